@@ -1,0 +1,59 @@
+# Small helpers shared by every folder's CMakeLists.txt.
+include(GoogleTest OPTIONAL)
+
+# zc_add_library(<name> SOURCES ... [LINKS ...] [QT])
+# One static library per source folder. QT turns on the precompiled Qt headers.
+function(zc_add_library name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_LINKS)
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  endif()
+  if(ARG_QT)
+    target_precompile_headers(${name} PRIVATE <QtCore/QString> <QtCore/QList> <QtCore/QObject>)
+  endif()
+endfunction()
+
+set(ZC_TEST_SUPPORT_DIR ${CMAKE_SOURCE_DIR}/tests/support)
+
+# zc_add_gtest(<name> LABEL <label> SOURCES ... [LINKS ...] [MODE core|gui|xvfb] [PROPERTIES ...])
+# One GoogleTest program; each test case becomes its own CTest test (own process,
+# own temporary HOME/XDG/data folders, set by the shared test main).
+#   core: QCoreApplication; gui: QApplication on the offscreen platform with a
+#   1920x1080 screen; xvfb: QApplication under xvfb-run (OpenGL, full start-up).
+function(zc_add_gtest name)
+  cmake_parse_arguments(ARG "" "LABEL;MODE" "SOURCES;LINKS;PROPERTIES" ${ARGN})
+  if(NOT ARG_MODE)
+    set(ARG_MODE core)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE zc_test_support ${ARG_LINKS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE ZC_TEST_MODE_${ARG_MODE}=1)
+  set(env "")
+  set(launcher "")
+  if(ARG_MODE STREQUAL "gui")
+    list(APPEND env "QT_QPA_PLATFORM=offscreen:configfile=${ZC_TEST_SUPPORT_DIR}/offscreen-1920x1080.json")
+    list(APPEND env "ZC_TEST_GUI=1")
+  elseif(ARG_MODE STREQUAL "xvfb")
+    list(APPEND env "ZC_TEST_GUI=1")
+    set(launcher xvfb-run -a -s "-screen 0 1920x1080x24")
+  else()
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  list(APPEND env "QT_ENABLE_HIGHDPI_SCALING=0")
+  if(launcher)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${launcher})
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}" TIMEOUT 300 ${ARG_PROPERTIES})
+endfunction()
+
+# zc_add_bench(<name> SOURCES ... [LINKS ...])
+function(zc_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,69 @@
+#pragma once
+// How every operation leaves early: the silent abort and three carriers.
+// Guarded operations catch at their top and turn any exception into their result.
+
+#include <QString>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+// Common base of the program's exceptions: a user-readable message.
+class EException : public std::exception {
+public:
+    explicit EException(const QString& message = QString());
+    const QString& Message() const noexcept { return FMessage; }
+    const char* what() const noexcept override { return FWhat.c_str(); }
+
+private:
+    QString FMessage;
+    std::string FWhat;
+};
+
+// The silent abort: never shown to the user.
+class EAbort : public EException {
+public:
+    EAbort() : EException(QStringLiteral("Operation aborted")) {}
+};
+
+class EAbortID : public EException {
+public:
+    explicit EAbortID(int32_t id) : FID(id) {}
+    int32_t ID() const noexcept { return FID; }
+
+private:
+    int32_t FID;
+};
+
+class EAbortByUser : public EException {};
+
+class EAbortMessage : public EException {
+public:
+    explicit EAbortMessage(const QString& message) : EException(message) {}
+};
+
+// Conversion failures of the text helpers (StrToCardinal, HexPairsToText, ...).
+class EConvertError : public EException {
+public:
+    using EException::EException;
+};
+
+// File and operating-system failures of the helpers that let them pass.
+class EOSError : public EException {
+public:
+    using EException::EException;
+};
+
+[[noreturn]] void RaiseAbort();
+[[noreturn]] void RaiseAbortByUser();
+[[noreturn]] void RaiseAbortID(int32_t id);
+[[noreturn]] void RaiseAbortMessage(const QString& message);
+
+// Runs f and answers its result; any exception gives fallback.
+template <class F, class R>
+R GuardedCall(F&& f, R fallback) noexcept {
+    try {
+        return f();
+    } catch (...) {
+        return fallback;
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The one lookup through which every user-visible text passes. Texts are looked up
+// by their exact English source text in GNU ".mo" catalogs of the domain "default":
+// <locale folder>/<language>/LC_MESSAGES/default.mo. The language can change while
+// the program runs.
+
+#include <QString>
+
+// The translation of an English source text in the current language; the source
+// itself when the catalog has none.
+QString ZTr(const char* sourceText);
+QString ZTr(const QString& sourceText);
+
+// Folder that holds one sub-folder per language.
+void SetTranslationLocaleFolder(const QString& folder);
+QString GetTranslationLocaleFolder();
+
+// Switches the language ("de", "it", "en" ...); loads its catalog when present.
+// False when no catalog could be read (texts then stay English).
+bool SetTranslationLanguage(const QString& language);
+QString GetTranslationLanguage();

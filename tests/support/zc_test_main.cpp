@@ -1,0 +1,86 @@
+// Shared main of every test program: a private temporary HOME, XDG folders and data
+// folder per process, the application object the mode needs, then GoogleTest.
+
+#include "ZcTestEnv.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+QString gDataDir;
+std::vector<std::function<void()>>& Hooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+} // namespace
+
+namespace zctest {
+
+QString DataDir() { return gDataDir; }
+
+QString MakeSubDir(const QString& name) {
+    QString path = gDataDir + QLatin1Char('/') + name;
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+void AddStartupHook(std::function<void()> hook) { Hooks().push_back(std::move(hook)); }
+
+bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace zctest
+
+int main(int argc, char** argv) {
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zctest-XXXXXX"));
+    if (!root.isValid())
+        return 3;
+    gDataDir = root.path() + QStringLiteral("/data");
+    const char* sub[][2] = {{"HOME", "home"},
+                            {"XDG_CONFIG_HOME", "home/.config"},
+                            {"XDG_DATA_HOME", "home/.local/share"},
+                            {"XDG_CACHE_HOME", "home/.cache"},
+                            {"XDG_RUNTIME_DIR", "runtime"}};
+    for (auto& s : sub) {
+        QString path = root.path() + QLatin1Char('/') + QLatin1String(s[1]);
+        QDir().mkpath(path);
+        qputenv(s[0], path.toLocal8Bit());
+    }
+    QFile::setPermissions(root.path() + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(gDataDir);
+    qputenv("ZC_TEST_DATA_DIR", gDataDir.toLocal8Bit());
+
+    ::testing::InitGoogleTest(&argc, argv);
+
+    std::unique_ptr<QCoreApplication> app;
+    if (qEnvironmentVariableIsSet("ZC_TEST_GUI"))
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+
+    for (auto& hook : Hooks())
+        hook();
+
+    int rc = RUN_ALL_TESTS();
+    app.reset();
+    return rc;
+}
