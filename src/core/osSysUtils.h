@@ -23,3 +23,10 @@ private:
 
 // Scoped Enter/Leave.
 using TSmartLockGuard = std::lock_guard<TSmartCriticalSection>;
+
+// Day count since 30 December 1899; the fraction is the time of day.
+using TDateTime = double;
+// A 32-bit colour value: red in the low byte; a set top byte marks a system colour.
+using TColor = int32_t;
+// Font style set: bit 0 bold, bit 1 italic, bit 2 underline, bit 3 strike-out.
+using TFontStyles = uint8_t;
