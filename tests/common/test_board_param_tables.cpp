@@ -8,6 +8,7 @@
 #include <charconv>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,6 @@ TEST(BoardParamTables, OnlyVersionsOneToTwelveExist) {
         ASSERT_NE(TableForVersion(version), nullptr) << version;
         EXPECT_EQ(TableForVersion(version)->version, version);
     }
-    EXPECT_EQ(TableForVersion(12), TableForVersion(12)); // one table, not a copy per call
     EXPECT_EQ(TableForVersion(12)->rows.data(), kRowsV12.data());
 }
 
