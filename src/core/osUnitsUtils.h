@@ -1,0 +1,70 @@
+#pragma once
+// Unit labels, display formats and checked value entry. Lengths and speeds are held
+// in millimetre units and converted to inches only for display and entry; angles and
+// plain numbers never convert. A routine with a ...ByMode twin reads the current
+// units mode; the twin takes it as its first argument.
+
+#include "osUnitsTypes.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+class QLabel;
+
+// Start-up installs where the current units mode comes from (the program settings);
+// until then it is millimetres.
+void SetUnitsModeProvider(std::function<TUnitsMode()> provider);
+TUnitsMode GetCurrentUnitsMode();
+
+QString GetUnitsDataTypeName(TUnitsDataType dataType);
+
+QString GetUnitLabel(const QString& label);
+QString GetUnitLabelByMode(TUnitsMode mode, const QString& label);
+
+int GetPositionDecimals();
+int GetPositionDecimalsByMode(TUnitsMode mode);
+QString GetPositionFormat();
+QString GetPositionFormatByMode(TUnitsMode mode);
+
+// Trim modes: 0 keeps the text, 1 keeps one "0" after a bare point, 2 keeps the bare
+// point, 3 drops it. A fraction that is not all zeros only loses its trailing zeros.
+QString FormatFloatTrimmed(int decimals, int trimMode, double value);
+
+// Decimals -1 means the position decimals of the mode. NaN gives "NaN".
+QString FormatUnitsValue(TUnitsDataType dataType, int trimMode, int decimals, double value);
+QString FormatUnitsValueByMode(TUnitsMode mode, TUnitsDataType dataType, int trimMode, int decimals,
+                               double value);
+
+// A fixed-point value (scaled by ten to the power decimals) as text.
+QString FormatFixedUnitsValue(int decimals, TUnitsDataType dataType, int64_t value);
+QString FormatFixedUnitsValueByMode(TUnitsMode mode, int decimals, TUnitsDataType dataType, int64_t value);
+
+// Evaluates an entered arithmetic expression ("." decimal point). False for anything
+// that is not a plain finite result: a syntax error, a comma, "1/0", "0/0".
+bool EvaluateEntryExpression(const QString& text, double& value);
+
+// Checked entry of a value in millimetre units: "NAN" (any case) gives NaN; a NaN
+// bound means no bound. On failure one of the two entry dialogs is shown, false is
+// answered and value is left unchanged.
+bool ValidateUnitsEntry(const QString& text, TUnitsDataType dataType, double& value, double minValue,
+                        double maxValue, int decimals = -1);
+bool ValidateUnitsEntryByMode(TUnitsMode mode, const QString& text, TUnitsDataType dataType, double& value,
+                              double minValue, double maxValue, int decimals = -1);
+
+// Checked entry of a fixed-point value; bounds are fixed-point texts (empty: the
+// limits of the type letter).
+bool ValidateFixedUnitsEntry(const QString& text, const QString& typeLetter, const QString& minText,
+                             const QString& maxText, int decimals, TUnitsDataType dataType, int64_t& value);
+bool ValidateFixedUnitsEntryByMode(TUnitsMode mode, const QString& text, const QString& typeLetter,
+                                   const QString& minText, const QString& maxText, int decimals,
+                                   TUnitsDataType dataType, int64_t& value);
+bool ValidateFixedUnitsEntryInt(const QString& text, const QString& typeLetter, const QString& minText,
+                                const QString& maxText, int decimals, TUnitsDataType dataType, int32_t& value);
+
+// Label writers that need no board data. unitLabel may be null.
+void ShowStopDistanceText(QLabel* label, QLabel* unitLabel, double feed, double acceleration);
+void ShowFeedText(QLabel* label, QLabel* unitLabel, double feed);
+void ShowLengthText(QWidget* control, double length);
+void ShowAxisValueText(int axisID, QWidget* control, double value);
