@@ -19,3 +19,10 @@ QString GetTranslationLocaleFolder();
 // False when no catalog could be read (texts then stay English).
 bool SetTranslationLanguage(const QString& language);
 QString GetTranslationLanguage();
+
+template <class Key, class T> class QHash;
+class QByteArray;
+
+// Reads the bytes of one ".mo" catalog (either byte order) into source -> translation
+// entries; false, entries untouched, for a malformed catalog.
+bool LoadTranslationCatalog(const QByteArray& data, QHash<QString, QString>& entries);

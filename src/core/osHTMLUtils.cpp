@@ -1,0 +1,39 @@
+#include "osHTMLUtils.h"
+
+#include <QLabel>
+
+void BuildHTMLFontTag(const QString& FontName, TColor Color, int32_t Size, QString& Tag, TFontStyles Styles) {
+    Tag = QStringLiteral("<FONT");
+    // Qt's rich text reads the font name from the "face" attribute.
+    if (!FontName.isEmpty())
+        Tag += QStringLiteral(" face=\"%1\"").arg(FontName);
+    if (Color != clNone) {
+        const uint32_t rgb = static_cast<uint32_t>(SwapRedBlueSigned(ColorToRGB(Color)));
+        Tag += QStringLiteral(" color=\"#%1\"").arg(rgb, 6, 16, QLatin1Char('0'));
+    }
+    if (Size > 0)
+        Tag += QStringLiteral(" size=\"%1\"").arg(Size);
+    Tag += QLatin1Char('>');
+    if (Styles & 0x01)
+        Tag += QStringLiteral("<B>");
+    if (Styles & 0x02)
+        Tag += QStringLiteral("<I>");
+    if (Styles & 0x04)
+        Tag += QStringLiteral("<U>");
+}
+
+void UpdateHTMLabelText(const QString& Text, QLabel* Label, bool Repaint) {
+    if (!Label)
+        return;
+    if (Label->text().trimmed() == Text.trimmed())
+        return;
+    if (Label->textFormat() != Qt::RichText)
+        Label->setTextFormat(Qt::RichText);
+    Label->setText(Text);
+    if (Repaint)
+        Label->repaint();
+}
+
+void UpdateHTMLStaticText(const QString& Text, QLabel* Control, bool Repaint) {
+    UpdateHTMLabelText(Text, Control, Repaint);
+}
