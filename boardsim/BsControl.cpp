@@ -1,0 +1,314 @@
+#include "BsControl.h"
+
+#include "BsServer.h"
+
+#include <cmath>
+#include <type_traits>
+
+namespace boardsim {
+
+namespace {
+
+Json Fail(const std::string& why) {
+    Json r = Json::Object();
+    r.Set("ok", Json::Bool(false));
+    r.Set("error", Json::String(why));
+    return r;
+}
+
+Json Ok() {
+    Json r = Json::Object();
+    r.Set("ok", Json::Bool(true));
+    return r;
+}
+
+bool Num(const Json& req, const char* key, double& out) {
+    const Json* v = req.Get(key);
+    if (!v || !v->IsNumber())
+        return false;
+    out = v->number;
+    return true;
+}
+
+bool Flag(const Json& req, const char* key, bool& out) {
+    const Json* v = req.Get(key);
+    if (!v || v->type != Json::Type::Bool)
+        return false;
+    out = v->boolean;
+    return true;
+}
+
+template <typename T> void Int(const Json& req, const char* key, T& out) {
+    double d;
+    if (Num(req, key, d) && std::isfinite(d))
+        out = T(int64_t(d));
+}
+
+std::optional<SymType> TypeByName(const std::string& t) {
+    static const char* names[] = {"flag", "byte", "word", "long", "single", "double"};
+    for (int i = 0; i < 6; ++i)
+        if (t == names[i])
+            return SymType(i);
+    return std::nullopt;
+}
+
+Json NumberArray(const std::vector<double>& v) {
+    Json a = Json::Array();
+    for (double d : v)
+        a.array.push_back(Json::Number(d));
+    return a;
+}
+
+Json IdentityJson(const Identity& id) {
+    Json r = Ok();
+    r.Set("cpuId", Json::Number(id.cpuId));
+    r.Set("hardwareId", Json::Number(id.hardwareId));
+    r.Set("serialNumber", Json::Number(id.serialNumber));
+    r.Set("customerCode", Json::Number(id.customerCode));
+    r.Set("projectId", Json::String(id.projectId));
+    r.Set("version", Json::Number(id.version));
+    r.Set("release", Json::Number(id.release));
+    r.Set("interfaceLevel", Json::Number(id.interfaceLevel));
+    r.Set("options", Json::String(id.options));
+    return r;
+}
+
+template <typename Map, typename Conv> void ReadMap(const Json* obj, Map& out, Conv conv) {
+    if (!obj || obj->type != Json::Type::Object)
+        return;
+    out.clear();
+    for (const auto& [k, v] : obj->object)
+        conv(k, v, out);
+}
+
+void ApplyFaults(const Json& q, Faults& f) {
+    if (const Json* c = q.Get("commands"); c && c->type == Json::Type::Array) {
+        f.commands.clear();
+        for (const auto& s : c->array)
+            if (s.IsString())
+                f.commands.insert(s.string);
+    }
+    Int(q, "remaining", f.remaining);
+    Flag(q, "tornFrames", f.tornFrames);
+    Int(q, "garbageBytes", f.garbageBytes);
+    Flag(q, "badChecksum", f.badChecksum);
+    Flag(q, "wrongEcho", f.wrongEcho);
+    Flag(q, "oversizeLength", f.oversizeLength);
+    Flag(q, "noAnswer", f.noAnswer);
+    Int(q, "lateMs", f.lateMs);
+    Flag(q, "answerTwice", f.answerTwice);
+    Int(q, "cutMultiPartAfter", f.cutMultiPartAfter);
+    Flag(q, "closeMidFrame", f.closeMidFrame);
+    Flag(q, "resetConnection", f.resetConnection);
+    auto intMap = [](const std::string& k, const Json& v, auto& out) {
+        if (v.IsNumber())
+            out[k] = static_cast<std::remove_reference_t<decltype(out[k])>>(int64_t(v.number));
+    };
+    ReadMap(q.Get("dataLength"), f.dataLength, intMap);
+    ReadMap(q.Get("latencyMs"), f.latencyMs, intMap);
+    ReadMap(q.Get("corrections"), f.corrections, intMap);
+    ReadMap(q.Get("errorAnswer"), f.errorAnswer, [](const std::string& k, const Json& v, auto& out) {
+        if (v.IsString())
+            out[k] = v.string;
+    });
+    Int(q, "stickHandshakeAt", f.stickHandshakeAt);
+    Flag(q, "correctOnCommit", f.correctOnCommit);
+    if (const Json* m = q.Get("missingSymbols"); m && m->type == Json::Type::Array) {
+        f.missingSymbols.clear();
+        for (const auto& s : m->array)
+            if (s.IsString())
+                f.missingSymbols.insert(s.string);
+    }
+}
+
+} // namespace
+
+Json HandleControl(Server& server, const Json& q) {
+    Board& board = server.board();
+    const Json* cmdJ = q.Get("cmd");
+    if (!cmdJ || !cmdJ->IsString())
+        return Fail("missing \"cmd\"");
+    const std::string& cmd = cmdJ->string;
+    const Json* symJ = q.Get("symbol");
+    const std::string sym = symJ && symJ->IsString() ? symJ->string : "";
+
+    if (cmd == "get") {
+        double first = 1, count = -1;
+        Num(q, "first", first);
+        Num(q, "count", count);
+        if (first < 1)
+            return Fail("bad first element");
+        auto v = board.Values(sym, uint32_t(first), int(count));
+        if (!v)
+            return Fail("unknown symbol or range: " + sym);
+        Json r = Ok();
+        r.Set("values", NumberArray(*v));
+        return r;
+    }
+    if (cmd == "set") {
+        double first = 1;
+        Num(q, "first", first);
+        std::vector<double> values;
+        if (const Json* a = q.Get("values"); a && a->type == Json::Type::Array) {
+            for (const auto& e : a->array) {
+                if (!e.IsNumber())
+                    return Fail("values must be numbers");
+                values.push_back(e.number);
+            }
+        } else if (double one; Num(q, "value", one)) {
+            values.push_back(one);
+        } else if (const Json* t = q.Get("text"); t && t->IsString()) {
+            for (unsigned char ch : t->string)
+                values.push_back(double(ch));
+            values.push_back(0);
+        }
+        if (first < 1 || !board.SetValues(sym, values, uint32_t(first)))
+            return Fail("cannot set " + sym);
+        return Ok();
+    }
+    if (cmd == "addSymbol") {
+        const Json* t = q.Get("type");
+        double count = 0;
+        Num(q, "count", count);
+        auto type = t && t->IsString() ? TypeByName(t->string) : std::nullopt;
+        if (!type || count < 0 || !board.AddSymbol(sym, *type, uint32_t(count)))
+            return Fail("cannot add " + sym);
+        return Ok();
+    }
+    if (cmd == "identity") {
+        Identity id = board.GetIdentity();
+        Int(q, "cpuId", id.cpuId);
+        Int(q, "hardwareId", id.hardwareId);
+        Int(q, "serialNumber", id.serialNumber);
+        Int(q, "customerCode", id.customerCode);
+        Int(q, "version", id.version);
+        Int(q, "release", id.release);
+        Int(q, "interfaceLevel", id.interfaceLevel);
+        if (const Json* p = q.Get("projectId"); p && p->IsString())
+            id.projectId = p->string;
+        if (const Json* o = q.Get("options"); o && o->IsString())
+            id.options = o->string;
+        board.SetIdentity(id);
+        Identity now = board.GetIdentity();
+        if (now.interfaceLevel != id.interfaceLevel)
+            return Fail("no parameter table for interface level " + std::to_string(id.interfaceLevel));
+        return IdentityJson(now);
+    }
+    if (cmd == "status") {
+        Status s = board.GetStatus();
+        Int(q, "mode", s.mode);
+        Int(q, "error", s.error);
+        Int(q, "warning", s.warning);
+        Flag(q, "withRetentiveByte", s.withRetentiveByte);
+        board.SetStatus(s);
+        Json r = Ok();
+        r.Set("mode", Json::Number(s.mode));
+        r.Set("error", Json::Number(s.error));
+        r.Set("warning", Json::Number(s.warning));
+        r.Set("withRetentiveByte", Json::Bool(s.withRetentiveByte));
+        return r;
+    }
+    if (cmd == "checksums") {
+        Checksums c = board.GetChecksums();
+        Int(q, "configuration", c.configuration);
+        Int(q, "code", c.code);
+        Int(q, "source", c.source);
+        board.SetChecksums(c);
+        Json r = Ok();
+        r.Set("configuration", Json::Number(c.configuration));
+        r.Set("code", Json::Number(c.code));
+        r.Set("symbols", Json::Number(board.SymbolsChecksum()));
+        r.Set("source", Json::Number(c.source));
+        return r;
+    }
+    if (cmd == "faults") {
+        board.UpdateFaults([&q](Faults& f) { ApplyFaults(q, f); });
+        return Ok();
+    }
+    if (cmd == "clearFaults") {
+        board.SetFaults(Faults{});
+        return Ok();
+    }
+    if (cmd == "log") {
+        double from = 0;
+        Num(q, "from", from);
+        auto log = board.Log();
+        Json arr = Json::Array();
+        for (std::size_t i = from > 0 ? std::size_t(from) : 0; i < log.size(); ++i) {
+            const LogEntry& e = log[i];
+            Json o = Json::Object();
+            o.Set("t", Json::Number(double(e.timeMs)));
+            o.Set("port", Json::String(e.port == PortKind::User ? "user" : "prog"));
+            o.Set("command", Json::String(e.command));
+            if (!e.symbol.empty())
+                o.Set("symbol", Json::String(e.symbol));
+            if (e.count > 0) {
+                o.Set("index", Json::Number(e.index));
+                o.Set("count", Json::Number(e.count));
+            }
+            if (!e.values.empty())
+                o.Set("values", NumberArray(e.values));
+            if (!e.error.empty())
+                o.Set("error", Json::String(e.error));
+            arr.array.push_back(std::move(o));
+        }
+        Json r = Ok();
+        r.Set("log", std::move(arr));
+        return r;
+    }
+    if (cmd == "clearLog") {
+        board.ClearLog();
+        return Ok();
+    }
+    if (cmd == "reboot" || cmd == "refuse") {
+        double ms = 2000;
+        Num(q, "ms", ms);
+        if (cmd == "reboot")
+            server.Reboot(int(ms));
+        else
+            server.RefuseConnections(int(ms));
+        return Ok();
+    }
+    if (cmd == "neverAccept") {
+        bool on = true;
+        Flag(q, "value", on);
+        server.SetNeverAccept(on);
+        return Ok();
+    }
+    if (cmd == "param") {
+        const Json* n = q.Get("name");
+        if (!n || !n->IsString())
+            return Fail("missing \"name\"");
+        if (double v; Num(q, "value", v) && !board.SetParamValue(n->string, int32_t(int64_t(v))))
+            return Fail("unknown parameter " + n->string);
+        auto v = board.ParamValue(n->string);
+        if (!v)
+            return Fail("unknown parameter " + n->string);
+        Json r = Ok();
+        r.Set("value", Json::Number(*v));
+        return r;
+    }
+    if (cmd == "crc") {
+        Json r = Ok();
+        r.Set("crc", Json::Number(board.ParamCrc()));
+        r.Set("command", Json::Number(board.HandshakeCommand()));
+        return r;
+    }
+    if (cmd == "ports") {
+        Json r = Ok();
+        r.Set("board", Json::Number(server.Port()));
+        r.Set("user", Json::Number(server.UserPort()));
+        r.Set("control", Json::Number(server.ControlPort()));
+        return r;
+    }
+    return Fail("unknown command: " + cmd);
+}
+
+std::string HandleControlLine(Server& server, const std::string& line) {
+    auto q = ParseJson(line);
+    if (!q || q->type != Json::Type::Object)
+        return ToJson(Fail("not a JSON object"));
+    return ToJson(HandleControl(server, *q));
+}
+
+} // namespace boardsim

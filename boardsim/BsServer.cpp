@@ -1,0 +1,515 @@
+#include "BsServer.h"
+
+#include "BsControl.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace boardsim {
+
+namespace {
+
+uint64_t SteadyMs() {
+    using namespace std::chrono;
+    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool SendAll(int fd, const uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+} // namespace
+
+Server::Server(ServerConfig config, Board::TableProvider tables)
+    : config_(std::move(config)), board_(std::move(tables)) {
+    if (!config_.stateFile.empty()) {
+        board_.SetStateFile(config_.stateFile);
+        board_.LoadState();
+    }
+}
+
+Server::~Server() { Stop(); }
+
+bool Server::OpenListener(const std::string& host, int& port, int backlog, int& fdOut, std::string* error) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port));
+    if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) {
+        if (error)
+            *error = "not an IPv4 address: " + host;
+        return false;
+    }
+    // Only loopback addresses: the emulator never listens on a real network.
+    if ((ntohl(addr.sin_addr.s_addr) >> 24) != 127) {
+        if (error)
+            *error = "only loopback addresses (127.0.0.0/8) are served: " + host;
+        return false;
+    }
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        if (error)
+            *error = std::strerror(errno);
+        return false;
+    }
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, backlog) != 0) {
+        if (error)
+            *error = host + ":" + std::to_string(port) + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    fdOut = fd;
+    return true;
+}
+
+bool Server::Start(std::string* error) {
+    if (running_)
+        return true;
+    port_ = config_.port;
+    if (!OpenListener(config_.host, port_, 16, listenFd_, error))
+        return false;
+    if (config_.userPort >= 0) {
+        userPort_ = config_.userPort;
+        if (!OpenListener(config_.host, userPort_, 16, userFd_, error)) {
+            CloseFd(listenFd_);
+            return false;
+        }
+    }
+    if (config_.controlPort >= 0) {
+        controlPort_ = config_.controlPort;
+        if (!OpenListener(config_.host, controlPort_, 16, controlFd_, error)) {
+            CloseFd(listenFd_);
+            CloseFd(userFd_);
+            return false;
+        }
+    }
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (error)
+            *error = std::strerror(errno);
+        CloseFd(listenFd_);
+        CloseFd(userFd_);
+        CloseFd(controlFd_);
+        return false;
+    }
+    running_ = true;
+    acceptThread_ = std::thread([this] { AcceptLoop(); });
+    return true;
+}
+
+void Server::Stop() {
+    if (!running_.exchange(false))
+        return;
+    Wake();
+    if (acceptThread_.joinable())
+        acceptThread_.join();
+    ReapClients(true);
+    CloseBoardListeners();
+    CloseFd(controlFd_);
+    for (int& fd : fillers_)
+        CloseFd(fd);
+    fillers_.clear();
+    CloseFd(wake_[0]);
+    CloseFd(wake_[1]);
+}
+
+void Server::Wake() {
+    if (wake_[1] >= 0) {
+        char c = 1;
+        [[maybe_unused]] auto n = ::write(wake_[1], &c, 1);
+    }
+}
+
+void Server::CloseBoardListeners() {
+    CloseFd(listenFd_);
+    CloseFd(userFd_);
+}
+
+bool Server::ReopenBoardListeners() {
+    std::string err;
+    int backlog = neverAccept_ ? 0 : 16;
+    if (listenFd_ < 0 && !OpenListener(config_.host, port_, backlog, listenFd_, &err))
+        return false;
+    if (userPort_ >= 0 && userFd_ < 0 && !OpenListener(config_.host, userPort_, 16, userFd_, &err))
+        return false;
+    return true;
+}
+
+void Server::DropClients() {
+    std::lock_guard lock(clientsMutex_);
+    for (auto& c : clients_)
+        if (!c->control && c->fd >= 0)
+            ::shutdown(c->fd, SHUT_RDWR);
+}
+
+void Server::ReapClients(bool all) {
+    std::list<std::unique_ptr<Client>> finished;
+    {
+        std::lock_guard lock(clientsMutex_);
+        for (auto it = clients_.begin(); it != clients_.end();) {
+            if (all && (*it)->fd >= 0)
+                ::shutdown((*it)->fd, SHUT_RDWR);
+            if (all || (*it)->done) {
+                finished.push_back(std::move(*it));
+                it = clients_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& c : finished) {
+        if (c->thread.joinable())
+            c->thread.join();
+        CloseFd(c->fd);
+    }
+}
+
+int Server::ConnectionCount() const {
+    std::lock_guard lock(clientsMutex_);
+    int n = 0;
+    for (const auto& c : clients_)
+        if (!c->control && !c->done)
+            ++n;
+    return n;
+}
+
+void Server::Reboot(int downMs) {
+    board_.Rebooted();
+    {
+        std::lock_guard lock(stateMutex_);
+        downUntil_ = SteadyMs() + uint64_t(std::max(0, downMs));
+        dropRequested_ = true;
+        ++requested_;
+    }
+    WaitApplied();
+}
+
+void Server::RefuseConnections(int ms) {
+    {
+        std::lock_guard lock(stateMutex_);
+        downUntil_ = SteadyMs() + uint64_t(std::max(0, ms));
+        ++requested_;
+    }
+    WaitApplied();
+}
+
+void Server::SetNeverAccept(bool on) {
+    {
+        std::lock_guard lock(stateMutex_);
+        neverAccept_ = on;
+        ++requested_;
+    }
+    WaitApplied();
+}
+
+void Server::WaitApplied() {
+    if (!running_ || std::this_thread::get_id() == acceptThread_.get_id())
+        return;
+    Wake();
+    std::unique_lock lock(stateMutex_);
+    uint64_t want = requested_;
+    applied_cv_.wait_for(lock, std::chrono::seconds(5), [&] { return applied_ >= want || !running_; });
+}
+
+void Server::AcceptLoop() {
+    while (running_) {
+        {
+            std::lock_guard lock(stateMutex_);
+            uint64_t seen = requested_;
+            if (dropRequested_) {
+                dropRequested_ = false;
+                DropClients();
+            }
+            const bool down = SteadyMs() < downUntil_;
+            if (neverAccept_ != neverAcceptApplied_ || down) {
+                // A change of the backlog needs a new listening socket.
+                CloseBoardListeners();
+                for (int& fd : fillers_)
+                    CloseFd(fd);
+                fillers_.clear();
+                neverAcceptApplied_ = neverAccept_ && !down;
+            }
+            if (!down && listenFd_ < 0 && ReopenBoardListeners() && neverAccept_) {
+                // Fill the (minimal) backlog with connections nobody accepts.
+                neverAcceptApplied_ = true;
+                sockaddr_in addr{};
+                addr.sin_family = AF_INET;
+                addr.sin_port = htons(uint16_t(port_));
+                ::inet_pton(AF_INET, config_.host.c_str(), &addr.sin_addr);
+                for (int i = 0; i < 3; ++i) {
+                    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                    if (fd < 0)
+                        break;
+                    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+                    fillers_.push_back(fd);
+                }
+            }
+            applied_ = seen;
+        }
+        applied_cv_.notify_all();
+
+        pollfd fds[4];
+        int n = 0;
+        fds[n++] = {wake_[0], POLLIN, 0};
+        int boardIdx = -1, userIdx = -1, controlIdx = -1;
+        if (listenFd_ >= 0 && !neverAcceptApplied_) {
+            boardIdx = n;
+            fds[n++] = {listenFd_, POLLIN, 0};
+        }
+        if (userFd_ >= 0) {
+            userIdx = n;
+            fds[n++] = {userFd_, POLLIN, 0};
+        }
+        if (controlFd_ >= 0) {
+            controlIdx = n;
+            fds[n++] = {controlFd_, POLLIN, 0};
+        }
+        int r = ::poll(fds, nfds_t(n), 20);
+        if (r > 0 && (fds[0].revents & POLLIN)) {
+            char buf[64];
+            while (::read(wake_[0], buf, sizeof buf) > 0) {
+            }
+        }
+        auto acceptOn = [this](int idx, pollfd* f, bool control, PortKind kind) {
+            if (idx < 0 || !(f[idx].revents & POLLIN))
+                return;
+            int fd = ::accept4(f[idx].fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                return;
+            int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            auto c = std::make_unique<Client>();
+            c->fd = fd;
+            c->control = control;
+            c->kind = kind;
+            Client* raw = c.get();
+            std::lock_guard lock(clientsMutex_);
+            clients_.push_back(std::move(c));
+            raw->thread = std::thread([this, raw] {
+                if (raw->control)
+                    ServeControl(raw);
+                else
+                    ServeBoard(raw);
+                raw->done = true;
+            });
+        };
+        if (r > 0) {
+            acceptOn(boardIdx, fds, false, PortKind::Programming);
+            acceptOn(userIdx, fds, false, PortKind::User);
+            acceptOn(controlIdx, fds, true, PortKind::Programming);
+        }
+        ReapClients(false);
+    }
+    applied_cv_.notify_all();
+}
+
+namespace {
+
+// Sleeps in short slices so that a stopping server never waits long.
+void Pause(int ms, const std::atomic<bool>& running) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (running && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 5)));
+}
+
+void Abort(int fd) {
+    linger l{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    ::shutdown(fd, SHUT_RDWR);
+}
+
+} // namespace
+
+void Server::ServeBoard(Client* c) {
+    FrameReader reader;
+    std::deque<Bytes> pending; // parts of a long answer still to send
+    std::string pendingCommand;
+    Faults pendingFaults;
+    int partsSent = 0;
+    Bytes fileData;
+    bool open = true;
+
+    // Sends one answer frame with the faults that apply; false when the
+    // connection is to be closed.
+    auto sendFrame = [&](Bytes payload, bool isPart, const Faults& f) -> bool {
+        if (f.lateMs > 0)
+            Pause(f.lateMs, running_);
+        if (f.noAnswer)
+            return true;
+        if (f.resetConnection) {
+            Abort(c->fd);
+            return false;
+        }
+        if (f.wrongEcho && !payload.empty() && payload[0] != '?')
+            payload[0] = uint8_t(payload[0] ^ 0x20);
+        if (f.oversizeLength && !isPart)
+            payload.resize(220, 0);
+        Bytes wire = EncodeFrame(payload, isPart);
+        if (f.badChecksum)
+            wire.back() = uint8_t(wire.back() ^ 0x5A);
+        if (f.garbageBytes > 0)
+            wire.insert(wire.begin(), std::size_t(f.garbageBytes), uint8_t(0x55));
+        if (f.closeMidFrame) {
+            SendAll(c->fd, wire.data(), wire.size() / 2);
+            ::shutdown(c->fd, SHUT_RDWR);
+            return false;
+        }
+        for (int copy = 0; copy < (f.answerTwice ? 2 : 1); ++copy) {
+            if (f.tornFrames) {
+                for (std::size_t i = 0; i < wire.size(); ++i) {
+                    if (!SendAll(c->fd, &wire[i], 1))
+                        return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            } else if (!SendAll(c->fd, wire.data(), wire.size())) {
+                return false;
+            }
+        }
+        return true;
+    };
+
+    auto sendNextPart = [&]() -> bool {
+        if (pending.empty())
+            return true;
+        if (pendingFaults.cutMultiPartAfter >= 0 && partsSent >= pendingFaults.cutMultiPartAfter) {
+            pending.clear(); // the rest of the answer never comes
+            return true;
+        }
+        Bytes part = std::move(pending.front());
+        pending.pop_front();
+        ++partsSent;
+        return sendFrame(std::move(part), !pending.empty(), pendingFaults);
+    };
+
+    auto handleFrame = [&](Frame f) -> bool {
+        if (!f.checksumOk) {
+            board_.LogDropped(f.payload, "checksum", c->kind);
+            return true; // a real board drops it; the program times out
+        }
+        if (f.isPart) {
+            // A file in parts: each part is acknowledged with an empty frame.
+            fileData.insert(fileData.end(), f.payload.begin(), f.payload.end());
+            LogEntry e;
+            e.port = c->kind;
+            e.command = "";
+            e.count = int(f.payload.size());
+            e.request = f.payload;
+            board_.AddLog(std::move(e));
+            return SendAll(c->fd, EncodeFrame({}).data(), 3);
+        }
+        Bytes request = std::move(f.payload);
+        if (!fileData.empty()) {
+            fileData.insert(fileData.end(), request.begin(), request.end());
+            request = std::move(fileData);
+            fileData.clear();
+        }
+        if (request.size() == 1 && request[0] == 0x00 && !pending.empty()) {
+            LogEntry e;
+            e.port = c->kind;
+            e.command = "";
+            e.request = request;
+            board_.AddLog(std::move(e));
+            Pause(board_.LatencyFor(pendingCommand), running_);
+            return sendNextPart();
+        }
+        pending.clear(); // a new command drops what was left of the last answer
+        Answer a = board_.Handle(request, c->kind);
+        Pause(board_.LatencyFor(a.command), running_);
+        pendingCommand = a.command;
+        pendingFaults = board_.TakeTransportFaults(a.command);
+        partsSent = 0;
+        const Bytes& p = a.payload;
+        if (p.empty()) {
+            pending.push_back({});
+        } else {
+            for (std::size_t at = 0; at < p.size(); at += kPacketSize)
+                pending.emplace_back(p.begin() + long(at), p.begin() + long(std::min(p.size(), at + kPacketSize)));
+        }
+        bool ok = sendNextPart();
+        if (a.reboot) {
+            pending.clear();
+            Reboot(config_.rebootDownMs);
+            return false;
+        }
+        return ok;
+    };
+
+    uint8_t buf[4096];
+    while (running_ && open) {
+        pollfd p{c->fd, POLLIN, 0};
+        int r = ::poll(&p, 1, 50);
+        if (r < 0 && errno != EINTR)
+            break;
+        if (r <= 0)
+            continue;
+        ssize_t n = ::recv(c->fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        for (ssize_t i = 0; i < n && open; ++i)
+            if (reader.Feed(buf[i]))
+                open = handleFrame(reader.TakeFrame());
+    }
+    ::shutdown(c->fd, SHUT_RDWR);
+}
+
+void Server::ServeControl(Client* c) {
+    std::string line;
+    char buf[4096];
+    while (running_) {
+        pollfd p{c->fd, POLLIN, 0};
+        int r = ::poll(&p, 1, 50);
+        if (r < 0 && errno != EINTR)
+            break;
+        if (r <= 0)
+            continue;
+        ssize_t n = ::recv(c->fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        line.append(buf, std::size_t(n));
+        std::size_t nl;
+        while ((nl = line.find('\n')) != std::string::npos) {
+            std::string one = line.substr(0, nl);
+            line.erase(0, nl + 1);
+            if (!one.empty() && one.back() == '\r')
+                one.pop_back();
+            if (one.find_first_not_of(" \t") == std::string::npos)
+                continue;
+            std::string reply = Control(one) + "\n";
+            if (!SendAll(c->fd, reinterpret_cast<const uint8_t*>(reply.data()), reply.size()))
+                return;
+        }
+        if (line.size() > (1u << 20))
+            break; // no line is that long
+    }
+}
+
+std::string Server::Control(const std::string& line) { return HandleControlLine(*this, line); }
+
+} // namespace boardsim

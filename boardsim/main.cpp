@@ -1,0 +1,104 @@
+// zelvanecnc-board: the board emulator as a program.
+//   zelvanecnc-board [--listen 127.0.0.1:5001] [--state-file F] [--user-port N] [--control-port N]
+//                    [--interface-level N] [--reboot-ms N]
+
+#include "BsServer.h"
+
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool ParsePort(const std::string& text, int& port) {
+    int v = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < 0 || v > 65535)
+        return false;
+    port = v;
+    return true;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: zelvanecnc-board [--listen 127.0.0.1:5001] [--state-file FILE] "
+                         "[--user-port N] [--control-port N] [--interface-level N] [--reboot-ms N]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    boardsim::ServerConfig cfg;
+    int level = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&](std::string& out) {
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--listen" && next(v)) {
+            auto colon = v.rfind(':');
+            if (colon == std::string::npos) {
+                cfg.host = v;
+            } else {
+                cfg.host = v.substr(0, colon);
+                if (!ParsePort(v.substr(colon + 1), cfg.port))
+                    return Usage();
+            }
+        } else if (a == "--state-file" && next(v)) {
+            cfg.stateFile = v;
+        } else if (a == "--user-port" && next(v)) {
+            if (!ParsePort(v, cfg.userPort))
+                return Usage();
+        } else if (a == "--control-port" && next(v)) {
+            if (!ParsePort(v, cfg.controlPort))
+                return Usage();
+        } else if (a == "--interface-level" && next(v)) {
+            if (!ParsePort(v, level))
+                return Usage();
+        } else if (a == "--reboot-ms" && next(v)) {
+            if (!ParsePort(v, cfg.rebootDownMs))
+                return Usage();
+        } else {
+            return Usage();
+        }
+    }
+
+    // Signals are taken by sigwait below, not by handlers.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+    boardsim::Server server(cfg);
+    if (level > 0 && !server.board().SetInterfaceLevel(level)) {
+        std::fprintf(stderr, "zelvanecnc-board: no parameter table for interface level %d\n", level);
+        return 1;
+    }
+    if (!cfg.stateFile.empty())
+        server.board().LoadState();
+    std::string error;
+    if (!server.Start(&error)) {
+        std::fprintf(stderr, "zelvanecnc-board: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("zelvanecnc-board listening on %s:%d\n", server.Host().c_str(), server.Port());
+    if (server.UserPort() >= 0)
+        std::printf("user port on %s:%d\n", server.Host().c_str(), server.UserPort());
+    if (server.ControlPort() >= 0)
+        std::printf("control port on %s:%d\n", server.Host().c_str(), server.ControlPort());
+    if (!server.board().HasParamSet())
+        std::printf("no board parameter tables: no parameter set published\n");
+    std::fflush(stdout);
+
+    int sig = 0;
+    sigwait(&set, &sig);
+    server.Stop();
+    return 0;
+}
