@@ -10,9 +10,13 @@
 #include <cstdint>
 #include <type_traits>
 
-#define ZC_CNC_FIELD(Type, Name, Index)                                                                                \
-    Type& Name() { return Data[Index]; }                                                                               \
-    const Type& Name() const { return Data[Index]; }
+#define ZC_CNC_FIELD(Type, Name, Index)                                                                      \
+    Type& Name() {                                                                                           \
+        return Data[Index];                                                                                  \
+    }                                                                                                        \
+    const Type& Name() const {                                                                               \
+        return Data[Index];                                                                                  \
+    }
 
 // One value per axis in axis order X, Y, Z, A, B, C.
 struct TCNCAxesData {
@@ -26,7 +30,9 @@ struct TCNCAxesData {
     ZC_CNC_FIELD(double, C, 5)
 
     void Init() { Data.fill(0.0); }
-    void Init(double AX, double AY, double AZ, double AA, double AB, double AC) { Data = {AX, AY, AZ, AA, AB, AC}; }
+    void Init(double AX, double AY, double AZ, double AA, double AB, double AC) {
+        Data = {AX, AY, AZ, AA, AB, AC};
+    }
 };
 
 // A tool-centre-point triple.

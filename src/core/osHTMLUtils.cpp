@@ -11,8 +11,10 @@ void BuildHTMLFontTag(const QString& FontName, TColor Color, int32_t Size, QStri
         const uint32_t rgb = static_cast<uint32_t>(SwapRedBlueSigned(ColorToRGB(Color)));
         Tag += QStringLiteral(" color=\"#%1\"").arg(rgb, 6, 16, QLatin1Char('0'));
     }
+    // The size is in points; Qt's rich text reads a bare size attribute as an HTML
+    // size step (1..7), so the point size is also given as a style.
     if (Size > 0)
-        Tag += QStringLiteral(" size=\"%1\"").arg(Size);
+        Tag += QStringLiteral(" size=\"%1\" style=\"font-size:%1pt\"").arg(Size);
     Tag += QLatin1Char('>');
     if (Styles & 0x01)
         Tag += QStringLiteral("<B>");

@@ -8,7 +8,8 @@
 
 class QLabel;
 
-// Tag = "<FONT" [face="FontName"] [color="#rrggbb"] [size="Size"] ">" followed by
+// Tag = "<FONT" [face="FontName"] [color="#rrggbb"] [size="Size" style="font-size:Sizept"]
+// ">" followed by
 // "<B>", "<I>", "<U>" for style bits 0, 1, 2. The caller closes the tags. No color
 // attribute for clNone; a system colour is resolved to its RGB value first.
 void BuildHTMLFontTag(const QString& FontName, TColor Color, int32_t Size, QString& Tag, TFontStyles Styles);

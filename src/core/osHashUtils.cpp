@@ -21,7 +21,9 @@ constexpr uint32_t kFNVOffsetBasis = 2166136261u;
 constexpr uint32_t kFNVPrime = 16777619u;
 } // namespace
 
-void CRC32Init(uint32_t& CRC) { CRC = 0xFFFFFFFFu; }
+void CRC32Init(uint32_t& CRC) {
+    CRC = 0xFFFFFFFFu;
+}
 
 void CRC32Update(uint32_t& CRC, uint32_t Value) {
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -30,7 +32,9 @@ void CRC32Update(uint32_t& CRC, uint32_t Value) {
     }
 }
 
-void CRC32Final(uint32_t& CRC) { CRC = ~CRC; }
+void CRC32Final(uint32_t& CRC) {
+    CRC = ~CRC;
+}
 
 uint32_t HashDJB2(const void* Data, size_t Length) {
     const auto* p = static_cast<const unsigned char*>(Data);

@@ -10,8 +10,12 @@ QString Writable(QStandardPaths::StandardLocation location) {
     return QDir::cleanPath(QStandardPaths::writableLocation(location));
 }
 
-bool IsNameStart(QChar c) { return c == QLatin1Char('_') || (c.unicode() < 128 && c.isLetter()); }
-bool IsNameChar(QChar c) { return IsNameStart(c) || (c.unicode() < 128 && c.isDigit()); }
+bool IsNameStart(QChar c) {
+    return c == QLatin1Char('_') || (c.unicode() < 128 && c.isLetter());
+}
+bool IsNameChar(QChar c) {
+    return IsNameStart(c) || (c.unicode() < 128 && c.isDigit());
+}
 
 // The value of an environment variable; false when it is not set.
 bool Lookup(const QString& name, QString& value) {
@@ -25,11 +29,18 @@ bool Lookup(const QString& name, QString& value) {
 QString GetSpecialFolderPath(int32_t FolderNumber) {
     QString path;
     switch (FolderNumber) {
-    case CSIDL_DESKTOP: path = Writable(QStandardPaths::DesktopLocation); break;
-    case CSIDL_PERSONAL: path = Writable(QStandardPaths::DocumentsLocation); break;
+    case CSIDL_DESKTOP:
+        path = Writable(QStandardPaths::DesktopLocation);
+        break;
+    case CSIDL_PERSONAL:
+        path = Writable(QStandardPaths::DocumentsLocation);
+        break;
     case CSIDL_APPDATA:
-    case CSIDL_LOCAL_APPDATA: path = Writable(QStandardPaths::GenericDataLocation); break;
-    default: break;
+    case CSIDL_LOCAL_APPDATA:
+        path = Writable(QStandardPaths::GenericDataLocation);
+        break;
+    default:
+        break;
     }
     return path == QLatin1String(".") ? QString() : path;
 }
@@ -37,11 +48,18 @@ QString GetSpecialFolderPath(int32_t FolderNumber) {
 QString GetShellFolderPath(int32_t Kind) {
     QString path;
     switch (Kind) {
-    case 0: path = GetSpecialFolderPath(CSIDL_DESKTOP); break;
+    case 0:
+        path = GetSpecialFolderPath(CSIDL_DESKTOP);
+        break;
     case 5:
-    case 16: path = GetSpecialFolderPath(CSIDL_APPDATA); break;
-    case 19: path = GetTempFolder(); break;
-    default: break;
+    case 16:
+        path = GetSpecialFolderPath(CSIDL_APPDATA);
+        break;
+    case 19:
+        path = GetTempFolder();
+        break;
+    default:
+        break;
     }
     return NormalizeFolderPath(path);
 }

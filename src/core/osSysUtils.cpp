@@ -17,9 +17,12 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -84,7 +87,8 @@ void ChangeThreadPriority(TPriorityState& State, int32_t Priority) {
 void RestorePriority(TPriorityState& State) {
     if (State.ProcessChanged && State.ProcessHandle != 0) {
         State.ProcessChanged = false;
-        setpriority(PRIO_PROCESS, static_cast<id_t>(State.ProcessHandle), static_cast<int32_t>(State.OldPriorityClass));
+        setpriority(PRIO_PROCESS, static_cast<id_t>(State.ProcessHandle),
+                    static_cast<int32_t>(State.OldPriorityClass));
     }
     if (State.ThreadChanged && State.ThreadHandle != 0) {
         State.ThreadChanged = false;
@@ -130,7 +134,9 @@ uint64_t ReadWorkingSetFromStatm(const QString& StatmPath) {
 }
 } // namespace osSysUtilsDetail
 
-uint64_t GetProcessWorkingSet() { return osSysUtilsDetail::ReadWorkingSetFromStatm(QStringLiteral("/proc/self/statm")); }
+uint64_t GetProcessWorkingSet() {
+    return osSysUtilsDetail::ReadWorkingSetFromStatm(QStringLiteral("/proc/self/statm"));
+}
 
 // ---------------------------------------------------------------------------
 // Streams and files
@@ -179,7 +185,9 @@ void SaveAnsiStringToFile(const QByteArray& Bytes, const QString& FileName) {
         throw EOSError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, error));
 }
 
-QString GetTempFolder() { return NormalizeFolderPath(QDir::tempPath()); }
+QString GetTempFolder() {
+    return NormalizeFolderPath(QDir::tempPath());
+}
 
 QString CreateTempFileName(const QString& Ext) {
     QString ext = Ext;
@@ -201,7 +209,8 @@ bool GetUniqueFileName(const QString& Folder, const QString& Prefix, const QStri
         }
         const QString suffix = Ext.isEmpty() ? QString() : QLatin1Char('.') + Ext;
         for (int n = 0; n <= 999999; ++n) {
-            const QString name = folder + Prefix + QStringLiteral("-%1").arg(n, 6, 10, QLatin1Char('0')) + suffix;
+            const QString name =
+                folder + Prefix + QStringLiteral("-%1").arg(n, 6, 10, QLatin1Char('0')) + suffix;
             if (!QFileInfo::exists(name)) {
                 FileName = name;
                 return true;
@@ -285,7 +294,9 @@ bool HasCommandLineSwitch(const QString& Switch) {
     return std::any_of(args.begin(), args.end(), [&](const QString& a) { return a.toLower() == Switch; });
 }
 
-bool GetCommandLineSwitchValue(const QString& Switch, QString& Value) { return ReadCommandLineSwitch(Switch, Value, 1); }
+bool GetCommandLineSwitchValue(const QString& Switch, QString& Value) {
+    return ReadCommandLineSwitch(Switch, Value, 1);
+}
 
 bool ReadCommandLineSwitch(const QString& Switch, QString& Value, int32_t CaseMode) {
     const QStringList args = GetCommandLineArguments();
@@ -344,7 +355,9 @@ void TrimTrailingLineBreaks(QString& Text) {
     Text.truncate(n);
 }
 
-QString NewGUIDText() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
+QString NewGUIDText() {
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
 
 bool IsValidScanFormat(const QString& Format) {
     QString f = Format;
@@ -365,6 +378,10 @@ bool ParseLongDouble(const QString& text, long double& out) {
     const char* last = first + bytes.size();
     if (first != last && *first == '+')
         ++first;
+    // Like ParseDouble: no "inf" or "nan" words.
+    const char* digits = (first != last && *first == '-') ? first + 1 : first;
+    if (digits != last && std::isalpha(static_cast<unsigned char>(*digits)))
+        return false;
     long double v = 0;
     const auto res = std::from_chars(first, last, v);
     if (res.ec != std::errc() || res.ptr != last || first == last)
@@ -373,8 +390,7 @@ bool ParseLongDouble(const QString& text, long double& out) {
     return true;
 }
 
-template <class T>
-bool StoreTo(const TScanOutput& output, const T& value) {
+template <class T> bool StoreTo(const TScanOutput& output, const T& value) {
     T* const* p = std::get_if<T*>(&output);
     if (!p)
         return false; // the output's type does not match the field's letter
@@ -384,7 +400,8 @@ bool StoreTo(const TScanOutput& output, const T& value) {
 }
 } // namespace
 
-int32_t ScanFormattedText(const QString& Text, const QString& Format, const std::vector<TScanOutput>& Outputs) {
+int32_t ScanFormattedText(const QString& Text, const QString& Format,
+                          const std::vector<TScanOutput>& Outputs) {
     try {
         if (!IsValidScanFormat(Format))
             return 0;
@@ -417,7 +434,8 @@ int32_t ScanFormattedText(const QString& Text, const QString& Format, const std:
             }
             case u'f': {
                 double v = 0;
-                ok = ParseDouble(field, v) && StoreTo(Outputs[k], static_cast<float>(v));
+                ok = ParseDouble(field, v) && std::fabs(v) <= std::numeric_limits<float>::max() &&
+                     StoreTo(Outputs[k], static_cast<float>(v));
                 break;
             }
             case u'i': {
@@ -482,37 +500,98 @@ TColor ColorToRGB(TColor Color) {
     using R = QPalette::ColorRole;
     QColor c(Qt::black);
     switch (Color & 0xFF) {
-    case 0: c = pal.color(R::Button); break;
-    case 1: c = pal.color(R::Window); break;
-    case 2: c = pal.color(R::Highlight); break;
-    case 3: c = pal.color(R::Mid); break;
-    case 4: c = pal.color(R::Window); break;
-    case 5: c = pal.color(R::Base); break;
-    case 6: c = pal.color(R::Shadow); break;
-    case 7: c = pal.color(R::WindowText); break;
-    case 8: c = pal.color(R::Text); break;
-    case 9: c = pal.color(R::HighlightedText); break;
-    case 10: c = pal.color(R::Button); break;
-    case 11: c = pal.color(R::Button); break;
-    case 12: c = pal.color(R::Dark); break;
-    case 13: c = pal.color(R::Highlight); break;
-    case 14: c = pal.color(R::HighlightedText); break;
-    case 15: c = pal.color(R::Button); break;
-    case 16: c = pal.color(R::Dark); break;
-    case 17: c = pal.color(QPalette::Disabled, R::Text); break;
-    case 18: c = pal.color(R::ButtonText); break;
-    case 19: c = pal.color(R::WindowText); break;
-    case 20: c = pal.color(R::Light); break;
-    case 21: c = pal.color(R::Shadow); break;
-    case 22: c = pal.color(R::Midlight); break;
-    case 23: c = pal.color(R::ToolTipText); break;
-    case 24: c = pal.color(R::ToolTipBase); break;
-    case 26: c = pal.color(R::Link); break;
-    case 27: c = pal.color(R::Highlight); break;
-    case 28: c = pal.color(R::Mid); break;
-    case 29: c = pal.color(R::Highlight); break;
-    case 30: c = pal.color(R::Window); break;
-    default: break;
+    case 0:
+        c = pal.color(R::Button);
+        break;
+    case 1:
+        c = pal.color(R::Window);
+        break;
+    case 2:
+        c = pal.color(R::Highlight);
+        break;
+    case 3:
+        c = pal.color(R::Mid);
+        break;
+    case 4:
+        c = pal.color(R::Window);
+        break;
+    case 5:
+        c = pal.color(R::Base);
+        break;
+    case 6:
+        c = pal.color(R::Shadow);
+        break;
+    case 7:
+        c = pal.color(R::WindowText);
+        break;
+    case 8:
+        c = pal.color(R::Text);
+        break;
+    case 9:
+        c = pal.color(R::HighlightedText);
+        break;
+    case 10:
+        c = pal.color(R::Button);
+        break;
+    case 11:
+        c = pal.color(R::Button);
+        break;
+    case 12:
+        c = pal.color(R::Dark);
+        break;
+    case 13:
+        c = pal.color(R::Highlight);
+        break;
+    case 14:
+        c = pal.color(R::HighlightedText);
+        break;
+    case 15:
+        c = pal.color(R::Button);
+        break;
+    case 16:
+        c = pal.color(R::Dark);
+        break;
+    case 17:
+        c = pal.color(QPalette::Disabled, R::Text);
+        break;
+    case 18:
+        c = pal.color(R::ButtonText);
+        break;
+    case 19:
+        c = pal.color(R::WindowText);
+        break;
+    case 20:
+        c = pal.color(R::Light);
+        break;
+    case 21:
+        c = pal.color(R::Shadow);
+        break;
+    case 22:
+        c = pal.color(R::Midlight);
+        break;
+    case 23:
+        c = pal.color(R::ToolTipText);
+        break;
+    case 24:
+        c = pal.color(R::ToolTipBase);
+        break;
+    case 26:
+        c = pal.color(R::Link);
+        break;
+    case 27:
+        c = pal.color(R::Highlight);
+        break;
+    case 28:
+        c = pal.color(R::Mid);
+        break;
+    case 29:
+        c = pal.color(R::Highlight);
+        break;
+    case 30:
+        c = pal.color(R::Window);
+        break;
+    default:
+        break;
     }
     return static_cast<TColor>(c.red() | (c.green() << 8) | (c.blue() << 16));
 }
@@ -527,10 +606,13 @@ QString ColorToHexRGB(TColor Color) {
 }
 
 void FlushMouseMessages() {
-    static const QEvent::Type kinds[] = {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                         QEvent::MouseButtonDblClick, QEvent::Wheel};
+    static const QEvent::Type kinds[] = {QEvent::MouseMove, QEvent::MouseButtonPress,
+                                         QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                         QEvent::Wheel};
     for (QEvent::Type t : kinds)
         QCoreApplication::removePostedEvents(nullptr, t);
 }
 
-bool SameIntegerArrays(const std::vector<int32_t>& A, const std::vector<int32_t>& B) { return &A == &B || A == B; }
+bool SameIntegerArrays(const std::vector<int32_t>& A, const std::vector<int32_t>& B) {
+    return &A == &B || A == B;
+}

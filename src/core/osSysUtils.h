@@ -83,13 +83,16 @@ void RestorePriority(TPriorityState& State);
 
 // ---------------------------------------------------------------------------
 // Small value helpers.
-inline int32_t IfThenInt(bool Flag, int32_t A, int32_t B) { return Flag ? A : B; }
-inline QVariant IfThenVariant(bool Flag, const QVariant& A, const QVariant& B) { return Flag ? A : B; }
+inline int32_t IfThenInt(bool Flag, int32_t A, int32_t B) {
+    return Flag ? A : B;
+}
+inline QVariant IfThenVariant(bool Flag, const QVariant& A, const QVariant& B) {
+    return Flag ? A : B;
+}
 
 // Clears the reference first, then frees the object; an exception of its destructor
 // is swallowed.
-template <class T>
-void SafeFreeAndNil(T*& Obj) noexcept {
+template <class T> void SafeFreeAndNil(T*& Obj) noexcept {
     T* p = Obj;
     if (!p)
         return;
@@ -100,7 +103,9 @@ void SafeFreeAndNil(T*& Obj) noexcept {
     }
 }
 
-inline QString BoolToBitText(bool Value) { return Value ? QStringLiteral("1") : QStringLiteral("0"); }
+inline QString BoolToBitText(bool Value) {
+    return Value ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 // Reads Text as a 64-bit decimal integer; true (Value set) only within 0..4294967295.
 bool TryStrToCardinal(const QString& Text, uint32_t& Value);
@@ -185,7 +190,8 @@ QString NewGUIDText();
 using TScanOutput = std::variant<int32_t*, double*, long double*, float*, QString*>;
 // Reads space-separated fields of Text by Format ("%i %s %d" ...); answers the number
 // of fields filled, 0 on any failure (outputs filled before it keep their values).
-int32_t ScanFormattedText(const QString& Text, const QString& Format, const std::vector<TScanOutput>& Outputs);
+int32_t ScanFormattedText(const QString& Text, const QString& Format,
+                          const std::vector<TScanOutput>& Outputs);
 // True for a format made only of pairs "%" + one of d, e, f, i, s (spaces ignored).
 bool IsValidScanFormat(const QString& Format);
 

@@ -2,12 +2,18 @@
 
 #include "osClock.h"
 
-int64_t GetTimingCounterFrequency() { return 1000; }
+int64_t GetTimingCounterFrequency() {
+    return 1000;
+}
 
-int64_t GetTimingCounter() { return MonotonicMilliseconds(); }
+int64_t GetTimingCounter() {
+    return MonotonicMilliseconds();
+}
 
 // The counter counts milliseconds, so the delta needs no scaling or rounding.
-int64_t CounterDeltaToMilliseconds(int64_t Now, int64_t Then) { return Now - Then; }
+int64_t CounterDeltaToMilliseconds(int64_t Now, int64_t Then) {
+    return Now - Then;
+}
 
 int32_t TTimingsList::Add(const QString& Name) {
     TSmartLockGuard lock(FLock);
@@ -75,9 +81,13 @@ QString MillisecondsToHMS(int64_t Milliseconds) {
     return QString::asprintf("%.2lld:%.2d:%.2d", hours, minutes, seconds);
 }
 
-void MillisecondsToHMS(QString& Text, int64_t Milliseconds) { Text = MillisecondsToHMS(Milliseconds); }
+void MillisecondsToHMS(QString& Text, int64_t Milliseconds) {
+    Text = MillisecondsToHMS(Milliseconds);
+}
 
-uint32_t GetTickCount32() { return static_cast<uint32_t>(static_cast<uint64_t>(MonotonicMilliseconds())); }
+uint32_t GetTickCount32() {
+    return static_cast<uint32_t>(static_cast<uint64_t>(MonotonicMilliseconds()));
+}
 
 bool IsTickIntervalElapsed(uint32_t StartTick, uint32_t Interval) {
     return static_cast<uint32_t>(GetTickCount32() - StartTick) >= Interval;

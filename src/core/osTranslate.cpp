@@ -88,7 +88,8 @@ private:
         if (offset + 4 > static_cast<uint64_t>(FData.size()))
             return false;
         const auto* p = reinterpret_cast<const uchar*>(FData.constData()) + offset;
-        const uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+        const uint32_t v =
+            uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
         out = FSwap ? Swap32(v) : v;
         return true;
     }

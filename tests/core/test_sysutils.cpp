@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPalette>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -69,8 +69,8 @@ TEST(BitField, GrowthDeltaDependsOnPresentCapacity) {
     };
     // 0 bytes: +4; above 8 bytes: +16; above 64 bytes: + a quarter. Always from the
     // needed byte, not from the old capacity.
-    const Step steps[] = {{0, 4},      {31, 4},     {32, 8},     {64, 12}, {96, 28},
-                          {600, 91},   {728, 113},  {1000, 153}, {1223, 153}};
+    const Step steps[] = {{0, 4},    {31, 4},    {32, 8},     {64, 12},   {96, 28},
+                          {600, 91}, {728, 113}, {1000, 153}, {1223, 153}};
     TBitField bits;
     for (const Step& s : steps) {
         bits.SetBit(s.index, true);
@@ -178,9 +178,10 @@ TEST(ValueHelpers, TryStrToCardinalBounds) {
         bool ok;
         uint32_t value;
     };
-    const Case cases[] = {{"0", true, 0},          {"4294967295", true, 4294967295u}, {"4294967296", false, 0},
-                          {"-1", false, 0},        {"123", true, 123},                {"", false, 0},
-                          {"12a", false, 0},       {"99999999999999999999", false, 0}};
+    const Case cases[] = {{"0", true, 0},           {"4294967295", true, 4294967295u},
+                          {"4294967296", false, 0}, {"-1", false, 0},
+                          {"123", true, 123},       {"", false, 0},
+                          {"12a", false, 0},        {"99999999999999999999", false, 0}};
     for (const Case& c : cases) {
         uint32_t v = 77;
         EXPECT_EQ(TryStrToCardinal(QString::fromLatin1(c.text), v), c.ok) << c.text;
@@ -199,7 +200,8 @@ TEST(ValueHelpers, WorkingSetIsTheResidentSetInBytes) {
 
     const QString dir = zctest::MakeSubDir(QStringLiteral("statm"));
     const QString good = WriteFile(dir + QStringLiteral("/good"), "100 25 3 1 0 4 0\n");
-    EXPECT_EQ(osSysUtilsDetail::ReadWorkingSetFromStatm(good), 25u * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)));
+    EXPECT_EQ(osSysUtilsDetail::ReadWorkingSetFromStatm(good),
+              25u * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)));
     const QString bad = WriteFile(dir + QStringLiteral("/bad"), "100\n");
     EXPECT_THROW(osSysUtilsDetail::ReadWorkingSetFromStatm(bad), EOSError);
     EXPECT_THROW(osSysUtilsDetail::ReadWorkingSetFromStatm(dir + QStringLiteral("/missing")), EOSError);
@@ -226,7 +228,8 @@ TEST(Streams, RoundTripsBytesAndReadsUtf16Text) {
 
 TEST(Files, LoadFileAsASCIIText) {
     const QString dir = zctest::MakeSubDir(QStringLiteral("ascii"));
-    EXPECT_EQ(LoadFileAsASCIIText(WriteFile(dir + QStringLiteral("/a.svg"), "<svg/>\r\n")), QStringLiteral("<svg/>\r\n"));
+    EXPECT_EQ(LoadFileAsASCIIText(WriteFile(dir + QStringLiteral("/a.svg"), "<svg/>\r\n")),
+              QStringLiteral("<svg/>\r\n"));
     EXPECT_EQ(LoadFileAsASCIIText(WriteFile(dir + QStringLiteral("/empty"), QByteArray())), QString());
     EXPECT_EQ(LoadFileAsASCIIText(WriteFile(dir + QStringLiteral("/hi"), "a\xE9z")), QStringLiteral("a?z"));
     EXPECT_THROW(LoadFileAsASCIIText(dir + QStringLiteral("/missing")), EOSError);
@@ -301,9 +304,11 @@ TEST(Shell, ExecuteFilePassesParametersAsArgumentsWithoutAShell) {
     const QString out = dir + QStringLiteral("/args.txt");
     const QString marker = dir + QStringLiteral("/injected");
     const QString script = dir + QStringLiteral("/record.sh");
-    WriteFile(script, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"%1.tmp\"\nmv \"%1.tmp\" \"%1\"\n")
-                          .arg(out)
-                          .toUtf8());
+    WriteFile(script,
+              QStringLiteral(
+                  "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"%1.tmp\"\nmv \"%1.tmp\" \"%1\"\n")
+                  .arg(out)
+                  .toUtf8());
     QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     const QString params = QStringLiteral("one \"two words\" ;touch %1").arg(marker);
@@ -358,7 +363,8 @@ TEST_F(CommandLine, ReadCommandLineSwitchCases) {
     for (const Case& c : cases) {
         SetCommandLineArguments(c.args);
         QString value = untouched;
-        EXPECT_EQ(ReadCommandLineSwitch(QString::fromLatin1(c.sw), value, c.mode), c.found) << c.args.join(' ').toStdString();
+        EXPECT_EQ(ReadCommandLineSwitch(QString::fromLatin1(c.sw), value, c.mode), c.found)
+            << c.args.join(' ').toStdString();
         EXPECT_EQ(value, QString::fromLatin1(c.value)) << c.args.join(' ').toStdString();
     }
 }
@@ -378,7 +384,8 @@ TEST_F(CommandLine, HasSwitchAndLowerCasedValue) {
 TEST_F(CommandLine, ArgvFormSkipsTheProgramName) {
     const char* argv[] = {"/usr/bin/zelvanecnc", "/ddsm", "/machine=Lathe"};
     SetCommandLineArguments(3, argv);
-    EXPECT_EQ(GetCommandLineArguments(), (QStringList{QStringLiteral("/ddsm"), QStringLiteral("/machine=Lathe")}));
+    EXPECT_EQ(GetCommandLineArguments(),
+              (QStringList{QStringLiteral("/ddsm"), QStringLiteral("/machine=Lathe")}));
     EXPECT_TRUE(HasCommandLineSwitch(QStringLiteral("/ddsm")));
     EXPECT_FALSE(HasCommandLineSwitch(QStringLiteral("/usr/bin/zelvanecnc")));
 }
@@ -394,12 +401,8 @@ TEST(Text, ExtractToken) {
         const char* rest;
     };
     const Case cases[] = {
-        {" a , b , c ", ",", "a", "b , c"},
-        {"  alone  ", ",", "alone", ""},
-        {"key=", "=", "key", ""},
-        {"=value", "=", "", "value"},
-        {"a::b", "::", "a", "b"},
-        {"", ",", "", ""},
+        {" a , b , c ", ",", "a", "b , c"}, {"  alone  ", ",", "alone", ""}, {"key=", "=", "key", ""},
+        {"=value", "=", "", "value"},       {"a::b", "::", "a", "b"},        {"", ",", "", ""},
     };
     for (const Case& c : cases) {
         QString text = QString::fromLatin1(c.text);
@@ -436,19 +439,23 @@ TEST(Text, ScanFormattedTextFillsTypedOutputs) {
     int32_t i = 0;
     QString s;
     double d = 0;
-    EXPECT_EQ(ScanFormattedText(QStringLiteral("   12 abc 3.5"), QStringLiteral("%i %s %d"), {&i, &s, &d}), 3);
+    EXPECT_EQ(ScanFormattedText(QStringLiteral("   12 abc 3.5"), QStringLiteral("%i %s %d"), {&i, &s, &d}),
+              3);
     EXPECT_EQ(i, 12);
     EXPECT_EQ(s, QStringLiteral("abc"));
     EXPECT_EQ(d, 3.5);
 
     long double e = 0;
     float f = 0;
-    EXPECT_EQ(ScanFormattedText(QStringLiteral("1e-3  -2.25 trailing words"), QStringLiteral("%e%f"), {&e, &f}), 2);
+    EXPECT_EQ(
+        ScanFormattedText(QStringLiteral("1e-3  -2.25 trailing words"), QStringLiteral("%e%f"), {&e, &f}), 2);
     EXPECT_EQ(e, 1e-3L);
     EXPECT_EQ(f, -2.25f);
 
     // A null text output reads the field without storing it.
-    EXPECT_EQ(ScanFormattedText(QStringLiteral("skip 7"), QStringLiteral("%s %i"), {static_cast<QString*>(nullptr), &i}), 2);
+    EXPECT_EQ(ScanFormattedText(QStringLiteral("skip 7"), QStringLiteral("%s %i"),
+                                {static_cast<QString*>(nullptr), &i}),
+              2);
     EXPECT_EQ(i, 7);
 }
 
@@ -461,20 +468,28 @@ TEST(Text, ScanFormattedTextFailures) {
         const char* format;
     };
     const Case cases[] = {
-        {"12 abc 3.5", "%i %s %x"},  // unknown letter
-        {"12 abc 3.5", "%i %s"},     // two pairs, three outputs
-        {"12 abc 3.5", "%I %s %d"},  // upper case
-        {"12 abc 3.5", ""},          // empty
-        {"12 abc 3.5", "%i %s %"},   // odd length
-        {"12 abc 3.5", "i% %s %d"},  // not a pair
-        {"12 abc", "%i %s %d"},      // missing field
-        {"x abc 3.5", "%i %s %d"},   // not an integer
-        {"1 abc 3,5", "%i %s %d"},   // comma is not a decimal point
-        {"1 2.5 x", "%i %d %s"},     // letter does not match the output type
+        {"12 abc 3.5", "%i %s %x"},     // unknown letter
+        {"12 abc 3.5", "%i %s"},        // two pairs, three outputs
+        {"12 abc 3.5", "%I %s %d"},     // upper case
+        {"12 abc 3.5", ""},             // empty
+        {"12 abc 3.5", "%i %s %"},      // odd length
+        {"12 abc 3.5", "i% %s %d"},     // not a pair
+        {"12 abc", "%i %s %d"},         // missing field
+        {"x abc 3.5", "%i %s %d"},      // not an integer
+        {"1 abc 3,5", "%i %s %d"},      // comma is not a decimal point
+        {"1 2.5 x", "%i %d %s"},        // letter does not match the output type
+        {"1 x inf", "%i %s %d"},        // words are not numbers
+        {"2147483648 x 1", "%i %s %d"}, // beyond 32 bits
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ScanFormattedText(QString::fromLatin1(c.text), QString::fromLatin1(c.format), {&i, &s, &d}), 0)
+        EXPECT_EQ(ScanFormattedText(QString::fromLatin1(c.text), QString::fromLatin1(c.format), {&i, &s, &d}),
+                  0)
             << c.text << " / " << c.format;
+    long double e = 0;
+    float f = 0;
+    EXPECT_EQ(ScanFormattedText(QStringLiteral("nan 1"), QStringLiteral("%e %f"), {&e, &f}), 0);
+    EXPECT_EQ(ScanFormattedText(QStringLiteral("1 1e39"), QStringLiteral("%e %f"), {&e, &f}),
+              0); // beyond float
     EXPECT_FALSE(IsValidScanFormat(QStringLiteral("%i %s %x")));
     EXPECT_TRUE(IsValidScanFormat(QStringLiteral(" %i%s  %d ")));
 
@@ -569,8 +584,8 @@ TEST(MouseMessages, FlushRemovesOnlyPendingMouseEvents) {
     const QPointF at(1, 1);
     QCoreApplication::postEvent(&target, new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::LeftButton,
                                                          Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(&target, new QMouseEvent(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton,
-                                                         Qt::NoModifier));
+    QCoreApplication::postEvent(
+        &target, new QMouseEvent(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier));
     QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
     QCoreApplication::postEvent(&target, new QMouseEvent(QEvent::MouseButtonRelease, at, at, Qt::LeftButton,
                                                          Qt::NoButton, Qt::NoModifier));

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 TEST(ShellFolders, KindsMapToTheUsersFolders) {
-    const QString data = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    const QString desktop = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    const QString data =
+        QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    const QString desktop =
+        QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     // The test main gives each process its own XDG data folder.
     ASSERT_EQ(data, QDir::cleanPath(qEnvironmentVariable("XDG_DATA_HOME")));
 
@@ -46,7 +48,8 @@ TEST(ShellFolders, ExpandEnvironmentText) {
         {"${ZC_EXPAND_A}x", "alphax"},
         {"%ZC_EXPAND_A%\\x", "alpha\\x"},
         {"[$ZC_EXPAND_EMPTY]", "[]"},
-        {"$ZC_EXPAND_UNSET/%ZC_EXPAND_UNSET%/${ZC_EXPAND_UNSET}", "$ZC_EXPAND_UNSET/%ZC_EXPAND_UNSET%/${ZC_EXPAND_UNSET}"},
+        {"$ZC_EXPAND_UNSET/%ZC_EXPAND_UNSET%/${ZC_EXPAND_UNSET}",
+         "$ZC_EXPAND_UNSET/%ZC_EXPAND_UNSET%/${ZC_EXPAND_UNSET}"},
         {"100% sure, 50%", "100% sure, 50%"},
         {"%%", "%%"},
         {"cost $5", "cost $5"},
@@ -54,5 +57,6 @@ TEST(ShellFolders, ExpandEnvironmentText) {
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ExpandEnvironmentText(QString::fromLatin1(c.text)), QString::fromLatin1(c.expanded)) << c.text;
+        EXPECT_EQ(ExpandEnvironmentText(QString::fromLatin1(c.text)), QString::fromLatin1(c.expanded))
+            << c.text;
 }

@@ -7,9 +7,18 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+namespace {
+bool HasGuiApplication() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+} // namespace
 
 TEST(HTMLText, BuildHTMLFontTag) {
     struct Case {
@@ -21,11 +30,12 @@ TEST(HTMLText, BuildHTMLFontTag) {
     };
     const Case cases[] = {
         {"", clNone, 0, 0, "<FONT>"},
-        {"Tahoma", clNone, 24, 0, "<FONT face=\"Tahoma\" size=\"24\">"},
+        {"Tahoma", clNone, 24, 0, "<FONT face=\"Tahoma\" size=\"24\" style=\"font-size:24pt\">"},
         {"", 0x0000FFFF, 0, 0, "<FONT color=\"#ffff00\">"}, // yellow: red and green
         {"", 0x000000FF, 0, 0, "<FONT color=\"#ff0000\">"},
         {"", 0x00000000, 0, 0, "<FONT color=\"#000000\">"},
-        {"Arial", 0x00563412, 10, 0x07, "<FONT face=\"Arial\" color=\"#123456\" size=\"10\"><B><I><U>"},
+        {"Arial", 0x00563412, 10, 0x07,
+         "<FONT face=\"Arial\" color=\"#123456\" size=\"10\" style=\"font-size:10pt\"><B><I><U>"},
         {"", clNone, -3, 0x02, "<FONT><I>"},
         {"", clNone, 0, 0x05, "<FONT><B><U>"},
         {"", clNone, 0, 0x08, "<FONT>"}, // strike-out has no tag
@@ -36,10 +46,6 @@ TEST(HTMLText, BuildHTMLFontTag) {
         EXPECT_EQ(tag, QString::fromLatin1(c.tag)) << c.tag;
     }
 }
-
-namespace {
-bool HasGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
-} // namespace
 
 TEST(HTMLText, SystemColourIsResolvedBeforeFormatting) {
     if (!HasGuiApplication())
@@ -52,6 +58,22 @@ TEST(HTMLText, SystemColourIsResolvedBeforeFormatting) {
     BuildHTMLFontTag(QString(), static_cast<TColor>(0xFF00000Du), 0, tag, 0);
     QGuiApplication::setPalette(saved);
     EXPECT_EQ(tag, QStringLiteral("<FONT color=\"#112233\">"));
+}
+
+TEST(HTMLText, FontTagIsReadByQtRichText) {
+    if (!HasGuiApplication())
+        GTEST_SKIP() << "fonts need a GUI application";
+    QString tag;
+    BuildHTMLFontTag(QStringLiteral("Tahoma"), 0x000000FF, 24, tag, 0x01);
+    QTextDocument doc;
+    doc.setHtml(tag + QStringLiteral("x</B></FONT>"));
+    QTextCursor cursor(&doc);
+    cursor.setPosition(1);
+    const QTextCharFormat format = cursor.charFormat();
+    EXPECT_EQ(format.fontFamilies().toStringList(), QStringList{QStringLiteral("Tahoma")});
+    EXPECT_EQ(format.fontPointSize(), 24);
+    EXPECT_EQ(format.foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(format.fontWeight(), QFont::Bold);
 }
 
 namespace {

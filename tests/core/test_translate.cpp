@@ -70,7 +70,8 @@ Entries GermanEntries() {
         {"Show Details", "Details anzeigen"},
         {"Hide Details", ""}, // untranslated
         {QByteArray("%d file\0%d files", 16), QByteArray("%d Datei\0%d Dateien", 19)},
-        {"menu\x04Open", "\xC3\x96" "ffnen"},
+        {"menu\x04Open", "\xC3\x96"
+                         "ffnen"},
         {"menu\x04Show Details", "Menu details"}, // a plain entry of the same text wins
     };
 }
@@ -101,7 +102,8 @@ TEST(TranslationCatalog, ReadsBothByteOrders) {
         ASSERT_TRUE(LoadTranslationCatalog(BuildMo(GermanEntries(), bigEndian), entries)) << bigEndian;
         EXPECT_EQ(entries.value(QStringLiteral("Show Details")), QStringLiteral("Details anzeigen"));
         EXPECT_EQ(entries.value(QStringLiteral("%d file")), QStringLiteral("%d Datei"));
-        EXPECT_EQ(entries.value(QStringLiteral("Open")), QString::fromUtf8("\xC3\x96" "ffnen"));
+        EXPECT_EQ(entries.value(QStringLiteral("Open")), QString::fromUtf8("\xC3\x96"
+                                                                           "ffnen"));
         EXPECT_FALSE(entries.contains(QStringLiteral("Hide Details")));
         EXPECT_FALSE(entries.contains(QString()));
     }
@@ -109,10 +111,12 @@ TEST(TranslationCatalog, ReadsBothByteOrders) {
 
 TEST(TranslationCatalog, DecodesByTheHeaderCharset) {
     const Entries latin1 = {{QByteArray(), "Content-Type: text/plain; charset=ISO-8859-1\n"},
-                            {"Open", "\xD6" "ffnen"}};
+                            {"Open", "\xD6"
+                                     "ffnen"}};
     QHash<QString, QString> entries;
     ASSERT_TRUE(LoadTranslationCatalog(BuildMo(latin1, false), entries));
-    EXPECT_EQ(entries.value(QStringLiteral("Open")), QString::fromUtf8("\xC3\x96" "ffnen"));
+    EXPECT_EQ(entries.value(QStringLiteral("Open")), QString::fromUtf8("\xC3\x96"
+                                                                       "ffnen"));
 }
 
 TEST(TranslationCatalog, RejectsMalformedCatalogs) {
@@ -125,7 +129,8 @@ TEST(TranslationCatalog, RejectsMalformedCatalogs) {
     QByteArray stringPastEnd = good;
     // The first original's offset (bytes 32..35) points far past the end.
     stringPastEnd[35] = char(0x7F);
-    const QByteArray cases[] = {QByteArray(), good.left(20), badMagic, hugeCount, stringPastEnd, good.left(good.size() - 5)};
+    const QByteArray cases[] = {QByteArray(), good.left(20), badMagic,
+                                hugeCount,    stringPastEnd, good.left(good.size() - 5)};
     for (const QByteArray& bytes : cases) {
         QHash<QString, QString> entries{{QStringLiteral("keep"), QStringLiteral("me")}};
         EXPECT_FALSE(LoadTranslationCatalog(bytes, entries)) << bytes.size();
