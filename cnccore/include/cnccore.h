@@ -1,0 +1,76 @@
+#pragma once
+// C interface of the G-code compiler (libcnccore). Every function may be called
+// from one thread at a time, except ZelvaneCncCompilerAbortCompilation, which
+// may be called from any thread while ZelvaneCncCompilerCompileFromFile runs.
+// No function lets an exception escape. Texts are NUL-terminated bytes: file
+// names as the file system's bytes, everything else Windows-1252.
+
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define ZC_CNCCORE_API __attribute__((visibility("default")))
+#else
+#define ZC_CNCCORE_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Results of Init and CompileFromFile.
+enum {
+  ZC_COMPILE_OK = 0,
+  ZC_COMPILE_ERROR = 1,
+  ZC_COMPILE_ABORTED = 2,
+  ZC_COMPILE_DATA_REQUEST = 100,
+  ZC_FAIL_GENERIC = -1,
+  ZC_FAIL_MACROS_FOLDER = -2,
+  ZC_FAIL_OPEN_PARAMETERS = -3,
+  ZC_FAIL_OPEN_TOOLS = -4,
+  ZC_FAIL_OPEN_CANON_LOG = -5,
+  ZC_FAIL_OPEN_ERROR_LOG = -6,
+  ZC_FAIL_LOAD_PARAMETERS = -8,
+  ZC_FAIL_LOAD_TOOLS = -9,
+  ZC_FAIL_OPEN_OUTPUT = -10,
+  ZC_FAIL_SAVE_PARAMETERS = -11,
+  ZC_FAIL_COMPULSORY_FILE = -12,
+  ZC_FAIL_SAVE_TOOLS = -13
+};
+
+// Option kinds of SetParameter.
+enum { ZC_KIND_BOOL = 1, ZC_KIND_INT = 7, ZC_KIND_REAL = 11 };
+
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerInit(const char* parametersFile, const char* toolsFile,
+                                              const char* macrosFolder, const char* canonDumpFile,
+                                              const char* errorFile, uint32_t axesMask);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerSetParameter(const char* name, int32_t kind, const char* value);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerSetGcodeNamedParameter(const char* name, uint32_t type, double value);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerSetUserMacroDirectory(const char* folder);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerCompileFromFile(const char* fileName, uint32_t blockDelete, uint32_t startLine);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerAbortCompilation(void);
+ZC_CNCCORE_API const int32_t* ZelvaneCncCompilerGetCanonCmdBuffer(int32_t* count);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerWriteCanonCmdBufferToFile(const char* fileName);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetErrorInfoEvo(int32_t* code, int32_t* line, int32_t* fileLine,
+                                                         int32_t bufferLength, char* buffer);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetCanonLayerErrorCode(void);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetUserCompileTimeErrorMessage(int32_t bufferLength, char* buffer);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetEndLineNumber(int32_t* line);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetFirstCommandId(int32_t* id);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetExternalDataCmdCount(void);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetExternalDataRequestInfo(int32_t* id, int32_t* canonCode, int32_t* gcodeLine,
+                                                                    int32_t* canonSegmentNum);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerAddRuntimeDataInfo(int32_t id, int32_t canonCode, const double* data);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerSetAutoremoveRuntimeData(uint32_t enable);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetGcodeParameter(int32_t index, double* value);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetLastTargetPosition(double* position /* six doubles X..C */);
+ZC_CNCCORE_API const char* ZelvaneCncCompilerGetMessage(int32_t id);
+ZC_CNCCORE_API const char* ZelvaneCncCompilerGetMediaPath(int32_t id);
+ZC_CNCCORE_API const char* ZelvaneCncCompilerGetVersion(void);
+
+// Not part of the 22: the decoded listing of the current buffer (as the tool
+// prints it), copied into buffer; answers the full length needed (without NUL).
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetListing(int32_t bufferLength, char* buffer);
+
+#ifdef __cplusplus
+}
+#endif
