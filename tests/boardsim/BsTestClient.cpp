@@ -108,6 +108,18 @@ Bytes RawClient::ReadRaw(int idleMs, int totalMs) {
     return out;
 }
 
+Bytes RawClient::ReadOnce(int timeoutMs) {
+    Bytes out;
+    pollfd p{fd_, POLLIN, 0};
+    if (fd_ < 0 || ::poll(&p, 1, timeoutMs) != 1)
+        return out;
+    uint8_t buf[4096];
+    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n > 0)
+        out.assign(buf, buf + n);
+    return out;
+}
+
 std::optional<boardsim::Frame> RawClient::ReadFrame(int timeoutMs) {
     int64_t end = Now() + timeoutMs;
     for (;;) {

@@ -30,6 +30,8 @@ public:
     bool SendFrame(const Bytes& payload, bool isPart = false);
     // Whatever arrives until nothing came for idleMs (or totalMs passed).
     Bytes ReadRaw(int idleMs = 150, int totalMs = 3000);
+    // One read of what has arrived (nothing after timeoutMs).
+    Bytes ReadOnce(int timeoutMs);
     // The next frame, or nothing within timeoutMs.
     std::optional<boardsim::Frame> ReadFrame(int timeoutMs = 3000);
     // One request and its one answer frame.
