@@ -723,16 +723,15 @@ bool TXMLMemento::SaveToFile(const QString& fileName, int format, bool scrambled
         std::string utf8;
         if (!FormattedText(utf8, format))
             return false;
-        const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
         QByteArray data;
         if (scrambled) {
             QByteArray bytes;
-            if (!Encode1252(text, bytes))
+            if (!Encode1252(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), bytes))
                 return false;
             data = ScrambleMementoText(bytes);
         } else if (format == 2) {
             QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
-            data = encoder(text);
+            data = encoder(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
             if (encoder.hasError())
                 return false;
         } else {
