@@ -1,0 +1,419 @@
+#include "osDialogUtils.h"
+
+#include "osExceptionUtils.h"
+#include "osMainThread.h"
+#include "osNumberFormat.h"
+#include "osTranslate.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextEdit>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+std::mutex gAnswererLock;
+TDialogAnswerer gAnswerer;
+
+TDialogAnswerer CurrentAnswerer() {
+    std::lock_guard<std::mutex> guard(gAnswererLock);
+    return gAnswerer;
+}
+
+// The task dialog on top of QMessageBox: Escape and the close box always close it
+// (QMessageBox refuses both when no button is its escape button), and the details
+// toggle carries our own captions.
+class TTaskDialogBox : public QMessageBox {
+public:
+    // After the last setter: QMessageBox rewrites the toggle's caption whenever it
+    // rebuilds its layout.
+    void HookDetails(const QList<QAbstractButton*>& ownButtons) {
+        if (QTextEdit* edit = findChild<QTextEdit*>())
+            FDetailsPane = edit->parentWidget();
+        for (QPushButton* button : findChildren<QPushButton*>()) {
+            if (!ownButtons.contains(button))
+                FDetailsToggle = button;
+        }
+        if (FDetailsPane && FDetailsToggle)
+            FDetailsPane->installEventFilter(this);
+        else
+            FDetailsPane = FDetailsToggle = nullptr;
+        SyncDetailsCaption();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            reject();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override { QDialog::closeEvent(event); }
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        SyncDetailsCaption();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // QMessageBox sets its own caption just before it shows or hides the pane.
+        if (watched == FDetailsPane &&
+            (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+            SyncDetailsCaption();
+        return QMessageBox::eventFilter(watched, event);
+    }
+
+private:
+    void SyncDetailsCaption() {
+        if (FDetailsPane && FDetailsToggle)
+            FDetailsToggle->setText(FDetailsPane->isHidden() ? ZTr("Show Details") : ZTr("Hide Details"));
+    }
+
+    QWidget* FDetailsPane = nullptr;
+    QAbstractButton* FDetailsToggle = nullptr;
+};
+
+void SetBoxIcon(QMessageBox& box, int icon) {
+    switch (icon) {
+    case tiWarning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case tiQuestion:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case tiError:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case tiInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case tiShield: {
+        QIcon shield = box.style()->standardIcon(QStyle::SP_VistaShield, nullptr, &box);
+        if (shield.isNull())
+            box.setIcon(QMessageBox::Warning); // no shield outside Windows styles
+        else
+            box.setIconPixmap(shield.pixmap(48, 48));
+        break;
+    }
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    }
+}
+
+// Main thread.
+int ShowTaskDialogNow(const TDialogRequest& request) {
+    if (TDialogAnswerer answer = CurrentAnswerer())
+        return answer(request);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw EException(ZTr("A dialog cannot be shown without the graphical user interface."));
+
+    TTaskDialogBox box;
+    box.setWindowTitle(request.Title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(request.Instruction);
+    box.setInformativeText(request.Content);
+    SetBoxIcon(box, request.Icon);
+    QList<QAbstractButton*> buttons;
+    for (const QString& caption : request.Buttons)
+        buttons.append(box.addButton(caption, QMessageBox::AcceptRole));
+    if (!request.Details.isEmpty())
+        box.setDetailedText(request.Details);
+    if (QLabel* instruction = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont font = instruction->font();
+        font.setBold(true);
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * 1.25);
+        instruction->setFont(font);
+    }
+    if (QLabel* content = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        content->setTextFormat(Qt::PlainText);
+    box.HookDetails(buttons);
+    box.exec();
+    int index = buttons.indexOf(box.clickedButton());
+    return index >= 0 ? TaskDialogFirstButtonResult + index : TaskDialogCancelled;
+}
+
+int ShowTaskDialog(const TDialogRequest& request) {
+    int result = TaskDialogCancelled;
+    RunOnMainThread([&] { result = ShowTaskDialogNow(request); });
+    return result;
+}
+
+// Replaces each "%s" of a translated pattern, in order; inserted texts are not scanned.
+QString FormatS(const QString& pattern, const QStringList& args) {
+    QString out;
+    int from = 0;
+    int next = 0;
+    for (;;) {
+        int at = pattern.indexOf(QLatin1String("%s"), from);
+        if (at < 0 || next >= args.size())
+            break;
+        out += QStringView(pattern).mid(from, at - from);
+        out += args.at(next++);
+        from = at + 2;
+    }
+    out += QStringView(pattern).mid(from);
+    return out;
+}
+
+// "-0.00" and "-0" read as zero: show them without the sign.
+QString DropNegativeZero(QString text) {
+    if (!text.startsWith(QLatin1Char('-')))
+        return text;
+    for (int i = 1; i < text.size(); ++i) {
+        QChar c = text.at(i);
+        if (c != QLatin1Char('0') && c != QLatin1Char('.'))
+            return text;
+    }
+    text.remove(0, 1);
+    return text;
+}
+
+bool ReadBound(const QString& text, int32_t fallback, int64_t& bound) {
+    if (text.trimmed().isEmpty()) {
+        bound = fallback;
+        return true;
+    }
+    int32_t value = 0;
+    if (!ParseInt32(text, value))
+        return false;
+    bound = value;
+    return true;
+}
+
+} // namespace
+
+void ShowErrorMessage(const QString& Title, const QString& Instruction, const QString& Content,
+                      const QString& Details) {
+    TDialogRequest request;
+    request.Kind = dlgkError;
+    request.Title = DialogDisplayText(Title);
+    request.Instruction = DialogDisplayText(Instruction);
+    request.Content = DialogDisplayText(Content);
+    request.Details = DialogDisplayText(Details);
+    request.Buttons = QStringList{ZTr("OK")};
+    request.Icon = tiError;
+    ShowTaskDialog(request);
+}
+
+int ShowCustomMessage(const QString& Title, const QString& Instruction, const QString& Content,
+                      const QString& Details, const QStringList& Buttons, int Icon) {
+    TDialogRequest request;
+    request.Kind = dlgkCustom;
+    request.Title = DialogDisplayText(Title);
+    request.Instruction = DialogDisplayText(Instruction);
+    request.Content = DialogDisplayText(Content);
+    request.Details = DialogDisplayText(Details);
+    for (const QString& caption : Buttons)
+        request.Buttons.append(DialogDisplayText(caption));
+    if (request.Buttons.isEmpty())
+        request.Buttons.append(ZTr("OK"));
+    request.Icon = Icon;
+    return ShowTaskDialog(request);
+}
+
+TDialogAnswerer SetDialogAnswerer(TDialogAnswerer Answerer) {
+    std::lock_guard<std::mutex> guard(gAnswererLock);
+    std::swap(gAnswerer, Answerer);
+    return Answerer;
+}
+
+bool HasDialogAnswerer() {
+    std::lock_guard<std::mutex> guard(gAnswererLock);
+    return bool(gAnswerer);
+}
+
+QString DialogDisplayText(const QString& Text) {
+    QString shown = Text;
+    shown.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    return shown;
+}
+
+void SetEditAlignment(QLineEdit* Edit, int Alignment, int LeftMargin, int RightMargin) {
+    if (!Edit)
+        return;
+    const Qt::Alignment vertical = Edit->alignment() & Qt::AlignVertical_Mask;
+    if (Alignment == 1)
+        Edit->setAlignment(vertical | Qt::AlignRight);
+    else if (Alignment == 2)
+        Edit->setAlignment(vertical | Qt::AlignHCenter);
+    QMargins margins = Edit->textMargins();
+    margins.setLeft(LeftMargin);
+    margins.setRight(RightMargin);
+    Edit->setTextMargins(margins);
+}
+
+void FloatToTextDecimals(int Decimals, bool TrimZeros, QString& Text, double Value) {
+    if (Decimals <= 0) {
+        Text = DropNegativeZero(FormatFixed(std::trunc(Value), 0));
+        return;
+    }
+    Text = DropNegativeZero(FormatFixed(Value, Decimals));
+    if (TrimZeros)
+        Text = TruncateDecimalText(Text, Decimals);
+}
+
+QString FloatToTextDecimals(int Decimals, bool TrimZeros, double Value) {
+    QString text;
+    FloatToTextDecimals(Decimals, TrimZeros, text, Value);
+    return text;
+}
+
+void FixedToTextDecimals(int Decimals, bool TrimZeros, QString& Text, int64_t Value) {
+    if (Decimals <= 0) {
+        Text = QString::number(Value);
+        return;
+    }
+    // Integer digits with the point put in: exact where a division in floating point
+    // would lose the low digits of large values.
+    const bool negative = Value < 0;
+    const uint64_t magnitude = negative ? 0 - uint64_t(Value) : uint64_t(Value);
+    QString digits = QString::number(magnitude);
+    if (digits.size() <= Decimals)
+        digits = QString(Decimals + 1 - digits.size(), QLatin1Char('0')) + digits;
+    digits.insert(digits.size() - Decimals, QLatin1Char('.'));
+    if (negative)
+        digits.prepend(QLatin1Char('-'));
+    Text = TrimZeros ? TruncateDecimalText(digits, Decimals) : digits;
+}
+
+QString FixedToTextDecimals(int Decimals, bool TrimZeros, int64_t Value) {
+    QString text;
+    FixedToTextDecimals(Decimals, TrimZeros, text, Value);
+    return text;
+}
+
+void FloatToTextTrimZeros(int Decimals, QString& Text, double Value) {
+    QString text = DropNegativeZero(FormatFixed(Value, Decimals));
+    if (Decimals > 0 && text.contains(QLatin1Char('.'))) {
+        const int floor = text.size() - Decimals;
+        int end = text.size();
+        while (end > floor && text.at(end - 1) == QLatin1Char('0'))
+            --end;
+        text.truncate(end);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        text = DropNegativeZero(text);
+    }
+    Text = text;
+}
+
+QString FloatToTextTrimZeros(int Decimals, double Value) {
+    QString text;
+    FloatToTextTrimZeros(Decimals, text, Value);
+    return text;
+}
+
+QString TruncateDecimalText(const QString& Text, int N) {
+    const int dot = Text.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return Text;
+    QString text = Text;
+    if (N > 0 && text.size() - dot - 1 > N)
+        text.truncate(dot + 1 + N);
+    while (text.size() - dot - 1 > 1) {
+        const QChar last = text.back();
+        if (last >= QLatin1Char('1') && last <= QLatin1Char('9'))
+            break;
+        text.chop(1);
+    }
+    return text;
+}
+
+QString DecimalTextToFixedDigits(const QString& Text, int N) {
+    QString text = TruncateDecimalText(Text, N);
+    const int dot = text.indexOf(QLatin1Char('.'));
+    if (N <= 0) {
+        // A fraction for a value without decimals keeps its integer part.
+        if (dot < 0)
+            return text;
+        text.truncate(dot);
+        if (text.isEmpty() || text == QLatin1String("-") || text == QLatin1String("+"))
+            text += QLatin1Char('0');
+        return text;
+    }
+    if (dot < 0)
+        return text + QString(N, QLatin1Char('0'));
+    const int decimals = text.size() - dot - 1;
+    if (decimals < N)
+        text += QString(N - decimals, QLatin1Char('0'));
+    text.remove(dot, 1);
+    return text;
+}
+
+int32_t GetTypeLetterMin(const QString& Letter) {
+    if (Letter == QLatin1String("B"))
+        return -128;
+    if (Letter == QLatin1String("W"))
+        return -32768;
+    if (Letter == QLatin1String("F"))
+        return 0;
+    return INT32_MIN;
+}
+
+int32_t GetTypeLetterMax(const QString& Letter) {
+    if (Letter == QLatin1String("B"))
+        return 127;
+    if (Letter == QLatin1String("W"))
+        return 32767;
+    if (Letter == QLatin1String("F"))
+        return 1;
+    return INT32_MAX;
+}
+
+bool ValidateFixedEntry(int32_t& Value, const QString& Text, const QString& TypeLetter, const QString& MinText,
+                        const QString& MaxText, int Decimals) {
+    int64_t value = 0;
+    int64_t lower = 0;
+    int64_t upper = 0;
+    bool readable = false;
+    try {
+        const QString text = Text.trimmed();
+        double ignored = 0;
+        if (!ParseDouble(text, ignored))
+            RaiseAbort();
+        // The digit scaling below works on plain decimal text only: "1.5e2" would
+        // silently read as 1.5.
+        if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+            RaiseAbort();
+        if (!ParseInt64(DecimalTextToFixedDigits(text, Decimals), value))
+            RaiseAbort();
+        if (!ReadBound(MinText, GetTypeLetterMin(TypeLetter), lower) ||
+            !ReadBound(MaxText, GetTypeLetterMax(TypeLetter), upper))
+            RaiseAbort();
+        readable = true;
+    } catch (...) {
+        readable = false;
+    }
+
+    try {
+        if (!readable) {
+            ShowErrorMessage(ZTr("Invalid data format"), ZTr("Press OK button to continue"),
+                             FormatS(ZTr("The entered value ' %s ' is not in a valid data format !"), {Text}),
+                             QString());
+            return false;
+        }
+        if (value < lower || value > upper) {
+            ShowErrorMessage(ZTr("Entered value out of bounds"), ZTr("Press OK button to continue"),
+                             FormatS(ZTr("The entered value ' %s ' is out of bounds !"), {Text}),
+                             FormatS(ZTr("Valid data range is from %s to %s."),
+                                     {FixedToTextDecimals(Decimals, true, lower),
+                                      FixedToTextDecimals(Decimals, true, upper)}));
+            return false;
+        }
+    } catch (...) {
+        return false; // a dialog that could not be shown still refuses the entry
+    }
+    Value = int32_t(value);
+    return true;
+}

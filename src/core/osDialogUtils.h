@@ -1,0 +1,113 @@
+#pragma once
+// Task dialogs callable from any thread, the number-to-text helpers of entry fields
+// and the check of an entered fixed-point value.
+//
+// Dialogs always run on the main thread: called elsewhere, the call is handed over
+// and the caller waits until the dialog is closed. So a worker must not hold a lock
+// that the main thread needs while it asks.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class QLineEdit;
+
+// Icons by number.
+enum TTaskDialogIcon {
+    tiBlank = 0,
+    tiWarning = 1,
+    tiQuestion = 2,
+    tiError = 3,
+    tiInformation = 4,
+    tiNotUsed = 5, // shown without an icon
+    tiShield = 6,
+};
+
+// The first custom button answers 100, the second 101, and so on.
+constexpr int TaskDialogFirstButtonResult = 100;
+// The answer of a custom dialog closed without a button (Escape, the close box).
+// Callers act only on the result of the button they look for, so a cancelled
+// question never counts as any choice.
+constexpr int TaskDialogCancelled = -1;
+
+// Shows an error dialog: window title Title, the error icon, the main instruction
+// Instruction (the line telling the user how to go on), the content Content, the
+// collapsible Details (hidden at first; the toggle reads "Show Details" / "Hide
+// Details") and one OK button. The two characters "\" "n" in any text are shown as a
+// line break. Modal; returns when closed. Texts are passed already translated.
+// An exception inside the dialog reaches the caller (from a worker: re-raised there).
+void ShowErrorMessage(const QString& Title, const QString& Instruction, const QString& Content,
+                      const QString& Details);
+
+// As ShowErrorMessage with the given icon and one button per caption of Buttons, in
+// order; answers TaskDialogFirstButtonResult + the index of the button pressed, or
+// TaskDialogCancelled. An empty Buttons list shows one "OK" button (answer 100).
+int ShowCustomMessage(const QString& Title, const QString& Instruction, const QString& Content,
+                      const QString& Details, const QStringList& Buttons, int Icon);
+
+// What a dialog asks, as the answerer of the test seam sees it (texts as shown, with
+// "\n" already turned into line breaks).
+enum TDialogKind { dlgkError, dlgkCustom };
+struct TDialogRequest {
+    TDialogKind Kind = dlgkError;
+    QString Title;
+    QString Instruction;
+    QString Content;
+    QString Details;
+    QStringList Buttons; // of an error dialog: the single "OK"
+    int Icon = tiError;
+};
+
+// Answers a dialog instead of showing it: the result of a custom dialog (ignored for
+// an error dialog). Called on the main thread.
+using TDialogAnswerer = std::function<int(const TDialogRequest&)>;
+
+// Installs the process-wide answerer (an empty one shows real dialogs again) and
+// answers the one it replaces. While one is installed no dialog widget is created.
+TDialogAnswerer SetDialogAnswerer(TDialogAnswerer Answerer);
+bool HasDialogAnswerer();
+
+// Text shown for a stored text: the two characters "\" "n" become a line break.
+QString DialogDisplayText(const QString& Text);
+
+// Alignment 0 leaves the edit's alignment, 1 right-aligns, 2 centres its text; then
+// the left and right text margins are set in pixels.
+void SetEditAlignment(QLineEdit* Edit, int Alignment, int LeftMargin, int RightMargin);
+
+// Number text, always with "." as decimal point.
+// Decimals <= 0: the value truncated toward zero as an integer; otherwise fixed with
+// Decimals decimals, with TrimZeros passed through TruncateDecimalText (6.0000 gives
+// 6.0, 6.3500 gives 6.35).
+void FloatToTextDecimals(int Decimals, bool TrimZeros, QString& Text, double Value);
+QString FloatToTextDecimals(int Decimals, bool TrimZeros, double Value);
+// A fixed-point value (Value / 10^Decimals), exact for every 64-bit value, formatted
+// and trimmed as FloatToTextDecimals.
+void FixedToTextDecimals(int Decimals, bool TrimZeros, QString& Text, int64_t Value);
+QString FixedToTextDecimals(int Decimals, bool TrimZeros, int64_t Value);
+// Fixed with Decimals decimals, then trailing zeros among those decimals and a
+// dangling "." removed (2.500 gives 2.5, 2.000 gives 2).
+void FloatToTextTrimZeros(int Decimals, QString& Text, double Value);
+QString FloatToTextTrimZeros(int Decimals, double Value);
+// A text without "." as it is; otherwise at most N decimals kept when N > 0 (cut, not
+// rounded), then trailing characters other than "1".."9" removed while more than one
+// character follows the point (5.00 gives 5.0, 1.250 gives 1.25).
+QString TruncateDecimalText(const QString& Text, int N);
+// The digits of the decimal Text scaled by 10^N: "1.5" with 2 gives "150", "1.239"
+// with 2 gives "123" (cut). With N <= 0 the decimals are dropped ("1.5" gives "1").
+QString DecimalTextToFixedDigits(const QString& Text, int N);
+
+// Default bounds by type letter: "B" signed 8-bit, "W" signed 16-bit, "F" flag 0..1,
+// any other letter signed 32-bit.
+int32_t GetTypeLetterMin(const QString& Letter);
+int32_t GetTypeLetterMax(const QString& Letter);
+
+// Checks an entered decimal Text as a fixed-point value with Decimals decimals
+// between the bounds MinText and MaxText (integers in the scaled units; an empty one
+// takes the type letter's bound). True and Value set when valid; otherwise shows the
+// "Entered value out of bounds" or the "Invalid data format" error dialog and answers
+// false with Value unchanged. Exponent forms ("1e3") are refused as a bad format.
+// Never raises.
+bool ValidateFixedEntry(int32_t& Value, const QString& Text, const QString& TypeLetter, const QString& MinText,
+                        const QString& MaxText, int Decimals);

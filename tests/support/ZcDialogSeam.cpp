@@ -1,0 +1,152 @@
+#include "ZcDialogSeam.h"
+
+#include "ZcTestEnv.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Describe(const TDialogRequest& request) {
+    QString text = QStringLiteral("%1 dialog \"%2\" / \"%3\" / \"%4\"")
+                       .arg(request.Kind == dlgkError ? QStringLiteral("error") : QStringLiteral("custom"),
+                            request.Title, request.Instruction, request.Content);
+    if (!request.Details.isEmpty())
+        text += QStringLiteral(" / details \"%1\"").arg(request.Details);
+    return text.toStdString();
+}
+
+int StrictAnswer(const TDialogRequest& request) {
+    ADD_FAILURE() << "Unexpected " << Describe(request) << " (answered as cancelled)";
+    return TaskDialogCancelled;
+}
+
+// Main thread only, driven by the watchdog timer. Real time on purpose: a test that
+// runs on the manual clock must not hang on a dialog either.
+int gLimitMs = 20000;
+std::function<void(const QString&)> gReporter;
+QPointer<QWidget> gWatched;
+QElapsedTimer gWatchedSince;
+
+void ReportLeftOpen(const QString& windowTitle) {
+    ADD_FAILURE() << "A modal window was left open: \"" << windowTitle.toStdString()
+                  << "\"; the watchdog closed it.";
+}
+
+void WatchdogTick() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) {
+        gWatched = nullptr;
+        return;
+    }
+    if (modal != gWatched.data()) {
+        gWatched = modal;
+        gWatchedSince.start();
+        return;
+    }
+    if (gWatchedSince.elapsed() < gLimitMs)
+        return;
+    gWatched = nullptr;
+    const QString title = modal->windowTitle();
+    std::function<void(const QString&)> report = gReporter ? gReporter : ReportLeftOpen;
+    report(title);
+    if (QDialog* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
+}
+
+[[maybe_unused]] const bool gHookRegistered =
+    (zctest::AddStartupHook([] { zctest::InstallDialogSafetyNet(); }), true);
+
+} // namespace
+
+namespace zctest {
+
+TDialogSeam::TDialogSeam() {
+    FPrevious = SetDialogAnswerer([this](const TDialogRequest& request) { return Answer(request); });
+}
+
+TDialogSeam::~TDialogSeam() {
+    SetDialogAnswerer(FPrevious);
+    std::lock_guard<std::mutex> guard(FLock);
+    for (const TExpected& expected : FExpected)
+        ADD_FAILURE() << "Expected dialog never came"
+                      << (expected.Title.isEmpty() ? std::string()
+                                                   : " (title \"" + expected.Title.toStdString() + "\")");
+}
+
+void TDialogSeam::Expect(int answer, const QString& title) {
+    std::lock_guard<std::mutex> guard(FLock);
+    FExpected.push_back({answer, title});
+}
+
+std::vector<TDialogRequest> TDialogSeam::Asked() const {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FAsked;
+}
+
+int TDialogSeam::Pending() const {
+    std::lock_guard<std::mutex> guard(FLock);
+    return int(FExpected.size());
+}
+
+int TDialogSeam::Answer(const TDialogRequest& request) {
+    TExpected expected{TaskDialogCancelled, QString()};
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        FAsked.push_back(request);
+        if (!FExpected.empty()) {
+            expected = FExpected.front();
+            FExpected.pop_front();
+            known = true;
+        }
+    }
+    if (!known) {
+        ADD_FAILURE() << "Unexpected " << Describe(request) << " (answered as cancelled)";
+        return TaskDialogCancelled;
+    }
+    if (!expected.Title.isEmpty() && expected.Title != request.Title)
+        ADD_FAILURE() << "Expected a dialog titled \"" << expected.Title.toStdString() << "\", got "
+                      << Describe(request);
+    return expected.Answer;
+}
+
+TRealDialogs::TRealDialogs() { FPrevious = SetDialogAnswerer(nullptr); }
+
+TRealDialogs::~TRealDialogs() { SetDialogAnswerer(FPrevious); }
+
+int SetModalWatchdogLimit(int milliseconds) {
+    int previous = gLimitMs;
+    gLimitMs = milliseconds;
+    return previous;
+}
+
+std::function<void(const QString&)> SetModalWatchdogReporter(std::function<void(const QString&)> reporter) {
+    std::swap(gReporter, reporter);
+    return reporter;
+}
+
+void InstallDialogSafetyNet() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    SetDialogAnswerer(StrictAnswer);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        auto* timer = new QTimer(QCoreApplication::instance());
+        timer->setInterval(50);
+        QObject::connect(timer, &QTimer::timeout, [] { WatchdogTick(); });
+        timer->start();
+    }
+}
+
+} // namespace zctest

@@ -1,0 +1,74 @@
+#pragma once
+// Test side of the program's task dialogs.
+//
+// Linking this file into a test program installs, before the tests start, an answerer
+// that fails the running test on any dialog nobody expected (and answers it as
+// cancelled), and a watchdog that fails the test and closes a real modal window left
+// open too long, so no test hangs on a dialog.
+
+#include "../../src/core/osDialogUtils.h"
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace zctest {
+
+// Answers the dialogs of one test from a queue of expected answers and records every
+// dialog asked. Installed for its lifetime; the previous answerer comes back after.
+// A dialog beyond the queue, or whose title differs from the expected one, fails the
+// test; so does an expectation still queued when the seam goes away.
+class TDialogSeam {
+public:
+    TDialogSeam();
+    ~TDialogSeam();
+    TDialogSeam(const TDialogSeam&) = delete;
+    TDialogSeam& operator=(const TDialogSeam&) = delete;
+
+    // The next dialog gets `answer`; when title is not empty the dialog must carry it.
+    void Expect(int answer, const QString& title = QString());
+    // Every dialog asked so far, in order (texts as shown).
+    std::vector<TDialogRequest> Asked() const;
+    // Expectations not met yet.
+    int Pending() const;
+
+private:
+    int Answer(const TDialogRequest& request);
+
+    struct TExpected {
+        int Answer;
+        QString Title;
+    };
+    mutable std::mutex FLock;
+    std::deque<TExpected> FExpected;
+    std::vector<TDialogRequest> FAsked;
+    TDialogAnswerer FPrevious;
+};
+
+// Lets the program show real dialog widgets for its lifetime (for tests of the widgets
+// themselves); the modal watchdog still guards them.
+class TRealDialogs {
+public:
+    TRealDialogs();
+    ~TRealDialogs();
+    TRealDialogs(const TRealDialogs&) = delete;
+    TRealDialogs& operator=(const TRealDialogs&) = delete;
+
+private:
+    TDialogAnswerer FPrevious;
+};
+
+// The modal watchdog: a real modal window that stays the active modal window longer
+// than the limit is reported and closed. The reporter fails the running test unless
+// replaced (an empty one restores that). Both answer the setting they replace.
+int SetModalWatchdogLimit(int milliseconds);
+std::function<void(const QString& windowTitle)> SetModalWatchdogReporter(
+    std::function<void(const QString& windowTitle)> reporter);
+
+// Installs the strict answerer and starts the watchdog; the startup hook calls it.
+void InstallDialogSafetyNet();
+
+} // namespace zctest
