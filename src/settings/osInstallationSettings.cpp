@@ -1,0 +1,138 @@
+#include "osInstallationSettings.h"
+
+#include "osAtomicFile.h"
+#include "osSettingsPaths.h"
+#include "osTranslate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sodium.h>
+
+namespace {
+
+const QString kSection = QStringLiteral("access_levels");
+
+bool IsDigits(const QString& text, int count) {
+    if (text.size() != count)
+        return false;
+    for (QChar c : text)
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return false;
+    return true;
+}
+
+QString RandomDigits(int count) {
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QChar('0' + static_cast<int>(randombytes_uniform(10)));
+    return text;
+}
+
+} // namespace
+
+QString TInstallationSettings::DefaultFileName() {
+    return GetUserConfigFolder() + QStringLiteral("/installation.ini");
+}
+
+bool TInstallationSettings::ParseText(const QString& text) {
+    FSections.clear();
+    QString section;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.startsWith(QChar(0xFEFF)))
+            line = line.mid(1).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            if (!line.endsWith(QLatin1Char(']')))
+                return false;
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const int equal = line.indexOf(QLatin1Char('='));
+        if (equal <= 0)
+            return false;
+        FSections[section][line.left(equal).trimmed()] = line.mid(equal + 1).trimmed();
+    }
+    return true;
+}
+
+QString TInstallationSettings::Value(const QString& section, const QString& key) const {
+    return FSections.value(section).value(key);
+}
+
+bool TInstallationSettings::LoadFromFile(const QString& fileName, QString& errorText) {
+    QFile file(fileName);
+    if (!file.exists()) {
+        errorText = ZTr("The installation settings file \"%1\" is missing. Run the installation step again.")
+                        .arg(QDir::toNativeSeparators(fileName));
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        errorText = ZTr("The installation settings file \"%1\" cannot be read.")
+                        .arg(QDir::toNativeSeparators(fileName));
+        return false;
+    }
+    if (!ParseText(QString::fromUtf8(file.readAll()))) {
+        errorText = ZTr("The installation settings file \"%1\" is not valid.")
+                        .arg(QDir::toNativeSeparators(fileName));
+        return false;
+    }
+    TAccessLevelFactoryPasswords passwords;
+    passwords.L2 = Value(kSection, QStringLiteral("l2_password"));
+    passwords.L3 = Value(kSection, QStringLiteral("l3_password"));
+    passwords.L4 = Value(kSection, QStringLiteral("l4_password"));
+    if (!IsDigits(passwords.L2, 4) || !IsDigits(passwords.L3, 4) || !IsDigits(passwords.L4, 8) ||
+        passwords.L2 == passwords.L3) {
+        errorText = ZTr("The installation settings file \"%1\" holds no valid factory passwords of the "
+                        "access levels.")
+                        .arg(QDir::toNativeSeparators(fileName));
+        return false;
+    }
+    FPasswords = passwords;
+    return true;
+}
+
+bool TInstallationSettings::CreateIfMissing(const QString& fileName, bool& created, QString& errorText) {
+    created = false;
+    if (QFileInfo::exists(fileName))
+        return true;
+    if (sodium_init() < 0) {
+        errorText = ZTr("No source of random numbers is available.");
+        return false;
+    }
+    const QString l2 = RandomDigits(4);
+    QString l3;
+    do
+        l3 = RandomDigits(4);
+    while (l3 == l2);
+    const QString l4 = RandomDigits(8); // eight digits never equal a four-digit one
+    const QString text =
+        QStringLiteral("; ZelvaneCNC installation settings.\n"
+                       "; Factory passwords of the access levels: L2 and L3 four digits, L4 eight.\n"
+                       "[access_levels]\n"
+                       "l2_password=%1\n"
+                       "l3_password=%2\n"
+                       "l4_password=%3\n")
+            .arg(l2, l3, l4);
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QString reason;
+    if (!WriteFileAtomic(fileName, text.toUtf8(), &reason)) {
+        errorText = ZTr("The installation settings file \"%1\" cannot be written: %2")
+                        .arg(QDir::toNativeSeparators(fileName), reason);
+        return false;
+    }
+    QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    created = true;
+    return true;
+}
+
+bool LoadInstallationSettings(const QString& fileName, QString& errorText) {
+    TInstallationSettings settings;
+    if (!settings.LoadFromFile(fileName, errorText))
+        return false;
+    SetAccessLevelFactoryPasswords(settings.FactoryPasswords());
+    return true;
+}

@@ -1,0 +1,504 @@
+#include "osProgramSettingsTable.h"
+
+#include "osProgramSettings.h"
+
+#include <type_traits>
+
+namespace {
+
+template <class T> bool EnumFromInteger(T& field, int32_t value) {
+    const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
+    if constexpr (std::is_same_v<std::underlying_type_t<T>, uint8_t>) {
+        field = static_cast<T>(byte);
+        return true;
+    } else {
+        // TUnitsMode has no fixed underlying type: a byte outside its members cannot
+        // be held, so such a value is not stored.
+        static_assert(std::is_same_v<T, TUnitsMode>);
+        if (byte > unmdINCH)
+            return false;
+        field = static_cast<T>(byte);
+        return true;
+    }
+}
+
+template <auto M> int32_t GetEnumField(const TProgramSettings& s) {
+    return static_cast<int32_t>(s.*M);
+}
+
+template <auto M> bool SetEnumField(TProgramSettings& s, int32_t value) {
+    return EnumFromInteger(s.*M, value);
+}
+
+constexpr TProgramSettingField BooleanField(bool TProgramSettings::*m) {
+    TProgramSettingField f;
+    f.Boolean = m;
+    return f;
+}
+constexpr TProgramSettingField IntegerField(int32_t TProgramSettings::*m) {
+    TProgramSettingField f;
+    f.Integer = m;
+    return f;
+}
+constexpr TProgramSettingField DoubleField(double TProgramSettings::*m) {
+    TProgramSettingField f;
+    f.Double = m;
+    return f;
+}
+constexpr TProgramSettingField StringField(QString TProgramSettings::*m) {
+    TProgramSettingField f;
+    f.String = m;
+    return f;
+}
+template <auto M> constexpr TProgramSettingField EnumField() {
+    TProgramSettingField f;
+    f.GetEnum = &GetEnumField<M>;
+    f.SetEnum = &SetEnumField<M>;
+    return f;
+}
+
+#define ZC_BOOL(F, D) #F, pskBoolean, BooleanField(&TProgramSettings::F), (D) ? 1 : 0, 0.0, nullptr
+#define ZC_INT(F, D) #F, pskInteger, IntegerField(&TProgramSettings::F), D, 0.0, nullptr
+#define ZC_COLOR(F, D) #F, pskColor, IntegerField(&TProgramSettings::F), int64_t(D), 0.0, nullptr
+#define ZC_ENUM(F, D) #F, pskEnumeration, EnumField < &TProgramSettings::F>(), int64_t(D), 0.0, nullptr
+#define ZC_DOUBLE(F, D) #F, pskDouble, DoubleField(&TProgramSettings::F), 0, D, nullptr
+#define ZC_STRING(F, D) #F, pskString, StringField(&TProgramSettings::F), 0, 0.0, D
+#define ZC_PASSWORD(F) #F, pskPassword, StringField(&TProgramSettings::F), 0, 0.0, ""
+
+const std::vector<TProgramSettingDescriptor> kDescriptors = {
+    {pss_General, "units_mode", ZC_ENUM(UnitsMode, unmdMM), 1, nullptr, 0, 0},
+    {pss_General, "auto_update_check", ZC_BOOL(AutoUpdateCheck, false), 1, nullptr, 0, 0},
+    {pss_General, "enable_auto_connection", ZC_BOOL(EnableAutoConnection, false), 1, nullptr, 0, 0},
+    {pss_General, "enable_overwrite_cnc_board_settings_at_connnection",
+     ZC_BOOL(EnableOverwriteCNCBoardSettingsAtConnection, false), 4, nullptr, 0, 0},
+    {pss_General, "enable_default_gcode_files_folder", ZC_BOOL(EnableDefaultGCodeFilesFolder, false), 1,
+     nullptr, 0, 0},
+    {pss_General, "default_gcode_files_folder", ZC_STRING(DefaultGCodeFilesFolder, ""), 1, nullptr, 0, 0},
+    {pss_General, "enable_check_changed_file", ZC_BOOL(EnableCheckChangedFile, false), 1, nullptr, 0, 0},
+    {pss_General, "check_changed_file_action", ZC_ENUM(CheckChangedFileAction, ccfaAskWhenReady), 1, nullptr,
+     0, 0},
+    {pss_General, "page_at_control_software_opening", ZC_ENUM(PageAtControlSoftwareOpening, pcso_Home), 9,
+     nullptr, 0, 0},
+    {pss_Controls, "start_button_visible", ZC_BOOL(StartButtonVisible, true), 3, nullptr, 0, 0},
+    {pss_Controls, "stop_button_visible", ZC_BOOL(StopButtonVisible, true), 3, nullptr, 0, 0},
+    {pss_Controls, "pause_button_visible", ZC_BOOL(PauseButtonVisible, false), 1, nullptr, 0, 0},
+    {pss_Controls, "continue_button_visible", ZC_BOOL(ContinueButtonVisible, true), 7, nullptr, 0, 0},
+    {pss_Controls, "resume_button_visible", ZC_BOOL(ResumeButtonVisible, true), 3, nullptr, 0, 0},
+    {pss_Controls, "enable_jog_with_keyboard", ZC_BOOL(EnableJogWithKeyboard, false), 1, nullptr, 0, 0},
+    {pss_Controls, "jog_space_stop_mode", ZC_ENUM(JogSpaceStopMode, jssmFullSpaceAtRelease), 10, nullptr, 0,
+     0},
+    {pss_Controls, "auto_disable_jog_space_mode", ZC_BOOL(AutoDisableJogSpaceMode, false), 1, nullptr, 0, 0},
+    {pss_Controls, "jog_pulse_distance", ZC_DOUBLE(JogPulseDistance, 0.1), 3, nullptr, 0, 0},
+    {pss_Controls, "enable_dynamic_offset_x", ZC_BOOL(EnableDynamicOffsetX, true), 1, nullptr, 0, 0},
+    {pss_Controls, "enable_dynamic_offset_y", ZC_BOOL(EnableDynamicOffsetY, true), 1, nullptr, 0, 0},
+    {pss_Controls, "enable_dynamic_offset_z", ZC_BOOL(EnableDynamicOffsetZ, true), 1, nullptr, 0, 0},
+    {pss_Controls, "dynamic_offsets_step", ZC_DOUBLE(DynamicOffsetsStep, 0.01), 1, nullptr, 0, 1000},
+    {pss_Compiler, "modal_macro_motion_type", ZC_INT(ModalMacroMotionType, 0), 1, nullptr, 0, 0},
+    {pss_Compiler, "cutter_compensation_option", ZC_ENUM(CutterCompensationOption, ccopNormal), 1, nullptr, 0,
+     0},
+    {pss_Compiler, "cutter_compensation_gouging_threshold", ZC_INT(CutterCompensationGougingThreshold, 0), 1,
+     nullptr, 0, 0},
+    {pss_Compiler, "arc_radius_tollerance", ZC_DOUBLE(ArcRadiusTolerance, 0.005), 1, nullptr, 0, 1000},
+    {pss_Compiler, "infinite_loop_threshold", ZC_INT(InfiniteLoopThreshold, 0), 1, nullptr, 0, 0},
+    {pss_Compiler, "block_delete", ZC_BOOL(BlockDelete, false), 1, nullptr, 0, 0},
+    {pss_Compiler, "g43_persistent", ZC_BOOL(G43Persistent, true), 1, nullptr, 0, 0},
+    {pss_Compiler, "g52_independent", ZC_BOOL(G52Independent, true), 1, nullptr, 0, 0},
+    {pss_Compiler, "g92_persistent", ZC_BOOL(G92Persistent, false), 1, nullptr, 0, 0},
+    {pss_Compiler, "origin_offset_persistent", ZC_BOOL(OriginOffsetPersistent, true), 1, nullptr, 0, 0},
+    {pss_Compiler, "enable_user_m_codes_arguments", ZC_BOOL(EnableUserMCodesArguments, true), 1, nullptr, 0,
+     0},
+    {pss_Compiler, "enable_simulator_data_creation", ZC_BOOL(EnableSimulatorDataCreation, true), 1, nullptr,
+     0, 0},
+    {pss_Compiler, "user_macro_path_mode", ZC_ENUM(UserMacroPathMode, umpm_Disabled), 5, nullptr, 0, 0},
+    {pss_Compiler, "user_macro_path", ZC_STRING(UserMacroPath, ""), 5, nullptr, 0, 0},
+    {pss_Compiler, "mapd_axis_x", ZC_DOUBLE(MAPDAxisX, 0), 1, nullptr, 0, 1000},
+    {pss_Compiler, "mapd_axis_y", ZC_DOUBLE(MAPDAxisY, 0), 1, nullptr, 0, 1000},
+    {pss_Compiler, "mapd_axis_z", ZC_DOUBLE(MAPDAxisZ, 0), 1, nullptr, 0, 1000},
+    {pss_Compiler, "mapd_axis_a", ZC_DOUBLE(MAPDAxisA, 0), 1, nullptr, 0, 1000},
+    {pss_Compiler, "mapd_axis_b", ZC_DOUBLE(MAPDAxisB, 0), 1, nullptr, 0, 1000},
+    {pss_Compiler, "mapd_axis_c", ZC_DOUBLE(MAPDAxisC, 0), 1, nullptr, 0, 1000},
+    {pss_Compiler, "restart_default_movement_mode", ZC_INT(RestartDefaultMovementMode, 0), 1, nullptr, 0, 0},
+    {pss_Compiler, "restart_first_movement_speed", ZC_DOUBLE(RestartFirstMovementSpeed, 100), 1, nullptr, 0,
+     0},
+    {pss_Compiler, "restart_max_distance", ZC_DOUBLE(RestartMaxDistance, 1), 1, nullptr, 0, 0},
+    {pss_Compiler, "restart_force_tool_measurement", ZC_BOOL(RestartForceToolMeasurement, false), 1, nullptr,
+     0, 0},
+    {pss_APIServer, "api_server_enabled", ZC_BOOL(APIServerEnabled, false), 6, nullptr, 0, 0},
+    {pss_APIServer, "api_server_listen_port", ZC_INT(APIServerListenPort, 8000), 6, nullptr, 0, 0},
+    {pss_APIServer, "api_server_cmd_commands_group_enabled", ZC_BOOL(APIServerCmdCommandsGroupEnabled, false),
+     6, nullptr, 0, 0},
+    {pss_APIServer, "api_server_set_commands_group_enabled", ZC_BOOL(APIServerSetCommandsGroupEnabled, false),
+     6, nullptr, 0, 0},
+    {pss_APIServer, "api_server_tls_enabled", ZC_BOOL(APIServerTLSEnabled, false), 6, nullptr, 0, 0},
+    {pss_Connection, "ip", ZC_STRING(ResourceIP, "192.168.0.253"), 1, nullptr, 0, 0},
+    {pss_DROView, "programmed_feed_visible", ZC_BOOL(ProgrammedFeedVisible, true), 3, nullptr, 0, 0},
+    {pss_DROView, "programmed_feed_customized", ZC_BOOL(ProgrammedFeedCustomized, false), 3, nullptr, 0, 0},
+    {pss_DROView, "programmed_feed_factor", ZC_DOUBLE(ProgrammedFeedFactor, 1), 3, nullptr, 0, 0},
+    {pss_DROView, "programmed_feed_offeset", ZC_DOUBLE(ProgrammedFeedOffset, 0), 3, nullptr, 0, 0},
+    {pss_DROView, "programmed_feed_decimals", ZC_INT(ProgrammedFeedDecimals, 0), 3, nullptr, 0, 0},
+    {pss_DROView, "target_feed_visible", ZC_BOOL(TargetFeedVisible, false), 3, nullptr, 0, 0},
+    {pss_DROView, "target_feed_customized", ZC_BOOL(TargetFeedCustomized, false), 3, nullptr, 0, 0},
+    {pss_DROView, "target_feed_factor", ZC_DOUBLE(TargetFeedFactor, 1), 3, nullptr, 0, 0},
+    {pss_DROView, "target_feed_offeset", ZC_DOUBLE(TargetFeedOffset, 0), 3, nullptr, 0, 0},
+    {pss_DROView, "target_feed_decimals", ZC_INT(TargetFeedDecimals, 0), 3, nullptr, 0, 0},
+    {pss_DROView, "reference_feed_visible", ZC_BOOL(ReferenceFeedVisible, true), 3, nullptr, 0, 0},
+    {pss_DROView, "reference_feed_customized", ZC_BOOL(ReferenceFeedCustomized, false), 3, nullptr, 0, 0},
+    {pss_DROView, "reference_feed_factor", ZC_DOUBLE(ReferenceFeedFactor, 1), 3, nullptr, 0, 0},
+    {pss_DROView, "reference_feed_offeset", ZC_DOUBLE(ReferenceFeedOffset, 0), 3, nullptr, 0, 0},
+    {pss_DROView, "reference_feed_decimals", ZC_INT(ReferenceFeedDecimals, 0), 3, nullptr, 0, 0},
+    {pss_DROView, "programmed_speed_visible", ZC_BOOL(ProgrammedSpeedVisible, true), 3, nullptr, 0, 0},
+    {pss_DROView, "programmed_speed_customized", ZC_BOOL(ProgrammedSpeedCustomized, false), 3, nullptr, 0, 0},
+    {pss_DROView, "programmed_speed_factor", ZC_DOUBLE(ProgrammedSpeedFactor, 1), 3, nullptr, 0, 0},
+    {pss_DROView, "programmed_speed_offeset", ZC_DOUBLE(ProgrammedSpeedOffset, 0), 3, nullptr, 0, 0},
+    {pss_DROView, "programmed_speed_decimals", ZC_INT(ProgrammedSpeedDecimals, 0), 3, nullptr, 0, 0},
+    {pss_DROView, "target_speed_visible", ZC_BOOL(TargetSpeedVisible, true), 3, nullptr, 0, 0},
+    {pss_DROView, "target_speed_customized", ZC_BOOL(TargetSpeedCustomized, false), 3, nullptr, 0, 0},
+    {pss_DROView, "target_speed_factor", ZC_DOUBLE(TargetSpeedFactor, 1), 3, nullptr, 0, 0},
+    {pss_DROView, "target_speed_offeset", ZC_DOUBLE(TargetSpeedOffset, 0), 3, nullptr, 0, 0},
+    {pss_DROView, "target_speed_decimals", ZC_INT(TargetSpeedDecimals, 0), 3, nullptr, 0, 0},
+    {pss_DROView, "actual_speed_visible", ZC_BOOL(ActualSpeedVisible, false), 3, nullptr, 0, 0},
+    {pss_DROView, "actual_speed_customized", ZC_BOOL(ActualSpeedCustomized, false), 3, nullptr, 0, 0},
+    {pss_DROView, "actual_speed_factor", ZC_DOUBLE(ActualSpeedFactor, 1), 3, nullptr, 0, 0},
+    {pss_DROView, "actual_speed_offeset", ZC_DOUBLE(ActualSpeedOffset, 0), 3, nullptr, 0, 0},
+    {pss_DROView, "actual_speed_decimals", ZC_INT(ActualSpeedDecimals, 0), 3, nullptr, 0, 0},
+    {pss_DROView, "spindle_load_visible", ZC_BOOL(SpindleLoadVisible, false), 3, nullptr, 0, 0},
+    {pss_DROView, "spindle_load_customized", ZC_BOOL(SpindleLoadCustomized, false), 3, nullptr, 0, 0},
+    {pss_DROView, "spindle_load_factor", ZC_DOUBLE(SpindleLoadFactor, 1), 3, nullptr, 0, 0},
+    {pss_DROView, "spindle_load_offeset", ZC_DOUBLE(SpindleLoadOffset, 0), 3, nullptr, 0, 0},
+    {pss_DROView, "spindle_load_decimals", ZC_INT(SpindleLoadDecimals, 0), 3, nullptr, 0, 0},
+    {pss_DROView, "spindle_torque_visible", ZC_BOOL(SpindleTorqueVisible, false), 3, nullptr, 0, 0},
+    {pss_DROView, "spindle_torque_customized", ZC_BOOL(SpindleTorqueCustomized, false), 3, nullptr, 0, 0},
+    {pss_DROView, "spindle_torque_factor", ZC_DOUBLE(SpindleTorqueFactor, 1), 3, nullptr, 0, 0},
+    {pss_DROView, "spindle_torque_offeset", ZC_DOUBLE(SpindleTorqueOffset, 0), 3, nullptr, 0, 0},
+    {pss_DROView, "spindle_torque_decimals", ZC_INT(SpindleTorqueDecimals, 0), 3, nullptr, 0, 0},
+    {pss_GCodeViewGeneral, "grid_size", ZC_DOUBLE(GridSize, 10), 1, nullptr, 0, 100},
+    {pss_GCodeViewGeneral, "grid_z_position", ZC_DOUBLE(GridZPosition, 0), 1, nullptr, 0, 1000},
+    {pss_GCodeViewGeneral, "initial_view", ZC_ENUM(InitialView, gcvm_ISO_1), 1, nullptr, 0, 0},
+    {pss_GCodeViewGeneral, "scene_anti_aliasing", ZC_ENUM(SceneAntiAliasing, aa4xHQ), 1, nullptr, 0, 0},
+    {pss_GCodeViewGeneral, "scene_nuance_mode", ZC_ENUM(SceneNuanceMode, scnm_None), 1, nullptr, 0, 0},
+    {pss_GCodeViewGeneral, "scan_points_color_mode", ZC_ENUM(ScanPointsColorMode, sccm_FixedColor), 1,
+     nullptr, 0, 0},
+    {pss_GCodeViewGeneral, "scan_mesh_color_mode", ZC_ENUM(ScanMeshColorMode, sccm_FixedColor), 1, nullptr, 0,
+     0},
+    {pss_GCodeViewGeneral, "hide_tool", ZC_BOOL(HideTool, false), 1, nullptr, 0, 0},
+    {pss_GCodeViewGeneral, "path_line_size", ZC_INT(PathLineSize, 19), 1, nullptr, 0, 0},
+    {pss_GCodeViewGeneral, "tool_tip_size", ZC_INT(ToolTipSize, 8), 1, nullptr, 0, 0},
+    {pss_GCodeViewGeneral, "toolpath_preview_resolution", ZC_DOUBLE(ToolPathPreviewResolution, 0.2), 1,
+     nullptr, 0, 1000},
+    {pss_GCodeViewGeneral, "set_points_for_block", ZC_BOOL(SetPointsForBlock, false), 1, nullptr, 0, 0},
+    {pss_GCodeViewGeneral, "points_for_block", ZC_INT(PointsForBlock, 100), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "toolxx0", ZC_COLOR(Toolxx0Color, 0x1D2EC0), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "toolxx1", ZC_COLOR(Toolxx1Color, 0x206CF1), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "toolxx2", ZC_COLOR(Toolxx2Color, 0x17B4DB), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "toolxx3", ZC_COLOR(Toolxx3Color, 0x4D9F87), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "toolxx4", ZC_COLOR(Toolxx4Color, 0x978002), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "toolxx5", ZC_COLOR(Toolxx5Color, 0x563C0D), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "toolxx6", ZC_COLOR(Toolxx6Color, 0x800080), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "toolxx7", ZC_COLOR(Toolxx7Color, 0x000080), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "toolxx8", ZC_COLOR(Toolxx8Color, 0x586B43), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "toolxx9", ZC_COLOR(Toolxx9Color, 0xFF0080), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "model", ZC_COLOR(ModelColor, 0x808080), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "background_file_name", ZC_STRING(BackgroundFileName, ""), 6, nullptr, 0, 0},
+    {pss_GCodeViewColors, "background", ZC_COLOR(BackgroundColor, 0xEBEBEB), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "rapid_move", ZC_COLOR(RapidMoveColor, 0x8000FF), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "grid", ZC_COLOR(GridColor, 0x000000), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "tool", ZC_COLOR(ToolColor, 0x808080), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "tool_tip", ZC_COLOR(ToolTipColor, 0xFF8080), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "scan_area_block_color", ZC_COLOR(ScanAreaBlockColor, 0xFF0000), 10, nullptr, 0, 0},
+    {pss_GCodeViewColors, "scan_points", ZC_COLOR(ScanPointsColor, 0x0000FF), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "scan_mesh", ZC_COLOR(ScanMeshColor, 0xFF8000), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "axis_text", ZC_COLOR(AxisTextColor, 0x000000), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "tcp_axes_reference", ZC_COLOR(TCPAxesReferenceColor, 0x404040), 6, nullptr, 0, 0},
+    {pss_GCodeViewColors, "user_message_text", ZC_COLOR(UserMessageTextColor, 0x0066CC), 1, nullptr, 0, 0},
+    {pss_GCodeViewColors, "float_panels_border", ZC_COLOR(FloatPanelsBorderColor, 0xA1684A), 1, nullptr, 0,
+     0},
+    {pss_GCodeViewEditor, "editor_font_name", ZC_STRING(EditorFontName, "Consolas"), 1, nullptr, 0, 0},
+    {pss_GCodeViewEditor, "editor_font_size", ZC_INT(EditorFontSize, 10), 1, nullptr, 0, 0},
+    {pss_GCodeViewEditor, "editor_tab_size", ZC_INT(EditorTabSize, 4), 1, nullptr, 0, 0},
+    {pss_GCodeViewEditor, "editor_background_in_edit_color", ZC_COLOR(EditorBackgroundInEditColor, 0xFFFFFF),
+     1, nullptr, 0, 0},
+    {pss_GCodeViewEditor, "editor_background_in_run_color", ZC_COLOR(EditorBackgroundInRunColor, 0xFF00000F),
+     1, nullptr, 0, 0},
+    {pss_GCodeViewEditor, "editor_block_delete_color", ZC_COLOR(EditorBlockDeleteColor, 0xFF00FF), 1, nullptr,
+     0, 0},
+    {pss_GCodeViewEditor, "editor_comment_color", ZC_COLOR(EditorCommentColor, 0x008000), 1, nullptr, 0, 0},
+    {pss_GCodeViewEditor, "editor_identifier_color", ZC_COLOR(EditorIdentifierColor, 0x000000), 1, nullptr, 0,
+     0},
+    {pss_GCodeViewEditor, "editor_keyword_color", ZC_COLOR(EditorKeywordColor, 0x800000), 1, nullptr, 0, 0},
+    {pss_GCodeViewEditor, "editor_gcode_color", ZC_COLOR(EditorGCodeColor, 0x800000), 1, nullptr, 0, 0},
+    {pss_GCodeViewEditor, "editor_mcode_color", ZC_COLOR(EditorMCodeColor, 0x800000), 1, "editor_mocde_color",
+     8, 0},
+    {pss_GCodeViewEditor, "editor_nop_color", ZC_COLOR(EditorNOPColor, 0x000000), 1, nullptr, 0, 0},
+    {pss_GCodeViewEditor, "editor_number_color", ZC_COLOR(EditorNumberColor, 0xFF0000), 1, nullptr, 0, 0},
+    {pss_GCodeViewEditor, "editor_string_color", ZC_COLOR(EditorStringColor, 0x000080), 1, nullptr, 0, 0},
+    {pss_GCodeViewEditor, "editor_symbol_color", ZC_COLOR(EditorSymbolColor, 0x0000FF), 1, nullptr, 0, 0},
+    {pss_GCodeViewEditor, "editor_variable_color", ZC_COLOR(EditorVariableColor, 0x800080), 1, nullptr, 0, 0},
+    {pss_GCodeViewEditor, "editor_active_line_run_color", ZC_COLOR(EditorActiveLineRunColor, 0xD2BDB6), 1,
+     nullptr, 0, 0},
+    {pss_GCodeViewEditor, "editor_active_line_edit_color", ZC_COLOR(EditorActiveLineEditColor, 0xFBA900), 1,
+     nullptr, 0, 0},
+    {pss_GCodeViewEditor, "editor_active_line_icon_color", ZC_COLOR(EditorActiveLineIconColor, 0xFBA900), 9,
+     nullptr, 0, 0},
+    {pss_GCodeViewEditor, "editor_start_resume_point_icon_color",
+     ZC_COLOR(EditorStartResumePointIconColor, 0x000000), 9, nullptr, 0, 0},
+    {pss_GCodeViewAnalysisAndSimulation, "rf_threshold", ZC_INT(RFThreshold, 50), 1, nullptr, 0, 0},
+    {pss_GCodeViewAnalysisAndSimulation, "rf_threshold_color_lower",
+     ZC_COLOR(RFThresholdColorLower, 0xFF0000), 1, nullptr, 0, 0},
+    {pss_GCodeViewAnalysisAndSimulation, "rf_threshold_color_equal",
+     ZC_COLOR(RFThresholdColorEqual, 0x00FF00), 1, nullptr, 0, 0},
+    {pss_GCodeViewAnalysisAndSimulation, "rf_threshold_color_upper",
+     ZC_COLOR(RFThresholdColorUpper, 0x0000FF), 1, nullptr, 0, 0},
+    {pss_GCodeViewAnalysisAndSimulation, "rv_color_mode", ZC_ENUM(RVColorMode, rvcmSpectral), 1, nullptr, 0,
+     0},
+    {pss_GCodeViewAnalysisAndSimulation, "rv_wavelength_min", ZC_INT(RVWavelengthMin, 520), 1, nullptr, 0, 0},
+    {pss_GCodeViewAnalysisAndSimulation, "rv_wavelength_max", ZC_INT(RVWavelengthMax, 700), 1, nullptr, 0, 0},
+    {pss_GCodeViewAnalysisAndSimulation, "rv_gradient_color_min", ZC_COLOR(RVGradientColorMin, 0xFFFF00), 1,
+     nullptr, 0, 0},
+    {pss_GCodeViewAnalysisAndSimulation, "rv_gradient_color_max", ZC_COLOR(RVGradientColorMax, 0x0000FF), 1,
+     nullptr, 0, 0},
+    {pss_GCodeViewAnalysisAndSimulation, "rz_color_mode", ZC_ENUM(RZColorMode, rzcmGradient), 1, nullptr, 0,
+     0},
+    {pss_GCodeViewAnalysisAndSimulation, "rz_wavelength_min", ZC_INT(RZWavelengthMin, 520), 1, nullptr, 0, 0},
+    {pss_GCodeViewAnalysisAndSimulation, "rz_wavelength_max", ZC_INT(RZWavelengthMax, 700), 1, nullptr, 0, 0},
+    {pss_GCodeViewAnalysisAndSimulation, "rz_gradient_color_min", ZC_COLOR(RZGradientColorMin, 0x000000), 1,
+     nullptr, 0, 0},
+    {pss_GCodeViewAnalysisAndSimulation, "rz_gradient_color_max", ZC_COLOR(RZGradientColorMax, 0xFFFFFF), 1,
+     nullptr, 0, 0},
+    {pss_TopToolbar, "access_level_visible", ZC_BOOL(AccessLevelVisible, true), 3, nullptr, 0, 0},
+    {pss_TopToolbar, "access_level_enabled", ZC_BOOL(AccessLevelEnabled, true), 3, nullptr, 0, 0},
+    {pss_TopToolbar, "safe_machine_visible", ZC_BOOL(SafeMachineVisible, true), 3, nullptr, 0, 0},
+    {pss_TopToolbar, "safe_machine_enabled", ZC_BOOL(SafeMachineEnabled, true), 3, nullptr, 0, 0},
+    {pss_TopToolbar, "open_file_visible", ZC_BOOL(OpenFileVisible, false), 6, nullptr, 0, 0},
+    {pss_TopToolbar, "work_coordinates_visible", ZC_BOOL(WorkCoordinatesVisible, true), 3, nullptr, 0, 0},
+    {pss_TopToolbar, "parameters_library_visible", ZC_BOOL(ParametersLibraryVisible, true), 3, nullptr, 0, 0},
+    {pss_TopToolbar, "tools_library_visible", ZC_BOOL(ToolsLibraryVisible, true), 3, nullptr, 0, 0},
+    {pss_TopToolbar, "feed_list_visible", ZC_BOOL(FeedListVisible, true), 3, nullptr, 0, 0},
+    {pss_TopToolbar, "homing_button_visible", ZC_BOOL(HomingButtonVisible, true), 3, nullptr, 0, 0},
+    {pss_TopToolbar, "homing_button_type", ZC_ENUM(HomingButtonType, hbmtFull), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "spindle_cw_visible", ZC_BOOL(SpindleCWVisible, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "spindle_cw_enabled", ZC_BOOL(SpindleCWEnabled, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "spindle_ccw_visible", ZC_BOOL(SpindleCCWVisible, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "spindle_ccw_enabled", ZC_BOOL(SpindleCCWEnabled, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "mist_visible", ZC_BOOL(MistVisible, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "mist_enabled", ZC_BOOL(MistEnabled, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "flood_visible", ZC_BOOL(FloodVisible, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "flood_enabled", ZC_BOOL(FloodEnabled, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "torch_visible", ZC_BOOL(TorchVisible, false), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "torch_enabled", ZC_BOOL(TorchEnabled, false), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "thc_disable_visible", ZC_BOOL(THCDisableVisible, false), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "thc_disable_enabled", ZC_BOOL(THCDisableEnabled, false), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "jog_mode_visible", ZC_BOOL(JogModeVisible, false), 5, nullptr, 0, 0},
+    {pss_TopToolbar, "jog_mode_enabled", ZC_BOOL(JogModeEnabled, false), 5, nullptr, 0, 0},
+    {pss_TopToolbar, "probe_state_visible", ZC_BOOL(ProbeStateVisible, true), 3, nullptr, 0, 0},
+    {pss_TopToolbar, "atc_management_visible", ZC_BOOL(ATCManagementVisible, false), 3, nullptr, 0, 0},
+    {pss_TopToolbar, "probe_scanner_visible", ZC_BOOL(ProbeScannerVisible, false), 3, nullptr, 0, 0},
+    {pss_TopToolbar, "macros_management_visible", ZC_BOOL(MacrosManagementVisible, false), 3, nullptr, 0, 0},
+    {pss_TopToolbar, "aux_1_enabled", ZC_BOOL(Aux1Enabled, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "aux_1_visible", ZC_BOOL(Aux1Visible, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "aux_2_enabled", ZC_BOOL(Aux2Enabled, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "aux_2_visible", ZC_BOOL(Aux2Visible, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "aux_3_enabled", ZC_BOOL(Aux3Enabled, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "aux_3_visible", ZC_BOOL(Aux3Visible, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "aux_4_enabled", ZC_BOOL(Aux4Enabled, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "aux_4_visible", ZC_BOOL(Aux4Visible, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "aux_5_enabled", ZC_BOOL(Aux5Enabled, false), 8, nullptr, 0, 0},
+    {pss_TopToolbar, "aux_5_visible", ZC_BOOL(Aux5Visible, false), 8, nullptr, 0, 0},
+    {pss_TopToolbar, "aux_6_enabled", ZC_BOOL(Aux6Enabled, false), 8, nullptr, 0, 0},
+    {pss_TopToolbar, "aux_6_visible", ZC_BOOL(Aux6Visible, false), 8, nullptr, 0, 0},
+    {pss_TopToolbar, "aux_7_enabled", ZC_BOOL(Aux7Enabled, false), 8, nullptr, 0, 0},
+    {pss_TopToolbar, "aux_7_visible", ZC_BOOL(Aux7Visible, false), 8, nullptr, 0, 0},
+    {pss_TopToolbar, "aux_8_enabled", ZC_BOOL(Aux8Enabled, false), 8, nullptr, 0, 0},
+    {pss_TopToolbar, "aux_8_visible", ZC_BOOL(Aux8Visible, false), 8, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_1_visible", ZC_BOOL(Macro1Visible, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_1_filename", ZC_STRING(Macro1FileName, ""), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_1_hint", ZC_STRING(Macro1Hint, ""), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_2_visible", ZC_BOOL(Macro2Visible, false), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_2_filename", ZC_STRING(Macro2FileName, ""), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_2_hint", ZC_STRING(Macro2Hint, ""), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_3_visible", ZC_BOOL(Macro3Visible, false), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_3_filename", ZC_STRING(Macro3FileName, ""), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_3_hint", ZC_STRING(Macro3Hint, ""), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_4_visible", ZC_BOOL(Macro4Visible, false), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_4_filename", ZC_STRING(Macro4FileName, ""), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_4_hint", ZC_STRING(Macro4Hint, ""), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_5_visible", ZC_BOOL(Macro5Visible, false), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_5_filename", ZC_STRING(Macro5FileName, ""), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_5_hint", ZC_STRING(Macro5Hint, ""), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_6_visible", ZC_BOOL(Macro6Visible, false), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_6_filename", ZC_STRING(Macro6FileName, ""), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_6_hint", ZC_STRING(Macro6Hint, ""), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_7_visible", ZC_BOOL(Macro7Visible, false), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_7_filename", ZC_STRING(Macro7FileName, ""), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_7_hint", ZC_STRING(Macro7Hint, ""), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_8_visible", ZC_BOOL(Macro8Visible, false), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_8_filename", ZC_STRING(Macro8FileName, ""), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "macro_8_hint", ZC_STRING(Macro8Hint, ""), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "ask_before_execute_macro", ZC_BOOL(AskBeforeExecuteMacro, true), 1, nullptr, 0, 0},
+    {pss_TopToolbar, "custom_state_1_visible", ZC_BOOL(CustomState1Visible, false), 4, nullptr, 0, 0},
+    {pss_TopToolbar, "custom_state_2_visible", ZC_BOOL(CustomState2Visible, false), 4, nullptr, 0, 0},
+    {pss_TopToolbar, "custom_state_3_visible", ZC_BOOL(CustomState3Visible, false), 4, nullptr, 0, 0},
+    {pss_TopToolbar, "custom_state_4_visible", ZC_BOOL(CustomState4Visible, false), 4, nullptr, 0, 0},
+    {pss_TopToolbar, "custom_state_5_visible", ZC_BOOL(CustomState5Visible, false), 4, nullptr, 0, 0},
+    {pss_TopToolbar, "custom_state_6_visible", ZC_BOOL(CustomState6Visible, false), 4, nullptr, 0, 0},
+    {pss_TopToolbar, "custom_state_7_visible", ZC_BOOL(CustomState7Visible, false), 4, nullptr, 0, 0},
+    {pss_TopToolbar, "custom_state_8_visible", ZC_BOOL(CustomState8Visible, false), 4, nullptr, 0, 0},
+    {pss_TopToolbar, "external_program_1_visible", ZC_BOOL(ExternalProgram1Visible, false), 6, nullptr, 0, 0},
+    {pss_TopToolbar, "external_program_1_file_name", ZC_STRING(ExternalProgram1FileName, ""), 6, nullptr, 0,
+     0},
+    {pss_TopToolbar, "external_program_1_parameters", ZC_STRING(ExternalProgram1Parameters, ""), 6, nullptr,
+     0, 0},
+    {pss_TopToolbar, "external_program_1_hint", ZC_STRING(ExternalProgram1Hint, ""), 6, nullptr, 0, 0},
+    {pss_TopToolbar, "external_program_1_short_cut", ZC_STRING(ExternalProgram1ShortCut, ""), 6, nullptr, 0,
+     0},
+    {pss_TopToolbar, "external_program_2_visible", ZC_BOOL(ExternalProgram2Visible, false), 6, nullptr, 0, 0},
+    {pss_TopToolbar, "external_program_2_file_name", ZC_STRING(ExternalProgram2FileName, ""), 6, nullptr, 0,
+     0},
+    {pss_TopToolbar, "external_program_2_parameters", ZC_STRING(ExternalProgram2Parameters, ""), 6, nullptr,
+     0, 0},
+    {pss_TopToolbar, "external_program_2_hint", ZC_STRING(ExternalProgram2Hint, ""), 6, nullptr, 0, 0},
+    {pss_TopToolbar, "external_program_2_short_cut", ZC_STRING(ExternalProgram2ShortCut, ""), 6, nullptr, 0,
+     0},
+    {pss_TopToolbar, "external_program_3_visible", ZC_BOOL(ExternalProgram3Visible, false), 6, nullptr, 0, 0},
+    {pss_TopToolbar, "external_program_3_file_name", ZC_STRING(ExternalProgram3FileName, ""), 6, nullptr, 0,
+     0},
+    {pss_TopToolbar, "external_program_3_parameters", ZC_STRING(ExternalProgram3Parameters, ""), 6, nullptr,
+     0, 0},
+    {pss_TopToolbar, "external_program_3_hint", ZC_STRING(ExternalProgram3Hint, ""), 6, nullptr, 0, 0},
+    {pss_TopToolbar, "external_program_3_short_cut", ZC_STRING(ExternalProgram3ShortCut, ""), 6, nullptr, 0,
+     0},
+    {pss_TopToolbar, "external_program_4_visible", ZC_BOOL(ExternalProgram4Visible, false), 6, nullptr, 0, 0},
+    {pss_TopToolbar, "external_program_4_file_name", ZC_STRING(ExternalProgram4FileName, ""), 6, nullptr, 0,
+     0},
+    {pss_TopToolbar, "external_program_4_parameters", ZC_STRING(ExternalProgram4Parameters, ""), 6, nullptr,
+     0, 0},
+    {pss_TopToolbar, "external_program_4_hint", ZC_STRING(ExternalProgram4Hint, ""), 6, nullptr, 0, 0},
+    {pss_TopToolbar, "external_program_4_short_cut", ZC_STRING(ExternalProgram4ShortCut, ""), 6, nullptr, 0,
+     0},
+    {pss_TopToolbar, "external_program_5_visible", ZC_BOOL(ExternalProgram5Visible, false), 6, nullptr, 0, 0},
+    {pss_TopToolbar, "external_program_5_file_name", ZC_STRING(ExternalProgram5FileName, ""), 6, nullptr, 0,
+     0},
+    {pss_TopToolbar, "external_program_5_parameters", ZC_STRING(ExternalProgram5Parameters, ""), 6, nullptr,
+     0, 0},
+    {pss_TopToolbar, "external_program_5_hint", ZC_STRING(ExternalProgram5Hint, ""), 6, nullptr, 0, 0},
+    {pss_TopToolbar, "external_program_5_short_cut", ZC_STRING(ExternalProgram5ShortCut, ""), 6, nullptr, 0,
+     0},
+    {pss_TopToolbar, "external_program_6_visible", ZC_BOOL(ExternalProgram6Visible, false), 6, nullptr, 0, 0},
+    {pss_TopToolbar, "external_program_6_file_name", ZC_STRING(ExternalProgram6FileName, ""), 6, nullptr, 0,
+     0},
+    {pss_TopToolbar, "external_program_6_parameters", ZC_STRING(ExternalProgram6Parameters, ""), 6, nullptr,
+     0, 0},
+    {pss_TopToolbar, "external_program_6_hint", ZC_STRING(ExternalProgram6Hint, ""), 6, nullptr, 0, 0},
+    {pss_TopToolbar, "external_program_6_short_cut", ZC_STRING(ExternalProgram6ShortCut, ""), 6, nullptr, 0,
+     0},
+    {pss_TopToolbar, "external_program_7_visible", ZC_BOOL(ExternalProgram7Visible, false), 6, nullptr, 0, 0},
+    {pss_TopToolbar, "external_program_7_file_name", ZC_STRING(ExternalProgram7FileName, ""), 6, nullptr, 0,
+     0},
+    {pss_TopToolbar, "external_program_7_parameters", ZC_STRING(ExternalProgram7Parameters, ""), 6, nullptr,
+     0, 0},
+    {pss_TopToolbar, "external_program_7_hint", ZC_STRING(ExternalProgram7Hint, ""), 6, nullptr, 0, 0},
+    {pss_TopToolbar, "external_program_7_short_cut", ZC_STRING(ExternalProgram7ShortCut, ""), 6, nullptr, 0,
+     0},
+    {pss_TopToolbar, "external_program_8_visible", ZC_BOOL(ExternalProgram8Visible, false), 6, nullptr, 0, 0},
+    {pss_TopToolbar, "external_program_8_file_name", ZC_STRING(ExternalProgram8FileName, ""), 6, nullptr, 0,
+     0},
+    {pss_TopToolbar, "external_program_8_parameters", ZC_STRING(ExternalProgram8Parameters, ""), 6, nullptr,
+     0, 0},
+    {pss_TopToolbar, "external_program_8_hint", ZC_STRING(ExternalProgram8Hint, ""), 6, nullptr, 0, 0},
+    {pss_TopToolbar, "external_program_8_short_cut", ZC_STRING(ExternalProgram8ShortCut, ""), 6, nullptr, 0,
+     0},
+    {pss_LeftToolbar, "show_jog_controls_visible", ZC_BOOL(ShowJogControlsVisible, true), 3, nullptr, 0, 0},
+    {pss_LeftToolbar, "show_mdi_commands_visible", ZC_BOOL(ShowMDICommandsVisible, true), 3, nullptr, 0, 0},
+    {pss_OverridesView, "jog_override_visible", ZC_BOOL(JogOverrideVisible, true), 8, nullptr, 0, 0},
+    {pss_OverridesView, "spindle_override_visible", ZC_BOOL(SpindleOverrideVisible, true), 8, nullptr, 0, 0},
+    {pss_OverridesView, "fast_override_visible", ZC_BOOL(FastOverrideVisible, true), 8, nullptr, 0, 0},
+    {pss_OverridesView, "feed_override_visible", ZC_BOOL(FeedOverrideVisible, true), 8, nullptr, 0, 0},
+    {pss_OverridesView, "x_forward_override_visible", ZC_BOOL(XForwardOverrideVisible, false), 8, nullptr, 0,
+     0},
+    {pss_OverridesView, "x_backward_override_visible", ZC_BOOL(XBackwardOverrideVisible, false), 8, nullptr,
+     0, 0},
+    {pss_OverridesView, "plasma_power_override_visible", ZC_BOOL(PlasmaPowerOverrideVisible, false), 8,
+     nullptr, 0, 0},
+    {pss_OverridesView, "plasma_voltage_override_visible", ZC_BOOL(PlasmaVoltageOverrideVisible, false), 8,
+     nullptr, 0, 0},
+    {pss_CameraView, "camera_type", ZC_ENUM(CameraType, camtIP), 1, nullptr, 0, 0},
+    {pss_CameraViewIP, "ip_host", ZC_STRING(IPCameraIPHost, "192.168.0.132"), 1, nullptr, 0, 0},
+    {pss_CameraViewIP, "ip_port", ZC_INT(IPCameraIPPort, 88), 1, nullptr, 0, 0},
+    {pss_CameraViewIP, "username", ZC_STRING(IPCameraUsername, "admin"), 1, nullptr, 0, 0},
+    {pss_CameraViewIP, "password", ZC_PASSWORD(IPCameraPassword), 1, nullptr, 0, 0},
+    {pss_CameraViewIP, "camera_brand", ZC_ENUM(IPCameraCameraBrand, cambFoscam), 1, nullptr, 0, 0},
+    {pss_CameraViewIP, "video_format", ZC_ENUM(IPCameraVideoFormat, camfH264), 1, nullptr, 0, 0},
+    {pss_CustomValues, "custom_value_01_visible", ZC_BOOL(CustomValue01Visible, false), 5, nullptr, 0, 0},
+    {pss_CustomValues, "custom_value_01_decimals", ZC_INT(CustomValue01Decimals, 0), 5, nullptr, 0, 0},
+    {pss_CustomValues, "custom_value_02_visible", ZC_BOOL(CustomValue02Visible, false), 5, nullptr, 0, 0},
+    {pss_CustomValues, "custom_value_02_decimals", ZC_INT(CustomValue02Decimals, 0), 5, nullptr, 0, 0},
+    {pss_CustomValues, "custom_value_03_visible", ZC_BOOL(CustomValue03Visible, false), 5, nullptr, 0, 0},
+    {pss_CustomValues, "custom_value_03_decimals", ZC_INT(CustomValue03Decimals, 0), 5, nullptr, 0, 0},
+};
+
+#undef ZC_BOOL
+#undef ZC_INT
+#undef ZC_COLOR
+#undef ZC_ENUM
+#undef ZC_DOUBLE
+#undef ZC_STRING
+#undef ZC_PASSWORD
+
+const std::vector<TProgramSettingsSectionInfo> kSections = {
+    {pss_General, "general", nullptr, pss_Root},
+    {pss_Controls, "controls", nullptr, pss_Root},
+    {pss_Compiler, "compiler", nullptr, pss_Root},
+    {pss_APIServer, "api_server", nullptr, pss_Root},
+    {pss_Connection, "connection", nullptr, pss_Root},
+    {pss_DROView, "dro_view", nullptr, pss_Root},
+    {pss_GCodeView, "gcode_view", "gcode_viewer", pss_Root},
+    {pss_GCodeViewGeneral, "general", nullptr, pss_GCodeView},
+    {pss_GCodeViewColors, "colors", nullptr, pss_GCodeView},
+    {pss_GCodeViewEditor, "editor", nullptr, pss_GCodeView},
+    {pss_GCodeViewAnalysisAndSimulation, "analysis_and_simulation", nullptr, pss_GCodeView},
+    {pss_TopToolbar, "top_toolbar", "toolbar_viewer", pss_Root},
+    // Versions 3 to 7 keep these two attributes in the one tool bar section.
+    {pss_LeftToolbar, "left_toolbar", "toolbar_viewer", pss_Root},
+    {pss_OverridesView, "overrides_view", nullptr, pss_Root},
+    {pss_CameraView, "camera_view", "camera_viewer", pss_Root},
+    {pss_CameraViewIP, "ip", nullptr, pss_CameraView},
+    {pss_CustomValues, "custom_values", nullptr, pss_Root},
+};
+
+} // namespace
+
+const std::vector<TProgramSettingsSectionInfo>& ProgramSettingsSections() {
+    return kSections;
+}
+
+const TProgramSettingsSectionInfo& ProgramSettingsSectionInfo(TProgramSettingsSection section) {
+    for (const auto& info : kSections)
+        if (info.Section == section)
+            return info;
+    return kSections.front();
+}
+
+const std::vector<TProgramSettingDescriptor>& ProgramSettingDescriptors() {
+    return kDescriptors;
+}
+
+void SetDescriptorDefault(const TProgramSettingDescriptor& d, TProgramSettings& s) {
+    switch (d.Kind) {
+    case pskBoolean:
+        s.*(d.Field.Boolean) = d.DefaultInteger != 0;
+        break;
+    case pskInteger:
+    case pskColor:
+        s.*(d.Field.Integer) = static_cast<int32_t>(static_cast<uint32_t>(d.DefaultInteger));
+        break;
+    case pskEnumeration:
+        d.Field.SetEnum(s, static_cast<int32_t>(d.DefaultInteger));
+        break;
+    case pskDouble:
+        s.*(d.Field.Double) = d.DefaultDouble;
+        break;
+    case pskString:
+    case pskPassword:
+        s.*(d.Field.String) = QString::fromUtf8(d.DefaultString);
+        break;
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The one description of every program setting: where it lives in the file, its
+// key, its field, its default, the file version that introduced it, the older key it
+// had and how version 1 scaled it. The defaults, the version-10 writer and the
+// readers of versions 1 to 10 all walk this table.
+
+#include <cstdint>
+#include <QString>
+#include <vector>
+
+class TProgramSettings;
+
+enum TProgramSettingsSection : uint8_t {
+    pss_General,
+    pss_Controls,
+    pss_Compiler,
+    pss_APIServer,
+    pss_Connection,
+    pss_DROView,
+    pss_GCodeView,
+    pss_GCodeViewGeneral,
+    pss_GCodeViewColors,
+    pss_GCodeViewEditor,
+    pss_GCodeViewAnalysisAndSimulation,
+    pss_TopToolbar,
+    pss_LeftToolbar,
+    pss_OverridesView,
+    pss_CameraView,
+    pss_CameraViewIP,
+    pss_CustomValues,
+    pss_Root // the "program_settings" element itself
+};
+
+struct TProgramSettingsSectionInfo {
+    TProgramSettingsSection Section;
+    const char* Name;               // versions 8 to 10
+    const char* NameBeforeVersion8; // versions 1 to 7; null when the same
+    TProgramSettingsSection Parent;
+};
+
+// Sections in writing order ("access_levels" and the camera views are written apart).
+const std::vector<TProgramSettingsSectionInfo>& ProgramSettingsSections();
+const TProgramSettingsSectionInfo& ProgramSettingsSectionInfo(TProgramSettingsSection section);
+
+enum TProgramSettingKind : uint8_t {
+    pskBoolean,
+    pskInteger,
+    pskEnumeration, // one byte holding the ordinal, written as a decimal integer
+    pskColor,       // written as the signed decimal of the 32-bit value
+    pskDouble,
+    pskString,
+    pskPassword // a string stored protected
+};
+
+struct TProgramSettingField {
+    bool TProgramSettings::*Boolean = nullptr;
+    int32_t TProgramSettings::*Integer = nullptr; // integers and colours
+    double TProgramSettings::*Double = nullptr;
+    QString TProgramSettings::*String = nullptr;
+    int32_t (*GetEnum)(const TProgramSettings&) = nullptr;
+    bool (*SetEnum)(TProgramSettings&, int32_t) = nullptr; // false: value not stored
+};
+
+struct TProgramSettingDescriptor {
+    TProgramSettingsSection Section;
+    const char* Key; // key of versions 9 and 10
+    const char* FieldName;
+    TProgramSettingKind Kind;
+    TProgramSettingField Field;
+    int64_t DefaultInteger; // booleans, integers, enumerations, colours
+    double DefaultDouble;
+    const char* DefaultString;
+    int FirstVersion;
+    const char* OldKey; // key up to OldKeyUntilVersion; null when it never changed
+    int OldKeyUntilVersion;
+    int Version1Divisor; // version 1 stores the value as an integer count of 1/divisor
+
+    const char* KeyForVersion(int version) const {
+        return OldKey && version <= OldKeyUntilVersion ? OldKey : Key;
+    }
+};
+
+const std::vector<TProgramSettingDescriptor>& ProgramSettingDescriptors();
+
+// Field access by descriptor (used by the readers, the writer and tests).
+void SetDescriptorDefault(const TProgramSettingDescriptor& d, TProgramSettings& s);

@@ -1,0 +1,8 @@
+#include "osSettingsPaths.h"
+
+#include <QStandardPaths>
+
+QString GetUserConfigFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/zelvanecnc");
+}
