@@ -602,11 +602,12 @@ bool Board::SetInterfaceLevel(int level) {
         return false;
     table_ = t;
     identity_.interfaceLevel = uint16_t(level);
-    live_ = DefaultSet(level);
+    live_ = DefaultSet(t, level);
     snapshot_ = staging_ = ParamSet{};
     readActive_ = writeActive_ = false;
     command_ = 0;
     RebuildParamSymbols();
+    SaveState();
     return true;
 }
 
@@ -687,19 +688,19 @@ void Board::ClearLog() {
 
 // ---------------------------------------------------------------- parameter set
 
-ParamSet Board::DefaultSet(int level) const {
+ParamSet Board::DefaultSet(const boardparams::Table* t, int level) {
     ParamSet p;
     p.level = level;
-    if (!table_)
+    if (!t)
         return p;
-    for (const auto& row : table_->rows)
+    for (const auto& row : t->rows)
         p.rows.push_back(int32_t(row.value));
-    p.advanced.assign(std::size_t(std::max(0, table_->advanced)), 0.0);
-    p.aux.assign(std::size_t(std::max(0, table_->aux)), 0);
-    p.plc.assign(std::size_t(std::max(0, table_->plc)), 0.0);
-    p.rtcp.assign(std::size_t(std::max(0, table_->rtcp)), 0.0);
-    p.scanP.assign(std::size_t(std::max(0, table_->scanLaserP)), 0);
-    p.scanM.assign(std::size_t(std::max(0, table_->scanLaserM)), 0);
+    p.advanced.assign(std::size_t(std::max(0, t->advanced)), 0.0);
+    p.aux.assign(std::size_t(std::max(0, t->aux)), 0);
+    p.plc.assign(std::size_t(std::max(0, t->plc)), 0.0);
+    p.rtcp.assign(std::size_t(std::max(0, t->rtcp)), 0.0);
+    p.scanP.assign(std::size_t(std::max(0, t->scanLaserP)), 0);
+    p.scanM.assign(std::size_t(std::max(0, t->scanLaserM)), 0);
     return p;
 }
 
@@ -715,7 +716,7 @@ ParamSet Board::GetParamSet() const {
 
 bool Board::SetParamSet(const ParamSet& set) {
     std::lock_guard lock(mutex_);
-    ParamSet ref = DefaultSet(live_.level);
+    ParamSet ref = DefaultSet(table_, live_.level);
     if (!table_ || set.level != live_.level || set.rows.size() != ref.rows.size() ||
         set.advanced.size() != ref.advanced.size() || set.aux.size() != ref.aux.size() ||
         set.plc.size() != ref.plc.size() || set.rtcp.size() != ref.rtcp.size() ||
@@ -891,15 +892,16 @@ bool Board::LoadState() {
     if (lines.empty() || lines[0].rfind("level ", 0) != 0)
         return false;
     auto level = ParseInt(std::string_view(lines[0]).substr(6));
-    if (!level || (*level != live_.level && !SetInterfaceLevel(int(*level))) || !table_)
+    const boardparams::Table* table = level && tables_ ? tables_(int(*level)) : nullptr;
+    if (!table)
         return false;
-    ParamSet set = DefaultSet(int(*level));
+    ParamSet set = DefaultSet(table, int(*level));
     for (std::size_t k = 1; k < lines.size(); ++k) {
         std::istringstream ls(lines[k]);
         std::string key, a, b;
         ls >> key >> a >> b;
         if (key == "row") {
-            int i = boardparams::FindRow(*table_, a);
+            int i = boardparams::FindRow(*table, a);
             auto v = ParseInt(b);
             if (i >= 0 && v && std::size_t(i) < set.rows.size())
                 set.rows[i] = int32_t(*v);
@@ -927,6 +929,13 @@ bool Board::LoadState() {
             put(set.scanM, int16_t(ToInt(d)));
         else if (key == "scanP")
             put(set.scanP, int32_t(ToInt(d)));
+    }
+    if (set.level != live_.level) {
+        // Switch the level without writing its defaults over the file being read.
+        std::string keep = std::move(stateFile_);
+        stateFile_.clear();
+        SetInterfaceLevel(set.level);
+        stateFile_ = std::move(keep);
     }
     live_ = set;
     return true;
@@ -1145,8 +1154,11 @@ Answer Board::Handle(const Bytes& req, PortKind port) {
         bool known = false;
         Bytes data = cmd.empty() ? Bytes{} : DataFor(cmd, port, known);
         if (!known) {
-            a.payload = text("?c");
-            log.error = "?c";
+            // Functions of "MF" that this board lacks answer "?f", like a board
+            // without them; anything else is an unknown command.
+            const char* e = cmd.size() == 4 && cmd.rfind("MF", 0) == 0 ? "?f" : "?c";
+            a.payload = text(e);
+            log.error = e;
         } else {
             for (std::size_t i = 0; i < headerLen; ++i)
                 a.payload.push_back(uint8_t(std::tolower(req[i])));

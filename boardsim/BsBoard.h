@@ -223,7 +223,7 @@ private:
     void NumberToElement(const Symbol& s, double v, uint8_t* p) const;
     std::string HandleCommandWrite(int32_t value);
     void Commit();
-    ParamSet DefaultSet(int level) const;
+    static ParamSet DefaultSet(const boardparams::Table* table, int level);
 
     Answer HandleRW(const Bytes& req, bool write, LogEntry& log);
     Bytes DataFor(const std::string& command, PortKind port, bool& known);

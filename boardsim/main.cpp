@@ -76,13 +76,14 @@ int main(int argc, char** argv) {
     sigaddset(&set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
+    // The state file (read by the server) brings its own level; a level given
+    // here overrides it and starts from that level's defaults.
     boardsim::Server server(cfg);
-    if (level > 0 && !server.board().SetInterfaceLevel(level)) {
+    if (level > 0 && level != server.board().GetIdentity().interfaceLevel &&
+        !server.board().SetInterfaceLevel(level)) {
         std::fprintf(stderr, "zelvanecnc-board: no parameter table for interface level %d\n", level);
         return 1;
     }
-    if (!cfg.stateFile.empty())
-        server.board().LoadState();
     std::string error;
     if (!server.Start(&error)) {
         std::fprintf(stderr, "zelvanecnc-board: %s\n", error.c_str());

@@ -315,3 +315,24 @@ TEST(HandshakeRealTables, EveryRowOfTheBoardLevelIsPublished) {
         EXPECT_EQ(emu.board().ParamCrc(), boardsim::ParamSetCrc(defaults));
     }
 }
+
+TEST(HandshakeState, StateFileBringsItsLevel) {
+    const std::string file = zctest::MakeSubDir("level").toStdString() + "/state.txt";
+    auto cfg = Emulator::Config();
+    cfg.stateFile = file;
+    {
+        Emulator first(cfg, SmallTables());
+        ASSERT_TRUE(first.board().SetInterfaceLevel(11));
+        ASSERT_TRUE(first.board().SetParamValue("Speed", 77));
+    }
+    Emulator second(cfg, SmallTables());
+    EXPECT_EQ(second.board().GetIdentity().interfaceLevel, 11);
+    EXPECT_EQ(second.board().ParamValue("Speed"), 77);
+    // A file that cannot be read leaves the defaults.
+    {
+        std::ofstream(file) << "something else\n";
+    }
+    Emulator third(cfg, SmallTables());
+    EXPECT_EQ(third.board().GetIdentity().interfaceLevel, 12);
+    EXPECT_EQ(third.board().ParamValue("Speed"), 500);
+}

@@ -1,0 +1,212 @@
+// The control interface: JSON lines on the control port, and the program.
+
+#include "BsJson.h"
+#include "BsTestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace bstest;
+using boardsim::Bytes;
+using boardsim::Json;
+
+namespace {
+
+class Control : public ::testing::Test {
+protected:
+    static boardsim::ServerConfig Cfg() {
+        auto c = Emulator::Config();
+        c.controlPort = 0;
+        return c;
+    }
+    Control() : emu(Cfg()) {}
+    void SetUp() override {
+        ASSERT_GT(emu.server.ControlPort(), 0);
+        ASSERT_TRUE(ctl.Connect(emu.server.ControlPort()));
+        ASSERT_TRUE(c.Connect(emu.port()));
+    }
+    // One request line, its reply parsed.
+    Json Ask(const std::string& line) {
+        std::string l = line + "\n";
+        EXPECT_TRUE(ctl.SendRaw(Bytes(l.begin(), l.end())));
+        std::string reply;
+        while (reply.find('\n') == std::string::npos) {
+            Bytes b = ctl.ReadOnce(3000);
+            if (b.empty())
+                break;
+            reply.append(b.begin(), b.end());
+        }
+        auto j = boardsim::ParseJson(reply.substr(0, reply.find('\n')));
+        EXPECT_TRUE(j) << reply;
+        return j ? *j : Json{};
+    }
+    static bool Ok(const Json& j) { return j.Get("ok") && j.Get("ok")->boolean; }
+    static std::vector<double> Nums(const Json* a) {
+        std::vector<double> v;
+        if (a)
+            for (const auto& e : a->array)
+                v.push_back(e.number);
+        return v;
+    }
+    Emulator emu;
+    RawClient ctl;
+    RawClient c;
+};
+
+} // namespace
+
+TEST_F(Control, SetAndGetSymbols) {
+    EXPECT_TRUE(Ok(Ask(R"({"cmd":"set","symbol":"INTFMON.MonitorO","first":3,"values":[7,-8]})")));
+    auto j = Ask(R"({"cmd":"get","symbol":"INTFMON.MonitorO","first":2,"count":3})");
+    ASSERT_TRUE(Ok(j));
+    EXPECT_EQ(Nums(j.Get("values")), (std::vector<double>{0, 7, -8}));
+    EXPECT_TRUE(Ok(Ask(R"({"cmd":"set","symbol":"INTFMON.ProgramName","text":"job.ngc"})")));
+    auto name = emu.board().Values("INTFMON.ProgramName", 1, 8);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(*name, (std::vector<double>{'j', 'o', 'b', '.', 'n', 'g', 'c', 0}));
+    EXPECT_TRUE(Ok(Ask(R"({"cmd":"addSymbol","symbol":"INTFMON.Speed","type":"single"})")));
+    EXPECT_TRUE(emu.board().HasSymbol("INTFMON.Speed"));
+
+    for (const char* bad : {R"({"cmd":"get","symbol":"NOPE"})",
+                            R"({"cmd":"set","symbol":"INTFMON.MonitorO","first":196,"values":[1,2]})",
+                            R"({"cmd":"frobnicate"})", R"(not json)", R"([1,2])"}) {
+        SCOPED_TRACE(bad);
+        auto r = Ask(bad);
+        EXPECT_FALSE(Ok(r));
+        EXPECT_TRUE(r.Get("error"));
+    }
+}
+
+TEST_F(Control, LogShowsTheDecodedRequests) {
+    auto syms = UploadSymbols(c);
+    const std::size_t from = emu.board().Log().size(); // the upload and its continuations
+    Bytes zero = {0, 0, 0, 0}, one = {0, 0, 0, 1};
+    ASSERT_TRUE(c.Request(WriteRequest(syms["INTFMON.JobExecutionState"], zero)));
+    ASSERT_TRUE(c.Request(WriteRequest(syms["INTFMON.StartJob"], one)));
+    auto j = Ask(R"({"cmd":"log","from":)" + std::to_string(from) + "}");
+    ASSERT_TRUE(Ok(j));
+    const Json* log = j.Get("log");
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log->array.size(), 2u);
+    EXPECT_EQ(log->array[0].Get("command")->string, "W");
+    EXPECT_EQ(log->array[0].Get("symbol")->string, "INTFMON.JobExecutionState");
+    EXPECT_EQ(Nums(log->array[0].Get("values")), std::vector<double>{0});
+    EXPECT_EQ(log->array[1].Get("symbol")->string, "INTFMON.StartJob");
+    EXPECT_EQ(Nums(log->array[1].Get("values")), std::vector<double>{1});
+    EXPECT_TRUE(log->array[1].Get("t")->IsNumber());
+    EXPECT_TRUE(Ok(Ask(R"({"cmd":"clearLog"})")));
+    EXPECT_TRUE(emu.board().Log().empty());
+}
+
+TEST_F(Control, IdentityStatusChecksumsAndFaults) {
+    auto id = Ask(R"({"cmd":"identity","cpuId":85,"serialNumber":4242,"projectId":"ZelvaneCNC-A"})");
+    ASSERT_TRUE(Ok(id));
+    EXPECT_EQ(emu.board().GetIdentity().cpuId, 0x55);
+    auto ib = c.Request(B("IB"));
+    ASSERT_TRUE(ib);
+    EXPECT_EQ(ib->at(2), 0x55);
+    auto ii = c.Request(B("II"));
+    ASSERT_TRUE(ii);
+    EXPECT_EQ(std::string(ii->begin() + 2, ii->end()), "ZelvaneCNC-A");
+
+    EXPECT_TRUE(Ok(Ask(R"({"cmd":"status","mode":1})")));
+    auto is = c.Request(B("IS"));
+    ASSERT_TRUE(is);
+    EXPECT_EQ(is->at(2), 1);
+
+    auto sums = Ask(R"({"cmd":"checksums","configuration":305419896})");
+    ASSERT_TRUE(Ok(sums));
+    auto ia = c.Request(B("IA"));
+    ASSERT_TRUE(ia);
+    EXPECT_EQ(Hex(Bytes(ia->begin() + 2, ia->begin() + 6)), "12345678");
+    EXPECT_EQ(sums.Get("symbols")->number, double(emu.board().SymbolsChecksum()));
+
+    EXPECT_TRUE(Ok(Ask(R"({"cmd":"faults","errorAnswer":{"IS":"?x"},"commands":["IS"],"badChecksum":true,"remaining":1})")));
+    auto f = c.Exchange(B("IS"));
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->checksumOk);
+    EXPECT_EQ(f->payload, B("?x"));
+    EXPECT_TRUE(Ok(Ask(R"({"cmd":"clearFaults"})")));
+    is = c.Request(B("IS"));
+    ASSERT_TRUE(is);
+    EXPECT_EQ(is->at(0), 'i');
+}
+
+TEST_F(Control, LevelAndParameters) {
+    auto bad = Ask(R"({"cmd":"identity","interfaceLevel":99})");
+    EXPECT_FALSE(Ok(bad));
+    EXPECT_EQ(emu.board().GetIdentity().interfaceLevel, 12);
+    ASSERT_TRUE(Ok(Ask(R"({"cmd":"identity","interfaceLevel":11})")));
+    EXPECT_EQ(emu.board().GetIdentity().interfaceLevel, 11);
+    const uint32_t before = emu.board().ParamCrc();
+    auto crc = Ask(R"({"cmd":"crc"})");
+    EXPECT_EQ(crc.Get("crc")->number, double(before));
+    EXPECT_EQ(crc.Get("command")->number, 0);
+    auto p = Ask(R"({"cmd":"param","name":"MachineType"})");
+    ASSERT_TRUE(Ok(p));
+    const int v = int(p.Get("value")->number);
+    ASSERT_TRUE(Ok(Ask(R"({"cmd":"param","name":"MachineType","value":)" + std::to_string(v + 1) + "}")));
+    EXPECT_EQ(emu.board().ParamValue("MachineType"), v + 1);
+    EXPECT_NE(emu.board().ParamCrc(), before);
+    EXPECT_FALSE(Ok(Ask(R"({"cmd":"param","name":"NoSuchRow","value":1})")));
+}
+
+TEST(ControlListen, OnlyLoopbackAddresses) {
+    for (const char* host : {"0.0.0.0", "192.0.2.1", "localhost"}) {
+        SCOPED_TRACE(host);
+        boardsim::ServerConfig cfg;
+        cfg.host = host;
+        cfg.port = 0;
+        boardsim::Server s(cfg);
+        std::string error;
+        EXPECT_FALSE(s.Start(&error));
+        EXPECT_FALSE(error.empty());
+    }
+    boardsim::ServerConfig cfg;
+    cfg.host = "127.0.0.2";
+    cfg.port = 0;
+    boardsim::Server s(cfg);
+    EXPECT_TRUE(s.Start());
+}
+
+#ifdef ZC_BOARD_PROGRAM
+TEST(BoardProgram, PrintsWhereItListensAndAnswers) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::execl(ZC_BOARD_PROGRAM, ZC_BOARD_PROGRAM, "--listen", "127.0.0.1:0", nullptr);
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buf[256];
+    while (text.find('\n') == std::string::npos) {
+        ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        text.append(buf, std::size_t(n));
+    }
+    ::close(out[0]);
+    const std::string lead = "zelvanecnc-board listening on 127.0.0.1:";
+    ASSERT_EQ(text.rfind(lead, 0), 0u) << text;
+    int port = std::stoi(text.substr(lead.size()));
+    RawClient c;
+    ASSERT_TRUE(c.Connect(port));
+    auto tc = c.Exchange(B("TC"));
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(tc);
+    EXPECT_EQ(tc->payload, B("tc"));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
