@@ -336,8 +336,9 @@ struct Compiler::Impl {
       exactStopPending = false;
       Emit(zccanon::ExactStop, nullptr, 0);
     }
-    Emit(code, a, 6);
+    // the state first: a stop point may end the compile inside Emit
     std::copy(target, target + kAxes, pos);
+    Emit(code, a, 6);
   }
 
   // ---- sources and frames --------------------------------------------------
@@ -473,9 +474,10 @@ struct Compiler::Impl {
   }
 
   void EndProgram(int code) {
-    Emit(zccanon::ProgramEnd, {code});
-    Set(5150, code == 102 ? P->value[5150] : code);
+    if (code != 0 && code != 102)
+      Set(5150, code);
     ended = true;
+    Emit(zccanon::ProgramEnd, {code});
     throw StopCompile{};
   }
 
@@ -1957,10 +1959,19 @@ struct Compiler::Impl {
     if (physical && c.options_.Flag("enable_random_tool_changer") && row) {
       // the tool leaving the spindle takes the slot of the one arriving
       ToolRow* old = oldTool ? tools->Find(oldTool) : nullptr;
-      if (old && old != row)
+      if (old && old != row) {
         old->slot = row->slot;
+        const int32_t from = row->slot;
+        row->slot = 0; // in the spindle now
+        tools->loadedTool = tool;
+        FinishToolChange(tool, row, from, physical);
+        return;
+      }
     }
-    int32_t slot = row ? row->slot : 0;
+    FinishToolChange(tool, row, row ? row->slot : 0, physical);
+  }
+
+  void FinishToolChange(int32_t tool, const ToolRow* row, int32_t slot, bool physical) {
     tools->loadedTool = tool;
     Set(5134, tool);
     Set(5135, slot);
@@ -2331,8 +2342,8 @@ struct Compiler::Impl {
       exactStopPending = false;
       Emit(zccanon::ExactStop, nullptr, 0);
     }
-    Emit(zccanon::ArcFeed, a, 10);
     std::copy(t, t + kAxes, pos);
+    Emit(zccanon::ArcFeed, a, 10);
   }
 
   // Drilling cycles in the XY plane (G17 only).

@@ -120,6 +120,8 @@ CompileRun Compile(const CompileSetup& s) {
   if (r.init != 0)
     return r;
   ZelvaneCncCompilerSetUserMacroDirectory("");
+  for (const auto& n : s.named)
+    EXPECT_EQ(ZelvaneCncCompilerSetGcodeNamedParameter(n.first.c_str(), 1, n.second), 0) << n.first;
   std::remove((par + ".new").c_str());
   std::remove((tol + ".new").c_str());
   r.result = ZelvaneCncCompilerCompileFromFile(ngc.c_str(), s.blockDelete ? 1 : 0, s.startLine);

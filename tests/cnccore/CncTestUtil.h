@@ -35,6 +35,7 @@ struct CompileSetup {
   std::string tol = DefaultTools();
   std::vector<std::pair<std::string, std::string>> macros; // file name, text
   std::vector<std::pair<std::string, std::string>> options; // name, value (kind from the table)
+  std::vector<std::pair<std::string, double>> named; // system names, set after Init
   uint32_t mask = 7;
   bool blockDelete = false;
   uint32_t startLine = 0;
