@@ -173,6 +173,11 @@ void ServeMainThreadHandOversUntil(const std::function<bool()>& done) {
     }
 }
 
+int PendingMainThreadHandOvers() {
+    std::lock_guard<std::mutex> guard(gLock);
+    return int(gQueue.size());
+}
+
 void WakeMainThreadWaiters() {
     {
         std::lock_guard<std::mutex> guard(gLock);

@@ -33,5 +33,8 @@ int ServeMainThreadHandOvers();
 // a caller that needs one tests the clock in done(). On another thread it only waits.
 void ServeMainThreadHandOversUntil(const std::function<bool()>& done);
 
+// How many handed-over calls wait for the main thread now (not counting running ones).
+int PendingMainThreadHandOvers();
+
 // Wakes a ServeMainThreadHandOversUntil wait so that it tests its condition again.
 void WakeMainThreadWaiters();

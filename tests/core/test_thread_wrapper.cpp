@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -125,6 +129,69 @@ TEST(MainThread, ServeUntilRunsHandOversWhileWaiting) {
     ServeMainThreadHandOversUntil([&] { return done.load(); });
     worker.join();
     EXPECT_TRUE(served.load());
+}
+
+// While one handed-over call runs an event loop of its own (a modal dialog does), the
+// next worker's call waits for it instead of running inside it.
+TEST(MainThread, EventLoopServesOneCallAtATime) {
+    std::atomic<bool> secondServed{false};
+    bool sawSecondPending = false;
+    bool secondRanInsideFirst = true;
+    std::atomic<int> done{0};
+    std::thread second;
+    std::thread first([&] {
+        RunOnMainThread([&] {
+            second = std::thread([&] {
+                RunOnMainThread([&] { secondServed = true; });
+                ++done;
+            });
+            sawSecondPending = zctest::WaitUntil([] { return PendingMainThreadHandOvers() > 0; }, kPatienceMs);
+            QCoreApplication::processEvents(); // delivers the second call's wake-up here
+            secondRanInsideFirst = secondServed.load();
+        });
+        ++done;
+    });
+    ASSERT_TRUE(zctest::WaitUntil([&] { return done.load() == 2; }, kPatienceMs));
+    first.join();
+    second.join();
+    EXPECT_TRUE(sawSecondPending);
+    EXPECT_FALSE(secondRanInsideFirst);
+    EXPECT_TRUE(secondServed.load());
+}
+
+// Runs in a child process: destroys the application object under a worker that waits
+// for the main thread, then asks again with no application at all.
+void DestroyTheApplicationUnderAWaitingWorker() {
+    std::atomic<int> waiting{0};
+    std::thread worker([&] {
+        try {
+            RunOnMainThread([] {});
+            waiting = 1;
+        } catch (const EException&) {
+            waiting = 2;
+        }
+    });
+    while (PendingMainThreadHandOvers() == 0) // queued; this thread serves nothing
+        std::this_thread::yield();
+    delete QCoreApplication::instance();
+    worker.join();
+    int late = 0;
+    std::thread after([&] {
+        try {
+            RunOnMainThread([] {});
+            late = 1;
+        } catch (const EException&) {
+            late = 2;
+        }
+    });
+    after.join();
+    std::fprintf(stderr, "waiting=%d late=%d\n", waiting.load(), late);
+    std::_Exit(waiting == 2 && late == 2 ? 0 : 1);
+}
+
+TEST(MainThreadDeathTest, CallsFailInsteadOfHangingWhenTheApplicationGoes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(DestroyTheApplicationUnderAWaitingWorker(), ::testing::ExitedWithCode(0), "waiting=2 late=2");
 }
 
 TEST(ThreadWrapper, StartedWithoutEntryPointEndsAtOnce) {
