@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
 
@@ -234,6 +235,9 @@ int32_t ShellExecuteFile(const QString& FileName, const QString& Parameters, int
             ok = QProcess::startDetached(FileName, QStringList());
         } else if (info.exists()) {
             ok = QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+        } else if (!FileName.contains(QLatin1Char('/')) &&
+                   !QStandardPaths::findExecutable(FileName).isEmpty()) {
+            ok = QProcess::startDetached(QStandardPaths::findExecutable(FileName), QStringList());
         } else {
             const QUrl url(FileName, QUrl::StrictMode);
             ok = url.isValid() && url.scheme().size() > 1 && QDesktopServices::openUrl(url);

@@ -317,6 +317,12 @@ TEST(Shell, ExecuteFilePassesParametersAsArgumentsWithoutAShell) {
     EXPECT_EQ(ReadFile(out), QStringLiteral("one\ntwo words\n;touch\n%1\n").arg(marker).toUtf8());
     EXPECT_FALSE(QFileInfo::exists(marker));
 
+    // A program without parameters is started with none.
+    QFile::remove(out);
+    EXPECT_GT(ShellExecuteFile(script, QString(), 1), 32);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return QFileInfo::exists(out); }));
+    EXPECT_EQ(ReadFile(out), QByteArray());
+
     EXPECT_EQ(ShellExecuteFile(QString(), QStringLiteral("x"), 1), 0);
     EXPECT_EQ(ShellExecuteFile(dir + QStringLiteral("/missing-program"), QStringLiteral("x"), 1), 0);
     EXPECT_EQ(ShellExplore(dir + QStringLiteral("/missing-folder")), 0);
