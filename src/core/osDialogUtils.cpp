@@ -371,8 +371,8 @@ int32_t GetTypeLetterMax(const QString& Letter) {
     return INT32_MAX;
 }
 
-bool ValidateFixedEntry(int32_t& Value, const QString& Text, const QString& TypeLetter, const QString& MinText,
-                        const QString& MaxText, int Decimals) {
+bool ValidateFixedEntry(int32_t& Value, const QString& Text, const QString& TypeLetter,
+                        const QString& MinText, const QString& MaxText, int Decimals) {
     int64_t value = 0;
     int64_t lower = 0;
     int64_t upper = 0;

@@ -109,5 +109,5 @@ int32_t GetTypeLetterMax(const QString& Letter);
 // "Entered value out of bounds" or the "Invalid data format" error dialog and answers
 // false with Value unchanged. Exponent forms ("1e3") are refused as a bad format.
 // Never raises.
-bool ValidateFixedEntry(int32_t& Value, const QString& Text, const QString& TypeLetter, const QString& MinText,
-                        const QString& MaxText, int Decimals);
+bool ValidateFixedEntry(int32_t& Value, const QString& Text, const QString& TypeLetter,
+                        const QString& MinText, const QString& MaxText, int Decimals);

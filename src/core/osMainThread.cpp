@@ -51,8 +51,8 @@ void Complete(THandOver& call, std::exception_ptr error) {
 }
 
 std::exception_ptr NotServedError() {
-    return std::make_exception_ptr(
-        EException(ZTr("The call could not be handed over to the main thread: the application is not running.")));
+    return std::make_exception_ptr(EException(
+        ZTr("The call could not be handed over to the main thread: the application is not running.")));
 }
 
 // Runs from the destructor of the application object: nobody will drain the queue
@@ -131,7 +131,8 @@ void RunOnMainThread(const std::function<void()>& fn) {
             gQueue.push_back(call);
             ++gWakeCount;
             // Posting under gLock: OnApplicationGone takes it before the object dies.
-            QMetaObject::invokeMethod(app, [] { ServeFromEventLoop(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [] { ServeFromEventLoop(); }, Qt::QueuedConnection);
             queued = true;
         }
     }

@@ -1,12 +1,14 @@
 // Task dialogs from any thread: the test seam, the hand-over of worker dialogs, the
 // real QMessageBox path on the offscreen platform and the modal watchdog.
 
-#include "ZcDialogSeam.h"
-#include "ZcTestEnv.h"
 #include "osDialogUtils.h"
 #include "osExceptionUtils.h"
 #include "osMainThread.h"
+#include "ZcDialogSeam.h"
+#include "ZcTestEnv.h"
 
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,8 +16,6 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
-#include <gtest/gtest-spi.h>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
@@ -30,10 +30,13 @@ const QStringList kContinueAbort{QStringLiteral("Continue"), QStringLiteral("Abo
 
 // ---- the seam ---------------------------------------------------------------------
 
-TEST(DialogSeam, SafetyNetIsInstalledBeforeTheTests) { EXPECT_TRUE(HasDialogAnswerer()); }
+TEST(DialogSeam, SafetyNetIsInstalledBeforeTheTests) {
+    EXPECT_TRUE(HasDialogAnswerer());
+}
 
 TEST(DialogSeam, UnexpectedDialogFailsTheTest) {
-    EXPECT_NONFATAL_FAILURE(ShowErrorMessage(QStringLiteral("Lost link"), QStringLiteral("Press OK button to continue"),
+    EXPECT_NONFATAL_FAILURE(ShowErrorMessage(QStringLiteral("Lost link"),
+                                             QStringLiteral("Press OK button to continue"),
                                              QStringLiteral("Board gone"), QString()),
                             "Unexpected error dialog \"Lost link\"");
 }
@@ -57,8 +60,9 @@ TEST(DialogSeam, WrongOrMissingDialogFailsTheTest) {
 TEST(Dialogs, ErrorDialogRequestCarriesItsTexts) {
     zctest::TDialogSeam seam;
     seam.Expect(100, QStringLiteral("Important Message"));
-    ShowErrorMessage(QStringLiteral("Important Message"), QStringLiteral("Press OK button to continue application"),
-                     QStringLiteral("Port in use"), QStringLiteral("Change it on the menu:\\n\\nMonitor"));
+    ShowErrorMessage(QStringLiteral("Important Message"),
+                     QStringLiteral("Press OK button to continue application"), QStringLiteral("Port in use"),
+                     QStringLiteral("Change it on the menu:\\n\\nMonitor"));
     ASSERT_EQ(seam.Asked().size(), 1u);
     const TDialogRequest d = seam.Asked()[0];
     EXPECT_EQ(d.Kind, dlgkError);
@@ -89,8 +93,9 @@ TEST(Dialogs, LineBreakSequenceBecomesALineBreakInEveryText) {
 TEST(Dialogs, CustomDialogWithoutButtonsOffersOk) {
     zctest::TDialogSeam seam;
     seam.Expect(100);
-    EXPECT_EQ(ShowCustomMessage(QStringLiteral("Check for Updates"), QStringLiteral("Press OK button to continue"),
-                                QStringLiteral("Failed"), QString(), {}, tiNotUsed),
+    EXPECT_EQ(ShowCustomMessage(QStringLiteral("Check for Updates"),
+                                QStringLiteral("Press OK button to continue"), QStringLiteral("Failed"),
+                                QString(), {}, tiNotUsed),
               100);
     ASSERT_EQ(seam.Asked().size(), 1u);
     EXPECT_EQ(seam.Asked()[0].Buttons, QStringList{QStringLiteral("OK")});
@@ -103,9 +108,10 @@ TEST(Dialogs, WorkerDialogIsAnsweredThroughTheSeam) {
     std::atomic<int> result{0};
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        result = ShowCustomMessage(QStringLiteral("Connection already active"), QStringLiteral("Select desired option:"),
-                                   QStringLiteral("Found an already active connection."),
-                                   QStringLiteral("Continue: close it.\\nAbort: stop."), kContinueAbort, tiQuestion);
+        result = ShowCustomMessage(
+            QStringLiteral("Connection already active"), QStringLiteral("Select desired option:"),
+            QStringLiteral("Found an already active connection."),
+            QStringLiteral("Continue: close it.\\nAbort: stop."), kContinueAbort, tiQuestion);
         ShowErrorMessage(QStringLiteral("Worker error"), QStringLiteral("Press OK button to continue"),
                          QStringLiteral("Download failed"), QString());
         done = true;
@@ -145,8 +151,8 @@ TEST(Dialogs, ConcurrentWorkerDialogsAreServedOneByOneWithTheirOwnAnswers) {
             QStringList buttons;
             for (int b = 0; b < kWorkers; ++b)
                 buttons << QStringLiteral("Button %1").arg(b);
-            results[w] = ShowCustomMessage(QStringLiteral("Worker %1").arg(w), QString(), QString(), QString(), buttons,
-                                           tiQuestion);
+            results[w] = ShowCustomMessage(QStringLiteral("Worker %1").arg(w), QString(), QString(),
+                                           QString(), buttons, tiQuestion);
             ++finished;
         });
     }
@@ -162,13 +168,14 @@ TEST(Dialogs, ConcurrentWorkerDialogsAreServedOneByOneWithTheirOwnAnswers) {
 }
 
 TEST(Dialogs, ExceptionInsideTheDialogReachesTheWorker) {
-    TDialogAnswerer previous =
-        SetDialogAnswerer([](const TDialogRequest&) -> int { RaiseAbortMessage(QStringLiteral("no screen")); });
+    TDialogAnswerer previous = SetDialogAnswerer(
+        [](const TDialogRequest&) -> int { RaiseAbortMessage(QStringLiteral("no screen")); });
     std::atomic<bool> done{false};
     QString caught;
     std::thread worker([&] {
         try {
-            ShowCustomMessage(QStringLiteral("Q"), QString(), QString(), QString(), kContinueAbort, tiQuestion);
+            ShowCustomMessage(QStringLiteral("Q"), QString(), QString(), QString(), kContinueAbort,
+                              tiQuestion);
         } catch (const EAbortMessage& e) {
             caught = e.Message();
         }
@@ -184,8 +191,8 @@ TEST(Dialogs, ExceptionInsideTheDialogReachesTheWorker) {
 // ---- the real QMessageBox ---------------------------------------------------------
 
 // Widgets need the QApplication of the widget test mode.
-#define ZC_REQUIRE_WIDGETS()                                                                      \
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))                               \
+#define ZC_REQUIRE_WIDGETS()                                                                                 \
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))                                          \
     GTEST_SKIP() << "needs the widget test mode (ZC_TEST_GUI=1 and the offscreen platform)"
 
 // Runs act on the message box once it is the active modal window (from the box's own
@@ -253,10 +260,10 @@ TEST(RealDialogs, CustomMessageShowsTextsAndDetailsToggle) {
         else
             box->reject();
     });
-    const int result = ShowCustomMessage(
-        QStringLiteral("Connection already active"), QStringLiteral("Select desired option:"),
-        QStringLiteral("Line one\\nLine two"), QStringLiteral("Continue: close it.\\nAbort: stop."), kContinueAbort,
-        tiQuestion);
+    const int result =
+        ShowCustomMessage(QStringLiteral("Connection already active"),
+                          QStringLiteral("Select desired option:"), QStringLiteral("Line one\\nLine two"),
+                          QStringLiteral("Continue: close it.\\nAbort: stop."), kContinueAbort, tiQuestion);
     EXPECT_EQ(result, 100);
     EXPECT_EQ(seen.title, QStringLiteral("Connection already active"));
     EXPECT_EQ(seen.instruction, QStringLiteral("Select desired option:"));
@@ -294,8 +301,9 @@ TEST(RealDialogs, CustomMessageAnswersByButtonOrCancel) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TWhenModalBox when(c.close);
-        EXPECT_EQ(ShowCustomMessage(QStringLiteral("User Confirmation Request"), QStringLiteral("Select desired option:"),
-                                    QStringLiteral("Continue?"), QString(), kContinueAbort, tiWarning),
+        EXPECT_EQ(ShowCustomMessage(QStringLiteral("User Confirmation Request"),
+                                    QStringLiteral("Select desired option:"), QStringLiteral("Continue?"),
+                                    QString(), kContinueAbort, tiWarning),
                   c.expected);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
@@ -331,7 +339,8 @@ TEST(RealDialogs, WorkerDialogShowsOnTheMainThread) {
     std::atomic<int> result{0};
     std::thread worker([&] {
         try {
-            result = ShowCustomMessage(QStringLiteral("Q"), QString(), QString(), QString(), kContinueAbort, tiQuestion);
+            result = ShowCustomMessage(QStringLiteral("Q"), QString(), QString(), QString(), kContinueAbort,
+                                       tiQuestion);
         } catch (...) {
             result = -2; // reported below instead of ending the process
         }

@@ -1,14 +1,14 @@
 // Number-to-text helpers of entry fields and the fixed-point entry check, in the C
 // locale and again under a comma-decimal locale (the texts must not change).
 
-#include "ZcDialogSeam.h"
-#include "ZcLocaleGuard.h"
 #include "osDialogUtils.h"
 #include "osExceptionUtils.h"
+#include "ZcDialogSeam.h"
+#include "ZcLocaleGuard.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLineEdit>
-#include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
@@ -53,14 +53,10 @@ void CheckFloatToText() {
         const char* text;
     };
     const TCase cases[] = {
-        {6.0, 4, true, "6.0"},
-        {6.35, 4, true, "6.35"},
-        {6.35, 4, false, "6.3500"},
-        {1234567.891, 2, false, "1234567.89"},
-        {-2.7, 0, false, "-2"},
-        {2.7, -1, true, "2"},
-        {-0.5, 0, false, "0"},
-        {-0.0001, 3, true, "0.0"},
+        {6.0, 4, true, "6.0"},      {6.35, 4, true, "6.35"},
+        {6.35, 4, false, "6.3500"}, {1234567.891, 2, false, "1234567.89"},
+        {-2.7, 0, false, "-2"},     {2.7, -1, true, "2"},
+        {-0.5, 0, false, "0"},      {-0.0001, 3, true, "0.0"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -75,7 +71,7 @@ void CheckTrimZeros() {
         const char* text;
     };
     const TCase cases[] = {
-        {2.5, 3, "2.5"}, {2.0, 3, "2"}, {10.0, 2, "10"}, {100.5, 2, "100.5"},
+        {2.5, 3, "2.5"},     {2.0, 3, "2"}, {10.0, 2, "10"},  {100.5, 2, "100.5"},
         {-1.25, 3, "-1.25"}, {2.0, 0, "2"}, {-0.001, 2, "0"},
     };
     for (const TCase& c : cases) {
@@ -87,9 +83,15 @@ void CheckTrimZeros() {
     }
 }
 
-TEST(NumberText, FixedToTextDecimals) { CheckFixedToText(); }
-TEST(NumberText, FloatToTextDecimals) { CheckFloatToText(); }
-TEST(NumberText, FloatToTextTrimZeros) { CheckTrimZeros(); }
+TEST(NumberText, FixedToTextDecimals) {
+    CheckFixedToText();
+}
+TEST(NumberText, FloatToTextDecimals) {
+    CheckFloatToText();
+}
+TEST(NumberText, FloatToTextTrimZeros) {
+    CheckTrimZeros();
+}
 
 TEST(NumberText, SameTextsUnderACommaLocale) {
     ZcCommaLocale comma;
@@ -122,8 +124,8 @@ TEST(NumberText, DecimalTextToFixedDigits) {
         const char* out;
     };
     const TCase cases[] = {
-        {"1.5", 2, "150"}, {"1.239", 2, "123"}, {"7", 3, "7000"}, {".5", 2, "50"},     {"5.", 2, "500"},
-        {"-1.25", 1, "-12"}, {"1.500", 2, "150"}, {"1.5", 0, "1"}, {"-.5", 0, "-0"},  {"12", 0, "12"},
+        {"1.5", 2, "150"},   {"1.239", 2, "123"}, {"7", 3, "7000"}, {".5", 2, "50"},  {"5.", 2, "500"},
+        {"-1.25", 1, "-12"}, {"1.500", 2, "150"}, {"1.5", 0, "1"},  {"-.5", 0, "-0"}, {"12", 0, "12"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.in);
@@ -137,7 +139,8 @@ TEST(NumberText, TypeLetterBounds) {
         int32_t min, max;
     };
     const TCase cases[] = {
-        {"B", -128, 127}, {"W", -32768, 32767}, {"F", 0, 1}, {"L", INT32_MIN, INT32_MAX}, {"", INT32_MIN, INT32_MAX},
+        {"B", -128, 127},           {"W", -32768, 32767}, {"F", 0, 1}, {"L", INT32_MIN, INT32_MAX},
+        {"", INT32_MIN, INT32_MAX},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.letter);
@@ -156,8 +159,8 @@ void CheckFixedEntries() {
         const char* maxText;
         int decimals;
         TOutcome outcome;
-        int32_t value;         // when stored
-        const char* details;   // of the out-of-bounds dialog
+        int32_t value;       // when stored
+        const char* details; // of the out-of-bounds dialog
     };
     const TCase cases[] = {
         {"1.5", "W", "", "", 2, Stored, 150, ""},
@@ -186,8 +189,9 @@ void CheckFixedEntries() {
         if (c.outcome != Stored)
             seam.Expect(100);
         int32_t value = 77;
-        const bool ok = ValidateFixedEntry(value, text, QString::fromLatin1(c.letter), QString::fromLatin1(c.minText),
-                                           QString::fromLatin1(c.maxText), c.decimals);
+        const bool ok =
+            ValidateFixedEntry(value, text, QString::fromLatin1(c.letter), QString::fromLatin1(c.minText),
+                               QString::fromLatin1(c.maxText), c.decimals);
         const std::vector<TDialogRequest> asked = seam.Asked();
         if (c.outcome == Stored) {
             EXPECT_TRUE(ok);
@@ -208,13 +212,16 @@ void CheckFixedEntries() {
             EXPECT_EQ(d.Details, QString::fromLatin1(c.details));
         } else {
             EXPECT_EQ(d.Title, QStringLiteral("Invalid data format"));
-            EXPECT_EQ(d.Content, QStringLiteral("The entered value ' %1 ' is not in a valid data format !").arg(text));
+            EXPECT_EQ(d.Content,
+                      QStringLiteral("The entered value ' %1 ' is not in a valid data format !").arg(text));
             EXPECT_TRUE(d.Details.isEmpty());
         }
     }
 }
 
-TEST(FixedEntry, StoresOrRefusesWithTheRightDialog) { CheckFixedEntries(); }
+TEST(FixedEntry, StoresOrRefusesWithTheRightDialog) {
+    CheckFixedEntries();
+}
 
 TEST(FixedEntry, SameUnderACommaLocale) {
     ZcCommaLocale comma;
@@ -226,16 +233,19 @@ TEST(FixedEntry, TextWithPercentSignsIsShownAsTyped) {
     zctest::TDialogSeam seam;
     seam.Expect(100, QStringLiteral("Invalid data format"));
     int32_t value = 0;
-    EXPECT_FALSE(ValidateFixedEntry(value, QStringLiteral("%s %1"), QStringLiteral("W"), QString(), QString(), 2));
+    EXPECT_FALSE(
+        ValidateFixedEntry(value, QStringLiteral("%s %1"), QStringLiteral("W"), QString(), QString(), 2));
     ASSERT_EQ(seam.Asked().size(), 1u);
-    EXPECT_EQ(seam.Asked()[0].Content, QStringLiteral("The entered value ' %s %1 ' is not in a valid data format !"));
+    EXPECT_EQ(seam.Asked()[0].Content,
+              QStringLiteral("The entered value ' %s %1 ' is not in a valid data format !"));
 }
 
 TEST(FixedEntry, NeverRaisesEvenWhenTheDialogFails) {
     TDialogAnswerer previous = SetDialogAnswerer([](const TDialogRequest&) -> int { RaiseAbort(); });
     int32_t value = 5;
     bool ok = true;
-    EXPECT_NO_THROW(ok = ValidateFixedEntry(value, QStringLiteral("abc"), QStringLiteral("W"), QString(), QString(), 2));
+    EXPECT_NO_THROW(
+        ok = ValidateFixedEntry(value, QStringLiteral("abc"), QStringLiteral("W"), QString(), QString(), 2));
     SetDialogAnswerer(previous);
     EXPECT_FALSE(ok);
     EXPECT_EQ(value, 5);

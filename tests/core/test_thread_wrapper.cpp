@@ -1,11 +1,11 @@
 // Main-thread hand-over and the worker thread wrapper.
 
-#include "ZcDialogSeam.h"
-#include "ZcTestEnv.h"
 #include "osDialogUtils.h"
 #include "osExceptionUtils.h"
 #include "osMainThread.h"
 #include "osTThreadWrapper.h"
+#include "ZcDialogSeam.h"
+#include "ZcTestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +145,8 @@ TEST(MainThread, EventLoopServesOneCallAtATime) {
                 RunOnMainThread([&] { secondServed = true; });
                 ++done;
             });
-            sawSecondPending = zctest::WaitUntil([] { return PendingMainThreadHandOvers() > 0; }, kPatienceMs);
+            sawSecondPending =
+                zctest::WaitUntil([] { return PendingMainThreadHandOvers() > 0; }, kPatienceMs);
             QCoreApplication::processEvents(); // delivers the second call's wake-up here
             secondRanInsideFirst = secondServed.load();
         });
@@ -304,8 +305,18 @@ TEST(ThreadWrapper, SynchronizeMethodAnswersWhetherTheMethodRaised) {
     std::atomic<int> ranOnMain{0};
     const TCase cases[] = {
         {"returns", [&] { ranOnMain += IsMainThread() ? 1 : 0; }, false},
-        {"raises abort", [&] { ranOnMain += IsMainThread() ? 1 : 0; RaiseAbort(); }, true},
-        {"raises other", [&] { ranOnMain += IsMainThread() ? 1 : 0; throw std::runtime_error("x"); }, true},
+        {"raises abort",
+         [&] {
+             ranOnMain += IsMainThread() ? 1 : 0;
+             RaiseAbort();
+         },
+         true},
+        {"raises other",
+         [&] {
+             ranOnMain += IsMainThread() ? 1 : 0;
+             throw std::runtime_error("x");
+         },
+         true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,13 +2,13 @@
 
 #include "ZcTestEnv.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -120,9 +120,13 @@ int TDialogSeam::Answer(const TDialogRequest& request) {
     return expected.Answer;
 }
 
-TRealDialogs::TRealDialogs() { FPrevious = SetDialogAnswerer(nullptr); }
+TRealDialogs::TRealDialogs() {
+    FPrevious = SetDialogAnswerer(nullptr);
+}
 
-TRealDialogs::~TRealDialogs() { SetDialogAnswerer(FPrevious); }
+TRealDialogs::~TRealDialogs() {
+    SetDialogAnswerer(FPrevious);
+}
 
 int SetModalWatchdogLimit(int milliseconds) {
     int previous = gLimitMs;

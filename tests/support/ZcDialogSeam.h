@@ -65,8 +65,8 @@ private:
 // than the limit is reported and closed. The reporter fails the running test unless
 // replaced (an empty one restores that). Both answer the setting they replace.
 int SetModalWatchdogLimit(int milliseconds);
-std::function<void(const QString& windowTitle)> SetModalWatchdogReporter(
-    std::function<void(const QString& windowTitle)> reporter);
+std::function<void(const QString& windowTitle)>
+SetModalWatchdogReporter(std::function<void(const QString& windowTitle)> reporter);
 
 // Installs the strict answerer and starts the watchdog; the startup hook calls it.
 void InstallDialogSafetyNet();
