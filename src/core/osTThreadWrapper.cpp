@@ -108,16 +108,21 @@ bool TThreadWrapper::SynchronizeMethod(const std::function<void()>& AMethod) {
         std::function<void()>& M;
         ~TClear() { M = nullptr; }
     } clear{FMethod};
-    RunOnMainThread([this] {
+    // Local copies: a method that synchronizes again through this wrapper (on the main
+    // thread the lock lets it in) replaces FMethod and the flag meanwhile.
+    bool raised = false;
+    RunOnMainThread([this, &raised] {
         FMethodHadRaisedAnException = false;
+        const std::function<void()> method = FMethod;
         try {
-            if (FMethod)
-                FMethod();
+            if (method)
+                method();
         } catch (...) {
-            FMethodHadRaisedAnException = true;
+            raised = true;
         }
+        FMethodHadRaisedAnException = raised;
     });
-    return FMethodHadRaisedAnException;
+    return raised;
 }
 
 std::exception_ptr TThreadWrapper::FatalException() const {

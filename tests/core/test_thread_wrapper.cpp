@@ -338,6 +338,15 @@ TEST(ThreadWrapper, SynchronizeMethodAnswersWhetherTheMethodRaised) {
     }
 }
 
+TEST(ThreadWrapper, NestedSynchronizeKeepsEachAnswer) {
+    TThreadWrapper thread(true);
+    bool inner = false;
+    const bool outer =
+        thread.SynchronizeMethod([&] { inner = thread.SynchronizeMethod([] { RaiseAbort(); }); });
+    EXPECT_TRUE(inner);
+    EXPECT_FALSE(outer);
+}
+
 TEST(ThreadWrapper, ExceptionEscapingTheBodyIsKeptNotThrown) {
     TThreadWrapper thread(true);
     thread.MainEntryPoint = [](TThreadWrapper*) { RaiseAbortID(7); };
