@@ -44,8 +44,9 @@ TEST(ControllerSettings, EveryVersionHasItsRowCountAndArraySizes) {
         SCOPED_TRACE(layout.version);
         settings.SetVersion(layout.version);
         EXPECT_EQ(settings.Version(), layout.version);
-        if (layout.rows >= 0)
+        if (layout.rows >= 0) {
             EXPECT_EQ(settings.Count(), layout.rows);
+        }
         EXPECT_EQ(settings.AdvancedParametersCount(), layout.advanced);
         EXPECT_EQ(settings.AUXParametersCount(), layout.aux);
         EXPECT_EQ(settings.PLCParametersCount(), layout.plc);
@@ -149,8 +150,9 @@ TEST(ControllerSettings, EveryAxisBlockFollowsTheTemplate) {
             const std::string name = std::string(1, axis) + suffix;
             ASSERT_EQ(settings.GetIndex(std::string_view(name)), index) << name;
             EXPECT_EQ(settings.GetInfo(index)->Size, size) << name;
-            if (std::string_view(suffix) == "Measure" || std::string_view(suffix) == "MinLimit")
+            if (std::string_view(suffix) == "Measure" || std::string_view(suffix) == "MinLimit") {
                 EXPECT_EQ(settings.GetInfo(index)->Units, rotary ? udtpAngle : udtpSpace) << name;
+            }
             ++index;
         }
         if (axis == 'X' || axis == 'Y' || axis == 'Z')
