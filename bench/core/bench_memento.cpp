@@ -3,9 +3,9 @@
 
 #include "osXMLMemento.h"
 
+#include <benchmark/benchmark.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -21,7 +21,8 @@ IMementoPtr BuildDocument() {
         tool->PutCardinal(QStringLiteral("flags"), 4000000000u + uint32_t(i));
         tool->PutDouble(QStringLiteral("diameter"), 0.125 * i + 1.0 / 3.0);
         tool->PutDouble(QStringLiteral("length"), 42.5 + i);
-        tool->PutDouble(QStringLiteral("wear"), i % 7 == 0 ? std::numeric_limits<double>::quiet_NaN() : 0.001 * i);
+        tool->PutDouble(QStringLiteral("wear"),
+                        i % 7 == 0 ? std::numeric_limits<double>::quiet_NaN() : 0.001 * i);
         tool->PutBoolean(QStringLiteral("enabled"), i % 2 == 0);
         tool->PutColor(QStringLiteral("color"), TColor(0xFF000000u | uint32_t(i)));
         tool->PutDateTime(QStringLiteral("changed"), 45000.0 + i / 1440.0);

@@ -1,7 +1,9 @@
 #pragma once
 // One element of an XML settings document. Readers never raise: a getter that cannot
 // deliver answers false and leaves the caller's variable unchanged, so defaults set
-// beforehand survive a missing or malformed attribute.
+// beforehand survive a missing or malformed attribute. Putters raise EException
+// (osExceptionUtils.h) when the node cannot take the value; the saving operation's
+// own guard turns that into a failed save. The factories are in osXMLMemento.h.
 
 #include "osSysUtils.h"
 

@@ -5,12 +5,12 @@
 #include "osNumberFormat.h"
 #include "osTranslate.h"
 
+#include <pugixml.hpp>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <pugixml.hpp>
 
 #include <cmath>
 #include <cstring>
@@ -44,11 +44,11 @@ private:
 };
 
 bool IsNameStartChar(char32_t c) {
-    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
-           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
-           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
-           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+           (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
 bool IsNameChar(char32_t c) {
@@ -143,7 +143,8 @@ bool IsUnicodeEncodingName(const QString& name) {
 // the encoding its declaration names; UTF-8 otherwise.
 std::shared_ptr<pugi::xml_document> ParseFileBytes(const QByteArray& bytes) {
     const bool unicodeLayout = bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
-                               bytes.startsWith("\xFE\xFF") || (bytes.size() >= 2 && (bytes[0] == 0 || bytes[1] == 0));
+                               bytes.startsWith("\xFE\xFF") ||
+                               (bytes.size() >= 2 && (bytes[0] == 0 || bytes[1] == 0));
     if (!unicodeLayout && bytes.startsWith("<?xml")) {
         static const QRegularExpression declaration(
             QStringLiteral("^<\\?xml[^>]*?\\sencoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"));
@@ -166,7 +167,9 @@ std::shared_ptr<pugi::xml_document> ParseFileBytes(const QByteArray& bytes) {
 
 // A memento file in the plain form starts with the declaration; anything else of
 // five bytes or more (a byte-order mark too) is taken as the scrambled form.
-bool IsScrambledHead(const QByteArray& bytes) { return bytes.size() >= 5 && !bytes.startsWith("<?xml"); }
+bool IsScrambledHead(const QByteArray& bytes) {
+    return bytes.size() >= 5 && !bytes.startsWith("<?xml");
+}
 
 bool ReadFileBytes(const QString& fileName, QByteArray& bytes) {
     QFile file(fileName);
@@ -321,9 +324,13 @@ QString UnescapeCharacterReferences(const QString& text) {
     return out;
 }
 
-QByteArray ScrambleMementoText(const QByteArray& text) { return ScrambleBytes(text, true); }
+QByteArray ScrambleMementoText(const QByteArray& text) {
+    return ScrambleBytes(text, true);
+}
 
-QByteArray DescrambleMementoText(const QByteArray& data) { return ScrambleBytes(data, false); }
+QByteArray DescrambleMementoText(const QByteArray& data) {
+    return ScrambleBytes(data, false);
+}
 
 // ---------------------------------------------------------------------------------
 // TXMLMemento
@@ -337,7 +344,8 @@ std::shared_ptr<TXMLMemento> TXMLMemento::CreateEmpty() {
     return std::shared_ptr<TXMLMemento>(new TXMLMemento(nullptr, nullptr));
 }
 
-IMementoPtr TXMLMemento::Make(const std::shared_ptr<pugi::xml_document>& document, pugi::xml_node_struct* element) {
+IMementoPtr TXMLMemento::Make(const std::shared_ptr<pugi::xml_document>& document,
+                              pugi::xml_node_struct* element) {
     if (!document || !element)
         return nullptr;
     return std::shared_ptr<TXMLMemento>(new TXMLMemento(document, element));
@@ -401,7 +409,8 @@ IMementoPtr TXMLMemento::GetChild(const QString& name) const {
         if (!FDocument || !FElement)
             return nullptr;
         const QByteArray utf8 = name.toUtf8();
-        for (pugi::xml_node child = pugi::xml_node(FElement).first_child(); child; child = child.next_sibling())
+        for (pugi::xml_node child = pugi::xml_node(FElement).first_child(); child;
+             child = child.next_sibling())
             if (NodeNameIs(child, name, utf8))
                 return Make(FDocument, child.internal_object());
         return nullptr;
@@ -416,7 +425,8 @@ IMementoArray TXMLMemento::GetChildren(const QString& name) const {
         if (!FDocument || !FElement)
             return result;
         const QByteArray utf8 = name.toUtf8();
-        for (pugi::xml_node child = pugi::xml_node(FElement).first_child(); child; child = child.next_sibling())
+        for (pugi::xml_node child = pugi::xml_node(FElement).first_child(); child;
+             child = child.next_sibling())
             if (name.isEmpty() || NodeNameIs(child, name, utf8))
                 result.push_back(Make(FDocument, child.internal_object()));
     } catch (...) {
@@ -584,7 +594,8 @@ bool TXMLMemento::GetTextData(QString& text) const {
     try {
         if (!FDocument || !FElement)
             return false;
-        for (pugi::xml_node child = pugi::xml_node(FElement).first_child(); child; child = child.next_sibling()) {
+        for (pugi::xml_node child = pugi::xml_node(FElement).first_child(); child;
+             child = child.next_sibling()) {
             if (child.type() == pugi::node_pcdata) {
                 text = QString::fromUtf8(child.value());
                 return true;
@@ -608,21 +619,29 @@ void TXMLMemento::SetAttributeText(const QString& name, const QString& rawText) 
         RaiseWriteError(name);
 }
 
-void TXMLMemento::PutString(const QString& name, const QString& value) { SetAttributeText(name, EscapeMementoText(value)); }
+void TXMLMemento::PutString(const QString& name, const QString& value) {
+    SetAttributeText(name, EscapeMementoText(value));
+}
 
 void TXMLMemento::PutBoolean(const QString& name, bool value) {
     PutString(name, value ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-void TXMLMemento::PutCardinal(const QString& name, uint32_t value) { PutString(name, QString::number(value)); }
+void TXMLMemento::PutCardinal(const QString& name, uint32_t value) {
+    PutString(name, QString::number(value));
+}
 
 void TXMLMemento::PutColor(const QString& name, TColor value) {
     PutString(name, QString::number(uint32_t(value), 16).toUpper().rightJustified(8, QLatin1Char('0')));
 }
 
-void TXMLMemento::PutDateTime(const QString& name, TDateTime value) { PutString(name, FormatGeneral(value, 15)); }
+void TXMLMemento::PutDateTime(const QString& name, TDateTime value) {
+    PutString(name, FormatGeneral(value, 15));
+}
 
-void TXMLMemento::PutDouble(const QString& name, double value) { PutString(name, FormatGeneral(value, 15)); }
+void TXMLMemento::PutDouble(const QString& name, double value) {
+    PutString(name, FormatGeneral(value, 15));
+}
 
 void TXMLMemento::PutFontStyles(const QString& name, TFontStyles value) {
     PutString(name, QString::number(uint32_t(value)));
@@ -632,7 +651,9 @@ void TXMLMemento::PutGUID(const QString& name, const QUuid& value) {
     PutString(name, value.toString(QUuid::WithBraces).toUpper());
 }
 
-void TXMLMemento::PutInteger(const QString& name, int32_t value) { PutString(name, QString::number(value)); }
+void TXMLMemento::PutInteger(const QString& name, int32_t value) {
+    PutString(name, QString::number(value));
+}
 
 void TXMLMemento::PutTextData(const QString& text) {
     pugi::xml_node node(FElement);
@@ -648,7 +669,9 @@ void TXMLMemento::PutTextData(const QString& text) {
         RaiseWriteError(QStringLiteral("#text"));
 }
 
-std::shared_ptr<IPersistable> TXMLMemento::AsPersistable() { return shared_from_this(); }
+std::shared_ptr<IPersistable> TXMLMemento::AsPersistable() {
+    return shared_from_this();
+}
 
 // ---------------------------------------------------------------------------------
 // IPersistable

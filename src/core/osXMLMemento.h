@@ -6,9 +6,9 @@
 #include "osIMemento.h"
 #include "osIPersistable.h"
 
+#include <memory>
 #include <QByteArray>
 #include <QString>
-#include <memory>
 #include <string>
 
 namespace pugi {
@@ -16,7 +16,9 @@ class xml_document;
 struct xml_node_struct;
 } // namespace pugi
 
-class TXMLMemento final : public IMemento, public IPersistable, public std::enable_shared_from_this<TXMLMemento> {
+class TXMLMemento final : public IMemento,
+                          public IPersistable,
+                          public std::enable_shared_from_this<TXMLMemento> {
 public:
     // A memento without document: getters answer false, navigation null, until a
     // load through IPersistable succeeds.
@@ -72,7 +74,8 @@ public:
 
 private:
     TXMLMemento(std::shared_ptr<pugi::xml_document> document, pugi::xml_node_struct* element);
-    static IMementoPtr Make(const std::shared_ptr<pugi::xml_document>& document, pugi::xml_node_struct* element);
+    static IMementoPtr Make(const std::shared_ptr<pugi::xml_document>& document,
+                            pugi::xml_node_struct* element);
     bool Adopt(std::shared_ptr<pugi::xml_document> document);
     void Clear();
     bool FormattedText(std::string& utf8, int format) const;

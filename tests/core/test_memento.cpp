@@ -1,6 +1,6 @@
-#include "ZcLocaleGuard.h"
 #include "osExceptionUtils.h"
 #include "osXMLMemento.h"
+#include "ZcLocaleGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -54,11 +54,21 @@ TEST(Memento, TypedValuesWriteTheirTextFormsAndReadBack) {
         const char* name;
         const char* text;
     } forms[] = {
-        {"b_true", "true"},       {"b_false", "false"},     {"card_max", "4294967295"},
-        {"int_neg", "-1"},        {"int_min", "-2147483648"}, {"sys_color", "FF00000F"},
-        {"red", "000000FF"},      {"half", "0.5"},          {"nan", "NAN"},
-        {"inf", "INF"},           {"ninf", "-INF"},         {"tiny", "1.25e-300"},
-        {"digits", "0.3"},        {"date", "45000.75"},     {"styles", "11"},
+        {"b_true", "true"},
+        {"b_false", "false"},
+        {"card_max", "4294967295"},
+        {"int_neg", "-1"},
+        {"int_min", "-2147483648"},
+        {"sys_color", "FF00000F"},
+        {"red", "000000FF"},
+        {"half", "0.5"},
+        {"nan", "NAN"},
+        {"inf", "INF"},
+        {"ninf", "-INF"},
+        {"tiny", "1.25e-300"},
+        {"digits", "0.3"},
+        {"date", "45000.75"},
+        {"styles", "11"},
         {"guid", "{8F50CE52-4311-45A6-A928-CA15E25ED249}"},
     };
     for (const auto& f : forms)
@@ -137,7 +147,7 @@ TEST(Memento, GettersReadTextFormsOrLeaveTheVariableUnchanged) {
         const char* name;
         bool ok;
         uint32_t value;
-    } cards[] = {{"c1", true, 4294967295u}, {"c2", false, 0},  {"c3", false, 0},
+    } cards[] = {{"c1", true, 4294967295u}, {"c2", false, 0}, {"c3", false, 0},
                  {"c4", true, 0},           {"c5", false, 0}, {"missing", false, 0}};
     for (const auto& c : cards) {
         uint32_t v = 77;
@@ -160,9 +170,9 @@ TEST(Memento, GettersReadTextFormsOrLeaveTheVariableUnchanged) {
         const char* name;
         bool ok;
         double value; // NaN: expect NaN
-    } doubles[] = {{"d1", true, NAN},       {"d2", true, NAN},  {"d3", true, 1500},
-                   {"d4", false, 0},        {"d5", false, 0},   {"d6", true, -INFINITY},
-                   {"d7", true, -0.25},     {"d8", false, 0},   {"missing", false, 0}};
+    } doubles[] = {{"d1", true, NAN},   {"d2", true, NAN}, {"d3", true, 1500},
+                   {"d4", false, 0},    {"d5", false, 0},  {"d6", true, -INFINITY},
+                   {"d7", true, -0.25}, {"d8", false, 0},  {"missing", false, 0}};
     for (const auto& c : doubles) {
         double v = 77;
         TDateTime t = 77;
@@ -183,8 +193,8 @@ TEST(Memento, GettersReadTextFormsOrLeaveTheVariableUnchanged) {
         const char* name;
         bool ok;
         uint32_t value;
-    } colors[] = {{"k1", true, 0xFF},  {"k2", true, 0xFF00000Fu}, {"k3", false, 0},
-                  {"k4", false, 0},    {"k5", false, 0},          {"missing", false, 0}};
+    } colors[] = {{"k1", true, 0xFF}, {"k2", true, 0xFF00000Fu}, {"k3", false, 0},
+                  {"k4", false, 0},   {"k5", false, 0},          {"missing", false, 0}};
     for (const auto& c : colors) {
         TColor v = 77;
         EXPECT_EQ(m->GetColor(QString::fromLatin1(c.name), v), c.ok) << c.name;
@@ -212,7 +222,8 @@ TEST(Memento, GettersReadTextFormsOrLeaveTheVariableUnchanged) {
     }
     QUuid g;
     ASSERT_TRUE(m->GetGUID(QStringLiteral("g1"), g));
-    EXPECT_EQ(g.toString(QUuid::WithBraces).toUpper(), QStringLiteral("{8F50CE52-4311-45A6-A928-CA15E25ED249}"));
+    EXPECT_EQ(g.toString(QUuid::WithBraces).toUpper(),
+              QStringLiteral("{8F50CE52-4311-45A6-A928-CA15E25ED249}"));
     ASSERT_TRUE(m->GetGUID(QStringLiteral("g3"), g));
     EXPECT_TRUE(g.isNull());
 
@@ -250,8 +261,9 @@ TEST(Memento, TextEscapesControlAndNonAsciiCharactersAndReadsBack) {
 
 // A program text that itself looks like a character reference must come back as put.
 TEST(Memento, AmpersandInTextReadsBackUnchanged) {
-    const QString texts[] = {QStringLiteral("&#65;"), QStringLiteral("&#x41;"), QStringLiteral("a & b &amp; c"),
-                             QStringLiteral("&"), QStringLiteral("&#x0026;#65;")};
+    const QString texts[] = {QStringLiteral("&#65;"), QStringLiteral("&#x41;"),
+                             QStringLiteral("a & b &amp; c"), QStringLiteral("&"),
+                             QStringLiteral("&#x0026;#65;")};
     for (const QString& text : texts) {
         IMementoPtr root = CreateMemento(QStringLiteral("root"));
         root->PutString(QStringLiteral("t"), text);
@@ -389,7 +401,8 @@ TEST(Memento, TextData) {
 }
 
 TEST(Memento, XPathQueries) {
-    IMementoPtr m = Parse(R"(<cfg><axis name="x"><limit v="1"/></axis><axis name="y"><limit v="2"/></axis><other/></cfg>)");
+    IMementoPtr m = Parse(
+        R"(<cfg><axis name="x"><limit v="1"/></axis><axis name="y"><limit v="2"/></axis><other/></cfg>)");
     IMementoPtr y = m->GetChildByXPath(QStringLiteral("axis[@name='y']"));
     ASSERT_NE(y, nullptr);
     QString name;
@@ -404,7 +417,11 @@ TEST(Memento, XPathQueries) {
     EXPECT_EQ(v, 2);
     ASSERT_EQ(y->GetChildrenByXPath(QStringLiteral("limit")).size(), 1u);
     EXPECT_EQ(y->GetChildByXPath(QStringLiteral(".."))->GetName(), QStringLiteral("cfg"));
-    EXPECT_EQ(m->GetChildByXPath(QStringLiteral("axis"))->GetChild(QStringLiteral("limit"))->GetParent()->GetParent()->GetName(),
+    EXPECT_EQ(m->GetChildByXPath(QStringLiteral("axis"))
+                  ->GetChild(QStringLiteral("limit"))
+                  ->GetParent()
+                  ->GetParent()
+                  ->GetName(),
               QStringLiteral("cfg"));
 
     // No match, a bad expression, a non-node result or attributes: nothing.

@@ -1,12 +1,12 @@
-#include "ZcTestEnv.h"
 #include "osXMLMemento.h"
+#include "ZcTestEnv.h"
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <gtest/gtest.h>
 
 #include <unistd.h>
 
@@ -70,7 +70,8 @@ TEST(MementoFiles, SavedFormatsAndTheirReadBack) {
 
     QString text0;
     ASSERT_TRUE(persist->SaveToString(text0, 0));
-    EXPECT_TRUE(text0.startsWith(QStringLiteral("<program_settings version=\"10\"><mru "))) << text0.toStdString();
+    EXPECT_TRUE(text0.startsWith(QStringLiteral("<program_settings version=\"10\"><mru ")))
+        << text0.toStdString();
     EXPECT_FALSE(text0.contains(QLatin1Char('\n')));
     QString bad = QStringLiteral("same");
     EXPECT_FALSE(persist->SaveToString(bad, 3));
@@ -80,7 +81,8 @@ TEST(MementoFiles, SavedFormatsAndTheirReadBack) {
     const QString f1 = dir + QStringLiteral("/f1.xml");
     ASSERT_TRUE(persist->SaveToFile(f1, 1, false));
     const QByteArray bytes1 = ReadAll(f1);
-    EXPECT_TRUE(bytes1.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<program_settings version=\"10\">\n\t<mru "))
+    EXPECT_TRUE(bytes1.startsWith(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<program_settings version=\"10\">\n\t<mru "))
         << bytes1.constData();
     EXPECT_FALSE(IsScrambledMementoFile(f1));
     ExpectSample(LoadMementoFromFile(f1));
@@ -92,12 +94,24 @@ TEST(MementoFiles, SavedFormatsAndTheirReadBack) {
     const QByteArray bytes2 = ReadAll(f2);
     ASSERT_TRUE(bytes2.startsWith("\xFF\xFE"));
     const QString decoded = QStringDecoder(QStringConverter::Utf16LE)(bytes2.mid(2));
-    EXPECT_TRUE(decoded.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<program_settings")));
+    EXPECT_TRUE(
+        decoded.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<program_settings")));
     EXPECT_TRUE(IsScrambledMementoFile(f2));
     EXPECT_EQ(LoadMementoFromFile(f2), nullptr);
     auto reader = TXMLMemento::CreateEmpty();
     ASSERT_TRUE(reader->LoadFromFile(f2));
     ExpectSample(reader->GetSelfReference());
+
+    // Texts and scrambled files of every format read back, whatever encoding the
+    // declaration names.
+    for (int format : {0, 1, 2}) {
+        QString text;
+        ASSERT_TRUE(persist->SaveToString(text, format));
+        ExpectSample(TXMLMemento::CreateFromString(text));
+        const QString scrambled = dir + QStringLiteral("/s%1.dat").arg(format);
+        ASSERT_TRUE(persist->SaveToFile(scrambled, format, true));
+        ExpectSample(LoadMementoFromFile(scrambled));
+    }
 
     EXPECT_FALSE(persist->SaveToFile(dir + QStringLiteral("/f3.xml"), 3, false));
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/f3.xml")));
@@ -112,7 +126,8 @@ TEST(MementoFiles, IndentedFileKeepsWhitespaceNodesAndLayout) {
     QStringList names;
     for (const auto& m : all)
         names << m->GetName();
-    EXPECT_EQ(names, QStringList({"#text", "item", "#text", "#comment", "#text", "other", "#text", "item", "#text"}));
+    EXPECT_EQ(names, QStringList(
+                         {"#text", "item", "#text", "#comment", "#text", "other", "#text", "item", "#text"}));
     QString ws;
     ASSERT_TRUE(all[0]->GetParent()->GetTextData(ws));
     EXPECT_EQ(ws, QStringLiteral("\n\t"));
@@ -196,7 +211,8 @@ TEST(MementoFiles, ScrambledDetectionByTheFirstFiveBytes) {
         bool loads;
     } cases[] = {
         {"plain", "<?xml version=\"1.0\"?><r a=\"1\"/>", false, true},
-        {"bom", QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><r a=\"1\"/>"), true, false},
+        {"bom", QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><r a=\"1\"/>"), true,
+         false},
         {"bare_root", "<r a=\"1\"/>", true, false},
         {"short", "<r/>", false, true},
         {"empty", "", false, false},
@@ -243,7 +259,8 @@ TEST(MementoFiles, LoadOrCreateNeverChangesTheFile) {
     ASSERT_TRUE(loaded->GetInteger(QStringLiteral("keep"), keep));
     EXPECT_EQ(keep, 1);
     // The root name is compared exactly.
-    EXPECT_FALSE(LoadMementoOrCreate(path, QStringLiteral("Other"))->GetInteger(QStringLiteral("keep"), keep));
+    EXPECT_FALSE(
+        LoadMementoOrCreate(path, QStringLiteral("Other"))->GetInteger(QStringLiteral("keep"), keep));
 
     const QString missing = dir + QStringLiteral("/missing.xml");
     IMementoPtr fresh = LoadMementoOrCreate(missing, QStringLiteral("mru"));
@@ -322,7 +339,8 @@ TEST(MementoFiles, FailedSaveLeavesTheOldFileIntact) {
         WriteAll(target, old);
         ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         EXPECT_FALSE(doc->AsPersistable()->SaveToFile(target, 1, false));
-        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(locked,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         EXPECT_EQ(ReadAll(target), old);
     }
 
@@ -342,7 +360,9 @@ TEST(MementoFiles, ExternalEntitiesAreNeverRead) {
         QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY xxe SYSTEM \"%1\">]>\n"
                        "<r a=\"&xxe;\">&xxe;</r>")
             .arg(url),
-        QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY % p SYSTEM \"%1\"> %p;]>\n<r a=\"1\"/>").arg(url),
+        QStringLiteral(
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY % p SYSTEM \"%1\"> %p;]>\n<r a=\"1\"/>")
+            .arg(url),
         QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"%1\">\n<r a=\"&secret;\"/>").arg(url),
     };
     int index = 0;
