@@ -221,8 +221,15 @@ struct Compiler::Impl {
   bool Inch() const { return P->value[5106] == 20.0; }
   double LenFactor() const { return Inch() ? kInch : 1.0; }
 
+  // A whole number from a stored value; fallback for NaN or out of range.
+  static int32_t SafeInt(double v, int32_t fallback = 0) {
+    if (!(v > -2147483648.0 && v < 2147483647.0))
+      return fallback;
+    return static_cast<int32_t>(v);
+  }
+
   int Wcs() const {
-    int k = static_cast<int>(P->value[5220]);
+    int k = SafeInt(P->value[5220]);
     return (k >= 1 && k <= 9) ? k : 1;
   }
   double WcsEntry(int axis) const { return P->value[static_cast<size_t>(zcparams::CoordSystemIndex(Wcs(), axis + 1))]; }
@@ -819,9 +826,9 @@ struct Compiler::Impl {
   int ParamIndex() {
     double v = Primary();
     double r = std::nearbyint(v);
-    if (std::fabs(v - r) > 1e-6)
+    if (!(std::fabs(v - r) <= 1e-6))
       throw CompileError{135};
-    if (r < 1 || r > kMaxParam)
+    if (!(r >= 1 && r <= kMaxParam))
       throw CompileError{142};
     return static_cast<int>(r);
   }
@@ -1111,7 +1118,7 @@ struct Compiler::Impl {
       if (cond != 0) {
         if (n < 0)
           throw CompileError{275};
-        GotoLine(static_cast<long long>(n));
+        GotoLine(n > 1e12 ? -1 : static_cast<long long>(n));
       }
       return;
     }
@@ -1221,7 +1228,7 @@ struct Compiler::Impl {
         double n = Unary();
         if (n < 0)
           throw CompileError{275};
-        return GotoLine(static_cast<long long>(n));
+        return GotoLine(n > 1e12 ? -1 : static_cast<long long>(n));
       }
       if (Keyword("RETURN"))
         return ReturnFromCall();
@@ -1356,15 +1363,19 @@ struct Compiler::Impl {
       } else
         v = Primary();
       if (L == 'G') {
-        double r = std::nearbyint(v * 10);
         if (v < 0)
           throw CompileError{124};
+        if (!(v < 100000))
+          throw CompileError{84};
+        double r = std::nearbyint(v * 10);
         if (std::fabs(v * 10 - r) > 1e-6 || b.gn >= 12)
           throw CompileError{173};
         b.g[b.gn++] = static_cast<int>(r);
       } else if (L == 'M') {
         if (v < 0)
           throw CompileError{127};
+        if (!(v < 1000000))
+          throw CompileError{174};
         double r = std::nearbyint(v);
         if (std::fabs(v - r) > 1e-6)
           throw CompileError{270};
@@ -1477,7 +1488,7 @@ struct Compiler::Impl {
   int32_t Whole(char L, int notIntCode) {
     double v = blk.V(L);
     double r = std::nearbyint(v);
-    if (std::fabs(v - r) > 1e-6)
+    if (std::fabs(v - r) > 1e-6 || !(std::fabs(r) < 2e9))
       throw CompileError{notIntCode};
     return static_cast<int32_t>(r);
   }
@@ -1584,7 +1595,7 @@ struct Compiler::Impl {
         }
       }
       if (!toolChangeMacro)
-        ChangeTool(static_cast<int32_t>(Pv(5132)), c.options_.Flag("enable_tool_change"));
+        ChangeTool(SafeInt(Pv(5132)), c.options_.Flag("enable_tool_change"));
     }
     if (HasM(61)) {
       if (!b.Has('Q'))
@@ -1665,8 +1676,8 @@ struct Compiler::Impl {
       if (!b.Has('E'))
         throw CompileError{154};
       double e = b.V('E');
-      int32_t idx = static_cast<int32_t>(std::nearbyint(e));
-      if (std::fabs(e - idx) > 1e-6)
+      int32_t idx = SafeInt(std::nearbyint(e), -1);
+      if (std::fabs(e - std::nearbyint(e)) > 1e-6)
         throw CompileError{135};
       if (idx < 0 || idx >= analogOutputs)
         throw CanonError{2};
@@ -1766,7 +1777,7 @@ struct Compiler::Impl {
     default: break;
     }
 
-    int motion = motionGiven >= 0 ? motionGiven : static_cast<int>(std::nearbyint(Pv(5101) * 10));
+    int motion = motionGiven >= 0 ? motionGiven : SafeInt(std::nearbyint(Pv(5101) * 10), G80);
     if (motionGiven >= 0)
       Set(5101, motionGiven / 10.0);
     if (axisWords && !g0UsesAxes && !(HasM(34) || HasM(35) || HasM(36) || HasM(37)) && g0 != G101 && g0 != G102) {
@@ -1917,6 +1928,8 @@ struct Compiler::Impl {
       double pv = b.V('P');
       if (pv < 0)
         throw CompileError{129};
+      if (!(pv < 1e12))
+        throw CompileError{202};
       long long n = static_cast<long long>(std::nearbyint(pv));
       Source* src = frames.back()->src;
       ScanLabels(*src);
@@ -1993,10 +2006,10 @@ struct Compiler::Impl {
   }
 
   void EmitToolOffsetMode(int mode) {
-    int32_t a[10] = {mode, static_cast<int32_t>(Pv(5426))};
+    int32_t a[10] = {mode, SafeInt(Pv(5426))};
     for (int i = 0; i < 6; ++i)
       a[2 + i] = Milli(Pv(5420 + i));
-    a[8] = static_cast<int32_t>(Pv(5427));
+    a[8] = SafeInt(Pv(5427));
     a[9] = 0;
     Emit(zccanon::ToolOffsetMode, a, 10);
   }
@@ -2019,7 +2032,7 @@ struct Compiler::Impl {
       EmitToolOffsetMode(4);
       return;
     }
-    int32_t h = static_cast<int32_t>(Pv(5134));
+    int32_t h = SafeInt(Pv(5134));
     if (b.Has('H')) {
       if (b.V('H') < 0)
         throw CompileError{125};
@@ -2264,7 +2277,7 @@ struct Compiler::Impl {
 
   void Arc(int motion, double t[kAxes]) {
     Block& b = blk;
-    const int plane = static_cast<int>(Pv(5102));
+    const int plane = SafeInt(Pv(5102), 17);
     int a1, a2, al; // first, second plane axis and the axis across
     char o1, o2;    // centre words
     switch (plane) {
@@ -2404,8 +2417,11 @@ struct Compiler::Impl {
       if (pos[2] != rPlane)
         EmitMove(zccanon::Rapid, m);
       EmitFeedIfChanged();
+      CheckAbort();
       if (motion == G83 || motion == G73) {
         if (cycleQ <= 0)
+          throw CompileError{128};
+        if ((rPlane - bottom) / cycleQ > 100000) // a peck too small to ever finish
           throw CompileError{128};
         double z = rPlane;
         while (z > bottom) {
@@ -2459,7 +2475,7 @@ struct Compiler::Impl {
       Set(5220, 1);
       Set(5112, 54);
     }
-    int k = static_cast<int>(Pv(5220));
+    int k = SafeInt(Pv(5220));
     if (k < 1 || k > 9)
       throw CompileError{68};
     for (int a = 0; a < kAxes; ++a)

@@ -3,6 +3,7 @@
 #include "ZcTestEnv.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
 
@@ -104,9 +105,8 @@ CompileRun Compile(const CompileSetup& s) {
   WriteFile(par, s.par);
   WriteFile(tol, s.tol);
   WriteFile(ngc, s.program);
-  std::string mk = "mkdir -p '" + macros + "'";
-  if (std::system(mk.c_str()) != 0)
-    ADD_FAILURE() << "mkdir";
+  if (::mkdir(macros.c_str(), 0755) != 0)
+    ADD_FAILURE() << "mkdir " << macros;
   for (const auto& m : s.macros)
     WriteFile(macros + "/" + m.first, m.second);
   for (const auto& o : s.options) {
