@@ -34,13 +34,15 @@ constexpr uint32_t kScrambleMultiplier = 0x4E7B;
 
 const QString kNullGuidText = QStringLiteral("{00000000-0000-0000-0000-000000000000}");
 
-class TStringWriter final : public pugi::xml_writer {
+class TByteArrayWriter final : public pugi::xml_writer {
 public:
-    explicit TStringWriter(std::string& out) : FOut(out) {}
-    void write(const void* data, size_t size) override { FOut.append(static_cast<const char*>(data), size); }
+    explicit TByteArrayWriter(QByteArray& out) : FOut(out) {}
+    void write(const void* data, size_t size) override {
+        FOut.append(static_cast<const char*>(data), qsizetype(size));
+    }
 
 private:
-    std::string& FOut;
+    QByteArray& FOut;
 };
 
 bool IsNameStartChar(char32_t c) {
@@ -718,14 +720,14 @@ bool TXMLMemento::LoadFromString(const QString& text) {
 // indented behind a declaration naming "utf-8" or "utf-16". Text already indented
 // (whitespace kept on load) is written as it stands, so loads and saves do not pile
 // up blank space.
-bool TXMLMemento::FormattedText(std::string& utf8, int format) const {
+bool TXMLMemento::FormattedText(QByteArray& utf8, int format) const {
     if (!FDocument)
         return false;
     const pugi::xml_node root = FDocument->document_element();
     if (!root)
         return false;
     utf8.clear();
-    TStringWriter writer(utf8);
+    TByteArrayWriter writer(utf8);
     switch (format) {
     case 0:
         root.print(writer, kIndent, pugi::format_raw, pugi::encoding_utf8);
@@ -743,22 +745,22 @@ bool TXMLMemento::FormattedText(std::string& utf8, int format) const {
 
 bool TXMLMemento::SaveToFile(const QString& fileName, int format, bool scrambled) {
     try {
-        std::string utf8;
+        QByteArray utf8;
         if (!FormattedText(utf8, format))
             return false;
         QByteArray data;
         if (scrambled) {
             QByteArray bytes;
-            if (!Encode1252(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), bytes))
+            if (!Encode1252(QString::fromUtf8(utf8), bytes))
                 return false;
             data = ScrambleMementoText(bytes);
         } else if (format == 2) {
             QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
-            data = encoder(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+            data = encoder(QString::fromUtf8(utf8));
             if (encoder.hasError())
                 return false;
         } else {
-            data = QByteArray(utf8.data(), qsizetype(utf8.size()));
+            data = utf8;
         }
         return WriteFileAtomic(fileName, data);
     } catch (...) {
@@ -768,10 +770,10 @@ bool TXMLMemento::SaveToFile(const QString& fileName, int format, bool scrambled
 
 bool TXMLMemento::SaveToStream(QIODevice& stream, int format) {
     try {
-        std::string utf8;
+        QByteArray utf8;
         QByteArray bytes;
         if (!stream.isWritable() || !FormattedText(utf8, format) ||
-            !Encode1252(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), bytes))
+            !Encode1252(QString::fromUtf8(utf8), bytes))
             return false;
         return stream.write(bytes) == bytes.size();
     } catch (...) {
@@ -781,10 +783,10 @@ bool TXMLMemento::SaveToStream(QIODevice& stream, int format) {
 
 bool TXMLMemento::SaveToString(QString& text, int format) {
     try {
-        std::string utf8;
+        QByteArray utf8;
         if (!FormattedText(utf8, format))
             return false;
-        text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        text = QString::fromUtf8(utf8);
         return true;
     } catch (...) {
         return false;

@@ -9,7 +9,6 @@
 #include <memory>
 #include <QByteArray>
 #include <QString>
-#include <string>
 
 namespace pugi {
 class xml_document;
@@ -78,7 +77,7 @@ private:
                             pugi::xml_node_struct* element);
     bool Adopt(std::shared_ptr<pugi::xml_document> document);
     void Clear();
-    bool FormattedText(std::string& utf8, int format) const;
+    bool FormattedText(QByteArray& utf8, int format) const;
     void SetAttributeText(const QString& name, const QString& rawText);
     bool GetAttributeText(const QString& name, QString& rawText) const;
 
