@@ -150,7 +150,7 @@ std::shared_ptr<pugi::xml_document> ParseFileBytes(const QByteArray& bytes) {
     if (!unicodeLayout && bytes.startsWith("<?xml")) {
         static const QRegularExpression declaration(
             QStringLiteral("^<\\?xml[^>]*?\\sencoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"));
-        const int end = bytes.indexOf("?>");
+        const qsizetype end = bytes.indexOf("?>");
         const QString head = QString::fromLatin1(bytes.left(end < 0 ? 0 : end + 2));
         const QRegularExpressionMatch match = declaration.match(head);
         if (match.hasMatch() && !IsUnicodeEncodingName(match.captured(1))) {
