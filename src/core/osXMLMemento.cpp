@@ -114,25 +114,65 @@ std::shared_ptr<pugi::xml_document> ParseBuffer(const char* data, size_t size, p
     return doc;
 }
 
-std::shared_ptr<pugi::xml_document> ParseText(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
+std::shared_ptr<pugi::xml_document> ParseUtf8(const QByteArray& utf8) {
     return ParseBuffer(utf8.constData(), size_t(utf8.size()), pugi::encoding_utf8);
 }
 
-QString Decode1252(const QByteArray& bytes) {
-    QStringDecoder decoder("windows-1252");
-    if (!decoder.isValid())
-        return QString::fromLatin1(bytes);
-    return decoder(bytes);
+std::shared_ptr<pugi::xml_document> ParseText(const QString& text) {
+    return ParseUtf8(text.toUtf8());
+}
+
+// Windows-1252 bytes 0x80..0x9F; the five unassigned ones stand for the C1 controls,
+// as the platform's own conversion maps them, so that every byte reads back.
+constexpr char16_t k1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char16_t From1252(uint8_t b) {
+    return b >= 0x80 && b < 0xA0 ? k1252High[b - 0x80] : char16_t(b);
+}
+
+// The same text as UTF-8, without a detour through a 16-bit text.
+QByteArray Utf8From1252(const QByteArray& bytes) {
+    QByteArray utf8;
+    utf8.reserve(bytes.size() + bytes.size() / 8);
+    for (char c : bytes) {
+        const char16_t u = From1252(uint8_t(c));
+        if (u < 0x80) {
+            utf8.append(char(u));
+        } else if (u < 0x800) {
+            utf8.append(char(0xC0 | (u >> 6)));
+            utf8.append(char(0x80 | (u & 0x3F)));
+        } else {
+            utf8.append(char(0xE0 | (u >> 12)));
+            utf8.append(char(0x80 | ((u >> 6) & 0x3F)));
+            utf8.append(char(0x80 | (u & 0x3F)));
+        }
+    }
+    return utf8;
 }
 
 // False when a character has no 8-bit form: writing "?" instead would lose it.
 bool Encode1252(const QString& text, QByteArray& bytes) {
-    QStringEncoder encoder("windows-1252");
-    if (!encoder.isValid())
-        return false;
-    bytes = encoder(text);
-    return !encoder.hasError();
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* p = out.data();
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            *p++ = char(u);
+            continue;
+        }
+        int found = -1;
+        for (int i = 0; i < 32 && found < 0; ++i)
+            if (k1252High[i] == u)
+                found = i;
+        if (found < 0)
+            return false;
+        *p++ = char(0x80 + found);
+    }
+    bytes = out;
+    return true;
 }
 
 bool IsUnicodeEncodingName(const QString& name) {
@@ -700,7 +740,7 @@ bool TXMLMemento::LoadFromStream(QIODevice& stream) {
         }
         if (!stream.isSequential())
             stream.seek(0);
-        return Adopt(ParseText(Decode1252(stream.readAll())));
+        return Adopt(ParseUtf8(Utf8From1252(stream.readAll())));
     } catch (...) {
         Clear();
         return false;
@@ -827,7 +867,7 @@ IMementoPtr LoadMementoFromFile(const QString& fileName) {
         if (!ReadFileBytes(fileName, bytes))
             return nullptr;
         if (IsScrambledHead(bytes))
-            return TXMLMemento::CreateFromString(Decode1252(DescrambleMementoText(bytes)));
+            return TXMLMemento::CreateFromDocument(ParseUtf8(Utf8From1252(DescrambleMementoText(bytes))));
         return TXMLMemento::CreateFromDocument(ParseFileBytes(bytes));
     } catch (...) {
         return nullptr;

@@ -295,6 +295,25 @@ TEST(MementoFiles, StreamsCarryWindows1252Bytes) {
     ASSERT_TRUE(reader->GetString(QStringLiteral("a"), text));
     EXPECT_EQ(text, QString::fromUtf8("\xC3\xA9"));
 
+    // Every byte of the code page reads as the platform's conversion reads it, and
+    // is written back as the same byte.
+    QByteArray body;
+    for (int b = 0x20; b < 0x100; ++b)
+        if (b != '<' && b != '&')
+            body.append(char(b));
+    QBuffer all;
+    all.setData("<?xml version=\"1.0\"?><r>" + body + "</r>");
+    ASSERT_TRUE(all.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(reader->LoadFromStream(all));
+    ASSERT_TRUE(reader->GetTextData(text));
+    QStringDecoder reference("windows-1252");
+    ASSERT_TRUE(reference.isValid());
+    EXPECT_EQ(text, QString(reference(body)));
+    QBuffer again;
+    ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(reader->SaveToStream(again, 0));
+    EXPECT_EQ(again.data(), "<r>" + QByteArray(body).replace(">", "&gt;") + "</r>");
+
     // No 8-bit form: refused rather than written as "?".
     IMementoPtr wide = CreateMemento(QStringLiteral("r"));
     wide->PutTextData(QString::fromUtf8("\xC5\x99"));
