@@ -8,12 +8,6 @@
 #include <QFile>
 #include <sodium.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 const QLatin1String kMarker("zcsb1:");
@@ -32,28 +26,12 @@ bool ReadKey(QByteArray& key) {
     return key.size() == crypto_secretbox_KEYBYTES;
 }
 
-// Written to a private temporary file first (mode 0600 from the start, so the key is
-// never readable by others) and renamed into place.
 bool CreateKey(QByteArray& key) {
-    const QString folder = GetUserConfigFolder();
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(GetUserConfigFolder()))
         return false;
     key.resize(crypto_secretbox_KEYBYTES);
     randombytes_buf(key.data(), static_cast<size_t>(key.size()));
-    const QByteArray target = QFile::encodeName(CameraPasswordKeyFileName());
-    const QByteArray temp = target + ".tmp";
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return false;
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
-    const ssize_t written = ::write(fd, key.constData(), static_cast<size_t>(key.size()));
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (written != key.size() || !synced || ::rename(temp.constData(), target.constData()) != 0) {
-        ::unlink(temp.constData());
-        return false;
-    }
-    return true;
+    return WritePrivateFileAtomic(CameraPasswordKeyFileName(), key);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "osInstallationSettings.h"
 
-#include "osAtomicFile.h"
 #include "osSettingsPaths.h"
 #include "osTranslate.h"
 
@@ -118,13 +117,12 @@ bool TInstallationSettings::CreateIfMissing(const QString& fileName, bool& creat
                        "l4_password=%3\n")
             .arg(l2, l3, l4);
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QString reason;
-    if (!WriteFileAtomic(fileName, text.toUtf8(), &reason)) {
-        errorText = ZTr("The installation settings file \"%1\" cannot be written: %2")
-                        .arg(QDir::toNativeSeparators(fileName), reason);
+    // It holds the level-4 password: private from the first byte on.
+    if (!WritePrivateFileAtomic(fileName, text.toUtf8())) {
+        errorText = ZTr("The installation settings file \"%1\" cannot be written.")
+                        .arg(QDir::toNativeSeparators(fileName));
         return false;
     }
-    QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     created = true;
     return true;
 }

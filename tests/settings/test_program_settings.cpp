@@ -240,6 +240,12 @@ TEST(ProgramSettings, DefaultsAreWrittenAsTheHandWrittenFile) {
     EXPECT_NE(l2, QLatin1String(kFactoryL2));
     EXPECT_EQ(l2.size(), 8);
     EXPECT_EQ(TAccessLevelManager::DescramblePassword(l2), QLatin1String(kFactoryL2));
+
+    // And the hand-written file reads back as the defaults.
+    TProgramSettings loaded;
+    ChangeEveryValue(loaded);
+    ASSERT_TRUE(loaded.LoadFromMemento(Parse(golden)));
+    EXPECT_EQ(Difference(loaded, s), "");
 }
 
 TEST(ProgramSettings, HandWrittenFileReadsValueByValueAndIsWrittenBackTheSame) {

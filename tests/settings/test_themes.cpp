@@ -220,4 +220,7 @@ TEST(Themes, ForeignOrUnknownThemeLeavesTheSettingsAlone) {
     }
     TProgramSettings s;
     EXPECT_FALSE(TThemeManager(&s).LoadFromFile(zctest::DataDir() + QStringLiteral("/missing.zth")));
+    s.PathLineSize = 33;
+    EXPECT_TRUE(TThemeManager(&s).LoadFromMemento(Parse(QStringLiteral("<theme_manager version=\"11\"/>"))));
+    EXPECT_EQ(s.PathLineSize, 33);
 }
