@@ -135,21 +135,22 @@ char16_t From1252(uint8_t b) {
 
 // The same text as UTF-8, without a detour through a 16-bit text.
 QByteArray Utf8From1252(const QByteArray& bytes) {
-    QByteArray utf8;
-    utf8.reserve(bytes.size() + bytes.size() / 8);
+    QByteArray utf8(bytes.size() * 3, Qt::Uninitialized);
+    char* p = utf8.data();
     for (char c : bytes) {
         const char16_t u = From1252(uint8_t(c));
         if (u < 0x80) {
-            utf8.append(char(u));
+            *p++ = char(u);
         } else if (u < 0x800) {
-            utf8.append(char(0xC0 | (u >> 6)));
-            utf8.append(char(0x80 | (u & 0x3F)));
+            *p++ = char(0xC0 | (u >> 6));
+            *p++ = char(0x80 | (u & 0x3F));
         } else {
-            utf8.append(char(0xE0 | (u >> 12)));
-            utf8.append(char(0x80 | ((u >> 6) & 0x3F)));
-            utf8.append(char(0x80 | (u & 0x3F)));
+            *p++ = char(0xE0 | (u >> 12));
+            *p++ = char(0x80 | ((u >> 6) & 0x3F));
+            *p++ = char(0x80 | (u & 0x3F));
         }
     }
+    utf8.truncate(p - utf8.constData());
     return utf8;
 }
 
@@ -290,12 +291,12 @@ bool ReadDoubleText(const QString& text, double& value) {
 
 QByteArray ScrambleBytes(const QByteArray& input, bool scrambling) {
     QByteArray output(input.size(), Qt::Uninitialized);
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(input.constData());
+    uint8_t* out = reinterpret_cast<uint8_t*>(output.data());
     uint32_t key = kScrambleSeed;
     for (qsizetype i = 0; i < input.size(); ++i) {
-        const uint32_t in = uint8_t(input[i]);
-        const uint32_t out = (in ^ (key >> 8)) & 0xFF;
-        output[i] = char(out);
-        const uint32_t scrambled = scrambling ? out : in;
+        out[i] = uint8_t(in[i] ^ (key >> 8));
+        const uint32_t scrambled = scrambling ? out[i] : in[i];
         key = (kScrambleAddend - ((key + scrambled) & 0xFFFF) * kScrambleMultiplier) & 0xFFFF;
     }
     return output;
