@@ -294,6 +294,14 @@ Json HandleControl(Server& server, const Json& q) {
         r.Set("command", Json::Number(board.HandshakeCommand()));
         return r;
     }
+    if (cmd == "config") {
+        double ms;
+        if (Num(q, "rebootDownMs", ms))
+            server.SetRebootDownMs(int(ms));
+        Json r = Ok();
+        r.Set("rebootDownMs", Json::Number(server.RebootDownMs()));
+        return r;
+    }
     if (cmd == "ports") {
         Json r = Ok();
         r.Set("board", Json::Number(server.Port()));

@@ -45,7 +45,7 @@ void CloseFd(int& fd) {
 } // namespace
 
 Server::Server(ServerConfig config, Board::TableProvider tables)
-    : config_(std::move(config)), board_(std::move(tables)) {
+    : config_(std::move(config)), board_(std::move(tables)), rebootDownMs_(config_.rebootDownMs) {
     if (!config_.stateFile.empty()) {
         board_.SetStateFile(config_.stateFile);
         board_.LoadState();
@@ -243,10 +243,6 @@ void Server::AcceptLoop() {
         {
             std::lock_guard lock(stateMutex_);
             uint64_t seen = requested_;
-            if (dropRequested_) {
-                dropRequested_ = false;
-                DropClients();
-            }
             const bool down = SteadyMs() < downUntil_;
             if (neverAccept_ != neverAcceptApplied_ || down) {
                 // A change of the backlog needs a new listening socket.
@@ -255,6 +251,12 @@ void Server::AcceptLoop() {
                     CloseFd(fd);
                 fillers_.clear();
                 neverAcceptApplied_ = neverAccept_ && !down;
+            }
+            // Open connections go after the listeners, so that nobody who saw
+            // the drop can still connect to the board that went away.
+            if (dropRequested_) {
+                dropRequested_ = false;
+                DropClients();
             }
             if (!down && listenFd_ < 0 && ReopenBoardListeners() && neverAccept_) {
                 // Fill the (minimal) backlog with connections nobody accepts.
@@ -455,7 +457,7 @@ void Server::ServeBoard(Client* c) {
         bool ok = sendNextPart();
         if (a.reboot) {
             pending.clear();
-            Reboot(config_.rebootDownMs);
+            Reboot(rebootDownMs_);
             return false;
         }
         return ok;

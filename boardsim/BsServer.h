@@ -50,7 +50,9 @@ public:
     // connection attempts hang until the client's own time-out.
     void SetNeverAccept(bool on);
     int ConnectionCount() const;
-    void SetRebootDownMs(int ms) { config_.rebootDownMs = ms; }
+    // How long a board reset by "GZ" refuses connections.
+    void SetRebootDownMs(int ms) { rebootDownMs_ = ms; }
+    int RebootDownMs() const { return rebootDownMs_; }
 
     // One control line (JSON object) to its reply line; the control port calls it.
     std::string Control(const std::string& line);
@@ -78,6 +80,7 @@ private:
     ServerConfig config_;
     Board board_;
     std::atomic<bool> running_{false};
+    std::atomic<int> rebootDownMs_{2000};
     int port_ = 0;
     int userPort_ = -1;
     int controlPort_ = -1;

@@ -210,3 +210,14 @@ TEST(BoardProgram, PrintsWhereItListensAndAnswers) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 #endif
+
+TEST_F(Control, ResetDowntimeIsConfigurable) {
+    auto r = Ask(R"({"cmd":"config","rebootDownMs":150})");
+    ASSERT_TRUE(Ok(r));
+    EXPECT_EQ(r.Get("rebootDownMs")->number, 150);
+    EXPECT_EQ(emu.server.RebootDownMs(), 150);
+    auto ports = Ask(R"({"cmd":"ports"})");
+    EXPECT_EQ(ports.Get("board")->number, emu.port());
+    EXPECT_EQ(ports.Get("control")->number, emu.server.ControlPort());
+    EXPECT_EQ(ports.Get("user")->number, -1);
+}
