@@ -302,6 +302,16 @@ QByteArray ScrambleBytes(const QByteArray& input, bool scrambling) {
     return output;
 }
 
+// Fifteen significant digits round the largest doubles up past the range, where
+// they would no longer read back; those few keep every digit they need.
+QString DoubleText(double value) {
+    QString text = FormatGeneral(value, 15);
+    double check = 0;
+    if (std::isfinite(value) && !ParseDouble(text, check))
+        text = FormatShortest(value);
+    return text;
+}
+
 [[noreturn]] void RaiseWriteError(const QString& name) {
     throw EException(ZTr("The settings element cannot take the value \"%1\".").arg(name));
 }
@@ -679,11 +689,11 @@ void TXMLMemento::PutColor(const QString& name, TColor value) {
 }
 
 void TXMLMemento::PutDateTime(const QString& name, TDateTime value) {
-    PutString(name, FormatGeneral(value, 15));
+    PutString(name, DoubleText(value));
 }
 
 void TXMLMemento::PutDouble(const QString& name, double value) {
-    PutString(name, FormatGeneral(value, 15));
+    PutString(name, DoubleText(value));
 }
 
 void TXMLMemento::PutFontStyles(const QString& name, TFontStyles value) {

@@ -46,6 +46,7 @@ TEST(Memento, TypedValuesWriteTheirTextFormsAndReadBack) {
     root->PutDouble(QStringLiteral("ninf"), -std::numeric_limits<double>::infinity());
     root->PutDouble(QStringLiteral("tiny"), 1.25e-300);
     root->PutDouble(QStringLiteral("digits"), 0.1 + 0.2);
+    root->PutDouble(QStringLiteral("max"), -std::numeric_limits<double>::max());
     root->PutDateTime(QStringLiteral("date"), 45000.75);
     root->PutFontStyles(QStringLiteral("styles"), TFontStyles(0x0B));
     root->PutGUID(QStringLiteral("guid"), guid);
@@ -104,6 +105,9 @@ TEST(Memento, TypedValuesWriteTheirTextFormsAndReadBack) {
     EXPECT_EQ(d, std::numeric_limits<double>::infinity());
     EXPECT_TRUE(back->GetDouble(QStringLiteral("ninf"), d));
     EXPECT_EQ(d, -std::numeric_limits<double>::infinity());
+    // Fifteen digits would round it out of range.
+    EXPECT_TRUE(back->GetDouble(QStringLiteral("max"), d));
+    EXPECT_EQ(d, -std::numeric_limits<double>::max());
     EXPECT_TRUE(back->GetDouble(QStringLiteral("tiny"), d));
     EXPECT_EQ(d, 1.25e-300);
     TDateTime date = 0;
