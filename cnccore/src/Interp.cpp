@@ -2366,8 +2366,10 @@ struct Compiler::Impl {
       throw CompileError{285};
     if (Pv(5105) == 93)
       throw CompileError{283};
-    if (motion == G84 || motion == G87)
+    if (motion == G87)
       throw CompileError{173};
+    if (motion == G84 && Pv(5151) != 3)
+      throw CompileError{157};
     if (Pv(5130) <= 0)
       throw CompileError{282};
     const double f = UnitsAfterBlock();
@@ -2412,7 +2414,8 @@ struct Compiler::Impl {
       m[0] = xy[0];
       m[1] = xy[1];
       m[2] = std::max(pos[2], rPlane);
-      EmitMove(zccanon::Rapid, m);
+      if (!std::equal(m, m + kAxes, pos))
+        EmitMove(zccanon::Rapid, m);
       m[2] = rPlane;
       if (pos[2] != rPlane)
         EmitMove(zccanon::Rapid, m);
@@ -2441,17 +2444,22 @@ struct Compiler::Impl {
         m[2] = bottom;
         EmitMove(zccanon::LinearFeed, m);
       }
-      if ((motion == G82 || motion == G89 || motion == G86 || motion == G88) && cycleP > 0)
+      if ((motion == G82 || motion == G89 || motion == G86 || motion == G88 || motion == G84) && cycleP > 0)
         Emit(zccanon::Dwell, {ToInt(cycleP * 1000)});
       if (motion == G86 || motion == G88)
         Emit(zccanon::Spindle, {5, Milli(Pv(5131))});
       if (motion == G88)
         Emit(zccanon::ProgramStop, {0});
-      m[2] = clear;
-      if (motion == G85 || motion == G89)
+      if (motion == G84) {
+        // tap out with the spindle reversed
+        Emit(zccanon::Spindle, {4, Milli(Pv(5131))});
+        m[2] = rPlane;
         EmitMove(zccanon::LinearFeed, m);
-      else
-        EmitMove(zccanon::Rapid, m);
+        Emit(zccanon::Spindle, {3, Milli(Pv(5131))});
+      }
+      m[2] = clear;
+      if (!std::equal(m, m + kAxes, pos))
+        EmitMove(motion == G85 || motion == G89 ? zccanon::LinearFeed : zccanon::Rapid, m);
       if (motion == G86 || motion == G88)
         Emit(zccanon::Spindle, {static_cast<int32_t>(Pv(5151) == 4 ? 4 : 3), Milli(Pv(5131))});
     }

@@ -143,6 +143,41 @@ std::vector<GoldenCase> Cases() {
                "11 3 LINEAR X10 Y5 Z-2\n"
                "12 3 RAPID X10 Y5 Z10\n"
                "13 4 END 0\n"});
+  c.push_back({"peck_drilling", Prog("G0 Z5\nG83 X0 Y0 Z-4 R1 Q2 F100\n"),
+               "3 1 RAPID X0 Y0 Z5\n"
+               "4 2 FEED 100\n"
+               "5 2 RAPID X0 Y0 Z1\n"
+               "6 2 LINEAR X0 Y0 Z-1\n"
+               "7 2 RAPID X0 Y0 Z1\n"
+               "8 2 RAPID X0 Y0 Z-0.5\n"
+               "9 2 LINEAR X0 Y0 Z-3\n"
+               "10 2 RAPID X0 Y0 Z1\n"
+               "11 2 RAPID X0 Y0 Z-2.5\n"
+               "12 2 LINEAR X0 Y0 Z-4\n"
+               "13 2 RAPID X0 Y0 Z5\n"
+               "14 2 END 0\n"});
+  c.push_back({"tapping", Prog("S500 M3\nG84 X0 Y0 Z-5 R2 F50\n"),
+               "3 1 SPINDLE M3 S500\n"
+               "4 2 FEED 50\n"
+               "5 2 RAPID X0 Y0 Z2\n"
+               "6 2 LINEAR X0 Y0 Z-5\n"
+               "7 2 SPINDLE M4 S500\n"
+               "8 2 LINEAR X0 Y0 Z2\n"
+               "9 2 SPINDLE M3 S500\n"
+               "10 2 END 0\n"});
+  c.push_back({"machine_coordinates", Prog("G10 L2 P1 X10\nG53 G0 X5\nG0 X5\n"),
+               "3 1 ORIGIN 1 X10 Y0 Z0\n"
+               "4 2 RAPID X5 Y0 Z0\n"
+               "5 3 RAPID X15 Y0 Z0\n"
+               "6 3 END 0\n"});
+  c.push_back({"inverse_time_feed", Prog("G93 G1 X30 Y40 F2\nG94\nG1 X0 F500\n"),
+               "3 1 FEED_MODE 93\n"
+               "4 1 FEED 100\n"
+               "5 1 LINEAR X30 Y40 Z0\n"
+               "6 2 FEED_MODE 94\n"
+               "7 3 FEED 500\n"
+               "8 3 LINEAR X0 Y40 Z0\n"
+               "9 3 END 0\n"});
   // Texts the program itself sends.
   c.push_back({"mdi_tool_in_spindle", Prog("G49\r\nM61 Q1\r\nG43 H1\r\n\r\nM102"),
                "3 1 TOOL_OFFSET_MODE 3 H0 X0 Y0 Z0\n"
