@@ -63,9 +63,6 @@ void WatchdogTick() {
         modal->close();
 }
 
-[[maybe_unused]] const bool gHookRegistered =
-    (zctest::AddStartupHook([] { zctest::InstallDialogSafetyNet(); }), true);
-
 } // namespace
 
 namespace zctest {

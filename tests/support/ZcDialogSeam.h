@@ -6,7 +6,7 @@
 // cancelled), and a watchdog that fails the test and closes a real modal window left
 // open too long, so no test hangs on a dialog.
 
-#include "../../src/core/osDialogUtils.h"
+#include "osDialogUtils.h"
 
 #include <QString>
 

@@ -1,6 +1,7 @@
 // Shared main of every test program: a private temporary HOME, XDG folders and data
 // folder per process, the application object the mode needs, then GoogleTest.
 
+#include "ZcDialogSeam.h"
 #include "ZcTestEnv.h"
 
 #include <QApplication>
@@ -71,12 +72,31 @@ int main(int argc, char** argv) {
 
     ::testing::InitGoogleTest(&argc, argv);
 
+    // The mode comes from the program's build: widgets on the offscreen platform with
+    // a 1920x1080 screen, widgets under Xvfb, or no widgets at all.
+#if defined(ZC_TEST_MODE_gui)
+    const bool gui = true;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + ZC_OFFSCREEN_CONFIG);
+#elif defined(ZC_TEST_MODE_xvfb)
+    const bool gui = true;
+#else
+    const bool gui = false;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    if (gui)
+        qputenv("ZC_TEST_GUI", "1");
+
     std::unique_ptr<QCoreApplication> app;
-    if (qEnvironmentVariableIsSet("ZC_TEST_GUI"))
+    if (gui)
         app = std::make_unique<QApplication>(argc, argv);
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
 
+    // No test may leave a dialog unanswered or hang on a modal window.
+    zctest::InstallDialogSafetyNet();
     for (auto& hook : Hooks())
         hook();
 
