@@ -1735,7 +1735,7 @@ struct Compiler::Impl {
     // 6. non-modal codes, then motion
     const int motionGiven = b.modalG[GrMotion];
     const bool axisWords = (b.has & kAxisBits) != 0;
-    const bool g0UsesAxes = g0 == G10 || g0 == G28 || g0 == G30 || g0 == G52 || g0 == G92;
+    const bool g0UsesAxes = g0 == G10 || g0 == G28 || g0 == G30 || g0 == G52 || g0 == G92 || b.modalG[GrLength] == G431;
     if (g0UsesAxes && axisWords && motionGiven >= 0)
       throw CompileError{63};
     switch (g0) {
@@ -2327,7 +2327,7 @@ struct Compiler::Impl {
       c1 = mx + (left ? h : -h) * nx;
       c2 = my + (left ? h : -h) * ny;
     } else {
-      const bool absArc = Pv(5104) == 90;
+      const bool absArc = std::fabs(Pv(5104) - 90.1) < 1e-9;
       double i = b.Has(o1) ? b.V(o1) * f : 0;
       double j = b.Has(o2) ? b.V(o2) * f : 0;
       if (absArc) {
@@ -2507,6 +2507,8 @@ struct Compiler::Impl {
         Set(5108, 49);
         for (int i = 0; i < 6; ++i)
           Set(5420 + i, 0);
+        Set(5426, 0);
+        Set(5427, 0);
         EmitToolOffsetMode(3);
       }
     }

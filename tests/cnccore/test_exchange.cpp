@@ -134,6 +134,15 @@ TEST(ExchangeFiles, StopPointWritesTheStateAtTheForcedLastId) {
   EXPECT_EQ(after[5130], "700.000000");
 }
 
+TEST(ExchangeFiles, ModalMacroMotionTypeIsKeptIn5800) {
+  CompileSetup s;
+  s.program = "(nothing)\n";
+  s.options = {{"modal_macro_motion_type", "1"}};
+  CompileRun r = Compile(s);
+  ASSERT_EQ(r.result, 0);
+  EXPECT_EQ(r.parNew, Line(5800, 1));
+}
+
 TEST(ExchangeFiles, NoNewFilesAfterAnError) {
   CompileSetup s;
   s.program = "G0 X1\nG0 X1 X2\n";

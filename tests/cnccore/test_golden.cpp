@@ -178,6 +178,53 @@ std::vector<GoldenCase> Cases() {
                "7 3 FEED 500\n"
                "8 3 LINEAR X0 Y40 Z0\n"
                "9 3 END 0\n"});
+  c.push_back({"board_functions",
+               Prog("M0\nM1\nM48\nM50 P0\nM34 X0 Y0\nM106\nM107\nG101 X0 Z0\nG103 P2000\nG104 P50 Q1000 R900\n"
+                    "G10 L101 P7 V3.5\nM19 R90 Q1\n"),
+               "3 1 STOP 0\n"
+               "4 2 STOP 1\n"
+               "5 3 OVERRIDE 48 1\n"
+               "6 4 OVERRIDE 50 0\n"
+               "7 5 AXIS_GROUP 34 3\n"
+               "8 6 PLC_TOOL_CHANGE 106\n"
+               "9 7 PLC_TOOL_CHANGE 107\n"
+               "10 8 INTERPOLATED_AXES 5\n"
+               "11 9 TRAVERSE_RATE 2000\n"
+               "12 10 DYNAMICS 50000 1000000 900000\n"
+               "13 11 PLC_PARAMETER 7 3500\n"
+               "14 12 SPINDLE_ORIENT 90000 1\n"
+               "15 12 END 0\n"});
+  c.push_back({"dynamic_and_added_tool_offsets", Prog("G43.1 Z5\nG43.2 H1\n"),
+               "3 1 TOOL_OFFSET_MODE 4 H0 X0 Y0 Z5\n"
+               "4 2 TOOL_OFFSET X0 Y0 Z55.5\n"
+               "5 2 END 0\n"});
+  c.push_back({"g92_suspend_restore", Prog("G0 X10\nG92 X0\nG92.2\nG0 X1\nG92.3\nG0 X1\n"),
+               "3 1 RAPID X10 Y0 Z0\n"
+               "4 2 ORIGIN 1 X10 Y0 Z0\n"
+               "5 3 ORIGIN 1 X0 Y0 Z0\n"
+               "6 4 RAPID X1 Y0 Z0\n"
+               "7 5 ORIGIN 1 X10 Y0 Z0\n"
+               "8 6 RAPID X11 Y0 Z0\n"
+               "9 6 END 0\n"});
+  c.push_back({"arc_absolute_centre", Prog("G90.1 G0 X10\nG2 X20 Y0 I15 J0 F100\n"),
+               "3 1 RAPID X10 Y0 Z0\n"
+               "4 2 FEED 100\n"
+               "5 2 ARC X20 Y0 Z0 CENTER 15,0 TURNS -1 PLANE 17\n"
+               "6 2 END 0\n"});
+  c.push_back({"exact_stop_mode", Prog("G61.1\n"),
+               "3 1 MOTION_CONTROL 611 P0.02 Q0.001\n"
+               "4 1 END 0\n"});
+  // Persistence options (whole listings: the start differs).
+  c.push_back({"g92_persistent_on",
+               With(WithPar(Prog("G0 X0\n"), "5210 1.000000\r\n5211 10.000000\r\n"), {{"g92_persistent", "1"}}),
+               "1 0 BEGIN 1 7\n2 0 ORIGIN 1 X10 Y0 Z0\n3 1 RAPID X10 Y0 Z0\n4 1 END 0\n"});
+  c.push_back({"g92_persistent_off", WithPar(Prog("G0 X0\n"), "5210 1.000000\r\n5211 10.000000\r\n"),
+               "3 1 RAPID X0 Y0 Z0\n4 1 END 0\n"});
+  c.push_back({"origin_offset_persistent_on", WithPar(Prog("G0 X0\n"), "5220 2.000000\r\n5241 100.000000\r\n"),
+               "1 0 BEGIN 1 7\n2 0 ORIGIN 2 X100 Y0 Z0\n3 1 RAPID X100 Y0 Z0\n4 1 END 0\n"});
+  c.push_back({"origin_offset_persistent_off",
+               With(WithPar(Prog("G0 X0\n"), "5220 2.000000\r\n5241 100.000000\r\n"), {{"origin_offset_persistent", "0"}}),
+               "3 1 RAPID X0 Y0 Z0\n4 1 END 0\n"});
   // Texts the program itself sends.
   c.push_back({"mdi_tool_in_spindle", Prog("G49\r\nM61 Q1\r\nG43 H1\r\n\r\nM102"),
                "3 1 TOOL_OFFSET_MODE 3 H0 X0 Y0 Z0\n"
@@ -287,7 +334,7 @@ std::vector<GoldenCase> Cases() {
                "4 0 END 0\n"});
   c.push_back({"g43_persistent_off",
                With(WithPar(Prog(""), "5108 43.000000\r\n5422 20.000000\r\n5426 1.000000\r\n"), {{"g43_persistent", "0"}}),
-               "3 0 TOOL_OFFSET_MODE 3 H1 X0 Y0 Z0\n"
+               "3 0 TOOL_OFFSET_MODE 3 H0 X0 Y0 Z0\n"
                "4 0 END 0\n"});
   c.push_back({"g52_independent_on", Prog("G52 X5\nG92.1\nG0 X0\n"),
                "3 1 ORIGIN 1 X5 Y0 Z0\n"
@@ -326,7 +373,9 @@ TEST_P(GoldenTest, ListingMatches) {
   CompileRun r = Compile(gc.setup);
   ASSERT_EQ(r.init, 0);
   ASSERT_EQ(r.result, 0) << "error " << r.errorCode << " line " << r.errorLine << "\n" << r.listing;
-  EXPECT_EQ(r.listing, std::string(kStart) + gc.expected);
+  // expectations that spell out their own start are whole listings
+  const bool whole = gc.expected.rfind("1 0 BEGIN", 0) == 0;
+  EXPECT_EQ(r.listing, whole ? gc.expected : std::string(kStart) + gc.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, GoldenTest, ::testing::ValuesIn(Cases()),
