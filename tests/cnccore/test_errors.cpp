@@ -70,6 +70,17 @@ std::vector<ErrorCase> Cases() {
       {"bad_character", "G0 X1 $\n", 12, 1},
       {"line_number_too_big", "N123456 G0 X1\n", 98, 1},
       {"forced_first_id_later", "G0 X1\n", 354, 0, 7, {{"forced_first_cmd_id", "5"}}},
+      {"back_boring_not_supported", "G87 X0 Y0 Z-5 R1 F100\n", 173, 1},
+      {"tapping_without_spindle", "G84 X0 Y0 Z-5 R1 F100\n", 157, 1},
+      {"cycle_outside_xy_plane", "G18 G81 X0 Y0 Z-5 R1 F100\n", 285, 1},
+      {"cycle_r_below_bottom", "G81 X0 Y0 Z5 R1 F100\n", 150, 1},
+      // the settings editor's sample program compiles once user messages exist
+      {"settings_sample_until_messages",
+       "G17 G21 G40 G49 G54 G80 G90 F1000\r\nG64 P0.2 Q0\r\nM109 P\"start sin path\" Q4\r\n"
+       "n1 G00 X0 Y0 Z0  ( start point )\r\n/ n2 S500 M03    ; optional\r\nG65 P1000\r\nM02\r\n\r\n"
+       "o1000 ; sin path\r\n    #1=0\r\n    WHILE [#1 LT 150] DO01\r\n        #1=[#1+0.1]\r\n"
+       "        G01 X#1 Y[SIN[#1*360/50]*50]\r\n    END01\r\nM99",
+       174, 3},
   };
 }
 

@@ -246,6 +246,21 @@ std::vector<GoldenCase> Cases() {
                           {{"atcm_set_loaded_tool.ngx", "M61 Q#<atcm.set_loaded_tool.tool_id>\r\nM99\r\n"}}),
                "3 2 TOOL_SET 2 2\n"
                "4 3 END 102\n"});
+  // The settings editor's sample with its message line left out and a shorter loop.
+  c.push_back({"settings_sample_forms",
+               Prog("G17 G21 G40 G49 G54 G80 G90 F1000\r\nG64 P0.2 Q0\r\n(no message yet)\r\n"
+                    "n1 G00 X0 Y0 Z0  ( start point )\r\n/ n2 S500 M03    ; optional\r\nG65 P1000\r\nM02\r\n\r\n"
+                    "o1000 ; sin path\r\n    #1=0\r\n    WHILE [#1 LT 0.3] DO01\r\n        #1=[#1+0.1]\r\n"
+                    "        G01 X#1 Y[SIN[#1*360/50]*50]\r\n    END01\r\nM99"),
+               "3 1 FEED 1000\n"
+               "4 1 TOOL_OFFSET_MODE 3 H0 X0 Y0 Z0\n"
+               "5 2 MOTION_CONTROL 64 P0.2 Q0\n"
+               "6 4 RAPID X0 Y0 Z0\n"
+               "7 5 SPINDLE M3 S500\n"
+               "8 13 LINEAR X0.1 Y0.628 Z0\n"
+               "9 13 LINEAR X0.2 Y1.257 Z0\n"
+               "10 13 LINEAR X0.3 Y1.885 Z0\n"
+               "11 7 END 2\n"});
   // Control flow.
   c.push_back({"while_if_else",
                Prog("#1 = 0\nWHILE [#1 LT 3] DO1\n  #1 = #1 + 1\n  IF [#1 EQ 2] THEN\n    G0 X#1\n  ELSE\n"
