@@ -149,22 +149,6 @@ int ShowTaskDialog(const TDialogRequest& request) {
     return result;
 }
 
-// Replaces each "%s" of a translated pattern, in order; inserted texts are not scanned.
-QString FormatS(const QString& pattern, const QStringList& args) {
-    QString out;
-    int from = 0;
-    int next = 0;
-    for (;;) {
-        int at = pattern.indexOf(QLatin1String("%s"), from);
-        if (at < 0 || next >= args.size())
-            break;
-        out += QStringView(pattern).mid(from, at - from);
-        out += args.at(next++);
-        from = at + 2;
-    }
-    out += QStringView(pattern).mid(from);
-    return out;
-}
 
 // "-0.00" and "-0" read as zero: show them without the sign.
 QString DropNegativeZero(QString text) {
@@ -398,17 +382,12 @@ bool ValidateFixedEntry(int32_t& Value, const QString& Text, const QString& Type
 
     try {
         if (!readable) {
-            ShowErrorMessage(ZTr("Invalid data format"), ZTr("Press OK button to continue"),
-                             FormatS(ZTr("The entered value ' %s ' is not in a valid data format !"), {Text}),
-                             QString());
+            ShowEntryFormatDialog(Text);
             return false;
         }
         if (value < lower || value > upper) {
-            ShowErrorMessage(ZTr("Entered value out of bounds"), ZTr("Press OK button to continue"),
-                             FormatS(ZTr("The entered value ' %s ' is out of bounds !"), {Text}),
-                             FormatS(ZTr("Valid data range is from %s to %s."),
-                                     {FixedToTextDecimals(Decimals, true, lower),
-                                      FixedToTextDecimals(Decimals, true, upper)}));
+            ShowEntryOutOfBoundsDialog(Text, FixedToTextDecimals(Decimals, true, lower),
+                                       FixedToTextDecimals(Decimals, true, upper));
             return false;
         }
     } catch (...) {
@@ -416,4 +395,32 @@ bool ValidateFixedEntry(int32_t& Value, const QString& Text, const QString& Type
     }
     Value = int32_t(value);
     return true;
+}
+
+// Replaces each "%s" of a translated pattern, in order; inserted texts are not scanned.
+QString FormatS(const QString& pattern, const QStringList& args) {
+    QString out;
+    int from = 0;
+    int next = 0;
+    for (;;) {
+        int at = pattern.indexOf(QLatin1String("%s"), from);
+        if (at < 0 || next >= args.size())
+            break;
+        out += QStringView(pattern).mid(from, at - from);
+        out += args.at(next++);
+        from = at + 2;
+    }
+    out += QStringView(pattern).mid(from);
+    return out;
+}
+
+void ShowEntryFormatDialog(const QString& Text) {
+    ShowErrorMessage(ZTr("Invalid data format"), ZTr("Press OK button to continue"),
+                     FormatS(ZTr("The entered value ' %s ' is not in a valid data format !"), {Text}), QString());
+}
+
+void ShowEntryOutOfBoundsDialog(const QString& Text, const QString& LowText, const QString& HighText) {
+    ShowErrorMessage(ZTr("Entered value out of bounds"), ZTr("Press OK button to continue"),
+                     FormatS(ZTr("The entered value ' %s ' is out of bounds !"), {Text}),
+                     FormatS(ZTr("Valid data range is from %s to %s."), {LowText, HighText}));
 }

@@ -111,3 +111,12 @@ int32_t GetTypeLetterMax(const QString& Letter);
 // Never raises.
 bool ValidateFixedEntry(int32_t& Value, const QString& Text, const QString& TypeLetter,
                         const QString& MinText, const QString& MaxText, int Decimals);
+
+// Replaces each "%s" of a (translated) pattern by the next text, in order; inserted
+// texts are not scanned again.
+QString FormatS(const QString& pattern, const QStringList& args);
+
+// The two dialogs of a refused entry: "Invalid data format" and "Entered value out of
+// bounds" (with the valid range in its details). Text is the entry as typed.
+void ShowEntryFormatDialog(const QString& Text);
+void ShowEntryOutOfBoundsDialog(const QString& Text, const QString& LowText, const QString& HighText);

@@ -1,0 +1,241 @@
+// Units conversion, display formats and checked entry, in millimetres and inches, in
+// the C locale and again under a comma-decimal locale.
+
+#include "osUnitsUtils.h"
+#include "ZcDialogSeam.h"
+#include "ZcLocaleGuard.h"
+
+#include <gtest/gtest.h>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct ModeScope {
+    explicit ModeScope(TUnitsMode mode) { SetUnitsModeProvider([mode] { return mode; }); }
+    ~ModeScope() { SetUnitsModeProvider(nullptr); }
+};
+
+void CheckLabelsAndFormats() {
+    struct TLabel {
+        TUnitsMode mode;
+        const char* in;
+        const char* out;
+    };
+    const TLabel labels[] = {
+        {unmdINCH, "mm", "in"},        {unmdINCH, "mm/s", "in/s"},   {unmdINCH, "mm/min", "in/min"},
+        {unmdINCH, "mm/s2", "in/s2"},  {unmdINCH, "mm/rev", "mm/rev"}, {unmdINCH, "MM", "MM"},
+        {unmdMM, "mm/s2", "mm/s2"},
+    };
+    for (const TLabel& l : labels)
+        EXPECT_EQ(GetUnitLabelByMode(l.mode, QString::fromLatin1(l.in)), QString::fromLatin1(l.out)) << l.in;
+
+    struct TFloat {
+        TUnitsMode mode;
+        TUnitsDataType type;
+        int trim;
+        int decimals;
+        double value;
+        const char* text;
+    };
+    const TFloat floats[] = {
+        {unmdMM, udtpSpace, 0, -1, 12.5, "12.500"},
+        {unmdMM, udtpSpace, 1, -1, 12.0, "12.0"},
+        {unmdMM, udtpSpace, 2, 3, 12.0, "12."},
+        {unmdMM, udtpSpace, 3, 3, 12.0, "12"},
+        {unmdMM, udtpSpace, 3, 3, 2.5, "2.5"},
+        {unmdINCH, udtpSpace, 0, -1, 25.4, "1.0000"},
+        {unmdINCH, udtpSpeed, 1, 2, 50.8, "2.0"},
+        {unmdINCH, udtpAngle, 0, -1, 25.4, "25.4000"},
+        {unmdINCH, udtpDummy, 3, 2, 25.4, "25.4"},
+        {unmdINCH, udtpAngle, 0, 3, kNaN, "NaN"},
+        {unmdMM, udtpSpace, 0, 3, kNaN, "NaN"},
+    };
+    for (const TFloat& f : floats)
+        EXPECT_EQ(FormatUnitsValueByMode(f.mode, f.type, f.trim, f.decimals, f.value), QString::fromLatin1(f.text))
+            << f.text;
+
+    struct TFixed {
+        TUnitsMode mode;
+        int decimals;
+        TUnitsDataType type;
+        int64_t value;
+        const char* text;
+    };
+    const TFixed fixed[] = {
+        {unmdMM, 3, udtpSpace, 12345, "12.345"},
+        {unmdINCH, 3, udtpSpace, 12345, "0.486"},
+        {unmdINCH, 3, udtpAngle, 12345, "12.345"},
+        {unmdMM, 2, udtpSpeed, 1000, "10.0"},
+        {unmdMM, 0, udtpDummy, 42, "42"},
+        {unmdINCH, 0, udtpSpace, 254, "10.0"},
+        {unmdMM, 3, TUnitsDataType(9), 12345, "12345"},
+    };
+    for (const TFixed& f : fixed)
+        EXPECT_EQ(FormatFixedUnitsValueByMode(f.mode, f.decimals, f.type, f.value), QString::fromLatin1(f.text))
+            << f.text;
+
+    EXPECT_EQ(GetPositionDecimalsByMode(unmdINCH), 4);
+    EXPECT_EQ(GetPositionFormatByMode(unmdMM), "%.3f");
+}
+
+// One entry case: what is typed, in which mode and kind, and what must come of it.
+struct TEntry {
+    TUnitsMode mode;
+    TUnitsDataType type;
+    const char* text;
+    double minValue;
+    double maxValue;
+    int decimals;
+    const char* dialog; // expected dialog title, or nullptr for an accepted entry
+    double stored;      // value stored when accepted (NaN: must be NaN)
+    const char* details; // details of the out-of-bounds dialog, when checked
+};
+
+void CheckEntries() {
+    const TEntry entries[] = {
+        {unmdINCH, udtpSpace, "1/2", -10, 10, -1, "Entered value out of bounds", 0,
+         "Valid data range is from -0.3937 to 0.3937."},
+        {unmdINCH, udtpSpace, "0.1", -10, 10, -1, nullptr, 2.54, nullptr},
+        {unmdMM, udtpSpace, "2*(3+4)", kNaN, kNaN, -1, nullptr, 14, nullptr},
+        {unmdMM, udtpSpace, "  nAn ", 0, 1, -1, nullptr, kNaN, nullptr},
+        {unmdINCH, udtpAngle, "90", 0, 360, -1, nullptr, 90, nullptr},
+        {unmdINCH, udtpSpeed, "1", 0, 1000, -1, nullptr, 25.4, nullptr},
+        {unmdMM, udtpSpace, "10", 0, 10, -1, nullptr, 10, nullptr},
+        {unmdMM, udtpSpace, "10.001", 0, 10, 2, "Entered value out of bounds", 0,
+         "Valid data range is from 0 to 10."},
+        {unmdMM, udtpSpace, "1,5", kNaN, kNaN, -1, "Invalid data format", 0, nullptr},
+        {unmdMM, udtpSpace, "1/0", kNaN, kNaN, -1, "Invalid data format", 0, nullptr},
+        {unmdMM, udtpSpace, "0/0", kNaN, kNaN, -1, "Invalid data format", 0, nullptr},
+        {unmdMM, udtpSpace, "abc", kNaN, kNaN, -1, "Invalid data format", 0, nullptr},
+        {unmdMM, udtpSpace, "", kNaN, kNaN, -1, "Invalid data format", 0, nullptr},
+        {unmdMM, TUnitsDataType(7), "1", kNaN, kNaN, -1, "Invalid data format", 0, nullptr},
+    };
+    for (const TEntry& e : entries) {
+        SCOPED_TRACE(e.text);
+        zctest::TDialogSeam seam;
+        if (e.dialog)
+            seam.Expect(100, QString::fromUtf8(e.dialog));
+        double value = 777;
+        const bool ok = ValidateUnitsEntryByMode(e.mode, QString::fromLatin1(e.text), e.type, value, e.minValue,
+                                                 e.maxValue, e.decimals);
+        EXPECT_EQ(ok, e.dialog == nullptr);
+        if (!ok) {
+            EXPECT_EQ(value, 777); // untouched on failure
+            ASSERT_EQ(seam.Asked().size(), 1u);
+            const TDialogRequest& asked = seam.Asked().front();
+            EXPECT_EQ(asked.Instruction, "Press OK button to continue");
+            EXPECT_TRUE(asked.Content.contains(QStringLiteral("' %1 '").arg(QString::fromLatin1(e.text))));
+            if (e.details) {
+                EXPECT_EQ(asked.Details, QString::fromLatin1(e.details));
+            }
+        } else if (std::isnan(e.stored)) {
+            EXPECT_TRUE(std::isnan(value));
+        } else {
+            EXPECT_NEAR(value, e.stored, 1e-12);
+        }
+    }
+}
+
+struct TFixedEntry {
+    TUnitsMode mode;
+    TUnitsDataType type;
+    const char* text;
+    const char* letter;
+    const char* minText;
+    const char* maxText;
+    int decimals;
+    const char* dialog;
+    int64_t stored;
+};
+
+void CheckFixedEntries() {
+    const TFixedEntry entries[] = {
+        {unmdMM, udtpDummy, "2.5", "L", "", "", 0, nullptr, 2},
+        {unmdMM, udtpDummy, "3.5", "L", "", "", 0, nullptr, 4},
+        {unmdMM, udtpSpace, "0.0625", "L", "", "", 3, nullptr, 62},
+        {unmdINCH, udtpSpace, "1", "L", "", "", 3, nullptr, 25400},
+        {unmdINCH, udtpAngle, "1", "L", "", "", 3, nullptr, 1000},
+        {unmdMM, udtpDummy, "128", "B", "", "", 0, "Entered value out of bounds", 0},
+        {unmdMM, udtpDummy, "-128", "B", "", "", 0, nullptr, -128},
+        {unmdMM, udtpSpace, "5", "L", "0", "4000", 3, "Entered value out of bounds", 0},
+        {unmdMM, udtpSpace, "4", "L", "0", "4000", 3, nullptr, 4000},
+        {unmdMM, udtpSpace, "1", "L", "x", "", 3, "Invalid data format", 0},
+        {unmdMM, udtpSpace, "nan", "L", "", "", 3, "Invalid data format", 0},
+        {unmdMM, udtpSpace, "1,5", "L", "", "", 3, "Invalid data format", 0},
+    };
+    for (const TFixedEntry& e : entries) {
+        SCOPED_TRACE(e.text);
+        zctest::TDialogSeam seam;
+        if (e.dialog)
+            seam.Expect(100, QString::fromUtf8(e.dialog));
+        int64_t value = -99;
+        const bool ok = ValidateFixedUnitsEntryByMode(e.mode, QString::fromLatin1(e.text), QString::fromLatin1(e.letter),
+                                                      QString::fromLatin1(e.minText), QString::fromLatin1(e.maxText),
+                                                      e.decimals, e.type, value);
+        EXPECT_EQ(ok, e.dialog == nullptr);
+        EXPECT_EQ(value, ok ? e.stored : -99);
+    }
+}
+
+} // namespace
+
+TEST(Units, LabelsAndFormats) { CheckLabelsAndFormats(); }
+TEST(Units, Entries) { CheckEntries(); }
+TEST(Units, FixedEntries) { CheckFixedEntries(); }
+
+TEST(Units, SameUnderCommaDecimalLocale) {
+    ZcCommaLocale locale;
+    ASSERT_TRUE(locale.Active()) << "the de_DE.UTF-8 locale is not installed";
+    CheckLabelsAndFormats();
+    CheckEntries();
+    CheckFixedEntries();
+}
+
+TEST(Units, CurrentModeComesFromTheProvider) {
+    EXPECT_EQ(GetCurrentUnitsMode(), unmdMM);
+    ModeScope inch(unmdINCH);
+    EXPECT_EQ(GetUnitLabel("mm/min"), "in/min");
+    EXPECT_EQ(FormatUnitsValue(udtpSpace, 0, -1, 25.4), "1.0000");
+    int32_t v = 0;
+    EXPECT_TRUE(ValidateFixedUnitsEntryInt("2", "L", "", "", 1, udtpSpeed, v));
+    EXPECT_EQ(v, 508);
+}
+
+TEST(Units, LabelWriters) {
+    QLabel label;
+    QLabel unit;
+    QLineEdit edit;
+    {
+        ModeScope mm(unmdMM);
+        ShowFeedText(&label, &unit, 1234.9);
+        EXPECT_EQ(label.text(), "1234");
+        EXPECT_EQ(unit.text(), "mm/min");
+        ShowStopDistanceText(&label, &unit, 6000, 500); // (100 mm/s)^2 / 1000 mm/s2
+        EXPECT_EQ(label.text(), "10.000");
+        ShowStopDistanceText(&label, nullptr, 0, 500);
+        EXPECT_EQ(label.text(), "0.000");
+        ShowLengthText(&edit, 12.5);
+        EXPECT_EQ(edit.text(), "12.500 mm");
+        ShowAxisValueText(4, &label, 90);
+        EXPECT_EQ(label.text(), QString::fromUtf8("90.000 \u00B0"));
+    }
+    ModeScope inch(unmdINCH);
+    ShowFeedText(&label, &unit, 254);
+    EXPECT_EQ(label.text(), "10.0");
+    EXPECT_EQ(unit.text(), "in/min");
+    ShowStopDistanceText(&label, &unit, 6000, 500);
+    EXPECT_EQ(label.text(), "0.3937");
+    EXPECT_EQ(unit.text(), "in");
+    ShowLengthText(&edit, 25.4);
+    EXPECT_EQ(edit.text(), "1.0000 in");
+    ShowAxisValueText(1, &label, 25.4);
+    EXPECT_EQ(label.text(), "1.0000 in");
+    ShowAxisValueText(6, &label, 25.4);
+    EXPECT_EQ(label.text(), QString::fromUtf8("25.4000 \u00B0"));
+}
