@@ -349,12 +349,11 @@ uint32_t Board::SymbolsChecksum() const { return Crc32Of(SymbolText()); }
 
 // ---------------------------------------------------------------- element access
 
-ParamSet* Board::ActiveSetForRead() { return readActive_ ? &snapshot_ : writeActive_ ? &staging_ : &live_; }
 const ParamSet* Board::ActiveSetForRead() const {
     return readActive_ ? &snapshot_ : writeActive_ ? &staging_ : &live_;
 }
 
-Bytes Board::ReadElements(const Symbol& s, uint32_t first0, uint32_t count) const {
+Bytes Board::ReadElements(const Symbol& s, uint32_t first0, uint32_t count, const ParamSet* set) const {
     Bytes out;
     const int w = TypeWidth(s.type);
     auto putFlag = [&out](bool v) { out.push_back(v ? 0x31 : 0x30); };
@@ -376,7 +375,6 @@ Bytes Board::ReadElements(const Symbol& s, uint32_t first0, uint32_t count) cons
         }
         return out;
     }
-    const ParamSet* set = ActiveSetForRead();
     if (s.paramRow >= 0) {
         int32_t v = std::size_t(s.paramRow) < set->rows.size() ? set->rows[s.paramRow] : 0;
         if (s.type == SymType::Flag)
@@ -559,12 +557,7 @@ std::optional<std::vector<double>> Board::Values(const std::string& name, uint32
     if (first < 1 || first + uint32_t(count) - 1 > items)
         return std::nullopt;
     // Control reads show the committed set, not a transfer's snapshot or staging copy.
-    auto* self = const_cast<Board*>(this);
-    bool r = readActive_, w = writeActive_;
-    self->readActive_ = self->writeActive_ = false;
-    Bytes wire = ReadElements(*s, first - 1, uint32_t(count));
-    self->readActive_ = r;
-    self->writeActive_ = w;
+    Bytes wire = ReadElements(*s, first - 1, uint32_t(count), &live_);
     std::vector<double> out;
     const int width = s->type == SymType::Flag ? 1 : TypeWidth(s->type);
     for (std::size_t i = 0; i + width <= wire.size(); i += width)
@@ -1011,7 +1004,7 @@ Answer Board::HandleRW(const Bytes& req, bool write, LogEntry& log) {
     if (!write) {
         if (req.size() != pos)
             return fail("?i");
-        Bytes data = ReadElements(s, first0, count);
+        Bytes data = ReadElements(s, first0, count, ActiveSetForRead());
         decode(data.data(), data.size());
         a.payload.assign(echo.begin(), echo.end());
         a.payload.insert(a.payload.end(), data.begin(), data.end());

@@ -215,9 +215,8 @@ private:
     const Symbol* Find(const std::string& name) const;
     const Symbol* FindByAddress(uint16_t address) const;
     uint32_t ElementCount(const Symbol& s) const;
-    ParamSet* ActiveSetForRead();
     const ParamSet* ActiveSetForRead() const;
-    Bytes ReadElements(const Symbol& s, uint32_t first0, uint32_t count) const;
+    Bytes ReadElements(const Symbol& s, uint32_t first0, uint32_t count, const ParamSet* set) const;
     void WriteElements(Symbol& s, uint32_t first0, uint32_t count, const uint8_t* src, ParamSet* target);
     double ElementToNumber(const Symbol& s, const uint8_t* p) const;
     void NumberToElement(const Symbol& s, double v, uint8_t* p) const;

@@ -155,9 +155,11 @@ void Server::CloseBoardListeners() {
 bool Server::ReopenBoardListeners() {
     std::string err;
     int backlog = neverAccept_ ? 0 : 16;
-    if (listenFd_ < 0 && !OpenListener(config_.host, port_, backlog, listenFd_, &err))
+    // The ports were chosen at start; locals keep the published numbers untouched.
+    int port = port_, userPort = userPort_;
+    if (listenFd_ < 0 && !OpenListener(config_.host, port, backlog, listenFd_, &err))
         return false;
-    if (userPort_ >= 0 && userFd_ < 0 && !OpenListener(config_.host, userPort_, 16, userFd_, &err))
+    if (userPort >= 0 && userFd_ < 0 && !OpenListener(config_.host, userPort, 16, userFd_, &err))
         return false;
     return true;
 }
