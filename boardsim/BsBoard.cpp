@@ -30,9 +30,12 @@ struct ArrayDef {
     SymType type;
 };
 constexpr ArrayDef kArrayDefs[kArrayKinds] = {
-    {"SYS_EDIT.AdvancedParameters", SymType::Double}, {"SYS_EDIT.AUXParameters", SymType::Word},
-    {"SYS_EDIT.PLCParameters", SymType::Double},      {"SYS_EDIT.RTCPParameters", SymType::Double},
-    {"SYS_EDIT.ScanLaserLinearizationPs", SymType::Long}, {"SYS_EDIT.ScanLaserLinearizationMs", SymType::Word},
+    {"SYS_EDIT.AdvancedParameters", SymType::Double},
+    {"SYS_EDIT.AUXParameters", SymType::Word},
+    {"SYS_EDIT.PLCParameters", SymType::Double},
+    {"SYS_EDIT.RTCPParameters", SymType::Double},
+    {"SYS_EDIT.ScanLaserLinearizationPs", SymType::Long},
+    {"SYS_EDIT.ScanLaserLinearizationMs", SymType::Word},
 };
 
 uint64_t SteadyMs() {
@@ -150,7 +153,9 @@ Board::Board(TableProvider tables) : tables_(std::move(tables)), startMs_(Steady
     SetInterfaceLevel(identity_.interfaceLevel);
 }
 
-uint64_t Board::NowMs() const { return SteadyMs() - startMs_; }
+uint64_t Board::NowMs() const {
+    return SteadyMs() - startMs_;
+}
 
 // ---------------------------------------------------------------- symbols
 
@@ -195,16 +200,18 @@ void Board::BuildBaseSymbols() {
     add("INTFMON.ProgramName", SymType::Byte, 255);
     add("INTFMON.EstimatedProgramDuration", SymType::Long);
     add("INTFMON.ISOFileCRC", SymType::Long);
-    for (const char* n : {"INTFMON.JobExecutionState", "INTFMON.StartJob", "INTFMON.PauseJob",
-                          "INTFMON.ResumeJob", "INTFMON.StopJob", "INTFMON.ResetAlarms",
-                          "INTFMON.ResetAlarmsHistory", "INTFMON.ResetWarnings", "INTFMON.ResetWarningsHistory"})
+    for (const char* n :
+         {"INTFMON.JobExecutionState", "INTFMON.StartJob", "INTFMON.PauseJob", "INTFMON.ResumeJob",
+          "INTFMON.StopJob", "INTFMON.ResetAlarms", "INTFMON.ResetAlarmsHistory", "INTFMON.ResetWarnings",
+          "INTFMON.ResetWarningsHistory"})
         add(n, SymType::Long);
     add("INTFMON.StartHoming", SymType::Byte);
     for (const char* n : {"INTFMON.SpindleCW", "INTFMON.SpindleCCW", "INTFMON.Mist", "INTFMON.Flood",
                           "INTFMON.PlasmaTorch", "INTFMON.THCDisable"})
         add(n, SymType::Flag);
     add("INTFMON.AuxOutput", SymType::Byte, 32);
-    for (const char* n : {"IMED.SyncroState", "IMED.TotalBlocks", "IMED.InputBlockIndex", "IMED.OutputBlockIndex"})
+    for (const char* n :
+         {"IMED.SyncroState", "IMED.TotalBlocks", "IMED.InputBlockIndex", "IMED.OutputBlockIndex"})
         add(n, SymType::Long);
     add("IMED.DataBlock", SymType::Long, 94);
     add("SYS_DATA.Command", SymType::Byte)->special = 1;
@@ -345,7 +352,9 @@ std::string Board::SymbolText() const {
     return symbolText_;
 }
 
-uint32_t Board::SymbolsChecksum() const { return Crc32Of(SymbolText()); }
+uint32_t Board::SymbolsChecksum() const {
+    return Crc32Of(SymbolText());
+}
 
 // ---------------------------------------------------------------- element access
 
@@ -388,7 +397,9 @@ Bytes Board::ReadElements(const Symbol& s, uint32_t first0, uint32_t count, cons
         case kAdvanced:
         case kPlc:
         case kRtcp: {
-            const auto& a = s.paramArray == kAdvanced ? set->advanced : s.paramArray == kPlc ? set->plc : set->rtcp;
+            const auto& a = s.paramArray == kAdvanced ? set->advanced
+                            : s.paramArray == kPlc    ? set->plc
+                                                      : set->rtcp;
             uint64_t bits = 0;
             double d = i < a.size() ? a[i] : 0.0;
             std::memcpy(&bits, &d, 8);

@@ -59,15 +59,15 @@ struct Checksums {
 enum class PortKind { Programming, User };
 
 struct LogEntry {
-    uint64_t timeMs = 0;     // since the board was created
+    uint64_t timeMs = 0; // since the board was created
     PortKind port = PortKind::Programming;
-    std::string command;     // "TC", "R", "W", "MF10", ...; "" for a continuation request
-    std::string symbol;      // R and W: the symbol addressed, when known
-    int index = 0;           // R and W of arrays: first element (from 1)
-    int count = 0;           // R and W of arrays: element count
+    std::string command;        // "TC", "R", "W", "MF10", ...; "" for a continuation request
+    std::string symbol;         // R and W: the symbol addressed, when known
+    int index = 0;              // R and W of arrays: first element (from 1)
+    int count = 0;              // R and W of arrays: element count
     std::vector<double> values; // W: values written; R: values answered
-    std::string error;       // the "?" answer when refused, else empty
-    Bytes request;           // the request payload
+    std::string error;          // the "?" answer when refused, else empty
+    Bytes request;              // the request payload
 };
 
 // Fault switches. The transport ones apply to the answers of the commands in
@@ -75,15 +75,15 @@ struct LogEntry {
 struct Faults {
     std::set<std::string> commands;
     int remaining = -1;
-    bool tornFrames = false;      // one byte per segment
-    int garbageBytes = 0;         // bytes sent before the start byte
+    bool tornFrames = false; // one byte per segment
+    int garbageBytes = 0;    // bytes sent before the start byte
     bool badChecksum = false;
     bool wrongEcho = false;
-    bool oversizeLength = false;  // LEN between 201 and 254
+    bool oversizeLength = false; // LEN between 201 and 254
     bool noAnswer = false;
-    int lateMs = 0;               // extra delay before the answer
+    int lateMs = 0; // extra delay before the answer
     bool answerTwice = false;
-    int cutMultiPartAfter = -1;   // parts sent before a long answer stops
+    int cutMultiPartAfter = -1; // parts sent before a long answer stops
     bool closeMidFrame = false;
     bool resetConnection = false; // TCP reset instead of the answer
 

@@ -85,6 +85,8 @@ bool FrameReader::Feed(uint8_t b) {
     return false;
 }
 
-Frame FrameReader::TakeFrame() { return std::move(done_); }
+Frame FrameReader::TakeFrame() {
+    return std::move(done_);
+}
 
 } // namespace boardsim

@@ -16,7 +16,9 @@ constexpr std::size_t kPacketSize = 200;
 // Weighted sum of the bytes as they go on the wire (1, 2, 4, ... 128 by position
 // modulo 8), folded to one byte by adding the four bytes of the 32-bit sum.
 uint8_t FrameChecksum(const uint8_t* data, std::size_t size);
-inline uint8_t FrameChecksum(const Bytes& wire) { return FrameChecksum(wire.data(), wire.size()); }
+inline uint8_t FrameChecksum(const Bytes& wire) {
+    return FrameChecksum(wire.data(), wire.size());
+}
 
 // The wire bytes of one frame. `isPart` marks a full 200-byte part (LEN 0xFF);
 // otherwise LEN is the payload length modulo 256. `lenOverride` >= 0 forces the

@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace boardsim {
@@ -327,7 +327,9 @@ void Write(const Json& v, std::string& out) {
 
 } // namespace
 
-std::optional<Json> ParseJson(std::string_view text) { return Reader(text).Document(); }
+std::optional<Json> ParseJson(std::string_view text) {
+    return Reader(text).Document();
+}
 
 std::string ToJson(const Json& value) {
     std::string out;

@@ -52,7 +52,9 @@ Server::Server(ServerConfig config, Board::TableProvider tables)
     }
 }
 
-Server::~Server() { Stop(); }
+Server::~Server() {
+    Stop();
+}
 
 bool Server::OpenListener(const std::string& host, int& port, int backlog, int& fdOut, std::string* error) {
     sockaddr_in addr{};
@@ -454,7 +456,8 @@ void Server::ServeBoard(Client* c) {
             pending.push_back({});
         } else {
             for (std::size_t at = 0; at < p.size(); at += kPacketSize)
-                pending.emplace_back(p.begin() + long(at), p.begin() + long(std::min(p.size(), at + kPacketSize)));
+                pending.emplace_back(p.begin() + long(at),
+                                     p.begin() + long(std::min(p.size(), at + kPacketSize)));
         }
         bool ok = sendNextPart();
         if (a.reboot) {
@@ -514,6 +517,8 @@ void Server::ServeControl(Client* c) {
     }
 }
 
-std::string Server::Control(const std::string& line) { return HandleControlLine(*this, line); }
+std::string Server::Control(const std::string& line) {
+    return HandleControlLine(*this, line);
+}
 
 } // namespace boardsim

@@ -93,7 +93,7 @@ private:
     mutable std::mutex clientsMutex_;
     std::list<std::unique_ptr<Client>> clients_;
 
-    std::mutex stateMutex_; // listener state below
+    std::mutex stateMutex_;  // listener state below
     uint64_t downUntil_ = 0; // board listeners closed until then (steady ms)
     bool dropRequested_ = false;
     bool neverAccept_ = false;

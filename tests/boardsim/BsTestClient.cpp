@@ -30,7 +30,9 @@ std::string Hex(const Bytes& b) {
     return s;
 }
 
-RawClient::~RawClient() { Close(); }
+RawClient::~RawClient() {
+    Close();
+}
 
 void RawClient::Close() {
     if (fd_ >= 0)
@@ -242,7 +244,9 @@ void Put32(Bytes& b, uint32_t v) {
         b.push_back(uint8_t(v >> (8 * i)));
 }
 
-bool IsArrayType(int t) { return (t >= 13 && t <= 17) || (t >= 25 && t <= 29); }
+bool IsArrayType(int t) {
+    return (t >= 13 && t <= 17) || (t >= 25 && t <= 29);
+}
 
 Bytes ReadRequest(const SymRec& s, int index, int count) {
     Bytes r = B("R");

@@ -13,7 +13,9 @@ namespace bstest {
 
 using boardsim::Bytes;
 
-inline Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline Bytes B(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 std::string Hex(const Bytes& b);
 
 class RawClient {

@@ -125,7 +125,8 @@ TEST_F(Control, IdentityStatusChecksumsAndFaults) {
     EXPECT_EQ(Hex(Bytes(ia->begin() + 2, ia->begin() + 6)), "12345678");
     EXPECT_EQ(sums.Get("symbols")->number, double(emu.board().SymbolsChecksum()));
 
-    EXPECT_TRUE(Ok(Ask(R"({"cmd":"faults","errorAnswer":{"IS":"?x"},"commands":["IS"],"badChecksum":true,"remaining":1})")));
+    EXPECT_TRUE(Ok(Ask(
+        R"({"cmd":"faults","errorAnswer":{"IS":"?x"},"commands":["IS"],"badChecksum":true,"remaining":1})")));
     auto f = c.Exchange(B("IS"));
     ASSERT_TRUE(f);
     EXPECT_FALSE(f->checksumOk);

@@ -37,7 +37,9 @@ const boardparams::Table kSmall12{12, kRows12, 3, 2, 2, 1, 2, 2, {}};
 const boardparams::Table kSmall11{11, kRows11, 1, 0, 0, 0, 0, 0, {}};
 
 boardsim::Board::TableProvider SmallTables() {
-    return [](int v) -> const boardparams::Table* { return v == 12 ? &kSmall12 : v == 11 ? &kSmall11 : nullptr; };
+    return [](int v) -> const boardparams::Table* {
+        return v == 12 ? &kSmall12 : v == 11 ? &kSmall11 : nullptr;
+    };
 }
 
 Bytes Be(uint64_t v, int w) {
@@ -60,7 +62,8 @@ Bytes DoubleBytes(const std::vector<double>& v) {
 
 class Handshake : public ::testing::Test {
 protected:
-    explicit Handshake(boardsim::Board::TableProvider t = SmallTables()) : emu(Emulator::Config(), std::move(t)) {}
+    explicit Handshake(boardsim::Board::TableProvider t = SmallTables())
+        : emu(Emulator::Config(), std::move(t)) {}
     void SetUp() override {
         ASSERT_TRUE(c.Connect(emu.port()));
         syms = UploadSymbols(c);
@@ -91,7 +94,8 @@ TEST_F(Handshake, OneSymbolPerPublishedRowNamedByItsSlot) {
     struct Want {
         const char* name;
         int type;
-    } wants[] = {{"SYS_EDIT.Speed", 9}, {"SYS_EDIT.Mode", 7}, {"SYS_EDIT.ExtraData01", 8}, {"SYS_EDIT.Enable", 6}};
+    } wants[] = {
+        {"SYS_EDIT.Speed", 9}, {"SYS_EDIT.Mode", 7}, {"SYS_EDIT.ExtraData01", 8}, {"SYS_EDIT.Enable", 6}};
     for (const auto& w : wants) {
         SCOPED_TRACE(w.name);
         ASSERT_TRUE(syms.count(w.name));
@@ -102,9 +106,12 @@ TEST_F(Handshake, OneSymbolPerPublishedRowNamedByItsSlot) {
     struct Arr {
         const char* name;
         int type, count;
-    } arrays[] = {{"SYS_EDIT.AdvancedParameters", 17, 3}, {"SYS_EDIT.AUXParameters", 14, 2},
-                  {"SYS_EDIT.PLCParameters", 17, 2},      {"SYS_EDIT.RTCPParameters", 17, 1},
-                  {"SYS_EDIT.ScanLaserLinearizationPs", 15, 2}, {"SYS_EDIT.ScanLaserLinearizationMs", 14, 2}};
+    } arrays[] = {{"SYS_EDIT.AdvancedParameters", 17, 3},
+                  {"SYS_EDIT.AUXParameters", 14, 2},
+                  {"SYS_EDIT.PLCParameters", 17, 2},
+                  {"SYS_EDIT.RTCPParameters", 17, 1},
+                  {"SYS_EDIT.ScanLaserLinearizationPs", 15, 2},
+                  {"SYS_EDIT.ScanLaserLinearizationMs", 14, 2}};
     for (const auto& a : arrays) {
         SCOPED_TRACE(a.name);
         ASSERT_TRUE(syms.count(a.name));
@@ -199,10 +206,10 @@ TEST_F(Handshake, StuckRegister) {
         std::vector<int> writes;
         int expected;
     } cases[] = {
-        {4, {4}, 4},       // a read never becomes ready
-        {1, {1, 5}, 1},    // the commit is ignored
-        {5, {1, 5}, 5},    // the commit never ends
-        {4, {4, 0}, 4},    // the end does not reset it either
+        {4, {4}, 4},    // a read never becomes ready
+        {1, {1, 5}, 1}, // the commit is ignored
+        {5, {1, 5}, 5}, // the commit never ends
+        {4, {4, 0}, 4}, // the end does not reset it either
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.stick);
@@ -261,7 +268,7 @@ TEST_F(Handshake, StateFileKeepsTheSetAcrossRuns) {
         ASSERT_TRUE(k.Request(WriteRequest(s["SYS_EDIT.AdvancedParameters"], DoubleBytes({0.1}), 2, 1)));
         ASSERT_TRUE(k.Request(WriteRequest(s["SYS_DATA.Command"], {5})));
     }
-    struct stat st{};
+    struct stat st {};
     EXPECT_NE(::stat((file + ".tmp").c_str(), &st), 0); // no half-written file left
     auto cfg = Emulator::Config();
     cfg.stateFile = file;
@@ -329,9 +336,7 @@ TEST(HandshakeState, StateFileBringsItsLevel) {
     EXPECT_EQ(second.board().GetIdentity().interfaceLevel, 11);
     EXPECT_EQ(second.board().ParamValue("Speed"), 77);
     // A file that cannot be read leaves the defaults.
-    {
-        std::ofstream(file) << "something else\n";
-    }
+    { std::ofstream(file) << "something else\n"; }
     Emulator third(cfg, SmallTables());
     EXPECT_EQ(third.board().GetIdentity().interfaceLevel, 12);
     EXPECT_EQ(third.board().ParamValue("Speed"), 500);

@@ -22,7 +22,8 @@ TEST(Json, ReadsAndWritesObjects) {
 }
 
 TEST(Json, RejectsMalformedText) {
-    for (const char* bad : {"", "{", "{\"a\":}", "[1,]", "{\"a\":1} x", "\"\x01\"", "{\"a\" 1}", "tru", "-"}) {
+    for (const char* bad :
+         {"", "{", "{\"a\":}", "[1,]", "{\"a\":1} x", "\"\x01\"", "{\"a\" 1}", "tru", "-"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ParseJson(bad));
     }

@@ -51,7 +51,7 @@ TEST_F(Protocol, InformationAnswersHaveTheLengthsTheProgramChecks) {
         std::size_t textLength; // 0: only "at least" checked below
         const char* prefix;
     } cases[] = {
-        {"IS", 2, 38, "is03"},  {"IA", 2, 34, "ia"},      {"IB", 2, 4, "ib52"},
+        {"IS", 2, 38, "is03"},  {"IA", 2, 34, "ia"},     {"IB", 2, 4, "ib52"},
         {"IL", 2, 236, "il52"}, {"MF10", 4, 70, "mf10"}, {"IG", 2, 16, "ig0001000C000C00"},
     };
     for (const auto& k : cases) {
@@ -148,14 +148,22 @@ TEST_F(Protocol, SymbolUploadComesInPartsAndListsTheBoardSymbols) {
         int type;
         int extra; // count for arrays, -1 to skip
     } wants[] = {
-        {"INTFMON.MonitorO", 15, 196},      {"INTFMON.MonitorI", 15, 29},
-        {"INTFMON.ProgramName", 13, 255},   {"INTFMON.StartHoming", 7, -1},
-        {"INTFMON.StartJob", 9, -1},        {"INTFMON.JobExecutionState", 9, -1},
-        {"INTFMON.ResetWarningsHistory", 9, -1}, {"INTFMON.SpindleCW", 6, -1},
-        {"INTFMON.THCDisable", 6, -1},      {"INTFMON.AuxOutput", 13, -1},
-        {"IMED.DataBlock", 15, 94},         {"IMED.SyncroState", 9, -1},
-        {"SYS_DATA.Command", 7, -1},        {"SYS_DATA.CrcData", 9, -1},
-        {"INTFMON.ISOFileCRC", 9, -1},      {"INTFMON.EstimatedProgramDuration", 9, -1},
+        {"INTFMON.MonitorO", 15, 196},
+        {"INTFMON.MonitorI", 15, 29},
+        {"INTFMON.ProgramName", 13, 255},
+        {"INTFMON.StartHoming", 7, -1},
+        {"INTFMON.StartJob", 9, -1},
+        {"INTFMON.JobExecutionState", 9, -1},
+        {"INTFMON.ResetWarningsHistory", 9, -1},
+        {"INTFMON.SpindleCW", 6, -1},
+        {"INTFMON.THCDisable", 6, -1},
+        {"INTFMON.AuxOutput", 13, -1},
+        {"IMED.DataBlock", 15, 94},
+        {"IMED.SyncroState", 9, -1},
+        {"SYS_DATA.Command", 7, -1},
+        {"SYS_DATA.CrcData", 9, -1},
+        {"INTFMON.ISOFileCRC", 9, -1},
+        {"INTFMON.EstimatedProgramDuration", 9, -1},
     };
     for (const auto& w : wants) {
         SCOPED_TRACE(w.name);
@@ -335,13 +343,15 @@ TEST_F(Protocol, RefusedRequests) {
         {"wrong mask", ReadRequest(wrongMask), "?a"},
         {"read-only", WriteRequest(crc, Be(1, 4)), "?w"},
         {"short value", WriteRequest(mon, Be(1, 3), 1, 1), "?w"},
-        {"array write with the read code", [&] {
+        {"array write with the read code",
+         [&] {
              Bytes r = ReadRequest(mon, 1, 1);
              r[0] = 'W';
              Bytes v = Be(5, 4);
              r.insert(r.end(), v.begin(), v.end());
              return r;
-         }(), "?a"},
+         }(),
+         "?a"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
