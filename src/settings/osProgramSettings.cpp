@@ -33,11 +33,13 @@ void CopyDescriptorValue(const TProgramSettingDescriptor& d, TProgramSettings& t
     }
 }
 
+} // namespace
+
 // Stores the attribute only when it is present and converts; otherwise the field
-// keeps its value (the default of the load).
-void ReadDescriptor(const IMemento& element, const TProgramSettingDescriptor& d, int version,
-                    TProgramSettings& s) {
-    const QString key = QString::fromLatin1(d.KeyForVersion(version));
+// keeps its value (the default of the load). A double stored as an integer count of
+// 1/scaledDivisor when scaledDivisor > 0.
+void ReadSettingField(const IMemento& element, const TProgramSettingDescriptor& d, const QString& key,
+                      int scaledDivisor, TProgramSettings& s) {
     switch (d.Kind) {
     case pskBoolean: {
         bool value = false;
@@ -59,10 +61,10 @@ void ReadDescriptor(const IMemento& element, const TProgramSettingDescriptor& d,
         break;
     }
     case pskDouble: {
-        if (version == 1 && d.Version1Divisor > 0) {
+        if (scaledDivisor > 0) {
             int32_t scaled = 0;
             if (element.GetInteger(key, scaled))
-                s.*(d.Field.Double) = static_cast<double>(scaled) / d.Version1Divisor;
+                s.*(d.Field.Double) = static_cast<double>(scaled) / scaledDivisor;
         } else {
             double value = 0;
             if (element.GetDouble(key, value))
@@ -85,8 +87,8 @@ void ReadDescriptor(const IMemento& element, const TProgramSettingDescriptor& d,
     }
 }
 
-void WriteDescriptor(IMemento& element, const TProgramSettingDescriptor& d, const TProgramSettings& s) {
-    const QString key = QString::fromLatin1(d.Key);
+void WriteSettingField(IMemento& element, const TProgramSettingDescriptor& d, const QString& key,
+                       const TProgramSettings& s) {
     switch (d.Kind) {
     case pskBoolean:
         element.PutBoolean(key, s.*(d.Field.Boolean));
@@ -114,6 +116,8 @@ void WriteDescriptor(IMemento& element, const TProgramSettingDescriptor& d, cons
     }
     }
 }
+
+namespace {
 
 const char* const kViewCoordinateKeys[6] = {"cx", "cy", "cz", "tx", "ty", "tz"};
 
@@ -163,7 +167,8 @@ void ReadVersion(const IMementoPtr& element, int version, TProgramSettings& s) {
     for (const TProgramSettingDescriptor& d : ProgramSettingDescriptors()) {
         if (d.FirstVersion > version || !sections[d.Section])
             continue;
-        ReadDescriptor(*sections[d.Section], d, version, s);
+        ReadSettingField(*sections[d.Section], d, QString::fromLatin1(d.KeyForVersion(version)),
+                         version == 1 ? d.Version1Divisor : 0, s);
     }
     // A broken element leaves the access levels in their factory state; the rest loads on.
     if (IMementoPtr levels = element->GetChild(QStringLiteral("access_levels")))
@@ -242,7 +247,7 @@ bool TProgramSettings::SaveToMemento(const IMementoPtr& memento) const {
             sections[info.Section] = element;
             for (const TProgramSettingDescriptor& d : ProgramSettingDescriptors())
                 if (d.Section == info.Section)
-                    WriteDescriptor(*element, d, *this);
+                    WriteSettingField(*element, d, QString::fromLatin1(d.Key), *this);
             // The access levels stand between the camera and the custom values.
             if (info.Section == pss_CameraViewIP && !AccessLevelManager->SaveToMemento(root))
                 return false;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <vector>
 
+class IMemento;
 class TProgramSettings;
 
 enum TProgramSettingsSection : uint8_t {
@@ -81,6 +82,14 @@ struct TProgramSettingDescriptor {
 };
 
 const std::vector<TProgramSettingDescriptor>& ProgramSettingDescriptors();
+
+// Typed read and write of one field under the given key (the settings file and the
+// theme files). A read leaves the field unchanged when the attribute is missing or
+// malformed; scaledDivisor > 0 reads a double stored as a count of 1/scaledDivisor.
+void ReadSettingField(const IMemento& element, const TProgramSettingDescriptor& d, const QString& key,
+                      int scaledDivisor, TProgramSettings& s);
+void WriteSettingField(IMemento& element, const TProgramSettingDescriptor& d, const QString& key,
+                       const TProgramSettings& s);
 
 // Field access by descriptor (used by the readers, the writer and tests).
 void SetDescriptorDefault(const TProgramSettingDescriptor& d, TProgramSettings& s);

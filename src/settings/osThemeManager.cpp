@@ -112,71 +112,12 @@ const TProgramSettingDescriptor& FieldOf(const TThemeAttribute& a) {
 }
 
 void ReadAttribute(const IMemento& element, const TThemeAttribute& a, int version, TProgramSettings& s) {
-    const TProgramSettingDescriptor& d = FieldOf(a);
     const QString key = QString::fromLatin1(a.OldKey && version <= a.OldKeyUntil ? a.OldKey : a.Key);
-    switch (d.Kind) {
-    case pskBoolean: {
-        bool value = false;
-        if (element.GetBoolean(key, value))
-            s.*(d.Field.Boolean) = value;
-        break;
-    }
-    case pskInteger:
-    case pskColor: {
-        int32_t value = 0;
-        if (element.GetInteger(key, value))
-            s.*(d.Field.Integer) = value;
-        break;
-    }
-    case pskEnumeration: {
-        int32_t value = 0;
-        if (element.GetInteger(key, value))
-            d.Field.SetEnum(s, value);
-        break;
-    }
-    case pskDouble:
-        if (a.ScaledDivisor > 0 && version <= 8) {
-            int32_t scaled = 0;
-            if (element.GetInteger(key, scaled))
-                s.*(d.Field.Double) = static_cast<double>(scaled) / a.ScaledDivisor;
-        } else {
-            double value = 0;
-            if (element.GetDouble(key, value))
-                s.*(d.Field.Double) = value;
-        }
-        break;
-    case pskString:
-    case pskPassword: {
-        QString value;
-        if (element.GetString(key, value))
-            s.*(d.Field.String) = value;
-        break;
-    }
-    }
+    ReadSettingField(element, FieldOf(a), key, version <= 8 ? a.ScaledDivisor : 0, s);
 }
 
 void WriteAttribute(IMemento& element, const TThemeAttribute& a, const TProgramSettings& s) {
-    const TProgramSettingDescriptor& d = FieldOf(a);
-    const QString key = QString::fromLatin1(a.Key);
-    switch (d.Kind) {
-    case pskBoolean:
-        element.PutBoolean(key, s.*(d.Field.Boolean));
-        break;
-    case pskInteger:
-    case pskColor:
-        element.PutInteger(key, s.*(d.Field.Integer));
-        break;
-    case pskEnumeration:
-        element.PutInteger(key, d.Field.GetEnum(s));
-        break;
-    case pskDouble:
-        element.PutDouble(key, s.*(d.Field.Double));
-        break;
-    case pskString:
-    case pskPassword:
-        element.PutString(key, s.*(d.Field.String));
-        break;
-    }
+    WriteSettingField(element, FieldOf(a), QString::fromLatin1(a.Key), s);
 }
 
 } // namespace
