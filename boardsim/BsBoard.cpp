@@ -682,7 +682,36 @@ int Board::LatencyFor(const std::string& command) const {
 
 std::vector<LogEntry> Board::Log() const {
     std::lock_guard lock(mutex_);
-    return log_;
+    return std::vector<LogEntry>(log_.begin(), log_.end());
+}
+
+std::vector<LogEntry> Board::LogSince(uint64_t seq) const {
+    std::lock_guard lock(mutex_);
+    std::vector<LogEntry> out;
+    for (const auto& e : log_)
+        if (e.seq >= seq)
+            out.push_back(e);
+    return out;
+}
+
+uint64_t Board::LogEnd() const {
+    std::lock_guard lock(mutex_);
+    return nextSeq_;
+}
+
+void Board::SetLogLimit(std::size_t entries) {
+    std::lock_guard lock(mutex_);
+    logLimit_ = std::max<std::size_t>(entries, 1);
+    while (log_.size() > logLimit_)
+        log_.pop_front();
+}
+
+void Board::Append(LogEntry entry) {
+    // A board left running for hours must not grow without bound: the oldest go.
+    entry.seq = nextSeq_++;
+    log_.push_back(std::move(entry));
+    while (log_.size() > logLimit_)
+        log_.pop_front();
 }
 
 void Board::ClearLog() {
@@ -950,7 +979,7 @@ bool Board::LoadState() {
 void Board::AddLog(LogEntry entry) {
     std::lock_guard lock(mutex_);
     entry.timeMs = NowMs();
-    log_.push_back(std::move(entry));
+    Append(std::move(entry));
 }
 
 void Board::LogDropped(const Bytes& payload, const std::string& why, PortKind port) {
@@ -961,7 +990,7 @@ void Board::LogDropped(const Bytes& payload, const std::string& why, PortKind po
     e.command = Printable(payload, 2);
     e.error = why;
     e.request = payload;
-    log_.push_back(std::move(e));
+    Append(std::move(e));
 }
 
 Answer Board::HandleRW(const Bytes& req, bool write, LogEntry& log) {
@@ -1142,7 +1171,7 @@ Answer Board::Handle(const Bytes& req, PortKind port) {
     if (auto it = faults_.errorAnswer.find(cmd); it != faults_.errorAnswer.end()) {
         a.payload = text(it->second);
         log.error = it->second;
-        log_.push_back(std::move(log));
+        Append(std::move(log));
         return a;
     }
 
@@ -1174,7 +1203,7 @@ Answer Board::Handle(const Bytes& req, PortKind port) {
     if (auto it = faults_.dataLength.find(cmd);
         it != faults_.dataLength.end() && !a.payload.empty() && a.payload[0] != '?')
         a.payload.resize(echoLen + std::size_t(std::max(0, it->second)), 0);
-    log_.push_back(std::move(log));
+    Append(std::move(log));
     return a;
 }
 

@@ -9,6 +9,7 @@
 #include <boardparams/BoardParamTable.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -59,6 +60,7 @@ struct Checksums {
 enum class PortKind { Programming, User };
 
 struct LogEntry {
+    uint64_t seq = 0;    // running number of the entry
     uint64_t timeMs = 0; // since the board was created
     PortKind port = PortKind::Programming;
     std::string command;        // "TC", "R", "W", "MF10", ...; "" for a continuation request
@@ -170,6 +172,12 @@ public:
     int LatencyFor(const std::string& command) const;
 
     std::vector<LogEntry> Log() const;
+    // Entries numbered `seq` and later (numbers keep counting across ClearLog).
+    std::vector<LogEntry> LogSince(uint64_t seq) const;
+    // The number the next entry will get.
+    uint64_t LogEnd() const;
+    // The log keeps this many entries, dropping the oldest (100000 by default).
+    void SetLogLimit(std::size_t entries);
     void ClearLog();
 
     // Parameter set (the committed one).
@@ -221,6 +229,7 @@ private:
     double ElementToNumber(const Symbol& s, const uint8_t* p) const;
     void NumberToElement(const Symbol& s, double v, uint8_t* p) const;
     std::string HandleCommandWrite(int32_t value);
+    void Append(LogEntry entry);
     void Commit();
     static ParamSet DefaultSet(const boardparams::Table* table, int level);
 
@@ -235,7 +244,9 @@ private:
     Status status_;
     Checksums checksums_;
     Faults faults_;
-    std::vector<LogEntry> log_;
+    std::deque<LogEntry> log_;
+    uint64_t nextSeq_ = 0;
+    std::size_t logLimit_ = 100000;
 
     std::vector<Symbol> symbols_;
     std::unordered_map<std::string, std::size_t> byName_;

@@ -232,11 +232,11 @@ Json HandleControl(Server& server, const Json& q) {
     if (cmd == "log") {
         double from = 0;
         Num(q, "from", from);
-        auto log = board.Log();
+        auto log = board.LogSince(from > 0 ? uint64_t(from) : 0);
         Json arr = Json::Array();
-        for (std::size_t i = from > 0 ? std::size_t(from) : 0; i < log.size(); ++i) {
-            const LogEntry& e = log[i];
+        for (const LogEntry& e : log) {
             Json o = Json::Object();
+            o.Set("seq", Json::Number(double(e.seq)));
             o.Set("t", Json::Number(double(e.timeMs)));
             o.Set("port", Json::String(e.port == PortKind::User ? "user" : "prog"));
             o.Set("command", Json::String(e.command));
@@ -254,6 +254,7 @@ Json HandleControl(Server& server, const Json& q) {
         }
         Json r = Ok();
         r.Set("log", std::move(arr));
+        r.Set("next", Json::Number(double(board.LogEnd())));
         return r;
     }
     if (cmd == "clearLog") {

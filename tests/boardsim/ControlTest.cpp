@@ -83,7 +83,7 @@ TEST_F(Control, SetAndGetSymbols) {
 
 TEST_F(Control, LogShowsTheDecodedRequests) {
     auto syms = UploadSymbols(c);
-    const std::size_t from = emu.board().Log().size(); // the upload and its continuations
+    const uint64_t from = emu.board().LogEnd(); // after the upload and its continuations
     Bytes zero = {0, 0, 0, 0}, one = {0, 0, 0, 1};
     ASSERT_TRUE(c.Request(WriteRequest(syms["INTFMON.JobExecutionState"], zero)));
     ASSERT_TRUE(c.Request(WriteRequest(syms["INTFMON.StartJob"], one)));
@@ -98,6 +98,8 @@ TEST_F(Control, LogShowsTheDecodedRequests) {
     EXPECT_EQ(log->array[1].Get("symbol")->string, "INTFMON.StartJob");
     EXPECT_EQ(Nums(log->array[1].Get("values")), std::vector<double>{1});
     EXPECT_TRUE(log->array[1].Get("t")->IsNumber());
+    EXPECT_EQ(log->array[1].Get("seq")->number, double(from + 1));
+    EXPECT_EQ(j.Get("next")->number, double(from + 2));
     EXPECT_TRUE(Ok(Ask(R"({"cmd":"clearLog"})")));
     EXPECT_TRUE(emu.board().Log().empty());
 }

@@ -416,3 +416,15 @@ TEST_F(Protocol, FileInPartsIsAcknowledgedPartByPart) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().request.size(), 250u);
 }
+
+TEST_F(Protocol, LogKeepsTheNewestEntriesWithinItsLimit) {
+    emu.board().SetLogLimit(3);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(c.Request(B("TC")));
+    auto log = emu.board().Log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log.front().seq, 2u);
+    EXPECT_EQ(log.back().seq, 4u);
+    EXPECT_EQ(emu.board().LogSince(4).size(), 1u);
+    EXPECT_EQ(emu.board().LogEnd(), 5u);
+}
