@@ -1,0 +1,85 @@
+// Display text and checked entry of the board parameters (units, decimals, bounds).
+
+#include "osControllerSettings.h"
+
+#include "ZcDialogSeam.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+namespace {
+
+struct TextCase {
+    const char* name;
+    int32_t value;
+    TUnitsMode mode;
+    const char* text;
+};
+
+TEST(ControllerSettingsText, ValuesShownWithTheirDecimalsAndUnits) {
+    const TextCase cases[] = {
+        {"XMeasure", 12345, unmdMM, "12.345"},  // length, 3 decimals
+        {"XMeasure", 12345, unmdINCH, "0.486"}, // 12.345 mm in inches, one decimal more, trimmed
+        {"AMeasure", 12345, unmdINCH, "12.345"}, // angles never convert
+        {"XPulse", 400, unmdINCH, "400"},        // plain number
+    };
+    TControllerSettings settings;
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.text);
+        settings.SetValueByName(c.name, c.value);
+        EXPECT_EQ(settings.GetValueAsTextByName(QString::fromLatin1(c.name), c.mode), QString::fromLatin1(c.text));
+    }
+    EXPECT_TRUE(settings.GetValueAsTextByName(u"NoSuchRow", unmdMM).isEmpty());
+}
+
+struct EntryCase {
+    const char* name;
+    TUnitsMode mode;
+    const char* text;
+    int32_t stored;
+};
+
+TEST(ControllerSettingsText, AcceptedEntriesStoreTheRawValue) {
+    const EntryCase cases[] = {
+        {"XPulse", unmdMM, "2*(3+4)", 14},
+        {"XMaxLimit", unmdMM, "12.5", 12500},
+        {"XMaxLimit", unmdINCH, "1", 25400}, // 1 in = 25.4 mm, 3 decimals
+        {"AMaxLimit", unmdINCH, "1", 1000},  // degrees stay degrees
+        {"JogAnalogUpperThreshold", unmdMM, "12.345", 1234}, // 2 decimals, rounded
+    };
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.text);
+        TControllerSettings settings;
+        EXPECT_TRUE(settings.SetValueAsTextByName(QString::fromLatin1(c.name), c.mode, QString::fromLatin1(c.text)));
+        EXPECT_EQ(settings.GetValueByName(c.name), c.stored);
+    }
+}
+
+TEST(ControllerSettingsText, RefusedEntriesKeepTheValueAndShowWhy) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "Entered value out of bounds"},       // XPulse: 1 to 999999
+        {"1000000", "Entered value out of bounds"},
+        {"abc", "Invalid data format"},
+        {"1,5", "Invalid data format"},
+    };
+    for (const auto& [text, title] : cases) {
+        SCOPED_TRACE(text);
+        TControllerSettings settings;
+        zctest::TDialogSeam dialogs;
+        dialogs.Expect(0, QString::fromLatin1(title));
+        EXPECT_FALSE(settings.SetValueAsTextByName(u"XPulse", unmdMM, QString::fromLatin1(text)));
+        EXPECT_EQ(settings.GetValueByName("XPulse"), 400);
+        EXPECT_EQ(dialogs.Pending(), 0);
+    }
+    // A row without bounds takes the limits of its type letter ('B': -128 to 127).
+    TControllerSettings settings;
+    zctest::TDialogSeam dialogs;
+    dialogs.Expect(0, QStringLiteral("Entered value out of bounds"));
+    EXPECT_FALSE(settings.SetValueAsTextByName(u"MachineType", unmdMM, QStringLiteral("128")));
+    EXPECT_TRUE(settings.SetValueAsTextByName(u"MachineType", unmdMM, QStringLiteral("-128")));
+    EXPECT_EQ(settings.GetValueByName("MachineType"), -128);
+    EXPECT_FALSE(settings.SetValueAsText(-1, unmdMM, QStringLiteral("1")));
+}
+
+} // namespace
