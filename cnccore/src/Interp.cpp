@@ -41,14 +41,93 @@ bool DirExists(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-struct Source {
+// A program file read through a window that slides over it: a huge file never
+// sits in memory whole, and any line can be reached again by its offset.
+class Source {
+public:
   std::string path;
-  std::string text;
   bool isMain = false;
   bool scanned = false;
   std::unordered_map<long long, std::pair<size_t, int>> oLabels; // o-number -> first line after the label
   std::unordered_map<long long, std::pair<size_t, int>> nLabels; // N number -> its line
   std::unordered_map<std::string, std::pair<size_t, int>> subs;   // SUB name -> first line of the body
+
+  Source() = default;
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+  ~Source() {
+    if (f_)
+      std::fclose(f_);
+  }
+
+  bool Open(const std::string& p) {
+    f_ = std::fopen(p.c_str(), "rb");
+    if (!f_)
+      return false;
+    if (::fseeko(f_, 0, SEEK_END) != 0)
+      return false;
+    off_t size = ::ftello(f_);
+    size_ = size > 0 ? static_cast<size_t>(size) : 0;
+    path = p;
+    return true;
+  }
+
+  size_t Size() const { return size_; }
+
+  // The line that starts at pos, without its line break, and the offset of the
+  // next line; false at the end. The text stays valid until the next call.
+  bool LineAt(size_t pos, const char*& start, const char*& end, size_t& next) {
+    if (pos >= size_)
+      return false;
+    size_t want = kWindow;
+    for (;;) {
+      if (pos < winStart_ || pos >= winStart_ + winLen_) {
+        if (!Load(pos, want))
+          return false;
+      }
+      const char* b = buf_.data() + (pos - winStart_);
+      const size_t avail = winStart_ + winLen_ - pos;
+      const char* nl = static_cast<const char*>(std::memchr(b, '\n', avail));
+      if (nl || winStart_ + winLen_ >= size_) {
+        start = b;
+        end = nl ? nl : b + avail;
+        next = nl ? pos + static_cast<size_t>(nl - b) + 1 : winStart_ + winLen_;
+        if (end > start && end[-1] == '\r')
+          --end;
+        return true;
+      }
+      // the line runs past the window: load it from its start, wider if needed
+      if (winStart_ == pos)
+        want = winLen_ * 2;
+      if (!Load(pos, want))
+        return false;
+    }
+  }
+
+  size_t OffsetOf(const char* q) const { return winStart_ + static_cast<size_t>(q - buf_.data()); }
+
+private:
+  static constexpr size_t kWindow = 1u << 20;
+
+  bool Load(size_t pos, size_t len) {
+    len = std::min(len, size_ - pos);
+    if (buf_.size() < len)
+      buf_.resize(len);
+    if (::fseeko(f_, static_cast<off_t>(pos), SEEK_SET) != 0)
+      return false;
+    const size_t got = std::fread(buf_.data(), 1, len, f_);
+    winStart_ = pos;
+    winLen_ = got;
+    if (got < len) // the file shrank under us: it ends here
+      size_ = pos + got;
+    return got > 0;
+  }
+
+  FILE* f_ = nullptr;
+  size_t size_ = 0;
+  std::string buf_;
+  size_t winStart_ = 0;
+  size_t winLen_ = 0;
 };
 
 struct LoopRec {
@@ -354,21 +433,10 @@ struct Compiler::Impl {
     auto it = sources.find(path);
     if (it != sources.end())
       return it->second.get();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-      return nullptr;
     auto s = std::make_unique<Source>();
-    s->path = path;
+    if (!s->Open(path))
+      return nullptr;
     s->isMain = isMain;
-    std::fseek(f, 0, SEEK_END);
-    long size = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    if (size > 0) {
-      s->text.resize(static_cast<size_t>(size));
-      size_t got = std::fread(s->text.data(), 1, static_cast<size_t>(size), f);
-      s->text.resize(got);
-    }
-    std::fclose(f);
     Source* raw = s.get();
     sources.emplace(path, std::move(s));
     return raw;
@@ -398,20 +466,22 @@ struct Compiler::Impl {
     s.scanned = true;
     size_t at = 0;
     int line = 0;
-    const std::string& t = s.text;
-    while (at < t.size()) {
-      size_t eol = t.find('\n', at);
-      size_t end = eol == std::string::npos ? t.size() : eol;
+    const char* t = nullptr;
+    const char* lineStop = nullptr;
+    size_t next = 0;
+    while (s.LineAt(at, t, lineStop, next)) {
       ++line;
-      size_t next = eol == std::string::npos ? t.size() : eol + 1;
-      size_t q = at;
+      // indexes relative to the line start
+      const size_t end = static_cast<size_t>(lineStop - t);
+      size_t q = 0;
       while (q < end && (t[q] == ' ' || t[q] == '\t' || t[q] == '/'))
         ++q;
       if (q < end && (t[q] == 'N' || t[q] == 'n') && q + 1 < end && IsDigit(t[q + 1])) {
         long long n = 0;
         size_t r = q + 1;
-        while (r < end && IsDigit(t[r]))
-          n = n * 10 + (t[r++] - '0');
+        for (; r < end && IsDigit(t[r]); ++r)
+          if (n < 100000000000LL)
+            n = n * 10 + (t[r] - '0');
         s.nLabels.emplace(n, std::make_pair(at, line));
         q = r;
         while (q < end && (t[q] == ' ' || t[q] == '\t'))
@@ -420,8 +490,9 @@ struct Compiler::Impl {
       if (q < end && (t[q] == 'O' || t[q] == 'o') && q + 1 < end && IsDigit(t[q + 1])) {
         long long n = 0;
         size_t r = q + 1;
-        while (r < end && IsDigit(t[r]))
-          n = n * 10 + (t[r++] - '0');
+        for (; r < end && IsDigit(t[r]); ++r)
+          if (n < 100000000000LL)
+            n = n * 10 + (t[r] - '0');
         s.oLabels.emplace(n, std::make_pair(next, line + 1));
       } else if (end - q > 4 && Up(t[q]) == 'S' && Up(t[q + 1]) == 'U' && Up(t[q + 2]) == 'B' &&
                  (t[q + 3] == ' ' || t[q + 3] == '\t')) {
@@ -884,25 +955,10 @@ struct Compiler::Impl {
   // Reads the next line of the innermost frame; false at its end.
   bool NextLine() {
     Frame& f = *frames.back();
-    const std::string& t = f.src->text;
-    if (f.pos >= t.size())
+    size_t next = 0;
+    if (!f.src->LineAt(f.pos, p, lineEnd, next))
       return false;
-    const char* base = t.data();
-    const char* start = base + f.pos;
-    const char* end = static_cast<const char*>(std::memchr(start, '\n', t.size() - f.pos));
-    const char* next;
-    if (!end) {
-      end = base + t.size();
-      next = end;
-    } else {
-      next = end + 1;
-    }
-    const char* e = end;
-    if (e > start && e[-1] == '\r')
-      --e;
-    p = start;
-    lineEnd = e;
-    f.pos = static_cast<size_t>(next - base);
+    f.pos = next;
     ++f.line;
     if (f.src == mainSrc)
       mainLine = f.line;
@@ -1241,7 +1297,7 @@ struct Compiler::Impl {
 
   void Line() {
     Frame& f = *frames.back();
-    const size_t lineOffset = static_cast<size_t>(p - f.src->text.data());
+    const size_t lineOffset = f.src->OffsetOf(p);
     const int lineNo = f.line;
     SkipBlanks();
     if (p >= lineEnd)
@@ -2654,7 +2710,7 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
     if (!src)
       throw CompileError{170};
     im.mainSrc = src;
-    buffer_.reserve(src->text.size() / 2 + 64);
+    buffer_.reserve(src->Size() / 2 + 64);
     auto main = std::make_unique<Frame>();
     main->src = src;
     im.frames.push_back(std::move(main));

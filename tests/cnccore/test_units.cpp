@@ -109,3 +109,27 @@ TEST(ExchangeUnits, ToolFileWithoutEmptyLineHasNoRowsAndBadRowsFail) {
 }
 
 } // namespace
+
+namespace {
+
+// Programs larger than the read window: long lines and jumps back across it.
+TEST(LargeFiles, LongLinesAndLoopsAcrossTheReadWindow) {
+  CompileSetup s;
+  s.program = "#1 = 0\nWHILE [#1 LT 2] DO1\n#1 = #1 + 1\n(" + std::string(1500000, 'x') + ")\nG0 X#1\nEND1\n";
+  CompileRun r = Compile(s);
+  ASSERT_EQ(r.result, 0) << r.errorCode;
+  EXPECT_EQ(r.listing, std::string(kStart) + "3 5 RAPID X1 Y0 Z0\n4 5 RAPID X2 Y0 Z0\n5 6 END 0\n");
+}
+
+TEST(LargeFiles, SubprogramFarBehindTheCall) {
+  CompileSetup s;
+  s.program = "G65 P7\r\nM2\r\n";
+  for (int i = 0; i < 100000; ++i)
+    s.program += "(filler line of some length to pass the window)\r\n";
+  s.program += "O7\r\nG0 X7\r\nM99\r\n";
+  CompileRun r = Compile(s);
+  ASSERT_EQ(r.result, 0) << r.errorCode;
+  EXPECT_EQ(r.listing, std::string(kStart) + "3 100004 RAPID X7 Y0 Z0\n4 2 END 2\n");
+}
+
+} // namespace
