@@ -860,10 +860,10 @@ struct Compiler::Impl {
         nameBuf += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
       ++p;
       if (nameBuf.size() > 255)
-        throw CompileError{261};
+        throw CompileError{350};
     }
     if (p >= lineEnd)
-      throw CompileError{247};
+      throw CompileError{328};
     ++p;
     if (nameBuf.empty())
       throw CompileError{246};
@@ -912,7 +912,7 @@ struct Compiler::Impl {
       ReadName();
       double v = 0;
       if (!LookupName(&v))
-        throw CompileError{154};
+        throw CompileError{309};
       return v;
     }
     return ReadParam(ParamIndex());
@@ -1179,7 +1179,7 @@ struct Compiler::Impl {
       return;
     }
     if (!Keyword("THEN"))
-      throw CompileError{225};
+      throw CompileError{314};
     SkipBlanks();
     if (p < lineEnd) {
       // one-line form: the rest of the line runs when true
@@ -1393,7 +1393,7 @@ struct Compiler::Impl {
         while (q < lineEnd && *q != '"')
           ++q;
         if (q >= lineEnd)
-          throw CompileError{12};
+          throw CompileError{320};
         if (b.Has('P') || b.hasPStr)
           throw CompileError{112};
         b.pstr.assign(p + 1, q);
@@ -1579,6 +1579,9 @@ struct Compiler::Impl {
     } clearUser{*this};
 
     const int g0 = b.modalG[GrNonModal];
+    // a call takes the whole line
+    if (g0 == G65 && (b.gn > 1 || b.mn > 0))
+      throw CompileError{310};
     if (g0 == G65) {
       MacroCall();
       return;
@@ -1588,6 +1591,8 @@ struct Compiler::Impl {
       userArgs = true;
     if (userG >= 0 && c.options_.Flag("enable_user_g_codes_arguments"))
       userArgs = true;
+    if (userArgs && (b.gn + b.mn > 1))
+      throw CompileError{userG >= 0 ? 311 : 312};
     if (userArgs) {
       // the words are the macro's arguments
       double args[34] = {};

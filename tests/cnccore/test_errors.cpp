@@ -38,7 +38,12 @@ std::vector<ErrorCase> Cases() {
       {"parameter_out_of_range", "#5 = 1\n#35 = 2\n", 142, 2},
       {"parameter_read_only", "#5220 = 2\n", 258, 1},
       {"system_name_read_only", "#<math.pi> = 3\n", 258, 1},
-      {"unknown_name", "G0 X#<nope>\n", 154, 1},
+      {"unknown_name", "G0 X#<nope>\n", 309, 1},
+      {"name_not_terminated", "G0 X#<nope\n", 328, 1},
+      {"unclosed_string", "G65 P\"abc\n", 320, 1},
+      {"if_without_then", "IF [1] G0 X1\n", 314, 1},
+      {"g65_shares_its_line", "G65 P10 M3\nO10\nM99\n", 310, 1},
+      {"user_m_code_shares_its_line", "G0 M200 X1\n", 312, 1},
       {"divide_by_zero", "G0 X[1/0]\n", 10, 1},
       {"sqrt_negative", "#100 = SQRT[-1]\n", 121, 1},
       {"unclosed_bracket", "#100 = [1 + 2\n", 172, 1},
@@ -92,6 +97,7 @@ TEST_P(ErrorTest, FailsWithCodeAndLine) {
   s.program = ec.program;
   s.mask = ec.mask;
   s.options = ec.options;
+  s.macros = {{"m200.ngc", "M99\n"}};
   s.named = {{"math.pi", 3.14159}};
   CompileRun r = Compile(s);
   ASSERT_EQ(r.result, 1) << r.listing;

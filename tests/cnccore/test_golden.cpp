@@ -324,7 +324,7 @@ std::vector<GoldenCase> Cases() {
   c.push_back({"pallet_shuttle_builtin", WithMacros(Prog("M60\nM30\n"), {{"pallet_shuttle.ngc", "G0 X7\nM99\n"}}),
                "3 1 PALLET_SHUTTLE\n"
                "4 2 END 30\n"});
-  c.push_back({"user_m_code_with_arguments", WithMacros(Prog("G0 M200 X4\n"), {{"m200.ngc", "G0 Y#24\n"}}),
+  c.push_back({"user_m_code_with_arguments", WithMacros(Prog("M200 X4\n"), {{"m200.ngc", "G0 Y#24\n"}}),
                "3 1 RAPID X0 Y4 Z0\n"
                "4 1 END 0\n"});
   c.push_back({"user_m_code_without_arguments",
