@@ -28,7 +28,9 @@ struct StopCompile {};
 constexpr double kInch = 25.4;
 constexpr int kMaxCallDepth = 64;
 
+// ASCII only: names must not depend on the process locale.
 inline char Up(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+inline char Low(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 inline bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -371,8 +373,13 @@ struct Compiler::Impl {
   }
   static int32_t Milli(double v) { return ToInt(v * 1000.0); }
 
+  // A runaway program stops before it takes the machine's memory.
+  static constexpr size_t kMaxBufferWords = size_t(1) << 28;
+
   void Emit(int32_t code, const int32_t* args, int argc) {
     auto& b = *buf;
+    if (b.size() > kMaxBufferWords)
+      throw CompileError{339};
     const int words = zccanon::kHeaderWords + argc;
     size_t inBlock = b.size() % static_cast<size_t>(blockSize);
     if (inBlock + static_cast<size_t>(words) > static_cast<size_t>(blockSize))
@@ -501,7 +508,7 @@ struct Compiler::Impl {
           ++r;
         std::string name;
         while (r < end && (IsAlpha(t[r]) || IsDigit(t[r]) || t[r] == '_' || t[r] == '.'))
-          name += static_cast<char>(std::tolower(static_cast<unsigned char>(t[r++])));
+          name += Low(t[r++]);
         if (!name.empty())
           s.subs.emplace(name, std::make_pair(next, line + 1));
       }
@@ -857,7 +864,7 @@ struct Compiler::Impl {
     nameBuf.clear();
     while (p < lineEnd && *p != '>') {
       if (*p != ' ' && *p != '\t')
-        nameBuf += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+        nameBuf += Low(*p);
       ++p;
       if (nameBuf.size() > 255)
         throw CompileError{350};
@@ -1338,7 +1345,7 @@ struct Compiler::Impl {
     SkipBlanks();
     nameBuf.clear();
     while (p < lineEnd && (IsAlpha(*p) || IsDigit(*p) || *p == '_' || *p == '.'))
-      nameBuf += static_cast<char>(std::tolower(static_cast<unsigned char>(*p++)));
+      nameBuf += Low(*p++);
     if (nameBuf.empty())
       throw CompileError{202};
     std::string name = nameBuf;
@@ -1567,14 +1574,12 @@ struct Compiler::Impl {
         if (userMFile.size())
           throw CompileError{169};
         userMFile = file;
-        userM = m;
       }
     }
     struct Clear {
       Impl& i;
       ~Clear() {
         i.userMFile.clear();
-        i.userM = -1;
       }
     } clearUser{*this};
 
@@ -1652,7 +1657,7 @@ struct Compiler::Impl {
           toolChangeMacro = true;
           double args[34] = {};
           args[20] = Pv(5132);
-          QueueFileCall(file, args, false, true, false);
+          QueueFileCall(file, args, true, false);
         }
       }
       if (!toolChangeMacro)
@@ -1869,7 +1874,7 @@ struct Compiler::Impl {
     }
     if (!userMFile.empty() || userG >= 0) {
       double args[34] = {};
-      QueueFileCall(userMFile.empty() ? userGFile : userMFile, args, false, false, false);
+      QueueFileCall(userMFile.empty() ? userGFile : userMFile, args, false, false);
     }
     if (HasM(99)) {
       if (pending.active)
@@ -1894,7 +1899,6 @@ struct Compiler::Impl {
 
   double inverseFeed = 0;
   std::string userMFile;
-  int userM = -1;
 
   // The units factor of this block (a G20/G21 on the line applies to its words).
   double UnitsAfterBlock() const {
@@ -1932,12 +1936,12 @@ struct Compiler::Impl {
     if (file.empty())
       return false;
     double args[34] = {};
-    QueueFileCall(file, args, false, false, true);
+    QueueFileCall(file, args, false, true);
     pending.endsProgram = endsProgram;
     return true;
   }
 
-  void QueueFileCall(const std::string& file, const double args[34], bool, bool toolChange, bool pallet) {
+  void QueueFileCall(const std::string& file, const double args[34], bool toolChange, bool pallet) {
     Source* src = LoadSource(file, false);
     if (!src)
       throw CompileError{170};
@@ -2644,7 +2648,7 @@ int Compiler::SetNamedParameter(const char* name, double value) {
   std::string n;
   for (const char* s = name; *s; ++s)
     if (*s != ' ' && *s != '\t')
-      n += static_cast<char>(std::tolower(static_cast<unsigned char>(*s)));
+      n += Low(*s);
   if (n.empty() || n.size() > 255)
     return 1;
   systemNames_[n] = value;
@@ -2725,7 +2729,7 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
       std::string start = im.FindMacro("start.ngc");
       if (!start.empty()) {
         double args[34] = {};
-        im.QueueFileCall(start, args, false, false, false);
+        im.QueueFileCall(start, args, false, false);
         im.StartPending();
       }
     }
