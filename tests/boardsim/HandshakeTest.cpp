@@ -10,6 +10,7 @@
 
 #include <boardparams/BoardParamTable.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
@@ -340,4 +341,97 @@ TEST(HandshakeState, StateFileBringsItsLevel) {
     Emulator third(cfg, SmallTables());
     EXPECT_EQ(third.board().GetIdentity().interfaceLevel, 12);
     EXPECT_EQ(third.board().ParamValue("Speed"), 500);
+}
+
+TEST(HandshakeRealTables, WholeSetWrittenAndReadBack) {
+    const boardparams::Table* t = boardparams::TableForVersion(12);
+    ASSERT_NE(t, nullptr);
+    Emulator emu;
+    RawClient c;
+    ASSERT_TRUE(c.Connect(emu.port()));
+    auto syms = UploadSymbols(c);
+    auto w = [&](const std::string& name, const Bytes& v, int index = 0, int count = 0) {
+        auto a = c.Request(WriteRequest(syms.at(name), v, index, count));
+        return a && *a == B("w");
+    };
+    auto parse = [](std::string_view text, int64_t fallback) {
+        int64_t v = fallback;
+        if (!text.empty())
+            v = std::stoll(std::string(text));
+        return v;
+    };
+    // Every row gets a value other than its default, inside its bounds.
+    boardsim::ParamSet want = emu.board().GetParamSet();
+    ASSERT_TRUE(w("SYS_DATA.Command", {1}));
+    for (std::size_t i = 0; i < t->rows.size(); ++i) {
+        const auto& row = t->rows[i];
+        const std::string name = "SYS_EDIT." + std::string(row.symbol.empty() ? row.name : row.symbol);
+        int64_t v;
+        Bytes enc;
+        switch (row.type) {
+        case 'F':
+            v = row.value ? 0 : 1;
+            enc = {uint8_t(v ? 0x31 : 0x30)};
+            break;
+        case 'B':
+            v = std::clamp<int64_t>(row.value + 1, parse(row.min, -128), parse(row.max, 127));
+            enc = Be(uint8_t(v), 1);
+            break;
+        case 'W':
+            v = std::clamp<int64_t>(row.value + 1, parse(row.min, -32768), parse(row.max, 32767));
+            enc = Be(uint16_t(v), 2);
+            break;
+        case 'L':
+            v = std::clamp<int64_t>(row.value + 1, parse(row.min, INT32_MIN), parse(row.max, INT32_MAX));
+            enc = Be(uint32_t(v), 4);
+            break;
+        default:
+            continue;
+        }
+        want.rows[i] = int32_t(v);
+        ASSERT_TRUE(w(name, enc)) << name;
+    }
+    std::vector<double> adv(want.advanced.size());
+    for (std::size_t i = 0; i < adv.size(); ++i)
+        adv[i] = double(i) / 8.0 - 3.0;
+    want.advanced = adv;
+    // In chunks of 23 doubles, as the program sends them.
+    for (std::size_t first = 0; first < adv.size(); first += 23) {
+        std::size_t n = std::min<std::size_t>(23, adv.size() - first);
+        std::vector<double> chunk(adv.begin() + long(first), adv.begin() + long(first + n));
+        ASSERT_TRUE(w("SYS_EDIT.AdvancedParameters", DoubleBytes(chunk), int(first + 1), int(n)));
+    }
+    ASSERT_TRUE(w("SYS_DATA.Command", {5}));
+    auto crc = c.Request(ReadRequest(syms["SYS_DATA.CrcData"]));
+    ASSERT_TRUE(crc);
+    EXPECT_EQ(Hex(Bytes(crc->begin() + 1, crc->end())), Hex(Be(boardsim::ParamSetCrc(want), 4)));
+    ASSERT_TRUE(w("SYS_DATA.Command", {0}));
+    EXPECT_EQ(emu.board().GetParamSet().rows, want.rows);
+    EXPECT_EQ(emu.board().GetParamSet().advanced, want.advanced);
+
+    // Read back through the read hand-shake.
+    ASSERT_TRUE(w("SYS_DATA.Command", {4}));
+    std::size_t compared = 0;
+    for (std::size_t i = 0; i < t->rows.size(); ++i) {
+        const auto& row = t->rows[i];
+        if (!std::strchr("FBWL", row.type) || row.type == 0)
+            continue;
+        const std::string name = "SYS_EDIT." + std::string(row.symbol.empty() ? row.name : row.symbol);
+        auto a = c.Request(ReadRequest(syms.at(name)));
+        ASSERT_TRUE(a && !a->empty() && (*a)[0] == 'r') << name;
+        int64_t got = 0;
+        if (row.type == 'F')
+            got = (*a)[1] == 0x31;
+        else if (row.type == 'B')
+            got = int8_t((*a)[1]);
+        else if (row.type == 'W')
+            got = int16_t(((*a)[1] << 8) | (*a)[2]);
+        else
+            got =
+                int32_t(uint32_t((*a)[1]) << 24 | uint32_t((*a)[2]) << 16 | uint32_t((*a)[3]) << 8 | (*a)[4]);
+        EXPECT_EQ(got, want.rows[i]) << name;
+        ++compared;
+    }
+    EXPECT_GT(compared, 400u);
+    ASSERT_TRUE(w("SYS_DATA.Command", {0}));
 }
