@@ -360,6 +360,17 @@ std::vector<GoldenCase> Cases() {
                "4 2 ORIGIN 1 X0 Y0 Z0\n"
                "5 3 RAPID X0 Y0 Z0\n"
                "6 3 END 0\n"});
+  {
+    CompileSetup all = With(Prog("G102\nG91 G0 X1\nG1 A10 F100\n"),
+                            {{"CNC.X.PostHomingPosition", "1"}, {"CNC.Y.PostHomingPosition", "2"},
+                             {"CNC.Z.PostHomingPosition", "3"}, {"CNC.A.PostHomingPosition", "4"},
+                             {"CNC.B.PostHomingPosition", "5"}, {"CNC.C.PostHomingPosition", "6"}});
+    all.mask = 63;
+    // without the indexer options the rotary axis moves with a feed
+    c.push_back({"post_homing_all_axes", all,
+                 "1 0 BEGIN 1 63\n2 0 ORIGIN 1 X0 Y0 Z0 A0 B0 C0\n3 1 HOMING 63\n4 2 RAPID X2 Y2 Z3 A4 B5 C6\n"
+                 "5 3 FEED 100\n6 3 LINEAR X2 Y2 Z3 A14 B5 C6\n7 3 END 0\n"});
+  }
   c.push_back({"thc", Prog("M17\nM18\n"),
                "3 1 THC 1\n"
                "4 2 THC 0\n"
