@@ -3,10 +3,10 @@
 
 #include "osControllerSettings.h"
 
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QString>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>

@@ -93,9 +93,13 @@ const TNameIndex* IndexForVersion(int version) {
     return &indexes[std::size_t(version - boardparams::kOldestVersion)];
 }
 
-QLatin1String Latin1(std::string_view text) { return QLatin1String(text.data(), qsizetype(text.size())); }
+QLatin1String Latin1(std::string_view text) {
+    return QLatin1String(text.data(), qsizetype(text.size()));
+}
 
-std::string_view View(QLatin1String text) { return std::string_view(text.data(), std::size_t(text.size())); }
+std::string_view View(QLatin1String text) {
+    return std::string_view(text.data(), std::size_t(text.size()));
+}
 
 TUnitsDataType UnitsOf(boardparams::Measure measure) {
     switch (measure) {
@@ -226,9 +230,9 @@ void TControllerSettings::ResetToVersion(int AVersion) {
     for (const std::span<const boardparams::RtcpEntry>& mode : table->rtcpModes) {
         TRTCPParameterInfos infos;
         for (const boardparams::RtcpEntry& entry : mode) {
-            TRTCPParameterInfo source{controllersettings::UnitsOf(entry.units),
-                                      QString::fromLatin1(entry.description.data(),
-                                                          qsizetype(entry.description.size()))};
+            TRTCPParameterInfo source{
+                controllersettings::UnitsOf(entry.units),
+                QString::fromLatin1(entry.description.data(), qsizetype(entry.description.size()))};
             infos.emplace_back().Assign(source);
         }
         FRTCPParametersModeInfos.push_back(std::move(infos));
@@ -242,7 +246,9 @@ void TControllerSettings::SetVersion(int AVersion) {
     Changed();
 }
 
-void TControllerSettings::LoadDefaults() { SetVersion(FVersion); }
+void TControllerSettings::LoadDefaults() {
+    SetVersion(FVersion);
+}
 
 std::unique_ptr<TControllerSettings> TControllerSettings::Clone() const {
     auto copy = std::make_unique<TControllerSettings>();
@@ -296,9 +302,13 @@ void TControllerSettings::AssignFrom(const TControllerSettings& Source) {
 
 // --- rows -------------------------------------------------------------------
 
-int TControllerSettings::GetIndex(QStringView Name) const { return FInfosHash ? FInfosHash->Find(Name) : -1; }
+int TControllerSettings::GetIndex(QStringView Name) const {
+    return FInfosHash ? FInfosHash->Find(Name) : -1;
+}
 
-int TControllerSettings::GetIndex(std::string_view Name) const { return FInfosHash ? FInfosHash->Find(Name) : -1; }
+int TControllerSettings::GetIndex(std::string_view Name) const {
+    return FInfosHash ? FInfosHash->Find(Name) : -1;
+}
 
 int TControllerSettings::GetIndexBySymbol(QStringView Symbol) const {
     for (std::size_t i = 0; i < FInfos.size(); ++i) {

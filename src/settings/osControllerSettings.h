@@ -15,11 +15,11 @@
 #include "osControllerSettingsTypes.h"
 #include "osIMemento.h"
 
-#include <QString>
-#include <QStringView>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <QString>
+#include <QStringView>
 #include <string_view>
 #include <vector>
 
@@ -137,14 +137,18 @@ public:
     // Cross-thread reading (see the top of this file). Never null.
     TControllerSettingsSnapshotPtr Published() const { return FPublished.load(); }
     int32_t GetValueByNameFromAnyThread(QStringView Name) const { return Published()->GetValueByName(Name); }
-    int32_t GetValueByNameFromAnyThread(std::string_view Name) const { return Published()->GetValueByName(Name); }
+    int32_t GetValueByNameFromAnyThread(std::string_view Name) const {
+        return Published()->GetValueByName(Name);
+    }
     void PublishValues();
 
 private:
     // Defers publication until the outermost change is complete.
     class TPublishBatch {
     public:
-        explicit TPublishBatch(TControllerSettings& settings) : FSettings(settings) { ++FSettings.FBatchDepth; }
+        explicit TPublishBatch(TControllerSettings& settings) : FSettings(settings) {
+            ++FSettings.FBatchDepth;
+        }
         ~TPublishBatch() {
             if (--FSettings.FBatchDepth == 0)
                 FSettings.PublishValues();

@@ -24,8 +24,12 @@ std::string AxisRow(char axis, std::string_view suffix) {
     return name;
 }
 
-int32_t Get(TSource settings, std::string_view name) { return settings.GetValueByName(name); }
-void Set(TTarget settings, std::string_view name, int32_t value) { settings.SetValueByName(name, value); }
+int32_t Get(TSource settings, std::string_view name) {
+    return settings.GetValueByName(name);
+}
+void Set(TTarget settings, std::string_view name, int32_t value) {
+    settings.SetValueByName(name, value);
+}
 // Target row `to` gets the value of source row `from`.
 void Take(TTarget target, std::string_view to, TSource source, std::string_view from) {
     target.SetValueByName(to, source.GetValueByName(from));
@@ -137,7 +141,8 @@ void Axes(int version, TSource source, TTarget target) {
                 Take(target, AxisRow(axis, "HomeMode"), source, AxisRow(axis, "HomeSequence"));
             ConvertAxisHoming(target, axis);
             if (axis == 'A' || axis == 'B' || axis == 'C')
-                Set(target, AxisRow(axis, "AxisConvention"), Get(source, AxisRow(axis, "AxisConvention")) == 0 ? 1 : 0);
+                Set(target, AxisRow(axis, "AxisConvention"),
+                    Get(source, AxisRow(axis, "AxisConvention")) == 0 ? 1 : 0);
         }
         for (char axis : std::string_view("UVW"))
             ConvertAxisHoming(target, axis);
@@ -174,7 +179,8 @@ void SpindleAndInputs(int version, TSource source, TTarget target) {
     Set(target, "PauseInputNum", 9);
     Take(target, "PauseInputLogic", source, "PauseLogic");
     for (char axis : std::string_view("XYZABC"))
-        Take(target, "Home" + std::string(1, axis) + "InputLogic", source, "Home" + std::string(1, axis) + "Logic");
+        Take(target, "Home" + std::string(1, axis) + "InputLogic", source,
+             "Home" + std::string(1, axis) + "Logic");
 }
 
 // S8: probe and scan rows (every version).

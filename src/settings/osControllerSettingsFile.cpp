@@ -32,8 +32,8 @@ bool ReadVersion(const IMementoPtr& memento, int32_t& version) {
 
 // One array group: created for every array, also an empty one.
 template <typename Put>
-void WriteGroup(const IMementoPtr& parent, const QString& groupName, const QString& itemName, int version, int count,
-                Put put) {
+void WriteGroup(const IMementoPtr& parent, const QString& groupName, const QString& itemName, int version,
+                int count, Put put) {
     IMementoPtr group = parent->CreateChild(groupName);
     if (!group)
         throw std::runtime_error("memento");
@@ -49,11 +49,14 @@ void WriteGroup(const IMementoPtr& parent, const QString& groupName, const QStri
 
 // Doubles go out in the shortest text that reads back exactly: the CRC runs over
 // the exact values, and a 15-digit form would change some of them.
-void PutExactDouble(const IMementoPtr& item, double value) { item->PutString(kValue, FormatShortest(value)); }
+void PutExactDouble(const IMementoPtr& item, double value) {
+    item->PutString(kValue, FormatShortest(value));
+}
 
 // One array group of a file; a missing group fails, items out of range are skipped.
 template <typename Store>
-bool ReadGroup(const IMementoPtr& parent, const QString& groupName, const QString& itemName, int count, Store store) {
+bool ReadGroup(const IMementoPtr& parent, const QString& groupName, const QString& itemName, int count,
+               Store store) {
     if (count <= 0)
         return true;
     IMementoPtr group = parent->GetChild(groupName);
@@ -92,24 +95,31 @@ bool TControllerSettings::SaveToMemento(const IMementoPtr& Memento) const {
             info->PutString(kName, QString(row.Symbol.isEmpty() ? row.Name : row.Symbol));
             info->PutInteger(kValue, row.Value);
         }
-        WriteGroup(node, QStringLiteral("advanced_parameters"), QStringLiteral("advanced_parameter"), FVersion,
-                   AdvancedParametersCount(),
-                   [this](const IMementoPtr& item, int i) { PutExactDouble(item, FAdvancedParameters[std::size_t(i)]); });
+        WriteGroup(node, QStringLiteral("advanced_parameters"), QStringLiteral("advanced_parameter"),
+                   FVersion, AdvancedParametersCount(), [this](const IMementoPtr& item, int i) {
+                       PutExactDouble(item, FAdvancedParameters[std::size_t(i)]);
+                   });
         WriteGroup(node, QStringLiteral("aux_parameters"), QStringLiteral("aux_parameter"), FVersion,
                    AUXParametersCount(),
                    [this](const IMementoPtr& item, int i) { item->PutInteger(kValue, GetAUXParameters(i)); });
         WriteGroup(node, QStringLiteral("plc_parameters"), QStringLiteral("plc_parameter"), FVersion,
-                   PLCParametersCount(),
-                   [this](const IMementoPtr& item, int i) { PutExactDouble(item, FPLCParameters[std::size_t(i)]); });
+                   PLCParametersCount(), [this](const IMementoPtr& item, int i) {
+                       PutExactDouble(item, FPLCParameters[std::size_t(i)]);
+                   });
         WriteGroup(node, QStringLiteral("rtcp_parameters"), QStringLiteral("rtcp_parameter"), FVersion,
-                   RTCPParametersCount(),
-                   [this](const IMementoPtr& item, int i) { PutExactDouble(item, FRTCPParameters[std::size_t(i)]); });
-        WriteGroup(node, QStringLiteral("scan_laser_linearization_ps"), QStringLiteral("scan_laser_linearization_p"),
-                   FVersion, ScanLaserLinearizationPsCount(),
-                   [this](const IMementoPtr& item, int i) { item->PutInteger(kValue, GetScanLaserLinearizationPs(i)); });
-        WriteGroup(node, QStringLiteral("scan_laser_linearization_ms"), QStringLiteral("scan_laser_linearization_m"),
-                   FVersion, ScanLaserLinearizationMsCount(),
-                   [this](const IMementoPtr& item, int i) { item->PutInteger(kValue, GetScanLaserLinearizationMs(i)); });
+                   RTCPParametersCount(), [this](const IMementoPtr& item, int i) {
+                       PutExactDouble(item, FRTCPParameters[std::size_t(i)]);
+                   });
+        WriteGroup(node, QStringLiteral("scan_laser_linearization_ps"),
+                   QStringLiteral("scan_laser_linearization_p"), FVersion, ScanLaserLinearizationPsCount(),
+                   [this](const IMementoPtr& item, int i) {
+                       item->PutInteger(kValue, GetScanLaserLinearizationPs(i));
+                   });
+        WriteGroup(node, QStringLiteral("scan_laser_linearization_ms"),
+                   QStringLiteral("scan_laser_linearization_m"), FVersion, ScanLaserLinearizationMsCount(),
+                   [this](const IMementoPtr& item, int i) {
+                       item->PutInteger(kValue, GetScanLaserLinearizationMs(i));
+                   });
         return true;
     } catch (...) {
         return false;
@@ -173,7 +183,9 @@ bool TControllerSettings::ReadMemento(const IMementoPtr& Memento) {
     }
 
     auto doubleInto = [](std::vector<double>& array) {
-        return [&array](const IMementoPtr& item, int i) { return item->GetDouble(kValue, array[std::size_t(i)]); };
+        return [&array](const IMementoPtr& item, int i) {
+            return item->GetDouble(kValue, array[std::size_t(i)]);
+        };
     };
     auto wordInto = [](std::vector<uint16_t>& array) {
         return [&array](const IMementoPtr& item, int i) {
@@ -186,19 +198,20 @@ bool TControllerSettings::ReadMemento(const IMementoPtr& Memento) {
     };
     if (!ReadGroup(node, QStringLiteral("advanced_parameters"), QStringLiteral("advanced_parameter"),
                    temp.AdvancedParametersCount(), doubleInto(temp.FAdvancedParameters)) ||
-        !ReadGroup(node, QStringLiteral("aux_parameters"), QStringLiteral("aux_parameter"), temp.AUXParametersCount(),
-                   wordInto(temp.FAUXParameters)) ||
-        !ReadGroup(node, QStringLiteral("plc_parameters"), QStringLiteral("plc_parameter"), temp.PLCParametersCount(),
-                   doubleInto(temp.FPLCParameters)) ||
+        !ReadGroup(node, QStringLiteral("aux_parameters"), QStringLiteral("aux_parameter"),
+                   temp.AUXParametersCount(), wordInto(temp.FAUXParameters)) ||
+        !ReadGroup(node, QStringLiteral("plc_parameters"), QStringLiteral("plc_parameter"),
+                   temp.PLCParametersCount(), doubleInto(temp.FPLCParameters)) ||
         !ReadGroup(node, QStringLiteral("rtcp_parameters"), QStringLiteral("rtcp_parameter"),
                    temp.RTCPParametersCount(), doubleInto(temp.FRTCPParameters)) ||
-        !ReadGroup(node, QStringLiteral("scan_laser_linearization_ps"), QStringLiteral("scan_laser_linearization_p"),
-                   temp.ScanLaserLinearizationPsCount(),
+        !ReadGroup(node, QStringLiteral("scan_laser_linearization_ps"),
+                   QStringLiteral("scan_laser_linearization_p"), temp.ScanLaserLinearizationPsCount(),
                    [&temp](const IMementoPtr& item, int i) {
                        return item->GetInteger(kValue, temp.FScanLaserLinearizationPs[std::size_t(i)]);
                    }) ||
-        !ReadGroup(node, QStringLiteral("scan_laser_linearization_ms"), QStringLiteral("scan_laser_linearization_m"),
-                   temp.ScanLaserLinearizationMsCount(), wordInto(temp.FScanLaserLinearizationMs)))
+        !ReadGroup(node, QStringLiteral("scan_laser_linearization_ms"),
+                   QStringLiteral("scan_laser_linearization_m"), temp.ScanLaserLinearizationMsCount(),
+                   wordInto(temp.FScanLaserLinearizationMs)))
         return false;
 
     Assign(temp);
@@ -211,7 +224,8 @@ QString TControllerSettings::GetBackupFileName(const QString& FileName) const {
     const QString name = QFileInfo(FileName).fileName();
     if (name.isEmpty())
         return QString();
-    return FBackupPath.endsWith(QLatin1Char('/')) ? FBackupPath + name : FBackupPath + QLatin1Char('/') + name;
+    return FBackupPath.endsWith(QLatin1Char('/')) ? FBackupPath + name
+                                                  : FBackupPath + QLatin1Char('/') + name;
 }
 
 bool TControllerSettings::ReadSettingsFile(const QString& FileName) {

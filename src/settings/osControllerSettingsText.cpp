@@ -30,8 +30,9 @@ bool TControllerSettings::SetValueAsText(int Index, TUnitsMode UnitsMode, const 
     if (!info)
         return false;
     int64_t raw = 0;
-    if (!ValidateFixedUnitsEntryByMode(UnitsMode, Text, QString(QChar::fromLatin1(info->Size)), QString(info->Min),
-                                       QString(info->Max), DecimalsOf(*info), info->Units, raw))
+    if (!ValidateFixedUnitsEntryByMode(UnitsMode, Text, QString(QChar::fromLatin1(info->Size)),
+                                       QString(info->Min), QString(info->Max), DecimalsOf(*info), info->Units,
+                                       raw))
         return false;
     // The check keeps the value inside the row's bounds or its type letter's limits;
     // a bound text wider than 32 bits must still not wrap around.

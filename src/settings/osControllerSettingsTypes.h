@@ -4,15 +4,15 @@
 
 #include "osUnitsTypes.h"
 
+#include <cstdint>
 #include <QLatin1String>
 #include <QString>
-#include <cstdint>
 #include <vector>
 
 // One parameter. The definition comes from the version's table and points into its
 // constant data (no copy per row); only Value changes at run time.
 struct TControllerSettingsInfo {
-    char Size = 'L';     // 'B', 'W', 'L' signed 8, 16, 32 bits; 'F' flag
+    char Size = 'L';      // 'B', 'W', 'L' signed 8, 16, 32 bits; 'F' flag
     QLatin1String Name;   // unique within a table; the key of every by-name access
     QLatin1String Symbol; // reserve slot the board and the file know the row by; mostly empty
     QLatin1String Min;    // raw bounds as decimal text; empty: the limits of the type letter

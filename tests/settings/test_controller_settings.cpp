@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QString>
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <QString>
 #include <random>
 #include <string>
 #include <thread>
@@ -129,15 +129,32 @@ TEST(ControllerSettings, RowDefinitionsOfTheCurrentTable) {
 
 TEST(ControllerSettings, EveryAxisBlockFollowsTheTemplate) {
     const std::pair<const char*, char> common[] = {
-        {"Pulse", 'L'}, {"Measure", 'L'}, {"MaxVelocity", 'L'}, {"Acceleration", 'L'}, {"JogAcceleration", 'L'},
-        {"JogDeceleration", 'L'}, {"HomingAcceleration", 'L'}, {"HomingDeceleration", 'L'}, {"MinLimit", 'L'},
-        {"MaxLimit", 'L'}, {"HomeSequence", 'B'}, {"HomeMode", 'B'}, {"HomeDirection", 'B'}, {"HomeOffset", 'L'},
-        {"HomePosition", 'L'}, {"HomeVelocity", 'L'}, {"HomingPushingPosition", 'L'}, {"HomingPushingOutNum", 'W'},
-        {"HomingIndexInputNum", 'W'}, {"DirHoldTime", 'L'}, {"NegateDirSignal", 'F'}, {"NegateStepSignal", 'F'},
+        {"Pulse", 'L'},
+        {"Measure", 'L'},
+        {"MaxVelocity", 'L'},
+        {"Acceleration", 'L'},
+        {"JogAcceleration", 'L'},
+        {"JogDeceleration", 'L'},
+        {"HomingAcceleration", 'L'},
+        {"HomingDeceleration", 'L'},
+        {"MinLimit", 'L'},
+        {"MaxLimit", 'L'},
+        {"HomeSequence", 'B'},
+        {"HomeMode", 'B'},
+        {"HomeDirection", 'B'},
+        {"HomeOffset", 'L'},
+        {"HomePosition", 'L'},
+        {"HomeVelocity", 'L'},
+        {"HomingPushingPosition", 'L'},
+        {"HomingPushingOutNum", 'W'},
+        {"HomingIndexInputNum", 'W'},
+        {"DirHoldTime", 'L'},
+        {"NegateDirSignal", 'F'},
+        {"NegateStepSignal", 'F'},
     };
     const std::pair<const char*, char> origin[] = {
-        {"AxisOriginMode", 'B'}, {"AxisOriginX", 'L'}, {"AxisOriginY", 'L'}, {"AxisOriginZ", 'L'},
-        {"MotionMode", 'B'},     {"AxisConvention", 'F'}, {"ParallelTo", 'B'}, {"WrappedRotary", 'F'},
+        {"AxisOriginMode", 'B'}, {"AxisOriginX", 'L'},    {"AxisOriginY", 'L'}, {"AxisOriginZ", 'L'},
+        {"MotionMode", 'B'},     {"AxisConvention", 'F'}, {"ParallelTo", 'B'},  {"WrappedRotary", 'F'},
     };
     const std::pair<char, int> blocks[] = {{'X', 21},  {'Y', 43},  {'Z', 65},  {'A', 87}, {'B', 117},
                                            {'C', 147}, {'U', 177}, {'V', 207}, {'W', 237}};
@@ -175,7 +192,8 @@ TEST(ControllerSettings, LookupIsExactAndUnknownNamesChangeNothing) {
     EXPECT_EQ(settings.GetIndex(QStringLiteral("XPulse")), settings.GetIndex("XPulse"));
 
     const uint32_t before = settings.CRC32();
-    for (const char* name : {"enableEV715", "EnableEV715 ", "EnableEV71", "", "ExtraData01", "Enable\xC3\xA9V715"}) {
+    for (const char* name :
+         {"enableEV715", "EnableEV715 ", "EnableEV71", "", "ExtraData01", "Enable\xC3\xA9V715"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(settings.GetIndex(name), -1);
         EXPECT_EQ(settings.GetIndex(QString::fromUtf8(name)), -1);

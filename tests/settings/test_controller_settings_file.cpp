@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
-#include <QDir>
-#include <QFile>
-#include <QString>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <QDir>
+#include <QFile>
+#include <QString>
 #include <random>
 
 namespace {
@@ -157,7 +157,8 @@ TEST(ControllerSettingsFile, DoublesAreWrittenInTheirShortestExactForm) {
     settings.SetRTCPParameters(0, std::numeric_limits<double>::quiet_NaN());
     ASSERT_TRUE(settings.SaveToFile(file));
     const QString text = ReadAll(file);
-    EXPECT_TRUE(text.contains(QStringLiteral("id=\"1\" value=\"0.30000000000000004\""))) << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("id=\"1\" value=\"0.30000000000000004\"")))
+        << text.left(200).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("id=\"2\" value=\"0.3\"")));
     EXPECT_TRUE(text.contains(QStringLiteral("value=\"0.3333333333333333\"")));
 
@@ -174,38 +175,50 @@ struct BrokenCase {
 };
 
 // A valid file of a version without arrays around the part under test.
-#define ZC_V4(INFOS) "<controller_settings_root><controller_settings version=\"1\">" INFOS "</controller_settings></controller_settings_root>"
-#define ZC_V12_GROUPS(AUX, MS)                                                                              \
-    "<controller_settings_root><controller_settings><infos version=\"12\"><info name=\"XPulse\" value=\"5\"/>" \
-    "</infos><advanced_parameters/>" AUX "<plc_parameters/><rtcp_parameters/><scan_laser_linearization_ps/>" MS   \
+#define ZC_V4(INFOS)                                                                                         \
+    "<controller_settings_root><controller_settings version=\"1\">" INFOS                                    \
+    "</controller_settings></controller_settings_root>"
+#define ZC_V12_GROUPS(AUX, MS)                                                                               \
+    "<controller_settings_root><controller_settings><infos version=\"12\"><info name=\"XPulse\" "            \
+    "value=\"5\"/>"                                                                                          \
+    "</infos><advanced_parameters/>" AUX                                                                     \
+    "<plc_parameters/><rtcp_parameters/><scan_laser_linearization_ps/>" MS                                   \
     "</controller_settings></controller_settings_root>"
 
 const BrokenCase kBroken[] = {
     {"not xml", "this is not a settings file"},
     {"unclosed element", "<controller_settings_root><controller_settings>"},
-    {"wrong root", "<settings><controller_settings><infos version=\"4\"><info name=\"XPulse\" value=\"5\"/></infos>"
-                   "</controller_settings></settings>"},
+    {"wrong root",
+     "<settings><controller_settings><infos version=\"4\"><info name=\"XPulse\" value=\"5\"/></infos>"
+     "</controller_settings></settings>"},
     {"no controller_settings", "<controller_settings_root/>"},
-    {"layout version 2", "<controller_settings_root><controller_settings version=\"2\"><infos version=\"4\">"
-                         "<info name=\"XPulse\" value=\"5\"/></infos></controller_settings></controller_settings_root>"},
-    {"layout version text", "<controller_settings_root><controller_settings version=\"one\"><infos version=\"4\">"
-                            "<info name=\"XPulse\" value=\"5\"/></infos></controller_settings></controller_settings_root>"},
+    {"layout version 2",
+     "<controller_settings_root><controller_settings version=\"2\"><infos version=\"4\">"
+     "<info name=\"XPulse\" value=\"5\"/></infos></controller_settings></controller_settings_root>"},
+    {"layout version text",
+     "<controller_settings_root><controller_settings version=\"one\"><infos version=\"4\">"
+     "<info name=\"XPulse\" value=\"5\"/></infos></controller_settings></controller_settings_root>"},
     {"no infos", ZC_V4("")},
     {"infos version 0", ZC_V4("<infos version=\"0\"><info name=\"XPulse\" value=\"5\"/></infos>")},
     {"infos version 13", ZC_V4("<infos version=\"13\"><info name=\"XPulse\" value=\"5\"/></infos>")},
     {"infos without info", ZC_V4("<infos version=\"4\"/>")},
-    {"info without name", ZC_V4("<infos version=\"4\"><info name=\"XPulse\" value=\"5\"/><info value=\"5\"/></infos>")},
+    {"info without name",
+     ZC_V4("<infos version=\"4\"><info name=\"XPulse\" value=\"5\"/><info value=\"5\"/></infos>")},
     {"known row without value", ZC_V4("<infos version=\"4\"><info name=\"XPulse\"/></infos>")},
-    {"known row with text value", ZC_V4("<infos version=\"4\"><info name=\"XPulse\" value=\"five\"/></infos>")},
-    {"known row value beyond 32 bits", ZC_V4("<infos version=\"4\"><info name=\"XPulse\" value=\"4294967296\"/></infos>")},
+    {"known row with text value",
+     ZC_V4("<infos version=\"4\"><info name=\"XPulse\" value=\"five\"/></infos>")},
+    {"known row value beyond 32 bits",
+     ZC_V4("<infos version=\"4\"><info name=\"XPulse\" value=\"4294967296\"/></infos>")},
     {"array group missing", ZC_V12_GROUPS("<aux_parameters/>", "")},
     {"item without id", ZC_V12_GROUPS("<aux_parameters><aux_parameter value=\"1\"/></aux_parameters>",
                                       "<scan_laser_linearization_ms/>")},
     {"item without value", ZC_V12_GROUPS("<aux_parameters><aux_parameter id=\"1\"/></aux_parameters>",
                                          "<scan_laser_linearization_ms/>")},
     {"double item with text value",
-     "<controller_settings_root><controller_settings><infos version=\"12\"><info name=\"XPulse\" value=\"5\"/>"
-     "</infos><advanced_parameters><advanced_parameter id=\"3\" value=\"x\"/></advanced_parameters><aux_parameters/>"
+     "<controller_settings_root><controller_settings><infos version=\"12\"><info name=\"XPulse\" "
+     "value=\"5\"/>"
+     "</infos><advanced_parameters><advanced_parameter id=\"3\" "
+     "value=\"x\"/></advanced_parameters><aux_parameters/>"
      "<plc_parameters/><rtcp_parameters/><scan_laser_linearization_ps/><scan_laser_linearization_ms/>"
      "</controller_settings></controller_settings_root>"},
 };
@@ -234,17 +247,18 @@ TEST(ControllerSettingsFile, ToleratedDeviations) {
     const QString file = dir + QStringLiteral("/settings.xml");
     // Root "controller_settings" itself, no layout version, unknown names, items out of
     // range, a 16-bit element given as 65535 and as -1.
-    WriteAll(file, QStringLiteral(
-                       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<controller_settings><infos version=\"12\">"
-                       "<info name=\"NoSuchRow\"/><info name=\"XPulse\" value=\"5\"/>"
-                       "<info name=\"ExtraData02\" value=\"250\"/></infos>"
-                       "<advanced_parameters><advanced_parameter id=\"151\" value=\"9\"/></advanced_parameters>"
-                       "<aux_parameters><aux_parameter id=\"0\" value=\"9\"/><aux_parameter id=\"33\" value=\"9\"/>"
-                       "<aux_parameter id=\"1\" value=\"65535\"/><aux_parameter id=\"2\" value=\"-1\"/>"
-                       "<aux_parameter id=\"32\" value=\"70000\"/></aux_parameters>"
-                       "<plc_parameters/><rtcp_parameters/><scan_laser_linearization_ps/>"
-                       "<scan_laser_linearization_ms><scan_laser_linearization_m id=\"20\" value=\"65535\"/>"
-                       "</scan_laser_linearization_ms></controller_settings>"));
+    WriteAll(file,
+             QStringLiteral(
+                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<controller_settings><infos version=\"12\">"
+                 "<info name=\"NoSuchRow\"/><info name=\"XPulse\" value=\"5\"/>"
+                 "<info name=\"ExtraData02\" value=\"250\"/></infos>"
+                 "<advanced_parameters><advanced_parameter id=\"151\" value=\"9\"/></advanced_parameters>"
+                 "<aux_parameters><aux_parameter id=\"0\" value=\"9\"/><aux_parameter id=\"33\" value=\"9\"/>"
+                 "<aux_parameter id=\"1\" value=\"65535\"/><aux_parameter id=\"2\" value=\"-1\"/>"
+                 "<aux_parameter id=\"32\" value=\"70000\"/></aux_parameters>"
+                 "<plc_parameters/><rtcp_parameters/><scan_laser_linearization_ps/>"
+                 "<scan_laser_linearization_ms><scan_laser_linearization_m id=\"20\" value=\"65535\"/>"
+                 "</scan_laser_linearization_ms></controller_settings>"));
     TControllerSettings settings;
     ASSERT_TRUE(settings.LoadFromFile(file));
     EXPECT_EQ(settings.GetValueByName("XPulse"), 5);
@@ -334,7 +348,8 @@ TEST(ControllerSettingsFile, EmbeddedElementRoundTrip) {
     Randomise(written, 33);
     const IMementoPtr info = CreateMemento(QStringLiteral("compile_info"));
     ASSERT_TRUE(info);
-    info->CreateChild(QStringLiteral("program"))->PutString(QStringLiteral("name"), QStringLiteral("part.ngc"));
+    info->CreateChild(QStringLiteral("program"))
+        ->PutString(QStringLiteral("name"), QStringLiteral("part.ngc"));
     ASSERT_TRUE(written.SaveToMemento(info));
     EXPECT_FALSE(written.SaveToMemento(nullptr));
 

@@ -31,52 +31,129 @@ struct FixtureCase {
 
 const FixtureCase kFixtures[] = {
     {1,
-     {{"MachineType", 0},           {"KinematicsModel", 0},       {"XAxisType", 1},
-      {"YAxisType", 1},             {"ZAxisType", 1},             {"AAxisType", 0},
-      {"UAxisType", 0},             {"XAcceleration", 250000},    {"XJogAcceleration", 250000},
-      {"XJogDeceleration", 250000}, {"XHomingAcceleration", 250000}, {"XHomingDeceleration", 250000},
-      {"YJogAcceleration", 500000}, {"XHomeMode", 3},             {"XHomeSequence", 3},
-      {"YHomeMode", 0},             {"YHomeSequence", 0},         {"YHomingPushingPosition", 0},
-      {"ZHomeMode", 1},             {"ZHomeSequence", 0},         {"ZHomingPushingPosition", 0},
-      {"AAxisConvention", 1},       {"BAxisConvention", 0},       {"CAxisConvention", 1},
-      {"JogControllerType", 2},     {"EStop1InputNum", 11},       {"EStop1InputLogic", 1},
-      {"EStop2InputNum", 19},       {"LimitInputNum", 10},        {"PauseInputNum", 9},
-      {"ScanProbeAxis", 2},         {"ScanLaserAxis", 2},         {"ToolChangeType", 0},
-      {"AAxisOriginMode", 0},       {"OverrideMode", 0},          {"FastOverrideControlMode", 1},
+     {{"MachineType", 0},
+      {"KinematicsModel", 0},
+      {"XAxisType", 1},
+      {"YAxisType", 1},
+      {"ZAxisType", 1},
+      {"AAxisType", 0},
+      {"UAxisType", 0},
+      {"XAcceleration", 250000},
+      {"XJogAcceleration", 250000},
+      {"XJogDeceleration", 250000},
+      {"XHomingAcceleration", 250000},
+      {"XHomingDeceleration", 250000},
+      {"YJogAcceleration", 500000},
+      {"XHomeMode", 3},
+      {"XHomeSequence", 3},
+      {"YHomeMode", 0},
+      {"YHomeSequence", 0},
+      {"YHomingPushingPosition", 0},
+      {"ZHomeMode", 1},
+      {"ZHomeSequence", 0},
+      {"ZHomingPushingPosition", 0},
+      {"AAxisConvention", 1},
+      {"BAxisConvention", 0},
+      {"CAxisConvention", 1},
+      {"JogControllerType", 2},
+      {"EStop1InputNum", 11},
+      {"EStop1InputLogic", 1},
+      {"EStop2InputNum", 19},
+      {"LimitInputNum", 10},
+      {"PauseInputNum", 9},
+      {"ScanProbeAxis", 2},
+      {"ScanLaserAxis", 2},
+      {"ToolChangeType", 0},
+      {"AAxisOriginMode", 0},
+      {"OverrideMode", 0},
+      {"FastOverrideControlMode", 1},
       {"FeedOverrideControlMode", 1}}},
     {2,
-     {{"XAxisType", 1},           {"YAxisType", 1},               {"ZAxisType", 0},
-      {"OptionalStopInputNum", 7}, {"OptionalStopInputLogic", 1},   {"DriverEnableInputNum", 4},
-      {"XDriverEnableInputLogic", 1}, {"PTorchEnabled", 1},         {"PTorchArcOkInputNum", 6},
-      {"PTorchControlStateOutNum", 3}, {"SpindleNotReadyInputNum", 12}, {"XHomeMode", 3},
-      {"XHomeSequence", 1},         {"YHomeMode", 3},               {"YHomeSequence", 0}}},
+     {{"XAxisType", 1},
+      {"YAxisType", 1},
+      {"ZAxisType", 0},
+      {"OptionalStopInputNum", 7},
+      {"OptionalStopInputLogic", 1},
+      {"DriverEnableInputNum", 4},
+      {"XDriverEnableInputLogic", 1},
+      {"PTorchEnabled", 1},
+      {"PTorchArcOkInputNum", 6},
+      {"PTorchControlStateOutNum", 3},
+      {"SpindleNotReadyInputNum", 12},
+      {"XHomeMode", 3},
+      {"XHomeSequence", 1},
+      {"YHomeMode", 3},
+      {"YHomeSequence", 0}}},
     {3,
-     {{"KinematicsModel", 1}, {"ZAxisType", 1}, {"AAxisType", 2}, {"BAxisType", 0}, {"SpindleOverrideMax", 250},
-      {"XHomeMode", 3}, {"XHomeSequence", 4}, {"PTorchHeightControlVelocityMax", 40}}},
+     {{"KinematicsModel", 1},
+      {"ZAxisType", 1},
+      {"AAxisType", 2},
+      {"BAxisType", 0},
+      {"SpindleOverrideMax", 250},
+      {"XHomeMode", 3},
+      {"XHomeSequence", 4},
+      {"PTorchHeightControlVelocityMax", 40}}},
     {4,
-     {{"KinematicsModel", 1}, {"AAxisType", 4}, {"BAxisType", 2}, {"CAxisType", 0}, {"AAxisConvention", 0},
-      {"BAxisConvention", 1}, {"SDriverEnableInputNum", 16}}},
+     {{"KinematicsModel", 1},
+      {"AAxisType", 4},
+      {"BAxisType", 2},
+      {"CAxisType", 0},
+      {"AAxisConvention", 0},
+      {"BAxisConvention", 1},
+      {"SDriverEnableInputNum", 16}}},
     {5,
-     {{"AAxisType", 2}, {"BAxisType", 2}, {"CAxisType", 4}, {"PTorchArcOkInputNum", 14},
-      {"PTorchControlStateOutNum", 15}, {"ToolChangeType", 0}, {"XHomeMode", 0}, {"XHomingPushingOutNum", 0},
+     {{"AAxisType", 2},
+      {"BAxisType", 2},
+      {"CAxisType", 4},
+      {"PTorchArcOkInputNum", 14},
+      {"PTorchControlStateOutNum", 15},
+      {"ToolChangeType", 0},
+      {"XHomeMode", 0},
+      {"XHomingPushingOutNum", 0},
       {"AAxisConvention", 0}}},
     {6,
-     {{"XAxisType", 1}, {"YAxisType", 0}, {"ZAxisType", 0}, {"AAxisType", 5}, {"BAxisType", 0}, {"CAxisType", 0},
-      {"UAxisType", 0}, {"ScanLaserMeasureCenter", 12345}, {"PTorchHeightControlAutoDisableVelocity", 30},
-      {"PTorchAntiCollInputNum", 8}, {"XHomeMode", 1}, {"XHomeSequence", 0}}},
+     {{"XAxisType", 1},
+      {"YAxisType", 0},
+      {"ZAxisType", 0},
+      {"AAxisType", 5},
+      {"BAxisType", 0},
+      {"CAxisType", 0},
+      {"UAxisType", 0},
+      {"ScanLaserMeasureCenter", 12345},
+      {"PTorchHeightControlAutoDisableVelocity", 30},
+      {"PTorchAntiCollInputNum", 8},
+      {"XHomeMode", 1},
+      {"XHomeSequence", 0}}},
     {7,
-     {{"KinematicsModel", 2}, {"XAxisType", 1}, {"YAxisType", 1}, {"ZAxisType", 1}, {"AAxisType", 4},
-      {"BAxisType", 0}, {"PTorchOutNum", 31}, {"AxesHomingDoneOutNum", 32}, {"AxesHomingInputNum", 33},
-      {"AxesHomingInputLogic", 1}, {"ResumeJobInputNum", 35}, {"ResumeJobInputLogic", 1}}},
+     {{"KinematicsModel", 2},
+      {"XAxisType", 1},
+      {"YAxisType", 1},
+      {"ZAxisType", 1},
+      {"AAxisType", 4},
+      {"BAxisType", 0},
+      {"PTorchOutNum", 31},
+      {"AxesHomingDoneOutNum", 32},
+      {"AxesHomingInputNum", 33},
+      {"AxesHomingInputLogic", 1},
+      {"ResumeJobInputNum", 35},
+      {"ResumeJobInputLogic", 1}}},
     {8,
-     {{"PTorchOutNum", 17}, {"ScanProbeApproachVelocity", 222}, {"XHomeMode", 5}, {"AAxisOriginMode", 0},
-      {"ScanProbeAccDecOverride", 80}, {"ScanLaserAccDecOverride", 80}}},
+     {{"PTorchOutNum", 17},
+      {"ScanProbeApproachVelocity", 222},
+      {"XHomeMode", 5},
+      {"AAxisOriginMode", 0},
+      {"ScanProbeAccDecOverride", 80},
+      {"ScanLaserAccDecOverride", 80}}},
     {9, {{"EnableEV715", 1}, {"ResumeStopInputNum", 23}, {"ReadyToResumeStopOutNum", 24}}},
     {10, {{"PTorchArcOkInputNum", 5}, {"ScanLaserAnalogFilterTime", 40}, {"ScanProbeDetachVelocity", 333}}},
     {11,
-     {{"PTorchHeightControlAutoDisableVelocity", 25}, {"PTorchHeightControlRegulationTime", 0},
-      {"PTorchHeightControlMode", 2}, {"PTorchMaxPower", 900}, {"PTorchHeightControlVoltageBandwidthA", 33},
-      {"SpindleMaxSpeed", 24000}, {"PTorchEnabled", 1}}},
+     {{"PTorchHeightControlAutoDisableVelocity", 25},
+      {"PTorchHeightControlRegulationTime", 0},
+      {"PTorchHeightControlMode", 2},
+      {"PTorchMaxPower", 900},
+      {"PTorchHeightControlVoltageBandwidthA", 33},
+      {"SpindleMaxSpeed", 24000},
+      {"PTorchEnabled", 1}}},
 };
 
 TEST(ControllerSettingsMigration, EachOlderFileMigratesIntoTheCurrentSet) {
@@ -135,9 +212,10 @@ TEST(ControllerSettingsMigration, OldSetsKeepNoReserveSlotRowsTwice) {
     EXPECT_EQ(v6.GetIndexBySymbol(u"ExtraData01"), -1);
     // Every name the older readers use is in their tables.
     const std::pair<int, const char*> names[] = {
-        {1, "AxisNumber"},       {1, "ADisableRotation"}, {1, "M90OutNum"},          {2, "OptionaStopInputNum"},
-        {2, "ArcOkInputNum"},    {3, "M62P1OutNum"},      {3, "SpindelOverrideMax"}, {4, "ARotaryMode"},
-        {5, "TorchArcOkInputNum"}, {6, "XAxisEnabled"},   {6, "ProbeAnalogFilterTime"}, {7, "PlasmaTorchOutNum"},
+        {1, "AxisNumber"},          {1, "ADisableRotation"},      {1, "M90OutNum"},
+        {2, "OptionaStopInputNum"}, {2, "ArcOkInputNum"},         {3, "M62P1OutNum"},
+        {3, "SpindelOverrideMax"},  {4, "ARotaryMode"},           {5, "TorchArcOkInputNum"},
+        {6, "XAxisEnabled"},        {6, "ProbeAnalogFilterTime"}, {7, "PlasmaTorchOutNum"},
     };
     TControllerSettings old;
     for (const auto& [version, name] : names) {
@@ -155,7 +233,8 @@ struct HomingCase {
 
 TEST(ControllerSettingsMigration, HomingRecodedFromTheOldSequence) {
     const HomingCase cases[] = {
-        {0, 0, 0, 0}, {1, 3, 0, 500}, {4, 3, 3, 500}, {6, 3, 5, 500}, {7, 1, 0, 0}, {9, 1, 0, 0}, {-1, 1, 0, 0},
+        {0, 0, 0, 0}, {1, 3, 0, 500}, {4, 3, 3, 500}, {6, 3, 5, 500},
+        {7, 1, 0, 0}, {9, 1, 0, 0},   {-1, 1, 0, 0},
     };
     for (const HomingCase& c : cases) {
         SCOPED_TRACE(c.sequence);
@@ -178,7 +257,7 @@ struct StructureCase {
     int32_t axisNumber;
     int32_t rotaryFlag; // A, B and C flags all set to this
     int32_t kinematics;
-    int32_t types[6];   // X, Y, Z, A, B, C
+    int32_t types[6]; // X, Y, Z, A, B, C
 };
 
 TEST(ControllerSettingsMigration, MachineStructureFromTheAxisCount) {
@@ -212,7 +291,7 @@ TEST(ControllerSettingsMigration, MachineStructureFromTheAxisCount) {
 
 struct KinematicsCase {
     int32_t kinematics;
-    int32_t source; // every source axis type (stored one lower in versions 6 and 7)
+    int32_t source;   // every source axis type (stored one lower in versions 6 and 7)
     int32_t types[9]; // X, Y, Z, A, B, C, U, V, W
 };
 
@@ -228,8 +307,8 @@ TEST(ControllerSettingsMigration, AxisTypesOfVersionsSixAndSevenByKinematics) {
     const char axes[] = "XYZABCUVW";
     for (int version : {6, 7}) {
         for (const KinematicsCase& c : cases) {
-            SCOPED_TRACE(std::to_string(version) + " kinematics " + std::to_string(c.kinematics) + " source " +
-                         std::to_string(c.source));
+            SCOPED_TRACE(std::to_string(version) + " kinematics " + std::to_string(c.kinematics) +
+                         " source " + std::to_string(c.source));
             TControllerSettings source;
             source.SetVersion(version);
             source.SetValueByName("KinematicsModel", c.kinematics);

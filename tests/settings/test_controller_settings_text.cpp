@@ -19,8 +19,8 @@ struct TextCase {
 
 TEST(ControllerSettingsText, ValuesShownWithTheirDecimalsAndUnits) {
     const TextCase cases[] = {
-        {"XMeasure", 12345, unmdMM, "12.345"},  // length, 3 decimals
-        {"XMeasure", 12345, unmdINCH, "0.486"}, // 12.345 mm in inches, one decimal more, trimmed
+        {"XMeasure", 12345, unmdMM, "12.345"},   // length, 3 decimals
+        {"XMeasure", 12345, unmdINCH, "0.486"},  // 12.345 mm in inches, one decimal more, trimmed
         {"AMeasure", 12345, unmdINCH, "12.345"}, // angles never convert
         {"XPulse", 400, unmdINCH, "400"},        // plain number
     };
@@ -28,7 +28,8 @@ TEST(ControllerSettingsText, ValuesShownWithTheirDecimalsAndUnits) {
     for (const TextCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.text);
         settings.SetValueByName(c.name, c.value);
-        EXPECT_EQ(settings.GetValueAsTextByName(QString::fromLatin1(c.name), c.mode), QString::fromLatin1(c.text));
+        EXPECT_EQ(settings.GetValueAsTextByName(QString::fromLatin1(c.name), c.mode),
+                  QString::fromLatin1(c.text));
     }
     EXPECT_TRUE(settings.GetValueAsTextByName(u"NoSuchRow", unmdMM).isEmpty());
 }
@@ -44,21 +45,22 @@ TEST(ControllerSettingsText, AcceptedEntriesStoreTheRawValue) {
     const EntryCase cases[] = {
         {"XPulse", unmdMM, "2*(3+4)", 14},
         {"XMaxLimit", unmdMM, "12.5", 12500},
-        {"XMaxLimit", unmdINCH, "1", 25400}, // 1 in = 25.4 mm, 3 decimals
-        {"AMaxLimit", unmdINCH, "1", 1000},  // degrees stay degrees
+        {"XMaxLimit", unmdINCH, "1", 25400},                 // 1 in = 25.4 mm, 3 decimals
+        {"AMaxLimit", unmdINCH, "1", 1000},                  // degrees stay degrees
         {"JogAnalogUpperThreshold", unmdMM, "12.345", 1234}, // 2 decimals, rounded
     };
     for (const EntryCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.text);
         TControllerSettings settings;
-        EXPECT_TRUE(settings.SetValueAsTextByName(QString::fromLatin1(c.name), c.mode, QString::fromLatin1(c.text)));
+        EXPECT_TRUE(
+            settings.SetValueAsTextByName(QString::fromLatin1(c.name), c.mode, QString::fromLatin1(c.text)));
         EXPECT_EQ(settings.GetValueByName(c.name), c.stored);
     }
 }
 
 TEST(ControllerSettingsText, RefusedEntriesKeepTheValueAndShowWhy) {
     const std::pair<const char*, const char*> cases[] = {
-        {"0", "Entered value out of bounds"},       // XPulse: 1 to 999999
+        {"0", "Entered value out of bounds"}, // XPulse: 1 to 999999
         {"1000000", "Entered value out of bounds"},
         {"abc", "Invalid data format"},
         {"1,5", "Invalid data format"},
