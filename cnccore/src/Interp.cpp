@@ -2637,6 +2637,8 @@ int Compiler::Init(const char* parametersFile, const char* toolsFile, const char
   axesMask_ = axesMask & 63u;
   initialParams_ = std::move(params);
   initialTools_ = std::move(tools);
+  params_ = initialParams_; // what GetGcodeParameter answers before a compile
+  tools_ = initialTools_;
   systemNames_.clear();
   initialised_ = true;
   return 0;
@@ -2666,8 +2668,7 @@ int Compiler::SetUserMacroDirectory(const char* folder) {
 bool Compiler::GetParameter(int index, double& value) const {
   if (!initialised_ || !zcparams::IsValidNumber(index))
     return false;
-  value = params_.value.empty() ? initialParams_.value[static_cast<size_t>(index)]
-                                : params_.value[static_cast<size_t>(index)];
+  value = params_.value[static_cast<size_t>(index)];
   return true;
 }
 

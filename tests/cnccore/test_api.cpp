@@ -83,6 +83,20 @@ TEST(Init, FailuresAnswerTheirCodes) {
   EXPECT_EQ(count, 0);
 }
 
+TEST(Init, ParametersReadBeforeAnyCompile) {
+  ResetOptions();
+  std::string dir = FreshDir();
+  WriteFile(dir + "/board.par", "4321 7.250000\r\n5106 20.000000\r\n5221 1.000000\r\n");
+  WriteFile(dir + "/board.tol", DefaultTools());
+  ASSERT_EQ(ZelvaneCncCompilerInit((dir + "/board.par").c_str(), (dir + "/board.tol").c_str(), "", "", "", 7), 0);
+  double v = 0;
+  ASSERT_EQ(ZelvaneCncCompilerGetGcodeParameter(4321, &v), 0);
+  EXPECT_EQ(v, 7.25);
+  // space values in millimetres whatever the file's units
+  ASSERT_EQ(ZelvaneCncCompilerGetGcodeParameter(5221, &v), 0);
+  EXPECT_DOUBLE_EQ(v, 25.4);
+}
+
 TEST(Logs, CanonicalLogAndErrorLogAndHexDump) {
   ResetOptions();
   std::string dir = FreshDir();
