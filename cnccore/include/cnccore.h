@@ -19,22 +19,22 @@ extern "C" {
 
 // Results of Init and CompileFromFile.
 enum {
-  ZC_COMPILE_OK = 0,
-  ZC_COMPILE_ERROR = 1,
-  ZC_COMPILE_ABORTED = 2,
-  ZC_COMPILE_DATA_REQUEST = 100,
-  ZC_FAIL_GENERIC = -1,
-  ZC_FAIL_MACROS_FOLDER = -2,
-  ZC_FAIL_OPEN_PARAMETERS = -3,
-  ZC_FAIL_OPEN_TOOLS = -4,
-  ZC_FAIL_OPEN_CANON_LOG = -5,
-  ZC_FAIL_OPEN_ERROR_LOG = -6,
-  ZC_FAIL_LOAD_PARAMETERS = -8,
-  ZC_FAIL_LOAD_TOOLS = -9,
-  ZC_FAIL_OPEN_OUTPUT = -10,
-  ZC_FAIL_SAVE_PARAMETERS = -11,
-  ZC_FAIL_COMPULSORY_FILE = -12,
-  ZC_FAIL_SAVE_TOOLS = -13
+    ZC_COMPILE_OK = 0,
+    ZC_COMPILE_ERROR = 1,
+    ZC_COMPILE_ABORTED = 2,
+    ZC_COMPILE_DATA_REQUEST = 100,
+    ZC_FAIL_GENERIC = -1,
+    ZC_FAIL_MACROS_FOLDER = -2,
+    ZC_FAIL_OPEN_PARAMETERS = -3,
+    ZC_FAIL_OPEN_TOOLS = -4,
+    ZC_FAIL_OPEN_CANON_LOG = -5,
+    ZC_FAIL_OPEN_ERROR_LOG = -6,
+    ZC_FAIL_LOAD_PARAMETERS = -8,
+    ZC_FAIL_LOAD_TOOLS = -9,
+    ZC_FAIL_OPEN_OUTPUT = -10,
+    ZC_FAIL_SAVE_PARAMETERS = -11,
+    ZC_FAIL_COMPULSORY_FILE = -12,
+    ZC_FAIL_SAVE_TOOLS = -13
 };
 
 // Option kinds of SetParameter.
@@ -44,9 +44,11 @@ ZC_CNCCORE_API int32_t ZelvaneCncCompilerInit(const char* parametersFile, const 
                                               const char* macrosFolder, const char* canonDumpFile,
                                               const char* errorFile, uint32_t axesMask);
 ZC_CNCCORE_API int32_t ZelvaneCncCompilerSetParameter(const char* name, int32_t kind, const char* value);
-ZC_CNCCORE_API int32_t ZelvaneCncCompilerSetGcodeNamedParameter(const char* name, uint32_t type, double value);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerSetGcodeNamedParameter(const char* name, uint32_t type,
+                                                                double value);
 ZC_CNCCORE_API int32_t ZelvaneCncCompilerSetUserMacroDirectory(const char* folder);
-ZC_CNCCORE_API int32_t ZelvaneCncCompilerCompileFromFile(const char* fileName, uint32_t blockDelete, uint32_t startLine);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerCompileFromFile(const char* fileName, uint32_t blockDelete,
+                                                         uint32_t startLine);
 ZC_CNCCORE_API int32_t ZelvaneCncCompilerAbortCompilation(void);
 ZC_CNCCORE_API const int32_t* ZelvaneCncCompilerGetCanonCmdBuffer(int32_t* count);
 ZC_CNCCORE_API int32_t ZelvaneCncCompilerWriteCanonCmdBufferToFile(const char* fileName);
@@ -57,9 +59,11 @@ ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetUserCompileTimeErrorMessage(int32_t 
 ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetEndLineNumber(int32_t* line);
 ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetFirstCommandId(int32_t* id);
 ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetExternalDataCmdCount(void);
-ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetExternalDataRequestInfo(int32_t* id, int32_t* canonCode, int32_t* gcodeLine,
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetExternalDataRequestInfo(int32_t* id, int32_t* canonCode,
+                                                                    int32_t* gcodeLine,
                                                                     int32_t* canonSegmentNum);
-ZC_CNCCORE_API int32_t ZelvaneCncCompilerAddRuntimeDataInfo(int32_t id, int32_t canonCode, const double* data);
+ZC_CNCCORE_API int32_t ZelvaneCncCompilerAddRuntimeDataInfo(int32_t id, int32_t canonCode,
+                                                            const double* data);
 ZC_CNCCORE_API int32_t ZelvaneCncCompilerSetAutoremoveRuntimeData(uint32_t enable);
 ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetGcodeParameter(int32_t index, double* value);
 ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetLastTargetPosition(double* position /* six doubles X..C */);

@@ -25,106 +25,110 @@ constexpr int kMaxArgs = 10;
 constexpr int kMaxCommandWords = kHeaderWords + kMaxArgs;
 
 enum Code : int32_t {
-  // Motion and board-only codes: no acknowledgement from the program.
-  Begin = 1,            // encoding version, axes mask
-  Dwell = 2,            // milliseconds
-  MotionControl = 3,    // path mode (61, 611 for 61.1, 64), tolerance P, threshold Q
-  LinearFeed = 5,       // X Y Z A B C target
-  ArcFeed = 6,          // X Y Z A B C target, centre first, centre second, turns (+ ccw, - cw), plane (17/18/19)
-  Rapid = 7,            // X Y Z A B C target
-  FeedMode = 8,         // 93 or 94
-  Plane = 9,            // 17, 18 or 19
-  TraverseRate = 10,    // G103 rate, mm/min x 1000 (0 = maximum)
-  ExactStop = 12,       // non-modal exact stop before the next move (no payload)
-  // Codes read by the operator program (fixed numbers and argument counts).
-  ToolChange = 19,      // slot, tool
-  Origin = 43,          // origin number, offsets X Y Z A B C
-  Feed = 45,            // programmed feed
-  ToolOffset = 52,      // added tool offsets X Y Z (G43.2)
-  ToolSet = 55,         // slot, tool: tool declared loaded without a change (M61)
-  PlcFunction = 61,     // P, then Q R X Y Z A (x 1000)
-  ToolOffsetMode = 62,  // mode (2 table, 3 clear, 4 dynamic), tool, X Y Z A B C, tool type, 0
-  ToolSelect = 63,      // selected tool
-  // Commands of our own that wait for the acknowledgement.
-  Spindle = 13,         // 3, 4 or 5, speed x 1000
-  SpindleSpeed = 14,    // speed x 1000
-  Coolant = 15,         // mist (0/1), flood (0/1)
-  ProgramStop = 16,     // 0 (M0) or 1 (M1)
-  ProgramEnd = 17,      // 2, 30, 102, 47 or 0 (end of text)
-  PalletShuttle = 18,   // none
-  DigitalOutput = 20,   // index, value (0/1), synchronised with motion (0/1)
-  AnalogOutput = 21,    // index, value x 1000
-  Thc = 22,             // 1 on (M17), 0 off (M18)
-  SpindleOrient = 23,   // angle x 1000, direction
-  AxisGroup = 24,       // M code (34..37), axes mask
-  Override = 25,        // M code (48..51), P value
-  PlcToolChange = 26,   // M code (106..108)
-  InterpolatedAxes = 27,// G101 axes mask
-  Homing = 28,          // G102 axes mask
-  Dynamics = 29,        // G104 P Q R (x 1000)
-  PlcParameter = 30,    // G10 L101: index, value x 1000
+    // Motion and board-only codes: no acknowledgement from the program.
+    Begin = 1,         // encoding version, axes mask
+    Dwell = 2,         // milliseconds
+    MotionControl = 3, // path mode (61, 611 for 61.1, 64), tolerance P, threshold Q
+    LinearFeed = 5,    // X Y Z A B C target
+    ArcFeed = 6,  // X Y Z A B C target, centre first, centre second, turns (+ ccw, - cw), plane (17/18/19)
+    Rapid = 7,    // X Y Z A B C target
+    FeedMode = 8, // 93 or 94
+    Plane = 9,    // 17, 18 or 19
+    TraverseRate = 10, // G103 rate, mm/min x 1000 (0 = maximum)
+    ExactStop = 12,    // non-modal exact stop before the next move (no payload)
+    // Codes read by the operator program (fixed numbers and argument counts).
+    ToolChange = 19,     // slot, tool
+    Origin = 43,         // origin number, offsets X Y Z A B C
+    Feed = 45,           // programmed feed
+    ToolOffset = 52,     // added tool offsets X Y Z (G43.2)
+    ToolSet = 55,        // slot, tool: tool declared loaded without a change (M61)
+    PlcFunction = 61,    // P, then Q R X Y Z A (x 1000)
+    ToolOffsetMode = 62, // mode (2 table, 3 clear, 4 dynamic), tool, X Y Z A B C, tool type, 0
+    ToolSelect = 63,     // selected tool
+    // Commands of our own that wait for the acknowledgement.
+    Spindle = 13,          // 3, 4 or 5, speed x 1000
+    SpindleSpeed = 14,     // speed x 1000
+    Coolant = 15,          // mist (0/1), flood (0/1)
+    ProgramStop = 16,      // 0 (M0) or 1 (M1)
+    ProgramEnd = 17,       // 2, 30, 102, 47 or 0 (end of text)
+    PalletShuttle = 18,    // none
+    DigitalOutput = 20,    // index, value (0/1), synchronised with motion (0/1)
+    AnalogOutput = 21,     // index, value x 1000
+    Thc = 22,              // 1 on (M17), 0 off (M18)
+    SpindleOrient = 23,    // angle x 1000, direction
+    AxisGroup = 24,        // M code (34..37), axes mask
+    Override = 25,         // M code (48..51), P value
+    PlcToolChange = 26,    // M code (106..108)
+    InterpolatedAxes = 27, // G101 axes mask
+    Homing = 28,           // G102 axes mask
+    Dynamics = 29,         // G104 P Q R (x 1000)
+    PlcParameter = 30,     // G10 L101: index, value x 1000
 };
 
 // True for the codes that the program does not acknowledge.
 constexpr bool IsUnacknowledged(int32_t code) {
-  return code == 1 || code == 2 || code == 3 || (code >= 5 && code <= 12) || code == 31;
+    return code == 1 || code == 2 || code == 3 || (code >= 5 && code <= 12) || code == 31;
 }
 
 constexpr uint32_t MakeHeader(int32_t code, int words) {
-  return (static_cast<uint32_t>(words) << 16) | (static_cast<uint32_t>(code) & 0xFFFFu);
+    return (static_cast<uint32_t>(words) << 16) | (static_cast<uint32_t>(code) & 0xFFFFu);
 }
-constexpr int32_t HeaderCode(uint32_t header) { return static_cast<int32_t>(header & 0xFFFFu); }
-constexpr int HeaderWords(uint32_t header) { return static_cast<int>(header >> 16); }
+constexpr int32_t HeaderCode(uint32_t header) {
+    return static_cast<int32_t>(header & 0xFFFFu);
+}
+constexpr int HeaderWords(uint32_t header) {
+    return static_cast<int>(header >> 16);
+}
 
 // One decoded command, pointing into the buffer.
 struct Command {
-  int32_t code = 0;
-  int32_t id = 0;
-  int32_t line = 0;
-  int argc = 0;
-  const int32_t* args = nullptr;
+    int32_t code = 0;
+    int32_t id = 0;
+    int32_t line = 0;
+    int argc = 0;
+    const int32_t* args = nullptr;
 };
 
 // Walks a buffer command by command, skipping filler. Next() answers false at
 // the end or on a malformed command (then Malformed() is true).
 class Reader {
 public:
-  Reader(const int32_t* words, size_t count, int blockSize = kDefaultBlockSize)
-      : w_(words), n_(count), block_(blockSize > 0 ? static_cast<size_t>(blockSize) : 1) {}
+    Reader(const int32_t* words, size_t count, int blockSize = kDefaultBlockSize)
+        : w_(words), n_(count), block_(blockSize > 0 ? static_cast<size_t>(blockSize) : 1) {}
 
-  bool Next(Command& cmd) {
-    while (pos_ < n_) {
-      uint32_t h = static_cast<uint32_t>(w_[pos_]);
-      if (h == 0) {
-        // filler: skip to the next block boundary
-        pos_ = (pos_ / block_ + 1) * block_;
-        continue;
-      }
-      int words = HeaderWords(h);
-      if (words < kHeaderWords || words > kMaxCommandWords || pos_ + static_cast<size_t>(words) > n_ ||
-          (pos_ % block_) + static_cast<size_t>(words) > block_) {
-        malformed_ = true;
+    bool Next(Command& cmd) {
+        while (pos_ < n_) {
+            uint32_t h = static_cast<uint32_t>(w_[pos_]);
+            if (h == 0) {
+                // filler: skip to the next block boundary
+                pos_ = (pos_ / block_ + 1) * block_;
+                continue;
+            }
+            int words = HeaderWords(h);
+            if (words < kHeaderWords || words > kMaxCommandWords || pos_ + static_cast<size_t>(words) > n_ ||
+                (pos_ % block_) + static_cast<size_t>(words) > block_) {
+                malformed_ = true;
+                return false;
+            }
+            cmd.code = HeaderCode(h);
+            cmd.id = w_[pos_ + 1];
+            cmd.line = w_[pos_ + 2];
+            cmd.argc = words - kHeaderWords;
+            cmd.args = w_ + pos_ + kHeaderWords;
+            pos_ += static_cast<size_t>(words);
+            return true;
+        }
         return false;
-      }
-      cmd.code = HeaderCode(h);
-      cmd.id = w_[pos_ + 1];
-      cmd.line = w_[pos_ + 2];
-      cmd.argc = words - kHeaderWords;
-      cmd.args = w_ + pos_ + kHeaderWords;
-      pos_ += static_cast<size_t>(words);
-      return true;
     }
-    return false;
-  }
-  bool Malformed() const { return malformed_; }
-  size_t Position() const { return pos_; }
+    bool Malformed() const { return malformed_; }
+    size_t Position() const { return pos_; }
 
 private:
-  const int32_t* w_;
-  size_t n_;
-  size_t block_;
-  size_t pos_ = 0;
-  bool malformed_ = false;
+    const int32_t* w_;
+    size_t n_;
+    size_t block_;
+    size_t pos_ = 0;
+    bool malformed_ = false;
 };
 
 } // namespace zccanon

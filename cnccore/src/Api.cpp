@@ -10,25 +10,25 @@
 namespace {
 
 zccore::Compiler& TheCompiler() {
-  static zccore::Compiler compiler;
-  return compiler;
+    static zccore::Compiler compiler;
+    return compiler;
 }
 
 // Copies text into a caller buffer, always NUL-terminated within it.
 void CopyOut(const std::string& text, int32_t length, char* buffer) {
-  if (!buffer || length <= 0)
-    return;
-  size_t n = std::min(text.size(), static_cast<size_t>(length) - 1);
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
+    if (!buffer || length <= 0)
+        return;
+    size_t n = std::min(text.size(), static_cast<size_t>(length) - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
 }
 
 template <class F> int32_t Guard(F&& f, int32_t onException = -1) {
-  try {
-    return f();
-  } catch (...) {
-    return onException;
-  }
+    try {
+        return f();
+    } catch (...) {
+        return onException;
+    }
 }
 
 } // namespace
@@ -37,152 +37,170 @@ extern "C" {
 
 int32_t ZelvaneCncCompilerInit(const char* parametersFile, const char* toolsFile, const char* macrosFolder,
                                const char* canonDumpFile, const char* errorFile, uint32_t axesMask) {
-  return Guard([&] {
-    return TheCompiler().Init(parametersFile, toolsFile, macrosFolder, canonDumpFile, errorFile, axesMask);
-  });
+    return Guard([&] {
+        return TheCompiler().Init(parametersFile, toolsFile, macrosFolder, canonDumpFile, errorFile,
+                                  axesMask);
+    });
 }
 
 int32_t ZelvaneCncCompilerSetParameter(const char* name, int32_t kind, const char* value) {
-  return Guard([&] { return TheCompiler().options().Set(name, kind, value); });
+    return Guard([&] { return TheCompiler().options().Set(name, kind, value); });
 }
 
 int32_t ZelvaneCncCompilerSetGcodeNamedParameter(const char* name, uint32_t type, double value) {
-  return Guard([&] {
-    if (type != 1)
-      return 1;
-    return TheCompiler().SetNamedParameter(name, value);
-  });
+    return Guard([&] {
+        if (type != 1)
+            return 1;
+        return TheCompiler().SetNamedParameter(name, value);
+    });
 }
 
 int32_t ZelvaneCncCompilerSetUserMacroDirectory(const char* folder) {
-  return Guard([&] { return TheCompiler().SetUserMacroDirectory(folder); });
+    return Guard([&] { return TheCompiler().SetUserMacroDirectory(folder); });
 }
 
 int32_t ZelvaneCncCompilerCompileFromFile(const char* fileName, uint32_t blockDelete, uint32_t startLine) {
-  return Guard([&] { return TheCompiler().CompileFromFile(fileName, blockDelete != 0, startLine); });
+    return Guard([&] { return TheCompiler().CompileFromFile(fileName, blockDelete != 0, startLine); });
 }
 
 int32_t ZelvaneCncCompilerAbortCompilation(void) {
-  TheCompiler().Abort();
-  return 0;
+    TheCompiler().Abort();
+    return 0;
 }
 
 const int32_t* ZelvaneCncCompilerGetCanonCmdBuffer(int32_t* count) {
-  const auto& b = TheCompiler().buffer();
-  if (count)
-    *count = static_cast<int32_t>(b.size());
-  return b.empty() ? nullptr : b.data();
+    const auto& b = TheCompiler().buffer();
+    if (count)
+        *count = static_cast<int32_t>(b.size());
+    return b.empty() ? nullptr : b.data();
 }
 
 int32_t ZelvaneCncCompilerWriteCanonCmdBufferToFile(const char* fileName) {
-  return Guard([&] {
-    if (!fileName || !*fileName)
-      return 1;
-    const auto& c = TheCompiler();
-    const auto& b = c.buffer();
-    std::string out;
-    out.reserve(b.size() * 10 + 64);
-    char line[64];
-    for (size_t i = 0; i < b.size(); ++i) {
-      if (i % static_cast<size_t>(c.blockSize()) == 0) {
-        std::snprintf(line, sizeof line, "==== block %.6zu ====\r\n", i / static_cast<size_t>(c.blockSize()));
-        out += line;
-      }
-      std::snprintf(line, sizeof line, "%08X\r\n", static_cast<uint32_t>(b[i]));
-      out += line;
-    }
-    return zccore::WriteWholeFile(fileName, out) ? 0 : 1;
-  });
+    return Guard([&] {
+        if (!fileName || !*fileName)
+            return 1;
+        const auto& c = TheCompiler();
+        const auto& b = c.buffer();
+        std::string out;
+        out.reserve(b.size() * 10 + 64);
+        char line[64];
+        for (size_t i = 0; i < b.size(); ++i) {
+            if (i % static_cast<size_t>(c.blockSize()) == 0) {
+                std::snprintf(line, sizeof line, "==== block %.6zu ====\r\n",
+                              i / static_cast<size_t>(c.blockSize()));
+                out += line;
+            }
+            std::snprintf(line, sizeof line, "%08X\r\n", static_cast<uint32_t>(b[i]));
+            out += line;
+        }
+        return zccore::WriteWholeFile(fileName, out) ? 0 : 1;
+    });
 }
 
-int32_t ZelvaneCncCompilerGetErrorInfoEvo(int32_t* code, int32_t* line, int32_t* fileLine, int32_t bufferLength,
-                                          char* buffer) {
-  return Guard([&] {
-    const auto& e = TheCompiler().error();
-    if (!e.present) {
-      CopyOut("", bufferLength, buffer);
-      return 0;
-    }
-    if (code)
-      *code = e.code;
-    if (line)
-      *line = e.line;
-    if (fileLine)
-      *fileLine = e.fileLine;
-    CopyOut(e.file, bufferLength, buffer);
-    return 1;
-  }, 0);
+int32_t ZelvaneCncCompilerGetErrorInfoEvo(int32_t* code, int32_t* line, int32_t* fileLine,
+                                          int32_t bufferLength, char* buffer) {
+    return Guard(
+        [&] {
+            const auto& e = TheCompiler().error();
+            if (!e.present) {
+                CopyOut("", bufferLength, buffer);
+                return 0;
+            }
+            if (code)
+                *code = e.code;
+            if (line)
+                *line = e.line;
+            if (fileLine)
+                *fileLine = e.fileLine;
+            CopyOut(e.file, bufferLength, buffer);
+            return 1;
+        },
+        0);
 }
 
-int32_t ZelvaneCncCompilerGetCanonLayerErrorCode(void) { return TheCompiler().canonLayerError(); }
+int32_t ZelvaneCncCompilerGetCanonLayerErrorCode(void) {
+    return TheCompiler().canonLayerError();
+}
 
 int32_t ZelvaneCncCompilerGetUserCompileTimeErrorMessage(int32_t bufferLength, char* buffer) {
-  // No user compile-time error texts yet.
-  CopyOut("", bufferLength, buffer);
-  return 1;
+    // No user compile-time error texts yet.
+    CopyOut("", bufferLength, buffer);
+    return 1;
 }
 
 int32_t ZelvaneCncCompilerGetEndLineNumber(int32_t* line) {
-  if (line)
-    *line = TheCompiler().endLine();
-  return 0;
+    if (line)
+        *line = TheCompiler().endLine();
+    return 0;
 }
 
 int32_t ZelvaneCncCompilerGetFirstCommandId(int32_t* id) {
-  if (!id)
-    return 1;
-  *id = TheCompiler().firstCommandId();
-  return *id > 0 ? 0 : 1;
+    if (!id)
+        return 1;
+    *id = TheCompiler().firstCommandId();
+    return *id > 0 ? 0 : 1;
 }
 
-int32_t ZelvaneCncCompilerGetExternalDataCmdCount(void) { return 0; }
+int32_t ZelvaneCncCompilerGetExternalDataCmdCount(void) {
+    return 0;
+}
 
 int32_t ZelvaneCncCompilerGetExternalDataRequestInfo(int32_t* id, int32_t* canonCode, int32_t* gcodeLine,
                                                      int32_t* canonSegmentNum) {
-  for (int32_t* p : {id, canonCode, gcodeLine, canonSegmentNum})
-    if (p)
-      *p = 0;
-  return 1;
+    for (int32_t* p : {id, canonCode, gcodeLine, canonSegmentNum})
+        if (p)
+            *p = 0;
+    return 1;
 }
 
-int32_t ZelvaneCncCompilerAddRuntimeDataInfo(int32_t, int32_t, const double*) { return 1; }
+int32_t ZelvaneCncCompilerAddRuntimeDataInfo(int32_t, int32_t, const double*) {
+    return 1;
+}
 
-int32_t ZelvaneCncCompilerSetAutoremoveRuntimeData(uint32_t) { return 1; }
+int32_t ZelvaneCncCompilerSetAutoremoveRuntimeData(uint32_t) {
+    return 1;
+}
 
 int32_t ZelvaneCncCompilerGetGcodeParameter(int32_t index, double* value) {
-  return Guard([&] {
-    double v = 0;
-    if (!value || !TheCompiler().GetParameter(index, v))
-      return 1;
-    *value = v;
-    return 0;
-  }, 1);
+    return Guard(
+        [&] {
+            double v = 0;
+            if (!value || !TheCompiler().GetParameter(index, v))
+                return 1;
+            *value = v;
+            return 0;
+        },
+        1);
 }
 
 int32_t ZelvaneCncCompilerGetLastTargetPosition(double* position) {
-  if (!position)
-    return 1;
-  TheCompiler().LastTarget(position);
-  return 0;
+    if (!position)
+        return 1;
+    TheCompiler().LastTarget(position);
+    return 0;
 }
 
-const char* ZelvaneCncCompilerGetMessage(int32_t) { return nullptr; }
+const char* ZelvaneCncCompilerGetMessage(int32_t) {
+    return nullptr;
+}
 
-const char* ZelvaneCncCompilerGetMediaPath(int32_t) { return nullptr; }
+const char* ZelvaneCncCompilerGetMediaPath(int32_t) {
+    return nullptr;
+}
 
 const char* ZelvaneCncCompilerGetVersion(void) {
-  thread_local std::string version;
-  version = "1.0.0.1";
-  return version.c_str();
+    thread_local std::string version;
+    version = "1.0.0.1";
+    return version.c_str();
 }
 
 int32_t ZelvaneCncCompilerGetListing(int32_t bufferLength, char* buffer) {
-  return Guard([&] {
-    const auto& c = TheCompiler();
-    std::string text = zccore::DecodeListing(c.buffer().data(), c.buffer().size(), c.blockSize());
-    CopyOut(text, bufferLength, buffer);
-    return static_cast<int32_t>(text.size());
-  });
+    return Guard([&] {
+        const auto& c = TheCompiler();
+        std::string text = zccore::DecodeListing(c.buffer().data(), c.buffer().size(), c.blockSize());
+        CopyOut(text, bufferLength, buffer);
+        return static_cast<int32_t>(text.size());
+    });
 }
 
 } // extern "C"

@@ -20,44 +20,44 @@ constexpr int kMaxParam = 8000;
 enum class OptKind : int { Bool = 1, Int = 7, Real = 11 };
 
 struct OptionDef {
-  const char* name;
-  OptKind kind;
-  double def;
+    const char* name;
+    OptKind kind;
+    double def;
 };
 
 // The 41 options in the order the program sets them.
 const std::vector<OptionDef>& OptionDefs();
 
 struct Options {
-  std::vector<double> values; // indexed like OptionDefs()
-  Options();
-  double Get(const char* name) const;
-  bool Flag(const char* name) const { return Get(name) != 0.0; }
-  // 0 on success; non-zero for an unknown name, a wrong kind or a bad value.
-  int Set(const char* name, int kind, const char* value);
+    std::vector<double> values; // indexed like OptionDefs()
+    Options();
+    double Get(const char* name) const;
+    bool Flag(const char* name) const { return Get(name) != 0.0; }
+    // 0 on success; non-zero for an unknown name, a wrong kind or a bad value.
+    int Set(const char* name, int kind, const char* value);
 };
 
 // ---- tables ----------------------------------------------------------------
 
 struct ToolRow {
-  int32_t slot = 0;
-  int32_t tool = 0;
-  int32_t type = 0;
-  double diameter = 0, ox = 0, oy = 0, oz = 0, p1 = 0, p2 = 0, p3 = 0;
+    int32_t slot = 0;
+    int32_t tool = 0;
+    int32_t type = 0;
+    double diameter = 0, ox = 0, oy = 0, oz = 0, p1 = 0, p2 = 0, p3 = 0;
 };
 
 struct ToolTable {
-  std::string header;
-  std::vector<ToolRow> rows; // without the loaded-tool row
-  int32_t loadedTool = 0;
-  const ToolRow* Find(int32_t tool) const;
-  ToolRow* Find(int32_t tool);
+    std::string header;
+    std::vector<ToolRow> rows; // without the loaded-tool row
+    int32_t loadedTool = 0;
+    const ToolRow* Find(int32_t tool) const;
+    ToolRow* Find(int32_t tool);
 };
 
 struct ParamTable {
-  std::vector<double> value;  // 0..kMaxParam, values in millimetres
-  std::vector<uint8_t> flags; // bit 0: read from the file or set since
-  ParamTable();
+    std::vector<double> value;  // 0..kMaxParam, values in millimetres
+    std::vector<uint8_t> flags; // bit 0: read from the file or set since
+    ParamTable();
 };
 
 // Parsing and writing of the exchange files; answer false on failure.
@@ -75,57 +75,57 @@ std::string DecodeListing(const int32_t* words, size_t count, int blockSize);
 // ---- the compiler ----------------------------------------------------------
 
 struct ErrorInfo {
-  bool present = false;
-  int code = 0;
-  int line = 0;
-  std::string file;
-  int fileLine = 0;
+    bool present = false;
+    int code = 0;
+    int line = 0;
+    std::string file;
+    int fileLine = 0;
 };
 
 class Compiler {
 public:
-  Compiler();
-  ~Compiler();
+    Compiler();
+    ~Compiler();
 
-  Options& options() { return options_; }
-  int Init(const char* parametersFile, const char* toolsFile, const char* macrosFolder, const char* canonLog,
-           const char* errorLog, uint32_t axesMask);
-  int SetNamedParameter(const char* name, double value);
-  int SetUserMacroDirectory(const char* folder);
-  int CompileFromFile(const char* fileName, bool blockDelete, uint32_t startLine);
-  void Abort() { abort_.store(true, std::memory_order_relaxed); }
+    Options& options() { return options_; }
+    int Init(const char* parametersFile, const char* toolsFile, const char* macrosFolder,
+             const char* canonLog, const char* errorLog, uint32_t axesMask);
+    int SetNamedParameter(const char* name, double value);
+    int SetUserMacroDirectory(const char* folder);
+    int CompileFromFile(const char* fileName, bool blockDelete, uint32_t startLine);
+    void Abort() { abort_.store(true, std::memory_order_relaxed); }
 
-  const std::vector<int32_t>& buffer() const { return buffer_; }
-  const ErrorInfo& error() const { return error_; }
-  int canonLayerError() const { return canonError_; }
-  int endLine() const { return endLine_; }
-  int firstCommandId() const { return firstId_; }
-  bool GetParameter(int index, double& value) const;
-  void LastTarget(double out[kAxes]) const;
-  int blockSize() const { return blockSize_; }
+    const std::vector<int32_t>& buffer() const { return buffer_; }
+    const ErrorInfo& error() const { return error_; }
+    int canonLayerError() const { return canonError_; }
+    int endLine() const { return endLine_; }
+    int firstCommandId() const { return firstId_; }
+    bool GetParameter(int index, double& value) const;
+    void LastTarget(double out[kAxes]) const;
+    int blockSize() const { return blockSize_; }
 
 private:
-  struct Impl;
-  friend struct Impl;
-  Options options_;
-  std::atomic<bool> abort_{false};
-  bool initialised_ = false;
-  std::string parFile_, tolFile_, macrosFolder_, userMacroFolder_, canonLog_, errorLog_;
-  std::string canonLogText_, errorLogText_;
-  uint32_t axesMask_ = 63;
-  ParamTable initialParams_;
-  ToolTable initialTools_;
-  std::unordered_map<std::string, double> systemNames_;
-  // results of the last compile
-  std::vector<int32_t> buffer_;
-  ParamTable params_;
-  ToolTable tools_;
-  ErrorInfo error_;
-  int canonError_ = 0;
-  int endLine_ = 0;
-  int firstId_ = 0;
-  int blockSize_ = zccanon::kDefaultBlockSize;
-  double lastTarget_[kAxes] = {};
+    struct Impl;
+    friend struct Impl;
+    Options options_;
+    std::atomic<bool> abort_{false};
+    bool initialised_ = false;
+    std::string parFile_, tolFile_, macrosFolder_, userMacroFolder_, canonLog_, errorLog_;
+    std::string canonLogText_, errorLogText_;
+    uint32_t axesMask_ = 63;
+    ParamTable initialParams_;
+    ToolTable initialTools_;
+    std::unordered_map<std::string, double> systemNames_;
+    // results of the last compile
+    std::vector<int32_t> buffer_;
+    ParamTable params_;
+    ToolTable tools_;
+    ErrorInfo error_;
+    int canonError_ = 0;
+    int endLine_ = 0;
+    int firstId_ = 0;
+    int blockSize_ = zccanon::kDefaultBlockSize;
+    double lastTarget_[kAxes] = {};
 };
 
 } // namespace zccore

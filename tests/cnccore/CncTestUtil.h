@@ -12,9 +12,9 @@
 namespace cnctest {
 
 struct OptionCase {
-  const char* name;
-  int kind;
-  const char* defaultValue;
+    const char* name;
+    int kind;
+    const char* defaultValue;
 };
 
 // The 41 options with their kinds and the defaults the program sends.
@@ -30,26 +30,26 @@ std::string ToolRowText(int first, int tool, int type, double dia, double ox, do
 std::string DefaultTools();
 
 struct CompileSetup {
-  std::string program;
-  std::string par;                 // "board.par" text
-  std::string tol = DefaultTools();
-  std::vector<std::pair<std::string, std::string>> macros; // file name, text
-  std::vector<std::pair<std::string, std::string>> options; // name, value (kind from the table)
-  std::vector<std::pair<std::string, double>> named; // system names, set after Init
-  uint32_t mask = 7;
-  bool blockDelete = false;
-  uint32_t startLine = 0;
+    std::string program;
+    std::string par; // "board.par" text
+    std::string tol = DefaultTools();
+    std::vector<std::pair<std::string, std::string>> macros;  // file name, text
+    std::vector<std::pair<std::string, std::string>> options; // name, value (kind from the table)
+    std::vector<std::pair<std::string, double>> named;        // system names, set after Init
+    uint32_t mask = 7;
+    bool blockDelete = false;
+    uint32_t startLine = 0;
 };
 
 struct CompileRun {
-  int init = 0;
-  int result = -100;
-  std::string listing;
-  std::vector<int32_t> words;
-  int errorCode = 0, errorLine = 0, errorFileLine = 0, canon = 0;
-  std::string errorFile;
-  std::string parNew, tolNew;
-  std::string dir;
+    int init = 0;
+    int result = -100;
+    std::string listing;
+    std::vector<int32_t> words;
+    int errorCode = 0, errorLine = 0, errorFileLine = 0, canon = 0;
+    std::string errorFile;
+    std::string parNew, tolNew;
+    std::string dir;
 };
 
 // Compiles in a fresh run folder.

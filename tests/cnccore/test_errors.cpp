@@ -9,160 +9,170 @@ using namespace cnctest;
 namespace {
 
 struct ErrorCase {
-  const char* name;
-  const char* program;
-  int code;
-  int line;
-  uint32_t mask = 7;
-  std::vector<std::pair<std::string, std::string>> options = {};
-  int canon = 0;
+    const char* name;
+    const char* program;
+    int code;
+    int line;
+    uint32_t mask = 7;
+    std::vector<std::pair<std::string, std::string>> options = {};
+    int canon = 0;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<ErrorCase> Cases() {
-  return {
-      {"zero_feed", "F0\nG1 X1\n", 41, 2},
-      {"arc_without_centre", "G2 X10 Y0 F100\n", 147, 1},
-      {"arc_radius_mismatch", "G2 X10 Y0 I4 F100\n", 152, 1},
-      {"arc_r_and_ijk", "G2 X10 I5 R5 F100\n", 101, 1},
-      {"arc_k_in_xy_plane", "G2 X10 K5 F100\n", 92, 1},
-      {"arc_r_too_small", "G2 X10 R2 F100\n", 7, 1},
-      {"arc_same_point_with_r", "G2 X0 Y0 R5 F100\n", 69, 1},
-      {"arc_plane_axis_missing", "G18 G2 X10 I5 F100\n", 372, 1, 3},
-      {"two_x_words", "G0 X1 X2\n", 117, 1},
-      {"two_motion_codes", "G0 G1 X1\n", 168, 1},
-      {"two_spindle_codes", "M3 M4\n", 169, 1},
-      {"axis_a_not_available", "G0 A10\n", 212, 1},
-      {"axis_z_not_available", "G0 X1\nG0 Z10\n", 211, 2, 3},
-      {"parameter_out_of_range", "#5 = 1\n#35 = 2\n", 142, 2},
-      {"parameter_read_only", "#5220 = 2\n", 258, 1},
-      {"system_name_read_only", "#<math.pi> = 3\n", 258, 1},
-      {"unknown_name", "G0 X#<nope>\n", 309, 1},
-      {"name_not_terminated", "G0 X#<nope\n", 328, 1},
-      {"unclosed_string", "G65 P\"abc\n", 320, 1},
-      {"if_without_then", "IF [1] G0 X1\n", 314, 1},
-      {"g65_shares_its_line", "G65 P10 M3\nO10\nM99\n", 310, 1},
-      {"user_m_code_shares_its_line", "G0 M200 X1\n", 312, 1},
-      {"divide_by_zero", "G0 X[1/0]\n", 10, 1},
-      {"sqrt_negative", "#100 = SQRT[-1]\n", 121, 1},
-      {"unclosed_bracket", "#100 = [1 + 2\n", 172, 1},
-      {"unclosed_comment", "G0 X1 (open\n", 171, 1},
-      {"nested_comment", "G0 (a (b) )\n", 132, 1},
-      {"cutter_compensation_later", "G41 X1\n", 173, 1},
-      {"probing_later", "G38.2 Z-10 F100\n", 173, 1},
-      {"rtcp_not_supported", "G43.4 H1\n", 373, 1},
-      {"user_message_later", "M109 P\"x\" Q4\n", 174, 1},
-      {"unknown_m_code", "M77\n", 174, 1},
-      {"g10_l100_later", "G10 L100 P1 V2\n", 173, 1},
-      {"unknown_tool", "T7 M6\n", 237, 1},
-      {"m61_negative", "M61 Q-1\n", 238, 1},
-      {"subroutine_missing", "G65 P999\n", 202, 1},
-      {"return_without_call", "G0 X1\nM99\n", 203, 2},
-      {"while_without_end", "WHILE [1] DO1\nG0 X1\n", 254, 2},
-      {"end_without_loop", "END3\n", 253, 1},
-      {"end_with_wrong_id", "DO1\nEND2\n", 255, 2},
-      {"goto_missing_label", "GOTO 40\n", 277, 1},
-      {"endless_loop_threshold", "#1 = 0\nWHILE [1] DO1\n#1 = #1 + 1\nEND1\n", 256, 2, 7, {{"infinite_loop_threshold", "10"}}},
-      {"axis_words_without_motion", "G80\nX1\n", 57, 2},
-      {"g53_incremental", "G91 G53 G0 X1\n", 61, 1},
-      {"locking_indexer_feed", "G1 A10 F100\n", 286, 1, 15, {{"A_locking_indexer", "1"}}},
-      {"locking_indexer_not_alone", "G0 X1 A10\n", 287, 1, 15, {{"A_locking_indexer", "1"}}},
-      {"locking_indexer_b", "G1 B10 F100\n", 286, 1, 31, {{"B_locking_indexer", "1"}}},
-      {"locking_indexer_c", "G0 C10 Z1\n", 287, 1, 63, {{"C_locking_indexer", "1"}}},
-      {"thc_commands_off", "M17\n", 174, 1, 7, {{"enable_thc_commands", "0"}}},
-      {"position_too_large", "G0 X3000000\n", 1000, 1, 7, {}, 1},
-      {"digital_output_index", "M62 P5\n", 1000, 1, 7, {{"IO:output_number", "4"}}, 2},
-      {"analog_output_index", "M68 E2 Q1\n", 1000, 1, 7, {{"IO:analog_output_number", "2"}}, 2},
-      {"bad_character", "G0 X1 $\n", 12, 1},
-      {"line_number_too_big", "N123456 G0 X1\n", 98, 1},
-      {"forced_first_id_later", "G0 X1\n", 354, 0, 7, {{"forced_first_cmd_id", "5"}}},
-      {"back_boring_not_supported", "G87 X0 Y0 Z-5 R1 F100\n", 173, 1},
-      {"tapping_without_spindle", "G84 X0 Y0 Z-5 R1 F100\n", 157, 1},
-      {"cycle_outside_xy_plane", "G18 G81 X0 Y0 Z-5 R1 F100\n", 285, 1},
-      {"cycle_r_below_bottom", "G81 X0 Y0 Z5 R1 F100\n", 150, 1},
-      // the settings editor's sample program compiles once user messages exist
-      {"settings_sample_until_messages",
-       "G17 G21 G40 G49 G54 G80 G90 F1000\r\nG64 P0.2 Q0\r\nM109 P\"start sin path\" Q4\r\n"
-       "n1 G00 X0 Y0 Z0  ( start point )\r\n/ n2 S500 M03    ; optional\r\nG65 P1000\r\nM02\r\n\r\n"
-       "o1000 ; sin path\r\n    #1=0\r\n    WHILE [#1 LT 150] DO01\r\n        #1=[#1+0.1]\r\n"
-       "        G01 X#1 Y[SIN[#1*360/50]*50]\r\n    END01\r\nM99",
-       174, 3},
-  };
+    return {
+        {"zero_feed", "F0\nG1 X1\n", 41, 2},
+        {"arc_without_centre", "G2 X10 Y0 F100\n", 147, 1},
+        {"arc_radius_mismatch", "G2 X10 Y0 I4 F100\n", 152, 1},
+        {"arc_r_and_ijk", "G2 X10 I5 R5 F100\n", 101, 1},
+        {"arc_k_in_xy_plane", "G2 X10 K5 F100\n", 92, 1},
+        {"arc_r_too_small", "G2 X10 R2 F100\n", 7, 1},
+        {"arc_same_point_with_r", "G2 X0 Y0 R5 F100\n", 69, 1},
+        {"arc_plane_axis_missing", "G18 G2 X10 I5 F100\n", 372, 1, 3},
+        {"two_x_words", "G0 X1 X2\n", 117, 1},
+        {"two_motion_codes", "G0 G1 X1\n", 168, 1},
+        {"two_spindle_codes", "M3 M4\n", 169, 1},
+        {"axis_a_not_available", "G0 A10\n", 212, 1},
+        {"axis_z_not_available", "G0 X1\nG0 Z10\n", 211, 2, 3},
+        {"parameter_out_of_range", "#5 = 1\n#35 = 2\n", 142, 2},
+        {"parameter_read_only", "#5220 = 2\n", 258, 1},
+        {"system_name_read_only", "#<math.pi> = 3\n", 258, 1},
+        {"unknown_name", "G0 X#<nope>\n", 309, 1},
+        {"name_not_terminated", "G0 X#<nope\n", 328, 1},
+        {"unclosed_string", "G65 P\"abc\n", 320, 1},
+        {"if_without_then", "IF [1] G0 X1\n", 314, 1},
+        {"g65_shares_its_line", "G65 P10 M3\nO10\nM99\n", 310, 1},
+        {"user_m_code_shares_its_line", "G0 M200 X1\n", 312, 1},
+        {"divide_by_zero", "G0 X[1/0]\n", 10, 1},
+        {"sqrt_negative", "#100 = SQRT[-1]\n", 121, 1},
+        {"unclosed_bracket", "#100 = [1 + 2\n", 172, 1},
+        {"unclosed_comment", "G0 X1 (open\n", 171, 1},
+        {"nested_comment", "G0 (a (b) )\n", 132, 1},
+        {"cutter_compensation_later", "G41 X1\n", 173, 1},
+        {"probing_later", "G38.2 Z-10 F100\n", 173, 1},
+        {"rtcp_not_supported", "G43.4 H1\n", 373, 1},
+        {"user_message_later", "M109 P\"x\" Q4\n", 174, 1},
+        {"unknown_m_code", "M77\n", 174, 1},
+        {"g10_l100_later", "G10 L100 P1 V2\n", 173, 1},
+        {"unknown_tool", "T7 M6\n", 237, 1},
+        {"m61_negative", "M61 Q-1\n", 238, 1},
+        {"subroutine_missing", "G65 P999\n", 202, 1},
+        {"return_without_call", "G0 X1\nM99\n", 203, 2},
+        {"while_without_end", "WHILE [1] DO1\nG0 X1\n", 254, 2},
+        {"end_without_loop", "END3\n", 253, 1},
+        {"end_with_wrong_id", "DO1\nEND2\n", 255, 2},
+        {"goto_missing_label", "GOTO 40\n", 277, 1},
+        {"endless_loop_threshold",
+         "#1 = 0\nWHILE [1] DO1\n#1 = #1 + 1\nEND1\n",
+         256,
+         2,
+         7,
+         {{"infinite_loop_threshold", "10"}}},
+        {"axis_words_without_motion", "G80\nX1\n", 57, 2},
+        {"g53_incremental", "G91 G53 G0 X1\n", 61, 1},
+        {"locking_indexer_feed", "G1 A10 F100\n", 286, 1, 15, {{"A_locking_indexer", "1"}}},
+        {"locking_indexer_not_alone", "G0 X1 A10\n", 287, 1, 15, {{"A_locking_indexer", "1"}}},
+        {"locking_indexer_b", "G1 B10 F100\n", 286, 1, 31, {{"B_locking_indexer", "1"}}},
+        {"locking_indexer_c", "G0 C10 Z1\n", 287, 1, 63, {{"C_locking_indexer", "1"}}},
+        {"thc_commands_off", "M17\n", 174, 1, 7, {{"enable_thc_commands", "0"}}},
+        {"position_too_large", "G0 X3000000\n", 1000, 1, 7, {}, 1},
+        {"digital_output_index", "M62 P5\n", 1000, 1, 7, {{"IO:output_number", "4"}}, 2},
+        {"analog_output_index", "M68 E2 Q1\n", 1000, 1, 7, {{"IO:analog_output_number", "2"}}, 2},
+        {"bad_character", "G0 X1 $\n", 12, 1},
+        {"line_number_too_big", "N123456 G0 X1\n", 98, 1},
+        {"forced_first_id_later", "G0 X1\n", 354, 0, 7, {{"forced_first_cmd_id", "5"}}},
+        {"back_boring_not_supported", "G87 X0 Y0 Z-5 R1 F100\n", 173, 1},
+        {"tapping_without_spindle", "G84 X0 Y0 Z-5 R1 F100\n", 157, 1},
+        {"cycle_outside_xy_plane", "G18 G81 X0 Y0 Z-5 R1 F100\n", 285, 1},
+        {"cycle_r_below_bottom", "G81 X0 Y0 Z5 R1 F100\n", 150, 1},
+        // the settings editor's sample program compiles once user messages exist
+        {"settings_sample_until_messages",
+         "G17 G21 G40 G49 G54 G80 G90 F1000\r\nG64 P0.2 Q0\r\nM109 P\"start sin path\" Q4\r\n"
+         "n1 G00 X0 Y0 Z0  ( start point )\r\n/ n2 S500 M03    ; optional\r\nG65 P1000\r\nM02\r\n\r\n"
+         "o1000 ; sin path\r\n    #1=0\r\n    WHILE [#1 LT 150] DO01\r\n        #1=[#1+0.1]\r\n"
+         "        G01 X#1 Y[SIN[#1*360/50]*50]\r\n    END01\r\nM99",
+         174, 3},
+    };
 }
 
 class ErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ErrorTest, FailsWithCodeAndLine) {
-  const ErrorCase& ec = GetParam();
-  CompileSetup s;
-  s.program = ec.program;
-  s.mask = ec.mask;
-  s.options = ec.options;
-  s.macros = {{"m200.ngc", "M99\n"}};
-  s.named = {{"math.pi", 3.14159}};
-  CompileRun r = Compile(s);
-  ASSERT_EQ(r.result, 1) << r.listing;
-  EXPECT_EQ(r.errorCode, ec.code);
-  EXPECT_EQ(r.errorLine, ec.line);
-  if (ec.canon) {
-    EXPECT_EQ(r.canon, ec.canon);
-  }
-  EXPECT_TRUE(r.errorFile.empty());
+    const ErrorCase& ec = GetParam();
+    CompileSetup s;
+    s.program = ec.program;
+    s.mask = ec.mask;
+    s.options = ec.options;
+    s.macros = {{"m200.ngc", "M99\n"}};
+    s.named = {{"math.pi", 3.14159}};
+    CompileRun r = Compile(s);
+    ASSERT_EQ(r.result, 1) << r.listing;
+    EXPECT_EQ(r.errorCode, ec.code);
+    EXPECT_EQ(r.errorLine, ec.line);
+    if (ec.canon) {
+        EXPECT_EQ(r.canon, ec.canon);
+    }
+    EXPECT_TRUE(r.errorFile.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(BadPrograms, ErrorTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ErrorCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ErrorPlace, InsideAMacroFileGivesItsNameAndLine) {
-  CompileSetup s;
-  s.program = "G0 X1\nG65 P\"bad.ngc\"\nM2\n";
-  s.macros = {{"bad.ngc", "G0 Y1\nG1 X1 X2\nM99\n"}};
-  CompileRun r = Compile(s);
-  ASSERT_EQ(r.result, 1);
-  EXPECT_EQ(r.errorCode, 117);
-  EXPECT_EQ(r.errorLine, 2);
-  EXPECT_EQ(r.errorFileLine, 2);
-  EXPECT_EQ(r.errorFile, r.dir + "/macros/bad.ngc");
-  // the commands before the error stay for drawing
-  EXPECT_EQ(r.listing, std::string(kStart) + "3 1 RAPID X1 Y0 Z0\n4 2 RAPID X1 Y1 Z0\n");
+    CompileSetup s;
+    s.program = "G0 X1\nG65 P\"bad.ngc\"\nM2\n";
+    s.macros = {{"bad.ngc", "G0 Y1\nG1 X1 X2\nM99\n"}};
+    CompileRun r = Compile(s);
+    ASSERT_EQ(r.result, 1);
+    EXPECT_EQ(r.errorCode, 117);
+    EXPECT_EQ(r.errorLine, 2);
+    EXPECT_EQ(r.errorFileLine, 2);
+    EXPECT_EQ(r.errorFile, r.dir + "/macros/bad.ngc");
+    // the commands before the error stay for drawing
+    EXPECT_EQ(r.listing, std::string(kStart) + "3 1 RAPID X1 Y0 Z0\n4 2 RAPID X1 Y1 Z0\n");
 }
 
 TEST(ErrorPlace, StartLineAnswers354AndNoNewFiles) {
-  CompileSetup s;
-  s.program = "G0 X1\nG0 X2\n";
-  s.startLine = 2;
-  CompileRun r = Compile(s);
-  EXPECT_EQ(r.result, 1);
-  EXPECT_EQ(r.errorCode, 354);
-  EXPECT_TRUE(r.parNew.empty());
+    CompileSetup s;
+    s.program = "G0 X1\nG0 X2\n";
+    s.startLine = 2;
+    CompileRun r = Compile(s);
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.errorCode, 354);
+    EXPECT_TRUE(r.parNew.empty());
 }
 
 TEST(ErrorPlace, ErrorInfoFileNameIsTruncatedWithinTheBuffer) {
-  CompileSetup s;
-  s.program = "G65 P\"a_rather_long_macro_name.ngc\"\n";
-  s.macros = {{"a_rather_long_macro_name.ngc", "G0 X1 X2\n"}};
-  CompileRun r = Compile(s);
-  ASSERT_EQ(r.result, 1);
-  char small[8];
-  std::memset(small, 'x', sizeof small);
-  int32_t code = 0, line = 0, fl = 0;
-  ASSERT_EQ(ZelvaneCncCompilerGetErrorInfoEvo(&code, &line, &fl, sizeof small, small), 1);
-  EXPECT_EQ(small[7], '\0');
-  EXPECT_EQ(std::string(small), r.errorFile.substr(0, 7));
+    CompileSetup s;
+    s.program = "G65 P\"a_rather_long_macro_name.ngc\"\n";
+    s.macros = {{"a_rather_long_macro_name.ngc", "G0 X1 X2\n"}};
+    CompileRun r = Compile(s);
+    ASSERT_EQ(r.result, 1);
+    char small[8];
+    std::memset(small, 'x', sizeof small);
+    int32_t code = 0, line = 0, fl = 0;
+    ASSERT_EQ(ZelvaneCncCompilerGetErrorInfoEvo(&code, &line, &fl, sizeof small, small), 1);
+    EXPECT_EQ(small[7], '\0');
+    EXPECT_EQ(std::string(small), r.errorFile.substr(0, 7));
 }
 
 TEST(ErrorPlace, MissingProgramFileFailsWith170) {
-  ResetOptions();
-  std::string dir = FreshDir();
-  WriteFile(dir + "/board.par", "");
-  WriteFile(dir + "/board.tol", DefaultTools());
-  ASSERT_EQ(ZelvaneCncCompilerInit((dir + "/board.par").c_str(), (dir + "/board.tol").c_str(), "", "", "", 7), 0);
-  EXPECT_EQ(ZelvaneCncCompilerCompileFromFile((dir + "/none.ngc").c_str(), 0, 0), 1);
-  int32_t code = 0, line = 0, fl = 0;
-  char file[64];
-  ASSERT_EQ(ZelvaneCncCompilerGetErrorInfoEvo(&code, &line, &fl, sizeof file, file), 1);
-  EXPECT_EQ(code, 170);
+    ResetOptions();
+    std::string dir = FreshDir();
+    WriteFile(dir + "/board.par", "");
+    WriteFile(dir + "/board.tol", DefaultTools());
+    ASSERT_EQ(
+        ZelvaneCncCompilerInit((dir + "/board.par").c_str(), (dir + "/board.tol").c_str(), "", "", "", 7), 0);
+    EXPECT_EQ(ZelvaneCncCompilerCompileFromFile((dir + "/none.ngc").c_str(), 0, 0), 1);
+    int32_t code = 0, line = 0, fl = 0;
+    char file[64];
+    ASSERT_EQ(ZelvaneCncCompilerGetErrorInfoEvo(&code, &line, &fl, sizeof file, file), 1);
+    EXPECT_EQ(code, 170);
 }
 
 } // namespace
