@@ -345,12 +345,6 @@ void Pause(int ms, const std::atomic<bool>& running) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 5)));
 }
 
-void Abort(int fd) {
-    linger l{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    ::shutdown(fd, SHUT_RDWR);
-}
-
 } // namespace
 
 void Server::ServeBoard(Client* c) {
@@ -370,7 +364,12 @@ void Server::ServeBoard(Client* c) {
         if (f.noAnswer)
             return true;
         if (f.resetConnection) {
-            Abort(c->fd);
+            // Closing with a zero linger time sends a reset instead of an orderly end.
+            std::lock_guard lock(clientsMutex_);
+            linger l{1, 0};
+            ::setsockopt(c->fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+            ::close(c->fd);
+            c->fd = -1;
             return false;
         }
         if (f.wrongEcho && !payload.empty() && payload[0] != '?')
@@ -483,7 +482,9 @@ void Server::ServeBoard(Client* c) {
             if (reader.Feed(buf[i]))
                 open = handleFrame(reader.TakeFrame());
     }
-    ::shutdown(c->fd, SHUT_RDWR);
+    std::lock_guard lock(clientsMutex_);
+    if (c->fd >= 0)
+        ::shutdown(c->fd, SHUT_RDWR);
 }
 
 void Server::ServeControl(Client* c) {

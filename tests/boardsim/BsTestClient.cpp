@@ -103,6 +103,8 @@ Bytes RawClient::ReadRaw(int idleMs, int totalMs) {
             break;
         uint8_t buf[4096];
         ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        if (n < 0 && errno == ECONNRESET)
+            reset_ = true;
         if (n <= 0)
             break;
         out.insert(out.end(), buf, buf + n);
@@ -177,6 +179,8 @@ bool RawClient::PeerClosed(int timeoutMs) {
             return false;
         uint8_t buf[512];
         ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        if (n < 0 && errno == ECONNRESET)
+            reset_ = true;
         if (n <= 0)
             return true;
     }

@@ -42,12 +42,15 @@ public:
     std::optional<Bytes> Request(const Bytes& payload, int* parts = nullptr, int timeoutMs = 3000);
     // True when the peer closed (or reset) the connection within timeoutMs.
     bool PeerClosed(int timeoutMs = 2000);
+    // True when the connection ended with a reset rather than an orderly close.
+    bool WasReset() const { return reset_; }
     std::size_t SkippedBytes() const { return reader_.SkippedBytes(); }
 
 private:
     int fd_ = -1;
     boardsim::FrameReader reader_;
     Bytes buffered_;
+    bool reset_ = false;
 };
 
 // A symbol record of the uploaded table.

@@ -190,6 +190,7 @@ TEST_F(FaultTest, ConnectionFaults) {
             frame = r.Feed(b) || frame;
         EXPECT_FALSE(frame);
         EXPECT_TRUE(x.PeerClosed(500));
+        EXPECT_EQ(x.WasReset(), !k.someBytes);
     }
 }
 
