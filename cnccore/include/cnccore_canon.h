@@ -65,6 +65,56 @@ enum Code : int32_t {
     PlcParameter = 30,     // G10 L101: index, value x 1000
 };
 
+// The payload size of each code; -1 for a code this version does not know.
+constexpr int ArgCount(int32_t code) {
+    switch (code) {
+    case ExactStop:
+    case PalletShuttle:
+        return 0;
+    case Dwell:
+    case FeedMode:
+    case Plane:
+    case TraverseRate:
+    case Feed:
+    case ToolSelect:
+    case SpindleSpeed:
+    case ProgramStop:
+    case ProgramEnd:
+    case Thc:
+    case PlcToolChange:
+    case InterpolatedAxes:
+    case Homing:
+        return 1;
+    case Begin:
+    case ToolChange:
+    case ToolSet:
+    case Spindle:
+    case Coolant:
+    case AnalogOutput:
+    case SpindleOrient:
+    case AxisGroup:
+    case Override:
+    case PlcParameter:
+        return 2;
+    case MotionControl:
+    case ToolOffset:
+    case DigitalOutput:
+    case Dynamics:
+        return 3;
+    case LinearFeed:
+    case Rapid:
+        return 6;
+    case Origin:
+    case PlcFunction:
+        return 7;
+    case ArcFeed:
+    case ToolOffsetMode:
+        return 10;
+    default:
+        return -1;
+    }
+}
+
 // True for the codes that the program does not acknowledge.
 constexpr bool IsUnacknowledged(int32_t code) {
     return code == 1 || code == 2 || code == 3 || (code >= 5 && code <= 12) || code == 31;

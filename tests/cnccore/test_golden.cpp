@@ -462,6 +462,7 @@ TEST(GoldenInvariants, BlocksIdsAndDeterminism) {
             EXPECT_EQ(start / 94, (after - 1) / 94) << "command " << cmd.id << " crosses a block";
             for (size_t i = before; i < start; ++i)
                 EXPECT_EQ(a.words[i], 0) << "filler must be zero";
+            EXPECT_EQ(cmd.argc, zccanon::ArgCount(cmd.code)) << "code " << cmd.code;
             EXPECT_GE(cmd.id, lastId);
             lastId = cmd.id;
             before = after;

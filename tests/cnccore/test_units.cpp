@@ -84,6 +84,15 @@ TEST(CanonReader, RefusesCommandsThatCrossABlockOrOverrun) {
     EXPECT_EQ(c.args[0], 1000);
     EXPECT_FALSE(e.Next(c));
     EXPECT_FALSE(e.Malformed());
+    // the counts the operator program relies on
+    EXPECT_EQ(ArgCount(ToolChange), 2);
+    EXPECT_EQ(ArgCount(ToolSet), 2);
+    EXPECT_EQ(ArgCount(Origin), 7);
+    EXPECT_EQ(ArgCount(Feed), 1);
+    EXPECT_EQ(ArgCount(ToolOffset), 3);
+    EXPECT_EQ(ArgCount(ToolOffsetMode), 10);
+    EXPECT_EQ(ArgCount(ToolSelect), 1);
+    EXPECT_EQ(ArgCount(99), -1);
     EXPECT_TRUE(IsUnacknowledged(Rapid));
     EXPECT_TRUE(IsUnacknowledged(31));
     EXPECT_FALSE(IsUnacknowledged(Origin));
