@@ -78,6 +78,7 @@ struct Faults {
     std::set<std::string> commands;
     int remaining = -1;
     bool tornFrames = false; // one byte per segment
+    int tornGapMs = 1;       // pause between those segments
     int garbageBytes = 0;    // bytes sent before the start byte
     bool badChecksum = false;
     bool wrongEcho = false;

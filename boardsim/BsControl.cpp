@@ -90,6 +90,7 @@ void ApplyFaults(const Json& q, Faults& f) {
     }
     Int(q, "remaining", f.remaining);
     Flag(q, "tornFrames", f.tornFrames);
+    Int(q, "tornGapMs", f.tornGapMs);
     Int(q, "garbageBytes", f.garbageBytes);
     Flag(q, "badChecksum", f.badChecksum);
     Flag(q, "wrongEcho", f.wrongEcho);

@@ -391,7 +391,7 @@ void Server::ServeBoard(Client* c) {
                 for (std::size_t i = 0; i < wire.size(); ++i) {
                     if (!SendAll(c->fd, &wire[i], 1))
                         return false;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    Pause(std::max(1, f.tornGapMs), running_);
                 }
             } else if (!SendAll(c->fd, wire.data(), wire.size())) {
                 return false;

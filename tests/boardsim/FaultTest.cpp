@@ -99,28 +99,31 @@ TEST_F(FaultTest, TornFramesStillDecodeAcrossDoubledStartBytes) {
     ASSERT_TRUE(emu.board().AddSymbol("T.L", boardsim::SymType::Long));
     ASSERT_TRUE(emu.board().SetValue("T.L", double(int32_t(0xAAAAAAAA))));
     auto syms = UploadSymbols(c);
-    Set([](Faults& f) { f.tornFrames = true; });
+    Set([](Faults& f) {
+        f.tornFrames = true;
+        f.tornGapMs = 20;
+    });
     ASSERT_TRUE(c.SendFrame(ReadRequest(syms["T.L"])));
-    // Count the pieces as they arrive.
-    int pieces = 0;
+    // Count the chunks as they arrive.
+    int chunks = 0;
     Bytes raw;
     boardsim::FrameReader r;
     std::optional<boardsim::Frame> got;
     for (int i = 0; i < 200 && !got; ++i) {
-        Bytes piece = c.ReadOnce(100);
-        if (piece.empty())
+        Bytes chunk = c.ReadOnce(100);
+        if (chunk.empty())
             continue;
-        ++pieces;
-        for (uint8_t b : piece)
+        ++chunks;
+        for (uint8_t b : chunk)
             if (r.Feed(b))
                 got = r.TakeFrame();
-        raw.insert(raw.end(), piece.begin(), piece.end());
+        raw.insert(raw.end(), chunk.begin(), chunk.end());
     }
     ASSERT_TRUE(got);
     EXPECT_TRUE(got->checksumOk);
     EXPECT_EQ(Hex(got->payload), "72AAAAAAAA");
     EXPECT_EQ(raw.size(), 1 + 1 + 1 + 8 + 1u);
-    EXPECT_GE(pieces, 3);
+    EXPECT_GE(chunks, 3);
 }
 
 TEST_F(FaultTest, OversizeLength) {
