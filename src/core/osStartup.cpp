@@ -1,0 +1,325 @@
+#include "osStartup.h"
+
+#include "osAtomicFile.h"
+#include "osCNCManager.h"
+#include "osDialogUtils.h"
+#include "osSysUtils.h"
+#include "osTranslate.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHostAddress>
+#include <QLocale>
+#include <QLockFile>
+#include <QMutex>
+#include <QPixmap>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <deque>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+TCommandLineSwitches CommandLineSwitches;
+QString ProgramFolder;
+#ifdef ZC_PRERELEASE_BUILD
+bool IsPreRelease = true;
+#else
+bool IsPreRelease = false;
+#endif
+QString CNCInfoLogFileName;
+std::atomic<bool> RemoteCommandActive{false};
+
+namespace {
+
+std::unique_ptr<TSingleInstanceLock> gInstanceLock;
+// Application font ids, -1 when the font is not shipped or cannot be added.
+int gFontIds[5] = {-1, -1, -1, -1, -1};
+const char* const kFontResources[5] = {":/fonts/CASCADIA.ttf", ":/fonts/CONSOLAS.ttf", ":/fonts/INCONSOLATA.otf",
+                                       ":/fonts/HACK_REGULAR.ttf", ":/fonts/KLARTEXT.ttf"};
+
+bool Flag(const char* longForm, const char* shortForm = nullptr) {
+    return HasCommandLineSwitch(QLatin1String(longForm)) ||
+           (shortForm && HasCommandLineSwitch(QLatin1String(shortForm)));
+}
+
+// Quits at once: a refused start runs none of the shut-down steps and writes nothing.
+[[noreturn]] void EndProcessNow() {
+    std::_Exit(StartupFailedExitCode);
+}
+
+QCursor gCustomCursors[2];
+
+void InstallFontsAndCursors() {
+    for (int i = 0; i < 5; ++i)
+        gFontIds[i] = QFontDatabase::addApplicationFont(QLatin1String(kFontResources[i]));
+    const char* const cursors[2] = {":/cursors/OPACITY13.png", ":/cursors/OPACITY04.png"};
+    for (int i = 0; i < 2; ++i) {
+        const QPixmap pixmap(QLatin1String(cursors[i]));
+        gCustomCursors[i] = pixmap.isNull() ? QCursor() : QCursor(pixmap, pixmap.width() / 2, pixmap.height() / 2);
+    }
+}
+
+void RemoveFonts() {
+    for (int i = 4; i >= 0; --i) {
+        if (gFontIds[i] >= 0)
+            QFontDatabase::removeApplicationFont(gFontIds[i]);
+        gFontIds[i] = -1;
+    }
+}
+
+} // namespace
+
+void ParseCommandLineSwitches(const QString& executablePath) {
+    ProgramFolder = NormalizeFolderPath(QFileInfo(executablePath).absolutePath());
+    CNCInfoLogFileName.clear();
+
+    TCommandLineSwitches& s = CommandLineSwitches;
+    s = TCommandLineSwitches();
+    s.CreateCanonHexFile = Flag("/create_canon_hex_file", "/cchf");
+    s.CreateGCodeCanFile = Flag("/create_gcode_can_file", "/cgcf");
+    s.CreateGCodeErrFile = Flag("/create_gcode_err_file", "/cgef");
+    s.CreateGCodeHexFile = Flag("/create_gcode_hex_file", "/cghf");
+    s.SimulatorUnlimitedTime = Flag("/simulator_unlimited_time", "/sut");
+    s.UseFastWay = Flag("/use_fast_way", "/ufw");
+    s.UseThreadRealtimeDynamics = Flag("/use_thread_realtime_dynamics", "/utrd");
+    s.DT = Flag("/dt");
+    s.DisableDimmerOnShowModal = Flag("/disable_dimmer_on_show_modal", "/ddsm");
+    s.DisableHIDManagement = Flag("/disable_hid_management", "/dhm");
+    s.HideAboutView = Flag("/hide_about_view", "/hav");
+    s.HideCarouselView = Flag("/hide_carousel_view", "/hcv");
+    s.ShowUIStyleDesigner = Flag("/show_ui_style_designer", "/suisd");
+    QString logName;
+    s.LogCNCInfoFile = ReadCommandLineSwitch(QStringLiteral("/log_cnc_info_file"), logName, 0);
+    if (s.LogCNCInfoFile)
+        CNCInfoLogFileName = logName;
+    RemoteCommandActive = false;
+}
+
+QString DefaultLocaleFolder() {
+    return NormalizeFolderPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) +
+           QStringLiteral("ZelvaneCNCKVD-1/locale/");
+}
+
+void SwapTranslationCatalogs(const QString& localeFolder) {
+    const QDir root(localeFolder);
+    const QStringList languages = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& language : languages) {
+        const QString folder = root.filePath(language) + QStringLiteral("/LC_MESSAGES/");
+        const QString waiting = folder + QStringLiteral("default.mo_NEW");
+        if (!QFileInfo(waiting).isFile())
+            continue;
+        QFile source(waiting);
+        if (!source.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray data = source.readAll();
+        source.close();
+        if (!WriteFileAtomic(folder + QStringLiteral("default.mo"), data))
+            return;
+        if (!QFile::remove(waiting))
+            return;
+    }
+}
+
+bool IsValidIPAddress(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() == 4) {
+        bool ok = true;
+        for (const QString& part : parts) {
+            bool digits = !part.isEmpty() && part.size() <= 3;
+            for (QChar c : part)
+                digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            if (!digits || part.toInt() > 255) {
+                ok = false;
+                break;
+            }
+        }
+        if (ok)
+            return true;
+    }
+    if (!text.contains(QLatin1Char(':')))
+        return false;
+    QHostAddress address;
+    return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv6Protocol;
+}
+
+// ---------------------------------------------------------------------------
+
+struct TSingleInstanceLock::TImpl {
+    explicit TImpl(const QString& fileName) : Lock(fileName) {}
+    QLockFile Lock;
+};
+
+TSingleInstanceLock::TSingleInstanceLock(const QString& machineName)
+    : FImpl(std::make_unique<TImpl>(LockFileName(machineName))), FFileName(LockFileName(machineName)) {
+    // Only a dead owner makes a lock stale, never its age: a long run keeps its lock.
+    FImpl->Lock.setStaleLockTime(0);
+}
+
+TSingleInstanceLock::~TSingleInstanceLock() = default;
+
+bool TSingleInstanceLock::TryAcquire() {
+    return FImpl->Lock.tryLock(0);
+}
+
+QString TSingleInstanceLock::LockFileName(const QString& machineName) {
+    QString machine = machineName;
+    machine.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return NormalizeFolderPath(QDir::tempPath()) +
+           QStringLiteral("{D6D416DB-67D5-4DF1-B498-09CBE1D5A612}.ZelvaneCNC-1 - ") + machine +
+           QStringLiteral(".lock");
+}
+
+QCursor GetCustomCursor(int slot) {
+    return slot >= 1 && slot <= 2 ? gCustomCursors[slot - 1] : QCursor();
+}
+
+int InstalledFontCount() {
+    int count = 0;
+    for (int id : gFontIds)
+        count += id >= 0 ? 1 : 0;
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+
+void CNCMainInit() {
+    try {
+        // Numbers always with "." whatever the user's locale.
+        QLocale::setDefault(QLocale::c());
+        std::setlocale(LC_NUMERIC, "C");
+
+        CNCManager = new TCNCManager();
+        if (!CNCManager->InitAndCheckPaths())
+            EndProcessNow();
+        if (!CNCManager->InitAndCheckModules())
+            EndProcessNow();
+
+        gInstanceLock = std::make_unique<TSingleInstanceLock>(CNCManager->Machine());
+        if (!gInstanceLock->TryAcquire()) {
+            ShowErrorMessage(ZTr("Application already running"), ZTr("Press OK button to quit application"),
+                             ZTr("Instance of this application is already running !"),
+                             ZTr("For each computer, or virtual machine, is allowed to start a single instance of "
+                                 "the Control Software. If you see this message it means that an application "
+                                 "instance is already loaded and running."));
+            EndProcessNow();
+        }
+
+        InstallFontsAndCursors();
+    } catch (...) {
+    }
+}
+
+bool CNCMainDone() {
+    bool ok = true;
+    try {
+        gInstanceLock.reset();
+        RemoveFonts();
+    } catch (...) {
+        ok = false;
+    }
+    SafeFreeAndNil(CNCManager);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+
+QString DialogLogLine(const QString& kind, const QString& title, const QString& instruction,
+                      const QString& content, const QString& answer) {
+    auto flat = [](QString text) {
+        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
+        text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        text.replace(QLatin1Char('\r'), QStringLiteral("\\n"));
+        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        return text;
+    };
+    return flat(kind) + QLatin1Char('\t') + flat(title) + QLatin1Char('\t') + flat(instruction) + QLatin1Char('\t') +
+           flat(content) + QLatin1Char('\t') + flat(answer);
+}
+
+void InstallDialogAnswersFromEnvironment() {
+    const QString answers = qEnvironmentVariable("ZC_TEST_DIALOG_ANSWERS");
+    const QString logFile = qEnvironmentVariable("ZC_TEST_DIALOG_LOG");
+    if (answers.isEmpty() && logFile.isEmpty())
+        return;
+    struct TAnswer {
+        QString Title;
+        QString Button;
+    };
+    auto queue = std::make_shared<std::deque<TAnswer>>();
+    for (const QString& item : answers.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = item.lastIndexOf(QLatin1Char('='));
+        if (eq > 0)
+            queue->push_back({item.left(eq), item.mid(eq + 1)});
+    }
+    SetDialogAnswerer([queue, logFile](const TDialogRequest& request) {
+        int result = TaskDialogCancelled;
+        QString caption = QStringLiteral("-");
+        for (auto it = queue->begin(); it != queue->end(); ++it) {
+            if (it->Title != request.Title)
+                continue;
+            const qsizetype index = request.Buttons.indexOf(it->Button);
+            if (index >= 0) {
+                result = TaskDialogFirstButtonResult + int(index);
+                caption = it->Button;
+            }
+            queue->erase(it);
+            break;
+        }
+        if (request.Kind == dlgkError)
+            caption = QStringLiteral("OK");
+        if (!logFile.isEmpty()) {
+            // Opened and closed per line, so the log is complete even when the process
+            // ends at once after the dialog.
+            QFile file(logFile);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+                const QString line =
+                    DialogLogLine(request.Kind == dlgkError ? QStringLiteral("error") : QStringLiteral("custom"),
+                                  request.Title, request.Instruction, request.Content, caption);
+                file.write(line.toUtf8() + '\n');
+                file.close();
+            }
+        }
+        return result;
+    });
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+int gSignalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    const char byte = 1;
+    // Only async-signal-safe calls here; a full pipe just drops the repeat.
+    [[maybe_unused]] ssize_t n = ::write(gSignalPipe[0], &byte, 1);
+}
+} // namespace
+
+void InstallTerminationSignalHandler(QObject* context, std::function<void()> onSignal) {
+    if (gSignalPipe[0] < 0) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gSignalPipe) != 0)
+            return;
+    }
+    auto* notifier = new QSocketNotifier(gSignalPipe[1], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [handler = std::move(onSignal)] {
+        char buffer[16];
+        while (::read(gSignalPipe[1], buffer, sizeof buffer) > 0) {
+        }
+        handler();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}

@@ -1,0 +1,135 @@
+#include "osDesktopView.h"
+
+#include "osCNCManager.h"
+#include "osDialogUtils.h"
+#include "osIPersistable.h"
+#include "osMRUManager.h"
+#include "osNumberFormat.h"
+#include "osProgramSettings.h"
+#include "osTranslate.h"
+#include "osUIStyleManager.h"
+#include "osXMLMemento.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QScreen>
+
+namespace {
+const char* const kRootName = "zelvane_cnc";
+const char* const kSettingsVersion = "1.0.1";
+} // namespace
+
+TDesktopView::TDesktopView(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+    FormCreate();
+}
+
+TDesktopView::~TDesktopView() {
+    FormDestroy();
+}
+
+int TDesktopView::ChooseMonitor(const QList<QRect>& monitors, int monitorIndex) {
+    for (int i = 0; i < monitors.size(); ++i) {
+        if (monitors[i].width() == 1920 && monitors[i].height() == 1080 && (monitorIndex < 0 || monitorIndex == i))
+            return i;
+    }
+    return -1;
+}
+
+int TDesktopView::RequestedMonitorIndex() {
+    QString value;
+    if (!GetCommandLineSwitchValue(QStringLiteral("/use_monitor"), value))
+        return -1;
+    int32_t index = -1;
+    if (!ParseInt32(value.trimmed(), index))
+        return -1;
+    return index;
+}
+
+QString TDesktopView::SettingsFileName() {
+    return CNCManager ? CNCManager->MachinePath() + QStringLiteral("zelvanecnc1.xml") : QString();
+}
+
+void TDesktopView::FormCreate() {
+    setWindowTitle(QStringLiteral("ZelvaneCNC"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(37, 37, 37));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFont(QFont(QStringLiteral("Tahoma")));
+
+    // Screens in device pixels: high-DPI scaling is off for the whole program.
+    QList<QRect> monitors;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens)
+        monitors.append(screen->geometry());
+    const int chosen = ChooseMonitor(monitors, RequestedMonitorIndex());
+    FMonitorFound = chosen >= 0;
+    if (FMonitorFound) {
+        // No window manager may be there to maximise: the geometry is set explicitly.
+        setGeometry(monitors[chosen]);
+    } else {
+        ShowErrorMessage(ZTr("Important Message"), ZTr("Press OK button to quit application"),
+                         ZTr("This application is made to work with a FullHD monitor in Landscape mode ONLY!"),
+                         ZTr("If your monitor is a FullHD, switch to Landscape mode and restart the application."));
+        hide();
+        // quit() before the loop runs would be lost: post it to the loop's first turn.
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+
+    if (CNCManager)
+        UIStyleManager = std::make_unique<TUIStyleManager>(CNCManager->MachineCustomizePath(),
+                                                           CNCManager->UserDataPath());
+
+    IMementoPtr root = LoadMementoFromFile(SettingsFileName());
+    if (!root || root->GetName() != QLatin1String(kRootName)) {
+        root = CreateMemento(QLatin1String(kRootName));
+        ShowCustomMessage(ZTr("CNC Board Settings"), ZTr("Press OK button to continue"),
+                          ZTr("The Control Software was not able to find or load program settings file.\\n\\n"
+                              "Default settings will be loaded!"),
+                          QString(), {ZTr("OK")}, tiInformation);
+    }
+    LoadSettingsFromMemento(root);
+}
+
+void TDesktopView::FormDestroy() {
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+    if (!CNCManager)
+        return;
+    SaveSettingsToFile(SettingsFileName());
+    // The desktop frame's last step once it exists.
+    CNCManager->DetachActivities(false);
+}
+
+bool TDesktopView::LoadSettingsFromMemento(const IMementoPtr& memento) {
+    if (!memento || !CNCManager)
+        return false;
+    // Each reader falls back to its own defaults; the answers are not looked at.
+    if (CNCManager->ProgramSettings())
+        CNCManager->ProgramSettings()->LoadFromMemento(memento);
+    if (CNCManager->MRUManager())
+        CNCManager->MRUManager()->LoadFromMemento(memento);
+    return true;
+}
+
+bool TDesktopView::SaveSettingsToMemento(const IMementoPtr& memento) {
+    if (!memento || !CNCManager)
+        return false;
+    memento->PutString(QStringLiteral("version"), QLatin1String(kSettingsVersion));
+    bool ok = true;
+    if (CNCManager->ProgramSettings())
+        ok = CNCManager->ProgramSettings()->SaveToMemento(memento) && ok;
+    if (CNCManager->MRUManager())
+        ok = CNCManager->MRUManager()->SaveToMemento(memento) && ok;
+    return ok;
+}
+
+bool TDesktopView::SaveSettingsToFile(const QString& fileName) {
+    IMementoPtr root = CreateMemento(QLatin1String(kRootName));
+    if (!root || !SaveSettingsToMemento(root))
+        return false;
+    auto persistable = root->AsPersistable();
+    // Always indented UTF-8, never the scrambled form.
+    return persistable && persistable->SaveToFile(fileName, 1, false);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The program's one main window: it takes the full-HD monitor, creates the UI style
+// manager and reads the main settings file "zelvanecnc1.xml" of the machine folder;
+// when it goes it writes that file back and detaches the central manager.
+
+#include "osIMemento.h"
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+class TDesktopView : public QWidget {
+    Q_OBJECT
+public:
+    // Runs the whole start of the shell (FormCreate). Without a qualifying monitor the
+    // window stays hidden and the application is told to quit at the first turn of the
+    // event loop.
+    explicit TDesktopView(QWidget* parent = nullptr);
+    // Writes the settings file and detaches the manager (FormDestroy).
+    ~TDesktopView() override;
+
+    // The first monitor, in the given order, of exactly 1920 x 1080 whose index is
+    // monitorIndex (-1: any); -1 when none qualifies.
+    static int ChooseMonitor(const QList<QRect>& monitors, int monitorIndex);
+    // The value of "/use_monitor" as an index; -1 when missing or not an integer.
+    static int RequestedMonitorIndex();
+
+    bool MonitorFound() const { return FMonitorFound; }
+
+    bool LoadSettingsFromMemento(const IMementoPtr& memento);
+    bool SaveSettingsToMemento(const IMementoPtr& memento);
+    bool SaveSettingsToFile(const QString& fileName);
+    // The settings file of the machine folder.
+    static QString SettingsFileName();
+
+private:
+    void FormCreate();
+    void FormDestroy();
+
+    bool FMonitorFound = false;
+    bool FDestroyed = false;
+};

@@ -1,0 +1,135 @@
+// The central manager in-process: folders, creation order with "Files Check", the
+// cycle timer and the detach step.
+
+#include "ZcDialogSeam.h"
+#include "ZcTestEnv.h"
+
+#include "osCNCManager.h"
+#include "osControllerSettings.h"
+#include "osDialogUtils.h"
+#include "osMRUManager.h"
+#include "osProgramSettings.h"
+#include "osSysUtils.h"
+#include "osUnitsUtils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ArgsGuard {
+    explicit ArgsGuard(const QStringList& args) { SetCommandLineArguments(args); }
+    ~ArgsGuard() { SetCommandLineArguments(QStringList()); }
+};
+
+const QStringList kMachineFolders = {QString(),        QStringLiteral("backup/"), QStringLiteral("customize/"),
+                                     QStringLiteral("macros/"), QStringLiteral("media/"),  QStringLiteral("run/"),
+                                     QStringLiteral("vm/")};
+
+} // namespace
+
+TEST(CentralManager, DefaultFoldersOnAFreshAccount) {
+    // A fresh account: the per-user data folder does not exist yet.
+    const QString dataHome = zctest::DataDir() + QStringLiteral("/fresh/share");
+    qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
+    ArgsGuard args({});
+    TCNCManager manager;
+    ASSERT_TRUE(manager.InitAndCheckPaths());
+    const QString root = dataHome + QStringLiteral("/ZelvaneCNCKVD-1/");
+    EXPECT_EQ(manager.UserDataPath(), root);
+    EXPECT_EQ(manager.Machine(), QStringLiteral("ZelvaneCNC"));
+    EXPECT_EQ(manager.MachinePath(), root + QStringLiteral("machines/ZelvaneCNC/"));
+    EXPECT_EQ(manager.MachineVmPath(), manager.MachinePath() + QStringLiteral("vm/"));
+    EXPECT_EQ(manager.SamplesPath(), root + QStringLiteral("samples"));
+    for (const QString& sub : kMachineFolders)
+        EXPECT_TRUE(QFileInfo(manager.MachinePath() + sub).isDir()) << sub.toStdString();
+    EXPECT_TRUE(QFileInfo(manager.SamplesPath()).isDir());
+    // The interface hands out the same folders.
+    ICNCManager* intf = manager.AsInterface();
+    EXPECT_EQ(intf->GetMachineRunPath(), manager.MachineRunPath());
+    EXPECT_EQ(intf->GetMachineCustomizePath(), manager.MachineCustomizePath());
+}
+
+TEST(CentralManager, MachineFolderThatCannotBeCreatedIsReported) {
+    const QString data = zctest::MakeSubDir(QStringLiteral("data"));
+    // A file where the machines folder should be.
+    QDir().mkpath(data + QStringLiteral("/ZelvaneCNCKVD-1"));
+    QFile blocker(data + QStringLiteral("/ZelvaneCNCKVD-1/machines"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ArgsGuard args({QStringLiteral("/user_data_path=") + data});
+    zctest::TDialogSeam seam;
+    seam.Expect(0, QStringLiteral("Directory creation error"));
+    TCNCManager manager;
+    EXPECT_FALSE(manager.InitAndCheckPaths());
+    ASSERT_EQ(seam.Asked().size(), 1u);
+    EXPECT_EQ(seam.Asked()[0].Content, QStringLiteral("Impossible to create machine directory"));
+}
+
+TEST(CentralManager, ModulesRunTheCycleAndDetachSavesTheBoardSettings) {
+    const QString data = zctest::MakeSubDir(QStringLiteral("data"));
+    ArgsGuard args({QStringLiteral("/user_data_path=") + data, QStringLiteral("/machine=Mill")});
+    zctest::TDialogSeam seam;
+    seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
+    {
+        TCNCManager manager;
+        ASSERT_TRUE(manager.InitAndCheckPaths());
+        ASSERT_TRUE(manager.InitAndCheckModules());
+        ASSERT_EQ(seam.Asked().size(), 1u);
+        const TDialogRequest& check = seam.Asked()[0];
+        EXPECT_EQ(check.Buttons, (QStringList{QStringLiteral("Continue"), QStringLiteral("Abort")}));
+        EXPECT_EQ(check.Content.count(QStringLiteral(" - ")), 1);
+        EXPECT_TRUE(check.Content.contains(QStringLiteral(" - Board Settings\n")));
+
+        const QString settingsFile = manager.MachinePath() + QStringLiteral("settings.xml");
+        EXPECT_TRUE(QFile::exists(settingsFile));
+        ASSERT_NE(manager.ProgramSettings(), nullptr);
+        ASSERT_NE(manager.ControllerSettings(), nullptr);
+        EXPECT_EQ(manager.ControllerSettings()->BackupPath(), manager.MachineBackupPath());
+        ASSERT_NE(manager.MRUManager(), nullptr);
+        EXPECT_EQ(manager.MRUManager()->MaxItems(), 8);
+        EXPECT_EQ(manager.AsInterface()->GetProgramSettings(), manager.ProgramSettings());
+
+        // The shown units follow the manager's program settings.
+        manager.ProgramSettings()->UnitsMode = unmdINCH;
+        EXPECT_EQ(GetCurrentUnitsMode(), unmdINCH);
+        manager.ProgramSettings()->UnitsMode = unmdMM;
+        EXPECT_EQ(GetCurrentUnitsMode(), unmdMM);
+
+        EXPECT_TRUE(manager.UpdateTimerActive());
+        EXPECT_TRUE(zctest::WaitUntil([&] { return manager.CycleCount() >= 2; }));
+
+        ASSERT_TRUE(QFile::remove(settingsFile));
+        EXPECT_TRUE(manager.DetachActivities(false));
+        EXPECT_FALSE(manager.UpdateTimerActive());
+        EXPECT_TRUE(QFile::exists(settingsFile));
+        const int64_t cycles = manager.CycleCount();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(manager.CycleCount(), cycles);
+    }
+    // The provider goes with the manager.
+    EXPECT_EQ(GetCurrentUnitsMode(), unmdMM);
+}
+
+TEST(CentralManager, FilesCheckAnswersOtherThanContinueWriteNothing) {
+    for (int answer : {TaskDialogFirstButtonResult + 1, TaskDialogCancelled}) {
+        SCOPED_TRACE(answer);
+        const QString data = zctest::MakeSubDir(QStringLiteral("data"));
+        ArgsGuard args({QStringLiteral("/user_data_path=") + data});
+        zctest::TDialogSeam seam;
+        seam.Expect(answer, QStringLiteral("Files Check"));
+        TCNCManager manager;
+        ASSERT_TRUE(manager.InitAndCheckPaths());
+        EXPECT_FALSE(manager.InitAndCheckModules());
+        EXPECT_FALSE(manager.UpdateTimerActive());
+        EXPECT_FALSE(QFile::exists(manager.MachinePath() + QStringLiteral("settings.xml")));
+        EXPECT_FALSE(QFile::exists(manager.MachineBackupPath() + QStringLiteral("settings.xml")));
+    }
+}
+
+TEST(CentralManager, OpenGLIsAvailableUnderTheTestDisplay) {
+    EXPECT_TRUE(TCNCManager::OpenGLAvailable());
+}

@@ -1,0 +1,201 @@
+// The program started as a child process: folders and files, single instance, the
+// refused starts, the monitor check and the "Files Check" choice.
+
+#include "AppProcess.h"
+#include "ZcTestEnv.h"
+
+#include "osControllerSettings.h"
+#include "osIMemento.h"
+#include "osXMLMemento.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+using namespace zctest;
+
+namespace {
+
+const QString kDefaultAnswers = QStringLiteral("Files Check=Continue;CNC Board Settings=OK");
+
+QString MachineFolder(const QString& dataRoot, const QString& machine) {
+    return dataRoot + QStringLiteral("/ZelvaneCNCKVD-1/machines/") + machine + QLatin1Char('/');
+}
+
+QStringList Args(const QString& dataRoot, const QString& machine) {
+    return {QStringLiteral("/user_data_path=") + dataRoot, QStringLiteral("/machine=") + machine};
+}
+
+// The main settings file as the program writes it.
+void ExpectMainSettingsFile(const QString& machineFolder) {
+    IMementoPtr root = LoadMementoFromFile(machineFolder + QStringLiteral("zelvanecnc1.xml"));
+    ASSERT_TRUE(root) << "zelvanecnc1.xml missing or unreadable";
+    EXPECT_EQ(root->GetName(), QStringLiteral("zelvane_cnc"));
+    QString version;
+    EXPECT_TRUE(root->GetString(QStringLiteral("version"), version));
+    EXPECT_EQ(version, QStringLiteral("1.0.1"));
+    QStringList children;
+    for (const IMementoPtr& child : root->GetChildren()) {
+        if (!child->GetName().startsWith(QLatin1Char('#'))) // text between elements
+            children << child->GetName();
+    }
+    EXPECT_EQ(children, (QStringList{QStringLiteral("program_settings"), QStringLiteral("mru")}));
+    EXPECT_TRUE(ReadFileBytes(machineFolder + QStringLiteral("zelvanecnc1.xml")).startsWith("<?xml"));
+}
+
+void ExpectBoardSettingsFile(const QString& fileName) {
+    TControllerSettings settings;
+    EXPECT_TRUE(settings.ReadSettingsFile(fileName)) << fileName.toStdString();
+}
+
+} // namespace
+
+TEST(ProgramStart, EmptyFolderCreatesTreeRunsAndStopsInOrderOnSigterm) {
+    const QString data = MakeSubDir(QStringLiteral("data"));
+    const QString machine = MachineFolder(data, QStringLiteral("M"));
+    {
+        TAppProcess app;
+        app.Start(Args(data, QStringLiteral("M")), kDefaultAnswers);
+        ASSERT_TRUE(app.WaitReady()) << app.Output().toStdString();
+        EXPECT_EQ(app.DialogTitles(), (QStringList{QStringLiteral("Files Check"), QStringLiteral("CNC Board Settings")}));
+        const auto dialogs = app.Dialogs();
+        ASSERT_EQ(dialogs.size(), 2u);
+        EXPECT_TRUE(dialogs[0].Content.contains(QStringLiteral(" - Board Settings\\n"))) << dialogs[0].Content.toStdString();
+        EXPECT_EQ(dialogs[0].Answer, QStringLiteral("Continue"));
+
+        for (const char* sub : {"", "backup", "customize", "macros", "media", "run", "vm"})
+            EXPECT_TRUE(QFileInfo(machine + QLatin1String(sub)).isDir()) << sub;
+        EXPECT_TRUE(QFileInfo(data + QStringLiteral("/ZelvaneCNCKVD-1/samples")).isDir());
+        // The board settings are written at "Continue", the main settings at the end.
+        ExpectBoardSettingsFile(machine + QStringLiteral("settings.xml"));
+        ExpectBoardSettingsFile(machine + QStringLiteral("backup/settings.xml"));
+        EXPECT_FALSE(QFile::exists(machine + QStringLiteral("zelvanecnc1.xml")));
+
+        EXPECT_EQ(app.Terminate(), 0) << app.Output().toStdString();
+        std::printf("start-up to the first event loop turn: %d ms\n", app.StartupMilliseconds());
+    }
+    ExpectMainSettingsFile(machine);
+    ExpectBoardSettingsFile(machine + QStringLiteral("settings.xml"));
+
+    // The files written are read again without any question; SIGINT ends it as well.
+    TAppProcess again;
+    again.Start(Args(data, QStringLiteral("M")), QString());
+    ASSERT_TRUE(again.WaitReady()) << again.Output().toStdString();
+    EXPECT_TRUE(again.Dialogs().empty()) << again.DialogTitles().join(',').toStdString();
+    EXPECT_EQ(again.SignalAndWait(SIGINT), 0) << again.Output().toStdString();
+    ExpectMainSettingsFile(machine);
+}
+
+TEST(ProgramStart, SecondInstanceOfTheSameMachineIsRefusedAnotherMachineRuns) {
+    const QString data = MakeSubDir(QStringLiteral("data"));
+    TAppProcess first;
+    first.Start(Args(data, QStringLiteral("M")), kDefaultAnswers);
+    ASSERT_TRUE(first.WaitReady()) << first.Output().toStdString();
+    const auto before = SnapshotFiles(MachineFolder(data, QStringLiteral("M")));
+
+    TAppProcess second;
+    second.Start(Args(data, QStringLiteral("M")), QString());
+    EXPECT_EQ(second.WaitExit(), 1) << second.Output().toStdString();
+    const auto dialogs = second.Dialogs();
+    ASSERT_EQ(dialogs.size(), 1u) << second.DialogTitles().join(',').toStdString();
+    EXPECT_EQ(dialogs[0].Title, QStringLiteral("Application already running"));
+    EXPECT_EQ(dialogs[0].Content, QStringLiteral("Instance of this application is already running !"));
+    // The refused instance ran no shut-down step: the main files are untouched.
+    const auto after = SnapshotFiles(MachineFolder(data, QStringLiteral("M")));
+    EXPECT_EQ(after.at(QStringLiteral("settings.xml")), before.at(QStringLiteral("settings.xml")));
+    EXPECT_EQ(after.count(QStringLiteral("zelvanecnc1.xml")), 0u);
+
+    TAppProcess other;
+    other.Start(Args(data, QStringLiteral("N")), kDefaultAnswers);
+    EXPECT_TRUE(other.WaitReady()) << other.Output().toStdString();
+    EXPECT_EQ(other.Terminate(), 0);
+    EXPECT_EQ(first.Terminate(), 0);
+}
+
+TEST(ProgramStart, MissingDataRootEndsWithItsMessageAndCreatesNothing) {
+    const QString data = MakeSubDir(QStringLiteral("data"));
+    const QString missing = data + QStringLiteral("/not-there");
+    TAppProcess app;
+    app.Start(Args(missing, QStringLiteral("M")), kDefaultAnswers);
+    EXPECT_EQ(app.WaitExit(), 1) << app.Output().toStdString();
+    const auto dialogs = app.Dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Title, QStringLiteral("Directory finding error"));
+    EXPECT_EQ(dialogs[0].Content, QStringLiteral("Could not find user documents folder location"));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_TRUE(SnapshotFiles(data).empty());
+    EXPECT_FALSE(QFileInfo::exists(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/ZelvaneCNCKVD-1")));
+}
+
+TEST(ProgramStart, NoFullHDMonitorShowsItsMessageAndEndsInOrder) {
+    const struct {
+        const char* Name;
+        QString Screen;
+        QStringList Extra;
+    } cases[] = {
+        {"a 1280 x 1024 screen", QStringLiteral("1280x1024x24"), {}},
+        {"the requested monitor does not exist", QString(), {QStringLiteral("/use_monitor=1")}},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString data = MakeSubDir(QStringLiteral("data%1").arg(++run));
+        const QString machine = MachineFolder(data, QStringLiteral("M"));
+        TAppProcess app;
+        app.Start(Args(data, QStringLiteral("M")) + c.Extra, kDefaultAnswers, c.Screen);
+        EXPECT_EQ(app.WaitExit(), 0) << app.Output().toStdString();
+        EXPECT_EQ(app.DialogTitles(), (QStringList{QStringLiteral("Files Check"), QStringLiteral("Important Message"),
+                                                   QStringLiteral("CNC Board Settings")}));
+        const auto dialogs = app.Dialogs();
+        ASSERT_EQ(dialogs.size(), 3u);
+        EXPECT_EQ(dialogs[1].Content,
+                  QStringLiteral("This application is made to work with a FullHD monitor in Landscape mode ONLY!"));
+        ExpectMainSettingsFile(machine);
+        ExpectBoardSettingsFile(machine + QStringLiteral("settings.xml"));
+    }
+}
+
+TEST(ProgramStart, FilesCheckAbortKeepsEveryFileContinueWritesDefaults) {
+    const QByteArray broken = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<controller_settings_root><broken";
+    const QByteArray foreignMain = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings/>\n";
+    const struct {
+        const char* Name;
+        bool WithBackup;
+        const char* Answer;
+    } cases[] = {
+        {"broken backup, Abort", true, "Abort"},
+        {"no backup, Abort", false, "Abort"},
+        {"broken backup, Continue", true, "Continue"},
+        {"no backup, Continue", false, "Continue"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString data = MakeSubDir(QStringLiteral("data%1").arg(++run));
+        const QString machine = MachineFolder(data, QStringLiteral("M"));
+        WriteFileBytes(machine + QStringLiteral("settings.xml"), broken);
+        if (c.WithBackup)
+            WriteFileBytes(machine + QStringLiteral("backup/settings.xml"), broken);
+        WriteFileBytes(machine + QStringLiteral("zelvanecnc1.xml"), foreignMain);
+        const auto before = SnapshotFiles(data);
+
+        TAppProcess app;
+        app.Start(Args(data, QStringLiteral("M")),
+                  QStringLiteral("Files Check=") + QLatin1String(c.Answer) + QStringLiteral(";CNC Board Settings=OK"));
+        if (QLatin1String(c.Answer) == QLatin1String("Abort")) {
+            EXPECT_EQ(app.WaitExit(), 1) << app.Output().toStdString();
+            EXPECT_EQ(app.DialogTitles(), QStringList{QStringLiteral("Files Check")});
+            EXPECT_EQ(SnapshotFiles(data), before);
+        } else {
+            ASSERT_TRUE(app.WaitReady()) << app.Output().toStdString();
+            EXPECT_EQ(app.DialogTitles(),
+                      (QStringList{QStringLiteral("Files Check"), QStringLiteral("CNC Board Settings")}));
+            ExpectBoardSettingsFile(machine + QStringLiteral("settings.xml"));
+            ExpectBoardSettingsFile(machine + QStringLiteral("backup/settings.xml"));
+            EXPECT_EQ(app.Terminate(), 0);
+            ExpectMainSettingsFile(machine);
+        }
+    }
+}

@@ -1,0 +1,129 @@
+// Command-line switches, the address check and the catalog swap.
+
+#include "osCNCManager.h"
+#include "osStartup.h"
+#include "osSysUtils.h"
+
+#include "ZcTestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SwitchesGuard {
+    ~SwitchesGuard() {
+        SetCommandLineArguments(QStringList());
+        ParseCommandLineSwitches(QString());
+    }
+};
+
+QByteArray ReadAll(const QString& name) {
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString& name, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+} // namespace
+
+TEST(StartupSwitches, LongAndShortFormsInAnyCase) {
+    SwitchesGuard guard;
+    SetCommandLineArguments(QStringList{QStringLiteral("/CCHF"), QStringLiteral("/Create_GCode_Err_File"),
+                                        QStringLiteral("/dt"), QStringLiteral("/DHM"), QStringLiteral("unknown"),
+                                        QStringLiteral("/log_cnc_info_file=Pos.LOG")});
+    ParseCommandLineSwitches(QStringLiteral("/opt/zc/bin/zelvanecnc"));
+    const TCommandLineSwitches& s = CommandLineSwitches;
+    EXPECT_TRUE(s.CreateCanonHexFile);
+    EXPECT_TRUE(s.CreateGCodeErrFile);
+    EXPECT_TRUE(s.DT);
+    EXPECT_TRUE(s.DisableHIDManagement);
+    EXPECT_FALSE(s.CreateGCodeCanFile);
+    EXPECT_FALSE(s.CreateGCodeHexFile);
+    EXPECT_FALSE(s.HideAboutView);
+    EXPECT_FALSE(s.ShowUIStyleDesigner);
+    EXPECT_TRUE(s.LogCNCInfoFile);
+    EXPECT_EQ(CNCInfoLogFileName, QStringLiteral("Pos.LOG")); // value keeps its case
+    EXPECT_EQ(ProgramFolder, QStringLiteral("/opt/zc/bin/"));
+    EXPECT_FALSE(RemoteCommandActive.load());
+}
+
+TEST(StartupSwitches, FlagNeedsTheWholeArgument) {
+    SwitchesGuard guard;
+    // A value form or a longer word is not the flag.
+    SetCommandLineArguments(QStringList{QStringLiteral("/dt=1"), QStringLiteral("/hcvx")});
+    ParseCommandLineSwitches(QString());
+    EXPECT_FALSE(CommandLineSwitches.DT);
+    EXPECT_FALSE(CommandLineSwitches.HideCarouselView);
+    EXPECT_FALSE(CommandLineSwitches.LogCNCInfoFile);
+}
+
+TEST(StartupSwitches, MachineName) {
+    SwitchesGuard guard;
+    const struct {
+        QStringList Args;
+        QString Machine;
+    } cases[] = {
+        {{}, QStringLiteral("ZelvaneCNC")},
+        {{QStringLiteral("/MACHINE=MillRoom-A")}, QStringLiteral("MillRoom-A")},
+        {{QStringLiteral("/machine")}, QString()}, // given without "=": empty, not the default
+        {{QStringLiteral("/machine=")}, QString()},
+    };
+    for (const auto& c : cases) {
+        SetCommandLineArguments(c.Args);
+        EXPECT_EQ(TCNCManager::MachineNameFromCommandLine(), c.Machine) << c.Args.join(' ').toStdString();
+    }
+}
+
+TEST(StartupSwitches, IsValidIPAddress) {
+    const struct {
+        const char* Text;
+        bool Valid;
+    } cases[] = {
+        {"192.168.0.10", true}, {"0.0.0.0", true},      {"255.255.255.255", true}, {"256.1.1.1", false},
+        {"1.2.3", false},       {"1.2.3.4.5", false},   {"1.2.3.a", false},        {"1..2.3", false},
+        {"", false},            {"::1", true},          {"fe80::1:2", true},       {"2001:db8::g", false},
+        {"localhost", false},   {" 1.2.3.4", false},    {"1234.1.1.1", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsValidIPAddress(QString::fromLatin1(c.Text)), c.Valid) << c.Text;
+}
+
+TEST(StartupCatalogs, WaitingCatalogReplacesTheOldOnceAndOthersStay) {
+    const QString root = zctest::MakeSubDir(QStringLiteral("locale")) + QLatin1Char('/');
+    WriteAll(root + "it/LC_MESSAGES/default.mo", "old-it");
+    WriteAll(root + "it/LC_MESSAGES/default.mo_NEW", "new-it");
+    WriteAll(root + "de/LC_MESSAGES/default.mo", "old-de");
+    WriteAll(root + "fr/LC_MESSAGES/default.mo_NEW", "new-fr"); // no old catalog yet
+
+    SwapTranslationCatalogs(root);
+    EXPECT_EQ(ReadAll(root + "it/LC_MESSAGES/default.mo"), QByteArray("new-it"));
+    EXPECT_FALSE(QFile::exists(root + "it/LC_MESSAGES/default.mo_NEW"));
+    EXPECT_EQ(ReadAll(root + "de/LC_MESSAGES/default.mo"), QByteArray("old-de"));
+    EXPECT_EQ(ReadAll(root + "fr/LC_MESSAGES/default.mo"), QByteArray("new-fr"));
+
+    // A second run finds nothing waiting and changes nothing.
+    WriteAll(root + "it/LC_MESSAGES/default.mo", "edited");
+    SwapTranslationCatalogs(root);
+    EXPECT_EQ(ReadAll(root + "it/LC_MESSAGES/default.mo"), QByteArray("edited"));
+}
+
+TEST(StartupCatalogs, MissingFolderIsSilent) {
+    SwapTranslationCatalogs(zctest::DataDir() + QStringLiteral("/no-such-locale/"));
+    EXPECT_FALSE(QDir(zctest::DataDir() + QStringLiteral("/no-such-locale")).exists());
+}
+
+TEST(StartupCatalogs, LocaleFolderIgnoresTheDataRootSwitch) {
+    SwitchesGuard guard;
+    const QString before = DefaultLocaleFolder();
+    SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=/somewhere/else")});
+    EXPECT_EQ(DefaultLocaleFolder(), before);
+    EXPECT_TRUE(before.endsWith(QStringLiteral("/ZelvaneCNCKVD-1/locale/"))) << before.toStdString();
+    EXPECT_TRUE(before.startsWith(qEnvironmentVariable("XDG_DATA_HOME"))) << before.toStdString();
+}
