@@ -1,0 +1,221 @@
+// Custom messages: the INI file by language, its backup copy and its encodings.
+
+#include "osIniFile.h"
+#include "osMessagesManager.h"
+#include "ZcTestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString Fixture(const char* name) {
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/messages/") +
+           QLatin1String(name);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+TEST(MessagesManager, WritesSectionsInFirstOrderWithSortedEntriesAndNoEmptySections) {
+    const QString dir = zctest::MakeSubDir(QStringLiteral("sorted"));
+    TMessagesManager m;
+    m.SetValue(QStringLiteral("en"), QStringLiteral("Zeta"), QStringLiteral("last"));
+    m.SetValue(QStringLiteral("cs"), QStringLiteral("Only"), QStringLiteral("gone soon"));
+    m.SetValue(QStringLiteral("de"), QStringLiteral("b"), QStringLiteral("zwei"));
+    m.SetValue(QStringLiteral("english"), QStringLiteral("alpha"), QStringLiteral("first"));
+    m.SetValue(QStringLiteral("en"), QStringLiteral("Mid"), QStringLiteral("middle"));
+    m.SetValue(QStringLiteral("de"), QStringLiteral("A"), QStringLiteral("eins"));
+    m.SetValue(QStringLiteral("cs"), QStringLiteral("Only"), QStringLiteral("   "));
+
+    const QString file = dir + QStringLiteral("/zelvanecnc1.ini");
+    ASSERT_TRUE(m.SaveToFile(file));
+    const QByteArray expected = kBom + QByteArray("[EN]\r\nalpha=first\r\nMid=middle\r\nZeta=last\r\n\r\n"
+                                                  "[DE]\r\nA=eins\r\nb=zwei\r\n\r\n");
+    EXPECT_EQ(ReadAll(file), expected);
+}
+
+TEST(MessagesManager, LanguageCodeSelectsSectionByFirstTwoLettersUpperCased) {
+    const struct {
+        const char* language;
+        const char* section;
+    } cases[] = {{"it", "IT"}, {"italiano", "IT"}, {"e", "E"}, {"De_de", "DE"}, {"EN-us", "EN"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TMessagesManager::LanguageSection(QLatin1String(c.language)), QLatin1String(c.section))
+            << c.language;
+
+    const QString dir = zctest::MakeSubDir(QStringLiteral("lang"));
+    const QString file = dir + QStringLiteral("/zelvanecnc1.ini");
+    WriteAll(file, "[E]\r\nMsg=short code\r\n[IT]\r\nMsg=italiano\r\n");
+    TMessagesManager m;
+    ASSERT_TRUE(m.LoadFromFile(file));
+    EXPECT_EQ(m.GetValue(QStringLiteral("e"), QStringLiteral("Msg")), QStringLiteral("short code"));
+    EXPECT_EQ(m.GetValue(QStringLiteral("italian"), QStringLiteral("msg")), QStringLiteral("italiano"));
+    EXPECT_EQ(m.GetValue(QStringLiteral("en"), QStringLiteral("Msg")), QString());
+    EXPECT_EQ(m.GetValue(QStringLiteral("e"), QStringLiteral("Other")), QString());
+}
+
+TEST(MessagesManager, BlankValueDeletesEntryAndOtherValuesAreKeptUntrimmed) {
+    TMessagesManager m;
+    m.SetValue(QStringLiteral("en"), QStringLiteral("Padded"), QStringLiteral("  spaced text  "));
+    m.SetValue(QStringLiteral("en"), QStringLiteral("Gone"), QStringLiteral("x"));
+    EXPECT_EQ(m.GetValue(QStringLiteral("en"), QStringLiteral("Gone")), QStringLiteral("x"));
+    m.SetValue(QStringLiteral("en"), QStringLiteral("Gone"), QStringLiteral(" \t "));
+    EXPECT_EQ(m.GetValue(QStringLiteral("en"), QStringLiteral("Gone")), QString());
+    EXPECT_EQ(m.GetValue(QStringLiteral("en"), QStringLiteral("Padded")), QStringLiteral("  spaced text  "));
+
+    // The untrimmed value survives a save and a load.
+    const QString file = zctest::MakeSubDir(QStringLiteral("blank")) + QStringLiteral("/zelvanecnc1.ini");
+    ASSERT_TRUE(m.SaveToFile(file));
+    TMessagesManager loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(file));
+    EXPECT_EQ(loaded.GetValue(QStringLiteral("en"), QStringLiteral("Padded")), QStringLiteral("  spaced text  "));
+    EXPECT_FALSE(ReadAll(file).contains("Gone"));
+}
+
+TEST(MessagesManager, MissingMainFileFallsBackToBackupAndIsWrittenAgain) {
+    const QString dir = zctest::MakeSubDir(QStringLiteral("fallback"));
+    const QString backupDir = zctest::MakeSubDir(QStringLiteral("fallback-backup"));
+    const QString file = dir + QStringLiteral("/zelvanecnc1.ini");
+    const QString backup = backupDir + QStringLiteral("/zelvanecnc1.ini");
+
+    TMessagesManager writer;
+    writer.SetBackupPath(backupDir);
+    writer.SetValue(QStringLiteral("en"), QStringLiteral("Alarm1"), QStringLiteral("Coolant low"));
+    ASSERT_TRUE(writer.SaveToFile(file));
+    ASSERT_EQ(ReadAll(backup), ReadAll(file)); // the save writes the copy too
+
+    ASSERT_TRUE(QFile::remove(file));
+    TMessagesManager reader;
+    reader.SetBackupPath(backupDir);
+    ASSERT_TRUE(reader.LoadFromFile(file));
+    EXPECT_EQ(reader.GetValue(QStringLiteral("en"), QStringLiteral("Alarm1")), QStringLiteral("Coolant low"));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(ReadAll(file), ReadAll(backup));
+
+    // A load of the main file refreshes a lost copy.
+    ASSERT_TRUE(QFile::remove(backup));
+    TMessagesManager again;
+    again.SetBackupPath(backupDir);
+    ASSERT_TRUE(again.LoadFromFile(file));
+    EXPECT_EQ(ReadAll(backup), ReadAll(file));
+
+    // Neither file: false and nothing left from before.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::remove(backup));
+    EXPECT_FALSE(again.LoadFromFile(file));
+    EXPECT_TRUE(again.Lines().isEmpty());
+}
+
+TEST(MessagesManager, BackupFolderThatDoesNotExistMeansNoCopy) {
+    const QString dir = zctest::MakeSubDir(QStringLiteral("nobackup"));
+    const QString missing = dir + QStringLiteral("/no-such-folder");
+    TMessagesManager m;
+    m.SetBackupPath(missing);
+    m.SetValue(QStringLiteral("en"), QStringLiteral("A"), QStringLiteral("b"));
+    EXPECT_TRUE(m.SaveToFile(dir + QStringLiteral("/zelvanecnc1.ini")));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(m.SaveToFile(missing + QStringLiteral("/zelvanecnc1.ini"))); // main file not writable
+}
+
+TEST(MessagesManager, SeveralLanguagesRoundTripAsUtf8WithMark) {
+    TMessagesManager m;
+    ASSERT_TRUE(m.LoadFromFile(Fixture("several_languages.ini")));
+    const struct {
+        const char* language;
+        const char* name;
+        const char* text;
+    } cases[] = {{"en", "alarm1", "Coolant low"},
+                 {"cs", "Alarm1", "Přehřátí vřetena"},
+                 {"zh", "Alarm1", "主轴过热"},
+                 {"ru", "Alarm1", "Перегрев шпинделя"},
+                 {"ja", "Alarm1", "スピンドル過熱 🔥"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(m.GetValue(QLatin1String(c.language), QLatin1String(c.name)), QString::fromUtf8(c.text))
+            << c.language;
+
+    const QString file = zctest::MakeSubDir(QStringLiteral("roundtrip")) + QStringLiteral("/zelvanecnc1.ini");
+    ASSERT_TRUE(m.SaveToFile(file));
+    const QByteArray bytes = ReadAll(file);
+    ASSERT_TRUE(bytes.startsWith(kBom));
+    EXPECT_TRUE(bytes.contains(QByteArray("主轴过热")));
+    // The empty section of the fixture is gone, the others keep their order.
+    EXPECT_FALSE(bytes.contains("[EMPTY]"));
+    const QList<QByteArray> order = {"[EN]", "[CS]", "[ZH]", "[RU]", "[JA]"};
+    for (int i = 1; i < order.size(); ++i)
+        EXPECT_LT(bytes.indexOf(order[i - 1]), bytes.indexOf(order[i])) << order[i].constData();
+
+    TMessagesManager reloaded;
+    ASSERT_TRUE(reloaded.LoadFromFile(file));
+    EXPECT_TRUE(reloaded.IsEqualTo(m));
+    for (const auto& c : cases)
+        EXPECT_EQ(reloaded.GetValue(QLatin1String(c.language), QLatin1String(c.name)), QString::fromUtf8(c.text));
+}
+
+TEST(MessagesManager, ReadsUtf16AndFilesWithoutMarkAsWindows1252) {
+    const struct {
+        const char* fixture;
+        const char* language;
+        const char* text;
+    } cases[] = {{"utf16le.ini", "it", "Velocità"},
+                 {"utf16le.ini", "ru", "Шпиндель"},
+                 {"utf16be.ini", "it", "Velocità"},
+                 {"utf16be.ini", "ru", "Шпиндель"},
+                 {"cp1252.ini", "de", "Überhitzung – Spindel"},
+                 {"cp1252.ini", "fr", "Café à 5 €"}};
+    for (const auto& c : cases) {
+        TMessagesManager m;
+        ASSERT_TRUE(m.LoadFromFile(Fixture(c.fixture))) << c.fixture;
+        EXPECT_EQ(m.GetValue(QLatin1String(c.language), QStringLiteral("Alarm1")), QString::fromUtf8(c.text))
+            << c.fixture << " " << c.language;
+    }
+}
+
+TEST(MessagesManager, AssignCloneAndEquality) {
+    TMessagesManager a;
+    TMessagesManager b;
+    ASSERT_TRUE(a.LoadFromFile(Fixture("several_languages.ini")));
+    ASSERT_TRUE(b.LoadFromFile(Fixture("several_languages.ini")));
+    EXPECT_TRUE(a.IsEqualTo(b));
+    b.SetValue(QStringLiteral("en"), QStringLiteral("Input2"), QStringLiteral("Door closed"));
+    EXPECT_FALSE(a.IsEqualTo(b));
+
+    a.SetBackupPath(QStringLiteral("/some/backup"));
+    std::unique_ptr<TMessagesManager> copy = a.Clone();
+    EXPECT_TRUE(copy->IsEqualTo(a));
+    EXPECT_EQ(copy->BackupPath(), QStringLiteral("/some/backup"));
+    copy->SetValue(QStringLiteral("zh"), QStringLiteral("Alarm1"), QStringLiteral("changed"));
+    EXPECT_FALSE(copy->IsEqualTo(a));
+    EXPECT_EQ(a.GetValue(QStringLiteral("zh"), QStringLiteral("Alarm1")), QString::fromUtf8("主轴过热"));
+
+    b.Assign(a);
+    EXPECT_TRUE(b.IsEqualTo(a));
+    EXPECT_EQ(b.BackupPath(), a.BackupPath());
+    EXPECT_EQ(b.GetValue(QStringLiteral("en"), QStringLiteral("Input2")), QStringLiteral("Door open"));
+}
+
+TEST(IniStore, ReadsCommentsBlankLinesAndEntriesBeforeAnySection) {
+    TIniStore store;
+    store.SetText(QStringLiteral("lead=x\n; a comment\n\n[One]\r\n k = v=w \r\n[one]\nk2=second\n[Two]\r\n"));
+    EXPECT_EQ(store.ReadString(QString(), QStringLiteral("lead")), QStringLiteral("x"));
+    EXPECT_EQ(store.ReadString(QStringLiteral("ONE"), QStringLiteral("K")), QStringLiteral(" v=w "));
+    EXPECT_EQ(store.ReadString(QStringLiteral("one"), QStringLiteral("k2")), QStringLiteral("second"));
+    EXPECT_EQ(store.SectionNames(), (QStringList{QString(), QStringLiteral("One"), QStringLiteral("Two")}));
+}
+
+} // namespace
