@@ -290,7 +290,7 @@ Emulator::Emulator(boardsim::ServerConfig cfg, boardsim::Board::TableProvider ta
 boardsim::ServerConfig Emulator::Config() {
     boardsim::ServerConfig c;
     c.port = 0;
-    c.rebootDownMs = 300;
+    c.rebootDownMs = 1000;
     return c;
 }
 

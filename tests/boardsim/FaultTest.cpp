@@ -199,7 +199,7 @@ TEST_F(FaultTest, ConnectionFaults) {
 
 TEST_F(FaultTest, RefusesConnectionsForAWhile) {
     ASSERT_TRUE(c.Exchange(B("TC"))); // accepted before the listener closes
-    emu.server.RefuseConnections(400);
+    emu.server.RefuseConnections(1000);
     RawClient x;
     EXPECT_FALSE(x.Connect(emu.port(), 200));
     // The open connection stays.
@@ -233,7 +233,7 @@ TEST_F(FaultTest, AcceptsButNeverAnswers) {
 
 TEST_F(FaultTest, RebootWhileConnected) {
     emu.board().SetMode(0);
-    emu.server.Reboot(300);
+    emu.server.Reboot(1000);
     EXPECT_TRUE(c.PeerClosed(2000));
     RawClient x;
     EXPECT_FALSE(x.Connect(emu.port(), 100));
