@@ -159,7 +159,10 @@ bool FileAttributesChanged(const TFileAttributesInfo& Known, const TFileAttribut
 
 TFileNotification::TFileNotification() = default;
 
-TFileNotification::~TFileNotification() { StopWatcher(); }
+TFileNotification::~TFileNotification() {
+    StopWatcher();
+    ReapRetiredWatcher();
+}
 
 QString TFileNotification::FileName() const {
     TSmartLockGuard guard(FLock);
@@ -188,6 +191,7 @@ bool TFileNotification::IsWatchReady() const {
 
 void TFileNotification::SetFileName(const QString& Value) {
     const QString name = Value.trimmed();
+    ReapRetiredWatcher();
     {
         TSmartLockGuard guard(FLock);
         if (name == FFileName)
@@ -213,6 +217,7 @@ void TFileNotification::SetFileName(const QString& Value) {
             // the thread may still be starting a pass.
             const int kill = FKillEvent;
             const int nameEvent = FFileNameNeedUpdateEvent;
+            FWatcherThreadId = std::thread::id(); // the new watcher sets its own
             FThread = std::make_unique<TThreadWrapper>(true);
             FThread->MainEntryPoint = [this, kill, nameEvent](TThreadWrapper*) {
                 WatcherLoop(kill, nameEvent);
@@ -230,6 +235,7 @@ void TFileNotification::StopWatcher() {
     std::unique_ptr<TThreadWrapper> thread;
     int kill = -1;
     int nameEvent = -1;
+    bool fromWatcher = false;
     {
         TSmartLockGuard guard(FLock);
         thread = std::move(FThread);
@@ -237,6 +243,13 @@ void TFileNotification::StopWatcher() {
         nameEvent = FFileNameNeedUpdateEvent;
         FKillEvent = -1;
         FFileNameNeedUpdateEvent = -1;
+        fromWatcher = thread && FWatcherThreadId == std::this_thread::get_id();
+        if (fromWatcher) {
+            SignalEvent(kill);
+            FRetired = TRetired{std::move(thread), FWatcherThreadId, kill, nameEvent};
+            FWatcherThreadId = std::thread::id();
+            return;
+        }
     }
     if (thread) {
         SignalEvent(kill);
@@ -246,7 +259,28 @@ void TFileNotification::StopWatcher() {
     CloseFd(nameEvent);
 }
 
+void TFileNotification::ReapRetiredWatcher() {
+    TRetired retired;
+    {
+        TSmartLockGuard guard(FLock);
+        if (!FRetired.Thread)
+            return;
+        // Only another thread can wait for the retired watcher.
+        if (FRetired.ThreadId == std::this_thread::get_id())
+            return;
+        retired = std::move(FRetired);
+        FRetired = TRetired();
+    }
+    retired.Thread.reset();
+    CloseFd(retired.KillEvent);
+    CloseFd(retired.NameEvent);
+}
+
 void TFileNotification::WatcherLoop(int KillEvent, int NameEvent) {
+    {
+        TSmartLockGuard guard(FLock);
+        FWatcherThreadId = std::this_thread::get_id();
+    }
     const int notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     int watch = -1;
     QString watchedFolder;

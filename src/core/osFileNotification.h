@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class TThreadWrapper;
 
@@ -93,7 +94,8 @@ public:
     void SetFileName(const QString& Value);
 
     // Called on the watcher thread: a handler that touches the user interface hands
-    // over to the main thread itself.
+    // over to the main thread itself. The handler may change FileName (also to empty);
+    // it must not wait for a main thread that is itself changing FileName.
     TFileHasChangedEvent OnFileHasChanged() const;
     void SetOnFileHasChanged(TFileHasChangedEvent Value);
 
@@ -110,6 +112,7 @@ private:
     TWaitResult WaitUntilReadable(int KillEvent, int NameEvent, const QString& Name,
                                   TFileAttributesInfo& Known);
     void StopWatcher();
+    void ReapRetiredWatcher();
 
     mutable TSmartCriticalSection FLock;
     QString FFileName;
@@ -119,4 +122,14 @@ private:
     int FKillEvent = -1;
     TFileHasChangedEvent FOnFileHasChanged;
     std::unique_ptr<TThreadWrapper> FThread;
+    std::thread::id FWatcherThreadId; // set by the running watcher, under FLock
+    // A watcher stopped from its own handler cannot wait for itself: it is told to end
+    // and waited for by the next change of the name or by the destructor.
+    struct TRetired {
+        std::unique_ptr<TThreadWrapper> Thread;
+        std::thread::id ThreadId;
+        int KillEvent = -1;
+        int NameEvent = -1;
+    };
+    TRetired FRetired;
 };

@@ -313,6 +313,31 @@ TEST(FileNotification, NameChangesRetargetTheSameThreadAndEmptyStops) {
     EXPECT_TRUE(events.StaysAt(2));
 }
 
+TEST(FileNotification, HandlerMayStopTheWatchFromTheWatcherThread) {
+    const QString path = zctest::MakeSubDir(QStringLiteral("self-stop")) + QStringLiteral("/prog.nc");
+    WriteText(path, "G0 X0\n");
+    TFileNotification watch;
+    std::atomic<int> count{0};
+    watch.SetOnFileHasChanged([&count](TFileNotification* Sender, const QString&) {
+        ++count;
+        Sender->SetFileName(QString()); // stop watching after the first change
+    });
+    watch.SetFileName(path);
+    ASSERT_TRUE(WaitReady(watch));
+    WriteText(path, "G0 X1\n");
+    ASSERT_TRUE(zctest::WaitUntil([&] { return count.load() == 1; }, kEventPatienceMs));
+    EXPECT_EQ(watch.WatcherThread(), nullptr);
+    WriteText(path, "G0 X2\n");
+    zctest::WaitUntil([&] { return count.load() > 1; }, kQuietMs);
+    EXPECT_EQ(count.load(), 1);
+
+    // Watching again works, and the stopped watcher is waited for on the way.
+    watch.SetFileName(path);
+    ASSERT_TRUE(WaitReady(watch));
+    WriteText(path, "G0 X3\n");
+    EXPECT_TRUE(zctest::WaitUntil([&] { return count.load() == 2; }, kEventPatienceMs));
+}
+
 TEST(FileNotification, FolderThatAppearsLaterIsWatchedAfterRetarget) {
     const QString base = zctest::MakeSubDir(QStringLiteral("late"));
     const QString missing = base + QStringLiteral("/not-yet/prog.nc");
