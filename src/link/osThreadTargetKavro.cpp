@@ -1,0 +1,145 @@
+#include "osThreadTargetKavro.h"
+
+#include "osClock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+void SleepMs(int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+} // namespace
+
+TThreadTargetKavro::TThreadTargetKavro(bool CreateSuspended)
+    : TThreadWrapper(true), FTargetKavro(std::make_unique<TTargetKavro>()) {
+    MainEntryPoint = [this](TThreadWrapper*) { PollingLoop(); };
+    if (!CreateSuspended)
+        Start();
+}
+
+TThreadTargetKavro::~TThreadTargetKavro() {
+    TerminateAndWait();
+    TSmartLockGuard guard(FLock);
+    FTargetKavro.reset();
+}
+
+TTargetKavro* TThreadTargetKavro::Lock() {
+    FLock.Enter();
+    return FTargetKavro.get();
+}
+
+void TThreadTargetKavro::Unlock() { FLock.Leave(); }
+
+bool TThreadTargetKavro::KeepAliveEnabled() {
+    TSmartLockGuard g(FKeepAliveLock);
+    return FKeepAliveEnabled;
+}
+void TThreadTargetKavro::SetKeepAliveEnabled(bool Value) {
+    TSmartLockGuard g(FKeepAliveLock);
+    FKeepAliveEnabled = Value;
+}
+QString TThreadTargetKavro::KeepAliveSymbol() {
+    TSmartLockGuard g(FKeepAliveLock);
+    return FKeepAliveSymbol;
+}
+void TThreadTargetKavro::SetKeepAliveSymbol(const QString& Value) {
+    TSmartLockGuard g(FKeepAliveLock);
+    FKeepAliveSymbol = Value;
+}
+uint32_t TThreadTargetKavro::KeepAliveTime() {
+    TSmartLockGuard g(FKeepAliveLock);
+    return FKeepAliveTime;
+}
+void TThreadTargetKavro::SetKeepAliveTime(uint32_t Value) {
+    TSmartLockGuard g(FKeepAliveLock);
+    FKeepAliveTime = Value;
+}
+
+void TThreadTargetKavro::SetOnRefreshDataDone(TRefreshDataDoneEvent Handler) {
+    TSmartLockGuard g(FHandlerLock);
+    FOnRefreshDataDone = std::move(Handler);
+}
+
+void TThreadTargetKavro::CallRefreshDataDone(TConnectionState State, bool Completed) {
+    TSmartLockGuard g(FHandlerLock);
+    if (FOnRefreshDataDone)
+        FOnRefreshDataDone(this, State, Completed);
+}
+
+void TThreadTargetKavro::PollingLoop() {
+    int64_t cycleStart = MonotonicMilliseconds();
+    int64_t nextRecovery = 0;
+    uint32_t keepAliveCounter = 0;
+    int64_t nextKeepAlive = MonotonicMilliseconds() + KeepAliveTime();
+    while (!Terminated()) {
+        try {
+            bool connected;
+            {
+                TSmartLockGuard g(FLock);
+                connected = FTargetKavro->Connected();
+            }
+            if (!connected) {
+                CallRefreshDataDone(cncs_Disconnected, false);
+                SleepMs(100);
+                nextRecovery = 0;
+                continue;
+            }
+            if (FConnectionErrorRecovery) {
+                if (MonotonicMilliseconds() < nextRecovery) {
+                    SleepMs(1);
+                    continue;
+                }
+                bool checkFailed = false;
+                {
+                    TSmartLockGuard g(FLock);
+                    if (FTargetKavro->Connected() && FTargetKavro->ConnectionState() == cncs_Error) {
+                        nextRecovery = MonotonicMilliseconds() + RecoveryPeriod;
+                        CallRefreshDataDone(cncs_Error, false);
+                        checkFailed = FTargetKavro->ConnectionCheck() != 0;
+                    }
+                    // A link that is back polls at once again, not only after the period.
+                    if (!checkFailed)
+                        nextRecovery = 0;
+                }
+                if (checkFailed)
+                    continue;
+            }
+            const int64_t now = MonotonicMilliseconds();
+            if (KeepAliveEnabled()) {
+                if (now >= nextKeepAlive) {
+                    nextKeepAlive = now + KeepAliveTime();
+                    const QString symbol = KeepAliveSymbol();
+                    TSmartLockGuard g(FLock);
+                    if (FTargetKavro->Connected())
+                        FTargetKavro->SetValue(jsyt_Simple, int32_t(++keepAliveCounter), {symbol});
+                }
+            } else {
+                nextKeepAlive = now + KeepAliveTime();
+            }
+            TConnectionState state;
+            {
+                TSmartLockGuard g(FLock);
+                state = FTargetKavro->ConnectionState();
+            }
+            bool completed = false;
+            if (FRefreshDataEnabled) {
+                if (FOnRefreshData)
+                    FOnRefreshData(this, completed);
+                CallRefreshDataDone(state, completed);
+            }
+            const int slot = FThreadSlotTime;
+            if (state == cncs_Disconnected) {
+                cycleStart = MonotonicMilliseconds();
+                SleepMs(100);
+            } else if (slot > 0 && completed) {
+                const int64_t duration = MonotonicMilliseconds() - cycleStart;
+                cycleStart = MonotonicMilliseconds();
+                SleepMs(slot - duration > 0 ? slot - duration : 1);
+            } else {
+                SleepMs(1);
+            }
+        } catch (...) {
+            nextRecovery = 0;
+            SleepMs(100);
+        }
+    }
+}

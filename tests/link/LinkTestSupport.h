@@ -1,0 +1,62 @@
+#pragma once
+// An emulated board per test on a free loopback port, and the link objects pointed at it.
+
+#include "osClock.h"
+#include "osTargetKavro.h"
+
+#include <BsServer.h>
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <algorithm>
+#include <memory>
+
+class BoardTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        boardsim::ServerConfig config;
+        config.host = "127.0.0.1";
+        config.port = 0;
+        config.rebootDownMs = 300;
+        server = std::make_unique<boardsim::Server>(config);
+        std::string error;
+        ASSERT_TRUE(server->Start(&error)) << error;
+    }
+    void TearDown() override {
+        UseRealClock();
+        server->Stop();
+    }
+
+    boardsim::Board& board() { return server->board(); }
+
+    void PointAt(TTCPBin01& engine) {
+        engine.SetTCPHost(QStringLiteral("127.0.0.1"));
+        engine.SetTCPPort(server->Port());
+    }
+    void PointAt(TTargetKavro& target) { PointAt(*target.KavroPC()->Device()); }
+
+    // Connected, with the symbol table loaded (uploaded, the cache folder being empty).
+    void ConnectWithSymbols(TTargetKavro& target) {
+        PointAt(target);
+        target.SetCachePath(CacheFolder());
+        target.Connect();
+        ASSERT_EQ(target.ConnectionState(), cncs_Connected) << target.ErrorMessage().toStdString();
+        ASSERT_EQ(target.LoadSymbols(QString(), true), 0) << target.ErrorMessage().toStdString();
+    }
+    std::unique_ptr<TTargetKavro> ConnectedTarget() {
+        auto target = std::make_unique<TTargetKavro>();
+        ConnectWithSymbols(*target);
+        return target;
+    }
+    virtual QString CacheFolder();
+
+    std::vector<boardsim::LogEntry> Log() { return board().Log(); }
+    int CountLog(const std::string& command, const std::string& symbol = std::string()) {
+        auto log = Log();
+        return int(std::count_if(log.begin(), log.end(), [&](const boardsim::LogEntry& e) {
+            return e.command == command && (symbol.empty() || e.symbol == symbol);
+        }));
+    }
+
+    std::unique_ptr<boardsim::Server> server;
+};
