@@ -2,6 +2,8 @@
 
 #include "osControllerSettings.h"
 #include "osDialogUtils.h"
+#include "osLogManager.h"
+#include "osMessagesManager.h"
 #include "osMRUManager.h"
 #include "osProgramSettings.h"
 #include "osTranslate.h"
@@ -20,6 +22,7 @@ TCNCManager* CNCManager = nullptr;
 namespace {
 
 const char* const kSettingsFileName = "settings.xml";
+const char* const kMessagesFileName = "zelvanecnc1.ini";
 const char* const kDataFolderName = "ZelvaneCNCKVD-1/";
 
 void ShowPathError(const char* Title, const char* Content) {
@@ -38,10 +41,14 @@ TCNCManager::~TCNCManager() {
     // Nothing may run on a half-freed manager.
     FUpdateTimer.reset();
     SetUnitsModeProvider(nullptr);
-    // Freed in the order of the run's end: program settings, recent files, then the
-    // board parameter set.
+    if (FLogManager)
+        FLogManager->DetachMemo();
+    // Freed in the order of the run's end: program settings, recent files, custom
+    // messages, the log, then the board parameter set.
     FProgramSettings.reset();
     FMRUManager.reset();
+    FMessagesManager.reset();
+    FLogManager.reset();
     FControllerSettings.reset();
 }
 
@@ -145,6 +152,12 @@ bool TCNCManager::InitAndCheckModules() {
         // Units shown everywhere follow the program settings from now on.
         SetUnitsModeProvider([this] { return FProgramSettings ? FProgramSettings->UnitsMode : unmdMM; });
 
+        FLogManager = std::make_unique<TLogManager>();
+        FMessagesManager = std::make_unique<TMessagesManager>();
+        FMessagesManager->SetBackupPath(FMachineBackupPath);
+        const QString messagesFile = FMachinePath + QLatin1String(kMessagesFileName);
+        const bool messagesLoaded = FMessagesManager->LoadFromFile(messagesFile);
+
         FMRUManager = std::make_unique<TMRUManager>();
         FMRUManager->SetMaxItems(8);
 
@@ -153,12 +166,15 @@ bool TCNCManager::InitAndCheckModules() {
         const QString settingsFile = FMachinePath + QLatin1String(kSettingsFileName);
         const bool settingsLoaded = FControllerSettings->LoadFromFile(settingsFile);
 
-        if (!settingsLoaded) {
-            // The failed files in a fixed order: board settings, tools, parameters, messages.
+        if (!settingsLoaded || !messagesLoaded) {
+            // The failed files in a fixed order whatever the order of loading: board
+            // settings, tools, parameters, messages.
             QString content = ZTr("The Control Software was not able to find or load following files:") +
                               QStringLiteral(" \n\n");
             if (!settingsLoaded)
                 content += QStringLiteral(" - ") + ZTr("Board Settings") + QLatin1Char('\n');
+            if (!messagesLoaded)
+                content += QStringLiteral(" - ") + ZTr("Custom Messages") + QLatin1Char('\n');
             content += QStringLiteral("\r\n") +
                        ZTr("Continue: Default files will be created BUT LOSING the corrupted files.") +
                        QStringLiteral("\r\n\r\n") +
@@ -171,6 +187,8 @@ bool TCNCManager::InitAndCheckModules() {
             // The defaults now in memory replace the damaged files.
             if (!settingsLoaded)
                 FControllerSettings->SaveToFile(settingsFile);
+            if (!messagesLoaded)
+                FMessagesManager->SaveToFile(messagesFile);
         }
 
         FUpdateTimer->start();
@@ -181,15 +199,20 @@ bool TCNCManager::InitAndCheckModules() {
 }
 
 bool TCNCManager::DetachActivities(bool SaveFiles) {
-    Q_UNUSED(SaveFiles); // the files it names join with their managers
     try {
         FUpdateTimer->stop();
         if (FControllerSettings)
             FControllerSettings->SaveToFile(FMachinePath + QLatin1String(kSettingsFileName));
+        if (SaveFiles && FMessagesManager)
+            FMessagesManager->SaveToFile(FMachinePath + QLatin1String(kMessagesFileName));
         return true;
     } catch (...) {
         return false;
     }
+}
+
+ILogManager* TCNCManager::LogManager() const {
+    return FLogManager.get();
 }
 
 bool TCNCManager::UpdateTimerActive() const {

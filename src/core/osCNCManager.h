@@ -9,8 +9,11 @@
 
 #include <memory>
 
+class ILogManager;
 class QTimer;
 class TControllerSettings;
+class TLogManager;
+class TMessagesManager;
 class TMRUManager;
 class TProgramSettings;
 
@@ -99,6 +102,8 @@ public:
     const QString& SamplesPath() const { return FSamplesPath; }
     TProgramSettings* ProgramSettings() const { return FProgramSettings.get(); }
     TMRUManager* MRUManager() const { return FMRUManager.get(); }
+    ILogManager* LogManager() const;
+    TMessagesManager* MessagesManager() const { return FMessagesManager.get(); }
     TControllerSettings* ControllerSettings() const { return FControllerSettings.get(); }
     ICNCManager* AsInterface() { return this; }
 
@@ -112,6 +117,8 @@ private:
 
     std::unique_ptr<QTimer> FUpdateTimer;
     std::unique_ptr<TProgramSettings> FProgramSettings;
+    std::unique_ptr<TLogManager> FLogManager;
+    std::unique_ptr<TMessagesManager> FMessagesManager;
     std::unique_ptr<TMRUManager> FMRUManager;
     std::unique_ptr<TControllerSettings> FControllerSettings;
 

@@ -8,6 +8,7 @@
 #include "osControllerSettings.h"
 #include "osDialogUtils.h"
 #include "osMRUManager.h"
+#include "osMessagesManager.h"
 #include "osProgramSettings.h"
 #include "osSysUtils.h"
 #include "osUnitsUtils.h"
@@ -81,8 +82,17 @@ TEST(CentralManager, ModulesRunTheCycleAndDetachSavesTheBoardSettings) {
         ASSERT_EQ(seam.Asked().size(), 1u);
         const TDialogRequest& check = seam.Asked()[0];
         EXPECT_EQ(check.Buttons, (QStringList{QStringLiteral("Continue"), QStringLiteral("Abort")}));
-        EXPECT_EQ(check.Content.count(QStringLiteral(" - ")), 1);
-        EXPECT_TRUE(check.Content.contains(QStringLiteral(" - Board Settings\n")));
+        // Both missing files, in the fixed order.
+        EXPECT_EQ(check.Content.count(QStringLiteral(" - ")), 2);
+        const qsizetype board = check.Content.indexOf(QStringLiteral(" - Board Settings\n"));
+        const qsizetype messages = check.Content.indexOf(QStringLiteral(" - Custom Messages\n"));
+        EXPECT_GE(board, 0);
+        EXPECT_GT(messages, board);
+        EXPECT_TRUE(QFile::exists(manager.MachinePath() + QStringLiteral("zelvanecnc1.ini")));
+        EXPECT_TRUE(QFile::exists(manager.MachineBackupPath() + QStringLiteral("zelvanecnc1.ini")));
+        ASSERT_NE(manager.MessagesManager(), nullptr);
+        EXPECT_EQ(manager.MessagesManager()->BackupPath(), manager.MachineBackupPath());
+        EXPECT_NE(manager.LogManager(), nullptr);
 
         const QString settingsFile = manager.MachinePath() + QStringLiteral("settings.xml");
         EXPECT_TRUE(QFile::exists(settingsFile));
@@ -102,10 +112,19 @@ TEST(CentralManager, ModulesRunTheCycleAndDetachSavesTheBoardSettings) {
         EXPECT_TRUE(manager.UpdateTimerActive());
         EXPECT_TRUE(zctest::WaitUntil([&] { return manager.CycleCount() >= 2; }));
 
+        // Detaching saves the board settings; the custom messages only when asked.
+        const QString messagesFile = manager.MachinePath() + QStringLiteral("zelvanecnc1.ini");
+        manager.MessagesManager()->SetValue(QStringLiteral("en"), QStringLiteral("door"), QStringLiteral("Door open"));
         ASSERT_TRUE(QFile::remove(settingsFile));
+        ASSERT_TRUE(QFile::remove(messagesFile));
         EXPECT_TRUE(manager.DetachActivities(false));
         EXPECT_FALSE(manager.UpdateTimerActive());
         EXPECT_TRUE(QFile::exists(settingsFile));
+        EXPECT_FALSE(QFile::exists(messagesFile));
+        EXPECT_TRUE(manager.DetachActivities(true));
+        TMessagesManager reread;
+        ASSERT_TRUE(reread.LoadFromFile(messagesFile));
+        EXPECT_EQ(reread.GetValue(QStringLiteral("en"), QStringLiteral("door")), QStringLiteral("Door open"));
         const int64_t cycles = manager.CycleCount();
         QCoreApplication::processEvents();
         EXPECT_EQ(manager.CycleCount(), cycles);
@@ -127,7 +146,35 @@ TEST(CentralManager, FilesCheckAnswersOtherThanContinueWriteNothing) {
         EXPECT_FALSE(manager.UpdateTimerActive());
         EXPECT_FALSE(QFile::exists(manager.MachinePath() + QStringLiteral("settings.xml")));
         EXPECT_FALSE(QFile::exists(manager.MachineBackupPath() + QStringLiteral("settings.xml")));
+        EXPECT_FALSE(QFile::exists(manager.MachinePath() + QStringLiteral("zelvanecnc1.ini")));
     }
+}
+
+TEST(CentralManager, OnlyTheFailedFileIsListedAndRewritten) {
+    const QString data = zctest::MakeSubDir(QStringLiteral("data"));
+    ArgsGuard args({QStringLiteral("/user_data_path=") + data});
+    QString machinePath;
+    {
+        // A first run writes every default file.
+        zctest::TDialogSeam seam;
+        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
+        TCNCManager manager;
+        ASSERT_TRUE(manager.InitAndCheckPaths());
+        ASSERT_TRUE(manager.InitAndCheckModules());
+        machinePath = manager.MachinePath();
+    }
+    // Custom messages gone with their backup: only they are listed.
+    ASSERT_TRUE(QFile::remove(machinePath + QStringLiteral("zelvanecnc1.ini")));
+    ASSERT_TRUE(QFile::remove(machinePath + QStringLiteral("backup/zelvanecnc1.ini")));
+    zctest::TDialogSeam seam;
+    seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
+    TCNCManager manager;
+    ASSERT_TRUE(manager.InitAndCheckPaths());
+    ASSERT_TRUE(manager.InitAndCheckModules());
+    ASSERT_EQ(seam.Asked().size(), 1u);
+    EXPECT_EQ(seam.Asked()[0].Content.count(QStringLiteral(" - ")), 1);
+    EXPECT_TRUE(seam.Asked()[0].Content.contains(QStringLiteral(" - Custom Messages\n")));
+    EXPECT_TRUE(QFile::exists(machinePath + QStringLiteral("zelvanecnc1.ini")));
 }
 
 TEST(CentralManager, OpenGLIsAvailableUnderTheTestDisplay) {

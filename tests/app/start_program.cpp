@@ -62,7 +62,8 @@ TEST(ProgramStart, EmptyFolderCreatesTreeRunsAndStopsInOrderOnSigterm) {
         EXPECT_EQ(app.DialogTitles(), (QStringList{QStringLiteral("Files Check"), QStringLiteral("CNC Board Settings")}));
         const auto dialogs = app.Dialogs();
         ASSERT_EQ(dialogs.size(), 2u);
-        EXPECT_TRUE(dialogs[0].Content.contains(QStringLiteral(" - Board Settings\\n"))) << dialogs[0].Content.toStdString();
+        EXPECT_TRUE(dialogs[0].Content.contains(QStringLiteral(" - Board Settings\\n - Custom Messages\\n")))
+            << dialogs[0].Content.toStdString();
         EXPECT_EQ(dialogs[0].Answer, QStringLiteral("Continue"));
 
         for (const char* sub : {"", "backup", "customize", "macros", "media", "run", "vm"})
@@ -71,6 +72,8 @@ TEST(ProgramStart, EmptyFolderCreatesTreeRunsAndStopsInOrderOnSigterm) {
         // The board settings are written at "Continue", the main settings at the end.
         ExpectBoardSettingsFile(machine + QStringLiteral("settings.xml"));
         ExpectBoardSettingsFile(machine + QStringLiteral("backup/settings.xml"));
+        EXPECT_TRUE(QFile::exists(machine + QStringLiteral("zelvanecnc1.ini")));
+        EXPECT_TRUE(QFile::exists(machine + QStringLiteral("backup/zelvanecnc1.ini")));
         EXPECT_FALSE(QFile::exists(machine + QStringLiteral("zelvanecnc1.xml")));
 
         EXPECT_EQ(app.Terminate(), 0) << app.Output().toStdString();
