@@ -1,0 +1,117 @@
+// The main window with the central manager in-process: its monitor, its settings file
+// and the detach step when it goes.
+
+#include "AppProcess.h"
+#include "ZcDialogSeam.h"
+#include "ZcTestEnv.h"
+
+#include "osCNCManager.h"
+#include "osDesktopView.h"
+#include "osDialogUtils.h"
+#include "osIPersistable.h"
+#include "osMRUManager.h"
+#include "osProgramSettings.h"
+#include "osSysUtils.h"
+#include "osUIStyleManager.h"
+#include "osXMLMemento.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The global manager with its folders and modules, as the start routine leaves it.
+class DesktopViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString data = zctest::MakeSubDir(QStringLiteral("data"));
+        SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data});
+        zctest::TDialogSeam seam;
+        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
+        CNCManager = new TCNCManager();
+        ASSERT_TRUE(CNCManager->InitAndCheckPaths());
+        ASSERT_TRUE(CNCManager->InitAndCheckModules());
+        FileName = CNCManager->MachinePath() + QStringLiteral("zelvanecnc1.xml");
+    }
+    void TearDown() override {
+        SafeFreeAndNil(CNCManager);
+        SetCommandLineArguments(QStringList());
+    }
+    QString FileName;
+};
+
+} // namespace
+
+TEST_F(DesktopViewTest, ReadsItsSettingsFileAndWritesItBackWhenItGoes) {
+    {
+        // A settings file with inch units and two recent files.
+        TProgramSettings settings;
+        settings.UnitsMode = unmdINCH;
+        TMRUManager mru;
+        mru.SetMaxItems(8);
+        mru.Push(QStringLiteral("/tmp/a.ngc"));
+        mru.Push(QStringLiteral("/tmp/b.ngc"));
+        IMementoPtr root = CreateMemento(QStringLiteral("zelvane_cnc"));
+        ASSERT_TRUE(settings.SaveToMemento(root));
+        ASSERT_TRUE(mru.SaveToMemento(root));
+        ASSERT_TRUE(root->AsPersistable()->SaveToFile(FileName, 1, false));
+    }
+    {
+        zctest::TDialogSeam noDialogs;
+        TDesktopView view;
+        EXPECT_TRUE(view.MonitorFound());
+        EXPECT_EQ(view.geometry().size(), QSize(1920, 1080));
+        ASSERT_TRUE(UIStyleManager);
+        EXPECT_EQ(CNCManager->ProgramSettings()->UnitsMode, unmdINCH);
+        EXPECT_EQ(CNCManager->MRUManager()->Count(), 2);
+        EXPECT_EQ(CNCManager->MRUManager()->Items(0), QStringLiteral("/tmp/b.ngc"));
+        ASSERT_TRUE(QFile::remove(FileName));
+        CNCManager->ProgramSettings()->UnitsMode = unmdMM;
+    }
+    // Gone: the file is written from the live settings and the manager is detached.
+    EXPECT_FALSE(CNCManager->UpdateTimerActive());
+    IMementoPtr root = LoadMementoFromFile(FileName);
+    ASSERT_TRUE(root);
+    TProgramSettings reread;
+    reread.UnitsMode = unmdINCH;
+    ASSERT_TRUE(reread.LoadFromMemento(root));
+    EXPECT_EQ(reread.UnitsMode, unmdMM);
+    TMRUManager mru;
+    mru.SetMaxItems(8);
+    ASSERT_TRUE(mru.LoadFromMemento(root));
+    EXPECT_EQ(mru.Count(), 2);
+}
+
+TEST_F(DesktopViewTest, MissingOrForeignFileGivesTheNoticeAndDefaults) {
+    const struct {
+        const char* Name;
+        QByteArray Content; // empty: no file
+    } cases[] = {
+        {"missing", QByteArray()},
+        {"foreign root", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings version=\"1.0.1\"/>\n"},
+        {"not XML", "zelvane_cnc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(FileName);
+        if (!c.Content.isEmpty())
+            zctest::WriteFileBytes(FileName, c.Content);
+        CNCManager->ProgramSettings()->UnitsMode = unmdINCH;
+        {
+            zctest::TDialogSeam seam;
+            seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("CNC Board Settings"));
+            TDesktopView view;
+            ASSERT_EQ(seam.Asked().size(), 1u);
+            const TDialogRequest& notice = seam.Asked()[0];
+            EXPECT_EQ(notice.Instruction, QStringLiteral("Press OK button to continue"));
+            EXPECT_EQ(notice.Content, QStringLiteral("The Control Software was not able to find or load program "
+                                                     "settings file.\n\nDefault settings will be loaded!"));
+            EXPECT_EQ(notice.Buttons, QStringList{QStringLiteral("OK")});
+            EXPECT_EQ(notice.Icon, tiInformation);
+            EXPECT_EQ(CNCManager->ProgramSettings()->UnitsMode, unmdMM); // the defaults
+        }
+        IMementoPtr root = LoadMementoFromFile(FileName);
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->GetName(), QStringLiteral("zelvane_cnc"));
+    }
+}
