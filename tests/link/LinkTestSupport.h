@@ -21,6 +21,7 @@ public:
         server = std::make_unique<boardsim::Server>(config);
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;
+        cacheFolder = NewCacheFolder();
     }
     void TearDown() override {
         UseRealClock();
@@ -48,7 +49,9 @@ public:
         ConnectWithSymbols(*target);
         return target;
     }
-    virtual QString CacheFolder();
+    // A folder of this test's own for symbol cache files.
+    QString CacheFolder() const { return cacheFolder; }
+    static QString NewCacheFolder();
 
     std::vector<boardsim::LogEntry> Log() { return board().Log(); }
     int CountLog(const std::string& command, const std::string& symbol = std::string()) {
@@ -59,4 +62,5 @@ public:
     }
 
     std::unique_ptr<boardsim::Server> server;
+    QString cacheFolder;
 };
