@@ -5,6 +5,7 @@
 #include "cnccore_canon.h"
 #include "CncTestUtil.h"
 
+#include <cstdlib>
 #include <random>
 
 using namespace cnctest;
@@ -193,7 +194,12 @@ std::string RandomProgram(std::mt19937& rng) {
 }
 
 TEST(Fuzz, RandomProgramsAnswerSoundly) {
-    std::mt19937 rng(20261214u);
+    // ZC_FUZZ_SEED and ZC_FUZZ_ITERATIONS widen a sanitizer run; the default is fixed.
+    const char* seedText = std::getenv("ZC_FUZZ_SEED");
+    const char* countText = std::getenv("ZC_FUZZ_ITERATIONS");
+    const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 20261214u;
+    const int iterations = countText ? std::atoi(countText) : 1500;
+    std::mt19937 rng(seed);
     ResetOptions();
     ASSERT_EQ(ZelvaneCncCompilerSetParameter("infinite_loop_threshold", 7, "1000"), 0);
     const std::string dir = FreshDir();
@@ -202,7 +208,7 @@ TEST(Fuzz, RandomProgramsAnswerSoundly) {
     WriteFile(tol, DefaultTools());
     WriteFile(dir + "/f.ngc", "G0 X1\nM99\n");
     ASSERT_EQ(ZelvaneCncCompilerInit(par.c_str(), tol.c_str(), dir.c_str(), "", "", 63), 0);
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < iterations; ++i) {
         const std::string program = RandomProgram(rng);
         SCOPED_TRACE(program);
         WriteFile(ngc, program);
