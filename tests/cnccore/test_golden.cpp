@@ -289,6 +289,14 @@ std::vector<GoldenCase> Cases() {
                  "4 7 RAPID X2 Y0 Z0\n"
                  "5 12 RAPID X2 Y3 Z0\n"
                  "6 12 END 0\n"});
+    c.push_back({"lower_case_keywords",
+                 Prog("#1=0\nwhile [#1 lt 2] do1\n#1=#1+1\ng0 x#1 y[abs[-#1]]\nend1\nif [#1 eq 2] then\n"
+                      "g91 g1 z-1 f200\nelse\ng0 z9\nend\nm30\n"),
+                 "3 4 RAPID X1 Y1 Z0\n"
+                 "4 4 RAPID X2 Y2 Z0\n"
+                 "5 7 FEED 200\n"
+                 "6 7 LINEAR X2 Y2 Z-1\n"
+                 "7 11 END 30\n"});
     c.push_back({"goto_and_one_line_if",
                  Prog("#1 = 0\nN5 #1 = #1 + 1\nIF [#1 LT 3] GOTO 5\nIF [#1 EQ 3] THEN G0 X#1\n"),
                  "3 4 RAPID X3 Y0 Z0\n"
