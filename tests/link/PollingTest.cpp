@@ -1,0 +1,218 @@
+// The polling thread and the access: subscriptions, the value cache, recovery.
+
+#include "LinkTestSupport.h"
+#include "ZcTestEnv.h"
+#include "osTargetKavroAccess.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+const QString BlockA = QStringLiteral("INTFMON.MonitorO[1, 49]");
+const QString BlockB = QStringLiteral("INTFMON.MonitorO[50, 49]");
+const QString JobState = QStringLiteral("INTFMON.JobExecutionState");
+const QString Total = QStringLiteral("IMED.TotalBlocks");
+} // namespace
+
+class PollingTest : public BoardTest {
+public:
+    void SetUp() override {
+        BoardTest::SetUp();
+        access = std::make_unique<TTargetKavroAccess>();
+        TTargetKavro* t = access->Lock();
+        PointAt(*t);
+        t->SetCachePath(CacheFolder());
+        t->Connect();
+        const int loaded = t->LoadSymbols(QString(), true);
+        access->Unlock();
+        ASSERT_EQ(loaded, 0);
+        access->SetThreadSlotTime(0);
+        access->SetOnRefreshDataDone([this](void*, TConnectionState state, bool completed) {
+            std::lock_guard g(mutex);
+            passes.push_back({state, completed});
+        });
+    }
+    void TearDown() override {
+        access.reset();
+        BoardTest::TearDown();
+    }
+    bool WaitForCycles(uint32_t more, int timeoutMs = 5000) {
+        const uint32_t target = access->ValuesUpdateCounter() + more;
+        return zctest::WaitUntil([&] { return access->ValuesUpdateCounter() >= target; }, timeoutMs);
+    }
+    std::vector<std::pair<TConnectionState, bool>> Passes() {
+        std::lock_guard g(mutex);
+        return passes;
+    }
+    int CountState(TConnectionState s) {
+        auto p = Passes();
+        return int(std::count_if(p.begin(), p.end(), [s](const auto& e) { return e.first == s; }));
+    }
+
+    std::unique_ptr<TTargetKavroAccess> access;
+    std::mutex mutex;
+    std::vector<std::pair<TConnectionState, bool>> passes;
+};
+
+TEST_F(PollingTest, SubscriptionsAreParsedAndFoundByExactText) {
+    struct Case {
+        QString text;
+        int index;
+    };
+    const Case cases[] = {
+        {BlockA, 0},
+        {BlockA, 0}, // the same text again
+        {QStringLiteral("INTFMON.MonitorO[3]"), 1},
+        {JobState, 2},
+        {QStringLiteral("INTFMON.MonitorO"), -1},    // an array needs an index
+        {QStringLiteral("12"), -1},                  // a constant
+        {QStringLiteral("NO.Such"), -1},             // unknown
+        {QStringLiteral("INTFMON.MonitorO[x]"), -1}, // not an integer constant
+        {QStringLiteral("INTFMON.JobExecutionState[1]"), -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(access->AddSymbol(c.text), c.index) << c.text.toStdString();
+    JZW_LONG_DynArray values;
+    EXPECT_EQ(access->GetSymbolValues(QStringLiteral("INTFMON.MonitorO[1,49]"), values), svstSymbolNotAddedInList);
+    EXPECT_EQ(access->GetSymbolValues(BlockA, values), svstNotEvaluatedYet);
+    auto info = access->GetSymbolInfo(1);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->SymbolType, jsyt_Array);
+    EXPECT_EQ(info->Index, 3);
+    EXPECT_FALSE(access->GetSymbolInfo(3));
+}
+
+TEST_F(PollingTest, ARoundReadsEverySubscribedSymbolAndValuesStayFresh) {
+    ASSERT_EQ(access->AddSymbol(BlockA), 0);
+    ASSERT_EQ(access->AddSymbol(BlockB), 1);
+    ASSERT_EQ(access->AddSymbol(JobState), 2);
+    ASSERT_EQ(access->AddSymbol(Total), 3);
+    ASSERT_TRUE(board().SetValues("INTFMON.MonitorO", {7, 8}, 1));
+    ASSERT_TRUE(board().SetValue("INTFMON.JobExecutionState", 2));
+    access->SetRefreshDataEnabled(true);
+    ASSERT_TRUE(WaitForCycles(2));
+
+    JZW_LONG_DynArray a;
+    EXPECT_EQ(access->GetSymbolValues(BlockA, a), svstOk);
+    ASSERT_EQ(a.size(), 49u);
+    EXPECT_EQ(a[0], 7);
+    EXPECT_EQ(a[1], 8);
+    EXPECT_EQ(access->GetSymbolValues(BlockA, a), svstOkSame); // already handed out
+    int32_t job = 0;
+    EXPECT_TRUE(IsValidSymbolValueState(access->GetSymbolValue(JobState, job)));
+    EXPECT_EQ(job, 2);
+    JZW_WORD_DynArray words;
+    EXPECT_EQ(access->GetSymbolValues(BlockB, words), svstInternalConversionError);
+
+    // New values on the board are in the cache after the next full round.
+    ASSERT_TRUE(board().SetValues("INTFMON.MonitorO", {70, 80}, 1));
+    ASSERT_TRUE(board().SetValue("INTFMON.JobExecutionState", 3));
+    ASSERT_TRUE(WaitForCycles(2));
+    EXPECT_EQ(access->GetSymbolValues(BlockA, a), svstOk);
+    EXPECT_EQ(a[0], 70);
+    EXPECT_EQ(access->GetSymbolValue(JobState, job), svstOk);
+    EXPECT_EQ(job, 3);
+
+    // With the mode read every pass, a round is five passes: the fifth completes it.
+    access->SetRefreshDataEnabled(false);
+    auto p = Passes();
+    std::vector<size_t> completions;
+    for (size_t i = 0; i < p.size(); ++i)
+        if (p[i].second)
+            completions.push_back(i);
+    ASSERT_GE(completions.size(), 3u);
+    for (size_t i = 1; i < completions.size(); ++i)
+        EXPECT_EQ(completions[i] - completions[i - 1], 5u);
+    EXPECT_EQ(access->KavroMode(), 3);
+}
+
+TEST_F(PollingTest, RemovedHandlerIsNeverRunningOnceRemovalReturns) {
+    std::atomic<int> inFlight{0}, calls{0};
+    access->SetOnRefreshDataDone([&](void*, TConnectionState, bool) {
+        ++inFlight;
+        ++calls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        --inFlight;
+    });
+    access->SetRefreshDataEnabled(true);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return calls >= 3; }));
+    access->SetOnRefreshDataDone(nullptr);
+    EXPECT_EQ(inFlight.load(), 0);
+    const int after = calls;
+    ASSERT_TRUE(WaitForCycles(2));
+    EXPECT_EQ(calls.load(), after);
+}
+
+TEST_F(PollingTest, DirectReadsAndWritesFromAnotherThreadInterleaveWithPolling) {
+    ASSERT_EQ(access->AddSymbol(BlockA), 0);
+    access->SetRefreshDataEnabled(true);
+    std::atomic<int> failures{0};
+    std::thread writer([&] {
+        for (int i = 1; i <= 40; ++i) {
+            int32_t back = 0;
+            if (!access->WriteValue(i, Total, 3) || !access->ReadValue(back, Total, 3) || back != i)
+                ++failures;
+            JZW_LONG_DynArray range;
+            if (!access->ReadValues(range, {QStringLiteral("INTFMON.MonitorO"), 1, 10}, 3) || range.size() != 10)
+                ++failures;
+        }
+    });
+    writer.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(board().Value("IMED.TotalBlocks"), 40);
+    EXPECT_TRUE(WaitForCycles(2));
+    // Holding the board lock keeps the poll away: a read with no tries sends nothing.
+    access->Lock();
+    const size_t before = Log().size();
+    int8_t b = 0;
+    EXPECT_FALSE(access->ReadValue(b, QStringLiteral("SYS_DATA.Command"), 0));
+    EXPECT_EQ(Log().size(), before);
+    EXPECT_TRUE(access->ReadValue(b, QStringLiteral("SYS_DATA.Command"), 1));
+    EXPECT_EQ(Log().size(), before + 1);
+    access->Unlock();
+}
+
+TEST_F(PollingTest, UnreadableModeLeadsToAConnectionCheck) {
+    access->SetRefreshDataEnabled(true);
+    ASSERT_TRUE(WaitForCycles(1));
+    board().UpdateFaults([](boardsim::Faults& f) { f.errorAnswer["IS"] = "?e"; });
+    board().ClearLog();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return CountLog("TC") >= 1; }));
+    access->SetRefreshDataEnabled(false);
+    auto log = Log();
+    auto is = std::find_if(log.begin(), log.end(), [](const auto& e) { return e.command == "IS"; });
+    auto tc = std::find_if(log.begin(), log.end(), [](const auto& e) { return e.command == "TC"; });
+    ASSERT_NE(is, log.end());
+    EXPECT_LT(is - log.begin(), tc - log.begin());
+    EXPECT_EQ(access->KavroMode(), 255);
+}
+
+TEST_F(PollingTest, LinkRecoversAtTheNextCheckOnceTheBoardIsBack) {
+    UseManualClock();
+    ASSERT_EQ(access->AddSymbol(JobState), 0);
+    access->SetRefreshDataEnabled(true);
+    ASSERT_TRUE(WaitForCycles(2));
+    ASSERT_TRUE(board().SetValue("INTFMON.JobExecutionState", 5));
+
+    server->Reboot(600000); // drops the link and refuses connections
+    ASSERT_TRUE(zctest::WaitUntil([&] { return CountState(cncs_Error) >= 1; }));
+    EXPECT_EQ(access->ConnectionState(), cncs_Error);
+    const uint32_t counter = access->ValuesUpdateCounter();
+
+    server->RefuseConnections(0); // back; the next check is 5000 ms away on our clock
+    ASSERT_TRUE(zctest::WaitUntil([&] { return server->ConnectionCount() == 0; }));
+    EXPECT_EQ(access->ConnectionState(), cncs_Error);
+    AdvanceManualClock(4000);
+    EXPECT_EQ(access->ConnectionState(), cncs_Error);
+    EXPECT_EQ(CountState(cncs_Error), 1);
+
+    AdvanceManualClock(1001);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return access->ConnectionState() == cncs_Connected; }));
+    EXPECT_EQ(CountState(cncs_Error), 2); // reported before the check
+    ASSERT_TRUE(WaitForCycles(2));
+    EXPECT_GT(access->ValuesUpdateCounter(), counter);
+    int32_t job = 0;
+    EXPECT_TRUE(IsValidSymbolValueState(access->GetSymbolValue(JobState, job)));
+    EXPECT_EQ(job, 5);
+}
