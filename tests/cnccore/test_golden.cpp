@@ -136,6 +136,15 @@ std::vector<GoldenCase> Cases() {
                  "7 5 RAPID X3 Y2 Z20\n"
                  "8 5 RAPID X3 Y0 Z20\n"
                  "9 5 END 0\n"});
+    c.push_back({"second_home_position",
+                 WithPar(Prog("G30 X1\nG0 Y4\nG30.1\nG0 Y0\nG91 G30 Y1\n"), "5181 7.000000\r\n"),
+                 "3 1 RAPID X1 Y0 Z0\n"
+                 "4 1 RAPID X7 Y0 Z0\n"
+                 "5 2 RAPID X7 Y4 Z0\n"
+                 "6 4 RAPID X7 Y0 Z0\n"
+                 "7 5 RAPID X7 Y1 Z0\n"
+                 "8 5 RAPID X7 Y4 Z0\n"
+                 "9 5 END 0\n"});
     c.push_back({"drilling_cycle", Prog("G0 X0 Y0 Z10\nG81 X5 Y5 Z-2 R1 F100\nX10\nG80\n"),
                  "3 1 RAPID X0 Y0 Z10\n"
                  "4 2 FEED 100\n"
