@@ -18,9 +18,12 @@ namespace boardsim {
 
 namespace {
 
-constexpr int kSimpleBase = 6; // flag 6 ... double 11
-constexpr int kArrayBase = 12; // byte 13 ... double 17
+constexpr int kSimpleBase = 6;        // flag 6 ... double 11
+constexpr int kArrayBase = 12;        // byte 13 ... double 17
+constexpr int kGlobalSimpleBase = 18; // flag 18 ... double 23
+constexpr int kGlobalArrayBase = 24;  // byte 25 ... double 29
 constexpr int kArrayWriteOffset = 84;
+constexpr int kGlobalArrayWriteOffset = 78;
 constexpr char kSep = 0x1D;
 
 enum ArrayKind { kAdvanced = 0, kAux, kPlc, kRtcp, kScanP, kScanM, kArrayKinds };
@@ -300,7 +303,7 @@ uint32_t Board::ElementCount(const Symbol& s) const {
     return 0;
 }
 
-bool Board::AddSymbol(const std::string& name, SymType type, uint32_t count, bool writable) {
+bool Board::AddSymbol(const std::string& name, SymType type, uint32_t count, bool writable, bool global) {
     std::lock_guard lock(mutex_);
     if (name.empty() || name.find(kSep) != std::string::npos)
         return false;
@@ -313,7 +316,10 @@ bool Board::AddSymbol(const std::string& name, SymType type, uint32_t count, boo
     s.writable = writable;
     if (count > 0 && type == SymType::Flag)
         return false; // the protocol has no flag arrays
-    s.typeCode = (count > 0 ? kArrayBase : kSimpleBase) + int(type);
+    if (global)
+        s.typeCode = (count > 0 ? kGlobalArrayBase : kGlobalSimpleBase) + int(type);
+    else
+        s.typeCode = (count > 0 ? kArrayBase : kSimpleBase) + int(type);
     Insert(std::move(s), false);
     return true;
 }
@@ -1024,7 +1030,8 @@ Answer Board::HandleRW(const Bytes& req, bool write, LogEntry& log) {
             pos = 7;
         }
     } else {
-        if (code != (write ? s.typeCode + kArrayWriteOffset : s.typeCode))
+        const int writeOffset = s.typeCode > kGlobalArrayBase ? kGlobalArrayWriteOffset : kArrayWriteOffset;
+        if (code != (write ? s.typeCode + writeOffset : s.typeCode))
             return fail("?a");
         if (req.size() < 9)
             return fail("?i");

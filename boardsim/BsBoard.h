@@ -143,7 +143,9 @@ public:
     void AddLog(LogEntry entry);
 
     // Symbols. count 0 makes a simple symbol, otherwise an array.
-    bool AddSymbol(const std::string& name, SymType type, uint32_t count = 0, bool writable = true);
+    // `global` publishes it in the global group (codes 18-23, arrays 25-29).
+    bool AddSymbol(const std::string& name, SymType type, uint32_t count = 0, bool writable = true,
+                   bool global = false);
     bool HasSymbol(const std::string& name) const;
     // Values as numbers: flags 0/1, byte, word, long sign-extended; first from 1.
     bool SetValues(const std::string& name, const std::vector<double>& values, uint32_t first = 1);

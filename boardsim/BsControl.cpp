@@ -172,7 +172,9 @@ Json HandleControl(Server& server, const Json& q) {
         double count = 0;
         Num(q, "count", count);
         auto type = t && t->IsString() ? TypeByName(t->string) : std::nullopt;
-        if (!type || count < 0 || !board.AddSymbol(sym, *type, uint32_t(count)))
+        bool global = false;
+        Flag(q, "global", global);
+        if (!type || count < 0 || !board.AddSymbol(sym, *type, uint32_t(count), true, global))
             return Fail("cannot add " + sym);
         return Ok();
     }

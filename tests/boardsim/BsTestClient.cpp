@@ -218,7 +218,7 @@ std::map<std::string, SymRec> ParseSymbolText(const std::string& text) {
         if (!hex(field, 0, r.type) || !hex(field, 4, r.address))
             continue;
         std::size_t nameAt = 8;
-        if (r.type == 6 || IsArrayType(r.type)) {
+        if (r.type == 6 || r.type == 18 || IsArrayType(r.type)) {
             if (!hex(field, 8, r.extra))
                 continue;
             nameAt = 12;
@@ -256,7 +256,7 @@ Bytes ReadRequest(const SymRec& s, int index, int count) {
     Bytes r = B("R");
     Put16(r, s.type);
     Put16(r, s.address);
-    if (s.type == 6)
+    if (s.type == 6 || s.type == 18)
         Put16(r, s.extra);
     if (IsArrayType(s.type)) {
         Put16(r, index);
@@ -270,7 +270,7 @@ Bytes WriteRequest(const SymRec& s, const Bytes& values, int index, int count) {
     bool array = IsArrayType(s.type);
     Put16(r, array ? s.type + (s.type < 25 ? 84 : 78) : s.type);
     Put16(r, s.address);
-    if (s.type == 6)
+    if (s.type == 6 || s.type == 18)
         Put16(r, s.extra);
     if (array) {
         Put16(r, index);

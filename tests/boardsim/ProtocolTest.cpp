@@ -214,6 +214,7 @@ struct TypedCase {
     uint32_t count;
     std::vector<double> values; // written then read back
     Bytes encoded;              // how they go on the wire
+    bool global = false;
 };
 
 Bytes Be(uint64_t v, int w) {
@@ -255,14 +256,18 @@ TEST_F(Protocol, ReadAndWriteEveryType) {
         {"T.Longs", T::Long, 4, {65536, -1}, Cat({Be(65536, 4), Be(0xFFFFFFFF, 4)})},
         {"T.Singles", T::Single, 4, {0.5, -4}, Cat({Be(Bits(0.5f), 4), Be(Bits(-4.0f), 4)})},
         {"T.Doubles", T::Double, 4, {0.1, 1e10}, Cat({Be(Bits(0.1), 8), Be(Bits(1e10), 8)})},
+        {"G.Flag", T::Flag, 0, {1}, {0x31}, true},
+        {"G.Long", T::Long, 0, {123456}, Be(123456, 4), true},
+        {"G.Words", T::Word, 4, {-1, 7}, Cat({Be(0xFFFF, 2), Be(7, 2)}), true},
     };
     for (const auto& k : cases)
-        ASSERT_TRUE(emu.board().AddSymbol(k.name, k.type, k.count));
+        ASSERT_TRUE(emu.board().AddSymbol(k.name, k.type, k.count, true, k.global));
     auto syms = UploadSymbols(c);
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         ASSERT_TRUE(syms.count(k.name));
         const SymRec& s = syms[k.name];
+        EXPECT_EQ(s.type >= 18, k.global) << s.type;
         const int n = int(k.values.size());
         // Arrays: elements 2 and 3 of 4, so that the index really counts from 1.
         auto w = c.Request(WriteRequest(s, k.encoded, 2, n));
