@@ -35,7 +35,8 @@ enum Code : int32_t {
     FeedMode = 8, // 93 or 94
     Plane = 9,    // 17, 18 or 19
     TraverseRate = 10, // G103 rate, mm/min x 1000 (0 = maximum)
-    ExactStop = 12,    // non-modal exact stop before the next move (no payload)
+    // 11 and 12 stay free: the interpolator reports them for its own samples.
+    ExactStop = 31, // non-modal exact stop before the next move (no payload)
     // Codes read by the operator program (fixed numbers and argument counts).
     ToolChange = 19,     // slot, tool
     Origin = 43,         // origin number, offsets X Y Z A B C
