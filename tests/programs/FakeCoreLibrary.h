@@ -1,0 +1,44 @@
+#pragma once
+// A recording stand-in for the core library, installed in the wrappers' function
+// table for the life of one object.
+#include "osCNCCoreLibrary.h"
+#include <QByteArray>
+#include <QList>
+#include <climits>
+#include <string>
+#include <vector>
+
+struct TFakeCoreLibrary {
+    // What the wrappers passed.
+    struct TCall {
+        std::string Name;
+        std::vector<QByteArray> Texts; // each text argument; "<null>" for a null pointer
+        std::vector<double> Numbers;
+    };
+    std::vector<TCall> Calls;
+
+    // What the fake answers.
+    int32_t Result = 0;
+    std::vector<int32_t> CanonBuffer;
+    bool CanonBufferNull = false;
+    int32_t CanonCount = INT32_MIN; // INT32_MIN: the buffer's size
+    int32_t ErrorResult = 1, ErrorCode = 0, ErrorLine = 0, ErrorFileLine = 0;
+    QByteArray ErrorFile;
+    int32_t UserTextResult = 1;
+    QByteArray UserText;
+    int32_t CanonLayerCode = 0;
+    const char* Message = nullptr;
+    const char* MediaPath = nullptr;
+    const char* Version = nullptr;
+
+    TFakeCoreLibrary();
+    ~TFakeCoreLibrary();
+    TFakeCoreLibrary(const TFakeCoreLibrary&) = delete;
+    TFakeCoreLibrary& operator=(const TFakeCoreLibrary&) = delete;
+
+    static TFakeCoreLibrary& Current();
+    int CountCalls(const std::string& name) const;
+
+private:
+    TCNCCoreLibraryApi FSaved;
+};
