@@ -6,6 +6,7 @@
 #include "osMessagesManager.h"
 #include "osMRUManager.h"
 #include "osProgramSettings.h"
+#include "osTargetKavroAccess.h"
 #include "osTranslate.h"
 #include "osUnitsUtils.h"
 
@@ -50,6 +51,9 @@ TCNCManager::~TCNCManager() {
     FMessagesManager.reset();
     FLogManager.reset();
     FControllerSettings.reset();
+    // Detaches (handlers cleared, board disconnected under the board lock) and ends
+    // the polling thread.
+    FTargetKavroAccess.reset();
 }
 
 bool TCNCManager::InitAndCheckPaths() {
@@ -191,6 +195,19 @@ bool TCNCManager::InitAndCheckModules() {
                 FMessagesManager->SaveToFile(messagesFile);
         }
 
+        // The board access with its polling thread; it connects only when asked to.
+        FTargetKavroAccess = std::make_unique<TTargetKavroAccess>();
+        {
+            TTargetKavro* target = FTargetKavroAccess->Lock();
+            target->SetCachePath(FMachineRunPath);
+            FTargetKavroAccess->Unlock();
+        }
+        // Keep-alive belongs to the machine cycle, not to the thread; the thread reads
+        // back to back and the controller mode every 500 ms.
+        FTargetKavroAccess->SetKeepAliveEnabled(false);
+        FTargetKavroAccess->SetThreadSlotTime(0);
+        FTargetKavroAccess->SetKavroModeUpdateTime(500);
+
         FUpdateTimer->start();
         return true;
     } catch (...) {
@@ -205,10 +222,22 @@ bool TCNCManager::DetachActivities(bool SaveFiles) {
             FControllerSettings->SaveToFile(FMachinePath + QLatin1String(kSettingsFileName));
         if (SaveFiles && FMessagesManager)
             FMessagesManager->SaveToFile(FMachinePath + QLatin1String(kMessagesFileName));
+        if (FTargetKavroAccess)
+            FTargetKavroAccess->Detach();
         return true;
     } catch (...) {
         return false;
     }
+}
+
+TConnectionState TCNCManager::GetConnectionState() const {
+    TSmartLockGuard guard(FConnectionStateLock);
+    return FConnectionState;
+}
+
+void TCNCManager::SetConnectionState(TConnectionState State) {
+    TSmartLockGuard guard(FConnectionStateLock);
+    FConnectionState = State;
 }
 
 ILogManager* TCNCManager::LogManager() const {

@@ -4,6 +4,7 @@
 // cycle timer and takes everything down in order at the end.
 
 #include "osSysUtils.h"
+#include "osTargetKavro.h"
 
 #include <QString>
 
@@ -16,6 +17,7 @@ class TLogManager;
 class TMessagesManager;
 class TMRUManager;
 class TProgramSettings;
+class TTargetKavroAccess;
 
 // Base of objects handed out through interfaces that never own them: a caller holding
 // an interface pointer never frees the object; its owner does.
@@ -35,6 +37,8 @@ protected:
 class ICNCManager {
 public:
     virtual bool GetActiveGCodeEditorEmpty() const = 0;
+    // Read from any thread.
+    virtual TConnectionState GetConnectionState() const = 0;
     virtual TControllerSettings* GetControllerSettings() const = 0;
     virtual QString GetMachineCustomizePath() const = 0;
     virtual QString GetMachineMacrosPath() const = 0;
@@ -43,6 +47,9 @@ public:
     virtual QString GetMachineRunPath() const = 0;
     virtual QString GetMachineVmPath() const = 0;
     virtual TProgramSettings* GetProgramSettings() const = 0;
+    virtual TTargetKavroAccess* GetTargetKavroAccess() const = 0;
+    // Set by the desktop from the board connection's state changes.
+    virtual void SetConnectionState(TConnectionState State) = 0;
 
 protected:
     ~ICNCManager() = default;
@@ -80,6 +87,8 @@ public:
 
     // ICNCManager
     bool GetActiveGCodeEditorEmpty() const override { return true; }
+    TConnectionState GetConnectionState() const override;
+    void SetConnectionState(TConnectionState State) override;
     TControllerSettings* GetControllerSettings() const override { return FControllerSettings.get(); }
     QString GetMachineCustomizePath() const override { return FMachineCustomizePath; }
     QString GetMachineMacrosPath() const override { return FMachineMacrosPath; }
@@ -88,6 +97,7 @@ public:
     QString GetMachineRunPath() const override { return FMachineRunPath; }
     QString GetMachineVmPath() const override { return FMachineVmPath; }
     TProgramSettings* GetProgramSettings() const override { return FProgramSettings.get(); }
+    TTargetKavroAccess* GetTargetKavroAccess() const override { return FTargetKavroAccess.get(); }
 
     // Properties.
     const QString& UserDataPath() const { return FUserDataPath; }
@@ -105,6 +115,7 @@ public:
     ILogManager* LogManager() const;
     TMessagesManager* MessagesManager() const { return FMessagesManager.get(); }
     TControllerSettings* ControllerSettings() const { return FControllerSettings.get(); }
+    TTargetKavroAccess* TargetKavroAccess() const { return FTargetKavroAccess.get(); }
     ICNCManager* AsInterface() { return this; }
 
     // The cycle timer (running between InitAndCheckModules and DetachActivities).
@@ -121,6 +132,11 @@ private:
     std::unique_ptr<TMessagesManager> FMessagesManager;
     std::unique_ptr<TMRUManager> FMRUManager;
     std::unique_ptr<TControllerSettings> FControllerSettings;
+    // Freed last: its polling thread ends with it.
+    std::unique_ptr<TTargetKavroAccess> FTargetKavroAccess;
+
+    mutable TSmartCriticalSection FConnectionStateLock;
+    TConnectionState FConnectionState = cncs_Disconnected;
 
     QString FUserDataPath;
     QString FMachine;

@@ -11,6 +11,8 @@
 #include "osMessagesManager.h"
 #include "osProgramSettings.h"
 #include "osSysUtils.h"
+#include "osTCPBin01.h"
+#include "osTargetKavroAccess.h"
 #include "osUnitsUtils.h"
 
 #include <QCoreApplication>
@@ -18,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <BsServer.h>
 
 namespace {
 
@@ -175,6 +179,54 @@ TEST(CentralManager, OnlyTheFailedFileIsListedAndRewritten) {
     EXPECT_EQ(seam.Asked()[0].Content.count(QStringLiteral(" - ")), 1);
     EXPECT_TRUE(seam.Asked()[0].Content.contains(QStringLiteral(" - Custom Messages\n")));
     EXPECT_TRUE(QFile::exists(machinePath + QStringLiteral("zelvanecnc1.ini")));
+}
+
+TEST(CentralManager, BoardAccessIsPreparedAndDetachingDisconnectsTheBoard) {
+    boardsim::ServerConfig config;
+    config.host = "127.0.0.1";
+    config.port = 0;
+    boardsim::Server board(config);
+    std::string error;
+    ASSERT_TRUE(board.Start(&error)) << error;
+
+    const QString data = zctest::MakeSubDir(QStringLiteral("data"));
+    ArgsGuard args({QStringLiteral("/user_data_path=") + data});
+    zctest::TDialogSeam seam;
+    seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
+    TCNCManager manager;
+    ASSERT_TRUE(manager.InitAndCheckPaths());
+    ASSERT_TRUE(manager.InitAndCheckModules());
+
+    TTargetKavroAccess* access = manager.AsInterface()->GetTargetKavroAccess();
+    ASSERT_NE(access, nullptr);
+    EXPECT_FALSE(access->KeepAliveEnabled());
+    EXPECT_EQ(access->ThreadSlotTime(), 0);
+    EXPECT_EQ(access->KavroModeUpdateTime(), 500u);
+    EXPECT_EQ(manager.GetConnectionState(), cncs_Disconnected);
+    {
+        TTargetKavro* target = access->Lock();
+        EXPECT_EQ(target->CachePath(), manager.MachineRunPath());
+        // Nothing connects by itself.
+        EXPECT_EQ(target->ConnectionState(), cncs_Disconnected);
+        target->KavroPC()->Device()->SetTCPHost(QStringLiteral("127.0.0.1"));
+        target->KavroPC()->Device()->SetTCPPort(board.Port());
+        target->Connect();
+        EXPECT_EQ(target->ConnectionState(), cncs_Connected) << target->ErrorMessage().toStdString();
+        access->Unlock();
+    }
+    manager.SetConnectionState(cncs_Connected);
+    EXPECT_EQ(manager.AsInterface()->GetConnectionState(), cncs_Connected);
+
+    const QString settingsFile = manager.MachinePath() + QStringLiteral("settings.xml");
+    const QString messagesFile = manager.MachinePath() + QStringLiteral("zelvanecnc1.ini");
+    ASSERT_TRUE(QFile::remove(settingsFile));
+    ASSERT_TRUE(QFile::remove(messagesFile));
+    EXPECT_TRUE(manager.DetachActivities(false));
+    EXPECT_EQ(access->ConnectionState(), cncs_Disconnected);
+    EXPECT_FALSE(access->RefreshDataEnabled());
+    EXPECT_TRUE(QFile::exists(settingsFile));
+    EXPECT_FALSE(QFile::exists(messagesFile));
+    board.Stop();
 }
 
 TEST(CentralManager, OpenGLIsAvailableUnderTheTestDisplay) {
