@@ -1,11 +1,11 @@
 #include "osCNCCoreLibrary.h"
 #include "cnccore.h"
 #include "osNumberFormat.h"
+#include <cmath>
+#include <cstring>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -190,7 +190,8 @@ int32_t CompilerGetExternalDataCmdCount() {
 
 int32_t CompilerGetExternalDataRequestInfo(int32_t& Id, int32_t& CanonCode, int32_t& GCodeLine,
                                            int32_t& CanonSegmentNum) {
-    return CNCCoreLibraryApi().CompilerGetExternalDataRequestInfo(&Id, &CanonCode, &GCodeLine, &CanonSegmentNum);
+    return CNCCoreLibraryApi().CompilerGetExternalDataRequestInfo(&Id, &CanonCode, &GCodeLine,
+                                                                  &CanonSegmentNum);
 }
 
 int32_t CompilerAddRuntimeDataInfo(int32_t Id, int32_t CanonCode, const TCNCRuntimeData& Data) {

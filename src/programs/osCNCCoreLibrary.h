@@ -6,12 +6,13 @@
 // File and folder names pass as the file system's bytes; option names and values,
 // named parameters, messages, user error texts and media paths as Windows-1252.
 #include "osCNCTypes.h"
-#include <QString>
 #include <cstdint>
+#include <QString>
 #include <vector>
 
 struct TCNCCoreLibraryApi {
-    int32_t (*CompilerInit)(const char*, const char*, const char*, const char*, const char*, uint32_t) = nullptr;
+    int32_t (*CompilerInit)(const char*, const char*, const char*, const char*, const char*,
+                            uint32_t) = nullptr;
     int32_t (*CompilerSetParameter)(const char*, int32_t, const char*) = nullptr;
     int32_t (*CompilerSetGcodeNamedParameter)(const char*, uint32_t, double) = nullptr;
     int32_t (*CompilerSetUserMacroDirectory)(const char*) = nullptr;

@@ -1,9 +1,9 @@
 #include "osCompilerMessages.h"
 #include "osCNCCoreLibrary.h"
 #include "osTranslate.h"
-#include <QFileInfo>
 #include <algorithm>
 #include <iterator>
+#include <QFileInfo>
 
 namespace {
 
@@ -448,7 +448,8 @@ const char* const kCanonLayerTexts[] = {
     "the limit for the external requests has been reached",
     "program has been restarted form a line that is following an external data request, without providing "
     "the data for the request",
-    "execution is restarted from a certain line but the tool loaded in the CNC does not correspond to the tool "
+    "execution is restarted from a certain line but the tool loaded in the CNC does not correspond to the "
+    "tool "
     "that should be loaded in that line",
     "the tool with the specified tool ID has not been found in the tool table",
     "the current position when restarting is too far away from the position expected by the program",
@@ -462,7 +463,8 @@ const TMessageRow* FindRow(int32_t code) {
 
 QString CodePrefix(int32_t code) {
     // "[E%.4d] ": never translated; a negative code keeps its sign before the digits.
-    QString digits = QString::number(code < 0 ? -qint64(code) : qint64(code)).rightJustified(4, QLatin1Char('0'));
+    QString digits =
+        QString::number(code < 0 ? -qint64(code) : qint64(code)).rightJustified(4, QLatin1Char('0'));
     if (code < 0)
         digits.prepend(QLatin1Char('-'));
     return QStringLiteral("[E") + digits + QStringLiteral("] ");
@@ -477,7 +479,8 @@ bool MessageOf(int32_t code, QString& message, bool& withPlace) {
     }
     if (code == 345) {
         QString user;
-        message = CompilerGetUserCompileTimeErrorMessage(user) == 0 ? user : ZTr("generic user error with m109 q-1");
+        message = CompilerGetUserCompileTimeErrorMessage(user) == 0 ? user
+                                                                    : ZTr("generic user error with m109 q-1");
         withPlace = true;
         return true;
     }
@@ -488,7 +491,8 @@ bool MessageOf(int32_t code, QString& message, bool& withPlace) {
     }
     if (code >= 643 && code <= 648) {
         static const char kAxes[] = "XYZABC";
-        message = ZTr("parameters axis %s").replace(QLatin1String("%s"), QString(QLatin1Char(kAxes[code - 643])));
+        message =
+            ZTr("parameters axis %s").replace(QLatin1String("%s"), QString(QLatin1Char(kAxes[code - 643])));
         withPlace = true;
         return true;
     }
@@ -524,7 +528,8 @@ QString FillFields(QString format, const QStringList& values) {
     for (qsizetype i = 0; i < format.size(); ++i) {
         const QChar c = format.at(i);
         if (c == QLatin1Char('%') && i + 1 < format.size() &&
-            (format.at(i + 1) == QLatin1Char('d') || format.at(i + 1) == QLatin1Char('s')) && next < values.size()) {
+            (format.at(i + 1) == QLatin1Char('d') || format.at(i + 1) == QLatin1Char('s')) &&
+            next < values.size()) {
             out += values.at(next++);
             ++i;
         } else {
@@ -536,7 +541,8 @@ QString FillFields(QString format, const QStringList& values) {
 
 } // namespace
 
-void FormatCompilerMessage(int32_t Line, int32_t Code, int32_t FileLine, QString& Text, const QString& FileName) {
+void FormatCompilerMessage(int32_t Line, int32_t Code, int32_t FileLine, QString& Text,
+                           const QString& FileName) {
     QString message;
     bool withPlace = false;
     if (!MessageOf(Code, message, withPlace)) {
@@ -552,8 +558,9 @@ void FormatCompilerMessage(int32_t Line, int32_t Code, int32_t FileLine, QString
         QString name = FileName;
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QString base = QFileInfo(name).completeBaseName();
-        Text = CodePrefix(Code) + FillFields(ZTr("in line %d (%s, line %d) - %s"),
-                                             {QString::number(Line), base, QString::number(FileLine), message});
+        Text =
+            CodePrefix(Code) + FillFields(ZTr("in line %d (%s, line %d) - %s"),
+                                          {QString::number(Line), base, QString::number(FileLine), message});
     } else {
         Text = CodePrefix(Code) + FillFields(ZTr("in line %d - %s"), {QString::number(Line), message});
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The one text line through which every compile error or notice reaches the
 // operator: "[E0004] in line 12 - a file is already open".
-#include <QString>
 #include <cstdint>
+#include <QString>
 
 // The text for Code, with the place (program line, and file name and line when the
 // error is in another file) for the codes that carry one. Never fails: an unknown
@@ -11,4 +11,5 @@
 void FormatCompilerMessage(int32_t Line, int32_t Code, int32_t FileLine, QString& Text,
                            const QString& FileName = QString());
 void FormatCompilerMessageAtLine(int32_t Line, int32_t Code, QString& Text);
-QString CompilerMessageText(int32_t Line, int32_t Code, int32_t FileLine = 0, const QString& FileName = QString());
+QString CompilerMessageText(int32_t Line, int32_t Code, int32_t FileLine = 0,
+                            const QString& FileName = QString());

@@ -1,9 +1,9 @@
 #include "osNGCExchangeText.h"
 #include "osAtomicFile.h"
+#include <optional>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <optional>
 
 bool WriteExchangeTextFile(const QString& FileName, const QStringList& Lines) {
     QString text;
@@ -28,7 +28,8 @@ bool ReadExchangeTextFile(const QString& FileName, QStringList& Lines) {
         return false;
     QString text;
     const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(data);
-    if (bom && (data.startsWith("\xEF\xBB\xBF") || data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF"))) {
+    if (bom &&
+        (data.startsWith("\xEF\xBB\xBF") || data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF"))) {
         QStringDecoder decoder(*bom);
         text = decoder.decode(data);
         if (text.startsWith(QChar(0xFEFF)))

@@ -5,9 +5,9 @@
 #include "osNumberFormat.h"
 #include "osSysUtils.h"
 #include "osXMLMemento.h"
-#include <QFileInfo>
 #include <cfenv>
 #include <cmath>
+#include <QFileInfo>
 #include <set>
 
 namespace {
@@ -132,7 +132,8 @@ void TNGCParameters::SetValue(int32_t ID, double Value) {
 }
 
 TNGCParameterState TNGCParameters::GetState(int32_t Index) const {
-    return IsValidNumber(Index) && Index < int32_t(FParameters.size()) ? FParameters[Index].State : npstUndefined;
+    return IsValidNumber(Index) && Index < int32_t(FParameters.size()) ? FParameters[Index].State
+                                                                       : npstUndefined;
 }
 
 void TNGCParameters::SetState(int32_t ID, TNGCParameterState Value) {
@@ -410,8 +411,8 @@ bool TNGCParameters::ImportValuesFromFile(const QString& FileName) {
             const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             int32_t id = 0;
             long double value = 0;
-            if (fields.size() < 2 ||
-                ScanFormattedText(fields.mid(0, 2).join(QLatin1Char(' ')), QStringLiteral("%i %e"), {&id, &value}) != 2)
+            if (fields.size() < 2 || ScanFormattedText(fields.mid(0, 2).join(QLatin1Char(' ')),
+                                                       QStringLiteral("%i %e"), {&id, &value}) != 2)
                 RaiseAbort();
             if (!IsVolatile(id) || id == 5220)
                 continue;

@@ -86,13 +86,16 @@ constexpr TRow kRows[] = {
     {5135, 5135, true, fNone, 0, "Current slot"},
     {5136, 5136, true, fNone, 0, "Active feed rate override mode, P argument of M50"},
     {5137, 5137, true, fNone, 0, "Active spindle speed override mode, P argument of M51"},
-    {5138, 5138, true, fNone, 0, "Active traverse rate: target speed during G0 commands. 0 = use the max.possible speed"},
-    {5139, 5139, true, fNone, 0, "Active user tool change procedure: 1 = procedure active (Between M107 and M108)"},
+    {5138, 5138, true, fNone, 0,
+     "Active traverse rate: target speed during G0 commands. 0 = use the max.possible speed"},
+    {5139, 5139, true, fNone, 0,
+     "Active user tool change procedure: 1 = procedure active (Between M107 and M108)"},
     {5140, 5140, true, fNone, 0, "Tolerance set with G64 P"},
     {5141, 5141, true, fNone, 0, "Points removal threshold set with G64 Q"},
     {5148, 5148, true, fNone, 0,
      "While a modal macro is active it stores how many times a modal macro (G66) has been called"},
-    {5149, 5149, true, fNone, 0, "Executing external file: set to 1 if compiler is executing a sub-program file"},
+    {5149, 5149, true, fNone, 0,
+     "Executing external file: set to 1 if compiler is executing a sub-program file"},
     {5150, 5156, true, fSuffix, 0, "Active M-codes:"},
     {5161, 5166, false, fAxis, 0, "G28.1 position %s"},
     {5181, 5186, false, fAxis, 0, "G30.1 position %s"},
@@ -114,8 +117,10 @@ constexpr TRow kRows[] = {
     {5410, 5410, true, fNone, 0, "Current tool diameter"},
     {5411, 5411, true, fNone, 0, "Current tool type"},
     {5412, 5414, true, fNumber, 1, "Current tool parameter %d"},
-    {5420, 5425, true, fAxis, 0, "Tool compensation offset %s (Set using G43, G43.1, G43.2, G43.4, G43.7, G49)"},
-    {5426, 5426, true, fNone, 0, "The id of the tool used for tool compensation (G43, G43.1, G43.2, G43.4, G43.7)"},
+    {5420, 5425, true, fAxis, 0,
+     "Tool compensation offset %s (Set using G43, G43.1, G43.2, G43.4, G43.7, G49)"},
+    {5426, 5426, true, fNone, 0,
+     "The id of the tool used for tool compensation (G43, G43.1, G43.2, G43.4, G43.7)"},
     {5427, 5427, true, fNone, 0, "Tool type used for compensation"},
     {5501, 5503, true, fAxis, 0, "G51 scaling factor %s"},
     {5504, 5506, true, fAxis, 0, "G51 offset %s"},
@@ -125,14 +130,17 @@ constexpr TRow kRows[] = {
     {5513, 5513, true, fNone, 0, "G68 rotation YZ"},
     {5514, 5516, true, fAxis, 0, "G68 offset %s"},
     {5700, 5700, true, fNone, 0, "Probe state at the end of a G38.X"},
-    {5701, 5706, true, fAxis, 0, "Probed position %s loaded at the end of a G38.X with respect to the active WCS"},
-    {5711, 5716, true, fAxis, 0, "Probed position %s loaded at the end of a G38.X with respect to machine coordinates"},
+    {5701, 5706, true, fAxis, 0,
+     "Probed position %s loaded at the end of a G38.X with respect to the active WCS"},
+    {5711, 5716, true, fAxis, 0,
+     "Probed position %s loaded at the end of a G38.X with respect to machine coordinates"},
     {5720, 5720, true, fNone, 0, "Return value for M66"},
     {5721, 5721, true, fNone, 0, "Return value for M109 and M120"},
     {5722, 5722, true, fNone, 0, "Status of the last M66 (0 -> Success, 1-> Failure)"},
     {5730, 5730, true, fFirstReturn, 1,
      "Return value %d for M109 and M120 (Set using G10 L100 P<parameter> V<value>), "},
-    {5731, 5739, true, fNumber, 2, "Return value %d for M109 and M120 (Set using G10 L100 P<parameter> V<value>)"},
+    {5731, 5739, true, fNumber, 2,
+     "Return value %d for M109 and M120 (Set using G10 L100 P<parameter> V<value>)"},
     {5740, 5755, true, fNumber, 1, "Return value %d for M166 and M167"},
     {5800, 5800, true, fNone, 0, "The motion mode used when G66 is enabled (0 -> G0; 1 -> G1)"},
     {5801, 5801, true, fNone, 0, "Rotary axis modulus used for the rollover"},
@@ -141,31 +149,56 @@ constexpr TRow kRows[] = {
 
 const char* GroupSuffix(int32_t id) {
     switch (id) {
-    case 5101: return " 01: G0, G1, G2, G3, G38.X, G73, G80, G81, G82, G83, G84, G85, G86, G87, G88, G89";
-    case 5102: return " 02: G17, G18, G19";
-    case 5103: return " 03: G90, G91";
-    case 5104: return " 04: G90.1, G91.1";
-    case 5105: return " 05: G93, G94";
-    case 5106: return " 06: G20, G21";
-    case 5107: return " 07: G40, G41, G41.1, G42, G42.1";
-    case 5108: return " 08: G43, G43.1, G43.2, G43.4, G43.7, G49";
-    case 5109: return " 09:";
-    case 5110: return " 10: G98, G99";
-    case 5111: return " 11: G50, G51";
-    case 5112: return " 12: G54, G55, G56, G57, G58, G59, G59.1, G59.2, G59.3";
-    case 5113: return " 13: G61, G61.1, G64";
-    case 5114: return " 14:";
-    case 5115: return " 15:";
-    case 5116: return " 16: G68, G69";
-    case 5117: return " 17: G15, G16";
-    case 5150: return " M0, M2, M30, M47, M60";
-    case 5151: return " M3, M4, M5";
-    case 5152: return " M6, M106";
-    case 5153: return " M7, M9";
-    case 5154: return " M8, M9";
-    case 5155: return " M48, M49, M50";
-    case 5156: return " M48, M49, M51";
-    default: return "";
+    case 5101:
+        return " 01: G0, G1, G2, G3, G38.X, G73, G80, G81, G82, G83, G84, G85, G86, G87, G88, G89";
+    case 5102:
+        return " 02: G17, G18, G19";
+    case 5103:
+        return " 03: G90, G91";
+    case 5104:
+        return " 04: G90.1, G91.1";
+    case 5105:
+        return " 05: G93, G94";
+    case 5106:
+        return " 06: G20, G21";
+    case 5107:
+        return " 07: G40, G41, G41.1, G42, G42.1";
+    case 5108:
+        return " 08: G43, G43.1, G43.2, G43.4, G43.7, G49";
+    case 5109:
+        return " 09:";
+    case 5110:
+        return " 10: G98, G99";
+    case 5111:
+        return " 11: G50, G51";
+    case 5112:
+        return " 12: G54, G55, G56, G57, G58, G59, G59.1, G59.2, G59.3";
+    case 5113:
+        return " 13: G61, G61.1, G64";
+    case 5114:
+        return " 14:";
+    case 5115:
+        return " 15:";
+    case 5116:
+        return " 16: G68, G69";
+    case 5117:
+        return " 17: G15, G16";
+    case 5150:
+        return " M0, M2, M30, M47, M60";
+    case 5151:
+        return " M3, M4, M5";
+    case 5152:
+        return " M6, M106";
+    case 5153:
+        return " M7, M9";
+    case 5154:
+        return " M8, M9";
+    case 5155:
+        return " M48, M49, M50";
+    case 5156:
+        return " M48, M49, M51";
+    default:
+        return "";
     }
 }
 
@@ -200,7 +233,8 @@ QString NGCParameterDescription(int32_t ID) {
     case fAxis:
         return ZTr(r->Text).replace(QLatin1String("%s"), QString(QLatin1Char(kAxes[(r->Base + offset) % 6])));
     case fNumber:
-        return ZTr(QString::fromLatin1(r->Text).replace(QLatin1String("%d"), QString::number(r->Base + offset)));
+        return ZTr(
+            QString::fromLatin1(r->Text).replace(QLatin1String("%d"), QString::number(r->Base + offset)));
     case fSuffix:
         return ZTr(r->Text) + QString::fromLatin1(GroupSuffix(ID));
     case fFirstReturn:

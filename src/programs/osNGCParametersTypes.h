@@ -1,8 +1,8 @@
 #pragma once
 // Records of the numbered G-code parameters and their catalogue.
 #include "osUnitsTypes.h"
-#include <QString>
 #include <cstdint>
+#include <QString>
 #include <unordered_map>
 #include <vector>
 

@@ -6,21 +6,23 @@
 #include "osSysUtils.h"
 #include "osTranslate.h"
 #include "osXMLMemento.h"
-#include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <memory>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
 using ParamMember = double TNGCToolInfo::*;
 
 constexpr ParamMember kParams[20] = {
-    &TNGCToolInfo::ToolParam01, &TNGCToolInfo::ToolParam02, &TNGCToolInfo::ToolParam03, &TNGCToolInfo::ToolParam04,
-    &TNGCToolInfo::ToolParam05, &TNGCToolInfo::ToolParam06, &TNGCToolInfo::ToolParam07, &TNGCToolInfo::ToolParam08,
-    &TNGCToolInfo::ToolParam09, &TNGCToolInfo::ToolParam10, &TNGCToolInfo::ToolParam51, &TNGCToolInfo::ToolParam52,
-    &TNGCToolInfo::ToolParam53, &TNGCToolInfo::ToolParam54, &TNGCToolInfo::ToolParam55, &TNGCToolInfo::ToolParam56,
-    &TNGCToolInfo::ToolParam57, &TNGCToolInfo::ToolParam58, &TNGCToolInfo::ToolParam59, &TNGCToolInfo::ToolParam60};
+    &TNGCToolInfo::ToolParam01, &TNGCToolInfo::ToolParam02, &TNGCToolInfo::ToolParam03,
+    &TNGCToolInfo::ToolParam04, &TNGCToolInfo::ToolParam05, &TNGCToolInfo::ToolParam06,
+    &TNGCToolInfo::ToolParam07, &TNGCToolInfo::ToolParam08, &TNGCToolInfo::ToolParam09,
+    &TNGCToolInfo::ToolParam10, &TNGCToolInfo::ToolParam51, &TNGCToolInfo::ToolParam52,
+    &TNGCToolInfo::ToolParam53, &TNGCToolInfo::ToolParam54, &TNGCToolInfo::ToolParam55,
+    &TNGCToolInfo::ToolParam56, &TNGCToolInfo::ToolParam57, &TNGCToolInfo::ToolParam58,
+    &TNGCToolInfo::ToolParam59, &TNGCToolInfo::ToolParam60};
 
 // Slot in kParams of a parameter number; -1 for a bad number.
 int ParamSlot(int number) {
@@ -40,8 +42,7 @@ QString TwoDigits(int n) {
 }
 
 // 0 sorts after every other value, other values ascending. Answers <0, 0, >0.
-template <class T>
-int CompareZeroLast(T a, T b) {
+template <class T> int CompareZeroLast(T a, T b) {
     if (a == b)
         return 0;
     if (a == T(0))
@@ -51,8 +52,7 @@ int CompareZeroLast(T a, T b) {
     return a < b ? -1 : 1;
 }
 
-template <class T>
-int CompareAscending(T a, T b) {
+template <class T> int CompareAscending(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
@@ -81,7 +81,8 @@ int CompareRecords(const TNGCToolInfo& a, const TNGCToolInfo& b, TNGCToolSortMod
 QString FormatRow(int32_t first, const TNGCToolInfo& t) {
     QStringList f;
     f << QString::number(first) << QString::number(t.ToolID) << QString::number(int(t.ToolType));
-    for (double v : {t.Diameter, t.OffsetX, t.OffsetY, t.OffsetZ, t.ToolParam01, t.ToolParam02, t.ToolParam03})
+    for (double v :
+         {t.Diameter, t.OffsetX, t.OffsetY, t.OffsetZ, t.ToolParam01, t.ToolParam02, t.ToolParam03})
         f << FormatFixed(v, 6);
     return f.join(QStringLiteral("\t\t"));
 }
@@ -91,7 +92,8 @@ QString FormatRow(int32_t first, const TNGCToolInfo& t) {
 bool TNGCToolInfo::IsEqualTo(const TNGCToolInfo& Other) const {
     if (ToolID != Other.ToolID || SlotID != Other.SlotID || Diameter != Other.Diameter ||
         OffsetX != Other.OffsetX || OffsetY != Other.OffsetY || OffsetZ != Other.OffsetZ ||
-        ToolType != Other.ToolType || Description != Other.Description || ModifiedFields != Other.ModifiedFields)
+        ToolType != Other.ToolType || Description != Other.Description ||
+        ModifiedFields != Other.ModifiedFields)
         return false;
     for (ParamMember m : kParams)
         if (this->*m != Other.*m)
@@ -216,9 +218,9 @@ QString TNGCTools::GetToolInfoAsText(int32_t Index, const QString& EOL) const {
         return QString();
     const TNGCToolInfo& t = FInfos[Index];
     static const char* const kTypeLines[] = {
-        "Type : Generic", "Type : Flat End Mill", "Type : Ball Nose End mill", "Type : Drill",
-        "Type : Probe",   "Type : Saw",           "Type : Plasma",             "Type : DragKnife",
-        "Type : Lathe",   "Type : Laser",         "Type : Waterjet"};
+        "Type : Generic", "Type : Flat End Mill", "Type : Ball Nose End mill", "Type : Drill", "Type : Probe",
+        "Type : Saw",     "Type : Plasma",        "Type : DragKnife",          "Type : Lathe", "Type : Laser",
+        "Type : Waterjet"};
     if (t.ToolType > ngctty_Waterjet)
         return ZTr("Tool Without Info");
     const auto number = [](double v) { return FloatToTextDecimals(4, true, v); };
@@ -258,7 +260,8 @@ void TNGCTools::SetSlotID(int32_t Index, int32_t Value) {
     FInfos[Index].ModifiedFields |= NGCToolField(ngctif_SlotID);
 }
 
-void TNGCTools::SetDouble(int32_t Index, double TNGCToolInfo::*Field, TNGCToolInfoField Member, double Value) {
+void TNGCTools::SetDouble(int32_t Index, double TNGCToolInfo::*Field, TNGCToolInfoField Member,
+                          double Value) {
     if (!Valid(Index))
         return;
     TNGCToolInfo& t = FInfos[Index];
@@ -330,9 +333,9 @@ int32_t TNGCTools::GetSlotFree() const {
 }
 
 QString TNGCTools::GetToolTypeEnumName(TNGCToolType ToolType) {
-    static const char* const kNames[] = {"Generic", "Flat end mill", "Ball nose end mill", "Drill",
-                                         "Probe",   "Saw",           "Plasma",             "Drag knife",
-                                         "Lathe",   "Laser",         "Waterjet"};
+    static const char* const kNames[] = {"Generic", "Flat end mill", "Ball nose end mill", "Drill", "Probe",
+                                         "Saw",     "Plasma",        "Drag knife",         "Lathe", "Laser",
+                                         "Waterjet"};
     if (ToolType > ngctty_Waterjet)
         return ZTr("Unknown");
     return ZTr(kNames[ToolType]);
@@ -567,7 +570,8 @@ bool TNGCTools::ImportValuesFromFile(const QString& FileName, bool IgnoreNewTool
             double d[7] = {};
             const QString ten = fields.mid(0, 10).join(QLatin1Char(' '));
             if (ScanFormattedText(ten, QStringLiteral("%i %i %i %d %d %d %d %d %d %d"),
-                                  {&slot, &tool, &type, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]}) != 10)
+                                  {&slot, &tool, &type, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]}) !=
+                10)
                 return false;
             if (tool == 0)
                 continue;

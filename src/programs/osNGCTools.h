@@ -4,8 +4,8 @@
 // "zelvanecnc1.ctf" (with a backup copy) and exchanged with the compiler as a
 // tab-separated table ("board.tol").
 #include "osIMemento.h"
-#include <QString>
 #include <cstdint>
+#include <QString>
 #include <vector>
 
 enum TNGCToolType : uint8_t {
@@ -32,7 +32,7 @@ enum TNGCToolInfoField {
     ngctif_OffsetY,
     ngctif_OffsetZ,
     ngctif_ToolType,
-    ngctif_ToolParam01, // to ngctif_ToolParam10 = ngctif_ToolParam01 + 9
+    ngctif_ToolParam01,                           // to ngctif_ToolParam10 = ngctif_ToolParam01 + 9
     ngctif_ToolParam51 = ngctif_ToolParam01 + 10, // to ngctif_ToolParam60
     ngctif_Description = ngctif_ToolParam51 + 10
 };
@@ -57,10 +57,10 @@ struct TNGCToolInfo {
     double OffsetY = 0.0;
     double OffsetZ = 0.0;
     TNGCToolType ToolType = ngctty_Generic;
-    double ToolParam01 = 0, ToolParam02 = 0, ToolParam03 = 0, ToolParam04 = 0, ToolParam05 = 0, ToolParam06 = 0,
-           ToolParam07 = 0, ToolParam08 = 0, ToolParam09 = 0, ToolParam10 = 0;
-    double ToolParam51 = 0, ToolParam52 = 0, ToolParam53 = 0, ToolParam54 = 0, ToolParam55 = 0, ToolParam56 = 0,
-           ToolParam57 = 0, ToolParam58 = 0, ToolParam59 = 0, ToolParam60 = 0;
+    double ToolParam01 = 0, ToolParam02 = 0, ToolParam03 = 0, ToolParam04 = 0, ToolParam05 = 0,
+           ToolParam06 = 0, ToolParam07 = 0, ToolParam08 = 0, ToolParam09 = 0, ToolParam10 = 0;
+    double ToolParam51 = 0, ToolParam52 = 0, ToolParam53 = 0, ToolParam54 = 0, ToolParam55 = 0,
+           ToolParam56 = 0, ToolParam57 = 0, ToolParam58 = 0, ToolParam59 = 0, ToolParam60 = 0;
     QString Description;
     TNGCToolInfoFields ModifiedFields = 0;
 
@@ -73,6 +73,15 @@ struct TNGCToolInfo {
     void SetToolParamField(int Number, double Value);
 };
 using PNGCToolInfo = TNGCToolInfo*;
+
+// The named accessors of the free parameters (GetToolParam01 ... SetToolParam60).
+#define ZC_NGC_TOOL_PARAM(NN)                                                                                \
+    double GetToolParam##NN(int32_t Index) const {                                                           \
+        return GetToolParam(Index, 1##NN - 100);                                                             \
+    }                                                                                                        \
+    void SetToolParam##NN(int32_t Index, double Value) {                                                     \
+        SetToolParam(Index, 1##NN - 100, Value);                                                             \
+    }
 
 class TNGCTools {
 public:
@@ -102,6 +111,26 @@ public:
     double GetOffsetY(int32_t Index) const;
     double GetOffsetZ(int32_t Index) const;
     double GetToolParam(int32_t Index, int Number) const;
+    ZC_NGC_TOOL_PARAM(01)
+    ZC_NGC_TOOL_PARAM(02)
+    ZC_NGC_TOOL_PARAM(03)
+    ZC_NGC_TOOL_PARAM(04)
+    ZC_NGC_TOOL_PARAM(05)
+    ZC_NGC_TOOL_PARAM(06)
+    ZC_NGC_TOOL_PARAM(07)
+    ZC_NGC_TOOL_PARAM(08)
+    ZC_NGC_TOOL_PARAM(09)
+    ZC_NGC_TOOL_PARAM(10)
+    ZC_NGC_TOOL_PARAM(51)
+    ZC_NGC_TOOL_PARAM(52)
+    ZC_NGC_TOOL_PARAM(53)
+    ZC_NGC_TOOL_PARAM(54)
+    ZC_NGC_TOOL_PARAM(55)
+    ZC_NGC_TOOL_PARAM(56)
+    ZC_NGC_TOOL_PARAM(57)
+    ZC_NGC_TOOL_PARAM(58)
+    ZC_NGC_TOOL_PARAM(59)
+    ZC_NGC_TOOL_PARAM(60)
     TNGCToolType GetToolType(int32_t Index) const;
     QString GetDescription(int32_t Index) const;
     TNGCToolInfoFields GetModifiedFields(int32_t Index) const;
@@ -142,3 +171,5 @@ private:
     QString FBackupPath;
     std::vector<TNGCToolInfo> FInfos;
 };
+
+#undef ZC_NGC_TOOL_PARAM

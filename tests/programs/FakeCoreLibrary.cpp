@@ -30,7 +30,8 @@ int TFakeCoreLibrary::CountCalls(const std::string& name) const {
 TFakeCoreLibrary::TFakeCoreLibrary() {
     gFake = this;
     TCNCCoreLibraryApi a;
-    a.CompilerInit = [](const char* p, const char* t, const char* m, const char* c, const char* e, uint32_t mask) {
+    a.CompilerInit = [](const char* p, const char* t, const char* m, const char* c, const char* e,
+                        uint32_t mask) {
         Record("Init", {Text(p), Text(t), Text(m), Text(c), Text(e)}, {double(mask)});
         return gFake->Result;
     };
@@ -63,7 +64,8 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
         Record("WriteCanonCmdBufferToFile", {Text(f)});
         return gFake->Result;
     };
-    a.CompilerGetErrorInfoEvo = [](int32_t* code, int32_t* line, int32_t* fileLine, int32_t length, char* buffer) {
+    a.CompilerGetErrorInfoEvo = [](int32_t* code, int32_t* line, int32_t* fileLine, int32_t length,
+                                   char* buffer) {
         Record("GetErrorInfoEvo", {}, {double(length)});
         *code = gFake->ErrorCode;
         *line = gFake->ErrorLine;

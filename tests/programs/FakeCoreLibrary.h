@@ -2,9 +2,9 @@
 // A recording stand-in for the core library, installed in the wrappers' function
 // table for the life of one object.
 #include "osCNCCoreLibrary.h"
+#include <climits>
 #include <QByteArray>
 #include <QList>
-#include <climits>
 #include <string>
 #include <vector>
 

@@ -1,8 +1,8 @@
 // The wrappers of the core library, observed through a recording fake.
 #include "FakeCoreLibrary.h"
 #include "osCNCCoreLibrary.h"
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace {
@@ -35,8 +35,8 @@ TEST(CoreLibraryWrappers, RealOptionTexts) {
 TEST(CoreLibraryWrappers, TextArgumentsAndEncodings) {
     TFakeCoreLibrary fake;
     const QString folder = QString::fromUtf8("/m\u00e4schine/");
-    EXPECT_EQ(CompilerInit(folder + QStringLiteral("board.par"), QStringLiteral("/r/board.tol"), folder, QString(),
-                           QString(), 7u),
+    EXPECT_EQ(CompilerInit(folder + QStringLiteral("board.par"), QStringLiteral("/r/board.tol"), folder,
+                           QString(), QString(), 7u),
               0);
     EXPECT_EQ(CompilerSetParameter(QString::fromUtf8("caf\u00e9"), CompilerParameterKindReal,
                                    QString::fromUtf8("\u20ac1")),
@@ -56,7 +56,8 @@ TEST(CoreLibraryWrappers, TextArgumentsAndEncodings) {
 
     const auto& option = fake.Calls[1];
     EXPECT_EQ(option.Texts[0], QByteArray("caf\xe9")); // Windows-1252
-    EXPECT_EQ(option.Texts[1], QByteArray("\x80" "1"));
+    EXPECT_EQ(option.Texts[1], QByteArray("\x80"
+                                          "1"));
     EXPECT_EQ(option.Numbers[0], 11.0);
 
     EXPECT_EQ(fake.Calls[2].Numbers, (std::vector<double>{1.0, 2.5}));
@@ -92,7 +93,8 @@ TEST(CoreLibraryWrappers, ErrorRecordOnlyWhenTheLibraryHasOne) {
     fake.ErrorCode = 4;
     fake.ErrorLine = 12;
     fake.ErrorFileLine = 7;
-    fake.ErrorFile = QByteArray("/macros/pr\xc3\xb6" "be.ngc");
+    fake.ErrorFile = QByteArray("/macros/pr\xc3\xb6"
+                                "be.ngc");
 
     TCompilerErrorInfoEvo info;
     fake.ErrorResult = 1;

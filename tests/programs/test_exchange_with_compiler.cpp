@@ -1,12 +1,12 @@
 // The libraries and our compiler exchange "board.par" and "board.tol" both ways.
-#include "ZcTestEnv.h"
 #include "osCNCCoreLibrary.h"
 #include "osNGCParameters.h"
 #include "osNGCTools.h"
+#include "ZcTestEnv.h"
+#include <cmath>
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
-#include <cmath>
 #include <set>
 
 namespace {

@@ -1,13 +1,13 @@
 // The parameters library: catalogue, values, the library file and the compiler's text.
-#include "ZcTestEnv.h"
 #include "cnccore_params.h"
 #include "osExceptionUtils.h"
 #include "osNGCParameters.h"
 #include "osXMLMemento.h"
-#include <QFile>
-#include <gtest/gtest.h>
+#include "ZcTestEnv.h"
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
+#include <QFile>
 
 namespace {
 
@@ -178,12 +178,14 @@ TEST(NGCParameters, BrokenFilesEndInDefaults) {
         const char* what;
         QString text;
     } cases[] = {
-        {"no parameter", QStringLiteral("<?xml version=\"1.0\"?><ngc_parameters_root><ngc_parameters version=\"3\"/>"
-                                        "</ngc_parameters_root>")},
+        {"no parameter",
+         QStringLiteral("<?xml version=\"1.0\"?><ngc_parameters_root><ngc_parameters version=\"3\"/>"
+                        "</ngc_parameters_root>")},
         {"version 4", QString(v3).replace(QStringLiteral("version=\"3\""), QStringLiteral("version=\"4\""))},
         {"no units", QString(v3).replace(QStringLiteral(" units=\"0\""), QString())},
         {"no value", QString(v3).replace(QStringLiteral(" value=\"-12.25\""), QString())},
-        {"5220 not a number", QString(v3).replace(QStringLiteral("value=\"12\""), QStringLiteral("value=\"NAN\""))},
+        {"5220 not a number",
+         QString(v3).replace(QStringLiteral("value=\"12\""), QStringLiteral("value=\"NAN\""))},
         {"no id", QString(v3).replace(QStringLiteral("id=\"5221\" "), QString())},
     };
     for (const auto& c : cases) {

@@ -1,12 +1,12 @@
 // The tools library: records, sorting, the library file and the compiler's table.
-#include "ZcTestEnv.h"
 #include "osNGCTools.h"
 #include "osXMLMemento.h"
+#include "ZcTestEnv.h"
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -155,11 +155,16 @@ TEST(NGCTools, EqualityIgnoresMarksButRecordsDoNot) {
 TEST(NGCTools, TextDescription) {
     TNGCTools t;
     FillSmallTable(t);
-    t.SetToolParam(1, 51, 118);
+    t.SetToolParam51(1, 118);
+    t.SetToolParam10(1, 2.5);
+    EXPECT_EQ(t.GetToolParam(1, 51), 118.0);
+    EXPECT_EQ(t.GetToolParam(1, 10), 2.5);
+    EXPECT_EQ(t.GetToolParam60(1), 0.0);
     t.SetDescription(1, QStringLiteral("  short drill "));
-    EXPECT_EQ(t.GetToolInfoAsText(1, QStringLiteral("<BR>")),
-              QStringLiteral("Type : Drill<BR>Diameter : 3.175 mm<BR>Length : 40.125 mm<BR>Point Angle : 118.0 mm"
-                             "<BR>Description : short drill"));
+    EXPECT_EQ(
+        t.GetToolInfoAsText(1, QStringLiteral("<BR>")),
+        QStringLiteral("Type : Drill<BR>Diameter : 3.175 mm<BR>Length : 40.125 mm<BR>Point Angle : 118.0 mm"
+                       "<BR>Description : short drill"));
     t.SetToolType(2, ngctty_Laser);
     EXPECT_EQ(t.GetToolInfoAsText(2, QStringLiteral("\n")), QStringLiteral("Type : Laser"));
     t.SetToolType(2, TNGCToolType(11));
@@ -209,19 +214,27 @@ TEST(NGCTools, BrokenFilesFail) {
         bool loads;
         int count;
     } cases[] = {
-        {"version 5", QString(v4).replace(QStringLiteral("version=\"4\""), QStringLiteral("version=\"5\"")), false, 0},
+        {"version 5", QString(v4).replace(QStringLiteral("version=\"4\""), QStringLiteral("version=\"5\"")),
+         false, 0},
         {"no settings", QString(v4).replace(QStringLiteral("<settings/>"), QString()), false, 0},
-        {"missing attribute", QString(v4).replace(QStringLiteral(" tool_param_57=\"0\""), QString()), false, 0},
-        {"v3 needs comment", QString(v4).replace(QStringLiteral("version=\"4\""), QStringLiteral("version=\"3\""))
-                                 .replace(QStringLiteral("description="), QStringLiteral("descr=")),
+        {"missing attribute", QString(v4).replace(QStringLiteral(" tool_param_57=\"0\""), QString()), false,
+         0},
+        {"v3 needs comment",
+         QString(v4)
+             .replace(QStringLiteral("version=\"4\""), QStringLiteral("version=\"3\""))
+             .replace(QStringLiteral("description="), QStringLiteral("descr=")),
          false, 0},
         {"no version", QString(v4).replace(QStringLiteral(" version=\"4\""), QString()), false, 0},
-        {"bare root", QString(v4).replace(QStringLiteral("<ngc_tools_root>"), QString())
-                          .replace(QStringLiteral("</ngc_tools_root>"), QString()),
+        {"bare root",
+         QString(v4)
+             .replace(QStringLiteral("<ngc_tools_root>"), QString())
+             .replace(QStringLiteral("</ngc_tools_root>"), QString()),
          true, 1},
-        {"other root", QString(v4).replace(QStringLiteral("ngc_tools_root"), QStringLiteral("tools")), false, 0},
-        {"no tools", QStringLiteral("<?xml version=\"1.0\"?><ngc_tools_root><ngc_tools version=\"4\"><settings/>"
-                                    "</ngc_tools></ngc_tools_root>"),
+        {"other root", QString(v4).replace(QStringLiteral("ngc_tools_root"), QStringLiteral("tools")), false,
+         0},
+        {"no tools",
+         QStringLiteral("<?xml version=\"1.0\"?><ngc_tools_root><ngc_tools version=\"4\"><settings/>"
+                        "</ngc_tools></ngc_tools_root>"),
          true, 0},
     };
     for (const auto& c : cases) {
@@ -334,7 +347,8 @@ TEST(NGCTools, ImportRowsAndFailures) {
         int count;
         double diameterOfTool9; // -1: no tool 9
     } cases[] = {
-        {"new tool added", header + "4\t\t9\t\t2\t\t1.5\t\t0\t\t0\t\t7\t\t0\t\t0\t\t0   trailing text\r\n\r\n", false, true, 4,
+        {"new tool added",
+         header + "4\t\t9\t\t2\t\t1.5\t\t0\t\t0\t\t7\t\t0\t\t0\t\t0   trailing text\r\n\r\n", false, true, 4,
          1.5},
         {"new tool ignored", header + "4 9 2 1.5 0 0 7 0 0 0\r\n", true, true, 3, -1},
         {"tool 0 skipped", header + "4 0 2 1.5 0 0 7 0 0 0\r\n", false, true, 3, -1},
