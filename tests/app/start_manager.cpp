@@ -10,6 +10,7 @@
 #include "osMRUManager.h"
 #include "osMessagesManager.h"
 #include "osProgramSettings.h"
+#include "osStartup.h"
 #include "osSysUtils.h"
 #include "osTCPBin01.h"
 #include "osTargetKavroAccess.h"
@@ -19,9 +20,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <BsServer.h>
+#include <clocale>
+#include <cstdio>
 
 namespace {
 
@@ -231,4 +235,36 @@ TEST(CentralManager, BoardAccessIsPreparedAndDetachingDisconnectsTheBoard) {
 
 TEST(CentralManager, OpenGLIsAvailableUnderTheTestDisplay) {
     EXPECT_TRUE(TCNCManager::OpenGLAvailable());
+}
+
+TEST(StartRoutine, ManagerLockAndNumberFormatThenStopInReverse) {
+    // A user locale with a decimal comma.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const bool germanC = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    qputenv("TMPDIR", zctest::MakeSubDir(QStringLiteral("tmp")).toLocal8Bit());
+    const QString data = zctest::MakeSubDir(QStringLiteral("data"));
+    ArgsGuard args({QStringLiteral("/user_data_path=") + data, QStringLiteral("/machine=Lathe")});
+    zctest::TDialogSeam seam;
+    seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
+
+    CNCMainInit();
+    ASSERT_NE(CNCManager, nullptr);
+    EXPECT_EQ(CNCManager->Machine(), QStringLiteral("Lathe"));
+    EXPECT_TRUE(CNCManager->UpdateTimerActive());
+    EXPECT_EQ(QLocale().decimalPoint(), QStringLiteral("."));
+    EXPECT_EQ(QLocale().toString(1.5, 'f', 1), QStringLiteral("1.5"));
+    if (germanC) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.1f", 1.5);
+        EXPECT_STREQ(text, "1.5");
+    }
+    {
+        TSingleInstanceLock second(QStringLiteral("Lathe"));
+        EXPECT_FALSE(second.TryAcquire());
+    }
+
+    EXPECT_TRUE(CNCMainDone());
+    EXPECT_EQ(CNCManager, nullptr);
+    TSingleInstanceLock again(QStringLiteral("Lathe"));
+    EXPECT_TRUE(again.TryAcquire());
 }

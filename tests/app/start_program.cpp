@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -146,12 +147,19 @@ TEST(ProgramStart, NoFullHDMonitorShowsItsMessageAndEndsInOrder) {
         SCOPED_TRACE(c.Name);
         const QString data = MakeSubDir(QStringLiteral("data%1").arg(++run));
         const QString machine = MachineFolder(data, QStringLiteral("M"));
-        TAppProcess app;
-        app.Start(Args(data, QStringLiteral("M")) + c.Extra, kDefaultAnswers, c.Screen);
-        EXPECT_EQ(app.WaitExit(), 0) << app.Output().toStdString();
-        EXPECT_EQ(app.DialogTitles(), (QStringList{QStringLiteral("Files Check"), QStringLiteral("Important Message"),
+        auto app = std::make_unique<TAppProcess>();
+        app->Start(Args(data, QStringLiteral("M")) + c.Extra, kDefaultAnswers, c.Screen);
+        int code = app->WaitExit();
+        if (code != 0 && app->Output().contains(QStringLiteral("xvfb-run: error"))) {
+            // Two virtual servers started at once may pick the same display: once more.
+            app = std::make_unique<TAppProcess>();
+            app->Start(Args(data, QStringLiteral("M")) + c.Extra, kDefaultAnswers, c.Screen);
+            code = app->WaitExit();
+        }
+        EXPECT_EQ(code, 0) << app->Output().toStdString();
+        EXPECT_EQ(app->DialogTitles(), (QStringList{QStringLiteral("Files Check"), QStringLiteral("Important Message"),
                                                    QStringLiteral("CNC Board Settings")}));
-        const auto dialogs = app.Dialogs();
+        const auto dialogs = app->Dialogs();
         ASSERT_EQ(dialogs.size(), 3u);
         EXPECT_EQ(dialogs[1].Content,
                   QStringLiteral("This application is made to work with a FullHD monitor in Landscape mode ONLY!"));
