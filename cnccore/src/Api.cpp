@@ -189,8 +189,14 @@ const char* ZelvaneCncCompilerGetMediaPath(int32_t) {
 }
 
 const char* ZelvaneCncCompilerGetVersion(void) {
+    // A per-thread copy: valid until this thread asks again. Short enough for
+    // the small-string buffer, so the assignment does not allocate.
     thread_local std::string version;
-    version = "1.0.0.1";
+    try {
+        version = "1.0.0.1";
+    } catch (...) {
+        return "";
+    }
     return version.c_str();
 }
 
