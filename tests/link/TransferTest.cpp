@@ -267,3 +267,19 @@ TEST_F(TransferTest, MissingCrcSymbolMeansNotAvailable) {
     TControllerSettings set;
     EXPECT_EQ(CheckSymbolsState(set, *target), symsNotAvailable);
 }
+
+TEST_F(TransferTest, LevelWithoutAFullTableFailsLikeAMismatch) {
+    boardsim::Identity id = board().GetIdentity();
+    id.interfaceLevel = 7;
+    board().SetIdentity(id);
+    target = ConnectedTarget();
+    ASSERT_EQ(target->ApplicationInfo().InterfaceLevel, 7);
+    TControllerSettings set;
+    TSettingsTransferFailure failure;
+    board().ClearLog();
+    EXPECT_FALSE(LoadFromTarget(set, *target, false, &failure));
+    EXPECT_TRUE(failure.ShowDialog);
+    EXPECT_EQ(failure.Title, QStringLiteral("Error during data LOAD"));
+    EXPECT_EQ(failure.Content, QStringLiteral("Unable to access to internal settings."));
+    EXPECT_EQ(CountLog("R", "SYS_DATA.Command") + CountLog("W", "SYS_DATA.Command"), 0);
+}
