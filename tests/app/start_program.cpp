@@ -6,6 +6,7 @@
 
 #include "osControllerSettings.h"
 #include "osIMemento.h"
+#include "osInstallationSettings.h"
 #include "osXMLMemento.h"
 
 #include <QDir>
@@ -208,5 +209,32 @@ TEST(ProgramStart, FilesCheckAbortKeepsEveryFileContinueWritesDefaults) {
             EXPECT_EQ(app.Terminate(), 0);
             ExpectMainSettingsFile(machine);
         }
+    }
+}
+
+TEST(ProgramStart, MissingOrInvalidInstallationSettingsEndTheStart) {
+    const struct {
+        const char* Name;
+        QByteArray Content; // empty: no file
+    } cases[] = {
+        {"missing", QByteArray()},
+        {"no factory passwords", "[access_levels]\nl2_password=\n"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString data = MakeSubDir(QStringLiteral("data%1").arg(++run));
+        TAppProcess app;
+        const QString file = TInstallationSettings::DefaultFileName();
+        ASSERT_TRUE(QFile::remove(file));
+        if (!c.Content.isEmpty())
+            WriteFileBytes(file, c.Content);
+        app.Start(Args(data, QStringLiteral("M")), kDefaultAnswers);
+        EXPECT_EQ(app.WaitExit(), 1) << app.Output().toStdString();
+        const auto dialogs = app.Dialogs();
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_EQ(dialogs[0].Kind, QStringLiteral("error"));
+        EXPECT_TRUE(dialogs[0].Content.contains(file)) << dialogs[0].Content.toStdString();
+        EXPECT_TRUE(SnapshotFiles(data).empty());
     }
 }
