@@ -119,6 +119,21 @@ TEST(ProgramStart, SecondInstanceOfTheSameMachineIsRefusedAnotherMachineRuns) {
     EXPECT_EQ(first.Terminate(), 0);
 }
 
+TEST(ProgramStart, LockOfAKilledInstanceIsTakenOver) {
+    const QString data = MakeSubDir(QStringLiteral("data"));
+    {
+        TAppProcess crashed;
+        crashed.Start(Args(data, QStringLiteral("M")), kDefaultAnswers);
+        ASSERT_TRUE(crashed.WaitReady()) << crashed.Output().toStdString();
+        EXPECT_EQ(crashed.SignalAndWait(SIGKILL), -1000); // no orderly end
+    }
+    TAppProcess next;
+    next.Start(Args(data, QStringLiteral("M")), kDefaultAnswers);
+    ASSERT_TRUE(next.WaitReady()) << next.Output().toStdString();
+    EXPECT_EQ(next.DialogTitles(), QStringList{QStringLiteral("CNC Board Settings")});
+    EXPECT_EQ(next.Terminate(), 0);
+}
+
 TEST(ProgramStart, MissingDataRootEndsWithItsMessageAndCreatesNothing) {
     const QString data = MakeSubDir(QStringLiteral("data"));
     const QString missing = data + QStringLiteral("/not-there");
