@@ -78,3 +78,58 @@ ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetListing(int32_t bufferLength, char* 
 #ifdef __cplusplus
 }
 #endif
+
+// ---- Interpolator -----------------------------------------------------------
+// Instances by handle; one thread drives an instance at a time. Positions in
+// micrometres (rotary axes in thousandths of a degree), velocities in mm/min
+// (deg/min), accelerations in micrometres/s^2. Results: 0 success (Update,
+// UpdateCartesian, CanonGetNextCmd: 1 more follows, 0 last), negative codes
+// -1 .. -23 on failure (GetErrorInfo describes the last one).
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct ZcAxesData { double x, y, z, a, b, c; } ZcAxesData;
+typedef struct ZcCartesianData { double x, y, z; } ZcCartesianData;
+typedef struct ZcAxesTrespassed { int32_t x, y, z, a, b, c; } ZcAxesTrespassed;
+typedef struct ZcErrorInfo { int32_t f[10]; } ZcErrorInfo;
+
+ZC_CNCCORE_API void* ZelvaneCncGetHandle(void);
+ZC_CNCCORE_API int32_t ZelvaneCncFreeHandle(void* handle);
+ZC_CNCCORE_API int32_t ZelvaneCncLinkCompilerAndInterpolator(void* handle);
+ZC_CNCCORE_API int32_t ZelvaneCncAllParametersSet(void* handle, int32_t samplePeriodMs, int32_t lookAhead);
+ZC_CNCCORE_API int32_t ZelvaneCncSetParam(void* handle, const char* name, double value);
+ZC_CNCCORE_API int32_t ZelvaneCncGetParam(void* handle, const char* name, double* value);
+ZC_CNCCORE_API int32_t ZelvaneCncSendCmd(void* handle, int32_t command, const int32_t* args);
+ZC_CNCCORE_API int32_t ZelvaneCncLoadCanonArray(void* handle, const int32_t* data, int32_t count);
+ZC_CNCCORE_API int32_t ZelvaneCncSetInitialPosition(void* handle, const ZcAxesData* position);
+ZC_CNCCORE_API int32_t ZelvaneCncUpdate(void* handle, int32_t steps, int32_t* line, int32_t* code,
+                                        int32_t* reserved, int32_t* timeMs, ZcAxesData* jointsPosition,
+                                        ZcAxesData* jointsVelocity, ZcAxesData* jointsAcceleration,
+                                        ZcCartesianData* tcpPosition, double* tcpVelocity);
+ZC_CNCCORE_API int32_t ZelvaneCncUpdateCartesian(void* handle, int32_t points, int32_t* line, int32_t* code,
+                                                 int32_t* reserved1, int32_t* reserved2,
+                                                 ZcCartesianData* tcpPosition, double* tcpVelocity);
+ZC_CNCCORE_API int32_t ZelvaneCncGetBlockArgs(void* handle, int32_t* count, int32_t* args /* 10 */);
+ZC_CNCCORE_API int32_t ZelvaneCncCanonGetNextCmd(void* handle, int32_t* line, int32_t* code, int32_t* commandId,
+                                                 int32_t* reserved, double* args /* 20 */);
+ZC_CNCCORE_API int32_t ZelvaneCncGetReachedMaximum(
+    void* handle, ZcAxesData* maxJointsPositionFeed, ZcAxesData* minJointsPositionFeed,
+    ZcAxesData* maxJointsVelocity, ZcAxesData* maxJointsAcceleration, ZcAxesData* maxJointsPositionFast,
+    ZcAxesData* minJointsPositionFast, ZcCartesianData* maxTcpPositionFeed, ZcCartesianData* minTcpPositionFeed,
+    double* maxTcpVelocityFeed, ZcCartesianData* maxTcpPositionFast, ZcCartesianData* minTcpPositionFast,
+    double* maxTcpVelocityFast);
+ZC_CNCCORE_API int32_t ZelvaneCncGetTrespassedBoundsInfo(void* handle, ZcAxesTrespassed* lineMaxFeed,
+                                                         ZcAxesTrespassed* lineMinFeed,
+                                                         ZcAxesTrespassed* lineMaxFast,
+                                                         ZcAxesTrespassed* lineMinFast);
+ZC_CNCCORE_API int32_t ZelvaneCncGetTrespassedDynamicsInfo(void* handle, ZcAxesTrespassed* lineSpeed,
+                                                           ZcAxesData* reachedSpeed, ZcAxesTrespassed* lineAcc,
+                                                           ZcAxesData* reachedAcc);
+ZC_CNCCORE_API int32_t ZelvaneCncGetToolPathLength(void* handle, int32_t tool, double* feedLength,
+                                                   double* fastLength);
+ZC_CNCCORE_API int32_t ZelvaneCncGetErrorInfo(void* handle, ZcErrorInfo* info);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,872 @@
+// Planning and sampling of the canonical program. Every move starts and ends
+// at rest (trapezoid profile); that keeps every sample inside the axis limits
+// by construction, at the cost of a longer job time at corners.
+
+#include "PlannerEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <set>
+
+namespace zcplanner {
+
+namespace {
+
+constexpr const char* kLetters[kAxes] = {"X", "Y", "Z", "A", "B", "C"};
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kEps = 1e-9;
+// um/s <-> mm/min (and thousandths of a degree/s <-> deg/min).
+constexpr double kToPerMinute = 0.06;
+
+std::mutex& RegistryLock() {
+    static std::mutex m;
+    return m;
+}
+std::set<const Instance*>& Registry() {
+    static std::set<const Instance*> s;
+    return s;
+}
+Instance* g_linked = nullptr;
+
+double Inf() {
+    return std::numeric_limits<double>::infinity();
+}
+
+} // namespace
+
+// ---- registry ---------------------------------------------------------------
+
+Instance* CreateInstance() {
+    Instance* i = new (std::nothrow) Instance();
+    if (!i)
+        return nullptr;
+    std::lock_guard<std::mutex> g(RegistryLock());
+    Registry().insert(i);
+    return i;
+}
+
+bool DestroyInstance(Instance* instance) {
+    {
+        std::lock_guard<std::mutex> g(RegistryLock());
+        if (!Registry().erase(instance))
+            return false;
+        if (g_linked == instance)
+            g_linked = nullptr;
+    }
+    delete instance;
+    return true;
+}
+
+bool IsLiveInstance(const Instance* instance) {
+    std::lock_guard<std::mutex> g(RegistryLock());
+    return instance && Registry().count(instance) != 0;
+}
+
+Instance* LinkedInstance() {
+    std::lock_guard<std::mutex> g(RegistryLock());
+    return g_linked;
+}
+
+void SetLinkedInstance(Instance* instance) {
+    std::lock_guard<std::mutex> g(RegistryLock());
+    g_linked = instance;
+}
+
+// ---- statistics ---------------------------------------------------------------
+
+void Statistics::Clear() {
+    *this = Statistics();
+    maxPosFeed.fill(-Inf());
+    maxPosFast.fill(-Inf());
+    minPosFeed.fill(Inf());
+    minPosFast.fill(Inf());
+    toolFeed.assign(kMaxTools, 0.0);
+    toolFast.assign(kMaxTools, 0.0);
+    toolUsed.assign(kMaxTools, 0);
+}
+
+// ---- segment geometry -----------------------------------------------------------
+
+void Segment::Geometry(double s, Vec6& p, Vec6& dp, Vec6& ddp) const {
+    dp.fill(0);
+    ddp.fill(0);
+    if (dwell || length <= 0) {
+        p = p0;
+        return;
+    }
+    const double u = std::clamp(s / length, 0.0, 1.0);
+    for (int i = 0; i < kAxes; ++i) {
+        p[i] = p0[i] + (p1[i] - p0[i]) * u;
+        dp[i] = (p1[i] - p0[i]) / length;
+    }
+    if (!arc)
+        return;
+    const double th = th0 + dth * u, r = r0 + (r1 - r0) * u, dr = r1 - r0;
+    const double c = std::cos(th), sn = std::sin(th);
+    p[ax0] = cx + r * c;
+    p[ax1] = cy + r * sn;
+    const double l2 = length * length;
+    dp[ax0] = (dr * c - r * sn * dth) / length;
+    dp[ax1] = (dr * sn + r * c * dth) / length;
+    ddp[ax0] = (-2 * dr * dth * sn - r * dth * dth * c) / l2;
+    ddp[ax1] = (2 * dr * dth * c - r * dth * dth * sn) / l2;
+    if (u >= 1.0) {
+        p[ax0] = p1[ax0];
+        p[ax1] = p1[ax1];
+    }
+}
+
+void Segment::Profile(double tau, double& s, double& sd, double& sdd) const {
+    tau = std::clamp(tau, 0.0, duration);
+    if (dwell || duration <= 0) {
+        s = 0;
+        sd = 0;
+        sdd = 0;
+        return;
+    }
+    if (tau < ta) {
+        s = 0.5 * a * tau * tau;
+        sd = a * tau;
+        sdd = a;
+    } else if (tau < ta + tc) {
+        s = 0.5 * a * ta * ta + vp * (tau - ta);
+        sd = vp;
+        sdd = 0;
+    } else {
+        double rest = duration - tau;
+        if (rest < 1e-9)
+            rest = 0; // at the end exactly, at rest
+        s = length - 0.5 * a * rest * rest;
+        sd = a * rest;
+        sdd = rest > 0 ? -a : 0;
+    }
+}
+
+// ---- parameters -------------------------------------------------------------------
+
+Instance::Instance() {
+    static const char* const kGlobal[] = {
+        "MaxToolsNum",
+        "Kinematics:Model",
+        "SpindleMaxSpeed",
+        "MaxOverride",
+        "CircularArcChordErrorThreshold",
+        "CotangencyThreshold",
+        "CorneringMinimumSpeed",
+        "CorneringAccelerationOverride",
+        "BlendingAccelerationOverride",
+        "AllowImmediateDirectionChange",
+        "EnableRotaryFeedHandling",
+        "Kinematics:RotaryTable:Offset:X",
+        "Kinematics:RotaryTable:Offset:Y",
+        "Kinematics:RotaryTable:Offset:Z",
+        "Kinematics:TiltingSpindle:H:X",
+        "Kinematics:TiltingSpindle:H:Y",
+        "Kinematics:TiltingSpindle:H:Z",
+        "Kinematics:TiltingSpindle:J:X",
+        "Kinematics:TiltingSpindle:J:Y",
+        "Kinematics:TiltingSpindle:J:Z",
+        "InternalOverrideForTraverseMotionWithKinematics",
+        "ForceMotionMode",
+        "EnablePreviewModeDesampling",
+        "DesamplingMode",
+        "DisableSegmentsSampling",
+    };
+    for (const char* n : kGlobal)
+        params_[n] = 0;
+    params_["MaxToolsNum"] = kMaxTools - 1;
+    params_["SpindleMaxSpeed"] = 500000;
+    params_["MaxOverride"] = 1000;
+    params_["CircularArcChordErrorThreshold"] = 1000;
+    params_["ForceMotionMode"] = -1;
+    static const char* const kAxis[] = {"Pulse",    "Measure",  "MaxVelocity", "Acceleration",
+                                        "MinLimit", "MaxLimit", "AxisType",    "PostHomingPosition"};
+    static const char* const kRotary[] = {"RotaryMode",  "ParallelTo",  "AxisConvention",
+                                          "AxisOriginX", "AxisOriginY", "AxisOriginZ"};
+    for (int i = 0; i < kAxes; ++i) {
+        for (const char* n : kAxis)
+            params_[std::string(kLetters[i]) + n] = 0;
+        if (i >= 3)
+            for (const char* n : kRotary)
+                params_[std::string(kLetters[i]) + n] = 0;
+    }
+    stats_.Clear();
+}
+
+int32_t Instance::SetParam(const std::string& name, double value) {
+    auto it = params_.find(name);
+    if (it == params_.end() || !std::isfinite(value))
+        return Fail(ErrSetParameter);
+    if (phase_ == Phase::Running && name.find("AxisType") == std::string::npos &&
+        (name.find("MaxVelocity") != std::string::npos || name.find("Acceleration") != std::string::npos))
+        return Fail(ErrInterpolationActive);
+    it->second = value;
+    return 0;
+}
+
+int32_t Instance::GetParam(const std::string& name, double& value) const {
+    auto it = params_.find(name);
+    if (it == params_.end())
+        return ErrSetParameter;
+    value = it->second;
+    return 0;
+}
+
+double Instance::P(const char* name) const {
+    auto it = params_.find(name);
+    return it == params_.end() ? 0.0 : it->second;
+}
+
+double Instance::AxisP(int axis, const char* suffix) const {
+    auto it = params_.find(std::string(kLetters[axis]) + suffix);
+    return it == params_.end() ? 0.0 : it->second;
+}
+
+bool Instance::AxisEnabled(int axis) const {
+    return AxisP(axis, "MaxVelocity") > 0;
+}
+double Instance::AxisMin(int axis) const {
+    return AxisP(axis, "MinLimit");
+}
+double Instance::AxisMax(int axis) const {
+    return AxisP(axis, "MaxLimit");
+}
+double Instance::AxisVelocity(int axis) const {
+    return AxisP(axis, "MaxVelocity") / kToPerMinute;
+}
+double Instance::AxisAcceleration(int axis) const {
+    return AxisP(axis, "Acceleration");
+}
+
+int32_t Instance::AllParametersSet(int32_t periodMs, int32_t lookAhead) {
+    if (periodMs < 1 || periodMs > 1000 || lookAhead < 1)
+        return Fail(ErrParameters);
+    const double model = P("Kinematics:Model");
+    if (model < 0 || model > 5 || model != std::floor(model))
+        return Fail(ErrMachineType);
+    for (int i = 0; i < kAxes; ++i) {
+        const double v = AxisP(i, "MaxVelocity"), a = AxisP(i, "Acceleration");
+        if (v < 0 || a < 0 || (v > 0 && a <= 0))
+            return Fail(ErrAxisX - i);
+    }
+    periodMs_ = periodMs;
+    ready_ = true;
+    errorCode_ = 0;
+    errorInfo_.fill(0);
+    return 0;
+}
+
+int32_t Instance::Fail(int32_t code, int32_t f1, int32_t f2, int32_t f3, int32_t f4) {
+    errorCode_ = code;
+    errorInfo_.fill(0);
+    errorInfo_[0] = f1;
+    errorInfo_[1] = f2;
+    errorInfo_[2] = f3;
+    errorInfo_[3] = f4;
+    if (phase_ == Phase::Running)
+        phase_ = Phase::Failed;
+    return code;
+}
+
+// ---- loading and commands -------------------------------------------------------------
+
+int32_t Instance::LoadCanon(const int32_t* data, int32_t count) {
+    if (!data || count <= 0)
+        return Fail(ErrLoader);
+    zccanon::Reader check(data, static_cast<size_t>(count));
+    zccanon::Command c;
+    while (check.Next(c)) {
+    }
+    if (check.Malformed())
+        return Fail(ErrLoader);
+    canon_.assign(data, data + count);
+    walker_ = zccanon::Reader(canon_.data(), canon_.size());
+    reader_ = zccanon::Reader(canon_.data(), canon_.size());
+    phase_ = Phase::Loaded;
+    started_ = false;
+    waitingAck_ = false;
+    return 0;
+}
+
+int32_t Instance::SetInitialPosition(const Vec6& p) {
+    if (phase_ == Phase::Running)
+        return Fail(ErrInterpolationActive);
+    for (double v : p)
+        if (!std::isfinite(v))
+            return Fail(ErrGeneric);
+    initial_ = p;
+    return 0;
+}
+
+void Instance::ResetRun() {
+    reader_ = zccanon::Reader(canon_.data(), canon_.size());
+    pos_ = initial_;
+    seg_ = Segment();
+    seg_.p0 = seg_.p1 = pos_;
+    seg_.dwell = true;
+    seg_.code = zccanon::LinearFeed;
+    inSegment_ = false;
+    segEnd_ = 0;
+    sampleIndex_ = 0;
+    feedUmPerS_ = 0;
+    feedProgrammed_ = 0;
+    feedMode_ = 94;
+    traverse_ = 0;
+    tool_ = 0;
+    modelQueue_.clear();
+    modelQueuePos_ = 0;
+    havePending_ = false;
+    pendingFailed_ = false;
+    pendingEnd_ = false;
+    waitingAck_ = false;
+    modeChosen_ = false;
+    modelMode_ = false;
+    haveStash_ = false;
+    last_ = Sample();
+    for (int i = 0; i < 3; ++i)
+        lastEmitted_[i] = pos_[i];
+    emittedAny_ = false;
+    sinceEmitted_ = 0;
+    stats_.Clear();
+}
+
+int32_t Instance::SendCmd(int32_t command, const int32_t* args) {
+    switch (command) {
+    case 1:
+        if (!ready_)
+            return Fail(ErrNotInitialised);
+        if (canon_.empty())
+            return Fail(ErrLoader);
+        ResetRun();
+        phase_ = Phase::Running;
+        started_ = true;
+        errorCode_ = 0;
+        errorInfo_.fill(0);
+        return 0;
+    case 4: {
+        if (!args)
+            return Fail(ErrProgramExecution, command);
+        const double maxOverride = std::max(P("MaxOverride"), 1000.0);
+        if (args[0] < 0 || args[0] > maxOverride)
+            return Fail(ErrProgramExecution, command, args[0]);
+        overridePermille_ = args[0];
+        return 0;
+    }
+    case 5:
+        if (!waitingAck_)
+            return Fail(ErrProgramExecution, command);
+        waitingAck_ = false;
+        return 0;
+    default:
+        // Unknown commands never read their arguments.
+        return Fail(ErrProgramExecution, command);
+    }
+}
+
+int32_t Instance::BlockArgs(int32_t& count, int32_t* args10) const {
+    count = last_.argc;
+    for (int i = 0; i < zccanon::kMaxArgs; ++i)
+        args10[i] = i < last_.argc ? last_.args[i] : 0;
+    return 0;
+}
+
+int32_t Instance::CanonNext(int32_t& line, int32_t& code, int32_t& id, double* args20) {
+    if (canon_.empty())
+        return Fail(ErrLoader);
+    zccanon::Command c;
+    if (!walker_.Next(c)) {
+        if (walker_.Malformed())
+            return Fail(ErrLoader);
+        return 0;
+    }
+    line = c.line;
+    code = c.code;
+    id = c.id;
+    for (int i = 0; i < 20; ++i)
+        args20[i] = i < c.argc ? static_cast<double>(c.args[i]) : 0.0;
+    last_ = Sample();
+    last_.line = c.line;
+    last_.code = c.code;
+    last_.argc = c.argc;
+    for (int i = 0; i < c.argc; ++i)
+        last_.args[i] = c.args[i];
+    return 1;
+}
+
+int32_t Instance::ToolPathLength(int32_t tool, double& feed, double& fast) const {
+    feed = 0;
+    fast = 0;
+    if (tool < 0 || tool >= kMaxTools || stats_.toolUsed.empty() || !stats_.toolUsed[tool])
+        return 1;
+    feed = stats_.toolFeed[tool];
+    fast = stats_.toolFast[tool];
+    return 0;
+}
+
+// ---- planning -------------------------------------------------------------------------
+
+void Instance::PlanProfile(Segment& s, double v, double a) const {
+    const double l = s.length;
+    if (l * a < v * v) {
+        s.vp = std::sqrt(l * a);
+        s.ta = s.vp / a;
+        s.tc = 0;
+    } else {
+        s.vp = v;
+        s.ta = v / a;
+        s.tc = l / v - v / a;
+    }
+    s.v = v;
+    s.a = a;
+    s.duration = 2 * s.ta + s.tc;
+}
+
+bool Instance::BuildMove(const zccanon::Command& c) {
+    Segment s;
+    s.code = c.code;
+    s.line = c.line;
+    s.p0 = pos_;
+    for (int i = 0; i < kAxes; ++i)
+        s.p1[i] = c.args[i];
+    double dxyz = 0, dabc = 0;
+    for (int i = 0; i < kAxes; ++i) {
+        const double d = s.p1[i] - s.p0[i];
+        (i < 3 ? dxyz : dabc) += d * d;
+    }
+    dxyz = std::sqrt(dxyz);
+    dabc = std::sqrt(dabc);
+    if (c.code == zccanon::ArcFeed) {
+        const int plane = c.args[9];
+        s.arc = true;
+        if (plane == 18) {
+            s.ax0 = 2, s.ax1 = 0, s.axN = 1;
+        } else if (plane == 19) {
+            s.ax0 = 1, s.ax1 = 2, s.axN = 0;
+        } else {
+            s.ax0 = 0, s.ax1 = 1, s.axN = 2;
+        }
+        s.cx = c.args[6];
+        s.cy = c.args[7];
+        const int turns = c.args[8];
+        const double sx = s.p0[s.ax0] - s.cx, sy = s.p0[s.ax1] - s.cy;
+        const double ex = s.p1[s.ax0] - s.cx, ey = s.p1[s.ax1] - s.cy;
+        s.r0 = std::hypot(sx, sy);
+        s.r1 = std::hypot(ex, ey);
+        s.th0 = std::atan2(sy, sx);
+        double d = std::atan2(ey, ex) - s.th0;
+        const int extra = std::max(std::abs(turns), 1) - 1;
+        if (turns >= 0) {
+            while (d <= 1e-12)
+                d += 2 * kPi;
+            d += 2 * kPi * extra;
+        } else {
+            while (d >= -1e-12)
+                d -= 2 * kPi;
+            d -= 2 * kPi * extra;
+        }
+        s.dth = d;
+        const double dn = s.p1[s.axN] - s.p0[s.axN];
+        const double planar = 0.5 * (s.r0 + s.r1) * std::abs(d);
+        s.length = std::sqrt(planar * planar + dn * dn);
+        s.xyzLength = s.length;
+        if (s.r0 < kEps || s.r1 < kEps)
+            s.arc = false, s.length = dxyz, s.xyzLength = dxyz;
+    } else {
+        s.xyzLength = dxyz;
+        s.length = dxyz > kEps ? dxyz : dabc;
+    }
+    if (s.length <= kEps) {
+        pos_ = s.p1;
+        return true;
+    }
+
+    // Velocity and acceleration along the path within every axis's limits.
+    double v = Inf(), a = Inf();
+    if (c.code == zccanon::Rapid) {
+        if (traverse_ > 0)
+            v = traverse_;
+    } else if (feedMode_ == 93) {
+        v = s.length * feedProgrammed_ / 60.0; // inverse time: moves per minute
+    } else {
+        v = feedUmPerS_ * overridePermille_ / 1000.0;
+    }
+    const bool arcMove = s.arc;
+    for (int i = 0; i < kAxes; ++i) {
+        const bool inPlane = arcMove && (i == s.ax0 || i == s.ax1);
+        const double share = inPlane ? 1.0 : std::abs(s.p1[i] - s.p0[i]) / s.length;
+        if (share < 1e-12)
+            continue;
+        if (!AxisEnabled(i)) {
+            Fail(ErrUnavailableAxis, c.code, i, c.line, c.id);
+            return false;
+        }
+        v = std::min(v, AxisVelocity(i) / share);
+        a = std::min(a, AxisAcceleration(i) / share);
+    }
+    if (arcMove) {
+        // Half the plane axes' acceleration for the speed change, half for the
+        // turn: each axis then stays within its limit at every point.
+        const double ap = std::min(AxisAcceleration(s.ax0), AxisAcceleration(s.ax1)) / 2;
+        a = std::min(a, ap);
+        v = std::min(v, std::sqrt(ap * std::min(s.r0, s.r1)));
+    }
+    if (!(v > 0) || !std::isfinite(v) || !(a > 0) || !std::isfinite(a)) {
+        Fail(ErrToolPath, c.code, 0, c.line, c.id);
+        return false;
+    }
+    PlanProfile(s, v, a);
+    s.t0 = segEnd_;
+    segEnd_ += s.duration;
+    SegmentStatistics(s);
+    seg_ = s;
+    pos_ = s.p1;
+    inSegment_ = true;
+    if (modelMode_)
+        ModelPoints(s);
+    return true;
+}
+
+void Instance::SegmentStatistics(const Segment& s) {
+    Vec6 lo, hi;
+    for (int i = 0; i < kAxes; ++i) {
+        lo[i] = std::min(s.p0[i], s.p1[i]);
+        hi[i] = std::max(s.p0[i], s.p1[i]);
+    }
+    if (s.arc) {
+        // The circle's extreme points inside the swept angle.
+        const double from = std::min(s.th0, s.th0 + s.dth), to = std::max(s.th0, s.th0 + s.dth);
+        for (double q = std::ceil(from / (kPi / 2)) * (kPi / 2); q <= to + 1e-12; q += kPi / 2) {
+            const double u = (q - s.th0) / s.dth;
+            const double r = s.r0 + (s.r1 - s.r0) * u;
+            const double x = s.cx + r * std::cos(q), y = s.cy + r * std::sin(q);
+            lo[s.ax0] = std::min(lo[s.ax0], x), hi[s.ax0] = std::max(hi[s.ax0], x);
+            lo[s.ax1] = std::min(lo[s.ax1], y), hi[s.ax1] = std::max(hi[s.ax1], y);
+        }
+    }
+    const bool fast = s.code == zccanon::Rapid;
+    Vec6& mx = fast ? stats_.maxPosFast : stats_.maxPosFeed;
+    Vec6& mn = fast ? stats_.minPosFast : stats_.minPosFeed;
+    auto& lineMax = fast ? stats_.lineMaxFast : stats_.lineMaxFeed;
+    auto& lineMin = fast ? stats_.lineMinFast : stats_.lineMinFeed;
+    (fast ? stats_.anyFast : stats_.anyFeed) = true;
+    for (int i = 0; i < kAxes; ++i) {
+        mx[i] = std::max(mx[i], hi[i]);
+        mn[i] = std::min(mn[i], lo[i]);
+        const double lmin = AxisMin(i), lmax = AxisMax(i);
+        if (!AxisEnabled(i) || lmax <= lmin)
+            continue;
+        if (hi[i] > lmax + 1e-6 && lineMax[i] == 0)
+            lineMax[i] = s.line;
+        if (lo[i] < lmin - 1e-6 && lineMin[i] == 0)
+            lineMin[i] = s.line;
+    }
+    if (tool_ >= 0 && tool_ < kMaxTools) {
+        (fast ? stats_.toolFast : stats_.toolFeed)[tool_] += s.xyzLength;
+        stats_.toolUsed[tool_] = 1;
+    }
+    // A straight feed move whose programmed feed asks more of an axis than it has.
+    if (s.code == zccanon::LinearFeed) {
+        const double feedUm =
+            feedMode_ == 93 ? s.length * feedProgrammed_ / 60.0 : feedUmPerS_ * overridePermille_ / 1000.0;
+        for (int i = 0; i < kAxes; ++i) {
+            const double share = std::abs(s.p1[i] - s.p0[i]) / s.length;
+            const double want = feedUm * share;
+            if (AxisEnabled(i) && want > AxisVelocity(i) * (1 + 1e-9) && stats_.lineSpeed[i] == 0) {
+                stats_.lineSpeed[i] = s.line;
+                stats_.reachedSpeed[i] = want * kToPerMinute;
+            }
+        }
+    }
+}
+
+void Instance::ModelPoints(const Segment& s) {
+    modelQueue_.clear();
+    modelQueuePos_ = 0;
+    const double tcpVel = s.code == zccanon::Rapid ? s.v * kToPerMinute : feedProgrammed_;
+    auto push = [&](const Vec6& p, int32_t code) {
+        Sample o;
+        o.line = s.line;
+        o.code = code;
+        o.pos = p;
+        o.tcp = {p[0], p[1], p[2]};
+        o.tcpVel = tcpVel;
+        o.timeMs = static_cast<int32_t>(std::ceil(segEnd_ * 1000.0 - 1e-6));
+        o.segmentEnd = code != 11;
+        modelQueue_.push_back(o);
+    };
+    if (s.arc) {
+        const double res = P("EnablePreviewModeDesampling");
+        const double err = std::max(P("CircularArcChordErrorThreshold"), 1.0) / 1000.0 * (res > 0 ? res / 1000.0 : 1.0);
+        const double r = std::max(s.r0, s.r1);
+        const double step = err >= r ? kPi / 2 : std::min(kPi / 2, 2 * std::acos(1 - err / r));
+        const long n = std::clamp(static_cast<long>(std::ceil(std::abs(s.dth) / step)), 1L, 1000000L);
+        Vec6 p, dp, ddp;
+        for (long k = 1; k < n; ++k) {
+            s.Geometry(s.length * static_cast<double>(k) / static_cast<double>(n), p, dp, ddp);
+            push(p, 11);
+        }
+    }
+    push(s.p1, s.code);
+}
+
+// ---- sampling -----------------------------------------------------------------------
+
+void Instance::SampleAt(double tSec, Sample& out) {
+    const Segment& s = seg_;
+    double sp, sd, sdd;
+    s.Profile(tSec - s.t0, sp, sd, sdd);
+    Vec6 p, dp, ddp;
+    s.Geometry(sp, p, dp, ddp);
+    out = Sample();
+    out.line = s.line;
+    out.code = s.dwell ? zccanon::LinearFeed : s.code;
+    out.timeMs = static_cast<int32_t>(sampleIndex_ * periodMs_);
+    out.pos = p;
+    double tv = 0;
+    for (int i = 0; i < kAxes; ++i) {
+        out.vel[i] = sd * dp[i] * kToPerMinute;
+        out.acc[i] = sdd * dp[i] + sd * sd * ddp[i];
+        stats_.maxVel[i] = std::max(stats_.maxVel[i], std::abs(out.vel[i]));
+        stats_.maxAcc[i] = std::max(stats_.maxAcc[i], std::abs(out.acc[i]));
+        if (i < 3)
+            tv += dp[i] * dp[i];
+    }
+    out.tcp = {p[0], p[1], p[2]};
+    out.tcpVel = sd * std::sqrt(tv) * kToPerMinute;
+    if (out.code == zccanon::Rapid)
+        stats_.maxTcpVelFast = std::max(stats_.maxTcpVelFast, out.tcpVel);
+    else
+        stats_.maxTcpVelFeed = std::max(stats_.maxTcpVelFeed, out.tcpVel);
+    out.segmentEnd = (sampleIndex_ + 1) * periodMs_ / 1000.0 > s.t0 + s.duration + kEps;
+}
+
+// Reads commands up to the next move, dwell or command to hand back.
+bool Instance::NextActivity(Sample& cmdOut, bool& isCommand, bool& failed) {
+    isCommand = false;
+    zccanon::Command c;
+    while (reader_.Next(c)) {
+        switch (c.code) {
+        case zccanon::Begin:
+        case zccanon::Plane:
+        case zccanon::ExactStop:
+            continue;
+        case zccanon::MotionControl:
+            if (c.argc < 1 || (c.args[0] != 61 && c.args[0] != 611 && c.args[0] != 64)) {
+                Fail(ErrToolPath, c.code, kDetailMotionMode, c.line, c.id);
+                failed = true;
+                return false;
+            }
+            continue;
+        case zccanon::FeedMode:
+            feedMode_ = c.args[0];
+            continue;
+        case zccanon::TraverseRate:
+            traverse_ = c.args[0] / 60.0;
+            continue;
+        case zccanon::Dwell: {
+            if (c.args[0] <= 0)
+                continue;
+            Segment d;
+            d.dwell = true;
+            d.code = zccanon::LinearFeed;
+            d.line = c.line;
+            d.p0 = d.p1 = pos_;
+            d.duration = c.args[0] / 1000.0;
+            d.t0 = segEnd_;
+            segEnd_ += d.duration;
+            seg_ = d;
+            inSegment_ = !modelMode_;
+            return true;
+        }
+        case zccanon::LinearFeed:
+        case zccanon::ArcFeed:
+        case zccanon::Rapid:
+            if (!BuildMove(c)) {
+                failed = true;
+                return false;
+            }
+            return true;
+        default:
+            break;
+        }
+        if (c.code == zccanon::Feed) {
+            feedProgrammed_ = c.args[0] / 1000.0;
+            feedUmPerS_ = c.args[0] / 60.0;
+        } else if (c.code == zccanon::ToolChange || c.code == zccanon::ToolSet) {
+            tool_ = c.args[1];
+        } else if (c.code == zccanon::Spindle && (c.args[0] == 3 || c.args[0] == 4)) {
+            const double speed = c.args[1] / 1000.0;
+            if (speed < 1 || speed > P("SpindleMaxSpeed")) {
+                Fail(ErrToolPath, c.code, kDetailSpindleSpeed, c.line, c.id);
+                failed = true;
+                return false;
+            }
+        }
+        cmdOut = Sample();
+        cmdOut.line = c.line;
+        cmdOut.code = c.code;
+        cmdOut.command = !zccanon::IsUnacknowledged(c.code);
+        cmdOut.timeMs = static_cast<int32_t>(sampleIndex_ * periodMs_);
+        cmdOut.pos = pos_;
+        cmdOut.tcp = {pos_[0], pos_[1], pos_[2]};
+        cmdOut.argc = c.argc;
+        for (int i = 0; i < c.argc; ++i)
+            cmdOut.args[i] = c.args[i];
+        cmdOut.segmentEnd = true;
+        isCommand = true;
+        return true;
+    }
+    if (reader_.Malformed()) {
+        Fail(ErrLoader);
+        failed = true;
+    }
+    return false;
+}
+
+bool Instance::Produce(Sample& out, bool& failed) {
+    failed = false;
+    for (;;) {
+        if (modelMode_) {
+            if (modelQueuePos_ < modelQueue_.size()) {
+                out = modelQueue_[modelQueuePos_++];
+                return true;
+            }
+        } else if (inSegment_) {
+            const double t = (sampleIndex_ + 1) * periodMs_ / 1000.0;
+            if (t <= seg_.t0 + seg_.duration + kEps) {
+                ++sampleIndex_;
+                SampleAt(t, out);
+                return true;
+            }
+            inSegment_ = false;
+        }
+        if (haveStash_) {
+            haveStash_ = false;
+            out = stash_;
+            out.timeMs = static_cast<int32_t>(sampleIndex_ * periodMs_);
+            return true;
+        }
+        bool isCommand = false;
+        if (NextActivity(out, isCommand, failed)) {
+            if (!isCommand)
+                continue;
+            // The motion before a command ends first: its last part of a
+            // sample period becomes one sample at rest.
+            if (!modelMode_ && segEnd_ > sampleIndex_ * periodMs_ / 1000.0 + kEps) {
+                stash_ = out;
+                haveStash_ = true;
+                ++sampleIndex_;
+                SampleAt(sampleIndex_ * periodMs_ / 1000.0, out);
+                out.segmentEnd = true;
+            }
+            return true;
+        }
+        if (failed)
+            return false;
+        // End: the time left after the last full sample period gives one more
+        // sample at rest, so that the samples always cover the program time.
+        if (!modelMode_ && segEnd_ > sampleIndex_ * periodMs_ / 1000.0 + kEps) {
+            ++sampleIndex_;
+            SampleAt(sampleIndex_ * periodMs_ / 1000.0, out);
+            out.segmentEnd = true;
+            return true;
+        }
+        return false;
+    }
+}
+
+int32_t Instance::Fetch(Sample& out, bool cartesian, int32_t limit) {
+    if (!ready_)
+        return Fail(ErrNotInitialised);
+    if (phase_ == Phase::Failed)
+        return errorCode_;
+    if (!started_ || phase_ != Phase::Running)
+        return Fail(ErrProgramExecution, last_.code, 0, last_.line);
+    if (waitingAck_)
+        return Fail(ErrProgramExecution, last_.code, 0, last_.line);
+    if (!modeChosen_) {
+        modeChosen_ = true;
+        modelMode_ = cartesian && P("ForceMotionMode") == 0;
+    }
+    const bool realCartesian = cartesian && !modelMode_;
+    const int desampling = static_cast<int>(P("DesamplingMode"));
+    const bool endsOnly = realCartesian && P("DisableSegmentsSampling") != 0;
+    int32_t taken = 0;
+    for (;;) {
+        if (!havePending_) {
+            bool failed = false;
+            if (!Produce(pending_, failed)) {
+                if (failed)
+                    return errorCode_;
+                // Nothing at all to sample: one sample at the start position.
+                pending_ = Sample();
+                pending_.code = zccanon::Begin;
+                pending_.pos = pos_;
+                pending_.tcp = {pos_[0], pos_[1], pos_[2]};
+            }
+            havePending_ = true;
+        }
+        Sample cur = pending_;
+        bool failed = false;
+        pendingEnd_ = !Produce(pending_, failed);
+        pendingFailed_ = failed;
+        if (pendingEnd_ && !failed)
+            havePending_ = false;
+        const bool more = !pendingEnd_ || pendingFailed_;
+        ++taken;
+        bool deliver = cur.command || !more;
+        if (!deliver) {
+            if (realCartesian) {
+                ++sinceEmitted_;
+                const double dx = cur.tcp[0] - lastEmitted_[0], dy = cur.tcp[1] - lastEmitted_[1],
+                             dz = cur.tcp[2] - lastEmitted_[2];
+                const double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+                if (cur.segmentEnd)
+                    deliver = true;
+                else if (endsOnly)
+                    deliver = false;
+                else if (desampling == 2)
+                    deliver = limit <= 1 || sinceEmitted_ >= limit;
+                else if (desampling == 1)
+                    deliver = true;
+                else
+                    deliver = limit <= 0 || dist >= limit;
+            } else if (cartesian) {
+                deliver = true;
+            } else {
+                deliver = limit <= 1 || taken >= limit;
+            }
+        }
+        if (pendingFailed_ && !deliver)
+            return errorCode_;
+        if (!deliver)
+            continue;
+        sinceEmitted_ = 0;
+        lastEmitted_[0] = cur.tcp[0], lastEmitted_[1] = cur.tcp[1], lastEmitted_[2] = cur.tcp[2];
+        out = cur;
+        last_ = cur;
+        if (cur.command)
+            waitingAck_ = true;
+        if (!more) {
+            phase_ = Phase::Finished;
+            return 0;
+        }
+        if (pendingFailed_) {
+            // The failure shows at the next call; this sample is still good.
+            havePending_ = false;
+        }
+        return 1;
+    }
+}
+
+int32_t Instance::Update(int32_t steps, Sample& out) {
+    return Fetch(out, false, steps);
+}
+
+int32_t Instance::UpdateCartesian(int32_t points, Sample& out) {
+    return Fetch(out, true, points);
+}
+
+} // namespace zcplanner

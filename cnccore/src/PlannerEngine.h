@@ -1,0 +1,188 @@
+#pragma once
+// The interpolator: plans the canonical buffer's motion at the machine's axis
+// limits and hands it back sample by sample, with the run's statistics.
+// Internal units: micrometres (rotary: thousandths of a degree) and seconds.
+
+#include "cnccore_canon.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zcplanner {
+
+constexpr int kAxes = 6;
+constexpr int kMaxTools = 10000;
+using Vec6 = std::array<double, kAxes>;
+
+// Failure codes of the exports.
+enum Error : int32_t {
+    ErrGeneric = -1,
+    ErrNoMemory = -2,
+    ErrAlreadyInitialised = -3,
+    ErrAxisX = -4, // -4 .. -9: parameters of axis X .. C
+    ErrParameters = -10,
+    ErrToolPath = -11,
+    ErrLoader = -12,
+    ErrNotInitialised = -13,
+    ErrInterpolationActive = -14,
+    ErrProgramExecution = -15,
+    ErrMachineType = -16,
+    ErrRtcp = -17,
+    ErrToolOffset = -18,
+    ErrAxesConfiguration = -19,
+    ErrSetParameter = -20,
+    ErrUnavailableAxis = -21,
+};
+
+// Details (second field of the error record) of ErrToolPath.
+constexpr int32_t kDetailMotionMode = 8;
+constexpr int32_t kDetailSpindleSpeed = 19;
+
+struct Sample {
+    int32_t line = 0;
+    int32_t code = 0;
+    int32_t timeMs = 0;
+    Vec6 pos{}, vel{}, acc{}; // joints
+    std::array<double, 3> tcp{};
+    double tcpVel = 0;
+    int argc = 0;
+    std::array<int32_t, zccanon::kMaxArgs> args{};
+    bool command = false;    // a canonical command that waits for the acknowledgement
+    bool segmentEnd = false; // the last sample of its move
+};
+
+// One planned move: a straight line or an arc/helix, run with a trapezoid
+// velocity profile that starts and ends at rest.
+struct Segment {
+    int32_t code = 0, line = 0;
+    Vec6 p0{}, p1{};
+    bool arc = false;
+    int ax0 = 0, ax1 = 1, axN = 2;
+    double cx = 0, cy = 0, r0 = 0, r1 = 0, th0 = 0, dth = 0;
+    double length = 0;      // path parameter length
+    double xyzLength = 0;   // tool-centre path length
+    double v = 0, a = 0;    // profile velocity and acceleration along the path
+    double ta = 0, tc = 0, vp = 0, duration = 0;
+    double t0 = 0;          // program time at its start
+    bool dwell = false;
+    // Position, and first and second derivatives by the path parameter.
+    void Geometry(double s, Vec6& p, Vec6& dp, Vec6& ddp) const;
+    void Profile(double tau, double& s, double& sd, double& sdd) const;
+};
+
+struct Statistics {
+    Vec6 maxPosFeed, minPosFeed, maxPosFast, minPosFast;
+    bool anyFeed = false, anyFast = false;
+    Vec6 maxVel{}, maxAcc{};
+    double maxTcpVelFeed = 0, maxTcpVelFast = 0;
+    std::array<int32_t, kAxes> lineMaxFeed{}, lineMinFeed{}, lineMaxFast{}, lineMinFast{};
+    std::array<int32_t, kAxes> lineSpeed{}, lineAcc{};
+    Vec6 reachedSpeed{}, reachedAcc{};
+    std::vector<double> toolFeed, toolFast;
+    std::vector<uint8_t> toolUsed;
+    void Clear();
+};
+
+class Instance {
+public:
+    Instance();
+
+    int32_t SetParam(const std::string& name, double value);
+    int32_t GetParam(const std::string& name, double& value) const;
+    int32_t AllParametersSet(int32_t periodMs, int32_t lookAhead);
+    int32_t LoadCanon(const int32_t* data, int32_t count);
+    int32_t SetInitialPosition(const Vec6& p);
+    int32_t SendCmd(int32_t command, const int32_t* args);
+    // Joint samples (Update) or tool-path samples (UpdateCartesian).
+    int32_t Update(int32_t steps, Sample& out);
+    int32_t UpdateCartesian(int32_t points, Sample& out);
+    int32_t CanonNext(int32_t& line, int32_t& code, int32_t& id, double* args20);
+    int32_t BlockArgs(int32_t& count, int32_t* args10) const;
+
+    const Statistics& Stats() const { return stats_; }
+    int32_t ToolPathLength(int32_t tool, double& feed, double& fast) const;
+    int32_t LastError(std::array<int32_t, 10>& info) const {
+        info = errorInfo_;
+        return errorCode_;
+    }
+
+    // Machine description for the compiler of a linked instance.
+    double AxisMin(int axis) const;
+    double AxisMax(int axis) const;
+    bool AxisEnabled(int axis) const;
+
+private:
+    enum class Phase { Idle, Loaded, Running, Finished, Failed };
+
+    double P(const char* name) const;
+    double AxisP(int axis, const char* suffix) const;
+    int32_t Fail(int32_t code, int32_t f1 = 0, int32_t f2 = 0, int32_t f3 = 0, int32_t f4 = 0);
+    void ResetRun();
+    // Produces the next sample into `out`; false at the end or on failure.
+    bool Produce(Sample& out, bool& failed);
+    bool NextActivity(Sample& cmdOut, bool& isCommand, bool& failed);
+    bool BuildMove(const zccanon::Command& c);
+    void PlanProfile(Segment& s, double vLimit, double aLimit) const;
+    void SampleAt(double tSec, Sample& out);
+    void SegmentStatistics(const Segment& s);
+    void ModelPoints(const Segment& s);
+    double AxisVelocity(int axis) const;     // um/s, 0 = unlimited
+    double AxisAcceleration(int axis) const; // um/s^2, 0 = unlimited
+    int32_t Fetch(Sample& out, bool cartesian, int32_t limit);
+    void Deliver(Sample& out);
+
+    std::map<std::string, double> params_;
+    bool ready_ = false;
+    int32_t periodMs_ = 4;
+    std::vector<int32_t> canon_;
+    Phase phase_ = Phase::Idle;
+    bool started_ = false;
+    bool waitingAck_ = false;
+    int32_t overridePermille_ = 1000;
+    Vec6 initial_{};
+
+    // Run state.
+    zccanon::Reader reader_{nullptr, 0};
+    zccanon::Reader walker_{nullptr, 0};
+    Vec6 pos_{};
+    Segment seg_;
+    bool inSegment_ = false;
+    double segEnd_ = 0; // program time reached by planned activities (s)
+    int64_t sampleIndex_ = 0;
+    double feedUmPerS_ = 0;
+    double feedProgrammed_ = 0; // mm/min
+    int32_t feedMode_ = 94;
+    double traverse_ = 0; // um/s, 0 = maximum
+    int32_t tool_ = 0;
+    bool modelMode_ = false;
+    std::vector<Sample> modelQueue_;
+    size_t modelQueuePos_ = 0;
+    bool havePending_ = false;
+    bool pendingFailed_ = false;
+    bool pendingEnd_ = false;
+    Sample pending_;
+    bool modeChosen_ = false;
+    bool haveStash_ = false;
+    Sample stash_;
+    double lastEmitted_[3] = {0, 0, 0};
+    bool emittedAny_ = false;
+    int32_t sinceEmitted_ = 0;
+
+    Statistics stats_;
+    Sample last_;
+    int32_t errorCode_ = 0;
+    std::array<int32_t, 10> errorInfo_{};
+};
+
+// The instance the compiler reads its machine description from (none: the
+// compiler's own defaults).
+Instance* LinkedInstance();
+void SetLinkedInstance(Instance* instance);
+bool IsLiveInstance(const Instance* instance);
+Instance* CreateInstance();
+bool DestroyInstance(Instance* instance);
+
+} // namespace zcplanner

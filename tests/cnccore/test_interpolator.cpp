@@ -1,0 +1,610 @@
+// The interpolator through its exports: planned times, axis limits, chords,
+// sample counts, statistics, command codes and the acknowledgement protocol.
+// Machine of these tests: X, Y, Z at 6000 mm/min (100 mm/s) and 500 mm/s^2.
+
+#include "CncTestUtil.h"
+#include "cnccore.h"
+#include "cnccore_canon.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double kVmax = 6000;     // mm/min
+constexpr double kAcc = 500000;    // um/s^2
+constexpr double kPi = 3.14159265358979323846;
+
+// Writes canonical commands the way the compiler lays them out in blocks.
+class Canon {
+public:
+    Canon() { Add(zccanon::Begin, 0, {1, 7}); }
+    Canon& Add(int32_t code, int32_t line, std::vector<int32_t> args) {
+        const int words = 3 + static_cast<int>(args.size());
+        const size_t inBlock = w_.size() % zccanon::kDefaultBlockSize;
+        if (inBlock + static_cast<size_t>(words) > static_cast<size_t>(zccanon::kDefaultBlockSize))
+            w_.resize(w_.size() + zccanon::kDefaultBlockSize - inBlock, 0);
+        w_.push_back(static_cast<int32_t>(zccanon::MakeHeader(code, words)));
+        w_.push_back(++id_);
+        w_.push_back(line);
+        w_.insert(w_.end(), args.begin(), args.end());
+        return *this;
+    }
+    // Positions in millimetres.
+    Canon& Move(int32_t code, int32_t line, double x, double y, double z) {
+        return Add(code, line, {Um(x), Um(y), Um(z), 0, 0, 0});
+    }
+    Canon& Feed(int32_t line, double mmPerMin) { return Add(zccanon::Feed, line, {Um(mmPerMin)}); }
+    Canon& Arc(int32_t line, double x, double y, double z, double cx, double cy, int turns) {
+        return Add(zccanon::ArcFeed, line, {Um(x), Um(y), Um(z), 0, 0, 0, Um(cx), Um(cy), turns, 17});
+    }
+    Canon& End(int32_t line) { return Add(zccanon::ProgramEnd, line, {2}); }
+    const std::vector<int32_t>& Words() const { return w_; }
+    static int32_t Um(double mm) { return static_cast<int32_t>(std::lround(mm * 1000)); }
+
+private:
+    std::vector<int32_t> w_;
+    int32_t id_ = 0;
+};
+
+struct HandleDeleter {
+    void operator()(void* h) const { ZelvaneCncFreeHandle(h); }
+};
+using Handle = std::unique_ptr<void, HandleDeleter>;
+
+Handle Machine(std::map<std::string, double> extra = {}) {
+    Handle h(ZelvaneCncGetHandle());
+    EXPECT_NE(h.get(), nullptr);
+    std::map<std::string, double> p = {{"Kinematics:Model", 0}};
+    const char* letters[] = {"X", "Y", "Z"};
+    for (const char* l : letters) {
+        const std::string a = l;
+        p[a + "MaxVelocity"] = kVmax;
+        p[a + "Acceleration"] = kAcc;
+        p[a + "Pulse"] = 400;
+        p[a + "Measure"] = 1000;
+    }
+    p["XMinLimit"] = 0, p["XMaxLimit"] = 300000;
+    p["YMinLimit"] = 0, p["YMaxLimit"] = 200000;
+    p["ZMinLimit"] = -100000, p["ZMaxLimit"] = 10000;
+    for (auto& [k, v] : extra)
+        p[k] = v;
+    for (auto& [k, v] : p)
+        EXPECT_EQ(ZelvaneCncSetParam(h.get(), k.c_str(), v), 0) << k;
+    EXPECT_EQ(ZelvaneCncAllParametersSet(h.get(), 4, 2000), 0);
+    return h;
+}
+
+struct Out {
+    int32_t result = 0, line = 0, code = 0, time = 0;
+    ZcAxesData pos{}, vel{}, acc{};
+    ZcCartesianData tcp{};
+    double tcpVel = 0;
+    std::vector<int32_t> args;
+};
+
+enum class RunKind { Joints, ModelPath, RealPath };
+
+void Start(void* h, const std::vector<int32_t>& words, RunKind run, ZcAxesData start = {}) {
+    const bool model = run == RunKind::ModelPath;
+    ASSERT_EQ(ZelvaneCncSetParam(h, "ForceMotionMode", model ? 0 : -1), 0);
+    ASSERT_EQ(ZelvaneCncSetParam(h, "DesamplingMode", 0), 0);
+    ASSERT_EQ(ZelvaneCncSetParam(h, "DisableSegmentsSampling", model ? 1 : 0), 0);
+    ASSERT_EQ(ZelvaneCncSetParam(h, "EnablePreviewModeDesampling", model ? 1000 : 0), 0);
+    ASSERT_EQ(ZelvaneCncSetInitialPosition(h, &start), 0);
+    ASSERT_EQ(ZelvaneCncLoadCanonArray(h, words.data(), static_cast<int32_t>(words.size())), 0);
+    const int32_t ovr = 1000;
+    ASSERT_EQ(ZelvaneCncSendCmd(h, 4, &ovr), 0);
+    ASSERT_EQ(ZelvaneCncSendCmd(h, 1, nullptr), 0);
+}
+
+// Runs a loaded program to its end as the program's driver does.
+std::vector<Out> Drain(void* h, RunKind run, int32_t steps = 0) {
+    std::vector<Out> all;
+    for (int guard = 0; guard < 10000000; ++guard) {
+        Out o;
+        int32_t r1 = 0, r2 = 0;
+        if (run == RunKind::Joints)
+            o.result = ZelvaneCncUpdate(h, steps, &o.line, &o.code, &r1, &o.time, &o.pos, &o.vel, &o.acc, &o.tcp,
+                                        &o.tcpVel);
+        else
+            o.result = ZelvaneCncUpdateCartesian(h, steps, &o.line, &o.code, &r1, &r2, &o.tcp, &o.tcpVel);
+        if (o.result != 0 && o.result != 1) {
+            all.push_back(o);
+            return all;
+        }
+        if (!zccanon::IsUnacknowledged(o.code)) {
+            int32_t n = -1, a[10] = {};
+            EXPECT_EQ(ZelvaneCncGetBlockArgs(h, &n, a), 0);
+            o.args.assign(a, a + std::max(0, n));
+            EXPECT_EQ(ZelvaneCncSendCmd(h, 5, nullptr), 0);
+        }
+        all.push_back(o);
+        if (o.result == 0)
+            return all;
+    }
+    ADD_FAILURE() << "run did not end";
+    return all;
+}
+
+bool IsMotion(int32_t code) {
+    return code == 5 || code == 6 || code == 7 || code == 12;
+}
+
+TEST(Interpolator, StraightMoveTakesTrapezoidTime) {
+    // t = d/v + v/a while the move reaches v, else 2 * sqrt(d/a).
+    struct Case {
+        const char* what;
+        int32_t code;
+        double x, y, feed; // mm, mm/min
+        double expectedMs;
+    } cases[] = {
+        {"feed 100 mm at 50 mm/s", zccanon::LinearFeed, 100, 0, 3000, 2000 + 100},
+        {"rapid 100 mm at 100 mm/s", zccanon::Rapid, 100, 0, 0, 1000 + 200},
+        {"diagonal rapid: both axes at their limits", zccanon::Rapid, 100, 100, 0, 1000 + 200},
+        {"feed above the axis limit is held at 100 mm/s", zccanon::LinearFeed, 100, 0, 9000, 1000 + 200},
+        {"1 mm rapid never reaches full speed", zccanon::Rapid, 1, 0, 0, 2000 * std::sqrt(1.0 / 500.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Handle h = Machine();
+        Canon p;
+        if (c.feed > 0)
+            p.Feed(1, c.feed);
+        p.Move(c.code, 2, c.x, c.y, 0);
+        Start(h.get(), p.Words(), RunKind::Joints);
+        auto samples = Drain(h.get(), RunKind::Joints);
+        ASSERT_FALSE(samples.empty());
+        const Out& last = samples.back();
+        ASSERT_EQ(last.result, 0);
+        EXPECT_GE(last.time, c.expectedMs - 1e-6);
+        EXPECT_LT(last.time, c.expectedMs + 4);
+        EXPECT_NEAR(last.pos.x, c.x * 1000, 1e-6);
+        EXPECT_NEAR(last.pos.y, c.y * 1000, 1e-6);
+        EXPECT_EQ(last.vel.x, 0);
+    }
+}
+
+// A square with a diagonal, a full circle and a helix at a feed above the
+// axis limits, sampled every 4 ms.
+Canon Workout() {
+    Canon p;
+    p.Feed(1, 20000)
+        .Move(zccanon::LinearFeed, 2, 50, 0, 0)
+        .Move(zccanon::LinearFeed, 3, 50, 50, 0)
+        .Move(zccanon::LinearFeed, 4, 0, 0, -5)
+        .Move(zccanon::Rapid, 5, 30, 20, 0)
+        .Arc(6, 30, 20, 0, 20, 20, 1)        // full circle r 10 around (20, 20)
+        .Arc(7, 40, 20, -3, 35, 20, -2);     // two clockwise turns r 5, down 3 mm
+    return p;
+}
+
+TEST(Interpolator, NoSampleExceedsAnAxisLimit) {
+    Handle h = Machine();
+    Canon p = Workout();
+    Start(h.get(), p.Words(), RunKind::Joints);
+    auto samples = Drain(h.get(), RunKind::Joints);
+    ASSERT_EQ(samples.back().result, 0);
+    const double vmaxUmPerS = kVmax * 1000 / 60;
+    ZcAxesData prev{};
+    int motion = 0;
+    for (const Out& s : samples) {
+        if (!IsMotion(s.code))
+            continue;
+        ++motion;
+        const double v[3] = {s.vel.x, s.vel.y, s.vel.z};
+        const double a[3] = {s.acc.x, s.acc.y, s.acc.z};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_LE(std::abs(v[i]), kVmax * (1 + 1e-9)) << "axis " << i << " at " << s.time;
+            EXPECT_LE(std::abs(a[i]), kAcc * (1 + 1e-6)) << "axis " << i << " at " << s.time;
+        }
+        // Positions agree with the reported velocities: no jumps between samples.
+        const double d[3] = {s.pos.x - prev.x, s.pos.y - prev.y, s.pos.z - prev.z};
+        for (double di : d)
+            EXPECT_LE(std::abs(di), vmaxUmPerS * 0.004 + 1e-6) << "at " << s.time;
+        prev = s.pos;
+    }
+    EXPECT_GT(motion, 1000);
+    EXPECT_NEAR(prev.x, 40000, 1e-6);
+    EXPECT_NEAR(prev.z, -3000, 1e-6);
+}
+
+TEST(Interpolator, ArcChordsStayWithinTheChordError) {
+    // 1000 nm: every chord of a 10 mm circle stays within 1 um of it, which
+    // takes ceil(2 pi / (2 acos(1 - 0.001 / 10))) = 223 chords.
+    Handle h = Machine();
+    Canon p;
+    p.Feed(1, 1000).Move(zccanon::LinearFeed, 2, 30, 20, 0).Arc(3, 30, 20, 0, 20, 20, 1);
+    Start(h.get(), p.Words(), RunKind::ModelPath);
+    auto points = Drain(h.get(), RunKind::ModelPath);
+    ASSERT_EQ(points.back().result, 0);
+    std::vector<ZcCartesianData> arc = {{30000, 20000, 0}};
+    int chordPoints = 0;
+    for (const Out& o : points) {
+        if (o.line != 3)
+            continue;
+        if (o.code == 11)
+            ++chordPoints;
+        else
+            EXPECT_EQ(o.code, 6);
+        arc.push_back(o.tcp);
+    }
+    EXPECT_EQ(chordPoints, 222);
+    for (size_t i = 1; i < arc.size(); ++i) {
+        const double r = std::hypot(arc[i].x - 20000, arc[i].y - 20000);
+        EXPECT_NEAR(r, 10000, 1e-6);
+        const double mx = (arc[i].x + arc[i - 1].x) / 2 - 20000, my = (arc[i].y + arc[i - 1].y) / 2 - 20000;
+        EXPECT_LE(10000 - std::hypot(mx, my), 1.0 + 1e-9) << "chord " << i;
+    }
+    EXPECT_NEAR(arc.back().x, 30000, 1e-6);
+}
+
+TEST(Interpolator, MotionSamplesCoverTheProgramTime) {
+    // Rapid 100 mm (1.2 s), dwell 1 s, feed back at 50 mm/s (2.1 s), with
+    // commands between them: 4.3 s, 1075 samples of 4 ms.
+    Handle h = Machine();
+    Canon p;
+    p.Move(zccanon::Rapid, 1, 100, 0, 0)
+        .Add(zccanon::Spindle, 2, {3, 1000000})
+        .Add(zccanon::Dwell, 3, {1000})
+        .Feed(4, 3000)
+        .Move(zccanon::LinearFeed, 5, 0, 0, 0)
+        .Add(zccanon::Coolant, 6, {0, 1})
+        .End(7);
+    for (int32_t steps : {0, 100000}) {
+        SCOPED_TRACE(steps);
+        Start(h.get(), p.Words(), RunKind::Joints);
+        auto samples = Drain(h.get(), RunKind::Joints, steps);
+        ASSERT_EQ(samples.back().result, 0);
+        EXPECT_EQ(samples.back().time, 4300);
+        if (steps == 0) {
+            int motion = 0, atRest = 0;
+            for (const Out& s : samples) {
+                motion += IsMotion(s.code);
+                atRest += s.line == 3 && s.code == 5 && s.pos.x == 100000 && s.vel.x == 0;
+            }
+            EXPECT_EQ(motion, 1075);
+            EXPECT_EQ(atRest, 250);
+        }
+    }
+}
+
+TEST(Interpolator, ToolLengthsAndExtentsOfASmallProgram) {
+    Handle h = Machine();
+    Canon p;
+    p.Add(zccanon::ToolChange, 1, {1, 1})
+        .Move(zccanon::Rapid, 2, 10, 10, 5)       // 15 mm
+        .Feed(3, 2000)
+        .Move(zccanon::LinearFeed, 4, 10, 10, -2) // 7
+        .Move(zccanon::LinearFeed, 5, 40, 10, -2) // 30
+        .Move(zccanon::LinearFeed, 6, 40, 30, -2) // 20
+        .Move(zccanon::LinearFeed, 7, 10, 30, -2) // 30
+        .Move(zccanon::LinearFeed, 8, 10, 10, -2) // 20
+        .Move(zccanon::Rapid, 9, 10, 10, 5)       // 7
+        .Add(zccanon::ToolChange, 10, {2, 2})
+        .Move(zccanon::Rapid, 11, 50, 10, 5)      // 40
+        .Move(zccanon::LinearFeed, 12, 50, 10, -1) // 6
+        .Arc(13, 70, 10, -1, 60, 10, -1)           // clockwise over the top: 10 pi
+        .End(14);
+    Start(h.get(), p.Words(), RunKind::Joints);
+    ASSERT_EQ(Drain(h.get(), RunKind::Joints, 100000).back().result, 0);
+
+    struct Tool {
+        int32_t tool;
+        int32_t result;
+        double feed, fast; // mm
+    } tools[] = {{0, 1, 0, 0}, {1, 0, 107, 22}, {2, 0, 6 + 10 * kPi, 40}, {3, 1, 0, 0}, {10000, 1, 0, 0}};
+    for (const Tool& t : tools) {
+        double feed = -1, fast = -1;
+        EXPECT_EQ(ZelvaneCncGetToolPathLength(h.get(), t.tool, &feed, &fast), t.result) << t.tool;
+        EXPECT_NEAR(feed, t.feed * 1000, 1e-6) << t.tool;
+        EXPECT_NEAR(fast, t.fast * 1000, 1e-6) << t.tool;
+    }
+
+    ZcAxesData maxFeed, minFeed, maxVel, maxAcc, maxFast, minFast;
+    ZcCartesianData tMaxFeed, tMinFeed, tMaxFast, tMinFast;
+    double vFeed = 0, vFast = 0;
+    ASSERT_EQ(ZelvaneCncGetReachedMaximum(h.get(), &maxFeed, &minFeed, &maxVel, &maxAcc, &maxFast, &minFast,
+                                          &tMaxFeed, &tMinFeed, &vFeed, &tMaxFast, &tMinFast, &vFast),
+              0);
+    const double e = 1e-6;
+    EXPECT_NEAR(maxFeed.x, 70000, e);
+    EXPECT_NEAR(minFeed.x, 10000, e);
+    EXPECT_NEAR(maxFeed.y, 30000, e);
+    EXPECT_NEAR(minFeed.y, 0 + 10000, e);
+    EXPECT_NEAR(maxFeed.z, 5000, e);
+    EXPECT_NEAR(minFeed.z, -2000, e);
+    EXPECT_NEAR(maxFast.x, 50000, e);
+    EXPECT_NEAR(minFast.x, 0, e);
+    EXPECT_NEAR(maxFast.y, 10000, e);
+    EXPECT_NEAR(minFast.z, -2000, e);
+    EXPECT_NEAR(tMaxFeed.x, 70000, e);
+    EXPECT_NEAR(tMinFast.y, 0, e);
+    // Feed 2000 mm/min is below every axis limit. The 40 mm rapid cruises at
+    // 6000; the first rapid (15 mm, X and Y at 2/3, Z at 1/3) peaks at
+    // sqrt(15 mm * 750 mm/s^2) = 6364 mm/min between two samples.
+    EXPECT_NEAR(vFeed, 2000, 1e-6);
+    EXPECT_GE(vFast, kVmax - 1e-6);
+    EXPECT_LE(vFast, std::sqrt(15.0 * 750.0) * 60);
+    EXPECT_LE(maxAcc.x, kAcc * (1 + 1e-9));
+}
+
+TEST(Interpolator, ArcTopCountsInTheExtents) {
+    // A counter-clockwise half circle from (50,10) to (70,10) around (60,10)
+    // dips to Y 0; the clockwise one rises to Y 20.
+    for (int turns : {1, -1}) {
+        Handle h = Machine();
+        Canon p;
+        p.Move(zccanon::Rapid, 1, 50, 10, 0).Feed(2, 1000).Arc(3, 70, 10, 0, 60, 10, turns);
+        Start(h.get(), p.Words(), RunKind::Joints);
+        ASSERT_EQ(Drain(h.get(), RunKind::Joints, 100000).back().result, 0);
+        ZcAxesData maxFeed, minFeed;
+        ASSERT_EQ(ZelvaneCncGetReachedMaximum(h.get(), &maxFeed, &minFeed, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+                  0);
+        EXPECT_NEAR(maxFeed.y, turns > 0 ? 10000 : 20000, 1e-6);
+        EXPECT_NEAR(minFeed.y, turns > 0 ? 0 : 10000, 1e-6);
+    }
+}
+
+TEST(Interpolator, MovesPastALimitReportTheirFirstLine) {
+    Handle h = Machine();
+    Canon p;
+    p.Move(zccanon::Rapid, 3, 10, 10, 0)
+        .Move(zccanon::Rapid, 7, -5, 10, 0)   // below X min
+        .Move(zccanon::Rapid, 8, -6, 10, 0)   // again: the first line stays
+        .Feed(9, 1000)
+        .Move(zccanon::LinearFeed, 10, 10, 250, 0) // above Y max
+        .Move(zccanon::LinearFeed, 11, 10, 10, 12) // above Z max
+        .End(12);
+    Start(h.get(), p.Words(), RunKind::Joints);
+    ASSERT_EQ(Drain(h.get(), RunKind::Joints, 100000).back().result, 0);
+    ZcAxesTrespassed maxFeed, minFeed, maxFast, minFast;
+    ASSERT_EQ(ZelvaneCncGetTrespassedBoundsInfo(h.get(), &maxFeed, &minFeed, &maxFast, &minFast), 0);
+    EXPECT_EQ(minFast.x, 7);
+    EXPECT_EQ(maxFeed.y, 10);
+    EXPECT_EQ(maxFeed.z, 11);
+    EXPECT_EQ(minFeed.x, 10); // the feed move starts at X -6
+    const int32_t none[] = {maxFast.x, maxFast.y, maxFast.z, minFast.y, minFast.z, maxFeed.x, minFeed.y, minFeed.z};
+    for (int32_t v : none)
+        EXPECT_EQ(v, 0);
+}
+
+TEST(Interpolator, FeedAboveAnAxisVelocityIsReportedOnStraightMovesOnly) {
+    struct Case {
+        const char* what;
+        double feed, x, y;
+        int32_t lineX, lineY;
+        double speedX, speedY;
+    } cases[] = {
+        {"along X at 9000", 9000, 100, 0, 5, 0, 9000, 0},
+        {"diagonal at 9000: 6364 per axis", 9000, 100, 100, 5, 5, 9000 / std::sqrt(2.0), 9000 / std::sqrt(2.0)},
+        {"diagonal at 8000: 5657 per axis", 8000, 100, 100, 0, 0, 0, 0},
+        {"square corner at the limit", 6000, 100, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Handle h = Machine();
+        Canon p;
+        p.Feed(4, c.feed).Move(zccanon::LinearFeed, 5, c.x, c.y, 0);
+        // A sharp corner at the limit and a circle at a high feed never count.
+        p.Feed(6, 6000).Move(zccanon::LinearFeed, 7, c.x, c.y + 50, 0);
+        p.Feed(8, 60000).Arc(9, c.x, c.y + 50, 0, c.x - 5, c.y + 50, 1);
+        Start(h.get(), p.Words(), RunKind::Joints);
+        ASSERT_EQ(Drain(h.get(), RunKind::Joints, 100000).back().result, 0);
+        ZcAxesTrespassed lineSpeed, lineAcc;
+        ZcAxesData speed, acc;
+        ASSERT_EQ(ZelvaneCncGetTrespassedDynamicsInfo(h.get(), &lineSpeed, &speed, &lineAcc, &acc), 0);
+        EXPECT_EQ(lineSpeed.x, c.lineX);
+        EXPECT_EQ(lineSpeed.y, c.lineY);
+        EXPECT_EQ(lineSpeed.z, 0);
+        EXPECT_NEAR(speed.x, c.speedX, 1e-6);
+        EXPECT_NEAR(speed.y, c.speedY, 1e-6);
+        EXPECT_EQ(lineAcc.x, 0);
+        EXPECT_EQ(lineAcc.y, 0);
+    }
+}
+
+TEST(Interpolator, AcknowledgementOrder) {
+    Handle h = Machine();
+    Canon p;
+    p.Feed(1, 1000).Move(zccanon::LinearFeed, 2, 1, 0, 0).End(3);
+    Start(h.get(), p.Words(), RunKind::Joints);
+    Out o;
+    int32_t r = 0;
+    ASSERT_EQ(ZelvaneCncUpdate(h.get(), 0, &o.line, &o.code, &r, &o.time, &o.pos, &o.vel, &o.acc, &o.tcp, &o.tcpVel), 1);
+    EXPECT_EQ(o.code, zccanon::Feed);
+    EXPECT_EQ(o.time, 0); // commands take no time
+    // No update before the acknowledgement.
+    EXPECT_EQ(ZelvaneCncUpdate(h.get(), 0, &o.line, &o.code, &r, &o.time, &o.pos, &o.vel, &o.acc, &o.tcp, &o.tcpVel),
+              -15);
+    ZcErrorInfo info{};
+    EXPECT_EQ(ZelvaneCncGetErrorInfo(h.get(), &info), -15);
+
+    // A fresh run: acknowledged, the program goes on; a second acknowledgement fails.
+    Start(h.get(), p.Words(), RunKind::Joints);
+    ASSERT_EQ(ZelvaneCncUpdate(h.get(), 0, &o.line, &o.code, &r, &o.time, &o.pos, &o.vel, &o.acc, &o.tcp, &o.tcpVel), 1);
+    ASSERT_EQ(ZelvaneCncSendCmd(h.get(), 5, nullptr), 0);
+    ASSERT_EQ(ZelvaneCncUpdate(h.get(), 0, &o.line, &o.code, &r, &o.time, &o.pos, &o.vel, &o.acc, &o.tcp, &o.tcpVel), 1);
+    EXPECT_EQ(o.code, zccanon::LinearFeed);
+    EXPECT_EQ(o.time, 4);
+    EXPECT_NE(ZelvaneCncSendCmd(h.get(), 5, nullptr), 0);
+}
+
+TEST(Interpolator, SendCmdReadsArgumentsOnlyWhereItNeedsThem) {
+    Handle h = Machine();
+    Canon p;
+    p.Move(zccanon::Rapid, 1, 1, 0, 0);
+    ASSERT_EQ(ZelvaneCncLoadCanonArray(h.get(), p.Words().data(), static_cast<int32_t>(p.Words().size())), 0);
+    // Command 1 and unknown commands with no argument room at all.
+    EXPECT_EQ(ZelvaneCncSendCmd(h.get(), 1, nullptr), 0);
+    EXPECT_NE(ZelvaneCncSendCmd(h.get(), 99, nullptr), 0);
+    EXPECT_NE(ZelvaneCncSendCmd(h.get(), 4, nullptr), 0);
+    const int32_t ovr = 1000;
+    EXPECT_EQ(ZelvaneCncSendCmd(h.get(), 4, &ovr), 0); // after 1 as well
+}
+
+TEST(Interpolator, FeedOverrideScalesTheFeed) {
+    // 100 mm at 3000 mm/min x 0.5 = 25 mm/s: 4 s + 0.05 s.
+    Handle h = Machine({{"MaxOverride", 2000}});
+    Canon p;
+    p.Feed(1, 3000).Move(zccanon::LinearFeed, 2, 100, 0, 0);
+    ZcAxesData start{};
+    ASSERT_EQ(ZelvaneCncSetInitialPosition(h.get(), &start), 0);
+    ASSERT_EQ(ZelvaneCncLoadCanonArray(h.get(), p.Words().data(), static_cast<int32_t>(p.Words().size())), 0);
+    const int32_t half = 500;
+    ASSERT_EQ(ZelvaneCncSendCmd(h.get(), 4, &half), 0);
+    ASSERT_EQ(ZelvaneCncSendCmd(h.get(), 1, nullptr), 0);
+    auto samples = Drain(h.get(), RunKind::Joints, 100000);
+    ASSERT_EQ(samples.back().result, 0);
+    EXPECT_GE(samples.back().time, 4050);
+    EXPECT_LT(samples.back().time, 4054);
+}
+
+TEST(Interpolator, InitialPositionIsTheStart) {
+    Handle h = Machine();
+    Canon p;
+    p.Move(zccanon::Rapid, 1, 10, 0, 0);
+    Start(h.get(), p.Words(), RunKind::Joints, ZcAxesData{10000, 0, -100, 0, 0, 0});
+    auto samples = Drain(h.get(), RunKind::Joints);
+    // 100 um of Z only: 2 sqrt(0.1 / 500) s = 28.3 ms, 8 samples.
+    ASSERT_EQ(samples.back().result, 0);
+    EXPECT_EQ(samples.back().time, 32);
+    EXPECT_NEAR(samples.front().pos.x, 10000, 1e-9);
+    EXPECT_NEAR(samples.back().pos.z, 0, 1e-9);
+}
+
+// Codes of a compiled program: the argument counts the program relies on.
+TEST(Interpolator, EveryCodeComesBackWithItsArguments) {
+    cnctest::CompileSetup setup;
+    setup.program = "G21 G90\nT1 M6\nM61 Q2\nG55\nF100\nG1 X1\nG43 H1\nG43.2 H2\nG100 P0\nT2\nG1 X2\nM2\n";
+    cnctest::CompileRun compiled = cnctest::Compile(setup);
+    ASSERT_EQ(compiled.result, 0) << compiled.errorCode << " " << compiled.listing;
+    const std::map<int32_t, int> expected = {{19, 2}, {55, 2}, {43, 7}, {45, 1}, {52, 3}, {62, 10}, {63, 1}};
+    Handle h = Machine();
+    for (RunKind run : {RunKind::Joints, RunKind::ModelPath, RunKind::RealPath}) {
+        SCOPED_TRACE(static_cast<int>(run));
+        Start(h.get(), compiled.words, run);
+        auto samples = Drain(h.get(), run, run == RunKind::ModelPath ? 1000 : 0);
+        ASSERT_EQ(samples.back().result, 0);
+        std::map<int32_t, int> seen;
+        for (const Out& o : samples) {
+            auto it = expected.find(o.code);
+            if (it == expected.end())
+                continue;
+            ++seen[o.code];
+            EXPECT_EQ(static_cast<int>(o.args.size()), it->second) << "code " << o.code;
+        }
+        for (auto& [code, count] : expected)
+            EXPECT_GE(seen[code], 1) << "code " << code << " missing\n" << compiled.listing;
+        EXPECT_EQ(samples.back().code, zccanon::ProgramEnd);
+    }
+
+    // The walk without interpolation: every command, 61 with its P first.
+    ASSERT_EQ(ZelvaneCncLoadCanonArray(h.get(), compiled.words.data(), static_cast<int32_t>(compiled.words.size())), 0);
+    int32_t line = 0, code = 0, id = 0, reserved = 0, lastId = 0, plc = 0;
+    double args[20];
+    int32_t r;
+    std::map<int32_t, int> seen;
+    while ((r = ZelvaneCncCanonGetNextCmd(h.get(), &line, &code, &id, &reserved, args)) == 1) {
+        EXPECT_GT(id, lastId);
+        lastId = id;
+        auto it = expected.find(code);
+        if (it != expected.end()) {
+            int32_t n = 0, a[10];
+            ASSERT_EQ(ZelvaneCncGetBlockArgs(h.get(), &n, a), 0);
+            EXPECT_EQ(n, it->second) << code;
+            ++seen[code];
+        }
+        if (code == 61) {
+            EXPECT_EQ(static_cast<int>(args[0]), 0);
+            EXPECT_EQ(line, 9);
+            ++plc;
+        }
+    }
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(plc, 1);
+    EXPECT_EQ(seen.size(), expected.size());
+}
+
+TEST(Interpolator, FailuresAndTheirRecords) {
+    {
+        // Spindle start outside 1 .. SpindleMaxSpeed; S0 with the spindle stopped is fine.
+        struct Case {
+            int32_t mode, speed, result;
+        } cases[] = {{3, 600000 * 1000, -11}, {4, 0, -11}, {3, 500000 * 1000, 0}, {5, 0, 0}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.mode * 1000000 + c.speed);
+            Handle h = Machine({{"SpindleMaxSpeed", 500000}});
+            Canon p;
+            p.Add(zccanon::Spindle, 4, {c.mode, c.speed}).Move(zccanon::Rapid, 5, 1, 0, 0);
+            Start(h.get(), p.Words(), RunKind::Joints);
+            auto samples = Drain(h.get(), RunKind::Joints, 100000);
+            EXPECT_EQ(samples.back().result, c.result);
+            ZcErrorInfo info{};
+            EXPECT_EQ(ZelvaneCncGetErrorInfo(h.get(), &info), c.result);
+            if (c.result != 0) {
+                EXPECT_EQ(info.f[1], 19);
+                EXPECT_EQ(info.f[2], 4);
+            }
+        }
+    }
+    {
+        Handle h = Machine();
+        Canon p;
+        p.Add(zccanon::MotionControl, 6, {99, 0, 0});
+        Start(h.get(), p.Words(), RunKind::Joints);
+        EXPECT_EQ(Drain(h.get(), RunKind::Joints).back().result, -11);
+        ZcErrorInfo info{};
+        EXPECT_EQ(ZelvaneCncGetErrorInfo(h.get(), &info), -11);
+        EXPECT_EQ(info.f[1], 8);
+        EXPECT_EQ(info.f[2], 6);
+    }
+    {
+        // An axis without parameters cannot move.
+        Handle h = Machine({{"YMaxVelocity", 0}, {"YAcceleration", 0}});
+        Canon p;
+        p.Move(zccanon::Rapid, 2, 0, 10, 0);
+        Start(h.get(), p.Words(), RunKind::Joints);
+        EXPECT_EQ(Drain(h.get(), RunKind::Joints).back().result, -21);
+    }
+    {
+        Handle h(ZelvaneCncGetHandle());
+        EXPECT_EQ(ZelvaneCncSetParam(h.get(), "XAcceleration", 0), 0);
+        EXPECT_EQ(ZelvaneCncSetParam(h.get(), "XMaxVelocity", 100), 0);
+        EXPECT_EQ(ZelvaneCncAllParametersSet(h.get(), 4, 2000), -4);
+        EXPECT_EQ(ZelvaneCncSetParam(h.get(), "XAcceleration", 1000), 0);
+        EXPECT_EQ(ZelvaneCncSetParam(h.get(), "Kinematics:Model", 6), 0);
+        EXPECT_EQ(ZelvaneCncAllParametersSet(h.get(), 4, 2000), -16);
+        EXPECT_EQ(ZelvaneCncSetParam(h.get(), "Kinematics:Model", 4), 0);
+        EXPECT_EQ(ZelvaneCncAllParametersSet(h.get(), 4, 2000), 0);
+        EXPECT_EQ(ZelvaneCncSetParam(h.get(), "NoSuchParameter", 1), -20);
+        double v = 0;
+        EXPECT_EQ(ZelvaneCncGetParam(h.get(), "XMaxVelocity", &v), 0);
+        EXPECT_EQ(v, 100);
+        EXPECT_NE(ZelvaneCncSetParam(h.get(), "", 1), 0);
+    }
+    {
+        // Not set up: nothing runs.
+        Handle h(ZelvaneCncGetHandle());
+        Canon p;
+        ASSERT_EQ(ZelvaneCncLoadCanonArray(h.get(), p.Words().data(), static_cast<int32_t>(p.Words().size())), 0);
+        EXPECT_EQ(ZelvaneCncSendCmd(h.get(), 1, nullptr), -13);
+        const int32_t bad[] = {static_cast<int32_t>(zccanon::MakeHeader(5, 40)), 1, 1};
+        EXPECT_EQ(ZelvaneCncLoadCanonArray(h.get(), bad, 3), -12);
+    }
+    // Handles: a freed or unknown handle is refused.
+    void* h = ZelvaneCncGetHandle();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(ZelvaneCncLinkCompilerAndInterpolator(h), 0);
+    EXPECT_EQ(ZelvaneCncFreeHandle(h), 0);
+    EXPECT_NE(ZelvaneCncFreeHandle(h), 0);
+    EXPECT_NE(ZelvaneCncSetParam(h, "XPulse", 1), 0);
+    EXPECT_EQ(ZelvaneCncLinkCompilerAndInterpolator(nullptr), 0);
+}
+
+} // namespace
