@@ -154,6 +154,8 @@ Board::TableProvider Board::DefaultTables() {
 Board::Board(TableProvider tables) : tables_(std::move(tables)), startMs_(SteadyMs()) {
     BuildBaseSymbols();
     SetInterfaceLevel(identity_.interfaceLevel);
+    machine_ = std::make_unique<Machine>(*this);
+    machine_->Reset();
 }
 
 uint64_t Board::NowMs() const {
@@ -866,6 +868,7 @@ void Board::Rebooted() {
     readActive_ = writeActive_ = false;
     snapshot_ = staging_ = ParamSet{};
     command_ = 0;
+    machine_->Reset();
 }
 
 // ---------------------------------------------------------------- state file
@@ -1071,7 +1074,10 @@ Answer Board::HandleRW(const Bytes& req, bool write, LogEntry& log) {
             return fail("?w");
         WriteElements(s, first0, count, &req[pos], &staging_);
     } else {
+        if (!machine_->CheckWrite(s.name, first0, count, log.values).empty())
+            return fail("?w");
         WriteElements(s, first0, count, &req[pos], nullptr);
+        machine_->AfterWrite(s.name, first0, count);
     }
     a.payload.assign(echo.begin(), echo.end());
     return a;
@@ -1146,6 +1152,7 @@ Bytes Board::DataFor(const std::string& cmd, PortKind, bool& known) {
 
 Answer Board::Handle(const Bytes& req, PortKind port) {
     std::lock_guard lock(mutex_);
+    machine_->OnRequest();
     LogEntry log;
     log.timeMs = NowMs();
     log.port = port;

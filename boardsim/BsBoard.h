@@ -5,6 +5,7 @@
 // back the answer payloads it makes. Every public operation takes the one lock.
 
 #include "BsFrame.h"
+#include "BsMachine.h"
 
 #include <boardparams/BoardParamTable.h>
 
@@ -12,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -36,6 +38,17 @@ struct Identity {
     uint16_t release = 12;
     uint16_t interfaceLevel = 12;
     std::string options;
+    // Block D of the monitor.
+    uint32_t partNumber = 4711;
+    uint32_t customizationNumber = 0;
+    std::string hardwareVersion = "HW02"; // four characters
+    uint32_t firmwareOSChecksum = 0x0A1B2C3D;
+    std::string firmwareOSName = "ZelvOS"; // at most nine characters
+    uint8_t firmwareOSVersion = 2;
+    uint8_t firmwareOSMajorRelease = 4;
+    uint8_t firmwareOSMinorRelease = 7;
+    uint8_t pldVersion = 1;
+    uint8_t pldMajorRelease = 3;
 };
 
 struct Status {
@@ -202,7 +215,11 @@ public:
 
     uint64_t NowMs() const;
 
+    // The machine behind the monitor area.
+    Machine& machine() { return *machine_; }
+
 private:
+    friend class Machine;
     struct Symbol {
         std::string name;
         int typeCode = 0;
@@ -266,6 +283,7 @@ private:
     bool writeActive_ = false;
     int command_ = 0;
     std::string stateFile_;
+    std::unique_ptr<Machine> machine_;
 };
 
 } // namespace boardsim

@@ -305,6 +305,10 @@ TEST_F(Protocol, FlagWrittenFalseReadsThirty) {
 }
 
 TEST_F(Protocol, LongArrayReadInPartsLikeTheMonitorArea) {
+    // Words of our own, so the machine must leave the area alone.
+    auto settings = emu.board().machine().Settings();
+    settings.fillMonitor = false;
+    emu.board().machine().SetSettings(settings);
     std::vector<double> v(196);
     for (int i = 0; i < 196; ++i)
         v[i] = i * 1000 - 5;

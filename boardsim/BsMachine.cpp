@@ -1,0 +1,753 @@
+#include "BsMachine.h"
+
+#include "BsBoard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace boardsim {
+
+namespace {
+
+constexpr int kBlockWords = zccanon::kDefaultBlockSize; // 94
+constexpr int kMonitorWords = 196;
+constexpr int kBlockA = 0, kBlockB = 49, kBlockC = 98, kBlockD = 147;
+constexpr double kTwoPi = 6.283185307179586;
+
+uint32_t Field(uint32_t v, int first, int bits) {
+    return (v & ((1u << bits) - 1)) << first;
+}
+
+uint32_t Chars4(const std::string& s, std::size_t from) {
+    uint32_t w = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        w = (w << 8) | (from + i < s.size() ? uint8_t(s[from + i]) : 0);
+    return w;
+}
+
+} // namespace
+
+Machine::Machine(Board& board) : board_(board), blockWritten_(kBlockWords, false) {}
+
+// ---------------------------------------------------------------- clock and settings
+
+void Machine::UseManualClock(bool manual) {
+    std::lock_guard lock(board_.mutex_);
+    if (!manual_ && manual)
+        now_ = int64_t(board_.NowMs());
+    manual_ = manual;
+    lastRequest_ = now_;
+}
+
+void Machine::Advance(int64_t ms) {
+    std::lock_guard lock(board_.mutex_);
+    Run(ms);
+    Publish();
+}
+
+bool Machine::Quiet() const {
+    return (state_ == MachineState::Idle || state_ == MachineState::Alarm) && seg_.kind == Segment::None &&
+           syncro_ == 0;
+}
+
+void Machine::Run(int64_t ms) {
+    // Small steps, so that timed transitions and the link time-out happen where
+    // they would on a running board; a machine at rest skips the time at once.
+    while (ms > 0) {
+        if (Quiet()) {
+            now_ += ms;
+            break;
+        }
+        int64_t step = std::min<int64_t>(ms, 10);
+        Step(step);
+        ms -= step;
+    }
+    Step(0);
+}
+
+int64_t Machine::Now() const {
+    std::lock_guard lock(board_.mutex_);
+    return now_;
+}
+
+void Machine::Sync() {
+    if (manual_)
+        return;
+    const int64_t t = int64_t(board_.NowMs());
+    if (t > now_)
+        Run(t - now_);
+}
+
+MachineSettings Machine::Settings() const {
+    std::lock_guard lock(board_.mutex_);
+    return settings_;
+}
+
+void Machine::SetSettings(const MachineSettings& s) {
+    std::lock_guard lock(board_.mutex_);
+    settings_ = s;
+    settings_.queueBlocks = std::max(1, settings_.queueBlocks);
+    if (!(settings_.speedFactor > 0))
+        settings_.speedFactor = 1.0;
+    Publish();
+}
+
+MachineFaults Machine::Faults() const {
+    std::lock_guard lock(board_.mutex_);
+    return faults_;
+}
+
+void Machine::SetFaults(const MachineFaults& f) {
+    std::lock_guard lock(board_.mutex_);
+    faults_ = f;
+}
+
+void Machine::SetRequests(const MachineRequests& r) {
+    std::lock_guard lock(board_.mutex_);
+    requests_ = r;
+    Publish();
+}
+
+void Machine::RaiseAlarm() {
+    std::lock_guard lock(board_.mutex_);
+    alarm_ = alarmHistory_ = true;
+    if (state_ == MachineState::Run || state_ == MachineState::Pause)
+        StopJob();
+    seg_.kind = Segment::None;
+    state_ = MachineState::Alarm;
+    Publish();
+}
+
+void Machine::RaiseWarning() {
+    std::lock_guard lock(board_.mutex_);
+    warning_ = warningHistory_ = true;
+    Publish();
+}
+
+MachineState Machine::State() const {
+    std::lock_guard lock(board_.mutex_);
+    return state_;
+}
+
+std::array<int64_t, 6> Machine::Positions() const {
+    std::lock_guard lock(board_.mutex_);
+    std::array<int64_t, 6> p{};
+    for (int i = 0; i < 6; ++i)
+        p[i] = std::llround(pos_[i]);
+    return p;
+}
+
+void Machine::SetPositions(const std::array<int64_t, 6>& p) {
+    std::lock_guard lock(board_.mutex_);
+    for (int i = 0; i < 6; ++i)
+        pos_[i] = double(p[i]);
+    Publish();
+}
+
+uint8_t Machine::HomedMask() const {
+    std::lock_guard lock(board_.mutex_);
+    return homed_;
+}
+
+int Machine::BlocksTaken() const {
+    std::lock_guard lock(board_.mutex_);
+    return taken_;
+}
+
+void Machine::Reset() {
+    std::lock_guard lock(board_.mutex_);
+    state_ = MachineState::Idle;
+    jobState_ = syncro_ = 0;
+    seg_ = Segment{};
+    queue_.clear();
+    current_.clear();
+    reader_ = zccanon::Reader(nullptr, 0);
+    totalBlocks_ = inputIndex_ = taken_ = 0;
+    velocity_ = {};
+    jogBits_ = 0;
+    endSeen_ = endedOk_ = false;
+    lastRequest_ = now_;
+    SetLong("IMED.SyncroState", 0);
+    SetLong("IMED.InputBlockIndex", 0);
+    SetLong("IMED.OutputBlockIndex", 0);
+    Publish();
+}
+
+// ---------------------------------------------------------------- symbols
+
+int32_t Machine::Long(const char* name) const {
+    auto v = board_.Value(name);
+    return v ? int32_t(int64_t(*v)) : 0;
+}
+
+void Machine::SetLong(const char* name, int32_t v) {
+    board_.SetValue(name, double(v));
+}
+
+std::vector<int32_t> Machine::MonitorI() const {
+    std::vector<int32_t> w(29, 0);
+    if (auto v = board_.Values("INTFMON.MonitorI"))
+        for (std::size_t i = 0; i < w.size() && i < v->size(); ++i)
+            w[i] = int32_t(int64_t((*v)[i]));
+    return w;
+}
+
+// ---------------------------------------------------------------- board hooks
+
+void Machine::OnRequest() {
+    Sync();
+    lastRequest_ = now_;
+    Step(0);
+    Publish();
+}
+
+std::string Machine::CheckWrite(const std::string& symbol, uint32_t, uint32_t,
+                                const std::vector<double>& values) {
+    const int32_t v = values.empty() ? 0 : int32_t(int64_t(values[0]));
+    if (symbol == "IMED.SyncroState") {
+        // The program only ever announces a program (2), and only when asked.
+        if (v != 2 || syncro_ != 1 || Long("IMED.TotalBlocks") < 1)
+            return "?w";
+    } else if (symbol == "IMED.OutputBlockIndex") {
+        if (syncro_ == 3 && v == inputIndex_ && v != taken_) {
+            // A confirmation of a block that does not exist or was not written whole.
+            if (v < 1 || v > Long("IMED.TotalBlocks"))
+                return "?w";
+            if (std::find(blockWritten_.begin(), blockWritten_.end(), false) != blockWritten_.end())
+                return "?w";
+        }
+    }
+    return "";
+}
+
+void Machine::AfterWrite(const std::string& symbol, uint32_t first0, uint32_t count) {
+    auto consume = [&](const char* name) {
+        int32_t v = Long(name);
+        if (v != 0)
+            SetLong(name, 0);
+        return v;
+    };
+    if (symbol == "INTFMON.MonitorI") {
+        UpdateJog();
+    } else if (symbol == "IMED.DataBlock") {
+        for (uint32_t i = first0; i < first0 + count && i < blockWritten_.size(); ++i)
+            blockWritten_[i] = true;
+    } else if (symbol == "IMED.SyncroState") {
+        AcceptProgram();
+    } else if (symbol == "IMED.OutputBlockIndex") {
+        TakeBlock(Long("IMED.OutputBlockIndex"));
+    } else if (symbol == "INTFMON.JobExecutionState") {
+        if (state_ == MachineState::Idle)
+            jobState_ = Long(symbol.c_str()) & 3;
+        SetLong("INTFMON.JobExecutionState", jobState_);
+    } else if (symbol == "INTFMON.StartJob") {
+        if (consume("INTFMON.StartJob") != 0)
+            StartJob();
+    } else if (symbol == "INTFMON.PauseJob") {
+        if (consume("INTFMON.PauseJob") != 0 && state_ == MachineState::Run && syncro_ != 4)
+            state_ = MachineState::Pause;
+    } else if (symbol == "INTFMON.ResumeJob") {
+        if (consume("INTFMON.ResumeJob") != 0 && state_ == MachineState::Pause)
+            state_ = MachineState::Run;
+    } else if (symbol == "INTFMON.StopJob") {
+        if (consume("INTFMON.StopJob") != 0 && (state_ == MachineState::Run || state_ == MachineState::Pause))
+            StopJob();
+    } else if (symbol == "INTFMON.StartHoming") {
+        uint8_t mask = uint8_t(consume("INTFMON.StartHoming"));
+        if (mask != 0 && state_ == MachineState::Idle) {
+            homingMask_ = mask & settings_.axesMask;
+            state_ = MachineState::Homing;
+            stateUntil_ = now_ + (settings_.zeroTime ? 0 : settings_.homingMs);
+        }
+    } else if (symbol == "INTFMON.ResetAlarms") {
+        if (consume("INTFMON.ResetAlarms") != 0) {
+            alarm_ = false;
+            if (state_ == MachineState::Alarm)
+                state_ = MachineState::Idle;
+        }
+    } else if (symbol == "INTFMON.ResetAlarmsHistory") {
+        if (consume("INTFMON.ResetAlarmsHistory") != 0)
+            alarmHistory_ = false;
+    } else if (symbol == "INTFMON.ResetWarnings") {
+        if (consume("INTFMON.ResetWarnings") != 0)
+            warning_ = false;
+    } else if (symbol == "INTFMON.ResetWarningsHistory") {
+        if (consume("INTFMON.ResetWarningsHistory") != 0)
+            warningHistory_ = false;
+    } else if (symbol == "INTFMON.SpindleCW") {
+        spindleCW_ = Long("INTFMON.SpindleCW") != 0;
+    } else if (symbol == "INTFMON.SpindleCCW") {
+        spindleCCW_ = Long("INTFMON.SpindleCCW") != 0;
+    } else if (symbol == "INTFMON.Mist") {
+        mist_ = Long("INTFMON.Mist") != 0;
+    } else if (symbol == "INTFMON.Flood") {
+        flood_ = Long("INTFMON.Flood") != 0;
+    } else if (symbol == "INTFMON.PlasmaTorch") {
+        torch_ = Long("INTFMON.PlasmaTorch") != 0;
+    } else if (symbol == "INTFMON.THCDisable") {
+        thcDisabled_ = Long("INTFMON.THCDisable") != 0;
+    }
+    Step(0);
+    Publish();
+}
+
+// ---------------------------------------------------------------- jobs and the block stream
+
+bool Machine::StartAllowed() const {
+    const bool homed = (homed_ & settings_.axesMask) == settings_.axesMask;
+    return state_ == MachineState::Idle && !alarm_ && (homed || !settings_.requireHoming);
+}
+
+void Machine::StartJob() {
+    if (!StartAllowed() || syncro_ != 0)
+        return;
+    state_ = MachineState::Run;
+    jobState_ = 1;
+    syncro_ = 1;
+    queue_.clear();
+    current_.clear();
+    reader_ = zccanon::Reader(nullptr, 0);
+    seg_ = Segment{};
+    totalBlocks_ = inputIndex_ = taken_ = 0;
+    endSeen_ = endedOk_ = false;
+    std::fill(blockWritten_.begin(), blockWritten_.end(), false);
+    SetLong("IMED.InputBlockIndex", 0);
+    SetLong("IMED.OutputBlockIndex", 0);
+}
+
+void Machine::StopJob() {
+    seg_ = Segment{};
+    velocity_ = {};
+    queue_.clear();
+    current_.clear();
+    reader_ = zccanon::Reader(nullptr, 0);
+    syncro_ = 0;
+    jobState_ = 2;
+    state_ = MachineState::Retract;
+    stateUntil_ = now_ + (settings_.zeroTime ? 0 : settings_.retractMs);
+}
+
+void Machine::AcceptProgram() {
+    if (faults_.stallHandshakeAt == 1 || syncro_ != 1)
+        return; // stalled: the board keeps asking
+    totalBlocks_ = Long("IMED.TotalBlocks");
+    fileCrc_ = uint32_t(Long("INTFMON.ISOFileCRC"));
+    syncro_ = 3;
+    std::fill(blockWritten_.begin(), blockWritten_.end(), false);
+    inputIndex_ = 0;
+    taken_ = 0;
+    AskNext();
+}
+
+void Machine::TakeBlock(int32_t index) {
+    if (syncro_ != 3 || index != inputIndex_ || index == taken_)
+        return;
+    auto words = board_.Values("IMED.DataBlock");
+    std::vector<int32_t> block(kBlockWords, 0);
+    if (words)
+        for (std::size_t i = 0; i < block.size() && i < words->size(); ++i)
+            block[i] = int32_t(int64_t((*words)[i]));
+    queue_.push_back(std::move(block));
+    taken_ = index;
+    std::fill(blockWritten_.begin(), blockWritten_.end(), false);
+    AskNext();
+}
+
+void Machine::AskNext() {
+    if (syncro_ != 3 || taken_ != inputIndex_ || faults_.stallHandshakeAt == 3 || endSeen_)
+        return;
+    if (int(queue_.size()) >= settings_.queueBlocks)
+        return;
+    // Read again each time: a program that grows while it runs raises it.
+    totalBlocks_ = Long("IMED.TotalBlocks");
+    if (faults_.requestBlockIndex >= 0) {
+        inputIndex_ = faults_.requestBlockIndex;
+        faults_.requestBlockIndex = -1;
+    } else if (inputIndex_ < totalBlocks_) {
+        ++inputIndex_;
+    } else {
+        return;
+    }
+    SetLong("IMED.InputBlockIndex", inputIndex_);
+}
+
+// ---------------------------------------------------------------- execution
+
+bool Machine::NextCommand() {
+    zccanon::Command cmd;
+    while (state_ == MachineState::Run && seg_.kind == Segment::None && !endSeen_) {
+        if (!reader_.Next(cmd)) {
+            if (reader_.Malformed()) {
+                alarm_ = alarmHistory_ = true;
+                StopJob();
+                return false;
+            }
+            if (queue_.empty())
+                return false;
+            current_ = std::move(queue_.front());
+            queue_.pop_front();
+            reader_ = zccanon::Reader(current_.data(), current_.size(), kBlockWords);
+            AskNext();
+            continue;
+        }
+        Execute(cmd);
+    }
+    return seg_.kind != Segment::None;
+}
+
+void Machine::Execute(const zccanon::Command& c) {
+    using namespace zccanon;
+    cmdId_ = c.id;
+    line_ = c.line;
+    auto arg = [&c](int i) { return i < c.argc ? c.args[i] : 0; };
+    switch (c.code) {
+    case LinearFeed:
+    case Rapid: {
+        std::array<double, 6> to{};
+        for (int i = 0; i < 6; ++i)
+            to[i] = arg(i);
+        double rate = c.code == Rapid ? double(settings_.rapidUmPerMin)
+                      : feedUmPerMin_ > 0 ? double(feedUmPerMin_)
+                                          : double(settings_.jogUmPerMin);
+        StartMove(to, rate);
+        break;
+    }
+    case ArcFeed:
+        StartArc(c.args, c.argc);
+        break;
+    case Dwell:
+        seg_ = Segment{};
+        seg_.kind = Segment::Dwell;
+        seg_.length = std::max(0, arg(0));
+        seg_.speed = 1.0;
+        break;
+    case Plane:
+        plane_ = arg(0);
+        break;
+    case Feed:
+        feedUmPerMin_ = arg(0);
+        break;
+    case Spindle:
+        spindleCW_ = arg(0) == 3;
+        spindleCCW_ = arg(0) == 4;
+        spindleSpeed_ = arg(0) == 5 ? 0 : arg(1);
+        break;
+    case SpindleSpeed:
+        spindleSpeed_ = arg(0);
+        break;
+    case Coolant:
+        mist_ = arg(0) != 0;
+        flood_ = arg(1) != 0;
+        break;
+    case Thc:
+        thcOn_ = arg(0) != 0;
+        break;
+    case ToolChange:
+    case ToolSet:
+        toolSlot_ = arg(0);
+        tool_ = arg(1);
+        break;
+    case Origin:
+        origin_ = arg(0);
+        for (int i = 0; i < 6; ++i)
+            offsets_[i] = arg(1 + i);
+        break;
+    case ProgramStop:
+        if (arg(0) == 0)
+            state_ = MachineState::Pause; // M0; the optional stop is off on this board
+        break;
+    case ProgramEnd:
+        endSeen_ = true;
+        syncro_ = 4;
+        stateUntil_ = now_ + settings_.endHoldMs;
+        break;
+    default:
+        break; // no visible effect on this board
+    }
+}
+
+void Machine::StartMove(const std::array<double, 6>& to, double umPerMin) {
+    seg_ = Segment{};
+    seg_.kind = Segment::Move;
+    seg_.from = pos_;
+    seg_.to = to;
+    double lin = 0, rot = 0;
+    for (int i = 0; i < 3; ++i)
+        lin += (to[i] - pos_[i]) * (to[i] - pos_[i]);
+    for (int i = 3; i < 6; ++i)
+        rot += (to[i] - pos_[i]) * (to[i] - pos_[i]);
+    seg_.length = lin > 0 ? std::sqrt(lin) : std::sqrt(rot);
+    seg_.speed = umPerMin / 60000.0;
+}
+
+void Machine::StartArc(const int32_t* a, int argc) {
+    if (argc < 10) {
+        std::array<double, 6> to = pos_;
+        for (int i = 0; i < argc && i < 6; ++i)
+            to[i] = a[i];
+        StartMove(to, double(feedUmPerMin_));
+        return;
+    }
+    seg_ = Segment{};
+    seg_.kind = Segment::Arc;
+    seg_.from = pos_;
+    for (int i = 0; i < 6; ++i)
+        seg_.to[i] = a[i];
+    const int plane = a[9];
+    seg_.a1 = plane == 18 ? 2 : plane == 19 ? 1 : 0;
+    seg_.a2 = plane == 18 ? 0 : plane == 19 ? 2 : 1;
+    seg_.cx = a[6];
+    seg_.cy = a[7];
+    const double sx = pos_[seg_.a1] - seg_.cx, sy = pos_[seg_.a2] - seg_.cy;
+    const double ex = seg_.to[seg_.a1] - seg_.cx, ey = seg_.to[seg_.a2] - seg_.cy;
+    seg_.r0 = std::hypot(sx, sy);
+    seg_.r1 = std::hypot(ex, ey);
+    seg_.startAngle = std::atan2(sy, sx);
+    double d = std::atan2(ey, ex) - seg_.startAngle;
+    const int turns = a[8] == 0 ? 1 : a[8];
+    if (turns > 0) {
+        while (d <= 1e-12)
+            d += kTwoPi;
+        d += (turns - 1) * kTwoPi;
+    } else {
+        while (d >= -1e-12)
+            d -= kTwoPi;
+        d -= (-turns - 1) * kTwoPi;
+    }
+    seg_.sweep = d;
+    double rest = 0;
+    for (int i = 0; i < 3; ++i)
+        if (i != seg_.a1 && i != seg_.a2)
+            rest += (seg_.to[i] - pos_[i]) * (seg_.to[i] - pos_[i]);
+    const double r = (seg_.r0 + seg_.r1) / 2;
+    seg_.length = std::hypot(r * std::fabs(d), std::sqrt(rest));
+    seg_.speed = double(feedUmPerMin_ > 0 ? feedUmPerMin_ : settings_.jogUmPerMin) / 60000.0;
+}
+
+void Machine::Place(const Segment& s, double f) {
+    if (s.kind == Segment::Dwell || s.kind == Segment::None)
+        return;
+    if (f >= 1.0) {
+        pos_ = s.to;
+        return;
+    }
+    for (int i = 0; i < 6; ++i)
+        pos_[i] = s.from[i] + (s.to[i] - s.from[i]) * f;
+    if (s.kind == Segment::Arc) {
+        const double angle = s.startAngle + s.sweep * f;
+        const double r = s.r0 + (s.r1 - s.r0) * f;
+        pos_[s.a1] = s.cx + r * std::cos(angle);
+        pos_[s.a2] = s.cy + r * std::sin(angle);
+    }
+}
+
+double Machine::RunSegment(double budget) {
+    Segment& s = seg_;
+    const bool jog = s.kind == Segment::Jog;
+    const double speed = s.speed * (jog ? 1.0 : settings_.speedFactor);
+    const std::array<double, 6> before = pos_;
+    if (s.continuous) {
+        pos_[s.jogAxis] += s.direction * speed * budget;
+        velocity_ = {};
+        velocity_[s.jogAxis] = s.direction * speed * 60000.0;
+        return 0;
+    }
+    const double left = s.length - s.done;
+    const bool instant = settings_.zeroTime && !(jog && s.continuous);
+    if (instant || left <= 0 || speed <= 0 || left / speed <= budget) {
+        const double used = instant || speed <= 0 ? 0 : std::max(0.0, left / speed);
+        Place(s, 1.0);
+        s = Segment{};
+        velocity_ = {};
+        return budget - used;
+    }
+    s.done += speed * budget;
+    Place(s, s.done / s.length);
+    for (int i = 0; i < 6; ++i)
+        velocity_[i] = budget > 0 ? (pos_[i] - before[i]) / budget * 60000.0 : 0;
+    return 0;
+}
+
+void Machine::Step(int64_t ms) {
+    double budget = double(ms);
+    for (int guard = 0; guard < 1000000; ++guard) {
+        if (state_ == MachineState::Run) {
+            if (seg_.kind == Segment::None && !NextCommand())
+                break;
+            budget = RunSegment(budget);
+            if (seg_.kind != Segment::None)
+                break;
+        } else if (state_ == MachineState::Jog) {
+            if (seg_.kind != Segment::None)
+                budget = RunSegment(budget);
+            if (seg_.kind == Segment::None)
+                state_ = MachineState::Idle;
+            break;
+        } else {
+            break;
+        }
+    }
+    now_ += ms;
+    if (state_ == MachineState::Homing && now_ >= stateUntil_) {
+        for (int i = 0; i < 6; ++i)
+            if (homingMask_ & (1u << i))
+                pos_[i] = 0;
+        homed_ |= homingMask_;
+        state_ = MachineState::Idle;
+    }
+    if (state_ == MachineState::Retract && now_ >= stateUntil_)
+        state_ = MachineState::Idle;
+    if (syncro_ == 4 && now_ >= stateUntil_) {
+        syncro_ = 0;
+        jobState_ = 3;
+        endedOk_ = true;
+        state_ = MachineState::Idle;
+        velocity_ = {};
+    }
+    // A program that stopped talking to the board: the job is stopped.
+    const bool jobActive = state_ == MachineState::Run || state_ == MachineState::Pause || syncro_ != 0;
+    if (jobActive && now_ - lastRequest_ > settings_.linkTimeoutMs)
+        StopJob();
+    AskNext();
+}
+
+// ---------------------------------------------------------------- jog
+
+void Machine::UpdateJog() {
+    const std::vector<int32_t> mi = MonitorI();
+    const uint32_t w1 = uint32_t(mi[1]);
+    const uint32_t bits = w1 & 0xFFFu; // axes X .. C, backward and forward
+    const uint32_t rising = bits & ~jogBits_;
+    const uint32_t falling = ~bits & jogBits_;
+    const int stopMode = int((w1 >> 28) & 3u);
+    jogBits_ = bits;
+    if (state_ == MachineState::Jog && seg_.kind == Segment::Jog) {
+        const uint32_t mine = 1u << (2 * seg_.jogAxis + (seg_.direction > 0 ? 1 : 0));
+        if ((falling & mine) && (seg_.continuous || stopMode == 1)) {
+            seg_ = Segment{};
+            velocity_ = {};
+            state_ = MachineState::Idle;
+        }
+    }
+    if (rising == 0 || state_ != MachineState::Idle)
+        return;
+    int bit = 0;
+    while (!(rising & (1u << bit)))
+        ++bit;
+    const int axis = bit / 2;
+    if (!(settings_.axesMask & (1u << axis)))
+        return;
+    Segment s;
+    s.kind = Segment::Jog;
+    s.jogAxis = axis;
+    s.direction = (bit & 1) ? 1 : -1;
+    s.from = pos_;
+    s.to = pos_;
+    s.speed = double(settings_.jogUmPerMin) / 60000.0;
+    int32_t distance = 0;
+    if (mi[10] == 1)
+        distance = mi[11 + axis];
+    else if (mi[2] > 0)
+        distance = mi[2];
+    else if (mi[3] > 0)
+        distance = mi[3];
+    if (distance > 0) {
+        s.to[axis] += s.direction * distance;
+        s.length = distance;
+    } else {
+        s.continuous = true;
+    }
+    seg_ = s;
+    state_ = MachineState::Jog;
+}
+
+// ---------------------------------------------------------------- monitor
+
+void Machine::Publish() {
+    std::vector<uint32_t> mo(kMonitorWords, 0);
+    auto um = [](double v) { return uint32_t(int32_t(std::llround(v))); };
+    const std::vector<int32_t> mi = MonitorI();
+    const bool allHomed = (homed_ & settings_.axesMask) == settings_.axesMask;
+    const bool jogging = state_ == MachineState::Jog;
+
+    // Block A
+    uint32_t* a = &mo[kBlockA];
+    for (int i = 0; i < 3; ++i)
+        a[i] = um(pos_[i]);
+    for (int i = 0; i < 6; ++i) {
+        a[3 + i] = um(pos_[i]);
+        a[10 + i] = uint32_t(offsets_[i]);
+        a[16 + i] = um(seg_.kind == Segment::None || seg_.continuous ? pos_[i] : seg_.to[i]);
+        a[22 + i] = um(velocity_[i]);
+    }
+    a[9] = Field(uint32_t(origin_), 0, 4) | Field(uint32_t(jobState_), 7, 2) | Field(allHomed, 9, 1) |
+           Field(state_ == MachineState::Idle && syncro_ == 0, 10, 1) | Field(StartAllowed(), 11, 1) |
+           Field(jogging ? 1 : 0, 12, 2) | Field(1, 14, 1) | Field(1, 15, 1) | Field(1, 16, 1) |
+           Field(endedOk_, 17, 1);
+    a[31] = Field(uint32_t(tool_), 0, 15) | Field(uint32_t(toolSlot_), 16, 15);
+    a[32] = Field(100, 0, 16) | Field(100, 16, 16);
+    a[33] = Field(100, 0, 16) | Field(100, 16, 16);
+    a[34] = Field(100, 0, 16) | Field(100, 16, 16);
+    a[35] = uint32_t(feedUmPerMin_);
+    a[36] = Field(uint32_t(state_), 0, 8) | Field(uint32_t(requests_.macroInput), 24, 4) | Field(alarm_, 30, 1) |
+            Field(warning_, 31, 1);
+    a[40] = uint32_t(line_);
+    a[41] = uint32_t(cmdId_);
+    a[42] = Field(uint32_t(queue_.size()), 0, 8) | Field(uint32_t(taken_), 8, 8);
+    a[43] = Field(homed_, 12, 6) | Field(uint32_t(mi[1]) >> 30, 24, 2) | Field(torch_, 26, 1) |
+            Field(thcOn_, 27, 1) | Field(spindleCW_, 28, 1) | Field(spindleCCW_, 29, 1) | Field(flood_, 30, 1) |
+            Field(mist_, 31, 1);
+    if (auto aux = board_.Values("INTFMON.AuxOutput"))
+        for (std::size_t i = 0; i < aux->size() && i < 32; ++i)
+            if ((*aux)[i] != 0)
+                a[44] |= 1u << i;
+    const bool waiting = syncro_ == 3 && seg_.kind == Segment::None && queue_.empty() && !endSeen_ &&
+                         state_ == MachineState::Run;
+    a[45] = Field(uint32_t(syncro_), 0, 4) | Field(state_ == MachineState::Pause, 4, 1) |
+            Field(requests_.jobContinue, 5, 1) | Field(waiting, 6, 1) | Field(requests_.toolChange, 7, 1) |
+            Field(thcDisabled_, 11, 1) | Field(requests_.jobStart, 19, 1);
+    a[46] = uint32_t(spindleSpeed_);
+    a[47] = spindleCW_ || spindleCCW_ ? uint32_t(spindleSpeed_) : 0;
+
+    // Block B
+    uint32_t* b = &mo[kBlockB];
+    const Identity id = board_.GetIdentity();
+    b[0] = fileCrc_;
+    b[8] = uint32_t(spindleSpeed_);
+    b[10] = uint32_t(feedUmPerMin_);
+    b[17] = Field(requests_.resume, 30, 1);
+    b[39] = id.customerCode;
+
+    // Block C
+    uint32_t* c = &mo[kBlockC];
+    c[0] = Field(100, 0, 16) | Field(100, 16, 16);
+    c[11] = Field(alarmHistory_, 0, 1) | Field(warningHistory_, 1, 1);
+
+    // Block D: the identity
+    uint32_t* d = &mo[kBlockD];
+    d[0] = id.serialNumber;
+    d[1] = id.partNumber;
+    d[2] = id.customizationNumber;
+    d[3] = Chars4(id.hardwareVersion, 0);
+    d[4] = id.firmwareOSChecksum;
+    d[5] = Field(id.firmwareOSName.empty() ? 0 : uint8_t(id.firmwareOSName[0]), 0, 8) |
+           Field(id.firmwareOSMinorRelease, 8, 8) | Field(id.firmwareOSMajorRelease, 16, 8) |
+           Field(id.firmwareOSVersion, 24, 8);
+    d[6] = Chars4(id.firmwareOSName, 1);
+    d[7] = Chars4(id.firmwareOSName, 5);
+    d[8] = Field(id.pldMajorRelease, 0, 8) | Field(id.pldVersion, 8, 8);
+    d[9] = Field(id.release, 0, 16) | Field(id.version, 16, 16);
+    d[10] = Field(id.interfaceLevel, 0, 16);
+
+    SetLong("IMED.SyncroState", syncro_);
+    SetLong("INTFMON.JobExecutionState", jobState_);
+    if (!settings_.fillMonitor)
+        return;
+    std::vector<double> values(mo.size());
+    for (std::size_t i = 0; i < mo.size(); ++i)
+        values[i] = double(int32_t(mo[i]));
+    board_.SetValues("INTFMON.MonitorO", values);
+}
+
+} // namespace boardsim

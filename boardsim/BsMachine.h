@@ -1,0 +1,171 @@
+#pragma once
+// The emulated machine behind the monitor area: job states, the block stream of
+// the compiled program, execution of its canonical commands, homing, jog and
+// the outputs. It lives inside Board and runs under the board's lock; its clock
+// is either the board's real time or a manual one that tests step.
+
+#include <cnccore_canon.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace boardsim {
+
+class Board;
+
+// Board state byte of the monitor (block A word 36 bits 0-7).
+enum class MachineState : uint8_t {
+    Alarm = 2,
+    Idle = 3,
+    Homing = 4,
+    Jog = 5,
+    Run = 6,
+    Pause = 7,
+    Retract = 15,
+};
+
+struct MachineSettings {
+    uint8_t axesMask = 0x07;         // axes that exist (X, Y, Z)
+    bool requireHoming = false;      // a start needs every axis homed
+    double speedFactor = 1.0;        // execution faster than programmed
+    bool zeroTime = false;           // every move and dwell takes no time
+    int64_t rapidUmPerMin = 10000000; // 10 m/min
+    int64_t jogUmPerMin = 1000000;    // 1 m/min
+    int homingMs = 500;
+    int retractMs = 200;
+    int endHoldMs = 100;       // how long "IMED.SyncroState" holds 4 before 0
+    int linkTimeoutMs = 2000;  // no request for this long stops a running job
+    int queueBlocks = 2;       // blocks held ahead of execution
+    bool fillMonitor = true;   // false: "INTFMON.MonitorO" is left to whoever sets it
+};
+
+struct MachineFaults {
+    int stallHandshakeAt = -1;   // 1: the program's 2 is ignored; 3: no further block is asked
+    int requestBlockIndex = -1;  // the next block asked is this number (out of range on purpose)
+};
+
+struct MachineRequests {
+    bool jobStart = false;
+    bool jobContinue = false;
+    bool toolChange = false;
+    bool resume = false;
+    int macroInput = 0; // 0 to 15
+};
+
+class Machine {
+public:
+    explicit Machine(Board& board);
+
+    // Clock: manual (tests step it) or the board's real time (the default).
+    void UseManualClock(bool manual);
+    void Advance(int64_t ms);
+    int64_t Now() const;
+
+    MachineSettings Settings() const;
+    void SetSettings(const MachineSettings& s);
+    MachineFaults Faults() const;
+    void SetFaults(const MachineFaults& f);
+    void SetRequests(const MachineRequests& r);
+    void RaiseAlarm();
+    void RaiseWarning();
+
+    MachineState State() const;
+    // Axis positions X..C in micrometres (rotary: thousandths of a degree).
+    std::array<int64_t, 6> Positions() const;
+    void SetPositions(const std::array<int64_t, 6>& p);
+    uint8_t HomedMask() const;
+    int BlocksTaken() const;
+
+    // Hooks of the board, called under its lock.
+    void OnRequest();
+    // A write about to be applied; a non-empty answer ("?w") refuses it.
+    std::string CheckWrite(const std::string& symbol, uint32_t first0, uint32_t count,
+                           const std::vector<double>& values);
+    void AfterWrite(const std::string& symbol, uint32_t first0, uint32_t count);
+    void Reset();
+
+private:
+    struct Segment {
+        enum Kind { None, Move, Arc, Dwell, Jog } kind = None;
+        std::array<double, 6> from{};
+        std::array<double, 6> to{};
+        double length = 0;    // micrometres, or ms for a dwell
+        double speed = 0;     // micrometres (or ms) per ms
+        double done = 0;
+        // arcs
+        int a1 = 0, a2 = 1;
+        double cx = 0, cy = 0, r0 = 0, r1 = 0, startAngle = 0, sweep = 0;
+        int jogAxis = -1;
+        int direction = 1;
+        bool continuous = false;
+    };
+
+    int32_t Long(const char* name) const;
+    void SetLong(const char* name, int32_t v);
+    std::vector<int32_t> MonitorI() const;
+    void Step(int64_t ms);
+    void Run(int64_t ms);
+    bool Quiet() const;
+    void Sync();
+    bool StartAllowed() const;
+    void StartJob();
+    void StopJob();
+    void AcceptProgram();
+    void TakeBlock(int32_t index);
+    void AskNext();
+    bool NextCommand();
+    void Execute(const zccanon::Command& c);
+    void StartMove(const std::array<double, 6>& to, double umPerMin);
+    void StartArc(const int32_t* a, int argc);
+    double RunSegment(double budgetMs);
+    void Place(const Segment& s, double fraction);
+    void UpdateJog();
+    void Publish();
+
+    Board& board_;
+    bool manual_ = false;
+    int64_t now_ = 0;
+    int64_t lastRequest_ = 0;
+    MachineSettings settings_;
+    MachineFaults faults_;
+    MachineRequests requests_;
+
+    MachineState state_ = MachineState::Idle;
+    int jobState_ = 0;
+    int syncro_ = 0;
+    int64_t stateUntil_ = 0; // end of homing, retract or the end hold
+    uint8_t homingMask_ = 0;
+    uint8_t homed_ = 0;
+    bool alarm_ = false, warning_ = false, alarmHistory_ = false, warningHistory_ = false;
+    bool endedOk_ = false;
+
+    std::array<double, 6> pos_{};
+    std::array<double, 6> velocity_{};
+    Segment seg_;
+    int32_t totalBlocks_ = 0;
+    int32_t inputIndex_ = 0;
+    int32_t taken_ = 0;
+    uint32_t fileCrc_ = 0;
+    std::vector<bool> blockWritten_;
+    std::deque<std::vector<int32_t>> queue_;
+    std::vector<int32_t> current_;
+    zccanon::Reader reader_{nullptr, 0};
+    bool endSeen_ = false;
+    int64_t feedUmPerMin_ = 0;
+    int32_t line_ = 0, cmdId_ = 0;
+    int plane_ = 17;
+    int32_t spindleSpeed_ = 0;
+    int32_t tool_ = 0, toolSlot_ = 0, origin_ = 0;
+    std::array<int32_t, 6> offsets_{};
+    bool thcOn_ = false;
+
+    // jog
+    uint32_t jogBits_ = 0; // word 1 as last seen
+    bool spindleCW_ = false, spindleCCW_ = false, mist_ = false, flood_ = false, torch_ = false,
+         thcDisabled_ = false;
+};
+
+} // namespace boardsim

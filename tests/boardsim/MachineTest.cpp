@@ -1,0 +1,636 @@
+// The machine behind the monitor area, driven with raw requests as the program
+// would: monitor words and bits, jobs streamed block by block from a program our
+// compiler built, pause block and growing program, job commands, homing, jog and
+// the faults of the stream. The machine's clock is stepped by hand.
+
+#include "BsTestClient.h"
+#include "ZcTestEnv.h"
+
+#include <cnccore.h>
+#include <cnccore_canon.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace bstest;
+using boardsim::Bytes;
+using boardsim::MachineState;
+
+namespace {
+
+constexpr int kWords = 94;
+
+Bytes Be(uint64_t v, int w) {
+    Bytes b;
+    for (int i = w - 1; i >= 0; --i)
+        b.push_back(uint8_t(v >> (8 * i)));
+    return b;
+}
+
+uint32_t Field(uint32_t word, int first, int bits) {
+    return (word >> first) & ((bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1));
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// One program compiled by our compiler through its C interface.
+std::vector<int32_t> Compile(const std::string& program) {
+    const std::string dir = zctest::MakeSubDir("compile").toStdString();
+    WriteText(dir + "/board.par", "");
+    WriteText(dir + "/board.tol", "");
+    WriteText(dir + "/board.ngc", program);
+    EXPECT_EQ(ZelvaneCncCompilerInit((dir + "/board.par").c_str(), (dir + "/board.tol").c_str(), "", "", "", 7),
+              0);
+    EXPECT_EQ(ZelvaneCncCompilerCompileFromFile((dir + "/board.ngc").c_str(), 0, 0), 0);
+    int32_t count = 0;
+    const int32_t* words = ZelvaneCncCompilerGetCanonCmdBuffer(&count);
+    if (!words || count <= 0)
+        return {};
+    return std::vector<int32_t>(words, words + count);
+}
+
+// The last motion target (X, Y, Z in micrometres) in the first `blocks` blocks.
+std::array<int32_t, 3> LastTarget(const std::vector<int32_t>& buf, int blocks) {
+    std::array<int32_t, 3> p{};
+    std::size_t n = std::min(buf.size(), std::size_t(blocks) * kWords);
+    zccanon::Reader r(buf.data(), n);
+    zccanon::Command c;
+    while (r.Next(c))
+        if (c.code == zccanon::LinearFeed || c.code == zccanon::Rapid || c.code == zccanon::ArcFeed)
+            p = {c.args[0], c.args[1], c.args[2]};
+    return p;
+}
+
+// A long feed move that takes its time: BEGIN, FEED 600 mm/min, LINEAR X100, END.
+std::vector<int32_t> LongMove() {
+    using namespace zccanon;
+    std::vector<int32_t> b = {int32_t(MakeHeader(Begin, 5)), 1, 0, 1, 7,
+                              int32_t(MakeHeader(Feed, 4)),  2, 1, 600000};
+    std::vector<int32_t> move = {int32_t(MakeHeader(LinearFeed, 9)), 3, 2, 100000, 0, 0, 0, 0, 0};
+    b.insert(b.end(), move.begin(), move.end());
+    std::vector<int32_t> end = {int32_t(MakeHeader(ProgramEnd, 4)), 4, 3, 2};
+    b.insert(b.end(), end.begin(), end.end());
+    return b;
+}
+
+class Machine : public ::testing::Test {
+public:
+    Emulator emu;
+    RawClient c;
+    std::map<std::string, SymRec> syms;
+    boardsim::Machine& m() { return emu.board().machine(); }
+
+    void SetUp() override {
+        m().UseManualClock(true);
+        ASSERT_TRUE(c.Connect(emu.port()));
+        syms = UploadSymbols(c);
+    }
+
+    int32_t Long(const std::string& name) {
+        auto r = c.Request(ReadRequest(syms.at(name)));
+        EXPECT_TRUE(r && r->size() == 5) << name;
+        if (!r || r->size() != 5)
+            return INT32_MIN;
+        return int32_t(uint32_t((*r)[1]) << 24 | uint32_t((*r)[2]) << 16 | uint32_t((*r)[3]) << 8 | (*r)[4]);
+    }
+    std::vector<uint32_t> Longs(const std::string& name, int first, int count) {
+        std::vector<uint32_t> w;
+        auto r = c.Request(ReadRequest(syms.at(name), first, count));
+        if (!r || r->size() != 1 + 4u * count)
+            return w;
+        for (int i = 0; i < count; ++i)
+            w.push_back(uint32_t((*r)[1 + 4 * i]) << 24 | uint32_t((*r)[2 + 4 * i]) << 16 |
+                        uint32_t((*r)[3 + 4 * i]) << 8 | (*r)[4 + 4 * i]);
+        return w;
+    }
+    // Monitor word: block A from 0, B from 49, C from 98, D from 147.
+    uint32_t Mon(int word) { return Longs("INTFMON.MonitorO", 1 + word, 1).at(0); }
+    int StateByte() { return int(Field(Mon(36), 0, 8)); }
+
+    std::string Answer(const std::optional<Bytes>& r) { return r ? std::string(r->begin(), r->end()) : "none"; }
+    std::string Write(const std::string& name, int32_t v, int width = 4) {
+        return Answer(c.Request(WriteRequest(syms.at(name), Be(uint32_t(v), width))));
+    }
+    std::string WriteFlag(const std::string& name, bool on) {
+        return Answer(c.Request(WriteRequest(syms.at(name), Bytes{uint8_t(on ? 0x31 : 0x30)})));
+    }
+    std::string WriteLongs(const std::string& name, int first, const std::vector<int32_t>& v) {
+        Bytes data;
+        for (int32_t x : v) {
+            Bytes e = Be(uint32_t(x), 4);
+            data.insert(data.end(), e.begin(), e.end());
+        }
+        return Answer(c.Request(WriteRequest(syms.at(name), data, first, int(v.size()))));
+    }
+};
+
+// The program's side of the block stream, one step per polling round, with a
+// pause block and a block count that may be smaller than the program.
+struct Streamer {
+    Streamer(Machine* test, std::vector<int32_t> words) : t(test), buf(std::move(words)) {}
+    Machine* t;
+    std::vector<int32_t> buf;
+    uint32_t crc = 0x5EED1234;
+    int announced = 0;  // block count told to the board
+    int pauseBlock = 0; // 0: no limit
+    enum { Standby, WaitAccepted, Send } phase = Standby;
+    std::vector<int> syncroSeen;
+
+    int Blocks() const { return int((buf.size() + kWords - 1) / kWords); }
+    std::vector<int32_t> Block(int k) const {
+        std::vector<int32_t> b(kWords, 0);
+        for (int i = 0; i < kWords && std::size_t((k - 1) * kWords + i) < buf.size(); ++i)
+            b[i] = buf[std::size_t((k - 1) * kWords + i)];
+        return b;
+    }
+    void Seen(int s) {
+        if (syncroSeen.empty() || syncroSeen.back() != s)
+            syncroSeen.push_back(s);
+    }
+    void Step() {
+        const int mirror = int(Field(t->Mon(45), 0, 4));
+        Seen(mirror);
+        switch (phase) {
+        case Standby:
+            if (t->Long("IMED.SyncroState") == 1) {
+                if (announced == 0)
+                    announced = Blocks();
+                t->Write("IMED.TotalBlocks", announced);
+                t->Write("INTFMON.ISOFileCRC", int32_t(crc));
+                t->Write("IMED.SyncroState", 2);
+                phase = WaitAccepted;
+            }
+            break;
+        case WaitAccepted: {
+            int s = t->Long("IMED.SyncroState");
+            if (s == 3 && mirror == 3)
+                phase = Send;
+            else if (s != 2 && s != 3)
+                phase = Standby;
+            break;
+        }
+        case Send: {
+            if (mirror != 3) {
+                phase = Standby;
+                break;
+            }
+            int in = t->Long("IMED.InputBlockIndex");
+            int out = t->Long("IMED.OutputBlockIndex");
+            if (pauseBlock != 0 && pauseBlock < in)
+                break;
+            if (in > out && in >= 1 && in <= announced) {
+                std::vector<int32_t> b = Block(in);
+                t->WriteLongs("IMED.DataBlock", 1, std::vector<int32_t>(b.begin(), b.begin() + 47));
+                t->WriteLongs("IMED.DataBlock", 48, std::vector<int32_t>(b.begin() + 47, b.end()));
+                t->Write("IMED.OutputBlockIndex", in);
+            }
+            break;
+        }
+        }
+    }
+    // Rounds of one step and `ms` of machine time until the job state is `until`.
+    bool RunUntil(int until, int ms = 50, int rounds = 2000) {
+        for (int i = 0; i < rounds; ++i) {
+            Step();
+            t->m().Advance(ms);
+            if (t->Long("INTFMON.JobExecutionState") == until) {
+                Seen(int(Field(t->Mon(45), 0, 4)));
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+std::string Program() {
+    // Enough short moves for several blocks, an arc, then a rapid to the end point.
+    std::string p = "G21 G90 G17\nF600\n";
+    for (int i = 1; i <= 40; ++i)
+        p += "G1 X" + std::to_string(i % 7) + " Y" + std::to_string(i % 5) + "\n";
+    p += "G1 X10 Y0\nG2 X20 Y0 I5 J0\nG0 X12.5 Y-3 Z2\nM2\n";
+    return p;
+}
+
+} // namespace
+
+TEST_F(Machine, MonitorWordsAndBitsFollowTheMachine) {
+    boardsim::Identity id = emu.board().GetIdentity();
+    id.serialNumber = 123456;
+    id.partNumber = 7001;
+    id.customizationNumber = 42;
+    id.customerCode = 99;
+    id.hardwareVersion = "AB12";
+    id.firmwareOSChecksum = 0xDEADBEEF;
+    id.firmwareOSName = "QNXLIKE12"; // nine characters
+    id.firmwareOSVersion = 5;
+    id.firmwareOSMajorRelease = 6;
+    id.firmwareOSMinorRelease = 7;
+    id.pldVersion = 8;
+    id.pldMajorRelease = 9;
+    id.version = 3;
+    id.release = 21;
+    emu.board().SetIdentity(id);
+    m().SetPositions({12345, -6789, 1000, 45000, 0, -90000});
+    m().SetRequests({true, true, true, true, 5});
+    ASSERT_EQ(Write("INTFMON.StartHoming", 0x07, 1), "w");
+    m().Advance(1000);
+    ASSERT_EQ(WriteFlag("INTFMON.SpindleCW", true), "w");
+    ASSERT_EQ(WriteFlag("INTFMON.Flood", true), "w");
+    ASSERT_EQ(WriteFlag("INTFMON.PlasmaTorch", true), "w");
+    ASSERT_EQ(WriteFlag("INTFMON.THCDisable", true), "w");
+    ASSERT_EQ(Answer(c.Request(WriteRequest(syms.at("INTFMON.AuxOutput"), Bytes{1}, 3, 1))), "w");
+    ASSERT_EQ(WriteLongs("INTFMON.MonitorI", 2, {int32_t(1u << 30)}), "w"); // jog mode 1
+    m().RaiseWarning();
+
+    struct F {
+        const char* what;
+        int word; // monitor word: block A 0, B 49, C 98, D 147
+        int first, bits;
+        uint32_t expected;
+    };
+    const F fields[] = {
+        {"TCP X", 0, 0, 32, 0}, // homed: X, Y, Z at 0
+        {"joint Z", 5, 0, 32, 0},
+        {"joint A", 6, 0, 32, 45000},
+        {"joint C", 8, 0, 32, uint32_t(-90000)},
+        {"JobExecutionState", 9, 7, 2, 0},
+        {"AllAxesHomed", 9, 9, 1, 1},
+        {"StartAllowed", 9, 11, 1, 1},
+        {"SpindleOverrideIsEnabled", 9, 14, 1, 1},
+        {"FastOverrideIsEnabled", 9, 15, 1, 1},
+        {"FeedOverrideIsEnabled", 9, 16, 1, 1},
+        {"FastOverride", 32, 0, 16, 100},
+        {"FeedOverride", 32, 16, 16, 100},
+        {"JogOverride", 33, 0, 16, 100},
+        {"SpindleOverride", 33, 16, 16, 100},
+        {"board state idle", 36, 0, 8, 3},
+        {"MacroInputIsRequest", 36, 24, 4, 5},
+        {"ThereAreAlarmsInBuffer", 36, 30, 1, 0},
+        {"ThereAreWarningsInBuffer", 36, 31, 1, 1},
+        {"HomingDone", 43, 12, 6, 7},
+        {"ActiveJogMode", 43, 24, 2, 1},
+        {"PlasmaTorch", 43, 26, 1, 1},
+        {"SpindleCW", 43, 28, 1, 1},
+        {"SpindleCCW", 43, 29, 1, 0},
+        {"Flood", 43, 30, 1, 1},
+        {"Mist", 43, 31, 1, 0},
+        {"AuxOutput[3]", 44, 0, 32, 0x4},
+        {"SyncroState", 45, 0, 4, 0},
+        {"JobContinueIsRequest", 45, 5, 1, 1},
+        {"ChangeToolIsRequest", 45, 7, 1, 1},
+        {"THCControlDisabledState", 45, 11, 1, 1},
+        {"JobStartIsRequest", 45, 19, 1, 1},
+        {"ResumeIsRequest", 49 + 17, 30, 1, 1},
+        {"CustomerID", 49 + 39, 0, 32, 99},
+        {"PlasmaPowerOverride", 98, 0, 16, 100},
+        {"ThereAreWarningsHistoryInBuffer", 98 + 11, 1, 1, 1},
+        {"CncSerialNumber", 147, 0, 32, 123456},
+        {"CncPartNumber", 148, 0, 32, 7001},
+        {"CncCustomizationNumber", 149, 0, 32, 42},
+        {"CncHardwareVersion", 150, 0, 32, 0x41423132},
+        {"CncFirmwareOSChecksum", 151, 0, 32, 0xDEADBEEF},
+        {"OS name first character", 152, 0, 8, 'Q'},
+        {"CncFirmwareOSMinorRelease", 152, 8, 8, 7},
+        {"CncFirmwareOSMajorRelease", 152, 16, 8, 6},
+        {"CncFirmwareOSVersion", 152, 24, 8, 5},
+        {"OS name 2 to 5", 153, 0, 32, 0x4E584C49}, // N X L I
+        {"OS name 6 to 9", 154, 0, 32, 0x4B453132}, // K E 1 2
+        {"CncPldMajorRelease", 155, 0, 8, 9},
+        {"CncPldVersion", 155, 8, 8, 8},
+        {"CncApplicationRelease", 156, 0, 16, 21},
+        {"CncApplicationVersion", 156, 16, 16, 3},
+        {"CncApplicationInterfaceLevel", 157, 0, 16, 12},
+    };
+    const std::vector<uint32_t> all = Longs("INTFMON.MonitorO", 1, 196);
+    ASSERT_EQ(all.size(), 196u);
+    for (const F& f : fields)
+        EXPECT_EQ(Field(all[std::size_t(f.word)], f.first, f.bits), f.expected) << f.what;
+
+    // Alarms and warnings clear with their resets; the history stays until its own.
+    m().RaiseAlarm();
+    EXPECT_EQ(StateByte(), 2);
+    EXPECT_EQ(Field(Mon(36), 30, 1), 1u);
+    ASSERT_EQ(Write("INTFMON.ResetAlarms", 1), "w");
+    ASSERT_EQ(Write("INTFMON.ResetWarnings", 1), "w");
+    EXPECT_EQ(StateByte(), 3);
+    EXPECT_EQ(Field(Mon(36), 30, 2), 0u);
+    EXPECT_EQ(Field(Mon(98 + 11), 0, 2), 3u);
+    ASSERT_EQ(Write("INTFMON.ResetAlarmsHistory", 1), "w");
+    EXPECT_EQ(Field(Mon(98 + 11), 0, 2), 2u);
+    ASSERT_EQ(Write("INTFMON.ResetWarningsHistory", 1), "w");
+    EXPECT_EQ(Field(Mon(98 + 11), 0, 2), 0u);
+}
+
+TEST_F(Machine, CompiledProgramStreamsBlockByBlockAndEndsWhereTheProgramEnds) {
+    Streamer s(this, Compile(Program()));
+    ASSERT_GE(s.Blocks(), 3);
+    auto settings = m().Settings();
+    settings.speedFactor = 20;
+    m().SetSettings(settings);
+    const uint64_t logFrom = emu.board().LogEnd();
+
+    ASSERT_EQ(Write("INTFMON.JobExecutionState", 0), "w");
+    ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+    EXPECT_EQ(StateByte(), 6);
+    EXPECT_EQ(Field(Mon(9), 7, 2), 1u);
+    ASSERT_TRUE(s.RunUntil(3));
+
+    EXPECT_EQ(Long("IMED.OutputBlockIndex"), s.Blocks());
+    EXPECT_EQ(Mon(49), s.crc); // FileCRC in block B
+    EXPECT_EQ(Field(Mon(9), 7, 2), 3u);
+    EXPECT_EQ(Field(Mon(9), 17, 1), 1u);
+    EXPECT_EQ(StateByte(), 3);
+    EXPECT_EQ(s.syncroSeen, (std::vector<int>{1, 3, 4, 0}));
+    // The end point: X12.5 Y-3 Z2.
+    EXPECT_EQ(int32_t(Mon(0)), 12500);
+    EXPECT_EQ(int32_t(Mon(1)), -3000);
+    EXPECT_EQ(int32_t(Mon(2)), 2000);
+
+    // The program's writes in the order of the hand-shake.
+    std::vector<std::string> expected = {"IMED.TotalBlocks", "INTFMON.ISOFileCRC", "IMED.SyncroState"};
+    for (int k = 1; k <= s.Blocks(); ++k)
+        expected.insert(expected.end(), {"IMED.DataBlock", "IMED.DataBlock", "IMED.OutputBlockIndex"});
+    std::vector<std::string> writes;
+    for (const auto& e : emu.board().LogSince(logFrom))
+        if (e.command == "W" && (e.symbol.rfind("IMED.", 0) == 0 || e.symbol == "INTFMON.ISOFileCRC")) {
+            EXPECT_TRUE(e.error.empty()) << e.symbol << " " << e.error;
+            writes.push_back(e.symbol);
+        }
+    EXPECT_EQ(writes, expected);
+}
+
+TEST_F(Machine, ZeroTimeModeRunsTheProgramWithoutTimePassing) {
+    Streamer s(this, Compile(Program()));
+    auto settings = m().Settings();
+    settings.zeroTime = true;
+    m().SetSettings(settings);
+    ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+    ASSERT_TRUE(s.RunUntil(3, 10, 200));
+    EXPECT_LE(m().Now(), 200 * 10); // the end hold is the only time that passes
+    EXPECT_EQ(m().Positions()[0], 12500);
+    EXPECT_EQ(m().Positions()[1], -3000);
+    EXPECT_EQ(m().Positions()[2], 2000);
+}
+
+TEST_F(Machine, PauseBlockAndGrowingProgramWaitForTheirBlocks) {
+    const std::vector<int32_t> program = Compile(Program());
+    struct Case {
+        const char* what;
+        int announced; // block count told at the start
+        int pauseBlock;
+    };
+    const Case cases[] = {{"pause block 2", 0, 2}, {"program of 2 blocks that grows", 2, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        m().Reset();
+        Streamer s(this, program);
+        s.announced = k.announced;
+        s.pauseBlock = k.pauseBlock;
+        ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+        for (int i = 0; i < 400; ++i) {
+            s.Step();
+            m().Advance(50);
+        }
+        // Blocks 1 and 2 executed; the board waits for block 3.
+        const auto at = LastTarget(program, 2);
+        EXPECT_EQ(Long("IMED.OutputBlockIndex"), 2);
+        EXPECT_EQ(Long("IMED.InputBlockIndex"), k.pauseBlock ? 3 : 2);
+        EXPECT_EQ(Long("INTFMON.JobExecutionState"), 1);
+        EXPECT_EQ(Field(Mon(45), 0, 4), 3u);
+        EXPECT_EQ(Field(Mon(45), 6, 1), 1u); // waiting for a block
+        EXPECT_EQ(int32_t(Mon(0)), at[0]);
+        EXPECT_EQ(int32_t(Mon(1)), at[1]);
+        // The feed goes on: the pause block lifted, or the count raised.
+        s.pauseBlock = 0;
+        if (k.announced) {
+            s.announced = s.Blocks();
+            ASSERT_EQ(Write("IMED.TotalBlocks", s.announced), "w");
+        }
+        ASSERT_TRUE(s.RunUntil(3));
+        EXPECT_EQ(Long("IMED.OutputBlockIndex"), s.Blocks());
+        EXPECT_EQ(int32_t(Mon(0)), 12500);
+        EXPECT_EQ(int32_t(Mon(1)), -3000);
+    }
+}
+
+TEST_F(Machine, JobCommandsMoveBetweenRunPauseRetractAndIdle) {
+    Streamer s(this, LongMove());
+    ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+    for (int i = 0; i < 6; ++i) {
+        s.Step();
+        m().Advance(50);
+    }
+    ASSERT_EQ(StateByte(), 6);
+    const int32_t x1 = int32_t(Mon(0));
+    EXPECT_GT(x1, 0);
+    EXPECT_LT(x1, 100000);
+
+    ASSERT_EQ(Write("INTFMON.PauseJob", 1), "w");
+    EXPECT_EQ(StateByte(), 7);
+    EXPECT_EQ(Field(Mon(45), 4, 1), 1u); // JobCanContinue
+    const int32_t paused = int32_t(Mon(0));
+    m().Advance(500);
+    EXPECT_EQ(int32_t(Mon(0)), paused);
+    EXPECT_EQ(Long("INTFMON.JobExecutionState"), 1);
+
+    ASSERT_EQ(Write("INTFMON.ResumeJob", 1), "w");
+    EXPECT_EQ(StateByte(), 6);
+    m().Advance(500); // 600 mm/min: 5 mm in 500 ms
+    EXPECT_EQ(int32_t(Mon(0)), paused + 5000);
+
+    ASSERT_EQ(Write("INTFMON.StopJob", 1), "w");
+    EXPECT_EQ(StateByte(), 15);
+    EXPECT_EQ(Long("INTFMON.JobExecutionState"), 2);
+    EXPECT_EQ(Field(Mon(9), 7, 2), 2u);
+    EXPECT_EQ(Field(Mon(45), 0, 4), 0u);
+    m().Advance(m().Settings().retractMs);
+    EXPECT_EQ(StateByte(), 3);
+    // A stop in idle changes nothing.
+    ASSERT_EQ(Write("INTFMON.StopJob", 1), "w");
+    EXPECT_EQ(StateByte(), 3);
+}
+
+TEST_F(Machine, ProgramStopPausesUntilResumed) {
+    Streamer s(this, Compile("G1 X1 F600\nM0\nG1 X2\nM2\n"));
+    auto settings = m().Settings();
+    settings.zeroTime = true;
+    m().SetSettings(settings);
+    ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+    for (int i = 0; i < 10; ++i) {
+        s.Step();
+        m().Advance(10);
+    }
+    EXPECT_EQ(StateByte(), 7);
+    EXPECT_EQ(int32_t(Mon(0)), 1000);
+    ASSERT_EQ(Write("INTFMON.ResumeJob", 1), "w");
+    ASSERT_TRUE(s.RunUntil(3, 50, 20));
+    EXPECT_EQ(int32_t(Mon(0)), 2000);
+}
+
+TEST_F(Machine, HomingHomesTheMaskedAxesAndThenAllowsAStart) {
+    auto settings = m().Settings();
+    settings.requireHoming = true;
+    m().SetSettings(settings);
+    m().SetPositions({5000, 6000, 7000, 0, 0, 0});
+    EXPECT_EQ(Field(Mon(9), 11, 1), 0u);
+    ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+    EXPECT_EQ(StateByte(), 3); // refused
+    EXPECT_EQ(Long("IMED.SyncroState"), 0);
+
+    ASSERT_EQ(Write("INTFMON.StartHoming", 0x03, 1), "w");
+    EXPECT_EQ(StateByte(), 4);
+    m().Advance(settings.homingMs);
+    EXPECT_EQ(StateByte(), 3);
+    EXPECT_EQ(int32_t(Mon(3)), 0);
+    EXPECT_EQ(int32_t(Mon(4)), 0);
+    EXPECT_EQ(int32_t(Mon(5)), 7000);
+    EXPECT_EQ(Field(Mon(43), 12, 6), 3u);
+    EXPECT_EQ(Field(Mon(9), 9, 1), 0u);
+    EXPECT_EQ(Field(Mon(9), 11, 1), 0u);
+
+    ASSERT_EQ(Write("INTFMON.StartHoming", 0x04, 1), "w");
+    m().Advance(settings.homingMs);
+    EXPECT_EQ(Field(Mon(9), 9, 1), 1u);
+    EXPECT_EQ(Field(Mon(9), 11, 1), 1u);
+    ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+    EXPECT_EQ(StateByte(), 6);
+    EXPECT_EQ(Long("IMED.SyncroState"), 1);
+}
+
+TEST_F(Machine, JogFromTheOutputArea) {
+    struct Case {
+        const char* what;
+        int bit;            // movement bit of output word 1
+        int stopMode;       // 0 full space at release, 1 stop at release
+        int32_t distance;   // JogDistance
+        int32_t interpX;    // interpolated mode 1 with this X distance when not 0
+        int holdMs;         // time the bit stays set
+        int axis;
+        int64_t expectedMove; // micrometres; 1 m/min is 1000 um in 60 ms
+    };
+    const Case cases[] = {
+        {"step Y forward", 3, 0, 100, 0, 1000, 1, 100},
+        {"interpolated step X backward", 0, 0, 0, 250, 1000, 0, -250},
+        {"continuous Z forward", 5, 0, 0, 0, 600, 2, 10000},
+        {"step released early, stop at release", 1, 1, 5000, 0, 120, 0, 2000},
+        {"step released early, full space", 1, 0, 5000, 0, 120, 0, 5000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        m().SetPositions({0, 0, 0, 0, 0, 0});
+        ASSERT_EQ(WriteLongs("INTFMON.MonitorI", 11, {k.interpX ? 1 : 0, k.interpX}), "w");
+        ASSERT_EQ(WriteLongs("INTFMON.MonitorI", 3, {k.distance}), "w");
+        const uint64_t logFrom = emu.board().LogEnd();
+        const int32_t word1 = int32_t((1u << k.bit) | (uint32_t(k.stopMode) << 28));
+        ASSERT_EQ(WriteLongs("INTFMON.MonitorI", 2, {word1}), "w");
+        EXPECT_EQ(StateByte(), 5);
+        m().Advance(k.holdMs);
+        ASSERT_EQ(WriteLongs("INTFMON.MonitorI", 2, {int32_t(uint32_t(k.stopMode) << 28)}), "w");
+        m().Advance(1000);
+        EXPECT_EQ(StateByte(), 3);
+        EXPECT_EQ(m().Positions()[std::size_t(k.axis)], k.expectedMove);
+        EXPECT_EQ(int32_t(Mon(3 + k.axis)), k.expectedMove);
+        // Each write of the output area is logged with its span.
+        std::vector<std::pair<int, int>> spans;
+        for (const auto& e : emu.board().LogSince(logFrom))
+            if (e.command == "W" && e.symbol == "INTFMON.MonitorI")
+                spans.emplace_back(e.index, e.count);
+        EXPECT_EQ(spans, (std::vector<std::pair<int, int>>{{2, 1}, {2, 1}}));
+    }
+}
+
+TEST_F(Machine, StalledHandshakeNeverAccepts) {
+    auto f = m().Faults();
+    f.stallHandshakeAt = 1;
+    m().SetFaults(f);
+    Streamer s(this, LongMove());
+    ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+    for (int i = 0; i < 20; ++i) {
+        s.Step();
+        m().Advance(50);
+    }
+    EXPECT_EQ(Long("IMED.SyncroState"), 1);
+    EXPECT_EQ(Long("IMED.InputBlockIndex"), 0);
+    EXPECT_EQ(m().BlocksTaken(), 0);
+}
+
+TEST_F(Machine, StalledStreamAsksNoFurtherBlock) {
+    auto f = m().Faults();
+    f.stallHandshakeAt = 3;
+    m().SetFaults(f);
+    Streamer s(this, Compile(Program()));
+    ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+    for (int i = 0; i < 40; ++i) {
+        s.Step();
+        m().Advance(50);
+    }
+    EXPECT_EQ(Field(Mon(45), 0, 4), 3u);
+    EXPECT_EQ(Long("IMED.InputBlockIndex"), 0);
+    EXPECT_EQ(Long("IMED.OutputBlockIndex"), 0);
+}
+
+TEST_F(Machine, OutOfRangeBlockRequestCannotBeConfirmed) {
+    Streamer s(this, LongMove()); // one block
+    auto f = m().Faults();
+    f.requestBlockIndex = 2;
+    m().SetFaults(f);
+    ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+    for (int i = 0; i < 10; ++i) {
+        s.Step();
+        m().Advance(50);
+    }
+    EXPECT_EQ(Long("IMED.InputBlockIndex"), 2);
+    EXPECT_EQ(Long("IMED.OutputBlockIndex"), 0); // the program sent nothing
+    std::vector<int32_t> b = s.Block(1);
+    ASSERT_EQ(WriteLongs("IMED.DataBlock", 1, std::vector<int32_t>(b.begin(), b.begin() + 47)), "w");
+    ASSERT_EQ(WriteLongs("IMED.DataBlock", 48, std::vector<int32_t>(b.begin() + 47, b.end())), "w");
+    EXPECT_EQ(Write("IMED.OutputBlockIndex", 2), "?w");
+    EXPECT_EQ(m().BlocksTaken(), 0);
+}
+
+TEST_F(Machine, BlockNotWrittenWholeIsRefused) {
+    Streamer s(this, LongMove());
+    ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+    for (int i = 0; i < 3; ++i) { // announce and accept, send nothing yet
+        if (s.phase != Streamer::Send)
+            s.Step();
+        m().Advance(50);
+    }
+    ASSERT_EQ(Long("IMED.InputBlockIndex"), 1);
+    std::vector<int32_t> b = s.Block(1);
+    // A value of the wrong length for its span, then only the first half.
+    Bytes tooShort;
+    for (int i = 0; i < 46; ++i)
+        tooShort.insert(tooShort.end(), {0, 0, 0, 1});
+    EXPECT_EQ(Answer(c.Request(WriteRequest(syms.at("IMED.DataBlock"), tooShort, 1, 47))), "?w");
+    ASSERT_EQ(WriteLongs("IMED.DataBlock", 1, std::vector<int32_t>(b.begin(), b.begin() + 47)), "w");
+    EXPECT_EQ(Write("IMED.OutputBlockIndex", 1), "?w");
+    EXPECT_EQ(m().BlocksTaken(), 0);
+    ASSERT_EQ(WriteLongs("IMED.DataBlock", 48, std::vector<int32_t>(b.begin() + 47, b.end())), "w");
+    EXPECT_EQ(Write("IMED.OutputBlockIndex", 1), "w");
+    EXPECT_EQ(m().BlocksTaken(), 1);
+}
+
+TEST_F(Machine, DroppedLinkStopsTheJobAfterTheTimeOut) {
+    Streamer s(this, LongMove());
+    ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+    for (int i = 0; i < 6; ++i) {
+        s.Step();
+        m().Advance(50);
+    }
+    ASSERT_EQ(m().State(), MachineState::Run);
+    c.Close();
+    const int timeout = m().Settings().linkTimeoutMs;
+    m().Advance(timeout - 100);
+    EXPECT_EQ(m().State(), MachineState::Run);
+    m().Advance(200);
+    EXPECT_NE(m().State(), MachineState::Run);
+    m().Advance(m().Settings().retractMs);
+    EXPECT_EQ(m().State(), MachineState::Idle);
+    ASSERT_TRUE(c.Connect(emu.port()));
+    EXPECT_EQ(Long("INTFMON.JobExecutionState"), 2);
+    EXPECT_EQ(Long("IMED.SyncroState"), 0);
+}
