@@ -6,11 +6,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <mutex>
 #include <sodium.h>
 
 namespace {
 
 const QString kSection = QStringLiteral("access_levels");
+
+std::mutex gCurrentLock;
+TInstallationSettings& CurrentStore() {
+    static TInstallationSettings settings;
+    return settings;
+}
 
 bool IsDigits(const QString& text, int count) {
     if (text.size() != count)
@@ -127,10 +134,84 @@ bool TInstallationSettings::CreateIfMissing(const QString& fileName, bool& creat
     return true;
 }
 
+QString TInstallationSettings::DiscoveryDestinationAddress() const {
+    const QString address = Value(QStringLiteral("discovery"), QStringLiteral("destination_address"));
+    return address.isEmpty() ? QStringLiteral("255.255.255.255") : address;
+}
+
+QString TInstallationSettings::FirmwarePackagePassword() const {
+    return Value(QStringLiteral("firmware"), QStringLiteral("package_password"));
+}
+
+bool TInstallationSettings::AddValueIfMissing(const QString& fileName, const QString& section,
+                                              const QString& key, const QString& value, bool& added,
+                                              QString& errorText) {
+    added = false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        errorText = ZTr("The installation settings file \"%1\" cannot be read.")
+                        .arg(QDir::toNativeSeparators(fileName));
+        return false;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    TInstallationSettings current;
+    if (!current.ParseText(text)) {
+        errorText = ZTr("The installation settings file \"%1\" is not valid.")
+                        .arg(QDir::toNativeSeparators(fileName));
+        return false;
+    }
+    if (current.FSections.value(section).contains(key))
+        return true;
+    // Insert after the section's last line, or append a new section.
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    const QString entry = key + QLatin1Char('=') + value;
+    int insertAt = -1;
+    bool inSection = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i).trimmed();
+        if (line.startsWith(QChar(0xFEFF)))
+            line = line.mid(1).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inSection = line.mid(1, line.size() - 2).trimmed() == section;
+            if (inSection)
+                insertAt = i + 1;
+            continue;
+        }
+        if (inSection && !line.isEmpty())
+            insertAt = i + 1;
+    }
+    if (insertAt < 0) {
+        lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+    } else {
+        lines.insert(insertAt, entry);
+    }
+    if (!WritePrivateFileAtomic(fileName, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8())) {
+        errorText = ZTr("The installation settings file \"%1\" cannot be written.")
+                        .arg(QDir::toNativeSeparators(fileName));
+        return false;
+    }
+    added = true;
+    return true;
+}
+
 bool LoadInstallationSettings(const QString& fileName, QString& errorText) {
     TInstallationSettings settings;
     if (!settings.LoadFromFile(fileName, errorText))
         return false;
     SetAccessLevelFactoryPasswords(settings.FactoryPasswords());
+    SetCurrentInstallationSettings(settings);
     return true;
+}
+
+TInstallationSettings CurrentInstallationSettings() {
+    std::lock_guard<std::mutex> guard(gCurrentLock);
+    return CurrentStore();
+}
+
+void SetCurrentInstallationSettings(const TInstallationSettings& settings) {
+    std::lock_guard<std::mutex> guard(gCurrentLock);
+    CurrentStore() = settings;
 }

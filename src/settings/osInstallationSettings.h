@@ -28,6 +28,19 @@ public:
 
     const TAccessLevelFactoryPasswords& FactoryPasswords() const { return FPasswords; }
 
+    // Where board discovery datagrams go ("[discovery] destination_address"); the
+    // limited broadcast 255.255.255.255 when the key is missing or empty.
+    QString DiscoveryDestinationAddress() const;
+    // The password of the firmware packages ("[firmware] package_password"); empty when
+    // missing, and then no package is listed.
+    QString FirmwarePackagePassword() const;
+
+    // Adds key=value to the section of an existing file when that key is missing (the
+    // file is rewritten whole, private to its owner); other lines are kept as they are.
+    // added tells whether the file changed.
+    static bool AddValueIfMissing(const QString& fileName, const QString& section, const QString& key,
+                                  const QString& value, bool& added, QString& errorText);
+
     // Parses INI text: "[section]" lines, "key=value" lines, ";" and "#" comments.
     bool ParseText(const QString& text);
 
@@ -40,3 +53,9 @@ private:
 // made afterwards. False with the reason when the file is missing or invalid: start-up
 // must then end, so that an empty factory password can never be in force.
 bool LoadInstallationSettings(const QString& fileName, QString& errorText);
+
+// The settings last loaded by LoadInstallationSettings (empty before), as a copy: read
+// from any thread.
+TInstallationSettings CurrentInstallationSettings();
+// Replaces them (tests, or a caller that loaded the file itself).
+void SetCurrentInstallationSettings(const TInstallationSettings& settings);

@@ -1,20 +1,71 @@
 // Installation step: writes the installation settings file with fresh factory
-// passwords when it is missing and prints them once.
+// passwords when it is missing and prints them once; adds the firmware package
+// password and the discovery destination when the file lacks them.
+//
+//   zelvanecnc-install-settings [--discovery-address=<IPv4>] [file]
 
 #include "osInstallationSettings.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
+namespace {
+
+// The maker's password of the firmware packages. It lives only here, in the
+// installation step, and reaches the program through the installation settings file.
+const char* const kFirmwarePackagePassword = "Tq7#mKp2!Zx9uWd5";
+
+bool IsIPv4Address(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int value = part.toInt(&ok, 10);
+        if (!ok || part.isEmpty() || part.size() > 3 || value < 0 || value > 255 || part.startsWith(QLatin1Char('+')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const QString fileName = args.size() > 1 ? args.at(1) : TInstallationSettings::DefaultFileName();
+    QStringList args = app.arguments();
+    args.removeFirst();
     QTextStream out(stdout);
     QTextStream err(stderr);
+    QString discoveryAddress = QStringLiteral("255.255.255.255");
+    QString fileName;
+    for (const QString& arg : args) {
+        const QString option = QStringLiteral("--discovery-address=");
+        if (arg.startsWith(option)) {
+            discoveryAddress = arg.mid(option.size());
+            if (!IsIPv4Address(discoveryAddress)) {
+                err << "Not an IPv4 address: " << discoveryAddress << Qt::endl;
+                return 2;
+            }
+        } else if (fileName.isEmpty()) {
+            fileName = arg;
+        }
+    }
+    if (fileName.isEmpty())
+        fileName = TInstallationSettings::DefaultFileName();
     bool created = false;
     QString errorText;
     if (!TInstallationSettings::CreateIfMissing(fileName, created, errorText)) {
+        err << errorText << Qt::endl;
+        return 1;
+    }
+    bool added = false;
+    if (!TInstallationSettings::AddValueIfMissing(fileName, QStringLiteral("firmware"),
+                                                  QStringLiteral("package_password"),
+                                                  QString::fromLatin1(kFirmwarePackagePassword), added,
+                                                  errorText) ||
+        !TInstallationSettings::AddValueIfMissing(fileName, QStringLiteral("discovery"),
+                                                  QStringLiteral("destination_address"), discoveryAddress,
+                                                  added, errorText)) {
         err << errorText << Qt::endl;
         return 1;
     }
