@@ -300,7 +300,24 @@ int32_t Instance::SetInitialPosition(const Vec6& p) {
     return 0;
 }
 
+void Instance::TakeRunParams() {
+    for (int i = 0; i < kAxes; ++i) {
+        rp_.enabled[i] = AxisEnabled(i);
+        rp_.vmax[i] = AxisVelocity(i);
+        rp_.amax[i] = AxisAcceleration(i);
+        rp_.lmin[i] = AxisMin(i);
+        rp_.lmax[i] = AxisMax(i);
+    }
+    const double res = P("EnablePreviewModeDesampling");
+    rp_.chordUm = std::max(P("CircularArcChordErrorThreshold"), 1.0) / 1000.0 * (res > 0 ? res / 1000.0 : 1.0);
+    rp_.spindleMax = P("SpindleMaxSpeed");
+    rp_.forceMode = static_cast<int>(P("ForceMotionMode"));
+    rp_.desampling = static_cast<int>(P("DesamplingMode"));
+    rp_.segmentEndsOnly = P("DisableSegmentsSampling") != 0;
+}
+
 void Instance::ResetRun() {
+    TakeRunParams();
     reader_ = zccanon::Reader(canon_.data(), canon_.size());
     pos_ = initial_;
     seg_ = Segment();
@@ -498,17 +515,17 @@ bool Instance::BuildMove(const zccanon::Command& c) {
         const double share = inPlane ? 1.0 : std::abs(s.p1[i] - s.p0[i]) / s.length;
         if (share < 1e-12)
             continue;
-        if (!AxisEnabled(i)) {
+        if (!rp_.enabled[i]) {
             Fail(ErrUnavailableAxis, c.code, i, c.line, c.id);
             return false;
         }
-        v = std::min(v, AxisVelocity(i) / share);
-        a = std::min(a, AxisAcceleration(i) / share);
+        v = std::min(v, rp_.vmax[i] / share);
+        a = std::min(a, rp_.amax[i] / share);
     }
     if (arcMove) {
         // Half the plane axes' acceleration for the speed change, half for the
         // turn: each axis then stays within its limit at every point.
-        const double ap = std::min(AxisAcceleration(s.ax0), AxisAcceleration(s.ax1)) / 2;
+        const double ap = std::min(rp_.amax[s.ax0], rp_.amax[s.ax1]) / 2;
         a = std::min(a, ap);
         v = std::min(v, std::sqrt(ap * std::min(s.r0, s.r1)));
     }
@@ -554,8 +571,8 @@ void Instance::SegmentStatistics(const Segment& s) {
     for (int i = 0; i < kAxes; ++i) {
         mx[i] = std::max(mx[i], hi[i]);
         mn[i] = std::min(mn[i], lo[i]);
-        const double lmin = AxisMin(i), lmax = AxisMax(i);
-        if (!AxisEnabled(i) || lmax <= lmin)
+        const double lmin = rp_.lmin[i], lmax = rp_.lmax[i];
+        if (!rp_.enabled[i] || lmax <= lmin)
             continue;
         if (hi[i] > lmax + 1e-6 && lineMax[i] == 0)
             lineMax[i] = s.line;
@@ -573,7 +590,7 @@ void Instance::SegmentStatistics(const Segment& s) {
         for (int i = 0; i < kAxes; ++i) {
             const double share = std::abs(s.p1[i] - s.p0[i]) / s.length;
             const double want = feedUm * share;
-            if (AxisEnabled(i) && want > AxisVelocity(i) * (1 + 1e-9) && stats_.lineSpeed[i] == 0) {
+            if (rp_.enabled[i] && want > rp_.vmax[i] * (1 + 1e-9) && stats_.lineSpeed[i] == 0) {
                 stats_.lineSpeed[i] = s.line;
                 stats_.reachedSpeed[i] = want * kToPerMinute;
             }
@@ -597,8 +614,7 @@ void Instance::ModelPoints(const Segment& s) {
         modelQueue_.push_back(o);
     };
     if (s.arc) {
-        const double res = P("EnablePreviewModeDesampling");
-        const double err = std::max(P("CircularArcChordErrorThreshold"), 1.0) / 1000.0 * (res > 0 ? res / 1000.0 : 1.0);
+        const double err = rp_.chordUm;
         const double r = std::max(s.r0, s.r1);
         const double step = err >= r ? kPi / 2 : std::min(kPi / 2, 2 * std::acos(1 - err / r));
         const long n = std::clamp(static_cast<long>(std::ceil(std::abs(s.dth) / step)), 1L, 1000000L);
@@ -698,7 +714,7 @@ bool Instance::NextActivity(Sample& cmdOut, bool& isCommand, bool& failed) {
             tool_ = c.args[1];
         } else if (c.code == zccanon::Spindle && (c.args[0] == 3 || c.args[0] == 4)) {
             const double speed = c.args[1] / 1000.0;
-            if (speed < 1 || speed > P("SpindleMaxSpeed")) {
+            if (speed < 1 || speed > rp_.spindleMax) {
                 Fail(ErrToolPath, c.code, kDetailSpindleSpeed, c.line, c.id);
                 failed = true;
                 return false;
@@ -788,11 +804,11 @@ int32_t Instance::Fetch(Sample& out, bool cartesian, int32_t limit) {
         return Fail(ErrProgramExecution, last_.code, 0, last_.line);
     if (!modeChosen_) {
         modeChosen_ = true;
-        modelMode_ = cartesian && P("ForceMotionMode") == 0;
+        modelMode_ = cartesian && rp_.forceMode == 0;
     }
     const bool realCartesian = cartesian && !modelMode_;
-    const int desampling = static_cast<int>(P("DesamplingMode"));
-    const bool endsOnly = realCartesian && P("DisableSegmentsSampling") != 0;
+    const int desampling = rp_.desampling;
+    const bool endsOnly = realCartesian && rp_.segmentEndsOnly;
     int32_t taken = 0;
     for (;;) {
         if (!havePending_) {

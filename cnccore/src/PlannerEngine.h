@@ -134,6 +134,16 @@ private:
     int32_t Fetch(Sample& out, bool cartesian, int32_t limit);
     void Deliver(Sample& out);
 
+    // Parameters as the run uses them, taken when it starts.
+    struct RunParams {
+        Vec6 vmax{}, amax{}, lmin{}, lmax{};
+        std::array<bool, kAxes> enabled{};
+        double chordUm = 1, spindleMax = 0;
+        int forceMode = -1, desampling = 0;
+        bool segmentEndsOnly = false;
+    };
+    void TakeRunParams();
+    RunParams rp_;
     std::map<std::string, double> params_;
     bool ready_ = false;
     int32_t periodMs_ = 4;

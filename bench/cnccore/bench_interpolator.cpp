@@ -1,0 +1,138 @@
+// Interpolator figures: the model-mode tool path of a 1,000,000-move program
+// and the statistics run of a program with one hour of motion. The library
+// keeps no per-sample state: memory is the loaded buffer (4 bytes a word).
+
+#include "cnccore.h"
+#include "cnccore_canon.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+class Canon {
+public:
+    void Add(int32_t code, int32_t line, std::initializer_list<int32_t> args) {
+        const int words = 3 + static_cast<int>(args.size());
+        const size_t inBlock = w_.size() % zccanon::kDefaultBlockSize;
+        if (inBlock + static_cast<size_t>(words) > static_cast<size_t>(zccanon::kDefaultBlockSize))
+            w_.resize(w_.size() + zccanon::kDefaultBlockSize - inBlock, 0);
+        w_.push_back(static_cast<int32_t>(zccanon::MakeHeader(code, words)));
+        w_.push_back(++id_);
+        w_.push_back(line);
+        w_.insert(w_.end(), args.begin(), args.end());
+    }
+    std::vector<int32_t> w_;
+    int32_t id_ = 0;
+};
+
+// A zig-zag raster of short feed moves: `moves` moves of `stepUm` each.
+const std::vector<int32_t>& Raster(int moves, int32_t stepUm, int32_t feedMmMin) {
+    static std::vector<int32_t> cached;
+    static int cachedMoves = -1;
+    if (cachedMoves == moves && !cached.empty())
+        return cached;
+    Canon c;
+    c.Add(zccanon::Begin, 0, {1, 7});
+    c.Add(zccanon::Feed, 1, {feedMmMin * 1000});
+    int32_t x = 0, y = 0;
+    for (int i = 0; i < moves; ++i) {
+        if (i % 2 == 0)
+            x = (i / 2) % 2 == 0 ? stepUm : 0;
+        else
+            y += 100;
+        c.Add(zccanon::LinearFeed, i + 2, {x, y, 0, 0, 0, 0});
+    }
+    c.Add(zccanon::ProgramEnd, moves + 2, {2});
+    cached = std::move(c.w_);
+    cachedMoves = moves;
+    return cached;
+}
+
+void* Machine() {
+    void* h = ZelvaneCncGetHandle();
+    for (const char* axis : {"X", "Y", "Z"}) {
+        std::string a = axis;
+        ZelvaneCncSetParam(h, (a + "MaxVelocity").c_str(), 6000);
+        ZelvaneCncSetParam(h, (a + "Acceleration").c_str(), 500000);
+    }
+    ZelvaneCncAllParametersSet(h, 4, 2000);
+    return h;
+}
+
+bool Start(void* h, const std::vector<int32_t>& words, int forceMode) {
+    ZelvaneCncSetParam(h, "ForceMotionMode", forceMode);
+    ZelvaneCncSetParam(h, "DisableSegmentsSampling", 1);
+    ZcAxesData start{};
+    ZelvaneCncSetInitialPosition(h, &start);
+    if (ZelvaneCncLoadCanonArray(h, words.data(), static_cast<int32_t>(words.size())) != 0)
+        return false;
+    const int32_t ovr = 1000;
+    ZelvaneCncSendCmd(h, 4, &ovr);
+    return ZelvaneCncSendCmd(h, 1, nullptr) == 0;
+}
+
+void BM_ModelToolPath1M(benchmark::State& state) {
+    const auto& words = Raster(1000000, 20000, 2000);
+    void* h = Machine();
+    int64_t points = 0;
+    for (auto _ : state) {
+        if (!Start(h, words, 0)) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        int32_t line, code, r1, r2, r;
+        ZcCartesianData tcp;
+        double v;
+        do {
+            r = ZelvaneCncUpdateCartesian(h, 1000, &line, &code, &r1, &r2, &tcp, &v);
+            if (r == 1 || r == 0) {
+                ++points;
+                if (!zccanon::IsUnacknowledged(code))
+                    ZelvaneCncSendCmd(h, 5, nullptr);
+            }
+        } while (r == 1);
+        if (r != 0)
+            state.SkipWithError("run failed");
+    }
+    state.counters["points"] = benchmark::Counter(static_cast<double>(points), benchmark::Counter::kAvgIterations);
+    state.counters["buffer_bytes"] = static_cast<double>(words.size() * 4);
+    ZelvaneCncFreeHandle(h);
+}
+BENCHMARK(BM_ModelToolPath1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StatisticsOneHour(benchmark::State& state) {
+    // Pairs of a 20 mm move at 2000 mm/min (0.6 s + 0.0667 s with a stop at
+    // each end) and a 0.1 mm step (0.0283 s): 10400 moves give about an hour.
+    const auto& words = Raster(10400, 20000, 2000);
+    void* h = Machine();
+    int32_t time = 0;
+    int64_t samples = 0;
+    for (auto _ : state) {
+        if (!Start(h, words, -1)) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        int32_t line, code, res, r;
+        ZcAxesData p, v, a;
+        ZcCartesianData tcp;
+        double tv;
+        do {
+            r = ZelvaneCncUpdate(h, 100000, &line, &code, &res, &time, &p, &v, &a, &tcp, &tv);
+            if ((r == 1 || r == 0) && !zccanon::IsUnacknowledged(code))
+                ZelvaneCncSendCmd(h, 5, nullptr);
+        } while (r == 1);
+        if (r != 0)
+            state.SkipWithError("run failed");
+        samples = time / 4;
+    }
+    state.counters["program_s"] = time / 1000.0;
+    state.counters["samples"] = static_cast<double>(samples);
+    ZelvaneCncFreeHandle(h);
+}
+BENCHMARK(BM_StatisticsOneHour)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+BENCHMARK_MAIN();
