@@ -306,6 +306,57 @@ Json HandleControl(Server& server, const Json& q) {
         r.Set("rebootDownMs", Json::Number(server.RebootDownMs()));
         return r;
     }
+    if (cmd == "machine") {
+        // Settings, request bits, stream faults, alarms and the manual clock.
+        Machine& m = board.machine();
+        MachineSettings st = m.Settings();
+        Int(q, "axesMask", st.axesMask);
+        Flag(q, "requireHoming", st.requireHoming);
+        Num(q, "speedFactor", st.speedFactor);
+        Flag(q, "zeroTime", st.zeroTime);
+        Int(q, "rapidUmPerMin", st.rapidUmPerMin);
+        Int(q, "jogUmPerMin", st.jogUmPerMin);
+        Int(q, "homingMs", st.homingMs);
+        Int(q, "retractMs", st.retractMs);
+        Int(q, "endHoldMs", st.endHoldMs);
+        Int(q, "linkTimeoutMs", st.linkTimeoutMs);
+        Int(q, "queueBlocks", st.queueBlocks);
+        Flag(q, "fillMonitor", st.fillMonitor);
+        m.SetSettings(st);
+        MachineFaults f = m.Faults();
+        Int(q, "stallHandshakeAt", f.stallHandshakeAt);
+        Int(q, "requestBlockIndex", f.requestBlockIndex);
+        m.SetFaults(f);
+        if (const Json* r = q.Get("requests"); r && r->type == Json::Type::Object) {
+            MachineRequests req;
+            Flag(*r, "jobStart", req.jobStart);
+            Flag(*r, "jobContinue", req.jobContinue);
+            Flag(*r, "toolChange", req.toolChange);
+            Flag(*r, "resume", req.resume);
+            Int(*r, "macroInput", req.macroInput);
+            m.SetRequests(req);
+        }
+        bool on = false;
+        if (Flag(q, "alarm", on) && on)
+            m.RaiseAlarm();
+        if (Flag(q, "warning", on) && on)
+            m.RaiseWarning();
+        if (Flag(q, "manualClock", on))
+            m.UseManualClock(on);
+        double ms = 0;
+        if (Num(q, "advanceMs", ms) && ms > 0)
+            m.Advance(int64_t(ms));
+        Json r = Ok();
+        r.Set("state", Json::Number(int(m.State())));
+        std::vector<double> p;
+        for (int64_t v : m.Positions())
+            p.push_back(double(v));
+        r.Set("positions", NumberArray(p));
+        r.Set("homed", Json::Number(m.HomedMask()));
+        r.Set("blocksTaken", Json::Number(m.BlocksTaken()));
+        r.Set("timeMs", Json::Number(double(m.Now())));
+        return r;
+    }
     if (cmd == "ports") {
         Json r = Ok();
         r.Set("board", Json::Number(server.Port()));

@@ -1,6 +1,7 @@
 // zelvanecnc-board: the board emulator as a program.
 //   zelvanecnc-board [--listen 127.0.0.1:5001] [--state-file F] [--user-port N] [--control-port N]
-//                    [--interface-level N] [--reboot-ms N]
+//                    [--interface-level N] [--reboot-ms N] [--speed-factor X] [--zero-time]
+//                    [--require-homing]
 
 #include "BsServer.h"
 
@@ -23,7 +24,8 @@ bool ParsePort(const std::string& text, int& port) {
 
 int Usage() {
     std::fprintf(stderr, "usage: zelvanecnc-board [--listen 127.0.0.1:5001] [--state-file FILE] "
-                         "[--user-port N] [--control-port N] [--interface-level N] [--reboot-ms N]\n");
+                         "[--user-port N] [--control-port N] [--interface-level N] [--reboot-ms N] "
+                         "[--speed-factor X] [--zero-time] [--require-homing]\n");
     return 2;
 }
 
@@ -32,6 +34,7 @@ int Usage() {
 int main(int argc, char** argv) {
     boardsim::ServerConfig cfg;
     int level = 0;
+    boardsim::MachineSettings machine;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&](std::string& out) {
@@ -64,6 +67,16 @@ int main(int argc, char** argv) {
         } else if (a == "--reboot-ms" && next(v)) {
             if (!ParsePort(v, cfg.rebootDownMs))
                 return Usage();
+        } else if (a == "--speed-factor" && next(v)) {
+            double x = 0;
+            auto r = std::from_chars(v.data(), v.data() + v.size(), x);
+            if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !(x > 0))
+                return Usage();
+            machine.speedFactor = x;
+        } else if (a == "--zero-time") {
+            machine.zeroTime = true;
+        } else if (a == "--require-homing") {
+            machine.requireHoming = true;
         } else {
             return Usage();
         }
@@ -79,6 +92,7 @@ int main(int argc, char** argv) {
     // The state file (read by the server) brings its own level; a level given
     // here overrides it and starts from that level's defaults.
     boardsim::Server server(cfg);
+    server.board().machine().SetSettings(machine);
     if (level > 0 && level != server.board().GetIdentity().interfaceLevel &&
         !server.board().SetInterfaceLevel(level)) {
         std::fprintf(stderr, "zelvanecnc-board: no parameter table for interface level %d\n", level);

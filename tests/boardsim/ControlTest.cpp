@@ -224,3 +224,26 @@ TEST_F(Control, ResetDowntimeIsConfigurable) {
     EXPECT_EQ(ports.Get("control")->number, emu.server.ControlPort());
     EXPECT_EQ(ports.Get("user")->number, -1);
 }
+
+TEST_F(Control, MachineSettingsRequestsAndClock) {
+    Json r = Ask(R"({"cmd":"machine","manualClock":true,"requireHoming":true,)"
+                 R"("requests":{"jobStart":true,"macroInput":3}})");
+    ASSERT_TRUE(Ok(r));
+    EXPECT_EQ(r.Get("state")->number, 3); // idle
+    EXPECT_TRUE(emu.board().machine().Settings().requireHoming);
+    // Request bits reach the monitor: block A word 45 bit 19, word 36 bits 24-27.
+    auto mon = emu.board().Values("INTFMON.MonitorO", 1, 49);
+    ASSERT_TRUE(mon);
+    EXPECT_EQ((uint32_t(int32_t((*mon)[45])) >> 19) & 1u, 1u);
+    EXPECT_EQ((uint32_t(int32_t((*mon)[36])) >> 24) & 15u, 3u);
+    // Homing of X on the manual clock, stepped from here.
+    auto syms = UploadSymbols(c);
+    ASSERT_TRUE(c.Request(WriteRequest(syms["INTFMON.StartHoming"], Bytes{1})));
+    r = Ask(R"({"cmd":"machine","advanceMs":100})");
+    EXPECT_EQ(r.Get("state")->number, 4); // still homing
+    r = Ask(R"({"cmd":"machine","advanceMs":1000})");
+    EXPECT_EQ(r.Get("state")->number, 3);
+    EXPECT_EQ(r.Get("homed")->number, 1);
+    r = Ask(R"({"cmd":"machine","alarm":true})");
+    EXPECT_EQ(r.Get("state")->number, 2);
+}
