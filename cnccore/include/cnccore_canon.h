@@ -64,6 +64,23 @@ enum Code : int32_t {
     Homing = 28,           // G102 axes mask
     Dynamics = 29,         // G104 P Q R (x 1000)
     PlcParameter = 30,     // G10 L101: index, value x 1000
+    // Commands that ask the board for run-time data; each one closes its block.
+    Probe = 32,       // G38.n as 382..385, X Y Z A B C target
+    InputWait = 33,   // 66 (digital) or 67 (analog), input, mode (L), timeout ms
+    InputGroup = 34,  // 166 (digital) or 167 (analog), group of sixteen inputs
+    UserMessage = 35, // message id, window type, input count
+    UserMedia = 36,   // media id, window type, input count
+    // Restart prelude: the board's own approach to the resume point.
+    RestartMove = 37, // X Y Z A B C expected position
+    ToolMeasure = 38, // tool to measure before a restart
+};
+
+// Kinds of the run-time data requests (the board's request types), as
+// ZelvaneCncCompilerGetExternalDataRequestInfo reports them.
+enum RequestKind : int32_t {
+    RequestProbe = 24,    // D01 state (1 contact), D02..D07 machine position X..C (mm, degrees)
+    RequestValue = 48,    // D01 value (M66/M67: D02 status; window type 100: D01..D10)
+    RequestSixteen = 66,  // D01..D16
 };
 
 // The payload size of each code; -1 for a code this version does not know.
@@ -85,6 +102,7 @@ constexpr int ArgCount(int32_t code) {
     case PlcToolChange:
     case InterpolatedAxes:
     case Homing:
+    case ToolMeasure:
         return 1;
     case Begin:
     case ToolChange:
@@ -96,17 +114,24 @@ constexpr int ArgCount(int32_t code) {
     case AxisGroup:
     case Override:
     case PlcParameter:
+    case InputGroup:
         return 2;
     case MotionControl:
     case ToolOffset:
     case DigitalOutput:
     case Dynamics:
+    case UserMessage:
+    case UserMedia:
         return 3;
+    case InputWait:
+        return 4;
     case LinearFeed:
     case Rapid:
+    case RestartMove:
         return 6;
     case Origin:
     case PlcFunction:
+    case Probe:
         return 7;
     case ArcFeed:
     case ToolOffsetMode:

@@ -123,9 +123,17 @@ int32_t ZelvaneCncCompilerGetCanonLayerErrorCode(void) {
 }
 
 int32_t ZelvaneCncCompilerGetUserCompileTimeErrorMessage(int32_t bufferLength, char* buffer) {
-    // No user compile-time error texts yet.
-    CopyOut("", bufferLength, buffer);
-    return 1;
+    return Guard(
+        [&] {
+            std::string text;
+            if (!TheCompiler().UserErrorText(text)) {
+                CopyOut("", bufferLength, buffer);
+                return 1;
+            }
+            CopyOut(text, bufferLength, buffer);
+            return 0;
+        },
+        1);
 }
 
 int32_t ZelvaneCncCompilerGetEndLineNumber(int32_t* line) {
@@ -142,23 +150,31 @@ int32_t ZelvaneCncCompilerGetFirstCommandId(int32_t* id) {
 }
 
 int32_t ZelvaneCncCompilerGetExternalDataCmdCount(void) {
-    return 0;
+    return TheCompiler().externalRequestCount();
 }
 
 int32_t ZelvaneCncCompilerGetExternalDataRequestInfo(int32_t* id, int32_t* canonCode, int32_t* gcodeLine,
                                                      int32_t* canonSegmentNum) {
-    for (int32_t* p : {id, canonCode, gcodeLine, canonSegmentNum})
-        if (p)
-            *p = 0;
-    return 1;
+    zccore::DataRequestInfo info;
+    const bool pending = TheCompiler().PendingRequest(info);
+    if (id)
+        *id = info.id;
+    if (canonCode)
+        *canonCode = info.kind;
+    if (gcodeLine)
+        *gcodeLine = info.line;
+    if (canonSegmentNum)
+        *canonSegmentNum = info.block;
+    return pending ? 0 : 1;
 }
 
-int32_t ZelvaneCncCompilerAddRuntimeDataInfo(int32_t, int32_t, const double*) {
-    return 1;
+int32_t ZelvaneCncCompilerAddRuntimeDataInfo(int32_t id, int32_t canonCode, const double* data) {
+    return Guard([&] { return TheCompiler().AddRuntimeData(id, canonCode, data); }, 1);
 }
 
-int32_t ZelvaneCncCompilerSetAutoremoveRuntimeData(uint32_t) {
-    return 1;
+int32_t ZelvaneCncCompilerSetAutoremoveRuntimeData(uint32_t enable) {
+    TheCompiler().SetAutoremove(enable != 0);
+    return 0;
 }
 
 int32_t ZelvaneCncCompilerGetGcodeParameter(int32_t index, double* value) {
@@ -180,12 +196,32 @@ int32_t ZelvaneCncCompilerGetLastTargetPosition(double* position) {
     return 0;
 }
 
-const char* ZelvaneCncCompilerGetMessage(int32_t) {
-    return nullptr;
+namespace {
+
+// A per-thread copy of a user text: valid until the same thread asks the same
+// export again, whatever another thread compiles meanwhile.
+const char* UserTextCopy(int32_t id, bool media, std::string& copy) {
+    try {
+        std::string text;
+        if (!TheCompiler().UserText(id, media, text))
+            return nullptr;
+        copy = std::move(text);
+        return copy.c_str();
+    } catch (...) {
+        return nullptr;
+    }
 }
 
-const char* ZelvaneCncCompilerGetMediaPath(int32_t) {
-    return nullptr;
+} // namespace
+
+const char* ZelvaneCncCompilerGetMessage(int32_t id) {
+    thread_local std::string copy;
+    return UserTextCopy(id, false, copy);
+}
+
+const char* ZelvaneCncCompilerGetMediaPath(int32_t id) {
+    thread_local std::string copy;
+    return UserTextCopy(id, true, copy);
 }
 
 const char* ZelvaneCncCompilerGetVersion(void) {

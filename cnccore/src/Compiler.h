@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -82,6 +83,26 @@ struct ErrorInfo {
     int fileLine = 0;
 };
 
+// An answer to a run-time data request, as the program hands it back.
+struct RuntimeAnswer {
+    int32_t id = 0;
+    int32_t kind = 0;
+    double data[20] = {};
+};
+
+// The request at which the last compile stopped (result 100).
+struct DataRequestInfo {
+    int32_t id = 0;
+    int32_t kind = 0;
+    int32_t line = 0;
+    int32_t block = 0;
+};
+
+// Bounds of the per-job tables.
+constexpr size_t kMaxRuntimeAnswers = 100000;
+constexpr size_t kMaxUserTexts = 4096;
+constexpr size_t kMaxUserTextBytes = size_t(1) << 20;
+
 class Compiler {
 public:
     Compiler();
@@ -102,6 +123,16 @@ public:
     int firstCommandId() const { return firstId_; }
     bool GetParameter(int index, double& value) const;
     void LastTarget(double out[kAxes]) const;
+
+    // run-time data
+    int AddRuntimeData(int32_t id, int32_t kind, const double* data);
+    void SetAutoremove(bool on) { autoremove_ = on; }
+    bool PendingRequest(DataRequestInfo& out) const;
+    int externalRequestCount() const { return extCount_; }
+    // The texts of user message and media requests, from the last compile that
+    // ended 0 or 100; safe while another compile runs.
+    bool UserText(int32_t id, bool media, std::string& out) const;
+    bool UserErrorText(std::string& out) const;
     int blockSize() const { return blockSize_; }
 
 private:
@@ -126,6 +157,17 @@ private:
     int firstId_ = 0;
     int blockSize_ = zccanon::kDefaultBlockSize;
     double lastTarget_[kAxes] = {};
+    // run-time data
+    std::vector<RuntimeAnswer> answers_;
+    bool autoremove_ = false;
+    bool requestPending_ = false;
+    DataRequestInfo request_;
+    int extCount_ = 0;
+    bool userErrorSet_ = false;
+    std::string userError_;
+    // what the main thread may read while a compile runs
+    mutable std::mutex publish_;
+    std::vector<std::string> messages_, media_;
 };
 
 } // namespace zccore

@@ -24,6 +24,7 @@ struct CanonError {
     int canonCode;
 };
 struct StopCompile {};
+struct DataStop {}; // result 100: waits for the answer to a data request
 
 constexpr double kInch = 25.4;
 constexpr int kMaxCallDepth = 64;
@@ -207,6 +208,10 @@ enum : int {
     G87 = 870,
     G88 = 880,
     G89 = 890,
+    G382 = 382,
+    G383 = 383,
+    G384 = 384,
+    G385 = 385,
     G90 = 900,
     G901 = 901,
     G91 = 910,
@@ -260,6 +265,10 @@ Group GroupOf(int g) {
     case G87:
     case G88:
     case G89:
+    case G382:
+    case G383:
+    case G384:
+    case G385:
         return GrMotion;
     case G17:
     case G18:
@@ -469,6 +478,29 @@ struct Compiler::Impl {
     int forcedLast = -1;
     int blockSize = 94;
     int outputs = 128, analogOutputs = 16;
+    int inputs = 128, analogInputs = 16;
+
+    // run-time data, restarts
+    bool externalData = false;
+    bool autoremove = false;
+    bool firstKnown = true;    // false until the start line is reached
+    int32_t firstEmit = 1;     // commands with a lower id are compiled silently
+    uint32_t startLine = 0;
+    bool restarting = false;   // a forced first id or a start line
+    bool checkLoadedTool = false;
+    bool preludeActive = false;
+    bool preludeDone = false;
+    int32_t preludeId = 0;
+    bool movePending = false;  // the command being emitted is a move from movePrev
+    double movePrev[kAxes] = {};
+    bool closeBlock = false;
+    size_t lastCmdAt = 0;
+    std::unordered_map<int32_t, const RuntimeAnswer*> answerById;
+    bool restartExpectedSet = false;
+    double restartExpected[kAxes] = {};
+    std::vector<std::string> msgTable, mediaTable;
+    std::unordered_map<std::string, int32_t> msgIds, mediaIds;
+    size_t textBytes = 0;
 
     // state
     std::vector<int32_t>* buf = nullptr;
@@ -596,7 +628,23 @@ struct Compiler::Impl {
     // A runaway program stops before it takes the machine's memory.
     static constexpr size_t kMaxBufferWords = size_t(1) << 28;
 
+    bool Silent() const { return !preludeActive && (!firstKnown || nextId < firstEmit); }
+
     void Emit(int32_t code, const int32_t* args, int argc) {
+        const bool close = closeBlock;
+        closeBlock = false;
+        if (!preludeActive) {
+            if (Silent()) {
+                // compiled for its state only; the id still counts
+                ++nextId;
+                movePending = false;
+                return;
+            }
+            if (restarting && !preludeDone) {
+                preludeDone = true;
+                Prelude(nextId);
+            }
+        }
         auto& b = *buf;
         if (b.size() > kMaxBufferWords)
             throw CompileError{339};
@@ -605,13 +653,24 @@ struct Compiler::Impl {
         if (inBlock + static_cast<size_t>(words) > static_cast<size_t>(blockSize))
             b.resize(b.size() + (static_cast<size_t>(blockSize) - inBlock), 0);
         const size_t at = b.size();
+        lastCmdAt = at;
         b.resize(at + static_cast<size_t>(words));
         int32_t* w = b.data() + at;
         w[0] = static_cast<int32_t>(zccanon::MakeHeader(code, words));
-        w[1] = nextId;
+        w[1] = preludeActive ? preludeId : nextId;
         w[2] = mainLine;
         for (int i = 0; i < argc; ++i)
             w[3 + i] = args[i];
+        if (close) {
+            // the board answers a data request before it reads further: nothing
+            // after it may share its block, so a replay keeps this block as it is
+            inBlock = b.size() % static_cast<size_t>(blockSize);
+            if (inBlock)
+                b.resize(b.size() + (static_cast<size_t>(blockSize) - inBlock), 0);
+        }
+        movePending = false;
+        if (preludeActive)
+            return;
         const int32_t id = nextId++;
         if (forcedLast >= 0 && id >= forcedLast)
             throw StopCompile{};
@@ -650,6 +709,8 @@ struct Compiler::Impl {
             Emit(zccanon::ExactStop, nullptr, 0);
         }
         // the state first: a stop point may end the compile inside Emit
+        std::copy(pos, pos + kAxes, movePrev);
+        movePending = true;
         std::copy(target, target + kAxes, pos);
         Emit(code, a, 6);
     }
@@ -1528,6 +1589,8 @@ struct Compiler::Impl {
         Frame& f = *frames.back();
         const size_t lineOffset = f.src->OffsetOf(p);
         const int lineNo = f.line;
+        if (!firstKnown)
+            CheckStartLine(f, lineNo);
         SkipBlanks();
         if (p >= lineEnd)
             return;
@@ -1760,7 +1823,7 @@ struct Compiler::Impl {
     }
 
     // M codes that arrive with run-time data requests; refused until then.
-    static bool IsLaterM(int m) { return m == 66 || m == 67 || m == 109 || m == 120 || m == 166 || m == 167; }
+    static bool IsDataM(int m) { return m == 66 || m == 67 || m == 109 || m == 120 || m == 166 || m == 167; }
 
     void ClassifyGCodes() {
         Block& b = blk;
@@ -1826,9 +1889,7 @@ struct Compiler::Impl {
         CheckAxisWords();
         for (int i = 0; i < b.mn; ++i) {
             int m = b.m[i];
-            if (IsLaterM(m))
-                throw CompileError{174};
-            if (!IsBuiltinM(m)) {
+            if (!IsBuiltinM(m) && !IsDataM(m)) {
                 char name[32];
                 std::snprintf(name, sizeof name, "m%d.ngc", m);
                 std::string file = FindMacro(name);
@@ -2010,6 +2071,7 @@ struct Compiler::Impl {
                 throw CanonError{2};
             Emit(zccanon::AnalogOutput, {idx, Milli(b.Has('Q') ? b.V('Q') : 0)});
         }
+        DataMCodes();
         // 4. dwell
         if (g0 == G4) {
             if (!b.Has('P'))
@@ -2414,11 +2476,18 @@ struct Compiler::Impl {
         if (!b.Has('L'))
             throw CompileError{264};
         int l = Whole('L', 199);
-        if (l == 100)
-            throw CompileError{173};
         if (!b.Has('P'))
             throw CompileError{263};
         int32_t pn = Whole('P', 198);
+        if (l == 100) {
+            // the presets of the operator windows' input fields
+            if (pn < 5730 || pn > 5739)
+                throw CompileError{301};
+            if (!b.Has('V'))
+                throw CompileError{353};
+            Set(pn, b.V('V'));
+            return;
+        }
         if (l == 2 || l == 20) {
             if (pn < 0 || pn > 9)
                 throw CompileError{139};
@@ -2587,7 +2656,7 @@ struct Compiler::Impl {
 
     void Motion(int motion) {
         const bool machine = HasG(G53);
-        if (machine && motion != G0 && motion != G1)
+        if (machine && motion != G0 && motion != G1 && !(motion >= G382 && motion <= G385))
             throw CompileError{120};
         CheckIndexers(motion);
         double t[kAxes];
@@ -2603,6 +2672,10 @@ struct Compiler::Impl {
         }
         if (motion == G2 || motion == G3) {
             Arc(motion, t);
+            return;
+        }
+        if (motion >= G382 && motion <= G385) {
+            ProbeMove(motion, t);
             return;
         }
         CannedCycle(motion, t);
@@ -2730,6 +2803,8 @@ struct Compiler::Impl {
             exactStopPending = false;
             Emit(zccanon::ExactStop, nullptr, 0);
         }
+        std::copy(pos, pos + kAxes, movePrev);
+        movePending = true;
         std::copy(t, t + kAxes, pos);
         Emit(zccanon::ArcFeed, a, 10);
     }
@@ -2845,6 +2920,316 @@ struct Compiler::Impl {
 
     // ---- the run -------------------------------------------------------------
 
+    // ---- run-time data requests ------------------------------------------------
+
+    static constexpr int kMaxRequests = 100000;
+
+    // Emits a command that asks the board for data. Answers true with the
+    // stored answer in out; false when the compile goes on with the values a
+    // request has before it ran. Stops the compile (result 100) at the first
+    // request without an answer when the program hands the answers back.
+    bool DataRequest(int32_t code, const int32_t* args, int argc, int32_t kind, double out[20]) {
+        const int32_t id = preludeActive ? preludeId : nextId;
+        const bool silent = Silent();
+        closeBlock = true;
+        Emit(code, args, argc);
+        if (!silent && ++c.extCount_ > kMaxRequests)
+            throw CanonError{4};
+        if (!externalData)
+            return false;
+        auto it = answerById.find(id);
+        // with autoremove only the answers before the restart point count
+        if (it != answerById.end() && (!autoremove || silent)) {
+            std::copy(it->second->data, it->second->data + 20, out);
+            return true;
+        }
+        if (silent)
+            throw CanonError{5};
+        c.requestPending_ = true;
+        c.request_.id = id;
+        c.request_.kind = kind;
+        c.request_.line = mainLine;
+        c.request_.block = static_cast<int32_t>(lastCmdAt / static_cast<size_t>(blockSize));
+        throw DataStop{};
+    }
+
+    int32_t InputIndex(char letter, int count) {
+        if (!blk.Has(letter))
+            throw CompileError{letter == 'P' ? 72 : 154};
+        double v = blk.V(letter);
+        if (std::fabs(v - std::nearbyint(v)) > 1e-6)
+            throw CompileError{135};
+        int32_t idx = SafeInt(std::nearbyint(v), -1);
+        if (idx < 0 || idx >= count)
+            throw CanonError{2};
+        return idx;
+    }
+
+    int32_t TextId(const std::string& text, bool media) {
+        auto& ids = media ? mediaIds : msgIds;
+        auto& table = media ? mediaTable : msgTable;
+        auto it = ids.find(text);
+        if (it != ids.end())
+            return it->second;
+        if (msgTable.size() + mediaTable.size() >= kMaxUserTexts || textBytes + text.size() > kMaxUserTextBytes)
+            throw CanonError{3};
+        table.push_back(text);
+        textBytes += text.size();
+        const int32_t id = static_cast<int32_t>(table.size());
+        ids.emplace(text, id);
+        return id;
+    }
+
+    void UserWindow(bool media) {
+        Block& b = blk;
+        if (!b.hasPStr)
+            throw CompileError{154};
+        int32_t type = b.Has('Q') ? Whole('Q', 201) : 0;
+        if (type == -1) {
+            if (!media) {
+                c.userErrorSet_ = true;
+                c.userError_ = b.pstr;
+                throw CompileError{345};
+            }
+            throw CompileError{344};
+        }
+        if (!(type >= 0 && type <= 4) && type != 100)
+            throw CompileError{344};
+        int32_t n = type == 3 ? 1 : 0;
+        if (type == 100) {
+            n = b.Has('L') ? Whole('L', 199) : 1;
+            if (n < 1 || n > 10)
+                throw CompileError{344};
+        }
+        const int32_t id = TextId(b.pstr, media);
+        const int32_t args[3] = {id, type, n};
+        const int32_t code = media ? zccanon::UserMedia : zccanon::UserMessage;
+        if (type != 3 && type != 100) {
+            Emit(code, args, 3);
+            return;
+        }
+        double d[20] = {};
+        if (!DataRequest(code, args, 3, zccanon::RequestValue, d))
+            return; // not yet answered: the presets stay
+        Set(5721, d[0]);
+        if (type == 100)
+            for (int i = 0; i < n; ++i)
+                Set(5730 + i, d[i]);
+    }
+
+    void DataMCodes() {
+        Block& b = blk;
+        if (HasM(66) || HasM(67)) {
+            if (HasM(66) && HasM(67))
+                throw CompileError{169};
+            const bool analog = HasM(67);
+            int32_t idx = analog ? InputIndex('E', analogInputs) : InputIndex('P', inputs);
+            int32_t mode = b.Has('L') ? Whole('L', 199) : 0;
+            if (mode < 0 || mode > 4)
+                throw CompileError{200};
+            double q = b.Has('Q') ? b.V('Q') : 0;
+            if (q < 0)
+                throw CompileError{128};
+            const int32_t args[4] = {analog ? 67 : 66, idx, mode, ToInt(q * 1000)};
+            double d[20] = {};
+            bool got = DataRequest(zccanon::InputWait, args, 4, zccanon::RequestValue, d);
+            Set(5720, got ? d[0] : 0);
+            Set(5722, got ? d[1] : 0);
+        }
+        if (HasM(166) || HasM(167)) {
+            if (HasM(166) && HasM(167))
+                throw CompileError{169};
+            const bool analog = HasM(167);
+            int32_t group = analog ? InputIndex('E', (analogInputs + 15) / 16) : InputIndex('P', (inputs + 15) / 16);
+            const int32_t args[2] = {analog ? 167 : 166, group};
+            double d[20] = {};
+            bool got = DataRequest(zccanon::InputGroup, args, 2, zccanon::RequestSixteen, d);
+            for (int i = 0; i < 16; ++i)
+                Set(5740 + i, got ? d[i] : 0);
+        }
+        if (HasM(109) && HasM(120))
+            throw CompileError{169};
+        if (HasM(109))
+            UserWindow(false);
+        if (HasM(120))
+            UserWindow(true);
+    }
+
+    void ProbeMove(int motion, double t[kAxes]) {
+        Block& b = blk;
+        if (Pv(5105) == 93)
+            throw CompileError{47};
+        if (b.Has('A') || b.Has('B') || b.Has('C'))
+            throw CompileError{44};
+        if (Pv(5130) <= 0)
+            throw CompileError{49};
+        double d2 = 0;
+        for (int a = 0; a < 3; ++a)
+            d2 += (t[a] - pos[a]) * (t[a] - pos[a]);
+        if (d2 < 1e-6)
+            throw CompileError{162};
+        EmitFeedIfChanged();
+        int32_t args[7] = {motion};
+        for (int a = 0; a < kAxes; ++a)
+            args[1 + a] = Milli(t[a]);
+        if (exactStopPending) {
+            exactStopPending = false;
+            Emit(zccanon::ExactStop, nullptr, 0);
+        }
+        std::copy(pos, pos + kAxes, movePrev);
+        movePending = true;
+        double d[20] = {};
+        const bool got = DataRequest(zccanon::Probe, args, 7, zccanon::RequestProbe, d);
+        // not yet run: the probe is taken as touching at the target
+        double end[kAxes];
+        for (int a = 0; a < kAxes; ++a)
+            end[a] = got && (mask & (1u << a)) && std::isfinite(d[1 + a]) ? d[1 + a] : t[a];
+        std::copy(end, end + kAxes, pos);
+        Set(5700, got ? (d[0] != 0 ? 1 : 0) : 1);
+        for (int a = 0; a < kAxes; ++a) {
+            Set(5711 + a, end[a]);
+            Set(5701 + a, end[a] - TotalOffset(a));
+        }
+    }
+
+    // ---- restarts ----------------------------------------------------------------
+
+    // Before the first emitted command of a restarted compile: the state the
+    // silent part left, then the approach to where that command starts. Every
+    // command here carries the id of that command.
+    void Prelude(int32_t id) {
+        const Options& o = c.options_;
+        double expect[kAxes];
+        std::copy(movePending ? movePrev : pos, (movePending ? movePrev : pos) + kAxes, expect);
+        preludeActive = true;
+        preludeId = id;
+        c.firstId_ = id;
+        Emit(zccanon::Begin, {zccanon::kEncodingVersion, static_cast<int32_t>(mask)});
+        EmitOrigin(true);
+        if (feedEverEmitted)
+            Emit(zccanon::Feed, {Milli(emittedFeed)});
+        const int32_t tool = SafeInt(Pv(5134));
+        if (tool != 0 && !tools->Find(tool))
+            throw CanonError{7};
+        if (checkLoadedTool && tool != c.initialTools_.loadedTool)
+            throw CanonError{6};
+        Emit(zccanon::ToolSet, {SafeInt(Pv(5135)), tool});
+        const double lengthMode = Pv(5108);
+        EmitToolOffsetMode(lengthMode == 43 ? 2 : lengthMode == 43.1 ? 4 : 3);
+        if (o.Flag("restart:force_tool_measurement"))
+            Emit(zccanon::ToolMeasure, {tool});
+        if (o.Flag("enable_restart_subprogram")) {
+            std::string file = FindMacro("restart.ngc");
+            if (!file.empty())
+                RunNested(file);
+        }
+        const int spindle = Pv(5151) == 3 || Pv(5151) == 4 ? SafeInt(Pv(5151)) : 5;
+        Emit(zccanon::Spindle, {spindle, Milli(Pv(5131))});
+        Emit(zccanon::Coolant, {Pv(5153) == 7 ? 1 : 0, Pv(5154) == 8 ? 1 : 0});
+        RestartMove(expect);
+        preludeActive = false;
+    }
+
+    // From where the machine stands (5081.., only when the program gave it) to
+    // the expected point, as the restart options say.
+    void RestartMove(const double expect[kAxes]) {
+        const Options& o = c.options_;
+        double from[kAxes];
+        for (int a = 0; a < kAxes; ++a) {
+            if (!(mask & (1u << a)))
+                continue;
+            const size_t id = static_cast<size_t>(5081 + a);
+            if (!(P->flags[id] & 1) || !std::isfinite(P->value[id]))
+                return;
+            from[a] = P->value[id];
+        }
+        double d2 = 0;
+        for (int a = 0; a < 3; ++a)
+            if (mask & (1u << a))
+                d2 += (expect[a] - from[a]) * (expect[a] - from[a]);
+        const double maxDistance = o.Get("restart:max_distance");
+        if (std::sqrt(d2) > maxDistance) {
+            restartExpectedSet = true;
+            std::copy(expect, expect + kAxes, restartExpected);
+            throw CanonError{8};
+        }
+        int32_t a[6];
+        for (int i = 0; i < kAxes; ++i)
+            a[i] = Milli(expect[i]);
+        switch (SafeInt(o.Get("restart:default_movement_mode"))) {
+        case 1:
+            Emit(zccanon::Rapid, a, 6);
+            break;
+        case 2:
+            Emit(zccanon::RestartMove, a, 6);
+            break;
+        default: // the speed is in mm/s
+            Emit(zccanon::Feed, {Milli(o.Get("restart:first_movement_speed") * 60.0)});
+            Emit(zccanon::LinearFeed, a, 6);
+            if (feedEverEmitted)
+                Emit(zccanon::Feed, {Milli(emittedFeed)});
+            break;
+        }
+    }
+
+    // Runs a macro file to its end from inside the emission of a command; the
+    // interrupted block's state is put back afterwards.
+    void RunNested(const std::string& file) {
+        Source* src = LoadSource(file, false);
+        if (!src)
+            throw CompileError{170};
+        Block savedBlk = blk;
+        const char* savedP = p;
+        const char* savedEnd = lineEnd;
+        PendingCall savedPending = pending;
+        const int savedUserG = userG;
+        std::string savedUserGFile = userGFile, savedUserM = userMFile;
+        const double savedInverse = inverseFeed;
+        const bool savedExact = exactStopPending;
+        const size_t depth = frames.size();
+        pending.active = false;
+        exactStopPending = false;
+        userMFile.clear();
+        double args[34] = {};
+        PushFrame(src, 0, 0, FrameKind::FileMacro, true, args, 1);
+        while (frames.size() > depth && !ended) {
+            CheckAbort();
+            if (!NextLine()) {
+                Frame& f = *frames.back();
+                if (!f.loops.empty() || !f.ifs.empty())
+                    throw CompileError{254};
+                ReturnFromCall();
+                continue;
+            }
+            Line();
+        }
+        blk = savedBlk;
+        p = savedP;
+        lineEnd = savedEnd;
+        pending = savedPending;
+        userG = savedUserG;
+        userGFile = savedUserGFile;
+        userMFile = savedUserM;
+        inverseFeed = savedInverse;
+        exactStopPending = savedExact;
+    }
+
+    // A start line: silent until the first line at or after it in the main
+    // program, which must not lie inside a subprogram or a block statement.
+    void CheckStartLine(const Frame& f, int lineNo) {
+        if (firstKnown || f.src != mainSrc)
+            return;
+        const bool top = frames.size() == 1;
+        if (top ? lineNo < static_cast<int>(startLine) : lineNo != static_cast<int>(startLine))
+            return;
+        if (!top)
+            throw CompileError{355};
+        if (!f.loops.empty() || !f.ifs.empty())
+            throw CompileError{356};
+        firstKnown = true;
+        firstEmit = nextId;
+    }
+
     void Start() {
         const Options& o = c.options_;
         // what persists between jobs
@@ -2948,7 +3333,15 @@ int Compiler::Init(const char* parametersFile, const char* toolsFile, const char
     axesMask_ = axesMask & 63u;
     initialParams_ = std::move(params);
     initialTools_ = std::move(tools);
-    params_ = initialParams_; // what GetGcodeParameter answers before a compile
+    {
+        std::lock_guard<std::mutex> lock(publish_);
+        params_ = initialParams_; // what GetGcodeParameter answers before a compile
+    }
+    // a new job: the answers of the last one do not apply (the program hands
+    // its stored answers in again after every Init)
+    answers_.clear();
+    autoremove_ = false;
+    requestPending_ = false;
     tools_ = initialTools_;
     systemNames_.clear();
     initialised_ = true;
@@ -2977,6 +3370,7 @@ int Compiler::SetUserMacroDirectory(const char* folder) {
 }
 
 bool Compiler::GetParameter(int index, double& value) const {
+    std::lock_guard<std::mutex> lock(publish_);
     if (!initialised_ || !zcparams::IsValidNumber(index))
         return false;
     value = params_.value[static_cast<size_t>(index)];
@@ -2984,7 +3378,50 @@ bool Compiler::GetParameter(int index, double& value) const {
 }
 
 void Compiler::LastTarget(double out[kAxes]) const {
+    std::lock_guard<std::mutex> lock(publish_);
     std::copy(lastTarget_, lastTarget_ + kAxes, out);
+}
+
+int Compiler::AddRuntimeData(int32_t id, int32_t kind, const double* data) {
+    if (id <= 0 || !data)
+        return 1;
+    for (auto& a : answers_)
+        if (a.id == id) {
+            a.kind = kind;
+            std::copy(data, data + 20, a.data);
+            return 0;
+        }
+    if (answers_.size() >= kMaxRuntimeAnswers)
+        return 1;
+    RuntimeAnswer a;
+    a.id = id;
+    a.kind = kind;
+    std::copy(data, data + 20, a.data);
+    answers_.push_back(a);
+    return 0;
+}
+
+bool Compiler::PendingRequest(DataRequestInfo& out) const {
+    if (!requestPending_)
+        return false;
+    out = request_;
+    return true;
+}
+
+bool Compiler::UserText(int32_t id, bool media, std::string& out) const {
+    std::lock_guard<std::mutex> lock(publish_);
+    const auto& table = media ? media_ : messages_;
+    if (id < 1 || static_cast<size_t>(id) > table.size())
+        return false;
+    out = table[static_cast<size_t>(id) - 1];
+    return true;
+}
+
+bool Compiler::UserErrorText(std::string& out) const {
+    if (!userErrorSet_)
+        return false;
+    out = userError_;
+    return true;
 }
 
 int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t startLine) {
@@ -2994,10 +3431,18 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
     canonError_ = 0;
     endLine_ = 0;
     firstId_ = 0;
+    requestPending_ = false;
+    request_ = DataRequestInfo{};
+    extCount_ = 0;
+    userErrorSet_ = false;
+    userError_.clear();
+    const bool autoremove = autoremove_;
+    autoremove_ = false; // for this compile only
     if (!initialised_)
         return -1;
     blockSize_ = static_cast<int>(options_.Get("canon:block_size"));
-    params_ = initialParams_;
+    // the published parameters stay as they are until this compile ends
+    ParamTable work = initialParams_;
     tools_ = initialTools_;
 
     Impl im(*this);
@@ -3009,8 +3454,24 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
     im.blockSize = blockSize_;
     im.outputs = static_cast<int>(options_.Get("IO:output_number"));
     im.analogOutputs = static_cast<int>(options_.Get("IO:analog_output_number"));
+    im.inputs = static_cast<int>(options_.Get("IO:input_number"));
+    im.analogInputs = static_cast<int>(options_.Get("IO:analog_input_number"));
+    im.externalData = options_.Flag("enable_external_data_handling");
+    im.autoremove = autoremove;
+    for (const auto& a : answers_)
+        im.answerById[a.id] = &a;
+    const int forcedFirst = static_cast<int>(options_.Get("forced_first_cmd_id"));
+    if (forcedFirst > 0) {
+        im.restarting = true;
+        im.firstEmit = forcedFirst;
+    } else if (startLine > 0) {
+        im.restarting = true;
+        im.firstKnown = false;
+        im.startLine = startLine;
+        im.checkLoadedTool = true;
+    }
     im.buf = &buffer_;
-    im.P = &params_;
+    im.P = &work;
     im.tools = &tools_;
 
     auto fail = [&](int code, int line) {
@@ -3024,11 +3485,7 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
     };
 
     int result = 0;
-    bool stopped = false;
     try {
-        const int forcedFirst = static_cast<int>(options_.Get("forced_first_cmd_id"));
-        if (startLine > 0 || forcedFirst > 0)
-            throw CompileError{354};
         Source* src = im.LoadSource(fileName ? fileName : "", true);
         if (!src)
             throw CompileError{170};
@@ -3037,7 +3494,8 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
         auto main = std::make_unique<Frame>();
         main->src = src;
         im.frames.push_back(std::move(main));
-        firstId_ = 1;
+        if (!im.restarting)
+            firstId_ = 1;
         im.Start();
         if (options_.Flag("enable_start_subprogram")) {
             std::string start = im.FindMacro("start.ngc");
@@ -3049,7 +3507,13 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
         }
         im.Run();
     } catch (const StopCompile&) {
-        stopped = true;
+        if (im.restarting && !im.preludeDone) {
+            // the program ended before the restart point
+            fail(354, im.mainLine);
+            result = 1;
+        }
+    } catch (const DataStop&) {
+        result = 100;
     } catch (const CompileError& e) {
         fail(e.code, im.mainLine);
         result = 1;
@@ -3064,15 +3528,35 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
     } catch (...) {
         result = -1;
     }
-    (void)stopped;
     endLine_ = im.mainLine;
-    std::copy(im.pos, im.pos + kAxes, lastTarget_);
-    if (result == 0) {
+    if (result == 0 || result == 100) {
         im.SyncPositionParams();
-        if (!SaveParamFile(parFile_ + ".new", params_))
+        if (!SaveParamFile(parFile_ + ".new", work))
             result = -11;
         else if (!SaveToolFile(tolFile_ + ".new", tools_))
             result = -13;
+    }
+    if (autoremove) {
+        // answers from the restart point on are asked for again
+        const int32_t first = firstId_ > 0 ? firstId_ : 1;
+        answers_.erase(std::remove_if(answers_.begin(), answers_.end(),
+                                      [&](const RuntimeAnswer& a) { return a.id >= first; }),
+                       answers_.end());
+    }
+    {
+        // an aborted or failed-to-run compile leaves what the last one published
+        std::lock_guard<std::mutex> lock(publish_);
+        if (result != 2 && result != -1) {
+            params_ = std::move(work);
+            if (im.restartExpectedSet)
+                std::copy(im.restartExpected, im.restartExpected + kAxes, lastTarget_);
+            else
+                std::copy(im.pos, im.pos + kAxes, lastTarget_);
+        }
+        if (result == 0 || result == 100) {
+            messages_ = std::move(im.msgTable);
+            media_ = std::move(im.mediaTable);
+        }
     }
     if (!canonLog_.empty()) {
         canonLogText_ += DecodeListing(buffer_.data(), buffer_.size(), blockSize_);

@@ -641,6 +641,34 @@ std::string DecodeListing(const int32_t* words, size_t count, int blockSize) {
         case PlcParameter:
             plain("PLC_PARAMETER");
             break;
+        case Probe:
+            out += "PROBE";
+            if (c.argc == 7) {
+                out += ' ';
+                AppendInt(out, a[0]);
+                AppendAxes(out, a + 1, mask);
+            }
+            break;
+        case RestartMove:
+            out += "RESTART_MOVE";
+            if (c.argc == 6)
+                AppendAxes(out, a, mask);
+            break;
+        case InputWait:
+            plain("INPUT_WAIT");
+            break;
+        case InputGroup:
+            plain("INPUT_GROUP");
+            break;
+        case UserMessage:
+            plain("USER_MESSAGE");
+            break;
+        case UserMedia:
+            plain("USER_MEDIA");
+            break;
+        case ToolMeasure:
+            plain("TOOL_MEASURE");
+            break;
         default:
             out += "CODE";
             AppendInt(out, c.code);

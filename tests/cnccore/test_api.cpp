@@ -162,14 +162,24 @@ TEST(Exports, BuffersAndTextsStayWithinTheirLimits) {
     EXPECT_EQ(ZelvaneCncCompilerGetErrorInfoEvo(nullptr, nullptr, nullptr, 0, nullptr), 0);
 }
 
-TEST(Exports, LaterExportsAnswerHonestly) {
+TEST(Exports, RunTimeExportsWithoutARequest) {
+    ResetOptions();
+    std::string dir = FreshDir();
+    const std::string par = dir + "/board.par", tol = dir + "/board.tol", ngc = dir + "/board.ngc";
+    WriteFile(par, "");
+    WriteFile(tol, DefaultTools());
+    WriteFile(ngc, "G0 X1\n");
+    ASSERT_EQ(ZelvaneCncCompilerInit(par.c_str(), tol.c_str(), "", "", "", 7), 0);
+    ASSERT_EQ(ZelvaneCncCompilerCompileFromFile(ngc.c_str(), 0, 0), 0);
     EXPECT_EQ(ZelvaneCncCompilerGetExternalDataCmdCount(), 0);
     int32_t a = 9, b = 9, c = 9, d = 9;
-    EXPECT_NE(ZelvaneCncCompilerGetExternalDataRequestInfo(&a, &b, &c, &d), 0);
+    EXPECT_NE(ZelvaneCncCompilerGetExternalDataRequestInfo(&a, &b, &c, &d), 0) << "nothing pending";
     EXPECT_NE(ZelvaneCncCompilerGetExternalDataRequestInfo(nullptr, nullptr, nullptr, nullptr), 0);
     double data[20] = {};
-    EXPECT_NE(ZelvaneCncCompilerAddRuntimeDataInfo(1, 45, data), 0);
-    EXPECT_NE(ZelvaneCncCompilerSetAutoremoveRuntimeData(1), 0);
+    EXPECT_EQ(ZelvaneCncCompilerAddRuntimeDataInfo(3, 48, data), 0);
+    EXPECT_NE(ZelvaneCncCompilerAddRuntimeDataInfo(0, 48, data), 0) << "ids start at 1";
+    EXPECT_NE(ZelvaneCncCompilerAddRuntimeDataInfo(3, 48, nullptr), 0);
+    EXPECT_EQ(ZelvaneCncCompilerSetAutoremoveRuntimeData(1), 0);
     char text[16] = "unchanged";
     EXPECT_NE(ZelvaneCncCompilerGetUserCompileTimeErrorMessage(sizeof text, text), 0);
     EXPECT_EQ(text[0], '\0');

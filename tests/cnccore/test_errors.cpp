@@ -16,6 +16,7 @@ struct ErrorCase {
     uint32_t mask = 7;
     std::vector<std::pair<std::string, std::string>> options = {};
     int canon = 0;
+    uint32_t startLine = 0;
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) {
@@ -52,11 +53,24 @@ std::vector<ErrorCase> Cases() {
         {"unclosed_comment", "G0 X1 (open\n", 171, 1},
         {"nested_comment", "G0 (a (b) )\n", 132, 1},
         {"cutter_compensation_later", "G41 X1\n", 173, 1},
-        {"probing_later", "G38.2 Z-10 F100\n", 173, 1},
+        {"probe_without_feed", "F0 G38.2 Z-10\n", 49, 1},
+        {"probe_rotary_axis", "G38.3 A5 F100\n", 44, 1, 15},
+        {"probe_inverse_time", "G93 G38.2 Z-10 F100\n", 47, 1},
+        {"probe_start_at_target", "G38.2 Z0 F100\n", 162, 1},
+        {"input_index", "M66 P200\n", 1000, 1, 7, {}, 2},
+        {"input_index_option", "M66 P4\n", 1000, 1, 7, {{"IO:input_number", "4"}}, 2},
+        {"analog_input_index", "M67 E16\n", 1000, 1, 7, {}, 2},
+        {"input_group_index", "M166 P8\n", 1000, 1, 7, {}, 2},
+        {"analog_input_group_index", "M167 E1\n", 1000, 1, 7, {}, 2},
+        {"m66_mode", "M66 P1 L5\n", 200, 1},
+        {"window_type", "M109 P\"x\" Q7\n", 344, 1},
+        {"window_inputs", "M109 P\"x\" Q100 L11\n", 344, 1},
+        {"window_without_text", "M120 Q1\n", 154, 1},
         {"rtcp_not_supported", "G43.4 H1\n", 373, 1},
-        {"user_message_later", "M109 P\"x\" Q4\n", 174, 1},
+
         {"unknown_m_code", "M77\n", 174, 1},
-        {"g10_l100_later", "G10 L100 P1 V2\n", 173, 1},
+        {"g10_l100_parameter", "G10 L100 P5721 V2\n", 301, 1},
+        {"g10_l100_without_value", "G10 L100 P5730\n", 353, 1},
         {"unknown_tool", "T7 M6\n", 237, 1},
         {"m61_negative", "M61 Q-1\n", 238, 1},
         {"subroutine_missing", "G65 P999\n", 202, 1},
@@ -83,18 +97,22 @@ std::vector<ErrorCase> Cases() {
         {"analog_output_index", "M68 E2 Q1\n", 1000, 1, 7, {{"IO:analog_output_number", "2"}}, 2},
         {"bad_character", "G0 X1 $\n", 12, 1},
         {"line_number_too_big", "N123456 G0 X1\n", 98, 1},
-        {"forced_first_id_later", "G0 X1\n", 354, 0, 7, {{"forced_first_cmd_id", "5"}}},
+        {"forced_first_id_after_the_end", "G0 X1\n", 354, 1, 7, {{"forced_first_cmd_id", "5"}}},
+        {"start_line_after_the_end", "G0 X1\nG0 X2\n", 354, 2, 7, {}, 0, 7},
+        {"start_line_inside_a_subprogram", "G0 Y1\nM98 P100\nM2\nO100\nG0 X1\nM99\n", 355, 5, 7, {}, 0, 5},
+        {"start_line_inside_a_loop",
+         "#1=0\nWHILE [#1 LT 2] DO1\n#1=#1+1\nG0 X#1\nEND1\n",
+         356,
+         4,
+         7,
+         {},
+         0,
+         4},
+        {"start_line_inside_an_if", "IF [1] THEN\nG0 X1\nEND\n", 356, 2, 7, {}, 0, 2},
         {"back_boring_not_supported", "G87 X0 Y0 Z-5 R1 F100\n", 173, 1},
         {"tapping_without_spindle", "G84 X0 Y0 Z-5 R1 F100\n", 157, 1},
         {"cycle_outside_xy_plane", "G18 G81 X0 Y0 Z-5 R1 F100\n", 285, 1},
         {"cycle_r_below_bottom", "G81 X0 Y0 Z5 R1 F100\n", 150, 1},
-        // the settings editor's sample program compiles once user messages exist
-        {"settings_sample_until_messages",
-         "G17 G21 G40 G49 G54 G80 G90 F1000\r\nG64 P0.2 Q0\r\nM109 P\"start sin path\" Q4\r\n"
-         "n1 G00 X0 Y0 Z0  ( start point )\r\n/ n2 S500 M03    ; optional\r\nG65 P1000\r\nM02\r\n\r\n"
-         "o1000 ; sin path\r\n    #1=0\r\n    WHILE [#1 LT 150] DO01\r\n        #1=[#1+0.1]\r\n"
-         "        G01 X#1 Y[SIN[#1*360/50]*50]\r\n    END01\r\nM99",
-         174, 3},
     };
 }
 
@@ -108,6 +126,7 @@ TEST_P(ErrorTest, FailsWithCodeAndLine) {
     s.options = ec.options;
     s.macros = {{"m200.ngc", "M99\n"}};
     s.named = {{"math.pi", 3.14159}};
+    s.startLine = ec.startLine;
     CompileRun r = Compile(s);
     ASSERT_EQ(r.result, 1) << r.listing;
     EXPECT_EQ(r.errorCode, ec.code);
@@ -137,10 +156,10 @@ TEST(ErrorPlace, InsideAMacroFileGivesItsNameAndLine) {
     EXPECT_EQ(r.listing, std::string(kStart) + "3 1 RAPID X1 Y0 Z0\n4 2 RAPID X1 Y1 Z0\n");
 }
 
-TEST(ErrorPlace, StartLineAnswers354AndNoNewFiles) {
+TEST(ErrorPlace, StartLineAfterTheEndAnswers354AndNoNewFiles) {
     CompileSetup s;
     s.program = "G0 X1\nG0 X2\n";
-    s.startLine = 2;
+    s.startLine = 3;
     CompileRun r = Compile(s);
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(r.errorCode, 354);
