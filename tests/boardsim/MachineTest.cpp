@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 using namespace bstest;
@@ -633,4 +634,28 @@ TEST_F(Machine, DroppedLinkStopsTheJobAfterTheTimeOut) {
     ASSERT_TRUE(c.Connect(emu.port()));
     EXPECT_EQ(Long("INTFMON.JobExecutionState"), 2);
     EXPECT_EQ(Long("IMED.SyncroState"), 0);
+}
+
+TEST_F(Machine, ArcFollowsItsCircle) {
+    // Clockwise half circle from (0, 0) to (20, 0) about (10, 0): through (10, 10).
+    Streamer s(this, Compile("G1 X0 Y0 F600\nG2 X20 Y0 I10 J0\nM2\n"));
+    ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+    double highest = -1;
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        s.Step();
+        m().Advance(50);
+        const auto p = m().Positions();
+        if (p[0] > 0 && p[0] < 20000) {
+            const double r = std::hypot(double(p[0] - 10000), double(p[1]));
+            EXPECT_NEAR(r, 10000, 2) << p[0] << " " << p[1];
+            EXPECT_GE(p[1], 0);
+            highest = std::max(highest, double(p[1]));
+        }
+        ended = Long("INTFMON.JobExecutionState") == 3;
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_GT(highest, 9900); // 50 ms at 10 mm/s is 0.5 mm of arc
+    EXPECT_EQ(m().Positions()[0], 20000);
+    EXPECT_EQ(m().Positions()[1], 0);
 }
