@@ -127,20 +127,20 @@ void Segment::Profile(double tau, double& s, double& sd, double& sdd) const {
         return;
     }
     if (tau < ta) {
-        s = 0.5 * a * tau * tau;
-        sd = a * tau;
+        s = vs * tau + 0.5 * a * tau * tau;
+        sd = vs + a * tau;
         sdd = a;
     } else if (tau < ta + tc) {
-        s = 0.5 * a * ta * ta + vp * (tau - ta);
+        s = da + vp * (tau - ta);
         sd = vp;
         sdd = 0;
     } else {
-        double rest = duration - tau;
-        if (rest < 1e-9)
-            rest = 0; // at the end exactly, at rest
-        s = length - 0.5 * a * rest * rest;
-        sd = a * rest;
-        sdd = rest > 0 ? -a : 0;
+        double t = tau - ta - tc;
+        if (duration - tau < 1e-9)
+            t = td; // at the end exactly
+        s = std::min(length, da + dc + vp * t - 0.5 * a * t * t);
+        sd = std::max(ve, vp - a * t);
+        sdd = t < td ? -a : 0;
     }
 }
 
@@ -252,6 +252,7 @@ int32_t Instance::AllParametersSet(int32_t periodMs, int32_t lookAhead) {
             return Fail(ErrAxisX - i);
     }
     periodMs_ = periodMs;
+    lookAhead_ = lookAhead;
     ready_ = true;
     errorCode_ = 0;
     errorInfo_.fill(0);
@@ -311,6 +312,8 @@ void Instance::TakeRunParams() {
     const double res = P("EnablePreviewModeDesampling");
     rp_.chordUm = std::max(P("CircularArcChordErrorThreshold"), 1.0) / 1000.0 * (res > 0 ? res / 1000.0 : 1.0);
     rp_.spindleMax = P("SpindleMaxSpeed");
+    const double corner = P("CorneringAccelerationOverride");
+    cornerOverride_ = corner > 0 ? std::min(corner / 100.0, 1.0) : 1.0;
     rp_.forceMode = static_cast<int>(P("ForceMotionMode"));
     rp_.desampling = static_cast<int>(P("DesamplingMode"));
     rp_.segmentEndsOnly = P("DisableSegmentsSampling") != 0;
@@ -341,6 +344,10 @@ void Instance::ResetRun() {
     modeChosen_ = false;
     modelMode_ = false;
     haveStash_ = false;
+    plan_.clear();
+    planPos_ = 0;
+    exactStopMode_ = false;
+    stopNext_ = false;
     last_ = Sample();
     for (int i = 0; i < 3; ++i)
         lastEmitted_[i] = pos_[i];
@@ -424,20 +431,57 @@ int32_t Instance::ToolPathLength(int32_t tool, double& feed, double& fast) const
 
 // ---- planning -------------------------------------------------------------------------
 
-void Instance::PlanProfile(Segment& s, double v, double a) const {
-    const double l = s.length;
-    if (l * a < v * v) {
-        s.vp = std::sqrt(l * a);
-        s.ta = s.vp / a;
-        s.tc = 0;
-    } else {
-        s.vp = v;
-        s.ta = v / a;
-        s.tc = l / v - v / a;
+// Trapezoid from vs to at most v and down to ve within the length.
+void Instance::PlanProfile(Segment& s) const {
+    const double a = s.a, l = s.length;
+    double vp2 = std::min(s.v * s.v, (2 * a * l + s.vs * s.vs + s.ve * s.ve) / 2);
+    s.vp = std::max({std::sqrt(std::max(vp2, 0.0)), s.vs, s.ve});
+    s.ta = (s.vp - s.vs) / a;
+    s.td = (s.vp - s.ve) / a;
+    s.da = (s.vp * s.vp - s.vs * s.vs) / (2 * a);
+    const double dd = (s.vp * s.vp - s.ve * s.ve) / (2 * a);
+    s.dc = std::max(0.0, l - s.da - dd);
+    s.tc = s.vp > 0 ? s.dc / s.vp : 0;
+    s.duration = s.ta + s.tc + s.td;
+}
+
+// The corner speed at which no axis changes its velocity by more than its
+// acceleration over one sample period (times the cornering override).
+double Instance::JunctionVelocity(const Segment& a, const Segment& b) const {
+    if (b.stopBefore || (a.code != b.code && (a.code == zccanon::Rapid || b.code == zccanon::Rapid)))
+        return 0;
+    Vec6 p, da, db, dd;
+    a.Geometry(a.length, p, da, dd);
+    b.Geometry(0, p, db, dd);
+    double v = std::min(a.v, b.v);
+    const double dt = periodMs_ / 1000.0;
+    for (int i = 0; i < kAxes; ++i) {
+        const double jump = std::abs(db[i] - da[i]);
+        if (jump > 1e-12)
+            v = std::min(v, rp_.amax[i] * cornerOverride_ * dt / jump);
     }
-    s.v = v;
-    s.a = a;
-    s.duration = 2 * s.ta + s.tc;
+    return std::max(v, 0.0);
+}
+
+// Backward and forward passes: every move can still stop by the end of the
+// planned moves, and reaches each corner no faster than it can accelerate.
+void Instance::PlanLookAhead() {
+    const size_t n = plan_.size();
+    std::vector<double> vj(n + 1, 0.0); // vj[i]: speed entering move i
+    for (size_t i = 1; i < n; ++i)
+        vj[i] = JunctionVelocity(plan_[i - 1], plan_[i]);
+    for (size_t i = n; i-- > 0;)
+        vj[i] = std::min(vj[i], std::sqrt(vj[i + 1] * vj[i + 1] + 2 * plan_[i].a * plan_[i].length));
+    for (size_t i = 0; i < n; ++i)
+        vj[i + 1] = std::min(vj[i + 1], std::sqrt(vj[i] * vj[i] + 2 * plan_[i].a * plan_[i].length));
+    for (size_t i = 0; i < n; ++i) {
+        Segment& s = plan_[i];
+        s.vs = vj[i];
+        s.ve = vj[i + 1];
+        PlanProfile(s);
+        s.t0 = segEnd_;
+        segEnd_ += s.duration;
+    }
 }
 
 bool Instance::BuildMove(const zccanon::Command& c) {
@@ -533,15 +577,18 @@ bool Instance::BuildMove(const zccanon::Command& c) {
         Fail(ErrToolPath, c.code, 0, c.line, c.id);
         return false;
     }
-    PlanProfile(s, v, a);
-    s.t0 = segEnd_;
-    segEnd_ += s.duration;
+    s.v = v;
+    s.a = a;
+    s.stopBefore = stopNext_ || exactStopMode_ || modelMode_;
+    stopNext_ = false;
     SegmentStatistics(s);
-    seg_ = s;
     pos_ = s.p1;
-    inSegment_ = true;
-    if (modelMode_)
-        ModelPoints(s);
+    plan_.push_back(s);
+    if (modelMode_) {
+        PlanLookAhead();
+        ModelPoints(plan_.back());
+        plan_.clear();
+    }
     return true;
 }
 
@@ -666,7 +713,9 @@ bool Instance::NextActivity(Sample& cmdOut, bool& isCommand, bool& failed) {
         switch (c.code) {
         case zccanon::Begin:
         case zccanon::Plane:
+            continue;
         case zccanon::ExactStop:
+            stopNext_ = true;
             continue;
         case zccanon::MotionControl:
             if (c.argc < 1 || (c.args[0] != 61 && c.args[0] != 611 && c.args[0] != 64)) {
@@ -674,6 +723,7 @@ bool Instance::NextActivity(Sample& cmdOut, bool& isCommand, bool& failed) {
                 failed = true;
                 return false;
             }
+            exactStopMode_ = c.args[0] == 61;
             continue;
         case zccanon::FeedMode:
             feedMode_ = c.args[0];
@@ -703,6 +753,43 @@ bool Instance::NextActivity(Sample& cmdOut, bool& isCommand, bool& failed) {
                 failed = true;
                 return false;
             }
+            if (modelMode_)
+                return true;
+            // Gather the moves that follow up to anything that waits.
+            while (plan_.size() < static_cast<size_t>(lookAhead_)) {
+                zccanon::Reader peek = reader_;
+                zccanon::Command n;
+                if (!peek.Next(n))
+                    break;
+                if (n.code == zccanon::LinearFeed || n.code == zccanon::ArcFeed || n.code == zccanon::Rapid) {
+                    reader_ = peek;
+                    if (!BuildMove(n)) {
+                        failed = true;
+                        return false;
+                    }
+                } else if (n.code == zccanon::Begin || n.code == zccanon::Plane) {
+                    reader_ = peek;
+                } else if (n.code == zccanon::FeedMode) {
+                    reader_ = peek;
+                    feedMode_ = n.args[0];
+                } else if (n.code == zccanon::TraverseRate) {
+                    reader_ = peek;
+                    traverse_ = n.args[0] / 60.0;
+                } else if (n.code == zccanon::ExactStop) {
+                    reader_ = peek;
+                    stopNext_ = true;
+                } else if (n.code == zccanon::MotionControl && n.argc >= 1 &&
+                           (n.args[0] == 61 || n.args[0] == 611 || n.args[0] == 64)) {
+                    reader_ = peek;
+                    exactStopMode_ = n.args[0] == 61;
+                } else {
+                    break;
+                }
+            }
+            PlanLookAhead();
+            planPos_ = 0;
+            seg_ = plan_[0];
+            inSegment_ = true;
             return true;
         default:
             break;
@@ -756,7 +843,12 @@ bool Instance::Produce(Sample& out, bool& failed) {
                 SampleAt(t, out);
                 return true;
             }
+            if (planPos_ + 1 < plan_.size()) {
+                seg_ = plan_[++planPos_];
+                continue;
+            }
             inSegment_ = false;
+            plan_.clear();
         }
         if (haveStash_) {
             haveStash_ = false;

@@ -64,8 +64,10 @@ struct Segment {
     double cx = 0, cy = 0, r0 = 0, r1 = 0, th0 = 0, dth = 0;
     double length = 0;      // path parameter length
     double xyzLength = 0;   // tool-centre path length
-    double v = 0, a = 0;    // profile velocity and acceleration along the path
-    double ta = 0, tc = 0, vp = 0, duration = 0;
+    double v = 0, a = 0;    // velocity and acceleration limits along the path
+    double vs = 0, ve = 0;  // velocity at the start and at the end
+    double ta = 0, tc = 0, td = 0, vp = 0, da = 0, dc = 0, duration = 0;
+    bool stopBefore = false; // must start at rest (exact stop, change of move kind)
     double t0 = 0;          // program time at its start
     bool dwell = false;
     // Position, and first and second derivatives by the path parameter.
@@ -125,7 +127,9 @@ private:
     bool Produce(Sample& out, bool& failed);
     bool NextActivity(Sample& cmdOut, bool& isCommand, bool& failed);
     bool BuildMove(const zccanon::Command& c);
-    void PlanProfile(Segment& s, double vLimit, double aLimit) const;
+    void PlanProfile(Segment& s) const;
+    void PlanLookAhead();
+    double JunctionVelocity(const Segment& a, const Segment& b) const;
     void SampleAt(double tSec, Sample& out);
     void SegmentStatistics(const Segment& s);
     void ModelPoints(const Segment& s);
@@ -155,6 +159,13 @@ private:
     Vec6 initial_{};
 
     // Run state.
+    std::vector<Segment> plan_; // moves planned together, ending at rest
+    size_t planPos_ = 0;
+    int32_t lookAhead_ = 2000;
+    bool exactStopMode_ = false;
+    bool stopNext_ = false;
+    int32_t lastMoveCode_ = 0;
+    double cornerOverride_ = 1;
     zccanon::Reader reader_{nullptr, 0};
     zccanon::Reader walker_{nullptr, 0};
     Vec6 pos_{};

@@ -169,6 +169,36 @@ TEST(Interpolator, StraightMoveTakesTrapezoidTime) {
     }
 }
 
+TEST(Interpolator, StraightChainsBlendAndExactStopsStop) {
+    // 100 moves of 1 mm along X at 50 mm/s: blended they take as long as one
+    // 100 mm move (2.1 s); stopping at each end, each never gets past
+    // 2 sqrt(1 mm / 500 mm/s^2) = 89.44 ms, 8.944 s in all.
+    struct Case {
+        const char* what;
+        int mode; // 0 blend, 61 exact stop mode, 31 exact stop before each move
+        double expectedMs;
+    } cases[] = {{"blended", 0, 2100}, {"G61", 61, 8944.27}, {"G9 on every move", 31, 8944.27}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Handle h = Machine();
+        Canon p;
+        p.Feed(1, 3000);
+        if (c.mode == 61)
+            p.Add(zccanon::MotionControl, 1, {61, 0, 0});
+        for (int i = 1; i <= 100; ++i) {
+            if (c.mode == 31)
+                p.Add(zccanon::ExactStop, i + 1, {});
+            p.Move(zccanon::LinearFeed, i + 1, i, 0, 0);
+        }
+        Start(h.get(), p.Words(), RunKind::Joints);
+        auto samples = Drain(h.get(), RunKind::Joints);
+        ASSERT_EQ(samples.back().result, 0);
+        EXPECT_GE(samples.back().time, c.expectedMs - 1e-6);
+        EXPECT_LT(samples.back().time, c.expectedMs + 4);
+        EXPECT_NEAR(samples.back().pos.x, 100000, 1e-6);
+    }
+}
+
 // A square with a diagonal, a full circle and a helix at a feed above the
 // axis limits, sampled every 4 ms.
 Canon Workout() {
@@ -191,6 +221,7 @@ TEST(Interpolator, NoSampleExceedsAnAxisLimit) {
     ASSERT_EQ(samples.back().result, 0);
     const double vmaxUmPerS = kVmax * 1000 / 60;
     ZcAxesData prev{};
+    double prevFd[3] = {0, 0, 0};
     int motion = 0;
     for (const Out& s : samples) {
         if (!IsMotion(s.code))
@@ -206,6 +237,12 @@ TEST(Interpolator, NoSampleExceedsAnAxisLimit) {
         const double d[3] = {s.pos.x - prev.x, s.pos.y - prev.y, s.pos.z - prev.z};
         for (double di : d)
             EXPECT_LE(std::abs(di), vmaxUmPerS * 0.004 + 1e-6) << "at " << s.time;
+        // At a corner the velocity may change by one period's acceleration
+        // on top of the acceleration inside the moves.
+        const double fd[3] = {d[0] / 0.004, d[1] / 0.004, d[2] / 0.004};
+        for (int i = 0; motion > 1 && i < 3; ++i)
+            EXPECT_LE(std::abs(fd[i] - prevFd[i]), 2 * kAcc * 0.004 + 1e-3) << "axis " << i << " at " << s.time;
+        std::copy(fd, fd + 3, prevFd);
         prev = s.pos;
     }
     EXPECT_GT(motion, 1000);
