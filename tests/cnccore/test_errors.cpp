@@ -60,6 +60,7 @@ std::vector<ErrorCase> Cases() {
         {"input_index", "M66 P200\n", 1000, 1, 7, {}, 2},
         {"input_index_option", "M66 P4\n", 1000, 1, 7, {{"IO:input_number", "4"}}, 2},
         {"analog_input_index", "M67 E16\n", 1000, 1, 7, {}, 2},
+        {"analog_input_index_option", "M67 E2\n", 1000, 1, 7, {{"IO:analog_input_number", "2"}}, 2},
         {"input_group_index", "M166 P8\n", 1000, 1, 7, {}, 2},
         {"analog_input_group_index", "M167 E1\n", 1000, 1, 7, {}, 2},
         {"m66_mode", "M66 P1 L5\n", 200, 1},

@@ -432,6 +432,32 @@ std::vector<GoldenCase> Cases() {
                  "4 2 MOTION_CONTROL 61 P0.05 Q0.01\n"
                  "5 2 END 0\n"});
     c.push_back({"comments_only", Prog("(nothing but a comment)\n; and another\n"), "3 2 END 0\n"});
+    // data requests with "enable_external_data_handling" off: each runs with the
+    // values it has before it ran (the probe touches at its target)
+    c.push_back({"data_requests_not_yet_run",
+                 Prog("G1 X1 F100\nG38.2 Z-5\nM66 P2 L1 Q0.5\nM167 E0\nM109 P\"a\" Q3\n"
+                      "M120 P\"b.png\" Q100 L3\nG0 Z[#5713 + 2]\n"),
+                 "3 1 FEED 100\n"
+                 "4 1 LINEAR X1 Y0 Z0\n"
+                 "5 2 PROBE 382 X1 Y0 Z-5\n"
+                 "6 3 INPUT_WAIT 66 2 1 500\n"
+                 "7 4 INPUT_GROUP 167 0\n"
+                 "8 5 USER_MESSAGE 1 3 1\n"
+                 "9 6 USER_MEDIA 1 100 3\n"
+                 "10 7 RAPID X1 Y0 Z-3\n"
+                 "11 7 END 0\n"});
+    c.push_back({"probe_machine_and_work_coordinates",
+                 WithPar(Prog("G53 G38.3 X5 F50\nG38.5 X0\n"), "5221 10.000000\r\n"),
+                 "1 0 BEGIN 1 7\n"
+                 "2 0 ORIGIN 1 X10 Y0 Z0\n"
+                 "3 1 FEED 50\n"
+                 "4 1 PROBE 383 X5 Y0 Z0\n"
+                 "5 2 PROBE 385 X10 Y0 Z0\n"
+                 "6 2 END 0\n"});
+    c.push_back({"analog_inputs_option",
+                 With(Prog("M67 E1 L2 Q3\n"), {{"IO:analog_input_number", "2"}}),
+                 "3 1 INPUT_WAIT 67 1 2 3000\n"
+                 "4 1 END 0\n"});
     return c;
 }
 
