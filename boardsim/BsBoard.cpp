@@ -215,8 +215,8 @@ void Board::BuildBaseSymbols() {
                           "INTFMON.PlasmaTorch", "INTFMON.THCDisable"})
         add(n, SymType::Flag);
     add("INTFMON.AuxOutput", SymType::Byte, 32);
-    for (const char* n :
-         {"IMED.SyncroState", "IMED.TotalBlocks", "IMED.InputBlockIndex", "IMED.OutputBlockIndex"})
+    add("IMED.SyncroState", SymType::Byte);
+    for (const char* n : {"IMED.TotalBlocks", "IMED.InputBlockIndex", "IMED.OutputBlockIndex"})
         add(n, SymType::Long);
     add("IMED.DataBlock", SymType::Long, 94);
     add("SYS_DATA.Command", SymType::Byte)->special = 1;

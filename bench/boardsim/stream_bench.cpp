@@ -63,7 +63,7 @@ void BM_StreamBlocksZeroTime(benchmark::State& state) {
         write("INTFMON.StartJob", 1);
         write("IMED.TotalBlocks", uint32_t(blocks));
         write("INTFMON.ISOFileCRC", 0x1234);
-        write("IMED.SyncroState", 2);
+        c.Request(WriteRequest(syms["IMED.SyncroState"], Bytes{2}));
         for (;;) {
             const int in = Long(c, syms["IMED.InputBlockIndex"]);
             const int out = Long(c, syms["IMED.OutputBlockIndex"]);

@@ -90,12 +90,18 @@ public:
         syms = UploadSymbols(c);
     }
 
+    // A simple symbol's value: byte, word or long, signed.
     int32_t Long(const std::string& name) {
         auto r = c.Request(ReadRequest(syms.at(name)));
-        EXPECT_TRUE(r && r->size() == 5) << name;
-        if (!r || r->size() != 5)
+        const std::size_t n = r ? r->size() : 0;
+        EXPECT_TRUE(n == 2 || n == 3 || n == 5) << name;
+        if (n != 2 && n != 3 && n != 5)
             return INT32_MIN;
-        return int32_t(uint32_t((*r)[1]) << 24 | uint32_t((*r)[2]) << 16 | uint32_t((*r)[3]) << 8 | (*r)[4]);
+        uint32_t v = 0;
+        for (std::size_t i = 1; i < n; ++i)
+            v = (v << 8) | (*r)[i];
+        const int bits = int(n - 1) * 8;
+        return bits == 32 ? int32_t(v) : int32_t(v << (32 - bits)) >> (32 - bits);
     }
     std::vector<uint32_t> Longs(const std::string& name, int first, int count) {
         std::vector<uint32_t> w;
@@ -161,7 +167,7 @@ struct Streamer {
                     announced = Blocks();
                 t->Write("IMED.TotalBlocks", announced);
                 t->Write("INTFMON.ISOFileCRC", int32_t(crc));
-                t->Write("IMED.SyncroState", 2);
+                t->Write("IMED.SyncroState", 2, 1);
                 phase = WaitAccepted;
             }
             break;

@@ -159,7 +159,7 @@ TEST_F(Protocol, SymbolUploadComesInPartsAndListsTheBoardSymbols) {
         {"INTFMON.THCDisable", 6, -1},
         {"INTFMON.AuxOutput", 13, -1},
         {"IMED.DataBlock", 15, 94},
-        {"IMED.SyncroState", 9, -1},
+        {"IMED.SyncroState", 7, -1}, // a byte
         {"SYS_DATA.Command", 7, -1},
         {"SYS_DATA.CrcData", 9, -1},
         {"INTFMON.ISOFileCRC", 9, -1},
