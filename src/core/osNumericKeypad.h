@@ -1,0 +1,44 @@
+#pragma once
+// A small on-screen numeric keypad for touch screens: digits, ".", "-", backspace,
+// clear, OK and Cancel, typing into one line edit. Its keys never take the focus, so
+// the edit keeps its cursor. It may follow the focus among the edits of an area.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QAbstractButton;
+#include <QLineEdit>
+
+class TNumericKeypad : public QWidget {
+    Q_OBJECT
+public:
+    explicit TNumericKeypad(QWidget* parent = nullptr);
+    ~TNumericKeypad() override;
+
+    // The edit the keys type into; its text now is what Cancel brings back.
+    void SetTarget(QLineEdit* edit);
+    QLineEdit* Target() const { return FTarget; }
+
+    // Every line edit inside the area that gets the focus becomes the target.
+    void FollowFocusIn(QWidget* area);
+
+    // The key with this caption ("0".."9", ".", "-", "Back", "Clear", "OK", "Cancel").
+    QAbstractButton* Key(const QString& caption) const;
+    // Presses a key as the operator would.
+    void Press(const QString& caption);
+
+signals:
+    // OK: the target got a Return key (so its editingFinished and returnPressed run).
+    void Accepted(QLineEdit* edit);
+    // Cancel: the target's text is as it was when it became the target.
+    void Cancelled(QLineEdit* edit);
+
+private:
+    void KeyClicked(const QString& caption);
+    void FocusChanged(QWidget* old, QWidget* now);
+
+    QPointer<QLineEdit> FTarget;
+    QPointer<QWidget> FArea;
+    QString FOriginalText;
+};
