@@ -199,9 +199,6 @@ int32_t Instance::SetParam(const std::string& name, double value) {
     auto it = params_.find(name);
     if (it == params_.end() || !std::isfinite(value))
         return Fail(ErrSetParameter);
-    if (phase_ == Phase::Running && name.find("AxisType") == std::string::npos &&
-        (name.find("MaxVelocity") != std::string::npos || name.find("Acceleration") != std::string::npos))
-        return Fail(ErrInterpolationActive);
     it->second = value;
     return 0;
 }
@@ -292,8 +289,7 @@ int32_t Instance::LoadCanon(const int32_t* data, int32_t count) {
 }
 
 int32_t Instance::SetInitialPosition(const Vec6& p) {
-    if (phase_ == Phase::Running)
-        return Fail(ErrInterpolationActive);
+    // Taken at the next start (a run given up between two updates may still be active).
     for (double v : p)
         if (!std::isfinite(v))
             return Fail(ErrGeneric);
@@ -585,8 +581,12 @@ bool Instance::BuildMove(const zccanon::Command& c) {
     pos_ = s.p1;
     plan_.push_back(s);
     if (modelMode_) {
-        PlanLookAhead();
-        ModelPoints(plan_.back());
+        // The programmed geometry only; the time still counts each move from rest.
+        Segment& m = plan_.back();
+        PlanProfile(m);
+        m.t0 = segEnd_;
+        segEnd_ += m.duration;
+        ModelPoints(m);
         plan_.clear();
     }
     return true;

@@ -506,6 +506,11 @@ TEST(Interpolator, InitialPositionIsTheStart) {
     Handle h = Machine();
     Canon p;
     p.Move(zccanon::Rapid, 1, 10, 0, 0);
+    // A run given up after one update does not stand in the way of the next.
+    Start(h.get(), p.Words(), RunKind::Joints);
+    Out o;
+    int32_t r = 0;
+    ASSERT_EQ(ZelvaneCncUpdate(h.get(), 0, &o.line, &o.code, &r, &o.time, &o.pos, &o.vel, &o.acc, &o.tcp, &o.tcpVel), 1);
     Start(h.get(), p.Words(), RunKind::Joints, ZcAxesData{10000, 0, -100, 0, 0, 0});
     auto samples = Drain(h.get(), RunKind::Joints);
     // 100 um of Z only: 2 sqrt(0.1 / 500) s = 28.3 ms, 8 samples.
