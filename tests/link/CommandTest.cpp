@@ -73,7 +73,7 @@ TEST_F(CommandTest, EveryArrayTypeRoundTripsAndSingleElementsToo) {
     const JZW_DOUBLE_DynArray doubles{0.5, -1.25, 1e10};
     ASSERT_EQ(target->SetValues(jsyt_ArrayRange, bytes, {QStringLiteral("TEST.Bytes"), 2, 5}), 0);
     ASSERT_EQ(target->SetValues(jsyt_ArrayRange, words, {QStringLiteral("TEST.Words"), 8, 3}), 0);
-    ASSERT_EQ(target->SetValues(jsyt_ArrayRange, longs, {QStringLiteral("INTFMON.MonitorO"), 193, 4}), 0);
+    ASSERT_EQ(target->SetValues(jsyt_ArrayRange, longs, {QStringLiteral("TEST.Longs"), 193, 4}), 0);
     ASSERT_EQ(target->SetValues(jsyt_ArrayRange, doubles, {QStringLiteral("TEST.Doubles"), 1, 3}), 0);
     JZW_BYTE_DynArray b;
     JZW_WORD_DynArray w;
@@ -81,7 +81,7 @@ TEST_F(CommandTest, EveryArrayTypeRoundTripsAndSingleElementsToo) {
     JZW_DOUBLE_DynArray d;
     EXPECT_EQ(target->GetValues(jsyt_ArrayRange, b, {QStringLiteral("TEST.Bytes"), 2, 5}), 0);
     EXPECT_EQ(target->GetValues(jsyt_ArrayRange, w, {QStringLiteral("TEST.Words"), 8, 3}), 0);
-    EXPECT_EQ(target->GetValues(jsyt_ArrayRange, l, {QStringLiteral("INTFMON.MonitorO"), 193, 4}), 0);
+    EXPECT_EQ(target->GetValues(jsyt_ArrayRange, l, {QStringLiteral("TEST.Longs"), 193, 4}), 0);
     EXPECT_EQ(target->GetValues(jsyt_ArrayRange, d, {QStringLiteral("TEST.Doubles"), 1, 3}), 0);
     EXPECT_EQ(b, bytes);
     EXPECT_EQ(w, words);
@@ -98,9 +98,9 @@ TEST_F(CommandTest, EveryArrayTypeRoundTripsAndSingleElementsToo) {
     float one = 0;
     EXPECT_EQ(target->GetValue(jsyt_Array, one, {QStringLiteral("TEST.Singles"), 10}), 0);
     EXPECT_EQ(one, -0.25f);
-    ASSERT_EQ(target->SetValue(jsyt_Array, int32_t(-99), {QStringLiteral("INTFMON.MonitorO"), 196}), 0);
+    ASSERT_EQ(target->SetValue(jsyt_Array, int32_t(-99), {QStringLiteral("TEST.Longs"), 196}), 0);
     int32_t last = 0;
-    EXPECT_EQ(target->GetValue(jsyt_Array, last, {QStringLiteral("INTFMON.MonitorO"), 196}), 0);
+    EXPECT_EQ(target->GetValue(jsyt_Array, last, {QStringLiteral("TEST.Longs"), 196}), 0);
     EXPECT_EQ(last, -99);
 }
 
@@ -114,11 +114,11 @@ TEST_F(CommandTest, RangeAndShapeErrorsFailWithoutSending) {
         std::function<int()> run;
     };
     const Case cases[] = {
-        {"index 0", 113, [&] { return target->GetValue(jsyt_Array, v, {QStringLiteral("INTFMON.MonitorO"), 0}); }},
+        {"index 0", 113, [&] { return target->GetValue(jsyt_Array, v, {QStringLiteral("TEST.Longs"), 0}); }},
         {"index past the end", 113,
-         [&] { return target->GetValue(jsyt_Array, v, {QStringLiteral("INTFMON.MonitorO"), 197}); }},
+         [&] { return target->GetValue(jsyt_Array, v, {QStringLiteral("TEST.Longs"), 197}); }},
         {"range past the end", 113,
-         [&] { return target->GetValues(jsyt_ArrayRange, l, {QStringLiteral("INTFMON.MonitorO"), 150, 48}); }},
+         [&] { return target->GetValues(jsyt_ArrayRange, l, {QStringLiteral("TEST.Longs"), 150, 48}); }},
         {"array access to a simple symbol", 122,
          [&] { return target->GetValue(jsyt_Array, v, {QStringLiteral("TEST.Long"), 1}); }},
         {"range shape through GetValue", 122,
@@ -127,7 +127,7 @@ TEST_F(CommandTest, RangeAndShapeErrorsFailWithoutSending) {
         {"count beyond the values given", 123,
          [&] {
              return target->SetValues(jsyt_ArrayRange, JZW_LONG_DynArray(48, 1),
-                                      {QStringLiteral("INTFMON.MonitorO"), 1, 49});
+                                      {QStringLiteral("TEST.Longs"), 1, 49});
          }},
         {"empty name", 111, [&] { return target->GetValue(jsyt_Simple, v, {QString()}); }},
     };
@@ -142,7 +142,7 @@ TEST_F(CommandTest, RangeAndShapeErrorsFailWithoutSending) {
     short48.SymbolType = symtp_Long;
     short48.SymbolGroup = symgr_ArrSys;
     short48.A_L.assign(48, 1);
-    EXPECT_EQ(target->KavroPC()->WriteArrayRng(QStringLiteral("INTFMON.MonitorO"), 1, 49, short48), 121);
+    EXPECT_EQ(target->KavroPC()->WriteArrayRng(QStringLiteral("TEST.Longs"), 1, 49, short48), 121);
     EXPECT_EQ(CountLog("W"), 0);
     // The next good access brings the state back.
     EXPECT_EQ(target->GetValue(jsyt_Simple, v, {QStringLiteral("TEST.Long")}), 0);
@@ -168,17 +168,17 @@ TEST_F(CommandTest, LargeArrayWritesGoInChunks) {
     for (int i = 0; i < 94; ++i)
         doubles[size_t(i)] = i * 0.5;
     board().ClearLog();
-    ASSERT_EQ(target->SetValues(jsyt_ArrayRange, longs, {QStringLiteral("INTFMON.MonitorO"), 3, 94}), 0);
+    ASSERT_EQ(target->SetValues(jsyt_ArrayRange, longs, {QStringLiteral("TEST.Longs"), 3, 94}), 0);
     ASSERT_EQ(target->SetValues(jsyt_ArrayRange, doubles, {QStringLiteral("TEST.Doubles"), 1, int64_t(94)}), 0);
     std::vector<std::pair<int, int>> monitor, dbl;
     for (const auto& e : Log()) {
         if (e.command != "W")
             continue;
-        (e.symbol == "INTFMON.MonitorO" ? monitor : dbl).push_back({e.index, e.count});
+        (e.symbol == "TEST.Longs" ? monitor : dbl).push_back({e.index, e.count});
     }
     EXPECT_EQ(monitor, (std::vector<std::pair<int, int>>{{3, 47}, {50, 47}}));
     EXPECT_EQ(dbl, (std::vector<std::pair<int, int>>{{1, 23}, {24, 23}, {47, 23}, {70, 23}, {93, 2}}));
-    auto onBoard = board().Values("INTFMON.MonitorO", 3, 94);
+    auto onBoard = board().Values("TEST.Longs", 3, 94);
     ASSERT_TRUE(onBoard.has_value());
     for (int i = 0; i < 94; ++i)
         ASSERT_EQ((*onBoard)[size_t(i)], longs[size_t(i)]) << i;

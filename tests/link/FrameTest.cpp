@@ -236,11 +236,11 @@ TEST_F(FrameTest, TransportQuirksStillGiveTheRightAnswer) {
         board().SetFaults(boardsim::Faults());
         auto target = ConnectedTarget();
         board().UpdateFaults(c.fault);
-        ASSERT_TRUE(board().SetValue("INTFMON.JobExecutionState", 11));
-        ASSERT_TRUE(board().SetValue("IMED.TotalBlocks", 22));
+        ASSERT_TRUE(board().SetValue("TEST.A", 11));
+        ASSERT_TRUE(board().SetValue("TEST.B", 22));
         int32_t a = 0, b = 0;
-        EXPECT_EQ(target->GetValue(jsyt_Simple, a, {QStringLiteral("INTFMON.JobExecutionState")}), 0) << c.name;
-        EXPECT_EQ(target->GetValue(jsyt_Simple, b, {QStringLiteral("IMED.TotalBlocks")}), 0) << c.name;
+        EXPECT_EQ(target->GetValue(jsyt_Simple, a, {QStringLiteral("TEST.A")}), 0) << c.name;
+        EXPECT_EQ(target->GetValue(jsyt_Simple, b, {QStringLiteral("TEST.B")}), 0) << c.name;
         EXPECT_EQ(a, 11) << c.name;
         EXPECT_EQ(b, 22) << c.name;
     }
@@ -251,16 +251,16 @@ TEST_F(FrameTest, LateAnswerNeverLandsOnTheNextSymbol) {
     auto target = ConnectedTarget();
     target->SetAttempts(1);
     target->KavroPC()->Device()->SetTimeoutGroup1(150, 150, 3000, 3000, 3000, 3000);
-    ASSERT_TRUE(board().SetValue("INTFMON.JobExecutionState", 11));
-    ASSERT_TRUE(board().SetValue("IMED.TotalBlocks", 22));
+    ASSERT_TRUE(board().SetValue("TEST.A", 11));
+    ASSERT_TRUE(board().SetValue("TEST.B", 22));
     board().UpdateFaults([](boardsim::Faults& f) {
         f.lateMs = 400;
         f.remaining = 1;
     });
     int32_t a = 0, b = 0;
-    EXPECT_EQ(target->GetValue(jsyt_Simple, a, {QStringLiteral("INTFMON.JobExecutionState")}), 204);
+    EXPECT_EQ(target->GetValue(jsyt_Simple, a, {QStringLiteral("TEST.A")}), 204);
     EXPECT_EQ(target->ConnectionState(), cncs_Error);
-    EXPECT_EQ(target->GetValue(jsyt_Simple, b, {QStringLiteral("IMED.TotalBlocks")}), 0);
+    EXPECT_EQ(target->GetValue(jsyt_Simple, b, {QStringLiteral("TEST.B")}), 0);
     EXPECT_EQ(b, 22);
     EXPECT_EQ(target->ConnectionState(), cncs_Connected);
 }

@@ -21,6 +21,10 @@ public:
         server = std::make_unique<boardsim::Server>(config);
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;
+        // Scratch symbols of our own: the emulated machine drives the published ones.
+        ASSERT_TRUE(board().AddSymbol("TEST.A", boardsim::SymType::Long));
+        ASSERT_TRUE(board().AddSymbol("TEST.B", boardsim::SymType::Long));
+        ASSERT_TRUE(board().AddSymbol("TEST.Longs", boardsim::SymType::Long, 196));
         cacheFolder = NewCacheFolder();
     }
     void TearDown() override {

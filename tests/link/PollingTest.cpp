@@ -9,10 +9,10 @@
 #include <thread>
 
 namespace {
-const QString BlockA = QStringLiteral("INTFMON.MonitorO[1, 49]");
-const QString BlockB = QStringLiteral("INTFMON.MonitorO[50, 49]");
-const QString JobState = QStringLiteral("INTFMON.JobExecutionState");
-const QString Total = QStringLiteral("IMED.TotalBlocks");
+const QString BlockA = QStringLiteral("TEST.Longs[1, 49]");
+const QString BlockB = QStringLiteral("TEST.Longs[50, 49]");
+const QString JobState = QStringLiteral("TEST.A");
+const QString Total = QStringLiteral("TEST.B");
 } // namespace
 
 class PollingTest : public BoardTest {
@@ -74,7 +74,7 @@ TEST_F(PollingTest, SubscriptionsAreParsedAndFoundByExactText) {
     for (const Case& c : cases)
         EXPECT_EQ(access->AddSymbol(c.text), c.index) << c.text.toStdString();
     JZW_LONG_DynArray values;
-    EXPECT_EQ(access->GetSymbolValues(QStringLiteral("INTFMON.MonitorO[1,49]"), values), svstSymbolNotAddedInList);
+    EXPECT_EQ(access->GetSymbolValues(QStringLiteral("TEST.Longs[1,49]"), values), svstSymbolNotAddedInList);
     EXPECT_EQ(access->GetSymbolValues(BlockA, values), svstNotEvaluatedYet);
     auto info = access->GetSymbolInfo(1);
     ASSERT_TRUE(info);
@@ -88,8 +88,8 @@ TEST_F(PollingTest, ARoundReadsEverySubscribedSymbolAndValuesStayFresh) {
     ASSERT_EQ(access->AddSymbol(BlockB), 1);
     ASSERT_EQ(access->AddSymbol(JobState), 2);
     ASSERT_EQ(access->AddSymbol(Total), 3);
-    ASSERT_TRUE(board().SetValues("INTFMON.MonitorO", {7, 8}, 1));
-    ASSERT_TRUE(board().SetValue("INTFMON.JobExecutionState", 2));
+    ASSERT_TRUE(board().SetValues("TEST.Longs", {7, 8}, 1));
+    ASSERT_TRUE(board().SetValue("TEST.A", 2));
     access->SetRefreshDataEnabled(true);
     ASSERT_TRUE(WaitForCycles(2));
 
@@ -106,8 +106,8 @@ TEST_F(PollingTest, ARoundReadsEverySubscribedSymbolAndValuesStayFresh) {
     EXPECT_EQ(access->GetSymbolValues(BlockB, words), svstInternalConversionError);
 
     // New values on the board are in the cache after the next full round.
-    ASSERT_TRUE(board().SetValues("INTFMON.MonitorO", {70, 80}, 1));
-    ASSERT_TRUE(board().SetValue("INTFMON.JobExecutionState", 3));
+    ASSERT_TRUE(board().SetValues("TEST.Longs", {70, 80}, 1));
+    ASSERT_TRUE(board().SetValue("TEST.A", 3));
     ASSERT_TRUE(WaitForCycles(2));
     EXPECT_EQ(access->GetSymbolValues(BlockA, a), svstOk);
     EXPECT_EQ(a[0], 70);
@@ -160,7 +160,7 @@ TEST_F(PollingTest, DirectReadsAndWritesFromAnotherThreadInterleaveWithPolling) 
     });
     writer.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(board().Value("IMED.TotalBlocks"), 40);
+    EXPECT_EQ(board().Value("TEST.B"), 40);
     EXPECT_TRUE(WaitForCycles(2));
     // Holding the board lock keeps the poll away: a read with no tries sends nothing.
     access->Lock();
@@ -193,7 +193,7 @@ TEST_F(PollingTest, LinkRecoversAtTheNextCheckOnceTheBoardIsBack) {
     ASSERT_EQ(access->AddSymbol(JobState), 0);
     access->SetRefreshDataEnabled(true);
     ASSERT_TRUE(WaitForCycles(2));
-    ASSERT_TRUE(board().SetValue("INTFMON.JobExecutionState", 5));
+    ASSERT_TRUE(board().SetValue("TEST.A", 5));
 
     server->Reboot(600000); // drops the link and refuses connections
     ASSERT_TRUE(zctest::WaitUntil([&] { return CountState(cncs_Error) >= 1; }));
