@@ -520,6 +520,49 @@ TEST(Interpolator, InitialPositionIsTheStart) {
     EXPECT_NEAR(samples.back().pos.z, 0, 1e-9);
 }
 
+TEST(Interpolator, RealToolPathThinsTheSamples) {
+    // 100 mm at 50 mm/s: 525 samples of 4 ms.
+    struct Case {
+        const char* what;
+        int mode, points, segmentEnds;
+        int expected; // motion points, -1: only the spacing is checked
+    } cases[] = {
+        {"every sample", 1, 0, 0, 525},
+        {"every fifth", 2, 5, 0, 105},
+        {"move ends only", 0, 0, 1, 1},
+        {"1 mm apart", 0, 1000, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Handle h = Machine();
+        Canon p;
+        p.Feed(1, 3000).Move(zccanon::LinearFeed, 2, 100, 0, 0);
+        Start(h.get(), p.Words(), RunKind::RealPath);
+        // Sampling parameters are taken when a run starts: start again with them.
+        ASSERT_EQ(ZelvaneCncSetParam(h.get(), "DesamplingMode", c.mode), 0);
+        ASSERT_EQ(ZelvaneCncSetParam(h.get(), "DisableSegmentsSampling", c.segmentEnds), 0);
+        ZcAxesData start{};
+        ASSERT_EQ(ZelvaneCncSetInitialPosition(h.get(), &start), 0);
+        ASSERT_EQ(ZelvaneCncSendCmd(h.get(), 1, nullptr), 0);
+        auto points = Drain(h.get(), RunKind::RealPath, c.points);
+        ASSERT_EQ(points.back().result, 0);
+        std::vector<double> xs;
+        for (const Out& o : points)
+            if (o.code == zccanon::LinearFeed)
+                xs.push_back(o.tcp.x);
+        ASSERT_FALSE(xs.empty());
+        EXPECT_NEAR(xs.back(), 100000, 1e-6);
+        if (c.expected >= 0) {
+            EXPECT_EQ(static_cast<int>(xs.size()), c.expected);
+        } else {
+            for (size_t i = 1; i + 1 < xs.size(); ++i)
+                EXPECT_GE(xs[i] - xs[i - 1], 1000 - 1e-6);
+            EXPECT_GT(xs.size(), 90u);
+            EXPECT_LE(xs.size(), 101u);
+        }
+    }
+}
+
 // Codes of a compiled program: the argument counts the program relies on.
 TEST(Interpolator, EveryCodeComesBackWithItsArguments) {
     cnctest::CompileSetup setup;
