@@ -3121,7 +3121,7 @@ struct Compiler::Impl {
         if (o.Flag("enable_restart_subprogram")) {
             std::string file = FindMacro("restart.ngc");
             if (!file.empty())
-                RunNested(file);
+                RunNested(file, expect);
         }
         const int spindle = Pv(5151) == 3 || Pv(5151) == 4 ? SafeInt(Pv(5151)) : 5;
         Emit(zccanon::Spindle, {spindle, Milli(Pv(5131))});
@@ -3174,7 +3174,7 @@ struct Compiler::Impl {
 
     // Runs a macro file to its end from inside the emission of a command; the
     // interrupted block's state is put back afterwards.
-    void RunNested(const std::string& file) {
+    void RunNested(const std::string& file, const double from[kAxes]) {
         Source* src = LoadSource(file, false);
         if (!src)
             throw CompileError{170};
@@ -3186,7 +3186,15 @@ struct Compiler::Impl {
         std::string savedUserGFile = userGFile, savedUserM = userMFile;
         const double savedInverse = inverseFeed;
         const bool savedExact = exactStopPending;
+        // the program goes on from where it stands, at its own feed
+        double savedPos[kAxes], savedPrev[kAxes];
+        std::copy(pos, pos + kAxes, savedPos);
+        std::copy(movePrev, movePrev + kAxes, savedPrev);
+        const bool savedMovePending = movePending;
+        const double savedFeed = Pv(5130), savedEmittedFeed = emittedFeed;
+        const bool savedFeedEmitted = feedEverEmitted;
         const size_t depth = frames.size();
+        std::copy(from, from + kAxes, pos);
         pending.active = false;
         exactStopPending = false;
         userMFile.clear();
@@ -3212,6 +3220,17 @@ struct Compiler::Impl {
         userMFile = savedUserM;
         inverseFeed = savedInverse;
         exactStopPending = savedExact;
+        std::copy(savedPos, savedPos + kAxes, pos);
+        std::copy(savedPrev, savedPrev + kAxes, movePrev);
+        movePending = savedMovePending;
+        if (Pv(5130) != savedFeed)
+            Set(5130, savedFeed);
+        if (feedEverEmitted && (!savedFeedEmitted || emittedFeed != savedEmittedFeed)) {
+            if (savedFeedEmitted)
+                Emit(zccanon::Feed, {Milli(savedEmittedFeed)});
+            emittedFeed = savedEmittedFeed;
+            feedEverEmitted = savedFeedEmitted;
+        }
     }
 
     // A start line: silent until the first line at or after it in the main

@@ -73,6 +73,21 @@ const char* const kWords[] = {
     "G102",
     "G103 P5",
     "G104",
+    "G38.2",
+    "G38.3",
+    "G38.4 X0",
+    "G38.5",
+    "G10 L100 P5731 V",
+    "M66 P1",
+    "M66 P999",
+    "M67 E1 L1",
+    "M166 P0",
+    "M167 E3",
+    "M109 P\"m\" Q",
+    "M109 P\"x\" Q3",
+    "M109 P\"n\" Q100 L",
+    "M120 P\"i.png\" Q",
+    "M109 Q-1",
     "M0",
     "M1",
     "M3",
@@ -237,6 +252,123 @@ TEST(Fuzz, RandomProgramsAnswerSoundly) {
         }
         EXPECT_FALSE(rd.Malformed());
     }
+}
+
+// Lines that mostly compile, so that programs reach their data requests.
+const char* const kJobLines[] = {
+    "G0 X@ Y@",
+    "G1 X@ F200",
+    "G1 Z-@ F100",
+    "G38.2 Z-@ F50",
+    "G38.4 X-@ F50",
+    "M66 P1 L1 Q2",
+    "M67 E0",
+    "M166 P0",
+    "M167 E0",
+    "M109 P\"a\" Q3",
+    "M120 P\"b.png\" Q100 L2",
+    "M109 P\"c\" Q0",
+    "IF [#5720 GT 0] THEN G0 X1",
+    "#1 = #5721",
+    "G0 Z[#5713 + 1]",
+    "G10 L100 P5730 V@",
+    "M3 S100",
+    "M61 Q1",
+    "G55",
+    "G43 H1",
+    "#2 = 0\nWHILE [#2 LT 2] DO1\n#2 = #2 + 1\nM66 P2\nEND1",
+    "M8",
+    "G4 P0.5",
+};
+
+std::string RandomJob(std::mt19937& rng) {
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    std::string prog;
+    const int lines = 1 + static_cast<int>(pick(20));
+    for (int l = 0; l < lines; ++l) {
+        std::string line = kJobLines[pick(std::size(kJobLines))];
+        for (size_t at = line.find('@'); at != std::string::npos; at = line.find('@'))
+            line.replace(at, 1, std::to_string(1 + pick(20)));
+        if (pick(10) == 0) // now and then a word of the rough kind
+            line += std::string(" ") + kWords[pick(std::size(kWords))] + kNumbers[pick(std::size(kNumbers))];
+        prog += line + "\n";
+    }
+    return prog;
+}
+
+// With the answers handed back: every compile ends 0, 1 or 100; a replay with
+// one more answer keeps every word up to the request it stopped at; restarts
+// from a random line or id keep ids non-decreasing.
+TEST(Fuzz, RandomReplaysAndRestartsAnswerSoundly) {
+    const char* seedText = std::getenv("ZC_FUZZ_SEED");
+    const char* countText = std::getenv("ZC_FUZZ_ITERATIONS");
+    const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 20261215u;
+    const int iterations = countText ? std::atoi(countText) : 600;
+    std::mt19937 rng(seed);
+    const std::string dir = FreshDir();
+    const std::string par = dir + "/board.par", tol = dir + "/board.tol", ngc = dir + "/board.ngc";
+    WriteFile(par, "");
+    WriteFile(tol, DefaultTools());
+    WriteFile(dir + "/f.ngc", "G0 X1\nM99\n");
+    auto buffer = [] {
+        int32_t count = 0;
+        const int32_t* w = ZelvaneCncCompilerGetCanonCmdBuffer(&count);
+        return std::vector<int32_t>(w, w + (w ? count : 0));
+    };
+    int stops = 0;
+    for (int i = 0; i < iterations; ++i) {
+        const std::string program = RandomJob(rng);
+        SCOPED_TRACE(program);
+        WriteFile(ngc, program);
+        ResetOptions();
+        ASSERT_EQ(ZelvaneCncCompilerSetParameter("infinite_loop_threshold", 7, "1000"), 0);
+        ASSERT_EQ(ZelvaneCncCompilerSetParameter("enable_external_data_handling", 1, "1"), 0);
+        const int mode = static_cast<int>(rng() % 3); // 0 plain, 1 start line, 2 forced id
+        const uint32_t startLine = mode == 1 ? 1 + rng() % 20 : 0;
+        if (mode == 2) {
+            const std::string id = std::to_string(1 + rng() % 30);
+            ASSERT_EQ(ZelvaneCncCompilerSetParameter("forced_first_cmd_id", 7, id.c_str()), 0);
+        }
+        ASSERT_EQ(ZelvaneCncCompilerInit(par.c_str(), tol.c_str(), dir.c_str(), "", "", 63), 0);
+        std::vector<int32_t> previous;
+        for (int step = 0; step < 12; ++step) {
+            const int result = ZelvaneCncCompilerCompileFromFile(ngc.c_str(), 0, startLine);
+            ASSERT_TRUE(result == 0 || result == 1 || result == 100) << result;
+            const std::vector<int32_t> words = buffer();
+            if (result == 1) {
+                int32_t code = 0, line = 0, fileLine = 0;
+                char file[256];
+                ASSERT_EQ(ZelvaneCncCompilerGetErrorInfoEvo(&code, &line, &fileLine, sizeof file, file), 1);
+                EXPECT_TRUE(KnownError(code)) << code;
+            }
+            // a replay compiles the same words up to the request it stopped at
+            if (result != 1) {
+                EXPECT_TRUE(previous.size() <= words.size() &&
+                            std::equal(previous.begin(), previous.end(), words.begin()));
+            }
+            zccanon::Reader rd(words.data(), words.size());
+            zccanon::Command cmd;
+            int32_t last = 0;
+            while (rd.Next(cmd)) {
+                EXPECT_GE(cmd.id, last);
+                last = cmd.id;
+            }
+            EXPECT_FALSE(rd.Malformed());
+            if (result != 100)
+                break;
+            ++stops;
+            int32_t id = 0, kind = 0, line = 0, block = 0;
+            ASSERT_EQ(ZelvaneCncCompilerGetExternalDataRequestInfo(&id, &kind, &line, &block), 0);
+            EXPECT_EQ(words.size() % 94, 0u);
+            EXPECT_EQ(static_cast<size_t>(block), words.size() / 94 - 1) << "the request closes the last block";
+            double data[20];
+            for (double& d : data)
+                d = static_cast<double>(rng() % 7) - 3;
+            ASSERT_EQ(ZelvaneCncCompilerAddRuntimeDataInfo(id, kind, data), 0);
+            previous = words;
+        }
+    }
+    EXPECT_GT(stops, iterations / 20) << "the programs reach data requests";
 }
 
 } // namespace

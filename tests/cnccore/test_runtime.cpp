@@ -591,6 +591,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"enable_restart_subprogram", "1"}},
                     {{"restart.ngc", "M106\nG4 P0.5\n"}},
                     "@ 9 PLC_TOOL_CHANGE 106\n@ 9 DWELL 500\n@ 9 SPINDLE M3 S2000\n"},
+        // a move of the macro does not shift the program: the restart move and line 9 stay
+        RestartCase{"restart_subprogram_moves",
+                    kNear,
+                    {{"enable_restart_subprogram", "1"}},
+                    {{"restart.ngc", "G1 Z5 F900\n"}},
+                    "@ 9 FEED 900\n@ 9 LINEAR X120 Y55 Z5\n@ 9 FEED 250\n@ 9 SPINDLE M3 S2000\n@ 9 COOLANT 0 1\n"
+                    "@ 9 FEED 6000\n@ 9 LINEAR X120 Y55 Z-1\n@ 9 FEED 250\n@ 9 LINEAR X120 Y70 Z-1\n"},
         RestartCase{"restart_subprogram_off",
                     "",
                     {{"enable_restart_subprogram", "0"}},
