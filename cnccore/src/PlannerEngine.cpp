@@ -69,6 +69,21 @@ Instance* LinkedInstance() {
     return g_linked;
 }
 
+bool ReadLinkedMachine(LinkedMachine& out) {
+    std::lock_guard<std::mutex> g(RegistryLock());
+    if (!g_linked)
+        return false;
+    out = LinkedMachine();
+    for (int i = 0; i < kAxes; ++i) {
+        if (g_linked->AxisEnabled(i))
+            out.enabledAxes |= 1u << i;
+        out.minLimit[i] = g_linked->AxisMin(i);
+        out.maxLimit[i] = g_linked->AxisMax(i);
+    }
+    out.kinematicsModel = g_linked->KinematicsModel();
+    return true;
+}
+
 void SetLinkedInstance(Instance* instance) {
     std::lock_guard<std::mutex> g(RegistryLock());
     g_linked = instance;

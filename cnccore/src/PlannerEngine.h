@@ -112,6 +112,7 @@ public:
     }
 
     // Machine description for the compiler of a linked instance.
+    int KinematicsModel() const { return static_cast<int>(P("Kinematics:Model")); }
     double AxisMin(int axis) const;
     double AxisMax(int axis) const;
     bool AxisEnabled(int axis) const;
@@ -197,6 +198,15 @@ private:
     int32_t errorCode_ = 0;
     std::array<int32_t, 10> errorInfo_{};
 };
+
+// What the compiler takes from the linked instance when a compile starts.
+struct LinkedMachine {
+    uint32_t enabledAxes = 0; // bit i: axis X .. C has parameters
+    double minLimit[kAxes] = {}, maxLimit[kAxes] = {}; // micrometres
+    int kinematicsModel = 0;
+};
+// False without a linked instance (the compiler then keeps its own defaults).
+bool ReadLinkedMachine(LinkedMachine& out);
 
 // The instance the compiler reads its machine description from (none: the
 // compiler's own defaults).

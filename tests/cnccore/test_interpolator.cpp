@@ -5,6 +5,7 @@
 #include "CncTestUtil.h"
 #include "cnccore.h"
 #include "cnccore_canon.h"
+#include "PlannerEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -690,6 +691,33 @@ TEST(Interpolator, FailuresAndTheirRecords) {
     EXPECT_NE(ZelvaneCncFreeHandle(h), 0);
     EXPECT_NE(ZelvaneCncSetParam(h, "XPulse", 1), 0);
     EXPECT_EQ(ZelvaneCncLinkCompilerAndInterpolator(nullptr), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The compiler's view of the link (internal units: the library holds its own copy).
+TEST(Interpolator, LinkReadsTheParametersWhenAsked) {
+    zcplanner::Instance* i = zcplanner::CreateInstance();
+    ASSERT_NE(i, nullptr);
+    zcplanner::LinkedMachine m;
+    zcplanner::SetLinkedInstance(nullptr);
+    EXPECT_FALSE(zcplanner::ReadLinkedMachine(m));
+    zcplanner::SetLinkedInstance(i);
+    // Set after the link, as the program does.
+    EXPECT_EQ(i->SetParam("YMaxVelocity", 5000), 0);
+    EXPECT_EQ(i->SetParam("YMinLimit", -250), 0);
+    EXPECT_EQ(i->SetParam("YMaxLimit", 90000), 0);
+    EXPECT_EQ(i->SetParam("Kinematics:Model", 1), 0);
+    ASSERT_TRUE(zcplanner::ReadLinkedMachine(m));
+    EXPECT_EQ(m.enabledAxes, 2u);
+    EXPECT_EQ(m.minLimit[1], -250);
+    EXPECT_EQ(m.maxLimit[1], 90000);
+    EXPECT_EQ(m.kinematicsModel, 1);
+    // Freeing the instance ends the link.
+    EXPECT_TRUE(zcplanner::DestroyInstance(i));
+    EXPECT_FALSE(zcplanner::ReadLinkedMachine(m));
 }
 
 } // namespace
