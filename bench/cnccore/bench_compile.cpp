@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -105,6 +106,76 @@ void BM_AbortLatency(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AbortLatency)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
+
+// One compile step of a running job: a 100,000-line program with a probe every
+// 1000 lines, 99 answers handed back, stopping at the last request.
+void BM_ReplayStep(benchmark::State& state) {
+    const std::string file = Folder() + "/probing.ngc";
+    std::string text = "G21 G90 G1 F2000\n";
+    char buf[96];
+    for (int i = 0; i < 100000; ++i) {
+        if (i % 1000 == 999)
+            text += "G38.2 Z-5 F100\nG0 Z5\n";
+        else {
+            std::snprintf(buf, sizeof buf, "G1 X%.3f Y%.3f\n", (i % 100) * 0.5, (i / 100) * 0.5);
+            text += buf;
+        }
+    }
+    text += "M2\n";
+    Write(file, text);
+    ZelvaneCncCompilerSetParameter("enable_external_data_handling", 1, "0");
+    if (!InitCompiler() || ZelvaneCncCompilerCompileFromFile(file.c_str(), 0, 0) != 0) {
+        state.SkipWithError("first compile failed");
+        return;
+    }
+    // the probe ids from the full compile
+    int32_t count = 0;
+    const int32_t* w = ZelvaneCncCompilerGetCanonCmdBuffer(&count);
+    std::vector<int32_t> probes;
+    for (int32_t i = 0; i < count;) {
+        if (w[i] == 0) {
+            i = (i / 94 + 1) * 94;
+            continue;
+        }
+        if ((w[i] & 0xFFFF) == 32)
+            probes.push_back(w[i + 1]);
+        i += static_cast<int32_t>(static_cast<uint32_t>(w[i]) >> 16);
+    }
+    ZelvaneCncCompilerSetParameter("enable_external_data_handling", 1, "1");
+    if (probes.size() != 100 || !InitCompiler()) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    const double answer[20] = {1, 0, 0, -5};
+    for (size_t k = 0; k + 1 < probes.size(); ++k)
+        ZelvaneCncCompilerAddRuntimeDataInfo(probes[k], 24, answer);
+    for (auto _ : state) {
+        if (ZelvaneCncCompilerCompileFromFile(file.c_str(), 0, 0) != 100) {
+            state.SkipWithError("no stop at the last request");
+            return;
+        }
+    }
+    ZelvaneCncCompilerSetParameter("enable_external_data_handling", 1, "0");
+}
+BENCHMARK(BM_ReplayStep)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A restart from the middle of the raster: the silent part costs what a compile does.
+void BM_RestartFromId(benchmark::State& state) {
+    const std::string& file = RasterFile(1000000);
+    ZelvaneCncCompilerSetParameter("forced_first_cmd_id", 7, "500000");
+    if (!InitCompiler()) {
+        state.SkipWithError("init failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (ZelvaneCncCompilerCompileFromFile(file.c_str(), 0, 0) != 0) {
+            state.SkipWithError("compile failed");
+            break;
+        }
+    }
+    ZelvaneCncCompilerSetParameter("forced_first_cmd_id", 7, "0");
+}
+BENCHMARK(BM_RestartFromId)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
