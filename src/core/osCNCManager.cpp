@@ -5,6 +5,8 @@
 #include "osLogManager.h"
 #include "osMessagesManager.h"
 #include "osMRUManager.h"
+#include "osNGCParameters.h"
+#include "osNGCTools.h"
 #include "osProgramSettings.h"
 #include "osTargetKavroAccess.h"
 #include "osTranslate.h"
@@ -24,6 +26,8 @@ namespace {
 
 const char* const kSettingsFileName = "settings.xml";
 const char* const kMessagesFileName = "zelvanecnc1.ini";
+const char* const kToolsFileName = "zelvanecnc1.ctf";
+const char* const kParametersFileName = "zelvanecnc1.cpf";
 const char* const kDataFolderName = "ZelvaneCNCKVD-1/";
 
 void ShowPathError(const char* Title, const char* Content) {
@@ -44,9 +48,11 @@ TCNCManager::~TCNCManager() {
     SetUnitsModeProvider(nullptr);
     if (FLogManager)
         FLogManager->DetachMemo();
-    // Freed in the order of the run's end: program settings, recent files, custom
-    // messages, the log, then the board parameter set.
+    // Freed in the order of the run's end: program settings, parameters, tools, recent
+    // files, custom messages, the log, then the board parameter set.
     FProgramSettings.reset();
+    FNGCParameters.reset();
+    FNGCTools.reset();
     FMRUManager.reset();
     FMessagesManager.reset();
     FLogManager.reset();
@@ -165,18 +171,31 @@ bool TCNCManager::InitAndCheckModules() {
         FMRUManager = std::make_unique<TMRUManager>();
         FMRUManager->SetMaxItems(8);
 
+        FNGCParameters = std::make_unique<TNGCParameters>();
+        FNGCParameters->SetBackupPath(FMachineBackupPath);
+        const QString parametersFile = FMachinePath + QLatin1String(kParametersFileName);
+        const bool parametersLoaded = FNGCParameters->LoadFromFile(parametersFile);
+        FNGCTools = std::make_unique<TNGCTools>();
+        FNGCTools->SetBackupPath(FMachineBackupPath);
+        const QString toolsFile = FMachinePath + QLatin1String(kToolsFileName);
+        const bool toolsLoaded = FNGCTools->LoadFromFile(toolsFile);
+
         FControllerSettings = std::make_unique<TControllerSettings>();
         FControllerSettings->SetBackupPath(FMachineBackupPath);
         const QString settingsFile = FMachinePath + QLatin1String(kSettingsFileName);
         const bool settingsLoaded = FControllerSettings->LoadFromFile(settingsFile);
 
-        if (!settingsLoaded || !messagesLoaded) {
+        if (!settingsLoaded || !toolsLoaded || !parametersLoaded || !messagesLoaded) {
             // The failed files in a fixed order whatever the order of loading: board
             // settings, tools, parameters, messages.
             QString content = ZTr("The Control Software was not able to find or load following files:") +
                               QStringLiteral(" \n\n");
             if (!settingsLoaded)
                 content += QStringLiteral(" - ") + ZTr("Board Settings") + QLatin1Char('\n');
+            if (!toolsLoaded)
+                content += QStringLiteral(" - ") + ZTr("Tools Library") + QLatin1Char('\n');
+            if (!parametersLoaded)
+                content += QStringLiteral(" - ") + ZTr("Parameters Library") + QLatin1Char('\n');
             if (!messagesLoaded)
                 content += QStringLiteral(" - ") + ZTr("Custom Messages") + QLatin1Char('\n');
             content += QStringLiteral("\r\n") +
@@ -191,6 +210,10 @@ bool TCNCManager::InitAndCheckModules() {
             // The defaults now in memory replace the damaged files.
             if (!settingsLoaded)
                 FControllerSettings->SaveToFile(settingsFile);
+            if (!toolsLoaded)
+                FNGCTools->SaveToFile(toolsFile);
+            if (!parametersLoaded)
+                FNGCParameters->SaveToFile(parametersFile);
             if (!messagesLoaded)
                 FMessagesManager->SaveToFile(messagesFile);
         }
@@ -220,8 +243,14 @@ bool TCNCManager::DetachActivities(bool SaveFiles) {
         FUpdateTimer->stop();
         if (FControllerSettings)
             FControllerSettings->SaveToFile(FMachinePath + QLatin1String(kSettingsFileName));
-        if (SaveFiles && FMessagesManager)
-            FMessagesManager->SaveToFile(FMachinePath + QLatin1String(kMessagesFileName));
+        if (SaveFiles) {
+            if (FMessagesManager)
+                FMessagesManager->SaveToFile(FMachinePath + QLatin1String(kMessagesFileName));
+            if (FNGCTools)
+                FNGCTools->SaveToFile(FMachinePath + QLatin1String(kToolsFileName));
+            if (FNGCParameters)
+                FNGCParameters->SaveToFile(FMachinePath + QLatin1String(kParametersFileName));
+        }
         if (FTargetKavroAccess)
             FTargetKavroAccess->Detach();
         return true;

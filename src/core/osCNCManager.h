@@ -16,6 +16,8 @@ class TControllerSettings;
 class TLogManager;
 class TMessagesManager;
 class TMRUManager;
+class TNGCParameters;
+class TNGCTools;
 class TProgramSettings;
 class TTargetKavroAccess;
 
@@ -46,6 +48,8 @@ public:
     virtual QString GetMachinePath() const = 0;
     virtual QString GetMachineRunPath() const = 0;
     virtual QString GetMachineVmPath() const = 0;
+    virtual TNGCParameters* GetNGCParameters() const = 0;
+    virtual TNGCTools* GetNGCTools() const = 0;
     virtual TProgramSettings* GetProgramSettings() const = 0;
     virtual TTargetKavroAccess* GetTargetKavroAccess() const = 0;
     // Set by the desktop from the board connection's state changes.
@@ -96,6 +100,8 @@ public:
     QString GetMachinePath() const override { return FMachinePath; }
     QString GetMachineRunPath() const override { return FMachineRunPath; }
     QString GetMachineVmPath() const override { return FMachineVmPath; }
+    TNGCParameters* GetNGCParameters() const override { return FNGCParameters.get(); }
+    TNGCTools* GetNGCTools() const override { return FNGCTools.get(); }
     TProgramSettings* GetProgramSettings() const override { return FProgramSettings.get(); }
     TTargetKavroAccess* GetTargetKavroAccess() const override { return FTargetKavroAccess.get(); }
 
@@ -113,6 +119,8 @@ public:
     TProgramSettings* ProgramSettings() const { return FProgramSettings.get(); }
     TMRUManager* MRUManager() const { return FMRUManager.get(); }
     ILogManager* LogManager() const;
+    TNGCParameters* NGCParameters() const { return FNGCParameters.get(); }
+    TNGCTools* NGCTools() const { return FNGCTools.get(); }
     TMessagesManager* MessagesManager() const { return FMessagesManager.get(); }
     TControllerSettings* ControllerSettings() const { return FControllerSettings.get(); }
     TTargetKavroAccess* TargetKavroAccess() const { return FTargetKavroAccess.get(); }
@@ -131,6 +139,8 @@ private:
     std::unique_ptr<TLogManager> FLogManager;
     std::unique_ptr<TMessagesManager> FMessagesManager;
     std::unique_ptr<TMRUManager> FMRUManager;
+    std::unique_ptr<TNGCParameters> FNGCParameters;
+    std::unique_ptr<TNGCTools> FNGCTools;
     std::unique_ptr<TControllerSettings> FControllerSettings;
     // Freed last: its polling thread ends with it.
     std::unique_ptr<TTargetKavroAccess> FTargetKavroAccess;

@@ -9,6 +9,8 @@
 #include "osDialogUtils.h"
 #include "osMRUManager.h"
 #include "osMessagesManager.h"
+#include "osNGCParameters.h"
+#include "osNGCTools.h"
 #include "osProgramSettings.h"
 #include "osStartup.h"
 #include "osSysUtils.h"
@@ -90,14 +92,18 @@ TEST(CentralManager, ModulesRunTheCycleAndDetachSavesTheBoardSettings) {
         ASSERT_EQ(seam.Asked().size(), 1u);
         const TDialogRequest& check = seam.Asked()[0];
         EXPECT_EQ(check.Buttons, (QStringList{QStringLiteral("Continue"), QStringLiteral("Abort")}));
-        // Both missing files, in the fixed order.
-        EXPECT_EQ(check.Content.count(QStringLiteral(" - ")), 2);
-        const qsizetype board = check.Content.indexOf(QStringLiteral(" - Board Settings\n"));
-        const qsizetype messages = check.Content.indexOf(QStringLiteral(" - Custom Messages\n"));
-        EXPECT_GE(board, 0);
-        EXPECT_GT(messages, board);
-        EXPECT_TRUE(QFile::exists(manager.MachinePath() + QStringLiteral("zelvanecnc1.ini")));
-        EXPECT_TRUE(QFile::exists(manager.MachineBackupPath() + QStringLiteral("zelvanecnc1.ini")));
+        // Every missing file, in the fixed order, and each written with its backup copy.
+        EXPECT_TRUE(check.Content.contains(QStringLiteral(
+            " \n\n - Board Settings\n - Tools Library\n - Parameters Library\n - Custom Messages\n\r\n")))
+            << check.Content.toStdString();
+        for (const char* name : {"settings.xml", "zelvanecnc1.ctf", "zelvanecnc1.cpf", "zelvanecnc1.ini"}) {
+            EXPECT_TRUE(QFile::exists(manager.MachinePath() + QLatin1String(name))) << name;
+            EXPECT_TRUE(QFile::exists(manager.MachineBackupPath() + QLatin1String(name))) << name;
+        }
+        EXPECT_EQ(manager.AsInterface()->GetNGCTools(), manager.NGCTools());
+        EXPECT_EQ(manager.AsInterface()->GetNGCParameters(), manager.NGCParameters());
+        EXPECT_EQ(manager.NGCTools()->BackupPath(), manager.MachineBackupPath());
+        EXPECT_EQ(manager.NGCParameters()->BackupPath(), manager.MachineBackupPath());
         ASSERT_NE(manager.MessagesManager(), nullptr);
         EXPECT_EQ(manager.MessagesManager()->BackupPath(), manager.MachineBackupPath());
         EXPECT_NE(manager.LogManager(), nullptr);
@@ -120,16 +126,23 @@ TEST(CentralManager, ModulesRunTheCycleAndDetachSavesTheBoardSettings) {
         EXPECT_TRUE(manager.UpdateTimerActive());
         EXPECT_TRUE(zctest::WaitUntil([&] { return manager.CycleCount() >= 2; }));
 
-        // Detaching saves the board settings; the custom messages only when asked.
+        // Detaching saves the board settings; messages, tools and parameters only when
+        // asked.
         const QString messagesFile = manager.MachinePath() + QStringLiteral("zelvanecnc1.ini");
+        const QStringList otherFiles = {messagesFile, manager.MachinePath() + QStringLiteral("zelvanecnc1.ctf"),
+                                        manager.MachinePath() + QStringLiteral("zelvanecnc1.cpf")};
         manager.MessagesManager()->SetValue(QStringLiteral("en"), QStringLiteral("door"), QStringLiteral("Door open"));
         ASSERT_TRUE(QFile::remove(settingsFile));
-        ASSERT_TRUE(QFile::remove(messagesFile));
+        for (const QString& file : otherFiles)
+            ASSERT_TRUE(QFile::remove(file));
         EXPECT_TRUE(manager.DetachActivities(false));
         EXPECT_FALSE(manager.UpdateTimerActive());
         EXPECT_TRUE(QFile::exists(settingsFile));
-        EXPECT_FALSE(QFile::exists(messagesFile));
+        for (const QString& file : otherFiles)
+            EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
         EXPECT_TRUE(manager.DetachActivities(true));
+        for (const QString& file : otherFiles)
+            EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
         TMessagesManager reread;
         ASSERT_TRUE(reread.LoadFromFile(messagesFile));
         EXPECT_EQ(reread.GetValue(QStringLiteral("en"), QStringLiteral("door")), QStringLiteral("Door open"));
@@ -154,7 +167,8 @@ TEST(CentralManager, FilesCheckAnswersOtherThanContinueWriteNothing) {
         EXPECT_FALSE(manager.UpdateTimerActive());
         EXPECT_FALSE(QFile::exists(manager.MachinePath() + QStringLiteral("settings.xml")));
         EXPECT_FALSE(QFile::exists(manager.MachineBackupPath() + QStringLiteral("settings.xml")));
-        EXPECT_FALSE(QFile::exists(manager.MachinePath() + QStringLiteral("zelvanecnc1.ini")));
+        for (const char* name : {"zelvanecnc1.ini", "zelvanecnc1.ctf", "zelvanecnc1.cpf"})
+            EXPECT_FALSE(QFile::exists(manager.MachinePath() + QLatin1String(name))) << name;
     }
 }
 
@@ -171,18 +185,32 @@ TEST(CentralManager, OnlyTheFailedFileIsListedAndRewritten) {
         ASSERT_TRUE(manager.InitAndCheckModules());
         machinePath = manager.MachinePath();
     }
-    // Custom messages gone with their backup: only they are listed.
-    ASSERT_TRUE(QFile::remove(machinePath + QStringLiteral("zelvanecnc1.ini")));
-    ASSERT_TRUE(QFile::remove(machinePath + QStringLiteral("backup/zelvanecnc1.ini")));
-    zctest::TDialogSeam seam;
-    seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
-    TCNCManager manager;
-    ASSERT_TRUE(manager.InitAndCheckPaths());
-    ASSERT_TRUE(manager.InitAndCheckModules());
-    ASSERT_EQ(seam.Asked().size(), 1u);
-    EXPECT_EQ(seam.Asked()[0].Content.count(QStringLiteral(" - ")), 1);
-    EXPECT_TRUE(seam.Asked()[0].Content.contains(QStringLiteral(" - Custom Messages\n")));
-    EXPECT_TRUE(QFile::exists(machinePath + QStringLiteral("zelvanecnc1.ini")));
+    const struct {
+        const char* File;
+        const char* Line;
+    } cases[] = {
+        {"zelvanecnc1.ini", " - Custom Messages\n"},
+        {"zelvanecnc1.ctf", " - Tools Library\n"},
+        {"zelvanecnc1.cpf", " - Parameters Library\n"},
+        {"settings.xml", " - Board Settings\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        // One file gone with its backup: only it is listed and written again.
+        const QString file = QLatin1String(c.File);
+        ASSERT_TRUE(QFile::remove(machinePath + file));
+        ASSERT_TRUE(QFile::remove(machinePath + QStringLiteral("backup/") + file));
+        zctest::TDialogSeam seam;
+        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
+        TCNCManager manager;
+        ASSERT_TRUE(manager.InitAndCheckPaths());
+        ASSERT_TRUE(manager.InitAndCheckModules());
+        ASSERT_EQ(seam.Asked().size(), 1u);
+        EXPECT_EQ(seam.Asked()[0].Content.count(QStringLiteral(" - ")), 1);
+        EXPECT_TRUE(seam.Asked()[0].Content.contains(QLatin1String(c.Line)));
+        EXPECT_TRUE(QFile::exists(machinePath + file));
+        EXPECT_TRUE(QFile::exists(machinePath + QStringLiteral("backup/") + file));
+    }
 }
 
 TEST(CentralManager, BoardAccessIsPreparedAndDetachingDisconnectsTheBoard) {

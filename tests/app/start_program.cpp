@@ -64,7 +64,8 @@ TEST(ProgramStart, EmptyFolderCreatesTreeRunsAndStopsInOrderOnSigterm) {
         EXPECT_EQ(app.DialogTitles(), (QStringList{QStringLiteral("Files Check"), QStringLiteral("CNC Board Settings")}));
         const auto dialogs = app.Dialogs();
         ASSERT_EQ(dialogs.size(), 2u);
-        EXPECT_TRUE(dialogs[0].Content.contains(QStringLiteral(" - Board Settings\\n - Custom Messages\\n")))
+        EXPECT_TRUE(dialogs[0].Content.contains(QStringLiteral(
+                        " - Board Settings\\n - Tools Library\\n - Parameters Library\\n - Custom Messages\\n")))
             << dialogs[0].Content.toStdString();
         EXPECT_EQ(dialogs[0].Answer, QStringLiteral("Continue"));
 
@@ -74,8 +75,10 @@ TEST(ProgramStart, EmptyFolderCreatesTreeRunsAndStopsInOrderOnSigterm) {
         // The board settings are written at "Continue", the main settings at the end.
         ExpectBoardSettingsFile(machine + QStringLiteral("settings.xml"));
         ExpectBoardSettingsFile(machine + QStringLiteral("backup/settings.xml"));
-        EXPECT_TRUE(QFile::exists(machine + QStringLiteral("zelvanecnc1.ini")));
-        EXPECT_TRUE(QFile::exists(machine + QStringLiteral("backup/zelvanecnc1.ini")));
+        for (const char* name : {"zelvanecnc1.ini", "zelvanecnc1.ctf", "zelvanecnc1.cpf"}) {
+            EXPECT_TRUE(QFile::exists(machine + QLatin1String(name))) << name;
+            EXPECT_TRUE(QFile::exists(machine + QStringLiteral("backup/") + QLatin1String(name))) << name;
+        }
         EXPECT_FALSE(QFile::exists(machine + QStringLiteral("zelvanecnc1.xml")));
 
         EXPECT_EQ(app.Terminate(), 0) << app.Output().toStdString();
