@@ -2,6 +2,7 @@
 
 #include "osClock.h"
 #include "osInstallationSettings.h"
+#include "osNumberFormat.h"
 #include "osTranslate.h"
 
 #include <QNetworkDatagram>
@@ -212,6 +213,43 @@ QByteArray BuildAddressWrite(const TKavroInfo& info) {
         data.append(char((value >> 8) & 0xFF)).append(char(value & 0xFF));
     data.append(kTail);
     return data;
+}
+
+bool ApplyKavroFieldText(TKavroInfo& info, TKavroField field, const QString& text) {
+    const QString trimmed = text.trimmed();
+    switch (field) {
+    case TKavroField::IP:
+        return TextToIPv4Bytes(trimmed, info.IP);
+    case TKavroField::Netmask:
+        return TextToIPv4Bytes(trimmed, info.Netmask);
+    case TKavroField::Gateway:
+        return TextToIPv4Bytes(trimmed, info.Gateway);
+    default: {
+        uint32_t value = 0;
+        if (!ParseDecimal(trimmed, 5, value) || value > 65535)
+            return false;
+        info.Sockets[1 + static_cast<int>(field) - static_cast<int>(TKavroField::Socket1)] =
+            static_cast<int32_t>(value);
+        return true;
+    }
+    }
+}
+
+QString KavroFieldText(const TKavroInfo& info, TKavroField field) {
+    switch (field) {
+    case TKavroField::IP:
+        return IPv4BytesToText(info.IP);
+    case TKavroField::Netmask:
+        return IPv4BytesToText(info.Netmask);
+    case TKavroField::Gateway:
+        return IPv4BytesToText(info.Gateway);
+    default:
+        return SocketValueText(info.Sockets[1 + static_cast<int>(field) - static_cast<int>(TKavroField::Socket1)]);
+    }
+}
+
+bool ParseDirectSearchSerial(const QString& text, int32_t& serial) {
+    return ParseInt32(text.trimmed(), serial);
 }
 
 // --------------------------------------------------------------------- the search

@@ -92,6 +92,16 @@ bool TextToIPv4Bytes(const QString& text, TIPv4Bytes& address);
 // A socket value as shown: its low 16 bits unsigned.
 QString SocketValueText(int32_t value);
 
+// What leaving an edit of the board's data stores in the record: an address field
+// takes a plain dotted address, a socket field (1 to 4, socket values 2 to 5) a
+// decimal number 0 to 65535. Anything else changes nothing and answers false.
+enum class TKavroField { IP, Netmask, Gateway, Socket1, Socket2, Socket3, Socket4 };
+bool ApplyKavroFieldText(TKavroInfo& info, TKavroField field, const QString& text);
+// The text a field shows for the record.
+QString KavroFieldText(const TKavroInfo& info, TKavroField field);
+// The direct-search edit: a decimal serial number (leading sign allowed), or false.
+bool ParseDirectSearchSerial(const QString& text, int32_t& serial);
+
 // The search: one UDP socket bound to any address on the local port; each datagram
 // leaves through the chosen adapter. Answers count only while a search runs; each one
 // restarts the search's time, which ends KavroSearchTimeoutMs after the last event.

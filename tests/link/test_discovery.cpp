@@ -287,6 +287,41 @@ TEST(DiscoveryDatagrams, OddAnswers) {
     EXPECT_EQ(IPv4BytesToText(info.IP), QStringLiteral("69.78.68.1"));
 }
 
+TEST(DiscoveryDatagrams, EditedFieldsStoredInTheRecord) {
+    TKavroInfo info;
+    ASSERT_TRUE(ParseKavroAnswer(TFakeBoard().Answer(), info));
+    struct Case {
+        TKavroField field;
+        const char* text;
+        bool ok;
+        const char* shown;
+    } cases[] = {
+        {TKavroField::IP, " 10.0.0.7 ", true, "10.0.0.7"},
+        {TKavroField::IP, "10.0.0.7:80", false, "10.0.0.7"},
+        {TKavroField::IP, "10.0.0", false, "10.0.0.7"},
+        {TKavroField::Netmask, "255.255.000.0", true, "255.255.0.0"},
+        {TKavroField::Gateway, "10.0.0.1", true, "10.0.0.1"},
+        {TKavroField::Socket1, "65535", true, "65535"},
+        {TKavroField::Socket1, "65536", false, "65535"},
+        {TKavroField::Socket2, "-1", false, "40000"},
+        {TKavroField::Socket4, "00080", true, "80"},
+        {TKavroField::Socket3, "", false, "65535"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ApplyKavroFieldText(info, c.field, QString::fromLatin1(c.text)), c.ok) << c.text;
+        EXPECT_EQ(KavroFieldText(info, c.field), QString::fromLatin1(c.shown)) << c.text;
+    }
+    // "Socket 1" is socket value 2; values 1 and 6 to 8 stay as received.
+    EXPECT_EQ(info.Sockets[1], 65535);
+    EXPECT_EQ(info.Sockets[4], 80);
+    EXPECT_EQ(info.Sockets[0], 1);
+    EXPECT_EQ(info.Sockets[5], 6);
+    int32_t serial = 0;
+    EXPECT_TRUE(ParseDirectSearchSerial(QStringLiteral(" 4711 "), serial));
+    EXPECT_EQ(serial, 4711);
+    EXPECT_FALSE(ParseDirectSearchSerial(QStringLiteral("47x"), serial));
+}
+
 TEST(DiscoveryDatagrams, DestinationFromInstallationSettings) {
     const TInstallationSettings before = CurrentInstallationSettings();
     TInstallationSettings settings;
