@@ -145,9 +145,16 @@ private:
         std::array<bool, kAxes> enabled{};
         double chordUm = 1, spindleMax = 0;
         int forceMode = -1, desampling = 0;
+        int model = 0;
+        std::array<int, kAxes> parallelTo{};
+        std::array<bool, kAxes> reversed{};
+        std::array<std::array<double, 3>, kAxes> origin{};
+        std::array<double, 3> tableOffset{}, headH{}, headJ{};
         bool segmentEndsOnly = false;
     };
     void TakeRunParams();
+    // Tool-centre point of a joint position by the kinematics model.
+    std::array<double, 3> Tcp(const Vec6& joints) const;
     RunParams rp_;
     std::map<std::string, double> params_;
     bool ready_ = false;

@@ -564,6 +564,44 @@ TEST(Interpolator, RealToolPathThinsTheSamples) {
     }
 }
 
+TEST(Interpolator, ToolCentreThroughTheKinematics) {
+    // Table A about X at the origin turned by 90 degrees: the tool at Y 10 mm
+    // lies at Z -10 mm in the work piece. Head A carrying B with the tip
+    // 100 mm below the B pivot, B at 90 degrees: the tip swings to X -100 mm
+    // and 100 mm up.
+    struct Case {
+        const char* what;
+        int model;
+        int32_t y, a, b;
+        std::map<std::string, double> params;
+        double x, yy, z;
+    } cases[] = {
+        {"table A C", 2, 10000, 90000, 0, {}, 0, 0, -10000},
+        {"table A C, A reversed", 2, 10000, 90000, 0, {{"AAxisConvention", 1}}, 0, 0, 10000},
+        {"head A B", 5, 0, 0, 90000, {{"Kinematics:TiltingSpindle:J:Z", -100000}}, -100000, 0, 100000},
+        {"trivial", 0, 10000, 0, 0, {}, 0, 10000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, double> params = c.params;
+        params["Kinematics:Model"] = c.model;
+        for (const char* axis : {"A", "B"}) {
+            params[std::string(axis) + "MaxVelocity"] = 36000;
+            params[std::string(axis) + "Acceleration"] = 500000;
+        }
+        Handle h = Machine(params);
+        Canon p;
+        p.Add(zccanon::Rapid, 1, {0, c.y, 0, c.a, c.b, 0});
+        Start(h.get(), p.Words(), RunKind::Joints);
+        auto samples = Drain(h.get(), RunKind::Joints);
+        ASSERT_EQ(samples.back().result, 0);
+        EXPECT_NEAR(samples.back().tcp.x, c.x, 1e-6);
+        EXPECT_NEAR(samples.back().tcp.y, c.yy, 1e-6);
+        EXPECT_NEAR(samples.back().tcp.z, c.z, 1e-6);
+        EXPECT_NEAR(samples.back().pos.y, c.y, 1e-6); // the joints follow the program
+    }
+}
+
 // Codes of a compiled program: the argument counts the program relies on.
 TEST(Interpolator, EveryCodeComesBackWithItsArguments) {
     cnctest::CompileSetup setup;
