@@ -272,6 +272,15 @@ TEST(DataRequests, SilentRequestWithoutAnAnswerIsCanonError5) {
     EXPECT_EQ(ZelvaneCncCompilerGetCanonLayerErrorCode(), 5);
 }
 
+TEST(DataRequests, MoreRequestsThanTheTableHoldsIsCanonError4) {
+    Job job("#1 = 0\nWHILE [#1 LT 100001] DO1\n#1 = #1 + 1\nM66 P1\nEND1\n");
+    ASSERT_EQ(job.Run({{"infinite_loop_threshold", "0"}}), 1);
+    EXPECT_EQ(ZelvaneCncCompilerGetCanonLayerErrorCode(), 4);
+    WriteFile(job.ngc, "#1 = 0\nWHILE [#1 LT 100000] DO1\n#1 = #1 + 1\nM66 P1\nEND1\n");
+    ASSERT_EQ(job.Run({{"infinite_loop_threshold", "0"}}), 0);
+    EXPECT_EQ(ZelvaneCncCompilerGetExternalDataCmdCount(), 100000);
+}
+
 struct AnswerCase {
     const char* name;
     const char* program;
