@@ -166,9 +166,12 @@ void TConfiguratorView::SearchClick(bool byOperator) {
     if (byOperator && !FTechnicianDetails) {
         const int answer = ShowCustomMessage(
             ZTr("Info About Search"), ZTr("Select desired option:"),
-            ZTr("Search Message must be routed to the right Network Adapter that CNC Boards are connected to find "
-                "them, so if, after a Search, you don't find any CNC Board you must check the power supply of the "
-                "CNC Boards and the LAN cable connections or retry selecting the correct Network Adapter from the "
+            ZTr("Search Message must be routed to the right Network Adapter that CNC Boards are connected to "
+                "find "
+                "them, so if, after a Search, you don't find any CNC Board you must check the power supply "
+                "of the "
+                "CNC Boards and the LAN cable connections or retry selecting the correct Network Adapter "
+                "from the "
                 "list.\n\nPS: If you are in a Virtual Machine the Network Adapter must be in BRIDGED MODE."),
             QString(), {ZTr("Continue"), ZTr("Abort")}, tiQuestion);
         if (answer != TaskDialogFirstButtonResult)
@@ -193,8 +196,8 @@ void TConfiguratorView::WriteClick() {
         return;
     const TKavroInfo record = *selected;
     if (!FSearch.SendAddressWrite(record)) {
-        ShowErrorMessage(ZTr("Change Board IP"), ZTr("The new addresses could not be sent."), FSearch.LastError(),
-                         QString());
+        ShowErrorMessage(ZTr("Change Board IP"), ZTr("The new addresses could not be sent."),
+                         FSearch.LastError(), QString());
         return;
     }
     // Searching again lists the board with its new answer and selects it again.

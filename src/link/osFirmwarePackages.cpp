@@ -98,10 +98,10 @@ bool ReadDescription(const QByteArray& xml, TFirmwareInfo& info) {
     if (!i)
         return false;
     if (!GetInt(i, "interface_level", info.InterfaceLevel) || !GetInt(i, "version", info.Version) ||
-        !GetInt(i, "release", info.Release) || !GetInt(i, "beta", info.Beta) || !GetHex(i, "cpu_id", info.CPUID) ||
-        !GetInt(i, "customer_id", info.CustomerID) || !GetInt(i, "serial_number", info.SerialNumber) ||
-        !GetText(i, "project_id", info.ProjectID) || !GetText(i, "product_name", info.ProductName) ||
-        !GetText(i, "update_rtf", info.UpdateRTF))
+        !GetInt(i, "release", info.Release) || !GetInt(i, "beta", info.Beta) ||
+        !GetHex(i, "cpu_id", info.CPUID) || !GetInt(i, "customer_id", info.CustomerID) ||
+        !GetInt(i, "serial_number", info.SerialNumber) || !GetText(i, "project_id", info.ProjectID) ||
+        !GetText(i, "product_name", info.ProductName) || !GetText(i, "update_rtf", info.UpdateRTF))
         return false;
     const IMementoArray hardware = i->GetChildren(QStringLiteral("hardware"));
     if (hardware.empty())
@@ -130,7 +130,8 @@ TZipFileSystem::TZipFileSystem(const QString& fileName, const QString& password)
         zip_error_init_with_code(&z, error);
         const QString reason = QString::fromLocal8Bit(zip_error_strerror(&z));
         zip_error_fini(&z);
-        throw EException(ZTr("The package \"%1\" cannot be opened: %2").arg(QDir::toNativeSeparators(fileName), reason));
+        throw EException(
+            ZTr("The package \"%1\" cannot be opened: %2").arg(QDir::toNativeSeparators(fileName), reason));
     }
     zip_set_default_password(FZFS, password.isEmpty() ? nullptr : password.toUtf8().constData());
 }
@@ -171,8 +172,7 @@ bool TZipFileSystem::IsZFSFile(const QString& fileName) {
 
 // ------------------------------------------------------------------ TFirmwareManager
 
-TFirmwareManager::TFirmwareManager()
-    : FPassword(CurrentInstallationSettings().FirmwarePackagePassword()) {}
+TFirmwareManager::TFirmwareManager() : FPassword(CurrentInstallationSettings().FirmwarePackagePassword()) {}
 
 TFirmwareManager::~TFirmwareManager() = default;
 
@@ -194,7 +194,8 @@ bool TFirmwareManager::ReadPackage(const QString& fileName, TFirmwareInfo& info)
         if (!archive.FileExists(QStringLiteral("update.xml")))
             return false;
         info.FileName = fileName;
-        const std::unique_ptr<QByteArray> xml = archive.CreateMemoryStreamFromFile(QStringLiteral("update.xml"));
+        const std::unique_ptr<QByteArray> xml =
+            archive.CreateMemoryStreamFromFile(QStringLiteral("update.xml"));
         if (!xml || !ReadDescription(*xml, info))
             return false;
         if (info.InterfaceLevel != 12 || info.CustomerID != 0)
@@ -203,7 +204,8 @@ bool TFirmwareManager::ReadPackage(const QString& fileName, TFirmwareInfo& info)
             return false;
         if (!archive.FileExists(info.UpdateRTF))
             return false;
-        const std::unique_ptr<QByteArray> rtf = archive.CreateMemoryStreamFromFile(QStringLiteral("update.rtf"));
+        const std::unique_ptr<QByteArray> rtf =
+            archive.CreateMemoryStreamFromFile(QStringLiteral("update.rtf"));
         if (!rtf)
             return false;
         info.Changelog = DecodeChangelog(*rtf);
@@ -217,8 +219,8 @@ void TFirmwareManager::UpdateList(const QString& path) {
     FList.clear();
     try {
         const QDir dir(path);
-        const QFileInfoList files =
-            dir.entryInfoList({QStringLiteral("*.zip")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.zip")},
+                                                      QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         QList<std::shared_ptr<TFirmwareInfo>> list;
         for (const QFileInfo& file : files) {
             auto info = std::make_shared<TFirmwareInfo>();
@@ -281,14 +283,30 @@ namespace {
 
 bool IsSkippedDestination(const QString& word) {
     static const QStringList words = {
-        QStringLiteral("fonttbl"),    QStringLiteral("colortbl"),     QStringLiteral("stylesheet"),
-        QStringLiteral("info"),       QStringLiteral("pict"),         QStringLiteral("header"),
-        QStringLiteral("footer"),     QStringLiteral("headerl"),      QStringLiteral("headerr"),
-        QStringLiteral("footerl"),    QStringLiteral("footerr"),      QStringLiteral("listtable"),
-        QStringLiteral("listoverridetable"), QStringLiteral("rsidtbl"), QStringLiteral("generator"),
-        QStringLiteral("xmlnstbl"),   QStringLiteral("themedata"),    QStringLiteral("colorschememapping"),
-        QStringLiteral("latentstyles"), QStringLiteral("datastore"),  QStringLiteral("object"),
-        QStringLiteral("fldinst"),    QStringLiteral("filetbl"),      QStringLiteral("revtbl"),
+        QStringLiteral("fonttbl"),
+        QStringLiteral("colortbl"),
+        QStringLiteral("stylesheet"),
+        QStringLiteral("info"),
+        QStringLiteral("pict"),
+        QStringLiteral("header"),
+        QStringLiteral("footer"),
+        QStringLiteral("headerl"),
+        QStringLiteral("headerr"),
+        QStringLiteral("footerl"),
+        QStringLiteral("footerr"),
+        QStringLiteral("listtable"),
+        QStringLiteral("listoverridetable"),
+        QStringLiteral("rsidtbl"),
+        QStringLiteral("generator"),
+        QStringLiteral("xmlnstbl"),
+        QStringLiteral("themedata"),
+        QStringLiteral("colorschememapping"),
+        QStringLiteral("latentstyles"),
+        QStringLiteral("datastore"),
+        QStringLiteral("object"),
+        QStringLiteral("fldinst"),
+        QStringLiteral("filetbl"),
+        QStringLiteral("revtbl"),
     };
     return words.contains(word);
 }

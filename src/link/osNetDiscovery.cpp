@@ -244,7 +244,8 @@ QString KavroFieldText(const TKavroInfo& info, TKavroField field) {
     case TKavroField::Gateway:
         return IPv4BytesToText(info.Gateway);
     default:
-        return SocketValueText(info.Sockets[1 + static_cast<int>(field) - static_cast<int>(TKavroField::Socket1)]);
+        return SocketValueText(
+            info.Sockets[1 + static_cast<int>(field) - static_cast<int>(TKavroField::Socket1)]);
     }
 }
 
@@ -254,8 +255,7 @@ bool ParseDirectSearchSerial(const QString& text, int32_t& serial) {
 
 // --------------------------------------------------------------------- the search
 
-TKavroSearch::TKavroSearch(QObject* parent)
-    : QObject(parent), FSocket(new QUdpSocket(this)) {
+TKavroSearch::TKavroSearch(QObject* parent) : QObject(parent), FSocket(new QUdpSocket(this)) {
     FDestination = QHostAddress(CurrentInstallationSettings().DiscoveryDestinationAddress());
     if (FDestination.protocol() != QAbstractSocket::IPv4Protocol)
         FDestination = QHostAddress(QStringLiteral("255.255.255.255"));
@@ -291,7 +291,8 @@ bool TKavroSearch::Send(const QByteArray& data) {
         return false;
     QNetworkDatagram datagram(data, FDestination, FDestinationPort);
     const QHostAddress adapter(FBindingIP);
-    if (!FBindingIP.isEmpty() && adapter.protocol() == QAbstractSocket::IPv4Protocol && adapter != QHostAddress::AnyIPv4) {
+    if (!FBindingIP.isEmpty() && adapter.protocol() == QAbstractSocket::IPv4Protocol &&
+        adapter != QHostAddress::AnyIPv4) {
         // Leave through the chosen adapter: its interface and its address as source.
         const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
         for (const QNetworkInterface& iface : interfaces)
@@ -319,8 +320,8 @@ bool TKavroSearch::StartSearch(int32_t directSerialNumber) {
     if (!EnsureBound())
         return false;
     Arm();
-    const bool sent = Send(directSerialNumber != 0 ? BuildDirectSearchRequest(directSerialNumber)
-                                                   : BuildSearchRequest());
+    const bool sent =
+        Send(directSerialNumber != 0 ? BuildDirectSearchRequest(directSerialNumber) : BuildSearchRequest());
     emit BoardsChanged();
     return sent;
 }

@@ -17,7 +17,7 @@ TEST(NumericKeypad, KeysEditTheTarget) {
         const char* key;
         const char* text;
     } steps[] = {
-        {"1", "10.01"}, {"Back", "10.0"}, {"Back", "10."}, {"-", "10.-"}, {"Clear", ""},
+        {"1", "10.01"}, {"Back", "10.0"}, {"Back", "10."}, {"-", "10.-"},  {"Clear", ""},
         {"2", "2"},     {".", "2."},      {"5", "2.5"},    {"Back", "2."}, {"0", "2.0"},
     };
     for (const Step& s : steps) {

@@ -52,7 +52,8 @@ struct TFakeBoard {
 class TResponder {
 public:
     TResponder() {
-        EXPECT_TRUE(FListen.bind(QHostAddress(QStringLiteral("127.255.255.255")), 0, QUdpSocket::ShareAddress));
+        EXPECT_TRUE(
+            FListen.bind(QHostAddress(QStringLiteral("127.255.255.255")), 0, QUdpSocket::ShareAddress));
         EXPECT_TRUE(FReply.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
         QObject::connect(&FListen, &QUdpSocket::readyRead, [this] { Read(); });
     }
@@ -136,7 +137,8 @@ protected:
     void SearchFor(int n, int32_t serial = 0) {
         const int before = Responder.Requests.size();
         ASSERT_TRUE(Search.StartSearch(serial)) << Search.LastError().toStdString();
-        ASSERT_TRUE(WaitFor([&] { return Responder.Requests.size() > before && Search.Boards().size() >= n; }));
+        ASSERT_TRUE(
+            WaitFor([&] { return Responder.Requests.size() > before && Search.Boards().size() >= n; }));
     }
     // Lets any further datagram in flight arrive: a marker answer sent after them.
     void Drain() {

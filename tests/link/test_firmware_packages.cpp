@@ -26,7 +26,8 @@ void WriteZip(const QString& fileName, const TEntries& entries, const QString& p
     zip_t* archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(archive, nullptr);
     for (const auto& [name, data] : entries) {
-        zip_source_t* source = zip_source_buffer(archive, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
+        zip_source_t* source =
+            zip_source_buffer(archive, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
         ASSERT_NE(source, nullptr);
         const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
         ASSERT_GE(index, 0);
@@ -44,9 +45,16 @@ using TAttributes = std::map<std::string, const char*>;
 
 struct TPackage {
     TAttributes Root{{"version", "3"}};
-    TAttributes Info{{"interface_level", "12"}, {"version", "2"}, {"release", "5"}, {"beta", "0"},
-                     {"cpu_id", "52"},          {"customer_id", "0"}, {"serial_number", "0"},
-                     {"project_id", "PRJ-7"},   {"product_name", "Board Firmware"}, {"update_rtf", "update.rtf"}};
+    TAttributes Info{{"interface_level", "12"},
+                     {"version", "2"},
+                     {"release", "5"},
+                     {"beta", "0"},
+                     {"cpu_id", "52"},
+                     {"customer_id", "0"},
+                     {"serial_number", "0"},
+                     {"project_id", "PRJ-7"},
+                     {"product_name", "Board Firmware"},
+                     {"update_rtf", "update.rtf"}};
     std::vector<TAttributes> Hardware{{{"id", "1A"},
                                        {"update_bin", "app.bin"},
                                        {"update_frw", "os.frw"},
@@ -75,7 +83,8 @@ struct TPackage {
         return xml + "</firmware_update>";
     }
     TEntries Entries() const {
-        TEntries e{{"update.xml", Xml()}, {"app.bin", QByteArray(300, 'A')}, {"os.frw", QByteArray(100, 'O')}};
+        TEntries e{
+            {"update.xml", Xml()}, {"app.bin", QByteArray(300, 'A')}, {"os.frw", QByteArray(100, 'O')}};
         if (WithRtf)
             e.push_back({"update.rtf", Rtf});
         return e;
@@ -114,7 +123,8 @@ private:
 
 TEST_F(FirmwarePackagesTest, AcceptedPackageReadWhole) {
     TPackage p;
-    TAttributes second{{"id", "2b"}, {"update_bin", "b2.bin"}, {"update_frw", "f2.frw"}, {"update_pld", "p2.pld"}};
+    TAttributes second{
+        {"id", "2b"}, {"update_bin", "b2.bin"}, {"update_frw", "f2.frw"}, {"update_pld", "p2.pld"}};
     p.Hardware.push_back(second);
     Add("one.zip", p);
     TFirmwareManager manager;
@@ -193,7 +203,8 @@ TEST_F(FirmwarePackagesTest, ArchivesThatAreNotPackagesSkipped) {
     Add("good.zip", good);
     Add("other-password.zip", good, QStringLiteral("another password"));
     WriteZip(Folder + "/plain.zip", good.Entries(), QString()); // not encrypted: any password opens it
-    WriteZip(Folder + "/empty-first.zip", {{"empty.txt", QByteArray()}, {"update.xml", good.Xml()}}, kPassword);
+    WriteZip(Folder + "/empty-first.zip", {{"empty.txt", QByteArray()}, {"update.xml", good.Xml()}},
+             kPassword);
     WriteZip(Folder + "/no-description.zip", {{"readme.txt", "x"}}, kPassword);
     QFile text(Folder + "/not-a-zip.zip");
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
@@ -243,7 +254,7 @@ TEST_F(FirmwarePackagesTest, SortedByCpuThenNewestRelease) {
         const char* release;
         const char* version;
     } items[] = {
-        {"a.zip", "55", "9", "1"}, {"b.zip", "52", "3", "2"}, {"c.zip", "52", "7", "1"},
+        {"a.zip", "55", "9", "1"},  {"b.zip", "52", "3", "2"},  {"c.zip", "52", "7", "1"},
         {"d.zip", "152", "1", "2"}, {"e.zip", "55", "10", "2"},
     };
     for (const Item& item : items) {
@@ -269,8 +280,9 @@ TEST_F(FirmwarePackagesTest, LatestFirmwareForABoard) {
         const char* release;
         const char* beta;
     } items[] = {
-        {"r3.zip", "52", "2", "3", "0"},   {"r7.zip", "52", "2", "7", "0"},  {"r9beta.zip", "52", "2", "9", "1"},
-        {"r8v3.zip", "52", "3", "8", "0"}, {"r11.zip", "55", "2", "11", "0"}, {"r12.zip", "152", "2", "12", "0"},
+        {"r3.zip", "52", "2", "3", "0"},     {"r7.zip", "52", "2", "7", "0"},
+        {"r9beta.zip", "52", "2", "9", "1"}, {"r8v3.zip", "52", "3", "8", "0"},
+        {"r11.zip", "55", "2", "11", "0"},   {"r12.zip", "152", "2", "12", "0"},
     };
     for (const Item& item : items) {
         TPackage p;
@@ -304,7 +316,8 @@ TEST(FirmwareChangelog, DecodedAndStrippedToPlainText) {
                                        "\\viewkind4\\uc1\\pard\\f0\\fs20 Release 7\\par\n"
                                        "\\tab Fixed \\b axis\\b0  limits \\{X\\}\\par\n"
                                        "Temp 20\\'b0C, \\u8364?uro\\~and back\\\\slash\\par}");
-    const QString expected = QString::fromUtf8("Release 7\n\tFixed axis limits {X}\nTemp 20°C, €uro\u00A0and back\\slash\n");
+    const QString expected =
+        QString::fromUtf8("Release 7\n\tFixed axis limits {X}\nTemp 20°C, €uro\u00A0and back\\slash\n");
     QByteArray wide;
     for (QChar c : rtf)
         wide.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));

@@ -27,11 +27,14 @@ TEST(InstallationSettingsKeys, AddedOnceAndNeverChanged) {
     const QString original = ReadAll(fileName);
 
     bool added = false;
-    ASSERT_TRUE(TInstallationSettings::AddValueIfMissing(fileName, "firmware", "package_password", "p#1;x", added, error));
+    ASSERT_TRUE(TInstallationSettings::AddValueIfMissing(fileName, "firmware", "package_password", "p#1;x",
+                                                         added, error));
     EXPECT_TRUE(added);
-    ASSERT_TRUE(TInstallationSettings::AddValueIfMissing(fileName, "firmware", "package_password", "other", added, error));
+    ASSERT_TRUE(TInstallationSettings::AddValueIfMissing(fileName, "firmware", "package_password", "other",
+                                                         added, error));
     EXPECT_FALSE(added);
-    ASSERT_TRUE(TInstallationSettings::AddValueIfMissing(fileName, "access_levels", "note", "kept", added, error));
+    ASSERT_TRUE(
+        TInstallationSettings::AddValueIfMissing(fileName, "access_levels", "note", "kept", added, error));
     EXPECT_TRUE(added);
 
     const QString text = ReadAll(fileName);
@@ -51,7 +54,7 @@ TEST(InstallationSettingsKeys, AddedOnceAndNeverChanged) {
     EXPECT_EQ(settings.DiscoveryDestinationAddress(), QStringLiteral("127.255.255.255"));
     EXPECT_EQ(settings.FirmwarePackagePassword(), QStringLiteral("p#1;x"));
 
-    EXPECT_FALSE(TInstallationSettings::AddValueIfMissing(fileName + ".missing", "firmware", "package_password",
-                                                          "x", added, error));
+    EXPECT_FALSE(TInstallationSettings::AddValueIfMissing(fileName + ".missing", "firmware",
+                                                          "package_password", "x", added, error));
     EXPECT_FALSE(added);
 }

@@ -22,7 +22,8 @@ bool IsIPv4Address(const QString& text) {
     for (const QString& part : parts) {
         bool ok = false;
         const int value = part.toInt(&ok, 10);
-        if (!ok || part.isEmpty() || part.size() > 3 || value < 0 || value > 255 || part.startsWith(QLatin1Char('+')))
+        if (!ok || part.isEmpty() || part.size() > 3 || value < 0 || value > 255 ||
+            part.startsWith(QLatin1Char('+')))
             return false;
     }
     return true;
@@ -59,10 +60,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool added = false;
-    if (!TInstallationSettings::AddValueIfMissing(fileName, QStringLiteral("firmware"),
-                                                  QStringLiteral("package_password"),
-                                                  QString::fromLatin1(kFirmwarePackagePassword), added,
-                                                  errorText) ||
+    if (!TInstallationSettings::AddValueIfMissing(
+            fileName, QStringLiteral("firmware"), QStringLiteral("package_password"),
+            QString::fromLatin1(kFirmwarePackagePassword), added, errorText) ||
         !TInstallationSettings::AddValueIfMissing(fileName, QStringLiteral("discovery"),
                                                   QStringLiteral("destination_address"), discoveryAddress,
                                                   added, errorText)) {
