@@ -864,7 +864,9 @@ void Board::Commit() {
 
 void Board::Rebooted() {
     std::lock_guard lock(mutex_);
-    status_.mode = 3;
+    firmware_.bootloader = nextBootBootloader_;
+    nextBootBootloader_ = false;
+    status_.mode = firmware_.bootloader ? 1 : 3;
     readActive_ = writeActive_ = false;
     snapshot_ = staging_ = ParamSet{};
     command_ = 0;
@@ -1088,7 +1090,7 @@ Bytes Board::DataFor(const std::string& cmd, PortKind, bool& known) {
     known = true;
     if (cmd == "TC" || cmd == "GR" || cmd == "GZ") {
         if (cmd == "GR")
-            status_.mode = 3;
+            RunApplication();
     } else if (cmd == "IA") {
         PutBE(d, checksums_.configuration, 4);
         PutBE(d, checksums_.code, 4);
@@ -1179,9 +1181,19 @@ Answer Board::Handle(const Bytes& req, PortKind port) {
     }
     if (req.size() == 1 && req[0] == 0x00)
         cmd = ""; // a continuation request with nothing left to send
+    if (IsFile(req)) {
+        Answer f = HandleFile(req, port);
+        return f;
+    }
     log.command = cmd;
     a.command = cmd;
 
+    if (firmware_.bootloader && !AllowedInBootloader(cmd)) {
+        a.payload = text("?c");
+        log.error = "?c";
+        Append(std::move(log));
+        return a;
+    }
     if (auto it = faults_.errorAnswer.find(cmd); it != faults_.errorAnswer.end()) {
         a.payload = text(it->second);
         log.error = it->second;
@@ -1193,9 +1205,13 @@ Answer Board::Handle(const Bytes& req, PortKind port) {
     if (cmd == "R" || cmd == "W") {
         a = HandleRW(req, cmd == "W", log);
         echoLen = 1;
+    } else if (cmd.size() == 4 && cmd.rfind("MF", 0) == 0 && cmd != "MF10") {
+        a = HandleMF(cmd, req, log);
+        echoLen = 4;
     } else if (cmd == "YR") {
         // The programming port refuses the user-port query; a user port names itself.
-        a.payload = text(port == PortKind::Programming ? "?y" : "?u");
+        bool user = port == PortKind::User || firmware_.yrUserPort;
+        a.payload = text(user ? "?u" : "?y");
         a.command = cmd;
     } else {
         bool known = false;

@@ -119,6 +119,26 @@ struct Faults {
     }
 };
 
+// The board's firmware side: bootloader, received images and download switches.
+struct Firmware {
+    bool bootloader = false;     // the bootloader runs instead of the application
+    bool yrUserPort = false;     // "YR" answered as a user port on every port
+    bool bootloaderPresent = true; // the "MF00" query reports a bootloader
+    std::string fileError;       // "?p..." answered to every file frame when set
+    Bytes osImage, pldImage;     // the last received images (without "MF21"/"MF22" and length)
+    bool hasOsImage = false, hasPldImage = false;
+    Bytes appImage;              // received, adopted by "GR"
+    bool hasAppImage = false;
+    std::vector<std::pair<std::string, Bytes>> etherCatFiles; // "MS12": entry name, data
+    int filesReceived = 0;
+};
+
+// Application image: our own header, then the body. "ZCAP", version and release
+// (2 bytes each, big-endian), the project id length (1 byte), the project id.
+Bytes BuildApplicationImage(uint16_t version, uint16_t release, const std::string& projectId,
+                            std::size_t size = 1024);
+bool ParseApplicationImage(const Bytes& image, uint16_t& version, uint16_t& release, std::string& projectId);
+
 // The answer to one request.
 struct Answer {
     Bytes payload;
@@ -150,6 +170,12 @@ public:
 
     // One request payload (already unframed) to its answer.
     Answer Handle(const Bytes& request, PortKind port = PortKind::Programming);
+    // A whole file (from parts, or one unmarked frame recognised as a file).
+    Answer HandleFile(const Bytes& file, PortKind port = PortKind::Programming);
+    // The answer to one part of a file: empty, or the switched-on "?p..." error.
+    Bytes FilePartAnswer() const;
+    Firmware GetFirmware() const;
+    void UpdateFirmware(const std::function<void(Firmware&)>& change);
     // Logs a frame the board dropped (bad checksum).
     void LogDropped(const Bytes& payload, const std::string& why, PortKind port);
     // Logs a request the transport answered by itself (continuations, file parts).
@@ -253,6 +279,11 @@ private:
     void Commit();
     static ParamSet DefaultSet(const boardparams::Table* table, int level);
 
+    bool IsFile(const Bytes& req) const;
+    bool AllowedInBootloader(const std::string& cmd) const;
+    Answer HandleMF(const std::string& cmd, const Bytes& req, LogEntry& log);
+    void RunApplication();
+
     Answer HandleRW(const Bytes& req, bool write, LogEntry& log);
     Bytes DataFor(const std::string& command, PortKind port, bool& known);
 
@@ -283,6 +314,8 @@ private:
     bool writeActive_ = false;
     int command_ = 0;
     std::string stateFile_;
+    Firmware firmware_;
+    bool nextBootBootloader_ = false;
     std::unique_ptr<Machine> machine_;
 };
 

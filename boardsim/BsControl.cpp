@@ -1,8 +1,13 @@
 #include "BsControl.h"
 
+#include "BsMd5.h"
 #include "BsServer.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace boardsim {
@@ -42,6 +47,103 @@ template <typename T> void Int(const Json& req, const char* key, T& out) {
     double d;
     if (Num(req, key, d) && std::isfinite(d))
         out = T(int64_t(d));
+}
+
+std::string HexText(const std::array<uint8_t, 6>& mac) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string t;
+    for (uint8_t b : mac) {
+        t += hex[b >> 4];
+        t += hex[b & 15];
+    }
+    return t;
+}
+
+std::string Dotted(const std::array<uint8_t, 4>& a) {
+    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
+           std::to_string(a[3]);
+}
+
+bool ParseDotted(const std::string& t, std::array<uint8_t, 4>& out) {
+    in_addr a{};
+    if (::inet_pton(AF_INET, t.c_str(), &a) != 1)
+        return false;
+    std::memcpy(out.data(), &a, 4);
+    return true;
+}
+
+Json DiscoveryBoardJson(const DiscoveryBoard& b) {
+    Json j = Json::Object();
+    j.Set("answerFrom", Json::String(b.answerFrom));
+    j.Set("protocolVersion", Json::Number(b.protocolVersion));
+    j.Set("mac", Json::String(HexText(b.mac)));
+    j.Set("serialNumber", Json::Number(b.serialNumber));
+    j.Set("firmwareName", Json::String(b.firmwareName));
+    j.Set("hardwareId", Json::Number(b.hardwareId));
+    j.Set("ip", Json::String(Dotted(b.ip)));
+    j.Set("netmask", Json::String(Dotted(b.netmask)));
+    j.Set("gateway", Json::String(Dotted(b.gateway)));
+    std::vector<Json> sockets;
+    for (uint16_t v : b.sockets)
+        sockets.push_back(Json::Number(v));
+    j.Set("sockets", Json::Array(std::move(sockets)));
+    j.Set("shortAnswer", Json::Number(b.shortAnswer));
+    j.Set("duplicate", Json::Bool(b.duplicate));
+    j.Set("lateMs", Json::Number(b.lateMs));
+    j.Set("silent", Json::Bool(b.silent));
+    return j;
+}
+
+// Applies the fields of a control request to one discovered board; false on a bad value.
+bool ApplyDiscoveryFields(const Json& q, DiscoveryBoard& b) {
+    auto str = [&](const char* key) -> const Json* {
+        const Json* v = q.Get(key);
+        return v && v->IsString() ? v : nullptr;
+    };
+    if (const Json* v = str("answerFrom")) {
+        in_addr a{};
+        if (::inet_pton(AF_INET, v->string.c_str(), &a) != 1 || (ntohl(a.s_addr) >> 24) != 127)
+            return false;
+        b.answerFrom = v->string;
+    }
+    Int(q, "protocolVersion", b.protocolVersion);
+    Int(q, "serialNumber", b.serialNumber);
+    Int(q, "hardwareId", b.hardwareId);
+    Int(q, "firmwareVersion", b.firmwareVersion);
+    Int(q, "firmwareMajorRelease", b.firmwareMajorRelease);
+    Int(q, "firmwareMinorRelease", b.firmwareMinorRelease);
+    Int(q, "shortAnswer", b.shortAnswer);
+    Int(q, "lateMs", b.lateMs);
+    Flag(q, "duplicate", b.duplicate);
+    Flag(q, "silent", b.silent);
+    if (const Json* v = str("firmwareName"))
+        b.firmwareName = v->string;
+    if (const Json* v = str("mac")) {
+        if (v->string.size() != 12)
+            return false;
+        for (std::size_t i = 0; i < 6; ++i) {
+            unsigned x = 0;
+            auto r = std::from_chars(v->string.data() + 2 * i, v->string.data() + 2 * i + 2, x, 16);
+            if (r.ec != std::errc() || r.ptr != v->string.data() + 2 * i + 2)
+                return false;
+            b.mac[i] = uint8_t(x);
+        }
+    }
+    if (const Json* v = str("ip"); v && !ParseDotted(v->string, b.ip))
+        return false;
+    if (const Json* v = str("netmask"); v && !ParseDotted(v->string, b.netmask))
+        return false;
+    if (const Json* v = str("gateway"); v && !ParseDotted(v->string, b.gateway))
+        return false;
+    if (const Json* v = q.Get("sockets"); v && v->type == Json::Type::Array) {
+        for (std::size_t i = 0; i < v->array.size() && i < 8; ++i)
+            if (v->array[i].IsNumber())
+                b.sockets[i] = uint16_t(int64_t(v->array[i].number));
+    }
+    bool end = false;
+    if (Flag(q, "endInFields", end) && end)
+        PutEndInFields(b);
+    return true;
 }
 
 std::optional<SymType> TypeByName(const std::string& t) {
@@ -355,6 +457,60 @@ Json HandleControl(Server& server, const Json& q) {
         r.Set("homed", Json::Number(m.HomedMask()));
         r.Set("blocksTaken", Json::Number(m.BlocksTaken()));
         r.Set("timeMs", Json::Number(double(m.Now())));
+        return r;
+    }
+    if (cmd == "firmware") {
+        Json r = Ok();
+        board.UpdateFirmware([&](Firmware& f) {
+            Flag(q, "bootloader", f.bootloader);
+            Flag(q, "yrUserPort", f.yrUserPort);
+            Flag(q, "bootloaderPresent", f.bootloaderPresent);
+            if (const Json* e = q.Get("fileError"); e && e->IsString())
+                f.fileError = e->string;
+        });
+        Firmware f = board.GetFirmware();
+        r.Set("bootloader", Json::Bool(f.bootloader));
+        r.Set("yrUserPort", Json::Bool(f.yrUserPort));
+        r.Set("bootloaderPresent", Json::Bool(f.bootloaderPresent));
+        r.Set("fileError", Json::String(f.fileError));
+        r.Set("filesReceived", Json::Number(f.filesReceived));
+        r.Set("hasAppImage", Json::Bool(f.hasAppImage));
+        r.Set("osMd5", Json::String(f.hasOsImage ? Md5Hex(Md5(f.osImage.data(), f.osImage.size())) : ""));
+        r.Set("pldMd5", Json::String(f.hasPldImage ? Md5Hex(Md5(f.pldImage.data(), f.pldImage.size())) : ""));
+        return r;
+    }
+    if (cmd == "discovery") {
+        Discovery* d = server.discovery();
+        if (!d)
+            return Fail("discovery is off");
+        double index = 0;
+        bool add = false;
+        Flag(q, "add", add);
+        if (add) {
+            // A new board starts as a copy of the first one, with the given fields.
+            auto boards = d->Boards();
+            DiscoveryBoard b = boards.empty() ? DiscoveryBoard{} : boards.front();
+            b.duplicate = b.silent = false;
+            b.shortAnswer = -1;
+            b.lateMs = 0;
+            if (!ApplyDiscoveryFields(q, b))
+                return Fail("bad discovery field");
+            d->AddBoard(b);
+        } else if (Num(q, "board", index)) {
+            bool ok = true;
+            if (!d->UpdateBoard(std::size_t(std::max(0.0, index)),
+                                [&](DiscoveryBoard& b) { ok = ApplyDiscoveryFields(q, b); }))
+                return Fail("no such board");
+            if (!ok)
+                return Fail("bad discovery field");
+        }
+        Json r = Ok();
+        r.Set("host", Json::String(d->Host()));
+        r.Set("port", Json::Number(d->Port()));
+        std::vector<Json> boards;
+        for (const auto& b : d->Boards())
+            boards.push_back(DiscoveryBoardJson(b));
+        r.Set("boards", Json::Array(std::move(boards)));
         return r;
     }
     if (cmd == "ports") {

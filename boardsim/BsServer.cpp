@@ -121,6 +121,30 @@ bool Server::Start(std::string* error) {
         CloseFd(controlFd_);
         return false;
     }
+    if (config_.discoveryPort >= 0) {
+        // The first discovered board is this one: its serial number and hardware id,
+        // answering from the board's own address.
+        auto d = std::make_unique<Discovery>(config_.discoveryHost, config_.discoveryPort);
+        Identity id = board_.GetIdentity();
+        d->UpdateBoard(0, [&](DiscoveryBoard& b) {
+            b.answerFrom = config_.host;
+            b.serialNumber = int32_t(id.serialNumber);
+            b.hardwareId = id.hardwareId;
+            in_addr a{};
+            if (::inet_pton(AF_INET, config_.host.c_str(), &a) == 1)
+                std::memcpy(b.ip.data(), &a, 4);
+            b.sockets[1] = uint16_t(port_);
+        });
+        if (!d->Start(error)) {
+            CloseFd(listenFd_);
+            CloseFd(userFd_);
+            CloseFd(controlFd_);
+            CloseFd(wake_[0]);
+            CloseFd(wake_[1]);
+            return false;
+        }
+        discovery_ = std::move(d);
+    }
     running_ = true;
     acceptThread_ = std::thread([this] { AcceptLoop(); });
     return true;
@@ -132,6 +156,8 @@ void Server::Stop() {
     Wake();
     if (acceptThread_.joinable())
         acceptThread_.join();
+    if (discovery_)
+        discovery_->Stop();
     ReapClients(true);
     CloseBoardListeners();
     CloseFd(controlFd_);
@@ -427,13 +453,19 @@ void Server::ServeBoard(Client* c) {
             e.count = int(f.payload.size());
             e.request = f.payload;
             board_.AddLog(std::move(e));
-            return SendAll(c->fd, EncodeFrame({}).data(), 3);
+            Bytes ack = board_.FilePartAnswer();
+            if (!ack.empty())
+                fileData.clear(); // the sender gives up at an error answer
+            Bytes wire = EncodeFrame(ack);
+            return SendAll(c->fd, wire.data(), wire.size());
         }
         Bytes request = std::move(f.payload);
+        bool wholeFile = false;
         if (!fileData.empty()) {
             fileData.insert(fileData.end(), request.begin(), request.end());
             request = std::move(fileData);
             fileData.clear();
+            wholeFile = true;
         }
         if (request.size() == 1 && request[0] == 0x00 && !pending.empty()) {
             LogEntry e;
@@ -445,7 +477,7 @@ void Server::ServeBoard(Client* c) {
             return sendNextPart();
         }
         pending.clear(); // a new command drops what was left of the last answer
-        Answer a = board_.Handle(request, c->kind);
+        Answer a = wholeFile ? board_.HandleFile(request, c->kind) : board_.Handle(request, c->kind);
         Pause(board_.LatencyFor(a.command), running_);
         pendingCommand = a.command;
         pendingFaults = board_.TakeTransportFaults(a.command);

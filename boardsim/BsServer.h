@@ -4,6 +4,7 @@
 // Listeners bind the configured loopback address only.
 
 #include "BsBoard.h"
+#include "BsDiscovery.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -23,6 +24,9 @@ struct ServerConfig {
     int controlPort = -1;    // -1: no control port; 0: any free port
     std::string stateFile;   // keeps the parameter set across runs
     int rebootDownMs = 2000; // how long a reset board refuses connections
+    // UDP discovery: -1 off, 0 any free port; the address must be a loopback one.
+    int discoveryPort = -1;
+    std::string discoveryHost = "127.255.255.255";
 };
 
 class Server {
@@ -40,6 +44,8 @@ public:
     int ControlPort() const { return controlPort_; }
     const std::string& Host() const { return config_.host; }
     Board& board() { return board_; }
+    // The discovery listener, or null when it is off.
+    Discovery* discovery() { return discovery_.get(); }
 
     // Drops every connection and refuses new ones for downMs, then comes back
     // (the same ports); the board restarts its application.
@@ -79,6 +85,7 @@ private:
 
     ServerConfig config_;
     Board board_;
+    std::unique_ptr<Discovery> discovery_;
     std::atomic<bool> running_{false};
     std::atomic<int> rebootDownMs_{2000};
     int port_ = 0;

@@ -25,7 +25,8 @@ bool ParsePort(const std::string& text, int& port) {
 int Usage() {
     std::fprintf(stderr, "usage: zelvanecnc-board [--listen 127.0.0.1:5001] [--state-file FILE] "
                          "[--user-port N] [--control-port N] [--interface-level N] [--reboot-ms N] "
-                         "[--speed-factor X] [--zero-time] [--require-homing]\n");
+                         "[--speed-factor X] [--zero-time] [--require-homing] "
+                         "[--discovery 127.255.255.255:1460]\n");
     return 2;
 }
 
@@ -51,6 +52,16 @@ int main(int argc, char** argv) {
             } else {
                 cfg.host = v.substr(0, colon);
                 if (!ParsePort(v.substr(colon + 1), cfg.port))
+                    return Usage();
+            }
+        } else if (a == "--discovery" && next(v)) {
+            auto colon = v.rfind(':');
+            cfg.discoveryPort = 1460;
+            if (colon == std::string::npos) {
+                cfg.discoveryHost = v;
+            } else {
+                cfg.discoveryHost = v.substr(0, colon);
+                if (!ParsePort(v.substr(colon + 1), cfg.discoveryPort))
                     return Usage();
             }
         } else if (a == "--state-file" && next(v)) {
@@ -106,6 +117,8 @@ int main(int argc, char** argv) {
     std::printf("zelvanecnc-board listening on %s:%d\n", server.Host().c_str(), server.Port());
     if (server.UserPort() >= 0)
         std::printf("user port on %s:%d\n", server.Host().c_str(), server.UserPort());
+    if (auto* d = server.discovery())
+        std::printf("discovery on %s:%d\n", d->Host().c_str(), d->Port());
     if (server.ControlPort() >= 0)
         std::printf("control port on %s:%d\n", server.Host().c_str(), server.ControlPort());
     if (!server.board().HasParamSet())

@@ -1,0 +1,199 @@
+// The board's firmware side: the "MF" functions of the download, file reception,
+// the bootloader and the adoption of an application image by "GR".
+
+#include "BsBoard.h"
+#include "BsMd5.h"
+
+#include <cctype>
+
+namespace boardsim {
+
+namespace {
+
+constexpr char kAppMagic[] = "ZCAP";
+
+Bytes TextBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+uint32_t GetBE32(const Bytes& b, std::size_t at) {
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | uint32_t(b[at + 3]);
+}
+
+bool StartsWith(const Bytes& b, const char* prefix) {
+    std::size_t n = std::char_traits<char>::length(prefix);
+    return b.size() >= n && std::equal(prefix, prefix + n, b.begin());
+}
+
+} // namespace
+
+Bytes BuildApplicationImage(uint16_t version, uint16_t release, const std::string& projectId, std::size_t size) {
+    Bytes b(kAppMagic, kAppMagic + 4);
+    b.push_back(uint8_t(version >> 8));
+    b.push_back(uint8_t(version));
+    b.push_back(uint8_t(release >> 8));
+    b.push_back(uint8_t(release));
+    std::string id = projectId.substr(0, 255);
+    b.push_back(uint8_t(id.size()));
+    b.insert(b.end(), id.begin(), id.end());
+    // A body that is not all zeros, so a lost or reordered part changes the image.
+    for (std::size_t i = b.size(); i < size; ++i)
+        b.push_back(uint8_t(i * 7 + 3));
+    return b;
+}
+
+bool ParseApplicationImage(const Bytes& image, uint16_t& version, uint16_t& release, std::string& projectId) {
+    if (image.size() < 9 || !StartsWith(image, kAppMagic))
+        return false;
+    std::size_t idLen = image[8];
+    if (image.size() < 9 + idLen)
+        return false;
+    version = uint16_t(image[4] << 8 | image[5]);
+    release = uint16_t(image[6] << 8 | image[7]);
+    projectId.assign(image.begin() + 9, image.begin() + 9 + long(idLen));
+    return true;
+}
+
+Firmware Board::GetFirmware() const {
+    std::lock_guard lock(mutex_);
+    return firmware_;
+}
+
+void Board::UpdateFirmware(const std::function<void(Firmware&)>& change) {
+    std::lock_guard lock(mutex_);
+    change(firmware_);
+}
+
+Bytes Board::FilePartAnswer() const {
+    std::lock_guard lock(mutex_);
+    return TextBytes(firmware_.fileError);
+}
+
+// An unmarked frame is a file when it carries one of the file headers with a
+// length that fits the frame exactly, or starts like an application image.
+bool Board::IsFile(const Bytes& req) const {
+    if (req.size() >= 8 && (StartsWith(req, "MF21") || StartsWith(req, "MF22")))
+        return GetBE32(req, 4) == req.size() - 8;
+    if (req.size() >= 9 && StartsWith(req, "MS12")) {
+        uint32_t len = GetBE32(req, 4);
+        return len <= req.size() - 9 && req[req.size() - len - 1] == '|';
+    }
+    uint16_t v, r;
+    std::string id;
+    return ParseApplicationImage(req, v, r, id);
+}
+
+Answer Board::HandleFile(const Bytes& file, PortKind port) {
+    std::lock_guard lock(mutex_);
+    LogEntry log;
+    log.timeMs = NowMs();
+    log.port = port;
+    log.count = int(file.size());
+    log.request = file;
+    Answer a;
+    a.command = "file";
+    std::string kind;
+    if (!firmware_.fileError.empty()) {
+        kind = "file";
+        a.payload = TextBytes(firmware_.fileError);
+        log.error = firmware_.fileError;
+    } else if (file.size() >= 8 && (StartsWith(file, "MF21") || StartsWith(file, "MF22")) &&
+               GetBE32(file, 4) == file.size() - 8) {
+        bool os = file[3] == '1';
+        kind = os ? "MF21" : "MF22";
+        Bytes image(file.begin() + 8, file.end());
+        (os ? firmware_.osImage : firmware_.pldImage) = std::move(image);
+        (os ? firmware_.hasOsImage : firmware_.hasPldImage) = true;
+    } else if (file.size() >= 9 && StartsWith(file, "MS12")) {
+        uint32_t len = GetBE32(file, 4);
+        std::size_t bar = file.size() - len - 1;
+        if (len > file.size() - 9 || file[bar] != '|') {
+            kind = "MS12";
+            a.payload = TextBytes("?pd");
+            log.error = "?pd";
+        } else {
+            kind = "MS12";
+            firmware_.etherCatFiles.emplace_back(std::string(file.begin() + 8, file.begin() + long(bar)),
+                                                 Bytes(file.begin() + long(bar) + 1, file.end()));
+        }
+    } else {
+        // Anything else is the application image, taken as it is.
+        kind = "application";
+        firmware_.appImage = file;
+        firmware_.hasAppImage = true;
+    }
+    if (log.error.empty())
+        ++firmware_.filesReceived;
+    log.command = kind;
+    Append(std::move(log));
+    return a;
+}
+
+bool Board::AllowedInBootloader(const std::string& cmd) const {
+    if (cmd == "TC" || cmd == "YR" || cmd == "IB" || cmd == "IS" || cmd == "GR" || cmd == "GZ" || cmd.empty())
+        return true;
+    if (cmd.rfind("MF", 0) == 0)
+        return true;
+    // Once the application image is in, its symbols and checksums can be read.
+    return firmware_.hasAppImage && (cmd == "UA" || cmd == "IA");
+}
+
+Answer Board::HandleMF(const std::string& cmd, const Bytes& req, LogEntry& log) {
+    Answer a;
+    a.command = cmd;
+    auto refuse = [&] {
+        a.payload = TextBytes("?f");
+        log.error = "?f";
+        return a;
+    };
+    if (req.size() != 4)
+        return refuse();
+    Bytes echo;
+    for (std::size_t i = 0; i < 4; ++i)
+        echo.push_back(uint8_t(std::tolower(req[i])));
+    const std::string fn = cmd.substr(2);
+    if (fn == "00") {
+        // The third character of "00" + data tells that a bootloader is there.
+        a.payload = echo;
+        a.payload.push_back(firmware_.bootloaderPresent ? '1' : '0');
+        return a;
+    }
+    if (fn == "41" || fn == "42") {
+        bool os = fn == "41";
+        if (!(os ? firmware_.hasOsImage : firmware_.hasPldImage))
+            return refuse();
+        const Bytes& image = os ? firmware_.osImage : firmware_.pldImage;
+        Md5Digest d = Md5(image.data(), image.size());
+        a.payload = echo;
+        a.payload.insert(a.payload.end(), d.begin(), d.end());
+        return a;
+    }
+    if (fn == "51" || fn == "52") {
+        // Starting an update needs its image; the board then restarts in the bootloader.
+        if (!(fn == "51" ? firmware_.hasOsImage : firmware_.hasPldImage))
+            return refuse();
+        a.payload = echo;
+        a.reboot = true;
+        nextBootBootloader_ = true;
+        return a;
+    }
+    return refuse();
+}
+
+void Board::RunApplication() {
+    if (firmware_.hasAppImage) {
+        uint16_t version = 0, release = 0;
+        std::string projectId;
+        if (ParseApplicationImage(firmware_.appImage, version, release, projectId)) {
+            identity_.version = version;
+            identity_.release = release;
+            identity_.projectId = projectId;
+        }
+        firmware_.hasAppImage = false;
+        firmware_.appImage.clear();
+        // A new application starts from the table defaults of its level.
+        SetInterfaceLevel(identity_.interfaceLevel);
+    }
+    firmware_.bootloader = false;
+    status_.mode = 3;
+}
+
+} // namespace boardsim
