@@ -1,7 +1,11 @@
 #pragma once
 // C interface of the G-code compiler (libcnccore). Every function may be called
 // from one thread at a time, except ZelvaneCncCompilerAbortCompilation, which
-// may be called from any thread while ZelvaneCncCompilerCompileFromFile runs.
+// may be called from any thread while ZelvaneCncCompilerCompileFromFile runs,
+// and GetMessage, GetMediaPath, GetGcodeParameter and GetLastTargetPosition,
+// which answer from the last finished compile while another one runs (the two
+// texts as a per-thread copy, valid until that thread's next call of the same
+// export).
 // No function lets an exception escape. Texts are NUL-terminated bytes: file
 // names as the file system's bytes, everything else Windows-1252.
 
