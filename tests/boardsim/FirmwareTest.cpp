@@ -289,3 +289,40 @@ TEST(ApplicationImage, HeaderRoundTripsAndRejectsForeignData) {
     EXPECT_FALSE(boardsim::ParseApplicationImage(cut, v, r, id));
     EXPECT_FALSE(boardsim::ParseApplicationImage(Bytes{'X', 'C', 'A', 'P', 0, 1, 0, 2, 0}, v, r, id));
 }
+
+TEST_F(Firmware, EtherCatFileKeepsItsEntryName) {
+    Bytes data = Pattern(420, 5); // with the header and name: two parts and a last frame
+    Bytes file = B("MS12");
+    Put32(file, uint32_t(data.size()));
+    Bytes name = B("eni|x.xml"); // a "|" inside the name: the length decides where the data starts
+    file.insert(file.end(), name.begin(), name.end());
+    file.push_back('|');
+    file.insert(file.end(), data.begin(), data.end());
+    auto answers = SendFile(file);
+    ASSERT_EQ(answers.size(), 3u);
+    auto fw = emu.board().GetFirmware();
+    ASSERT_EQ(fw.etherCatFiles.size(), 1u);
+    EXPECT_EQ(fw.etherCatFiles[0].first, "eni|x.xml");
+    EXPECT_EQ(fw.etherCatFiles[0].second, data);
+    EXPECT_FALSE(fw.hasAppImage);
+}
+
+TEST_F(Firmware, ControlPortSwitchesAndReportsTheFirmwareSide) {
+    std::string reply = emu.server.Control(R"({"cmd":"firmware","fileError":"?pm"})");
+    EXPECT_NE(reply.find(R"("fileError":"?pm")"), std::string::npos) << reply;
+    auto answers = SendFile(ImageFile("MF22", Pattern(30, 2)));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], B("?pm"));
+    emu.server.Control(R"({"cmd":"firmware","fileError":""})");
+    Bytes image = Pattern(30, 2);
+    ASSERT_EQ(SendFile(ImageFile("MF22", image)).size(), 1u);
+    reply = emu.server.Control(R"({"cmd":"firmware","bootloader":true})");
+    EXPECT_NE(reply.find("\"pldMd5\":\"" + boardsim::Md5Hex(boardsim::Md5(image.data(), image.size())) + "\""),
+              std::string::npos)
+        << reply;
+    EXPECT_NE(reply.find(R"("osMd5":"")"), std::string::npos) << reply;
+    // Switched into the bootloader, the board refuses the application's commands.
+    auto ii = c.Request(B("II"));
+    ASSERT_TRUE(ii);
+    EXPECT_EQ(*ii, B("?c"));
+}
