@@ -292,9 +292,14 @@ int32_t Instance::LoadCanon(const int32_t* data, int32_t count) {
         return Fail(ErrLoader);
     zccanon::Reader check(data, static_cast<size_t>(count));
     zccanon::Command c;
+    bool shortCommand = false;
     while (check.Next(c)) {
+        // Codes we read must carry their whole payload.
+        const int need = zccanon::ArgCount(c.code);
+        if (need > 0 && c.argc < need)
+            shortCommand = true;
     }
-    if (check.Malformed())
+    if (check.Malformed() || shortCommand)
         return Fail(ErrLoader);
     canon_.assign(data, data + count);
     walker_ = zccanon::Reader(canon_.data(), canon_.size());

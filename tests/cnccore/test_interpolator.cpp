@@ -720,6 +720,9 @@ TEST(Interpolator, FailuresAndTheirRecords) {
         EXPECT_EQ(ZelvaneCncSendCmd(h.get(), 1, nullptr), -13);
         const int32_t bad[] = {static_cast<int32_t>(zccanon::MakeHeader(5, 40)), 1, 1};
         EXPECT_EQ(ZelvaneCncLoadCanonArray(h.get(), bad, 3), -12);
+        // A move without its target would read past the command.
+        const int32_t shortMove[] = {static_cast<int32_t>(zccanon::MakeHeader(5, 4)), 1, 1, 7};
+        EXPECT_EQ(ZelvaneCncLoadCanonArray(h.get(), shortMove, 4), -12);
     }
     // Handles: a freed or unknown handle is refused.
     void* h = ZelvaneCncGetHandle();
