@@ -182,6 +182,8 @@ std::vector<std::pair<std::size_t, UdpBytes>> Discovery::Handle(const UdpBytes& 
         log.kind = "unknown";
     }
     requests_.push_back(log);
+    if (requests_.size() > 1000) // a long run keeps only the newest
+        requests_.erase(requests_.begin(), requests_.begin() + 500);
     if (log.kind != "search" && log.kind != "direct")
         return out;
     for (std::size_t i = 0; i < boards_.size(); ++i) {

@@ -66,6 +66,7 @@ public:
     void SetBoards(std::vector<DiscoveryBoard> boards);
     void AddBoard(const DiscoveryBoard& board);
     bool UpdateBoard(std::size_t index, const std::function<void(DiscoveryBoard&)>& change);
+    // The requests received, the newest 500 to 1000.
     std::vector<DiscoveryRequestLog> Requests() const;
 
     // One datagram from `from` (address:port) to the answers it gets, each with
