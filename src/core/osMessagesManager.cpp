@@ -1,5 +1,7 @@
 #include "osMessagesManager.h"
 
+#include "osBackupFiles.h"
+
 #include "osAtomicFile.h"
 
 #include <QDir>
@@ -22,12 +24,6 @@ void TMessagesManager::SetValue(const QString& Language, const QString& Name, co
         FMessages.WriteString(section, Name, Value);
 }
 
-QString TMessagesManager::BackupFileName(const QString& FileName) const {
-    if (FBackupPath.isEmpty() || !QFileInfo(FBackupPath).isDir())
-        return QString();
-    return QDir(FBackupPath).filePath(QFileInfo(FileName).fileName());
-}
-
 bool TMessagesManager::ReadFile(const QString& FileName) {
     if (FileName.isEmpty())
         return false;
@@ -44,32 +40,20 @@ bool TMessagesManager::ReadFile(const QString& FileName) {
 
 bool TMessagesManager::LoadFromFile(const QString& FileName) {
     FMessages.Clear();
-    const QString backup = BackupFileName(FileName);
-    if (ReadFile(FileName)) {
-        if (!backup.isEmpty()) {
-            FMessages.Normalize();
-            WriteFileAtomic(backup, EncodeIniFileText(FMessages.GetText()));
-        }
+    if (LoadFileWithBackup(FileName, FBackupPath, [this](const QString& name) { return ReadFile(name); },
+                           [this](const QString& name) { return WriteFile(name); }))
         return true;
-    }
-    if (!backup.isEmpty() && ReadFile(backup)) {
-        SaveToFile(FileName);
-        return true;
-    }
     FMessages.Clear();
     return false;
 }
 
-bool TMessagesManager::SaveToFile(const QString& FileName) {
+bool TMessagesManager::WriteFile(const QString& FileName) {
     FMessages.Normalize();
-    const QByteArray data = EncodeIniFileText(FMessages.GetText());
-    if (FileName.isEmpty() || !WriteFileAtomic(FileName, data))
-        return false;
-    const QString backup = BackupFileName(FileName);
-    // The backup of a file that lives in the backup folder is the file itself.
-    if (!backup.isEmpty() && QFileInfo(backup).absoluteFilePath() != QFileInfo(FileName).absoluteFilePath())
-        WriteFileAtomic(backup, data); // a failed copy does not fail the save
-    return true;
+    return WriteFileAtomic(FileName, EncodeIniFileText(FMessages.GetText()));
+}
+
+bool TMessagesManager::SaveToFile(const QString& FileName) {
+    return SaveFileWithBackup(FileName, FBackupPath, [this](const QString& name) { return WriteFile(name); });
 }
 
 void TMessagesManager::Assign(const TMessagesManager& Source) {

@@ -49,8 +49,8 @@ public:
     QStringList Lines() const { return FMessages.GetStrings(); }
 
 private:
-    QString BackupFileName(const QString& FileName) const;
     bool ReadFile(const QString& FileName);
+    bool WriteFile(const QString& FileName);
 
     QString FBackupPath;
     TIniStore FMessages;

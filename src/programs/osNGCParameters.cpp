@@ -1,4 +1,6 @@
 #include "osNGCParameters.h"
+
+#include "osBackupFiles.h"
 #include "cnccore_params.h"
 #include "osExceptionUtils.h"
 #include "osNGCExchangeText.h"
@@ -296,15 +298,6 @@ bool TNGCParameters::LoadFromMemento(const IMementoPtr& Memento) {
     }
 }
 
-QString TNGCParameters::BackupFileName(const QString& FileName) const {
-    if (FBackupPath.isEmpty() || !QFileInfo(FBackupPath).isDir())
-        return QString();
-    QString path = FBackupPath;
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path + QFileInfo(FileName).fileName();
-}
-
 bool TNGCParameters::LoadFile(const QString& FileName) {
     if (FileName.isEmpty())
         return false;
@@ -327,32 +320,19 @@ bool TNGCParameters::WriteFile(const QString& FileName) const {
 bool TNGCParameters::LoadFromFile(const QString& FileName) {
     try {
         ResetToDefaults();
-        const QString backup = BackupFileName(FileName);
-        if (LoadFile(FileName)) {
-            if (!backup.isEmpty())
-                WriteFile(backup);
+        if (LoadFileWithBackup(
+                FileName, FBackupPath, [this](const QString& name) { return LoadFile(name); },
+                [this](const QString& name) { return WriteFile(name); }))
             return true;
-        }
-        if (!backup.isEmpty() && LoadFile(backup)) {
-            WriteFile(FileName);
-            return true;
-        }
-        ResetToDefaults();
-        return false;
     } catch (...) {
-        ResetToDefaults();
-        return false;
     }
+    ResetToDefaults();
+    return false;
 }
 
 bool TNGCParameters::SaveToFile(const QString& FileName) {
     try {
-        const QString backup = BackupFileName(FileName);
-        if (!WriteFile(FileName))
-            return false;
-        if (!backup.isEmpty())
-            WriteFile(backup);
-        return true;
+        return SaveFileWithBackup(FileName, FBackupPath, [this](const QString& name) { return WriteFile(name); });
     } catch (...) {
         return false;
     }

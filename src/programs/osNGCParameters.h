@@ -52,7 +52,6 @@ private:
     const TNGCParameterInfo* GetParameterInfo(int32_t ID) const { return FParametersInfo.Find(uint32_t(ID)); }
     void HoldCoordSystemNumber();
     void ClearVolatile();
-    QString BackupFileName(const QString& FileName) const;
     bool LoadFile(const QString& FileName);
     bool WriteFile(const QString& FileName) const;
 

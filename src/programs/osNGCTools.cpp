@@ -1,4 +1,6 @@
 #include "osNGCTools.h"
+
+#include "osBackupFiles.h"
 #include "osDialogUtils.h"
 #include "osExceptionUtils.h"
 #include "osNGCExchangeText.h"
@@ -457,15 +459,6 @@ bool TNGCTools::LoadFromMemento(const IMementoPtr& Memento) {
     }
 }
 
-QString TNGCTools::BackupFileName(const QString& FileName) const {
-    if (FBackupPath.isEmpty() || !QFileInfo(FBackupPath).isDir())
-        return QString();
-    QString path = FBackupPath;
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path + QFileInfo(FileName).fileName();
-}
-
 bool TNGCTools::LoadFile(const QString& FileName) {
     if (FileName.isEmpty())
         return false;
@@ -488,32 +481,19 @@ bool TNGCTools::WriteFile(const QString& FileName) const {
 bool TNGCTools::LoadFromFile(const QString& FileName) {
     try {
         Clear();
-        const QString backup = BackupFileName(FileName);
-        if (LoadFile(FileName)) {
-            if (!backup.isEmpty())
-                WriteFile(backup);
+        if (LoadFileWithBackup(
+                FileName, FBackupPath, [this](const QString& name) { return LoadFile(name); },
+                [this](const QString& name) { return WriteFile(name); }))
             return true;
-        }
-        if (!backup.isEmpty() && LoadFile(backup)) {
-            WriteFile(FileName);
-            return true;
-        }
-        Clear();
-        return false;
     } catch (...) {
-        Clear();
-        return false;
     }
+    Clear();
+    return false;
 }
 
 bool TNGCTools::SaveToFile(const QString& FileName) {
     try {
-        const QString backup = BackupFileName(FileName);
-        if (!WriteFile(FileName))
-            return false;
-        if (!backup.isEmpty())
-            WriteFile(backup);
-        return true;
+        return SaveFileWithBackup(FileName, FBackupPath, [this](const QString& name) { return WriteFile(name); });
     } catch (...) {
         return false;
     }

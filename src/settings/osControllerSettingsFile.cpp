@@ -4,6 +4,7 @@
 #include "osControllerSettings.h"
 
 #include "boardparams/BoardParamTable.h"
+#include "osBackupFiles.h"
 #include "osIPersistable.h"
 #include "osNumberFormat.h"
 #include "osXMLMemento.h"
@@ -219,13 +220,7 @@ bool TControllerSettings::ReadMemento(const IMementoPtr& Memento) {
 }
 
 QString TControllerSettings::GetBackupFileName(const QString& FileName) const {
-    if (FBackupPath.isEmpty() || !QDir(FBackupPath).exists())
-        return QString();
-    const QString name = QFileInfo(FileName).fileName();
-    if (name.isEmpty())
-        return QString();
-    return FBackupPath.endsWith(QLatin1Char('/')) ? FBackupPath + name
-                                                  : FBackupPath + QLatin1Char('/') + name;
+    return BackupFileNameIn(FBackupPath, FileName);
 }
 
 bool TControllerSettings::ReadSettingsFile(const QString& FileName) {
@@ -247,27 +242,16 @@ bool TControllerSettings::WriteSettingsFile(const QString& FileName) const {
 }
 
 bool TControllerSettings::SaveToFile(const QString& FileName) {
-    const QString backup = GetBackupFileName(FileName);
-    if (!WriteSettingsFile(FileName))
-        return false;
-    if (!backup.isEmpty())
-        WriteSettingsFile(backup); // a failed copy does not fail the save
-    return true;
+    return SaveFileWithBackup(FileName, FBackupPath,
+                              [this](const QString& name) { return WriteSettingsFile(name); });
 }
 
 bool TControllerSettings::LoadFromFile(const QString& FileName) {
     TPublishBatch batch(*this);
     ResetToVersion(FVersion);
-    const QString backup = GetBackupFileName(FileName);
-    if (ReadSettingsFile(FileName)) {
-        if (!backup.isEmpty())
-            WriteSettingsFile(backup);
+    if (LoadFileWithBackup(FileName, FBackupPath, [this](const QString& name) { return ReadSettingsFile(name); },
+                           [this](const QString& name) { return WriteSettingsFile(name); }))
         return true;
-    }
-    if (!backup.isEmpty() && ReadSettingsFile(backup)) {
-        SaveToFile(FileName);
-        return true;
-    }
     ResetToVersion(FVersion);
     return false;
 }
