@@ -5,6 +5,7 @@
 
 #include "cnccore_params.h"
 #include "Compiler.h"
+#include "PlannerEngine.h"
 
 #include <algorithm>
 #include <charconv>
@@ -3467,6 +3468,11 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
     Impl im(*this);
     im.blockDelete = blockDelete;
     im.mask = axesMask_;
+    // The program links first and sets the machine afterwards, so the linked
+    // machine is read now: an axis it does not enable is not available.
+    zcplanner::LinkedMachine linked;
+    if (zcplanner::ReadLinkedMachine(linked))
+        im.mask &= linked.enabledAxes;
     im.arcTol = options_.Get("arc_radius_tol");
     im.loopThreshold = static_cast<long long>(options_.Get("infinite_loop_threshold"));
     im.forcedLast = static_cast<int>(options_.Get("forced_last_cmd_id"));

@@ -762,3 +762,58 @@ TEST(Interpolator, LinkReadsTheParametersWhenAsked) {
 }
 
 } // namespace
+
+namespace {
+
+// The compiler reads the linked machine when a compile starts: the program
+// links first and sets the parameters afterwards.
+TEST(Interpolator, CompilerReadsTheLinkedMachineAtEachCompile) {
+    Handle h(ZelvaneCncGetHandle());
+    ASSERT_NE(h.get(), nullptr);
+    ASSERT_EQ(ZelvaneCncLinkCompilerAndInterpolator(h.get()), 0);
+    const std::pair<const char*, double> machine[] = {
+        {"XMaxVelocity", kVmax}, {"XAcceleration", kAcc}, {"XMinLimit", 0}, {"XMaxLimit", 300000},
+        {"YMaxVelocity", kVmax}, {"YAcceleration", kAcc}, {"ZMaxVelocity", kVmax}, {"ZAcceleration", kAcc},
+    };
+    for (auto& [name, value] : machine)
+        ASSERT_EQ(ZelvaneCncSetParam(h.get(), name, value), 0) << name;
+    ASSERT_EQ(ZelvaneCncAllParametersSet(h.get(), 4, 2000), 0);
+
+    cnctest::CompileSetup s;
+    s.mask = 15; // the program's own mask offers A
+    s.program = "G0 X10\nG1 A5 F100\nM2\n";
+    cnctest::CompileRun r = cnctest::Compile(s);
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.errorCode, 212); // "axis a not available": the linked machine has no A
+    EXPECT_EQ(r.errorLine, 2);
+
+    // A enabled after the link counts at the next compile.
+    ASSERT_EQ(ZelvaneCncSetParam(h.get(), "AMaxVelocity", 3600), 0);
+    ASSERT_EQ(ZelvaneCncSetParam(h.get(), "AAcceleration", kAcc), 0);
+    ASSERT_EQ(ZelvaneCncAllParametersSet(h.get(), 4, 2000), 0);
+    r = cnctest::Compile(s);
+    EXPECT_EQ(r.result, 0);
+
+    // A move past a limit compiles (the compiler has no limit error); the
+    // linked instance's statistics run reports its line.
+    s.program = "G0 X10\nG0 X400\nM2\n";
+    r = cnctest::Compile(s);
+    ASSERT_EQ(r.result, 0);
+    Start(h.get(), r.words, RunKind::Joints);
+    ASSERT_EQ(Drain(h.get(), RunKind::Joints, 100000).back().result, 0);
+    ZcAxesTrespassed maxFeed, minFeed, maxFast, minFast;
+    ASSERT_EQ(ZelvaneCncGetTrespassedBoundsInfo(h.get(), &maxFeed, &minFeed, &maxFast, &minFast), 0);
+    EXPECT_EQ(maxFast.x, 2);
+
+    // Unlinked, the compiler keeps the mask Init gave it.
+    ASSERT_EQ(ZelvaneCncLinkCompilerAndInterpolator(nullptr), 0);
+    ASSERT_EQ(ZelvaneCncSetParam(h.get(), "AMaxVelocity", 0), 0);
+    s.program = "G1 A5 F100\nM2\n";
+    r = cnctest::Compile(s);
+    EXPECT_EQ(r.result, 0);
+    s.mask = 7;
+    r = cnctest::Compile(s);
+    EXPECT_EQ(r.errorCode, 212);
+}
+
+} // namespace
