@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
                 err << "Not an IPv4 address: " << discoveryAddress << Qt::endl;
                 return 2;
             }
+        } else if (arg.startsWith(QLatin1Char('-'))) {
+            // Never take an unknown option for the file to write.
+            err << "usage: zelvanecnc-install-settings [--discovery-address=<IPv4>] [file]" << Qt::endl;
+            return 2;
         } else if (fileName.isEmpty()) {
             fileName = arg;
         }
