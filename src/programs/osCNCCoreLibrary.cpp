@@ -1,7 +1,10 @@
 #include "osCNCCoreLibrary.h"
 #include "cnccore.h"
 #include "osNumberFormat.h"
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <tuple>
 #include <cstring>
 #include <QFile>
 #include <QStringDecoder>
@@ -17,6 +20,28 @@ TCNCCoreLibraryApi& CurrentApi() {
 // The library reads a NUL-terminated text: never hand it a null pointer.
 const char* Bytes(const QByteArray& data) {
     return data.constData();
+}
+
+// Our records and the library's hold the same numbers in the same order; copying
+// them field by field keeps each side's type its own. Outputs start from the
+// caller's values, so what the library leaves alone stays as it was.
+ZcAxesData ToLibrary(const TCNCAxesData& d) {
+    return {d.Data[0], d.Data[1], d.Data[2], d.Data[3], d.Data[4], d.Data[5]};
+}
+void FromLibrary(const ZcAxesData& z, TCNCAxesData& d) {
+    d.Data = {z.x, z.y, z.z, z.a, z.b, z.c};
+}
+ZcCartesianData ToLibrary(const TCNCCartesianData& d) {
+    return {d.Data[0], d.Data[1], d.Data[2]};
+}
+void FromLibrary(const ZcCartesianData& z, TCNCCartesianData& d) {
+    d.Data = {z.x, z.y, z.z};
+}
+ZcAxesTrespassed ToLibrary(const TCNCAxesTrespassed& d) {
+    return {d.Data[0], d.Data[1], d.Data[2], d.Data[3], d.Data[4], d.Data[5]};
+}
+void FromLibrary(const ZcAxesTrespassed& z, TCNCAxesTrespassed& d) {
+    d.Data = {z.x, z.y, z.z, z.a, z.b, z.c};
 }
 
 } // namespace
@@ -45,6 +70,24 @@ TCNCCoreLibraryApi CNCCoreLibraryDefaultApi() {
     a.CompilerGetMessage = ZelvaneCncCompilerGetMessage;
     a.CompilerGetMediaPath = ZelvaneCncCompilerGetMediaPath;
     a.CompilerGetVersion = ZelvaneCncCompilerGetVersion;
+    a.InterpolatorGetHandle = ZelvaneCncGetHandle;
+    a.InterpolatorFreeHandle = ZelvaneCncFreeHandle;
+    a.LinkCompilerAndInterpolator = ZelvaneCncLinkCompilerAndInterpolator;
+    a.InterpolatorAllParametersSet = ZelvaneCncAllParametersSet;
+    a.InterpolatorSetParam = ZelvaneCncSetParam;
+    a.InterpolatorGetParam = ZelvaneCncGetParam;
+    a.InterpolatorSendCmd = ZelvaneCncSendCmd;
+    a.InterpolatorLoadCanonArray = ZelvaneCncLoadCanonArray;
+    a.InterpolatorSetInitialPosition = ZelvaneCncSetInitialPosition;
+    a.InterpolatorUpdate = ZelvaneCncUpdate;
+    a.InterpolatorUpdateCartesian = ZelvaneCncUpdateCartesian;
+    a.InterpolatorGetBlockArgs = ZelvaneCncGetBlockArgs;
+    a.InterpolatorCanonGetNextCmd = ZelvaneCncCanonGetNextCmd;
+    a.InterpolatorGetReachedMaximum = ZelvaneCncGetReachedMaximum;
+    a.InterpolatorGetTrespassedBoundsInfo = ZelvaneCncGetTrespassedBoundsInfo;
+    a.InterpolatorGetTrespassedDynamicsInfo = ZelvaneCncGetTrespassedDynamicsInfo;
+    a.InterpolatorGetToolPathLength = ZelvaneCncGetToolPathLength;
+    a.InterpolatorGetErrorInfo = ZelvaneCncGetErrorInfo;
     return a;
 }
 
@@ -252,5 +295,165 @@ int32_t TCompilerErrorInfoEvo::Update() {
         FileName.clear();
         FileLine = 0;
     }
+    return result;
+}
+
+TCNCInterpolatorHandle InterpolatorGetHandle() {
+    return CNCCoreLibraryApi().InterpolatorGetHandle();
+}
+
+int32_t InterpolatorFreeHandle(TCNCInterpolatorHandle Handle) {
+    return CNCCoreLibraryApi().InterpolatorFreeHandle(Handle);
+}
+
+int32_t LinkCompilerAndInterpolator(TCNCInterpolatorHandle Handle) {
+    return CNCCoreLibraryApi().LinkCompilerAndInterpolator(Handle);
+}
+
+int32_t InterpolatorAllParametersSet(TCNCInterpolatorHandle Handle) {
+    return CNCCoreLibraryApi().InterpolatorAllParametersSet(Handle, InterpolatorSamplePeriodMs,
+                                                            InterpolatorLookAhead);
+}
+
+int32_t InterpolatorSetParam(TCNCInterpolatorHandle Handle, const QString& Name, double Value) {
+    if (Name.isEmpty())
+        return 1;
+    const QByteArray n = CNCCoreAnsiText(Name);
+    return CNCCoreLibraryApi().InterpolatorSetParam(Handle, Bytes(n), Value);
+}
+
+int32_t InterpolatorGetParam(TCNCInterpolatorHandle Handle, const QString& Name, double& Value) {
+    if (Name.isEmpty())
+        return 1;
+    const QByteArray n = CNCCoreAnsiText(Name);
+    return CNCCoreLibraryApi().InterpolatorGetParam(Handle, Bytes(n), &Value);
+}
+
+int32_t InterpolatorSendCmd(TCNCInterpolatorHandle Handle, int32_t Command, const std::vector<int32_t>& Args) {
+    // The library learns the count from the command alone; one spare zero word keeps
+    // a command sent without arguments pointing at memory that is ours.
+    std::vector<int32_t> copy(Args.size() + 1, 0);
+    std::copy(Args.begin(), Args.end(), copy.begin());
+    return CNCCoreLibraryApi().InterpolatorSendCmd(Handle, Command, copy.data());
+}
+
+int32_t InterpolatorLoadCanonArray(TCNCInterpolatorHandle Handle, const std::vector<int32_t>& Data) {
+    static const int32_t none = 0;
+    return CNCCoreLibraryApi().InterpolatorLoadCanonArray(Handle, Data.empty() ? &none : Data.data(),
+                                                          int32_t(Data.size()));
+}
+
+int32_t InterpolatorSetInitialPosition(TCNCInterpolatorHandle Handle, const TCNCAxesData& Position) {
+    const ZcAxesData p = ToLibrary(Position);
+    return CNCCoreLibraryApi().InterpolatorSetInitialPosition(Handle, &p);
+}
+
+int32_t InterpolatorUpdate(TCNCInterpolatorHandle Handle, int32_t Steps, int32_t& Line, int32_t& Code,
+                           int32_t& Reserved, int32_t& Time, TCNCAxesData& JointsPosition,
+                           TCNCAxesData& JointsVelocity, TCNCAxesData& JointsAcceleration,
+                           TCNCCartesianData& TCPPosition, double& TCPVelocity) {
+    ZcAxesData p = ToLibrary(JointsPosition), v = ToLibrary(JointsVelocity), a = ToLibrary(JointsAcceleration);
+    ZcCartesianData t = ToLibrary(TCPPosition);
+    const int32_t result = CNCCoreLibraryApi().InterpolatorUpdate(Handle, Steps, &Line, &Code, &Reserved, &Time, &p,
+                                                                  &v, &a, &t, &TCPVelocity);
+    FromLibrary(p, JointsPosition);
+    FromLibrary(v, JointsVelocity);
+    FromLibrary(a, JointsAcceleration);
+    FromLibrary(t, TCPPosition);
+    return result;
+}
+
+int32_t InterpolatorUpdateCartesian(TCNCInterpolatorHandle Handle, int32_t Points, int32_t& Line, int32_t& Code,
+                                    int32_t& Reserved1, int32_t& Reserved2, TCNCCartesianData& TCPPosition,
+                                    double& TCPVelocity) {
+    ZcCartesianData t = ToLibrary(TCPPosition);
+    const int32_t result = CNCCoreLibraryApi().InterpolatorUpdateCartesian(Handle, Points, &Line, &Code, &Reserved1,
+                                                                           &Reserved2, &t, &TCPVelocity);
+    FromLibrary(t, TCPPosition);
+    return result;
+}
+
+int32_t InterpolatorGetBlockArgs(TCNCInterpolatorHandle Handle, TCanonIntegerArgs& Args) {
+    static_assert(std::tuple_size_v<decltype(Args.Values)> == InterpolatorBlockArgsSize);
+    int32_t count = int32_t(Args.Count);
+    const int32_t result = CNCCoreLibraryApi().InterpolatorGetBlockArgs(Handle, &count, Args.Values.data());
+    Args.Count = uint32_t(count);
+    return result;
+}
+
+int32_t InterpolatorCanonGetNextCmd(TCNCInterpolatorHandle Handle, int32_t& Line, int32_t& Code,
+                                    int32_t& CommandId, int32_t& Reserved, std::vector<double>& Args) {
+    Args.assign(InterpolatorCommandArgsSize, 0.0);
+    return CNCCoreLibraryApi().InterpolatorCanonGetNextCmd(Handle, &Line, &Code, &CommandId, &Reserved,
+                                                           Args.data());
+}
+
+int32_t InterpolatorGetReachedMaximum(TCNCInterpolatorHandle Handle, TCNCAxesData& MaxJointsPositionFeed,
+                                      TCNCAxesData& MinJointsPositionFeed, TCNCAxesData& MaxJointsVelocity,
+                                      TCNCAxesData& MaxJointsAcceleration, TCNCAxesData& MaxJointsPositionFast,
+                                      TCNCAxesData& MinJointsPositionFast, TCNCCartesianData& MaxTCPPositionFeed,
+                                      TCNCCartesianData& MinTCPPositionFeed, double& MaxTCPVelocityFeed,
+                                      TCNCCartesianData& MaxTCPPositionFast, TCNCCartesianData& MinTCPPositionFast,
+                                      double& MaxTCPVelocityFast) {
+    ZcAxesData maxFeed = ToLibrary(MaxJointsPositionFeed), minFeed = ToLibrary(MinJointsPositionFeed),
+               velocity = ToLibrary(MaxJointsVelocity), acceleration = ToLibrary(MaxJointsAcceleration),
+               maxFast = ToLibrary(MaxJointsPositionFast), minFast = ToLibrary(MinJointsPositionFast);
+    ZcCartesianData tcpMaxFeed = ToLibrary(MaxTCPPositionFeed), tcpMinFeed = ToLibrary(MinTCPPositionFeed),
+                    tcpMaxFast = ToLibrary(MaxTCPPositionFast), tcpMinFast = ToLibrary(MinTCPPositionFast);
+    const int32_t result = CNCCoreLibraryApi().InterpolatorGetReachedMaximum(
+        Handle, &maxFeed, &minFeed, &velocity, &acceleration, &maxFast, &minFast, &tcpMaxFeed, &tcpMinFeed,
+        &MaxTCPVelocityFeed, &tcpMaxFast, &tcpMinFast, &MaxTCPVelocityFast);
+    FromLibrary(maxFeed, MaxJointsPositionFeed);
+    FromLibrary(minFeed, MinJointsPositionFeed);
+    FromLibrary(velocity, MaxJointsVelocity);
+    FromLibrary(acceleration, MaxJointsAcceleration);
+    FromLibrary(maxFast, MaxJointsPositionFast);
+    FromLibrary(minFast, MinJointsPositionFast);
+    FromLibrary(tcpMaxFeed, MaxTCPPositionFeed);
+    FromLibrary(tcpMinFeed, MinTCPPositionFeed);
+    FromLibrary(tcpMaxFast, MaxTCPPositionFast);
+    FromLibrary(tcpMinFast, MinTCPPositionFast);
+    return result;
+}
+
+int32_t InterpolatorGetTrespassedBoundsInfo(TCNCInterpolatorHandle Handle, TCNCAxesTrespassed& LineMaxTrespassedFeed,
+                                            TCNCAxesTrespassed& LineMinTrespassedFeed,
+                                            TCNCAxesTrespassed& LineMaxTrespassedFast,
+                                            TCNCAxesTrespassed& LineMinTrespassedFast) {
+    ZcAxesTrespassed maxFeed = ToLibrary(LineMaxTrespassedFeed), minFeed = ToLibrary(LineMinTrespassedFeed),
+                     maxFast = ToLibrary(LineMaxTrespassedFast), minFast = ToLibrary(LineMinTrespassedFast);
+    const int32_t result =
+        CNCCoreLibraryApi().InterpolatorGetTrespassedBoundsInfo(Handle, &maxFeed, &minFeed, &maxFast, &minFast);
+    FromLibrary(maxFeed, LineMaxTrespassedFeed);
+    FromLibrary(minFeed, LineMinTrespassedFeed);
+    FromLibrary(maxFast, LineMaxTrespassedFast);
+    FromLibrary(minFast, LineMinTrespassedFast);
+    return result;
+}
+
+int32_t InterpolatorGetTrespassedDynamicsInfo(TCNCInterpolatorHandle Handle, TCNCAxesTrespassed& LineSpeedTrespassed,
+                                              TCNCAxesData& ReachedSpeed, TCNCAxesTrespassed& LineAccTrespassed,
+                                              TCNCAxesData& ReachedAcc) {
+    ZcAxesTrespassed lineSpeed = ToLibrary(LineSpeedTrespassed), lineAcc = ToLibrary(LineAccTrespassed);
+    ZcAxesData speed = ToLibrary(ReachedSpeed), acc = ToLibrary(ReachedAcc);
+    const int32_t result =
+        CNCCoreLibraryApi().InterpolatorGetTrespassedDynamicsInfo(Handle, &lineSpeed, &speed, &lineAcc, &acc);
+    FromLibrary(lineSpeed, LineSpeedTrespassed);
+    FromLibrary(speed, ReachedSpeed);
+    FromLibrary(lineAcc, LineAccTrespassed);
+    FromLibrary(acc, ReachedAcc);
+    return result;
+}
+
+int32_t InterpolatorGetToolPathLength(TCNCInterpolatorHandle Handle, int32_t Tool, double& FeedLength,
+                                      double& FastLength) {
+    return CNCCoreLibraryApi().InterpolatorGetToolPathLength(Handle, Tool, &FeedLength, &FastLength);
+}
+
+int32_t InterpolatorGetErrorInfo(TCNCInterpolatorHandle Handle, TCNCErrorInfo& ErrorInfo) {
+    ZcErrorInfo info;
+    std::copy(ErrorInfo.Data.begin(), ErrorInfo.Data.end(), info.f);
+    const int32_t result = CNCCoreLibraryApi().InterpolatorGetErrorInfo(Handle, &info);
+    std::copy(std::begin(info.f), std::end(info.f), ErrorInfo.Data.begin());
     return result;
 }

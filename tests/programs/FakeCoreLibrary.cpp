@@ -1,4 +1,5 @@
 #include "FakeCoreLibrary.h"
+#include "cnccore.h"
 #include <cstring>
 #include <stdexcept>
 
@@ -9,8 +10,26 @@ QByteArray Text(const char* t) {
     return t ? QByteArray(t) : QByteArray("<null>");
 }
 
-void Record(const char* name, std::vector<QByteArray> texts = {}, std::vector<double> numbers = {}) {
-    gFake->Calls.push_back({name, std::move(texts), std::move(numbers)});
+void Record(const char* name, std::vector<QByteArray> texts = {}, std::vector<double> numbers = {},
+            std::vector<const void*> pointers = {}) {
+    gFake->Calls.push_back({name, std::move(texts), std::move(numbers), std::move(pointers)});
+}
+
+// Output k of an export: k * 100 + index.
+void Fill(ZcAxesData* d, int k) {
+    *d = {k * 100.0, k * 100.0 + 1, k * 100.0 + 2, k * 100.0 + 3, k * 100.0 + 4, k * 100.0 + 5};
+}
+void Fill(ZcCartesianData* d, int k) {
+    *d = {k * 100.0, k * 100.0 + 1, k * 100.0 + 2};
+}
+void Fill(ZcAxesTrespassed* d, int k) {
+    *d = {k * 100, k * 100 + 1, k * 100 + 2, k * 100 + 3, k * 100 + 4, k * 100 + 5};
+}
+void Fill(double* d, int k) {
+    *d = k * 100.0;
+}
+void Fill(int32_t* d, int k) {
+    *d = k * 100;
 }
 } // namespace
 
@@ -139,6 +158,109 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
     a.CompilerGetVersion = [] {
         Record("GetVersion");
         return gFake->Version;
+    };
+    a.InterpolatorGetHandle = [] {
+        Record("GetHandle");
+        return gFake->Handle;
+    };
+    a.InterpolatorFreeHandle = [](void* h) {
+        Record("FreeHandle", {}, {}, {h});
+        return gFake->Result;
+    };
+    a.LinkCompilerAndInterpolator = [](void* h) {
+        Record("LinkCompilerAndInterpolator", {}, {}, {h});
+        return gFake->Result;
+    };
+    a.InterpolatorAllParametersSet = [](void* h, int32_t period, int32_t lookAhead) {
+        Record("AllParametersSet", {}, {double(period), double(lookAhead)}, {h});
+        return gFake->Result;
+    };
+    a.InterpolatorSetParam = [](void* h, const char* name, double value) {
+        Record("SetParam", {Text(name)}, {value}, {h});
+        return gFake->Result;
+    };
+    a.InterpolatorGetParam = [](void* h, const char* name, double* value) {
+        Record("GetParam", {Text(name)}, {}, {h});
+        *value = 2.75;
+        return gFake->Result;
+    };
+    a.InterpolatorSendCmd = [](void* h, int32_t command, const int32_t* args) {
+        std::vector<double> numbers{double(command)};
+        for (int i = 0; i < gFake->SendCmdWords; ++i)
+            numbers.push_back(args[i]);
+        Record("SendCmd", {}, std::move(numbers), {h, args});
+        return gFake->Result;
+    };
+    a.InterpolatorLoadCanonArray = [](void* h, const int32_t* data, int32_t count) {
+        std::vector<double> numbers{double(count)};
+        for (int32_t i = 0; i < count; ++i)
+            numbers.push_back(data[i]);
+        Record("LoadCanonArray", {}, std::move(numbers), {h, data});
+        return gFake->Result;
+    };
+    a.InterpolatorSetInitialPosition = [](void* h, const ZcAxesData* p) {
+        Record("SetInitialPosition", {}, {p->x, p->y, p->z, p->a, p->b, p->c}, {h});
+        return gFake->Result;
+    };
+    a.InterpolatorUpdate = [](void* h, int32_t steps, int32_t* line, int32_t* code, int32_t* reserved,
+                              int32_t* time, ZcAxesData* position, ZcAxesData* velocity, ZcAxesData* acceleration,
+                              ZcCartesianData* tcp, double* tcpVelocity) {
+        Record("Update", {}, {double(steps)}, {h});
+        Fill(line, 1), Fill(code, 2), Fill(reserved, 3), Fill(time, 4);
+        Fill(position, 5), Fill(velocity, 6), Fill(acceleration, 7), Fill(tcp, 8), Fill(tcpVelocity, 9);
+        return gFake->Result;
+    };
+    a.InterpolatorUpdateCartesian = [](void* h, int32_t points, int32_t* line, int32_t* code, int32_t* reserved1,
+                                       int32_t* reserved2, ZcCartesianData* tcp, double* tcpVelocity) {
+        Record("UpdateCartesian", {}, {double(points)}, {h});
+        Fill(line, 1), Fill(code, 2), Fill(reserved1, 3), Fill(reserved2, 4), Fill(tcp, 5), Fill(tcpVelocity, 6);
+        return gFake->Result;
+    };
+    a.InterpolatorGetBlockArgs = [](void* h, int32_t* count, int32_t* args) {
+        Record("GetBlockArgs", {}, {double(*count)}, {h});
+        *count = gFake->BlockCount;
+        for (int i = 0; i < 10; ++i)
+            args[i] = 100 + i;
+        return gFake->Result;
+    };
+    a.InterpolatorCanonGetNextCmd = [](void* h, int32_t* line, int32_t* code, int32_t* id, int32_t* reserved,
+                                       double* args) {
+        Record("CanonGetNextCmd", {}, {}, {h});
+        Fill(line, 1), Fill(code, 2), Fill(id, 3), Fill(reserved, 4);
+        for (int i = 0; i < 20; ++i)
+            args[i] = i + 0.5;
+        return gFake->Result;
+    };
+    a.InterpolatorGetReachedMaximum = [](void* h, ZcAxesData* o1, ZcAxesData* o2, ZcAxesData* o3, ZcAxesData* o4,
+                                         ZcAxesData* o5, ZcAxesData* o6, ZcCartesianData* o7, ZcCartesianData* o8,
+                                         double* o9, ZcCartesianData* o10, ZcCartesianData* o11, double* o12) {
+        Record("GetReachedMaximum", {}, {}, {h});
+        Fill(o1, 1), Fill(o2, 2), Fill(o3, 3), Fill(o4, 4), Fill(o5, 5), Fill(o6, 6);
+        Fill(o7, 7), Fill(o8, 8), Fill(o9, 9), Fill(o10, 10), Fill(o11, 11), Fill(o12, 12);
+        return gFake->Result;
+    };
+    a.InterpolatorGetTrespassedBoundsInfo = [](void* h, ZcAxesTrespassed* o1, ZcAxesTrespassed* o2,
+                                               ZcAxesTrespassed* o3, ZcAxesTrespassed* o4) {
+        Record("GetTrespassedBoundsInfo", {}, {}, {h});
+        Fill(o1, 1), Fill(o2, 2), Fill(o3, 3), Fill(o4, 4);
+        return gFake->Result;
+    };
+    a.InterpolatorGetTrespassedDynamicsInfo = [](void* h, ZcAxesTrespassed* o1, ZcAxesData* o2,
+                                                 ZcAxesTrespassed* o3, ZcAxesData* o4) {
+        Record("GetTrespassedDynamicsInfo", {}, {}, {h});
+        Fill(o1, 1), Fill(o2, 2), Fill(o3, 3), Fill(o4, 4);
+        return gFake->Result;
+    };
+    a.InterpolatorGetToolPathLength = [](void* h, int32_t tool, double* feed, double* fast) {
+        Record("GetToolPathLength", {}, {double(tool)}, {h});
+        Fill(feed, 1), Fill(fast, 2);
+        return gFake->Result;
+    };
+    a.InterpolatorGetErrorInfo = [](void* h, ZcErrorInfo* info) {
+        Record("GetErrorInfo", {}, {}, {h});
+        for (int i = 0; i < 10; ++i)
+            info->f[i] = 100 + i;
+        return gFake->Result;
     };
     FSaved = SetCNCCoreLibraryApi(a);
 }

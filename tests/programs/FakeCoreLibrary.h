@@ -3,6 +3,7 @@
 // table for the life of one object.
 #include "osCNCCoreLibrary.h"
 #include <climits>
+#include <cstdint>
 #include <QByteArray>
 #include <QList>
 #include <string>
@@ -14,6 +15,7 @@ struct TFakeCoreLibrary {
         std::string Name;
         std::vector<QByteArray> Texts; // each text argument; "<null>" for a null pointer
         std::vector<double> Numbers;
+        std::vector<const void*> Pointers; // handles and argument addresses
     };
     std::vector<TCall> Calls;
 
@@ -30,6 +32,14 @@ struct TFakeCoreLibrary {
     const char* Message = nullptr;
     const char* MediaPath = nullptr;
     const char* Version = nullptr;
+
+    // Interpolator: GetHandle answers Handle; SendCmd reads SendCmdWords words from the
+    // address it is given (the wrapper passes no count); GetBlockArgs answers BlockCount
+    // and the ten values 100..109; CanonGetNextCmd fills all 20 doubles with 0.5..19.5.
+    // Every other output k (counting from 1 in the export's order) gets k * 100 + index.
+    void* Handle = reinterpret_cast<void*>(uintptr_t(0x5a5a0));
+    int SendCmdWords = 0;
+    int32_t BlockCount = 3;
 
     TFakeCoreLibrary();
     ~TFakeCoreLibrary();
