@@ -343,8 +343,12 @@ void Instance::TakeRunParams() {
         rp_.headH[k] = P((std::string("Kinematics:TiltingSpindle:H:") + xyz[k]).c_str());
         rp_.headJ[k] = P((std::string("Kinematics:TiltingSpindle:J:") + xyz[k]).c_str());
     }
-    const double corner = P("CorneringAccelerationOverride");
-    cornerOverride_ = corner > 0 ? std::min(corner / 100.0, 1.0) : 1.0;
+    // Overrides in percent (unset: 100); never above the axes' own limits.
+    auto share = [](double percent) { return percent > 0 ? std::min(percent / 100.0, 1.0) : 1.0; };
+    cornering_.corner = share(P("CorneringAccelerationOverride"));
+    cornering_.blend = share(P("BlendingAccelerationOverride"));
+    cornering_.cotangencyDeg = std::max(0.0, P("CotangencyThreshold"));
+    cornering_.minSpeed = std::max(0.0, P("CorneringMinimumSpeed")) * 1000.0 / 60.0; // mm/min
     rp_.forceMode = static_cast<int>(P("ForceMotionMode"));
     rp_.desampling = static_cast<int>(P("DesamplingMode"));
     rp_.segmentEndsOnly = P("DisableSegmentsSampling") != 0;
@@ -476,22 +480,39 @@ void Instance::PlanProfile(Segment& s) const {
     s.duration = s.ta + s.tc + s.td;
 }
 
-// The corner speed at which no axis changes its velocity by more than its
-// acceleration over one sample period (times the cornering override).
+double CornerSpeed(const Vec6& da, const Vec6& db, double vLimit, const Vec6& amax, double dt,
+                   const Cornering& c) {
+    // The speed at which every axis's velocity jump fits `share` of its acceleration.
+    auto within = [&](double share) {
+        double v = vLimit;
+        for (int i = 0; i < kAxes; ++i) {
+            const double jump = std::abs(db[i] - da[i]);
+            if (jump > 1e-12 && amax[i] > 0)
+                v = std::min(v, amax[i] * share * dt / jump);
+        }
+        return std::max(v, 0.0);
+    };
+    double dot = 0, na = 0, nb = 0;
+    for (int i = 0; i < kAxes; ++i) {
+        dot += da[i] * db[i];
+        na += da[i] * da[i];
+        nb += db[i] * db[i];
+    }
+    const double cosTurn = na > 0 && nb > 0 ? std::clamp(dot / std::sqrt(na * nb), -1.0, 1.0) : 1.0;
+    const double turnDeg = std::acos(cosTurn) * 180.0 / kPi;
+    if (turnDeg <= c.cotangencyDeg)
+        return within(c.blend);
+    return std::max(within(c.corner), std::min(c.minSpeed, within(1.0)));
+}
+
+// The speed at the joint of two planned moves (0 where the second must start at rest).
 double Instance::JunctionVelocity(const Segment& a, const Segment& b) const {
     if (b.stopBefore || (a.code != b.code && (a.code == zccanon::Rapid || b.code == zccanon::Rapid)))
         return 0;
     Vec6 p, da, db, dd;
     a.Geometry(a.length, p, da, dd);
     b.Geometry(0, p, db, dd);
-    double v = std::min(a.v, b.v);
-    const double dt = periodMs_ / 1000.0;
-    for (int i = 0; i < kAxes; ++i) {
-        const double jump = std::abs(db[i] - da[i]);
-        if (jump > 1e-12)
-            v = std::min(v, rp_.amax[i] * cornerOverride_ * dt / jump);
-    }
-    return std::max(v, 0.0);
+    return CornerSpeed(da, db, std::min(a.v, b.v), rp_.amax, periodMs_ / 1000.0, cornering_);
 }
 
 // Backward and forward passes: every move can still stop by the end of the

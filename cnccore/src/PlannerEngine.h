@@ -75,6 +75,21 @@ struct Segment {
     void Profile(double tau, double& s, double& sd, double& sdd) const;
 };
 
+// How corners between moves are passed.
+struct Cornering {
+    double cotangencyDeg = 0; // a turn up to this angle is a blend, not a corner
+    double minSpeed = 0;      // um/s: a corner is not slowed below this by `corner`
+    double corner = 1;        // share of each axis's acceleration a corner may use (0..1)
+    double blend = 1;         // the same for a blend
+};
+
+// The speed (um/s, at most vLimit) at which the path may pass from direction
+// da to db (derivatives by the path length): no axis changes its velocity by
+// more than its acceleration share over one period dt. A corner's minimum
+// speed still keeps each axis within its full acceleration.
+double CornerSpeed(const Vec6& da, const Vec6& db, double vLimit, const Vec6& amax, double dt,
+                   const Cornering& c);
+
 struct Statistics {
     Vec6 maxPosFeed, minPosFeed, maxPosFast, minPosFast;
     bool anyFeed = false, anyFast = false;
@@ -173,7 +188,7 @@ private:
     bool exactStopMode_ = false;
     bool stopNext_ = false;
     int32_t lastMoveCode_ = 0;
-    double cornerOverride_ = 1;
+    Cornering cornering_;
     zccanon::Reader reader_{nullptr, 0};
     zccanon::Reader walker_{nullptr, 0};
     Vec6 pos_{};

@@ -817,3 +817,87 @@ TEST(Interpolator, CompilerReadsTheLinkedMachineAtEachCompile) {
 }
 
 } // namespace
+
+namespace {
+
+// Corner speeds computed by hand: every axis 500 mm/s^2, a 4 ms period, so the
+// full acceleration allows a velocity jump of 2 mm/s = 2000 um/s per axis.
+// Blends (turns up to 10 degrees) use all of it, corners half.
+TEST(Interpolator, CornerSpeedByTurnAngle) {
+    const double d5 = 5 * kPi / 180, d30 = 30 * kPi / 180;
+    const zcplanner::Vec6 x{1, 0, 0, 0, 0, 0}, y{0, 1, 0, 0, 0, 0};
+    const zcplanner::Vec6 turn5{std::cos(d5), std::sin(d5), 0, 0, 0, 0};
+    const zcplanner::Vec6 turn30{std::cos(d30), std::sin(d30), 0, 0, 0, 0};
+    zcplanner::Vec6 amax;
+    amax.fill(kAcc);
+    struct Case {
+        const char* what;
+        zcplanner::Vec6 to;
+        double threshold, minSpeed, expected;
+    } cases[] = {
+        {"straight on", x, 10, 0, 100000},
+        {"square corner: half of 2000 over a jump of 1", y, 10, 0, 1000},
+        {"5 degrees is a blend: 2000 / sin 5", turn5, 10, 0, 22947.4},
+        {"5 degrees without a threshold is a corner", turn5, 0, 0, 11473.7},
+        {"30 degrees is a corner: 1000 / sin 30", turn30, 10, 0, 2000},
+        {"a minimum speed lifts the corner", turn30, 10, 3000, 3000},
+        {"but never past the full acceleration: 2000 / sin 30", turn30, 10, 9000, 4000},
+        {"nor past the move's own limit", y, 10, 200000, 2000},
+    };
+    for (const Case& c : cases) {
+        zcplanner::Cornering k;
+        k.cotangencyDeg = c.threshold;
+        k.minSpeed = c.minSpeed;
+        k.corner = 0.5;
+        k.blend = 1;
+        EXPECT_NEAR(zcplanner::CornerSpeed(x, c.to, 100000, amax, 0.004, k), c.expected, 0.1) << c.what;
+    }
+}
+
+// The same corners in a run: the slowest sample around the corner is no slower
+// than the corner speed and at most one period's acceleration above it, and no
+// axis goes past its limits.
+TEST(Interpolator, CornersFollowTheCorneringParameters) {
+    struct Case {
+        const char* what;
+        double turnDeg, threshold, minSpeed; // minSpeed mm/min
+        double cornerMmMin;
+    } cases[] = {
+        {"5 degree blend", 5, 10, 0, 22947.4 * 0.06},
+        {"5 degree corner", 5, 0, 0, 11473.7 * 0.06},
+        {"30 degree corner", 30, 10, 0, 120},
+        {"30 degree corner lifted", 30, 10, 240, 240},
+    };
+    for (const Case& c : cases) {
+        Handle h = Machine({{"CotangencyThreshold", c.threshold},
+                            {"CorneringMinimumSpeed", c.minSpeed},
+                            {"CorneringAccelerationOverride", 50},
+                            {"BlendingAccelerationOverride", 100}});
+        const double t = c.turnDeg * kPi / 180;
+        Canon p;
+        p.Feed(1, 3000).Move(zccanon::LinearFeed, 2, 20, 0, 0);
+        p.Move(zccanon::LinearFeed, 3, 20 + 20 * std::cos(t), 20 * std::sin(t), 0).End(4);
+        Start(h.get(), p.Words(), RunKind::Joints);
+        auto samples = Drain(h.get(), RunKind::Joints);
+        ASSERT_EQ(samples.back().result, 0) << c.what;
+        const double end = samples.back().time;
+        double slowest = 1e300;
+        for (const Out& s : samples) {
+            if (!IsMotion(s.code))
+                continue;
+            const double a[2] = {s.acc.x, s.acc.y}, v[2] = {s.vel.x, s.vel.y};
+            for (int i = 0; i < 2; ++i) {
+                EXPECT_LE(std::abs(a[i]), kAcc * (1 + 1e-6)) << c.what << " at " << s.time;
+                EXPECT_LE(std::abs(v[i]), kVmax * (1 + 1e-9)) << c.what << " at " << s.time;
+            }
+            if (s.time > end / 4 && s.time < 3 * end / 4)
+                slowest = std::min(slowest, s.tcpVel);
+        }
+        // The second move accelerates at up to 500 / cos(turn) mm/s^2 along its path.
+        const double step = kAcc / 1000 / std::cos(t) * 0.004 * 60;
+        EXPECT_GE(slowest, c.cornerMmMin - 0.5) << c.what;
+        EXPECT_LE(slowest, c.cornerMmMin + step + 0.5) << c.what;
+    }
+}
+
+} // namespace
