@@ -2,6 +2,8 @@
 // the real library with a buffer our compiler made.
 #include "FakeCoreLibrary.h"
 #include "osCNCCoreLibrary.h"
+#include "osNGCParameters.h"
+#include "osNGCTools.h"
 #include "ZcTestEnv.h"
 #include <cmath>
 #include <gtest/gtest.h>
@@ -207,6 +209,130 @@ TEST(InterpolatorWrappers, RecordsPassInTheirOrder) {
         if (call.Name != "GetHandle" && call.Name != "LinkCompilerAndInterpolator") {
             EXPECT_EQ(call.Pointers.at(0), h) << call.Name;
         }
+}
+
+// Our compiler's buffer through the wrappers into the real interpolator, run to the
+// end, and the statistics of that run.
+TEST(InterpolatorWrappers, RealLibraryRunsACompiledProgram) {
+    const QString run = zctest::MakeSubDir(QStringLiteral("interpolator"));
+    const QString macros = zctest::MakeSubDir(QStringLiteral("interpolator-macros")) + QLatin1Char('/');
+    const QString program = run + QStringLiteral("/path.ngc");
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("G21 G90 G17 G94\n"
+                "G0 Z5\n"
+                "G1 X10 Y20 F600\n"
+                "G0 X30\n"
+                "M30\n");
+    }
+
+    void* const h = InterpolatorGetHandle();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(LinkCompilerAndInterpolator(h), 0);
+    for (const char* axis : {"X", "Y", "Z"}) {
+        const QString a = QString::fromLatin1(axis);
+        ASSERT_EQ(InterpolatorSetParam(h, a + QStringLiteral("MaxVelocity"), 6000), 0) << axis;
+        ASSERT_EQ(InterpolatorSetParam(h, a + QStringLiteral("Acceleration"), 1000000), 0) << axis;
+        ASSERT_EQ(InterpolatorSetParam(h, a + QStringLiteral("MinLimit"), -100000), 0) << axis;
+        ASSERT_EQ(InterpolatorSetParam(h, a + QStringLiteral("MaxLimit"), a == QLatin1String("X") ? 20000 : 100000),
+                  0)
+            << axis;
+    }
+    EXPECT_NE(InterpolatorSetParam(h, QStringLiteral("NoSuchParameter"), 1), 0);
+    double velocity = 0;
+    EXPECT_EQ(InterpolatorGetParam(h, QStringLiteral("XMaxVelocity"), velocity), 0);
+    EXPECT_EQ(velocity, 6000);
+    ASSERT_EQ(InterpolatorAllParametersSet(h), 0);
+
+    const QString par = run + QStringLiteral("/board.par"), tol = run + QStringLiteral("/board.tol");
+    ASSERT_TRUE(TNGCParameters().ExportValuesToFile(par));
+    ASSERT_TRUE(TNGCTools().ExportValuesToFile(tol, 0, true));
+    ASSERT_EQ(CompilerInit(par, tol, macros, QString(), QString(), 7u), 0);
+    ASSERT_EQ(CompilerCompileFromFile(program, false, 0), 0);
+    std::vector<int32_t> buffer;
+    ASSERT_TRUE(CompilerGetCanonCmdBuffer(buffer));
+
+    // A walk over the commands without interpolating.
+    ASSERT_EQ(InterpolatorLoadCanonArray(h, buffer), 0);
+    int walked = 0, result = 1;
+    std::vector<double> args;
+    while (result == 1 && walked < 1000) {
+        int32_t line = 0, code = 0, id = 0, reserved = 0;
+        result = InterpolatorCanonGetNextCmd(h, line, code, id, reserved, args);
+        walked += result == 1;
+        EXPECT_EQ(args.size(), 20u);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_GT(walked, 0);
+
+    // The statistics run.
+    for (const auto& [name, value] : {std::pair{"ForceMotionMode", -1}, std::pair{"EnablePreviewModeDesampling", 0},
+                                      std::pair{"DesamplingMode", 0}, std::pair{"DisableSegmentsSampling", 1}})
+        ASSERT_EQ(InterpolatorSetParam(h, QString::fromLatin1(name), value), 0) << name;
+    TCNCAxesData start;
+    ASSERT_EQ(InterpolatorSetInitialPosition(h, start), 0);
+    ASSERT_EQ(InterpolatorLoadCanonArray(h, buffer), 0);
+    ASSERT_EQ(InterpolatorSendCmd(h, 1), 0);
+    ASSERT_EQ(InterpolatorSendCmd(h, 4, {1000}), 0);
+    int32_t line = 0, code = 0, reserved = 0, time = 0;
+    TCNCAxesData p, v, a;
+    TCNCCartesianData tcp;
+    double tcpVelocity = 0;
+    int samples = 0;
+    do {
+        result = InterpolatorUpdate(h, 100000, line, code, reserved, time, p, v, a, tcp, tcpVelocity);
+        ASSERT_TRUE(result == 0 || result == 1) << result;
+        ++samples;
+        const bool motion = code == 1 || code == 2 || code == 3 || (code >= 5 && code <= 12) || code == 31;
+        if (!motion && result == 1) {
+            ASSERT_EQ(InterpolatorSendCmd(h, 5), 0) << code;
+        }
+    } while (result == 1 && samples < 100000);
+    ASSERT_EQ(result, 0);
+    EXPECT_NEAR(p.X(), 30000, 1e-6);
+    EXPECT_NEAR(p.Y(), 20000, 1e-6);
+    EXPECT_NEAR(p.Z(), 5000, 1e-6);
+    // 22.36 mm at 600 mm/min take 2.24 s at least.
+    EXPECT_GE(time, 2236);
+
+    TCNCAxesData maxFeed, minFeed, maxVelocity, maxAcceleration, maxFast, minFast;
+    TCNCCartesianData tcpMaxFeed, tcpMinFeed, tcpMaxFast, tcpMinFast;
+    double tcpVelocityFeed = 0, tcpVelocityFast = 0;
+    ASSERT_EQ(InterpolatorGetReachedMaximum(h, maxFeed, minFeed, maxVelocity, maxAcceleration, maxFast, minFast,
+                                            tcpMaxFeed, tcpMinFeed, tcpVelocityFeed, tcpMaxFast, tcpMinFast,
+                                            tcpVelocityFast),
+              0);
+    EXPECT_NEAR(maxFeed.X(), 10000, 1e-6);
+    EXPECT_NEAR(maxFeed.Y(), 20000, 1e-6);
+    EXPECT_NEAR(maxFast.X(), 30000, 1e-6);
+    EXPECT_NEAR(tcpMaxFeed.Y(), 20000, 1e-6);
+    // The feed is reached and never passed; rapids run at the axes' 6000 mm/min.
+    EXPECT_NEAR(tcpVelocityFeed, 600, 1e-6);
+    EXPECT_GT(tcpVelocityFast, tcpVelocityFeed);
+
+    TCNCAxesTrespassed aboveFeed, belowFeed, aboveFast, belowFast;
+    ASSERT_EQ(InterpolatorGetTrespassedBoundsInfo(h, aboveFeed, belowFeed, aboveFast, belowFast), 0);
+    EXPECT_EQ(aboveFast.X(), 4); // the rapid to X30 passes the 20 mm limit
+    EXPECT_EQ(aboveFeed.X(), 0);
+    EXPECT_EQ(aboveFeed.Y(), 0);
+    EXPECT_EQ(belowFast.X(), 0);
+
+    TCNCAxesTrespassed lineSpeed, lineAcc;
+    TCNCAxesData reachedSpeed, reachedAcc;
+    ASSERT_EQ(InterpolatorGetTrespassedDynamicsInfo(h, lineSpeed, reachedSpeed, lineAcc, reachedAcc), 0);
+    EXPECT_EQ(lineSpeed.Data, (std::array<int32_t, 6>{}));
+
+    double feedLength = 0, fastLength = 0;
+    ASSERT_EQ(InterpolatorGetToolPathLength(h, 0, feedLength, fastLength), 0);
+    EXPECT_NEAR(feedLength, std::sqrt(10.0 * 10 + 20 * 20) * 1000, 1e-3);
+    EXPECT_NEAR(fastLength, 5000 + 20000, 1e-3);
+
+    TCNCErrorInfo info;
+    EXPECT_EQ(InterpolatorGetErrorInfo(h, info), 0);
+
+    EXPECT_EQ(LinkCompilerAndInterpolator(nullptr), 0);
+    EXPECT_EQ(InterpolatorFreeHandle(h), 0);
 }
 
 } // namespace
