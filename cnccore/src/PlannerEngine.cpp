@@ -536,7 +536,9 @@ void Instance::PlanLookAhead() {
     }
 }
 
-bool Instance::BuildMove(const zccanon::Command& c) {
+bool Instance::BuildMove(const zccanon::Command& c, bool* added) {
+    if (added)
+        *added = false;
     Segment s;
     s.code = c.code;
     s.line = c.line;
@@ -591,7 +593,7 @@ bool Instance::BuildMove(const zccanon::Command& c) {
         s.length = dxyz > kEps ? dxyz : dabc;
     }
     if (s.length <= kEps) {
-        pos_ = s.p1;
+        pos_ = s.p1; // nothing to move: no segment
         return true;
     }
 
@@ -636,6 +638,8 @@ bool Instance::BuildMove(const zccanon::Command& c) {
     SegmentStatistics(s);
     pos_ = s.p1;
     plan_.push_back(s);
+    if (added)
+        *added = true;
     if (modelMode_) {
         // The programmed geometry only; the time still counts each move from rest.
         Segment& m = plan_.back();
@@ -869,11 +873,14 @@ bool Instance::NextActivity(Sample& cmdOut, bool& isCommand, bool& failed) {
         }
         case zccanon::LinearFeed:
         case zccanon::ArcFeed:
-        case zccanon::Rapid:
-            if (!BuildMove(c)) {
+        case zccanon::Rapid: {
+            bool added = false;
+            if (!BuildMove(c, &added)) {
                 failed = true;
                 return false;
             }
+            if (!added)
+                continue; // a move to where the tool already is
             if (modelMode_)
                 return true;
             // Gather the moves that follow up to anything that waits.
@@ -912,6 +919,7 @@ bool Instance::NextActivity(Sample& cmdOut, bool& isCommand, bool& failed) {
             seg_ = plan_[0];
             inSegment_ = true;
             return true;
+        }
         default:
             break;
         }

@@ -142,7 +142,9 @@ private:
     // Produces the next sample into `out`; false at the end or on failure.
     bool Produce(Sample& out, bool& failed);
     bool NextActivity(Sample& cmdOut, bool& isCommand, bool& failed);
-    bool BuildMove(const zccanon::Command& c);
+    // False on a failure; *added tells whether a segment was planned (a move of no
+    // length plans none).
+    bool BuildMove(const zccanon::Command& c, bool* added = nullptr);
     void PlanProfile(Segment& s) const;
     void PlanLookAhead();
     double JunctionVelocity(const Segment& a, const Segment& b) const;

@@ -901,3 +901,37 @@ TEST(Interpolator, CornersFollowTheCorneringParameters) {
 }
 
 } // namespace
+
+TEST(Interpolator, ZeroLengthMovesAreSkippedInEveryRun) {
+    // A move to where the tool already is takes no time and no sample; it must not
+    // leave the run without a segment to follow.
+    struct Case {
+        const char* what;
+        bool moveAfter; // a real move follows the zero-length ones
+    } cases[] = {{"zero-length moves, then a move", true}, {"zero-length moves only", false}};
+    for (const Case& c : cases) {
+        for (RunKind run : {RunKind::Joints, RunKind::ModelPath, RunKind::RealPath}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(static_cast<int>(run));
+            Handle h = Machine();
+            Canon p;
+            p.Feed(1, 3000);
+            p.Move(zccanon::Rapid, 2, 0, 0, 0);
+            p.Move(zccanon::LinearFeed, 3, 0, 0, 0);
+            if (c.moveAfter)
+                p.Move(zccanon::LinearFeed, 4, 100, 0, 0);
+            p.End(5);
+            Start(h.get(), p.Words(), run);
+            auto samples = Drain(h.get(), run);
+            ASSERT_FALSE(samples.empty());
+            const Out& last = samples.back();
+            ASSERT_EQ(last.result, 0);
+            if (run == RunKind::Joints) {
+                EXPECT_NEAR(last.pos.x, c.moveAfter ? 100000 : 0, 1e-6);
+                EXPECT_EQ(last.time, c.moveAfter ? 2100 : 0) << "100 mm at 50 mm/s from rest: 2 s + 0.1 s";
+            } else {
+                EXPECT_NEAR(last.tcp.x, c.moveAfter ? 100000 : 0, 1e-6);
+            }
+        }
+    }
+}
