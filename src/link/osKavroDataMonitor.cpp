@@ -1,0 +1,518 @@
+#include "osKavroDataMonitor.h"
+
+#include "osClock.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+enum TInputField {
+#define ZC_MONITOR_ENUM(Name, Type, Block, Word, First, Count, Guard, Indices) mf_##Name,
+    ZC_MONITOR_INPUT_FIELDS(ZC_MONITOR_ENUM)
+#undef ZC_MONITOR_ENUM
+    mf_Count
+};
+
+template <class T> constexpr uint8_t WidthOf() {
+    if constexpr (std::is_same_v<T, bool>)
+        return 1;
+    else
+        return uint8_t(sizeof(T) * 8);
+}
+
+const TMonitorFieldLayout Fields[mf_Count] = {
+#define ZC_MONITOR_ROW(Name, Type, Block, Word, First, Count, Guard, Indices) \
+    {Block, Word, First, Count, !std::is_same_v<Type, bool>, WidthOf<Type>(), Guard, Indices},
+    ZC_MONITOR_INPUT_FIELDS(ZC_MONITOR_ROW)
+#undef ZC_MONITOR_ROW
+};
+
+uint32_t FieldMask(int Count) { return Count >= 32 ? 0xFFFFFFFFu : ((1u << Count) - 1u); }
+
+// Block words not decoded by the table.
+constexpr int WordTCP0 = 0;
+constexpr int WordJoint0 = 3;
+constexpr int WordState = 36;
+constexpr int WordTarget0 = 16;
+constexpr int WordTargetTCP0 = 1;
+constexpr int WordCustomValueRef1 = 4;
+constexpr int WordParametersUpdate = 9;
+constexpr int BitParametersUpdate = 10;
+constexpr int WordAuxOutput = 44;
+constexpr int WordHardwareVersion = 3;
+constexpr int WordOSChecksum = 4;
+constexpr int WordOSName0 = 5;
+
+// Output words with their own accessors.
+constexpr int OutJogBits = 1;
+constexpr int OutFeatures = 9;
+constexpr int OutCustomCounter = 17;
+constexpr int OutEV715 = 22;
+
+} // namespace
+
+TKavroDataMonitor::TKavroDataMonitor(IKavroDataMonitorHost* Host)
+    : FHost(Host), FMonitorIProcMemI(OutputWords, 0), FMonitorIProcMemO(OutputWords, 0) {}
+
+TKavroDataMonitor::~TKavroDataMonitor() = default;
+
+QString TKavroDataMonitor::BlockSymbol(TMonitorBlock Block) {
+    switch (Block) {
+    case mbA: return QStringLiteral("INTFMON.MonitorO[1, 49]");
+    case mbB: return QStringLiteral("INTFMON.MonitorO[50, 49]");
+    case mbC: return QStringLiteral("INTFMON.MonitorO[99, 49]");
+    case mbD: return QStringLiteral("INTFMON.MonitorO[148, 49]");
+    }
+    return QString();
+}
+
+const TMonitorFieldLayout& TKavroDataMonitor::Layout(int Field) { return Fields[Field]; }
+
+void TKavroDataMonitor::SetEnabledBlock(TMonitorBlock Block, bool Value) {
+    if (FEnabled[Block] == Value)
+        return;
+    FEnabled[Block] = Value;
+    TTargetKavroAccess* access = FHost ? FHost->MonitorTargetKavroAccess() : nullptr;
+    if (!access)
+        return;
+    if (Value)
+        access->AddSymbol(BlockSymbol(Block)); // a refusal shows later as svstSymbolNotAddedInList
+    else
+        access->RemoveSymbol(BlockSymbol(Block));
+}
+
+TSymbolValueState TKavroDataMonitor::UpdateBlock(TMonitorBlock Block, uint32_t WaitForUpdateTimes) {
+    TTargetKavroAccess* access = FHost ? FHost->MonitorTargetKavroAccess() : nullptr;
+    if (!access) {
+        FValueBlock[Block].clear();
+        FValueState[Block] = svstValueNotAvailable;
+        return FValueState[Block];
+    }
+    const QString symbol = BlockSymbol(Block);
+    FValueState[Block] = access->GetSymbolValues(symbol, FValueBlock[Block]);
+    if (WaitForUpdateTimes == 0 || WaitForUpdateTimes > 100)
+        return FValueState[Block];
+
+    const uint32_t start = access->ValuesUpdateCounter();
+    const uint32_t end = start + WaitForUpdateTimes;
+    const int64_t deadline = MonotonicMilliseconds() + UpdateDeadlineMs;
+    for (;;) {
+        // The counter stands still while nobody polls: give up instead of waiting forever.
+        if (FHost->MonitorTerminationRequested() || !access->RefreshDataEnabled() ||
+            access->ConnectionState() != cncs_Connected || MonotonicMilliseconds() >= deadline) {
+            FValueState[Block] = svstValueNotAvailable;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        FValueState[Block] = access->GetSymbolValues(symbol, FValueBlock[Block]);
+        const TSymbolValueState s = FValueState[Block];
+        if (s != svstOk && s != svstOkSame && s != svstNotEvaluatedYet)
+            break;
+        const uint32_t now = access->ValuesUpdateCounter();
+        if (end <= now || (end > 2147483647u && now < 2147483647u))
+            break;
+    }
+    return FValueState[Block];
+}
+
+bool TKavroDataMonitor::HasValueBlock(TMonitorBlock Block) const {
+    return HostConnectionState() == cncs_Connected && IsValidSymbolValueState(FValueState[Block]);
+}
+
+TConnectionState TKavroDataMonitor::HostConnectionState() const {
+    return FHost ? FHost->MonitorConnectionState() : cncs_Disconnected;
+}
+
+bool TKavroDataMonitor::AxisEnabled(int Index) const {
+    return FHost && Index >= 0 && Index < 6 && FHost->MonitorIsAxisEnabled(Index);
+}
+
+// The simulator does not exist yet: its playback is always idle.
+bool TKavroDataMonitor::SimulatorPlaying() const { return false; }
+
+TStateMachine TKavroDataMonitor::StateMachine() const {
+    const bool blockA = IsValidSymbolValueState(FValueState[mbA]) && int(FValueBlock[mbA].size()) == BlockWords;
+    if (HostConnectionState() == cncs_Connected && blockA) {
+        const uint8_t s = uint8_t(uint8_t(FValueBlock[mbA][WordState] & 0xFF) + 2);
+        // A state byte beyond the known ones: not ready, but not moving either.
+        const TStateMachine state = s > smRetract ? smInit : TStateMachine(s);
+        switch (state) {
+        case smHoming:
+        case smJog:
+        case smRun:
+        case smPause:
+        case smMeasureTool:
+        case smScan3D:
+        case smChangeTool:
+        case smRetract:
+            return state; // (a playing simulator would be stopped here)
+        default:
+            return SimulatorPlaying() ? smSimulator : state;
+        }
+    }
+    return SimulatorPlaying() ? smSimulator : smDisconnected;
+}
+
+int32_t TKavroDataMonitor::DecodeField(int Field, int Index) const {
+    const TMonitorFieldLayout& f = Fields[Field];
+    const JZW_LONG_DynArray& block = FValueBlock[f.Block];
+    int word = f.Word;
+    int first = f.FirstBit;
+    if (f.Indices) {
+        if (Index < 0 || Index >= f.Indices)
+            return 0;
+        if (f.BitCount == 1)
+            first += Index;
+        else
+            word += Index;
+    }
+    if (word >= int(block.size()))
+        return 0;
+    uint32_t raw = (uint32_t(block[word]) >> first) & FieldMask(f.BitCount);
+    // A field as wide as its signed property carries the sign in its top bit.
+    if (f.Signed && f.BitCount == f.Width && f.BitCount < 32 && (raw & (1u << (f.BitCount - 1))))
+        raw |= ~FieldMask(f.BitCount);
+    return int32_t(raw);
+}
+
+int32_t TKavroDataMonitor::GuardedField(int Field, int Index) const {
+    const TMonitorFieldLayout& f = Fields[Field];
+    const bool valid = IsValidSymbolValueState(FValueState[f.Block]);
+    if ((f.Guard & mgE) && !AxisEnabled(Index))
+        return 0;
+    if (f.Guard & mgP) {
+        const TStateMachine s = StateMachine();
+        if (s == smDisconnected || s == smSimulator)
+            return 0;
+    }
+    if (f.Guard & mgS) {
+        const TStateMachine s = StateMachine();
+        if (s == smDisconnected)
+            return 0;
+        // smSimulator answers the sample once the simulator exists; it never plays yet.
+    }
+    return valid ? DecodeField(Field, Index) : 0;
+}
+
+#define ZC_MONITOR_DEFINE_GETTER(Name, Type, Block, Word, First, Count, Guard, Indices) \
+    Type TKavroDataMonitor::Name(int Index) const {                                    \
+        if constexpr (std::is_same_v<Type, bool>)                                        \
+            return GuardedField(mf_##Name, Index) != 0;                                  \
+        else                                                                             \
+            return Type(GuardedField(mf_##Name, Index));                                 \
+    }
+ZC_MONITOR_INPUT_FIELDS(ZC_MONITOR_DEFINE_GETTER)
+#undef ZC_MONITOR_DEFINE_GETTER
+
+int32_t TKavroDataMonitor::JointPosition(int Index) const {
+    if (Index < 0 || Index > 5)
+        return 0;
+    const TStateMachine s = StateMachine();
+    if (s == smDisconnected) {
+        if (!AxisEnabled(Index))
+            return 0;
+        return int32_t(FHost->MonitorDisconnectedPosition(Index) * 1000.0); // truncated toward zero
+    }
+    if (s == smSimulator)
+        return 0;
+    if (!IsValidSymbolValueState(FValueState[mbA]) || !AxisEnabled(Index) ||
+        int(FValueBlock[mbA].size()) <= WordJoint0 + Index)
+        return 0;
+    return FValueBlock[mbA][WordJoint0 + Index];
+}
+
+int32_t TKavroDataMonitor::TCPPosition(int Index) const {
+    if (Index < 0 || Index > 5)
+        return 0;
+    const TStateMachine s = StateMachine();
+    if (s == smDisconnected || s == smSimulator)
+        return JointPosition(Index);
+    if (!IsValidSymbolValueState(FValueState[mbA]) || !AxisEnabled(Index) || int(FValueBlock[mbA].size()) != BlockWords)
+        return 0;
+    return Index < 3 ? FValueBlock[mbA][WordTCP0 + Index] : FValueBlock[mbA][WordJoint0 + Index];
+}
+
+int32_t TKavroDataMonitor::TargetTCP(int Index) const {
+    if (Index < 0 || Index > 2)
+        return Target(Index);
+    const TStateMachine s = StateMachine();
+    if (s == smDisconnected || s == smSimulator || !AxisEnabled(Index) ||
+        !IsValidSymbolValueState(FValueState[mbB]) || int(FValueBlock[mbB].size()) != BlockWords)
+        return 0;
+    return FValueBlock[mbB][WordTargetTCP0 + Index];
+}
+
+bool TKavroDataMonitor::ParametersUpdateAllowed() const {
+    const TStateMachine s = StateMachine();
+    if (s == smDisconnected)
+        return true;
+    if (s == smSimulator)
+        return false;
+    if (!IsValidSymbolValueState(FValueState[mbA]) || int(FValueBlock[mbA].size()) != BlockWords)
+        return false;
+    return (uint32_t(FValueBlock[mbA][WordParametersUpdate]) >> BitParametersUpdate) & 1u;
+}
+
+bool TKavroDataMonitor::AuxOutput(int Index) const {
+    if (Index < 1 || Index > 32 || !FHost || Index > FHost->MonitorAuxParametersCount())
+        return false;
+    if (!IsValidSymbolValueState(FValueState[mbA]) || int(FValueBlock[mbA].size()) != BlockWords)
+        return false;
+    return (uint32_t(FValueBlock[mbA][WordAuxOutput]) >> (Index - 1)) & 1u;
+}
+
+int32_t TKavroDataMonitor::CustomValueRef(int Index) const {
+    if (Index < 1 || Index > 3 || !IsValidSymbolValueState(FValueState[mbB]) ||
+        int(FValueBlock[mbB].size()) != BlockWords)
+        return 0;
+    return FValueBlock[mbB][WordCustomValueRef1 + Index - 1];
+}
+
+bool TKavroDataMonitor::IsCompensationActive() const {
+    return ToolOffsetX() != 0 || ToolOffsetY() != 0 || ToolOffsetZ() != 0;
+}
+
+int TKavroDataMonitor::GetSpindleRotation() const {
+    if (!IsValidSymbolValueState(FValueState[mbA]))
+        return 1;
+    if (SpindleCW())
+        return 2;
+    if (SpindleCCW())
+        return 3;
+    return 1;
+}
+
+QString TKavroDataMonitor::CncHardwareVersion() const {
+    if (!IsValidSymbolValueState(FValueState[mbD]) || int(FValueBlock[mbD].size()) != BlockWords)
+        return QString();
+    const uint32_t w = uint32_t(FValueBlock[mbD][WordHardwareVersion]);
+    QString text;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        text += QChar(char16_t((w >> shift) & 0xFF));
+    return text;
+}
+
+QString TKavroDataMonitor::CncFirmwareOSChecksum() const {
+    if (!IsValidSymbolValueState(FValueState[mbD]) || int(FValueBlock[mbD].size()) != BlockWords)
+        return QString();
+    return QStringLiteral("%1").arg(uint32_t(FValueBlock[mbD][WordOSChecksum]), 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QString TKavroDataMonitor::CncFirmwareOSName() const {
+    if (!IsValidSymbolValueState(FValueState[mbD]) || int(FValueBlock[mbD].size()) != BlockWords)
+        return QString();
+    const JZW_LONG_DynArray& d = FValueBlock[mbD];
+    uint8_t bytes[9];
+    bytes[0] = uint8_t(uint32_t(d[WordOSName0]) & 0xFF);
+    for (int w = 0; w < 2; ++w)
+        for (int b = 0; b < 4; ++b)
+            bytes[1 + w * 4 + b] = uint8_t((uint32_t(d[WordOSName0 + 1 + w]) >> (24 - 8 * b)) & 0xFF);
+    QString name;
+    for (uint8_t c : bytes) {
+        if (c == 0)
+            break;
+        name += QChar(char16_t(c));
+    }
+    return name;
+}
+
+// ---- output area ----
+
+int32_t TKavroDataMonitor::OutputBits(int Word, int First, int Count) const {
+    std::lock_guard guard(FMonitorILock);
+    return int32_t((uint32_t(FMonitorIProcMemI[Word]) >> First) & FieldMask(Count));
+}
+
+void TKavroDataMonitor::SetOutputBits(int Word, int First, int Count, uint32_t Value) {
+    std::lock_guard guard(FMonitorILock);
+    const uint32_t mask = FieldMask(Count) << First;
+    const uint32_t old = uint32_t(FMonitorIProcMemI[Word]);
+    FMonitorIProcMemI[Word] = int32_t((old & ~mask) | ((Value << First) & mask));
+}
+
+#define ZC_MONITOR_DEFINE_OUTPUT(Name, Type, Word, First, Count)                       \
+    Type TKavroDataMonitor::Name() const {                                              \
+        if constexpr (std::is_same_v<Type, bool>)                                       \
+            return OutputBits(Word, First, Count) != 0;                                 \
+        else                                                                            \
+            return Type(OutputBits(Word, First, Count));                                \
+    }                                                                                   \
+    void TKavroDataMonitor::Set##Name(Type Value) { SetOutputBits(Word, First, Count, uint32_t(Value)); }
+ZC_MONITOR_OUTPUT_FIELDS(ZC_MONITOR_DEFINE_OUTPUT)
+#undef ZC_MONITOR_DEFINE_OUTPUT
+
+TJogSpaceStopMode TKavroDataMonitor::JogSpaceStopMode() const {
+    return OutputBits(OutJogBits, 28, 2) == 0 ? jssmFullSpaceAtRelease : jssmStopSpaceAtRelease;
+}
+
+void TKavroDataMonitor::SetJogSpaceStopMode(TJogSpaceStopMode Value) {
+    SetOutputBits(OutJogBits, 28, 2, Value == jssmStopSpaceAtRelease ? 1u : 0u);
+}
+
+bool TKavroDataMonitor::JogMovementBw(int Index) const {
+    return Index >= 0 && Index <= 8 && OutputBits(OutJogBits, 2 * Index, 1) != 0;
+}
+
+void TKavroDataMonitor::SetJogMovementBw(int Index, bool Value) {
+    if (Index >= 0 && Index <= 8)
+        SetOutputBits(OutJogBits, 2 * Index, 1, Value ? 1u : 0u);
+}
+
+bool TKavroDataMonitor::JogMovementFw(int Index) const {
+    return Index >= 0 && Index <= 8 && OutputBits(OutJogBits, 2 * Index + 1, 1) != 0;
+}
+
+void TKavroDataMonitor::SetJogMovementFw(int Index, bool Value) {
+    if (Index >= 0 && Index <= 8)
+        SetOutputBits(OutJogBits, 2 * Index + 1, 1, Value ? 1u : 0u);
+}
+
+int32_t TKavroDataMonitor::CustomValue(int Index) const {
+    if (Index < 1 || Index > 3)
+        return 0;
+    return OutputBits(OutCustomCounter + Index, 0, 32);
+}
+
+void TKavroDataMonitor::SetCustomValue(int Index, int32_t Value) {
+    if (Index < 1 || Index > 3)
+        return;
+    std::lock_guard guard(FMonitorILock);
+    FMonitorIProcMemI[OutCustomCounter + Index] = Value;
+    // The counter makes the board see a write even of the same value.
+    FMonitorIProcMemI[OutCustomCounter] = int32_t(uint32_t(FMonitorIProcMemI[OutCustomCounter]) + 1u);
+}
+
+void TKavroDataMonitor::SetControlSoftwareAvailableFeaturesBits(uint32_t Bits) {
+    std::lock_guard guard(FMonitorILock);
+    FMonitorIProcMemI[OutFeatures] = int32_t(Bits & 0x1FFFu);
+}
+
+std::array<int32_t, 7> TKavroDataMonitor::EV715Words() const {
+    std::lock_guard guard(FMonitorILock);
+    std::array<int32_t, 7> words{};
+    for (int i = 0; i < 7; ++i)
+        words[i] = FMonitorIProcMemI[OutEV715 + i];
+    return words;
+}
+
+void TKavroDataMonitor::SetEV715Words(const std::array<int32_t, 7>& Words) {
+    std::lock_guard guard(FMonitorILock);
+    for (int i = 0; i < 7; ++i)
+        FMonitorIProcMemI[OutEV715 + i] = Words[i];
+}
+
+JZW_LONG_DynArray TKavroDataMonitor::MonitorIWords() const {
+    std::lock_guard guard(FMonitorILock);
+    return FMonitorIProcMemI;
+}
+
+QString TKavroDataMonitor::ProgramName() const {
+    std::lock_guard guard(FMonitorILock);
+    return FProgramName;
+}
+
+void TKavroDataMonitor::SetProgramName(const QString& Value) {
+    std::lock_guard guard(FMonitorILock);
+    if (Value == FProgramName)
+        return;
+    FProgramName = Value;
+    FProgramNameChanged = true;
+}
+
+int32_t TKavroDataMonitor::ProgramDuration() const {
+    std::lock_guard guard(FMonitorILock);
+    return FProgramDuration;
+}
+
+void TKavroDataMonitor::SetProgramDuration(int32_t Value) {
+    std::lock_guard guard(FMonitorILock);
+    if (Value == FProgramDuration)
+        return;
+    FProgramDuration = Value;
+    FProgramDurationChanged = true;
+}
+
+TProcessMemoryState TKavroDataMonitor::ProcessMemoryState() const {
+    std::lock_guard guard(FMonitorILock);
+    return FMonitorIProcMemState;
+}
+
+JZW_BYTE_DynArray TKavroDataMonitor::ProgramNameBytes(const QString& Name) {
+    int b = 0;
+    int e = int(Name.size());
+    while (b < e && Name[b].unicode() <= ' ')
+        ++b;
+    while (e > b && Name[e - 1].unicode() <= ' ')
+        --e;
+    QString text = Name.mid(b, e - b);
+    if (text.isEmpty())
+        text = QStringLiteral(" ");
+    if (text.size() > 255)
+        text.truncate(255);
+    JZW_BYTE_DynArray bytes;
+    bytes.reserve(size_t(text.size()) + 1);
+    for (QChar c : text)
+        bytes.push_back(int8_t(uint8_t(c.unicode() & 0xFF)));
+    if (text.size() < 255)
+        bytes.push_back(0);
+    return bytes;
+}
+
+bool TKavroDataMonitor::EvaluateProcessMemory(TTargetKavroAccess& TargetKavroAccess) {
+    std::unique_lock guard(FMonitorILock);
+    auto fail = [this](std::unique_lock<TSmartCriticalSection>& g) {
+        if (!g.owns_lock())
+            g.lock();
+        FProgramNameChanged = true;
+        FProgramDurationChanged = true;
+        FMonitorIProcMemState = pmstUndefined;
+        return false;
+    };
+    try {
+        if (FProgramDurationChanged) {
+            if (!TargetKavroAccess.WriteValue(FProgramDuration, QStringLiteral("INTFMON.EstimatedProgramDuration"), 3))
+                return fail(guard);
+            FProgramDurationChanged = false;
+        }
+        if (FProgramNameChanged) {
+            const JZW_BYTE_DynArray bytes = ProgramNameBytes(FProgramName);
+            const TSymbolArgs args{QStringLiteral("INTFMON.ProgramName"), int32_t(1), int32_t(bytes.size())};
+            if (!TargetKavroAccess.WriteValues(bytes, args, 3))
+                return fail(guard);
+            FProgramNameChanged = false;
+        }
+        int first = 1;
+        int last = OutputWords;
+        if (FMonitorIProcMemState == pmstUpdated) {
+            first = 0;
+            for (int i = 0; i < OutputWords; ++i)
+                if (FMonitorIProcMemI[i] != FMonitorIProcMemO[i]) {
+                    if (first == 0)
+                        first = i + 1;
+                    last = i + 1;
+                }
+            if (first == 0)
+                return false;
+        }
+        JZW_LONG_DynArray words(FMonitorIProcMemI.begin() + (first - 1), FMonitorIProcMemI.begin() + last);
+        std::copy(words.begin(), words.end(), FMonitorIProcMemO.begin() + (first - 1));
+        guard.unlock();
+        const TSymbolArgs args{QStringLiteral("INTFMON.MonitorI"), int32_t(first), int32_t(last - first + 1)};
+        if (!TargetKavroAccess.WriteValues(words, args, 3))
+            return fail(guard);
+        guard.lock();
+        FMonitorIProcMemState = pmstUpdated;
+        return true;
+    } catch (...) {
+        return fail(guard);
+    }
+}
+
+void TKavroDataMonitor::ResetProcessMemoryState() {
+    std::lock_guard guard(FMonitorILock);
+    FProgramNameChanged = true;
+    FProgramDurationChanged = true;
+    FMonitorIProcMemState = pmstUndefined;
+}
