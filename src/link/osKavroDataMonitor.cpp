@@ -516,3 +516,14 @@ void TKavroDataMonitor::ResetProcessMemoryState() {
     FProgramDurationChanged = true;
     FMonitorIProcMemState = pmstUndefined;
 }
+
+bool TKavroDataMonitor::KeepAliveTick() {
+    std::lock_guard guard(FMonitorILock);
+    const int64_t now = MonotonicMilliseconds();
+    if (FKeepAliveRisen && now - FKeepAliveLast < KeepAliveIntervalMs)
+        return false;
+    FKeepAliveRisen = true;
+    FKeepAliveLast = now;
+    FMonitorIProcMemI[0] = int32_t(uint32_t(FMonitorIProcMemI[0]) + 1u);
+    return true;
+}

@@ -346,6 +346,11 @@ public:
     bool EvaluateProcessMemory(TTargetKavroAccess& TargetKavroAccess);
     // After every pass while not connected: the next write-back sends everything.
     void ResetProcessMemoryState();
+    // For the refresh-done handler after a completed round while connected: raises
+    // KeepAlive by one when 500 ms of the program's clock have passed since the last
+    // rise (or none happened yet); answers whether it rose.
+    bool KeepAliveTick();
+    static constexpr int64_t KeepAliveIntervalMs = 500;
     TProcessMemoryState ProcessMemoryState() const;
 
     // The bytes sent for a program name.
@@ -372,6 +377,8 @@ private:
     bool FProgramDurationChanged = false;
     QString FProgramName;
     bool FProgramNameChanged = false;
+    bool FKeepAliveRisen = false;
+    int64_t FKeepAliveLast = 0;
     std::array<JZW_LONG_DynArray, 4> FValueBlock;
     std::array<TSymbolValueState, 4> FValueState{svstNotEvaluatedYet, svstNotEvaluatedYet, svstNotEvaluatedYet,
                                                  svstNotEvaluatedYet};

@@ -569,3 +569,42 @@ TEST_F(DataMonitorTest, BlockWaitsEndOnCyclesAndOtherwiseOnTheirStoppers) {
         c.undo();
     }
 }
+
+TEST(DataMonitorKeepAlive, RisesAtMostOncePer500Ms) {
+    UseManualClock();
+    TKavroDataMonitor m(nullptr);
+    struct Step {
+        int64_t advanceMs;
+        bool rises;
+        int32_t keepAlive;
+    };
+    const Step steps[] = {
+        {0, true, 1},   // the first call rises at once
+        {0, false, 1},  // never twice within 500 ms
+        {499, false, 1},
+        {1, true, 2},   // 500 ms after the last rise
+        {300, false, 2},
+        {1200, true, 3}, // a long gap still rises by one only
+        {0, false, 3},
+    };
+    for (const Step& s : steps) {
+        AdvanceManualClock(s.advanceMs);
+        EXPECT_EQ(m.KeepAliveTick(), s.rises);
+        EXPECT_EQ(m.KeepAlive(), s.keepAlive);
+    }
+    UseRealClock();
+}
+
+TEST_F(DataMonitorTest, TheEmulatedMachineIsIdleWithFullOverrides) {
+    boardsim::MachineSettings s = board().machine().Settings();
+    s.fillMonitor = true;
+    board().machine().SetSettings(s);
+    CopyAllBlocks();
+    ASSERT_TRUE(zctest::WaitUntil([&] {
+        monitor->UpdateBlockA(0);
+        return monitor->StateMachine() == smIdle;
+    }));
+    EXPECT_EQ(monitor->FeedOverride(), 100);
+    EXPECT_EQ(monitor->SpindleOverride(), 100);
+    EXPECT_EQ(monitor->SyncroState(), 0);
+}
