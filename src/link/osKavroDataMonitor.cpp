@@ -35,7 +35,6 @@ uint32_t FieldMask(int Count) { return Count >= 32 ? 0xFFFFFFFFu : ((1u << Count
 constexpr int WordTCP0 = 0;
 constexpr int WordJoint0 = 3;
 constexpr int WordState = 36;
-constexpr int WordTarget0 = 16;
 constexpr int WordTargetTCP0 = 1;
 constexpr int WordCustomValueRef1 = 4;
 constexpr int WordParametersUpdate = 9;
