@@ -2,6 +2,7 @@
 
 #include "osClock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -133,7 +134,9 @@ void TThreadTargetKavro::PollingLoop() {
             } else if (slot > 0 && completed) {
                 const int64_t duration = MonotonicMilliseconds() - cycleStart;
                 cycleStart = MonotonicMilliseconds();
-                SleepMs(slot - duration > 0 ? slot - duration : 1);
+                // Clamped: a clock that was replaced while running can make the
+                // duration negative or huge.
+                SleepMs(std::clamp<int64_t>(slot - duration, 1, slot));
             } else {
                 SleepMs(1);
             }
