@@ -885,6 +885,13 @@ IMementoPtr LoadMementoFromFile(const QString& fileName) {
     }
 }
 
+bool SaveMementoToFile(const IMementoPtr& root, const QString& fileName) {
+    if (!root)
+        return false;
+    const std::shared_ptr<IPersistable> document = root->AsPersistable();
+    return document && document->SaveToFile(fileName, 1, false);
+}
+
 IMementoPtr LoadMementoOrCreate(const QString& fileName, const QString& rootName) {
     try {
         IMementoPtr memento = LoadMementoFromFile(fileName);

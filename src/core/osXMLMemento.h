@@ -94,6 +94,9 @@ IMementoPtr LoadMementoFromFile(const QString& fileName);
 // The file's root when it is named rootName, else the root of a new document of that
 // name. The file itself is never changed.
 IMementoPtr LoadMementoOrCreate(const QString& fileName, const QString& rootName);
+// Writes the whole document of root as a settings file: indented UTF-8, never the
+// scrambled form. False for a null root or a failed save.
+bool SaveMementoToFile(const IMementoPtr& root, const QString& fileName);
 // True for a readable file of 5 bytes or more whose first five bytes are not "<?xml".
 bool IsScrambledMementoFile(const QString& fileName);
 

@@ -129,7 +129,5 @@ bool TDesktopView::SaveSettingsToFile(const QString& fileName) {
     IMementoPtr root = CreateMemento(QLatin1String(kRootName));
     if (!root || !SaveSettingsToMemento(root))
         return false;
-    auto persistable = root->AsPersistable();
-    // Always indented UTF-8, never the scrambled form.
-    return persistable && persistable->SaveToFile(fileName, 1, false);
+    return SaveMementoToFile(root, fileName);
 }

@@ -314,7 +314,7 @@ bool TNGCParameters::WriteFile(const QString& FileName) const {
     IMementoPtr root = CreateMemento(QStringLiteral("ngc_parameters_root"));
     if (!root || !SaveToMemento(root))
         return false;
-    return root->AsPersistable()->SaveToFile(FileName, 1, false);
+    return SaveMementoToFile(root, FileName);
 }
 
 bool TNGCParameters::LoadFromFile(const QString& FileName) {

@@ -475,7 +475,7 @@ bool TNGCTools::WriteFile(const QString& FileName) const {
     IMementoPtr root = CreateMemento(QStringLiteral("ngc_tools_root"));
     if (!root || !SaveToMemento(root))
         return false;
-    return root->AsPersistable()->SaveToFile(FileName, 1, false);
+    return SaveMementoToFile(root, FileName);
 }
 
 bool TNGCTools::LoadFromFile(const QString& FileName) {

@@ -237,8 +237,7 @@ bool TControllerSettings::WriteSettingsFile(const QString& FileName) const {
     const IMementoPtr root = CreateMemento(kRoot);
     if (!root || !SaveToMemento(root))
         return false;
-    const std::shared_ptr<IPersistable> document = root->AsPersistable();
-    return document && document->SaveToFile(FileName, 1, false);
+    return SaveMementoToFile(root, FileName);
 }
 
 bool TControllerSettings::SaveToFile(const QString& FileName) {

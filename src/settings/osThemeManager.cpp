@@ -157,8 +157,7 @@ bool TThemeManager::SaveToFile(const QString& fileName) {
     IMementoPtr root = CreateMemento(QStringLiteral("theme_manager"));
     if (!root || !SaveToMemento(root))
         return false;
-    std::shared_ptr<IPersistable> document = root->AsPersistable();
-    return document && document->SaveToFile(fileName, 1, false);
+    return SaveMementoToFile(root, fileName);
 }
 
 bool TThemeManager::SaveToMemento(const IMementoPtr& memento) {

@@ -406,8 +406,7 @@ bool TUIStyleManager::SaveToFile(const QString& fileName) {
     IMementoPtr root = CreateMemento(QStringLiteral("ui_style_manager"));
     if (!root || !SaveToMemento(root))
         return false;
-    std::shared_ptr<IPersistable> document = root->AsPersistable();
-    return document && document->SaveToFile(fileName, 1, false);
+    return SaveMementoToFile(root, fileName);
 }
 
 bool TUIStyleManager::SaveToMemento(const IMementoPtr& memento) const {
