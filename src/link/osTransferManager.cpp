@@ -1,0 +1,339 @@
+#include "osTransferManager.h"
+
+#include "osKavroDataMonitor.h"
+#include "osTargetKavroAccess.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString SymSyncroState = QStringLiteral("IMED.SyncroState");
+const QString SymTotalBlocks = QStringLiteral("IMED.TotalBlocks");
+const QString SymISOFileCRC = QStringLiteral("INTFMON.ISOFileCRC");
+const QString SymInputBlockIndex = QStringLiteral("IMED.InputBlockIndex");
+const QString SymOutputBlockIndex = QStringLiteral("IMED.OutputBlockIndex");
+const QString SymDataBlock = QStringLiteral("IMED.DataBlock");
+
+// Board values of the hand-shake state.
+constexpr int8_t SyncroAsks = 1;
+constexpr int8_t SyncroAnnounced = 2;
+constexpr int8_t SyncroStreaming = 3;
+constexpr int8_t SyncroEnd = 4;
+
+} // namespace
+
+// The private monitor sees the transfer's owner as its own.
+class TTransferManager::TMonitorHost : public IKavroDataMonitorHost {
+public:
+    explicit TMonitorHost(ITransferManagerHost* Host) : FHost(Host) {}
+    TConnectionState MonitorConnectionState() const override {
+        return FHost ? FHost->TransferConnectionState() : cncs_Disconnected;
+    }
+    TTargetKavroAccess* MonitorTargetKavroAccess() const override {
+        return FHost ? FHost->TransferTargetKavroAccess() : nullptr;
+    }
+    bool MonitorIsAxisEnabled(int) const override { return false; }
+    double MonitorDisconnectedPosition(int) const override { return 0; }
+    int MonitorAuxParametersCount() const override { return 0; }
+
+private:
+    ITransferManagerHost* FHost;
+};
+
+// What one step needs, read under the lock at its start.
+struct TTransferManager::TStepView {
+    uint64_t Generation = 0;
+    TTransferPhase Phase = trpStandby;
+    TTransferMode Mode = trmFull;
+    int32_t TotalBlocks = 0;
+    bool TotalBlocksChanged = false;
+    int32_t PauseBlock = 0;
+    uint32_t CRC = 0;
+};
+
+TTransferManager::TTransferManager(ITransferManagerHost* Host)
+    : FHost(Host), FMonitorHost(std::make_unique<TMonitorHost>(Host)),
+      FTransferKavroDataMonitor(std::make_unique<TKavroDataMonitor>(FMonitorHost.get())) {
+    Init();
+}
+
+TTransferManager::~TTransferManager() = default;
+
+void TTransferManager::Init() {
+    TSmartLockGuard g(FLock);
+    InitLocked();
+}
+
+void TTransferManager::InitLocked() {
+    ++FGeneration;
+    FPhase = trpStandby;
+    FMode = trmFull;
+    FDataBlocks.clear();
+    FTotalBlocks = 0;
+    FTotalBlocksChanged = false;
+    FPercent = 0;
+    FActiveBlock = 0;
+    FPauseBlock = 0;
+    FDataFull.clear();
+}
+
+bool TTransferManager::CreateData(TTransferMode AMode, int32_t PauseBlock) {
+    TSmartLockGuard g(FLock);
+    bool ok = false;
+    try {
+        ok = TakeBuffer(AMode, PauseBlock);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok)
+        InitLocked();
+    return ok;
+}
+
+bool TTransferManager::TakeBuffer(TTransferMode AMode, int32_t PauseBlock) {
+    if (AMode != trmFull && AMode != trmDynamic && AMode != trmDynamicEnd)
+        return false;
+    if (AMode != trmFull && FMode == trmDynamicEnd)
+        return false;
+    if (!FHost)
+        return false;
+    // Asked before anything changes, so a failure leaves nothing half taken.
+    JZW_LONG_DynArray buffer;
+    if (!FHost->TransferGetCanonCmdBuffer(buffer) || buffer.empty())
+        return false;
+
+    const size_t count = (buffer.size() + BlockWords - 1) / BlockWords;
+    if (count > size_t(INT32_MAX))
+        return false;
+    std::vector<JZW_LONG_DynArray> blocks(count, JZW_LONG_DynArray(BlockWords, 0));
+    for (size_t k = 0; k < count; ++k) {
+        const size_t from = k * BlockWords;
+        const size_t n = std::min<size_t>(BlockWords, buffer.size() - from);
+        std::copy_n(buffer.begin() + ptrdiff_t(from), n, blocks[k].begin());
+    }
+
+    FDataFull = std::move(buffer);
+    FDataBlocks = std::move(blocks);
+    const int32_t total = int32_t(count);
+    if (AMode == trmFull) {
+        // A new program: a step in flight must not carry its phase over.
+        ++FGeneration;
+        FTotalBlocks = total;
+        FTotalBlocksChanged = false;
+        FActiveBlock = 1;
+        FPercent = 0;
+        FPhase = trpStandby;
+    } else {
+        // The phase stays: a running transfer goes on with the longer program. A mark
+        // not yet sent survives a following piece of the same length.
+        FTotalBlocksChanged = FTotalBlocksChanged || total != FTotalBlocks;
+        FTotalBlocks = total;
+        FPauseBlock = AMode == trmDynamic ? PauseBlock : 0;
+    }
+    FMode = AMode;
+    return true;
+}
+
+TCompileHashes TTransferManager::Hashes() const {
+    TSmartLockGuard g(FLock);
+    return FHashes;
+}
+
+void TTransferManager::SetHashes(const TCompileHashes& Value) {
+    TSmartLockGuard g(FLock);
+    FHashes = Value;
+}
+
+JZW_LONG_DynArray TTransferManager::DataFull() const {
+    TSmartLockGuard g(FLock);
+    return FDataFull;
+}
+
+JZW_LONG_DynArray TTransferManager::DataBlock(int32_t Index) const {
+    TSmartLockGuard g(FLock);
+    if (Index < 1 || size_t(Index) > FDataBlocks.size())
+        return {};
+    return FDataBlocks[size_t(Index - 1)];
+}
+
+TTransferPhase TTransferManager::Phase() const {
+    TSmartLockGuard g(FLock);
+    return FPhase;
+}
+
+TTransferMode TTransferManager::Mode() const {
+    TSmartLockGuard g(FLock);
+    return FMode;
+}
+
+int32_t TTransferManager::Percent() const {
+    TSmartLockGuard g(FLock);
+    return FPercent;
+}
+
+int32_t TTransferManager::TotalBlocks() const {
+    TSmartLockGuard g(FLock);
+    return FTotalBlocks;
+}
+
+bool TTransferManager::TotalBlocksChanged() const {
+    TSmartLockGuard g(FLock);
+    return FTotalBlocksChanged;
+}
+
+int32_t TTransferManager::PauseBlock() const {
+    TSmartLockGuard g(FLock);
+    return FPauseBlock;
+}
+
+int32_t TTransferManager::ActiveBlock() const {
+    TSmartLockGuard g(FLock);
+    return FActiveBlock;
+}
+
+TTransferManager::TStepView TTransferManager::Snapshot() const {
+    TSmartLockGuard g(FLock);
+    TStepView v;
+    v.Generation = FGeneration;
+    v.Phase = FPhase;
+    v.Mode = FMode;
+    v.TotalBlocks = FTotalBlocks;
+    v.TotalBlocksChanged = FTotalBlocksChanged;
+    v.PauseBlock = FPauseBlock;
+    v.CRC = FHashes.CRC;
+    return v;
+}
+
+bool TTransferManager::SetPhaseIf(uint64_t Generation, TTransferPhase Phase) {
+    TSmartLockGuard g(FLock);
+    if (Generation != FGeneration)
+        return false;
+    FPhase = Phase;
+    return true;
+}
+
+void TTransferManager::ResetToStandby() {
+    TSmartLockGuard g(FLock);
+    FPhase = trpStandby;
+    FPercent = 0;
+    FActiveBlock = 0;
+    FPauseBlock = 0;
+}
+
+void TTransferManager::TransferToTarget() {
+    try {
+        const TStepView view = Snapshot();
+        TTargetKavroAccess* access = FHost ? FHost->TransferTargetKavroAccess() : nullptr;
+        if (!access || FHost->TransferConnectionState() != cncs_Connected || view.TotalBlocks == 0) {
+            ResetToStandby();
+            return;
+        }
+
+        switch (view.Phase) {
+        case trpStandby: {
+            int8_t state = 0;
+            if (access->ReadValue(state, SymSyncroState, BoardRetries) && state == SyncroAsks)
+                SetPhaseIf(view.Generation, trpInitDownload);
+            return;
+        }
+        case trpInitDownload: {
+            const bool written = access->WriteValue(view.TotalBlocks, SymTotalBlocks, BoardRetries) &&
+                                 access->WriteValue(int32_t(view.CRC), SymISOFileCRC, BoardRetries) &&
+                                 access->WriteValue(int32_t(SyncroAnnounced), SymSyncroState, BoardRetries);
+            TSmartLockGuard g(FLock);
+            if (view.Generation != FGeneration)
+                return;
+            FPhase = written ? trpWaitAccepted : trpStandby;
+            if (written && FTotalBlocks == view.TotalBlocks)
+                FTotalBlocksChanged = false; // the board has just been told
+            return;
+        }
+        case trpWaitAccepted: {
+            int8_t state = 0;
+            if (!access->ReadValue(state, SymSyncroState, BoardRetries)) {
+                SetPhaseIf(view.Generation, trpStandby);
+                return;
+            }
+            switch (state) {
+            case SyncroAnnounced:
+                return;
+            case SyncroStreaming: {
+                // The monitor's mirror must agree before blocks are sent.
+                if (!IsValidSymbolValueState(FTransferKavroDataMonitor->UpdateBlockA(0)) ||
+                    FTransferKavroDataMonitor->SyncroState() != SyncroStreaming)
+                    return;
+                TSmartLockGuard g(FLock);
+                if (view.Generation == FGeneration) {
+                    FPercent = -1;
+                    FPhase = trpSendDataBlock;
+                }
+                return;
+            }
+            case SyncroEnd:
+                SetPhaseIf(view.Generation, trpClose);
+                return;
+            default:
+                SetPhaseIf(view.Generation, trpStandby);
+                return;
+            }
+        }
+        case trpSendDataBlock:
+            if (!IsValidSymbolValueState(FTransferKavroDataMonitor->UpdateBlockA(0)))
+                return;
+            if (FTransferKavroDataMonitor->SyncroState() != SyncroStreaming) {
+                SetPhaseIf(view.Generation, trpClose);
+                return;
+            }
+            SendDataBlock(*access, view);
+            return;
+        case trpClose:
+            SetPhaseIf(view.Generation, trpStandby);
+            return;
+        }
+    } catch (...) {
+        TSmartLockGuard g(FLock);
+        // A failed send is retried on the next round; any other failure starts over.
+        if (FPhase != trpSendDataBlock)
+            FPhase = trpStandby;
+    }
+}
+
+void TTransferManager::SendDataBlock(TTargetKavroAccess& Access, const TStepView& View) {
+    int32_t input = 0, output = 0;
+    if (!Access.ReadValue(input, SymInputBlockIndex, BoardRetries) ||
+        !Access.ReadValue(output, SymOutputBlockIndex, BoardRetries))
+        return;
+
+    const bool dynamic = View.Mode == trmDynamic || View.Mode == trmDynamicEnd;
+    if (dynamic && View.TotalBlocksChanged) {
+        if (!Access.WriteValue(View.TotalBlocks, SymTotalBlocks, BoardRetries))
+            return;
+        TSmartLockGuard g(FLock);
+        // A longer piece that came in meanwhile keeps the mark for the next round.
+        if (View.Generation == FGeneration && FTotalBlocks == View.TotalBlocks)
+            FTotalBlocksChanged = false;
+    }
+
+    JZW_LONG_DynArray block;
+    {
+        // The count and pause block as they are now: a piece may have come in since
+        // the step began.
+        TSmartLockGuard g(FLock);
+        if (View.Generation != FGeneration)
+            return;
+        if ((FMode == trmDynamic || FMode == trmDynamicEnd) && FPauseBlock != 0 && FPauseBlock < input)
+            return;
+        // Only a block that exists, that the board has not been given yet, within
+        // the count the board has been told.
+        if (input <= output || input < 1 || input > View.TotalBlocks || size_t(input) > FDataBlocks.size())
+            return;
+        block = FDataBlocks[size_t(input - 1)];
+    }
+    if (!Access.WriteValues(block, {SymDataBlock, int32_t(1), int32_t(BlockWords)}, BoardRetries) ||
+        !Access.WriteValue(input, SymOutputBlockIndex, BoardRetries))
+        return;
+
+    TSmartLockGuard g(FLock);
+    if (View.Generation == FGeneration && FTotalBlocks > 0)
+        FPercent = int32_t(int64_t(input) * 100 / FTotalBlocks);
+}

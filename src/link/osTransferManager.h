@@ -1,0 +1,123 @@
+#pragma once
+// Streams the compiled program to the board: the canonical command buffer cut into
+// blocks of 94 long words, pulled by the board through the "IMED" hand-shake, one
+// step per completed polling round. Programs whose compilation goes on while they
+// run are fed in pieces, up to a pause block.
+//
+// Threads: TransferToTarget runs on the polling thread; CreateData, Init and the
+// readers run on any other. One lock guards the blocks and the state, and is never
+// held across a board access: a board step that overlaps a CreateData or Init drops
+// what it learnt instead of writing it over the new data.
+
+#include "osKavroSymbolsTypes.h"
+#include "osSysUtils.h"
+#include "osTargetKavro.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TKavroDataMonitor;
+class TTargetKavroAccess;
+
+enum TTransferMode { trmFull, trmDynamic, trmDynamicEnd };
+
+enum TTransferPhase { trpStandby, trpInitDownload, trpWaitAccepted, trpSendDataBlock, trpClose };
+
+// Checksums of a compiled program and of its inputs; only CRC goes to the board.
+struct TCompileHashes {
+    uint32_t NGC = 0;
+    uint32_t PAR = 0;
+    uint32_t TOL = 0;
+    uint32_t STP = 0;
+    uint32_t CRC = 0;
+};
+
+// What the transfer needs from its owner (the project manager, the central manager
+// until it exists, or a test). Called from the polling thread and from the threads
+// that call CreateData.
+class ITransferManagerHost {
+public:
+    // The manager's connection state; anything but cncs_Connected keeps the transfer
+    // in standby.
+    virtual TConnectionState TransferConnectionState() const = 0;
+    // The board access; null behaves as not connected.
+    virtual TTargetKavroAccess* TransferTargetKavroAccess() const = 0;
+    // A copy of the compiler's canonical command buffer; false when there is none.
+    virtual bool TransferGetCanonCmdBuffer(std::vector<int32_t>& Buffer) = 0;
+
+protected:
+    ~ITransferManagerHost() = default;
+};
+
+class TTransferManager {
+public:
+    static constexpr int BlockWords = 94;
+    // Attempts of each board read or write of one step.
+    static constexpr int BoardRetries = 3;
+
+    // Host may be null: the transfer then stays in standby and CreateData fails.
+    explicit TTransferManager(ITransferManagerHost* Host);
+    ~TTransferManager();
+    TTransferManager(const TTransferManager&) = delete;
+    TTransferManager& operator=(const TTransferManager&) = delete;
+
+    // Empties everything: standby, full mode, no blocks, no pause block.
+    void Init();
+    // Takes the compiler's buffer. trmFull: a new program, restarting at standby.
+    // trmDynamic / trmDynamicEnd: the whole program so far, extending the blocks of
+    // the running transfer (refused after trmDynamicEnd). PauseBlock (trmDynamic) is
+    // the highest block that may be sent, 0 for no limit. A failure empties the
+    // manager (Init) and answers false.
+    bool CreateData(TTransferMode AMode, int32_t PauseBlock);
+    // One step of the hand-shake; on the polling thread after a completed round.
+    // Never call it while holding the board lock of another thread's exchange.
+    void TransferToTarget();
+
+    TCompileHashes Hashes() const;
+    void SetHashes(const TCompileHashes& Value);
+
+    // Copies, taken under the lock.
+    JZW_LONG_DynArray DataFull() const;
+    // Block Index (from 1) as it goes to the board; empty outside 1 to the count.
+    JZW_LONG_DynArray DataBlock(int32_t Index) const;
+
+    TTransferPhase Phase() const;
+    TTransferMode Mode() const;
+    // -1 once the board accepted and before the first block, then the last block
+    // sent x 100 / block count.
+    int32_t Percent() const;
+    int32_t TotalBlocks() const;
+    bool TotalBlocksChanged() const;
+    int32_t PauseBlock() const;
+    int32_t ActiveBlock() const;
+
+private:
+    class TMonitorHost;
+    struct TStepView;
+
+    TStepView Snapshot() const;
+    // Apply only when no CreateData or Init came in since the snapshot.
+    bool SetPhaseIf(uint64_t Generation, TTransferPhase Phase);
+    void ResetToStandby();
+    void InitLocked();
+    bool TakeBuffer(TTransferMode AMode, int32_t PauseBlock);
+    void SendDataBlock(TTargetKavroAccess& Access, const TStepView& View);
+
+    ITransferManagerHost* FHost;
+    mutable TSmartCriticalSection FLock;
+    uint64_t FGeneration = 0; // raised by every CreateData and Init
+    int32_t FActiveBlock = 0;
+    std::vector<JZW_LONG_DynArray> FDataBlocks;
+    TCompileHashes FHashes;
+    TTransferMode FMode = trmFull;
+    int32_t FPauseBlock = 0;
+    int32_t FPercent = 0;
+    TTransferPhase FPhase = trpStandby;
+    int32_t FTotalBlocks = 0;
+    bool FTotalBlocksChanged = false;
+    JZW_LONG_DynArray FDataFull;
+    // Block A of the board's monitor, copied and read only on the polling thread.
+    std::unique_ptr<TMonitorHost> FMonitorHost;
+    std::unique_ptr<TKavroDataMonitor> FTransferKavroDataMonitor;
+};
