@@ -79,19 +79,34 @@ TConfiguratorView::TConfiguratorView(bool technicianDetails, QWidget* parent)
         return value;
     };
     MACValue = addValue(0, ZTr("MAC Address"));
+    MACValue->setObjectName(QStringLiteral("MACValue"));
     SerialNumberValue = addValue(1, ZTr("Serial Number"));
+    SerialNumberValue->setObjectName(QStringLiteral("SerialNumberValue"));
     FirmwareValue = addValue(2, ZTr("RTOS Version"));
+    FirmwareValue->setObjectName(QStringLiteral("FirmwareValue"));
     IPAddressEdit = AddEdit(grid, 3, ZTr("IP Address"));
+    IPAddressEdit->setObjectName(QStringLiteral("IPAddressEdit"));
     NetmaskEdit = AddEdit(grid, 4, ZTr("Netmask"));
+    NetmaskEdit->setObjectName(QStringLiteral("NetmaskEdit"));
     GatewayEdit = AddEdit(grid, 5, ZTr("Gateway"));
-    for (int i = 0; i < 4; ++i)
+    GatewayEdit->setObjectName(QStringLiteral("GatewayEdit"));
+    for (int i = 0; i < 4; ++i) {
         SocketEdits[i] = AddEdit(grid, 6 + i, ZTr("Socket %1").arg(i + 1));
+        SocketEdits[i]->setObjectName(QStringLiteral("Socket%1Edit").arg(i + 1));
+    }
     right->addWidget(DeviceDataPanel);
     WriteButton = new QPushButton(ZTr("Write"), this);
     WriteButton->setObjectName(QStringLiteral("Write"));
     right->addWidget(WriteButton);
+    // Return in an edit only finishes that edit: neither button is a default button
+    // that a dialog would press for it.
+    for (QPushButton* button : {SearchButton, WriteButton}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 
     TouchKeyboardArea = new QWidget(this);
+    TouchKeyboardArea->setObjectName(QStringLiteral("TouchKeyboardArea"));
     auto* keyboardLayout = new QVBoxLayout(TouchKeyboardArea);
     keyboardLayout->setContentsMargins(0, 0, 0, 0);
     FTouchKeyboard = new TNumericKeypad(TouchKeyboardArea);
@@ -106,6 +121,13 @@ TConfiguratorView::TConfiguratorView(bool technicianDetails, QWidget* parent)
     connect(KavroList, &QListWidget::currentRowChanged, this, [this] {
         if (!FInUpdate)
             Refresh();
+    });
+    // Boards found through another adapter are not listed for this one.
+    connect(NetworkAdapters, &QTreeWidget::currentItemChanged, this, [this] {
+        if (FInUpdate || FSearch.Searching())
+            return;
+        FSearch.Boards().clear();
+        Refresh();
     });
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         connect(edit, &QLineEdit::editingFinished, this, [this, edit] { EditExit(edit); });
@@ -135,6 +157,7 @@ void TConfiguratorView::SetTouchKeyboardVisible(bool visible) {
 }
 
 void TConfiguratorView::FillAdapters() {
+    TUpdateGuard guard(FInUpdate);
     int index = NetworkAdapters->indexOfTopLevelItem(NetworkAdapters->currentItem());
     FNetworkAdapters = GetLocalNetworkAdapters();
     NetworkAdapters->clear();
