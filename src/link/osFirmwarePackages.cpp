@@ -172,9 +172,7 @@ bool TZipFileSystem::IsZFSFile(const QString& fileName) {
 
 // ------------------------------------------------------------------ TFirmwareManager
 
-TFirmwareManager::TFirmwareManager() : FPassword(CurrentInstallationSettings().FirmwarePackagePassword()) {}
-
-TFirmwareManager::~TFirmwareManager() = default;
+// The constructor and destructor are with the download (osFirmwareDownload.cpp).
 
 PFirmwareInfo TFirmwareManager::Infos(int index) const {
     if (index < 0 || index >= Count())

@@ -5,14 +5,26 @@
 // of the firmware manager: scan, accept or reject, sort, newest release for a board.
 // The package password comes from the installation settings file; without it no
 // package is listed.
+//
+// The download of one package into the board runs on a worker thread of the manager
+// with a board connection object of its own (never the polling thread's): connect,
+// checks, save of the parameter set, reset, operating system, PLD, application,
+// EtherCAT files, restart, restore of the parameter set, alarms cleared.
+
+#include "osSysUtils.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 struct zip;
+class TTargetKavro;
+class TThreadWrapper;
 
 // A read-only view of one archive.
 class TZipFileSystem {
@@ -67,7 +79,37 @@ struct TFirmwareInfo {
 };
 using PFirmwareInfo = TFirmwareInfo*;
 
-// The list side of the firmware manager. Built and read on the thread that owns it.
+// The steps of a download, in their order.
+enum TDownloadPhase {
+    dwlp_None,
+    dwlp_Connecting,
+    dwlp_Checkings,
+    dwlp_SaveSettings,
+    gwlp_ResetCPU,
+    gwlp_DownloadFirmware,
+    gwlp_DownloadPLD,
+    gwlp_DownloadKavro,
+    gwlp_DownloadDATASTORE,
+    dwlp_RestartCPU,
+    dwlp_WriteData,
+    dwlp_ValidateData,
+    dwlp_Finished,
+    dwlp_Error // never entered by a download; idle like dwlp_None and dwlp_Finished
+};
+
+class TFirmwareManager;
+// Progress display: Percent -1 busy without a figure, 0..100 a transfer's progress;
+// Visible false hides it.
+using TDownloadAnimationEvent = std::function<void(TFirmwareManager* Sender, bool Visible, int Percent)>;
+// One HTML log line; SameLine replaces the last line instead of adding one.
+using TDownloadPhaseEvent = std::function<void(TFirmwareManager* Sender, const QString& Text, bool SameLine)>;
+// The run has ended: Success, and the final text ("Update firmware accomplished !" or
+// the error, without HTML).
+using TDownloadFinishedEvent =
+    std::function<void(TFirmwareManager* Sender, bool Success, const QString& Message)>;
+
+// The list side of the firmware manager (built and read on the thread that owns it)
+// and the download.
 class TFirmwareManager {
 public:
     // The package password of the installation settings.
@@ -92,9 +134,63 @@ public:
     // One entry of one package, or null.
     std::unique_ptr<QByteArray> ExtractFile(const QString& packageFileName, const QString& entryName) const;
 
+    // ---- Download ----
+    // Starts the download of Infos(Index) to the board at ResourceIP ("a.b.c.d", a
+    // port in it is ignored: the programming port 5001 is used). Call on the owner's
+    // thread, while DownloadIdle(), after disconnecting the shared board connection.
+    // A running download is stopped first.
+    void StartDownloadFirmware(int Index, const QString& ResourceIP);
+    // Asks a running download to stop and waits for its end (serving the hand-overs
+    // it makes to the main thread meanwhile). Nothing when none runs.
+    void StopDownloadFirmware();
+    // The current step; read from any thread.
+    TDownloadPhase Phase() const;
+    static bool IsIdlePhase(TDownloadPhase Phase) {
+        return Phase == dwlp_None || Phase == dwlp_Finished || Phase == dwlp_Error;
+    }
+    bool DownloadIdle() const { return IsIdlePhase(Phase()); }
+
+    // Where the saved parameter set is also written ("settings-last-update.xml" of the
+    // machine folder); empty writes no file.
+    QString SettingsBackupFileName() const;
+    void SetSettingsBackupFileName(const QString& Value);
+    // Folder of the temporary transfer files (the system's temporary folder by default).
+    QString TemporaryFolder() const;
+    void SetTemporaryFolder(const QString& Value);
+    // The board port of the download; 5001 always, tests aside.
+    int DownloadPort() const { return FDownloadPort; }
+    void SetDownloadPort(int Value) { FDownloadPort = Value; }
+
+    // Events, called on the main thread with the download thread waiting. Set them
+    // while no download runs.
+    TDownloadAnimationEvent OnDownloadAnimation;
+    TDownloadPhaseEvent OnDownloadPhase;
+    TDownloadFinishedEvent OnDownloadFinished;
+
+    // The program-clock time a step wait of the running download waits for, or -1
+    // when it is not in such a wait (tests move a manual clock to it).
+    int64_t WaitingUntil() const { return FWaitingUntil.load(); }
+
 private:
+    class TDownloadRun;
+    friend class TDownloadRun;
+    void SetPhase(TDownloadPhase Value);
+    void DownloadThreadMain(TThreadWrapper* Thread);
+
     QList<std::shared_ptr<TFirmwareInfo>> FList;
     QString FPassword;
+
+    mutable TSmartCriticalSection FLock; // phase and the download texts
+    TDownloadPhase FPhase = dwlp_None;
+    int FDownloadInfoIndex = 0;
+    std::shared_ptr<TFirmwareInfo> FDownloadInfo; // the record the run was started with
+    QString FDownloadResourceIP;
+    QString FSettingsBackupFileName;
+    QString FTemporaryFolder;
+    int FDownloadPort = 5001;
+    std::atomic<int64_t> FWaitingUntil{-1};
+    std::unique_ptr<TTargetKavro> FTargetKavro;
+    std::unique_ptr<TThreadWrapper> FDownloadThread;
 };
 
 // The change log's bytes as text: UTF-16 little-endian when it is that (a byte-order
