@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelvanecnc"));
+    QApplication::setApplicationVersion(QStringLiteral(ZC_PROGRAM_VERSION));
 
     // A waiting catalog replaces the old one before any catalog is opened.
     SwapTranslationCatalogs(DefaultLocaleFolder());
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
     }
 
     CNCMainInit();
+    // Until the desktop follows the board connection itself.
+    CNCManager->FollowBoardConnectionState();
 
     int exitCode = 0;
     {

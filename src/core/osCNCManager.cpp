@@ -1,5 +1,7 @@
 #include "osCNCManager.h"
 
+#include "osCNCCoreLibrary.h"
+#include "osCNCSystemInfo.h"
 #include "osControllerSettings.h"
 #include "osDialogUtils.h"
 #include "osLogManager.h"
@@ -12,6 +14,7 @@
 #include "osTranslate.h"
 #include "osUnitsUtils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -19,6 +22,9 @@
 #include <QStandardPaths>
 #include <QSurfaceFormat>
 #include <QTimer>
+
+#include <cmath>
+#include <limits>
 
 TCNCManager* CNCManager = nullptr;
 
@@ -43,9 +49,14 @@ TCNCManager::TCNCManager() : FUpdateTimer(std::make_unique<QTimer>()) {
 }
 
 TCNCManager::~TCNCManager() {
-    // Nothing may run on a half-freed manager.
+    // Nothing may run on a half-freed manager: no cycle, no block wait, no polling
+    // hand-off.
+    FTerminating = true;
     FUpdateTimer.reset();
+    if (FTargetKavroAccess)
+        FTargetKavroAccess->SetOnRefreshDataDone(nullptr);
     SetUnitsModeProvider(nullptr);
+    SetUnitsMonitorProvider({});
     if (FLogManager)
         FLogManager->DetachMemo();
     // Freed in the order of the run's end: program settings, parameters, tools, recent
@@ -57,12 +68,37 @@ TCNCManager::~TCNCManager() {
     FMessagesManager.reset();
     FLogManager.reset();
     FControllerSettings.reset();
+    {
+        TSmartLockGuard guard(FConnectionStateLock);
+        FCNCSystemInfo.Init();
+        FCNCSystemInfoHasData = false;
+    }
+    FKavroDataMonitor.reset();
     // Detaches (handlers cleared, board disconnected under the board lock) and ends
     // the polling thread.
     FTargetKavroAccess.reset();
 }
 
 bool TCNCManager::InitAndCheckPaths() {
+    if (!InitAndCheckFolders())
+        return false;
+    try {
+        if (!OpenGLAvailable()) {
+            ShowErrorMessage(
+                ZTr("Missing OpenGL Drivers"), ZTr("Press OK button to quit application"),
+                ZTr("OpenGL drivers are missing or not correctly installed !"),
+                ZTr("The Control Software requires the drivers for OpenGL to be installed correctly on the PC. "
+                    "If you see this message it means that the drivers are missing or incorrectly installed. ") +
+                    QStringLiteral("\r\n\r\n") + ZTr("Look for updated drivers on the GPU builder download page."));
+            return false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TCNCManager::InitAndCheckFolders() {
     try {
         QString root;
         if (ReadCommandLineSwitch(QStringLiteral("/user_data_path"), root, 0)) {
@@ -111,16 +147,6 @@ bool TCNCManager::InitAndCheckPaths() {
         FSamplesPath = FUserDataPath + QStringLiteral("samples");
         if (!QDir().mkpath(FSamplesPath)) {
             ShowPathError("Directory creation error", "Impossible to create samples directory");
-            return false;
-        }
-
-        if (!OpenGLAvailable()) {
-            ShowErrorMessage(
-                ZTr("Missing OpenGL Drivers"), ZTr("Press OK button to quit application"),
-                ZTr("OpenGL drivers are missing or not correctly installed !"),
-                ZTr("The Control Software requires the drivers for OpenGL to be installed correctly on the PC. "
-                    "If you see this message it means that the drivers are missing or incorrectly installed. ") +
-                    QStringLiteral("\r\n\r\n") + ZTr("Look for updated drivers on the GPU builder download page."));
             return false;
         }
         return true;
@@ -218,6 +244,14 @@ bool TCNCManager::InitAndCheckModules() {
                 FMessagesManager->SaveToFile(messagesFile);
         }
 
+        // The data monitor (its output area is what the polling hand-off writes back).
+        FKavroDataMonitor = std::make_unique<TKavroDataMonitor>(this);
+        // The read-outs' offsets and velocities come from it.
+        SetUnitsMonitorProvider({[this](int AxisNumber) { return AxisOffsetReadout(AxisNumber); },
+                                 [this](int AxisIndex) {
+                                     return FKavroDataMonitor ? FKavroDataMonitor->Velocity(AxisIndex) : 0;
+                                 }});
+
         // The board access with its polling thread; it connects only when asked to.
         FTargetKavroAccess = std::make_unique<TTargetKavroAccess>();
         {
@@ -230,6 +264,9 @@ bool TCNCManager::InitAndCheckModules() {
         FTargetKavroAccess->SetKeepAliveEnabled(false);
         FTargetKavroAccess->SetThreadSlotTime(0);
         FTargetKavroAccess->SetKavroModeUpdateTime(500);
+        FTargetKavroAccess->SetOnRefreshDataDone([this](void* Sender, TConnectionState State, bool Completed) {
+            TargetKavroAccessRefreshDataDone(Sender, State, Completed);
+        });
 
         FUpdateTimer->start();
         return true;
@@ -267,6 +304,9 @@ TConnectionState TCNCManager::GetConnectionState() const {
 void TCNCManager::SetConnectionState(TConnectionState State) {
     TSmartLockGuard guard(FConnectionStateLock);
     FConnectionState = State;
+    FCNCSystemInfo.Init();
+    FCNCSystemInfoHasData = false;
+    ++FConnectionGeneration;
 }
 
 ILogManager* TCNCManager::LogManager() const {
@@ -278,6 +318,353 @@ bool TCNCManager::UpdateTimerActive() const {
 }
 
 void TCNCManager::UpdateTimerTick() {
-    // The machine cycle: nothing to follow until the board link exists.
     ++FCycleCount;
+    try {
+        if (FFeedMonitor && FKavroDataMonitor)
+            FeedMonitor();
+    } catch (...) {
+        // A timer handler never lets an exception out.
+    }
+}
+
+// ---- connection state and the polling hand-off ----
+
+void TCNCManager::FollowBoardConnectionState(bool FeedMonitor) {
+    if (!FTargetKavroAccess)
+        return;
+    TTargetKavro* target = FTargetKavroAccess->Lock();
+    // Called under the board lock; SetConnectionState never takes the board lock.
+    target->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState State) { SetConnectionState(State); };
+    const TConnectionState state = target->ConnectionState();
+    FTargetKavroAccess->Unlock();
+    SetConnectionState(state);
+    FFeedMonitor = FeedMonitor;
+}
+
+void TCNCManager::FeedMonitor() {
+    // What the desktop's refresh will do: blocks A, B and C subscribed while connected
+    // and copied without waiting.
+    const bool connected = GetConnectionState() == cncs_Connected;
+    for (TMonitorBlock block : {mbA, mbB, mbC}) {
+        FKavroDataMonitor->SetEnabledBlock(block, connected);
+        if (connected)
+            FKavroDataMonitor->UpdateBlock(block, 0);
+    }
+}
+
+void TCNCManager::TargetKavroAccessRefreshDataDone(void* Sender, TConnectionState ConnectionState, bool Completed) {
+    ++FRefreshDataDoneCount;
+    try {
+        if (!FKavroDataMonitor)
+            return;
+        if (ConnectionState != cncs_Connected) {
+            // The board's copy of the output area is unknown from now on.
+            FKavroDataMonitor->ResetProcessMemoryState();
+            return;
+        }
+        if (!Completed)
+            return;
+        FKavroDataMonitor->KeepAliveTick();
+        FKavroDataMonitor->SetEV715ConnectedAndValidData(EV715Flag());
+        TTargetKavroAccess* access = Sender ? static_cast<TTargetKavroAccess*>(Sender) : FTargetKavroAccess.get();
+        if (access)
+            FKavroDataMonitor->EvaluateProcessMemory(*access);
+    } catch (...) {
+        // Nothing may escape the polling thread; the next round tries again.
+    }
+}
+
+bool TCNCManager::EV715Flag() {
+    return false;
+}
+
+// ---- identity ----
+
+TCNCSystemInfo TCNCManager::CNCSystemInfo() const {
+    TSmartLockGuard guard(FConnectionStateLock);
+    return FCNCSystemInfo;
+}
+
+bool TCNCManager::CNCSystemInfoHasData() const {
+    TSmartLockGuard guard(FConnectionStateLock);
+    return FCNCSystemInfoHasData;
+}
+
+bool TCNCManager::UpdateCNCSystemInfo() {
+    TConnectionState state;
+    uint64_t generation;
+    {
+        TSmartLockGuard guard(FConnectionStateLock);
+        if (FConnectionState == cncs_Connected && FCNCSystemInfoHasData)
+            return true;
+        state = FConnectionState;
+        generation = FConnectionGeneration;
+    }
+    // Built apart and stored under the lock: the state may change meanwhile on the
+    // polling thread, and readers must never see half a record.
+    TCNCSystemInfo info;
+    bool hasData = false;
+    if (state == cncs_Connected && FKavroDataMonitor && FTargetKavroAccess) {
+        TCNCSystemInfoReadOptions options;
+        options.DeadlineMs = TKavroDataMonitor::UpdateDeadlineMs;
+        options.Terminated = [this] { return FTerminating.load(); };
+        hasData = ReadCNCSystemInfoBoardPart(*FKavroDataMonitor, *FTargetKavroAccess, info, options);
+        if (!hasData)
+            info.Init();
+    }
+    try {
+        info.CNCControlSoftware =
+            CNCControlSoftwareText(QCoreApplication::applicationFilePath(), QStringLiteral(ZC_PROGRAM_VERSION));
+        info.CNCCoreVersion = CompilerGetVersion().Version;
+    } catch (...) {
+        info.Init();
+        hasData = false;
+    }
+    TSmartLockGuard guard(FConnectionStateLock);
+    // Read for a connection that has gone meanwhile: the next call reads again.
+    if (generation != FConnectionGeneration)
+        return false;
+    FCNCSystemInfo = info;
+    FCNCSystemInfoHasData = hasData;
+    return hasData;
+}
+
+// ---- axis queries ----
+
+int32_t TCNCManager::AxisSetting(int AxisIndex, const char* Suffix) const {
+    if (!FControllerSettings || AxisIndex < 0 || AxisIndex > 8)
+        return 0;
+    const QString name = QLatin1Char(AxisLetters[AxisIndex]) + QLatin1String(Suffix);
+    return FControllerSettings->GetValueByNameFromAnyThread(QStringView(name));
+}
+
+int TCNCManager::GetAxesEnabledMask(int CheckMask) const {
+    int mask = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (!(CheckMask & (1 << i)))
+            continue;
+        const int32_t type = AxisSetting(i, "AxisType");
+        // Types 5 and 6 leave a rotary or extra axis out of the mask.
+        const bool enabled = i < 3 ? type != 0 : (type != 0 && type != 5 && type != 6);
+        if (enabled)
+            mask |= 1 << i;
+    }
+    return mask;
+}
+
+bool TCNCManager::IsAxisEnabled(int AxisIndex, int CheckMask) const {
+    if (AxisIndex < 0 || AxisIndex > 8 || !(CheckMask & (1 << AxisIndex)))
+        return false;
+    return AxisSetting(AxisIndex, "AxisType") != 0;
+}
+
+int TCNCManager::GetAxesHomingAvailableMask(int CheckMask) const {
+    const int enabled = GetAxesEnabledMask(CheckMask);
+    if (enabled == 0)
+        return 0;
+    int mask = 0;
+    for (int i = 0; i < 6; ++i)
+        if ((CheckMask & enabled & (1 << i)) && AxisSetting(i, "HomeMode") != 0)
+            mask |= 1 << i;
+    return mask;
+}
+
+int TCNCManager::GetAxesHomingEnabledMask(int CheckMask) const {
+    if (InCompiling() || InProjectFileLoad() || InProjectFileSave() || UserControlMode() == ucmdSafe ||
+        !FKavroDataMonitor)
+        return 0;
+    const TStateMachine state = FKavroDataMonitor->StateMachine();
+    if (state != smIdle && state != smLimit)
+        return 0;
+    return GetAxesHomingAvailableMask(CheckMask);
+}
+
+int TCNCManager::GetAxesJogEnabledMask(int CheckMask) const {
+    if (InCompiling() || InProjectFileLoad() || InProjectFileSave() || UserControlMode() == ucmdSafe ||
+        !FKavroDataMonitor)
+        return 0;
+    const TStateMachine state = FKavroDataMonitor->StateMachine();
+    if (state != smIdle && state != smJog && state != smLimit && state != smSafetyIdle && state != smSafety)
+        return 0;
+    const int jogStatus = FKavroDataMonitor->JogStatus();
+    if (jogStatus != 1 && jogStatus != 2)
+        return 0;
+    return CheckMask & GetAxesEnabledMask(CheckMask) & 63;
+}
+
+int TCNCManager::GetAxisIDFromName(const QString& AxisName) {
+    for (int i = 0; i < 6; ++i)
+        if (AxisName == QLatin1Char(AxisLetters[i]))
+            return i + 1;
+    return 1;
+}
+
+QString TCNCManager::GetAxisNameFromID(int AxisID) {
+    if (AxisID >= 1 && AxisID <= 9)
+        return QString(QLatin1Char(AxisLetters[AxisID - 1]));
+    return QString::number(AxisID);
+}
+
+QString TCNCManager::GetAxisNameFromIndex(int AxisIndex) {
+    if (AxisIndex >= 0 && AxisIndex <= 8)
+        return QString(QLatin1Char(AxisLetters[AxisIndex]));
+    return QString::number(AxisIndex);
+}
+
+int TCNCManager::GetAxisQuantum(int AxisID) const {
+    if (AxisID < 1 || AxisID > 9)
+        return 0;
+    const int32_t pulse = AxisSetting(AxisID - 1, "Pulse");
+    const int32_t measure = AxisSetting(AxisID - 1, "Measure");
+    if (pulse <= 0 || measure <= 0)
+        return 0;
+    return measure / pulse;
+}
+
+double TCNCManager::GetFixedMaxForAxis(QChar Axis) { return FixedLimitForAxis(Axis, true); }
+
+double TCNCManager::GetFixedMinForAxis(QChar Axis) { return FixedLimitForAxis(Axis, false); }
+
+double TCNCManager::FixedLimitForAxis(QChar Axis, bool Max) {
+    const int index = QStringLiteral("XYZABC").indexOf(Axis);
+    if (index < 0)
+        return 0;
+    if (index >= 3) {
+        const int32_t type = AxisSetting(index, "AxisType");
+        if (type == 5 || type == 6)
+            return Max ? 2147483647.0 : -2147483648.0;
+    }
+    const int quantum = GetAxisQuantum(index + 1);
+    double limit = AxisSetting(index, Max ? "MaxLimit" : "MinLimit");
+    try {
+        if (GetConnectionState() == cncs_Connected) {
+            // A private copy of block B: any thread may ask, and the main instance's
+            // blocks belong to the main thread.
+            TKavroDataMonitor board(this);
+            if (IsValidSymbolValueState(board.UpdateBlockB(0)) && (board.SwLimitState() >> index) & 1) {
+                using Getter = int32_t (TKavroDataMonitor::*)(int) const;
+                static const Getter minimum[6] = {
+                    &TKavroDataMonitor::MinSwLimitX, &TKavroDataMonitor::MinSwLimitY, &TKavroDataMonitor::MinSwLimitZ,
+                    &TKavroDataMonitor::MinSwLimitA, &TKavroDataMonitor::MinSwLimitB, &TKavroDataMonitor::MinSwLimitC};
+                static const Getter maximum[6] = {
+                    &TKavroDataMonitor::MaxSwLimitX, &TKavroDataMonitor::MaxSwLimitY, &TKavroDataMonitor::MaxSwLimitZ,
+                    &TKavroDataMonitor::MaxSwLimitA, &TKavroDataMonitor::MaxSwLimitB, &TKavroDataMonitor::MaxSwLimitC};
+                limit = (board.*(Max ? maximum : minimum)[index])(0);
+            }
+        }
+    } catch (...) {
+        // The setting stays in force.
+    }
+    return Max ? limit + quantum : limit - quantum;
+}
+
+bool TCNCManager::CheckOutOfWorkingAreaAxes(double X, double Y, double Z, double A, double B, double C,
+                                            QString& Axes) {
+    Axes.clear();
+    const double values[6] = {X, Y, Z, A, B, C};
+    for (int i = 0; i < 6; ++i) {
+        if (GetAxesEnabledMask(1 << i) == 0)
+            continue;
+        const QChar letter = QLatin1Char(AxisLetters[i]);
+        const double v = values[i];
+        if (std::isnan(v) || v < GetFixedMinForAxis(letter) || v > GetFixedMaxForAxis(letter)) {
+            if (!Axes.isEmpty())
+                Axes += QLatin1Char('/');
+            Axes += letter;
+        }
+    }
+    return !Axes.isEmpty();
+}
+
+double TCNCManager::GetAxisPostHomingPosition(int AxisIndex) const {
+    if (!IsAxisEnabled(AxisIndex, 63))
+        return std::numeric_limits<double>::quiet_NaN();
+    switch (AxisSetting(AxisIndex, "HomeMode")) {
+    case 1:
+        return AxisSetting(AxisIndex, "HomeOffset") / 1000.0;
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        return AxisSetting(AxisIndex, "HomePosition") / 1000.0;
+    default:
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+double TCNCManager::AxisOrigin(int AxisID, const TControllerSettings& Settings, int Coordinate) const {
+    if (AxisID < 4 || AxisID > 6)
+        return 0;
+    const QString letter = QString(QLatin1Char(AxisLetters[AxisID - 1]));
+    const int32_t mode = Settings.GetValueByName(QStringView(letter + QStringLiteral("AxisOriginMode")));
+    if (mode >= 1 && mode <= 9) {
+        // The X, Y, Z offsets of work coordinate systems 1 ("G54") to 9 ("G59.3").
+        const int32_t parameter = 5221 + 20 * (mode - 1) + Coordinate;
+        return FNGCParameters ? FNGCParameters->GetValue(parameter) * 1000.0 : 0.0;
+    }
+    static const char* const names[3] = {"AxisOriginX", "AxisOriginY", "AxisOriginZ"};
+    return Settings.GetValueByName(QStringView(letter + QLatin1String(names[Coordinate])));
+}
+
+double TCNCManager::GetAxisOriginX(int AxisID, const TControllerSettings& Settings) const {
+    return AxisOrigin(AxisID, Settings, 0);
+}
+
+double TCNCManager::GetAxisOriginY(int AxisID, const TControllerSettings& Settings) const {
+    return AxisOrigin(AxisID, Settings, 1);
+}
+
+double TCNCManager::GetAxisOriginZ(int AxisID, const TControllerSettings& Settings) const {
+    return AxisOrigin(AxisID, Settings, 2);
+}
+
+// ---- data monitor host and read-outs ----
+
+double TCNCManager::MonitorDisconnectedPosition(int Index) const {
+    if (!FProgramSettings)
+        return 0;
+    const double positions[6] = {FProgramSettings->MAPDAxisX, FProgramSettings->MAPDAxisY,
+                                 FProgramSettings->MAPDAxisZ, FProgramSettings->MAPDAxisA,
+                                 FProgramSettings->MAPDAxisB, FProgramSettings->MAPDAxisC};
+    return Index >= 0 && Index < 6 ? positions[Index] : 0;
+}
+
+int TCNCManager::MonitorAuxParametersCount() const {
+    return FControllerSettings ? FControllerSettings->AUXParametersCount() : 0;
+}
+
+double TCNCManager::OffsetReadout(TStateMachine State, int32_t BoardOffsetUm,
+                                  const std::function<double()>& ParameterValue) {
+    switch (State) {
+    case smDisconnected:
+        return ParameterValue();
+    case smSimulator:
+    case smIdle:
+    case smJog:
+    case smRun:
+    case smPause:
+    case smLimit:
+    case smScan3D:
+    case smSafetyIdle:
+    case smChangeTool:
+    case smSafety:
+    case smRetract:
+        return BoardOffsetUm / 1000.0;
+    default:
+        return 0;
+    }
+}
+
+double TCNCManager::AxisOffsetReadout(int AxisNumber) const {
+    if (!FKavroDataMonitor)
+        return 0;
+    const TStateMachine state = FKavroDataMonitor->StateMachine();
+    return OffsetReadout(state, FKavroDataMonitor->Offset(AxisNumber - 1), [&] {
+        if (!FNGCParameters)
+            return 0.0;
+        // Raises the silent abort for an axis or a coordinate system out of range.
+        return FNGCParameters->GetValue(FNGCParameters->GetCoordSystemIndex(AxisNumber));
+    });
 }

@@ -3,11 +3,16 @@
 // creates and owns every long-lived manager in a fixed order, runs the 50 ms machine
 // cycle timer and takes everything down in order at the end.
 
+#include "osCNCTypes.h"
+#include "osKavroDataMonitor.h"
 #include "osSysUtils.h"
 #include "osTargetKavro.h"
 
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 class ILogManager;
@@ -34,10 +39,19 @@ protected:
     virtual ~TBareObject() = default;
 };
 
+// Who may command the machine from the screens.
+enum TUserControlMode { ucmdDisabled, ucmdSafe, ucmdMachine };
+
 // The manager as the project manager and the positions see it. Pointers answered here
 // stay owned by the manager.
 class ICNCManager {
 public:
+    // The axis queries (see TCNCManager).
+    virtual bool CheckOutOfWorkingAreaAxes(double X, double Y, double Z, double A, double B, double C,
+                                           QString& Axes) = 0;
+    virtual int GetAxesEnabledMask(int CheckMask) const = 0;
+    virtual double GetAxisPostHomingPosition(int AxisIndex) const = 0;
+    virtual bool IsAxisEnabled(int AxisIndex, int CheckMask) const = 0;
     virtual bool GetActiveGCodeEditorEmpty() const = 0;
     // Read from any thread.
     virtual TConnectionState GetConnectionState() const = 0;
@@ -51,6 +65,7 @@ public:
     virtual TNGCParameters* GetNGCParameters() const = 0;
     virtual TNGCTools* GetNGCTools() const = 0;
     virtual TProgramSettings* GetProgramSettings() const = 0;
+    virtual TKavroDataMonitor* GetKavroDataMonitor() const = 0;
     virtual TTargetKavroAccess* GetTargetKavroAccess() const = 0;
     // Set by the desktop from the board connection's state changes.
     virtual void SetConnectionState(TConnectionState State) = 0;
@@ -59,12 +74,14 @@ protected:
     ~ICNCManager() = default;
 };
 
-class TCNCManager : public TBareObject, public ICNCManager {
+class TCNCManager : public TBareObject, public ICNCManager, public IKavroDataMonitorHost {
 public:
     // The machine name used without "/machine".
     static constexpr const char* DefaultMachineName = "ZelvaneCNC";
     // Interval of the machine cycle timer.
     static constexpr int UpdateTimerInterval = 50;
+    // The axis letters by index (0 X .. 8 W).
+    static constexpr const char* AxisLetters = "XYZABCUVW";
 
     TCNCManager();
     ~TCNCManager() override;
@@ -73,13 +90,23 @@ public:
     // OpenGL. A failure shows its error dialog and answers false; the caller then ends
     // the process without writing anything.
     bool InitAndCheckPaths();
+    // The folder steps of InitAndCheckPaths alone, without the OpenGL check (programs
+    // and tests without a display).
+    bool InitAndCheckFolders();
     // Creates the managers in their order and loads their files; a failed load asks
     // "Files Check". False when the user chose to abort or a creation failed: the caller
-    // ends the process at once. On success the cycle timer runs.
+    // ends the process at once. On success the cycle timer runs and the refresh-done
+    // handler is installed on the polling thread.
     bool InitAndCheckModules();
     // Stops the cycle and saves the board settings ("settings.xml"); with SaveFiles the
-    // managers' other files are saved too. Called once when the desktop goes.
+    // managers' other files are saved too; removes the refresh-done handler and
+    // disconnects the board. Called once when the desktop goes.
     bool DetachActivities(bool SaveFiles);
+
+    // Until the desktop does it: the board connection's state changes set the
+    // manager's connection state, and with FeedMonitor the cycle subscribes and copies
+    // the monitor's blocks A, B and C while connected. Call after InitAndCheckModules.
+    void FollowBoardConnectionState(bool FeedMonitor = true);
 
     // The machine name of the command line: the value of "/machine" as typed (empty
     // when given without "="), else DefaultMachineName.
@@ -90,8 +117,15 @@ public:
     static bool OpenGLAvailable();
 
     // ICNCManager
+    bool CheckOutOfWorkingAreaAxes(double X, double Y, double Z, double A, double B, double C,
+                                   QString& Axes) override;
+    int GetAxesEnabledMask(int CheckMask) const override;
+    double GetAxisPostHomingPosition(int AxisIndex) const override;
+    bool IsAxisEnabled(int AxisIndex, int CheckMask) const override;
     bool GetActiveGCodeEditorEmpty() const override { return true; }
     TConnectionState GetConnectionState() const override;
+    // Stores the state and clears the system information (read again for the new
+    // connection). Runs on whichever thread reports the board's state change.
     void SetConnectionState(TConnectionState State) override;
     TControllerSettings* GetControllerSettings() const override { return FControllerSettings.get(); }
     QString GetMachineCustomizePath() const override { return FMachineCustomizePath; }
@@ -103,7 +137,57 @@ public:
     TNGCParameters* GetNGCParameters() const override { return FNGCParameters.get(); }
     TNGCTools* GetNGCTools() const override { return FNGCTools.get(); }
     TProgramSettings* GetProgramSettings() const override { return FProgramSettings.get(); }
+    TKavroDataMonitor* GetKavroDataMonitor() const override { return FKavroDataMonitor.get(); }
     TTargetKavroAccess* GetTargetKavroAccess() const override { return FTargetKavroAccess.get(); }
+
+    // Axis queries. Indices 0..8 are X, Y, Z, A, B, C, U, V, W; identifiers are index + 1;
+    // masks have bit i for index i. They read the board settings from any thread; the
+    // state-dependent ones read the data monitor and belong to the main thread.
+    int GetAxesHomingAvailableMask(int CheckMask) const;
+    int GetAxesHomingEnabledMask(int CheckMask) const;
+    int GetAxesJogEnabledMask(int CheckMask) const;
+    static int GetAxisIDFromIndex(int AxisIndex) { return AxisIndex + 1; }
+    static int GetAxisIndexFromID(int AxisID) { return AxisID - 1; }
+    static int GetAxisIDFromName(const QString& AxisName);
+    static QString GetAxisNameFromID(int AxisID);
+    static QString GetAxisNameFromIndex(int AxisIndex);
+    int GetAxisQuantum(int AxisID) const;
+    double GetFixedMaxForAxis(QChar Axis);
+    double GetFixedMinForAxis(QChar Axis);
+    // The rotary axes' origins (identifiers 4 to 6; 0 for any other) from the given
+    // settings, or from the parameters library's work coordinate systems.
+    double GetAxisOriginX(int AxisID, const TControllerSettings& Settings) const;
+    double GetAxisOriginY(int AxisID, const TControllerSettings& Settings) const;
+    double GetAxisOriginZ(int AxisID, const TControllerSettings& Settings) const;
+
+    // The work offset that the offset read-outs show for axis AxisNumber (1 to 6), mm:
+    // the active work coordinate system's parameter while disconnected (may raise the
+    // silent abort for a bad axis or system), the board's offset while it runs or
+    // simulates, 0 while it starts up, homes, measures or is in alarm. Main thread.
+    double AxisOffsetReadout(int AxisNumber) const;
+    // The rule of AxisOffsetReadout for one state.
+    static double OffsetReadout(TStateMachine State, int32_t BoardOffsetUm,
+                                const std::function<double()>& ParameterValue);
+
+    // The control system identity: a copy of the record, and whether its board part
+    // has been read for the current connection.
+    TCNCSystemInfo CNCSystemInfo() const;
+    bool CNCSystemInfoHasData() const;
+    // Reads the board part once per connection (the desktop's refresh calls it); while
+    // not connected only the program part is filled. Answers whether the board part is
+    // there. Main thread; the wait for the board is bounded.
+    bool UpdateCNCSystemInfo();
+
+    // The polling hand-off, on the polling thread after every pass.
+    void TargetKavroAccessRefreshDataDone(void* Sender, TConnectionState ConnectionState, bool Completed);
+
+    // IKavroDataMonitorHost
+    TConnectionState MonitorConnectionState() const override { return GetConnectionState(); }
+    TTargetKavroAccess* MonitorTargetKavroAccess() const override { return FTargetKavroAccess.get(); }
+    bool MonitorIsAxisEnabled(int Index) const override { return IsAxisEnabled(Index, 63); }
+    double MonitorDisconnectedPosition(int Index) const override;
+    int MonitorAuxParametersCount() const override;
+    bool MonitorTerminationRequested() const override { return FTerminating.load(); }
 
     // Properties.
     const QString& UserDataPath() const { return FUserDataPath; }
@@ -124,15 +208,32 @@ public:
     TMessagesManager* MessagesManager() const { return FMessagesManager.get(); }
     TControllerSettings* ControllerSettings() const { return FControllerSettings.get(); }
     TTargetKavroAccess* TargetKavroAccess() const { return FTargetKavroAccess.get(); }
+    TKavroDataMonitor* KavroDataMonitor() const { return FKavroDataMonitor.get(); }
     ICNCManager* AsInterface() { return this; }
+
+    bool InCompiling() const { return FInCompiling.load(); }
+    void SetInCompiling(bool Value) { FInCompiling = Value; }
+    bool InProjectFileLoad() const { return FInProjectFileLoading.load(); }
+    void SetInProjectFileLoad(bool Value) { FInProjectFileLoading = Value; }
+    bool InProjectFileSave() const { return FInProjectFileSaving.load(); }
+    void SetInProjectFileSave(bool Value) { FInProjectFileSaving = Value; }
+    TUserControlMode UserControlMode() const { return FUserControlMode.load(); }
+    void SetUserControlMode(TUserControlMode Value) { FUserControlMode = Value; }
 
     // The cycle timer (running between InitAndCheckModules and DetachActivities).
     bool UpdateTimerActive() const;
     // Number of machine cycles run so far.
     int64_t CycleCount() const { return FCycleCount; }
+    // Number of polling hand-offs so far (diagnostics and tests).
+    int64_t RefreshDataDoneCount() const { return FRefreshDataDoneCount.load(); }
 
 private:
     void UpdateTimerTick();
+    void FeedMonitor();
+    double FixedLimitForAxis(QChar Axis, bool Max);
+    double AxisOrigin(int AxisID, const TControllerSettings& Settings, int Coordinate) const;
+    int32_t AxisSetting(int AxisIndex, const char* Suffix) const;
+    bool EV715Flag();
 
     std::unique_ptr<QTimer> FUpdateTimer;
     std::unique_ptr<TProgramSettings> FProgramSettings;
@@ -142,11 +243,29 @@ private:
     std::unique_ptr<TNGCParameters> FNGCParameters;
     std::unique_ptr<TNGCTools> FNGCTools;
     std::unique_ptr<TControllerSettings> FControllerSettings;
+    std::unique_ptr<TKavroDataMonitor> FKavroDataMonitor;
+    // Guards the hand panel's last report (written on the main thread, read by polling).
+    TSmartCriticalSection FSmartXTQDataCriticalSection;
     // Freed last: its polling thread ends with it.
     std::unique_ptr<TTargetKavroAccess> FTargetKavroAccess;
 
+    // Guards the connection state and the system information.
     mutable TSmartCriticalSection FConnectionStateLock;
     TConnectionState FConnectionState = cncs_Disconnected;
+    TCNCSystemInfo FCNCSystemInfo;
+    bool FCNCSystemInfoHasData = false;
+    // Raised by every state change, so that a read begun for one connection is not
+    // stored for the next.
+    uint64_t FConnectionGeneration = 0;
+
+    std::atomic<bool> FInCompiling{false};
+    std::atomic<bool> FInProjectFileLoading{false};
+    std::atomic<bool> FInProjectFileSaving{false};
+    std::atomic<TUserControlMode> FUserControlMode{ucmdMachine};
+    std::atomic<bool> FTerminating{false};
+    // Set by FollowBoardConnectionState: the cycle subscribes and copies the monitor's
+    // blocks until the desktop's refresh does.
+    bool FFeedMonitor = false;
 
     QString FUserDataPath;
     QString FMachine;
@@ -160,6 +279,7 @@ private:
     QString FSamplesPath;
 
     int64_t FCycleCount = 0;
+    std::atomic<int64_t> FRefreshDataDoneCount{0};
 };
 
 // The one manager of the run; null before the start routine and after the stop routine.

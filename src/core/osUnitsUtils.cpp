@@ -20,6 +20,12 @@ constexpr double kMillimetresPerInch = 25.4;
 
 std::mutex gProviderLock;
 std::function<TUnitsMode()> gProvider;
+TUnitsMonitorProvider gMonitorProvider;
+
+TUnitsMonitorProvider MonitorProvider() {
+    std::lock_guard<std::mutex> lock(gProviderLock);
+    return gMonitorProvider;
+}
 
 bool Converts(TUnitsDataType dataType) { return dataType == udtpSpace || dataType == udtpSpeed; }
 
@@ -41,6 +47,11 @@ void SetControlText(QWidget* control, const QString& text) {
 void SetUnitsModeProvider(std::function<TUnitsMode()> provider) {
     std::lock_guard<std::mutex> lock(gProviderLock);
     gProvider = std::move(provider);
+}
+
+void SetUnitsMonitorProvider(TUnitsMonitorProvider provider) {
+    std::lock_guard<std::mutex> lock(gProviderLock);
+    gMonitorProvider = std::move(provider);
 }
 
 TUnitsMode GetCurrentUnitsMode() {
@@ -297,4 +308,37 @@ void ShowAxisValueText(int axisID, QWidget* control, double value) {
         text = inch ? FormatFixed(value / kMillimetresPerInch, 4) + QStringLiteral(" in")
                     : FormatFixed(value, 3) + QStringLiteral(" mm");
     SetControlText(control, text);
+}
+
+namespace {
+
+// A position of axis axisID (1 to 6) as the read-outs show it.
+QString AxisPositionText(int axisID, double value) {
+    if (GetCurrentUnitsMode() != unmdINCH)
+        return FormatFixed(value, 3);
+    const bool rotary = axisID >= 4 && axisID <= 6;
+    return FormatFixed(rotary ? value : value / kMillimetresPerInch, 4);
+}
+
+} // namespace
+
+void ShowAxisOffsetText(int axisNumber, QWidget* label) {
+    double value = 0;
+    if (axisNumber > 0) {
+        const TUnitsMonitorProvider provider = MonitorProvider();
+        if (provider.AxisOffset)
+            value = provider.AxisOffset(axisNumber);
+    }
+    SetControlText(label, AxisPositionText(axisNumber, value));
+}
+
+void ShowAxisVelocityText(int axisID, QWidget* label) {
+    int32_t value = 0;
+    if (axisID > 0) {
+        const TUnitsMonitorProvider provider = MonitorProvider();
+        if (provider.AxisVelocity)
+            value = provider.AxisVelocity(axisID - 1);
+    }
+    SetControlText(label, GetCurrentUnitsMode() == unmdINCH ? FormatFixed(value / kMillimetresPerInch, 1)
+                                                            : QString::number(value));
 }

@@ -18,6 +18,17 @@ class QLabel;
 void SetUnitsModeProvider(std::function<TUnitsMode()> provider);
 TUnitsMode GetCurrentUnitsMode();
 
+// Where the read-outs take the board's values from; the manager installs it (an
+// empty provider answers 0).
+struct TUnitsMonitorProvider {
+    // The work offset of axis AxisNumber (1 to 6), millimetres. May raise the silent
+    // abort, which leaves the label unchanged and reaches the caller.
+    std::function<double(int AxisNumber)> AxisOffset;
+    // The velocity of axis AxisIndex (0 to 5), integer millimetre units.
+    std::function<int32_t(int AxisIndex)> AxisVelocity;
+};
+void SetUnitsMonitorProvider(TUnitsMonitorProvider provider);
+
 QString GetUnitsDataTypeName(TUnitsDataType dataType);
 
 QString GetUnitLabel(const QString& label);
@@ -62,6 +73,12 @@ bool ValidateFixedUnitsEntryByMode(TUnitsMode mode, const QString& text, const Q
                                    TUnitsDataType dataType, int64_t& value);
 bool ValidateFixedUnitsEntryInt(const QString& text, const QString& typeLetter, const QString& minText,
                                 const QString& maxText, int decimals, TUnitsDataType dataType, int32_t& value);
+
+// Label writers of the board's values. An axis number of 0 or less shows 0. Lengths
+// in millimetres "%.3f"; in inches "%.4f", divided by 25.4 for axes 1 to 3.
+void ShowAxisOffsetText(int axisNumber, QWidget* label);
+// The velocity as the integer it is in millimetres, "%.1f" of it / 25.4 in inches.
+void ShowAxisVelocityText(int axisID, QWidget* label);
 
 // Label writers that need no board data. unitLabel may be null.
 void ShowStopDistanceText(QLabel* label, QLabel* unitLabel, double feed, double acceleration);

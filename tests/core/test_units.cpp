@@ -4,6 +4,7 @@
 #include "osUnitsUtils.h"
 #include "ZcDialogSeam.h"
 #include "ZcLocaleGuard.h"
+#include "osExceptionUtils.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
@@ -238,4 +239,53 @@ TEST(Units, LabelWriters) {
     EXPECT_EQ(label.text(), "1.0000 in");
     ShowAxisValueText(6, &label, 25.4);
     EXPECT_EQ(label.text(), QString::fromUtf8("25.4000 \u00B0"));
+}
+
+TEST(Units, BoardReadoutsFollowTheProviderAndTheMode) {
+    std::vector<int> offsetAxes;
+    std::vector<int> velocityAxes;
+    SetUnitsMonitorProvider({[&](int axisNumber) {
+                                 offsetAxes.push_back(axisNumber);
+                                 if (axisNumber > 6)
+                                     RaiseAbort();
+                                 return axisNumber * 25.4 + 0.0004;
+                             },
+                             [&](int axisIndex) {
+                                 velocityAxes.push_back(axisIndex);
+                                 return int32_t(254 * (axisIndex + 1));
+                             }});
+    struct Case {
+        TUnitsMode mode;
+        int axis;
+        const char* offset;
+        const char* velocity;
+    };
+    const Case cases[] = {
+        {unmdMM, 1, "25.400", "254"},       {unmdMM, 5, "127.000", "1270"},
+        {unmdINCH, 1, "1.0000", "10.0"},    {unmdINCH, 3, "3.0000", "30.0"},
+        {unmdINCH, 4, "101.6004", "40.0"}, // rotary offsets are not converted; velocities are
+        {unmdMM, 0, "0.000", "0"},          {unmdINCH, -2, "0.0000", "0.0"},
+    };
+    QLabel label;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.axis);
+        ModeScope mode(c.mode);
+        offsetAxes.clear();
+        velocityAxes.clear();
+        ShowAxisOffsetText(c.axis, &label);
+        EXPECT_EQ(label.text(), QLatin1String(c.offset));
+        ShowAxisVelocityText(c.axis, &label);
+        EXPECT_EQ(label.text(), QLatin1String(c.velocity));
+        // Axis numbers of 0 or less never reach the board data.
+        EXPECT_EQ(offsetAxes, c.axis > 0 ? std::vector<int>{c.axis} : std::vector<int>{});
+        EXPECT_EQ(velocityAxes, c.axis > 0 ? std::vector<int>{c.axis - 1} : std::vector<int>{});
+    }
+    // The silent abort of the lookup leaves the label as it was and reaches the caller.
+    label.setText(QStringLiteral("kept"));
+    EXPECT_THROW(ShowAxisOffsetText(7, &label), EAbort);
+    EXPECT_EQ(label.text(), QStringLiteral("kept"));
+    // Without a provider the read-outs show 0.
+    SetUnitsMonitorProvider({});
+    ShowAxisVelocityText(2, &label);
+    EXPECT_EQ(label.text(), QStringLiteral("0"));
 }

@@ -1,0 +1,93 @@
+#pragma once
+// The central manager made as the start routine makes it (folders, modules, polling
+// thread), its board access pointed at an emulated board of the test's own.
+
+#include "LinkTestSupport.h"
+#include "ZcDialogSeam.h"
+#include "ZcTestEnv.h"
+
+#include "osCNCManager.h"
+#include "osClock.h"
+#include "osSysUtils.h"
+#include "osTargetKavroAccess.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+class ManagerBoardTest : public BoardTest {
+public:
+    void SetUp() override {
+        BoardTest::SetUp();
+        // Before the polling thread starts: keep-alive and block waits run on this clock.
+        UseManualClock();
+        const QString data = zctest::MakeSubDir(QStringLiteral("data"));
+        SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data});
+        seam = std::make_unique<zctest::TDialogSeam>();
+        // A fresh machine folder: every file is missing once.
+        seam->Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
+        manager = std::make_unique<TCNCManager>();
+        ASSERT_TRUE(manager->InitAndCheckFolders());
+        ASSERT_TRUE(manager->InitAndCheckModules());
+    }
+    void TearDown() override {
+        manager.reset();
+        seam.reset();
+        SetCommandLineArguments(QStringList());
+        BoardTest::TearDown();
+    }
+
+    TTargetKavroAccess* access() const { return manager->TargetKavroAccess(); }
+
+    // Connected with its symbols, polling on, the state followed as the program does.
+    void ConnectBoard(bool feed = true) {
+        manager->FollowBoardConnectionState(feed);
+        ReconnectBoard();
+    }
+    void ReconnectBoard() {
+        {
+            TTargetKavro* t = access()->Lock();
+            if (!t->OnConnectionStateChange)
+                t->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState s) {
+                    manager->SetConnectionState(s);
+                };
+            PointAt(*t);
+            t->SetCachePath(CacheFolder());
+            t->Connect();
+            const int loaded = t->LoadSymbols(QString(), true);
+            access()->Unlock();
+            ASSERT_EQ(loaded, 0);
+        }
+        ASSERT_EQ(manager->GetConnectionState(), cncs_Connected);
+        access()->SetRefreshDataEnabled(true);
+        ASSERT_TRUE(WaitForRounds(1));
+    }
+    void DisconnectBoard() {
+        TTargetKavro* t = access()->Lock();
+        t->Disconnect();
+        access()->Unlock();
+    }
+    // Completed polling rounds (or passes while disconnected), pumping events meanwhile.
+    bool WaitForRounds(uint32_t more) {
+        const uint32_t target = access()->ValuesUpdateCounter() + more;
+        return zctest::WaitUntil([&] { return access()->ValuesUpdateCounter() >= target; }, 10000);
+    }
+    // Calls of the manager's refresh-done handler (every pass, connected or not).
+    bool WaitForHandOffs(int64_t more) {
+        const int64_t target = manager->RefreshDataDoneCount() + more;
+        return zctest::WaitUntil([&] { return manager->RefreshDataDoneCount() >= target; }, 10000);
+    }
+    std::vector<boardsim::LogEntry> Writes(const std::string& symbol) {
+        std::vector<boardsim::LogEntry> out;
+        for (const auto& e : Log())
+            if (e.command == "W" && e.symbol == symbol && e.error.empty())
+                out.push_back(e);
+        return out;
+    }
+
+    std::unique_ptr<zctest::TDialogSeam> seam;
+    std::unique_ptr<TCNCManager> manager;
+};
