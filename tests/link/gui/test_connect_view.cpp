@@ -7,6 +7,7 @@
 #include "osConnectView.h"
 #include "osControllerSettings.h"
 #include "osControllerSettingsTransfer.h"
+#include "osInstallationSettings.h"
 #include "osMainThread.h"
 #include "osNumberFormat.h"
 #include "osTargetKavroAccess.h"
@@ -14,8 +15,12 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
+#include <QDir>
+#include <QFile>
+
 #include <limits>
 #include <thread>
+#include <zip.h>
 
 namespace {
 
@@ -64,6 +69,35 @@ QString MakeBoardSafeChangedSet(TControllerSettings& s) {
     }
     s.PublishValues();
     return changed;
+}
+
+const QString PackagePassword = QStringLiteral("cv-Pack#Word-9");
+
+// One encrypted firmware package for the board's CPU id and version.
+void WritePackage(const QString& fileName, const char* cpuId, int version, int release, bool beta) {
+    const QByteArray xml = QByteArrayLiteral("<?xml version=\"1.0\"?>\n<firmware_update version=\"3\">"
+                                             "<info interface_level=\"12\" version=\"") +
+                           QByteArray::number(version) + "\" release=\"" + QByteArray::number(release) +
+                           "\" beta=\"" + (beta ? "1" : "0") + "\" cpu_id=\"" + cpuId +
+                           "\" customer_id=\"0\" serial_number=\"0\" project_id=\"ZelvaneCNC-1\" "
+                           "product_name=\"Board\" update_rtf=\"update.rtf\">"
+                           "<hardware id=\"1\" update_bin=\"app.bin\" update_frw=\"\" update_pld=\"\" "
+                           "update_ebk=\"\" update_eni=\"\"/></info></firmware_update>";
+    const std::vector<std::pair<std::string, QByteArray>> entries{
+        {"update.xml", xml}, {"app.bin", QByteArray(300, 'A')}, {"update.rtf", QByteArrayLiteral("{\\rtf1 x}")}};
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& [name, data] : entries) {
+        zip_source_t* source = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+        ASSERT_NE(source, nullptr);
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(index, 0);
+        ASSERT_EQ(zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_AES_256,
+                                          PackagePassword.toUtf8().constData()),
+                  0);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
 }
 
 } // namespace
@@ -539,4 +573,61 @@ TEST_F(ConnectViewTest, EscapeDoesNotCloseTheWindowWhileItConnects) {
     EXPECT_EQ(view->JobState(), jbstAbort);
     view->reject();
     EXPECT_FALSE(view->isVisible());
+}
+
+// ---- the newer-firmware hint ------------------------------------------------------------
+
+class ConnectViewFirmwareTest : public ConnectViewTest {
+public:
+    void SetUp() override {
+        ConnectViewTest::SetUp();
+        before = CurrentInstallationSettings();
+        TInstallationSettings installation;
+        ASSERT_TRUE(installation.ParseText(QStringLiteral("[firmware]\npackage_password=") + PackagePassword + "\n"));
+        SetCurrentInstallationSettings(installation);
+        ASSERT_TRUE(QDir(context.UserDataPath).mkpath(QStringLiteral("firmware")));
+        folder = QDir(context.UserDataPath).filePath(QStringLiteral("firmware"));
+        // The board: CPU id 0x52, version 1, release 12. None of these is newer for it.
+        WritePackage(folder + "/beta.zip", "52", 1, 20, true);
+        WritePackage(folder + "/other-cpu.zip", "55", 1, 30, false);
+        WritePackage(folder + "/other-version.zip", "52", 2, 30, false);
+        WritePackage(folder + "/same.zip", "52", 1, 12, false);
+    }
+    void TearDown() override {
+        ConnectViewTest::TearDown();
+        SetCurrentInstallationSettings(before);
+    }
+    TInstallationSettings before;
+    QString folder;
+};
+
+TEST_F(ConnectViewFirmwareTest, OnlyANewerReleaseForTheBoardIsHinted) {
+    Run();
+    EXPECT_EQ(view->JobState(), jbstDone);
+    EXPECT_EQ(view->StatusText(), AlignedStatus);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return !view->isVisible(); }));
+
+    WritePackage(folder + "/newer.zip", "52", 1, 13, false);
+    Run();
+    ASSERT_EQ(view->JobState(), jbstNeedUpdate);
+    EXPECT_EQ(view->StatusText(),
+              Centered(QStringLiteral("<B>Connected and aligned !</B><BR><BLINK>PS: There is a new firmware version !!!")));
+    EXPECT_TRUE(view->StatusBlinking());
+    EXPECT_EQ(view->Title(), QStringLiteral("Connected with CNC Board"));
+    EXPECT_EQ(view->AnimationStep(), TConnectView::PictureConnected);
+    QPushButton* ok = view->OKButton();
+    QPushButton* update = view->UpdateFirmwareButton();
+    EXPECT_TRUE(ok->isVisible());
+    EXPECT_TRUE(update->isVisible());
+    EXPECT_EQ(update->text(), QStringLiteral("Update the Firmware ..."));
+    // Centred as a pair, 16 pixels apart.
+    EXPECT_EQ(update->x(), ok->x() + ok->width() + 16);
+    EXPECT_LE(std::abs(ok->x() - (view->width() - (update->x() + update->width()))), 1);
+    EXPECT_EQ(view->height(), ok->y() + ok->height() + 10);
+    EXPECT_EQ(LinkState(), cncs_Connected);
+    EXPECT_TRUE(access->RefreshDataEnabled());
+    update->click();
+    EXPECT_TRUE(view->NeedUpdateFirmware());
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(view->result(), QDialog::Accepted);
 }
