@@ -467,3 +467,19 @@ TEST_F(SmartXTQManagerTest, FreedWhileReportsArrive) {
     EXPECT_EQ(calls, before);
     EXPECT_EQ(PendingMainThreadHandOvers(), 0);
 }
+
+// The real backend starts without a panel and lists only the panel's vendor and
+// product (whatever else is plugged into the machine running the tests).
+TEST(SmartXTQHidapiBackend, CreatesAndListsOnlyThePanel) {
+    std::unique_ptr<ISmartXTQHidBackend> backend = CreateHidapiSmartXTQBackend();
+    ASSERT_TRUE(backend);
+    for (const auto& d : backend->Enumerate()) {
+        EXPECT_EQ(d.VendorID, 0x04D8) << d.Path.toStdString();
+        EXPECT_EQ(d.ProductID, 0xF468) << d.Path.toStdString();
+    }
+    TSmartXTQManager manager; // the default backend, as the central manager creates it
+    manager.PollDevices();
+    if (manager.DeviceState() == sasdds_Disconnected) {
+        EXPECT_EQ(manager.DeviceInputData(), TSmartXTQInputData());
+    }
+}
