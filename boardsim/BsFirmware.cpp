@@ -102,15 +102,21 @@ Answer Board::HandleFile(const Bytes& file, PortKind port) {
         Bytes image(file.begin() + 8, file.end());
         (os ? firmware_.osImage : firmware_.pldImage) = std::move(image);
         (os ? firmware_.hasOsImage : firmware_.hasPldImage) = true;
-    } else if (file.size() >= 9 && StartsWith(file, "MS12")) {
-        uint32_t len = GetBE32(file, 4);
-        std::size_t bar = file.size() - len - 1;
-        if (len > file.size() - 9 || file[bar] != '|') {
+    } else if (StartsWith(file, "MF21") || StartsWith(file, "MF22")) {
+        // An image whose length field disagrees with what arrived is damaged: it is
+        // refused, never taken for an application image.
+        kind = file[3] == '1' ? "MF21" : "MF22";
+        a.payload = TextBytes("?pd");
+        log.error = "?pd";
+    } else if (StartsWith(file, "MS12")) {
+        uint32_t len = file.size() >= 9 ? GetBE32(file, 4) : 0;
+        if (file.size() < 9 || len > file.size() - 9 || file[file.size() - len - 1] != '|') {
             kind = "MS12";
             a.payload = TextBytes("?pd");
             log.error = "?pd";
         } else {
             kind = "MS12";
+            std::size_t bar = file.size() - len - 1;
             firmware_.etherCatFiles.emplace_back(std::string(file.begin() + 8, file.begin() + long(bar)),
                                                  Bytes(file.begin() + long(bar) + 1, file.end()));
         }

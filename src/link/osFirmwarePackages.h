@@ -141,7 +141,8 @@ public:
     // A running download is stopped first.
     void StartDownloadFirmware(int Index, const QString& ResourceIP);
     // Asks a running download to stop and waits for its end (serving the hand-overs
-    // it makes to the main thread meanwhile). Nothing when none runs.
+    // it makes to the main thread meanwhile). Nothing when none runs. Never from
+    // inside one of the download events: the run waits for that event to return.
     void StopDownloadFirmware();
     // The current step; read from any thread.
     TDownloadPhase Phase() const;
