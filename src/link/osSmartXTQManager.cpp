@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cwchar>
 
 namespace {
@@ -46,7 +47,10 @@ public:
 
     int32_t ReadReport(uint8_t& ReportID, uint8_t* Data, int32_t Size, int32_t TimeoutMs) override {
         uint8_t buf[ReadBufferSize];
+        errno = 0;
         const int n = hid_read_timeout(FHandle, buf, sizeof(buf), TimeoutMs);
+        if (n < 0 && errno == EINTR)
+            return 0; // a signal is no device failure
         if (n <= 0)
             return n < 0 ? -1 : 0;
         // hidraw puts the report identifier first only for devices that number their
@@ -324,9 +328,10 @@ void TSmartXTQManager::DeviceData(THeldDevice* Device, uint8_t ReportID, const u
     data.SetData(Device->Info.SerialNumber, raw);
     FDeviceInputData.Assign(data);
     FDeviceInputDataReceived = true;
-    if (FOnDeviceInputData) {
+    // A copy: the handler may replace itself.
+    if (const TSmartXTQOnDeviceInputData handler = FOnDeviceInputData) {
         try {
-            FOnDeviceInputData(ReportID, data);
+            handler(ReportID, data);
         } catch (...) {
             // The owner's handler must not stop the reader.
         }
