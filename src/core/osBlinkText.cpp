@@ -1,6 +1,7 @@
 #include "osBlinkText.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -103,7 +104,15 @@ QString TBlinkText::Render(const QString& text, bool partsVisible) {
         out += before;
         const qsizetype start = open + OpenMark.size();
         qsizetype close = text.indexOf(CloseMark, start, Qt::CaseInsensitive);
-        const qsizetype end = close < 0 ? text.size() : close;
+        qsizetype end = close < 0 ? text.size() : close;
+        if (close < 0) {
+            // An unclosed part ends before the closing tags that end the text, so that
+            // it nests inside them ("<P><BLINK>text</P>").
+            static const QRegularExpression trailingCloseTags(QStringLiteral("(?:</[A-Za-z][A-Za-z0-9]*>\\s*)+$"));
+            const QRegularExpressionMatch m = trailingCloseTags.match(QStringView(text).mid(start));
+            if (m.hasMatch())
+                end = start + m.capturedStart();
+        }
         QString part = text.mid(start, end - start);
         // A nested opening mark only extends the same part.
         part.remove(OpenMark, Qt::CaseInsensitive);
@@ -114,7 +123,7 @@ QString TBlinkText::Render(const QString& text, bool partsVisible) {
             out += part;
             out += HiddenClose;
         }
-        pos = close < 0 ? text.size() : close + CloseMark.size();
+        pos = close < 0 ? end : close + CloseMark.size();
     }
     return out;
 }

@@ -21,6 +21,8 @@ TEST(BlinkText, RenderReplacesTheMarks) {
         {"x</BLINK>y", "xy", QStringLiteral("xy")},
         {"<BLINK>a<BLINK>b</BLINK>c</BLINK>", "abc", hide + "ab</span>c"},
         {"<BLINK></BLINK>", "", hide + "</span>"},
+        {"<P><B>Ok</B><BR><BLINK>new!</P>", "<P><B>Ok</B><BR>new!</P>", "<P><B>Ok</B><BR>" + hide + "new!</span></P>"},
+        {"<BLINK>a</b> </P>", "a</b> </P>", hide + "a</span></b> </P>"},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -94,4 +96,13 @@ TEST(BlinkText, HiddenPartIsNotDrawnInALabel) {
     EXPECT_EQ(label.sizeHint(), visibleHint);
     blink.Toggle();
     EXPECT_GT(DarkPixels(label), 0);
+
+    // An unclosed part inside a paragraph: only that part goes.
+    label.resize(300, 60);
+    blink.SetText(QStringLiteral("<P align=\"center\"><B>OK</B><BR><BLINK>WWWW</P>"));
+    const int visible = DarkPixels(label);
+    blink.Toggle();
+    const int hidden = DarkPixels(label);
+    EXPECT_GT(hidden, 0);
+    EXPECT_LT(hidden, visible);
 }
