@@ -1,0 +1,505 @@
+// The block transfer of the compiled program: cutting into blocks, the "IMED"
+// hand-shake against the emulated board, requests for blocks that do not exist,
+// standby on link loss, the pause block, a program that grows while it runs and
+// data replaced from another thread while blocks go out.
+
+#include "LinkTestSupport.h"
+#include "ZcTestEnv.h"
+#include "osKavroDataMonitor.h"
+#include "osTargetKavroAccess.h"
+#include "osTransferManager.h"
+
+#include <cnccore_canon.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int W = TTransferManager::BlockWords;
+
+class TestHost : public ITransferManagerHost {
+public:
+    TConnectionState TransferConnectionState() const override { return state.load(); }
+    TTargetKavroAccess* TransferTargetKavroAccess() const override { return access; }
+    bool TransferGetCanonCmdBuffer(std::vector<int32_t>& Buffer) override {
+        std::lock_guard g(mutex);
+        if (!hasBuffer)
+            return false;
+        Buffer = buffer;
+        return true;
+    }
+    void SetBuffer(std::vector<int32_t> words, bool present = true) {
+        std::lock_guard g(mutex);
+        buffer = std::move(words);
+        hasBuffer = present;
+    }
+
+    std::atomic<TConnectionState> state{cncs_Connected};
+    TTargetKavroAccess* access = nullptr;
+    std::mutex mutex;
+    std::vector<int32_t> buffer;
+    bool hasBuffer = false;
+};
+
+// Where the rapid of block k (from 1) goes, micrometres.
+std::array<int32_t, 3> TargetOf(int k) { return {k * 1000, -k * 500, k * 10}; }
+
+// A program of `blocks` blocks, each with one rapid to TargetOf(k) and filler; with
+// `end` the last block also ends the program and is left unpadded, as the compiler's
+// buffer ends. Every program is a prefix of a longer one, as the pieces of a
+// compilation that goes on while it runs are.
+std::vector<int32_t> Program(int blocks, bool end) {
+    using namespace zccanon;
+    std::vector<int32_t> words;
+    for (int k = 1; k <= blocks; ++k) {
+        const auto t = TargetOf(k);
+        const size_t start = words.size();
+        words.insert(words.end(), {int32_t(MakeHeader(Rapid, 9)), k, k, t[0], t[1], t[2], 0, 0, 0});
+        if (k == blocks && end) {
+            words.insert(words.end(), {int32_t(MakeHeader(ProgramEnd, 4)), k + 1, k + 1, 2});
+            break;
+        }
+        words.resize(start + W, 0);
+    }
+    return words;
+}
+
+// Block k (from 1) of a buffer, padded with zeros.
+std::vector<int32_t> BlockOf(const std::vector<int32_t>& words, int k) {
+    std::vector<int32_t> b(W, 0);
+    for (int i = 0; i < W && size_t((k - 1) * W + i) < words.size(); ++i)
+        b[size_t(i)] = words[size_t((k - 1) * W + i)];
+    return b;
+}
+
+class BlockTransferTest : public BoardTest {
+public:
+    void SetUp() override {
+        BoardTest::SetUp();
+        boardsim::MachineSettings s = board().machine().Settings();
+        s.zeroTime = true;
+        board().machine().SetSettings(s);
+        access = std::make_unique<TTargetKavroAccess>();
+        TTargetKavro* t = access->Lock();
+        PointAt(*t);
+        t->SetCachePath(CacheFolder());
+        t->Connect();
+        const int loaded = t->LoadSymbols(QString(), true);
+        access->Unlock();
+        ASSERT_EQ(loaded, 0);
+        // As the desktop does after connecting: the transfer reads the mirror there.
+        ASSERT_GE(access->AddSymbol(TKavroDataMonitor::BlockSymbol(mbA)), 0);
+        access->SetThreadSlotTime(0);
+        access->SetRefreshDataEnabled(true);
+        host.access = access.get();
+        transfer = std::make_unique<TTransferManager>(&host);
+    }
+    void TearDown() override {
+        access->SetOnRefreshDataDone(nullptr);
+        transfer.reset();
+        access.reset();
+        BoardTest::TearDown();
+    }
+
+    // As the manager's refresh-done handler: one step after every completed round.
+    void DriveFromPolling() {
+        access->SetOnRefreshDataDone([this](void*, TConnectionState state, bool completed) {
+            if (state == cncs_Connected && completed)
+                transfer->TransferToTarget();
+        });
+    }
+    bool WaitForCycles(uint32_t more) {
+        const uint32_t target = access->ValuesUpdateCounter() + more;
+        return zctest::WaitUntil([&] { return access->ValuesUpdateCounter() >= target; }, 5000);
+    }
+    // One step on fresh monitor values, from the test thread: two rounds, so that one
+    // whole round read the board after the last step's writes.
+    void Step() {
+        ASSERT_TRUE(WaitForCycles(2));
+        transfer->TransferToTarget();
+    }
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i)
+            Step();
+    }
+    void Load(const std::vector<int32_t>& words, TTransferMode mode, int32_t pause, uint32_t crc = 0x1234ABCD) {
+        host.SetBuffer(words);
+        ASSERT_TRUE(transfer->CreateData(mode, pause));
+        if (mode == trmFull)
+            transfer->SetHashes({0, 0, 0, 0, crc});
+    }
+    void StartJob() {
+        ASSERT_TRUE(access->WriteValue(0, QStringLiteral("INTFMON.JobExecutionState"), 1));
+        ASSERT_TRUE(access->WriteValue(1, QStringLiteral("INTFMON.StartJob"), 1));
+    }
+    int32_t BoardLong(const std::string& name, uint32_t first = 1) {
+        auto v = board().Values(name, first, 1);
+        return v && !v->empty() ? int32_t((*v)[0]) : INT32_MIN;
+    }
+    bool WaitForJobEnd(int timeoutMs = 10000) {
+        return zctest::WaitUntil([&] { return BoardLong("INTFMON.JobExecutionState") == 3; }, timeoutMs);
+    }
+
+    // The blocks the board was given, in order of confirmation, rebuilt from the log
+    // (each block goes as writes of "IMED.DataBlock" and then its number).
+    struct Sent {
+        int index;
+        std::vector<int32_t> words;
+    };
+    std::vector<Sent> SentBlocks() {
+        std::vector<Sent> out;
+        std::vector<int32_t> current(W, 0);
+        for (const auto& e : Log()) {
+            if (e.command != "W" || !e.error.empty())
+                continue;
+            if (e.symbol == "IMED.DataBlock") {
+                for (size_t i = 0; i < e.values.size(); ++i)
+                    current[size_t(e.index - 1) + i] = int32_t(e.values[i]);
+            } else if (e.symbol == "IMED.OutputBlockIndex") {
+                out.push_back({int32_t(e.values.at(0)), current});
+            }
+        }
+        return out;
+    }
+    int CountWrites(const std::string& symbol) {
+        int n = 0;
+        for (const auto& e : Log())
+            n += e.command == "W" && e.symbol == symbol ? 1 : 0;
+        return n;
+    }
+    // Values written to a symbol, in order.
+    std::vector<int32_t> Written(const std::string& symbol) {
+        std::vector<int32_t> out;
+        for (const auto& e : Log())
+            if (e.command == "W" && e.symbol == symbol && e.error.empty() && !e.values.empty())
+                out.push_back(int32_t(e.values[0]));
+        return out;
+    }
+    void ExpectBlocksInOrder(const std::vector<int32_t>& program, int from, int to) {
+        const auto sent = SentBlocks();
+        ASSERT_EQ(int(sent.size()), to - from + 1);
+        for (int k = from; k <= to; ++k) {
+            EXPECT_EQ(sent[size_t(k - from)].index, k);
+            EXPECT_EQ(sent[size_t(k - from)].words, BlockOf(program, k)) << "block " << k;
+        }
+    }
+    std::array<int64_t, 6> Positions() { return board().machine().Positions(); }
+
+    TestHost host;
+    std::unique_ptr<TTargetKavroAccess> access;
+    std::unique_ptr<TTransferManager> transfer;
+};
+
+} // namespace
+
+TEST(TransferManagerData, BufferIsCutIntoBlocksOf94WordsWithTheLastOneFilled) {
+    struct Case {
+        int words;
+        int blocks;
+    } cases[] = {{1, 1}, {93, 1}, {94, 1}, {95, 2}, {188, 2}, {189, 3}};
+    for (const auto& c : cases) {
+        TestHost host;
+        std::vector<int32_t> words(size_t(c.words));
+        for (int i = 0; i < c.words; ++i)
+            words[size_t(i)] = i + 1;
+        host.SetBuffer(words);
+        TTransferManager t(&host);
+        ASSERT_TRUE(t.CreateData(trmFull, 0)) << c.words;
+        EXPECT_EQ(t.TotalBlocks(), c.blocks) << c.words;
+        EXPECT_EQ(t.DataFull(), words);
+        EXPECT_EQ(t.ActiveBlock(), 1);
+        for (int k = 1; k <= c.blocks; ++k)
+            EXPECT_EQ(t.DataBlock(k), BlockOf(words, k)) << c.words << " block " << k;
+        EXPECT_TRUE(t.DataBlock(0).empty());
+        EXPECT_TRUE(t.DataBlock(c.blocks + 1).empty());
+    }
+}
+
+TEST(TransferManagerData, FailedCreateDataEmptiesTheManager) {
+    struct Case {
+        const char* name;
+        bool present;
+        std::vector<int32_t> buffer;
+        TTransferMode before; // mode of an earlier successful call
+        TTransferMode mode;
+    } cases[] = {
+        {"no buffer", false, {}, trmFull, trmFull},
+        {"empty buffer", true, {}, trmFull, trmFull},
+        {"dynamic after the end piece", true, std::vector<int32_t>(200, 7), trmDynamicEnd, trmDynamic},
+        {"end piece after the end piece", true, std::vector<int32_t>(200, 7), trmDynamicEnd, trmDynamicEnd},
+        {"unknown mode", true, std::vector<int32_t>(200, 7), trmFull, TTransferMode(7)},
+    };
+    for (const auto& c : cases) {
+        TestHost host;
+        host.SetBuffer(std::vector<int32_t>(100, 3));
+        TTransferManager t(&host);
+        ASSERT_TRUE(t.CreateData(c.before, 0)) << c.name;
+        host.SetBuffer(c.buffer, c.present);
+        EXPECT_FALSE(t.CreateData(c.mode, 5)) << c.name;
+        EXPECT_EQ(t.TotalBlocks(), 0) << c.name;
+        EXPECT_TRUE(t.DataFull().empty()) << c.name;
+        EXPECT_TRUE(t.DataBlock(1).empty()) << c.name;
+        EXPECT_EQ(t.Mode(), trmFull) << c.name;
+        EXPECT_EQ(t.PauseBlock(), 0) << c.name;
+        EXPECT_EQ(t.ActiveBlock(), 0) << c.name;
+        EXPECT_EQ(t.Phase(), trpStandby) << c.name;
+    }
+}
+
+TEST(TransferManagerData, DynamicPiecesMarkACountChangeAndKeepThePauseBlock) {
+    TestHost host;
+    TTransferManager t(&host);
+    host.SetBuffer(Program(3, false));
+    ASSERT_TRUE(t.CreateData(trmDynamic, 3));
+    EXPECT_TRUE(t.TotalBlocksChanged());
+    EXPECT_EQ(t.PauseBlock(), 3);
+    host.SetBuffer(Program(5, false));
+    ASSERT_TRUE(t.CreateData(trmDynamic, 5));
+    EXPECT_EQ(t.TotalBlocks(), 5);
+    EXPECT_EQ(t.PauseBlock(), 5);
+    host.SetBuffer(Program(6, true));
+    ASSERT_TRUE(t.CreateData(trmDynamicEnd, 9));
+    EXPECT_EQ(t.PauseBlock(), 0);
+    EXPECT_EQ(t.Mode(), trmDynamicEnd);
+    EXPECT_TRUE(t.TotalBlocksChanged());
+    // A new full program starts over.
+    host.SetBuffer(Program(2, true));
+    ASSERT_TRUE(t.CreateData(trmFull, 0));
+    EXPECT_EQ(t.Mode(), trmFull);
+    EXPECT_EQ(t.TotalBlocks(), 2);
+}
+
+TEST_F(BlockTransferTest, FullProgramStreamsThroughTheHandshakeInOrder) {
+    const auto program = Program(6, true);
+    Load(program, trmFull, 0, 0x5EEDF00D);
+    DriveFromPolling();
+    board().ClearLog();
+    StartJob();
+    ASSERT_TRUE(WaitForJobEnd());
+    ASSERT_TRUE(zctest::WaitUntil([&] { return transfer->Phase() == trpStandby; }, 5000));
+
+    // The hand-shake: the count, the checksum and 2, in this order, once.
+    std::vector<std::string> order;
+    for (const auto& e : Log())
+        if (e.command == "W" && (e.symbol == "IMED.TotalBlocks" || e.symbol == "INTFMON.ISOFileCRC" ||
+                                 e.symbol == "IMED.SyncroState"))
+            order.push_back(e.symbol);
+    EXPECT_EQ(order, (std::vector<std::string>{"IMED.TotalBlocks", "INTFMON.ISOFileCRC", "IMED.SyncroState"}));
+    EXPECT_EQ(Written("IMED.TotalBlocks"), std::vector<int32_t>{6});
+    EXPECT_EQ(Written("IMED.SyncroState"), std::vector<int32_t>{2});
+    EXPECT_EQ(uint32_t(BoardLong("INTFMON.MonitorO", 50)), 0x5EEDF00Du);
+
+    // Every block once, whole and in order, each confirmed with its number.
+    ExpectBlocksInOrder(program, 1, 6);
+    EXPECT_EQ(Written("IMED.OutputBlockIndex"), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(transfer->Percent(), 100);
+    const auto p = Positions();
+    EXPECT_EQ(p[0], TargetOf(6)[0]);
+    EXPECT_EQ(p[1], TargetOf(6)[1]);
+    EXPECT_EQ(p[2], TargetOf(6)[2]);
+}
+
+TEST_F(BlockTransferTest, PhasesAndPercentFollowTheBoardStepByStep) {
+    const auto program = Program(4, true);
+    Load(program, trmFull, 0);
+    // Blocks held ahead of execution make the board ask one block at a time.
+    boardsim::MachineSettings s = board().machine().Settings();
+    s.queueBlocks = 1;
+    s.zeroTime = false;
+    board().machine().SetSettings(s);
+    Step();
+    EXPECT_EQ(transfer->Phase(), trpStandby); // the board asks for nothing yet
+    StartJob();
+    Step();
+    EXPECT_EQ(transfer->Phase(), trpInitDownload);
+    Step();
+    EXPECT_EQ(transfer->Phase(), trpWaitAccepted);
+    EXPECT_EQ(BoardLong("IMED.SyncroState"), 3);
+    Step();
+    EXPECT_EQ(transfer->Phase(), trpSendDataBlock);
+    EXPECT_EQ(transfer->Percent(), -1);
+    Step();
+    EXPECT_EQ(BoardLong("IMED.OutputBlockIndex"), 1);
+    EXPECT_EQ(transfer->Percent(), 25);
+    ASSERT_TRUE(zctest::WaitUntil(
+        [&] {
+            transfer->TransferToTarget();
+            return BoardLong("INTFMON.JobExecutionState") == 3;
+        },
+        20000));
+    ExpectBlocksInOrder(program, 1, 4);
+}
+
+TEST_F(BlockTransferTest, BlockRequestsOutsideTheProgramSendNothing) {
+    for (int asked : {5, 6, 1000}) {
+        SCOPED_TRACE(asked);
+        board().ClearLog();
+        transfer->Init();
+        Load(Program(4, true), trmFull, 0);
+        boardsim::MachineFaults f;
+        f.requestBlockIndex = asked; // the first block asked after acceptance
+        board().machine().SetFaults(f);
+        StartJob();
+        Steps(4);
+        ASSERT_EQ(transfer->Phase(), trpSendDataBlock);
+        ASSERT_EQ(BoardLong("IMED.InputBlockIndex"), asked);
+        Steps(5);
+        EXPECT_EQ(CountWrites("IMED.DataBlock"), 0);
+        EXPECT_EQ(CountWrites("IMED.OutputBlockIndex"), 0);
+        EXPECT_EQ(transfer->Phase(), trpSendDataBlock);
+        EXPECT_EQ(transfer->Percent(), -1);
+        ASSERT_TRUE(access->WriteValue(1, QStringLiteral("INTFMON.StopJob"), 1));
+        ASSERT_TRUE(zctest::WaitUntil([&] { return board().machine().State() == boardsim::MachineState::Idle; }));
+        Steps(2);
+        EXPECT_EQ(transfer->Phase(), trpStandby);
+    }
+}
+
+TEST_F(BlockTransferTest, UnexpectedBoardStateWhileWaitingForAcceptanceReturnsToStandby) {
+    Load(Program(3, true), trmFull, 0);
+    boardsim::MachineFaults f;
+    f.stallHandshakeAt = 1; // the board ignores the 2 and keeps asking
+    board().machine().SetFaults(f);
+    StartJob();
+    Steps(2);
+    ASSERT_EQ(transfer->Phase(), trpWaitAccepted);
+    Step(); // reads 1
+    EXPECT_EQ(transfer->Phase(), trpStandby);
+
+    Steps(2); // asks again, announces again
+    ASSERT_EQ(transfer->Phase(), trpWaitAccepted);
+    ASSERT_TRUE(access->WriteValue(1, QStringLiteral("INTFMON.StopJob"), 1));
+    Step(); // reads 0
+    EXPECT_EQ(transfer->Phase(), trpStandby);
+    EXPECT_EQ(CountWrites("IMED.DataBlock"), 0);
+}
+
+TEST_F(BlockTransferTest, LinkLossInAnyPhaseReturnsToStandby) {
+    const auto program = Program(8, true);
+    boardsim::MachineSettings s = board().machine().Settings();
+    s.queueBlocks = 1;
+    s.zeroTime = false; // the board stays in the job while the link is down
+    board().machine().SetSettings(s);
+    // Steps before the loss; whether the board still asks for a program (state 1),
+    // so that the hand-shake starts over once the link is back.
+    struct Case {
+        int steps;
+        bool boardStillAsks;
+    } cases[] = {{1, true}, {2, false}, {3, false}, {5, false}};
+    for (const auto& c : cases) {
+        const int phaseSteps = c.steps;
+        SCOPED_TRACE(phaseSteps);
+        ASSERT_TRUE(access->WriteValue(1, QStringLiteral("INTFMON.StopJob"), 1));
+        ASSERT_TRUE(zctest::WaitUntil([&] { return board().machine().State() == boardsim::MachineState::Idle; }));
+        host.state = cncs_Connected;
+        transfer->Init();
+        Load(program, trmDynamic, 6);
+        StartJob();
+        Steps(phaseSteps);
+        ASSERT_NE(transfer->Phase(), trpStandby);
+        host.state = cncs_Disconnected;
+        transfer->TransferToTarget();
+        EXPECT_EQ(transfer->Phase(), trpStandby);
+        EXPECT_EQ(transfer->Percent(), 0);
+        EXPECT_EQ(transfer->PauseBlock(), 0);
+        EXPECT_EQ(transfer->ActiveBlock(), 0);
+        // The data stay for the next start.
+        EXPECT_EQ(transfer->TotalBlocks(), 8);
+        // Back: a board mid-stream asks for no program and the transfer waits; a
+        // board that still asks gets the hand-shake again.
+        host.state = cncs_Connected;
+        const int writes = CountWrites("IMED.DataBlock");
+        Steps(3);
+        EXPECT_EQ(transfer->Phase(), c.boardStillAsks ? trpSendDataBlock : trpStandby);
+        EXPECT_EQ(CountWrites("IMED.DataBlock"), writes);
+    }
+}
+
+TEST_F(BlockTransferTest, PauseBlockHoldsTheStreamUntilALaterPieceRaisesIt) {
+    const auto program = Program(10, true);
+    // The piece carries more blocks than may go: those after 7 wait for the data.
+    Load(program, trmDynamic, 7);
+    DriveFromPolling();
+    StartJob();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return BoardLong("IMED.InputBlockIndex") == 8; }));
+    ASSERT_TRUE(WaitForCycles(10));
+    EXPECT_EQ(BoardLong("IMED.OutputBlockIndex"), 7);
+    ExpectBlocksInOrder(program, 1, 7);
+    EXPECT_EQ(transfer->Phase(), trpSendDataBlock);
+
+    host.SetBuffer(program);
+    ASSERT_TRUE(transfer->CreateData(trmDynamicEnd, 0));
+    ASSERT_TRUE(WaitForJobEnd());
+    ExpectBlocksInOrder(program, 1, 10);
+    EXPECT_EQ(Positions()[0], TargetOf(10)[0]);
+}
+
+TEST_F(BlockTransferTest, GrowingProgramTellsTheNewCountBeforeItsNextBlock) {
+    const auto program = Program(8, true);
+    Load(Program(3, false), trmDynamic, 3);
+    StartJob();
+    // Until the board has taken the three blocks and waits for more.
+    ASSERT_TRUE(zctest::WaitUntil([&] {
+        transfer->TransferToTarget();
+        return BoardLong("IMED.OutputBlockIndex") == 3 && (BoardLong("INTFMON.MonitorO", 46) & (1 << 6)) != 0;
+    }));
+    Steps(3);
+    EXPECT_EQ(CountWrites("IMED.DataBlock"), 6); // three blocks in two halves each
+
+    host.SetBuffer(Program(6, false));
+    ASSERT_TRUE(transfer->CreateData(trmDynamic, 6));
+    EXPECT_TRUE(transfer->TotalBlocksChanged());
+    board().ClearLog();
+    Step();
+    std::vector<std::string> writes;
+    for (const auto& e : Log())
+        if (e.command == "W")
+            writes.push_back(e.symbol);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.front(), "IMED.TotalBlocks");
+    EXPECT_EQ(Written("IMED.TotalBlocks"), std::vector<int32_t>{6});
+    EXPECT_FALSE(transfer->TotalBlocksChanged());
+
+    host.SetBuffer(program);
+    ASSERT_TRUE(transfer->CreateData(trmDynamicEnd, 0));
+    DriveFromPolling();
+    ASSERT_TRUE(WaitForJobEnd());
+    EXPECT_EQ(BoardLong("IMED.TotalBlocks"), 8);
+    EXPECT_EQ(BoardLong("IMED.OutputBlockIndex"), 8);
+    EXPECT_EQ(Positions()[1], TargetOf(8)[1]);
+}
+
+TEST_F(BlockTransferTest, PiecesFromAnotherThreadWhileStreamingKeepEveryBlockWhole) {
+    constexpr int total = 40;
+    const auto program = Program(total, true);
+    Load(Program(1, false), trmDynamic, 1);
+    DriveFromPolling();
+    StartJob();
+    std::atomic<int> failures{0};
+    std::thread feeder([&] {
+        for (int k = 2; k < total; ++k) {
+            host.SetBuffer(Program(k, false));
+            // The same piece again and again until the board has taken what came
+            // before it, so that pieces land while blocks go out.
+            const int64_t until = MonotonicMilliseconds() + 5000;
+            do {
+                if (!transfer->CreateData(trmDynamic, k))
+                    ++failures;
+                if (transfer->DataFull().size() != size_t(k * W))
+                    ++failures;
+            } while (BoardLong("IMED.OutputBlockIndex") < k - 1 && MonotonicMilliseconds() < until);
+        }
+        host.SetBuffer(program);
+        if (!transfer->CreateData(trmDynamicEnd, 0))
+            ++failures;
+    });
+    feeder.join();
+    EXPECT_EQ(failures, 0);
+    ASSERT_TRUE(WaitForJobEnd(20000));
+    ExpectBlocksInOrder(program, 1, total);
+    EXPECT_EQ(Written("IMED.TotalBlocks").back(), total);
+    EXPECT_EQ(Positions()[0], TargetOf(total)[0]);
+}
