@@ -232,10 +232,10 @@ void TConnectView::paintEvent(QPaintEvent* event) {
 }
 
 void TConnectView::reject() {
-    // Escape closes only once the run is over: the worker must not be left behind.
+    // Escape is the OK button, and only once that shows: the worker is never left behind.
     if (FJobState.load() == jbstRun || !OK->isVisible())
         return;
-    QDialog::reject();
+    ButtonClick(OK);
 }
 
 void TConnectView::FormShow() {
@@ -571,11 +571,14 @@ void TConnectView::ReadBoardSettings(TTargetKavro& Target, bool AfterDownload) {
 }
 
 void TConnectView::CheckNewerFirmware(TTargetKavro& Target, int CPUID) {
-    const TApplicationInfo& info = Target.ApplicationInfo();
-    const QString folder = QDir(FContext.UserDataPath).filePath(QStringLiteral("firmware"));
-    const int latest = FContext.UserDataPath.isEmpty()
-                           ? 0
-                           : TFirmwareManager::GetLatestFirmware(folder, CPUID, int(info.Version));
+    const TApplicationInfo info = Target.ApplicationInfo();
+    int latest = 0;
+    if (!FContext.UserDataPath.isEmpty()) {
+        // Reading the packages needs no board: polling goes on meanwhile.
+        TBoardLockRelease release(FContext.TargetKavroAccess);
+        latest = TFirmwareManager::GetLatestFirmware(QDir(FContext.UserDataPath).filePath(QStringLiteral("firmware")),
+                                                     CPUID, int(info.Version));
+    }
     if (info.Release < latest) {
         Status(Bold(ZTr("Connected and aligned !")) + QStringLiteral("<BR><BLINK>") +
                ZTr("PS: There is a new firmware version !!!"));

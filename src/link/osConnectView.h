@@ -75,7 +75,7 @@ public:
     // True once the worker has returned (or never ran).
     bool WorkerFinished() const;
 
-    // Escape: ignored while the worker runs.
+    // Escape: the OK button once it shows; ignored before.
     void reject() override;
 
     // Draws one picture of the connect animation into a 130 x 130 box.

@@ -573,6 +573,8 @@ TEST_F(ConnectViewTest, EscapeDoesNotCloseTheWindowWhileItConnects) {
     EXPECT_EQ(view->JobState(), jbstAbort);
     view->reject();
     EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(view->result(), QDialog::Accepted);
+    EXPECT_FALSE(view->NeedUpdateFirmware());
 }
 
 // ---- the newer-firmware hint ------------------------------------------------------------
