@@ -504,3 +504,65 @@ TEST_F(FirmwareDownloadTest, StopDuringTransferDeletesTheTemporaryFile) {
     EXPECT_FALSE(board().GetFirmware().hasOsImage);
     EXPECT_FALSE(Visible);
 }
+
+// The board refuses the reads of its parameter set: the question, answered while the
+// fault is lifted, then the defaults, or the end of the run before the reset.
+TEST_F(FirmwareDownloadTest, UnreadableParameterSetAsks) {
+    TPackage package;
+    package.WithoutEtherCAT();
+    AddPackage(package);
+    for (int answer : {TaskDialogFirstButtonResult, TaskDialogFirstButtonResult + 1}) {
+        board().UpdateFaults([](boardsim::Faults& f) { f.errorAnswer["R"] = "?a"; });
+        QStringList titles;
+        TDialogAnswerer previous = SetDialogAnswerer([&](const TDialogRequest& request) {
+            titles << request.Title;
+            board().UpdateFaults([](boardsim::Faults& f) { f.errorAnswer.clear(); });
+            return answer;
+        });
+        Lines.clear();
+        Run();
+        SetDialogAnswerer(previous);
+        EXPECT_EQ(titles, QStringList{QStringLiteral("Error during save data settings")});
+        if (answer == TaskDialogFirstButtonResult) {
+            EXPECT_TRUE(Success) << Log().toStdString();
+            EXPECT_TRUE(Lines.contains(QStringLiteral(
+                "Save CNC Board data settings: <FONT color=\"#FF0000\">data settings not saved</FONT>")));
+            EXPECT_TRUE(Lines.contains(
+                QStringLiteral("Write CNC Board default data settings: <FONT color=\"#0000FF\">OK</FONT>")));
+            EXPECT_FALSE(QFile::exists(MachineFolder + QStringLiteral("/settings-last-update.xml")));
+        } else {
+            EXPECT_EQ(Message, QStringLiteral("Error during CNC Board data settings saving !"));
+            EXPECT_EQ(Count("GZ"), 1); // from the first run only
+        }
+    }
+}
+
+// A board that does not come back after the reset keeps the run waiting, however
+// far the program clock moves, until the stop.
+TEST_F(FirmwareDownloadTest, BoardThatNeverComesBackWaitsForTheStop) {
+    TPackage package;
+    AddPackage(package);
+    server->SetRebootDownMs(600000);
+    Manager.StartDownloadFirmware(0, Address);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    ServeMainThreadHandOversUntil([&] {
+        const int64_t until = Manager.WaitingUntil();
+        const int64_t now = MonotonicMilliseconds();
+        if (until > now)
+            AdvanceManualClock(until - now);
+        return (Count("GZ") == 1 && Manager.Phase() == gwlp_ResetCPU && Manager.WaitingUntil() < 0) ||
+               std::chrono::steady_clock::now() > limit;
+    });
+    ASSERT_EQ(Manager.Phase(), gwlp_ResetCPU) << Log().toStdString();
+    AdvanceManualClock(3600 * 1000);
+    // A few of its tries to reach the board.
+    const auto tries = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    ServeMainThreadHandOversUntil([&] { return std::chrono::steady_clock::now() > tries; });
+    EXPECT_FALSE(Finished);
+    EXPECT_EQ(Manager.Phase(), gwlp_ResetCPU);
+
+    Manager.StopDownloadFirmware();
+    EXPECT_TRUE(Finished);
+    EXPECT_EQ(Message, QStringLiteral("Download firmware stopped by user !"));
+    EXPECT_EQ(Manager.Phase(), dwlp_Finished);
+}
