@@ -239,9 +239,11 @@ TEST_F(FirmwareManagerViewTest, ActionStatesIdleAndBusy) {
         EXPECT_EQ(View->AnimationStep(), (step + i) % TFirmwareManagerView::AnimationPictureCount);
     }
 
-    // Neither Escape, a second start by double-click, nor selecting a row end or
+    // Neither Escape, the close box, a second start by double-click, nor selecting a row end or
     // hide the run.
     QTest::keyClick(View.get(), Qt::Key_Escape);
+    EXPECT_TRUE(View->isVisible());
+    EXPECT_FALSE(View->close()); // nor the close box
     EXPECT_TRUE(View->isVisible());
     View->FirmwaresGridDblClickCell(0);
     View->FirmwaresGridSelectCell(0);
