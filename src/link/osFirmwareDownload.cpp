@@ -193,11 +193,7 @@ bool TFirmwareManager::TDownloadRun::TransferFile(const QByteArray& Contents) {
     QString folder = M.TemporaryFolder();
     const QString fileName =
         QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".zsf"));
-    // The temporary file goes whatever the outcome, a stop included.
-    struct TRemove {
-        QString Name;
-        ~TRemove() { QFile::remove(Name); }
-    } remove{fileName};
+    // Back to busy at the end, after the temporary file is gone.
     struct TBusy {
         TDownloadRun* Run;
         ~TBusy() {
@@ -207,6 +203,11 @@ bool TFirmwareManager::TDownloadRun::TransferFile(const QByteArray& Contents) {
             }
         }
     } busy{this};
+    // The temporary file goes whatever the outcome, a stop included.
+    struct TRemove {
+        QString Name;
+        ~TRemove() { QFile::remove(Name); }
+    } remove{fileName};
     if (!WriteFileAtomic(fileName, Contents))
         return false;
     TTCPBin01* device = K.KavroPC()->Device();

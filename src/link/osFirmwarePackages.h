@@ -138,7 +138,7 @@ public:
     // Starts the download of Infos(Index) to the board at ResourceIP ("a.b.c.d", a
     // port in it is ignored: the programming port 5001 is used). Call on the owner's
     // thread, while DownloadIdle(), after disconnecting the shared board connection.
-    // A running download is stopped first.
+    // A running download is stopped first, so never from inside a download event.
     void StartDownloadFirmware(int Index, const QString& ResourceIP);
     // Asks a running download to stop and waits for its end (serving the hand-overs
     // it makes to the main thread meanwhile). Nothing when none runs. Never from
