@@ -381,12 +381,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "Firmware update needs of a resource configured with PROG port (IP:5001) !"}),
     [](const ::testing::TestParamInfo<TCheckCase>& info) { return std::string(info.param.Name); });
 
+// Also: without a backup file name the saved set is written to no file.
 TEST_F(FirmwareDownloadTest, MatchingSerialNumberIsAccepted) {
     TPackage package;
     package.Info["serial_number"] = std::to_string(board().GetIdentity().serialNumber);
     AddPackage(package);
+    Manager.SetSettingsBackupFileName(QStringLiteral("  "));
     Run();
     EXPECT_TRUE(Success) << Log().toStdString();
+    EXPECT_TRUE(Lines.contains(QStringLiteral("Save CNC Board settings: <FONT color=\"#0000FF\">OK</FONT>")));
+    EXPECT_TRUE(QDir(MachineFolder).isEmpty());
 }
 
 TEST_F(FirmwareDownloadTest, ConnectionRefusals) {
