@@ -78,10 +78,20 @@ void TTransferManager::InitLocked() {
 }
 
 bool TTransferManager::CreateData(TTransferMode AMode, int32_t PauseBlock) {
-    TSmartLockGuard g(FLock);
+    // The library is asked and the blocks are cut before the lock is taken, so that a
+    // step on the polling thread never waits for the copy of a large program, and the
+    // owner's callback runs under no lock of ours.
+    JZW_LONG_DynArray buffer;
+    std::vector<JZW_LONG_DynArray> blocks;
     bool ok = false;
     try {
-        ok = TakeBuffer(AMode, PauseBlock);
+        ok = FHost && FHost->TransferGetCanonCmdBuffer(buffer) && CutBlocks(buffer, blocks);
+    } catch (...) {
+        ok = false;
+    }
+    TSmartLockGuard g(FLock);
+    try {
+        ok = ok && ApplyData(AMode, PauseBlock, buffer, blocks);
     } catch (...) {
         ok = false;
     }
@@ -90,31 +100,30 @@ bool TTransferManager::CreateData(TTransferMode AMode, int32_t PauseBlock) {
     return ok;
 }
 
-bool TTransferManager::TakeBuffer(TTransferMode AMode, int32_t PauseBlock) {
+bool TTransferManager::CutBlocks(const JZW_LONG_DynArray& Buffer, std::vector<JZW_LONG_DynArray>& Blocks) {
+    if (Buffer.empty())
+        return false;
+    const size_t count = (Buffer.size() + BlockWords - 1) / BlockWords;
+    if (count > size_t(INT32_MAX))
+        return false;
+    Blocks.assign(count, JZW_LONG_DynArray(BlockWords, 0));
+    for (size_t k = 0; k < count; ++k) {
+        const size_t from = k * BlockWords;
+        const size_t n = std::min<size_t>(BlockWords, Buffer.size() - from);
+        std::copy_n(Buffer.begin() + ptrdiff_t(from), n, Blocks[k].begin());
+    }
+    return true;
+}
+
+bool TTransferManager::ApplyData(TTransferMode AMode, int32_t PauseBlock, JZW_LONG_DynArray& Buffer,
+                                 std::vector<JZW_LONG_DynArray>& Blocks) {
     if (AMode != trmFull && AMode != trmDynamic && AMode != trmDynamicEnd)
         return false;
     if (AMode != trmFull && FMode == trmDynamicEnd)
         return false;
-    if (!FHost)
-        return false;
-    // Asked before anything changes, so a failure leaves nothing half taken.
-    JZW_LONG_DynArray buffer;
-    if (!FHost->TransferGetCanonCmdBuffer(buffer) || buffer.empty())
-        return false;
-
-    const size_t count = (buffer.size() + BlockWords - 1) / BlockWords;
-    if (count > size_t(INT32_MAX))
-        return false;
-    std::vector<JZW_LONG_DynArray> blocks(count, JZW_LONG_DynArray(BlockWords, 0));
-    for (size_t k = 0; k < count; ++k) {
-        const size_t from = k * BlockWords;
-        const size_t n = std::min<size_t>(BlockWords, buffer.size() - from);
-        std::copy_n(buffer.begin() + ptrdiff_t(from), n, blocks[k].begin());
-    }
-
-    FDataFull = std::move(buffer);
-    FDataBlocks = std::move(blocks);
-    const int32_t total = int32_t(count);
+    const int32_t total = int32_t(Blocks.size());
+    FDataFull = std::move(Buffer);
+    FDataBlocks = std::move(Blocks);
     if (AMode == trmFull) {
         // A new program: a step in flight must not carry its phase over.
         ++FGeneration;

@@ -70,8 +70,11 @@ public:
     // the highest block that may be sent, 0 for no limit. A failure empties the
     // manager (Init) and answers false.
     bool CreateData(TTransferMode AMode, int32_t PauseBlock);
-    // One step of the hand-shake; on the polling thread after a completed round.
-    // Never call it while holding the board lock of another thread's exchange.
+    // One step of the hand-shake; on the polling thread after a completed round. The
+    // board's state is confirmed from block A of the monitor ("INTFMON.MonitorO[1, 49]"),
+    // which must be subscribed at the access (the desktop does it after connecting).
+    // Called while the host reports no connection it only falls back to standby, so
+    // the refresh-done handler may call it on passes without a link too.
     void TransferToTarget();
 
     TCompileHashes Hashes() const;
@@ -101,7 +104,9 @@ private:
     bool SetPhaseIf(uint64_t Generation, TTransferPhase Phase);
     void ResetToStandby();
     void InitLocked();
-    bool TakeBuffer(TTransferMode AMode, int32_t PauseBlock);
+    static bool CutBlocks(const JZW_LONG_DynArray& Buffer, std::vector<JZW_LONG_DynArray>& Blocks);
+    bool ApplyData(TTransferMode AMode, int32_t PauseBlock, JZW_LONG_DynArray& Buffer,
+                   std::vector<JZW_LONG_DynArray>& Blocks);
     void SendDataBlock(TTargetKavroAccess& Access, const TStepView& View);
 
     ITransferManagerHost* FHost;
