@@ -522,6 +522,28 @@ TEST_F(ConnectViewTest, SavedHandlersRunOnTheMainThreadInOrderAndAreRestored) {
     EXPECT_EQ(states, std::vector<TConnectionState>{cncs_Disconnected});
 }
 
+// Status lines and state changes never wait for the main thread: with nothing to ask,
+// the worker ends while the main thread serves nothing; the lines then come in order.
+TEST_F(ConnectViewTest, StatusHandOversAreQueuedNotWaitedFor) {
+    QStringList phases;
+    TTargetKavro* t = access->Lock();
+    t->OnConnectionPhaseLog = [&](TTargetKavro*, TConnectionPhase, const QString& text) { phases << text; };
+    access->Unlock();
+    view = std::make_unique<TConnectView>(context);
+    view->SetFastMode(true);
+    view->show();
+    for (int i = 0; i < 3000 && !view->WorkerFinished(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(view->WorkerFinished()) << "the worker waits for the main thread";
+    EXPECT_TRUE(phases.isEmpty());
+    EXPECT_EQ(view->StatusText(), QString());
+    ASSERT_TRUE(zctest::WaitUntil([&] { return !view->isVisible(); }));
+    ASSERT_GE(phases.size(), 2);
+    EXPECT_EQ(phases.mid(phases.size() - 2),
+              (QStringList{QStringLiteral("Recovering settings..."), QStringLiteral("<B>Connected and aligned !</B>")}));
+    EXPECT_EQ(view->StatusText(), AlignedStatus);
+}
+
 TEST_F(ConnectViewTest, SavedCheckSymbolsHandlerDecidesOnTheMainThread) {
     bool onMain = false;
     TTargetKavro* t = access->Lock();
