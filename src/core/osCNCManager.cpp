@@ -4,6 +4,7 @@
 #include "osCNCSystemInfo.h"
 #include "osControllerSettings.h"
 #include "osDialogUtils.h"
+#include "osJogManager.h"
 #include "osLogManager.h"
 #include "osMessagesManager.h"
 #include "osMRUManager.h"
@@ -23,12 +24,17 @@
 #include <QSurfaceFormat>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 TCNCManager* CNCManager = nullptr;
 
 namespace {
+
+std::mutex gSmartXTQBackendFactoryLock;
+TCNCManager::TSmartXTQBackendFactory gSmartXTQBackendFactory;
 
 const char* const kSettingsFileName = "settings.xml";
 const char* const kMessagesFileName = "zelvanecnc1.ini";
@@ -55,24 +61,30 @@ TCNCManager::~TCNCManager() {
     FUpdateTimer.reset();
     if (FTargetKavroAccess)
         FTargetKavroAccess->SetOnRefreshDataDone(nullptr);
+    if (FSmartXTQManager)
+        FSmartXTQManager->SetOnDeviceInputData(nullptr);
     SetUnitsModeProvider(nullptr);
     SetUnitsMonitorProvider({});
     if (FLogManager)
         FLogManager->DetachMemo();
-    // Freed in the order of the run's end: program settings, parameters, tools, recent
-    // files, custom messages, the log, then the board parameter set.
+    // Freed in the order of the run's end: the transfer (the project manager's place),
+    // program settings, parameters, tools, recent files, custom messages, the log, the
+    // jog manager, the board parameter set; then the hand panel and the data monitor.
+    FTransferManager.reset();
     FProgramSettings.reset();
     FNGCParameters.reset();
     FNGCTools.reset();
     FMRUManager.reset();
     FMessagesManager.reset();
     FLogManager.reset();
+    FJogManager.reset();
     FControllerSettings.reset();
     {
         TSmartLockGuard guard(FConnectionStateLock);
         FCNCSystemInfo.Init();
         FCNCSystemInfoHasData = false;
     }
+    FSmartXTQManager.reset();
     FKavroDataMonitor.reset();
     // Detaches (handlers cleared, board disconnected under the board lock) and ends
     // the polling thread.
@@ -185,6 +197,8 @@ bool TCNCManager::OpenGLAvailable() {
 bool TCNCManager::InitAndCheckModules() {
     try {
         FProgramSettings = std::make_unique<TProgramSettings>();
+        // Until the project manager exists, the block transfer is held here.
+        FTransferManager = std::make_unique<TTransferManager>(this);
         // Units shown everywhere follow the program settings from now on.
         SetUnitsModeProvider([this] { return FProgramSettings ? FProgramSettings->UnitsMode : unmdMM; });
 
@@ -251,6 +265,28 @@ bool TCNCManager::InitAndCheckModules() {
                                  [this](int AxisIndex) {
                                      return FKavroDataMonitor ? FKavroDataMonitor->Velocity(AxisIndex) : 0;
                                  }});
+        // The jog manager writes into the monitor's output area, so it follows it.
+        FJogManager = std::make_unique<TJogManager>(*this, *FKavroDataMonitor);
+
+        // The USB hand panel, unless switched off; a failure is reported and ignored.
+        FDisableHIDManagement = HasCommandLineSwitch(QStringLiteral("/disable_hid_management")) ||
+                                HasCommandLineSwitch(QStringLiteral("/dhm"));
+        if (!FDisableHIDManagement) {
+            try {
+                TSmartXTQBackendFactory factory;
+                {
+                    std::lock_guard<std::mutex> lock(gSmartXTQBackendFactoryLock);
+                    factory = gSmartXTQBackendFactory;
+                }
+                FSmartXTQManager = std::make_unique<TSmartXTQManager>(factory ? factory() : nullptr);
+                FSmartXTQManager->SetOnDeviceInputData(
+                    [this](uint8_t ReportID, const TSmartXTQInputData& Data) { SmartXTQDeviceInputData(ReportID, Data); });
+            } catch (...) {
+                FSmartXTQManager.reset();
+                ShowErrorMessage(ZTr("HID Accessory initialization error"), ZTr("Press OK button to continue application"),
+                                 ZTr("Could not init HID Accessory management system"), QString());
+            }
+        }
 
         // The board access with its polling thread; it connects only when asked to.
         FTargetKavroAccess = std::make_unique<TTargetKavroAccess>();
@@ -320,6 +356,8 @@ bool TCNCManager::UpdateTimerActive() const {
 void TCNCManager::UpdateTimerTick() {
     ++FCycleCount;
     try {
+        // The polling thread reads the hand panel's state only through this copy.
+        FSmartXTQDeviceState = FSmartXTQManager ? FSmartXTQManager->DeviceState() : sasdds_Disconnected;
         if (FFeedMonitor && FKavroDataMonitor)
             FeedMonitor();
     } catch (...) {
@@ -360,6 +398,10 @@ void TCNCManager::TargetKavroAccessRefreshDataDone(void* Sender, TConnectionStat
         if (ConnectionState != cncs_Connected) {
             // The board's copy of the output area is unknown from now on.
             FKavroDataMonitor->ResetProcessMemoryState();
+            // A transfer cut off by the lost link goes back to standby (it touches no
+            // board while the manager is not connected).
+            if (FTransferManager)
+                FTransferManager->TransferToTarget();
             return;
         }
         if (!Completed)
@@ -369,13 +411,70 @@ void TCNCManager::TargetKavroAccessRefreshDataDone(void* Sender, TConnectionStat
         TTargetKavroAccess* access = Sender ? static_cast<TTargetKavroAccess*>(Sender) : FTargetKavroAccess.get();
         if (access)
             FKavroDataMonitor->EvaluateProcessMemory(*access);
+        if (FTransferManager)
+            FTransferManager->TransferToTarget();
     } catch (...) {
         // Nothing may escape the polling thread; the next round tries again.
     }
 }
 
 bool TCNCManager::EV715Flag() {
-    return false;
+    if (FDisableHIDManagement || !FControllerSettings ||
+        FControllerSettings->GetValueByNameFromAnyThread(std::string_view("EnableEV715")) != 1 ||
+        FSmartXTQDeviceState.load() != sasdds_ConnectedData)
+        return false;
+    return UpdateEV715Data();
+}
+
+bool TCNCManager::UpdateEV715Data() {
+    TSmartXTQInputData data;
+    {
+        TSmartLockGuard guard(FSmartXTQDataCriticalSection);
+        data = FSmartXTQData;
+    }
+    TSmartXTQInputData converted;
+    if (!ConvertEV715Data(data, converted))
+        return false;
+    FKavroDataMonitor->SetEV715Data(converted);
+    return true;
+}
+
+bool TCNCManager::ConvertEV715Data(const TSmartXTQInputData& Data, TSmartXTQInputData& Converted) {
+    if (Data.SerialNumber.size() != 12 || !Data.SerialNumber.startsWith(QLatin1String("V15-")))
+        return false;
+    Converted = Data;
+    // round((A + 512) x 1057 / 33): 33 is odd, so no value falls on a half.
+    auto analog = [](int16_t a) {
+        const int32_t n = (int32_t(a) + 512) * 1057;
+        const int32_t q = n / 33;
+        const int32_t r = n % 33;
+        const int32_t rounded = r > 16 ? q + 1 : (r < -16 ? q - 1 : q);
+        // A reading outside -512..511 would not fit the board's word.
+        return int16_t(std::clamp<int32_t>(rounded, 0, 32767));
+    };
+    int16_t* const a[8] = {&Converted.A1, &Converted.A2, &Converted.A3, &Converted.A4,
+                           &Converted.A5, &Converted.A6, &Converted.A7, &Converted.A8};
+    for (int16_t* v : a)
+        *v = analog(*v);
+    uint16_t* const enc[4] = {&Converted.ENC1, &Converted.ENC2, &Converted.ENC3, &Converted.ENC4};
+    for (uint16_t* v : enc)
+        *v = uint16_t(int16_t(int16_t(*v) / 4));
+    return true;
+}
+
+void TCNCManager::SmartXTQDeviceInputData(uint8_t, const TSmartXTQInputData& Data) {
+    TSmartLockGuard guard(FSmartXTQDataCriticalSection);
+    FSmartXTQData = Data;
+    FSmartXTQDeviceState = sasdds_ConnectedData;
+}
+
+void TCNCManager::SetSmartXTQBackendFactory(TSmartXTQBackendFactory Factory) {
+    std::lock_guard<std::mutex> lock(gSmartXTQBackendFactoryLock);
+    gSmartXTQBackendFactory = std::move(Factory);
+}
+
+bool TCNCManager::TransferGetCanonCmdBuffer(std::vector<int32_t>& Buffer) {
+    return CompilerGetCanonCmdBuffer(Buffer);
 }
 
 // ---- identity ----

@@ -5,8 +5,10 @@
 
 #include "osCNCTypes.h"
 #include "osKavroDataMonitor.h"
+#include "osSmartXTQManager.h"
 #include "osSysUtils.h"
 #include "osTargetKavro.h"
+#include "osTransferManager.h"
 
 #include <QString>
 
@@ -18,6 +20,7 @@
 class ILogManager;
 class QTimer;
 class TControllerSettings;
+class TJogManager;
 class TLogManager;
 class TMessagesManager;
 class TMRUManager;
@@ -74,7 +77,10 @@ protected:
     ~ICNCManager() = default;
 };
 
-class TCNCManager : public TBareObject, public ICNCManager, public IKavroDataMonitorHost {
+class TCNCManager : public TBareObject,
+                    public ICNCManager,
+                    public IKavroDataMonitorHost,
+                    public ITransferManagerHost {
 public:
     // The machine name used without "/machine".
     static constexpr const char* DefaultMachineName = "ZelvaneCNC";
@@ -180,6 +186,22 @@ public:
 
     // The polling hand-off, on the polling thread after every pass.
     void TargetKavroAccessRefreshDataDone(void* Sender, TConnectionState ConnectionState, bool Completed);
+    // The hand panel's input handler (main thread): keeps the last report for the
+    // polling hand-off.
+    void SmartXTQDeviceInputData(uint8_t ReportID, const TSmartXTQInputData& Data);
+    // The hand panel's report as the board takes it: false unless the serial number
+    // is 12 characters beginning with "V15-"; analog inputs -512..511 scaled to
+    // 0..32767, encoder counts (signed) divided by 4 toward zero.
+    static bool ConvertEV715Data(const TSmartXTQInputData& Data, TSmartXTQInputData& Converted);
+    // Tests: where the hand panel's HID backend comes from (null: hidapi). A factory
+    // that raises makes the creation fail as a broken HID stack would.
+    using TSmartXTQBackendFactory = std::function<std::unique_ptr<ISmartXTQHidBackend>()>;
+    static void SetSmartXTQBackendFactory(TSmartXTQBackendFactory Factory);
+
+    // ITransferManagerHost
+    TConnectionState TransferConnectionState() const override { return GetConnectionState(); }
+    TTargetKavroAccess* TransferTargetKavroAccess() const override { return FTargetKavroAccess.get(); }
+    bool TransferGetCanonCmdBuffer(std::vector<int32_t>& Buffer) override;
 
     // IKavroDataMonitorHost
     TConnectionState MonitorConnectionState() const override { return GetConnectionState(); }
@@ -209,6 +231,11 @@ public:
     TControllerSettings* ControllerSettings() const { return FControllerSettings.get(); }
     TTargetKavroAccess* TargetKavroAccess() const { return FTargetKavroAccess.get(); }
     TKavroDataMonitor* KavroDataMonitor() const { return FKavroDataMonitor.get(); }
+    TJogManager* JogManager() const { return FJogManager.get(); }
+    // Held here until the project manager owns it.
+    TTransferManager* TransferManager() const { return FTransferManager.get(); }
+    // Null with "/disable_hid_management" or when its creation failed.
+    TSmartXTQManager* SmartXTQManager() const { return FSmartXTQManager.get(); }
     ICNCManager* AsInterface() { return this; }
 
     bool InCompiling() const { return FInCompiling.load(); }
@@ -234,6 +261,7 @@ private:
     double AxisOrigin(int AxisID, const TControllerSettings& Settings, int Coordinate) const;
     int32_t AxisSetting(int AxisIndex, const char* Suffix) const;
     bool EV715Flag();
+    bool UpdateEV715Data();
 
     std::unique_ptr<QTimer> FUpdateTimer;
     std::unique_ptr<TProgramSettings> FProgramSettings;
@@ -243,9 +271,16 @@ private:
     std::unique_ptr<TNGCParameters> FNGCParameters;
     std::unique_ptr<TNGCTools> FNGCTools;
     std::unique_ptr<TControllerSettings> FControllerSettings;
+    std::unique_ptr<TTransferManager> FTransferManager;
     std::unique_ptr<TKavroDataMonitor> FKavroDataMonitor;
+    std::unique_ptr<TJogManager> FJogManager;
     // Guards the hand panel's last report (written on the main thread, read by polling).
     TSmartCriticalSection FSmartXTQDataCriticalSection;
+    TSmartXTQInputData FSmartXTQData;
+    std::unique_ptr<TSmartXTQManager> FSmartXTQManager;
+    // The hand panel's state as the main thread last saw it, for the polling thread.
+    std::atomic<TSmartXTQDeviceState> FSmartXTQDeviceState{sasdds_Disconnected};
+    bool FDisableHIDManagement = false;
     // Freed last: its polling thread ends with it.
     std::unique_ptr<TTargetKavroAccess> FTargetKavroAccess;
 

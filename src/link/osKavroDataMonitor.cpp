@@ -526,3 +526,50 @@ bool TKavroDataMonitor::KeepAliveTick() {
     FMonitorIProcMemI[0] = int32_t(uint32_t(FMonitorIProcMemI[0]) + 1u);
     return true;
 }
+
+TSmartXTQInputData TKavroDataMonitor::EV715Data() const {
+    const std::array<int32_t, 7> w = EV715Words();
+    TSmartXTQInputData d;
+    const uint32_t bits = uint32_t(w[0]);
+    bool* const digital[24] = {&d.D01, &d.D02, &d.D03, &d.D04, &d.D05, &d.D06, &d.D07, &d.D08,
+                               &d.D09, &d.D10, &d.D11, &d.D12, &d.D13, &d.D14, &d.D15, &d.D16,
+                               &d.D17, &d.D18, &d.D19, &d.D20, &d.D21, &d.D22, &d.D23, &d.D24};
+    bool* const phases[8] = {&d.E1A, &d.E1B, &d.E2A, &d.E2B, &d.E3A, &d.E3B, &d.E4A, &d.E4B};
+    for (int i = 0; i < 24; ++i)
+        *digital[i] = (bits >> i) & 1u;
+    for (int i = 0; i < 8; ++i)
+        *phases[i] = (bits >> (24 + i)) & 1u;
+    auto low = [](int32_t word) { return uint16_t(uint32_t(word) & 0xFFFFu); };
+    auto high = [](int32_t word) { return uint16_t(uint32_t(word) >> 16); };
+    int16_t* const analog[8] = {&d.A1, &d.A2, &d.A3, &d.A4, &d.A5, &d.A6, &d.A7, &d.A8};
+    for (int i = 0; i < 8; ++i)
+        *analog[i] = int16_t(i % 2 == 0 ? low(w[1 + i / 2]) : high(w[1 + i / 2]));
+    d.ENC1 = low(w[5]);
+    d.ENC2 = high(w[5]);
+    d.ENC3 = low(w[6]);
+    d.ENC4 = high(w[6]);
+    return d;
+}
+
+void TKavroDataMonitor::SetEV715Data(const TSmartXTQInputData& Value) {
+    const bool digital[24] = {Value.D01, Value.D02, Value.D03, Value.D04, Value.D05, Value.D06,
+                              Value.D07, Value.D08, Value.D09, Value.D10, Value.D11, Value.D12,
+                              Value.D13, Value.D14, Value.D15, Value.D16, Value.D17, Value.D18,
+                              Value.D19, Value.D20, Value.D21, Value.D22, Value.D23, Value.D24};
+    const bool phases[8] = {Value.E1A, Value.E1B, Value.E2A, Value.E2B, Value.E3A, Value.E3B, Value.E4A, Value.E4B};
+    uint32_t bits = 0;
+    for (int i = 0; i < 24; ++i)
+        bits |= uint32_t(digital[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        bits |= uint32_t(phases[i]) << (24 + i);
+    auto pack = [](uint16_t low, uint16_t high) { return int32_t(uint32_t(low) | (uint32_t(high) << 16)); };
+    const std::array<int32_t, 7> words = {int32_t(bits),
+                                          pack(uint16_t(Value.A1), uint16_t(Value.A2)),
+                                          pack(uint16_t(Value.A3), uint16_t(Value.A4)),
+                                          pack(uint16_t(Value.A5), uint16_t(Value.A6)),
+                                          pack(uint16_t(Value.A7), uint16_t(Value.A8)),
+                                          pack(Value.ENC1, Value.ENC2),
+                                          pack(Value.ENC3, Value.ENC4)};
+    // One locked write of all seven words: the board never sees half a report.
+    SetEV715Words(words);
+}

@@ -5,6 +5,7 @@
 // layout table, so a wrong bit position is wrong in exactly one place.
 
 #include "osSettingsTypes.h"
+#include "osSmartXTQManager.h"
 #include "osSysUtils.h"
 #include "osTargetKavroAccess.h"
 
@@ -330,6 +331,10 @@ public:
     void SetCustomValue(int Index, int32_t Value);
     // Word 9 as a whole; only bits 0 to 12 carry features.
     void SetControlSoftwareAvailableFeaturesBits(uint32_t Bits);
+    // The hand panel's record packed into words 22 to 28; read back, its serial
+    // number is empty.
+    TSmartXTQInputData EV715Data() const;
+    void SetEV715Data(const TSmartXTQInputData& Value);
     // The hand panel's seven packed words (22 to 28).
     std::array<int32_t, 7> EV715Words() const;
     void SetEV715Words(const std::array<int32_t, 7>& Words);

@@ -25,10 +25,11 @@ public:
         // Before the polling thread starts: keep-alive and block waits run on this clock.
         UseManualClock();
         const QString data = zctest::MakeSubDir(QStringLiteral("data"));
-        SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data});
+        SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data} + ExtraArguments());
         seam = std::make_unique<zctest::TDialogSeam>();
         // A fresh machine folder: every file is missing once.
         seam->Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
+        BeforeModules();
         manager = std::make_unique<TCNCManager>();
         ASSERT_TRUE(manager->InitAndCheckFolders());
         ASSERT_TRUE(manager->InitAndCheckModules());
@@ -36,9 +37,15 @@ public:
     void TearDown() override {
         manager.reset();
         seam.reset();
+        TCNCManager::SetSmartXTQBackendFactory(nullptr);
         SetCommandLineArguments(QStringList());
         BoardTest::TearDown();
     }
+
+    // Switches of the test's command line beside the data folder.
+    virtual QStringList ExtraArguments() const { return {}; }
+    // Runs before the manager is made (factories, dialog expectations).
+    virtual void BeforeModules() {}
 
     TTargetKavroAccess* access() const { return manager->TargetKavroAccess(); }
 

@@ -608,3 +608,35 @@ TEST_F(DataMonitorTest, TheEmulatedMachineIsIdleWithFullOverrides) {
     EXPECT_EQ(monitor->SpindleOverride(), 100);
     EXPECT_EQ(monitor->SyncroState(), 0);
 }
+
+TEST(DataMonitorOutput, HandPanelRecordPacksIntoWords22To28) {
+    TKavroDataMonitor m(nullptr);
+    TSmartXTQInputData d;
+    d.SerialNumber = QStringLiteral("V15-00000001");
+    d.D01 = d.D13 = d.D24 = true;
+    d.E1A = d.E3B = d.E4B = true;
+    d.A1 = -2;
+    d.A2 = 32767;
+    d.A7 = 5;
+    d.A8 = -32768;
+    d.ENC1 = 0xFFFF;
+    d.ENC4 = 0x1234;
+    m.SetKeepAlive(9);
+    m.SetEV715ConnectedAndValidData(true);
+    m.SetEV715Data(d);
+    const auto w = m.MonitorIWords();
+    EXPECT_EQ(uint32_t(w[22]), (1u << 0) | (1u << 12) | (1u << 23) | (1u << 24) | (1u << 29) | (1u << 31));
+    EXPECT_EQ(uint32_t(w[23]), 0x7FFFFFFEu);
+    EXPECT_EQ(w[24], 0);
+    EXPECT_EQ(w[25], 0);
+    EXPECT_EQ(uint32_t(w[26]), 0x80000005u);
+    EXPECT_EQ(uint32_t(w[27]), 0x0000FFFFu);
+    EXPECT_EQ(uint32_t(w[28]), 0x12340000u);
+    // Its neighbours keep their values.
+    EXPECT_EQ(w[0], 9);
+    EXPECT_EQ(w[21], 1);
+    // Read back: everything but the serial number.
+    TSmartXTQInputData expected = d;
+    expected.SerialNumber.clear();
+    EXPECT_TRUE(m.EV715Data() == expected);
+}
