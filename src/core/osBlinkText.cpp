@@ -51,13 +51,21 @@ void TBlinkText::SetBlinkEnabled(bool enabled) {
         Publish();
 }
 
-void TBlinkText::SetInterval(int milliseconds) { FTimer->setInterval(milliseconds > 0 ? milliseconds : DefaultIntervalMs); }
+void TBlinkText::SetInterval(int milliseconds) {
+    FTimer->setInterval(milliseconds > 0 ? milliseconds : DefaultIntervalMs);
+}
 
-int TBlinkText::Interval() const { return FTimer->interval(); }
+int TBlinkText::Interval() const {
+    return FTimer->interval();
+}
 
-bool TBlinkText::HasBlinkParts() const { return ContainsBlink(FText); }
+bool TBlinkText::HasBlinkParts() const {
+    return ContainsBlink(FText);
+}
 
-bool TBlinkText::IsBlinking() const { return FTimer->isActive(); }
+bool TBlinkText::IsBlinking() const {
+    return FTimer->isActive();
+}
 
 void TBlinkText::Toggle() {
     if (!FEnabled || !HasBlinkParts())
@@ -84,7 +92,9 @@ void TBlinkText::UpdateTimer() {
     }
 }
 
-bool TBlinkText::ContainsBlink(const QString& text) { return text.contains(OpenMark, Qt::CaseInsensitive); }
+bool TBlinkText::ContainsBlink(const QString& text) {
+    return text.contains(OpenMark, Qt::CaseInsensitive);
+}
 
 QString TBlinkText::Render(const QString& text, bool partsVisible) {
     QString out;
@@ -108,7 +118,8 @@ QString TBlinkText::Render(const QString& text, bool partsVisible) {
         if (close < 0) {
             // An unclosed part ends before the closing tags that end the text, so that
             // it nests inside them ("<P><BLINK>text</P>").
-            static const QRegularExpression trailingCloseTags(QStringLiteral("(?:</[A-Za-z][A-Za-z0-9]*>\\s*)+$"));
+            static const QRegularExpression trailingCloseTags(
+                QStringLiteral("(?:</[A-Za-z][A-Za-z0-9]*>\\s*)+$"));
             const QRegularExpressionMatch m = trailingCloseTags.match(QStringView(text).mid(start));
             if (m.hasMatch())
                 end = start + m.capturedStart();

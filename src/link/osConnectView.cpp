@@ -9,9 +9,9 @@
 #include "osFirmwarePackages.h"
 #include "osMainThread.h"
 #include "osNetDiscovery.h"
-#include "osTThreadWrapper.h"
 #include "osTargetKavroAccess.h"
 #include "osTranslate.h"
+#include "osTThreadWrapper.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -34,7 +34,9 @@ constexpr int AnimationSize = 130;
 constexpr int DefaultBoardPort = 5001;
 constexpr int RequiredInterfaceLevel = TControllerSettings::CurrentVersion;
 
-[[noreturn]] void Fail(const char* Text) { throw EAbortMessage(ZTr(Text)); }
+[[noreturn]] void Fail(const char* Text) {
+    throw EAbortMessage(ZTr(Text));
+}
 
 // "%d" placeholders filled in order (the translated text keeps them).
 QString FormatD(QString Text, std::initializer_list<int> Values) {
@@ -47,9 +49,13 @@ QString FormatD(QString Text, std::initializer_list<int> Values) {
     return Text;
 }
 
-QString Centered(const QString& Html) { return QStringLiteral("<P align=\"center\">") + Html + QStringLiteral("</P>"); }
+QString Centered(const QString& Html) {
+    return QStringLiteral("<P align=\"center\">") + Html + QStringLiteral("</P>");
+}
 
-QString Bold(const QString& Text) { return QStringLiteral("<B>") + Text + QStringLiteral("</B>"); }
+QString Bold(const QString& Text) {
+    return QStringLiteral("<B>") + Text + QStringLiteral("</B>");
+}
 
 } // namespace
 
@@ -210,11 +216,17 @@ TConnectView::~TConnectView() {
     FThread.reset();
 }
 
-QString TConnectView::Title() const { return TitleLabel->text(); }
+QString TConnectView::Title() const {
+    return TitleLabel->text();
+}
 
-bool TConnectView::StatusBlinking() const { return FStatusBlink->IsBlinking(); }
+bool TConnectView::StatusBlinking() const {
+    return FStatusBlink->IsBlinking();
+}
 
-bool TConnectView::WorkerFinished() const { return !FThread || FThread->Finished(); }
+bool TConnectView::WorkerFinished() const {
+    return !FThread || FThread->Finished();
+}
 
 void TConnectView::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -368,16 +380,20 @@ void TConnectView::HandOverCheckSymbols(TTargetKavro* Sender, bool& Valid) {
     Valid = valid;
 }
 
-void TConnectView::Status(const QString& Text) { HandOverPhaseLog(nullptr, cncp_Information, Text); }
+void TConnectView::Status(const QString& Text) {
+    HandOverPhaseLog(nullptr, cncp_Information, Text);
+}
 
 TUserAnswer TConnectView::AskUserAnswer() {
     TBoardLockRelease release(FContext.TargetKavroAccess);
-    const int result = ShowCustomMessage(
-        ZTr("Settings Data Not Aligned"), ZTr("Select Desired Option:"), ZTr("CNC Board and PC Settings are different."),
-        ZTr("The settings stored in PC's recipe are differents than the settings stored in CNC Board.\\n\\nUpload: "
-            "Copy Settings from CNC Board to PC.\\nDownload: Copy Settings from PC to CNC Board.\\nAbort: Stop "
-            "Connection Procedure."),
-        {ZTr("Upload"), ZTr("Download"), ZTr("Abort")}, tiQuestion);
+    const int result = ShowCustomMessage(ZTr("Settings Data Not Aligned"), ZTr("Select Desired Option:"),
+                                         ZTr("CNC Board and PC Settings are different."),
+                                         ZTr("The settings stored in PC's recipe are differents than the "
+                                             "settings stored in CNC Board.\\n\\nUpload: "
+                                             "Copy Settings from CNC Board to PC.\\nDownload: Copy Settings "
+                                             "from PC to CNC Board.\\nAbort: Stop "
+                                             "Connection Procedure."),
+                                         {ZTr("Upload"), ZTr("Download"), ZTr("Abort")}, tiQuestion);
     switch (result) {
     case TaskDialogFirstButtonResult:
         return usanUpload;
@@ -410,10 +426,11 @@ void TConnectView::ConnectThreadMain(TThreadWrapper*) {
         FOnCheckSymbols = target->OnCheckSymbols;
         FOnConnectionPhaseLog = target->OnConnectionPhaseLog;
         FOnConnectionStateChange = target->OnConnectionStateChange;
-        target->OnCheckSymbols = [this](TTargetKavro* Sender, bool& Valid) { HandOverCheckSymbols(Sender, Valid); };
-        target->OnConnectionPhaseLog = [this](TTargetKavro* Sender, TConnectionPhase Phase, const QString& Text) {
-            HandOverPhaseLog(Sender, Phase, Text);
+        target->OnCheckSymbols = [this](TTargetKavro* Sender, bool& Valid) {
+            HandOverCheckSymbols(Sender, Valid);
         };
+        target->OnConnectionPhaseLog = [this](TTargetKavro* Sender, TConnectionPhase Phase,
+                                              const QString& Text) { HandOverPhaseLog(Sender, Phase, Text); };
         target->OnConnectionStateChange = [this](TTargetKavro* Sender, TConnectionState State) {
             HandOverStateChange(Sender, State);
         };
@@ -483,9 +500,10 @@ void TConnectView::RunConnection(TTargetKavro& Target) {
         throw EAbortMessage(ZTr("The CNC Board is empty and without Firmware.") + QStringLiteral("<BR>") +
                             ZTr("Use the Board Firmware Manager menu to download one!"));
     if (info.InterfaceLevel != RequiredInterfaceLevel)
-        throw EAbortMessage(FormatD(ZTr("PC Control Software do not match CNC Board protocol. Found v%d instead of v%d !"),
-                                    {int(info.InterfaceLevel), RequiredInterfaceLevel}) +
-                            QStringLiteral("<BR>") + ZTr("Update CNC Board with a compatible Firmware."));
+        throw EAbortMessage(
+            FormatD(ZTr("PC Control Software do not match CNC Board protocol. Found v%d instead of v%d !"),
+                    {int(info.InterfaceLevel), RequiredInterfaceLevel}) +
+            QStringLiteral("<BR>") + ZTr("Update CNC Board with a compatible Firmware."));
 
     if (Target.LoadSymbols(QString(), true) != 0)
         Fail("Error during CNC Board symbols uploading !");
@@ -552,12 +570,13 @@ void TConnectView::ReadBoardSettings(TTargetKavro& Target, bool AfterDownload) {
     if (changed) {
         if (AfterDownload) {
             TBoardLockRelease release(access);
-            ShowCustomMessage(ZTr("Info about settings check"), ZTr("Press OK button to continue"),
-                              ZTr("CNC Board has changed some settings !"),
-                              ZTr("Some data has been arbitrarily changed from the CNC Board data checkings engine. "
-                                  "This is not an issue but a right behaviour. Settings has been reloaded to match "
-                                  "working CNC Board settings."),
-                              {ZTr("OK")}, tiInformation);
+            ShowCustomMessage(
+                ZTr("Info about settings check"), ZTr("Press OK button to continue"),
+                ZTr("CNC Board has changed some settings !"),
+                ZTr("Some data has been arbitrarily changed from the CNC Board data checkings engine. "
+                    "This is not an issue but a right behaviour. Settings has been reloaded to match "
+                    "working CNC Board settings."),
+                {ZTr("OK")}, tiInformation);
         }
         FSettingsAreChanged = true;
         AssignProgramSettings(*board);
@@ -576,8 +595,8 @@ void TConnectView::CheckNewerFirmware(TTargetKavro& Target, int CPUID) {
     if (!FContext.UserDataPath.isEmpty()) {
         // Reading the packages needs no board: polling goes on meanwhile.
         TBoardLockRelease release(FContext.TargetKavroAccess);
-        latest = TFirmwareManager::GetLatestFirmware(QDir(FContext.UserDataPath).filePath(QStringLiteral("firmware")),
-                                                     CPUID, int(info.Version));
+        latest = TFirmwareManager::GetLatestFirmware(
+            QDir(FContext.UserDataPath).filePath(QStringLiteral("firmware")), CPUID, int(info.Version));
     }
     if (info.Release < latest) {
         Status(Bold(ZTr("Connected and aligned !")) + QStringLiteral("<BR><BLINK>") +

@@ -15,13 +15,15 @@ TEST(BlinkText, RenderReplacesTheMarks) {
     } cases[] = {
         {"plain <B>text</B>", "plain <B>text</B>", QStringLiteral("plain <B>text</B>")},
         {"<B>Ok</B><BR><BLINK>new!", "<B>Ok</B><BR>new!", "<B>Ok</B><BR>" + hide + "new!</span>"},
-        {"<FONT color=\"#FF0000\"><B><BLINK>Err</BLINK></B></FONT>", "<FONT color=\"#FF0000\"><B>Err</B></FONT>",
+        {"<FONT color=\"#FF0000\"><B><BLINK>Err</BLINK></B></FONT>",
+         "<FONT color=\"#FF0000\"><B>Err</B></FONT>",
          "<FONT color=\"#FF0000\"><B>" + hide + "Err</span></B></FONT>"},
         {"a<blink>b</Blink>c<BLINK>d</BLINK>e", "abcde", "a" + hide + "b</span>c" + hide + "d</span>e"},
         {"x</BLINK>y", "xy", QStringLiteral("xy")},
         {"<BLINK>a<BLINK>b</BLINK>c</BLINK>", "abc", hide + "ab</span>c"},
         {"<BLINK></BLINK>", "", hide + "</span>"},
-        {"<P><B>Ok</B><BR><BLINK>new!</P>", "<P><B>Ok</B><BR>new!</P>", "<P><B>Ok</B><BR>" + hide + "new!</span></P>"},
+        {"<P><B>Ok</B><BR><BLINK>new!</P>", "<P><B>Ok</B><BR>new!</P>",
+         "<P><B>Ok</B><BR>" + hide + "new!</span></P>"},
         {"<BLINK>a</b> </P>", "a</b> </P>", hide + "a</span></b> </P>"},
     };
     for (const Case& c : cases) {

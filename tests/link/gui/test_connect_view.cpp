@@ -2,8 +2,6 @@
 // the parameter set, the hand-overs and the board lock while the operator is asked.
 
 #include "LinkTestSupport.h"
-#include "ZcDialogSeam.h"
-#include "ZcTestEnv.h"
 #include "osConnectView.h"
 #include "osControllerSettings.h"
 #include "osControllerSettingsTransfer.h"
@@ -11,6 +9,8 @@
 #include "osMainThread.h"
 #include "osNumberFormat.h"
 #include "osTargetKavroAccess.h"
+#include "ZcDialogSeam.h"
+#include "ZcTestEnv.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -24,7 +24,9 @@
 
 namespace {
 
-QString Centered(const QString& html) { return QStringLiteral("<P align=\"center\">") + html + QStringLiteral("</P>"); }
+QString Centered(const QString& html) {
+    return QStringLiteral("<P align=\"center\">") + html + QStringLiteral("</P>");
+}
 const QString AlignedStatus = Centered(QStringLiteral("<B>Connected and aligned !</B>"));
 const QString QuestionTitle = QStringLiteral("Settings Data Not Aligned");
 const QString InfoTitle = QStringLiteral("Info about settings check");
@@ -84,7 +86,9 @@ void WritePackage(const QString& fileName, const char* cpuId, int version, int r
                            "<hardware id=\"1\" update_bin=\"app.bin\" update_frw=\"\" update_pld=\"\" "
                            "update_ebk=\"\" update_eni=\"\"/></info></firmware_update>";
     const std::vector<std::pair<std::string, QByteArray>> entries{
-        {"update.xml", xml}, {"app.bin", QByteArray(300, 'A')}, {"update.rtf", QByteArrayLiteral("{\\rtf1 x}")}};
+        {"update.xml", xml},
+        {"app.bin", QByteArray(300, 'A')},
+        {"update.rtf", QByteArrayLiteral("{\\rtf1 x}")}};
     int error = 0;
     zip_t* archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(archive, nullptr);
@@ -130,7 +134,9 @@ public:
         ASSERT_TRUE(zctest::WaitUntil([&] { return view->WorkerFinished(); }, 30000));
         // Queued status lines and the timer's reaction to the end state.
         ASSERT_TRUE(zctest::WaitUntil(
-            [&] { return view->OKButton()->isVisible() || !view->isVisible() || view->JobState() == jbstDone; },
+            [&] {
+                return view->OKButton()->isVisible() || !view->isVisible() || view->JobState() == jbstDone;
+            },
             30000));
         QCoreApplication::processEvents();
     }
@@ -174,13 +180,19 @@ TEST_F(ConnectViewTest, EachRefusalShowsItsTextAndLeavesTheLinkDown) {
         {"mode", [](ConnectViewTest& t) { t.board().SetMode(1); },
          QStringLiteral("CNC Board in wrong state. Reboot it and connect again.")},
         {"IB refused",
-         [](ConnectViewTest& t) { t.board().UpdateFaults([](boardsim::Faults& f) { f.errorAnswer["IB"] = "?c"; }); },
+         [](ConnectViewTest& t) {
+             t.board().UpdateFaults([](boardsim::Faults& f) { f.errorAnswer["IB"] = "?c"; });
+         },
          QStringLiteral("CNC Board info recovering error !")},
         {"MF10 refused",
-         [](ConnectViewTest& t) { t.board().UpdateFaults([](boardsim::Faults& f) { f.errorAnswer["MF10"] = "?f"; }); },
+         [](ConnectViewTest& t) {
+             t.board().UpdateFaults([](boardsim::Faults& f) { f.errorAnswer["MF10"] = "?f"; });
+         },
          QStringLiteral("CNC Board info recovering error !")},
         {"MF10 short",
-         [](ConnectViewTest& t) { t.board().UpdateFaults([](boardsim::Faults& f) { f.dataLength["MF10"] = 20; }); },
+         [](ConnectViewTest& t) {
+             t.board().UpdateFaults([](boardsim::Faults& f) { f.dataLength["MF10"] = 20; });
+         },
          QStringLiteral("CNC Board info recovering error !")},
         {"CPU id",
          [](ConnectViewTest& t) {
@@ -202,21 +214,26 @@ TEST_F(ConnectViewTest, EachRefusalShowsItsTextAndLeavesTheLinkDown) {
              id.projectId = "";
              t.board().SetIdentity(id);
          },
-         QStringLiteral("The CNC Board is empty and without Firmware.<BR>Use the Board Firmware Manager menu to "
-                        "download one!")},
+         QStringLiteral(
+             "The CNC Board is empty and without Firmware.<BR>Use the Board Firmware Manager menu to "
+             "download one!")},
         {"other project",
          [](ConnectViewTest& t) {
              auto id = t.board().GetIdentity();
              id.projectId = "ZelvaneCNC-2";
              t.board().SetIdentity(id);
          },
-         QStringLiteral("The CNC Board is empty and without Firmware.<BR>Use the Board Firmware Manager menu to "
-                        "download one!")},
+         QStringLiteral(
+             "The CNC Board is empty and without Firmware.<BR>Use the Board Firmware Manager menu to "
+             "download one!")},
         {"interface level", [](ConnectViewTest& t) { ASSERT_TRUE(t.board().SetInterfaceLevel(11)); },
-         QStringLiteral("PC Control Software do not match CNC Board protocol. Found v11 instead of v12 !<BR>Update "
-                        "CNC Board with a compatible Firmware.")},
+         QStringLiteral(
+             "PC Control Software do not match CNC Board protocol. Found v11 instead of v12 !<BR>Update "
+             "CNC Board with a compatible Firmware.")},
         {"symbols",
-         [](ConnectViewTest& t) { t.board().UpdateFaults([](boardsim::Faults& f) { f.errorAnswer["UA"] = "?c"; }); },
+         [](ConnectViewTest& t) {
+             t.board().UpdateFaults([](boardsim::Faults& f) { f.errorAnswer["UA"] = "?c"; });
+         },
          QStringLiteral("Error during CNC Board symbols uploading !")},
     };
     for (Case& c : cases) {
@@ -267,8 +284,8 @@ TEST_F(ConnectViewTest, AcceptedIdentitiesPassAndThePortOfTheAddressIsUsed) {
 TEST_F(ConnectViewTest, AddressWithoutPortConnectsToPort5001) {
     boardsim::ServerConfig config;
     const int pid = int(QCoreApplication::applicationPid());
-    config.host = "127." + std::to_string(100 + (pid >> 16) % 100) + "." + std::to_string((pid >> 8) & 0xFF) + "." +
-                  std::to_string(1 + (pid & 0xFF) % 250);
+    config.host = "127." + std::to_string(100 + (pid >> 16) % 100) + "." + std::to_string((pid >> 8) & 0xFF) +
+                  "." + std::to_string(1 + (pid & 0xFF) % 250);
     config.port = 5001;
     boardsim::Server own(config);
     std::string error;
@@ -331,10 +348,12 @@ TEST_F(ConnectViewTest, NotAlignedAsksAndCarriesOutTheAnswer) {
         const TDialogRequest& q = seam.Asked()[0];
         EXPECT_EQ(q.Instruction, QStringLiteral("Select Desired Option:"));
         EXPECT_EQ(q.Content, QStringLiteral("CNC Board and PC Settings are different."));
-        EXPECT_EQ(q.Buttons, (QStringList{QStringLiteral("Upload"), QStringLiteral("Download"), QStringLiteral("Abort")}));
+        EXPECT_EQ(q.Buttons, (QStringList{QStringLiteral("Upload"), QStringLiteral("Download"),
+                                          QStringLiteral("Abort")}));
         EXPECT_EQ(q.Icon, int(tiQuestion));
-        EXPECT_TRUE(q.Details.startsWith(QStringLiteral(
-            "The settings stored in PC's recipe are differents than the settings stored in CNC Board.\n\nUpload:")));
+        EXPECT_TRUE(
+            q.Details.startsWith(QStringLiteral("The settings stored in PC's recipe are differents than the "
+                                                "settings stored in CNC Board.\n\nUpload:")));
         switch (c.answer) {
         case TaskDialogFirstButtonResult: // the board's set comes over
             EXPECT_TRUE(view->SettingsAreChanged());
@@ -443,15 +462,19 @@ TEST_F(ConnectViewTest, FailedDownloadShowsTheTransferDialogThenTheError) {
     // The hand-shake wait ends only by our clock, moved once the closing writes are made.
     ASSERT_TRUE(zctest::WaitUntil(
         [&] { return CountLog("W", "SYS_DATA.Command") >= 2 || view->WorkerFinished(); }, 30000));
-    ASSERT_TRUE(zctest::WaitUntil([&] {
-        const int seen = CountLog("R", "SYS_DATA.Command");
-        zctest::WaitUntil([&] { return CountLog("R", "SYS_DATA.Command") > seen || view->WorkerFinished(); }, 1000);
-        AdvanceManualClock(1001);
-        return view->WorkerFinished();
-    }, 30000));
+    ASSERT_TRUE(zctest::WaitUntil(
+        [&] {
+            const int seen = CountLog("R", "SYS_DATA.Command");
+            zctest::WaitUntil(
+                [&] { return CountLog("R", "SYS_DATA.Command") > seen || view->WorkerFinished(); }, 1000);
+            AdvanceManualClock(1001);
+            return view->WorkerFinished();
+        },
+        30000));
     ASSERT_TRUE(zctest::WaitUntil([&] { return view->OKButton()->isVisible(); }));
     EXPECT_EQ(view->JobState(), jbstError);
-    EXPECT_EQ(view->StatusText(), Centered(QStringLiteral("Error during CNC Board data settings downloading !")));
+    EXPECT_EQ(view->StatusText(),
+              Centered(QStringLiteral("Error during CNC Board data settings downloading !")));
     EXPECT_EQ(LinkState(), cncs_Disconnected);
     EXPECT_EQ(seam.Asked().size(), 2u);
 }
@@ -506,7 +529,8 @@ TEST_F(ConnectViewTest, SavedHandlersRunOnTheMainThreadInOrderAndAreRestored) {
     };
     access->Unlock();
     Run();
-    ASSERT_TRUE(zctest::WaitUntil([&] { return phases.contains(QStringLiteral("<B>Connected and aligned !</B>")); }));
+    ASSERT_TRUE(
+        zctest::WaitUntil([&] { return phases.contains(QStringLiteral("<B>Connected and aligned !</B>")); }));
     EXPECT_TRUE(allOnMain);
     ASSERT_GE(states.size(), 2u);
     EXPECT_EQ(states[0], cncs_Connecting);
@@ -539,8 +563,8 @@ TEST_F(ConnectViewTest, StatusHandOversAreQueuedNotWaitedFor) {
     EXPECT_EQ(view->StatusText(), QString());
     ASSERT_TRUE(zctest::WaitUntil([&] { return !view->isVisible(); }));
     ASSERT_GE(phases.size(), 2);
-    EXPECT_EQ(phases.mid(phases.size() - 2),
-              (QStringList{QStringLiteral("Recovering settings..."), QStringLiteral("<B>Connected and aligned !</B>")}));
+    EXPECT_EQ(phases.mid(phases.size() - 2), (QStringList{QStringLiteral("Recovering settings..."),
+                                                          QStringLiteral("<B>Connected and aligned !</B>")}));
     EXPECT_EQ(view->StatusText(), AlignedStatus);
 }
 
@@ -570,7 +594,8 @@ TEST_F(ConnectViewTest, WithoutFastModeTheWindowStaysItsMinimumTimes) {
     Run(false);
     ASSERT_EQ(view->JobState(), jbstDone);
     // Timer ticks pass, our clock does not: still the turning pictures.
-    EXPECT_FALSE(zctest::WaitUntil([&] { return view->AnimationStep() == TConnectView::PictureConnected; }, 400));
+    EXPECT_FALSE(
+        zctest::WaitUntil([&] { return view->AnimationStep() == TConnectView::PictureConnected; }, 400));
     EXPECT_TRUE(view->isVisible());
     AdvanceManualClock(TConnectView::MinimumShowTime + 1);
     ASSERT_TRUE(zctest::WaitUntil([&] { return view->AnimationStep() == TConnectView::PictureConnected; }));
@@ -607,7 +632,8 @@ public:
         ConnectViewTest::SetUp();
         before = CurrentInstallationSettings();
         TInstallationSettings installation;
-        ASSERT_TRUE(installation.ParseText(QStringLiteral("[firmware]\npackage_password=") + PackagePassword + "\n"));
+        ASSERT_TRUE(
+            installation.ParseText(QStringLiteral("[firmware]\npackage_password=") + PackagePassword + "\n"));
         SetCurrentInstallationSettings(installation);
         ASSERT_TRUE(QDir(context.UserDataPath).mkpath(QStringLiteral("firmware")));
         folder = QDir(context.UserDataPath).filePath(QStringLiteral("firmware"));
@@ -635,7 +661,8 @@ TEST_F(ConnectViewFirmwareTest, OnlyANewerReleaseForTheBoardIsHinted) {
     Run();
     ASSERT_EQ(view->JobState(), jbstNeedUpdate);
     EXPECT_EQ(view->StatusText(),
-              Centered(QStringLiteral("<B>Connected and aligned !</B><BR><BLINK>PS: There is a new firmware version !!!")));
+              Centered(QStringLiteral(
+                  "<B>Connected and aligned !</B><BR><BLINK>PS: There is a new firmware version !!!")));
     EXPECT_TRUE(view->StatusBlinking());
     EXPECT_EQ(view->Title(), QStringLiteral("Connected with CNC Board"));
     EXPECT_EQ(view->AnimationStep(), TConnectView::PictureConnected);
