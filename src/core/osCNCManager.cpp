@@ -385,8 +385,9 @@ void TCNCManager::FeedMonitor() {
     const bool connected = GetConnectionState() == cncs_Connected;
     for (TMonitorBlock block : {mbA, mbB, mbC}) {
         FKavroDataMonitor->SetEnabledBlock(block, connected);
-        if (connected)
-            FKavroDataMonitor->UpdateBlock(block, 0);
+        // Refused while the board's symbols were not loaded yet: ask again next time.
+        if (connected && FKavroDataMonitor->UpdateBlock(block, 0) == svstSymbolNotAddedInList)
+            FKavroDataMonitor->SetEnabledBlock(block, false);
     }
 }
 

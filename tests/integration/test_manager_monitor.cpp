@@ -113,6 +113,27 @@ TEST_F(ManagerBoardTest, ConnectionStateFollowsTheBoard) {
     ASSERT_TRUE(zctest::WaitUntil([&] { return manager->KavroDataMonitor()->StateMachine() == smIdle; }));
 }
 
+TEST_F(ManagerBoardTest, BlocksRefusedBeforeTheSymbolsAreSubscribedAgain) {
+    manager->FollowBoardConnectionState();
+    TTargetKavro* t = access()->Lock();
+    PointAt(*t);
+    t->SetCachePath(CacheFolder());
+    t->Connect();
+    access()->Unlock();
+    ASSERT_EQ(manager->GetConnectionState(), cncs_Connected);
+    // A few cycles without the board's symbols: every subscription is refused.
+    const int64_t cycles = manager->CycleCount();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return manager->CycleCount() >= cycles + 3; }));
+    EXPECT_EQ(access()->SymbolCount(), 0);
+    t = access()->Lock();
+    const int loaded = t->LoadSymbols(QString(), true);
+    access()->Unlock();
+    ASSERT_EQ(loaded, 0);
+    access()->SetRefreshDataEnabled(true);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return manager->KavroDataMonitor()->StateMachine() == smIdle; }));
+    EXPECT_EQ(access()->SymbolCount(), 3);
+}
+
 TEST_F(ManagerBoardTest, IdentityIsReadOncePerConnection) {
     boardsim::Identity id = board().GetIdentity();
     id.options = "XY";
