@@ -96,12 +96,14 @@ bool TCNCManager::InitAndCheckPaths() {
         return false;
     try {
         if (!OpenGLAvailable()) {
-            ShowErrorMessage(
-                ZTr("Missing OpenGL Drivers"), ZTr("Press OK button to quit application"),
-                ZTr("OpenGL drivers are missing or not correctly installed !"),
-                ZTr("The Control Software requires the drivers for OpenGL to be installed correctly on the PC. "
-                    "If you see this message it means that the drivers are missing or incorrectly installed. ") +
-                    QStringLiteral("\r\n\r\n") + ZTr("Look for updated drivers on the GPU builder download page."));
+            ShowErrorMessage(ZTr("Missing OpenGL Drivers"), ZTr("Press OK button to quit application"),
+                             ZTr("OpenGL drivers are missing or not correctly installed !"),
+                             ZTr("The Control Software requires the drivers for OpenGL to be installed "
+                                 "correctly on the PC. "
+                                 "If you see this message it means that the drivers are missing or "
+                                 "incorrectly installed. ") +
+                                 QStringLiteral("\r\n\r\n") +
+                                 ZTr("Look for updated drivers on the GPU builder download page."));
             return false;
         }
         return true;
@@ -242,9 +244,8 @@ bool TCNCManager::InitAndCheckModules() {
                        ZTr("Continue: Default files will be created BUT LOSING the corrupted files.") +
                        QStringLiteral("\r\n\r\n") +
                        ZTr("Abort: Abort program TO KEEP the old files for technical checkings.");
-            const int answer =
-                ShowCustomMessage(ZTr("Files Check"), ZTr("Select desired option:"), content, QString(),
-                                  {ZTr("Continue"), ZTr("Abort")}, tiInformation);
+            const int answer = ShowCustomMessage(ZTr("Files Check"), ZTr("Select desired option:"), content,
+                                                 QString(), {ZTr("Continue"), ZTr("Abort")}, tiInformation);
             if (answer != TaskDialogFirstButtonResult)
                 return false;
             // The defaults now in memory replace the damaged files.
@@ -280,10 +281,13 @@ bool TCNCManager::InitAndCheckModules() {
                 }
                 FSmartXTQManager = std::make_unique<TSmartXTQManager>(factory ? factory() : nullptr);
                 FSmartXTQManager->SetOnDeviceInputData(
-                    [this](uint8_t ReportID, const TSmartXTQInputData& Data) { SmartXTQDeviceInputData(ReportID, Data); });
+                    [this](uint8_t ReportID, const TSmartXTQInputData& Data) {
+                        SmartXTQDeviceInputData(ReportID, Data);
+                    });
             } catch (...) {
                 FSmartXTQManager.reset();
-                ShowErrorMessage(ZTr("HID Accessory initialization error"), ZTr("Press OK button to continue application"),
+                ShowErrorMessage(ZTr("HID Accessory initialization error"),
+                                 ZTr("Press OK button to continue application"),
                                  ZTr("Could not init HID Accessory management system"), QString());
             }
         }
@@ -300,9 +304,10 @@ bool TCNCManager::InitAndCheckModules() {
         FTargetKavroAccess->SetKeepAliveEnabled(false);
         FTargetKavroAccess->SetThreadSlotTime(0);
         FTargetKavroAccess->SetKavroModeUpdateTime(500);
-        FTargetKavroAccess->SetOnRefreshDataDone([this](void* Sender, TConnectionState State, bool Completed) {
-            TargetKavroAccessRefreshDataDone(Sender, State, Completed);
-        });
+        FTargetKavroAccess->SetOnRefreshDataDone(
+            [this](void* Sender, TConnectionState State, bool Completed) {
+                TargetKavroAccessRefreshDataDone(Sender, State, Completed);
+            });
 
         FUpdateTimer->start();
         return true;
@@ -372,7 +377,9 @@ void TCNCManager::FollowBoardConnectionState(bool FeedMonitor) {
         return;
     TTargetKavro* target = FTargetKavroAccess->Lock();
     // Called under the board lock; SetConnectionState never takes the board lock.
-    target->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState State) { SetConnectionState(State); };
+    target->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState State) {
+        SetConnectionState(State);
+    };
     const TConnectionState state = target->ConnectionState();
     FTargetKavroAccess->Unlock();
     SetConnectionState(state);
@@ -391,7 +398,8 @@ void TCNCManager::FeedMonitor() {
     }
 }
 
-void TCNCManager::TargetKavroAccessRefreshDataDone(void* Sender, TConnectionState ConnectionState, bool Completed) {
+void TCNCManager::TargetKavroAccessRefreshDataDone(void* Sender, TConnectionState ConnectionState,
+                                                   bool Completed) {
     ++FRefreshDataDoneCount;
     try {
         if (!FKavroDataMonitor)
@@ -409,7 +417,8 @@ void TCNCManager::TargetKavroAccessRefreshDataDone(void* Sender, TConnectionStat
             return;
         FKavroDataMonitor->KeepAliveTick();
         FKavroDataMonitor->SetEV715ConnectedAndValidData(EV715Flag());
-        TTargetKavroAccess* access = Sender ? static_cast<TTargetKavroAccess*>(Sender) : FTargetKavroAccess.get();
+        TTargetKavroAccess* access =
+            Sender ? static_cast<TTargetKavroAccess*>(Sender) : FTargetKavroAccess.get();
         if (access)
             FKavroDataMonitor->EvaluateProcessMemory(*access);
         if (FTransferManager)
@@ -513,8 +522,8 @@ bool TCNCManager::UpdateCNCSystemInfo() {
             info.Init();
     }
     try {
-        info.CNCControlSoftware =
-            CNCControlSoftwareText(QCoreApplication::applicationFilePath(), QStringLiteral(ZC_PROGRAM_VERSION));
+        info.CNCControlSoftware = CNCControlSoftwareText(QCoreApplication::applicationFilePath(),
+                                                         QStringLiteral(ZC_PROGRAM_VERSION));
         info.CNCCoreVersion = CompilerGetVersion().Version;
     } catch (...) {
         info.Init();
@@ -621,9 +630,13 @@ int TCNCManager::GetAxisQuantum(int AxisID) const {
     return measure / pulse;
 }
 
-double TCNCManager::GetFixedMaxForAxis(QChar Axis) { return FixedLimitForAxis(Axis, true); }
+double TCNCManager::GetFixedMaxForAxis(QChar Axis) {
+    return FixedLimitForAxis(Axis, true);
+}
 
-double TCNCManager::GetFixedMinForAxis(QChar Axis) { return FixedLimitForAxis(Axis, false); }
+double TCNCManager::GetFixedMinForAxis(QChar Axis) {
+    return FixedLimitForAxis(Axis, false);
+}
 
 double TCNCManager::FixedLimitForAxis(QChar Axis, bool Max) {
     const int index = QStringLiteral("XYZABC").indexOf(Axis);
@@ -644,11 +657,13 @@ double TCNCManager::FixedLimitForAxis(QChar Axis, bool Max) {
             if (IsValidSymbolValueState(board.UpdateBlockB(0)) && (board.SwLimitState() >> index) & 1) {
                 using Getter = int32_t (TKavroDataMonitor::*)(int) const;
                 static const Getter minimum[6] = {
-                    &TKavroDataMonitor::MinSwLimitX, &TKavroDataMonitor::MinSwLimitY, &TKavroDataMonitor::MinSwLimitZ,
-                    &TKavroDataMonitor::MinSwLimitA, &TKavroDataMonitor::MinSwLimitB, &TKavroDataMonitor::MinSwLimitC};
+                    &TKavroDataMonitor::MinSwLimitX, &TKavroDataMonitor::MinSwLimitY,
+                    &TKavroDataMonitor::MinSwLimitZ, &TKavroDataMonitor::MinSwLimitA,
+                    &TKavroDataMonitor::MinSwLimitB, &TKavroDataMonitor::MinSwLimitC};
                 static const Getter maximum[6] = {
-                    &TKavroDataMonitor::MaxSwLimitX, &TKavroDataMonitor::MaxSwLimitY, &TKavroDataMonitor::MaxSwLimitZ,
-                    &TKavroDataMonitor::MaxSwLimitA, &TKavroDataMonitor::MaxSwLimitB, &TKavroDataMonitor::MaxSwLimitC};
+                    &TKavroDataMonitor::MaxSwLimitX, &TKavroDataMonitor::MaxSwLimitY,
+                    &TKavroDataMonitor::MaxSwLimitZ, &TKavroDataMonitor::MaxSwLimitA,
+                    &TKavroDataMonitor::MaxSwLimitB, &TKavroDataMonitor::MaxSwLimitC};
                 limit = (board.*(Max ? maximum : minimum)[index])(0);
             }
         }

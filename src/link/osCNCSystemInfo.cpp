@@ -23,12 +23,15 @@ QString CNCOrderCodeText(uint32_t FeatureInfo1, uint32_t FeatureInfo2) {
     return digits.join(QStringLiteral(" / "));
 }
 
-QString CNCOperativeSystemText(const QString& Name, int8_t Version, int8_t MajorRelease, int8_t MinorRelease) {
-    return Name + QLatin1Char('-') + QString::number(Version) + QLatin1Char('.') + QString::number(MajorRelease) +
-           QLatin1Char('.') + QString::number(MinorRelease);
+QString CNCOperativeSystemText(const QString& Name, int8_t Version, int8_t MajorRelease,
+                               int8_t MinorRelease) {
+    return Name + QLatin1Char('-') + QString::number(Version) + QLatin1Char('.') +
+           QString::number(MajorRelease) + QLatin1Char('.') + QString::number(MinorRelease);
 }
 
-QString CNCVersionPairText(int A, int B) { return QString::number(A) + QLatin1Char('.') + QString::number(B); }
+QString CNCVersionPairText(int A, int B) {
+    return QString::number(A) + QLatin1Char('.') + QString::number(B);
+}
 
 namespace {
 
@@ -81,7 +84,8 @@ bool ReadCNCSystemInfoBoardPart(TKavroDataMonitor& Monitor, TTargetKavroAccess& 
         }
 
         TCNCSystemInfo read = Info;
-        read.FirmwareVersion = CNCVersionPairText(Monitor.CncApplicationVersion(), Monitor.CncApplicationRelease());
+        read.FirmwareVersion =
+            CNCVersionPairText(Monitor.CncApplicationVersion(), Monitor.CncApplicationRelease());
         {
             TTargetKavro* target = Access.Lock();
             read.FirmwareVersionTag = target->ApplicationInfo().Options;

@@ -37,12 +37,17 @@ public:
         ManagerBoardTest::SetUp();
         TControllerSettings& s = *manager->ControllerSettings();
         const std::pair<const char*, int32_t> values[] = {
-            {"XAxisType", 1},    {"XPulse", 4},        {"XMeasure", 10},       {"XMaxLimit", 500},
-            {"XMinLimit", -300}, {"XHomeMode", 1},     {"XHomeOffset", 1500},  {"YAxisType", 1},
-            {"YPulse", 0},       {"YHomeMode", 0},     {"ZAxisType", 0},       {"AAxisType", 5},
-            {"AHomeMode", 2},    {"AHomePosition", 90000}, {"BAxisType", 1},   {"BHomeMode", 4},
-            {"BHomePosition", 7000}, {"CAxisType", 6}, {"UAxisType", 2},       {"VAxisType", 5},
-            {"WAxisType", 0},    {"ZMaxLimit", 100},
+            {"XAxisType", 1},        {"XPulse", 4},
+            {"XMeasure", 10},        {"XMaxLimit", 500},
+            {"XMinLimit", -300},     {"XHomeMode", 1},
+            {"XHomeOffset", 1500},   {"YAxisType", 1},
+            {"YPulse", 0},           {"YHomeMode", 0},
+            {"ZAxisType", 0},        {"AAxisType", 5},
+            {"AHomeMode", 2},        {"AHomePosition", 90000},
+            {"BAxisType", 1},        {"BHomeMode", 4},
+            {"BHomePosition", 7000}, {"CAxisType", 6},
+            {"UAxisType", 2},        {"VAxisType", 5},
+            {"WAxisType", 0},        {"ZMaxLimit", 100},
         };
         for (const auto& [name, value] : values)
             s.SetValueByName(std::string_view(name), value);
@@ -62,7 +67,8 @@ TEST_F(ManagerAxesTest, QueriesFromTheBoardSettings) {
         // Types 5 and 6 leave A and C (and V) out of the mask but not out of IsAxisEnabled.
         {"enabled mask, all", [](TCNCManager& m) { return double(m.GetAxesEnabledMask(511)); },
          double(1 | 2 | 16 | 64)},
-        {"enabled mask, X to C", [](TCNCManager& m) { return double(m.GetAxesEnabledMask(63)); }, double(1 | 2 | 16)},
+        {"enabled mask, X to C", [](TCNCManager& m) { return double(m.GetAxesEnabledMask(63)); },
+         double(1 | 2 | 16)},
         {"enabled mask, Y only", [](TCNCManager& m) { return double(m.GetAxesEnabledMask(2)); }, 2},
         {"A of type 5 enabled", [](TCNCManager& m) { return double(m.IsAxisEnabled(3, 63)); }, 1},
         {"A outside the check mask", [](TCNCManager& m) { return double(m.IsAxisEnabled(3, 7)); }, 0},
@@ -75,8 +81,10 @@ TEST_F(ManagerAxesTest, QueriesFromTheBoardSettings) {
         {"quantum X", [](TCNCManager& m) { return double(m.GetAxisQuantum(1)); }, 2},
         {"quantum Y (pulse 0)", [](TCNCManager& m) { return double(m.GetAxisQuantum(2)); }, 0},
         {"quantum of identifier 10", [](TCNCManager& m) { return double(m.GetAxisQuantum(10)); }, 0},
-        {"fixed max X, disconnected", [](TCNCManager& m) { return m.GetFixedMaxForAxis(QLatin1Char('X')); }, 502},
-        {"fixed min X, disconnected", [](TCNCManager& m) { return m.GetFixedMinForAxis(QLatin1Char('X')); }, -302},
+        {"fixed max X, disconnected", [](TCNCManager& m) { return m.GetFixedMaxForAxis(QLatin1Char('X')); },
+         502},
+        {"fixed min X, disconnected", [](TCNCManager& m) { return m.GetFixedMinForAxis(QLatin1Char('X')); },
+         -302},
         {"fixed max A of type 5", [](TCNCManager& m) { return m.GetFixedMaxForAxis(QLatin1Char('A')); },
          2147483647.0},
         {"fixed min A of type 5", [](TCNCManager& m) { return m.GetFixedMinForAxis(QLatin1Char('A')); },
@@ -91,11 +99,13 @@ TEST_F(ManagerAxesTest, QueriesFromTheBoardSettings) {
         {"post-homing B, mode 4", [](TCNCManager& m) { return m.GetAxisPostHomingPosition(4); }, kNaN},
         {"ID from index", [](TCNCManager&) { return double(TCNCManager::GetAxisIDFromIndex(3)); }, 4},
         {"index from ID", [](TCNCManager&) { return double(TCNCManager::GetAxisIndexFromID(4)); }, 3},
-        {"ID of C", [](TCNCManager&) { return double(TCNCManager::GetAxisIDFromName(QStringLiteral("C"))); }, 6},
-        {"ID of W", [](TCNCManager&) { return double(TCNCManager::GetAxisIDFromName(QStringLiteral("W"))); }, 1},
-        {"ID of x", [](TCNCManager&) { return double(TCNCManager::GetAxisIDFromName(QStringLiteral("x"))); }, 1},
-        {"origin Y of A, mode 2 (5242)",
-         [&](TCNCManager& m) { return m.GetAxisOriginY(4, other); }, 1250},
+        {"ID of C", [](TCNCManager&) { return double(TCNCManager::GetAxisIDFromName(QStringLiteral("C"))); },
+         6},
+        {"ID of W", [](TCNCManager&) { return double(TCNCManager::GetAxisIDFromName(QStringLiteral("W"))); },
+         1},
+        {"ID of x", [](TCNCManager&) { return double(TCNCManager::GetAxisIDFromName(QStringLiteral("x"))); },
+         1},
+        {"origin Y of A, mode 2 (5242)", [&](TCNCManager& m) { return m.GetAxisOriginY(4, other); }, 1250},
         {"origin Y of B, mode 0", [&](TCNCManager& m) { return m.GetAxisOriginY(5, other); }, -1234},
         {"origin Z of C, mode 9 (5383)", [&](TCNCManager& m) { return m.GetAxisOriginZ(6, other); }, -500},
         {"origin X of X", [&](TCNCManager& m) { return m.GetAxisOriginX(1, other); }, 0},
@@ -126,12 +136,12 @@ TEST_F(ManagerAxesTest, LimitsHomingAndJogFollowTheBoard) {
     ms.fillMonitor = false;
     board().machine().SetSettings(ms);
     std::vector<double> words(196, 0);
-    words[36] = 3;                        // idle
-    words[9] = 1 << 12;                   // JogStatus 1
-    words[49 + 42] = 1;                   // software limits of X only
-    words[49 + 43] = -100;                // MinSwLimitX
-    words[49 + 44] = 400;                 // MaxSwLimitX
-    words[49 + 46] = 999;                 // MaxSwLimitY, not in force
+    words[36] = 3;         // idle
+    words[9] = 1 << 12;    // JogStatus 1
+    words[49 + 42] = 1;    // software limits of X only
+    words[49 + 43] = -100; // MinSwLimitX
+    words[49 + 44] = 400;  // MaxSwLimitX
+    words[49 + 46] = 999;  // MaxSwLimitY, not in force
     ASSERT_TRUE(board().SetValues("INTFMON.MonitorO", words, 1));
     ConnectBoard();
     ASSERT_TRUE(zctest::WaitUntil([&] {
@@ -157,8 +167,8 @@ TEST_F(ManagerAxesTest, LimitsHomingAndJogFollowTheBoard) {
         {"limit", 8, 1, [] {}, [] {}, 402, -102, 1 | 16, 1 | 2},
         {"safe mode", 3, 1, [this] { manager->SetUserControlMode(ucmdSafe); },
          [this] { manager->SetUserControlMode(ucmdMachine); }, 402, -102, 0, 0},
-        {"compiling", 3, 1, [this] { manager->SetInCompiling(true); }, [this] { manager->SetInCompiling(false); },
-         402, -102, 0, 0},
+        {"compiling", 3, 1, [this] { manager->SetInCompiling(true); },
+         [this] { manager->SetInCompiling(false); }, 402, -102, 0, 0},
         {"loading a project", 3, 1, [this] { manager->SetInProjectFileLoad(true); },
          [this] { manager->SetInProjectFileLoad(false); }, 402, -102, 0, 0},
         // Not connected: the settings again, and no homing or jog.

@@ -6,8 +6,8 @@
 #include "ZcDialogSeam.h"
 #include "ZcTestEnv.h"
 
-#include "osCNCManager.h"
 #include "osClock.h"
+#include "osCNCManager.h"
 #include "osSysUtils.h"
 #include "osTargetKavroAccess.h"
 

@@ -90,7 +90,9 @@ std::vector<int32_t> BoardOutput(boardsim::Board& board) {
     return v ? std::vector<int32_t>(v->begin(), v->end()) : std::vector<int32_t>();
 }
 
-int32_t Pack(int lo, int hi) { return int32_t(uint32_t(uint16_t(lo)) | (uint32_t(uint16_t(hi)) << 16)); }
+int32_t Pack(int lo, int hi) {
+    return int32_t(uint32_t(uint16_t(lo)) | (uint32_t(uint16_t(hi)) << 16));
+}
 
 } // namespace
 
@@ -108,9 +110,9 @@ TEST(ManagerHandPanel, ReportConversionForTheBoard) {
         {"V15-00000001", 511, 9, true, 32767, 2},
         {"V15-00000001", 0, uint16_t(-9), true, 16400, uint16_t(-2)}, // 512 x 1057 / 33 = 16399.5..
         {"V15-00000001", 100, uint16_t(-3), true, 19603, 0},          // toward zero
-        {"V15-00000001", -1, 4, true, 16367, 1},  // 16367.48..
-        {"V15-0000001", 0, 0, false, 0, 0},   // 11 characters
-        {"V15-000000011", 0, 0, false, 0, 0}, // 13 characters
+        {"V15-00000001", -1, 4, true, 16367, 1},                      // 16367.48..
+        {"V15-0000001", 0, 0, false, 0, 0},                           // 11 characters
+        {"V15-000000011", 0, 0, false, 0, 0},                         // 13 characters
         {"V16-00000001", 0, 0, false, 0, 0},
         {"", 0, 0, false, 0, 0},
     };
@@ -160,8 +162,8 @@ TEST_F(ManagerHandPanelTest, ReportsReachTheBoardOnlyWhenEnabledAndValid) {
     report[12] = 0x01, report[13] = 0xFF; // A1 511
     report[14] = 0xFE, report[15] = 0x00; // A2 -512
     panel.Send(report);
-    ASSERT_TRUE(zctest::WaitUntil(
-        [&] { return manager->SmartXTQManager()->DeviceState() == sasdds_ConnectedData; }));
+    ASSERT_TRUE(
+        zctest::WaitUntil([&] { return manager->SmartXTQManager()->DeviceState() == sasdds_ConnectedData; }));
 
     // "EnableEV715" is 0 by default: nothing goes to the board.
     ASSERT_TRUE(WaitForRounds(3));
@@ -193,8 +195,8 @@ TEST_F(ManagerHandPanelTest, ASerialNumberOfElevenCharactersIsIgnored) {
     panel.Plug(QStringLiteral("V15-0000001"));
     manager->SmartXTQManager()->PollDevices();
     panel.Send(std::vector<uint8_t>(28, 0xFF));
-    ASSERT_TRUE(zctest::WaitUntil(
-        [&] { return manager->SmartXTQManager()->DeviceState() == sasdds_ConnectedData; }));
+    ASSERT_TRUE(
+        zctest::WaitUntil([&] { return manager->SmartXTQManager()->DeviceState() == sasdds_ConnectedData; }));
     ASSERT_TRUE(WaitForRounds(3));
     const std::vector<int32_t> out = BoardOutput(board());
     for (int w = 21; w <= 28; ++w)
@@ -296,8 +298,8 @@ TEST_F(ManagerTransferTest, TheHandOffStreamsTheProgramAndALostLinkMeansStandby)
     board().machine().SetFaults(boardsim::MachineFaults{3, -1});
     CompileAndCreate(200);
     StartJob();
-    ASSERT_TRUE(zctest::WaitUntil(
-        [&] { return manager->TransferManager()->Phase() == trpSendDataBlock; }, 10000));
+    ASSERT_TRUE(
+        zctest::WaitUntil([&] { return manager->TransferManager()->Phase() == trpSendDataBlock; }, 10000));
     DisconnectBoard();
     ASSERT_TRUE(zctest::WaitUntil([&] { return manager->TransferManager()->Phase() == trpStandby; }, 10000));
     EXPECT_EQ(manager->TransferManager()->Percent(), 0);

@@ -141,8 +141,9 @@ TEST_F(ManagerBoardTest, IdentityIsReadOncePerConnection) {
     // Not connected: only the program part.
     EXPECT_FALSE(manager->UpdateCNCSystemInfo());
     TCNCSystemInfo info = manager->CNCSystemInfo();
-    const QString software = QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QLatin1Char(' ') +
-                             QStringLiteral(ZC_PROGRAM_VERSION) + QStringLiteral(" [64 Bit]");
+    const QString software = QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
+                             QLatin1Char(' ') + QStringLiteral(ZC_PROGRAM_VERSION) +
+                             QStringLiteral(" [64 Bit]");
     EXPECT_EQ(info.CNCControlSoftware, software);
     EXPECT_TRUE(info.SerialNumber.isEmpty());
     EXPECT_FALSE(manager->CNCSystemInfoHasData());
@@ -250,11 +251,12 @@ TEST(ManagerOffsetReadout, SourceByMachineState) {
         double expected; // parameter 1.5, board -4321 um
     };
     const Case cases[] = {
-        {smDisconnected, 1.5}, {smSimulator, -4.321},  {smInit, 0},        {smInitFieldBus, 0},
-        {smAlarm, 0},          {smIdle, -4.321},       {smHoming, 0},      {smJog, -4.321},
-        {smRun, -4.321},       {smPause, -4.321},      {smLimit, -4.321},  {smMeasureTool, 0},
-        {smScan3D, -4.321},    {smSafetyIdle, -4.321}, {smChangeTool, -4.321}, {smSafety, -4.321},
-        {smWaitMainPower, 0},  {smRetract, -4.321},
+        {smDisconnected, 1.5}, {smSimulator, -4.321},  {smInit, 0},
+        {smInitFieldBus, 0},   {smAlarm, 0},           {smIdle, -4.321},
+        {smHoming, 0},         {smJog, -4.321},        {smRun, -4.321},
+        {smPause, -4.321},     {smLimit, -4.321},      {smMeasureTool, 0},
+        {smScan3D, -4.321},    {smSafetyIdle, -4.321}, {smChangeTool, -4.321},
+        {smSafety, -4.321},    {smWaitMainPower, 0},   {smRetract, -4.321},
     };
     for (const Case& c : cases) {
         bool asked = false;
@@ -280,7 +282,7 @@ TEST_F(ManagerBoardTest, OffsetAndVelocityReadoutsReadTheParametersOrTheBoard) {
     s.fillMonitor = false;
     board().machine().SetSettings(s);
     std::vector<double> words(196, 0);
-    words[11] = -4321; // Offset[1]
+    words[11] = -4321;                  // Offset[1]
     for (uint8_t boardState : {3, 4}) { // idle, homing
         SCOPED_TRACE(int(boardState));
         words[36] = boardState;
