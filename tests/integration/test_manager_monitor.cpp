@@ -4,6 +4,7 @@
 
 #include "test_manager_fixture.h"
 
+#include "osCNCCoreLibrary.h"
 #include "osCNCSystemInfo.h"
 #include "osExceptionUtils.h"
 #include "osNGCParameters.h"
@@ -167,6 +168,8 @@ TEST_F(ManagerBoardTest, IdentityIsReadOncePerConnection) {
     EXPECT_EQ(info.PLDVersion, QStringLiteral("1.3"));
     EXPECT_EQ(info.OrderCode, QStringLiteral("0 / 0 / 0 / 0 / 0 / 0 / 0 / 0 / 0 / 0"));
     EXPECT_EQ(info.CNCControlSoftware, software);
+    EXPECT_EQ(info.CNCCoreVersion, CompilerGetVersion().Version);
+    EXPECT_FALSE(info.CNCCoreVersion.isEmpty());
     // Blocks that were not subscribed before are not subscribed after.
     EXPECT_FALSE(monitor.EnabledBlockB());
     EXPECT_FALSE(monitor.EnabledBlockD());
@@ -291,4 +294,24 @@ TEST_F(ManagerBoardTest, OffsetAndVelocityReadoutsReadTheParametersOrTheBoard) {
             [&] { return manager->KavroDataMonitor()->StateMachine() == TStateMachine(boardState + 2); }));
         EXPECT_DOUBLE_EQ(manager->AxisOffsetReadout(2), boardState == 3 ? -4.321 : 0.0);
     }
+}
+
+TEST(CNCSystemInfoTexts, FormsOfTheIdentity) {
+    struct OrderCase {
+        uint32_t info1, info2;
+        const char* text;
+    };
+    const OrderCase orders[] = {
+        {0x12345678u, 0x9A000000u, "1 / 2 / 3 / 4 / 5 / 6 / 7 / 8 / 9 / A"},
+        {0xFEDCBA98u, 0x76FFFFFFu, "F / E / D / C / B / A / 9 / 8 / 7 / 6"},
+        {0, 0, "0 / 0 / 0 / 0 / 0 / 0 / 0 / 0 / 0 / 0"},
+    };
+    for (const OrderCase& c : orders)
+        EXPECT_EQ(CNCOrderCodeText(c.info1, c.info2), QLatin1String(c.text));
+    EXPECT_EQ(CNCOperativeSystemText(QStringLiteral("OS"), 3, 1, 12), QStringLiteral("OS-3.1.12"));
+    EXPECT_EQ(CNCOperativeSystemText(QString(), -1, 0, 127), QStringLiteral("--1.0.127")); // signed bytes
+    EXPECT_EQ(CNCVersionPairText(1, 12), QStringLiteral("1.12"));
+    EXPECT_EQ(
+        CNCControlSoftwareText(QStringLiteral("/opt/zelvanecnc/bin/zelvanecnc"), QStringLiteral("1.12.0.0")),
+        QStringLiteral("zelvanecnc 1.12.0.0 [64 Bit]"));
 }
