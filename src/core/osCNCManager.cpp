@@ -2,8 +2,10 @@
 
 #include "osCNCCoreLibrary.h"
 #include "osCNCSystemInfo.h"
+#include "osConnectView.h"
 #include "osControllerSettings.h"
 #include "osDialogUtils.h"
+#include "osFirmwareManagerView.h"
 #include "osJogManager.h"
 #include "osLogManager.h"
 #include "osMessagesManager.h"
@@ -11,6 +13,7 @@
 #include "osNGCParameters.h"
 #include "osNGCTools.h"
 #include "osProgramSettings.h"
+#include "osStartup.h"
 #include "osTargetKavroAccess.h"
 #include "osTranslate.h"
 #include "osUnitsUtils.h"
@@ -782,4 +785,28 @@ double TCNCManager::AxisOffsetReadout(int AxisNumber) const {
         // Raises the silent abort for an axis or a coordinate system out of range.
         return FNGCParameters->GetValue(FNGCParameters->GetCoordSystemIndex(AxisNumber));
     });
+}
+
+TConnectContext TCNCManager::ConnectContext() const {
+    TConnectContext c;
+    c.TargetKavroAccess = FTargetKavroAccess.get();
+    c.ControllerSettings = FControllerSettings.get();
+    if (FProgramSettings) {
+        c.ResourceIP = FProgramSettings->ResourceIP;
+        c.EnableOverwriteCNCBoardSettingsAtConnection = FProgramSettings->EnableOverwriteCNCBoardSettingsAtConnection;
+    }
+    c.UserDataPath = FUserDataPath;
+    c.PreRelease = IsPreRelease;
+    return c;
+}
+
+TFirmwareManagerViewContext TCNCManager::FirmwareManagerViewContext() const {
+    TFirmwareManagerViewContext c;
+    c.FirmwarePath = FUserDataPath + QStringLiteral("firmware");
+    c.SettingsBackupFileName = FMachinePath + QStringLiteral("settings-last-update.xml");
+    c.TargetKavroAccess = FTargetKavroAccess.get();
+    c.ConnectionState = [this] { return GetConnectionState(); };
+    // Read when a download starts: the operator may change the address meanwhile.
+    c.ResourceIP = [this] { return FProgramSettings ? FProgramSettings->ResourceIP : QString(); };
+    return c;
 }

@@ -20,6 +20,8 @@
 class ILogManager;
 class QTimer;
 class TControllerSettings;
+struct TConnectContext;
+struct TFirmwareManagerViewContext;
 class TJogManager;
 class TLogManager;
 class TMessagesManager;
@@ -237,6 +239,11 @@ public:
     // Null with "/disable_hid_management" or when its creation failed.
     TSmartXTQManager* SmartXTQManager() const { return FSmartXTQManager.get(); }
     ICNCManager* AsInterface() { return this; }
+
+    // What the connect window and the firmware manager window take from the run (the
+    // link folder cannot reach the manager). Main thread.
+    TConnectContext ConnectContext() const;
+    TFirmwareManagerViewContext FirmwareManagerViewContext() const;
 
     bool InCompiling() const { return FInCompiling.load(); }
     void SetInCompiling(bool Value) { FInCompiling = Value; }

@@ -3,6 +3,7 @@
 #include "osAtomicFile.h"
 #include "osCNCManager.h"
 #include "osDialogUtils.h"
+#include "osFirmwareManagerView.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 
@@ -213,6 +214,7 @@ void CNCMainInit() {
         }
 
         InstallFontsAndCursors();
+        TFirmwareManagerViewContext::SetDefaultProvider([] { return CNCManager->FirmwareManagerViewContext(); });
     } catch (...) {
     }
 }
@@ -220,6 +222,7 @@ void CNCMainInit() {
 bool CNCMainDone() {
     bool ok = true;
     try {
+        TFirmwareManagerViewContext::SetDefaultProvider(nullptr);
         gInstanceLock.reset();
         RemoveFonts();
     } catch (...) {

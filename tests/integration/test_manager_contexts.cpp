@@ -1,0 +1,33 @@
+// What the connect window and the firmware manager window take from the run's manager.
+
+#include "test_manager_fixture.h"
+
+#include "osConnectView.h"
+#include "osControllerSettings.h"
+#include "osFirmwareManagerView.h"
+#include "osProgramSettings.h"
+
+TEST_F(ManagerBoardTest, WindowContextsCarryTheRunsFoldersSettingsAndLink) {
+    TProgramSettings* settings = manager->ProgramSettings();
+    settings->ResourceIP = QStringLiteral("127.0.0.9:5001");
+    settings->EnableOverwriteCNCBoardSettingsAtConnection = true;
+
+    const TConnectContext connect = manager->ConnectContext();
+    EXPECT_EQ(connect.TargetKavroAccess, manager->TargetKavroAccess());
+    EXPECT_EQ(connect.ControllerSettings, manager->ControllerSettings());
+    EXPECT_EQ(connect.ResourceIP, QStringLiteral("127.0.0.9:5001"));
+    EXPECT_TRUE(connect.EnableOverwriteCNCBoardSettingsAtConnection);
+    EXPECT_EQ(connect.UserDataPath, manager->UserDataPath());
+
+    const TFirmwareManagerViewContext firmware = manager->FirmwareManagerViewContext();
+    EXPECT_EQ(firmware.FirmwarePath, manager->UserDataPath() + QStringLiteral("firmware"));
+    EXPECT_EQ(firmware.SettingsBackupFileName, manager->MachinePath() + QStringLiteral("settings-last-update.xml"));
+    EXPECT_EQ(firmware.TargetKavroAccess, manager->TargetKavroAccess());
+    ASSERT_TRUE(firmware.ResourceIP && firmware.ConnectionState);
+    // Both follow the run after the context was taken.
+    settings->ResourceIP = QStringLiteral("127.0.0.10");
+    EXPECT_EQ(firmware.ResourceIP(), QStringLiteral("127.0.0.10"));
+    EXPECT_EQ(firmware.ConnectionState(), cncs_Disconnected);
+    ConnectBoard();
+    EXPECT_EQ(firmware.ConnectionState(), cncs_Connected);
+}
