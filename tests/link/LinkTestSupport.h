@@ -3,6 +3,7 @@
 
 #include "osClock.h"
 #include "osTargetKavro.h"
+#include "osTargetKavroAccess.h"
 
 #include <BsServer.h>
 #include <gtest/gtest.h>
@@ -47,6 +48,15 @@ public:
         target.Connect();
         ASSERT_EQ(target.ConnectionState(), cncs_Connected) << target.ErrorMessage().toStdString();
         ASSERT_EQ(target.LoadSymbols(QString(), true), 0) << target.ErrorMessage().toStdString();
+    }
+    // The same for the polling thread's connection, under its lock.
+    void ConnectWithSymbols(TTargetKavroAccess& access) {
+        TTargetKavro* target = access.Lock();
+        struct Unlock {
+            TTargetKavroAccess& a;
+            ~Unlock() { a.Unlock(); }
+        } unlock{access};
+        ConnectWithSymbols(*target);
     }
     std::unique_ptr<TTargetKavro> ConnectedTarget() {
         auto target = std::make_unique<TTargetKavro>();

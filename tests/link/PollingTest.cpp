@@ -20,13 +20,7 @@ public:
     void SetUp() override {
         BoardTest::SetUp();
         access = std::make_unique<TTargetKavroAccess>();
-        TTargetKavro* t = access->Lock();
-        PointAt(*t);
-        t->SetCachePath(CacheFolder());
-        t->Connect();
-        const int loaded = t->LoadSymbols(QString(), true);
-        access->Unlock();
-        ASSERT_EQ(loaded, 0);
+        ASSERT_NO_FATAL_FAILURE(ConnectWithSymbols(*access));
         access->SetThreadSlotTime(0);
         access->SetOnRefreshDataDone([this](void*, TConnectionState state, bool completed) {
             std::lock_guard g(mutex);

@@ -48,13 +48,7 @@ public:
     void SetUp() override {
         BoardTest::SetUp();
         access = std::make_unique<TTargetKavroAccess>();
-        TTargetKavro* t = access->Lock();
-        PointAt(*t);
-        t->SetCachePath(CacheFolder());
-        t->Connect();
-        const int loaded = t->LoadSymbols(QString(), true);
-        access->Unlock();
-        ASSERT_EQ(loaded, 0);
+        ASSERT_NO_FATAL_FAILURE(ConnectWithSymbols(*access));
         access->SetThreadSlotTime(0);
         host.access = access.get();
         monitor = std::make_unique<TKavroDataMonitor>(&host);

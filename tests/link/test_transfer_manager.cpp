@@ -83,13 +83,7 @@ public:
         s.zeroTime = true;
         board().machine().SetSettings(s);
         access = std::make_unique<TTargetKavroAccess>();
-        TTargetKavro* t = access->Lock();
-        PointAt(*t);
-        t->SetCachePath(CacheFolder());
-        t->Connect();
-        const int loaded = t->LoadSymbols(QString(), true);
-        access->Unlock();
-        ASSERT_EQ(loaded, 0);
+        ASSERT_NO_FATAL_FAILURE(ConnectWithSymbols(*access));
         // As the desktop does after connecting: the transfer reads the mirror there.
         ASSERT_GE(access->AddSymbol(TKavroDataMonitor::BlockSymbol(mbA)), 0);
         access->SetThreadSlotTime(0);
