@@ -121,13 +121,7 @@ void TJogManager::JogApply(TJogCommand Command, bool Pressed) {
 
     if (!Connected) {
         FMonitor.SetJogDistance(0);
-        FMonitor.SetJogInterpolatedDistanceMode(0);
-        FMonitor.SetJogInterpolatedDistanceX(0);
-        FMonitor.SetJogInterpolatedDistanceY(0);
-        FMonitor.SetJogInterpolatedDistanceZ(0);
-        FMonitor.SetJogInterpolatedDistanceA(0);
-        FMonitor.SetJogInterpolatedDistanceB(0);
-        FMonitor.SetJogInterpolatedDistanceC(0);
+        ClearJogInterpolatedDistances();
         FMonitor.SetJogPulseDistance(0);
         for (int i = 0; i < 6; ++i) {
             FMonitor.SetJogMovementBw(i, false);
@@ -155,13 +149,7 @@ void TJogManager::JogApply(TJogCommand Command, bool Pressed) {
     } else if (Pressed) {
         // Continuous jog, optionally in pulses.
         FMonitor.SetJogDistance(0);
-        FMonitor.SetJogInterpolatedDistanceMode(0);
-        FMonitor.SetJogInterpolatedDistanceX(0);
-        FMonitor.SetJogInterpolatedDistanceY(0);
-        FMonitor.SetJogInterpolatedDistanceZ(0);
-        FMonitor.SetJogInterpolatedDistanceA(0);
-        FMonitor.SetJogInterpolatedDistanceB(0);
-        FMonitor.SetJogInterpolatedDistanceC(0);
+        ClearJogInterpolatedDistances();
         int32_t Pulse = 0;
         if (FJogPulseDistanceEnabled) {
             double Product = Settings.JogPulseDistance * 1000.0;
@@ -182,6 +170,16 @@ void TJogManager::JogApply(TJogCommand Command, bool Pressed) {
         FMonitor.SetJogMovementBw(Axis, Pressed);
 }
 
+void TJogManager::ClearJogInterpolatedDistances() {
+    FMonitor.SetJogInterpolatedDistanceMode(0);
+    FMonitor.SetJogInterpolatedDistanceX(0);
+    FMonitor.SetJogInterpolatedDistanceY(0);
+    FMonitor.SetJogInterpolatedDistanceZ(0);
+    FMonitor.SetJogInterpolatedDistanceA(0);
+    FMonitor.SetJogInterpolatedDistanceB(0);
+    FMonitor.SetJogInterpolatedDistanceC(0);
+}
+
 void TJogManager::JogApplySpace(int32_t Distance) {
     // 0 when block A is not valid.
     int Mode = int(FMonitor.ActiveJogMode());
@@ -190,13 +188,7 @@ void TJogManager::JogApplySpace(int32_t Distance) {
         Mode = Controller ? int(Controller->GetValueByName(std::string_view("JogModeDefault"))) : 0;
     }
     if (Mode == 0) {
-        FMonitor.SetJogInterpolatedDistanceMode(0);
-        FMonitor.SetJogInterpolatedDistanceX(0);
-        FMonitor.SetJogInterpolatedDistanceY(0);
-        FMonitor.SetJogInterpolatedDistanceZ(0);
-        FMonitor.SetJogInterpolatedDistanceA(0);
-        FMonitor.SetJogInterpolatedDistanceB(0);
-        FMonitor.SetJogInterpolatedDistanceC(0);
+        ClearJogInterpolatedDistances();
         FMonitor.SetJogDistance(Distance);
     } else if (Mode == 1) {
         FMonitor.SetJogInterpolatedDistanceMode(1);

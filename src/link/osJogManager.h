@@ -88,6 +88,7 @@ private:
 
     void JogApply(TJogCommand Command, bool Pressed);
     void JogApplySpace(int32_t Distance);
+    void ClearJogInterpolatedDistances();
 
     std::unique_ptr<TManagerHost> FManagerHost;
     IJogManagerHost& FHost;

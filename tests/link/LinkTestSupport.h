@@ -2,6 +2,7 @@
 // An emulated board per test on a free loopback port, and the link objects pointed at it.
 
 #include "osClock.h"
+#include "osNumberFormat.h"
 #include "osTargetKavro.h"
 #include "osTargetKavroAccess.h"
 
@@ -10,7 +11,26 @@
 
 #include <QString>
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
+
+// A parameter's bound from its table text; the width's own limit when the text is empty.
+inline int64_t ParameterBound(QLatin1String text, char size, bool upper) {
+    int64_t v;
+    if (text.size() > 0 && ParseInt64(QString(text), v))
+        return v;
+    switch (size) {
+    case 'B':
+        return upper ? 127 : -128;
+    case 'W':
+        return upper ? 32767 : -32768;
+    case 'F':
+        return upper ? 1 : 0;
+    default:
+        return upper ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+    }
+}
 
 class BoardTest : public ::testing::Test {
 public:

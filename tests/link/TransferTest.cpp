@@ -17,21 +17,6 @@ bool Skipped(const TControllerSettingsInfo& info) {
            name == QLatin1String("CAxisOriginMode");
 }
 
-int64_t Bound(QLatin1String text, char size, bool upper) {
-    int64_t v;
-    if (text.size() > 0 && ParseInt64(QString(text), v))
-        return v;
-    switch (size) {
-    case 'B':
-        return upper ? 127 : -128;
-    case 'W':
-        return upper ? 32767 : -32768;
-    case 'F':
-        return upper ? 1 : 0;
-    default:
-        return upper ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
-    }
-}
 
 // Changes up to `perLetter` rows of each type letter to another value within bounds,
 // and one element of each non-empty array. Answers the names of the rows changed.
@@ -41,7 +26,7 @@ std::vector<QString> ChangeFromDefaults(TControllerSettings& s, int perLetter) {
     // Some table defaults lie outside their own bounds; the board would clamp them.
     for (int i = 0; i < s.Count(); ++i) {
         TControllerSettingsInfo* info = s.GetInfo(i);
-        const int64_t lo = Bound(info->Min, info->Size, false), hi = Bound(info->Max, info->Size, true);
+        const int64_t lo = ParameterBound(info->Min, info->Size, false), hi = ParameterBound(info->Max, info->Size, true);
         if (!Skipped(*info))
             info->Value = int32_t(std::clamp<int64_t>(info->Value, lo, hi));
     }
@@ -49,7 +34,7 @@ std::vector<QString> ChangeFromDefaults(TControllerSettings& s, int perLetter) {
         TControllerSettingsInfo* info = s.GetInfo(i);
         if (Skipped(*info) || changed[info->Size] >= perLetter)
             continue;
-        const int64_t lo = Bound(info->Min, info->Size, false), hi = Bound(info->Max, info->Size, true);
+        const int64_t lo = ParameterBound(info->Min, info->Size, false), hi = ParameterBound(info->Max, info->Size, true);
         int64_t v = info->Value < hi ? int64_t(info->Value) + 1 : int64_t(info->Value) - 1;
         if (v < lo || v > hi || v == info->Value)
             continue;

@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "FirmwareTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,24 +33,8 @@ namespace {
 
 const QString kPassword = QStringLiteral("dl-Test#Pass-02y");
 
-using TEntries = std::vector<std::pair<std::string, QByteArray>>;
+using TEntries = TZipEntries;
 
-void WriteZip(const QString& fileName, const TEntries& entries, const QString& password) {
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const auto& [name, data] : entries) {
-        zip_source_t* source =
-            zip_source_buffer(archive, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
-        ASSERT_NE(source, nullptr);
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        ASSERT_GE(index, 0);
-        ASSERT_EQ(zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256,
-                                          password.toUtf8().constData()),
-                  0);
-    }
-    ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
-}
 
 QByteArray Pattern(int size, int seed) {
     QByteArray b(size, '\0');

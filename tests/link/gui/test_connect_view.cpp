@@ -1,6 +1,7 @@
 // The connect-to-board window against the emulated board: refusals, the alignment of
 // the parameter set, the hand-overs and the board lock while the operator is asked.
 
+#include "FirmwareTestSupport.h"
 #include "LinkTestSupport.h"
 #include "osConnectView.h"
 #include "osControllerSettings.h"
@@ -20,7 +21,6 @@
 
 #include <limits>
 #include <thread>
-#include <zip.h>
 
 namespace {
 
@@ -31,21 +31,6 @@ const QString AlignedStatus = Centered(QStringLiteral("<B>Connected and aligned 
 const QString QuestionTitle = QStringLiteral("Settings Data Not Aligned");
 const QString InfoTitle = QStringLiteral("Info about settings check");
 
-int64_t Bound(QLatin1String text, char size, bool upper) {
-    int64_t v;
-    if (text.size() > 0 && ParseInt64(QString(text), v))
-        return v;
-    switch (size) {
-    case 'B':
-        return upper ? 127 : -128;
-    case 'W':
-        return upper ? 32767 : -32768;
-    case 'F':
-        return upper ? 1 : 0;
-    default:
-        return upper ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
-    }
-}
 
 bool RecomputedByAssign(const TControllerSettingsInfo& info) {
     const QString name(info.Name);
@@ -62,7 +47,7 @@ QString MakeBoardSafeChangedSet(TControllerSettings& s) {
         TControllerSettingsInfo* info = s.GetInfo(i);
         if (RecomputedByAssign(*info))
             continue;
-        const int64_t lo = Bound(info->Min, info->Size, false), hi = Bound(info->Max, info->Size, true);
+        const int64_t lo = ParameterBound(info->Min, info->Size, false), hi = ParameterBound(info->Max, info->Size, true);
         info->Value = int32_t(std::clamp<int64_t>(info->Value, lo, hi));
         if (changed.isEmpty() && info->Size == 'L' && hi - lo > 10) {
             info->Value = int32_t(info->Value < hi ? info->Value + 1 : info->Value - 1);
@@ -85,23 +70,11 @@ void WritePackage(const QString& fileName, const char* cpuId, int version, int r
                            "product_name=\"Board\" update_rtf=\"update.rtf\">"
                            "<hardware id=\"1\" update_bin=\"app.bin\" update_frw=\"\" update_pld=\"\" "
                            "update_ebk=\"\" update_eni=\"\"/></info></firmware_update>";
-    const std::vector<std::pair<std::string, QByteArray>> entries{
+    const TZipEntries entries{
         {"update.xml", xml},
         {"app.bin", QByteArray(300, 'A')},
         {"update.rtf", QByteArrayLiteral("{\\rtf1 x}")}};
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const auto& [name, data] : entries) {
-        zip_source_t* source = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
-        ASSERT_NE(source, nullptr);
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        ASSERT_GE(index, 0);
-        ASSERT_EQ(zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_AES_256,
-                                          PackagePassword.toUtf8().constData()),
-                  0);
-    }
-    ASSERT_EQ(zip_close(archive), 0);
+    WriteZip(fileName, entries, PackagePassword);
 }
 
 } // namespace

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include "FirmwareTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -64,20 +66,7 @@ struct TPackage {
 };
 
 void WriteZip(const QString& fileName, const TPackage& package, const QString& password = kPassword) {
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    const auto entries = package.Entries();
-    for (const auto& [name, data] : entries) {
-        zip_source_t* source = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
-        ASSERT_NE(source, nullptr);
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        ASSERT_GE(index, 0);
-        ASSERT_EQ(zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_AES_256,
-                                          password.toUtf8().constData()),
-                  0);
-    }
-    ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
+    WriteZip(fileName, package.Entries(), password);
 }
 
 class FirmwareManagerViewTest : public BoardTest {
