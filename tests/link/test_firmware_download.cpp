@@ -12,14 +12,13 @@
 #include "osTargetKavro.h"
 
 #include "ZcDialogSeam.h"
+#include "FirmwareTestSupport.h"
 #include "ZcTestEnv.h"
 
 #include <BsServer.h>
 
 #include <QDir>
 #include <QFile>
-
-#include "FirmwareTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,11 @@
 #include "osFirmwarePackages.h"
 #include "osInstallationSettings.h"
 
+#include "FirmwareTestSupport.h"
 #include "ZcTestEnv.h"
 
 #include <QDir>
 #include <QFile>
-
-#include "FirmwareTestSupport.h"
 
 #include <gtest/gtest.h>
 

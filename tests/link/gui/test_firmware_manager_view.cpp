@@ -4,6 +4,7 @@
 
 #include "osFirmwareManagerView.h"
 
+#include "FirmwareTestSupport.h"
 #include "LinkTestSupport.h"
 #include "osBlinkText.h"
 #include "osClock.h"
@@ -22,8 +23,6 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
-
-#include "FirmwareTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -98,14 +97,11 @@ protected:
     // The polling thread's shared connection, connected to the emulator.
     void OpenSharedConnection() {
         Access = std::make_unique<TTargetKavroAccess>();
-        TTargetKavro* target = Access->Lock();
-        PointAt(*target);
-        target->SetCachePath(CacheFolder());
-        target->Connect();
-        const int loaded = target->LoadSymbols(QString(), true);
-        Access->Unlock();
-        ASSERT_EQ(loaded, 0);
+        ASSERT_NO_FATAL_FAILURE(ConnectWithSymbols(*Access));
         ASSERT_EQ(Access->ConnectionState(), cncs_Connected);
+        // A link put in error by a test stays so: the polling thread would otherwise
+        // check it back to connected while the test looks.
+        Access->Thread()->SetConnectionErrorRecovery(false);
         Context.TargetKavroAccess = Access.get();
     }
 
