@@ -21,7 +21,7 @@ set(ZC_TEST_SUPPORT_DIR ${CMAKE_SOURCE_DIR}/tests/support)
 # One GoogleTest program; each test case becomes its own CTest test (own process,
 # own temporary HOME/XDG/data folders, set by the shared test main).
 #   core: QCoreApplication; gui: QApplication on the offscreen platform with a
-#   1920x1080 screen; xvfb: QApplication under xvfb-run (OpenGL, full start-up).
+#   1920x1080 screen; xvfb: QApplication under an X server of its own (OpenGL, full start-up).
 function(zc_add_gtest name)
   cmake_parse_arguments(ARG "" "LABEL;MODE" "SOURCES;LINKS;PROPERTIES" ${ARGN})
   if(NOT ARG_MODE)
@@ -33,7 +33,8 @@ function(zc_add_gtest name)
   target_compile_definitions(${name} PRIVATE ZC_TEST_MODE_${ARG_MODE}=1
     ZC_OFFSCREEN_CONFIG="${ZC_TEST_SUPPORT_DIR}/offscreen-1920x1080.json")
   if(ARG_MODE STREQUAL "xvfb")
-    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR xvfb-run -a -s "-screen 0 1920x1080x24")
+    # Each test process gets an X server of its own (see run-under-xvfb).
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${ZC_TEST_SUPPORT_DIR}/run-under-xvfb)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
