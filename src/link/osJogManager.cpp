@@ -22,13 +22,15 @@ const TProgramSettings& ProgramSettingsOrDefaults(const TProgramSettings* Settin
 
 // Truncation toward zero of a distance computed in floating point. A product that is
 // an integer on paper (1.001 mm * 1000) may come out a hair below it in binary, and
-// plain truncation would then lose a whole unit; such a value is taken as the integer.
+// plain truncation would then lose a whole unit; a value within 1e-9 of an integer is
+// taken as that integer. The margin is absolute: one growing with the value would
+// round up real fractions of large distances (999999.9995 is not 1000000).
 // Values outside 32 bits are clamped, and a value that is not a number gives 0.
 int32_t TruncateDistance(double Value) {
     if (!std::isfinite(Value))
         return 0;
     const double Nearest = std::round(Value);
-    if (std::fabs(Value - Nearest) <= 1e-9 * std::max(1.0, std::fabs(Value)))
+    if (std::fabs(Value - Nearest) <= 1e-9)
         Value = Nearest;
     Value = std::trunc(Value);
     if (Value >= double(std::numeric_limits<int32_t>::max()))

@@ -226,7 +226,10 @@ void TTransferManager::ResetToStandby() {
     FPhase = trpStandby;
     FPercent = 0;
     FActiveBlock = 0;
-    FPauseBlock = 0;
+    // The pause block stays: it says which blocks the compiler has finished, not how
+    // far the link got, and only a later piece may lift it. Cleared here, a piece that
+    // came in while the link was down (or during this step) would let the board run
+    // past the point where the compiler waits for its data.
 }
 
 void TTransferManager::TransferToTarget() {

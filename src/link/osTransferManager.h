@@ -73,8 +73,9 @@ public:
     // One step of the hand-shake; on the polling thread after a completed round. The
     // board's state is confirmed from block A of the monitor ("INTFMON.MonitorO[1, 49]"),
     // which must be subscribed at the access (the desktop does it after connecting).
-    // Called while the host reports no connection it only falls back to standby, so
-    // the refresh-done handler may call it on passes without a link too.
+    // Called while the host reports no connection it only falls back to standby (the
+    // pause block stays), so the refresh-done handler may call it on passes without a
+    // link too.
     void TransferToTarget();
 
     TCompileHashes Hashes() const;

@@ -143,6 +143,9 @@ TEST_F(JogTest, PressAndReleaseWriteTheOutputArea) {
         // 1.001 * 1000 is a hair below 1001 in binary.
         {"pulse 1.001 keeps its last unit", true, 0, 0, D, 0, MM, false, true, 1.001, Full, jgcmZFw, 5, 0, 1001, 0,
          0, D},
+        // The margin is absolute: a real fraction of a large distance is cut off.
+        {"pulse 999.9999995 stays below 1000000", true, 0, 0, D, 0, MM, false, true, 999.9999995, Full, jgcmZFw, 5,
+         0, 999999, 0, 0, D},
         {"rotary pulse in inches", true, 0, 0, D, 0, IN, false, true, 0.5, Full, jgcmABw, 6, 0, 19, 0, 0, D},
         {"linear pulse in inches", true, 0, 0, D, 0, IN, false, true, 0.5, Full, jgcmXFw, 1, 0, 500, 0, 0, D},
         {"stop at release goes to word 1", true, 0, 0, B, 0, MM, false, false, 0, Stop, jgcmYFw, 3, 100, 0, 0, 0, B},

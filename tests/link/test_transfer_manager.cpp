@@ -398,7 +398,7 @@ TEST_F(BlockTransferTest, LinkLossInAnyPhaseReturnsToStandby) {
         transfer->TransferToTarget();
         EXPECT_EQ(transfer->Phase(), trpStandby);
         EXPECT_EQ(transfer->Percent(), 0);
-        EXPECT_EQ(transfer->PauseBlock(), 0);
+        EXPECT_EQ(transfer->PauseBlock(), 6) << "only a later piece lifts the pause block";
         EXPECT_EQ(transfer->ActiveBlock(), 0);
         // The data stay for the next start.
         EXPECT_EQ(transfer->TotalBlocks(), 8);
@@ -429,6 +429,23 @@ TEST_F(BlockTransferTest, PauseBlockHoldsTheStreamUntilALaterPieceRaisesIt) {
     ASSERT_TRUE(WaitForJobEnd());
     ExpectBlocksInOrder(program, 1, 10);
     EXPECT_EQ(Positions()[0], TargetOf(10)[0]);
+}
+
+TEST_F(BlockTransferTest, PieceThatCameInWhileTheLinkWasDownKeepsItsPauseBlock) {
+    const auto program = Program(10, true);
+    host.state = cncs_Disconnected;
+    Load(program, trmDynamic, 7);
+    transfer->TransferToTarget(); // the refresh-done handler's pass without a link
+    EXPECT_EQ(transfer->Phase(), trpStandby);
+    EXPECT_EQ(transfer->PauseBlock(), 7);
+
+    host.state = cncs_Connected;
+    DriveFromPolling();
+    StartJob();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return BoardLong("IMED.InputBlockIndex") == 8; }));
+    ASSERT_TRUE(WaitForCycles(10));
+    EXPECT_EQ(BoardLong("IMED.OutputBlockIndex"), 7);
+    ExpectBlocksInOrder(program, 1, 7);
 }
 
 TEST_F(BlockTransferTest, GrowingProgramTellsTheNewCountBeforeItsNextBlock) {
