@@ -41,7 +41,9 @@ TConfiguratorView::TConfiguratorView(bool technicianDetails, QWidget* parent)
     main->addLayout(left, 3);
     main->addLayout(right, 2);
 
-    left->addWidget(new QLabel(ZTr("Network Adapters [ IPv4 ]"), this));
+    auto* adaptersLabel = new QLabel(ZTr("Network Adapters [ IPv4 ]"), this);
+    adaptersLabel->setObjectName(QStringLiteral("Label1"));
+    left->addWidget(adaptersLabel);
     NetworkAdapters = new QTreeWidget(this);
     NetworkAdapters->setObjectName(QStringLiteral("NetworkAdapters"));
     NetworkAdapters->setColumnCount(3);
@@ -50,12 +52,15 @@ TConfiguratorView::TConfiguratorView(bool technicianDetails, QWidget* parent)
     NetworkAdapters->setMaximumHeight(140);
     left->addWidget(NetworkAdapters);
 
-    left->addWidget(new QLabel(ZTr("CNC Board List"), this));
+    auto* listLabel = new QLabel(ZTr("CNC Board List"), this);
+    listLabel->setObjectName(QStringLiteral("KavroListLabel"));
+    left->addWidget(listLabel);
     KavroList = new QListWidget(this);
     KavroList->setObjectName(QStringLiteral("KavroList"));
     left->addWidget(KavroList, 1);
 
     DirectSerialNumberSearchLabel = new QLabel(ZTr("Direct CNC Board Serial Number Search"), this);
+    DirectSerialNumberSearchLabel->setObjectName(QStringLiteral("DirectSerialNumberSearchLabel"));
     left->addWidget(DirectSerialNumberSearchLabel);
     auto* searchRow = new QHBoxLayout();
     DirectSerialNumberSearch = new QLineEdit(this);
@@ -68,32 +73,43 @@ TConfiguratorView::TConfiguratorView(bool technicianDetails, QWidget* parent)
     searchRow->addWidget(SearchButton);
     left->addLayout(searchRow);
 
-    right->addWidget(new QLabel(ZTr("CNC Board Data"), this));
+    auto* dataLabel = new QLabel(ZTr("CNC Board Data"), this);
+    dataLabel->setObjectName(QStringLiteral("DeviceDataLabel"));
+    right->addWidget(dataLabel);
     DeviceDataPanel = new QWidget(this);
     DeviceDataPanel->setObjectName(QStringLiteral("DeviceDataPanel"));
     auto* grid = new QGridLayout(DeviceDataPanel);
-    auto addValue = [&](int row, const QString& label) {
-        grid->addWidget(new QLabel(label, DeviceDataPanel), row, 0);
+    // Each row: "<name>Label" with its caption, then "<name>Value" or "<name>Edit".
+    auto addCaption = [&](int row, const char* name, const QString& caption) {
+        auto* label = new QLabel(caption, DeviceDataPanel);
+        label->setObjectName(QString::fromLatin1(name) + QStringLiteral("Label"));
+        grid->addWidget(label, row, 0);
+    };
+    auto addValue = [&](int row, const char* name, const QString& caption) {
+        addCaption(row, name, caption);
         auto* value = new QLabel(QStringLiteral("?"), DeviceDataPanel);
+        value->setObjectName(QString::fromLatin1(name) + QStringLiteral("Value"));
         grid->addWidget(value, row, 1);
         return value;
     };
-    MACValue = addValue(0, ZTr("MAC Address"));
-    MACValue->setObjectName(QStringLiteral("MACValue"));
-    SerialNumberValue = addValue(1, ZTr("Serial Number"));
-    SerialNumberValue->setObjectName(QStringLiteral("SerialNumberValue"));
-    FirmwareValue = addValue(2, ZTr("RTOS Version"));
-    FirmwareValue->setObjectName(QStringLiteral("FirmwareValue"));
-    IPAddressEdit = AddEdit(grid, 3, ZTr("IP Address"));
-    IPAddressEdit->setObjectName(QStringLiteral("IPAddressEdit"));
-    NetmaskEdit = AddEdit(grid, 4, ZTr("Netmask"));
-    NetmaskEdit->setObjectName(QStringLiteral("NetmaskEdit"));
-    GatewayEdit = AddEdit(grid, 5, ZTr("Gateway"));
-    GatewayEdit->setObjectName(QStringLiteral("GatewayEdit"));
-    for (int i = 0; i < 4; ++i) {
-        SocketEdits[i] = AddEdit(grid, 6 + i, ZTr("Socket %1").arg(i + 1));
-        SocketEdits[i]->setObjectName(QStringLiteral("Socket%1Edit").arg(i + 1));
-    }
+    auto addEdit = [&](int row, const char* name, const QString& caption) {
+        addCaption(row, name, caption);
+        auto* edit = new QLineEdit(DeviceDataPanel);
+        edit->setObjectName(QString::fromLatin1(name) + QStringLiteral("Edit"));
+        grid->addWidget(edit, row, 1);
+        return edit;
+    };
+    MACValue = addValue(0, "MAC", ZTr("MAC Address"));
+    SerialNumberValue = addValue(1, "SerialNumber", ZTr("Serial Number"));
+    FirmwareValue = addValue(2, "Firmware", ZTr("RTOS Version"));
+    IPAddressEdit = addEdit(3, "IPAddress", ZTr("IP Address"));
+    NetmaskEdit = addEdit(4, "Netmask", ZTr("Netmask"));
+    GatewayEdit = addEdit(5, "Gateway", ZTr("Gateway"));
+    // One catalog text per caption, as the translators see them.
+    const QString socketCaptions[4] = {ZTr("Socket 1"), ZTr("Socket 2"), ZTr("Socket 3"), ZTr("Socket 4")};
+    const char* socketNames[4] = {"Socket1", "Socket2", "Socket3", "Socket4"};
+    for (int i = 0; i < 4; ++i)
+        SocketEdits[i] = addEdit(6 + i, socketNames[i], socketCaptions[i]);
     right->addWidget(DeviceDataPanel);
     WriteButton = new QPushButton(ZTr("Write"), this);
     WriteButton->setObjectName(QStringLiteral("Write"));
@@ -141,19 +157,24 @@ TConfiguratorView::TConfiguratorView(bool technicianDetails, QWidget* parent)
 
 TConfiguratorView::~TConfiguratorView() = default;
 
-QLineEdit* TConfiguratorView::AddEdit(QGridLayout* grid, int row, const QString& label, QLabel** labelOut) {
-    auto* caption = new QLabel(label, DeviceDataPanel);
-    grid->addWidget(caption, row, 0);
-    auto* edit = new QLineEdit(DeviceDataPanel);
-    grid->addWidget(edit, row, 1);
-    if (labelOut)
-        *labelOut = caption;
-    return edit;
-}
-
 void TConfiguratorView::SetTouchKeyboardVisible(bool visible) {
     FTouchKeyboardVisible = visible;
-    TouchKeyboardArea->setVisible(visible);
+    if (isVisible())
+        ShowTouchKeyboard();
+}
+
+void TConfiguratorView::ShowTouchKeyboard() {
+    if (!FTouchKeyboardVisible || !TouchKeyboardArea->isHidden())
+        return;
+    // The keypad goes below the data: the window grows by its height and a margin.
+    TouchKeyboardArea->setFixedHeight(230);
+    TouchKeyboardArea->show();
+    resize(width(), height() + 236);
+}
+
+void TConfiguratorView::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    ShowTouchKeyboard();
 }
 
 void TConfiguratorView::FillAdapters() {
@@ -190,12 +211,10 @@ void TConfiguratorView::SearchClick(bool byOperator) {
         const int answer = ShowCustomMessage(
             ZTr("Info About Search"), ZTr("Select desired option:"),
             ZTr("Search Message must be routed to the right Network Adapter that CNC Boards are connected to "
-                "find "
-                "them, so if, after a Search, you don't find any CNC Board you must check the power supply "
-                "of the "
-                "CNC Boards and the LAN cable connections or retry selecting the correct Network Adapter "
-                "from the "
-                "list.\n\nPS: If you are in a Virtual Machine the Network Adapter must be in BRIDGED MODE."),
+                "find them, so if, after a Search, you don't find any CNC Board you must check the power "
+                "supply of the CNC Boards and the LAN cable connections or retry selecting the correct "
+                "Network Adapter from the list.\\n\\nPS: If you are in a Virtual Machine the Network "
+                "Adapter must be in BRIDGED MODE."),
             QString(), {ZTr("Continue"), ZTr("Abort")}, tiQuestion);
         if (answer != TaskDialogFirstButtonResult)
             return;
@@ -208,8 +227,8 @@ void TConfiguratorView::SearchClick(bool byOperator) {
     const int32_t serial = FSerialNumber;
     FSerialNumber = 0;
     if (!FSearch.StartSearch(serial))
-        ShowErrorMessage(ZTr("Change Board IP"), ZTr("The search could not be sent."), FSearch.LastError(),
-                         QString());
+        ShowErrorMessage(ZTr("Change Board IP"), ZTr("Press OK button to continue application"),
+                         FSearch.LastError(), QString());
     Refresh();
 }
 
@@ -219,7 +238,7 @@ void TConfiguratorView::WriteClick() {
         return;
     const TKavroInfo record = *selected;
     if (!FSearch.SendAddressWrite(record)) {
-        ShowErrorMessage(ZTr("Change Board IP"), ZTr("The new addresses could not be sent."),
+        ShowErrorMessage(ZTr("Change Board IP"), ZTr("Press OK button to continue application"),
                          FSearch.LastError(), QString());
         return;
     }

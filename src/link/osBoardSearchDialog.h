@@ -34,12 +34,16 @@ public:
     void FillAdapters();
     void Refresh();
 
+protected:
+    // With the touch keyboard wanted, the first show places it below the data.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void EditExit(QLineEdit* edit);
     void SearchFinished();
     const TKavroInfo* Selected() const;
     TKavroInfo* Selected();
-    QLineEdit* AddEdit(class QGridLayout* grid, int row, const QString& label, QLabel** labelOut = nullptr);
+    void ShowTouchKeyboard();
 
     bool FTechnicianDetails = false;
     bool FInUpdate = false;

@@ -14,15 +14,17 @@ namespace {
 const QByteArray kHead = QByteArrayLiteral("VKTETH");
 const QByteArray kTail = QByteArrayLiteral("END");
 
-// A decimal number of at most maxDigits digits, nothing else.
-bool ParseDecimal(QStringView text, int maxDigits, uint32_t& value) {
-    if (text.isEmpty() || text.size() > maxDigits)
+// Decimal digits only, at most maxValue (leading zeros allowed: "0080" is 80).
+bool ParseDecimal(QStringView text, uint32_t maxValue, uint32_t& value) {
+    if (text.isEmpty())
         return false;
     value = 0;
     for (QChar c : text) {
         if (c.unicode() < '0' || c.unicode() > '9')
             return false;
         value = value * 10 + static_cast<uint32_t>(c.unicode() - '0');
+        if (value > maxValue)
+            return false;
     }
     return true;
 }
@@ -71,13 +73,13 @@ bool TNetURI::InitFromString(const QString& uri) {
     uint8_t bytes[4];
     for (int i = 0; i < 4; ++i) {
         uint32_t value = 0;
-        if (!ParseDecimal(parts.at(i), 3, value) || value > 255)
+        if (!ParseDecimal(parts.at(i), 255, value))
             return false;
         bytes[i] = static_cast<uint8_t>(value);
     }
     uint32_t port = 0;
     const bool hasPort = colon >= 0;
-    if (hasPort && (!ParseDecimal(QStringView(text).mid(colon + 1), 5, port) || port > 65535))
+    if (hasPort && !ParseDecimal(QStringView(text).mid(colon + 1), 65535, port))
         return false;
     HostA = bytes[0];
     HostB = bytes[1];
@@ -226,7 +228,7 @@ bool ApplyKavroFieldText(TKavroInfo& info, TKavroField field, const QString& tex
         return TextToIPv4Bytes(trimmed, info.Gateway);
     default: {
         uint32_t value = 0;
-        if (!ParseDecimal(trimmed, 5, value) || value > 65535)
+        if (!ParseDecimal(trimmed, 65535, value))
             return false;
         info.Sockets[1 + static_cast<int>(field) - static_cast<int>(TKavroField::Socket1)] =
             static_cast<int32_t>(value);
@@ -250,7 +252,14 @@ QString KavroFieldText(const TKavroInfo& info, TKavroField field) {
 }
 
 bool ParseDirectSearchSerial(const QString& text, int32_t& serial) {
-    return ParseInt32(text.trimmed(), serial);
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        // An emptied edit takes back a pending direct search; otherwise it could
+        // only be dropped by running it.
+        serial = 0;
+        return true;
+    }
+    return ParseInt32(trimmed, serial);
 }
 
 // --------------------------------------------------------------------- the search

@@ -99,7 +99,8 @@ enum class TKavroField { IP, Netmask, Gateway, Socket1, Socket2, Socket3, Socket
 bool ApplyKavroFieldText(TKavroInfo& info, TKavroField field, const QString& text);
 // The text a field shows for the record.
 QString KavroFieldText(const TKavroInfo& info, TKavroField field);
-// The direct-search edit: a decimal serial number (leading sign allowed), or false.
+// The direct-search edit: a decimal serial number (leading sign allowed); an empty
+// text is 0 (no direct search); anything else false.
 bool ParseDirectSearchSerial(const QString& text, int32_t& serial);
 
 // The search: one UDP socket bound to any address on the local port; each datagram

@@ -171,6 +171,10 @@ TEST(NetURI, ParsesAddressesAndPorts) {
         {"  10.0.0.1:5001 ", true, "10.0.0.1:5001", true, 5001},
         {"010.000.0.255:0", true, "10.0.0.255:0", true, 0},
         {"1.2.3.4:65535", true, "1.2.3.4:65535", true, 65535},
+        {"0001.02.3.4:0005001", true, "1.2.3.4:5001", true, 5001},
+        {"1.2.3.0256", false, "", false, 0},
+        {"1.2.3.4:0070000", false, "", false, 0},
+        {"1.2.3.4:99999999999", false, "", false, 0},
         {"1.2.3.4:65536", false, "", false, 0},
         {"1.2.3.256", false, "", false, 0},
         {"1.2.3", false, "", false, 0},
@@ -232,6 +236,14 @@ TEST(DiscoveryDatagrams, RequestsAndAddressWriteLayout) {
     EXPECT_EQ(w.mid(30 + 2 * 3, 2), QByteArray("\xFF\xFF", 2));
     EXPECT_EQ(w.mid(30 + 2 * 2, 2), QByteArray("\x9C\x40", 2));
     EXPECT_EQ(w.right(3), QByteArray("END"));
+
+    // "Socket 1" and "Socket 2" are socket values 2 and 3, at offsets 32 and 34.
+    ASSERT_TRUE(ApplyKavroFieldText(info, TKavroField::Socket1, QStringLiteral("502")));
+    ASSERT_TRUE(ApplyKavroFieldText(info, TKavroField::Socket2, QStringLiteral("0")));
+    const QByteArray edited = BuildAddressWrite(info);
+    EXPECT_EQ(edited.mid(32, 2), QByteArray("\x01\xF6", 2));
+    EXPECT_EQ(edited.mid(34, 2), QByteArray("\x00\x00", 2));
+    EXPECT_EQ(edited.mid(30, 2), w.mid(30, 2));
 }
 
 TEST(DiscoveryDatagrams, AnswerFieldsDecoded) {
@@ -306,7 +318,8 @@ TEST(DiscoveryDatagrams, EditedFieldsStoredInTheRecord) {
         {TKavroField::Socket1, "65535", true, "65535"},
         {TKavroField::Socket1, "65536", false, "65535"},
         {TKavroField::Socket2, "-1", false, "40000"},
-        {TKavroField::Socket4, "00080", true, "80"},
+        {TKavroField::Socket4, "000080", true, "80"},
+        {TKavroField::Socket4, "0065536", false, "80"},
         {TKavroField::Socket3, "", false, "65535"},
     };
     for (const Case& c : cases) {
@@ -322,6 +335,10 @@ TEST(DiscoveryDatagrams, EditedFieldsStoredInTheRecord) {
     EXPECT_TRUE(ParseDirectSearchSerial(QStringLiteral(" 4711 "), serial));
     EXPECT_EQ(serial, 4711);
     EXPECT_FALSE(ParseDirectSearchSerial(QStringLiteral("47x"), serial));
+    EXPECT_EQ(serial, 4711);
+    // Emptied: no direct search any more.
+    EXPECT_TRUE(ParseDirectSearchSerial(QStringLiteral("  "), serial));
+    EXPECT_EQ(serial, 0);
 }
 
 TEST(DiscoveryDatagrams, DestinationFromInstallationSettings) {

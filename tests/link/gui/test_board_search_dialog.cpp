@@ -9,6 +9,7 @@
 #include "osDialogUtils.h"
 #include "osInstallationSettings.h"
 #include "osNumericKeypad.h"
+#include "osTranslate.h"
 
 #include "ZcDialogSeam.h"
 #include "ZcTestEnv.h"
@@ -18,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,8 +34,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 // Readable failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -62,6 +67,34 @@ public:
 private:
     int FFd = -1;
 };
+
+// A little-endian GNU catalog without hash table.
+QByteArray BuildMo(std::vector<std::pair<QByteArray, QByteArray>> entries) {
+    std::sort(entries.begin(), entries.end());
+    QByteArray out, pool;
+    const auto word = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+    };
+    const auto n = uint32_t(entries.size());
+    const uint32_t strings = 28 + 16 * n;
+    for (uint32_t v : {0x950412deu, 0u, n, 28u, 28 + 8 * n, 0u, strings})
+        word(v);
+    std::vector<std::pair<uint32_t, uint32_t>> keys, values;
+    for (const auto& e : entries) {
+        keys.emplace_back(e.first.size(), strings + pool.size());
+        pool.append(e.first).append('\0');
+    }
+    for (const auto& e : entries) {
+        values.emplace_back(e.second.size(), strings + pool.size());
+        pool.append(e.second).append('\0');
+    }
+    for (auto [len, off] : keys)
+        word(len), word(off);
+    for (auto [len, off] : values)
+        word(len), word(off);
+    return out + pool;
+}
 
 boardsim::DiscoveryBoard Board(int32_t serial, uint8_t macLast) {
     boardsim::DiscoveryBoard b;
@@ -341,10 +374,107 @@ TEST_F(BoardSearchDialogTest, OddAnswersHandled) {
     EXPECT_EQ(ListLines().size(), 3);
 }
 
+TEST_F(BoardSearchDialogTest, CaptionsAndCatalogTexts) {
+    Open(false);
+    EXPECT_EQ(Dialog->windowTitle(), QStringLiteral(" Change Board IP"));
+    const std::pair<const char*, const char*> captions[] = {
+        {"DeviceDataLabel", "CNC Board Data"},
+        {"DirectSerialNumberSearchLabel", "Direct CNC Board Serial Number Search"},
+        {"Label1", "Network Adapters [ IPv4 ]"},
+        {"KavroListLabel", "CNC Board List"},
+        {"MACLabel", "MAC Address"},
+        {"SerialNumberLabel", "Serial Number"},
+        {"FirmwareLabel", "RTOS Version"},
+        {"IPAddressLabel", "IP Address"},
+        {"NetmaskLabel", "Netmask"},
+        {"GatewayLabel", "Gateway"},
+        {"Socket1Label", "Socket 1"},
+        {"Socket4Label", "Socket 4"},
+    };
+    for (const auto& [name, caption] : captions)
+        EXPECT_EQ(Text(name), QString::fromLatin1(caption)) << name;
+    EXPECT_EQ(Child<QPushButton>("Search")->text(), QStringLiteral("Search"));
+    EXPECT_EQ(Child<QPushButton>("Write")->text(), QStringLiteral("Write"));
+    EXPECT_EQ(Child<QLineEdit>("DirectSerialNumberSearch")->toolTip(),
+              QStringLiteral("For Direct Search Enter a Serial Number"));
+
+    // The catalog is asked for each caption and for the question as stored, with its
+    // line breaks as the two characters "\n".
+    const QByteArray question =
+        "Search Message must be routed to the right Network Adapter that CNC Boards are connected to find "
+        "them, so if, after a Search, you don't find any CNC Board you must check the power supply of the "
+        "CNC Boards and the LAN cable connections or retry selecting the correct Network Adapter from the "
+        "list.\\n\\nPS: If you are in a Virtual Machine the Network Adapter must be in BRIDGED MODE.";
+    const QString folder = zctest::MakeSubDir(QStringLiteral("locale"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/de/LC_MESSAGES")));
+    QFile catalog(folder + QStringLiteral("/de/LC_MESSAGES/default.mo"));
+    ASSERT_TRUE(catalog.open(QIODevice::WriteOnly));
+    catalog.write(BuildMo({{QByteArray(), "Content-Type: text/plain; charset=UTF-8\nLanguage: de\n"},
+                           {"Socket 3", "Anschluss 3"},
+                           {question, "Suche nur am richtigen Adapter.\\nPS: Bridged."}}));
+    catalog.close();
+    SetTranslationLocaleFolder(folder);
+    ASSERT_TRUE(SetTranslationLanguage(QStringLiteral("de")));
+    Open(false);
+    const QString socket3 = Text("Socket3Label");
+    const QString socket2 = Text("Socket2Label");
+    QString content;
+    {
+        zctest::TDialogSeam seam;
+        seam.Expect(TaskDialogFirstButtonResult + 1); // Abort
+        Child<QPushButton>("Search")->click();
+        if (!seam.Asked().empty())
+            content = seam.Asked()[0].Content;
+    }
+    SetTranslationLanguage(QStringLiteral("en"));
+    EXPECT_EQ(socket3, QStringLiteral("Anschluss 3"));
+    EXPECT_EQ(socket2, QStringLiteral("Socket 2"));
+    EXPECT_EQ(content, QStringLiteral("Suche nur am richtigen Adapter.\nPS: Bridged."));
+    EXPECT_TRUE(Listener->Requests().empty());
+}
+
+TEST_F(BoardSearchDialogTest, TouchKeyboardGrowsTheWindowAndEscapeCancels) {
+    TConfiguratorView plain(true);
+    plain.show();
+    Open(true);
+    Dialog->SetTouchKeyboardVisible(true);
+    auto* area = Child<QWidget>("TouchKeyboardArea");
+    EXPECT_FALSE(area->isVisibleTo(Dialog.get())); // placed when the window shows
+    Dialog->show();
+    ASSERT_TRUE(area->isVisible());
+    EXPECT_EQ(area->height(), 230);
+    EXPECT_EQ(Dialog->height(), plain.height() + 236);
+    EXPECT_FALSE(plain.findChild<QWidget*>(QStringLiteral("TouchKeyboardArea"))->isVisible());
+
+    QApplication::setActiveWindow(Dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Dialog.get()));
+    Child<QLineEdit>("DirectSerialNumberSearch")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(Dialog->isVisible());
+    EXPECT_EQ(Dialog->result(), QDialog::Rejected);
+}
+
 TEST_F(BoardSearchDialogTest, DirectSearchAsksForOneSerialNumber) {
     Listener->SetBoards({Board(11, 0x11), Board(12, 0x12)});
     Open(true);
     auto* direct = Child<QLineEdit>("DirectSerialNumberSearch");
+    // A pending serial number is taken back by emptying the edit; text that is no
+    // number changes nothing.
+    direct->setText(QStringLiteral("13"));
+    emit direct->editingFinished();
+    EXPECT_EQ(direct->text(), QStringLiteral("13"));
+    direct->setText(QStringLiteral("  "));
+    emit direct->editingFinished();
+    EXPECT_TRUE(direct->text().isEmpty());
+    direct->setText(QStringLiteral("1x"));
+    emit direct->editingFinished();
+    EXPECT_TRUE(direct->text().isEmpty());
+    ClickSearch(true);
+    FinishSearchAfter(12);
+    ASSERT_EQ(Listener->Requests().size(), 1u);
+    EXPECT_EQ(Listener->Requests()[0].kind, "search");
+    EXPECT_EQ(ListLines().size(), 2);
+
     direct->setText(QStringLiteral(" 12 "));
     emit direct->editingFinished();
     EXPECT_EQ(direct->text(), QStringLiteral("12"));
@@ -352,9 +482,9 @@ TEST_F(BoardSearchDialogTest, DirectSearchAsksForOneSerialNumber) {
     EXPECT_TRUE(direct->text().isEmpty()); // used once
     FinishSearchAfter(12);
     const auto requests = Listener->Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].kind, "direct");
-    EXPECT_EQ(requests[0].serialNumber, 12);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].kind, "direct");
+    EXPECT_EQ(requests[1].serialNumber, 12);
     EXPECT_EQ(ListLines(), QStringList({QStringLiteral("0050C21A2B12 :: 12")}));
 }
 
