@@ -2,7 +2,9 @@
 
 #include "osClock.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -95,7 +97,6 @@ TSymbolValueState TKavroDataMonitor::UpdateBlock(TMonitorBlock Block, uint32_t W
         return FValueState[Block];
 
     const uint32_t start = access->ValuesUpdateCounter();
-    const uint32_t end = start + WaitForUpdateTimes;
     const int64_t deadline = MonotonicMilliseconds() + UpdateDeadlineMs;
     for (;;) {
         // The counter stands still while nobody polls: give up instead of waiting forever.
@@ -109,11 +110,16 @@ TSymbolValueState TKavroDataMonitor::UpdateBlock(TMonitorBlock Block, uint32_t W
         const TSymbolValueState s = FValueState[Block];
         if (s != svstOk && s != svstOkSame && s != svstNotEvaluatedYet)
             break;
-        const uint32_t now = access->ValuesUpdateCounter();
-        if (end <= now || (end > 2147483647u && now < 2147483647u))
+        if (UpdateCountReached(start, WaitForUpdateTimes, access->ValuesUpdateCounter()))
             break;
     }
     return FValueState[Block];
+}
+
+bool TKavroDataMonitor::UpdateCountReached(uint32_t Start, uint32_t Times, uint32_t Current) {
+    // Rounds counted modulo 2^32: comparing Start + Times with Current instead would end
+    // the wait at once whenever the sum wraps (or crosses 2^31) before the counter does.
+    return uint32_t(Current - Start) >= Times;
 }
 
 bool TKavroDataMonitor::HasValueBlock(TMonitorBlock Block) const {
@@ -134,9 +140,11 @@ bool TKavroDataMonitor::SimulatorPlaying() const { return false; }
 TStateMachine TKavroDataMonitor::StateMachine() const {
     const bool blockA = IsValidSymbolValueState(FValueState[mbA]) && int(FValueBlock[mbA].size()) == BlockWords;
     if (HostConnectionState() == cncs_Connected && blockA) {
-        const uint8_t s = uint8_t(uint8_t(FValueBlock[mbA][WordState] & 0xFF) + 2);
-        // A state byte beyond the known ones: not ready, but not moving either.
-        const TStateMachine state = s > smRetract ? smInit : TStateMachine(s);
+        const uint8_t board = uint8_t(FValueBlock[mbA][WordState] & 0xFF);
+        // A state byte beyond the known ones: not ready, but not moving either. Taken
+        // before the offset, since 254 and 255 plus 2 in 8 bits would read as
+        // disconnected or simulator while the board is connected.
+        const TStateMachine state = board > smRetract - 2 ? smInit : TStateMachine(board + 2);
         switch (state) {
         case smHoming:
         case smJog:
@@ -212,7 +220,11 @@ int32_t TKavroDataMonitor::JointPosition(int Index) const {
     if (s == smDisconnected) {
         if (!AxisEnabled(Index))
             return 0;
-        return int32_t(FHost->MonitorDisconnectedPosition(Index) * 1000.0); // truncated toward zero
+        const double um = FHost->MonitorDisconnectedPosition(Index) * 1000.0;
+        // A damaged setting must not turn into an undefined conversion.
+        if (!std::isfinite(um))
+            return 0;
+        return int32_t(std::clamp(um, -2147483648.0, 2147483647.0)); // truncated toward zero
     }
     if (s == smSimulator)
         return 0;
@@ -435,7 +447,7 @@ void TKavroDataMonitor::SetProgramDuration(int32_t Value) {
 
 TProcessMemoryState TKavroDataMonitor::ProcessMemoryState() const {
     std::lock_guard guard(FMonitorILock);
-    return FMonitorIProcMemState;
+    return FResetPending.load() ? pmstUndefined : FMonitorIProcMemState;
 }
 
 JZW_BYTE_DynArray TKavroDataMonitor::ProgramNameBytes(const QString& Name) {
@@ -461,6 +473,7 @@ JZW_BYTE_DynArray TKavroDataMonitor::ProgramNameBytes(const QString& Name) {
 
 bool TKavroDataMonitor::EvaluateProcessMemory(TTargetKavroAccess& TargetKavroAccess) {
     std::unique_lock guard(FMonitorILock);
+    TakePendingReset();
     auto fail = [this](std::unique_lock<TSmartCriticalSection>& g) {
         if (!g.owns_lock())
             g.lock();
@@ -510,7 +523,15 @@ bool TKavroDataMonitor::EvaluateProcessMemory(TTargetKavroAccess& TargetKavroAcc
 }
 
 void TKavroDataMonitor::ResetProcessMemoryState() {
-    std::lock_guard guard(FMonitorILock);
+    // No output-area lock here: the polling thread also reports a broken link while it
+    // holds the board lock, and the output-area lock is never taken inside that one
+    // (the write-back takes them in the other order). The next write-back applies it.
+    FResetPending.store(true);
+}
+
+void TKavroDataMonitor::TakePendingReset() {
+    if (!FResetPending.exchange(false))
+        return;
     FProgramNameChanged = true;
     FProgramDurationChanged = true;
     FMonitorIProcMemState = pmstUndefined;

@@ -350,6 +350,7 @@ public:
     // connected. Never call it while holding the board lock.
     bool EvaluateProcessMemory(TTargetKavroAccess& TargetKavroAccess);
     // After every pass while not connected: the next write-back sends everything.
+    // Takes no lock, so the polling thread may call it while it holds the board lock.
     void ResetProcessMemoryState();
     // For the refresh-done handler after a completed round while connected: raises
     // KeepAlive by one when 500 ms of the program's clock have passed since the last
@@ -364,6 +365,10 @@ public:
     // The raw decode of one field of the last copy, without any guard.
     int32_t DecodeField(int Field, int Index) const;
 
+    // Whether a block wait of Times polling rounds begun at update counter Start is
+    // over at Current; the counter wraps at 2^32.
+    static bool UpdateCountReached(uint32_t Start, uint32_t Times, uint32_t Current);
+
 private:
     int32_t GuardedField(int Field, int Index) const;
     TConnectionState HostConnectionState() const;
@@ -371,6 +376,8 @@ private:
     bool SimulatorPlaying() const;
     int32_t OutputBits(int Word, int First, int Count) const;
     void SetOutputBits(int Word, int First, int Count, uint32_t Value);
+    // Under the output-area lock: applies a reset asked for since the last write-back.
+    void TakePendingReset();
 
     IKavroDataMonitorHost* FHost;
     std::array<bool, 4> FEnabled{};
@@ -378,6 +385,7 @@ private:
     JZW_LONG_DynArray FMonitorIProcMemI;
     JZW_LONG_DynArray FMonitorIProcMemO;
     TProcessMemoryState FMonitorIProcMemState = pmstUndefined;
+    std::atomic<bool> FResetPending{false};
     int32_t FProgramDuration = 0;
     bool FProgramDurationChanged = false;
     QString FProgramName;

@@ -7,6 +7,7 @@
 #include "osTargetKavroAccess.h"
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <future>
 
@@ -319,6 +320,9 @@ TEST_F(DataMonitorTest, GuardsFollowConnectionBlockStateAndAxes) {
         {"block A not read", cncs_Connected, false, 63, 3, smDisconnected, 0, 0, 0, 0, true, false, 1},
         {"unknown board state", cncs_Connected, true, 63, 200, smInit, 77, 222, 333, 111, true, true, 2},
         {"board state 0", cncs_Connected, true, 63, 0, smInit, 77, 222, 333, 111, true, true, 2},
+        // Plus 2 in 8 bits these would read as disconnected and simulator.
+        {"board state 254", cncs_Connected, true, 63, 254, smInit, 77, 222, 333, 111, true, true, 2},
+        {"board state 255", cncs_Connected, true, 63, 255, smInit, 77, 222, 333, 111, true, true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -368,6 +372,13 @@ TEST_F(DataMonitorTest, IndexedEdgesAndTheDisconnectedFallback) {
     host.positions[2] = -1.0009;
     EXPECT_EQ(monitor->JointPosition(1), 12345);
     EXPECT_EQ(monitor->TCPPosition(2), -1000);
+    // A damaged setting gives no undefined conversion.
+    host.positions[0] = std::nan("");
+    host.positions[3] = 1e12;
+    host.positions[4] = -1e12;
+    EXPECT_EQ(monitor->JointPosition(0), 0);
+    EXPECT_EQ(monitor->JointPosition(3), 2147483647);
+    EXPECT_EQ(monitor->JointPosition(4), -2147483647 - 1);
     host.axes = 63 & ~2;
     EXPECT_EQ(monitor->JointPosition(1), 0);
 }
@@ -562,6 +573,61 @@ TEST_F(DataMonitorTest, BlockWaitsEndOnCyclesAndOtherwiseOnTheirStoppers) {
         EXPECT_EQ(monitor->FileCRC(), 0);
         c.undo();
     }
+}
+
+TEST(DataMonitorBlockWait, RoundsAreCountedAcrossTheCounterWrap) {
+    struct Case {
+        uint32_t start, times, current;
+        bool over;
+    };
+    const Case cases[] = {
+        {100, 2, 100, false},
+        {100, 2, 101, false},
+        {100, 2, 102, true},
+        {100, 2, 5000, true},
+        // Start + times crosses 2^31: not over before two rounds.
+        {2147483646u, 2, 2147483646u, false},
+        {2147483646u, 2, 2147483647u, false},
+        {2147483646u, 2, 2147483648u, true},
+        // Start + times wraps past 2^32.
+        {0xFFFFFFFFu, 2, 0xFFFFFFFFu, false},
+        {0xFFFFFFFFu, 2, 0, false},
+        {0xFFFFFFFFu, 2, 1, true},
+        {0xFFFFFFF0u, 100, 0x50u, false},
+        {0xFFFFFFF0u, 100, 0x54u, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TKavroDataMonitor::UpdateCountReached(c.start, c.times, c.current), c.over)
+            << c.start << " + " << c.times << " at " << c.current;
+}
+
+TEST_F(DataMonitorTest, AResetNeverWaitsForTheOutputAreaLock) {
+    monitor->SetProgramName(QStringLiteral("a"));
+    monitor->SetProgramDuration(5);
+    ASSERT_TRUE(monitor->EvaluateProcessMemory(*access));
+    ASSERT_EQ(monitor->ProcessMemoryState(), pmstUpdated);
+    // The polling thread reports a broken link while it holds the board lock; a setter
+    // on another thread may hold the output-area lock meanwhile.
+    monitor->MonitorILock();
+    auto reset = std::async(std::launch::async, [this] {
+        access->Lock();
+        monitor->ResetProcessMemoryState();
+        access->Unlock();
+    });
+    const bool returned = reset.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    monitor->MonitorIUnLock();
+    reset.wait();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(monitor->ProcessMemoryState(), pmstUndefined);
+    // The next write-back sends everything once, then nothing.
+    board().ClearLog();
+    ASSERT_TRUE(monitor->EvaluateProcessMemory(*access));
+    const auto w = Writes("INTFMON.MonitorI");
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].count, 29);
+    EXPECT_EQ(Writes("INTFMON.ProgramName").size(), 1u);
+    EXPECT_EQ(Writes("INTFMON.EstimatedProgramDuration").size(), 1u);
+    EXPECT_FALSE(monitor->EvaluateProcessMemory(*access));
 }
 
 TEST(DataMonitorKeepAlive, RisesAtMostOncePer500Ms) {
