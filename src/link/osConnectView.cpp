@@ -362,7 +362,7 @@ void TConnectView::HandOverStateChange(TTargetKavro* Sender, TConnectionState St
         this,
         [this, Sender, State] {
             static const char* const Names[] = {"Disconnected", "Connecting", "Connected", "Error"};
-            SetStatusLine(Centered(QString::fromLatin1(Names[State])));
+            SetStatusLine(Centered(ZTr(Names[State])));
             if (FOnConnectionStateChange)
                 FOnConnectionStateChange(Sender, State);
         },
@@ -597,6 +597,11 @@ void TConnectView::CheckNewerFirmware(TTargetKavro& Target, int CPUID) {
         TBoardLockRelease release(FContext.TargetKavroAccess);
         latest = TFirmwareManager::GetLatestFirmware(
             QDir(FContext.UserDataPath).filePath(QStringLiteral("firmware")), CPUID, int(info.Version));
+    }
+    // Others had the board meanwhile: a link they closed is not reported as connected.
+    if (!Target.Connected()) {
+        FContext.TargetKavroAccess->SetRefreshDataEnabled(false);
+        Fail("Unable to get connection with CNC Board.");
     }
     if (info.Release < latest) {
         Status(Bold(ZTr("Connected and aligned !")) + QStringLiteral("<BR><BLINK>") +

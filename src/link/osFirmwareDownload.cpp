@@ -262,7 +262,7 @@ bool TFirmwareManager::TDownloadRun::SendEtherCATFile(const QString& EntryName) 
         return false;
     QByteArray file = QByteArrayLiteral("MS12");
     file += BigEndian32(uint32_t(data->size()));
-    // Entry names are 8-bit text on the board: Windows-1252, as the packages are made.
+    // Entry names are 8-bit text on the board: Latin-1, anything beyond it as '?'.
     QByteArray name;
     for (QChar c : EntryName)
         name.append(c.unicode() < 256 ? char(c.unicode()) : '?');
@@ -377,7 +377,7 @@ void TFirmwareManager::TDownloadRun::SaveSettings() {
         NoteStepTime();
         Progress("save data settings");
         TSettingsTransferFailure failure;
-        if (!LoadFromTarget(*FSettings, K, true, &failure)) {
+        if (!LoadFromTarget(*FSettings, K, true, &failure, M.PreRelease())) {
             // A set that was not read is never written back as the operator's.
             if (!AskContinue("Error during save data settings",
                              "Unable to access to CNC Board data settings.\\n\\nThis could happens for two main "
@@ -487,8 +487,11 @@ void TFirmwareManager::TDownloadRun::WriteData() {
     if (!FSettingsSaved)
         FSettings->LoadDefaults();
     TSettingsTransferFailure failure;
-    if (!SaveToTarget(*FSettings, K, &failure))
+    if (!SaveToTarget(*FSettings, K, &failure, M.PreRelease())) {
+        // A failed write always tells the operator why, before the run ends.
+        Synchronize([&] { ShowSettingsTransferFailure(failure); });
         Fail("Error during CNC Board settings writting !");
+    }
     Wait(kStepWaitMs);
     Ok();
 }
@@ -570,6 +573,9 @@ void TFirmwareManager::TDownloadRun::Execute() {
     } catch (...) {
         message = ZTr("Download firmware aborted by user !");
     }
+    // A failure that comes after the stop was asked is reported as the stop.
+    if (!success && T.Terminated())
+        message = ZTr("Download firmware stopped by user !");
     if (!success) {
         try {
             PhaseLine(QString(), false);

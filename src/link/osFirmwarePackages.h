@@ -158,6 +158,10 @@ public:
     // Folder of the temporary transfer files (the system's temporary folder by default).
     QString TemporaryFolder() const;
     void SetTemporaryFolder(const QString& Value);
+    // A pre-release build: the save and the write-back of the parameter set skip a
+    // row the board does not answer (the opener passes the build's flag).
+    bool PreRelease() const { return FPreRelease.load(); }
+    void SetPreRelease(bool Value) { FPreRelease = Value; }
     // The board port of the download; 5001 always, tests aside.
     int DownloadPort() const { return FDownloadPort; }
     void SetDownloadPort(int Value) { FDownloadPort = Value; }
@@ -189,6 +193,7 @@ private:
     QString FSettingsBackupFileName;
     QString FTemporaryFolder;
     int FDownloadPort = 5001;
+    std::atomic<bool> FPreRelease{false};
     std::atomic<int64_t> FWaitingUntil{-1};
     std::unique_ptr<TTargetKavro> FTargetKavro;
     std::unique_ptr<TThreadWrapper> FDownloadThread;

@@ -555,3 +555,79 @@ TEST_F(FirmwareDownloadTest, BoardThatNeverComesBackWaitsForTheStop) {
     EXPECT_EQ(Message, QStringLiteral("Download firmware stopped by user !"));
     EXPECT_EQ(Manager.Phase(), dwlp_Finished);
 }
+
+// The write-back of the set fails: the transfer's own dialog first, then the run ends
+// with its text, or with the stop when the stop came meanwhile.
+TEST_F(FirmwareDownloadTest, FailedWriteBackShowsTheTransferDialog) {
+    TPackage package;
+    package.WithoutEtherCAT();
+    AddPackage(package);
+    const auto log = Manager.OnDownloadPhase;
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped meanwhile" : "not stopped");
+        board().UpdateFaults([](boardsim::Faults& f) {
+            f.errorAnswer.clear();
+            f.latencyMs.clear();
+        });
+        // The board refuses the writes from the start of the write step on; slowly, so
+        // that a stop asked then comes before the refusal.
+        Manager.OnDownloadPhase = [&](TFirmwareManager* sender, const QString& text, bool sameLine) {
+            log(sender, text, sameLine);
+            if (!sameLine && text.startsWith(QLatin1String("Write CNC Board data settings: "))) {
+                board().UpdateFaults([](boardsim::Faults& f) {
+                    f.errorAnswer["W"] = "?a";
+                    f.latencyMs["W"] = 300;
+                });
+                StopAsked = stop;
+            }
+        };
+        zctest::TDialogSeam seam;
+        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Error during settings write"));
+        Lines.clear();
+        Run();
+        EXPECT_FALSE(Success);
+        const QString text = stop ? QStringLiteral("Download firmware stopped by user !")
+                                  : QStringLiteral("Error during CNC Board settings writting !");
+        EXPECT_EQ(Message.toStdString(), text.toStdString()) << Log().toStdString();
+        EXPECT_EQ(Lines.last().toStdString(), ErrorLine(text).toStdString());
+        ASSERT_EQ(seam.Asked().size(), 1u);
+        EXPECT_EQ(seam.Asked()[0].Content, QStringLiteral("Error during CNC Board settings writting !"));
+        EXPECT_EQ(Manager.Phase(), dwlp_Finished);
+    }
+    board().UpdateFaults([](boardsim::Faults& f) {
+        f.errorAnswer.clear();
+        f.latencyMs.clear();
+    });
+}
+
+// A pre-release build skips a parameter the board does not publish, on the save and
+// on the write-back, instead of treating the set as unreadable.
+TEST_F(FirmwareDownloadTest, PreReleaseBuildSkipsAParameterTheBoardLacks) {
+    TPackage package;
+    package.WithoutEtherCAT();
+    AddPackage(package);
+    TControllerSettings changed;
+    ChangeFromDefaults(changed);
+    WriteBoardSet(changed);
+    TControllerSettings before;
+    ReadBoardSet(before);
+    // Row 0 is changed from its default; row 5 is the one whose symbol goes missing.
+    const TControllerSettingsInfo* missing = before.GetInfo(5);
+    const QString symbol =
+        QStringLiteral("SYS_EDIT.") + QString(missing->Symbol.size() ? missing->Symbol : missing->Name);
+    board().UpdateFaults([&](boardsim::Faults& f) { f.missingSymbols.insert(symbol.toStdString()); });
+
+    Manager.SetPreRelease(true);
+    zctest::TDialogSeam seam; // neither a question nor a failure dialog
+    Run();
+    ASSERT_TRUE(Success) << Log().toStdString();
+    EXPECT_TRUE(Lines.contains(QStringLiteral("Save CNC Board settings: <FONT color=\"#0000FF\">OK</FONT>")));
+    EXPECT_TRUE(
+        Lines.contains(QStringLiteral("Write CNC Board data settings: <FONT color=\"#0000FF\">OK</FONT>")));
+
+    board().UpdateFaults([](boardsim::Faults& f) { f.missingSymbols.clear(); });
+    TControllerSettings after, defaults;
+    ReadBoardSet(after);
+    ASSERT_NE(before.GetValue(0), defaults.GetValue(0));
+    EXPECT_EQ(after.GetValue(0), before.GetValue(0));
+}

@@ -655,3 +655,32 @@ TEST_F(ConnectViewFirmwareTest, OnlyANewerReleaseForTheBoardIsHinted) {
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(view->result(), QDialog::Accepted);
 }
+
+// The board lock is left while the packages are read; a link that other code closed
+// meanwhile ends the run as an error, never as "Connected and aligned !".
+TEST_F(ConnectViewFirmwareTest, LinkClosedWhileThePackagesAreReadIsAnError) {
+    std::atomic<bool> stop{false}, closed{false};
+    std::thread taker([&] {
+        // From the CRC read on, the worker holds the lock until it reads the packages.
+        while (!stop && CountLog("R", "SYS_DATA.CrcData") == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        TSmartCriticalSection& lock = access->Thread()->BoardLock();
+        while (!stop) {
+            if (lock.try_lock()) {
+                access->Thread()->TargetKavro()->Disconnect();
+                closed = true;
+                lock.unlock();
+                break;
+            }
+        }
+    });
+    Run();
+    stop = true;
+    taker.join();
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(view->JobState(), jbstError);
+    EXPECT_EQ(view->StatusText(), Centered(QStringLiteral("Unable to get connection with CNC Board.")));
+    EXPECT_EQ(LinkState(), cncs_Disconnected);
+    EXPECT_FALSE(access->RefreshDataEnabled());
+    EXPECT_EQ(Attempts(), 1);
+}
