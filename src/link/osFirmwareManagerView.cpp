@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -250,7 +251,8 @@ void TFirmwareManagerView::Build() {
     Changelog->setReadOnly(true);
     Changelog->setFrameShape(QFrame::NoFrame);
     Changelog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Changelog->setContentsMargins(4, 0, 4, 0);
+    // 4 pixels between the frame and the text on either side.
+    Changelog->document()->setDocumentMargin(4);
     shapeLayout->addWidget(Changelog);
     changelogLayout->addWidget(changelogShape, 1);
     right->addWidget(ChangelogPanel, 1);
