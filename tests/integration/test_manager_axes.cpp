@@ -48,6 +48,7 @@ public:
             {"BHomePosition", 7000}, {"CAxisType", 6},
             {"UAxisType", 2},        {"VAxisType", 5},
             {"WAxisType", 0},        {"ZMaxLimit", 100},
+            {"CHomeMode", 6},        {"CHomePosition", -2500},
         };
         for (const auto& [name, value] : values)
             s.SetValueByName(std::string_view(name), value);
@@ -97,6 +98,7 @@ TEST_F(ManagerAxesTest, QueriesFromTheBoardSettings) {
         {"post-homing Z, disabled", [](TCNCManager& m) { return m.GetAxisPostHomingPosition(2); }, kNaN},
         {"post-homing A, mode 2", [](TCNCManager& m) { return m.GetAxisPostHomingPosition(3); }, 90},
         {"post-homing B, mode 4", [](TCNCManager& m) { return m.GetAxisPostHomingPosition(4); }, kNaN},
+        {"post-homing C of type 6, mode 6", [](TCNCManager& m) { return m.GetAxisPostHomingPosition(5); }, -2.5},
         {"ID from index", [](TCNCManager&) { return double(TCNCManager::GetAxisIDFromIndex(3)); }, 4},
         {"index from ID", [](TCNCManager&) { return double(TCNCManager::GetAxisIndexFromID(4)); }, 3},
         {"ID of C", [](TCNCManager&) { return double(TCNCManager::GetAxisIDFromName(QStringLiteral("C"))); },
