@@ -8,6 +8,7 @@
 #include "osKavroPC.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <variant>
@@ -128,7 +129,9 @@ private:
     int FAttempts = 3;
     QString FCachePath;
     bool FConnected = false;
-    TConnectionState FConnectionState = cncs_Disconnected;
+    // Written under the board lock; read without it by waits that must not stall
+    // behind a long exchange.
+    std::atomic<TConnectionState> FConnectionState{cncs_Disconnected};
     int FErrorCode = 0;
     QString FErrorMessage;
     std::unique_ptr<TKavroPC> FKavroPC;

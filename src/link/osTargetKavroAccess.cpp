@@ -69,10 +69,9 @@ void TTargetKavroAccess::SetOnRefreshDataDone(TRefreshDataDoneEvent Handler) {
 }
 
 TConnectionState TTargetKavroAccess::ConnectionState() {
-    TTargetKavro* t = Lock();
-    TConnectionState s = t->ConnectionState();
-    Unlock();
-    return s;
+    // The state is atomic: no board lock, so a wait checking it is never held up by a
+    // polling round on a failing link.
+    return FThreadTargetKavro->TargetKavro()->ConnectionState();
 }
 
 uint8_t TTargetKavroAccess::KavroMode() {

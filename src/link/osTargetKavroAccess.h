@@ -87,7 +87,7 @@ public:
     bool WriteValues(const JZW_DOUBLE_DynArray& Values, const TSymbolArgs& Args, int Retries);
     bool WriteValues(const JZW_LONG_DynArray& Values, const TSymbolArgs& Args, int Retries);
 
-    // Forwarded to the thread. ConnectionState takes the board lock.
+    // Forwarded to the thread. ConnectionState does not take the board lock.
     TConnectionState ConnectionState();
     bool KeepAliveEnabled() { return FThreadTargetKavro->KeepAliveEnabled(); }
     void SetKeepAliveEnabled(bool Value) { FThreadTargetKavro->SetKeepAliveEnabled(Value); }
