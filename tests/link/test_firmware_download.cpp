@@ -359,6 +359,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "Connected board is not a valid CNC Board !"},
         TCheckCase{"OtherSerial", [](TPackage& p, boardsim::Board&) { p.Info["serial_number"] = "42"; },
                    "Connected board is not a valid CNC Board !"},
+        TCheckCase{"BootloaderRefused",
+                   [](TPackage&, boardsim::Board& b) {
+                       b.UpdateFaults([](boardsim::Faults& f) { f.errorAnswer["MF00"] = "?f"; });
+                   },
+                   "Board bootloader not compatible !"},
+        TCheckCase{"CustomerCodeRefused",
+                   [](TPackage&, boardsim::Board& b) {
+                       b.UpdateFaults([](boardsim::Faults& f) { f.errorAnswer["MF10"] = "?f"; });
+                   },
+                   "Board info recovering error !"},
+        TCheckCase{"CustomerCodeShort",
+                   [](TPackage&, boardsim::Board& b) {
+                       b.UpdateFaults([](boardsim::Faults& f) { f.dataLength["MF10"] = 20; });
+                   },
+                   "Board info recovering error !"},
         TCheckCase{"UserPort",
                    [](TPackage&, boardsim::Board& b) {
                        b.UpdateFirmware([](boardsim::Firmware& f) { f.yrUserPort = true; });
@@ -631,3 +646,43 @@ TEST_F(FirmwareDownloadTest, PreReleaseBuildSkipsAParameterTheBoardLacks) {
     ASSERT_NE(before.GetValue(0), defaults.GetValue(0));
     EXPECT_EQ(after.GetValue(0), before.GetValue(0));
 }
+
+// The board refuses the confirmation or the start of an operating system or PLD update,
+// or confirms a digest cut short: the step ends with its own text and nothing after it
+// runs.
+struct TImageStepCase {
+    const char* Name;
+    const char* Command;
+    const char* Text;
+    bool ShortDigest = false;
+};
+
+class FirmwareImageStepFailure : public FirmwareDownloadTest,
+                                 public ::testing::WithParamInterface<TImageStepCase> {};
+
+TEST_P(FirmwareImageStepFailure, EndsWithItsText) {
+    TPackage package;
+    AddPackage(package);
+    board().UpdateFaults([](boardsim::Faults& f) {
+        if (GetParam().ShortDigest)
+            f.dataLength[GetParam().Command] = 8;
+        else
+            f.errorAnswer[GetParam().Command] = "?f";
+    });
+    Run();
+    EXPECT_FALSE(Success);
+    EXPECT_EQ(Message.toStdString(), std::string(GetParam().Text)) << Log().toStdString();
+    EXPECT_EQ(Manager.Phase(), dwlp_Finished);
+    EXPECT_EQ(Count("GR"), 0);
+    EXPECT_TRUE(TempFiles().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FirmwareImageStepFailure,
+    ::testing::Values(TImageStepCase{"OSConfirm", "MF41", "Error during operative system downloading !"},
+                      TImageStepCase{"OSDigestShort", "MF41", "Error during operative system downloading !",
+                                     true},
+                      TImageStepCase{"OSStart", "MF51", "Error during operative system updating !"},
+                      TImageStepCase{"PLDConfirm", "MF42", "Error during PLD downloading !"},
+                      TImageStepCase{"PLDStart", "MF52", "Error during PLD updating !"}),
+    [](const ::testing::TestParamInfo<TImageStepCase>& info) { return std::string(info.param.Name); });

@@ -88,6 +88,7 @@ public:
         t->SetCachePath(CacheFolder());
         access->Unlock();
         settings = std::make_unique<TControllerSettings>();
+        context = TConnectContext(); // table rows start afresh
         context.TargetKavroAccess = access.get();
         context.ControllerSettings = settings.get();
         context.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
@@ -683,4 +684,73 @@ TEST_F(ConnectViewFirmwareTest, LinkClosedWhileThePackagesAreReadIsAnError) {
     EXPECT_EQ(LinkState(), cncs_Disconnected);
     EXPECT_FALSE(access->RefreshDataEnabled());
     EXPECT_EQ(Attempts(), 1);
+}
+
+// Every dialog of the run is open while the board lock is free, and a failed transfer
+// shows its own dialog before the run ends with its text.
+TEST_F(ConnectViewTest, DialogsOpenWithTheBoardLockFree) {
+    using Setup = std::function<void(ConnectViewTest&)>;
+    struct Case {
+        const char* name;
+        Setup setup;
+        QStringList titles;
+        TJobState state;
+        QString status;
+    } cases[] = {
+        {"upload refused",
+         [](ConnectViewTest& t) {
+             t.board().UpdateFaults([](boardsim::Faults& f) {
+                 f.missingSymbols.insert("SYS_DATA.CrcData");
+                 f.errorAnswer["R"] = "?a";
+             });
+         },
+         {QStringLiteral("Error during data LOAD")},
+         jbstError,
+         Centered(QStringLiteral("Error during CNC Board data settings uploading !"))},
+        {"write refused",
+         [](ConnectViewTest& t) {
+             t.context.EnableOverwriteCNCBoardSettingsAtConnection = true;
+             MakeBoardSafeChangedSet(*t.settings);
+             t.board().UpdateFaults([](boardsim::Faults& f) { f.errorAnswer["W"] = "?a"; });
+         },
+         {QStringLiteral("Error during settings write")},
+         jbstError,
+         Centered(QStringLiteral("Error during CNC Board data settings downloading !"))},
+        {"board corrects",
+         [](ConnectViewTest& t) {
+             const QString row = MakeBoardSafeChangedSet(*t.settings);
+             const int32_t corrected = t.settings->GetValueByName(row) + 1;
+             t.board().UpdateFaults([&](boardsim::Faults& f) {
+                 f.correctOnCommit = true;
+                 f.corrections[row.toStdString()] = corrected;
+             });
+         },
+         {QuestionTitle, InfoTitle},
+         jbstDone,
+         AlignedStatus},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.setup(*this);
+        QStringList titles;
+        int lockFree = 0;
+        TDialogAnswerer previous = SetDialogAnswerer([&](const TDialogRequest& request) {
+            titles << request.Title;
+            TSmartCriticalSection& lock = access->Thread()->BoardLock();
+            if (zctest::WaitUntil([&] { return lock.try_lock(); }, 10000)) {
+                ++lockFree;
+                lock.unlock();
+            }
+            return request.Title == QuestionTitle ? TaskDialogFirstButtonResult + 1
+                                                  : TaskDialogFirstButtonResult;
+        });
+        Run();
+        SetDialogAnswerer(previous);
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(lockFree, c.titles.size());
+        EXPECT_EQ(view->JobState(), c.state);
+        EXPECT_EQ(view->StatusText(), c.status);
+    }
 }
