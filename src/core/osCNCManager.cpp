@@ -808,5 +808,6 @@ TFirmwareManagerViewContext TCNCManager::FirmwareManagerViewContext() const {
     c.ConnectionState = [this] { return GetConnectionState(); };
     // Read when a download starts: the operator may change the address meanwhile.
     c.ResourceIP = [this] { return FProgramSettings ? FProgramSettings->ResourceIP : QString(); };
+    c.PreRelease = IsPreRelease;
     return c;
 }

@@ -158,6 +158,7 @@ TFirmwareManagerView::TFirmwareManagerView(const TFirmwareManagerViewContext& co
         DownloadPhase(text, sameLine);
     };
     FFirmwareManager->SetSettingsBackupFileName(FContext.SettingsBackupFileName);
+    FFirmwareManager->SetPreRelease(FContext.PreRelease);
     FillGrid();
     UpdateControls();
     PhaseTimer->start();

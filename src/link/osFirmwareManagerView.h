@@ -39,6 +39,8 @@ struct TFirmwareManagerViewContext {
     std::function<TConnectionState()> ConnectionState;
     // The board address (program setting "ip" of "connection").
     std::function<QString()> ResourceIP;
+    // A pre-release build skips parameters the board does not answer when it saves them.
+    bool PreRelease = false;
 
     // Installed once at start-up; answers the context the window opens with.
     static void SetDefaultProvider(std::function<TFirmwareManagerViewContext()> provider);

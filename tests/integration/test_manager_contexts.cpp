@@ -6,6 +6,7 @@
 #include "osControllerSettings.h"
 #include "osFirmwareManagerView.h"
 #include "osProgramSettings.h"
+#include "osStartup.h"
 
 TEST_F(ManagerBoardTest, WindowContextsCarryTheRunsFoldersSettingsAndLink) {
     TProgramSettings* settings = manager->ProgramSettings();
@@ -18,11 +19,13 @@ TEST_F(ManagerBoardTest, WindowContextsCarryTheRunsFoldersSettingsAndLink) {
     EXPECT_EQ(connect.ResourceIP, QStringLiteral("127.0.0.9:5001"));
     EXPECT_TRUE(connect.EnableOverwriteCNCBoardSettingsAtConnection);
     EXPECT_EQ(connect.UserDataPath, manager->UserDataPath());
+    EXPECT_FALSE(connect.PreRelease);
 
     const TFirmwareManagerViewContext firmware = manager->FirmwareManagerViewContext();
     EXPECT_EQ(firmware.FirmwarePath, manager->UserDataPath() + QStringLiteral("firmware"));
     EXPECT_EQ(firmware.SettingsBackupFileName, manager->MachinePath() + QStringLiteral("settings-last-update.xml"));
     EXPECT_EQ(firmware.TargetKavroAccess, manager->TargetKavroAccess());
+    EXPECT_FALSE(firmware.PreRelease);
     ASSERT_TRUE(firmware.ResourceIP && firmware.ConnectionState);
     // Both follow the run after the context was taken.
     settings->ResourceIP = QStringLiteral("127.0.0.10");
@@ -30,4 +33,12 @@ TEST_F(ManagerBoardTest, WindowContextsCarryTheRunsFoldersSettingsAndLink) {
     EXPECT_EQ(firmware.ConnectionState(), cncs_Disconnected);
     ConnectBoard();
     EXPECT_EQ(firmware.ConnectionState(), cncs_Connected);
+}
+
+TEST_F(ManagerBoardTest, WindowContextsCarryThePreReleaseFlag) {
+    const bool saved = IsPreRelease;
+    IsPreRelease = true;
+    EXPECT_TRUE(manager->ConnectContext().PreRelease);
+    EXPECT_TRUE(manager->FirmwareManagerViewContext().PreRelease);
+    IsPreRelease = saved;
 }

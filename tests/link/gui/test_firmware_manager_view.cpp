@@ -405,3 +405,14 @@ TEST_F(FirmwareManagerViewTest, DownloadLogLines) {
 }
 
 } // namespace
+
+// The build's pre-release flag reaches the download (it decides whether a parameter the
+// board lacks is skipped when the set is saved).
+TEST_F(FirmwareManagerViewTest, PreReleaseFlagReachesTheDownload) {
+    for (const bool preRelease : {false, true}) {
+        Context.PreRelease = preRelease;
+        Open();
+        EXPECT_EQ(View->FirmwareManager().PreRelease(), preRelease);
+        View.reset();
+    }
+}
