@@ -102,7 +102,7 @@ TEST_F(DesktopViewTest, MissingOrForeignFileGivesTheNoticeAndDefaults) {
             seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("CNC Board Settings"));
             TDesktopView view;
             ASSERT_EQ(seam.Asked().size(), 1u);
-            const TDialogRequest& notice = seam.Asked()[0];
+            const TDialogRequest notice = seam.Asked()[0];
             EXPECT_EQ(notice.Instruction, QStringLiteral("Press OK button to continue"));
             EXPECT_EQ(notice.Content, QStringLiteral("The Control Software was not able to find or load program "
                                                      "settings file.\n\nDefault settings will be loaded!"));

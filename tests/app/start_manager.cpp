@@ -90,7 +90,7 @@ TEST(CentralManager, ModulesRunTheCycleAndDetachSavesTheBoardSettings) {
         ASSERT_TRUE(manager.InitAndCheckPaths());
         ASSERT_TRUE(manager.InitAndCheckModules());
         ASSERT_EQ(seam.Asked().size(), 1u);
-        const TDialogRequest& check = seam.Asked()[0];
+        const TDialogRequest check = seam.Asked()[0];
         EXPECT_EQ(check.Buttons, (QStringList{QStringLiteral("Continue"), QStringLiteral("Abort")}));
         // Every missing file, in the fixed order, and each written with its backup copy.
         EXPECT_TRUE(check.Content.contains(QStringLiteral(

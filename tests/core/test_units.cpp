@@ -129,7 +129,7 @@ void CheckEntries() {
         if (!ok) {
             EXPECT_EQ(value, 777); // untouched on failure
             ASSERT_EQ(seam.Asked().size(), 1u);
-            const TDialogRequest& asked = seam.Asked().front();
+            const TDialogRequest asked = seam.Asked().front();
             EXPECT_EQ(asked.Instruction, "Press OK button to continue");
             EXPECT_TRUE(asked.Content.contains(QStringLiteral("' %1 '").arg(QString::fromLatin1(e.text))));
             if (e.details) {

@@ -319,7 +319,7 @@ TEST_F(ConnectViewTest, NotAlignedAsksAndCarriesOutTheAnswer) {
         Run();
         EXPECT_EQ(view->JobState(), c.state);
         ASSERT_EQ(seam.Asked().size(), 1u);
-        const TDialogRequest& q = seam.Asked()[0];
+        const TDialogRequest q = seam.Asked()[0];
         EXPECT_EQ(q.Instruction, QStringLiteral("Select Desired Option:"));
         EXPECT_EQ(q.Content, QStringLiteral("CNC Board and PC Settings are different."));
         EXPECT_EQ(q.Buttons, (QStringList{QStringLiteral("Upload"), QStringLiteral("Download"),
@@ -386,7 +386,7 @@ TEST_F(ConnectViewTest, BoardThatCorrectsValuesIsReportedOnceAndItsValuesTaken) 
     Run();
     EXPECT_EQ(view->JobState(), jbstDone);
     ASSERT_EQ(seam.Asked().size(), 2u);
-    const TDialogRequest& info = seam.Asked()[1];
+    const TDialogRequest info = seam.Asked()[1];
     EXPECT_EQ(info.Content, QStringLiteral("CNC Board has changed some settings !"));
     EXPECT_EQ(info.Instruction, QStringLiteral("Press OK button to continue"));
     EXPECT_EQ(info.Icon, int(tiInformation));

@@ -284,7 +284,7 @@ TEST_F(FirmwareManagerViewTest, ConnectionAlreadyActiveAskedAndAbortLeavesTheLin
                         QStringLiteral("Connection already active")); // Abort
             Action("DownloadFirmwareAction")->trigger();
             ASSERT_EQ(seam.Asked().size(), 1u);
-            const TDialogRequest& asked = seam.Asked()[0];
+            const TDialogRequest asked = seam.Asked()[0];
             EXPECT_EQ(asked.Instruction, QStringLiteral("Select desired option:"));
             EXPECT_EQ(asked.Content,
                       QStringLiteral(
