@@ -36,10 +36,15 @@ function(zc_add_gtest name)
     # Each test process gets an X server of its own (see run-under-xvfb).
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${ZC_TEST_SUPPORT_DIR}/run-under-xvfb)
   endif()
+  set(sanitizer_env)
+  if(ZC_SANITIZE)
+    # Leaks of system libraries are not ours; child processes inherit the setting.
+    set(sanitizer_env ENVIRONMENT LSAN_OPTIONS=suppressions=${ZC_TEST_SUPPORT_DIR}/lsan.supp)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300 ${ARG_PROPERTIES})
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300 ${sanitizer_env} ${ARG_PROPERTIES})
 endfunction()
 
 # zc_add_bench(<name> SOURCES ... [LINKS ...])
