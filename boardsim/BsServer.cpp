@@ -383,8 +383,8 @@ void Server::ServeBoard(Client* c) {
     bool open = true;
 
     // Sends one answer frame with the faults that apply; false when the
-    // connection is to be closed.
-    auto sendFrame = [&](Bytes payload, bool isPart, const Faults& f) -> bool {
+    // connection is to be closed. Only the first part of an answer carries the echo.
+    auto sendFrame = [&](Bytes payload, bool isPart, bool firstPart, const Faults& f) -> bool {
         if (f.lateMs > 0)
             Pause(f.lateMs, running_);
         if (f.noAnswer)
@@ -398,7 +398,7 @@ void Server::ServeBoard(Client* c) {
             c->fd = -1;
             return false;
         }
-        if (f.wrongEcho && !payload.empty() && payload[0] != '?')
+        if (f.wrongEcho && firstPart && !payload.empty() && payload[0] != '?')
             payload[0] = uint8_t(payload[0] ^ 0x20);
         if (f.oversizeLength && !isPart)
             payload.resize(220, 0);
@@ -435,8 +435,8 @@ void Server::ServeBoard(Client* c) {
         }
         Bytes part = std::move(pending.front());
         pending.pop_front();
-        ++partsSent;
-        return sendFrame(std::move(part), !pending.empty(), pendingFaults);
+        const bool first = partsSent++ == 0;
+        return sendFrame(std::move(part), !pending.empty(), first, pendingFaults);
     };
 
     auto handleFrame = [&](Frame f) -> bool {
