@@ -18,14 +18,6 @@ namespace boardsim {
 
 namespace {
 
-constexpr int kSimpleBase = 6;        // flag 6 ... double 11
-constexpr int kArrayBase = 12;        // byte 13 ... double 17
-constexpr int kGlobalSimpleBase = 18; // flag 18 ... double 23
-constexpr int kGlobalArrayBase = 24;  // byte 25 ... double 29
-constexpr int kArrayWriteOffset = 84;
-constexpr int kGlobalArrayWriteOffset = 78;
-constexpr char kSep = 0x1D;
-
 enum ArrayKind { kAdvanced = 0, kAux, kPlc, kRtcp, kScanP, kScanM, kArrayKinds };
 
 struct ArrayDef {
@@ -170,8 +162,8 @@ Board::Symbol& Board::Insert(Symbol sym, bool paramArea) {
     uint32_t size = uint32_t(TypeWidth(sym.type)) * std::max<uint32_t>(sym.count, 1);
     next += (size + 3) & ~3u; // keep every symbol on a long-word boundary
     if (sym.type == SymType::Flag)
-        sym.mask = 0x0001;
-    if (!sym.param && sym.special == 0)
+        sym.mask = kFlagMask;
+    if (!sym.param && sym.special == Special::None)
         sym.data.assign(std::size_t(TypeWidth(sym.type)) * std::max<uint32_t>(sym.count, 1), 0);
     sym.hidden = faults_.missingSymbols.count(sym.name) > 0;
     auto it = byName_.find(sym.name);
@@ -219,8 +211,8 @@ void Board::BuildBaseSymbols() {
     for (const char* n : {"IMED.TotalBlocks", "IMED.InputBlockIndex", "IMED.OutputBlockIndex"})
         add(n, SymType::Long);
     add("IMED.DataBlock", SymType::Long, 94);
-    add("SYS_DATA.Command", SymType::Byte)->special = 1;
-    add("SYS_DATA.CrcData", SymType::Long, 0, false)->special = 2;
+    add("SYS_DATA.Command", SymType::Byte)->special = Special::HandshakeRegister;
+    add("SYS_DATA.CrcData", SymType::Long, 0, false)->special = Special::ParamCrc;
 }
 
 void Board::RebuildParamSymbols() {
@@ -307,9 +299,9 @@ uint32_t Board::ElementCount(const Symbol& s) const {
 
 bool Board::AddSymbol(const std::string& name, SymType type, uint32_t count, bool writable, bool global) {
     std::lock_guard lock(mutex_);
-    if (name.empty() || name.find(kSep) != std::string::npos)
+    if (name.empty() || name.find(kSymbolSeparator) != std::string::npos)
         return false;
-    if (const Symbol* old = Find(name); old && (old->param || old->special))
+    if (const Symbol* old = Find(name); old && (old->param || old->special != Special::None))
         return false;
     Symbol s;
     s.name = name;
@@ -336,8 +328,8 @@ std::string Board::SymbolText() const {
     std::lock_guard lock(mutex_);
     if (symbolTextValid_)
         return symbolText_;
-    std::string t = "$01";
-    t += kSep;
+    std::string t(kSymbolTextStart);
+    t += kSymbolSeparator;
     std::vector<const Symbol*> ordered;
     for (const auto& s : symbols_)
         if (!s.hidden)
@@ -352,9 +344,9 @@ std::string Board::SymbolText() const {
         else if (s->type == SymType::Flag)
             t += Hex4(s->mask);
         t += s->name;
-        t += kSep;
+        t += kSymbolSeparator;
     }
-    t += kSep; // an empty field ends the table
+    t += kSymbolSeparator; // an empty field ends the table
     symbolText_ = t;
     symbolTextValid_ = true;
     return symbolText_;
@@ -373,12 +365,12 @@ const ParamSet* Board::ActiveSetForRead() const {
 Bytes Board::ReadElements(const Symbol& s, uint32_t first0, uint32_t count, const ParamSet* set) const {
     Bytes out;
     const int w = TypeWidth(s.type);
-    auto putFlag = [&out](bool v) { out.push_back(v ? 0x31 : 0x30); };
-    if (s.special == 1) {
+    auto putFlag = [&out](bool v) { out.push_back(v ? kFlagSet : kFlagClear); };
+    if (s.special == Special::HandshakeRegister) {
         out.push_back(uint8_t(int8_t(command_)));
         return out;
     }
-    if (s.special == 2) {
+    if (s.special == Special::ParamCrc) {
         PutBE(out, ParamCrc(), 4);
         return out;
     }
@@ -430,7 +422,7 @@ Bytes Board::ReadElements(const Symbol& s, uint32_t first0, uint32_t count, cons
 
 void Board::WriteElements(Symbol& s, uint32_t first0, uint32_t count, const uint8_t* src, ParamSet* set) {
     const int w = TypeWidth(s.type);
-    auto flagOf = [](uint8_t b) { return b != 0x30 && b != 0x00; };
+    auto flagOf = [](uint8_t b) { return b != kFlagClear && b != 0x00; };
     auto signedOf = [&](const uint8_t* p) -> int32_t {
         uint64_t raw = GetBE(p, w);
         switch (s.type) {
@@ -491,7 +483,7 @@ double Board::ElementToNumber(const Symbol& s, const uint8_t* p) const {
     uint64_t raw = GetBE(p, TypeWidth(s.type));
     switch (s.type) {
     case SymType::Flag:
-        return (p[0] != 0x30 && p[0] != 0) ? 1.0 : 0.0;
+        return (p[0] != kFlagClear && p[0] != 0) ? 1.0 : 0.0;
     case SymType::Byte:
         return int8_t(raw);
     case SymType::Word:
@@ -517,7 +509,7 @@ void Board::NumberToElement(const Symbol& s, double v, uint8_t* p) const {
     Bytes b;
     switch (s.type) {
     case SymType::Flag:
-        p[0] = v != 0 ? 0x31 : 0x30;
+        p[0] = v != 0 ? kFlagSet : kFlagClear;
         return;
     case SymType::Single: {
         float f = float(v);
@@ -545,13 +537,13 @@ bool Board::SetValues(const std::string& name, const std::vector<double>& values
     if (!s || values.empty())
         return false;
     const uint32_t n = uint32_t(values.size());
-    if (s->special == 1) {
+    if (s->special == Special::HandshakeRegister) {
         if (s->count != 0 || n != 1 || first != 1)
             return false;
         command_ = int8_t(ToInt(values[0]));
         return true;
     }
-    if (s->special == 2)
+    if (s->special == Special::ParamCrc)
         return false;
     uint32_t items = std::max<uint32_t>(ElementCount(*s), (s->count == 0 && s->paramArray < 0) ? 1 : 0);
     if (first < 1 || first + n - 1 > items)
@@ -617,7 +609,7 @@ bool Board::SetInterfaceLevel(int level) {
     live_ = DefaultSet(t, level);
     snapshot_ = staging_ = ParamSet{};
     readActive_ = writeActive_ = false;
-    command_ = 0;
+    command_ = kSettingsIdle;
     RebuildParamSymbols();
     SaveState();
     return true;
@@ -804,34 +796,34 @@ std::string Board::HandleCommandWrite(int32_t value) {
     if (faults_.stickHandshakeAt >= 0 && command_ == faults_.stickHandshakeAt)
         return ""; // stuck: accepted, ignored
     switch (value) {
-    case 0:
+    case kSettingsIdle:
         readActive_ = writeActive_ = false;
         snapshot_ = staging_ = ParamSet{};
-        command_ = 0;
+        command_ = kSettingsIdle;
         return "";
-    case 4:
+    case kSettingsRead:
         snapshot_ = live_;
         readActive_ = true;
         writeActive_ = false;
-        command_ = faults_.stickHandshakeAt == 4 ? 4 : 2;
+        command_ = faults_.stickHandshakeAt == kSettingsRead ? kSettingsRead : kSettingsDone;
         return "";
-    case 1:
+    case kSettingsOpenWrite:
         staging_ = live_;
         writeActive_ = true;
         readActive_ = false;
-        command_ = 1;
+        command_ = kSettingsOpenWrite;
         return "";
-    case 5:
+    case kSettingsCommit:
         if (!writeActive_)
-            return "?w";
-        command_ = 5;
-        if (faults_.stickHandshakeAt == 5)
+            return std::string(kAnswerNotWritten);
+        command_ = kSettingsCommit;
+        if (faults_.stickHandshakeAt == kSettingsCommit)
             return "";
         Commit();
-        command_ = 2;
+        command_ = kSettingsDone;
         return "";
     default:
-        return "?w";
+        return std::string(kAnswerNotWritten);
     }
 }
 
@@ -866,10 +858,10 @@ void Board::Rebooted() {
     std::lock_guard lock(mutex_);
     firmware_.bootloader = nextBootBootloader_;
     nextBootBootloader_ = false;
-    status_.mode = firmware_.bootloader ? 1 : 3;
+    status_.mode = firmware_.bootloader ? kModeBootloader : kModeApplication;
     readActive_ = writeActive_ = false;
     snapshot_ = staging_ = ParamSet{};
-    command_ = 0;
+    command_ = kSettingsIdle;
     machine_->Reset();
 }
 
@@ -1006,20 +998,20 @@ void Board::LogDropped(const Bytes& payload, const std::string& why, PortKind po
 
 Answer Board::HandleRW(const Bytes& req, bool write, LogEntry& log) {
     Answer a;
-    a.command = write ? "W" : "R";
+    a.command = write ? kCmdWrite : kCmdRead;
     const std::string echo = write ? "w" : "r";
-    auto fail = [&](const char* e) {
-        a.payload.assign(e, e + std::strlen(e));
+    auto fail = [&](std::string_view e) {
+        a.payload.assign(e.begin(), e.end());
         log.error = e;
         return a;
     };
     if (req.size() < 5)
-        return fail("?i");
+        return fail(kAnswerBadIndex);
     const int code = int(GetBE(&req[1], 2));
     const uint16_t address = uint16_t(GetBE(&req[3], 2));
     const Symbol* cs = FindByAddress(address);
     if (!cs)
-        return fail("?a");
+        return fail(kAnswerBadAddress);
     Symbol& s = symbols_[byName_.at(cs->name)];
     log.symbol = s.name;
     const int w = TypeWidth(s.type);
@@ -1028,24 +1020,24 @@ Answer Board::HandleRW(const Bytes& req, bool write, LogEntry& log) {
     uint32_t first0 = 0, count = 1;
     if (!isArray) {
         if (code != s.typeCode)
-            return fail("?a");
+            return fail(kAnswerBadAddress);
         if (s.type == SymType::Flag) {
             if (req.size() < 7 || GetBE(&req[5], 2) != s.mask)
-                return fail("?a");
+                return fail(kAnswerBadAddress);
             pos = 7;
         }
     } else {
         const int writeOffset = s.typeCode > kGlobalArrayBase ? kGlobalArrayWriteOffset : kArrayWriteOffset;
         if (code != (write ? s.typeCode + writeOffset : s.typeCode))
-            return fail("?a");
+            return fail(kAnswerBadAddress);
         if (req.size() < 9)
-            return fail("?i");
+            return fail(kAnswerBadIndex);
         uint32_t index = uint32_t(GetBE(&req[5], 2));
         count = uint32_t(GetBE(&req[7], 2));
         log.index = int(index);
         log.count = int(count);
         if (index < 1 || count < 1 || index + count - 1 > ElementCount(s))
-            return fail("?i");
+            return fail(kAnswerBadIndex);
         first0 = index - 1;
         pos = 9;
     }
@@ -1055,7 +1047,7 @@ Answer Board::HandleRW(const Bytes& req, bool write, LogEntry& log) {
     };
     if (!write) {
         if (req.size() != pos)
-            return fail("?i");
+            return fail(kAnswerBadIndex);
         Bytes data = ReadElements(s, first0, count, ActiveSetForRead());
         decode(data.data(), data.size());
         a.payload.assign(echo.begin(), echo.end());
@@ -1063,21 +1055,21 @@ Answer Board::HandleRW(const Bytes& req, bool write, LogEntry& log) {
         return a;
     }
     if (req.size() - pos != std::size_t(count) * w)
-        return fail("?w");
+        return fail(kAnswerNotWritten);
     decode(&req[pos], req.size() - pos);
     if (!s.writable)
-        return fail("?w");
-    if (s.special == 1) {
+        return fail(kAnswerNotWritten);
+    if (s.special == Special::HandshakeRegister) {
         std::string e = HandleCommandWrite(int8_t(req[pos]));
         if (!e.empty())
-            return fail("?w");
+            return fail(kAnswerNotWritten);
     } else if (s.param) {
         if (!writeActive_)
-            return fail("?w");
+            return fail(kAnswerNotWritten);
         WriteElements(s, first0, count, &req[pos], &staging_);
     } else {
         if (!machine_->CheckWrite(s.name, first0, count, log.values).empty())
-            return fail("?w");
+            return fail(kAnswerNotWritten);
         WriteElements(s, first0, count, &req[pos], nullptr);
         machine_->AfterWrite(s.name, first0, count);
     }
@@ -1088,17 +1080,17 @@ Answer Board::HandleRW(const Bytes& req, bool write, LogEntry& log) {
 Bytes Board::DataFor(const std::string& cmd, PortKind, bool& known) {
     Bytes d;
     known = true;
-    if (cmd == "TC" || cmd == "GR" || cmd == "GZ") {
-        if (cmd == "GR")
+    if (cmd == kCmdTest || cmd == kCmdRun || cmd == kCmdReset) {
+        if (cmd == kCmdRun)
             RunApplication();
-    } else if (cmd == "IA") {
+    } else if (cmd == kCmdChecksums) {
         PutBE(d, checksums_.configuration, 4);
         PutBE(d, checksums_.code, 4);
         PutBE(d, SymbolsChecksum(), 4);
         PutBE(d, checksums_.source, 4);
-    } else if (cmd == "II") {
+    } else if (cmd == kCmdProjectId) {
         d.assign(identity_.projectId.begin(), identity_.projectId.end());
-    } else if (cmd == "IS") {
+    } else if (cmd == kCmdStatus) {
         d.push_back(status_.mode);
         d.push_back(status_.error);
         d.push_back(status_.warning);
@@ -1111,9 +1103,9 @@ Bytes Board::DataFor(const std::string& cmd, PortKind, bool& known) {
         d.push_back(status_.usedCodeMem);
         if (status_.withRetentiveByte)
             d.push_back(status_.usedRetentiveDataMem);
-    } else if (cmd == "IB") {
+    } else if (cmd == kCmdCpuId) {
         d.push_back(identity_.cpuId);
-    } else if (cmd == "IL") {
+    } else if (cmd == kCmdBoardInfo) {
         d.assign(117, 0);
         d[0] = identity_.cpuId;
         d[1] = uint8_t(identity_.version >> 8);
@@ -1129,13 +1121,13 @@ Bytes Board::DataFor(const std::string& cmd, PortKind, bool& known) {
         for (std::size_t i = 0; i < identity_.projectId.size() && i < 32; ++i)
             d[17 + i] = uint8_t(identity_.projectId[i]);
         d[52] = identity_.hardwareId;
-    } else if (cmd == "IG") {
+    } else if (cmd == kCmdVersion) {
         PutBE(d, identity_.version, 2);
         PutBE(d, identity_.release, 2);
         PutBE(d, identity_.interfaceLevel, 2);
         d.insert(d.end(), identity_.options.begin(), identity_.options.end());
         d.push_back(0x00);
-    } else if (cmd == "MF10") {
+    } else if (cmd == kFnBoardInfo) {
         d.assign(33, 0);
         d[0] = identity_.cpuId;
         d[1] = identity_.hardwareId;
@@ -1143,7 +1135,7 @@ Bytes Board::DataFor(const std::string& cmd, PortKind, bool& known) {
             d[9 + i] = uint8_t(identity_.serialNumber >> (24 - 8 * i));
             d[29 + i] = uint8_t(identity_.customerCode >> (24 - 8 * i));
         }
-    } else if (cmd == "UA") {
+    } else if (cmd == kCmdSymbols) {
         const std::string& t = SymbolText();
         d.assign(t.begin(), t.end());
     } else {
@@ -1160,26 +1152,26 @@ Answer Board::Handle(const Bytes& req, PortKind port) {
     log.port = port;
     log.request = req;
     Answer a;
-    auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    auto text = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
 
     std::string cmd;
     std::size_t headerLen = 0;
     if (req.empty()) {
         cmd = "";
-    } else if (req[0] == 'R' || req[0] == 'W') {
+    } else if (req[0] == kCmdRead[0] || req[0] == kCmdWrite[0]) {
         cmd = std::string(1, char(req[0]));
         headerLen = 1;
     } else if (req.size() >= 2) {
         cmd = Printable(req, 2);
         headerLen = 2;
-        if (cmd == "MF" && req.size() >= 4) {
-            cmd += Printable(req, 4).substr(2);
-            headerLen = 4;
+        if (cmd == kFnPrefix && req.size() >= kFnLength) {
+            cmd = Printable(req, kFnLength);
+            headerLen = kFnLength;
         }
     } else {
         cmd = Printable(req, 1);
     }
-    if (req.size() == 1 && req[0] == 0x00)
+    if (req.size() == 1 && req[0] == kContinuationRequest)
         cmd = ""; // a continuation request with nothing left to send
     if (IsFile(req)) {
         Answer f = HandleFile(req, port);
@@ -1189,8 +1181,8 @@ Answer Board::Handle(const Bytes& req, PortKind port) {
     a.command = cmd;
 
     if (firmware_.bootloader && !AllowedInBootloader(cmd)) {
-        a.payload = text("?c");
-        log.error = "?c";
+        a.payload = text(kAnswerUnknownCommand);
+        log.error = kAnswerUnknownCommand;
         Append(std::move(log));
         return a;
     }
@@ -1202,16 +1194,16 @@ Answer Board::Handle(const Bytes& req, PortKind port) {
     }
 
     std::size_t echoLen = 0;
-    if (cmd == "R" || cmd == "W") {
-        a = HandleRW(req, cmd == "W", log);
+    if (cmd == kCmdRead || cmd == kCmdWrite) {
+        a = HandleRW(req, cmd == kCmdWrite, log);
         echoLen = 1;
-    } else if (cmd.size() == 4 && cmd.rfind("MF", 0) == 0 && cmd != "MF10") {
+    } else if (IsFirmwareFunction(cmd) && cmd != kFnBoardInfo) {
         a = HandleMF(cmd, req, log);
-        echoLen = 4;
-    } else if (cmd == "YR") {
+        echoLen = kFnLength;
+    } else if (cmd == kCmdPortQuery) {
         // The programming port refuses the user-port query; a user port names itself.
         bool user = port == PortKind::User || firmware_.yrUserPort;
-        a.payload = text(user ? "?u" : "?y");
+        a.payload = text(user ? kAnswerUserPort : kAnswerProgrammingPort);
         a.command = cmd;
     } else {
         bool known = false;
@@ -1219,7 +1211,7 @@ Answer Board::Handle(const Bytes& req, PortKind port) {
         if (!known) {
             // Functions of "MF" that this board lacks answer "?f", like a board
             // without them; anything else is an unknown command.
-            const char* e = cmd.size() == 4 && cmd.rfind("MF", 0) == 0 ? "?f" : "?c";
+            const std::string_view e = IsFirmwareFunction(cmd) ? kAnswerNoFunction : kAnswerUnknownCommand;
             a.payload = text(e);
             log.error = e;
         } else {
@@ -1227,11 +1219,11 @@ Answer Board::Handle(const Bytes& req, PortKind port) {
                 a.payload.push_back(uint8_t(std::tolower(req[i])));
             echoLen = headerLen;
             a.payload.insert(a.payload.end(), data.begin(), data.end());
-            a.reboot = cmd == "GZ";
+            a.reboot = cmd == kCmdReset;
         }
     }
     if (auto it = faults_.dataLength.find(cmd);
-        it != faults_.dataLength.end() && !a.payload.empty() && a.payload[0] != '?')
+        it != faults_.dataLength.end() && !a.payload.empty() && a.payload[0] != kRefusalMark)
         a.payload.resize(echoLen + std::size_t(std::max(0, it->second)), 0);
     Append(std::move(log));
     return a;

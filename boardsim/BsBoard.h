@@ -6,6 +6,7 @@
 
 #include "BsFrame.h"
 #include "BsMachine.h"
+#include "BsProtocol.h"
 
 #include <boardparams/BoardParamTable.h>
 
@@ -52,7 +53,7 @@ struct Identity {
 };
 
 struct Status {
-    uint8_t mode = 3; // 3: application running
+    uint8_t mode = kModeApplication;
     uint8_t error = 0;
     uint8_t warning = 0;
     uint16_t tasksTime = 0;
@@ -108,7 +109,7 @@ struct Faults {
     std::map<std::string, std::string> errorAnswer; // "?" answer instead of the real one
     std::map<std::string, int> latencyMs;           // per command; "*" for every command
 
-    int stickHandshakeAt = -1;    // 1, 4 or 5: the command register stays there
+    int stickHandshakeAt = -1;    // 1, 4 or 5 (kSettingsOpenWrite, Read, Commit): the register stays there
     bool correctOnCommit = false; // apply `corrections` (row name -> raw value) on commit
     std::map<std::string, int64_t> corrections;
     std::set<std::string> missingSymbols; // names left out of the symbol table
@@ -121,13 +122,13 @@ struct Faults {
 
 // The board's firmware side: bootloader, received images and download switches.
 struct Firmware {
-    bool bootloader = false;     // the bootloader runs instead of the application
-    bool yrUserPort = false;     // "YR" answered as a user port on every port
+    bool bootloader = false;       // the bootloader runs instead of the application
+    bool yrUserPort = false;       // "YR" answered as a user port on every port
     bool bootloaderPresent = true; // the "MF00" query reports a bootloader
-    std::string fileError;       // "?p..." answered to every file frame when set
-    Bytes osImage, pldImage;     // the last received images (without "MF21"/"MF22" and length)
+    std::string fileError;         // "?p..." answered to every file frame when set
+    Bytes osImage, pldImage;       // the last received images (without "MF21"/"MF22" and length)
     bool hasOsImage = false, hasPldImage = false;
-    Bytes appImage;              // received, adopted by "GR"
+    Bytes appImage; // received, adopted by "GR"
     bool hasAppImage = false;
     std::vector<std::pair<std::string, Bytes>> etherCatFiles; // "MS12": entry name, data
     int filesReceived = 0;
@@ -246,6 +247,8 @@ public:
 
 private:
     friend class Machine;
+    // Symbols whose value the board makes rather than stores.
+    enum class Special : uint8_t { None, HandshakeRegister, ParamCrc };
     struct Symbol {
         std::string name;
         int typeCode = 0;
@@ -257,7 +260,7 @@ private:
         bool param = false;
         int paramRow = -1;   // row index, or -1
         int paramArray = -1; // array kind, or -1
-        int special = 0;     // 1: the hand-shake register, 2: the parameter set CRC
+        Special special = Special::None;
         bool hidden = false; // left out of the table by a fault switch
         Bytes data;          // plain symbols: element bytes, big-endian
     };
@@ -312,7 +315,7 @@ private:
     ParamSet staging_;
     bool readActive_ = false;
     bool writeActive_ = false;
-    int command_ = 0;
+    int command_ = kSettingsIdle;
     std::string stateFile_;
     Firmware firmware_;
     bool nextBootBootloader_ = false;

@@ -224,303 +224,381 @@ void ApplyFaults(const Json& q, Faults& f) {
     }
 }
 
+std::string SymbolOf(const Json& q) {
+    const Json* v = q.Get("symbol");
+    return v && v->IsString() ? v->string : "";
+}
+
+// ---------------------------------------------------------------- one handler per command
+
+Json GetValues(Server& server, const Json& q) {
+    const std::string sym = SymbolOf(q);
+    double first = 1, count = -1;
+    Num(q, "first", first);
+    Num(q, "count", count);
+    if (first < 1)
+        return Fail("bad first element");
+    auto v = server.board().Values(sym, uint32_t(first), int(count));
+    if (!v)
+        return Fail("unknown symbol or range: " + sym);
+    Json r = Ok();
+    r.Set("values", NumberArray(*v));
+    return r;
+}
+
+Json SetValues(Server& server, const Json& q) {
+    const std::string sym = SymbolOf(q);
+    double first = 1;
+    Num(q, "first", first);
+    std::vector<double> values;
+    if (const Json* a = q.Get("values"); a && a->type == Json::Type::Array) {
+        for (const auto& e : a->array) {
+            if (!e.IsNumber())
+                return Fail("values must be numbers");
+            values.push_back(e.number);
+        }
+    } else if (double one; Num(q, "value", one)) {
+        values.push_back(one);
+    } else if (const Json* t = q.Get("text"); t && t->IsString()) {
+        for (unsigned char ch : t->string)
+            values.push_back(double(ch));
+        values.push_back(0);
+    }
+    if (first < 1 || !server.board().SetValues(sym, values, uint32_t(first)))
+        return Fail("cannot set " + sym);
+    return Ok();
+}
+
+Json AddSymbol(Server& server, const Json& q) {
+    const std::string sym = SymbolOf(q);
+    const Json* t = q.Get("type");
+    double count = 0;
+    Num(q, "count", count);
+    auto type = t && t->IsString() ? TypeByName(t->string) : std::nullopt;
+    bool global = false;
+    Flag(q, "global", global);
+    if (!type || count < 0 || !server.board().AddSymbol(sym, *type, uint32_t(count), true, global))
+        return Fail("cannot add " + sym);
+    return Ok();
+}
+
+Json SetIdentity(Server& server, const Json& q) {
+    Board& board = server.board();
+    Identity id = board.GetIdentity();
+    Int(q, "cpuId", id.cpuId);
+    Int(q, "hardwareId", id.hardwareId);
+    Int(q, "serialNumber", id.serialNumber);
+    Int(q, "customerCode", id.customerCode);
+    Int(q, "version", id.version);
+    Int(q, "release", id.release);
+    Int(q, "interfaceLevel", id.interfaceLevel);
+    if (const Json* p = q.Get("projectId"); p && p->IsString())
+        id.projectId = p->string;
+    if (const Json* o = q.Get("options"); o && o->IsString())
+        id.options = o->string;
+    board.SetIdentity(id);
+    Identity now = board.GetIdentity();
+    if (now.interfaceLevel != id.interfaceLevel)
+        return Fail("no parameter table for interface level " + std::to_string(id.interfaceLevel));
+    return IdentityJson(now);
+}
+
+Json SetStatus(Server& server, const Json& q) {
+    Board& board = server.board();
+    Status s = board.GetStatus();
+    Int(q, "mode", s.mode);
+    Int(q, "error", s.error);
+    Int(q, "warning", s.warning);
+    Flag(q, "withRetentiveByte", s.withRetentiveByte);
+    board.SetStatus(s);
+    Json r = Ok();
+    r.Set("mode", Json::Number(s.mode));
+    r.Set("error", Json::Number(s.error));
+    r.Set("warning", Json::Number(s.warning));
+    r.Set("withRetentiveByte", Json::Bool(s.withRetentiveByte));
+    return r;
+}
+
+Json SetChecksums(Server& server, const Json& q) {
+    Board& board = server.board();
+    Checksums c = board.GetChecksums();
+    Int(q, "configuration", c.configuration);
+    Int(q, "code", c.code);
+    Int(q, "source", c.source);
+    board.SetChecksums(c);
+    Json r = Ok();
+    r.Set("configuration", Json::Number(c.configuration));
+    r.Set("code", Json::Number(c.code));
+    r.Set("symbols", Json::Number(board.SymbolsChecksum()));
+    r.Set("source", Json::Number(c.source));
+    return r;
+}
+
+Json SetFaults(Server& server, const Json& q) {
+    server.board().UpdateFaults([&q](Faults& f) { ApplyFaults(q, f); });
+    return Ok();
+}
+
+Json ClearFaults(Server& server, const Json&) {
+    server.board().SetFaults(Faults{});
+    return Ok();
+}
+
+Json ReadLog(Server& server, const Json& q) {
+    Board& board = server.board();
+    double from = 0;
+    Num(q, "from", from);
+    auto log = board.LogSince(from > 0 ? uint64_t(from) : 0);
+    Json arr = Json::Array();
+    for (const LogEntry& e : log) {
+        Json o = Json::Object();
+        o.Set("seq", Json::Number(double(e.seq)));
+        o.Set("t", Json::Number(double(e.timeMs)));
+        o.Set("port", Json::String(e.port == PortKind::User ? "user" : "prog"));
+        o.Set("command", Json::String(e.command));
+        if (!e.symbol.empty())
+            o.Set("symbol", Json::String(e.symbol));
+        if (e.count > 0) {
+            o.Set("index", Json::Number(e.index));
+            o.Set("count", Json::Number(e.count));
+        }
+        if (!e.values.empty())
+            o.Set("values", NumberArray(e.values));
+        if (!e.error.empty())
+            o.Set("error", Json::String(e.error));
+        arr.array.push_back(std::move(o));
+    }
+    Json r = Ok();
+    r.Set("log", std::move(arr));
+    r.Set("next", Json::Number(double(board.LogEnd())));
+    return r;
+}
+
+Json ClearLog(Server& server, const Json&) {
+    server.board().ClearLog();
+    return Ok();
+}
+
+// "reboot" and "refuse" take the same field; 2000 ms when it is missing.
+int DownMs(const Json& q) {
+    double ms = 2000;
+    Num(q, "ms", ms);
+    return int(ms);
+}
+
+Json Reboot(Server& server, const Json& q) {
+    server.Reboot(DownMs(q));
+    return Ok();
+}
+
+Json Refuse(Server& server, const Json& q) {
+    server.RefuseConnections(DownMs(q));
+    return Ok();
+}
+
+Json NeverAccept(Server& server, const Json& q) {
+    bool on = true;
+    Flag(q, "value", on);
+    server.SetNeverAccept(on);
+    return Ok();
+}
+
+Json Param(Server& server, const Json& q) {
+    Board& board = server.board();
+    const Json* n = q.Get("name");
+    if (!n || !n->IsString())
+        return Fail("missing \"name\"");
+    if (double v; Num(q, "value", v) && !board.SetParamValue(n->string, int32_t(int64_t(v))))
+        return Fail("unknown parameter " + n->string);
+    auto v = board.ParamValue(n->string);
+    if (!v)
+        return Fail("unknown parameter " + n->string);
+    Json r = Ok();
+    r.Set("value", Json::Number(*v));
+    return r;
+}
+
+Json ParamCrc(Server& server, const Json&) {
+    Json r = Ok();
+    r.Set("crc", Json::Number(server.board().ParamCrc()));
+    r.Set("command", Json::Number(server.board().HandshakeCommand()));
+    return r;
+}
+
+Json Config(Server& server, const Json& q) {
+    double ms;
+    if (Num(q, "rebootDownMs", ms))
+        server.SetRebootDownMs(int(ms));
+    Json r = Ok();
+    r.Set("rebootDownMs", Json::Number(server.RebootDownMs()));
+    return r;
+}
+
+// Settings, request bits, stream faults, alarms and the manual clock.
+Json MachineControl(Server& server, const Json& q) {
+    Machine& m = server.board().machine();
+    MachineSettings st = m.Settings();
+    Int(q, "axesMask", st.axesMask);
+    Flag(q, "requireHoming", st.requireHoming);
+    Num(q, "speedFactor", st.speedFactor);
+    Flag(q, "zeroTime", st.zeroTime);
+    Int(q, "rapidUmPerMin", st.rapidUmPerMin);
+    Int(q, "jogUmPerMin", st.jogUmPerMin);
+    Int(q, "homingMs", st.homingMs);
+    Int(q, "retractMs", st.retractMs);
+    Int(q, "endHoldMs", st.endHoldMs);
+    Int(q, "linkTimeoutMs", st.linkTimeoutMs);
+    Int(q, "queueBlocks", st.queueBlocks);
+    Flag(q, "fillMonitor", st.fillMonitor);
+    m.SetSettings(st);
+    MachineFaults f = m.Faults();
+    Int(q, "stallHandshakeAt", f.stallHandshakeAt);
+    Int(q, "requestBlockIndex", f.requestBlockIndex);
+    m.SetFaults(f);
+    if (const Json* r = q.Get("requests"); r && r->type == Json::Type::Object) {
+        MachineRequests req;
+        Flag(*r, "jobStart", req.jobStart);
+        Flag(*r, "jobContinue", req.jobContinue);
+        Flag(*r, "toolChange", req.toolChange);
+        Flag(*r, "resume", req.resume);
+        Int(*r, "macroInput", req.macroInput);
+        m.SetRequests(req);
+    }
+    bool on = false;
+    if (Flag(q, "alarm", on) && on)
+        m.RaiseAlarm();
+    if (Flag(q, "warning", on) && on)
+        m.RaiseWarning();
+    if (Flag(q, "manualClock", on))
+        m.UseManualClock(on);
+    double ms = 0;
+    if (Num(q, "advanceMs", ms) && ms > 0)
+        m.Advance(int64_t(ms));
+    Json r = Ok();
+    r.Set("state", Json::Number(int(m.State())));
+    std::vector<double> p;
+    for (int64_t v : m.Positions())
+        p.push_back(double(v));
+    r.Set("positions", NumberArray(p));
+    r.Set("homed", Json::Number(m.HomedMask()));
+    r.Set("blocksTaken", Json::Number(m.BlocksTaken()));
+    r.Set("timeMs", Json::Number(double(m.Now())));
+    return r;
+}
+
+Json FirmwareControl(Server& server, const Json& q) {
+    Board& board = server.board();
+    Json r = Ok();
+    board.UpdateFirmware([&](Firmware& f) {
+        Flag(q, "bootloader", f.bootloader);
+        Flag(q, "yrUserPort", f.yrUserPort);
+        Flag(q, "bootloaderPresent", f.bootloaderPresent);
+        if (const Json* e = q.Get("fileError"); e && e->IsString())
+            f.fileError = e->string;
+    });
+    Firmware f = board.GetFirmware();
+    r.Set("bootloader", Json::Bool(f.bootloader));
+    r.Set("yrUserPort", Json::Bool(f.yrUserPort));
+    r.Set("bootloaderPresent", Json::Bool(f.bootloaderPresent));
+    r.Set("fileError", Json::String(f.fileError));
+    r.Set("filesReceived", Json::Number(f.filesReceived));
+    r.Set("hasAppImage", Json::Bool(f.hasAppImage));
+    r.Set("osMd5", Json::String(f.hasOsImage ? Md5Hex(Md5(f.osImage.data(), f.osImage.size())) : ""));
+    r.Set("pldMd5", Json::String(f.hasPldImage ? Md5Hex(Md5(f.pldImage.data(), f.pldImage.size())) : ""));
+    return r;
+}
+
+Json DiscoveryControl(Server& server, const Json& q) {
+    Discovery* d = server.discovery();
+    if (!d)
+        return Fail("discovery is off");
+    double index = 0;
+    bool add = false;
+    Flag(q, "add", add);
+    if (add) {
+        // A new board starts as a copy of the first one, with the given fields.
+        auto boards = d->Boards();
+        DiscoveryBoard b = boards.empty() ? DiscoveryBoard{} : boards.front();
+        b.duplicate = b.silent = false;
+        b.shortAnswer = -1;
+        b.lateMs = 0;
+        if (!ApplyDiscoveryFields(q, b))
+            return Fail("bad discovery field");
+        d->AddBoard(b);
+    } else if (Num(q, "board", index)) {
+        bool ok = true;
+        if (!d->UpdateBoard(std::size_t(std::max(0.0, index)),
+                            [&](DiscoveryBoard& b) { ok = ApplyDiscoveryFields(q, b); }))
+            return Fail("no such board");
+        if (!ok)
+            return Fail("bad discovery field");
+    }
+    Json r = Ok();
+    r.Set("host", Json::String(d->Host()));
+    r.Set("port", Json::Number(d->Port()));
+    std::vector<Json> boards;
+    for (const auto& b : d->Boards())
+        boards.push_back(DiscoveryBoardJson(b));
+    r.Set("boards", Json::Array(std::move(boards)));
+    return r;
+}
+
+Json Ports(Server& server, const Json&) {
+    Json r = Ok();
+    r.Set("board", Json::Number(server.Port()));
+    r.Set("user", Json::Number(server.UserPort()));
+    r.Set("control", Json::Number(server.ControlPort()));
+    return r;
+}
+
+struct ControlCommand {
+    const char* name;
+    Json (*handle)(Server&, const Json&);
+};
+
+// One row per command of the control interface (the README lists the same).
+// clang-format off
+constexpr ControlCommand kControlCommands[] = {
+    {"get",         GetValues},
+    {"set",         SetValues},
+    {"addSymbol",   AddSymbol},
+    {"identity",    SetIdentity},
+    {"status",      SetStatus},
+    {"checksums",   SetChecksums},
+    {"faults",      SetFaults},
+    {"clearFaults", ClearFaults},
+    {"log",         ReadLog},
+    {"clearLog",    ClearLog},
+    {"reboot",      Reboot},
+    {"refuse",      Refuse},
+    {"neverAccept", NeverAccept},
+    {"param",       Param},
+    {"crc",         ParamCrc},
+    {"config",      Config},
+    {"machine",     MachineControl},
+    {"firmware",    FirmwareControl},
+    {"discovery",   DiscoveryControl},
+    {"ports",       Ports},
+};
+// clang-format on
+
 } // namespace
 
-Json HandleControl(Server& server, const Json& q) {
-    Board& board = server.board();
-    const Json* cmdJ = q.Get("cmd");
-    if (!cmdJ || !cmdJ->IsString())
-        return Fail("missing \"cmd\"");
-    const std::string& cmd = cmdJ->string;
-    const Json* symJ = q.Get("symbol");
-    const std::string sym = symJ && symJ->IsString() ? symJ->string : "";
+std::vector<std::string> ControlCommandNames() {
+    std::vector<std::string> names;
+    for (const auto& c : kControlCommands)
+        names.emplace_back(c.name);
+    return names;
+}
 
-    if (cmd == "get") {
-        double first = 1, count = -1;
-        Num(q, "first", first);
-        Num(q, "count", count);
-        if (first < 1)
-            return Fail("bad first element");
-        auto v = board.Values(sym, uint32_t(first), int(count));
-        if (!v)
-            return Fail("unknown symbol or range: " + sym);
-        Json r = Ok();
-        r.Set("values", NumberArray(*v));
-        return r;
-    }
-    if (cmd == "set") {
-        double first = 1;
-        Num(q, "first", first);
-        std::vector<double> values;
-        if (const Json* a = q.Get("values"); a && a->type == Json::Type::Array) {
-            for (const auto& e : a->array) {
-                if (!e.IsNumber())
-                    return Fail("values must be numbers");
-                values.push_back(e.number);
-            }
-        } else if (double one; Num(q, "value", one)) {
-            values.push_back(one);
-        } else if (const Json* t = q.Get("text"); t && t->IsString()) {
-            for (unsigned char ch : t->string)
-                values.push_back(double(ch));
-            values.push_back(0);
-        }
-        if (first < 1 || !board.SetValues(sym, values, uint32_t(first)))
-            return Fail("cannot set " + sym);
-        return Ok();
-    }
-    if (cmd == "addSymbol") {
-        const Json* t = q.Get("type");
-        double count = 0;
-        Num(q, "count", count);
-        auto type = t && t->IsString() ? TypeByName(t->string) : std::nullopt;
-        bool global = false;
-        Flag(q, "global", global);
-        if (!type || count < 0 || !board.AddSymbol(sym, *type, uint32_t(count), true, global))
-            return Fail("cannot add " + sym);
-        return Ok();
-    }
-    if (cmd == "identity") {
-        Identity id = board.GetIdentity();
-        Int(q, "cpuId", id.cpuId);
-        Int(q, "hardwareId", id.hardwareId);
-        Int(q, "serialNumber", id.serialNumber);
-        Int(q, "customerCode", id.customerCode);
-        Int(q, "version", id.version);
-        Int(q, "release", id.release);
-        Int(q, "interfaceLevel", id.interfaceLevel);
-        if (const Json* p = q.Get("projectId"); p && p->IsString())
-            id.projectId = p->string;
-        if (const Json* o = q.Get("options"); o && o->IsString())
-            id.options = o->string;
-        board.SetIdentity(id);
-        Identity now = board.GetIdentity();
-        if (now.interfaceLevel != id.interfaceLevel)
-            return Fail("no parameter table for interface level " + std::to_string(id.interfaceLevel));
-        return IdentityJson(now);
-    }
-    if (cmd == "status") {
-        Status s = board.GetStatus();
-        Int(q, "mode", s.mode);
-        Int(q, "error", s.error);
-        Int(q, "warning", s.warning);
-        Flag(q, "withRetentiveByte", s.withRetentiveByte);
-        board.SetStatus(s);
-        Json r = Ok();
-        r.Set("mode", Json::Number(s.mode));
-        r.Set("error", Json::Number(s.error));
-        r.Set("warning", Json::Number(s.warning));
-        r.Set("withRetentiveByte", Json::Bool(s.withRetentiveByte));
-        return r;
-    }
-    if (cmd == "checksums") {
-        Checksums c = board.GetChecksums();
-        Int(q, "configuration", c.configuration);
-        Int(q, "code", c.code);
-        Int(q, "source", c.source);
-        board.SetChecksums(c);
-        Json r = Ok();
-        r.Set("configuration", Json::Number(c.configuration));
-        r.Set("code", Json::Number(c.code));
-        r.Set("symbols", Json::Number(board.SymbolsChecksum()));
-        r.Set("source", Json::Number(c.source));
-        return r;
-    }
-    if (cmd == "faults") {
-        board.UpdateFaults([&q](Faults& f) { ApplyFaults(q, f); });
-        return Ok();
-    }
-    if (cmd == "clearFaults") {
-        board.SetFaults(Faults{});
-        return Ok();
-    }
-    if (cmd == "log") {
-        double from = 0;
-        Num(q, "from", from);
-        auto log = board.LogSince(from > 0 ? uint64_t(from) : 0);
-        Json arr = Json::Array();
-        for (const LogEntry& e : log) {
-            Json o = Json::Object();
-            o.Set("seq", Json::Number(double(e.seq)));
-            o.Set("t", Json::Number(double(e.timeMs)));
-            o.Set("port", Json::String(e.port == PortKind::User ? "user" : "prog"));
-            o.Set("command", Json::String(e.command));
-            if (!e.symbol.empty())
-                o.Set("symbol", Json::String(e.symbol));
-            if (e.count > 0) {
-                o.Set("index", Json::Number(e.index));
-                o.Set("count", Json::Number(e.count));
-            }
-            if (!e.values.empty())
-                o.Set("values", NumberArray(e.values));
-            if (!e.error.empty())
-                o.Set("error", Json::String(e.error));
-            arr.array.push_back(std::move(o));
-        }
-        Json r = Ok();
-        r.Set("log", std::move(arr));
-        r.Set("next", Json::Number(double(board.LogEnd())));
-        return r;
-    }
-    if (cmd == "clearLog") {
-        board.ClearLog();
-        return Ok();
-    }
-    if (cmd == "reboot" || cmd == "refuse") {
-        double ms = 2000;
-        Num(q, "ms", ms);
-        if (cmd == "reboot")
-            server.Reboot(int(ms));
-        else
-            server.RefuseConnections(int(ms));
-        return Ok();
-    }
-    if (cmd == "neverAccept") {
-        bool on = true;
-        Flag(q, "value", on);
-        server.SetNeverAccept(on);
-        return Ok();
-    }
-    if (cmd == "param") {
-        const Json* n = q.Get("name");
-        if (!n || !n->IsString())
-            return Fail("missing \"name\"");
-        if (double v; Num(q, "value", v) && !board.SetParamValue(n->string, int32_t(int64_t(v))))
-            return Fail("unknown parameter " + n->string);
-        auto v = board.ParamValue(n->string);
-        if (!v)
-            return Fail("unknown parameter " + n->string);
-        Json r = Ok();
-        r.Set("value", Json::Number(*v));
-        return r;
-    }
-    if (cmd == "crc") {
-        Json r = Ok();
-        r.Set("crc", Json::Number(board.ParamCrc()));
-        r.Set("command", Json::Number(board.HandshakeCommand()));
-        return r;
-    }
-    if (cmd == "config") {
-        double ms;
-        if (Num(q, "rebootDownMs", ms))
-            server.SetRebootDownMs(int(ms));
-        Json r = Ok();
-        r.Set("rebootDownMs", Json::Number(server.RebootDownMs()));
-        return r;
-    }
-    if (cmd == "machine") {
-        // Settings, request bits, stream faults, alarms and the manual clock.
-        Machine& m = board.machine();
-        MachineSettings st = m.Settings();
-        Int(q, "axesMask", st.axesMask);
-        Flag(q, "requireHoming", st.requireHoming);
-        Num(q, "speedFactor", st.speedFactor);
-        Flag(q, "zeroTime", st.zeroTime);
-        Int(q, "rapidUmPerMin", st.rapidUmPerMin);
-        Int(q, "jogUmPerMin", st.jogUmPerMin);
-        Int(q, "homingMs", st.homingMs);
-        Int(q, "retractMs", st.retractMs);
-        Int(q, "endHoldMs", st.endHoldMs);
-        Int(q, "linkTimeoutMs", st.linkTimeoutMs);
-        Int(q, "queueBlocks", st.queueBlocks);
-        Flag(q, "fillMonitor", st.fillMonitor);
-        m.SetSettings(st);
-        MachineFaults f = m.Faults();
-        Int(q, "stallHandshakeAt", f.stallHandshakeAt);
-        Int(q, "requestBlockIndex", f.requestBlockIndex);
-        m.SetFaults(f);
-        if (const Json* r = q.Get("requests"); r && r->type == Json::Type::Object) {
-            MachineRequests req;
-            Flag(*r, "jobStart", req.jobStart);
-            Flag(*r, "jobContinue", req.jobContinue);
-            Flag(*r, "toolChange", req.toolChange);
-            Flag(*r, "resume", req.resume);
-            Int(*r, "macroInput", req.macroInput);
-            m.SetRequests(req);
-        }
-        bool on = false;
-        if (Flag(q, "alarm", on) && on)
-            m.RaiseAlarm();
-        if (Flag(q, "warning", on) && on)
-            m.RaiseWarning();
-        if (Flag(q, "manualClock", on))
-            m.UseManualClock(on);
-        double ms = 0;
-        if (Num(q, "advanceMs", ms) && ms > 0)
-            m.Advance(int64_t(ms));
-        Json r = Ok();
-        r.Set("state", Json::Number(int(m.State())));
-        std::vector<double> p;
-        for (int64_t v : m.Positions())
-            p.push_back(double(v));
-        r.Set("positions", NumberArray(p));
-        r.Set("homed", Json::Number(m.HomedMask()));
-        r.Set("blocksTaken", Json::Number(m.BlocksTaken()));
-        r.Set("timeMs", Json::Number(double(m.Now())));
-        return r;
-    }
-    if (cmd == "firmware") {
-        Json r = Ok();
-        board.UpdateFirmware([&](Firmware& f) {
-            Flag(q, "bootloader", f.bootloader);
-            Flag(q, "yrUserPort", f.yrUserPort);
-            Flag(q, "bootloaderPresent", f.bootloaderPresent);
-            if (const Json* e = q.Get("fileError"); e && e->IsString())
-                f.fileError = e->string;
-        });
-        Firmware f = board.GetFirmware();
-        r.Set("bootloader", Json::Bool(f.bootloader));
-        r.Set("yrUserPort", Json::Bool(f.yrUserPort));
-        r.Set("bootloaderPresent", Json::Bool(f.bootloaderPresent));
-        r.Set("fileError", Json::String(f.fileError));
-        r.Set("filesReceived", Json::Number(f.filesReceived));
-        r.Set("hasAppImage", Json::Bool(f.hasAppImage));
-        r.Set("osMd5", Json::String(f.hasOsImage ? Md5Hex(Md5(f.osImage.data(), f.osImage.size())) : ""));
-        r.Set("pldMd5", Json::String(f.hasPldImage ? Md5Hex(Md5(f.pldImage.data(), f.pldImage.size())) : ""));
-        return r;
-    }
-    if (cmd == "discovery") {
-        Discovery* d = server.discovery();
-        if (!d)
-            return Fail("discovery is off");
-        double index = 0;
-        bool add = false;
-        Flag(q, "add", add);
-        if (add) {
-            // A new board starts as a copy of the first one, with the given fields.
-            auto boards = d->Boards();
-            DiscoveryBoard b = boards.empty() ? DiscoveryBoard{} : boards.front();
-            b.duplicate = b.silent = false;
-            b.shortAnswer = -1;
-            b.lateMs = 0;
-            if (!ApplyDiscoveryFields(q, b))
-                return Fail("bad discovery field");
-            d->AddBoard(b);
-        } else if (Num(q, "board", index)) {
-            bool ok = true;
-            if (!d->UpdateBoard(std::size_t(std::max(0.0, index)),
-                                [&](DiscoveryBoard& b) { ok = ApplyDiscoveryFields(q, b); }))
-                return Fail("no such board");
-            if (!ok)
-                return Fail("bad discovery field");
-        }
-        Json r = Ok();
-        r.Set("host", Json::String(d->Host()));
-        r.Set("port", Json::Number(d->Port()));
-        std::vector<Json> boards;
-        for (const auto& b : d->Boards())
-            boards.push_back(DiscoveryBoardJson(b));
-        r.Set("boards", Json::Array(std::move(boards)));
-        return r;
-    }
-    if (cmd == "ports") {
-        Json r = Ok();
-        r.Set("board", Json::Number(server.Port()));
-        r.Set("user", Json::Number(server.UserPort()));
-        r.Set("control", Json::Number(server.ControlPort()));
-        return r;
-    }
-    return Fail("unknown command: " + cmd);
+Json HandleControl(Server& server, const Json& q) {
+    const Json* cmd = q.Get("cmd");
+    if (!cmd || !cmd->IsString())
+        return Fail("missing \"cmd\"");
+    for (const auto& c : kControlCommands)
+        if (cmd->string == c.name)
+            return c.handle(server, q);
+    return Fail("unknown command: " + cmd->string);
 }
 
 std::string HandleControlLine(Server& server, const std::string& line) {

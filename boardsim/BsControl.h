@@ -11,6 +11,7 @@
 #include "BsJson.h"
 
 #include <string>
+#include <vector>
 
 namespace boardsim {
 
@@ -18,5 +19,7 @@ class Server;
 
 std::string HandleControlLine(Server& server, const std::string& line);
 Json HandleControl(Server& server, const Json& request);
+// The names the control interface answers, in the order of its table.
+std::vector<std::string> ControlCommandNames();
 
 } // namespace boardsim

@@ -12,20 +12,27 @@ namespace {
 
 constexpr char kAppMagic[] = "ZCAP";
 
-Bytes TextBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes TextBytes(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 uint32_t GetBE32(const Bytes& b, std::size_t at) {
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | uint32_t(b[at + 3]);
 }
 
-bool StartsWith(const Bytes& b, const char* prefix) {
-    std::size_t n = std::char_traits<char>::length(prefix);
-    return b.size() >= n && std::equal(prefix, prefix + n, b.begin());
+bool StartsWith(const Bytes& b, std::string_view prefix) {
+    return b.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), b.begin());
+}
+
+// An operating system or PLD image: its kind and a length equal to the rest.
+bool IsImageFile(const Bytes& b) {
+    return StartsWith(b, kFileOsImage) || StartsWith(b, kFilePldImage);
 }
 
 } // namespace
 
-Bytes BuildApplicationImage(uint16_t version, uint16_t release, const std::string& projectId, std::size_t size) {
+Bytes BuildApplicationImage(uint16_t version, uint16_t release, const std::string& projectId,
+                            std::size_t size) {
     Bytes b(kAppMagic, kAppMagic + 4);
     b.push_back(uint8_t(version >> 8));
     b.push_back(uint8_t(version));
@@ -70,11 +77,11 @@ Bytes Board::FilePartAnswer() const {
 // An unmarked frame is a file when it carries one of the file headers with a
 // length that fits the frame exactly, or starts like an application image.
 bool Board::IsFile(const Bytes& req) const {
-    if (req.size() >= 8 && (StartsWith(req, "MF21") || StartsWith(req, "MF22")))
-        return GetBE32(req, 4) == req.size() - 8;
-    if (req.size() >= 9 && StartsWith(req, "MS12")) {
+    if (req.size() >= kFileHeaderLength && IsImageFile(req))
+        return GetBE32(req, 4) == req.size() - kFileHeaderLength;
+    if (req.size() > kFileHeaderLength && StartsWith(req, kFileEtherCat)) {
         uint32_t len = GetBE32(req, 4);
-        return len <= req.size() - 9 && req[req.size() - len - 1] == '|';
+        return len <= req.size() - kFileHeaderLength - 1 && req[req.size() - len - 1] == kFileNameEnd;
     }
     uint16_t v, r;
     std::string id;
@@ -95,30 +102,32 @@ Answer Board::HandleFile(const Bytes& file, PortKind port) {
         kind = "file";
         a.payload = TextBytes(firmware_.fileError);
         log.error = firmware_.fileError;
-    } else if (file.size() >= 8 && (StartsWith(file, "MF21") || StartsWith(file, "MF22")) &&
-               GetBE32(file, 4) == file.size() - 8) {
-        bool os = file[3] == '1';
-        kind = os ? "MF21" : "MF22";
-        Bytes image(file.begin() + 8, file.end());
+    } else if (file.size() >= kFileHeaderLength && IsImageFile(file) &&
+               GetBE32(file, 4) == file.size() - kFileHeaderLength) {
+        bool os = StartsWith(file, kFileOsImage);
+        kind = os ? kFileOsImage : kFilePldImage;
+        Bytes image(file.begin() + kFileHeaderLength, file.end());
         (os ? firmware_.osImage : firmware_.pldImage) = std::move(image);
         (os ? firmware_.hasOsImage : firmware_.hasPldImage) = true;
-    } else if (StartsWith(file, "MF21") || StartsWith(file, "MF22")) {
+    } else if (IsImageFile(file)) {
         // An image whose length field disagrees with what arrived is damaged: it is
         // refused, never taken for an application image.
-        kind = file[3] == '1' ? "MF21" : "MF22";
-        a.payload = TextBytes("?pd");
-        log.error = "?pd";
-    } else if (StartsWith(file, "MS12")) {
-        uint32_t len = file.size() >= 9 ? GetBE32(file, 4) : 0;
-        if (file.size() < 9 || len > file.size() - 9 || file[file.size() - len - 1] != '|') {
-            kind = "MS12";
-            a.payload = TextBytes("?pd");
-            log.error = "?pd";
+        kind = StartsWith(file, kFileOsImage) ? kFileOsImage : kFilePldImage;
+        a.payload = TextBytes(kAnswerDamagedFile);
+        log.error = kAnswerDamagedFile;
+    } else if (StartsWith(file, kFileEtherCat)) {
+        kind = kFileEtherCat;
+        const bool whole = file.size() > kFileHeaderLength;
+        uint32_t len = whole ? GetBE32(file, 4) : 0;
+        if (!whole || len > file.size() - kFileHeaderLength - 1 ||
+            file[file.size() - len - 1] != kFileNameEnd) {
+            a.payload = TextBytes(kAnswerDamagedFile);
+            log.error = kAnswerDamagedFile;
         } else {
-            kind = "MS12";
             std::size_t bar = file.size() - len - 1;
-            firmware_.etherCatFiles.emplace_back(std::string(file.begin() + 8, file.begin() + long(bar)),
-                                                 Bytes(file.begin() + long(bar) + 1, file.end()));
+            firmware_.etherCatFiles.emplace_back(
+                std::string(file.begin() + long(kFileHeaderLength), file.begin() + long(bar)),
+                Bytes(file.begin() + long(bar) + 1, file.end()));
         }
     } else {
         // Anything else is the application image, taken as it is.
@@ -134,36 +143,36 @@ Answer Board::HandleFile(const Bytes& file, PortKind port) {
 }
 
 bool Board::AllowedInBootloader(const std::string& cmd) const {
-    if (cmd == "TC" || cmd == "YR" || cmd == "IB" || cmd == "IS" || cmd == "GR" || cmd == "GZ" || cmd.empty())
+    if (cmd == kCmdTest || cmd == kCmdPortQuery || cmd == kCmdCpuId || cmd == kCmdStatus || cmd == kCmdRun ||
+        cmd == kCmdReset || cmd.empty())
         return true;
-    if (cmd.rfind("MF", 0) == 0)
+    if (cmd.rfind(kFnPrefix, 0) == 0)
         return true;
     // Once the application image is in, its symbols and checksums can be read.
-    return firmware_.hasAppImage && (cmd == "UA" || cmd == "IA");
+    return firmware_.hasAppImage && (cmd == kCmdSymbols || cmd == kCmdChecksums);
 }
 
 Answer Board::HandleMF(const std::string& cmd, const Bytes& req, LogEntry& log) {
     Answer a;
     a.command = cmd;
     auto refuse = [&] {
-        a.payload = TextBytes("?f");
-        log.error = "?f";
+        a.payload = TextBytes(kAnswerNoFunction);
+        log.error = kAnswerNoFunction;
         return a;
     };
-    if (req.size() != 4)
+    if (req.size() != kFnLength)
         return refuse();
     Bytes echo;
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < kFnLength; ++i)
         echo.push_back(uint8_t(std::tolower(req[i])));
-    const std::string fn = cmd.substr(2);
-    if (fn == "00") {
+    if (cmd == kFnBootloaderQuery) {
         // The third character of "00" + data tells that a bootloader is there.
         a.payload = echo;
-        a.payload.push_back(firmware_.bootloaderPresent ? '1' : '0');
+        a.payload.push_back(firmware_.bootloaderPresent ? kBootloaderPresent : kNoBootloader);
         return a;
     }
-    if (fn == "41" || fn == "42") {
-        bool os = fn == "41";
+    if (cmd == kFnOsDigest || cmd == kFnPldDigest) {
+        bool os = cmd == kFnOsDigest;
         if (!(os ? firmware_.hasOsImage : firmware_.hasPldImage))
             return refuse();
         const Bytes& image = os ? firmware_.osImage : firmware_.pldImage;
@@ -172,9 +181,9 @@ Answer Board::HandleMF(const std::string& cmd, const Bytes& req, LogEntry& log) 
         a.payload.insert(a.payload.end(), d.begin(), d.end());
         return a;
     }
-    if (fn == "51" || fn == "52") {
+    if (cmd == kFnStartOsUpdate || cmd == kFnStartPldUpdate) {
         // Starting an update needs its image; the board then restarts in the bootloader.
-        if (!(fn == "51" ? firmware_.hasOsImage : firmware_.hasPldImage))
+        if (!(cmd == kFnStartOsUpdate ? firmware_.hasOsImage : firmware_.hasPldImage))
             return refuse();
         a.payload = echo;
         a.reboot = true;
@@ -199,7 +208,7 @@ void Board::RunApplication() {
         SetInterfaceLevel(identity_.interfaceLevel);
     }
     firmware_.bootloader = false;
-    status_.mode = 3;
+    status_.mode = kModeApplication;
 }
 
 } // namespace boardsim

@@ -48,7 +48,7 @@ void Machine::Advance(int64_t ms) {
 
 bool Machine::Quiet() const {
     return (state_ == MachineState::Idle || state_ == MachineState::Alarm) && seg_.kind == Segment::None &&
-           syncro_ == 0;
+           syncro_ == kSyncroIdle;
 }
 
 void Machine::Run(int64_t ms) {
@@ -158,7 +158,8 @@ int Machine::BlocksTaken() const {
 void Machine::Reset() {
     std::lock_guard lock(board_.mutex_);
     state_ = MachineState::Idle;
-    jobState_ = syncro_ = 0;
+    jobState_ = kJobNone;
+    syncro_ = kSyncroIdle;
     seg_ = Segment{};
     queue_.clear();
     current_.clear();
@@ -168,7 +169,7 @@ void Machine::Reset() {
     jogBits_ = 0;
     endSeen_ = endedOk_ = false;
     lastRequest_ = now_;
-    SetLong("IMED.SyncroState", 0);
+    SetLong("IMED.SyncroState", kSyncroIdle);
     SetLong("IMED.InputBlockIndex", 0);
     SetLong("IMED.OutputBlockIndex", 0);
     Publish();
@@ -206,16 +207,16 @@ std::string Machine::CheckWrite(const std::string& symbol, uint32_t, uint32_t,
                                 const std::vector<double>& values) {
     const int32_t v = values.empty() ? 0 : int32_t(int64_t(values[0]));
     if (symbol == "IMED.SyncroState") {
-        // The program only ever announces a program (2), and only when asked.
-        if (v != 2 || syncro_ != 1 || Long("IMED.TotalBlocks") < 1)
-            return "?w";
+        // The program only ever announces a program, and only when asked.
+        if (v != kSyncroAnnounced || syncro_ != kSyncroAsks || Long("IMED.TotalBlocks") < 1)
+            return std::string(kAnswerNotWritten);
     } else if (symbol == "IMED.OutputBlockIndex") {
-        if (syncro_ == 3 && v == inputIndex_ && v != taken_) {
+        if (syncro_ == kSyncroStreaming && v == inputIndex_ && v != taken_) {
             // A confirmation of a block that does not exist or was not written whole.
             if (v < 1 || v > Long("IMED.TotalBlocks"))
-                return "?w";
+                return std::string(kAnswerNotWritten);
             if (std::find(blockWritten_.begin(), blockWritten_.end(), false) != blockWritten_.end())
-                return "?w";
+                return std::string(kAnswerNotWritten);
         }
     }
     return "";
@@ -239,13 +240,13 @@ void Machine::AfterWrite(const std::string& symbol, uint32_t first0, uint32_t co
         TakeBlock(Long("IMED.OutputBlockIndex"));
     } else if (symbol == "INTFMON.JobExecutionState") {
         if (state_ == MachineState::Idle)
-            jobState_ = Long(symbol.c_str()) & 3;
+            jobState_ = Long(symbol.c_str()) & kJobStateMask;
         SetLong("INTFMON.JobExecutionState", jobState_);
     } else if (symbol == "INTFMON.StartJob") {
         if (consume("INTFMON.StartJob") != 0)
             StartJob();
     } else if (symbol == "INTFMON.PauseJob") {
-        if (consume("INTFMON.PauseJob") != 0 && state_ == MachineState::Run && syncro_ != 4)
+        if (consume("INTFMON.PauseJob") != 0 && state_ == MachineState::Run && syncro_ != kSyncroEnd)
             state_ = MachineState::Pause;
     } else if (symbol == "INTFMON.ResumeJob") {
         if (consume("INTFMON.ResumeJob") != 0 && state_ == MachineState::Pause)
@@ -300,11 +301,11 @@ bool Machine::StartAllowed() const {
 }
 
 void Machine::StartJob() {
-    if (!StartAllowed() || syncro_ != 0)
+    if (!StartAllowed() || syncro_ != kSyncroIdle)
         return;
     state_ = MachineState::Run;
-    jobState_ = 1;
-    syncro_ = 1;
+    jobState_ = kJobRunning;
+    syncro_ = kSyncroAsks;
     queue_.clear();
     current_.clear();
     reader_ = zccanon::Reader(nullptr, 0);
@@ -322,18 +323,18 @@ void Machine::StopJob() {
     queue_.clear();
     current_.clear();
     reader_ = zccanon::Reader(nullptr, 0);
-    syncro_ = 0;
-    jobState_ = 2;
+    syncro_ = kSyncroIdle;
+    jobState_ = kJobStopped;
     state_ = MachineState::Retract;
     stateUntil_ = now_ + (settings_.zeroTime ? 0 : settings_.retractMs);
 }
 
 void Machine::AcceptProgram() {
-    if (faults_.stallHandshakeAt == 1 || syncro_ != 1)
+    if (faults_.stallHandshakeAt == kSyncroAsks || syncro_ != kSyncroAsks)
         return; // stalled: the board keeps asking
     totalBlocks_ = Long("IMED.TotalBlocks");
     fileCrc_ = uint32_t(Long("INTFMON.ISOFileCRC"));
-    syncro_ = 3;
+    syncro_ = kSyncroStreaming;
     std::fill(blockWritten_.begin(), blockWritten_.end(), false);
     inputIndex_ = 0;
     taken_ = 0;
@@ -341,7 +342,7 @@ void Machine::AcceptProgram() {
 }
 
 void Machine::TakeBlock(int32_t index) {
-    if (syncro_ != 3 || index != inputIndex_ || index == taken_)
+    if (syncro_ != kSyncroStreaming || index != inputIndex_ || index == taken_)
         return;
     auto words = board_.Values("IMED.DataBlock");
     std::vector<int32_t> block(kBlockWords, 0);
@@ -355,7 +356,8 @@ void Machine::TakeBlock(int32_t index) {
 }
 
 void Machine::AskNext() {
-    if (syncro_ != 3 || taken_ != inputIndex_ || faults_.stallHandshakeAt == 3 || endSeen_)
+    if (syncro_ != kSyncroStreaming || taken_ != inputIndex_ ||
+        faults_.stallHandshakeAt == kSyncroStreaming || endSeen_)
         return;
     if (int(queue_.size()) >= settings_.queueBlocks)
         return;
@@ -407,7 +409,7 @@ void Machine::Execute(const zccanon::Command& c) {
         std::array<double, 6> to{};
         for (int i = 0; i < 6; ++i)
             to[i] = arg(i);
-        double rate = c.code == Rapid ? double(settings_.rapidUmPerMin)
+        double rate = c.code == Rapid     ? double(settings_.rapidUmPerMin)
                       : feedUmPerMin_ > 0 ? double(feedUmPerMin_)
                                           : double(settings_.jogUmPerMin);
         StartMove(to, rate);
@@ -459,7 +461,7 @@ void Machine::Execute(const zccanon::Command& c) {
         break;
     case ProgramEnd:
         endSeen_ = true;
-        syncro_ = 4;
+        syncro_ = kSyncroEnd;
         stateUntil_ = now_ + settings_.endHoldMs;
         break;
     default:
@@ -598,15 +600,16 @@ void Machine::Step(int64_t ms) {
     }
     if (state_ == MachineState::Retract && now_ >= stateUntil_)
         state_ = MachineState::Idle;
-    if (syncro_ == 4 && now_ >= stateUntil_) {
-        syncro_ = 0;
-        jobState_ = 3;
+    if (syncro_ == kSyncroEnd && now_ >= stateUntil_) {
+        syncro_ = kSyncroIdle;
+        jobState_ = kJobEnded;
         endedOk_ = true;
         state_ = MachineState::Idle;
         velocity_ = {};
     }
     // A program that stopped talking to the board: the job is stopped.
-    const bool jobActive = state_ == MachineState::Run || state_ == MachineState::Pause || syncro_ != 0;
+    const bool jobActive =
+        state_ == MachineState::Run || state_ == MachineState::Pause || syncro_ != kSyncroIdle;
     if (jobActive && now_ - lastRequest_ > settings_.linkTimeoutMs)
         StopJob();
     AskNext();
@@ -682,28 +685,28 @@ void Machine::Publish() {
         a[22 + i] = um(velocity_[i]);
     }
     a[9] = Field(uint32_t(origin_), 0, 4) | Field(uint32_t(jobState_), 7, 2) | Field(allHomed, 9, 1) |
-           Field(state_ == MachineState::Idle && syncro_ == 0, 10, 1) | Field(StartAllowed(), 11, 1) |
-           Field(jogging ? 1 : 0, 12, 2) | Field(1, 14, 1) | Field(1, 15, 1) | Field(1, 16, 1) |
-           Field(endedOk_, 17, 1);
+           Field(state_ == MachineState::Idle && syncro_ == kSyncroIdle, 10, 1) |
+           Field(StartAllowed(), 11, 1) | Field(jogging ? 1 : 0, 12, 2) | Field(1, 14, 1) | Field(1, 15, 1) |
+           Field(1, 16, 1) | Field(endedOk_, 17, 1);
     a[31] = Field(uint32_t(tool_), 0, 15) | Field(uint32_t(toolSlot_), 16, 15);
     a[32] = Field(100, 0, 16) | Field(100, 16, 16);
     a[33] = Field(100, 0, 16) | Field(100, 16, 16);
     a[34] = Field(100, 0, 16) | Field(100, 16, 16);
     a[35] = uint32_t(feedUmPerMin_);
-    a[36] = Field(uint32_t(state_), 0, 8) | Field(uint32_t(requests_.macroInput), 24, 4) | Field(alarm_, 30, 1) |
-            Field(warning_, 31, 1);
+    a[36] = Field(uint32_t(state_), 0, 8) | Field(uint32_t(requests_.macroInput), 24, 4) |
+            Field(alarm_, 30, 1) | Field(warning_, 31, 1);
     a[40] = uint32_t(line_);
     a[41] = uint32_t(cmdId_);
     a[42] = Field(uint32_t(queue_.size()), 0, 8) | Field(uint32_t(taken_), 8, 8);
     a[43] = Field(homed_, 12, 6) | Field(uint32_t(mi[1]) >> 30, 24, 2) | Field(torch_, 26, 1) |
-            Field(thcOn_, 27, 1) | Field(spindleCW_, 28, 1) | Field(spindleCCW_, 29, 1) | Field(flood_, 30, 1) |
-            Field(mist_, 31, 1);
+            Field(thcOn_, 27, 1) | Field(spindleCW_, 28, 1) | Field(spindleCCW_, 29, 1) |
+            Field(flood_, 30, 1) | Field(mist_, 31, 1);
     if (auto aux = board_.Values("INTFMON.AuxOutput"))
         for (std::size_t i = 0; i < aux->size() && i < 32; ++i)
             if ((*aux)[i] != 0)
                 a[44] |= 1u << i;
-    const bool waiting = syncro_ == 3 && seg_.kind == Segment::None && queue_.empty() && !endSeen_ &&
-                         state_ == MachineState::Run;
+    const bool waiting = syncro_ == kSyncroStreaming && seg_.kind == Segment::None && queue_.empty() &&
+                         !endSeen_ && state_ == MachineState::Run;
     a[45] = Field(uint32_t(syncro_), 0, 4) | Field(state_ == MachineState::Pause, 4, 1) |
             Field(requests_.jobContinue, 5, 1) | Field(waiting, 6, 1) | Field(requests_.toolChange, 7, 1) |
             Field(thcDisabled_, 11, 1) | Field(requests_.jobStart, 19, 1);

@@ -4,6 +4,8 @@
 // the outputs. It lives inside Board and runs under the board's lock; its clock
 // is either the board's real time or a manual one that tests step.
 
+#include "BsProtocol.h"
+
 #include <cnccore_canon.h>
 
 #include <array>
@@ -16,35 +18,25 @@ namespace boardsim {
 
 class Board;
 
-// Board state byte of the monitor (block A word 36 bits 0-7).
-enum class MachineState : uint8_t {
-    Alarm = 2,
-    Idle = 3,
-    Homing = 4,
-    Jog = 5,
-    Run = 6,
-    Pause = 7,
-    Retract = 15,
-};
-
 struct MachineSettings {
-    uint8_t axesMask = 0x07;         // axes that exist (X, Y, Z)
-    bool requireHoming = false;      // a start needs every axis homed
-    double speedFactor = 1.0;        // execution faster than programmed
-    bool zeroTime = false;           // every move and dwell takes no time
+    uint8_t axesMask = 0x07;          // axes that exist (X, Y, Z)
+    bool requireHoming = false;       // a start needs every axis homed
+    double speedFactor = 1.0;         // execution faster than programmed
+    bool zeroTime = false;            // every move and dwell takes no time
     int64_t rapidUmPerMin = 10000000; // 10 m/min
     int64_t jogUmPerMin = 1000000;    // 1 m/min
     int homingMs = 500;
     int retractMs = 200;
-    int endHoldMs = 100;       // how long "IMED.SyncroState" holds 4 before 0
-    int linkTimeoutMs = 2000;  // no request for this long stops a running job
-    int queueBlocks = 2;       // blocks held ahead of execution
-    bool fillMonitor = true;   // false: "INTFMON.MonitorO" is left to whoever sets it
+    int endHoldMs = 100;      // how long "IMED.SyncroState" holds kSyncroEnd before kSyncroIdle
+    int linkTimeoutMs = 2000; // no request for this long stops a running job
+    int queueBlocks = 2;      // blocks held ahead of execution
+    bool fillMonitor = true;  // false: "INTFMON.MonitorO" is left to whoever sets it
 };
 
 struct MachineFaults {
-    int stallHandshakeAt = -1;   // 1: the program's 2 is ignored; 3: no further block is asked
-    int requestBlockIndex = -1;  // the next block asked is this number (out of range on purpose)
+    int stallHandshakeAt = -1;  // 1 (kSyncroAsks): the program's answer is ignored;
+                                // 3 (kSyncroStreaming): no further block is asked
+    int requestBlockIndex = -1; // the next block asked is this number (out of range on purpose)
 };
 
 struct MachineRequests {
@@ -92,8 +84,8 @@ private:
         enum Kind { None, Move, Arc, Dwell, Jog } kind = None;
         std::array<double, 6> from{};
         std::array<double, 6> to{};
-        double length = 0;    // micrometres, or ms for a dwell
-        double speed = 0;     // micrometres (or ms) per ms
+        double length = 0; // micrometres, or ms for a dwell
+        double speed = 0;  // micrometres (or ms) per ms
         double done = 0;
         // arcs
         int a1 = 0, a2 = 1;
@@ -134,8 +126,8 @@ private:
     MachineRequests requests_;
 
     MachineState state_ = MachineState::Idle;
-    int jobState_ = 0;
-    int syncro_ = 0;
+    int jobState_ = kJobNone;
+    int syncro_ = kSyncroIdle;
     int64_t stateUntil_ = 0; // end of homing, retract or the end hold
     uint8_t homingMask_ = 0;
     uint8_t homed_ = 0;

@@ -36,6 +36,10 @@ bool SendAll(int fd, const uint8_t* data, std::size_t size) {
     return true;
 }
 
+// The fault switches' corruptions.
+constexpr uint8_t kLetterCaseBit = 0x20; // wrong echo: the first letter in the other case
+constexpr std::size_t kOversizeLength = 220;
+
 void CloseFd(int& fd) {
     if (fd >= 0)
         ::close(fd);
@@ -383,8 +387,8 @@ void Server::ServeBoard(Client* c) {
     bool open = true;
 
     // Sends one answer frame with the faults that apply; false when the
-    // connection is to be closed.
-    auto sendFrame = [&](Bytes payload, bool isPart, const Faults& f) -> bool {
+    // connection is to be closed. Only the first part of an answer carries the echo.
+    auto sendFrame = [&](Bytes payload, bool isPart, bool firstPart, const Faults& f) -> bool {
         if (f.lateMs > 0)
             Pause(f.lateMs, running_);
         if (f.noAnswer)
@@ -398,10 +402,10 @@ void Server::ServeBoard(Client* c) {
             c->fd = -1;
             return false;
         }
-        if (f.wrongEcho && !payload.empty() && payload[0] != '?')
-            payload[0] = uint8_t(payload[0] ^ 0x20);
+        if (f.wrongEcho && firstPart && !payload.empty() && payload[0] != kRefusalMark)
+            payload[0] = uint8_t(payload[0] ^ kLetterCaseBit);
         if (f.oversizeLength && !isPart)
-            payload.resize(220, 0);
+            payload.resize(kOversizeLength, 0);
         Bytes wire = EncodeFrame(payload, isPart);
         if (f.badChecksum)
             wire.back() = uint8_t(wire.back() ^ 0x5A);
@@ -435,8 +439,8 @@ void Server::ServeBoard(Client* c) {
         }
         Bytes part = std::move(pending.front());
         pending.pop_front();
-        ++partsSent;
-        return sendFrame(std::move(part), !pending.empty(), pendingFaults);
+        const bool first = partsSent++ == 0;
+        return sendFrame(std::move(part), !pending.empty(), first, pendingFaults);
     };
 
     auto handleFrame = [&](Frame f) -> bool {
@@ -467,7 +471,7 @@ void Server::ServeBoard(Client* c) {
             fileData.clear();
             wholeFile = true;
         }
-        if (request.size() == 1 && request[0] == 0x00 && !pending.empty()) {
+        if (request.size() == 1 && request[0] == kContinuationRequest && !pending.empty()) {
             LogEntry e;
             e.port = c->kind;
             e.command = "";

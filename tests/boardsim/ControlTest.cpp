@@ -1,12 +1,15 @@
 // The control interface: JSON lines on the control port, and the program.
 
+#include "BsControl.h"
 #include "BsJson.h"
 #include "BsTestClient.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +83,59 @@ TEST_F(Control, SetAndGetSymbols) {
         EXPECT_TRUE(r.Get("error"));
     }
 }
+
+TEST_F(Control, UnknownOrMissingCommandIsRefusedByName) {
+    struct Case {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {R"({"cmd":"frobnicate"})", "unknown command: frobnicate"},
+        {R"({"cmd":"Get","symbol":"INTFMON.StartJob"})", "unknown command: Get"},
+        {R"({"symbol":"INTFMON.StartJob"})", "missing \"cmd\""},
+        {R"({"cmd":7})", "missing \"cmd\""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.line);
+        auto r = Ask(k.line);
+        EXPECT_FALSE(Ok(r));
+        ASSERT_TRUE(r.Get("error"));
+        EXPECT_EQ(r.Get("error")->string, k.error);
+    }
+}
+
+#ifdef ZC_BOARDSIM_README
+// The README's table of control commands names exactly the commands answered.
+TEST(ControlReadme, ListsEveryCommandAndNoOther) {
+    std::ifstream in(ZC_BOARDSIM_README);
+    ASSERT_TRUE(in) << ZC_BOARDSIM_README;
+    std::vector<std::string> listed;
+    bool inTable = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| `cmd` |", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable)
+            continue;
+        if (line.rfind("|", 0) != 0)
+            break;
+        // The first cell: one or more names in backquotes ("`reboot`, `refuse`").
+        const std::string cell = line.substr(1, line.find('|', 1) - 1);
+        for (std::size_t at = cell.find('`'); at != std::string::npos; at = cell.find('`', at)) {
+            const std::size_t end = cell.find('`', at + 1);
+            if (end == std::string::npos)
+                break;
+            listed.push_back(cell.substr(at + 1, end - at - 1));
+            at = end + 1;
+        }
+    }
+    std::vector<std::string> answered = boardsim::ControlCommandNames();
+    std::sort(listed.begin(), listed.end());
+    std::sort(answered.begin(), answered.end());
+    EXPECT_FALSE(listed.empty());
+    EXPECT_EQ(listed, answered);
+}
+#endif
 
 TEST_F(Control, LogShowsTheDecodedRequests) {
     auto syms = UploadSymbols(c);

@@ -50,6 +50,17 @@ TEST_F(FaultTest, ContentFaultsChangeTheAnswer) {
     }
 }
 
+// The wrong echo is the first letter of the first part only: the later parts of
+// a long answer carry the data untouched, as the program reads them.
+TEST_F(FaultTest, WrongEchoLeavesTheLaterPartsOfALongAnswerAlone) {
+    Set([](Faults& f) { f.wrongEcho = true; });
+    int parts = 0;
+    auto whole = c.Request(B("UA"), &parts);
+    ASSERT_TRUE(whole);
+    EXPECT_GE(parts, 3);
+    EXPECT_EQ(std::string(whole->begin(), whole->end()), "Ua" + emu.board().SymbolText());
+}
+
 TEST_F(FaultTest, ModeNotRunning) {
     emu.board().SetMode(0);
     auto f = c.Exchange(B("IS"));
