@@ -2,18 +2,12 @@
 
 #include "osBlinkText.h"
 #include "osClock.h"
-#include "osControllerSettings.h"
 #include "osControllerSettingsTransfer.h"
 #include "osDialogUtils.h"
-#include "osExceptionUtils.h"
-#include "osFirmwarePackages.h"
 #include "osMainThread.h"
-#include "osNetDiscovery.h"
-#include "osTargetKavroAccess.h"
 #include "osTranslate.h"
 #include "osTThreadWrapper.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -31,48 +25,14 @@ namespace {
 constexpr int ClientWidth = 532;
 constexpr int ClientHeight = 274;
 constexpr int AnimationSize = 130;
-constexpr int DefaultBoardPort = 5001;
-constexpr int RequiredInterfaceLevel = TControllerSettings::CurrentVersion;
-
-[[noreturn]] void Fail(const char* Text) {
-    throw EAbortMessage(ZTr(Text));
-}
-
-// "%d" placeholders filled in order (the translated text keeps them).
-QString FormatD(QString Text, std::initializer_list<int> Values) {
-    for (int v : Values) {
-        const qsizetype at = Text.indexOf(QLatin1String("%d"));
-        if (at < 0)
-            break;
-        Text.replace(at, 2, QString::number(v));
-    }
-    return Text;
-}
 
 QString Centered(const QString& Html) {
     return QStringLiteral("<P align=\"center\">") + Html + QStringLiteral("</P>");
 }
 
-QString Bold(const QString& Text) {
-    return QStringLiteral("<B>") + Text + QStringLiteral("</B>");
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
-
-// The worker leaves the board lock for a wait on the main thread and takes it again
-// after, also when the wait raises. The worker holds the lock exactly once.
-class TConnectView::TBoardLockRelease {
-public:
-    explicit TBoardLockRelease(TTargetKavroAccess* Access) : FAccess(Access) { FAccess->Unlock(); }
-    ~TBoardLockRelease() { FAccess->Lock(); }
-    TBoardLockRelease(const TBoardLockRelease&) = delete;
-    TBoardLockRelease& operator=(const TBoardLockRelease&) = delete;
-
-private:
-    TTargetKavroAccess* FAccess;
-};
 
 class TConnectView::TAnimationBox : public QWidget {
 public:
@@ -224,6 +184,14 @@ bool TConnectView::StatusBlinking() const {
     return FStatusBlink->IsBlinking();
 }
 
+TJobState TConnectView::JobState() const {
+    return FJob ? FJob->State() : jbstRun;
+}
+
+bool TConnectView::SettingsAreChanged() const {
+    return FJob && FJob->SettingsAreChanged();
+}
+
 bool TConnectView::WorkerFinished() const {
     return !FThread || FThread->Finished();
 }
@@ -245,27 +213,20 @@ void TConnectView::paintEvent(QPaintEvent* event) {
 
 void TConnectView::reject() {
     // Escape is the OK button, and only once that shows: the worker is never left behind.
-    if (FJobState.load() == jbstRun || !OK->isVisible())
+    if (JobState() == jbstRun || !OK->isVisible())
         return;
     ButtonClick(OK);
 }
 
 void TConnectView::FormShow() {
     FAnimationStep = 0;
-    FJobState = jbstRun;
     FNeedUpdateFirmware = false;
-    FSettingsAreChanged = false;
-    FOnCheckSymbols = nullptr;
-    FOnConnectionPhaseLog = nullptr;
-    FOnConnectionStateChange = nullptr;
     FTime = MonotonicMilliseconds() + MinimumShowTime;
-    FUserAnswer = usanAbort;
     FDoneShown = false;
     FEnded = false;
-    if (FContext.ControllerSettings)
-        FWorkSettings = FContext.ControllerSettings->Clone();
+    FJob = std::make_unique<TConnectJob>(FContext, static_cast<IConnectJobListener&>(*this));
     FThread = std::make_unique<TThreadWrapper>(true);
-    FThread->MainEntryPoint = [this](TThreadWrapper* Thread) { ConnectThreadMain(Thread); };
+    FThread->MainEntryPoint = [this](TThreadWrapper*) { FJob->Run(); };
     FThread->Start();
     PhaseTimer->start();
 }
@@ -298,7 +259,8 @@ void TConnectView::ShowEndButtons(bool WithUpdate) {
 }
 
 void TConnectView::PhaseTimerTimer() {
-    switch (FJobState.load()) {
+    const TJobState state = JobState();
+    switch (state) {
     case jbstRun:
         ++FAnimationStep;
         if (FAnimationStep < 0 || FAnimationStep >= TurningPictures)
@@ -325,7 +287,7 @@ void TConnectView::PhaseTimerTimer() {
     case jbstAbort:
     case jbstError:
         PhaseTimer->stop();
-        FAnimationStep = FJobState.load() == jbstAbort ? PictureAborted : PictureError;
+        FAnimationStep = state == jbstAbort ? PictureAborted : PictureError;
         AnimationBox->update();
         ShowEndButtons(false);
         FEnded = true;
@@ -343,272 +305,43 @@ void TConnectView::PhaseTimerTimer() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Hand-overs. Status and state changes are queued in order; the main thread never
-// waits for them, and the worker never waits for it while holding the board lock.
+// The job's reports. Status and state changes are queued in order; the main thread
+// never waits for them, and the job never waits for it while holding the board lock.
 
-void TConnectView::HandOverPhaseLog(TTargetKavro* Sender, TConnectionPhase Phase, const QString& Text) {
+void TConnectView::PhaseLog(const TConnectionPhaseLogEvent& Own, TTargetKavro* Sender, TConnectionPhase Phase,
+                            const QString& Text) {
     QMetaObject::invokeMethod(
         this,
-        [this, Sender, Phase, Text] {
+        [this, Own, Sender, Phase, Text] {
             SetStatusLine(Centered(Text));
-            if (FOnConnectionPhaseLog)
-                FOnConnectionPhaseLog(Sender, Phase, Text);
+            if (Own)
+                Own(Sender, Phase, Text);
         },
         Qt::QueuedConnection);
 }
 
-void TConnectView::HandOverStateChange(TTargetKavro* Sender, TConnectionState State) {
+void TConnectView::StateChange(const TConnectionStateChangeEvent& Own, TTargetKavro* Sender,
+                               TConnectionState State) {
     QMetaObject::invokeMethod(
         this,
-        [this, Sender, State] {
+        [this, Own, Sender, State] {
             static const char* const Names[] = {"Disconnected", "Connecting", "Connected", "Error"};
             SetStatusLine(Centered(ZTr(Names[State])));
-            if (FOnConnectionStateChange)
-                FOnConnectionStateChange(Sender, State);
+            if (Own)
+                Own(Sender, State);
         },
         Qt::QueuedConnection);
 }
 
-void TConnectView::HandOverCheckSymbols(TTargetKavro* Sender, bool& Valid) {
-    if (!FOnCheckSymbols)
-        return;
-    bool valid = Valid;
-    {
-        TBoardLockRelease release(FContext.TargetKavroAccess);
-        RunOnMainThread([&] { FOnCheckSymbols(Sender, valid); });
-    }
-    Valid = valid;
+void TConnectView::CheckSymbols(const TCheckSymbolsEvent& Own, TTargetKavro* Sender, bool& Valid) {
+    RunOnMainThread([&] { Own(Sender, Valid); });
 }
 
-void TConnectView::Status(const QString& Text) {
-    HandOverPhaseLog(nullptr, cncp_Information, Text);
+int TConnectView::ShowMessage(const TDialogRequest& Request) {
+    return ShowCustomMessage(Request.Title, Request.Instruction, Request.Content, Request.Details,
+                             Request.Buttons, Request.Icon);
 }
 
-TUserAnswer TConnectView::AskUserAnswer() {
-    TBoardLockRelease release(FContext.TargetKavroAccess);
-    const int result = ShowCustomMessage(ZTr("Settings Data Not Aligned"), ZTr("Select Desired Option:"),
-                                         ZTr("CNC Board and PC Settings are different."),
-                                         ZTr("The settings stored in PC's recipe are differents than the "
-                                             "settings stored in CNC Board.\\n\\nUpload: "
-                                             "Copy Settings from CNC Board to PC.\\nDownload: Copy Settings "
-                                             "from PC to CNC Board.\\nAbort: Stop "
-                                             "Connection Procedure."),
-                                         {ZTr("Upload"), ZTr("Download"), ZTr("Abort")}, tiQuestion);
-    switch (result) {
-    case TaskDialogFirstButtonResult:
-        return usanUpload;
-    case TaskDialogFirstButtonResult + 1:
-        return usanDownload;
-    default:
-        return usanAbort;
-    }
-}
-
-void TConnectView::AssignProgramSettings(const TControllerSettings& Source) {
-    if (!FContext.ControllerSettings)
-        return;
-    TBoardLockRelease release(FContext.TargetKavroAccess);
-    RunOnMainThread([&] { FContext.ControllerSettings->Assign(Source); });
-}
-
-// ---------------------------------------------------------------------------------------
-// The worker.
-
-void TConnectView::ConnectThreadMain(TThreadWrapper*) {
-    TTargetKavroAccess* access = FContext.TargetKavroAccess;
-    if (!access || !FWorkSettings) {
-        FJobState = jbstError;
-        return;
-    }
-    TTargetKavro* target = nullptr;
-    try {
-        target = access->Lock();
-        FOnCheckSymbols = target->OnCheckSymbols;
-        FOnConnectionPhaseLog = target->OnConnectionPhaseLog;
-        FOnConnectionStateChange = target->OnConnectionStateChange;
-        target->OnCheckSymbols = [this](TTargetKavro* Sender, bool& Valid) {
-            HandOverCheckSymbols(Sender, Valid);
-        };
-        target->OnConnectionPhaseLog = [this](TTargetKavro* Sender, TConnectionPhase Phase,
-                                              const QString& Text) { HandOverPhaseLog(Sender, Phase, Text); };
-        target->OnConnectionStateChange = [this](TTargetKavro* Sender, TConnectionState State) {
-            HandOverStateChange(Sender, State);
-        };
-        target->SetAttempts(3);
-        RunConnection(*target);
-    } catch (const EAbortMessage& e) {
-        try {
-            target->Disconnect();
-        } catch (...) {
-        }
-        HandOverPhaseLog(nullptr, cncp_Error, e.Message());
-        FJobState = jbstError;
-    } catch (...) {
-        if (target) {
-            try {
-                target->Disconnect();
-            } catch (...) {
-            }
-        }
-        FJobState = jbstError;
-    }
-    if (target) {
-        target->OnCheckSymbols = FOnCheckSymbols;
-        target->OnConnectionPhaseLog = FOnConnectionPhaseLog;
-        target->OnConnectionStateChange = FOnConnectionStateChange;
-        target->SetAttempts(1);
-        access->Unlock();
-    }
-}
-
-void TConnectView::RunConnection(TTargetKavro& Target) {
-    TTargetKavroAccess* access = FContext.TargetKavroAccess;
-    TNetURI uri;
-    if (!uri.InitFromString(FContext.ResourceIP))
-        Fail("Invalid IP address.");
-    Target.KavroPC()->Device()->SetTCPHost(uri.Host);
-    Target.KavroPC()->Device()->SetTCPPort(uri.HasPort ? uri.Port : DefaultBoardPort);
-
-    access->SetRefreshDataEnabled(false);
-    Target.Connect();
-    if (Target.ErrorCode() != 0)
-        Fail("Unable to get connection with CNC Board.");
-    if (Target.GetKavroMode() != 3)
-        Fail("CNC Board in wrong state. Reboot it and connect again.");
-
-    // The answer text repeats the command, then two hexadecimal digits per data byte.
-    if (Target.ExecuteCommand(QStringLiteral("IB"), QString()) != 0)
-        Fail("CNC Board info recovering error !");
-    bool ok = false;
-    const QString ib = Target.KavroPC()->GetKvrAnsw();
-    const int cpuID = ib.size() >= 4 ? ib.mid(2, 2).toInt(&ok, 16) : 0;
-    if (!ok)
-        Fail("CNC Board info recovering error !");
-    if (cpuID != 0x52 && cpuID != 0x55)
-        Fail("Connected board is not a valid CNC Board !");
-
-    if (Target.ExecuteCommand(QStringLiteral("MF10"), QString()) != 0)
-        Fail("CNC Board info recovering error !");
-    const QString mf = Target.KavroPC()->GetKvrAnsw();
-    if (mf.size() < 70)
-        Fail("CNC Board info recovering error !");
-    if (mf.mid(66, 4) != QLatin1String("0000"))
-        Fail("Connected board is not a valid CNC Board !");
-
-    const TApplicationInfo& info = Target.ApplicationInfo();
-    if (info.ProjectID != QLatin1String("ZelvaneCNC-1") && info.ProjectID != QLatin1String("ZelvaneCNC-A"))
-        throw EAbortMessage(ZTr("The CNC Board is empty and without Firmware.") + QStringLiteral("<BR>") +
-                            ZTr("Use the Board Firmware Manager menu to download one!"));
-    if (info.InterfaceLevel != RequiredInterfaceLevel)
-        throw EAbortMessage(
-            FormatD(ZTr("PC Control Software do not match CNC Board protocol. Found v%d instead of v%d !"),
-                    {int(info.InterfaceLevel), RequiredInterfaceLevel}) +
-            QStringLiteral("<BR>") + ZTr("Update CNC Board with a compatible Firmware."));
-
-    if (Target.LoadSymbols(QString(), true) != 0)
-        Fail("Error during CNC Board symbols uploading !");
-    // The board lock may have been left for the check-symbols handler.
-    if (!Target.Connected())
-        Fail("Unable to get connection with CNC Board.");
-
-    Status(ZTr("Recovering settings..."));
-    switch (CheckSymbolsState(*FWorkSettings, Target)) {
-    case symsAligned:
-        access->SetRefreshDataEnabled(true);
-        CheckNewerFirmware(Target, cpuID);
-        break;
-    case symsNotAligned:
-        FUserAnswer = FContext.EnableOverwriteCNCBoardSettingsAtConnection ? usanDownload : AskUserAnswer();
-        if (!Target.Connected())
-            Fail("Unable to get connection with CNC Board.");
-        switch (FUserAnswer) {
-        case usanUpload:
-            Status(ZTr("Uploading data settings from CNC Board..."));
-            ReadBoardSettings(Target, false);
-            break;
-        case usanDownload: {
-            Status(ZTr("Downloading settings to CNC Board..."));
-            TSettingsTransferFailure failure;
-            if (!SaveToTarget(*FWorkSettings, Target, &failure, FContext.PreRelease)) {
-                {
-                    TBoardLockRelease release(access);
-                    ShowSettingsTransferFailure(failure);
-                }
-                Fail("Error during CNC Board data settings downloading !");
-            }
-            Status(ZTr("Verifing settings sent to CNC Board..."));
-            ReadBoardSettings(Target, true);
-            break;
-        }
-        case usanAbort:
-            Target.Disconnect();
-            FJobState = jbstAbort;
-            Status(Bold(ZTr("Connection aborted !")));
-            break;
-        }
-        break;
-    case symsNotAvailable:
-        ReadBoardSettings(Target, false);
-        break;
-    }
-}
-
-// Reads the board's set; after a download a difference means the board corrected
-// some values, which the operator is told once.
-void TConnectView::ReadBoardSettings(TTargetKavro& Target, bool AfterDownload) {
-    TTargetKavroAccess* access = FContext.TargetKavroAccess;
-    auto board = std::make_unique<TControllerSettings>();
-    TSettingsTransferFailure failure;
-    if (!LoadFromTarget(*board, Target, false, &failure, FContext.PreRelease)) {
-        {
-            TBoardLockRelease release(access);
-            ShowSettingsTransferFailure(failure);
-        }
-        Fail("Error during CNC Board data settings uploading !");
-    }
-    const bool changed = board->CRC32() != FWorkSettings->CRC32();
-    if (changed) {
-        if (AfterDownload) {
-            TBoardLockRelease release(access);
-            ShowCustomMessage(
-                ZTr("Info about settings check"), ZTr("Press OK button to continue"),
-                ZTr("CNC Board has changed some settings !"),
-                ZTr("Some data has been arbitrarily changed from the CNC Board data checkings engine. "
-                    "This is not an issue but a right behaviour. Settings has been reloaded to match "
-                    "working CNC Board settings."),
-                {ZTr("OK")}, tiInformation);
-        }
-        FSettingsAreChanged = true;
-        AssignProgramSettings(*board);
-        FWorkSettings->Assign(*board);
-    }
-    if (!Target.Connected())
-        Fail("Unable to get connection with CNC Board.");
-    access->SetRefreshDataEnabled(true);
-    Status(Bold(ZTr("Connected and aligned !")));
-    FJobState = jbstDone;
-}
-
-void TConnectView::CheckNewerFirmware(TTargetKavro& Target, int CPUID) {
-    const TApplicationInfo info = Target.ApplicationInfo();
-    int latest = 0;
-    if (!FContext.UserDataPath.isEmpty()) {
-        // Reading the packages needs no board: polling goes on meanwhile.
-        TBoardLockRelease release(FContext.TargetKavroAccess);
-        latest = TFirmwareManager::GetLatestFirmware(
-            QDir(FContext.UserDataPath).filePath(QStringLiteral("firmware")), CPUID, int(info.Version));
-    }
-    // Others had the board meanwhile: a link they closed is not reported as connected.
-    if (!Target.Connected()) {
-        FContext.TargetKavroAccess->SetRefreshDataEnabled(false);
-        Fail("Unable to get connection with CNC Board.");
-    }
-    if (info.Release < latest) {
-        Status(Bold(ZTr("Connected and aligned !")) + QStringLiteral("<BR><BLINK>") +
-               ZTr("PS: There is a new firmware version !!!"));
-        FJobState = jbstNeedUpdate;
-    } else {
-        Status(Bold(ZTr("Connected and aligned !")));
-        FJobState = jbstDone;
-    }
+void TConnectView::ShowTransferFailure(const TSettingsTransferFailure& Failure) {
+    ShowSettingsTransferFailure(Failure);
 }
