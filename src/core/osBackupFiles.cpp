@@ -1,5 +1,7 @@
 #include "osBackupFiles.h"
 
+#include "osXMLMemento.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -39,4 +41,32 @@ bool SaveFileWithBackup(const QString& fileName, const QString& backupPath, cons
     if (!backup.isEmpty())
         write(backup);
     return true;
+}
+
+bool ReadMementoFile(const QString& fileName, const QStringList& rootNames, const TMementoAction& load) {
+    if (fileName.isEmpty())
+        return false;
+    const IMementoPtr root = LoadMementoFromFile(fileName);
+    return root && rootNames.contains(root->GetName()) && load(root);
+}
+
+bool WriteMementoFile(const QString& fileName, const QString& rootName, const TMementoAction& save) {
+    const IMementoPtr root = CreateMemento(rootName);
+    return root && save(root) && SaveMementoToFile(root, fileName);
+}
+
+bool LoadMementoFileWithBackup(const QString& fileName, const QString& backupPath,
+                               const QStringList& rootNames, const TMementoAction& load,
+                               const TMementoAction& save) {
+    if (rootNames.isEmpty())
+        return false;
+    return LoadFileWithBackup(
+        fileName, backupPath, [&](const QString& name) { return ReadMementoFile(name, rootNames, load); },
+        [&](const QString& name) { return WriteMementoFile(name, rootNames.first(), save); });
+}
+
+bool SaveMementoFileWithBackup(const QString& fileName, const QString& backupPath, const QString& rootName,
+                               const TMementoAction& save) {
+    return SaveFileWithBackup(fileName, backupPath,
+                              [&](const QString& name) { return WriteMementoFile(name, rootName, save); });
 }

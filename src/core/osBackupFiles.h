@@ -1,8 +1,12 @@
 #pragma once
 // The files the manager loads keep a copy in the machine's backup folder: a good main
-// file refreshes its copy, a broken one is restored from the copy.
+// file refreshes its copy, a broken one is restored from the copy. Every library that
+// keeps such a file goes through here; the XML ones through the memento forms below.
+
+#include "osIMemento.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -20,3 +24,20 @@ bool LoadFileWithBackup(const QString& fileName, const QString& backupPath, cons
 
 // Writes fileName, then the copy; a copy that cannot be written does not fail the save.
 bool SaveFileWithBackup(const QString& fileName, const QString& backupPath, const TFileAction& write);
+
+// Reads or fills the root element of an XML memento file.
+using TMementoAction = std::function<bool(const IMementoPtr& root)>;
+
+// The file's root handed to load when the file parses and its root has one of
+// rootNames (older files may carry another root name than the one written).
+bool ReadMementoFile(const QString& fileName, const QStringList& rootNames, const TMementoAction& load);
+// A new document whose root rootName is filled by save, written whole as a settings file.
+bool WriteMementoFile(const QString& fileName, const QString& rootName, const TMementoAction& save);
+
+// LoadFileWithBackup and SaveFileWithBackup for an XML memento file: rootNames.first()
+// is the root written (also when the copy or the main file is written again).
+bool LoadMementoFileWithBackup(const QString& fileName, const QString& backupPath,
+                               const QStringList& rootNames, const TMementoAction& load,
+                               const TMementoAction& save);
+bool SaveMementoFileWithBackup(const QString& fileName, const QString& backupPath, const QString& rootName,
+                               const TMementoAction& save);

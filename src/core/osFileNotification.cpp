@@ -92,8 +92,64 @@ bool CanLockExclusively(const QString& Name) {
     return locked;
 }
 
-constexpr uint32_t kWatchMask =
-    IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE;
+constexpr uint32_t kWatchMask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
+                                IN_CREATE | IN_DELETE | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR;
+// While the folder is missing: its nearest existing ancestor, for the way back.
+constexpr uint32_t kAncestorMask = IN_CREATE | IN_MOVED_TO | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR;
+
+// inotify follows a folder's inode, not its path: a folder moved away would take the
+// watch with it. So the path is watched: the folder when it exists, otherwise its
+// nearest existing ancestor, which tells when something appears on the way back. The
+// old ancestor watch goes only after the new one is in place, so nothing slips between.
+void AttachFolderWatch(int Notify, const QString& Folder, int& FolderWatch, int& AncestorWatch) {
+    if (Notify < 0 || Folder.isEmpty() || FolderWatch >= 0)
+        return;
+    const auto add = [Notify](const QString& path, uint32_t mask) {
+        return ::inotify_add_watch(Notify, QFile::encodeName(path).constData(), mask);
+    };
+    // The same inode answers the same descriptor: a watch kept is never removed.
+    const auto drop = [&](int wd) {
+        if (wd >= 0 && wd != AncestorWatch && wd != FolderWatch)
+            ::inotify_rm_watch(Notify, wd);
+    };
+    int ancestor = -1;
+    // A few rounds: a folder made below the ancestor before its watch was in place gives
+    // no event, so it is looked for, and the next round goes one step deeper.
+    for (int round = 0; round < 8; ++round) {
+        FolderWatch = add(Folder, kWatchMask);
+        if (FolderWatch >= 0)
+            break;
+        QString up = Folder;
+        QString below;
+        int found = -1;
+        while (found < 0) {
+            const QString parent = QFileInfo(up).path();
+            if (parent == up)
+                break;
+            below = up;
+            up = parent;
+            found = add(up, kAncestorMask);
+        }
+        if (found != ancestor)
+            drop(ancestor);
+        ancestor = found;
+        if (found < 0 || !QFileInfo(below).isDir())
+            break;
+    }
+    if (FolderWatch >= 0) {
+        drop(ancestor);
+        ancestor = -1;
+    }
+    if (AncestorWatch >= 0 && AncestorWatch != ancestor && AncestorWatch != FolderWatch)
+        ::inotify_rm_watch(Notify, AncestorWatch);
+    AncestorWatch = ancestor;
+}
+
+void DetachWatch(int Notify, int& Watch) {
+    if (Watch >= 0)
+        ::inotify_rm_watch(Notify, Watch); // fails harmlessly for a folder already gone
+    Watch = -1;
+}
 
 } // namespace
 
@@ -121,8 +177,8 @@ void GetFileAttributesInfo(const QString& FileName, TFileAttributesInfo& Info) {
     if (FileName.isEmpty())
         return;
     struct statx st {};
-    if (::statx(AT_FDCWD, QFile::encodeName(FileName).constData(), 0, STATX_BASIC_STATS | STATX_BTIME,
-                &st) != 0)
+    if (::statx(AT_FDCWD, QFile::encodeName(FileName).constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) !=
+        0)
         return;
     Info.Exist = true;
     Info.SizeLow = static_cast<uint32_t>(st.stx_size & 0xFFFFFFFFu);
@@ -283,6 +339,7 @@ void TFileNotification::WatcherLoop(int KillEvent, int NameEvent) {
     }
     const int notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     int watch = -1;
+    int ancestorWatch = -1;
     QString watchedFolder;
     QString name;
     QString baseName;
@@ -302,21 +359,20 @@ void TFileNotification::WatcherLoop(int KillEvent, int NameEvent) {
             const QFileInfo info(name);
             const QString folder = name.isEmpty() ? QString() : info.absolutePath();
             baseName = info.fileName();
-            if (watch >= 0 && folder != watchedFolder) {
-                ::inotify_rm_watch(notify, watch);
-                watch = -1;
+            if (folder != watchedFolder) {
+                DetachWatch(notify, watch);
+                DetachWatch(notify, ancestorWatch);
+                watchedFolder = folder;
             }
-            if (watch < 0 && notify >= 0 && !folder.isEmpty()) {
-                watch = ::inotify_add_watch(notify, QFile::encodeName(folder).constData(), kWatchMask);
-                watchedFolder = watch >= 0 ? folder : QString();
-            }
+            AttachFolderWatch(notify, folder, watch, ancestorWatch);
             // The record is taken after the watch is set, so no change falls between.
             GetFileAttributesInfo(name, known);
             FReadyVersion = version;
         }
 
         struct pollfd fds[3] = {{KillEvent, POLLIN, 0}, {NameEvent, POLLIN, 0}, {notify, POLLIN, 0}};
-        const nfds_t count = watch >= 0 ? 3 : 2; // no watch: wait only to stop or re-target
+        // No watch at all: wait only to stop or re-target.
+        const nfds_t count = notify >= 0 && (watch >= 0 || ancestorWatch >= 0) ? 3 : 2;
         if (::poll(fds, count, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -332,8 +388,11 @@ void TFileNotification::WatcherLoop(int KillEvent, int NameEvent) {
         if (count < 3 || !fds[2].revents)
             continue;
 
-        // Drain the queue; only entries of the watched name (or a lost queue) matter.
+        // Drain the queue; only entries of the watched name, a change on the folder's
+        // path (or a lost queue) matter.
         bool relevant = false;
+        bool folderGone = false;
+        bool pathChanged = false;
         for (;;) {
             const ssize_t n = ::read(notify, buffer, sizeof(buffer));
             if (n <= 0)
@@ -343,16 +402,23 @@ void TFileNotification::WatcherLoop(int KillEvent, int NameEvent) {
                 at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
                 if (event->mask & IN_Q_OVERFLOW) {
                     relevant = true;
-                } else if (event->mask & IN_IGNORED) {
-                    if (event->wd == watch) { // the folder went away
-                        watch = -1;
-                        watchedFolder.clear();
+                    pathChanged = true;
+                } else if (event->wd == watch && watch >= 0) {
+                    if (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED))
+                        folderGone = true;
+                    else if (event->len > 0 && QFile::decodeName(event->name) == baseName)
                         relevant = true;
-                    }
-                } else if (event->len > 0 && QFile::decodeName(event->name) == baseName) {
-                    relevant = true;
+                } else if (event->wd == ancestorWatch && ancestorWatch >= 0) {
+                    pathChanged = true;
                 }
             }
+        }
+        if (folderGone)
+            DetachWatch(notify, watch);
+        if (folderGone || pathChanged) {
+            // The file at the path may have changed while nothing watched it.
+            AttachFolderWatch(notify, watchedFolder, watch, ancestorWatch);
+            relevant = true;
         }
         if (!relevant)
             continue;

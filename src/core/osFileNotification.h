@@ -2,11 +2,13 @@
 // Watching one file for outside edits, and the file information record the watch rests
 // on (also used on its own to pack a file's last-write date and time).
 //
-// The watcher is a worker thread that listens to inotify on the file's folder and wakes
-// through eventfds to re-target or stop. When the file's existence, size or last-write
-// time changed, it waits until the file can be read again (an exclusive flock succeeds
-// and size and time stayed still for one try, tried every 100 ms up to 5000 ms) and then
-// calls OnFileHasChanged on the watcher thread.
+// The watcher is a worker thread that listens to inotify on the file's folder (by its
+// path: a folder moved away and made again at the same path is watched again, through
+// its nearest existing ancestor meanwhile) and wakes through eventfds to re-target or
+// stop. When the file's existence, size or last-write time changed, it waits until the
+// file can be read again (an exclusive flock succeeds and size and time stayed still
+// for one try, tried every 100 ms up to 5000 ms) and then calls OnFileHasChanged on the
+// watcher thread.
 
 #include "osSysUtils.h"
 
@@ -116,8 +118,8 @@ private:
 
     mutable TSmartCriticalSection FLock;
     QString FFileName;
-    uint64_t FNameVersion = 0;                // counts name changes, under FLock
-    std::atomic<uint64_t> FReadyVersion{0};   // the version the watcher has set up
+    uint64_t FNameVersion = 0;              // counts name changes, under FLock
+    std::atomic<uint64_t> FReadyVersion{0}; // the version the watcher has set up
     int FFileNameNeedUpdateEvent = -1;
     int FKillEvent = -1;
     TFileHasChangedEvent FOnFileHasChanged;

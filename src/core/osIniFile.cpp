@@ -8,10 +8,10 @@ namespace {
 
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five unassigned bytes are
 // kept as the C1 controls of the same value, so no byte is lost.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 QString DecodeCp1252(const QByteArray& Bytes) {
     QString text;
@@ -42,6 +42,13 @@ QString DecodeIniFileBytes(const QByteArray& Bytes) {
 
 QByteArray EncodeIniFileText(const QString& Text) {
     return QByteArray("\xEF\xBB\xBF") + Text.toUtf8();
+}
+
+QString StripIniValueComment(const QString& Value) {
+    for (qsizetype i = 1; i < Value.size(); ++i)
+        if (Value.at(i) == QLatin1Char(';') && Value.at(i - 1).isSpace())
+            return Value.left(i).trimmed();
+    return Value.trimmed();
 }
 
 void TIniStore::SetText(const QString& Text) {
@@ -144,7 +151,9 @@ void TIniStore::DeleteKey(const QString& Section, const QString& Name) {
         FSections[s].Entries.removeAt(e);
 }
 
-bool TIniStore::SectionExists(const QString& Section) const { return FindSection(Section) >= 0; }
+bool TIniStore::SectionExists(const QString& Section) const {
+    return FindSection(Section) >= 0;
+}
 
 QStringList TIniStore::SectionNames() const {
     QStringList names;

@@ -18,6 +18,11 @@ QString DecodeIniFileBytes(const QByteArray& Bytes);
 // Encodes text as UTF-8 with a byte-order mark, the form every INI file is written in.
 QByteArray EncodeIniFileText(const QString& Text);
 
+// The value of a "name=value" line without its trailing comment: a ";" after a blank
+// starts the comment; the rest is trimmed. Only for files whose values never hold " ;"
+// (the installation settings); custom message texts may, and TIniStore keeps them whole.
+QString StripIniValueComment(const QString& Value);
+
 class TIniStore {
 public:
     struct TEntry {

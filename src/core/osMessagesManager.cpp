@@ -3,17 +3,46 @@
 #include "osBackupFiles.h"
 
 #include "osAtomicFile.h"
+#include "osXMLMemento.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+// One INI line holds one entry, so a line break inside a text is stored as a character
+// reference, which the read side decodes. A backslash escape would change the texts of
+// existing files ("C:\new" kept as typed); "&#" is escaped too, so a text that holds a
+// reference by chance reads back as written.
+QString EscapeLineBreaks(const QString& Value) {
+    if (!Value.contains(QLatin1Char('\n')) && !Value.contains(QLatin1Char('\r')) &&
+        !Value.contains(QLatin1String("&#")))
+        return Value;
+    QString out;
+    out.reserve(Value.size() + 16);
+    for (qsizetype i = 0; i < Value.size(); ++i) {
+        const QChar c = Value.at(i);
+        if (c == QLatin1Char('\n'))
+            out += QLatin1String("&#x000A;");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("&#x000D;");
+        else if (c == QLatin1Char('&') && i + 1 < Value.size() && Value.at(i + 1) == QLatin1Char('#'))
+            out += QLatin1String("&#x0026;");
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
 
 QString TMessagesManager::LanguageSection(const QString& Language) {
     return Language.left(2).toUpper();
 }
 
 QString TMessagesManager::GetValue(const QString& Language, const QString& Name) const {
-    return FMessages.ReadString(LanguageSection(Language), Name);
+    return UnescapeCharacterReferences(FMessages.ReadString(LanguageSection(Language), Name));
 }
 
 void TMessagesManager::SetValue(const QString& Language, const QString& Name, const QString& Value) {
@@ -21,7 +50,7 @@ void TMessagesManager::SetValue(const QString& Language, const QString& Name, co
     if (Value.trimmed().isEmpty())
         FMessages.DeleteKey(section, Name);
     else
-        FMessages.WriteString(section, Name, Value);
+        FMessages.WriteString(section, Name, EscapeLineBreaks(Value));
 }
 
 bool TMessagesManager::ReadFile(const QString& FileName) {
@@ -40,8 +69,9 @@ bool TMessagesManager::ReadFile(const QString& FileName) {
 
 bool TMessagesManager::LoadFromFile(const QString& FileName) {
     FMessages.Clear();
-    if (LoadFileWithBackup(FileName, FBackupPath, [this](const QString& name) { return ReadFile(name); },
-                           [this](const QString& name) { return WriteFile(name); }))
+    if (LoadFileWithBackup(
+            FileName, FBackupPath, [this](const QString& name) { return ReadFile(name); },
+            [this](const QString& name) { return WriteFile(name); }))
         return true;
     FMessages.Clear();
     return false;

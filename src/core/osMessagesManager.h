@@ -9,8 +9,8 @@
 
 #include "osIniFile.h"
 
-#include <QString>
 #include <memory>
+#include <QString>
 
 class TMessagesManager {
 public:
@@ -30,6 +30,7 @@ public:
     // Empty when absent.
     QString GetValue(const QString& Language, const QString& Name) const;
     // Stores Value as given; a value that is blank after trimming deletes the entry.
+    // Line breaks are kept (written as character references, one entry per line).
     void SetValue(const QString& Language, const QString& Name, const QString& Value);
 
     // Reads the file, or its backup copy when the file is missing or unreadable (the

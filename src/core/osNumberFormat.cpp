@@ -25,15 +25,24 @@ bool ToAscii(QStringView text, std::string& out) {
     return true;
 }
 
-template <class T>
-bool ParseInteger(QStringView text, T& out) {
+// from_chars takes no "+": one is skipped here, but never before a "-" ("+-1" has two signs).
+bool SkipPlusSign(const char*& first, const char* last) {
+    if (first < last && *first == '+') {
+        ++first;
+        if (first < last && *first == '-')
+            return false;
+    }
+    return true;
+}
+
+template <class T> bool ParseInteger(QStringView text, T& out) {
     std::string s;
     if (!ToAscii(text, s) || s.empty())
         return false;
     const char* first = s.data();
     const char* last = s.data() + s.size();
-    if (*first == '+')
-        ++first;
+    if (!SkipPlusSign(first, last))
+        return false;
     T v{};
     auto [p, ec] = std::from_chars(first, last, v, 10);
     if (ec != std::errc() || p != last)
@@ -84,11 +93,12 @@ bool ParseDouble(QStringView text, double& out) {
         return false;
     const char* first = s.data();
     const char* last = s.data() + s.size();
-    if (*first == '+')
-        ++first;
+    if (!SkipPlusSign(first, last))
+        return false;
     // from_chars also reads "inf" and "nan": the callers that accept them say so themselves.
-    if (first < last && (std::isalpha(static_cast<unsigned char>(*first)) ||
-                         (*first == '-' && last - first > 1 && std::isalpha(static_cast<unsigned char>(first[1])))))
+    if (first < last &&
+        (std::isalpha(static_cast<unsigned char>(*first)) ||
+         (*first == '-' && last - first > 1 && std::isalpha(static_cast<unsigned char>(first[1])))))
         return false;
     double v = 0;
     auto [p, ec] = std::from_chars(first, last, v, std::chars_format::general);
@@ -98,5 +108,9 @@ bool ParseDouble(QStringView text, double& out) {
     return true;
 }
 
-bool ParseInt32(QStringView text, int32_t& out) { return ParseInteger(text, out); }
-bool ParseInt64(QStringView text, int64_t& out) { return ParseInteger(text, out); }
+bool ParseInt32(QStringView text, int32_t& out) {
+    return ParseInteger(text, out);
+}
+bool ParseInt64(QStringView text, int64_t& out) {
+    return ParseInteger(text, out);
+}

@@ -4,6 +4,7 @@
 #include "osCNCManager.h"
 #include "osDialogUtils.h"
 #include "osFirmwareManagerView.h"
+#include "osInstanceLock.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 
@@ -14,7 +15,6 @@
 #include <QFontDatabase>
 #include <QHostAddress>
 #include <QLocale>
-#include <QLockFile>
 #include <QMutex>
 #include <QPixmap>
 #include <QSocketNotifier>
@@ -40,7 +40,7 @@ std::atomic<bool> RemoteCommandActive{false};
 
 namespace {
 
-std::unique_ptr<TSingleInstanceLock> gInstanceLock;
+std::unique_ptr<TInstanceLock> gInstanceLock;
 // Application font ids, -1 when the font is not shipped or cannot be added.
 int gFontIds[5] = {-1, -1, -1, -1, -1};
 const char* const kFontResources[5] = {":/fonts/CASCADIA.ttf", ":/fonts/CONSOLAS.ttf", ":/fonts/INCONSOLATA.otf",
@@ -153,31 +153,6 @@ bool IsValidIPAddress(const QString& text) {
 
 // ---------------------------------------------------------------------------
 
-struct TSingleInstanceLock::TImpl {
-    explicit TImpl(const QString& fileName) : Lock(fileName) {}
-    QLockFile Lock;
-};
-
-TSingleInstanceLock::TSingleInstanceLock(const QString& machineName)
-    : FImpl(std::make_unique<TImpl>(LockFileName(machineName))), FFileName(LockFileName(machineName)) {
-    // Only a dead owner makes a lock stale, never its age: a long run keeps its lock.
-    FImpl->Lock.setStaleLockTime(0);
-}
-
-TSingleInstanceLock::~TSingleInstanceLock() = default;
-
-bool TSingleInstanceLock::TryAcquire() {
-    return FImpl->Lock.tryLock(0);
-}
-
-QString TSingleInstanceLock::LockFileName(const QString& machineName) {
-    QString machine = machineName;
-    machine.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return NormalizeFolderPath(QDir::tempPath()) +
-           QStringLiteral("{D6D416DB-67D5-4DF1-B498-09CBE1D5A612}.ZelvaneCNC-1 - ") + machine +
-           QStringLiteral(".lock");
-}
-
 QCursor GetCustomCursor(int slot) {
     return slot >= 1 && slot <= 2 ? gCustomCursors[slot - 1] : QCursor();
 }
@@ -203,8 +178,8 @@ void CNCMainInit() {
         if (!CNCManager->InitAndCheckModules())
             EndProcessNow();
 
-        gInstanceLock = std::make_unique<TSingleInstanceLock>(CNCManager->Machine());
-        if (!gInstanceLock->TryAcquire()) {
+        gInstanceLock = std::make_unique<TInstanceLock>(CNCManager->MachinePath());
+        if (gInstanceLock->TryAcquire() == ilrHeldElsewhere) {
             ShowErrorMessage(ZTr("Application already running"), ZTr("Press OK button to quit application"),
                              ZTr("Instance of this application is already running !"),
                              ZTr("For each computer, or virtual machine, is allowed to start a single instance of "

@@ -54,26 +54,6 @@ void SwapTranslationCatalogs(const QString& localeFolder);
 // True for a dotted IPv4 address (four decimal parts 0..255) or an IPv6 address.
 bool IsValidIPAddress(const QString& text);
 
-// One running program per machine name, held from the start routine to the stop
-// routine. A lock left by a process that died is taken over.
-class TSingleInstanceLock {
-public:
-    explicit TSingleInstanceLock(const QString& machineName);
-    ~TSingleInstanceLock();
-    TSingleInstanceLock(const TSingleInstanceLock&) = delete;
-    TSingleInstanceLock& operator=(const TSingleInstanceLock&) = delete;
-
-    // False when another living process holds the lock for the same machine.
-    bool TryAcquire();
-    const QString& FileName() const { return FFileName; }
-    static QString LockFileName(const QString& machineName);
-
-private:
-    struct TImpl;
-    std::unique_ptr<TImpl> FImpl;
-    QString FFileName;
-};
-
 // Exit code of a start that was refused or abandoned (folders, files check, second
 // instance, installation settings).
 constexpr int StartupFailedExitCode = 1;

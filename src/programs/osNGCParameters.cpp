@@ -1,7 +1,7 @@
 #include "osNGCParameters.h"
 
-#include "osBackupFiles.h"
 #include "cnccore_params.h"
+#include "osBackupFiles.h"
 #include "osExceptionUtils.h"
 #include "osNGCExchangeText.h"
 #include "osNumberFormat.h"
@@ -298,31 +298,19 @@ bool TNGCParameters::LoadFromMemento(const IMementoPtr& Memento) {
     }
 }
 
-bool TNGCParameters::LoadFile(const QString& FileName) {
-    if (FileName.isEmpty())
-        return false;
-    IMementoPtr root = LoadMementoFromFile(FileName);
-    if (!root)
-        return false;
-    const QString name = root->GetName();
-    if (name != QLatin1String("ngc_parameters_root") && name != QLatin1String("ngc_parameters"))
-        return false;
-    return LoadFromMemento(root);
-}
+namespace {
 
-bool TNGCParameters::WriteFile(const QString& FileName) const {
-    IMementoPtr root = CreateMemento(QStringLiteral("ngc_parameters_root"));
-    if (!root || !SaveToMemento(root))
-        return false;
-    return SaveMementoToFile(root, FileName);
-}
+const QStringList kParametersRoots{QStringLiteral("ngc_parameters_root"), QStringLiteral("ngc_parameters")};
+
+} // namespace
 
 bool TNGCParameters::LoadFromFile(const QString& FileName) {
     try {
         ResetToDefaults();
-        if (LoadFileWithBackup(
-                FileName, FBackupPath, [this](const QString& name) { return LoadFile(name); },
-                [this](const QString& name) { return WriteFile(name); }))
+        if (LoadMementoFileWithBackup(
+                FileName, FBackupPath, kParametersRoots,
+                [this](const IMementoPtr& root) { return LoadFromMemento(root); },
+                [this](const IMementoPtr& root) { return SaveToMemento(root); }))
             return true;
     } catch (...) {
     }
@@ -332,7 +320,8 @@ bool TNGCParameters::LoadFromFile(const QString& FileName) {
 
 bool TNGCParameters::SaveToFile(const QString& FileName) {
     try {
-        return SaveFileWithBackup(FileName, FBackupPath, [this](const QString& name) { return WriteFile(name); });
+        return SaveMementoFileWithBackup(FileName, FBackupPath, kParametersRoots.first(),
+                                         [this](const IMementoPtr& root) { return SaveToMemento(root); });
     } catch (...) {
         return false;
     }

@@ -52,8 +52,6 @@ private:
     const TNGCParameterInfo* GetParameterInfo(int32_t ID) const { return FParametersInfo.Find(uint32_t(ID)); }
     void HoldCoordSystemNumber();
     void ClearVolatile();
-    bool LoadFile(const QString& FileName);
-    bool WriteFile(const QString& FileName) const;
 
     QString FBackupPath;
     TNGCParameterDynArray FParameters;

@@ -459,31 +459,19 @@ bool TNGCTools::LoadFromMemento(const IMementoPtr& Memento) {
     }
 }
 
-bool TNGCTools::LoadFile(const QString& FileName) {
-    if (FileName.isEmpty())
-        return false;
-    IMementoPtr root = LoadMementoFromFile(FileName);
-    if (!root)
-        return false;
-    const QString name = root->GetName();
-    if (name != QLatin1String("ngc_tools_root") && name != QLatin1String("ngc_tools"))
-        return false;
-    return LoadFromMemento(root);
-}
+namespace {
 
-bool TNGCTools::WriteFile(const QString& FileName) const {
-    IMementoPtr root = CreateMemento(QStringLiteral("ngc_tools_root"));
-    if (!root || !SaveToMemento(root))
-        return false;
-    return SaveMementoToFile(root, FileName);
-}
+const QStringList kToolsRoots{QStringLiteral("ngc_tools_root"), QStringLiteral("ngc_tools")};
+
+} // namespace
 
 bool TNGCTools::LoadFromFile(const QString& FileName) {
     try {
         Clear();
-        if (LoadFileWithBackup(
-                FileName, FBackupPath, [this](const QString& name) { return LoadFile(name); },
-                [this](const QString& name) { return WriteFile(name); }))
+        if (LoadMementoFileWithBackup(
+                FileName, FBackupPath, kToolsRoots,
+                [this](const IMementoPtr& root) { return LoadFromMemento(root); },
+                [this](const IMementoPtr& root) { return SaveToMemento(root); }))
             return true;
     } catch (...) {
     }
@@ -493,7 +481,8 @@ bool TNGCTools::LoadFromFile(const QString& FileName) {
 
 bool TNGCTools::SaveToFile(const QString& FileName) {
     try {
-        return SaveFileWithBackup(FileName, FBackupPath, [this](const QString& name) { return WriteFile(name); });
+        return SaveMementoFileWithBackup(FileName, FBackupPath, kToolsRoots.first(),
+                                         [this](const IMementoPtr& root) { return SaveToMemento(root); });
     } catch (...) {
         return false;
     }

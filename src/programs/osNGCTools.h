@@ -163,8 +163,6 @@ public:
 
 private:
     bool Valid(int32_t Index) const { return Index >= 0 && Index < Count(); }
-    bool LoadFile(const QString& FileName);
-    bool WriteFile(const QString& FileName) const;
     void SetDouble(int32_t Index, double TNGCToolInfo::*Field, TNGCToolInfoField Member, double Value);
 
     QString FBackupPath;

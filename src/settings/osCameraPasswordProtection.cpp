@@ -1,7 +1,10 @@
 #include "osCameraPasswordProtection.h"
 
+#include "osDialogUtils.h"
 #include "osSettingsPaths.h"
+#include "osTranslate.h"
 
+#include <atomic>
 #include <mutex>
 #include <QByteArray>
 #include <QDir>
@@ -12,6 +15,7 @@ namespace {
 
 const QLatin1String kMarker("zcsb1:");
 std::mutex gKeyLock;
+std::atomic<bool> gWarned{false};
 
 bool SodiumReady() {
     static const bool ready = sodium_init() >= 0;
@@ -96,4 +100,18 @@ QString UnprotectCameraPassword(const QString& stored) {
     if (rc != 0)
         return QString();
     return QString::fromUtf8(plain);
+}
+
+void WarnCameraPasswordNotStored() {
+    if (gWarned.exchange(true))
+        return;
+    ShowErrorMessage(ZTr("Camera password not stored"), ZTr("Press OK button to continue"),
+                     ZTr("The camera password could not be stored."),
+                     ZTr("The other settings were saved; the camera password keeps the value it had "
+                         "in the settings file. The key file \"%1\" can be neither read nor created.")
+                         .arg(QDir::toNativeSeparators(CameraPasswordKeyFileName())));
+}
+
+void ResetCameraPasswordWarning() {
+    gWarned = false;
 }

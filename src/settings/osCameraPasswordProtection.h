@@ -20,3 +20,9 @@ QString UnprotectCameraPassword(const QString& stored);
 
 // True when the text carries the marker of the protected form.
 bool IsProtectedCameraPassword(const QString& stored);
+
+// Tells the operator, once per run, that the camera password could not be stored (the
+// key file can be neither read nor made); the other settings are saved all the same.
+void WarnCameraPasswordNotStored();
+// Lets the next WarnCameraPasswordNotStored show its dialog again (tests).
+void ResetCameraPasswordWarning();

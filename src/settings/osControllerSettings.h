@@ -132,7 +132,6 @@ public:
     // BackupPath + the file-name part of FileName; empty without an existing backup folder.
     QString GetBackupFileName(const QString& FileName) const;
     bool ReadSettingsFile(const QString& FileName);
-    bool WriteSettingsFile(const QString& FileName) const;
 
     // Cross-thread reading (see the top of this file). Never null.
     TControllerSettingsSnapshotPtr Published() const { return FPublished.load(); }

@@ -224,32 +224,22 @@ QString TControllerSettings::GetBackupFileName(const QString& FileName) const {
 }
 
 bool TControllerSettings::ReadSettingsFile(const QString& FileName) {
-    const IMementoPtr root = LoadMementoFromFile(FileName);
-    if (!root)
-        return false;
-    const QString rootName = root->GetName();
-    if (rootName != kElement && rootName != kRoot)
-        return false;
-    return LoadFromMemento(root);
-}
-
-bool TControllerSettings::WriteSettingsFile(const QString& FileName) const {
-    const IMementoPtr root = CreateMemento(kRoot);
-    if (!root || !SaveToMemento(root))
-        return false;
-    return SaveMementoToFile(root, FileName);
+    return ReadMementoFile(FileName, {kRoot, kElement},
+                           [this](const IMementoPtr& root) { return LoadFromMemento(root); });
 }
 
 bool TControllerSettings::SaveToFile(const QString& FileName) {
-    return SaveFileWithBackup(FileName, FBackupPath,
-                              [this](const QString& name) { return WriteSettingsFile(name); });
+    return SaveMementoFileWithBackup(FileName, FBackupPath, kRoot,
+                                     [this](const IMementoPtr& root) { return SaveToMemento(root); });
 }
 
 bool TControllerSettings::LoadFromFile(const QString& FileName) {
     TPublishBatch batch(*this);
     ResetToVersion(FVersion);
-    if (LoadFileWithBackup(FileName, FBackupPath, [this](const QString& name) { return ReadSettingsFile(name); },
-                           [this](const QString& name) { return WriteSettingsFile(name); }))
+    if (LoadMementoFileWithBackup(
+            FileName, FBackupPath, {kRoot, kElement},
+            [this](const IMementoPtr& root) { return LoadFromMemento(root); },
+            [this](const IMementoPtr& root) { return SaveToMemento(root); }))
         return true;
     ResetToVersion(FVersion);
     return false;

@@ -1,12 +1,13 @@
 #include "osInstallationSettings.h"
 
+#include "osIniFile.h"
 #include "osSettingsPaths.h"
 #include "osTranslate.h"
 
+#include <mutex>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <mutex>
 #include <sodium.h>
 
 namespace {
@@ -60,7 +61,7 @@ bool TInstallationSettings::ParseText(const QString& text) {
         const int equal = line.indexOf(QLatin1Char('='));
         if (equal <= 0)
             return false;
-        FSections[section][line.left(equal).trimmed()] = line.mid(equal + 1).trimmed();
+        FSections[section][line.left(equal).trimmed()] = StripIniValueComment(line.mid(equal + 1));
     }
     return true;
 }

@@ -41,7 +41,8 @@ public:
     static bool AddValueIfMissing(const QString& fileName, const QString& section, const QString& key,
                                   const QString& value, bool& added, QString& errorText);
 
-    // Parses INI text: "[section]" lines, "key=value" lines, ";" and "#" comments.
+    // Parses INI text: "[section]" lines, "key=value" lines, ";" and "#" comment lines,
+    // and a comment after a value that begins with a blank and ";".
     bool ParseText(const QString& text);
 
 private:

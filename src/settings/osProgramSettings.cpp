@@ -80,8 +80,10 @@ void ReadSettingField(const IMemento& element, const TProgramSettingDescriptor& 
     }
     case pskPassword: {
         QString value;
-        if (element.GetString(key, value))
+        if (element.GetString(key, value)) {
             s.*(d.Field.String) = UnprotectCameraPassword(value);
+            s.IPCameraPasswordStored = value;
+        }
         break;
     }
     }
@@ -107,11 +109,25 @@ void WriteSettingField(IMemento& element, const TProgramSettingDescriptor& d, co
         element.PutString(key, s.*(d.Field.String));
         break;
     case pskPassword: {
+        const QString& password = s.*(d.Field.String);
+        const QString previous = s.IPCameraPasswordStored;
+        // A sealed password that this run cannot open read as empty: it is kept, not wiped.
+        if (password.isEmpty() && IsProtectedCameraPassword(previous) &&
+            UnprotectCameraPassword(previous).isEmpty()) {
+            element.PutString(key, previous);
+            break;
+        }
         QString stored;
-        // Never written in the clear: a password that cannot be protected fails the save.
-        if (!ProtectCameraPassword(s.*(d.Field.String), stored))
-            RaiseAbort();
-        element.PutString(key, stored);
+        if (ProtectCameraPassword(password, stored)) {
+            element.PutString(key, stored);
+            s.IPCameraPasswordStored = stored; // what the file holds from now on
+            break;
+        }
+        // Never written in the clear; the rest of the settings is saved all the same, with
+        // the password as the file held it.
+        if (!previous.isEmpty())
+            element.PutString(key, previous);
+        WarnCameraPasswordNotStored();
         break;
     }
     }
@@ -206,6 +222,7 @@ const TGLSceneCameraViewInfo* TProgramSettings::CameraView(int index) const {
 void TProgramSettings::SetDefaults() {
     for (const TProgramSettingDescriptor& d : ProgramSettingDescriptors())
         SetDescriptorDefault(d, *this);
+    IPCameraPasswordStored.clear();
     auto levels = std::make_unique<TAccessLevelManager>();
     levels->RegisterFeatures();
     levels->ChangeAccessLevel(QString());
@@ -219,6 +236,7 @@ void TProgramSettings::Assign(const TProgramSettings& source) {
         return;
     for (const TProgramSettingDescriptor& d : ProgramSettingDescriptors())
         CopyDescriptorValue(d, *this, source);
+    IPCameraPasswordStored = source.IPCameraPasswordStored;
     AccessLevelManager->Assign(*source.AccessLevelManager);
     for (int n = 0; n < 4; ++n)
         CameraView(n)->Assign(*source.CameraView(n));

@@ -363,6 +363,9 @@ public:
     int32_t IPCameraIPPort;
     QString IPCameraUsername;
     QString IPCameraPassword;
+    // The password as the file holds it (sealed or plain; empty when absent), from the
+    // last load or save: written back unchanged when the password cannot be sealed.
+    mutable QString IPCameraPasswordStored;
     TCameraBrand IPCameraCameraBrand;
     TCameraFormat IPCameraVideoFormat;
 

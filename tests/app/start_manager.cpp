@@ -7,15 +7,16 @@
 #include "osCNCManager.h"
 #include "osControllerSettings.h"
 #include "osDialogUtils.h"
-#include "osMRUManager.h"
+#include "osInstanceLock.h"
 #include "osMessagesManager.h"
+#include "osMRUManager.h"
 #include "osNGCParameters.h"
 #include "osNGCTools.h"
 #include "osProgramSettings.h"
 #include "osStartup.h"
 #include "osSysUtils.h"
-#include "osTCPBin01.h"
 #include "osTargetKavroAccess.h"
+#include "osTCPBin01.h"
 #include "osUnitsUtils.h"
 
 #include <QCoreApplication>
@@ -286,13 +287,14 @@ TEST(StartRoutine, ManagerLockAndNumberFormatThenStopInReverse) {
         std::snprintf(text, sizeof text, "%.1f", 1.5);
         EXPECT_STREQ(text, "1.5");
     }
+    const QString machinePath = CNCManager->MachinePath();
     {
-        TSingleInstanceLock second(QStringLiteral("Lathe"));
-        EXPECT_FALSE(second.TryAcquire());
+        TInstanceLock second(machinePath);
+        EXPECT_EQ(second.TryAcquire(), ilrHeldElsewhere);
     }
 
     EXPECT_TRUE(CNCMainDone());
     EXPECT_EQ(CNCManager, nullptr);
-    TSingleInstanceLock again(QStringLiteral("Lathe"));
-    EXPECT_TRUE(again.TryAcquire());
+    TInstanceLock again(machinePath);
+    EXPECT_EQ(again.TryAcquire(), ilrAcquired);
 }

@@ -87,8 +87,12 @@ TEST(FileAttributesInfo, PacksDateAndTimeOfTheLastWrite) {
         uint32_t date;
         uint32_t time;
     } cases[] = {
-        {{2026, 3, 14, 13, 45, 30, 250}, 2026u * 65536 + 3 * 256 + 14, 13u * 16777216 + 45 * 65536 + 30 * 256 + 25},
-        {{1999, 12, 31, 23, 59, 59, 999}, 1999u * 65536 + 12 * 256 + 31, 23u * 16777216 + 59 * 65536 + 59 * 256 + 99},
+        {{2026, 3, 14, 13, 45, 30, 250},
+         2026u * 65536 + 3 * 256 + 14,
+         13u * 16777216 + 45 * 65536 + 30 * 256 + 25},
+        {{1999, 12, 31, 23, 59, 59, 999},
+         1999u * 65536 + 12 * 256 + 31,
+         23u * 16777216 + 59 * 65536 + 59 * 256 + 99},
         {{2000, 1, 1, 0, 0, 0, 9}, 2000u * 65536 + 1 * 256 + 1, 0},
     };
     for (const auto& c : cases) {
@@ -122,7 +126,8 @@ TEST(FileAttributesInfo, ReadsAFileInLocalTime) {
     const double day = QDate(1899, 12, 30).daysTo(QDate(2026, 3, 14));
     EXPECT_NEAR(info.DateTimeWrite, day + (13 * 3600 + 45 * 60 + 30.25) / 86400.0, 1e-8);
     // 100 ns units since 1601 (UTC) of the same instant.
-    EXPECT_EQ(info.FileTimeWrite, static_cast<uint64_t>(times[1].tv_sec + 11644473600LL) * 10000000u + 2500000u);
+    EXPECT_EQ(info.FileTimeWrite,
+              static_cast<uint64_t>(times[1].tv_sec + 11644473600LL) * 10000000u + 2500000u);
 
     GetFileAttributesInfo(path + QStringLiteral(".missing"), info);
     EXPECT_FALSE(info.Exist);
@@ -182,7 +187,8 @@ TEST(FileNotification, EditAndSaveByRenameGiveOneEventEach) {
     int folder = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString path = zctest::MakeSubDir(QStringLiteral("edit%1").arg(folder++)) + QStringLiteral("/prog.nc");
+        const QString path =
+            zctest::MakeSubDir(QStringLiteral("edit%1").arg(folder++)) + QStringLiteral("/prog.nc");
         WriteText(path, "G0 X0\n");
         TFileNotification watch;
         TRecorder events;
@@ -352,6 +358,57 @@ TEST(FileNotification, FolderThatAppearsLaterIsWatchedAfterRetarget) {
     ASSERT_TRUE(WaitReady(watch));
     WriteText(path, "G0 X1\n");
     ASSERT_TRUE(events.WaitForCount(1));
+}
+
+TEST(FileNotification, FolderMovedAwayAndMadeAgainIsWatchedByItsPath) {
+    const QString base = zctest::MakeSubDir(QStringLiteral("remade"));
+    const QString folder = base + QStringLiteral("/work");
+    const QString path = folder + QStringLiteral("/prog.nc");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteText(path, "G0 X0\n");
+    TFileNotification watch;
+    TRecorder events;
+    events.Attach(watch);
+    watch.SetFileName(path);
+    ASSERT_TRUE(WaitReady(watch));
+
+    // Moved away (a nested path too), then made again at the same path.
+    ASSERT_TRUE(QDir().rename(folder, base + QStringLiteral("/work-old")));
+    WriteText(base + QStringLiteral("/work-old/prog.nc"), "G0 X9\n"); // no longer the watched path
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteText(path, "G0 X1\n");
+    ASSERT_TRUE(events.WaitForCount(1));
+
+    // The watch now sits on the new folder: later edits there are seen, the old folder's are not.
+    WriteText(path, "G0 X2\n");
+    ASSERT_TRUE(events.WaitForCount(2));
+    WriteText(base + QStringLiteral("/work-old/prog.nc"), "G0 X8\n");
+    EXPECT_TRUE(events.StaysAt(2));
+    {
+        std::lock_guard<std::mutex> guard(events.Lock);
+        for (const QString& name : events.Names)
+            EXPECT_EQ(name, path);
+    }
+}
+
+TEST(FileNotification, FolderRemovedWithItsParentAndMadeAgainIsWatched) {
+    const QString base = zctest::MakeSubDir(QStringLiteral("regrown"));
+    const QString folder = base + QStringLiteral("/a/b");
+    const QString path = folder + QStringLiteral("/prog.nc");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteText(path, "G0 X0\n");
+    TFileNotification watch;
+    TRecorder events;
+    events.Attach(watch);
+    watch.SetFileName(path);
+    ASSERT_TRUE(WaitReady(watch));
+
+    ASSERT_TRUE(QDir(base + QStringLiteral("/a")).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteText(path, "G0 X1\n");
+    ASSERT_TRUE(events.WaitForCount(1));
+    WriteText(path, "G0 X2\n");
+    ASSERT_TRUE(events.WaitForCount(2));
 }
 
 } // namespace

@@ -178,7 +178,13 @@ void CheckFixedEntries() {
         {"5", "W", "1.5", "", 0, BadFormat, 0, ""},
         {"5", "W", "", "x", 0, BadFormat, 0, ""},
         {"1,5", "W", "", "", 2, BadFormat, 0, ""},
-        {"1.5e2", "", "", "", 2, BadFormat, 0, ""}, // would otherwise read as 1.5
+        {"1.5e2", "", "", "", 2, BadFormat, 0, ""},  // would otherwise read as 1.5
+        {"+-1.5", "W", "", "", 2, BadFormat, 0, ""}, // two signs, not -1.5
+        {"-+1.5", "W", "", "", 2, BadFormat, 0, ""},
+        {"+1.5", "W", "", "", 2, Stored, 150, ""},
+        {"-327.68", "W", "", "", 2, Stored, -32768, ""}, // exactly the lower bound
+        {"-327.69", "W", "", "", 2, OutOfBounds, 0, "Valid data range is from -327.68 to 327.67."},
+        {"10", "", "10", "20", 0, Stored, 10, ""},
         {"", "W", "", "", 2, BadFormat, 0, ""},
         {"99999999999999999999", "", "", "", 0, BadFormat, 0, ""},
     };

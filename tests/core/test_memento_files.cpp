@@ -13,8 +13,7 @@
 namespace {
 
 QString FixturePath(const char* name) {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/memento/") +
-           QString::fromLatin1(name);
+    return QStringLiteral(ZC_CORE_TEST_DATA "/memento/") + QString::fromLatin1(name);
 }
 
 QByteArray ReadAll(const QString& fileName) {

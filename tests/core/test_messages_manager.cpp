@@ -10,11 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <iterator>
+
 namespace {
 
 QString Fixture(const char* name) {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/messages/") +
-           QLatin1String(name);
+    return QStringLiteral(ZC_CORE_TEST_DATA "/messages/") + QLatin1String(name);
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -84,8 +85,50 @@ TEST(MessagesManager, BlankValueDeletesEntryAndOtherValuesAreKeptUntrimmed) {
     ASSERT_TRUE(m.SaveToFile(file));
     TMessagesManager loaded;
     ASSERT_TRUE(loaded.LoadFromFile(file));
-    EXPECT_EQ(loaded.GetValue(QStringLiteral("en"), QStringLiteral("Padded")), QStringLiteral("  spaced text  "));
+    EXPECT_EQ(loaded.GetValue(QStringLiteral("en"), QStringLiteral("Padded")),
+              QStringLiteral("  spaced text  "));
     EXPECT_FALSE(ReadAll(file).contains("Gone"));
+}
+
+TEST(MessagesManager, TextsWithLineBreaksReadBackWhole) {
+    const QString file = zctest::MakeSubDir(QStringLiteral("breaks")) + QStringLiteral("/zelvanecnc1.ini");
+    const struct {
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"Lf", "Coolant low\nCheck the tank"},
+        {"CrLf", "Door open\r\nClose it"},
+        {"Cr", "one\rtwo"},
+        {"Trailing", "ends in a break\n"},
+        {"Reference", "literal &#x000A; and &#10; stay text\nafter a break"},
+        {"RefOnly", "&#65; is not a letter here"},
+        {"Semicolon", "Stop ; then reset"}, // no comment after a value in this file
+    };
+    TMessagesManager m;
+    for (const auto& c : cases)
+        m.SetValue(QStringLiteral("en"), QLatin1String(c.name), QLatin1String(c.value));
+    ASSERT_TRUE(m.SaveToFile(file));
+
+    TMessagesManager loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(file));
+    for (const auto& c : cases)
+        EXPECT_EQ(loaded.GetValue(QStringLiteral("en"), QLatin1String(c.name)), QLatin1String(c.value))
+            << c.name;
+    // One section line, one line per entry and the blank line: no entry was cut in two.
+    EXPECT_EQ(loaded.Lines().size(), 1 + int(std::size(cases)) + 1);
+}
+
+TEST(MessagesManager, ExistingTextsWithBackslashesReadAsWritten) {
+    const QString file = zctest::MakeSubDir(QStringLiteral("backslash")) + QStringLiteral("/zelvanecnc1.ini");
+    WriteAll(file, "[EN]\r\nPath=C:\\new\\results\\n.txt\r\nTab=a\\tb\r\n");
+    TMessagesManager m;
+    ASSERT_TRUE(m.LoadFromFile(file));
+    EXPECT_EQ(m.GetValue(QStringLiteral("en"), QStringLiteral("Path")),
+              QStringLiteral("C:\\new\\results\\n.txt"));
+    EXPECT_EQ(m.GetValue(QStringLiteral("en"), QStringLiteral("Tab")), QStringLiteral("a\\tb"));
+    // Written back unchanged, too.
+    ASSERT_TRUE(m.SaveToFile(file));
+    EXPECT_EQ(ReadAll(file), kBom + QByteArray("[EN]\r\nPath=C:\\new\\results\\n.txt\r\nTab=a\\tb\r\n\r\n"));
 }
 
 TEST(MessagesManager, MissingMainFileFallsBackToBackupAndIsWrittenAgain) {
@@ -164,7 +207,8 @@ TEST(MessagesManager, SeveralLanguagesRoundTripAsUtf8WithMark) {
     ASSERT_TRUE(reloaded.LoadFromFile(file));
     EXPECT_TRUE(reloaded.IsEqualTo(m));
     for (const auto& c : cases)
-        EXPECT_EQ(reloaded.GetValue(QLatin1String(c.language), QLatin1String(c.name)), QString::fromUtf8(c.text));
+        EXPECT_EQ(reloaded.GetValue(QLatin1String(c.language), QLatin1String(c.name)),
+                  QString::fromUtf8(c.text));
 }
 
 TEST(MessagesManager, ReadsUtf16AndFilesWithoutMarkAsWindows1252) {

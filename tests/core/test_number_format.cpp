@@ -1,6 +1,6 @@
-#include "ZcLocaleGuard.h"
 #include "osClock.h"
 #include "osNumberFormat.h"
+#include "ZcLocaleGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,8 @@ TEST(NumberFormat, ParseIsStrict) {
     EXPECT_EQ(d, 1.5);
     EXPECT_TRUE(ParseDouble(u"-2e3", d));
     EXPECT_EQ(d, -2000);
-    for (const char16_t* bad : {u"", u"1,5", u"abc", u"1.5x", u"nan", u"inf", u"1e999"}) {
+    for (const char16_t* bad :
+         {u"", u"1,5", u"abc", u"1.5x", u"nan", u"inf", u"1e999", u"+-1.5", u"-+1.5", u"++1"}) {
         d = 7;
         EXPECT_FALSE(ParseDouble(bad, d)) << QString::fromUtf16(bad).toStdString();
         EXPECT_EQ(d, 7);
@@ -34,6 +35,7 @@ TEST(NumberFormat, ParseIsStrict) {
     EXPECT_TRUE(ParseInt32(u"+12", i));
     EXPECT_EQ(i, 12);
     EXPECT_FALSE(ParseInt32(u"2147483648", i));
+    EXPECT_FALSE(ParseInt32(u"+-12", i));
     EXPECT_EQ(i, 12);
     int64_t l = 0;
     EXPECT_TRUE(ParseInt64(u"-9223372036854775808", l));

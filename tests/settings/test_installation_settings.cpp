@@ -7,6 +7,7 @@
 #include "ZcTestEnv.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace zcsettings;
@@ -64,6 +65,64 @@ TEST(InstallationSettings, ValidFileInstallsTheFactoryPasswords) {
     EXPECT_EQ(m.L3Password(), QStringLiteral("9001"));
     EXPECT_EQ(m.L4Password(), QStringLiteral("00000001"));
     SetAccessLevelFactoryPasswords(installed);
+}
+
+namespace {
+
+// The example file of src/settings/README.md: its indented block that begins with the
+// file's first comment line, without the indent.
+QString ReadmeExample() {
+    QFile readme(QStringLiteral(ZC_SETTINGS_README));
+    if (!readme.open(QIODevice::ReadOnly))
+        return QString();
+    QStringList example;
+    for (const QString& line : QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'))) {
+        if (example.isEmpty() && !line.startsWith(QLatin1String("    ; ZelvaneCNC installation settings.")))
+            continue;
+        if (!line.startsWith(QLatin1String("    ")))
+            break;
+        example << line.mid(4);
+    }
+    return example.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TEST(InstallationSettings, ReadmeExampleWithCommentsAfterValuesIsAccepted) {
+    const QString example = ReadmeExample();
+    ASSERT_TRUE(example.contains(QLatin1String("l2_password=4821        ; four decimal digits")))
+        << "the README example changed: " << example.toStdString();
+    const QString fileName = zctest::MakeSubDir(QStringLiteral("install")) + QStringLiteral("/readme.ini");
+    WriteText(fileName, example);
+    TInstallationSettings settings;
+    QString error;
+    ASSERT_TRUE(settings.LoadFromFile(fileName, error)) << error.toStdString();
+    EXPECT_EQ(settings.FactoryPasswords().L2, QStringLiteral("4821"));
+    EXPECT_EQ(settings.FactoryPasswords().L3, QStringLiteral("7395"));
+    EXPECT_EQ(settings.FactoryPasswords().L4, QStringLiteral("60318274"));
+    EXPECT_EQ(settings.FirmwarePackagePassword(), QStringLiteral("..."));
+    EXPECT_EQ(settings.DiscoveryDestinationAddress(), QStringLiteral("255.255.255.255"));
+}
+
+TEST(InstallationSettings, OnlyABlankThenSemicolonStartsAComment) {
+    const struct {
+        const char* line;
+        const char* value;
+    } cases[] = {
+        {"key=value ; note", "value"},
+        {"key=value\t; note", "value"},
+        {"key=a;b", "a;b"},
+        {"key=a#b # not a comment", "a#b # not a comment"},
+        {"key= ; only a comment", ""},
+        {"key=;starts with a semicolon", ";starts with a semicolon"},
+        {"key=two ; comments ; here", "two"},
+    };
+    for (const auto& c : cases) {
+        TInstallationSettings settings;
+        ASSERT_TRUE(settings.ParseText(QStringLiteral("[s]\n") + QLatin1String(c.line))) << c.line;
+        EXPECT_EQ(settings.Value(QStringLiteral("s"), QStringLiteral("key")), QLatin1String(c.value))
+            << c.line;
+    }
 }
 
 TEST(InstallationSettings, CreatedOnceWithRandomPrivatePasswords) {

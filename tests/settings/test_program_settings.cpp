@@ -3,11 +3,16 @@
 #include "SettingsTestSupport.h"
 
 #include "osCameraPasswordProtection.h"
+#include "osMRUManager.h"
 #include "osProgramSettings.h"
 #include "osProgramSettingsTable.h"
 #include "osXMLMemento.h"
 
+#include "ZcDialogSeam.h"
+#include "ZcTestEnv.h"
+
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -495,6 +500,105 @@ TEST(ProgramSettings, CameraPasswordIsStoredProtected) {
     TProgramSettings foreign;
     ASSERT_TRUE(foreign.LoadFromMemento(Parse(written)));
     EXPECT_TRUE(foreign.IPCameraPassword.isEmpty());
+}
+
+TEST(ProgramSettings, UnsealablePasswordKeepsTheFileValueAndTheRestIsSaved) {
+    // A folder where the key file belongs: it can be neither read nor created.
+    const QString keyFile = CameraPasswordKeyFileName();
+    QFile::remove(keyFile);
+    QString sealedOld;
+    ASSERT_TRUE(ProtectCameraPassword(QStringLiteral("old pw"), sealedOld));
+    QFile keyCopy(keyFile);
+    ASSERT_TRUE(keyCopy.open(QIODevice::ReadOnly));
+    const QByteArray key = keyCopy.readAll();
+    keyCopy.close();
+    ASSERT_TRUE(QFile::remove(keyFile));
+    ASSERT_TRUE(QDir().mkpath(keyFile));
+
+    struct TCase {
+        const char* name;
+        QString inFile; // the password attribute as the file holds it; empty: none
+    };
+    const TCase cases[] = {
+        {"sealed", sealedOld}, {"plain", QStringLiteral("legacy pw")}, {"none", QString()}};
+    ResetCameraPasswordWarning();
+    zctest::TDialogSeam seam;
+    seam.Expect(100, QStringLiteral("Camera password not stored")); // once for the whole run
+    const QString fileName =
+        zctest::MakeSubDir(QStringLiteral("unsealable")) + QStringLiteral("/zelvanecnc1.xml");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString attribute =
+            c.inFile.isEmpty() ? QString() : QStringLiteral(" password=\"%1\"").arg(c.inFile);
+        TProgramSettings s;
+        ASSERT_TRUE(s.LoadFromMemento(ParseSettings(
+            QStringLiteral(
+                "<program_settings version=\"10\"><camera_view><ip%1/></camera_view></program_settings>")
+                .arg(attribute))));
+        s.IPCameraPassword = QStringLiteral("new pw");
+        s.PathLineSize = 37;
+        TMRUManager mru;
+        mru.Push(QStringLiteral("/work/part.ngc"));
+
+        // What the desktop writes: the program settings and the recent files under one root.
+        IMementoPtr root = CreateMemento(QStringLiteral("zelvane_cnc"));
+        ASSERT_TRUE(s.SaveToMemento(root));
+        ASSERT_TRUE(mru.SaveToMemento(root));
+        ASSERT_TRUE(SaveMementoToFile(root, fileName));
+
+        IMementoPtr read = LoadMementoFromFile(fileName);
+        ASSERT_TRUE(read);
+        TProgramSettings loaded;
+        ASSERT_TRUE(loaded.LoadFromMemento(read));
+        EXPECT_EQ(loaded.PathLineSize, 37);
+        TMRUManager loadedMru;
+        ASSERT_TRUE(loadedMru.LoadFromMemento(read));
+        ASSERT_EQ(loadedMru.Count(), 1);
+        EXPECT_EQ(loadedMru.Items(0), QStringLiteral("/work/part.ngc"));
+        IMementoPtr ip = read->GetChildByXPath(QStringLiteral("program_settings/camera_view/ip"));
+        ASSERT_TRUE(ip);
+        QString written;
+        EXPECT_EQ(ip->GetString(QStringLiteral("password"), written), !c.inFile.isEmpty());
+        EXPECT_EQ(written, c.inFile) << "the password as it stood in the file";
+        EXPECT_FALSE(ReadText(fileName).contains(QStringLiteral("new pw")));
+    }
+    EXPECT_EQ(seam.Asked().size(), 1u);
+    ASSERT_FALSE(seam.Asked().empty());
+    EXPECT_EQ(seam.Asked()[0].Content, QStringLiteral("The camera password could not be stored."));
+
+    // A sealed password this run cannot open reads as empty and is kept, not wiped.
+    TProgramSettings unopened;
+    ASSERT_TRUE(unopened.LoadFromMemento(ParseSettings(
+        QStringLiteral("<program_settings version=\"10\"><camera_view><ip password=\"%1\"/></camera_view>"
+                       "</program_settings>")
+            .arg(sealedOld))));
+    EXPECT_TRUE(unopened.IPCameraPassword.isEmpty());
+    const QString again = SaveDocument(*unopened.Clone());
+    EXPECT_TRUE(again.contains(sealedOld));
+
+    // With the key back, the kept value opens as the old password.
+    ASSERT_TRUE(QDir(keyFile).removeRecursively());
+    QFile restore(keyFile);
+    ASSERT_TRUE(restore.open(QIODevice::WriteOnly));
+    ASSERT_EQ(restore.write(key), key.size());
+    restore.close();
+    TProgramSettings reopened;
+    ASSERT_TRUE(reopened.LoadFromMemento(Parse(again)));
+    EXPECT_EQ(reopened.IPCameraPassword, QStringLiteral("old pw"));
+
+    // What a save of this run sealed is what the file holds from then on, and what is kept.
+    reopened.IPCameraPassword = QStringLiteral("newer pw");
+    const QString sealedNewer = SaveDocument(reopened);
+    IMementoPtr newerIp = Parse(sealedNewer)->GetChildByXPath(QStringLiteral("program_settings/camera_view/ip"));
+    ASSERT_TRUE(newerIp);
+    QString newerStored;
+    ASSERT_TRUE(newerIp->GetString(QStringLiteral("password"), newerStored));
+    ASSERT_TRUE(QFile::remove(keyFile));
+    ASSERT_TRUE(QDir().mkpath(keyFile));
+    reopened.IPCameraPassword = QStringLiteral("newest pw");
+    EXPECT_TRUE(SaveDocument(reopened).contains(newerStored)); // and no second dialog in this run
+    ASSERT_TRUE(QDir(keyFile).removeRecursively());
+    ResetCameraPasswordWarning();
 }
 
 TEST(ProgramSettings, ProtectedPasswordWithAWrongKeyOrBrokenTextIsEmpty) {

@@ -1,0 +1,122 @@
+// The load and save of a memento file with its copy in the backup folder.
+
+#include "osBackupFiles.h"
+#include "osXMLMemento.h"
+
+#include "ZcTestEnv.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The "value" of a file written with the root "lib_root"; -1 when it does not read so.
+int32_t WrittenValue(const QString& path) {
+    const IMementoPtr root = LoadMementoFromFile(path);
+    int32_t value = -1;
+    if (!root || root->GetName() != QLatin1String("lib_root") ||
+        !root->GetInteger(QStringLiteral("value"), value))
+        return -1;
+    return value;
+}
+
+// Without it a file reads in the scrambled form.
+const QByteArray kDeclaration("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+
+const QStringList kRoots{QStringLiteral("lib_root"), QStringLiteral("lib_old")};
+
+} // namespace
+
+TEST(BackupFiles, MementoLoadFallsBackToTheCopyAndRepairsTheOtherSide) {
+    struct TCase {
+        const char* name;
+        const char* main;   // null: no file
+        const char* backup; // null: no file
+        int32_t loaded;     // -1: the load fails
+        bool mainRead;      // else the copy was read
+    };
+    const TCase cases[] = {
+        {"main good, copy refreshed", "<lib_root value=\"1\"/>", "<lib_root value=\"9\"/>", 1, true},
+        {"main of the old root name", "<lib_old value=\"2\"/>", nullptr, 2, true},
+        {"main missing", nullptr, "<lib_root value=\"3\"/>", 3, false},
+        {"main broken", "<lib_root value=", "<lib_old value=\"4\"/>", 4, false},
+        {"main of a foreign root", "<other value=\"5\"/>", "<lib_root value=\"6\"/>", 6, false},
+        {"both broken", "<lib_root", "<other value=\"7\"/>", -1, false},
+        {"neither exists", nullptr, nullptr, -1, false},
+    };
+    const QString dir = zctest::MakeSubDir(QStringLiteral("backup-load"));
+    const QString backupDir = zctest::MakeSubDir(QStringLiteral("backup-load/backup"));
+    const QString file = dir + QStringLiteral("/lib.xml");
+    const QString copy = backupDir + QStringLiteral("/lib.xml");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        QFile::remove(copy);
+        const QByteArray main = c.main ? kDeclaration + c.main : QByteArray();
+        const QByteArray backup = c.backup ? kDeclaration + c.backup : QByteArray();
+        if (c.main)
+            WriteAll(file, main);
+        if (c.backup)
+            WriteAll(copy, backup);
+        int32_t value = -1;
+        const bool ok = LoadMementoFileWithBackup(
+            file, backupDir, kRoots,
+            [&](const IMementoPtr& root) { return root->GetInteger(QStringLiteral("value"), value); },
+            [&](const IMementoPtr& root) {
+                root->PutInteger(QStringLiteral("value"), value);
+                return true;
+            });
+        EXPECT_EQ(ok, c.loaded >= 0);
+        if (c.loaded < 0) {
+            // Nothing is written from a failed load.
+            EXPECT_EQ(ReadAll(file), main);
+            EXPECT_EQ(ReadAll(copy), backup);
+            continue;
+        }
+        EXPECT_EQ(value, c.loaded);
+        // The side that was not read is written again from what was read; the other stays.
+        if (c.mainRead) {
+            EXPECT_EQ(ReadAll(file), main);
+            EXPECT_EQ(WrittenValue(copy), c.loaded);
+        } else {
+            EXPECT_EQ(WrittenValue(file), c.loaded);
+            EXPECT_EQ(ReadAll(copy), backup);
+        }
+    }
+}
+
+TEST(BackupFiles, MementoSaveWritesTheCopyUnlessThereIsNoBackupFolder) {
+    const QString dir = zctest::MakeSubDir(QStringLiteral("backup-save"));
+    const QString backupDir = zctest::MakeSubDir(QStringLiteral("backup-save/backup"));
+    const QString file = dir + QStringLiteral("/lib.xml");
+    const auto save = [](const IMementoPtr& root) {
+        root->PutInteger(QStringLiteral("value"), 8);
+        return true;
+    };
+    ASSERT_TRUE(SaveMementoFileWithBackup(file, backupDir, kRoots.first(), save));
+    EXPECT_EQ(WrittenValue(file), 8);
+    EXPECT_EQ(ReadAll(backupDir + QStringLiteral("/lib.xml")), ReadAll(file));
+
+    const QString alone = dir + QStringLiteral("/alone.xml");
+    ASSERT_TRUE(
+        SaveMementoFileWithBackup(alone, dir + QStringLiteral("/no-such-folder"), kRoots.first(), save));
+    EXPECT_EQ(WrittenValue(alone), 8);
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/no-such-folder")));
+
+    // A filler that fails writes nothing; the old file stays.
+    EXPECT_FALSE(
+        SaveMementoFileWithBackup(file, backupDir, kRoots.first(), [](const IMementoPtr&) { return false; }));
+    EXPECT_EQ(WrittenValue(file), 8);
+}
