@@ -7,6 +7,7 @@
 #include "osDialogUtils.h"
 #include "osExceptionUtils.h"
 #include "osFirmwarePackages.h"
+#include "osLinkLog.h"
 #include "osMainThread.h"
 #include "osNetDiscovery.h"
 #include "osTargetKavroAccess.h"
@@ -440,14 +441,19 @@ void TConnectView::ConnectThreadMain(TThreadWrapper*) {
         try {
             target->Disconnect();
         } catch (...) {
+            qCWarning(lcLink).noquote()
+                << "TConnectView::ConnectThreadMain (disconnect):" << CurrentExceptionText();
         }
         HandOverPhaseLog(nullptr, cncp_Error, e.Message());
         FJobState = jbstError;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TConnectView::ConnectThreadMain:" << CurrentExceptionText();
         if (target) {
             try {
                 target->Disconnect();
             } catch (...) {
+                qCWarning(lcLink).noquote()
+                    << "TConnectView::ConnectThreadMain (disconnect):" << CurrentExceptionText();
             }
         }
         FJobState = jbstError;

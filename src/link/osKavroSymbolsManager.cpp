@@ -1,6 +1,7 @@
 #include "osKavroSymbolsManager.h"
 
 #include "osAtomicFile.h"
+#include "osLinkLog.h"
 #include "osNumberFormat.h"
 
 #include <QDir>
@@ -169,6 +170,7 @@ bool TKavroSymbolsManager::LoadFromString(const QString& S) {
         FHasSymbols = true;
         return true;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TKavroSymbolsManager::LoadFromString:" << CurrentExceptionText();
         Clear();
         return false;
     }
