@@ -170,7 +170,8 @@ bool TKavroSymbolsManager::LoadFromString(const QString& S) {
         FHasSymbols = true;
         return true;
     } catch (...) {
-        qCWarning(lcLink).noquote() << "TKavroSymbolsManager::LoadFromString:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "TKavroSymbolsManager::LoadFromString: symbol table not read:"
+                                    << CurrentExceptionText();
         Clear();
         return false;
     }

@@ -241,7 +241,8 @@ void TTargetKavro::UpdateApplicationInfo() {
             throw 1;
         info.ProjectID = FKavroPC->AppTitle();
     } catch (...) {
-        qCWarning(lcLink).noquote() << "TTargetKavro::UpdateApplicationInfo:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "TTargetKavro::UpdateApplicationInfo: board information not read:"
+                                    << CurrentExceptionText();
         info.Init();
     }
     FApplicationInfo = info;
