@@ -1,6 +1,7 @@
 // The program's entry: command line, catalogs, the application object, the central
 // manager, the main window, the event loop, and the stop in reverse order.
 
+#include "osAppLog.h"
 #include "osCNCManager.h"
 #include "osClock.h"
 #include "osDesktopView.h"
@@ -15,6 +16,9 @@
 
 #include <cstdio>
 #include <memory>
+
+// Defined here: the program's entry is the folder's one source file.
+Q_LOGGING_CATEGORY(lcApp, "zc.app")
 
 int main(int argc, char** argv) {
     const int64_t startTime = MonotonicMilliseconds();

@@ -376,7 +376,11 @@ bool ValidateFixedEntry(int32_t& Value, const QString& Text, const QString& Type
             !ReadBound(MaxText, GetTypeLetterMax(TypeLetter), upper))
             RaiseAbort();
         readable = true;
+    } catch (const EAbort&) {
+        // An unreadable entry: the format dialog below tells the operator.
+        readable = false;
     } catch (...) {
+        qCWarning(lcCore).noquote() << "ValidateFixedEntry:" << CurrentExceptionText();
         readable = false;
     }
 
@@ -391,6 +395,7 @@ bool ValidateFixedEntry(int32_t& Value, const QString& Text, const QString& Type
             return false;
         }
     } catch (...) {
+        qCWarning(lcCore).noquote() << "ValidateFixedEntry:" << CurrentExceptionText();
         return false; // a dialog that could not be shown still refuses the entry
     }
     Value = int32_t(value);

@@ -2,6 +2,8 @@
 // How every operation leaves early: the silent abort and three carriers.
 // Guarded operations catch at their top and turn any exception into their result.
 
+#include "osCoreLog.h"
+
 #include <QString>
 #include <cstdint>
 #include <exception>
@@ -58,12 +60,17 @@ public:
 [[noreturn]] void RaiseAbortID(int32_t id);
 [[noreturn]] void RaiseAbortMessage(const QString& message);
 
+// Inside a catch block: what the exception being handled says (the message of ours, the
+// standard what(), or "unknown exception"), for the log of a catch that goes on.
+QString CurrentExceptionText() noexcept;
+
 // Runs f and answers its result; any exception gives fallback.
 template <class F, class R>
 R GuardedCall(F&& f, R fallback) noexcept {
     try {
         return f();
     } catch (...) {
+        qCWarning(lcCore).noquote() << "GuardedCall:" << CurrentExceptionText();
         return fallback;
     }
 }

@@ -1,5 +1,7 @@
 #include "osHashUtils.h"
 
+#include "osExceptionUtils.h"
+
 #include <QFile>
 
 #include <array>
@@ -109,6 +111,7 @@ bool GetFileHash(const QString& FileName, uint32_t& Hash, int32_t Kind) {
         Hash = kinds[Kind](bytes.constData(), static_cast<size_t>(bytes.size()));
         return true;
     } catch (...) {
+        qCWarning(lcCore).noquote() << "GetFileHash:" << CurrentExceptionText();
         return false;
     }
 }

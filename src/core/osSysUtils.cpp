@@ -218,6 +218,7 @@ bool GetUniqueFileName(const QString& Folder, const QString& Prefix, const QStri
             }
         }
     } catch (...) {
+        qCWarning(lcCore).noquote() << "GetUniqueFileName:" << CurrentExceptionText();
     }
     FileName.clear();
     return false;
@@ -244,6 +245,7 @@ int32_t ShellExecuteFile(const QString& FileName, const QString& Parameters, int
         }
         return ok ? 33 : 0;
     } catch (...) {
+        qCWarning(lcCore).noquote() << "ShellExecuteFile:" << CurrentExceptionText();
         return 0;
     }
 }
@@ -255,6 +257,7 @@ int32_t ShellExplore(const QString& Parameters) {
             return 0;
         return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath())) ? 33 : 0;
     } catch (...) {
+        qCWarning(lcCore).noquote() << "ShellExplore:" << CurrentExceptionText();
         return 0;
     }
 }
@@ -456,6 +459,7 @@ int32_t ScanFormattedText(const QString& Text, const QString& Format,
         }
         return static_cast<int32_t>(pairs);
     } catch (...) {
+        qCWarning(lcCore).noquote() << "ScanFormattedText:" << CurrentExceptionText();
         return 0;
     }
 }

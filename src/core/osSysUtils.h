@@ -1,6 +1,8 @@
 #pragma once
 // Locks, small types and free helpers of the application core's bottom layer.
 
+#include "osExceptionUtils.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -100,6 +102,7 @@ template <class T> void SafeFreeAndNil(T*& Obj) noexcept {
     try {
         delete p;
     } catch (...) {
+        qCWarning(lcCore).noquote() << "SafeFreeAndNil:" << CurrentExceptionText();
     }
 }
 

@@ -24,6 +24,7 @@ TThreadWrapper::~TThreadWrapper() {
     try {
         TerminateAndWait();
     } catch (...) {
+        qCWarning(lcCore).noquote() << "TThreadWrapper::~TThreadWrapper:" << CurrentExceptionText();
         // Freed from its own body: the thread keeps running detached; its run state
         // stays alive with it.
         if (FThread.joinable())
@@ -46,6 +47,7 @@ void TThreadWrapper::Start() {
         try {
             Execute();
         } catch (...) {
+            qCWarning(lcCore).noquote() << "TThreadWrapper thread body:" << CurrentExceptionText();
             fatal = std::current_exception();
         }
         // From here on only the shared state is touched: the owner may free the
@@ -118,6 +120,7 @@ bool TThreadWrapper::SynchronizeMethod(const std::function<void()>& AMethod) {
             if (method)
                 method();
         } catch (...) {
+            qCWarning(lcCore).noquote() << "TThreadWrapper::SynchronizeMethod:" << CurrentExceptionText();
             raised = true;
         }
         FMethodHadRaisedAnException = raised;

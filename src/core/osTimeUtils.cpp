@@ -1,6 +1,7 @@
 #include "osTimeUtils.h"
 
 #include "osClock.h"
+#include "osExceptionUtils.h"
 
 int64_t GetTimingCounterFrequency() {
     return 1000;
@@ -70,6 +71,7 @@ int64_t GetTimingElapsed(const QString& Name) {
             return 0;
         return CounterDeltaToMilliseconds(GetTimingCounter(), then);
     } catch (...) {
+        qCWarning(lcCore).noquote() << "GetTimingElapsed:" << CurrentExceptionText();
         return 0;
     }
 }

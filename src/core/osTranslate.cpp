@@ -1,5 +1,7 @@
 #include "osTranslate.h"
 
+#include "osExceptionUtils.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
@@ -150,6 +152,7 @@ bool LoadTranslationCatalog(const QByteArray& data, QHash<QString, QString>& ent
     try {
         return MoReader(data).Read(entries);
     } catch (...) {
+        qCWarning(lcCore).noquote() << "LoadTranslationCatalog:" << CurrentExceptionText();
         return false;
     }
 }

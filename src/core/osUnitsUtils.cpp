@@ -1,6 +1,7 @@
 #include "osUnitsUtils.h"
 
 #include "osDialogUtils.h"
+#include "osExceptionUtils.h"
 #include "osNumberFormat.h"
 #include "osTranslate.h"
 
@@ -160,7 +161,12 @@ bool EvaluateEntryExpression(const QString& text, double& value) {
             return false;
         value = result;
         return true;
+    } catch (const mu::Parser::exception_type& e) {
+        // A mistyped entry: the caller shows the format dialog.
+        qCDebug(lcCore).noquote() << "EvaluateEntryExpression:" << QString::fromStdString(e.GetMsg());
+        return false;
     } catch (...) {
+        qCWarning(lcCore).noquote() << "EvaluateEntryExpression:" << CurrentExceptionText();
         return false;
     }
 }
@@ -199,6 +205,7 @@ bool ValidateUnitsEntryByMode(TUnitsMode mode, const QString& text, TUnitsDataTy
         value = convert ? entered * kMillimetresPerInch : entered;
         return true;
     } catch (...) {
+        qCWarning(lcCore).noquote() << "ValidateUnitsEntryByMode:" << CurrentExceptionText();
         return false;
     }
 }
@@ -259,6 +266,7 @@ bool ValidateFixedUnitsEntryByMode(TUnitsMode mode, const QString& text, const Q
         value = int64_t(rounded);
         return true;
     } catch (...) {
+        qCWarning(lcCore).noquote() << "ValidateFixedUnitsEntryByMode:" << CurrentExceptionText();
         return false;
     }
 }

@@ -414,6 +414,7 @@ IMementoPtr TXMLMemento::CreateFromString(const QString& text) {
     try {
         return CreateFromDocument(ParseText(text));
     } catch (...) {
+        qCWarning(lcCore).noquote() << "TXMLMemento::CreateFromString:" << CurrentExceptionText();
         return nullptr;
     }
 }
@@ -448,6 +449,7 @@ IMementoPtr TXMLMemento::CreateChild(const QString& name) {
         pugi::xml_node child = node.append_child(name.toUtf8().constData());
         return Make(FDocument, child.internal_object());
     } catch (...) {
+        qCWarning(lcCore).noquote() << "TXMLMemento::CreateChild:" << CurrentExceptionText();
         return nullptr;
     }
 }
@@ -468,6 +470,7 @@ IMementoPtr TXMLMemento::GetChild(const QString& name) const {
                 return Make(FDocument, child.internal_object());
         return nullptr;
     } catch (...) {
+        qCWarning(lcCore).noquote() << "TXMLMemento::GetChild:" << CurrentExceptionText();
         return nullptr;
     }
 }
@@ -483,6 +486,7 @@ IMementoArray TXMLMemento::GetChildren(const QString& name) const {
             if (name.isEmpty() || NodeNameIs(child, name, utf8))
                 result.push_back(Make(FDocument, child.internal_object()));
     } catch (...) {
+        qCWarning(lcCore).noquote() << "TXMLMemento::GetChildren:" << CurrentExceptionText();
         result.clear();
     }
     return result;
@@ -511,6 +515,7 @@ IMementoArray TXMLMemento::GetChildrenByXPath(const QString& path) const {
             result.push_back(Make(FDocument, found.node().internal_object()));
         }
     } catch (...) {
+        qCWarning(lcCore).noquote() << "TXMLMemento::GetChildrenByXPath:" << CurrentExceptionText();
         result.clear();
     }
     return result;
@@ -527,6 +532,7 @@ bool TXMLMemento::GetAttributeText(const QString& name, QString& rawText) const 
         rawText = QString::fromUtf8(attribute.value());
         return true;
     } catch (...) {
+        qCWarning(lcCore).noquote() << "TXMLMemento::GetAttributeText:" << CurrentExceptionText();
         return false;
     }
 }
@@ -621,6 +627,7 @@ QString TXMLMemento::GetName() const {
             return QString();
         return DomName(pugi::xml_node(FElement));
     } catch (...) {
+        qCWarning(lcCore).noquote() << "TXMLMemento::GetName:" << CurrentExceptionText();
         return QString();
     }
 }
@@ -631,6 +638,7 @@ IMementoPtr TXMLMemento::GetParent() const {
             return nullptr;
         return Make(FDocument, pugi::xml_node(FElement).parent().internal_object());
     } catch (...) {
+        qCWarning(lcCore).noquote() << "TXMLMemento::GetParent:" << CurrentExceptionText();
         return nullptr;
     }
 }
@@ -639,6 +647,7 @@ IMementoPtr TXMLMemento::GetSelfReference() const {
     try {
         return Make(FDocument, FElement);
     } catch (...) {
+        qCWarning(lcCore).noquote() << "TXMLMemento::GetSelfReference:" << CurrentExceptionText();
         return nullptr;
     }
 }
@@ -656,6 +665,7 @@ bool TXMLMemento::GetTextData(QString& text) const {
         }
         return false;
     } catch (...) {
+        qCWarning(lcCore).noquote() << "TXMLMemento::GetTextData:" << CurrentExceptionText();
         return false;
     }
 }
@@ -738,6 +748,7 @@ bool TXMLMemento::LoadFromFile(const QString& fileName) {
         }
         return Adopt(ParseFileBytes(bytes));
     } catch (...) {
+        qCWarning(lcCore).noquote() << "TXMLMemento::LoadFromFile:" << CurrentExceptionText();
         Clear();
         return false;
     }
@@ -753,6 +764,7 @@ bool TXMLMemento::LoadFromStream(QIODevice& stream) {
             stream.seek(0);
         return Adopt(ParseUtf8(Utf8From1252(stream.readAll())));
     } catch (...) {
+        qCWarning(lcCore).noquote() << "TXMLMemento::LoadFromStream:" << CurrentExceptionText();
         Clear();
         return false;
     }
@@ -762,6 +774,7 @@ bool TXMLMemento::LoadFromString(const QString& text) {
     try {
         return Adopt(ParseText(text));
     } catch (...) {
+        qCWarning(lcCore).noquote() << "TXMLMemento::LoadFromString:" << CurrentExceptionText();
         Clear();
         return false;
     }
@@ -815,6 +828,7 @@ bool TXMLMemento::SaveToFile(const QString& fileName, int format, bool scrambled
         }
         return WriteFileAtomic(fileName, data);
     } catch (...) {
+        qCWarning(lcCore).noquote() << "TXMLMemento::SaveToFile:" << CurrentExceptionText();
         return false;
     }
 }
@@ -828,6 +842,7 @@ bool TXMLMemento::SaveToStream(QIODevice& stream, int format) {
             return false;
         return stream.write(bytes) == bytes.size();
     } catch (...) {
+        qCWarning(lcCore).noquote() << "TXMLMemento::SaveToStream:" << CurrentExceptionText();
         return false;
     }
 }
@@ -840,6 +855,7 @@ bool TXMLMemento::SaveToString(QString& text, int format) {
         text = QString::fromUtf8(utf8);
         return true;
     } catch (...) {
+        qCWarning(lcCore).noquote() << "TXMLMemento::SaveToString:" << CurrentExceptionText();
         return false;
     }
 }
@@ -858,6 +874,7 @@ IMementoPtr CreateMemento(const QString& rootName) {
         doc->append_child(rootName.toUtf8().constData());
         return TXMLMemento::CreateFromDocument(doc);
     } catch (...) {
+        qCWarning(lcCore).noquote() << "CreateMemento:" << CurrentExceptionText();
         return nullptr;
     }
 }
@@ -881,6 +898,7 @@ IMementoPtr LoadMementoFromFile(const QString& fileName) {
             return TXMLMemento::CreateFromDocument(ParseUtf8(Utf8From1252(DescrambleMementoText(bytes))));
         return TXMLMemento::CreateFromDocument(ParseFileBytes(bytes));
     } catch (...) {
+        qCWarning(lcCore).noquote() << "LoadMementoFromFile:" << CurrentExceptionText();
         return nullptr;
     }
 }
@@ -899,6 +917,7 @@ IMementoPtr LoadMementoOrCreate(const QString& fileName, const QString& rootName
             return memento;
         return CreateMemento(rootName);
     } catch (...) {
+        qCWarning(lcCore).noquote() << "LoadMementoOrCreate:" << CurrentExceptionText();
         return nullptr;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "osClock.h"
 #include "osKavroDataMonitor.h"
+#include "osLinkLog.h"
 #include "osTargetKavroAccess.h"
 
 #include <QFileInfo>
@@ -106,6 +107,7 @@ bool ReadCNCSystemInfoBoardPart(TKavroDataMonitor& Monitor, TTargetKavroAccess& 
         Info = read;
         return true;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "ReadCNCSystemInfoBoardPart:" << CurrentExceptionText();
         return false;
     }
 }

@@ -4,6 +4,7 @@
 #include "osControllerSettingsTransfer.h"
 #include "osExceptionUtils.h"
 #include "osFirmwarePackages.h"
+#include "osLinkLog.h"
 #include "osMainThread.h"
 #include "osNetDiscovery.h"
 #include "osTargetKavroAccess.h"
@@ -170,15 +171,18 @@ void TConnectJob::Run() {
             try {
                 target->Disconnect();
             } catch (...) {
+                qCWarning(lcLink).noquote() << "TConnectJob::Run (disconnect):" << CurrentExceptionText();
             }
         }
         FListener.PhaseLog(FOnConnectionPhaseLog, nullptr, cncp_Error, e.Message());
         FState = jbstError;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TConnectJob::Run:" << CurrentExceptionText();
         if (target) {
             try {
                 target->Disconnect();
             } catch (...) {
+                qCWarning(lcLink).noquote() << "TConnectJob::Run (disconnect):" << CurrentExceptionText();
             }
         }
         FState = jbstError;

@@ -2,6 +2,7 @@
 
 #include "osClock.h"
 #include "osDialogUtils.h"
+#include "osLinkLog.h"
 #include "osTranslate.h"
 
 namespace {
@@ -177,6 +178,7 @@ bool LoadFromTarget(TControllerSettings& Settings, TTargetKavro& TargetKavro, bo
             ok = true;
         } while (false);
     } catch (...) {
+        qCWarning(lcLink).noquote() << "LoadFromTarget:" << CurrentExceptionText();
         ok = false;
     }
     if (!ok)
@@ -225,6 +227,7 @@ bool SaveToTarget(const TControllerSettings& Settings, TTargetKavro& TargetKavro
             ok = true;
         } while (false);
     } catch (...) {
+        qCWarning(lcLink).noquote() << "SaveToTarget:" << CurrentExceptionText();
         ok = false;
     }
     if (!ok)

@@ -9,6 +9,7 @@
 #include "osControllerSettingsTransfer.h"
 #include "osDialogUtils.h"
 #include "osInstallationSettings.h"
+#include "osLinkLog.h"
 #include "osNetDiscovery.h"
 #include "osTThreadWrapper.h"
 #include "osTargetKavro.h"
@@ -74,6 +75,7 @@ private:
         try {
             T.SynchronizeMethod(fn);
         } catch (...) {
+            qCWarning(lcLink).noquote() << "TDownloadRun::Synchronize:" << CurrentExceptionText();
         }
     }
     void Animation(bool Visible, int Percent) {
@@ -129,6 +131,7 @@ private:
         try {
             return K.KavroPC()->SendString(Command, Data);
         } catch (...) {
+            qCWarning(lcLink).noquote() << "TDownloadRun::Send:" << CurrentExceptionText();
             return 1;
         }
     }
@@ -200,6 +203,7 @@ bool TFirmwareManager::TDownloadRun::TransferFile(const QByteArray& Contents) {
             try {
                 Run->Animation(true, -1);
             } catch (...) {
+                qCWarning(lcLink).noquote() << "TDownloadRun::TransferFile (busy):" << CurrentExceptionText();
             }
         }
     } busy{this};
@@ -224,6 +228,7 @@ bool TFirmwareManager::TDownloadRun::TransferFile(const QByteArray& Contents) {
     } catch (const TRunEnd&) {
         throw;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TDownloadRun::TransferFile:" << CurrentExceptionText();
         return false;
     }
     if (r != 0 || device->ErrorCode() != 0)
@@ -571,6 +576,7 @@ void TFirmwareManager::TDownloadRun::Execute() {
     } catch (const TRunEnd& end) {
         message = end.Text;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TDownloadRun::Execute:" << CurrentExceptionText();
         message = ZTr("Download firmware aborted by user !");
     }
     // A failure that comes after the stop was asked is reported as the stop.
@@ -583,6 +589,7 @@ void TFirmwareManager::TDownloadRun::Execute() {
                           QStringLiteral("</BLINK></B></FONT>"),
                       false);
         } catch (...) {
+            qCWarning(lcLink).noquote() << "TDownloadRun::Execute (failure line):" << CurrentExceptionText();
         }
     }
     M.SetPhase(dwlp_Finished);
@@ -593,12 +600,14 @@ void TFirmwareManager::TDownloadRun::Execute() {
     try {
         K.Disconnect();
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TDownloadRun::Execute (disconnect):" << CurrentExceptionText();
     }
     try {
         Animation(false, -1);
         if (M.OnDownloadFinished)
             Synchronize([&] { M.OnDownloadFinished(&M, success, message); });
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TDownloadRun::Execute (finish):" << CurrentExceptionText();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "osExceptionUtils.h"
 #include "osInstallationSettings.h"
+#include "osLinkLog.h"
 #include "osTranslate.h"
 #include "osXMLMemento.h"
 
@@ -157,6 +158,7 @@ bool TZipFileSystem::IsPasswordValid(const QString& fileName, const QString& pas
         const std::unique_ptr<QByteArray> first = ReadEntry(archive.FZFS, 0);
         return first && !first->isEmpty();
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TZipFileSystem::IsPasswordValid:" << CurrentExceptionText();
         return false;
     }
 }
@@ -209,6 +211,7 @@ bool TFirmwareManager::ReadPackage(const QString& fileName, TFirmwareInfo& info)
         info.Changelog = DecodeChangelog(*rtf);
         return true;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TFirmwareManager::ReadPackage:" << CurrentExceptionText();
         return false;
     }
 }
@@ -232,6 +235,7 @@ void TFirmwareManager::UpdateList(const QString& path) {
         });
         FList = list;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TFirmwareManager::UpdateList:" << CurrentExceptionText();
         FList.clear();
     }
 }
@@ -248,6 +252,7 @@ int TFirmwareManager::GetLatestFirmware(const QString& path, int cpuID, int vers
         }
         return latest;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TFirmwareManager::GetLatestFirmware:" << CurrentExceptionText();
         return 0;
     }
 }
@@ -258,6 +263,7 @@ std::unique_ptr<QByteArray> TFirmwareManager::ExtractFile(const QString& package
         TZipFileSystem archive(packageFileName, FPassword);
         return archive.CreateMemoryStreamFromFile(entryName);
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TFirmwareManager::ExtractFile:" << CurrentExceptionText();
         return nullptr;
     }
 }

@@ -1,6 +1,7 @@
 #include "osKavroDataMonitor.h"
 
 #include "osClock.h"
+#include "osLinkLog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -518,6 +519,7 @@ bool TKavroDataMonitor::EvaluateProcessMemory(TTargetKavroAccess& TargetKavroAcc
         FMonitorIProcMemState = pmstUpdated;
         return true;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TKavroDataMonitor::EvaluateProcessMemory:" << CurrentExceptionText();
         return fail(guard);
     }
 }

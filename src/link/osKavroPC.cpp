@@ -3,6 +3,7 @@
 #include "osAtomicFile.h"
 #include "osClock.h"
 #include "osExceptionUtils.h"
+#include "osLinkLog.h"
 
 #include <QFile>
 #include <chrono>
@@ -213,6 +214,7 @@ int16_t TKavroPC::ReadSimple(const QString& Name, TJzwVariant& Data) {
         Data.SymbolGroup = info.DataGroup;
         return 0;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TKavroPC::ReadSimple:" << CurrentExceptionText();
         Data.Init();
         return 121;
     }
@@ -242,6 +244,7 @@ int16_t TKavroPC::ReadArray(const QString& Name, int32_t Index, TJzwVariant& Dat
         Data.SymbolGroup = info.DataGroup;
         return 0;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TKavroPC::ReadArray:" << CurrentExceptionText();
         Data.Init();
         return 121;
     }
@@ -269,6 +272,7 @@ int16_t TKavroPC::ReadArrayRng(const QString& Name, int32_t Index, int32_t Eleme
         Data.SymbolGroup = info.DataGroup;
         return 0;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TKavroPC::ReadArrayRng:" << CurrentExceptionText();
         Data.Init();
         return 121;
     }
@@ -287,6 +291,7 @@ int16_t TKavroPC::WriteSimple(const QString& Name, const TJzwVariant& Data) {
             args += info.HexMask;
         return SendString(QStringLiteral("W"), args + value);
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TKavroPC::WriteSimple:" << CurrentExceptionText();
         return 121;
     }
 }
@@ -308,6 +313,7 @@ int16_t TKavroPC::WriteArray(const QString& Name, int32_t Index, const TJzwVaria
         return SendString(QStringLiteral("W"), info.HexTypeMultiple + info.HexAddress + WordToHex(uint16_t(Index)) +
                                                    QStringLiteral("0001") + value);
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TKavroPC::WriteArray:" << CurrentExceptionText();
         return 121;
     }
 }
@@ -328,6 +334,7 @@ int16_t TKavroPC::WriteArrayRng(const QString& Name, int32_t Index, int32_t Elem
             return 121;
         return SendString(QStringLiteral("W"), args);
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TKavroPC::WriteArrayRng:" << CurrentExceptionText();
         return 121;
     }
 }
@@ -355,6 +362,7 @@ int16_t TKavroPC::RefreshIA() {
         FCpuCksSymbol = symbols;
         FCpuCksSource = source;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TKavroPC::RefreshIA:" << CurrentExceptionText();
         return 23;
     }
     return 0;
@@ -372,6 +380,7 @@ int16_t TKavroPC::RefreshII() {
             return 23;
         FAppTitle = title;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TKavroPC::RefreshII:" << CurrentExceptionText();
         return 23;
     }
     return 0;
@@ -397,6 +406,7 @@ int16_t TKavroPC::RefreshIS() {
         FISUsedCodeMem = int8_t(byte(17));
         FISUsedRetentiveDataMem = a.size() == 40 ? int8_t(byte(18)) : int8_t(-1);
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TKavroPC::RefreshIS:" << CurrentExceptionText();
         return 23;
     }
     return 0;
@@ -424,6 +434,7 @@ int16_t TKavroPC::Reset() {
             FDevice->CheckConnection();
         return FDevice->ErrorCode();
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TKavroPC::Reset:" << CurrentExceptionText();
         return 1;
     }
 }
@@ -434,6 +445,7 @@ int16_t TKavroPC::Run() {
     try {
         return SendString(QStringLiteral("GR"), QString());
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TKavroPC::Run:" << CurrentExceptionText();
         return 1;
     }
 }
@@ -443,6 +455,7 @@ int16_t TKavroPC::LoadSymbolsFromTarget() {
     try {
         ok = SendString(QStringLiteral("UA"), QString()) == 0 && FSymbolsManager->LoadFromString(GetKvrAnsw());
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TKavroPC::LoadSymbolsFromTarget:" << CurrentExceptionText();
         ok = false;
     }
     if (!ok) {

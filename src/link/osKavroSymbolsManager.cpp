@@ -1,6 +1,7 @@
 #include "osKavroSymbolsManager.h"
 
 #include "osAtomicFile.h"
+#include "osLinkLog.h"
 #include "osNumberFormat.h"
 
 #include <QDir>
@@ -169,6 +170,8 @@ bool TKavroSymbolsManager::LoadFromString(const QString& S) {
         FHasSymbols = true;
         return true;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TKavroSymbolsManager::LoadFromString: symbol table not read:"
+                                    << CurrentExceptionText();
         Clear();
         return false;
     }

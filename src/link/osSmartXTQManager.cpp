@@ -1,6 +1,7 @@
 #include "osSmartXTQManager.h"
 
 #include "osExceptionUtils.h"
+#include "osLinkLog.h"
 #include "osMainThread.h"
 #include "osTThreadWrapper.h"
 #include "osTranslate.h"
@@ -176,6 +177,7 @@ TSmartXTQManager::TSmartXTQManager(std::unique_ptr<ISmartXTQHidBackend> Backend)
         try {
             PollDevices();
         } catch (...) {
+            qCWarning(lcLink).noquote() << "TSmartXTQManager poll timer:" << CurrentExceptionText();
             // A failing look is retried at the next tick.
         }
     });
@@ -189,6 +191,7 @@ TSmartXTQManager::~TSmartXTQManager() {
     try {
         Release();
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TSmartXTQManager::~TSmartXTQManager:" << CurrentExceptionText();
     }
 }
 
@@ -295,6 +298,8 @@ void TSmartXTQManager::CheckOut(const TSmartXTQHidDeviceInfo& Info) {
             try {
                 RunOnMainThread([&] { DeviceData(dev, reportID, buf, n); });
             } catch (...) {
+                qCWarning(lcLink).noquote()
+                    << "TSmartXTQManager::CheckOut (reader):" << CurrentExceptionText();
                 return; // the application is going away
             }
         }
@@ -333,6 +338,7 @@ void TSmartXTQManager::DeviceData(THeldDevice* Device, uint8_t ReportID, const u
         try {
             handler(ReportID, data);
         } catch (...) {
+            qCWarning(lcLink).noquote() << "TSmartXTQManager::DeviceData:" << CurrentExceptionText();
             // The owner's handler must not stop the reader.
         }
     }

@@ -2,6 +2,7 @@
 
 #include "osClock.h"
 #include "osExceptionUtils.h"
+#include "osLinkLog.h"
 #include "osSignals.h"
 
 #include <QFileInfo>
@@ -92,6 +93,7 @@ uint8_t TTCPBin01::OpenConnection() {
     try {
         FDevice->Connect(FTimeCheck);
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TTCPBin01::OpenConnection:" << CurrentExceptionText();
         FDevice->Disconnect();
         FConnectionState = kvcs_Closed;
         return SetErrorCode(202);
@@ -117,6 +119,7 @@ uint8_t TTCPBin01::CheckConnection() {
             FDevice->Connect(FTimeCheck);
         ok = SendString(QStringLiteral("TC"), QString()) == 0;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TTCPBin01::CheckConnection:" << CurrentExceptionText();
         ok = false;
     }
     if (!ok) {
@@ -147,6 +150,7 @@ void TTCPBin01::Resynchronize() {
     try {
         FDevice->Connect(FTimeCheck);
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TTCPBin01::Resynchronize:" << CurrentExceptionText();
         // Stays down; the next exchange fails with 202 and CheckConnection reconnects.
     }
 }
@@ -319,6 +323,7 @@ TKavroConnectionType TTCPBin01::GetConnectionType() {
     try {
         SendString(QStringLiteral("YR"), QStringLiteral("0000"));
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TTCPBin01::GetConnectionType:" << CurrentExceptionText();
     }
     SetErrorCode(0);
     if (FTargetAnswer.contains(QLatin1String("?y")))
@@ -381,6 +386,7 @@ uint8_t TTCPBin01::SendFileProgress(const QString& FileName) {
                 try {
                     OnReadFileData(this, FileName, stream);
                 } catch (...) {
+                    qCWarning(lcLink).noquote() << "TTCPBin01::SendFileProgress:" << CurrentExceptionText();
                     return SetErrorCode(207);
                 }
             }
@@ -525,6 +531,8 @@ uint8_t TTCPBin01::ReceiveFileProgress(const QString& Command, const QString& Fi
                 try {
                     OnWriteFileData(this, FFileInfo.FileName, FFileInfo.Data);
                 } catch (...) {
+                    qCWarning(lcLink).noquote()
+                        << "TTCPBin01::ReceiveFileProgress:" << CurrentExceptionText();
                     EndFileOperation();
                     return SetErrorCode(201);
                 }

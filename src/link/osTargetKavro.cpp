@@ -1,5 +1,6 @@
 #include "osTargetKavro.h"
 
+#include "osLinkLog.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 
@@ -240,6 +241,8 @@ void TTargetKavro::UpdateApplicationInfo() {
             throw 1;
         info.ProjectID = FKavroPC->AppTitle();
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TTargetKavro::UpdateApplicationInfo: board information not read:"
+                                    << CurrentExceptionText();
         info.Init();
     }
     FApplicationInfo = info;
@@ -255,6 +258,7 @@ int TTargetKavro::ExecuteCommand(const QString& Command, const QString& Argument
     try {
         return FKavroPC->SendString(Command, Arguments);
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TTargetKavro::ExecuteCommand:" << CurrentExceptionText();
         return 1;
     }
 }

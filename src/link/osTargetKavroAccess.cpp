@@ -1,6 +1,7 @@
 #include "osTargetKavroAccess.h"
 
 #include "osClock.h"
+#include "osLinkLog.h"
 
 void TSymbolInfo::InitArray(const QString& ASymbol, const QString& ASymbolName, int32_t AIndex) {
     InitArrayRange(ASymbol, ASymbolName, AIndex, 0);
@@ -148,6 +149,7 @@ int TTargetKavroAccess::AddSymbol(const QString& Symbol) {
         FSymbolsInfoListChanged = true;
         return int(FSymbolsInfoList.size()) - 1;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TTargetKavroAccess::AddSymbol:" << CurrentExceptionText();
         return -1;
     }
 }
@@ -257,6 +259,7 @@ template <class F> bool TTargetKavroAccess::Tries(int Retries, F&& Attempt) {
             if (Attempt(*t) == 0)
                 return true;
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TTargetKavroAccess::Tries:" << CurrentExceptionText();
     }
     return false;
 }
@@ -384,5 +387,6 @@ void TTargetKavroAccess::RefreshData(bool& Completed) {
             }
         }
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TTargetKavroAccess::RefreshData:" << CurrentExceptionText();
     }
 }

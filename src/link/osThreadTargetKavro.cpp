@@ -1,6 +1,7 @@
 #include "osThreadTargetKavro.h"
 
 #include "osClock.h"
+#include "osLinkLog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -141,6 +142,7 @@ void TThreadTargetKavro::PollingLoop() {
                 SleepMs(1);
             }
         } catch (...) {
+            qCWarning(lcLink).noquote() << "TThreadTargetKavro::PollingLoop:" << CurrentExceptionText();
             nextRecovery = 0;
             SleepMs(100);
         }

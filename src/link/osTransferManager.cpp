@@ -1,6 +1,7 @@
 #include "osTransferManager.h"
 
 #include "osKavroDataMonitor.h"
+#include "osLinkLog.h"
 #include "osTargetKavroAccess.h"
 
 #include <algorithm>
@@ -87,12 +88,14 @@ bool TTransferManager::CreateData(TTransferMode AMode, int32_t PauseBlock) {
     try {
         ok = FHost && FHost->TransferGetCanonCmdBuffer(buffer) && CutBlocks(buffer, blocks);
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TTransferManager::CreateData:" << CurrentExceptionText();
         ok = false;
     }
     TSmartLockGuard g(FLock);
     try {
         ok = ok && ApplyData(AMode, PauseBlock, buffer, blocks);
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TTransferManager::CreateData:" << CurrentExceptionText();
         ok = false;
     }
     if (!ok)
@@ -303,6 +306,7 @@ void TTransferManager::TransferToTarget() {
             return;
         }
     } catch (...) {
+        qCWarning(lcLink).noquote() << "TTransferManager::TransferToTarget:" << CurrentExceptionText();
         TSmartLockGuard g(FLock);
         // A failed send is retried on the next round; any other failure starts over.
         if (FPhase != trpSendDataBlock)

@@ -1,6 +1,7 @@
 #include "osCNCCoreLibrary.h"
 #include "cnccore.h"
 #include "osNumberFormat.h"
+#include "osProgramsLog.h"
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -278,6 +279,7 @@ TCNCVersion CompilerGetVersion() {
         else
             version.Init();
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "CompilerGetVersion:" << CurrentExceptionText();
         version.Init();
     }
     return version;

@@ -5,6 +5,7 @@
 #include "osExceptionUtils.h"
 #include "osNGCExchangeText.h"
 #include "osNumberFormat.h"
+#include "osProgramsLog.h"
 #include "osSysUtils.h"
 #include "osXMLMemento.h"
 #include <cfenv>
@@ -243,7 +244,11 @@ bool TNGCParameters::SaveToMemento(const IMementoPtr& Memento) const {
             }
         }
         return true;
+    } catch (const EAbort&) {
+        // No memento to write to: the caller sees the failure.
+        return false;
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TNGCParameters::SaveToMemento:" << CurrentExceptionText();
         return false;
     }
 }
@@ -292,7 +297,12 @@ bool TNGCParameters::LoadFromMemento(const IMementoPtr& Memento) {
         }
         HoldCoordSystemNumber();
         return true;
+    } catch (const EAbort&) {
+        // Malformed data: the caller sees the failed load.
+        ResetToDefaults();
+        return false;
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TNGCParameters::LoadFromMemento:" << CurrentExceptionText();
         ResetToDefaults();
         return false;
     }
@@ -313,6 +323,7 @@ bool TNGCParameters::LoadFromFile(const QString& FileName) {
                 [this](const IMementoPtr& root) { return SaveToMemento(root); }))
             return true;
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TNGCParameters::LoadFromFile:" << CurrentExceptionText();
     }
     ResetToDefaults();
     return false;
@@ -323,6 +334,7 @@ bool TNGCParameters::SaveToFile(const QString& FileName) {
         return SaveMementoFileWithBackup(FileName, FBackupPath, kParametersRoots.first(),
                                          [this](const IMementoPtr& root) { return SaveToMemento(root); });
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TNGCParameters::SaveToFile:" << CurrentExceptionText();
         return false;
     }
 }
@@ -353,6 +365,7 @@ bool TNGCParameters::ExportValuesToFile(const QString& FileName) {
         }
         return WriteExchangeTextFile(FileName, lines);
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TNGCParameters::ExportValuesToFile:" << CurrentExceptionText();
         return false;
     }
 }
@@ -396,7 +409,12 @@ bool TNGCParameters::ImportValuesFromFile(const QString& FileName) {
                 if (ScalesWithUnits(GetUnits(id)))
                     FParameters[id].Value *= 25.4;
         return true;
+    } catch (const EAbort&) {
+        // Malformed data: the caller sees the failed import.
+        ClearVolatile();
+        return false;
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TNGCParameters::ImportValuesFromFile:" << CurrentExceptionText();
         ClearVolatile();
         return false;
     }

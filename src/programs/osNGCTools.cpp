@@ -5,6 +5,7 @@
 #include "osExceptionUtils.h"
 #include "osNGCExchangeText.h"
 #include "osNumberFormat.h"
+#include "osProgramsLog.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 #include "osXMLMemento.h"
@@ -122,6 +123,7 @@ void TNGCTools::Assign(const TNGCTools& Source) {
     try {
         FInfos = Source.FInfos;
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TNGCTools::Assign:" << CurrentExceptionText();
         FInfos.clear();
     }
 }
@@ -160,6 +162,7 @@ bool TNGCTools::Sort(TNGCToolSortMode Mode) {
         });
         return true;
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TNGCTools::Sort:" << CurrentExceptionText();
         return false;
     }
 }
@@ -366,7 +369,11 @@ bool TNGCTools::SaveToMemento(const IMementoPtr& Memento) const {
             e->PutString(QStringLiteral("description"), t.Description);
         }
         return true;
+    } catch (const EAbort&) {
+        // No memento to write to: the caller sees the failure.
+        return false;
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TNGCTools::SaveToMemento:" << CurrentExceptionText();
         return false;
     }
 }
@@ -453,7 +460,12 @@ bool TNGCTools::LoadFromMemento(const IMementoPtr& Memento) {
             SetDescription(index, description);
         }
         return true;
+    } catch (const EAbort&) {
+        // Malformed data: the caller sees the failed load.
+        Clear();
+        return false;
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TNGCTools::LoadFromMemento:" << CurrentExceptionText();
         Clear();
         return false;
     }
@@ -474,6 +486,7 @@ bool TNGCTools::LoadFromFile(const QString& FileName) {
                 [this](const IMementoPtr& root) { return SaveToMemento(root); }))
             return true;
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TNGCTools::LoadFromFile:" << CurrentExceptionText();
     }
     Clear();
     return false;
@@ -484,6 +497,7 @@ bool TNGCTools::SaveToFile(const QString& FileName) {
         return SaveMementoFileWithBackup(FileName, FBackupPath, kToolsRoots.first(),
                                          [this](const IMementoPtr& root) { return SaveToMemento(root); });
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TNGCTools::SaveToFile:" << CurrentExceptionText();
         return false;
     }
 }
@@ -509,6 +523,7 @@ bool TNGCTools::ExportValuesToFile(const QString& FileName, int32_t LoadedTool, 
         }
         return WriteExchangeTextFile(FileName, lines);
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TNGCTools::ExportValuesToFile:" << CurrentExceptionText();
         return false;
     }
 }
@@ -566,6 +581,7 @@ bool TNGCTools::ImportValuesFromFile(const QString& FileName, bool IgnoreNewTool
         Assign(copy);
         return true;
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TNGCTools::ImportValuesFromFile:" << CurrentExceptionText();
         return false;
     }
 }

@@ -1,6 +1,7 @@
 #include "osAccessLevelManager.h"
 
 #include "osDialogUtils.h"
+#include "osSettingsLog.h"
 #include "osTranslate.h"
 
 #include <mutex>
@@ -267,6 +268,7 @@ bool TAccessLevelManager::SaveToMemento(const IMementoPtr& memento) const {
         }
         return true;
     } catch (...) {
+        qCWarning(lcSettings).noquote() << "TAccessLevelManager::SaveToMemento:" << CurrentExceptionText();
         return false;
     }
 }
@@ -315,6 +317,7 @@ bool TAccessLevelManager::LoadFromMemento(const IMementoPtr& memento) {
     try {
         ok = ReadFromMemento(memento);
     } catch (...) {
+        qCWarning(lcSettings).noquote() << "TAccessLevelManager::LoadFromMemento:" << CurrentExceptionText();
         ok = false;
     }
     if (!ok)

@@ -2,6 +2,7 @@
 
 #include "boardparams/BoardParamTable.h"
 #include "osHashUtils.h"
+#include "osSettingsLog.h"
 
 #include <algorithm>
 #include <array>
@@ -265,6 +266,7 @@ void TControllerSettings::Assign(const TControllerSettings& Source) {
     try {
         AssignFrom(Source);
     } catch (...) {
+        qCWarning(lcSettings).noquote() << "TControllerSettings::Assign:" << CurrentExceptionText();
         ResetToVersion(FVersion);
     }
 }

@@ -7,6 +7,7 @@
 #include "osBackupFiles.h"
 #include "osIPersistable.h"
 #include "osNumberFormat.h"
+#include "osSettingsLog.h"
 #include "osXMLMemento.h"
 
 #include <QDir>
@@ -123,6 +124,7 @@ bool TControllerSettings::SaveToMemento(const IMementoPtr& Memento) const {
                    });
         return true;
     } catch (...) {
+        qCWarning(lcSettings).noquote() << "TControllerSettings::SaveToMemento:" << CurrentExceptionText();
         return false;
     }
 }
@@ -134,6 +136,7 @@ bool TControllerSettings::LoadFromMemento(const IMementoPtr& Memento) {
     try {
         ok = ReadMemento(Memento);
     } catch (...) {
+        qCWarning(lcSettings).noquote() << "TControllerSettings::LoadFromMemento:" << CurrentExceptionText();
         ok = false;
     }
     if (!ok)

@@ -1,5 +1,7 @@
 #include "osMRUManager.h"
 
+#include "osSettingsLog.h"
+
 #include <QFileInfo>
 
 TMRUManager::TMRUManager() {
@@ -85,6 +87,7 @@ bool TMRUManager::LoadFromMemento(const IMementoPtr& memento) {
             }
         }
     } catch (...) {
+        qCWarning(lcSettings).noquote() << "TMRUManager::LoadFromMemento:" << CurrentExceptionText();
     }
     Clear();
     return false;
@@ -105,6 +108,7 @@ bool TMRUManager::SaveToMemento(const IMementoPtr& memento) const {
         }
         return true;
     } catch (...) {
+        qCWarning(lcSettings).noquote() << "TMRUManager::SaveToMemento:" << CurrentExceptionText();
         return false;
     }
 }

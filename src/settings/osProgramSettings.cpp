@@ -3,6 +3,7 @@
 #include "osCameraPasswordProtection.h"
 #include "osExceptionUtils.h"
 #include "osProgramSettingsTable.h"
+#include "osSettingsLog.h"
 
 #include <array>
 
@@ -285,7 +286,11 @@ bool TProgramSettings::SaveToMemento(const IMementoPtr& memento) const {
                                 static_cast<double>(*coordinates[static_cast<size_t>(i)]));
         }
         return true;
+    } catch (const EAbort&) {
+        // A password that cannot be protected: the caller sees the failed save.
+        return false;
     } catch (...) {
+        qCWarning(lcSettings).noquote() << "TProgramSettings::SaveToMemento:" << CurrentExceptionText();
         return false;
     }
 }
@@ -307,7 +312,10 @@ bool TProgramSettings::LoadFromMemento(const IMementoPtr& memento) {
                 return true;
             }
         }
+    } catch (const EAbort&) {
+        // No settings element: the caller sees the failed load.
     } catch (...) {
+        qCWarning(lcSettings).noquote() << "TProgramSettings::LoadFromMemento:" << CurrentExceptionText();
     }
     SetDefaults();
     return false;

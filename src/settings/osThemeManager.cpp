@@ -3,6 +3,7 @@
 #include "osIPersistable.h"
 #include "osProgramSettings.h"
 #include "osProgramSettingsTable.h"
+#include "osSettingsLog.h"
 #include "osXMLMemento.h"
 
 #include <array>
@@ -149,6 +150,7 @@ bool TThemeManager::LoadFromMemento(const IMementoPtr& memento) {
         FSettings->Assign(*clone);
         return true;
     } catch (...) {
+        qCWarning(lcSettings).noquote() << "TThemeManager::LoadFromMemento:" << CurrentExceptionText();
         return false;
     }
 }
@@ -179,6 +181,7 @@ bool TThemeManager::SaveToMemento(const IMementoPtr& memento) {
             WriteAttribute(*elements[a.Section], a, *FSettings);
         return true;
     } catch (...) {
+        qCWarning(lcSettings).noquote() << "TThemeManager::SaveToMemento:" << CurrentExceptionText();
         return false;
     }
 }

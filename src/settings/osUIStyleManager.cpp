@@ -1,6 +1,7 @@
 #include "osUIStyleManager.h"
 
 #include "osIPersistable.h"
+#include "osSettingsLog.h"
 #include "osXMLMemento.h"
 
 #include <QDir>
@@ -398,6 +399,7 @@ bool TUIStyleManager::LoadFromMemento(const IMementoPtr& memento) {
         }
         return true;
     } catch (...) {
+        qCWarning(lcSettings).noquote() << "TUIStyleManager::LoadFromMemento:" << CurrentExceptionText();
         return false;
     }
 }
@@ -430,6 +432,7 @@ bool TUIStyleManager::SaveToMemento(const IMementoPtr& memento) const {
         }
         return true;
     } catch (...) {
+        qCWarning(lcSettings).noquote() << "TUIStyleManager::SaveToMemento:" << CurrentExceptionText();
         return false;
     }
 }

@@ -1,0 +1,3 @@
+#include "osCoreLog.h"
+
+Q_LOGGING_CATEGORY(lcCore, "zc.core")

@@ -1,0 +1,3 @@
+#include "osDesktopLog.h"
+
+Q_LOGGING_CATEGORY(lcDesktop, "zc.desktop")

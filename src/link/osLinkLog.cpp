@@ -1,0 +1,3 @@
+#include "osLinkLog.h"
+
+Q_LOGGING_CATEGORY(lcLink, "zc.link")

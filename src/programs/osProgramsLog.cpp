@@ -1,0 +1,3 @@
+#include "osProgramsLog.h"
+
+Q_LOGGING_CATEGORY(lcPrograms, "zc.programs")

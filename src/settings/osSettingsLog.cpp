@@ -1,0 +1,3 @@
+#include "osSettingsLog.h"
+
+Q_LOGGING_CATEGORY(lcSettings, "zc.settings")
