@@ -66,7 +66,9 @@ QByteArray BuildFrame(const QByteArray& Payload, bool IsPart) {
 
 TTCPBin01::TTCPBin01() : FDevice(std::make_unique<TKavroConnection>()), FErrorMessage(SignalText(0)) {}
 
-TTCPBin01::~TTCPBin01() { CloseConnection(); }
+TTCPBin01::~TTCPBin01() {
+    CloseConnection();
+}
 
 void TTCPBin01::SetTCPHost(const QString& Value) {
     if (FConnectionState == kvcs_Closed)
@@ -128,7 +130,9 @@ uint8_t TTCPBin01::CheckConnection() {
     return SetErrorCode(0);
 }
 
-int TTCPBin01::FlushInput() { return FConnectionState == kvcs_Closed ? 0 : DiscardInput(); }
+int TTCPBin01::FlushInput() {
+    return FConnectionState == kvcs_Closed ? 0 : DiscardInput();
+}
 
 int TTCPBin01::DiscardInput() {
     QByteArray& in = FDevice->InputBuffer();
@@ -136,7 +140,11 @@ int TTCPBin01::DiscardInput() {
         in.clear();
         return 0;
     }
-    FDevice->ReadFromStack(false, 1, false);
+    // Only what has already arrived: a wait here would be paid by every request.
+    // An answer still on its way after its deadline cannot land here: a time-out
+    // reconnects the socket (Resynchronize).
+    while (FDevice->ReadFromStack(false, 0, false) > 0) {
+    }
     int n = int(in.size());
     in.clear();
     return n;
@@ -272,7 +280,9 @@ QString TTCPBin01::AnswerToText(bool Continuation) const {
     return BytesToText(in, FMessageInfo.Header.size());
 }
 
-QString TTCPBin01::RequestToText() const { return BytesToText(FMessageInfo.OutputBuffer, FMessageInfo.Header.size()); }
+QString TTCPBin01::RequestToText() const {
+    return BytesToText(FMessageInfo.OutputBuffer, FMessageInfo.Header.size());
+}
 
 int64_t TTCPBin01::DeadlineFor(const QString& Command, const QString& Arguments) const {
     if (Command == QLatin1String("TC"))
@@ -426,10 +436,10 @@ uint8_t TTCPBin01::SendFileProgress(const QString& FileName) {
                 EndFileOperation();
                 SetErrorCode(205);
                 static const std::pair<const char*, const char*> fixed[] = {
-                    {"?pv", "DownLoad Error KVOS version"}, {"?pr", "DownLoad Error KVOS release"},
-                    {"?pm", "DownLoad Error Memory Full"},  {"?po", "DownLoad Error Out Of Memory"},
+                    {"?pv", "DownLoad Error KVOS version"},       {"?pr", "DownLoad Error KVOS release"},
+                    {"?pm", "DownLoad Error Memory Full"},        {"?po", "DownLoad Error Out Of Memory"},
                     {"?px", "DownLoad Error Wrong File Version"}, {"?pd", "Error Downloading data"},
-                    {"?pc", "Error Downloading config"},    {"?ps", "Error Downloading symbols"}};
+                    {"?pc", "Error Downloading config"},          {"?ps", "Error Downloading symbols"}};
                 QString message;
                 bool found = false;
                 for (const auto& [key, text] : fixed) {
