@@ -107,6 +107,8 @@ uint8_t TTCPBin01::CloseConnection() {
         return SetErrorCode(201);
     FDevice->Disconnect();
     FConnectionState = kvcs_Closed;
+    // A file transfer does not outlive its connection: a new one starts afresh.
+    EndFileOperation();
     return SetErrorCode(0);
 }
 
@@ -379,6 +381,8 @@ uint8_t TTCPBin01::SendFile(const QString& FileName) {
 }
 
 uint8_t TTCPBin01::SendFileProgress(const QString& FileName) {
+    if (FConnectionState == kvcs_Closed)
+        return SetErrorCode(201);
     const int startPercent = FFileInfo.Percent;
     for (;;) {
         uint8_t r;
@@ -490,6 +494,8 @@ uint8_t TTCPBin01::ReceiveFile(const QString& Command, const QString& FileName) 
 }
 
 uint8_t TTCPBin01::ReceiveFileProgress(const QString& Command, const QString& FileName, int64_t Size) {
+    if (FConnectionState == kvcs_Closed)
+        return SetErrorCode(201);
     const int startPercent = FFileInfo.Percent;
     for (;;) {
         uint8_t r;
