@@ -7,7 +7,9 @@
 #include <thread>
 
 namespace {
-void SleepMs(int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(int64_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 } // namespace
 
 TThreadTargetKavro::TThreadTargetKavro(bool CreateSuspended)
@@ -28,7 +30,9 @@ TTargetKavro* TThreadTargetKavro::Lock() {
     return FTargetKavro.get();
 }
 
-void TThreadTargetKavro::Unlock() { FLock.Leave(); }
+void TThreadTargetKavro::Unlock() {
+    FLock.Leave();
+}
 
 bool TThreadTargetKavro::KeepAliveEnabled() {
     TSmartLockGuard g(FKeepAliveLock);
@@ -72,6 +76,7 @@ void TThreadTargetKavro::PollingLoop() {
     uint32_t keepAliveCounter = 0;
     int64_t nextKeepAlive = MonotonicMilliseconds() + KeepAliveTime();
     while (!Terminated()) {
+        ++FPasses;
         try {
             bool connected;
             {
@@ -93,7 +98,7 @@ void TThreadTargetKavro::PollingLoop() {
                 {
                     TSmartLockGuard g(FLock);
                     if (FTargetKavro->Connected() && FTargetKavro->ConnectionState() == cncs_Error) {
-                        nextRecovery = MonotonicMilliseconds() + RecoveryPeriod;
+                        nextRecovery = MonotonicMilliseconds() + RecoveryPeriodMs;
                         CallRefreshDataDone(cncs_Error, false);
                         checkFailed = FTargetKavro->ConnectionCheck() != 0;
                     }
