@@ -64,7 +64,8 @@ QByteArray BuildFrame(const QByteArray& Payload, bool IsPart) {
 }
 } // namespace tcpbin01
 
-TTCPBin01::TTCPBin01() : FDevice(std::make_unique<TKavroConnection>()), FErrorMessage(SignalText(0)) {}
+TTCPBin01::TTCPBin01()
+    : FDevice(std::make_unique<TKavroConnection>()), FErrorMessage(SignalText(sig_Success)) {}
 
 TTCPBin01::~TTCPBin01() {
     CloseConnection();
@@ -88,7 +89,7 @@ uint8_t TTCPBin01::SetErrorCode(uint8_t Code) {
 
 uint8_t TTCPBin01::OpenConnection() {
     if (FConnectionState != kvcs_Closed)
-        return SetErrorCode(200);
+        return SetErrorCode(sig_ConnectionActive);
     FDevice->SetHost(FTCPHost);
     FDevice->SetPort(FTCPPort);
     try {
@@ -96,40 +97,40 @@ uint8_t TTCPBin01::OpenConnection() {
     } catch (...) {
         FDevice->Disconnect();
         FConnectionState = kvcs_Closed;
-        return SetErrorCode(202);
+        return SetErrorCode(sig_OpenConnectionError);
     }
     FConnectionState = kvcs_Connected;
-    return SetErrorCode(0);
+    return SetErrorCode(sig_Success);
 }
 
 uint8_t TTCPBin01::CloseConnection() {
     if (FConnectionState == kvcs_Closed)
-        return SetErrorCode(201);
+        return SetErrorCode(sig_ConnectionInactive);
     FDevice->Disconnect();
     FConnectionState = kvcs_Closed;
     // A file transfer does not outlive its connection: a new one starts afresh.
     EndFileOperation();
-    return SetErrorCode(0);
+    return SetErrorCode(sig_Success);
 }
 
 uint8_t TTCPBin01::CheckConnection() {
     if (FConnectionState == kvcs_Closed)
-        return SetErrorCode(201);
+        return SetErrorCode(sig_ConnectionInactive);
     bool ok = true;
     try {
         if (!FDevice->Connected())
             FDevice->Connect(FTimeCheck);
-        ok = SendString(QStringLiteral("TC"), QString()) == 0;
+        ok = SendString(QStringLiteral("TC"), QString()) == sig_Success;
     } catch (...) {
         ok = false;
     }
     if (!ok) {
         FDevice->Disconnect();
         FConnectionState = kvcs_Error;
-        return SetErrorCode(202);
+        return SetErrorCode(sig_OpenConnectionError);
     }
     FConnectionState = kvcs_Connected;
-    return SetErrorCode(0);
+    return SetErrorCode(sig_Success);
 }
 
 int TTCPBin01::FlushInput() {
@@ -157,7 +158,8 @@ void TTCPBin01::Resynchronize() {
     try {
         FDevice->Connect(FTimeCheck);
     } catch (...) {
-        // Stays down; the next exchange fails with 202 and CheckConnection reconnects.
+        // Stays down; the next exchange fails with sig_OpenConnectionError and
+        // CheckConnection reconnects.
     }
 }
 
@@ -187,9 +189,9 @@ uint8_t TTCPBin01::WriteMessage() {
     FMessageInfo.RawOutputBuffer = tcpbin01::BuildFrame(FMessageInfo.OutputBuffer, FMessageInfo.IsPart);
     if (!FDevice->WriteBuffer(FMessageInfo.RawOutputBuffer, int(FMessageInfo.RawOutputBuffer.size()), true)) {
         FConnectionState = kvcs_Error;
-        return SetErrorCode(202);
+        return SetErrorCode(sig_OpenConnectionError);
     }
-    return SetErrorCode(0);
+    return SetErrorCode(sig_Success);
 }
 
 uint8_t TTCPBin01::ReadMessage() {
@@ -237,7 +239,7 @@ uint8_t TTCPBin01::ReadMessage() {
                 }
                 // No frame carries more than one packet: a larger length is corrupt.
                 if (length > FPacketSize)
-                    return fail(206);
+                    return fail(sig_ChecksumError);
                 state = length == 0 ? Checksum : Payload;
                 break;
             case Payload:
@@ -256,8 +258,8 @@ uint8_t TTCPBin01::ReadMessage() {
                 raw.append(char(b));
                 in.clear(); // whatever followed the frame is dropped
                 if (expected != b)
-                    return fail(206);
-                return SetErrorCode(0);
+                    return fail(sig_ChecksumError);
+                return SetErrorCode(sig_Success);
             }
             }
             mi.MatchTime = MonotonicMilliseconds() + FTimeNext;
@@ -268,7 +270,7 @@ uint8_t TTCPBin01::ReadMessage() {
         if (in.isEmpty()) {
             // A closed link brings nothing more: no use waiting for the deadline.
             if (!FDevice->Connected() || MonotonicMilliseconds() > mi.MatchTime)
-                return fail(204);
+                return fail(sig_ReceiveTimeout);
         }
     }
 }
@@ -304,7 +306,7 @@ int64_t TTCPBin01::DeadlineFor(const QString& Command, const QString& Arguments)
 
 uint8_t TTCPBin01::SendString(const QString& Command, const QString& Arguments) {
     if (FConnectionState == kvcs_Closed)
-        return SetErrorCode(201);
+        return SetErrorCode(sig_ConnectionInactive);
     DiscardInput();
     PrepareMessage(Command, Arguments);
     if (uint8_t r = WriteMessage())
@@ -324,7 +326,7 @@ uint8_t TTCPBin01::SendString(const QString& Command, const QString& Arguments) 
             return r;
         FTargetAnswer += AnswerToText(true);
     }
-    return SetErrorCode(FTargetAnswer.contains(QLatin1Char('?')) ? 203 : 0);
+    return SetErrorCode(FTargetAnswer.contains(QLatin1Char('?')) ? sig_ReceiveError : sig_Success);
 }
 
 TKavroConnectionType TTCPBin01::GetConnectionType() {
@@ -332,7 +334,7 @@ TKavroConnectionType TTCPBin01::GetConnectionType() {
         SendString(QStringLiteral("YR"), QStringLiteral("0000"));
     } catch (...) {
     }
-    SetErrorCode(0);
+    SetErrorCode(sig_Success);
     if (FTargetAnswer.contains(QLatin1String("?y")))
         return kvct_Prog;
     if (FTargetAnswer.contains(QLatin1Char('?')))
@@ -342,7 +344,7 @@ TKavroConnectionType TTCPBin01::GetConnectionType() {
 
 uint8_t TTCPBin01::SendFreeString(const QString& Text) {
     if (FConnectionState == kvcs_Closed)
-        return SetErrorCode(201);
+        return SetErrorCode(sig_ConnectionInactive);
     DiscardInput();
     FTargetRequest = Text;
     QByteArray bytes;
@@ -350,7 +352,7 @@ uint8_t TTCPBin01::SendFreeString(const QString& Text) {
         bytes.append(char(c.unicode() & 0xFF));
     if (!FDevice->WriteBuffer(bytes, int(bytes.size()), true)) {
         FConnectionState = kvcs_Error;
-        return SetErrorCode(202);
+        return SetErrorCode(sig_OpenConnectionError);
     }
     QByteArray& in = FDevice->InputBuffer();
     in.clear();
@@ -361,7 +363,7 @@ uint8_t TTCPBin01::SendFreeString(const QString& Text) {
     }
     FTargetAnswer = BytesToText(in, in.size());
     in.clear();
-    return SetErrorCode(0);
+    return SetErrorCode(sig_Success);
 }
 
 void TTCPBin01::EndFileOperation() {
@@ -376,30 +378,30 @@ uint8_t TTCPBin01::SendFile(const QString& FileName) {
     uint8_t r;
     do {
         r = SendFileProgress(FileName);
-    } while (r == 1);
+    } while (r == sig_MoreToCome);
     return r;
 }
 
 uint8_t TTCPBin01::SendFileProgress(const QString& FileName) {
     if (FConnectionState == kvcs_Closed)
-        return SetErrorCode(201);
+        return SetErrorCode(sig_ConnectionInactive);
     const int startPercent = FFileInfo.Percent;
     for (;;) {
         uint8_t r;
         switch (FFileInfo.OperationMode) {
         case fom_None: {
             if (!QFileInfo::exists(FileName))
-                return SetErrorCode(207);
+                return SetErrorCode(sig_FileOpenError);
             QByteArray stream;
             if (OnReadFileData) {
                 try {
                     OnReadFileData(this, FileName, stream);
                 } catch (...) {
-                    return SetErrorCode(207);
+                    return SetErrorCode(sig_FileOpenError);
                 }
             }
             if (stream.isEmpty())
-                return SetErrorCode(0);
+                return SetErrorCode(sig_Success);
             FFileInfo.OperationMode = fom_Send;
             FFileInfo.FileName = FileName;
             FFileInfo.Data = stream;
@@ -407,7 +409,7 @@ uint8_t TTCPBin01::SendFileProgress(const QString& FileName) {
             FFileInfo.Percent = 0;
             FFileInfo.Size = stream.size();
             DiscardInput();
-            r = SetErrorCode(1);
+            r = SetErrorCode(sig_MoreToCome);
             break;
         }
         case fom_Send: {
@@ -438,7 +440,7 @@ uint8_t TTCPBin01::SendFileProgress(const QString& FileName) {
             FTargetAnswer = AnswerToText(false);
             if (FTargetAnswer.contains(QLatin1Char('?'))) {
                 EndFileOperation();
-                SetErrorCode(205);
+                SetErrorCode(sig_TransmissionError);
                 static const std::pair<const char*, const char*> fixed[] = {
                     {"?pv", "DownLoad Error KVOS version"},       {"?pr", "DownLoad Error KVOS release"},
                     {"?pm", "DownLoad Error Memory Full"},        {"?po", "DownLoad Error Out Of Memory"},
@@ -467,20 +469,20 @@ uint8_t TTCPBin01::SendFileProgress(const QString& FileName) {
                 if (!found && FTargetAnswer.contains(QLatin1String("?p")))
                     message = QStringLiteral("DownLoad Error");
                 FErrorMessage = message;
-                return 205;
+                return sig_TransmissionError;
             }
             if (FFileInfo.Position >= FFileInfo.Size) {
                 EndFileOperation();
-                return SetErrorCode(0);
+                return SetErrorCode(sig_Success);
             }
-            r = SetErrorCode(1);
+            r = SetErrorCode(sig_MoreToCome);
             break;
         }
         default:
             EndFileOperation();
-            return SetErrorCode(201);
+            return SetErrorCode(sig_ConnectionInactive);
         }
-        if (r != 1 || FFileInfo.Percent != startPercent)
+        if (r != sig_MoreToCome || FFileInfo.Percent != startPercent)
             return r;
     }
 }
@@ -489,13 +491,13 @@ uint8_t TTCPBin01::ReceiveFile(const QString& Command, const QString& FileName) 
     uint8_t r;
     do {
         r = ReceiveFileProgress(Command, FileName, 0);
-    } while (r == 1);
+    } while (r == sig_MoreToCome);
     return r;
 }
 
 uint8_t TTCPBin01::ReceiveFileProgress(const QString& Command, const QString& FileName, int64_t Size) {
     if (FConnectionState == kvcs_Closed)
-        return SetErrorCode(201);
+        return SetErrorCode(sig_ConnectionInactive);
     const int startPercent = FFileInfo.Percent;
     for (;;) {
         uint8_t r;
@@ -512,7 +514,7 @@ uint8_t TTCPBin01::ReceiveFileProgress(const QString& Command, const QString& Fi
             FFileInfo.Position = 0;
             FFileInfo.Percent = 0;
             FFileInfo.Size = Size;
-            r = SetErrorCode(1);
+            r = SetErrorCode(sig_MoreToCome);
             break;
         case fom_Receive:
             if (FMessageInfo.MatchTime == 0)
@@ -533,7 +535,7 @@ uint8_t TTCPBin01::ReceiveFileProgress(const QString& Command, const QString& Fi
                     return r;
                 }
                 FMessageInfo.MatchTime = 0;
-                r = SetErrorCode(1);
+                r = SetErrorCode(sig_MoreToCome);
                 break;
             }
             FFileInfo.Percent = 100;
@@ -542,16 +544,16 @@ uint8_t TTCPBin01::ReceiveFileProgress(const QString& Command, const QString& Fi
                     OnWriteFileData(this, FFileInfo.FileName, FFileInfo.Data);
                 } catch (...) {
                     EndFileOperation();
-                    return SetErrorCode(201);
+                    return SetErrorCode(sig_ConnectionInactive);
                 }
             }
             EndFileOperation();
-            return SetErrorCode(0);
+            return SetErrorCode(sig_Success);
         default:
             EndFileOperation();
-            return SetErrorCode(201);
+            return SetErrorCode(sig_ConnectionInactive);
         }
-        if (r != 1 || FFileInfo.Percent != startPercent)
+        if (r != sig_MoreToCome || FFileInfo.Percent != startPercent)
             return r;
     }
 }
