@@ -5,6 +5,9 @@
 #include "osLinkLog.h"
 #include "osTranslate.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 const QString CommandSymbol = QStringLiteral("SYS_DATA.Command");
 const QString CrcSymbol = QStringLiteral("SYS_DATA.CrcData");
@@ -75,27 +78,126 @@ bool WriteRow(TTargetKavro& Target, char Size, const QString& Symbol, int32_t Va
     }
 }
 
-TSymbolArgs Range(const char* Name, int Count) { return {QString::fromLatin1(Name), int32_t(1), int32_t(Count)}; }
-
-// Reads one array of the board into the set through its setter.
-template <class Array, class Setter>
-bool ReadArray(TTargetKavro& Target, const char* Name, int Count, Setter Set) {
-    if (Count <= 0)
-        return true;
-    Array values;
-    if (Target.GetValues(jsyt_ArrayRange, values, Range(Name, Count)) != 0 || int(values.size()) != Count)
-        return false;
-    for (int i = 0; i < Count; ++i)
-        Set(i, values[size_t(i)]);
-    return true;
+TSymbolArgs Range(const char* Name, int Count) {
+    return {QString::fromLatin1(Name), int32_t(1), int32_t(Count)};
 }
 
-template <class Array, class Getter>
-bool WriteArray(TTargetKavro& Target, const char* Name, int Count, Getter Get) {
-    Array values(size_t(qMax(Count, 0)));
-    for (int i = 0; i < Count; ++i)
-        values[size_t(i)] = Get(i);
-    return Target.SetValues(jsyt_ArrayRange, values, Range(Name, qMax(Count, 0))) == 0;
+// One parameter array of the set: its board symbol and how it is read and written.
+// Both run over the whole range (first element 1, count = the array's length).
+struct TParameterArray {
+    const char* Symbol;
+    bool (*Read)(TTargetKavro& Target, const char* Symbol, TControllerSettings& Settings);
+    bool (*Write)(TTargetKavro& Target, const char* Symbol, const TControllerSettings& Settings);
+};
+
+template <class Array, class Value, int (TControllerSettings::*Count)() const,
+          Value (TControllerSettings::*Get)(int) const, void (TControllerSettings::*Set)(int, Value)>
+constexpr TParameterArray ArrayRow(const char* Symbol) {
+    return {Symbol,
+            [](TTargetKavro& Target, const char* Name, TControllerSettings& Settings) {
+                const int n = (Settings.*Count)();
+                if (n <= 0)
+                    return true;
+                Array values;
+                if (Target.GetValues(jsyt_ArrayRange, values, Range(Name, n)) != 0 || int(values.size()) != n)
+                    return false;
+                for (int i = 0; i < n; ++i)
+                    (Settings.*Set)(i, values[size_t(i)]);
+                return true;
+            },
+            [](TTargetKavro& Target, const char* Name, const TControllerSettings& Settings) {
+                const int n = qMax((Settings.*Count)(), 0);
+                Array values(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i)
+                    values[size_t(i)] = (Settings.*Get)(i);
+                return Target.SetValues(jsyt_ArrayRange, values, Range(Name, n)) == 0;
+            }};
+}
+
+using S = TControllerSettings;
+// In the order the board expects them.
+// clang-format off
+const TParameterArray ParameterArrays[] = {
+    ArrayRow<JZW_DOUBLE_DynArray, double,  &S::AdvancedParametersCount,       &S::GetAdvancedParameters,       &S::SetAdvancedParameters>      ("SYS_EDIT.AdvancedParameters"),
+    ArrayRow<JZW_WORD_DynArray,   int16_t, &S::AUXParametersCount,            &S::GetAUXParameters,            &S::SetAUXParameters>           ("SYS_EDIT.AUXParameters"),
+    ArrayRow<JZW_DOUBLE_DynArray, double,  &S::PLCParametersCount,            &S::GetPLCParameters,            &S::SetPLCParameters>           ("SYS_EDIT.PLCParameters"),
+    ArrayRow<JZW_DOUBLE_DynArray, double,  &S::RTCPParametersCount,           &S::GetRTCPParameters,           &S::SetRTCPParameters>          ("SYS_EDIT.RTCPParameters"),
+    ArrayRow<JZW_LONG_DynArray,   int32_t, &S::ScanLaserLinearizationPsCount, &S::GetScanLaserLinearizationPs, &S::SetScanLaserLinearizationPs>("SYS_EDIT.ScanLaserLinearizationPs"),
+    ArrayRow<JZW_WORD_DynArray,   int16_t, &S::ScanLaserLinearizationMsCount, &S::GetScanLaserLinearizationMs, &S::SetScanLaserLinearizationMs>("SYS_EDIT.ScanLaserLinearizationMs"),
+};
+// clang-format on
+
+// The hand-shake over the command register. Each state either waits until the board
+// shows a value, writes a value, or moves the parameters; success leads to the next
+// state of the row, any failure ends the transfer where it stands (the register is
+// left as it is, so a stuck board can be seen and the next transfer waits for 0).
+enum THandshakeState {
+    hss_AwaitIdle,
+    hss_AskRead,
+    hss_AwaitReady,
+    hss_Announce,
+    hss_Data,
+    hss_Commit,
+    hss_AwaitCommitted,
+    hss_Release,
+    hss_Done
+};
+enum THandshakeAction { hsa_WaitFor, hsa_Write, hsa_Data };
+
+struct THandshakeStep {
+    THandshakeState State;
+    THandshakeAction Action;
+    int8_t Command; // the value waited for or written
+    THandshakeState Next;
+};
+
+// clang-format off
+// Reading: the board snapshots its set on 4 and shows 2 when it may be read.
+const THandshakeStep LoadHandshake[] = {
+    {hss_AwaitIdle,  hsa_WaitFor, 0, hss_AskRead},
+    {hss_AskRead,    hsa_Write,   4, hss_AwaitReady},
+    {hss_AwaitReady, hsa_WaitFor, 2, hss_Data},
+    {hss_Data,       hsa_Data,    0, hss_Release},
+    {hss_Release,    hsa_Write,   0, hss_Done},
+};
+// Writing: 1 opens the board's staging set, 5 commits it and the board shows 2 when done.
+const THandshakeStep SaveHandshake[] = {
+    {hss_AwaitIdle,      hsa_WaitFor, 0, hss_Announce},
+    {hss_Announce,       hsa_Write,   1, hss_Data},
+    {hss_Data,           hsa_Data,    0, hss_Commit},
+    {hss_Commit,         hsa_Write,   5, hss_AwaitCommitted},
+    {hss_AwaitCommitted, hsa_WaitFor, 2, hss_Release},
+    {hss_Release,        hsa_Write,   0, hss_Done},
+};
+// clang-format on
+
+// Runs a hand-shake from its first row to hss_Done; false at the first failed step.
+template <size_t N, class Data>
+bool RunHandshake(TTargetKavro& Target, const THandshakeStep (&Steps)[N], Data MoveParameters) {
+    THandshakeState state = Steps[0].State;
+    while (state != hss_Done) {
+        const THandshakeStep* step =
+            std::find_if(std::begin(Steps), std::end(Steps),
+                         [state](const THandshakeStep& s) { return s.State == state; });
+        if (step == std::end(Steps))
+            return false;
+        bool ok = false;
+        switch (step->Action) {
+        case hsa_WaitFor:
+            ok = WaitForCommand(Target, step->Command);
+            break;
+        case hsa_Write:
+            ok = WriteCommand(Target, step->Command);
+            break;
+        case hsa_Data:
+            ok = MoveParameters();
+            break;
+        }
+        if (!ok)
+            return false;
+        state = step->Next;
+    }
+    return true;
 }
 
 void Fail(TSettingsTransferFailure* Failure, bool Show, const char* Title, const char* Content) {
@@ -112,7 +214,9 @@ void Fail(TSettingsTransferFailure* Failure, bool Show, const char* Title, const
         ShowSettingsTransferFailure(f);
 }
 
-bool LevelUsable(int Level) { return Level >= MinimumTransferInterfaceLevel; }
+bool LevelUsable(int Level) {
+    return Level >= MinimumTransferInterfaceLevel;
+}
 } // namespace
 
 void ShowSettingsTransferFailure(const TSettingsTransferFailure& Failure) {
@@ -132,51 +236,31 @@ bool LoadFromTarget(TControllerSettings& Settings, TTargetKavro& TargetKavro, bo
     if (Failure)
         *Failure = TSettingsTransferFailure();
     const int level = TargetKavro.ApplicationInfo().InterfaceLevel;
+    // The board's set, read in its own version and migrated by Assign.
+    auto readSet = [&]() {
+        auto temp = std::make_unique<TControllerSettings>();
+        temp->SetVersion(level);
+        if (temp->Version() != level)
+            return false;
+        for (int i = 0; i < temp->Count(); ++i) {
+            TControllerSettingsInfo* info = temp->GetInfo(i);
+            int32_t value = 0;
+            if (ReadRow(TargetKavro, info->Size, RowSymbol(*info), value))
+                info->Value = value;
+            else if (!PreRelease) // a pre-release board may lack rows: they keep their defaults
+                return false;
+        }
+        for (const TParameterArray& a : ParameterArrays)
+            if (!a.Read(TargetKavro, a.Symbol, *temp))
+                return false;
+        temp->PublishValues();
+        Settings.Assign(*temp);
+        return true;
+    };
     bool ok = false;
     try {
-        do {
-            if (level > Settings.Version() || !LevelUsable(level))
-                break;
-            if (!WaitForCommand(TargetKavro, 0) || !WriteCommand(TargetKavro, 4) || !WaitForCommand(TargetKavro, 2))
-                break;
-            auto temp = std::make_unique<TControllerSettings>();
-            temp->SetVersion(level);
-            if (temp->Version() != level)
-                break;
-            bool rowsOk = true;
-            for (int i = 0; i < temp->Count() && rowsOk; ++i) {
-                TControllerSettingsInfo* info = temp->GetInfo(i);
-                int32_t value = 0;
-                if (ReadRow(TargetKavro, info->Size, RowSymbol(*info), value))
-                    info->Value = value;
-                else if (!PreRelease)
-                    rowsOk = false;
-            }
-            if (!rowsOk)
-                break;
-            TControllerSettings& t = *temp;
-            if (!ReadArray<JZW_DOUBLE_DynArray>(TargetKavro, "SYS_EDIT.AdvancedParameters", t.AdvancedParametersCount(),
-                                                [&t](int i, double v) { t.SetAdvancedParameters(i, v); }) ||
-                !ReadArray<JZW_WORD_DynArray>(TargetKavro, "SYS_EDIT.AUXParameters", t.AUXParametersCount(),
-                                              [&t](int i, int16_t v) { t.SetAUXParameters(i, v); }) ||
-                !ReadArray<JZW_DOUBLE_DynArray>(TargetKavro, "SYS_EDIT.PLCParameters", t.PLCParametersCount(),
-                                                [&t](int i, double v) { t.SetPLCParameters(i, v); }) ||
-                !ReadArray<JZW_DOUBLE_DynArray>(TargetKavro, "SYS_EDIT.RTCPParameters", t.RTCPParametersCount(),
-                                                [&t](int i, double v) { t.SetRTCPParameters(i, v); }) ||
-                !ReadArray<JZW_LONG_DynArray>(TargetKavro, "SYS_EDIT.ScanLaserLinearizationPs",
-                                              t.ScanLaserLinearizationPsCount(),
-                                              [&t](int i, int32_t v) { t.SetScanLaserLinearizationPs(i, v); }) ||
-                !ReadArray<JZW_WORD_DynArray>(TargetKavro, "SYS_EDIT.ScanLaserLinearizationMs",
-                                              t.ScanLaserLinearizationMsCount(),
-                                              [&t](int i, int16_t v) { t.SetScanLaserLinearizationMs(i, v); }))
-                break;
-            t.PublishValues();
-            Settings.Assign(t);
-            temp.reset();
-            if (!WriteCommand(TargetKavro, 0))
-                break;
-            ok = true;
-        } while (false);
+        ok = level <= Settings.Version() && LevelUsable(level) &&
+             RunHandshake(TargetKavro, LoadHandshake, readSet);
     } catch (...) {
         qCWarning(lcLink).noquote() << "LoadFromTarget:" << CurrentExceptionText();
         ok = false;
@@ -186,46 +270,26 @@ bool LoadFromTarget(TControllerSettings& Settings, TTargetKavro& TargetKavro, bo
     return ok;
 }
 
-bool SaveToTarget(const TControllerSettings& Settings, TTargetKavro& TargetKavro, TSettingsTransferFailure* Failure,
-                  bool PreRelease) {
+bool SaveToTarget(const TControllerSettings& Settings, TTargetKavro& TargetKavro,
+                  TSettingsTransferFailure* Failure, bool PreRelease) {
     if (Failure)
         *Failure = TSettingsTransferFailure();
     const int level = TargetKavro.ApplicationInfo().InterfaceLevel;
+    auto writeSet = [&]() {
+        for (int i = 0; i < Settings.Count(); ++i) {
+            const TControllerSettingsInfo* info = Settings.GetInfo(i);
+            if (!WriteRow(TargetKavro, info->Size, RowSymbol(*info), info->Value) && !PreRelease)
+                return false;
+        }
+        for (const TParameterArray& a : ParameterArrays)
+            if (!a.Write(TargetKavro, a.Symbol, Settings))
+                return false;
+        return true;
+    };
     bool ok = false;
     try {
-        do {
-            if (level != Settings.Version() || !LevelUsable(level))
-                break;
-            if (!WaitForCommand(TargetKavro, 0) || !WriteCommand(TargetKavro, 1))
-                break;
-            bool rowsOk = true;
-            for (int i = 0; i < Settings.Count() && rowsOk; ++i) {
-                const TControllerSettingsInfo* info = Settings.GetInfo(i);
-                if (!WriteRow(TargetKavro, info->Size, RowSymbol(*info), info->Value) && !PreRelease)
-                    rowsOk = false;
-            }
-            if (!rowsOk)
-                break;
-            const TControllerSettings& s = Settings;
-            if (!WriteArray<JZW_DOUBLE_DynArray>(TargetKavro, "SYS_EDIT.AdvancedParameters", s.AdvancedParametersCount(),
-                                                 [&s](int i) { return s.GetAdvancedParameters(i); }) ||
-                !WriteArray<JZW_WORD_DynArray>(TargetKavro, "SYS_EDIT.AUXParameters", s.AUXParametersCount(),
-                                               [&s](int i) { return s.GetAUXParameters(i); }) ||
-                !WriteArray<JZW_DOUBLE_DynArray>(TargetKavro, "SYS_EDIT.PLCParameters", s.PLCParametersCount(),
-                                                 [&s](int i) { return s.GetPLCParameters(i); }) ||
-                !WriteArray<JZW_DOUBLE_DynArray>(TargetKavro, "SYS_EDIT.RTCPParameters", s.RTCPParametersCount(),
-                                                 [&s](int i) { return s.GetRTCPParameters(i); }) ||
-                !WriteArray<JZW_LONG_DynArray>(TargetKavro, "SYS_EDIT.ScanLaserLinearizationPs",
-                                               s.ScanLaserLinearizationPsCount(),
-                                               [&s](int i) { return s.GetScanLaserLinearizationPs(i); }) ||
-                !WriteArray<JZW_WORD_DynArray>(TargetKavro, "SYS_EDIT.ScanLaserLinearizationMs",
-                                               s.ScanLaserLinearizationMsCount(),
-                                               [&s](int i) { return s.GetScanLaserLinearizationMs(i); }))
-                break;
-            if (!WriteCommand(TargetKavro, 5) || !WaitForCommand(TargetKavro, 2) || !WriteCommand(TargetKavro, 0))
-                break;
-            ok = true;
-        } while (false);
+        ok = level == Settings.Version() && LevelUsable(level) &&
+             RunHandshake(TargetKavro, SaveHandshake, writeSet);
     } catch (...) {
         qCWarning(lcLink).noquote() << "SaveToTarget:" << CurrentExceptionText();
         ok = false;

@@ -11,9 +11,10 @@
 #include "osInstallationSettings.h"
 #include "osLinkLog.h"
 #include "osNetDiscovery.h"
-#include "osTThreadWrapper.h"
+#include "osSignals.h"
 #include "osTargetKavro.h"
 #include "osTranslate.h"
+#include "osTThreadWrapper.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -38,7 +39,9 @@ constexpr int64_t kRestartWaitMs = 5000;
 // Pause between two tries to reach a board that is restarting.
 constexpr int kBoardRetryMs = 100;
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 QByteArray BigEndian32(uint32_t v) {
     QByteArray b(4, '\0');
@@ -49,7 +52,9 @@ QByteArray BigEndian32(uint32_t v) {
     return b;
 }
 
-QString Hex8(int value) { return QStringLiteral("%1").arg(uint32_t(value), 8, 16, QLatin1Char('0')).toUpper(); }
+QString Hex8(int value) {
+    return QStringLiteral("%1").arg(uint32_t(value), 8, 16, QLatin1Char('0')).toUpper();
+}
 
 // Ends the run: Text is the translated error text; Stopped when the stop was asked.
 struct TRunEnd {
@@ -218,7 +223,7 @@ bool TFirmwareManager::TDownloadRun::TransferFile(const QByteArray& Contents) {
     int percent = -1;
     uint8_t r;
     try {
-        while ((r = device->SendFileProgress(fileName)) == 1) {
+        while ((r = device->SendFileProgress(fileName)) == sig_MoreToCome) {
             StopCheck();
             if (device->FileProgress() != percent) {
                 percent = device->FileProgress();
@@ -255,7 +260,8 @@ bool TFirmwareManager::TDownloadRun::SendImage(const QByteArray& Image, bool Ope
 bool TFirmwareManager::TDownloadRun::StartUpdate(bool OperatingSystem) {
     bool ok = Send(QStringLiteral("TC"), QString()) == 0;
     if (ok)
-        ok = Send(QStringLiteral("MF"), OperatingSystem ? QStringLiteral("3531") : QStringLiteral("3532")) == 0 &&
+        ok = Send(QStringLiteral("MF"), OperatingSystem ? QStringLiteral("3531") : QStringLiteral("3532")) ==
+                 0 &&
              !AnswerRefused();
     Send(QStringLiteral("TC"), QString()); // the board is restarting: its answer does not count
     return ok;
@@ -277,7 +283,8 @@ bool TFirmwareManager::TDownloadRun::SendEtherCATFile(const QString& EntryName) 
     return TransferFile(file);
 }
 
-bool TFirmwareManager::TDownloadRun::AskContinue(const char* Title, const char* Content, const char* Details) {
+bool TFirmwareManager::TDownloadRun::AskContinue(const char* Title, const char* Content,
+                                                 const char* Details) {
     int answer = TaskDialogCancelled;
     const QString title = ZTr(Title), content = ZTr(Content), details = ZTr(Details);
     Synchronize([&] {
@@ -364,12 +371,13 @@ void TFirmwareManager::TDownloadRun::SaveSettings() {
         FSettingsSaved = false;
         Wait(kStepWaitMs);
         Warning("Interface Level not compatible");
-        if (!AskContinue("Inteface Level not Compatible",
-                         "The CNC Board has an Interface Level greater than what supported by this software so "
-                         "data settings will not saved.",
-                         "You can continue, but after download settings are to base value, or Abort download "
-                         "firmware procedure.\\n\\nContinue: Download without save/restore data settings.\\nAbort: "
-                         "Stop download firmware procedure."))
+        if (!AskContinue(
+                "Inteface Level not Compatible",
+                "The CNC Board has an Interface Level greater than what supported by this software so "
+                "data settings will not saved.",
+                "You can continue, but after download settings are to base value, or Abort download "
+                "firmware procedure.\\n\\nContinue: Download without save/restore data settings.\\nAbort: "
+                "Stop download firmware procedure."))
             Fail("Download firmware aborted by user !");
         return;
     }
@@ -384,13 +392,14 @@ void TFirmwareManager::TDownloadRun::SaveSettings() {
         TSettingsTransferFailure failure;
         if (!LoadFromTarget(*FSettings, K, true, &failure, M.PreRelease())) {
             // A set that was not read is never written back as the operator's.
-            if (!AskContinue("Error during save data settings",
-                             "Unable to access to CNC Board data settings.\\n\\nThis could happens for two main "
-                             "reasons:\\n\\n- CNC is in oddy state and need to be rebooted.\\n\\n- CNC has a beta "
-                             "firmware and this error must be ignored.",
-                             "Continue: Continue without saving board data settings.\\nAbort: Stop download "
-                             "firmware procedure.\\n\\nPS: if problem persists try to restart the CNC Board and "
-                             "repeat then procedure."))
+            if (!AskContinue(
+                    "Error during save data settings",
+                    "Unable to access to CNC Board data settings.\\n\\nThis could happens for two main "
+                    "reasons:\\n\\n- CNC is in oddy state and need to be rebooted.\\n\\n- CNC has a beta "
+                    "firmware and this error must be ignored.",
+                    "Continue: Continue without saving board data settings.\\nAbort: Stop download "
+                    "firmware procedure.\\n\\nPS: if problem persists try to restart the CNC Board and "
+                    "repeat then procedure."))
                 Fail("Error during CNC Board data settings saving !");
             FSettingsSaved = false;
         }
@@ -409,11 +418,12 @@ void TFirmwareManager::TDownloadRun::SaveSettings() {
     }
     Wait(kStepWaitMs);
     Warning("data settings not saved");
-    if (!AskContinue("Unable to Get Data Settings",
-                     "The CNC Board is empty or not in running state so data settings are not available.",
-                     "To get data settings CNC Board must be in running state. You can continue, but after "
-                     "download settings are to base value, or Abort and try to reboot board.\\n\\nContinue: "
-                     "Download without save/restore data settings.\\nAbort: Stop download firmware procedure."))
+    if (!AskContinue(
+            "Unable to Get Data Settings",
+            "The CNC Board is empty or not in running state so data settings are not available.",
+            "To get data settings CNC Board must be in running state. You can continue, but after "
+            "download settings are to base value, or Abort and try to reboot board.\\n\\nContinue: "
+            "Download without save/restore data settings.\\nAbort: Stop download firmware procedure."))
         Fail("Download firmware aborted by user !");
 }
 
@@ -429,7 +439,8 @@ void TFirmwareManager::TDownloadRun::ResetCPU() {
 void TFirmwareManager::TDownloadRun::UpdateImageStep(bool OperatingSystem) {
     Begin(OperatingSystem ? "Update operative system: " : "Update PLD: ", "downloading");
     if (!SendImage(OperatingSystem ? *FOSImage : *FPLDImage, OperatingSystem))
-        Fail(OperatingSystem ? "Error during operative system downloading !" : "Error during PLD downloading !");
+        Fail(OperatingSystem ? "Error during operative system downloading !"
+                             : "Error during PLD downloading !");
     Progress("updating");
     if (!StartUpdate(OperatingSystem))
         Fail(OperatingSystem ? "Error during operative system updating !" : "Error during PLD updating !");
@@ -615,7 +626,9 @@ void TFirmwareManager::TDownloadRun::Execute() {
 
 TFirmwareManager::TFirmwareManager() : FPassword(CurrentInstallationSettings().FirmwarePackagePassword()) {}
 
-TFirmwareManager::~TFirmwareManager() { StopDownloadFirmware(); }
+TFirmwareManager::~TFirmwareManager() {
+    StopDownloadFirmware();
+}
 
 void TFirmwareManager::SetPhase(TDownloadPhase Value) {
     TSmartLockGuard lock(FLock);

@@ -14,8 +14,8 @@ public:
     // Raises EException when the connection cannot be made.
     void Connect(int ATimeout);
     void Disconnect() { FDevice.Disconnect(); }
-    // Reads what arrives within ATimeout ms into InputBuffer; the count read. Raises
-    // only when asked to and the link is down.
+    // Reads what arrives within ATimeout ms (0: only what is already there) into
+    // InputBuffer; the count read. Raises only when asked to and the link is down.
     int ReadFromStack(bool ARaiseExceptionIfDisconnected, int ATimeout, bool ARaiseExceptionOnTimeout);
     // False when the write failed.
     bool WriteBuffer(const QByteArray& ABuffer, int AByteCount, bool AWriteNow);

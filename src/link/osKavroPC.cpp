@@ -4,9 +4,10 @@
 #include "osClock.h"
 #include "osExceptionUtils.h"
 #include "osLinkLog.h"
+#include "osSignals.h"
 
-#include <QFile>
 #include <chrono>
+#include <QFile>
 #include <thread>
 
 namespace {
@@ -136,7 +137,8 @@ bool EncodeScalar(TJzwSymbolType Type, const TJzwVariant& Data, QString& Hex) {
     return false;
 }
 
-template <class T, class F> bool EncodeArrayOf(const TJzwVariant& Data, int32_t Count, QString& Hex, F toHex) {
+template <class T, class F>
+bool EncodeArrayOf(const TJzwVariant& Data, int32_t Count, QString& Hex, F toHex) {
     std::vector<T> values;
     if (!Data.Normalized(values) || values.size() != size_t(Count))
         return false;
@@ -163,12 +165,17 @@ bool EncodeArray(TJzwSymbolType Type, const TJzwVariant& Data, int32_t Count, QS
     }
 }
 
-bool ReadableArrayType(TJzwSymbolType Type) { return Type >= symtp_Byte && Type <= symtp_Double; }
+bool ReadableArrayType(TJzwSymbolType Type) {
+    return Type >= symtp_Byte && Type <= symtp_Double;
+}
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 } // namespace
 
-TKavroPC::TKavroPC() : FDevice(std::make_unique<TTCPBin01>()), FSymbolsManager(std::make_unique<TKavroSymbolsManager>()) {
+TKavroPC::TKavroPC()
+    : FDevice(std::make_unique<TTCPBin01>()), FSymbolsManager(std::make_unique<TKavroSymbolsManager>()) {
     FDevice->OnReadFileData = [](TTCPBin01*, const QString& FileName, QByteArray& Stream) {
         QFile file(FileName);
         if (!file.open(QIODevice::ReadOnly))
@@ -216,7 +223,7 @@ int16_t TKavroPC::ReadSimple(const QString& Name, TJzwVariant& Data) {
     } catch (...) {
         qCWarning(lcLink).noquote() << "TKavroPC::ReadSimple:" << CurrentExceptionText();
         Data.Init();
-        return 121;
+        return kvr_ConversionError;
     }
 }
 
@@ -227,12 +234,13 @@ int16_t TKavroPC::ReadArray(const QString& Name, int32_t Index, TJzwVariant& Dat
         if (int16_t r = LookUp(Name, info))
             return r;
         if (!IsArrayGroup(info.DataGroup))
-            return 122;
+            return kvr_InvalidSymbolType;
         if (Index < 1 || uint32_t(Index) > info.DataItems)
-            return 113;
+            return kvr_InvalidIndex;
         if (!ReadableArrayType(info.DataType))
-            return 122;
-        const QString args = info.HexType + info.HexAddress + WordToHex(uint16_t(Index)) + QStringLiteral("0001");
+            return kvr_InvalidSymbolType;
+        const QString args =
+            info.HexType + info.HexAddress + WordToHex(uint16_t(Index)) + QStringLiteral("0001");
         if (int16_t r = SendString(QStringLiteral("R"), args))
             return r;
         const QString hex = GetKvrAnsw().mid(1);
@@ -246,7 +254,7 @@ int16_t TKavroPC::ReadArray(const QString& Name, int32_t Index, TJzwVariant& Dat
     } catch (...) {
         qCWarning(lcLink).noquote() << "TKavroPC::ReadArray:" << CurrentExceptionText();
         Data.Init();
-        return 121;
+        return kvr_ConversionError;
     }
 }
 
@@ -257,11 +265,11 @@ int16_t TKavroPC::ReadArrayRng(const QString& Name, int32_t Index, int32_t Eleme
         if (int16_t r = LookUp(Name, info))
             return r;
         if (!IsArrayGroup(info.DataGroup))
-            return 122;
+            return kvr_InvalidSymbolType;
         if (Index < 1 || Elements < 1 || int64_t(Index) + Elements - 1 > int64_t(info.DataItems))
-            return 113;
+            return kvr_InvalidIndex;
         if (!ReadableArrayType(info.DataType))
-            return 122;
+            return kvr_InvalidSymbolType;
         const QString args =
             info.HexType + info.HexAddress + WordToHex(uint16_t(Index)) + WordToHex(uint16_t(Elements));
         if (int16_t r = SendString(QStringLiteral("R"), args))
@@ -274,7 +282,7 @@ int16_t TKavroPC::ReadArrayRng(const QString& Name, int32_t Index, int32_t Eleme
     } catch (...) {
         qCWarning(lcLink).noquote() << "TKavroPC::ReadArrayRng:" << CurrentExceptionText();
         Data.Init();
-        return 121;
+        return kvr_ConversionError;
     }
 }
 
@@ -285,14 +293,14 @@ int16_t TKavroPC::WriteSimple(const QString& Name, const TJzwVariant& Data) {
             return r;
         QString value;
         if (!EncodeScalar(info.DataType, Data, value))
-            return 121;
+            return kvr_ConversionError;
         QString args = info.HexType + info.HexAddress;
         if (info.DataType == symtp_Flag)
             args += info.HexMask;
         return SendString(QStringLiteral("W"), args + value);
     } catch (...) {
         qCWarning(lcLink).noquote() << "TKavroPC::WriteSimple:" << CurrentExceptionText();
-        return 121;
+        return kvr_ConversionError;
     }
 }
 
@@ -302,56 +310,61 @@ int16_t TKavroPC::WriteArray(const QString& Name, int32_t Index, const TJzwVaria
         if (int16_t r = LookUp(Name, info))
             return r;
         if (!IsArrayGroup(info.DataGroup))
-            return 122;
+            return kvr_InvalidSymbolType;
         if (Index < 1 || uint32_t(Index) > info.DataItems)
-            return 113;
+            return kvr_InvalidIndex;
         if (!ReadableArrayType(info.DataType))
-            return 122;
+            return kvr_InvalidSymbolType;
         QString value;
         if (!EncodeScalar(info.DataType, Data, value))
-            return 121;
-        return SendString(QStringLiteral("W"), info.HexTypeMultiple + info.HexAddress + WordToHex(uint16_t(Index)) +
-                                                   QStringLiteral("0001") + value);
+            return kvr_ConversionError;
+        return SendString(QStringLiteral("W"), info.HexTypeMultiple + info.HexAddress +
+                                                   WordToHex(uint16_t(Index)) + QStringLiteral("0001") +
+                                                   value);
     } catch (...) {
         qCWarning(lcLink).noquote() << "TKavroPC::WriteArray:" << CurrentExceptionText();
-        return 121;
+        return kvr_ConversionError;
     }
 }
 
-int16_t TKavroPC::WriteArrayRng(const QString& Name, int32_t Index, int32_t Elements, const TJzwVariant& Data) {
+int16_t TKavroPC::WriteArrayRng(const QString& Name, int32_t Index, int32_t Elements,
+                                const TJzwVariant& Data) {
     try {
         TJzwSymbolInfo info;
         if (int16_t r = LookUp(Name, info))
             return r;
         if (!IsArrayGroup(info.DataGroup))
-            return 122;
+            return kvr_InvalidSymbolType;
         if (Index < 1 || Elements < 1 || int64_t(Index) + Elements - 1 > int64_t(info.DataItems))
-            return 113;
+            return kvr_InvalidIndex;
         if (!ReadableArrayType(info.DataType))
-            return 122;
-        QString args = info.HexTypeMultiple + info.HexAddress + WordToHex(uint16_t(Index)) + WordToHex(uint16_t(Elements));
+            return kvr_InvalidSymbolType;
+        QString args = info.HexTypeMultiple + info.HexAddress + WordToHex(uint16_t(Index)) +
+                       WordToHex(uint16_t(Elements));
         if (!EncodeArray(info.DataType, Data, Elements, args))
-            return 121;
+            return kvr_ConversionError;
         return SendString(QStringLiteral("W"), args);
     } catch (...) {
         qCWarning(lcLink).noquote() << "TKavroPC::WriteArrayRng:" << CurrentExceptionText();
-        return 121;
+        return kvr_ConversionError;
     }
 }
 
 int16_t TKavroPC::ReadDevice(const QString&, const QString&, TJzwVariant& Data) {
     Data.Init();
-    return 1;
+    return kvr_Failed;
 }
 
-int16_t TKavroPC::WriteDevice(const QString&, const QString&, const TJzwVariant&) { return 1; }
+int16_t TKavroPC::WriteDevice(const QString&, const QString&, const TJzwVariant&) {
+    return kvr_Failed;
+}
 
 int16_t TKavroPC::RefreshIA() {
     if (int16_t r = SendString(QStringLiteral("IA"), QString()))
         return r;
     const QString a = GetKvrAnsw();
     if (a.size() != 34 || !a.startsWith(QLatin1String("ia")))
-        return 23;
+        return kvr_BadInformationAnswer;
     try {
         const uint32_t configuration = uint32_t(HexAt(a, 2, 8));
         const uint32_t code = uint32_t(HexAt(a, 10, 8));
@@ -363,7 +376,7 @@ int16_t TKavroPC::RefreshIA() {
         FCpuCksSource = source;
     } catch (...) {
         qCWarning(lcLink).noquote() << "TKavroPC::RefreshIA:" << CurrentExceptionText();
-        return 23;
+        return kvr_BadInformationAnswer;
     }
     return 0;
 }
@@ -377,11 +390,11 @@ int16_t TKavroPC::RefreshII() {
         for (qsizetype i = 2; i + 1 < a.size(); i += 2)
             title.append(QChar(ushort(HexAt(a, i, 2))));
         if ((a.size() - 2) % 2 != 0 && a.size() > 2)
-            return 23;
+            return kvr_BadInformationAnswer;
         FAppTitle = title;
     } catch (...) {
         qCWarning(lcLink).noquote() << "TKavroPC::RefreshII:" << CurrentExceptionText();
-        return 23;
+        return kvr_BadInformationAnswer;
     }
     return 0;
 }
@@ -391,7 +404,7 @@ int16_t TKavroPC::RefreshIS() {
         return r;
     const QString a = GetKvrAnsw();
     if ((a.size() != 38 && a.size() != 40) || !a.startsWith(QLatin1String("is")))
-        return 23;
+        return kvr_BadInformationAnswer;
     try {
         auto byte = [&a](int k) { return uint8_t(HexAt(a, 2 + 2 * k, 2)); };
         FISKvrMode = byte(0);
@@ -407,14 +420,14 @@ int16_t TKavroPC::RefreshIS() {
         FISUsedRetentiveDataMem = a.size() == 40 ? int8_t(byte(18)) : int8_t(-1);
     } catch (...) {
         qCWarning(lcLink).noquote() << "TKavroPC::RefreshIS:" << CurrentExceptionText();
-        return 23;
+        return kvr_BadInformationAnswer;
     }
     return 0;
 }
 
 int16_t TKavroPC::Reset() {
     if (FDevice->ConnectionState() != kvcs_Connected)
-        return 1;
+        return kvr_Failed;
     try {
         if (int16_t r = SendString(QStringLiteral("GZ"), QString()))
             return r;
@@ -435,35 +448,38 @@ int16_t TKavroPC::Reset() {
         return FDevice->ErrorCode();
     } catch (...) {
         qCWarning(lcLink).noquote() << "TKavroPC::Reset:" << CurrentExceptionText();
-        return 1;
+        return kvr_Failed;
     }
 }
 
 int16_t TKavroPC::Run() {
     if (FDevice->ConnectionState() != kvcs_Connected)
-        return 1;
+        return kvr_Failed;
     try {
         return SendString(QStringLiteral("GR"), QString());
     } catch (...) {
         qCWarning(lcLink).noquote() << "TKavroPC::Run:" << CurrentExceptionText();
-        return 1;
+        return kvr_Failed;
     }
 }
 
 int16_t TKavroPC::LoadSymbolsFromTarget() {
     bool ok = false;
     try {
-        ok = SendString(QStringLiteral("UA"), QString()) == 0 && FSymbolsManager->LoadFromString(GetKvrAnsw());
+        ok =
+            SendString(QStringLiteral("UA"), QString()) == 0 && FSymbolsManager->LoadFromString(GetKvrAnsw());
     } catch (...) {
         qCWarning(lcLink).noquote() << "TKavroPC::LoadSymbolsFromTarget:" << CurrentExceptionText();
         ok = false;
     }
     if (!ok) {
-        FErrCode = 108;
+        FErrCode = kvr_SymbolsUploadFailed;
         FErrMsg = QStringLiteral("Unable to get symbols from target");
-        return 108;
+        return kvr_SymbolsUploadFailed;
     }
     return 0;
 }
 
-int16_t TKavroPC::LoadSymbolsFromFile(const QString& FileName) { return FSymbolsManager->LoadFromFile(FileName) ? 0 : 1; }
+int16_t TKavroPC::LoadSymbolsFromFile(const QString& FileName) {
+    return FSymbolsManager->LoadFromFile(FileName) ? kvr_Success : kvr_Failed;
+}

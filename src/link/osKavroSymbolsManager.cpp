@@ -3,6 +3,7 @@
 #include "osAtomicFile.h"
 #include "osLinkLog.h"
 #include "osNumberFormat.h"
+#include "osSignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -207,7 +208,7 @@ bool TKavroSymbolsManager::SaveSymbolsCachedFile(const QString& FileName) const 
 int TKavroSymbolsManager::ExtractInfoFromSymbol(const QString& Symbol, TJzwSymbolInfo& Info) const {
     const QString trimmed = Symbol.trimmed();
     if (trimmed.isEmpty())
-        return 111;
+        return kvr_EmptyName;
     int32_t integer;
     if (TryParseIntegerLiteral(trimmed, integer)) {
         Info.DataType = symtp_Long;
@@ -224,7 +225,7 @@ int TKavroSymbolsManager::ExtractInfoFromSymbol(const QString& Symbol, TJzwSymbo
     }
     auto it = FData.constFind(Symbol);
     if (it == FData.constEnd())
-        return 114;
+        return kvr_UnknownSymbol;
     Info = it->Info;
     return 0;
 }
@@ -250,31 +251,32 @@ TJzwSymbolType TKavroSymbolsManager::ExtractSymbolType(const QString& Buffer) {
     return TJzwSymbolType(v % 6);
 }
 
-int TKavroSymbolsManager::ExtractSymbolsFromReference(const QString& Reference, TJzwReferenceSymbols& Symbols) const {
+int TKavroSymbolsManager::ExtractSymbolsFromReference(const QString& Reference,
+                                                      TJzwReferenceSymbols& Symbols) const {
     QString buffer = Reference.trimmed();
     if (buffer.isEmpty())
-        return 111;
+        return kvr_EmptyName;
     TJzwReferenceSymbols result;
     result.Base = ExtractSymbolToken(buffer);
     if (result.Base.isEmpty())
-        return 112;
+        return kvr_InvalidName;
     buffer = buffer.trimmed();
     if (!buffer.isEmpty()) {
         if (!buffer.startsWith(QLatin1Char('[')))
-            return 112;
+            return kvr_InvalidName;
         buffer.remove(0, 1);
         result.First = ExtractSymbolToken(buffer);
         buffer = buffer.trimmed();
         if (result.First.isEmpty() || buffer.isEmpty())
-            return 112;
+            return kvr_InvalidName;
         if (buffer[0] == QLatin1Char(',')) {
             buffer.remove(0, 1);
             result.Second = ExtractSymbolToken(buffer);
             buffer = buffer.trimmed();
             if (result.Second.isEmpty() || buffer != QLatin1String("]"))
-                return 112;
+                return kvr_InvalidName;
         } else if (buffer[0] != QLatin1Char(']')) {
-            return 112;
+            return kvr_InvalidName;
         }
     }
     Symbols = result;

@@ -25,9 +25,9 @@ public:
     // Written whole, then renamed; creates the folder when missing.
     bool SaveSymbolsCachedFile(const QString& FileName) const;
 
-    // 0, 111 (empty) or 114 (unknown).
+    // kvr_Success, kvr_EmptyName or kvr_UnknownSymbol.
     int ExtractInfoFromSymbol(const QString& Symbol, TJzwSymbolInfo& Info) const;
-    // 0, 111 (empty) or 112 (malformed; Symbols untouched).
+    // kvr_Success, kvr_EmptyName or kvr_InvalidName (malformed; Symbols untouched).
     int ExtractSymbolsFromReference(const QString& Reference, TJzwReferenceSymbols& Symbols) const;
     static QString ExtractSymbolToken(QString& Buffer);
     static TJzwSymbolType ExtractSymbolType(const QString& Buffer);

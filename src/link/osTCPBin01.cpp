@@ -65,9 +65,12 @@ QByteArray BuildFrame(const QByteArray& Payload, bool IsPart) {
 }
 } // namespace tcpbin01
 
-TTCPBin01::TTCPBin01() : FDevice(std::make_unique<TKavroConnection>()), FErrorMessage(SignalText(0)) {}
+TTCPBin01::TTCPBin01()
+    : FDevice(std::make_unique<TKavroConnection>()), FErrorMessage(SignalText(sig_Success)) {}
 
-TTCPBin01::~TTCPBin01() { CloseConnection(); }
+TTCPBin01::~TTCPBin01() {
+    CloseConnection();
+}
 
 void TTCPBin01::SetTCPHost(const QString& Value) {
     if (FConnectionState == kvcs_Closed)
@@ -87,7 +90,7 @@ uint8_t TTCPBin01::SetErrorCode(uint8_t Code) {
 
 uint8_t TTCPBin01::OpenConnection() {
     if (FConnectionState != kvcs_Closed)
-        return SetErrorCode(200);
+        return SetErrorCode(sig_ConnectionActive);
     FDevice->SetHost(FTCPHost);
     FDevice->SetPort(FTCPPort);
     try {
@@ -96,28 +99,30 @@ uint8_t TTCPBin01::OpenConnection() {
         qCWarning(lcLink).noquote() << "TTCPBin01::OpenConnection:" << CurrentExceptionText();
         FDevice->Disconnect();
         FConnectionState = kvcs_Closed;
-        return SetErrorCode(202);
+        return SetErrorCode(sig_OpenConnectionError);
     }
     FConnectionState = kvcs_Connected;
-    return SetErrorCode(0);
+    return SetErrorCode(sig_Success);
 }
 
 uint8_t TTCPBin01::CloseConnection() {
     if (FConnectionState == kvcs_Closed)
-        return SetErrorCode(201);
+        return SetErrorCode(sig_ConnectionInactive);
     FDevice->Disconnect();
     FConnectionState = kvcs_Closed;
-    return SetErrorCode(0);
+    // A file transfer does not outlive its connection: a new one starts afresh.
+    EndFileOperation();
+    return SetErrorCode(sig_Success);
 }
 
 uint8_t TTCPBin01::CheckConnection() {
     if (FConnectionState == kvcs_Closed)
-        return SetErrorCode(201);
+        return SetErrorCode(sig_ConnectionInactive);
     bool ok = true;
     try {
         if (!FDevice->Connected())
             FDevice->Connect(FTimeCheck);
-        ok = SendString(QStringLiteral("TC"), QString()) == 0;
+        ok = SendString(QStringLiteral("TC"), QString()) == sig_Success;
     } catch (...) {
         qCWarning(lcLink).noquote() << "TTCPBin01::CheckConnection:" << CurrentExceptionText();
         ok = false;
@@ -125,13 +130,15 @@ uint8_t TTCPBin01::CheckConnection() {
     if (!ok) {
         FDevice->Disconnect();
         FConnectionState = kvcs_Error;
-        return SetErrorCode(202);
+        return SetErrorCode(sig_OpenConnectionError);
     }
     FConnectionState = kvcs_Connected;
-    return SetErrorCode(0);
+    return SetErrorCode(sig_Success);
 }
 
-int TTCPBin01::FlushInput() { return FConnectionState == kvcs_Closed ? 0 : DiscardInput(); }
+int TTCPBin01::FlushInput() {
+    return FConnectionState == kvcs_Closed ? 0 : DiscardInput();
+}
 
 int TTCPBin01::DiscardInput() {
     QByteArray& in = FDevice->InputBuffer();
@@ -139,7 +146,11 @@ int TTCPBin01::DiscardInput() {
         in.clear();
         return 0;
     }
-    FDevice->ReadFromStack(false, 1, false);
+    // Only what has already arrived: a wait here would be paid by every request.
+    // An answer still on its way after its deadline cannot land here: a time-out
+    // reconnects the socket (Resynchronize).
+    while (FDevice->ReadFromStack(false, 0, false) > 0) {
+    }
     int n = int(in.size());
     in.clear();
     return n;
@@ -151,7 +162,8 @@ void TTCPBin01::Resynchronize() {
         FDevice->Connect(FTimeCheck);
     } catch (...) {
         qCWarning(lcLink).noquote() << "TTCPBin01::Resynchronize:" << CurrentExceptionText();
-        // Stays down; the next exchange fails with 202 and CheckConnection reconnects.
+        // Stays down; the next exchange fails with sig_OpenConnectionError and
+        // CheckConnection reconnects.
     }
 }
 
@@ -181,9 +193,9 @@ uint8_t TTCPBin01::WriteMessage() {
     FMessageInfo.RawOutputBuffer = tcpbin01::BuildFrame(FMessageInfo.OutputBuffer, FMessageInfo.IsPart);
     if (!FDevice->WriteBuffer(FMessageInfo.RawOutputBuffer, int(FMessageInfo.RawOutputBuffer.size()), true)) {
         FConnectionState = kvcs_Error;
-        return SetErrorCode(202);
+        return SetErrorCode(sig_OpenConnectionError);
     }
-    return SetErrorCode(0);
+    return SetErrorCode(sig_Success);
 }
 
 uint8_t TTCPBin01::ReadMessage() {
@@ -231,7 +243,7 @@ uint8_t TTCPBin01::ReadMessage() {
                 }
                 // No frame carries more than one packet: a larger length is corrupt.
                 if (length > FPacketSize)
-                    return fail(206);
+                    return fail(sig_ChecksumError);
                 state = length == 0 ? Checksum : Payload;
                 break;
             case Payload:
@@ -250,8 +262,8 @@ uint8_t TTCPBin01::ReadMessage() {
                 raw.append(char(b));
                 in.clear(); // whatever followed the frame is dropped
                 if (expected != b)
-                    return fail(206);
-                return SetErrorCode(0);
+                    return fail(sig_ChecksumError);
+                return SetErrorCode(sig_Success);
             }
             }
             mi.MatchTime = MonotonicMilliseconds() + FTimeNext;
@@ -262,7 +274,7 @@ uint8_t TTCPBin01::ReadMessage() {
         if (in.isEmpty()) {
             // A closed link brings nothing more: no use waiting for the deadline.
             if (!FDevice->Connected() || MonotonicMilliseconds() > mi.MatchTime)
-                return fail(204);
+                return fail(sig_ReceiveTimeout);
         }
     }
 }
@@ -276,7 +288,9 @@ QString TTCPBin01::AnswerToText(bool Continuation) const {
     return BytesToText(in, FMessageInfo.Header.size());
 }
 
-QString TTCPBin01::RequestToText() const { return BytesToText(FMessageInfo.OutputBuffer, FMessageInfo.Header.size()); }
+QString TTCPBin01::RequestToText() const {
+    return BytesToText(FMessageInfo.OutputBuffer, FMessageInfo.Header.size());
+}
 
 int64_t TTCPBin01::DeadlineFor(const QString& Command, const QString& Arguments) const {
     if (Command == QLatin1String("TC"))
@@ -296,7 +310,7 @@ int64_t TTCPBin01::DeadlineFor(const QString& Command, const QString& Arguments)
 
 uint8_t TTCPBin01::SendString(const QString& Command, const QString& Arguments) {
     if (FConnectionState == kvcs_Closed)
-        return SetErrorCode(201);
+        return SetErrorCode(sig_ConnectionInactive);
     DiscardInput();
     PrepareMessage(Command, Arguments);
     if (uint8_t r = WriteMessage())
@@ -316,7 +330,7 @@ uint8_t TTCPBin01::SendString(const QString& Command, const QString& Arguments) 
             return r;
         FTargetAnswer += AnswerToText(true);
     }
-    return SetErrorCode(FTargetAnswer.contains(QLatin1Char('?')) ? 203 : 0);
+    return SetErrorCode(FTargetAnswer.contains(QLatin1Char('?')) ? sig_ReceiveError : sig_Success);
 }
 
 TKavroConnectionType TTCPBin01::GetConnectionType() {
@@ -325,7 +339,7 @@ TKavroConnectionType TTCPBin01::GetConnectionType() {
     } catch (...) {
         qCWarning(lcLink).noquote() << "TTCPBin01::GetConnectionType:" << CurrentExceptionText();
     }
-    SetErrorCode(0);
+    SetErrorCode(sig_Success);
     if (FTargetAnswer.contains(QLatin1String("?y")))
         return kvct_Prog;
     if (FTargetAnswer.contains(QLatin1Char('?')))
@@ -335,7 +349,7 @@ TKavroConnectionType TTCPBin01::GetConnectionType() {
 
 uint8_t TTCPBin01::SendFreeString(const QString& Text) {
     if (FConnectionState == kvcs_Closed)
-        return SetErrorCode(201);
+        return SetErrorCode(sig_ConnectionInactive);
     DiscardInput();
     FTargetRequest = Text;
     QByteArray bytes;
@@ -343,7 +357,7 @@ uint8_t TTCPBin01::SendFreeString(const QString& Text) {
         bytes.append(char(c.unicode() & 0xFF));
     if (!FDevice->WriteBuffer(bytes, int(bytes.size()), true)) {
         FConnectionState = kvcs_Error;
-        return SetErrorCode(202);
+        return SetErrorCode(sig_OpenConnectionError);
     }
     QByteArray& in = FDevice->InputBuffer();
     in.clear();
@@ -354,7 +368,7 @@ uint8_t TTCPBin01::SendFreeString(const QString& Text) {
     }
     FTargetAnswer = BytesToText(in, in.size());
     in.clear();
-    return SetErrorCode(0);
+    return SetErrorCode(sig_Success);
 }
 
 void TTCPBin01::EndFileOperation() {
@@ -369,29 +383,31 @@ uint8_t TTCPBin01::SendFile(const QString& FileName) {
     uint8_t r;
     do {
         r = SendFileProgress(FileName);
-    } while (r == 1);
+    } while (r == sig_MoreToCome);
     return r;
 }
 
 uint8_t TTCPBin01::SendFileProgress(const QString& FileName) {
+    if (FConnectionState == kvcs_Closed)
+        return SetErrorCode(sig_ConnectionInactive);
     const int startPercent = FFileInfo.Percent;
     for (;;) {
         uint8_t r;
         switch (FFileInfo.OperationMode) {
         case fom_None: {
             if (!QFileInfo::exists(FileName))
-                return SetErrorCode(207);
+                return SetErrorCode(sig_FileOpenError);
             QByteArray stream;
             if (OnReadFileData) {
                 try {
                     OnReadFileData(this, FileName, stream);
                 } catch (...) {
                     qCWarning(lcLink).noquote() << "TTCPBin01::SendFileProgress:" << CurrentExceptionText();
-                    return SetErrorCode(207);
+                    return SetErrorCode(sig_FileOpenError);
                 }
             }
             if (stream.isEmpty())
-                return SetErrorCode(0);
+                return SetErrorCode(sig_Success);
             FFileInfo.OperationMode = fom_Send;
             FFileInfo.FileName = FileName;
             FFileInfo.Data = stream;
@@ -399,7 +415,7 @@ uint8_t TTCPBin01::SendFileProgress(const QString& FileName) {
             FFileInfo.Percent = 0;
             FFileInfo.Size = stream.size();
             DiscardInput();
-            r = SetErrorCode(1);
+            r = SetErrorCode(sig_MoreToCome);
             break;
         }
         case fom_Send: {
@@ -430,12 +446,12 @@ uint8_t TTCPBin01::SendFileProgress(const QString& FileName) {
             FTargetAnswer = AnswerToText(false);
             if (FTargetAnswer.contains(QLatin1Char('?'))) {
                 EndFileOperation();
-                SetErrorCode(205);
+                SetErrorCode(sig_TransmissionError);
                 static const std::pair<const char*, const char*> fixed[] = {
-                    {"?pv", "DownLoad Error KVOS version"}, {"?pr", "DownLoad Error KVOS release"},
-                    {"?pm", "DownLoad Error Memory Full"},  {"?po", "DownLoad Error Out Of Memory"},
+                    {"?pv", "DownLoad Error KVOS version"},       {"?pr", "DownLoad Error KVOS release"},
+                    {"?pm", "DownLoad Error Memory Full"},        {"?po", "DownLoad Error Out Of Memory"},
                     {"?px", "DownLoad Error Wrong File Version"}, {"?pd", "Error Downloading data"},
-                    {"?pc", "Error Downloading config"},    {"?ps", "Error Downloading symbols"}};
+                    {"?pc", "Error Downloading config"},          {"?ps", "Error Downloading symbols"}};
                 QString message;
                 bool found = false;
                 for (const auto& [key, text] : fixed) {
@@ -459,20 +475,20 @@ uint8_t TTCPBin01::SendFileProgress(const QString& FileName) {
                 if (!found && FTargetAnswer.contains(QLatin1String("?p")))
                     message = QStringLiteral("DownLoad Error");
                 FErrorMessage = message;
-                return 205;
+                return sig_TransmissionError;
             }
             if (FFileInfo.Position >= FFileInfo.Size) {
                 EndFileOperation();
-                return SetErrorCode(0);
+                return SetErrorCode(sig_Success);
             }
-            r = SetErrorCode(1);
+            r = SetErrorCode(sig_MoreToCome);
             break;
         }
         default:
             EndFileOperation();
-            return SetErrorCode(201);
+            return SetErrorCode(sig_ConnectionInactive);
         }
-        if (r != 1 || FFileInfo.Percent != startPercent)
+        if (r != sig_MoreToCome || FFileInfo.Percent != startPercent)
             return r;
     }
 }
@@ -481,11 +497,13 @@ uint8_t TTCPBin01::ReceiveFile(const QString& Command, const QString& FileName) 
     uint8_t r;
     do {
         r = ReceiveFileProgress(Command, FileName, 0);
-    } while (r == 1);
+    } while (r == sig_MoreToCome);
     return r;
 }
 
 uint8_t TTCPBin01::ReceiveFileProgress(const QString& Command, const QString& FileName, int64_t Size) {
+    if (FConnectionState == kvcs_Closed)
+        return SetErrorCode(sig_ConnectionInactive);
     const int startPercent = FFileInfo.Percent;
     for (;;) {
         uint8_t r;
@@ -502,7 +520,7 @@ uint8_t TTCPBin01::ReceiveFileProgress(const QString& Command, const QString& Fi
             FFileInfo.Position = 0;
             FFileInfo.Percent = 0;
             FFileInfo.Size = Size;
-            r = SetErrorCode(1);
+            r = SetErrorCode(sig_MoreToCome);
             break;
         case fom_Receive:
             if (FMessageInfo.MatchTime == 0)
@@ -523,7 +541,7 @@ uint8_t TTCPBin01::ReceiveFileProgress(const QString& Command, const QString& Fi
                     return r;
                 }
                 FMessageInfo.MatchTime = 0;
-                r = SetErrorCode(1);
+                r = SetErrorCode(sig_MoreToCome);
                 break;
             }
             FFileInfo.Percent = 100;
@@ -534,16 +552,16 @@ uint8_t TTCPBin01::ReceiveFileProgress(const QString& Command, const QString& Fi
                     qCWarning(lcLink).noquote()
                         << "TTCPBin01::ReceiveFileProgress:" << CurrentExceptionText();
                     EndFileOperation();
-                    return SetErrorCode(201);
+                    return SetErrorCode(sig_ConnectionInactive);
                 }
             }
             EndFileOperation();
-            return SetErrorCode(0);
+            return SetErrorCode(sig_Success);
         default:
             EndFileOperation();
-            return SetErrorCode(201);
+            return SetErrorCode(sig_ConnectionInactive);
         }
-        if (r != 1 || FFileInfo.Percent != startPercent)
+        if (r != sig_MoreToCome || FFileInfo.Percent != startPercent)
             return r;
     }
 }

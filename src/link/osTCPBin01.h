@@ -5,11 +5,11 @@
 
 #include "osKavroConnection.h"
 
-#include <QByteArray>
-#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <QByteArray>
+#include <QString>
 
 enum TKavroConnectionState { kvcs_Closed, kvcs_Connected, kvcs_Error };
 enum TKavroConnectionType { kvct_Prog, kvct_User };
@@ -37,7 +37,8 @@ struct TFileInfo {
 
 class TTCPBin01;
 // Fills Stream with the contents of the named file to send.
-using TTCPBin01ReadFileData = std::function<void(TTCPBin01* Sender, const QString& FileName, QByteArray& Stream)>;
+using TTCPBin01ReadFileData =
+    std::function<void(TTCPBin01* Sender, const QString& FileName, QByteArray& Stream)>;
 // Receives the contents of a received file.
 using TTCPBin01WriteFileData =
     std::function<void(TTCPBin01* Sender, const QString& FileName, const QByteArray& Stream)>;
@@ -57,6 +58,7 @@ public:
     TTCPBin01& operator=(const TTCPBin01&) = delete;
 
     uint8_t OpenConnection();
+    // Also ends a file transfer in progress.
     uint8_t CloseConnection();
     uint8_t CheckConnection();
     int FlushInput();
@@ -65,10 +67,12 @@ public:
     TKavroConnectionType GetConnectionType();
     uint8_t SendFreeString(const QString& Text);
     uint8_t SendFile(const QString& FileName);
+    // One visible step of a file transfer; 201 while the connection is closed.
     uint8_t SendFileProgress(const QString& FileName);
     uint8_t ReceiveFile(const QString& Command, const QString& FileName);
     uint8_t ReceiveFileProgress(const QString& Command, const QString& FileName, int64_t Size);
-    void SetTimeoutGroup1(int TimeInit, int TimeNext, int TimeCheck, int TimeFlush, int TimeDownload, int TimePacket);
+    void SetTimeoutGroup1(int TimeInit, int TimeNext, int TimeCheck, int TimeFlush, int TimeDownload,
+                          int TimePacket);
     void SetTimeoutGroup2(int TimeReset, int TimeRestore, int TimeBackup);
 
     TKavroConnectionState ConnectionState() const { return FConnectionState; }

@@ -1,6 +1,7 @@
 #include "osTargetKavro.h"
 
 #include "osLinkLog.h"
+#include "osSignals.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 
@@ -8,46 +9,15 @@
 #include <QFileInfo>
 
 namespace {
-const char* ErrorText(int Code) {
-    switch (Code) {
-    case 0:
-        return "";
-    case 104:
-        return "Unable to load symbols";
-    case 105:
-        return "Unable to load symbols from file";
-    case 106:
-        return "Unable to get connection with %s";
-    case 107:
-        return "Unable to get checksums from %s";
-    case 108:
-        return "Unable to get symbols from %s";
-    case 109:
-        return "Found invalids symbols on %s";
-    case 110:
-        return "Loaded symbols don't match symbols on %s";
-    case 111:
-        return "Empty string";
-    case 112:
-        return "Invalid string";
-    case 113:
-        return "Invalid indexing";
-    case 114:
-        return "Unknown symbol";
-    case 121:
-        return "Error during internal conversion";
-    case 122:
-        return "Error for invalid symbol type";
-    case 123:
-        return "Error for invalid arguments";
-    default:
-        return "Error";
-    }
+bool IsText(const TSymbolArg& a) {
+    return std::holds_alternative<QString>(a);
 }
-
-bool IsText(const TSymbolArg& a) { return std::holds_alternative<QString>(a); }
-bool IsInt32(const TSymbolArg& a) { return std::holds_alternative<int32_t>(a); }
-const QString& Text(const TSymbolArg& a) { return std::get<QString>(a); }
+bool IsInt32(const TSymbolArg& a) {
+    return std::holds_alternative<int32_t>(a);
+}
+const QString& Text(const TSymbolArg& a) {
+    return std::get<QString>(a);
+}
 int32_t Int(const TSymbolArg& a) {
     if (const int32_t* v = std::get_if<int32_t>(&a))
         return *v;
@@ -119,7 +89,8 @@ template <class T> TJzwVariant WrapScalar(TJzwSymbolType Type, T Value) {
 } // namespace
 
 TTargetKavro::TTargetKavro()
-    : FCachePath(GetTempFolder()), FKavroPC(std::make_unique<TKavroPC>()), FTargetDeviceName(ZTr("Target Kavro")) {
+    : FCachePath(GetTempFolder()), FKavroPC(std::make_unique<TKavroPC>()),
+      FTargetDeviceName(ZTr("Target Kavro")) {
     FApplicationInfo.Init();
 }
 
@@ -137,7 +108,7 @@ void TTargetKavro::SetCachePath(const QString& Value) {
 
 void TTargetKavro::SetError(int Code) {
     if (Code != FErrorCode)
-        FErrorMessage = ZTr(ErrorText(Code)).replace(QLatin1String("%s"), FTargetDeviceName);
+        FErrorMessage = ZTr(KavroCodeText(Code)).replace(QLatin1String("%s"), FTargetDeviceName);
     FErrorCode = Code;
 }
 
@@ -154,17 +125,19 @@ void TTargetKavro::Log(TConnectionPhase Phase, const char* Text, const QString& 
         OnConnectionPhaseLog(this, Phase, ZTr(Text).replace(QLatin1String("%s"), Argument));
 }
 
-void TTargetKavro::Log(TConnectionPhase Phase, const char* Text) { Log(Phase, Text, FTargetDeviceName); }
+void TTargetKavro::Log(TConnectionPhase Phase, const char* Text) {
+    Log(Phase, Text, FTargetDeviceName);
+}
 
 void TTargetKavro::Connect() {
-    SetError(0);
+    SetError(kvr_Success);
     if (FConnected)
         return;
     SetConnectionState(cncs_Connecting);
     Log(cncp_Information, "Opening connection with %s...");
     if (FKavroPC->OpenConnection() != 0) {
         Log(cncp_Error, "Unable to get connection with %s...");
-        SetError(106);
+        SetError(kvr_NoConnection);
         SetConnectionState(cncs_Disconnected);
         return;
     }
@@ -172,7 +145,7 @@ void TTargetKavro::Connect() {
     if (FKavroPC->RefreshIS() != 0) {
         FKavroPC->CloseCom();
         Log(cncp_Error, "Unable to get connection with %s...");
-        SetError(106);
+        SetError(kvr_NoConnection);
         SetConnectionState(cncs_Disconnected);
         return;
     }
@@ -183,7 +156,7 @@ void TTargetKavro::Connect() {
 }
 
 void TTargetKavro::Disconnect() {
-    SetError(0);
+    SetError(kvr_Success);
     if (FConnected || FConnectionState == cncs_Error) {
         Log(cncp_Information, "Closing connection with %s target...");
         FKavroPC->CloseCom();
@@ -193,7 +166,7 @@ void TTargetKavro::Disconnect() {
 }
 
 int TTargetKavro::ConnectionCheck() {
-    int r = IsOpen() ? FKavroPC->CommCheck() : 100;
+    int r = IsOpen() ? FKavroPC->CommCheck() : int(kvr_NotConnected);
     SetError(r);
     SetConnectionState(r ? cncs_Error : cncs_Connected);
     return r;
@@ -259,7 +232,7 @@ int TTargetKavro::ExecuteCommand(const QString& Command, const QString& Argument
         return FKavroPC->SendString(Command, Arguments);
     } catch (...) {
         qCWarning(lcLink).noquote() << "TTargetKavro::ExecuteCommand:" << CurrentExceptionText();
-        return 1;
+        return kvr_Failed;
     }
 }
 
@@ -278,7 +251,8 @@ QString TTargetKavro::GetSymbolsCacheFileName() {
         return QString();
     return FCachePath + QStringLiteral("%1-%2-%3-%4.dat")
                             .arg(LongToHex(FKavroPC->CpuCksSource()), LongToHex(FKavroPC->CpuCksSymbol()),
-                                 LongToHex(FKavroPC->CpuCksConfiguration()), LongToHex(FKavroPC->CpuCksCode()));
+                                 LongToHex(FKavroPC->CpuCksConfiguration()),
+                                 LongToHex(FKavroPC->CpuCksCode()));
 }
 
 void TTargetKavro::SaveSymbolsCacheFile() {
@@ -290,7 +264,7 @@ void TTargetKavro::SaveSymbolsCacheFile() {
 int TTargetKavro::LoadSymbols(const QString& FileName, bool TryLoadFromTarget) {
     enum { Start, CheckFile, CacheOrUpload, Validate, Done } step = Start;
     const QString shortName = QFileInfo(FileName.trimmed()).fileName();
-    SetError(0);
+    SetError(kvr_Success);
     while (step != Done) {
         switch (step) {
         case Start:
@@ -299,10 +273,11 @@ int TTargetKavro::LoadSymbols(const QString& FileName, bool TryLoadFromTarget) {
                 if (FKavroPC->LoadSymbolsFromFile(FileName.trimmed()) != 0) {
                     if (!TryLoadFromTarget) {
                         Log(cncp_Error, "Unable to load symbols from file \"%s\" !", shortName);
-                        SetError(105);
+                        SetError(kvr_SymbolsFileUnreadable);
                         step = Done;
                     } else {
-                        Log(cncp_Warning, "Unable to read \"%s\" file so symbols will be uploaded from target !",
+                        Log(cncp_Warning,
+                            "Unable to read \"%s\" file so symbols will be uploaded from target !",
                             shortName);
                         step = CacheOrUpload;
                     }
@@ -312,7 +287,7 @@ int TTargetKavro::LoadSymbols(const QString& FileName, bool TryLoadFromTarget) {
                 }
             } else if (!TryLoadFromTarget) {
                 Log(cncp_Error, "Unable to load symbols !");
-                SetError(104);
+                SetError(kvr_NoSymbols);
                 step = Done;
             } else {
                 step = CacheOrUpload;
@@ -322,17 +297,19 @@ int TTargetKavro::LoadSymbols(const QString& FileName, bool TryLoadFromTarget) {
             Log(cncp_Information, "Checking checksums validity...");
             if (FKavroPC->RefreshIA() != 0) {
                 Log(cncp_Error, "Unable to get checksums from %s !");
-                SetError(107);
+                SetError(kvr_NoChecksums);
                 step = Done;
-            } else if (KvrConfigChecksum() == PCConfigChecksum() && KvrSymbolsChecksum() == PCSymbolsChecksum()) {
+            } else if (KvrConfigChecksum() == PCConfigChecksum() &&
+                       KvrSymbolsChecksum() == PCSymbolsChecksum()) {
                 Log(cncp_Information, "Symbols loaded and checked !");
                 step = Validate;
             } else if (!TryLoadFromTarget) {
                 Log(cncp_Error, "Loaded symbols don't match symbols on %s !");
-                SetError(110);
+                SetError(kvr_SymbolsMismatch);
                 step = Done;
             } else {
-                Log(cncp_Warning, "Checksums in \"%s\" file do not match target so symbols will be uploaded from target !",
+                Log(cncp_Warning,
+                    "Checksums in \"%s\" file do not match target so symbols will be uploaded from target !",
                     shortName);
                 step = CacheOrUpload;
             }
@@ -349,7 +326,7 @@ int TTargetKavro::LoadSymbols(const QString& FileName, bool TryLoadFromTarget) {
             Log(cncp_Information, "Uploading symbols from %s...");
             if (FKavroPC->LoadSymbolsFromTarget() != 0) {
                 Log(cncp_Error, "Unable to get symbols from %s !");
-                SetError(108);
+                SetError(kvr_SymbolsUploadFailed);
                 step = Done;
                 break;
             }
@@ -367,7 +344,7 @@ int TTargetKavro::LoadSymbols(const QString& FileName, bool TryLoadFromTarget) {
                 Log(cncp_Information, "Symbols checked and validated !");
             } else {
                 Log(cncp_Error, "Found invalids symbols on %s !");
-                SetError(109);
+                SetError(kvr_InvalidSymbols);
             }
             step = Done;
             break;
@@ -397,11 +374,11 @@ int TTargetKavro::Finish(int Result) {
 
 int TTargetKavro::GetValue(TSymbolType SymbolType, TJzwVariant& Value, const TSymbolArgs& Args) {
     if (!IsOpen())
-        return Finish(100);
+        return Finish(kvr_NotConnected);
     if (SymbolType == jsyt_ArrayRange)
-        return Finish(122);
+        return Finish(kvr_InvalidSymbolType);
     if (!ArgsFit(SymbolType, Args))
-        return Finish(123);
+        return Finish(kvr_InvalidArguments);
     return Finish(Retry([&]() -> int {
         switch (SymbolType) {
         case jsyt_Simple:
@@ -416,11 +393,11 @@ int TTargetKavro::GetValue(TSymbolType SymbolType, TJzwVariant& Value, const TSy
 
 int TTargetKavro::SetValue(TSymbolType SymbolType, const TJzwVariant& Value, const TSymbolArgs& Args) {
     if (!IsOpen())
-        return Finish(100);
+        return Finish(kvr_NotConnected);
     if (SymbolType == jsyt_ArrayRange)
-        return Finish(122);
+        return Finish(kvr_InvalidSymbolType);
     if (!ArgsFit(SymbolType, Args))
-        return Finish(123);
+        return Finish(kvr_InvalidArguments);
     return Finish(Retry([&]() -> int {
         switch (SymbolType) {
         case jsyt_Simple:
@@ -435,32 +412,33 @@ int TTargetKavro::SetValue(TSymbolType SymbolType, const TJzwVariant& Value, con
 
 int TTargetKavro::GetValues(TSymbolType SymbolType, TJzwVariant& Values, const TSymbolArgs& Args) {
     if (!IsOpen())
-        return Finish(100);
+        return Finish(kvr_NotConnected);
     if (SymbolType != jsyt_ArrayRange)
-        return Finish(122);
+        return Finish(kvr_InvalidSymbolType);
     if (!ArgsFit(SymbolType, Args))
-        return Finish(123);
-    return Finish(
-        Retry([&]() -> int { return FKavroPC->ReadArrayRng(Text(Args[0]), Int(Args[1]), Int(Args[2]), Values); }));
+        return Finish(kvr_InvalidArguments);
+    return Finish(Retry(
+        [&]() -> int { return FKavroPC->ReadArrayRng(Text(Args[0]), Int(Args[1]), Int(Args[2]), Values); }));
 }
 
 int TTargetKavro::SetValues(TSymbolType SymbolType, const TJzwVariant& Values, const TSymbolArgs& Args) {
     if (!IsOpen())
-        return Finish(100);
+        return Finish(kvr_NotConnected);
     if (SymbolType != jsyt_ArrayRange)
-        return Finish(122);
+        return Finish(kvr_InvalidSymbolType);
     if (!Values.HasData || Values.SymbolType == symtp_Flag || !ArgsFit(SymbolType, Args, true))
-        return Finish(123);
+        return Finish(kvr_InvalidArguments);
     const QString name = Text(Args[0]);
     const int32_t firstGiven = Int(Args[1]);
     int32_t first = firstGiven;
     int64_t count = Int(Args[2]);
     // A count beyond the values given would send what is not there.
     if (count < 0 || uint64_t(count) > Values.ArrayLength())
-        return Finish(123);
+        return Finish(kvr_InvalidArguments);
     TJzwSymbolInfo info;
-    if (ExtractInfoFromSymbol(name, info) != 0 || !IsArrayGroup(info.DataGroup) || info.DataType == symtp_Flag)
-        return Finish(1);
+    if (ExtractInfoFromSymbol(name, info) != 0 || !IsArrayGroup(info.DataGroup) ||
+        info.DataType == symtp_Flag)
+        return Finish(kvr_Failed);
     const int chunk = ChunkSize(info.DataType);
     int r = 0;
     while (count > 0 && r == 0) {
@@ -501,14 +479,14 @@ template <class T> int ReadTyped(TTargetKavro& t, TSymbolType st, T& out, const 
     TJzwVariant v;
     int r = t.GetValue(st, v, a);
     if (r == 0 && !v.Normalized(out))
-        return 121;
+        return kvr_ConversionError;
     return r;
 }
 template <class T> int ReadTypedArray(TTargetKavro& t, TSymbolType st, T& out, const TSymbolArgs& a) {
     TJzwVariant v;
     int r = t.GetValues(st, v, a);
     if (r == 0 && !v.Normalized(out))
-        return 121;
+        return kvr_ConversionError;
     return r;
 }
 template <class T> TJzwVariant WrapArray(TJzwSymbolType Type, const std::vector<T>& Values) {
@@ -528,12 +506,24 @@ template <class T> TJzwVariant WrapArray(TJzwSymbolType Type, const std::vector<
 }
 } // namespace
 
-int TTargetKavro::GetValue(TSymbolType t, int8_t& v, const TSymbolArgs& a) { return ReadTyped(*this, t, v, a); }
-int TTargetKavro::GetValue(TSymbolType t, double& v, const TSymbolArgs& a) { return ReadTyped(*this, t, v, a); }
-int TTargetKavro::GetValue(TSymbolType t, bool& v, const TSymbolArgs& a) { return ReadTyped(*this, t, v, a); }
-int TTargetKavro::GetValue(TSymbolType t, int32_t& v, const TSymbolArgs& a) { return ReadTyped(*this, t, v, a); }
-int TTargetKavro::GetValue(TSymbolType t, float& v, const TSymbolArgs& a) { return ReadTyped(*this, t, v, a); }
-int TTargetKavro::GetValue(TSymbolType t, int16_t& v, const TSymbolArgs& a) { return ReadTyped(*this, t, v, a); }
+int TTargetKavro::GetValue(TSymbolType t, int8_t& v, const TSymbolArgs& a) {
+    return ReadTyped(*this, t, v, a);
+}
+int TTargetKavro::GetValue(TSymbolType t, double& v, const TSymbolArgs& a) {
+    return ReadTyped(*this, t, v, a);
+}
+int TTargetKavro::GetValue(TSymbolType t, bool& v, const TSymbolArgs& a) {
+    return ReadTyped(*this, t, v, a);
+}
+int TTargetKavro::GetValue(TSymbolType t, int32_t& v, const TSymbolArgs& a) {
+    return ReadTyped(*this, t, v, a);
+}
+int TTargetKavro::GetValue(TSymbolType t, float& v, const TSymbolArgs& a) {
+    return ReadTyped(*this, t, v, a);
+}
+int TTargetKavro::GetValue(TSymbolType t, int16_t& v, const TSymbolArgs& a) {
+    return ReadTyped(*this, t, v, a);
+}
 int TTargetKavro::GetValues(TSymbolType t, JZW_BYTE_DynArray& v, const TSymbolArgs& a) {
     return ReadTypedArray(*this, t, v, a);
 }

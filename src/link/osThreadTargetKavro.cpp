@@ -8,7 +8,9 @@
 #include <thread>
 
 namespace {
-void SleepMs(int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(int64_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 } // namespace
 
 TThreadTargetKavro::TThreadTargetKavro(bool CreateSuspended)
@@ -29,7 +31,9 @@ TTargetKavro* TThreadTargetKavro::Lock() {
     return FTargetKavro.get();
 }
 
-void TThreadTargetKavro::Unlock() { FLock.Leave(); }
+void TThreadTargetKavro::Unlock() {
+    FLock.Leave();
+}
 
 bool TThreadTargetKavro::KeepAliveEnabled() {
     TSmartLockGuard g(FKeepAliveLock);
@@ -73,6 +77,7 @@ void TThreadTargetKavro::PollingLoop() {
     uint32_t keepAliveCounter = 0;
     int64_t nextKeepAlive = MonotonicMilliseconds() + KeepAliveTime();
     while (!Terminated()) {
+        ++FPasses;
         try {
             bool connected;
             {
@@ -94,7 +99,7 @@ void TThreadTargetKavro::PollingLoop() {
                 {
                     TSmartLockGuard g(FLock);
                     if (FTargetKavro->Connected() && FTargetKavro->ConnectionState() == cncs_Error) {
-                        nextRecovery = MonotonicMilliseconds() + RecoveryPeriod;
+                        nextRecovery = MonotonicMilliseconds() + RecoveryPeriodMs;
                         CallRefreshDataDone(cncs_Error, false);
                         checkFailed = FTargetKavro->ConnectionCheck() != 0;
                     }

@@ -9,8 +9,8 @@
 // flight once the removal returns. Never install or remove the handler while
 // holding the board lock (the handler may take the board lock itself).
 
-#include "osTThreadWrapper.h"
 #include "osTargetKavro.h"
+#include "osTThreadWrapper.h"
 
 #include <atomic>
 #include <functional>
@@ -22,7 +22,8 @@ using TRefreshDataDoneEvent =
 
 class TThreadTargetKavro : public TThreadWrapper {
 public:
-    static constexpr int64_t RecoveryPeriod = 5000;
+    // While the link is in error: a connection check at once, then one every period.
+    static constexpr int64_t RecoveryPeriodMs = 5000;
 
     explicit TThreadTargetKavro(bool CreateSuspended);
     ~TThreadTargetKavro() override;
@@ -50,6 +51,9 @@ public:
         if (Value >= 0)
             FThreadSlotTime = Value;
     }
+    // Passes of the polling loop so far, whatever each did: lets an observer know
+    // that the loop has looked at the clock again.
+    uint64_t Passes() const { return FPasses.load(); }
     // Set once before the thread runs (the access does it in its constructor).
     void SetOnRefreshData(TRefreshDataEvent Handler) { FOnRefreshData = std::move(Handler); }
     // Takes the handler lock; see the top of this file.
@@ -60,6 +64,7 @@ private:
     void CallRefreshDataDone(TConnectionState State, bool Completed);
 
     std::atomic<bool> FConnectionErrorRecovery{false};
+    std::atomic<uint64_t> FPasses{0};
     bool FKeepAliveEnabled = false;
     TSmartCriticalSection FKeepAliveLock;
     QString FKeepAliveSymbol;

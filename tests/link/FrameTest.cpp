@@ -1,14 +1,14 @@
 // The framed protocol engine against the emulated board.
 
 #include "LinkTestSupport.h"
-#include "ZcTestEnv.h"
 #include "osExceptionUtils.h"
 #include "osKavroPC.h"
 #include "osTCPBin01.h"
+#include "ZcTestEnv.h"
 
+#include <functional>
 #include <QDir>
 #include <QFile>
-#include <functional>
 
 namespace {
 QByteArray Bytes(std::initializer_list<int> values) {
@@ -18,7 +18,9 @@ QByteArray Bytes(std::initializer_list<int> values) {
     return b;
 }
 
-QByteArray FromHex(const char* hex) { return QByteArray::fromHex(hex); }
+QByteArray FromHex(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
 } // namespace
 
 TEST(FrameCodec, WorkedFramesAreStuffedAndChecksummed) {
@@ -30,7 +32,8 @@ TEST(FrameCodec, WorkedFramesAreStuffedAndChecksummed) {
     const Case cases[] = {
         {"TC", QByteArray("TC"), Bytes({0xAA, 0x02, 0x54, 0x43, 0x1A})},
         {"continuation", Bytes({0x00}), Bytes({0xAA, 0x01, 0x00, 0xAC})},
-        {"YR, checksum 0xAA sent once", FromHex("59520000"), Bytes({0xAA, 0x04, 0x59, 0x52, 0x00, 0x00, 0xAA})},
+        {"YR, checksum 0xAA sent once", FromHex("59520000"),
+         Bytes({0xAA, 0x04, 0x59, 0x52, 0x00, 0x00, 0xAA})},
         {"R, 0xAA in the data doubled", FromHex("52000A00AA"),
          Bytes({0xAA, 0x05, 0x52, 0x00, 0x0A, 0x00, 0xAA, 0xAA, 0x9E})},
     };
@@ -63,7 +66,8 @@ TEST_F(FrameTest, RequestsGoOutAsWorkedFramesAndAnswersAreRendered) {
     EXPECT_EQ(engine.ErrorCode(), 0);
 
     EXPECT_EQ(engine.SendString(QStringLiteral("R"), QStringLiteral("000A00AA")), 203); // no such address
-    EXPECT_EQ(engine.MessageInfo().RawOutputBuffer, Bytes({0xAA, 0x05, 0x52, 0x00, 0x0A, 0x00, 0xAA, 0xAA, 0x9E}));
+    EXPECT_EQ(engine.MessageInfo().RawOutputBuffer,
+              Bytes({0xAA, 0x05, 0x52, 0x00, 0x0A, 0x00, 0xAA, 0xAA, 0x9E}));
     EXPECT_EQ(engine.TargetRequest(), QStringLiteral("R000A00AA"));
 
     // A bad argument raises before anything is written.
@@ -135,6 +139,38 @@ TEST_F(FrameTest, FileIsSentAsPacketsWithAcknowledgements) {
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(log[2].request.data()), 450), data);
 }
 
+// Closing the connection ends a transfer halfway: the next step is refused, and on a
+// new connection the file goes again from its first byte.
+TEST_F(FrameTest, ClosingTheConnectionEndsAFileTransfer) {
+    const QString file = zctest::DataDir() + QStringLiteral("/restart.bin");
+    QByteArray data;
+    for (int i = 0; i < 450; ++i)
+        data.append(char(i * 3));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    TKavroPC pc;
+    TTCPBin01& engine = *pc.Device();
+    Open(engine);
+    ASSERT_EQ(engine.SendFileProgress(file), 1);
+    ASSERT_EQ(engine.FileProgress(), 44); // the first packet is on the board
+    EXPECT_EQ(engine.CloseConnection(), 0);
+    EXPECT_EQ(engine.SendFileProgress(file), 201);
+    EXPECT_EQ(engine.ErrorMessage(), QStringLiteral("Connection is inactive"));
+    EXPECT_EQ(engine.ConnectionState(), kvcs_Closed);
+
+    board().ClearLog();
+    ASSERT_EQ(engine.OpenConnection(), 0);
+    EXPECT_EQ(engine.SendFile(file), 0) << engine.ErrorMessage().toStdString();
+    auto log = Log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(
+        QByteArray(reinterpret_cast<const char*>(log[2].request.data()), qsizetype(log[2].request.size())),
+        data);
+}
+
 // Each result code of the engine, produced by the fault that causes it.
 TEST_F(FrameTest, EachErrorCodeComesFromItsFault) {
     const QString file = zctest::DataDir() + QStringLiteral("/small.bin");
@@ -192,7 +228,9 @@ TEST_F(FrameTest, EachErrorCodeComesFromItsFault) {
          },
          kvcs_Error},
         {207, "Error in opening file",
-         [](BoardTest&, TKavroPC& pc) { return pc.Device()->SendFile(QStringLiteral("/nonexistent/file.bin")); },
+         [](BoardTest&, TKavroPC& pc) {
+             return pc.Device()->SendFile(QStringLiteral("/nonexistent/file.bin"));
+         },
          kvcs_Connected},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 // The polling thread and the access: subscriptions, the value cache, recovery.
 
 #include "LinkTestSupport.h"
-#include "ZcTestEnv.h"
 #include "osTargetKavroAccess.h"
+#include "ZcTestEnv.h"
 
 #include <atomic>
 #include <mutex>
@@ -148,7 +148,8 @@ TEST_F(PollingTest, DirectReadsAndWritesFromAnotherThreadInterleaveWithPolling) 
             if (!access->WriteValue(i, Total, 3) || !access->ReadValue(back, Total, 3) || back != i)
                 ++failures;
             JZW_LONG_DynArray range;
-            if (!access->ReadValues(range, {QStringLiteral("INTFMON.MonitorO"), 1, 10}, 3) || range.size() != 10)
+            if (!access->ReadValues(range, {QStringLiteral("INTFMON.MonitorO"), 1, 10}, 3) ||
+                range.size() != 10)
                 ++failures;
         }
     });
@@ -197,11 +198,15 @@ TEST_F(PollingTest, LinkRecoversAtTheNextCheckOnceTheBoardIsBack) {
     server->RefuseConnections(0); // back; the next check is 5000 ms away on our clock
     ASSERT_TRUE(zctest::WaitUntil([&] { return server->ConnectionCount() == 0; }));
     EXPECT_EQ(access->ConnectionState(), cncs_Error);
-    AdvanceManualClock(4000);
+    // 1 ms short of the period, and the loop has seen that time: still no check.
+    AdvanceManualClock(4999);
+    const uint64_t passes = access->Thread()->Passes();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return access->Thread()->Passes() >= passes + 2; }));
     EXPECT_EQ(access->ConnectionState(), cncs_Error);
     EXPECT_EQ(CountState(cncs_Error), 1);
+    EXPECT_EQ(server->ConnectionCount(), 0);
 
-    AdvanceManualClock(1001);
+    AdvanceManualClock(1);
     ASSERT_TRUE(zctest::WaitUntil([&] { return access->ConnectionState() == cncs_Connected; }));
     EXPECT_EQ(CountState(cncs_Error), 2); // reported before the check
     ASSERT_TRUE(WaitForCycles(2));

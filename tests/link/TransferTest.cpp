@@ -1,10 +1,10 @@
 // The board parameter set to and from the board, and the CRC check.
 
 #include "LinkTestSupport.h"
-#include "ZcTestEnv.h"
-#include "ZcDialogSeam.h"
 #include "osControllerSettingsTransfer.h"
 #include "osNumberFormat.h"
+#include "ZcDialogSeam.h"
+#include "ZcTestEnv.h"
 
 #include <limits>
 #include <thread>
@@ -17,7 +17,6 @@ bool Skipped(const TControllerSettingsInfo& info) {
            name == QLatin1String("CAxisOriginMode");
 }
 
-
 // Changes up to `perLetter` rows of each type letter to another value within bounds,
 // and one element of each non-empty array. Answers the names of the rows changed.
 std::vector<QString> ChangeFromDefaults(TControllerSettings& s, int perLetter) {
@@ -26,7 +25,8 @@ std::vector<QString> ChangeFromDefaults(TControllerSettings& s, int perLetter) {
     // Some table defaults lie outside their own bounds; the board would clamp them.
     for (int i = 0; i < s.Count(); ++i) {
         TControllerSettingsInfo* info = s.GetInfo(i);
-        const int64_t lo = ParameterBound(info->Min, info->Size, false), hi = ParameterBound(info->Max, info->Size, true);
+        const int64_t lo = ParameterBound(info->Min, info->Size, false),
+                      hi = ParameterBound(info->Max, info->Size, true);
         if (!Skipped(*info))
             info->Value = int32_t(std::clamp<int64_t>(info->Value, lo, hi));
     }
@@ -34,7 +34,8 @@ std::vector<QString> ChangeFromDefaults(TControllerSettings& s, int perLetter) {
         TControllerSettingsInfo* info = s.GetInfo(i);
         if (Skipped(*info) || changed[info->Size] >= perLetter)
             continue;
-        const int64_t lo = ParameterBound(info->Min, info->Size, false), hi = ParameterBound(info->Max, info->Size, true);
+        const int64_t lo = ParameterBound(info->Min, info->Size, false),
+                      hi = ParameterBound(info->Max, info->Size, true);
         int64_t v = info->Value < hi ? int64_t(info->Value) + 1 : int64_t(info->Value) - 1;
         if (v < lo || v > hi || v == info->Value)
             continue;
@@ -189,8 +190,9 @@ TEST_F(TransferTest, FailuresShowTheirDialogAtOnceWithoutACaller) {
     EXPECT_EQ(Log().size(), 0u);
     ASSERT_EQ(seam.Asked().size(), 1u);
     EXPECT_EQ(seam.Asked()[0].Content, QStringLiteral("Error during CNC Board settings writting !"));
-    EXPECT_EQ(seam.Asked()[0].Details, QStringLiteral("CNC Board don't reply to PC requests. If problem continue "
-                                                      "try to reboot CNC Board and connect again."));
+    EXPECT_EQ(seam.Asked()[0].Details,
+              QStringLiteral("CNC Board don't reply to PC requests. If problem continue "
+                             "try to reboot CNC Board and connect again."));
     // A silent read shows nothing (the safety net fails the test on any other dialog).
     board().UpdateFaults([](boardsim::Faults& f) { f.errorAnswer["R"] = "?e"; });
     EXPECT_FALSE(LoadFromTarget(set, *target, true));
@@ -231,8 +233,9 @@ TEST_F(TransferTest, MissingRowFailsUnlessPreRelease) {
     TControllerSettings set;
     const TControllerSettingsInfo* row = set.GetInfo(5);
     ASSERT_TRUE(row);
-    const std::string symbol = "SYS_EDIT." + std::string(row->Symbol.size() ? row->Symbol.data() : row->Name.data(),
-                                                         size_t(row->Symbol.size() ? row->Symbol.size() : row->Name.size()));
+    const std::string symbol =
+        "SYS_EDIT." + std::string(row->Symbol.size() ? row->Symbol.data() : row->Name.data(),
+                                  size_t(row->Symbol.size() ? row->Symbol.size() : row->Name.size()));
     board().UpdateFaults([&](boardsim::Faults& f) { f.missingSymbols.insert(symbol); });
     target = ConnectedTarget(); // the table without the row
     TSettingsTransferFailure failure;
@@ -267,4 +270,56 @@ TEST_F(TransferTest, LevelWithoutAFullTableFailsLikeAMismatch) {
     EXPECT_EQ(failure.Title, QStringLiteral("Error during data LOAD"));
     EXPECT_EQ(failure.Content, QStringLiteral("Unable to access to internal settings."));
     EXPECT_EQ(CountLog("R", "SYS_DATA.Command") + CountLog("W", "SYS_DATA.Command"), 0);
+}
+
+// Every step of either hand-shake that fails ends the transfer where it stands: no
+// later step is sent, and the register shows where the board was left.
+TEST_F(TransferTest, HandshakeEndsAtTheStepThatFails) {
+    UseManualClock();
+    struct Case {
+        const char* name;
+        bool load;
+        std::function<void(boardsim::Faults&)> fault;
+        std::vector<std::string> trace;
+        int registerAfter;
+    };
+    const auto missing = [](boardsim::Faults& f) { f.missingSymbols.insert("SYS_EDIT.AdvancedParameters"); };
+    const Case cases[] = {
+        {"load: the board never shows 2",
+         true,
+         [](boardsim::Faults& f) { f.stickHandshakeAt = 4; },
+         {"R0", "W4", "R4"},
+         4},
+        {"load: an array cannot be read", true, missing, {"R0", "W4", "R2"}, 2},
+        {"save: an array cannot be written", false, missing, {"R0", "W1"}, 1},
+        {"save: the board never confirms the commit",
+         false,
+         [](boardsim::Faults& f) { f.stickHandshakeAt = 5; },
+         {"R0", "W1", "W5", "R5"},
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        board().SetFaults(boardsim::Faults());
+        ASSERT_EQ(target->SetValue(jsyt_Simple, int8_t(0), {QStringLiteral("SYS_DATA.Command")}), 0);
+        board().UpdateFaults(c.fault);
+        target = ConnectedTarget(); // the table as the board now has it
+        board().ClearLog();
+        TControllerSettings set;
+        TSettingsTransferFailure failure;
+        std::atomic<bool> done{false}, result{true};
+        // Pre-release only forgives rows, never the arrays or the hand-shake.
+        std::thread worker([&] {
+            result = c.load ? LoadFromTarget(set, *target, true, &failure, true)
+                            : SaveToTarget(set, *target, &failure, true);
+            done = true;
+        });
+        // A wait that never ends is ended by our clock.
+        while (!zctest::WaitUntil([&] { return done.load(); }, 20))
+            AdvanceManualClock(1000);
+        worker.join();
+        EXPECT_FALSE(result.load());
+        EXPECT_EQ(Handshake(Log()), c.trace);
+        EXPECT_EQ(board().HandshakeCommand(), c.registerAfter);
+    }
 }
