@@ -75,6 +75,8 @@ void TThreadTargetKavro::PollingLoop() {
     int64_t cycleStart = MonotonicMilliseconds();
     int64_t nextRecovery = 0;
     uint32_t keepAliveCounter = 0;
+    // A failure that repeats every pass is logged once, until a pass completes again.
+    QString lastFailure;
     int64_t nextKeepAlive = MonotonicMilliseconds() + KeepAliveTime();
     while (!Terminated()) {
         ++FPasses;
@@ -133,6 +135,8 @@ void TThreadTargetKavro::PollingLoop() {
                     FOnRefreshData(this, completed);
                 CallRefreshDataDone(state, completed);
             }
+            if (completed)
+                lastFailure.clear();
             const int slot = FThreadSlotTime;
             if (state == cncs_Disconnected) {
                 cycleStart = MonotonicMilliseconds();
@@ -147,7 +151,10 @@ void TThreadTargetKavro::PollingLoop() {
                 SleepMs(1);
             }
         } catch (...) {
-            qCWarning(lcLink).noquote() << "TThreadTargetKavro::PollingLoop:" << CurrentExceptionText();
+            const QString failure = CurrentExceptionText();
+            if (failure != lastFailure)
+                qCWarning(lcLink).noquote() << "TThreadTargetKavro::PollingLoop:" << failure;
+            lastFailure = failure;
             nextRecovery = 0;
             SleepMs(100);
         }
