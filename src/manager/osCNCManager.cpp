@@ -6,7 +6,6 @@
 #include "osControllerSettings.h"
 #include "osDialogUtils.h"
 #include "osFirmwareManagerView.h"
-#include "osJogManager.h"
 #include "osLogManager.h"
 #include "osMessagesManager.h"
 #include "osMRUManager.h"
