@@ -4,6 +4,7 @@
 #include "osCNCManager.h"
 #include "osDialogUtils.h"
 #include "osFirmwareManagerView.h"
+#include "osManagerLog.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 
@@ -205,6 +206,7 @@ void CNCMainInit() {
 
         gInstanceLock = std::make_unique<TSingleInstanceLock>(CNCManager->Machine());
         if (!gInstanceLock->TryAcquire()) {
+            qCWarning(lcManager).noquote() << "Start refused: another instance holds" << gInstanceLock->FileName();
             ShowErrorMessage(ZTr("Application already running"), ZTr("Press OK button to quit application"),
                              ZTr("Instance of this application is already running !"),
                              ZTr("For each computer, or virtual machine, is allowed to start a single instance of "
@@ -216,6 +218,7 @@ void CNCMainInit() {
         InstallFontsAndCursors();
         TFirmwareManagerViewContext::SetDefaultProvider([] { return CNCManager->FirmwareManagerViewContext(); });
     } catch (...) {
+        qCWarning(lcManager).noquote() << "The start routine raised:" << CurrentExceptionText();
     }
 }
 
@@ -226,6 +229,7 @@ bool CNCMainDone() {
         gInstanceLock.reset();
         RemoveFonts();
     } catch (...) {
+        qCWarning(lcManager).noquote() << "The stop routine raised:" << CurrentExceptionText();
         ok = false;
     }
     SafeFreeAndNil(CNCManager);
