@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <type_traits>
 
+// The board connection's state, as the link reports it and the manager holds it.
+enum TConnectionState { cncs_Disconnected, cncs_Connecting, cncs_Connected, cncs_Error };
+
 #define ZC_CNC_FIELD(Type, Name, Index)                                                                      \
     Type& Name() {                                                                                           \
         return Data[Index];                                                                                  \

@@ -1,6 +1,5 @@
 #include "osJogManager.h"
 
-#include "osCNCManager.h"
 #include "osControllerSettings.h"
 #include "osKavroDataMonitor.h"
 #include "osProgramSettings.h"
@@ -42,22 +41,8 @@ int32_t TruncateDistance(double Value) {
 
 } // namespace
 
-// The manager as the jog sees it.
-class TJogManager::TManagerHost final : public IJogManagerHost {
-public:
-    explicit TManagerHost(ICNCManager& Manager) : FManager(Manager) {}
-    TConnectionState JogConnectionState() const override { return FManager.GetConnectionState(); }
-    const TProgramSettings* JogProgramSettings() const override { return FManager.GetProgramSettings(); }
-    const TControllerSettings* JogControllerSettings() const override { return FManager.GetControllerSettings(); }
-
-private:
-    ICNCManager& FManager;
-};
-
-TJogManager::TJogManager(ICNCManager& Manager, TKavroDataMonitor& Monitor)
-    : FManagerHost(std::make_unique<TManagerHost>(Manager)), FHost(*FManagerHost), FMonitor(Monitor) {}
-
-TJogManager::TJogManager(IJogManagerHost& Host, TKavroDataMonitor& Monitor) : FHost(Host), FMonitor(Monitor) {}
+TJogManager::TJogManager(IJogManagerHost& Host, TKavroDataMonitor& Monitor)
+    : FHost(Host), FMonitor(Monitor) {}
 
 TJogManager::~TJogManager() = default;
 

@@ -8,9 +8,7 @@
 
 #include <bitset>
 #include <cstdint>
-#include <memory>
 
-class ICNCManager;
 class TControllerSettings;
 class TKavroDataMonitor;
 class TProgramSettings;
@@ -52,9 +50,8 @@ protected:
 
 class TJogManager {
 public:
-    // The manager's wiring: connection state and settings come from Manager. Both
-    // Manager and Monitor (the main instance) must outlive the jog manager.
-    TJogManager(ICNCManager& Manager, TKavroDataMonitor& Monitor);
+    // Connection state and settings come from Host (the central manager). Both Host
+    // and Monitor (the main instance) must outlive the jog manager.
     TJogManager(IJogManagerHost& Host, TKavroDataMonitor& Monitor);
     ~TJogManager();
     TJogManager(const TJogManager&) = delete;
@@ -84,13 +81,10 @@ public:
     static bool IsRotaryJogCommand(TJogCommand Command);
 
 private:
-    class TManagerHost;
-
     void JogApply(TJogCommand Command, bool Pressed);
     void JogApplySpace(int32_t Distance);
     void ClearJogInterpolatedDistances();
 
-    std::unique_ptr<TManagerHost> FManagerHost;
     IJogManagerHost& FHost;
     TKavroDataMonitor& FMonitor;
 

@@ -5,6 +5,7 @@
 // message, and a connection state reported through an event. No lock of its own:
 // the run's object is used only under the board lock of the polling thread.
 
+#include "osCNCTypes.h"
 #include "osKavroPC.h"
 
 #include <QString>
@@ -14,7 +15,6 @@
 #include <variant>
 #include <vector>
 
-enum TConnectionState { cncs_Disconnected, cncs_Connecting, cncs_Connected, cncs_Error };
 enum TConnectionPhase { cncp_Information, cncp_Warning, cncp_Error };
 // The shape of a symbol access.
 enum TSymbolType { jsyt_Array, jsyt_ArrayRange, jsyt_Device, jsyt_Simple };

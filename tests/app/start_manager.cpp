@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMutex>
 #include <gtest/gtest.h>
 
 #include <BsServer.h>
@@ -35,6 +36,35 @@ namespace {
 struct ArgsGuard {
     explicit ArgsGuard(const QStringList& args) { SetCommandLineArguments(args); }
     ~ArgsGuard() { SetCommandLineArguments(QStringList()); }
+};
+
+// Warnings of the manager's log category while it lives (any thread).
+class TManagerWarnings {
+public:
+    TManagerWarnings() {
+        gCurrent = this;
+        FPrevious = qInstallMessageHandler(&Handler);
+    }
+    ~TManagerWarnings() {
+        qInstallMessageHandler(FPrevious);
+        gCurrent = nullptr;
+    }
+    QStringList Lines() const {
+        QMutexLocker lock(&FLock);
+        return FLines;
+    }
+
+private:
+    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtWarningMsg && context.category && QLatin1String(context.category) == "zc.manager") {
+            QMutexLocker lock(&gCurrent->FLock);
+            gCurrent->FLines << text;
+        }
+    }
+    static inline TManagerWarnings* gCurrent = nullptr;
+    QtMessageHandler FPrevious = nullptr;
+    mutable QMutex FLock;
+    QStringList FLines;
 };
 
 const QStringList kMachineFolders = {QString(),        QStringLiteral("backup/"), QStringLiteral("customize/"),
@@ -75,10 +105,15 @@ TEST(CentralManager, MachineFolderThatCannotBeCreatedIsReported) {
     ArgsGuard args({QStringLiteral("/user_data_path=") + data});
     zctest::TDialogSeam seam;
     seam.Expect(0, QStringLiteral("Directory creation error"));
+    TManagerWarnings warnings;
     TCNCManager manager;
     EXPECT_FALSE(manager.InitAndCheckPaths());
     ASSERT_EQ(seam.Asked().size(), 1u);
     EXPECT_EQ(seam.Asked()[0].Content, QStringLiteral("Impossible to create machine directory"));
+    // The developer's log names the step and the folder that the dialog leaves out.
+    ASSERT_EQ(warnings.Lines().size(), 1);
+    EXPECT_TRUE(warnings.Lines()[0].contains(QStringLiteral("Impossible to create machine directory")));
+    EXPECT_TRUE(warnings.Lines()[0].contains(manager.MachinePath())) << warnings.Lines()[0].toStdString();
 }
 
 TEST(CentralManager, ModulesRunTheCycleAndDetachSavesTheBoardSettings) {
@@ -162,10 +197,17 @@ TEST(CentralManager, FilesCheckAnswersOtherThanContinueWriteNothing) {
         ArgsGuard args({QStringLiteral("/user_data_path=") + data});
         zctest::TDialogSeam seam;
         seam.Expect(answer, QStringLiteral("Files Check"));
+        TManagerWarnings warnings;
         TCNCManager manager;
         ASSERT_TRUE(manager.InitAndCheckPaths());
         EXPECT_FALSE(manager.InitAndCheckModules());
         EXPECT_FALSE(manager.UpdateTimerActive());
+        // One line lists the four files that failed, one says the start was refused.
+        const QStringList lines = warnings.Lines();
+        ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
+        for (const char* name : {"settings.xml", "zelvanecnc1.ctf", "zelvanecnc1.cpf", "zelvanecnc1.ini"})
+            EXPECT_TRUE(lines[0].contains(manager.MachinePath() + QLatin1String(name))) << name;
+        EXPECT_TRUE(lines[1].contains(QStringLiteral("Files Check")));
         EXPECT_FALSE(QFile::exists(manager.MachinePath() + QStringLiteral("settings.xml")));
         EXPECT_FALSE(QFile::exists(manager.MachineBackupPath() + QStringLiteral("settings.xml")));
         for (const char* name : {"zelvanecnc1.ini", "zelvanecnc1.ctf", "zelvanecnc1.cpf"})

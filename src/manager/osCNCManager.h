@@ -4,6 +4,8 @@
 // cycle timer and takes everything down in order at the end.
 
 #include "osCNCTypes.h"
+#include "osICNCManager.h"
+#include "osJogManager.h"
 #include "osKavroDataMonitor.h"
 #include "osSmartXTQManager.h"
 #include "osSysUtils.h"
@@ -22,7 +24,6 @@ class QTimer;
 class TControllerSettings;
 struct TConnectContext;
 struct TFirmwareManagerViewContext;
-class TJogManager;
 class TLogManager;
 class TMessagesManager;
 class TMRUManager;
@@ -47,42 +48,11 @@ protected:
 // Who may command the machine from the screens.
 enum TUserControlMode { ucmdDisabled, ucmdSafe, ucmdMachine };
 
-// The manager as the project manager and the positions see it. Pointers answered here
-// stay owned by the manager.
-class ICNCManager {
-public:
-    // The axis queries (see TCNCManager).
-    virtual bool CheckOutOfWorkingAreaAxes(double X, double Y, double Z, double A, double B, double C,
-                                           QString& Axes) = 0;
-    virtual int GetAxesEnabledMask(int CheckMask) const = 0;
-    virtual double GetAxisPostHomingPosition(int AxisIndex) const = 0;
-    virtual bool IsAxisEnabled(int AxisIndex, int CheckMask) const = 0;
-    virtual bool GetActiveGCodeEditorEmpty() const = 0;
-    // Read from any thread.
-    virtual TConnectionState GetConnectionState() const = 0;
-    virtual TControllerSettings* GetControllerSettings() const = 0;
-    virtual QString GetMachineCustomizePath() const = 0;
-    virtual QString GetMachineMacrosPath() const = 0;
-    virtual QString GetMachineMediaPath() const = 0;
-    virtual QString GetMachinePath() const = 0;
-    virtual QString GetMachineRunPath() const = 0;
-    virtual QString GetMachineVmPath() const = 0;
-    virtual TNGCParameters* GetNGCParameters() const = 0;
-    virtual TNGCTools* GetNGCTools() const = 0;
-    virtual TProgramSettings* GetProgramSettings() const = 0;
-    virtual TKavroDataMonitor* GetKavroDataMonitor() const = 0;
-    virtual TTargetKavroAccess* GetTargetKavroAccess() const = 0;
-    // Set by the desktop from the board connection's state changes.
-    virtual void SetConnectionState(TConnectionState State) = 0;
-
-protected:
-    ~ICNCManager() = default;
-};
-
 class TCNCManager : public TBareObject,
                     public ICNCManager,
                     public IKavroDataMonitorHost,
-                    public ITransferManagerHost {
+                    public ITransferManagerHost,
+                    public IJogManagerHost {
 public:
     // The machine name used without "/machine".
     static constexpr const char* DefaultMachineName = "ZelvaneCNC";
@@ -204,6 +174,11 @@ public:
     TConnectionState TransferConnectionState() const override { return GetConnectionState(); }
     TTargetKavroAccess* TransferTargetKavroAccess() const override { return FTargetKavroAccess.get(); }
     bool TransferGetCanonCmdBuffer(std::vector<int32_t>& Buffer) override;
+
+    // IJogManagerHost
+    TConnectionState JogConnectionState() const override { return GetConnectionState(); }
+    const TProgramSettings* JogProgramSettings() const override { return FProgramSettings.get(); }
+    const TControllerSettings* JogControllerSettings() const override { return FControllerSettings.get(); }
 
     // IKavroDataMonitorHost
     TConnectionState MonitorConnectionState() const override { return GetConnectionState(); }

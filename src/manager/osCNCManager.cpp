@@ -6,8 +6,8 @@
 #include "osControllerSettings.h"
 #include "osDialogUtils.h"
 #include "osFirmwareManagerView.h"
-#include "osJogManager.h"
 #include "osLogManager.h"
+#include "osManagerLog.h"
 #include "osMessagesManager.h"
 #include "osMRUManager.h"
 #include "osNGCParameters.h"
@@ -24,6 +24,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QSurfaceFormat>
 #include <QTimer>
 
@@ -45,7 +46,9 @@ const char* const kToolsFileName = "zelvanecnc1.ctf";
 const char* const kParametersFileName = "zelvanecnc1.cpf";
 const char* const kDataFolderName = "ZelvaneCNCKVD-1/";
 
-void ShowPathError(const char* Title, const char* Content) {
+// A refused folder step: the developer's log names the folder, the dialog does not.
+void ShowPathError(const char* Title, const char* Content, const QString& Path) {
+    qCWarning(lcManager).noquote() << "Start refused:" << Title << "-" << Content << "-" << Path;
     ShowErrorMessage(ZTr(Title), ZTr("Press OK button to quit application"), ZTr(Content), QString());
 }
 
@@ -99,6 +102,7 @@ bool TCNCManager::InitAndCheckPaths() {
         return false;
     try {
         if (!OpenGLAvailable()) {
+            qCWarning(lcManager) << "Start refused: no OpenGL 3.3 core context";
             ShowErrorMessage(ZTr("Missing OpenGL Drivers"), ZTr("Press OK button to quit application"),
                              ZTr("OpenGL drivers are missing or not correctly installed !"),
                              ZTr("The Control Software requires the drivers for OpenGL to be installed "
@@ -111,6 +115,7 @@ bool TCNCManager::InitAndCheckPaths() {
         }
         return true;
     } catch (...) {
+        qCWarning(lcManager).noquote() << "Start refused: the OpenGL check raised:" << CurrentExceptionText();
         return false;
     }
 }
@@ -121,14 +126,16 @@ bool TCNCManager::InitAndCheckFolders() {
         if (ReadCommandLineSwitch(QStringLiteral("/user_data_path"), root, 0)) {
             // Only a folder the operator names must already exist.
             if (root.isEmpty() || !QDir(root).exists()) {
-                ShowPathError("Directory finding error", "Could not find user documents folder location");
+                ShowPathError("Directory finding error", "Could not find user documents folder location",
+                              root);
                 return false;
             }
         } else {
             root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
             // A fresh account may have no per-user data folder yet.
             if (root.isEmpty() || !QDir().mkpath(root)) {
-                ShowPathError("Directory finding error", "Could not find user documents folder location");
+                ShowPathError("Directory finding error", "Could not find user documents folder location",
+                              root);
                 return false;
             }
         }
@@ -157,17 +164,18 @@ bool TCNCManager::InitAndCheckFolders() {
         };
         for (const auto& folder : folders) {
             if (!QDir().mkpath(folder.Path)) {
-                ShowPathError("Directory creation error", folder.Content);
+                ShowPathError("Directory creation error", folder.Content, folder.Path);
                 return false;
             }
         }
         FSamplesPath = FUserDataPath + QStringLiteral("samples");
         if (!QDir().mkpath(FSamplesPath)) {
-            ShowPathError("Directory creation error", "Impossible to create samples directory");
+            ShowPathError("Directory creation error", "Impossible to create samples directory", FSamplesPath);
             return false;
         }
         return true;
     } catch (...) {
+        qCWarning(lcManager).noquote() << "Start refused: the folder check raised:" << CurrentExceptionText();
         return false;
     }
 }
@@ -247,10 +255,25 @@ bool TCNCManager::InitAndCheckModules() {
                        ZTr("Continue: Default files will be created BUT LOSING the corrupted files.") +
                        QStringLiteral("\r\n\r\n") +
                        ZTr("Abort: Abort program TO KEEP the old files for technical checkings.");
+            const struct {
+                bool Loaded;
+                const QString& File;
+            } loads[] = {{settingsLoaded, settingsFile},
+                         {toolsLoaded, toolsFile},
+                         {parametersLoaded, parametersFile},
+                         {messagesLoaded, messagesFile}};
+            QStringList failed;
+            for (const auto& load : loads)
+                if (!load.Loaded)
+                    failed << load.File;
+            qCWarning(lcManager).noquote()
+                << "Files not found or not loaded:" << failed.join(QStringLiteral(", "));
             const int answer = ShowCustomMessage(ZTr("Files Check"), ZTr("Select desired option:"), content,
                                                  QString(), {ZTr("Continue"), ZTr("Abort")}, tiInformation);
-            if (answer != TaskDialogFirstButtonResult)
+            if (answer != TaskDialogFirstButtonResult) {
+                qCWarning(lcManager) << "Start refused: \"Files Check\" was not answered with \"Continue\"";
                 return false;
+            }
             // The defaults now in memory replace the damaged files.
             if (!settingsLoaded)
                 FControllerSettings->SaveToFile(settingsFile);
@@ -288,6 +311,8 @@ bool TCNCManager::InitAndCheckModules() {
                         SmartXTQDeviceInputData(ReportID, Data);
                     });
             } catch (...) {
+                qCWarning(lcManager).noquote()
+                    << "The hand panel could not be set up; going on without it:" << CurrentExceptionText();
                 FSmartXTQManager.reset();
                 ShowErrorMessage(ZTr("HID Accessory initialization error"),
                                  ZTr("Press OK button to continue application"),
@@ -315,6 +340,8 @@ bool TCNCManager::InitAndCheckModules() {
         FUpdateTimer->start();
         return true;
     } catch (...) {
+        qCWarning(lcManager).noquote()
+            << "Start refused: creating the managers raised:" << CurrentExceptionText();
         return false;
     }
 }
@@ -336,6 +363,7 @@ bool TCNCManager::DetachActivities(bool SaveFiles) {
             FTargetKavroAccess->Detach();
         return true;
     } catch (...) {
+        qCWarning(lcManager).noquote() << "TCNCManager::DetachActivities:" << CurrentExceptionText();
         return false;
     }
 }
@@ -370,6 +398,7 @@ void TCNCManager::UpdateTimerTick() {
             FeedMonitor();
     } catch (...) {
         // A timer handler never lets an exception out.
+        qCWarning(lcManager).noquote() << "TCNCManager::UpdateTimerTick:" << CurrentExceptionText();
     }
 }
 
@@ -427,7 +456,13 @@ void TCNCManager::TargetKavroAccessRefreshDataDone(void* Sender, TConnectionStat
         if (FTransferManager)
             FTransferManager->TransferToTarget();
     } catch (...) {
-        // Nothing may escape the polling thread; the next round tries again.
+        // Nothing may escape the polling thread; the next round tries again. A failure
+        // that repeats every round is logged once.
+        static thread_local QString lastFailure;
+        const QString failure = CurrentExceptionText();
+        if (failure != lastFailure)
+            qCWarning(lcManager).noquote() << "TCNCManager::TargetKavroAccessRefreshDataDone:" << failure;
+        lastFailure = failure;
     }
 }
 
@@ -529,6 +564,7 @@ bool TCNCManager::UpdateCNCSystemInfo() {
                                                          QStringLiteral(ZC_PROGRAM_VERSION));
         info.CNCCoreVersion = CompilerGetVersion().Version;
     } catch (...) {
+        qCWarning(lcManager).noquote() << "TCNCManager::UpdateCNCSystemInfo:" << CurrentExceptionText();
         info.Init();
         hasData = false;
     }
@@ -672,6 +708,7 @@ double TCNCManager::FixedLimitForAxis(QChar Axis, bool Max) {
         }
     } catch (...) {
         // The setting stays in force.
+        qCWarning(lcManager).noquote() << "TCNCManager::FixedLimitForAxis:" << CurrentExceptionText();
     }
     return Max ? limit + quantum : limit - quantum;
 }

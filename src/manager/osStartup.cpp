@@ -5,6 +5,7 @@
 #include "osDialogUtils.h"
 #include "osFirmwareManagerView.h"
 #include "osInstanceLock.h"
+#include "osManagerLog.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 
@@ -180,6 +181,7 @@ void CNCMainInit() {
 
         gInstanceLock = std::make_unique<TInstanceLock>(CNCManager->MachinePath());
         if (gInstanceLock->TryAcquire() == ilrHeldElsewhere) {
+            qCWarning(lcManager).noquote() << "Start refused: another instance holds" << gInstanceLock->FileName();
             ShowErrorMessage(ZTr("Application already running"), ZTr("Press OK button to quit application"),
                              ZTr("Instance of this application is already running !"),
                              ZTr("For each computer, or virtual machine, is allowed to start a single instance of "
@@ -191,6 +193,7 @@ void CNCMainInit() {
         InstallFontsAndCursors();
         TFirmwareManagerViewContext::SetDefaultProvider([] { return CNCManager->FirmwareManagerViewContext(); });
     } catch (...) {
+        qCWarning(lcManager).noquote() << "The start routine raised:" << CurrentExceptionText();
     }
 }
 
@@ -201,6 +204,7 @@ bool CNCMainDone() {
         gInstanceLock.reset();
         RemoveFonts();
     } catch (...) {
+        qCWarning(lcManager).noquote() << "The stop routine raised:" << CurrentExceptionText();
         ok = false;
     }
     SafeFreeAndNil(CNCManager);

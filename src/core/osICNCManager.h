@@ -1,0 +1,47 @@
+#pragma once
+// The central manager as the folders below it see it. Declared here, with forward
+// declarations only, so that a lower folder can take the manager without naming the
+// folders that the manager composes.
+
+#include "osCNCTypes.h"
+
+#include <QString>
+
+class TControllerSettings;
+class TKavroDataMonitor;
+class TNGCParameters;
+class TNGCTools;
+class TProgramSettings;
+class TTargetKavroAccess;
+
+// The manager as the project manager and the positions see it. Pointers answered here
+// stay owned by the manager.
+class ICNCManager {
+public:
+    // The axis queries (see TCNCManager).
+    virtual bool CheckOutOfWorkingAreaAxes(double X, double Y, double Z, double A, double B, double C,
+                                           QString& Axes) = 0;
+    virtual int GetAxesEnabledMask(int CheckMask) const = 0;
+    virtual double GetAxisPostHomingPosition(int AxisIndex) const = 0;
+    virtual bool IsAxisEnabled(int AxisIndex, int CheckMask) const = 0;
+    virtual bool GetActiveGCodeEditorEmpty() const = 0;
+    // Read from any thread.
+    virtual TConnectionState GetConnectionState() const = 0;
+    virtual TControllerSettings* GetControllerSettings() const = 0;
+    virtual QString GetMachineCustomizePath() const = 0;
+    virtual QString GetMachineMacrosPath() const = 0;
+    virtual QString GetMachineMediaPath() const = 0;
+    virtual QString GetMachinePath() const = 0;
+    virtual QString GetMachineRunPath() const = 0;
+    virtual QString GetMachineVmPath() const = 0;
+    virtual TNGCParameters* GetNGCParameters() const = 0;
+    virtual TNGCTools* GetNGCTools() const = 0;
+    virtual TProgramSettings* GetProgramSettings() const = 0;
+    virtual TKavroDataMonitor* GetKavroDataMonitor() const = 0;
+    virtual TTargetKavroAccess* GetTargetKavroAccess() const = 0;
+    // Set by the desktop from the board connection's state changes.
+    virtual void SetConnectionState(TConnectionState State) = 0;
+
+protected:
+    ~ICNCManager() = default;
+};

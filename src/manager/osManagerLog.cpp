@@ -1,0 +1,3 @@
+#include "osManagerLog.h"
+
+Q_LOGGING_CATEGORY(lcManager, "zc.manager")
