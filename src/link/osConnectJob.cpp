@@ -7,6 +7,7 @@
 #include "osLinkLog.h"
 #include "osMainThread.h"
 #include "osNetDiscovery.h"
+#include "osSignals.h"
 #include "osTargetKavroAccess.h"
 #include "osTranslate.h"
 
@@ -18,6 +19,9 @@ constexpr int DefaultBoardPort = 5001;
 constexpr int RequiredInterfaceLevel = TControllerSettings::CurrentVersion;
 // GetKavroMode of a board whose application runs.
 constexpr int ApplicationMode = 3;
+// The CPU ids ("IB") of the boards this program drives.
+constexpr int CpuIDBoard = 0x52;
+constexpr int CpuIDBoardAlternative = 0x55;
 
 [[noreturn]] void Fail(const char* Text) {
     throw EAbortMessage(ZTr(Text));
@@ -204,23 +208,23 @@ void TConnectJob::RunConnection(TTargetKavro& Target) {
 
     access->SetRefreshDataEnabled(false);
     Target.Connect();
-    if (Target.ErrorCode() != 0)
+    if (Target.ErrorCode() != kvr_Success)
         Fail("Unable to get connection with CNC Board.");
     if (Target.GetKavroMode() != ApplicationMode)
         Fail("CNC Board in wrong state. Reboot it and connect again.");
 
     // The answer text repeats the command, then two hexadecimal digits per data byte.
-    if (Target.ExecuteCommand(QStringLiteral("IB"), QString()) != 0)
+    if (Target.ExecuteCommand(QStringLiteral("IB"), QString()) != kvr_Success)
         Fail("CNC Board info recovering error !");
     bool ok = false;
     const QString ib = Target.KavroPC()->GetKvrAnsw();
     const int cpuID = ib.size() >= 4 ? ib.mid(2, 2).toInt(&ok, 16) : 0;
     if (!ok)
         Fail("CNC Board info recovering error !");
-    if (cpuID != 0x52 && cpuID != 0x55)
+    if (cpuID != CpuIDBoard && cpuID != CpuIDBoardAlternative)
         Fail("Connected board is not a valid CNC Board !");
 
-    if (Target.ExecuteCommand(QStringLiteral("MF10"), QString()) != 0)
+    if (Target.ExecuteCommand(QStringLiteral("MF10"), QString()) != kvr_Success)
         Fail("CNC Board info recovering error !");
     const QString mf = Target.KavroPC()->GetKvrAnsw();
     if (mf.size() < 70)
@@ -239,7 +243,7 @@ void TConnectJob::RunConnection(TTargetKavro& Target) {
                     {int(info.InterfaceLevel), RequiredInterfaceLevel}) +
             QStringLiteral("<BR>") + ZTr("Update CNC Board with a compatible Firmware."));
 
-    if (Target.LoadSymbols(QString(), true) != 0)
+    if (Target.LoadSymbols(QString(), true) != kvr_Success)
         Fail("Error during CNC Board symbols uploading !");
     // The board lock may have been left for the check-symbols handler.
     if (!Target.Connected())
