@@ -137,16 +137,4 @@ std::map<QString, QByteArray> SnapshotFiles(const QString& folder) {
     return files;
 }
 
-QByteArray ReadFileBytes(const QString& fileName) {
-    QFile f(fileName);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void WriteFileBytes(const QString& fileName, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QFile f(fileName);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
 } // namespace zctest

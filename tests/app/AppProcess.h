@@ -3,6 +3,8 @@
 // the single-instance locks, dialogs answered and logged through the environment, and
 // never left running after the test.
 
+#include "ZcTestFiles.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -57,7 +59,5 @@ private:
 
 // Every file below folder (relative path -> bytes).
 std::map<QString, QByteArray> SnapshotFiles(const QString& folder);
-QByteArray ReadFileBytes(const QString& fileName);
-void WriteFileBytes(const QString& fileName, const QByteArray& data);
 
 } // namespace zctest

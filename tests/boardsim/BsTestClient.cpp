@@ -1,5 +1,6 @@
 #include "BsTestClient.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -28,6 +29,15 @@ std::string Hex(const Bytes& b) {
         s += d[x & 15];
     }
     return s;
+}
+
+std::string AnswerText(const Bytes& payload, std::size_t echo) {
+    if (!payload.empty() && payload[0] == '?')
+        return std::string(payload.begin(), payload.end());
+    std::string t(payload.begin(), payload.begin() + long(std::min(echo, payload.size())));
+    if (payload.size() > echo)
+        t += Hex(Bytes(payload.begin() + long(echo), payload.end()));
+    return t;
 }
 
 RawClient::~RawClient() {

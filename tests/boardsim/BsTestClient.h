@@ -5,6 +5,7 @@
 #include "BsFrame.h"
 #include "BsServer.h"
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,9 @@ inline Bytes B(const std::string& s) {
     return Bytes(s.begin(), s.end());
 }
 std::string Hex(const Bytes& b);
+// The program's text of an answer: `echo` characters, then hexadecimal pairs
+// (a refusal "?..." as it is).
+std::string AnswerText(const Bytes& payload, std::size_t echo);
 
 class RawClient {
 public:

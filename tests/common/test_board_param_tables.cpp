@@ -3,6 +3,8 @@
 #include "boardparams/BoardParamTablesV8to11.h"
 #include "boardparams/BoardParamTableV12.h"
 
+#include "ZcBoardLayouts.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -59,27 +61,7 @@ TEST(BoardParamTables, OnlyVersionsOneToTwelveExist) {
 // Versions 1 to 7 are reader tables rebuilt by name; their row counts are not the
 // old boards' and are checked by the names they hold (below).
 TEST(BoardParamTables, RowCountsAndArraySizes) {
-    struct Case {
-        int version;
-        int rows; // -1: reader table
-        int advanced, aux, plc, rtcp, scanM, scanP;
-        std::vector<size_t> modeLists;
-    };
-    const Case cases[] = {
-        {1, -1, 0, 0, 0, 0, 0, 0, {}},
-        {2, -1, 0, 0, 0, 0, 0, 0, {}},
-        {3, -1, 0, 0, 0, 0, 0, 0, {}},
-        {4, -1, 0, 0, 0, 0, 0, 0, {}},
-        {5, -1, 0, 0, 0, 30, 0, 0, {3, 3, 6}},
-        {6, -1, 0, 32, 100, 30, 0, 0, {3, 3, 6}},
-        {7, -1, 0, 32, 100, 30, 0, 0, {3, 3, 6}},
-        {8, 581, 150, 32, 100, 30, 0, 0, {3, 3, 6}},
-        {9, 593, 150, 32, 100, 30, 0, 0, {3, 3, 6, 6}},
-        {10, 636, 150, 32, 100, 30, 0, 0, {3, 3, 6, 6}},
-        {11, 658, 150, 32, 100, 30, 0, 0, {3, 3, 6, 6}},
-        {12, 695, 150, 32, 100, 30, 20, 20, {3, 3, 6, 6}},
-    };
-    for (const Case& c : cases) {
+    for (const zctest::TBoardLayout& c : zctest::kBoardLayouts) {
         SCOPED_TRACE(c.version);
         const Table& table = TableOf(c.version);
         if (c.rows >= 0) {
@@ -95,7 +77,7 @@ TEST(BoardParamTables, RowCountsAndArraySizes) {
         for (const auto& list : table.rtcpModes) {
             lists.push_back(list.size());
         }
-        EXPECT_EQ(lists, c.modeLists);
+        EXPECT_EQ(lists, c.rtcpModes);
     }
 }
 

@@ -4,23 +4,13 @@
 #include "osXMLMemento.h"
 
 #include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // The "value" of a file written with the root "lib_root"; -1 when it does not read so.
 int32_t WrittenValue(const QString& path) {
@@ -64,12 +54,12 @@ TEST(BackupFiles, MementoLoadFallsBackToTheCopyAndRepairsTheOtherSide) {
         SCOPED_TRACE(c.name);
         QFile::remove(file);
         QFile::remove(copy);
-        const QByteArray main = c.main ? kDeclaration + c.main : QByteArray();
-        const QByteArray backup = c.backup ? kDeclaration + c.backup : QByteArray();
+        const QByteArray main = c.main ? kDeclaration + c.main : zctest::kMissingFile;
+        const QByteArray backup = c.backup ? kDeclaration + c.backup : zctest::kMissingFile;
         if (c.main)
-            WriteAll(file, main);
+            zctest::WriteFileBytes(file, main);
         if (c.backup)
-            WriteAll(copy, backup);
+            zctest::WriteFileBytes(copy, backup);
         int32_t value = -1;
         const bool ok = LoadMementoFileWithBackup(
             file, backupDir, kRoots,
@@ -81,18 +71,18 @@ TEST(BackupFiles, MementoLoadFallsBackToTheCopyAndRepairsTheOtherSide) {
         EXPECT_EQ(ok, c.loaded >= 0);
         if (c.loaded < 0) {
             // Nothing is written from a failed load.
-            EXPECT_EQ(ReadAll(file), main);
-            EXPECT_EQ(ReadAll(copy), backup);
+            EXPECT_EQ(zctest::ReadFileBytes(file), main);
+            EXPECT_EQ(zctest::ReadFileBytes(copy), backup);
             continue;
         }
         EXPECT_EQ(value, c.loaded);
         // The side that was not read is written again from what was read; the other stays.
         if (c.mainRead) {
-            EXPECT_EQ(ReadAll(file), main);
+            EXPECT_EQ(zctest::ReadFileBytes(file), main);
             EXPECT_EQ(WrittenValue(copy), c.loaded);
         } else {
             EXPECT_EQ(WrittenValue(file), c.loaded);
-            EXPECT_EQ(ReadAll(copy), backup);
+            EXPECT_EQ(zctest::ReadFileBytes(copy), backup);
         }
     }
 }
@@ -107,7 +97,7 @@ TEST(BackupFiles, MementoSaveWritesTheCopyUnlessThereIsNoBackupFolder) {
     };
     ASSERT_TRUE(SaveMementoFileWithBackup(file, backupDir, kRoots.first(), save));
     EXPECT_EQ(WrittenValue(file), 8);
-    EXPECT_EQ(ReadAll(backupDir + QStringLiteral("/lib.xml")), ReadAll(file));
+    EXPECT_EQ(zctest::ReadFileBytes(backupDir + QStringLiteral("/lib.xml")), zctest::ReadFileBytes(file));
 
     const QString alone = dir + QStringLiteral("/alone.xml");
     ASSERT_TRUE(

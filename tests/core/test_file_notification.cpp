@@ -4,6 +4,7 @@
 
 #include "osFileNotification.h"
 #include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,6 @@ namespace {
 
 constexpr int kEventPatienceMs = 15000; // safety net for an event that must come
 constexpr int kQuietMs = 1500;          // how long we listen for an event that must not come
-
-void WriteText(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(text), text.size());
-}
 
 // Counts the events of one notification and remembers the thread they came from.
 struct TRecorder {
@@ -106,7 +101,7 @@ TEST(FileAttributesInfo, PacksDateAndTimeOfTheLastWrite) {
 
 TEST(FileAttributesInfo, ReadsAFileInLocalTime) {
     const QString path = zctest::MakeSubDir(QStringLiteral("info")) + QStringLiteral("/part.nc");
-    WriteText(path, QByteArray(70000, 'x'));
+    zctest::WriteFileBytes(path, QByteArray(70000, 'x'));
     struct timespec times[2];
     times[0] = {LocalSeconds(2025, 7, 1, 8, 0, 0), 0};
     times[1] = {LocalSeconds(2026, 3, 14, 13, 45, 30), 250000000};
@@ -176,11 +171,11 @@ TEST(FileNotification, EditAndSaveByRenameGiveOneEventEach) {
         const char* what;
         std::function<void(const QString&)> change;
     } cases[] = {
-        {"edit in place", [](const QString& p) { WriteText(p, "G0 X10\nG1 Y20 F100\nM30\n"); }},
+        {"edit in place", [](const QString& p) { zctest::WriteFileBytes(p, "G0 X10\nG1 Y20 F100\nM30\n"); }},
         {"save by rename",
          [](const QString& p) {
              const QString temp = p + QStringLiteral(".tmp~");
-             WriteText(temp, "G0 X99\nM30\n");
+             zctest::WriteFileBytes(temp, "G0 X99\nM30\n");
              ASSERT_EQ(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(p).constData()), 0);
          }},
     };
@@ -189,7 +184,7 @@ TEST(FileNotification, EditAndSaveByRenameGiveOneEventEach) {
         SCOPED_TRACE(c.what);
         const QString path =
             zctest::MakeSubDir(QStringLiteral("edit%1").arg(folder++)) + QStringLiteral("/prog.nc");
-        WriteText(path, "G0 X0\n");
+        zctest::WriteFileBytes(path, "G0 X0\n");
         TFileNotification watch;
         TRecorder events;
         events.Attach(watch);
@@ -207,7 +202,7 @@ TEST(FileNotification, EditAndSaveByRenameGiveOneEventEach) {
 
 TEST(FileNotification, AccessTimeAndModeBitsAloneGiveNoEvent) {
     const QString path = zctest::MakeSubDir(QStringLiteral("attr")) + QStringLiteral("/prog.nc");
-    WriteText(path, "G0 X0\n");
+    zctest::WriteFileBytes(path, "G0 X0\n");
     TFileNotification watch;
     TRecorder events;
     events.Attach(watch);
@@ -221,14 +216,14 @@ TEST(FileNotification, AccessTimeAndModeBitsAloneGiveNoEvent) {
     EXPECT_TRUE(events.StaysAt(0));
 
     // The watch is still alive: a real edit is noticed.
-    WriteText(path, "G0 X1\n");
+    zctest::WriteFileBytes(path, "G0 X1\n");
     ASSERT_TRUE(events.WaitForCount(1));
     EXPECT_TRUE(events.StaysAt(1));
 }
 
 TEST(FileNotification, FileHeldUnderExclusiveLockGivesOneEventWhenReleased) {
     const QString path = zctest::MakeSubDir(QStringLiteral("lock")) + QStringLiteral("/prog.nc");
-    WriteText(path, "G0 X0\n");
+    zctest::WriteFileBytes(path, "G0 X0\n");
     TFileNotification watch;
     TRecorder events;
     events.Attach(watch);
@@ -254,8 +249,8 @@ TEST(FileNotification, DeletionAndRenameAwayGiveNoEvent) {
     const QString dirB = zctest::MakeSubDir(QStringLiteral("gone-b"));
     const QString deleted = dirA + QStringLiteral("/prog.nc");
     const QString moved = dirB + QStringLiteral("/prog.nc");
-    WriteText(deleted, "G0 X0\n");
-    WriteText(moved, "G0 X0\n");
+    zctest::WriteFileBytes(deleted, "G0 X0\n");
+    zctest::WriteFileBytes(moved, "G0 X0\n");
     TFileNotification watchA;
     TFileNotification watchB;
     TRecorder events;
@@ -277,8 +272,8 @@ TEST(FileNotification, DeletionAndRenameAwayGiveNoEvent) {
 TEST(FileNotification, NameChangesRetargetTheSameThreadAndEmptyStops) {
     const QString path1 = zctest::MakeSubDir(QStringLiteral("move-1")) + QStringLiteral("/a.nc");
     const QString path2 = zctest::MakeSubDir(QStringLiteral("move-2")) + QStringLiteral("/b.nc");
-    WriteText(path1, "G0 X0\n");
-    WriteText(path2, "G0 X0\n");
+    zctest::WriteFileBytes(path1, "G0 X0\n");
+    zctest::WriteFileBytes(path2, "G0 X0\n");
     TFileNotification watch;
     TRecorder events;
     events.Attach(watch);
@@ -294,16 +289,16 @@ TEST(FileNotification, NameChangesRetargetTheSameThreadAndEmptyStops) {
     EXPECT_TRUE(watch.IsWatchReady());
     EXPECT_EQ(watch.WatcherThread(), thread);
 
-    WriteText(path1, "G0 X1\n");
+    zctest::WriteFileBytes(path1, "G0 X1\n");
     ASSERT_TRUE(events.WaitForCount(1));
 
     // Another folder: the same thread now watches there, and only there.
     watch.SetFileName(path2);
     ASSERT_TRUE(WaitReady(watch));
     EXPECT_EQ(watch.WatcherThread(), thread);
-    WriteText(path1, "G0 X2\n");
+    zctest::WriteFileBytes(path1, "G0 X2\n");
     EXPECT_TRUE(events.StaysAt(1));
-    WriteText(path2, "G0 X3\n");
+    zctest::WriteFileBytes(path2, "G0 X3\n");
     ASSERT_TRUE(events.WaitForCount(2));
     {
         std::lock_guard<std::mutex> guard(events.Lock);
@@ -315,13 +310,13 @@ TEST(FileNotification, NameChangesRetargetTheSameThreadAndEmptyStops) {
     watch.SetFileName(QStringLiteral("   "));
     EXPECT_EQ(watch.WatcherThread(), nullptr);
     EXPECT_EQ(watch.FileName(), QString());
-    WriteText(path2, "G0 X4\n");
+    zctest::WriteFileBytes(path2, "G0 X4\n");
     EXPECT_TRUE(events.StaysAt(2));
 }
 
 TEST(FileNotification, HandlerMayStopTheWatchFromTheWatcherThread) {
     const QString path = zctest::MakeSubDir(QStringLiteral("self-stop")) + QStringLiteral("/prog.nc");
-    WriteText(path, "G0 X0\n");
+    zctest::WriteFileBytes(path, "G0 X0\n");
     TFileNotification watch;
     std::atomic<int> count{0};
     watch.SetOnFileHasChanged([&count](TFileNotification* Sender, const QString&) {
@@ -330,17 +325,17 @@ TEST(FileNotification, HandlerMayStopTheWatchFromTheWatcherThread) {
     });
     watch.SetFileName(path);
     ASSERT_TRUE(WaitReady(watch));
-    WriteText(path, "G0 X1\n");
+    zctest::WriteFileBytes(path, "G0 X1\n");
     ASSERT_TRUE(zctest::WaitUntil([&] { return count.load() == 1; }, kEventPatienceMs));
     EXPECT_EQ(watch.WatcherThread(), nullptr);
-    WriteText(path, "G0 X2\n");
+    zctest::WriteFileBytes(path, "G0 X2\n");
     zctest::WaitUntil([&] { return count.load() > 1; }, kQuietMs);
     EXPECT_EQ(count.load(), 1);
 
     // Watching again works, and the stopped watcher is waited for on the way.
     watch.SetFileName(path);
     ASSERT_TRUE(WaitReady(watch));
-    WriteText(path, "G0 X3\n");
+    zctest::WriteFileBytes(path, "G0 X3\n");
     EXPECT_TRUE(zctest::WaitUntil([&] { return count.load() == 2; }, kEventPatienceMs));
 }
 
@@ -353,10 +348,10 @@ TEST(FileNotification, FolderThatAppearsLaterIsWatchedAfterRetarget) {
     watch.SetFileName(missing); // no folder: the watcher only waits to re-target or stop
     ASSERT_TRUE(WaitReady(watch));
     const QString path = base + QStringLiteral("/prog.nc");
-    WriteText(path, "G0 X0\n");
+    zctest::WriteFileBytes(path, "G0 X0\n");
     watch.SetFileName(path);
     ASSERT_TRUE(WaitReady(watch));
-    WriteText(path, "G0 X1\n");
+    zctest::WriteFileBytes(path, "G0 X1\n");
     ASSERT_TRUE(events.WaitForCount(1));
 }
 
@@ -365,7 +360,7 @@ TEST(FileNotification, FolderMovedAwayAndMadeAgainIsWatchedByItsPath) {
     const QString folder = base + QStringLiteral("/work");
     const QString path = folder + QStringLiteral("/prog.nc");
     ASSERT_TRUE(QDir().mkpath(folder));
-    WriteText(path, "G0 X0\n");
+    zctest::WriteFileBytes(path, "G0 X0\n");
     TFileNotification watch;
     TRecorder events;
     events.Attach(watch);
@@ -374,15 +369,16 @@ TEST(FileNotification, FolderMovedAwayAndMadeAgainIsWatchedByItsPath) {
 
     // Moved away (a nested path too), then made again at the same path.
     ASSERT_TRUE(QDir().rename(folder, base + QStringLiteral("/work-old")));
-    WriteText(base + QStringLiteral("/work-old/prog.nc"), "G0 X9\n"); // no longer the watched path
+    zctest::WriteFileBytes(base + QStringLiteral("/work-old/prog.nc"),
+                           "G0 X9\n"); // no longer the watched path
     ASSERT_TRUE(QDir().mkpath(folder));
-    WriteText(path, "G0 X1\n");
+    zctest::WriteFileBytes(path, "G0 X1\n");
     ASSERT_TRUE(events.WaitForCount(1));
 
     // The watch now sits on the new folder: later edits there are seen, the old folder's are not.
-    WriteText(path, "G0 X2\n");
+    zctest::WriteFileBytes(path, "G0 X2\n");
     ASSERT_TRUE(events.WaitForCount(2));
-    WriteText(base + QStringLiteral("/work-old/prog.nc"), "G0 X8\n");
+    zctest::WriteFileBytes(base + QStringLiteral("/work-old/prog.nc"), "G0 X8\n");
     EXPECT_TRUE(events.StaysAt(2));
     {
         std::lock_guard<std::mutex> guard(events.Lock);
@@ -396,7 +392,7 @@ TEST(FileNotification, FolderRemovedWithItsParentAndMadeAgainIsWatched) {
     const QString folder = base + QStringLiteral("/a/b");
     const QString path = folder + QStringLiteral("/prog.nc");
     ASSERT_TRUE(QDir().mkpath(folder));
-    WriteText(path, "G0 X0\n");
+    zctest::WriteFileBytes(path, "G0 X0\n");
     TFileNotification watch;
     TRecorder events;
     events.Attach(watch);
@@ -405,9 +401,9 @@ TEST(FileNotification, FolderRemovedWithItsParentAndMadeAgainIsWatched) {
 
     ASSERT_TRUE(QDir(base + QStringLiteral("/a")).removeRecursively());
     ASSERT_TRUE(QDir().mkpath(folder));
-    WriteText(path, "G0 X1\n");
+    zctest::WriteFileBytes(path, "G0 X1\n");
     ASSERT_TRUE(events.WaitForCount(1));
-    WriteText(path, "G0 X2\n");
+    zctest::WriteFileBytes(path, "G0 X2\n");
     ASSERT_TRUE(events.WaitForCount(2));
 }
 

@@ -1,5 +1,6 @@
 #include "osXMLMemento.h"
 #include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <QBuffer>
@@ -14,19 +15,6 @@ namespace {
 
 QString FixturePath(const char* name) {
     return QStringLiteral(ZC_CORE_TEST_DATA "/memento/") + QString::fromLatin1(name);
-}
-
-QByteArray ReadAll(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
-
-void WriteAll(const QString& fileName, const QByteArray& data) {
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(data), data.size());
 }
 
 IMementoPtr SampleDocument() {
@@ -79,7 +67,7 @@ TEST(MementoFiles, SavedFormatsAndTheirReadBack) {
     // Format 1: declaration naming utf-8, indented, UTF-8 bytes without a mark.
     const QString f1 = dir + QStringLiteral("/f1.xml");
     ASSERT_TRUE(persist->SaveToFile(f1, 1, false));
-    const QByteArray bytes1 = ReadAll(f1);
+    const QByteArray bytes1 = zctest::ReadFileBytes(f1);
     EXPECT_TRUE(bytes1.startsWith(
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<program_settings version=\"10\">\n\t<mru "))
         << bytes1.constData();
@@ -90,7 +78,7 @@ TEST(MementoFiles, SavedFormatsAndTheirReadBack) {
     // makes the file look scrambled to the file loader; the document loader reads it.
     const QString f2 = dir + QStringLiteral("/f2.xml");
     ASSERT_TRUE(persist->SaveToFile(f2, 2, false));
-    const QByteArray bytes2 = ReadAll(f2);
+    const QByteArray bytes2 = zctest::ReadFileBytes(f2);
     ASSERT_TRUE(bytes2.startsWith("\xFF\xFE"));
     const QString decoded = QStringDecoder(QStringConverter::Utf16LE)(bytes2.mid(2));
     EXPECT_TRUE(
@@ -142,7 +130,7 @@ TEST(MementoFiles, IndentedFileKeepsWhitespaceNodesAndLayout) {
     // is written as it stands instead of being indented again.
     QString text;
     ASSERT_TRUE(root->AsPersistable()->SaveToString(text, 1));
-    EXPECT_EQ(text, QString::fromUtf8(ReadAll(path)));
+    EXPECT_EQ(text, QString::fromUtf8(zctest::ReadFileBytes(path)));
 }
 
 TEST(MementoFiles, ReferencesStoredInAFileAreDecoded) {
@@ -182,7 +170,7 @@ TEST(MementoFiles, ScrambledRoundTrip) {
     const QString dir = zctest::MakeSubDir(QStringLiteral("scrambled"));
     const QString path = dir + QStringLiteral("/settings.dat");
     ASSERT_TRUE(SampleDocument()->AsPersistable()->SaveToFile(path, 1, true));
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = zctest::ReadFileBytes(path);
     EXPECT_FALSE(bytes.contains("program_settings"));
     EXPECT_TRUE(IsScrambledMementoFile(path));
     EXPECT_TRUE(DescrambleMementoText(bytes).startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
@@ -219,7 +207,7 @@ TEST(MementoFiles, ScrambledDetectionByTheFirstFiveBytes) {
     };
     for (const auto& c : cases) {
         const QString path = dir + QLatin1Char('/') + QString::fromLatin1(c.name);
-        WriteAll(path, c.bytes);
+        zctest::WriteFileBytes(path, c.bytes);
         EXPECT_EQ(IsScrambledMementoFile(path), c.scrambled) << c.name;
         EXPECT_EQ(LoadMementoFromFile(path) != nullptr, c.loads) << c.name;
     }
@@ -240,7 +228,7 @@ TEST(MementoFiles, LoadOrCreateNeverChangesTheFile) {
     const QString dir = zctest::MakeSubDir(QStringLiteral("orcreate"));
     const QString path = dir + QStringLiteral("/settings.xml");
     const QByteArray content = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<other keep=\"1\"><x/></other>\n";
-    WriteAll(path, content);
+    zctest::WriteFileBytes(path, content);
     const QDateTime modified = QFileInfo(path).lastModified();
 
     IMementoPtr created = LoadMementoOrCreate(path, QStringLiteral("program_settings"));
@@ -250,7 +238,7 @@ TEST(MementoFiles, LoadOrCreateNeverChangesTheFile) {
     int32_t keep = 0;
     EXPECT_FALSE(created->GetInteger(QStringLiteral("keep"), keep));
     created->PutInteger(QStringLiteral("changed"), 1);
-    EXPECT_EQ(ReadAll(path), content);
+    EXPECT_EQ(zctest::ReadFileBytes(path), content);
     EXPECT_EQ(QFileInfo(path).lastModified(), modified);
 
     IMementoPtr loaded = LoadMementoOrCreate(path, QStringLiteral("other"));
@@ -338,28 +326,28 @@ TEST(MementoFiles, FailedSaveLeavesTheOldFileIntact) {
 
     // A name so long that no temporary name beside it can exist.
     const QString longName = dir + QLatin1Char('/') + QString(250, QLatin1Char('s')) + QStringLiteral(".xml");
-    WriteAll(longName, old);
+    zctest::WriteFileBytes(longName, old);
     EXPECT_FALSE(doc->AsPersistable()->SaveToFile(longName, 1, false));
-    EXPECT_EQ(ReadAll(longName), old);
+    EXPECT_EQ(zctest::ReadFileBytes(longName), old);
 
     const QString plain = dir + QStringLiteral("/plain.xml");
-    WriteAll(plain, old);
+    zctest::WriteFileBytes(plain, old);
     EXPECT_FALSE(wide->AsPersistable()->SaveToFile(plain, 1, true));
-    EXPECT_EQ(ReadAll(plain), old);
+    EXPECT_EQ(zctest::ReadFileBytes(plain), old);
     EXPECT_FALSE(doc->AsPersistable()->SaveToFile(plain, 7, false));
-    EXPECT_EQ(ReadAll(plain), old);
+    EXPECT_EQ(zctest::ReadFileBytes(plain), old);
     EXPECT_EQ(FolderEntries(dir).size(), 2);
 
     // A folder that cannot be written (permissions do not hold for root).
     if (geteuid() != 0) {
         const QString locked = zctest::MakeSubDir(QStringLiteral("locked"));
         const QString target = locked + QStringLiteral("/settings.xml");
-        WriteAll(target, old);
+        zctest::WriteFileBytes(target, old);
         ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         EXPECT_FALSE(doc->AsPersistable()->SaveToFile(target, 1, false));
         QFile::setPermissions(locked,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        EXPECT_EQ(ReadAll(target), old);
+        EXPECT_EQ(zctest::ReadFileBytes(target), old);
     }
 
     // A successful save replaces the file whole and leaves nothing else behind.
@@ -372,7 +360,7 @@ TEST(MementoFiles, FailedSaveLeavesTheOldFileIntact) {
 TEST(MementoFiles, ExternalEntitiesAreNeverRead) {
     const QString dir = zctest::MakeSubDir(QStringLiteral("xxe"));
     const QString secret = dir + QStringLiteral("/secret.txt");
-    WriteAll(secret, "TOPSECRET");
+    zctest::WriteFileBytes(secret, "TOPSECRET");
     const QString url = QStringLiteral("file://") + secret;
     const QString documents[] = {
         QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY xxe SYSTEM \"%1\">]>\n"
@@ -386,7 +374,7 @@ TEST(MementoFiles, ExternalEntitiesAreNeverRead) {
     int index = 0;
     for (const QString& xml : documents) {
         const QString path = dir + QStringLiteral("/doc%1.xml").arg(index++);
-        WriteAll(path, xml.toUtf8());
+        zctest::WriteFileBytes(path, xml.toUtf8());
         for (IMementoPtr m : {LoadMementoFromFile(path), TXMLMemento::CreateFromString(xml)}) {
             if (!m)
                 continue; // refusing the document is as good as ignoring the DTD
@@ -413,12 +401,12 @@ TEST(MementoFiles, ExternalEntitiesAreNeverRead) {
 TEST(MementoFiles, DeclaredEightBitEncodingIsHonoured) {
     const QString dir = zctest::MakeSubDir(QStringLiteral("encoding"));
     const QString path = dir + QStringLiteral("/latin.xml");
-    WriteAll(path, "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>\x80\xE9</r>");
+    zctest::WriteFileBytes(path, "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>\x80\xE9</r>");
     IMementoPtr m = LoadMementoFromFile(path);
     ASSERT_NE(m, nullptr);
     QString text;
     ASSERT_TRUE(m->GetTextData(text));
     EXPECT_EQ(text, QString::fromUtf8("\xE2\x82\xAC\xC3\xA9"));
-    WriteAll(path, "<?xml version=\"1.0\" encoding=\"no-such-code\"?><r/>");
+    zctest::WriteFileBytes(path, "<?xml version=\"1.0\" encoding=\"no-such-code\"?><r/>");
     EXPECT_EQ(LoadMementoFromFile(path), nullptr);
 }

@@ -3,6 +3,7 @@
 #include "osIniFile.h"
 #include "osMessagesManager.h"
 #include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +17,6 @@ namespace {
 
 QString Fixture(const char* name) {
     return QStringLiteral(ZC_CORE_TEST_DATA "/messages/") + QLatin1String(name);
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 const QByteArray kBom("\xEF\xBB\xBF");
@@ -48,7 +36,7 @@ TEST(MessagesManager, WritesSectionsInFirstOrderWithSortedEntriesAndNoEmptySecti
     ASSERT_TRUE(m.SaveToFile(file));
     const QByteArray expected = kBom + QByteArray("[EN]\r\nalpha=first\r\nMid=middle\r\nZeta=last\r\n\r\n"
                                                   "[DE]\r\nA=eins\r\nb=zwei\r\n\r\n");
-    EXPECT_EQ(ReadAll(file), expected);
+    EXPECT_EQ(zctest::ReadFileBytes(file), expected);
 }
 
 TEST(MessagesManager, LanguageCodeSelectsSectionByFirstTwoLettersUpperCased) {
@@ -62,7 +50,7 @@ TEST(MessagesManager, LanguageCodeSelectsSectionByFirstTwoLettersUpperCased) {
 
     const QString dir = zctest::MakeSubDir(QStringLiteral("lang"));
     const QString file = dir + QStringLiteral("/zelvanecnc1.ini");
-    WriteAll(file, "[E]\r\nMsg=short code\r\n[IT]\r\nMsg=italiano\r\n");
+    zctest::WriteFileBytes(file, "[E]\r\nMsg=short code\r\n[IT]\r\nMsg=italiano\r\n");
     TMessagesManager m;
     ASSERT_TRUE(m.LoadFromFile(file));
     EXPECT_EQ(m.GetValue(QStringLiteral("e"), QStringLiteral("Msg")), QStringLiteral("short code"));
@@ -87,7 +75,7 @@ TEST(MessagesManager, BlankValueDeletesEntryAndOtherValuesAreKeptUntrimmed) {
     ASSERT_TRUE(loaded.LoadFromFile(file));
     EXPECT_EQ(loaded.GetValue(QStringLiteral("en"), QStringLiteral("Padded")),
               QStringLiteral("  spaced text  "));
-    EXPECT_FALSE(ReadAll(file).contains("Gone"));
+    EXPECT_FALSE(zctest::ReadFileBytes(file).contains("Gone"));
 }
 
 TEST(MessagesManager, TextsWithLineBreaksReadBackWhole) {
@@ -120,7 +108,7 @@ TEST(MessagesManager, TextsWithLineBreaksReadBackWhole) {
 
 TEST(MessagesManager, ExistingTextsWithBackslashesReadAsWritten) {
     const QString file = zctest::MakeSubDir(QStringLiteral("backslash")) + QStringLiteral("/zelvanecnc1.ini");
-    WriteAll(file, "[EN]\r\nPath=C:\\new\\results\\n.txt\r\nTab=a\\tb\r\n");
+    zctest::WriteFileBytes(file, "[EN]\r\nPath=C:\\new\\results\\n.txt\r\nTab=a\\tb\r\n");
     TMessagesManager m;
     ASSERT_TRUE(m.LoadFromFile(file));
     EXPECT_EQ(m.GetValue(QStringLiteral("en"), QStringLiteral("Path")),
@@ -128,7 +116,8 @@ TEST(MessagesManager, ExistingTextsWithBackslashesReadAsWritten) {
     EXPECT_EQ(m.GetValue(QStringLiteral("en"), QStringLiteral("Tab")), QStringLiteral("a\\tb"));
     // Written back unchanged, too.
     ASSERT_TRUE(m.SaveToFile(file));
-    EXPECT_EQ(ReadAll(file), kBom + QByteArray("[EN]\r\nPath=C:\\new\\results\\n.txt\r\nTab=a\\tb\r\n\r\n"));
+    EXPECT_EQ(zctest::ReadFileBytes(file),
+              kBom + QByteArray("[EN]\r\nPath=C:\\new\\results\\n.txt\r\nTab=a\\tb\r\n\r\n"));
 }
 
 TEST(MessagesManager, MissingMainFileFallsBackToBackupAndIsWrittenAgain) {
@@ -141,7 +130,7 @@ TEST(MessagesManager, MissingMainFileFallsBackToBackupAndIsWrittenAgain) {
     writer.SetBackupPath(backupDir);
     writer.SetValue(QStringLiteral("en"), QStringLiteral("Alarm1"), QStringLiteral("Coolant low"));
     ASSERT_TRUE(writer.SaveToFile(file));
-    ASSERT_EQ(ReadAll(backup), ReadAll(file)); // the save writes the copy too
+    ASSERT_EQ(zctest::ReadFileBytes(backup), zctest::ReadFileBytes(file)); // the save writes the copy too
 
     ASSERT_TRUE(QFile::remove(file));
     TMessagesManager reader;
@@ -149,14 +138,14 @@ TEST(MessagesManager, MissingMainFileFallsBackToBackupAndIsWrittenAgain) {
     ASSERT_TRUE(reader.LoadFromFile(file));
     EXPECT_EQ(reader.GetValue(QStringLiteral("en"), QStringLiteral("Alarm1")), QStringLiteral("Coolant low"));
     EXPECT_TRUE(QFileInfo::exists(file));
-    EXPECT_EQ(ReadAll(file), ReadAll(backup));
+    EXPECT_EQ(zctest::ReadFileBytes(file), zctest::ReadFileBytes(backup));
 
     // A load of the main file refreshes a lost copy.
     ASSERT_TRUE(QFile::remove(backup));
     TMessagesManager again;
     again.SetBackupPath(backupDir);
     ASSERT_TRUE(again.LoadFromFile(file));
-    EXPECT_EQ(ReadAll(backup), ReadAll(file));
+    EXPECT_EQ(zctest::ReadFileBytes(backup), zctest::ReadFileBytes(file));
 
     // Neither file: false and nothing left from before.
     ASSERT_TRUE(QFile::remove(file));
@@ -194,7 +183,7 @@ TEST(MessagesManager, SeveralLanguagesRoundTripAsUtf8WithMark) {
 
     const QString file = zctest::MakeSubDir(QStringLiteral("roundtrip")) + QStringLiteral("/zelvanecnc1.ini");
     ASSERT_TRUE(m.SaveToFile(file));
-    const QByteArray bytes = ReadAll(file);
+    const QByteArray bytes = zctest::ReadFileBytes(file);
     ASSERT_TRUE(bytes.startsWith(kBom));
     EXPECT_TRUE(bytes.contains(QByteArray("主轴过热")));
     // The empty section of the fixture is gone, the others keep their order.

@@ -2,6 +2,7 @@
 #include "osSysUtils.h"
 
 #include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -20,22 +21,6 @@
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
-
-namespace {
-
-QString WriteFile(const QString& name, const QByteArray& bytes) {
-    QFile f(name);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    return name;
-}
-
-QByteArray ReadFile(const QString& name) {
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // TBitField
@@ -199,10 +184,10 @@ TEST(ValueHelpers, WorkingSetIsTheResidentSetInBytes) {
     EXPECT_EQ(ws % static_cast<uint64_t>(sysconf(_SC_PAGESIZE)), 0u);
 
     const QString dir = zctest::MakeSubDir(QStringLiteral("statm"));
-    const QString good = WriteFile(dir + QStringLiteral("/good"), "100 25 3 1 0 4 0\n");
+    const QString good = zctest::WriteFileBytes(dir + QStringLiteral("/good"), "100 25 3 1 0 4 0\n");
     EXPECT_EQ(osSysUtilsDetail::ReadWorkingSetFromStatm(good),
               25u * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)));
-    const QString bad = WriteFile(dir + QStringLiteral("/bad"), "100\n");
+    const QString bad = zctest::WriteFileBytes(dir + QStringLiteral("/bad"), "100\n");
     EXPECT_THROW(osSysUtilsDetail::ReadWorkingSetFromStatm(bad), EOSError);
     EXPECT_THROW(osSysUtilsDetail::ReadWorkingSetFromStatm(dir + QStringLiteral("/missing")), EOSError);
 }
@@ -228,20 +213,22 @@ TEST(Streams, RoundTripsBytesAndReadsUtf16Text) {
 
 TEST(Files, LoadFileAsASCIIText) {
     const QString dir = zctest::MakeSubDir(QStringLiteral("ascii"));
-    EXPECT_EQ(LoadFileAsASCIIText(WriteFile(dir + QStringLiteral("/a.svg"), "<svg/>\r\n")),
+    EXPECT_EQ(LoadFileAsASCIIText(zctest::WriteFileBytes(dir + QStringLiteral("/a.svg"), "<svg/>\r\n")),
               QStringLiteral("<svg/>\r\n"));
-    EXPECT_EQ(LoadFileAsASCIIText(WriteFile(dir + QStringLiteral("/empty"), QByteArray())), QString());
-    EXPECT_EQ(LoadFileAsASCIIText(WriteFile(dir + QStringLiteral("/hi"), "a\xE9z")), QStringLiteral("a?z"));
+    EXPECT_EQ(LoadFileAsASCIIText(zctest::WriteFileBytes(dir + QStringLiteral("/empty"), QByteArray())),
+              QString());
+    EXPECT_EQ(LoadFileAsASCIIText(zctest::WriteFileBytes(dir + QStringLiteral("/hi"), "a\xE9z")),
+              QStringLiteral("a?z"));
     EXPECT_THROW(LoadFileAsASCIIText(dir + QStringLiteral("/missing")), EOSError);
 }
 
 TEST(Files, SaveAnsiStringToFileReplacesWholeFile) {
     const QString dir = zctest::MakeSubDir(QStringLiteral("save"));
     const QString name = dir + QStringLiteral("/data.bin");
-    WriteFile(name, QByteArray(1000, 'x'));
+    zctest::WriteFileBytes(name, QByteArray(1000, 'x'));
     const QByteArray bytes("\x00\x01\xFFtext", 7);
     SaveAnsiStringToFile(bytes, name);
-    EXPECT_EQ(ReadFile(name), bytes);
+    EXPECT_EQ(zctest::ReadFileBytes(name), bytes);
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("data.bin")});
     EXPECT_THROW(SaveAnsiStringToFile(bytes, dir + QStringLiteral("/no/such/folder/x.bin")), EOSError);
 }
@@ -274,7 +261,7 @@ TEST(Files, TempNamesAreUniqueAndNotCreated) {
 
 TEST(Files, GetUniqueFileNameSkipsExistingNames) {
     const QString dir = zctest::MakeSubDir(QStringLiteral("unique"));
-    WriteFile(dir + QStringLiteral("/log-000000.txt"), "x");
+    zctest::WriteFileBytes(dir + QStringLiteral("/log-000000.txt"), "x");
     QString name = QStringLiteral("stale");
     ASSERT_TRUE(GetUniqueFileName(dir, QStringLiteral("log"), QStringLiteral("txt"), false, name));
     EXPECT_EQ(name, dir + QStringLiteral("/log-000001.txt"));
@@ -304,24 +291,25 @@ TEST(Shell, ExecuteFilePassesParametersAsArgumentsWithoutAShell) {
     const QString out = dir + QStringLiteral("/args.txt");
     const QString marker = dir + QStringLiteral("/injected");
     const QString script = dir + QStringLiteral("/record.sh");
-    WriteFile(script,
-              QStringLiteral(
-                  "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"%1.tmp\"\nmv \"%1.tmp\" \"%1\"\n")
-                  .arg(out)
-                  .toUtf8());
+    zctest::WriteFileBytes(
+        script, QStringLiteral(
+                    "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"%1.tmp\"\nmv \"%1.tmp\" \"%1\"\n")
+                    .arg(out)
+                    .toUtf8());
     QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     const QString params = QStringLiteral("one \"two words\" ;touch %1").arg(marker);
     EXPECT_GT(ShellExecuteFile(script, params, 1), 32);
     ASSERT_TRUE(zctest::WaitUntil([&] { return QFileInfo::exists(out); }));
-    EXPECT_EQ(ReadFile(out), QStringLiteral("one\ntwo words\n;touch\n%1\n").arg(marker).toUtf8());
+    EXPECT_EQ(zctest::ReadFileBytes(out),
+              QStringLiteral("one\ntwo words\n;touch\n%1\n").arg(marker).toUtf8());
     EXPECT_FALSE(QFileInfo::exists(marker));
 
     // A program without parameters is started with none.
     QFile::remove(out);
     EXPECT_GT(ShellExecuteFile(script, QString(), 1), 32);
     ASSERT_TRUE(zctest::WaitUntil([&] { return QFileInfo::exists(out); }));
-    EXPECT_EQ(ReadFile(out), QByteArray());
+    EXPECT_EQ(zctest::ReadFileBytes(out), QByteArray());
 
     EXPECT_EQ(ShellExecuteFile(QString(), QStringLiteral("x"), 1), 0);
     EXPECT_EQ(ShellExecuteFile(dir + QStringLiteral("/missing-program"), QStringLiteral("x"), 1), 0);

@@ -1,66 +1,19 @@
 #include "osTranslate.h"
 
+#include "ZcMoCatalog.h"
 #include "ZcTestEnv.h"
 
-#include <QDir>
-#include <QFile>
 #include <QHash>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace {
 
-using Entries = std::vector<std::pair<QByteArray, QByteArray>>;
-
-// A minimal GNU catalog writer: header, the two (length, offset) tables, no hash
-// table, then the NUL-terminated strings.
-QByteArray BuildMo(Entries entries, bool bigEndian) {
-    std::sort(entries.begin(), entries.end());
-    QByteArray out;
-    auto word = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            const int shift = bigEndian ? 24 - 8 * i : 8 * i;
-            out.append(static_cast<char>((v >> shift) & 0xFF));
-        }
-    };
-    const uint32_t n = static_cast<uint32_t>(entries.size());
-    const uint32_t originals = 28;
-    const uint32_t translations = originals + 8 * n;
-    uint32_t strings = translations + 8 * n;
-    word(0x950412de);
-    word(0);
-    word(n);
-    word(originals);
-    word(translations);
-    word(0);
-    word(strings);
-    QByteArray pool;
-    std::vector<std::pair<uint32_t, uint32_t>> keys, values;
-    for (const auto& e : entries) {
-        keys.emplace_back(e.first.size(), strings + pool.size());
-        pool.append(e.first).append('\0');
-    }
-    for (const auto& e : entries) {
-        values.emplace_back(e.second.size(), strings + pool.size());
-        pool.append(e.second).append('\0');
-    }
-    for (auto [len, off] : keys) {
-        word(len);
-        word(off);
-    }
-    for (auto [len, off] : values) {
-        word(len);
-        word(off);
-    }
-    out.append(pool);
-    return out;
-}
+using Entries = zctest::TMoEntries;
 
 const QByteArray kHeader("Content-Type: text/plain; charset=UTF-8\nLanguage: de\n");
 
@@ -74,14 +27,6 @@ Entries GermanEntries() {
                          "ffnen"},
         {"menu\x04Show Details", "Menu details"}, // a plain entry of the same text wins
     };
-}
-
-void WriteCatalog(const QString& folder, const QString& language, const QByteArray& bytes) {
-    const QString dir = folder + QLatin1Char('/') + language + QStringLiteral("/LC_MESSAGES");
-    QDir().mkpath(dir);
-    QFile f(dir + QStringLiteral("/default.mo"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 class Translation : public ::testing::Test {
@@ -99,7 +44,8 @@ protected:
 TEST(TranslationCatalog, ReadsBothByteOrders) {
     for (bool bigEndian : {false, true}) {
         QHash<QString, QString> entries;
-        ASSERT_TRUE(LoadTranslationCatalog(BuildMo(GermanEntries(), bigEndian), entries)) << bigEndian;
+        ASSERT_TRUE(LoadTranslationCatalog(zctest::BuildMoCatalog(GermanEntries(), bigEndian), entries))
+            << bigEndian;
         EXPECT_EQ(entries.value(QStringLiteral("Show Details")), QStringLiteral("Details anzeigen"));
         EXPECT_EQ(entries.value(QStringLiteral("%d file")), QStringLiteral("%d Datei"));
         EXPECT_EQ(entries.value(QStringLiteral("Open")), QString::fromUtf8("\xC3\x96"
@@ -114,13 +60,13 @@ TEST(TranslationCatalog, DecodesByTheHeaderCharset) {
                             {"Open", "\xD6"
                                      "ffnen"}};
     QHash<QString, QString> entries;
-    ASSERT_TRUE(LoadTranslationCatalog(BuildMo(latin1, false), entries));
+    ASSERT_TRUE(LoadTranslationCatalog(zctest::BuildMoCatalog(latin1, false), entries));
     EXPECT_EQ(entries.value(QStringLiteral("Open")), QString::fromUtf8("\xC3\x96"
                                                                        "ffnen"));
 }
 
 TEST(TranslationCatalog, RejectsMalformedCatalogs) {
-    const QByteArray good = BuildMo(GermanEntries(), false);
+    const QByteArray good = zctest::BuildMoCatalog(GermanEntries(), false);
     QByteArray badMagic = good;
     badMagic[0] = 0;
     QByteArray hugeCount = good;
@@ -139,7 +85,7 @@ TEST(TranslationCatalog, RejectsMalformedCatalogs) {
 }
 
 TEST_F(Translation, SwitchesLanguageAtRunTime) {
-    WriteCatalog(folder, QStringLiteral("de"), BuildMo(GermanEntries(), true));
+    zctest::WriteMoCatalog(folder, QStringLiteral("de"), zctest::BuildMoCatalog(GermanEntries(), true));
     EXPECT_EQ(GetTranslationLocaleFolder(), folder);
 
     EXPECT_EQ(ZTr("Show Details"), QStringLiteral("Show Details"));
@@ -162,13 +108,13 @@ TEST_F(Translation, SwitchesLanguageAtRunTime) {
 }
 
 TEST_F(Translation, MalformedCatalogKeepsTextsEnglish) {
-    WriteCatalog(folder, QStringLiteral("fr"), QByteArray("not a catalog at all"));
+    zctest::WriteMoCatalog(folder, QStringLiteral("fr"), QByteArray("not a catalog at all"));
     EXPECT_FALSE(SetTranslationLanguage(QStringLiteral("fr")));
     EXPECT_EQ(ZTr("Show Details"), QStringLiteral("Show Details"));
 }
 
 TEST_F(Translation, LookupsFromWorkersWhileSwitching) {
-    WriteCatalog(folder, QStringLiteral("de"), BuildMo(GermanEntries(), false));
+    zctest::WriteMoCatalog(folder, QStringLiteral("de"), zctest::BuildMoCatalog(GermanEntries(), false));
     std::atomic<bool> stop{false};
     std::atomic<int> wrong{0};
     std::atomic<int> lookups{0};

@@ -147,25 +147,11 @@ public:
         out.erase(std::unique(out.begin(), out.end()), out.end());
         return out;
     }
-    std::vector<int32_t> Written(const std::string& symbol) {
-        std::vector<int32_t> out;
-        for (const auto& e : Log())
-            if (e.command == "W" && e.symbol == symbol && e.error.empty() && !e.values.empty())
-                out.push_back(int32_t(e.values[0]));
-        return out;
-    }
     // The words the board took, block after block, in order of confirmation.
     std::vector<int32_t> StreamedWords() {
-        std::vector<int32_t> out, current(TTransferManager::BlockWords, 0);
-        for (const auto& e : Log()) {
-            if (e.command != "W" || !e.error.empty())
-                continue;
-            if (e.symbol == "IMED.DataBlock")
-                for (size_t i = 0; i < e.values.size(); ++i)
-                    current[size_t(e.index - 1) + i] = int32_t(e.values[i]);
-            else if (e.symbol == "IMED.OutputBlockIndex")
-                out.insert(out.end(), current.begin(), current.end());
-        }
+        std::vector<int32_t> out;
+        for (const auto& block : zctest::StreamedBlocks(Log(), TTransferManager::BlockWords))
+            out.insert(out.end(), block.words.begin(), block.words.end());
         return out;
     }
     static std::vector<int32_t> Padded(std::vector<int32_t> words) {

@@ -87,13 +87,6 @@ public:
         const int64_t target = manager->RefreshDataDoneCount() + more;
         return zctest::WaitUntil([&] { return manager->RefreshDataDoneCount() >= target; }, 10000);
     }
-    std::vector<boardsim::LogEntry> Writes(const std::string& symbol) {
-        std::vector<boardsim::LogEntry> out;
-        for (const auto& e : Log())
-            if (e.command == "W" && e.symbol == symbol && e.error.empty())
-                out.push_back(e);
-        return out;
-    }
 
     std::unique_ptr<zctest::TDialogSeam> seam;
     std::unique_ptr<TCNCManager> manager;

@@ -5,6 +5,7 @@
 #include "osNumberFormat.h"
 #include "osTargetKavro.h"
 #include "osTargetKavroAccess.h"
+#include "ZcBoardLog.h"
 
 #include <BsServer.h>
 #include <gtest/gtest.h>
@@ -88,6 +89,11 @@ public:
     static QString NewCacheFolder();
 
     std::vector<boardsim::LogEntry> Log() { return board().Log(); }
+    // The accepted writes of a symbol, and the value of each.
+    std::vector<boardsim::LogEntry> Writes(const std::string& symbol) {
+        return zctest::AcceptedWrites(Log(), symbol);
+    }
+    std::vector<int32_t> Written(const std::string& symbol) { return zctest::WrittenValues(Log(), symbol); }
     int CountLog(const std::string& command, const std::string& symbol = std::string()) {
         auto log = Log();
         return int(std::count_if(log.begin(), log.end(), [&](const boardsim::LogEntry& e) {

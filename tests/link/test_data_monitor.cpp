@@ -69,13 +69,6 @@ public:
         for (TMonitorBlock b : {mbA, mbB, mbC, mbD})
             ASSERT_TRUE(IsValidSymbolValueState(monitor->UpdateBlock(b, 0))) << int(b);
     }
-    std::vector<boardsim::LogEntry> Writes(const std::string& symbol) {
-        std::vector<boardsim::LogEntry> out;
-        for (const auto& e : Log())
-            if (e.command == "W" && e.symbol == symbol && e.error.empty())
-                out.push_back(e);
-        return out;
-    }
 
     TestHost host;
     std::unique_ptr<TTargetKavroAccess> access;

@@ -67,13 +67,6 @@ public:
         ASSERT_TRUE(zctest::WaitUntil([&] { return access->ValuesUpdateCounter() >= target; }, 5000));
         ASSERT_TRUE(IsValidSymbolValueState(monitor->UpdateBlockA(0)));
     }
-    std::vector<boardsim::LogEntry> MonitorIWrites() {
-        std::vector<boardsim::LogEntry> out;
-        for (const auto& e : Log())
-            if (e.command == "W" && e.symbol == "INTFMON.MonitorI" && e.error.empty())
-                out.push_back(e);
-        return out;
-    }
     // Output word n (from 0) as the board holds it.
     int32_t BoardWord(int n) { return int32_t(board().Values("INTFMON.MonitorI", uint32_t(n + 1), 1)->at(0)); }
 
@@ -266,7 +259,7 @@ TEST_F(JogTest, ContinuousJogMovesTheMachineWhileTheBitIsSet) {
 
     jog.SetCommand(jgcmXFw);
     ASSERT_TRUE(monitor->EvaluateProcessMemory(*access));
-    auto writes = MonitorIWrites();
+    auto writes = Writes("INTFMON.MonitorI");
     ASSERT_EQ(writes.size(), 1u);
     // The first write-back sends the whole area.
     EXPECT_EQ(writes[0].index, 1);
@@ -285,7 +278,7 @@ TEST_F(JogTest, ContinuousJogMovesTheMachineWhileTheBitIsSet) {
     board().ClearLog();
     jog.ClearCommand();
     ASSERT_TRUE(monitor->EvaluateProcessMemory(*access));
-    writes = MonitorIWrites();
+    writes = Writes("INTFMON.MonitorI");
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].index, wMovement + 1) << "only word 1 changed";
     ASSERT_EQ(writes[0].count, 1);
@@ -325,7 +318,7 @@ TEST_F(JogTest, StepJogRunsItsDistanceOrStopsAtReleaseAsTheStopModeSays) {
         board().ClearLog();
         jog.SetCommand(jgcmYBw);
         ASSERT_TRUE(monitor->EvaluateProcessMemory(*access));
-        auto writes = MonitorIWrites();
+        auto writes = Writes("INTFMON.MonitorI");
         ASSERT_EQ(writes.size(), 1u);
         EXPECT_EQ(uint32_t(BoardWord(wMovement)), (1u << 2) | (uint32_t(c.stopMode) << 28) |
                                                       (uint32_t(c.boardJogMode) << 30));

@@ -137,43 +137,8 @@ public:
         return zctest::WaitUntil([&] { return BoardLong("INTFMON.JobExecutionState") == 3; }, timeoutMs);
     }
 
-    // The blocks the board was given, in order of confirmation, rebuilt from the log
-    // (each block goes as writes of "IMED.DataBlock" and then its number).
-    struct Sent {
-        int index;
-        std::vector<int32_t> words;
-    };
-    std::vector<Sent> SentBlocks() {
-        std::vector<Sent> out;
-        std::vector<int32_t> current(W, 0);
-        for (const auto& e : Log()) {
-            if (e.command != "W" || !e.error.empty())
-                continue;
-            if (e.symbol == "IMED.DataBlock") {
-                for (size_t i = 0; i < e.values.size(); ++i)
-                    current[size_t(e.index - 1) + i] = int32_t(e.values[i]);
-            } else if (e.symbol == "IMED.OutputBlockIndex") {
-                out.push_back({int32_t(e.values.at(0)), current});
-            }
-        }
-        return out;
-    }
-    int CountWrites(const std::string& symbol) {
-        int n = 0;
-        for (const auto& e : Log())
-            n += e.command == "W" && e.symbol == symbol ? 1 : 0;
-        return n;
-    }
-    // Values written to a symbol, in order.
-    std::vector<int32_t> Written(const std::string& symbol) {
-        std::vector<int32_t> out;
-        for (const auto& e : Log())
-            if (e.command == "W" && e.symbol == symbol && e.error.empty() && !e.values.empty())
-                out.push_back(int32_t(e.values[0]));
-        return out;
-    }
     void ExpectBlocksInOrder(const std::vector<int32_t>& program, int from, int to) {
-        const auto sent = SentBlocks();
+        const auto sent = zctest::StreamedBlocks(Log(), W);
         ASSERT_EQ(int(sent.size()), to - from + 1);
         for (int k = from; k <= to; ++k) {
             EXPECT_EQ(sent[size_t(k - from)].index, k);
@@ -341,8 +306,8 @@ TEST_F(BlockTransferTest, BlockRequestsOutsideTheProgramSendNothing) {
         ASSERT_EQ(transfer->Phase(), trpSendDataBlock);
         ASSERT_EQ(BoardLong("IMED.InputBlockIndex"), asked);
         Steps(5);
-        EXPECT_EQ(CountWrites("IMED.DataBlock"), 0);
-        EXPECT_EQ(CountWrites("IMED.OutputBlockIndex"), 0);
+        EXPECT_EQ(CountLog("W", "IMED.DataBlock"), 0);
+        EXPECT_EQ(CountLog("W", "IMED.OutputBlockIndex"), 0);
         EXPECT_EQ(transfer->Phase(), trpSendDataBlock);
         EXPECT_EQ(transfer->Percent(), -1);
         ASSERT_TRUE(access->WriteValue(1, QStringLiteral("INTFMON.StopJob"), 1));
@@ -368,7 +333,7 @@ TEST_F(BlockTransferTest, UnexpectedBoardStateWhileWaitingForAcceptanceReturnsTo
     ASSERT_TRUE(access->WriteValue(1, QStringLiteral("INTFMON.StopJob"), 1));
     Step(); // reads 0
     EXPECT_EQ(transfer->Phase(), trpStandby);
-    EXPECT_EQ(CountWrites("IMED.DataBlock"), 0);
+    EXPECT_EQ(CountLog("W", "IMED.DataBlock"), 0);
 }
 
 TEST_F(BlockTransferTest, LinkLossInAnyPhaseReturnsToStandby) {
@@ -405,10 +370,10 @@ TEST_F(BlockTransferTest, LinkLossInAnyPhaseReturnsToStandby) {
         // Back: a board mid-stream asks for no program and the transfer waits; a
         // board that still asks gets the hand-shake again.
         host.state = cncs_Connected;
-        const int writes = CountWrites("IMED.DataBlock");
+        const int writes = CountLog("W", "IMED.DataBlock");
         Steps(3);
         EXPECT_EQ(transfer->Phase(), c.boardStillAsks ? trpSendDataBlock : trpStandby);
-        EXPECT_EQ(CountWrites("IMED.DataBlock"), writes);
+        EXPECT_EQ(CountLog("W", "IMED.DataBlock"), writes);
     }
 }
 
@@ -458,7 +423,7 @@ TEST_F(BlockTransferTest, GrowingProgramTellsTheNewCountBeforeItsNextBlock) {
         return BoardLong("IMED.OutputBlockIndex") == 3 && (BoardLong("INTFMON.MonitorO", 46) & (1 << 6)) != 0;
     }));
     Steps(3);
-    EXPECT_EQ(CountWrites("IMED.DataBlock"), 6); // three blocks in two halves each
+    EXPECT_EQ(CountLog("W", "IMED.DataBlock"), 6); // three blocks in two halves each
 
     host.SetBuffer(Program(6, false));
     ASSERT_TRUE(transfer->CreateData(trmDynamic, 6));

@@ -4,6 +4,7 @@
 #include "osNGCParameters.h"
 #include "osXMLMemento.h"
 #include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -12,17 +13,6 @@
 namespace {
 
 const QString kData = QStringLiteral(ZC_PROGRAMS_TEST_DATA);
-
-QByteArray ReadAll(const QString& name) {
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void WriteAll(const QString& name, const QByteArray& data) {
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 // The descriptions kept here name exactly the compiler's catalogue numbers, with
 // the same read-only flags.
@@ -172,7 +162,7 @@ TEST(NGCParameters, FileVersions) {
 }
 
 TEST(NGCParameters, BrokenFilesEndInDefaults) {
-    const QString v3 = QString::fromUtf8(ReadAll(kData + QStringLiteral("/params_v3.cpf")));
+    const QString v3 = QString::fromUtf8(zctest::ReadFileBytes(kData + QStringLiteral("/params_v3.cpf")));
     const QString dir = zctest::MakeSubDir(QStringLiteral("broken"));
     const struct {
         const char* what;
@@ -190,7 +180,7 @@ TEST(NGCParameters, BrokenFilesEndInDefaults) {
     };
     for (const auto& c : cases) {
         const QString file = dir + QStringLiteral("/p.cpf");
-        WriteAll(file, c.text.toUtf8());
+        zctest::WriteFileBytes(file, c.text.toUtf8());
         TNGCParameters p;
         p.SetValue(100, 4);
         EXPECT_FALSE(p.LoadFromFile(file)) << c.what;
@@ -210,19 +200,19 @@ TEST(NGCParameters, SaveAndBackup) {
     p.SetDescription(4100, QStringLiteral("feed"));
     p.SetValue(5220, 3);
     ASSERT_TRUE(p.SaveToFile(file));
-    const QByteArray saved = ReadAll(file);
+    const QByteArray saved = zctest::ReadFileBytes(file);
     EXPECT_TRUE(saved.contains("<ngc_parameters version=\"3\">"));
     EXPECT_TRUE(saved.contains("units=\"2\""));
     EXPECT_FALSE(saved.contains("id=\"4000\"")); // undefined
 
-    WriteAll(file, "<?xml version=\"1.0\"?><wrong/>");
+    zctest::WriteFileBytes(file, "<?xml version=\"1.0\"?><wrong/>");
     TNGCParameters q;
     q.SetBackupPath(backup);
     ASSERT_TRUE(q.LoadFromFile(file));
     EXPECT_EQ(q.GetValue(4100), 2.5);
     EXPECT_EQ(q.GetUnits(4100), udtpSpeed);
     EXPECT_EQ(q.GetValue(5220), 3.0);
-    EXPECT_EQ(ReadAll(file), saved);
+    EXPECT_EQ(zctest::ReadFileBytes(file), saved);
 }
 
 TEST(NGCParameters, ExportMatchesTheHandWrittenFile) {
@@ -239,14 +229,15 @@ TEST(NGCParameters, ExportMatchesTheHandWrittenFile) {
     EXPECT_EQ(p.UnitsMode(), unmdINCH);
     const QString file = zctest::MakeSubDir(QStringLiteral("export")) + QStringLiteral("/board.par");
     ASSERT_TRUE(p.ExportValuesToFile(file));
-    EXPECT_EQ(ReadAll(file), ReadAll(kData + QStringLiteral("/params_export_inch.par")));
+    EXPECT_EQ(zctest::ReadFileBytes(file),
+              zctest::ReadFileBytes(kData + QStringLiteral("/params_export_inch.par")));
     EXPECT_EQ(p.GetValue(5210), 1.0); // the export set the G92 state
 
     // No G92 offset: no line for 5210; a mandatory NaN gives no line either.
     TNGCParameters q;
     q.SetValue(5130, std::nan(""));
     ASSERT_TRUE(q.ExportValuesToFile(file));
-    const QByteArray text = ReadAll(file);
+    const QByteArray text = zctest::ReadFileBytes(file);
     EXPECT_FALSE(text.contains("\n5210 "));
     EXPECT_FALSE(text.contains("\n5130 "));
     EXPECT_TRUE(text.contains("\r\n5131 3000.000000\r\n"));
@@ -286,7 +277,7 @@ TEST(NGCParameters, Import) {
         p.SetValue(4600, 1);
         p.SetValue(5222, 7);
         p.SetValue(5106, c.inch);
-        WriteAll(file, c.text);
+        zctest::WriteFileBytes(file, c.text);
         EXPECT_EQ(p.ImportValuesFromFile(file), c.ok) << c.what;
         EXPECT_EQ(p.GetValue(c.id), c.value) << c.what;
         EXPECT_EQ(p.GetState(c.id), c.state) << c.what;

@@ -2,6 +2,7 @@
 #include "osNGCTools.h"
 #include "osXMLMemento.h"
 #include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -11,17 +12,6 @@
 namespace {
 
 const QString kData = QStringLiteral(ZC_PROGRAMS_TEST_DATA);
-
-QByteArray ReadAll(const QString& name) {
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void WriteAll(const QString& name, const QByteArray& data) {
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 // Tool 1 in slot 3, tool 2 without slot, and a record without number.
 void FillSmallTable(TNGCTools& t) {
@@ -206,7 +196,7 @@ TEST(NGCTools, EachFileVersionLoads) {
 }
 
 TEST(NGCTools, BrokenFilesFail) {
-    const QString v4 = QString::fromUtf8(ReadAll(kData + QStringLiteral("/tools_v4.ctf")));
+    const QString v4 = QString::fromUtf8(zctest::ReadFileBytes(kData + QStringLiteral("/tools_v4.ctf")));
     const QString dir = zctest::MakeSubDir(QStringLiteral("broken"));
     const struct {
         const char* what;
@@ -239,7 +229,7 @@ TEST(NGCTools, BrokenFilesFail) {
     };
     for (const auto& c : cases) {
         const QString file = dir + QStringLiteral("/t.ctf");
-        WriteAll(file, c.text.toUtf8());
+        zctest::WriteFileBytes(file, c.text.toUtf8());
         TNGCTools t;
         t.Add();
         EXPECT_EQ(t.LoadFromFile(file), c.loads) << c.what;
@@ -256,28 +246,28 @@ TEST(NGCTools, SaveWritesVersionFourAndBackupRescuesTheMainFile) {
     FillSmallTable(t);
     t.SetDescription(0, QString::fromUtf8("Fr\u00e4ser <6>"));
     ASSERT_TRUE(t.SaveToFile(file));
-    const QByteArray saved = ReadAll(file);
+    const QByteArray saved = zctest::ReadFileBytes(file);
     EXPECT_TRUE(saved.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
     EXPECT_TRUE(saved.contains("<ngc_tools version=\"4\">"));
-    EXPECT_EQ(ReadAll(backup + QStringLiteral("/zelvanecnc1.ctf")), saved);
+    EXPECT_EQ(zctest::ReadFileBytes(backup + QStringLiteral("/zelvanecnc1.ctf")), saved);
 
-    WriteAll(file, "not xml at all");
+    zctest::WriteFileBytes(file, "not xml at all");
     TNGCTools loaded;
     loaded.SetBackupPath(backup + QLatin1Char('/'));
     ASSERT_TRUE(loaded.LoadFromFile(file));
     EXPECT_TRUE(loaded.IsEqualTo(t));
-    EXPECT_EQ(ReadAll(file), saved); // rewritten from the backup
+    EXPECT_EQ(zctest::ReadFileBytes(file), saved); // rewritten from the backup
 
     // Both broken: empty table and False.
-    WriteAll(backup + QStringLiteral("/zelvanecnc1.ctf"), "x");
-    WriteAll(file, "x");
+    zctest::WriteFileBytes(backup + QStringLiteral("/zelvanecnc1.ctf"), "x");
+    zctest::WriteFileBytes(file, "x");
     EXPECT_FALSE(loaded.LoadFromFile(file));
     EXPECT_EQ(loaded.Count(), 0);
 
     // A main file that cannot be written fails and leaves the backup alone.
-    const QByteArray before = ReadAll(backup + QStringLiteral("/zelvanecnc1.ctf"));
+    const QByteArray before = zctest::ReadFileBytes(backup + QStringLiteral("/zelvanecnc1.ctf"));
     EXPECT_FALSE(t.SaveToFile(dir + QStringLiteral("/missing/zelvanecnc1.ctf")));
-    EXPECT_EQ(ReadAll(backup + QStringLiteral("/zelvanecnc1.ctf")), before);
+    EXPECT_EQ(zctest::ReadFileBytes(backup + QStringLiteral("/zelvanecnc1.ctf")), before);
 }
 
 TEST(NGCTools, ExportMatchesTheHandWrittenTables) {
@@ -296,7 +286,9 @@ TEST(NGCTools, ExportMatchesTheHandWrittenTables) {
     for (const auto& c : cases) {
         const QString file = dir + QStringLiteral("/board.tol");
         ASSERT_TRUE(t.ExportValuesToFile(file, c.loaded, c.useSlots));
-        EXPECT_EQ(ReadAll(file), ReadAll(kData + QLatin1Char('/') + QLatin1String(c.fixture))) << c.fixture;
+        EXPECT_EQ(zctest::ReadFileBytes(file),
+                  zctest::ReadFileBytes(kData + QLatin1Char('/') + QLatin1String(c.fixture)))
+            << c.fixture;
     }
     EXPECT_FALSE(t.ExportValuesToFile(dir + QStringLiteral("/no/such/board.tol"), 0, false));
 }
@@ -362,7 +354,7 @@ TEST(NGCTools, ImportRowsAndFailures) {
         FillSmallTable(t);
         TNGCTools before;
         before.Assign(t);
-        WriteAll(file, c.text);
+        zctest::WriteFileBytes(file, c.text);
         EXPECT_EQ(t.ImportValuesFromFile(file, c.ignoreNew), c.ok) << c.what;
         EXPECT_EQ(t.Count(), c.count) << c.what;
         const int i = t.GetToolIndex(9);

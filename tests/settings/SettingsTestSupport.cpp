@@ -2,9 +2,11 @@
 
 #include "osAccessLevelManager.h"
 #include "osInstallationSettings.h"
+#include "osProgramSettings.h"
 #include "osXMLMemento.h"
 
 #include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -16,16 +18,22 @@ QString DataFile(const QString& name) {
     return QStringLiteral(ZC_SETTINGS_TEST_DATA "/") + name;
 }
 
-QString ReadText(const QString& fileName) {
-    QFile file(fileName);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << fileName.toStdString();
-    return QString::fromUtf8(file.readAll());
-}
-
-void WriteText(const QString& fileName, const QString& text) {
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << fileName.toStdString();
-    file.write(text.toUtf8());
+std::string SettingValueText(const TProgramSettingDescriptor& d, const TProgramSettings& s) {
+    switch (d.Kind) {
+    case pskBoolean:
+        return s.*(d.Field.Boolean) ? "true" : "false";
+    case pskInteger:
+    case pskColor:
+        return std::to_string(s.*(d.Field.Integer));
+    case pskEnumeration:
+        return std::to_string(d.Field.GetEnum(s));
+    case pskDouble:
+        return std::to_string(s.*(d.Field.Double));
+    case pskString:
+    case pskPassword:
+        return (s.*(d.Field.String)).toStdString();
+    }
+    return std::string();
 }
 
 IMementoPtr Parse(const QString& xml) {
@@ -91,9 +99,10 @@ class TFactoryPasswordsEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         const QString fileName = zctest::DataDir() + QStringLiteral("/installation.ini");
-        WriteText(fileName,
-                  QStringLiteral("[access_levels]\nl2_password=%1\nl3_password=%2\nl4_password=%3\n")
-                      .arg(QLatin1String(kFactoryL2), QLatin1String(kFactoryL3), QLatin1String(kFactoryL4)));
+        zctest::WriteFileText(
+            fileName,
+            QStringLiteral("[access_levels]\nl2_password=%1\nl3_password=%2\nl4_password=%3\n")
+                .arg(QLatin1String(kFactoryL2), QLatin1String(kFactoryL3), QLatin1String(kFactoryL4)));
         QString error;
         ASSERT_TRUE(LoadInstallationSettings(fileName, error)) << error.toStdString();
     }

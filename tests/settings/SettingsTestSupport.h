@@ -3,6 +3,7 @@
 // test process installs, and comparison of XML elements attribute by attribute.
 
 #include "osIMemento.h"
+#include "osProgramSettingsTable.h"
 
 #include <functional>
 #include <QString>
@@ -16,8 +17,9 @@ inline const char* const kFactoryL3 = "7395";
 inline const char* const kFactoryL4 = "60318274";
 
 QString DataFile(const QString& name);
-QString ReadText(const QString& fileName);
-void WriteText(const QString& fileName, const QString& text);
+
+// The value of one program setting as text, for comparisons and failure messages.
+std::string SettingValueText(const TProgramSettingDescriptor& d, const TProgramSettings& s);
 
 // The memento of a document parsed from text (fails the test when it does not parse).
 IMementoPtr Parse(const QString& xml);

@@ -2,6 +2,7 @@
 // arrays, Assign/Clone, the CRC-32 and the values published to other threads.
 
 #include "osControllerSettings.h"
+#include "ZcBoardLayouts.h"
 
 #include <gtest/gtest.h>
 
@@ -16,31 +17,9 @@
 
 namespace {
 
-struct VersionLayout {
-    int version;
-    int rows; // -1: a reader table, its rows are checked by name elsewhere
-    int advanced, aux, plc, rtcp, scanM, scanP;
-    std::vector<int> modes;
-};
-
-const VersionLayout kLayouts[] = {
-    {1, -1, 0, 0, 0, 0, 0, 0, {}},
-    {2, -1, 0, 0, 0, 0, 0, 0, {}},
-    {3, -1, 0, 0, 0, 0, 0, 0, {}},
-    {4, -1, 0, 0, 0, 0, 0, 0, {}},
-    {5, -1, 0, 0, 0, 30, 0, 0, {3, 3, 6}},
-    {6, -1, 0, 32, 100, 30, 0, 0, {3, 3, 6}},
-    {7, -1, 0, 32, 100, 30, 0, 0, {3, 3, 6}},
-    {8, 581, 150, 32, 100, 30, 0, 0, {3, 3, 6}},
-    {9, 593, 150, 32, 100, 30, 0, 0, {3, 3, 6, 6}},
-    {10, 636, 150, 32, 100, 30, 0, 0, {3, 3, 6, 6}},
-    {11, 658, 150, 32, 100, 30, 0, 0, {3, 3, 6, 6}},
-    {12, 695, 150, 32, 100, 30, 20, 20, {3, 3, 6, 6}},
-};
-
 TEST(ControllerSettings, EveryVersionHasItsRowCountAndArraySizes) {
     TControllerSettings settings;
-    for (const VersionLayout& layout : kLayouts) {
+    for (const zctest::TBoardLayout& layout : zctest::kBoardLayouts) {
         SCOPED_TRACE(layout.version);
         settings.SetVersion(layout.version);
         EXPECT_EQ(settings.Version(), layout.version);
@@ -53,10 +32,10 @@ TEST(ControllerSettings, EveryVersionHasItsRowCountAndArraySizes) {
         EXPECT_EQ(settings.RTCPParametersCount(), layout.rtcp);
         EXPECT_EQ(settings.ScanLaserLinearizationMsCount(), layout.scanM);
         EXPECT_EQ(settings.ScanLaserLinearizationPsCount(), layout.scanP);
-        std::vector<int> modes;
+        std::vector<std::size_t> modes;
         for (const TRTCPParameterInfos& mode : settings.RTCPParametersModeInfos())
-            modes.push_back(int(mode.size()));
-        EXPECT_EQ(modes, layout.modes);
+            modes.push_back(mode.size());
+        EXPECT_EQ(modes, layout.rtcpModes);
     }
 }
 

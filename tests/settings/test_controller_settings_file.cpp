@@ -5,6 +5,7 @@
 #include "osXMLMemento.h"
 
 #include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -18,19 +19,6 @@
 #include <random>
 
 namespace {
-
-QString ReadAll(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
-void WriteAll(const QString& fileName, const QString& text) {
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
-}
 
 void Randomise(TControllerSettings& settings, unsigned seed) {
     std::mt19937 random(seed);
@@ -156,7 +144,7 @@ TEST(ControllerSettingsFile, DoublesAreWrittenInTheirShortestExactForm) {
     settings.SetAdvancedParameters(0, 1.0 / 3.0);
     settings.SetRTCPParameters(0, std::numeric_limits<double>::quiet_NaN());
     ASSERT_TRUE(settings.SaveToFile(file));
-    const QString text = ReadAll(file);
+    const QString text = zctest::ReadFileText(file);
     EXPECT_TRUE(text.contains(QStringLiteral("id=\"1\" value=\"0.30000000000000004\"")))
         << text.left(200).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("id=\"2\" value=\"0.3\"")));
@@ -229,7 +217,7 @@ TEST(ControllerSettingsFile, BrokenFilesFailAndLeaveDefaults) {
     for (const BrokenCase& c : kBroken) {
         SCOPED_TRACE(c.what);
         const QString file = dir + QStringLiteral("/settings.xml");
-        WriteAll(file, QString::fromUtf8(c.xml));
+        zctest::WriteFileText(file, QString::fromUtf8(c.xml));
         TControllerSettings settings;
         Randomise(settings, 9);
         EXPECT_FALSE(settings.LoadFromFile(file));
@@ -247,18 +235,19 @@ TEST(ControllerSettingsFile, ToleratedDeviations) {
     const QString file = dir + QStringLiteral("/settings.xml");
     // Root "controller_settings" itself, no layout version, unknown names, items out of
     // range, a 16-bit element given as 65535 and as -1.
-    WriteAll(file,
-             QStringLiteral(
-                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<controller_settings><infos version=\"12\">"
-                 "<info name=\"NoSuchRow\"/><info name=\"XPulse\" value=\"5\"/>"
-                 "<info name=\"ExtraData02\" value=\"250\"/></infos>"
-                 "<advanced_parameters><advanced_parameter id=\"151\" value=\"9\"/></advanced_parameters>"
-                 "<aux_parameters><aux_parameter id=\"0\" value=\"9\"/><aux_parameter id=\"33\" value=\"9\"/>"
-                 "<aux_parameter id=\"1\" value=\"65535\"/><aux_parameter id=\"2\" value=\"-1\"/>"
-                 "<aux_parameter id=\"32\" value=\"70000\"/></aux_parameters>"
-                 "<plc_parameters/><rtcp_parameters/><scan_laser_linearization_ps/>"
-                 "<scan_laser_linearization_ms><scan_laser_linearization_m id=\"20\" value=\"65535\"/>"
-                 "</scan_laser_linearization_ms></controller_settings>"));
+    zctest::WriteFileText(
+        file,
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<controller_settings><infos version=\"12\">"
+            "<info name=\"NoSuchRow\"/><info name=\"XPulse\" value=\"5\"/>"
+            "<info name=\"ExtraData02\" value=\"250\"/></infos>"
+            "<advanced_parameters><advanced_parameter id=\"151\" value=\"9\"/></advanced_parameters>"
+            "<aux_parameters><aux_parameter id=\"0\" value=\"9\"/><aux_parameter id=\"33\" value=\"9\"/>"
+            "<aux_parameter id=\"1\" value=\"65535\"/><aux_parameter id=\"2\" value=\"-1\"/>"
+            "<aux_parameter id=\"32\" value=\"70000\"/></aux_parameters>"
+            "<plc_parameters/><rtcp_parameters/><scan_laser_linearization_ps/>"
+            "<scan_laser_linearization_ms><scan_laser_linearization_m id=\"20\" value=\"65535\"/>"
+            "</scan_laser_linearization_ms></controller_settings>"));
     TControllerSettings settings;
     ASSERT_TRUE(settings.LoadFromFile(file));
     EXPECT_EQ(settings.GetValueByName("XPulse"), 5);
@@ -290,10 +279,10 @@ TEST(ControllerSettingsFile, BackupCopyIsWrittenAndRestoresADamagedFile) {
     EXPECT_EQ(written.GetBackupFileName(main), backup);
     ASSERT_TRUE(written.SaveToFile(main));
     ASSERT_TRUE(QFile::exists(backup));
-    EXPECT_EQ(ReadAll(backup), ReadAll(main));
+    EXPECT_EQ(zctest::ReadFileText(backup), zctest::ReadFileText(main));
 
     // Main damaged: read from the copy, main rewritten.
-    WriteAll(main, QStringLiteral("<controller_settings_root><controller"));
+    zctest::WriteFileText(main, QStringLiteral("<controller_settings_root><controller"));
     TControllerSettings read;
     read.SetBackupPath(backupDir); // also without the trailing delimiter
     ASSERT_TRUE(read.LoadFromFile(main));
@@ -314,8 +303,8 @@ TEST(ControllerSettingsFile, BackupCopyIsWrittenAndRestoresADamagedFile) {
     ExpectEqualSets(written, fromBackup);
 
     // Both damaged: defaults.
-    WriteAll(main, QStringLiteral("x"));
-    WriteAll(backup, QStringLiteral("y"));
+    zctest::WriteFileText(main, QStringLiteral("x"));
+    zctest::WriteFileText(backup, QStringLiteral("y"));
     TControllerSettings none;
     none.SetBackupPath(backupDir);
     EXPECT_FALSE(none.LoadFromFile(main));
@@ -331,7 +320,7 @@ TEST(ControllerSettingsFile, NoBackupWithoutAnExistingBackupFolder) {
         settings.SetBackupPath(path);
         EXPECT_TRUE(settings.GetBackupFileName(main).isEmpty());
         ASSERT_TRUE(settings.SaveToFile(main));
-        WriteAll(main, QStringLiteral("broken"));
+        zctest::WriteFileText(main, QStringLiteral("broken"));
         EXPECT_FALSE(settings.LoadFromFile(main));
     }
     EXPECT_FALSE(QDir(dir + QStringLiteral("/missing")).exists());

@@ -5,6 +5,7 @@
 #include "osInstallationSettings.h"
 
 #include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -37,7 +38,7 @@ TEST(InstallationSettings, MissingOrInvalidFileIsRefusedWithAReason) {
     for (const Case& c : cases) {
         const QString fileName = folder + QStringLiteral("/installation-%1.ini").arg(++n);
         if (c.Text)
-            WriteText(fileName, QString::fromUtf8(c.Text));
+            zctest::WriteFileText(fileName, QString::fromUtf8(c.Text));
         QString error;
         EXPECT_FALSE(LoadInstallationSettings(fileName, error)) << n;
         EXPECT_TRUE(error.contains(QLatin1String(c.Reason))) << error.toStdString();
@@ -49,10 +50,10 @@ TEST(InstallationSettings, MissingOrInvalidFileIsRefusedWithAReason) {
 TEST(InstallationSettings, ValidFileInstallsTheFactoryPasswords) {
     const QString fileName =
         zctest::MakeSubDir(QStringLiteral("install")) + QStringLiteral("/installation.ini");
-    WriteText(fileName,
-              QString(QChar(0xFEFF)) +
-                  QStringLiteral("; comment\n[access_levels]\n l2_password = 0042 \n"
-                                 "l3_password=9001\r\nl4_password=00000001\n\n[board]\nport=5001\n"));
+    zctest::WriteFileText(
+        fileName, QString(QChar(0xFEFF)) +
+                      QStringLiteral("; comment\n[access_levels]\n l2_password = 0042 \n"
+                                     "l3_password=9001\r\nl4_password=00000001\n\n[board]\nport=5001\n"));
     TInstallationSettings settings;
     QString error;
     ASSERT_TRUE(settings.LoadFromFile(fileName, error)) << error.toStdString();
@@ -93,7 +94,7 @@ TEST(InstallationSettings, ReadmeExampleWithCommentsAfterValuesIsAccepted) {
     ASSERT_TRUE(example.contains(QLatin1String("l2_password=4821        ; four decimal digits")))
         << "the README example changed: " << example.toStdString();
     const QString fileName = zctest::MakeSubDir(QStringLiteral("install")) + QStringLiteral("/readme.ini");
-    WriteText(fileName, example);
+    zctest::WriteFileText(fileName, example);
     TInstallationSettings settings;
     QString error;
     ASSERT_TRUE(settings.LoadFromFile(fileName, error)) << error.toStdString();

@@ -6,6 +6,7 @@
 #include "osXMLMemento.h"
 
 #include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -88,7 +89,7 @@ TEST(RecentFiles, ValidateDropsVanishedFilesInOrder) {
     QStringList files;
     for (const char* name : {"a.ngc", "b.ngc", "c.ngc", "d.ngc"}) {
         files << folder + QLatin1Char('/') + QLatin1String(name);
-        WriteText(files.last(), QStringLiteral("G0 X0"));
+        zctest::WriteFileText(files.last(), QStringLiteral("G0 X0"));
         m.Push(files.last());
     }
     ASSERT_TRUE(QFile::remove(files[1]));

@@ -10,6 +10,7 @@
 
 #include "ZcDialogSeam.h"
 #include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -23,29 +24,11 @@ using namespace zcsettings;
 
 namespace {
 
-std::string ValueText(const TProgramSettingDescriptor& d, const TProgramSettings& s) {
-    switch (d.Kind) {
-    case pskBoolean:
-        return s.*(d.Field.Boolean) ? "true" : "false";
-    case pskInteger:
-    case pskColor:
-        return std::to_string(s.*(d.Field.Integer));
-    case pskEnumeration:
-        return std::to_string(d.Field.GetEnum(s));
-    case pskDouble:
-        return std::to_string(s.*(d.Field.Double));
-    case pskString:
-    case pskPassword:
-        return (s.*(d.Field.String)).toStdString();
-    }
-    return std::string();
-}
-
 // Every value of the table and the camera views equal; the first difference otherwise.
 std::string Difference(const TProgramSettings& a, const TProgramSettings& b) {
     for (const TProgramSettingDescriptor& d : ProgramSettingDescriptors())
-        if (ValueText(d, a) != ValueText(d, b))
-            return std::string(d.FieldName) + ": " + ValueText(d, a) + " / " + ValueText(d, b);
+        if (SettingValueText(d, a) != SettingValueText(d, b))
+            return std::string(d.FieldName) + ": " + SettingValueText(d, a) + " / " + SettingValueText(d, b);
     for (int n = 0; n < 4; ++n) {
         const TGLSceneCameraViewInfo& x = *a.CameraView(n);
         const TGLSceneCameraViewInfo& y = *b.CameraView(n);
@@ -233,7 +216,8 @@ TEST(ProgramSettings, SectionsHoldTheAttributesOfEachVersion) {
 TEST(ProgramSettings, DefaultsAreWrittenAsTheHandWrittenFile) {
     TProgramSettings s;
     const QString written = SaveDocument(s);
-    const QString golden = ReadText(DataFile(QStringLiteral("program_settings_v10_defaults.xml")));
+    const QString golden =
+        zctest::ReadFileText(DataFile(QStringLiteral("program_settings_v10_defaults.xml")));
     EXPECT_EQ(CompareElements(golden, written, "zelvane_cnc/program_settings", IsPasswordOfLevels), "");
 
     // The level passwords are stored scrambled and read back as the factory ones.
@@ -254,7 +238,7 @@ TEST(ProgramSettings, DefaultsAreWrittenAsTheHandWrittenFile) {
 }
 
 TEST(ProgramSettings, HandWrittenFileReadsValueByValueAndIsWrittenBackTheSame) {
-    const QString golden = ReadText(DataFile(QStringLiteral("program_settings_v10_changed.xml")));
+    const QString golden = zctest::ReadFileText(DataFile(QStringLiteral("program_settings_v10_changed.xml")));
     TProgramSettings s;
     ASSERT_TRUE(s.LoadFromMemento(Parse(golden)));
 
@@ -560,7 +544,7 @@ TEST(ProgramSettings, UnsealablePasswordKeepsTheFileValueAndTheRestIsSaved) {
         QString written;
         EXPECT_EQ(ip->GetString(QStringLiteral("password"), written), !c.inFile.isEmpty());
         EXPECT_EQ(written, c.inFile) << "the password as it stood in the file";
-        EXPECT_FALSE(ReadText(fileName).contains(QStringLiteral("new pw")));
+        EXPECT_FALSE(zctest::ReadFileText(fileName).contains(QStringLiteral("new pw")));
     }
     EXPECT_EQ(seam.Asked().size(), 1u);
     ASSERT_FALSE(seam.Asked().empty());

@@ -8,6 +8,7 @@
 #include "osXMLMemento.h"
 
 #include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -57,22 +58,6 @@ void ChangeAll(TProgramSettings& s, int salt) {
     }
 }
 
-std::string Text(const TProgramSettingDescriptor& d, const TProgramSettings& s) {
-    switch (d.Kind) {
-    case pskBoolean:
-        return s.*(d.Field.Boolean) ? "true" : "false";
-    case pskInteger:
-    case pskColor:
-        return std::to_string(s.*(d.Field.Integer));
-    case pskEnumeration:
-        return std::to_string(d.Field.GetEnum(s));
-    case pskDouble:
-        return std::to_string(s.*(d.Field.Double));
-    default:
-        return (s.*(d.Field.String)).toStdString();
-    }
-}
-
 } // namespace
 
 TEST(Themes, WrittenAndReadBackGivesEveryThemeValueAndNothingElse) {
@@ -87,7 +72,7 @@ TEST(Themes, WrittenAndReadBackGivesEveryThemeValueAndNothingElse) {
     int32_t version = 0;
     ASSERT_TRUE(root->GetInteger(QStringLiteral("version"), version));
     EXPECT_EQ(version, 11);
-    EXPECT_TRUE(ReadText(fileName).startsWith(QStringLiteral("<?xml")));
+    EXPECT_TRUE(zctest::ReadFileText(fileName).startsWith(QStringLiteral("<?xml")));
 
     TProgramSettings target;
     ChangeAll(target, 1000);
@@ -96,9 +81,9 @@ TEST(Themes, WrittenAndReadBackGivesEveryThemeValueAndNothingElse) {
     for (const TProgramSettingDescriptor& d : ProgramSettingDescriptors()) {
         if (IsThemeSection(d.Section)) {
             ++themed;
-            EXPECT_EQ(Text(d, target), Text(d, source)) << d.Key;
+            EXPECT_EQ(SettingValueText(d, target), SettingValueText(d, source)) << d.Key;
         } else {
-            EXPECT_NE(Text(d, target), Text(d, source)) << d.Key; // left as it was
+            EXPECT_NE(SettingValueText(d, target), SettingValueText(d, source)) << d.Key; // left as it was
         }
     }
     EXPECT_EQ(themed, 71);

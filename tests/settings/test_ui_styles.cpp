@@ -6,6 +6,7 @@
 #include "osXMLMemento.h"
 
 #include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -67,7 +68,9 @@ TEST(UIStyles, ShippedStylesAreCompleteAndSurviveARoundTrip) {
         // Our writer gives the shipped file back attribute by attribute: all fields, in order.
         const QString fileName = zctest::DataDir() + QStringLiteral("/") + QLatin1String(name);
         ASSERT_TRUE(m.SaveToFile(fileName));
-        EXPECT_EQ(CompareElements(ReadText(ShippedStyle(name)), ReadText(fileName), "ui_style_manager"), "");
+        EXPECT_EQ(CompareElements(zctest::ReadFileText(ShippedStyle(name)), zctest::ReadFileText(fileName),
+                                  "ui_style_manager"),
+                  "");
 
         m.SetStyleMode(uism_Designer);
         TUIStyleManager again{QString(), QString()};
@@ -85,16 +88,17 @@ TEST(UIStyles, ShippedStylesAreCompleteAndSurviveARoundTrip) {
 TEST(UIStyles, CustomizeFolderWinsOverTheUserDataFolder) {
     const QString customize = zctest::MakeSubDir(QStringLiteral("customize"));
     const QString user = zctest::MakeSubDir(QStringLiteral("user"));
-    WriteText(user + QStringLiteral("/ui-dark.xml"),
-              StyleFile(QStringLiteral("<background dark_color=\"00000011\" light_color=\"00000012\"/>")));
-    WriteText(user + QStringLiteral("/ui-light.xml"),
-              StyleFile(QStringLiteral("<background dark_color=\"00000031\"/>")));
+    zctest::WriteFileText(
+        user + QStringLiteral("/ui-dark.xml"),
+        StyleFile(QStringLiteral("<background dark_color=\"00000011\" light_color=\"00000012\"/>")));
+    zctest::WriteFileText(user + QStringLiteral("/ui-light.xml"),
+                          StyleFile(QStringLiteral("<background dark_color=\"00000031\"/>")));
     {
         TUIStyleManager m(customize, user);
         EXPECT_EQ(m.BackgroundDarkColor, 0x11);
     }
-    WriteText(customize + QStringLiteral("/ui-dark.xml"),
-              StyleFile(QStringLiteral("<background dark_color=\"00000021\"/>")));
+    zctest::WriteFileText(customize + QStringLiteral("/ui-dark.xml"),
+                          StyleFile(QStringLiteral("<background dark_color=\"00000021\"/>")));
     {
         TUIStyleManager m(customize, user);
         EXPECT_EQ(m.BackgroundDarkColor, 0x21);
@@ -104,8 +108,8 @@ TEST(UIStyles, CustomizeFolderWinsOverTheUserDataFolder) {
         EXPECT_EQ(m.BackgroundDarkColor, 0x31);
     }
     // A customize file of another version is refused and the user data file is used.
-    WriteText(customize + QStringLiteral("/ui-dark.xml"),
-              StyleFile(QStringLiteral("<background dark_color=\"00000021\"/>"), 2));
+    zctest::WriteFileText(customize + QStringLiteral("/ui-dark.xml"),
+                          StyleFile(QStringLiteral("<background dark_color=\"00000021\"/>"), 2));
     TUIStyleManager m(customize, user);
     EXPECT_EQ(m.BackgroundDarkColor, 0x11);
     EXPECT_EQ(m.BackgroundLightColor, 0x12);
@@ -114,9 +118,10 @@ TEST(UIStyles, CustomizeFolderWinsOverTheUserDataFolder) {
 TEST(UIStyles, PartialFileChangesOnlyWhatItNames) {
     const QString user = zctest::MakeSubDir(QStringLiteral("user"));
     QFile::copy(ShippedStyle("ui-dark.xml"), user + QStringLiteral("/ui-dark.xml"));
-    WriteText(user + QStringLiteral("/ui-light.xml"),
-              StyleFile(QStringLiteral("<background dark_color=\"00010203\" light_color=\"00040506\" "
-                                       "medium_color=\"00070809\"/>")));
+    zctest::WriteFileText(
+        user + QStringLiteral("/ui-light.xml"),
+        StyleFile(QStringLiteral("<background dark_color=\"00010203\" light_color=\"00040506\" "
+                                 "medium_color=\"00070809\"/>")));
     TUIStyleManager m(QString(), user);
     const auto dark = Attributes(m);
     m.SetStyleMode(uism_Light);

@@ -12,6 +12,7 @@
 #include "osTranslate.h"
 
 #include "ZcDialogSeam.h"
+#include "ZcMoCatalog.h"
 #include "ZcTestEnv.h"
 
 #include <BsDiscovery.h>
@@ -19,7 +20,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,11 +34,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <utility>
-#include <vector>
 
 // Readable failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -67,34 +65,6 @@ public:
 private:
     int FFd = -1;
 };
-
-// A little-endian GNU catalog without hash table.
-QByteArray BuildMo(std::vector<std::pair<QByteArray, QByteArray>> entries) {
-    std::sort(entries.begin(), entries.end());
-    QByteArray out, pool;
-    const auto word = [&out](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.append(char((v >> (8 * i)) & 0xFF));
-    };
-    const auto n = uint32_t(entries.size());
-    const uint32_t strings = 28 + 16 * n;
-    for (uint32_t v : {0x950412deu, 0u, n, 28u, 28 + 8 * n, 0u, strings})
-        word(v);
-    std::vector<std::pair<uint32_t, uint32_t>> keys, values;
-    for (const auto& e : entries) {
-        keys.emplace_back(e.first.size(), strings + pool.size());
-        pool.append(e.first).append('\0');
-    }
-    for (const auto& e : entries) {
-        values.emplace_back(e.second.size(), strings + pool.size());
-        pool.append(e.second).append('\0');
-    }
-    for (auto [len, off] : keys)
-        word(len), word(off);
-    for (auto [len, off] : values)
-        word(len), word(off);
-    return out + pool;
-}
 
 boardsim::DiscoveryBoard Board(int32_t serial, uint8_t macLast) {
     boardsim::DiscoveryBoard b;
@@ -406,13 +376,11 @@ TEST_F(BoardSearchDialogTest, CaptionsAndCatalogTexts) {
         "CNC Boards and the LAN cable connections or retry selecting the correct Network Adapter from the "
         "list.\\n\\nPS: If you are in a Virtual Machine the Network Adapter must be in BRIDGED MODE.";
     const QString folder = zctest::MakeSubDir(QStringLiteral("locale"));
-    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/de/LC_MESSAGES")));
-    QFile catalog(folder + QStringLiteral("/de/LC_MESSAGES/default.mo"));
-    ASSERT_TRUE(catalog.open(QIODevice::WriteOnly));
-    catalog.write(BuildMo({{QByteArray(), "Content-Type: text/plain; charset=UTF-8\nLanguage: de\n"},
-                           {"Socket 3", "Anschluss 3"},
-                           {question, "Suche nur am richtigen Adapter.\\nPS: Bridged."}}));
-    catalog.close();
+    zctest::WriteMoCatalog(
+        folder, QStringLiteral("de"),
+        zctest::BuildMoCatalog({{QByteArray(), "Content-Type: text/plain; charset=UTF-8\nLanguage: de\n"},
+                                {"Socket 3", "Anschluss 3"},
+                                {question, "Suche nur am richtigen Adapter.\\nPS: Bridged."}}));
     SetTranslationLocaleFolder(folder);
     ASSERT_TRUE(SetTranslationLanguage(QStringLiteral("de")));
     Open(false);

@@ -5,6 +5,7 @@
 #include "osSysUtils.h"
 
 #include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,18 +19,6 @@ struct SwitchesGuard {
         ParseCommandLineSwitches(QString());
     }
 };
-
-QByteArray ReadAll(const QString& name) {
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void WriteAll(const QString& name, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 } // namespace
 
@@ -97,21 +86,21 @@ TEST(StartupSwitches, IsValidIPAddress) {
 
 TEST(StartupCatalogs, WaitingCatalogReplacesTheOldOnceAndOthersStay) {
     const QString root = zctest::MakeSubDir(QStringLiteral("locale")) + QLatin1Char('/');
-    WriteAll(root + "it/LC_MESSAGES/default.mo", "old-it");
-    WriteAll(root + "it/LC_MESSAGES/default.mo_NEW", "new-it");
-    WriteAll(root + "de/LC_MESSAGES/default.mo", "old-de");
-    WriteAll(root + "fr/LC_MESSAGES/default.mo_NEW", "new-fr"); // no old catalog yet
+    zctest::WriteFileBytes(root + "it/LC_MESSAGES/default.mo", "old-it");
+    zctest::WriteFileBytes(root + "it/LC_MESSAGES/default.mo_NEW", "new-it");
+    zctest::WriteFileBytes(root + "de/LC_MESSAGES/default.mo", "old-de");
+    zctest::WriteFileBytes(root + "fr/LC_MESSAGES/default.mo_NEW", "new-fr"); // no old catalog yet
 
     SwapTranslationCatalogs(root);
-    EXPECT_EQ(ReadAll(root + "it/LC_MESSAGES/default.mo"), QByteArray("new-it"));
+    EXPECT_EQ(zctest::ReadFileBytes(root + "it/LC_MESSAGES/default.mo"), QByteArray("new-it"));
     EXPECT_FALSE(QFile::exists(root + "it/LC_MESSAGES/default.mo_NEW"));
-    EXPECT_EQ(ReadAll(root + "de/LC_MESSAGES/default.mo"), QByteArray("old-de"));
-    EXPECT_EQ(ReadAll(root + "fr/LC_MESSAGES/default.mo"), QByteArray("new-fr"));
+    EXPECT_EQ(zctest::ReadFileBytes(root + "de/LC_MESSAGES/default.mo"), QByteArray("old-de"));
+    EXPECT_EQ(zctest::ReadFileBytes(root + "fr/LC_MESSAGES/default.mo"), QByteArray("new-fr"));
 
     // A second run finds nothing waiting and changes nothing.
-    WriteAll(root + "it/LC_MESSAGES/default.mo", "edited");
+    zctest::WriteFileBytes(root + "it/LC_MESSAGES/default.mo", "edited");
     SwapTranslationCatalogs(root);
-    EXPECT_EQ(ReadAll(root + "it/LC_MESSAGES/default.mo"), QByteArray("edited"));
+    EXPECT_EQ(zctest::ReadFileBytes(root + "it/LC_MESSAGES/default.mo"), QByteArray("edited"));
 }
 
 TEST(StartupCatalogs, MissingFolderIsSilent) {

@@ -23,16 +23,6 @@ constexpr boardparams::Row kRows[] = {
 };
 const boardparams::Table kTable{12, kRows, 1, 0, 0, 0, 0, 0, {}};
 
-// The program's text of an answer: `echo` characters, then hexadecimal pairs.
-std::string AnswerText(const Bytes& payload, std::size_t echo) {
-    if (!payload.empty() && payload[0] == '?')
-        return std::string(payload.begin(), payload.end());
-    std::string t(payload.begin(), payload.begin() + long(std::min(echo, payload.size())));
-    if (payload.size() > echo)
-        t += Hex(Bytes(payload.begin() + long(echo), payload.end()));
-    return t;
-}
-
 std::string UpperHex(const boardsim::Md5Digest& d) {
     std::string s = boardsim::Md5Hex(d);
     for (char& ch : s)

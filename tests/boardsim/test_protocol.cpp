@@ -19,16 +19,6 @@ uint32_t Be32(const Bytes& b, std::size_t at) {
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
-// What the program's text rendering makes of an answer: echo characters, then hex.
-std::string AnswerText(const Bytes& payload, std::size_t echo) {
-    if (!payload.empty() && payload[0] == '?')
-        return std::string(payload.begin(), payload.end());
-    std::string t(payload.begin(), payload.begin() + long(std::min(echo, payload.size())));
-    if (payload.size() > echo)
-        t += Hex(Bytes(payload.begin() + long(echo), payload.end()));
-    return t;
-}
-
 class Protocol : public ::testing::Test {
 protected:
     Emulator emu;
