@@ -1,7 +1,7 @@
 // The manager's axis queries: from the board settings alone, and where it matters from
 // the live board data.
 
-#include "test_manager_fixture.h"
+#include "ManagerFixture.h"
 
 #include "osControllerSettings.h"
 #include "osNGCParameters.h"

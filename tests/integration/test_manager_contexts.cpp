@@ -1,6 +1,6 @@
 // What the connect window and the firmware manager window take from the run's manager.
 
-#include "test_manager_fixture.h"
+#include "ManagerFixture.h"
 
 #include "osConnectView.h"
 #include "osControllerSettings.h"

@@ -2,7 +2,7 @@
 // lock into the board's output area, the hand panel's creation (and its failure), and
 // the block transfer driven by the manager's refresh-done handler.
 
-#include "test_manager_fixture.h"
+#include "ManagerFixture.h"
 
 #include "osCNCCoreLibrary.h"
 #include "osControllerSettings.h"

@@ -2,7 +2,7 @@
 // the write-back of the output area), the connection state it follows, the control
 // system identity and the offset read-out.
 
-#include "test_manager_fixture.h"
+#include "ManagerFixture.h"
 
 #include "osCNCCoreLibrary.h"
 #include "osCNCSystemInfo.h"
