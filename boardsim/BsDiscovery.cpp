@@ -72,7 +72,9 @@ Discovery::Discovery(std::string host, int port) : host_(std::move(host)), port_
     boards_.push_back(DiscoveryBoard{});
 }
 
-Discovery::~Discovery() { Stop(); }
+Discovery::~Discovery() {
+    Stop();
+}
 
 bool Discovery::Start(std::string* error) {
     if (running_)

@@ -3,13 +3,13 @@
 
 #include "osInstallationSettings.h"
 
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <signal.h>
 
@@ -32,7 +32,8 @@ struct TEnvironment {
         Env.insert(QStringLiteral("TMPDIR"), Root.path() + QStringLiteral("/tmp"));
         Env.insert(QStringLiteral("ZC_REPORT_STARTUP_TIME"), QStringLiteral("1"));
         // The first start writes the default files.
-        Env.insert(QStringLiteral("ZC_TEST_DIALOG_ANSWERS"), QStringLiteral("Files Check=Continue;CNC Board Settings=OK"));
+        Env.insert(QStringLiteral("ZC_TEST_DIALOG_ANSWERS"),
+                   QStringLiteral("Files Check=Continue;CNC Board Settings=OK"));
         qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
         bool created = false;
         QString error;

@@ -31,9 +31,11 @@ std::vector<int32_t> Program(int blocks) {
     for (int b = 0; b < blocks; ++b) {
         std::vector<int32_t> block;
         if (b == 0)
-            block = {int32_t(MakeHeader(Begin, 5)), id++, 0, 1, 7, int32_t(MakeHeader(Feed, 4)), id++, 0, 600000};
+            block = {int32_t(MakeHeader(Begin, 5)), id++, 0, 1,     7,
+                     int32_t(MakeHeader(Feed, 4)),  id++, 0, 600000};
         while (block.size() + 9 <= 94 - (b + 1 == blocks ? 4 : 0) && block.size() < 90)
-            block.insert(block.end(), {int32_t(MakeHeader(LinearFeed, 9)), id++, b, id * 10, b * 10, 0, 0, 0, 0});
+            block.insert(block.end(),
+                         {int32_t(MakeHeader(LinearFeed, 9)), id++, b, id * 10, b * 10, 0, 0, 0, 0});
         if (b + 1 == blocks)
             block.insert(block.end(), {int32_t(MakeHeader(ProgramEnd, 4)), id++, b, 2});
         block.resize(94, 0);

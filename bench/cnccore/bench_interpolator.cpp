@@ -97,7 +97,8 @@ void BM_ModelToolPath1M(benchmark::State& state) {
         if (r != 0)
             state.SkipWithError("run failed");
     }
-    state.counters["points"] = benchmark::Counter(static_cast<double>(points), benchmark::Counter::kAvgIterations);
+    state.counters["points"] =
+        benchmark::Counter(static_cast<double>(points), benchmark::Counter::kAvgIterations);
     state.counters["buffer_bytes"] = static_cast<double>(words.size() * 4);
     ZelvaneCncFreeHandle(h);
 }

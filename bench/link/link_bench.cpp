@@ -3,8 +3,8 @@
 
 #include "osTargetKavroAccess.h"
 
-#include <BsServer.h>
 #include <benchmark/benchmark.h>
+#include <BsServer.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -93,10 +93,18 @@ ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetListing(int32_t bufferLength, char* 
 extern "C" {
 #endif
 
-typedef struct ZcAxesData { double x, y, z, a, b, c; } ZcAxesData;
-typedef struct ZcCartesianData { double x, y, z; } ZcCartesianData;
-typedef struct ZcAxesTrespassed { int32_t x, y, z, a, b, c; } ZcAxesTrespassed;
-typedef struct ZcErrorInfo { int32_t f[10]; } ZcErrorInfo;
+typedef struct ZcAxesData {
+    double x, y, z, a, b, c;
+} ZcAxesData;
+typedef struct ZcCartesianData {
+    double x, y, z;
+} ZcCartesianData;
+typedef struct ZcAxesTrespassed {
+    int32_t x, y, z, a, b, c;
+} ZcAxesTrespassed;
+typedef struct ZcErrorInfo {
+    int32_t f[10];
+} ZcErrorInfo;
 
 ZC_CNCCORE_API void* ZelvaneCncGetHandle(void);
 ZC_CNCCORE_API int32_t ZelvaneCncFreeHandle(void* handle);
@@ -115,21 +123,22 @@ ZC_CNCCORE_API int32_t ZelvaneCncUpdateCartesian(void* handle, int32_t points, i
                                                  int32_t* reserved1, int32_t* reserved2,
                                                  ZcCartesianData* tcpPosition, double* tcpVelocity);
 ZC_CNCCORE_API int32_t ZelvaneCncGetBlockArgs(void* handle, int32_t* count, int32_t* args /* 10 */);
-ZC_CNCCORE_API int32_t ZelvaneCncCanonGetNextCmd(void* handle, int32_t* line, int32_t* code, int32_t* commandId,
-                                                 int32_t* reserved, double* args /* 20 */);
+ZC_CNCCORE_API int32_t ZelvaneCncCanonGetNextCmd(void* handle, int32_t* line, int32_t* code,
+                                                 int32_t* commandId, int32_t* reserved,
+                                                 double* args /* 20 */);
 ZC_CNCCORE_API int32_t ZelvaneCncGetReachedMaximum(
     void* handle, ZcAxesData* maxJointsPositionFeed, ZcAxesData* minJointsPositionFeed,
     ZcAxesData* maxJointsVelocity, ZcAxesData* maxJointsAcceleration, ZcAxesData* maxJointsPositionFast,
-    ZcAxesData* minJointsPositionFast, ZcCartesianData* maxTcpPositionFeed, ZcCartesianData* minTcpPositionFeed,
-    double* maxTcpVelocityFeed, ZcCartesianData* maxTcpPositionFast, ZcCartesianData* minTcpPositionFast,
-    double* maxTcpVelocityFast);
+    ZcAxesData* minJointsPositionFast, ZcCartesianData* maxTcpPositionFeed,
+    ZcCartesianData* minTcpPositionFeed, double* maxTcpVelocityFeed, ZcCartesianData* maxTcpPositionFast,
+    ZcCartesianData* minTcpPositionFast, double* maxTcpVelocityFast);
 ZC_CNCCORE_API int32_t ZelvaneCncGetTrespassedBoundsInfo(void* handle, ZcAxesTrespassed* lineMaxFeed,
                                                          ZcAxesTrespassed* lineMinFeed,
                                                          ZcAxesTrespassed* lineMaxFast,
                                                          ZcAxesTrespassed* lineMinFast);
 ZC_CNCCORE_API int32_t ZelvaneCncGetTrespassedDynamicsInfo(void* handle, ZcAxesTrespassed* lineSpeed,
-                                                           ZcAxesData* reachedSpeed, ZcAxesTrespassed* lineAcc,
-                                                           ZcAxesData* reachedAcc);
+                                                           ZcAxesData* reachedSpeed,
+                                                           ZcAxesTrespassed* lineAcc, ZcAxesData* reachedAcc);
 ZC_CNCCORE_API int32_t ZelvaneCncGetToolPathLength(void* handle, int32_t tool, double* feedLength,
                                                    double* fastLength);
 ZC_CNCCORE_API int32_t ZelvaneCncGetErrorInfo(void* handle, ZcErrorInfo* info);

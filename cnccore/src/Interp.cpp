@@ -484,15 +484,15 @@ struct Compiler::Impl {
     // run-time data, restarts
     bool externalData = false;
     bool autoremove = false;
-    bool firstKnown = true;    // false until the start line is reached
-    int32_t firstEmit = 1;     // commands with a lower id are compiled silently
+    bool firstKnown = true; // false until the start line is reached
+    int32_t firstEmit = 1;  // commands with a lower id are compiled silently
     uint32_t startLine = 0;
-    bool restarting = false;   // a forced first id or a start line
+    bool restarting = false; // a forced first id or a start line
     bool checkLoadedTool = false;
     bool preludeActive = false;
     bool preludeDone = false;
     int32_t preludeId = 0;
-    bool movePending = false;  // the command being emitted is a move from movePrev
+    bool movePending = false; // the command being emitted is a move from movePrev
     double movePrev[kAxes] = {};
     bool closeBlock = false;
     size_t lastCmdAt = 0;
@@ -2972,7 +2972,8 @@ struct Compiler::Impl {
         auto it = ids.find(text);
         if (it != ids.end())
             return it->second;
-        if (msgTable.size() + mediaTable.size() >= kMaxUserTexts || textBytes + text.size() > kMaxUserTextBytes)
+        if (msgTable.size() + mediaTable.size() >= kMaxUserTexts ||
+            textBytes + text.size() > kMaxUserTextBytes)
             throw CanonError{3};
         table.push_back(text);
         textBytes += text.size();
@@ -3041,7 +3042,8 @@ struct Compiler::Impl {
             if (HasM(166) && HasM(167))
                 throw CompileError{169};
             const bool analog = HasM(167);
-            int32_t group = analog ? InputIndex('E', (analogInputs + 15) / 16) : InputIndex('P', (inputs + 15) / 16);
+            int32_t group =
+                analog ? InputIndex('E', (analogInputs + 15) / 16) : InputIndex('P', (inputs + 15) / 16);
             const int32_t args[2] = {analog ? 167 : 166, group};
             double d[20] = {};
             bool got = DataRequest(zccanon::InputGroup, args, 2, zccanon::RequestSixteen, d);

@@ -55,7 +55,11 @@ void* ZelvaneCncGetHandle(void) {
 }
 
 int32_t ZelvaneCncFreeHandle(void* handle) {
-    return Guard([&] { return zcplanner::DestroyInstance(static_cast<Instance*>(handle)) ? 0 : int32_t(zcplanner::ErrNotInitialised); });
+    return Guard([&] {
+        return zcplanner::DestroyInstance(static_cast<Instance*>(handle))
+                   ? 0
+                   : int32_t(zcplanner::ErrNotInitialised);
+    });
 }
 
 int32_t ZelvaneCncLinkCompilerAndInterpolator(void* handle) {
@@ -157,8 +161,9 @@ int32_t ZelvaneCncUpdate(void* handle, int32_t steps, int32_t* line, int32_t* co
     });
 }
 
-int32_t ZelvaneCncUpdateCartesian(void* handle, int32_t points, int32_t* line, int32_t* code, int32_t* reserved1,
-                                  int32_t* reserved2, ZcCartesianData* tcpPosition, double* tcpVelocity) {
+int32_t ZelvaneCncUpdateCartesian(void* handle, int32_t points, int32_t* line, int32_t* code,
+                                  int32_t* reserved1, int32_t* reserved2, ZcCartesianData* tcpPosition,
+                                  double* tcpVelocity) {
     return Guard([&] {
         Instance* i = Live(handle);
         if (!i)
@@ -194,8 +199,8 @@ int32_t ZelvaneCncGetBlockArgs(void* handle, int32_t* count, int32_t* args) {
     });
 }
 
-int32_t ZelvaneCncCanonGetNextCmd(void* handle, int32_t* line, int32_t* code, int32_t* commandId, int32_t* reserved,
-                                  double* args) {
+int32_t ZelvaneCncCanonGetNextCmd(void* handle, int32_t* line, int32_t* code, int32_t* commandId,
+                                  int32_t* reserved, double* args) {
     return Guard([&] {
         Instance* i = Live(handle);
         if (!i)
@@ -208,12 +213,13 @@ int32_t ZelvaneCncCanonGetNextCmd(void* handle, int32_t* line, int32_t* code, in
     });
 }
 
-int32_t ZelvaneCncGetReachedMaximum(void* handle, ZcAxesData* maxJointsPositionFeed, ZcAxesData* minJointsPositionFeed,
-                                    ZcAxesData* maxJointsVelocity, ZcAxesData* maxJointsAcceleration,
-                                    ZcAxesData* maxJointsPositionFast, ZcAxesData* minJointsPositionFast,
-                                    ZcCartesianData* maxTcpPositionFeed, ZcCartesianData* minTcpPositionFeed,
-                                    double* maxTcpVelocityFeed, ZcCartesianData* maxTcpPositionFast,
-                                    ZcCartesianData* minTcpPositionFast, double* maxTcpVelocityFast) {
+int32_t ZelvaneCncGetReachedMaximum(void* handle, ZcAxesData* maxJointsPositionFeed,
+                                    ZcAxesData* minJointsPositionFeed, ZcAxesData* maxJointsVelocity,
+                                    ZcAxesData* maxJointsAcceleration, ZcAxesData* maxJointsPositionFast,
+                                    ZcAxesData* minJointsPositionFast, ZcCartesianData* maxTcpPositionFeed,
+                                    ZcCartesianData* minTcpPositionFeed, double* maxTcpVelocityFeed,
+                                    ZcCartesianData* maxTcpPositionFast, ZcCartesianData* minTcpPositionFast,
+                                    double* maxTcpVelocityFast) {
     return Guard([&] {
         Instance* i = Live(handle);
         if (!i)
@@ -238,8 +244,9 @@ int32_t ZelvaneCncGetReachedMaximum(void* handle, ZcAxesData* maxJointsPositionF
     });
 }
 
-int32_t ZelvaneCncGetTrespassedBoundsInfo(void* handle, ZcAxesTrespassed* lineMaxFeed, ZcAxesTrespassed* lineMinFeed,
-                                          ZcAxesTrespassed* lineMaxFast, ZcAxesTrespassed* lineMinFast) {
+int32_t ZelvaneCncGetTrespassedBoundsInfo(void* handle, ZcAxesTrespassed* lineMaxFeed,
+                                          ZcAxesTrespassed* lineMinFeed, ZcAxesTrespassed* lineMaxFast,
+                                          ZcAxesTrespassed* lineMinFast) {
     return Guard([&] {
         Instance* i = Live(handle);
         if (!i)
@@ -253,8 +260,9 @@ int32_t ZelvaneCncGetTrespassedBoundsInfo(void* handle, ZcAxesTrespassed* lineMa
     });
 }
 
-int32_t ZelvaneCncGetTrespassedDynamicsInfo(void* handle, ZcAxesTrespassed* lineSpeed, ZcAxesData* reachedSpeed,
-                                            ZcAxesTrespassed* lineAcc, ZcAxesData* reachedAcc) {
+int32_t ZelvaneCncGetTrespassedDynamicsInfo(void* handle, ZcAxesTrespassed* lineSpeed,
+                                            ZcAxesData* reachedSpeed, ZcAxesTrespassed* lineAcc,
+                                            ZcAxesData* reachedAcc) {
     return Guard([&] {
         Instance* i = Live(handle);
         if (!i)

@@ -328,7 +328,8 @@ void Instance::TakeRunParams() {
         rp_.lmax[i] = AxisMax(i);
     }
     const double res = P("EnablePreviewModeDesampling");
-    rp_.chordUm = std::max(P("CircularArcChordErrorThreshold"), 1.0) / 1000.0 * (res > 0 ? res / 1000.0 : 1.0);
+    rp_.chordUm =
+        std::max(P("CircularArcChordErrorThreshold"), 1.0) / 1000.0 * (res > 0 ? res / 1000.0 : 1.0);
     rp_.spindleMax = P("SpindleMaxSpeed");
     rp_.model = static_cast<int>(P("Kinematics:Model"));
     for (int i = 0; i < kAxes; ++i) {
@@ -821,7 +822,8 @@ void Instance::SampleAt(double tSec, Sample& out) {
         for (int i = 0; i < kAxes; ++i)
             ahead[i] += sd * dp[i] * h;
         const auto t2 = Tcp(ahead);
-        out.tcpVel = std::hypot(t2[0] - out.tcp[0], t2[1] - out.tcp[1], t2[2] - out.tcp[2]) / h * kToPerMinute;
+        out.tcpVel =
+            std::hypot(t2[0] - out.tcp[0], t2[1] - out.tcp[1], t2[2] - out.tcp[2]) / h * kToPerMinute;
     }
     if (out.code == zccanon::Rapid)
         stats_.maxTcpVelFast = std::max(stats_.maxTcpVelFast, out.tcpVel);

@@ -62,13 +62,13 @@ struct Segment {
     bool arc = false;
     int ax0 = 0, ax1 = 1, axN = 2;
     double cx = 0, cy = 0, r0 = 0, r1 = 0, th0 = 0, dth = 0;
-    double length = 0;      // path parameter length
-    double xyzLength = 0;   // tool-centre path length
-    double v = 0, a = 0;    // velocity and acceleration limits along the path
-    double vs = 0, ve = 0;  // velocity at the start and at the end
+    double length = 0;     // path parameter length
+    double xyzLength = 0;  // tool-centre path length
+    double v = 0, a = 0;   // velocity and acceleration limits along the path
+    double vs = 0, ve = 0; // velocity at the start and at the end
     double ta = 0, tc = 0, td = 0, vp = 0, da = 0, dc = 0, duration = 0;
     bool stopBefore = false; // must start at rest (exact stop, change of move kind)
-    double t0 = 0;          // program time at its start
+    double t0 = 0;           // program time at its start
     bool dwell = false;
     // Position, and first and second derivatives by the path parameter.
     void Geometry(double s, Vec6& p, Vec6& dp, Vec6& ddp) const;
@@ -225,7 +225,7 @@ private:
 
 // What the compiler takes from the linked instance when a compile starts.
 struct LinkedMachine {
-    uint32_t enabledAxes = 0; // bit i: axis X .. C has parameters
+    uint32_t enabledAxes = 0;                          // bit i: axis X .. C has parameters
     double minLimit[kAxes] = {}, maxLimit[kAxes] = {}; // micrometres
     int kinematicsModel = 0;
 };

@@ -17,20 +17,22 @@
 namespace {
 
 void Usage() {
-    std::fprintf(stderr, "usage: zelvanecnc-compile [options] program.ngc\n"
-                         "  --par FILE        parameters file (default: an empty one)\n"
-                         "  --tol FILE        tool table file (default: an empty one)\n"
-                         "  --macros DIR      macros folder\n"
-                         "  --user-macros DIR user macros folder\n"
-                         "  --axes MASK       enabled axes, bit 0 X .. bit 5 C (default 63)\n"
-                         "  --block-delete    skip lines that start with /\n"
-                         "  --option NAME KIND VALUE   compiler option (kind 1 bool, 7 integer, 11 real)\n"
-                         "  --named NAME VALUE         named parameter\n"
-                         "  --no-tables       do not print the tables written back\n"
-                         "  --start-line N    compile from main program line N\n"
-                         "  --simulate        run the interpolator and print the statistics\n"
-                         "  --machine FILE    interpolator parameters, one \"NAME VALUE\" a line (implies --simulate)\n"
-                         "  --param NAME VALUE  one interpolator parameter (implies --simulate)\n");
+    std::fprintf(
+        stderr,
+        "usage: zelvanecnc-compile [options] program.ngc\n"
+        "  --par FILE        parameters file (default: an empty one)\n"
+        "  --tol FILE        tool table file (default: an empty one)\n"
+        "  --macros DIR      macros folder\n"
+        "  --user-macros DIR user macros folder\n"
+        "  --axes MASK       enabled axes, bit 0 X .. bit 5 C (default 63)\n"
+        "  --block-delete    skip lines that start with /\n"
+        "  --option NAME KIND VALUE   compiler option (kind 1 bool, 7 integer, 11 real)\n"
+        "  --named NAME VALUE         named parameter\n"
+        "  --no-tables       do not print the tables written back\n"
+        "  --start-line N    compile from main program line N\n"
+        "  --simulate        run the interpolator and print the statistics\n"
+        "  --machine FILE    interpolator parameters, one \"NAME VALUE\" a line (implies --simulate)\n"
+        "  --param NAME VALUE  one interpolator parameter (implies --simulate)\n");
 }
 
 bool ParseNumber(const std::string& text, double& out) {
@@ -122,7 +124,8 @@ int Simulate(void* h, uint32_t axes) {
     int32_t timeMs = 0;
     while (r == 0) {
         int32_t line = 0, code = 0, reserved = 0, t = 0;
-        r = ZelvaneCncUpdate(h, 100000, &line, &code, &reserved, &t, nullptr, nullptr, nullptr, nullptr, nullptr);
+        r = ZelvaneCncUpdate(h, 100000, &line, &code, &reserved, &t, nullptr, nullptr, nullptr, nullptr,
+                             nullptr);
         if (r != 0 && r != 1)
             break;
         timeMs = t;
@@ -181,7 +184,8 @@ int Simulate(void* h, uint32_t axes) {
     for (int32_t tool = 0; tool <= 9999; ++tool) {
         double feed = 0, fast = 0;
         if (ZelvaneCncGetToolPathLength(h, tool, &feed, &fast) == 0)
-            std::printf("tool %d feed %s rapid %s\n", tool, Fixed(feed / 1000).c_str(), Fixed(fast / 1000).c_str());
+            std::printf("tool %d feed %s rapid %s\n", tool, Fixed(feed / 1000).c_str(),
+                        Fixed(fast / 1000).c_str());
     }
     return 0;
 }

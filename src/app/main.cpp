@@ -2,8 +2,8 @@
 // manager, the main window, the event loop, and the stop in reverse order.
 
 #include "osAppLog.h"
-#include "osCNCManager.h"
 #include "osClock.h"
+#include "osCNCManager.h"
 #include "osDesktopView.h"
 #include "osDialogUtils.h"
 #include "osInstallationSettings.h"
@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
     // program does not start.
     QString errorText;
     if (!LoadInstallationSettings(TInstallationSettings::DefaultFileName(), errorText)) {
-        ShowErrorMessage(ZTr("Installation settings error"), ZTr("Press OK button to quit application"), errorText,
-                         QString());
+        ShowErrorMessage(ZTr("Installation settings error"), ZTr("Press OK button to quit application"),
+                         errorText, QString());
         return StartupFailedExitCode;
     }
 

@@ -20,8 +20,14 @@ void UseManualClock(int64_t startMilliseconds) {
     gManual.store(true, std::memory_order_release);
 }
 
-void AdvanceManualClock(int64_t milliseconds) { gManualNow.fetch_add(milliseconds, std::memory_order_acq_rel); }
+void AdvanceManualClock(int64_t milliseconds) {
+    gManualNow.fetch_add(milliseconds, std::memory_order_acq_rel);
+}
 
-void UseRealClock() { gManual.store(false, std::memory_order_release); }
+void UseRealClock() {
+    gManual.store(false, std::memory_order_release);
+}
 
-bool IsManualClock() { return gManual.load(std::memory_order_acquire); }
+bool IsManualClock() {
+    return gManual.load(std::memory_order_acquire);
+}

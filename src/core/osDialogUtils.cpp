@@ -149,7 +149,6 @@ int ShowTaskDialog(const TDialogRequest& request) {
     return result;
 }
 
-
 // "-0.00" and "-0" read as zero: show them without the sign.
 QString DropNegativeZero(QString text) {
     if (!text.startsWith(QLatin1Char('-')))
@@ -421,7 +420,8 @@ QString FormatS(const QString& pattern, const QStringList& args) {
 
 void ShowEntryFormatDialog(const QString& Text) {
     ShowErrorMessage(ZTr("Invalid data format"), ZTr("Press OK button to continue"),
-                     FormatS(ZTr("The entered value ' %s ' is not in a valid data format !"), {Text}), QString());
+                     FormatS(ZTr("The entered value ' %s ' is not in a valid data format !"), {Text}),
+                     QString());
 }
 
 void ShowEntryOutOfBoundsDialog(const QString& Text, const QString& LowText, const QString& HighText) {

@@ -4,9 +4,9 @@
 
 #include "osCoreLog.h"
 
-#include <QString>
 #include <cstdint>
 #include <exception>
+#include <QString>
 #include <string>
 
 // Common base of the program's exceptions: a user-readable message.
@@ -65,8 +65,7 @@ public:
 QString CurrentExceptionText() noexcept;
 
 // Runs f and answers its result; any exception gives fallback.
-template <class F, class R>
-R GuardedCall(F&& f, R fallback) noexcept {
+template <class F, class R> R GuardedCall(F&& f, R fallback) noexcept {
     try {
         return f();
     } catch (...) {

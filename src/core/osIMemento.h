@@ -7,10 +7,10 @@
 
 #include "osSysUtils.h"
 
-#include <QString>
-#include <QUuid>
 #include <cstdint>
 #include <memory>
+#include <QString>
+#include <QUuid>
 #include <vector>
 
 class IMemento;

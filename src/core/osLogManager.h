@@ -53,9 +53,9 @@ public:
 
 private:
     mutable TSmartCriticalSection FLock;
-    QStringList FWaiting;                 // added, not yet shown
+    QStringList FWaiting; // added, not yet shown
     int64_t FDropped = 0;
-    std::atomic<bool> FHasMemo{false};    // read by producers on any thread
-    QPointer<QPlainTextEdit> FMemo;       // not owned; cleared when the view goes away
+    std::atomic<bool> FHasMemo{false}; // read by producers on any thread
+    QPointer<QPlainTextEdit> FMemo;    // not owned; cleared when the view goes away
     QTimer* FUpdateTimer = nullptr;
 };

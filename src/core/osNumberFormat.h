@@ -2,9 +2,9 @@
 // Locale-independent number text: "." as decimal point whatever the user's locale.
 // Every number written to a file, a protocol or an entry field goes through here.
 
+#include <cstdint>
 #include <QString>
 #include <QStringView>
-#include <cstdint>
 
 // Like printf("%.*f"): fixed notation with exactly `decimals` decimals (0 or more).
 QString FormatFixed(double value, int decimals);

@@ -5,10 +5,10 @@
 #include "osNumberFormat.h"
 #include "osTranslate.h"
 
+#include <muParser.h>
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <muParser.h>
 
 #include <atomic>
 #include <cmath>
@@ -28,7 +28,9 @@ TUnitsMonitorProvider MonitorProvider() {
     return gMonitorProvider;
 }
 
-bool Converts(TUnitsDataType dataType) { return dataType == udtpSpace || dataType == udtpSpeed; }
+bool Converts(TUnitsDataType dataType) {
+    return dataType == udtpSpace || dataType == udtpSpeed;
+}
 
 bool IsKnownType(TUnitsDataType dataType) {
     return dataType == udtpSpace || dataType == udtpAngle || dataType == udtpSpeed || dataType == udtpDummy;
@@ -77,7 +79,9 @@ QString GetUnitsDataTypeName(TUnitsDataType dataType) {
     }
 }
 
-QString GetUnitLabel(const QString& label) { return GetUnitLabelByMode(GetCurrentUnitsMode(), label); }
+QString GetUnitLabel(const QString& label) {
+    return GetUnitLabelByMode(GetCurrentUnitsMode(), label);
+}
 
 QString GetUnitLabelByMode(TUnitsMode mode, const QString& label) {
     if (mode != unmdINCH)
@@ -93,9 +97,15 @@ QString GetUnitLabelByMode(TUnitsMode mode, const QString& label) {
     return label;
 }
 
-int GetPositionDecimals() { return GetPositionDecimalsByMode(GetCurrentUnitsMode()); }
-int GetPositionDecimalsByMode(TUnitsMode mode) { return mode == unmdINCH ? 4 : 3; }
-QString GetPositionFormat() { return GetPositionFormatByMode(GetCurrentUnitsMode()); }
+int GetPositionDecimals() {
+    return GetPositionDecimalsByMode(GetCurrentUnitsMode());
+}
+int GetPositionDecimalsByMode(TUnitsMode mode) {
+    return mode == unmdINCH ? 4 : 3;
+}
+QString GetPositionFormat() {
+    return GetPositionFormatByMode(GetCurrentUnitsMode());
+}
 QString GetPositionFormatByMode(TUnitsMode mode) {
     return mode == unmdINCH ? QStringLiteral("%.4f") : QStringLiteral("%.3f");
 }
@@ -139,7 +149,8 @@ QString FormatFixedUnitsValueByMode(TUnitsMode mode, int decimals, TUnitsDataTyp
         return QString::number(value);
     double x = double(value);
     if (decimals > 0)
-        x /= double(std::pow(10.0f, float(decimals))); // the power in single precision, as stored values expect
+        x /= double(
+            std::pow(10.0f, float(decimals))); // the power in single precision, as stored values expect
     int shown = decimals > 0 ? decimals : 0;
     if (Converts(dataType) && mode == unmdINCH) {
         x /= kMillimetresPerInch;
@@ -173,7 +184,8 @@ bool EvaluateEntryExpression(const QString& text, double& value) {
 
 bool ValidateUnitsEntry(const QString& text, TUnitsDataType dataType, double& value, double minValue,
                         double maxValue, int decimals) {
-    return ValidateUnitsEntryByMode(GetCurrentUnitsMode(), text, dataType, value, minValue, maxValue, decimals);
+    return ValidateUnitsEntryByMode(GetCurrentUnitsMode(), text, dataType, value, minValue, maxValue,
+                                    decimals);
 }
 
 bool ValidateUnitsEntryByMode(TUnitsMode mode, const QString& text, TUnitsDataType dataType, double& value,
@@ -199,7 +211,8 @@ bool ValidateUnitsEntryByMode(TUnitsMode mode, const QString& text, TUnitsDataTy
             high /= kMillimetresPerInch;
         }
         if (entered < low || entered > high) {
-            ShowEntryOutOfBoundsDialog(text, FloatToTextTrimZeros(decimals, low), FloatToTextTrimZeros(decimals, high));
+            ShowEntryOutOfBoundsDialog(text, FloatToTextTrimZeros(decimals, low),
+                                       FloatToTextTrimZeros(decimals, high));
             return false;
         }
         value = convert ? entered * kMillimetresPerInch : entered;
@@ -252,7 +265,8 @@ bool ValidateFixedUnitsEntryByMode(TUnitsMode mode, const QString& text, const Q
         }
         if (entered < low || entered > high) {
             const int shown = GetPositionDecimalsByMode(mode);
-            ShowEntryOutOfBoundsDialog(text, FloatToTextTrimZeros(shown, low), FloatToTextTrimZeros(shown, high));
+            ShowEntryOutOfBoundsDialog(text, FloatToTextTrimZeros(shown, low),
+                                       FloatToTextTrimZeros(shown, high));
             return false;
         }
         double mm = convert ? entered * kMillimetresPerInch : entered;
@@ -272,7 +286,8 @@ bool ValidateFixedUnitsEntryByMode(TUnitsMode mode, const QString& text, const Q
 }
 
 bool ValidateFixedUnitsEntryInt(const QString& text, const QString& typeLetter, const QString& minText,
-                                const QString& maxText, int decimals, TUnitsDataType dataType, int32_t& value) {
+                                const QString& maxText, int decimals, TUnitsDataType dataType,
+                                int32_t& value) {
     int64_t v = 0;
     if (!ValidateFixedUnitsEntry(text, typeLetter, minText, maxText, decimals, dataType, v))
         return false;
@@ -296,7 +311,8 @@ void ShowStopDistanceText(QLabel* label, QLabel* unitLabel, double feed, double 
 void ShowFeedText(QLabel* label, QLabel* unitLabel, double feed) {
     const bool inch = GetCurrentUnitsMode() == unmdINCH;
     if (label)
-        label->setText(inch ? FormatFixed(feed / kMillimetresPerInch, 1) : QString::number(int64_t(std::trunc(feed))));
+        label->setText(inch ? FormatFixed(feed / kMillimetresPerInch, 1)
+                            : QString::number(int64_t(std::trunc(feed))));
     if (unitLabel)
         unitLabel->setText(inch ? QStringLiteral("in/min") : QStringLiteral("mm/min"));
 }

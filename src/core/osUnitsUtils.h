@@ -6,9 +6,9 @@
 
 #include "osUnitsTypes.h"
 
-#include <QString>
 #include <cstdint>
 #include <functional>
+#include <QString>
 
 class QWidget;
 class QLabel;
@@ -72,7 +72,8 @@ bool ValidateFixedUnitsEntryByMode(TUnitsMode mode, const QString& text, const Q
                                    const QString& minText, const QString& maxText, int decimals,
                                    TUnitsDataType dataType, int64_t& value);
 bool ValidateFixedUnitsEntryInt(const QString& text, const QString& typeLetter, const QString& minText,
-                                const QString& maxText, int decimals, TUnitsDataType dataType, int32_t& value);
+                                const QString& maxText, int decimals, TUnitsDataType dataType,
+                                int32_t& value);
 
 // Label writers of the board's values. An axis number of 0 or less shows 0. Lengths
 // in millimetres "%.3f"; in inches "%.4f", divided by 25.4 for axes 1 to 3.

@@ -29,7 +29,8 @@ TDesktopView::~TDesktopView() {
 
 int TDesktopView::ChooseMonitor(const QList<QRect>& monitors, int monitorIndex) {
     for (int i = 0; i < monitors.size(); ++i) {
-        if (monitors[i].width() == 1920 && monitors[i].height() == 1080 && (monitorIndex < 0 || monitorIndex == i))
+        if (monitors[i].width() == 1920 && monitors[i].height() == 1080 &&
+            (monitorIndex < 0 || monitorIndex == i))
             return i;
     }
     return -1;
@@ -68,17 +69,18 @@ void TDesktopView::FormCreate() {
         // No window manager may be there to maximise: the geometry is set explicitly.
         setGeometry(monitors[chosen]);
     } else {
-        ShowErrorMessage(ZTr("Important Message"), ZTr("Press OK button to quit application"),
-                         ZTr("This application is made to work with a FullHD monitor in Landscape mode ONLY!"),
-                         ZTr("If your monitor is a FullHD, switch to Landscape mode and restart the application."));
+        ShowErrorMessage(
+            ZTr("Important Message"), ZTr("Press OK button to quit application"),
+            ZTr("This application is made to work with a FullHD monitor in Landscape mode ONLY!"),
+            ZTr("If your monitor is a FullHD, switch to Landscape mode and restart the application."));
         hide();
         // quit() before the loop runs would be lost: post it to the loop's first turn.
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }
 
     if (CNCManager)
-        UIStyleManager = std::make_unique<TUIStyleManager>(CNCManager->MachineCustomizePath(),
-                                                           CNCManager->UserDataPath());
+        UIStyleManager =
+            std::make_unique<TUIStyleManager>(CNCManager->MachineCustomizePath(), CNCManager->UserDataPath());
 
     IMementoPtr root = LoadMementoFromFile(SettingsFileName());
     if (!root || root->GetName() != QLatin1String(kRootName)) {

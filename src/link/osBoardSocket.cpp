@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-TBoardSocket::~TBoardSocket() { Disconnect(); }
+TBoardSocket::~TBoardSocket() {
+    Disconnect();
+}
 
 bool TBoardSocket::Connect(const QString& Host, int Port, int TimeoutMs) {
     Disconnect();
@@ -42,7 +44,8 @@ bool TBoardSocket::Connect(const QString& Host, int Port, int TimeoutMs) {
         int soError = 0;
         socklen_t len = sizeof soError;
         if (n <= 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0 || soError != 0) {
-            FError = n == 0 ? QStringLiteral("connect timeout") : QString::fromLocal8Bit(strerror(soError ? soError : errno));
+            FError = n == 0 ? QStringLiteral("connect timeout")
+                            : QString::fromLocal8Bit(strerror(soError ? soError : errno));
             ::close(fd);
             return false;
         }

@@ -73,7 +73,9 @@ bool TJogManager::IsForwardJogCommand(TJogCommand Command) {
     return JogCommandAxis(Command) >= 0 && (int(Command) - 1) % 2 == 1;
 }
 
-bool TJogManager::IsRotaryJogCommand(TJogCommand Command) { return JogCommandAxis(Command) >= 3; }
+bool TJogManager::IsRotaryJogCommand(TJogCommand Command) {
+    return JogCommandAxis(Command) >= 3;
+}
 
 void TJogManager::SetCommand(TJogCommand JogCommand) {
     FMonitor.SetJogSpaceStopMode(ProgramSettingsOrDefaults(FHost.JogProgramSettings()).JogSpaceStopMode);

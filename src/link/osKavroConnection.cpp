@@ -5,10 +5,12 @@
 void TKavroConnection::Connect(int ATimeout) {
     FInputBuffer.clear();
     if (!FDevice.Connect(FHost, FPort, ATimeout))
-        throw EException(QStringLiteral("Unable to connect to %1:%2 (%3)").arg(FHost).arg(FPort).arg(FDevice.Error()));
+        throw EException(
+            QStringLiteral("Unable to connect to %1:%2 (%3)").arg(FHost).arg(FPort).arg(FDevice.Error()));
 }
 
-int TKavroConnection::ReadFromStack(bool ARaiseExceptionIfDisconnected, int ATimeout, bool ARaiseExceptionOnTimeout) {
+int TKavroConnection::ReadFromStack(bool ARaiseExceptionIfDisconnected, int ATimeout,
+                                    bool ARaiseExceptionOnTimeout) {
     if (!FDevice.Connected()) {
         if (ARaiseExceptionIfDisconnected)
             throw EException(QStringLiteral("Not connected"));

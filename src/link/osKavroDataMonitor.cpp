@@ -15,7 +15,7 @@ enum TInputField {
 #define ZC_MONITOR_ENUM(Name, Type, Block, Word, First, Count, Guard, Indices) mf_##Name,
     ZC_MONITOR_INPUT_FIELDS(ZC_MONITOR_ENUM)
 #undef ZC_MONITOR_ENUM
-    mf_Count
+        mf_Count
 };
 
 template <class T> constexpr uint8_t WidthOf() {
@@ -25,14 +25,18 @@ template <class T> constexpr uint8_t WidthOf() {
         return uint8_t(sizeof(T) * 8);
 }
 
+// clang-format off
 const TMonitorFieldLayout Fields[mf_Count] = {
 #define ZC_MONITOR_ROW(Name, Type, Block, Word, First, Count, Guard, Indices) \
     {Block, Word, First, Count, !std::is_same_v<Type, bool>, WidthOf<Type>(), Guard, Indices},
     ZC_MONITOR_INPUT_FIELDS(ZC_MONITOR_ROW)
 #undef ZC_MONITOR_ROW
 };
+// clang-format on
 
-uint32_t FieldMask(int Count) { return Count >= 32 ? 0xFFFFFFFFu : ((1u << Count) - 1u); }
+uint32_t FieldMask(int Count) {
+    return Count >= 32 ? 0xFFFFFFFFu : ((1u << Count) - 1u);
+}
 
 // Block words not decoded by the table.
 constexpr int WordTCP0 = 0;
@@ -62,15 +66,21 @@ TKavroDataMonitor::~TKavroDataMonitor() = default;
 
 QString TKavroDataMonitor::BlockSymbol(TMonitorBlock Block) {
     switch (Block) {
-    case mbA: return QStringLiteral("INTFMON.MonitorO[1, 49]");
-    case mbB: return QStringLiteral("INTFMON.MonitorO[50, 49]");
-    case mbC: return QStringLiteral("INTFMON.MonitorO[99, 49]");
-    case mbD: return QStringLiteral("INTFMON.MonitorO[148, 49]");
+    case mbA:
+        return QStringLiteral("INTFMON.MonitorO[1, 49]");
+    case mbB:
+        return QStringLiteral("INTFMON.MonitorO[50, 49]");
+    case mbC:
+        return QStringLiteral("INTFMON.MonitorO[99, 49]");
+    case mbD:
+        return QStringLiteral("INTFMON.MonitorO[148, 49]");
     }
     return QString();
 }
 
-const TMonitorFieldLayout& TKavroDataMonitor::Layout(int Field) { return Fields[Field]; }
+const TMonitorFieldLayout& TKavroDataMonitor::Layout(int Field) {
+    return Fields[Field];
+}
 
 void TKavroDataMonitor::SetEnabledBlock(TMonitorBlock Block, bool Value) {
     if (FEnabled[Block] == Value)
@@ -136,10 +146,13 @@ bool TKavroDataMonitor::AxisEnabled(int Index) const {
 }
 
 // The simulator does not exist yet: its playback is always idle.
-bool TKavroDataMonitor::SimulatorPlaying() const { return false; }
+bool TKavroDataMonitor::SimulatorPlaying() const {
+    return false;
+}
 
 TStateMachine TKavroDataMonitor::StateMachine() const {
-    const bool blockA = IsValidSymbolValueState(FValueState[mbA]) && int(FValueBlock[mbA].size()) == BlockWords;
+    const bool blockA =
+        IsValidSymbolValueState(FValueState[mbA]) && int(FValueBlock[mbA].size()) == BlockWords;
     if (HostConnectionState() == cncs_Connected && blockA) {
         const uint8_t board = uint8_t(FValueBlock[mbA][WordState] & 0xFF);
         // A state byte beyond the known ones: not ready, but not moving either. Taken
@@ -204,12 +217,12 @@ int32_t TKavroDataMonitor::GuardedField(int Field, int Index) const {
     return valid ? DecodeField(Field, Index) : 0;
 }
 
-#define ZC_MONITOR_DEFINE_GETTER(Name, Type, Block, Word, First, Count, Guard, Indices) \
-    Type TKavroDataMonitor::Name(int Index) const {                                    \
-        if constexpr (std::is_same_v<Type, bool>)                                        \
-            return GuardedField(mf_##Name, Index) != 0;                                  \
-        else                                                                             \
-            return Type(GuardedField(mf_##Name, Index));                                 \
+#define ZC_MONITOR_DEFINE_GETTER(Name, Type, Block, Word, First, Count, Guard, Indices)                      \
+    Type TKavroDataMonitor::Name(int Index) const {                                                          \
+        if constexpr (std::is_same_v<Type, bool>)                                                            \
+            return GuardedField(mf_##Name, Index) != 0;                                                      \
+        else                                                                                                 \
+            return Type(GuardedField(mf_##Name, Index));                                                     \
     }
 ZC_MONITOR_INPUT_FIELDS(ZC_MONITOR_DEFINE_GETTER)
 #undef ZC_MONITOR_DEFINE_GETTER
@@ -241,7 +254,8 @@ int32_t TKavroDataMonitor::TCPPosition(int Index) const {
     const TStateMachine s = StateMachine();
     if (s == smDisconnected || s == smSimulator)
         return JointPosition(Index);
-    if (!IsValidSymbolValueState(FValueState[mbA]) || !AxisEnabled(Index) || int(FValueBlock[mbA].size()) != BlockWords)
+    if (!IsValidSymbolValueState(FValueState[mbA]) || !AxisEnabled(Index) ||
+        int(FValueBlock[mbA].size()) != BlockWords)
         return 0;
     return Index < 3 ? FValueBlock[mbA][WordTCP0 + Index] : FValueBlock[mbA][WordJoint0 + Index];
 }
@@ -309,7 +323,9 @@ QString TKavroDataMonitor::CncHardwareVersion() const {
 QString TKavroDataMonitor::CncFirmwareOSChecksum() const {
     if (!IsValidSymbolValueState(FValueState[mbD]) || int(FValueBlock[mbD].size()) != BlockWords)
         return QString();
-    return QStringLiteral("%1").arg(uint32_t(FValueBlock[mbD][WordOSChecksum]), 8, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1")
+        .arg(uint32_t(FValueBlock[mbD][WordOSChecksum]), 8, 16, QLatin1Char('0'))
+        .toUpper();
 }
 
 QString TKavroDataMonitor::CncFirmwareOSName() const {
@@ -344,14 +360,16 @@ void TKavroDataMonitor::SetOutputBits(int Word, int First, int Count, uint32_t V
     FMonitorIProcMemI[Word] = int32_t((old & ~mask) | ((Value << First) & mask));
 }
 
-#define ZC_MONITOR_DEFINE_OUTPUT(Name, Type, Word, First, Count)                       \
-    Type TKavroDataMonitor::Name() const {                                              \
-        if constexpr (std::is_same_v<Type, bool>)                                       \
-            return OutputBits(Word, First, Count) != 0;                                 \
-        else                                                                            \
-            return Type(OutputBits(Word, First, Count));                                \
-    }                                                                                   \
-    void TKavroDataMonitor::Set##Name(Type Value) { SetOutputBits(Word, First, Count, uint32_t(Value)); }
+#define ZC_MONITOR_DEFINE_OUTPUT(Name, Type, Word, First, Count)                                             \
+    Type TKavroDataMonitor::Name() const {                                                                   \
+        if constexpr (std::is_same_v<Type, bool>)                                                            \
+            return OutputBits(Word, First, Count) != 0;                                                      \
+        else                                                                                                 \
+            return Type(OutputBits(Word, First, Count));                                                     \
+    }                                                                                                        \
+    void TKavroDataMonitor::Set##Name(Type Value) {                                                          \
+        SetOutputBits(Word, First, Count, uint32_t(Value));                                                  \
+    }
 ZC_MONITOR_OUTPUT_FIELDS(ZC_MONITOR_DEFINE_OUTPUT)
 #undef ZC_MONITOR_DEFINE_OUTPUT
 
@@ -485,7 +503,8 @@ bool TKavroDataMonitor::EvaluateProcessMemory(TTargetKavroAccess& TargetKavroAcc
     };
     try {
         if (FProgramDurationChanged) {
-            if (!TargetKavroAccess.WriteValue(FProgramDuration, QStringLiteral("INTFMON.EstimatedProgramDuration"), 3))
+            if (!TargetKavroAccess.WriteValue(FProgramDuration,
+                                              QStringLiteral("INTFMON.EstimatedProgramDuration"), 3))
                 return fail(guard);
             FProgramDurationChanged = false;
         }
@@ -579,7 +598,8 @@ void TKavroDataMonitor::SetEV715Data(const TSmartXTQInputData& Value) {
                               Value.D07, Value.D08, Value.D09, Value.D10, Value.D11, Value.D12,
                               Value.D13, Value.D14, Value.D15, Value.D16, Value.D17, Value.D18,
                               Value.D19, Value.D20, Value.D21, Value.D22, Value.D23, Value.D24};
-    const bool phases[8] = {Value.E1A, Value.E1B, Value.E2A, Value.E2B, Value.E3A, Value.E3B, Value.E4A, Value.E4B};
+    const bool phases[8] = {Value.E1A, Value.E1B, Value.E2A, Value.E2B,
+                            Value.E3A, Value.E3B, Value.E4A, Value.E4B};
     uint32_t bits = 0;
     for (int i = 0; i < 24; ++i)
         bits |= uint32_t(digital[i]) << i;

@@ -153,9 +153,15 @@ bool TJzwVariant::Normalized(bool& Value) const {
     Value = f ? d != 0 : i != 0;
     return true;
 }
-bool TJzwVariant::Normalized(int8_t& Value) const { return ToInteger(*this, Value); }
-bool TJzwVariant::Normalized(int16_t& Value) const { return ToInteger(*this, Value); }
-bool TJzwVariant::Normalized(int32_t& Value) const { return ToInteger(*this, Value); }
+bool TJzwVariant::Normalized(int8_t& Value) const {
+    return ToInteger(*this, Value);
+}
+bool TJzwVariant::Normalized(int16_t& Value) const {
+    return ToInteger(*this, Value);
+}
+bool TJzwVariant::Normalized(int32_t& Value) const {
+    return ToInteger(*this, Value);
+}
 bool TJzwVariant::Normalized(float& Value) const {
     if (!HasData)
         return false;
@@ -174,16 +180,34 @@ bool TJzwVariant::Normalized(double& Value) const {
     bool f;
     return ScalarOf(*this, i, Value, f);
 }
-bool TJzwVariant::Normalized(JZW_BYTE_DynArray& Value) const { return ArrayTo(*this, Value); }
-bool TJzwVariant::Normalized(JZW_WORD_DynArray& Value) const { return ArrayTo(*this, Value); }
-bool TJzwVariant::Normalized(JZW_LONG_DynArray& Value) const { return ArrayTo(*this, Value); }
-bool TJzwVariant::Normalized(JZW_SINGLE_DynArray& Value) const { return ArrayTo(*this, Value); }
-bool TJzwVariant::Normalized(JZW_DOUBLE_DynArray& Value) const { return ArrayTo(*this, Value); }
+bool TJzwVariant::Normalized(JZW_BYTE_DynArray& Value) const {
+    return ArrayTo(*this, Value);
+}
+bool TJzwVariant::Normalized(JZW_WORD_DynArray& Value) const {
+    return ArrayTo(*this, Value);
+}
+bool TJzwVariant::Normalized(JZW_LONG_DynArray& Value) const {
+    return ArrayTo(*this, Value);
+}
+bool TJzwVariant::Normalized(JZW_SINGLE_DynArray& Value) const {
+    return ArrayTo(*this, Value);
+}
+bool TJzwVariant::Normalized(JZW_DOUBLE_DynArray& Value) const {
+    return ArrayTo(*this, Value);
+}
 
-QString ByteToHex(uint8_t Value) { return ToHex(Value, 2); }
-QString WordToHex(uint16_t Value) { return ToHex(Value, 4); }
-QString LongToHex(uint32_t Value) { return ToHex(Value, 8); }
-QString BoolToHex(bool Value) { return Value ? QStringLiteral("31") : QStringLiteral("30"); }
+QString ByteToHex(uint8_t Value) {
+    return ToHex(Value, 2);
+}
+QString WordToHex(uint16_t Value) {
+    return ToHex(Value, 4);
+}
+QString LongToHex(uint32_t Value) {
+    return ToHex(Value, 8);
+}
+QString BoolToHex(bool Value) {
+    return Value ? QStringLiteral("31") : QStringLiteral("30");
+}
 QString SingleToHex(float Value) {
     uint32_t bits;
     std::memcpy(&bits, &Value, 4);

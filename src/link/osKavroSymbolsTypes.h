@@ -2,8 +2,8 @@
 // Value and description types of the board's symbols, the value carrier
 // TJzwVariant with its conversions, and the hexadecimal text helpers.
 
-#include <QString>
 #include <cstdint>
+#include <QString>
 #include <vector>
 
 enum TJzwSymbolType { symtp_Flag, symtp_Byte, symtp_Word, symtp_Long, symtp_Single, symtp_Double };
@@ -28,7 +28,9 @@ using JZW_LONG_DynArray = std::vector<int32_t>;
 using JZW_SINGLE_DynArray = std::vector<float>;
 using JZW_DOUBLE_DynArray = std::vector<double>;
 
-inline bool IsArrayGroup(TJzwSymbolGroup Group) { return Group == symgr_ArrSys || Group == symgr_ArrGbl; }
+inline bool IsArrayGroup(TJzwSymbolGroup Group) {
+    return Group == symgr_ArrSys || Group == symgr_ArrGbl;
+}
 // Bytes of one element on the wire.
 int SymbolTypeWidth(TJzwSymbolType Type);
 

@@ -3,8 +3,8 @@
 #include "osExceptionUtils.h"
 #include "osLinkLog.h"
 #include "osMainThread.h"
-#include "osTThreadWrapper.h"
 #include "osTranslate.h"
+#include "osTThreadWrapper.h"
 
 #include <QTimer>
 
@@ -321,7 +321,8 @@ void TSmartXTQManager::Release() {
     dev->Handle.reset();
 }
 
-void TSmartXTQManager::DeviceData(THeldDevice* Device, uint8_t ReportID, const uint8_t* Bytes, int32_t Count) {
+void TSmartXTQManager::DeviceData(THeldDevice* Device, uint8_t ReportID, const uint8_t* Bytes,
+                                  int32_t Count) {
     if (Device != FDevice.get() || Device->Releasing)
         return;
     // A short report would turn missing analog values into zeros: it is dropped.

@@ -8,10 +8,10 @@
 #include "osCNCTypes.h"
 #include "osKavroPC.h"
 
-#include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <QString>
 #include <variant>
 #include <vector>
 

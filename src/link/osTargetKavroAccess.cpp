@@ -33,7 +33,8 @@ TTargetKavroAccess::TTargetKavroAccess()
     : FRefreshDataInfo(std::make_unique<TSymbolInfo>()),
       FThreadTargetKavro(std::make_unique<TThreadTargetKavro>(true)) {
     FThreadTargetKavro->SetConnectionErrorRecovery(true);
-    FThreadTargetKavro->SetOnRefreshData([this](TThreadTargetKavro*, bool& Completed) { RefreshData(Completed); });
+    FThreadTargetKavro->SetOnRefreshData(
+        [this](TThreadTargetKavro*, bool& Completed) { RefreshData(Completed); });
     // Runs on the polling thread under the handler lock, which also guards our handler.
     FThreadTargetKavro->SetOnRefreshDataDone([this](void*, TConnectionState State, bool Completed) {
         if (FOnRefreshDataDone)
@@ -112,7 +113,8 @@ int TTargetKavroAccess::AddSymbol(const QString& Symbol) {
         TTargetKavro* target = FThreadTargetKavro->TargetKavro();
         TJzwReferenceSymbols ref;
         TJzwSymbolInfo info;
-        if (target->ExtractSymbolsFromReference(Symbol, ref) != 0 || target->ExtractInfoFromSymbol(ref.Base, info) != 0)
+        if (target->ExtractSymbolsFromReference(Symbol, ref) != 0 ||
+            target->ExtractInfoFromSymbol(ref.Base, info) != 0)
             return -1;
         auto integerConstant = [target](const QString& Text, int32_t& Value) {
             TJzwSymbolInfo c;
@@ -227,14 +229,30 @@ template <class T> TSymbolValueState TTargetKavroAccess::GetArray(const QString&
     return s;
 }
 
-TSymbolValueState TTargetKavroAccess::GetSymbolValue(const QString& S, bool& V) { return GetScalar(S, V); }
-TSymbolValueState TTargetKavroAccess::GetSymbolValue(const QString& S, int8_t& V) { return GetScalar(S, V); }
-TSymbolValueState TTargetKavroAccess::GetSymbolValue(const QString& S, int16_t& V) { return GetScalar(S, V); }
-TSymbolValueState TTargetKavroAccess::GetSymbolValue(const QString& S, int32_t& V) { return GetScalar(S, V); }
-TSymbolValueState TTargetKavroAccess::GetSymbolValues(const QString& S, JZW_BYTE_DynArray& V) { return GetArray(S, V); }
-TSymbolValueState TTargetKavroAccess::GetSymbolValues(const QString& S, JZW_DOUBLE_DynArray& V) { return GetArray(S, V); }
-TSymbolValueState TTargetKavroAccess::GetSymbolValues(const QString& S, JZW_WORD_DynArray& V) { return GetArray(S, V); }
-TSymbolValueState TTargetKavroAccess::GetSymbolValues(const QString& S, JZW_LONG_DynArray& V) { return GetArray(S, V); }
+TSymbolValueState TTargetKavroAccess::GetSymbolValue(const QString& S, bool& V) {
+    return GetScalar(S, V);
+}
+TSymbolValueState TTargetKavroAccess::GetSymbolValue(const QString& S, int8_t& V) {
+    return GetScalar(S, V);
+}
+TSymbolValueState TTargetKavroAccess::GetSymbolValue(const QString& S, int16_t& V) {
+    return GetScalar(S, V);
+}
+TSymbolValueState TTargetKavroAccess::GetSymbolValue(const QString& S, int32_t& V) {
+    return GetScalar(S, V);
+}
+TSymbolValueState TTargetKavroAccess::GetSymbolValues(const QString& S, JZW_BYTE_DynArray& V) {
+    return GetArray(S, V);
+}
+TSymbolValueState TTargetKavroAccess::GetSymbolValues(const QString& S, JZW_DOUBLE_DynArray& V) {
+    return GetArray(S, V);
+}
+TSymbolValueState TTargetKavroAccess::GetSymbolValues(const QString& S, JZW_WORD_DynArray& V) {
+    return GetArray(S, V);
+}
+TSymbolValueState TTargetKavroAccess::GetSymbolValues(const QString& S, JZW_LONG_DynArray& V) {
+    return GetArray(S, V);
+}
 
 std::unique_ptr<TSymbolInfo> TTargetKavroAccess::GetSymbolInfo(const QString& Symbol) {
     TSmartLockGuard g(FDataLock);

@@ -23,7 +23,9 @@ enum TSymbolValueState {
     svstInternalConversionError
 };
 
-inline bool IsValidSymbolValueState(TSymbolValueState State) { return State == svstOk || State == svstOkSame; }
+inline bool IsValidSymbolValueState(TSymbolValueState State) {
+    return State == svstOk || State == svstOkSame;
+}
 
 struct TSymbolInfo {
     QString Symbol;
@@ -36,7 +38,8 @@ struct TSymbolInfo {
 
     void Assign(const TSymbolInfo& Source) { *this = Source; }
     void InitArray(const QString& ASymbol, const QString& ASymbolName, int32_t AIndex);
-    void InitArrayRange(const QString& ASymbol, const QString& ASymbolName, int32_t AIndex, int32_t AElements);
+    void InitArrayRange(const QString& ASymbol, const QString& ASymbolName, int32_t AIndex,
+                        int32_t AElements);
     void InitDevice(const QString& ASymbol, const QString& ASymbolName);
     void InitSimple(const QString& ASymbol, const QString& ASymbolName);
 };

@@ -830,7 +830,8 @@ TConnectContext TCNCManager::ConnectContext() const {
     c.ControllerSettings = FControllerSettings.get();
     if (FProgramSettings) {
         c.ResourceIP = FProgramSettings->ResourceIP;
-        c.EnableOverwriteCNCBoardSettingsAtConnection = FProgramSettings->EnableOverwriteCNCBoardSettingsAtConnection;
+        c.EnableOverwriteCNCBoardSettingsAtConnection =
+            FProgramSettings->EnableOverwriteCNCBoardSettingsAtConnection;
     }
     c.UserDataPath = FUserDataPath;
     c.PreRelease = IsPreRelease;

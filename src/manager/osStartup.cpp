@@ -44,8 +44,9 @@ namespace {
 std::unique_ptr<TInstanceLock> gInstanceLock;
 // Application font ids, -1 when the font is not shipped or cannot be added.
 int gFontIds[5] = {-1, -1, -1, -1, -1};
-const char* const kFontResources[5] = {":/fonts/CASCADIA.ttf", ":/fonts/CONSOLAS.ttf", ":/fonts/INCONSOLATA.otf",
-                                       ":/fonts/HACK_REGULAR.ttf", ":/fonts/KLARTEXT.ttf"};
+const char* const kFontResources[5] = {":/fonts/CASCADIA.ttf", ":/fonts/CONSOLAS.ttf",
+                                       ":/fonts/INCONSOLATA.otf", ":/fonts/HACK_REGULAR.ttf",
+                                       ":/fonts/KLARTEXT.ttf"};
 
 bool Flag(const char* longForm, const char* shortForm = nullptr) {
     return HasCommandLineSwitch(QLatin1String(longForm)) ||
@@ -65,7 +66,8 @@ void InstallFontsAndCursors() {
     const char* const cursors[2] = {":/cursors/OPACITY13.png", ":/cursors/OPACITY04.png"};
     for (int i = 0; i < 2; ++i) {
         const QPixmap pixmap(QLatin1String(cursors[i]));
-        gCustomCursors[i] = pixmap.isNull() ? QCursor() : QCursor(pixmap, pixmap.width() / 2, pixmap.height() / 2);
+        gCustomCursors[i] =
+            pixmap.isNull() ? QCursor() : QCursor(pixmap, pixmap.width() / 2, pixmap.height() / 2);
     }
 }
 
@@ -181,17 +183,20 @@ void CNCMainInit() {
 
         gInstanceLock = std::make_unique<TInstanceLock>(CNCManager->MachinePath());
         if (gInstanceLock->TryAcquire() == ilrHeldElsewhere) {
-            qCWarning(lcManager).noquote() << "Start refused: another instance holds" << gInstanceLock->FileName();
-            ShowErrorMessage(ZTr("Application already running"), ZTr("Press OK button to quit application"),
-                             ZTr("Instance of this application is already running !"),
-                             ZTr("For each computer, or virtual machine, is allowed to start a single instance of "
-                                 "the Control Software. If you see this message it means that an application "
-                                 "instance is already loaded and running."));
+            qCWarning(lcManager).noquote()
+                << "Start refused: another instance holds" << gInstanceLock->FileName();
+            ShowErrorMessage(
+                ZTr("Application already running"), ZTr("Press OK button to quit application"),
+                ZTr("Instance of this application is already running !"),
+                ZTr("For each computer, or virtual machine, is allowed to start a single instance of "
+                    "the Control Software. If you see this message it means that an application "
+                    "instance is already loaded and running."));
             EndProcessNow();
         }
 
         InstallFontsAndCursors();
-        TFirmwareManagerViewContext::SetDefaultProvider([] { return CNCManager->FirmwareManagerViewContext(); });
+        TFirmwareManagerViewContext::SetDefaultProvider(
+            [] { return CNCManager->FirmwareManagerViewContext(); });
     } catch (...) {
         qCWarning(lcManager).noquote() << "The start routine raised:" << CurrentExceptionText();
     }
@@ -223,8 +228,8 @@ QString DialogLogLine(const QString& kind, const QString& title, const QString& 
         text.replace(QLatin1Char('\t'), QLatin1Char(' '));
         return text;
     };
-    return flat(kind) + QLatin1Char('\t') + flat(title) + QLatin1Char('\t') + flat(instruction) + QLatin1Char('\t') +
-           flat(content) + QLatin1Char('\t') + flat(answer);
+    return flat(kind) + QLatin1Char('\t') + flat(title) + QLatin1Char('\t') + flat(instruction) +
+           QLatin1Char('\t') + flat(content) + QLatin1Char('\t') + flat(answer);
 }
 
 void InstallDialogAnswersFromEnvironment() {
@@ -263,9 +268,9 @@ void InstallDialogAnswersFromEnvironment() {
             // ends at once after the dialog.
             QFile file(logFile);
             if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-                const QString line =
-                    DialogLogLine(request.Kind == dlgkError ? QStringLiteral("error") : QStringLiteral("custom"),
-                                  request.Title, request.Instruction, request.Content, caption);
+                const QString line = DialogLogLine(
+                    request.Kind == dlgkError ? QStringLiteral("error") : QStringLiteral("custom"),
+                    request.Title, request.Instruction, request.Content, caption);
                 file.write(line.toUtf8() + '\n');
                 file.close();
             }

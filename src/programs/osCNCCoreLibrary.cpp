@@ -4,12 +4,12 @@
 #include "osProgramsLog.h"
 #include <algorithm>
 #include <cmath>
-#include <iterator>
-#include <tuple>
 #include <cstring>
+#include <iterator>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <tuple>
 
 namespace {
 
@@ -331,7 +331,8 @@ int32_t InterpolatorGetParam(TCNCInterpolatorHandle Handle, const QString& Name,
     return CNCCoreLibraryApi().InterpolatorGetParam(Handle, Bytes(n), &Value);
 }
 
-int32_t InterpolatorSendCmd(TCNCInterpolatorHandle Handle, int32_t Command, const std::vector<int32_t>& Args) {
+int32_t InterpolatorSendCmd(TCNCInterpolatorHandle Handle, int32_t Command,
+                            const std::vector<int32_t>& Args) {
     // The library learns the count from the command alone; one spare zero word keeps
     // a command sent without arguments pointing at memory that is ours.
     std::vector<int32_t> copy(Args.size() + 1, 0);
@@ -354,10 +355,11 @@ int32_t InterpolatorUpdate(TCNCInterpolatorHandle Handle, int32_t Steps, int32_t
                            int32_t& Reserved, int32_t& Time, TCNCAxesData& JointsPosition,
                            TCNCAxesData& JointsVelocity, TCNCAxesData& JointsAcceleration,
                            TCNCCartesianData& TCPPosition, double& TCPVelocity) {
-    ZcAxesData p = ToLibrary(JointsPosition), v = ToLibrary(JointsVelocity), a = ToLibrary(JointsAcceleration);
+    ZcAxesData p = ToLibrary(JointsPosition), v = ToLibrary(JointsVelocity),
+               a = ToLibrary(JointsAcceleration);
     ZcCartesianData t = ToLibrary(TCPPosition);
-    const int32_t result = CNCCoreLibraryApi().InterpolatorUpdate(Handle, Steps, &Line, &Code, &Reserved, &Time, &p,
-                                                                  &v, &a, &t, &TCPVelocity);
+    const int32_t result = CNCCoreLibraryApi().InterpolatorUpdate(Handle, Steps, &Line, &Code, &Reserved,
+                                                                  &Time, &p, &v, &a, &t, &TCPVelocity);
     FromLibrary(p, JointsPosition);
     FromLibrary(v, JointsVelocity);
     FromLibrary(a, JointsAcceleration);
@@ -365,12 +367,12 @@ int32_t InterpolatorUpdate(TCNCInterpolatorHandle Handle, int32_t Steps, int32_t
     return result;
 }
 
-int32_t InterpolatorUpdateCartesian(TCNCInterpolatorHandle Handle, int32_t Points, int32_t& Line, int32_t& Code,
-                                    int32_t& Reserved1, int32_t& Reserved2, TCNCCartesianData& TCPPosition,
-                                    double& TCPVelocity) {
+int32_t InterpolatorUpdateCartesian(TCNCInterpolatorHandle Handle, int32_t Points, int32_t& Line,
+                                    int32_t& Code, int32_t& Reserved1, int32_t& Reserved2,
+                                    TCNCCartesianData& TCPPosition, double& TCPVelocity) {
     ZcCartesianData t = ToLibrary(TCPPosition);
-    const int32_t result = CNCCoreLibraryApi().InterpolatorUpdateCartesian(Handle, Points, &Line, &Code, &Reserved1,
-                                                                           &Reserved2, &t, &TCPVelocity);
+    const int32_t result = CNCCoreLibraryApi().InterpolatorUpdateCartesian(
+        Handle, Points, &Line, &Code, &Reserved1, &Reserved2, &t, &TCPVelocity);
     FromLibrary(t, TCPPosition);
     return result;
 }
@@ -390,13 +392,12 @@ int32_t InterpolatorCanonGetNextCmd(TCNCInterpolatorHandle Handle, int32_t& Line
                                                            Args.data());
 }
 
-int32_t InterpolatorGetReachedMaximum(TCNCInterpolatorHandle Handle, TCNCAxesData& MaxJointsPositionFeed,
-                                      TCNCAxesData& MinJointsPositionFeed, TCNCAxesData& MaxJointsVelocity,
-                                      TCNCAxesData& MaxJointsAcceleration, TCNCAxesData& MaxJointsPositionFast,
-                                      TCNCAxesData& MinJointsPositionFast, TCNCCartesianData& MaxTCPPositionFeed,
-                                      TCNCCartesianData& MinTCPPositionFeed, double& MaxTCPVelocityFeed,
-                                      TCNCCartesianData& MaxTCPPositionFast, TCNCCartesianData& MinTCPPositionFast,
-                                      double& MaxTCPVelocityFast) {
+int32_t InterpolatorGetReachedMaximum(
+    TCNCInterpolatorHandle Handle, TCNCAxesData& MaxJointsPositionFeed, TCNCAxesData& MinJointsPositionFeed,
+    TCNCAxesData& MaxJointsVelocity, TCNCAxesData& MaxJointsAcceleration, TCNCAxesData& MaxJointsPositionFast,
+    TCNCAxesData& MinJointsPositionFast, TCNCCartesianData& MaxTCPPositionFeed,
+    TCNCCartesianData& MinTCPPositionFeed, double& MaxTCPVelocityFeed, TCNCCartesianData& MaxTCPPositionFast,
+    TCNCCartesianData& MinTCPPositionFast, double& MaxTCPVelocityFast) {
     ZcAxesData maxFeed = ToLibrary(MaxJointsPositionFeed), minFeed = ToLibrary(MinJointsPositionFeed),
                velocity = ToLibrary(MaxJointsVelocity), acceleration = ToLibrary(MaxJointsAcceleration),
                maxFast = ToLibrary(MaxJointsPositionFast), minFast = ToLibrary(MinJointsPositionFast);
@@ -418,14 +419,15 @@ int32_t InterpolatorGetReachedMaximum(TCNCInterpolatorHandle Handle, TCNCAxesDat
     return result;
 }
 
-int32_t InterpolatorGetTrespassedBoundsInfo(TCNCInterpolatorHandle Handle, TCNCAxesTrespassed& LineMaxTrespassedFeed,
+int32_t InterpolatorGetTrespassedBoundsInfo(TCNCInterpolatorHandle Handle,
+                                            TCNCAxesTrespassed& LineMaxTrespassedFeed,
                                             TCNCAxesTrespassed& LineMinTrespassedFeed,
                                             TCNCAxesTrespassed& LineMaxTrespassedFast,
                                             TCNCAxesTrespassed& LineMinTrespassedFast) {
     ZcAxesTrespassed maxFeed = ToLibrary(LineMaxTrespassedFeed), minFeed = ToLibrary(LineMinTrespassedFeed),
                      maxFast = ToLibrary(LineMaxTrespassedFast), minFast = ToLibrary(LineMinTrespassedFast);
-    const int32_t result =
-        CNCCoreLibraryApi().InterpolatorGetTrespassedBoundsInfo(Handle, &maxFeed, &minFeed, &maxFast, &minFast);
+    const int32_t result = CNCCoreLibraryApi().InterpolatorGetTrespassedBoundsInfo(Handle, &maxFeed, &minFeed,
+                                                                                   &maxFast, &minFast);
     FromLibrary(maxFeed, LineMaxTrespassedFeed);
     FromLibrary(minFeed, LineMinTrespassedFeed);
     FromLibrary(maxFast, LineMaxTrespassedFast);
@@ -433,8 +435,10 @@ int32_t InterpolatorGetTrespassedBoundsInfo(TCNCInterpolatorHandle Handle, TCNCA
     return result;
 }
 
-int32_t InterpolatorGetTrespassedDynamicsInfo(TCNCInterpolatorHandle Handle, TCNCAxesTrespassed& LineSpeedTrespassed,
-                                              TCNCAxesData& ReachedSpeed, TCNCAxesTrespassed& LineAccTrespassed,
+int32_t InterpolatorGetTrespassedDynamicsInfo(TCNCInterpolatorHandle Handle,
+                                              TCNCAxesTrespassed& LineSpeedTrespassed,
+                                              TCNCAxesData& ReachedSpeed,
+                                              TCNCAxesTrespassed& LineAccTrespassed,
                                               TCNCAxesData& ReachedAcc) {
     ZcAxesTrespassed lineSpeed = ToLibrary(LineSpeedTrespassed), lineAcc = ToLibrary(LineAccTrespassed);
     ZcAxesData speed = ToLibrary(ReachedSpeed), acc = ToLibrary(ReachedAcc);

@@ -53,8 +53,8 @@ struct TCNCCoreLibraryApi {
     int32_t (*InterpolatorSendCmd)(void*, int32_t, const int32_t*) = nullptr;
     int32_t (*InterpolatorLoadCanonArray)(void*, const int32_t*, int32_t) = nullptr;
     int32_t (*InterpolatorSetInitialPosition)(void*, const ZcAxesData*) = nullptr;
-    int32_t (*InterpolatorUpdate)(void*, int32_t, int32_t*, int32_t*, int32_t*, int32_t*, ZcAxesData*, ZcAxesData*,
-                                  ZcAxesData*, ZcCartesianData*, double*) = nullptr;
+    int32_t (*InterpolatorUpdate)(void*, int32_t, int32_t*, int32_t*, int32_t*, int32_t*, ZcAxesData*,
+                                  ZcAxesData*, ZcAxesData*, ZcCartesianData*, double*) = nullptr;
     int32_t (*InterpolatorUpdateCartesian)(void*, int32_t, int32_t*, int32_t*, int32_t*, int32_t*,
                                            ZcCartesianData*, double*) = nullptr;
     int32_t (*InterpolatorGetBlockArgs)(void*, int32_t*, int32_t*) = nullptr;
@@ -62,8 +62,8 @@ struct TCNCCoreLibraryApi {
     int32_t (*InterpolatorGetReachedMaximum)(void*, ZcAxesData*, ZcAxesData*, ZcAxesData*, ZcAxesData*,
                                              ZcAxesData*, ZcAxesData*, ZcCartesianData*, ZcCartesianData*,
                                              double*, ZcCartesianData*, ZcCartesianData*, double*) = nullptr;
-    int32_t (*InterpolatorGetTrespassedBoundsInfo)(void*, ZcAxesTrespassed*, ZcAxesTrespassed*, ZcAxesTrespassed*,
-                                                   ZcAxesTrespassed*) = nullptr;
+    int32_t (*InterpolatorGetTrespassedBoundsInfo)(void*, ZcAxesTrespassed*, ZcAxesTrespassed*,
+                                                   ZcAxesTrespassed*, ZcAxesTrespassed*) = nullptr;
     int32_t (*InterpolatorGetTrespassedDynamicsInfo)(void*, ZcAxesTrespassed*, ZcAxesData*, ZcAxesTrespassed*,
                                                      ZcAxesData*) = nullptr;
     int32_t (*InterpolatorGetToolPathLength)(void*, int32_t, double*, double*) = nullptr;
@@ -145,7 +145,8 @@ int32_t InterpolatorAllParametersSet(TCNCInterpolatorHandle Handle);
 int32_t InterpolatorSetParam(TCNCInterpolatorHandle Handle, const QString& Name, double Value);
 int32_t InterpolatorGetParam(TCNCInterpolatorHandle Handle, const QString& Name, double& Value);
 // The library gets a copy of Args and no length: the command tells it how many to read.
-int32_t InterpolatorSendCmd(TCNCInterpolatorHandle Handle, int32_t Command, const std::vector<int32_t>& Args = {});
+int32_t InterpolatorSendCmd(TCNCInterpolatorHandle Handle, int32_t Command,
+                            const std::vector<int32_t>& Args = {});
 int32_t InterpolatorLoadCanonArray(TCNCInterpolatorHandle Handle, const std::vector<int32_t>& Data);
 int32_t InterpolatorSetInitialPosition(TCNCInterpolatorHandle Handle, const TCNCAxesData& Position);
 // 1: a sample and more follow; 0: the last sample; anything else fails.
@@ -153,27 +154,29 @@ int32_t InterpolatorUpdate(TCNCInterpolatorHandle Handle, int32_t Steps, int32_t
                            int32_t& Reserved, int32_t& Time, TCNCAxesData& JointsPosition,
                            TCNCAxesData& JointsVelocity, TCNCAxesData& JointsAcceleration,
                            TCNCCartesianData& TCPPosition, double& TCPVelocity);
-int32_t InterpolatorUpdateCartesian(TCNCInterpolatorHandle Handle, int32_t Points, int32_t& Line, int32_t& Code,
-                                    int32_t& Reserved1, int32_t& Reserved2, TCNCCartesianData& TCPPosition,
-                                    double& TCPVelocity);
+int32_t InterpolatorUpdateCartesian(TCNCInterpolatorHandle Handle, int32_t Points, int32_t& Line,
+                                    int32_t& Code, int32_t& Reserved1, int32_t& Reserved2,
+                                    TCNCCartesianData& TCPPosition, double& TCPVelocity);
 // The integer arguments of the command last returned; the library fills room for ten.
 int32_t InterpolatorGetBlockArgs(TCNCInterpolatorHandle Handle, TCanonIntegerArgs& Args);
 // 1: a command, 0: no more. Args is sized to 20 doubles (zeros) before the library fills it.
 int32_t InterpolatorCanonGetNextCmd(TCNCInterpolatorHandle Handle, int32_t& Line, int32_t& Code,
                                     int32_t& CommandId, int32_t& Reserved, std::vector<double>& Args);
-int32_t InterpolatorGetReachedMaximum(TCNCInterpolatorHandle Handle, TCNCAxesData& MaxJointsPositionFeed,
-                                      TCNCAxesData& MinJointsPositionFeed, TCNCAxesData& MaxJointsVelocity,
-                                      TCNCAxesData& MaxJointsAcceleration, TCNCAxesData& MaxJointsPositionFast,
-                                      TCNCAxesData& MinJointsPositionFast, TCNCCartesianData& MaxTCPPositionFeed,
-                                      TCNCCartesianData& MinTCPPositionFeed, double& MaxTCPVelocityFeed,
-                                      TCNCCartesianData& MaxTCPPositionFast, TCNCCartesianData& MinTCPPositionFast,
-                                      double& MaxTCPVelocityFast);
-int32_t InterpolatorGetTrespassedBoundsInfo(TCNCInterpolatorHandle Handle, TCNCAxesTrespassed& LineMaxTrespassedFeed,
+int32_t InterpolatorGetReachedMaximum(
+    TCNCInterpolatorHandle Handle, TCNCAxesData& MaxJointsPositionFeed, TCNCAxesData& MinJointsPositionFeed,
+    TCNCAxesData& MaxJointsVelocity, TCNCAxesData& MaxJointsAcceleration, TCNCAxesData& MaxJointsPositionFast,
+    TCNCAxesData& MinJointsPositionFast, TCNCCartesianData& MaxTCPPositionFeed,
+    TCNCCartesianData& MinTCPPositionFeed, double& MaxTCPVelocityFeed, TCNCCartesianData& MaxTCPPositionFast,
+    TCNCCartesianData& MinTCPPositionFast, double& MaxTCPVelocityFast);
+int32_t InterpolatorGetTrespassedBoundsInfo(TCNCInterpolatorHandle Handle,
+                                            TCNCAxesTrespassed& LineMaxTrespassedFeed,
                                             TCNCAxesTrespassed& LineMinTrespassedFeed,
                                             TCNCAxesTrespassed& LineMaxTrespassedFast,
                                             TCNCAxesTrespassed& LineMinTrespassedFast);
-int32_t InterpolatorGetTrespassedDynamicsInfo(TCNCInterpolatorHandle Handle, TCNCAxesTrespassed& LineSpeedTrespassed,
-                                              TCNCAxesData& ReachedSpeed, TCNCAxesTrespassed& LineAccTrespassed,
+int32_t InterpolatorGetTrespassedDynamicsInfo(TCNCInterpolatorHandle Handle,
+                                              TCNCAxesTrespassed& LineSpeedTrespassed,
+                                              TCNCAxesData& ReachedSpeed,
+                                              TCNCAxesTrespassed& LineAccTrespassed,
                                               TCNCAxesData& ReachedAcc);
 // 0 when the tool was used; lengths in micrometres.
 int32_t InterpolatorGetToolPathLength(TCNCInterpolatorHandle Handle, int32_t Tool, double& FeedLength,

@@ -1,15 +1,15 @@
 #include "AppProcess.h"
 
-#include "ZcTestEnv.h"
 #include "osInstallationSettings.h"
+#include "ZcTestEnv.h"
 
+#include <gtest/gtest.h>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <signal.h>
 
@@ -23,7 +23,8 @@ const char* const kReadyText = "first event loop turn after ";
 TAppProcess::TAppProcess() {
     bool created = false;
     QString error;
-    EXPECT_TRUE(TInstallationSettings::CreateIfMissing(TInstallationSettings::DefaultFileName(), created, error))
+    EXPECT_TRUE(
+        TInstallationSettings::CreateIfMissing(TInstallationSettings::DefaultFileName(), created, error))
         << error.toStdString();
     FDialogLog = DataDir() + QStringLiteral("/dialogs-%1.log").arg(++gRunNumber);
     QFile::remove(FDialogLog);

@@ -15,8 +15,8 @@
 #include "osUIStyleManager.h"
 #include "osXMLMemento.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 namespace {
 
@@ -104,8 +104,9 @@ TEST_F(DesktopViewTest, MissingOrForeignFileGivesTheNoticeAndDefaults) {
             ASSERT_EQ(seam.Asked().size(), 1u);
             const TDialogRequest notice = seam.Asked()[0];
             EXPECT_EQ(notice.Instruction, QStringLiteral("Press OK button to continue"));
-            EXPECT_EQ(notice.Content, QStringLiteral("The Control Software was not able to find or load program "
-                                                     "settings file.\n\nDefault settings will be loaded!"));
+            EXPECT_EQ(notice.Content,
+                      QStringLiteral("The Control Software was not able to find or load program "
+                                     "settings file.\n\nDefault settings will be loaded!"));
             EXPECT_EQ(notice.Buttons, QStringList{QStringLiteral("OK")});
             EXPECT_EQ(notice.Icon, tiInformation);
             EXPECT_EQ(CNCManager->ProgramSettings()->UnitsMode, unmdMM); // the defaults

@@ -19,13 +19,13 @@
 #include "osTCPBin01.h"
 #include "osUnitsUtils.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMutex>
-#include <gtest/gtest.h>
 
 #include <BsServer.h>
 #include <clocale>
@@ -67,8 +67,12 @@ private:
     QStringList FLines;
 };
 
-const QStringList kMachineFolders = {QString(),        QStringLiteral("backup/"), QStringLiteral("customize/"),
-                                     QStringLiteral("macros/"), QStringLiteral("media/"),  QStringLiteral("run/"),
+const QStringList kMachineFolders = {QString(),
+                                     QStringLiteral("backup/"),
+                                     QStringLiteral("customize/"),
+                                     QStringLiteral("macros/"),
+                                     QStringLiteral("media/"),
+                                     QStringLiteral("run/"),
                                      QStringLiteral("vm/")};
 
 } // namespace
@@ -165,9 +169,11 @@ TEST(CentralManager, ModulesRunTheCycleAndDetachSavesTheBoardSettings) {
         // Detaching saves the board settings; messages, tools and parameters only when
         // asked.
         const QString messagesFile = manager.MachinePath() + QStringLiteral("zelvanecnc1.ini");
-        const QStringList otherFiles = {messagesFile, manager.MachinePath() + QStringLiteral("zelvanecnc1.ctf"),
+        const QStringList otherFiles = {messagesFile,
+                                        manager.MachinePath() + QStringLiteral("zelvanecnc1.ctf"),
                                         manager.MachinePath() + QStringLiteral("zelvanecnc1.cpf")};
-        manager.MessagesManager()->SetValue(QStringLiteral("en"), QStringLiteral("door"), QStringLiteral("Door open"));
+        manager.MessagesManager()->SetValue(QStringLiteral("en"), QStringLiteral("door"),
+                                            QStringLiteral("Door open"));
         ASSERT_TRUE(QFile::remove(settingsFile));
         for (const QString& file : otherFiles)
             ASSERT_TRUE(QFile::remove(file));

@@ -9,10 +9,10 @@
 #include "osInstallationSettings.h"
 #include "osXMLMemento.h"
 
+#include <gtest/gtest.h>
+#include <memory>
 #include <QDir>
 #include <QFileInfo>
-#include <memory>
-#include <gtest/gtest.h>
 
 #include <signal.h>
 
@@ -61,11 +61,12 @@ TEST(ProgramStart, EmptyFolderCreatesTreeRunsAndStopsInOrderOnSigterm) {
         TAppProcess app;
         app.Start(Args(data, QStringLiteral("M")), kDefaultAnswers);
         ASSERT_TRUE(app.WaitReady()) << app.Output().toStdString();
-        EXPECT_EQ(app.DialogTitles(), (QStringList{QStringLiteral("Files Check"), QStringLiteral("CNC Board Settings")}));
+        EXPECT_EQ(app.DialogTitles(),
+                  (QStringList{QStringLiteral("Files Check"), QStringLiteral("CNC Board Settings")}));
         const auto dialogs = app.Dialogs();
         ASSERT_EQ(dialogs.size(), 2u);
         EXPECT_TRUE(dialogs[0].Content.contains(QStringLiteral(
-                        " - Board Settings\\n - Tools Library\\n - Parameters Library\\n - Custom Messages\\n")))
+            " - Board Settings\\n - Tools Library\\n - Parameters Library\\n - Custom Messages\\n")))
             << dialogs[0].Content.toStdString();
         EXPECT_EQ(dialogs[0].Answer, QStringLiteral("Continue"));
 
@@ -149,7 +150,8 @@ TEST(ProgramStart, MissingDataRootEndsWithItsMessageAndCreatesNothing) {
     EXPECT_EQ(dialogs[0].Content, QStringLiteral("Could not find user documents folder location"));
     EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_TRUE(SnapshotFiles(data).empty());
-    EXPECT_FALSE(QFileInfo::exists(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/ZelvaneCNCKVD-1")));
+    EXPECT_FALSE(
+        QFileInfo::exists(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/ZelvaneCNCKVD-1")));
 }
 
 TEST(ProgramStart, NoFullHDMonitorShowsItsMessageAndEndsInOrder) {
@@ -176,12 +178,14 @@ TEST(ProgramStart, NoFullHDMonitorShowsItsMessageAndEndsInOrder) {
             code = app->WaitExit();
         }
         EXPECT_EQ(code, 0) << app->Output().toStdString();
-        EXPECT_EQ(app->DialogTitles(), (QStringList{QStringLiteral("Files Check"), QStringLiteral("Important Message"),
-                                                   QStringLiteral("CNC Board Settings")}));
+        EXPECT_EQ(app->DialogTitles(),
+                  (QStringList{QStringLiteral("Files Check"), QStringLiteral("Important Message"),
+                               QStringLiteral("CNC Board Settings")}));
         const auto dialogs = app->Dialogs();
         ASSERT_EQ(dialogs.size(), 3u);
-        EXPECT_EQ(dialogs[1].Content,
-                  QStringLiteral("This application is made to work with a FullHD monitor in Landscape mode ONLY!"));
+        EXPECT_EQ(
+            dialogs[1].Content,
+            QStringLiteral("This application is made to work with a FullHD monitor in Landscape mode ONLY!"));
         ExpectMainSettingsFile(machine);
         ExpectBoardSettingsFile(machine + QStringLiteral("settings.xml"));
     }
@@ -212,8 +216,8 @@ TEST(ProgramStart, FilesCheckAbortKeepsEveryFileContinueWritesDefaults) {
         const auto before = SnapshotFiles(data);
 
         TAppProcess app;
-        app.Start(Args(data, QStringLiteral("M")),
-                  QStringLiteral("Files Check=") + QLatin1String(c.Answer) + QStringLiteral(";CNC Board Settings=OK"));
+        app.Start(Args(data, QStringLiteral("M")), QStringLiteral("Files Check=") + QLatin1String(c.Answer) +
+                                                       QStringLiteral(";CNC Board Settings=OK"));
         if (QLatin1String(c.Answer) == QLatin1String("Abort")) {
             EXPECT_EQ(app.WaitExit(), 1) << app.Output().toStdString();
             EXPECT_EQ(app.DialogTitles(), QStringList{QStringLiteral("Files Check")});

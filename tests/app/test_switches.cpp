@@ -7,9 +7,9 @@
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -24,9 +24,9 @@ struct SwitchesGuard {
 
 TEST(StartupSwitches, LongAndShortFormsInAnyCase) {
     SwitchesGuard guard;
-    SetCommandLineArguments(QStringList{QStringLiteral("/CCHF"), QStringLiteral("/Create_GCode_Err_File"),
-                                        QStringLiteral("/dt"), QStringLiteral("/DHM"), QStringLiteral("unknown"),
-                                        QStringLiteral("/log_cnc_info_file=Pos.LOG")});
+    SetCommandLineArguments(QStringList{
+        QStringLiteral("/CCHF"), QStringLiteral("/Create_GCode_Err_File"), QStringLiteral("/dt"),
+        QStringLiteral("/DHM"), QStringLiteral("unknown"), QStringLiteral("/log_cnc_info_file=Pos.LOG")});
     ParseCommandLineSwitches(QStringLiteral("/opt/zc/bin/zelvanecnc"));
     const TCommandLineSwitches& s = CommandLineSwitches;
     EXPECT_TRUE(s.CreateCanonHexFile);
@@ -74,12 +74,14 @@ TEST(StartupSwitches, IsValidIPAddress) {
     const struct {
         const char* Text;
         bool Valid;
+        // clang-format off
     } cases[] = {
         {"192.168.0.10", true}, {"0.0.0.0", true},      {"255.255.255.255", true}, {"256.1.1.1", false},
         {"1.2.3", false},       {"1.2.3.4.5", false},   {"1.2.3.a", false},        {"1..2.3", false},
         {"", false},            {"::1", true},          {"fe80::1:2", true},       {"2001:db8::g", false},
         {"localhost", false},   {" 1.2.3.4", false},    {"1234.1.1.1", false},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(IsValidIPAddress(QString::fromLatin1(c.Text)), c.Valid) << c.Text;
 }

@@ -58,8 +58,8 @@ protected:
         std::vector<Bytes> answers;
         std::size_t at = 0;
         while (file.size() - at > boardsim::kPacketSize) {
-            EXPECT_TRUE(c.SendFrame(Bytes(file.begin() + long(at), file.begin() + long(at + boardsim::kPacketSize)),
-                                    true));
+            EXPECT_TRUE(c.SendFrame(
+                Bytes(file.begin() + long(at), file.begin() + long(at + boardsim::kPacketSize)), true));
             at += boardsim::kPacketSize;
             auto f = c.ReadFrame();
             if (!f)
@@ -196,11 +196,13 @@ TEST_F(Firmware, UpdateRebootsIntoTheBootloaderAndGrAdoptsTheNewApplication) {
         const char* cmd;
         std::size_t echo;
         const char* expected; // answer text, or its prefix when it ends in '*'
+        // clang-format off
     } cases[] = {
         {"TC", 2, "tc"},          {"IB", 2, "ib52"},     {"MF00", 2, "mf303031"}, {"MF10", 4, "mf10*"},
         {"II", 2, "?c"},          {"UA", 2, "?c"},       {"IA", 2, "?c"},         {"IS", 2, "is01*"},
         {"MF41", 2, "mf3431*"},
     };
+    // clang-format on
     for (const auto& k : cases) {
         auto a = c.Request(B(k.cmd));
         ASSERT_TRUE(a) << k.cmd;
@@ -307,8 +309,9 @@ TEST_F(Firmware, ControlPortSwitchesAndReportsTheFirmwareSide) {
     Bytes image = Pattern(30, 2);
     ASSERT_EQ(SendFile(ImageFile("MF22", image)).size(), 1u);
     reply = emu.server.Control(R"({"cmd":"firmware","bootloader":true})");
-    EXPECT_NE(reply.find("\"pldMd5\":\"" + boardsim::Md5Hex(boardsim::Md5(image.data(), image.size())) + "\""),
-              std::string::npos)
+    EXPECT_NE(
+        reply.find("\"pldMd5\":\"" + boardsim::Md5Hex(boardsim::Md5(image.data(), image.size())) + "\""),
+        std::string::npos)
         << reply;
     EXPECT_NE(reply.find(R"("osMd5":"")"), std::string::npos) << reply;
     // Switched into the bootloader, the board refuses the application's commands.

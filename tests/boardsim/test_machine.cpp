@@ -43,8 +43,8 @@ std::vector<int32_t> Compile(const std::string& program) {
     WriteText(dir + "/board.par", "");
     WriteText(dir + "/board.tol", "");
     WriteText(dir + "/board.ngc", program);
-    EXPECT_EQ(ZelvaneCncCompilerInit((dir + "/board.par").c_str(), (dir + "/board.tol").c_str(), "", "", "", 7),
-              0);
+    EXPECT_EQ(
+        ZelvaneCncCompilerInit((dir + "/board.par").c_str(), (dir + "/board.tol").c_str(), "", "", "", 7), 0);
     EXPECT_EQ(ZelvaneCncCompilerCompileFromFile((dir + "/board.ngc").c_str(), 0, 0), 0);
     int32_t count = 0;
     const int32_t* words = ZelvaneCncCompilerGetCanonCmdBuffer(&count);
@@ -68,7 +68,7 @@ std::array<int32_t, 3> LastTarget(const std::vector<int32_t>& buf, int blocks) {
 // A long feed move that takes its time: BEGIN, FEED 600 mm/min, LINEAR X100, END.
 std::vector<int32_t> LongMove() {
     using namespace zccanon;
-    std::vector<int32_t> b = {int32_t(MakeHeader(Begin, 5)), 1, 0, 1, 7,
+    std::vector<int32_t> b = {int32_t(MakeHeader(Begin, 5)), 1, 0, 1,     7,
                               int32_t(MakeHeader(Feed, 4)),  2, 1, 600000};
     std::vector<int32_t> move = {int32_t(MakeHeader(LinearFeed, 9)), 3, 2, 100000, 0, 0, 0, 0, 0};
     b.insert(b.end(), move.begin(), move.end());
@@ -117,7 +117,9 @@ public:
     uint32_t Mon(int word) { return Longs("INTFMON.MonitorO", 1 + word, 1).at(0); }
     int StateByte() { return int(Field(Mon(36), 0, 8)); }
 
-    std::string Answer(const std::optional<Bytes>& r) { return r ? std::string(r->begin(), r->end()) : "none"; }
+    std::string Answer(const std::optional<Bytes>& r) {
+        return r ? std::string(r->begin(), r->end()) : "none";
+    }
     std::string Write(const std::string& name, int32_t v, int width = 4) {
         return Answer(c.Request(WriteRequest(syms.at(name), Be(uint32_t(v), width))));
     }
@@ -510,11 +512,11 @@ TEST_F(Machine, HomingHomesTheMaskedAxesAndThenAllowsAStart) {
 TEST_F(Machine, JogFromTheOutputArea) {
     struct Case {
         const char* what;
-        int bit;            // movement bit of output word 1
-        int stopMode;       // 0 full space at release, 1 stop at release
-        int32_t distance;   // JogDistance
-        int32_t interpX;    // interpolated mode 1 with this X distance when not 0
-        int holdMs;         // time the bit stays set
+        int bit;          // movement bit of output word 1
+        int stopMode;     // 0 full space at release, 1 stop at release
+        int32_t distance; // JogDistance
+        int32_t interpX;  // interpolated mode 1 with this X distance when not 0
+        int holdMs;       // time the bit stays set
         int axis;
         int64_t expectedMove; // micrometres; 1 m/min is 1000 um in 60 ms
     };

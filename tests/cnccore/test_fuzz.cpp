@@ -360,7 +360,8 @@ TEST(Fuzz, RandomReplaysAndRestartsAnswerSoundly) {
             int32_t id = 0, kind = 0, line = 0, block = 0;
             ASSERT_EQ(ZelvaneCncCompilerGetExternalDataRequestInfo(&id, &kind, &line, &block), 0);
             EXPECT_EQ(words.size() % 94, 0u);
-            EXPECT_EQ(static_cast<size_t>(block), words.size() / 94 - 1) << "the request closes the last block";
+            EXPECT_EQ(static_cast<size_t>(block), words.size() / 94 - 1)
+                << "the request closes the last block";
             double data[20];
             for (double& d : data)
                 d = static_cast<double>(rng() % 7) - 3;

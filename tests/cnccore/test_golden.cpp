@@ -454,8 +454,7 @@ std::vector<GoldenCase> Cases() {
                  "4 1 PROBE 383 X5 Y0 Z0\n"
                  "5 2 PROBE 385 X10 Y0 Z0\n"
                  "6 2 END 0\n"});
-    c.push_back({"analog_inputs_option",
-                 With(Prog("M67 E1 L2 Q3\n"), {{"IO:analog_input_number", "2"}}),
+    c.push_back({"analog_inputs_option", With(Prog("M67 E1 L2 Q3\n"), {{"IO:analog_input_number", "2"}}),
                  "3 1 INPUT_WAIT 67 1 2 3000\n"
                  "4 1 END 0\n"});
     return c;

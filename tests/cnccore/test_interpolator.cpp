@@ -2,9 +2,9 @@
 // sample counts, statistics, command codes and the acknowledgement protocol.
 // Machine of these tests: X, Y, Z at 6000 mm/min (100 mm/s) and 500 mm/s^2.
 
-#include "CncTestUtil.h"
 #include "cnccore.h"
 #include "cnccore_canon.h"
+#include "CncTestUtil.h"
 #include "PlannerEngine.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr double kVmax = 6000;     // mm/min
-constexpr double kAcc = 500000;    // um/s^2
+constexpr double kVmax = 6000;  // mm/min
+constexpr double kAcc = 500000; // um/s^2
 constexpr double kPi = 3.14159265358979323846;
 
 // Writes canonical commands the way the compiler lays them out in blocks.
@@ -110,8 +110,8 @@ std::vector<Out> Drain(void* h, RunKind run, int32_t steps = 0) {
         Out o;
         int32_t r1 = 0, r2 = 0;
         if (run == RunKind::Joints)
-            o.result = ZelvaneCncUpdate(h, steps, &o.line, &o.code, &r1, &o.time, &o.pos, &o.vel, &o.acc, &o.tcp,
-                                        &o.tcpVel);
+            o.result = ZelvaneCncUpdate(h, steps, &o.line, &o.code, &r1, &o.time, &o.pos, &o.vel, &o.acc,
+                                        &o.tcp, &o.tcpVel);
         else
             o.result = ZelvaneCncUpdateCartesian(h, steps, &o.line, &o.code, &r1, &r2, &o.tcp, &o.tcpVel);
         if (o.result != 0 && o.result != 1) {
@@ -209,8 +209,8 @@ Canon Workout() {
         .Move(zccanon::LinearFeed, 3, 50, 50, 0)
         .Move(zccanon::LinearFeed, 4, 0, 0, -5)
         .Move(zccanon::Rapid, 5, 30, 20, 0)
-        .Arc(6, 30, 20, 0, 20, 20, 1)        // full circle r 10 around (20, 20)
-        .Arc(7, 40, 20, -3, 35, 20, -2);     // two clockwise turns r 5, down 3 mm
+        .Arc(6, 30, 20, 0, 20, 20, 1)    // full circle r 10 around (20, 20)
+        .Arc(7, 40, 20, -3, 35, 20, -2); // two clockwise turns r 5, down 3 mm
     return p;
 }
 
@@ -242,7 +242,8 @@ TEST(Interpolator, NoSampleExceedsAnAxisLimit) {
         // on top of the acceleration inside the moves.
         const double fd[3] = {d[0] / 0.004, d[1] / 0.004, d[2] / 0.004};
         for (int i = 0; motion > 1 && i < 3; ++i)
-            EXPECT_LE(std::abs(fd[i] - prevFd[i]), 2 * kAcc * 0.004 + 1e-3) << "axis " << i << " at " << s.time;
+            EXPECT_LE(std::abs(fd[i] - prevFd[i]), 2 * kAcc * 0.004 + 1e-3)
+                << "axis " << i << " at " << s.time;
         std::copy(fd, fd + 3, prevFd);
         prev = s.pos;
     }
@@ -315,7 +316,7 @@ TEST(Interpolator, ToolLengthsAndExtentsOfASmallProgram) {
     Handle h = Machine();
     Canon p;
     p.Add(zccanon::ToolChange, 1, {1, 1})
-        .Move(zccanon::Rapid, 2, 10, 10, 5)       // 15 mm
+        .Move(zccanon::Rapid, 2, 10, 10, 5) // 15 mm
         .Feed(3, 2000)
         .Move(zccanon::LinearFeed, 4, 10, 10, -2) // 7
         .Move(zccanon::LinearFeed, 5, 40, 10, -2) // 30
@@ -324,7 +325,7 @@ TEST(Interpolator, ToolLengthsAndExtentsOfASmallProgram) {
         .Move(zccanon::LinearFeed, 8, 10, 10, -2) // 20
         .Move(zccanon::Rapid, 9, 10, 10, 5)       // 7
         .Add(zccanon::ToolChange, 10, {2, 2})
-        .Move(zccanon::Rapid, 11, 50, 10, 5)      // 40
+        .Move(zccanon::Rapid, 11, 50, 10, 5)       // 40
         .Move(zccanon::LinearFeed, 12, 50, 10, -1) // 6
         .Arc(13, 70, 10, -1, 60, 10, -1)           // clockwise over the top: 10 pi
         .End(14);
@@ -393,8 +394,8 @@ TEST(Interpolator, MovesPastALimitReportTheirFirstLine) {
     Handle h = Machine();
     Canon p;
     p.Move(zccanon::Rapid, 3, 10, 10, 0)
-        .Move(zccanon::Rapid, 7, -5, 10, 0)   // below X min
-        .Move(zccanon::Rapid, 8, -6, 10, 0)   // again: the first line stays
+        .Move(zccanon::Rapid, 7, -5, 10, 0) // below X min
+        .Move(zccanon::Rapid, 8, -6, 10, 0) // again: the first line stays
         .Feed(9, 1000)
         .Move(zccanon::LinearFeed, 10, 10, 250, 0) // above Y max
         .Move(zccanon::LinearFeed, 11, 10, 10, 12) // above Z max
@@ -407,7 +408,8 @@ TEST(Interpolator, MovesPastALimitReportTheirFirstLine) {
     EXPECT_EQ(maxFeed.y, 10);
     EXPECT_EQ(maxFeed.z, 11);
     EXPECT_EQ(minFeed.x, 10); // the feed move starts at X -6
-    const int32_t none[] = {maxFast.x, maxFast.y, maxFast.z, minFast.y, minFast.z, maxFeed.x, minFeed.y, minFeed.z};
+    const int32_t none[] = {maxFast.x, maxFast.y, maxFast.z, minFast.y,
+                            minFast.z, maxFeed.x, minFeed.y, minFeed.z};
     for (int32_t v : none)
         EXPECT_EQ(v, 0);
 }
@@ -418,12 +420,14 @@ TEST(Interpolator, FeedAboveAnAxisVelocityIsReportedOnStraightMovesOnly) {
         double feed, x, y;
         int32_t lineX, lineY;
         double speedX, speedY;
+        // clang-format off
     } cases[] = {
         {"along X at 9000", 9000, 100, 0, 5, 0, 9000, 0},
         {"diagonal at 9000: 6364 per axis", 9000, 100, 100, 5, 5, 9000 / std::sqrt(2.0), 9000 / std::sqrt(2.0)},
         {"diagonal at 8000: 5657 per axis", 8000, 100, 100, 0, 0, 0, 0},
         {"square corner at the limit", 6000, 100, 0, 0, 0, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Handle h = Machine();
@@ -454,20 +458,27 @@ TEST(Interpolator, AcknowledgementOrder) {
     Start(h.get(), p.Words(), RunKind::Joints);
     Out o;
     int32_t r = 0;
-    ASSERT_EQ(ZelvaneCncUpdate(h.get(), 0, &o.line, &o.code, &r, &o.time, &o.pos, &o.vel, &o.acc, &o.tcp, &o.tcpVel), 1);
+    ASSERT_EQ(ZelvaneCncUpdate(h.get(), 0, &o.line, &o.code, &r, &o.time, &o.pos, &o.vel, &o.acc, &o.tcp,
+                               &o.tcpVel),
+              1);
     EXPECT_EQ(o.code, zccanon::Feed);
     EXPECT_EQ(o.time, 0); // commands take no time
     // No update before the acknowledgement.
-    EXPECT_EQ(ZelvaneCncUpdate(h.get(), 0, &o.line, &o.code, &r, &o.time, &o.pos, &o.vel, &o.acc, &o.tcp, &o.tcpVel),
+    EXPECT_EQ(ZelvaneCncUpdate(h.get(), 0, &o.line, &o.code, &r, &o.time, &o.pos, &o.vel, &o.acc, &o.tcp,
+                               &o.tcpVel),
               -15);
     ZcErrorInfo info{};
     EXPECT_EQ(ZelvaneCncGetErrorInfo(h.get(), &info), -15);
 
     // A fresh run: acknowledged, the program goes on; a second acknowledgement fails.
     Start(h.get(), p.Words(), RunKind::Joints);
-    ASSERT_EQ(ZelvaneCncUpdate(h.get(), 0, &o.line, &o.code, &r, &o.time, &o.pos, &o.vel, &o.acc, &o.tcp, &o.tcpVel), 1);
+    ASSERT_EQ(ZelvaneCncUpdate(h.get(), 0, &o.line, &o.code, &r, &o.time, &o.pos, &o.vel, &o.acc, &o.tcp,
+                               &o.tcpVel),
+              1);
     ASSERT_EQ(ZelvaneCncSendCmd(h.get(), 5, nullptr), 0);
-    ASSERT_EQ(ZelvaneCncUpdate(h.get(), 0, &o.line, &o.code, &r, &o.time, &o.pos, &o.vel, &o.acc, &o.tcp, &o.tcpVel), 1);
+    ASSERT_EQ(ZelvaneCncUpdate(h.get(), 0, &o.line, &o.code, &r, &o.time, &o.pos, &o.vel, &o.acc, &o.tcp,
+                               &o.tcpVel),
+              1);
     EXPECT_EQ(o.code, zccanon::LinearFeed);
     EXPECT_EQ(o.time, 4);
     EXPECT_NE(ZelvaneCncSendCmd(h.get(), 5, nullptr), 0);
@@ -511,7 +522,9 @@ TEST(Interpolator, InitialPositionIsTheStart) {
     Start(h.get(), p.Words(), RunKind::Joints);
     Out o;
     int32_t r = 0;
-    ASSERT_EQ(ZelvaneCncUpdate(h.get(), 0, &o.line, &o.code, &r, &o.time, &o.pos, &o.vel, &o.acc, &o.tcp, &o.tcpVel), 1);
+    ASSERT_EQ(ZelvaneCncUpdate(h.get(), 0, &o.line, &o.code, &r, &o.time, &o.pos, &o.vel, &o.acc, &o.tcp,
+                               &o.tcpVel),
+              1);
     Start(h.get(), p.Words(), RunKind::Joints, ZcAxesData{10000, 0, -100, 0, 0, 0});
     auto samples = Drain(h.get(), RunKind::Joints);
     // 100 um of Z only: 2 sqrt(0.1 / 500) s = 28.3 ms, 8 samples.
@@ -629,7 +642,9 @@ TEST(Interpolator, EveryCodeComesBackWithItsArguments) {
     }
 
     // The walk without interpolation: every command, 61 with its P first.
-    ASSERT_EQ(ZelvaneCncLoadCanonArray(h.get(), compiled.words.data(), static_cast<int32_t>(compiled.words.size())), 0);
+    ASSERT_EQ(
+        ZelvaneCncLoadCanonArray(h.get(), compiled.words.data(), static_cast<int32_t>(compiled.words.size())),
+        0);
     int32_t line = 0, code = 0, id = 0, reserved = 0, lastId = 0, plc = 0;
     double args[20];
     int32_t r;
@@ -716,7 +731,8 @@ TEST(Interpolator, FailuresAndTheirRecords) {
         // Not set up: nothing runs.
         Handle h(ZelvaneCncGetHandle());
         Canon p;
-        ASSERT_EQ(ZelvaneCncLoadCanonArray(h.get(), p.Words().data(), static_cast<int32_t>(p.Words().size())), 0);
+        ASSERT_EQ(ZelvaneCncLoadCanonArray(h.get(), p.Words().data(), static_cast<int32_t>(p.Words().size())),
+                  0);
         EXPECT_EQ(ZelvaneCncSendCmd(h.get(), 1, nullptr), -13);
         const int32_t bad[] = {static_cast<int32_t>(zccanon::MakeHeader(5, 40)), 1, 1};
         EXPECT_EQ(ZelvaneCncLoadCanonArray(h.get(), bad, 3), -12);
@@ -771,10 +787,12 @@ TEST(Interpolator, CompilerReadsTheLinkedMachineAtEachCompile) {
     Handle h(ZelvaneCncGetHandle());
     ASSERT_NE(h.get(), nullptr);
     ASSERT_EQ(ZelvaneCncLinkCompilerAndInterpolator(h.get()), 0);
+    // clang-format off
     const std::pair<const char*, double> machine[] = {
         {"XMaxVelocity", kVmax}, {"XAcceleration", kAcc}, {"XMinLimit", 0}, {"XMaxLimit", 300000},
         {"YMaxVelocity", kVmax}, {"YAcceleration", kAcc}, {"ZMaxVelocity", kVmax}, {"ZAcceleration", kAcc},
     };
+    // clang-format on
     for (auto& [name, value] : machine)
         ASSERT_EQ(ZelvaneCncSetParam(h.get(), name, value), 0) << name;
     ASSERT_EQ(ZelvaneCncAllParametersSet(h.get(), 4, 2000), 0);

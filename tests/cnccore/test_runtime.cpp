@@ -140,14 +140,14 @@ bool IsPrefix(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
 // G54 puts X 10 mm off the machine zero, so work and machine positions differ.
 const char* const kParG54 = "5221 10.000000\r\n";
 
-const char* const kRequests = "G1 X0 Y0 Z10 F300\n"        // 1
-                              "G38.2 Z-10\n"               // 2 probe
-                              "G0 Z[#5713 + 1]\n"          // 3 above the probed point (machine Z)
-                              "M66 P3 L1 Q2\n"             // 4 wait for input 3
+const char* const kRequests = "G1 X0 Y0 Z10 F300\n"          // 1
+                              "G38.2 Z-10\n"                 // 2 probe
+                              "G0 Z[#5713 + 1]\n"            // 3 above the probed point (machine Z)
+                              "M66 P3 L1 Q2\n"               // 4 wait for input 3
                               "IF [#5720 EQ 1] THEN G0 X7\n" // 5
-                              "M109 P\"Depth?\" Q3\n"      // 6 one value from the operator
-                              "G1 Z-#5721\n"               // 7
-                              "M2\n";                      // 8
+                              "M109 P\"Depth?\" Q3\n"        // 6 one value from the operator
+                              "G1 Z-#5721\n"                 // 7
+                              "M2\n";                        // 8
 
 TEST(DataRequests, HandlingOffCountsEveryRequestAndClosesItsBlock) {
     Job job(kRequests, kParG54);
@@ -244,9 +244,10 @@ TEST(DataRequests, AutoremoveFromARestartPointAsksAgainForTheLaterRequests) {
     const int32_t restartId = probe->id + 1; // the rapid above the probed point
     job.answers = {{probe->id, 24, {1, 10, 0, -3.5}}, {wait->id, 48, {0, 0}}};
 
-    ASSERT_EQ(job.Run({{"enable_external_data_handling", "1"}, {"forced_first_cmd_id", std::to_string(restartId)}},
-                      0, true),
-              100)
+    ASSERT_EQ(
+        job.Run({{"enable_external_data_handling", "1"}, {"forced_first_cmd_id", std::to_string(restartId)}},
+                0, true),
+        100)
         << job.listing;
     int32_t first = 0;
     ASSERT_EQ(ZelvaneCncCompilerGetFirstCommandId(&first), 0);
@@ -310,27 +311,22 @@ std::vector<double> Counting(int n) {
     return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, AnswerTest,
-                         ::testing::Values(AnswerCase{"m66", "M66 P5 L3\n", 48, {7, 1}, {{5720, 7}, {5722, 1}}},
-                                           AnswerCase{"m67", "M67 E2 L0 Q1\n", 48, {2.75, 0}, {{5720, 2.75}, {5722, 0}}},
-                                           AnswerCase{"m166",
-                                                      "M166 P2\n",
-                                                      66,
-                                                      Counting(16),
-                                                      {{5740, 1.5}, {5747, 12}, {5755, 24}}},
-                                           AnswerCase{"m167", "M167 E0\n", 66, Counting(16), {{5741, 3}}},
-                                           AnswerCase{"window_type_100",
-                                                      "G10 L100 P5732 V9\nM109 P\"three\" Q100 L2\n",
-                                                      48,
-                                                      {5, 6},
-                                                      {{5721, 5}, {5730, 5}, {5731, 6}, {5732, 9}}},
-                                           AnswerCase{"media_type_3", "M120 P\"a.png\" Q3\n", 48, {8}, {{5721, 8}}},
-                                           AnswerCase{"probe_away",
-                                                      "G0 X5\nG38.4 X0 F100\n",
-                                                      24,
-                                                      {0, 2, 0, 0},
-                                                      {{5700, 0}, {5711, 2}, {5701, 2}}}),
-                         [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Requests, AnswerTest,
+    ::testing::Values(
+        AnswerCase{"m66", "M66 P5 L3\n", 48, {7, 1}, {{5720, 7}, {5722, 1}}},
+        AnswerCase{"m67", "M67 E2 L0 Q1\n", 48, {2.75, 0}, {{5720, 2.75}, {5722, 0}}},
+        AnswerCase{"m166", "M166 P2\n", 66, Counting(16), {{5740, 1.5}, {5747, 12}, {5755, 24}}},
+        AnswerCase{"m167", "M167 E0\n", 66, Counting(16), {{5741, 3}}},
+        AnswerCase{"window_type_100",
+                   "G10 L100 P5732 V9\nM109 P\"three\" Q100 L2\n",
+                   48,
+                   {5, 6},
+                   {{5721, 5}, {5730, 5}, {5731, 6}, {5732, 9}}},
+        AnswerCase{"media_type_3", "M120 P\"a.png\" Q3\n", 48, {8}, {{5721, 8}}},
+        AnswerCase{
+            "probe_away", "G0 X5\nG38.4 X0 F100\n", 24, {0, 2, 0, 0}, {{5700, 0}, {5711, 2}, {5701, 2}}}),
+    [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 // ---- messages and media ----------------------------------------------------
 
@@ -424,7 +420,8 @@ TEST(UserWindows, M109WithQMinus1RaisesTheUsersText) {
     ASSERT_EQ(job.Run({}), 1);
     WriteFile(job.ngc, "G0 X1\n");
     ASSERT_EQ(job.Run({}), 0);
-    EXPECT_NE(ZelvaneCncCompilerGetUserCompileTimeErrorMessage(sizeof text, text), 0) << "gone after a clean compile";
+    EXPECT_NE(ZelvaneCncCompilerGetUserCompileTimeErrorMessage(sizeof text, text), 0)
+        << "gone after a clean compile";
 }
 
 TEST(UserWindows, TheTableIsBounded) {
@@ -444,17 +441,17 @@ std::string ToolsLoaded(int tool) {
            ToolRowText(1, 1, 1, 6, 0, 0, 50.5) + ToolRowText(2, 2, 2, 10, 0.5, 0, 75.25);
 }
 
-const char* const kMilling = "G55\n"                // 1
-                             "M61 Q1\n"             // 2
-                             "G43 H1\n"             // 3
-                             "M3 S2000\n"           // 4
-                             "M8\n"                 // 5
-                             "G0 X5 Y5 Z2\n"        // 6
-                             "G1 Z-1 F250\n"        // 7
-                             "G1 X20\n"             // 8
-                             "G1 Y20\n"             // 9
-                             "G0 Z10\n"             // 10
-                             "M30\n";               // 11
+const char* const kMilling = "G55\n"         // 1
+                             "M61 Q1\n"      // 2
+                             "G43 H1\n"      // 3
+                             "M3 S2000\n"    // 4
+                             "M8\n"          // 5
+                             "G0 X5 Y5 Z2\n" // 6
+                             "G1 Z-1 F250\n" // 7
+                             "G1 X20\n"      // 8
+                             "G1 Y20\n"      // 9
+                             "G0 Z10\n"      // 10
+                             "M30\n";        // 11
 
 // G55 is X 100, Y 50 on the machine.
 const char* const kParG55 = "5241 100.000000\r\n5242 50.000000\r\n";
@@ -562,24 +559,31 @@ const char* const kNear = "5081 120.300000\r\n5082 55.000000\r\n5083 -1.400000\r
 INSTANTIATE_TEST_SUITE_P(
     Options, RestartMoveTest,
     ::testing::Values(
-        RestartCase{"no_position_no_move", "", {}, {}, "@ 9 SPINDLE M3 S2000\n@ 9 COOLANT 0 1\n@ 9 LINEAR X120 Y70 Z-1\n"},
+        RestartCase{"no_position_no_move",
+                    "",
+                    {},
+                    {},
+                    "@ 9 SPINDLE M3 S2000\n@ 9 COOLANT 0 1\n@ 9 LINEAR X120 Y70 Z-1\n"},
         // 100 mm/s is 6000 mm/min; the program's feed comes back after the move
-        RestartCase{"feed_move_default",
-                    kNear,
-                    {},
-                    {},
-                    "@ 9 SPINDLE M3 S2000\n@ 9 COOLANT 0 1\n@ 9 FEED 6000\n@ 9 LINEAR X120 Y55 Z-1\n@ 9 FEED 250\n"
-                    "@ 9 LINEAR X120 Y70 Z-1\n"},
-        RestartCase{"feed_speed_in_mm_per_s",
-                    kNear,
-                    {{"restart:first_movement_speed", "2.5"}},
-                    {},
-                    "@ 9 SPINDLE M3 S2000\n@ 9 COOLANT 0 1\n@ 9 FEED 150\n@ 9 LINEAR X120 Y55 Z-1\n@ 9 FEED 250\n"},
-        RestartCase{"rapid_move",
-                    kNear,
-                    {{"restart:default_movement_mode", "1"}},
-                    {},
-                    "@ 9 SPINDLE M3 S2000\n@ 9 COOLANT 0 1\n@ 9 RAPID X120 Y55 Z-1\n@ 9 LINEAR X120 Y70 Z-1\n"},
+        RestartCase{
+            "feed_move_default",
+            kNear,
+            {},
+            {},
+            "@ 9 SPINDLE M3 S2000\n@ 9 COOLANT 0 1\n@ 9 FEED 6000\n@ 9 LINEAR X120 Y55 Z-1\n@ 9 FEED 250\n"
+            "@ 9 LINEAR X120 Y70 Z-1\n"},
+        RestartCase{
+            "feed_speed_in_mm_per_s",
+            kNear,
+            {{"restart:first_movement_speed", "2.5"}},
+            {},
+            "@ 9 SPINDLE M3 S2000\n@ 9 COOLANT 0 1\n@ 9 FEED 150\n@ 9 LINEAR X120 Y55 Z-1\n@ 9 FEED 250\n"},
+        RestartCase{
+            "rapid_move",
+            kNear,
+            {{"restart:default_movement_mode", "1"}},
+            {},
+            "@ 9 SPINDLE M3 S2000\n@ 9 COOLANT 0 1\n@ 9 RAPID X120 Y55 Z-1\n@ 9 LINEAR X120 Y70 Z-1\n"},
         RestartCase{"board_move",
                     kNear,
                     {{"restart:default_movement_mode", "2"}},
@@ -601,12 +605,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"restart.ngc", "M106\nG4 P0.5\n"}},
                     "@ 9 PLC_TOOL_CHANGE 106\n@ 9 DWELL 500\n@ 9 SPINDLE M3 S2000\n"},
         // a move of the macro does not shift the program: the restart move and line 9 stay
-        RestartCase{"restart_subprogram_moves",
-                    kNear,
-                    {{"enable_restart_subprogram", "1"}},
-                    {{"restart.ngc", "G1 Z5 F900\n"}},
-                    "@ 9 FEED 900\n@ 9 LINEAR X120 Y55 Z5\n@ 9 FEED 250\n@ 9 SPINDLE M3 S2000\n@ 9 COOLANT 0 1\n"
-                    "@ 9 FEED 6000\n@ 9 LINEAR X120 Y55 Z-1\n@ 9 FEED 250\n@ 9 LINEAR X120 Y70 Z-1\n"},
+        RestartCase{
+            "restart_subprogram_moves",
+            kNear,
+            {{"enable_restart_subprogram", "1"}},
+            {{"restart.ngc", "G1 Z5 F900\n"}},
+            "@ 9 FEED 900\n@ 9 LINEAR X120 Y55 Z5\n@ 9 FEED 250\n@ 9 SPINDLE M3 S2000\n@ 9 COOLANT 0 1\n"
+            "@ 9 FEED 6000\n@ 9 LINEAR X120 Y55 Z-1\n@ 9 FEED 250\n@ 9 LINEAR X120 Y70 Z-1\n"},
         RestartCase{"restart_subprogram_off",
                     "",
                     {{"enable_restart_subprogram", "0"}},

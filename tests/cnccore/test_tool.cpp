@@ -75,9 +75,12 @@ TEST(CompileTool, RefusesABadOption) {
 TEST(CompileTool, SimulatesAndPrintsTheStatistics) {
     const std::string dir = FreshDir();
     WriteFile(dir + "/p.ngc", "G0 X10\nG1 Y20 F600\nG0 X0\nM2\n");
-    WriteFile(dir + "/m.txt", "# X axis\nXMaxVelocity 6000\r\nXAcceleration 500000\n  XMinLimit 0\nXMaxLimit 5000\n\n");
-    ToolRun r = RunTool("--no-tables --machine '" + dir + "/m.txt' --param YMaxVelocity 300 --param YAcceleration "
-                        "500000 --param ZMaxVelocity 6000 --param ZAcceleration 500000 '" + dir + "/p.ngc'");
+    WriteFile(dir + "/m.txt",
+              "# X axis\nXMaxVelocity 6000\r\nXAcceleration 500000\n  XMinLimit 0\nXMaxLimit 5000\n\n");
+    ToolRun r = RunTool("--no-tables --machine '" + dir +
+                        "/m.txt' --param YMaxVelocity 300 --param YAcceleration "
+                        "500000 --param ZMaxVelocity 6000 --param ZAcceleration 500000 '" +
+                        dir + "/p.ngc'");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     const std::string listing = std::string(kStart) +
                                 "3 1 RAPID X10 Y0 Z0\n4 2 FEED 600\n5 2 LINEAR X10 Y20 Z0\n"

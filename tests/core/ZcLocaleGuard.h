@@ -2,9 +2,9 @@
 // Switches the C and C++ locales (and Qt's default) to a comma-decimal locale for
 // one test. Tests that use it first check that the switch really took effect.
 
-#include <QLocale>
 #include <clocale>
 #include <locale>
+#include <QLocale>
 #include <string>
 
 class ZcCommaLocale {

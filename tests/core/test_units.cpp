@@ -1,10 +1,10 @@
 // Units conversion, display formats and checked entry, in millimetres and inches, in
 // the C locale and again under a comma-decimal locale.
 
+#include "osExceptionUtils.h"
 #include "osUnitsUtils.h"
 #include "ZcDialogSeam.h"
 #include "ZcLocaleGuard.h"
-#include "osExceptionUtils.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
@@ -18,7 +18,9 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct ModeScope {
-    explicit ModeScope(TUnitsMode mode) { SetUnitsModeProvider([mode] { return mode; }); }
+    explicit ModeScope(TUnitsMode mode) {
+        SetUnitsModeProvider([mode] { return mode; });
+    }
     ~ModeScope() { SetUnitsModeProvider(nullptr); }
 };
 
@@ -28,11 +30,13 @@ void CheckLabelsAndFormats() {
         const char* in;
         const char* out;
     };
+    // clang-format off
     const TLabel labels[] = {
         {unmdINCH, "mm", "in"},        {unmdINCH, "mm/s", "in/s"},   {unmdINCH, "mm/min", "in/min"},
         {unmdINCH, "mm/s2", "in/s2"},  {unmdINCH, "mm/rev", "mm/rev"}, {unmdINCH, "MM", "MM"},
         {unmdMM, "mm/s2", "mm/s2"},
     };
+    // clang-format on
     for (const TLabel& l : labels)
         EXPECT_EQ(GetUnitLabelByMode(l.mode, QString::fromLatin1(l.in)), QString::fromLatin1(l.out)) << l.in;
 
@@ -44,6 +48,7 @@ void CheckLabelsAndFormats() {
         double value;
         const char* text;
     };
+    // clang-format off
     const TFloat floats[] = {
         {unmdMM, udtpSpace, 0, -1, 12.5, "12.500"},
         {unmdMM, udtpSpace, 1, -1, 12.0, "12.0"},
@@ -57,8 +62,10 @@ void CheckLabelsAndFormats() {
         {unmdINCH, udtpAngle, 0, 3, kNaN, "NaN"},
         {unmdMM, udtpSpace, 0, 3, kNaN, "NaN"},
     };
+    // clang-format on
     for (const TFloat& f : floats)
-        EXPECT_EQ(FormatUnitsValueByMode(f.mode, f.type, f.trim, f.decimals, f.value), QString::fromLatin1(f.text))
+        EXPECT_EQ(FormatUnitsValueByMode(f.mode, f.type, f.trim, f.decimals, f.value),
+                  QString::fromLatin1(f.text))
             << f.text;
 
     struct TFixed {
@@ -78,7 +85,8 @@ void CheckLabelsAndFormats() {
         {unmdMM, 3, TUnitsDataType(9), 12345, "12345"},
     };
     for (const TFixed& f : fixed)
-        EXPECT_EQ(FormatFixedUnitsValueByMode(f.mode, f.decimals, f.type, f.value), QString::fromLatin1(f.text))
+        EXPECT_EQ(FormatFixedUnitsValueByMode(f.mode, f.decimals, f.type, f.value),
+                  QString::fromLatin1(f.text))
             << f.text;
 
     EXPECT_EQ(GetPositionDecimalsByMode(unmdINCH), 4);
@@ -93,8 +101,8 @@ struct TEntry {
     double minValue;
     double maxValue;
     int decimals;
-    const char* dialog; // expected dialog title, or nullptr for an accepted entry
-    double stored;      // value stored when accepted (NaN: must be NaN)
+    const char* dialog;  // expected dialog title, or nullptr for an accepted entry
+    double stored;       // value stored when accepted (NaN: must be NaN)
     const char* details; // details of the out-of-bounds dialog, when checked
 };
 
@@ -123,8 +131,8 @@ void CheckEntries() {
         if (e.dialog)
             seam.Expect(100, QString::fromUtf8(e.dialog));
         double value = 777;
-        const bool ok = ValidateUnitsEntryByMode(e.mode, QString::fromLatin1(e.text), e.type, value, e.minValue,
-                                                 e.maxValue, e.decimals);
+        const bool ok = ValidateUnitsEntryByMode(e.mode, QString::fromLatin1(e.text), e.type, value,
+                                                 e.minValue, e.maxValue, e.decimals);
         EXPECT_EQ(ok, e.dialog == nullptr);
         if (!ok) {
             EXPECT_EQ(value, 777); // untouched on failure
@@ -176,9 +184,9 @@ void CheckFixedEntries() {
         if (e.dialog)
             seam.Expect(100, QString::fromUtf8(e.dialog));
         int64_t value = -99;
-        const bool ok = ValidateFixedUnitsEntryByMode(e.mode, QString::fromLatin1(e.text), QString::fromLatin1(e.letter),
-                                                      QString::fromLatin1(e.minText), QString::fromLatin1(e.maxText),
-                                                      e.decimals, e.type, value);
+        const bool ok = ValidateFixedUnitsEntryByMode(
+            e.mode, QString::fromLatin1(e.text), QString::fromLatin1(e.letter),
+            QString::fromLatin1(e.minText), QString::fromLatin1(e.maxText), e.decimals, e.type, value);
         EXPECT_EQ(ok, e.dialog == nullptr);
         EXPECT_EQ(value, ok ? e.stored : -99);
     }
@@ -186,9 +194,15 @@ void CheckFixedEntries() {
 
 } // namespace
 
-TEST(Units, LabelsAndFormats) { CheckLabelsAndFormats(); }
-TEST(Units, Entries) { CheckEntries(); }
-TEST(Units, FixedEntries) { CheckFixedEntries(); }
+TEST(Units, LabelsAndFormats) {
+    CheckLabelsAndFormats();
+}
+TEST(Units, Entries) {
+    CheckEntries();
+}
+TEST(Units, FixedEntries) {
+    CheckFixedEntries();
+}
 
 TEST(Units, SameUnderCommaDecimalLocale) {
     ZcCommaLocale locale;
@@ -260,12 +274,14 @@ TEST(Units, BoardReadoutsFollowTheProviderAndTheMode) {
         const char* offset;
         const char* velocity;
     };
+    // clang-format off
     const Case cases[] = {
         {unmdMM, 1, "25.400", "254"},       {unmdMM, 5, "127.000", "1270"},
         {unmdINCH, 1, "1.0000", "10.0"},    {unmdINCH, 3, "3.0000", "30.0"},
         {unmdINCH, 4, "101.6004", "40.0"}, // rotary offsets are not converted; velocities are
         {unmdMM, 0, "0.000", "0"},          {unmdINCH, -2, "0.0000", "0.0"},
     };
+    // clang-format on
     QLabel label;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.axis);

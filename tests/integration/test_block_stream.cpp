@@ -3,7 +3,6 @@
 // connection state following the board connection.
 
 #include "LinkTestSupport.h"
-#include "ZcTestEnv.h"
 #include "osCNCCoreLibrary.h"
 #include "osHashUtils.h"
 #include "osKavroDataMonitor.h"
@@ -11,6 +10,7 @@
 #include "osNGCTools.h"
 #include "osTargetKavroAccess.h"
 #include "osTransferManager.h"
+#include "ZcTestEnv.h"
 
 #include <QFile>
 
@@ -23,7 +23,9 @@ public:
     TConnectionState TransferConnectionState() const override { return state.load(); }
     TTargetKavroAccess* TransferTargetKavroAccess() const override { return access; }
     // The core library bridge, as the project manager takes the buffer.
-    bool TransferGetCanonCmdBuffer(std::vector<int32_t>& Buffer) override { return CompilerGetCanonCmdBuffer(Buffer); }
+    bool TransferGetCanonCmdBuffer(std::vector<int32_t>& Buffer) override {
+        return CompilerGetCanonCmdBuffer(Buffer);
+    }
 
     std::atomic<TConnectionState> state{cncs_Disconnected};
     TTargetKavroAccess* access = nullptr;
@@ -94,7 +96,8 @@ public:
         if (!f.open(QIODevice::WriteOnly) || f.write(program) != program.size())
             return -1000;
         f.close();
-        if (CompilerSetParameter(QStringLiteral("enable_external_data_handling"), CompilerParameterKindBoolean,
+        if (CompilerSetParameter(QStringLiteral("enable_external_data_handling"),
+                                 CompilerParameterKindBoolean,
                                  CompilerParameterBooleanText(externalData)) != 0)
             return -1001;
         if (CompilerInit(par, tol, macros, QString(), QString(), 7u) != 0)
@@ -243,7 +246,8 @@ TEST_F(BlockStreamTest, ProgramThatGrowsWhileItRunsIsFedPieceByPiece) {
     StartJob();
     // The board runs through the first piece and waits for more.
     ASSERT_TRUE(zctest::WaitUntil([&] {
-        return BoardLong("IMED.OutputBlockIndex") == firstCount && (BoardLong("INTFMON.MonitorO", 46) & (1 << 6)) != 0;
+        return BoardLong("IMED.OutputBlockIndex") == firstCount &&
+               (BoardLong("INTFMON.MonitorO", 46) & (1 << 6)) != 0;
     }));
 
     // The answer comes; the next compile step finishes the program.

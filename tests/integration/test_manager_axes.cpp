@@ -64,6 +64,7 @@ TEST_F(ManagerAxesTest, QueriesFromTheBoardSettings) {
     manager->NGCParameters()->SetValue(5242, 1.25);
     manager->NGCParameters()->SetValue(5383, -0.5);
 
+    // clang-format off
     const std::vector<AxisCase> cases = {
         // Types 5 and 6 leave A and C (and V) out of the mask but not out of IsAxisEnabled.
         {"enabled mask, all", [](TCNCManager& m) { return double(m.GetAxesEnabledMask(511)); },
@@ -112,6 +113,7 @@ TEST_F(ManagerAxesTest, QueriesFromTheBoardSettings) {
         {"origin Z of C, mode 9 (5383)", [&](TCNCManager& m) { return m.GetAxisOriginZ(6, other); }, -500},
         {"origin X of X", [&](TCNCManager& m) { return m.GetAxisOriginX(1, other); }, 0},
     };
+    // clang-format on
     CheckCases(*manager, cases);
 
     EXPECT_EQ(TCNCManager::GetAxisNameFromID(9), QStringLiteral("W"));

@@ -23,7 +23,8 @@ TEST_F(ManagerBoardTest, WindowContextsCarryTheRunsFoldersSettingsAndLink) {
 
     const TFirmwareManagerViewContext firmware = manager->FirmwareManagerViewContext();
     EXPECT_EQ(firmware.FirmwarePath, manager->UserDataPath() + QStringLiteral("firmware"));
-    EXPECT_EQ(firmware.SettingsBackupFileName, manager->MachinePath() + QStringLiteral("settings-last-update.xml"));
+    EXPECT_EQ(firmware.SettingsBackupFileName,
+              manager->MachinePath() + QStringLiteral("settings-last-update.xml"));
     EXPECT_EQ(firmware.TargetKavroAccess, manager->TargetKavroAccess());
     EXPECT_FALSE(firmware.PreRelease);
     ASSERT_TRUE(firmware.ResourceIP && firmware.ConnectionState);

@@ -1,10 +1,10 @@
 #pragma once
 // Firmware package fixtures: ZIP archives written with libzip.
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <gtest/gtest.h>
 #include <zip.h>
 
 #include <string>

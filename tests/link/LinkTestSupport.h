@@ -10,11 +10,11 @@
 #include <BsServer.h>
 #include <gtest/gtest.h>
 
-#include <QString>
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <QString>
 
 // A parameter's bound from its table text; the width's own limit when the text is empty.
 inline int64_t ParameterBound(QLatin1String text, char size, bool upper) {

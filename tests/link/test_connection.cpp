@@ -10,7 +10,9 @@ class ConnectionTest : public BoardTest {
 public:
     std::vector<QString> lines;
     void Record(TTargetKavro& t) {
-        t.OnConnectionPhaseLog = [this](TTargetKavro*, TConnectionPhase, const QString& text) { lines.push_back(text); };
+        t.OnConnectionPhaseLog = [this](TTargetKavro*, TConnectionPhase, const QString& text) {
+            lines.push_back(text);
+        };
     }
     bool Logged(const char* text) const {
         return std::find(lines.begin(), lines.end(), QString::fromLatin1(text)) != lines.end();

@@ -2,9 +2,9 @@
 // write-back of the output area and the bounded block waits.
 
 #include "LinkTestSupport.h"
-#include "ZcTestEnv.h"
 #include "osKavroDataMonitor.h"
 #include "osTargetKavroAccess.h"
+#include "ZcTestEnv.h"
 
 #include <atomic>
 #include <cmath>
@@ -58,7 +58,8 @@ public:
         return zctest::WaitUntil([&] { return access->ValuesUpdateCounter() >= target; }, 5000);
     }
     void SetMonitorWords(const std::vector<int32_t>& words) {
-        ASSERT_TRUE(board().SetValues("INTFMON.MonitorO", std::vector<double>(words.begin(), words.end()), 1));
+        ASSERT_TRUE(
+            board().SetValues("INTFMON.MonitorO", std::vector<double>(words.begin(), words.end()), 1));
     }
     // Subscribe all four blocks, poll two rounds and copy them.
     void CopyAllBlocks() {
@@ -87,14 +88,17 @@ struct ExpectedField {
     std::function<int64_t(const TKavroDataMonitor&)> get;
 };
 
+// clang-format off
 #define ROW(Name, Block, Word, First, Count, Width) \
     ExpectedField{#Name, Block, Word, First, Count, Width, [](const TKavroDataMonitor& m) { return int64_t(m.Name()); }}
 #define ROWI(Name, Index, Block, Word, First, Count, Width)                 \
     ExpectedField{#Name "[" #Index "]", Block, Word, First, Count, Width, \
                   [](const TKavroDataMonitor& m) { return int64_t(m.Name(Index)); }}
+// clang-format on
 
 std::vector<ExpectedField> ExpectedLayout() {
     enum { A, B, C, D };
+    // clang-format off
     std::vector<ExpectedField> t = {
         ROWI(TCPPosition, 0, A, 0, 0, 32, 32), ROWI(TCPPosition, 1, A, 1, 0, 32, 32),
         ROWI(TCPPosition, 2, A, 2, 0, 32, 32), ROWI(TCPPosition, 3, A, 6, 0, 32, 32),
@@ -191,6 +195,7 @@ std::vector<ExpectedField> ExpectedLayout() {
         ROW(CncApplicationRelease, D, 9, 0, 16, 16), ROW(CncApplicationVersion, D, 9, 16, 16, 16),
         ROW(CncApplicationInterfaceLevel, D, 10, 0, 16, 16),
     };
+    // clang-format on
     // Auxiliary output n is bit n - 1 of block A word 44.
     for (int n = 1; n <= 32; ++n)
         t.push_back({"AuxOutput[" + std::to_string(n) + "]", A, 44, n - 1, 1, 1,
@@ -237,7 +242,8 @@ TEST_F(DataMonitorTest, EveryFieldOfTheLayoutDecodesFromTheBoardWords) {
         ASSERT_TRUE(WaitForCycles(2));
         for (TMonitorBlock b : {mbA, mbB, mbC, mbD})
             ASSERT_TRUE(IsValidSymbolValueState(monitor->UpdateBlock(b, 0)));
-        ASSERT_EQ(int(monitor->StateMachine()), int(smIdle)) << monitor->DecodeField(0, 0) << " " << board().Values("INTFMON.MonitorO", 37, 1)->at(0);
+        ASSERT_EQ(int(monitor->StateMachine()), int(smIdle))
+            << monitor->DecodeField(0, 0) << " " << board().Values("INTFMON.MonitorO", 37, 1)->at(0);
         for (const auto& f : table)
             EXPECT_EQ(f.get(*monitor), ExpectedValue(f, words)) << f.name << (inverted ? " (inverted)" : "");
     }
@@ -345,7 +351,7 @@ TEST_F(DataMonitorTest, GuardsFollowConnectionBlockStateAndAxes) {
 TEST_F(DataMonitorTest, IndexedEdgesAndTheDisconnectedFallback) {
     std::vector<int32_t> words(196, 0);
     words[36] = 3;
-    words[20] = 4444;          // block A word 20 = Target[4]
+    words[20] = 4444;                // block A word 20 = Target[4]
     words[44] = int32_t(0xFFFFFFFF); // every AUX bit set
     SetMonitorWords(words);
     CopyAllBlocks();
@@ -631,6 +637,7 @@ TEST(DataMonitorKeepAlive, RisesAtMostOncePer500Ms) {
         bool rises;
         int32_t keepAlive;
     };
+    // clang-format off
     const Step steps[] = {
         {0, true, 1},   // the first call rises at once
         {0, false, 1},  // never twice within 500 ms
@@ -640,6 +647,7 @@ TEST(DataMonitorKeepAlive, RisesAtMostOncePer500Ms) {
         {1200, true, 3}, // a long gap still rises by one only
         {0, false, 3},
     };
+    // clang-format on
     for (const Step& s : steps) {
         AdvanceManualClock(s.advanceMs);
         EXPECT_EQ(m.KeepAliveTick(), s.rises);

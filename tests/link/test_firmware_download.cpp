@@ -11,8 +11,8 @@
 #include "osMainThread.h"
 #include "osTargetKavro.h"
 
-#include "ZcDialogSeam.h"
 #include "FirmwareTestSupport.h"
+#include "ZcDialogSeam.h"
 #include "ZcTestEnv.h"
 
 #include <BsServer.h>
@@ -34,7 +34,6 @@ const QString kPassword = QStringLiteral("dl-Test#Pass-02y");
 
 using TEntries = TZipEntries;
 
-
 QByteArray Pattern(int size, int seed) {
     QByteArray b(size, '\0');
     for (int i = 0; i < size; ++i)
@@ -42,14 +41,16 @@ QByteArray Pattern(int size, int seed) {
     return b;
 }
 
-QByteArray ToQ(const boardsim::Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); }
+QByteArray ToQ(const boardsim::Bytes& b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+}
 
 // A package for the emulator's default board (CPU id 52, hardware 1, customer 0).
 struct TPackage {
     std::map<std::string, std::string> Info{{"interface_level", "12"}, {"version", "1"},
-                                            {"release", "20"},        {"beta", "0"},
-                                            {"cpu_id", "52"},         {"customer_id", "0"},
-                                            {"serial_number", "0"},   {"project_id", "ZelvaneCNC-1"},
+                                            {"release", "20"},         {"beta", "0"},
+                                            {"cpu_id", "52"},          {"customer_id", "0"},
+                                            {"serial_number", "0"},    {"project_id", "ZelvaneCNC-1"},
                                             {"product_name", "Board"}, {"update_rtf", "update.rtf"}};
     std::map<std::string, std::string> Hardware{{"id", "1"},
                                                 {"update_bin", "app.bin"},
@@ -73,8 +74,9 @@ struct TPackage {
         };
         QByteArray xml = "<?xml version=\"1.0\"?>\n<firmware_update version=\"3\"><info" + attrs(Info) +
                          "><hardware" + attrs(Hardware) + "/></info></firmware_update>";
-        TEntries e{{"update.xml", xml},  {"update.rtf", "{\\rtf1 x\\par}"}, {"app.bin", App},
-                   {"os.frw", OS},       {"ec.ebk", EBK},                    {"ec.eni", ENI}};
+        TEntries e{{"update.xml", xml}, {"update.rtf", "{\\rtf1 x\\par}"},
+                   {"app.bin", App},    {"os.frw", OS},
+                   {"ec.ebk", EBK},     {"ec.eni", ENI}};
         if (WithPLD)
             e.push_back({"logic.pld", PLD});
         return e;
@@ -227,9 +229,12 @@ protected:
     QString Log() const { return Lines.join('\n'); }
     int Count(const std::string& command) {
         auto log = board().Log();
-        return int(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.command == command; }));
+        return int(
+            std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.command == command; }));
     }
-    QStringList TempFiles() const { return QDir(TempFolder).entryList({QStringLiteral("*.zsf")}, QDir::Files); }
+    QStringList TempFiles() const {
+        return QDir(TempFolder).entryList({QStringLiteral("*.zsf")}, QDir::Files);
+    }
 
     std::unique_ptr<boardsim::Server> server;
     QString Address, Folder, TempFolder, MachineFolder;
@@ -243,7 +248,8 @@ protected:
 };
 
 QString ErrorLine(const QString& text) {
-    return QStringLiteral("<FONT color=\"#FF0000\"><B><BLINK>") + text + QStringLiteral("</BLINK></B></FONT>");
+    return QStringLiteral("<FONT color=\"#FF0000\"><B><BLINK>") + text +
+           QStringLiteral("</BLINK></B></FONT>");
 }
 
 } // namespace
@@ -267,15 +273,16 @@ TEST_F(FirmwareDownloadTest, FullDownloadKeepsTheParameterSet) {
     ASSERT_TRUE(Success) << Log().toStdString();
     EXPECT_EQ(Message, QStringLiteral("Update firmware accomplished !"));
     EXPECT_EQ(Lines.last(),
-              QStringLiteral("<FONT color=\"#0000FF\"><B><BLINK>Update firmware accomplished !</BLINK></B></FONT>"));
+              QStringLiteral(
+                  "<FONT color=\"#0000FF\"><B><BLINK>Update firmware accomplished !</BLINK></B></FONT>"));
     EXPECT_EQ(Manager.Phase(), dwlp_Finished);
     EXPECT_FALSE(Visible);
     // Each step's line ends in its blue OK.
     for (const char* title :
-         {"Get connection with CNC Board: ", "Check requirements: ", "Save CNC Board settings: ", "Reset CNC Board: ",
-          "Update operative system: ", "Update PLD: ", "Update firmware: ", "Update EtherCAT EBK file: ",
-          "Update EtherCAT ENI file: ", "CNC Board restart: ", "Write CNC Board data settings: ",
-          "CNC Board final operations: "})
+         {"Get connection with CNC Board: ", "Check requirements: ", "Save CNC Board settings: ",
+          "Reset CNC Board: ", "Update operative system: ", "Update PLD: ", "Update firmware: ",
+          "Update EtherCAT EBK file: ", "Update EtherCAT ENI file: ", "CNC Board restart: ",
+          "Write CNC Board data settings: ", "CNC Board final operations: "})
         EXPECT_TRUE(Lines.contains(QString::fromLatin1(title) + "<FONT color=\"#0000FF\">OK</FONT>"))
             << title << "\n"
             << Log().toStdString();

@@ -20,7 +20,6 @@ const QString kPassword = QStringLiteral("pk-Test#Pass-01x");
 
 using TEntries = TZipEntries;
 
-
 // The attributes of a description; a value of nullptr leaves the attribute out.
 using TAttributes = std::map<std::string, const char*>;
 

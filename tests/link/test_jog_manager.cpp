@@ -2,12 +2,12 @@
 // area, and what the emulated machine does with them once written back.
 
 #include "LinkTestSupport.h"
-#include "ZcTestEnv.h"
 #include "osControllerSettings.h"
 #include "osJogManager.h"
 #include "osKavroDataMonitor.h"
 #include "osProgramSettings.h"
 #include "osTargetKavroAccess.h"
+#include "ZcTestEnv.h"
 
 #include <atomic>
 #include <chrono>
@@ -68,7 +68,9 @@ public:
         ASSERT_TRUE(IsValidSymbolValueState(monitor->UpdateBlockA(0)));
     }
     // Output word n (from 0) as the board holds it.
-    int32_t BoardWord(int n) { return int32_t(board().Values("INTFMON.MonitorI", uint32_t(n + 1), 1)->at(0)); }
+    int32_t BoardWord(int n) {
+        return int32_t(board().Values("INTFMON.MonitorI", uint32_t(n + 1), 1)->at(0));
+    }
 
     TestHost host;
     std::unique_ptr<TTargetKavroAccess> access;
@@ -112,6 +114,7 @@ TEST_F(JogTest, PressAndReleaseWriteTheOutputArea) {
     const auto IN = unmdINCH;
     const auto Full = jssmFullSpaceAtRelease;
     const auto Stop = jssmStopSpaceAtRelease;
+    // clang-format off
     const std::vector<JogCase> cases = {
         // name, connected, board mode, default, space, custom, units, auto, pulse on, pulse, stop, command,
         //   bit, distance, pulse, interp mode, interp, space after
@@ -145,6 +148,7 @@ TEST_F(JogTest, PressAndReleaseWriteTheOutputArea) {
         {"disconnected step press", false, 0, 0, B, 0, MM, true, false, 0, Full, jgcmYFw, -1, 0, 0, 0, 0, B},
         {"disconnected continuous press", false, 0, 0, D, 0, MM, false, true, 0.5, Stop, jgcmXFw, -1, 0, 0, 0, 0, D},
     };
+    // clang-format on
     // The board's jog mode is set by hand here.
     boardsim::MachineSettings s = board().machine().Settings();
     s.fillMonitor = false;
@@ -175,9 +179,12 @@ TEST_F(JogTest, PressAndReleaseWriteTheOutputArea) {
         monitor->SetJogDistance(StaleDistance);
         monitor->SetJogPulseDistance(StalePulse);
         monitor->SetJogInterpolatedDistanceMode(StaleInterpMode);
-        for (auto set : {&TKavroDataMonitor::SetJogInterpolatedDistanceX, &TKavroDataMonitor::SetJogInterpolatedDistanceY,
-                         &TKavroDataMonitor::SetJogInterpolatedDistanceZ, &TKavroDataMonitor::SetJogInterpolatedDistanceA,
-                         &TKavroDataMonitor::SetJogInterpolatedDistanceB, &TKavroDataMonitor::SetJogInterpolatedDistanceC})
+        for (auto set : {&TKavroDataMonitor::SetJogInterpolatedDistanceX,
+                         &TKavroDataMonitor::SetJogInterpolatedDistanceY,
+                         &TKavroDataMonitor::SetJogInterpolatedDistanceZ,
+                         &TKavroDataMonitor::SetJogInterpolatedDistanceA,
+                         &TKavroDataMonitor::SetJogInterpolatedDistanceB,
+                         &TKavroDataMonitor::SetJogInterpolatedDistanceC})
             (monitor.get()->*set)(StaleInterp);
 
         TJogManager jog(static_cast<IJogManagerHost&>(host), *monitor);
@@ -188,7 +195,8 @@ TEST_F(JogTest, PressAndReleaseWriteTheOutputArea) {
         jog.SetCommand(c.command);
         JZW_LONG_DynArray expected(TKavroDataMonitor::OutputWords, 0);
         const uint32_t stopBits = uint32_t(c.stopMode) << 28;
-        expected[wMovement] = int32_t(stopBits | (c.connected ? (1u << StaleBit) : 0u) | (c.bit >= 0 ? 1u << c.bit : 0u));
+        expected[wMovement] =
+            int32_t(stopBits | (c.connected ? (1u << StaleBit) : 0u) | (c.bit >= 0 ? 1u << c.bit : 0u));
         expected[wDistance] = c.distance;
         expected[wPulse] = c.pulse;
         expected[wInterpMode] = c.interpMode;
@@ -320,8 +328,8 @@ TEST_F(JogTest, StepJogRunsItsDistanceOrStopsAtReleaseAsTheStopModeSays) {
         ASSERT_TRUE(monitor->EvaluateProcessMemory(*access));
         auto writes = Writes("INTFMON.MonitorI");
         ASSERT_EQ(writes.size(), 1u);
-        EXPECT_EQ(uint32_t(BoardWord(wMovement)), (1u << 2) | (uint32_t(c.stopMode) << 28) |
-                                                      (uint32_t(c.boardJogMode) << 30));
+        EXPECT_EQ(uint32_t(BoardWord(wMovement)),
+                  (1u << 2) | (uint32_t(c.stopMode) << 28) | (uint32_t(c.boardJogMode) << 30));
         EXPECT_EQ(BoardWord(wDistance), c.boardJogMode == 0 ? 1000 : 0);
         EXPECT_EQ(BoardWord(wInterpMode), c.boardJogMode);
         EXPECT_EQ(BoardWord(wInterpX + 1), c.boardJogMode == 1 ? 1000 : 0);

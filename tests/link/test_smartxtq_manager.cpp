@@ -46,8 +46,8 @@ struct TFakeHidState {
     };
     struct TDeviceQueue {
         std::deque<TReport> Reports;
-        bool Broken = false;  // reads fail
-        bool Flood = false;   // every read answers a report at once
+        bool Broken = false; // reads fail
+        bool Flood = false;  // every read answers a report at once
     };
 
     std::mutex Lock;
@@ -97,7 +97,8 @@ struct TFakeHidState {
 
 class TFakeDevice final : public ISmartXTQHidDevice {
 public:
-    TFakeDevice(std::shared_ptr<TFakeHidState> State, QString Path) : FState(std::move(State)), FPath(std::move(Path)) {}
+    TFakeDevice(std::shared_ptr<TFakeHidState> State, QString Path)
+        : FState(std::move(State)), FPath(std::move(Path)) {}
 
     int32_t ReadReport(uint8_t& ReportID, uint8_t* Data, int32_t Size, int32_t TimeoutMs) override {
         std::unique_lock<std::mutex> lock(FState->Lock);
@@ -147,7 +148,8 @@ private:
     std::shared_ptr<TFakeHidState> FState;
 };
 
-TSmartXTQHidDeviceInfo Panel(const QString& Path, int32_t Interface = 0, const QString& Serial = "V15-00000042") {
+TSmartXTQHidDeviceInfo Panel(const QString& Path, int32_t Interface = 0,
+                             const QString& Serial = "V15-00000042") {
     TSmartXTQHidDeviceInfo d;
     d.Path = Path;
     d.VendorID = 0x04D8;
@@ -194,6 +196,7 @@ TEST(SmartXTQInputData, DecodesReportFields) {
         std::vector<std::pair<int, uint8_t>> Bytes;
         std::function<void(TSmartXTQInputData&)> Expect;
     };
+    // clang-format off
     const std::vector<TCase> cases = {
         {"empty report", {}, [](auto&) {}},
         {"byte 0 = 0x11: E1A and D01 only", {{0, 0x11}}, [](auto& d) { d.E1A = d.D01 = true; }},
@@ -217,6 +220,7 @@ TEST(SmartXTQInputData, DecodesReportFields) {
         {"A7 = -1", {{24, 0xFF}, {25, 0xFF}}, [](auto& d) { d.A7 = -1; }},
         {"A8 is the last two bytes", {{26, 0x00}, {27, 0x2A}}, [](auto& d) { d.A8 = 42; }},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TRaw raw{};

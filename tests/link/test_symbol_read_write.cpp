@@ -113,6 +113,7 @@ TEST_F(CommandTest, RangeAndShapeErrorsFailWithoutSending) {
         int code;
         std::function<int()> run;
     };
+    // clang-format off
     const Case cases[] = {
         {"index 0", 113, [&] { return target->GetValue(jsyt_Array, v, {QStringLiteral("TEST.Longs"), 0}); }},
         {"index past the end", 113,
@@ -131,6 +132,7 @@ TEST_F(CommandTest, RangeAndShapeErrorsFailWithoutSending) {
          }},
         {"empty name", 111, [&] { return target->GetValue(jsyt_Simple, v, {QString()}); }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(c.run(), c.code) << c.name;
         EXPECT_EQ(target->ConnectionState(), cncs_Error) << c.name;
@@ -169,7 +171,8 @@ TEST_F(CommandTest, LargeArrayWritesGoInChunks) {
         doubles[size_t(i)] = i * 0.5;
     board().ClearLog();
     ASSERT_EQ(target->SetValues(jsyt_ArrayRange, longs, {QStringLiteral("TEST.Longs"), 3, 94}), 0);
-    ASSERT_EQ(target->SetValues(jsyt_ArrayRange, doubles, {QStringLiteral("TEST.Doubles"), 1, int64_t(94)}), 0);
+    ASSERT_EQ(target->SetValues(jsyt_ArrayRange, doubles, {QStringLiteral("TEST.Doubles"), 1, int64_t(94)}),
+              0);
     std::vector<std::pair<int, int>> monitor, dbl;
     for (const auto& e : Log()) {
         if (e.command != "W")

@@ -54,9 +54,10 @@ TEST(SymbolReference, ParsesBaseAndIndexes) {
 
 TEST(SymbolTable, ReadsRecordsSkipsBadOnesAndLaterNamesWin) {
     TKavroSymbolsManager table;
-    ASSERT_TRUE(table.LoadFromString(Table({"$01", "000F004000C4INTFMON.MonitorO", "000C0050BAD.Twelve",
-                                            "00280050BAD.Forty", "000600440002SYS.Flag", "00090048SYS.Long",
-                                            "00090060SYS.Long", "$05", "TMR.One", "$07", "0009004CSKIPPED.Other"})));
+    ASSERT_TRUE(
+        table.LoadFromString(Table({"$01", "000F004000C4INTFMON.MonitorO", "000C0050BAD.Twelve",
+                                    "00280050BAD.Forty", "000600440002SYS.Flag", "00090048SYS.Long",
+                                    "00090060SYS.Long", "$05", "TMR.One", "$07", "0009004CSKIPPED.Other"})));
     EXPECT_TRUE(table.HasSymbols());
     TJzwSymbolInfo info;
     ASSERT_EQ(table.ExtractInfoFromSymbol(QStringLiteral("INTFMON.MonitorO"), info), 0);

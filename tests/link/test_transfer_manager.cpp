@@ -4,10 +4,10 @@
 // data replaced from another thread while blocks go out.
 
 #include "LinkTestSupport.h"
-#include "ZcTestEnv.h"
 #include "osKavroDataMonitor.h"
 #include "osTargetKavroAccess.h"
 #include "osTransferManager.h"
+#include "ZcTestEnv.h"
 
 #include <cnccore_canon.h>
 
@@ -45,7 +45,9 @@ public:
 };
 
 // Where the rapid of block k (from 1) goes, micrometres.
-std::array<int32_t, 3> TargetOf(int k) { return {k * 1000, -k * 500, k * 10}; }
+std::array<int32_t, 3> TargetOf(int k) {
+    return {k * 1000, -k * 500, k * 10};
+}
 
 // A program of `blocks` blocks, each with one rapid to TargetOf(k) and filler; with
 // `end` the last block also ends the program and is left unpadded, as the compiler's
@@ -119,7 +121,8 @@ public:
         for (int i = 0; i < n; ++i)
             Step();
     }
-    void Load(const std::vector<int32_t>& words, TTransferMode mode, int32_t pause, uint32_t crc = 0x1234ABCD) {
+    void Load(const std::vector<int32_t>& words, TTransferMode mode, int32_t pause,
+              uint32_t crc = 0x1234ABCD) {
         host.SetBuffer(words);
         ASSERT_TRUE(transfer->CreateData(mode, pause));
         if (mode == trmFull)
@@ -246,7 +249,8 @@ TEST_F(BlockTransferTest, FullProgramStreamsThroughTheHandshakeInOrder) {
         if (e.command == "W" && (e.symbol == "IMED.TotalBlocks" || e.symbol == "INTFMON.ISOFileCRC" ||
                                  e.symbol == "IMED.SyncroState"))
             order.push_back(e.symbol);
-    EXPECT_EQ(order, (std::vector<std::string>{"IMED.TotalBlocks", "INTFMON.ISOFileCRC", "IMED.SyncroState"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"IMED.TotalBlocks", "INTFMON.ISOFileCRC", "IMED.SyncroState"}));
     EXPECT_EQ(Written("IMED.TotalBlocks"), std::vector<int32_t>{6});
     EXPECT_EQ(Written("IMED.SyncroState"), std::vector<int32_t>{2});
     EXPECT_EQ(uint32_t(BoardLong("INTFMON.MonitorO", 50)), 0x5EEDF00Du);
@@ -311,7 +315,8 @@ TEST_F(BlockTransferTest, BlockRequestsOutsideTheProgramSendNothing) {
         EXPECT_EQ(transfer->Phase(), trpSendDataBlock);
         EXPECT_EQ(transfer->Percent(), -1);
         ASSERT_TRUE(access->WriteValue(1, QStringLiteral("INTFMON.StopJob"), 1));
-        ASSERT_TRUE(zctest::WaitUntil([&] { return board().machine().State() == boardsim::MachineState::Idle; }));
+        ASSERT_TRUE(
+            zctest::WaitUntil([&] { return board().machine().State() == boardsim::MachineState::Idle; }));
         Steps(2);
         EXPECT_EQ(transfer->Phase(), trpStandby);
     }
@@ -352,7 +357,8 @@ TEST_F(BlockTransferTest, LinkLossInAnyPhaseReturnsToStandby) {
         const int phaseSteps = c.steps;
         SCOPED_TRACE(phaseSteps);
         ASSERT_TRUE(access->WriteValue(1, QStringLiteral("INTFMON.StopJob"), 1));
-        ASSERT_TRUE(zctest::WaitUntil([&] { return board().machine().State() == boardsim::MachineState::Idle; }));
+        ASSERT_TRUE(
+            zctest::WaitUntil([&] { return board().machine().State() == boardsim::MachineState::Idle; }));
         host.state = cncs_Connected;
         transfer->Init();
         Load(program, trmDynamic, 6);

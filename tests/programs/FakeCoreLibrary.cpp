@@ -203,17 +203,19 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
         return gFake->Result;
     };
     a.InterpolatorUpdate = [](void* h, int32_t steps, int32_t* line, int32_t* code, int32_t* reserved,
-                              int32_t* time, ZcAxesData* position, ZcAxesData* velocity, ZcAxesData* acceleration,
-                              ZcCartesianData* tcp, double* tcpVelocity) {
+                              int32_t* time, ZcAxesData* position, ZcAxesData* velocity,
+                              ZcAxesData* acceleration, ZcCartesianData* tcp, double* tcpVelocity) {
         Record("Update", {}, {double(steps)}, {h});
         Fill(line, 1), Fill(code, 2), Fill(reserved, 3), Fill(time, 4);
         Fill(position, 5), Fill(velocity, 6), Fill(acceleration, 7), Fill(tcp, 8), Fill(tcpVelocity, 9);
         return gFake->Result;
     };
-    a.InterpolatorUpdateCartesian = [](void* h, int32_t points, int32_t* line, int32_t* code, int32_t* reserved1,
-                                       int32_t* reserved2, ZcCartesianData* tcp, double* tcpVelocity) {
+    a.InterpolatorUpdateCartesian = [](void* h, int32_t points, int32_t* line, int32_t* code,
+                                       int32_t* reserved1, int32_t* reserved2, ZcCartesianData* tcp,
+                                       double* tcpVelocity) {
         Record("UpdateCartesian", {}, {double(points)}, {h});
-        Fill(line, 1), Fill(code, 2), Fill(reserved1, 3), Fill(reserved2, 4), Fill(tcp, 5), Fill(tcpVelocity, 6);
+        Fill(line, 1), Fill(code, 2), Fill(reserved1, 3), Fill(reserved2, 4), Fill(tcp, 5),
+            Fill(tcpVelocity, 6);
         return gFake->Result;
     };
     a.InterpolatorGetBlockArgs = [](void* h, int32_t* count, int32_t* args) {
@@ -231,9 +233,10 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
             args[i] = i + 0.5;
         return gFake->Result;
     };
-    a.InterpolatorGetReachedMaximum = [](void* h, ZcAxesData* o1, ZcAxesData* o2, ZcAxesData* o3, ZcAxesData* o4,
-                                         ZcAxesData* o5, ZcAxesData* o6, ZcCartesianData* o7, ZcCartesianData* o8,
-                                         double* o9, ZcCartesianData* o10, ZcCartesianData* o11, double* o12) {
+    a.InterpolatorGetReachedMaximum = [](void* h, ZcAxesData* o1, ZcAxesData* o2, ZcAxesData* o3,
+                                         ZcAxesData* o4, ZcAxesData* o5, ZcAxesData* o6, ZcCartesianData* o7,
+                                         ZcCartesianData* o8, double* o9, ZcCartesianData* o10,
+                                         ZcCartesianData* o11, double* o12) {
         Record("GetReachedMaximum", {}, {}, {h});
         Fill(o1, 1), Fill(o2, 2), Fill(o3, 3), Fill(o4, 4), Fill(o5, 5), Fill(o6, 6);
         Fill(o7, 7), Fill(o8, 8), Fill(o9, 9), Fill(o10, 10), Fill(o11, 11), Fill(o12, 12);

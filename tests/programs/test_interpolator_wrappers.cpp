@@ -100,7 +100,8 @@ TEST(InterpolatorWrappers, ArgumentBuffersHaveTheirSizes) {
         ASSERT_EQ(args.size(), 20u) << size;
         for (int i = 0; i < 20; ++i)
             EXPECT_EQ(args[size_t(i)], i + 0.5) << size;
-        EXPECT_EQ((std::array<int32_t, 4>{line, code, id, reserved}), (std::array<int32_t, 4>{100, 200, 300, 400}));
+        EXPECT_EQ((std::array<int32_t, 4>{line, code, id, reserved}),
+                  (std::array<int32_t, 4>{100, 200, 300, 400}));
     }
     // GetBlockArgs: room for ten, the count handed in as initialized and the one answered.
     fake.Result = 0;
@@ -144,7 +145,8 @@ TEST(InterpolatorWrappers, RecordsPassInTheirOrder) {
     double tcpVelocity = 0;
     EXPECT_EQ(InterpolatorUpdate(h, 100000, line, code, reserved, time, p, v, a, tcp, tcpVelocity), 1);
     EXPECT_EQ(fake.Calls.back().Numbers[0], 100000.0);
-    EXPECT_EQ((std::array<int32_t, 4>{line, code, reserved, time}), (std::array<int32_t, 4>{100, 200, 300, 400}));
+    EXPECT_EQ((std::array<int32_t, 4>{line, code, reserved, time}),
+              (std::array<int32_t, 4>{100, 200, 300, 400}));
     EXPECT_EQ(p.Data, Axes(5));
     EXPECT_EQ(v.Data, Axes(6));
     EXPECT_EQ(a.Data, Axes(7));
@@ -235,8 +237,9 @@ TEST(InterpolatorWrappers, RealLibraryRunsACompiledProgram) {
         ASSERT_EQ(InterpolatorSetParam(h, a + QStringLiteral("MaxVelocity"), 6000), 0) << axis;
         ASSERT_EQ(InterpolatorSetParam(h, a + QStringLiteral("Acceleration"), 1000000), 0) << axis;
         ASSERT_EQ(InterpolatorSetParam(h, a + QStringLiteral("MinLimit"), -100000), 0) << axis;
-        ASSERT_EQ(InterpolatorSetParam(h, a + QStringLiteral("MaxLimit"), a == QLatin1String("X") ? 20000 : 100000),
-                  0)
+        ASSERT_EQ(
+            InterpolatorSetParam(h, a + QStringLiteral("MaxLimit"), a == QLatin1String("X") ? 20000 : 100000),
+            0)
             << axis;
     }
     EXPECT_NE(InterpolatorSetParam(h, QStringLiteral("NoSuchParameter"), 1), 0);
@@ -267,8 +270,9 @@ TEST(InterpolatorWrappers, RealLibraryRunsACompiledProgram) {
     EXPECT_GT(walked, 0);
 
     // The statistics run.
-    for (const auto& [name, value] : {std::pair{"ForceMotionMode", -1}, std::pair{"EnablePreviewModeDesampling", 0},
-                                      std::pair{"DesamplingMode", 0}, std::pair{"DisableSegmentsSampling", 1}})
+    for (const auto& [name, value] :
+         {std::pair{"ForceMotionMode", -1}, std::pair{"EnablePreviewModeDesampling", 0},
+          std::pair{"DesamplingMode", 0}, std::pair{"DisableSegmentsSampling", 1}})
         ASSERT_EQ(InterpolatorSetParam(h, QString::fromLatin1(name), value), 0) << name;
     TCNCAxesData start;
     ASSERT_EQ(InterpolatorSetInitialPosition(h, start), 0);
@@ -299,9 +303,9 @@ TEST(InterpolatorWrappers, RealLibraryRunsACompiledProgram) {
     TCNCAxesData maxFeed, minFeed, maxVelocity, maxAcceleration, maxFast, minFast;
     TCNCCartesianData tcpMaxFeed, tcpMinFeed, tcpMaxFast, tcpMinFast;
     double tcpVelocityFeed = 0, tcpVelocityFast = 0;
-    ASSERT_EQ(InterpolatorGetReachedMaximum(h, maxFeed, minFeed, maxVelocity, maxAcceleration, maxFast, minFast,
-                                            tcpMaxFeed, tcpMinFeed, tcpVelocityFeed, tcpMaxFast, tcpMinFast,
-                                            tcpVelocityFast),
+    ASSERT_EQ(InterpolatorGetReachedMaximum(h, maxFeed, minFeed, maxVelocity, maxAcceleration, maxFast,
+                                            minFast, tcpMaxFeed, tcpMinFeed, tcpVelocityFeed, tcpMaxFast,
+                                            tcpMinFast, tcpVelocityFast),
               0);
     EXPECT_NEAR(maxFeed.X(), 10000, 1e-6);
     EXPECT_NEAR(maxFeed.Y(), 20000, 1e-6);

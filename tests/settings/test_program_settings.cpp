@@ -573,7 +573,8 @@ TEST(ProgramSettings, UnsealablePasswordKeepsTheFileValueAndTheRestIsSaved) {
     // What a save of this run sealed is what the file holds from then on, and what is kept.
     reopened.IPCameraPassword = QStringLiteral("newer pw");
     const QString sealedNewer = SaveDocument(reopened);
-    IMementoPtr newerIp = Parse(sealedNewer)->GetChildByXPath(QStringLiteral("program_settings/camera_view/ip"));
+    IMementoPtr newerIp =
+        Parse(sealedNewer)->GetChildByXPath(QStringLiteral("program_settings/camera_view/ip"));
     ASSERT_TRUE(newerIp);
     QString newerStored;
     ASSERT_TRUE(newerIp->GetString(QStringLiteral("password"), newerStored));

@@ -2,8 +2,8 @@
 // Per-process test environment: every test program runs in its own temporary
 // HOME, XDG folders and data folder, created by the shared test main.
 
-#include <QString>
 #include <functional>
+#include <QString>
 
 namespace zctest {
 

@@ -4,13 +4,13 @@
 #include "ZcDialogSeam.h"
 #include "ZcTestEnv.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
@@ -26,7 +26,9 @@ std::vector<std::function<void()>>& Hooks() {
 
 namespace zctest {
 
-QString DataDir() { return gDataDir; }
+QString DataDir() {
+    return gDataDir;
+}
 
 QString MakeSubDir(const QString& name) {
     QString path = gDataDir + QLatin1Char('/') + name;
@@ -35,7 +37,9 @@ QString MakeSubDir(const QString& name) {
     return path;
 }
 
-void AddStartupHook(std::function<void()> hook) { Hooks().push_back(std::move(hook)); }
+void AddStartupHook(std::function<void()> hook) {
+    Hooks().push_back(std::move(hook));
+}
 
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
