@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
+
+#include <sys/prctl.h>
 
 namespace {
 std::atomic<bool> gManual{false};
@@ -30,4 +33,14 @@ void UseRealClock() {
 
 bool IsManualClock() {
     return gManual.load(std::memory_order_acquire);
+}
+
+void SleepMilliseconds(int64_t milliseconds) {
+    static thread_local bool slackCut = false;
+    if (!slackCut) {
+        // Best effort: without it the pauses are only a little longer.
+        ::prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+        slackCut = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

@@ -8,9 +8,6 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <chrono>
-#include <thread>
-
 QString CNCControlSoftwareText(const QString& ExecutablePath, const QString& Version) {
     return QFileInfo(ExecutablePath).fileName() + QLatin1Char(' ') + Version + QStringLiteral(" [64 Bit]");
 }
@@ -80,7 +77,7 @@ bool ReadCNCSystemInfoBoardPart(TKavroDataMonitor& Monitor, TTargetKavroAccess& 
                 if ((Options.Terminated && Options.Terminated()) || !Access.RefreshDataEnabled() ||
                     Access.ConnectionState() != cncs_Connected || MonotonicMilliseconds() >= deadline)
                     return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                SleepMilliseconds(5);
             }
         }
 

@@ -21,9 +21,6 @@
 #include <QFile>
 #include <QUuid>
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
 const char* const kOrange = "FF8040";
@@ -38,10 +35,6 @@ constexpr int64_t kStepWaitMs = 3000;
 constexpr int64_t kRestartWaitMs = 5000;
 // Pause between two tries to reach a board that is restarting.
 constexpr int kBoardRetryMs = 100;
-
-void SleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 QByteArray BigEndian32(uint32_t v) {
     QByteArray b(4, '\0');
@@ -116,7 +109,7 @@ private:
         try {
             while (MonotonicMilliseconds() < Until) {
                 StopCheck();
-                SleepMs(kWaitSliceMs);
+                SleepMilliseconds(kWaitSliceMs);
             }
         } catch (...) {
             M.FWaitingUntil = -1;
@@ -128,7 +121,7 @@ private:
     void SleepWatching(int Ms) {
         for (int slept = 0; slept < Ms; slept += kWaitSliceMs) {
             StopCheck();
-            SleepMs(kWaitSliceMs);
+            SleepMilliseconds(kWaitSliceMs);
         }
     }
 

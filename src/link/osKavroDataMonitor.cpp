@@ -4,10 +4,8 @@
 #include "osLinkLog.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -116,7 +114,7 @@ TSymbolValueState TKavroDataMonitor::UpdateBlock(TMonitorBlock Block, uint32_t W
             FValueState[Block] = svstValueNotAvailable;
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        SleepMilliseconds(5);
         FValueState[Block] = access->GetSymbolValues(symbol, FValueBlock[Block]);
         const TSymbolValueState s = FValueState[Block];
         if (s != svstOk && s != svstOkSame && s != svstNotEvaluatedYet)

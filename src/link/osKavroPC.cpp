@@ -6,9 +6,7 @@
 #include "osLinkLog.h"
 #include "osSignals.h"
 
-#include <chrono>
 #include <QFile>
-#include <thread>
 
 namespace {
 // Our programs never talk to a real network unless configured: the default board
@@ -169,9 +167,6 @@ bool ReadableArrayType(TJzwSymbolType Type) {
     return Type >= symtp_Byte && Type <= symtp_Double;
 }
 
-void SleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 } // namespace
 
 TKavroPC::TKavroPC()
@@ -431,7 +426,7 @@ int16_t TKavroPC::Reset() {
     try {
         if (int16_t r = SendString(QStringLiteral("GZ"), QString()))
             return r;
-        SleepMs(FResetWaitTime);
+        SleepMilliseconds(FResetWaitTime);
         const int64_t start = MonotonicMilliseconds();
         for (;;) {
             FDevice->CloseConnection();
@@ -439,7 +434,7 @@ int16_t TKavroPC::Reset() {
                 break;
             if (MonotonicMilliseconds() - start >= FResetReopenTime)
                 break;
-            SleepMs(20); // a refused connect returns at once
+            SleepMilliseconds(20); // a refused connect returns at once
         }
         if (FDevice->ConnectionState() != kvcs_Connected)
             return FDevice->ErrorCode();

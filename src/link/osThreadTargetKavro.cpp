@@ -4,14 +4,6 @@
 #include "osLinkLog.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
-
-namespace {
-void SleepMs(int64_t ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-} // namespace
 
 TThreadTargetKavro::TThreadTargetKavro(bool CreateSuspended)
     : TThreadWrapper(true), FTargetKavro(std::make_unique<TTargetKavro>()) {
@@ -88,13 +80,13 @@ void TThreadTargetKavro::PollingLoop() {
             }
             if (!connected) {
                 CallRefreshDataDone(cncs_Disconnected, false);
-                SleepMs(100);
+                SleepMilliseconds(100);
                 nextRecovery = 0;
                 continue;
             }
             if (FConnectionErrorRecovery) {
                 if (MonotonicMilliseconds() < nextRecovery) {
-                    SleepMs(1);
+                    SleepMilliseconds(1);
                     continue;
                 }
                 bool checkFailed = false;
@@ -140,15 +132,15 @@ void TThreadTargetKavro::PollingLoop() {
             const int slot = FThreadSlotTime;
             if (state == cncs_Disconnected) {
                 cycleStart = MonotonicMilliseconds();
-                SleepMs(100);
+                SleepMilliseconds(100);
             } else if (slot > 0 && completed) {
                 const int64_t duration = MonotonicMilliseconds() - cycleStart;
                 cycleStart = MonotonicMilliseconds();
                 // Clamped: a clock that was replaced while running can make the
                 // duration negative or huge.
-                SleepMs(std::clamp<int64_t>(slot - duration, 1, slot));
+                SleepMilliseconds(std::clamp<int64_t>(slot - duration, 1, slot));
             } else {
-                SleepMs(1);
+                SleepMilliseconds(1);
             }
         } catch (...) {
             const QString failure = CurrentExceptionText();
@@ -156,7 +148,7 @@ void TThreadTargetKavro::PollingLoop() {
                 qCWarning(lcLink).noquote() << "TThreadTargetKavro::PollingLoop:" << failure;
             lastFailure = failure;
             nextRecovery = 0;
-            SleepMs(100);
+            SleepMilliseconds(100);
         }
     }
 }
