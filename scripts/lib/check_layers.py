@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Checks the include edges between the source folders.
+
+A folder may include its own headers and those of folders below it in LAYERS, never
+those of a folder above it. cnccore and boardsim are products of their own: they may
+include only themselves and common. Usage: check-layers [root] (default: the
+repository holding this script). Prints one line per bad edge and exits 1 when there
+is one.
+"""
+
+import os
+import re
+import sys
+
+# Lowest first. Folders on one line share a rank and may not include each other.
+# The same list is in README.md ("Layers").
+LAYERS = [
+    ["common"],
+    ["cnccore", "boardsim"],
+    ["src/core"],
+    ["src/settings"],
+    ["src/link"],
+    ["src/uikit"],
+    ["src/view3d"],
+    ["src/programs"],
+    ["src/manager"],
+    ["src/desktop"],
+    ["src/panels"],
+    ["src/config"],
+    ["src/remote"],
+    ["src/app"],
+]
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+RANK = {folder: rank for rank, row in enumerate(LAYERS) for folder in row}
+
+
+def may_include(source, target):
+    if source == target or target == "common":
+        return True
+    # common includes only itself; cnccore and boardsim only themselves and common.
+    if source == "common" or not source.startswith("src/"):
+        return False
+    return RANK[target] <= RANK[source]
+
+
+def source_files(root, folder):
+    for top, dirs, files in os.walk(os.path.join(root, folder)):
+        dirs.sort()
+        for name in sorted(files):
+            if name.endswith(SOURCE_SUFFIXES):
+                yield os.path.join(top, name)
+
+
+def main(argv):
+    if len(argv) > 2:
+        print("usage: check-layers [root]", file=sys.stderr)
+        return 2
+    root = os.path.abspath(argv[1] if len(argv) == 2 else os.path.join(os.path.dirname(__file__), "..", ".."))
+    folders = [folder for folder in RANK if os.path.isdir(os.path.join(root, folder))]
+    if not folders:
+        print(f"check-layers: no source folder under {root}", file=sys.stderr)
+        return 2
+
+    # Each folder's files, relative to the folder, and every file by its name.
+    files = {folder: [os.path.relpath(path, os.path.join(root, folder)) for path in source_files(root, folder)]
+             for folder in folders}
+    by_name = {}
+    for folder in folders:
+        for path in files[folder]:
+            by_name.setdefault(os.path.basename(path), []).append((folder, "/" + path))
+
+    def folder_of(path):
+        rel = os.path.relpath(path, root).replace(os.sep, "/")
+        return next((folder for folder in folders if rel.startswith(folder + "/")), None)
+
+    # The folders that hold the header an include names: the file beside the includer
+    # when there is one (as the compiler looks first), else every file whose path ends
+    # with the include's ("osCNCTypes.h", "boardparams/BoardParamTable.h"). A name held
+    # by several folders is judged against each.
+    def holders(includer, include):
+        beside = os.path.normpath(os.path.join(os.path.dirname(includer), include))
+        if os.path.isfile(beside):
+            folder = folder_of(beside)
+            return [folder] if folder else []
+        suffix = "/" + include
+        return sorted({folder for folder, path in by_name.get(os.path.basename(include), []) if path.endswith(suffix)})
+
+    bad = []
+    for folder in folders:
+        for path in files[folder]:
+            full = os.path.join(root, folder, path)
+            with open(full, encoding="utf-8", errors="replace") as text:
+                for number, line in enumerate(text, 1):
+                    match = INCLUDE.match(line)
+                    if not match:
+                        continue
+                    include = match.group(1)
+                    found = holders(full, include)
+                    # Headers of the own folder come first on the include path; names
+                    # found nowhere are generated files or system headers.
+                    if not found or folder in found:
+                        continue
+                    for target in found:
+                        if not may_include(folder, target):
+                            bad.append(f"{folder}/{path}:{number} -> {target} ({include})")
+    for line in bad:
+        print(line)
+    if bad:
+        print(f"check-layers: {len(bad)} include(s) against the layer order (README.md, \"Layers\")",
+              file=sys.stderr)
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
