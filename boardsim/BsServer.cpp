@@ -416,18 +416,21 @@ void Server::ServeBoard(Client* c) {
             ::shutdown(c->fd, SHUT_RDWR);
             return false;
         }
-        for (int copy = 0; copy < (f.answerTwice ? 2 : 1); ++copy) {
-            if (f.tornFrames) {
-                for (std::size_t i = 0; i < wire.size(); ++i) {
-                    if (!SendAll(c->fd, &wire[i], 1))
-                        return false;
-                    Pause(std::max(1, f.tornGapMs), running_);
-                }
-            } else if (!SendAll(c->fd, wire.data(), wire.size())) {
-                return false;
-            }
+        if (f.answerTwice) {
+            // The copy goes out in the same write as the answer, so it lies in the
+            // program's socket before its next request however the threads are scheduled.
+            const Bytes once = wire;
+            wire.insert(wire.end(), once.begin(), once.end());
         }
-        return true;
+        if (f.tornFrames) {
+            for (std::size_t i = 0; i < wire.size(); ++i) {
+                if (!SendAll(c->fd, &wire[i], 1))
+                    return false;
+                Pause(std::max(1, f.tornGapMs), running_);
+            }
+            return true;
+        }
+        return SendAll(c->fd, wire.data(), wire.size());
     };
 
     auto sendNextPart = [&]() -> bool {
