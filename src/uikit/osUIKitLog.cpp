@@ -1,0 +1,3 @@
+#include "osUIKitLog.h"
+
+Q_LOGGING_CATEGORY(lcUIKit, "zc.uikit")
