@@ -9,6 +9,7 @@
 #include "ZcTestEnv.h"
 #include <cmath>
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <stdexcept>
 
@@ -572,47 +573,67 @@ void RunToEnd(TCNCInterpolatorHandle h, const std::vector<int32_t>& buffer) {
     ASSERT_EQ(result, 0);
 }
 
-TEST(ToolPathInfo, OurInterpolatorOnAProgramWorkedByHand) {
-    const QString run = zctest::MakeSubDir(QStringLiteral("tool-path-info"));
-    const QString macros = zctest::MakeSubDir(QStringLiteral("tool-path-info-macros")) + QLatin1Char('/');
-    const QString program = run + QStringLiteral("/path.ngc");
-    {
-        QFile f(program);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(HandProgram);
+// Our interpolator with the machine above, tools 1 and 2 in the table, and the
+// compiler linked to it.
+class OurInterpolator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FHandle = InterpolatorGetHandle();
+        ASSERT_NE(FHandle, nullptr);
+        ASSERT_EQ(LinkCompilerAndInterpolator(FHandle), 0);
+        for (const char* axis : {"X", "Y", "Z"}) {
+            const QString a = QString::fromLatin1(axis);
+            const bool x = a == QLatin1String("X"), y = a == QLatin1String("Y");
+            ASSERT_EQ(InterpolatorSetParam(FHandle, a + QStringLiteral("MaxVelocity"), 6000), 0);
+            ASSERT_EQ(InterpolatorSetParam(FHandle, a + QStringLiteral("Acceleration"), 1000000), 0);
+            ASSERT_EQ(InterpolatorSetParam(FHandle, a + QStringLiteral("MinLimit"), y ? -10000 : -100000), 0);
+            ASSERT_EQ(InterpolatorSetParam(FHandle, a + QStringLiteral("MaxLimit"), x ? 20000 : 100000), 0);
+        }
+        ASSERT_EQ(InterpolatorAllParametersSet(FHandle), 0);
     }
-    TNGCTools tools;
-    for (int32_t id : {1, 2}) {
-        const int32_t index = tools.Add();
-        tools.SetToolID(index, id);
-        tools.SetSlotID(index, id);
-        tools.SetDiameter(index, 6);
+    void TearDown() override {
+        if (FHandle) {
+            EXPECT_EQ(LinkCompilerAndInterpolator(nullptr), 0);
+            EXPECT_EQ(InterpolatorFreeHandle(FHandle), 0);
+        }
     }
-    const QString par = run + QStringLiteral("/board.par"), tol = run + QStringLiteral("/board.tol");
-    ASSERT_TRUE(TNGCParameters().ExportValuesToFile(par));
-    ASSERT_TRUE(tools.ExportValuesToFile(tol, 0, true));
 
-    void* const h = InterpolatorGetHandle();
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(LinkCompilerAndInterpolator(h), 0);
-    for (const char* axis : {"X", "Y", "Z"}) {
-        const QString a = QString::fromLatin1(axis);
-        ASSERT_EQ(InterpolatorSetParam(h, a + QStringLiteral("MaxVelocity"), 6000), 0);
-        ASSERT_EQ(InterpolatorSetParam(h, a + QStringLiteral("Acceleration"), 1000000), 0);
-        ASSERT_EQ(InterpolatorSetParam(h, a + QStringLiteral("MinLimit"),
-                                       a == QLatin1String("Y") ? -10000 : -100000),
-                  0);
-        ASSERT_EQ(
-            InterpolatorSetParam(h, a + QStringLiteral("MaxLimit"), a == QLatin1String("X") ? 20000 : 100000),
-            0);
+    // Compiles the program in a fresh run folder and interpolates it to its end.
+    void CompileAndRun(const char* Program) {
+        const QString run = zctest::MakeSubDir(
+            QStringLiteral("tool-path-info-") +
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        const QString macros = run + QStringLiteral("/macros/");
+        ASSERT_TRUE(QDir().mkpath(macros));
+        const QString program = run + QStringLiteral("/path.ngc");
+        {
+            QFile f(program);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(Program);
+        }
+        TNGCTools tools;
+        for (int32_t id : {1, 2}) {
+            const int32_t index = tools.Add();
+            tools.SetToolID(index, id);
+            tools.SetSlotID(index, id);
+            tools.SetDiameter(index, 6);
+        }
+        const QString par = run + QStringLiteral("/board.par"), tol = run + QStringLiteral("/board.tol");
+        ASSERT_TRUE(TNGCParameters().ExportValuesToFile(par));
+        ASSERT_TRUE(tools.ExportValuesToFile(tol, 0, true));
+        ASSERT_EQ(CompilerInit(par, tol, macros, QString(), QString(), 7u), 0);
+        ASSERT_EQ(CompilerCompileFromFile(program, false, 0), 0);
+        std::vector<int32_t> buffer;
+        ASSERT_TRUE(CompilerGetCanonCmdBuffer(buffer));
+        RunToEnd(FHandle, buffer);
     }
-    ASSERT_EQ(InterpolatorAllParametersSet(h), 0);
-    ASSERT_EQ(CompilerInit(par, tol, macros, QString(), QString(), 7u), 0);
-    ASSERT_EQ(CompilerCompileFromFile(program, false, 0), 0);
-    std::vector<int32_t> buffer;
-    ASSERT_TRUE(CompilerGetCanonCmdBuffer(buffer));
-    RunToEnd(h, buffer);
 
+    TCNCInterpolatorHandle FHandle = nullptr;
+};
+
+TEST_F(OurInterpolator, ProgramWorkedByHand) {
+    ASSERT_NO_FATAL_FAILURE(CompileAndRun(HandProgram));
+    void* const h = FHandle;
     TCNCToolPathInfo info = Filled();
     ASSERT_TRUE(info.UpdateInfoFields(h, AllToolPathInfoFields));
 
@@ -673,9 +694,44 @@ TEST(ToolPathInfo, OurInterpolatorOnAProgramWorkedByHand) {
     EXPECT_TRUE(info.ReachedAccOK);
     EXPECT_EQ(info.AxisOutOfDynamics, aood_None);
     EXPECT_EQ(info.AxisOutOfDynamicsAtLine, 0);
+}
 
-    EXPECT_EQ(LinkCompilerAndInterpolator(nullptr), 0);
-    EXPECT_EQ(InterpolatorFreeHandle(h), 0);
+// A feed of 9000 mm/min along X asks the axis for more than its 6000 at line 3, after
+// one input wait that the board will answer: one dynamic block. Tool 0 runs the one
+// 12 mm feed path; with no rapid, the rapid extents read 0.
+TEST_F(OurInterpolator, FeedOverTheAxisVelocity) {
+    ASSERT_NO_FATAL_FAILURE(CompileAndRun("G21 G90 G17 G94\n"
+                                          "M66 P1 L0 Q0\n"
+                                          "G1 X10 F9000\n"
+                                          "G1 X12 F600\n"
+                                          "M30\n"));
+    TCNCToolPathInfo info;
+    ASSERT_TRUE(info.UpdateInfoFields(FHandle, AllToolPathInfoFields));
+
+    EXPECT_EQ(info.DynamicBlocks, 1);
+    ASSERT_EQ(info.ToolInfosCount, 1);
+    EXPECT_EQ(info.ToolInfos[0].ID, 0);
+    EXPECT_NEAR(info.ToolInfos[0].PathDistanceFeed, 12, 1e-6);
+    EXPECT_EQ(info.ToolInfos[0].PathDistanceFast, 0);
+    EXPECT_NEAR(info.PathDistanceTotal, 12, 1e-6);
+    EXPECT_NEAR(info.MaxTCPPositionFeed.X(), 12, 1e-6);
+    EXPECT_NEAR(info.LenJointsPositionFeed.X(), 12, 1e-6);
+    EXPECT_EQ(info.LenTCPPositionFast.Data, (std::array<double, 3>{}));
+    EXPECT_EQ(info.MaxJointsPositionFast.Data, (std::array<double, 6>{}));
+    EXPECT_TRUE(info.FastExtentsOK);
+    EXPECT_TRUE(info.FeedExtentsOK);
+    EXPECT_EQ(info.AxisOutOfBounds, aoob_None);
+
+    EXPECT_EQ(info.LineSpeedTrespassed.Data, (Lines6{3, 0, 0, 0, 0, 0}));
+    EXPECT_NEAR(info.ReachedSpeed.X(), 9000, 1e-6);
+    EXPECT_FALSE(info.ReachedSpeedOK);
+    EXPECT_EQ(info.ReachedSpeedOutOfDynamicsAtLine, 3);
+    EXPECT_EQ(info.ReachedSpeedOutOfDynamicsAtAxis, QStringLiteral("X"));
+    EXPECT_TRUE(info.ReachedAccOK);
+    EXPECT_EQ(info.AxisOutOfDynamics, aood_Speed);
+    EXPECT_EQ(info.AxisOutOfDynamicsAtLine, 3);
+    // The axis never went faster than it may.
+    EXPECT_LE(info.MaxJointsVelocitiy.X(), 6000 + 1e-6);
 }
 
 } // namespace
