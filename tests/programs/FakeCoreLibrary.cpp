@@ -46,6 +46,11 @@ int TFakeCoreLibrary::CountCalls(const std::string& name) const {
     return n;
 }
 
+int32_t TFakeCoreLibrary::ResultFor(const std::string& name) const {
+    const auto it = Results.find(name);
+    return it == Results.end() ? Result : it->second;
+}
+
 TFakeCoreLibrary::TFakeCoreLibrary() {
     gFake = this;
     TCNCCoreLibraryApi a;
@@ -121,7 +126,7 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
     };
     a.CompilerGetExternalDataCmdCount = [] {
         Record("GetExternalDataCmdCount");
-        return gFake->Result;
+        return gFake->ResultFor("GetExternalDataCmdCount");
     };
     a.CompilerGetExternalDataRequestInfo = [](int32_t* id, int32_t* code, int32_t* line, int32_t* seg) {
         Record("GetExternalDataRequestInfo");
@@ -240,24 +245,26 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
         Record("GetReachedMaximum", {}, {}, {h});
         Fill(o1, 1), Fill(o2, 2), Fill(o3, 3), Fill(o4, 4), Fill(o5, 5), Fill(o6, 6);
         Fill(o7, 7), Fill(o8, 8), Fill(o9, 9), Fill(o10, 10), Fill(o11, 11), Fill(o12, 12);
-        return gFake->Result;
+        return gFake->ResultFor("GetReachedMaximum");
     };
     a.InterpolatorGetTrespassedBoundsInfo = [](void* h, ZcAxesTrespassed* o1, ZcAxesTrespassed* o2,
                                                ZcAxesTrespassed* o3, ZcAxesTrespassed* o4) {
         Record("GetTrespassedBoundsInfo", {}, {}, {h});
         Fill(o1, 1), Fill(o2, 2), Fill(o3, 3), Fill(o4, 4);
-        return gFake->Result;
+        return gFake->ResultFor("GetTrespassedBoundsInfo");
     };
     a.InterpolatorGetTrespassedDynamicsInfo = [](void* h, ZcAxesTrespassed* o1, ZcAxesData* o2,
                                                  ZcAxesTrespassed* o3, ZcAxesData* o4) {
         Record("GetTrespassedDynamicsInfo", {}, {}, {h});
         Fill(o1, 1), Fill(o2, 2), Fill(o3, 3), Fill(o4, 4);
-        return gFake->Result;
+        return gFake->ResultFor("GetTrespassedDynamicsInfo");
     };
     a.InterpolatorGetToolPathLength = [](void* h, int32_t tool, double* feed, double* fast) {
         Record("GetToolPathLength", {}, {double(tool)}, {h});
+        if (gFake->ToolPathLength)
+            return gFake->ToolPathLength(tool, *feed, *fast);
         Fill(feed, 1), Fill(fast, 2);
-        return gFake->Result;
+        return gFake->ResultFor("GetToolPathLength");
     };
     a.InterpolatorGetErrorInfo = [](void* h, ZcErrorInfo* info) {
         Record("GetErrorInfo", {}, {}, {h});

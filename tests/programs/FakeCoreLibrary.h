@@ -4,6 +4,8 @@
 #include "osCNCCoreLibrary.h"
 #include <climits>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <QByteArray>
 #include <QList>
 #include <string>
@@ -40,6 +42,12 @@ struct TFakeCoreLibrary {
     void* Handle = reinterpret_cast<void*>(uintptr_t(0x5a5a0));
     int SendCmdWords = 0;
     int32_t BlockCount = 3;
+    // The statistics exports (GetExternalDataCmdCount, GetReachedMaximum,
+    // GetTrespassedBoundsInfo, GetTrespassedDynamicsInfo, GetToolPathLength) answer
+    // the result named here, Result when their name is missing.
+    std::map<std::string, int32_t> Results;
+    // When set, GetToolPathLength answers through it instead of the fill above.
+    std::function<int32_t(int32_t Tool, double& Feed, double& Fast)> ToolPathLength;
 
     TFakeCoreLibrary();
     ~TFakeCoreLibrary();
@@ -48,6 +56,7 @@ struct TFakeCoreLibrary {
 
     static TFakeCoreLibrary& Current();
     int CountCalls(const std::string& name) const;
+    int32_t ResultFor(const std::string& name) const;
 
 private:
     TCNCCoreLibraryApi FSaved;
