@@ -349,6 +349,22 @@ TEST(AggKnobPaint, StepButtonsOnlyWithTouchAndARange) {
     }
 }
 
+TEST(AggKnobPaint, EqualBoundsShowNoValueOnTheScale) {
+    TAggKnob knob;
+    ProbeKnob(knob);
+    knob.SetTouchEnabled(true);
+    knob.SetPositionMax(50);
+    knob.SetPositionMin(50);
+    const QImage image = knob.grab().toImage();
+    const TAggKnobGeometry g = knob.Geometry();
+    // The whole scale in its own colour, the dot's place included.
+    for (double angle : {-210.0, -150.0, -90.0, -30.0, 30.0}) {
+        const QColor got = PixelAt(image, AggKnobPointAt(g, g.Radius, angle));
+        EXPECT_TRUE(NearColor(got, QColor(0xC0, 0xC0, 0xC0))) << angle << ": " << got.name().toStdString();
+    }
+    EXPECT_TRUE(NearColor(PixelAt(image, AggKnobPointAt(g, 40, 180)), QColor(0x80, 0x80, 0x80))); // the disc
+}
+
 TEST(AggKnobPaint, DiscTakesThePressAndDragColours) {
     UseManualClock(0);
     TAggKnob knob;
