@@ -17,13 +17,14 @@ QString DataAttributeName(int Number) {
     return QStringLiteral("data_%1").arg(Number, 2, 10, QLatin1Char('0'));
 }
 
-} // namespace
-
+// The present local time as a day count since 30 December 1899.
 TDateTime LocalDateTimeNow() {
     const QDateTime now = QDateTime::currentDateTime();
     const qint64 days = QDate(1899, 12, 30).daysTo(now.date());
     return double(days) + double(now.time().msecsSinceStartOfDay()) / 86400000.0;
 }
+
+} // namespace
 
 TCompileRuntimeDataManager::TCompileRuntimeDataManager() = default;
 

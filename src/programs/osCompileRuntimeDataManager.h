@@ -97,6 +97,3 @@ private:
     mutable TSmartCriticalSection FLock;
     TCompileRuntimeDataState FState = crdstIdle;
 };
-
-// The present local time as a day count since 30 December 1899.
-TDateTime LocalDateTimeNow();

@@ -253,8 +253,20 @@ TEST(CompileInfo, ChangedCompilationRoundTrips) {
     EXPECT_EQ(loaded.NGCParameters().GetValue(5221), 17.5);
     EXPECT_EQ(loaded.NGCParameters().GetValue(150), -3.25);
     EXPECT_FALSE(loaded.NGCParameters().IsEqualTo(TNGCParameters()));
-    EXPECT_EQ(loaded.Arguments().Mode, cmmd_ProgramForResumeFromLine);
-    EXPECT_EQ(loaded.Arguments().LastLine, 0xFFFFFFFFu);
+    const TCompileArguments& a = loaded.Arguments();
+    EXPECT_EQ(a.Mode, cmmd_ProgramForResumeFromLine);
+    EXPECT_EQ(a.Code, QString());
+    EXPECT_EQ(a.X, 1500.5);
+    EXPECT_EQ(a.Y, -2500.25);
+    EXPECT_EQ(a.Z, 100000);
+    EXPECT_EQ(a.A, 90);
+    EXPECT_EQ(a.B, -45.5);
+    EXPECT_EQ(a.C, 0.125);
+    EXPECT_EQ(a.ToolPathMode, tpmd_RealFeed);
+    EXPECT_EQ(a.Line, 120u);
+    EXPECT_EQ(a.FirstCmdId, 3400u);
+    EXPECT_EQ(a.LastLine, 0xFFFFFFFFu);
+    EXPECT_EQ(a.LastCmdId, 0x80000000u);
     EXPECT_TRUE(std::isnan(loaded.HomingPositionA()));
     EXPECT_EQ(loaded.HomingPositionC(), 359.875);
     ASSERT_EQ(loaded.RuntimeDataManager().Count(), 2);
@@ -517,4 +529,49 @@ TEST(CompileInfo, DeleteFile) {
     ASSERT_TRUE(TCompileInfoManager().SaveToFile(file));
     EXPECT_TRUE(TCompileInfoManager::DeleteFile(file));
     EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(CompileInfo, ArgumentsOfEachModeRoundTrip) {
+    struct Case {
+        const char* Name;
+        TCompileMode Mode;
+        QString Code;
+        TToolPathMode ToolPathMode;
+    };
+    const Case cases[] = {
+        {"MDI text with line breaks", cmmd_MDI, QStringLiteral("G0 X1\r\n\tG1 Z-2 F300\r\nM102\r\n"),
+         tpmd_ModelTool},
+        {"macro file", cmmd_Macro, QString::fromUtf8("/opt/cnc/macros/měření.ngc"), tpmd_RealVelocity},
+        {"analysis", cmmd_ProgramForAnalysis, QString(), tpmd_RealFeedZLevel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCompileArguments saved;
+        saved.Init(c.Mode, c.Code, -1, -2, -3, -4, -5, -6, c.ToolPathMode, 1, 2, 3, 4);
+        const IMementoPtr root = CreateMemento(QStringLiteral("r"));
+        ASSERT_TRUE(saved.SaveToMemento(root));
+        QString text;
+        ASSERT_TRUE(root->AsPersistable()->SaveToString(text, 1));
+        TCompileArguments loaded;
+        ASSERT_TRUE(loaded.LoadFromMemento(TXMLMemento::CreateFromString(text)));
+        EXPECT_EQ(loaded.Mode, c.Mode);
+        EXPECT_EQ(loaded.Code, c.Code);
+        EXPECT_EQ(loaded.ToolPathMode, c.ToolPathMode);
+        EXPECT_EQ(loaded.X, -1);
+        EXPECT_EQ(loaded.C, -6);
+        EXPECT_EQ(loaded.Line, 1u);
+        EXPECT_EQ(loaded.LastCmdId, 4u);
+
+        // Ordinals this program does not know are refused, not cast.
+        for (const auto& [from, to] :
+             {std::pair{QStringLiteral(" mode=\"%1\"").arg(int(c.Mode)), QStringLiteral(" mode=\"8\"")},
+              std::pair{QStringLiteral("tool_path_mode=\"%1\"").arg(int(c.ToolPathMode)),
+                        QStringLiteral("tool_path_mode=\"5\"")}}) {
+            TCompileArguments refused = saved;
+            EXPECT_FALSE(refused.LoadFromMemento(TXMLMemento::CreateFromString(Replaced(text, from, to))));
+            EXPECT_EQ(refused.Mode, cmmd_None);
+            EXPECT_EQ(refused.Code, QString());
+            EXPECT_EQ(refused.X, 0);
+        }
+    }
 }
