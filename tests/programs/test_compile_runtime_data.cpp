@@ -283,7 +283,7 @@ TEST(CompileRuntimeData, SavedAnswersLoadBackInEveryState) {
     }
 }
 
-TEST(CompileRuntimeData, ElementVersionsAndMissingPieces) {
+TEST(CompileRuntimeData, ElementVersionsAndGaps) {
     const QString values = QStringLiteral(
         "data_01=\"1\" data_02=\"2\" data_03=\"3\" data_04=\"4\" data_05=\"5\" data_06=\"6\" data_07=\"7\" "
         "data_08=\"8\" data_09=\"9\" data_10=\"10\" data_11=\"11\" data_12=\"12\" data_13=\"13\" "
