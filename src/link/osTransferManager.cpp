@@ -1,5 +1,6 @@
 #include "osTransferManager.h"
 
+#include "osHashUtils.h"
 #include "osKavroDataMonitor.h"
 #include "osLinkLog.h"
 #include "osTargetKavroAccess.h"
@@ -352,4 +353,67 @@ void TTransferManager::SendDataBlock(TTargetKavroAccess& Access, const TStepView
     TSmartLockGuard g(FLock);
     if (View.Generation == FGeneration && FTotalBlocks > 0)
         FPercent = int32_t(int64_t(input) * 100 / FTotalBlocks);
+}
+
+// ---------------------------------------------------------------------------------
+// TCompileHashes
+
+void TCompileHashes::CalculateCRC() {
+    uint32_t value = 0;
+    CRC32Init(value);
+    for (uint32_t hash : {NGC, PAR, TOL, STP})
+        CRC32Update(value, hash);
+    CRC32Final(value);
+    CRC = value;
+}
+
+void TCompileHashes::Init(uint32_t ANGC, uint32_t APAR, uint32_t ATOL, uint32_t ASTP) {
+    NGC = ANGC;
+    PAR = APAR;
+    TOL = ATOL;
+    STP = ASTP;
+    CalculateCRC();
+}
+
+bool TCompileHashes::LoadFromMemento(const IMementoPtr& Memento) {
+    Init();
+    try {
+        const IMementoPtr element = Memento ? Memento->GetChild(QStringLiteral("compile_hashes")) : nullptr;
+        int32_t version = 0;
+        if (!element || !element->GetInteger(QStringLiteral("version"), version) || version != 1)
+            RaiseAbort();
+        const IMementoPtr hashes = element->GetChild(QStringLiteral("hashes"));
+        TCompileHashes read;
+        if (!hashes || !hashes->GetCardinal(QStringLiteral("ngc"), read.NGC) ||
+            !hashes->GetCardinal(QStringLiteral("par"), read.PAR) ||
+            !hashes->GetCardinal(QStringLiteral("tol"), read.TOL) ||
+            !hashes->GetCardinal(QStringLiteral("stp"), read.STP))
+            RaiseAbort();
+        Init(read.NGC, read.PAR, read.TOL, read.STP);
+        return true;
+    } catch (const EAbort&) {
+        // Missing or malformed: the caller refuses the whole file.
+    } catch (...) {
+        qCWarning(lcLink).noquote() << "TCompileHashes::LoadFromMemento:" << CurrentExceptionText();
+    }
+    Init();
+    return false;
+}
+
+bool TCompileHashes::SaveToMemento(const IMementoPtr& Memento) const {
+    try {
+        if (!Memento)
+            return false;
+        const IMementoPtr element = Memento->CreateChild(QStringLiteral("compile_hashes"));
+        element->PutInteger(QStringLiteral("version"), 1);
+        const IMementoPtr hashes = element->CreateChild(QStringLiteral("hashes"));
+        hashes->PutCardinal(QStringLiteral("ngc"), NGC);
+        hashes->PutCardinal(QStringLiteral("par"), PAR);
+        hashes->PutCardinal(QStringLiteral("tol"), TOL);
+        hashes->PutCardinal(QStringLiteral("stp"), STP);
+        return true;
+    } catch (...) {
+        qCWarning(lcLink).noquote() << "TCompileHashes::SaveToMemento:" << CurrentExceptionText();
+        return false;
+    }
 }

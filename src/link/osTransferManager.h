@@ -9,6 +9,7 @@
 // held across a board access: a board step that overlaps a CreateData or Init drops
 // what it learnt instead of writing it over the new data.
 
+#include "osIMemento.h"
 #include "osKavroSymbolsTypes.h"
 #include "osSysUtils.h"
 #include "osTargetKavro.h"
@@ -25,13 +26,29 @@ enum TTransferMode { trmFull, trmDynamic, trmDynamicEnd };
 enum TTransferPhase { trpStandby, trpInitDownload, trpWaitAccepted, trpSendDataBlock, trpClose };
 
 // Checksums of a compiled program and of its inputs; only CRC goes to the board.
+// NGC, PAR and TOL hash the compiled "board.ngc", "board.par" and "board.tol"; STP is
+// a spare slot. CRC is derived from the four and never stored in a file.
 struct TCompileHashes {
     uint32_t NGC = 0;
     uint32_t PAR = 0;
     uint32_t TOL = 0;
     uint32_t STP = 0;
     uint32_t CRC = 0;
+
+    // CRC-32 over NGC, PAR, TOL, STP in that order.
+    void CalculateCRC();
+    void Init() { Init(0, 0, 0, 0); }
+    void Init(uint32_t ANGC, uint32_t APAR, uint32_t ATOL, uint32_t ASTP);
+    void Assign(const TCompileHashes& Source) { *this = Source; }
+    void Assign(const TCompileHashes* Source) {
+        if (Source)
+            *this = *Source;
+    }
+    // The child "compile_hashes" (version 1) of Memento. A failed load leaves Init.
+    bool LoadFromMemento(const IMementoPtr& Memento);
+    bool SaveToMemento(const IMementoPtr& Memento) const;
 };
+using PCompileHashes = TCompileHashes*;
 
 // What the transfer needs from its owner (the project manager, the central manager
 // until it exists, or a test). Called from the polling thread and from the threads
