@@ -83,25 +83,30 @@ const std::array<TTextSlot, 8> TextSlots = {{
 }};
 // clang-format on
 
-// First: a text without kept source becomes the source. Later: only kept sources count.
+// Each text keeps its English source and the translation last shown. A text that no
+// longer shows that translation was set by the program since (a value, a state): its
+// current text becomes the source. Later walks (first false) touch only kept texts.
 void TranslateTexts(QObject* object, bool first) {
     for (const TTextSlot& slot : TextSlots) {
         const int count = slot.Count(object);
         for (int i = 0; i < count; ++i) {
             const QByteArray key =
                 slot.Indexed ? QByteArray(slot.Key) + QByteArray::number(i) : QByteArray(slot.Key);
+            const QByteArray shownKey = key + "Shown";
             const QVariant kept = object->property(key.constData());
-            if (kept.isValid()) {
-                slot.Set(object, i, ZTr(kept.toString()));
+            if (!kept.isValid() && !first)
                 continue;
-            }
-            if (!first)
-                continue;
-            const QString source = slot.Get(object, i);
+            const QString current = slot.Get(object, i);
+            const bool unchanged =
+                kept.isValid() && current == object->property(shownKey.constData()).toString();
+            const QString source = unchanged ? kept.toString() : current;
             if (source.isEmpty())
                 continue;
+            const QString shown = ZTr(source);
             object->setProperty(key.constData(), source);
-            slot.Set(object, i, ZTr(source));
+            object->setProperty(shownKey.constData(), shown);
+            if (shown != current)
+                slot.Set(object, i, shown);
         }
     }
 }

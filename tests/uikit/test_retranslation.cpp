@@ -117,6 +117,24 @@ TEST_F(Retranslation, ChangeCurrentLanguageTurnsAFrameGermanAndBack) {
     EXPECT_FALSE(QGuiApplication::overrideCursor()); // the wait cursor is gone again
 }
 
+// A text the program sets after the translation (a value, a state) is not turned back
+// into the text the frame was first translated from.
+TEST_F(Retranslation, TextsSetByTheProgramSinceAreKept) {
+    TFrame frame;
+    frame.Label->setText(QStringLiteral("12.500"));
+    TGNURetranslateManager::ChangeCurrentLanguage(QStringLiteral("de"));
+    frame.Label->setText(QStringLiteral("13.000")); // a value shown since
+    frame.Button->setText(QStringLiteral("Start")); // an English caption set by the program
+    TGNURetranslateManager::ChangeCurrentLanguage(QStringLiteral("en"));
+    EXPECT_EQ(frame.Label->text(), QStringLiteral("13.000"));
+    EXPECT_EQ(frame.Button->text(), QStringLiteral("Start"));
+    EXPECT_EQ(frame.Window->windowTitle(), QStringLiteral("Settings"));
+    TGNURetranslateManager::ChangeCurrentLanguage(QStringLiteral("de"));
+    EXPECT_EQ(frame.Label->text(), QStringLiteral("13.000"));
+    EXPECT_EQ(frame.Button->text(), QStringLiteral("Starten")); // its new source
+    EXPECT_EQ(frame.Window->windowTitle(), QStringLiteral("Einstellungen"));
+}
+
 TEST_F(Retranslation, RetranslateTranslatesOwnerlessFramesAndOnlyMarksOwnedOnes) {
     TGNURetranslateManager manager;
     TFrame top;
