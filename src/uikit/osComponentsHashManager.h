@@ -3,10 +3,9 @@
 // ("OVR" + name + "Knob") reach their controls through it.
 
 #include <QMultiHash>
+#include <QObject>
 #include <QPointer>
 #include <QString>
-
-class QObject;
 
 class TComponentsHashManager {
 public:

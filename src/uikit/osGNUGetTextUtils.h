@@ -4,13 +4,13 @@
 // registered top-level widgets and calls the handlers. The English source of every text
 // is kept on its object at the first translation, so later languages start from it.
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <vector>
 
-class QObject;
 
 // Name of the dynamic property that marks an object tree as translated once.
 inline constexpr const char* GNUgettextMarkerName = "GNUgettextMarker";
