@@ -1,13 +1,16 @@
 // The program's entry: command line, catalogs, the application object, the central
 // manager, the main window, the event loop, and the stop in reverse order.
 
+#include "osApplicationDimmer.h"
 #include "osAppLog.h"
 #include "osClock.h"
 #include "osCNCManager.h"
 #include "osDesktopView.h"
 #include "osDialogUtils.h"
+#include "osGNUGetTextUtils.h"
 #include "osInstallationSettings.h"
 #include "osStartup.h"
+#include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 
@@ -19,6 +22,27 @@
 
 // Defined here: the program's entry is the folder's one source file.
 Q_LOGGING_CATEGORY(lcApp, "zc.app")
+
+namespace {
+
+QByteArray IconNames(const TSVGIconImageCollection& collection) {
+    QStringList names;
+    for (int i = 0; i < collection.Count(); ++i)
+        names << collection.Name(i);
+    return names.join(QLatin1Char(' ')).toUtf8();
+}
+
+// For the start-up tests: what the UI kit's services hold once the main window is up.
+void ReportUIServices() {
+    if (const TSVGImagesRepository* images = SVGImagesRepository()) {
+        std::fprintf(stderr, "zelvanecnc: icons: %s\n", IconNames(images->SVGImages).constData());
+        std::fprintf(stderr, "zelvanecnc: flags: %s\n", IconNames(images->SVGFlagsImages).constData());
+    }
+    if (const TApplicationDimmer* dimmer = ApplicationDimmer())
+        std::fprintf(stderr, "zelvanecnc: dimmer mode: %d\n", static_cast<int>(dimmer->DimmerMode()));
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const int64_t startTime = MonotonicMilliseconds();
@@ -51,6 +75,14 @@ int main(int argc, char** argv) {
     // Until the desktop follows the board connection itself.
     CNCManager->FollowBoardConnectionState();
 
+    // The UI kit's services live from before the main form to after it, and go before the
+    // application object.
+    auto svgImages = std::make_unique<TSVGImagesRepository>();
+    auto retranslateManager = std::make_unique<TGNURetranslateManager>();
+    // The parking of replaced page button bars joins here with its unit:
+    // auto buttonsParking = std::make_unique<TUIButtonsManagerPurgatoryManager>();
+    auto dimmer = std::make_unique<TApplicationDimmer>();
+
     int exitCode = 0;
     {
         auto view = std::make_unique<TDesktopView>();
@@ -62,6 +94,7 @@ int main(int argc, char** argv) {
             view->show();
         if (qEnvironmentVariableIsSet("ZC_REPORT_STARTUP_TIME")) {
             QTimer::singleShot(0, [startTime] {
+                ReportUIServices();
                 std::fprintf(stderr, "zelvanecnc: first event loop turn after %lld ms\n",
                              static_cast<long long>(MonotonicMilliseconds() - startTime));
             });
@@ -70,5 +103,8 @@ int main(int argc, char** argv) {
         // The main window goes first: it writes its settings and detaches the manager.
     }
     CNCMainDone();
+    dimmer.reset();
+    retranslateManager.reset();
+    svgImages.reset();
     return exitCode;
 }

@@ -1,11 +1,13 @@
 #include "osDesktopView.h"
 
+#include "osApplicationDimmer.h"
 #include "osCNCManager.h"
 #include "osDialogUtils.h"
 #include "osIPersistable.h"
 #include "osMRUManager.h"
 #include "osNumberFormat.h"
 #include "osProgramSettings.h"
+#include "osStartup.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
 #include "osXMLMemento.h"
@@ -81,6 +83,13 @@ void TDesktopView::FormCreate() {
     if (CNCManager)
         UIStyleManager =
             std::make_unique<TUIStyleManager>(CNCManager->MachineCustomizePath(), CNCManager->UserDataPath());
+
+    // The desktop frame's step: every modal window darkens the program from here on.
+    if (TApplicationDimmer* dimmer = ApplicationDimmer())
+        dimmer->SetDimmerMode(CommandLineSwitches.DisableDimmerOnShowModal ? apdm_None : apdm_Form);
+    // Shown before the settings are read, so their notice stands over the darkened window.
+    if (FMonitorFound)
+        show();
 
     IMementoPtr root = LoadMementoFromFile(SettingsFileName());
     if (!root || root->GetName() != QLatin1String(kRootName)) {

@@ -1,0 +1,128 @@
+// The icons and flags compiled into the program: each one the screens name is there,
+// and each is drawn so that the touch controls can recolour and render it.
+
+#include "osSVGImagesRepository.h"
+
+#include <gtest/gtest.h>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QXmlStreamReader>
+
+namespace {
+
+const char* const RequiredIcons[] = {
+    "alarms",         "warnings",         "back-home-page",  "checkbox-on",    "checkbox-off", "work-3d",
+    "gcode-folder",   "mdi-commands",     "macro",           "machine-homing", "jog",          "functions",
+    "gcode-analysis", "file-new",         "file-open",       "file-save",      "file-save-as", "mru-files",
+    "back",           "work-part-zero-x", "3d-views",        "monitor-b",      "3d-options",   "show-grid",
+    "show-model",     "machine",          "tool-management", "show-tcp",       "show-guide-a", "show-guide-b",
+    "show-guide-c",
+};
+const char* const RequiredFlags[] = {"de", "gr", "us", "it", "pl", "ru", "international"};
+
+// Every problem of one SVG text against the drawing rule: a 48 x 48 view box, colours
+// only as fill and stroke attributes of six hexadecimal digits (or "none"), every shape
+// with its own fill, no text (fonts differ between machines).
+QStringList RuleBreaches(const QString& svg) {
+    static const QRegularExpression colour(QStringLiteral("^#[0-9a-f]{6}$"));
+    static const QStringList shapes = {"path", "rect", "circle", "ellipse", "polygon", "polyline", "line"};
+    QStringList breaches;
+    if (svg.contains(QLatin1String("currentColor"), Qt::CaseInsensitive))
+        breaches << "currentColor";
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        const QString name = xml.name().toString();
+        const QXmlStreamAttributes a = xml.attributes();
+        if (name == "svg" && a.value("viewBox") != QLatin1String("0 0 48 48"))
+            breaches << "view box " + a.value("viewBox").toString();
+        if (name == "text" || name == "style")
+            breaches << "<" + name + ">";
+        if (a.hasAttribute("style"))
+            breaches << name + " style attribute";
+        for (const char* attr : {"fill", "stroke"}) {
+            if (!a.hasAttribute(attr))
+                continue;
+            const QString v = a.value(attr).toString();
+            if (v != "none" && !colour.match(v).hasMatch())
+                breaches << name + " " + attr + "=" + v;
+        }
+        if (shapes.contains(name)) {
+            if (!a.hasAttribute("fill"))
+                breaches << name + " without fill";
+            else if (a.value("fill") == QLatin1String("none") && !a.hasAttribute("stroke"))
+                breaches << name + " draws nothing";
+        }
+    }
+    if (xml.hasError())
+        breaches << "XML: " + xml.errorString();
+    return breaches;
+}
+
+// Pixels an SVG covers when rendered at 48 x 48.
+int CoveredPixels(const QString& svg) {
+    QSvgRenderer renderer(svg.toUtf8());
+    if (!renderer.isValid())
+        return -1;
+    QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    int covered = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            covered += qAlpha(image.pixel(x, y)) > 0;
+    return covered;
+}
+
+TEST(ShippedIcons, TheRuleCatchesWhatTheControlsCannotRecolour) {
+    const struct {
+        const char* Name;
+        const char* Svg;
+        bool Breaks;
+    } cases[] = {
+        {"good", R"(<svg viewBox="0 0 48 48"><rect fill="#ffffff" width="4" height="4"/></svg>)", false},
+        {"outlined", R"(<svg viewBox="0 0 48 48"><path d="M0 0 H9" fill="none" stroke="#00ff00"/></svg>)",
+         false},
+        {"style", R"(<svg viewBox="0 0 48 48"><rect style="fill:#ffffff" fill="#ffffff"/></svg>)", true},
+        {"currentColor", R"(<svg viewBox="0 0 48 48"><rect fill="currentColor"/></svg>)", true},
+        {"named", R"(<svg viewBox="0 0 48 48"><rect fill="white"/></svg>)", true},
+        {"short hex", R"(<svg viewBox="0 0 48 48"><rect fill="#fff"/></svg>)", true},
+        {"default black", R"(<svg viewBox="0 0 48 48"><circle r="3"/></svg>)", true},
+        {"other box", R"(<svg viewBox="0 0 24 24"><rect fill="#ffffff"/></svg>)", true},
+        {"text", R"(<svg viewBox="0 0 48 48"><text fill="#ffffff">G</text></svg>)", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(!RuleBreaches(QString::fromUtf8(c.Svg)).isEmpty(), c.Breaks) << c.Name;
+}
+
+TEST(ShippedIcons, EveryNamedIconAndFlagIsThereAndFollowsTheRule) {
+    TSVGImagesRepository repository;
+    const struct {
+        const TSVGIconImageCollection& Collection;
+        std::vector<const char*> Required;
+    } sets[] = {
+        {repository.SVGImages, {std::begin(RequiredIcons), std::end(RequiredIcons)}},
+        {repository.SVGFlagsImages, {std::begin(RequiredFlags), std::end(RequiredFlags)}},
+    };
+    for (const auto& set : sets) {
+        for (const char* name : set.Required)
+            EXPECT_GE(set.Collection.IndexOf(QLatin1String(name)), 0) << name << " missing";
+        for (int i = 0; i < set.Collection.Count(); ++i) {
+            const QString name = set.Collection.Name(i);
+            const QString svg = set.Collection.SVGText(i);
+            EXPECT_EQ(RuleBreaches(svg), QStringList()) << name.toStdString();
+            // Something to see, and not a filled square.
+            const int covered = CoveredPixels(svg);
+            EXPECT_GT(covered, 48 * 48 / 20) << name.toStdString();
+            EXPECT_LT(covered, 48 * 48) << name.toStdString();
+        }
+    }
+}
+
+} // namespace
