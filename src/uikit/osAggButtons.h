@@ -61,7 +61,7 @@ struct TAggTextMeasure {
 
 struct TAggCaptionFit {
     QFont Font;
-    QSize Size;
+    QSize Size{0, 0};
     bool Narrowed = false;
 };
 // The font a caption is drawn in: the font itself when it leaves at least 6 px of
