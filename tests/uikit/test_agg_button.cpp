@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QEnterEvent>
+#include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -287,6 +289,41 @@ TEST_F(ButtonFixture, APressInTheTransparentCornerOfARoundedBodyIsIgnored) {
         EXPECT_EQ(clicks, c.Accepted ? 1 : 0);
         EXPECT_EQ(reached, c.Accepted);
         QObject::disconnect(handler);
+    }
+}
+
+TEST_F(ButtonFixture, OnlyAShownMousePointerGivesTheHotLook) {
+    constexpr TColor Hot = 0x00C000;
+    const QPointingDevice touch("test touch screen", 4711, QInputDevice::DeviceType::TouchScreen,
+                                QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 10,
+                                0);
+    struct Case {
+        const char* What;
+        const QPointingDevice* Device;
+        bool BlankCursor;
+        TColor HotColor;
+        TColor Expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"mouse",                   QPointingDevice::primaryPointingDevice(), false, Hot,    Hot},
+        {"touch",                   &touch,                                   false, Hot,    Grey},
+        {"mouse, pointer hidden",   QPointingDevice::primaryPointingDevice(), true,  Hot,    Grey},
+        {"mouse, no hot colour",    QPointingDevice::primaryPointingDevice(), false, clNone, Grey},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Button.SetButtonHotColor(c.HotColor);
+        if (c.BlankCursor)
+            QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+        QEnterEvent enter(QPointF(50, 50), QPointF(50, 50), QPointF(50, 50), c.Device);
+        QCoreApplication::sendEvent(&Button, &enter);
+        if (c.BlankCursor)
+            QGuiApplication::restoreOverrideCursor();
+        EXPECT_TRUE(SameRgb(Probe(Button, {50, 50}), c.Expected)) << c.What;
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&Button, &leave);
+        EXPECT_TRUE(SameRgb(Probe(Button, {50, 50}), Grey)) << c.What;
     }
 }
 
