@@ -59,9 +59,11 @@ struct TColumn {
     }
 };
 
+// Made and freed by main(), inside the application object's life.
+TColumn* GColumn = nullptr;
+
 TColumn& Column() {
-    static TColumn column;
-    return column;
+    return *GColumn;
 }
 
 void BM_ColumnRepaintCachedIcons(benchmark::State& state) {
@@ -105,7 +107,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    auto column = std::make_unique<TColumn>();
+    GColumn = column.get();
     benchmark::RunSpecifiedBenchmarks();
+    GColumn = nullptr;
+    column.reset();
     benchmark::Shutdown();
     return 0;
 }
