@@ -120,6 +120,11 @@ void TUIButtonsManager::AddButtons(std::initializer_list<TUIButtonInfo> Infos) {
         AddButton(info);
 }
 
+void TUIButtonsManager::AddButtons(const TUIButtonInfoArray& Infos) {
+    for (const TUIButtonInfo& info : Infos)
+        AddButton(info);
+}
+
 void TUIButtonsManager::BeginUpdate() {
     ++FUpdateCount;
 }

@@ -86,6 +86,7 @@ public:
 
     void AddButton(const TUIButtonInfo& Info);
     void AddButtons(std::initializer_list<TUIButtonInfo> Infos);
+    void AddButtons(const TUIButtonInfoArray& Infos);
     const TUIButtonInfoArray& Infos() const { return FInfos; }
 
     // The style is applied to every button once, at the outermost EndUpdate.

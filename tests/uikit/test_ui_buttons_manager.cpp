@@ -133,10 +133,13 @@ TEST_F(BarFixture, CreatesOneStyledButtonPerDescriptionLaidOutInThePanel) {
 TEST_F(BarFixture, ARowOfFourInA1000By100Panel) {
     TUIButtonsManager row;
     Panel->setGeometry(0, 0, 1000, 100);
-    for (int i = 0; i < 4; ++i)
-        row.AddButton(BlankUIButtonInfo);
+    row.AddButtons({TUIButtonInfo::Create(&Jog, "", "jog", true, tatpBottom), BlankUIButtonInfo});
+    row.AddButtons(
+        TUIButtonInfoArray{BlankUIButtonInfo, TUIButtonInfo::Create(&Work, "", "", false, tatpLeft)});
     row.CreateButtons(Panel);
     ASSERT_EQ(row.Buttons().size(), 4u);
+    EXPECT_EQ(row.Buttons()[0]->Action(), &Jog); // in the order added
+    EXPECT_EQ(row.Buttons()[3]->Action(), &Work);
     const int lefts[] = {6, 254, 502, 750};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(row.Buttons()[i]->geometry(), QRect(lefts[i], 4, 242, 92)) << i;
