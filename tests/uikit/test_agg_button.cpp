@@ -416,6 +416,35 @@ TEST_F(ButtonFixture, HideContentsPaintsOnlyTheBody) {
     EXPECT_TRUE(SameRgb(Probe(Button, {50, 50}), 0x00FF00));
 }
 
+TEST_F(ButtonFixture, ARoundedBodysDecoratorFollowsItsCornerArc) {
+    // Radius 20 and s = 20: the decorator is the piece between the top-right arc and its chord
+    // from (80, 0) to (100, 20).
+    Button.BeginUpdate();
+    Button.SetButtonBorderRadius(20);
+    Button.SetButtonDecoratorType(tadtRightTopTriangle);
+    Button.SetButtonDecoratorEnabledColor(Blue);
+    Button.SetButtonDecoratorDisabledColor(Yellow);
+    Button.EndUpdate();
+    struct Case {
+        QPoint At;
+        TColor Enabled, Disabled;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{88, 4},  Blue,       Yellow},     // between the arc and the chord
+        {{85, 15}, Grey,       Grey},       // under the chord: body
+        {{98, 1},  Background, Background}, // outside the arc
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_TRUE(SameRgb(Probe(Button, c.At), c.Enabled)) << c.At.x() << "," << c.At.y();
+    Button.setEnabled(false);
+    for (const Case& c : cases)
+        EXPECT_TRUE(SameRgb(Probe(Button, c.At), c.Disabled)) << c.At.x() << "," << c.At.y();
+    Button.SetButtonDecoratorDisabledColor(clNone); // none: no decorator while disabled
+    EXPECT_TRUE(SameRgb(Probe(Button, {88, 4}), Grey));
+}
+
 TEST_F(ButtonFixture, BorderRingAndGradedBody) {
     Button.BeginUpdate();
     Button.SetButtonBorderOffset(2);
