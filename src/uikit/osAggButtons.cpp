@@ -423,7 +423,11 @@ void TAggButton::mouseReleaseEvent(QMouseEvent* Event) {
         FLongPressTimeReached = FLongPressStarted && FLongPressTime != 0 && FMouseDown &&
                                 static_cast<uint32_t>(GetTickCount32() - FLongPressTimer) > FLongPressTime;
     if (FMouseDown) {
+        // The click's handler may free the button (a page that drops its bar).
+        const QPointer<TAggButton> alive(this);
         QAbstractButton::mouseReleaseEvent(Event);
+        if (!alive)
+            return;
         if (OnMouseUp)
             OnMouseUp(this, Event);
     }

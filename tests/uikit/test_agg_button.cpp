@@ -596,6 +596,20 @@ TEST_F(ButtonFixture, CaptionIsDrawnInTheStatesColour) {
     EXPECT_FALSE(HasPixel(Button.grab().toImage(), Yellow));
 }
 
+TEST(AggButton, AClickHandlerMayFreeTheButton) {
+    QWidget panel;
+    QPointer<TAggButton> button = new TAggButton(&panel);
+    button->resize(100, 60);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    int ups = 0;
+    button->OnMouseUp = [&](TAggButton*, QMouseEvent*) { ++ups; };
+    QObject::connect(button, &QAbstractButton::clicked, [&] { delete button.data(); });
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(50, 30));
+    EXPECT_TRUE(button.isNull());
+    EXPECT_EQ(ups, 0);
+}
+
 // ---------------------------------------------------------------------------
 // The action and its link.
 
