@@ -417,7 +417,7 @@ TEST_F(ButtonFixture, HideContentsPaintsOnlyTheBody) {
 }
 
 TEST_F(ButtonFixture, ARoundedBodysDecoratorFollowsItsCornerArc) {
-    // Radius 20 and s = 20: the decorator is the piece between the top-right arc and its chord
+    // Radius 20 and s = 20: the decorator is the sliver between the top-right arc and its chord
     // from (80, 0) to (100, 20).
     Button.BeginUpdate();
     Button.SetButtonBorderRadius(20);
