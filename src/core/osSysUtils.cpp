@@ -604,6 +604,11 @@ TColor ColorToRGB(TColor Color) {
     return static_cast<TColor>(c.red() | (c.green() << 8) | (c.blue() << 16));
 }
 
+QColor ColorToQColor(TColor Color, int Alpha) {
+    const TColor rgb = ColorToRGB(Color);
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF, std::clamp(Alpha, 0, 255));
+}
+
 QString ColorToHexRGB(TColor Color) {
     const uint32_t rgb = static_cast<uint32_t>(ColorToRGB(Color));
     return QStringLiteral("%1%2%3")

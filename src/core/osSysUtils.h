@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class QColor;
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -42,6 +44,8 @@ using TDateTime = double;
 using TColor = int32_t;
 // The no-colour value.
 constexpr TColor clNone = 0x1FFFFFFF;
+// The system's button face: the background of a control that nobody coloured.
+constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
 // Font style set: bit 0 bold, bit 1 italic, bit 2 underline, bit 3 strike-out.
 using TFontStyles = uint8_t;
 
@@ -227,6 +231,9 @@ int32_t SwapRedBlueSigned(int32_t Color);
 //   29 menu highlight -> Highlight, 30 menu bar -> Window; other indices black, and
 //   every system colour is black in a program without a GUI application.
 TColor ColorToRGB(TColor Color);
+// The colour (system colours resolved) as a QColor of that alpha; clNone keeps its low
+// bytes (white), as a canvas fill takes them.
+QColor ColorToQColor(TColor Color, int Alpha = 255);
 // "RRGGBB" in upper case, red first, of the resolved colour.
 QString ColorToHexRGB(TColor Color);
 

@@ -19,8 +19,7 @@
 QColor AggColor(TColor Color) {
     if (Color == clNone)
         return {};
-    const TColor rgb = ColorToRGB(Color);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+    return ColorToQColor(Color);
 }
 
 // ---------------------------------------------------------------------------

@@ -13,16 +13,9 @@
 
 namespace {
 
-// The background of a control that nobody coloured: the system's button face.
-constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
 constexpr int64_t NoDeadline = std::numeric_limits<int64_t>::min();
 // Fill of the value dot.
 const QColor ValueDotColor(64, 64, 80);
-
-QColor ToQColor(TColor Color, int Alpha = 255) {
-    const TColor rgb = ColorToRGB(Color);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF, std::clamp(Alpha, 0, 255));
-}
 
 QRectF CircleRect(const QPointF& Center, double Radius) {
     return QRectF(Center.x() - Radius, Center.y() - Radius, 2 * Radius, 2 * Radius);
@@ -379,8 +372,8 @@ void TAggKnob::PhaseTimerTick() {
 void TAggKnob::PaintStepButton(QPainter& Painter, const TStepButton& Button, const QPointF& Center,
                                const QString& Sign) const {
     Painter.setPen(Qt::NoPen);
-    Painter.setBrush(Button.Clicked ? ToQColor(Button.DownColor, Button.DownColorOpacity)
-                                    : ToQColor(Button.Color, Button.ColorOpacity));
+    Painter.setBrush(Button.Clicked ? ColorToQColor(Button.DownColor, Button.DownColorOpacity)
+                                    : ColorToQColor(Button.Color, Button.ColorOpacity));
     Painter.drawEllipse(Center, Button.Radius, Button.Radius);
     const int size = static_cast<int>(std::lround(2 * Button.Radius));
     if (size < 1)
@@ -389,7 +382,7 @@ void TAggKnob::PaintStepButton(QPainter& Painter, const TStepButton& Button, con
     font.setPixelSize(size);
     font.setBold(FPositionFont.bold());
     Painter.setFont(font);
-    Painter.setPen(ToQColor(FPositionFontColor));
+    Painter.setPen(ColorToQColor(FPositionFontColor));
     Painter.drawText(CircleRect(Center, Button.Radius), Qt::AlignCenter, Sign);
 }
 
@@ -397,7 +390,7 @@ void TAggKnob::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillRect(rect(), ToQColor(FColor));
+    painter.fillRect(rect(), ColorToQColor(FColor));
     const TAggKnobGeometry g = Geometry();
 
     // Disc: the drag colours once dragging is armed, the down colours while pressed.
@@ -414,28 +407,28 @@ void TAggKnob::paintEvent(QPaintEvent*) {
     if (from != clNone && discRadius > 0) {
         painter.setPen(Qt::NoPen);
         if (to == clNone) {
-            painter.setBrush(ToQColor(from));
+            painter.setBrush(ColorToQColor(from));
         } else {
             QRadialGradient ramp(g.Center, discRadius);
-            ramp.setColorAt(0, ToQColor(from));
-            ramp.setColorAt(65.0 / 255.0, ToQColor(from));
-            ramp.setColorAt(191.0 / 255.0, ToQColor(to));
-            ramp.setColorAt(1, ToQColor(to));
+            ramp.setColorAt(0, ColorToQColor(from));
+            ramp.setColorAt(65.0 / 255.0, ColorToQColor(from));
+            ramp.setColorAt(191.0 / 255.0, ColorToQColor(to));
+            ramp.setColorAt(1, ColorToQColor(to));
             painter.setBrush(ramp);
         }
         painter.drawEllipse(g.Center, discRadius, discRadius);
     }
 
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(ToQColor(FLineColor), FLineSize, Qt::SolidLine, Qt::FlatCap));
+    painter.setPen(QPen(ColorToQColor(FLineColor), FLineSize, Qt::SolidLine, Qt::FlatCap));
     painter.drawPath(ArcPath(g.Center, g.Radius, AggKnobScaleStartAngle, AggKnobScaleEndAngle));
 
     if (FPositionMax - FPositionMin > 0) {
         const double angle = AggKnobValueAngle(FPosition, FPositionMin, FPositionMax);
         if (angle != AggKnobScaleEndAngle) {
             painter.setBrush(Qt::NoBrush);
-            painter.setPen(
-                QPen(ToQColor(FPositionColor), std::max(0.0, FPositionSize), Qt::SolidLine, Qt::FlatCap));
+            painter.setPen(QPen(ColorToQColor(FPositionColor), std::max(0.0, FPositionSize), Qt::SolidLine,
+                                Qt::FlatCap));
             painter.drawPath(ArcPath(g.Center, g.Radius, angle, AggKnobScaleEndAngle));
         }
         if (FPositionMin < FPosition && FPosition < FPositionMax) {
@@ -451,7 +444,7 @@ void TAggKnob::paintEvent(QPaintEvent*) {
     }
 
     painter.setFont(FPositionFont);
-    painter.setPen(ToQColor(FPositionFontColor));
+    painter.setPen(ColorToQColor(FPositionFontColor));
     painter.drawText(CircleRect(g.Center, std::max(g.Center.x(), g.Center.y())), Qt::AlignCenter,
                      PositionText());
 }

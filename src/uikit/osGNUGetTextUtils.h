@@ -11,7 +11,6 @@
 #include <functional>
 #include <vector>
 
-
 // Name of the dynamic property that marks an object tree as translated once.
 inline constexpr const char* GNUgettextMarkerName = "GNUgettextMarker";
 

@@ -3,17 +3,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-namespace {
-
-// A colour's red, green and blue; clNone keeps its low bytes (white), as the fill of a
-// canvas takes them.
-QColor ToQColor(TColor Color) {
-    const TColor rgb = ColorToRGB(Color);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
-} // namespace
-
 void GradientFill(QPainter& Painter, const QRect& Rect, TColor From, TColor To,
                   TGradientDirection Direction) {
     if (Rect.isEmpty())
@@ -23,12 +12,12 @@ void GradientFill(QPainter& Painter, const QRect& Rect, TColor From, TColor To,
     const QPointF last = Direction == gdHorizontal ? QPointF(Rect.right() + 0.5, first.y())
                                                    : QPointF(first.x(), Rect.bottom() + 0.5);
     if (first == last) {
-        Painter.fillRect(Rect, ToQColor(From));
+        Painter.fillRect(Rect, ColorToQColor(From));
         return;
     }
     QLinearGradient gradient(first, last);
-    gradient.setColorAt(0, ToQColor(From));
-    gradient.setColorAt(1, ToQColor(To));
+    gradient.setColorAt(0, ColorToQColor(From));
+    gradient.setColorAt(1, ColorToQColor(To));
     Painter.fillRect(Rect, gradient);
 }
 

@@ -3,17 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
-
-// The background of a control that nobody coloured: the system's button face.
-constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
-
-QColor ToQColor(TColor Color) {
-    const TColor rgb = ColorToRGB(Color);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
-} // namespace
+namespace {} // namespace
 
 int TImageList::Add(const QImage& Image) {
     FImages.push_back(Image.size() == QSize(FWidth, FHeight)
@@ -104,6 +94,6 @@ void TCustomImageButton::paintEvent(QPaintEvent*) {
     if (!FImageList || index < 0)
         return;
     QPainter painter(this);
-    painter.fillRect(rect(), ToQColor(FColor));
+    painter.fillRect(rect(), ColorToQColor(FColor));
     FImageList->Draw(painter, 0, 0, index);
 }
