@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -143,9 +145,44 @@ bool TKavroDataMonitor::AxisEnabled(int Index) const {
     return FHost && Index >= 0 && Index < 6 && FHost->MonitorIsAxisEnabled(Index);
 }
 
-// The simulator does not exist yet: its playback is always idle.
 bool TKavroDataMonitor::SimulatorPlaying() const {
-    return false;
+    const ISimulatorPlayback* playback = FSimulatorPlayback.load();
+    return playback && playback->State() != csst_Idle;
+}
+
+int32_t TKavroDataMonitor::SimulatorField(int Field, int Index) const {
+    const ISimulatorPlayback* playback = FSimulatorPlayback.load();
+    if (!playback)
+        return 0;
+    const TCNCSimulatorAxesInfo info = playback->AxesInfo();
+    const bool axis = Index >= 0 && Index < 6;
+    switch (Field) {
+    case mf_OriginID:
+        return info.OriginId();
+    case mf_Offset:
+        return axis ? info.JointOffset(Index) : 0;
+    case mf_Velocity: {
+        // A speed, whatever the direction.
+        const int32_t v = axis ? info.JointVelocity(Index) : 0;
+        return v == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : std::abs(v);
+    }
+    case mf_ToolOffsetX:
+        return info.ToolOffsetX();
+    case mf_ToolOffsetY:
+        return info.ToolOffsetY();
+    case mf_ToolOffsetZ:
+        return info.ToolOffsetZ();
+    case mf_ToolIDInUse:
+        return info.ToolId();
+    case mf_GCodeLine:
+        return info.Line();
+    case mf_FeedReference:
+        return info.TCPVelocity();
+    case mf_FeedProgrammed:
+        return std::max(info.ProgrammedFeed(), 0);
+    default:
+        return 0;
+    }
 }
 
 TStateMachine TKavroDataMonitor::StateMachine() const {
@@ -166,7 +203,9 @@ TStateMachine TKavroDataMonitor::StateMachine() const {
         case smScan3D:
         case smChangeTool:
         case smRetract:
-            return state; // (a playing simulator would be stopped here)
+            if (SimulatorPlaying())
+                FSimulatorPlayback.load()->ProgramStop();
+            return state;
         default:
             return SimulatorPlaying() ? smSimulator : state;
         }
@@ -210,7 +249,8 @@ int32_t TKavroDataMonitor::GuardedField(int Field, int Index) const {
         const TStateMachine s = StateMachine();
         if (s == smDisconnected)
             return 0;
-        // smSimulator answers the sample once the simulator exists; it never plays yet.
+        if (s == smSimulator)
+            return SimulatorField(Field, Index);
     }
     return valid ? DecodeField(Field, Index) : 0;
 }
@@ -238,8 +278,10 @@ int32_t TKavroDataMonitor::JointPosition(int Index) const {
             return 0;
         return int32_t(std::clamp(um, -2147483648.0, 2147483647.0)); // truncated toward zero
     }
-    if (s == smSimulator)
-        return 0;
+    if (s == smSimulator) {
+        const ISimulatorPlayback* playback = FSimulatorPlayback.load();
+        return playback ? playback->AxesInfo().JointPosition(Index) : 0;
+    }
     if (!IsValidSymbolValueState(FValueState[mbA]) || !AxisEnabled(Index) ||
         int(FValueBlock[mbA].size()) <= WordJoint0 + Index)
         return 0;
@@ -250,8 +292,15 @@ int32_t TKavroDataMonitor::TCPPosition(int Index) const {
     if (Index < 0 || Index > 5)
         return 0;
     const TStateMachine s = StateMachine();
-    if (s == smDisconnected || s == smSimulator)
+    if (s == smDisconnected)
         return JointPosition(Index);
+    if (s == smSimulator) {
+        const ISimulatorPlayback* playback = FSimulatorPlayback.load();
+        if (!playback)
+            return 0;
+        const TCNCSimulatorAxesInfo info = playback->AxesInfo();
+        return Index < 3 ? info.TCPPosition(Index) : info.JointPosition(Index);
+    }
     if (!IsValidSymbolValueState(FValueState[mbA]) || !AxisEnabled(Index) ||
         int(FValueBlock[mbA].size()) != BlockWords)
         return 0;

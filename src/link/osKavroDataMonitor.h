@@ -4,6 +4,7 @@
 // program name and duration sent apart. Every getter decodes its field from one
 // layout table, so a wrong bit position is wrong in exactly one place.
 
+#include "osISimulatorPlayback.h"
 #include "osSettingsTypes.h"
 #include "osSmartXTQManager.h"
 #include "osSysUtils.h"
@@ -300,7 +301,14 @@ public:
     bool HasValueBlockC() const { return HasValueBlock(mbC); }
     bool HasValueBlockD() const { return HasValueBlock(mbD); }
 
+    // Reading the state may stop the simulator: a board that starts to move ends a
+    // running or paused playback.
     TStateMachine StateMachine() const;
+
+    // The simulator whose playback the state and the S-guarded fields follow (null:
+    // none). Install and remove it on the main thread while no other thread reads.
+    void SetSimulatorPlayback(ISimulatorPlayback* Playback) { FSimulatorPlayback = Playback; }
+    ISimulatorPlayback* SimulatorPlayback() const { return FSimulatorPlayback.load(); }
 
     // Input getters, generated from the layout table.
 #define ZC_MONITOR_DECLARE_GETTER(Name, Type, Block, Word, First, Count, Guard, Indices)                     \
@@ -386,12 +394,15 @@ private:
     TConnectionState HostConnectionState() const;
     bool AxisEnabled(int Index) const;
     bool SimulatorPlaying() const;
+    // The S-guarded field's value in the simulator's current sample.
+    int32_t SimulatorField(int Field, int Index) const;
     int32_t OutputBits(int Word, int First, int Count) const;
     void SetOutputBits(int Word, int First, int Count, uint32_t Value);
     // Under the output-area lock: applies a reset asked for since the last write-back.
     void TakePendingReset();
 
     IKavroDataMonitorHost* FHost;
+    std::atomic<ISimulatorPlayback*> FSimulatorPlayback{nullptr};
     std::array<bool, 4> FEnabled{};
     mutable TSmartCriticalSection FMonitorILock;
     JZW_LONG_DynArray FMonitorIProcMemI;

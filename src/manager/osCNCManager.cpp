@@ -1,6 +1,7 @@
 #include "osCNCManager.h"
 
 #include "osCNCCoreLibrary.h"
+#include "osCNCSimulatorManager.h"
 #include "osCNCSystemInfo.h"
 #include "osConnectView.h"
 #include "osControllerSettings.h"
@@ -73,10 +74,14 @@ TCNCManager::~TCNCManager() {
     SetUnitsMonitorProvider({});
     if (FLogManager)
         FLogManager->DetachMemo();
-    // Freed in the order of the run's end: the transfer (the project manager's place),
-    // program settings, parameters, tools, recent files, custom messages, the log, the
-    // jog manager, the board parameter set; then the hand panel and the data monitor.
+    // Freed in the order of the run's end: the transfer and the simulator (the project
+    // manager's place; the monitor lets go of the simulator first), program settings,
+    // parameters, tools, recent files, custom messages, the log, the jog manager, the
+    // board parameter set; then the hand panel and the data monitor.
     FTransferManager.reset();
+    if (FKavroDataMonitor)
+        FKavroDataMonitor->SetSimulatorPlayback(nullptr);
+    FSimulatorManager.reset();
     FProgramSettings.reset();
     FNGCParameters.reset();
     FNGCTools.reset();
@@ -95,6 +100,11 @@ TCNCManager::~TCNCManager() {
     // Detaches (handlers cleared, board disconnected under the board lock) and ends
     // the polling thread.
     FTargetKavroAccess.reset();
+}
+
+void TCNCManager::OnSimulatorUpdate(TCNCSimulatorManager* Sender, int64_t DataIndex) {
+    if (FOnSimulatorUpdate)
+        FOnSimulatorUpdate(Sender, DataIndex);
 }
 
 bool TCNCManager::InitAndCheckPaths() {
@@ -212,6 +222,12 @@ bool TCNCManager::InitAndCheckModules() {
         FProgramSettings = std::make_unique<TProgramSettings>();
         // Until the project manager exists, the block transfer is held here.
         FTransferManager = std::make_unique<TTransferManager>(this);
+        // So is the simulator, until the interpolator driver owns it. No samples exist
+        // before the compile pipeline fills them, so its playback stays idle.
+        FSimulatorManager = std::make_unique<TCNCSimulatorManager>();
+        FSimulatorManager->SetOnSimulatorUpdate([this](TCNCSimulatorManager* Sender, int64_t DataIndex) {
+            OnSimulatorUpdate(Sender, DataIndex);
+        });
         // Units shown everywhere follow the program settings from now on.
         SetUnitsModeProvider([this] { return FProgramSettings ? FProgramSettings->UnitsMode : unmdMM; });
 
@@ -287,6 +303,8 @@ bool TCNCManager::InitAndCheckModules() {
 
         // The data monitor (its output area is what the polling hand-off writes back).
         FKavroDataMonitor = std::make_unique<TKavroDataMonitor>(this);
+        // Its machine state and S-guarded fields follow the simulator's playback.
+        FKavroDataMonitor->SetSimulatorPlayback(FSimulatorManager.get());
         // The read-outs' offsets and velocities come from it.
         SetUnitsMonitorProvider({[this](int AxisNumber) { return AxisOffsetReadout(AxisNumber); },
                                  [this](int AxisIndex) {

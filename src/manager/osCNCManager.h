@@ -3,6 +3,7 @@
 // creates and owns every long-lived manager in a fixed order, runs the 50 ms machine
 // cycle timer and takes everything down in order at the end.
 
+#include "osCNCSimulatorTypes.h"
 #include "osCNCTypes.h"
 #include "osICNCManager.h"
 #include "osJogManager.h"
@@ -211,6 +212,11 @@ public:
     TJogManager* JogManager() const { return FJogManager.get(); }
     // Held here until the project manager owns it.
     TTransferManager* TransferManager() const { return FTransferManager.get(); }
+    // Held here until the interpolator driver owns it; never null after
+    // InitAndCheckModules.
+    TCNCSimulatorManager* SimulatorManager() const { return FSimulatorManager.get(); }
+    // Every playback update of the simulator, forwarded unchanged.
+    void SetOnSimulatorUpdate(TCNCSimulatorUpdateEvent Event) { FOnSimulatorUpdate = std::move(Event); }
     // Null with "/disable_hid_management" or when its creation failed.
     TSmartXTQManager* SmartXTQManager() const { return FSmartXTQManager.get(); }
     ICNCManager* AsInterface() { return this; }
@@ -238,6 +244,7 @@ public:
 
 private:
     void UpdateTimerTick();
+    void OnSimulatorUpdate(TCNCSimulatorManager* Sender, int64_t DataIndex);
     void FeedMonitor();
     double FixedLimitForAxis(QChar Axis, bool Max);
     double AxisOrigin(int AxisID, const TControllerSettings& Settings, int Coordinate) const;
@@ -254,6 +261,8 @@ private:
     std::unique_ptr<TNGCTools> FNGCTools;
     std::unique_ptr<TControllerSettings> FControllerSettings;
     std::unique_ptr<TTransferManager> FTransferManager;
+    std::unique_ptr<TCNCSimulatorManager> FSimulatorManager;
+    TCNCSimulatorUpdateEvent FOnSimulatorUpdate;
     std::unique_ptr<TKavroDataMonitor> FKavroDataMonitor;
     std::unique_ptr<TJogManager> FJogManager;
     // Guards the hand panel's last report (written on the main thread, read by polling).

@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {} // namespace
 
 int TImageList::Add(const QImage& Image) {
     FImages.push_back(Image.size() == QSize(FWidth, FHeight)
