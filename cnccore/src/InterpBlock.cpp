@@ -1,0 +1,619 @@
+// One block: its words, its codes and their order of execution.
+
+#include "Interp.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace zccore {
+
+void Compiler::Impl::ParseBlock() {
+    Block& b = blk;
+    b.Reset();
+    for (;;) {
+        SkipBlanks();
+        if (p >= lineEnd)
+            return;
+        char ch = *p;
+        if (ch == '#') {
+            Assignment();
+            continue;
+        }
+        if (!IsAlpha(ch))
+            throw CompileError{12};
+        char L = Up(ch);
+        ++p;
+        SkipBlanks();
+        if (L == 'P' && p < lineEnd && *p == '"') {
+            const char* q = p + 1;
+            while (q < lineEnd && *q != '"')
+                ++q;
+            if (q >= lineEnd)
+                throw CompileError{320};
+            if (b.Has('P') || b.hasPStr)
+                throw CompileError{112};
+            b.pstr.assign(p + 1, q);
+            b.hasPStr = true;
+            p = q + 1;
+            continue;
+        }
+        if (p >= lineEnd)
+            throw CompileError{133};
+        char n = *p;
+        if (!(IsDigit(n) || n == '.' || n == '-' || n == '+' || n == '#' || n == '['))
+            throw UnknownWord(L);
+        double v;
+        if (IsDigit(n) || n == '.' || n == '-' || n == '+') {
+            if (n == '-' || n == '+') {
+                ++p;
+                SkipBlanks();
+                v = Primary();
+                if (n == '-')
+                    v = -v;
+            } else
+                v = Number();
+        } else
+            v = Primary();
+        if (L == 'G') {
+            if (v < 0)
+                throw CompileError{124};
+            if (!(v < 100000))
+                throw CompileError{84};
+            double r = std::nearbyint(v * 10);
+            if (std::fabs(v * 10 - r) > 1e-6 || b.gn >= 12)
+                throw CompileError{173};
+            b.g[b.gn++] = static_cast<int>(r);
+        } else if (L == 'M') {
+            if (v < 0)
+                throw CompileError{127};
+            if (!(v < 1000000))
+                throw CompileError{174};
+            double r = std::nearbyint(v);
+            if (std::fabs(v - r) > 1e-6)
+                throw CompileError{270};
+            if (b.mn >= 5)
+                throw CompileError{163};
+            b.m[b.mn++] = static_cast<int>(r);
+        } else if (L == 'N' || L == 'O') {
+            // a number later on the line is ignored
+        } else {
+            int i = L - 'A';
+            if (b.has & (1u << i))
+                throw CompileError{MultipleWordError(i)};
+            b.has |= 1u << i;
+            b.v[i] = v;
+        }
+    }
+}
+
+CompileError Compiler::Impl::UnknownWord(char L) {
+    switch (L) {
+    case 'A':
+        return {180};
+    case 'C':
+        return {181};
+    case 'E':
+        return {182};
+    case 'F':
+        return {183};
+    case 'L':
+        return {184};
+    case 'R':
+        return {185};
+    case 'S':
+        return {186};
+    case 'T':
+        return {187};
+    case 'W':
+        return {248};
+    default:
+        return {12};
+    }
+}
+
+bool Compiler::Impl::HasM(int m) const {
+    for (int i = 0; i < blk.mn; ++i)
+        if (blk.m[i] == m)
+            return true;
+    return false;
+}
+
+bool Compiler::Impl::HasG(int g) const {
+    for (int i = 0; i < blk.gn; ++i)
+        if (blk.g[i] == g)
+            return true;
+    return false;
+}
+
+bool Compiler::Impl::IsBuiltinM(int m) {
+    switch (m) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 17:
+    case 18:
+    case 19:
+    case 30:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
+    case 47:
+    case 48:
+    case 49:
+    case 50:
+    case 51:
+    case 60:
+    case 61:
+    case 62:
+    case 63:
+    case 68:
+    case 98:
+    case 99:
+    case 102:
+    case 106:
+    case 107:
+    case 108:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Compiler::Impl::ClassifyGCodes() {
+    Block& b = blk;
+    int nonModal = 0;
+    for (int i = 0; i < b.gn; ++i) {
+        int g = b.g[i];
+        Group gr = GroupOf(g);
+        if (gr == GrNone) {
+            if (g == 434 || g == 437)
+                throw CompileError{373};
+            // a user G code
+            std::string file = UserGFile(g);
+            if (file.empty())
+                throw CompileError{173};
+            if (userG >= 0)
+                throw CompileError{168};
+            userG = g;
+            userGFile = file;
+            continue;
+        }
+        if (gr == GrNonModal) {
+            if (g != G53 && ++nonModal > 1)
+                throw CompileError{168};
+            if (g != G53)
+                b.modalG[GrNonModal] = g;
+            continue;
+        }
+        if (b.modalG[gr] >= 0)
+            throw CompileError{168};
+        b.modalG[gr] = g;
+    }
+}
+
+std::string Compiler::Impl::UserGFile(int g) {
+    char name[32];
+    if (g % 10)
+        std::snprintf(name, sizeof name, "g%d.%d.ngc", g / 10, g % 10);
+    else
+        std::snprintf(name, sizeof name, "g%d.ngc", g / 10);
+    return FindMacro(name);
+}
+
+void Compiler::Impl::CheckAxisWords() {
+    for (int a = 0; a < kAxes; ++a)
+        if (blk.Has(kAxisLetters[a]) && !(mask & (1u << a)))
+            throw CompileError{209 + a};
+}
+
+int32_t Compiler::Impl::Whole(char L, int notIntCode) {
+    double v = blk.V(L);
+    double r = std::nearbyint(v);
+    if (std::fabs(v - r) > 1e-6 || !(std::fabs(r) < 2e9))
+        throw CompileError{notIntCode};
+    return static_cast<int32_t>(r);
+}
+
+void Compiler::Impl::ExecuteBlock() {
+    Block& b = blk;
+    userG = -1;
+    ClassifyGCodes();
+    CheckAxisWords();
+    for (int i = 0; i < b.mn; ++i) {
+        int m = b.m[i];
+        if (!IsBuiltinM(m) && !IsDataM(m)) {
+            char name[32];
+            std::snprintf(name, sizeof name, "m%d.ngc", m);
+            std::string file = FindMacro(name);
+            if (file.empty())
+                throw CompileError{174};
+            if (userMFile.size())
+                throw CompileError{169};
+            userMFile = file;
+        }
+    }
+    struct Clear {
+        Impl& i;
+        ~Clear() { i.userMFile.clear(); }
+    } clearUser{*this};
+
+    const int g0 = b.modalG[GrNonModal];
+    // a call takes the whole line
+    if (g0 == G65 && (b.gn > 1 || b.mn > 0))
+        throw CompileError{310};
+    if (g0 == G65) {
+        MacroCall();
+        return;
+    }
+    bool userArgs = false;
+    if (!userMFile.empty() && c.options_.Flag("enable_user_m_codes_arguments"))
+        userArgs = true;
+    if (userG >= 0 && c.options_.Flag("enable_user_g_codes_arguments"))
+        userArgs = true;
+    if (userArgs && (b.gn + b.mn > 1))
+        throw CompileError{userG >= 0 ? 311 : 312};
+    if (userArgs) {
+        // the words are the macro's arguments
+        double args[34] = {};
+        FillArgs(args);
+        Source* src = LoadSource(userMFile.empty() ? userGFile : userMFile, false);
+        if (!src)
+            throw CompileError{170};
+        PushFrame(src, 0, 0, FrameKind::FileMacro, true, args, 1);
+        return;
+    }
+
+    // 1. feed mode, feed, speed, tool
+    if (b.modalG[GrFeedMode] >= 0) {
+        int g = b.modalG[GrFeedMode];
+        if (Pv(5105) != g / 10.0) {
+            Set(5105, g / 10.0);
+            Emit(zccanon::FeedMode, {g / 10});
+        }
+    }
+    if (b.Has('F')) {
+        double f = b.V('F');
+        if (f < 0)
+            throw CompileError{123};
+        if (Pv(5105) == 93) {
+            inverseFeed = f;
+        } else {
+            Set(5130, f * UnitsAfterBlock());
+            EmitFeedIfChanged();
+        }
+    }
+    if (b.Has('S')) {
+        double s = b.V('S');
+        if (s < 0)
+            throw CompileError{130};
+        Set(5131, s);
+        if ((Pv(5151) == 3 || Pv(5151) == 4) && !HasM(3) && !HasM(4) && !HasM(5))
+            Emit(zccanon::SpindleSpeed, {Milli(s)});
+    }
+    if (b.Has('T') && !HasM(61)) {
+        double t = b.V('T');
+        if (t < 0)
+            throw CompileError{131};
+        int32_t tool = Whole('T', 265);
+        const ToolRow* row = tool ? tools->Find(tool) : nullptr;
+        if (tool && !row)
+            throw CompileError{237};
+        Set(5132, tool);
+        Set(5133, row ? row->slot : 0);
+        Emit(zccanon::ToolSelect, {tool});
+    }
+    // 2. tool change
+    bool toolChangeMacro = false;
+    if (HasM(6)) {
+        if (c.options_.Flag("enable_user_tool_change_subprogram") && !InToolChangeMacro()) {
+            std::string file = FindMacro("tool_change.ngc");
+            if (!file.empty()) {
+                toolChangeMacro = true;
+                double args[34] = {};
+                args[20] = Pv(5132);
+                QueueFileCall(file, args, true, false);
+            }
+        }
+        if (!toolChangeMacro)
+            ChangeTool(SafeInt(Pv(5132)), c.options_.Flag("enable_tool_change"));
+    }
+    if (HasM(61)) {
+        if (!b.Has('Q'))
+            throw CompileError{143};
+        if (b.V('Q') < 0)
+            throw CompileError{238};
+        int32_t tool = Whole('Q', 201);
+        if (tool && !tools->Find(tool))
+            throw CompileError{237};
+        ChangeTool(tool, false);
+    }
+    if (HasM(106)) {
+        Set(5152, 106);
+        Emit(zccanon::PlcToolChange, {106});
+    }
+    if (HasM(107) || HasM(108)) {
+        int m = HasM(107) ? 107 : 108;
+        Set(5139, m == 107 ? 1 : 0);
+        Emit(zccanon::PlcToolChange, {m});
+    }
+    // 3. spindle, coolant, overrides, other M codes
+    if (HasM(3) || HasM(4) || HasM(5)) {
+        if ((HasM(3) + HasM(4) + HasM(5)) > 1)
+            throw CompileError{169};
+        int m = HasM(3) ? 3 : HasM(4) ? 4 : 5;
+        Set(5151, m);
+        Emit(zccanon::Spindle, {m, Milli(Pv(5131))});
+    }
+    if (HasM(19)) {
+        double r = b.Has('R') ? b.V('R') : 0;
+        int dir = b.Has('Q') ? Whole('Q', 201) : 0;
+        Emit(zccanon::SpindleOrient, {Milli(r), dir});
+    }
+    if (HasM(7) || HasM(8) || HasM(9)) {
+        if (HasM(9) && (HasM(7) || HasM(8)))
+            throw CompileError{169};
+        if (HasM(9)) {
+            Set(5153, 9);
+            Set(5154, 9);
+        }
+        if (HasM(7))
+            Set(5153, 7);
+        if (HasM(8))
+            Set(5154, 8);
+        Emit(zccanon::Coolant, {Pv(5153) == 7 ? 1 : 0, Pv(5154) == 8 ? 1 : 0});
+    }
+    for (int m : {48, 49, 50, 51}) {
+        if (!HasM(m))
+            continue;
+        int32_t pv = 1;
+        if (m == 50 || m == 51) {
+            pv = b.Has('P') ? Whole('P', 198) : 1;
+            Set(m == 50 ? 5136 : 5137, pv);
+            Set(m == 50 ? 5155 : 5156, m);
+        } else {
+            Set(5155, m);
+            Set(5156, m);
+        }
+        Emit(zccanon::Override, {m, pv});
+    }
+    if (HasM(17) || HasM(18)) {
+        if (!c.options_.Flag("enable_thc_commands"))
+            throw CompileError{174};
+        Emit(zccanon::Thc, {HasM(17) ? 1 : 0});
+    }
+    for (int m : {34, 35, 36, 37})
+        if (HasM(m))
+            Emit(zccanon::AxisGroup, {m, static_cast<int32_t>(AxisWordMask())});
+    if (HasM(62) || HasM(63)) {
+        if (!b.Has('P'))
+            throw CompileError{72};
+        int32_t idx = Whole('P', 198);
+        if (idx < 0 || idx >= outputs)
+            throw CanonError{2};
+        Emit(zccanon::DigitalOutput, {idx, HasM(62) ? 1 : 0, 1});
+    }
+    if (HasM(68)) {
+        if (!b.Has('E'))
+            throw CompileError{154};
+        double e = b.V('E');
+        int32_t idx = SafeInt(std::nearbyint(e), -1);
+        if (std::fabs(e - std::nearbyint(e)) > 1e-6)
+            throw CompileError{135};
+        if (idx < 0 || idx >= analogOutputs)
+            throw CanonError{2};
+        Emit(zccanon::AnalogOutput, {idx, Milli(b.Has('Q') ? b.V('Q') : 0)});
+    }
+    DataMCodes();
+    // 4. dwell
+    if (g0 == G4) {
+        if (!b.Has('P'))
+            throw CompileError{72};
+        if (b.V('P') < 0)
+            throw CompileError{129};
+        Emit(zccanon::Dwell, {ToInt(b.V('P') * 1000)});
+    }
+    // 5. modal settings
+    if (b.modalG[GrPlane] >= 0) {
+        int g = b.modalG[GrPlane] / 10;
+        if (Pv(5102) != g) {
+            Set(5102, g);
+            Emit(zccanon::Plane, {g});
+        }
+    }
+    if (b.modalG[GrUnits] >= 0)
+        Set(5106, b.modalG[GrUnits] / 10);
+    if (b.modalG[GrCutter] >= 0)
+        Set(5107, 40);
+    if (b.modalG[GrLength] >= 0)
+        ToolLength(b.modalG[GrLength]);
+    if (b.modalG[GrWcs] >= 0) {
+        int g = b.modalG[GrWcs];
+        int k = g <= 590 ? (g - 540) / 10 + 1 : 6 + (g - 590);
+        Set(5220, k);
+        Set(5112, g / 10.0);
+        EmitOrigin(false);
+    }
+    if (b.modalG[GrPath] >= 0) {
+        int g = b.modalG[GrPath];
+        Set(5113, g / 10.0);
+        if (g == G64) {
+            if (b.Has('P'))
+                Set(5140, b.V('P') * LenFactor());
+            if (b.Has('Q'))
+                Set(5141, b.V('Q') * LenFactor());
+        }
+        Emit(zccanon::MotionControl, {g == G611 ? 611 : g / 10, Milli(Pv(5140)), Milli(Pv(5141))});
+    }
+    if (b.modalG[GrDistance] >= 0)
+        Set(5103, b.modalG[GrDistance] / 10);
+    if (b.modalG[GrArcDistance] >= 0)
+        Set(5104, b.modalG[GrArcDistance] / 10.0);
+    if (b.modalG[GrRetract] >= 0)
+        Set(5110, b.modalG[GrRetract] / 10);
+    if (HasG(G9))
+        exactStopPending = true;
+
+    // 6. non-modal codes, then motion
+    const int motionGiven = b.modalG[GrMotion];
+    const bool axisWords = (b.has & kAxisBits) != 0;
+    const bool g0UsesAxes =
+        g0 == G10 || g0 == G28 || g0 == G30 || g0 == G52 || g0 == G92 || b.modalG[GrLength] == G431;
+    if (g0UsesAxes && axisWords && motionGiven >= 0)
+        throw CompileError{63};
+    switch (g0) {
+    case G10:
+        G10Codes();
+        break;
+    case G28:
+    case G30:
+        GoHome(g0);
+        break;
+    case G281:
+    case G301: {
+        int base = g0 == G281 ? 5161 : 5181;
+        for (int a = 0; a < kAxes; ++a)
+            Set(base + a, pos[a]);
+        break;
+    }
+    case G52:
+        LocalOffset();
+        break;
+    case G92:
+        SetG92();
+        break;
+    case G921:
+    case G922:
+        if (g0 == G921)
+            for (int a = 0; a < kAxes; ++a)
+                Set(5211 + a, 0);
+        Set(5210, 0);
+        EmitOrigin(false);
+        break;
+    case G923:
+        Set(5210, 1);
+        EmitOrigin(false);
+        break;
+    case G100:
+        PlcFunction();
+        break;
+    case G101:
+        Emit(zccanon::InterpolatedAxes, {static_cast<int32_t>(AxisWordMask())});
+        break;
+    case G102:
+        Homing();
+        break;
+    case G103:
+        Set(5138, b.Has('P') ? b.V('P') * LenFactor() : 0);
+        Emit(zccanon::TraverseRate, {Milli(Pv(5138))});
+        break;
+    case G104:
+        if (b.Has('P'))
+            Set(5127, b.V('P'));
+        if (b.Has('Q'))
+            Set(5128, b.V('Q'));
+        if (b.Has('R'))
+            Set(5129, b.V('R'));
+        Emit(zccanon::Dynamics, {b.Has('P') ? Milli(b.V('P')) : 0, b.Has('Q') ? Milli(b.V('Q')) : 0,
+                                 b.Has('R') ? Milli(b.V('R')) : 0});
+        break;
+    default:
+        break;
+    }
+
+    int motion = motionGiven >= 0 ? motionGiven : SafeInt(std::nearbyint(Pv(5101) * 10), G80);
+    if (motionGiven >= 0)
+        Set(5101, motionGiven / 10.0);
+    if (axisWords && !g0UsesAxes && !(HasM(34) || HasM(35) || HasM(36) || HasM(37)) && g0 != G101 &&
+        g0 != G102) {
+        if (motion == G80 || motion < 0)
+            throw CompileError{57};
+        Motion(motion);
+    } else if (HasG(G53) && !axisWords) {
+        // nothing to move
+    } else if (motionGiven == G80) {
+        // cycle cancel
+    }
+
+    // 7. stops and calls
+    if (HasM(0) || HasM(1))
+        Emit(zccanon::ProgramStop, {HasM(0) ? 0 : 1});
+    if (HasM(60)) {
+        Set(5150, 60);
+        if (!PalletMacro(false))
+            Emit(zccanon::PalletShuttle, nullptr, 0);
+    }
+    if (HasM(98)) {
+        if (!b.Has('P') && !b.hasPStr)
+            throw CompileError{72};
+        int repeat = b.Has('L') ? Whole('L', 199) : 1;
+        if (repeat < 1)
+            throw CompileError{42};
+        CallLabel(false, repeat);
+    }
+    if (!userMFile.empty() || userG >= 0) {
+        double args[34] = {};
+        QueueFileCall(userMFile.empty() ? userGFile : userMFile, args, false, false);
+    }
+    if (HasM(99)) {
+        if (pending.active)
+            throw CompileError{169};
+        ReturnFromCall();
+    }
+    StartPending();
+    if (HasM(2))
+        EndProgram(2);
+    if (HasM(30)) {
+        if (PalletMacro(true)) {
+            StartPending();
+            return;
+        }
+        EndProgram(30);
+    }
+    if (HasM(102))
+        EndProgram(102);
+    if (HasM(47))
+        EndProgram(47);
+}
+
+// The units factor of this block (a G20/G21 on the line applies to its words).
+double Compiler::Impl::UnitsAfterBlock() const {
+    int g = blk.modalG[GrUnits];
+    if (g >= 0)
+        return g == G20 ? kInch : 1.0;
+    return P->value[5106] == 20.0 ? kInch : 1.0;
+}
+
+uint32_t Compiler::Impl::AxisWordMask() const {
+    uint32_t m = 0;
+    for (int a = 0; a < kAxes; ++a)
+        if (blk.Has(kAxisLetters[a]))
+            m |= 1u << a;
+    return m;
+}
+
+bool Compiler::Impl::InToolChangeMacro() const {
+    for (const auto& f : frames)
+        if (f->isToolChange)
+            return true;
+    return false;
+}
+
+bool Compiler::Impl::InPalletMacro() const {
+    for (const auto& f : frames)
+        if (f->isPallet)
+            return true;
+    return false;
+}
+
+} // namespace zccore

@@ -1,0 +1,119 @@
+// Canned cycles.
+
+#include "Interp.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace zccore {
+
+// Drilling cycles in the XY plane (G17 only).
+void Compiler::Impl::CannedCycle(int motion, double t[kAxes]) {
+    Block& b = blk;
+    if (Pv(5102) != 17)
+        throw CompileError{285};
+    if (Pv(5105) == 93)
+        throw CompileError{283};
+    if (motion == G87)
+        throw CompileError{173};
+    if (motion == G84 && Pv(5151) != 3)
+        throw CompileError{157};
+    if (Pv(5130) <= 0)
+        throw CompileError{282};
+    const double f = UnitsAfterBlock();
+    const bool inc = Pv(5103) == 91;
+    // sticky cycle words
+    if (b.Has('R'))
+        cycleR = b.V('R') * f;
+    else if (motion != lastCycle)
+        throw CompileError{146};
+    if (b.Has('Q'))
+        cycleQ = b.V('Q') * f;
+    if (b.Has('P'))
+        cycleP = b.V('P');
+    if (!b.Has('Z') && motion != lastCycle)
+        throw CompileError{195};
+    if (b.Has('Z'))
+        cycleZ = inc ? b.V('Z') * f : b.V('Z') * f;
+    lastCycle = motion;
+    int repeat = b.Has('L') ? Whole('L', 199) : 1;
+    if (repeat < 1)
+        throw CompileError{42};
+    const double oz = TotalOffset(2);
+    const double startZ = pos[2];
+    double rPlane = inc ? startZ + cycleR : cycleR + oz;
+    double bottom = inc ? rPlane + cycleZ : cycleZ + oz;
+    if (rPlane < bottom)
+        throw CompileError{150};
+    const double clear = Pv(5110) == 99 ? rPlane : std::max(startZ, rPlane);
+    double xy[kAxes];
+    std::copy(pos, pos + kAxes, xy);
+    for (int n = 0; n < repeat; ++n) {
+        if (inc) {
+            xy[0] += b.Has('X') ? b.V('X') * f : 0;
+            xy[1] += b.Has('Y') ? b.V('Y') * f : 0;
+        } else {
+            xy[0] = t[0];
+            xy[1] = t[1];
+        }
+        double m[kAxes];
+        std::copy(pos, pos + kAxes, m);
+        // to the hole at the clearance height, then down to R
+        m[0] = xy[0];
+        m[1] = xy[1];
+        m[2] = std::max(pos[2], rPlane);
+        if (!std::equal(m, m + kAxes, pos))
+            EmitMove(zccanon::Rapid, m);
+        m[2] = rPlane;
+        if (pos[2] != rPlane)
+            EmitMove(zccanon::Rapid, m);
+        EmitFeedIfChanged();
+        CheckAbort();
+        if (motion == G83 || motion == G73) {
+            if (cycleQ <= 0)
+                throw CompileError{128};
+            if ((rPlane - bottom) / cycleQ > 100000) // a peck too small to ever finish
+                throw CompileError{128};
+            double z = rPlane;
+            while (z > bottom) {
+                z = std::max(bottom, z - cycleQ);
+                m[2] = z;
+                EmitMove(zccanon::LinearFeed, m);
+                if (z > bottom) {
+                    m[2] = motion == G83 ? rPlane : z + std::min(cycleQ, 0.5);
+                    EmitMove(zccanon::Rapid, m);
+                    if (motion == G83) {
+                        m[2] = z + std::min(cycleQ, 0.5);
+                        EmitMove(zccanon::Rapid, m);
+                    }
+                }
+            }
+        } else {
+            m[2] = bottom;
+            EmitMove(zccanon::LinearFeed, m);
+        }
+        if ((motion == G82 || motion == G89 || motion == G86 || motion == G88 || motion == G84) && cycleP > 0)
+            Emit(zccanon::Dwell, {ToInt(cycleP * 1000)});
+        if (motion == G86 || motion == G88)
+            Emit(zccanon::Spindle, {5, Milli(Pv(5131))});
+        if (motion == G88)
+            Emit(zccanon::ProgramStop, {0});
+        if (motion == G84) {
+            // tap out with the spindle reversed
+            Emit(zccanon::Spindle, {4, Milli(Pv(5131))});
+            m[2] = rPlane;
+            EmitMove(zccanon::LinearFeed, m);
+            Emit(zccanon::Spindle, {3, Milli(Pv(5131))});
+        }
+        m[2] = clear;
+        if (!std::equal(m, m + kAxes, pos))
+            EmitMove(motion == G85 || motion == G89 ? zccanon::LinearFeed : zccanon::Rapid, m);
+        if (motion == G86 || motion == G88)
+            Emit(zccanon::Spindle, {static_cast<int32_t>(Pv(5151) == 4 ? 4 : 3), Milli(Pv(5131))});
+    }
+}
+
+} // namespace zccore

@@ -1,0 +1,243 @@
+// Tools, tool length, offsets and the other modal settings a block changes.
+
+#include "Interp.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace zccore {
+
+void Compiler::Impl::ChangeTool(int32_t tool, bool physical) {
+    ToolRow* row = tool ? tools->Find(tool) : nullptr;
+    if (tool && !row)
+        throw CompileError{237};
+    int32_t oldTool = tools->loadedTool;
+    if (physical && c.options_.Flag("enable_random_tool_changer") && row) {
+        // the tool leaving the spindle takes the slot of the one arriving
+        ToolRow* old = oldTool ? tools->Find(oldTool) : nullptr;
+        if (old && old != row) {
+            old->slot = row->slot;
+            const int32_t from = row->slot;
+            row->slot = 0; // in the spindle now
+            tools->loadedTool = tool;
+            FinishToolChange(tool, row, from, physical);
+            return;
+        }
+    }
+    FinishToolChange(tool, row, row ? row->slot : 0, physical);
+}
+
+void Compiler::Impl::FinishToolChange(int32_t tool, const ToolRow* row, int32_t slot, bool physical) {
+    tools->loadedTool = tool;
+    Set(5134, tool);
+    Set(5135, slot);
+    Set(5400, tool);
+    Set(5401, row ? row->ox : 0);
+    Set(5402, row ? row->oy : 0);
+    Set(5403, row ? row->oz : 0);
+    Set(5410, row ? row->diameter : 0);
+    Set(5411, row ? row->type : 0);
+    Set(5412, row ? row->p1 : 0);
+    Set(5413, row ? row->p2 : 0);
+    Set(5414, row ? row->p3 : 0);
+    if (physical) {
+        Set(5152, 6);
+        Emit(zccanon::ToolChange, {slot, tool});
+    } else {
+        Emit(zccanon::ToolSet, {slot, tool});
+    }
+}
+
+void Compiler::Impl::EmitToolOffsetMode(int mode) {
+    int32_t a[10] = {mode, SafeInt(Pv(5426))};
+    for (int i = 0; i < 6; ++i)
+        a[2 + i] = Milli(Pv(5420 + i));
+    a[8] = SafeInt(Pv(5427));
+    a[9] = 0;
+    Emit(zccanon::ToolOffsetMode, a, 10);
+}
+
+void Compiler::Impl::ToolLength(int g) {
+    Block& b = blk;
+    if (g == G49) {
+        Set(5108, 49);
+        for (int i = 0; i < 6; ++i)
+            Set(5420 + i, 0);
+        Set(5426, 0);
+        Set(5427, 0);
+        EmitToolOffsetMode(3);
+        return;
+    }
+    if (g == G431) {
+        for (int i = 0; i < 3; ++i)
+            Set(5420 + i, b.Has(kAxisLetters[i]) ? b.V(kAxisLetters[i]) * LenFactor() : 0);
+        Set(5108, 43.1);
+        EmitToolOffsetMode(4);
+        return;
+    }
+    int32_t h = SafeInt(Pv(5134));
+    if (b.Has('H')) {
+        if (b.V('H') < 0)
+            throw CompileError{125};
+        h = Whole('H', 272);
+    }
+    const ToolRow* row = h ? tools->Find(h) : nullptr;
+    if (h && !row)
+        throw CompileError{237};
+    double off[3] = {row ? row->ox : 0, row ? row->oy : 0, row ? row->oz : 0};
+    if (g == G43) {
+        for (int i = 0; i < 3; ++i)
+            Set(5420 + i, off[i]);
+        for (int i = 3; i < 6; ++i)
+            Set(5420 + i, 0);
+        Set(5426, h);
+        Set(5427, row ? row->type : 0);
+        Set(5108, 43);
+        EmitToolOffsetMode(2);
+    } else { // G43.2 adds
+        for (int i = 0; i < 3; ++i)
+            Set(5420 + i, Pv(5420 + i) + off[i]);
+        Set(5108, 43.2);
+        Emit(zccanon::ToolOffset, {Milli(Pv(5420)), Milli(Pv(5421)), Milli(Pv(5422))});
+    }
+}
+
+void Compiler::Impl::G10Codes() {
+    Block& b = blk;
+    if (!b.Has('L'))
+        throw CompileError{264};
+    int l = Whole('L', 199);
+    if (!b.Has('P'))
+        throw CompileError{263};
+    int32_t pn = Whole('P', 198);
+    if (l == 100) {
+        // the presets of the operator windows' input fields
+        if (pn < 5730 || pn > 5739)
+            throw CompileError{301};
+        if (!b.Has('V'))
+            throw CompileError{353};
+        Set(pn, b.V('V'));
+        return;
+    }
+    if (l == 2 || l == 20) {
+        if (pn < 0 || pn > 9)
+            throw CompileError{139};
+        int k = pn == 0 ? Wcs() : pn;
+        for (int a = 0; a < kAxes; ++a) {
+            char L = kAxisLetters[a];
+            if (!b.Has(L))
+                continue;
+            double v = b.V(L) * (a < 3 ? LenFactor() : 1.0);
+            int id = zcparams::CoordSystemIndex(k, a + 1);
+            if (l == 2)
+                Set(id, v);
+            else // the current position gets the value given
+                Set(id, pos[a] - G92Offset(a) - G52Offset(a) - v);
+        }
+        if (k == Wcs())
+            EmitOrigin(false);
+        return;
+    }
+    if (l == 1 || l == 10) {
+        if (pn <= 0)
+            throw CompileError{139};
+        ToolRow* row = tools->Find(pn);
+        if (!row) {
+            tools->rows.push_back(ToolRow{});
+            row = &tools->rows.back();
+            row->tool = pn;
+            row->slot = pn;
+        }
+        double* offs[3] = {&row->ox, &row->oy, &row->oz};
+        for (int a = 0; a < 3; ++a) {
+            char L = kAxisLetters[a];
+            if (!b.Has(L))
+                continue;
+            double v = b.V(L) * LenFactor();
+            if (l == 1)
+                *offs[a] = v;
+            else // the current tool position becomes v with the new offset
+                *offs[a] = *offs[a] + (pos[a] - TotalOffset(a)) - v;
+        }
+        if (b.Has('R'))
+            row->diameter = 2 * b.V('R') * LenFactor();
+        if (b.Has('Q'))
+            row->type = Whole('Q', 201) & 0xFF;
+        return;
+    }
+    if (l == 101) {
+        if (!b.Has('V') && !b.Has('Q'))
+            throw CompileError{154};
+        Emit(zccanon::PlcParameter, {pn, Milli(b.Has('V') ? b.V('V') : b.V('Q'))});
+        return;
+    }
+    throw CompileError{99};
+}
+
+void Compiler::Impl::LocalOffset() {
+    Block& b = blk;
+    bool independent = c.options_.Flag("g52_independent");
+    for (int a = 0; a < kAxes; ++a) {
+        char L = kAxisLetters[a];
+        if (!b.Has(L))
+            continue;
+        double v = b.V(L) * (a < 3 ? LenFactor() : 1.0);
+        if (independent)
+            Set(5201 + a, v);
+        else {
+            Set(5211 + a, v);
+            Set(5210, 1);
+        }
+    }
+    EmitOrigin(false);
+}
+
+void Compiler::Impl::SetG92() {
+    Block& b = blk;
+    if (!(b.has & kAxisBits))
+        throw CompileError{5};
+    for (int a = 0; a < kAxes; ++a) {
+        char L = kAxisLetters[a];
+        if (!b.Has(L))
+            continue;
+        double v = b.V(L) * (a < 3 ? LenFactor() : 1.0);
+        Set(5211 + a, pos[a] - WcsEntry(a) - G52Offset(a) - v);
+    }
+    Set(5210, 1);
+    EmitOrigin(false);
+}
+
+void Compiler::Impl::PlcFunction() {
+    Block& b = blk;
+    if (!b.Has('P'))
+        throw CompileError{72};
+    int32_t pn = Whole('P', 198);
+    if (!((pn >= 0 && pn <= 8) || pn == 1000))
+        throw CompileError{139};
+    int32_t a[7] = {pn};
+    const char letters[6] = {'Q', 'R', 'X', 'Y', 'Z', 'A'};
+    for (int i = 0; i < 6; ++i)
+        a[1 + i] = b.Has(letters[i]) ? Milli(b.V(letters[i])) : 0;
+    Emit(zccanon::PlcFunction, a, 7);
+}
+
+void Compiler::Impl::Homing() {
+    uint32_t m = AxisWordMask();
+    if (!m)
+        m = mask;
+    Emit(zccanon::Homing, {static_cast<int32_t>(m)});
+    static const char* names[6] = {"CNC.X.PostHomingPosition", "CNC.Y.PostHomingPosition",
+                                   "CNC.Z.PostHomingPosition", "CNC.A.PostHomingPosition",
+                                   "CNC.B.PostHomingPosition", "CNC.C.PostHomingPosition"};
+    for (int a = 0; a < kAxes; ++a)
+        if ((m & (1u << a)) && (mask & (1u << a))) {
+            double v = c.options_.Get(names[a]);
+            if (std::isfinite(v))
+                pos[a] = v;
+        }
+}
+
+} // namespace zccore

@@ -1,0 +1,253 @@
+// Straight moves, arcs, homing and probe moves.
+
+#include "Interp.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace zccore {
+
+// Target of the axis words in machine coordinates.
+void Compiler::Impl::Target(double t[kAxes], bool machine) {
+    Block& b = blk;
+    const bool inc = Pv(5103) == 91;
+    const double f = UnitsAfterBlock();
+    if (machine && inc)
+        throw CompileError{61};
+    for (int a = 0; a < kAxes; ++a) {
+        t[a] = pos[a];
+        char L = kAxisLetters[a];
+        if (!b.Has(L))
+            continue;
+        double v = b.V(L) * (a < 3 ? f : 1.0);
+        if (machine)
+            t[a] = v;
+        else if (inc)
+            t[a] = pos[a] + v;
+        else
+            t[a] = v + TotalOffset(a);
+    }
+}
+
+void Compiler::Impl::GoHome(int g) {
+    double mid[kAxes];
+    const bool any = (blk.has & kAxisBits) != 0;
+    Target(mid, false);
+    EmitMove(zccanon::Rapid, mid);
+    const int base = g == G28 ? 5161 : 5181;
+    double home[kAxes];
+    for (int a = 0; a < kAxes; ++a) {
+        bool moves = (mask & (1u << a)) && (!any || blk.Has(kAxisLetters[a]));
+        home[a] = moves ? Pv(base + a) : pos[a];
+    }
+    EmitMove(zccanon::Rapid, home);
+}
+
+void Compiler::Impl::CheckIndexers(int motion) {
+    static const char* names[3] = {"A_locking_indexer", "B_locking_indexer", "C_locking_indexer"};
+    for (int a = 3; a < 6; ++a) {
+        if (!blk.Has(kAxisLetters[a]) || !c.options_.Flag(names[a - 3]))
+            continue;
+        if (motion != G0)
+            throw CompileError{286};
+        if ((blk.has & kAxisBits) != Bit(kAxisLetters[a]))
+            throw CompileError{287};
+    }
+}
+
+void Compiler::Impl::Motion(int motion) {
+    const bool machine = HasG(G53);
+    if (machine && motion != G0 && motion != G1 && !(motion >= G382 && motion <= G385))
+        throw CompileError{120};
+    CheckIndexers(motion);
+    double t[kAxes];
+    Target(t, machine);
+    if (motion == G0) {
+        EmitMove(zccanon::Rapid, t);
+        return;
+    }
+    if (motion == G1) {
+        PrepareFeed(t, 79, 41);
+        EmitMove(zccanon::LinearFeed, t);
+        return;
+    }
+    if (motion == G2 || motion == G3) {
+        Arc(motion, t);
+        return;
+    }
+    if (motion >= G382 && motion <= G385) {
+        ProbeMove(motion, t);
+        return;
+    }
+    CannedCycle(motion, t);
+}
+
+void Compiler::Impl::PrepareFeed(const double t[kAxes], int inverseMissing, int zeroFeed) {
+    if (Pv(5105) == 93) {
+        if (!blk.Has('F'))
+            throw CompileError{inverseMissing};
+        if (inverseFeed <= 0)
+            throw CompileError{zeroFeed};
+        double d = 0;
+        for (int a = 0; a < 3; ++a)
+            d += (t[a] - pos[a]) * (t[a] - pos[a]);
+        Set(5130, std::sqrt(d) * inverseFeed);
+        EmitFeedIfChanged();
+        return;
+    }
+    if (Pv(5130) <= 0)
+        throw CompileError{zeroFeed};
+    EmitFeedIfChanged();
+}
+
+void Compiler::Impl::Arc(int motion, double t[kAxes]) {
+    Block& b = blk;
+    const int plane = SafeInt(Pv(5102), 17);
+    int a1, a2, al; // first, second plane axis and the axis across
+    char o1, o2;    // centre words
+    switch (plane) {
+    case 18:
+        a1 = 2;
+        a2 = 0;
+        al = 1;
+        o1 = 'K';
+        o2 = 'I';
+        if (b.Has('J'))
+            throw CompileError{89};
+        break;
+    case 19:
+        a1 = 1;
+        a2 = 2;
+        al = 0;
+        o1 = 'J';
+        o2 = 'K';
+        if (b.Has('I'))
+            throw CompileError{86};
+        break;
+    default:
+        a1 = 0;
+        a2 = 1;
+        al = 2;
+        o1 = 'I';
+        o2 = 'J';
+        if (b.Has('K'))
+            throw CompileError{92};
+        break;
+    }
+    if (!(mask & (1u << a1)) || !(mask & (1u << a2)))
+        throw CompileError{372};
+    (void)al;
+    const bool hasR = b.Has('R');
+    const bool hasIJ = b.Has(o1) || b.Has(o2);
+    if (hasR && hasIJ)
+        throw CompileError{101};
+    if (!hasR && !hasIJ)
+        throw CompileError{147};
+    PrepareFeed(t, 78, 43);
+    const double f = UnitsAfterBlock();
+    const double s1 = pos[a1], s2 = pos[a2];
+    const double e1 = t[a1], e2 = t[a2];
+    double c1, c2;
+    int turns = 1;
+    if (b.Has('P')) {
+        turns = Whole('P', 198);
+        if (turns < 1)
+            throw CompileError{139};
+    }
+    if (hasR) {
+        if (!b.Has(kAxisLetters[a1]) && !b.Has(kAxisLetters[a2]))
+            throw CompileError{plane == 17 ? 189 : plane == 18 ? 190 : 193};
+        double r = b.V('R') * f;
+        if (r == 0)
+            throw CompileError{197};
+        double dx = e1 - s1, dy = e2 - s2;
+        double d = std::hypot(dx, dy);
+        if (d < 1e-9)
+            throw CompileError{69};
+        double half = d / 2;
+        double ar = std::fabs(r);
+        if (ar < half - arcTol)
+            throw CompileError{7};
+        double h = ar > half ? std::sqrt(ar * ar - half * half) : 0;
+        // a negative R takes the long way round
+        bool left = (motion == G3) != (r < 0);
+        double mx = s1 + dx / 2, my = s2 + dy / 2;
+        double nx = -dy / d, ny = dx / d;
+        c1 = mx + (left ? h : -h) * nx;
+        c2 = my + (left ? h : -h) * ny;
+    } else {
+        const bool absArc = std::fabs(Pv(5104) - 90.1) < 1e-9;
+        double i = b.Has(o1) ? b.V(o1) * f : 0;
+        double j = b.Has(o2) ? b.V(o2) * f : 0;
+        if (absArc) {
+            c1 = (b.Has(o1) ? i + TotalOffset(a1) : s1);
+            c2 = (b.Has(o2) ? j + TotalOffset(a2) : s2);
+        } else {
+            c1 = s1 + i;
+            c2 = s2 + j;
+        }
+        double r0 = std::hypot(s1 - c1, s2 - c2);
+        double r1 = std::hypot(e1 - c1, e2 - c2);
+        if (r0 < 1e-9)
+            throw CompileError{197};
+        if (std::fabs(r1 - r0) > arcTol)
+            throw CompileError{152};
+    }
+    int32_t a[10];
+    for (int k = 0; k < kAxes; ++k)
+        a[k] = Milli(t[k]);
+    a[6] = Milli(c1);
+    a[7] = Milli(c2);
+    a[8] = motion == G3 ? turns : -turns;
+    a[9] = plane == 18 || plane == 19 ? plane : 17;
+    if (exactStopPending) {
+        exactStopPending = false;
+        Emit(zccanon::ExactStop, nullptr, 0);
+    }
+    std::copy(pos, pos + kAxes, movePrev);
+    movePending = true;
+    std::copy(t, t + kAxes, pos);
+    Emit(zccanon::ArcFeed, a, 10);
+}
+
+void Compiler::Impl::ProbeMove(int motion, double t[kAxes]) {
+    Block& b = blk;
+    if (Pv(5105) == 93)
+        throw CompileError{47};
+    if (b.Has('A') || b.Has('B') || b.Has('C'))
+        throw CompileError{44};
+    if (Pv(5130) <= 0)
+        throw CompileError{49};
+    double d2 = 0;
+    for (int a = 0; a < 3; ++a)
+        d2 += (t[a] - pos[a]) * (t[a] - pos[a]);
+    if (d2 < 1e-6)
+        throw CompileError{162};
+    EmitFeedIfChanged();
+    int32_t args[7] = {motion};
+    for (int a = 0; a < kAxes; ++a)
+        args[1 + a] = Milli(t[a]);
+    if (exactStopPending) {
+        exactStopPending = false;
+        Emit(zccanon::ExactStop, nullptr, 0);
+    }
+    std::copy(pos, pos + kAxes, movePrev);
+    movePending = true;
+    double d[20] = {};
+    const bool got = DataRequest(zccanon::Probe, args, 7, zccanon::RequestProbe, d);
+    // not yet run: the probe is taken as touching at the target
+    double end[kAxes];
+    for (int a = 0; a < kAxes; ++a)
+        end[a] = got && (mask & (1u << a)) && std::isfinite(d[1 + a]) ? d[1 + a] : t[a];
+    std::copy(end, end + kAxes, pos);
+    Set(5700, got ? (d[0] != 0 ? 1 : 0) : 1);
+    for (int a = 0; a < kAxes; ++a) {
+        Set(5711 + a, end[a]);
+        Set(5701 + a, end[a] - TotalOffset(a));
+    }
+}
+
+} // namespace zccore
