@@ -209,7 +209,7 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
     try {
         Source* src = im.LoadSource(fileName ? fileName : "", true);
         if (!src)
-            throw CompileError{170};
+            throw CompileError{ZC_ERR_UNABLE_TO_OPEN_FILE};
         im.mainSrc = src;
         buffer_.reserve(src->Size() / 2 + 64);
         auto main = std::make_unique<Frame>();
@@ -230,7 +230,7 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
     } catch (const StopCompile&) {
         if (im.restarting && !im.preludeDone) {
             // the program ended before the restart point
-            fail(354, im.mainLine);
+            fail(ZC_ERR_CANNOT_RESTART_FROM_LINE, im.mainLine);
             result = 1;
         }
     } catch (const DataStop&) {
@@ -240,7 +240,7 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
         result = 1;
     } catch (const CanonError& e) {
         canonError_ = e.canonCode;
-        fail(1000, im.mainLine);
+        fail(ZC_ERR_CANONICAL_LAYER, im.mainLine);
         result = 1;
     } catch (int aborted) {
         result = aborted == 2 ? 2 : -1;

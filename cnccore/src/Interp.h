@@ -1,7 +1,9 @@
 #pragma once
 // The interpreter's shared state: the objects every unit of the compiler reads.
 
+#include "cnccore_errors.h"
 #include "cnccore_params.h"
+#include "CodeTable.h"
 #include "Compiler.h"
 #include "PlannerEngine.h"
 #include <algorithm>
@@ -18,7 +20,7 @@
 namespace zccore {
 
 struct CompileError {
-    int code;
+    ZcCompileError code;
 };
 struct CanonError {
     int canonCode;
@@ -168,279 +170,6 @@ struct Frame {
     std::vector<uint8_t> ifs; // block IF: 1 when a branch was taken
 };
 
-// G codes times ten.
-enum : int {
-    G0 = 0,
-    G1 = 10,
-    G2 = 20,
-    G3 = 30,
-    G4 = 40,
-    G9 = 90,
-    G10 = 100,
-    G17 = 170,
-    G18 = 180,
-    G19 = 190,
-    G20 = 200,
-    G21 = 210,
-    G28 = 280,
-    G281 = 281,
-    G30 = 300,
-    G301 = 301,
-    G40 = 400,
-    G43 = 430,
-    G431 = 431,
-    G432 = 432,
-    G49 = 490,
-    G52 = 520,
-    G53 = 530,
-    G61 = 610,
-    G611 = 611,
-    G64 = 640,
-    G65 = 650,
-    G73 = 730,
-    G80 = 800,
-    G81 = 810,
-    G82 = 820,
-    G83 = 830,
-    G84 = 840,
-    G85 = 850,
-    G86 = 860,
-    G87 = 870,
-    G88 = 880,
-    G89 = 890,
-    G382 = 382,
-    G383 = 383,
-    G384 = 384,
-    G385 = 385,
-    G90 = 900,
-    G901 = 901,
-    G91 = 910,
-    G911 = 911,
-    G92 = 920,
-    G921 = 921,
-    G922 = 922,
-    G923 = 923,
-    G93 = 930,
-    G94 = 940,
-    G98 = 980,
-    G99 = 990,
-    G100 = 1000,
-    G101 = 1010,
-    G102 = 1020,
-    G103 = 1030,
-    G104 = 1040
-};
-
-enum Group {
-    GrNone = -1,
-    GrNonModal = 0,
-    GrMotion,
-    GrPlane,
-    GrDistance,
-    GrArcDistance,
-    GrFeedMode,
-    GrUnits,
-    GrCutter,
-    GrLength,
-    GrRetract,
-    GrWcs,
-    GrPath,
-    GrCount
-};
-
-inline Group GroupOf(int g) {
-    switch (g) {
-    case G0:
-    case G1:
-    case G2:
-    case G3:
-    case G73:
-    case G80:
-    case G81:
-    case G82:
-    case G83:
-    case G84:
-    case G85:
-    case G86:
-    case G87:
-    case G88:
-    case G89:
-    case G382:
-    case G383:
-    case G384:
-    case G385:
-        return GrMotion;
-    case G17:
-    case G18:
-    case G19:
-        return GrPlane;
-    case G90:
-    case G91:
-        return GrDistance;
-    case G901:
-    case G911:
-        return GrArcDistance;
-    case G93:
-    case G94:
-        return GrFeedMode;
-    case G20:
-    case G21:
-        return GrUnits;
-    case G40:
-        return GrCutter;
-    case G43:
-    case G431:
-    case G432:
-    case G49:
-        return GrLength;
-    case G98:
-    case G99:
-        return GrRetract;
-    case 540:
-    case 550:
-    case 560:
-    case 570:
-    case 580:
-    case 590:
-    case 591:
-    case 592:
-    case 593:
-        return GrWcs;
-    case G61:
-    case G611:
-    case G64:
-        return GrPath;
-    case G4:
-    case G9:
-    case G10:
-    case G28:
-    case G281:
-    case G30:
-    case G301:
-    case G52:
-    case G53:
-    case G65:
-    case G92:
-    case G921:
-    case G922:
-    case G923:
-    case G100:
-    case G101:
-    case G102:
-    case G103:
-    case G104:
-        return GrNonModal;
-    default:
-        return GrNone;
-    }
-}
-
-// Letters whose repetition on one line is an error, with its code.
-inline int MultipleWordError(int letter) {
-    switch (letter + 'A') {
-    case 'A':
-        return 102;
-    case 'B':
-        return 103;
-    case 'C':
-        return 104;
-    case 'D':
-        return 105;
-    case 'F':
-        return 106;
-    case 'H':
-        return 107;
-    case 'I':
-        return 108;
-    case 'J':
-        return 109;
-    case 'K':
-        return 110;
-    case 'L':
-        return 111;
-    case 'P':
-        return 112;
-    case 'Q':
-        return 113;
-    case 'R':
-        return 114;
-    case 'S':
-        return 115;
-    case 'T':
-        return 116;
-    case 'X':
-        return 117;
-    case 'Y':
-        return 118;
-    case 'Z':
-        return 119;
-    case 'U':
-        return 267;
-    case 'V':
-        return 268;
-    case 'W':
-        return 269;
-    case 'E':
-        return 271;
-    default:
-        return 233;
-    }
-}
-
-// Local parameter number of a macro argument letter, 0 for none.
-inline int ArgNumber(char letter) {
-    switch (letter) {
-    case 'A':
-        return 1;
-    case 'B':
-        return 2;
-    case 'C':
-        return 3;
-    case 'I':
-        return 4;
-    case 'J':
-        return 5;
-    case 'K':
-        return 6;
-    case 'D':
-        return 7;
-    case 'E':
-        return 8;
-    case 'F':
-        return 9;
-    case 'H':
-        return 11;
-    case 'M':
-        return 13;
-    case 'Q':
-        return 17;
-    case 'R':
-        return 18;
-    case 'S':
-        return 19;
-    case 'T':
-        return 20;
-    case 'U':
-        return 21;
-    case 'V':
-        return 22;
-    case 'W':
-        return 23;
-    case 'X':
-        return 24;
-    case 'Y':
-        return 25;
-    case 'Z':
-        return 26;
-    default:
-        return 0;
-    }
-}
-
-constexpr uint32_t Bit(char c) {
-    return 1u << (c - 'A');
-}
-constexpr uint32_t kAxisBits = Bit('X') | Bit('Y') | Bit('Z') | Bit('A') | Bit('B') | Bit('C');
 inline constexpr char kAxisLetters[6] = {'X', 'Y', 'Z', 'A', 'B', 'C'};
 
 struct Block {
@@ -617,7 +346,7 @@ struct Compiler::Impl {
 
     double Unary();
 
-    double Bracketed(int missingCode);
+    double Bracketed(ZcCompileError missingCode);
 
     double Primary();
 
@@ -690,15 +419,10 @@ struct Compiler::Impl {
 
     void ParseBlock();
 
-    CompileError UnknownWord(char L);
-
     bool HasM(int m) const;
     bool HasG(int g) const;
-
-    static bool IsBuiltinM(int m);
-
-    // M codes that arrive with run-time data requests; refused until then.
-    static bool IsDataM(int m) { return m == 66 || m == 67 || m == 109 || m == 120 || m == 166 || m == 167; }
+    // Fails with the code's error when the block lacks a word the code needs.
+    void RequireWords(const CodeInfo* code) const;
 
     void ClassifyGCodes();
     int userG = -1;
@@ -708,7 +432,7 @@ struct Compiler::Impl {
 
     void CheckAxisWords();
 
-    int32_t Whole(char L, int notIntCode);
+    int32_t Whole(char L, ZcCompileError notIntCode);
 
     void ExecuteBlock();
 
@@ -761,7 +485,7 @@ struct Compiler::Impl {
 
     void Motion(int motion);
 
-    void PrepareFeed(const double t[kAxes], int inverseMissing, int zeroFeed);
+    void PrepareFeed(const double t[kAxes], ZcCompileError inverseMissing, ZcCompileError zeroFeed);
 
     void Arc(int motion, double t[kAxes]);
 
@@ -778,7 +502,7 @@ struct Compiler::Impl {
     // request without an answer when the program hands the answers back.
     bool DataRequest(int32_t code, const int32_t* args, int argc, int32_t kind, double out[20]);
 
-    int32_t InputIndex(char letter, int count);
+    int32_t InputIndex(int m, char letter, int count);
 
     int32_t TextId(const std::string& text, bool media);
 

@@ -23,7 +23,7 @@ void Compiler::Impl::ParseBlock() {
             continue;
         }
         if (!IsAlpha(ch))
-            throw CompileError{12};
+            throw CompileError{ZC_ERR_BAD_CHARACTER_USED};
         char L = Up(ch);
         ++p;
         SkipBlanks();
@@ -32,19 +32,19 @@ void Compiler::Impl::ParseBlock() {
             while (q < lineEnd && *q != '"')
                 ++q;
             if (q >= lineEnd)
-                throw CompileError{320};
+                throw CompileError{ZC_ERR_UNCLOSED_STRING_FOUND};
             if (b.Has('P') || b.hasPStr)
-                throw CompileError{112};
+                throw CompileError{ZC_ERR_MULTIPLE_P_WORDS};
             b.pstr.assign(p + 1, q);
             b.hasPStr = true;
             p = q + 1;
             continue;
         }
         if (p >= lineEnd)
-            throw CompileError{133};
+            throw CompileError{ZC_ERR_NO_CHARACTERS_FOR_REAL};
         char n = *p;
         if (!(IsDigit(n) || n == '.' || n == '-' || n == '+' || n == '#' || n == '['))
-            throw UnknownWord(L);
+            throw CompileError{UnknownWordError(L)};
         double v;
         if (IsDigit(n) || n == '.' || n == '-' || n == '+') {
             if (n == '-' || n == '+') {
@@ -59,58 +59,33 @@ void Compiler::Impl::ParseBlock() {
             v = Primary();
         if (L == 'G') {
             if (v < 0)
-                throw CompileError{124};
+                throw CompileError{ZC_ERR_NEGATIVE_G_CODE_USED};
             if (!(v < 100000))
-                throw CompileError{84};
+                throw CompileError{ZC_ERR_G_CODE_OUT_OF_RANGE};
             double r = std::nearbyint(v * 10);
             if (std::fabs(v * 10 - r) > 1e-6 || b.gn >= 12)
-                throw CompileError{173};
+                throw CompileError{ZC_ERR_UNKNOWN_G_CODE_USED};
             b.g[b.gn++] = static_cast<int>(r);
         } else if (L == 'M') {
             if (v < 0)
-                throw CompileError{127};
+                throw CompileError{ZC_ERR_NEGATIVE_M_CODE_USED};
             if (!(v < 1000000))
-                throw CompileError{174};
+                throw CompileError{ZC_ERR_UNKNOWN_M_CODE_USED};
             double r = std::nearbyint(v);
             if (std::fabs(v - r) > 1e-6)
-                throw CompileError{270};
+                throw CompileError{ZC_ERR_M_IS_NOT_AN_INTEGER};
             if (b.mn >= 5)
-                throw CompileError{163};
+                throw CompileError{ZC_ERR_TOO_MANY_M_CODES_ON};
             b.m[b.mn++] = static_cast<int>(r);
         } else if (L == 'N' || L == 'O') {
             // a number later on the line is ignored
         } else {
             int i = L - 'A';
             if (b.has & (1u << i))
-                throw CompileError{MultipleWordError(i)};
+                throw CompileError{DoubledWordError(L)};
             b.has |= 1u << i;
             b.v[i] = v;
         }
-    }
-}
-
-CompileError Compiler::Impl::UnknownWord(char L) {
-    switch (L) {
-    case 'A':
-        return {180};
-    case 'C':
-        return {181};
-    case 'E':
-        return {182};
-    case 'F':
-        return {183};
-    case 'L':
-        return {184};
-    case 'R':
-        return {185};
-    case 'S':
-        return {186};
-    case 'T':
-        return {187};
-    case 'W':
-        return {248};
-    default:
-        return {12};
     }
 }
 
@@ -128,46 +103,9 @@ bool Compiler::Impl::HasG(int g) const {
     return false;
 }
 
-bool Compiler::Impl::IsBuiltinM(int m) {
-    switch (m) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 17:
-    case 18:
-    case 19:
-    case 30:
-    case 34:
-    case 35:
-    case 36:
-    case 37:
-    case 47:
-    case 48:
-    case 49:
-    case 50:
-    case 51:
-    case 60:
-    case 61:
-    case 62:
-    case 63:
-    case 68:
-    case 98:
-    case 99:
-    case 102:
-    case 106:
-    case 107:
-    case 108:
-        return true;
-    default:
-        return false;
-    }
+void Compiler::Impl::RequireWords(const CodeInfo* code) const {
+    if (code && (blk.has & code->needs) != code->needs)
+        throw CompileError{code->missing};
 }
 
 void Compiler::Impl::ClassifyGCodes() {
@@ -178,26 +116,26 @@ void Compiler::Impl::ClassifyGCodes() {
         Group gr = GroupOf(g);
         if (gr == GrNone) {
             if (g == 434 || g == 437)
-                throw CompileError{373};
+                throw CompileError{ZC_ERR_RTCP_NOT_SUPPORTED};
             // a user G code
             std::string file = UserGFile(g);
             if (file.empty())
-                throw CompileError{173};
+                throw CompileError{ZC_ERR_UNKNOWN_G_CODE_USED};
             if (userG >= 0)
-                throw CompileError{168};
+                throw CompileError{ZC_ERR_TWO_G_CODES_SAME_GROUP};
             userG = g;
             userGFile = file;
             continue;
         }
         if (gr == GrNonModal) {
             if (g != G53 && ++nonModal > 1)
-                throw CompileError{168};
+                throw CompileError{ZC_ERR_TWO_G_CODES_SAME_GROUP};
             if (g != G53)
                 b.modalG[GrNonModal] = g;
             continue;
         }
         if (b.modalG[gr] >= 0)
-            throw CompileError{168};
+            throw CompileError{ZC_ERR_TWO_G_CODES_SAME_GROUP};
         b.modalG[gr] = g;
     }
 }
@@ -214,10 +152,10 @@ std::string Compiler::Impl::UserGFile(int g) {
 void Compiler::Impl::CheckAxisWords() {
     for (int a = 0; a < kAxes; ++a)
         if (blk.Has(kAxisLetters[a]) && !(mask & (1u << a)))
-            throw CompileError{209 + a};
+            throw CompileError{ZcCompileError(ZC_ERR_AXIS_X_NOT_AVAILABLE + a)};
 }
 
-int32_t Compiler::Impl::Whole(char L, int notIntCode) {
+int32_t Compiler::Impl::Whole(char L, ZcCompileError notIntCode) {
     double v = blk.V(L);
     double r = std::nearbyint(v);
     if (std::fabs(v - r) > 1e-6 || !(std::fabs(r) < 2e9))
@@ -237,9 +175,9 @@ void Compiler::Impl::ExecuteBlock() {
             std::snprintf(name, sizeof name, "m%d.ngc", m);
             std::string file = FindMacro(name);
             if (file.empty())
-                throw CompileError{174};
+                throw CompileError{ZC_ERR_UNKNOWN_M_CODE_USED};
             if (userMFile.size())
-                throw CompileError{169};
+                throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
             userMFile = file;
         }
     }
@@ -251,7 +189,7 @@ void Compiler::Impl::ExecuteBlock() {
     const int g0 = b.modalG[GrNonModal];
     // a call takes the whole line
     if (g0 == G65 && (b.gn > 1 || b.mn > 0))
-        throw CompileError{310};
+        throw CompileError{ZC_ERR_G65_NEEDS_WHOLE_LINE};
     if (g0 == G65) {
         MacroCall();
         return;
@@ -262,14 +200,15 @@ void Compiler::Impl::ExecuteBlock() {
     if (userG >= 0 && c.options_.Flag("enable_user_g_codes_arguments"))
         userArgs = true;
     if (userArgs && (b.gn + b.mn > 1))
-        throw CompileError{userG >= 0 ? 311 : 312};
+        throw CompileError{userG >= 0 ? ZC_ERR_USER_G_CODE_NEEDS_WHOLE_LINE
+                                      : ZC_ERR_USER_M_CODE_NEEDS_WHOLE_LINE};
     if (userArgs) {
         // the words are the macro's arguments
         double args[34] = {};
         FillArgs(args);
         Source* src = LoadSource(userMFile.empty() ? userGFile : userMFile, false);
         if (!src)
-            throw CompileError{170};
+            throw CompileError{ZC_ERR_UNABLE_TO_OPEN_FILE};
         PushFrame(src, 0, 0, FrameKind::FileMacro, true, args, 1);
         return;
     }
@@ -285,7 +224,7 @@ void Compiler::Impl::ExecuteBlock() {
     if (b.Has('F')) {
         double f = b.V('F');
         if (f < 0)
-            throw CompileError{123};
+            throw CompileError{ZC_ERR_NEGATIVE_F_WORD_USED};
         if (Pv(5105) == 93) {
             inverseFeed = f;
         } else {
@@ -296,7 +235,7 @@ void Compiler::Impl::ExecuteBlock() {
     if (b.Has('S')) {
         double s = b.V('S');
         if (s < 0)
-            throw CompileError{130};
+            throw CompileError{ZC_ERR_NEGATIVE_SPINDLE_SPEED_USED};
         Set(5131, s);
         if ((Pv(5151) == 3 || Pv(5151) == 4) && !HasM(3) && !HasM(4) && !HasM(5))
             Emit(zccanon::SpindleSpeed, {Milli(s)});
@@ -304,11 +243,11 @@ void Compiler::Impl::ExecuteBlock() {
     if (b.Has('T') && !HasM(61)) {
         double t = b.V('T');
         if (t < 0)
-            throw CompileError{131};
-        int32_t tool = Whole('T', 265);
+            throw CompileError{ZC_ERR_NEGATIVE_TOOL_ID_USED};
+        int32_t tool = Whole('T', ZC_ERR_T_IS_NOT_AN_INTEGER);
         const ToolRow* row = tool ? tools->Find(tool) : nullptr;
         if (tool && !row)
-            throw CompileError{237};
+            throw CompileError{ZC_ERR_REQUESTED_TOOL_NOT_FOUND};
         Set(5132, tool);
         Set(5133, row ? row->slot : 0);
         Emit(zccanon::ToolSelect, {tool});
@@ -329,13 +268,12 @@ void Compiler::Impl::ExecuteBlock() {
             ChangeTool(SafeInt(Pv(5132)), c.options_.Flag("enable_tool_change"));
     }
     if (HasM(61)) {
-        if (!b.Has('Q'))
-            throw CompileError{143};
+        RequireWords(FindM(61));
         if (b.V('Q') < 0)
-            throw CompileError{238};
-        int32_t tool = Whole('Q', 201);
+            throw CompileError{ZC_ERR_M61_NEGATIVE_Q};
+        int32_t tool = Whole('Q', ZC_ERR_Q_VALUE_NOT_AN_INTEGER);
         if (tool && !tools->Find(tool))
-            throw CompileError{237};
+            throw CompileError{ZC_ERR_REQUESTED_TOOL_NOT_FOUND};
         ChangeTool(tool, false);
     }
     if (HasM(106)) {
@@ -350,19 +288,19 @@ void Compiler::Impl::ExecuteBlock() {
     // 3. spindle, coolant, overrides, other M codes
     if (HasM(3) || HasM(4) || HasM(5)) {
         if ((HasM(3) + HasM(4) + HasM(5)) > 1)
-            throw CompileError{169};
+            throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
         int m = HasM(3) ? 3 : HasM(4) ? 4 : 5;
         Set(5151, m);
         Emit(zccanon::Spindle, {m, Milli(Pv(5131))});
     }
     if (HasM(19)) {
         double r = b.Has('R') ? b.V('R') : 0;
-        int dir = b.Has('Q') ? Whole('Q', 201) : 0;
+        int dir = b.Has('Q') ? Whole('Q', ZC_ERR_Q_VALUE_NOT_AN_INTEGER) : 0;
         Emit(zccanon::SpindleOrient, {Milli(r), dir});
     }
     if (HasM(7) || HasM(8) || HasM(9)) {
         if (HasM(9) && (HasM(7) || HasM(8)))
-            throw CompileError{169};
+            throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
         if (HasM(9)) {
             Set(5153, 9);
             Set(5154, 9);
@@ -378,7 +316,7 @@ void Compiler::Impl::ExecuteBlock() {
             continue;
         int32_t pv = 1;
         if (m == 50 || m == 51) {
-            pv = b.Has('P') ? Whole('P', 198) : 1;
+            pv = b.Has('P') ? Whole('P', ZC_ERR_P_VALUE_NOT_AN_INTEGER) : 1;
             Set(m == 50 ? 5136 : 5137, pv);
             Set(m == 50 ? 5155 : 5156, m);
         } else {
@@ -389,27 +327,25 @@ void Compiler::Impl::ExecuteBlock() {
     }
     if (HasM(17) || HasM(18)) {
         if (!c.options_.Flag("enable_thc_commands"))
-            throw CompileError{174};
+            throw CompileError{ZC_ERR_UNKNOWN_M_CODE_USED};
         Emit(zccanon::Thc, {HasM(17) ? 1 : 0});
     }
     for (int m : {34, 35, 36, 37})
         if (HasM(m))
             Emit(zccanon::AxisGroup, {m, static_cast<int32_t>(AxisWordMask())});
     if (HasM(62) || HasM(63)) {
-        if (!b.Has('P'))
-            throw CompileError{72};
-        int32_t idx = Whole('P', 198);
+        RequireWords(FindM(HasM(62) ? 62 : 63));
+        int32_t idx = Whole('P', ZC_ERR_P_VALUE_NOT_AN_INTEGER);
         if (idx < 0 || idx >= outputs)
             throw CanonError{2};
         Emit(zccanon::DigitalOutput, {idx, HasM(62) ? 1 : 0, 1});
     }
     if (HasM(68)) {
-        if (!b.Has('E'))
-            throw CompileError{154};
+        RequireWords(FindM(68));
         double e = b.V('E');
         int32_t idx = SafeInt(std::nearbyint(e), -1);
         if (std::fabs(e - std::nearbyint(e)) > 1e-6)
-            throw CompileError{135};
+            throw CompileError{ZC_ERR_NON_INTEGER_VALUE_FOR_INTEGER};
         if (idx < 0 || idx >= analogOutputs)
             throw CanonError{2};
         Emit(zccanon::AnalogOutput, {idx, Milli(b.Has('Q') ? b.V('Q') : 0)});
@@ -417,10 +353,9 @@ void Compiler::Impl::ExecuteBlock() {
     DataMCodes();
     // 4. dwell
     if (g0 == G4) {
-        if (!b.Has('P'))
-            throw CompileError{72};
+        RequireWords(FindG(G4));
         if (b.V('P') < 0)
-            throw CompileError{129};
+            throw CompileError{ZC_ERR_NEGATIVE_P_WORD_USED};
         Emit(zccanon::Dwell, {ToInt(b.V('P') * 1000)});
     }
     // 5. modal settings
@@ -470,7 +405,7 @@ void Compiler::Impl::ExecuteBlock() {
     const bool g0UsesAxes =
         g0 == G10 || g0 == G28 || g0 == G30 || g0 == G52 || g0 == G92 || b.modalG[GrLength] == G431;
     if (g0UsesAxes && axisWords && motionGiven >= 0)
-        throw CompileError{63};
+        throw CompileError{ZC_ERR_TWO_G_CODES_USE_AXES};
     switch (g0) {
     case G10:
         G10Codes();
@@ -537,7 +472,7 @@ void Compiler::Impl::ExecuteBlock() {
     if (axisWords && !g0UsesAxes && !(HasM(34) || HasM(35) || HasM(36) || HasM(37)) && g0 != G101 &&
         g0 != G102) {
         if (motion == G80 || motion < 0)
-            throw CompileError{57};
+            throw CompileError{ZC_ERR_AXIS_WORDS_WITHOUT_G_CODE};
         Motion(motion);
     } else if (HasG(G53) && !axisWords) {
         // nothing to move
@@ -555,10 +490,10 @@ void Compiler::Impl::ExecuteBlock() {
     }
     if (HasM(98)) {
         if (!b.Has('P') && !b.hasPStr)
-            throw CompileError{72};
-        int repeat = b.Has('L') ? Whole('L', 199) : 1;
+            throw CompileError{ZC_ERR_P_WORD_MISSING};
+        int repeat = b.Has('L') ? Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER) : 1;
         if (repeat < 1)
-            throw CompileError{42};
+            throw CompileError{ZC_ERR_ZERO_REPEATS};
         CallLabel(false, repeat);
     }
     if (!userMFile.empty() || userG >= 0) {
@@ -567,7 +502,7 @@ void Compiler::Impl::ExecuteBlock() {
     }
     if (HasM(99)) {
         if (pending.active)
-            throw CompileError{169};
+            throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
         ReturnFromCall();
     }
     StartPending();

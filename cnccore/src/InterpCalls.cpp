@@ -26,9 +26,9 @@ void Compiler::Impl::QueueFileCall(const std::string& file, const double args[34
                                    bool pallet) {
     Source* src = LoadSource(file, false);
     if (!src)
-        throw CompileError{170};
+        throw CompileError{ZC_ERR_UNABLE_TO_OPEN_FILE};
     if (pending.active)
-        throw CompileError{169};
+        throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
     pending.active = true;
     pending.src = src;
     pending.pos = 0;
@@ -63,10 +63,10 @@ void Compiler::Impl::CallLabel(bool newLocals, int repeat) {
     if (b.hasPStr) {
         std::string file = FindMacro(b.pstr);
         if (file.empty())
-            throw CompileError{202};
+            throw CompileError{ZC_ERR_SUBROUTINE_NOT_FOUND};
         Source* src = LoadSource(file, false);
         if (!src)
-            throw CompileError{170};
+            throw CompileError{ZC_ERR_UNABLE_TO_OPEN_FILE};
         pending.active = true;
         pending.src = src;
         pending.pos = 0;
@@ -75,9 +75,9 @@ void Compiler::Impl::CallLabel(bool newLocals, int repeat) {
     } else {
         double pv = b.V('P');
         if (pv < 0)
-            throw CompileError{129};
+            throw CompileError{ZC_ERR_NEGATIVE_P_WORD_USED};
         if (!(pv < 1e12))
-            throw CompileError{202};
+            throw CompileError{ZC_ERR_SUBROUTINE_NOT_FOUND};
         long long n = static_cast<long long>(std::nearbyint(pv));
         Source* src = frames.back()->src;
         ScanLabels(*src);
@@ -88,7 +88,7 @@ void Compiler::Impl::CallLabel(bool newLocals, int repeat) {
             it = src->oLabels.find(n);
         }
         if (it == src->oLabels.end())
-            throw CompileError{202};
+            throw CompileError{ZC_ERR_SUBROUTINE_NOT_FOUND};
         pending.active = true;
         pending.src = src;
         pending.pos = it->second.first;
@@ -104,10 +104,10 @@ void Compiler::Impl::CallLabel(bool newLocals, int repeat) {
 void Compiler::Impl::MacroCall() {
     Block& b = blk;
     if (!b.Has('P') && !b.hasPStr)
-        throw CompileError{72};
-    int repeat = b.Has('L') ? Whole('L', 199) : 1;
+        throw CompileError{ZC_ERR_P_WORD_MISSING};
+    int repeat = b.Has('L') ? Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER) : 1;
     if (repeat < 1)
-        throw CompileError{42};
+        throw CompileError{ZC_ERR_ZERO_REPEATS};
     CallLabel(true, repeat);
     StartPending();
 }

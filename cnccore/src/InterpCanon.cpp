@@ -36,7 +36,7 @@ void Compiler::Impl::Emit(int32_t code, const int32_t* args, int argc) {
     }
     auto& b = *buf;
     if (b.size() > kMaxBufferWords)
-        throw CompileError{339};
+        throw CompileError{ZC_ERR_OUT_OF_MEMORY};
     const int words = zccanon::kHeaderWords + argc;
     size_t inBlock = b.size() % static_cast<size_t>(blockSize);
     if (inBlock + static_cast<size_t>(words) > static_cast<size_t>(blockSize))

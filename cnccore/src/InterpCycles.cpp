@@ -14,40 +14,40 @@ namespace zccore {
 void Compiler::Impl::CannedCycle(int motion, double t[kAxes]) {
     Block& b = blk;
     if (Pv(5102) != 17)
-        throw CompileError{285};
+        throw CompileError{ZC_ERR_CYCLE_PLANE_NOT_IMPLEMENTED};
     if (Pv(5105) == 93)
-        throw CompileError{283};
+        throw CompileError{ZC_ERR_CYCLE_IN_INVERSE_TIME};
     if (motion == G87)
-        throw CompileError{173};
+        throw CompileError{ZC_ERR_UNKNOWN_G_CODE_USED};
     if (motion == G84 && Pv(5151) != 3)
-        throw CompileError{157};
+        throw CompileError{ZC_ERR_G84_SPINDLE_NOT_CLOCKWISE};
     if (Pv(5130) <= 0)
-        throw CompileError{282};
+        throw CompileError{ZC_ERR_CYCLE_WITH_ZERO_FEED};
     const double f = UnitsAfterBlock();
     const bool inc = Pv(5103) == 91;
     // sticky cycle words
     if (b.Has('R'))
         cycleR = b.V('R') * f;
     else if (motion != lastCycle)
-        throw CompileError{146};
+        throw CompileError{ZC_ERR_CYCLE_R_UNSPECIFIED};
     if (b.Has('Q'))
         cycleQ = b.V('Q') * f;
     if (b.Has('P'))
         cycleP = b.V('P');
     if (!b.Has('Z') && motion != lastCycle)
-        throw CompileError{195};
+        throw CompileError{ZC_ERR_CYCLE_Z_UNSPECIFIED};
     if (b.Has('Z'))
         cycleZ = inc ? b.V('Z') * f : b.V('Z') * f;
     lastCycle = motion;
-    int repeat = b.Has('L') ? Whole('L', 199) : 1;
+    int repeat = b.Has('L') ? Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER) : 1;
     if (repeat < 1)
-        throw CompileError{42};
+        throw CompileError{ZC_ERR_ZERO_REPEATS};
     const double oz = TotalOffset(2);
     const double startZ = pos[2];
     double rPlane = inc ? startZ + cycleR : cycleR + oz;
     double bottom = inc ? rPlane + cycleZ : cycleZ + oz;
     if (rPlane < bottom)
-        throw CompileError{150};
+        throw CompileError{ZC_ERR_CYCLE_R_LESS_THAN_Z};
     const double clear = Pv(5110) == 99 ? rPlane : std::max(startZ, rPlane);
     double xy[kAxes];
     std::copy(pos, pos + kAxes, xy);
@@ -74,9 +74,9 @@ void Compiler::Impl::CannedCycle(int motion, double t[kAxes]) {
         CheckAbort();
         if (motion == G83 || motion == G73) {
             if (cycleQ <= 0)
-                throw CompileError{128};
+                throw CompileError{ZC_ERR_NEGATIVE_OR_ZERO_Q_VALUE};
             if ((rPlane - bottom) / cycleQ > 100000) // a peck too small to ever finish
-                throw CompileError{128};
+                throw CompileError{ZC_ERR_NEGATIVE_OR_ZERO_Q_VALUE};
             double z = rPlane;
             while (z > bottom) {
                 z = std::max(bottom, z - cycleQ);

@@ -18,11 +18,11 @@ void Compiler::Impl::SkipBlanks() {
             const char* q = p + 1;
             while (q < lineEnd && *q != ')') {
                 if (*q == '(')
-                    throw CompileError{132};
+                    throw CompileError{ZC_ERR_NESTED_COMMENT_FOUND};
                 ++q;
             }
             if (q >= lineEnd)
-                throw CompileError{171};
+                throw CompileError{ZC_ERR_UNCLOSED_COMMENT_FOUND};
             p = q + 1;
             continue;
         }
@@ -62,7 +62,7 @@ double Compiler::Impl::Number() {
     auto r = std::from_chars(p, lineEnd, v, std::chars_format::fixed);
     if (r.ec != std::errc() || r.ptr == p) {
         p = start;
-        throw CompileError{134};
+        throw CompileError{ZC_ERR_NO_DIGITS_FOR_REAL};
     }
     p = r.ptr;
     return neg ? -v : v;
@@ -71,18 +71,18 @@ double Compiler::Impl::Number() {
 long long Compiler::Impl::WholeNumber() {
     long long n = 0;
     if (p >= lineEnd || !IsDigit(*p))
-        throw CompileError{13};
+        throw CompileError{ZC_ERR_BAD_UNSIGNED_INTEGER};
     while (p < lineEnd && IsDigit(*p)) {
         n = n * 10 + (*p++ - '0');
         if (n > 1000000000LL)
-            throw CompileError{13};
+            throw CompileError{ZC_ERR_BAD_UNSIGNED_INTEGER};
     }
     return n;
 }
 
 double Compiler::Impl::CheckFinite(double v) {
     if (std::isnan(v))
-        throw CompileError{14};
+        throw CompileError{ZC_ERR_BAD_NUMBER_FORMAT};
     return v;
 }
 
@@ -153,12 +153,12 @@ double Compiler::Impl::MulExpr() {
             ++p;
             double b = PowExpr();
             if (b == 0)
-                throw CompileError{10};
+                throw CompileError{ZC_ERR_DIVIDE_BY_ZERO};
             a /= b;
         } else if (Keyword("MOD")) {
             double b = PowExpr();
             if (b == 0)
-                throw CompileError{10};
+                throw CompileError{ZC_ERR_DIVIDE_BY_ZERO};
             a = a - b * std::floor(a / b);
         } else
             return a;
@@ -172,10 +172,10 @@ double Compiler::Impl::PowExpr() {
         p += 2;
         double b = PowExpr();
         if (a < 0 && b != std::floor(b))
-            throw CompileError{11};
+            throw CompileError{ZC_ERR_NEGATIVE_TO_NON_INTEGER_POWER};
         a = std::pow(a, b);
         if (!std::isfinite(a))
-            throw CompileError{10};
+            throw CompileError{ZC_ERR_DIVIDE_BY_ZERO};
     }
     return a;
 }
@@ -193,7 +193,7 @@ double Compiler::Impl::Unary() {
     return Primary();
 }
 
-double Compiler::Impl::Bracketed(int missingCode) {
+double Compiler::Impl::Bracketed(ZcCompileError missingCode) {
     SkipBlanks();
     if (p >= lineEnd || *p != '[')
         throw CompileError{missingCode};
@@ -201,7 +201,7 @@ double Compiler::Impl::Bracketed(int missingCode) {
     double v = Expr();
     SkipBlanks();
     if (p >= lineEnd || *p != ']')
-        throw CompileError{172};
+        throw CompileError{ZC_ERR_UNCLOSED_EXPRESSION};
     ++p;
     return v;
 }
@@ -209,92 +209,92 @@ double Compiler::Impl::Bracketed(int missingCode) {
 double Compiler::Impl::Primary() {
     SkipBlanks();
     if (p >= lineEnd)
-        throw CompileError{133};
+        throw CompileError{ZC_ERR_NO_CHARACTERS_FOR_REAL};
     char ch = *p;
     if (ch == '[')
-        return Bracketed(172);
+        return Bracketed(ZC_ERR_UNCLOSED_EXPRESSION);
     if (ch == '#')
         return ParamValue();
     if (IsDigit(ch) || ch == '.')
         return Number();
     if (IsAlpha(ch))
         return Function();
-    throw CompileError{12};
+    throw CompileError{ZC_ERR_BAD_CHARACTER_USED};
 }
 
 double Compiler::Impl::Function() {
     constexpr double kDeg = 3.14159265358979323846 / 180.0;
     if (Keyword("ABS"))
-        return std::fabs(Bracketed(97));
+        return std::fabs(Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY));
     if (Keyword("ACOS")) {
-        double v = Bracketed(97);
+        double v = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY);
         if (v < -1 || v > 1)
-            throw CompileError{8};
+            throw CompileError{ZC_ERR_ACOS_OUT_OF_RANGE};
         return std::acos(v) / kDeg;
     }
     if (Keyword("ASIN")) {
-        double v = Bracketed(97);
+        double v = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY);
         if (v < -1 || v > 1)
-            throw CompileError{9};
+            throw CompileError{ZC_ERR_ASIN_OUT_OF_RANGE};
         return std::asin(v) / kDeg;
     }
     if (Keyword("ATAN")) {
-        double y = Bracketed(96);
+        double y = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_ATAN);
         SkipBlanks();
         if (p < lineEnd && *p == '/') {
             ++p;
-            double x = Bracketed(96);
+            double x = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_ATAN);
             return std::atan2(y, x) / kDeg;
         }
         return std::atan(y) / kDeg;
     }
     if (Keyword("COS"))
-        return std::cos(Bracketed(97) * kDeg);
+        return std::cos(Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY) * kDeg);
     if (Keyword("SIN"))
-        return std::sin(Bracketed(97) * kDeg);
+        return std::sin(Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY) * kDeg);
     if (Keyword("TAN"))
-        return std::tan(Bracketed(97) * kDeg);
+        return std::tan(Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY) * kDeg);
     if (Keyword("EXP"))
-        return std::exp(Bracketed(97));
+        return std::exp(Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY));
     if (Keyword("FIX"))
-        return std::floor(Bracketed(97));
+        return std::floor(Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY));
     if (Keyword("FUP"))
-        return std::ceil(Bracketed(97));
+        return std::ceil(Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY));
     if (Keyword("LN")) {
-        double v = Bracketed(97);
+        double v = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY);
         if (v <= 0)
-            throw CompileError{196};
+            throw CompileError{ZC_ERR_LN_OF_ZERO_OR_NEGATIVE};
         return std::log(v);
     }
     if (Keyword("ROUND"))
-        return std::round(Bracketed(97));
+        return std::round(Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY));
     if (Keyword("SQRT")) {
-        double v = Bracketed(97);
+        double v = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY);
         if (v < 0)
-            throw CompileError{121};
+            throw CompileError{ZC_ERR_NEGATIVE_ARGUMENT_TO_SQRT};
         return std::sqrt(v);
     }
     if (Keyword("EXISTS")) {
         SkipBlanks();
         if (p >= lineEnd || *p != '[')
-            throw CompileError{97};
+            throw CompileError{ZC_ERR_LEFT_BRACKET_MISSING_UNARY};
         ++p;
         SkipBlanks();
         if (p >= lineEnd || *p != '#')
-            throw CompileError{246};
+            throw CompileError{ZC_ERR_HASH_EXPECTED};
         ++p;
         SkipBlanks();
         if (p >= lineEnd || *p != '<')
-            throw CompileError{246};
+            throw CompileError{ZC_ERR_HASH_EXPECTED};
         ReadName();
         bool exists = LookupName(nullptr);
         SkipBlanks();
         if (p >= lineEnd || *p != ']')
-            throw CompileError{172};
+            throw CompileError{ZC_ERR_UNCLOSED_EXPRESSION};
         ++p;
         return exists ? 1 : 0;
     }
-    throw CompileError{188};
+    throw CompileError{ZC_ERR_UNKNOWN_WORD_FOR_UNARY};
 }
 
 // Reads "<name>" into nameBuf (lower case, blanks dropped).
@@ -306,13 +306,13 @@ void Compiler::Impl::ReadName() {
             nameBuf += Low(*p);
         ++p;
         if (nameBuf.size() > 255)
-            throw CompileError{350};
+            throw CompileError{ZC_ERR_NAMED_PARAMETER_TOO_LONG};
     }
     if (p >= lineEnd)
-        throw CompileError{328};
+        throw CompileError{ZC_ERR_NAMED_PARAMETER_UNTERMINATED};
     ++p;
     if (nameBuf.empty())
-        throw CompileError{246};
+        throw CompileError{ZC_ERR_HASH_EXPECTED};
 }
 
 // Looks nameBuf up; answers whether it exists and stores its value.
@@ -344,9 +344,9 @@ int Compiler::Impl::ParamIndex() {
     double v = Primary();
     double r = std::nearbyint(v);
     if (!(std::fabs(v - r) <= 1e-6))
-        throw CompileError{135};
+        throw CompileError{ZC_ERR_NON_INTEGER_VALUE_FOR_INTEGER};
     if (!(r >= 1 && r <= kMaxParam))
-        throw CompileError{142};
+        throw CompileError{ZC_ERR_PARAMETER_NUMBER_OUT_OF_RANGE};
     return static_cast<int>(r);
 }
 
@@ -358,7 +358,7 @@ double Compiler::Impl::ParamValue() {
         ReadName();
         double v = 0;
         if (!LookupName(&v))
-            throw CompileError{309};
+            throw CompileError{ZC_ERR_UNKNOWN_NAMED_PARAMETER};
         return v;
     }
     return ReadParam(ParamIndex());
@@ -373,25 +373,25 @@ void Compiler::Impl::Assignment() {
         std::string name = nameBuf;
         SkipBlanks();
         if (p >= lineEnd || *p != '=')
-            throw CompileError{77};
+            throw CompileError{ZC_ERR_EQUAL_SIGN_MISSING};
         ++p;
         double v = Expr();
         if (name.size() == 7 && name.compare(0, 6, "_args.") == 0) {
             int n = ArgNumber(Up(name[6]));
             if (!n)
-                throw CompileError{246};
+                throw CompileError{ZC_ERR_HASH_EXPECTED};
             frames.back()->locals[n] = v;
             return;
         }
         if (c.systemNames_.count(name))
-            throw CompileError{258};
+            throw CompileError{ZC_ERR_PARAMETER_READONLY};
         userNames[name] = v;
         return;
     }
     int id = ParamIndex();
     SkipBlanks();
     if (p >= lineEnd || *p != '=')
-        throw CompileError{77};
+        throw CompileError{ZC_ERR_EQUAL_SIGN_MISSING};
     ++p;
     WriteParam(id, Expr());
 }

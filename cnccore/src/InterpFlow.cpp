@@ -88,7 +88,7 @@ void Compiler::Impl::SkipToEnd(int id) {
             // a malformed line is skipped
         }
     }
-    throw CompileError{254};
+    throw CompileError{ZC_ERR_CONTROL_END_NOT_FOUND};
 }
 
 // Skips a false IF branch; answers the statement that stopped it (Elif/Else/End).
@@ -112,7 +112,7 @@ Compiler::Impl::Stmt Compiler::Impl::SkipIfBranch(bool toEndOnly) {
         } else if ((s == Stmt::Elif || s == Stmt::Else) && depth == 0 && !toEndOnly)
             return s;
     }
-    throw CompileError{254};
+    throw CompileError{ZC_ERR_CONTROL_END_NOT_FOUND};
 }
 
 void Compiler::Impl::SkipSubDefinition() {
@@ -124,7 +124,7 @@ void Compiler::Impl::SkipSubDefinition() {
         } catch (const CompileError&) {
         }
     }
-    throw CompileError{254};
+    throw CompileError{ZC_ERR_CONTROL_END_NOT_FOUND};
 }
 
 void Compiler::Impl::CheckAbort() {
@@ -135,25 +135,25 @@ void Compiler::Impl::CheckAbort() {
 void Compiler::Impl::CountIteration(LoopRec& l) {
     ++l.iterations;
     if (loopThreshold > 0 && l.iterations > loopThreshold)
-        throw CompileError{256};
+        throw CompileError{ZC_ERR_INFINITE_LOOP};
 }
 
 // WHILE [cond] DOn, at p after the keyword.
 void Compiler::Impl::WhileStmt(size_t lineOffset, int lineNo) {
-    double cond = Bracketed(249);
+    double cond = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_WHILE);
     SkipBlanks();
     if (!Keyword("DO"))
-        throw CompileError{250};
+        throw CompileError{ZC_ERR_DO_MISSING_AFTER_WHILE};
     SkipBlanks();
     int id = static_cast<int>(WholeNumber());
     if (id < 1 || id > 99)
-        throw CompileError{251};
+        throw CompileError{ZC_ERR_CONTROL_ID_TOO_HIGH};
     Frame& f = *frames.back();
     bool again = !f.loops.empty() && f.loops.back().offset == lineOffset;
     if (!again)
         for (const auto& l : f.loops)
             if (l.id == id)
-                throw CompileError{252};
+                throw CompileError{ZC_ERR_CONTROL_ID_ALREADY_USED};
     if (cond != 0) {
         if (again)
             CountIteration(f.loops.back());
@@ -172,7 +172,7 @@ void Compiler::Impl::DoStmt(size_t lineOffset, int lineNo) {
     SkipBlanks();
     int id = static_cast<int>(WholeNumber());
     if (id < 1 || id > 99)
-        throw CompileError{251};
+        throw CompileError{ZC_ERR_CONTROL_ID_TOO_HIGH};
     Frame& f = *frames.back();
     if (!f.loops.empty() && f.loops.back().offset == lineOffset)
         CountIteration(f.loops.back());
@@ -183,9 +183,9 @@ void Compiler::Impl::DoStmt(size_t lineOffset, int lineNo) {
 void Compiler::Impl::EndNStmt(int id) {
     Frame& f = *frames.back();
     if (f.loops.empty())
-        throw CompileError{253};
+        throw CompileError{ZC_ERR_INVALID_CONTROL_END};
     if (f.loops.back().id != id)
-        throw CompileError{255};
+        throw CompileError{ZC_ERR_CONTROL_END_WRONG_ID};
     // back to the loop head, which evaluates again
     f.ifs.resize(std::min(f.ifs.size(), f.loops.back().ifDepth));
     f.pos = f.loops.back().offset;
@@ -195,7 +195,7 @@ void Compiler::Impl::EndNStmt(int id) {
 void Compiler::Impl::BreakStmt() {
     Frame& f = *frames.back();
     if (f.loops.empty())
-        throw CompileError{253};
+        throw CompileError{ZC_ERR_INVALID_CONTROL_END};
     int id = f.loops.back().id;
     f.ifs.resize(std::min(f.ifs.size(), f.loops.back().ifDepth));
     f.loops.pop_back();
@@ -207,11 +207,11 @@ void Compiler::Impl::GotoLine(long long n) {
     ScanLabels(*f.src);
     auto it = f.src->nLabels.find(n);
     if (it == f.src->nLabels.end())
-        throw CompileError{277};
+        throw CompileError{ZC_ERR_GOTO_LABEL_NOT_FOUND};
     if (it->second.first < f.pos) {
         // a jump backwards is a loop too
         if (loopThreshold > 0 && ++backJumps > loopThreshold)
-            throw CompileError{256};
+            throw CompileError{ZC_ERR_INFINITE_LOOP};
     }
     f.pos = it->second.first;
     f.line = it->second.second - 1;
@@ -221,20 +221,20 @@ void Compiler::Impl::GotoLine(long long n) {
 
 // IF at p after the keyword.
 void Compiler::Impl::IfStmt() {
-    double cond = Bracketed(273);
+    double cond = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_IF);
     SkipBlanks();
     if (Keyword("GOTO")) {
         SkipBlanks();
         double n = Unary();
         if (cond != 0) {
             if (n < 0)
-                throw CompileError{275};
+                throw CompileError{ZC_ERR_NEGATIVE_GOTO_LINE};
             GotoLine(n > 1e12 ? -1 : static_cast<long long>(n));
         }
         return;
     }
     if (!Keyword("THEN"))
-        throw CompileError{314};
+        throw CompileError{ZC_ERR_INVALID_IF_STATEMENT_SYNTAX};
     SkipBlanks();
     if (p < lineEnd) {
         // one-line form: the rest of the line runs when true
@@ -276,10 +276,10 @@ void Compiler::Impl::FalseBranch() {
             SkipBlanks();
         }
         Keyword("ELIF");
-        double cond = Bracketed(273);
+        double cond = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_IF);
         SkipBlanks();
         if (!Keyword("THEN"))
-            throw CompileError{225};
+            throw CompileError{ZC_ERR_THEN_MISSING_AFTER_ELIF};
         if (cond != 0) {
             f.ifs.back() = 1;
             return;
@@ -291,7 +291,7 @@ void Compiler::Impl::FalseBranch() {
 void Compiler::Impl::SkipRestOfIf() {
     Frame& f = *frames.back();
     if (f.ifs.empty())
-        throw CompileError{253};
+        throw CompileError{ZC_ERR_INVALID_CONTROL_END};
     SkipIfBranch(true);
     f.ifs.pop_back();
 }
@@ -316,7 +316,7 @@ void Compiler::Impl::Statement(size_t lineOffset, int lineNo, bool afterThen) {
                     return EndNStmt(static_cast<int>(WholeNumber()));
                 Frame& f = *frames.back();
                 if (f.ifs.empty())
-                    throw CompileError{253};
+                    throw CompileError{ZC_ERR_INVALID_CONTROL_END};
                 f.ifs.pop_back();
                 return;
             }
@@ -336,7 +336,7 @@ void Compiler::Impl::Statement(size_t lineOffset, int lineNo, bool afterThen) {
         if (Keyword("GOTO")) {
             double n = Unary();
             if (n < 0)
-                throw CompileError{275};
+                throw CompileError{ZC_ERR_NEGATIVE_GOTO_LINE};
             return GotoLine(n > 1e12 ? -1 : static_cast<long long>(n));
         }
         if (Keyword("RETURN"))
@@ -374,7 +374,7 @@ void Compiler::Impl::Line() {
         ++p;
         long long n = WholeNumber();
         if (n > 99999)
-            throw CompileError{98};
+            throw CompileError{ZC_ERR_LINE_NUMBER_TOO_HIGH};
         SkipBlanks();
         if (p >= lineEnd)
             return;
@@ -393,7 +393,7 @@ void Compiler::Impl::CallStmt() {
     while (p < lineEnd && (IsAlpha(*p) || IsDigit(*p) || *p == '_' || *p == '.'))
         nameBuf += Low(*p++);
     if (nameBuf.empty())
-        throw CompileError{202};
+        throw CompileError{ZC_ERR_SUBROUTINE_NOT_FOUND};
     std::string name = nameBuf;
     ParseBlock();
     Frame& f = *frames.back();
@@ -407,7 +407,7 @@ void Compiler::Impl::CallStmt() {
             src = mainSrc;
     }
     if (it == src->subs.end())
-        throw CompileError{202};
+        throw CompileError{ZC_ERR_SUBROUTINE_NOT_FOUND};
     double args[34] = {};
     FillArgs(args);
     PushFrame(src, it->second.first, it->second.second - 1, FrameKind::Sub, true, args, 1);

@@ -13,7 +13,7 @@ namespace zccore {
 void Compiler::Impl::ChangeTool(int32_t tool, bool physical) {
     ToolRow* row = tool ? tools->Find(tool) : nullptr;
     if (tool && !row)
-        throw CompileError{237};
+        throw CompileError{ZC_ERR_REQUESTED_TOOL_NOT_FOUND};
     int32_t oldTool = tools->loadedTool;
     if (physical && c.options_.Flag("enable_random_tool_changer") && row) {
         // the tool leaving the spindle takes the slot of the one arriving
@@ -81,12 +81,12 @@ void Compiler::Impl::ToolLength(int g) {
     int32_t h = SafeInt(Pv(5134));
     if (b.Has('H')) {
         if (b.V('H') < 0)
-            throw CompileError{125};
-        h = Whole('H', 272);
+            throw CompileError{ZC_ERR_NEGATIVE_H_WORD};
+        h = Whole('H', ZC_ERR_H_VALUE_NOT_AN_INTEGER);
     }
     const ToolRow* row = h ? tools->Find(h) : nullptr;
     if (h && !row)
-        throw CompileError{237};
+        throw CompileError{ZC_ERR_REQUESTED_TOOL_NOT_FOUND};
     double off[3] = {row ? row->ox : 0, row ? row->oy : 0, row ? row->oz : 0};
     if (g == G43) {
         for (int i = 0; i < 3; ++i)
@@ -108,23 +108,23 @@ void Compiler::Impl::ToolLength(int g) {
 void Compiler::Impl::G10Codes() {
     Block& b = blk;
     if (!b.Has('L'))
-        throw CompileError{264};
-    int l = Whole('L', 199);
+        throw CompileError{ZC_ERR_L_PARAM_MISSING};
+    int l = Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER);
     if (!b.Has('P'))
-        throw CompileError{263};
-    int32_t pn = Whole('P', 198);
+        throw CompileError{ZC_ERR_P_PARAM_MISSING};
+    int32_t pn = Whole('P', ZC_ERR_P_VALUE_NOT_AN_INTEGER);
     if (l == 100) {
         // the presets of the operator windows' input fields
         if (pn < 5730 || pn > 5739)
-            throw CompileError{301};
+            throw CompileError{ZC_ERR_INVALID_P_NUMBER};
         if (!b.Has('V'))
-            throw CompileError{353};
+            throw CompileError{ZC_ERR_V_PARAM_MISSING};
         Set(pn, b.V('V'));
         return;
     }
     if (l == 2 || l == 20) {
         if (pn < 0 || pn > 9)
-            throw CompileError{139};
+            throw CompileError{ZC_ERR_P_VALUE_OUT_OF_RANGE};
         int k = pn == 0 ? Wcs() : pn;
         for (int a = 0; a < kAxes; ++a) {
             char L = kAxisLetters[a];
@@ -143,7 +143,7 @@ void Compiler::Impl::G10Codes() {
     }
     if (l == 1 || l == 10) {
         if (pn <= 0)
-            throw CompileError{139};
+            throw CompileError{ZC_ERR_P_VALUE_OUT_OF_RANGE};
         ToolRow* row = tools->Find(pn);
         if (!row) {
             tools->rows.push_back(ToolRow{});
@@ -165,16 +165,16 @@ void Compiler::Impl::G10Codes() {
         if (b.Has('R'))
             row->diameter = 2 * b.V('R') * LenFactor();
         if (b.Has('Q'))
-            row->type = Whole('Q', 201) & 0xFF;
+            row->type = Whole('Q', ZC_ERR_Q_VALUE_NOT_AN_INTEGER) & 0xFF;
         return;
     }
     if (l == 101) {
         if (!b.Has('V') && !b.Has('Q'))
-            throw CompileError{154};
+            throw CompileError{ZC_ERR_REQUIRED_PARAMETER_MISSING};
         Emit(zccanon::PlcParameter, {pn, Milli(b.Has('V') ? b.V('V') : b.V('Q'))});
         return;
     }
-    throw CompileError{99};
+    throw CompileError{ZC_ERR_G10_WITHOUT_L};
 }
 
 void Compiler::Impl::LocalOffset() {
@@ -198,7 +198,7 @@ void Compiler::Impl::LocalOffset() {
 void Compiler::Impl::SetG92() {
     Block& b = blk;
     if (!(b.has & kAxisBits))
-        throw CompileError{5};
+        throw CompileError{ZC_ERR_ALL_AXES_MISSING};
     for (int a = 0; a < kAxes; ++a) {
         char L = kAxisLetters[a];
         if (!b.Has(L))
@@ -212,11 +212,10 @@ void Compiler::Impl::SetG92() {
 
 void Compiler::Impl::PlcFunction() {
     Block& b = blk;
-    if (!b.Has('P'))
-        throw CompileError{72};
-    int32_t pn = Whole('P', 198);
+    RequireWords(FindG(G100));
+    int32_t pn = Whole('P', ZC_ERR_P_VALUE_NOT_AN_INTEGER);
     if (!((pn >= 0 && pn <= 8) || pn == 1000))
-        throw CompileError{139};
+        throw CompileError{ZC_ERR_P_VALUE_OUT_OF_RANGE};
     int32_t a[7] = {pn};
     const char letters[6] = {'Q', 'R', 'X', 'Y', 'Z', 'A'};
     for (int i = 0; i < 6; ++i)

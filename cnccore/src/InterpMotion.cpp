@@ -16,7 +16,7 @@ void Compiler::Impl::Target(double t[kAxes], bool machine) {
     const bool inc = Pv(5103) == 91;
     const double f = UnitsAfterBlock();
     if (machine && inc)
-        throw CompileError{61};
+        throw CompileError{ZC_ERR_G53_INCREMENTAL};
     for (int a = 0; a < kAxes; ++a) {
         t[a] = pos[a];
         char L = kAxisLetters[a];
@@ -52,16 +52,16 @@ void Compiler::Impl::CheckIndexers(int motion) {
         if (!blk.Has(kAxisLetters[a]) || !c.options_.Flag(names[a - 3]))
             continue;
         if (motion != G0)
-            throw CompileError{286};
+            throw CompileError{ZC_ERR_INDEXER_ONLY_WITH_G0};
         if ((blk.has & kAxisBits) != Bit(kAxisLetters[a]))
-            throw CompileError{287};
+            throw CompileError{ZC_ERR_INDEXER_ONLY_ALONE};
     }
 }
 
 void Compiler::Impl::Motion(int motion) {
     const bool machine = HasG(G53);
     if (machine && motion != G0 && motion != G1 && !(motion >= G382 && motion <= G385))
-        throw CompileError{120};
+        throw CompileError{ZC_ERR_G53_NEEDS_G0_G1_OR_G38};
     CheckIndexers(motion);
     double t[kAxes];
     Target(t, machine);
@@ -70,7 +70,7 @@ void Compiler::Impl::Motion(int motion) {
         return;
     }
     if (motion == G1) {
-        PrepareFeed(t, 79, 41);
+        PrepareFeed(t, ZC_ERR_F_MISSING_INVERSE_TIME_G1, ZC_ERR_G1_WITH_ZERO_FEED);
         EmitMove(zccanon::LinearFeed, t);
         return;
     }
@@ -85,7 +85,8 @@ void Compiler::Impl::Motion(int motion) {
     CannedCycle(motion, t);
 }
 
-void Compiler::Impl::PrepareFeed(const double t[kAxes], int inverseMissing, int zeroFeed) {
+void Compiler::Impl::PrepareFeed(const double t[kAxes], ZcCompileError inverseMissing,
+                                 ZcCompileError zeroFeed) {
     if (Pv(5105) == 93) {
         if (!blk.Has('F'))
             throw CompileError{inverseMissing};
@@ -116,7 +117,7 @@ void Compiler::Impl::Arc(int motion, double t[kAxes]) {
         o1 = 'K';
         o2 = 'I';
         if (b.Has('J'))
-            throw CompileError{89};
+            throw CompileError{ZC_ERR_J_WORD_IN_XZ_ARC};
         break;
     case 19:
         a1 = 1;
@@ -125,7 +126,7 @@ void Compiler::Impl::Arc(int motion, double t[kAxes]) {
         o1 = 'J';
         o2 = 'K';
         if (b.Has('I'))
-            throw CompileError{86};
+            throw CompileError{ZC_ERR_I_WORD_IN_YZ_ARC};
         break;
     default:
         a1 = 0;
@@ -134,43 +135,45 @@ void Compiler::Impl::Arc(int motion, double t[kAxes]) {
         o1 = 'I';
         o2 = 'J';
         if (b.Has('K'))
-            throw CompileError{92};
+            throw CompileError{ZC_ERR_K_WORD_IN_XY_ARC};
         break;
     }
     if (!(mask & (1u << a1)) || !(mask & (1u << a2)))
-        throw CompileError{372};
+        throw CompileError{ZC_ERR_ARC_AXIS_NOT_ENABLED};
     (void)al;
     const bool hasR = b.Has('R');
     const bool hasIJ = b.Has(o1) || b.Has(o2);
     if (hasR && hasIJ)
-        throw CompileError{101};
+        throw CompileError{ZC_ERR_MIXED_RADIUS_IJK_FORMAT_FOR};
     if (!hasR && !hasIJ)
-        throw CompileError{147};
-    PrepareFeed(t, 78, 43);
+        throw CompileError{ZC_ERR_ARC_WITHOUT_R_I_J_K};
+    PrepareFeed(t, ZC_ERR_F_MISSING_INVERSE_TIME_ARC, ZC_ERR_ARC_WITH_ZERO_FEED);
     const double f = UnitsAfterBlock();
     const double s1 = pos[a1], s2 = pos[a2];
     const double e1 = t[a1], e2 = t[a2];
     double c1, c2;
     int turns = 1;
     if (b.Has('P')) {
-        turns = Whole('P', 198);
+        turns = Whole('P', ZC_ERR_P_VALUE_NOT_AN_INTEGER);
         if (turns < 1)
-            throw CompileError{139};
+            throw CompileError{ZC_ERR_P_VALUE_OUT_OF_RANGE};
     }
     if (hasR) {
         if (!b.Has(kAxisLetters[a1]) && !b.Has(kAxisLetters[a2]))
-            throw CompileError{plane == 17 ? 189 : plane == 18 ? 190 : 193};
+            throw CompileError{plane == 17   ? ZC_ERR_ARC_XY_WITHOUT_X_AND_Y
+                               : plane == 18 ? ZC_ERR_ARC_XZ_WITHOUT_X_AND_Z
+                                             : ZC_ERR_ARC_YZ_WITHOUT_Y_AND_Z};
         double r = b.V('R') * f;
         if (r == 0)
-            throw CompileError{197};
+            throw CompileError{ZC_ERR_ZERO_RADIUS_ARC};
         double dx = e1 - s1, dy = e2 - s2;
         double d = std::hypot(dx, dy);
         if (d < 1e-9)
-            throw CompileError{69};
+            throw CompileError{ZC_ERR_ARC_START_SAME_AS_END};
         double half = d / 2;
         double ar = std::fabs(r);
         if (ar < half - arcTol)
-            throw CompileError{7};
+            throw CompileError{ZC_ERR_ARC_RADIUS_TOO_SMALL};
         double h = ar > half ? std::sqrt(ar * ar - half * half) : 0;
         // a negative R takes the long way round
         bool left = (motion == G3) != (r < 0);
@@ -192,9 +195,9 @@ void Compiler::Impl::Arc(int motion, double t[kAxes]) {
         double r0 = std::hypot(s1 - c1, s2 - c2);
         double r1 = std::hypot(e1 - c1, e2 - c2);
         if (r0 < 1e-9)
-            throw CompileError{197};
+            throw CompileError{ZC_ERR_ZERO_RADIUS_ARC};
         if (std::fabs(r1 - r0) > arcTol)
-            throw CompileError{152};
+            throw CompileError{ZC_ERR_ARC_RADII_DIFFER};
     }
     int32_t a[10];
     for (int k = 0; k < kAxes; ++k)
@@ -216,16 +219,16 @@ void Compiler::Impl::Arc(int motion, double t[kAxes]) {
 void Compiler::Impl::ProbeMove(int motion, double t[kAxes]) {
     Block& b = blk;
     if (Pv(5105) == 93)
-        throw CompileError{47};
+        throw CompileError{ZC_ERR_PROBE_IN_INVERSE_TIME};
     if (b.Has('A') || b.Has('B') || b.Has('C'))
-        throw CompileError{44};
+        throw CompileError{ZC_ERR_PROBE_ROTARY_AXES};
     if (Pv(5130) <= 0)
-        throw CompileError{49};
+        throw CompileError{ZC_ERR_PROBE_WITH_ZERO_FEED};
     double d2 = 0;
     for (int a = 0; a < 3; ++a)
         d2 += (t[a] - pos[a]) * (t[a] - pos[a]);
     if (d2 < 1e-6)
-        throw CompileError{162};
+        throw CompileError{ZC_ERR_PROBE_START_TOO_CLOSE};
     EmitFeedIfChanged();
     int32_t args[7] = {motion};
     for (int a = 0; a < kAxes; ++a)

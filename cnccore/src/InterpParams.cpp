@@ -49,7 +49,7 @@ double Compiler::Impl::ReadParam(int id) {
     if (id >= 1 && id <= 33)
         return frames.back()->locals[id];
     if (!zcparams::IsValidNumber(id))
-        throw CompileError{142};
+        throw CompileError{ZC_ERR_PARAMETER_NUMBER_OUT_OF_RANGE};
     if (id >= 5001 && id <= 5006)
         SyncPositionParams();
     double v = Pv(id);
@@ -66,15 +66,15 @@ void Compiler::Impl::WriteParam(int id, double v) {
         return;
     }
     if (!zcparams::IsValidNumber(id))
-        throw CompileError{142};
+        throw CompileError{ZC_ERR_PARAMETER_NUMBER_OUT_OF_RANGE};
     zcparams::Info info{};
     if (zcparams::Find(id, info)) {
         if (info.readOnly)
-            throw CompileError{258};
+            throw CompileError{ZC_ERR_PARAMETER_READONLY};
         if (Inch() && (info.units == zcparams::Space || info.units == zcparams::Speed))
             v *= kInch;
         if (id >= 5001 && id <= 5006) // the current position is the compiler's own
-            throw CompileError{258};
+            throw CompileError{ZC_ERR_PARAMETER_READONLY};
     }
     Set(id, v);
 }

@@ -93,7 +93,7 @@ void Compiler::Impl::RestartMove(const double expect[kAxes]) {
 void Compiler::Impl::RunNested(const std::string& file, const double from[kAxes]) {
     Source* src = LoadSource(file, false);
     if (!src)
-        throw CompileError{170};
+        throw CompileError{ZC_ERR_UNABLE_TO_OPEN_FILE};
     Block savedBlk = blk;
     const char* savedP = p;
     const char* savedEnd = lineEnd;
@@ -121,7 +121,7 @@ void Compiler::Impl::RunNested(const std::string& file, const double from[kAxes]
         if (!NextLine()) {
             Frame& f = *frames.back();
             if (!f.loops.empty() || !f.ifs.empty())
-                throw CompileError{254};
+                throw CompileError{ZC_ERR_CONTROL_END_NOT_FOUND};
             ReturnFromCall();
             continue;
         }
@@ -158,9 +158,9 @@ void Compiler::Impl::CheckStartLine(const Frame& f, int lineNo) {
     if (top ? lineNo < static_cast<int>(startLine) : lineNo != static_cast<int>(startLine))
         return;
     if (!top)
-        throw CompileError{355};
+        throw CompileError{ZC_ERR_RESTART_INSIDE_SUBROUTINE};
     if (!f.loops.empty() || !f.ifs.empty())
-        throw CompileError{356};
+        throw CompileError{ZC_ERR_RESTART_INSIDE_CONTROL_FLOW};
     firstKnown = true;
     firstEmit = nextId;
 }
@@ -181,7 +181,7 @@ void Compiler::Impl::Start() {
     }
     int k = SafeInt(Pv(5220));
     if (k < 1 || k > 9)
-        throw CompileError{68};
+        throw CompileError{ZC_ERR_COORDINATE_SYSTEM_INDEX_OUT_OF_RANGE};
     for (int a = 0; a < kAxes; ++a)
         pos[a] = Pv(5001 + a) + WcsEntry(a);
     // the tool in the spindle comes with the tool table
@@ -216,7 +216,7 @@ void Compiler::Impl::Run() {
         if (!NextLine()) {
             Frame& f = *frames.back();
             if (!f.loops.empty() || !f.ifs.empty())
-                throw CompileError{254};
+                throw CompileError{ZC_ERR_CONTROL_END_NOT_FOUND};
             if (f.kind == FrameKind::Main)
                 EndProgram(0);
             ReturnFromCall();

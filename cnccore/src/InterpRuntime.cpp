@@ -39,12 +39,11 @@ bool Compiler::Impl::DataRequest(int32_t code, const int32_t* args, int argc, in
     throw DataStop{};
 }
 
-int32_t Compiler::Impl::InputIndex(char letter, int count) {
-    if (!blk.Has(letter))
-        throw CompileError{letter == 'P' ? 72 : 154};
+int32_t Compiler::Impl::InputIndex(int m, char letter, int count) {
+    RequireWords(FindM(m));
     double v = blk.V(letter);
     if (std::fabs(v - std::nearbyint(v)) > 1e-6)
-        throw CompileError{135};
+        throw CompileError{ZC_ERR_NON_INTEGER_VALUE_FOR_INTEGER};
     int32_t idx = SafeInt(std::nearbyint(v), -1);
     if (idx < 0 || idx >= count)
         throw CanonError{2};
@@ -69,23 +68,23 @@ int32_t Compiler::Impl::TextId(const std::string& text, bool media) {
 void Compiler::Impl::UserWindow(bool media) {
     Block& b = blk;
     if (!b.hasPStr)
-        throw CompileError{154};
-    int32_t type = b.Has('Q') ? Whole('Q', 201) : 0;
+        throw CompileError{ZC_ERR_REQUIRED_PARAMETER_MISSING};
+    int32_t type = b.Has('Q') ? Whole('Q', ZC_ERR_Q_VALUE_NOT_AN_INTEGER) : 0;
     if (type == -1) {
         if (!media) {
             c.userErrorSet_ = true;
             c.userError_ = b.pstr;
-            throw CompileError{345};
+            throw CompileError{ZC_ERR_USER_ERROR};
         }
-        throw CompileError{344};
+        throw CompileError{ZC_ERR_Q_PARAM_OUT_OF_RANGE};
     }
     if (!(type >= 0 && type <= 4) && type != 100)
-        throw CompileError{344};
+        throw CompileError{ZC_ERR_Q_PARAM_OUT_OF_RANGE};
     int32_t n = type == 3 ? 1 : 0;
     if (type == 100) {
-        n = b.Has('L') ? Whole('L', 199) : 1;
+        n = b.Has('L') ? Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER) : 1;
         if (n < 1 || n > 10)
-            throw CompileError{344};
+            throw CompileError{ZC_ERR_Q_PARAM_OUT_OF_RANGE};
     }
     const int32_t id = TextId(b.pstr, media);
     const int32_t args[3] = {id, type, n};
@@ -107,15 +106,15 @@ void Compiler::Impl::DataMCodes() {
     Block& b = blk;
     if (HasM(66) || HasM(67)) {
         if (HasM(66) && HasM(67))
-            throw CompileError{169};
+            throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
         const bool analog = HasM(67);
-        int32_t idx = analog ? InputIndex('E', analogInputs) : InputIndex('P', inputs);
-        int32_t mode = b.Has('L') ? Whole('L', 199) : 0;
+        int32_t idx = analog ? InputIndex(67, 'E', analogInputs) : InputIndex(66, 'P', inputs);
+        int32_t mode = b.Has('L') ? Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER) : 0;
         if (mode < 0 || mode > 4)
-            throw CompileError{200};
+            throw CompileError{ZC_ERR_L_VALUE_OUT_OF_RANGE};
         double q = b.Has('Q') ? b.V('Q') : 0;
         if (q < 0)
-            throw CompileError{128};
+            throw CompileError{ZC_ERR_NEGATIVE_OR_ZERO_Q_VALUE};
         const int32_t args[4] = {analog ? 67 : 66, idx, mode, ToInt(q * 1000)};
         double d[20] = {};
         bool got = DataRequest(zccanon::InputWait, args, 4, zccanon::RequestValue, d);
@@ -124,10 +123,10 @@ void Compiler::Impl::DataMCodes() {
     }
     if (HasM(166) || HasM(167)) {
         if (HasM(166) && HasM(167))
-            throw CompileError{169};
+            throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
         const bool analog = HasM(167);
-        int32_t group =
-            analog ? InputIndex('E', (analogInputs + 15) / 16) : InputIndex('P', (inputs + 15) / 16);
+        int32_t group = analog ? InputIndex(167, 'E', (analogInputs + 15) / 16)
+                               : InputIndex(166, 'P', (inputs + 15) / 16);
         const int32_t args[2] = {analog ? 167 : 166, group};
         double d[20] = {};
         bool got = DataRequest(zccanon::InputGroup, args, 2, zccanon::RequestSixteen, d);
@@ -135,7 +134,7 @@ void Compiler::Impl::DataMCodes() {
             Set(5740 + i, got ? d[i] : 0);
     }
     if (HasM(109) && HasM(120))
-        throw CompileError{169};
+        throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
     if (HasM(109))
         UserWindow(false);
     if (HasM(120))

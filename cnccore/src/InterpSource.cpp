@@ -93,7 +93,7 @@ void Compiler::Impl::ScanLabels(Source& s) {
 void Compiler::Impl::PushFrame(Source* src, size_t at, int line, FrameKind kind, bool newLocals,
                                const double* args, int repeat) {
     if (static_cast<int>(frames.size()) >= kMaxCallDepth)
-        throw CompileError{207};
+        throw CompileError{ZC_ERR_CALL_DEPTH_REACHED};
     auto f = std::make_unique<Frame>();
     f->src = src;
     f->pos = f->startPos = at;
@@ -115,7 +115,7 @@ void Compiler::Impl::PushFrame(Source* src, size_t at, int line, FrameKind kind,
 void Compiler::Impl::ReturnFromCall() {
     Frame& f = *frames.back();
     if (f.kind == FrameKind::Main)
-        throw CompileError{203};
+        throw CompileError{ZC_ERR_RETURN_BEFORE_CALL};
     if (--f.repeat > 0) {
         f.pos = f.startPos;
         f.line = f.startLine;

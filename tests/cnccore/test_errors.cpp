@@ -114,6 +114,21 @@ std::vector<ErrorCase> Cases() {
         {"tapping_without_spindle", "G84 X0 Y0 Z-5 R1 F100\n", 157, 1},
         {"cycle_outside_xy_plane", "G18 G81 X0 Y0 Z-5 R1 F100\n", 285, 1},
         {"cycle_r_below_bottom", "G81 X0 Y0 Z5 R1 F100\n", 150, 1},
+        // words a code needs, and letters doubled or not starting a word
+        {"dwell_without_p", "G0 X1\nG4\n", 72, 2},
+        {"digital_output_without_p", "M63\n", 72, 1},
+        {"analog_output_without_e", "M68 Q1\n", 154, 1},
+        {"m61_without_q", "M61\n", 143, 1},
+        {"input_wait_without_p", "M66 L1\n", 72, 1},
+        {"analog_group_without_e", "M167\n", 154, 1},
+        {"plc_function_without_p", "G100 Q1\n", 72, 1},
+        {"two_u_words", "G0 U1 U2\n", 267, 1},
+        {"two_e_words", "M68 E1 E2\n", 271, 1},
+        {"two_h_words", "G43 H1 H2\n", 107, 1},
+        {"word_w_without_value", "G0 W\n", 133, 1},
+        {"word_r_without_number", "G0 R=1\n", 185, 1},
+        {"word_w_without_number", "G0 W=1\n", 248, 1},
+        {"word_b_without_number", "G0 B=1\n", 12, 1},
     };
 }
 
