@@ -268,7 +268,7 @@ struct Compiler::Impl {
 
     double& Pv(int id) { return P->value[static_cast<size_t>(id)]; }
     void Set(int id, double v);
-    bool Inch() const { return P->value[5106] == 20.0; }
+    bool Inch() const { return P->value[zcparams::ModalUnits] == 20.0; }
     double LenFactor() const { return Inch() ? kInch : 1.0; }
 
     // A whole number from a stored value; fallback for NaN or out of range.
@@ -277,7 +277,7 @@ struct Compiler::Impl {
     int Wcs() const;
     double WcsEntry(int axis) const;
     double G92Offset(int axis) const;
-    double G52Offset(int axis) const { return P->value[static_cast<size_t>(5201 + axis)]; }
+    double G52Offset(int axis) const { return P->value[static_cast<size_t>(zcparams::G52Offset + axis)]; }
     double TotalOffset(int axis) const { return WcsEntry(axis) + G92Offset(axis) + G52Offset(axis); }
 
     // Only a position that moved counts as set.

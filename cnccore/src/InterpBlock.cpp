@@ -216,8 +216,8 @@ void Compiler::Impl::ExecuteBlock() {
     // 1. feed mode, feed, speed, tool
     if (b.modalG[GrFeedMode] >= 0) {
         int g = b.modalG[GrFeedMode];
-        if (Pv(5105) != g / 10.0) {
-            Set(5105, g / 10.0);
+        if (Pv(zcparams::ModalFeedMode) != g / 10.0) {
+            Set(zcparams::ModalFeedMode, g / 10.0);
             Emit(zccanon::FeedMode, {g / 10});
         }
     }
@@ -225,10 +225,10 @@ void Compiler::Impl::ExecuteBlock() {
         double f = b.V('F');
         if (f < 0)
             throw CompileError{ZC_ERR_NEGATIVE_F_WORD_USED};
-        if (Pv(5105) == 93) {
+        if (Pv(zcparams::ModalFeedMode) == 93) {
             inverseFeed = f;
         } else {
-            Set(5130, f * UnitsAfterBlock());
+            Set(zcparams::Feed, f * UnitsAfterBlock());
             EmitFeedIfChanged();
         }
     }
@@ -236,8 +236,9 @@ void Compiler::Impl::ExecuteBlock() {
         double s = b.V('S');
         if (s < 0)
             throw CompileError{ZC_ERR_NEGATIVE_SPINDLE_SPEED_USED};
-        Set(5131, s);
-        if ((Pv(5151) == 3 || Pv(5151) == 4) && !HasM(3) && !HasM(4) && !HasM(5))
+        Set(zcparams::SpindleSpeed, s);
+        if ((Pv(zcparams::ModalSpindle) == 3 || Pv(zcparams::ModalSpindle) == 4) && !HasM(3) && !HasM(4) &&
+            !HasM(5))
             Emit(zccanon::SpindleSpeed, {Milli(s)});
     }
     if (b.Has('T') && !HasM(61)) {
@@ -248,8 +249,8 @@ void Compiler::Impl::ExecuteBlock() {
         const ToolRow* row = tool ? tools->Find(tool) : nullptr;
         if (tool && !row)
             throw CompileError{ZC_ERR_REQUESTED_TOOL_NOT_FOUND};
-        Set(5132, tool);
-        Set(5133, row ? row->slot : 0);
+        Set(zcparams::SelectedTool, tool);
+        Set(zcparams::SelectedSlot, row ? row->slot : 0);
         Emit(zccanon::ToolSelect, {tool});
     }
     // 2. tool change
@@ -260,12 +261,12 @@ void Compiler::Impl::ExecuteBlock() {
             if (!file.empty()) {
                 toolChangeMacro = true;
                 double args[34] = {};
-                args[20] = Pv(5132);
+                args[20] = Pv(zcparams::SelectedTool);
                 QueueFileCall(file, args, true, false);
             }
         }
         if (!toolChangeMacro)
-            ChangeTool(SafeInt(Pv(5132)), c.options_.Flag("enable_tool_change"));
+            ChangeTool(SafeInt(Pv(zcparams::SelectedTool)), c.options_.Flag("enable_tool_change"));
     }
     if (HasM(61)) {
         RequireWords(FindM(61));
@@ -277,12 +278,12 @@ void Compiler::Impl::ExecuteBlock() {
         ChangeTool(tool, false);
     }
     if (HasM(106)) {
-        Set(5152, 106);
+        Set(zcparams::ModalToolChange, 106);
         Emit(zccanon::PlcToolChange, {106});
     }
     if (HasM(107) || HasM(108)) {
         int m = HasM(107) ? 107 : 108;
-        Set(5139, m == 107 ? 1 : 0);
+        Set(zcparams::UserToolChange, m == 107 ? 1 : 0);
         Emit(zccanon::PlcToolChange, {m});
     }
     // 3. spindle, coolant, overrides, other M codes
@@ -290,8 +291,8 @@ void Compiler::Impl::ExecuteBlock() {
         if ((HasM(3) + HasM(4) + HasM(5)) > 1)
             throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
         int m = HasM(3) ? 3 : HasM(4) ? 4 : 5;
-        Set(5151, m);
-        Emit(zccanon::Spindle, {m, Milli(Pv(5131))});
+        Set(zcparams::ModalSpindle, m);
+        Emit(zccanon::Spindle, {m, Milli(Pv(zcparams::SpindleSpeed))});
     }
     if (HasM(19)) {
         double r = b.Has('R') ? b.V('R') : 0;
@@ -302,14 +303,14 @@ void Compiler::Impl::ExecuteBlock() {
         if (HasM(9) && (HasM(7) || HasM(8)))
             throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
         if (HasM(9)) {
-            Set(5153, 9);
-            Set(5154, 9);
+            Set(zcparams::ModalMist, 9);
+            Set(zcparams::ModalFlood, 9);
         }
         if (HasM(7))
-            Set(5153, 7);
+            Set(zcparams::ModalMist, 7);
         if (HasM(8))
-            Set(5154, 8);
-        Emit(zccanon::Coolant, {Pv(5153) == 7 ? 1 : 0, Pv(5154) == 8 ? 1 : 0});
+            Set(zcparams::ModalFlood, 8);
+        Emit(zccanon::Coolant, {Pv(zcparams::ModalMist) == 7 ? 1 : 0, Pv(zcparams::ModalFlood) == 8 ? 1 : 0});
     }
     for (int m : {48, 49, 50, 51}) {
         if (!HasM(m))
@@ -317,11 +318,11 @@ void Compiler::Impl::ExecuteBlock() {
         int32_t pv = 1;
         if (m == 50 || m == 51) {
             pv = b.Has('P') ? Whole('P', ZC_ERR_P_VALUE_NOT_AN_INTEGER) : 1;
-            Set(m == 50 ? 5136 : 5137, pv);
-            Set(m == 50 ? 5155 : 5156, m);
+            Set(m == 50 ? zcparams::FeedOverrideMode : zcparams::SpindleOverrideMode, pv);
+            Set(m == 50 ? zcparams::ModalFeedOverride : zcparams::ModalSpindleOverride, m);
         } else {
-            Set(5155, m);
-            Set(5156, m);
+            Set(zcparams::ModalFeedOverride, m);
+            Set(zcparams::ModalSpindleOverride, m);
         }
         Emit(zccanon::Override, {m, pv});
     }
@@ -361,41 +362,42 @@ void Compiler::Impl::ExecuteBlock() {
     // 5. modal settings
     if (b.modalG[GrPlane] >= 0) {
         int g = b.modalG[GrPlane] / 10;
-        if (Pv(5102) != g) {
-            Set(5102, g);
+        if (Pv(zcparams::ModalPlane) != g) {
+            Set(zcparams::ModalPlane, g);
             Emit(zccanon::Plane, {g});
         }
     }
     if (b.modalG[GrUnits] >= 0)
-        Set(5106, b.modalG[GrUnits] / 10);
+        Set(zcparams::ModalUnits, b.modalG[GrUnits] / 10);
     if (b.modalG[GrCutter] >= 0)
-        Set(5107, 40);
+        Set(zcparams::ModalCutter, 40);
     if (b.modalG[GrLength] >= 0)
         ToolLength(b.modalG[GrLength]);
     if (b.modalG[GrWcs] >= 0) {
         int g = b.modalG[GrWcs];
         int k = g <= 590 ? (g - 540) / 10 + 1 : 6 + (g - 590);
-        Set(5220, k);
-        Set(5112, g / 10.0);
+        Set(zcparams::WorkSystem, k);
+        Set(zcparams::ModalWorkSystem, g / 10.0);
         EmitOrigin(false);
     }
     if (b.modalG[GrPath] >= 0) {
         int g = b.modalG[GrPath];
-        Set(5113, g / 10.0);
+        Set(zcparams::ModalPathControl, g / 10.0);
         if (g == G64) {
             if (b.Has('P'))
-                Set(5140, b.V('P') * LenFactor());
+                Set(zcparams::PathTolerance, b.V('P') * LenFactor());
             if (b.Has('Q'))
-                Set(5141, b.V('Q') * LenFactor());
+                Set(zcparams::PointsThreshold, b.V('Q') * LenFactor());
         }
-        Emit(zccanon::MotionControl, {g == G611 ? 611 : g / 10, Milli(Pv(5140)), Milli(Pv(5141))});
+        Emit(zccanon::MotionControl, {g == G611 ? 611 : g / 10, Milli(Pv(zcparams::PathTolerance)),
+                                      Milli(Pv(zcparams::PointsThreshold))});
     }
     if (b.modalG[GrDistance] >= 0)
-        Set(5103, b.modalG[GrDistance] / 10);
+        Set(zcparams::ModalDistance, b.modalG[GrDistance] / 10);
     if (b.modalG[GrArcDistance] >= 0)
-        Set(5104, b.modalG[GrArcDistance] / 10.0);
+        Set(zcparams::ModalArcDistance, b.modalG[GrArcDistance] / 10.0);
     if (b.modalG[GrRetract] >= 0)
-        Set(5110, b.modalG[GrRetract] / 10);
+        Set(zcparams::ModalRetract, b.modalG[GrRetract] / 10);
     if (HasG(G9))
         exactStopPending = true;
 
@@ -416,7 +418,7 @@ void Compiler::Impl::ExecuteBlock() {
         break;
     case G281:
     case G301: {
-        int base = g0 == G281 ? 5161 : 5181;
+        int base = g0 == G281 ? zcparams::G28Position : zcparams::G30Position;
         for (int a = 0; a < kAxes; ++a)
             Set(base + a, pos[a]);
         break;
@@ -431,12 +433,12 @@ void Compiler::Impl::ExecuteBlock() {
     case G922:
         if (g0 == G921)
             for (int a = 0; a < kAxes; ++a)
-                Set(5211 + a, 0);
-        Set(5210, 0);
+                Set(zcparams::G92Offset + a, 0);
+        Set(zcparams::G92State, 0);
         EmitOrigin(false);
         break;
     case G923:
-        Set(5210, 1);
+        Set(zcparams::G92State, 1);
         EmitOrigin(false);
         break;
     case G100:
@@ -449,16 +451,16 @@ void Compiler::Impl::ExecuteBlock() {
         Homing();
         break;
     case G103:
-        Set(5138, b.Has('P') ? b.V('P') * LenFactor() : 0);
-        Emit(zccanon::TraverseRate, {Milli(Pv(5138))});
+        Set(zcparams::TraverseRate, b.Has('P') ? b.V('P') * LenFactor() : 0);
+        Emit(zccanon::TraverseRate, {Milli(Pv(zcparams::TraverseRate))});
         break;
     case G104:
         if (b.Has('P'))
-            Set(5127, b.V('P'));
+            Set(zcparams::Jerk, b.V('P'));
         if (b.Has('Q'))
-            Set(5128, b.V('Q'));
+            Set(zcparams::MaxAcceleration, b.V('Q'));
         if (b.Has('R'))
-            Set(5129, b.V('R'));
+            Set(zcparams::MaxDeceleration, b.V('R'));
         Emit(zccanon::Dynamics, {b.Has('P') ? Milli(b.V('P')) : 0, b.Has('Q') ? Milli(b.V('Q')) : 0,
                                  b.Has('R') ? Milli(b.V('R')) : 0});
         break;
@@ -466,9 +468,10 @@ void Compiler::Impl::ExecuteBlock() {
         break;
     }
 
-    int motion = motionGiven >= 0 ? motionGiven : SafeInt(std::nearbyint(Pv(5101) * 10), G80);
+    int motion =
+        motionGiven >= 0 ? motionGiven : SafeInt(std::nearbyint(Pv(zcparams::ModalMotion) * 10), G80);
     if (motionGiven >= 0)
-        Set(5101, motionGiven / 10.0);
+        Set(zcparams::ModalMotion, motionGiven / 10.0);
     if (axisWords && !g0UsesAxes && !(HasM(34) || HasM(35) || HasM(36) || HasM(37)) && g0 != G101 &&
         g0 != G102) {
         if (motion == G80 || motion < 0)
@@ -484,7 +487,7 @@ void Compiler::Impl::ExecuteBlock() {
     if (HasM(0) || HasM(1))
         Emit(zccanon::ProgramStop, {HasM(0) ? 0 : 1});
     if (HasM(60)) {
-        Set(5150, 60);
+        Set(zcparams::ModalStop, 60);
         if (!PalletMacro(false))
             Emit(zccanon::PalletShuttle, nullptr, 0);
     }
@@ -526,7 +529,7 @@ double Compiler::Impl::UnitsAfterBlock() const {
     int g = blk.modalG[GrUnits];
     if (g >= 0)
         return g == G20 ? kInch : 1.0;
-    return P->value[5106] == 20.0 ? kInch : 1.0;
+    return P->value[zcparams::ModalUnits] == 20.0 ? kInch : 1.0;
 }
 
 uint32_t Compiler::Impl::AxisWordMask() const {

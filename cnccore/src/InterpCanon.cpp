@@ -82,7 +82,7 @@ void Compiler::Impl::EmitOrigin(bool force) {
 }
 
 void Compiler::Impl::EmitFeedIfChanged() {
-    double f = Pv(5130);
+    double f = Pv(zcparams::Feed);
     if (feedEverEmitted && f == emittedFeed)
         return;
     emittedFeed = f;

@@ -13,18 +13,18 @@ namespace zccore {
 // Drilling cycles in the XY plane (G17 only).
 void Compiler::Impl::CannedCycle(int motion, double t[kAxes]) {
     Block& b = blk;
-    if (Pv(5102) != 17)
+    if (Pv(zcparams::ModalPlane) != 17)
         throw CompileError{ZC_ERR_CYCLE_PLANE_NOT_IMPLEMENTED};
-    if (Pv(5105) == 93)
+    if (Pv(zcparams::ModalFeedMode) == 93)
         throw CompileError{ZC_ERR_CYCLE_IN_INVERSE_TIME};
     if (motion == G87)
         throw CompileError{ZC_ERR_UNKNOWN_G_CODE_USED};
-    if (motion == G84 && Pv(5151) != 3)
+    if (motion == G84 && Pv(zcparams::ModalSpindle) != 3)
         throw CompileError{ZC_ERR_G84_SPINDLE_NOT_CLOCKWISE};
-    if (Pv(5130) <= 0)
+    if (Pv(zcparams::Feed) <= 0)
         throw CompileError{ZC_ERR_CYCLE_WITH_ZERO_FEED};
     const double f = UnitsAfterBlock();
-    const bool inc = Pv(5103) == 91;
+    const bool inc = Pv(zcparams::ModalDistance) == 91;
     // sticky cycle words
     if (b.Has('R'))
         cycleR = b.V('R') * f;
@@ -48,7 +48,7 @@ void Compiler::Impl::CannedCycle(int motion, double t[kAxes]) {
     double bottom = inc ? rPlane + cycleZ : cycleZ + oz;
     if (rPlane < bottom)
         throw CompileError{ZC_ERR_CYCLE_R_LESS_THAN_Z};
-    const double clear = Pv(5110) == 99 ? rPlane : std::max(startZ, rPlane);
+    const double clear = Pv(zcparams::ModalRetract) == 99 ? rPlane : std::max(startZ, rPlane);
     double xy[kAxes];
     std::copy(pos, pos + kAxes, xy);
     for (int n = 0; n < repeat; ++n) {
@@ -98,21 +98,22 @@ void Compiler::Impl::CannedCycle(int motion, double t[kAxes]) {
         if ((motion == G82 || motion == G89 || motion == G86 || motion == G88 || motion == G84) && cycleP > 0)
             Emit(zccanon::Dwell, {ToInt(cycleP * 1000)});
         if (motion == G86 || motion == G88)
-            Emit(zccanon::Spindle, {5, Milli(Pv(5131))});
+            Emit(zccanon::Spindle, {5, Milli(Pv(zcparams::SpindleSpeed))});
         if (motion == G88)
             Emit(zccanon::ProgramStop, {0});
         if (motion == G84) {
             // tap out with the spindle reversed
-            Emit(zccanon::Spindle, {4, Milli(Pv(5131))});
+            Emit(zccanon::Spindle, {4, Milli(Pv(zcparams::SpindleSpeed))});
             m[2] = rPlane;
             EmitMove(zccanon::LinearFeed, m);
-            Emit(zccanon::Spindle, {3, Milli(Pv(5131))});
+            Emit(zccanon::Spindle, {3, Milli(Pv(zcparams::SpindleSpeed))});
         }
         m[2] = clear;
         if (!std::equal(m, m + kAxes, pos))
             EmitMove(motion == G85 || motion == G89 ? zccanon::LinearFeed : zccanon::Rapid, m);
         if (motion == G86 || motion == G88)
-            Emit(zccanon::Spindle, {static_cast<int32_t>(Pv(5151) == 4 ? 4 : 3), Milli(Pv(5131))});
+            Emit(zccanon::Spindle, {static_cast<int32_t>(Pv(zcparams::ModalSpindle) == 4 ? 4 : 3),
+                                    Milli(Pv(zcparams::SpindleSpeed))});
     }
 }
 

@@ -32,19 +32,19 @@ void Compiler::Impl::ChangeTool(int32_t tool, bool physical) {
 
 void Compiler::Impl::FinishToolChange(int32_t tool, const ToolRow* row, int32_t slot, bool physical) {
     tools->loadedTool = tool;
-    Set(5134, tool);
-    Set(5135, slot);
-    Set(5400, tool);
-    Set(5401, row ? row->ox : 0);
-    Set(5402, row ? row->oy : 0);
-    Set(5403, row ? row->oz : 0);
-    Set(5410, row ? row->diameter : 0);
-    Set(5411, row ? row->type : 0);
-    Set(5412, row ? row->p1 : 0);
-    Set(5413, row ? row->p2 : 0);
-    Set(5414, row ? row->p3 : 0);
+    Set(zcparams::CurrentTool, tool);
+    Set(zcparams::CurrentSlot, slot);
+    Set(zcparams::ToolId, tool);
+    Set(zcparams::ToolOffset, row ? row->ox : 0);
+    Set(zcparams::ToolOffset + 1, row ? row->oy : 0);
+    Set(zcparams::ToolOffset + 2, row ? row->oz : 0);
+    Set(zcparams::ToolDiameter, row ? row->diameter : 0);
+    Set(zcparams::ToolType, row ? row->type : 0);
+    Set(zcparams::ToolParameter, row ? row->p1 : 0);
+    Set(zcparams::ToolParameter + 1, row ? row->p2 : 0);
+    Set(zcparams::ToolParameter + 2, row ? row->p3 : 0);
     if (physical) {
-        Set(5152, 6);
+        Set(zcparams::ModalToolChange, 6);
         Emit(zccanon::ToolChange, {slot, tool});
     } else {
         Emit(zccanon::ToolSet, {slot, tool});
@@ -52,10 +52,10 @@ void Compiler::Impl::FinishToolChange(int32_t tool, const ToolRow* row, int32_t 
 }
 
 void Compiler::Impl::EmitToolOffsetMode(int mode) {
-    int32_t a[10] = {mode, SafeInt(Pv(5426))};
+    int32_t a[10] = {mode, SafeInt(Pv(zcparams::ToolCompensationId))};
     for (int i = 0; i < 6; ++i)
-        a[2 + i] = Milli(Pv(5420 + i));
-    a[8] = SafeInt(Pv(5427));
+        a[2 + i] = Milli(Pv(zcparams::ToolCompensation + i));
+    a[8] = SafeInt(Pv(zcparams::ToolCompensationType));
     a[9] = 0;
     Emit(zccanon::ToolOffsetMode, a, 10);
 }
@@ -63,22 +63,23 @@ void Compiler::Impl::EmitToolOffsetMode(int mode) {
 void Compiler::Impl::ToolLength(int g) {
     Block& b = blk;
     if (g == G49) {
-        Set(5108, 49);
+        Set(zcparams::ModalToolLength, 49);
         for (int i = 0; i < 6; ++i)
-            Set(5420 + i, 0);
-        Set(5426, 0);
-        Set(5427, 0);
+            Set(zcparams::ToolCompensation + i, 0);
+        Set(zcparams::ToolCompensationId, 0);
+        Set(zcparams::ToolCompensationType, 0);
         EmitToolOffsetMode(3);
         return;
     }
     if (g == G431) {
         for (int i = 0; i < 3; ++i)
-            Set(5420 + i, b.Has(kAxisLetters[i]) ? b.V(kAxisLetters[i]) * LenFactor() : 0);
-        Set(5108, 43.1);
+            Set(zcparams::ToolCompensation + i,
+                b.Has(kAxisLetters[i]) ? b.V(kAxisLetters[i]) * LenFactor() : 0);
+        Set(zcparams::ModalToolLength, 43.1);
         EmitToolOffsetMode(4);
         return;
     }
-    int32_t h = SafeInt(Pv(5134));
+    int32_t h = SafeInt(Pv(zcparams::CurrentTool));
     if (b.Has('H')) {
         if (b.V('H') < 0)
             throw CompileError{ZC_ERR_NEGATIVE_H_WORD};
@@ -90,18 +91,20 @@ void Compiler::Impl::ToolLength(int g) {
     double off[3] = {row ? row->ox : 0, row ? row->oy : 0, row ? row->oz : 0};
     if (g == G43) {
         for (int i = 0; i < 3; ++i)
-            Set(5420 + i, off[i]);
+            Set(zcparams::ToolCompensation + i, off[i]);
         for (int i = 3; i < 6; ++i)
-            Set(5420 + i, 0);
-        Set(5426, h);
-        Set(5427, row ? row->type : 0);
-        Set(5108, 43);
+            Set(zcparams::ToolCompensation + i, 0);
+        Set(zcparams::ToolCompensationId, h);
+        Set(zcparams::ToolCompensationType, row ? row->type : 0);
+        Set(zcparams::ModalToolLength, 43);
         EmitToolOffsetMode(2);
     } else { // G43.2 adds
         for (int i = 0; i < 3; ++i)
-            Set(5420 + i, Pv(5420 + i) + off[i]);
-        Set(5108, 43.2);
-        Emit(zccanon::ToolOffset, {Milli(Pv(5420)), Milli(Pv(5421)), Milli(Pv(5422))});
+            Set(zcparams::ToolCompensation + i, Pv(zcparams::ToolCompensation + i) + off[i]);
+        Set(zcparams::ModalToolLength, 43.2);
+        Emit(zccanon::ToolOffset,
+             {Milli(Pv(zcparams::ToolCompensation)), Milli(Pv(zcparams::ToolCompensation + 1)),
+              Milli(Pv(zcparams::ToolCompensation + 2))});
     }
 }
 
@@ -115,7 +118,7 @@ void Compiler::Impl::G10Codes() {
     int32_t pn = Whole('P', ZC_ERR_P_VALUE_NOT_AN_INTEGER);
     if (l == 100) {
         // the presets of the operator windows' input fields
-        if (pn < 5730 || pn > 5739)
+        if (pn < zcparams::WindowValues || pn > zcparams::WindowValues + 9)
             throw CompileError{ZC_ERR_INVALID_P_NUMBER};
         if (!b.Has('V'))
             throw CompileError{ZC_ERR_V_PARAM_MISSING};
@@ -186,10 +189,10 @@ void Compiler::Impl::LocalOffset() {
             continue;
         double v = b.V(L) * (a < 3 ? LenFactor() : 1.0);
         if (independent)
-            Set(5201 + a, v);
+            Set(zcparams::G52Offset + a, v);
         else {
-            Set(5211 + a, v);
-            Set(5210, 1);
+            Set(zcparams::G92Offset + a, v);
+            Set(zcparams::G92State, 1);
         }
     }
     EmitOrigin(false);
@@ -204,9 +207,9 @@ void Compiler::Impl::SetG92() {
         if (!b.Has(L))
             continue;
         double v = b.V(L) * (a < 3 ? LenFactor() : 1.0);
-        Set(5211 + a, pos[a] - WcsEntry(a) - G52Offset(a) - v);
+        Set(zcparams::G92Offset + a, pos[a] - WcsEntry(a) - G52Offset(a) - v);
     }
-    Set(5210, 1);
+    Set(zcparams::G92State, 1);
     EmitOrigin(false);
 }
 

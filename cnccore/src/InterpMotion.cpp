@@ -13,7 +13,7 @@ namespace zccore {
 // Target of the axis words in machine coordinates.
 void Compiler::Impl::Target(double t[kAxes], bool machine) {
     Block& b = blk;
-    const bool inc = Pv(5103) == 91;
+    const bool inc = Pv(zcparams::ModalDistance) == 91;
     const double f = UnitsAfterBlock();
     if (machine && inc)
         throw CompileError{ZC_ERR_G53_INCREMENTAL};
@@ -37,7 +37,7 @@ void Compiler::Impl::GoHome(int g) {
     const bool any = (blk.has & kAxisBits) != 0;
     Target(mid, false);
     EmitMove(zccanon::Rapid, mid);
-    const int base = g == G28 ? 5161 : 5181;
+    const int base = g == G28 ? zcparams::G28Position : zcparams::G30Position;
     double home[kAxes];
     for (int a = 0; a < kAxes; ++a) {
         bool moves = (mask & (1u << a)) && (!any || blk.Has(kAxisLetters[a]));
@@ -87,7 +87,7 @@ void Compiler::Impl::Motion(int motion) {
 
 void Compiler::Impl::PrepareFeed(const double t[kAxes], ZcCompileError inverseMissing,
                                  ZcCompileError zeroFeed) {
-    if (Pv(5105) == 93) {
+    if (Pv(zcparams::ModalFeedMode) == 93) {
         if (!blk.Has('F'))
             throw CompileError{inverseMissing};
         if (inverseFeed <= 0)
@@ -95,18 +95,18 @@ void Compiler::Impl::PrepareFeed(const double t[kAxes], ZcCompileError inverseMi
         double d = 0;
         for (int a = 0; a < 3; ++a)
             d += (t[a] - pos[a]) * (t[a] - pos[a]);
-        Set(5130, std::sqrt(d) * inverseFeed);
+        Set(zcparams::Feed, std::sqrt(d) * inverseFeed);
         EmitFeedIfChanged();
         return;
     }
-    if (Pv(5130) <= 0)
+    if (Pv(zcparams::Feed) <= 0)
         throw CompileError{zeroFeed};
     EmitFeedIfChanged();
 }
 
 void Compiler::Impl::Arc(int motion, double t[kAxes]) {
     Block& b = blk;
-    const int plane = SafeInt(Pv(5102), 17);
+    const int plane = SafeInt(Pv(zcparams::ModalPlane), 17);
     int a1, a2, al; // first, second plane axis and the axis across
     char o1, o2;    // centre words
     switch (plane) {
@@ -182,7 +182,7 @@ void Compiler::Impl::Arc(int motion, double t[kAxes]) {
         c1 = mx + (left ? h : -h) * nx;
         c2 = my + (left ? h : -h) * ny;
     } else {
-        const bool absArc = std::fabs(Pv(5104) - 90.1) < 1e-9;
+        const bool absArc = std::fabs(Pv(zcparams::ModalArcDistance) - 90.1) < 1e-9;
         double i = b.Has(o1) ? b.V(o1) * f : 0;
         double j = b.Has(o2) ? b.V(o2) * f : 0;
         if (absArc) {
@@ -218,11 +218,11 @@ void Compiler::Impl::Arc(int motion, double t[kAxes]) {
 
 void Compiler::Impl::ProbeMove(int motion, double t[kAxes]) {
     Block& b = blk;
-    if (Pv(5105) == 93)
+    if (Pv(zcparams::ModalFeedMode) == 93)
         throw CompileError{ZC_ERR_PROBE_IN_INVERSE_TIME};
     if (b.Has('A') || b.Has('B') || b.Has('C'))
         throw CompileError{ZC_ERR_PROBE_ROTARY_AXES};
-    if (Pv(5130) <= 0)
+    if (Pv(zcparams::Feed) <= 0)
         throw CompileError{ZC_ERR_PROBE_WITH_ZERO_FEED};
     double d2 = 0;
     for (int a = 0; a < 3; ++a)
@@ -246,10 +246,10 @@ void Compiler::Impl::ProbeMove(int motion, double t[kAxes]) {
     for (int a = 0; a < kAxes; ++a)
         end[a] = got && (mask & (1u << a)) && std::isfinite(d[1 + a]) ? d[1 + a] : t[a];
     std::copy(end, end + kAxes, pos);
-    Set(5700, got ? (d[0] != 0 ? 1 : 0) : 1);
+    Set(zcparams::ProbeState, got ? (d[0] != 0 ? 1 : 0) : 1);
     for (int a = 0; a < kAxes; ++a) {
-        Set(5711 + a, end[a]);
-        Set(5701 + a, end[a] - TotalOffset(a));
+        Set(zcparams::ProbedMachine + a, end[a]);
+        Set(zcparams::ProbedWork + a, end[a] - TotalOffset(a));
     }
 }
 

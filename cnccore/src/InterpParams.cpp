@@ -23,7 +23,7 @@ int32_t Compiler::Impl::SafeInt(double v, int32_t fallback) {
 }
 
 int Compiler::Impl::Wcs() const {
-    int k = SafeInt(P->value[5220]);
+    int k = SafeInt(P->value[zcparams::WorkSystem]);
     return (k >= 1 && k <= 9) ? k : 1;
 }
 
@@ -32,15 +32,17 @@ double Compiler::Impl::WcsEntry(int axis) const {
 }
 
 double Compiler::Impl::G92Offset(int axis) const {
-    return P->value[5210] != 0.0 ? P->value[static_cast<size_t>(5211 + axis)] : 0.0;
+    return P->value[zcparams::G92State] != 0.0 ? P->value[static_cast<size_t>(zcparams::G92Offset + axis)]
+                                               : 0.0;
 }
 
 // Only a position that moved counts as set.
 void Compiler::Impl::SyncPositionParams() {
     for (int a = 0; a < kAxes; ++a) {
         double v = pos[a] - WcsEntry(a);
-        if (v != Pv(5001 + a) || (P->flags[static_cast<size_t>(5001 + a)] & 1))
-            Set(5001 + a, v);
+        if (v != Pv(zcparams::CurrentPosition + a) ||
+            (P->flags[static_cast<size_t>(zcparams::CurrentPosition + a)] & 1))
+            Set(zcparams::CurrentPosition + a, v);
     }
 }
 
@@ -50,7 +52,7 @@ double Compiler::Impl::ReadParam(int id) {
         return frames.back()->locals[id];
     if (!zcparams::IsValidNumber(id))
         throw CompileError{ZC_ERR_PARAMETER_NUMBER_OUT_OF_RANGE};
-    if (id >= 5001 && id <= 5006)
+    if (id >= zcparams::CurrentPosition && id <= zcparams::CurrentPosition + 5)
         SyncPositionParams();
     double v = Pv(id);
     zcparams::Info info{};
@@ -73,7 +75,8 @@ void Compiler::Impl::WriteParam(int id, double v) {
             throw CompileError{ZC_ERR_PARAMETER_READONLY};
         if (Inch() && (info.units == zcparams::Space || info.units == zcparams::Speed))
             v *= kInch;
-        if (id >= 5001 && id <= 5006) // the current position is the compiler's own
+        if (id >= zcparams::CurrentPosition &&
+            id <= zcparams::CurrentPosition + 5) // the current position is the compiler's own
             throw CompileError{ZC_ERR_PARAMETER_READONLY};
     }
     Set(id, v);

@@ -24,13 +24,13 @@ void Compiler::Impl::Prelude(int32_t id) {
     EmitOrigin(true);
     if (feedEverEmitted)
         Emit(zccanon::Feed, {Milli(emittedFeed)});
-    const int32_t tool = SafeInt(Pv(5134));
+    const int32_t tool = SafeInt(Pv(zcparams::CurrentTool));
     if (tool != 0 && !tools->Find(tool))
         throw CanonError{7};
     if (checkLoadedTool && tool != c.initialTools_.loadedTool)
         throw CanonError{6};
-    Emit(zccanon::ToolSet, {SafeInt(Pv(5135)), tool});
-    const double lengthMode = Pv(5108);
+    Emit(zccanon::ToolSet, {SafeInt(Pv(zcparams::CurrentSlot)), tool});
+    const double lengthMode = Pv(zcparams::ModalToolLength);
     EmitToolOffsetMode(lengthMode == 43 ? 2 : lengthMode == 43.1 ? 4 : 3);
     if (o.Flag("restart:force_tool_measurement"))
         Emit(zccanon::ToolMeasure, {tool});
@@ -39,9 +39,11 @@ void Compiler::Impl::Prelude(int32_t id) {
         if (!file.empty())
             RunNested(file, expect);
     }
-    const int spindle = Pv(5151) == 3 || Pv(5151) == 4 ? SafeInt(Pv(5151)) : 5;
-    Emit(zccanon::Spindle, {spindle, Milli(Pv(5131))});
-    Emit(zccanon::Coolant, {Pv(5153) == 7 ? 1 : 0, Pv(5154) == 8 ? 1 : 0});
+    const int spindle = Pv(zcparams::ModalSpindle) == 3 || Pv(zcparams::ModalSpindle) == 4
+                            ? SafeInt(Pv(zcparams::ModalSpindle))
+                            : 5;
+    Emit(zccanon::Spindle, {spindle, Milli(Pv(zcparams::SpindleSpeed))});
+    Emit(zccanon::Coolant, {Pv(zcparams::ModalMist) == 7 ? 1 : 0, Pv(zcparams::ModalFlood) == 8 ? 1 : 0});
     RestartMove(expect);
     preludeActive = false;
 }
@@ -54,7 +56,7 @@ void Compiler::Impl::RestartMove(const double expect[kAxes]) {
     for (int a = 0; a < kAxes; ++a) {
         if (!(mask & (1u << a)))
             continue;
-        const size_t id = static_cast<size_t>(5081 + a);
+        const size_t id = static_cast<size_t>(zcparams::RestartPosition + a);
         if (!(P->flags[id] & 1) || !std::isfinite(P->value[id]))
             return;
         from[a] = P->value[id];
@@ -107,7 +109,7 @@ void Compiler::Impl::RunNested(const std::string& file, const double from[kAxes]
     std::copy(pos, pos + kAxes, savedPos);
     std::copy(movePrev, movePrev + kAxes, savedPrev);
     const bool savedMovePending = movePending;
-    const double savedFeed = Pv(5130), savedEmittedFeed = emittedFeed;
+    const double savedFeed = Pv(zcparams::Feed), savedEmittedFeed = emittedFeed;
     const bool savedFeedEmitted = feedEverEmitted;
     const size_t depth = frames.size();
     std::copy(from, from + kAxes, pos);
@@ -139,8 +141,8 @@ void Compiler::Impl::RunNested(const std::string& file, const double from[kAxes]
     std::copy(savedPos, savedPos + kAxes, pos);
     std::copy(savedPrev, savedPrev + kAxes, movePrev);
     movePending = savedMovePending;
-    if (Pv(5130) != savedFeed)
-        Set(5130, savedFeed);
+    if (Pv(zcparams::Feed) != savedFeed)
+        Set(zcparams::Feed, savedFeed);
     if (feedEverEmitted && (!savedFeedEmitted || emittedFeed != savedEmittedFeed)) {
         if (savedFeedEmitted)
             Emit(zccanon::Feed, {Milli(savedEmittedFeed)});
@@ -170,41 +172,41 @@ void Compiler::Impl::Start() {
     // what persists between jobs
     if (!o.Flag("g92_persistent")) {
         for (int a = 0; a < kAxes; ++a)
-            if (Pv(5211 + a) != 0)
-                Set(5211 + a, 0);
-        if (Pv(5210) != 0)
-            Set(5210, 0);
+            if (Pv(zcparams::G92Offset + a) != 0)
+                Set(zcparams::G92Offset + a, 0);
+        if (Pv(zcparams::G92State) != 0)
+            Set(zcparams::G92State, 0);
     }
-    if (!o.Flag("origin_offset_persistent") && Pv(5220) != 1) {
-        Set(5220, 1);
-        Set(5112, 54);
+    if (!o.Flag("origin_offset_persistent") && Pv(zcparams::WorkSystem) != 1) {
+        Set(zcparams::WorkSystem, 1);
+        Set(zcparams::ModalWorkSystem, 54);
     }
-    int k = SafeInt(Pv(5220));
+    int k = SafeInt(Pv(zcparams::WorkSystem));
     if (k < 1 || k > 9)
         throw CompileError{ZC_ERR_COORDINATE_SYSTEM_INDEX_OUT_OF_RANGE};
     for (int a = 0; a < kAxes; ++a)
-        pos[a] = Pv(5001 + a) + WcsEntry(a);
+        pos[a] = Pv(zcparams::CurrentPosition + a) + WcsEntry(a);
     // the tool in the spindle comes with the tool table
-    if (tools->loadedTool != 0 || !(P->flags[5134] & 1)) {
+    if (tools->loadedTool != 0 || !(P->flags[zcparams::CurrentTool] & 1)) {
         const ToolRow* row = tools->Find(tools->loadedTool);
-        P->value[5134] = tools->loadedTool;
-        P->value[5135] = row ? row->slot : 0;
+        P->value[zcparams::CurrentTool] = tools->loadedTool;
+        P->value[zcparams::CurrentSlot] = row ? row->slot : 0;
     }
-    if (Pv(5800) != o.Get("modal_macro_motion_type"))
-        Set(5800, o.Get("modal_macro_motion_type"));
+    if (Pv(zcparams::ModalMacroMotion) != o.Get("modal_macro_motion_type"))
+        Set(zcparams::ModalMacroMotion, o.Get("modal_macro_motion_type"));
     Emit(zccanon::Begin, {zccanon::kEncodingVersion, static_cast<int32_t>(mask)});
     EmitOrigin(true);
-    if (Pv(5108) != 49) {
-        if (o.Flag("g43_persistent") && Pv(5108) == 43)
+    if (Pv(zcparams::ModalToolLength) != 49) {
+        if (o.Flag("g43_persistent") && Pv(zcparams::ModalToolLength) == 43)
             EmitToolOffsetMode(2);
-        else if (o.Flag("g43_persistent") && Pv(5108) == 43.1)
+        else if (o.Flag("g43_persistent") && Pv(zcparams::ModalToolLength) == 43.1)
             EmitToolOffsetMode(4);
         else {
-            Set(5108, 49);
+            Set(zcparams::ModalToolLength, 49);
             for (int i = 0; i < 6; ++i)
-                Set(5420 + i, 0);
-            Set(5426, 0);
-            Set(5427, 0);
+                Set(zcparams::ToolCompensation + i, 0);
+            Set(zcparams::ToolCompensationId, 0);
+            Set(zcparams::ToolCompensationType, 0);
             EmitToolOffsetMode(3);
         }
     }

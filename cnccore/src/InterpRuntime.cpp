@@ -96,10 +96,10 @@ void Compiler::Impl::UserWindow(bool media) {
     double d[20] = {};
     if (!DataRequest(code, args, 3, zccanon::RequestValue, d))
         return; // not yet answered: the presets stay
-    Set(5721, d[0]);
+    Set(zcparams::WindowValue, d[0]);
     if (type == 100)
         for (int i = 0; i < n; ++i)
-            Set(5730 + i, d[i]);
+            Set(zcparams::WindowValues + i, d[i]);
 }
 
 void Compiler::Impl::DataMCodes() {
@@ -118,8 +118,8 @@ void Compiler::Impl::DataMCodes() {
         const int32_t args[4] = {analog ? 67 : 66, idx, mode, ToInt(q * 1000)};
         double d[20] = {};
         bool got = DataRequest(zccanon::InputWait, args, 4, zccanon::RequestValue, d);
-        Set(5720, got ? d[0] : 0);
-        Set(5722, got ? d[1] : 0);
+        Set(zcparams::InputValue, got ? d[0] : 0);
+        Set(zcparams::InputStatus, got ? d[1] : 0);
     }
     if (HasM(166) || HasM(167)) {
         if (HasM(166) && HasM(167))
@@ -131,7 +131,7 @@ void Compiler::Impl::DataMCodes() {
         double d[20] = {};
         bool got = DataRequest(zccanon::InputGroup, args, 2, zccanon::RequestSixteen, d);
         for (int i = 0; i < 16; ++i)
-            Set(5740 + i, got ? d[i] : 0);
+            Set(zcparams::InputGroupValues + i, got ? d[i] : 0);
     }
     if (HasM(109) && HasM(120))
         throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};

@@ -108,7 +108,7 @@ void Compiler::Impl::PushFrame(Source* src, size_t at, int line, FrameKind kind,
         f->locals = frames.back()->locals;
     }
     frames.push_back(std::move(f));
-    P->value[5149] = kind == FrameKind::FileMacro ? 1.0 : P->value[5149];
+    P->value[zcparams::InMacroFile] = kind == FrameKind::FileMacro ? 1.0 : P->value[zcparams::InMacroFile];
 }
 
 // Returns from the innermost call (M99, RETURN, end of a macro file).
@@ -128,14 +128,14 @@ void Compiler::Impl::ReturnFromCall() {
     bool inFile = false;
     for (auto& fr : frames)
         inFile |= fr->kind == FrameKind::FileMacro;
-    P->value[5149] = inFile ? 1.0 : 0.0;
+    P->value[zcparams::InMacroFile] = inFile ? 1.0 : 0.0;
     if (endAfter)
         EndProgram(30);
 }
 
 void Compiler::Impl::EndProgram(int code) {
     if (code != 0 && code != 102)
-        Set(5150, code);
+        Set(zcparams::ModalStop, code);
     ended = true;
     Emit(zccanon::ProgramEnd, {code});
     throw StopCompile{};
