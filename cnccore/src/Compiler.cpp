@@ -192,6 +192,8 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
         im.checkLoadedTool = true;
     }
     im.buf = &buffer_;
+    if (bufferBudget_)
+        im.maxBufferWords = bufferBudget_;
     im.P = &work;
     im.tools = &tools_;
 

@@ -292,7 +292,7 @@ struct Compiler::Impl {
     static int32_t Milli(double v) { return ToInt(v * 1000.0); }
 
     // A runaway program stops before it takes the machine's memory.
-    static constexpr size_t kMaxBufferWords = size_t(1) << 28;
+    size_t maxBufferWords = BufferBudgetWords(0);
 
     bool Silent() const { return !preludeActive && (!firstKnown || nextId < firstEmit); }
 
@@ -302,6 +302,8 @@ struct Compiler::Impl {
     void EmitOrigin(bool force);
 
     void EmitFeedIfChanged();
+    // FEED with f (mm/min, or inverse minutes under G93) when it differs from the last one.
+    void EmitFeed(double f);
 
     void EmitMove(int32_t code, const double target[kAxes]);
 
@@ -333,6 +335,22 @@ struct Compiler::Impl {
     static double CheckFinite(double v);
 
     double Expr() { return LogicExpr(); }
+    // Nesting of brackets, signs, powers and parameter references: bounded so
+    // that a pathological line fails instead of overflowing the stack.
+    static constexpr int kMaxExprDepth = 1024;
+    int exprDepth = 0;
+    struct DepthGuard {
+        int& depth;
+        explicit DepthGuard(int& d) : depth(d) {
+            if (++depth > kMaxExprDepth) {
+                --depth;
+                throw CompileError{ZC_ERR_COMMAND_TOO_LONG};
+            }
+        }
+        ~DepthGuard() { --depth; }
+        DepthGuard(const DepthGuard&) = delete;
+        DepthGuard& operator=(const DepthGuard&) = delete;
+    };
 
     double LogicExpr();
 
@@ -485,7 +503,7 @@ struct Compiler::Impl {
 
     void Motion(int motion);
 
-    void PrepareFeed(const double t[kAxes], ZcCompileError inverseMissing, ZcCompileError zeroFeed);
+    void PrepareFeed(ZcCompileError inverseMissing, ZcCompileError zeroFeed);
 
     void Arc(int motion, double t[kAxes]);
 
@@ -493,6 +511,8 @@ struct Compiler::Impl {
     void CannedCycle(int motion, double t[kAxes]);
     double cycleR = 0, cycleQ = 0, cycleP = 0, cycleZ = 0;
     int lastCycle = -1;
+    bool cycleChain = false; // canned cycles since the last other motion mode
+    double chainZ = 0;       // Z before the first of them
 
     static constexpr int kMaxRequests = 100000;
 

@@ -470,10 +470,17 @@ void Compiler::Impl::ExecuteBlock() {
 
     int motion =
         motionGiven >= 0 ? motionGiven : SafeInt(std::nearbyint(Pv(zcparams::ModalMotion) * 10), G80);
-    if (motionGiven >= 0)
+    if (motionGiven >= 0) {
         Set(zcparams::ModalMotion, motionGiven / 10.0);
-    if (axisWords && !g0UsesAxes && !(HasM(34) || HasM(35) || HasM(36) || HasM(37)) && g0 != G101 &&
-        g0 != G102) {
+        if (motionGiven < G73 || motionGiven > G89 || motionGiven == G80)
+            cycleChain = false;
+    }
+    // an arc with only its centre or radius words is still a move: with I/J/K a
+    // full circle, with R an error; M19 takes its own R
+    const bool arcWords = (motion == G2 || motion == G3) && !HasM(19) &&
+                          (b.has & (Bit('I') | Bit('J') | Bit('K') | Bit('R'))) != 0;
+    if ((axisWords || arcWords) && !g0UsesAxes && !(HasM(34) || HasM(35) || HasM(36) || HasM(37)) &&
+        g0 != G101 && g0 != G102) {
         if (motion == G80 || motion < 0)
             throw CompileError{ZC_ERR_AXIS_WORDS_WITHOUT_G_CODE};
         Motion(motion);

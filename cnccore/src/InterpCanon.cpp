@@ -7,8 +7,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace zccore {
+
+size_t BufferBudgetWords(uint64_t physicalBytes) {
+    if (physicalBytes == 0) {
+        const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGE_SIZE);
+        physicalBytes = pages > 0 && size > 0 ? uint64_t(pages) * uint64_t(size) : 0;
+    }
+    const uint64_t gib = uint64_t(1) << 30;
+    const uint64_t bytes = physicalBytes ? std::min(gib, physicalBytes / 4) : gib;
+    return static_cast<size_t>(bytes / sizeof(int32_t));
+}
 
 int32_t Compiler::Impl::ToInt(double v) {
     if (!std::isfinite(v))
@@ -35,7 +46,7 @@ void Compiler::Impl::Emit(int32_t code, const int32_t* args, int argc) {
         }
     }
     auto& b = *buf;
-    if (b.size() > kMaxBufferWords)
+    if (b.size() > maxBufferWords)
         throw CompileError{ZC_ERR_OUT_OF_MEMORY};
     const int words = zccanon::kHeaderWords + argc;
     size_t inBlock = b.size() % static_cast<size_t>(blockSize);
@@ -82,9 +93,15 @@ void Compiler::Impl::EmitOrigin(bool force) {
 }
 
 void Compiler::Impl::EmitFeedIfChanged() {
-    double f = Pv(zcparams::Feed);
+    EmitFeed(Pv(zcparams::Feed));
+}
+
+void Compiler::Impl::EmitFeed(double f) {
     if (feedEverEmitted && f == emittedFeed)
         return;
+    // the encoding carries x1000 in 32 bits; the error text names that limit
+    if (!(std::fabs(f) * 1000.0 <= 2147483647.0))
+        throw CanonError{ZC_CANON_FEED_RANGE};
     emittedFeed = f;
     feedEverEmitted = true;
     Emit(zccanon::Feed, {Milli(f)});

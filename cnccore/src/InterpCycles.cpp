@@ -44,11 +44,15 @@ void Compiler::Impl::CannedCycle(int motion, double t[kAxes]) {
         throw CompileError{ZC_ERR_ZERO_REPEATS};
     const double oz = TotalOffset(2);
     const double startZ = pos[2];
+    if (!cycleChain) { // G98 returns to the level before the chain until G80
+        cycleChain = true;
+        chainZ = startZ;
+    }
     double rPlane = inc ? startZ + cycleR : cycleR + oz;
     double bottom = inc ? rPlane + cycleZ : cycleZ + oz;
     if (rPlane < bottom)
         throw CompileError{ZC_ERR_CYCLE_R_LESS_THAN_Z};
-    const double clear = Pv(zcparams::ModalRetract) == 99 ? rPlane : std::max(startZ, rPlane);
+    const double clear = Pv(zcparams::ModalRetract) == 99 ? rPlane : std::max(chainZ, rPlane);
     double xy[kAxes];
     std::copy(pos, pos + kAxes, xy);
     for (int n = 0; n < repeat; ++n) {

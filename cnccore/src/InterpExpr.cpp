@@ -166,6 +166,7 @@ double Compiler::Impl::MulExpr() {
 }
 
 double Compiler::Impl::PowExpr() {
+    DepthGuard guard(exprDepth);
     double a = Unary();
     SkipBlanks();
     if (p + 1 < lineEnd && p[0] == '*' && p[1] == '*') {
@@ -181,6 +182,7 @@ double Compiler::Impl::PowExpr() {
 }
 
 double Compiler::Impl::Unary() {
+    DepthGuard guard(exprDepth);
     SkipBlanks();
     if (p < lineEnd && *p == '-') {
         ++p;
@@ -207,6 +209,7 @@ double Compiler::Impl::Bracketed(ZcCompileError missingCode) {
 }
 
 double Compiler::Impl::Primary() {
+    DepthGuard guard(exprDepth);
     SkipBlanks();
     if (p >= lineEnd)
         throw CompileError{ZC_ERR_NO_CHARACTERS_FOR_REAL};

@@ -133,6 +133,7 @@ void Compiler::Impl::CheckAbort() {
 }
 
 void Compiler::Impl::CountIteration(LoopRec& l) {
+    CheckAbort(); // a loop with nothing to emit still ends on request
     ++l.iterations;
     if (loopThreshold > 0 && l.iterations > loopThreshold)
         throw CompileError{ZC_ERR_INFINITE_LOOP};

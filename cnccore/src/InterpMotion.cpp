@@ -23,8 +23,8 @@ void Compiler::Impl::Target(double t[kAxes], bool machine) {
         if (!b.Has(L))
             continue;
         double v = b.V(L) * (a < 3 ? f : 1.0);
-        if (machine)
-            t[a] = v;
+        if (machine) // the spindle reference: the board adds the tool length back
+            t[a] = v - Pv(zcparams::ToolCompensation + a);
         else if (inc)
             t[a] = pos[a] + v;
         else
@@ -70,7 +70,7 @@ void Compiler::Impl::Motion(int motion) {
         return;
     }
     if (motion == G1) {
-        PrepareFeed(t, ZC_ERR_F_MISSING_INVERSE_TIME_G1, ZC_ERR_G1_WITH_ZERO_FEED);
+        PrepareFeed(ZC_ERR_F_MISSING_INVERSE_TIME_G1, ZC_ERR_G1_WITH_ZERO_FEED);
         EmitMove(zccanon::LinearFeed, t);
         return;
     }
@@ -85,18 +85,15 @@ void Compiler::Impl::Motion(int motion) {
     CannedCycle(motion, t);
 }
 
-void Compiler::Impl::PrepareFeed(const double t[kAxes], ZcCompileError inverseMissing,
-                                 ZcCompileError zeroFeed) {
+void Compiler::Impl::PrepareFeed(ZcCompileError inverseMissing, ZcCompileError zeroFeed) {
     if (Pv(zcparams::ModalFeedMode) == 93) {
         if (!blk.Has('F'))
             throw CompileError{inverseMissing};
         if (inverseFeed <= 0)
             throw CompileError{zeroFeed};
-        double d = 0;
-        for (int a = 0; a < 3; ++a)
-            d += (t[a] - pos[a]) * (t[a] - pos[a]);
-        Set(zcparams::Feed, std::sqrt(d) * inverseFeed);
-        EmitFeedIfChanged();
+        // the F word itself: the board turns it into a velocity by the move's
+        // true path length (arc or helix length), so a full circle keeps its feed
+        EmitFeed(inverseFeed);
         return;
     }
     if (Pv(zcparams::Feed) <= 0)
@@ -147,7 +144,7 @@ void Compiler::Impl::Arc(int motion, double t[kAxes]) {
         throw CompileError{ZC_ERR_MIXED_RADIUS_IJK_FORMAT_FOR};
     if (!hasR && !hasIJ)
         throw CompileError{ZC_ERR_ARC_WITHOUT_R_I_J_K};
-    PrepareFeed(t, ZC_ERR_F_MISSING_INVERSE_TIME_ARC, ZC_ERR_ARC_WITH_ZERO_FEED);
+    PrepareFeed(ZC_ERR_F_MISSING_INVERSE_TIME_ARC, ZC_ERR_ARC_WITH_ZERO_FEED);
     const double f = UnitsAfterBlock();
     const double s1 = pos[a1], s2 = pos[a2];
     const double e1 = t[a1], e2 = t[a2];
