@@ -6,6 +6,7 @@
 #include "CodeTable.h"
 #include "Compiler.h"
 #include "PlannerEngine.h"
+#include "SourceFile.h"
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -53,95 +54,6 @@ inline bool DirExists(const std::string& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-
-// A program file read through a window that slides over it: a huge file never
-// sits in memory whole, and any line can be reached again by its offset.
-class Source {
-public:
-    std::string path;
-    bool isMain = false;
-    bool scanned = false;
-    std::unordered_map<long long, std::pair<size_t, int>> oLabels; // o-number -> first line after the label
-    std::unordered_map<long long, std::pair<size_t, int>> nLabels; // N number -> its line
-    std::unordered_map<std::string, std::pair<size_t, int>> subs;  // SUB name -> first line of the body
-
-    Source() = default;
-    Source(const Source&) = delete;
-    Source& operator=(const Source&) = delete;
-    ~Source() {
-        if (f_)
-            std::fclose(f_);
-    }
-
-    bool Open(const std::string& p) {
-        f_ = std::fopen(p.c_str(), "rb");
-        if (!f_)
-            return false;
-        if (::fseeko(f_, 0, SEEK_END) != 0)
-            return false;
-        off_t size = ::ftello(f_);
-        size_ = size > 0 ? static_cast<size_t>(size) : 0;
-        path = p;
-        return true;
-    }
-
-    size_t Size() const { return size_; }
-
-    // The line that starts at pos, without its line break, and the offset of the
-    // next line; false at the end. The text stays valid until the next call.
-    bool LineAt(size_t pos, const char*& start, const char*& end, size_t& next) {
-        if (pos >= size_)
-            return false;
-        size_t want = kWindow;
-        for (;;) {
-            if (pos < winStart_ || pos >= winStart_ + winLen_) {
-                if (!Load(pos, want))
-                    return false;
-            }
-            const char* b = buf_.data() + (pos - winStart_);
-            const size_t avail = winStart_ + winLen_ - pos;
-            const char* nl = static_cast<const char*>(std::memchr(b, '\n', avail));
-            if (nl || winStart_ + winLen_ >= size_) {
-                start = b;
-                end = nl ? nl : b + avail;
-                next = nl ? pos + static_cast<size_t>(nl - b) + 1 : winStart_ + winLen_;
-                if (end > start && end[-1] == '\r')
-                    --end;
-                return true;
-            }
-            // the line runs past the window: load it from its start, wider if needed
-            if (winStart_ == pos)
-                want = winLen_ * 2;
-            if (!Load(pos, want))
-                return false;
-        }
-    }
-
-    size_t OffsetOf(const char* q) const { return winStart_ + static_cast<size_t>(q - buf_.data()); }
-
-private:
-    static constexpr size_t kWindow = 1u << 20;
-
-    bool Load(size_t pos, size_t len) {
-        len = std::min(len, size_ - pos);
-        if (buf_.size() < len)
-            buf_.resize(len);
-        if (::fseeko(f_, static_cast<off_t>(pos), SEEK_SET) != 0)
-            return false;
-        const size_t got = std::fread(buf_.data(), 1, len, f_);
-        winStart_ = pos;
-        winLen_ = got;
-        if (got < len) // the file shrank under us: it ends here
-            size_ = pos + got;
-        return got > 0;
-    }
-
-    FILE* f_ = nullptr;
-    size_t size_ = 0;
-    std::string buf_;
-    size_t winStart_ = 0;
-    size_t winLen_ = 0;
-};
 
 struct LoopRec {
     int id;
@@ -193,11 +105,8 @@ struct Block {
     }
 };
 
-struct Compiler::Impl {
-    Compiler& c;
-    explicit Impl(Compiler& owner) : c(owner) {}
-
-    // set-up
+// What the options and the call fixed before the run.
+struct InterpSetup {
     bool blockDelete = false;
     uint32_t mask = 63;
     double arcTol = 0.005;
@@ -206,8 +115,10 @@ struct Compiler::Impl {
     int blockSize = 94;
     int outputs = 128, analogOutputs = 16;
     int inputs = 128, analogInputs = 16;
+};
 
-    // run-time data, restarts
+// Run-time data answers, user texts and the progress of a restart.
+struct RestartState {
     bool externalData = false;
     bool autoremove = false;
     bool firstKnown = true; // false until the start line is reached
@@ -218,36 +129,54 @@ struct Compiler::Impl {
     bool preludeActive = false;
     bool preludeDone = false;
     int32_t preludeId = 0;
-    bool movePending = false; // the command being emitted is a move from movePrev
-    double movePrev[kAxes] = {};
-    bool closeBlock = false;
-    size_t lastCmdAt = 0;
     std::unordered_map<int32_t, const RuntimeAnswer*> answerById;
     bool restartExpectedSet = false;
     double restartExpected[kAxes] = {};
     std::vector<std::string> msgTable, mediaTable;
     std::unordered_map<std::string, int32_t> msgIds, mediaIds;
     size_t textBytes = 0;
+};
 
-    // state
+// The canonical writer: the buffer and what it last emitted.
+struct CanonState {
     std::vector<int32_t>* buf = nullptr;
-    ParamTable* P = nullptr;
-    ToolTable* tools = nullptr;
+    size_t maxBufferWords = BufferBudgetWords(0); // a runaway program stops here
     int32_t nextId = 1;
-    int mainLine = 0;
-    double pos[kAxes] = {}; // machine TCP position (mm / degrees)
+    bool movePending = false; // the command being emitted is a move from movePrev
+    double movePrev[kAxes] = {};
+    bool closeBlock = false;
+    size_t lastCmdAt = 0;
     double emittedFeed = -1;
     bool feedEverEmitted = false;
     int32_t emittedOrigin[7] = {};
     bool originEmitted = false;
-    bool ended = false;
     bool exactStopPending = false;
+};
+
+// Where the program stands: tables, position, sources, call frames and the
+// line being read.
+struct ProgramState {
+    ParamTable* P = nullptr;
+    ToolTable* tools = nullptr;
+    int mainLine = 0;
+    double pos[kAxes] = {}; // machine TCP position (mm / degrees)
+    bool ended = false;
     std::vector<std::unique_ptr<Frame>> frames;
     std::unordered_map<std::string, std::unique_ptr<Source>> sources;
     Source* mainSrc = nullptr;
     std::unordered_map<std::string, double> userNames;
     std::string nameBuf;
     Block blk;
+    const char* p = nullptr;
+    const char* lineEnd = nullptr;
+};
+
+// The interpreter: the state objects above and the methods of the Interp*
+// units that work on them.
+struct Compiler::Impl : InterpSetup, RestartState, CanonState, ProgramState {
+    Compiler& c;
+    explicit Impl(Compiler& owner) : c(owner) {}
+
     // a call made by a block, started once the block is done
     struct PendingCall {
         bool active = false;
@@ -261,10 +190,6 @@ struct Compiler::Impl {
         bool isToolChange = false, isPallet = false, endsProgram = false;
         double args[34] = {};
     } pending;
-
-    // current line
-    const char* p = nullptr;
-    const char* lineEnd = nullptr;
 
     double& Pv(int id) { return P->value[static_cast<size_t>(id)]; }
     void Set(int id, double v);
@@ -290,9 +215,6 @@ struct Compiler::Impl {
 
     static int32_t ToInt(double v);
     static int32_t Milli(double v) { return ToInt(v * 1000.0); }
-
-    // A runaway program stops before it takes the machine's memory.
-    size_t maxBufferWords = BufferBudgetWords(0);
 
     bool Silent() const { return !preludeActive && (!firstKnown || nextId < firstEmit); }
 
