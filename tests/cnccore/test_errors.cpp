@@ -120,6 +120,18 @@ std::vector<ErrorCase> Cases() {
         {"feed_beyond_encoding", "G1 X1 F2250000\n", 1000, 1, 7, {}, 9},
         {"inch_feed_beyond_encoding", "G20\nG1 X1 F90000\n", 1000, 2, 7, {}, 9},
         {"inverse_feed_beyond_encoding", "G93 G1 X1 F3000000\n", 1000, 1, 7, {}, 9},
+        // two codes of one modal group on a line
+        {"two_planes", "G17 G18\n", 168, 1},
+        {"two_distance_modes", "G90 G91\n", 168, 1},
+        {"two_arc_distance_modes", "G90.1 G91.1\n", 168, 1},
+        {"two_feed_modes", "G93 G94\n", 168, 1},
+        {"two_unit_codes", "G20 G21\n", 168, 1},
+        {"two_tool_length_codes", "G43 H1 G49\n", 168, 1},
+        {"two_retract_modes", "G98 G99\n", 168, 1},
+        {"two_work_systems", "G54 G59.3\n", 168, 1},
+        {"two_path_modes", "G61.1 G64\n", 168, 1},
+        {"two_non_modal_codes", "G4 P1 G92 X0\n", 168, 1},
+        {"cycle_and_probe", "G81 G38.2 X1 Z-1 R1 F10\n", 168, 1},
         // words a code needs, and letters doubled or not starting a word
         {"dwell_without_p", "G0 X1\nG4\n", 72, 2},
         {"digital_output_without_p", "M63\n", 72, 1},

@@ -117,6 +117,12 @@ std::vector<GoldenCase> Cases() {
                  "15 6 LINEAR X0 Y0 Z-1\n"
                  "16 6 RAPID X0 Y0 Z5\n"
                  "17 6 END 0\n"});
+    // One code of every modal group on one line: each runs in its step.
+    c.push_back({"one_code_of_each_group", Prog("G0 G17 G90 G90.1 G94 G21 G40 G49 G98 G54 G61 G53 X1\n"),
+                 "3 1 TOOL_OFFSET_MODE 3 H0 X0 Y0 Z0\n"
+                 "4 1 MOTION_CONTROL 61 P0.02 Q0.001\n"
+                 "5 1 RAPID X1 Y0 Z0\n"
+                 "6 1 END 0\n"});
     c.push_back({"arc_in_xz_plane", Prog("G18 G2 X10 Z0 I5 K0 F100\n"),
                  "3 1 FEED 100\n"
                  "4 1 PLANE 18\n"
