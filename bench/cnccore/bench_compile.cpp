@@ -13,6 +13,7 @@
 #include <future>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -103,6 +104,7 @@ void BM_ToolRaster(benchmark::State& state) {
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    double cpuMs = 0;
     for (auto _ : state) {
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
@@ -111,11 +113,17 @@ void BM_ToolRaster(benchmark::State& state) {
         const int rc = posix_spawn(&pid, ZC_COMPILE_TOOL, &fa, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&fa);
         int status = 0;
-        if (rc != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        struct rusage ru {};
+        if (rc != 0 || ::wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
             state.SkipWithError("the tool failed");
             return;
         }
+        // the process's own CPU time: steadier than the wall clock on a busy machine
+        cpuMs += (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+                 (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
     }
+    state.counters["tool_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
     state.SetLabel(withListing ? "with listing" : "no listing");
 }
 BENCHMARK(BM_ToolRaster)

@@ -192,16 +192,31 @@ struct Compiler::Impl : InterpSetup, RestartState, CanonState, ProgramState {
     } pending;
 
     double& Pv(int id) { return P->value[static_cast<size_t>(id)]; }
-    void Set(int id, double v);
+    void Set(int id, double v) {
+        P->value[static_cast<size_t>(id)] = v;
+        P->flags[static_cast<size_t>(id)] |= 1;
+    }
     bool Inch() const { return P->value[zcparams::ModalUnits] == 20.0; }
     double LenFactor() const { return Inch() ? kInch : 1.0; }
 
     // A whole number from a stored value; fallback for NaN or out of range.
-    static int32_t SafeInt(double v, int32_t fallback = 0);
+    static int32_t SafeInt(double v, int32_t fallback = 0) {
+        if (!(v > -2147483648.0 && v < 2147483647.0))
+            return fallback;
+        return static_cast<int32_t>(v);
+    }
 
-    int Wcs() const;
-    double WcsEntry(int axis) const;
-    double G92Offset(int axis) const;
+    int Wcs() const {
+        int k = SafeInt(P->value[zcparams::WorkSystem]);
+        return (k >= 1 && k <= 9) ? k : 1;
+    }
+    double WcsEntry(int axis) const {
+        return P->value[static_cast<size_t>(zcparams::CoordSystemIndex(Wcs(), axis + 1))];
+    }
+    double G92Offset(int axis) const {
+        return P->value[zcparams::G92State] != 0.0 ? P->value[static_cast<size_t>(zcparams::G92Offset + axis)]
+                                                   : 0.0;
+    }
     double G52Offset(int axis) const { return P->value[static_cast<size_t>(zcparams::G52Offset + axis)]; }
     double TotalOffset(int axis) const { return WcsEntry(axis) + G92Offset(axis) + G52Offset(axis); }
 
@@ -213,7 +228,14 @@ struct Compiler::Impl : InterpSetup, RestartState, CanonState, ProgramState {
 
     void WriteParam(int id, double v);
 
-    static int32_t ToInt(double v);
+    static int32_t ToInt(double v) {
+        if (!std::isfinite(v))
+            throw CanonError{ZC_CANON_NUMBER_RANGE};
+        double r = std::nearbyint(v);
+        if (r > 2147483647.0 || r < -2147483648.0)
+            throw CanonError{ZC_CANON_NUMBER_RANGE};
+        return static_cast<int32_t>(r);
+    }
     static int32_t Milli(double v) { return ToInt(v * 1000.0); }
 
     bool Silent() const { return !preludeActive && (!firstKnown || nextId < firstEmit); }

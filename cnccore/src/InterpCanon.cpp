@@ -21,15 +21,6 @@ size_t BufferBudgetWords(uint64_t physicalBytes) {
     return static_cast<size_t>(bytes / sizeof(int32_t));
 }
 
-int32_t Compiler::Impl::ToInt(double v) {
-    if (!std::isfinite(v))
-        throw CanonError{1};
-    double r = std::nearbyint(v);
-    if (r > 2147483647.0 || r < -2147483648.0)
-        throw CanonError{1};
-    return static_cast<int32_t>(r);
-}
-
 void Compiler::Impl::Emit(int32_t code, const int32_t* args, int argc) {
     const bool close = closeBlock;
     closeBlock = false;
@@ -54,13 +45,16 @@ void Compiler::Impl::Emit(int32_t code, const int32_t* args, int argc) {
         b.resize(b.size() + (static_cast<size_t>(blockSize) - inBlock), 0);
     const size_t at = b.size();
     lastCmdAt = at;
-    b.resize(at + static_cast<size_t>(words));
-    int32_t* w = b.data() + at;
+    // appended in one piece: no zero fill of words written right after
+    int32_t w[zccanon::kMaxCommandWords];
     w[0] = static_cast<int32_t>(zccanon::MakeHeader(code, words));
     w[1] = preludeActive ? preludeId : nextId;
     w[2] = mainLine;
+    if (argc > zccanon::kMaxArgs)
+        throw CompileError{ZC_ERR_INTERNAL};
     for (int i = 0; i < argc; ++i)
         w[3 + i] = args[i];
+    b.insert(b.end(), w, w + words);
     if (close) {
         // the board answers a data request before it reads further: nothing
         // after it may share its block, so a replay keeps this block as it is

@@ -10,32 +10,6 @@
 
 namespace zccore {
 
-void Compiler::Impl::Set(int id, double v) {
-    P->value[static_cast<size_t>(id)] = v;
-    P->flags[static_cast<size_t>(id)] |= 1;
-}
-
-// A whole number from a stored value; fallback for NaN or out of range.
-int32_t Compiler::Impl::SafeInt(double v, int32_t fallback) {
-    if (!(v > -2147483648.0 && v < 2147483647.0))
-        return fallback;
-    return static_cast<int32_t>(v);
-}
-
-int Compiler::Impl::Wcs() const {
-    int k = SafeInt(P->value[zcparams::WorkSystem]);
-    return (k >= 1 && k <= 9) ? k : 1;
-}
-
-double Compiler::Impl::WcsEntry(int axis) const {
-    return P->value[static_cast<size_t>(zcparams::CoordSystemIndex(Wcs(), axis + 1))];
-}
-
-double Compiler::Impl::G92Offset(int axis) const {
-    return P->value[zcparams::G92State] != 0.0 ? P->value[static_cast<size_t>(zcparams::G92Offset + axis)]
-                                               : 0.0;
-}
-
 // Only a position that moved counts as set.
 void Compiler::Impl::SyncPositionParams() {
     for (int a = 0; a < kAxes; ++a) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -362,16 +363,17 @@ void PrintError(const std::string& program) {
 void PrintListing() {
     int32_t words = 0;
     ZelvaneCncCompilerGetCanonCmdBuffer(&words);
-    std::vector<char> text(static_cast<size_t>(words) * 5 + 4096);
-    int32_t need = ZelvaneCncCompilerGetListing(static_cast<int32_t>(text.size()), text.data());
+    size_t size = static_cast<size_t>(words) * 5 + 4096;
+    std::unique_ptr<char[]> text(new char[size]); // no zero fill: the listing overwrites it
+    int32_t need = ZelvaneCncCompilerGetListing(static_cast<int32_t>(size), text.get());
     if (need < 0)
         return;
-    if (static_cast<size_t>(need) >= text.size()) {
-        text.resize(static_cast<size_t>(need) + 1);
-        need = ZelvaneCncCompilerGetListing(static_cast<int32_t>(text.size()), text.data());
+    if (static_cast<size_t>(need) >= size) {
+        size = static_cast<size_t>(need) + 1;
+        text.reset(new char[size]);
+        need = ZelvaneCncCompilerGetListing(static_cast<int32_t>(size), text.get());
     }
-    std::fflush(stdout);
-    std::fwrite(text.data(), 1, static_cast<size_t>(need), stdout);
+    std::fwrite(text.get(), 1, static_cast<size_t>(need), stdout);
 }
 
 } // namespace
