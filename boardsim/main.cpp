@@ -22,11 +22,14 @@ bool ParsePort(const std::string& text, int& port) {
     return true;
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: zelvanecnc-board [--listen 127.0.0.1:5001] [--state-file FILE] "
-                         "[--user-port N] [--control-port N] [--interface-level N] [--reboot-ms N] "
-                         "[--speed-factor X] [--zero-time] [--require-homing] "
-                         "[--discovery 127.255.255.255:1460]\n");
+const char* const kUsage = "usage: zelvanecnc-board [--listen 127.0.0.1:5001] [--state-file FILE] "
+                           "[--user-port N] [--control-port N] [--interface-level N] [--reboot-ms N] "
+                           "[--speed-factor X] [--zero-time] [--require-homing] "
+                           "[--discovery 127.255.255.255:1460] [--help]\n";
+
+// A bad command line: what was wrong, then how to call.
+int Usage(const std::string& why) {
+    std::fprintf(stderr, "zelvanecnc-board: %s\n%s", why.c_str(), kUsage);
     return 2;
 }
 
@@ -52,7 +55,7 @@ int main(int argc, char** argv) {
             } else {
                 cfg.host = v.substr(0, colon);
                 if (!ParsePort(v.substr(colon + 1), cfg.port))
-                    return Usage();
+                    return Usage("--listen: bad port in " + v);
             }
         } else if (a == "--discovery" && next(v)) {
             auto colon = v.rfind(':');
@@ -62,34 +65,42 @@ int main(int argc, char** argv) {
             } else {
                 cfg.discoveryHost = v.substr(0, colon);
                 if (!ParsePort(v.substr(colon + 1), cfg.discoveryPort))
-                    return Usage();
+                    return Usage("--discovery: bad port in " + v);
             }
         } else if (a == "--state-file" && next(v)) {
             cfg.stateFile = v;
         } else if (a == "--user-port" && next(v)) {
             if (!ParsePort(v, cfg.userPort))
-                return Usage();
+                return Usage("--user-port: not a number from 0 to 65535: " + v);
         } else if (a == "--control-port" && next(v)) {
             if (!ParsePort(v, cfg.controlPort))
-                return Usage();
+                return Usage("--control-port: not a number from 0 to 65535: " + v);
         } else if (a == "--interface-level" && next(v)) {
             if (!ParsePort(v, level))
-                return Usage();
+                return Usage("--interface-level: not a number from 0 to 65535: " + v);
         } else if (a == "--reboot-ms" && next(v)) {
             if (!ParsePort(v, cfg.rebootDownMs))
-                return Usage();
+                return Usage("--reboot-ms: not a number from 0 to 65535: " + v);
         } else if (a == "--speed-factor" && next(v)) {
             double x = 0;
             auto r = std::from_chars(v.data(), v.data() + v.size(), x);
             if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !(x > 0))
-                return Usage();
+                return Usage("--speed-factor: not a positive number: " + v);
             machine.speedFactor = x;
         } else if (a == "--zero-time") {
             machine.zeroTime = true;
         } else if (a == "--require-homing") {
             machine.requireHoming = true;
+        } else if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (i + 1 >= argc &&
+                   (a == "--listen" || a == "--discovery" || a == "--state-file" || a == "--user-port" ||
+                    a == "--control-port" || a == "--interface-level" || a == "--reboot-ms" ||
+                    a == "--speed-factor")) {
+            return Usage("option " + a + " needs a value");
         } else {
-            return Usage();
+            return Usage("unknown option: " + a);
         }
     }
 

@@ -9,8 +9,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <future>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -80,7 +84,56 @@ void BM_CompileRaster(benchmark::State& state) {
     state.counters["lines_per_s"] =
         benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_CompileRaster)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CompileRaster)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The same raster through zelvanecnc-compile as a whole process, with the
+// listing (written to /dev/null) and without it.
+void BM_ToolRaster(benchmark::State& state) {
+    const bool withListing = state.range(0) != 0;
+    const std::string& file = RasterFile(1000000);
+    std::vector<std::string> args = {ZC_COMPILE_TOOL, "--no-tables", "--axes", "7"};
+    if (!withListing)
+        args.emplace_back("--no-listing");
+    args.push_back(file);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    double cpuMs = 0;
+    for (auto _ : state) {
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, ZC_COMPILE_TOOL, &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        int status = 0;
+        struct rusage ru {};
+        if (rc != 0 || ::wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the tool failed");
+            return;
+        }
+        // the process's own CPU time: steadier than the wall clock on a busy machine
+        cpuMs += (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+                 (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+    }
+    state.counters["tool_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.SetLabel(withListing ? "with listing" : "no listing");
+}
+BENCHMARK(BM_ToolRaster)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_AbortLatency(benchmark::State& state) {
     const std::string file = Folder() + "/endless.ngc";

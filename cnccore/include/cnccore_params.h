@@ -109,6 +109,70 @@ constexpr bool Find(int32_t id, Info& out) {
     return false;
 }
 
+// The numbers the compiler reads and writes. Ranges name their first entry
+// (X, or the first of the list); the others follow in order.
+enum Number : int32_t {
+    CurrentPosition = 5001,  // 5001..5006, work coordinates
+    RestartPosition = 5081,  // 5081..5086, machine position when restarting
+    ModalMotion = 5101,      // group 1 (G0 ... G89, times one: 80 = G80)
+    ModalPlane = 5102,       // 17 / 18 / 19
+    ModalDistance = 5103,    // 90 / 91
+    ModalArcDistance = 5104, // 90.1 / 91.1
+    ModalFeedMode = 5105,    // 93 / 94
+    ModalUnits = 5106,       // 20 / 21
+    ModalCutter = 5107,      // 40
+    ModalToolLength = 5108,  // 43, 43.1, 43.2, 49
+    ModalRetract = 5110,     // 98 / 99
+    ModalWorkSystem = 5112,  // 54 ... 59.3
+    ModalPathControl = 5113, // 61, 61.1, 64
+    Jerk = 5127,
+    MaxAcceleration = 5128,
+    MaxDeceleration = 5129,
+    Feed = 5130,         // the programmed feed (mm/min)
+    SpindleSpeed = 5131, // S
+    SelectedTool = 5132, // T
+    SelectedSlot = 5133,
+    CurrentTool = 5134, // the tool in the spindle
+    CurrentSlot = 5135,
+    FeedOverrideMode = 5136,     // M50 P
+    SpindleOverrideMode = 5137,  // M51 P
+    TraverseRate = 5138,         // G103 P (0: the maximum)
+    UserToolChange = 5139,       // 1 between M107 and M108
+    PathTolerance = 5140,        // G64 P
+    PointsThreshold = 5141,      // G64 Q
+    InMacroFile = 5149,          // 1 while a macro file runs
+    ModalStop = 5150,            // M0, M2, M30, M47, M60
+    ModalSpindle = 5151,         // M3 / M4 / M5
+    ModalToolChange = 5152,      // M6, M106
+    ModalMist = 5153,            // M7 / M9
+    ModalFlood = 5154,           // M8 / M9
+    ModalFeedOverride = 5155,    // M48 / M49 / M50
+    ModalSpindleOverride = 5156, // M48 / M49 / M51
+    G28Position = 5161,          // 5161..5166
+    G30Position = 5181,          // 5181..5186
+    G52Offset = 5201,            // 5201..5206
+    G92State = 5210,             // 1 while the G92 offsets apply
+    G92Offset = 5211,            // 5211..5216
+    WorkSystem = 5220,           // 1..9
+    ToolId = 5400,               // the tool in the spindle, from the table
+    ToolOffset = 5401,           // 5401..5406
+    ToolDiameter = 5410,
+    ToolType = 5411,
+    ToolParameter = 5412,    // 5412..5414
+    ToolCompensation = 5420, // 5420..5425, the active tool length offsets
+    ToolCompensationId = 5426,
+    ToolCompensationType = 5427,
+    ProbeState = 5700,
+    ProbedWork = 5701,    // 5701..5706
+    ProbedMachine = 5711, // 5711..5716
+    InputValue = 5720,    // M66 / M67
+    WindowValue = 5721,   // M109 / M120
+    InputStatus = 5722,
+    WindowValues = 5730,     // 5730..5739
+    InputGroupValues = 5740, // 5740..5755
+    ModalMacroMotion = 5800,
+};
+
 // Numbers a program and the parameter files may use (besides the locals 1..33).
 constexpr bool IsValidNumber(int32_t id) {
     return (id >= 100 && id <= 499) || (id >= 4000 && id <= 7999);
@@ -116,7 +180,7 @@ constexpr bool IsValidNumber(int32_t id) {
 
 // Number of the entry of axis (1..6) in work coordinate system k (1..9).
 constexpr int32_t CoordSystemIndex(int k, int axis) {
-    return 5200 + 20 * k + axis;
+    return WorkSystem - 20 + 20 * k + axis;
 }
 
 } // namespace zcparams

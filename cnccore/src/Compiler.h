@@ -98,6 +98,10 @@ struct DataRequestInfo {
     int32_t block = 0;
 };
 
+// The most canonical words one compile may hold: 1 GiB, or a quarter of the
+// physical memory when that is less (physicalBytes 0: ask the system).
+size_t BufferBudgetWords(uint64_t physicalBytes);
+
 // Bounds of the per-job tables.
 constexpr size_t kMaxRuntimeAnswers = 100000;
 constexpr size_t kMaxUserTexts = 4096;
@@ -134,6 +138,8 @@ public:
     bool UserText(int32_t id, bool media, std::string& out) const;
     bool UserErrorText(std::string& out) const;
     int blockSize() const { return blockSize_; }
+    // A smaller buffer budget (words) for the next compiles; 0: the default.
+    void SetBufferBudget(size_t words) { bufferBudget_ = words; }
 
 private:
     struct Impl;
@@ -144,6 +150,7 @@ private:
     std::string parFile_, tolFile_, macrosFolder_, userMacroFolder_, canonLog_, errorLog_;
     std::string canonLogText_, errorLogText_;
     uint32_t axesMask_ = 63;
+    size_t bufferBudget_ = 0;
     ParamTable initialParams_;
     ToolTable initialTools_;
     std::unordered_map<std::string, double> systemNames_;

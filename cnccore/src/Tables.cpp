@@ -453,6 +453,8 @@ void AppendAxes(std::string& out, const int32_t* a, uint32_t mask) {
 std::string DecodeListing(const int32_t* words, size_t count, int blockSize) {
     using namespace zccanon;
     std::string out;
+    // about four characters a word: one allocation instead of a doubling chain
+    out.reserve(count * 4 + 256);
     Reader rd(words, count, blockSize);
     Command c;
     uint32_t mask = 63;

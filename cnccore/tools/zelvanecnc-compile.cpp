@@ -4,35 +4,67 @@
 
 #include "cnccore.h"
 #include "cnccore_canon.h"
+#include "cnccore_errors.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-void Usage() {
-    std::fprintf(
-        stderr,
-        "usage: zelvanecnc-compile [options] program.ngc\n"
-        "  --par FILE        parameters file (default: an empty one)\n"
-        "  --tol FILE        tool table file (default: an empty one)\n"
-        "  --macros DIR      macros folder\n"
-        "  --user-macros DIR user macros folder\n"
-        "  --axes MASK       enabled axes, bit 0 X .. bit 5 C (default 63)\n"
-        "  --block-delete    skip lines that start with /\n"
-        "  --option NAME KIND VALUE   compiler option (kind 1 bool, 7 integer, 11 real)\n"
-        "  --named NAME VALUE         named parameter\n"
-        "  --no-tables       do not print the tables written back\n"
-        "  --start-line N    compile from main program line N\n"
-        "  --simulate        run the interpolator and print the statistics\n"
-        "  --machine FILE    interpolator parameters, one \"NAME VALUE\" a line (implies --simulate)\n"
-        "  --param NAME VALUE  one interpolator parameter (implies --simulate)\n");
+const char* const kUsage =
+    "usage: zelvanecnc-compile [options] program.ngc\n"
+    "  --par FILE        parameter table (default: an empty one)\n"
+    "  --tol FILE        tool table (default: an empty one)\n"
+    "  --macros DIR      macros folder\n"
+    "  --user-macros DIR user macros folder\n"
+    "  --axes MASK       enabled axes, bit 0 X .. bit 5 C (default 63)\n"
+    "  --block-delete    skip lines that start with /\n"
+    "  --option NAME KIND VALUE   compiler option (kind 1 bool, 7 integer, 11 real)\n"
+    "  --named NAME VALUE         named parameter\n"
+    "  --no-tables       do not print the tables written back\n"
+    "  --no-listing      print only the result, the statistics and the errors\n"
+    "  --start-line N    compile from main program line N\n"
+    "  --simulate        run the interpolator and print the statistics; it needs a machine,\n"
+    "                    given by --machine or --param (an axis moves only with its\n"
+    "                    XMaxVelocity and XAcceleration)\n"
+    "  --machine FILE    interpolator parameters, one \"NAME VALUE\" a line, # comments\n"
+    "                    (implies --simulate), e.g. \"XMaxVelocity 6000\"\n"
+    "  --param NAME VALUE  one interpolator parameter (implies --simulate)\n"
+    "  -h, --help        this text\n"
+    "\n"
+    "Parameter table (--par): one \"NUMBER VALUE\" a line, lengths in mm (in inches when its\n"
+    "5106 is 20); numbers it does not give start at their defaults. Example:\n"
+    "    5220 1.000000\n"
+    "    5221 10.000000\n"
+    "    5161 0.000000\n"
+    "\n"
+    "Tool table (--tol): a header line, an empty line, the loaded-tool row (first column 0:\n"
+    "the tool in the spindle), then one row per tool: slot, tool, type, diameter, offsets X Y Z\n"
+    "(mm), three tool parameters, the columns separated by tabs. Example:\n"
+    "    Slot\tToolId\tToolType\tDiameter[mm]\tToolOffsetX[mm]\tToolOffsetY[mm]\tToolOffsetZ[mm]"
+    "\tToolParam1\tToolParam2\tToolParam3\n"
+    "    \n"
+    "    0\t\t1\t\t1\t\t6.000000\t\t0.000000\t\t0.000000\t\t50.500000\t\t0.000000\t\t0.000000\t\t0.000000\n"
+    "    1\t\t1\t\t1\t\t6.000000\t\t0.000000\t\t0.000000\t\t50.500000\t\t0.000000\t\t0.000000\t\t0.000000\n"
+    "\n"
+    "After a compile that ends 0 (or at a run-time data request) the compiler writes the tables\n"
+    "back as FILE.new beside the given --par and --tol files.\n";
+
+// A bad command line: says what was wrong, then how to call.
+int BadUsage(const std::string& what) {
+    std::fprintf(stderr, "zelvanecnc-compile: %s\n%s", what.c_str(), kUsage);
+    return 2;
 }
 
 bool ParseNumber(const std::string& text, double& out) {
@@ -202,17 +234,146 @@ bool Dump(const std::string& path) {
     return true;
 }
 
+// Temporary tables, removed at the end and on an interrupt: the names live in
+// fixed storage so the signal handler reads them without allocating.
+constexpr int kMaxTemps = 2;
+char gTemps[kMaxTemps][2][512];
+volatile std::sig_atomic_t gTempCount = 0;
+
+void RemoveTemps() {
+    for (int i = 0; i < gTempCount; ++i)
+        for (int k = 0; k < 2; ++k)
+            ::unlink(gTemps[i][k]);
+}
+
+extern "C" void OnInterrupt(int sig) {
+    RemoveTemps();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
 std::string MakeTempFile(const char* content) {
-    char name[] = "/tmp/zelvanecnc-compile-XXXXXX";
-    int fd = ::mkstemp(name);
+    if (gTempCount >= kMaxTemps)
+        return {};
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zelvanecnc-compile-XXXXXX";
+    if (pattern.size() + 5 > sizeof gTemps[0][0])
+        pattern = "/tmp/zelvanecnc-compile-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
     if (fd < 0)
         return {};
-    if (::write(fd, content, std::strlen(content)) < 0) {
+    const int i = gTempCount;
+    std::snprintf(gTemps[i][0], sizeof gTemps[i][0], "%s", name.data());
+    std::snprintf(gTemps[i][1], sizeof gTemps[i][1], "%s.new", name.data());
+    gTempCount = i + 1;
+    const size_t len = std::strlen(content);
+    if (::write(fd, content, len) != static_cast<ssize_t>(len)) {
         ::close(fd);
         return {};
     }
     ::close(fd);
-    return name;
+    return name.data();
+}
+
+// Empty when the file can be read, else why not.
+std::string Unreadable(const std::string& path, bool folder = false) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (folder)
+        return S_ISDIR(st.st_mode) ? std::string() : std::string("not a folder");
+    if (S_ISDIR(st.st_mode))
+        return "it is a folder";
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    return {};
+}
+
+const char* ResultText(int32_t r) {
+    switch (r) {
+    case 0:
+        return "compiled";
+    case 1:
+        return "compile error";
+    case 2:
+        return "aborted";
+    case 100:
+        return "stopped at a run-time data request";
+    case -1:
+        return "not initialised or out of memory";
+    case -11:
+        return "the parameter table could not be written back";
+    case -13:
+        return "the tool table could not be written back";
+    default:
+        return "unknown result";
+    }
+}
+
+std::string InitFailure(int32_t r, const std::string& par, const std::string& tol,
+                        const std::string& macros) {
+    switch (r) {
+    case -2:
+        return "the macros folder " + macros + " is missing";
+    case -3:
+        return "cannot read the parameter table " + par;
+    case -4:
+        return "cannot read the tool table " + tol;
+    case -8:
+        return "the parameter table " + par + " does not parse (\"NUMBER VALUE\" lines)";
+    case -9:
+        return "the tool table " + tol + " does not parse (see --help)";
+    default:
+        return "the compiler refused to start (" + std::to_string(r) + ")";
+    }
+}
+
+// The error of the last compile in words: code, file, line and the shared text.
+void PrintError(const std::string& program) {
+    int32_t code = 0, line = 0, fileLine = 0;
+    char file[4096] = {};
+    if (ZelvaneCncCompilerGetErrorInfoEvo(&code, &line, &fileLine, sizeof file, file) != 1)
+        return;
+    std::string text;
+    if (code == ZC_ERR_CANONICAL_LAYER) {
+        const int32_t canon = ZelvaneCncCompilerGetCanonLayerErrorCode();
+        const char* t = ZcCanonErrorText(canon & 0x7F);
+        text =
+            std::string(t ? t : "canonical layer error") + " (canonical code " + std::to_string(canon) + ")";
+    } else if (code == ZC_ERR_USER_ERROR) {
+        char user[1024] = {};
+        text = ZelvaneCncCompilerGetUserCompileTimeErrorMessage(sizeof user, user) == 0 ? user : "user error";
+    } else {
+        const char* t = ZcCompileErrorText(code);
+        text = t ? t : "unknown error";
+    }
+    if (file[0])
+        std::printf("error E%04d at line %d of %s (called from line %d of %s): %s\n", code, fileLine, file,
+                    line, program.c_str(), text.c_str());
+    else
+        std::printf("error E%04d at line %d of %s: %s\n", code, line, program.c_str(), text.c_str());
+}
+
+// The whole listing in one piece: decoded once into a buffer sized from the
+// command count, written with one call.
+void PrintListing() {
+    int32_t words = 0;
+    ZelvaneCncCompilerGetCanonCmdBuffer(&words);
+    size_t size = static_cast<size_t>(words) * 5 + 4096;
+    std::unique_ptr<char[]> text(new char[size]); // no zero fill: the listing overwrites it
+    int32_t need = ZelvaneCncCompilerGetListing(static_cast<int32_t>(size), text.get());
+    if (need < 0)
+        return;
+    if (static_cast<size_t>(need) >= size) {
+        size = static_cast<size_t>(need) + 1;
+        text.reset(new char[size]);
+        need = ZelvaneCncCompilerGetListing(static_cast<int32_t>(size), text.get());
+    }
+    std::fwrite(text.get(), 1, static_cast<size_t>(need), stdout);
 }
 
 } // namespace
@@ -220,7 +381,7 @@ std::string MakeTempFile(const char* content) {
 int main(int argc, char** argv) {
     std::string par, tol, macros, userMacros, program;
     uint32_t axes = 63;
-    bool blockDelete = false, tables = true, simulate = false, badMachine = false;
+    bool blockDelete = false, tables = true, listing = true, simulate = false, badMachine = false;
     uint32_t startLine = 0;
     std::vector<std::pair<std::string, double>> machine;
     struct Opt {
@@ -232,61 +393,63 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, double>> named;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto need = [&](int n) {
-            if (i + n >= argc) {
-                Usage();
-                std::exit(2);
-            }
+        auto missing = [&](int n) { return i + n >= argc; };
+        auto needs = [&](int n) {
+            return "option " + a + " needs " + std::to_string(n) + (n == 1 ? " value" : " values");
         };
+        if (a == "--par" || a == "--tol" || a == "--macros" || a == "--user-macros" || a == "--axes" ||
+            a == "--start-line" || a == "--machine") {
+            if (missing(1))
+                return BadUsage(needs(1));
+        }
         if (a == "--par") {
-            need(1);
             par = argv[++i];
         } else if (a == "--tol") {
-            need(1);
             tol = argv[++i];
         } else if (a == "--macros") {
-            need(1);
             macros = argv[++i];
         } else if (a == "--user-macros") {
-            need(1);
             userMacros = argv[++i];
         } else if (a == "--axes") {
-            need(1);
             axes = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 0));
         } else if (a == "--block-delete")
             blockDelete = true;
         else if (a == "--no-tables")
             tables = false;
+        else if (a == "--no-listing")
+            listing = false;
         else if (a == "--option") {
-            need(3);
+            if (missing(3))
+                return BadUsage(needs(3));
             opts.push_back({argv[i + 1], std::atoi(argv[i + 2]), argv[i + 3]});
             i += 3;
         } else if (a == "--named") {
-            need(2);
+            if (missing(2))
+                return BadUsage(needs(2));
             double v = 0;
-            if (!ParseNumber(argv[i + 2], v)) {
-                Usage();
-                return 2;
-            }
+            if (!ParseNumber(argv[i + 2], v))
+                return BadUsage(std::string("--named ") + argv[i + 1] + ": not a number: " + argv[i + 2]);
             named.emplace_back(argv[i + 1], v);
             i += 2;
         } else if (a == "--start-line") {
-            need(1);
             double v = 0;
-            if (!ParseNumber(argv[++i], v) || v < 0 || v > 2e9 || v != std::floor(v)) {
-                Usage();
-                return 2;
-            }
+            if (!ParseNumber(argv[++i], v) || v < 0 || v > 2e9 || v != std::floor(v))
+                return BadUsage(std::string("--start-line: not a line number: ") + argv[i]);
             startLine = static_cast<uint32_t>(v);
         } else if (a == "--simulate")
             simulate = true;
         else if (a == "--machine") {
-            need(1);
             simulate = true;
-            if (!ReadMachineFile(argv[++i], machine))
+            const std::string file = argv[++i];
+            if (const std::string why = Unreadable(file); !why.empty()) {
+                std::fprintf(stderr, "zelvanecnc-compile: cannot read the machine file %s: %s\n",
+                             file.c_str(), why.c_str());
+                badMachine = true;
+            } else if (!ReadMachineFile(file, machine))
                 badMachine = true;
         } else if (a == "--param") {
-            need(2);
+            if (missing(2))
+                return BadUsage(needs(2));
             simulate = true;
             double v = 0;
             if (!ParseNumber(argv[i + 2], v)) {
@@ -296,20 +459,41 @@ int main(int argc, char** argv) {
             machine.emplace_back(argv[i + 1], v);
             i += 2;
         } else if (a == "-h" || a == "--help") {
-            Usage();
+            std::fputs(kUsage, stdout);
             return 0;
         } else if (!a.empty() && a[0] == '-') {
-            Usage();
-            return 2;
+            return BadUsage("unknown option: " + a);
         } else
             program = a;
     }
-    if (program.empty()) {
-        Usage();
-        return 2;
-    }
+    if (program.empty())
+        return BadUsage("no program given");
     if (badMachine)
         return 2;
+    if (simulate && machine.empty())
+        return BadUsage("--simulate needs a machine: --machine FILE or --param NAME VALUE");
+    // Every file named on the command line is checked first, so a failure says which.
+    const struct {
+        const char* what;
+        const std::string& path;
+        bool folder;
+    } inputs[] = {{"program", program, false},
+                  {"parameter table", par, false},
+                  {"tool table", tol, false},
+                  {"macros folder", macros, true},
+                  {"user macros folder", userMacros, true}};
+    for (const auto& in : inputs) {
+        if (in.path.empty())
+            continue;
+        if (const std::string why = Unreadable(in.path, in.folder); !why.empty()) {
+            if (&in.path == &program)
+                std::printf("error E%04d: cannot read the program %s: %s\n", ZC_ERR_UNABLE_TO_OPEN_FILE,
+                            program.c_str(), why.c_str());
+            else
+                std::printf("error: cannot read the %s %s: %s\n", in.what, in.path.c_str(), why.c_str());
+            return 2;
+        }
+    }
     // The compile reads its axes from the linked machine, as in the program.
     void* interpolator = nullptr;
     if (simulate) {
@@ -331,26 +515,29 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    std::vector<std::string> temps;
-    if (par.empty()) {
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    std::signal(SIGHUP, OnInterrupt);
+    const bool userPar = !par.empty(), userTol = !tol.empty();
+    if (par.empty())
         par = MakeTempFile("");
-        temps.push_back(par);
-    }
-    if (tol.empty()) {
+    if (tol.empty())
         tol = MakeTempFile(
             "Slot\tToolId\tToolType\tDiameter[mm]\tToolOffsetX[mm]\tToolOffsetY[mm]\tToolOffsetZ[mm]\t"
             "ToolParam1\tToolParam2\tToolParam3\r\n\r\n");
-        temps.push_back(tol);
-    }
     int rc = 0;
+    if (par.empty() || tol.empty()) {
+        std::printf("error: cannot write a temporary table (TMPDIR or /tmp): %s\n", std::strerror(errno));
+        rc = 2;
+    }
     for (const auto& o : opts)
-        if (ZelvaneCncCompilerSetParameter(o.name.c_str(), o.kind, o.value.c_str()) != 0) {
+        if (rc == 0 && ZelvaneCncCompilerSetParameter(o.name.c_str(), o.kind, o.value.c_str()) != 0) {
             std::fprintf(stderr, "option refused: %s\n", o.name.c_str());
             rc = 2;
         }
     int32_t r = rc ? -1 : ZelvaneCncCompilerInit(par.c_str(), tol.c_str(), macros.c_str(), "", "", axes);
     if (r != 0 && rc == 0) {
-        std::fprintf(stderr, "init failed: %d\n", r);
+        std::printf("error: %s\n", InitFailure(r, par, tol, macros).c_str());
         rc = 2;
     }
     if (rc == 0) {
@@ -358,32 +545,30 @@ int main(int argc, char** argv) {
         for (const auto& n : named)
             ZelvaneCncCompilerSetGcodeNamedParameter(n.first.c_str(), 1, n.second);
         r = ZelvaneCncCompilerCompileFromFile(program.c_str(), blockDelete ? 1 : 0, startLine);
-        int32_t need = ZelvaneCncCompilerGetListing(0, nullptr);
-        std::vector<char> text(static_cast<size_t>(need) + 1);
-        ZelvaneCncCompilerGetListing(need + 1, text.data());
-        std::fputs(text.data(), stdout);
-        std::printf("result %d\n", r);
-        if (r == 1) {
-            int32_t code = 0, line = 0, fileLine = 0;
-            char file[256] = {};
-            if (ZelvaneCncCompilerGetErrorInfoEvo(&code, &line, &fileLine, sizeof file, file) == 1) {
-                std::printf("error %d line %d", code, line);
-                if (file[0])
-                    std::printf(" (%s, line %d)", file, fileLine);
-                if (code == 1000)
-                    std::printf(" canon %d", ZelvaneCncCompilerGetCanonLayerErrorCode());
-                std::printf("\n");
-            }
+        if (listing)
+            PrintListing();
+        std::printf("result %d: %s\n", r, ResultText(r));
+        if (r == 1)
+            PrintError(program);
+        if (r != 0)
             rc = 1;
-        } else if (r != 0) {
-            rc = 1;
+        if ((r == 0 || r == 100) && (userPar || userTol)) {
+            // the user's own folders get new files: say so
+            std::string wrote;
+            if (userPar)
+                wrote = par + ".new";
+            if (userTol)
+                wrote += (wrote.empty() ? "" : " and ") + tol + ".new";
+            std::printf("wrote %s beside the given tables\n", wrote.c_str());
         }
         if (r == 0 && interpolator)
             rc = Simulate(interpolator, axes);
         if (r == 0 && tables) {
             std::printf("==== %s.new\n", par.c_str());
+            std::fflush(stdout);
             Dump(par + ".new");
             std::printf("==== %s.new\n", tol.c_str());
+            std::fflush(stdout);
             Dump(tol + ".new");
         }
     }
@@ -391,9 +576,6 @@ int main(int argc, char** argv) {
         ZelvaneCncLinkCompilerAndInterpolator(nullptr);
         ZelvaneCncFreeHandle(interpolator);
     }
-    for (const auto& t : temps) {
-        ::unlink(t.c_str());
-        ::unlink((t + ".new").c_str());
-    }
+    RemoveTemps();
     return rc;
 }

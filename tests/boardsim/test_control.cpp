@@ -268,6 +268,67 @@ TEST(BoardProgram, PrintsWhereItListensAndAnswers) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+// --help prints the usage to standard output and succeeds; a bad option says
+// which, on standard error, and fails.
+TEST(BoardProgram, HelpAndBadOptions) {
+    const struct {
+        std::vector<const char*> args;
+        int exitCode;
+        const char* out; // start of standard output
+        const char* err; // start of standard error
+    } cases[] = {
+        {{"--help"}, 0, "usage: zelvanecnc-board", ""},
+        {{"-h"}, 0, "usage: zelvanecnc-board", ""},
+        {{"--fast"}, 2, "", "zelvanecnc-board: unknown option: --fast\nusage:"},
+        {{"--user-port", "70000"},
+         2,
+         "",
+         "zelvanecnc-board: --user-port: not a number from 0 to 65535: 70000\n"},
+        {{"--speed-factor", "-1"}, 2, "", "zelvanecnc-board: --speed-factor: not a positive number: -1\n"},
+        {{"--listen"}, 2, "", "zelvanecnc-board: option --listen needs a value\n"},
+    };
+    for (const auto& c : cases) {
+        int out[2], err[2];
+        ASSERT_EQ(::pipe(out), 0);
+        ASSERT_EQ(::pipe(err), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            std::vector<char*> argv{const_cast<char*>(ZC_BOARD_PROGRAM)};
+            for (const char* a : c.args)
+                argv.push_back(const_cast<char*>(a));
+            argv.push_back(nullptr);
+            ::execv(ZC_BOARD_PROGRAM, argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        ::close(err[1]);
+        auto drain = [](int fd) {
+            std::string text;
+            char buf[512];
+            ssize_t n;
+            while ((n = ::read(fd, buf, sizeof buf)) > 0)
+                text.append(buf, std::size_t(n));
+            ::close(fd);
+            return text;
+        };
+        const std::string o = drain(out[0]), e = drain(err[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << c.args[0];
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.args[0];
+        EXPECT_EQ(o.rfind(c.out, 0), 0u) << c.args[0] << ": " << o;
+        EXPECT_EQ(e.rfind(c.err, 0), 0u) << c.args[0] << ": " << e;
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(e.empty()) << e;
+        } else {
+            EXPECT_TRUE(o.empty()) << o;
+        }
+    }
+}
 #endif
 
 TEST_F(Control, ResetDowntimeIsConfigurable) {

@@ -114,6 +114,39 @@ std::vector<ErrorCase> Cases() {
         {"tapping_without_spindle", "G84 X0 Y0 Z-5 R1 F100\n", 157, 1},
         {"cycle_outside_xy_plane", "G18 G81 X0 Y0 Z-5 R1 F100\n", 285, 1},
         {"cycle_r_below_bottom", "G81 X0 Y0 Z5 R1 F100\n", 150, 1},
+        {"arc_r_without_end_point", "G0 X10 Y0\nG3 R5 F100\n", 189, 2},
+        {"arc_r_without_end_point_xz", "G18 G2 R5 F100\n", 190, 1},
+        {"arc_r_without_end_point_yz", "G19 G2 R5 F100\n", 193, 1},
+        {"feed_beyond_encoding", "G1 X1 F2250000\n", 1000, 1, 7, {}, 9},
+        {"inch_feed_beyond_encoding", "G20\nG1 X1 F90000\n", 1000, 2, 7, {}, 9},
+        {"inverse_feed_beyond_encoding", "G93 G1 X1 F3000000\n", 1000, 1, 7, {}, 9},
+        // two codes of one modal group on a line
+        {"two_planes", "G17 G18\n", 168, 1},
+        {"two_distance_modes", "G90 G91\n", 168, 1},
+        {"two_arc_distance_modes", "G90.1 G91.1\n", 168, 1},
+        {"two_feed_modes", "G93 G94\n", 168, 1},
+        {"two_unit_codes", "G20 G21\n", 168, 1},
+        {"two_tool_length_codes", "G43 H1 G49\n", 168, 1},
+        {"two_retract_modes", "G98 G99\n", 168, 1},
+        {"two_work_systems", "G54 G59.3\n", 168, 1},
+        {"two_path_modes", "G61.1 G64\n", 168, 1},
+        {"two_non_modal_codes", "G4 P1 G92 X0\n", 168, 1},
+        {"cycle_and_probe", "G81 G38.2 X1 Z-1 R1 F10\n", 168, 1},
+        // words a code needs, and letters doubled or not starting a word
+        {"dwell_without_p", "G0 X1\nG4\n", 72, 2},
+        {"digital_output_without_p", "M63\n", 72, 1},
+        {"analog_output_without_e", "M68 Q1\n", 154, 1},
+        {"m61_without_q", "M61\n", 143, 1},
+        {"input_wait_without_p", "M66 L1\n", 72, 1},
+        {"analog_group_without_e", "M167\n", 154, 1},
+        {"plc_function_without_p", "G100 Q1\n", 72, 1},
+        {"two_u_words", "G0 U1 U2\n", 267, 1},
+        {"two_e_words", "M68 E1 E2\n", 271, 1},
+        {"two_h_words", "G43 H1 H2\n", 107, 1},
+        {"word_w_without_value", "G0 W\n", 133, 1},
+        {"word_r_without_number", "G0 R=1\n", 185, 1},
+        {"word_w_without_number", "G0 W=1\n", 248, 1},
+        {"word_b_without_number", "G0 B=1\n", 12, 1},
     };
 }
 
@@ -193,6 +226,50 @@ TEST(ErrorPlace, MissingProgramFileFailsWith170) {
     char file[64];
     ASSERT_EQ(ZelvaneCncCompilerGetErrorInfoEvo(&code, &line, &fl, sizeof file, file), 1);
     EXPECT_EQ(code, 170);
+}
+
+} // namespace
+
+namespace {
+
+std::string Repeat(const char* s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+// Nesting deep enough to overflow the stack fails at its line; nesting a
+// person writes still compiles.
+TEST(ExpressionDepth, DeepNestingFailsAtItsLine) {
+    const struct {
+        const char* name;
+        std::string program;
+        int code; // 0: compiles and moves X to 1
+        int line;
+    } cases[] = {
+        {"brackets", "G0 X0\n#100 = " + Repeat("[", 48000) + "1" + Repeat("]", 48000) + "\n", 66, 2},
+        {"unclosed_brackets", "G0 X0\nG0 X" + Repeat("[", 48000) + "\n", 66, 2},
+        {"signs", "#100 = " + Repeat("-", 100000) + "1\n", 66, 1},
+        {"powers", "#100 = 1" + Repeat("**1", 100000) + "\n", 66, 1},
+        {"parameter_references", "#1 = 1\n#100 = " + Repeat("#", 100000) + "1\n", 66, 2},
+        {"function_arguments", "#100 = " + Repeat("ABS[", 20000) + "1" + Repeat("]", 20000) + "\n", 66, 1},
+        {"moderate_brackets", "#100 = " + Repeat("[", 200) + "1" + Repeat("]", 200) + "\nG0 X#100\n", 0, 0},
+        {"moderate_signs", "#100 = " + Repeat("--", 200) + "1\nG0 X#100\n", 0, 0},
+    };
+    for (const auto& c : cases) {
+        CompileSetup s;
+        s.program = c.program;
+        CompileRun r = Compile(s);
+        if (c.code == 0) {
+            EXPECT_EQ(r.result, 0) << c.name << " " << r.errorCode;
+            EXPECT_NE(r.listing.find("RAPID X1 Y0 Z0"), std::string::npos) << c.name;
+            continue;
+        }
+        ASSERT_EQ(r.result, 1) << c.name;
+        EXPECT_EQ(r.errorCode, c.code) << c.name;
+        EXPECT_EQ(r.errorLine, c.line) << c.name;
+    }
 }
 
 } // namespace

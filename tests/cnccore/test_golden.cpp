@@ -66,6 +66,63 @@ std::vector<GoldenCase> Cases() {
                  "7 4 RAPID X0 Y0 Z0\n"
                  "8 5 ARC X10 Y10 Z0 CENTER 10,0 TURNS -1 PLANE 17\n"
                  "9 5 END 0\n"});
+    // Only the centre words: a full circle back to the start, P turns.
+    c.push_back({"full_circles", Prog("G0 X10 Y0\nG2 I-10 J0 F100\nG3 I-10 P2\nG18 G2 K5\n"),
+                 "3 1 RAPID X10 Y0 Z0\n"
+                 "4 2 FEED 100\n"
+                 "5 2 ARC X10 Y0 Z0 CENTER 0,0 TURNS -1 PLANE 17\n"
+                 "6 3 ARC X10 Y0 Z0 CENTER 0,0 TURNS 2 PLANE 17\n"
+                 "7 4 PLANE 18\n"
+                 "8 4 ARC X10 Y0 Z0 CENTER 5,10 TURNS -1 PLANE 18\n"
+                 "9 4 END 0\n"});
+    // The F word itself under G93, for lines, arcs and a full circle alike.
+    c.push_back({"inverse_time_lines_and_arcs",
+                 Prog("G93 G1 X10 F2\nG1 X40 F1\nG3 X0 Y0 I-20 J0 F1.5\nG2 I10 F1.5\nG94 G1 X5 F600\n"),
+                 "3 1 FEED_MODE 93\n"
+                 "4 1 FEED 2\n"
+                 "5 1 LINEAR X10 Y0 Z0\n"
+                 "6 2 FEED 1\n"
+                 "7 2 LINEAR X40 Y0 Z0\n"
+                 "8 3 FEED 1.5\n"
+                 "9 3 ARC X0 Y0 Z0 CENTER 20,0 TURNS 1 PLANE 17\n"
+                 "10 4 ARC X0 Y0 Z0 CENTER 10,0 TURNS -1 PLANE 17\n"
+                 "11 5 FEED_MODE 94\n"
+                 "12 5 FEED 600\n"
+                 "13 5 LINEAR X5 Y0 Z0\n"
+                 "14 5 END 0\n"});
+    // G53 addresses the spindle: the board adds the tool length back.
+    c.push_back({"machine_move_with_tool_length", Prog("G43 H2\nG53 G0 X0 Z0\nG0 X0 Z0\nG49\nG53 G0 Z10\n"),
+                 "3 1 TOOL_OFFSET_MODE 2 H2 X0.5 Y0 Z75.25\n"
+                 "4 2 RAPID X-0.5 Y0 Z-75.25\n"
+                 "5 3 RAPID X0 Y0 Z0\n"
+                 "6 4 TOOL_OFFSET_MODE 3 H0 X0 Y0 Z0\n"
+                 "7 5 RAPID X0 Y0 Z10\n"
+                 "8 5 END 0\n"});
+    // G98 returns to the level before the chain, also after a G99 hole; G80
+    // ends the chain.
+    c.push_back({"retract_levels_in_a_chain",
+                 Prog("G0 X0 Y0 Z10\nG99 G81 X5 Y5 Z-2 R1 F100\nG98 X10\nG80\nG0 Z5\nG81 X0 Y0 Z-1 R2\n"),
+                 "3 1 RAPID X0 Y0 Z10\n"
+                 "4 2 FEED 100\n"
+                 "5 2 RAPID X5 Y5 Z10\n"
+                 "6 2 RAPID X5 Y5 Z1\n"
+                 "7 2 LINEAR X5 Y5 Z-2\n"
+                 "8 2 RAPID X5 Y5 Z1\n"
+                 "9 3 RAPID X10 Y5 Z1\n"
+                 "10 3 LINEAR X10 Y5 Z-2\n"
+                 "11 3 RAPID X10 Y5 Z10\n"
+                 "12 5 RAPID X10 Y5 Z5\n"
+                 "13 6 RAPID X0 Y0 Z5\n"
+                 "14 6 RAPID X0 Y0 Z2\n"
+                 "15 6 LINEAR X0 Y0 Z-1\n"
+                 "16 6 RAPID X0 Y0 Z5\n"
+                 "17 6 END 0\n"});
+    // One code of every modal group on one line: each runs in its step.
+    c.push_back({"one_code_of_each_group", Prog("G0 G17 G90 G90.1 G94 G21 G40 G49 G98 G54 G61 G53 X1\n"),
+                 "3 1 TOOL_OFFSET_MODE 3 H0 X0 Y0 Z0\n"
+                 "4 1 MOTION_CONTROL 61 P0.02 Q0.001\n"
+                 "5 1 RAPID X1 Y0 Z0\n"
+                 "6 1 END 0\n"});
     c.push_back({"arc_in_xz_plane", Prog("G18 G2 X10 Z0 I5 K0 F100\n"),
                  "3 1 FEED 100\n"
                  "4 1 PLANE 18\n"
@@ -186,7 +243,7 @@ std::vector<GoldenCase> Cases() {
                  "6 3 END 0\n"});
     c.push_back({"inverse_time_feed", Prog("G93 G1 X30 Y40 F2\nG94\nG1 X0 F500\n"),
                  "3 1 FEED_MODE 93\n"
-                 "4 1 FEED 100\n"
+                 "4 1 FEED 2\n"
                  "5 1 LINEAR X30 Y40 Z0\n"
                  "6 2 FEED_MODE 94\n"
                  "7 3 FEED 500\n"

@@ -144,3 +144,43 @@ TEST(LargeFiles, SubprogramFarBehindTheCall) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BufferBudget, OneGibibyteOrAQuarterOfTheMemory) {
+    const uint64_t gib = uint64_t(1) << 30;
+    const struct {
+        uint64_t physical;
+        size_t words;
+    } cases[] = {
+        {64 * gib, gib / 4}, // a large machine: the fixed budget
+        {4 * gib, gib / 4},  // exactly the quarter
+        {2 * gib, gib / 8},  // a small one: a quarter of its memory
+        {512 << 20, (128 << 20) / 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zccore::BufferBudgetWords(c.physical), c.words) << c.physical;
+    const size_t here = zccore::BufferBudgetWords(0);
+    EXPECT_GT(here, 0u);
+    EXPECT_LE(here, gib / 4);
+}
+
+// A program that never ends fails at its budget with out of memory, at the
+// line that overran it, instead of taking the machine's memory.
+TEST(BufferBudget, EndlessProgramFailsAtTheBudget) {
+    const std::string dir = FreshDir();
+    WriteFile(dir + "/board.par", "");
+    WriteFile(dir + "/board.tol", DefaultTools());
+    WriteFile(dir + "/board.ngc", "WHILE [1] DO1\nG0 X1\nG0 X2\nEND1\n");
+    zccore::Compiler c;
+    ASSERT_EQ(c.options().Set("infinite_loop_threshold", 7, "0"), 0);
+    ASSERT_EQ(c.Init((dir + "/board.par").c_str(), (dir + "/board.tol").c_str(), "", "", "", 7), 0);
+    c.SetBufferBudget(100000);
+    EXPECT_EQ(c.CompileFromFile((dir + "/board.ngc").c_str(), false, 0), 1);
+    EXPECT_EQ(c.error().code, 339);
+    EXPECT_TRUE(c.error().line == 2 || c.error().line == 3) << c.error().line;
+    EXPECT_LE(c.buffer().size(), 100000u + 100u);
+    EXPECT_GT(c.buffer().size(), 90000u);
+}
+
+} // namespace

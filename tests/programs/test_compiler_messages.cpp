@@ -1,4 +1,5 @@
 // The operator's text of every compile error code.
+#include "cnccore_errors.h"
 #include "FakeCoreLibrary.h"
 #include "osCompilerMessages.h"
 #include <gtest/gtest.h>
@@ -67,6 +68,54 @@ TEST(CompilerMessages, AtLineHasNoFile) {
               QStringLiteral("[E0621] in line 40 - axis %s feed movements extends out of machine bounds"));
     FormatCompilerMessageAtLine(0, 610, text);
     EXPECT_EQ(text, QStringLiteral("[E0610] found invalid axes settings during tool path analysis"));
+}
+
+// Every code the compiler can raise is named in the shared header; each has
+// its own text with the place, never the unknown-error text.
+TEST(CompilerMessages, EveryCompilerCodeHasItsText) {
+    TFakeCoreLibrary fake;
+    fake.UserTextResult = 1;
+    const struct {
+        int32_t code;
+        const char* text;
+    } codes[] = {
+#define ZC_TEST_ROW(name, code, text) {code, text},
+        ZC_COMPILE_ERRORS(ZC_TEST_ROW)
+#undef ZC_TEST_ROW
+    };
+    for (const auto& c : codes) {
+        fake.CanonLayerCode = ZC_CANON_NUMBER_RANGE;
+        const QString text = CompilerMessageText(3, c.code);
+        const QString prefix = QStringLiteral("[E%1] in line 3 - ").arg(c.code, 4, 10, QLatin1Char('0'));
+        ASSERT_TRUE(text.startsWith(prefix)) << c.code << " " << text.toStdString();
+        if (c.code == ZC_ERR_USER_ERROR)
+            EXPECT_EQ(text, prefix + QStringLiteral("generic user error with m109 q-1"));
+        else if (c.code == ZC_ERR_CANONICAL_LAYER)
+            EXPECT_EQ(text, prefix + QLatin1String(ZcCanonErrorText(ZC_CANON_NUMBER_RANGE)));
+        else
+            EXPECT_EQ(text, prefix + QLatin1String(c.text)) << c.code;
+    }
+}
+
+TEST(CompilerMessages, EveryCanonicalLayerCodeHasItsText) {
+    TFakeCoreLibrary fake;
+    const struct {
+        int32_t code;
+        const char* text;
+    } codes[] = {
+#define ZC_TEST_ROW(name, code, text) {code, text},
+        ZC_CANON_ERRORS(ZC_TEST_ROW)
+#undef ZC_TEST_ROW
+    };
+    for (const auto& c : codes) {
+        fake.CanonLayerCode = c.code;
+        EXPECT_EQ(CompilerMessageText(8, ZC_ERR_CANONICAL_LAYER),
+                  QStringLiteral("[E1000] in line 8 - ") + QLatin1String(c.text))
+            << c.code;
+    }
+    fake.CanonLayerCode = 0;
+    EXPECT_EQ(CompilerMessageText(8, ZC_ERR_CANONICAL_LAYER),
+              QStringLiteral("[E1000] in line 8 - canon layer error code: 0"));
 }
 
 } // namespace

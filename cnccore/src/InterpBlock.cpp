@@ -1,0 +1,564 @@
+// One block: its words, its codes and their order of execution.
+
+#include "Interp.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace zccore {
+
+void Compiler::Impl::ParseBlock() {
+    Block& b = blk;
+    b.Reset();
+    for (;;) {
+        SkipBlanks();
+        if (p >= lineEnd)
+            return;
+        char ch = *p;
+        if (ch == '#') {
+            Assignment();
+            continue;
+        }
+        if (!IsAlpha(ch))
+            throw CompileError{ZC_ERR_BAD_CHARACTER_USED};
+        char L = Up(ch);
+        ++p;
+        SkipBlanks();
+        if (L == 'P' && p < lineEnd && *p == '"') {
+            const char* q = p + 1;
+            while (q < lineEnd && *q != '"')
+                ++q;
+            if (q >= lineEnd)
+                throw CompileError{ZC_ERR_UNCLOSED_STRING_FOUND};
+            if (b.Has('P') || b.hasPStr)
+                throw CompileError{ZC_ERR_MULTIPLE_P_WORDS};
+            b.pstr.assign(p + 1, q);
+            b.hasPStr = true;
+            p = q + 1;
+            continue;
+        }
+        if (p >= lineEnd)
+            throw CompileError{ZC_ERR_NO_CHARACTERS_FOR_REAL};
+        char n = *p;
+        if (!(IsDigit(n) || n == '.' || n == '-' || n == '+' || n == '#' || n == '['))
+            throw CompileError{UnknownWordError(L)};
+        double v;
+        if (IsDigit(n) || n == '.' || n == '-' || n == '+') {
+            if (n == '-' || n == '+') {
+                ++p;
+                SkipBlanks();
+                v = Primary();
+                if (n == '-')
+                    v = -v;
+            } else
+                v = Number();
+        } else
+            v = Primary();
+        if (L == 'G') {
+            if (v < 0)
+                throw CompileError{ZC_ERR_NEGATIVE_G_CODE_USED};
+            if (!(v < 100000))
+                throw CompileError{ZC_ERR_G_CODE_OUT_OF_RANGE};
+            double r = std::nearbyint(v * 10);
+            if (std::fabs(v * 10 - r) > 1e-6 || b.gn >= 12)
+                throw CompileError{ZC_ERR_UNKNOWN_G_CODE_USED};
+            b.g[b.gn++] = static_cast<int>(r);
+        } else if (L == 'M') {
+            if (v < 0)
+                throw CompileError{ZC_ERR_NEGATIVE_M_CODE_USED};
+            if (!(v < 1000000))
+                throw CompileError{ZC_ERR_UNKNOWN_M_CODE_USED};
+            double r = std::nearbyint(v);
+            if (std::fabs(v - r) > 1e-6)
+                throw CompileError{ZC_ERR_M_IS_NOT_AN_INTEGER};
+            if (b.mn >= 5)
+                throw CompileError{ZC_ERR_TOO_MANY_M_CODES_ON};
+            b.m[b.mn++] = static_cast<int>(r);
+        } else if (L == 'N' || L == 'O') {
+            // a number later on the line is ignored
+        } else {
+            int i = L - 'A';
+            if (b.has & (1u << i))
+                throw CompileError{DoubledWordError(L)};
+            b.has |= 1u << i;
+            b.v[i] = v;
+        }
+    }
+}
+
+bool Compiler::Impl::HasM(int m) const {
+    for (int i = 0; i < blk.mn; ++i)
+        if (blk.m[i] == m)
+            return true;
+    return false;
+}
+
+bool Compiler::Impl::HasG(int g) const {
+    for (int i = 0; i < blk.gn; ++i)
+        if (blk.g[i] == g)
+            return true;
+    return false;
+}
+
+void Compiler::Impl::RequireWords(const CodeInfo* code) const {
+    if (code && (blk.has & code->needs) != code->needs)
+        throw CompileError{code->missing};
+}
+
+void Compiler::Impl::ClassifyGCodes() {
+    Block& b = blk;
+    int nonModal = 0;
+    for (int i = 0; i < b.gn; ++i) {
+        int g = b.g[i];
+        Group gr = GroupOf(g);
+        if (gr == GrNone) {
+            if (g == 434 || g == 437)
+                throw CompileError{ZC_ERR_RTCP_NOT_SUPPORTED};
+            // a user G code
+            std::string file = UserGFile(g);
+            if (file.empty())
+                throw CompileError{ZC_ERR_UNKNOWN_G_CODE_USED};
+            if (userG >= 0)
+                throw CompileError{ZC_ERR_TWO_G_CODES_SAME_GROUP};
+            userG = g;
+            userGFile = file;
+            continue;
+        }
+        if (gr == GrNonModal) {
+            if (g != G53 && ++nonModal > 1)
+                throw CompileError{ZC_ERR_TWO_G_CODES_SAME_GROUP};
+            if (g != G53)
+                b.modalG[GrNonModal] = g;
+            continue;
+        }
+        if (b.modalG[gr] >= 0)
+            throw CompileError{ZC_ERR_TWO_G_CODES_SAME_GROUP};
+        b.modalG[gr] = g;
+    }
+}
+
+std::string Compiler::Impl::UserGFile(int g) {
+    char name[32];
+    if (g % 10)
+        std::snprintf(name, sizeof name, "g%d.%d.ngc", g / 10, g % 10);
+    else
+        std::snprintf(name, sizeof name, "g%d.ngc", g / 10);
+    return FindMacro(name);
+}
+
+void Compiler::Impl::CheckAxisWords() {
+    for (int a = 0; a < kAxes; ++a)
+        if (blk.Has(kAxisLetters[a]) && !(mask & (1u << a)))
+            throw CompileError{ZcCompileError(ZC_ERR_AXIS_X_NOT_AVAILABLE + a)};
+}
+
+int32_t Compiler::Impl::Whole(char L, ZcCompileError notIntCode) {
+    double v = blk.V(L);
+    double r = std::nearbyint(v);
+    if (std::fabs(v - r) > 1e-6 || !(std::fabs(r) < 2e9))
+        throw CompileError{notIntCode};
+    return static_cast<int32_t>(r);
+}
+
+void Compiler::Impl::ExecuteBlock() {
+    Block& b = blk;
+    userG = -1;
+    ClassifyGCodes();
+    CheckAxisWords();
+    for (int i = 0; i < b.mn; ++i) {
+        int m = b.m[i];
+        if (!IsBuiltinM(m) && !IsDataM(m)) {
+            char name[32];
+            std::snprintf(name, sizeof name, "m%d.ngc", m);
+            std::string file = FindMacro(name);
+            if (file.empty())
+                throw CompileError{ZC_ERR_UNKNOWN_M_CODE_USED};
+            if (userMFile.size())
+                throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
+            userMFile = file;
+        }
+    }
+    struct Clear {
+        Impl& i;
+        ~Clear() { i.userMFile.clear(); }
+    } clearUser{*this};
+
+    const int g0 = b.modalG[GrNonModal];
+    // a call takes the whole line
+    if (g0 == G65 && (b.gn > 1 || b.mn > 0))
+        throw CompileError{ZC_ERR_G65_NEEDS_WHOLE_LINE};
+    if (g0 == G65) {
+        MacroCall();
+        return;
+    }
+    bool userArgs = false;
+    if (!userMFile.empty() && c.options_.Flag("enable_user_m_codes_arguments"))
+        userArgs = true;
+    if (userG >= 0 && c.options_.Flag("enable_user_g_codes_arguments"))
+        userArgs = true;
+    if (userArgs && (b.gn + b.mn > 1))
+        throw CompileError{userG >= 0 ? ZC_ERR_USER_G_CODE_NEEDS_WHOLE_LINE
+                                      : ZC_ERR_USER_M_CODE_NEEDS_WHOLE_LINE};
+    if (userArgs) {
+        // the words are the macro's arguments
+        double args[34] = {};
+        FillArgs(args);
+        Source* src = LoadSource(userMFile.empty() ? userGFile : userMFile, false);
+        if (!src)
+            throw CompileError{ZC_ERR_UNABLE_TO_OPEN_FILE};
+        PushFrame(src, 0, 0, FrameKind::FileMacro, true, args, 1);
+        return;
+    }
+
+    // 1. feed mode, feed, speed, tool
+    if (b.modalG[GrFeedMode] >= 0) {
+        int g = b.modalG[GrFeedMode];
+        if (Pv(zcparams::ModalFeedMode) != g / 10.0) {
+            Set(zcparams::ModalFeedMode, g / 10.0);
+            Emit(zccanon::FeedMode, {g / 10});
+        }
+    }
+    if (b.Has('F')) {
+        double f = b.V('F');
+        if (f < 0)
+            throw CompileError{ZC_ERR_NEGATIVE_F_WORD_USED};
+        if (Pv(zcparams::ModalFeedMode) == 93) {
+            inverseFeed = f;
+        } else {
+            Set(zcparams::Feed, f * UnitsAfterBlock());
+            EmitFeedIfChanged();
+        }
+    }
+    if (b.Has('S')) {
+        double s = b.V('S');
+        if (s < 0)
+            throw CompileError{ZC_ERR_NEGATIVE_SPINDLE_SPEED_USED};
+        Set(zcparams::SpindleSpeed, s);
+        if ((Pv(zcparams::ModalSpindle) == 3 || Pv(zcparams::ModalSpindle) == 4) && !HasM(3) && !HasM(4) &&
+            !HasM(5))
+            Emit(zccanon::SpindleSpeed, {Milli(s)});
+    }
+    if (b.Has('T') && !HasM(61)) {
+        double t = b.V('T');
+        if (t < 0)
+            throw CompileError{ZC_ERR_NEGATIVE_TOOL_ID_USED};
+        int32_t tool = Whole('T', ZC_ERR_T_IS_NOT_AN_INTEGER);
+        const ToolRow* row = tool ? tools->Find(tool) : nullptr;
+        if (tool && !row)
+            throw CompileError{ZC_ERR_REQUESTED_TOOL_NOT_FOUND};
+        Set(zcparams::SelectedTool, tool);
+        Set(zcparams::SelectedSlot, row ? row->slot : 0);
+        Emit(zccanon::ToolSelect, {tool});
+    }
+    // 2. tool change
+    bool toolChangeMacro = false;
+    if (HasM(6)) {
+        if (c.options_.Flag("enable_user_tool_change_subprogram") && !InToolChangeMacro()) {
+            std::string file = FindMacro("tool_change.ngc");
+            if (!file.empty()) {
+                toolChangeMacro = true;
+                double args[34] = {};
+                args[20] = Pv(zcparams::SelectedTool);
+                QueueFileCall(file, args, true, false);
+            }
+        }
+        if (!toolChangeMacro)
+            ChangeTool(SafeInt(Pv(zcparams::SelectedTool)), c.options_.Flag("enable_tool_change"));
+    }
+    if (HasM(61)) {
+        RequireWords(FindM(61));
+        if (b.V('Q') < 0)
+            throw CompileError{ZC_ERR_M61_NEGATIVE_Q};
+        int32_t tool = Whole('Q', ZC_ERR_Q_VALUE_NOT_AN_INTEGER);
+        if (tool && !tools->Find(tool))
+            throw CompileError{ZC_ERR_REQUESTED_TOOL_NOT_FOUND};
+        ChangeTool(tool, false);
+    }
+    if (HasM(106)) {
+        Set(zcparams::ModalToolChange, 106);
+        Emit(zccanon::PlcToolChange, {106});
+    }
+    if (HasM(107) || HasM(108)) {
+        int m = HasM(107) ? 107 : 108;
+        Set(zcparams::UserToolChange, m == 107 ? 1 : 0);
+        Emit(zccanon::PlcToolChange, {m});
+    }
+    // 3. spindle, coolant, overrides, other M codes
+    if (HasM(3) || HasM(4) || HasM(5)) {
+        if ((HasM(3) + HasM(4) + HasM(5)) > 1)
+            throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
+        int m = HasM(3) ? 3 : HasM(4) ? 4 : 5;
+        Set(zcparams::ModalSpindle, m);
+        Emit(zccanon::Spindle, {m, Milli(Pv(zcparams::SpindleSpeed))});
+    }
+    if (HasM(19)) {
+        double r = b.Has('R') ? b.V('R') : 0;
+        int dir = b.Has('Q') ? Whole('Q', ZC_ERR_Q_VALUE_NOT_AN_INTEGER) : 0;
+        Emit(zccanon::SpindleOrient, {Milli(r), dir});
+    }
+    if (HasM(7) || HasM(8) || HasM(9)) {
+        if (HasM(9) && (HasM(7) || HasM(8)))
+            throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
+        if (HasM(9)) {
+            Set(zcparams::ModalMist, 9);
+            Set(zcparams::ModalFlood, 9);
+        }
+        if (HasM(7))
+            Set(zcparams::ModalMist, 7);
+        if (HasM(8))
+            Set(zcparams::ModalFlood, 8);
+        Emit(zccanon::Coolant, {Pv(zcparams::ModalMist) == 7 ? 1 : 0, Pv(zcparams::ModalFlood) == 8 ? 1 : 0});
+    }
+    for (int m : {48, 49, 50, 51}) {
+        if (!HasM(m))
+            continue;
+        int32_t pv = 1;
+        if (m == 50 || m == 51) {
+            pv = b.Has('P') ? Whole('P', ZC_ERR_P_VALUE_NOT_AN_INTEGER) : 1;
+            Set(m == 50 ? zcparams::FeedOverrideMode : zcparams::SpindleOverrideMode, pv);
+            Set(m == 50 ? zcparams::ModalFeedOverride : zcparams::ModalSpindleOverride, m);
+        } else {
+            Set(zcparams::ModalFeedOverride, m);
+            Set(zcparams::ModalSpindleOverride, m);
+        }
+        Emit(zccanon::Override, {m, pv});
+    }
+    if (HasM(17) || HasM(18)) {
+        if (!c.options_.Flag("enable_thc_commands"))
+            throw CompileError{ZC_ERR_UNKNOWN_M_CODE_USED};
+        Emit(zccanon::Thc, {HasM(17) ? 1 : 0});
+    }
+    for (int m : {34, 35, 36, 37})
+        if (HasM(m))
+            Emit(zccanon::AxisGroup, {m, static_cast<int32_t>(AxisWordMask())});
+    if (HasM(62) || HasM(63)) {
+        RequireWords(FindM(HasM(62) ? 62 : 63));
+        int32_t idx = Whole('P', ZC_ERR_P_VALUE_NOT_AN_INTEGER);
+        if (idx < 0 || idx >= outputs)
+            throw CanonError{2};
+        Emit(zccanon::DigitalOutput, {idx, HasM(62) ? 1 : 0, 1});
+    }
+    if (HasM(68)) {
+        RequireWords(FindM(68));
+        double e = b.V('E');
+        int32_t idx = SafeInt(std::nearbyint(e), -1);
+        if (std::fabs(e - std::nearbyint(e)) > 1e-6)
+            throw CompileError{ZC_ERR_NON_INTEGER_VALUE_FOR_INTEGER};
+        if (idx < 0 || idx >= analogOutputs)
+            throw CanonError{2};
+        Emit(zccanon::AnalogOutput, {idx, Milli(b.Has('Q') ? b.V('Q') : 0)});
+    }
+    DataMCodes();
+    // 4. dwell
+    if (g0 == G4) {
+        RequireWords(FindG(G4));
+        if (b.V('P') < 0)
+            throw CompileError{ZC_ERR_NEGATIVE_P_WORD_USED};
+        Emit(zccanon::Dwell, {ToInt(b.V('P') * 1000)});
+    }
+    // 5. modal settings
+    if (b.modalG[GrPlane] >= 0) {
+        int g = b.modalG[GrPlane] / 10;
+        if (Pv(zcparams::ModalPlane) != g) {
+            Set(zcparams::ModalPlane, g);
+            Emit(zccanon::Plane, {g});
+        }
+    }
+    if (b.modalG[GrUnits] >= 0)
+        Set(zcparams::ModalUnits, b.modalG[GrUnits] / 10);
+    if (b.modalG[GrCutter] >= 0)
+        Set(zcparams::ModalCutter, 40);
+    if (b.modalG[GrLength] >= 0)
+        ToolLength(b.modalG[GrLength]);
+    if (b.modalG[GrWcs] >= 0) {
+        int g = b.modalG[GrWcs];
+        int k = g <= 590 ? (g - 540) / 10 + 1 : 6 + (g - 590);
+        Set(zcparams::WorkSystem, k);
+        Set(zcparams::ModalWorkSystem, g / 10.0);
+        EmitOrigin(false);
+    }
+    if (b.modalG[GrPath] >= 0) {
+        int g = b.modalG[GrPath];
+        Set(zcparams::ModalPathControl, g / 10.0);
+        if (g == G64) {
+            if (b.Has('P'))
+                Set(zcparams::PathTolerance, b.V('P') * LenFactor());
+            if (b.Has('Q'))
+                Set(zcparams::PointsThreshold, b.V('Q') * LenFactor());
+        }
+        Emit(zccanon::MotionControl, {g == G611 ? 611 : g / 10, Milli(Pv(zcparams::PathTolerance)),
+                                      Milli(Pv(zcparams::PointsThreshold))});
+    }
+    if (b.modalG[GrDistance] >= 0)
+        Set(zcparams::ModalDistance, b.modalG[GrDistance] / 10);
+    if (b.modalG[GrArcDistance] >= 0)
+        Set(zcparams::ModalArcDistance, b.modalG[GrArcDistance] / 10.0);
+    if (b.modalG[GrRetract] >= 0)
+        Set(zcparams::ModalRetract, b.modalG[GrRetract] / 10);
+    if (HasG(G9))
+        exactStopPending = true;
+
+    // 6. non-modal codes, then motion
+    const int motionGiven = b.modalG[GrMotion];
+    const bool axisWords = (b.has & kAxisBits) != 0;
+    const bool g0UsesAxes =
+        g0 == G10 || g0 == G28 || g0 == G30 || g0 == G52 || g0 == G92 || b.modalG[GrLength] == G431;
+    if (g0UsesAxes && axisWords && motionGiven >= 0)
+        throw CompileError{ZC_ERR_TWO_G_CODES_USE_AXES};
+    switch (g0) {
+    case G10:
+        G10Codes();
+        break;
+    case G28:
+    case G30:
+        GoHome(g0);
+        break;
+    case G281:
+    case G301: {
+        int base = g0 == G281 ? zcparams::G28Position : zcparams::G30Position;
+        for (int a = 0; a < kAxes; ++a)
+            Set(base + a, pos[a]);
+        break;
+    }
+    case G52:
+        LocalOffset();
+        break;
+    case G92:
+        SetG92();
+        break;
+    case G921:
+    case G922:
+        if (g0 == G921)
+            for (int a = 0; a < kAxes; ++a)
+                Set(zcparams::G92Offset + a, 0);
+        Set(zcparams::G92State, 0);
+        EmitOrigin(false);
+        break;
+    case G923:
+        Set(zcparams::G92State, 1);
+        EmitOrigin(false);
+        break;
+    case G100:
+        PlcFunction();
+        break;
+    case G101:
+        Emit(zccanon::InterpolatedAxes, {static_cast<int32_t>(AxisWordMask())});
+        break;
+    case G102:
+        Homing();
+        break;
+    case G103:
+        Set(zcparams::TraverseRate, b.Has('P') ? b.V('P') * LenFactor() : 0);
+        Emit(zccanon::TraverseRate, {Milli(Pv(zcparams::TraverseRate))});
+        break;
+    case G104:
+        if (b.Has('P'))
+            Set(zcparams::Jerk, b.V('P'));
+        if (b.Has('Q'))
+            Set(zcparams::MaxAcceleration, b.V('Q'));
+        if (b.Has('R'))
+            Set(zcparams::MaxDeceleration, b.V('R'));
+        Emit(zccanon::Dynamics, {b.Has('P') ? Milli(b.V('P')) : 0, b.Has('Q') ? Milli(b.V('Q')) : 0,
+                                 b.Has('R') ? Milli(b.V('R')) : 0});
+        break;
+    default:
+        break;
+    }
+
+    int motion =
+        motionGiven >= 0 ? motionGiven : SafeInt(std::nearbyint(Pv(zcparams::ModalMotion) * 10), G80);
+    if (motionGiven >= 0) {
+        Set(zcparams::ModalMotion, motionGiven / 10.0);
+        if (motionGiven < G73 || motionGiven > G89 || motionGiven == G80)
+            cycleChain = false;
+    }
+    // an arc with only its centre or radius words is still a move: with I/J/K a
+    // full circle, with R an error; M19 takes its own R
+    const bool arcWords = (motion == G2 || motion == G3) && !HasM(19) &&
+                          (b.has & (Bit('I') | Bit('J') | Bit('K') | Bit('R'))) != 0;
+    if ((axisWords || arcWords) && !g0UsesAxes && !(HasM(34) || HasM(35) || HasM(36) || HasM(37)) &&
+        g0 != G101 && g0 != G102) {
+        if (motion == G80 || motion < 0)
+            throw CompileError{ZC_ERR_AXIS_WORDS_WITHOUT_G_CODE};
+        Motion(motion);
+    } else if (HasG(G53) && !axisWords) {
+        // nothing to move
+    } else if (motionGiven == G80) {
+        // cycle cancel
+    }
+
+    // 7. stops and calls
+    if (HasM(0) || HasM(1))
+        Emit(zccanon::ProgramStop, {HasM(0) ? 0 : 1});
+    if (HasM(60)) {
+        Set(zcparams::ModalStop, 60);
+        if (!PalletMacro(false))
+            Emit(zccanon::PalletShuttle, nullptr, 0);
+    }
+    if (HasM(98)) {
+        if (!b.Has('P') && !b.hasPStr)
+            throw CompileError{ZC_ERR_P_WORD_MISSING};
+        int repeat = b.Has('L') ? Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER) : 1;
+        if (repeat < 1)
+            throw CompileError{ZC_ERR_ZERO_REPEATS};
+        CallLabel(false, repeat);
+    }
+    if (!userMFile.empty() || userG >= 0) {
+        double args[34] = {};
+        QueueFileCall(userMFile.empty() ? userGFile : userMFile, args, false, false);
+    }
+    if (HasM(99)) {
+        if (pending.active)
+            throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
+        ReturnFromCall();
+    }
+    StartPending();
+    if (HasM(2))
+        EndProgram(2);
+    if (HasM(30)) {
+        if (PalletMacro(true)) {
+            StartPending();
+            return;
+        }
+        EndProgram(30);
+    }
+    if (HasM(102))
+        EndProgram(102);
+    if (HasM(47))
+        EndProgram(47);
+}
+
+// The units factor of this block (a G20/G21 on the line applies to its words).
+double Compiler::Impl::UnitsAfterBlock() const {
+    int g = blk.modalG[GrUnits];
+    if (g >= 0)
+        return g == G20 ? kInch : 1.0;
+    return P->value[zcparams::ModalUnits] == 20.0 ? kInch : 1.0;
+}
+
+uint32_t Compiler::Impl::AxisWordMask() const {
+    uint32_t m = 0;
+    for (int a = 0; a < kAxes; ++a)
+        if (blk.Has(kAxisLetters[a]))
+            m |= 1u << a;
+    return m;
+}
+
+bool Compiler::Impl::InToolChangeMacro() const {
+    for (const auto& f : frames)
+        if (f->isToolChange)
+            return true;
+    return false;
+}
+
+bool Compiler::Impl::InPalletMacro() const {
+    for (const auto& f : frames)
+        if (f->isPallet)
+            return true;
+    return false;
+}
+
+} // namespace zccore

@@ -1,0 +1,124 @@
+// Canned cycles.
+
+#include "Interp.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace zccore {
+
+// Drilling cycles in the XY plane (G17 only).
+void Compiler::Impl::CannedCycle(int motion, double t[kAxes]) {
+    Block& b = blk;
+    if (Pv(zcparams::ModalPlane) != 17)
+        throw CompileError{ZC_ERR_CYCLE_PLANE_NOT_IMPLEMENTED};
+    if (Pv(zcparams::ModalFeedMode) == 93)
+        throw CompileError{ZC_ERR_CYCLE_IN_INVERSE_TIME};
+    if (motion == G87)
+        throw CompileError{ZC_ERR_UNKNOWN_G_CODE_USED};
+    if (motion == G84 && Pv(zcparams::ModalSpindle) != 3)
+        throw CompileError{ZC_ERR_G84_SPINDLE_NOT_CLOCKWISE};
+    if (Pv(zcparams::Feed) <= 0)
+        throw CompileError{ZC_ERR_CYCLE_WITH_ZERO_FEED};
+    const double f = UnitsAfterBlock();
+    const bool inc = Pv(zcparams::ModalDistance) == 91;
+    // sticky cycle words
+    if (b.Has('R'))
+        cycleR = b.V('R') * f;
+    else if (motion != lastCycle)
+        throw CompileError{ZC_ERR_CYCLE_R_UNSPECIFIED};
+    if (b.Has('Q'))
+        cycleQ = b.V('Q') * f;
+    if (b.Has('P'))
+        cycleP = b.V('P');
+    if (!b.Has('Z') && motion != lastCycle)
+        throw CompileError{ZC_ERR_CYCLE_Z_UNSPECIFIED};
+    if (b.Has('Z'))
+        cycleZ = inc ? b.V('Z') * f : b.V('Z') * f;
+    lastCycle = motion;
+    int repeat = b.Has('L') ? Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER) : 1;
+    if (repeat < 1)
+        throw CompileError{ZC_ERR_ZERO_REPEATS};
+    const double oz = TotalOffset(2);
+    const double startZ = pos[2];
+    if (!cycleChain) { // G98 returns to the level before the chain until G80
+        cycleChain = true;
+        chainZ = startZ;
+    }
+    double rPlane = inc ? startZ + cycleR : cycleR + oz;
+    double bottom = inc ? rPlane + cycleZ : cycleZ + oz;
+    if (rPlane < bottom)
+        throw CompileError{ZC_ERR_CYCLE_R_LESS_THAN_Z};
+    const double clear = Pv(zcparams::ModalRetract) == 99 ? rPlane : std::max(chainZ, rPlane);
+    double xy[kAxes];
+    std::copy(pos, pos + kAxes, xy);
+    for (int n = 0; n < repeat; ++n) {
+        if (inc) {
+            xy[0] += b.Has('X') ? b.V('X') * f : 0;
+            xy[1] += b.Has('Y') ? b.V('Y') * f : 0;
+        } else {
+            xy[0] = t[0];
+            xy[1] = t[1];
+        }
+        double m[kAxes];
+        std::copy(pos, pos + kAxes, m);
+        // to the hole at the clearance height, then down to R
+        m[0] = xy[0];
+        m[1] = xy[1];
+        m[2] = std::max(pos[2], rPlane);
+        if (!std::equal(m, m + kAxes, pos))
+            EmitMove(zccanon::Rapid, m);
+        m[2] = rPlane;
+        if (pos[2] != rPlane)
+            EmitMove(zccanon::Rapid, m);
+        EmitFeedIfChanged();
+        CheckAbort();
+        if (motion == G83 || motion == G73) {
+            if (cycleQ <= 0)
+                throw CompileError{ZC_ERR_NEGATIVE_OR_ZERO_Q_VALUE};
+            if ((rPlane - bottom) / cycleQ > 100000) // a peck too small to ever finish
+                throw CompileError{ZC_ERR_NEGATIVE_OR_ZERO_Q_VALUE};
+            double z = rPlane;
+            while (z > bottom) {
+                z = std::max(bottom, z - cycleQ);
+                m[2] = z;
+                EmitMove(zccanon::LinearFeed, m);
+                if (z > bottom) {
+                    m[2] = motion == G83 ? rPlane : z + std::min(cycleQ, 0.5);
+                    EmitMove(zccanon::Rapid, m);
+                    if (motion == G83) {
+                        m[2] = z + std::min(cycleQ, 0.5);
+                        EmitMove(zccanon::Rapid, m);
+                    }
+                }
+            }
+        } else {
+            m[2] = bottom;
+            EmitMove(zccanon::LinearFeed, m);
+        }
+        if ((motion == G82 || motion == G89 || motion == G86 || motion == G88 || motion == G84) && cycleP > 0)
+            Emit(zccanon::Dwell, {ToInt(cycleP * 1000)});
+        if (motion == G86 || motion == G88)
+            Emit(zccanon::Spindle, {5, Milli(Pv(zcparams::SpindleSpeed))});
+        if (motion == G88)
+            Emit(zccanon::ProgramStop, {0});
+        if (motion == G84) {
+            // tap out with the spindle reversed
+            Emit(zccanon::Spindle, {4, Milli(Pv(zcparams::SpindleSpeed))});
+            m[2] = rPlane;
+            EmitMove(zccanon::LinearFeed, m);
+            Emit(zccanon::Spindle, {3, Milli(Pv(zcparams::SpindleSpeed))});
+        }
+        m[2] = clear;
+        if (!std::equal(m, m + kAxes, pos))
+            EmitMove(motion == G85 || motion == G89 ? zccanon::LinearFeed : zccanon::Rapid, m);
+        if (motion == G86 || motion == G88)
+            Emit(zccanon::Spindle, {static_cast<int32_t>(Pv(zcparams::ModalSpindle) == 4 ? 4 : 3),
+                                    Milli(Pv(zcparams::SpindleSpeed))});
+    }
+}
+
+} // namespace zccore

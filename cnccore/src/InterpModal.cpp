@@ -1,0 +1,245 @@
+// Tools, tool length, offsets and the other modal settings a block changes.
+
+#include "Interp.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace zccore {
+
+void Compiler::Impl::ChangeTool(int32_t tool, bool physical) {
+    ToolRow* row = tool ? tools->Find(tool) : nullptr;
+    if (tool && !row)
+        throw CompileError{ZC_ERR_REQUESTED_TOOL_NOT_FOUND};
+    int32_t oldTool = tools->loadedTool;
+    if (physical && c.options_.Flag("enable_random_tool_changer") && row) {
+        // the tool leaving the spindle takes the slot of the one arriving
+        ToolRow* old = oldTool ? tools->Find(oldTool) : nullptr;
+        if (old && old != row) {
+            old->slot = row->slot;
+            const int32_t from = row->slot;
+            row->slot = 0; // in the spindle now
+            tools->loadedTool = tool;
+            FinishToolChange(tool, row, from, physical);
+            return;
+        }
+    }
+    FinishToolChange(tool, row, row ? row->slot : 0, physical);
+}
+
+void Compiler::Impl::FinishToolChange(int32_t tool, const ToolRow* row, int32_t slot, bool physical) {
+    tools->loadedTool = tool;
+    Set(zcparams::CurrentTool, tool);
+    Set(zcparams::CurrentSlot, slot);
+    Set(zcparams::ToolId, tool);
+    Set(zcparams::ToolOffset, row ? row->ox : 0);
+    Set(zcparams::ToolOffset + 1, row ? row->oy : 0);
+    Set(zcparams::ToolOffset + 2, row ? row->oz : 0);
+    Set(zcparams::ToolDiameter, row ? row->diameter : 0);
+    Set(zcparams::ToolType, row ? row->type : 0);
+    Set(zcparams::ToolParameter, row ? row->p1 : 0);
+    Set(zcparams::ToolParameter + 1, row ? row->p2 : 0);
+    Set(zcparams::ToolParameter + 2, row ? row->p3 : 0);
+    if (physical) {
+        Set(zcparams::ModalToolChange, 6);
+        Emit(zccanon::ToolChange, {slot, tool});
+    } else {
+        Emit(zccanon::ToolSet, {slot, tool});
+    }
+}
+
+void Compiler::Impl::EmitToolOffsetMode(int mode) {
+    int32_t a[10] = {mode, SafeInt(Pv(zcparams::ToolCompensationId))};
+    for (int i = 0; i < 6; ++i)
+        a[2 + i] = Milli(Pv(zcparams::ToolCompensation + i));
+    a[8] = SafeInt(Pv(zcparams::ToolCompensationType));
+    a[9] = 0;
+    Emit(zccanon::ToolOffsetMode, a, 10);
+}
+
+void Compiler::Impl::ToolLength(int g) {
+    Block& b = blk;
+    if (g == G49) {
+        Set(zcparams::ModalToolLength, 49);
+        for (int i = 0; i < 6; ++i)
+            Set(zcparams::ToolCompensation + i, 0);
+        Set(zcparams::ToolCompensationId, 0);
+        Set(zcparams::ToolCompensationType, 0);
+        EmitToolOffsetMode(3);
+        return;
+    }
+    if (g == G431) {
+        for (int i = 0; i < 3; ++i)
+            Set(zcparams::ToolCompensation + i,
+                b.Has(kAxisLetters[i]) ? b.V(kAxisLetters[i]) * LenFactor() : 0);
+        Set(zcparams::ModalToolLength, 43.1);
+        EmitToolOffsetMode(4);
+        return;
+    }
+    int32_t h = SafeInt(Pv(zcparams::CurrentTool));
+    if (b.Has('H')) {
+        if (b.V('H') < 0)
+            throw CompileError{ZC_ERR_NEGATIVE_H_WORD};
+        h = Whole('H', ZC_ERR_H_VALUE_NOT_AN_INTEGER);
+    }
+    const ToolRow* row = h ? tools->Find(h) : nullptr;
+    if (h && !row)
+        throw CompileError{ZC_ERR_REQUESTED_TOOL_NOT_FOUND};
+    double off[3] = {row ? row->ox : 0, row ? row->oy : 0, row ? row->oz : 0};
+    if (g == G43) {
+        for (int i = 0; i < 3; ++i)
+            Set(zcparams::ToolCompensation + i, off[i]);
+        for (int i = 3; i < 6; ++i)
+            Set(zcparams::ToolCompensation + i, 0);
+        Set(zcparams::ToolCompensationId, h);
+        Set(zcparams::ToolCompensationType, row ? row->type : 0);
+        Set(zcparams::ModalToolLength, 43);
+        EmitToolOffsetMode(2);
+    } else { // G43.2 adds
+        for (int i = 0; i < 3; ++i)
+            Set(zcparams::ToolCompensation + i, Pv(zcparams::ToolCompensation + i) + off[i]);
+        Set(zcparams::ModalToolLength, 43.2);
+        Emit(zccanon::ToolOffset,
+             {Milli(Pv(zcparams::ToolCompensation)), Milli(Pv(zcparams::ToolCompensation + 1)),
+              Milli(Pv(zcparams::ToolCompensation + 2))});
+    }
+}
+
+void Compiler::Impl::G10Codes() {
+    Block& b = blk;
+    if (!b.Has('L'))
+        throw CompileError{ZC_ERR_L_PARAM_MISSING};
+    int l = Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER);
+    if (!b.Has('P'))
+        throw CompileError{ZC_ERR_P_PARAM_MISSING};
+    int32_t pn = Whole('P', ZC_ERR_P_VALUE_NOT_AN_INTEGER);
+    if (l == 100) {
+        // the presets of the operator windows' input fields
+        if (pn < zcparams::WindowValues || pn > zcparams::WindowValues + 9)
+            throw CompileError{ZC_ERR_INVALID_P_NUMBER};
+        if (!b.Has('V'))
+            throw CompileError{ZC_ERR_V_PARAM_MISSING};
+        Set(pn, b.V('V'));
+        return;
+    }
+    if (l == 2 || l == 20) {
+        if (pn < 0 || pn > 9)
+            throw CompileError{ZC_ERR_P_VALUE_OUT_OF_RANGE};
+        int k = pn == 0 ? Wcs() : pn;
+        for (int a = 0; a < kAxes; ++a) {
+            char L = kAxisLetters[a];
+            if (!b.Has(L))
+                continue;
+            double v = b.V(L) * (a < 3 ? LenFactor() : 1.0);
+            int id = zcparams::CoordSystemIndex(k, a + 1);
+            if (l == 2)
+                Set(id, v);
+            else // the current position gets the value given
+                Set(id, pos[a] - G92Offset(a) - G52Offset(a) - v);
+        }
+        if (k == Wcs())
+            EmitOrigin(false);
+        return;
+    }
+    if (l == 1 || l == 10) {
+        if (pn <= 0)
+            throw CompileError{ZC_ERR_P_VALUE_OUT_OF_RANGE};
+        ToolRow* row = tools->Find(pn);
+        if (!row) {
+            tools->rows.push_back(ToolRow{});
+            row = &tools->rows.back();
+            row->tool = pn;
+            row->slot = pn;
+        }
+        double* offs[3] = {&row->ox, &row->oy, &row->oz};
+        for (int a = 0; a < 3; ++a) {
+            char L = kAxisLetters[a];
+            if (!b.Has(L))
+                continue;
+            double v = b.V(L) * LenFactor();
+            if (l == 1)
+                *offs[a] = v;
+            else // the current tool position becomes v with the new offset
+                *offs[a] = *offs[a] + (pos[a] - TotalOffset(a)) - v;
+        }
+        if (b.Has('R'))
+            row->diameter = 2 * b.V('R') * LenFactor();
+        if (b.Has('Q'))
+            row->type = Whole('Q', ZC_ERR_Q_VALUE_NOT_AN_INTEGER) & 0xFF;
+        return;
+    }
+    if (l == 101) {
+        if (!b.Has('V') && !b.Has('Q'))
+            throw CompileError{ZC_ERR_REQUIRED_PARAMETER_MISSING};
+        Emit(zccanon::PlcParameter, {pn, Milli(b.Has('V') ? b.V('V') : b.V('Q'))});
+        return;
+    }
+    throw CompileError{ZC_ERR_G10_WITHOUT_L};
+}
+
+void Compiler::Impl::LocalOffset() {
+    Block& b = blk;
+    bool independent = c.options_.Flag("g52_independent");
+    for (int a = 0; a < kAxes; ++a) {
+        char L = kAxisLetters[a];
+        if (!b.Has(L))
+            continue;
+        double v = b.V(L) * (a < 3 ? LenFactor() : 1.0);
+        if (independent)
+            Set(zcparams::G52Offset + a, v);
+        else {
+            Set(zcparams::G92Offset + a, v);
+            Set(zcparams::G92State, 1);
+        }
+    }
+    EmitOrigin(false);
+}
+
+void Compiler::Impl::SetG92() {
+    Block& b = blk;
+    if (!(b.has & kAxisBits))
+        throw CompileError{ZC_ERR_ALL_AXES_MISSING};
+    for (int a = 0; a < kAxes; ++a) {
+        char L = kAxisLetters[a];
+        if (!b.Has(L))
+            continue;
+        double v = b.V(L) * (a < 3 ? LenFactor() : 1.0);
+        Set(zcparams::G92Offset + a, pos[a] - WcsEntry(a) - G52Offset(a) - v);
+    }
+    Set(zcparams::G92State, 1);
+    EmitOrigin(false);
+}
+
+void Compiler::Impl::PlcFunction() {
+    Block& b = blk;
+    RequireWords(FindG(G100));
+    int32_t pn = Whole('P', ZC_ERR_P_VALUE_NOT_AN_INTEGER);
+    if (!((pn >= 0 && pn <= 8) || pn == 1000))
+        throw CompileError{ZC_ERR_P_VALUE_OUT_OF_RANGE};
+    int32_t a[7] = {pn};
+    const char letters[6] = {'Q', 'R', 'X', 'Y', 'Z', 'A'};
+    for (int i = 0; i < 6; ++i)
+        a[1 + i] = b.Has(letters[i]) ? Milli(b.V(letters[i])) : 0;
+    Emit(zccanon::PlcFunction, a, 7);
+}
+
+void Compiler::Impl::Homing() {
+    uint32_t m = AxisWordMask();
+    if (!m)
+        m = mask;
+    Emit(zccanon::Homing, {static_cast<int32_t>(m)});
+    static const char* names[6] = {"CNC.X.PostHomingPosition", "CNC.Y.PostHomingPosition",
+                                   "CNC.Z.PostHomingPosition", "CNC.A.PostHomingPosition",
+                                   "CNC.B.PostHomingPosition", "CNC.C.PostHomingPosition"};
+    for (int a = 0; a < kAxes; ++a)
+        if ((m & (1u << a)) && (mask & (1u << a))) {
+            double v = c.options_.Get(names[a]);
+            if (std::isfinite(v))
+                pos[a] = v;
+        }
+}
+
+} // namespace zccore

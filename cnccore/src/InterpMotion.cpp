@@ -1,0 +1,253 @@
+// Straight moves, arcs, homing and probe moves.
+
+#include "Interp.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace zccore {
+
+// Target of the axis words in machine coordinates.
+void Compiler::Impl::Target(double t[kAxes], bool machine) {
+    Block& b = blk;
+    const bool inc = Pv(zcparams::ModalDistance) == 91;
+    const double f = UnitsAfterBlock();
+    if (machine && inc)
+        throw CompileError{ZC_ERR_G53_INCREMENTAL};
+    for (int a = 0; a < kAxes; ++a) {
+        t[a] = pos[a];
+        char L = kAxisLetters[a];
+        if (!b.Has(L))
+            continue;
+        double v = b.V(L) * (a < 3 ? f : 1.0);
+        if (machine) // the spindle reference: the board adds the tool length back
+            t[a] = v - Pv(zcparams::ToolCompensation + a);
+        else if (inc)
+            t[a] = pos[a] + v;
+        else
+            t[a] = v + TotalOffset(a);
+    }
+}
+
+void Compiler::Impl::GoHome(int g) {
+    double mid[kAxes];
+    const bool any = (blk.has & kAxisBits) != 0;
+    Target(mid, false);
+    EmitMove(zccanon::Rapid, mid);
+    const int base = g == G28 ? zcparams::G28Position : zcparams::G30Position;
+    double home[kAxes];
+    for (int a = 0; a < kAxes; ++a) {
+        bool moves = (mask & (1u << a)) && (!any || blk.Has(kAxisLetters[a]));
+        home[a] = moves ? Pv(base + a) : pos[a];
+    }
+    EmitMove(zccanon::Rapid, home);
+}
+
+void Compiler::Impl::CheckIndexers(int motion) {
+    static const char* names[3] = {"A_locking_indexer", "B_locking_indexer", "C_locking_indexer"};
+    for (int a = 3; a < 6; ++a) {
+        if (!blk.Has(kAxisLetters[a]) || !c.options_.Flag(names[a - 3]))
+            continue;
+        if (motion != G0)
+            throw CompileError{ZC_ERR_INDEXER_ONLY_WITH_G0};
+        if ((blk.has & kAxisBits) != Bit(kAxisLetters[a]))
+            throw CompileError{ZC_ERR_INDEXER_ONLY_ALONE};
+    }
+}
+
+void Compiler::Impl::Motion(int motion) {
+    const bool machine = HasG(G53);
+    if (machine && motion != G0 && motion != G1 && !(motion >= G382 && motion <= G385))
+        throw CompileError{ZC_ERR_G53_NEEDS_G0_G1_OR_G38};
+    CheckIndexers(motion);
+    double t[kAxes];
+    Target(t, machine);
+    if (motion == G0) {
+        EmitMove(zccanon::Rapid, t);
+        return;
+    }
+    if (motion == G1) {
+        PrepareFeed(ZC_ERR_F_MISSING_INVERSE_TIME_G1, ZC_ERR_G1_WITH_ZERO_FEED);
+        EmitMove(zccanon::LinearFeed, t);
+        return;
+    }
+    if (motion == G2 || motion == G3) {
+        Arc(motion, t);
+        return;
+    }
+    if (motion >= G382 && motion <= G385) {
+        ProbeMove(motion, t);
+        return;
+    }
+    CannedCycle(motion, t);
+}
+
+void Compiler::Impl::PrepareFeed(ZcCompileError inverseMissing, ZcCompileError zeroFeed) {
+    if (Pv(zcparams::ModalFeedMode) == 93) {
+        if (!blk.Has('F'))
+            throw CompileError{inverseMissing};
+        if (inverseFeed <= 0)
+            throw CompileError{zeroFeed};
+        // the F word itself: the board turns it into a velocity by the move's
+        // true path length (arc or helix length), so a full circle keeps its feed
+        EmitFeed(inverseFeed);
+        return;
+    }
+    if (Pv(zcparams::Feed) <= 0)
+        throw CompileError{zeroFeed};
+    EmitFeedIfChanged();
+}
+
+void Compiler::Impl::Arc(int motion, double t[kAxes]) {
+    Block& b = blk;
+    const int plane = SafeInt(Pv(zcparams::ModalPlane), 17);
+    int a1, a2, al; // first, second plane axis and the axis across
+    char o1, o2;    // centre words
+    switch (plane) {
+    case 18:
+        a1 = 2;
+        a2 = 0;
+        al = 1;
+        o1 = 'K';
+        o2 = 'I';
+        if (b.Has('J'))
+            throw CompileError{ZC_ERR_J_WORD_IN_XZ_ARC};
+        break;
+    case 19:
+        a1 = 1;
+        a2 = 2;
+        al = 0;
+        o1 = 'J';
+        o2 = 'K';
+        if (b.Has('I'))
+            throw CompileError{ZC_ERR_I_WORD_IN_YZ_ARC};
+        break;
+    default:
+        a1 = 0;
+        a2 = 1;
+        al = 2;
+        o1 = 'I';
+        o2 = 'J';
+        if (b.Has('K'))
+            throw CompileError{ZC_ERR_K_WORD_IN_XY_ARC};
+        break;
+    }
+    if (!(mask & (1u << a1)) || !(mask & (1u << a2)))
+        throw CompileError{ZC_ERR_ARC_AXIS_NOT_ENABLED};
+    (void)al;
+    const bool hasR = b.Has('R');
+    const bool hasIJ = b.Has(o1) || b.Has(o2);
+    if (hasR && hasIJ)
+        throw CompileError{ZC_ERR_MIXED_RADIUS_IJK_FORMAT_FOR};
+    if (!hasR && !hasIJ)
+        throw CompileError{ZC_ERR_ARC_WITHOUT_R_I_J_K};
+    PrepareFeed(ZC_ERR_F_MISSING_INVERSE_TIME_ARC, ZC_ERR_ARC_WITH_ZERO_FEED);
+    const double f = UnitsAfterBlock();
+    const double s1 = pos[a1], s2 = pos[a2];
+    const double e1 = t[a1], e2 = t[a2];
+    double c1, c2;
+    int turns = 1;
+    if (b.Has('P')) {
+        turns = Whole('P', ZC_ERR_P_VALUE_NOT_AN_INTEGER);
+        if (turns < 1)
+            throw CompileError{ZC_ERR_P_VALUE_OUT_OF_RANGE};
+    }
+    if (hasR) {
+        if (!b.Has(kAxisLetters[a1]) && !b.Has(kAxisLetters[a2]))
+            throw CompileError{plane == 17   ? ZC_ERR_ARC_XY_WITHOUT_X_AND_Y
+                               : plane == 18 ? ZC_ERR_ARC_XZ_WITHOUT_X_AND_Z
+                                             : ZC_ERR_ARC_YZ_WITHOUT_Y_AND_Z};
+        double r = b.V('R') * f;
+        if (r == 0)
+            throw CompileError{ZC_ERR_ZERO_RADIUS_ARC};
+        double dx = e1 - s1, dy = e2 - s2;
+        double d = std::hypot(dx, dy);
+        if (d < 1e-9)
+            throw CompileError{ZC_ERR_ARC_START_SAME_AS_END};
+        double half = d / 2;
+        double ar = std::fabs(r);
+        if (ar < half - arcTol)
+            throw CompileError{ZC_ERR_ARC_RADIUS_TOO_SMALL};
+        double h = ar > half ? std::sqrt(ar * ar - half * half) : 0;
+        // a negative R takes the long way round
+        bool left = (motion == G3) != (r < 0);
+        double mx = s1 + dx / 2, my = s2 + dy / 2;
+        double nx = -dy / d, ny = dx / d;
+        c1 = mx + (left ? h : -h) * nx;
+        c2 = my + (left ? h : -h) * ny;
+    } else {
+        const bool absArc = std::fabs(Pv(zcparams::ModalArcDistance) - 90.1) < 1e-9;
+        double i = b.Has(o1) ? b.V(o1) * f : 0;
+        double j = b.Has(o2) ? b.V(o2) * f : 0;
+        if (absArc) {
+            c1 = (b.Has(o1) ? i + TotalOffset(a1) : s1);
+            c2 = (b.Has(o2) ? j + TotalOffset(a2) : s2);
+        } else {
+            c1 = s1 + i;
+            c2 = s2 + j;
+        }
+        double r0 = std::hypot(s1 - c1, s2 - c2);
+        double r1 = std::hypot(e1 - c1, e2 - c2);
+        if (r0 < 1e-9)
+            throw CompileError{ZC_ERR_ZERO_RADIUS_ARC};
+        if (std::fabs(r1 - r0) > arcTol)
+            throw CompileError{ZC_ERR_ARC_RADII_DIFFER};
+    }
+    int32_t a[10];
+    for (int k = 0; k < kAxes; ++k)
+        a[k] = Milli(t[k]);
+    a[6] = Milli(c1);
+    a[7] = Milli(c2);
+    a[8] = motion == G3 ? turns : -turns;
+    a[9] = plane == 18 || plane == 19 ? plane : 17;
+    if (exactStopPending) {
+        exactStopPending = false;
+        Emit(zccanon::ExactStop, nullptr, 0);
+    }
+    std::copy(pos, pos + kAxes, movePrev);
+    movePending = true;
+    std::copy(t, t + kAxes, pos);
+    Emit(zccanon::ArcFeed, a, 10);
+}
+
+void Compiler::Impl::ProbeMove(int motion, double t[kAxes]) {
+    Block& b = blk;
+    if (Pv(zcparams::ModalFeedMode) == 93)
+        throw CompileError{ZC_ERR_PROBE_IN_INVERSE_TIME};
+    if (b.Has('A') || b.Has('B') || b.Has('C'))
+        throw CompileError{ZC_ERR_PROBE_ROTARY_AXES};
+    if (Pv(zcparams::Feed) <= 0)
+        throw CompileError{ZC_ERR_PROBE_WITH_ZERO_FEED};
+    double d2 = 0;
+    for (int a = 0; a < 3; ++a)
+        d2 += (t[a] - pos[a]) * (t[a] - pos[a]);
+    if (d2 < 1e-6)
+        throw CompileError{ZC_ERR_PROBE_START_TOO_CLOSE};
+    EmitFeedIfChanged();
+    int32_t args[7] = {motion};
+    for (int a = 0; a < kAxes; ++a)
+        args[1 + a] = Milli(t[a]);
+    if (exactStopPending) {
+        exactStopPending = false;
+        Emit(zccanon::ExactStop, nullptr, 0);
+    }
+    std::copy(pos, pos + kAxes, movePrev);
+    movePending = true;
+    double d[20] = {};
+    const bool got = DataRequest(zccanon::Probe, args, 7, zccanon::RequestProbe, d);
+    // not yet run: the probe is taken as touching at the target
+    double end[kAxes];
+    for (int a = 0; a < kAxes; ++a)
+        end[a] = got && (mask & (1u << a)) && std::isfinite(d[1 + a]) ? d[1 + a] : t[a];
+    std::copy(end, end + kAxes, pos);
+    Set(zcparams::ProbeState, got ? (d[0] != 0 ? 1 : 0) : 1);
+    for (int a = 0; a < kAxes; ++a) {
+        Set(zcparams::ProbedMachine + a, end[a]);
+        Set(zcparams::ProbedWork + a, end[a] - TotalOffset(a));
+    }
+}
+
+} // namespace zccore
