@@ -328,22 +328,24 @@ void Instance::TakeRunParams() {
         rp_.lmax[i] = AxisMax(i);
     }
     const double res = P("EnablePreviewModeDesampling");
+    KinematicsParams kp;
     rp_.chordUm =
         std::max(P("CircularArcChordErrorThreshold"), 1.0) / 1000.0 * (res > 0 ? res / 1000.0 : 1.0);
     rp_.spindleMax = P("SpindleMaxSpeed");
-    rp_.model = static_cast<int>(P("Kinematics:Model"));
+    kp.model = static_cast<int>(P("Kinematics:Model"));
     for (int i = 0; i < kAxes; ++i) {
-        rp_.parallelTo[i] = i < 3 ? i : static_cast<int>(AxisP(i, "ParallelTo"));
-        rp_.reversed[i] = i >= 3 && AxisP(i, "AxisConvention") != 0;
+        kp.parallelTo[i] = i < 3 ? i : static_cast<int>(AxisP(i, "ParallelTo"));
+        kp.reversed[i] = i >= 3 && AxisP(i, "AxisConvention") != 0;
         if (i >= 3)
-            rp_.origin[i] = {AxisP(i, "AxisOriginX"), AxisP(i, "AxisOriginY"), AxisP(i, "AxisOriginZ")};
+            kp.origin[i] = {AxisP(i, "AxisOriginX"), AxisP(i, "AxisOriginY"), AxisP(i, "AxisOriginZ")};
     }
     const char* xyz[3] = {"X", "Y", "Z"};
     for (int k = 0; k < 3; ++k) {
-        rp_.tableOffset[k] = P((std::string("Kinematics:RotaryTable:Offset:") + xyz[k]).c_str());
-        rp_.headH[k] = P((std::string("Kinematics:TiltingSpindle:H:") + xyz[k]).c_str());
-        rp_.headJ[k] = P((std::string("Kinematics:TiltingSpindle:J:") + xyz[k]).c_str());
+        kp.tableOffset[k] = P((std::string("Kinematics:RotaryTable:Offset:") + xyz[k]).c_str());
+        kp.headH[k] = P((std::string("Kinematics:TiltingSpindle:H:") + xyz[k]).c_str());
+        kp.headJ[k] = P((std::string("Kinematics:TiltingSpindle:J:") + xyz[k]).c_str());
     }
+    kin_ = Kinematics(kp);
     // Overrides in percent (unset: 100); never above the axes' own limits.
     auto share = [](double percent) { return percent > 0 ? std::min(percent / 100.0, 1.0) : 1.0; };
     cornering_.corner = share(P("CorneringAccelerationOverride"));
@@ -735,61 +737,6 @@ void Instance::ModelPoints(const Segment& s) {
     push(s.p1, s.code);
 }
 
-// ---- kinematics -----------------------------------------------------------------------
-
-namespace {
-
-using V3 = std::array<double, 3>;
-
-// Right-hand rotation of v about the machine axis `around` (0 X, 1 Y, 2 Z).
-V3 Rotate(const V3& v, int around, double degrees) {
-    const double r = degrees * kPi / 180, c = std::cos(r), s = std::sin(r);
-    V3 o = v;
-    const int i = (around + 1) % 3, j = (around + 2) % 3;
-    o[i] = v[i] * c - v[j] * s;
-    o[j] = v[i] * s + v[j] * c;
-    return o;
-}
-
-} // namespace
-
-// Tables (2: A and C, 3: B and C) turn the work piece about their axis origins
-// (the second table's axis shifted by the table offset): the tool centre in the
-// work piece is the joint position turned back. Heads (4: C carries A, 5: A
-// carries B) swing the tool tip, H from the first axis to the second and J from
-// the second to the tip; at zero angles the tool centre is the joint position.
-std::array<double, 3> Instance::Tcp(const Vec6& j) const {
-    V3 p = {j[0], j[1], j[2]};
-    const int model = rp_.model;
-    if (model < 2 || model > 5)
-        return p;
-    auto angle = [&](int axis) { return (rp_.reversed[axis] ? -j[axis] : j[axis]) / 1000.0; };
-    auto around = [&](int axis) { return std::clamp(rp_.parallelTo[axis], 0, 2); };
-    if (model == 2 || model == 3) {
-        const int first = model == 2 ? 3 : 4;
-        const int order[2] = {first, 5};
-        for (int n = 0; n < 2; ++n) {
-            const int axis = order[n];
-            V3 o = rp_.origin[axis];
-            if (n == 1)
-                for (int k = 0; k < 3; ++k)
-                    o[k] += rp_.tableOffset[k];
-            V3 d = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
-            d = Rotate(d, around(axis), -angle(axis));
-            p = {d[0] + o[0], d[1] + o[1], d[2] + o[2]};
-        }
-        return p;
-    }
-    const int outer = model == 4 ? 5 : 3, inner = model == 4 ? 3 : 4;
-    V3 v = Rotate(rp_.headJ, around(inner), angle(inner));
-    for (int k = 0; k < 3; ++k)
-        v[k] += rp_.headH[k];
-    v = Rotate(v, around(outer), angle(outer));
-    for (int k = 0; k < 3; ++k)
-        p[k] += v[k] - rp_.headH[k] - rp_.headJ[k];
-    return p;
-}
-
 // ---- sampling -----------------------------------------------------------------------
 
 void Instance::SampleAt(double tSec, Sample& out) {
@@ -814,16 +761,12 @@ void Instance::SampleAt(double tSec, Sample& out) {
     }
     out.tcp = {p[0], p[1], p[2]};
     out.tcpVel = sd * std::sqrt(tv) * kToPerMinute;
-    if (rp_.model >= 2) {
-        // Through the kinematics: the derivative along the joint velocity.
-        out.tcp = Tcp(p);
-        Vec6 ahead = p;
-        const double h = 1e-3;
+    if (kin_.Rotates()) {
+        Vec6 jointVel;
         for (int i = 0; i < kAxes; ++i)
-            ahead[i] += sd * dp[i] * h;
-        const auto t2 = Tcp(ahead);
-        out.tcpVel =
-            std::hypot(t2[0] - out.tcp[0], t2[1] - out.tcp[1], t2[2] - out.tcp[2]) / h * kToPerMinute;
+            jointVel[i] = sd * dp[i];
+        out.tcp = kin_.Tcp(p);
+        out.tcpVel = kin_.TcpSpeed(p, jointVel) * kToPerMinute;
     }
     if (out.code == zccanon::Rapid)
         stats_.maxTcpVelFast = std::max(stats_.maxTcpVelFast, out.tcpVel);

@@ -4,6 +4,7 @@
 // Internal units: micrometres (rotary: thousandths of a degree) and seconds.
 
 #include "cnccore_canon.h"
+#include "PlannerKinematics.h"
 
 #include <array>
 #include <cstdint>
@@ -13,9 +14,7 @@
 
 namespace zcplanner {
 
-constexpr int kAxes = 6;
 constexpr int kMaxTools = 10000;
-using Vec6 = std::array<double, kAxes>;
 
 // Failure codes of the exports.
 enum Error : int32_t {
@@ -162,17 +161,12 @@ private:
         std::array<bool, kAxes> enabled{};
         double chordUm = 1, spindleMax = 0;
         int forceMode = -1, desampling = 0;
-        int model = 0;
-        std::array<int, kAxes> parallelTo{};
-        std::array<bool, kAxes> reversed{};
-        std::array<std::array<double, 3>, kAxes> origin{};
-        std::array<double, 3> tableOffset{}, headH{}, headJ{};
         bool segmentEndsOnly = false;
     };
     void TakeRunParams();
-    // Tool-centre point of a joint position by the kinematics model.
-    std::array<double, 3> Tcp(const Vec6& joints) const;
+    std::array<double, 3> Tcp(const Vec6& joints) const { return kin_.Tcp(joints); }
     RunParams rp_;
+    Kinematics kin_;
     std::map<std::string, double> params_;
     bool ready_ = false;
     int32_t periodMs_ = 4;
