@@ -1,6 +1,6 @@
-// Planning and sampling of the canonical program. Every move starts and ends
-// at rest (trapezoid profile); that keeps every sample inside the axis limits
-// by construction, at the cost of a longer job time at corners.
+// Planning and sampling of the canonical program. Each move runs a trapezoid
+// velocity profile; a look-ahead window sliding over the program sets the
+// speeds at the joints so that the path can always stop by the window's end.
 
 #include "PlannerEngine.h"
 
@@ -382,8 +382,12 @@ void Instance::ResetRun() {
     modeChosen_ = false;
     modelMode_ = false;
     haveStash_ = false;
-    plan_.clear();
-    planPos_ = 0;
+    window_.clear();
+    windowCommands_.clear();
+    windowClosed_ = false;
+    nextSeq_ = 1;
+    haveLastBuilt_ = false;
+    exitSpeed_ = 0;
     exactStopMode_ = false;
     stopNext_ = false;
     last_ = Sample();
@@ -484,14 +488,19 @@ void Instance::PlanProfile(Segment& s) const {
 }
 
 double CornerSpeed(const Vec6& da, const Vec6& db, double vLimit, const Vec6& amax, double dt,
-                   const Cornering& c) {
+                   const Cornering& c, double spacing) {
     // The speed at which every axis's velocity jump fits `share` of its acceleration.
     auto within = [&](double share) {
         double v = vLimit;
         for (int i = 0; i < kAxes; ++i) {
             const double jump = std::abs(db[i] - da[i]);
-            if (jump > 1e-12 && amax[i] > 0)
-                v = std::min(v, amax[i] * share * dt / jump);
+            if (jump <= 1e-12 || amax[i] <= 0)
+                continue;
+            double vi = amax[i] * share * dt / jump;
+            // Faster than one corner a period: the jumps of a period add up.
+            if (vi * dt > spacing)
+                vi = std::min(vi, std::sqrt(amax[i] * share * spacing / jump));
+            v = std::min(v, vi);
         }
         return std::max(v, 0.0);
     };
@@ -508,41 +517,280 @@ double CornerSpeed(const Vec6& da, const Vec6& db, double vLimit, const Vec6& am
     return std::max(within(c.corner), std::min(c.minSpeed, within(1.0)));
 }
 
-// The speed at the joint of two planned moves (0 where the second must start at rest).
-double Instance::JunctionVelocity(const Segment& a, const Segment& b) const {
+bool PassesInMotion(const zccanon::Command& c) {
+    switch (c.code) {
+    case zccanon::Feed:
+    case zccanon::SpindleSpeed:
+    case zccanon::Coolant:
+    case zccanon::AnalogOutput:
+    case zccanon::Thc:
+    case zccanon::Override:
+    case zccanon::Origin:
+    case zccanon::ToolSelect:
+        return true;
+    case zccanon::DigitalOutput:
+        // M62/M63 switch with the motion; an output that is not synchronised waits.
+        return c.argc >= 3 && c.args[2] == 1;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+bool IsMove(int32_t code) {
+    return code == zccanon::LinearFeed || code == zccanon::ArcFeed || code == zccanon::Rapid;
+}
+
+// Codes that only set the planner's own state.
+bool IsPlannerState(int32_t code) {
+    switch (code) {
+    case zccanon::Begin:
+    case zccanon::Plane:
+    case zccanon::ExactStop:
+    case zccanon::MotionControl:
+    case zccanon::FeedMode:
+    case zccanon::TraverseRate:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Bound on the commands held between the window's moves.
+constexpr size_t kWindowCommandsPerMove = 4;
+
+} // namespace
+
+bool Instance::ApplyPlannerCommand(const zccanon::Command& c) {
+    switch (c.code) {
+    case zccanon::ExactStop:
+        stopNext_ = true;
+        break;
+    case zccanon::MotionControl:
+        if (c.argc < 1 || (c.args[0] != 61 && c.args[0] != 611 && c.args[0] != 64))
+            return false;
+        exactStopMode_ = c.args[0] == 61;
+        break;
+    case zccanon::FeedMode:
+        feedMode_ = c.args[0];
+        break;
+    case zccanon::TraverseRate:
+        traverse_ = c.args[0] / 60.0;
+        break;
+    case zccanon::Feed:
+        // Under G93 the word is moves per minute (x1000), turned into a speed per move.
+        feedProgrammed_ = c.args[0] / 1000.0;
+        feedUmPerS_ = c.args[0] / 60.0;
+        break;
+    case zccanon::ToolChange:
+    case zccanon::ToolSet:
+        tool_ = c.args[1];
+        break;
+    case zccanon::Spindle:
+        if (c.args[0] == 3 || c.args[0] == 4) {
+            const double speed = c.args[1] / 1000.0;
+            if (speed < 1 || speed > rp_.spindleMax)
+                return false;
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+Sample Instance::CommandSample(const zccanon::Command& c) const {
+    Sample out;
+    out.line = c.line;
+    out.code = c.code;
+    out.command = !zccanon::IsUnacknowledged(c.code);
+    out.timeMs = static_cast<int32_t>(sampleIndex_ * periodMs_);
+    out.pos = pos_;
+    out.tcp = Tcp(pos_);
+    out.argc = c.argc;
+    for (int i = 0; i < c.argc; ++i)
+        out.args[i] = c.args[i];
+    out.segmentEnd = true;
+    return out;
+}
+
+// The speed at the joint of two moves (0 where the second must start at rest).
+double Instance::JunctionVelocity(const Segment& a, const Segment& b, bool& corner) const {
+    corner = false;
     if (b.stopBefore || (a.code != b.code && (a.code == zccanon::Rapid || b.code == zccanon::Rapid)))
         return 0;
     Vec6 p, da, db, dd;
     a.Geometry(a.length, p, da, dd);
     b.Geometry(0, p, db, dd);
-    return CornerSpeed(da, db, std::min(a.v, b.v), rp_.amax, periodMs_ / 1000.0, cornering_);
+    double jump = 0;
+    for (int i = 0; i < kAxes; ++i)
+        jump = std::max(jump, std::abs(db[i] - da[i]));
+    const double vLimit = std::min(a.v, b.v);
+    if (jump <= 1e-12)
+        return vLimit; // straight on or tangent: no velocity jump
+    Vec6 share;
+    for (int i = 0; i < kAxes; ++i)
+        share[i] = rp_.amax[i] * kCornerShare;
+    double v =
+        CornerSpeed(da, db, vLimit, share, periodMs_ / 1000.0, cornering_, std::min(a.length, b.length));
+    // An arc keeps its turn within what the corner leaves of the plane axes.
+    for (const Segment* s : {&a, &b})
+        if (s->arc) {
+            const double plane = std::min(rp_.amax[s->ax0], rp_.amax[s->ax1]) / 2;
+            v = std::min(v, std::sqrt(plane * (1 - kCornerShare) * std::min(s->r0, s->r1)));
+        }
+    corner = v > 0;
+    return v;
 }
 
-// Backward and forward passes: every move can still stop by the end of the
-// planned moves, and reaches each corner no faster than it can accelerate.
-void Instance::PlanLookAhead() {
-    const size_t n = plan_.size();
-    std::vector<double> vj(n + 1, 0.0); // vj[i]: speed entering move i
-    for (size_t i = 1; i < n; ++i)
-        vj[i] = JunctionVelocity(plan_[i - 1], plan_[i]);
-    for (size_t i = n; i-- > 0;)
-        vj[i] = std::min(vj[i], std::sqrt(vj[i + 1] * vj[i + 1] + 2 * plan_[i].a * plan_[i].length));
-    for (size_t i = 0; i < n; ++i)
-        vj[i + 1] = std::min(vj[i + 1], std::sqrt(vj[i] * vj[i] + 2 * plan_[i].a * plan_[i].length));
-    for (size_t i = 0; i < n; ++i) {
-        Segment& s = plan_[i];
-        s.vs = vj[i];
-        s.ve = vj[i + 1];
-        PlanProfile(s);
-        s.t0 = segEnd_;
-        segEnd_ += s.duration;
+void Instance::AppendToWindow(Segment s) {
+    s.seq = nextSeq_++;
+    s.aFull = s.a;
+    bool corner = false;
+    s.cap = haveLastBuilt_ ? JunctionVelocity(lastBuilt_, s, corner) : 0;
+    const double reduced = 1 - kCornerShare;
+    if (corner) {
+        s.corner = true;
+        s.a = s.aFull * reduced;
+        if (!window_.empty() && window_.back().seq == s.seq - 1 && !window_.back().corner) {
+            window_.back().corner = true;
+            window_.back().a = window_.back().aFull * reduced;
+        }
+    }
+    lastBuilt_ = s;
+    haveLastBuilt_ = true;
+    // Until the move after it is known, it may still end at a corner: its room
+    // to stop counts with the corner's share taken, so that no entry speed
+    // ever has to come down again.
+    s.vBack = std::min(s.cap, std::sqrt(2 * s.aFull * reduced * s.length));
+    window_.push_back(s);
+    for (size_t i = window_.size() - 1; i-- > 0;) {
+        Segment& w = window_[i];
+        const double next = window_[i + 1].vBack;
+        const double v = std::min(w.cap, std::sqrt(next * next + 2 * w.a * w.length));
+        if (v <= w.vBack)
+            break; // nothing before it changes either
+        w.vBack = v;
     }
 }
 
-bool Instance::BuildMove(const zccanon::Command& c, bool* added) {
-    if (added)
-        *added = false;
-    Segment s;
+void Instance::FillWindow() {
+    const size_t maxCommands = kWindowCommandsPerMove * static_cast<size_t>(lookAhead_) + 16;
+    auto close = [&] {
+        windowClosed_ = true;
+        // The last move stops there without a corner: its full acceleration.
+        if (window_.empty() || window_.back().corner)
+            return;
+        Segment& b = window_.back();
+        b.vBack = std::min(b.cap, std::sqrt(2 * b.a * b.length));
+        for (size_t i = window_.size() - 1; i-- > 0;) {
+            Segment& w = window_[i];
+            const double next = window_[i + 1].vBack;
+            const double v = std::min(w.cap, std::sqrt(next * next + 2 * w.a * w.length));
+            if (v <= w.vBack)
+                break;
+            w.vBack = v;
+        }
+    };
+    auto failAt = [&](const std::array<int32_t, 5>& failure) {
+        WindowCommand w;
+        w.beforeSeq = nextSeq_;
+        w.fails = true;
+        w.failure = failure;
+        windowCommands_.push_back(w);
+        close();
+    };
+    while (!windowClosed_ && window_.size() < static_cast<size_t>(lookAhead_) &&
+           windowCommands_.size() < maxCommands) {
+        zccanon::Reader peek = reader_;
+        zccanon::Command c;
+        if (!peek.Next(c)) {
+            close();
+            return;
+        }
+        if (IsMove(c.code)) {
+            reader_ = peek;
+            Segment s;
+            bool added = false;
+            std::array<int32_t, 5> failure{};
+            if (!BuildMove(c, s, added, &failure)) {
+                failAt(failure);
+                return;
+            }
+            if (added)
+                AppendToWindow(s);
+        } else if (IsPlannerState(c.code) || (c.code == zccanon::Dwell && c.args[0] <= 0)) {
+            reader_ = peek;
+            if (!ApplyPlannerCommand(c)) {
+                failAt({ErrToolPath, c.code, kDetailMotionMode, c.line, c.id});
+                return;
+            }
+        } else if (PassesInMotion(c)) {
+            reader_ = peek;
+            ApplyPlannerCommand(c);
+            WindowCommand w;
+            w.beforeSeq = nextSeq_;
+            w.cmd = CommandSample(c);
+            windowCommands_.push_back(w);
+        } else {
+            close(); // waits: the motion comes to rest before it
+            return;
+        }
+    }
+}
+
+void Instance::CommitFront() {
+    Segment s = window_.front();
+    window_.pop_front();
+    s.vs = std::min(exitSpeed_, s.vBack);
+    const double next = window_.empty() ? 0.0 : window_.front().vBack;
+    s.ve = std::min(next, std::sqrt(s.vs * s.vs + 2 * s.a * s.length));
+    PlanProfile(s);
+    s.t0 = segEnd_;
+    segEnd_ += s.duration;
+    exitSpeed_ = s.ve;
+    seg_ = s;
+    inSegment_ = true;
+}
+
+bool Instance::NextFromWindow(Sample& cmdOut, bool& isCommand, bool& failed) {
+    isCommand = false;
+    if (!windowCommands_.empty() &&
+        (window_.empty() || windowCommands_.front().beforeSeq <= window_.front().seq)) {
+        const WindowCommand w = windowCommands_.front();
+        windowCommands_.pop_front();
+        if (w.fails) {
+            Fail(w.failure[0], w.failure[1], w.failure[2], w.failure[3], w.failure[4]);
+            failed = true;
+            return false;
+        }
+        // Due where the motion passes from the move before it to the next.
+        cmdOut = w.cmd;
+        cmdOut.timeMs = static_cast<int32_t>(sampleIndex_ * periodMs_);
+        cmdOut.pos = window_.empty() ? pos_ : window_.front().p0;
+        cmdOut.tcp = Tcp(cmdOut.pos);
+        isCommand = true;
+        return true;
+    }
+    if (window_.empty())
+        return false;
+    FillWindow();
+    CommitFront();
+    return true;
+}
+
+bool Instance::BuildMove(const zccanon::Command& c, Segment& s, bool& added,
+                         std::array<int32_t, 5>* failure) {
+    added = false;
+    auto fail = [&](int32_t code, int32_t detail) {
+        if (failure)
+            *failure = {code, c.code, detail, c.line, c.id};
+        else
+            Fail(code, c.code, detail, c.line, c.id);
+        return false;
+    };
+    s = Segment();
     s.code = c.code;
     s.line = c.line;
     s.p0 = pos_;
@@ -606,7 +854,8 @@ bool Instance::BuildMove(const zccanon::Command& c, bool* added) {
         if (traverse_ > 0)
             v = traverse_;
     } else if (feedMode_ == 93) {
-        v = s.length * feedProgrammed_ / 60.0; // inverse time: moves per minute
+        // Inverse time: the move takes 1/F minutes over its true path length.
+        v = s.length * feedProgrammed_ / 60.0 * overridePermille_ / 1000.0;
     } else {
         v = feedUmPerS_ * overridePermille_ / 1000.0;
     }
@@ -616,10 +865,8 @@ bool Instance::BuildMove(const zccanon::Command& c, bool* added) {
         const double share = inPlane ? 1.0 : std::abs(s.p1[i] - s.p0[i]) / s.length;
         if (share < 1e-12)
             continue;
-        if (!rp_.enabled[i]) {
-            Fail(ErrUnavailableAxis, c.code, i, c.line, c.id);
-            return false;
-        }
+        if (!rp_.enabled[i])
+            return fail(ErrUnavailableAxis, i);
         v = std::min(v, rp_.vmax[i] / share);
         a = std::min(a, rp_.amax[i] / share);
     }
@@ -630,28 +877,15 @@ bool Instance::BuildMove(const zccanon::Command& c, bool* added) {
         a = std::min(a, ap);
         v = std::min(v, std::sqrt(ap * std::min(s.r0, s.r1)));
     }
-    if (!(v > 0) || !std::isfinite(v) || !(a > 0) || !std::isfinite(a)) {
-        Fail(ErrToolPath, c.code, 0, c.line, c.id);
-        return false;
-    }
+    if (!(v > 0) || !std::isfinite(v) || !(a > 0) || !std::isfinite(a))
+        return fail(ErrToolPath, 0);
     s.v = v;
     s.a = a;
     s.stopBefore = stopNext_ || exactStopMode_ || modelMode_;
     stopNext_ = false;
     SegmentStatistics(s);
     pos_ = s.p1;
-    plan_.push_back(s);
-    if (added)
-        *added = true;
-    if (modelMode_) {
-        // The programmed geometry only; the time still counts each move from rest.
-        Segment& m = plan_.back();
-        PlanProfile(m);
-        m.t0 = segEnd_;
-        segEnd_ += m.duration;
-        ModelPoints(m);
-        plan_.clear();
-    }
+    added = true;
     return true;
 }
 
@@ -696,7 +930,7 @@ void Instance::SegmentStatistics(const Segment& s) {
     // A straight feed move whose programmed feed asks more of an axis than it has.
     if (s.code == zccanon::LinearFeed) {
         const double feedUm =
-            feedMode_ == 93 ? s.length * feedProgrammed_ / 60.0 : feedUmPerS_ * overridePermille_ / 1000.0;
+            (feedMode_ == 93 ? s.length * feedProgrammed_ / 60.0 : feedUmPerS_) * overridePermille_ / 1000.0;
         for (int i = 0; i < kAxes; ++i) {
             const double share = std::abs(s.p1[i] - s.p0[i]) / s.length;
             const double want = feedUm * share;
@@ -711,7 +945,8 @@ void Instance::SegmentStatistics(const Segment& s) {
 void Instance::ModelPoints(const Segment& s) {
     modelQueue_.clear();
     modelQueuePos_ = 0;
-    const double tcpVel = s.code == zccanon::Rapid ? s.v * kToPerMinute : feedProgrammed_;
+    const double feed = feedMode_ == 93 ? s.length * feedProgrammed_ / 1000.0 : feedProgrammed_;
+    const double tcpVel = s.code == zccanon::Rapid ? s.v * kToPerMinute : feed;
     auto push = [&](const Vec6& p, int32_t code) {
         Sample o;
         o.line = s.line;
@@ -775,35 +1010,44 @@ void Instance::SampleAt(double tSec, Sample& out) {
     out.segmentEnd = (sampleIndex_ + 1) * periodMs_ / 1000.0 > s.t0 + s.duration + kEps;
 }
 
-// Reads commands up to the next move, dwell or command to hand back.
+// The next activity: a move made current, a dwell, or a command to hand back.
+// Outside model mode moves and the commands that pass in motion go through the
+// look-ahead window; only what waits is read here, once the window is empty.
 bool Instance::NextActivity(Sample& cmdOut, bool& isCommand, bool& failed) {
     isCommand = false;
-    zccanon::Command c;
-    while (reader_.Next(c)) {
-        switch (c.code) {
-        case zccanon::Begin:
-        case zccanon::Plane:
+    commandInMotion_ = false;
+    for (;;) {
+        if (!modelMode_) {
+            if (NextFromWindow(cmdOut, isCommand, failed)) {
+                commandInMotion_ = isCommand;
+                return true;
+            }
+            if (failed)
+                return false;
+        }
+        zccanon::Reader peek = reader_;
+        zccanon::Command c;
+        if (!peek.Next(c))
+            break;
+        const bool zeroDwell = c.code == zccanon::Dwell && c.args[0] <= 0;
+        if (!modelMode_ && (IsMove(c.code) || IsPlannerState(c.code) || PassesInMotion(c) || zeroDwell)) {
+            windowClosed_ = false;
+            FillWindow();
             continue;
-        case zccanon::ExactStop:
-            stopNext_ = true;
-            continue;
-        case zccanon::MotionControl:
-            if (c.argc < 1 || (c.args[0] != 61 && c.args[0] != 611 && c.args[0] != 64)) {
+        }
+        reader_ = peek;
+        if (IsPlannerState(c.code) || zeroDwell) {
+            if (!ApplyPlannerCommand(c)) {
                 Fail(ErrToolPath, c.code, kDetailMotionMode, c.line, c.id);
                 failed = true;
                 return false;
             }
-            exactStopMode_ = c.args[0] == 61;
             continue;
-        case zccanon::FeedMode:
-            feedMode_ = c.args[0];
-            continue;
-        case zccanon::TraverseRate:
-            traverse_ = c.args[0] / 60.0;
-            continue;
-        case zccanon::Dwell: {
-            if (c.args[0] <= 0)
-                continue;
+        }
+        // Everything from here on starts from rest.
+        haveLastBuilt_ = false;
+        exitSpeed_ = 0;
+        if (c.code == zccanon::Dwell) {
             Segment d;
             d.dwell = true;
             d.code = zccanon::LinearFeed;
@@ -816,82 +1060,29 @@ bool Instance::NextActivity(Sample& cmdOut, bool& isCommand, bool& failed) {
             inSegment_ = !modelMode_;
             return true;
         }
-        case zccanon::LinearFeed:
-        case zccanon::ArcFeed:
-        case zccanon::Rapid: {
+        if (IsMove(c.code)) {
+            // Model mode: the programmed geometry only; the time still counts
+            // each move from rest.
+            Segment s;
             bool added = false;
-            if (!BuildMove(c, &added)) {
+            if (!BuildMove(c, s, added, nullptr)) {
                 failed = true;
                 return false;
             }
             if (!added)
                 continue; // a move to where the tool already is
-            if (modelMode_)
-                return true;
-            // Gather the moves that follow up to anything that waits.
-            while (plan_.size() < static_cast<size_t>(lookAhead_)) {
-                zccanon::Reader peek = reader_;
-                zccanon::Command n;
-                if (!peek.Next(n))
-                    break;
-                if (n.code == zccanon::LinearFeed || n.code == zccanon::ArcFeed || n.code == zccanon::Rapid) {
-                    reader_ = peek;
-                    if (!BuildMove(n)) {
-                        failed = true;
-                        return false;
-                    }
-                } else if (n.code == zccanon::Begin || n.code == zccanon::Plane) {
-                    reader_ = peek;
-                } else if (n.code == zccanon::FeedMode) {
-                    reader_ = peek;
-                    feedMode_ = n.args[0];
-                } else if (n.code == zccanon::TraverseRate) {
-                    reader_ = peek;
-                    traverse_ = n.args[0] / 60.0;
-                } else if (n.code == zccanon::ExactStop) {
-                    reader_ = peek;
-                    stopNext_ = true;
-                } else if (n.code == zccanon::MotionControl && n.argc >= 1 &&
-                           (n.args[0] == 61 || n.args[0] == 611 || n.args[0] == 64)) {
-                    reader_ = peek;
-                    exactStopMode_ = n.args[0] == 61;
-                } else {
-                    break;
-                }
-            }
-            PlanLookAhead();
-            planPos_ = 0;
-            seg_ = plan_[0];
-            inSegment_ = true;
+            PlanProfile(s);
+            s.t0 = segEnd_;
+            segEnd_ += s.duration;
+            ModelPoints(s);
             return true;
         }
-        default:
-            break;
+        if (!ApplyPlannerCommand(c)) {
+            Fail(ErrToolPath, c.code, kDetailSpindleSpeed, c.line, c.id);
+            failed = true;
+            return false;
         }
-        if (c.code == zccanon::Feed) {
-            feedProgrammed_ = c.args[0] / 1000.0;
-            feedUmPerS_ = c.args[0] / 60.0;
-        } else if (c.code == zccanon::ToolChange || c.code == zccanon::ToolSet) {
-            tool_ = c.args[1];
-        } else if (c.code == zccanon::Spindle && (c.args[0] == 3 || c.args[0] == 4)) {
-            const double speed = c.args[1] / 1000.0;
-            if (speed < 1 || speed > rp_.spindleMax) {
-                Fail(ErrToolPath, c.code, kDetailSpindleSpeed, c.line, c.id);
-                failed = true;
-                return false;
-            }
-        }
-        cmdOut = Sample();
-        cmdOut.line = c.line;
-        cmdOut.code = c.code;
-        cmdOut.command = !zccanon::IsUnacknowledged(c.code);
-        cmdOut.timeMs = static_cast<int32_t>(sampleIndex_ * periodMs_);
-        cmdOut.pos = pos_;
-        cmdOut.tcp = Tcp(pos_);
-        cmdOut.argc = c.argc;
-        for (int i = 0; i < c.argc; ++i)
-            cmdOut.args[i] = c.args[i];
-        cmdOut.segmentEnd = true;
+        cmdOut = CommandSample(c);
         isCommand = true;
         return true;
     }
@@ -917,12 +1108,7 @@ bool Instance::Produce(Sample& out, bool& failed) {
                 SampleAt(t, out);
                 return true;
             }
-            if (planPos_ + 1 < plan_.size()) {
-                seg_ = plan_[++planPos_];
-                continue;
-            }
             inSegment_ = false;
-            plan_.clear();
         }
         if (haveStash_) {
             haveStash_ = false;
@@ -934,14 +1120,16 @@ bool Instance::Produce(Sample& out, bool& failed) {
         if (NextActivity(out, isCommand, failed)) {
             if (!isCommand)
                 continue;
-            // The motion before a command ends first: its last part of a
-            // sample period becomes one sample at rest.
-            if (!modelMode_ && segEnd_ > sampleIndex_ * periodMs_ / 1000.0 + kEps) {
+            // The motion before a command that waits ends first: the last part
+            // of its sample period becomes one sample at rest, and what follows
+            // starts with the next period, so that no sample runs ahead of it.
+            if (!modelMode_ && !commandInMotion_ && segEnd_ > sampleIndex_ * periodMs_ / 1000.0 + kEps) {
                 stash_ = out;
                 haveStash_ = true;
                 ++sampleIndex_;
                 SampleAt(sampleIndex_ * periodMs_ / 1000.0, out);
                 out.segmentEnd = true;
+                segEnd_ = sampleIndex_ * periodMs_ / 1000.0;
             }
             return true;
         }

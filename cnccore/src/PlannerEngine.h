@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,7 +55,7 @@ struct Sample {
 };
 
 // One planned move: a straight line or an arc/helix, run with a trapezoid
-// velocity profile that starts and ends at rest.
+// velocity profile from vs up to at most v and down to ve.
 struct Segment {
     int32_t code = 0, line = 0;
     Vec6 p0{}, p1{};
@@ -69,6 +70,12 @@ struct Segment {
     bool stopBefore = false; // must start at rest (exact stop, change of move kind)
     double t0 = 0;           // program time at its start
     bool dwell = false;
+    // Look-ahead: the fastest entry the corner allows, the fastest entry from
+    // which the path can still stop at the end of the window, and the full
+    // acceleration before a corner's share is taken from it.
+    double cap = 0, vBack = 0, aFull = 0;
+    bool corner = false; // passes a corner at its start or end
+    int64_t seq = 0;
     // Position, and first and second derivatives by the path parameter.
     void Geometry(double s, Vec6& p, Vec6& dp, Vec6& ddp) const;
     void Profile(double tau, double& s, double& sd, double& sdd) const;
@@ -85,9 +92,20 @@ struct Cornering {
 // The speed (um/s, at most vLimit) at which the path may pass from direction
 // da to db (derivatives by the path length): no axis changes its velocity by
 // more than its acceleration share over one period dt. A corner's minimum
-// speed still keeps each axis within its full acceleration.
+// speed still keeps each axis within its full acceleration. Corners closer
+// together than one period (`spacing`, the shorter move's length) add up within
+// it: their velocity jumps then spread over the time between them.
 double CornerSpeed(const Vec6& da, const Vec6& db, double vLimit, const Vec6& amax, double dt,
-                   const Cornering& c);
+                   const Cornering& c, double spacing = 1e300);
+
+// Share of each axis's acceleration a corner's velocity jump may take; the
+// moves on either side of it keep the rest, so that the samples around the
+// corner stay within the axis's acceleration.
+constexpr double kCornerShare = 0.5;
+
+// Commands that take no time and let the motion run through them; every other
+// command waits for the motion to come to rest.
+bool PassesInMotion(const zccanon::Command& c);
 
 struct Statistics {
     Vec6 maxPosFeed, minPosFeed, maxPosFast, minPosFast;
@@ -141,12 +159,24 @@ private:
     // Produces the next sample into `out`; false at the end or on failure.
     bool Produce(Sample& out, bool& failed);
     bool NextActivity(Sample& cmdOut, bool& isCommand, bool& failed);
-    // False on a failure; *added tells whether a segment was planned (a move of no
-    // length plans none).
-    bool BuildMove(const zccanon::Command& c, bool* added = nullptr);
+    // False on a failure (recorded in *failure when given, else raised); *added
+    // tells whether a segment was built into `out` (a move of no length builds none).
+    bool BuildMove(const zccanon::Command& c, Segment& out, bool& added, std::array<int32_t, 5>* failure);
     void PlanProfile(Segment& s) const;
-    void PlanLookAhead();
-    double JunctionVelocity(const Segment& a, const Segment& b) const;
+    // Reads moves and commands that pass in motion into the look-ahead window,
+    // up to `lookAhead` moves or anything that waits.
+    void FillWindow();
+    void AppendToWindow(Segment s);
+    // The window's next due item: a command (true, in cmdOut) or the next move
+    // made current (true, isCommand false); false when the window is empty.
+    bool NextFromWindow(Sample& cmdOut, bool& isCommand, bool& failed);
+    void CommitFront();
+    // Velocity at the joint of two moves (0 where the second must start at
+    // rest); marks a corner that takes its share of the acceleration.
+    double JunctionVelocity(const Segment& a, const Segment& b, bool& corner) const;
+    // False when the command fails; its effect on the planner's state applied.
+    bool ApplyPlannerCommand(const zccanon::Command& c);
+    Sample CommandSample(const zccanon::Command& c) const;
     void SampleAt(double tSec, Sample& out);
     void SegmentStatistics(const Segment& s);
     void ModelPoints(const Segment& s);
@@ -177,9 +207,21 @@ private:
     int32_t overridePermille_ = 1000;
     Vec6 initial_{};
 
-    // Run state.
-    std::vector<Segment> plan_; // moves planned together, ending at rest
-    size_t planPos_ = 0;
+    // Run state. The look-ahead window: moves read but not yet run, and the
+    // commands that pass in motion between them (due before the move of their seq).
+    struct WindowCommand {
+        int64_t beforeSeq = 0;
+        Sample cmd;
+        bool fails = false;
+        std::array<int32_t, 5> failure{}; // code, then the error record's fields
+    };
+    std::deque<Segment> window_;
+    std::deque<WindowCommand> windowCommands_;
+    bool windowClosed_ = false; // the reader stands at something that waits, or at the end
+    int64_t nextSeq_ = 1;
+    bool haveLastBuilt_ = false;
+    Segment lastBuilt_;    // the move before the next one read, for its corner
+    double exitSpeed_ = 0; // speed at the end of the move last made current
     int32_t lookAhead_ = 2000;
     bool exactStopMode_ = false;
     bool stopNext_ = false;
@@ -206,6 +248,7 @@ private:
     Sample pending_;
     bool modeChosen_ = false;
     bool haveStash_ = false;
+    bool commandInMotion_ = false; // the command handed back passes in motion
     Sample stash_;
     double lastEmitted_[3] = {0, 0, 0};
     bool emittedAny_ = false;

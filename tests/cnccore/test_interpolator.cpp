@@ -755,19 +755,20 @@ TEST(Interpolator, CornerSpeedByTurnAngle) {
     }
 }
 
-// The same corners in a run: the slowest sample around the corner is no slower
-// than the corner speed and at most one period's acceleration above it, and no
-// axis goes past its limits.
+// The same corners in a run, where a corner's velocity jump gets half of each
+// axis's acceleration (the moves beside it keep the other half): the slowest
+// sample around the corner is no slower than the corner speed and at most one
+// period's acceleration above it, and no axis goes past its limits.
 TEST(Interpolator, CornersFollowTheCorneringParameters) {
     struct Case {
         const char* what;
         double turnDeg, threshold, minSpeed; // minSpeed mm/min
         double cornerMmMin;
     } cases[] = {
-        {"5 degree blend", 5, 10, 0, 22947.4 * 0.06},
-        {"5 degree corner", 5, 0, 0, 11473.7 * 0.06},
-        {"30 degree corner", 30, 10, 0, 120},
-        {"30 degree corner lifted", 30, 10, 240, 240},
+        {"5 degree blend", 5, 10, 0, 22947.4 * 0.06 / 2},
+        {"5 degree corner", 5, 0, 0, 11473.7 * 0.06 / 2},
+        {"30 degree corner", 30, 10, 0, 60},
+        {"30 degree corner lifted as far as the corner's share allows", 30, 10, 240, 120},
     };
     for (const Case& c : cases) {
         Handle h = Machine({{"CotangencyThreshold", c.threshold},
