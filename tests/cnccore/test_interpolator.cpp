@@ -121,11 +121,10 @@ TEST(Interpolator, NoSampleExceedsAnAxisLimit) {
         const double d[3] = {s.pos.x - prev.x, s.pos.y - prev.y, s.pos.z - prev.z};
         for (double di : d)
             EXPECT_LE(std::abs(di), vmaxUmPerS * 0.004 + 1e-6) << "at " << s.time;
-        // At a corner the velocity may change by one period's acceleration
-        // on top of the acceleration inside the moves.
+        // Corners included, the velocity changes by at most one period's acceleration.
         const double fd[3] = {d[0] / 0.004, d[1] / 0.004, d[2] / 0.004};
         for (int i = 0; motion > 1 && i < 3; ++i)
-            EXPECT_LE(std::abs(fd[i] - prevFd[i]), 2 * kAcc * 0.004 + 1e-3)
+            EXPECT_LE(std::abs(fd[i] - prevFd[i]), kAcc * 0.004 + 1e-3)
                 << "axis " << i << " at " << s.time;
         std::copy(fd, fd + 3, prevFd);
         prev = s.pos;
