@@ -616,8 +616,8 @@ Sample Instance::CommandSample(const zccanon::Command& c) const {
 }
 
 // The speed at the joint of two moves (0 where the second must start at rest).
-double Instance::JunctionVelocity(const Segment& a, const Segment& b, bool& corner) const {
-    corner = false;
+double Instance::JunctionVelocity(const Segment& a, const Segment& b, double& use) const {
+    use = 0;
     if (b.stopBefore || (a.code != b.code && (a.code == zccanon::Rapid || b.code == zccanon::Rapid)))
         return 0;
     Vec6 p, da, db, dd;
@@ -632,30 +632,40 @@ double Instance::JunctionVelocity(const Segment& a, const Segment& b, bool& corn
     Vec6 share;
     for (int i = 0; i < kAxes; ++i)
         share[i] = rp_.amax[i] * kCornerShare;
-    double v =
-        CornerSpeed(da, db, vLimit, share, periodMs_ / 1000.0, cornering_, std::min(a.length, b.length));
+    const double dt = periodMs_ / 1000.0, spacing = std::min(a.length, b.length);
+    double v = CornerSpeed(da, db, vLimit, share, dt, cornering_, spacing);
     // An arc keeps its turn within what the corner leaves of the plane axes.
     for (const Segment* s : {&a, &b})
         if (s->arc) {
             const double plane = std::min(rp_.amax[s->ax0], rp_.amax[s->ax1]) / 2;
             v = std::min(v, std::sqrt(plane * (1 - kCornerShare) * std::min(s->r0, s->r1)));
         }
-    corner = v > 0;
+    if (!(v > 0))
+        return 0;
+    // The share of each axis's acceleration the jump takes: a corner passed
+    // below its budget (a joint that is nearly tangent) leaves the moves beside
+    // it more. Corners closer than one period may add up: the whole budget.
+    if (v * dt > spacing)
+        use = kCornerShare;
+    for (int i = 0; i < kAxes; ++i)
+        if (rp_.amax[i] > 0)
+            use = std::max(use, v * std::abs(db[i] - da[i]) / dt / rp_.amax[i]);
+    use = std::min(use, kCornerShare);
     return v;
 }
 
 void Instance::AppendToWindow(Segment s) {
     s.seq = nextSeq_++;
     s.aFull = s.a;
-    bool corner = false;
-    s.cap = haveLastBuilt_ ? JunctionVelocity(lastBuilt_, s, corner) : 0;
+    double use = 0;
+    s.cap = haveLastBuilt_ ? JunctionVelocity(lastBuilt_, s, use) : 0;
     const double reduced = 1 - kCornerShare;
-    if (corner) {
-        s.corner = true;
-        s.a = s.aFull * reduced;
-        if (!window_.empty() && window_.back().seq == s.seq - 1 && !window_.back().corner) {
-            window_.back().corner = true;
-            window_.back().a = window_.back().aFull * reduced;
+    if (use > 0) {
+        s.cornerUse = use;
+        s.a = s.aFull * (1 - use);
+        if (!window_.empty() && window_.back().seq == s.seq - 1 && window_.back().cornerUse < use) {
+            window_.back().cornerUse = use;
+            window_.back().a = window_.back().aFull * (1 - use);
         }
     }
     lastBuilt_ = s;
@@ -679,8 +689,8 @@ void Instance::FillWindow() {
     const size_t maxCommands = kWindowCommandsPerMove * static_cast<size_t>(lookAhead_) + 16;
     auto close = [&] {
         windowClosed_ = true;
-        // The last move stops there without a corner: its full acceleration.
-        if (window_.empty() || window_.back().corner)
+        // The last move stops there without a corner at its end.
+        if (window_.empty())
             return;
         Segment& b = window_.back();
         b.vBack = std::min(b.cap, std::sqrt(2 * b.a * b.length));

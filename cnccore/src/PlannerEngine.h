@@ -74,7 +74,7 @@ struct Segment {
     // which the path can still stop at the end of the window, and the full
     // acceleration before a corner's share is taken from it.
     double cap = 0, vBack = 0, aFull = 0;
-    bool corner = false; // passes a corner at its start or end
+    double cornerUse = 0; // share of the acceleration a corner at either end takes
     int64_t seq = 0;
     // Position, and first and second derivatives by the path parameter.
     void Geometry(double s, Vec6& p, Vec6& dp, Vec6& ddp) const;
@@ -172,8 +172,8 @@ private:
     bool NextFromWindow(Sample& cmdOut, bool& isCommand, bool& failed);
     void CommitFront();
     // Velocity at the joint of two moves (0 where the second must start at
-    // rest); marks a corner that takes its share of the acceleration.
-    double JunctionVelocity(const Segment& a, const Segment& b, bool& corner) const;
+    // rest); `use`: the share of each axis's acceleration its jump takes.
+    double JunctionVelocity(const Segment& a, const Segment& b, double& use) const;
     // False when the command fails; its effect on the planner's state applied.
     bool ApplyPlannerCommand(const zccanon::Command& c);
     Sample CommandSample(const zccanon::Command& c) const;

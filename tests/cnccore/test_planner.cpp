@@ -234,6 +234,15 @@ TEST(Planner, SampledAccelerationsKeepTheLimits) {
         cases.push_back({"shallow corner at speed", p, 0.45});
     }
     {
+        // 1 degree at 25 mm/s: the jump takes a fifth of the acceleration, the moves keep the rest.
+        Canon p;
+        p.Feed(1, 1500)
+            .Move(zccanon::LinearFeed, 2, 40, 0, 0)
+            .Move(zccanon::LinearFeed, 3, 80, 0.698, 0)
+            .End(4);
+        cases.push_back({"nearly tangent joint", p, 0.7});
+    }
+    {
         // Along X into a counter-clockwise circle whose tangent there is X.
         Canon p;
         p.Feed(1, 6000).Move(zccanon::LinearFeed, 2, 30, 0, 0).Arc(3, 30, 0, 0, 30, 10, 1).End(4);
