@@ -243,6 +243,19 @@ TEST(Planner, SampledAccelerationsKeepTheLimits) {
         cases.push_back({"nearly tangent joint", p, 0.7});
     }
     {
+        // A curve of moves 0.1 mm along X turning by 1 um in Y each (up to
+        // 0.6 degrees, radius 10 mm at its flattest): four joints a period
+        // add up to the turn's acceleration.
+        Canon p;
+        p.Feed(1, 6000);
+        int32_t x = 0, y = 0;
+        for (int32_t k = -300; k <= 300; ++k) {
+            x += 100, y += k;
+            p.Add(zccanon::LinearFeed, k + 302, {x, y, 0, 0, 0, 0});
+        }
+        cases.push_back({"curve of short moves", p.End(700), 0.4});
+    }
+    {
         // Along X into a counter-clockwise circle whose tangent there is X.
         Canon p;
         p.Feed(1, 6000).Move(zccanon::LinearFeed, 2, 30, 0, 0).Arc(3, 30, 0, 0, 30, 10, 1).End(4);
