@@ -16,6 +16,9 @@
 namespace zcplanner {
 
 constexpr int kMaxTools = 10000;
+constexpr double kEps = 1e-9; // um: shorter is no move
+// um/s <-> mm/min (and thousandths of a degree/s <-> deg/min).
+constexpr double kToPerMinute = 0.06;
 
 // Failure codes of the exports.
 enum Error : int32_t {
@@ -106,6 +109,9 @@ constexpr double kCornerShare = 0.5;
 // Commands that take no time and let the motion run through them; every other
 // command waits for the motion to come to rest.
 bool PassesInMotion(const zccanon::Command& c);
+bool IsMoveCode(int32_t code);
+// Codes that only set the planner's own state (no sample of their own).
+bool SetsPlannerState(int32_t code);
 
 struct Statistics {
     Vec6 maxPosFeed, minPosFeed, maxPosFast, minPosFast;

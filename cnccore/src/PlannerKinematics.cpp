@@ -5,10 +5,6 @@
 
 namespace zcplanner {
 
-namespace {
-constexpr double kPi = 3.14159265358979323846;
-} // namespace
-
 Vec3 Rotate(const Vec3& v, int around, double degrees) {
     const double r = degrees * kPi / 180, c = std::cos(r), s = std::sin(r);
     Vec3 o = v;

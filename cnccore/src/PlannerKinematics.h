@@ -9,6 +9,7 @@
 namespace zcplanner {
 
 constexpr int kAxes = 6;
+constexpr double kPi = 3.14159265358979323846;
 using Vec6 = std::array<double, kAxes>;
 using Vec3 = std::array<double, 3>;
 
