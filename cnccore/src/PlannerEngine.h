@@ -95,11 +95,9 @@ struct Cornering {
 // The speed (um/s, at most vLimit) at which the path may pass from direction
 // da to db (derivatives by the path length): no axis changes its velocity by
 // more than its acceleration share over one period dt. A corner's minimum
-// speed still keeps each axis within its full acceleration. Corners closer
-// together than one period (`spacing`, the shorter move's length) add up within
-// it: their velocity jumps then spread over the time between them.
+// speed still keeps each axis within its full acceleration.
 double CornerSpeed(const Vec6& da, const Vec6& db, double vLimit, const Vec6& amax, double dt,
-                   const Cornering& c, double spacing = 1e300);
+                   const Cornering& c);
 
 // Share of each axis's acceleration a corner's velocity jump may take; the
 // moves on either side of it keep the rest, so that the samples around the
@@ -180,6 +178,9 @@ private:
     // Velocity at the joint of two moves (0 where the second must start at
     // rest); `use`: the share of each axis's acceleration its jump takes.
     double JunctionVelocity(const Segment& a, const Segment& b, double& use) const;
+    // The most speed at the joint into b (direction db there) that the joints
+    // of the last period before it allow together.
+    double StretchSpeed(const Segment& b, const Vec6& db, double vLimit, const Vec6& budget, double dt) const;
     // False when the command fails; its effect on the planner's state applied.
     bool ApplyPlannerCommand(const zccanon::Command& c);
     Sample CommandSample(const zccanon::Command& c) const;

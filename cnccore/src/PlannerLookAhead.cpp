@@ -26,7 +26,7 @@ void Instance::PlanProfile(Segment& s) const {
 }
 
 double CornerSpeed(const Vec6& da, const Vec6& db, double vLimit, const Vec6& amax, double dt,
-                   const Cornering& c, double spacing) {
+                   const Cornering& c) {
     // The speed at which every axis's velocity jump fits `share` of its acceleration.
     auto within = [&](double share) {
         double v = vLimit;
@@ -34,11 +34,7 @@ double CornerSpeed(const Vec6& da, const Vec6& db, double vLimit, const Vec6& am
             const double jump = std::abs(db[i] - da[i]);
             if (jump <= 1e-12 || amax[i] <= 0)
                 continue;
-            double vi = amax[i] * share * dt / jump;
-            // Faster than one corner a period: the jumps of a period add up.
-            if (vi * dt > spacing)
-                vi = std::min(vi, std::sqrt(amax[i] * share * spacing / jump));
-            v = std::min(v, vi);
+            v = std::min(v, amax[i] * share * dt / jump);
         }
         return std::max(v, 0.0);
     };
@@ -78,6 +74,8 @@ namespace {
 
 // Bound on the commands held between the window's moves.
 constexpr size_t kWindowCommandsPerMove = 4;
+// Bound on the joints one stretch looks back over (a period's travel at most).
+constexpr int kMaxStretchJoints = 256;
 
 } // namespace
 
@@ -152,6 +150,43 @@ Sample Instance::CommandSample(const zccanon::Command& c) const {
     return out;
 }
 
+// Joints closer together than one period: the velocity jumps of every stretch
+// of joints up to this one add up. A stretch that fits in one period keeps its
+// net jump within the corner budget of one period; a longer one keeps its mean
+// acceleration within the budget. A zig-zag's jumps cancel, a curve's add up.
+double Instance::StretchSpeed(const Segment& b, const Vec6& db, double vLimit, const Vec6& budget,
+                              double dt) const {
+    double v = vLimit;
+    if (window_.empty() || window_.back().seq != b.seq - 1)
+        return v;
+    const double reach = vLimit * dt;
+    double span = 0; // path from the stretch's first joint to this one
+    int joints = 0;
+    for (size_t q = window_.size(); q-- > 1;) {
+        const Segment& after = window_[q];
+        if (after.cap <= 0)
+            break; // the motion stops there
+        span += after.length;
+        Vec6 p, dEnd, dd;
+        window_[q - 1].Geometry(window_[q - 1].length, p, dEnd, dd);
+        // Looked back as far as allowed but not a period's travel: the joints
+        // before are taken to turn alike, so the mean acceleration counts.
+        const bool lastLook = ++joints >= kMaxStretchJoints && span <= reach;
+        for (int i = 0; i < kAxes; ++i) {
+            const double net = std::abs(db[i] - dEnd[i]);
+            if (net <= 1e-12 || budget[i] <= 0)
+                continue;
+            const double inPeriod = budget[i] * dt / net;
+            const bool fits = inPeriod * dt >= span && !lastLook;
+            v = std::min(v, fits ? inPeriod : std::sqrt(budget[i] * span / net));
+        }
+        // Far enough: every stretch beyond spans more than a period at any speed.
+        if (span > reach || lastLook)
+            break;
+    }
+    return v;
+}
+
 // The speed at the joint of two moves (0 where the second must start at rest).
 double Instance::JunctionVelocity(const Segment& a, const Segment& b, double& use) const {
     use = 0;
@@ -170,7 +205,8 @@ double Instance::JunctionVelocity(const Segment& a, const Segment& b, double& us
     for (int i = 0; i < kAxes; ++i)
         share[i] = rp_.amax[i] * kCornerShare;
     const double dt = periodMs_ / 1000.0, spacing = std::min(a.length, b.length);
-    double v = CornerSpeed(da, db, vLimit, share, dt, cornering_, spacing);
+    double v = CornerSpeed(da, db, vLimit, share, dt, cornering_);
+    v = std::min(v, StretchSpeed(b, db, vLimit, share, dt));
     // An arc keeps its turn within what the corner leaves of the plane axes.
     for (const Segment* s : {&a, &b})
         if (s->arc) {

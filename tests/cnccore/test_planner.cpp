@@ -33,6 +33,32 @@ std::map<int32_t, int32_t> LineEnds(const std::vector<Out>& samples) {
     return ends;
 }
 
+// Largest finite-difference velocity and acceleration of the motion samples, per axis.
+struct SampledDynamics {
+    double vel[3] = {0, 0, 0}; // mm/min
+    double acc[3] = {0, 0, 0}; // um/s^2
+};
+
+SampledDynamics FromSamples(const std::vector<Out>& samples) {
+    SampledDynamics d;
+    std::vector<ZcAxesData> pos;
+    for (const Out& s : samples)
+        if (IsMotion(s.code))
+            pos.push_back(s.pos);
+    for (size_t k = 1; k < pos.size(); ++k) {
+        const double p1[3] = {pos[k].x, pos[k].y, pos[k].z},
+                     p0[3] = {pos[k - 1].x, pos[k - 1].y, pos[k - 1].z};
+        for (int i = 0; i < 3; ++i)
+            d.vel[i] = std::max(d.vel[i], std::abs(p1[i] - p0[i]) / kPeriod * 0.06);
+        if (k + 1 == pos.size())
+            continue;
+        const double p2[3] = {pos[k + 1].x, pos[k + 1].y, pos[k + 1].z};
+        for (int i = 0; i < 3; ++i)
+            d.acc[i] = std::max(d.acc[i], std::abs(p2[i] - 2 * p1[i] + p0[i]) / (kPeriod * kPeriod));
+    }
+    return d;
+}
+
 TEST(Planner, CommandsThatTakeNoTimeDoNotStopTheMotion) {
     // X 50 then X 100 at 50 mm/s with a command between them: passed in
     // motion the two take as long as one 100 mm move (2.1 s) and the command
@@ -157,14 +183,15 @@ TEST(Planner, LookAheadSlidesOverLongPrograms) {
             p.Add(zccanon::LinearFeed, i + 2, {50 * (i + 1), i % 2 ? 0 : c.sideUm, 0, 0, 0, 0});
         p.End(5002);
         // What each corner allows: half of each axis's acceleration for the
-        // velocity jump, the jumps of one period added up over moves this short.
+        // velocity jump within one period. The jumps of a zig-zag cancel, so
+        // several joints a period ask no more of the axes than one.
         zcplanner::Vec6 amax{};
         amax.fill(kAcc * zcplanner::kCornerShare);
         const double length = std::hypot(50.0, c.sideUm);
         const zcplanner::Vec6 up{50 / length, c.sideUm / length, 0, 0, 0, 0};
         const zcplanner::Vec6 down{up[0], -up[1], 0, 0, 0, 0};
         const double allowed =
-            zcplanner::CornerSpeed(up, down, 100000, amax, kPeriod, zcplanner::Cornering(), length) * 0.06;
+            zcplanner::CornerSpeed(up, down, 100000, amax, kPeriod, zcplanner::Cornering()) * 0.06;
         ASSERT_GT(allowed, 500);
 
         Handle h = Machine();
@@ -184,33 +211,10 @@ TEST(Planner, LookAheadSlidesOverLongPrograms) {
         }
         EXPECT_TRUE(saw2001 && saw4001);
         EXPECT_GE(slowest, allowed * (1 - 1e-6)) << "at move " << slowestLine - 1;
-    }
-}
-
-// Largest finite-difference velocity and acceleration of the motion samples, per axis.
-struct SampledDynamics {
-    double vel[3] = {0, 0, 0}; // mm/min
-    double acc[3] = {0, 0, 0}; // um/s^2
-};
-
-SampledDynamics FromSamples(const std::vector<Out>& samples) {
-    SampledDynamics d;
-    std::vector<ZcAxesData> pos;
-    for (const Out& s : samples)
-        if (IsMotion(s.code))
-            pos.push_back(s.pos);
-    for (size_t k = 1; k < pos.size(); ++k) {
-        const double p1[3] = {pos[k].x, pos[k].y, pos[k].z},
-                     p0[3] = {pos[k - 1].x, pos[k - 1].y, pos[k - 1].z};
+        const SampledDynamics d = FromSamples(samples);
         for (int i = 0; i < 3; ++i)
-            d.vel[i] = std::max(d.vel[i], std::abs(p1[i] - p0[i]) / kPeriod * 0.06);
-        if (k + 1 == pos.size())
-            continue;
-        const double p2[3] = {pos[k + 1].x, pos[k + 1].y, pos[k + 1].z};
-        for (int i = 0; i < 3; ++i)
-            d.acc[i] = std::max(d.acc[i], std::abs(p2[i] - 2 * p1[i] + p0[i]) / (kPeriod * kPeriod));
+            EXPECT_LE(d.acc[i], kAcc * (1 + 1e-6)) << "axis " << i;
     }
-    return d;
 }
 
 TEST(Planner, SampledAccelerationsKeepTheLimits) {
