@@ -124,8 +124,7 @@ TEST(Interpolator, NoSampleExceedsAnAxisLimit) {
         // Corners included, the velocity changes by at most one period's acceleration.
         const double fd[3] = {d[0] / 0.004, d[1] / 0.004, d[2] / 0.004};
         for (int i = 0; motion > 1 && i < 3; ++i)
-            EXPECT_LE(std::abs(fd[i] - prevFd[i]), kAcc * 0.004 + 1e-3)
-                << "axis " << i << " at " << s.time;
+            EXPECT_LE(std::abs(fd[i] - prevFd[i]), kAcc * 0.004 + 1e-3) << "axis " << i << " at " << s.time;
         std::copy(fd, fd + 3, prevFd);
         prev = s.pos;
     }
