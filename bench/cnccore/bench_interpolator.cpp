@@ -105,8 +105,9 @@ void BM_ModelToolPath1M(benchmark::State& state) {
 BENCHMARK(BM_ModelToolPath1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_StatisticsOneHour(benchmark::State& state) {
-    // Pairs of a 20 mm move at 2000 mm/min (0.6 s + 0.0667 s with a stop at
-    // each end) and a 0.1 mm step (0.0283 s): 10400 moves give about an hour.
+    // Pairs of a 20 mm move at 2000 mm/min (0.6 s + 0.133 s to leave and reach
+    // square corners, where the moves keep half the acceleration) and a 0.1 mm
+    // step (0.04 s): 10400 moves give a little over an hour.
     const auto& words = Raster(10400, 20000, 2000);
     void* h = Machine();
     int32_t time = 0;

@@ -1,6 +1,6 @@
-// Planning and sampling of the canonical program. Every move starts and ends
-// at rest (trapezoid profile); that keeps every sample inside the axis limits
-// by construction, at the cost of a longer job time at corners.
+// Planning and sampling of the canonical program. Each move runs a trapezoid
+// velocity profile; a look-ahead window sliding over the program sets the
+// speeds at the joints so that the path can always stop by the window's end.
 
 #include "PlannerEngine.h"
 
@@ -15,10 +15,6 @@ namespace zcplanner {
 namespace {
 
 constexpr const char* kLetters[kAxes] = {"X", "Y", "Z", "A", "B", "C"};
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kEps = 1e-9;
-// um/s <-> mm/min (and thousandths of a degree/s <-> deg/min).
-constexpr double kToPerMinute = 0.06;
 
 std::mutex& RegistryLock() {
     static std::mutex m;
@@ -328,22 +324,24 @@ void Instance::TakeRunParams() {
         rp_.lmax[i] = AxisMax(i);
     }
     const double res = P("EnablePreviewModeDesampling");
+    KinematicsParams kp;
     rp_.chordUm =
         std::max(P("CircularArcChordErrorThreshold"), 1.0) / 1000.0 * (res > 0 ? res / 1000.0 : 1.0);
     rp_.spindleMax = P("SpindleMaxSpeed");
-    rp_.model = static_cast<int>(P("Kinematics:Model"));
+    kp.model = static_cast<int>(P("Kinematics:Model"));
     for (int i = 0; i < kAxes; ++i) {
-        rp_.parallelTo[i] = i < 3 ? i : static_cast<int>(AxisP(i, "ParallelTo"));
-        rp_.reversed[i] = i >= 3 && AxisP(i, "AxisConvention") != 0;
+        kp.parallelTo[i] = i < 3 ? i : static_cast<int>(AxisP(i, "ParallelTo"));
+        kp.reversed[i] = i >= 3 && AxisP(i, "AxisConvention") != 0;
         if (i >= 3)
-            rp_.origin[i] = {AxisP(i, "AxisOriginX"), AxisP(i, "AxisOriginY"), AxisP(i, "AxisOriginZ")};
+            kp.origin[i] = {AxisP(i, "AxisOriginX"), AxisP(i, "AxisOriginY"), AxisP(i, "AxisOriginZ")};
     }
     const char* xyz[3] = {"X", "Y", "Z"};
     for (int k = 0; k < 3; ++k) {
-        rp_.tableOffset[k] = P((std::string("Kinematics:RotaryTable:Offset:") + xyz[k]).c_str());
-        rp_.headH[k] = P((std::string("Kinematics:TiltingSpindle:H:") + xyz[k]).c_str());
-        rp_.headJ[k] = P((std::string("Kinematics:TiltingSpindle:J:") + xyz[k]).c_str());
+        kp.tableOffset[k] = P((std::string("Kinematics:RotaryTable:Offset:") + xyz[k]).c_str());
+        kp.headH[k] = P((std::string("Kinematics:TiltingSpindle:H:") + xyz[k]).c_str());
+        kp.headJ[k] = P((std::string("Kinematics:TiltingSpindle:J:") + xyz[k]).c_str());
     }
+    kin_ = Kinematics(kp);
     // Overrides in percent (unset: 100); never above the axes' own limits.
     auto share = [](double percent) { return percent > 0 ? std::min(percent / 100.0, 1.0) : 1.0; };
     cornering_.corner = share(P("CorneringAccelerationOverride"));
@@ -380,8 +378,12 @@ void Instance::ResetRun() {
     modeChosen_ = false;
     modelMode_ = false;
     haveStash_ = false;
-    plan_.clear();
-    planPos_ = 0;
+    window_.clear();
+    windowCommands_.clear();
+    windowClosed_ = false;
+    nextSeq_ = 1;
+    haveLastBuilt_ = false;
+    exitSpeed_ = 0;
     exactStopMode_ = false;
     stopNext_ = false;
     last_ = Sample();
@@ -465,193 +467,7 @@ int32_t Instance::ToolPathLength(int32_t tool, double& feed, double& fast) const
     return 0;
 }
 
-// ---- planning -------------------------------------------------------------------------
-
-// Trapezoid from vs to at most v and down to ve within the length.
-void Instance::PlanProfile(Segment& s) const {
-    const double a = s.a, l = s.length;
-    double vp2 = std::min(s.v * s.v, (2 * a * l + s.vs * s.vs + s.ve * s.ve) / 2);
-    s.vp = std::max({std::sqrt(std::max(vp2, 0.0)), s.vs, s.ve});
-    s.ta = (s.vp - s.vs) / a;
-    s.td = (s.vp - s.ve) / a;
-    s.da = (s.vp * s.vp - s.vs * s.vs) / (2 * a);
-    const double dd = (s.vp * s.vp - s.ve * s.ve) / (2 * a);
-    s.dc = std::max(0.0, l - s.da - dd);
-    s.tc = s.vp > 0 ? s.dc / s.vp : 0;
-    s.duration = s.ta + s.tc + s.td;
-}
-
-double CornerSpeed(const Vec6& da, const Vec6& db, double vLimit, const Vec6& amax, double dt,
-                   const Cornering& c) {
-    // The speed at which every axis's velocity jump fits `share` of its acceleration.
-    auto within = [&](double share) {
-        double v = vLimit;
-        for (int i = 0; i < kAxes; ++i) {
-            const double jump = std::abs(db[i] - da[i]);
-            if (jump > 1e-12 && amax[i] > 0)
-                v = std::min(v, amax[i] * share * dt / jump);
-        }
-        return std::max(v, 0.0);
-    };
-    double dot = 0, na = 0, nb = 0;
-    for (int i = 0; i < kAxes; ++i) {
-        dot += da[i] * db[i];
-        na += da[i] * da[i];
-        nb += db[i] * db[i];
-    }
-    const double cosTurn = na > 0 && nb > 0 ? std::clamp(dot / std::sqrt(na * nb), -1.0, 1.0) : 1.0;
-    const double turnDeg = std::acos(cosTurn) * 180.0 / kPi;
-    if (turnDeg <= c.cotangencyDeg)
-        return within(c.blend);
-    return std::max(within(c.corner), std::min(c.minSpeed, within(1.0)));
-}
-
-// The speed at the joint of two planned moves (0 where the second must start at rest).
-double Instance::JunctionVelocity(const Segment& a, const Segment& b) const {
-    if (b.stopBefore || (a.code != b.code && (a.code == zccanon::Rapid || b.code == zccanon::Rapid)))
-        return 0;
-    Vec6 p, da, db, dd;
-    a.Geometry(a.length, p, da, dd);
-    b.Geometry(0, p, db, dd);
-    return CornerSpeed(da, db, std::min(a.v, b.v), rp_.amax, periodMs_ / 1000.0, cornering_);
-}
-
-// Backward and forward passes: every move can still stop by the end of the
-// planned moves, and reaches each corner no faster than it can accelerate.
-void Instance::PlanLookAhead() {
-    const size_t n = plan_.size();
-    std::vector<double> vj(n + 1, 0.0); // vj[i]: speed entering move i
-    for (size_t i = 1; i < n; ++i)
-        vj[i] = JunctionVelocity(plan_[i - 1], plan_[i]);
-    for (size_t i = n; i-- > 0;)
-        vj[i] = std::min(vj[i], std::sqrt(vj[i + 1] * vj[i + 1] + 2 * plan_[i].a * plan_[i].length));
-    for (size_t i = 0; i < n; ++i)
-        vj[i + 1] = std::min(vj[i + 1], std::sqrt(vj[i] * vj[i] + 2 * plan_[i].a * plan_[i].length));
-    for (size_t i = 0; i < n; ++i) {
-        Segment& s = plan_[i];
-        s.vs = vj[i];
-        s.ve = vj[i + 1];
-        PlanProfile(s);
-        s.t0 = segEnd_;
-        segEnd_ += s.duration;
-    }
-}
-
-bool Instance::BuildMove(const zccanon::Command& c, bool* added) {
-    if (added)
-        *added = false;
-    Segment s;
-    s.code = c.code;
-    s.line = c.line;
-    s.p0 = pos_;
-    for (int i = 0; i < kAxes; ++i)
-        s.p1[i] = c.args[i];
-    double dxyz = 0, dabc = 0;
-    for (int i = 0; i < kAxes; ++i) {
-        const double d = s.p1[i] - s.p0[i];
-        (i < 3 ? dxyz : dabc) += d * d;
-    }
-    dxyz = std::sqrt(dxyz);
-    dabc = std::sqrt(dabc);
-    if (c.code == zccanon::ArcFeed) {
-        const int plane = c.args[9];
-        s.arc = true;
-        if (plane == 18) {
-            s.ax0 = 2, s.ax1 = 0, s.axN = 1;
-        } else if (plane == 19) {
-            s.ax0 = 1, s.ax1 = 2, s.axN = 0;
-        } else {
-            s.ax0 = 0, s.ax1 = 1, s.axN = 2;
-        }
-        s.cx = c.args[6];
-        s.cy = c.args[7];
-        const int turns = c.args[8];
-        const double sx = s.p0[s.ax0] - s.cx, sy = s.p0[s.ax1] - s.cy;
-        const double ex = s.p1[s.ax0] - s.cx, ey = s.p1[s.ax1] - s.cy;
-        s.r0 = std::hypot(sx, sy);
-        s.r1 = std::hypot(ex, ey);
-        s.th0 = std::atan2(sy, sx);
-        double d = std::atan2(ey, ex) - s.th0;
-        const int extra = std::max(std::abs(turns), 1) - 1;
-        if (turns >= 0) {
-            while (d <= 1e-12)
-                d += 2 * kPi;
-            d += 2 * kPi * extra;
-        } else {
-            while (d >= -1e-12)
-                d -= 2 * kPi;
-            d -= 2 * kPi * extra;
-        }
-        s.dth = d;
-        const double dn = s.p1[s.axN] - s.p0[s.axN];
-        const double planar = 0.5 * (s.r0 + s.r1) * std::abs(d);
-        s.length = std::sqrt(planar * planar + dn * dn);
-        s.xyzLength = s.length;
-        if (s.r0 < kEps || s.r1 < kEps)
-            s.arc = false, s.length = dxyz, s.xyzLength = dxyz;
-    } else {
-        s.xyzLength = dxyz;
-        s.length = dxyz > kEps ? dxyz : dabc;
-    }
-    if (s.length <= kEps) {
-        pos_ = s.p1; // nothing to move: no segment
-        return true;
-    }
-
-    // Velocity and acceleration along the path within every axis's limits.
-    double v = Inf(), a = Inf();
-    if (c.code == zccanon::Rapid) {
-        if (traverse_ > 0)
-            v = traverse_;
-    } else if (feedMode_ == 93) {
-        v = s.length * feedProgrammed_ / 60.0; // inverse time: moves per minute
-    } else {
-        v = feedUmPerS_ * overridePermille_ / 1000.0;
-    }
-    const bool arcMove = s.arc;
-    for (int i = 0; i < kAxes; ++i) {
-        const bool inPlane = arcMove && (i == s.ax0 || i == s.ax1);
-        const double share = inPlane ? 1.0 : std::abs(s.p1[i] - s.p0[i]) / s.length;
-        if (share < 1e-12)
-            continue;
-        if (!rp_.enabled[i]) {
-            Fail(ErrUnavailableAxis, c.code, i, c.line, c.id);
-            return false;
-        }
-        v = std::min(v, rp_.vmax[i] / share);
-        a = std::min(a, rp_.amax[i] / share);
-    }
-    if (arcMove) {
-        // Half the plane axes' acceleration for the speed change, half for the
-        // turn: each axis then stays within its limit at every point.
-        const double ap = std::min(rp_.amax[s.ax0], rp_.amax[s.ax1]) / 2;
-        a = std::min(a, ap);
-        v = std::min(v, std::sqrt(ap * std::min(s.r0, s.r1)));
-    }
-    if (!(v > 0) || !std::isfinite(v) || !(a > 0) || !std::isfinite(a)) {
-        Fail(ErrToolPath, c.code, 0, c.line, c.id);
-        return false;
-    }
-    s.v = v;
-    s.a = a;
-    s.stopBefore = stopNext_ || exactStopMode_ || modelMode_;
-    stopNext_ = false;
-    SegmentStatistics(s);
-    pos_ = s.p1;
-    plan_.push_back(s);
-    if (added)
-        *added = true;
-    if (modelMode_) {
-        // The programmed geometry only; the time still counts each move from rest.
-        Segment& m = plan_.back();
-        PlanProfile(m);
-        m.t0 = segEnd_;
-        segEnd_ += m.duration;
-        ModelPoints(m);
-        plan_.clear();
-    }
-    return true;
-}
+// ---- statistics of a move -------------------------------------------------------------
 
 void Instance::SegmentStatistics(const Segment& s) {
     Vec6 lo, hi;
@@ -694,7 +510,7 @@ void Instance::SegmentStatistics(const Segment& s) {
     // A straight feed move whose programmed feed asks more of an axis than it has.
     if (s.code == zccanon::LinearFeed) {
         const double feedUm =
-            feedMode_ == 93 ? s.length * feedProgrammed_ / 60.0 : feedUmPerS_ * overridePermille_ / 1000.0;
+            (feedMode_ == 93 ? s.length * feedProgrammed_ / 60.0 : feedUmPerS_) * overridePermille_ / 1000.0;
         for (int i = 0; i < kAxes; ++i) {
             const double share = std::abs(s.p1[i] - s.p0[i]) / s.length;
             const double want = feedUm * share;
@@ -709,7 +525,8 @@ void Instance::SegmentStatistics(const Segment& s) {
 void Instance::ModelPoints(const Segment& s) {
     modelQueue_.clear();
     modelQueuePos_ = 0;
-    const double tcpVel = s.code == zccanon::Rapid ? s.v * kToPerMinute : feedProgrammed_;
+    const double feed = feedMode_ == 93 ? s.length * feedProgrammed_ / 1000.0 : feedProgrammed_;
+    const double tcpVel = s.code == zccanon::Rapid ? s.v * kToPerMinute : feed;
     auto push = [&](const Vec6& p, int32_t code) {
         Sample o;
         o.line = s.line;
@@ -733,61 +550,6 @@ void Instance::ModelPoints(const Segment& s) {
         }
     }
     push(s.p1, s.code);
-}
-
-// ---- kinematics -----------------------------------------------------------------------
-
-namespace {
-
-using V3 = std::array<double, 3>;
-
-// Right-hand rotation of v about the machine axis `around` (0 X, 1 Y, 2 Z).
-V3 Rotate(const V3& v, int around, double degrees) {
-    const double r = degrees * kPi / 180, c = std::cos(r), s = std::sin(r);
-    V3 o = v;
-    const int i = (around + 1) % 3, j = (around + 2) % 3;
-    o[i] = v[i] * c - v[j] * s;
-    o[j] = v[i] * s + v[j] * c;
-    return o;
-}
-
-} // namespace
-
-// Tables (2: A and C, 3: B and C) turn the work piece about their axis origins
-// (the second table's axis shifted by the table offset): the tool centre in the
-// work piece is the joint position turned back. Heads (4: C carries A, 5: A
-// carries B) swing the tool tip, H from the first axis to the second and J from
-// the second to the tip; at zero angles the tool centre is the joint position.
-std::array<double, 3> Instance::Tcp(const Vec6& j) const {
-    V3 p = {j[0], j[1], j[2]};
-    const int model = rp_.model;
-    if (model < 2 || model > 5)
-        return p;
-    auto angle = [&](int axis) { return (rp_.reversed[axis] ? -j[axis] : j[axis]) / 1000.0; };
-    auto around = [&](int axis) { return std::clamp(rp_.parallelTo[axis], 0, 2); };
-    if (model == 2 || model == 3) {
-        const int first = model == 2 ? 3 : 4;
-        const int order[2] = {first, 5};
-        for (int n = 0; n < 2; ++n) {
-            const int axis = order[n];
-            V3 o = rp_.origin[axis];
-            if (n == 1)
-                for (int k = 0; k < 3; ++k)
-                    o[k] += rp_.tableOffset[k];
-            V3 d = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
-            d = Rotate(d, around(axis), -angle(axis));
-            p = {d[0] + o[0], d[1] + o[1], d[2] + o[2]};
-        }
-        return p;
-    }
-    const int outer = model == 4 ? 5 : 3, inner = model == 4 ? 3 : 4;
-    V3 v = Rotate(rp_.headJ, around(inner), angle(inner));
-    for (int k = 0; k < 3; ++k)
-        v[k] += rp_.headH[k];
-    v = Rotate(v, around(outer), angle(outer));
-    for (int k = 0; k < 3; ++k)
-        p[k] += v[k] - rp_.headH[k] - rp_.headJ[k];
-    return p;
 }
 
 // ---- sampling -----------------------------------------------------------------------
@@ -814,16 +576,12 @@ void Instance::SampleAt(double tSec, Sample& out) {
     }
     out.tcp = {p[0], p[1], p[2]};
     out.tcpVel = sd * std::sqrt(tv) * kToPerMinute;
-    if (rp_.model >= 2) {
-        // Through the kinematics: the derivative along the joint velocity.
-        out.tcp = Tcp(p);
-        Vec6 ahead = p;
-        const double h = 1e-3;
+    if (kin_.Rotates()) {
+        Vec6 jointVel;
         for (int i = 0; i < kAxes; ++i)
-            ahead[i] += sd * dp[i] * h;
-        const auto t2 = Tcp(ahead);
-        out.tcpVel =
-            std::hypot(t2[0] - out.tcp[0], t2[1] - out.tcp[1], t2[2] - out.tcp[2]) / h * kToPerMinute;
+            jointVel[i] = sd * dp[i];
+        out.tcp = kin_.Tcp(p);
+        out.tcpVel = kin_.TcpSpeed(p, jointVel) * kToPerMinute;
     }
     if (out.code == zccanon::Rapid)
         stats_.maxTcpVelFast = std::max(stats_.maxTcpVelFast, out.tcpVel);
@@ -832,35 +590,45 @@ void Instance::SampleAt(double tSec, Sample& out) {
     out.segmentEnd = (sampleIndex_ + 1) * periodMs_ / 1000.0 > s.t0 + s.duration + kEps;
 }
 
-// Reads commands up to the next move, dwell or command to hand back.
+// The next activity: a move made current, a dwell, or a command to hand back.
+// Outside model mode moves and the commands that pass in motion go through the
+// look-ahead window; only what waits is read here, once the window is empty.
 bool Instance::NextActivity(Sample& cmdOut, bool& isCommand, bool& failed) {
     isCommand = false;
-    zccanon::Command c;
-    while (reader_.Next(c)) {
-        switch (c.code) {
-        case zccanon::Begin:
-        case zccanon::Plane:
+    commandInMotion_ = false;
+    for (;;) {
+        if (!modelMode_) {
+            if (NextFromWindow(cmdOut, isCommand, failed)) {
+                commandInMotion_ = isCommand;
+                return true;
+            }
+            if (failed)
+                return false;
+        }
+        zccanon::Reader peek = reader_;
+        zccanon::Command c;
+        if (!peek.Next(c))
+            break;
+        const bool zeroDwell = c.code == zccanon::Dwell && c.args[0] <= 0;
+        if (!modelMode_ &&
+            (IsMoveCode(c.code) || SetsPlannerState(c.code) || PassesInMotion(c) || zeroDwell)) {
+            windowClosed_ = false;
+            FillWindow();
             continue;
-        case zccanon::ExactStop:
-            stopNext_ = true;
-            continue;
-        case zccanon::MotionControl:
-            if (c.argc < 1 || (c.args[0] != 61 && c.args[0] != 611 && c.args[0] != 64)) {
+        }
+        reader_ = peek;
+        if (SetsPlannerState(c.code) || zeroDwell) {
+            if (!ApplyPlannerCommand(c)) {
                 Fail(ErrToolPath, c.code, kDetailMotionMode, c.line, c.id);
                 failed = true;
                 return false;
             }
-            exactStopMode_ = c.args[0] == 61;
             continue;
-        case zccanon::FeedMode:
-            feedMode_ = c.args[0];
-            continue;
-        case zccanon::TraverseRate:
-            traverse_ = c.args[0] / 60.0;
-            continue;
-        case zccanon::Dwell: {
-            if (c.args[0] <= 0)
-                continue;
+        }
+        // Everything from here on starts from rest.
+        haveLastBuilt_ = false;
+        exitSpeed_ = 0;
+        if (c.code == zccanon::Dwell) {
             Segment d;
             d.dwell = true;
             d.code = zccanon::LinearFeed;
@@ -873,82 +641,29 @@ bool Instance::NextActivity(Sample& cmdOut, bool& isCommand, bool& failed) {
             inSegment_ = !modelMode_;
             return true;
         }
-        case zccanon::LinearFeed:
-        case zccanon::ArcFeed:
-        case zccanon::Rapid: {
+        if (IsMoveCode(c.code)) {
+            // Model mode: the programmed geometry only; the time still counts
+            // each move from rest.
+            Segment s;
             bool added = false;
-            if (!BuildMove(c, &added)) {
+            if (!BuildMove(c, s, added, nullptr)) {
                 failed = true;
                 return false;
             }
             if (!added)
                 continue; // a move to where the tool already is
-            if (modelMode_)
-                return true;
-            // Gather the moves that follow up to anything that waits.
-            while (plan_.size() < static_cast<size_t>(lookAhead_)) {
-                zccanon::Reader peek = reader_;
-                zccanon::Command n;
-                if (!peek.Next(n))
-                    break;
-                if (n.code == zccanon::LinearFeed || n.code == zccanon::ArcFeed || n.code == zccanon::Rapid) {
-                    reader_ = peek;
-                    if (!BuildMove(n)) {
-                        failed = true;
-                        return false;
-                    }
-                } else if (n.code == zccanon::Begin || n.code == zccanon::Plane) {
-                    reader_ = peek;
-                } else if (n.code == zccanon::FeedMode) {
-                    reader_ = peek;
-                    feedMode_ = n.args[0];
-                } else if (n.code == zccanon::TraverseRate) {
-                    reader_ = peek;
-                    traverse_ = n.args[0] / 60.0;
-                } else if (n.code == zccanon::ExactStop) {
-                    reader_ = peek;
-                    stopNext_ = true;
-                } else if (n.code == zccanon::MotionControl && n.argc >= 1 &&
-                           (n.args[0] == 61 || n.args[0] == 611 || n.args[0] == 64)) {
-                    reader_ = peek;
-                    exactStopMode_ = n.args[0] == 61;
-                } else {
-                    break;
-                }
-            }
-            PlanLookAhead();
-            planPos_ = 0;
-            seg_ = plan_[0];
-            inSegment_ = true;
+            PlanProfile(s);
+            s.t0 = segEnd_;
+            segEnd_ += s.duration;
+            ModelPoints(s);
             return true;
         }
-        default:
-            break;
+        if (!ApplyPlannerCommand(c)) {
+            Fail(ErrToolPath, c.code, kDetailSpindleSpeed, c.line, c.id);
+            failed = true;
+            return false;
         }
-        if (c.code == zccanon::Feed) {
-            feedProgrammed_ = c.args[0] / 1000.0;
-            feedUmPerS_ = c.args[0] / 60.0;
-        } else if (c.code == zccanon::ToolChange || c.code == zccanon::ToolSet) {
-            tool_ = c.args[1];
-        } else if (c.code == zccanon::Spindle && (c.args[0] == 3 || c.args[0] == 4)) {
-            const double speed = c.args[1] / 1000.0;
-            if (speed < 1 || speed > rp_.spindleMax) {
-                Fail(ErrToolPath, c.code, kDetailSpindleSpeed, c.line, c.id);
-                failed = true;
-                return false;
-            }
-        }
-        cmdOut = Sample();
-        cmdOut.line = c.line;
-        cmdOut.code = c.code;
-        cmdOut.command = !zccanon::IsUnacknowledged(c.code);
-        cmdOut.timeMs = static_cast<int32_t>(sampleIndex_ * periodMs_);
-        cmdOut.pos = pos_;
-        cmdOut.tcp = Tcp(pos_);
-        cmdOut.argc = c.argc;
-        for (int i = 0; i < c.argc; ++i)
-            cmdOut.args[i] = c.args[i];
-        cmdOut.segmentEnd = true;
+        cmdOut = CommandSample(c);
         isCommand = true;
         return true;
     }
@@ -974,12 +689,7 @@ bool Instance::Produce(Sample& out, bool& failed) {
                 SampleAt(t, out);
                 return true;
             }
-            if (planPos_ + 1 < plan_.size()) {
-                seg_ = plan_[++planPos_];
-                continue;
-            }
             inSegment_ = false;
-            plan_.clear();
         }
         if (haveStash_) {
             haveStash_ = false;
@@ -991,14 +701,16 @@ bool Instance::Produce(Sample& out, bool& failed) {
         if (NextActivity(out, isCommand, failed)) {
             if (!isCommand)
                 continue;
-            // The motion before a command ends first: its last part of a
-            // sample period becomes one sample at rest.
-            if (!modelMode_ && segEnd_ > sampleIndex_ * periodMs_ / 1000.0 + kEps) {
+            // The motion before a command that waits ends first: the last part
+            // of its sample period becomes one sample at rest, and what follows
+            // starts with the next period, so that no sample runs ahead of it.
+            if (!modelMode_ && !commandInMotion_ && segEnd_ > sampleIndex_ * periodMs_ / 1000.0 + kEps) {
                 stash_ = out;
                 haveStash_ = true;
                 ++sampleIndex_;
                 SampleAt(sampleIndex_ * periodMs_ / 1000.0, out);
                 out.segmentEnd = true;
+                segEnd_ = sampleIndex_ * periodMs_ / 1000.0;
             }
             return true;
         }

@@ -4,18 +4,21 @@
 // Internal units: micrometres (rotary: thousandths of a degree) and seconds.
 
 #include "cnccore_canon.h"
+#include "PlannerKinematics.h"
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace zcplanner {
 
-constexpr int kAxes = 6;
 constexpr int kMaxTools = 10000;
-using Vec6 = std::array<double, kAxes>;
+constexpr double kEps = 1e-9; // um: shorter is no move
+// um/s <-> mm/min (and thousandths of a degree/s <-> deg/min).
+constexpr double kToPerMinute = 0.06;
 
 // Failure codes of the exports.
 enum Error : int32_t {
@@ -55,7 +58,7 @@ struct Sample {
 };
 
 // One planned move: a straight line or an arc/helix, run with a trapezoid
-// velocity profile that starts and ends at rest.
+// velocity profile from vs up to at most v and down to ve.
 struct Segment {
     int32_t code = 0, line = 0;
     Vec6 p0{}, p1{};
@@ -70,6 +73,12 @@ struct Segment {
     bool stopBefore = false; // must start at rest (exact stop, change of move kind)
     double t0 = 0;           // program time at its start
     bool dwell = false;
+    // Look-ahead: the fastest entry the corner allows, the fastest entry from
+    // which the path can still stop at the end of the window, and the full
+    // acceleration before a corner's share is taken from it.
+    double cap = 0, vBack = 0, aFull = 0;
+    double cornerUse = 0; // share of the acceleration a corner at either end takes
+    int64_t seq = 0;
     // Position, and first and second derivatives by the path parameter.
     void Geometry(double s, Vec6& p, Vec6& dp, Vec6& ddp) const;
     void Profile(double tau, double& s, double& sd, double& sdd) const;
@@ -89,6 +98,18 @@ struct Cornering {
 // speed still keeps each axis within its full acceleration.
 double CornerSpeed(const Vec6& da, const Vec6& db, double vLimit, const Vec6& amax, double dt,
                    const Cornering& c);
+
+// Share of each axis's acceleration a corner's velocity jump may take; the
+// moves on either side of it keep the rest, so that the samples around the
+// corner stay within the axis's acceleration.
+constexpr double kCornerShare = 0.5;
+
+// Commands that take no time and let the motion run through them; every other
+// command waits for the motion to come to rest.
+bool PassesInMotion(const zccanon::Command& c);
+bool IsMoveCode(int32_t code);
+// Codes that only set the planner's own state (no sample of their own).
+bool SetsPlannerState(int32_t code);
 
 struct Statistics {
     Vec6 maxPosFeed, minPosFeed, maxPosFast, minPosFast;
@@ -142,12 +163,27 @@ private:
     // Produces the next sample into `out`; false at the end or on failure.
     bool Produce(Sample& out, bool& failed);
     bool NextActivity(Sample& cmdOut, bool& isCommand, bool& failed);
-    // False on a failure; *added tells whether a segment was planned (a move of no
-    // length plans none).
-    bool BuildMove(const zccanon::Command& c, bool* added = nullptr);
+    // False on a failure (recorded in *failure when given, else raised); *added
+    // tells whether a segment was built into `out` (a move of no length builds none).
+    bool BuildMove(const zccanon::Command& c, Segment& out, bool& added, std::array<int32_t, 5>* failure);
     void PlanProfile(Segment& s) const;
-    void PlanLookAhead();
-    double JunctionVelocity(const Segment& a, const Segment& b) const;
+    // Reads moves and commands that pass in motion into the look-ahead window,
+    // up to `lookAhead` moves or anything that waits.
+    void FillWindow();
+    void AppendToWindow(Segment s);
+    // The window's next due item: a command (true, in cmdOut) or the next move
+    // made current (true, isCommand false); false when the window is empty.
+    bool NextFromWindow(Sample& cmdOut, bool& isCommand, bool& failed);
+    void CommitFront();
+    // Velocity at the joint of two moves (0 where the second must start at
+    // rest); `use`: the share of each axis's acceleration its jump takes.
+    double JunctionVelocity(const Segment& a, const Segment& b, double& use) const;
+    // The most speed at the joint into b (direction db there) that the joints
+    // of the last period before it allow together.
+    double StretchSpeed(const Segment& b, const Vec6& db, double vLimit, const Vec6& budget, double dt) const;
+    // False when the command fails; its effect on the planner's state applied.
+    bool ApplyPlannerCommand(const zccanon::Command& c);
+    Sample CommandSample(const zccanon::Command& c) const;
     void SampleAt(double tSec, Sample& out);
     void SegmentStatistics(const Segment& s);
     void ModelPoints(const Segment& s);
@@ -162,17 +198,12 @@ private:
         std::array<bool, kAxes> enabled{};
         double chordUm = 1, spindleMax = 0;
         int forceMode = -1, desampling = 0;
-        int model = 0;
-        std::array<int, kAxes> parallelTo{};
-        std::array<bool, kAxes> reversed{};
-        std::array<std::array<double, 3>, kAxes> origin{};
-        std::array<double, 3> tableOffset{}, headH{}, headJ{};
         bool segmentEndsOnly = false;
     };
     void TakeRunParams();
-    // Tool-centre point of a joint position by the kinematics model.
-    std::array<double, 3> Tcp(const Vec6& joints) const;
+    std::array<double, 3> Tcp(const Vec6& joints) const { return kin_.Tcp(joints); }
     RunParams rp_;
+    Kinematics kin_;
     std::map<std::string, double> params_;
     bool ready_ = false;
     int32_t periodMs_ = 4;
@@ -183,9 +214,21 @@ private:
     int32_t overridePermille_ = 1000;
     Vec6 initial_{};
 
-    // Run state.
-    std::vector<Segment> plan_; // moves planned together, ending at rest
-    size_t planPos_ = 0;
+    // Run state. The look-ahead window: moves read but not yet run, and the
+    // commands that pass in motion between them (due before the move of their seq).
+    struct WindowCommand {
+        int64_t beforeSeq = 0;
+        Sample cmd;
+        bool fails = false;
+        std::array<int32_t, 5> failure{}; // code, then the error record's fields
+    };
+    std::deque<Segment> window_;
+    std::deque<WindowCommand> windowCommands_;
+    bool windowClosed_ = false; // the reader stands at something that waits, or at the end
+    int64_t nextSeq_ = 1;
+    bool haveLastBuilt_ = false;
+    Segment lastBuilt_;    // the move before the next one read, for its corner
+    double exitSpeed_ = 0; // speed at the end of the move last made current
     int32_t lookAhead_ = 2000;
     bool exactStopMode_ = false;
     bool stopNext_ = false;
@@ -212,6 +255,7 @@ private:
     Sample pending_;
     bool modeChosen_ = false;
     bool haveStash_ = false;
+    bool commandInMotion_ = false; // the command handed back passes in motion
     Sample stash_;
     double lastEmitted_[3] = {0, 0, 0};
     bool emittedAny_ = false;

@@ -6,6 +6,7 @@
 #include "cnccore_canon.h"
 #include "CncTestUtil.h"
 #include "PlannerEngine.h"
+#include "PlannerTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,125 +17,7 @@
 
 namespace {
 
-constexpr double kVmax = 6000;  // mm/min
-constexpr double kAcc = 500000; // um/s^2
-constexpr double kPi = 3.14159265358979323846;
-
-// Writes canonical commands the way the compiler lays them out in blocks.
-class Canon {
-public:
-    Canon() { Add(zccanon::Begin, 0, {1, 7}); }
-    Canon& Add(int32_t code, int32_t line, std::vector<int32_t> args) {
-        const int words = 3 + static_cast<int>(args.size());
-        const size_t inBlock = w_.size() % zccanon::kDefaultBlockSize;
-        if (inBlock + static_cast<size_t>(words) > static_cast<size_t>(zccanon::kDefaultBlockSize))
-            w_.resize(w_.size() + zccanon::kDefaultBlockSize - inBlock, 0);
-        w_.push_back(static_cast<int32_t>(zccanon::MakeHeader(code, words)));
-        w_.push_back(++id_);
-        w_.push_back(line);
-        w_.insert(w_.end(), args.begin(), args.end());
-        return *this;
-    }
-    // Positions in millimetres.
-    Canon& Move(int32_t code, int32_t line, double x, double y, double z) {
-        return Add(code, line, {Um(x), Um(y), Um(z), 0, 0, 0});
-    }
-    Canon& Feed(int32_t line, double mmPerMin) { return Add(zccanon::Feed, line, {Um(mmPerMin)}); }
-    Canon& Arc(int32_t line, double x, double y, double z, double cx, double cy, int turns) {
-        return Add(zccanon::ArcFeed, line, {Um(x), Um(y), Um(z), 0, 0, 0, Um(cx), Um(cy), turns, 17});
-    }
-    Canon& End(int32_t line) { return Add(zccanon::ProgramEnd, line, {2}); }
-    const std::vector<int32_t>& Words() const { return w_; }
-    static int32_t Um(double mm) { return static_cast<int32_t>(std::lround(mm * 1000)); }
-
-private:
-    std::vector<int32_t> w_;
-    int32_t id_ = 0;
-};
-
-struct HandleDeleter {
-    void operator()(void* h) const { ZelvaneCncFreeHandle(h); }
-};
-using Handle = std::unique_ptr<void, HandleDeleter>;
-
-Handle Machine(std::map<std::string, double> extra = {}) {
-    Handle h(ZelvaneCncGetHandle());
-    EXPECT_NE(h.get(), nullptr);
-    std::map<std::string, double> p = {{"Kinematics:Model", 0}};
-    const char* letters[] = {"X", "Y", "Z"};
-    for (const char* l : letters) {
-        const std::string a = l;
-        p[a + "MaxVelocity"] = kVmax;
-        p[a + "Acceleration"] = kAcc;
-        p[a + "Pulse"] = 400;
-        p[a + "Measure"] = 1000;
-    }
-    p["XMinLimit"] = 0, p["XMaxLimit"] = 300000;
-    p["YMinLimit"] = 0, p["YMaxLimit"] = 200000;
-    p["ZMinLimit"] = -100000, p["ZMaxLimit"] = 10000;
-    for (auto& [k, v] : extra)
-        p[k] = v;
-    for (auto& [k, v] : p)
-        EXPECT_EQ(ZelvaneCncSetParam(h.get(), k.c_str(), v), 0) << k;
-    EXPECT_EQ(ZelvaneCncAllParametersSet(h.get(), 4, 2000), 0);
-    return h;
-}
-
-struct Out {
-    int32_t result = 0, line = 0, code = 0, time = 0;
-    ZcAxesData pos{}, vel{}, acc{};
-    ZcCartesianData tcp{};
-    double tcpVel = 0;
-    std::vector<int32_t> args;
-};
-
-enum class RunKind { Joints, ModelPath, RealPath };
-
-void Start(void* h, const std::vector<int32_t>& words, RunKind run, ZcAxesData start = {}) {
-    const bool model = run == RunKind::ModelPath;
-    ASSERT_EQ(ZelvaneCncSetParam(h, "ForceMotionMode", model ? 0 : -1), 0);
-    ASSERT_EQ(ZelvaneCncSetParam(h, "DesamplingMode", 0), 0);
-    ASSERT_EQ(ZelvaneCncSetParam(h, "DisableSegmentsSampling", model ? 1 : 0), 0);
-    ASSERT_EQ(ZelvaneCncSetParam(h, "EnablePreviewModeDesampling", model ? 1000 : 0), 0);
-    ASSERT_EQ(ZelvaneCncSetInitialPosition(h, &start), 0);
-    ASSERT_EQ(ZelvaneCncLoadCanonArray(h, words.data(), static_cast<int32_t>(words.size())), 0);
-    const int32_t ovr = 1000;
-    ASSERT_EQ(ZelvaneCncSendCmd(h, 4, &ovr), 0);
-    ASSERT_EQ(ZelvaneCncSendCmd(h, 1, nullptr), 0);
-}
-
-// Runs a loaded program to its end as the program's driver does.
-std::vector<Out> Drain(void* h, RunKind run, int32_t steps = 0) {
-    std::vector<Out> all;
-    for (int guard = 0; guard < 10000000; ++guard) {
-        Out o;
-        int32_t r1 = 0, r2 = 0;
-        if (run == RunKind::Joints)
-            o.result = ZelvaneCncUpdate(h, steps, &o.line, &o.code, &r1, &o.time, &o.pos, &o.vel, &o.acc,
-                                        &o.tcp, &o.tcpVel);
-        else
-            o.result = ZelvaneCncUpdateCartesian(h, steps, &o.line, &o.code, &r1, &r2, &o.tcp, &o.tcpVel);
-        if (o.result != 0 && o.result != 1) {
-            all.push_back(o);
-            return all;
-        }
-        if (!zccanon::IsUnacknowledged(o.code)) {
-            int32_t n = -1, a[10] = {};
-            EXPECT_EQ(ZelvaneCncGetBlockArgs(h, &n, a), 0);
-            o.args.assign(a, a + std::max(0, n));
-            EXPECT_EQ(ZelvaneCncSendCmd(h, 5, nullptr), 0);
-        }
-        all.push_back(o);
-        if (o.result == 0)
-            return all;
-    }
-    ADD_FAILURE() << "run did not end";
-    return all;
-}
-
-bool IsMotion(int32_t code) {
-    return code == 5 || code == 6 || code == 7 || code == 12;
-}
+using namespace plannertest;
 
 TEST(Interpolator, StraightMoveTakesTrapezoidTime) {
     // t = d/v + v/a while the move reaches v, else 2 * sqrt(d/a).
@@ -238,12 +121,10 @@ TEST(Interpolator, NoSampleExceedsAnAxisLimit) {
         const double d[3] = {s.pos.x - prev.x, s.pos.y - prev.y, s.pos.z - prev.z};
         for (double di : d)
             EXPECT_LE(std::abs(di), vmaxUmPerS * 0.004 + 1e-6) << "at " << s.time;
-        // At a corner the velocity may change by one period's acceleration
-        // on top of the acceleration inside the moves.
+        // Corners included, the velocity changes by at most one period's acceleration.
         const double fd[3] = {d[0] / 0.004, d[1] / 0.004, d[2] / 0.004};
         for (int i = 0; motion > 1 && i < 3; ++i)
-            EXPECT_LE(std::abs(fd[i] - prevFd[i]), 2 * kAcc * 0.004 + 1e-3)
-                << "axis " << i << " at " << s.time;
+            EXPECT_LE(std::abs(fd[i] - prevFd[i]), kAcc * 0.004 + 1e-3) << "axis " << i << " at " << s.time;
         std::copy(fd, fd + 3, prevFd);
         prev = s.pos;
     }
@@ -872,19 +753,20 @@ TEST(Interpolator, CornerSpeedByTurnAngle) {
     }
 }
 
-// The same corners in a run: the slowest sample around the corner is no slower
-// than the corner speed and at most one period's acceleration above it, and no
-// axis goes past its limits.
+// The same corners in a run, where a corner's velocity jump gets half of each
+// axis's acceleration (the moves beside it keep the other half): the slowest
+// sample around the corner is no slower than the corner speed and at most one
+// period's acceleration above it, and no axis goes past its limits.
 TEST(Interpolator, CornersFollowTheCorneringParameters) {
     struct Case {
         const char* what;
         double turnDeg, threshold, minSpeed; // minSpeed mm/min
         double cornerMmMin;
     } cases[] = {
-        {"5 degree blend", 5, 10, 0, 22947.4 * 0.06},
-        {"5 degree corner", 5, 0, 0, 11473.7 * 0.06},
-        {"30 degree corner", 30, 10, 0, 120},
-        {"30 degree corner lifted", 30, 10, 240, 240},
+        {"5 degree blend", 5, 10, 0, 22947.4 * 0.06 / 2},
+        {"5 degree corner", 5, 0, 0, 11473.7 * 0.06 / 2},
+        {"30 degree corner", 30, 10, 0, 60},
+        {"30 degree corner lifted as far as the corner's share allows", 30, 10, 240, 120},
     };
     for (const Case& c : cases) {
         Handle h = Machine({{"CotangencyThreshold", c.threshold},

@@ -1,0 +1,115 @@
+// Planner figures: the statistics run of a long program through the sliding
+// look-ahead, with feed changes that pass in motion and with a million short
+// moves. The job time each one plans is reported beside the run time.
+
+#include "cnccore.h"
+#include "cnccore_canon.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Canon {
+public:
+    void Add(int32_t code, int32_t line, std::initializer_list<int32_t> args) {
+        const int words = 3 + static_cast<int>(args.size());
+        const size_t inBlock = w_.size() % zccanon::kDefaultBlockSize;
+        if (inBlock + static_cast<size_t>(words) > static_cast<size_t>(zccanon::kDefaultBlockSize))
+            w_.resize(w_.size() + zccanon::kDefaultBlockSize - inBlock, 0);
+        w_.push_back(static_cast<int32_t>(zccanon::MakeHeader(code, words)));
+        w_.push_back(++id_);
+        w_.push_back(line);
+        w_.insert(w_.end(), args.begin(), args.end());
+    }
+    std::vector<int32_t> w_;
+    int32_t id_ = 0;
+};
+
+// 200 raster lines of 100 mm in 1 mm pieces whose feed alternates 1500 / 1510
+// mm/min, 1 mm apart: about 800 s of cutting.
+std::vector<int32_t> AlternatingFeedRaster() {
+    Canon c;
+    c.Add(zccanon::Begin, 0, {1, 7});
+    int32_t line = 1;
+    for (int row = 0; row < 200; ++row) {
+        for (int k = 1; k <= 100; ++k) {
+            c.Add(zccanon::Feed, line++, {k % 2 ? 1500000 : 1510000});
+            const int32_t x = row % 2 == 0 ? 1000 * k : 100000 - 1000 * k;
+            c.Add(zccanon::LinearFeed, line++, {x, 1000 * row, 0, 0, 0, 0});
+        }
+        c.Add(zccanon::LinearFeed, line++, {row % 2 == 0 ? 100000 : 0, 1000 * (row + 1), 0, 0, 0, 0});
+    }
+    c.Add(zccanon::ProgramEnd, line, {2});
+    return std::move(c.w_);
+}
+
+// 1,000,000 moves of 0.05 mm at 6000 mm/min, zig-zagging 1 um: the window
+// keeps 2000 of them ahead all the way.
+std::vector<int32_t> ShortMoves() {
+    Canon c;
+    c.Add(zccanon::Begin, 0, {1, 7});
+    c.Add(zccanon::Feed, 1, {6000000});
+    for (int32_t i = 0; i < 1000000; ++i)
+        c.Add(zccanon::LinearFeed, i + 2, {50 * (i + 1), i % 2 ? 0 : 1, 0, 0, 0, 0});
+    c.Add(zccanon::ProgramEnd, 1000002, {2});
+    return std::move(c.w_);
+}
+
+void* Machine() {
+    void* h = ZelvaneCncGetHandle();
+    for (const char* axis : {"X", "Y", "Z"}) {
+        std::string a = axis;
+        ZelvaneCncSetParam(h, (a + "MaxVelocity").c_str(), 6000);
+        ZelvaneCncSetParam(h, (a + "Acceleration").c_str(), 500000);
+    }
+    ZelvaneCncAllParametersSet(h, 4, 2000);
+    return h;
+}
+
+void StatisticsRun(benchmark::State& state, const std::vector<int32_t>& words) {
+    void* h = Machine();
+    int32_t time = 0;
+    for (auto _ : state) {
+        ZcAxesData start{};
+        ZelvaneCncSetInitialPosition(h, &start);
+        const int32_t ovr = 1000;
+        if (ZelvaneCncLoadCanonArray(h, words.data(), static_cast<int32_t>(words.size())) != 0 ||
+            ZelvaneCncSendCmd(h, 4, &ovr) != 0 || ZelvaneCncSendCmd(h, 1, nullptr) != 0) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        int32_t line, code, res, r;
+        ZcAxesData p, v, a;
+        ZcCartesianData tcp;
+        double tv;
+        do {
+            r = ZelvaneCncUpdate(h, 100000, &line, &code, &res, &time, &p, &v, &a, &tcp, &tv);
+            if ((r == 1 || r == 0) && !zccanon::IsUnacknowledged(code))
+                ZelvaneCncSendCmd(h, 5, nullptr);
+        } while (r == 1);
+        if (r != 0)
+            state.SkipWithError("run failed");
+    }
+    state.counters["program_s"] = time / 1000.0;
+    state.counters["samples"] = time / 4.0;
+    ZelvaneCncFreeHandle(h);
+}
+
+void BM_AlternatingFeedRaster(benchmark::State& state) {
+    static const std::vector<int32_t> words = AlternatingFeedRaster();
+    StatisticsRun(state, words);
+}
+BENCHMARK(BM_AlternatingFeedRaster)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MillionShortMoves(benchmark::State& state) {
+    static const std::vector<int32_t> words = ShortMoves();
+    StatisticsRun(state, words);
+}
+BENCHMARK(BM_MillionShortMoves)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+BENCHMARK_MAIN();

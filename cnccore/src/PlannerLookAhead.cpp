@@ -1,0 +1,475 @@
+// The look-ahead: moves and the commands that pass in motion enter a window
+// that slides over the program; each move's entry speed is the fastest from
+// which the path can still come to rest by the window's end, and the move at
+// its front runs with the speeds that leaves it.
+
+#include "PlannerEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zcplanner {
+
+// Trapezoid from vs to at most v and down to ve within the length.
+void Instance::PlanProfile(Segment& s) const {
+    const double a = s.a, l = s.length;
+    double vp2 = std::min(s.v * s.v, (2 * a * l + s.vs * s.vs + s.ve * s.ve) / 2);
+    s.vp = std::max({std::sqrt(std::max(vp2, 0.0)), s.vs, s.ve});
+    s.ta = (s.vp - s.vs) / a;
+    s.td = (s.vp - s.ve) / a;
+    s.da = (s.vp * s.vp - s.vs * s.vs) / (2 * a);
+    const double dd = (s.vp * s.vp - s.ve * s.ve) / (2 * a);
+    s.dc = std::max(0.0, l - s.da - dd);
+    s.tc = s.vp > 0 ? s.dc / s.vp : 0;
+    s.duration = s.ta + s.tc + s.td;
+}
+
+double CornerSpeed(const Vec6& da, const Vec6& db, double vLimit, const Vec6& amax, double dt,
+                   const Cornering& c) {
+    // The speed at which every axis's velocity jump fits `share` of its acceleration.
+    auto within = [&](double share) {
+        double v = vLimit;
+        for (int i = 0; i < kAxes; ++i) {
+            const double jump = std::abs(db[i] - da[i]);
+            if (jump <= 1e-12 || amax[i] <= 0)
+                continue;
+            v = std::min(v, amax[i] * share * dt / jump);
+        }
+        return std::max(v, 0.0);
+    };
+    double dot = 0, na = 0, nb = 0;
+    for (int i = 0; i < kAxes; ++i) {
+        dot += da[i] * db[i];
+        na += da[i] * da[i];
+        nb += db[i] * db[i];
+    }
+    const double cosTurn = na > 0 && nb > 0 ? std::clamp(dot / std::sqrt(na * nb), -1.0, 1.0) : 1.0;
+    const double turnDeg = std::acos(cosTurn) * 180.0 / kPi;
+    if (turnDeg <= c.cotangencyDeg)
+        return within(c.blend);
+    return std::max(within(c.corner), std::min(c.minSpeed, within(1.0)));
+}
+
+bool PassesInMotion(const zccanon::Command& c) {
+    switch (c.code) {
+    case zccanon::Feed:
+    case zccanon::SpindleSpeed:
+    case zccanon::Coolant:
+    case zccanon::AnalogOutput:
+    case zccanon::Thc:
+    case zccanon::Override:
+    case zccanon::Origin:
+    case zccanon::ToolSelect:
+        return true;
+    case zccanon::DigitalOutput:
+        // M62/M63 switch with the motion; an output that is not synchronised waits.
+        return c.argc >= 3 && c.args[2] == 1;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// Bound on the commands held between the window's moves.
+constexpr size_t kWindowCommandsPerMove = 4;
+// Bound on the joints one stretch looks back over (a period's travel at most).
+constexpr int kMaxStretchJoints = 256;
+
+} // namespace
+
+bool IsMoveCode(int32_t code) {
+    return code == zccanon::LinearFeed || code == zccanon::ArcFeed || code == zccanon::Rapid;
+}
+
+bool SetsPlannerState(int32_t code) {
+    switch (code) {
+    case zccanon::Begin:
+    case zccanon::Plane:
+    case zccanon::ExactStop:
+    case zccanon::MotionControl:
+    case zccanon::FeedMode:
+    case zccanon::TraverseRate:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Instance::ApplyPlannerCommand(const zccanon::Command& c) {
+    switch (c.code) {
+    case zccanon::ExactStop:
+        stopNext_ = true;
+        break;
+    case zccanon::MotionControl:
+        if (c.argc < 1 || (c.args[0] != 61 && c.args[0] != 611 && c.args[0] != 64))
+            return false;
+        exactStopMode_ = c.args[0] == 61;
+        break;
+    case zccanon::FeedMode:
+        feedMode_ = c.args[0];
+        break;
+    case zccanon::TraverseRate:
+        traverse_ = c.args[0] / 60.0;
+        break;
+    case zccanon::Feed:
+        // Under G93 the word is moves per minute (x1000), turned into a speed per move.
+        feedProgrammed_ = c.args[0] / 1000.0;
+        feedUmPerS_ = c.args[0] / 60.0;
+        break;
+    case zccanon::ToolChange:
+    case zccanon::ToolSet:
+        tool_ = c.args[1];
+        break;
+    case zccanon::Spindle:
+        if (c.args[0] == 3 || c.args[0] == 4) {
+            const double speed = c.args[1] / 1000.0;
+            if (speed < 1 || speed > rp_.spindleMax)
+                return false;
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+Sample Instance::CommandSample(const zccanon::Command& c) const {
+    Sample out;
+    out.line = c.line;
+    out.code = c.code;
+    out.command = !zccanon::IsUnacknowledged(c.code);
+    out.timeMs = static_cast<int32_t>(sampleIndex_ * periodMs_);
+    out.pos = pos_;
+    out.tcp = Tcp(pos_);
+    out.argc = c.argc;
+    for (int i = 0; i < c.argc; ++i)
+        out.args[i] = c.args[i];
+    out.segmentEnd = true;
+    return out;
+}
+
+// Joints closer together than one period: the velocity jumps of every stretch
+// of joints up to this one add up. A stretch that fits in one period keeps its
+// net jump within the corner budget of one period; a longer one keeps its mean
+// acceleration within the budget. A zig-zag's jumps cancel, a curve's add up.
+double Instance::StretchSpeed(const Segment& b, const Vec6& db, double vLimit, const Vec6& budget,
+                              double dt) const {
+    double v = vLimit;
+    if (window_.empty() || window_.back().seq != b.seq - 1)
+        return v;
+    const double reach = vLimit * dt;
+    double span = 0; // path from the stretch's first joint to this one
+    int joints = 0;
+    for (size_t q = window_.size(); q-- > 1;) {
+        const Segment& after = window_[q];
+        if (after.cap <= 0)
+            break; // the motion stops there
+        span += after.length;
+        Vec6 p, dEnd, dd;
+        window_[q - 1].Geometry(window_[q - 1].length, p, dEnd, dd);
+        // Looked back as far as allowed but not a period's travel: the joints
+        // before are taken to turn alike, so the mean acceleration counts.
+        const bool lastLook = ++joints >= kMaxStretchJoints && span <= reach;
+        for (int i = 0; i < kAxes; ++i) {
+            const double net = std::abs(db[i] - dEnd[i]);
+            if (net <= 1e-12 || budget[i] <= 0)
+                continue;
+            const double inPeriod = budget[i] * dt / net;
+            const bool fits = inPeriod * dt >= span && !lastLook;
+            v = std::min(v, fits ? inPeriod : std::sqrt(budget[i] * span / net));
+        }
+        // Far enough: every stretch beyond spans more than a period at any speed.
+        if (span > reach || lastLook)
+            break;
+    }
+    return v;
+}
+
+// The speed at the joint of two moves (0 where the second must start at rest).
+double Instance::JunctionVelocity(const Segment& a, const Segment& b, double& use) const {
+    use = 0;
+    if (b.stopBefore || (a.code != b.code && (a.code == zccanon::Rapid || b.code == zccanon::Rapid)))
+        return 0;
+    Vec6 p, da, db, dd;
+    a.Geometry(a.length, p, da, dd);
+    b.Geometry(0, p, db, dd);
+    double jump = 0;
+    for (int i = 0; i < kAxes; ++i)
+        jump = std::max(jump, std::abs(db[i] - da[i]));
+    const double vLimit = std::min(a.v, b.v);
+    if (jump <= 1e-12)
+        return vLimit; // straight on or tangent: no velocity jump
+    Vec6 share;
+    for (int i = 0; i < kAxes; ++i)
+        share[i] = rp_.amax[i] * kCornerShare;
+    const double dt = periodMs_ / 1000.0, spacing = std::min(a.length, b.length);
+    double v = CornerSpeed(da, db, vLimit, share, dt, cornering_);
+    v = std::min(v, StretchSpeed(b, db, vLimit, share, dt));
+    // An arc keeps its turn within what the corner leaves of the plane axes.
+    for (const Segment* s : {&a, &b})
+        if (s->arc) {
+            const double plane = std::min(rp_.amax[s->ax0], rp_.amax[s->ax1]) / 2;
+            v = std::min(v, std::sqrt(plane * (1 - kCornerShare) * std::min(s->r0, s->r1)));
+        }
+    if (!(v > 0))
+        return 0;
+    // The share of each axis's acceleration the jump takes: a corner passed
+    // below its budget (a joint that is nearly tangent) leaves the moves beside
+    // it more. Corners closer than one period may add up: the whole budget.
+    if (v * dt > spacing)
+        use = kCornerShare;
+    for (int i = 0; i < kAxes; ++i)
+        if (rp_.amax[i] > 0)
+            use = std::max(use, v * std::abs(db[i] - da[i]) / dt / rp_.amax[i]);
+    use = std::min(use, kCornerShare);
+    return v;
+}
+
+void Instance::AppendToWindow(Segment s) {
+    s.seq = nextSeq_++;
+    s.aFull = s.a;
+    double use = 0;
+    s.cap = haveLastBuilt_ ? JunctionVelocity(lastBuilt_, s, use) : 0;
+    const double reduced = 1 - kCornerShare;
+    if (use > 0) {
+        s.cornerUse = use;
+        s.a = s.aFull * (1 - use);
+        if (!window_.empty() && window_.back().seq == s.seq - 1 && window_.back().cornerUse < use) {
+            window_.back().cornerUse = use;
+            window_.back().a = window_.back().aFull * (1 - use);
+        }
+    }
+    lastBuilt_ = s;
+    haveLastBuilt_ = true;
+    // Until the move after it is known, it may still end at a corner: its room
+    // to stop counts with the corner's share taken, so that no entry speed
+    // ever has to come down again.
+    s.vBack = std::min(s.cap, std::sqrt(2 * s.aFull * reduced * s.length));
+    window_.push_back(s);
+    for (size_t i = window_.size() - 1; i-- > 0;) {
+        Segment& w = window_[i];
+        const double next = window_[i + 1].vBack;
+        const double v = std::min(w.cap, std::sqrt(next * next + 2 * w.a * w.length));
+        if (v <= w.vBack)
+            break; // nothing before it changes either
+        w.vBack = v;
+    }
+}
+
+void Instance::FillWindow() {
+    const size_t maxCommands = kWindowCommandsPerMove * static_cast<size_t>(lookAhead_) + 16;
+    auto close = [&] {
+        windowClosed_ = true;
+        // The last move stops there without a corner at its end.
+        if (window_.empty())
+            return;
+        Segment& b = window_.back();
+        b.vBack = std::min(b.cap, std::sqrt(2 * b.a * b.length));
+        for (size_t i = window_.size() - 1; i-- > 0;) {
+            Segment& w = window_[i];
+            const double next = window_[i + 1].vBack;
+            const double v = std::min(w.cap, std::sqrt(next * next + 2 * w.a * w.length));
+            if (v <= w.vBack)
+                break;
+            w.vBack = v;
+        }
+    };
+    auto failAt = [&](const std::array<int32_t, 5>& failure) {
+        WindowCommand w;
+        w.beforeSeq = nextSeq_;
+        w.fails = true;
+        w.failure = failure;
+        windowCommands_.push_back(w);
+        close();
+    };
+    while (!windowClosed_ && window_.size() < static_cast<size_t>(lookAhead_) &&
+           windowCommands_.size() < maxCommands) {
+        zccanon::Reader peek = reader_;
+        zccanon::Command c;
+        if (!peek.Next(c)) {
+            close();
+            return;
+        }
+        if (IsMoveCode(c.code)) {
+            reader_ = peek;
+            Segment s;
+            bool added = false;
+            std::array<int32_t, 5> failure{};
+            if (!BuildMove(c, s, added, &failure)) {
+                failAt(failure);
+                return;
+            }
+            if (added)
+                AppendToWindow(s);
+        } else if (SetsPlannerState(c.code) || (c.code == zccanon::Dwell && c.args[0] <= 0)) {
+            reader_ = peek;
+            if (!ApplyPlannerCommand(c)) {
+                failAt({ErrToolPath, c.code, kDetailMotionMode, c.line, c.id});
+                return;
+            }
+        } else if (PassesInMotion(c)) {
+            reader_ = peek;
+            ApplyPlannerCommand(c);
+            WindowCommand w;
+            w.beforeSeq = nextSeq_;
+            w.cmd = CommandSample(c);
+            windowCommands_.push_back(w);
+        } else {
+            close(); // waits: the motion comes to rest before it
+            return;
+        }
+    }
+}
+
+void Instance::CommitFront() {
+    Segment s = window_.front();
+    window_.pop_front();
+    s.vs = std::min(exitSpeed_, s.vBack);
+    const double next = window_.empty() ? 0.0 : window_.front().vBack;
+    s.ve = std::min(next, std::sqrt(s.vs * s.vs + 2 * s.a * s.length));
+    PlanProfile(s);
+    s.t0 = segEnd_;
+    segEnd_ += s.duration;
+    exitSpeed_ = s.ve;
+    seg_ = s;
+    inSegment_ = true;
+}
+
+bool Instance::NextFromWindow(Sample& cmdOut, bool& isCommand, bool& failed) {
+    isCommand = false;
+    if (!windowCommands_.empty() &&
+        (window_.empty() || windowCommands_.front().beforeSeq <= window_.front().seq)) {
+        const WindowCommand w = windowCommands_.front();
+        windowCommands_.pop_front();
+        if (w.fails) {
+            Fail(w.failure[0], w.failure[1], w.failure[2], w.failure[3], w.failure[4]);
+            failed = true;
+            return false;
+        }
+        // Due where the motion passes from the move before it to the next.
+        cmdOut = w.cmd;
+        cmdOut.timeMs = static_cast<int32_t>(sampleIndex_ * periodMs_);
+        cmdOut.pos = window_.empty() ? pos_ : window_.front().p0;
+        cmdOut.tcp = Tcp(cmdOut.pos);
+        isCommand = true;
+        return true;
+    }
+    if (window_.empty())
+        return false;
+    FillWindow();
+    CommitFront();
+    return true;
+}
+
+bool Instance::BuildMove(const zccanon::Command& c, Segment& s, bool& added,
+                         std::array<int32_t, 5>* failure) {
+    added = false;
+    auto fail = [&](int32_t code, int32_t detail) {
+        if (failure)
+            *failure = {code, c.code, detail, c.line, c.id};
+        else
+            Fail(code, c.code, detail, c.line, c.id);
+        return false;
+    };
+    s = Segment();
+    s.code = c.code;
+    s.line = c.line;
+    s.p0 = pos_;
+    for (int i = 0; i < kAxes; ++i)
+        s.p1[i] = c.args[i];
+    double dxyz = 0, dabc = 0;
+    for (int i = 0; i < kAxes; ++i) {
+        const double d = s.p1[i] - s.p0[i];
+        (i < 3 ? dxyz : dabc) += d * d;
+    }
+    dxyz = std::sqrt(dxyz);
+    dabc = std::sqrt(dabc);
+    if (c.code == zccanon::ArcFeed) {
+        const int plane = c.args[9];
+        s.arc = true;
+        if (plane == 18) {
+            s.ax0 = 2, s.ax1 = 0, s.axN = 1;
+        } else if (plane == 19) {
+            s.ax0 = 1, s.ax1 = 2, s.axN = 0;
+        } else {
+            s.ax0 = 0, s.ax1 = 1, s.axN = 2;
+        }
+        s.cx = c.args[6];
+        s.cy = c.args[7];
+        const int turns = c.args[8];
+        const double sx = s.p0[s.ax0] - s.cx, sy = s.p0[s.ax1] - s.cy;
+        const double ex = s.p1[s.ax0] - s.cx, ey = s.p1[s.ax1] - s.cy;
+        s.r0 = std::hypot(sx, sy);
+        s.r1 = std::hypot(ex, ey);
+        s.th0 = std::atan2(sy, sx);
+        double d = std::atan2(ey, ex) - s.th0;
+        const int extra = std::max(std::abs(turns), 1) - 1;
+        if (turns >= 0) {
+            while (d <= 1e-12)
+                d += 2 * kPi;
+            d += 2 * kPi * extra;
+        } else {
+            while (d >= -1e-12)
+                d -= 2 * kPi;
+            d -= 2 * kPi * extra;
+        }
+        s.dth = d;
+        const double dn = s.p1[s.axN] - s.p0[s.axN];
+        const double planar = 0.5 * (s.r0 + s.r1) * std::abs(d);
+        s.length = std::sqrt(planar * planar + dn * dn);
+        s.xyzLength = s.length;
+        if (s.r0 < kEps || s.r1 < kEps)
+            s.arc = false, s.length = dxyz, s.xyzLength = dxyz;
+    } else {
+        s.xyzLength = dxyz;
+        s.length = dxyz > kEps ? dxyz : dabc;
+    }
+    if (s.length <= kEps) {
+        pos_ = s.p1; // nothing to move: no segment
+        return true;
+    }
+
+    // Velocity and acceleration along the path within every axis's limits.
+    double v = std::numeric_limits<double>::infinity(), a = v;
+    if (c.code == zccanon::Rapid) {
+        if (traverse_ > 0)
+            v = traverse_;
+    } else if (feedMode_ == 93) {
+        // Inverse time: the move takes 1/F minutes over its true path length.
+        v = s.length * feedProgrammed_ / 60.0 * overridePermille_ / 1000.0;
+    } else {
+        v = feedUmPerS_ * overridePermille_ / 1000.0;
+    }
+    const bool arcMove = s.arc;
+    for (int i = 0; i < kAxes; ++i) {
+        const bool inPlane = arcMove && (i == s.ax0 || i == s.ax1);
+        const double share = inPlane ? 1.0 : std::abs(s.p1[i] - s.p0[i]) / s.length;
+        if (share < 1e-12)
+            continue;
+        if (!rp_.enabled[i])
+            return fail(ErrUnavailableAxis, i);
+        v = std::min(v, rp_.vmax[i] / share);
+        a = std::min(a, rp_.amax[i] / share);
+    }
+    if (arcMove) {
+        // Half the plane axes' acceleration for the speed change, half for the
+        // turn: each axis then stays within its limit at every point.
+        const double ap = std::min(rp_.amax[s.ax0], rp_.amax[s.ax1]) / 2;
+        a = std::min(a, ap);
+        v = std::min(v, std::sqrt(ap * std::min(s.r0, s.r1)));
+    }
+    if (!(v > 0) || !std::isfinite(v) || !(a > 0) || !std::isfinite(a))
+        return fail(ErrToolPath, 0);
+    s.v = v;
+    s.a = a;
+    s.stopBefore = stopNext_ || exactStopMode_ || modelMode_;
+    stopNext_ = false;
+    SegmentStatistics(s);
+    pos_ = s.p1;
+    added = true;
+    return true;
+}
+
+} // namespace zcplanner

@@ -1,0 +1,388 @@
+// The planner's look-ahead: commands that take no time pass in motion, the
+// window slides over long programs, the samples keep the axis accelerations,
+// and inverse-time feeds turn into speeds by each move's path length.
+
+#include "PlannerEngine.h"
+#include "PlannerTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace plannertest;
+
+constexpr double kPeriod = 0.004; // s
+
+// A trapezoid from rest to rest: `mm` at `mmPerS`, accelerating at `acc` mm/s^2.
+double TrapezoidSeconds(double mm, double mmPerS, double acc) {
+    if (mm * acc >= mmPerS * mmPerS)
+        return mm / mmPerS + mmPerS / acc;
+    return 2 * std::sqrt(mm / acc);
+}
+
+// Time of the last motion sample of each line (ms), by line.
+std::map<int32_t, int32_t> LineEnds(const std::vector<Out>& samples) {
+    std::map<int32_t, int32_t> ends;
+    for (const Out& s : samples)
+        if (IsMotion(s.code))
+            ends[s.line] = s.time;
+    return ends;
+}
+
+// Largest finite-difference velocity and acceleration of the motion samples, per axis.
+struct SampledDynamics {
+    double vel[3] = {0, 0, 0}; // mm/min
+    double acc[3] = {0, 0, 0}; // um/s^2
+};
+
+SampledDynamics FromSamples(const std::vector<Out>& samples) {
+    SampledDynamics d;
+    std::vector<ZcAxesData> pos;
+    for (const Out& s : samples)
+        if (IsMotion(s.code))
+            pos.push_back(s.pos);
+    for (size_t k = 1; k < pos.size(); ++k) {
+        const double p1[3] = {pos[k].x, pos[k].y, pos[k].z},
+                     p0[3] = {pos[k - 1].x, pos[k - 1].y, pos[k - 1].z};
+        for (int i = 0; i < 3; ++i)
+            d.vel[i] = std::max(d.vel[i], std::abs(p1[i] - p0[i]) / kPeriod * 0.06);
+        if (k + 1 == pos.size())
+            continue;
+        const double p2[3] = {pos[k + 1].x, pos[k + 1].y, pos[k + 1].z};
+        for (int i = 0; i < 3; ++i)
+            d.acc[i] = std::max(d.acc[i], std::abs(p2[i] - 2 * p1[i] + p0[i]) / (kPeriod * kPeriod));
+    }
+    return d;
+}
+
+TEST(Planner, CommandsThatTakeNoTimeDoNotStopTheMotion) {
+    // X 50 then X 100 at 50 mm/s with a command between them: passed in
+    // motion the two take as long as one 100 mm move (2.1 s) and the command
+    // comes back where the path passes X 50 (1.05 s); a command that waits
+    // brings both moves to rest (2 x 1.1 s).
+    struct Case {
+        const char* what;
+        int32_t code;
+        std::vector<int32_t> args;
+        bool passes;
+    } cases[] = {
+        {"feed", zccanon::Feed, {3000000}, true},
+        {"spindle speed", zccanon::SpindleSpeed, {1000000}, true},
+        {"coolant", zccanon::Coolant, {0, 1}, true},
+        {"output with the motion (M62)", zccanon::DigitalOutput, {1, 1, 1}, true},
+        {"analog output", zccanon::AnalogOutput, {0, 5000}, true},
+        {"work offset", zccanon::Origin, {1, 0, 0, 0, 0, 0, 0}, true},
+        {"tool select", zccanon::ToolSelect, {2}, true},
+        {"output that is not synchronised", zccanon::DigitalOutput, {1, 1, 0}, false},
+        {"spindle start", zccanon::Spindle, {3, 1000000}, false},
+        {"program stop", zccanon::ProgramStop, {0}, false},
+        {"tool change", zccanon::ToolChange, {2, 2}, false},
+        {"input wait", zccanon::InputWait, {66, 1, 0, 1000}, false},
+        {"message", zccanon::UserMessage, {1, 3, 1}, false},
+        {"exact stop", zccanon::ExactStop, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Handle h = Machine();
+        Canon p;
+        p.Feed(1, 3000).Move(zccanon::LinearFeed, 2, 50, 0, 0);
+        p.Add(c.code, 3, c.args);
+        p.Move(zccanon::LinearFeed, 4, 100, 0, 0).End(5);
+        Start(h.get(), p.Words(), RunKind::Joints);
+        auto samples = Drain(h.get(), RunKind::Joints);
+        ASSERT_EQ(samples.back().result, 0);
+        const double expectedMs = c.passes ? 2100 : 2200;
+        EXPECT_GE(samples.back().time, expectedMs - 1e-6);
+        EXPECT_LT(samples.back().time, expectedMs + 4);
+        double slowest = 1e300;
+        int32_t commandTime = -1;
+        for (const Out& s : samples) {
+            if (s.line == 3 && s.code == c.code)
+                commandTime = s.time;
+            if (IsMotion(s.code) && s.time > 500 && s.time < 1600)
+                slowest = std::min(slowest, s.tcpVel);
+        }
+        if (c.code != zccanon::ExactStop) {
+            EXPECT_GE(commandTime, c.passes ? 1048 : 1100);
+            EXPECT_LE(commandTime, c.passes ? 1052 : 1104);
+        }
+        if (c.passes)
+            EXPECT_NEAR(slowest, 3000, 1e-6);
+        else
+            EXPECT_LT(slowest, 1);
+    }
+}
+
+TEST(Planner, AlternatingFeedRasterTakesTheTimeOfItsTrapezoids) {
+    // Ten raster lines of 100 mm along X, each cut into 5 mm pieces whose feed
+    // alternates 1500 / 1510 mm/min, with 1 mm steps in Y between the lines.
+    // The feed changes pass in motion: each line is one trapezoid from the
+    // corner before it to the corner after it, and the moves beside a corner
+    // accelerate at half the axis acceleration (the corner takes the rest).
+    const double acc = kAcc / 1000 / 2; // mm/s^2
+    Canon p;
+    double expected = 0; // s
+    int32_t line = 1;
+    double y = 0;
+    for (int row = 0; row < 10; ++row) {
+        const bool forward = row % 2 == 0;
+        double pieces = 0;
+        for (int k = 1; k <= 20; ++k) {
+            const double feed = k % 2 ? 1500 : 1510;
+            p.Feed(line++, feed);
+            p.Move(zccanon::LinearFeed, line++, forward ? 5.0 * k : 100 - 5.0 * k, y, 0);
+            pieces += 5 / (feed / 60);
+        }
+        // The line's cruise at the pieces' feeds, plus accelerating to 25 mm/s and back.
+        expected += pieces + (1500.0 / 60) / acc;
+        y += 1;
+        p.Feed(line++, 1500);
+        p.Move(zccanon::LinearFeed, line++, forward ? 100 : 0, y, 0);
+        expected += TrapezoidSeconds(1, 25, acc);
+    }
+    p.End(line);
+    Handle h = Machine();
+    Start(h.get(), p.Words(), RunKind::Joints);
+    auto samples = Drain(h.get(), RunKind::Joints, 100000);
+    ASSERT_EQ(samples.back().result, 0);
+    EXPECT_NEAR(samples.back().time / 1000.0, expected, expected * 0.02);
+
+    // No stop at a feed change: inside a line the path never runs below the lower feed.
+    Start(h.get(), p.Words(), RunKind::Joints);
+    samples = Drain(h.get(), RunKind::Joints);
+    ASSERT_EQ(samples.back().result, 0);
+    int checked = 0;
+    for (const Out& s : samples) {
+        const double x = s.pos.x / 1000;
+        if (!IsMotion(s.code) || x < 10 || x > 90 || std::fmod(s.pos.y, 1000) != 0)
+            continue;
+        ++checked;
+        EXPECT_GE(s.tcpVel, 1500 - 1e-6) << "line " << s.line << " at " << s.time;
+    }
+    EXPECT_GT(checked, 7000);
+}
+
+TEST(Planner, LookAheadSlidesOverLongPrograms) {
+    // 5000 moves of 0.05 mm at 6000 mm/min on a machine that plans 2000 moves
+    // ahead. Past the first and before the last metres of acceleration, the
+    // path runs at the speed its corners allow, also across moves 2001 and
+    // 4001: the window slides instead of ending at rest every 2000 moves.
+    struct Case {
+        const char* what;
+        int32_t sideUm; // each move goes 50 um along X and this much up or down in Y
+    } cases[] = {{"straight on", 0}, {"zig-zag of 1 um in 50", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Canon p;
+        p.Feed(1, 6000);
+        for (int i = 0; i < 5000; ++i)
+            p.Add(zccanon::LinearFeed, i + 2, {50 * (i + 1), i % 2 ? 0 : c.sideUm, 0, 0, 0, 0});
+        p.End(5002);
+        // What each corner allows: half of each axis's acceleration for the
+        // velocity jump within one period. The jumps of a zig-zag cancel, so
+        // several joints a period ask no more of the axes than one.
+        zcplanner::Vec6 amax{};
+        amax.fill(kAcc * zcplanner::kCornerShare);
+        const double length = std::hypot(50.0, c.sideUm);
+        const zcplanner::Vec6 up{50 / length, c.sideUm / length, 0, 0, 0, 0};
+        const zcplanner::Vec6 down{up[0], -up[1], 0, 0, 0, 0};
+        const double allowed =
+            zcplanner::CornerSpeed(up, down, 100000, amax, kPeriod, zcplanner::Cornering()) * 0.06;
+        ASSERT_GT(allowed, 500);
+
+        Handle h = Machine();
+        Start(h.get(), p.Words(), RunKind::Joints);
+        auto samples = Drain(h.get(), RunKind::Joints);
+        ASSERT_EQ(samples.back().result, 0);
+        double slowest = 1e300;
+        int32_t slowestLine = 0;
+        bool saw2001 = false, saw4001 = false;
+        for (const Out& s : samples) {
+            if (!IsMotion(s.code) || s.line < 1000 || s.line > 4500)
+                continue;
+            saw2001 |= std::abs(s.line - 2001) <= 10;
+            saw4001 |= std::abs(s.line - 4001) <= 10;
+            if (s.tcpVel < slowest)
+                slowest = s.tcpVel, slowestLine = s.line;
+        }
+        EXPECT_TRUE(saw2001 && saw4001);
+        EXPECT_GE(slowest, allowed * (1 - 1e-6)) << "at move " << slowestLine - 1;
+        const SampledDynamics d = FromSamples(samples);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LE(d.acc[i], kAcc * (1 + 1e-6)) << "axis " << i;
+    }
+}
+
+TEST(Planner, SampledAccelerationsKeepTheLimits) {
+    // The acceleration the 4 ms samples show by finite differences, and the
+    // maxima the run reports, stay within each axis's 500 mm/s^2 where the
+    // motion changes: the samples do use most of it.
+    struct Case {
+        const char* what;
+        Canon program;
+        double usedAtLeast; // share of the limit the samples reach
+    };
+    std::vector<Case> cases;
+    {
+        Canon p;
+        p.Feed(1, 6000).Move(zccanon::LinearFeed, 2, 50, 0, 0).Move(zccanon::LinearFeed, 3, 50, 50, 0).End(4);
+        cases.push_back({"square corner", p, 0.45});
+    }
+    {
+        Canon p;
+        p.Feed(1, 6000).Move(zccanon::LinearFeed, 2, 40, 0, 0).Move(zccanon::LinearFeed, 3, 80, 5, 0).End(4);
+        cases.push_back({"shallow corner at speed", p, 0.45});
+    }
+    {
+        // 1 degree at 25 mm/s: the jump takes a fifth of the acceleration, the moves keep the rest.
+        Canon p;
+        p.Feed(1, 1500)
+            .Move(zccanon::LinearFeed, 2, 40, 0, 0)
+            .Move(zccanon::LinearFeed, 3, 80, 0.698, 0)
+            .End(4);
+        cases.push_back({"nearly tangent joint", p, 0.7});
+    }
+    {
+        // A curve of moves 0.1 mm along X turning by 1 um in Y each (up to
+        // 0.6 degrees, radius 10 mm at its flattest): four joints a period
+        // add up to the turn's acceleration.
+        Canon p;
+        p.Feed(1, 6000);
+        int32_t x = 0, y = 0;
+        for (int32_t k = -300; k <= 300; ++k) {
+            x += 100, y += k;
+            p.Add(zccanon::LinearFeed, k + 302, {x, y, 0, 0, 0, 0});
+        }
+        cases.push_back({"curve of short moves", p.End(700), 0.4});
+    }
+    {
+        // Along X into a counter-clockwise circle whose tangent there is X.
+        Canon p;
+        p.Feed(1, 6000).Move(zccanon::LinearFeed, 2, 30, 0, 0).Arc(3, 30, 0, 0, 30, 10, 1).End(4);
+        cases.push_back({"arc start, tangent", p, 0.4});
+    }
+    {
+        // Along X into a circle that starts upwards: a square corner into the arc.
+        Canon p;
+        p.Feed(1, 6000).Move(zccanon::LinearFeed, 2, 30, 0, 0).Arc(3, 30, 0, 0, 20, 0, 1).End(4);
+        cases.push_back({"arc start, cornered", p, 0.4});
+    }
+    {
+        // The circle, then two clockwise turns down a helix that reverse the curvature.
+        Canon p;
+        p.Feed(1, 20000).Move(zccanon::Rapid, 2, 30, 20, 0).Arc(3, 30, 20, 0, 20, 20, 1);
+        p.Arc(4, 40, 20, -3, 35, 20, -2).End(5);
+        cases.push_back({"circle into helix", p, 0.4});
+    }
+    {
+        Canon p;
+        p.Feed(1, 1500).Move(zccanon::LinearFeed, 2, 20, 0, 0).Feed(3, 6000);
+        p.Move(zccanon::LinearFeed, 4, 80, 0, 0).End(5);
+        cases.push_back({"after a feed change in motion", p, 0.9});
+    }
+    {
+        // The first move ends 0.01 ms into a period; the next starts after the command.
+        Canon p;
+        p.Feed(1, 6000).Move(zccanon::LinearFeed, 2, 20.001, 0, 0).Add(zccanon::Spindle, 3, {3, 1000000});
+        p.Feed(4, 3000).Move(zccanon::LinearFeed, 5, 30, 0, 0).End(6);
+        cases.push_back({"after a command that waits", p, 0.9});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Handle h = Machine();
+        Start(h.get(), c.program.Words(), RunKind::Joints);
+        auto samples = Drain(h.get(), RunKind::Joints);
+        ASSERT_EQ(samples.back().result, 0);
+        const SampledDynamics d = FromSamples(samples);
+        ZcAxesData maxVel{}, maxAcc{};
+        ASSERT_EQ(ZelvaneCncGetReachedMaximum(h.get(), nullptr, nullptr, &maxVel, &maxAcc, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+                  0);
+        const double reported[3] = {maxAcc.x, maxAcc.y, maxAcc.z};
+        double most = 0;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_LE(d.acc[i], kAcc * (1 + 1e-6)) << "axis " << i;
+            EXPECT_LE(d.vel[i], kVmax * (1 + 1e-6)) << "axis " << i;
+            EXPECT_LE(reported[i], kAcc * (1 + 1e-6)) << "axis " << i;
+            most = std::max(most, d.acc[i]);
+        }
+        EXPECT_GE(most, kAcc * c.usedAtLeast);
+    }
+}
+
+TEST(Planner, InverseTimeFeedIsMovesPerMinuteOverThePathLength) {
+    // Under G93 the FEED word is the programmed F itself (x1000): a move takes
+    // 1/F minutes whatever its length, an arc or a helix by its true length.
+    struct Move {
+        bool arc;
+        double x, y, z, cx, cy;
+        int turns;
+        double f;        // inverse minutes
+        double seconds;  // how long it takes
+        double mmPerMin; // the speed on the way
+    };
+    struct Case {
+        const char* what;
+        std::vector<Move> moves;
+        int32_t overridePermille;
+    } cases[] = {
+        {"X10 at F2, then X40 at F1",
+         {{false, 10, 0, 0, 0, 0, 0, 2, 30, 20}, {false, 40, 0, 0, 0, 0, 0, 1, 60, 30}},
+         1000},
+        {"full circle of radius 10 at F1", {{true, 0, 0, 0, 10, 0, 1, 1, 60, 20 * kPi}}, 1000},
+        {"two helix turns of radius 5, 3 mm down, at F0.5",
+         {{true, 0, 0, -3, 5, 0, 2, 0.5, 120, std::hypot(20 * kPi, 3) / 2}},
+         1000},
+        {"the feed override scales it", {{false, 10, 0, 0, 0, 0, 0, 2, 60, 10}}, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Handle h = Machine({{"MaxOverride", 2000}});
+        Canon p;
+        p.Add(zccanon::FeedMode, 1, {93});
+        int32_t line = 2;
+        for (const Move& m : c.moves) {
+            p.Add(zccanon::Feed, line, {Canon::Um(m.f)});
+            if (m.arc)
+                p.Arc(line, m.x, m.y, m.z, m.cx, m.cy, m.turns);
+            else
+                p.Move(zccanon::LinearFeed, line, m.x, m.y, m.z);
+            ++line;
+        }
+        p.End(line);
+        Start(h.get(), p.Words(), RunKind::Joints);
+        ASSERT_EQ(ZelvaneCncSendCmd(h.get(), 4, &c.overridePermille), 0);
+        auto samples = Drain(h.get(), RunKind::Joints);
+        ASSERT_EQ(samples.back().result, 0);
+        const auto ends = LineEnds(samples);
+        int32_t before = 0;
+        for (size_t k = 0; k < c.moves.size(); ++k) {
+            const int32_t l = static_cast<int32_t>(k) + 2;
+            ASSERT_TRUE(ends.count(l));
+            EXPECT_NEAR(ends.at(l) - before, c.moves[k].seconds * 1000, 8) << "line " << l;
+            // Halfway through the move it runs at its speed.
+            const int32_t middle = before + (ends.at(l) - before) / 2;
+            for (const Out& s : samples) {
+                if (IsMotion(s.code) && s.time == middle - middle % 4) {
+                    EXPECT_NEAR(s.tcpVel, c.moves[k].mmPerMin, c.moves[k].mmPerMin * 1e-6) << "line " << l;
+                }
+            }
+            before = ends.at(l);
+        }
+        // The statistics run reports the same job time.
+        Start(h.get(), p.Words(), RunKind::Joints);
+        ASSERT_EQ(ZelvaneCncSendCmd(h.get(), 4, &c.overridePermille), 0);
+        samples = Drain(h.get(), RunKind::Joints, 100000);
+        ASSERT_EQ(samples.back().result, 0);
+        double total = 0;
+        for (const Move& m : c.moves)
+            total += m.seconds;
+        EXPECT_NEAR(samples.back().time, total * 1000, 8);
+    }
+}
+
+} // namespace
