@@ -2,6 +2,7 @@
 // window slides over long programs, the samples keep the axis accelerations,
 // and inverse-time feeds turn into speeds by each move's path length.
 
+#include "CncTestUtil.h"
 #include "PlannerEngine.h"
 #include "PlannerTestUtil.h"
 
@@ -383,6 +384,23 @@ TEST(Planner, InverseTimeFeedIsMovesPerMinuteOverThePathLength) {
             total += m.seconds;
         EXPECT_NEAR(samples.back().time, total * 1000, 8);
     }
+}
+
+// The compiler and the planner agree on G93: the program's own F words give
+// 1/F minute per move, whatever the move's length.
+TEST(Planner, InverseTimeProgramRunsForTheMinutesItsFeedWordsSay) {
+    cnctest::CompileSetup setup;
+    setup.program = "G21 G90\nG93 G1 X10 F2\nG1 X40 F1\nM2\n";
+    const cnctest::CompileRun compiled = cnctest::Compile(setup);
+    ASSERT_EQ(compiled.result, 0) << compiled.errorCode << "\n" << compiled.listing;
+    Handle h = Machine();
+    Start(h.get(), compiled.words, RunKind::Joints);
+    const auto samples = Drain(h.get(), RunKind::Joints);
+    ASSERT_EQ(samples.back().result, 0);
+    const auto ends = LineEnds(samples);
+    ASSERT_TRUE(ends.count(2) && ends.count(3)) << compiled.listing;
+    EXPECT_NEAR(ends.at(2), 30000, 8);
+    EXPECT_NEAR(ends.at(3) - ends.at(2), 60000, 8);
 }
 
 } // namespace
