@@ -13,6 +13,7 @@
 #include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
+#include "osUIButtonsManager.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -40,6 +41,7 @@ void ReportUIServices() {
     }
     if (const TApplicationDimmer* dimmer = ApplicationDimmer())
         std::fprintf(stderr, "zelvanecnc: dimmer mode: %d\n", static_cast<int>(dimmer->DimmerMode()));
+    std::fprintf(stderr, "zelvanecnc: button bar parking: %s\n", UIButtonsPurgatory() ? "yes" : "no");
 }
 
 } // namespace
@@ -79,8 +81,8 @@ int main(int argc, char** argv) {
     // application object.
     auto svgImages = std::make_unique<TSVGImagesRepository>();
     auto retranslateManager = std::make_unique<TGNURetranslateManager>();
-    // The parking of replaced page button bars joins here with its unit:
-    // auto buttonsParking = std::make_unique<TUIButtonsManagerPurgatoryManager>();
+    // Where pages park the button bars they replace.
+    auto buttonsParking = std::make_unique<TUIButtonsManagerPurgatoryManager>();
     auto dimmer = std::make_unique<TApplicationDimmer>();
 
     int exitCode = 0;
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
     }
     CNCMainDone();
     dimmer.reset();
+    buttonsParking.reset();
     retranslateManager.reset();
     svgImages.reset();
     return exitCode;

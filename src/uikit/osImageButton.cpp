@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-
 int TImageList::Add(const QImage& Image) {
     FImages.push_back(Image.size() == QSize(FWidth, FHeight)
                           ? Image

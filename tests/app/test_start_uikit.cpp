@@ -46,7 +46,7 @@ QStringList SortedWords(const QString& text) {
     return words;
 }
 
-TEST(ProgramStartUIKit, HoldsEveryShippedIconAndFlagAndSetsTheDimmerMode) {
+TEST(ProgramStartUIKit, HoldsEveryIconAndFlagTheBarParkingAndTheDimmer) {
     ASSERT_GE(ShippedNames(QStringLiteral("icons")).size(), 2);
     ASSERT_GE(ShippedNames(QStringLiteral("flags")).size(), 7);
     const struct {
@@ -71,6 +71,7 @@ TEST(ProgramStartUIKit, HoldsEveryShippedIconAndFlagAndSetsTheDimmerMode) {
         EXPECT_EQ(SortedWords(Reported(app.Output(), QStringLiteral("flags"))),
                   ShippedNames(QStringLiteral("flags")));
         EXPECT_EQ(Reported(app.Output(), QStringLiteral("dimmer mode")), QString::number(c.Mode));
+        EXPECT_EQ(Reported(app.Output(), QStringLiteral("button bar parking")), QStringLiteral("yes"));
         EXPECT_EQ(app.Terminate(), 0) << app.Output().toStdString();
     }
 }
