@@ -2,6 +2,7 @@
 // and the statistics run of a program with one hour of motion. The library
 // keeps no per-sample state: memory is the loaded buffer (4 bytes a word).
 
+#include "CanonWriter.h"
 #include "cnccore.h"
 #include "cnccore_canon.h"
 
@@ -12,21 +13,7 @@
 
 namespace {
 
-class Canon {
-public:
-    void Add(int32_t code, int32_t line, std::initializer_list<int32_t> args) {
-        const int words = 3 + static_cast<int>(args.size());
-        const size_t inBlock = w_.size() % zccanon::kDefaultBlockSize;
-        if (inBlock + static_cast<size_t>(words) > static_cast<size_t>(zccanon::kDefaultBlockSize))
-            w_.resize(w_.size() + zccanon::kDefaultBlockSize - inBlock, 0);
-        w_.push_back(static_cast<int32_t>(zccanon::MakeHeader(code, words)));
-        w_.push_back(++id_);
-        w_.push_back(line);
-        w_.insert(w_.end(), args.begin(), args.end());
-    }
-    std::vector<int32_t> w_;
-    int32_t id_ = 0;
-};
+using Canon = zctest::CanonWriter;
 
 // A zig-zag raster of short feed moves: `moves` moves of `stepUm` each.
 const std::vector<int32_t>& Raster(int moves, int32_t stepUm, int32_t feedMmMin) {
@@ -46,7 +33,7 @@ const std::vector<int32_t>& Raster(int moves, int32_t stepUm, int32_t feedMmMin)
         c.Add(zccanon::LinearFeed, i + 2, {x, y, 0, 0, 0, 0});
     }
     c.Add(zccanon::ProgramEnd, moves + 2, {2});
-    cached = std::move(c.w_);
+    cached = c.Take();
     cachedMoves = moves;
     return cached;
 }

@@ -2,6 +2,7 @@
 // look-ahead, with feed changes that pass in motion and with a million short
 // moves. The job time each one plans is reported beside the run time.
 
+#include "CanonWriter.h"
 #include "cnccore.h"
 #include "cnccore_canon.h"
 
@@ -13,21 +14,7 @@
 
 namespace {
 
-class Canon {
-public:
-    void Add(int32_t code, int32_t line, std::initializer_list<int32_t> args) {
-        const int words = 3 + static_cast<int>(args.size());
-        const size_t inBlock = w_.size() % zccanon::kDefaultBlockSize;
-        if (inBlock + static_cast<size_t>(words) > static_cast<size_t>(zccanon::kDefaultBlockSize))
-            w_.resize(w_.size() + zccanon::kDefaultBlockSize - inBlock, 0);
-        w_.push_back(static_cast<int32_t>(zccanon::MakeHeader(code, words)));
-        w_.push_back(++id_);
-        w_.push_back(line);
-        w_.insert(w_.end(), args.begin(), args.end());
-    }
-    std::vector<int32_t> w_;
-    int32_t id_ = 0;
-};
+using Canon = zctest::CanonWriter;
 
 // 200 raster lines of 100 mm in 1 mm pieces whose feed alternates 1500 / 1510
 // mm/min, 1 mm apart: about 800 s of cutting.
@@ -44,7 +31,7 @@ std::vector<int32_t> AlternatingFeedRaster() {
         c.Add(zccanon::LinearFeed, line++, {row % 2 == 0 ? 100000 : 0, 1000 * (row + 1), 0, 0, 0, 0});
     }
     c.Add(zccanon::ProgramEnd, line, {2});
-    return std::move(c.w_);
+    return c.Take();
 }
 
 // 1,000,000 moves of 0.05 mm at 6000 mm/min, zig-zagging 1 um: the window
@@ -56,7 +43,7 @@ std::vector<int32_t> ShortMoves() {
     for (int32_t i = 0; i < 1000000; ++i)
         c.Add(zccanon::LinearFeed, i + 2, {50 * (i + 1), i % 2 ? 0 : 1, 0, 0, 0, 0});
     c.Add(zccanon::ProgramEnd, 1000002, {2});
-    return std::move(c.w_);
+    return c.Take();
 }
 
 void* Machine() {

@@ -3,6 +3,7 @@
 // machine of X, Y, Z at 6000 mm/min (100 mm/s) and 500 mm/s^2, and a run
 // driven to its end as the program's driver does.
 
+#include "CanonWriter.h"
 #include "cnccore.h"
 #include "cnccore_canon.h"
 
@@ -20,36 +21,10 @@ constexpr double kVmax = 6000;  // mm/min
 constexpr double kAcc = 500000; // um/s^2
 constexpr double kPi = 3.14159265358979323846;
 
-// Writes canonical commands the way the compiler lays them out in blocks.
-class Canon {
+// A canonical program that begins as the compiler's do (mask X Y Z).
+class Canon : public zctest::CanonWriter {
 public:
     Canon() { Add(zccanon::Begin, 0, {1, 7}); }
-    Canon& Add(int32_t code, int32_t line, std::vector<int32_t> args) {
-        const int words = 3 + static_cast<int>(args.size());
-        const size_t inBlock = w_.size() % zccanon::kDefaultBlockSize;
-        if (inBlock + static_cast<size_t>(words) > static_cast<size_t>(zccanon::kDefaultBlockSize))
-            w_.resize(w_.size() + zccanon::kDefaultBlockSize - inBlock, 0);
-        w_.push_back(static_cast<int32_t>(zccanon::MakeHeader(code, words)));
-        w_.push_back(++id_);
-        w_.push_back(line);
-        w_.insert(w_.end(), args.begin(), args.end());
-        return *this;
-    }
-    // Positions in millimetres.
-    Canon& Move(int32_t code, int32_t line, double x, double y, double z) {
-        return Add(code, line, {Um(x), Um(y), Um(z), 0, 0, 0});
-    }
-    Canon& Feed(int32_t line, double mmPerMin) { return Add(zccanon::Feed, line, {Um(mmPerMin)}); }
-    Canon& Arc(int32_t line, double x, double y, double z, double cx, double cy, int turns) {
-        return Add(zccanon::ArcFeed, line, {Um(x), Um(y), Um(z), 0, 0, 0, Um(cx), Um(cy), turns, 17});
-    }
-    Canon& End(int32_t line) { return Add(zccanon::ProgramEnd, line, {2}); }
-    const std::vector<int32_t>& Words() const { return w_; }
-    static int32_t Um(double mm) { return static_cast<int32_t>(std::lround(mm * 1000)); }
-
-private:
-    std::vector<int32_t> w_;
-    int32_t id_ = 0;
 };
 
 struct HandleDeleter {

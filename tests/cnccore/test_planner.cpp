@@ -258,7 +258,8 @@ TEST(Planner, SampledAccelerationsKeepTheLimits) {
             x += 100, y += k;
             p.Add(zccanon::LinearFeed, k + 302, {x, y, 0, 0, 0, 0});
         }
-        cases.push_back({"curve of short moves", p.End(700), 0.4});
+        p.End(700);
+        cases.push_back({"curve of short moves", p, 0.4});
     }
     {
         // Along X into a counter-clockwise circle whose tangent there is X.
