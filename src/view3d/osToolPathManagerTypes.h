@@ -48,34 +48,51 @@ struct TCNCLinesNode {
 };
 static_assert(sizeof(TCNCLinesNode) == 16, "the view uploads nodes as 16-byte vertices");
 
-// The nodes of one polyline in blocks of NodesPerBlock (the first block grows up to that
-// size), so that a long path never copies what it holds and wastes at most one block.
+// The nodes of one polyline in blocks of NodesPerBlock (2 MiB; the first block grows up to
+// that size by doubling), so that a long path never moves what it holds and reserves at
+// most one block more than it uses. Whole blocks ask the kernel for huge pages: a build
+// writes every page of its nodes once, and on fresh memory the page faults cost more than
+// the build itself.
 class TToolPathNodeArray {
 public:
-    static constexpr size_t NodesPerBlock = size_t{1} << 16;
+    static constexpr size_t NodesPerBlock = size_t{1} << 17;
+
+    TToolPathNodeArray() = default;
+    TToolPathNodeArray(const TToolPathNodeArray&) = delete;
+    TToolPathNodeArray& operator=(const TToolPathNodeArray&) = delete;
 
     size_t Count() const { return FCount; }
     bool Empty() const { return FCount == 0; }
     const TCNCLinesNode& operator[](size_t Index) const {
         return FBlocks[Index / NodesPerBlock][Index % NodesPerBlock];
     }
-    const TCNCLinesNode& Last() const { return FBlocks.back().back(); }
+    const TCNCLinesNode& Last() const { return FNext[-1]; }
     void Add(float X, float Y, float Z, TRGBA Color) {
-        if (FBlocks.empty() || FBlocks.back().size() == NodesPerBlock)
-            NewBlock();
-        FBlocks.back().push_back(TCNCLinesNode{X, Y, Z, Color});
+        if (FNext == FEnd)
+            Grow();
+        *FNext++ = TCNCLinesNode{X, Y, Z, Color};
         ++FCount;
     }
     // The blocks in order; each is contiguous and every block but the last is full.
     size_t BlockCount() const { return FBlocks.size(); }
-    std::span<const TCNCLinesNode> Block(size_t Index) const { return FBlocks[Index]; }
+    std::span<const TCNCLinesNode> Block(size_t Index) const;
     // Bytes reserved for nodes.
     size_t CapacityBytes() const;
 
 private:
-    void NewBlock();
+    struct TBlockFree {
+        bool Mapped = false; // a whole block, mapped on its own; else from the heap
+        void operator()(TCNCLinesNode* Block) const;
+    };
+    using TBlock = std::unique_ptr<TCNCLinesNode[], TBlockFree>;
 
-    std::vector<std::vector<TCNCLinesNode>> FBlocks;
+    static TBlock Allocate(size_t Nodes);
+    void Grow();
+    size_t LastBlockCapacity() const;
+
+    std::vector<TBlock> FBlocks;
+    TCNCLinesNode* FNext = nullptr; // the next free node of the last block
+    TCNCLinesNode* FEnd = nullptr;  // the end of the last block
     size_t FCount = 0;
 };
 

@@ -325,6 +325,13 @@ TEST(ToolPathManager, IndexedAccessAnswersNoneOutOfRange) {
 
 // The node blocks: a long polyline spans blocks without moving what it holds.
 TEST(ToolPathNodeArray, NodesSpanBlocksInOrder) {
+    TToolPathNodeArray shortPath;
+    for (int i = 0; i < 300; ++i)
+        shortPath.Add(float(i), 1, 2, TRGBA{1, 2, 3, 4});
+    EXPECT_EQ(shortPath.CapacityBytes(), 512 * sizeof(TCNCLinesNode)) << "a short path stays small";
+    EXPECT_EQ(shortPath[299].X, 299);
+    EXPECT_EQ(shortPath[0].Color, (TRGBA{1, 2, 3, 4}));
+
     TToolPathNodeArray nodes;
     const size_t count = TToolPathNodeArray::NodesPerBlock * 2 + 3;
     for (size_t i = 0; i < count; ++i)
