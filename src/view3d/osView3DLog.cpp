@@ -1,0 +1,3 @@
+#include "osView3DLog.h"
+
+Q_LOGGING_CATEGORY(lcView3D, "zc.view3d")
