@@ -7,6 +7,7 @@
 #include "osScan3DUtils.h"
 #include "osToolPathManager.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>

@@ -610,10 +610,12 @@ TEST(InterpolatorDriver, ToolLengthOffsetLine) {
         ASSERT_TRUE(f.Run(TRun::ToolPath)) << c.Name;
         EXPECT_EQ(f.Driver.Info().UseToolLengthOffsetLine, c.Expected) << c.Name;
     }
-    // Once set, a later 52 reads no arguments at all.
+    // A 52 before the first line or after the line was found reads no arguments at all.
     TRunFixture f;
-    f.Fake.Samples = {offset(2, {1, 1, 1}), offset(3, {1, 1, 1}), end};
+    f.Fake.Samples = {offset(0, {1, 1, 1}), offset(-1, {1, 1, 1}), offset(2, {1, 1, 1}), offset(3, {1, 1, 1}),
+                      end};
     ASSERT_TRUE(f.Run(TRun::ToolPath));
+    EXPECT_EQ(f.Driver.Info().UseToolLengthOffsetLine, 2);
     EXPECT_EQ(f.Fake.CountCalls("GetBlockArgs"), 1);
 }
 
