@@ -1,5 +1,6 @@
 #include "FakeCoreLibrary.h"
 #include "cnccore.h"
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -30,6 +31,24 @@ void Fill(double* d, int k) {
 }
 void Fill(int32_t* d, int k) {
     *d = k * 100;
+}
+
+// The next scripted sample, or null when there is no script.
+const TFakeCoreLibrary::TSample* NextSample() {
+    if (gFake->Samples.empty())
+        return nullptr;
+    const size_t i = std::min(gFake->SampleIndex, gFake->Samples.size() - 1);
+    if (gFake->OnSample)
+        gFake->OnSample(i);
+    ++gFake->SampleIndex;
+    return &gFake->Samples[i];
+}
+
+// The sample last answered.
+const TFakeCoreLibrary::TSample* LastSample() {
+    if (gFake->Samples.empty() || gFake->SampleIndex == 0)
+        return nullptr;
+    return &gFake->Samples[std::min(gFake->SampleIndex - 1, gFake->Samples.size() - 1)];
 }
 } // namespace
 
@@ -182,7 +201,7 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
     };
     a.InterpolatorSetParam = [](void* h, const char* name, double value) {
         Record("SetParam", {Text(name)}, {value}, {h});
-        return gFake->Result;
+        return gFake->ResultFor(std::string("SetParam ") + name);
     };
     a.InterpolatorGetParam = [](void* h, const char* name, double* value) {
         Record("GetParam", {Text(name)}, {}, {h});
@@ -211,6 +230,14 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
                               int32_t* time, ZcAxesData* position, ZcAxesData* velocity,
                               ZcAxesData* acceleration, ZcCartesianData* tcp, double* tcpVelocity) {
         Record("Update", {}, {double(steps)}, {h});
+        if (const TSample* s = NextSample()) {
+            *line = s->Line, *code = s->Code, *reserved = 0, *time = s->Time;
+            *position = {s->X, s->Y, s->Z, 0, 0, 0};
+            *velocity = {}, *acceleration = {};
+            *tcp = {s->X, s->Y, s->Z};
+            *tcpVelocity = s->V;
+            return s->Result;
+        }
         Fill(line, 1), Fill(code, 2), Fill(reserved, 3), Fill(time, 4);
         Fill(position, 5), Fill(velocity, 6), Fill(acceleration, 7), Fill(tcp, 8), Fill(tcpVelocity, 9);
         return gFake->Result;
@@ -219,12 +246,24 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
                                        int32_t* reserved1, int32_t* reserved2, ZcCartesianData* tcp,
                                        double* tcpVelocity) {
         Record("UpdateCartesian", {}, {double(points)}, {h});
+        if (const TSample* s = NextSample()) {
+            *line = s->Line, *code = s->Code, *reserved1 = 0, *reserved2 = s->Time;
+            *tcp = {s->X, s->Y, s->Z};
+            *tcpVelocity = s->V;
+            return s->Result;
+        }
         Fill(line, 1), Fill(code, 2), Fill(reserved1, 3), Fill(reserved2, 4), Fill(tcp, 5),
             Fill(tcpVelocity, 6);
         return gFake->Result;
     };
     a.InterpolatorGetBlockArgs = [](void* h, int32_t* count, int32_t* args) {
         Record("GetBlockArgs", {}, {double(*count)}, {h});
+        if (const TSample* s = LastSample()) {
+            *count = int32_t(s->Args.size());
+            for (size_t i = 0; i < 10; ++i)
+                args[i] = i < s->Args.size() ? s->Args[i] : 0;
+            return gFake->ResultFor("GetBlockArgs");
+        }
         *count = gFake->BlockCount;
         for (int i = 0; i < 10; ++i)
             args[i] = 100 + i;
@@ -270,7 +309,7 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
         Record("GetErrorInfo", {}, {}, {h});
         for (int i = 0; i < 10; ++i)
             info->f[i] = 100 + i;
-        return gFake->Result;
+        return gFake->ResultFor("GetErrorInfo");
     };
     FSaved = SetCNCCoreLibraryApi(a);
 }

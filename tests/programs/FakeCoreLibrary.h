@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TFakeCoreLibrary {
@@ -43,11 +44,34 @@ struct TFakeCoreLibrary {
     int SendCmdWords = 0;
     int32_t BlockCount = 3;
     // The statistics exports (GetExternalDataCmdCount, GetReachedMaximum,
-    // GetTrespassedBoundsInfo, GetTrespassedDynamicsInfo, GetToolPathLength) answer
-    // the result named here, Result when their name is missing.
+    // GetTrespassedBoundsInfo, GetTrespassedDynamicsInfo, GetToolPathLength),
+    // GetErrorInfo, a scripted GetBlockArgs and SetParam (keyed "SetParam <name>")
+    // answer the result named here, Result when their name is missing.
     std::map<std::string, int32_t> Results;
     // When set, GetToolPathLength answers through it instead of the fill above.
     std::function<int32_t(int32_t Tool, double& Feed, double& Fast)> ToolPathLength;
+
+    // A scripted interpolation: while Samples is not empty, Update and UpdateCartesian
+    // answer its samples in turn (the last one again once they run out) instead of the
+    // fill above, and GetBlockArgs answers the arguments of the sample last answered
+    // (their count as BlockCount). Joints and TCP positions are (X, Y, Z, 0, 0, 0),
+    // velocities and accelerations zero but the TCP velocity V.
+    struct TSample {
+        TSample(int32_t AResult = 1, int32_t ALine = 0, int32_t ACode = 0, int32_t ATime = 0, double AX = 0,
+                double AY = 0, double AZ = 0, double AV = 0, std::vector<int32_t> AArgs = {})
+            : Result(AResult), Line(ALine), Code(ACode), Time(ATime), X(AX), Y(AY), Z(AZ), V(AV),
+              Args(std::move(AArgs)) {}
+        int32_t Result;
+        int32_t Line;
+        int32_t Code;
+        int32_t Time;
+        double X, Y, Z, V;
+        std::vector<int32_t> Args;
+    };
+    std::vector<TSample> Samples;
+    size_t SampleIndex = 0;
+    // Called with the index of each scripted sample before it is answered.
+    std::function<void(size_t Index)> OnSample;
 
     TFakeCoreLibrary();
     ~TFakeCoreLibrary();

@@ -1,0 +1,141 @@
+// The interpolator driver over a program of one million moves compiled by our
+// compiler: the statistics run, then the model-mode tool path into a scene-less tool
+// path manager. Prints the time of each run, the nodes built and the peak memory.
+// Target: the tool path run under 1 s.
+
+#include "osCNCCoreLibrary.h"
+#include "osCNCInterpolator.h"
+#include "osControllerSettings.h"
+#include "osNGCParameters.h"
+#include "osNGCTools.h"
+#include "osProjectManagerTypes.h"
+#include "osToolPathManager.h"
+
+#include <chrono>
+#include <cstdio>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+constexpr int Moves = 1000000;
+// Zig-zag rows of this many 2 mm moves, 0.1 mm apart.
+constexpr int MovesPerRow = 50;
+
+struct TBenchHost : ICNCInterpolatorHost {
+    bool IsAxisEnabled(int AxisIndex, int CheckMask) const override {
+        return AxisIndex < 3 && (CheckMask & (1 << AxisIndex));
+    }
+    double GetFixedMinForAxis(QChar) override { return -1e7; }
+    double GetFixedMaxForAxis(QChar) override { return 1e7; }
+    double GetAxisOriginX(int, const TControllerSettings&) const override { return 0; }
+    double GetAxisOriginY(int, const TControllerSettings&) const override { return 0; }
+    double GetAxisOriginZ(int, const TControllerSettings&) const override { return 0; }
+};
+
+double PeakResidentMB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+double Seconds(std::chrono::steady_clock::time_point From) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - From).count();
+}
+
+QByteArray Program() {
+    std::string text = "G21 G90 G17 G94\nT1 M6\nG0 X0 Y0 Z5\nG1 Z0 F3000\n";
+    text.reserve(size_t(Moves) * 24);
+    char line[64];
+    for (int i = 0; i < Moves; ++i) {
+        const int row = i / MovesPerRow, step = i % MovesPerRow + 1;
+        const int x = row % 2 == 0 ? step * 2 : (MovesPerRow - step) * 2;
+        std::snprintf(line, sizeof line, "G1 X%d Y%.1f\n", x, row * 0.1 + (step == MovesPerRow ? 0.1 : 0));
+        text += line;
+    }
+    text += "G0 Z5\nM30\n";
+    return QByteArray::fromStdString(text);
+}
+
+std::vector<int32_t> Compile(const QString& Folder) {
+    const QString par = Folder + QStringLiteral("/board.par"), tol = Folder + QStringLiteral("/board.tol");
+    const QString file = Folder + QStringLiteral("/board.ngc");
+    TNGCTools tools;
+    const int t = tools.Add();
+    tools.SetToolID(t, 1);
+    tools.SetSlotID(t, 1);
+    QFile f(file);
+    const QByteArray program = Program();
+    if (!f.open(QIODevice::WriteOnly) || f.write(program) != program.size())
+        return {};
+    f.close();
+    std::vector<int32_t> buffer;
+    if (!TNGCParameters().ExportValuesToFile(par) || !tools.ExportValuesToFile(tol, 0, true) ||
+        CompilerInit(par, tol, Folder + QLatin1Char('/'), QString(), QString(), 7u) != 0 ||
+        CompilerCompileFromFile(file, false, 0) != 0 || !CompilerGetCanonCmdBuffer(buffer))
+        return {};
+    return buffer;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+
+    auto t0 = std::chrono::steady_clock::now();
+    const std::vector<int32_t> buffer = Compile(folder.path());
+    if (buffer.empty()) {
+        std::fprintf(stderr, "the program did not compile\n");
+        return 1;
+    }
+    std::printf("compile: %d moves, %zu words, %.3f s, peak %.0f MB\n", Moves, buffer.size(), Seconds(t0),
+                PeakResidentMB());
+
+    TBenchHost host;
+    TCompileInfoManager info;
+    TControllerSettings& s = info.ControllerSettings();
+    for (const char* axis : {"X", "Y", "Z"}) {
+        s.SetValueByName(std::string(axis) + "MaxVelocity", 10000);
+        s.SetValueByName(std::string(axis) + "Acceleration", 2000000);
+    }
+    // Known post-homing positions: our library refuses a position that is not a number.
+    for (auto set : {&TCompileInfoManager::SetHomingPositionX, &TCompileInfoManager::SetHomingPositionY,
+                     &TCompileInfoManager::SetHomingPositionZ, &TCompileInfoManager::SetHomingPositionA,
+                     &TCompileInfoManager::SetHomingPositionB, &TCompileInfoManager::SetHomingPositionC})
+        (info.*set)(0);
+    TCNCInterpolator driver(&host);
+    if (!driver.InitAxisSettings(info)) {
+        std::fprintf(stderr, "axis set-up failed\n");
+        return 1;
+    }
+
+    const TCNCInterpolator::TStartPosition start{};
+    t0 = std::chrono::steady_clock::now();
+    if (!driver.CalculateToolPathInfo(buffer, start)) {
+        std::fprintf(stderr, "statistics run failed (%d)\n", driver.ErrorCode());
+        return 1;
+    }
+    const double statistics = Seconds(t0);
+    driver.UpdateInfoFields(ToolPathInfoField(tpif_TCP) | ToolPathInfoField(tpif_MaxTCPVelocityFastFeed));
+    std::printf("statistics run: %.3f s, machine time %.1f min, peak %.0f MB\n", statistics,
+                driver.Info().WorkEstimatedTime / 60000.0, PeakResidentMB());
+
+    TToolPathManager model(nullptr);
+    t0 = std::chrono::steady_clock::now();
+    if (!driver.GenerateToolPath(buffer, start, TCNCInterpolator::DefaultFeedOverride, tpmd_ModelTool,
+                                 model)) {
+        std::fprintf(stderr, "tool path run failed (%d)\n", driver.ErrorCode());
+        return 1;
+    }
+    const double toolPath = Seconds(t0);
+    std::printf("tool path run (model, resolution %.2f mm): %.3f s, %d nodes, peak %.0f MB\n",
+                driver.ToolPathPreviewResolution, toolPath, model.ToolPathVertexCount(), PeakResidentMB());
+    return 0;
+}

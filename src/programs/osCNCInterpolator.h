@@ -1,0 +1,146 @@
+#pragma once
+// The driver of the core library's interpolator: sets an instance up with the
+// machine's axes before a compilation, then runs the compiled buffer through it for
+// the statistics, the coloured tool path, the simulator samples and the programmed
+// start and resume points.
+//
+// Threads: the runs and the axis set-up run on the compile thread; AbortRequired is
+// written from any thread and read before every update, so a run stops between any
+// two updates.
+
+#include "osCNCInterpolatorTypes.h"
+#include "osProgramSettingsTypes.h"
+#include "osSysUtils.h"
+
+#include <cstdint>
+#include <memory>
+#include <QChar>
+#include <QString>
+#include <vector>
+
+class TCNCSimulatorManager;
+class TCompileInfoManager;
+class TControllerSettings;
+class TToolPathManager;
+
+// The machine's axis queries the axis set-up reads; the central manager answers them.
+// Axis indices 0..5 are X to C, identifiers are index + 1.
+class ICNCInterpolatorHost {
+public:
+    virtual bool IsAxisEnabled(int AxisIndex, int CheckMask) const = 0;
+    virtual double GetFixedMinForAxis(QChar Axis) = 0;
+    virtual double GetFixedMaxForAxis(QChar Axis) = 0;
+    virtual double GetAxisOriginX(int AxisID, const TControllerSettings& Settings) const = 0;
+    virtual double GetAxisOriginY(int AxisID, const TControllerSettings& Settings) const = 0;
+    virtual double GetAxisOriginZ(int AxisID, const TControllerSettings& Settings) const = 0;
+
+protected:
+    ~ICNCInterpolatorHost() = default;
+};
+
+class TCNCInterpolator {
+public:
+    // The start position of every run: joint values, micrometres on linear axes.
+    struct TStartPosition {
+        double X = 0, Y = 0, Z = 0, A = 0, B = 0, C = 0;
+    };
+    // The feed override every caller passes, thousandths.
+    static constexpr uint32_t DefaultFeedOverride = 1000;
+
+    // Host answers the axis queries of InitAxisSettings (not owned; none fails it).
+    // Create on the main thread: the simulator's playback timer lives there.
+    explicit TCNCInterpolator(ICNCInterpolatorHost* Host = nullptr);
+    ~TCNCInterpolator();
+    TCNCInterpolator(const TCNCInterpolator&) = delete;
+    TCNCInterpolator& operator=(const TCNCInterpolator&) = delete;
+
+    // A fresh instance, fully parametrised from the compilation's board settings.
+    bool InitAxisSettings(const TCompileInfoManager& CompileInfo);
+    // False without an instance, for an empty name or a refusal of the library.
+    bool SetProperty(const QString& Name, double Value);
+    bool GetProperty(const QString& Name, double& Value);
+
+    // The runs answer False on failure; AbortedByUser tells whether the operator asked.
+    bool CalculateToolPathInfo(const std::vector<int32_t>& Data, const TStartPosition& Start,
+                               uint32_t FeedOVR = DefaultFeedOverride);
+    bool GenerateToolPath(const std::vector<int32_t>& Data, const TStartPosition& Start, uint32_t FeedOVR,
+                          TToolPathMode Mode, TToolPathManager& Model);
+    bool GenerateSimulatorData(const std::vector<int32_t>& Data, const TStartPosition& Start,
+                               uint32_t FeedOVR = DefaultFeedOverride);
+    bool EvaluateProgrammedStartResumePoints(const std::vector<int32_t>& Data);
+
+    bool UpdateInfoFields(TCNCToolPathInfoFields Fields);
+    // Reads the instance's last error; True when there is one.
+    bool UpdateLastErrorInfo();
+
+    bool AbortRequired() const;
+    void SetAbortRequired(bool Value);
+
+    // The colour of a feed segment in a tool path run of Mode: V the TCP velocity,
+    // F the programmed feed, Z the height in micrometres; Info gives the velocity
+    // and height ranges of the statistics run.
+    TColor FeedSegmentColor(TToolPathMode Mode, const TCNCToolPathInfo& Info, double V, double F,
+                            double Z) const;
+    // Each of red, green and blue: Trunc((B - A) * T + A).
+    static TColor Blend(TColor A, TColor B, double T);
+
+    // The sampling of a tool path run: R the preview resolution in micrometres,
+    // P the points passed to each update.
+    int32_t ToolPathResolution() const;
+    int32_t ToolPathPoints() const;
+
+    bool AbortedByUser() const { return FAbortedByUser; }
+    int32_t ErrorCode() const { return FErrorCode; }
+    const TCNCErrorInfo& ErrorInfo() const { return FErrorInfo; }
+    TCNCInterpolatorHandle Handle() const { return FHandle; }
+    const TCNCToolPathInfo& Info() const { return FInfo; }
+    TCNCSimulatorManager& SimulatorManager() { return *FSimulatorManager; }
+    TCNCStartResumePoints& StartResumePoints() { return *FStartResumePoints; }
+
+    // Copied from the program settings of the same names before a tool path run.
+    int32_t PointsForBlock = 100;
+    int32_t RFThreshold = 50;
+    TColor RFThresholdColorEqual = 0xFF0000;
+    TColor RFThresholdColorLower = 0x00FF00;
+    TColor RFThresholdColorUpper = 0x0000FF;
+    TRVColorMode RVColorMode = rvcmSpectral;
+    TColor RVGradientColorMax = 0x0000FF;
+    TColor RVGradientColorMin = 0xFF0000;
+    int32_t RVWavelengthMax = 780;
+    int32_t RVWavelengthMin = 380;
+    TRZColorMode RZColorMode = rzcmGradient;
+    TColor RZGradientColorMax = 0x000000;
+    TColor RZGradientColorMin = 0xFFFFFF;
+    int32_t RZWavelengthMax = 780;
+    int32_t RZWavelengthMin = 380;
+    bool SetPointsForBlock = false;
+    double ToolPathPreviewResolution = 1.0;
+
+private:
+    struct TSample;
+    enum class TRunKind { Statistics, Simulator, ToolPath };
+
+    void FreeInstance();
+    void SetupAxes(const TCompileInfoManager& CompileInfo);
+    void SetParam(const char* Name, double Value);
+    // Sampling parameters, start position, buffer and the starting commands.
+    void BeginRun(const std::vector<int32_t>& Data, const TStartPosition& Start, uint32_t FeedOVR,
+                  TRunKind Kind, TToolPathMode Mode);
+    // Raises the user abort when one is asked for; then one update of the run's kind.
+    int32_t NextSample(TRunKind Kind, TSample& Sample);
+    void Acknowledge(const TSample& Sample);
+    void ReadBlockArgs(uint32_t Expected);
+    void EndByUserAbort();
+
+    bool FAbortedByUser = false;
+    bool FAbortRequired = false;
+    int32_t FErrorCode = 0;
+    TCNCErrorInfo FErrorInfo;
+    TCNCInterpolatorHandle FHandle = nullptr;
+    ICNCInterpolatorHost* FHost = nullptr;
+    TCNCToolPathInfo FInfo;
+    mutable TSmartCriticalSection FLock;
+    TCanonIntegerArgs FBlockArgs;
+    std::unique_ptr<TCNCSimulatorManager> FSimulatorManager;
+    std::unique_ptr<TCNCStartResumePoints> FStartResumePoints;
+};
