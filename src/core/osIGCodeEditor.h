@@ -20,9 +20,7 @@ protected:
 };
 
 inline bool IGCodeEditor::TextIsEmpty(const QString& Text) {
-    // Two or more lines means a line break: CR LF, LF or a lone CR.
-    for (const QChar c : Text)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            return false;
+    // Two or more lines are never empty; a single line is empty only without any
+    // character, so the rule comes down to an empty text.
     return Text.isEmpty();
 }

@@ -165,6 +165,8 @@ public:
     const QString& FileName() const { return FFileName; }
     QString FileNameFormal() const;
     const TFileAttributesInfo& FileInfo() const { return FFileInfo; }
+    // The watch of the program file (diagnostics and tests).
+    const TFileNotification& FileNotification() const { return *FFileNotification; }
     const QString& CompileInfoFileName() const { return FCompileInfoFileName; }
     const QString& GCodeCanonFileName() const { return FGCodeCanonFileName; }
     int32_t GCodeCanonFileNameFRC() const { return FGCodeCanonFileNameFRC; }
