@@ -52,6 +52,16 @@ bool AnsiTextToBytes(const QString& Text, QByteArray& Bytes) {
     return true;
 }
 
+QByteArray AnsiTextToBytesReplacing(const QString& Text, char Replacement) {
+    QByteArray bytes(Text.size(), Replacement);
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const int b = EncodeChar(Text[i].unicode());
+        if (b >= 0)
+            bytes[i] = static_cast<char>(b);
+    }
+    return bytes;
+}
+
 bool ReadAnsiTextFile(const QString& FileName, QString& Text) {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))

@@ -12,6 +12,9 @@ QString AnsiBytesToText(const QByteArray& Bytes);
 // False when Text holds a character that the code page cannot hold (nothing is ever
 // replaced); Bytes is then left empty.
 bool AnsiTextToBytes(const QString& Text, QByteArray& Bytes);
+// For texts that must pass whatever they hold (names and messages exchanged with the
+// core library): a character the code page cannot hold becomes Replacement.
+QByteArray AnsiTextToBytesReplacing(const QString& Text, char Replacement = '?');
 
 // The whole file, decoded. False when it cannot be read.
 bool ReadAnsiTextFile(const QString& FileName, QString& Text);

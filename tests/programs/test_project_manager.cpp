@@ -3,6 +3,7 @@
 
 #include "osAnsiText.h"
 #include "osClock.h"
+#include "osCNCCoreLibrary.h"
 #include "osCNCInterpolatorTypes.h"
 #include "osICNCManager.h"
 #include "osKavroDataMonitor.h"
@@ -421,4 +422,14 @@ TEST(AnsiText, ACharacterOutsideTheCodePageFailsTheWriteAndIsNeverReplaced) {
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(zctest::ReadFileBytes(root + "/f.ngc"), QByteArray("old"));
     }
+}
+
+TEST(AnsiText, TheCoreLibrarysTextsUseTheSameCodeAndMarkWhatItCannotHold) {
+    const QString text = QStringLiteral("a\u00B0\u20AC\u0081\u008D");
+    const QByteArray bytes("a\xB0\x80\x81\x8D");
+    EXPECT_EQ(CNCCoreAnsiText(text), bytes);
+    EXPECT_EQ(CNCCoreAnsiToString(bytes.constData()), text);
+    // Names and messages must pass whatever they hold: the foreign character is marked.
+    EXPECT_EQ(AnsiTextToBytesReplacing(QStringLiteral("x\u03A9\u20AC")), QByteArray("x?\x80"));
+    EXPECT_EQ(CNCCoreAnsiText(QStringLiteral("\u03A9")), QByteArray("?"));
 }
