@@ -9,6 +9,7 @@
 #include "osDialogUtils.h"
 #include "osGNUGetTextUtils.h"
 #include "osInstallationSettings.h"
+#include "osPlainGCodeDocument.h"
 #include "osStartup.h"
 #include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
@@ -73,7 +74,10 @@ int main(int argc, char** argv) {
         return StartupFailedExitCode;
     }
 
+    // Outlives the manager, which reads and sets the program text through it.
+    auto document = std::make_unique<TPlainGCodeDocument>();
     CNCMainInit();
+    CNCManager->SetActiveGCodeEditor(document.get());
     // Until the desktop follows the board connection itself.
     CNCManager->FollowBoardConnectionState();
 

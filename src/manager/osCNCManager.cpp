@@ -14,6 +14,7 @@
 #include "osNGCParameters.h"
 #include "osNGCTools.h"
 #include "osProgramSettings.h"
+#include "osProjectManager.h"
 #include "osStartup.h"
 #include "osTargetKavroAccess.h"
 #include "osTranslate.h"
@@ -43,8 +44,6 @@ TCNCManager::TSmartXTQBackendFactory gSmartXTQBackendFactory;
 
 const char* const kSettingsFileName = "settings.xml";
 const char* const kMessagesFileName = "zelvanecnc1.ini";
-const char* const kToolsFileName = "zelvanecnc1.ctf";
-const char* const kParametersFileName = "zelvanecnc1.cpf";
 const char* const kDataFolderName = "ZelvaneCNCKVD-1/";
 
 // A refused folder step: the developer's log names the folder, the dialog does not.
@@ -74,14 +73,13 @@ TCNCManager::~TCNCManager() {
     SetUnitsMonitorProvider({});
     if (FLogManager)
         FLogManager->DetachMemo();
-    // Freed in the order of the run's end: the transfer and the simulator (the project
-    // manager's place; the monitor lets go of the simulator first), program settings,
-    // parameters, tools, recent files, custom messages, the log, the jog manager, the
-    // board parameter set; then the hand panel and the data monitor.
-    FTransferManager.reset();
+    // Freed in the order of the run's end: the project manager right after the timer
+    // (the monitor lets go of its simulator first), program settings, parameters,
+    // tools, recent files, custom messages, the log, the jog manager, the board
+    // parameter set; then the hand panel and the data monitor.
     if (FKavroDataMonitor)
         FKavroDataMonitor->SetSimulatorPlayback(nullptr);
-    FSimulatorManager.reset();
+    FProjectManager.reset();
     FProgramSettings.reset();
     FNGCParameters.reset();
     FNGCTools.reset();
@@ -220,14 +218,10 @@ bool TCNCManager::OpenGLAvailable() {
 bool TCNCManager::InitAndCheckModules() {
     try {
         FProgramSettings = std::make_unique<TProgramSettings>();
-        // Until the project manager exists, the block transfer is held here.
-        FTransferManager = std::make_unique<TTransferManager>(this);
-        // So is the simulator, until the interpolator driver owns it. No samples exist
-        // before the compile pipeline fills them, so its playback stays idle.
-        FSimulatorManager = std::make_unique<TCNCSimulatorManager>();
-        FSimulatorManager->SetOnSimulatorUpdate([this](TCNCSimulatorManager* Sender, int64_t DataIndex) {
-            OnSimulatorUpdate(Sender, DataIndex);
-        });
+        // The program and everything compiled from it; it reads "board.xci" and names
+        // the libraries' files.
+        FProjectManager = std::make_unique<TProjectManager>(this);
+        HookProjectManager();
         // Units shown everywhere follow the program settings from now on.
         SetUnitsModeProvider([this] { return FProgramSettings ? FProgramSettings->UnitsMode : unmdMM; });
 
@@ -242,11 +236,11 @@ bool TCNCManager::InitAndCheckModules() {
 
         FNGCParameters = std::make_unique<TNGCParameters>();
         FNGCParameters->SetBackupPath(FMachineBackupPath);
-        const QString parametersFile = FMachinePath + QLatin1String(kParametersFileName);
+        const QString parametersFile = FProjectManager->GCodeParametersFileName();
         const bool parametersLoaded = FNGCParameters->LoadFromFile(parametersFile);
         FNGCTools = std::make_unique<TNGCTools>();
         FNGCTools->SetBackupPath(FMachineBackupPath);
-        const QString toolsFile = FMachinePath + QLatin1String(kToolsFileName);
+        const QString toolsFile = FProjectManager->GCodeToolsFileName();
         const bool toolsLoaded = FNGCTools->LoadFromFile(toolsFile);
 
         FControllerSettings = std::make_unique<TControllerSettings>();
@@ -304,7 +298,7 @@ bool TCNCManager::InitAndCheckModules() {
         // The data monitor (its output area is what the polling hand-off writes back).
         FKavroDataMonitor = std::make_unique<TKavroDataMonitor>(this);
         // Its machine state and S-guarded fields follow the simulator's playback.
-        FKavroDataMonitor->SetSimulatorPlayback(FSimulatorManager.get());
+        FKavroDataMonitor->SetSimulatorPlayback(FProjectManager->SimulatorManager());
         // The read-outs' offsets and velocities come from it.
         SetUnitsMonitorProvider({[this](int AxisNumber) { return AxisOffsetReadout(AxisNumber); },
                                  [this](int AxisIndex) {
@@ -355,6 +349,8 @@ bool TCNCManager::InitAndCheckModules() {
                 TargetKavroAccessRefreshDataDone(Sender, State, Completed);
             });
 
+        // Every manager exists: the compile thread may run.
+        FProjectManager->CoreCompileRuntimeResume();
         FUpdateTimer->start();
         return true;
     } catch (...) {
@@ -373,10 +369,12 @@ bool TCNCManager::DetachActivities(bool SaveFiles) {
             if (FMessagesManager)
                 FMessagesManager->SaveToFile(FMachinePath + QLatin1String(kMessagesFileName));
             if (FNGCTools)
-                FNGCTools->SaveToFile(FMachinePath + QLatin1String(kToolsFileName));
+                FNGCTools->SaveToFile(FProjectManager->GCodeToolsFileName());
             if (FNGCParameters)
-                FNGCParameters->SaveToFile(FMachinePath + QLatin1String(kParametersFileName));
+                FNGCParameters->SaveToFile(FProjectManager->GCodeParametersFileName());
         }
+        // The tool path is cleared here once the tool path manager is part of the
+        // build (the project manager has none before).
         if (FTargetKavroAccess)
             FTargetKavroAccess->Detach();
         return true;
@@ -459,8 +457,8 @@ void TCNCManager::TargetKavroAccessRefreshDataDone(void* Sender, TConnectionStat
             FKavroDataMonitor->ResetProcessMemoryState();
             // A transfer cut off by the lost link goes back to standby (it touches no
             // board while the manager is not connected).
-            if (FTransferManager)
-                FTransferManager->TransferToTarget();
+            if (FProjectManager)
+                FProjectManager->TransferManager()->TransferToTarget();
             return;
         }
         if (!Completed)
@@ -471,8 +469,8 @@ void TCNCManager::TargetKavroAccessRefreshDataDone(void* Sender, TConnectionStat
             Sender ? static_cast<TTargetKavroAccess*>(Sender) : FTargetKavroAccess.get();
         if (access)
             FKavroDataMonitor->EvaluateProcessMemory(*access);
-        if (FTransferManager)
-            FTransferManager->TransferToTarget();
+        if (FProjectManager)
+            FProjectManager->TransferManager()->TransferToTarget();
     } catch (...) {
         // Nothing may escape the polling thread; the next round tries again. A failure
         // that repeats every round is logged once.
@@ -539,8 +537,40 @@ void TCNCManager::SetSmartXTQBackendFactory(TSmartXTQBackendFactory Factory) {
     gSmartXTQBackendFactory = std::move(Factory);
 }
 
-bool TCNCManager::TransferGetCanonCmdBuffer(std::vector<int32_t>& Buffer) {
-    return CompilerGetCanonCmdBuffer(Buffer);
+TTransferManager* TCNCManager::TransferManager() const {
+    return FProjectManager ? FProjectManager->TransferManager() : nullptr;
+}
+
+TCNCSimulatorManager* TCNCManager::SimulatorManager() const {
+    return FProjectManager ? FProjectManager->SimulatorManager() : nullptr;
+}
+
+bool TCNCManager::GetActiveGCodeEditorEmpty() const {
+    return !FActiveGCodeEditor || FActiveGCodeEditor->GetIsEmpty();
+}
+
+void TCNCManager::HookProjectManager() {
+    FProjectManager->SimulatorManager()->SetOnSimulatorUpdate(
+        [this](TCNCSimulatorManager* Sender, int64_t DataIndex) { OnSimulatorUpdate(Sender, DataIndex); });
+    FProjectManager->SetOnCompileBegin([this](TProjectManager*, TCompileMode) { SetInCompiling(true); });
+    FProjectManager->SetOnCompileEnd([this](TProjectManager*, TCompileMode) { SetInCompiling(false); });
+    FProjectManager->SetOnCompileMessage([this](TProjectManager*, int32_t Line, int32_t Code,
+                                                int32_t FileLine, const QString& FileName,
+                                                const QString& Msg) {
+        FLastCompileErrorCode = Code;
+        FLastCompileErrorCodeLine = Line;
+        FLastCompileErrorFileLine = FileLine;
+        FLastCompileErrorFileName = FileName;
+        FLastCompileErrorMessage = Msg;
+    });
+    // The program text lives in the active editor only.
+    FProjectManager->SetOnGCodeGetSources([this](TProjectManager*, QString& Code) {
+        Code = FActiveGCodeEditor ? FActiveGCodeEditor->GetText() : QString();
+    });
+    FProjectManager->SetOnGCodeSetSources([this](TProjectManager*, const QString& Code) {
+        if (FActiveGCodeEditor)
+            FActiveGCodeEditor->SetText(Code);
+    });
 }
 
 // ---- identity ----

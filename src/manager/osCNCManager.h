@@ -6,8 +6,10 @@
 #include "osCNCSimulatorTypes.h"
 #include "osCNCTypes.h"
 #include "osICNCManager.h"
+#include "osIGCodeEditor.h"
 #include "osJogManager.h"
 #include "osKavroDataMonitor.h"
+#include "osProjectManagerTypes.h"
 #include "osSmartXTQManager.h"
 #include "osSysUtils.h"
 #include "osTargetKavro.h"
@@ -31,6 +33,7 @@ class TMRUManager;
 class TNGCParameters;
 class TNGCTools;
 class TProgramSettings;
+class TProjectManager;
 class TTargetKavroAccess;
 
 // Base of objects handed out through interfaces that never own them: a caller holding
@@ -52,7 +55,6 @@ enum TUserControlMode { ucmdDisabled, ucmdSafe, ucmdMachine };
 class TCNCManager : public TBareObject,
                     public ICNCManager,
                     public IKavroDataMonitorHost,
-                    public ITransferManagerHost,
                     public IJogManagerHost {
 public:
     // The machine name used without "/machine".
@@ -101,7 +103,8 @@ public:
     int GetAxesEnabledMask(int CheckMask) const override;
     double GetAxisPostHomingPosition(int AxisIndex) const override;
     bool IsAxisEnabled(int AxisIndex, int CheckMask) const override;
-    bool GetActiveGCodeEditorEmpty() const override { return true; }
+    // True without an active editor.
+    bool GetActiveGCodeEditorEmpty() const override;
     TConnectionState GetConnectionState() const override;
     // Stores the state and clears the system information (read again for the new
     // connection). Runs on whichever thread reports the board's state change.
@@ -171,11 +174,6 @@ public:
     using TSmartXTQBackendFactory = std::function<std::unique_ptr<ISmartXTQHidBackend>()>;
     static void SetSmartXTQBackendFactory(TSmartXTQBackendFactory Factory);
 
-    // ITransferManagerHost
-    TConnectionState TransferConnectionState() const override { return GetConnectionState(); }
-    TTargetKavroAccess* TransferTargetKavroAccess() const override { return FTargetKavroAccess.get(); }
-    bool TransferGetCanonCmdBuffer(std::vector<int32_t>& Buffer) override;
-
     // IJogManagerHost
     TConnectionState JogConnectionState() const override { return GetConnectionState(); }
     const TProgramSettings* JogProgramSettings() const override { return FProgramSettings.get(); }
@@ -210,11 +208,21 @@ public:
     TTargetKavroAccess* TargetKavroAccess() const { return FTargetKavroAccess.get(); }
     TKavroDataMonitor* KavroDataMonitor() const { return FKavroDataMonitor.get(); }
     TJogManager* JogManager() const { return FJogManager.get(); }
-    // Held here until the project manager owns it.
-    TTransferManager* TransferManager() const { return FTransferManager.get(); }
-    // Held here until the interpolator driver owns it; never null after
-    // InitAndCheckModules.
-    TCNCSimulatorManager* SimulatorManager() const { return FSimulatorManager.get(); }
+    // Made right after the program settings; it owns the block transfer and the
+    // simulator.
+    TProjectManager* ProjectManager() const { return FProjectManager.get(); }
+    // The project manager's; null before InitAndCheckModules.
+    TTransferManager* TransferManager() const;
+    TCNCSimulatorManager* SimulatorManager() const;
+    // The editor whose text is the program (not owned; null: none).
+    IGCodeEditor* ActiveGCodeEditor() const { return FActiveGCodeEditor; }
+    void SetActiveGCodeEditor(IGCodeEditor* Value) { FActiveGCodeEditor = Value; }
+    // The last message of a compilation, as the project manager reported it.
+    int32_t LastCompileErrorCode() const { return FLastCompileErrorCode; }
+    int32_t LastCompileErrorCodeLine() const { return FLastCompileErrorCodeLine; }
+    int32_t LastCompileErrorFileLine() const { return FLastCompileErrorFileLine; }
+    const QString& LastCompileErrorFileName() const { return FLastCompileErrorFileName; }
+    const QString& LastCompileErrorMessage() const { return FLastCompileErrorMessage; }
     // Every playback update of the simulator, forwarded unchanged.
     void SetOnSimulatorUpdate(TCNCSimulatorUpdateEvent Event) { FOnSimulatorUpdate = std::move(Event); }
     // Null with "/disable_hid_management" or when its creation failed.
@@ -245,6 +253,7 @@ public:
 private:
     void UpdateTimerTick();
     void OnSimulatorUpdate(TCNCSimulatorManager* Sender, int64_t DataIndex);
+    void HookProjectManager();
     void FeedMonitor();
     double FixedLimitForAxis(QChar Axis, bool Max);
     double AxisOrigin(int AxisID, const TControllerSettings& Settings, int Coordinate) const;
@@ -260,8 +269,13 @@ private:
     std::unique_ptr<TNGCParameters> FNGCParameters;
     std::unique_ptr<TNGCTools> FNGCTools;
     std::unique_ptr<TControllerSettings> FControllerSettings;
-    std::unique_ptr<TTransferManager> FTransferManager;
-    std::unique_ptr<TCNCSimulatorManager> FSimulatorManager;
+    std::unique_ptr<TProjectManager> FProjectManager;
+    IGCodeEditor* FActiveGCodeEditor = nullptr;
+    int32_t FLastCompileErrorCode = 0;
+    int32_t FLastCompileErrorCodeLine = 0;
+    int32_t FLastCompileErrorFileLine = 0;
+    QString FLastCompileErrorFileName;
+    QString FLastCompileErrorMessage;
     TCNCSimulatorUpdateEvent FOnSimulatorUpdate;
     std::unique_ptr<TKavroDataMonitor> FKavroDataMonitor;
     std::unique_ptr<TJogManager> FJogManager;

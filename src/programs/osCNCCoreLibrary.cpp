@@ -1,5 +1,6 @@
 #include "osCNCCoreLibrary.h"
 #include "cnccore.h"
+#include "osAnsiText.h"
 #include "osNumberFormat.h"
 #include "osProgramsLog.h"
 #include <algorithm>
@@ -130,16 +131,15 @@ QString CompilerParameterRealText(double Value) {
 }
 
 QByteArray CNCCoreAnsiText(const QString& Text) {
-    QStringEncoder encoder("windows-1252");
-    QByteArray data = encoder.encode(Text);
-    return data;
+    // The program files' codec, so a text read from a program reaches the library as
+    // the same bytes.
+    return AnsiTextToBytesReplacing(Text);
 }
 
 QString CNCCoreAnsiToString(const char* Text) {
     if (!Text)
         return QString();
-    QStringDecoder decoder("windows-1252");
-    return decoder.decode(QByteArrayView(Text, qsizetype(std::strlen(Text))));
+    return AnsiBytesToText(QByteArray(Text, qsizetype(std::strlen(Text))));
 }
 
 QByteArray CNCCoreFileName(const QString& FileName) {
