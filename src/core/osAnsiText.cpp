@@ -1,0 +1,74 @@
+#include "osAnsiText.h"
+
+#include "osAtomicFile.h"
+
+#include <QFile>
+
+namespace {
+
+// 0x80 .. 0x9F; the undefined bytes keep their own value (a C1 character).
+// clang-format off
+constexpr char16_t kHighC1[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+// clang-format on
+
+// The byte of one character; -1 when the code page has none.
+int EncodeChar(char16_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    for (int i = 0; i < 32; ++i)
+        if (kHighC1[i] == c)
+            return 0x80 + i;
+    return -1;
+}
+
+} // namespace
+
+QString AnsiBytesToText(const QByteArray& Bytes) {
+    QString text;
+    text.resize(Bytes.size());
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < Bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(Bytes[i]);
+        out[i] = QChar(b >= 0x80 && b < 0xA0 ? kHighC1[b - 0x80] : char16_t(b));
+    }
+    return text;
+}
+
+bool AnsiTextToBytes(const QString& Text, QByteArray& Bytes) {
+    Bytes.resize(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const int b = EncodeChar(Text[i].unicode());
+        if (b < 0) {
+            Bytes.clear();
+            return false;
+        }
+        Bytes[i] = static_cast<char>(b);
+    }
+    return true;
+}
+
+bool ReadAnsiTextFile(const QString& FileName, QString& Text) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    Text = AnsiBytesToText(bytes);
+    return true;
+}
+
+bool WriteAnsiTextFile(const QString& FileName, const QString& Text, QString* ErrorText) {
+    QByteArray bytes;
+    if (!AnsiTextToBytes(Text, bytes)) {
+        if (ErrorText)
+            *ErrorText = QStringLiteral("the text holds a character that Windows-1252 cannot encode");
+        return false;
+    }
+    return WriteFileAtomic(FileName, bytes, ErrorText);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Program texts on disk (program files, "board.ngc", macros) are Windows-1252, read and
+// written losslessly: the five bytes the code page leaves undefined (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) stand for the C1 characters of the same value, so every byte 1 to 255
+// comes back as it was.
+
+#include <QByteArray>
+#include <QString>
+
+// Every byte decodes.
+QString AnsiBytesToText(const QByteArray& Bytes);
+// False when Text holds a character that the code page cannot hold (nothing is ever
+// replaced); Bytes is then left empty.
+bool AnsiTextToBytes(const QString& Text, QByteArray& Bytes);
+
+// The whole file, decoded. False when it cannot be read.
+bool ReadAnsiTextFile(const QString& FileName, QString& Text);
+// Written whole and renamed over the old file. False (the old file untouched) when a
+// character cannot be encoded or the write fails; ErrorText gets the reason.
+bool WriteAnsiTextFile(const QString& FileName, const QString& Text, QString* ErrorText = nullptr);

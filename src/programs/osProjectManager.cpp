@@ -1,0 +1,630 @@
+#include "osProjectManager.h"
+
+#include "osAnsiText.h"
+#include "osClock.h"
+#include "osCNCCoreLibrary.h"
+#include "osCNCSimulatorManager.h"
+#include "osCompilerMessages.h"
+#include "osCompileRuntimeDataManager.h"
+#include "osExceptionUtils.h"
+#include "osICNCManager.h"
+#include "osKavroDataMonitor.h"
+#include "osMainThread.h"
+#include "osProgramSettings.h"
+#include "osProgramsLog.h"
+#include "osTranslate.h"
+#include "osTThreadWrapper.h"
+
+#if __has_include("osCNCInterpolator.h")
+#include "osCNCInterpolator.h"
+#define ZC_HAS_CNC_INTERPOLATOR 1
+#endif
+#if __has_include("osToolPathManager.h")
+#include "osToolPathManager.h"
+#define ZC_HAS_TOOL_PATH_MANAGER 1
+#endif
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QObject>
+
+void TCNCInterpolatorDeleter::operator()(TCNCInterpolator* Value) const {
+#ifdef ZC_HAS_CNC_INTERPOLATOR
+    delete Value;
+#else
+    // Nothing is created before the driver is part of the build.
+    Q_UNUSED(Value);
+#endif
+}
+
+void TToolPathManagerDeleter::operator()(TToolPathManager* Value) const {
+#ifdef ZC_HAS_TOOL_PATH_MANAGER
+    delete Value;
+#else
+    Q_UNUSED(Value);
+#endif
+}
+
+namespace {
+
+QString SwitchFileName(const QString& Folder, const char* Long, const char* Short, const char* Name) {
+    if (HasCommandLineSwitch(QLatin1String(Long)) || HasCommandLineSwitch(QLatin1String(Short)))
+        return Folder + QLatin1String(Name);
+    return QString();
+}
+
+} // namespace
+
+TProjectManager::TProjectManager(ICNCManager* ACNCManager) : FCNCManager(ACNCManager) {
+    const QString runPath = FCNCManager->GetMachineRunPath();
+    const QString machinePath = FCNCManager->GetMachinePath();
+
+    FCompileInfoFileName = runPath + QStringLiteral("board.xci");
+    FCompileInfo = std::make_unique<TCompileInfoManager>();
+    // A missing or refused file leaves an empty compilation.
+    FCompileInfo->LoadFromFile(FCompileInfoFileName);
+    FCompileInfoBackup = std::make_unique<TCompileInfoManager>();
+    FCompileInfoBackup->Assign(*FCompileInfo);
+
+    FCompileRuntimeThread = std::make_unique<TThreadWrapper>(true);
+    FCompileRuntimeThread->MainEntryPoint = [this](TThreadWrapper* Thread) {
+        CompileRuntimeThreadExecute(Thread);
+    };
+
+    FFileNotification = std::make_unique<TFileNotification>();
+    FFileNotification->SetOnFileHasChanged(
+        [this](TFileNotification* Sender, const QString& Name) { FileNotificationHasChanged(Sender, Name); });
+
+    // The interpolator driver is created here, once it is part of the build; it will
+    // own the simulator, held below until then.
+    FSimulatorManager = std::make_unique<TCNCSimulatorManager>();
+
+    FGCodeCanonFileName = SwitchFileName(runPath, "/create_gcode_can_file", "/cgcf", "board.can");
+    FGCodeErrorFileName = SwitchFileName(runPath, "/create_gcode_err_file", "/cgef", "board.err");
+    FGCodeInputFileName = runPath + QStringLiteral("board.ngc");
+    FGCodeOutputFileName = runPath + QStringLiteral("board.hex");
+    FGCodeParametersFileName = machinePath + QStringLiteral("zelvanecnc1.cpf");
+    FGCodeParametersGCCFileName = runPath + QStringLiteral("board.par");
+    FGCodeParametersGCCNewFileName = runPath + QStringLiteral("board.par.new");
+    FGCodeToolsFileName = machinePath + QStringLiteral("zelvanecnc1.ctf");
+    FGCodeToolsGCCFileName = runPath + QStringLiteral("board.tol");
+    FGCodeToolsGCCNewFileName = runPath + QStringLiteral("board.tol.new");
+
+    FStartResumePoints = std::make_unique<TCNCStartResumePoints>();
+    FTransferManager = std::make_unique<TTransferManager>(static_cast<ITransferManagerHost*>(this));
+
+    // The own scene-less tool path manager is created here once it is part of the
+    // build (FToolPathManagerIsDummy then true); until then there is none.
+
+    // The hidden window: requests posted from any thread run here on the main thread.
+    FHandle = std::make_unique<QObject>();
+}
+
+TProjectManager::~TProjectManager() {
+    try {
+        CoreCompileRuntimeStop();
+    } catch (...) {
+        qCWarning(lcPrograms).noquote()
+            << "TProjectManager: stopping the compile thread raised:" << CurrentExceptionText();
+    }
+    FHandle.reset();
+    FTransferManager.reset();
+    FStartResumePoints.reset();
+    FFileNotification.reset();
+    FInterpolator.reset();
+    FSimulatorManager.reset();
+    FCompileInfoBackup.reset();
+    FCompileInfo.reset();
+    FOwnToolPathManager.reset();
+    FToolPathManager = nullptr;
+}
+
+// ---- the program file ----
+
+void TProjectManager::StopWatch() {
+    FFileNotification->SetFileName(QString());
+}
+
+void TProjectManager::Watch() {
+    FFileNotification->SetFileName(FFileName);
+}
+
+void TProjectManager::FileNotificationHasChanged(TFileNotification* Sender, const QString& FileName) {
+    Q_UNUSED(Sender);
+    Q_UNUSED(FileName);
+    TSmartLockGuard guard(FLock);
+    FFileChangedExternally = true;
+}
+
+void TProjectManager::ClearFileChangedExternally() {
+    TSmartLockGuard guard(FLock);
+    FFileChangedExternally = false;
+}
+
+bool TProjectManager::FileChangedExternally() const {
+    TSmartLockGuard guard(FLock);
+    return FFileChangedExternally;
+}
+
+QString TProjectManager::GetSources() {
+    QString code;
+    try {
+        if (FOnGCodeGetSources)
+            FOnGCodeGetSources(this, code);
+    } catch (...) {
+        qCWarning(lcPrograms).noquote()
+            << "TProjectManager: reading the editor raised:" << CurrentExceptionText();
+        code.clear();
+    }
+    return code;
+}
+
+void TProjectManager::SetSources(const QString& Code) {
+    try {
+        if (FOnGCodeSetSources)
+            FOnGCodeSetSources(this, Code);
+    } catch (...) {
+        qCWarning(lcPrograms).noquote()
+            << "TProjectManager: setting the editor raised:" << CurrentExceptionText();
+    }
+}
+
+void TProjectManager::Load(const QString& FileName) {
+    // Whatever happens, the load ends with an empty message and an unmodified program.
+    struct TFinally {
+        TProjectManager* Self;
+        ~TFinally() {
+            Self->DoCompileMessage(0, 0, QString());
+            Self->FModified = false;
+            Self->FModifiedAfterCompile = false;
+        }
+    } finally{this};
+    try {
+        StopWatch();
+        ClearFileChangedExternally();
+        Clear();
+        DoCompileMessage(0, 0, ZTr("Loading g-code file..."));
+        SetSources(QString());
+        FFileName = FileName;
+        UpdateFileInfo(FFileName);
+        QString text;
+        if (!ReadAnsiTextFile(FFileName, text))
+            throw EException(QStringLiteral("cannot read \"%1\"").arg(FFileName));
+        SetSources(text);
+        // The work-piece model beside the program (".stl") is loaded by the 3D view
+        // once one is attached; without a view there is nothing to show it in.
+        Watch();
+    } catch (const EException& e) {
+        qCWarning(lcPrograms).noquote() << "TProjectManager: load failed:" << e.Message();
+        FFileName.clear();
+        UpdateFileInfo(QString());
+        StopWatch();
+        ClearFileChangedExternally();
+    }
+}
+
+bool TProjectManager::Save() {
+    try {
+        StopWatch();
+        ClearFileChangedExternally();
+        if (FFileName.isEmpty())
+            return false;
+        QString error;
+        const bool written = WriteAnsiTextFile(FFileName, GetSources(), &error);
+        // The file on disk is the old one or the new one, whole: watch it either way.
+        if (!written) {
+            qCWarning(lcPrograms).noquote() << "TProjectManager: saving" << FFileName << "failed:" << error;
+            Watch();
+            return false;
+        }
+        UpdateFileInfo(FFileName);
+        FModified = false;
+        Watch();
+        return true;
+    } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TProjectManager: save raised:" << CurrentExceptionText();
+        return false;
+    }
+}
+
+bool TProjectManager::SaveToFile(const QString& FileName) {
+    try {
+        StopWatch();
+        ClearFileChangedExternally();
+        QString name = FileName;
+        if (QFileInfo(name).suffix().isEmpty())
+            name += QStringLiteral(".ngc");
+        FFileName = name;
+        return Save();
+    } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TProjectManager: save raised:" << CurrentExceptionText();
+        return false;
+    }
+}
+
+QString TProjectManager::FileNameFormal() const {
+    if (FFileName.isEmpty())
+        return ZTr("Unnamed");
+    return QFileInfo(FFileName).fileName();
+}
+
+void TProjectManager::Clear() {
+    FFileName.clear();
+    FModified = false;
+    FModifiedAfterCompile = false;
+    StopWatch();
+    ClearFileChangedExternally();
+    // The 3D view clears its work-piece model here once one is attached.
+    ClearData();
+    UpdateFileInfo(QString());
+}
+
+void TProjectManager::UpdateFileInfo(const QString& FileName) {
+    if (FileName.isEmpty()) {
+        FFileInfo = TFileAttributesInfo();
+    } else {
+        GetFileAttributesInfo(FileName, FFileInfo);
+    }
+    TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor();
+    if (!monitor)
+        return;
+    monitor->SetCompilingMode(static_cast<int8_t>(CompileMode()));
+    monitor->SetCompiledFileLastWriteDate(static_cast<int32_t>(FFileInfo.GetDate()));
+    monitor->SetCompiledFileLastWriteTime(static_cast<int32_t>(FFileInfo.GetTime()));
+}
+
+// ---- modified state and compiled data ----
+
+void TProjectManager::SetModified(bool Value) {
+    // Only Load, Save and Clear reset it.
+    if (!Value)
+        return;
+    StopRuntimeCompile();
+    FModified = true;
+    FModifiedAfterCompile = true;
+    SetCompiled(false);
+    FHasInfo = false;
+    FStartResumePoints->Clear();
+}
+
+void TProjectManager::InvalidateCompilation() {
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    FCompiled = false;
+}
+
+void TProjectManager::ClearData() {
+    StopRuntimeCompile();
+    ClearCompiledData(true);
+    DoCompileClear();
+}
+
+void TProjectManager::ClearCompiledData(bool Full) {
+    // One lock with the publishing steps: a step that began before this clear finds a
+    // newer generation and publishes nothing.
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    if (Full) {
+        ++FCompiledDataGeneration;
+        FCompiled = false;
+        FHasInfo = false;
+        FEndLineNumber = 0;
+        FTransferManager->Init();
+#ifdef ZC_HAS_TOOL_PATH_MANAGER
+        if (FToolPathManager)
+            FToolPathManager->Clear();
+#endif
+        FToolPathInfo.Init();
+        FSimulatorManager->Clear();
+        FStartResumePoints->Clear();
+    } else {
+        FTransferManager->Init();
+        FStartResumePoints->Clear();
+    }
+}
+
+uint64_t TProjectManager::CompiledDataGeneration() const {
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    return FCompiledDataGeneration;
+}
+
+bool TProjectManager::PublishCompiledData(uint64_t Generation, const std::function<void()>& Publish) {
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    if (Generation != FCompiledDataGeneration)
+        return false;
+    if (Publish)
+        Publish();
+    return true;
+}
+
+void TProjectManager::AbortCoreCompile() {
+    try {
+        CompilerAbortCompilation();
+        // The interpolator driver's AbortRequired is set here once it is part of the
+        // build.
+    } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TProjectManager: abort raised:" << CurrentExceptionText();
+    }
+}
+
+void TProjectManager::StopRuntimeCompile() {
+    const TCompileRuntimeState state = CompileRuntimeState();
+    if (state == crtsInit || state == crtsReady)
+        return;
+    AbortCoreCompile();
+    {
+        TSmartLockGuard guard(FCompileRuntimeLock);
+        FCompileRuntimeClearRequired = true;
+    }
+    // The lock is taken only to read the flag, never held across the wait; the wait
+    // serves the main-thread hand-overs, so a step handing a message over can still
+    // reach its acknowledgement.
+    const int64_t start = MonotonicMilliseconds();
+    ServeMainThreadHandOversUntil([&] {
+        {
+            TSmartLockGuard guard(FCompileRuntimeLock);
+            if (!FCompileRuntimeClearRequired)
+                return true;
+        }
+        return MonotonicMilliseconds() - start >= ClearDataTimeoutMs;
+    });
+}
+
+bool TProjectManager::CompileRuntimeClearRequired() const {
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    return FCompileRuntimeClearRequired;
+}
+
+void TProjectManager::AcknowledgeCompileRuntimeClear() {
+    {
+        TSmartLockGuard guard(FCompileRuntimeLock);
+        FCompileRuntimeClearRequired = false;
+    }
+    WakeMainThreadWaiters();
+}
+
+void TProjectManager::SetCompileRuntimeState(TCompileRuntimeState Value) {
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    FCompileRuntimeState = Value;
+}
+
+TCompileRuntimeState TProjectManager::CompileRuntimeState() const {
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    return FCompileRuntimeState;
+}
+
+void TProjectManager::SetCanStart(bool Value) {
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    FCanStart = Value;
+}
+
+bool TProjectManager::CanStart() const {
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    return FCanStart;
+}
+
+void TProjectManager::SetCompiled(bool Value) {
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    FCompiled = Value;
+}
+
+bool TProjectManager::Compiled() const {
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    return FCompiled;
+}
+
+// ---- the compile thread ----
+
+void TProjectManager::CompileRuntimeThreadExecute(TThreadWrapper* Thread) {
+    // The compile passes come with the compile steps; until then the thread only
+    // answers clear requests, so ClearData never waits for nobody.
+    while (!Thread->Terminated()) {
+        if (CompileRuntimeClearRequired()) {
+            SetCompileRuntimeState(crtsReady);
+            AcknowledgeCompileRuntimeClear();
+        }
+        SleepMilliseconds(10);
+    }
+}
+
+void TProjectManager::CoreCompileRuntimeResume() {
+    if (FCompileRuntimeThread)
+        FCompileRuntimeThread->Start();
+}
+
+void TProjectManager::CoreCompileRuntimeStop() {
+    if (!FCompileRuntimeThread)
+        return;
+    if (FCompileRuntimeThread->Started())
+        AbortCoreCompile();
+    // Never under FCompileRuntimeLock: the thread's passes take it.
+    FCompileRuntimeThread->TerminateAndWait();
+    FCompileRuntimeThread.reset();
+}
+
+// ---- queries ----
+
+bool TProjectManager::CanContinue() const {
+    try {
+        if (FModifiedAfterCompile || !FCompileInfo->HasData())
+            return false;
+        const TCompileMode mode = FCompileInfo->Arguments().Mode;
+        if (mode == cmmd_None)
+            return false;
+        if (mode >= cmmd_Program && mode <= cmmd_ProgramForAnalysis &&
+            FCNCManager->GetActiveGCodeEditorEmpty())
+            return false;
+        const TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor();
+        if (!monitor || monitor->StateMachine() != smPause)
+            return false;
+        TCompileHashes hashes = FCompileInfo->Hashes();
+        hashes.CalculateCRC();
+        if (static_cast<uint32_t>(monitor->FileCRC()) != hashes.CRC)
+            return false;
+        return monitor->JobCanContinue();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TProjectManager::CanResume() const {
+    try {
+        if (FModifiedAfterCompile || !FCompileInfoBackup->HasData())
+            return false;
+        if (FCNCManager->GetActiveGCodeEditorEmpty())
+            return false;
+        const TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor();
+        if (!monitor || monitor->StateMachine() != smIdle)
+            return false;
+        const TProgramSettings* settings = FCNCManager->GetProgramSettings();
+        if (!settings || settings->BlockDelete != FCompileInfoBackup->ProgramSettings().BlockDelete)
+            return false;
+        switch (FCompileInfoBackup->Arguments().Mode) {
+        case cmmd_Program:
+        case cmmd_ProgramFromLine:
+        case cmmd_ProgramForResume:
+        case cmmd_ProgramForResumeFromLine:
+            break;
+        default:
+            return false;
+        }
+        if (FCompileInfo->Hashes().NGC != FCompileInfoBackup->Hashes().NGC)
+            return false;
+        TCompileHashes backup = FCompileInfoBackup->Hashes();
+        backup.CalculateCRC();
+        return static_cast<uint32_t>(monitor->FileCRC()) == backup.CRC;
+    } catch (...) {
+        return false;
+    }
+}
+
+uint32_t TProjectManager::CompiledCRC() const {
+    TCompileHashes hashes = FTransferManager->Hashes();
+    hashes.CalculateCRC();
+    return hashes.CRC;
+}
+
+TCompileMode TProjectManager::CompileMode() const {
+    return FCompileInfo->Arguments().Mode;
+}
+
+TCompileRuntimeDataManager& TProjectManager::CompileRuntimeDataManager() const {
+    return FCompileInfo->RuntimeDataManager();
+}
+
+QString TProjectManager::HUDUserMessage() const {
+    TSmartLockGuard guard(FHUDUserMessageLock);
+    return FHUDUserMessage;
+}
+
+void TProjectManager::SetHUDUserMessage(const QString& Value) {
+    TSmartLockGuard guard(FHUDUserMessageLock);
+    FHUDUserMessage = Value;
+}
+
+TCNCSimulatorManager* TProjectManager::SimulatorManager() const {
+    return FSimulatorManager.get();
+}
+
+TCNCToolPathInfo TProjectManager::ToolPathInfo() const {
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    return FToolPathInfo;
+}
+
+void TProjectManager::SetGLSceneFrame(TGLSceneFrame* Value) {
+    if (Value == FGLSceneFrame)
+        return;
+    FGLSceneFrame = Value;
+    // Taking the view's tool path manager in place of the own one comes with the 3D
+    // view.
+}
+
+// ---- the compile input snapshot ----
+
+QString TProjectManager::GCodeInputSnapshot() const {
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    return FGCodeInputSnapshot;
+}
+
+void TProjectManager::SetGCodeInputSnapshot(const QString& Text) {
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    FGCodeInputSnapshot = Text;
+}
+
+void TProjectManager::TakeGCodeInputSnapshot() {
+    SetGCodeInputSnapshot(GetSources());
+}
+
+// ---- events ----
+
+void TProjectManager::RaiseOnMainThread(const std::function<void()>& fn) {
+    if (IsMainThread())
+        fn();
+    else
+        RunOnMainThread(fn);
+}
+
+void TProjectManager::DoCompileMessage(int32_t Line, int32_t Code, const QString& Text) {
+    RaiseOnMainThread([this, Line, Code, Text] {
+        if (TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor()) {
+            monitor->SetCompilerErrorLineNumber(Line);
+            monitor->SetCompilerErrorCode(static_cast<int16_t>(Code));
+        }
+        if (FOnCompileMessage)
+            FOnCompileMessage(this, Line, Code, 0, QString(), Text);
+    });
+}
+
+void TProjectManager::DoCompileError(int32_t Code) {
+    DoCompileMessage(0, Code, CompilerMessageText(0, Code));
+}
+
+void TProjectManager::DoCompileInfo(const QString& Text) {
+    DoCompileMessage(0, 0, Text);
+}
+
+void TProjectManager::DoCompileBegin(TCompileMode Mode) {
+    RaiseOnMainThread([this, Mode] {
+        if (FOnCompileBegin)
+            FOnCompileBegin(this, Mode);
+    });
+}
+
+void TProjectManager::DoCompileEnd(TCompileMode Mode) {
+    RaiseOnMainThread([this, Mode] {
+        if (FOnCompileEnd)
+            FOnCompileEnd(this, Mode);
+    });
+}
+
+void TProjectManager::DoCompileClear() {
+    RaiseOnMainThread([this] {
+        if (FOnCompileClear)
+            FOnCompileClear(this);
+    });
+}
+
+// ---- hidden window ----
+
+void TProjectManager::PostRequest(int32_t Request, intptr_t WParam, intptr_t LParam) {
+    // Dropped with the window when the manager goes first.
+    QMetaObject::invokeMethod(
+        FHandle.get(),
+        [this, Request, WParam, LParam] {
+            if (FRequestHandler)
+                FRequestHandler(Request, WParam, LParam);
+        },
+        Qt::QueuedConnection);
+}
+
+// ---- the block transfer's host ----
+
+TConnectionState TProjectManager::TransferConnectionState() const {
+    return FCNCManager->GetConnectionState();
+}
+
+TTargetKavroAccess* TProjectManager::TransferTargetKavroAccess() const {
+    return FCNCManager->GetTargetKavroAccess();
+}
+
+bool TProjectManager::TransferGetCanonCmdBuffer(std::vector<int32_t>& Buffer) {
+    return CompilerGetCanonCmdBuffer(Buffer);
+}

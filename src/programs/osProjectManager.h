@@ -1,0 +1,307 @@
+#pragma once
+// The operator's program and everything that turns it into a job for the board: the
+// program file (load, save, outside changes), the compile information and its backup,
+// the files the compiler reads, the block transfer, the interpolator driver, the start
+// and resume points and the tool path. One instance for the whole run, created by the
+// manager right after the program settings.
+//
+// Everything public belongs to the main thread unless said otherwise. The compile
+// thread touches the compile-runtime state, Compiled and CanStart only under the
+// compile-runtime lock, and publishes compiled data only through PublishCompiledData.
+
+#include "osCNCInterpolatorTypes.h"
+#include "osFileNotification.h"
+#include "osProjectManagerTypes.h"
+#include "osSysUtils.h"
+#include "osTransferManager.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ICNCManager;
+class QObject;
+class TCNCInterpolator;
+class TCNCSimulatorManager;
+class TGLSceneFrame;
+class TThreadWrapper;
+class TToolPathManager;
+
+// Requests posted to the hidden window (handled on the main thread, in the order
+// posted). The handlers come with the board's message and media requests.
+enum TProjectManagerRequest : int32_t {
+    pmrq_UserMessageView = 5,
+    pmrq_UserMediaView = 6,
+    pmrq_UserMessageClose = 7,
+};
+using TProjectManagerRequestHandler = std::function<void(int32_t Request, intptr_t WParam, intptr_t LParam)>;
+
+// The driver and the tool path manager are held through these so that this header
+// needs neither class complete.
+struct TCNCInterpolatorDeleter {
+    void operator()(TCNCInterpolator* Value) const;
+};
+struct TToolPathManagerDeleter {
+    void operator()(TToolPathManager* Value) const;
+};
+
+class TProjectManager final : private ITransferManagerHost {
+public:
+    // The longest wait of ClearData for the compile thread's acknowledgement.
+    static constexpr int64_t ClearDataTimeoutMs = 10000;
+    // Option kinds of the compiler's parameter call.
+    static constexpr int32_t CompilerParameterKindBool = 1;
+    static constexpr int32_t CompilerParameterKindInt = 7;
+    static constexpr int32_t CompilerParameterKindReal = 11;
+
+    explicit TProjectManager(ICNCManager* ACNCManager);
+    ~TProjectManager();
+    TProjectManager(const TProjectManager&) = delete;
+    TProjectManager& operator=(const TProjectManager&) = delete;
+
+    // ---- file commands ----
+    void Clear();
+    void ClearData();
+    // Full: everything compiled; otherwise only the transfer and the points (a failed
+    // compile step).
+    void ClearCompiledData(bool Full = true);
+    void ClearFileChangedExternally();
+    void Load(const QString& FileName);
+    // False when the text could not be written whole (the old file then stays and
+    // Modified keeps its value).
+    bool Save();
+    // A name without extension gets ".ngc". The name is taken also when the write fails.
+    bool SaveToFile(const QString& FileName);
+    void SetModified(bool Value);
+    void InvalidateCompilation();
+    void SetGLSceneFrame(TGLSceneFrame* Value);
+    void AbortCompile() { FAbortCompile = true; }
+    bool AbortCompileRequested() const { return FAbortCompile.load(); }
+    void ResetAbortCompile() { FAbortCompile = false; }
+    // Mode, date and time of FileName into the data monitor's output area.
+    void UpdateFileInfo(const QString& FileName);
+
+    // ---- the compile thread ----
+    void CoreCompileRuntimeResume();
+    void CoreCompileRuntimeStop();
+    // Compile thread: a pending clear request, acknowledged by
+    // AcknowledgeCompileRuntimeClear after the thread dropped its state.
+    bool CompileRuntimeClearRequired() const;
+    void AcknowledgeCompileRuntimeClear();
+    void SetCompileRuntimeState(TCompileRuntimeState Value);
+    void SetCanStart(bool Value);
+    void SetCompiled(bool Value);
+    // The generation of the compiled data: ClearData raises it. A compile step notes it
+    // when it begins and publishes through PublishCompiledData, which runs Publish under
+    // the lock only while the generation is unchanged (and answers whether it ran).
+    uint64_t CompiledDataGeneration() const;
+    bool PublishCompiledData(uint64_t Generation, const std::function<void()>& Publish);
+
+    // ---- messages (main thread or any thread through the hand-over) ----
+    void DoCompileError(int32_t Code);
+    void DoCompileInfo(const QString& Text);
+    void DoCompileMessage(int32_t Line, int32_t Code, const QString& Text);
+    void DoCompileBegin(TCompileMode Mode);
+    void DoCompileEnd(TCompileMode Mode);
+    void DoCompileClear();
+
+    // ---- hidden window ----
+    // Any thread: the request runs later on the main thread through the handler.
+    void PostRequest(int32_t Request, intptr_t WParam = 0, intptr_t LParam = 0);
+    void SetRequestHandler(TProjectManagerRequestHandler Handler) { FRequestHandler = std::move(Handler); }
+    QObject* Handle() const { return FHandle.get(); }
+
+    // ---- compiler set-up (own source file) ----
+    // Writes "board.ngc" for the compile mode.
+    bool WriteInputFile();
+    // Prepares the parameters, writes "board.par" and "board.tol".
+    bool PrepareCompilerFiles();
+    // The three option blocks; the first non-zero answer ends the block and is returned.
+    int32_t SetCompilerOptionsFirstStep();
+    int32_t SetCompilerOptionsNextStep();
+    int32_t SetCompilerOptionsStopPoint();
+    static int32_t SetCompilerBoolParameter(const QString& Name, bool Value);
+    static int32_t SetCompilerIntParameter(const QString& Name, int32_t Value);
+    static int32_t SetCompilerRealParameter(const QString& Name, double Value);
+    // The text of a real option: "%.6f", trailing zeros and then a trailing "." removed;
+    // positive infinity is "INF".
+    static QString CompilerRealParameterText(double Value);
+    // CompilerInit with the run-folder names, the next numbered canonical log and the
+    // enabled axes.
+    int32_t CompilerInit();
+    // Folder + name + "-%.4d" + extension with Counter, then Counter + 1; empty for a
+    // blank name.
+    static QString GetNumberedFileName(const QString& FileName, int32_t& Counter);
+    // data-NNNNNN.txt in Folder: UTF-16 LE, CR LF, a block header every 94 words.
+    static void DumpCanonBuffer(const QString& Folder, const int32_t* Buffer, int32_t Count);
+    int32_t SetUserMacroFolder();
+    int32_t SetNamedParameters();
+    bool ImportCompiledTables();
+    // The program text that WriteInputFile writes: taken on the main thread before the
+    // step is requested, so the editor is never read from the compile thread.
+    QString GCodeInputSnapshot() const;
+    void SetGCodeInputSnapshot(const QString& Text);
+    // Main thread: takes the snapshot from the editor (OnGCodeGetSources).
+    void TakeGCodeInputSnapshot();
+
+    // ---- queries ----
+    bool CanContinue() const;
+    bool CanResume() const;
+    bool CanStart() const;
+    bool Compiled() const;
+    uint32_t CompiledCRC() const;
+    TCompileMode CompileMode() const;
+    TCompileRuntimeDataManager& CompileRuntimeDataManager() const;
+    TCompileRuntimeState CompileRuntimeState() const;
+    bool Compiling() const { return FCompiling; }
+    void SetCompiling(bool Value) { FCompiling = Value; }
+    uint32_t EndLineNumber() const { return FEndLineNumber; }
+    void SetEndLineNumber(uint32_t Value) { FEndLineNumber = Value; }
+    bool FileChangedExternally() const;
+    const QString& FileName() const { return FFileName; }
+    QString FileNameFormal() const;
+    const TFileAttributesInfo& FileInfo() const { return FFileInfo; }
+    const QString& CompileInfoFileName() const { return FCompileInfoFileName; }
+    const QString& GCodeCanonFileName() const { return FGCodeCanonFileName; }
+    int32_t GCodeCanonFileNameFRC() const { return FGCodeCanonFileNameFRC; }
+    const QString& GCodeErrorFileName() const { return FGCodeErrorFileName; }
+    const QString& GCodeInputFileName() const { return FGCodeInputFileName; }
+    const QString& GCodeOutputFileName() const { return FGCodeOutputFileName; }
+    const QString& GCodeParametersFileName() const { return FGCodeParametersFileName; }
+    const QString& GCodeParametersGCCFileName() const { return FGCodeParametersGCCFileName; }
+    const QString& GCodeParametersGCCNewFileName() const { return FGCodeParametersGCCNewFileName; }
+    const QString& GCodeToolsFileName() const { return FGCodeToolsFileName; }
+    const QString& GCodeToolsGCCFileName() const { return FGCodeToolsGCCFileName; }
+    const QString& GCodeToolsGCCNewFileName() const { return FGCodeToolsGCCNewFileName; }
+    TGLSceneFrame* GLSceneFrame() const { return FGLSceneFrame; }
+    bool HasInfo() const { return FHasInfo; }
+    void SetHasInfo(bool Value) { FHasInfo = Value; }
+    QString HUDUserMessage() const;
+    void SetHUDUserMessage(const QString& Value);
+    bool Modified() const { return FModified; }
+    bool ModifiedAfterCompile() const { return FModifiedAfterCompile; }
+    bool IsFirstCompileAfterResume() const { return FIsFirstCompileAfterResume; }
+    void SetIsFirstCompileAfterResume(bool Value) { FIsFirstCompileAfterResume = Value; }
+    bool IsFirstCompileAfterResumeFromLine() const { return FIsFirstCompileAfterResumeFromLine; }
+    void SetIsFirstCompileAfterResumeFromLine(bool Value) { FIsFirstCompileAfterResumeFromLine = Value; }
+    bool UserMediaViewPending() const { return FUserMediaViewPending; }
+    void SetUserMediaViewPending(bool Value) { FUserMediaViewPending = Value; }
+    bool UserMessageViewPending() const { return FUserMessageViewPending; }
+    void SetUserMessageViewPending(bool Value) { FUserMessageViewPending = Value; }
+    // Held here until the interpolator driver owns it.
+    TCNCSimulatorManager* SimulatorManager() const;
+    TCNCStartResumePoints& StartResumePoints() const { return *FStartResumePoints; }
+    TCNCToolPathInfo ToolPathInfo() const;
+    // Null until the tool path manager is part of the build.
+    TToolPathManager* ToolPathManager() const { return FToolPathManager; }
+    bool ToolPathManagerIsDummy() const { return FToolPathManagerIsDummy; }
+    TCNCInterpolator* Interpolator() const { return FInterpolator.get(); }
+    TTransferManager* TransferManager() const { return FTransferManager.get(); }
+    TCompileInfoManager& CompileInfo() const { return *FCompileInfo; }
+    TCompileInfoManager& CompileInfoBackup() const { return *FCompileInfoBackup; }
+    ICNCManager* CNCManager() const { return FCNCManager; }
+    TSmartCriticalSection& CompileRuntimeLock() const { return FCompileRuntimeLock; }
+
+    // ---- events ----
+    const TCompileBeginEvent& OnCompileBegin() const { return FOnCompileBegin; }
+    void SetOnCompileBegin(TCompileBeginEvent Value) { FOnCompileBegin = std::move(Value); }
+    const TCompileEndEvent& OnCompileEnd() const { return FOnCompileEnd; }
+    void SetOnCompileEnd(TCompileEndEvent Value) { FOnCompileEnd = std::move(Value); }
+    const TCompileClearEvent& OnCompileClear() const { return FOnCompileClear; }
+    void SetOnCompileClear(TCompileClearEvent Value) { FOnCompileClear = std::move(Value); }
+    const TCompileMessageEvent& OnCompileMessage() const { return FOnCompileMessage; }
+    void SetOnCompileMessage(TCompileMessageEvent Value) { FOnCompileMessage = std::move(Value); }
+    // Never raised here; declared for the manager to hook.
+    const TCompileProgressEvent& OnCompileProgress() const { return FOnCompileProgress; }
+    void SetOnCompileProgress(TCompileProgressEvent Value) { FOnCompileProgress = std::move(Value); }
+    const TGCodeGetSourcesEvent& OnGCodeGetSources() const { return FOnGCodeGetSources; }
+    void SetOnGCodeGetSources(TGCodeGetSourcesEvent Value) { FOnGCodeGetSources = std::move(Value); }
+    const TGCodeSetSourcesEvent& OnGCodeSetSources() const { return FOnGCodeSetSources; }
+    void SetOnGCodeSetSources(TGCodeSetSourcesEvent Value) { FOnGCodeSetSources = std::move(Value); }
+
+private:
+    // ITransferManagerHost
+    TConnectionState TransferConnectionState() const override;
+    TTargetKavroAccess* TransferTargetKavroAccess() const override;
+    bool TransferGetCanonCmdBuffer(std::vector<int32_t>& Buffer) override;
+
+    void StopRuntimeCompile();
+    void AbortCoreCompile();
+    void CompileRuntimeThreadExecute(TThreadWrapper* Thread);
+    void FileNotificationHasChanged(TFileNotification* Sender, const QString& FileName);
+    // Runs fn on the main thread (directly there, else through the hand-over).
+    void RaiseOnMainThread(const std::function<void()>& fn);
+    QString GetSources();
+    void SetSources(const QString& Code);
+    void WriteProgramFile(const QString& FileName);
+    void StopWatch();
+    void Watch();
+
+    std::atomic<bool> FAbortCompile{false};
+    bool FCanStart = false;
+    ICNCManager* FCNCManager = nullptr;
+    bool FCompiled = false;
+    // The generation of the compiled data; under FCompileRuntimeLock.
+    uint64_t FCompiledDataGeneration = 0;
+    std::unique_ptr<TCompileInfoManager> FCompileInfo;
+    std::unique_ptr<TCompileInfoManager> FCompileInfoBackup;
+    QString FCompileInfoFileName;
+    bool FCompileRuntimeClearRequired = false;
+    mutable TSmartCriticalSection FCompileRuntimeLock;
+    TCompileRuntimeState FCompileRuntimeState = crtsInit;
+    std::unique_ptr<TThreadWrapper> FCompileRuntimeThread;
+    bool FCompiling = false;
+    uint32_t FEndLineNumber = 0;
+    bool FFileChangedExternally = false;
+    TFileAttributesInfo FFileInfo;
+    QString FFileName;
+    std::unique_ptr<TFileNotification> FFileNotification;
+    QString FGCodeCanonFileName;
+    int32_t FGCodeCanonFileNameFRC = 1;
+    QString FGCodeErrorFileName;
+    QString FGCodeInputFileName;
+    // The editor text for "board.ngc"; under FCompileRuntimeLock.
+    QString FGCodeInputSnapshot;
+    QString FGCodeOutputFileName;
+    QString FGCodeParametersFileName;
+    QString FGCodeParametersGCCFileName;
+    QString FGCodeParametersGCCNewFileName;
+    QString FGCodeToolsFileName;
+    QString FGCodeToolsGCCFileName;
+    QString FGCodeToolsGCCNewFileName;
+    TGLSceneFrame* FGLSceneFrame = nullptr;
+    std::unique_ptr<QObject> FHandle;
+    bool FHasInfo = false;
+    QString FHUDUserMessage;
+    mutable TSmartCriticalSection FHUDUserMessageLock;
+    std::unique_ptr<TCNCInterpolator, TCNCInterpolatorDeleter> FInterpolator;
+    bool FIsFirstCompileAfterResume = false;
+    bool FIsFirstCompileAfterResumeFromLine = false;
+    mutable TSmartCriticalSection FLock;
+    bool FModified = false;
+    bool FModifiedAfterCompile = false;
+    TCompileBeginEvent FOnCompileBegin;
+    TCompileClearEvent FOnCompileClear;
+    TCompileEndEvent FOnCompileEnd;
+    TCompileMessageEvent FOnCompileMessage;
+    TCompileProgressEvent FOnCompileProgress;
+    TGCodeGetSourcesEvent FOnGCodeGetSources;
+    TGCodeSetSourcesEvent FOnGCodeSetSources;
+    TProjectManagerRequestHandler FRequestHandler;
+    // Until the interpolator driver owns it.
+    std::unique_ptr<TCNCSimulatorManager> FSimulatorManager;
+    std::unique_ptr<TCNCStartResumePoints> FStartResumePoints;
+    // The interpolator's tool path record until the driver keeps it.
+    TCNCToolPathInfo FToolPathInfo;
+    // The own stand-alone instance (FToolPathManagerIsDummy) or the 3D view's.
+    TToolPathManager* FToolPathManager = nullptr;
+    std::unique_ptr<TToolPathManager, TToolPathManagerDeleter> FOwnToolPathManager;
+    bool FToolPathManagerIsDummy = false;
+    std::unique_ptr<TTransferManager> FTransferManager;
+    bool FUserMediaViewPending = false;
+    bool FUserMessageViewPending = false;
+};
