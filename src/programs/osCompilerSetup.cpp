@@ -235,26 +235,25 @@ std::vector<TCompilerOption> CompilerOptions(TCompilerOptionsVariant Variant,
     };
 }
 
-int32_t SetCompilerOptions(const std::vector<TCompilerOption>& Options) {
-    for (const TCompilerOption& o : Options) {
-        int32_t result = 0;
-        switch (o.Kind) {
-        case cokBoolean:
-            result = CompilerSetParameter(o.Name, CompilerParameterKindBoolean,
-                                          CompilerParameterBooleanText(o.Value != 0));
-            break;
-        case cokInteger:
-            result = CompilerSetParameter(o.Name, CompilerParameterKindInteger,
-                                          CompilerParameterIntegerText(int32_t(o.Value)));
-            break;
-        case cokReal:
-            result =
-                CompilerSetParameter(o.Name, CompilerParameterKindReal, CompilerParameterRealText(o.Value));
-            break;
-        }
-        if (result != 0)
-            return result;
+int32_t SetCompilerOption(const TCompilerOption& Option) {
+    switch (Option.Kind) {
+    case cokBoolean:
+        return CompilerSetParameter(Option.Name, CompilerParameterKindBoolean,
+                                    CompilerParameterBooleanText(Option.Value != 0));
+    case cokInteger:
+        return CompilerSetParameter(Option.Name, CompilerParameterKindInteger,
+                                    CompilerParameterIntegerText(int32_t(Option.Value)));
+    case cokReal:
+        return CompilerSetParameter(Option.Name, CompilerParameterKindReal,
+                                    CompilerParameterRealText(Option.Value));
     }
+    return -1;
+}
+
+int32_t SetCompilerOptions(const std::vector<TCompilerOption>& Options) {
+    for (const TCompilerOption& o : Options)
+        if (const int32_t result = SetCompilerOption(o); result != 0)
+            return result;
     return 0;
 }
 

@@ -45,8 +45,9 @@ struct TCompilerOptionInputs {
 // The options of Variant in the order they are sent.
 std::vector<TCompilerOption> CompilerOptions(TCompilerOptionsVariant Variant,
                                              const TCompilerOptionInputs& In);
-// Sends each option with its kind and text; the first non-zero answer ends the block
-// and is answered.
+// Sends one option with its kind and text; answers the library's answer.
+int32_t SetCompilerOption(const TCompilerOption& Option);
+// Sends each option; the first non-zero answer ends the block and is answered.
 int32_t SetCompilerOptions(const std::vector<TCompilerOption>& Options);
 
 // ---- Named parameters ----

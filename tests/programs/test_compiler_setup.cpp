@@ -3,8 +3,13 @@
 #include "FakeCoreLibrary.h"
 #include "osCompilerSetup.h"
 #include "osControllerSettings.h"
+#include "osICNCManager.h"
+#include "osKavroDataMonitor.h"
 #include "osNGCParameters.h"
+#include "osNGCTools.h"
 #include "osProgramSettings.h"
+#include "osProjectManager.h"
+#include "osSysUtils.h"
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
@@ -12,6 +17,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
+#include <memory>
 #include <numbers>
 #include <QDir>
 #include <QFile>
@@ -491,6 +498,443 @@ TEST(CompilerRunFolderNames, CanonDumpBytesAndNames) {
     const QString missing = folder + QStringLiteral("/missing");
     EXPECT_EQ(DumpCanonBuffer(missing, words.data(), 3), QString());
     EXPECT_FALSE(QDir(missing).exists());
+}
+
+} // namespace
+
+// ---- the project manager's set-up members ----
+
+namespace {
+
+class MonitorHost : public IKavroDataMonitorHost {
+public:
+    TConnectionState MonitorConnectionState() const override { return cncs_Disconnected; }
+    TTargetKavroAccess* MonitorTargetKavroAccess() const override { return nullptr; }
+    bool MonitorIsAxisEnabled(int Index) const override { return (axes >> Index) & 1; }
+    double MonitorDisconnectedPosition(int Index) const override { return positions[Index]; }
+    int MonitorAuxParametersCount() const override { return 0; }
+
+    int axes = 63;
+    double positions[6] = {};
+};
+
+// The manager as the project manager sees it: the test's own folders, a board that is
+// not connected and a data monitor that shows the disconnected positions.
+class SetupManager : public ICNCManager {
+public:
+    explicit SetupManager(const QString& root)
+        : run(root + "/run/"), machine(root + "/machine/"), macros(root + "/macros/") {
+        QDir().mkpath(run);
+        QDir().mkpath(machine);
+        QDir().mkpath(macros);
+    }
+    bool CheckOutOfWorkingAreaAxes(double, double, double, double, double, double, QString&) override {
+        return false;
+    }
+    int GetAxesEnabledMask(int CheckMask) const override { return host.axes & CheckMask; }
+    double GetAxisPostHomingPosition(int) const override { return 0; }
+    bool IsAxisEnabled(int Index, int CheckMask) const override {
+        return (host.axes & CheckMask) >> Index & 1;
+    }
+    bool GetActiveGCodeEditorEmpty() const override { return false; }
+    TConnectionState GetConnectionState() const override { return cncs_Disconnected; }
+    TControllerSettings* GetControllerSettings() const override { return nullptr; }
+    QString GetMachineCustomizePath() const override { return machine; }
+    QString GetMachineMacrosPath() const override { return macros; }
+    QString GetMachineMediaPath() const override { return machine; }
+    QString GetMachinePath() const override { return machine; }
+    QString GetMachineRunPath() const override { return run; }
+    QString GetMachineVmPath() const override { return machine; }
+    TNGCParameters* GetNGCParameters() const override { return nullptr; }
+    TNGCTools* GetNGCTools() const override { return nullptr; }
+    TProgramSettings* GetProgramSettings() const override { return nullptr; }
+    TKavroDataMonitor* GetKavroDataMonitor() const override { return monitor.get(); }
+    TTargetKavroAccess* GetTargetKavroAccess() const override { return nullptr; }
+    void SetConnectionState(TConnectionState) override {}
+
+    QString run, machine, macros;
+    MonitorHost host;
+    std::unique_ptr<TKavroDataMonitor> monitor = std::make_unique<TKavroDataMonitor>(&host);
+};
+
+class CompilerSetupMembers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedArguments = GetCommandLineArguments();
+        root = zctest::MakeSubDir(QStringLiteral("setup"));
+        manager = std::make_unique<SetupManager>(root);
+    }
+    void TearDown() override {
+        pm.reset();
+        SetCommandLineArguments(savedArguments);
+    }
+    // The switches are read when the project manager is made.
+    void Make(const QStringList& switches = {}) {
+        SetCommandLineArguments(switches);
+        pm = std::make_unique<TProjectManager>(manager.get());
+        pm->SetOnCompileMessage(
+            [this](TProjectManager*, int32_t, int32_t code, int32_t, const QString&, const QString& text) {
+                messages.push_back({code, text});
+            });
+        pm->SetOnGCodeGetSources([this](TProjectManager*, QString& code) { code = editor; });
+    }
+    std::vector<int32_t> Codes() const {
+        std::vector<int32_t> out;
+        for (const auto& m : messages)
+            out.push_back(m.first);
+        return out;
+    }
+
+    QStringList savedArguments;
+    QString root;
+    std::unique_ptr<SetupManager> manager;
+    std::unique_ptr<TProjectManager> pm;
+    std::vector<std::pair<int32_t, QString>> messages;
+    QString editor;
+};
+
+TEST_F(CompilerSetupMembers, OptionBlocksInOrderFromTheCompileInformation) {
+    Make();
+    zctest::WriteFileBytes(manager->macros + "start.ngc", "M99\r\n");
+    TProgramSettings& s = pm->CompileInfo().ProgramSettings();
+    s.ArcRadiusTolerance = 1500.5;
+    s.RestartFirstMovementSpeed = 2.0;
+    s.RestartMaxDistance = 0.1234567;
+    pm->CompileInfo().Arguments().FirstCmdId = 12;
+    pm->CompileInfo().Arguments().LastCmdId = 345;
+    pm->CompileInfo().SetHomingPositionB(-7.5);
+
+    TFakeCoreLibrary fake;
+    EXPECT_EQ(pm->SetCompilerOptionsFirstStep(), 0);
+    EXPECT_EQ(pm->SetCompilerOptionsNextStep(), 0);
+    EXPECT_EQ(pm->SetCompilerOptionsStopPoint(), 0);
+    const auto sent = SentOptions(fake);
+    const size_t n = std::size(kFirstStepOptions);
+    ASSERT_EQ(sent.size(), n + 3 + n);
+    const std::vector<SentOption> first(sent.begin(), sent.begin() + n);
+    const std::vector<SentOption> next(sent.begin() + n, sent.begin() + n + 3);
+    const std::vector<SentOption> stop(sent.begin() + n + 3, sent.end());
+    for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(first[i].name, kFirstStepOptions[i].first);
+        EXPECT_EQ(first[i].kind, KindOf(kFirstStepOptions[i].second)) << first[i].name;
+        EXPECT_EQ(stop[i].name, kFirstStepOptions[i].first);
+    }
+    const struct {
+        const std::vector<SentOption>* block;
+        const char* name;
+        const char* text;
+    } texts[] = {
+        {&first, "arc_radius_tol", "1500.5"},
+        {&first, "restart:first_movement_speed", "2"},
+        {&first, "restart:max_distance", "0.123457"},
+        {&first, "enable_start_subprogram", "1"},
+        {&first, "enable_restart_subprogram", "0"},
+        {&first, "enable_user_pallet_shuttle_subprogram", "0"},
+        {&first, "forced_first_cmd_id", "12"},
+        {&first, "forced_last_cmd_id", "-1"},
+        {&first, "enable_external_data_handling", "0"},
+        {&first, "CNC.B.PostHomingPosition", "-7.5"},
+        {&next, "enable_external_data_handling", "1"},
+        {&next, "forced_first_cmd_id", "12"},
+        {&next, "forced_last_cmd_id", "-1"},
+        {&stop, "restart:max_distance", "INF"},
+        {&stop, "forced_last_cmd_id", "345"},
+        {&stop, "enable_external_data_handling", "1"},
+        {&stop, "arc_radius_tol", "1500.5"},
+    };
+    for (const auto& t : texts) {
+        const SentOption* o = FindOption(*t.block, t.name);
+        ASSERT_NE(o, nullptr) << t.name;
+        EXPECT_EQ(o->text, QByteArray(t.text)) << t.name;
+    }
+    EXPECT_EQ(next[0].name, "enable_external_data_handling");
+    EXPECT_EQ(next[2].name, "forced_last_cmd_id");
+
+    // The single-option calls use the same kinds and texts.
+    fake.Calls.clear();
+    EXPECT_EQ(TProjectManager::SetCompilerRealParameter(QStringLiteral("r"), 0.1234567), 0);
+    EXPECT_EQ(TProjectManager::SetCompilerIntParameter(QStringLiteral("i"), -3), 0);
+    EXPECT_EQ(TProjectManager::SetCompilerBoolParameter(QStringLiteral("b"), true), 0);
+    const auto single = SentOptions(fake);
+    ASSERT_EQ(single.size(), 3u);
+    EXPECT_EQ(single[0].kind, CompilerParameterKindReal);
+    EXPECT_EQ(single[0].text, QByteArray("0.123457"));
+    EXPECT_EQ(single[1].kind, CompilerParameterKindInteger);
+    EXPECT_EQ(single[1].text, QByteArray("-3"));
+    EXPECT_EQ(single[2].kind, CompilerParameterKindBoolean);
+    EXPECT_EQ(single[2].text, QByteArray("1"));
+}
+
+TEST_F(CompilerSetupMembers, InitArgumentsAndNumberedLogs) {
+    const struct {
+        QStringList switches;
+        const char* logs[3];
+        const char* errorLog;
+    } cases[] = {
+        {{}, {"", "", ""}, ""},
+        {{QStringLiteral("/cgcf")}, {"board-0001.can", "board-0002.can", "board-0003.can"}, ""},
+        {{QStringLiteral("/create_gcode_can_file"), QStringLiteral("/cgef")},
+         {"board-0001.can", "board-0002.can", "board-0003.can"},
+         "board.err"},
+    };
+    for (const auto& c : cases) {
+        Make(c.switches);
+        manager->host.axes = 0b000101;
+        TFakeCoreLibrary fake;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(pm->CompilerInit(), 0);
+        ASSERT_EQ(fake.Calls.size(), 3u);
+        const QByteArray run = manager->run.toUtf8();
+        for (int i = 0; i < 3; ++i) {
+            const auto& call = fake.Calls[size_t(i)];
+            EXPECT_EQ(call.Name, "Init");
+            EXPECT_EQ(call.Texts[0], run + "board.par");
+            EXPECT_EQ(call.Texts[1], run + "board.tol");
+            EXPECT_EQ(call.Texts[2], manager->macros.toUtf8());
+            EXPECT_EQ(call.Texts[3], *c.logs[i] ? run + c.logs[i] : QByteArray()) << i;
+            EXPECT_EQ(call.Texts[4], *c.errorLog ? run + c.errorLog : QByteArray());
+            EXPECT_EQ(call.Numbers[0], 5.0);
+        }
+    }
+}
+
+TEST_F(CompilerSetupMembers, NamedParametersFromTheCompilation) {
+    Make();
+    TCompileInfoManager& info = pm->CompileInfo();
+    info.Arguments().Mode = cmmd_ProgramForAnalysis;
+    info.Arguments().Line = 33;
+    info.ProgramSettings().UnitsMode = unmdINCH;
+    info.ControllerSettings().SetValueByName(std::string_view("BMotionMode"), 1);
+    info.ControllerSettings().SetValueByName(std::string_view("WMaxLimit"), -4000);
+
+    TFakeCoreLibrary fake;
+    fake.Version = "4.5.6.7";
+    EXPECT_EQ(pm->SetNamedParameters(), 0);
+    std::map<QByteArray, double> sent;
+    std::vector<QByteArray> order;
+    for (const auto& call : fake.Calls) {
+        if (call.Name != "SetGcodeNamedParameter")
+            continue;
+        EXPECT_EQ(call.Numbers[0], 1.0);
+        sent[call.Texts[0]] = call.Numbers[1];
+        order.push_back(call.Texts[0]);
+    }
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), QByteArray("sys.version.major"));
+    EXPECT_EQ(order.back(), QByteArray("pick_place.mode_place_pick"));
+    const std::pair<const char*, double> spots[] = {
+        {"sys.version.major", 4},      {"sys.version.build", 7},    {"sys.ui.units_mode", 20},
+        {"cnc.compile.mode", 7},       {"cnc.compile.line", 33},    {"cnc.b.motion_mode", 1},
+        {"cnc.w.max_lim", -4},         {"compile.mode_macro", 2},   {"kinematics.model.tilting_head_ab", 5},
+        {"axis.type.rotary_table", 4}, {"pick_place.mode_pick", 1},
+    };
+    for (const auto& [name, value] : spots) {
+        ASSERT_EQ(sent.count(name), 1u) << name;
+        EXPECT_EQ(sent[name], value) << name;
+    }
+
+    fake.Calls.clear();
+    fake.Result = 3;
+    EXPECT_EQ(pm->SetNamedParameters(), 3);
+    EXPECT_EQ(fake.CountCalls("SetGcodeNamedParameter"), 1);
+}
+
+TEST_F(CompilerSetupMembers, MacroFolderPerMode) {
+    Make();
+    const QString jobs = root + "/jobs";
+    QDir().mkpath(jobs);
+    editor = QStringLiteral("G0 X1\n");
+    ASSERT_TRUE(pm->SaveToFile(jobs + "/part.ngc"));
+    const struct {
+        TUserMacroPathMode mode;
+        QString user;
+        QByteArray folder;
+    } cases[] = {
+        {umpm_PartProgram, QStringLiteral("/x"), (jobs + "/").toUtf8()},
+        {umpm_UserDefined, QStringLiteral(" /opt/m "), QByteArray("/opt/m/")},
+        {umpm_UserDefined, QString(), QByteArray()},
+        {umpm_Disabled, QStringLiteral("/opt/m"), QByteArray()},
+    };
+    for (const auto& c : cases) {
+        pm->CompileInfo().ProgramSettings().UserMacroPathMode = c.mode;
+        pm->CompileInfo().ProgramSettings().UserMacroPath = c.user;
+        TFakeCoreLibrary fake;
+        fake.Result = 0;
+        EXPECT_EQ(pm->SetUserMacroFolder(), 0);
+        ASSERT_EQ(fake.Calls.size(), 1u);
+        EXPECT_EQ(fake.Calls[0].Name, "SetUserMacroDirectory");
+        EXPECT_EQ(fake.Calls[0].Texts[0], c.folder) << int(c.mode);
+    }
+    // The library's answer is the result.
+    TFakeCoreLibrary fake;
+    fake.Result = 12;
+    EXPECT_EQ(pm->SetUserMacroFolder(), 12);
+}
+
+TEST_F(CompilerSetupMembers, InputFilePerMode) {
+    Make();
+    const QString ngc = manager->run + "board.ngc";
+    const QString program = root + "/part.ngc";
+    // A saved program file with a byte above 127 ("°" in Windows-1252).
+    editor = QString::fromUtf8("(90\u00b0)\nG0 X1\n");
+    ASSERT_TRUE(pm->SaveToFile(program));
+    const QByteArray saved = zctest::ReadFileBytes(program);
+    ASSERT_EQ(saved, QByteArray("(90\xb0)\nG0 X1\n"));
+    const QString macro = root + "/m.ngc";
+    zctest::WriteFileBytes(macro, "(m\xe9)\r\nM99\r\n");
+
+    TCompileArguments& args = pm->CompileInfo().Arguments();
+    // Unmodified: the program file is copied as it is.
+    args.Mode = cmmd_ProgramForAnalysis;
+    editor = QStringLiteral("not read");
+    ASSERT_TRUE(pm->WriteInputFile());
+    EXPECT_EQ(zctest::ReadFileBytes(ngc), saved);
+    // Modified: the snapshot taken on the main thread, not the editor.
+    pm->SetModified(true);
+    editor = QString::fromUtf8("G1 X2 (\u00e9)\n");
+    pm->TakeGCodeInputSnapshot();
+    editor = QStringLiteral("changed after the snapshot");
+    args.Mode = cmmd_Program;
+    ASSERT_TRUE(pm->WriteInputFile());
+    EXPECT_EQ(zctest::ReadFileBytes(ngc), QByteArray("G1 X2 (\xe9)\n"));
+    EXPECT_FALSE(pm->ModifiedAfterCompile());
+    // MDI writes the arguments' text; a macro is copied through the codec.
+    args.Mode = cmmd_MDI;
+    args.Code = QString::fromUtf8("G0 X\u00b5\nM102\n");
+    ASSERT_TRUE(pm->WriteInputFile());
+    EXPECT_EQ(zctest::ReadFileBytes(ngc), QByteArray("G0 X\xb5\nM102\n"));
+    args.Mode = cmmd_Macro;
+    args.Code = macro;
+    ASSERT_TRUE(pm->WriteInputFile());
+    EXPECT_EQ(zctest::ReadFileBytes(ngc), QByteArray("(m\xe9)\r\nM99\r\n"));
+    // A missing macro and an unknown mode fail; only the latter reports 502.
+    args.Code = root + "/missing.ngc";
+    messages.clear();
+    EXPECT_FALSE(pm->WriteInputFile());
+    args.Mode = cmmd_None;
+    EXPECT_FALSE(pm->WriteInputFile());
+    EXPECT_EQ(Codes(), (std::vector<int32_t>{0, 502}));
+    // A character outside the code page fails; it is never replaced.
+    args.Mode = cmmd_MDI;
+    args.Code = QString::fromUtf8("(\u4e2d)\n");
+    EXPECT_FALSE(pm->WriteInputFile());
+}
+
+TEST_F(CompilerSetupMembers, PreparedFilesByMode) {
+    // G54 X at 100 mm, the machine at X 150 mm, Z -2.5 mm; X and Z enabled only.
+    manager->host.axes = 0b000101;
+    manager->host.positions[0] = 150;
+    manager->host.positions[2] = -2.5;
+    const struct {
+        TCompileMode mode;
+        double p5001, p5081;
+    } cases[] = {
+        {cmmd_ProgramForAnalysis, 50, kNaN},
+        {cmmd_ProgramFromLine, -1, 150},
+    };
+    for (const auto& c : cases) {
+        Make();
+        TCompileInfoManager& info = pm->CompileInfo();
+        TNGCParameters& p = info.NGCParameters();
+        p.SetValue(5220, 1);
+        p.SetValue(p.GetCoordSystemIndex(1), 100);
+        p.SetValue(5001, -1);
+        p.SetValue(5102, 17);
+        p.SetValue(5134, 2);
+        info.Arguments().Mode = c.mode;
+        QFile::remove(pm->GCodeParametersGCCFileName());
+        QFile::remove(pm->GCodeToolsGCCFileName());
+        ASSERT_TRUE(pm->PrepareCompilerFiles()) << int(c.mode);
+        EXPECT_EQ(p.GetValue(5001), c.p5001);
+        if (std::isnan(c.p5081)) {
+            EXPECT_TRUE(std::isnan(p.GetValue(5081)));
+        } else {
+            EXPECT_EQ(p.GetValue(5081), c.p5081);
+        }
+        EXPECT_EQ(p.GetValue(5102), 18);
+        // Not connected: spindle stopped, coolant off, the stored tool.
+        EXPECT_EQ(p.GetValue(5151), 5);
+        EXPECT_EQ(p.GetValue(5153), 9);
+        EXPECT_EQ(p.GetValue(5154), 9);
+        EXPECT_EQ(info.FirstToolIDInUse(), 2);
+        // The files hold what the compile information now holds.
+        TNGCParameters back;
+        ASSERT_TRUE(back.ImportValuesFromFile(pm->GCodeParametersGCCFileName()));
+        EXPECT_EQ(back.GetValue(5102), 18);
+        EXPECT_EQ(back.GetValue(5001), p.GetValue(5001));
+        EXPECT_TRUE(QFileInfo::exists(pm->GCodeToolsGCCFileName()));
+    }
+    // A mode without a tool rule fails with 403.
+    Make();
+    pm->CompileInfo().Arguments().Mode = cmmd_None;
+    messages.clear();
+    EXPECT_FALSE(pm->PrepareCompilerFiles());
+    EXPECT_EQ(Codes(), std::vector<int32_t>{403});
+}
+
+TEST_F(CompilerSetupMembers, ImportOfTheCompiledTables) {
+    Make();
+    const QString par = pm->GCodeParametersGCCNewFileName(), tol = pm->GCodeToolsGCCNewFileName();
+    // Valid tables as the library leaves them: our own export.
+    TNGCParameters p;
+    p.SetValue(4321, 7.25);
+    ASSERT_TRUE(p.ExportValuesToFile(par));
+    ASSERT_TRUE(pm->CompileInfo().NGCTools().ExportValuesToFile(tol, 0, false));
+    const QByteArray goodPar = zctest::ReadFileBytes(par), goodTol = zctest::ReadFileBytes(tol);
+    const struct {
+        bool parOk, tolOk;
+        bool result;
+        std::vector<int32_t> codes;
+    } cases[] = {
+        {true, true, true, {}},
+        {false, true, false, {600}},
+        {true, false, false, {601}},
+        {false, false, false, {600}},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(par);
+        QFile::remove(tol);
+        if (c.parOk)
+            zctest::WriteFileBytes(par, goodPar);
+        if (c.tolOk)
+            zctest::WriteFileBytes(tol, goodTol);
+        messages.clear();
+        pm->CompileInfo().NGCParameters().SetValue(4321, 0);
+        EXPECT_EQ(pm->ImportCompiledTables(), c.result) << c.parOk << c.tolOk;
+        EXPECT_EQ(Codes(), c.codes) << c.parOk << c.tolOk;
+        if (c.parOk) {
+            EXPECT_EQ(pm->CompileInfo().NGCParameters().GetValue(4321), 7.25);
+        }
+    }
+}
+
+// The real library: the prepared files, options, initialisation and named parameters
+// compile a program that reads two of the named parameters.
+TEST_F(CompilerSetupMembers, OurCompilerReadsThePreparedSetUp) {
+    Make();
+    editor = QStringLiteral("#100 = #<cnc.compile.mode>\n#101 = #<sys.ui.units_mode>\nG0 X1\nM2\n");
+    ASSERT_TRUE(pm->SaveToFile(root + "/named.ngc"));
+    TCompileInfoManager& info = pm->CompileInfo();
+    info.Arguments().Mode = cmmd_ProgramForAnalysis;
+    info.ProgramSettings().UnitsMode = unmdINCH;
+    // As the dispatcher fills them from a homed machine.
+    for (const auto set :
+         {&TCompileInfoManager::SetHomingPositionX, &TCompileInfoManager::SetHomingPositionY,
+          &TCompileInfoManager::SetHomingPositionZ, &TCompileInfoManager::SetHomingPositionA,
+          &TCompileInfoManager::SetHomingPositionB, &TCompileInfoManager::SetHomingPositionC})
+        (info.*set)(0);
+    ASSERT_TRUE(pm->WriteInputFile());
+    ASSERT_TRUE(pm->PrepareCompilerFiles());
+    ASSERT_EQ(pm->SetCompilerOptionsFirstStep(), 0);
+    ASSERT_EQ(pm->CompilerInit(), 0);
+    ASSERT_EQ(pm->SetUserMacroFolder(), 0);
+    ASSERT_EQ(pm->SetNamedParameters(), 0);
+    ASSERT_EQ(CompilerCompileFromFile(pm->GCodeInputFileName(), false, 0), 0);
+    double mode = 0, units = 0;
+    ASSERT_EQ(CompilerGetGcodeParameter(100, mode), 0);
+    ASSERT_EQ(CompilerGetGcodeParameter(101, units), 0);
+    EXPECT_EQ(mode, 7);
+    EXPECT_EQ(units, 20);
 }
 
 } // namespace
