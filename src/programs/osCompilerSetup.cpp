@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <QDir>
 #include <QFileInfo>
@@ -186,8 +187,10 @@ std::vector<TCompilerOption> CompilerOptions(TCompilerOptionsVariant Variant,
 
     const bool stop = Variant == cov_StopPoint;
     const TControllerSettings* s = In.ControllerSettings;
-    TProgramSettings defaults;
-    const TProgramSettings& p = In.ProgramSettings ? *In.ProgramSettings : defaults;
+    std::unique_ptr<TProgramSettings> defaults;
+    if (!In.ProgramSettings)
+        defaults = std::make_unique<TProgramSettings>();
+    const TProgramSettings& p = In.ProgramSettings ? *In.ProgramSettings : *defaults;
     const int32_t toolChange = Setting(s, "ToolChangeType");
     const int32_t kinematics = Setting(s, "KinematicsModel");
     return {

@@ -787,8 +787,11 @@ TEST_F(CompilerSetupMembers, InputFilePerMode) {
     // Unmodified: the program file is copied as it is.
     args.Mode = cmmd_ProgramForAnalysis;
     editor = QStringLiteral("not read");
+    messages.clear();
     ASSERT_TRUE(pm->WriteInputFile());
     EXPECT_EQ(zctest::ReadFileBytes(ngc), saved);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], std::make_pair(int32_t(0), QStringLiteral("Saving g-code file...")));
     // Modified: the snapshot taken on the main thread, not the editor.
     pm->SetModified(true);
     editor = QString::fromUtf8("G1 X2 (\u00e9)\n");
@@ -801,8 +804,11 @@ TEST_F(CompilerSetupMembers, InputFilePerMode) {
     // MDI writes the arguments' text; a macro is copied through the codec.
     args.Mode = cmmd_MDI;
     args.Code = QString::fromUtf8("G0 X\u00b5\nM102\n");
+    messages.clear();
     ASSERT_TRUE(pm->WriteInputFile());
     EXPECT_EQ(zctest::ReadFileBytes(ngc), QByteArray("G0 X\xb5\nM102\n"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].second, QStringLiteral("Saving MDI g-code file..."));
     args.Mode = cmmd_Macro;
     args.Code = macro;
     ASSERT_TRUE(pm->WriteInputFile());
@@ -814,6 +820,7 @@ TEST_F(CompilerSetupMembers, InputFilePerMode) {
     args.Mode = cmmd_None;
     EXPECT_FALSE(pm->WriteInputFile());
     EXPECT_EQ(Codes(), (std::vector<int32_t>{0, 502}));
+    EXPECT_EQ(messages.front().second, QStringLiteral("Saving macro g-code file..."));
     // A character outside the code page fails; it is never replaced.
     args.Mode = cmmd_MDI;
     args.Code = QString::fromUtf8("(\u4e2d)\n");
