@@ -889,27 +889,29 @@ TEST_F(CompilerSetupMembers, ImportOfTheCompiledTables) {
     ASSERT_TRUE(pm->CompileInfo().NGCTools().ExportValuesToFile(tol, 0, false));
     const QByteArray goodPar = zctest::ReadFileBytes(par), goodTol = zctest::ReadFileBytes(tol);
     const struct {
-        bool parOk, tolOk;
+        QByteArray parBytes, tolBytes; // kMissingFile: no file
         bool result;
         std::vector<int32_t> codes;
     } cases[] = {
-        {true, true, true, {}},
-        {false, true, false, {600}},
-        {true, false, false, {601}},
-        {false, false, false, {600}},
+        {goodPar, goodTol, true, {}},
+        {zctest::kMissingFile, goodTol, false, {600}},
+        {"4321 seven\r\n", goodTol, false, {600}},
+        {goodPar, zctest::kMissingFile, false, {601}},
+        {goodPar, "tools\r\n\r\n3 7 one\r\n", false, {601}},
+        {zctest::kMissingFile, zctest::kMissingFile, false, {600}},
     };
     for (const auto& c : cases) {
         QFile::remove(par);
         QFile::remove(tol);
-        if (c.parOk)
-            zctest::WriteFileBytes(par, goodPar);
-        if (c.tolOk)
-            zctest::WriteFileBytes(tol, goodTol);
+        if (c.parBytes != zctest::kMissingFile)
+            zctest::WriteFileBytes(par, c.parBytes);
+        if (c.tolBytes != zctest::kMissingFile)
+            zctest::WriteFileBytes(tol, c.tolBytes);
         messages.clear();
         pm->CompileInfo().NGCParameters().SetValue(4321, 0);
-        EXPECT_EQ(pm->ImportCompiledTables(), c.result) << c.parOk << c.tolOk;
-        EXPECT_EQ(Codes(), c.codes) << c.parOk << c.tolOk;
-        if (c.parOk) {
+        EXPECT_EQ(pm->ImportCompiledTables(), c.result) << c.parBytes.constData() << c.tolBytes.constData();
+        EXPECT_EQ(Codes(), c.codes) << c.parBytes.constData() << c.tolBytes.constData();
+        if (c.parBytes == goodPar) {
             EXPECT_EQ(pm->CompileInfo().NGCParameters().GetValue(4321), 7.25);
         }
     }
