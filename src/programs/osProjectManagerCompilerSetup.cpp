@@ -1,0 +1,232 @@
+// The project manager's compiler set-up: the run-folder files the compiler reads, its
+// options, initialisation, macro folder and named parameters, and the import of the
+// tables it leaves behind. The compile steps call these on the compile thread while
+// the main thread waits; nothing here reads the editor.
+
+#include "osAnsiText.h"
+#include "osCNCCoreLibrary.h"
+#include "osCompilerSetup.h"
+#include "osControllerSettings.h"
+#include "osICNCManager.h"
+#include "osKavroDataMonitor.h"
+#include "osNGCParameters.h"
+#include "osNGCTools.h"
+#include "osProgramSettings.h"
+#include "osProjectManager.h"
+#include "osTranslate.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// A byte-exact copy written whole, so a failed copy leaves no half file behind.
+bool CopyWholeFile(const QString& Source, const QString& Target) {
+    QFile in(Source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFile::NoError)
+        return false;
+    QSaveFile out(Target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    return out.write(bytes) == bytes.size() && out.commit();
+}
+
+TCompilerBoardSnapshot BoardSnapshot(ICNCManager& Manager) {
+    TCompilerBoardSnapshot b;
+    b.Connected = Manager.GetConnectionState() == cncs_Connected;
+    for (int i = 0; i < 3; ++i)
+        b.AxisEnabled[i] = Manager.IsAxisEnabled(i, 63);
+    if (const TKavroDataMonitor* x = Manager.GetKavroDataMonitor()) {
+        b.StateDisconnected = x->StateMachine() == smDisconnected;
+        b.OriginID = x->OriginID();
+        for (int i = 0; i < 6; ++i)
+            b.TCPPosition[i] = x->TCPPosition(i);
+        b.SpindleRotation = x->GetSpindleRotation();
+        b.Mist = x->Mist();
+        b.Flood = x->Flood();
+        b.ToolIDInUse = x->ToolIDInUse();
+    }
+    return b;
+}
+
+TCompilerOptionInputs OptionInputs(const TProjectManager& PM) {
+    const TCompileInfoManager& info = PM.CompileInfo();
+    TCompilerOptionInputs in;
+    in.ProgramSettings = &info.ProgramSettings();
+    in.ControllerSettings = &info.ControllerSettings();
+    in.HomingPosition[0] = info.HomingPositionX();
+    in.HomingPosition[1] = info.HomingPositionY();
+    in.HomingPosition[2] = info.HomingPositionZ();
+    in.HomingPosition[3] = info.HomingPositionA();
+    in.HomingPosition[4] = info.HomingPositionB();
+    in.HomingPosition[5] = info.HomingPositionC();
+    in.FirstCmdId = info.Arguments().FirstCmdId;
+    in.LastCmdId = info.Arguments().LastCmdId;
+    const QString macros = PM.CNCManager()->GetMachineMacrosPath();
+    const auto holds = [&](const char* Name) {
+        return !macros.isEmpty() && QFileInfo::exists(macros + QLatin1String(Name));
+    };
+    in.HasPalletShuttleMacro = holds("pallet_shuttle.ngc");
+    in.HasStartMacro = holds("start.ngc");
+    in.HasRestartMacro = holds("restart.ngc");
+    return in;
+}
+
+} // namespace
+
+bool TProjectManager::WriteInputFile() {
+    try {
+        const TCompileArguments& args = FCompileInfo->Arguments();
+        switch (args.Mode) {
+        case cmmd_MDI:
+            DoCompileInfo(ZTr("Saving MDI g-code file..."));
+            if (!WriteAnsiTextFile(FGCodeInputFileName, args.Code))
+                return false;
+            UpdateFileInfo(FGCodeInputFileName);
+            return true;
+        case cmmd_Macro: {
+            DoCompileInfo(ZTr("Saving macro g-code file..."));
+            QString text;
+            if (!ReadAnsiTextFile(args.Code, text) || !WriteAnsiTextFile(FGCodeInputFileName, text))
+                return false;
+            UpdateFileInfo(FGCodeInputFileName);
+            return true;
+        }
+        case cmmd_Program:
+        case cmmd_ProgramFromLine:
+        case cmmd_ProgramForResume:
+        case cmmd_ProgramForResumeFromLine:
+        case cmmd_ProgramForAnalysis:
+            DoCompileInfo(ZTr("Saving g-code file..."));
+            if (FModified || FModifiedAfterCompile) {
+                FModifiedAfterCompile = false;
+                if (!WriteAnsiTextFile(FGCodeInputFileName, GCodeInputSnapshot()))
+                    return false;
+                UpdateFileInfo(FGCodeInputFileName);
+                return true;
+            }
+            if (!CopyWholeFile(FFileName, FGCodeInputFileName) &&
+                !WriteAnsiTextFile(FGCodeInputFileName, GCodeInputSnapshot()))
+                return false;
+            UpdateFileInfo(FFileName);
+            return true;
+        default:
+            DoCompileError(502);
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TProjectManager::PrepareCompilerFiles() {
+    try {
+        TCompileInfoManager& info = *FCompileInfo;
+        TNGCParameters& p = info.NGCParameters();
+        const TCompileMode mode = info.Arguments().Mode;
+        const TCompilerBoardSnapshot board = BoardSnapshot(*FCNCManager);
+        PrepareCompilerParameters(p, mode, info.ProgramSettings().OriginOffsetPersistent, board);
+        if (!p.ExportValuesToFile(FGCodeParametersGCCFileName)) {
+            DoCompileError(401);
+            return false;
+        }
+        int32_t tool = info.FirstToolIDInUse();
+        if (!CompilerFirstToolIDInUse(mode, p, board, tool)) {
+            DoCompileError(403);
+            return false;
+        }
+        info.SetFirstToolIDInUse(tool);
+        const TControllerSettings& s = info.ControllerSettings();
+        const bool useSlotID = s.GetValueByName(std::string_view("ToolChangeType")) != 0 &&
+                               s.GetValueByName(std::string_view("EnableSlotID")) != 0;
+        if (!info.NGCTools().ExportValuesToFile(FGCodeToolsGCCFileName, tool, useSlotID)) {
+            DoCompileError(403);
+            return false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+int32_t TProjectManager::SetCompilerOptionsFirstStep() {
+    return SetCompilerOptions(CompilerOptions(cov_FirstStep, OptionInputs(*this)));
+}
+
+int32_t TProjectManager::SetCompilerOptionsNextStep() {
+    return SetCompilerOptions(CompilerOptions(cov_NextStep, OptionInputs(*this)));
+}
+
+int32_t TProjectManager::SetCompilerOptionsStopPoint() {
+    return SetCompilerOptions(CompilerOptions(cov_StopPoint, OptionInputs(*this)));
+}
+
+int32_t TProjectManager::SetCompilerBoolParameter(const QString& Name, bool Value) {
+    return SetCompilerOption({Name, cokBoolean, Value ? 1.0 : 0.0});
+}
+
+int32_t TProjectManager::SetCompilerIntParameter(const QString& Name, int32_t Value) {
+    return SetCompilerOption({Name, cokInteger, double(Value)});
+}
+
+int32_t TProjectManager::SetCompilerRealParameter(const QString& Name, double Value) {
+    return SetCompilerOption({Name, cokReal, Value});
+}
+
+QString TProjectManager::CompilerRealParameterText(double Value) {
+    return CompilerParameterRealText(Value);
+}
+
+int32_t TProjectManager::CompilerInit() {
+    // Every initialisation logs to a fresh numbered file.
+    const QString canonLog = ::GetNumberedFileName(FGCodeCanonFileName, FGCodeCanonFileNameFRC);
+    return ::CompilerInit(FGCodeParametersGCCFileName, FGCodeToolsGCCFileName,
+                          FCNCManager->GetMachineMacrosPath(), canonLog, FGCodeErrorFileName,
+                          uint32_t(FCNCManager->GetAxesEnabledMask(63)));
+}
+
+QString TProjectManager::GetNumberedFileName(const QString& FileName, int32_t& Counter) {
+    return ::GetNumberedFileName(FileName, Counter);
+}
+
+void TProjectManager::DumpCanonBuffer(const QString& Folder, const int32_t* Buffer, int32_t Count) {
+    // A dump is a diagnostic aid: it never fails the compilation.
+    ::DumpCanonBuffer(Folder, Buffer, Count);
+}
+
+int32_t TProjectManager::SetUserMacroFolder() {
+    const TProgramSettings& s = FCompileInfo->ProgramSettings();
+    return CompilerSetUserMacroDirectory(
+        CompilerUserMacroFolder(s.UserMacroPathMode, FFileName, s.UserMacroPath));
+}
+
+int32_t TProjectManager::SetNamedParameters() {
+    const TCompileInfoManager& info = *FCompileInfo;
+    TCompilerNamedParameterInputs in;
+    in.Version = CompilerGetVersion();
+    in.UnitsMode = info.ProgramSettings().UnitsMode;
+    in.Mode = info.Arguments().Mode;
+    in.Line = info.Arguments().Line;
+    in.ControllerSettings = &info.ControllerSettings();
+    return SetCompilerNamedParameters(CompilerNamedParameters(in));
+}
+
+bool TProjectManager::ImportCompiledTables() {
+    try {
+        if (!FCompileInfo->NGCParameters().ImportValuesFromFile(FGCodeParametersGCCNewFileName)) {
+            DoCompileError(600);
+            return false;
+        }
+        if (!FCompileInfo->NGCTools().ImportValuesFromFile(FGCodeToolsGCCNewFileName, false)) {
+            DoCompileError(601);
+            return false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
