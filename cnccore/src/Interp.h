@@ -397,6 +397,24 @@ struct Compiler::Impl : InterpSetup, RestartState, CanonState, ProgramState {
     int32_t Whole(char L, ZcCompileError notIntCode);
 
     void ExecuteBlock();
+    // The block's codes by step, each step run once in the order of Step.
+    uint32_t BlockSteps() const;
+    void FeedStep();
+    void ToolChangeStep();
+    void MachineStep();
+    void DwellStep();
+    void ModalStep();
+    void NonModalStep();
+    void MotionStep();
+    void StopStep();
+    void CallStep();
+    void EndStep();
+    using StepRun = void (Impl::*)();
+    static const StepRun kRunStep[kStepCount];
+    // A code other than the motion takes the axis words.
+    bool AxisWordsOwnedElsewhere() const;
+    // Fails when that code and a motion code share the axis words.
+    void CheckAxisOwner() const;
 
     double inverseFeed = 0;
     std::string userMFile;
