@@ -419,8 +419,9 @@ struct Compiler::Impl : LineReader, InterpSetup, RestartState, CanonState, Progr
     void EndStep();
     using StepRun = void (Impl::*)();
     static const StepRun kRunStep[kStepCount];
-    // A code other than the motion takes the axis words.
-    bool AxisWordsOwnedElsewhere() const;
+    // The words the block's codes other than its motion take (the code table's
+    // takes); those words are theirs, not the motion's.
+    uint32_t WordsTakenBesideMotion(bool gOnly) const;
     // Fails when that code and a motion code share the axis words.
     void CheckAxisOwner() const;
 

@@ -495,10 +495,9 @@ void Compiler::Impl::NonModalStep() {
 // The motion: given on the line or kept from an earlier one.
 void Compiler::Impl::MotionStep() {
     const Block& b = blk;
-    const int g0 = b.modalG[GrNonModal];
     const int motionGiven = b.modalG[GrMotion];
     const bool axisWords = (b.has & kAxisBits) != 0;
-    const bool g0UsesAxes = AxisWordsOwnedElsewhere();
+    const uint32_t taken = WordsTakenBesideMotion(false);
     CheckAxisOwner();
     int motion =
         motionGiven >= 0 ? motionGiven : SafeInt(std::nearbyint(Pv(zcparams::ModalMotion) * 10), G80);
@@ -508,11 +507,11 @@ void Compiler::Impl::MotionStep() {
             cycleChain = false;
     }
     // an arc with only its centre or radius words is still a move: with I/J/K a
-    // full circle, with R an error; M19 takes its own R
-    const bool arcWords = (motion == G2 || motion == G3) && !HasM(19) &&
-                          (b.has & (Bit('I') | Bit('J') | Bit('K') | Bit('R'))) != 0;
-    if ((axisWords || arcWords) && !g0UsesAxes && !(HasM(34) || HasM(35) || HasM(36) || HasM(37)) &&
-        g0 != G101 && g0 != G102) {
+    // full circle, with R an error. Words another code takes are its own, and a
+    // code that takes axis words leaves the line no motion.
+    const bool arcWords =
+        (motion == G2 || motion == G3) && (b.has & ~taken & (Bit('I') | Bit('J') | Bit('K') | Bit('R'))) != 0;
+    if ((axisWords || arcWords) && !(taken & kAxisBits)) {
         if (motion == G80 || motion < 0)
             throw CompileError{ZC_ERR_AXIS_WORDS_WITHOUT_G_CODE};
         Motion(motion);
@@ -594,13 +593,24 @@ uint32_t Compiler::Impl::BlockSteps() const {
     return steps;
 }
 
-bool Compiler::Impl::AxisWordsOwnedElsewhere() const {
-    const int g0 = blk.modalG[GrNonModal];
-    return g0 == G10 || g0 == G28 || g0 == G30 || g0 == G52 || g0 == G92 || blk.modalG[GrLength] == G431;
+uint32_t Compiler::Impl::WordsTakenBesideMotion(bool gOnly) const {
+    uint32_t words = 0;
+    for (int i = 0; i < blk.gn; ++i) {
+        const CodeInfo* code = FindG(blk.g[i]);
+        if (code && code->step != Step::Motion)
+            words |= code->takes;
+    }
+    if (!gOnly)
+        for (int i = 0; i < blk.mn; ++i) {
+            const CodeInfo* code = FindM(blk.m[i]);
+            if (code && code->step != Step::Motion)
+                words |= code->takes;
+        }
+    return words;
 }
 
 void Compiler::Impl::CheckAxisOwner() const {
-    if (AxisWordsOwnedElsewhere() && (blk.has & kAxisBits) && blk.modalG[GrMotion] >= 0)
+    if ((blk.has & kAxisBits & WordsTakenBesideMotion(true)) && blk.modalG[GrMotion] >= 0)
         throw CompileError{ZC_ERR_TWO_G_CODES_USE_AXES};
 }
 
