@@ -173,6 +173,9 @@ struct RestartState {
     std::vector<std::string> msgTable, mediaTable;
     std::unordered_map<std::string, int32_t> msgIds, mediaIds;
     size_t textBytes = 0;
+
+    // The id of a user text, added to its table on first use.
+    int32_t TextId(const std::string& text, bool media);
 };
 
 // The canonical writer: the buffer and what it last emitted.
@@ -236,6 +239,18 @@ struct ProgramState {
     double ReadParam(int id);
 
     void WriteParam(int id, double v);
+
+    // The block being run: its codes and words.
+    bool HasM(int m) const;
+    bool HasG(int g) const;
+    // The units factor of this block (a G20/G21 on the line applies to its words).
+    double UnitsAfterBlock() const;
+
+    uint32_t AxisWordMask() const;
+
+    // A macro of that kind is running somewhere in the call stack.
+    bool InToolChangeMacro() const;
+    bool InPalletMacro() const;
 };
 
 // The interpreter: the state objects above and the methods of the Interp*
@@ -389,8 +404,6 @@ struct Compiler::Impl : LineReader, InterpSetup, RestartState, CanonState, Progr
 
     void ParseBlock();
 
-    bool HasM(int m) const;
-    bool HasG(int g) const;
     // Fails with the code's error when the block lacks a word the code needs.
     void RequireWords(const CodeInfo* code) const;
 
@@ -427,14 +440,6 @@ struct Compiler::Impl : LineReader, InterpSetup, RestartState, CanonState, Progr
 
     double inverseFeed = 0;
     std::string userMFile;
-
-    // The units factor of this block (a G20/G21 on the line applies to its words).
-    double UnitsAfterBlock() const;
-
-    uint32_t AxisWordMask() const;
-
-    bool InToolChangeMacro() const;
-    bool InPalletMacro() const;
 
     bool PalletMacro(bool endsProgram);
 
@@ -494,8 +499,6 @@ struct Compiler::Impl : LineReader, InterpSetup, RestartState, CanonState, Progr
     bool DataRequest(int32_t code, const int32_t* args, int argc, int32_t kind, double out[20]);
 
     int32_t InputIndex(int m, char letter, int count);
-
-    int32_t TextId(const std::string& text, bool media);
 
     void UserWindow(bool media);
 

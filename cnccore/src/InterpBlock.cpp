@@ -89,14 +89,14 @@ void Compiler::Impl::ParseBlock() {
     }
 }
 
-bool Compiler::Impl::HasM(int m) const {
+bool ProgramState::HasM(int m) const {
     for (int i = 0; i < blk.mn; ++i)
         if (blk.m[i] == m)
             return true;
     return false;
 }
 
-bool Compiler::Impl::HasG(int g) const {
+bool ProgramState::HasG(int g) const {
     for (int i = 0; i < blk.gn; ++i)
         if (blk.g[i] == g)
             return true;
@@ -631,14 +631,14 @@ const Compiler::Impl::StepRun Compiler::Impl::kRunStep[kStepCount] = {
 // clang-format on
 
 // The units factor of this block (a G20/G21 on the line applies to its words).
-double Compiler::Impl::UnitsAfterBlock() const {
+double ProgramState::UnitsAfterBlock() const {
     int g = blk.modalG[GrUnits];
     if (g >= 0)
         return g == G20 ? kInch : 1.0;
     return P->value[zcparams::ModalUnits] == 20.0 ? kInch : 1.0;
 }
 
-uint32_t Compiler::Impl::AxisWordMask() const {
+uint32_t ProgramState::AxisWordMask() const {
     uint32_t m = 0;
     for (int a = 0; a < kAxes; ++a)
         if (blk.Has(kAxisLetters[a]))
@@ -646,14 +646,14 @@ uint32_t Compiler::Impl::AxisWordMask() const {
     return m;
 }
 
-bool Compiler::Impl::InToolChangeMacro() const {
+bool ProgramState::InToolChangeMacro() const {
     for (const auto& f : frames)
         if (f->isToolChange)
             return true;
     return false;
 }
 
-bool Compiler::Impl::InPalletMacro() const {
+bool ProgramState::InPalletMacro() const {
     for (const auto& f : frames)
         if (f->isPallet)
             return true;
