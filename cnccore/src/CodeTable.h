@@ -5,6 +5,7 @@
 
 #include "cnccore_errors.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zccore {
@@ -103,6 +104,7 @@ enum class Step : uint8_t {
     Call,       // G65, M98, M99, user codes
     End         // M2, M30, M102, M47
 };
+inline constexpr size_t kStepCount = static_cast<size_t>(Step::End) + 1;
 
 constexpr uint32_t Bit(char c) {
     return 1u << (c - 'A');

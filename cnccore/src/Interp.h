@@ -55,6 +55,26 @@ inline bool DirExists(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A whole number from a stored value; fallback for NaN or out of range.
+inline int32_t SafeInt(double v, int32_t fallback = 0) {
+    if (!(v > -2147483648.0 && v < 2147483647.0))
+        return fallback;
+    return static_cast<int32_t>(v);
+}
+
+// A value in a command word; out of range fails the compile.
+inline int32_t ToInt(double v) {
+    if (!std::isfinite(v))
+        throw CanonError{ZC_CANON_NUMBER_RANGE};
+    double r = std::nearbyint(v);
+    if (r > 2147483647.0 || r < -2147483648.0)
+        throw CanonError{ZC_CANON_NUMBER_RANGE};
+    return static_cast<int32_t>(r);
+}
+inline int32_t Milli(double v) {
+    return ToInt(v * 1000.0);
+}
+
 struct LoopRec {
     int id;
     size_t offset;
@@ -105,6 +125,24 @@ struct Block {
     }
 };
 
+// The line being read and its words: blanks, comments, keywords and numbers.
+struct LineReader {
+    const char* p = nullptr;
+    const char* lineEnd = nullptr;
+
+    void SkipBlanks();
+
+    // Matches a keyword (case-insensitive) not followed by a letter.
+    bool Keyword(const char* kw);
+    bool PeekKeyword(const char* kw);
+
+    double Number();
+
+    long long WholeNumber();
+
+    static double CheckFinite(double v);
+};
+
 // What the options and the call fixed before the run.
 struct InterpSetup {
     bool blockDelete = false;
@@ -135,6 +173,9 @@ struct RestartState {
     std::vector<std::string> msgTable, mediaTable;
     std::unordered_map<std::string, int32_t> msgIds, mediaIds;
     size_t textBytes = 0;
+
+    // The id of a user text, added to its table on first use.
+    int32_t TextId(const std::string& text, bool media);
 };
 
 // The canonical writer: the buffer and what it last emitted.
@@ -153,8 +194,8 @@ struct CanonState {
     bool exactStopPending = false;
 };
 
-// Where the program stands: tables, position, sources, call frames and the
-// line being read.
+// Where the program stands: tables, parameters, position, sources and call
+// frames.
 struct ProgramState {
     ParamTable* P = nullptr;
     ToolTable* tools = nullptr;
@@ -167,30 +208,8 @@ struct ProgramState {
     std::unordered_map<std::string, double> userNames;
     std::string nameBuf;
     Block blk;
-    const char* p = nullptr;
-    const char* lineEnd = nullptr;
-};
 
-// The interpreter: the state objects above and the methods of the Interp*
-// units that work on them.
-struct Compiler::Impl : InterpSetup, RestartState, CanonState, ProgramState {
-    Compiler& c;
-    explicit Impl(Compiler& owner) : c(owner) {}
-
-    // a call made by a block, started once the block is done
-    struct PendingCall {
-        bool active = false;
-        Source* src = nullptr;
-        size_t pos = 0;
-        int line = 0;
-        FrameKind kind = FrameKind::Sub;
-        bool newLocals = true;
-        int repeat = 1;
-        bool withArgs = false;
-        bool isToolChange = false, isPallet = false, endsProgram = false;
-        double args[34] = {};
-    } pending;
-
+    // Numbered parameters: stored values and the program's view of them.
     double& Pv(int id) { return P->value[static_cast<size_t>(id)]; }
     void Set(int id, double v) {
         P->value[static_cast<size_t>(id)] = v;
@@ -198,13 +217,6 @@ struct Compiler::Impl : InterpSetup, RestartState, CanonState, ProgramState {
     }
     bool Inch() const { return P->value[zcparams::ModalUnits] == 20.0; }
     double LenFactor() const { return Inch() ? kInch : 1.0; }
-
-    // A whole number from a stored value; fallback for NaN or out of range.
-    static int32_t SafeInt(double v, int32_t fallback = 0) {
-        if (!(v > -2147483648.0 && v < 2147483647.0))
-            return fallback;
-        return static_cast<int32_t>(v);
-    }
 
     int Wcs() const {
         int k = SafeInt(P->value[zcparams::WorkSystem]);
@@ -228,15 +240,38 @@ struct Compiler::Impl : InterpSetup, RestartState, CanonState, ProgramState {
 
     void WriteParam(int id, double v);
 
-    static int32_t ToInt(double v) {
-        if (!std::isfinite(v))
-            throw CanonError{ZC_CANON_NUMBER_RANGE};
-        double r = std::nearbyint(v);
-        if (r > 2147483647.0 || r < -2147483648.0)
-            throw CanonError{ZC_CANON_NUMBER_RANGE};
-        return static_cast<int32_t>(r);
-    }
-    static int32_t Milli(double v) { return ToInt(v * 1000.0); }
+    // The block being run: its codes and words.
+    bool HasM(int m) const;
+    bool HasG(int g) const;
+    // The units factor of this block (a G20/G21 on the line applies to its words).
+    double UnitsAfterBlock() const;
+
+    uint32_t AxisWordMask() const;
+
+    // A macro of that kind is running somewhere in the call stack.
+    bool InToolChangeMacro() const;
+    bool InPalletMacro() const;
+};
+
+// The interpreter: the state objects above and the methods of the Interp*
+// units that work on them.
+struct Compiler::Impl : LineReader, InterpSetup, RestartState, CanonState, ProgramState {
+    Compiler& c;
+    explicit Impl(Compiler& owner) : c(owner) {}
+
+    // a call made by a block, started once the block is done
+    struct PendingCall {
+        bool active = false;
+        Source* src = nullptr;
+        size_t pos = 0;
+        int line = 0;
+        FrameKind kind = FrameKind::Sub;
+        bool newLocals = true;
+        int repeat = 1;
+        bool withArgs = false;
+        bool isToolChange = false, isPallet = false, endsProgram = false;
+        double args[34] = {};
+    } pending;
 
     bool Silent() const { return !preludeActive && (!firstKnown || nextId < firstEmit); }
 
@@ -265,18 +300,6 @@ struct Compiler::Impl : InterpSetup, RestartState, CanonState, ProgramState {
     void ReturnFromCall();
 
     void EndProgram(int code);
-
-    void SkipBlanks();
-
-    // Matches a keyword (case-insensitive) not followed by a letter.
-    bool Keyword(const char* kw);
-    bool PeekKeyword(const char* kw);
-
-    double Number();
-
-    long long WholeNumber();
-
-    static double CheckFinite(double v);
 
     double Expr() { return LogicExpr(); }
     // Nesting of brackets, signs, powers and parameter references: bounded so
@@ -381,8 +404,6 @@ struct Compiler::Impl : InterpSetup, RestartState, CanonState, ProgramState {
 
     void ParseBlock();
 
-    bool HasM(int m) const;
-    bool HasG(int g) const;
     // Fails with the code's error when the block lacks a word the code needs.
     void RequireWords(const CodeInfo* code) const;
 
@@ -397,17 +418,28 @@ struct Compiler::Impl : InterpSetup, RestartState, CanonState, ProgramState {
     int32_t Whole(char L, ZcCompileError notIntCode);
 
     void ExecuteBlock();
+    // The block's codes by step, each step run once in the order of Step.
+    uint32_t BlockSteps() const;
+    void FeedStep();
+    void ToolChangeStep();
+    void MachineStep();
+    void DwellStep();
+    void ModalStep();
+    void NonModalStep();
+    void MotionStep();
+    void StopStep();
+    void CallStep();
+    void EndStep();
+    using StepRun = void (Impl::*)();
+    static const StepRun kRunStep[kStepCount];
+    // The words the block's codes other than its motion take (the code table's
+    // takes); those words are theirs, not the motion's.
+    uint32_t WordsTakenBesideMotion(bool gOnly) const;
+    // Fails when that code and a motion code share the axis words.
+    void CheckAxisOwner() const;
 
     double inverseFeed = 0;
     std::string userMFile;
-
-    // The units factor of this block (a G20/G21 on the line applies to its words).
-    double UnitsAfterBlock() const;
-
-    uint32_t AxisWordMask() const;
-
-    bool InToolChangeMacro() const;
-    bool InPalletMacro() const;
 
     bool PalletMacro(bool endsProgram);
 
@@ -467,8 +499,6 @@ struct Compiler::Impl : InterpSetup, RestartState, CanonState, ProgramState {
     bool DataRequest(int32_t code, const int32_t* args, int argc, int32_t kind, double out[20]);
 
     int32_t InputIndex(int m, char letter, int count);
-
-    int32_t TextId(const std::string& text, bool media);
 
     void UserWindow(bool media);
 

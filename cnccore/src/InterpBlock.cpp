@@ -89,14 +89,14 @@ void Compiler::Impl::ParseBlock() {
     }
 }
 
-bool Compiler::Impl::HasM(int m) const {
+bool ProgramState::HasM(int m) const {
     for (int i = 0; i < blk.mn; ++i)
         if (blk.m[i] == m)
             return true;
     return false;
 }
 
-bool Compiler::Impl::HasG(int g) const {
+bool ProgramState::HasG(int g) const {
     for (int i = 0; i < blk.gn; ++i)
         if (blk.g[i] == g)
             return true;
@@ -213,7 +213,16 @@ void Compiler::Impl::ExecuteBlock() {
         return;
     }
 
-    // 1. feed mode, feed, speed, tool
+    // the table says when each code runs; the steps run in that order
+    const uint32_t steps = BlockSteps();
+    for (size_t s = 0; s < kStepCount; ++s)
+        if ((steps & (1u << s)) || (Step(s) == Step::Call && pending.active))
+            (this->*kRunStep[s])();
+}
+
+// Feed mode, feed, speed and tool selection.
+void Compiler::Impl::FeedStep() {
+    const Block& b = blk;
     if (b.modalG[GrFeedMode] >= 0) {
         int g = b.modalG[GrFeedMode];
         if (Pv(zcparams::ModalFeedMode) != g / 10.0) {
@@ -253,7 +262,11 @@ void Compiler::Impl::ExecuteBlock() {
         Set(zcparams::SelectedSlot, row ? row->slot : 0);
         Emit(zccanon::ToolSelect, {tool});
     }
-    // 2. tool change
+}
+
+// M6, M61 and the tool change modes.
+void Compiler::Impl::ToolChangeStep() {
+    const Block& b = blk;
     bool toolChangeMacro = false;
     if (HasM(6)) {
         if (c.options_.Flag("enable_user_tool_change_subprogram") && !InToolChangeMacro()) {
@@ -286,7 +299,11 @@ void Compiler::Impl::ExecuteBlock() {
         Set(zcparams::UserToolChange, m == 107 ? 1 : 0);
         Emit(zccanon::PlcToolChange, {m});
     }
-    // 3. spindle, coolant, overrides, other M codes
+}
+
+// Spindle, coolant, overrides, THC, axis groups and outputs.
+void Compiler::Impl::MachineStep() {
+    const Block& b = blk;
     if (HasM(3) || HasM(4) || HasM(5)) {
         if ((HasM(3) + HasM(4) + HasM(5)) > 1)
             throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
@@ -351,15 +368,22 @@ void Compiler::Impl::ExecuteBlock() {
             throw CanonError{2};
         Emit(zccanon::AnalogOutput, {idx, Milli(b.Has('Q') ? b.V('Q') : 0)});
     }
-    DataMCodes();
-    // 4. dwell
-    if (g0 == G4) {
+}
+
+// G4.
+void Compiler::Impl::DwellStep() {
+    const Block& b = blk;
+    if (b.modalG[GrNonModal] == G4) {
         RequireWords(FindG(G4));
         if (b.V('P') < 0)
             throw CompileError{ZC_ERR_NEGATIVE_P_WORD_USED};
         Emit(zccanon::Dwell, {ToInt(b.V('P') * 1000)});
     }
-    // 5. modal settings
+}
+
+// Plane, units, cutter, tool length, work system, path control, distances, G9.
+void Compiler::Impl::ModalStep() {
+    const Block& b = blk;
     if (b.modalG[GrPlane] >= 0) {
         int g = b.modalG[GrPlane] / 10;
         if (Pv(zcparams::ModalPlane) != g) {
@@ -400,14 +424,13 @@ void Compiler::Impl::ExecuteBlock() {
         Set(zcparams::ModalRetract, b.modalG[GrRetract] / 10);
     if (HasG(G9))
         exactStopPending = true;
+}
 
-    // 6. non-modal codes, then motion
-    const int motionGiven = b.modalG[GrMotion];
-    const bool axisWords = (b.has & kAxisBits) != 0;
-    const bool g0UsesAxes =
-        g0 == G10 || g0 == G28 || g0 == G30 || g0 == G52 || g0 == G92 || b.modalG[GrLength] == G431;
-    if (g0UsesAxes && axisWords && motionGiven >= 0)
-        throw CompileError{ZC_ERR_TWO_G_CODES_USE_AXES};
+// The non-modal code.
+void Compiler::Impl::NonModalStep() {
+    const Block& b = blk;
+    const int g0 = b.modalG[GrNonModal];
+    CheckAxisOwner();
     switch (g0) {
     case G10:
         G10Codes();
@@ -467,7 +490,15 @@ void Compiler::Impl::ExecuteBlock() {
     default:
         break;
     }
+}
 
+// The motion: given on the line or kept from an earlier one.
+void Compiler::Impl::MotionStep() {
+    const Block& b = blk;
+    const int motionGiven = b.modalG[GrMotion];
+    const bool axisWords = (b.has & kAxisBits) != 0;
+    const uint32_t taken = WordsTakenBesideMotion(false);
+    CheckAxisOwner();
     int motion =
         motionGiven >= 0 ? motionGiven : SafeInt(std::nearbyint(Pv(zcparams::ModalMotion) * 10), G80);
     if (motionGiven >= 0) {
@@ -476,11 +507,11 @@ void Compiler::Impl::ExecuteBlock() {
             cycleChain = false;
     }
     // an arc with only its centre or radius words is still a move: with I/J/K a
-    // full circle, with R an error; M19 takes its own R
-    const bool arcWords = (motion == G2 || motion == G3) && !HasM(19) &&
-                          (b.has & (Bit('I') | Bit('J') | Bit('K') | Bit('R'))) != 0;
-    if ((axisWords || arcWords) && !g0UsesAxes && !(HasM(34) || HasM(35) || HasM(36) || HasM(37)) &&
-        g0 != G101 && g0 != G102) {
+    // full circle, with R an error. Words another code takes are its own, and a
+    // code that takes axis words leaves the line no motion.
+    const bool arcWords =
+        (motion == G2 || motion == G3) && (b.has & ~taken & (Bit('I') | Bit('J') | Bit('K') | Bit('R'))) != 0;
+    if ((axisWords || arcWords) && !(taken & kAxisBits)) {
         if (motion == G80 || motion < 0)
             throw CompileError{ZC_ERR_AXIS_WORDS_WITHOUT_G_CODE};
         Motion(motion);
@@ -489,8 +520,10 @@ void Compiler::Impl::ExecuteBlock() {
     } else if (motionGiven == G80) {
         // cycle cancel
     }
+}
 
-    // 7. stops and calls
+// M0, M1 and M60.
+void Compiler::Impl::StopStep() {
     if (HasM(0) || HasM(1))
         Emit(zccanon::ProgramStop, {HasM(0) ? 0 : 1});
     if (HasM(60)) {
@@ -498,6 +531,11 @@ void Compiler::Impl::ExecuteBlock() {
         if (!PalletMacro(false))
             Emit(zccanon::PalletShuttle, nullptr, 0);
     }
+}
+
+// Subprogram calls, user codes and returns; a call queued by an earlier step starts here.
+void Compiler::Impl::CallStep() {
+    const Block& b = blk;
     if (HasM(98)) {
         if (!b.Has('P') && !b.hasPStr)
             throw CompileError{ZC_ERR_P_WORD_MISSING};
@@ -516,6 +554,10 @@ void Compiler::Impl::ExecuteBlock() {
         ReturnFromCall();
     }
     StartPending();
+}
+
+// M2, M30, M102 and M47.
+void Compiler::Impl::EndStep() {
     if (HasM(2))
         EndProgram(2);
     if (HasM(30)) {
@@ -531,15 +573,72 @@ void Compiler::Impl::ExecuteBlock() {
         EndProgram(47);
 }
 
+// The steps the block's codes and words run in, one bit per step.
+uint32_t Compiler::Impl::BlockSteps() const {
+    const auto bit = [](Step s) { return 1u << static_cast<unsigned>(s); };
+    uint32_t steps = 0;
+    if (blk.has & (Bit('F') | Bit('S') | Bit('T')))
+        steps |= bit(Step::Feed);
+    // axis words move in the modal motion; centre and radius words may be an arc
+    if (blk.has & (kAxisBits | Bit('I') | Bit('J') | Bit('K') | Bit('R')))
+        steps |= bit(Step::Motion);
+    for (int i = 0; i < blk.gn; ++i) {
+        const CodeInfo* code = FindG(blk.g[i]);
+        steps |= bit(code ? code->step : Step::Call);
+    }
+    for (int i = 0; i < blk.mn; ++i) {
+        const CodeInfo* code = FindM(blk.m[i]);
+        steps |= bit(code ? code->step : Step::Call);
+    }
+    return steps;
+}
+
+uint32_t Compiler::Impl::WordsTakenBesideMotion(bool gOnly) const {
+    uint32_t words = 0;
+    for (int i = 0; i < blk.gn; ++i) {
+        const CodeInfo* code = FindG(blk.g[i]);
+        if (code && code->step != Step::Motion)
+            words |= code->takes;
+    }
+    if (!gOnly)
+        for (int i = 0; i < blk.mn; ++i) {
+            const CodeInfo* code = FindM(blk.m[i]);
+            if (code && code->step != Step::Motion)
+                words |= code->takes;
+        }
+    return words;
+}
+
+void Compiler::Impl::CheckAxisOwner() const {
+    if ((blk.has & kAxisBits & WordsTakenBesideMotion(true)) && blk.modalG[GrMotion] >= 0)
+        throw CompileError{ZC_ERR_TWO_G_CODES_USE_AXES};
+}
+
+// clang-format off
+const Compiler::Impl::StepRun Compiler::Impl::kRunStep[kStepCount] = {
+    &Impl::FeedStep,     // Step::Feed
+    &Impl::ToolChangeStep, // Step::ToolChange
+    &Impl::MachineStep,  // Step::Machine
+    &Impl::DataMCodes,   // Step::Data
+    &Impl::DwellStep,    // Step::Dwell
+    &Impl::ModalStep,    // Step::Modal
+    &Impl::NonModalStep, // Step::NonModal
+    &Impl::MotionStep,   // Step::Motion
+    &Impl::StopStep,     // Step::Stop
+    &Impl::CallStep,     // Step::Call
+    &Impl::EndStep,      // Step::End
+};
+// clang-format on
+
 // The units factor of this block (a G20/G21 on the line applies to its words).
-double Compiler::Impl::UnitsAfterBlock() const {
+double ProgramState::UnitsAfterBlock() const {
     int g = blk.modalG[GrUnits];
     if (g >= 0)
         return g == G20 ? kInch : 1.0;
     return P->value[zcparams::ModalUnits] == 20.0 ? kInch : 1.0;
 }
 
-uint32_t Compiler::Impl::AxisWordMask() const {
+uint32_t ProgramState::AxisWordMask() const {
     uint32_t m = 0;
     for (int a = 0; a < kAxes; ++a)
         if (blk.Has(kAxisLetters[a]))
@@ -547,14 +646,14 @@ uint32_t Compiler::Impl::AxisWordMask() const {
     return m;
 }
 
-bool Compiler::Impl::InToolChangeMacro() const {
+bool ProgramState::InToolChangeMacro() const {
     for (const auto& f : frames)
         if (f->isToolChange)
             return true;
     return false;
 }
 
-bool Compiler::Impl::InPalletMacro() const {
+bool ProgramState::InPalletMacro() const {
     for (const auto& f : frames)
         if (f->isPallet)
             return true;

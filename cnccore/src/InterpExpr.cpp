@@ -10,7 +10,7 @@
 
 namespace zccore {
 
-void Compiler::Impl::SkipBlanks() {
+void LineReader::SkipBlanks() {
     for (;;) {
         while (p < lineEnd && (*p == ' ' || *p == '\t'))
             ++p;
@@ -33,7 +33,7 @@ void Compiler::Impl::SkipBlanks() {
 }
 
 // Matches a keyword (case-insensitive) not followed by a letter.
-bool Compiler::Impl::Keyword(const char* kw) {
+bool LineReader::Keyword(const char* kw) {
     const char* q = p;
     for (const char* k = kw; *k; ++k, ++q)
         if (q >= lineEnd || Up(*q) != *k)
@@ -44,14 +44,14 @@ bool Compiler::Impl::Keyword(const char* kw) {
     return true;
 }
 
-bool Compiler::Impl::PeekKeyword(const char* kw) {
+bool LineReader::PeekKeyword(const char* kw) {
     const char* save = p;
     bool r = Keyword(kw);
     p = save;
     return r;
 }
 
-double Compiler::Impl::Number() {
+double LineReader::Number() {
     const char* start = p;
     bool neg = false;
     if (p < lineEnd && (*p == '+' || *p == '-')) {
@@ -68,7 +68,7 @@ double Compiler::Impl::Number() {
     return neg ? -v : v;
 }
 
-long long Compiler::Impl::WholeNumber() {
+long long LineReader::WholeNumber() {
     long long n = 0;
     if (p >= lineEnd || !IsDigit(*p))
         throw CompileError{ZC_ERR_BAD_UNSIGNED_INTEGER};
@@ -80,7 +80,7 @@ long long Compiler::Impl::WholeNumber() {
     return n;
 }
 
-double Compiler::Impl::CheckFinite(double v) {
+double LineReader::CheckFinite(double v) {
     if (std::isnan(v))
         throw CompileError{ZC_ERR_BAD_NUMBER_FORMAT};
     return v;

@@ -11,7 +11,7 @@
 namespace zccore {
 
 // Only a position that moved counts as set.
-void Compiler::Impl::SyncPositionParams() {
+void ProgramState::SyncPositionParams() {
     for (int a = 0; a < kAxes; ++a) {
         double v = pos[a] - WcsEntry(a);
         if (v != Pv(zcparams::CurrentPosition + a) ||
@@ -21,7 +21,7 @@ void Compiler::Impl::SyncPositionParams() {
 }
 
 // A value as the program sees it (space and speed in program units).
-double Compiler::Impl::ReadParam(int id) {
+double ProgramState::ReadParam(int id) {
     if (id >= 1 && id <= 33)
         return frames.back()->locals[id];
     if (!zcparams::IsValidNumber(id))
@@ -36,7 +36,7 @@ double Compiler::Impl::ReadParam(int id) {
     return v;
 }
 
-void Compiler::Impl::WriteParam(int id, double v) {
+void ProgramState::WriteParam(int id, double v) {
     if (id >= 1 && id <= 33) {
         frames.back()->locals[id] = v;
         return;

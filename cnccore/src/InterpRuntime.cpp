@@ -50,7 +50,7 @@ int32_t Compiler::Impl::InputIndex(int m, char letter, int count) {
     return idx;
 }
 
-int32_t Compiler::Impl::TextId(const std::string& text, bool media) {
+int32_t RestartState::TextId(const std::string& text, bool media) {
     auto& ids = media ? mediaIds : msgIds;
     auto& table = media ? mediaTable : msgTable;
     auto it = ids.find(text);

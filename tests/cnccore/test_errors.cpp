@@ -92,6 +92,11 @@ std::vector<ErrorCase> Cases() {
         {"locking_indexer_not_alone", "G0 X1 A10\n", 287, 1, 15, {{"A_locking_indexer", "1"}}},
         {"locking_indexer_b", "G1 B10 F100\n", 286, 1, 31, {{"B_locking_indexer", "1"}}},
         {"locking_indexer_c", "G0 C10 Z1\n", 287, 1, 63, {{"C_locking_indexer", "1"}}},
+        // a motion code and another code that takes the axis words
+        {"motion_and_offset_share_axes", "G1 G92 X1\n", 63, 1},
+        {"motion_and_plc_share_axes", "G1 G100 P0 X1\n", 63, 1},
+        {"motion_and_axis_selection_share_axes", "G1 G101 X1\n", 63, 1},
+        {"motion_and_tool_length_share_axes", "G0 G43.1 Z1\n", 63, 1},
         {"thc_commands_off", "M17\n", 174, 1, 7, {{"enable_thc_commands", "0"}}},
         {"position_too_large", "G0 X3000000\n", 1000, 1, 7, {}, 1},
         {"digital_output_index", "M62 P5\n", 1000, 1, 7, {{"IO:output_number", "4"}}, 2},

@@ -514,6 +514,30 @@ std::vector<GoldenCase> Cases() {
     c.push_back({"analog_inputs_option", With(Prog("M67 E1 L2 Q3\n"), {{"IO:analog_input_number", "2"}}),
                  "3 1 INPUT_WAIT 67 1 2 3000\n"
                  "4 1 END 0\n"});
+    // Codes of every step on one line, written out of order: they run feed,
+    // tool, machine, dwell, motion, stop.
+    c.push_back({"one_line_runs_in_step_order", Prog("M0 G4 P0.5 M3 S100 T1 G1 X1 F50\n"),
+                 "3 1 FEED 50\n"
+                 "4 1 TOOL_SELECT 1\n"
+                 "5 1 SPINDLE M3 S100\n"
+                 "6 1 DWELL 500\n"
+                 "7 1 LINEAR X1 Y0 Z0\n"
+                 "8 1 STOP 0\n"
+                 "9 1 END 0\n"});
+    // Axis, centre and radius words that another code takes are its own: the
+    // modal motion does not move with them.
+    c.push_back({"words_another_code_takes_do_not_move",
+                 Prog("G1 X0 F100\nM34 X1\nG101 Y1\nG100 P0 X5\nG102 Z1\nG2 X0 Y0 I1\nM19 R30\nG104 R2\n"),
+                 "3 1 FEED 100\n"
+                 "4 1 LINEAR X0 Y0 Z0\n"
+                 "5 2 AXIS_GROUP 34 1\n"
+                 "6 3 INTERPOLATED_AXES 2\n"
+                 "7 4 PLC_FUNCTION 0 0 0 5 0 0 0\n"
+                 "8 5 HOMING 4\n"
+                 "9 6 ARC X0 Y0 Z0 CENTER 1,0 TURNS -1 PLANE 17\n"
+                 "10 7 SPINDLE_ORIENT 30000 0\n"
+                 "11 8 DYNAMICS 0 0 2000\n"
+                 "12 8 END 0\n"});
     return c;
 }
 
