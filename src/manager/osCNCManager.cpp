@@ -17,6 +17,7 @@
 #include "osProjectManager.h"
 #include "osStartup.h"
 #include "osTargetKavroAccess.h"
+#include "osToolPathManager.h"
 #include "osTranslate.h"
 #include "osUnitsUtils.h"
 
@@ -373,8 +374,8 @@ bool TCNCManager::DetachActivities(bool SaveFiles) {
             if (FNGCParameters)
                 FNGCParameters->SaveToFile(FProjectManager->GCodeParametersFileName());
         }
-        // The tool path is cleared here once the tool path manager is part of the
-        // build (the project manager has none before).
+        if (FProjectManager && FProjectManager->ToolPathManager())
+            FProjectManager->ToolPathManager()->Clear();
         if (FTargetKavroAccess)
             FTargetKavroAccess->Detach();
         return true;

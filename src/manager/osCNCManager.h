@@ -3,6 +3,7 @@
 // creates and owns every long-lived manager in a fixed order, runs the 50 ms machine
 // cycle timer and takes everything down in order at the end.
 
+#include "osCNCInterpolator.h"
 #include "osCNCSimulatorTypes.h"
 #include "osCNCTypes.h"
 #include "osICNCManager.h"
@@ -55,7 +56,8 @@ enum TUserControlMode { ucmdDisabled, ucmdSafe, ucmdMachine };
 class TCNCManager : public TBareObject,
                     public ICNCManager,
                     public IKavroDataMonitorHost,
-                    public IJogManagerHost {
+                    public IJogManagerHost,
+                    public ICNCInterpolatorHost {
 public:
     // The machine name used without "/machine".
     static constexpr const char* DefaultMachineName = "ZelvaneCNC";
@@ -134,13 +136,13 @@ public:
     static QString GetAxisNameFromID(int AxisID);
     static QString GetAxisNameFromIndex(int AxisIndex);
     int GetAxisQuantum(int AxisID) const;
-    double GetFixedMaxForAxis(QChar Axis);
-    double GetFixedMinForAxis(QChar Axis);
+    double GetFixedMaxForAxis(QChar Axis) override;
+    double GetFixedMinForAxis(QChar Axis) override;
     // The rotary axes' origins (identifiers 4 to 6; 0 for any other) from the given
     // settings, or from the parameters library's work coordinate systems.
-    double GetAxisOriginX(int AxisID, const TControllerSettings& Settings) const;
-    double GetAxisOriginY(int AxisID, const TControllerSettings& Settings) const;
-    double GetAxisOriginZ(int AxisID, const TControllerSettings& Settings) const;
+    double GetAxisOriginX(int AxisID, const TControllerSettings& Settings) const override;
+    double GetAxisOriginY(int AxisID, const TControllerSettings& Settings) const override;
+    double GetAxisOriginZ(int AxisID, const TControllerSettings& Settings) const override;
 
     // The work offset that the offset read-outs show for axis AxisNumber (1 to 6), mm:
     // the active work coordinate system's parameter while disconnected (may raise the

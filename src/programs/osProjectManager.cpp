@@ -15,35 +15,13 @@
 #include "osTranslate.h"
 #include "osTThreadWrapper.h"
 
-#if __has_include("osCNCInterpolator.h")
 #include "osCNCInterpolator.h"
-#define ZC_HAS_CNC_INTERPOLATOR 1
-#endif
-#if __has_include("osToolPathManager.h")
+#include "osControllerSettings.h"
 #include "osToolPathManager.h"
-#define ZC_HAS_TOOL_PATH_MANAGER 1
-#endif
 
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
-
-void TCNCInterpolatorDeleter::operator()(TCNCInterpolator* Value) const {
-#ifdef ZC_HAS_CNC_INTERPOLATOR
-    delete Value;
-#else
-    // Nothing is created before the driver is part of the build.
-    Q_UNUSED(Value);
-#endif
-}
-
-void TToolPathManagerDeleter::operator()(TToolPathManager* Value) const {
-#ifdef ZC_HAS_TOOL_PATH_MANAGER
-    delete Value;
-#else
-    Q_UNUSED(Value);
-#endif
-}
 
 namespace {
 
@@ -75,9 +53,10 @@ TProjectManager::TProjectManager(ICNCManager* ACNCManager) : FCNCManager(ACNCMan
     FFileNotification->SetOnFileHasChanged(
         [this](TFileNotification* Sender, const QString& Name) { FileNotificationHasChanged(Sender, Name); });
 
-    // The interpolator driver is created here, once it is part of the build; it will
-    // own the simulator, held below until then.
-    FSimulatorManager = std::make_unique<TCNCSimulatorManager>();
+    // The driver asks the central manager for the axis limits and rotation origins; a
+    // manager without them (a test's) leaves its axis set-up failing.
+    auto* interpolatorHost = dynamic_cast<ICNCInterpolatorHost*>(FCNCManager);
+    FInterpolator = std::make_unique<TCNCInterpolator>(interpolatorHost);
 
     FGCodeCanonFileName = SwitchFileName(runPath, "/create_gcode_can_file", "/cgcf", "board.can");
     FGCodeErrorFileName = SwitchFileName(runPath, "/create_gcode_err_file", "/cgef", "board.err");
@@ -93,8 +72,19 @@ TProjectManager::TProjectManager(ICNCManager* ACNCManager) : FCNCManager(ACNCMan
     FStartResumePoints = std::make_unique<TCNCStartResumePoints>();
     FTransferManager = std::make_unique<TTransferManager>(static_cast<ITransferManagerHost*>(this));
 
-    // The own scene-less tool path manager is created here once it is part of the
-    // build (FToolPathManagerIsDummy then true); until then there is none.
+    // The own scene-less tool path, used until the 3D view hands over its own.
+    FOwnToolPathManager = std::make_unique<TToolPathManager>(nullptr, FCNCManager);
+    if (interpolatorHost) {
+        ICNCManager* manager = FCNCManager;
+        FOwnToolPathManager->SetAxisOriginReader([manager, interpolatorHost] {
+            const TControllerSettings& settings = *manager->GetControllerSettings();
+            return std::array<double, 3>{interpolatorHost->GetAxisOriginX(4, settings),
+                                         interpolatorHost->GetAxisOriginY(4, settings),
+                                         interpolatorHost->GetAxisOriginZ(4, settings)};
+        });
+    }
+    FToolPathManager = FOwnToolPathManager.get();
+    FToolPathManagerIsDummy = true;
 
     // The hidden window: requests posted from any thread run here on the main thread.
     FHandle = std::make_unique<QObject>();
@@ -112,7 +102,6 @@ TProjectManager::~TProjectManager() {
     FStartResumePoints.reset();
     FFileNotification.reset();
     FInterpolator.reset();
-    FSimulatorManager.reset();
     FCompileInfoBackup.reset();
     FCompileInfo.reset();
     FOwnToolPathManager.reset();
@@ -308,12 +297,10 @@ void TProjectManager::ClearCompiledData(bool Full) {
         FHasInfo = false;
         FEndLineNumber = 0;
         FTransferManager->Init();
-#ifdef ZC_HAS_TOOL_PATH_MANAGER
         if (FToolPathManager)
             FToolPathManager->Clear();
-#endif
         FToolPathInfo.Init();
-        FSimulatorManager->Clear();
+        FInterpolator->SimulatorManager().Clear();
         FStartResumePoints->Clear();
     } else {
         FTransferManager->Init();
@@ -338,8 +325,7 @@ bool TProjectManager::PublishCompiledData(uint64_t Generation, const std::functi
 void TProjectManager::AbortCoreCompile() {
     try {
         CompilerAbortCompilation();
-        // The interpolator driver's AbortRequired is set here once it is part of the
-        // build.
+        FInterpolator->SetAbortRequired(true);
     } catch (...) {
         qCWarning(lcPrograms).noquote() << "TProjectManager: abort raised:" << CurrentExceptionText();
     }
@@ -521,7 +507,7 @@ void TProjectManager::SetHUDUserMessage(const QString& Value) {
 }
 
 TCNCSimulatorManager* TProjectManager::SimulatorManager() const {
-    return FSimulatorManager.get();
+    return &FInterpolator->SimulatorManager();
 }
 
 TCNCToolPathInfo TProjectManager::ToolPathInfo() const {

@@ -40,15 +40,6 @@ enum TProjectManagerRequest : int32_t {
 };
 using TProjectManagerRequestHandler = std::function<void(int32_t Request, intptr_t WParam, intptr_t LParam)>;
 
-// The driver and the tool path manager are held through these so that this header
-// needs neither class complete.
-struct TCNCInterpolatorDeleter {
-    void operator()(TCNCInterpolator* Value) const;
-};
-struct TToolPathManagerDeleter {
-    void operator()(TToolPathManager* Value) const;
-};
-
 class TProjectManager final : private ITransferManagerHost {
 public:
     // The longest wait of ClearData for the compile thread's acknowledgement.
@@ -280,7 +271,7 @@ private:
     bool FHasInfo = false;
     QString FHUDUserMessage;
     mutable TSmartCriticalSection FHUDUserMessageLock;
-    std::unique_ptr<TCNCInterpolator, TCNCInterpolatorDeleter> FInterpolator;
+    std::unique_ptr<TCNCInterpolator> FInterpolator;
     bool FIsFirstCompileAfterResume = false;
     bool FIsFirstCompileAfterResumeFromLine = false;
     mutable TSmartCriticalSection FLock;
@@ -294,14 +285,13 @@ private:
     TGCodeGetSourcesEvent FOnGCodeGetSources;
     TGCodeSetSourcesEvent FOnGCodeSetSources;
     TProjectManagerRequestHandler FRequestHandler;
-    // Until the interpolator driver owns it.
-    std::unique_ptr<TCNCSimulatorManager> FSimulatorManager;
     std::unique_ptr<TCNCStartResumePoints> FStartResumePoints;
-    // The interpolator's tool path record until the driver keeps it.
+    // The tool-path statistics published by the last compilation (the driver's record
+    // is the working copy of the run).
     TCNCToolPathInfo FToolPathInfo;
     // The own stand-alone instance (FToolPathManagerIsDummy) or the 3D view's.
     TToolPathManager* FToolPathManager = nullptr;
-    std::unique_ptr<TToolPathManager, TToolPathManagerDeleter> FOwnToolPathManager;
+    std::unique_ptr<TToolPathManager> FOwnToolPathManager;
     bool FToolPathManagerIsDummy = false;
     std::unique_ptr<TTransferManager> FTransferManager;
     bool FUserMediaViewPending = false;
