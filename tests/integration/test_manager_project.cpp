@@ -4,11 +4,13 @@
 
 #include "ManagerFixture.h"
 
+#include "osCNCInterpolator.h"
 #include "osCNCSimulatorManager.h"
 #include "osIGCodeEditor.h"
 #include "osNGCTools.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
+#include "osToolPathManager.h"
 #include "ZcTestFiles.h"
 
 #include <QDir>
@@ -230,7 +232,19 @@ TEST(ManagerStart, TheProjectManagerReadsTheRunFoldersCompileInformationAndNames
         EXPECT_TRUE(QFileInfo::exists(pm->GCodeToolsFileName()));
         EXPECT_TRUE(QFileInfo::exists(pm->GCodeParametersFileName()));
         EXPECT_TRUE(pm->GCodeToolsFileName().startsWith(manager.MachinePath()));
+
+        // The driver owns the playback the manager shows, and the tool path is the
+        // project manager's own until a 3D view hands over its one.
+        ASSERT_NE(pm->Interpolator(), nullptr);
+        EXPECT_EQ(pm->SimulatorManager(), &pm->Interpolator()->SimulatorManager());
+        ASSERT_NE(pm->ToolPathManager(), nullptr);
+        EXPECT_TRUE(pm->ToolPathManagerIsDummy());
+        pm->ToolPathManager()->AddLine(0, 0, 0, mvmd_Fast, clNone);
+        pm->ToolPathManager()->AddLine(10, 0, 0, mvmd_Feed, clNone);
+        ASSERT_GT(pm->ToolPathManager()->ToolPathVertexCount(), 0);
         EXPECT_TRUE(manager.DetachActivities(true));
+        EXPECT_EQ(pm->ToolPathManager()->ToolPathVertexCount(), 0);
+        EXPECT_EQ(pm->ToolPathManager()->ToolPathInfoCount(), 0);
     }
     SetCommandLineArguments(QStringList());
 }
