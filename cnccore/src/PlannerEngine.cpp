@@ -210,7 +210,9 @@ Instance::Instance() {
 
 int32_t Instance::SetParam(const std::string& name, double value) {
     auto it = params_.find(name);
-    if (it == params_.end() || !std::isfinite(value))
+    // An axis that was never homed (or is off) has no post-homing position.
+    const bool unknownAllowed = std::isnan(value) && name.ends_with("PostHomingPosition");
+    if (it == params_.end() || (!std::isfinite(value) && !unknownAllowed))
         return Fail(ErrSetParameter);
     it->second = value;
     return 0;

@@ -126,7 +126,10 @@ int Options::Set(const char* name, int kind, const char* value) {
         }
         case OptKind::Real: {
             double v = 0;
-            if (!ParseReal(value, v))
+            // An axis that was never homed (or is off) has no post-homing position.
+            if (std::strcmp(value, "NAN") == 0 && std::strstr(name, ".PostHomingPosition"))
+                v = std::nan("");
+            else if (!ParseReal(value, v))
                 return 3;
             values[i] = v;
             return 0;

@@ -33,13 +33,22 @@ TEST(Options, ValuesAsTheProgramSendsThem) {
         bool ok;
     };
     const Case cases[] = {
-        {"arc_radius_tol", 11, "0.5", true},      {"arc_radius_tol", 11, "3", true},
-        {"arc_radius_tol", 11, "0.000001", true}, {"restart:max_distance", 11, "INF", true},
-        {"arc_radius_tol", 11, "1,5", false},     {"arc_radius_tol", 11, "", false},
-        {"g43_persistent", 1, "2", false},        {"g43_persistent", 1, "true", false},
-        {"forced_last_cmd_id", 7, "-1", true},    {"forced_last_cmd_id", 7, "1.5", false},
-        {"canon:block_size", 7, "8", false},      {"IO:output_number", 7, "99999999999", false},
-        {"no_such_option", 1, "1", false},        {"G43_PERSISTENT", 1, "1", false},
+        {"arc_radius_tol", 11, "0.5", true},
+        {"arc_radius_tol", 11, "3", true},
+        {"arc_radius_tol", 11, "0.000001", true},
+        {"restart:max_distance", 11, "INF", true},
+        {"arc_radius_tol", 11, "1,5", false},
+        {"arc_radius_tol", 11, "", false},
+        {"g43_persistent", 1, "2", false},
+        {"g43_persistent", 1, "true", false},
+        {"forced_last_cmd_id", 7, "-1", true},
+        {"forced_last_cmd_id", 7, "1.5", false},
+        {"canon:block_size", 7, "8", false},
+        {"IO:output_number", 7, "99999999999", false},
+        {"no_such_option", 1, "1", false},
+        {"G43_PERSISTENT", 1, "1", false},
+        {"CNC.A.PostHomingPosition", 11, "NAN", true},
+        {"restart:max_distance", 11, "NAN", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ZelvaneCncCompilerSetParameter(c.name, c.kind, c.value) == 0, c.ok)

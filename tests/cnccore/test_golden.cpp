@@ -479,6 +479,14 @@ std::vector<GoldenCase> Cases() {
                  "3 1 HOMING 1\n"
                  "4 2 RAPID X101 Y0 Z0\n"
                  "5 2 END 0\n"});
+    // An axis without a post-homing position stays where it is.
+    c.push_back({"post_homing_position_unknown",
+                 With(Prog("G0 X7 Y3\nG102\nG91 G0 X1\n"),
+                      {{"CNC.X.PostHomingPosition", "NAN"}, {"CNC.Y.PostHomingPosition", "100"}}),
+                 "3 1 RAPID X7 Y3 Z0\n"
+                 "4 2 HOMING 7\n"
+                 "5 3 RAPID X8 Y100 Z0\n"
+                 "6 3 END 0\n"});
     c.push_back({"outputs", Prog("M62 P3\nM63 P3\nM68 E1 Q2.5\n"),
                  "3 1 DIGITAL_OUTPUT 3 1 1\n"
                  "4 2 DIGITAL_OUTPUT 3 0 1\n"

@@ -607,6 +607,11 @@ TEST(Interpolator, FailuresAndTheirRecords) {
         EXPECT_EQ(ZelvaneCncGetParam(h.get(), "XMaxVelocity", &v), 0);
         EXPECT_EQ(v, 100);
         EXPECT_NE(ZelvaneCncSetParam(h.get(), "", 1), 0);
+        // Only an axis's post-homing position may be unknown.
+        const double nan = std::nan("");
+        EXPECT_EQ(ZelvaneCncSetParam(h.get(), "BPostHomingPosition", nan), 0);
+        EXPECT_EQ(ZelvaneCncSetParam(h.get(), "XMaxVelocity", nan), -20);
+        EXPECT_EQ(ZelvaneCncSetParam(h.get(), "YPostHomingPosition", HUGE_VAL), -20);
     }
     {
         // Not set up: nothing runs.

@@ -99,7 +99,9 @@ TEST(ThreadPriority, ChangesTheCallingThreadAndRestoresOnce) {
         ASSERT_TRUE(state.ThreadChanged);
         EXPECT_FALSE(state.ProcessChanged);
         EXPECT_EQ(state.OldThreadPriority, before);
-        EXPECT_EQ(ThreadNice(), std::min(before + 5, 19));
+        // Priorities map to fixed nice values (below normal is 5), whatever the
+        // process started with.
+        EXPECT_EQ(ThreadNice(), 5);
 
         RestorePriority(state);
         EXPECT_FALSE(state.ThreadChanged);
