@@ -1,9 +1,9 @@
 #include "osNGCExchangeText.h"
+#include "osAnsiText.h"
 #include "osAtomicFile.h"
 #include <optional>
 #include <QFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 bool WriteExchangeTextFile(const QString& FileName, const QStringList& Lines) {
     QString text;
@@ -11,9 +11,8 @@ bool WriteExchangeTextFile(const QString& FileName, const QStringList& Lines) {
         text += line;
         text += QStringLiteral("\r\n");
     }
-    QStringEncoder encoder("windows-1252");
-    const QByteArray data = encoder.encode(text);
-    if (encoder.hasError())
+    QByteArray data;
+    if (!AnsiTextToBytes(text, data))
         return false;
     return WriteFileAtomic(FileName, data);
 }
@@ -35,8 +34,7 @@ bool ReadExchangeTextFile(const QString& FileName, QStringList& Lines) {
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
     } else {
-        QStringDecoder decoder("windows-1252");
-        text = decoder.decode(data);
+        text = AnsiBytesToText(data);
     }
     qsizetype start = 0;
     const qsizetype n = text.size();
