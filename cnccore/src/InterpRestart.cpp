@@ -22,6 +22,10 @@ void Compiler::Impl::Prelude(int32_t id) {
     c.firstId_ = id;
     Emit(zccanon::Begin, {zccanon::kEncodingVersion, static_cast<int32_t>(mask)});
     EmitOrigin(true);
+    // Under G93 the feed is the F word itself: the board must know the mode again
+    // before it reads the feed (G94 is where every program begins).
+    if (Pv(zcparams::ModalFeedMode) == 93)
+        Emit(zccanon::FeedMode, {93});
     if (feedEverEmitted)
         Emit(zccanon::Feed, {Milli(emittedFeed)});
     const int32_t tool = SafeInt(Pv(zcparams::CurrentTool));

@@ -523,6 +523,20 @@ TEST(Restart, StartLineEmitsFromThatLinesFirstCommand) {
     EXPECT_EQ(first, lineNine->id + 1);
 }
 
+// A restart inside an inverse-time part gives the board the feed mode before the feed.
+TEST(Restart, InverseTimeFeedModeComesBackBeforeTheFeed) {
+    cnctest::CompileSetup s;
+    s.program = "G21 G90\nG93 G1 X10 F2\nG1 X20 F1\nG1 X30 F4\nM2\n";
+    s.startLine = 4;
+    const cnctest::CompileRun r = cnctest::Compile(s);
+    ASSERT_EQ(r.result, 0) << r.errorCode << "\n" << r.listing;
+    const size_t mode = r.listing.find(" FEED_MODE 93\n");
+    const size_t feed = r.listing.find(" FEED 4\n");
+    ASSERT_NE(mode, std::string::npos) << r.listing;
+    ASSERT_NE(feed, std::string::npos) << r.listing;
+    EXPECT_LT(mode, feed) << r.listing;
+}
+
 struct RestartCase {
     const char* name;
     std::string par;                                          // machine position in 5081..
