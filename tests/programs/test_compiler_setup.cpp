@@ -1,5 +1,6 @@
 // What the compiler is told before a compile call: options, named parameters, the
 // macro folder, the board-dependent parameters, log names and the canonical dump.
+#include "FakeCNCManager.h"
 #include "FakeCoreLibrary.h"
 #include "osCompilerSetup.h"
 #include "osControllerSettings.h"
@@ -506,56 +507,7 @@ TEST(CompilerRunFolderNames, CanonDumpBytesAndNames) {
 
 namespace {
 
-class MonitorHost : public IKavroDataMonitorHost {
-public:
-    TConnectionState MonitorConnectionState() const override { return cncs_Disconnected; }
-    TTargetKavroAccess* MonitorTargetKavroAccess() const override { return nullptr; }
-    bool MonitorIsAxisEnabled(int Index) const override { return (axes >> Index) & 1; }
-    double MonitorDisconnectedPosition(int Index) const override { return positions[Index]; }
-    int MonitorAuxParametersCount() const override { return 0; }
-
-    int axes = 63;
-    double positions[6] = {};
-};
-
-// The manager as the project manager sees it: the test's own folders, a board that is
-// not connected and a data monitor that shows the disconnected positions.
-class SetupManager : public ICNCManager {
-public:
-    explicit SetupManager(const QString& root)
-        : run(root + "/run/"), machine(root + "/machine/"), macros(root + "/macros/") {
-        QDir().mkpath(run);
-        QDir().mkpath(machine);
-        QDir().mkpath(macros);
-    }
-    bool CheckOutOfWorkingAreaAxes(double, double, double, double, double, double, QString&) override {
-        return false;
-    }
-    int GetAxesEnabledMask(int CheckMask) const override { return host.axes & CheckMask; }
-    double GetAxisPostHomingPosition(int) const override { return 0; }
-    bool IsAxisEnabled(int Index, int CheckMask) const override {
-        return (host.axes & CheckMask) >> Index & 1;
-    }
-    bool GetActiveGCodeEditorEmpty() const override { return false; }
-    TConnectionState GetConnectionState() const override { return cncs_Disconnected; }
-    TControllerSettings* GetControllerSettings() const override { return nullptr; }
-    QString GetMachineCustomizePath() const override { return machine; }
-    QString GetMachineMacrosPath() const override { return macros; }
-    QString GetMachineMediaPath() const override { return machine; }
-    QString GetMachinePath() const override { return machine; }
-    QString GetMachineRunPath() const override { return run; }
-    QString GetMachineVmPath() const override { return machine; }
-    TNGCParameters* GetNGCParameters() const override { return nullptr; }
-    TNGCTools* GetNGCTools() const override { return nullptr; }
-    TProgramSettings* GetProgramSettings() const override { return nullptr; }
-    TKavroDataMonitor* GetKavroDataMonitor() const override { return monitor.get(); }
-    TTargetKavroAccess* GetTargetKavroAccess() const override { return nullptr; }
-    void SetConnectionState(TConnectionState) override {}
-
-    QString run, machine, macros;
-    MonitorHost host;
-    std::unique_ptr<TKavroDataMonitor> monitor = std::make_unique<TKavroDataMonitor>(&host);
-};
+using SetupManager = FakeCNCManager;
 
 class CompilerSetupMembers : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // The project manager: the program file as read, written and watched, the flags that
 // follow edits, the compiled-data generation and the bounded clear, and the codec.
 
+#include "FakeCNCManager.h"
 #include "osAnsiText.h"
 #include "osClock.h"
 #include "osCNCCoreLibrary.h"
@@ -24,50 +25,7 @@
 
 namespace {
 
-class MonitorHost : public IKavroDataMonitorHost {
-public:
-    TConnectionState MonitorConnectionState() const override { return cncs_Disconnected; }
-    TTargetKavroAccess* MonitorTargetKavroAccess() const override { return nullptr; }
-    bool MonitorIsAxisEnabled(int) const override { return true; }
-    double MonitorDisconnectedPosition(int) const override { return 0; }
-    int MonitorAuxParametersCount() const override { return 0; }
-};
-
-// The manager as the project manager sees it: folders of the test's own and a data
-// monitor without a board.
-class TestManager : public ICNCManager {
-public:
-    explicit TestManager(const QString& root) : run(root + "/run/"), machine(root + "/machine/") {
-        QDir().mkpath(run);
-        QDir().mkpath(machine);
-    }
-    bool CheckOutOfWorkingAreaAxes(double, double, double, double, double, double, QString&) override {
-        return false;
-    }
-    int GetAxesEnabledMask(int CheckMask) const override { return CheckMask; }
-    double GetAxisPostHomingPosition(int) const override { return 0; }
-    bool IsAxisEnabled(int, int) const override { return true; }
-    bool GetActiveGCodeEditorEmpty() const override { return editorEmpty; }
-    TConnectionState GetConnectionState() const override { return cncs_Disconnected; }
-    TControllerSettings* GetControllerSettings() const override { return nullptr; }
-    QString GetMachineCustomizePath() const override { return machine; }
-    QString GetMachineMacrosPath() const override { return machine; }
-    QString GetMachineMediaPath() const override { return machine; }
-    QString GetMachinePath() const override { return machine; }
-    QString GetMachineRunPath() const override { return run; }
-    QString GetMachineVmPath() const override { return machine; }
-    TNGCParameters* GetNGCParameters() const override { return nullptr; }
-    TNGCTools* GetNGCTools() const override { return nullptr; }
-    TProgramSettings* GetProgramSettings() const override { return nullptr; }
-    TKavroDataMonitor* GetKavroDataMonitor() const override { return monitor.get(); }
-    TTargetKavroAccess* GetTargetKavroAccess() const override { return nullptr; }
-    void SetConnectionState(TConnectionState) override {}
-
-    QString run, machine;
-    bool editorEmpty = false;
-    MonitorHost host;
-    std::unique_ptr<TKavroDataMonitor> monitor = std::make_unique<TKavroDataMonitor>(&host);
-};
+using TestManager = FakeCNCManager;
 
 struct Message {
     int32_t line, code;
