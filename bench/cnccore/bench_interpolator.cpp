@@ -2,6 +2,7 @@
 // and the statistics run of a program with one hour of motion. The library
 // keeps no per-sample state: memory is the loaded buffer (4 bytes a word).
 
+#include "BenchMachine.h"
 #include "CanonWriter.h"
 #include "cnccore.h"
 #include "cnccore_canon.h"
@@ -38,17 +39,6 @@ const std::vector<int32_t>& Raster(int moves, int32_t stepUm, int32_t feedMmMin)
     return cached;
 }
 
-void* Machine() {
-    void* h = ZelvaneCncGetHandle();
-    for (const char* axis : {"X", "Y", "Z"}) {
-        std::string a = axis;
-        ZelvaneCncSetParam(h, (a + "MaxVelocity").c_str(), 6000);
-        ZelvaneCncSetParam(h, (a + "Acceleration").c_str(), 500000);
-    }
-    ZelvaneCncAllParametersSet(h, 4, 2000);
-    return h;
-}
-
 bool Start(void* h, const std::vector<int32_t>& words, int forceMode) {
     ZelvaneCncSetParam(h, "ForceMotionMode", forceMode);
     ZelvaneCncSetParam(h, "DisableSegmentsSampling", 1);
@@ -63,7 +53,7 @@ bool Start(void* h, const std::vector<int32_t>& words, int forceMode) {
 
 void BM_ModelToolPath1M(benchmark::State& state) {
     const auto& words = Raster(1000000, 20000, 2000);
-    void* h = Machine();
+    void* h = zcbench::Machine();
     int64_t points = 0;
     for (auto _ : state) {
         if (!Start(h, words, 0)) {
@@ -96,7 +86,7 @@ void BM_StatisticsOneHour(benchmark::State& state) {
     // square corners, where the moves keep half the acceleration) and a 0.1 mm
     // step (0.04 s): 10400 moves give a little over an hour.
     const auto& words = Raster(10400, 20000, 2000);
-    void* h = Machine();
+    void* h = zcbench::Machine();
     int32_t time = 0;
     int64_t samples = 0;
     for (auto _ : state) {
@@ -104,16 +94,7 @@ void BM_StatisticsOneHour(benchmark::State& state) {
             state.SkipWithError("load failed");
             break;
         }
-        int32_t line, code, res, r;
-        ZcAxesData p, v, a;
-        ZcCartesianData tcp;
-        double tv;
-        do {
-            r = ZelvaneCncUpdate(h, 100000, &line, &code, &res, &time, &p, &v, &a, &tcp, &tv);
-            if ((r == 1 || r == 0) && !zccanon::IsUnacknowledged(code))
-                ZelvaneCncSendCmd(h, 5, nullptr);
-        } while (r == 1);
-        if (r != 0)
+        if (zcbench::RunToEnd(h, time) != 0)
             state.SkipWithError("run failed");
         samples = time / 4;
     }

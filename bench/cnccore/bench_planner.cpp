@@ -2,6 +2,7 @@
 // look-ahead, with feed changes that pass in motion and with a million short
 // moves. The job time each one plans is reported beside the run time.
 
+#include "BenchMachine.h"
 #include "CanonWriter.h"
 #include "cnccore.h"
 #include "cnccore_canon.h"
@@ -46,19 +47,8 @@ std::vector<int32_t> ShortMoves() {
     return c.Take();
 }
 
-void* Machine() {
-    void* h = ZelvaneCncGetHandle();
-    for (const char* axis : {"X", "Y", "Z"}) {
-        std::string a = axis;
-        ZelvaneCncSetParam(h, (a + "MaxVelocity").c_str(), 6000);
-        ZelvaneCncSetParam(h, (a + "Acceleration").c_str(), 500000);
-    }
-    ZelvaneCncAllParametersSet(h, 4, 2000);
-    return h;
-}
-
 void StatisticsRun(benchmark::State& state, const std::vector<int32_t>& words) {
-    void* h = Machine();
+    void* h = zcbench::Machine();
     int32_t time = 0;
     for (auto _ : state) {
         ZcAxesData start{};
@@ -69,16 +59,7 @@ void StatisticsRun(benchmark::State& state, const std::vector<int32_t>& words) {
             state.SkipWithError("load failed");
             break;
         }
-        int32_t line, code, res, r;
-        ZcAxesData p, v, a;
-        ZcCartesianData tcp;
-        double tv;
-        do {
-            r = ZelvaneCncUpdate(h, 100000, &line, &code, &res, &time, &p, &v, &a, &tcp, &tv);
-            if ((r == 1 || r == 0) && !zccanon::IsUnacknowledged(code))
-                ZelvaneCncSendCmd(h, 5, nullptr);
-        } while (r == 1);
-        if (r != 0)
+        if (zcbench::RunToEnd(h, time) != 0)
             state.SkipWithError("run failed");
     }
     state.counters["program_s"] = time / 1000.0;
