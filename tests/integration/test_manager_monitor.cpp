@@ -290,8 +290,11 @@ TEST_F(ManagerBoardTest, OffsetAndVelocityReadoutsReadTheParametersOrTheBoard) {
         SCOPED_TRACE(int(boardState));
         words[36] = boardState;
         ASSERT_TRUE(board().SetValues("INTFMON.MonitorO", words, 1));
-        ASSERT_TRUE(zctest::WaitUntil(
-            [&] { return manager->KavroDataMonitor()->StateMachine() == TStateMachine(boardState + 2); }));
+        // Both words: the board may still show the state it filled before.
+        ASSERT_TRUE(zctest::WaitUntil([&] {
+            TKavroDataMonitor* monitor = manager->KavroDataMonitor();
+            return monitor->StateMachine() == TStateMachine(boardState + 2) && monitor->Offset(1) == -4321;
+        }));
         EXPECT_DOUBLE_EQ(manager->AxisOffsetReadout(2), boardState == 3 ? -4.321 : 0.0);
     }
 }
