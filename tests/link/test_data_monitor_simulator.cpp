@@ -2,7 +2,7 @@
 // playback, a board that moves stops it, and the S-guarded fields and the positions
 // come from the current sample while the state is the simulator's.
 
-#include "LinkTestSupport.h"
+#include "DataMonitorFixture.h"
 #include "osISimulatorPlayback.h"
 #include "osKavroDataMonitor.h"
 #include "osTargetKavroAccess.h"
@@ -13,19 +13,6 @@
 #include <limits>
 
 namespace {
-
-class Host : public IKavroDataMonitorHost {
-public:
-    TConnectionState MonitorConnectionState() const override { return state.load(); }
-    TTargetKavroAccess* MonitorTargetKavroAccess() const override { return access; }
-    bool MonitorIsAxisEnabled(int Index) const override { return (axes.load() >> Index) & 1; }
-    double MonitorDisconnectedPosition(int) const override { return 0; }
-    int MonitorAuxParametersCount() const override { return 32; }
-
-    std::atomic<TConnectionState> state{cncs_Connected};
-    TTargetKavroAccess* access = nullptr;
-    std::atomic<int> axes{63};
-};
 
 // The playback as the monitor sees it; ProgramStop does what the simulator's does.
 class FakePlayback : public ISimulatorPlayback {
@@ -99,35 +86,14 @@ TCNCSimulatorAxesInfo Sample(int32_t Feed) {
 
 enum Source { FromSample, FromBoard, FromNothing };
 
-class DataMonitorSimulatorTest : public BoardTest {
+class DataMonitorSimulatorTest : public DataMonitorFixture {
 public:
     void SetUp() override {
-        BoardTest::SetUp();
-        boardsim::MachineSettings s = board().machine().Settings();
-        s.fillMonitor = false; // the test sets the monitor words itself
-        board().machine().SetSettings(s);
-        UseManualClock();
-        access = std::make_unique<TTargetKavroAccess>();
-        ASSERT_NO_FATAL_FAILURE(ConnectWithSymbols(*access));
-        access->SetThreadSlotTime(0);
-        host.access = access.get();
-        monitor = std::make_unique<TKavroDataMonitor>(&host);
+        DataMonitorFixture::SetUp();
         monitor->SetSimulatorPlayback(&playback);
     }
-    void TearDown() override {
-        monitor.reset();
-        access.reset();
-        BoardTest::TearDown();
-    }
-    bool WaitForCycles(uint32_t more) {
-        const uint32_t target = access->ValuesUpdateCounter() + more;
-        return zctest::WaitUntil([&] { return access->ValuesUpdateCounter() >= target; }, 5000);
-    }
 
-    Host host;
     FakePlayback playback;
-    std::unique_ptr<TTargetKavroAccess> access;
-    std::unique_ptr<TKavroDataMonitor> monitor;
 };
 
 TEST_F(DataMonitorSimulatorTest, StateAndFieldsFollowThePlaybackUnlessTheBoardMoves) {
