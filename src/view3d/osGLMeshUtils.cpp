@@ -1,0 +1,239 @@
+#include "osGLMeshUtils.h"
+
+#include "osView3DLog.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+// The 24 key bytes of an edge: the 12 coordinate bytes of one end point, then those of the
+// other. An edge is matched by position because every triangle of a soup has vertices of
+// its own. The table keeps one entry per edge under the key of its end points in byte
+// order, which finds it from either direction exactly as a pair of entries, one per
+// direction, would, with half the entries.
+struct TEdgeKey {
+    uint32_t W[6];
+
+    bool operator==(const TEdgeKey& Other) const { return std::memcmp(W, Other.W, sizeof W) == 0; }
+};
+
+TEdgeKey MakeKey(const TSTLVector& P, const TSTLVector& Q) {
+    TEdgeKey key;
+    if (std::memcmp(&P, &Q, 12) <= 0) {
+        std::memcpy(key.W, &P, 12);
+        std::memcpy(key.W + 3, &Q, 12);
+    } else {
+        std::memcpy(key.W, &Q, 12);
+        std::memcpy(key.W + 3, &P, 12);
+    }
+    return key;
+}
+
+uint64_t HashKey(const TEdgeKey& Key) {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (uint32_t w : Key.W) {
+        h ^= w;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    return h;
+}
+
+// Open addressing with linear probing. A slot holds the edge index + 1 (0 = free) in its
+// low half and the key's hash in its high half, so that most probes that miss are told
+// apart without reading the vertices.
+class TEdgeTable {
+public:
+    explicit TEdgeTable(size_t Expected) {
+        const size_t capacity = std::bit_ceil(std::max<size_t>(Expected * 2, 16));
+        FSlots.assign(capacity, 0);
+        FMask = capacity - 1;
+    }
+
+    // The index of the edge stored under Key, or the index Make() answers after storing it.
+    // KeyOf(index) rebuilds an edge's key for comparison.
+    template <class TKeyOf, class TMake>
+    int32_t FindOrAdd(const TEdgeKey& Key, const TKeyOf& KeyOf, const TMake& Make) {
+        const uint64_t hash = HashKey(Key);
+        const uint32_t tag = uint32_t(hash >> 32);
+        for (size_t i = size_t(hash) & FMask;; i = (i + 1) & FMask) {
+            const uint64_t slot = FSlots[i];
+            if (slot == 0) {
+                const int32_t index = Make();
+                if (index < 0)
+                    return index;
+                FSlots[i] = (uint64_t(tag) << 32) | uint32_t(index + 1);
+                if (++FUsed * 4 > FSlots.size() * 3)
+                    Grow(KeyOf);
+                return index;
+            }
+            if (uint32_t(slot >> 32) == tag) {
+                const int32_t index = int32_t(uint32_t(slot)) - 1;
+                if (KeyOf(index) == Key)
+                    return index;
+            }
+        }
+    }
+    void Prefetch(const TEdgeKey& Key) const { __builtin_prefetch(&FSlots[size_t(HashKey(Key)) & FMask]); }
+
+private:
+    template <class TKeyOf> void Grow(const TKeyOf& KeyOf) {
+        std::vector<uint64_t> old(FSlots.size() * 2, 0);
+        old.swap(FSlots);
+        FMask = FSlots.size() - 1;
+        for (const uint64_t slot : old) {
+            if (slot == 0)
+                continue;
+            const uint64_t hash = HashKey(KeyOf(int32_t(uint32_t(slot)) - 1));
+            size_t i = size_t(hash) & FMask;
+            while (FSlots[i] != 0)
+                i = (i + 1) & FMask;
+            FSlots[i] = slot;
+        }
+    }
+
+    std::vector<uint64_t> FSlots;
+    size_t FMask = 0;
+    size_t FUsed = 0;
+};
+
+} // namespace
+
+void TMeshEdgesList::Clear() {
+    FItems = {};
+    FNormals = {};
+    FCount = 0;
+    FCapacity = 0;
+    FSoup = {};
+    FHasMesh = false;
+}
+
+void TMeshEdgesList::SetCapacity(int32_t Value) {
+    if (Value < 0 || Value == FCapacity)
+        return;
+    FCapacity = Value;
+    if (Value < FCount) {
+        FItems.resize(size_t(Value));
+        FCount = Value;
+    }
+    if (size_t(Value) > FItems.capacity())
+        FItems.reserve(size_t(Value));
+    else
+        FItems.shrink_to_fit();
+}
+
+PMeshEdgeInfo TMeshEdgesList::GetItems(int32_t Index) {
+    if (Index < 0 || Index >= FCount)
+        return nullptr;
+    return &FItems[size_t(Index)];
+}
+
+std::span<const int32_t> TMeshEdgesList::Normals(const TMeshEdgeInfo& Edge) const {
+    if (size_t(Edge.NormalsFirst) + Edge.NormalsCount > FNormals.size())
+        return {};
+    return std::span<const int32_t>(FNormals).subspan(Edge.NormalsFirst, Edge.NormalsCount);
+}
+
+bool TMeshEdgesList::UpdateList(const TMeshSoupView& Soup) {
+    Clear();
+    try {
+        const size_t vertexCount = Soup.Vertices.size();
+        if (vertexCount % 3 != 0 || vertexCount > size_t(INT32_MAX))
+            return false;
+        if (Soup.Normals.size() != (Soup.NormalsPerFace ? vertexCount / 3 : vertexCount))
+            return false;
+        FSoup = Soup;
+        FHasMesh = true;
+        const size_t triangles = vertexCount / 3;
+        SetCapacity(int32_t(3 * triangles));
+
+        const TSTLVector* vertices = Soup.Vertices.data();
+        const auto keyOf = [&](int32_t Edge) {
+            const TMeshEdgeInfo& e = FItems[size_t(Edge)];
+            return MakeKey(vertices[e.EdgeA], vertices[e.EdgeB]);
+        };
+        // First pass: the edge of every triangle side, in visit order; the sides' start
+        // vertices are the side indices themselves (side j of triangle t starts at 3t + j).
+        std::vector<int32_t> sideEdge(vertexCount);
+        TEdgeTable table(triangles * 3 / 2);
+        constexpr size_t Batch = 8; // triangles whose slots are fetched ahead
+        TEdgeKey keys[Batch * 3];
+        for (size_t first = 0; first < triangles; first += Batch) {
+            const size_t last = std::min(first + Batch, triangles);
+            for (size_t t = first; t < last; ++t)
+                for (int j = 0; j < 3; ++j) {
+                    const size_t p = 3 * t + size_t(j), q = 3 * t + size_t((j + 1) % 3);
+                    TEdgeKey& key = keys[3 * (t - first) + size_t(j)];
+                    key = MakeKey(vertices[p], vertices[q]);
+                    table.Prefetch(key);
+                }
+            for (size_t t = first; t < last; ++t)
+                for (int j = 0; j < 3; ++j) {
+                    const int32_t p = int32_t(3 * t) + j, q = int32_t(3 * t) + (j + 1) % 3;
+                    const int32_t edge = table.FindOrAdd(keys[3 * (t - first) + size_t(j)], keyOf, [&] {
+                        if (FCount >= FCapacity)
+                            return -1; // a full list skips the side
+                        FItems.push_back(TMeshEdgeInfo{false, p, q, 0, 0});
+                        return FCount++;
+                    });
+                    sideEdge[size_t(p)] = edge;
+                    if (edge >= 0)
+                        ++FItems[size_t(edge)].NormalsCount;
+                }
+        }
+        // Second pass: each edge's start vertices, in visit order, in one array.
+        uint32_t offset = 0;
+        for (TMeshEdgeInfo& e : FItems) {
+            e.NormalsFirst = offset;
+            offset += e.NormalsCount;
+        }
+        FNormals.resize(offset);
+        std::vector<uint32_t> filled(FItems.size(), 0);
+        for (size_t side = 0; side < vertexCount; ++side) {
+            const int32_t edge = sideEdge[side];
+            if (edge < 0)
+                continue;
+            FNormals[FItems[size_t(edge)].NormalsFirst + filled[size_t(edge)]++] = int32_t(side);
+        }
+        SetCapacity(FCount);
+        return true;
+    } catch (...) {
+        qCWarning(lcView3D).noquote() << "TMeshEdgesList::UpdateList:" << CurrentExceptionText();
+        Clear();
+        return false;
+    }
+}
+
+bool TMeshEdgesList::UpdateAngle(float Angle) {
+    if (!FHasMesh)
+        return false;
+    try {
+        const double c = std::cos(double(Angle) * std::numbers::pi / 180);
+        for (TMeshEdgeInfo& e : FItems) {
+            const std::span<const int32_t> normals = Normals(e);
+            if (normals.size() == 1) {
+                e.IsSharp = true; // a border
+                continue;
+            }
+            e.IsSharp = false;
+            for (size_t j = 0; j < normals.size() && !e.IsSharp; ++j) {
+                const TSTLVector& a = FSoup.NormalOf(normals[j]);
+                for (size_t k = j + 1; k < normals.size(); ++k) {
+                    const TSTLVector& b = FSoup.NormalOf(normals[k]);
+                    const double dot = double(a.X) * b.X + double(a.Y) * b.Y + double(a.Z) * b.Z;
+                    if (!(dot > c)) { // a fold, or a normal that is not a number
+                        e.IsSharp = true;
+                        break;
+                    }
+                }
+            }
+        }
+        return true;
+    } catch (...) {
+        qCWarning(lcView3D).noquote() << "TMeshEdgesList::UpdateAngle:" << CurrentExceptionText();
+        return false;
+    }
+}
