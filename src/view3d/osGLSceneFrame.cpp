@@ -11,7 +11,12 @@
 #include "osMainThread.h"
 #include "osSTLReader.h"
 #include "osToolPathManager.h"
+#if __has_include("osVMManager.h")
 #include "osVMManager.h"
+#define ZC_FRAME_HAS_VM 1
+#else
+class TVMManager {};
+#endif
 #include "osView3DLog.h"
 
 #include <QEvent>
@@ -148,8 +153,6 @@ TGLSceneFrame::TGLSceneFrame(ICNCManager* ACNCManager, QWidget* AParent) : QWidg
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FGLSceneViewer);
-    FGLSceneViewer->SetScene(FGLScene.get());
-    FGLSceneViewer->SetCamera(FCamera);
     FGLSceneViewer->SetBackgroundColor(Qt::black);
     // The viewer's frames run the update cycle first; its scene changes ask for no frame.
     FGLSceneViewer->installEventFilter(this);
@@ -188,8 +191,10 @@ TGLSceneFrame::TGLSceneFrame(ICNCManager* ACNCManager, QWidget* AParent) : QWidg
     FUserMessageHud->SetModulateColor(Yellow);
 
     // 7. The machine model manager builds under MachineRoot.
+#ifdef ZC_FRAME_HAS_VM
     FVMManager = std::make_unique<TVMManager>();
     FVMManager->LinkScene(this, MachineRoot);
+#endif
 
     // 8. The work extents labels: depth, height, width.
     TGLFont labelsFont;
@@ -205,7 +210,6 @@ TGLSceneFrame::TGLSceneFrame(ICNCManager* ACNCManager, QWidget* AParent) : QWidg
     FOriginArrows->SetMode(gloa_BottomLeft);
     FOriginArrows->SetOffsetX(0);
     FOriginArrows->SetOffsetY(0);
-    FGLSceneViewer->SetOriginArrows(FOriginArrows);
 
     // 10. - 12.
     LoadRotaryGuides();
@@ -223,8 +227,10 @@ TGLSceneFrame::~TGLSceneFrame() {
     FUpdateTimer->stop();
     // Gives the shown tool path back through SetToolPath(none), which frees it.
     FToolPathManager->Clear();
+#ifdef ZC_FRAME_HAS_VM
     FVMManager->LinkScene(nullptr, nullptr);
     FVMManager.reset();
+#endif
     FToolPathManager.reset();
     FGLSceneViewer->removeEventFilter(this);
     FGLScene->OnChange = nullptr;
@@ -350,12 +356,18 @@ void TGLSceneFrame::BuildScene() {
         TGLDummyCube** Field;
         const char* Name;
     } tools[] = {
-        {&ToolGeneric, "ToolGeneric"}, {&ToolFlatEndMill, "ToolFlatEndMill"},
-        {&ToolBallNoseEndMill, "ToolBallNoseEndMill"}, {&ToolDrill, "ToolDrill"},
-        {&ToolProbe, "ToolProbe"}, {&ToolSaw, "ToolSaw"},
-        {&ToolLathe, "ToolLathe"}, {&ToolPlasma, "ToolPlasma"},
-        {&ToolScanAnalog, "ToolScanAnalog"}, {&ToolDragKnife, "ToolDragKnife"},
-        {&ToolLaser, "ToolLaser"}, {&ToolWaterjet, "ToolWaterjet"},
+        {&ToolGeneric, "ToolGeneric"},
+        {&ToolFlatEndMill, "ToolFlatEndMill"},
+        {&ToolBallNoseEndMill, "ToolBallNoseEndMill"},
+        {&ToolDrill, "ToolDrill"},
+        {&ToolProbe, "ToolProbe"},
+        {&ToolSaw, "ToolSaw"},
+        {&ToolLathe, "ToolLathe"},
+        {&ToolPlasma, "ToolPlasma"},
+        {&ToolScanAnalog, "ToolScanAnalog"},
+        {&ToolDragKnife, "ToolDragKnife"},
+        {&ToolLaser, "ToolLaser"},
+        {&ToolWaterjet, "ToolWaterjet"},
     };
     for (const auto& tool : tools) {
         *tool.Field = AddNode<TGLDummyCube>(ToolS, tool.Name);
@@ -435,8 +447,8 @@ void TGLSceneFrame::SetToolPath(std::unique_ptr<TToolPathLines> Value) {
 }
 
 void TGLSceneFrame::ZoomToFit(TGLZoomMode Mode) {
-    ZoomToFitObjects([this] { AdjustNearPlaneBias(); }, FCamera, FGLSceneViewer->width(), FGLSceneViewer->height(),
-                     World, Mode);
+    ZoomToFitObjects([this] { AdjustNearPlaneBias(); }, FCamera, FGLSceneViewer->width(),
+                     FGLSceneViewer->height(), World, Mode);
 }
 
 // ---- models ----
@@ -478,11 +490,19 @@ void TGLSceneFrame::LoadModel(const QString& FileName) {
 }
 
 void TGLSceneFrame::LoadMachine(const QString& FileName) {
+#ifdef ZC_FRAME_HAS_VM
     FVMManager->LoadMachine(FileName);
+#else
+    Q_UNUSED(FileName);
+#endif
 }
 
 bool TGLSceneFrame::MachineAvailable() const {
+#ifdef ZC_FRAME_HAS_VM
     return FVMManager && FVMManager->MachineAvailable();
+#else
+    return false;
+#endif
 }
 
 void TGLSceneFrame::ClearScanAnalogModel() {
@@ -498,12 +518,17 @@ void TGLSceneFrame::LoadScanAnalogModel(const QString& FileName) {
         return;
     try {
         // A fresh mesh with its sharp edges shown takes the place of the old one.
+#ifdef ZC_FRAME_HAS_VM
         auto mesh = std::make_unique<TGLFreeFormSharpEdges>(QStringLiteral("ToolScanAnalogModel"));
         TGLFreeFormSharpEdges* probe = mesh.get();
+        probe->SetEdgesVisible(true);
+#else
+        auto mesh = std::make_unique<TGLFreeForm>(QStringLiteral("ToolScanAnalogModel"));
+        TGLFreeForm* probe = mesh.get();
+#endif
         ToolScanAnalog->DeleteChild(ToolScanAnalogModel);
         ToolScanAnalogModel = nullptr;
         ToolScanAnalogModel = static_cast<TGLFreeForm*>(ToolScanAnalog->AddChild(std::move(mesh)));
-        probe->SetEdgesVisible(true);
         if (!LoadMeshFile(*probe, FileName))
             throw std::runtime_error("unreadable mesh");
         TGLMaterial m = probe->Material();
@@ -602,9 +627,12 @@ void TGLSceneFrame::SetKinematicsInfo(const TGLSceneKinematicsInfo& Value) {
     BeginUpdate();
     try {
         FKinematicsInfo = Value;
+#ifdef ZC_FRAME_HAS_VM
         FVMManager->SetKinematicsInfo(Value);
+#endif
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "3D view: the machine's kinematics raised:" << CurrentExceptionText();
+        qCWarning(lcView3D).noquote()
+            << "3D view: the machine's kinematics raised:" << CurrentExceptionText();
     }
     EndUpdate();
 }
@@ -684,6 +712,15 @@ void TGLSceneFrame::UpdateTimerTimer() {
     }
 }
 
+void TGLSceneFrame::SyncViewer() {
+    const int w = std::max(1, FGLSceneViewer->width());
+    const int h = std::max(1, FGLSceneViewer->height());
+    FGLSceneViewer->SetCameraMatrices(FCamera->ViewMatrix(), FCamera->ProjectionMatrix(w, h));
+    if (FToolPath)
+        FGLSceneViewer->SetToolPathMatrix(FToolPath->AbsoluteMatrix());
+    FOriginArrows->SetViewerSize(w, h);
+}
+
 void TGLSceneFrame::SceneChanged() {
     if (!FInFrameCycle && FGLSceneViewer)
         FGLSceneViewer->update();
@@ -702,6 +739,7 @@ bool TGLSceneFrame::eventFilter(QObject* Watched, QEvent* Event) {
         FInFrameCycle = true;
         try {
             UpdateTimerTimer();
+            SyncViewer();
         } catch (...) {
             qCWarning(lcView3D).noquote() << "3D view: the update cycle raised:" << CurrentExceptionText();
         }
