@@ -183,7 +183,9 @@ TEST_F(VMManager, SavedModelReadsBackWithEveryField) {
         EXPECT_EQ(b.X, a.X);
         EXPECT_EQ(b.Y, a.Y);
         EXPECT_EQ(b.Z, a.Z);
-        EXPECT_EQ(b.SlaveOf, a.SlaveOf);
+        // An axis section always follows its own axis once read.
+        const TAxisSlaveOf own = s >= 1 && s <= 3 ? AxisSlaveBit(TAxisSlave(s - 1)) : 0;
+        EXPECT_EQ(b.SlaveOf, a.SlaveOf | own);
         EXPECT_EQ(b.Direction, a.Direction);
         EXPECT_EQ(loaded.SectionParts(s)->Position(), QVector3D(float(a.X), float(a.Y), float(a.Z)));
     }
