@@ -1,7 +1,10 @@
 #include "osGLMeshUtils.h"
 
+#include "osGLScene.h"
+#include "osSTLReader.h"
 #include "osView3DLog.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -20,7 +23,7 @@ struct TEdgeKey {
     bool operator==(const TEdgeKey& Other) const { return std::memcmp(W, Other.W, sizeof W) == 0; }
 };
 
-TEdgeKey MakeKey(const TSTLVector& P, const TSTLVector& Q) {
+TEdgeKey MakeKey(const QVector3D& P, const QVector3D& Q) {
     TEdgeKey key;
     if (std::memcmp(&P, &Q, 12) <= 0) {
         std::memcpy(key.W, &P, 12);
@@ -137,6 +140,19 @@ std::span<const int32_t> TMeshEdgesList::Normals(const TMeshEdgeInfo& Edge) cons
     return std::span<const int32_t>(FNormals).subspan(Edge.NormalsFirst, Edge.NormalsCount);
 }
 
+bool TMeshEdgesList::UpdateList(const TGLFreeForm* Mesh) {
+    if (!Mesh || Mesh->MeshObjects().size() != 1) {
+        Clear();
+        return false;
+    }
+    const TGLMeshObject& object = Mesh->MeshObjects().front();
+    return UpdateList(TMeshSoupView{object.Vertices, object.FaceNormals, true});
+}
+
+bool TMeshEdgesList::UpdateNormals(const TGLFreeForm*) {
+    return true;
+}
+
 bool TMeshEdgesList::UpdateList(const TMeshSoupView& Soup) {
     Clear();
     try {
@@ -150,7 +166,7 @@ bool TMeshEdgesList::UpdateList(const TMeshSoupView& Soup) {
         const size_t triangles = vertexCount / 3;
         SetCapacity(int32_t(3 * triangles));
 
-        const TSTLVector* vertices = Soup.Vertices.data();
+        const QVector3D* vertices = Soup.Vertices.data();
         const auto keyOf = [&](int32_t Edge) {
             const TMeshEdgeInfo& e = FItems[size_t(Edge)];
             return MakeKey(vertices[e.EdgeA], vertices[e.EdgeB]);
@@ -220,10 +236,10 @@ bool TMeshEdgesList::UpdateAngle(float Angle) {
             }
             e.IsSharp = false;
             for (size_t j = 0; j < normals.size() && !e.IsSharp; ++j) {
-                const TSTLVector& a = FSoup.NormalOf(normals[j]);
+                const QVector3D& a = FSoup.NormalOf(normals[j]);
                 for (size_t k = j + 1; k < normals.size(); ++k) {
-                    const TSTLVector& b = FSoup.NormalOf(normals[k]);
-                    const double dot = double(a.X) * b.X + double(a.Y) * b.Y + double(a.Z) * b.Z;
+                    const QVector3D& b = FSoup.NormalOf(normals[k]);
+                    const double dot = double(a.x()) * b.x() + double(a.y()) * b.y() + double(a.z()) * b.z();
                     if (!(dot > c)) { // a fold, or a normal that is not a number
                         e.IsSharp = true;
                         break;
@@ -235,5 +251,147 @@ bool TMeshEdgesList::UpdateAngle(float Angle) {
     } catch (...) {
         qCWarning(lcView3D).noquote() << "TMeshEdgesList::UpdateAngle:" << CurrentExceptionText();
         return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+TRGBA GLColorToRGBA(const TGLColor& C) {
+    const auto byte = [](float V) { return uint8_t(std::lround(std::clamp(V, 0.0f, 1.0f) * 255)); };
+    return TRGBA{byte(C.R), byte(C.G), byte(C.B), byte(C.A)};
+}
+
+// The scene's update batch around a change of several nodes, when the mesh hangs in one.
+class TSceneBatch {
+public:
+    explicit TSceneBatch(TGLScene* AScene) : FScene(AScene) {
+        if (FScene)
+            FScene->BeginUpdate();
+    }
+    ~TSceneBatch() {
+        if (FScene)
+            FScene->EndUpdate();
+    }
+    TSceneBatch(const TSceneBatch&) = delete;
+    TSceneBatch& operator=(const TSceneBatch&) = delete;
+
+private:
+    TGLScene* FScene;
+};
+
+} // namespace
+
+TGLFreeFormSharpEdges::TGLFreeFormSharpEdges(const QString& AName) : TGLFreeForm(AName) {
+    FEdgesLines = AddNewChild<TGLLines>(QStringLiteral("EdgesLines"));
+    FEdgesLines->SetMode(lmSegments);
+    FEdgesLines->SetLineWidth(FEdgesSize);
+    FEdgesLines->SetUseNodeColors(true);
+    FEdgesLines->SetNodeColor(GLColorToRGBA(FEdgesColor));
+    FEdgesLines->SetVisible(FEdgesVisible);
+}
+
+TGLFreeFormSharpEdges::~TGLFreeFormSharpEdges() {
+    if (FEdgesLines)
+        FEdgesLines->DeleteNodes();
+    FEdgesList.Clear();
+}
+
+bool TGLFreeFormSharpEdges::LoadFromFile(const QString& FileName, QString* ErrorText) {
+    TGLMeshObject mesh;
+    if (!ReadSTLFile(FileName, mesh, ErrorText))
+        return false;
+    if (mesh.Vertices.empty()) {
+        if (ErrorText)
+            *ErrorText = QStringLiteral("the file holds no triangle");
+        return false;
+    }
+    TSceneBatch batch(Scene());
+    FEdgesList.Clear(); // it reads the arrays about to go
+    std::vector<TGLMeshObject> objects;
+    objects.push_back(std::move(mesh));
+    SetMeshObjects(std::move(objects));
+    FEdgesNeedUpdate = true;
+    if (FEdgesVisible)
+        UpdateEdges();
+    else
+        FEdgesLines->DeleteNodes();
+    return true;
+}
+
+void TGLFreeFormSharpEdges::SetEdgesAlpha(float Value) {
+    if (Value == FEdgesColor.A)
+        return;
+    FEdgesColor.A = Value;
+    RecolourEdges();
+}
+
+void TGLFreeFormSharpEdges::SetEdgesColor(const TGLColor& Value) {
+    if (Value == FEdgesColor)
+        return;
+    FEdgesColor = Value;
+    RecolourEdges();
+}
+
+void TGLFreeFormSharpEdges::RecolourEdges() {
+    const TRGBA colour = GLColorToRGBA(FEdgesColor);
+    TSceneBatch batch(Scene());
+    FEdgesLines->SetNodeColor(colour);
+    for (size_t i = 0, n = FEdgesLines->NodeCount(); i < n; ++i)
+        FEdgesLines->SetNodeColor(i, colour);
+}
+
+void TGLFreeFormSharpEdges::SetEdgesAngle(float Value) {
+    if (Value == FEdgesAngle)
+        return;
+    FEdgesAngle = Value;
+    if (FEdgesVisible)
+        UpdateEdges();
+    else
+        FEdgesNeedUpdate = true;
+}
+
+int TGLFreeFormSharpEdges::EdgesCount() const {
+    return int(FEdgesLines->NodeCount());
+}
+
+void TGLFreeFormSharpEdges::SetEdgesSize(float Value) {
+    if (Value == FEdgesSize)
+        return;
+    FEdgesSize = Value;
+    FEdgesLines->SetLineWidth(Value);
+}
+
+void TGLFreeFormSharpEdges::SetEdgesVisible(bool Value) {
+    if (Value != FEdgesVisible) {
+        FEdgesVisible = Value;
+        if (Value && FEdgesNeedUpdate)
+            UpdateEdges();
+    }
+    FEdgesLines->SetVisible(Value);
+}
+
+void TGLFreeFormSharpEdges::UpdateEdges() {
+    TSceneBatch batch(Scene());
+    FEdgesLines->DeleteNodes();
+    if (!FEdgesVisible)
+        return;
+    try {
+        if (!FEdgesList.UpdateNormals(this) || !FEdgesList.UpdateList(this) ||
+            !FEdgesList.UpdateAngle(FEdgesAngle))
+            return;
+        const std::vector<QVector3D>& vertices = MeshObjects().front().Vertices;
+        for (int i = 0; i < FEdgesList.Count(); ++i) {
+            const TMeshEdgeInfo& e = *FEdgesList.GetItems(i);
+            if (!e.IsSharp)
+                continue;
+            FEdgesLines->AddNode(vertices[size_t(e.EdgeA)]);
+            FEdgesLines->AddNode(vertices[size_t(e.EdgeB)]);
+        }
+        FEdgesNeedUpdate = false;
+    } catch (...) {
+        qCWarning(lcView3D).noquote() << "TGLFreeFormSharpEdges::UpdateEdges:" << CurrentExceptionText();
+        FEdgesLines->DeleteNodes();
     }
 }

@@ -2,22 +2,22 @@
 // Sharp edges of triangle-soup meshes: the edges where the surface folds by at least a set
 // angle, and every border edge, found by matching edge end points by position.
 
-#include "osSTLReader.h"
+#include "osGLSceneObjects.h"
+
+#include <QVector3D>
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
-class TGLFreeForm;
-
 // A triangle soup as the edge search reads it: three vertices per triangle and either one
 // normal per vertex or one per triangle.
 struct TMeshSoupView {
-    std::span<const TSTLVector> Vertices;
-    std::span<const TSTLVector> Normals;
+    std::span<const QVector3D> Vertices;
+    std::span<const QVector3D> Normals;
     bool NormalsPerFace = true;
 
-    const TSTLVector& NormalOf(int32_t Vertex) const {
+    const QVector3D& NormalOf(int32_t Vertex) const {
         return Normals[NormalsPerFace ? size_t(Vertex) / 3 : size_t(Vertex)];
     }
 };
@@ -55,7 +55,8 @@ public:
     std::span<const int32_t> Normals(const TMeshEdgeInfo& Edge) const;
 
     // Finds the edges of Mesh, a single mesh object holding a triangle soup; clears and
-    // answers false for anything else.
+    // answers false for anything else. The list reads the mesh's arrays until the next
+    // search or Clear.
     bool UpdateList(const TGLFreeForm* Mesh);
     bool UpdateList(const TMeshSoupView& Soup);
     // Marks the border edges and those whose triangles fold by Angle degrees or more.
@@ -70,4 +71,51 @@ private:
     std::vector<int32_t> FNormals;
     TMeshSoupView FSoup;
     bool FHasMesh = false;
+};
+
+// A free-form mesh that also draws its sharp edges as black line segments: a child lines
+// object in segment mode, two nodes per sharp edge, in the mesh's own coordinates.
+// Edges are found only while they are shown: changing the angle of hidden edges only
+// marks them out of date.
+class TGLFreeFormSharpEdges : public TGLFreeForm {
+public:
+    explicit TGLFreeFormSharpEdges(const QString& AName = QString());
+    ~TGLFreeFormSharpEdges() override;
+
+    // Reads an STL file into a fresh mesh object. On success it replaces the mesh and
+    // shown edges are found again at once; a file that does not read or holds no triangle
+    // leaves the mesh and its edges as they were (ErrorText gets the reason).
+    bool LoadFromFile(const QString& FileName, QString* ErrorText = nullptr);
+
+    // The alpha of the edges' colour; setting it recolours the edge nodes.
+    float EdgesAlpha() const { return FEdgesColor.A; }
+    void SetEdgesAlpha(float Value);
+    // Degrees of fold from which an edge is sharp.
+    float EdgesAngle() const { return FEdgesAngle; }
+    void SetEdgesAngle(float Value);
+    const TGLColor& EdgesColor() const { return FEdgesColor; }
+    void SetEdgesColor(const TGLColor& Value);
+    // Edge nodes drawn: twice the number of sharp edges shown.
+    int EdgesCount() const;
+    float EdgesSize() const { return FEdgesSize; }
+    void SetEdgesSize(float Value);
+    bool EdgesVisible() const { return FEdgesVisible; }
+    void SetEdgesVisible(bool Value);
+    bool EdgesNeedUpdate() const { return FEdgesNeedUpdate; }
+
+    TGLLines* EdgesLines() const { return FEdgesLines; }
+    const TMeshEdgesList& EdgesList() const { return FEdgesList; }
+    // Rebuilds the drawn edges (none while hidden), in one update batch of the scene.
+    void UpdateEdges();
+
+private:
+    void RecolourEdges();
+
+    float FEdgesAngle = 25;
+    TGLColor FEdgesColor{0, 0, 0, 1};
+    TGLLines* FEdgesLines = nullptr; // a child of the mesh
+    TMeshEdgesList FEdgesList;
+    bool FEdgesNeedUpdate = true;
+    float FEdgesSize = 2;
+    bool FEdgesVisible = false;
 };

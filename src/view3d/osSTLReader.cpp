@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -18,24 +19,26 @@ constexpr size_t BinaryPrologueSize = BinaryHeaderSize + 4; // header and triang
 constexpr size_t BinaryTriangleSize = 50;                   // normal, three vertices, attribute word
 
 static_assert(std::endian::native == std::endian::little, "binary STL floats are read in place");
-static_assert(sizeof(TSTLVector) == 12);
+static_assert(sizeof(QVector3D) == 12 && std::is_trivially_copyable_v<QVector3D>,
+              "vertices are copied from the file as three floats");
 
 void SetError(QString* ErrorText, const QString& Text) {
     if (ErrorText)
         *ErrorText = Text;
 }
 
-TSTLVector Normalised(const TSTLVector& V) {
-    const double length = std::sqrt(double(V.X) * V.X + double(V.Y) * V.Y + double(V.Z) * V.Z);
-    if (!(length > 0))
-        return {0, 0, 0};
-    return {float(V.X / length), float(V.Y / length), float(V.Z / length)};
+QVector3D Normalised(const QVector3D& V) {
+    const double x = V.x(), y = V.y(), z = V.z();
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 0) || !std::isfinite(length))
+        return QVector3D(0, 0, 0);
+    return QVector3D(float(x / length), float(y / length), float(z / length));
 }
 
 // ---------------------------------------------------------------------------------------
 // Binary
 
-bool ReadBinary(const char* Data, size_t Size, TSTLSoup& Soup, QString* ErrorText) {
+bool ReadBinary(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* ErrorText) {
     uint32_t count = 0;
     std::memcpy(&count, Data + BinaryHeaderSize, 4);
     const uint64_t expected = BinaryPrologueSize + uint64_t(count) * BinaryTriangleSize;
@@ -53,15 +56,15 @@ bool ReadBinary(const char* Data, size_t Size, TSTLSoup& Soup, QString* ErrorTex
             QStringLiteral("the triangle count %1 does not match the file size %2").arg(count).arg(Size));
         return false;
     }
-    Soup.Vertices.resize(size_t(count) * 3);
-    Soup.FaceNormals.resize(count);
+    Mesh.Vertices.resize(size_t(count) * 3);
+    Mesh.FaceNormals.resize(count);
     const char* p = Data + BinaryPrologueSize;
-    TSTLVector* vertex = Soup.Vertices.data();
+    QVector3D* vertex = Mesh.Vertices.data();
     for (uint32_t t = 0; t < count; ++t, p += BinaryTriangleSize, vertex += 3) {
-        TSTLVector fileNormal;
+        QVector3D fileNormal;
         std::memcpy(&fileNormal, p, 12);
         std::memcpy(vertex, p + 12, 36);
-        Soup.FaceNormals[t] = TriangleNormal(vertex[0], vertex[1], vertex[2], fileNormal);
+        Mesh.FaceNormals[t] = TriangleNormal(vertex[0], vertex[1], vertex[2], fileNormal);
     }
     return true;
 }
@@ -73,7 +76,7 @@ class TASCIIParser {
 public:
     TASCIIParser(const char* Data, size_t Size) : FText(Data, Size) {}
 
-    bool Parse(TSTLSoup& Soup, QString& Error);
+    bool Parse(TGLMeshObject& Mesh, QString& Error);
 
 private:
     std::string_view NextToken() {
@@ -101,10 +104,14 @@ private:
     }
     bool Expect(std::string_view Keyword, QString& Error);
     bool Number(float& Value, QString& Error);
-    bool Vector(TSTLVector& Value, QString& Error) {
-        return Number(Value.X, Error) && Number(Value.Y, Error) && Number(Value.Z, Error);
+    bool Vector(QVector3D& Value, QString& Error) {
+        float x = 0, y = 0, z = 0;
+        if (!Number(x, Error) || !Number(y, Error) || !Number(z, Error))
+            return false;
+        Value = QVector3D(x, y, z);
+        return true;
     }
-    bool Facet(TSTLSoup& Soup, QString& Error);
+    bool Facet(TGLMeshObject& Mesh, QString& Error);
 
     std::string_view FText;
     size_t FPos = 0;
@@ -139,12 +146,12 @@ bool TASCIIParser::Number(float& Value, QString& Error) {
     return true;
 }
 
-bool TASCIIParser::Facet(TSTLSoup& Soup, QString& Error) {
-    TSTLVector fileNormal;
+bool TASCIIParser::Facet(TGLMeshObject& Mesh, QString& Error) {
+    QVector3D fileNormal;
     if (!Expect("normal", Error) || !Vector(fileNormal, Error) || !Expect("outer", Error) ||
         !Expect("loop", Error))
         return false;
-    TSTLVector v[3];
+    QVector3D v[3];
     int count = 0;
     for (;;) {
         const std::string_view token = NextToken();
@@ -156,7 +163,7 @@ bool TASCIIParser::Facet(TSTLSoup& Soup, QString& Error) {
                                         .arg(QString::fromUtf8(token.data(), qsizetype(token.size())));
             return false;
         }
-        TSTLVector vertex;
+        QVector3D vertex;
         if (!Vector(vertex, Error))
             return false;
         if (count < 3)
@@ -169,20 +176,20 @@ bool TASCIIParser::Facet(TSTLSoup& Soup, QString& Error) {
     }
     if (!Expect("endfacet", Error))
         return false;
-    Soup.Vertices.insert(Soup.Vertices.end(), v, v + 3);
-    Soup.FaceNormals.push_back(TriangleNormal(v[0], v[1], v[2], fileNormal));
+    Mesh.Vertices.insert(Mesh.Vertices.end(), v, v + 3);
+    Mesh.FaceNormals.push_back(TriangleNormal(v[0], v[1], v[2], fileNormal));
     return true;
 }
 
 // solid name / facets / endsolid name, possibly several solids one after the other.
-bool TASCIIParser::Parse(TSTLSoup& Soup, QString& Error) {
+bool TASCIIParser::Parse(TGLMeshObject& Mesh, QString& Error) {
     if (!Expect("solid", Error))
         return false;
     SkipLine(); // the solid's name
     for (;;) {
         const std::string_view token = NextToken();
         if (Is(token, "facet")) {
-            if (!Facet(Soup, Error))
+            if (!Facet(Mesh, Error))
                 return false;
         } else if (Is(token, "endsolid")) {
             SkipLine();
@@ -220,20 +227,19 @@ bool BeginsWithSolid(const char* Data, size_t Size) {
 
 } // namespace
 
-TSTLVector TriangleNormal(const TSTLVector& A, const TSTLVector& B, const TSTLVector& C,
-                          const TSTLVector& FileNormal) {
-    const double ux = double(B.X) - A.X, uy = double(B.Y) - A.Y, uz = double(B.Z) - A.Z;
-    const double vx = double(C.X) - A.X, vy = double(C.Y) - A.Y, vz = double(C.Z) - A.Z;
+QVector3D TriangleNormal(const QVector3D& A, const QVector3D& B, const QVector3D& C,
+                         const QVector3D& FileNormal) {
+    const double ux = double(B.x()) - A.x(), uy = double(B.y()) - A.y(), uz = double(B.z()) - A.z();
+    const double vx = double(C.x()) - A.x(), vy = double(C.y()) - A.y(), vz = double(C.z()) - A.z();
     const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
     const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
     if (length > 0 && std::isfinite(length))
-        return {float(nx / length), float(ny / length), float(nz / length)};
+        return QVector3D(float(nx / length), float(ny / length), float(nz / length));
     return Normalised(FileNormal);
 }
 
-bool ReadSTLData(const char* Data, size_t Size, TSTLSoup& Soup, QString* ErrorText) {
-    Soup.Vertices.clear();
-    Soup.FaceNormals.clear();
+bool ReadSTLData(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* ErrorText) {
+    Mesh = TGLMeshObject{};
     bool ok = false;
     try {
         bool binarySized = false;
@@ -244,45 +250,42 @@ bool ReadSTLData(const char* Data, size_t Size, TSTLSoup& Soup, QString* ErrorTe
         }
         if (!binarySized && BeginsWithSolid(Data, Size)) {
             QString error;
-            ok = TASCIIParser(Data, Size).Parse(Soup, error);
+            ok = TASCIIParser(Data, Size).Parse(Mesh, error);
             if (!ok)
                 SetError(ErrorText, error);
         } else if (Size < BinaryPrologueSize) {
             SetError(ErrorText, QStringLiteral("not an STL file: %1 bytes and no \"solid\"").arg(Size));
         } else {
-            ok = ReadBinary(Data, Size, Soup, ErrorText);
+            ok = ReadBinary(Data, Size, Mesh, ErrorText);
         }
     } catch (const std::bad_alloc&) {
         SetError(ErrorText, QStringLiteral("out of memory"));
         ok = false;
     }
     if (!ok) {
-        Soup.Vertices = {};
-        Soup.FaceNormals = {};
+        Mesh = TGLMeshObject{};
     }
     return ok;
 }
 
-bool ReadSTLFile(const QString& FileName, TSTLSoup& Soup, QString* ErrorText) {
+bool ReadSTLFile(const QString& FileName, TGLMeshObject& Mesh, QString* ErrorText) {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        Soup.Vertices.clear();
-        Soup.FaceNormals.clear();
+        Mesh = TGLMeshObject{};
         SetError(ErrorText, file.errorString());
         return false;
     }
     const qint64 size = file.size();
     if (size == 0)
-        return ReadSTLData("", 0, Soup, ErrorText);
+        return ReadSTLData("", 0, Mesh, ErrorText);
     // Mapped rather than read: a large part is tens of megabytes read once.
     if (const uchar* mapped = file.map(0, size))
-        return ReadSTLData(reinterpret_cast<const char*>(mapped), size_t(size), Soup, ErrorText);
+        return ReadSTLData(reinterpret_cast<const char*>(mapped), size_t(size), Mesh, ErrorText);
     const QByteArray data = file.readAll();
     if (data.size() != size) {
-        Soup.Vertices.clear();
-        Soup.FaceNormals.clear();
+        Mesh = TGLMeshObject{};
         SetError(ErrorText, file.errorString());
         return false;
     }
-    return ReadSTLData(data.constData(), size_t(data.size()), Soup, ErrorText);
+    return ReadSTLData(data.constData(), size_t(data.size()), Mesh, ErrorText);
 }

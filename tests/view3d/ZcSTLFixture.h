@@ -15,7 +15,7 @@
 namespace zc_test {
 
 struct TTriangle {
-    TSTLVector A, B, C;
+    QVector3D A, B, C;
 };
 
 // The bytes of a binary STL file; Count overrides the triangle count written in it.
@@ -38,9 +38,9 @@ inline QByteArray BinarySTL(const std::vector<TTriangle>& Triangles, int64_t Cou
 
 inline QByteArray ASCIISTL(const std::vector<TTriangle>& Triangles) {
     QByteArray text = "solid zc\n";
-    const auto vertex = [&](const TSTLVector& V) {
-        text += "      vertex " + QByteArray::number(V.X, 'g', 9) + ' ' + QByteArray::number(V.Y, 'g', 9) +
-                ' ' + QByteArray::number(V.Z, 'g', 9) + '\n';
+    const auto vertex = [&](const QVector3D& V) {
+        text += "      vertex " + QByteArray::number(V.x(), 'g', 9) + ' ' +
+                QByteArray::number(V.y(), 'g', 9) + ' ' + QByteArray::number(V.z(), 'g', 9) + '\n';
     };
     for (const TTriangle& t : Triangles) {
         text += "  facet normal 0 0 0\n    outer loop\n";
@@ -59,9 +59,9 @@ inline bool WriteFile(const QString& FileName, const QByteArray& Data) {
 }
 
 // An axis-aligned box from Min to Max, twelve triangles facing outwards.
-inline std::vector<TTriangle> Box(TSTLVector Min, TSTLVector Max) {
+inline std::vector<TTriangle> Box(QVector3D Min, QVector3D Max) {
     const auto p = [&](int I) {
-        return TSTLVector{I & 1 ? Max.X : Min.X, I & 2 ? Max.Y : Min.Y, I & 4 ? Max.Z : Min.Z};
+        return QVector3D(I & 1 ? Max.x() : Min.x(), I & 2 ? Max.y() : Min.y(), I & 4 ? Max.z() : Min.z());
     };
     // Each face as four corners counter-clockwise seen from outside.
     const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -11,14 +13,14 @@ namespace {
 
 using zc_test::TTriangle;
 
-TSTLSoup Soup(const std::vector<TTriangle>& Triangles) {
+TGLMeshObject Soup(const std::vector<TTriangle>& Triangles) {
     const QByteArray data = zc_test::BinarySTL(Triangles);
-    TSTLSoup soup;
+    TGLMeshObject soup;
     EXPECT_TRUE(ReadSTLData(data.constData(), size_t(data.size()), soup));
     return soup;
 }
 
-TMeshSoupView View(const TSTLSoup& S) {
+TMeshSoupView View(const TGLMeshObject& S) {
     return TMeshSoupView{S.Vertices, S.FaceNormals, true};
 }
 
@@ -40,7 +42,7 @@ std::vector<int> SharpFlags(TMeshEdgesList& List) {
 }
 
 TEST(MeshEdges, OneTriangleHasThreeBorderEdgesInVisitOrder) {
-    const TSTLSoup s = Soup({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}});
+    const TGLMeshObject s = Soup({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}});
     TMeshEdgesList list;
     ASSERT_TRUE(list.UpdateList(View(s)));
     ASSERT_TRUE(list.UpdateAngle(25));
@@ -75,7 +77,7 @@ TEST(MeshEdges, SharedEdgeIsSharpFromTheFoldAngleOn) {
     // clang-format on
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "fold " << c.Fold << " angle " << c.Angle);
-        const TSTLSoup s = Soup(Hinge(c.Fold));
+        const TGLMeshObject s = Soup(Hinge(c.Fold));
         TMeshEdgesList list;
         ASSERT_TRUE(list.UpdateList(View(s)));
         ASSERT_TRUE(list.UpdateAngle(c.Angle));
@@ -94,7 +96,7 @@ TEST(MeshEdges, SharedEdgeIsSharpFromTheFoldAngleOn) {
 }
 
 TEST(MeshEdges, ClosedBoxMarksItsTwelveEdgesAndNotItsDiagonals) {
-    const TSTLSoup s = Soup(zc_test::Box({-1, -2, -3}, {4, 5, 6}));
+    const TGLMeshObject s = Soup(zc_test::Box({-1, -2, -3}, {4, 5, 6}));
     TMeshEdgesList list;
     ASSERT_TRUE(list.UpdateList(View(s)));
     ASSERT_EQ(list.Count(), 18);
@@ -116,7 +118,7 @@ TEST(MeshEdges, EdgesMatchByTheExactCoordinateBytes) {
     // bytes, so another edge, and both copies are borders.
     std::vector<TTriangle> t = Hinge(0);
     t[1].B = {-0.0f, 0, 0};
-    const TSTLSoup s = Soup(t);
+    const TGLMeshObject s = Soup(t);
     TMeshEdgesList list;
     ASSERT_TRUE(list.UpdateList(View(s)));
     ASSERT_TRUE(list.UpdateAngle(25));
@@ -125,9 +127,9 @@ TEST(MeshEdges, EdgesMatchByTheExactCoordinateBytes) {
 }
 
 TEST(MeshEdges, ANormalThatIsNotANumberMakesItsEdgesSharp) {
-    const TSTLSoup s = Soup(Hinge(0));
-    std::vector<TSTLVector> normals = s.FaceNormals;
-    normals[1].Z = std::numeric_limits<float>::quiet_NaN();
+    const TGLMeshObject s = Soup(Hinge(0));
+    std::vector<QVector3D> normals = s.FaceNormals;
+    normals[1].setZ(std::numeric_limits<float>::quiet_NaN());
     TMeshEdgesList list;
     ASSERT_TRUE(list.UpdateList(TMeshSoupView{s.Vertices, normals, true}));
     ASSERT_TRUE(list.UpdateAngle(25));
@@ -135,8 +137,8 @@ TEST(MeshEdges, ANormalThatIsNotANumberMakesItsEdgesSharp) {
 }
 
 TEST(MeshEdges, PerVertexNormalsAreReadAtTheSidesStartVertices) {
-    const TSTLSoup s = Soup(Hinge(0));
-    std::vector<TSTLVector> perVertex(6, TSTLVector{0, 0, 1});
+    const TGLMeshObject s = Soup(Hinge(0));
+    std::vector<QVector3D> perVertex(6, QVector3D{0, 0, 1});
     TMeshEdgesList list;
     ASSERT_TRUE(list.UpdateList(TMeshSoupView{s.Vertices, perVertex, false}));
     ASSERT_TRUE(list.UpdateAngle(25));
@@ -151,23 +153,23 @@ TEST(MeshEdges, PerVertexNormalsAreReadAtTheSidesStartVertices) {
 }
 
 TEST(MeshEdges, RejectsWhatIsNoTriangleSoupAndForgetsTheOldEdges) {
-    const TSTLSoup s = Soup(Hinge(30));
+    const TGLMeshObject s = Soup(Hinge(30));
     TMeshEdgesList list;
     ASSERT_TRUE(list.UpdateList(View(s)));
     ASSERT_EQ(list.Count(), 5);
-    const std::span<const TSTLVector> fiveVertices(s.Vertices.data(), 5);
+    const std::span<const QVector3D> fiveVertices(s.Vertices.data(), 5);
     EXPECT_FALSE(list.UpdateList(TMeshSoupView{fiveVertices, s.FaceNormals, true}));
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.Capacity(), 0);
     EXPECT_FALSE(list.UpdateAngle(25)) << "no mesh after a failure";
-    const std::span<const TSTLVector> oneNormal(s.FaceNormals.data(), 1);
+    const std::span<const QVector3D> oneNormal(s.FaceNormals.data(), 1);
     EXPECT_FALSE(list.UpdateList(TMeshSoupView{s.Vertices, oneNormal, true}));
     EXPECT_TRUE(list.UpdateList(TMeshSoupView{{}, {}, true})) << "no triangles, no edges";
     EXPECT_EQ(list.Count(), 0);
 }
 
 TEST(MeshEdges, CapacityReleasesTheEdgesAboveIt) {
-    const TSTLSoup s = Soup(zc_test::Box({0, 0, 0}, {1, 1, 1}));
+    const TGLMeshObject s = Soup(zc_test::Box({0, 0, 0}, {1, 1, 1}));
     TMeshEdgesList list;
     ASSERT_TRUE(list.UpdateList(View(s)));
     const TMeshEdgeInfo third = *list.GetItems(2);
@@ -193,6 +195,113 @@ TEST(MeshEdges, CapacityReleasesTheEdgesAboveIt) {
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.Capacity(), 0);
+}
+
+// ---- the mesh that draws its edges -----------------------------------------------------
+
+class SharpEdgesMesh : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
+    QString Write(const char* Name, const std::vector<TTriangle>& Triangles) {
+        const QString path = Dir.filePath(QString::fromLatin1(Name));
+        EXPECT_TRUE(zc_test::WriteFile(path, zc_test::BinarySTL(Triangles)));
+        return path;
+    }
+    // The edge nodes as (x, y, z) triples.
+    static std::vector<QVector3D> Nodes(const TGLFreeFormSharpEdges& Mesh) {
+        std::vector<QVector3D> nodes;
+        for (size_t i = 0; i < Mesh.EdgesLines()->NodeCount(); ++i) {
+            const TCNCLinesNode& n = Mesh.EdgesLines()->Node(i);
+            nodes.emplace_back(n.X, n.Y, n.Z);
+        }
+        return nodes;
+    }
+
+    QTemporaryDir Dir;
+};
+
+TEST_F(SharpEdgesMesh, StartsHiddenBlackAndInSegmentMode) {
+    TGLFreeFormSharpEdges mesh;
+    EXPECT_EQ(mesh.EdgesAngle(), 25);
+    EXPECT_EQ(mesh.EdgesSize(), 2);
+    EXPECT_FALSE(mesh.EdgesVisible());
+    EXPECT_TRUE(mesh.EdgesNeedUpdate());
+    EXPECT_EQ(mesh.EdgesColor(), (TGLColor{0, 0, 0, 1}));
+    ASSERT_EQ(mesh.ChildCount(), 1);
+    EXPECT_EQ(mesh.Child(0), mesh.EdgesLines());
+    EXPECT_EQ(mesh.EdgesLines()->Mode(), lmSegments);
+    EXPECT_TRUE(mesh.EdgesLines()->UseNodeColors());
+    EXPECT_FALSE(mesh.EdgesLines()->Visible());
+    EXPECT_EQ(mesh.EdgesLines()->LineWidth(), 2);
+}
+
+TEST_F(SharpEdgesMesh, OneTriangleDrawsSixEdgeNodesAtItsVertices) {
+    TGLFreeFormSharpEdges mesh;
+    ASSERT_TRUE(mesh.LoadFromFile(Write("t.stl", {{{0, 0, 0}, {1, 0, 0}, {0, 2, 0}}})));
+    EXPECT_EQ(mesh.EdgesCount(), 0) << "hidden edges are not looked for";
+    mesh.SetEdgesVisible(true);
+    EXPECT_EQ(mesh.EdgesCount(), 6);
+    EXPECT_FALSE(mesh.EdgesNeedUpdate());
+    EXPECT_EQ(Nodes(mesh),
+              (std::vector<QVector3D>{{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 2, 0}, {0, 2, 0}, {0, 0, 0}}));
+    EXPECT_EQ(mesh.EdgesLines()->Node(0).Color, (TRGBA{0, 0, 0, 255}));
+}
+
+TEST_F(SharpEdgesMesh, AngleOfHiddenEdgesWaitsUntilTheyAreShown) {
+    TGLFreeFormSharpEdges mesh;
+    ASSERT_TRUE(mesh.LoadFromFile(Write("h.stl", Hinge(30))));
+    mesh.SetEdgesVisible(true);
+    EXPECT_EQ(mesh.EdgesCount(), 10) << "fold 30 at angle 25: shared edge and four borders";
+    mesh.SetEdgesAngle(40); // shown: found again at once
+    EXPECT_EQ(mesh.EdgesCount(), 8);
+    mesh.SetEdgesVisible(false);
+    mesh.SetEdgesAngle(25);
+    EXPECT_TRUE(mesh.EdgesNeedUpdate());
+    EXPECT_EQ(mesh.EdgesCount(), 8) << "nothing computed while hidden";
+    EXPECT_FALSE(mesh.EdgesLines()->Visible());
+    mesh.SetEdgesVisible(true);
+    EXPECT_EQ(mesh.EdgesCount(), 10);
+    EXPECT_TRUE(mesh.EdgesLines()->Visible());
+}
+
+TEST_F(SharpEdgesMesh, SizeAndAlphaReachTheEdgeLines) {
+    TGLFreeFormSharpEdges mesh;
+    ASSERT_TRUE(mesh.LoadFromFile(Write("t.stl", {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}})));
+    mesh.SetEdgesVisible(true);
+    mesh.SetEdgesSize(3.5f);
+    EXPECT_EQ(mesh.EdgesLines()->LineWidth(), 3.5f);
+    mesh.SetEdgesAlpha(0.2f);
+    EXPECT_FLOAT_EQ(mesh.EdgesAlpha(), 0.2f);
+    for (size_t i = 0; i < mesh.EdgesLines()->NodeCount(); ++i)
+        EXPECT_EQ(mesh.EdgesLines()->Node(i).Color, (TRGBA{0, 0, 0, 51}));
+    EXPECT_EQ(mesh.EdgesLines()->NodeColor(), (TRGBA{0, 0, 0, 51}));
+}
+
+TEST_F(SharpEdgesMesh, NoEdgesForTwoMeshObjects) {
+    TGLFreeFormSharpEdges mesh;
+    ASSERT_TRUE(mesh.LoadFromFile(Write("t.stl", {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}})));
+    TGLMeshObject second = mesh.MeshObjects().front();
+    mesh.AddMeshObject(std::move(second));
+    mesh.SetEdgesVisible(true);
+    EXPECT_EQ(mesh.EdgesCount(), 0);
+    EXPECT_TRUE(mesh.EdgesNeedUpdate());
+}
+
+TEST_F(SharpEdgesMesh, AFileThatDoesNotLoadKeepsTheMeshAndItsEdges) {
+    TGLFreeFormSharpEdges mesh;
+    ASSERT_TRUE(mesh.LoadFromFile(Write("t.stl", {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}})));
+    mesh.SetEdgesVisible(true);
+    const QString empty = Write("empty.stl", {});
+    QString error;
+    for (const QString& name : {Dir.filePath("missing.stl"), empty}) {
+        EXPECT_FALSE(mesh.LoadFromFile(name, &error));
+        EXPECT_FALSE(error.isEmpty());
+        ASSERT_EQ(mesh.MeshObjects().size(), 1u);
+        EXPECT_EQ(mesh.MeshObjects().front().Vertices.size(), 3u);
+        EXPECT_EQ(mesh.EdgesCount(), 6);
+    }
+    ASSERT_TRUE(mesh.LoadFromFile(Write("box.stl", zc_test::Box({0, 0, 0}, {1, 1, 1}))));
+    EXPECT_EQ(mesh.EdgesCount(), 24) << "shown edges follow a new mesh at once";
 }
 
 } // namespace

@@ -21,13 +21,13 @@ const std::vector<TTriangle> Mesh = {
     {{0, 0, 0}, {0, 1, 0}, {0, 0, 2.5f}},
 };
 
-void ExpectVector(const TSTLVector& Actual, const TSTLVector& Expected, const char* What) {
-    EXPECT_FLOAT_EQ(Actual.X, Expected.X) << What;
-    EXPECT_FLOAT_EQ(Actual.Y, Expected.Y) << What;
-    EXPECT_FLOAT_EQ(Actual.Z, Expected.Z) << What;
+void ExpectVector(const QVector3D& Actual, const QVector3D& Expected, const char* What) {
+    EXPECT_FLOAT_EQ(Actual.x(), Expected.x()) << What;
+    EXPECT_FLOAT_EQ(Actual.y(), Expected.y()) << What;
+    EXPECT_FLOAT_EQ(Actual.z(), Expected.z()) << What;
 }
 
-void ExpectMesh(const TSTLSoup& Soup) {
+void ExpectMesh(const TGLMeshObject& Soup) {
     ASSERT_EQ(Soup.Vertices.size(), 9u);
     ASSERT_EQ(Soup.FaceNormals.size(), 3u);
     for (size_t t = 0; t < Mesh.size(); ++t) {
@@ -63,7 +63,7 @@ TEST(STLReader, ReadsBinaryAndASCIIToTheSameSoup) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TSTLSoup soup;
+        TGLMeshObject soup;
         QString error;
         ASSERT_TRUE(ReadSTLData(c.Data.constData(), size_t(c.Data.size()), soup, &error))
             << error.toStdString();
@@ -97,14 +97,16 @@ TEST(STLReader, RejectsTruncatedMismatchedAndForeignFiles) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TSTLSoup soup;
+        TGLMeshObject soup;
         soup.Vertices.resize(3); // emptied by a failure
         soup.FaceNormals.resize(1);
+        soup.Colors.resize(3);
         QString error;
         EXPECT_FALSE(ReadSTLData(c.Data.constData(), size_t(c.Data.size()), soup, &error));
         EXPECT_TRUE(error.contains(QLatin1String(c.ErrorPart))) << error.toStdString();
         EXPECT_TRUE(soup.Vertices.empty());
         EXPECT_TRUE(soup.FaceNormals.empty());
+        EXPECT_TRUE(soup.Colors.empty());
     }
 }
 
@@ -115,11 +117,11 @@ TEST(STLReader, ReadsFilesAndReportsAMissingOne) {
     ASSERT_TRUE(zc_test::WriteFile(binaryName, BinarySTL(Mesh)));
     ASSERT_TRUE(zc_test::WriteFile(asciiName, ASCIISTL(Mesh)));
     for (const QString& name : {binaryName, asciiName}) {
-        TSTLSoup soup;
+        TGLMeshObject soup;
         ASSERT_TRUE(ReadSTLFile(name, soup));
         ExpectMesh(soup);
     }
-    TSTLSoup soup;
+    TGLMeshObject soup;
     QString error;
     EXPECT_FALSE(ReadSTLFile(dir.filePath("missing.stl"), soup, &error));
     EXPECT_FALSE(error.isEmpty());
@@ -132,7 +134,7 @@ TEST(STLReader, ReadsFilesAndReportsAMissingOne) {
 TEST(STLReader, TriangleNormalFallsBackToTheFileForATriangleWithoutArea) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct TCase {
-        TSTLVector A, B, C, File, Expected;
+        QVector3D A, B, C, File, Expected;
     };
     // clang-format off
     const TCase cases[] = {
