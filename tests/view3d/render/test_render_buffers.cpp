@@ -81,9 +81,9 @@ protected:
     // Pixels of the 128 x 128 square at the corner that are not the background.
     int DrawnInCorner(const QImage& Frame) const {
         int drawn = 0;
-        for (int y = H - 45 - 64; y < H - 45 + 64; ++y)
+        for (int y = H - 45 - 64; y < std::min(H, H - 45 + 64); ++y)
             for (int x = 0; x < 45 + 64; ++x)
-                if (y >= 0 && Frame.pixelColor(x, y) != Background)
+                if (Frame.pixelColor(x, y) != Background)
                     ++drawn;
         return drawn;
     }
@@ -96,12 +96,13 @@ TEST_F(GizmoTest, ArrowsShowInTheCornerAndNowhereElse) {
     Grab();
     const QImage frame = Grab();
     EXPECT_GT(DrawnInCorner(frame), 50);
-    QImage rest = frame.copy();
     // Outside the corner square nothing is drawn.
+    int outside = 0;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            if (!(x < 45 + 64 && y >= H - 45 - 64))
-                ASSERT_EQ(rest.pixelColor(x, y), Background) << x << ", " << y;
+            if (!(x < 45 + 64 && y >= H - 45 - 64) && frame.pixelColor(x, y) != Background)
+                ++outside;
+    EXPECT_EQ(outside, 0);
     Gizmo->SetMode(gloa_None);
     EXPECT_EQ(DrawnInCorner(Grab()), 0);
 }
