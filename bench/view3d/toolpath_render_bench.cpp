@@ -2,7 +2,8 @@
 // 200 x 100 mm with a colour per node, a rapid between rows (lift, back, plunge) and the
 // invisible jumps between the two leaves. Reported: the upload at the hand-over, the bytes
 // per segment on the CPU and on the GPU (jumps included), and the time of one frame at
-// 1920 x 1080 (drawn and finished, without reading it back). Run under an X server with OpenGL (run-under-xvfb).
+// 1920 x 1080 (drawn and finished, without reading it back). Run under an X server with OpenGL
+// (run-under-xvfb).
 
 #include "osGLCamera.h"
 #include "osGLScene.h"
@@ -95,9 +96,15 @@ struct TBenchScene {
         HandOver();
     }
 
-    void HandOver() {
+    // The old path leaves the scene; its buffers go with the next frame.
+    void RemovePath() {
         if (Path)
             Scene.Objects()->DeleteChild(Path);
+        Path = nullptr;
+        Viewer.RenderFinished();
+    }
+
+    void HandOver() {
         auto lines = BuildRaster();
         Nodes = CpuBytes = 0;
         for (const auto& group : lines->Groups) {
@@ -109,17 +116,21 @@ struct TBenchScene {
     }
 };
 
+// Made after and freed before the application object.
+std::unique_ptr<TBenchScene> BenchScene;
+
 TBenchScene& Bench() {
-    static TBenchScene bench;
-    return bench;
+    if (!BenchScene)
+        BenchScene = std::make_unique<TBenchScene>();
+    return *BenchScene;
 }
 
 void BM_ToolPathUpload(benchmark::State& State) {
     TBenchScene& bench = Bench();
     for (auto _ : State) {
         State.PauseTiming();
+        bench.RemovePath();
         bench.HandOver();
-        bench.Viewer.RenderFinished(); // the old path's buffers go
         State.ResumeTiming();
         bench.Viewer.PrepareBuffers(bench.Path);
         bench.Viewer.makeCurrent();
@@ -152,5 +163,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchScene.reset();
     return 0;
 }
