@@ -256,7 +256,8 @@ private:
 };
 
 // A sphere about the origin, its poles on the local Z axis. Longitudes are measured about
-// Z from the +X axis; only the range Start..Stop (degrees) is built.
+// Z from the +X axis, latitudes from the XY plane towards +Z; only the longitudes
+// Start..Stop and the latitudes Bottom..Top (degrees) are built.
 class TGLSphere : public TGLSolid {
 public:
     explicit TGLSphere(const QString& AName = QString()) : TGLSolid(AName) {}
@@ -271,6 +272,10 @@ public:
     void SetStart(float Value);
     float Stop() const { return FStop; }
     void SetStop(float Value);
+    float Bottom() const { return FBottom; }
+    void SetBottom(float Value);
+    float Top() const { return FTop; }
+    void SetTop(float Value);
 
 protected:
     void BuildMesh(TGLMeshObject& Mesh) const override;
@@ -281,6 +286,8 @@ private:
     int FStacks = 16;
     float FStart = 0;
     float FStop = 360;
+    float FBottom = -90;
+    float FTop = 90;
 };
 
 // A flat ring or disk in the local XY plane facing +Z, from StartAngle over SweepAngle
@@ -334,9 +341,10 @@ private:
 enum TArrowLinePart : uint8_t { alLine = 1, alTopArrow = 2, alBottomArrow = 4 };
 using TArrowLineParts = uint8_t;
 
-// An arrow along the local +Z axis, centred on the origin: a body of Height between
-// BottomRadius and TopRadius, a cone head on top (pointing to +Z) and an optional tail cone
-// at the bottom (pointing to -Z).
+// An arrow along the local +Z axis: a body of Height centred on the origin, from
+// BottomRadius at -Height / 2 to TopRadius at +Height / 2; a cone head of
+// TopArrowHeadHeight above the body (pointing to +Z) and a tail cone of
+// BottomArrowHeadHeight below it (pointing to -Z), each drawn when in Parts.
 class TGLArrowLine : public TGLSolid {
 public:
     explicit TGLArrowLine(const QString& AName = QString()) : TGLSolid(AName) {}
