@@ -1,15 +1,19 @@
-// A 1,000,000-segment tool path as the view gets it: a raster of feed rows over 200 x 100 mm
-// with a colour per node, a rapid at the end of each row (lift, back, plunge), built by the
-// tool path manager. Reported: the upload at the hand-over, the bytes per segment on the
-// CPU and on the GPU (jumps included), and the time of one frame at 1920 x 1080 (drawn and
-// finished, without reading it back). Run under an X server with OpenGL (run-under-xvfb).
+// A 1,000,000-segment tool path as the view gets it: a raster of 500 feed rows over
+// 200 x 100 mm with a colour per node, a rapid between rows (lift, back, plunge) and the
+// invisible jumps between the two leaves. Reported: the upload at the hand-over, the bytes
+// per segment on the CPU and on the GPU (jumps included), and the time of one frame at
+// 1920 x 1080 (drawn and finished, without reading it back). Run under an X server with OpenGL
+// (run-under-xvfb).
 
+#include "osGLCamera.h"
+#include "osGLScene.h"
+#include "osGLSceneObjects.h"
 #include "osGLSceneViewer.h"
-#include "osToolPathManager.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QWindow>
 
 #include <cmath>
@@ -19,8 +23,9 @@ namespace {
 
 constexpr int Segments = 1'000'000;
 constexpr int SegmentsPerRow = 2'000;
+constexpr TRGBA RapidColor{255, 255, 0, 178};
 
-// The viewer with its frame callable from outside the widget's paint cycle.
+// The viewer with its frame callable outside the widget's paint cycle.
 class TBenchViewer : public TGLSceneViewer {
 public:
     void RenderFinished() {
@@ -31,79 +36,119 @@ public:
     }
 };
 
+// The raster as the tool path manager lays it out: a rapid leaf and a feed leaf, each
+// leaving the other's moves as invisible jumps (the last node and the next start again
+// in transparent black).
+std::unique_ptr<TToolPathLines> BuildRaster() {
+    auto lines = std::make_unique<TToolPathLines>();
+    auto group = std::make_shared<TToolPathGroup>(1.0f);
+    TToolPathNodeArray& feed = group->Feed.Nodes;
+    TToolPathNodeArray& fast = group->Fast.Nodes;
+    auto jump = [](TToolPathNodeArray& Nodes, float X, float Y, float Z) {
+        if (Nodes.Empty())
+            return;
+        const TCNCLinesNode last = Nodes.Last();
+        Nodes.Add(last.X, last.Y, last.Z, TransparentBlack);
+        Nodes.Add(X, Y, Z, TransparentBlack);
+    };
+    const int rows = Segments / SegmentsPerRow;
+    for (int row = 0; row < rows; ++row) {
+        const float y = 100.0f * float(row) / float(rows);
+        // Up, back to the row's start, down.
+        jump(fast, 200, y - 100.0f / rows, 5);
+        fast.Add(200, y - 100.0f / rows, 5, RapidColor);
+        fast.Add(0, y, 5, RapidColor);
+        fast.Add(0, y, -0.5f, RapidColor);
+        jump(feed, 0, y, -0.5f);
+        for (int i = 0; i <= SegmentsPerRow; ++i) {
+            const float x = 200.0f * float(i) / SegmentsPerRow;
+            const auto c = uint8_t((i * 7 + row * 13) & 0xFF);
+            feed.Add(x, y, -0.5f + 0.2f * std::sin(x * 0.3f), TRGBA{c, uint8_t(255 - c), 128, 255});
+        }
+    }
+    lines->Groups.push_back(group);
+    return lines;
+}
+
 struct TBenchScene {
-    TToolPathManager Manager{nullptr};
+    TGLScene Scene;
     TBenchViewer Viewer;
+    TGLToolPath* Path = nullptr;
     size_t Nodes = 0;
+    size_t CpuBytes = 0;
 
     TBenchScene() {
-        Manager.SetStartingValues(0, 0, 5);
-        Manager.AddTool(1);
-        const int rows = Segments / SegmentsPerRow;
-        for (int row = 0; row < rows; ++row) {
-            const double y = 100.0 * row / rows;
-            // The rapid back to the row's start: up, across, down.
-            Manager.AddLine(0, y, 5, mvmd_Fast, clNone);
-            Manager.AddLine(0, y, -0.5, mvmd_Fast, clNone);
-            for (int i = 1; i <= SegmentsPerRow; ++i) {
-                const double x = 200.0 * i / SegmentsPerRow;
-                const TColor colour = TColor((i * 97 + row * 13) & 0xFFFFFF);
-                Manager.AddLine(x, y, -0.5 + 0.2 * std::sin(x * 0.3), mvmd_Feed, colour);
-            }
-            Manager.AddLine(200, y, 5, mvmd_Fast, clNone);
-        }
-        const TToolPathLines& lines = Manager.ToolPathGLLines();
-        for (const auto& group : lines.Groups)
-            Nodes += group->Feed.Nodes.Count() + group->Fast.Nodes.Count();
-
+        auto* target = Scene.Objects()->AddNewChild<TGLDummyCube>(QStringLiteral("CameraTarget"));
+        target->SetPosition(100, 50, 0);
+        auto* camera = Scene.Objects()->AddNewChild<TGLCamera>(QStringLiteral("Camera"));
+        camera->SetPosition(100, -120, 160);
+        camera->SetTargetObject(target);
+        camera->SetFocalLength(50);
+        camera->SetDepthOfView(100000);
+        Scene.SetCurrentCamera(camera);
+        Viewer.SetScene(&Scene);
         Viewer.setWindowFlag(Qt::FramelessWindowHint);
         Viewer.setGeometry(0, 0, 1920, 1080);
-        QMatrix4x4 view;
-        view.lookAt(QVector3D(100, -120, 160), QVector3D(100, 50, 0), QVector3D(0, 0, 1));
-        QMatrix4x4 projection;
-        projection.perspective(45, 1920.0f / 1080.0f, 1, 10000);
-        Viewer.SetCameraMatrices(view, projection);
         Viewer.show();
         while (!Viewer.windowHandle() || !Viewer.windowHandle()->isExposed())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::processEvents();
+        HandOver();
     }
 
-    size_t CpuBytes() const {
-        size_t bytes = 0;
-        for (const auto& group : Manager.ToolPathGLLines().Groups)
-            bytes += group->Feed.Nodes.CapacityBytes() + group->Fast.Nodes.CapacityBytes();
-        return bytes;
+    // The old path leaves the scene; its buffers go with the next frame.
+    void RemovePath() {
+        if (Path)
+            Scene.Objects()->DeleteChild(Path);
+        Path = nullptr;
+        Viewer.RenderFinished();
+    }
+
+    void HandOver() {
+        auto lines = BuildRaster();
+        Nodes = CpuBytes = 0;
+        for (const auto& group : lines->Groups) {
+            Nodes += group->Feed.Nodes.Count() + group->Fast.Nodes.Count();
+            CpuBytes += group->Feed.Nodes.CapacityBytes() + group->Fast.Nodes.CapacityBytes();
+        }
+        Path = static_cast<TGLToolPath*>(
+            Scene.Objects()->AddChild(std::make_unique<TGLToolPath>(std::move(lines))));
     }
 };
 
-TBenchScene& Scene() {
-    static TBenchScene scene;
-    return scene;
+// Made after and freed before the application object.
+std::unique_ptr<TBenchScene> BenchScene;
+
+TBenchScene& Bench() {
+    if (!BenchScene)
+        BenchScene = std::make_unique<TBenchScene>();
+    return *BenchScene;
 }
 
 void BM_ToolPathUpload(benchmark::State& State) {
-    TBenchScene& scene = Scene();
+    TBenchScene& bench = Bench();
     for (auto _ : State) {
         State.PauseTiming();
-        scene.Viewer.SetToolPath(nullptr);
+        bench.RemovePath();
+        bench.HandOver();
         State.ResumeTiming();
-        scene.Viewer.SetToolPath(&scene.Manager.ToolPathGLLines());
-        // The upload is done when the driver has the data.
-        scene.Viewer.RenderFinished();
+        bench.Viewer.PrepareBuffers(bench.Path);
+        bench.Viewer.makeCurrent();
+        bench.Viewer.context()->functions()->glFinish();
+        bench.Viewer.doneCurrent();
     }
     State.counters["segments"] = Segments;
-    State.counters["nodes"] = double(scene.Nodes);
-    State.counters["cpu_bytes_per_segment"] = double(scene.CpuBytes()) / Segments;
-    State.counters["gpu_bytes_per_segment"] = double(scene.Viewer.ToolPathGpuBytes()) / Segments;
+    State.counters["nodes"] = double(bench.Nodes);
+    State.counters["cpu_bytes_per_segment"] = double(bench.CpuBytes) / Segments;
+    State.counters["gpu_bytes_per_segment"] = double(bench.Viewer.BufferBytes(bench.Path)) / Segments;
 }
 
 void BM_ToolPathFrame1920x1080(benchmark::State& State) {
-    TBenchScene& scene = Scene();
-    scene.Viewer.SetToolPath(&scene.Manager.ToolPathGLLines());
-    scene.Viewer.RenderFinished();
+    TBenchScene& bench = Bench();
+    bench.Viewer.PrepareBuffers(bench.Path);
+    bench.Viewer.RenderFinished();
     for (auto _ : State)
-        scene.Viewer.RenderFinished();
+        bench.Viewer.RenderFinished();
     State.counters["segments"] = Segments;
 }
 
@@ -118,5 +163,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchScene.reset();
     return 0;
 }

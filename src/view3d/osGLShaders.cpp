@@ -23,36 +23,45 @@ const char* const MeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aTexCoord;
 uniform mat4 uModelView;
 uniform mat4 uProj;
 uniform mat3 uNormalMatrix;
 out vec3 vEyePos;
 out vec3 vNormal;
 out vec4 vColor;
+out vec2 vTexCoord;
 void main() {
     vec4 e = uModelView * vec4(aPos, 1.0);
     vEyePos = e.xyz;
     vNormal = uNormalMatrix * aNormal;
     vColor = aColor;
+    vTexCoord = aTexCoord;
     gl_Position = uProj * e;
 }
 )";
 
-// One omni light without ambient of its own over the scene ambient; the back faces take
-// the back material and the turned normal. Unlit faces show the diffuse colour.
+// Omni lights without ambient of their own over the scene ambient; the back faces take
+// the back material and the turned normal. Unlit faces show diffuse plus emission. Vertex
+// colours or the texture stand in for the ambient and diffuse colours.
 const char* const MeshFragment = R"(
 in vec3 vEyePos;
 in vec3 vNormal;
 in vec4 vColor;
+in vec2 vTexCoord;
 uniform bool uLighting;
 uniform bool uVertexColors;
+uniform bool uTextured;
+uniform sampler2D uTexture;
 uniform vec4 uFrontAmbient;
 uniform vec4 uFrontDiffuse;
 uniform vec4 uFrontEmission;
 uniform vec4 uBackAmbient;
 uniform vec4 uBackDiffuse;
 uniform vec4 uBackEmission;
-uniform vec3 uLightEyePos;
+uniform int uLightCount;
+uniform vec3 uLightEyePos[4];
+uniform vec3 uLightDiffuse[4];
 uniform float uSceneAmbient;
 out vec4 fragColor;
 void main() {
@@ -64,15 +73,23 @@ void main() {
         ambient = vColor;
         diffuse = vColor;
     }
+    if (uTextured) {
+        vec4 t = texture(uTexture, vTexCoord);
+        ambient = vec4(t.rgb, ambient.a);
+        diffuse = vec4(t.rgb, diffuse.a * t.a);
+    }
     vec3 c;
     if (uLighting) {
         vec3 n = normalize(vNormal);
         if (!front)
             n = -n;
-        vec3 l = normalize(uLightEyePos - vEyePos);
-        c = emission.rgb + ambient.rgb * uSceneAmbient + diffuse.rgb * max(dot(n, l), 0.0);
+        c = emission.rgb + ambient.rgb * uSceneAmbient;
+        for (int i = 0; i < uLightCount; ++i) {
+            vec3 l = normalize(uLightEyePos[i] - vEyePos);
+            c += diffuse.rgb * uLightDiffuse[i] * max(dot(n, l), 0.0);
+        }
     } else {
-        c = diffuse.rgb;
+        c = diffuse.rgb + emission.rgb;
     }
     fragColor = vec4(ApplyFog(clamp(c, 0.0, 1.0), abs(vEyePos.z)), diffuse.a);
 }
@@ -142,7 +159,8 @@ void main() {
 }
 )";
 
-// Nodes of alpha 0 (the invisible jumps) leave neither colour nor depth. The stipple is
+// Nodes of alpha 0 (the invisible jumps) leave neither colour nor depth, also where the
+// lines take one colour for all nodes. The stipple is
 // 16 bits of one pixel each (times the factor), counted from the segment's start.
 const char* const LineFragment = R"(
 in LineData {
@@ -152,17 +170,19 @@ in LineData {
 } fsIn;
 uniform int uStipple;
 uniform float uStippleFactor;
-uniform float uAlpha;
+uniform bool uUseLineColor;
+uniform vec4 uLineColor;
 out vec4 fragColor;
 void main() {
     if (fsIn.color.a <= 0.0)
         discard;
+    vec4 c = uUseLineColor ? uLineColor : fsIn.color;
     if (uStipple != 0xFFFF) {
         int bit = int(floor(distance(gl_FragCoord.xy, fsIn.startPx) / uStippleFactor)) & 15;
         if (((uStipple >> bit) & 1) == 0)
             discard;
     }
-    fragColor = vec4(ApplyFog(fsIn.color.rgb, fsIn.eyeDepth), fsIn.color.a * uAlpha);
+    fragColor = vec4(ApplyFog(c.rgb, fsIn.eyeDepth), c.a);
 }
 )";
 

@@ -8,12 +8,17 @@
 #include <cstdlib>
 
 void ViewerTest::SetUp() {
+    Target = Scene.Objects()->AddNewChild<TGLDummyCube>(QStringLiteral("CameraTarget"));
+    Camera = Scene.Objects()->AddNewChild<TGLCamera>(QStringLiteral("Camera"));
+    Camera->SetPosition(0, 0, 500);
+    Camera->SetUp(QVector3D(0, 1, 0));
+    Camera->SetTargetObject(Target);
+    Camera->SetFocalLength(50);
+    Camera->SetDepthOfView(10000);
+    Scene.SetCurrentCamera(Camera);
     Viewer = std::make_unique<TGLSceneViewer>();
-    QMatrix4x4 view;
-    view.lookAt(QVector3D(0, 0, EyeZ), QVector3D(0, 0, 0), QVector3D(0, 1, 0));
-    QMatrix4x4 projection;
-    projection.perspective(45, float(W) / H, 1, 10000);
-    Viewer->SetCameraMatrices(view, projection);
+    Viewer->SetScene(&Scene);
+    Viewer->setGeometry(0, 0, W, H);
     ShowViewer(*Viewer);
 }
 
@@ -21,12 +26,11 @@ void ViewerTest::TearDown() {
     Viewer.reset();
 }
 
-void ViewerTest::ShowViewer(TGLSceneViewer& V) {
-    V.setWindowFlag(Qt::FramelessWindowHint);
-    V.setGeometry(0, 0, W, H);
-    V.show();
-    ASSERT_TRUE(zctest::WaitUntil(
-        [&] { return V.window()->windowHandle() && V.window()->windowHandle()->isExposed(); }));
+void ViewerTest::ShowViewer(QWidget& Widget) {
+    Widget.setWindowFlag(Qt::FramelessWindowHint);
+    Widget.show();
+    ASSERT_TRUE(
+        zctest::WaitUntil([&] { return Widget.windowHandle() && Widget.windowHandle()->isExposed(); }));
 }
 
 QImage ViewerTest::Grab() {
@@ -42,6 +46,14 @@ QPoint ViewerTest::Project(const QVector3D& World) const {
 
 QColor ViewerTest::PixelAt(const QImage& Image, const QVector3D& World) const {
     return Image.pixelColor(Project(World));
+}
+
+TGLMaterial ViewerTest::Unlit(const TGLColor& Color) {
+    TGLMaterial m;
+    m.Lighting = false;
+    m.FrontProperties.Diffuse = Color;
+    m.FrontProperties.Emission = TGLColor{0, 0, 0, 1};
+    return m;
 }
 
 ::testing::AssertionResult ColorNear(const QColor& Actual, const QColor& Expected, int Tolerance) {

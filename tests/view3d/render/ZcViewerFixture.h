@@ -1,13 +1,16 @@
 #pragma once
-// A viewer shown frameless at a fixed size under Xvfb, a camera looking down -Z at the
-// origin, and probes of grabbed frames at projected points.
+// A scene with a camera at (0, 0, 500) looking at the origin (X right, Y up on the
+// screen), drawn by a viewer shown frameless at 320 x 240 under Xvfb; frames are grabbed
+// and probed at projected points.
 
+#include "osGLCamera.h"
+#include "osGLScene.h"
+#include "osGLSceneObjects.h"
 #include "osGLSceneViewer.h"
 
 #include <gtest/gtest.h>
 #include <QColor>
 #include <QImage>
-#include <QMatrix4x4>
 #include <QVector3D>
 
 #include <memory>
@@ -16,19 +19,23 @@ class ViewerTest : public ::testing::Test {
 protected:
     static constexpr int W = 320;
     static constexpr int H = 240;
-    static constexpr float EyeZ = 500;
 
     void SetUp() override;
     void TearDown() override;
 
-    // Shows the viewer and waits for its first frame.
-    void ShowViewer(TGLSceneViewer& Viewer);
+    // Shows a top-level viewer and waits until it is exposed.
+    static void ShowViewer(QWidget& Widget);
     // A fresh frame.
     QImage Grab();
-    // The pixel (top-left origin) where a world point lands with the camera of the last frame.
+    // The pixel (origin top left) where an absolute point lands with the last frame's camera.
     QPoint Project(const QVector3D& World) const;
     QColor PixelAt(const QImage& Image, const QVector3D& World) const;
+    // An unlit material of one colour.
+    static TGLMaterial Unlit(const TGLColor& Color);
 
+    TGLScene Scene;
+    TGLCamera* Camera = nullptr;
+    TGLDummyCube* Target = nullptr;
     std::unique_ptr<TGLSceneViewer> Viewer;
 };
 
