@@ -11,13 +11,8 @@
 #include "osMainThread.h"
 #include "osSTLReader.h"
 #include "osToolPathManager.h"
-#if __has_include("osVMManager.h")
-#include "osVMManager.h"
-#define ZC_FRAME_HAS_VM 1
-#else
-class TVMManager {};
-#endif
 #include "osView3DLog.h"
+#include "osVMManager.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -122,19 +117,12 @@ TGLHUDText* AddHudText(TGLBaseSceneObject* Root, const char* Name, const TGLFont
 // The mesh file into Mesh (emptied first); false when it cannot be read.
 bool LoadMeshFile(TGLFreeForm& Mesh, const QString& FileName) {
     Mesh.Clear();
-    TSTLSoup soup;
+    TGLMeshObject object;
     QString error;
-    if (!ReadSTLFile(FileName, soup, &error)) {
+    if (!ReadSTLFile(FileName, object, &error)) {
         qCInfo(lcView3D).noquote() << "3D view: mesh" << FileName << "not loaded:" << error;
         return false;
     }
-    TGLMeshObject object;
-    object.Vertices.reserve(soup.Vertices.size());
-    for (const TSTLVector& v : soup.Vertices)
-        object.Vertices.emplace_back(v.X, v.Y, v.Z);
-    object.FaceNormals.reserve(soup.FaceNormals.size());
-    for (const TSTLVector& n : soup.FaceNormals)
-        object.FaceNormals.emplace_back(n.X, n.Y, n.Z);
     Mesh.AddMeshObject(std::move(object));
     return true;
 }
@@ -153,6 +141,8 @@ TGLSceneFrame::TGLSceneFrame(ICNCManager* ACNCManager, QWidget* AParent) : QWidg
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FGLSceneViewer);
+    FGLSceneViewer->SetScene(FGLScene.get());
+    FGLSceneViewer->SetCamera(FCamera);
     FGLSceneViewer->SetBackgroundColor(Qt::black);
     // The viewer's frames run the update cycle first; its scene changes ask for no frame.
     FGLSceneViewer->installEventFilter(this);
@@ -191,10 +181,8 @@ TGLSceneFrame::TGLSceneFrame(ICNCManager* ACNCManager, QWidget* AParent) : QWidg
     FUserMessageHud->SetModulateColor(Yellow);
 
     // 7. The machine model manager builds under MachineRoot.
-#ifdef ZC_FRAME_HAS_VM
     FVMManager = std::make_unique<TVMManager>();
     FVMManager->LinkScene(this, MachineRoot);
-#endif
 
     // 8. The work extents labels: depth, height, width.
     TGLFont labelsFont;
@@ -227,10 +215,8 @@ TGLSceneFrame::~TGLSceneFrame() {
     FUpdateTimer->stop();
     // Gives the shown tool path back through SetToolPath(none), which frees it.
     FToolPathManager->Clear();
-#ifdef ZC_FRAME_HAS_VM
     FVMManager->LinkScene(nullptr, nullptr);
     FVMManager.reset();
-#endif
     FToolPathManager.reset();
     FGLSceneViewer->removeEventFilter(this);
     FGLScene->OnChange = nullptr;
@@ -428,7 +414,6 @@ void TGLSceneFrame::SetToolPath(std::unique_ptr<TToolPathLines> Value) {
     BeginUpdate();
     try {
         if (FToolPath) {
-            FGLSceneViewer->SetToolPath(nullptr);
             std::unique_ptr<TGLBaseSceneObject> old = ToolPathS->RemoveChild(FToolPath);
             FToolPath = nullptr;
             old.reset();
@@ -437,7 +422,8 @@ void TGLSceneFrame::SetToolPath(std::unique_ptr<TToolPathLines> Value) {
             auto node = std::make_unique<TGLToolPath>(std::move(Value));
             FToolPath = node.get();
             ToolPathS->InsertChild(0, std::move(node));
-            FGLSceneViewer->SetToolPath(&FToolPath->Lines());
+            // The leaves go to the GPU once, now, on the main thread.
+            FGLSceneViewer->PrepareBuffers(FToolPath);
         }
     } catch (...) {
         EndUpdate();
@@ -490,19 +476,11 @@ void TGLSceneFrame::LoadModel(const QString& FileName) {
 }
 
 void TGLSceneFrame::LoadMachine(const QString& FileName) {
-#ifdef ZC_FRAME_HAS_VM
     FVMManager->LoadMachine(FileName);
-#else
-    Q_UNUSED(FileName);
-#endif
 }
 
 bool TGLSceneFrame::MachineAvailable() const {
-#ifdef ZC_FRAME_HAS_VM
     return FVMManager && FVMManager->MachineAvailable();
-#else
-    return false;
-#endif
 }
 
 void TGLSceneFrame::ClearScanAnalogModel() {
@@ -518,19 +496,15 @@ void TGLSceneFrame::LoadScanAnalogModel(const QString& FileName) {
         return;
     try {
         // A fresh mesh with its sharp edges shown takes the place of the old one.
-#ifdef ZC_FRAME_HAS_VM
         auto mesh = std::make_unique<TGLFreeFormSharpEdges>(QStringLiteral("ToolScanAnalogModel"));
         TGLFreeFormSharpEdges* probe = mesh.get();
         probe->SetEdgesVisible(true);
-#else
-        auto mesh = std::make_unique<TGLFreeForm>(QStringLiteral("ToolScanAnalogModel"));
-        TGLFreeForm* probe = mesh.get();
-#endif
         ToolScanAnalog->DeleteChild(ToolScanAnalogModel);
         ToolScanAnalogModel = nullptr;
         ToolScanAnalogModel = static_cast<TGLFreeForm*>(ToolScanAnalog->AddChild(std::move(mesh)));
-        if (!LoadMeshFile(*probe, FileName))
-            throw std::runtime_error("unreadable mesh");
+        QString error;
+        if (!probe->LoadFromFile(FileName, &error))
+            throw EException(error);
         TGLMaterial m = probe->Material();
         m.FaceCulling = fcNoCull;
         m.BlendingMode = bmOpaque;
@@ -627,9 +601,7 @@ void TGLSceneFrame::SetKinematicsInfo(const TGLSceneKinematicsInfo& Value) {
     BeginUpdate();
     try {
         FKinematicsInfo = Value;
-#ifdef ZC_FRAME_HAS_VM
         FVMManager->SetKinematicsInfo(Value);
-#endif
     } catch (...) {
         qCWarning(lcView3D).noquote()
             << "3D view: the machine's kinematics raised:" << CurrentExceptionText();
@@ -712,15 +684,6 @@ void TGLSceneFrame::UpdateTimerTimer() {
     }
 }
 
-void TGLSceneFrame::SyncViewer() {
-    const int w = std::max(1, FGLSceneViewer->width());
-    const int h = std::max(1, FGLSceneViewer->height());
-    FGLSceneViewer->SetCameraMatrices(FCamera->ViewMatrix(), FCamera->ProjectionMatrix(w, h));
-    if (FToolPath)
-        FGLSceneViewer->SetToolPathMatrix(FToolPath->AbsoluteMatrix());
-    FOriginArrows->SetViewerSize(w, h);
-}
-
 void TGLSceneFrame::SceneChanged() {
     if (!FInFrameCycle && FGLSceneViewer)
         FGLSceneViewer->update();
@@ -739,7 +702,6 @@ bool TGLSceneFrame::eventFilter(QObject* Watched, QEvent* Event) {
         FInFrameCycle = true;
         try {
             UpdateTimerTimer();
-            SyncViewer();
         } catch (...) {
             qCWarning(lcView3D).noquote() << "3D view: the update cycle raised:" << CurrentExceptionText();
         }

@@ -254,8 +254,6 @@ private:
     // The scene changed: the viewer draws it again (not while the frame's own
     // pre-frame cycle runs, whose changes that frame shows anyway).
     void SceneChanged();
-    // Hands the viewer what it draws from outside the scene: camera and tool path matrices.
-    void SyncViewer();
     bool CanApplyViewSettings() const;
     // Stores a changed value inside a batch, so that the settings are re-applied once.
     template <class T> void SetProperty(T& Field, const T& Value) {
