@@ -597,6 +597,18 @@ void TGLSceneFrame::SetAntiAliasing(TGLAntiAliasing Value) {
     EndUpdate();
 }
 
+int TGLSceneFrame::MachineTransparency() const {
+    return FVMManager->MachineTransparency();
+}
+
+void TGLSceneFrame::SetMachineTransparency(int Value) {
+    if (FVMManager->MachineTransparency() == Value)
+        return;
+    BeginUpdate();
+    FVMManager->SetMachineTransparency(Value);
+    EndUpdate();
+}
+
 void TGLSceneFrame::SetKinematicsInfo(const TGLSceneKinematicsInfo& Value) {
     BeginUpdate();
     try {

@@ -117,6 +117,9 @@ public:
     void SetGridSize(double Value);
     double GridZPosition() const { return FGridZPosition; }
     void SetGridZPosition(double Value);
+    // The machine model's opacity in percent (the machine manager keeps it).
+    int MachineTransparency() const;
+    void SetMachineTransparency(int Value);
     TColor JointsLimitsColor() const { return FJointsLimitsColor; }
     void SetJointsLimitsColor(TColor Value);
     const TGLSceneKinematicsInfo& KinematicsInfo() const { return FKinematicsInfo; }
