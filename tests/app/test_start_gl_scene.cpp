@@ -192,3 +192,24 @@ TEST_F(StartGLSceneTest, JogMovesTheViewAnIdleMachineDoesNot) {
     EXPECT_TRUE(Frame->ToolInfo().Visible);
     EXPECT_DOUBLE_EQ(Frame->ToolInfo().Info.OffsetZ, 30.0);
 }
+
+TEST_F(StartGLSceneTest, ProjectManagerLoadsAndClearsTheWorkPieceModel) {
+    ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
+    const QString folder = zctest::MakeSubDir(QStringLiteral("programs"));
+    zctest::WriteFileBytes(folder + QStringLiteral("/part.ngc"), "G0 X10\nM30\n");
+    zctest::WriteFileBytes(folder + QStringLiteral("/part.stl"), BlockSTL());
+    zctest::WriteFileBytes(folder + QStringLiteral("/bare.ngc"), "M30\n");
+
+    TProjectManager* project = CNCManager->ProjectManager();
+    project->Load(folder + QStringLiteral("/part.ngc"));
+    EXPECT_TRUE(Frame->ModelAvailable());
+    EXPECT_TRUE(Frame->ModelVisible());
+    // A program without a model beside it drops the old one.
+    project->Load(folder + QStringLiteral("/bare.ngc"));
+    EXPECT_FALSE(Frame->ModelAvailable());
+    project->Load(folder + QStringLiteral("/part.ngc"));
+    ASSERT_TRUE(Frame->ModelAvailable());
+    project->Clear();
+    EXPECT_FALSE(Frame->ModelAvailable());
+    EXPECT_FALSE(Frame->ModelVisible());
+}
