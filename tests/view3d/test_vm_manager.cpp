@@ -439,6 +439,21 @@ TEST_F(VMManager, TransparencyReachesEdgesAndMaterials) {
     EXPECT_FLOAT_EQ(later.Mesh->Material().FrontProperties.Diffuse.A, 0.4f);
 }
 
+TEST_F(VMManager, PolygonModeAndVisibilityReachEveryPart) {
+    VM.SetMachineVisible(false);
+    EXPECT_TRUE(Root->Visible()) << "no machine yet: the root is the view's";
+    const TMachinePartInfo a = Add(mptp_Fixed, "box.stl"), b = Add(mptp_Slave, "wedge.stl");
+    VM.SetPolygonMode(pmLines);
+    EXPECT_EQ(a.Mesh->Material().PolygonMode, pmLines);
+    EXPECT_EQ(b.Mesh->Material().PolygonMode, pmLines);
+    EXPECT_EQ(a.Mesh->Material().FaceCulling, fcNoCull);
+    VM.SetMachineVisible(false);
+    EXPECT_FALSE(VM.MachineVisible());
+    EXPECT_FALSE(Root->Visible());
+    VM.SetMachineVisible(true);
+    EXPECT_TRUE(Root->Visible());
+}
+
 TEST_F(VMManager, PickedScaledPartIsBoxedInItsSection) {
     TMachinePartInfo p = Add(mptp_AxisY, "box.stl");
     Add(mptp_Fixed, "other.stl");
