@@ -173,6 +173,9 @@ PMeshEdgeInfo TMeshEdgesList::GetItems(int32_t Index) {
 std::span<const int32_t> TMeshEdgesList::Normals(const TMeshEdgeInfo& Edge) const {
     if (Edge.NormalsCount <= 2)
         return std::span<const int32_t>(Edge.FirstNormals, size_t(std::max(Edge.NormalsCount, 0)));
+    // The rest are kept by edge index: only a record of this list has them.
+    if (&Edge < FItems.data() || &Edge >= FItems.data() + FItems.size())
+        return {};
     const auto more = FMoreNormals.find(int32_t(&Edge - FItems.data()));
     return more == FMoreNormals.end() ? std::span<const int32_t>() : std::span<const int32_t>(more->second);
 }

@@ -58,6 +58,7 @@ public:
     // None outside 0 .. Count - 1.
     PMeshEdgeInfo GetItems(int32_t Index);
     // The vertex indices whose normals the edge compares, one per triangle with the edge.
+    // Edge is a record of this list (GetItems), not a copy.
     std::span<const int32_t> Normals(const TMeshEdgeInfo& Edge) const;
 
     // Finds the edges of Mesh, a single mesh object holding a triangle soup; clears and
