@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -147,7 +148,9 @@ TEST_F(VMManager, SavedModelReadsBackWithEveryField) {
     EXPECT_TRUE(text.contains("scale=\"1.1\""));
     EXPECT_TRUE(text.contains("<axis_y slave_of=\"yz\" direction=\"-1\" x=\"100\" y=\"0\" z=\"-7.75\""))
         << text.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(Path("vm.xml.tmp")));
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"box.stl", "broken.stl", "other.stl", "vm.xml", "wedge.stl"}))
+        << "no temporary file left beside it";
 
     TGLScene scene2;
     TCountingScene view2;
