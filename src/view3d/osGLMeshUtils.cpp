@@ -9,30 +9,33 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <sys/mman.h>
 
 namespace {
 
 // The 24 key bytes of an edge: the 12 coordinate bytes of one end point, then those of the
 // other. An edge is matched by position because every triangle of a soup has vertices of
-// its own. The table keeps one entry per edge under the key of its end points in byte
+// its own. The table keeps one entry per edge under the key of its two ends in a fixed
 // order, which finds it from either direction exactly as a pair of entries, one per
 // direction, would, with half the entries.
 struct TEdgeKey {
     uint32_t W[6];
 
-    bool operator==(const TEdgeKey& Other) const { return std::memcmp(W, Other.W, sizeof W) == 0; }
+    bool operator==(const TEdgeKey& Other) const {
+        return ((W[0] ^ Other.W[0]) | (W[1] ^ Other.W[1]) | (W[2] ^ Other.W[2]) | (W[3] ^ Other.W[3]) |
+                (W[4] ^ Other.W[4]) | (W[5] ^ Other.W[5])) == 0;
+    }
 };
 
 TEdgeKey MakeKey(const QVector3D& P, const QVector3D& Q) {
-    TEdgeKey key;
-    if (std::memcmp(&P, &Q, 12) <= 0) {
-        std::memcpy(key.W, &P, 12);
-        std::memcpy(key.W + 3, &Q, 12);
-    } else {
-        std::memcpy(key.W, &Q, 12);
-        std::memcpy(key.W + 3, &P, 12);
-    }
-    return key;
+    uint32_t p[3], q[3];
+    std::memcpy(p, &P, 12);
+    std::memcpy(q, &Q, 12);
+    // Any fixed order of the two ends will do; this one compares words, not bytes.
+    const bool pFirst = p[0] != q[0] ? p[0] < q[0] : p[1] != q[1] ? p[1] < q[1] : p[2] <= q[2];
+    const uint32_t* a = pFirst ? p : q;
+    const uint32_t* b = pFirst ? q : p;
+    return TEdgeKey{{a[0], a[1], a[2], b[0], b[1], b[2]}};
 }
 
 uint64_t HashKey(const TEdgeKey& Key) {
@@ -50,11 +53,10 @@ uint64_t HashKey(const TEdgeKey& Key) {
 // apart without reading the vertices.
 class TEdgeTable {
 public:
-    explicit TEdgeTable(size_t Expected) {
-        const size_t capacity = std::bit_ceil(std::max<size_t>(Expected * 2, 16));
-        FSlots.assign(capacity, 0);
-        FMask = capacity - 1;
-    }
+    explicit TEdgeTable(size_t Expected) { Allocate(std::bit_ceil(std::max<size_t>(Expected * 2, 16))); }
+    ~TEdgeTable() { Release(); }
+    TEdgeTable(const TEdgeTable&) = delete;
+    TEdgeTable& operator=(const TEdgeTable&) = delete;
 
     // The index of the edge stored under Key, or the index Make() answers after storing it.
     // KeyOf(index) rebuilds an edge's key for comparison.
@@ -83,10 +85,31 @@ public:
     void Prefetch(const TEdgeKey& Key) const { __builtin_prefetch(&FSlots[size_t(HashKey(Key)) & FMask]); }
 
 private:
+    // Zeroed slots straight from the kernel: no pass that clears them, huge pages when
+    // the system grants them.
+    void Allocate(size_t Capacity) {
+        const size_t bytes = Capacity * sizeof(uint64_t);
+        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        AdviseHugePages(mapped, bytes);
+        FSlots = std::span<uint64_t>(static_cast<uint64_t*>(mapped), Capacity);
+        FMask = Capacity - 1;
+    }
+    void Release() {
+        if (!FSlots.empty())
+            munmap(FSlots.data(), FSlots.size_bytes());
+        FSlots = {};
+    }
     template <class TKeyOf> void Grow(const TKeyOf& KeyOf) {
-        std::vector<uint64_t> old(FSlots.size() * 2, 0);
-        old.swap(FSlots);
-        FMask = FSlots.size() - 1;
+        const std::span<uint64_t> old = FSlots;
+        try {
+            Allocate(old.size() * 2);
+        } catch (...) {
+            FSlots = old;
+            FMask = old.size() - 1;
+            throw;
+        }
         for (const uint64_t slot : old) {
             if (slot == 0)
                 continue;
@@ -96,18 +119,27 @@ private:
                 i = (i + 1) & FMask;
             FSlots[i] = slot;
         }
+        munmap(old.data(), old.size_bytes());
     }
 
-    std::vector<uint64_t> FSlots;
+    std::span<uint64_t> FSlots;
     size_t FMask = 0;
     size_t FUsed = 0;
 };
 
 } // namespace
 
+void AdviseHugePages(const void* Data, size_t Bytes) {
+    constexpr uintptr_t Huge = uintptr_t{2} << 20;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(Data) + Huge - 1) & ~(Huge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(Huge - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 void TMeshEdgesList::Clear() {
     FItems = {};
-    FNormals = {};
+    FMoreNormals = {};
     FCount = 0;
     FCapacity = 0;
     FSoup = {};
@@ -120,12 +152,16 @@ void TMeshEdgesList::SetCapacity(int32_t Value) {
     FCapacity = Value;
     if (Value < FCount) {
         FItems.resize(size_t(Value));
+        std::erase_if(FMoreNormals, [Value](const auto& Entry) { return Entry.first >= Value; });
         FCount = Value;
     }
-    if (size_t(Value) > FItems.capacity())
+    // Growing reserves; shrinking keeps the reservation, whose unused tail was never
+    // written and holds no memory (giving it back would copy every edge).
+    if (size_t(Value) > FItems.capacity()) {
         FItems.reserve(size_t(Value));
-    else
-        FItems.shrink_to_fit();
+        AdviseHugePages(FItems.data() + FItems.size(),
+                        (FItems.capacity() - FItems.size()) * sizeof(TMeshEdgeInfo));
+    }
 }
 
 PMeshEdgeInfo TMeshEdgesList::GetItems(int32_t Index) {
@@ -135,9 +171,26 @@ PMeshEdgeInfo TMeshEdgesList::GetItems(int32_t Index) {
 }
 
 std::span<const int32_t> TMeshEdgesList::Normals(const TMeshEdgeInfo& Edge) const {
-    if (size_t(Edge.NormalsFirst) + Edge.NormalsCount > FNormals.size())
+    if (Edge.NormalsCount <= 2)
+        return std::span<const int32_t>(Edge.FirstNormals, size_t(std::max(Edge.NormalsCount, 0)));
+    // The rest are kept by edge index: only a record of this list has them.
+    if (&Edge < FItems.data() || &Edge >= FItems.data() + FItems.size())
         return {};
-    return std::span<const int32_t>(FNormals).subspan(Edge.NormalsFirst, Edge.NormalsCount);
+    const auto more = FMoreNormals.find(int32_t(&Edge - FItems.data()));
+    return more == FMoreNormals.end() ? std::span<const int32_t>() : std::span<const int32_t>(more->second);
+}
+
+void TMeshEdgesList::AddNormal(int32_t Edge, int32_t Vertex) {
+    TMeshEdgeInfo& e = FItems[size_t(Edge)];
+    if (e.NormalsCount < 2) {
+        e.FirstNormals[e.NormalsCount] = Vertex;
+    } else {
+        std::vector<int32_t>& more = FMoreNormals[Edge];
+        if (more.empty())
+            more.assign(e.FirstNormals, e.FirstNormals + 2);
+        more.push_back(Vertex);
+    }
+    ++e.NormalsCount;
 }
 
 bool TMeshEdgesList::UpdateList(const TGLFreeForm* Mesh) {
@@ -171,9 +224,7 @@ bool TMeshEdgesList::UpdateList(const TMeshSoupView& Soup) {
             const TMeshEdgeInfo& e = FItems[size_t(Edge)];
             return MakeKey(vertices[e.EdgeA], vertices[e.EdgeB]);
         };
-        // First pass: the edge of every triangle side, in visit order; the sides' start
-        // vertices are the side indices themselves (side j of triangle t starts at 3t + j).
-        std::vector<int32_t> sideEdge(vertexCount);
+        // Side j of triangle t runs from vertex 3t + j to the next vertex of the triangle.
         TEdgeTable table(triangles * 3 / 2);
         constexpr size_t Batch = 8; // triangles whose slots are fetched ahead
         TEdgeKey keys[Batch * 3];
@@ -192,27 +243,12 @@ bool TMeshEdgesList::UpdateList(const TMeshSoupView& Soup) {
                     const int32_t edge = table.FindOrAdd(keys[3 * (t - first) + size_t(j)], keyOf, [&] {
                         if (FCount >= FCapacity)
                             return -1; // a full list skips the side
-                        FItems.push_back(TMeshEdgeInfo{false, p, q, 0, 0});
+                        FItems.push_back(TMeshEdgeInfo{false, p, q, {0, 0}, 0});
                         return FCount++;
                     });
-                    sideEdge[size_t(p)] = edge;
                     if (edge >= 0)
-                        ++FItems[size_t(edge)].NormalsCount;
+                        AddNormal(edge, p);
                 }
-        }
-        // Second pass: each edge's start vertices, in visit order, in one array.
-        uint32_t offset = 0;
-        for (TMeshEdgeInfo& e : FItems) {
-            e.NormalsFirst = offset;
-            offset += e.NormalsCount;
-        }
-        FNormals.resize(offset);
-        std::vector<uint32_t> filled(FItems.size(), 0);
-        for (size_t side = 0; side < vertexCount; ++side) {
-            const int32_t edge = sideEdge[side];
-            if (edge < 0)
-                continue;
-            FNormals[FItems[size_t(edge)].NormalsFirst + filled[size_t(edge)]++] = int32_t(side);
         }
         SetCapacity(FCount);
         return true;
@@ -229,11 +265,11 @@ bool TMeshEdgesList::UpdateAngle(float Angle) {
     try {
         const double c = std::cos(double(Angle) * std::numbers::pi / 180);
         for (TMeshEdgeInfo& e : FItems) {
-            const std::span<const int32_t> normals = Normals(e);
-            if (normals.size() == 1) {
+            if (e.NormalsCount == 1) {
                 e.IsSharp = true; // a border
                 continue;
             }
+            const std::span<const int32_t> normals = Normals(e);
             e.IsSharp = false;
             for (size_t j = 0; j < normals.size() && !e.IsSharp; ++j) {
                 const QVector3D& a = FSoup.NormalOf(normals[j]);

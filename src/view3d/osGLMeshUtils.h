@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 // A triangle soup as the edge search reads it: three vertices per triangle and either one
@@ -22,19 +23,24 @@ struct TMeshSoupView {
     }
 };
 
-// One edge. Its Normals are kept in one array of the list (a million small arrays would
-// cost more than the search): the list's Normals(edge) gives them.
+// One edge. Nearly every edge has one or two triangles, so the first two entries of its
+// Normals live in the record and only the rare further ones in the list (a million small
+// arrays would cost more than the search): the list's Normals(edge) gives them all.
 struct TMeshEdgeInfo {
     bool IsSharp = false;
     // The end points' vertex indices in the first triangle that has the edge.
     int32_t EdgeA = 0;
     int32_t EdgeB = 0;
-    // Where the edge's entries start in the list's normals array, and how many: one per
-    // triangle with the edge, the edge's start vertex in that triangle.
-    uint32_t NormalsFirst = 0;
-    uint32_t NormalsCount = 0;
+    // One entry per triangle with the edge, the edge's start vertex in that triangle.
+    int32_t FirstNormals[2] = {0, 0};
+    int32_t NormalsCount = 0;
 };
 using PMeshEdgeInfo = TMeshEdgeInfo*;
+
+// Asks for huge pages for the whole 2 MiB pages inside a buffer not yet written: a
+// million-triangle mesh touches over a hundred megabytes once, at random, and small pages
+// cost more in faults and TLB misses than the work itself. Only a hint.
+void AdviseHugePages(const void* Data, size_t Bytes);
 
 class TMeshEdgesList {
 public:
@@ -52,6 +58,7 @@ public:
     // None outside 0 .. Count - 1.
     PMeshEdgeInfo GetItems(int32_t Index);
     // The vertex indices whose normals the edge compares, one per triangle with the edge.
+    // Edge is a record of this list (GetItems), not a copy.
     std::span<const int32_t> Normals(const TMeshEdgeInfo& Edge) const;
 
     // Finds the edges of Mesh, a single mesh object holding a triangle soup; clears and
@@ -65,10 +72,13 @@ public:
     bool UpdateNormals(const TGLFreeForm* Mesh);
 
 private:
+    void AddNormal(int32_t Edge, int32_t Vertex);
+
     int32_t FCapacity = 0;
     int32_t FCount = 0;
     std::vector<TMeshEdgeInfo> FItems;
-    std::vector<int32_t> FNormals;
+    // All entries of the edges with more than two, by edge index.
+    std::unordered_map<int32_t, std::vector<int32_t>> FMoreNormals;
     TMeshSoupView FSoup;
     bool FHasMesh = false;
 };

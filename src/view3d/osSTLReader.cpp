@@ -1,5 +1,6 @@
 #include "osSTLReader.h"
 
+#include "osGLMeshUtils.h"
 #include "osView3DLog.h"
 
 #include <QFile>
@@ -56,15 +57,19 @@ bool ReadBinary(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* Err
             QStringLiteral("the triangle count %1 does not match the file size %2").arg(count).arg(Size));
         return false;
     }
-    Mesh.Vertices.resize(size_t(count) * 3);
-    Mesh.FaceNormals.resize(count);
+    // Reserved, not resized: every vertex is written once, by the copy.
+    Mesh.Vertices.reserve(size_t(count) * 3);
+    Mesh.FaceNormals.reserve(count);
+    AdviseHugePages(Mesh.Vertices.data(), Mesh.Vertices.capacity() * sizeof(QVector3D));
+    AdviseHugePages(Mesh.FaceNormals.data(), Mesh.FaceNormals.capacity() * sizeof(QVector3D));
     const char* p = Data + BinaryPrologueSize;
-    QVector3D* vertex = Mesh.Vertices.data();
-    for (uint32_t t = 0; t < count; ++t, p += BinaryTriangleSize, vertex += 3) {
-        QVector3D fileNormal;
-        std::memcpy(&fileNormal, p, 12);
-        std::memcpy(vertex, p + 12, 36);
-        Mesh.FaceNormals[t] = TriangleNormal(vertex[0], vertex[1], vertex[2], fileNormal);
+    for (uint32_t t = 0; t < count; ++t, p += BinaryTriangleSize) {
+        float f[12];
+        std::memcpy(f, p, 48);
+        const QVector3D& a = Mesh.Vertices.emplace_back(f[3], f[4], f[5]);
+        const QVector3D& b = Mesh.Vertices.emplace_back(f[6], f[7], f[8]);
+        const QVector3D& c = Mesh.Vertices.emplace_back(f[9], f[10], f[11]);
+        Mesh.FaceNormals.push_back(TriangleNormal(a, b, c, QVector3D(f[0], f[1], f[2])));
     }
     return true;
 }

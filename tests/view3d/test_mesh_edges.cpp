@@ -95,6 +95,26 @@ TEST(MeshEdges, SharedEdgeIsSharpFromTheFoldAngleOn) {
     }
 }
 
+TEST(MeshEdges, AnEdgeOfThreeTrianglesComparesEveryPair) {
+    // Three pages of a book on the spine (0,0,0)-(1,0,0): two in one plane (0 and 180
+    // degrees about the spine), the third standing at 90.
+    std::vector<TTriangle> pages = Hinge(0);
+    pages.push_back({{0, 0, 0}, {1, 0, 0}, {0.5f, 0, 1}});
+    const TGLMeshObject s = Soup(pages);
+    TMeshEdgesList list;
+    ASSERT_TRUE(list.UpdateList(View(s)));
+    const PMeshEdgeInfo spine = list.GetItems(0);
+    EXPECT_EQ(list.Normals(*spine).size(), 3u);
+    EXPECT_EQ(std::vector<int32_t>(list.Normals(*spine).begin(), list.Normals(*spine).end()),
+              (std::vector<int32_t>{0, 3, 6}));
+    ASSERT_TRUE(list.UpdateAngle(25));
+    EXPECT_TRUE(spine->IsSharp) << "the standing page folds against both others";
+    ASSERT_TRUE(list.UpdateAngle(95));
+    EXPECT_FALSE(spine->IsSharp) << "no pair folds by 95 degrees";
+    list.SetCapacity(0);
+    EXPECT_EQ(list.Count(), 0);
+}
+
 TEST(MeshEdges, ClosedBoxMarksItsTwelveEdgesAndNotItsDiagonals) {
     const TGLMeshObject s = Soup(zc_test::Box({-1, -2, -3}, {4, 5, 6}));
     TMeshEdgesList list;

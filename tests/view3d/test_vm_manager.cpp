@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -147,7 +148,9 @@ TEST_F(VMManager, SavedModelReadsBackWithEveryField) {
     EXPECT_TRUE(text.contains("scale=\"1.1\""));
     EXPECT_TRUE(text.contains("<axis_y slave_of=\"yz\" direction=\"-1\" x=\"100\" y=\"0\" z=\"-7.75\""))
         << text.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(Path("vm.xml.tmp")));
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"box.stl", "broken.stl", "other.stl", "vm.xml", "wedge.stl"}))
+        << "no temporary file left beside it";
 
     TGLScene scene2;
     TCountingScene view2;
@@ -437,6 +440,21 @@ TEST_F(VMManager, TransparencyReachesEdgesAndMaterials) {
     VM.SetMachineTransparency(40);
     const TMachinePartInfo later = Add(mptp_AxisY, "wedge.stl");
     EXPECT_FLOAT_EQ(later.Mesh->Material().FrontProperties.Diffuse.A, 0.4f);
+}
+
+TEST_F(VMManager, PolygonModeAndVisibilityReachEveryPart) {
+    VM.SetMachineVisible(false);
+    EXPECT_TRUE(Root->Visible()) << "no machine yet: the root is the view's";
+    const TMachinePartInfo a = Add(mptp_Fixed, "box.stl"), b = Add(mptp_Slave, "wedge.stl");
+    VM.SetPolygonMode(pmLines);
+    EXPECT_EQ(a.Mesh->Material().PolygonMode, pmLines);
+    EXPECT_EQ(b.Mesh->Material().PolygonMode, pmLines);
+    EXPECT_EQ(a.Mesh->Material().FaceCulling, fcNoCull);
+    VM.SetMachineVisible(false);
+    EXPECT_FALSE(VM.MachineVisible());
+    EXPECT_FALSE(Root->Visible());
+    VM.SetMachineVisible(true);
+    EXPECT_TRUE(Root->Visible());
 }
 
 TEST_F(VMManager, PickedScaledPartIsBoxedInItsSection) {
