@@ -223,7 +223,9 @@ bool TGLSceneViewer::Prepare(const TGLBaseSceneObject* Node) {
         data = objects.empty() ? nullptr : objects.front().Vertices.data();
     } else if (sprite) {
         count = size_t(sprite->Image().cacheKey());
-    } else if (!flat) {
+    } else if (flat) {
+        count = qHash(flat->Text());
+    } else {
         return false;
     }
     TGpuEntry& entry = Entry(Node);
