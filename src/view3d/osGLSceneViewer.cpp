@@ -102,8 +102,10 @@ QPointF TextOrigin(TGLTextAlignment Alignment, TGLTextLayout Layout, qreal W, qr
 }
 
 bool IsBlended(const TGLBaseSceneObject& Node) {
+    // Lines of one translucent colour blend whatever their mode, as a line colour's alpha
+    // always did.
     if (auto* lines = dynamic_cast<const TGLLines*>(&Node))
-        return lines->Blending() == bmTransparency;
+        return lines->Blending() == bmTransparency || (!lines->UseNodeColors() && lines->LineColor().A < 1);
     if (auto* points = dynamic_cast<const TGLPoints*>(&Node))
         return points->Blending() == bmTransparency;
     if (auto* mesh = dynamic_cast<const TGLMeshNode*>(&Node))
@@ -413,8 +415,12 @@ void TGLSceneViewer::Collect(const TGLBaseSceneObject* Node, TCollected& Out) {
 }
 
 void TGLSceneViewer::paintGL() {
-    if (!FPrograms)
+    if (!FPrograms) {
+        // Without programs only the background colour.
+        glClearColor(FBackgroundColor.redF(), FBackgroundColor.greenF(), FBackgroundColor.blueF(), 1);
+        glClear(GL_COLOR_BUFFER_BIT);
         return;
+    }
     const qreal dpr = devicePixelRatioF();
     FPixelSize = QSize(int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
     EnsureSceneFramebuffer();

@@ -289,3 +289,19 @@ TEST_F(ViewerTest, BlendedFacesWriteNoDepth) {
     const QColor c = PixelAt(Grab(), {0, 0, 100});
     EXPECT_TRUE(ColorNear(c, QColor(64, 128, 0), 3));
 }
+
+// A line of one colour with alpha 0.5 blends over what lies behind it; a jump node (alpha
+// 0) still draws nothing in that colour.
+TEST_F(ViewerTest, TranslucentLineColourBlends) {
+    Viewer->SetBackgroundColor(Background);
+    auto* line = Scene.Objects()->AddNewChild<TGLLines>();
+    line->SetLineColor({1, 1, 0, 0.5f});
+    line->SetLineWidth(3);
+    line->AddNode(-100, 0, 0);
+    line->AddNode(100, 0, 0);
+    line->AddNode(100, 0, 0, TransparentBlack);
+    line->AddNode(100, 50, 0, TransparentBlack);
+    const QImage frame = Grab();
+    EXPECT_TRUE(ColorNear(PixelAt(frame, {0, 0, 0}), QColor(128, 128, 128), 3));
+    EXPECT_TRUE(ColorNear(PixelAt(frame, {100, 25, 0}), Background));
+}
