@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -204,7 +205,8 @@ TGLSceneViewer::TGpuEntry& TGLSceneViewer::Entry(const TGLBaseSceneObject* Node)
 }
 
 // Makes the node's GPU objects match its CPU data. A node's GeometryVersion starts anew
-// with each node, so the data's address and size also tell a new node at a reused address.
+// with each node, so its class and the data's address and size also tell a new node at a
+// reused address.
 bool TGLSceneViewer::Prepare(const TGLBaseSceneObject* Node) {
     const void* data = nullptr;
     size_t count = 0;
@@ -230,10 +232,13 @@ bool TGLSceneViewer::Prepare(const TGLBaseSceneObject* Node) {
     } else {
         return false;
     }
+    const size_t kind = typeid(*Node).hash_code();
     TGpuEntry& entry = Entry(Node);
-    if (entry.Version == Node->GeometryVersion() && entry.Data == data && entry.Count == count)
+    if (entry.Kind == kind && entry.Version == Node->GeometryVersion() && entry.Data == data &&
+        entry.Count == count)
         return true;
     FreeEntry(entry);
+    entry.Kind = kind;
     entry.Version = Node->GeometryVersion();
     entry.Data = data;
     entry.Count = count;

@@ -94,6 +94,7 @@ protected:
 private:
     // The GPU objects of one node, with what they were made from.
     struct TGpuEntry {
+        size_t Kind = 0; // the node's class
         uint64_t Version = 0;
         const void* Data = nullptr;
         size_t Count = 0;
