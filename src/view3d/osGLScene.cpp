@@ -116,6 +116,9 @@ void TGLBaseSceneObject::AttachTo(TGLBaseSceneObject* AParent) {
 }
 
 void TGLBaseSceneObject::SetSceneRecursive(TGLScene* AScene) {
+    // A camera taken out of its scene stops being the scene's camera.
+    if (FScene && FScene != AScene && FScene->CurrentCamera() == this)
+        FScene->SetCurrentCamera(nullptr);
     FScene = AScene;
     for (auto& child : FChildren)
         child->SetSceneRecursive(AScene);

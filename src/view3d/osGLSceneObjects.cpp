@@ -359,19 +359,21 @@ void TGLCylinder::BuildMesh(TGLMeshObject& Mesh) const {
 
 void TGLSphere::BuildMesh(TGLMeshObject& Mesh) const {
     const int slices = std::max(FSlices, 1), stacks = std::max(FStacks, 1);
-    const float a0 = FStart * DegToRad, a1 = FStop * DegToRad;
-    const float b0 = std::clamp(FBottom, -90.0f, 90.0f) * DegToRad,
-                b1 = std::clamp(FTop, -90.0f, 90.0f) * DegToRad;
+    const float bottom = std::clamp(FBottom, -90.0f, 90.0f), top = std::clamp(FTop, -90.0f, 90.0f);
+    // Latitudes in degrees, so that the poles are exact points and their fans leave no
+    // sliver triangles.
     auto at = [this](float Longitude, float Latitude) {
-        return FRadius * QVector3D(std::cos(Latitude) * std::cos(Longitude),
-                                   std::cos(Latitude) * std::sin(Longitude), std::sin(Latitude));
+        if (std::abs(Latitude) >= 90)
+            return QVector3D(0, 0, Latitude > 0 ? FRadius : -FRadius);
+        const float g = Longitude * DegToRad, l = Latitude * DegToRad;
+        return FRadius * QVector3D(std::cos(l) * std::cos(g), std::cos(l) * std::sin(g), std::sin(l));
     };
     for (int j = 0; j < stacks; ++j) {
-        const float l0 = b0 + (b1 - b0) * float(j) / float(stacks);
-        const float l1 = b0 + (b1 - b0) * float(j + 1) / float(stacks);
+        const float l0 = bottom + (top - bottom) * float(j) / float(stacks);
+        const float l1 = bottom + (top - bottom) * float(j + 1) / float(stacks);
         for (int i = 0; i < slices; ++i) {
-            const float g0 = a0 + (a1 - a0) * float(i) / float(slices);
-            const float g1 = a0 + (a1 - a0) * float(i + 1) / float(slices);
+            const float g0 = FStart + (FStop - FStart) * float(i) / float(slices);
+            const float g1 = FStart + (FStop - FStart) * float(i + 1) / float(slices);
             const QVector3D p00 = at(g0, l0), p10 = at(g1, l0), p01 = at(g0, l1), p11 = at(g1, l1);
             Mesh.AddTriangle(p00, p10, p11);
             Mesh.AddTriangle(p00, p11, p01);
