@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <malloc.h>
 #include <typeinfo>
 
 namespace {
@@ -119,6 +120,21 @@ bool Drawn(const TGLBaseSceneObject& Node) {
            dynamic_cast<const TGLMeshNode*>(&Node) || dynamic_cast<const TGLFlatText*>(&Node);
 }
 
+// Mesa's software renderer bins every frame's primitives in fresh blocks of many
+// megabytes; glibc hands such blocks back to the kernel when they are freed, so every
+// frame faults them in again (a million-segment tool path: about 500 ms a frame instead of
+// about 120). Larger blocks stay in the heap instead, and a freed top of up to 256 MiB is
+// kept. Once per process, and only where no GPU draws.
+void KeepFreedHeapForSoftwareRenderer() {
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        mallopt(M_TOP_PAD, 64 << 20);
+        return true;
+    }();
+    (void)done;
+}
+
 } // namespace
 
 TGLSceneViewer::TGLSceneViewer(QWidget* Parent) : QOpenGLWidget(Parent) {
@@ -161,6 +177,8 @@ void TGLSceneViewer::initializeGL() {
     FPointSizeMax = std::max(1.0f, range[1]);
     glGetIntegerv(GL_MAX_SAMPLES, &FMaxSamples);
     FSoftwareRenderer = SoftwareRendererName(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    if (FSoftwareRenderer)
+        KeepFreedHeapForSoftwareRenderer();
     // Stipples count from the first vertex of each segment.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     UploadUnitQuad(*this, FUnitQuad);
