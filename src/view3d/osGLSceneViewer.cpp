@@ -508,6 +508,7 @@ void TGLSceneViewer::paintGL() {
         glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     }
     SweepUnseen();
+    CheckGLErrors();
     if (!collected.Texts.empty()) {
         QPainter painter(this);
         DrawHudTexts(painter, collected.Texts);
@@ -799,6 +800,16 @@ void TGLSceneViewer::RenderGizmoImage(TGLOriginArrows& Gizmo) {
     FGizmoImageVersion = Gizmo.ImageVersion();
     FGizmoImageOwner = &Gizmo;
     ++FGizmoRenderCount;
+}
+
+// The first error of a frame's GL calls is kept and logged once per kind: a fault of the
+// drawing leaves a trace without flooding the log at every frame.
+void TGLSceneViewer::CheckGLErrors() {
+    for (GLenum e = glGetError(), n = 0; e != GL_NO_ERROR && n < 16; e = glGetError(), ++n) {
+        if (e != FLastGLError)
+            qCWarning(lcView3D) << "3D view: OpenGL error" << Qt::hex << e;
+        FLastGLError = e;
+    }
 }
 
 // ---- HUD texts -------------------------------------------------------------------------
