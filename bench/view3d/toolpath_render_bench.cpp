@@ -83,7 +83,7 @@ struct TBenchScene {
         auto* camera = Scene.Objects()->AddNewChild<TGLCamera>(QStringLiteral("Camera"));
         camera->SetPosition(100, -120, 160);
         camera->SetTargetObject(target);
-        camera->SetFocalLength(50);
+        camera->SetFocalLength(200); // the view's lens: the raster fills most of the screen
         camera->SetDepthOfView(100000);
         Scene.SetCurrentCamera(camera);
         Viewer.SetScene(&Scene);

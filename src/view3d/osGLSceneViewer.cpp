@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <malloc.h>
+#include <typeinfo>
 
 namespace {
 
@@ -102,8 +104,10 @@ QPointF TextOrigin(TGLTextAlignment Alignment, TGLTextLayout Layout, qreal W, qr
 }
 
 bool IsBlended(const TGLBaseSceneObject& Node) {
+    // Lines of one translucent colour blend whatever their mode, as a line colour's alpha
+    // always did.
     if (auto* lines = dynamic_cast<const TGLLines*>(&Node))
-        return lines->Blending() == bmTransparency;
+        return lines->Blending() == bmTransparency || (!lines->UseNodeColors() && lines->LineColor().A < 1);
     if (auto* points = dynamic_cast<const TGLPoints*>(&Node))
         return points->Blending() == bmTransparency;
     if (auto* mesh = dynamic_cast<const TGLMeshNode*>(&Node))
@@ -114,6 +118,21 @@ bool IsBlended(const TGLBaseSceneObject& Node) {
 bool Drawn(const TGLBaseSceneObject& Node) {
     return dynamic_cast<const TGLLines*>(&Node) || dynamic_cast<const TGLPoints*>(&Node) ||
            dynamic_cast<const TGLMeshNode*>(&Node) || dynamic_cast<const TGLFlatText*>(&Node);
+}
+
+// Mesa's software renderer bins every frame's primitives in fresh blocks of many
+// megabytes; glibc hands such blocks back to the kernel when they are freed, so every
+// frame faults them in again (a million-segment tool path: about 500 ms a frame instead of
+// about 120). Larger blocks stay in the heap instead, and a freed top of up to 256 MiB is
+// kept. Once per process, and only where no GPU draws.
+void KeepFreedHeapForSoftwareRenderer() {
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        mallopt(M_TOP_PAD, 64 << 20);
+        return true;
+    }();
+    (void)done;
 }
 
 } // namespace
@@ -158,6 +177,8 @@ void TGLSceneViewer::initializeGL() {
     FPointSizeMax = std::max(1.0f, range[1]);
     glGetIntegerv(GL_MAX_SAMPLES, &FMaxSamples);
     FSoftwareRenderer = SoftwareRendererName(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    if (FSoftwareRenderer)
+        KeepFreedHeapForSoftwareRenderer();
     // Stipples count from the first vertex of each segment.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     UploadUnitQuad(*this, FUnitQuad);
@@ -202,7 +223,8 @@ TGLSceneViewer::TGpuEntry& TGLSceneViewer::Entry(const TGLBaseSceneObject* Node)
 }
 
 // Makes the node's GPU objects match its CPU data. A node's GeometryVersion starts anew
-// with each node, so the data's address and size also tell a new node at a reused address.
+// with each node, so its class and the data's address and size also tell a new node at a
+// reused address.
 bool TGLSceneViewer::Prepare(const TGLBaseSceneObject* Node) {
     const void* data = nullptr;
     size_t count = 0;
@@ -223,13 +245,18 @@ bool TGLSceneViewer::Prepare(const TGLBaseSceneObject* Node) {
         data = objects.empty() ? nullptr : objects.front().Vertices.data();
     } else if (sprite) {
         count = size_t(sprite->Image().cacheKey());
-    } else if (!flat) {
+    } else if (flat) {
+        count = qHash(flat->Text());
+    } else {
         return false;
     }
+    const size_t kind = typeid(*Node).hash_code();
     TGpuEntry& entry = Entry(Node);
-    if (entry.Version == Node->GeometryVersion() && entry.Data == data && entry.Count == count)
+    if (entry.Kind == kind && entry.Version == Node->GeometryVersion() && entry.Data == data &&
+        entry.Count == count)
         return true;
     FreeEntry(entry);
+    entry.Kind = kind;
     entry.Version = Node->GeometryVersion();
     entry.Data = data;
     entry.Count = count;
@@ -411,8 +438,12 @@ void TGLSceneViewer::Collect(const TGLBaseSceneObject* Node, TCollected& Out) {
 }
 
 void TGLSceneViewer::paintGL() {
-    if (!FPrograms)
+    if (!FPrograms) {
+        // Without programs only the background colour.
+        glClearColor(FBackgroundColor.redF(), FBackgroundColor.greenF(), FBackgroundColor.blueF(), 1);
+        glClear(GL_COLOR_BUFFER_BIT);
         return;
+    }
     const qreal dpr = devicePixelRatioF();
     FPixelSize = QSize(int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
     EnsureSceneFramebuffer();
@@ -477,6 +508,7 @@ void TGLSceneViewer::paintGL() {
         glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     }
     SweepUnseen();
+    CheckGLErrors();
     if (!collected.Texts.empty()) {
         QPainter painter(this);
         DrawHudTexts(painter, collected.Texts);
@@ -768,6 +800,16 @@ void TGLSceneViewer::RenderGizmoImage(TGLOriginArrows& Gizmo) {
     FGizmoImageVersion = Gizmo.ImageVersion();
     FGizmoImageOwner = &Gizmo;
     ++FGizmoRenderCount;
+}
+
+// The first error of a frame's GL calls is kept and logged once per kind: a fault of the
+// drawing leaves a trace without flooding the log at every frame.
+void TGLSceneViewer::CheckGLErrors() {
+    for (GLenum e = glGetError(), n = 0; e != GL_NO_ERROR && n < 16; e = glGetError(), ++n) {
+        if (e != FLastGLError)
+            qCWarning(lcView3D) << "3D view: OpenGL error" << Qt::hex << e;
+        FLastGLError = e;
+    }
 }
 
 // ---- HUD texts -------------------------------------------------------------------------

@@ -81,6 +81,8 @@ public:
     const QMatrix4x4& ProjectionMatrix() const { return FProjection; }
     // Times the origin-arrows image was rendered.
     int GizmoRenderCount() const { return FGizmoRenderCount; }
+    // The last OpenGL error the viewer's drawing left (GL_NO_ERROR: none so far).
+    GLenum LastGLError() const { return FLastGLError; }
 
 signals:
     // After every frame: the frame lets the origin-arrows gizmo follow the camera.
@@ -94,6 +96,7 @@ protected:
 private:
     // The GPU objects of one node, with what they were made from.
     struct TGpuEntry {
+        size_t Kind = 0; // the node's class
         uint64_t Version = 0;
         const void* Data = nullptr;
         size_t Count = 0;
@@ -150,6 +153,7 @@ private:
     void SetFogUniforms(QOpenGLShaderProgram& Program, bool Enabled);
     void EnsureSceneFramebuffer();
     int WantedSamples() const;
+    void CheckGLErrors();
 
     TGLScene* FScene = nullptr;
     TGLCamera* FCamera = nullptr;
@@ -170,6 +174,7 @@ private:
     uint64_t FGizmoImageVersion = 0;
     const TGLOriginArrows* FGizmoImageOwner = nullptr;
     int FGizmoRenderCount = 0;
+    GLenum FLastGLError = GL_NO_ERROR;
 
     QColor FBackgroundColor = Qt::black;
     bool FFogEnabled = false;

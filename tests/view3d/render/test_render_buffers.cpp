@@ -120,3 +120,45 @@ TEST_F(GizmoTest, ImageRenderedOnlyWhenTheCameraDirectionChanges) {
     Grab();
     EXPECT_EQ(Viewer->GizmoRenderCount(), renders + 1);
 }
+
+// One frame with every kind of node, multisampled, leaves no GL error behind.
+TEST_F(GizmoTest, FrameOfEveryKindLeavesNoGLError) {
+    Viewer->SetAssumeAcceleratedForTests(true);
+    Viewer->SetAntiAliasing(aa4x);
+    Viewer->SetFogEnabled(true);
+    auto* strip = Scene.Objects()->AddNewChild<TGLLines>();
+    strip->SetLineWidth(4);
+    strip->SetLinePattern(0xCCCC);
+    strip->AddNode(-50, 0, 0);
+    strip->AddNode(50, 10, 0);
+    strip->AddNode(50, 50, 0);
+    auto* segments = Scene.Objects()->AddNewChild<TGLLines>();
+    segments->SetMode(lmSegments);
+    segments->AddNode(0, 0, 0);
+    segments->AddNode(0, 50, 0);
+    auto* points = Scene.Objects()->AddNewChild<TGLPoints>();
+    points->SetStyle(psRound);
+    points->SetSize(8);
+    points->SetDistanceAttenuation(true);
+    points->AddPoint(10, 10, 10);
+    auto* disk = Scene.Objects()->AddNewChild<TGLDisk>();
+    TGLMaterial textured;
+    textured.Texture = QImage(8, 8, QImage::Format_RGB32);
+    textured.Texture.fill(Qt::gray);
+    textured.PolygonMode = pmLines;
+    disk->SetMaterial(textured);
+    TGLAxisInfo axis = TGLAxisInfo::Default(0);
+    axis.Visible = true;
+    disk->SetAxisInfo(0, axis);
+    auto* flat = Scene.Objects()->AddNewChild<TGLFlatText>();
+    flat->SetText(QStringLiteral("flat"));
+    auto* hud = Scene.Objects()->AddNewChild<TGLHUDText>();
+    hud->SetText(QStringLiteral("hud"));
+    auto* sprite = Scene.Objects()->AddNewChild<TGLHUDSprite>();
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::darkGray);
+    sprite->SetImage(picture);
+    Grab();
+    Grab();
+    EXPECT_EQ(Viewer->LastGLError(), GLenum(GL_NO_ERROR)) << std::hex << Viewer->LastGLError();
+}

@@ -255,3 +255,53 @@ TEST_F(ViewerTest, FlatTextLiesInItsPlane) {
             green += ColorNear(frame.pixelColor(x, y), Qt::green, 40) ? 1 : 0;
     EXPECT_GT(green, 100);
 }
+
+// Vertex colours stand in for the material's colours; back faces take the back material.
+TEST_F(ViewerTest, VertexColoursAndBackFaces) {
+    Viewer->SetBackgroundColor(Background);
+    TGLMaterial m = Unlit({1, 1, 1, 1});
+    m.BackProperties.Diffuse = {1, 0, 1, 1};
+    m.FaceCulling = fcNoCull;
+    auto* coloured = Scene.Objects()->AddNewChild<TGLFreeForm>();
+    TGLMeshObject mesh = FacingSquare(60);
+    mesh.Colors.assign(mesh.Vertices.size(), TRGBA{0, 255, 0, 255});
+    coloured->AddMeshObject(mesh);
+    coloured->SetMaterial(m);
+    coloured->SetPosition(-60, 0, 0);
+    // Turned half round about Y: the camera sees its back.
+    AddSquare(Scene, {60, 0, 0}, 60, m)->SetTurnAngle(180);
+    const QImage frame = Grab();
+    EXPECT_TRUE(ColorNear(PixelAt(frame, {-60, 0, 0}), Qt::green));
+    EXPECT_TRUE(ColorNear(PixelAt(frame, {60, 0, 0}), Qt::magenta));
+}
+
+// Blended faces draw after the opaque ones without writing depth: a half-transparent face
+// in front of a far one, drawn first, does not keep the far one out (the far one, drawn
+// second, blends over it; with depth writes it would be rejected).
+TEST_F(ViewerTest, BlendedFacesWriteNoDepth) {
+    Viewer->SetBackgroundColor(Qt::black);
+    TGLMaterial nearRed = Unlit({1, 0, 0, 0.5f});
+    nearRed.BlendingMode = bmTransparency;
+    TGLMaterial farGreen = Unlit({0, 1, 0, 0.5f});
+    farGreen.BlendingMode = bmTransparency;
+    AddSquare(Scene, {0, 0, 100}, 100, nearRed);
+    AddSquare(Scene, {0, 0, 0}, 100, farGreen);
+    const QColor c = PixelAt(Grab(), {0, 0, 100});
+    EXPECT_TRUE(ColorNear(c, QColor(64, 128, 0), 3));
+}
+
+// A line of one colour with alpha 0.5 blends over what lies behind it; a jump node (alpha
+// 0) still draws nothing in that colour.
+TEST_F(ViewerTest, TranslucentLineColourBlends) {
+    Viewer->SetBackgroundColor(Background);
+    auto* line = Scene.Objects()->AddNewChild<TGLLines>();
+    line->SetLineColor({1, 1, 0, 0.5f});
+    line->SetLineWidth(3);
+    line->AddNode(-100, 0, 0);
+    line->AddNode(100, 0, 0);
+    line->AddNode(100, 0, 0, TransparentBlack);
+    line->AddNode(100, 50, 0, TransparentBlack);
+    const QImage frame = Grab();
+    EXPECT_TRUE(ColorNear(PixelAt(frame, {0, 0, 0}), QColor(128, 128, 128), 3));
+    EXPECT_TRUE(ColorNear(PixelAt(frame, {100, 25, 0}), Background));
+}
