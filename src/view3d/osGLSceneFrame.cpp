@@ -487,6 +487,9 @@ void TGLSceneFrame::ClearScanAnalogModel() {
     FScanAnalogModelAvailable = false;
     ToolScanAnalogModel->SetVisible(false);
     ToolScanAnalogModel->Clear();
+    // Its edges follow the emptied mesh.
+    if (auto* sharp = dynamic_cast<TGLFreeFormSharpEdges*>(ToolScanAnalogModel))
+        sharp->UpdateEdges();
     FGLScene->StructureChanged();
 }
 

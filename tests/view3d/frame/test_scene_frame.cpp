@@ -6,6 +6,7 @@
 
 #include "osClock.h"
 #include "osGLCamera.h"
+#include "osGLMeshUtils.h"
 #include "osGLScene.h"
 #include "osGLSceneFrame.h"
 #include "osGLSceneObjects.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QFile>
 #include <QTimer>
 #include <QWindow>
 
@@ -382,6 +384,19 @@ TEST_F(SceneFrameTest, ScanProbeMeshLoadsOrStaysEmpty) {
     EXPECT_TRUE(Frame->ToolScanAnalogModel->Visible());
     EXPECT_EQ(Frame->ToolScanAnalogModel->MeshObjects().size(), 1u);
     EXPECT_EQ(Frame->ToolScanAnalogModel->Material().FaceCulling, fcNoCull);
+    auto* sharp = dynamic_cast<TGLFreeFormSharpEdges*>(Frame->ToolScanAnalogModel);
+    ASSERT_NE(sharp, nullptr);
+    EXPECT_TRUE(sharp->EdgesVisible());
+    EXPECT_GT(sharp->EdgesCount(), 0);
+
+    // The file gone: the probe empties, its edges too.
+    const QString moved = meshes + QStringLiteral("/gone.stl");
+    ASSERT_TRUE(QFile::rename(meshes + QStringLiteral("/square.stl"), moved));
+    Frame->LoadScanAnalogModel(meshes + QStringLiteral("/square.stl"));
+    EXPECT_FALSE(Frame->ScanAnalogModelAvailable());
+    EXPECT_FALSE(Frame->ToolScanAnalogModel->Visible());
+    EXPECT_TRUE(Frame->ToolScanAnalogModel->MeshObjects().empty());
+    EXPECT_EQ(sharp->EdgesCount(), 0);
 
     // A file that cannot be read empties the probe again.
     const QString broken = meshes + QStringLiteral("/broken_probe.stl");
