@@ -691,7 +691,10 @@ void TGLSceneFrame::UpdateTimerTimer() {
         return;
     UpdateWorkExtentsLabels();
     UpdatePositions(false);
-    if (FNeedResizingActions && uint32_t(MonotonicMilliseconds()) > FNeedResizingElapsedTime) {
+    // A first show may tick before the viewer has its context: the re-application waits
+    // for it rather than being spent on a view that cannot take it.
+    if (FNeedResizingActions && FGLSceneViewer->isValid() &&
+        uint32_t(MonotonicMilliseconds()) > FNeedResizingElapsedTime) {
         FNeedResizingActions = false;
         FNeedResizingElapsedTime = 0;
         BeginUpdate();
