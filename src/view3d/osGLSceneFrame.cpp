@@ -16,11 +16,13 @@
 
 #include <QEvent>
 #include <QFileInfo>
-#include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -36,11 +38,6 @@ const TGLColor GridLineColor{0.137f, 0.557f, 0.137f, 0.5f};
 TRGBA ToRGBA(const TGLColor& C) {
     auto byte = [](float V) { return uint8_t(std::lround(std::clamp(V, 0.0f, 1.0f) * 255.0f)); };
     return TRGBA{byte(C.R), byte(C.G), byte(C.B), byte(C.A)};
-}
-
-QColor ToQColor(TColor Color) {
-    const TGLColor c = ColorToGLColor(Color, 1.0f);
-    return QColor::fromRgbF(c.R, c.G, c.B, 1.0f);
 }
 
 template <class T> T* AddNode(TGLBaseSceneObject* Parent, const char* Name) {
@@ -543,7 +540,7 @@ void TGLSceneFrame::ApplyViewSettings() {
         MCSOriginLines->SetVisible(false);
         WCSOriginDisk->SetVisible(FWCSOriginVisible);
 
-        const QColor background = ToQColor(FBackgroundColor);
+        const QColor background = ColorToQColor(FBackgroundColor, 255);
         QPalette pal = palette();
         pal.setColor(QPalette::Window, background);
         setPalette(pal);
