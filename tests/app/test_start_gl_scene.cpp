@@ -7,6 +7,7 @@
 #include "ZcTestFiles.h"
 
 #include "osCNCManager.h"
+#include "osDesktopGLScene.h"
 #include "osDesktopView.h"
 #include "osDialogUtils.h"
 #include "osGLCamera.h"
@@ -212,4 +213,31 @@ TEST_F(StartGLSceneTest, ProjectManagerLoadsAndClearsTheWorkPieceModel) {
     project->Clear();
     EXPECT_FALSE(Frame->ModelAvailable());
     EXPECT_FALSE(Frame->ModelVisible());
+}
+
+TEST_F(StartGLSceneTest, ConfigurationIsOneBatchAndFogWaitsForAShownView) {
+    ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
+    TProgramSettings* settings = CNCManager->ProgramSettings();
+    TDesktopGLScene* desktop = View->DesktopGLScene();
+    ASSERT_NE(desktop, nullptr);
+
+    // Many settings, one re-application.
+    settings->BackgroundColor = 0x204060;
+    settings->ModelColor = 0x00FF00;
+    settings->GridSize = 25;
+    const int64_t applied = Frame->ApplyViewSettingsCount();
+    desktop->UpdateMachineConfiguration();
+    EXPECT_EQ(Frame->ApplyViewSettingsCount(), applied + 1);
+    EXPECT_EQ(Frame->GLSceneViewer()->BackgroundColor(), QColor(0x60, 0x40, 0x20));
+    EXPECT_EQ(Frame->ModelColor(), TColor(0x00FF00));
+    EXPECT_EQ(Frame->JointsLimitsColor(), TColor(0x000080));
+
+    // The fog setting reaches a hidden view only at the next configuration while shown.
+    settings->SceneNuanceMode = scnm_Fog;
+    Frame->hide();
+    desktop->UpdateMachineConfiguration();
+    EXPECT_EQ(Frame->NuanceMode(), scnm_None);
+    Frame->show();
+    desktop->UpdateMachineConfiguration();
+    EXPECT_EQ(Frame->NuanceMode(), scnm_Fog);
 }
