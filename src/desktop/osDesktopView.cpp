@@ -2,11 +2,15 @@
 
 #include "osApplicationDimmer.h"
 #include "osCNCManager.h"
+#include "osDesktopGLScene.h"
+#include "osDesktopLog.h"
 #include "osDialogUtils.h"
+#include "osGLSceneFrame.h"
 #include "osIPersistable.h"
 #include "osMRUManager.h"
 #include "osNumberFormat.h"
 #include "osProgramSettings.h"
+#include "osProjectManager.h"
 #include "osStartup.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
@@ -14,11 +18,16 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
 
 namespace {
 const char* const kRootName = "zelvane_cnc";
 const char* const kSettingsVersion = "1.0.1";
+// Percent; the initial value of the desktop's saved 3D states.
+constexpr int DefaultMachineTransparency = 50;
 } // namespace
 
 TDesktopView::TDesktopView(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
@@ -100,12 +109,87 @@ void TDesktopView::FormCreate() {
                           QString(), {ZTr("OK")}, tiInformation);
     }
     LoadSettingsFromMemento(root);
+    FCreated = true;
+    if (isVisible())
+        CreateGLSceneFrame();
+}
+
+void TDesktopView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Shown during FormCreate before the settings are read: the view waits for them.
+    if (FCreated)
+        CreateGLSceneFrame();
+}
+
+void TDesktopView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (FGLSceneFrame)
+        FGLSceneFrame->setGeometry(rect());
+}
+
+void TDesktopView::CreateGLSceneFrame() {
+    if (FGLSceneFrame || FDestroyed || !CNCManager)
+        return;
+    FGLSceneFrame = new TGLSceneFrame(CNCManager, this);
+    FGLSceneFrame->setObjectName(QStringLiteral("GLSceneFrame"));
+    FDesktopGLScene = std::make_unique<TDesktopGLScene>(CNCManager, FGLSceneFrame);
+
+    // The machine and the scan probe in one batch.
+    const QString vmPath = CNCManager->MachineVmPath();
+    FGLSceneFrame->BeginUpdate();
+    try {
+        FGLSceneFrame->LoadMachine(vmPath + QStringLiteral("vm.xml"));
+        FGLSceneFrame->LoadScanAnalogModel(vmPath + QStringLiteral("scan_analog.stl"));
+    } catch (...) {
+        qCWarning(lcDesktop).noquote()
+            << "Desktop: loading the machine model raised:" << CurrentExceptionText();
+    }
+    FGLSceneFrame->EndUpdate();
+    // The 3D states saved with the desktop's settings are not read yet: the machine shows
+    // at the opacity those states start with.
+    FGLSceneFrame->SetMachineTransparency(DefaultMachineTransparency);
+
+    try {
+        FDesktopGLScene->UpdateMachineConfiguration();
+    } catch (...) {
+        qCWarning(lcDesktop).noquote()
+            << "Desktop: configuring the 3D view raised:" << CurrentExceptionText();
+    }
+    TDesktopGLScene* feed = FDesktopGLScene.get();
+    FGLSceneFrame->SetOnUpdatePositionsAndToolInfo(
+        [feed](QObject*, TGLSceneAxesPositions& Positions, TGLSceneToolInfo& ToolInfo) {
+            feed->UpdatePositionsAndToolInfo(Positions, ToolInfo);
+        });
+    if (TProjectManager* project = CNCManager->ProjectManager())
+        project->SetGLSceneFrame(FGLSceneFrame);
+
+    // Until the pages exist, the view fills the client area.
+    FGLSceneFrame->setGeometry(rect());
+    FGLSceneFrame->show();
+    FGLSceneFrame->UpdateTimer()->start();
+    const TProgramSettings* settings = CNCManager->ProgramSettings();
+    const int initialView = settings ? int(settings->InitialView) : int(glzm_ISO_1);
+    FGLSceneFrame->ZoomToFit(initialView > int(glzm_ISO_8) ? glzm_ISO_1 : TGLZoomMode(initialView));
+}
+
+void TDesktopView::DestroyGLSceneFrame() {
+    if (!FGLSceneFrame)
+        return;
+    if (CNCManager && CNCManager->ProjectManager())
+        CNCManager->ProjectManager()->SetGLSceneFrame(nullptr);
+    FGLSceneFrame->UpdateTimer()->stop();
+    FGLSceneFrame->SetOnUpdatePositionsAndToolInfo(nullptr);
+    delete FGLSceneFrame;
+    FGLSceneFrame = nullptr;
+    FDesktopGLScene.reset();
 }
 
 void TDesktopView::FormDestroy() {
     if (FDestroyed)
         return;
     FDestroyed = true;
+    // The view goes before the manager is detached: nothing may reach it afterwards.
+    DestroyGLSceneFrame();
     if (!CNCManager)
         return;
     SaveSettingsToFile(SettingsFileName());

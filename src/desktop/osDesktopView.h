@@ -10,6 +10,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
+class TDesktopGLScene;
+class TGLSceneFrame;
+
 class TDesktopView : public QWidget {
     Q_OBJECT
 public:
@@ -34,10 +39,23 @@ public:
     // The settings file of the machine folder.
     static QString SettingsFileName();
 
+    // The one 3D view, made at the window's first show once the settings are read.
+    TGLSceneFrame* GLSceneFrame() const { return FGLSceneFrame; }
+    TDesktopGLScene* DesktopGLScene() const { return FDesktopGLScene.get(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void FormCreate();
     void FormDestroy();
+    void CreateGLSceneFrame();
+    void DestroyGLSceneFrame();
 
     bool FMonitorFound = false;
+    bool FCreated = false;
     bool FDestroyed = false;
+    TGLSceneFrame* FGLSceneFrame = nullptr;
+    std::unique_ptr<TDesktopGLScene> FDesktopGLScene;
 };

@@ -16,26 +16,6 @@
 
 namespace {
 
-using ParamMember = double TNGCToolInfo::*;
-
-constexpr ParamMember kParams[20] = {
-    &TNGCToolInfo::ToolParam01, &TNGCToolInfo::ToolParam02, &TNGCToolInfo::ToolParam03,
-    &TNGCToolInfo::ToolParam04, &TNGCToolInfo::ToolParam05, &TNGCToolInfo::ToolParam06,
-    &TNGCToolInfo::ToolParam07, &TNGCToolInfo::ToolParam08, &TNGCToolInfo::ToolParam09,
-    &TNGCToolInfo::ToolParam10, &TNGCToolInfo::ToolParam51, &TNGCToolInfo::ToolParam52,
-    &TNGCToolInfo::ToolParam53, &TNGCToolInfo::ToolParam54, &TNGCToolInfo::ToolParam55,
-    &TNGCToolInfo::ToolParam56, &TNGCToolInfo::ToolParam57, &TNGCToolInfo::ToolParam58,
-    &TNGCToolInfo::ToolParam59, &TNGCToolInfo::ToolParam60};
-
-// Slot in kParams of a parameter number; -1 for a bad number.
-int ParamSlot(int number) {
-    if (number >= 1 && number <= 10)
-        return number - 1;
-    if (number >= 51 && number <= 60)
-        return number - 41;
-    return -1;
-}
-
 TNGCToolInfoField ParamField(int slot) {
     return TNGCToolInfoField(ngctif_ToolParam01 + slot);
 }
@@ -91,29 +71,6 @@ QString FormatRow(int32_t first, const TNGCToolInfo& t) {
 }
 
 } // namespace
-
-bool TNGCToolInfo::IsEqualTo(const TNGCToolInfo& Other) const {
-    if (ToolID != Other.ToolID || SlotID != Other.SlotID || Diameter != Other.Diameter ||
-        OffsetX != Other.OffsetX || OffsetY != Other.OffsetY || OffsetZ != Other.OffsetZ ||
-        ToolType != Other.ToolType || Description != Other.Description ||
-        ModifiedFields != Other.ModifiedFields)
-        return false;
-    for (ParamMember m : kParams)
-        if (this->*m != Other.*m)
-            return false;
-    return true;
-}
-
-double TNGCToolInfo::ToolParam(int Number) const {
-    const int slot = ParamSlot(Number);
-    return slot < 0 ? 0.0 : this->*kParams[slot];
-}
-
-void TNGCToolInfo::SetToolParamField(int Number, double Value) {
-    const int slot = ParamSlot(Number);
-    if (slot >= 0)
-        this->*kParams[slot] = Value;
-}
 
 void TNGCTools::Assign(const TNGCTools& Source) {
     if (&Source == this)
@@ -290,9 +247,9 @@ void TNGCTools::SetOffsetZ(int32_t Index, double Value) {
     SetDouble(Index, &TNGCToolInfo::OffsetZ, ngctif_OffsetZ, Value);
 }
 void TNGCTools::SetToolParam(int32_t Index, int Number, double Value) {
-    const int slot = ParamSlot(Number);
+    const int slot = NGCToolParamSlot(Number);
     if (slot >= 0)
-        SetDouble(Index, kParams[slot], ParamField(slot), Value);
+        SetDouble(Index, NGCToolParamMembers[slot], ParamField(slot), Value);
 }
 
 void TNGCTools::SetToolType(int32_t Index, TNGCToolType Value) {
@@ -456,7 +413,7 @@ bool TNGCTools::LoadFromMemento(const IMementoPtr& Memento) {
             // The type is held in one byte.
             SetToolType(index, TNGCToolType(uint8_t(type)));
             for (int s = 0; s < 20; ++s)
-                SetDouble(index, kParams[s], ParamField(s), params[s]);
+                SetDouble(index, NGCToolParamMembers[s], ParamField(s), params[s]);
             SetDescription(index, description);
         }
         return true;

@@ -17,6 +17,7 @@
 
 #include "osCNCInterpolator.h"
 #include "osControllerSettings.h"
+#include "osGLSceneFrame.h"
 #include "osToolPathManager.h"
 
 #include <QFileInfo>
@@ -29,6 +30,19 @@ QString SwitchFileName(const QString& Folder, const char* Long, const char* Shor
     if (HasCommandLineSwitch(QLatin1String(Long)) || HasCommandLineSwitch(QLatin1String(Short)))
         return Folder + QLatin1String(Name);
     return QString();
+}
+
+// The A axis's rotation origin as the driver computes it, for a tool path's offset.
+void InstallAxisOriginReader(TToolPathManager& Manager, ICNCManager* CNCManager) {
+    auto* interpolatorHost = dynamic_cast<ICNCInterpolatorHost*>(CNCManager);
+    if (!interpolatorHost)
+        return;
+    Manager.SetAxisOriginReader([CNCManager, interpolatorHost] {
+        const TControllerSettings& settings = *CNCManager->GetControllerSettings();
+        return std::array<double, 3>{interpolatorHost->GetAxisOriginX(4, settings),
+                                     interpolatorHost->GetAxisOriginY(4, settings),
+                                     interpolatorHost->GetAxisOriginZ(4, settings)};
+    });
 }
 
 } // namespace
@@ -74,15 +88,7 @@ TProjectManager::TProjectManager(ICNCManager* ACNCManager) : FCNCManager(ACNCMan
 
     // The own scene-less tool path, used until the 3D view hands over its own.
     FOwnToolPathManager = std::make_unique<TToolPathManager>(nullptr, FCNCManager);
-    if (interpolatorHost) {
-        ICNCManager* manager = FCNCManager;
-        FOwnToolPathManager->SetAxisOriginReader([manager, interpolatorHost] {
-            const TControllerSettings& settings = *manager->GetControllerSettings();
-            return std::array<double, 3>{interpolatorHost->GetAxisOriginX(4, settings),
-                                         interpolatorHost->GetAxisOriginY(4, settings),
-                                         interpolatorHost->GetAxisOriginZ(4, settings)};
-        });
-    }
+    InstallAxisOriginReader(*FOwnToolPathManager, FCNCManager);
     FToolPathManager = FOwnToolPathManager.get();
     FToolPathManagerIsDummy = true;
 
@@ -180,8 +186,12 @@ void TProjectManager::Load(const QString& FileName) {
         if (!ReadAnsiTextFile(FFileName, text))
             throw EException(QStringLiteral("cannot read \"%1\"").arg(FFileName));
         SetSources(text);
-        // The work-piece model beside the program (".stl") is loaded by the 3D view
-        // once one is attached; without a view there is nothing to show it in.
+        // The work-piece model beside the program; without a view nothing shows it.
+        const QFileInfo program(FFileName);
+        const QString model =
+            program.path() + QLatin1Char('/') + program.completeBaseName() + QStringLiteral(".stl");
+        if (FGLSceneFrame && QFileInfo::exists(model))
+            FGLSceneFrame->LoadModel(model);
         Watch();
     } catch (const EException& e) {
         qCWarning(lcPrograms).noquote() << "TProjectManager: load failed:" << e.Message();
@@ -243,7 +253,8 @@ void TProjectManager::Clear() {
     FModifiedAfterCompile = false;
     StopWatch();
     ClearFileChangedExternally();
-    // The 3D view clears its work-piece model here once one is attached.
+    if (FGLSceneFrame)
+        FGLSceneFrame->ClearModel();
     ClearData();
     UpdateFileInfo(QString());
 }
@@ -519,8 +530,14 @@ void TProjectManager::SetGLSceneFrame(TGLSceneFrame* Value) {
     if (Value == FGLSceneFrame)
         return;
     FGLSceneFrame = Value;
-    // Taking the view's tool path manager in place of the own one comes with the 3D
-    // view.
+    // From now on the paths go to the view's manager; the own one is not needed again.
+    if (FToolPathManagerIsDummy) {
+        FOwnToolPathManager.reset();
+        FToolPathManagerIsDummy = false;
+    }
+    FToolPathManager = Value ? Value->ToolPathManager() : nullptr;
+    if (FToolPathManager)
+        InstallAxisOriginReader(*FToolPathManager, FCNCManager);
 }
 
 // ---- the compile input snapshot ----

@@ -1,6 +1,9 @@
 #pragma once
-// The 3D view as the tool path manager sees it. The scene frame implements it; only the
-// tool path hand-over is declared so far.
+// The 3D view as its helpers see it: the tool path manager, the machine model manager and
+// the zoom routine batch their scene changes, hand over the finished tool path and frame
+// the scene through it. The scene frame implements it; holding it never owns the frame.
+
+#include "osGLSceneTypes.h"
 
 #include <memory>
 
@@ -8,11 +11,39 @@ class TToolPathLines;
 
 class IGLScene {
 public:
+    // Near plane bias of the camera := camera-to-target distance / 1000.
+    virtual void AdjustNearPlaneBias() = 0;
+    // Opens a batch of scene changes.
+    virtual void BeginUpdate() = 0;
+    // Closes a batch; the outermost close re-applies every view setting once. An unmatched
+    // close does nothing.
+    virtual void EndUpdate() = 0;
     // Replaces the shown tool path by Value (none removes it); the view owns what it is
     // given. May be called from any thread: the view completes the swap on the main
     // thread before it returns.
     virtual void SetToolPath(std::unique_ptr<TToolPathLines> Value) = 0;
+    // Frames the whole scene from a view direction.
+    virtual void ZoomToFit(TGLZoomMode Mode) = 0;
 
 protected:
     ~IGLScene() = default;
+};
+
+// Holds a batch of scene changes open for its lifetime; none does nothing. The close runs
+// also when the bracketed work raises.
+class TGLSceneUpdateGuard {
+public:
+    explicit TGLSceneUpdateGuard(IGLScene* AScene) : FScene(AScene) {
+        if (FScene)
+            FScene->BeginUpdate();
+    }
+    ~TGLSceneUpdateGuard() {
+        if (FScene)
+            FScene->EndUpdate();
+    }
+    TGLSceneUpdateGuard(const TGLSceneUpdateGuard&) = delete;
+    TGLSceneUpdateGuard& operator=(const TGLSceneUpdateGuard&) = delete;
+
+private:
+    IGLScene* FScene;
 };

@@ -8,6 +8,7 @@
 #include "osApplicationDimmer.h"
 #include "osCNCManager.h"
 #include "osDesktopView.h"
+#include "osGLSceneFrame.h"
 #include "osStartup.h"
 #include "osSysUtils.h"
 
@@ -120,6 +121,9 @@ protected:
             notice->reject();
         });
         TDesktopView view;
+        // The window's own colour, under the 3D view that fills it after the notice.
+        if (QWidget* scene = view.GLSceneFrame())
+            scene->hide();
         seen.After = view.grab().toImage().pixelColor(probe);
         return seen;
     }

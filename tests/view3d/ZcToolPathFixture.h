@@ -48,6 +48,10 @@ public:
 class TRecordingScene : public IGLScene {
 public:
     void SetToolPath(std::unique_ptr<TToolPathLines> Value) override;
+    void AdjustNearPlaneBias() override {}
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+    void ZoomToFit(TGLZoomMode) override {}
 
     std::unique_ptr<TToolPathLines> Shown;
     std::vector<std::string> Calls;

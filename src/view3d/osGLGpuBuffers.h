@@ -1,0 +1,40 @@
+#pragma once
+// Vertex buffers and textures of the 3D view's objects, made and freed on the main thread
+// in the view's GL context. The CPU arrays stay with the scene objects, so a re-created
+// context fills the buffers again from them.
+
+#include <QOpenGLFunctions_3_3_Core>
+
+#include <cstddef>
+#include <span>
+
+class QImage;
+class TGLLines;
+struct TCNCLinesNode;
+struct TGLMeshObject;
+
+// One vertex array with its buffer.
+struct TGLVertexBuffer {
+    GLuint Vao = 0;
+    GLuint Vbo = 0;
+    GLsizei Count = 0;
+    size_t Bytes = 0;
+
+    bool Empty() const { return Count == 0; }
+    void Release(QOpenGLFunctions_3_3_Core& GL);
+};
+
+// Line or point nodes, 16 bytes each, from one contiguous array.
+void UploadNodes(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer,
+                 std::span<const TCNCLinesNode> Nodes);
+// A lines object's nodes block by block into one buffer, each block straight from where
+// its owner wrote it (a tool path's millions of nodes are never copied on the CPU).
+void UploadLines(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TGLLines& Lines);
+// A triangle soup: position, its face's normal, colour and texture coordinates a vertex.
+void UploadMesh(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TGLMeshObject& Mesh);
+// Two triangles over (0, 0) to (1, 1) at Z = 0, texture coordinates equal to X and Y.
+void UploadUnitQuad(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer);
+
+// An RGBA texture of the image, its first row at texture coordinate 1 (so a quad with Y
+// up shows it upright); linear or nearest filtering, clamped at the edges.
+GLuint UploadTexture(QOpenGLFunctions_3_3_Core& GL, const QImage& Image, bool Nearest);

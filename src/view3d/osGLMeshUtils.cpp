@@ -1,0 +1,433 @@
+#include "osGLMeshUtils.h"
+
+#include "osGLScene.h"
+#include "osSTLReader.h"
+#include "osView3DLog.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <sys/mman.h>
+
+namespace {
+
+// The 24 key bytes of an edge: the 12 coordinate bytes of one end point, then those of the
+// other. An edge is matched by position because every triangle of a soup has vertices of
+// its own. The table keeps one entry per edge under the key of its two ends in a fixed
+// order, which finds it from either direction exactly as a pair of entries, one per
+// direction, would, with half the entries.
+struct TEdgeKey {
+    uint32_t W[6];
+
+    bool operator==(const TEdgeKey& Other) const {
+        return ((W[0] ^ Other.W[0]) | (W[1] ^ Other.W[1]) | (W[2] ^ Other.W[2]) | (W[3] ^ Other.W[3]) |
+                (W[4] ^ Other.W[4]) | (W[5] ^ Other.W[5])) == 0;
+    }
+};
+
+TEdgeKey MakeKey(const QVector3D& P, const QVector3D& Q) {
+    uint32_t p[3], q[3];
+    std::memcpy(p, &P, 12);
+    std::memcpy(q, &Q, 12);
+    // Any fixed order of the two ends will do; this one compares words, not bytes.
+    const bool pFirst = p[0] != q[0] ? p[0] < q[0] : p[1] != q[1] ? p[1] < q[1] : p[2] <= q[2];
+    const uint32_t* a = pFirst ? p : q;
+    const uint32_t* b = pFirst ? q : p;
+    return TEdgeKey{{a[0], a[1], a[2], b[0], b[1], b[2]}};
+}
+
+uint64_t HashKey(const TEdgeKey& Key) {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (uint32_t w : Key.W) {
+        h ^= w;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    return h;
+}
+
+// Open addressing with linear probing. A slot holds the edge index + 1 (0 = free) in its
+// low half and the key's hash in its high half, so that most probes that miss are told
+// apart without reading the vertices.
+class TEdgeTable {
+public:
+    explicit TEdgeTable(size_t Expected) { Allocate(std::bit_ceil(std::max<size_t>(Expected * 2, 16))); }
+    ~TEdgeTable() { Release(); }
+    TEdgeTable(const TEdgeTable&) = delete;
+    TEdgeTable& operator=(const TEdgeTable&) = delete;
+
+    // The index of the edge stored under Key, or the index Make() answers after storing it.
+    // KeyOf(index) rebuilds an edge's key for comparison.
+    template <class TKeyOf, class TMake>
+    int32_t FindOrAdd(const TEdgeKey& Key, const TKeyOf& KeyOf, const TMake& Make) {
+        const uint64_t hash = HashKey(Key);
+        const uint32_t tag = uint32_t(hash >> 32);
+        for (size_t i = size_t(hash) & FMask;; i = (i + 1) & FMask) {
+            const uint64_t slot = FSlots[i];
+            if (slot == 0) {
+                const int32_t index = Make();
+                if (index < 0)
+                    return index;
+                FSlots[i] = (uint64_t(tag) << 32) | uint32_t(index + 1);
+                if (++FUsed * 4 > FSlots.size() * 3)
+                    Grow(KeyOf);
+                return index;
+            }
+            if (uint32_t(slot >> 32) == tag) {
+                const int32_t index = int32_t(uint32_t(slot)) - 1;
+                if (KeyOf(index) == Key)
+                    return index;
+            }
+        }
+    }
+    void Prefetch(const TEdgeKey& Key) const { __builtin_prefetch(&FSlots[size_t(HashKey(Key)) & FMask]); }
+
+private:
+    // Zeroed slots straight from the kernel: no pass that clears them, huge pages when
+    // the system grants them.
+    void Allocate(size_t Capacity) {
+        const size_t bytes = Capacity * sizeof(uint64_t);
+        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        AdviseHugePages(mapped, bytes);
+        FSlots = std::span<uint64_t>(static_cast<uint64_t*>(mapped), Capacity);
+        FMask = Capacity - 1;
+    }
+    void Release() {
+        if (!FSlots.empty())
+            munmap(FSlots.data(), FSlots.size_bytes());
+        FSlots = {};
+    }
+    template <class TKeyOf> void Grow(const TKeyOf& KeyOf) {
+        const std::span<uint64_t> old = FSlots;
+        try {
+            Allocate(old.size() * 2);
+        } catch (...) {
+            FSlots = old;
+            FMask = old.size() - 1;
+            throw;
+        }
+        for (const uint64_t slot : old) {
+            if (slot == 0)
+                continue;
+            const uint64_t hash = HashKey(KeyOf(int32_t(uint32_t(slot)) - 1));
+            size_t i = size_t(hash) & FMask;
+            while (FSlots[i] != 0)
+                i = (i + 1) & FMask;
+            FSlots[i] = slot;
+        }
+        munmap(old.data(), old.size_bytes());
+    }
+
+    std::span<uint64_t> FSlots;
+    size_t FMask = 0;
+    size_t FUsed = 0;
+};
+
+} // namespace
+
+void AdviseHugePages(const void* Data, size_t Bytes) {
+    constexpr uintptr_t Huge = uintptr_t{2} << 20;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(Data) + Huge - 1) & ~(Huge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(Huge - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+void TMeshEdgesList::Clear() {
+    FItems = {};
+    FMoreNormals = {};
+    FCount = 0;
+    FCapacity = 0;
+    FSoup = {};
+    FHasMesh = false;
+}
+
+void TMeshEdgesList::SetCapacity(int32_t Value) {
+    if (Value < 0 || Value == FCapacity)
+        return;
+    FCapacity = Value;
+    if (Value < FCount) {
+        FItems.resize(size_t(Value));
+        std::erase_if(FMoreNormals, [Value](const auto& Entry) { return Entry.first >= Value; });
+        FCount = Value;
+    }
+    // Growing reserves; shrinking keeps the reservation, whose unused tail was never
+    // written and holds no memory (giving it back would copy every edge).
+    if (size_t(Value) > FItems.capacity()) {
+        FItems.reserve(size_t(Value));
+        AdviseHugePages(FItems.data() + FItems.size(),
+                        (FItems.capacity() - FItems.size()) * sizeof(TMeshEdgeInfo));
+    }
+}
+
+PMeshEdgeInfo TMeshEdgesList::GetItems(int32_t Index) {
+    if (Index < 0 || Index >= FCount)
+        return nullptr;
+    return &FItems[size_t(Index)];
+}
+
+std::span<const int32_t> TMeshEdgesList::Normals(const TMeshEdgeInfo& Edge) const {
+    if (Edge.NormalsCount <= 2)
+        return std::span<const int32_t>(Edge.FirstNormals, size_t(std::max(Edge.NormalsCount, 0)));
+    // The rest are kept by edge index: only a record of this list has them.
+    if (&Edge < FItems.data() || &Edge >= FItems.data() + FItems.size())
+        return {};
+    const auto more = FMoreNormals.find(int32_t(&Edge - FItems.data()));
+    return more == FMoreNormals.end() ? std::span<const int32_t>() : std::span<const int32_t>(more->second);
+}
+
+void TMeshEdgesList::AddNormal(int32_t Edge, int32_t Vertex) {
+    TMeshEdgeInfo& e = FItems[size_t(Edge)];
+    if (e.NormalsCount < 2) {
+        e.FirstNormals[e.NormalsCount] = Vertex;
+    } else {
+        std::vector<int32_t>& more = FMoreNormals[Edge];
+        if (more.empty())
+            more.assign(e.FirstNormals, e.FirstNormals + 2);
+        more.push_back(Vertex);
+    }
+    ++e.NormalsCount;
+}
+
+bool TMeshEdgesList::UpdateList(const TGLFreeForm* Mesh) {
+    if (!Mesh || Mesh->MeshObjects().size() != 1) {
+        Clear();
+        return false;
+    }
+    const TGLMeshObject& object = Mesh->MeshObjects().front();
+    return UpdateList(TMeshSoupView{object.Vertices, object.FaceNormals, true});
+}
+
+bool TMeshEdgesList::UpdateNormals(const TGLFreeForm*) {
+    return true;
+}
+
+bool TMeshEdgesList::UpdateList(const TMeshSoupView& Soup) {
+    Clear();
+    try {
+        const size_t vertexCount = Soup.Vertices.size();
+        if (vertexCount % 3 != 0 || vertexCount > size_t(INT32_MAX))
+            return false;
+        if (Soup.Normals.size() != (Soup.NormalsPerFace ? vertexCount / 3 : vertexCount))
+            return false;
+        FSoup = Soup;
+        FHasMesh = true;
+        const size_t triangles = vertexCount / 3;
+        SetCapacity(int32_t(3 * triangles));
+
+        const QVector3D* vertices = Soup.Vertices.data();
+        const auto keyOf = [&](int32_t Edge) {
+            const TMeshEdgeInfo& e = FItems[size_t(Edge)];
+            return MakeKey(vertices[e.EdgeA], vertices[e.EdgeB]);
+        };
+        // Side j of triangle t runs from vertex 3t + j to the next vertex of the triangle.
+        TEdgeTable table(triangles * 3 / 2);
+        constexpr size_t Batch = 8; // triangles whose slots are fetched ahead
+        TEdgeKey keys[Batch * 3];
+        for (size_t first = 0; first < triangles; first += Batch) {
+            const size_t last = std::min(first + Batch, triangles);
+            for (size_t t = first; t < last; ++t)
+                for (int j = 0; j < 3; ++j) {
+                    const size_t p = 3 * t + size_t(j), q = 3 * t + size_t((j + 1) % 3);
+                    TEdgeKey& key = keys[3 * (t - first) + size_t(j)];
+                    key = MakeKey(vertices[p], vertices[q]);
+                    table.Prefetch(key);
+                }
+            for (size_t t = first; t < last; ++t)
+                for (int j = 0; j < 3; ++j) {
+                    const int32_t p = int32_t(3 * t) + j, q = int32_t(3 * t) + (j + 1) % 3;
+                    const int32_t edge = table.FindOrAdd(keys[3 * (t - first) + size_t(j)], keyOf, [&] {
+                        if (FCount >= FCapacity)
+                            return -1; // a full list skips the side
+                        FItems.push_back(TMeshEdgeInfo{false, p, q, {0, 0}, 0});
+                        return FCount++;
+                    });
+                    if (edge >= 0)
+                        AddNormal(edge, p);
+                }
+        }
+        SetCapacity(FCount);
+        return true;
+    } catch (...) {
+        qCWarning(lcView3D).noquote() << "TMeshEdgesList::UpdateList:" << CurrentExceptionText();
+        Clear();
+        return false;
+    }
+}
+
+bool TMeshEdgesList::UpdateAngle(float Angle) {
+    if (!FHasMesh)
+        return false;
+    try {
+        const double c = std::cos(double(Angle) * std::numbers::pi / 180);
+        for (TMeshEdgeInfo& e : FItems) {
+            if (e.NormalsCount == 1) {
+                e.IsSharp = true; // a border
+                continue;
+            }
+            const std::span<const int32_t> normals = Normals(e);
+            e.IsSharp = false;
+            for (size_t j = 0; j < normals.size() && !e.IsSharp; ++j) {
+                const QVector3D& a = FSoup.NormalOf(normals[j]);
+                for (size_t k = j + 1; k < normals.size(); ++k) {
+                    const QVector3D& b = FSoup.NormalOf(normals[k]);
+                    const double dot = double(a.x()) * b.x() + double(a.y()) * b.y() + double(a.z()) * b.z();
+                    if (!(dot > c)) { // a fold, or a normal that is not a number
+                        e.IsSharp = true;
+                        break;
+                    }
+                }
+            }
+        }
+        return true;
+    } catch (...) {
+        qCWarning(lcView3D).noquote() << "TMeshEdgesList::UpdateAngle:" << CurrentExceptionText();
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+TRGBA GLColorToRGBA(const TGLColor& C) {
+    const auto byte = [](float V) { return uint8_t(std::lround(std::clamp(V, 0.0f, 1.0f) * 255)); };
+    return TRGBA{byte(C.R), byte(C.G), byte(C.B), byte(C.A)};
+}
+
+// The scene's update batch around a change of several nodes, when the mesh hangs in one.
+class TSceneBatch {
+public:
+    explicit TSceneBatch(TGLScene* AScene) : FScene(AScene) {
+        if (FScene)
+            FScene->BeginUpdate();
+    }
+    ~TSceneBatch() {
+        if (FScene)
+            FScene->EndUpdate();
+    }
+    TSceneBatch(const TSceneBatch&) = delete;
+    TSceneBatch& operator=(const TSceneBatch&) = delete;
+
+private:
+    TGLScene* FScene;
+};
+
+} // namespace
+
+TGLFreeFormSharpEdges::TGLFreeFormSharpEdges(const QString& AName) : TGLFreeForm(AName) {
+    FEdgesLines = AddNewChild<TGLLines>(QStringLiteral("EdgesLines"));
+    FEdgesLines->SetMode(lmSegments);
+    FEdgesLines->SetLineWidth(FEdgesSize);
+    FEdgesLines->SetUseNodeColors(true);
+    FEdgesLines->SetNodeColor(GLColorToRGBA(FEdgesColor));
+    FEdgesLines->SetVisible(FEdgesVisible);
+}
+
+TGLFreeFormSharpEdges::~TGLFreeFormSharpEdges() {
+    if (FEdgesLines)
+        FEdgesLines->DeleteNodes();
+    FEdgesList.Clear();
+}
+
+bool TGLFreeFormSharpEdges::LoadFromFile(const QString& FileName, QString* ErrorText) {
+    TGLMeshObject mesh;
+    if (!ReadSTLFile(FileName, mesh, ErrorText))
+        return false;
+    if (mesh.Vertices.empty()) {
+        if (ErrorText)
+            *ErrorText = QStringLiteral("the file holds no triangle");
+        return false;
+    }
+    TSceneBatch batch(Scene());
+    FEdgesList.Clear(); // it reads the arrays about to go
+    std::vector<TGLMeshObject> objects;
+    objects.push_back(std::move(mesh));
+    SetMeshObjects(std::move(objects));
+    FEdgesNeedUpdate = true;
+    if (FEdgesVisible)
+        UpdateEdges();
+    else
+        FEdgesLines->DeleteNodes();
+    return true;
+}
+
+void TGLFreeFormSharpEdges::SetEdgesAlpha(float Value) {
+    if (Value == FEdgesColor.A)
+        return;
+    FEdgesColor.A = Value;
+    RecolourEdges();
+}
+
+void TGLFreeFormSharpEdges::SetEdgesColor(const TGLColor& Value) {
+    if (Value == FEdgesColor)
+        return;
+    FEdgesColor = Value;
+    RecolourEdges();
+}
+
+void TGLFreeFormSharpEdges::RecolourEdges() {
+    const TRGBA colour = GLColorToRGBA(FEdgesColor);
+    TSceneBatch batch(Scene());
+    FEdgesLines->SetNodeColor(colour);
+    for (size_t i = 0, n = FEdgesLines->NodeCount(); i < n; ++i)
+        FEdgesLines->SetNodeColor(i, colour);
+}
+
+void TGLFreeFormSharpEdges::SetEdgesAngle(float Value) {
+    if (Value == FEdgesAngle)
+        return;
+    FEdgesAngle = Value;
+    if (FEdgesVisible)
+        UpdateEdges();
+    else
+        FEdgesNeedUpdate = true;
+}
+
+int TGLFreeFormSharpEdges::EdgesCount() const {
+    return int(FEdgesLines->NodeCount());
+}
+
+void TGLFreeFormSharpEdges::SetEdgesSize(float Value) {
+    if (Value == FEdgesSize)
+        return;
+    FEdgesSize = Value;
+    FEdgesLines->SetLineWidth(Value);
+}
+
+void TGLFreeFormSharpEdges::SetEdgesVisible(bool Value) {
+    if (Value != FEdgesVisible) {
+        FEdgesVisible = Value;
+        if (Value && FEdgesNeedUpdate)
+            UpdateEdges();
+    }
+    FEdgesLines->SetVisible(Value);
+}
+
+void TGLFreeFormSharpEdges::UpdateEdges() {
+    TSceneBatch batch(Scene());
+    FEdgesLines->DeleteNodes();
+    if (!FEdgesVisible)
+        return;
+    try {
+        if (!FEdgesList.UpdateNormals(this) || !FEdgesList.UpdateList(this) ||
+            !FEdgesList.UpdateAngle(FEdgesAngle))
+            return;
+        const std::vector<QVector3D>& vertices = MeshObjects().front().Vertices;
+        for (int i = 0; i < FEdgesList.Count(); ++i) {
+            const TMeshEdgeInfo& e = *FEdgesList.GetItems(i);
+            if (!e.IsSharp)
+                continue;
+            FEdgesLines->AddNode(vertices[size_t(e.EdgeA)]);
+            FEdgesLines->AddNode(vertices[size_t(e.EdgeB)]);
+        }
+        FEdgesNeedUpdate = false;
+    } catch (...) {
+        qCWarning(lcView3D).noquote() << "TGLFreeFormSharpEdges::UpdateEdges:" << CurrentExceptionText();
+        FEdgesLines->DeleteNodes();
+    }
+}

@@ -1,0 +1,131 @@
+#pragma once
+// Sharp edges of triangle-soup meshes: the edges where the surface folds by at least a set
+// angle, and every border edge, found by matching edge end points by position.
+
+#include "osGLSceneObjects.h"
+
+#include <QVector3D>
+
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+// A triangle soup as the edge search reads it: three vertices per triangle and either one
+// normal per vertex or one per triangle.
+struct TMeshSoupView {
+    std::span<const QVector3D> Vertices;
+    std::span<const QVector3D> Normals;
+    bool NormalsPerFace = true;
+
+    const QVector3D& NormalOf(int32_t Vertex) const {
+        return Normals[NormalsPerFace ? size_t(Vertex) / 3 : size_t(Vertex)];
+    }
+};
+
+// One edge. Nearly every edge has one or two triangles, so the first two entries of its
+// Normals live in the record and only the rare further ones in the list (a million small
+// arrays would cost more than the search): the list's Normals(edge) gives them all.
+struct TMeshEdgeInfo {
+    bool IsSharp = false;
+    // The end points' vertex indices in the first triangle that has the edge.
+    int32_t EdgeA = 0;
+    int32_t EdgeB = 0;
+    // One entry per triangle with the edge, the edge's start vertex in that triangle.
+    int32_t FirstNormals[2] = {0, 0};
+    int32_t NormalsCount = 0;
+};
+using PMeshEdgeInfo = TMeshEdgeInfo*;
+
+// Asks for huge pages for the whole 2 MiB pages inside a buffer not yet written: a
+// million-triangle mesh touches over a hundred megabytes once, at random, and small pages
+// cost more in faults and TLB misses than the work itself. Only a hint.
+void AdviseHugePages(const void* Data, size_t Bytes);
+
+class TMeshEdgesList {
+public:
+    TMeshEdgesList() = default;
+    TMeshEdgesList(const TMeshEdgesList&) = delete;
+    TMeshEdgesList& operator=(const TMeshEdgesList&) = delete;
+
+    // Every edge released; count and capacity 0; the mesh forgotten.
+    void Clear();
+    int32_t Capacity() const { return FCapacity; }
+    // Nothing for a negative or unchanged value; below the count the edges from Value on
+    // are released.
+    void SetCapacity(int32_t Value);
+    int32_t Count() const { return FCount; }
+    // None outside 0 .. Count - 1.
+    PMeshEdgeInfo GetItems(int32_t Index);
+    // The vertex indices whose normals the edge compares, one per triangle with the edge.
+    // Edge is a record of this list (GetItems), not a copy.
+    std::span<const int32_t> Normals(const TMeshEdgeInfo& Edge) const;
+
+    // Finds the edges of Mesh, a single mesh object holding a triangle soup; clears and
+    // answers false for anything else. The list reads the mesh's arrays until the next
+    // search or Clear.
+    bool UpdateList(const TGLFreeForm* Mesh);
+    bool UpdateList(const TMeshSoupView& Soup);
+    // Marks the border edges and those whose triangles fold by Angle degrees or more.
+    bool UpdateAngle(float Angle);
+    // The normals come with the mesh: nothing to do.
+    bool UpdateNormals(const TGLFreeForm* Mesh);
+
+private:
+    void AddNormal(int32_t Edge, int32_t Vertex);
+
+    int32_t FCapacity = 0;
+    int32_t FCount = 0;
+    std::vector<TMeshEdgeInfo> FItems;
+    // All entries of the edges with more than two, by edge index.
+    std::unordered_map<int32_t, std::vector<int32_t>> FMoreNormals;
+    TMeshSoupView FSoup;
+    bool FHasMesh = false;
+};
+
+// A free-form mesh that also draws its sharp edges as black line segments: a child lines
+// object in segment mode, two nodes per sharp edge, in the mesh's own coordinates.
+// Edges are found only while they are shown: changing the angle of hidden edges only
+// marks them out of date.
+class TGLFreeFormSharpEdges : public TGLFreeForm {
+public:
+    explicit TGLFreeFormSharpEdges(const QString& AName = QString());
+    ~TGLFreeFormSharpEdges() override;
+
+    // Reads an STL file into a fresh mesh object. On success it replaces the mesh and
+    // shown edges are found again at once; a file that does not read or holds no triangle
+    // leaves the mesh and its edges as they were (ErrorText gets the reason).
+    bool LoadFromFile(const QString& FileName, QString* ErrorText = nullptr);
+
+    // The alpha of the edges' colour; setting it recolours the edge nodes.
+    float EdgesAlpha() const { return FEdgesColor.A; }
+    void SetEdgesAlpha(float Value);
+    // Degrees of fold from which an edge is sharp.
+    float EdgesAngle() const { return FEdgesAngle; }
+    void SetEdgesAngle(float Value);
+    const TGLColor& EdgesColor() const { return FEdgesColor; }
+    void SetEdgesColor(const TGLColor& Value);
+    // Edge nodes drawn: twice the number of sharp edges shown.
+    int EdgesCount() const;
+    float EdgesSize() const { return FEdgesSize; }
+    void SetEdgesSize(float Value);
+    bool EdgesVisible() const { return FEdgesVisible; }
+    void SetEdgesVisible(bool Value);
+    bool EdgesNeedUpdate() const { return FEdgesNeedUpdate; }
+
+    TGLLines* EdgesLines() const { return FEdgesLines; }
+    const TMeshEdgesList& EdgesList() const { return FEdgesList; }
+    // Rebuilds the drawn edges (none while hidden), in one update batch of the scene.
+    void UpdateEdges();
+
+private:
+    void RecolourEdges();
+
+    float FEdgesAngle = 25;
+    TGLColor FEdgesColor{0, 0, 0, 1};
+    TGLLines* FEdgesLines = nullptr; // a child of the mesh
+    TMeshEdgesList FEdgesList;
+    bool FEdgesNeedUpdate = true;
+    float FEdgesSize = 2;
+    bool FEdgesVisible = false;
+};

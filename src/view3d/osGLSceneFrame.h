@@ -1,0 +1,351 @@
+#pragma once
+// The program's single 3D view: one scene drawn by one viewer, with the machine model, the
+// work-piece model, the compiled program's tool path, the tool, the origins and the
+// overlays. The frame owns the scene, the tool path manager and the machine model manager,
+// and hands both managers its IGLScene, through which they batch their changes and deliver
+// the finished tool path.
+//
+// Everything here runs on the main thread except SetToolPath, which hands itself over.
+// Settings changed while the view is hidden (or has no rendering context yet) are stored
+// and applied at the next outermost EndUpdate or delayed resize once it is shown.
+
+#include "osGLSceneTypes.h"
+#include "osIGLScene.h"
+#include "osSysUtils.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class ICNCManager;
+class QTimer;
+class TGLArrowLine;
+class TGLBaseSceneObject;
+class TGLCamera;
+class TGLDisk;
+class TGLDummyCube;
+class TGLFlatText;
+class TGLFreeForm;
+class TGLHUDSprite;
+class TGLHUDText;
+class TGLLightSource;
+class TGLLines;
+class TGLOriginArrows;
+class TGLPoints;
+class TGLScene;
+class TGLSceneViewer;
+class TGLSphere;
+class TGLCube;
+class TGLToolPath;
+class TToolPathLines;
+class TToolPathManager;
+class TVMManager;
+
+class TGLSceneFrame : public QWidget, public IGLScene {
+    Q_OBJECT
+public:
+    // Interval of UpdateTimer, and the delay of the re-application after a resize.
+    static constexpr int UpdateIntervalMs = 50;
+    static constexpr int ResizingDelayMs = 50;
+
+    // ACNCManager gives the tool path manager the program and board settings (none: plain
+    // paths, as in tests). The frame starts hidden with UpdateTimer off.
+    explicit TGLSceneFrame(ICNCManager* ACNCManager = nullptr, QWidget* AParent = nullptr);
+    ~TGLSceneFrame() override;
+
+    // ---- IGLScene ----
+    void AdjustNearPlaneBias() override;
+    void BeginUpdate() override;
+    void EndUpdate() override;
+    void SetToolPath(std::unique_ptr<TToolPathLines> Value) override;
+    void ZoomToFit(TGLZoomMode Mode) override;
+
+    // ---- models ----
+    // The same as ClearModel.
+    void Clear();
+    void ClearModel();
+    // The work-piece mesh (STL) into Model; a file that is missing or cannot be read
+    // leaves the model empty, hidden and unavailable, silently.
+    void LoadModel(const QString& FileName);
+    // The machine model file ("vm.xml") through the machine model manager.
+    void LoadMachine(const QString& FileName);
+    // The analog scan probe's mesh into ToolScanAnalog; a missing file leaves it empty.
+    void LoadScanAnalogModel(const QString& FileName);
+
+    // Asks the host for positions and tool and moves the scene when forced or changed.
+    void UpdatePositions(bool ForceUpdate);
+
+    // ---- read-only state ----
+    TToolPathManager* ToolPathManager() const { return FToolPathManager.get(); }
+    TVMManager* VMManager() const { return FVMManager.get(); }
+    // The shown tool path's scene object (none when no path is shown).
+    TGLToolPath* ToolPath() const { return FToolPath; }
+    bool ModelAvailable() const { return FModelAvailable; }
+    bool ModelVisible() const;
+    int ModelTransparency() const { return FModelTransparency; }
+    bool ScanAnalogModelAvailable() const { return FScanAnalogModelAvailable; }
+    bool MachineAvailable() const;
+    // Position updates applied since creation (wraps like any 32-bit counter).
+    int32_t OnUpdatePositionsAndToolInfoDone() const { return FOnUpdatePositionsAndToolInfoDone; }
+    const TGLSceneAxesPositions& Positions() const { return FPositions; }
+    const TGLSceneToolInfo& ToolInfo() const { return FToolInfo; }
+    int UpdateCount() const { return FUpdateCount; }
+    // How often the settings were re-applied to the scene (diagnostics and tests).
+    int64_t ApplyViewSettingsCount() const { return FApplyViewSettingsCount; }
+
+    const TGLSceneUpdatePositionsAndToolInfoEvent& OnUpdatePositionsAndToolInfo() const {
+        return FOnUpdatePositionsAndToolInfo;
+    }
+    void SetOnUpdatePositionsAndToolInfo(TGLSceneUpdatePositionsAndToolInfoEvent Value) {
+        FOnUpdatePositionsAndToolInfo = std::move(Value);
+    }
+
+    // ---- appearance (each stores a changed value inside a batch) ----
+    TGLAntiAliasing AntiAliasing() const;
+    void SetAntiAliasing(TGLAntiAliasing Value);
+    TColor AxisTextColor() const { return FAxisTextColor; }
+    void SetAxisTextColor(TColor Value);
+    TColor BackgroundColor() const { return FBackgroundColor; }
+    void SetBackgroundColor(TColor Value);
+    const QString& BackgroundImageFileName() const { return FBackgroundImageFileName; }
+    void SetBackgroundImageFileName(const QString& Value);
+    TColor GridColor() const { return FGridColor; }
+    void SetGridColor(TColor Value);
+    double GridSize() const { return FGridSize; }
+    void SetGridSize(double Value);
+    double GridZPosition() const { return FGridZPosition; }
+    void SetGridZPosition(double Value);
+    // The machine model's opacity in percent (the machine manager keeps it).
+    int MachineTransparency() const;
+    void SetMachineTransparency(int Value);
+    TColor JointsLimitsColor() const { return FJointsLimitsColor; }
+    void SetJointsLimitsColor(TColor Value);
+    const TGLSceneKinematicsInfo& KinematicsInfo() const { return FKinematicsInfo; }
+    void SetKinematicsInfo(const TGLSceneKinematicsInfo& Value);
+    bool MCSOriginVisible() const { return FMCSOriginVisible; }
+    void SetMCSOriginVisible(bool Value);
+    TColor ModelColor() const { return FModelColor; }
+    void SetModelColor(TColor Value);
+    double ModelOriginX() const { return FModelOriginX; }
+    double ModelOriginY() const { return FModelOriginY; }
+    double ModelOriginZ() const { return FModelOriginZ; }
+    void SetModelOriginX(double Value);
+    void SetModelOriginY(double Value);
+    void SetModelOriginZ(double Value);
+    TGSceneNuanceMode NuanceMode() const { return FNuanceMode; }
+    void SetNuanceMode(TGSceneNuanceMode Value);
+    TColor TCPAxesReferenceXColor() const { return FTCPAxesReferenceXColor; }
+    void SetTCPAxesReferenceXColor(TColor Value);
+    float TCPAxesReferenceXSize() const { return FTCPAxesReferenceXSize; }
+    void SetTCPAxesReferenceXSize(float Value);
+    TColor TCPAxesReferenceYColor() const { return FTCPAxesReferenceYColor; }
+    void SetTCPAxesReferenceYColor(TColor Value);
+    float TCPAxesReferenceYSize() const { return FTCPAxesReferenceYSize; }
+    void SetTCPAxesReferenceYSize(float Value);
+    TColor ToolColor() const { return FToolColor; }
+    void SetToolColor(TColor Value);
+    TColor ToolTipColor() const { return FToolTipColor; }
+    void SetToolTipColor(TColor Value);
+    int32_t ToolTipSize() const { return FToolTipSize; }
+    void SetToolTipSize(int32_t Value);
+    TColor UserMessageTextColor() const { return FUserMessageTextColor; }
+    void SetUserMessageTextColor(TColor Value);
+    bool WCSOriginVisible() const { return FWCSOriginVisible; }
+    void SetWCSOriginVisible(bool Value);
+    double XMaxLimit() const { return FXMaxLimit; }
+    double XMinLimit() const { return FXMinLimit; }
+    double YMaxLimit() const { return FYMaxLimit; }
+    double YMinLimit() const { return FYMinLimit; }
+    double ZMaxLimit() const { return FZMaxLimit; }
+    double ZMinLimit() const { return FZMinLimit; }
+    void SetXMaxLimit(double Value);
+    void SetXMinLimit(double Value);
+    void SetYMaxLimit(double Value);
+    void SetYMinLimit(double Value);
+    void SetZMaxLimit(double Value);
+    void SetZMinLimit(double Value);
+
+    // ---- components and the scene tree ----
+    TGLSceneViewer* GLSceneViewer() const { return FGLSceneViewer; }
+    TGLScene* GLScene() const { return FGLScene.get(); }
+    TGLCamera* Camera() const { return FCamera; }
+    QTimer* UpdateTimer() const { return FUpdateTimer; }
+    TGLOriginArrows* OriginArrows() const { return FOriginArrows; }
+    // The first node of that name in the scene (the tree's published names).
+    TGLBaseSceneObject* FindObject(const QString& Name) const;
+
+    TGLHUDSprite* SceneBackground = nullptr;
+    TGLDummyCube* World = nullptr;
+    TGLDummyCube* CameraTarget = nullptr;
+    TGLDummyCube* MachineRoot = nullptr;
+    TGLDummyCube* GridRoot = nullptr;
+    TGLFlatText* GridText = nullptr;
+    TGLLines* GridExtents = nullptr;
+    TGLLines* Grid = nullptr;
+    TGLDummyCube* ToolPathRoot = nullptr;
+    TGLDummyCube* ToolPathM = nullptr;
+    TGLDummyCube* ToolPathS = nullptr;
+    TGLFreeForm* Model = nullptr;
+    TGLDummyCube* MCSRoot = nullptr;
+    TGLLines* MCSOriginLines = nullptr;
+    TGLDummyCube* MCSOriginArrows = nullptr;
+    TGLSphere* ArrowsStartPoint = nullptr;
+    TGLArrowLine* ArrowLineX = nullptr;
+    TGLArrowLine* ArrowLineY = nullptr;
+    TGLArrowLine* ArrowLineZ = nullptr;
+    TGLDummyCube* WCSRoot = nullptr;
+    TGLDisk* WCSOriginDisk = nullptr;
+    TGLLines* WCSOriginLines = nullptr;
+    TGLDummyCube* WorkExtentsRoot = nullptr;
+    TGLCube* WorkExtentsCube = nullptr;
+    TGLDummyCube* RotaryGuideRoot = nullptr;
+    TGLDummyCube* RotaryGuideM = nullptr;
+    TGLFreeForm* RotaryGuideMA = nullptr;
+    TGLFreeForm* RotaryGuideMB = nullptr;
+    TGLFreeForm* RotaryGuideMC = nullptr;
+    TGLDummyCube* RotaryGuideS = nullptr;
+    TGLFreeForm* RotaryGuideSA = nullptr;
+    TGLFreeForm* RotaryGuideSB = nullptr;
+    TGLFreeForm* RotaryGuideSC = nullptr;
+    TGLDummyCube* JointsRoot = nullptr;
+    TGLLines* JointsLimits = nullptr;
+    TGLLines* JointsLimitsEdges = nullptr;
+    TGLDummyCube* ScanRoot = nullptr;
+    TGLFreeForm* ScanMesh = nullptr;
+    TGLPoints* ScanPoints = nullptr;
+    TGLLines* ScanArea = nullptr;
+    TGLDummyCube* ToolRoot = nullptr;
+    TGLDummyCube* ToolM = nullptr;
+    TGLDummyCube* ToolS = nullptr;
+    TGLDummyCube* ToolGeneric = nullptr;
+    TGLDummyCube* ToolFlatEndMill = nullptr;
+    TGLDummyCube* ToolBallNoseEndMill = nullptr;
+    TGLDummyCube* ToolDrill = nullptr;
+    TGLDummyCube* ToolProbe = nullptr;
+    TGLDummyCube* ToolSaw = nullptr;
+    TGLDummyCube* ToolLathe = nullptr;
+    TGLDummyCube* ToolPlasma = nullptr;
+    TGLDummyCube* ToolScanAnalog = nullptr;
+    TGLFreeForm* ToolScanAnalogModel = nullptr;
+    TGLDummyCube* ToolDragKnife = nullptr;
+    TGLDummyCube* ToolLaser = nullptr;
+    TGLDummyCube* ToolWaterjet = nullptr;
+    TGLDummyCube* TCPAxesReference = nullptr;
+    TGLDummyCube* Lights = nullptr;
+    TGLLightSource* LightBackUp = nullptr;
+    TGLLightSource* LightBackDown = nullptr;
+
+public slots:
+    // The update cycle: every UpdateTimer tick, and before every frame of the viewer.
+    void UpdateTimerTimer();
+
+protected:
+    // Resizing: the settings are re-applied once, ResizingDelayMs after the last resize.
+    void resizeEvent(QResizeEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void BuildScene();
+    void ApplyViewSettings();
+    void UpdateOriginArrows();
+    void LoadRotaryGuides();
+    void ApplyModelMaterial();
+    void UpdateWorkExtentsLabels();
+    void ClearScanAnalogModel();
+    // The scene changed: the viewer draws it again (not while the frame's own
+    // pre-frame cycle runs, whose changes that frame shows anyway).
+    void SceneChanged();
+    bool CanApplyViewSettings() const;
+    // Stores a changed value inside a batch, so that the settings are re-applied once.
+    template <class T> void SetProperty(T& Field, const T& Value) {
+        if (Field == Value)
+            return;
+        BeginUpdate();
+        Field = Value;
+        EndUpdate();
+    }
+
+    std::unique_ptr<TGLScene> FGLScene;
+    TGLSceneViewer* FGLSceneViewer = nullptr;
+    TGLCamera* FCamera = nullptr;
+    QTimer* FUpdateTimer = nullptr;
+    bool FInFrameCycle = false;
+    int64_t FApplyViewSettingsCount = 0;
+
+    TColor FAxisTextColor = 0xFFFFFF;
+    TColor FBackgroundColor = 0;
+    QString FBackgroundImageFileName;
+    uint32_t FBackgroundImageHash = 0;
+    bool FFollowTool = false;
+    float FDistanceToTarget = 0;
+    TColor FGridColor = clNone;
+    double FGridSize = 0;
+    int32_t FGridTransparency = 50;
+    bool FGridVisible = true;
+    double FGridZPosition = 0;
+    TColor FJointsLimitsColor = clNone;
+    bool FJointsLimitsVisible = false;
+    TGLSceneKinematicsInfo FKinematicsInfo;
+    bool FMCSOriginVisible = true;
+    int32_t FMDX = 0;
+    int32_t FMDY = 0;
+    bool FModelAvailable = false;
+    TColor FModelColor = 0x808080;
+    double FModelOriginX = 0;
+    double FModelOriginY = 0;
+    double FModelOriginZ = 0;
+    int32_t FModelTransparency = 0;
+    bool FNeedResizingActions = false;
+    uint32_t FNeedResizingElapsedTime = 0;
+    TGSceneNuanceMode FNuanceMode = scnm_None;
+    TGLOriginArrows* FOriginArrows = nullptr;
+    TGLSceneUpdatePositionsAndToolInfoEvent FOnUpdatePositionsAndToolInfo;
+    int32_t FOnUpdatePositionsAndToolInfoDone = 0;
+    TGLSceneAxesPositions FPositions;
+    bool FRotaryGuideAAvailable = false;
+    bool FRotaryGuideAVisible = false;
+    bool FRotaryGuideBAvailable = false;
+    bool FRotaryGuideBVisible = false;
+    bool FRotaryGuideCAvailable = false;
+    bool FRotaryGuideCVisible = false;
+    bool FScanAnalogModelAvailable = false;
+    bool FTCPAxesReferenceVisible = false;
+    TColor FTCPAxesReferenceXColor = clNone;
+    float FTCPAxesReferenceXSize = 1.5f;
+    TColor FTCPAxesReferenceYColor = clNone;
+    float FTCPAxesReferenceYSize = 1.5f;
+    TColor FToolColor = clNone;
+    TGLSceneToolInfo FToolInfo;
+    TGLToolPath* FToolPath = nullptr;
+    std::unique_ptr<TToolPathManager> FToolPathManager;
+    TColor FToolTipColor = clNone;
+    int32_t FToolTipSize = -1;
+    int32_t FToolTransparency = 100;
+    bool FToolVisible = true;
+    int32_t FUpdateCount = 0;
+    QString FUserMessage;
+    TGLHUDText* FUserMessageHud = nullptr;
+    TColor FUserMessageTextColor = 0xFFFFFF;
+    TGLSceneViewMode FViewMode = scvm_ISO;
+    std::unique_ptr<TVMManager> FVMManager;
+    QVector4D FVOriginDisk{0, 0, 0, 0};
+    bool FWCSOriginVisible = true;
+    TGLHUDText* FWorkExtentsHudTextDepth = nullptr;
+    TGLHUDText* FWorkExtentsHudTextHeight = nullptr;
+    TGLHUDText* FWorkExtentsHudTextWidth = nullptr;
+    double FWorkExtentsMaxX = 0;
+    double FWorkExtentsMaxY = 0;
+    double FWorkExtentsMaxZ = 0;
+    double FWorkExtentsMinX = 0;
+    double FWorkExtentsMinY = 0;
+    double FWorkExtentsMinZ = 0;
+    bool FWorkExtentsVisible = false;
+    double FXMaxLimit = 0;
+    double FXMinLimit = 0;
+    double FYMaxLimit = 0;
+    double FYMinLimit = 0;
+    double FZMaxLimit = 0;
+    double FZMinLimit = 0;
+};

@@ -1,0 +1,835 @@
+#include "osGLSceneViewer.h"
+
+#include "osGLCamera.h"
+#include "osGLOriginArrows.h"
+#include "osGLScene.h"
+#include "osGLSceneObjects.h"
+#include "osGLShaders.h"
+#include "osView3DLog.h"
+
+#include <QFontMetricsF>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QPainter>
+#include <QSurfaceFormat>
+
+#include <algorithm>
+#include <cmath>
+#include <malloc.h>
+#include <typeinfo>
+
+namespace {
+
+constexpr float SceneAmbient = 0.4f;
+constexpr float FogStart = 100;
+constexpr float FogEnd = 2000;
+constexpr int MaxLights = 4;
+// Points that shrink with the distance: size / sqrt(1 + (d / 1000)^2).
+const QVector3D PointAttenuation(1, 0, 1e-6f);
+
+QSurfaceFormat ViewerFormat() {
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    // Not forward-compatible: core contexts that are keep only lines one pixel wide.
+    format.setOption(QSurfaceFormat::DeprecatedFunctions);
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    format.setAlphaBufferSize(8);
+    format.setSamples(0);
+    return format;
+}
+
+// Samples of each mode; the coverage modes count as their MSAA counterparts.
+int ModeSamples(TGLAntiAliasing Mode) {
+    switch (Mode) {
+    case aaDefault:
+    case aaNone:
+        return 0;
+    case aa2x:
+    case aa2xHQ:
+        return 2;
+    case aa4x:
+    case aa4xHQ:
+        return 4;
+    case aa6x:
+        return 6;
+    case aa8x:
+    case csa8x:
+    case csa8xHQ:
+        return 8;
+    case aa16x:
+    case csa16x:
+    case csa16xHQ:
+        return 16;
+    }
+    return 0;
+}
+
+bool SoftwareRendererName(const QByteArray& Renderer) {
+    const QByteArray r = Renderer.toLower();
+    return r.contains("llvmpipe") || r.contains("softpipe") || r.contains("software rasterizer") ||
+           r.contains("swrast");
+}
+
+QVector4D Vec(const TGLColor& C) {
+    return QVector4D(C.R, C.G, C.B, C.A);
+}
+
+QColor ToQColor(const TGLColor& C) {
+    return QColor::fromRgbF(std::clamp(C.R, 0.0f, 1.0f), std::clamp(C.G, 0.0f, 1.0f),
+                            std::clamp(C.B, 0.0f, 1.0f), std::clamp(C.A, 0.0f, 1.0f));
+}
+
+TRGBA ToRGBA(const TGLColor& C) {
+    auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    return TRGBA{byte(C.R), byte(C.G), byte(C.B), byte(C.A)};
+}
+
+QFont ToQFont(const TGLFont& F) {
+    QFont font(F.Family);
+    if (F.PixelSize > 0)
+        font.setPixelSize(F.PixelSize);
+    else
+        font.setPointSizeF(F.PointSize > 0 ? F.PointSize : 9);
+    font.setBold(F.Bold);
+    return font;
+}
+
+// The top-left corner of a W x H text box from its anchor, Y growing downwards.
+QPointF TextOrigin(TGLTextAlignment Alignment, TGLTextLayout Layout, qreal W, qreal H) {
+    const qreal x = Alignment == taRightJustify ? -W : Alignment == taCenter ? -W / 2 : 0;
+    const qreal y = Layout == tlBottom ? -H : Layout == tlCenter ? -H / 2 : 0;
+    return QPointF(x, y);
+}
+
+bool IsBlended(const TGLBaseSceneObject& Node) {
+    // Lines of one translucent colour blend whatever their mode, as a line colour's alpha
+    // always did.
+    if (auto* lines = dynamic_cast<const TGLLines*>(&Node))
+        return lines->Blending() == bmTransparency || (!lines->UseNodeColors() && lines->LineColor().A < 1);
+    if (auto* points = dynamic_cast<const TGLPoints*>(&Node))
+        return points->Blending() == bmTransparency;
+    if (auto* mesh = dynamic_cast<const TGLMeshNode*>(&Node))
+        return mesh->Material().BlendingMode == bmTransparency;
+    return dynamic_cast<const TGLFlatText*>(&Node) != nullptr;
+}
+
+bool Drawn(const TGLBaseSceneObject& Node) {
+    return dynamic_cast<const TGLLines*>(&Node) || dynamic_cast<const TGLPoints*>(&Node) ||
+           dynamic_cast<const TGLMeshNode*>(&Node) || dynamic_cast<const TGLFlatText*>(&Node);
+}
+
+// Mesa's software renderer bins every frame's primitives in fresh blocks of many
+// megabytes; glibc hands such blocks back to the kernel when they are freed, so every
+// frame faults them in again (a million-segment tool path: about 500 ms a frame instead of
+// about 120). Larger blocks stay in the heap instead, and a freed top of up to 256 MiB is
+// kept. Once per process, and only where no GPU draws.
+void KeepFreedHeapForSoftwareRenderer() {
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        mallopt(M_TOP_PAD, 64 << 20);
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace
+
+TGLSceneViewer::TGLSceneViewer(QWidget* Parent) : QOpenGLWidget(Parent) {
+    setFormat(ViewerFormat());
+    setUpdateBehavior(QOpenGLWidget::NoPartialUpdate);
+}
+
+TGLSceneViewer::~TGLSceneViewer() {
+    ReleaseGL();
+}
+
+void TGLSceneViewer::SetScene(TGLScene* Value) {
+    FScene = Value;
+    update();
+}
+
+void TGLSceneViewer::SetCamera(TGLCamera* Value) {
+    FCamera = Value;
+    update();
+}
+
+// ---- context ---------------------------------------------------------------------------
+
+void TGLSceneViewer::initializeGL() {
+    initializeOpenGLFunctions();
+    // A re-parented widget gets a new context: free everything in the old one first.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &TGLSceneViewer::ReleaseGL,
+            Qt::UniqueConnection);
+    try {
+        FPrograms = std::make_unique<TGLShaderPrograms>();
+    } catch (const std::exception& e) {
+        qCWarning(lcView3D) << "3D view without drawing:" << e.what();
+        FPrograms.reset();
+        return;
+    }
+    GLfloat range[2] = {1, 1};
+    glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, range);
+    FLineWidthMax = std::max(1.0f, range[1]);
+    glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);
+    FPointSizeMax = std::max(1.0f, range[1]);
+    glGetIntegerv(GL_MAX_SAMPLES, &FMaxSamples);
+    FSoftwareRenderer = SoftwareRendererName(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    if (FSoftwareRenderer)
+        KeepFreedHeapForSoftwareRenderer();
+    // Stipples count from the first vertex of each segment.
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    UploadUnitQuad(*this, FUnitQuad);
+    FGLReady = true;
+}
+
+void TGLSceneViewer::ReleaseGL() {
+    if (!FGLReady)
+        return;
+    makeCurrent();
+    for (auto& [node, entry] : FEntries)
+        FreeEntry(entry);
+    FEntries.clear();
+    FUnitQuad.Release(*this);
+    FScratch.Release(*this);
+    FSceneFbo.reset();
+    FGizmoFbo.reset();
+    FGizmoImage.reset();
+    FGizmoImageOwner = nullptr;
+    FPrograms.reset();
+    FGLReady = false;
+    doneCurrent();
+}
+
+void TGLSceneViewer::resizeGL(int, int) {
+    FSceneFbo.reset();
+}
+
+// ---- buffers ---------------------------------------------------------------------------
+
+void TGLSceneViewer::FreeEntry(TGpuEntry& Entry) {
+    for (TGLVertexBuffer& buffer : Entry.Buffers)
+        buffer.Release(*this);
+    Entry.Buffers.clear();
+    if (Entry.Texture)
+        glDeleteTextures(1, &Entry.Texture);
+    Entry.Texture = 0;
+}
+
+TGLSceneViewer::TGpuEntry& TGLSceneViewer::Entry(const TGLBaseSceneObject* Node) {
+    return FEntries[Node];
+}
+
+// Makes the node's GPU objects match its CPU data. A node's GeometryVersion starts anew
+// with each node, so its class and the data's address and size also tell a new node at a
+// reused address.
+bool TGLSceneViewer::Prepare(const TGLBaseSceneObject* Node) {
+    const void* data = nullptr;
+    size_t count = 0;
+    const auto* lines = dynamic_cast<const TGLLines*>(Node);
+    const auto* points = dynamic_cast<const TGLPoints*>(Node);
+    const auto* mesh = dynamic_cast<const TGLMeshNode*>(Node);
+    const auto* flat = dynamic_cast<const TGLFlatText*>(Node);
+    const auto* sprite = dynamic_cast<const TGLHUDSprite*>(Node);
+    if (lines) {
+        count = lines->NodeCount();
+        data = lines->NodeBlockCount() ? lines->NodeBlock(0).data() : nullptr;
+    } else if (points) {
+        count = points->Points().size();
+        data = points->Points().data();
+    } else if (mesh) {
+        const auto& objects = mesh->MeshObjects();
+        count = objects.size();
+        data = objects.empty() ? nullptr : objects.front().Vertices.data();
+    } else if (sprite) {
+        count = size_t(sprite->Image().cacheKey());
+    } else if (flat) {
+        count = qHash(flat->Text());
+    } else {
+        return false;
+    }
+    const size_t kind = typeid(*Node).hash_code();
+    TGpuEntry& entry = Entry(Node);
+    if (entry.Kind == kind && entry.Version == Node->GeometryVersion() && entry.Data == data &&
+        entry.Count == count)
+        return true;
+    FreeEntry(entry);
+    entry.Kind = kind;
+    entry.Version = Node->GeometryVersion();
+    entry.Data = data;
+    entry.Count = count;
+    if (lines) {
+        entry.Buffers.resize(1);
+        UploadLines(*this, entry.Buffers[0], *lines);
+    } else if (points) {
+        entry.Buffers.resize(1);
+        UploadNodes(*this, entry.Buffers[0], points->Points());
+    } else if (mesh) {
+        const auto& objects = mesh->MeshObjects();
+        entry.Buffers.resize(objects.size());
+        for (size_t i = 0; i < objects.size(); ++i)
+            UploadMesh(*this, entry.Buffers[i], objects[i]);
+        if (!mesh->Material().Texture.isNull())
+            entry.Texture = UploadTexture(*this, mesh->Material().Texture, false);
+    } else if (sprite) {
+        entry.Texture = UploadTexture(*this, sprite->Image(), true);
+        entry.TextureSize = sprite->Image().size();
+    } else if (flat && !flat->Text().isEmpty()) {
+        // White text on transparent, coloured by the modulation colour when drawn.
+        const QFont font = ToQFont(flat->Font());
+        const QFontMetricsF metrics(font);
+        const QSize size(std::max(1, int(std::ceil(metrics.horizontalAdvance(flat->Text())))),
+                         std::max(1, int(std::ceil(metrics.height()))));
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(QPointF(0, 0), QSizeF(size)), Qt::AlignLeft | Qt::AlignTop, flat->Text());
+        painter.end();
+        entry.Texture = UploadTexture(*this, image, false);
+        entry.TextureSize = size;
+    }
+    return true;
+}
+
+void TGLSceneViewer::PrepareTree(const TGLBaseSceneObject* Node) {
+    Prepare(Node);
+    for (int i = 0; i < Node->ChildCount(); ++i)
+        PrepareTree(Node->Child(i));
+}
+
+void TGLSceneViewer::PrepareBuffers(const TGLBaseSceneObject* Root) {
+    if (!FGLReady || !Root)
+        return;
+    makeCurrent();
+    PrepareTree(Root);
+    doneCurrent();
+}
+
+size_t TGLSceneViewer::BufferBytes(const TGLBaseSceneObject* Root) const {
+    if (!Root)
+        return 0;
+    size_t bytes = 0;
+    if (auto it = FEntries.find(Root); it != FEntries.end())
+        for (const TGLVertexBuffer& buffer : it->second.Buffers)
+            bytes += buffer.Bytes;
+    for (int i = 0; i < Root->ChildCount(); ++i)
+        bytes += BufferBytes(Root->Child(i));
+    return bytes;
+}
+
+void TGLSceneViewer::MarkAlive(const TGLBaseSceneObject* Node) {
+    if (auto it = FEntries.find(Node); it != FEntries.end())
+        it->second.Seen = true;
+    for (int i = 0; i < Node->ChildCount(); ++i)
+        MarkAlive(Node->Child(i));
+}
+
+// Buffers of nodes no longer in the scene go; hidden nodes keep theirs (a tool group shown
+// again is not uploaded twice).
+void TGLSceneViewer::SweepUnseen() {
+    if (FScene)
+        MarkAlive(FScene->Objects());
+    for (auto it = FEntries.begin(); it != FEntries.end();) {
+        if (!it->second.Seen) {
+            FreeEntry(it->second);
+            it = FEntries.erase(it);
+        } else {
+            it->second.Seen = false;
+            ++it;
+        }
+    }
+}
+
+// ---- settings --------------------------------------------------------------------------
+
+void TGLSceneViewer::SetBackgroundColor(const QColor& Value) {
+    FBackgroundColor = Value;
+    update();
+}
+
+void TGLSceneViewer::SetFogEnabled(bool Value) {
+    FFogEnabled = Value;
+    update();
+}
+
+void TGLSceneViewer::SetFogColor(const QColor& Value) {
+    FFogColor = Value;
+    update();
+}
+
+bool TGLSceneViewer::HardwareAccelerated() const {
+    return FGLReady && (FAssumeAccelerated || !FSoftwareRenderer);
+}
+
+void TGLSceneViewer::SetAntiAliasing(TGLAntiAliasing Value) {
+    if (!HardwareAccelerated() || Value == FAntiAliasing)
+        return;
+    FAntiAliasing = Value;
+    FSceneFbo.reset();
+    update();
+}
+
+int TGLSceneViewer::WantedSamples() const {
+    return std::min(ModeSamples(FAntiAliasing), FMaxSamples);
+}
+
+int TGLSceneViewer::FramebufferSamples() const {
+    return FSceneFbo ? FSceneFbo->format().samples() : 0;
+}
+
+void TGLSceneViewer::SetForceWideLineQuadsForTests(bool Value) {
+    FForceWideLineQuads = Value;
+    update();
+}
+
+void TGLSceneViewer::EnsureSceneFramebuffer() {
+    const int samples = WantedSamples();
+    if (samples <= 0) {
+        FSceneFbo.reset();
+        return;
+    }
+    if (FSceneFbo && FSceneFbo->size() == FPixelSize)
+        return;
+    QOpenGLFramebufferObjectFormat format;
+    format.setSamples(samples);
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    format.setInternalTextureFormat(GL_RGBA8);
+    FSceneFbo = std::make_unique<QOpenGLFramebufferObject>(FPixelSize, format);
+}
+
+// ---- the frame -------------------------------------------------------------------------
+
+void TGLSceneViewer::CollectLights(const TGLBaseSceneObject* Node, TCollected& Out) {
+    // Lights shine whatever the visibility of their node or group.
+    if (auto* light = dynamic_cast<const TGLLightSource*>(Node);
+        light && light->Shining() && int(Out.Lights.size()) < MaxLights) {
+        const TGLColor& d = light->Diffuse();
+        Out.Lights.push_back(TLight{light->AbsolutePosition(), QVector3D(d.R, d.G, d.B)});
+    }
+    for (int i = 0; i < Node->ChildCount(); ++i)
+        CollectLights(Node->Child(i), Out);
+}
+
+void TGLSceneViewer::Collect(const TGLBaseSceneObject* Node, TCollected& Out) {
+    if (!Node->Visible())
+        return;
+    if (auto* gizmo = dynamic_cast<const TGLOriginArrows*>(Node)) {
+        // Its arrows are drawn only into its image.
+        Out.Gizmos.push_back(const_cast<TGLOriginArrows*>(gizmo));
+        return;
+    }
+    if (auto* sprite = dynamic_cast<const TGLHUDSprite*>(Node))
+        Out.Sprites.push_back(sprite);
+    else if (auto* text = dynamic_cast<const TGLHUDText*>(Node))
+        Out.Texts.push_back(text);
+    else if (Drawn(*Node))
+        (IsBlended(*Node) ? Out.Blended : Out.Opaque).push_back(TDrawItem{Node, Node->AbsoluteMatrix()});
+    for (int axis = 0; axis < 3; ++axis)
+        if (Node->GetAxisInfo(axis).Visible) {
+            Out.AxisLines.push_back(TDrawItem{Node, Node->AbsoluteMatrix()});
+            break;
+        }
+    for (int i = 0; i < Node->ChildCount(); ++i)
+        Collect(Node->Child(i), Out);
+}
+
+void TGLSceneViewer::paintGL() {
+    if (!FPrograms) {
+        // Without programs only the background colour.
+        glClearColor(FBackgroundColor.redF(), FBackgroundColor.greenF(), FBackgroundColor.blueF(), 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    const qreal dpr = devicePixelRatioF();
+    FPixelSize = QSize(int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
+    EnsureSceneFramebuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, FSceneFbo ? FSceneFbo->handle() : defaultFramebufferObject());
+    glViewport(0, 0, FPixelSize.width(), FPixelSize.height());
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(FBackgroundColor.redF(), FBackgroundColor.greenF(), FBackgroundColor.blueF(), 1);
+    glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glEnable(GL_MULTISAMPLE);
+
+    TCollected collected;
+    TGLCamera* camera = FCamera ? FCamera : FScene ? FScene->CurrentCamera() : nullptr;
+    if (FScene && camera) {
+        FView = camera->ViewMatrix();
+        FProjection = camera->ProjectionMatrix(FPixelSize.width(), FPixelSize.height());
+        FDepthOfView = camera->DepthOfView();
+        CollectLights(FScene->Objects(), collected);
+        Collect(FScene->Objects(), collected);
+    }
+
+    // Background: the sprites over the cleared colour, no depth.
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const TGLHUDSprite* sprite : collected.Sprites)
+        DrawSprite(*sprite);
+
+    // Opaque objects write depth; blended ones test against it without writing.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    for (const TDrawItem& item : collected.Opaque)
+        DrawItem(item, FView, FProjection, collected.Lights);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    for (const TDrawItem& item : collected.Blended)
+        DrawItem(item, FView, FProjection, collected.Lights);
+    for (const TDrawItem& item : collected.AxisLines)
+        DrawAxisLines(item);
+
+    glDisable(GL_DEPTH_TEST);
+    for (TGLOriginArrows* gizmo : collected.Gizmos)
+        DrawGizmo(*gizmo);
+
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (FSceneFbo) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, FSceneFbo->handle());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+        glBlitFramebuffer(0, 0, FPixelSize.width(), FPixelSize.height(), 0, 0, FPixelSize.width(),
+                          FPixelSize.height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    }
+    SweepUnseen();
+    CheckGLErrors();
+    if (!collected.Texts.empty()) {
+        QPainter painter(this);
+        DrawHudTexts(painter, collected.Texts);
+    }
+    emit AfterRender();
+}
+
+void TGLSceneViewer::DrawItem(const TDrawItem& Item, const QMatrix4x4& View, const QMatrix4x4& Projection,
+                              const std::vector<TLight>& Lights) {
+    if (!Prepare(Item.Node))
+        return;
+    const QMatrix4x4 modelView = View * Item.Model;
+    if (auto* lines = dynamic_cast<const TGLLines*>(Item.Node))
+        DrawLines(*lines, modelView, Projection);
+    else if (auto* points = dynamic_cast<const TGLPoints*>(Item.Node))
+        DrawPoints(*points, modelView, Projection);
+    else if (auto* mesh = dynamic_cast<const TGLMeshNode*>(Item.Node))
+        DrawMesh(*mesh, modelView, Projection, View, Lights);
+    else if (auto* flat = dynamic_cast<const TGLFlatText*>(Item.Node))
+        DrawFlatText(*flat, modelView, Projection);
+}
+
+void TGLSceneViewer::SetFogUniforms(QOpenGLShaderProgram& Program, bool Enabled) {
+    Program.setUniformValue("uFogEnabled", Enabled && FFogEnabled);
+    Program.setUniformValue("uFogColor", QVector3D(FFogColor.redF(), FFogColor.greenF(), FFogColor.blueF()));
+    Program.setUniformValue("uFogStart", FogStart);
+    Program.setUniformValue("uFogEnd", FogEnd);
+}
+
+QOpenGLShaderProgram& TGLSceneViewer::BindLineProgram(float Width, const QMatrix4x4& ModelView,
+                                                      const QMatrix4x4& Projection) {
+    // The driver's own wide lines where it has them, else quads of the geometry shader.
+    const bool quads = Width > 1 && (FForceWideLineQuads || Width > FLineWidthMax);
+    QOpenGLShaderProgram& program = quads ? FPrograms->WideLine() : FPrograms->Line();
+    program.bind();
+    program.setUniformValue("uModelView", ModelView);
+    program.setUniformValue("uProj", Projection);
+    program.setUniformValue("uViewport", QVector2D(FPixelSize.width(), FPixelSize.height()));
+    program.setUniformValue("uLineWidth", Width);
+    program.setUniformValue("uStipple", 0xFFFF);
+    program.setUniformValue("uStippleFactor", 1.0f);
+    program.setUniformValue("uUseLineColor", false);
+    SetFogUniforms(program, true);
+    glLineWidth(quads ? 1.0f : std::clamp(Width, 1.0f, FLineWidthMax));
+    return program;
+}
+
+void TGLSceneViewer::DrawLines(const TGLLines& Lines, const QMatrix4x4& ModelView,
+                               const QMatrix4x4& Projection) {
+    const TGLVertexBuffer& buffer = Entry(&Lines).Buffers.front();
+    if (buffer.Count < 2)
+        return;
+    QOpenGLShaderProgram& program = BindLineProgram(Lines.LineWidth(), ModelView, Projection);
+    program.setUniformValue("uStipple", int(Lines.LinePattern()));
+    program.setUniformValue("uUseLineColor", !Lines.UseNodeColors());
+    program.setUniformValue("uLineColor", Vec(Lines.LineColor()));
+    glBindVertexArray(buffer.Vao);
+    glDrawArrays(Lines.Mode() == lmSegments ? GL_LINES : GL_LINE_STRIP, 0, buffer.Count);
+    glBindVertexArray(0);
+}
+
+void TGLSceneViewer::DrawPoints(const TGLPoints& Points, const QMatrix4x4& ModelView,
+                                const QMatrix4x4& Projection) {
+    const TGLVertexBuffer& buffer = Entry(&Points).Buffers.front();
+    if (buffer.Empty())
+        return;
+    QOpenGLShaderProgram& program = FPrograms->Point();
+    program.bind();
+    program.setUniformValue("uModelView", ModelView);
+    program.setUniformValue("uProj", Projection);
+    program.setUniformValue("uPointSize", Points.Size());
+    program.setUniformValue("uAttenuation",
+                            Points.DistanceAttenuation() ? PointAttenuation : QVector3D(1, 0, 0));
+    program.setUniformValue("uMaxPointSize", FPointSizeMax);
+    program.setUniformValue("uRound", Points.Style() == psRound);
+    SetFogUniforms(program, true);
+    GLboolean depthMask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    if (!Points.DepthWrite())
+        glDepthMask(GL_FALSE);
+    glBindVertexArray(buffer.Vao);
+    glDrawArrays(GL_POINTS, 0, buffer.Count);
+    glBindVertexArray(0);
+    glDepthMask(depthMask);
+}
+
+void TGLSceneViewer::DrawMesh(const TGLMeshNode& Mesh, const QMatrix4x4& ModelView,
+                              const QMatrix4x4& Projection, const QMatrix4x4& View,
+                              const std::vector<TLight>& Lights) {
+    const TGpuEntry& entry = Entry(&Mesh);
+    const TGLMaterial& m = Mesh.Material();
+    QOpenGLShaderProgram& program = FPrograms->Mesh();
+    program.bind();
+    program.setUniformValue("uModelView", ModelView);
+    program.setUniformValue("uProj", Projection);
+    program.setUniformValue("uNormalMatrix", ModelView.normalMatrix());
+    program.setUniformValue("uLighting", m.Lighting);
+    program.setUniformValue("uTextured", entry.Texture != 0);
+    program.setUniformValue("uTexture", 0);
+    program.setUniformValue("uFrontAmbient", Vec(m.FrontProperties.Ambient));
+    program.setUniformValue("uFrontDiffuse", Vec(m.FrontProperties.Diffuse));
+    program.setUniformValue("uFrontEmission", Vec(m.FrontProperties.Emission));
+    program.setUniformValue("uBackAmbient", Vec(m.BackProperties.Ambient));
+    program.setUniformValue("uBackDiffuse", Vec(m.BackProperties.Diffuse));
+    program.setUniformValue("uBackEmission", Vec(m.BackProperties.Emission));
+    program.setUniformValue("uSceneAmbient", SceneAmbient);
+    program.setUniformValue("uLightCount", int(Lights.size()));
+    for (size_t i = 0; i < Lights.size(); ++i) {
+        const QByteArray index = QByteArray::number(qulonglong(i));
+        program.setUniformValue(("uLightEyePos[" + index + "]").constData(), View.map(Lights[i].Position));
+        program.setUniformValue(("uLightDiffuse[" + index + "]").constData(), Lights[i].Diffuse);
+    }
+    SetFogUniforms(program, true);
+    if (m.FaceCulling == fcNoCull) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, m.PolygonMode == pmLines    ? GL_LINE
+                                     : m.PolygonMode == pmPoints ? GL_POINT
+                                                                 : GL_FILL);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, entry.Texture);
+    const auto& objects = Mesh.MeshObjects();
+    for (size_t i = 0; i < entry.Buffers.size() && i < objects.size(); ++i) {
+        const TGLVertexBuffer& buffer = entry.Buffers[i];
+        if (buffer.Empty())
+            continue;
+        program.setUniformValue("uVertexColors", !objects[i].Colors.empty());
+        glBindVertexArray(buffer.Vao);
+        glDrawArrays(GL_TRIANGLES, 0, buffer.Count);
+    }
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_CULL_FACE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+void TGLSceneViewer::DrawFlatText(const TGLFlatText& Text, const QMatrix4x4& ModelView,
+                                  const QMatrix4x4& Projection) {
+    const TGpuEntry& entry = Entry(&Text);
+    if (!entry.Texture)
+        return;
+    // One scene unit a font pixel in the node's XY plane, Y up, placed by its anchor.
+    const float w = entry.TextureSize.width(), h = entry.TextureSize.height();
+    const QPointF origin = TextOrigin(Text.Alignment(), Text.Layout(), w, h);
+    QMatrix4x4 quad = ModelView;
+    quad.translate(float(origin.x()), float(-origin.y()) - h, 0);
+    quad.scale(w, h, 1);
+    QOpenGLShaderProgram& program = FPrograms->Texture();
+    program.bind();
+    program.setUniformValue("uModelView", quad);
+    program.setUniformValue("uProj", Projection);
+    program.setUniformValue("uModulate", Vec(Text.ModulateColor()));
+    program.setUniformValue("uTexture", 0);
+    SetFogUniforms(program, true);
+    if (Text.TwoSided()) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, entry.Texture);
+    glBindVertexArray(FUnitQuad.Vao);
+    glDrawArrays(GL_TRIANGLES, 0, FUnitQuad.Count);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_CULL_FACE);
+}
+
+// Each visible axis line of a node: unlit, blended, along the local axis from BoundMin to
+// BoundMax (a NaN bound reaching the camera's depth of view), from ColorMin to ColorMax.
+void TGLSceneViewer::DrawAxisLines(const TDrawItem& Item) {
+    for (int axis = 0; axis < 3; ++axis) {
+        const TGLAxisInfo& info = Item.Node->GetAxisInfo(axis);
+        if (!info.Visible)
+            continue;
+        const float lo = std::isnan(info.BoundMin) ? -FDepthOfView : info.BoundMin;
+        const float hi = std::isnan(info.BoundMax) ? FDepthOfView : info.BoundMax;
+        float a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+        a[axis] = lo;
+        b[axis] = hi;
+        const TCNCLinesNode nodes[2] = {{a[0], a[1], a[2], ToRGBA(ColorToGLColor(info.ColorMin))},
+                                        {b[0], b[1], b[2], ToRGBA(ColorToGLColor(info.ColorMax))}};
+        UploadNodes(*this, FScratch, nodes);
+        QOpenGLShaderProgram& program = BindLineProgram(info.LineWidth, FView * Item.Model, FProjection);
+        program.setUniformValue("uStipple", int(info.Pattern));
+        glBindVertexArray(FScratch.Vao);
+        glDrawArrays(GL_LINES, 0, 2);
+        glBindVertexArray(0);
+    }
+}
+
+// A quad of Width x Height pixels with its top-left corner at (X, Y), origin top left.
+void TGLSceneViewer::DrawScreenQuad(GLuint Texture, float X, float Y, float Width, float Height) {
+    const qreal dpr = devicePixelRatioF();
+    QMatrix4x4 projection;
+    projection.ortho(0, float(FPixelSize.width() / dpr), float(FPixelSize.height() / dpr), 0, -1, 1);
+    QMatrix4x4 model;
+    model.translate(X, Y + Height, 0);
+    model.scale(Width, -Height, 1);
+    QOpenGLShaderProgram& program = FPrograms->Texture();
+    program.bind();
+    program.setUniformValue("uModelView", model);
+    program.setUniformValue("uProj", projection);
+    program.setUniformValue("uModulate", QVector4D(1, 1, 1, 1));
+    program.setUniformValue("uTexture", 0);
+    SetFogUniforms(program, false);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, Texture);
+    glBindVertexArray(FUnitQuad.Vao);
+    glDrawArrays(GL_TRIANGLES, 0, FUnitQuad.Count);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void TGLSceneViewer::DrawSprite(const TGLHUDSprite& Sprite) {
+    if (!Prepare(&Sprite))
+        return;
+    const TGpuEntry& entry = Entry(&Sprite);
+    if (!entry.Texture)
+        return;
+    DrawScreenQuad(entry.Texture, Sprite.Position().x() - Sprite.Width() / 2,
+                   Sprite.Position().y() - Sprite.Height() / 2, Sprite.Width(), Sprite.Height());
+}
+
+// ---- the origin-arrows gizmo ------------------------------------------------------------
+
+void TGLSceneViewer::DrawGizmo(TGLOriginArrows& Gizmo) {
+    const qreal dpr = devicePixelRatioF();
+    Gizmo.SetViewerSize(int(FPixelSize.width() / dpr), int(FPixelSize.height() / dpr));
+    Gizmo.DoRender();
+    if (!FGizmoImage || FGizmoImageOwner != &Gizmo || FGizmoImageVersion != Gizmo.ImageVersion())
+        RenderGizmoImage(Gizmo);
+    if (!FGizmoImage)
+        return;
+    constexpr float size = TGLOriginArrows::ImageSize;
+    glEnable(GL_BLEND);
+    DrawScreenQuad(FGizmoImage->texture(), Gizmo.SpriteX() - size / 2, Gizmo.SpriteY() - size / 2, size,
+                   size);
+}
+
+// The arrows through the gizmo's camera into a transparent 128 x 128 image, four times
+// multisampled where the driver allows, unlit.
+void TGLSceneViewer::RenderGizmoImage(TGLOriginArrows& Gizmo) {
+    TGLCamera* camera = Gizmo.NavCamera();
+    TGLDummyCube* cube = Gizmo.Cube();
+    if (!camera || !cube)
+        return;
+    constexpr int size = TGLOriginArrows::ImageSize;
+    if (!FGizmoImage) {
+        QOpenGLFramebufferObjectFormat format;
+        format.setSamples(std::min(4, FMaxSamples));
+        format.setAttachment(QOpenGLFramebufferObject::Depth);
+        format.setInternalTextureFormat(GL_RGBA8);
+        FGizmoFbo = std::make_unique<QOpenGLFramebufferObject>(size, size, format);
+        QOpenGLFramebufferObjectFormat plain;
+        plain.setInternalTextureFormat(GL_RGBA8);
+        FGizmoImage = std::make_unique<QOpenGLFramebufferObject>(size, size, plain);
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    FGizmoFbo->bind();
+    glViewport(0, 0, size, size);
+    glClearColor(0, 0, 0, 0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    const QMatrix4x4 view = camera->ViewMatrix();
+    const QMatrix4x4 projection = camera->ProjectionMatrix(size, size);
+    const bool fog = FFogEnabled;
+    FFogEnabled = false;
+    for (int i = 0; i < cube->ChildCount(); ++i) {
+        const TGLBaseSceneObject* arrow = cube->Child(i);
+        if (!arrow->Visible() || !Drawn(*arrow))
+            continue;
+        // The image is drawn unlit: no lights.
+        DrawItem(TDrawItem{arrow, arrow->AbsoluteMatrix()}, view, projection, {});
+    }
+    FFogEnabled = fog;
+    QOpenGLFramebufferObject::blitFramebuffer(FGizmoImage.get(), FGizmoFbo.get());
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    glViewport(0, 0, FPixelSize.width(), FPixelSize.height());
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    FGizmoImageVersion = Gizmo.ImageVersion();
+    FGizmoImageOwner = &Gizmo;
+    ++FGizmoRenderCount;
+}
+
+// The first error of a frame's GL calls is kept and logged once per kind: a fault of the
+// drawing leaves a trace without flooding the log at every frame.
+void TGLSceneViewer::CheckGLErrors() {
+    for (GLenum e = glGetError(), n = 0; e != GL_NO_ERROR && n < 16; e = glGetError(), ++n) {
+        if (e != FLastGLError)
+            qCWarning(lcView3D) << "3D view: OpenGL error" << Qt::hex << e;
+        FLastGLError = e;
+    }
+}
+
+// ---- HUD texts -------------------------------------------------------------------------
+
+void TGLSceneViewer::DrawHudTexts(QPainter& Painter, const std::vector<const TGLHUDText*>& Texts) {
+    Painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const TGLHUDText* text : Texts) {
+        if (text->Text().isEmpty())
+            continue;
+        const QFont font = ToQFont(text->Font());
+        const QFontMetricsF metrics(font);
+        const QSizeF size(metrics.horizontalAdvance(text->Text()), metrics.height());
+        Painter.save();
+        Painter.setFont(font);
+        Painter.setPen(ToQColor(text->ModulateColor()));
+        Painter.translate(text->Position().x(), text->Position().y());
+        // Counter-clockwise on the screen, whose Y grows downwards here.
+        Painter.rotate(-text->TextRotation());
+        const QPointF origin = TextOrigin(text->Alignment(), text->Layout(), size.width(), size.height());
+        Painter.drawText(QRectF(origin, size), Qt::AlignLeft | Qt::AlignTop, text->Text());
+        Painter.restore();
+    }
+}

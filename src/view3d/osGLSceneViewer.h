@@ -1,0 +1,191 @@
+#pragma once
+// The OpenGL viewer of the 3D view: draws a scene through its camera in an OpenGL 3.3 core
+// context (not forward-compatible, so wide lines stay available). Passes: the background
+// (colour, then the HUD sprites such as the picture at its pixel size), the opaque
+// objects, the blended ones with depth writes off, the origin-arrows gizmo in its corner,
+// and last the HUD texts by QPainter. The viewer owns only GPU objects, made from the
+// scene's CPU arrays on the main thread: when a node's GeometryVersion moves, and all
+// again when the widget gets a new context.
+
+#include "osGLGpuBuffers.h"
+#include "osSettingsTypes.h"
+
+#include <QColor>
+#include <QMatrix4x4>
+#include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLWidget>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QOpenGLFramebufferObject;
+class QOpenGLShaderProgram;
+class QPainter;
+class TGLBaseSceneObject;
+class TGLCamera;
+class TGLFlatText;
+class TGLHUDSprite;
+class TGLHUDText;
+class TGLLines;
+class TGLMeshNode;
+class TGLOriginArrows;
+class TGLPoints;
+class TGLScene;
+class TGLShaderPrograms;
+
+class TGLSceneViewer : public QOpenGLWidget, protected QOpenGLFunctions_3_3_Core {
+    Q_OBJECT
+public:
+    explicit TGLSceneViewer(QWidget* Parent = nullptr);
+    ~TGLSceneViewer() override;
+
+    // The scene drawn (not owned). Its OnChange stays the frame's: the frame asks for
+    // frames with update().
+    TGLScene* Scene() const { return FScene; }
+    void SetScene(TGLScene* Value);
+    // The camera (not owned); none: the scene's current camera.
+    TGLCamera* Camera() const { return FCamera; }
+    void SetCamera(TGLCamera* Value);
+    // Fills the buffers of Root's subtree now when the context exists (the tool path at
+    // its hand-over); anything else is filled when it is first drawn.
+    void PrepareBuffers(const TGLBaseSceneObject* Root);
+    // Bytes of vertex buffers the nodes of Root's subtree hold on the GPU.
+    size_t BufferBytes(const TGLBaseSceneObject* Root) const;
+
+    QColor BackgroundColor() const { return FBackgroundColor; }
+    void SetBackgroundColor(const QColor& Value);
+    // Linear fog from 100 to 2000 (eye distance) in the fog colour.
+    bool FogEnabled() const { return FFogEnabled; }
+    void SetFogEnabled(bool Value);
+    QColor FogColor() const { return FFogColor; }
+    void SetFogColor(const QColor& Value);
+
+    // The multisampling of the render buffer. Set only when the context is hardware
+    // accelerated (a software renderer keeps its mode); read: the mode in use.
+    TGLAntiAliasing AntiAliasing() const { return FAntiAliasing; }
+    void SetAntiAliasing(TGLAntiAliasing Value);
+    // Samples of the own render buffer (0: drawn straight into the widget's buffer).
+    int FramebufferSamples() const;
+    // The context renders on a GPU (False without a context and on Mesa's software drivers).
+    bool HardwareAccelerated() const;
+    // Test only: take the context as hardware accelerated, whatever its renderer.
+    void SetAssumeAcceleratedForTests(bool Value) { FAssumeAccelerated = Value; }
+    // Test only: draw every line wider than one pixel through the geometry-shader quads.
+    void SetForceWideLineQuadsForTests(bool Value);
+    // Widest line the driver draws itself (1: wider lines go to the quads).
+    float MaxLineWidth() const { return FLineWidthMax; }
+
+    // The camera matrices of the last frame.
+    const QMatrix4x4& ViewMatrix() const { return FView; }
+    const QMatrix4x4& ProjectionMatrix() const { return FProjection; }
+    // Times the origin-arrows image was rendered.
+    int GizmoRenderCount() const { return FGizmoRenderCount; }
+    // The last OpenGL error the viewer's drawing left (GL_NO_ERROR: none so far).
+    GLenum LastGLError() const { return FLastGLError; }
+
+signals:
+    // After every frame: the frame lets the origin-arrows gizmo follow the camera.
+    void AfterRender();
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int W, int H) override;
+    void paintGL() override;
+
+private:
+    // The GPU objects of one node, with what they were made from.
+    struct TGpuEntry {
+        size_t Kind = 0; // the node's class
+        uint64_t Version = 0;
+        const void* Data = nullptr;
+        size_t Count = 0;
+        std::vector<TGLVertexBuffer> Buffers;
+        GLuint Texture = 0;
+        QSize TextureSize;
+        bool Seen = false;
+    };
+    struct TDrawItem {
+        const TGLBaseSceneObject* Node;
+        QMatrix4x4 Model;
+    };
+    struct TLight {
+        QVector3D Position;
+        QVector3D Diffuse;
+    };
+    struct TCollected {
+        std::vector<TDrawItem> Opaque;
+        std::vector<TDrawItem> Blended;
+        std::vector<const TGLHUDSprite*> Sprites;
+        std::vector<const TGLHUDText*> Texts;
+        std::vector<TGLOriginArrows*> Gizmos;
+        std::vector<TDrawItem> AxisLines; // nodes with a visible axis line
+        std::vector<TLight> Lights;
+    };
+
+    void ReleaseGL();
+    void ForgetEntries();
+    void FreeEntry(TGpuEntry& Entry);
+    TGpuEntry& Entry(const TGLBaseSceneObject* Node);
+    bool Prepare(const TGLBaseSceneObject* Node);
+    void PrepareTree(const TGLBaseSceneObject* Node);
+    void MarkAlive(const TGLBaseSceneObject* Node);
+    void SweepUnseen();
+
+    void Collect(const TGLBaseSceneObject* Node, TCollected& Out);
+    void CollectLights(const TGLBaseSceneObject* Node, TCollected& Out);
+    void DrawItem(const TDrawItem& Item, const QMatrix4x4& View, const QMatrix4x4& Projection,
+                  const std::vector<TLight>& Lights);
+    void DrawLines(const TGLLines& Lines, const QMatrix4x4& ModelView, const QMatrix4x4& Projection);
+    void DrawPoints(const TGLPoints& Points, const QMatrix4x4& ModelView, const QMatrix4x4& Projection);
+    void DrawMesh(const TGLMeshNode& Mesh, const QMatrix4x4& ModelView, const QMatrix4x4& Projection,
+                  const QMatrix4x4& View, const std::vector<TLight>& Lights);
+    void DrawFlatText(const TGLFlatText& Text, const QMatrix4x4& ModelView, const QMatrix4x4& Projection);
+    void DrawAxisLines(const TDrawItem& Item);
+    void DrawSprite(const TGLHUDSprite& Sprite);
+    void DrawGizmo(TGLOriginArrows& Gizmo);
+    void RenderGizmoImage(TGLOriginArrows& Gizmo);
+    void DrawScreenQuad(GLuint Texture, float X, float Y, float Width, float Height);
+    void DrawHudTexts(QPainter& Painter, const std::vector<const TGLHUDText*>& Texts);
+
+    QOpenGLShaderProgram& BindLineProgram(float Width, const QMatrix4x4& ModelView,
+                                          const QMatrix4x4& Projection);
+    void SetFogUniforms(QOpenGLShaderProgram& Program, bool Enabled);
+    void EnsureSceneFramebuffer();
+    int WantedSamples() const;
+    void CheckGLErrors();
+
+    TGLScene* FScene = nullptr;
+    TGLCamera* FCamera = nullptr;
+
+    std::unique_ptr<TGLShaderPrograms> FPrograms;
+    bool FGLReady = false;
+    bool FSoftwareRenderer = true;
+    bool FAssumeAccelerated = false;
+    bool FForceWideLineQuads = false;
+    float FLineWidthMax = 1;
+    float FPointSizeMax = 1;
+    int FMaxSamples = 0;
+
+    TGLAntiAliasing FAntiAliasing = aaDefault;
+    std::unique_ptr<QOpenGLFramebufferObject> FSceneFbo;
+    std::unique_ptr<QOpenGLFramebufferObject> FGizmoFbo;   // multisampled, drawn into
+    std::unique_ptr<QOpenGLFramebufferObject> FGizmoImage; // resolved, shown
+    uint64_t FGizmoImageVersion = 0;
+    const TGLOriginArrows* FGizmoImageOwner = nullptr;
+    int FGizmoRenderCount = 0;
+    GLenum FLastGLError = GL_NO_ERROR;
+
+    QColor FBackgroundColor = Qt::black;
+    bool FFogEnabled = false;
+    QColor FFogColor = Qt::black;
+
+    std::unordered_map<const TGLBaseSceneObject*, TGpuEntry> FEntries;
+    TGLVertexBuffer FUnitQuad;
+    TGLVertexBuffer FScratch; // the axis lines of the frame
+
+    QMatrix4x4 FView;
+    QMatrix4x4 FProjection;
+    QSize FPixelSize;
+    float FDepthOfView = 1000;
+};

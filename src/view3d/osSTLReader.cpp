@@ -1,0 +1,296 @@
+#include "osSTLReader.h"
+
+#include "osGLMeshUtils.h"
+#include "osView3DLog.h"
+
+#include <QFile>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+namespace {
+
+constexpr size_t BinaryHeaderSize = 80;
+constexpr size_t BinaryPrologueSize = BinaryHeaderSize + 4; // header and triangle count
+constexpr size_t BinaryTriangleSize = 50;                   // normal, three vertices, attribute word
+
+static_assert(std::endian::native == std::endian::little, "binary STL floats are read in place");
+static_assert(sizeof(QVector3D) == 12 && std::is_trivially_copyable_v<QVector3D>,
+              "vertices are copied from the file as three floats");
+
+void SetError(QString* ErrorText, const QString& Text) {
+    if (ErrorText)
+        *ErrorText = Text;
+}
+
+QVector3D Normalised(const QVector3D& V) {
+    const double x = V.x(), y = V.y(), z = V.z();
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 0) || !std::isfinite(length))
+        return QVector3D(0, 0, 0);
+    return QVector3D(float(x / length), float(y / length), float(z / length));
+}
+
+// ---------------------------------------------------------------------------------------
+// Binary
+
+bool ReadBinary(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* ErrorText) {
+    uint32_t count = 0;
+    std::memcpy(&count, Data + BinaryHeaderSize, 4);
+    const uint64_t expected = BinaryPrologueSize + uint64_t(count) * BinaryTriangleSize;
+    if (Size < expected) {
+        SetError(ErrorText,
+                 QStringLiteral("truncated or not an STL file: %1 triangles need %2 bytes, the file has %3")
+                     .arg(count)
+                     .arg(expected)
+                     .arg(Size));
+        return false;
+    }
+    if (Size > expected) {
+        SetError(
+            ErrorText,
+            QStringLiteral("the triangle count %1 does not match the file size %2").arg(count).arg(Size));
+        return false;
+    }
+    // Reserved, not resized: every vertex is written once, by the copy.
+    Mesh.Vertices.reserve(size_t(count) * 3);
+    Mesh.FaceNormals.reserve(count);
+    AdviseHugePages(Mesh.Vertices.data(), Mesh.Vertices.capacity() * sizeof(QVector3D));
+    AdviseHugePages(Mesh.FaceNormals.data(), Mesh.FaceNormals.capacity() * sizeof(QVector3D));
+    const char* p = Data + BinaryPrologueSize;
+    for (uint32_t t = 0; t < count; ++t, p += BinaryTriangleSize) {
+        float f[12];
+        std::memcpy(f, p, 48);
+        const QVector3D& a = Mesh.Vertices.emplace_back(f[3], f[4], f[5]);
+        const QVector3D& b = Mesh.Vertices.emplace_back(f[6], f[7], f[8]);
+        const QVector3D& c = Mesh.Vertices.emplace_back(f[9], f[10], f[11]);
+        Mesh.FaceNormals.push_back(TriangleNormal(a, b, c, QVector3D(f[0], f[1], f[2])));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// ASCII
+
+class TASCIIParser {
+public:
+    TASCIIParser(const char* Data, size_t Size) : FText(Data, Size) {}
+
+    bool Parse(TGLMeshObject& Mesh, QString& Error);
+
+private:
+    std::string_view NextToken() {
+        while (FPos < FText.size() && IsSpace(FText[FPos]))
+            ++FPos;
+        const size_t start = FPos;
+        while (FPos < FText.size() && !IsSpace(FText[FPos]))
+            ++FPos;
+        return FText.substr(start, FPos - start);
+    }
+    void SkipLine() {
+        while (FPos < FText.size() && FText[FPos] != '\n')
+            ++FPos;
+    }
+    static bool IsSpace(char C) {
+        return C == ' ' || C == '\t' || C == '\r' || C == '\n' || C == '\f' || C == '\v';
+    }
+    static bool Is(std::string_view Token, std::string_view Keyword) {
+        if (Token.size() != Keyword.size())
+            return false;
+        for (size_t i = 0; i < Token.size(); ++i)
+            if ((Token[i] | 0x20) != Keyword[i]) // keywords are lower-case letters
+                return false;
+        return true;
+    }
+    bool Expect(std::string_view Keyword, QString& Error);
+    bool Number(float& Value, QString& Error);
+    bool Vector(QVector3D& Value, QString& Error) {
+        float x = 0, y = 0, z = 0;
+        if (!Number(x, Error) || !Number(y, Error) || !Number(z, Error))
+            return false;
+        Value = QVector3D(x, y, z);
+        return true;
+    }
+    bool Facet(TGLMeshObject& Mesh, QString& Error);
+
+    std::string_view FText;
+    size_t FPos = 0;
+};
+
+bool TASCIIParser::Expect(std::string_view Keyword, QString& Error) {
+    const std::string_view token = NextToken();
+    if (Is(token, Keyword))
+        return true;
+    Error = token.empty() ? QStringLiteral("truncated: the file ends where \"%1\" belongs")
+                                .arg(QLatin1StringView(Keyword.data(), qsizetype(Keyword.size())))
+                          : QStringLiteral("\"%1\" expected, \"%2\" found")
+                                .arg(QLatin1StringView(Keyword.data(), qsizetype(Keyword.size())),
+                                     QString::fromUtf8(token.data(), qsizetype(token.size())));
+    return false;
+}
+
+bool TASCIIParser::Number(float& Value, QString& Error) {
+    std::string_view token = NextToken();
+    if (token.empty()) {
+        Error = QStringLiteral("truncated: the file ends inside a facet");
+        return false;
+    }
+    if (token.front() == '+') // from_chars takes no plus sign
+        token.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), Value);
+    if (ec != std::errc() || end != token.data() + token.size()) {
+        Error = QStringLiteral("\"%1\" is not a number")
+                    .arg(QString::fromUtf8(token.data(), qsizetype(token.size())));
+        return false;
+    }
+    return true;
+}
+
+bool TASCIIParser::Facet(TGLMeshObject& Mesh, QString& Error) {
+    QVector3D fileNormal;
+    if (!Expect("normal", Error) || !Vector(fileNormal, Error) || !Expect("outer", Error) ||
+        !Expect("loop", Error))
+        return false;
+    QVector3D v[3];
+    int count = 0;
+    for (;;) {
+        const std::string_view token = NextToken();
+        if (Is(token, "endloop"))
+            break;
+        if (!Is(token, "vertex")) {
+            Error = token.empty() ? QStringLiteral("truncated: the file ends inside a facet")
+                                  : QStringLiteral("\"vertex\" or \"endloop\" expected, \"%1\" found")
+                                        .arg(QString::fromUtf8(token.data(), qsizetype(token.size())));
+            return false;
+        }
+        QVector3D vertex;
+        if (!Vector(vertex, Error))
+            return false;
+        if (count < 3)
+            v[count] = vertex;
+        ++count;
+    }
+    if (count != 3) {
+        Error = QStringLiteral("a facet has %1 vertices instead of 3").arg(count);
+        return false;
+    }
+    if (!Expect("endfacet", Error))
+        return false;
+    Mesh.Vertices.insert(Mesh.Vertices.end(), v, v + 3);
+    Mesh.FaceNormals.push_back(TriangleNormal(v[0], v[1], v[2], fileNormal));
+    return true;
+}
+
+// solid name / facets / endsolid name, possibly several solids one after the other.
+bool TASCIIParser::Parse(TGLMeshObject& Mesh, QString& Error) {
+    if (!Expect("solid", Error))
+        return false;
+    SkipLine(); // the solid's name
+    for (;;) {
+        const std::string_view token = NextToken();
+        if (Is(token, "facet")) {
+            if (!Facet(Mesh, Error))
+                return false;
+        } else if (Is(token, "endsolid")) {
+            SkipLine();
+            const std::string_view next = NextToken();
+            if (next.empty())
+                return true;
+            if (!Is(next, "solid")) {
+                Error = QStringLiteral("\"solid\" or the end expected after \"endsolid\", \"%1\" found")
+                            .arg(QString::fromUtf8(next.data(), qsizetype(next.size())));
+                return false;
+            }
+            SkipLine();
+        } else if (token.empty()) {
+            Error = QStringLiteral("truncated: the file ends without \"endsolid\"");
+            return false;
+        } else {
+            Error = QStringLiteral("\"facet\" or \"endsolid\" expected, \"%1\" found")
+                        .arg(QString::fromUtf8(token.data(), qsizetype(token.size())));
+            return false;
+        }
+    }
+}
+
+bool BeginsWithSolid(const char* Data, size_t Size) {
+    size_t i = 0;
+    while (i < Size && (Data[i] == ' ' || Data[i] == '\t' || Data[i] == '\r' || Data[i] == '\n'))
+        ++i;
+    if (Size - i < 5)
+        return false;
+    for (size_t k = 0; k < 5; ++k)
+        if ((Data[i + k] | 0x20) != "solid"[k])
+            return false;
+    return true;
+}
+
+} // namespace
+
+QVector3D TriangleNormal(const QVector3D& A, const QVector3D& B, const QVector3D& C,
+                         const QVector3D& FileNormal) {
+    const double ux = double(B.x()) - A.x(), uy = double(B.y()) - A.y(), uz = double(B.z()) - A.z();
+    const double vx = double(C.x()) - A.x(), vy = double(C.y()) - A.y(), vz = double(C.z()) - A.z();
+    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (length > 0 && std::isfinite(length))
+        return QVector3D(float(nx / length), float(ny / length), float(nz / length));
+    return Normalised(FileNormal);
+}
+
+bool ReadSTLData(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* ErrorText) {
+    Mesh = TGLMeshObject{};
+    bool ok = false;
+    try {
+        bool binarySized = false;
+        if (Size >= BinaryPrologueSize) {
+            uint32_t count = 0;
+            std::memcpy(&count, Data + BinaryHeaderSize, 4);
+            binarySized = Size == BinaryPrologueSize + uint64_t(count) * BinaryTriangleSize;
+        }
+        if (!binarySized && BeginsWithSolid(Data, Size)) {
+            QString error;
+            ok = TASCIIParser(Data, Size).Parse(Mesh, error);
+            if (!ok)
+                SetError(ErrorText, error);
+        } else if (Size < BinaryPrologueSize) {
+            SetError(ErrorText, QStringLiteral("not an STL file: %1 bytes and no \"solid\"").arg(Size));
+        } else {
+            ok = ReadBinary(Data, Size, Mesh, ErrorText);
+        }
+    } catch (const std::bad_alloc&) {
+        SetError(ErrorText, QStringLiteral("out of memory"));
+        ok = false;
+    }
+    if (!ok) {
+        Mesh = TGLMeshObject{};
+    }
+    return ok;
+}
+
+bool ReadSTLFile(const QString& FileName, TGLMeshObject& Mesh, QString* ErrorText) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Mesh = TGLMeshObject{};
+        SetError(ErrorText, file.errorString());
+        return false;
+    }
+    const qint64 size = file.size();
+    if (size == 0)
+        return ReadSTLData("", 0, Mesh, ErrorText);
+    // Mapped rather than read: a large part is tens of megabytes read once.
+    if (const uchar* mapped = file.map(0, size))
+        return ReadSTLData(reinterpret_cast<const char*>(mapped), size_t(size), Mesh, ErrorText);
+    const QByteArray data = file.readAll();
+    if (data.size() != size) {
+        Mesh = TGLMeshObject{};
+        SetError(ErrorText, file.errorString());
+        return false;
+    }
+    return ReadSTLData(data.constData(), size_t(data.size()), Mesh, ErrorText);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Our STL reader: binary and ASCII files to a triangle soup. Every triangle keeps three
+// vertices of its own (as the file stores them) and one face normal, so that edges are
+// later matched by position and never by a shared vertex index.
+
+#include "osGLSceneObjects.h"
+
+#include <QString>
+#include <QVector3D>
+
+#include <cstddef>
+
+// Reads FileName into Mesh (vertices and face normals replaced, colours and texture
+// coordinates emptied; all emptied on failure). A file whose size is exactly
+// 84 + 50 x its triangle count is binary, even when its header begins with "solid" (many
+// binary writers put that there); otherwise a file beginning with "solid" is ASCII. A
+// binary file shorter than its count says is truncated, a longer one has a count that
+// does not match; both fail. ErrorText gets the reason when given.
+bool ReadSTLFile(const QString& FileName, TGLMeshObject& Mesh, QString* ErrorText = nullptr);
+
+// The same from the bytes of a file.
+bool ReadSTLData(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* ErrorText = nullptr);
+
+// The normal of the triangle A, B, C (right-handed order), of unit length. A triangle
+// without area takes FileNormal (normalised) instead, and (0, 0, 0) when that is zero
+// too. The normal written in a file is often zero or stale, so the vertices decide.
+QVector3D TriangleNormal(const QVector3D& A, const QVector3D& B, const QVector3D& C,
+                         const QVector3D& FileNormal);

@@ -1,0 +1,157 @@
+#pragma once
+// The virtual machine: a 3D model of the machine built from STL meshes, one per machine
+// part, in six sections (fixed, X, Y, Z, master, slave) that the 3D view moves with the
+// axes. It reads and writes "vm.xml", owns the scene objects of the model under the
+// machine root the view gives it, styles every part's mesh (colour, scale, position,
+// visibility, sharp edges, machine transparency), boxes a picked part in red, and edits
+// the model for the machine model editor and the remote API. Main thread only.
+
+#include "osGLMeshUtils.h"
+#include "osGLSceneObjects.h"
+#include "osGLSceneTypes.h"
+#include "osVMManagerTypes.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class IGLScene;
+class IMemento;
+
+enum TVMInternalState : uint8_t { vmisCreating, vmsiDestroying, vmisLoading, vmisClearing, vmisDestroying };
+using TVMInternalStates = uint8_t; // member n as bit n
+
+class TVMManager;
+using TPickedPartChangeEvent = std::function<void(TVMManager* Sender, const QUuid& UID)>;
+using TVMNotifyEvent = std::function<void(TVMManager* Sender)>;
+
+// The current version of "vm.xml".
+inline constexpr int32_t VMFileVersion = 1;
+
+class TVMManager {
+public:
+    TVMManager();
+    ~TVMManager();
+    TVMManager(const TVMManager&) = delete;
+    TVMManager& operator=(const TVMManager&) = delete;
+
+    // Builds the section objects under AMachineRoot (both given and not the pair already
+    // linked); either missing unlinks, freeing every child of the old machine root.
+    bool LinkScene(IGLScene* AScene, TGLDummyCube* AMachineRoot);
+
+    // Batches nest with the 3D view's own counter; OnChangedStructure fires at the end of
+    // the outermost one.
+    void BeginUpdate();
+    void EndUpdate();
+
+    void ClearMachine();
+    // Reads "vm.xml" (main thread only). Any failure leaves the model empty; Modified is
+    // never changed by loading.
+    bool LoadMachine(const QString& FileName);
+    // Writes the whole model (to a temporary file, renamed over the old one).
+    bool SaveMachine(const QString& FileName);
+
+    bool PartAdd(TMachinePartType PartType, const QString& FileName);
+    bool PartDelete(const QUuid& UID);
+    bool PartModify(const TMachinePartInfo& PartInfo);
+    // Moves a part to another section. The part is inserted anew (its mesh read again,
+    // a new identifier) before the original goes, so a mesh that no longer loads leaves
+    // the model as it was and answers false.
+    bool PartMoveTo(TMachinePartType PartType, const QUuid& UID);
+    // Reads the part's mesh from another file. The new mesh is read beside the old one and
+    // replaces it only when it loads: on failure the part keeps its file name and mesh,
+    // the answer is false and Modified stays as it was.
+    bool PartReplaceMesh(const QUuid& UID, const QString& FileName);
+
+    void UpdateStates();
+    void ZoomToFit();
+
+    const TGLSceneKinematicsInfo& KinematicsInfo() const { return FKinematicsInfo; }
+    void SetKinematicsInfo(const TGLSceneKinematicsInfo& Value);
+    bool MachineAvailable() const { return FMachineAvailable; }
+    int MachineTransparency() const { return FMachineTransparency; }
+    void SetMachineTransparency(int Value) { ApplyTransparency(Value, false); }
+    bool MachineVisible() const;
+    void SetMachineVisible(bool Value);
+    bool Modified() const { return FModified; }
+    TGLFreeFormSharpEdges* PickedPart() const { return FPickedPart; }
+    // Picks a part's mesh (anything else clears the pick) and boxes it in red.
+    void SetPickedPart(TGLBaseSceneObject* Value);
+    TGLPolygonMode PolygonMode() const { return FPolygonMode; }
+    void SetPolygonMode(TGLPolygonMode Value);
+    bool ShaderEnabled() const { return FShaderEnabled; }
+    void SetShaderEnabled(bool Value) { FShaderEnabled = Value; }
+    TVMInternalStates InternalStates() const { return FInternalStates; }
+
+    TMachinePartsList& MachinePartsList() { return FMachinePartsList; }
+    TGLDummyCube* MachineRoot() const { return FMachineRoot; }
+    TGLDummyCube* MachineF() const { return FSections[0].Section; }
+    TGLDummyCube* MachineX() const { return FSections[1].Section; }
+    TGLDummyCube* MachineY() const { return FSections[2].Section; }
+    TGLDummyCube* MachineZ() const { return FSections[3].Section; }
+    TGLDummyCube* MachineM() const { return FSections[4].Section; }
+    TGLDummyCube* MachineMRoot() const { return FMachineMRoot; }
+    TGLDummyCube* MachineS() const { return FSections[5].Section; }
+    TGLDummyCube* MachineFParts() const { return FSections[0].Parts; }
+    TGLDummyCube* MachineXParts() const { return FSections[1].Parts; }
+    TGLDummyCube* MachineYParts() const { return FSections[2].Parts; }
+    TGLDummyCube* MachineZParts() const { return FSections[3].Parts; }
+    TGLDummyCube* MachineMParts() const { return FSections[4].Parts; }
+    TGLDummyCube* MachineSParts() const { return FSections[5].Parts; }
+    // The parts object and the red box of a section 0 (fixed) .. 5 (slave).
+    TGLDummyCube* SectionParts(int Section) const { return FSections[size_t(Section)].Parts; }
+    TGLLines* SectionBox(int Section) const { return FSections[size_t(Section)].Box; }
+
+    TAxisDirection AxisXDirection() const { return FMachinePartsList.Root(1).Direction; }
+    TAxisDirection AxisYDirection() const { return FMachinePartsList.Root(2).Direction; }
+    TAxisDirection AxisZDirection() const { return FMachinePartsList.Root(3).Direction; }
+    TAxisSlaveOf AxisXSlaveOf() const { return FMachinePartsList.Root(1).SlaveOf; }
+    TAxisSlaveOf AxisYSlaveOf() const { return FMachinePartsList.Root(2).SlaveOf; }
+    TAxisSlaveOf AxisZSlaveOf() const { return FMachinePartsList.Root(3).SlaveOf; }
+    TAxisSlaveOf AxisMSlaveOf() const { return FMachinePartsList.Root(4).SlaveOf; }
+
+    TVMNotifyEvent OnChangedStructure;
+    TPickedPartChangeEvent OnPickedPartChange;
+
+private:
+    struct TSection {
+        TGLDummyCube* Section = nullptr; // moved by the view
+        TGLDummyCube* Parts = nullptr;   // the root's position; the box, then the meshes
+        TGLLines* Box = nullptr;
+    };
+    // Begin/EndUpdate as a scope.
+    class TBatch;
+
+    bool Linked() const { return FSceneLinked && FScene && FMachineRoot; }
+    void Unlink();
+    bool ReadSection(const IMemento& Root, int Section, const QString& Folder);
+    bool InsertPart(TMachinePartInfo& Info);
+    // Creates and loads a part's mesh under its section; none on failure (nothing left).
+    TGLFreeFormSharpEdges* CreatePartMesh(const TMachinePartInfo& Info);
+    void UpdatePartMesh(TMachinePartInfo& Info);
+    void UpdateSectionPosition(const TMachinePartInfo& Root);
+    void ApplyTransparency(int Value, bool Force);
+    void UpdateAllPartMeshes();
+    void FreePartMesh(TGLFreeFormSharpEdges* Mesh);
+    void SetInternalState(TVMInternalState State, bool On);
+    bool HasInternalState(TVMInternalState State) const { return FInternalStates & (1u << State); }
+
+    TVMInternalStates FInternalStates = 0;
+    TGLSceneKinematicsInfo FKinematicsInfo;
+    bool FMachineAvailable = false;
+    std::array<TSection, MachineSectionCount> FSections;
+    TGLDummyCube* FMachineMRoot = nullptr;
+    TMachinePartsList FMachinePartsList;
+    TGLDummyCube* FMachineRoot = nullptr;
+    int FMachineTransparency = 0;
+    bool FModified = false;
+    TGLFreeFormSharpEdges* FPickedPart = nullptr;
+    TGLPolygonMode FPolygonMode = pmFill;
+    IGLScene* FScene = nullptr;
+    bool FSceneLinked = false;
+    bool FShaderEnabled = false;
+    int FUpdateCount = 0;
+};

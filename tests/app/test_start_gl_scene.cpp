@@ -1,0 +1,243 @@
+// The 3D view as the main window makes it at its first show: the machine model of the vm
+// folder on screen, and the position feed from an emulated board.
+
+#include "LinkTestSupport.h"
+#include "ZcDialogSeam.h"
+#include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
+
+#include "osCNCManager.h"
+#include "osDesktopGLScene.h"
+#include "osDesktopView.h"
+#include "osDialogUtils.h"
+#include "osGLCamera.h"
+#include "osGLSceneFrame.h"
+#include "osGLSceneViewer.h"
+#include "osJogManager.h"
+#include "osProgramSettings.h"
+#include "osProjectManager.h"
+#include "osSysUtils.h"
+#include "osTargetKavroAccess.h"
+#include "osVMManager.h"
+
+#include <QTimer>
+#include <QWindow>
+
+#include <cstring>
+
+namespace {
+
+// A block of 200 x 200 x 40 mm around the machine origin, as a binary STL.
+QByteArray BlockSTL() {
+    const float x0 = -100, x1 = 100, y0 = -100, y1 = 100, z0 = -40, z1 = 0;
+    const float v[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
+                           {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
+    const int faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                              {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    QByteArray data(80, '\0');
+    const uint32_t count = 12;
+    data.append(reinterpret_cast<const char*>(&count), 4);
+    for (const auto& f : faces) {
+        const float normal[3] = {0, 0, 0};
+        data.append(reinterpret_cast<const char*>(normal), 12);
+        for (int i : f)
+            data.append(reinterpret_cast<const char*>(v[i]), 12);
+        data.append(2, '\0');
+    }
+    return data;
+}
+
+const char* const kVMXml = R"(<?xml version="1.0" encoding="utf-8"?>
+<virtual_machine version="1">
+  <fixed x="0" y="0" z="0">
+    <part file="block.stl" name="Table" x="0" y="0" z="0" color="FF0000" scale="1" visible="true" edges_angle="25" edges_visible="false"/>
+  </fixed>
+</virtual_machine>
+)";
+
+// The central manager as the start routine leaves it, the main window over it, and an
+// emulated board to connect to.
+class StartGLSceneTest : public BoardTest {
+protected:
+    void SetUp() override {
+        BoardTest::SetUp();
+        const QString data = zctest::MakeSubDir(QStringLiteral("data"));
+        SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data});
+        {
+            zctest::TDialogSeam seam;
+            seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
+            CNCManager = new TCNCManager();
+            ASSERT_TRUE(CNCManager->InitAndCheckPaths());
+            ASSERT_TRUE(CNCManager->InitAndCheckModules());
+        }
+        const QString vm = CNCManager->MachineVmPath();
+        zctest::WriteFileBytes(vm + QStringLiteral("block.stl"), BlockSTL());
+        zctest::WriteFileBytes(vm + QStringLiteral("vm.xml"), QByteArray(kVMXml));
+    }
+    void TearDown() override {
+        View.reset();
+        SafeFreeAndNil(CNCManager);
+        SetCommandLineArguments(QStringList());
+        BoardTest::TearDown();
+    }
+
+    // The main window up, its 3D view shown with a rendering context and its settings applied.
+    void ShowMainWindow() {
+        zctest::TDialogSeam seam;
+        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("CNC Board Settings"));
+        View = std::make_unique<TDesktopView>();
+        ASSERT_TRUE(View->MonitorFound());
+        Frame = View->GLSceneFrame();
+        ASSERT_NE(Frame, nullptr);
+        ASSERT_TRUE(zctest::WaitUntil(
+            [&] { return Frame->GLSceneViewer()->isValid() && Frame->ApplyViewSettingsCount() > 0; }, 20000));
+        EXPECT_TRUE(Frame->isVisible());
+        EXPECT_TRUE(Frame->UpdateTimer()->isActive());
+        EXPECT_EQ(Frame->size(), View->size());
+        EXPECT_EQ(CNCManager->ProjectManager()->GLSceneFrame(), Frame);
+        EXPECT_EQ(CNCManager->ProjectManager()->ToolPathManager(), Frame->ToolPathManager());
+    }
+
+    void ConnectBoard() {
+        CNCManager->FollowBoardConnectionState();
+        TTargetKavroAccess* access = CNCManager->TargetKavroAccess();
+        TTargetKavro* t = access->Lock();
+        t->OnConnectionStateChange = [](TTargetKavro*, TConnectionState s) {
+            CNCManager->SetConnectionState(s);
+        };
+        PointAt(*t);
+        t->SetCachePath(CacheFolder());
+        t->Connect();
+        const int loaded = t->LoadSymbols(QString(), true);
+        access->Unlock();
+        ASSERT_EQ(loaded, 0);
+        access->SetRefreshDataEnabled(true);
+        ASSERT_TRUE(zctest::WaitUntil(
+            [&] { return CNCManager->KavroDataMonitor()->StateMachine() == smIdle; }, 10000));
+    }
+    bool WaitForRounds(uint32_t more) {
+        TTargetKavroAccess* access = CNCManager->TargetKavroAccess();
+        const uint32_t target = access->ValuesUpdateCounter() + more;
+        return zctest::WaitUntil([&] { return access->ValuesUpdateCounter() >= target; }, 10000);
+    }
+
+    std::unique_ptr<TDesktopView> View;
+    TGLSceneFrame* Frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(StartGLSceneTest, MachinePartShowsWhereItProjects) {
+    ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
+    ASSERT_TRUE(Frame->MachineAvailable());
+    EXPECT_FALSE(Frame->ScanAnalogModelAvailable());
+
+    // A frame drawn after the view framed the scene.
+    int frames = 0;
+    QObject::connect(Frame->GLSceneViewer(), &TGLSceneViewer::AfterRender, [&] { ++frames; });
+    Frame->GLSceneViewer()->update();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return frames > 0; }));
+    const QImage image = Frame->GLSceneViewer()->grabFramebuffer();
+    const int w = Frame->GLSceneViewer()->width();
+    const int h = Frame->GLSceneViewer()->height();
+
+    // A point of the block's top face away from the origin markers and the grid: the part's
+    // red (lit, half transparent) over the background.
+    const QVector3D screen = Frame->Camera()->Project(QVector3D(-60, -60, 0), w, h);
+    const QPoint pixel(int(screen.x()), h - 1 - int(screen.y()));
+    ASSERT_TRUE(image.rect().contains(pixel));
+    const QColor part = image.pixelColor(pixel);
+    EXPECT_GT(part.red() - part.green(), 60) << part.name().toStdString();
+    EXPECT_GT(part.red() - part.blue(), 60) << part.name().toStdString();
+    // A corner of the view stays background.
+    const QColor background = ColorToQColor(CNCManager->ProgramSettings()->BackgroundColor, 255);
+    const QColor corner = image.pixelColor(2, 2);
+    EXPECT_LE(std::abs(corner.red() - background.red()), 4) << corner.name().toStdString();
+    EXPECT_LE(std::abs(corner.green() - background.green()), 4) << corner.name().toStdString();
+    // Without the machine model the same place is background.
+    Frame->VMManager()->SetMachineVisible(false);
+    frames = 0;
+    Frame->GLSceneViewer()->update();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return frames > 0; }));
+    const QColor bare = Frame->GLSceneViewer()->grabFramebuffer().pixelColor(pixel);
+    EXPECT_LE(std::abs(bare.red() - background.red()), 4) << bare.name().toStdString();
+    EXPECT_LE(std::abs(bare.green() - background.green()), 4) << bare.name().toStdString();
+}
+
+TEST_F(StartGLSceneTest, JogMovesTheViewAnIdleMachineDoesNot) {
+    ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
+    ASSERT_NO_FATAL_FAILURE(ConnectBoard());
+    // The view's own timer is left out: each step below is one tick of the cycle.
+    Frame->UpdateTimer()->stop();
+    ASSERT_TRUE(WaitForRounds(2));
+    Frame->UpdateTimerTimer();
+
+    const int32_t idle = Frame->OnUpdatePositionsAndToolInfoDone();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(WaitForRounds(1));
+        Frame->UpdateTimerTimer();
+    }
+    EXPECT_EQ(Frame->OnUpdatePositionsAndToolInfoDone(), idle);
+
+    // Jog X forward on the emulated board until the monitor sees it move.
+    TKavroDataMonitor* monitor = CNCManager->KavroDataMonitor();
+    const int32_t x0 = monitor->JointPosition(0);
+    CNCManager->JogManager()->SetCommand(jgcmXFw);
+    const bool moved = zctest::WaitUntil([&] { return monitor->JointPosition(0) != x0; }, 10000);
+    Frame->UpdateTimerTimer();
+    CNCManager->JogManager()->ClearCommand();
+    ASSERT_TRUE(moved);
+    EXPECT_GT(Frame->OnUpdatePositionsAndToolInfoDone(), idle);
+    EXPECT_DOUBLE_EQ(Frame->Positions().X, monitor->JointPosition(0) / 1000.0);
+    // The idle board's tool: none in the spindle, so the generic one.
+    EXPECT_TRUE(Frame->ToolInfo().Visible);
+    EXPECT_DOUBLE_EQ(Frame->ToolInfo().Info.OffsetZ, 30.0);
+}
+
+TEST_F(StartGLSceneTest, ProjectManagerLoadsAndClearsTheWorkPieceModel) {
+    ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
+    const QString folder = zctest::MakeSubDir(QStringLiteral("programs"));
+    zctest::WriteFileBytes(folder + QStringLiteral("/part.ngc"), "G0 X10\nM30\n");
+    zctest::WriteFileBytes(folder + QStringLiteral("/part.stl"), BlockSTL());
+    zctest::WriteFileBytes(folder + QStringLiteral("/bare.ngc"), "M30\n");
+
+    TProjectManager* project = CNCManager->ProjectManager();
+    project->Load(folder + QStringLiteral("/part.ngc"));
+    EXPECT_TRUE(Frame->ModelAvailable());
+    EXPECT_TRUE(Frame->ModelVisible());
+    // A program without a model beside it drops the old one.
+    project->Load(folder + QStringLiteral("/bare.ngc"));
+    EXPECT_FALSE(Frame->ModelAvailable());
+    project->Load(folder + QStringLiteral("/part.ngc"));
+    ASSERT_TRUE(Frame->ModelAvailable());
+    project->Clear();
+    EXPECT_FALSE(Frame->ModelAvailable());
+    EXPECT_FALSE(Frame->ModelVisible());
+}
+
+TEST_F(StartGLSceneTest, ConfigurationIsOneBatchAndFogWaitsForAShownView) {
+    ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
+    TProgramSettings* settings = CNCManager->ProgramSettings();
+    TDesktopGLScene* desktop = View->DesktopGLScene();
+    ASSERT_NE(desktop, nullptr);
+
+    // Many settings, one re-application.
+    settings->BackgroundColor = 0x204060;
+    settings->ModelColor = 0x00FF00;
+    settings->GridSize = 25;
+    const int64_t applied = Frame->ApplyViewSettingsCount();
+    desktop->UpdateMachineConfiguration();
+    EXPECT_EQ(Frame->ApplyViewSettingsCount(), applied + 1);
+    EXPECT_EQ(Frame->GLSceneViewer()->BackgroundColor(), QColor(0x60, 0x40, 0x20));
+    EXPECT_EQ(Frame->ModelColor(), TColor(0x00FF00));
+    EXPECT_EQ(Frame->JointsLimitsColor(), TColor(0x000080));
+
+    // The fog setting reaches a hidden view only at the next configuration while shown.
+    settings->SceneNuanceMode = scnm_Fog;
+    Frame->hide();
+    desktop->UpdateMachineConfiguration();
+    EXPECT_EQ(Frame->NuanceMode(), scnm_None);
+    Frame->show();
+    desktop->UpdateMachineConfiguration();
+    EXPECT_EQ(Frame->NuanceMode(), scnm_Fog);
+}

@@ -1,0 +1,327 @@
+#include "osGLMeshUtils.h"
+#include "ZcSTLFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+using zc_test::TTriangle;
+
+TGLMeshObject Soup(const std::vector<TTriangle>& Triangles) {
+    const QByteArray data = zc_test::BinarySTL(Triangles);
+    TGLMeshObject soup;
+    EXPECT_TRUE(ReadSTLData(data.constData(), size_t(data.size()), soup));
+    return soup;
+}
+
+TMeshSoupView View(const TGLMeshObject& S) {
+    return TMeshSoupView{S.Vertices, S.FaceNormals, true};
+}
+
+// Two triangles sharing the edge (0,0,0)-(1,0,0): the first in z = 0, the second folded up
+// about the shared edge by FoldDegrees.
+std::vector<TTriangle> Hinge(double FoldDegrees) {
+    const double a = FoldDegrees * std::numbers::pi / 180;
+    return {
+        {{0, 0, 0}, {1, 0, 0}, {0.5f, 1, 0}},
+        {{1, 0, 0}, {0, 0, 0}, {0.5f, float(-std::cos(a)), float(std::sin(a))}},
+    };
+}
+
+std::vector<int> SharpFlags(TMeshEdgesList& List) {
+    std::vector<int> flags;
+    for (int i = 0; i < List.Count(); ++i)
+        flags.push_back(List.GetItems(i)->IsSharp ? 1 : 0);
+    return flags;
+}
+
+TEST(MeshEdges, OneTriangleHasThreeBorderEdgesInVisitOrder) {
+    const TGLMeshObject s = Soup({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}});
+    TMeshEdgesList list;
+    ASSERT_TRUE(list.UpdateList(View(s)));
+    ASSERT_TRUE(list.UpdateAngle(25));
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Capacity(), 3);
+    const int ends[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+    for (int i = 0; i < 3; ++i) {
+        const PMeshEdgeInfo e = list.GetItems(i);
+        EXPECT_TRUE(e->IsSharp);
+        EXPECT_EQ(e->EdgeA, ends[i][0]);
+        EXPECT_EQ(e->EdgeB, ends[i][1]);
+        ASSERT_EQ(list.Normals(*e).size(), 1u);
+        EXPECT_EQ(list.Normals(*e)[0], ends[i][0]);
+    }
+    EXPECT_EQ(list.GetItems(3), nullptr);
+    EXPECT_EQ(list.GetItems(-1), nullptr);
+}
+
+TEST(MeshEdges, SharedEdgeIsSharpFromTheFoldAngleOn) {
+    struct TCase {
+        double Fold;
+        float Angle;
+        bool SharedSharp;
+    };
+    // clang-format off
+    const TCase cases[] = {
+        {0, 25, false}, {0, 0, true},              // flat: only an angle of 0 marks it
+        {30, 25, true}, {30, 40, false},
+        {90, 89, true}, {90, 91, false},
+        {180, 179, true},                          // folded flat back onto itself
+    };
+    // clang-format on
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fold " << c.Fold << " angle " << c.Angle);
+        const TGLMeshObject s = Soup(Hinge(c.Fold));
+        TMeshEdgesList list;
+        ASSERT_TRUE(list.UpdateList(View(s)));
+        ASSERT_TRUE(list.UpdateAngle(c.Angle));
+        // Edges in visit order: the shared one first (found again from the second
+        // triangle, where it runs the other way), then the four borders.
+        ASSERT_EQ(list.Count(), 5);
+        const PMeshEdgeInfo shared = list.GetItems(0);
+        EXPECT_EQ(shared->EdgeA, 0);
+        EXPECT_EQ(shared->EdgeB, 1);
+        const std::span<const int32_t> starts = list.Normals(*shared);
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_EQ(starts[0], 0);
+        EXPECT_EQ(starts[1], 3); // the second triangle's side from (1,0,0)
+        EXPECT_EQ(SharpFlags(list), (std::vector<int>{c.SharedSharp, 1, 1, 1, 1}));
+    }
+}
+
+TEST(MeshEdges, AnEdgeOfThreeTrianglesComparesEveryPair) {
+    // Three pages of a book on the spine (0,0,0)-(1,0,0): two in one plane (0 and 180
+    // degrees about the spine), the third standing at 90.
+    std::vector<TTriangle> pages = Hinge(0);
+    pages.push_back({{0, 0, 0}, {1, 0, 0}, {0.5f, 0, 1}});
+    const TGLMeshObject s = Soup(pages);
+    TMeshEdgesList list;
+    ASSERT_TRUE(list.UpdateList(View(s)));
+    const PMeshEdgeInfo spine = list.GetItems(0);
+    EXPECT_EQ(list.Normals(*spine).size(), 3u);
+    EXPECT_EQ(std::vector<int32_t>(list.Normals(*spine).begin(), list.Normals(*spine).end()),
+              (std::vector<int32_t>{0, 3, 6}));
+    ASSERT_TRUE(list.UpdateAngle(25));
+    EXPECT_TRUE(spine->IsSharp) << "the standing page folds against both others";
+    ASSERT_TRUE(list.UpdateAngle(95));
+    EXPECT_FALSE(spine->IsSharp) << "no pair folds by 95 degrees";
+    list.SetCapacity(0);
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(MeshEdges, ClosedBoxMarksItsTwelveEdgesAndNotItsDiagonals) {
+    const TGLMeshObject s = Soup(zc_test::Box({-1, -2, -3}, {4, 5, 6}));
+    TMeshEdgesList list;
+    ASSERT_TRUE(list.UpdateList(View(s)));
+    ASSERT_EQ(list.Count(), 18);
+    ASSERT_TRUE(list.UpdateAngle(25));
+    int sharp = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        const PMeshEdgeInfo e = list.GetItems(i);
+        EXPECT_EQ(list.Normals(*e).size(), 2u) << "a closed surface has no border";
+        sharp += e->IsSharp;
+    }
+    EXPECT_EQ(sharp, 12);
+    ASSERT_TRUE(list.UpdateAngle(95)); // no fold of a box reaches 95 degrees
+    for (int i = 0; i < list.Count(); ++i)
+        EXPECT_FALSE(list.GetItems(i)->IsSharp);
+}
+
+TEST(MeshEdges, EdgesMatchByTheExactCoordinateBytes) {
+    // The second triangle's copy of the shared edge starts at -0.0 instead of 0.0: other
+    // bytes, so another edge, and both copies are borders.
+    std::vector<TTriangle> t = Hinge(0);
+    t[1].B = {-0.0f, 0, 0};
+    const TGLMeshObject s = Soup(t);
+    TMeshEdgesList list;
+    ASSERT_TRUE(list.UpdateList(View(s)));
+    ASSERT_TRUE(list.UpdateAngle(25));
+    EXPECT_EQ(list.Count(), 6);
+    EXPECT_EQ(SharpFlags(list), (std::vector<int>{1, 1, 1, 1, 1, 1}));
+}
+
+TEST(MeshEdges, ANormalThatIsNotANumberMakesItsEdgesSharp) {
+    const TGLMeshObject s = Soup(Hinge(0));
+    std::vector<QVector3D> normals = s.FaceNormals;
+    normals[1].setZ(std::numeric_limits<float>::quiet_NaN());
+    TMeshEdgesList list;
+    ASSERT_TRUE(list.UpdateList(TMeshSoupView{s.Vertices, normals, true}));
+    ASSERT_TRUE(list.UpdateAngle(25));
+    EXPECT_EQ(SharpFlags(list), (std::vector<int>{1, 1, 1, 1, 1}));
+}
+
+TEST(MeshEdges, PerVertexNormalsAreReadAtTheSidesStartVertices) {
+    const TGLMeshObject s = Soup(Hinge(0));
+    std::vector<QVector3D> perVertex(6, QVector3D{0, 0, 1});
+    TMeshEdgesList list;
+    ASSERT_TRUE(list.UpdateList(TMeshSoupView{s.Vertices, perVertex, false}));
+    ASSERT_TRUE(list.UpdateAngle(25));
+    EXPECT_FALSE(list.GetItems(0)->IsSharp);
+    perVertex[3] = {0, 1, 0}; // the second triangle's start of the shared side
+    ASSERT_TRUE(list.UpdateAngle(25));
+    EXPECT_TRUE(list.GetItems(0)->IsSharp);
+    perVertex[3] = {0, 0, 1};
+    perVertex[4] = {0, 1, 0}; // another vertex of that triangle: not compared
+    ASSERT_TRUE(list.UpdateAngle(25));
+    EXPECT_FALSE(list.GetItems(0)->IsSharp);
+}
+
+TEST(MeshEdges, RejectsWhatIsNoTriangleSoupAndForgetsTheOldEdges) {
+    const TGLMeshObject s = Soup(Hinge(30));
+    TMeshEdgesList list;
+    ASSERT_TRUE(list.UpdateList(View(s)));
+    ASSERT_EQ(list.Count(), 5);
+    const std::span<const QVector3D> fiveVertices(s.Vertices.data(), 5);
+    EXPECT_FALSE(list.UpdateList(TMeshSoupView{fiveVertices, s.FaceNormals, true}));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Capacity(), 0);
+    EXPECT_FALSE(list.UpdateAngle(25)) << "no mesh after a failure";
+    const std::span<const QVector3D> oneNormal(s.FaceNormals.data(), 1);
+    EXPECT_FALSE(list.UpdateList(TMeshSoupView{s.Vertices, oneNormal, true}));
+    EXPECT_TRUE(list.UpdateList(TMeshSoupView{{}, {}, true})) << "no triangles, no edges";
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(MeshEdges, CapacityReleasesTheEdgesAboveIt) {
+    const TGLMeshObject s = Soup(zc_test::Box({0, 0, 0}, {1, 1, 1}));
+    TMeshEdgesList list;
+    ASSERT_TRUE(list.UpdateList(View(s)));
+    const TMeshEdgeInfo third = *list.GetItems(2);
+    struct TCase {
+        int32_t Set, Capacity, Count;
+    };
+    // clang-format off
+    const TCase cases[] = {
+        {-1, 18, 18},   // negative: nothing
+        {40, 40, 18},
+        {10, 10, 10},
+        {3, 3, 3},
+        {3, 3, 3},
+    };
+    // clang-format on
+    for (const TCase& c : cases) {
+        list.SetCapacity(c.Set);
+        EXPECT_EQ(list.Capacity(), c.Capacity) << c.Set;
+        EXPECT_EQ(list.Count(), c.Count) << c.Set;
+    }
+    EXPECT_EQ(list.GetItems(2)->EdgeA, third.EdgeA);
+    EXPECT_EQ(list.GetItems(3), nullptr);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Capacity(), 0);
+}
+
+// ---- the mesh that draws its edges -----------------------------------------------------
+
+class SharpEdgesMesh : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
+    QString Write(const char* Name, const std::vector<TTriangle>& Triangles) {
+        const QString path = Dir.filePath(QString::fromLatin1(Name));
+        EXPECT_TRUE(zc_test::WriteFile(path, zc_test::BinarySTL(Triangles)));
+        return path;
+    }
+    // The edge nodes as (x, y, z) triples.
+    static std::vector<QVector3D> Nodes(const TGLFreeFormSharpEdges& Mesh) {
+        std::vector<QVector3D> nodes;
+        for (size_t i = 0; i < Mesh.EdgesLines()->NodeCount(); ++i) {
+            const TCNCLinesNode& n = Mesh.EdgesLines()->Node(i);
+            nodes.emplace_back(n.X, n.Y, n.Z);
+        }
+        return nodes;
+    }
+
+    QTemporaryDir Dir;
+};
+
+TEST_F(SharpEdgesMesh, StartsHiddenBlackAndInSegmentMode) {
+    TGLFreeFormSharpEdges mesh;
+    EXPECT_EQ(mesh.EdgesAngle(), 25);
+    EXPECT_EQ(mesh.EdgesSize(), 2);
+    EXPECT_FALSE(mesh.EdgesVisible());
+    EXPECT_TRUE(mesh.EdgesNeedUpdate());
+    EXPECT_EQ(mesh.EdgesColor(), (TGLColor{0, 0, 0, 1}));
+    ASSERT_EQ(mesh.ChildCount(), 1);
+    EXPECT_EQ(mesh.Child(0), mesh.EdgesLines());
+    EXPECT_EQ(mesh.EdgesLines()->Mode(), lmSegments);
+    EXPECT_TRUE(mesh.EdgesLines()->UseNodeColors());
+    EXPECT_FALSE(mesh.EdgesLines()->Visible());
+    EXPECT_EQ(mesh.EdgesLines()->LineWidth(), 2);
+}
+
+TEST_F(SharpEdgesMesh, OneTriangleDrawsSixEdgeNodesAtItsVertices) {
+    TGLFreeFormSharpEdges mesh;
+    ASSERT_TRUE(mesh.LoadFromFile(Write("t.stl", {{{0, 0, 0}, {1, 0, 0}, {0, 2, 0}}})));
+    EXPECT_EQ(mesh.EdgesCount(), 0) << "hidden edges are not looked for";
+    mesh.SetEdgesVisible(true);
+    EXPECT_EQ(mesh.EdgesCount(), 6);
+    EXPECT_FALSE(mesh.EdgesNeedUpdate());
+    EXPECT_EQ(Nodes(mesh),
+              (std::vector<QVector3D>{{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 2, 0}, {0, 2, 0}, {0, 0, 0}}));
+    EXPECT_EQ(mesh.EdgesLines()->Node(0).Color, (TRGBA{0, 0, 0, 255}));
+}
+
+TEST_F(SharpEdgesMesh, AngleOfHiddenEdgesWaitsUntilTheyAreShown) {
+    TGLFreeFormSharpEdges mesh;
+    ASSERT_TRUE(mesh.LoadFromFile(Write("h.stl", Hinge(30))));
+    mesh.SetEdgesVisible(true);
+    EXPECT_EQ(mesh.EdgesCount(), 10) << "fold 30 at angle 25: shared edge and four borders";
+    mesh.SetEdgesAngle(40); // shown: found again at once
+    EXPECT_EQ(mesh.EdgesCount(), 8);
+    mesh.SetEdgesVisible(false);
+    mesh.SetEdgesAngle(25);
+    EXPECT_TRUE(mesh.EdgesNeedUpdate());
+    EXPECT_EQ(mesh.EdgesCount(), 8) << "nothing computed while hidden";
+    EXPECT_FALSE(mesh.EdgesLines()->Visible());
+    mesh.SetEdgesVisible(true);
+    EXPECT_EQ(mesh.EdgesCount(), 10);
+    EXPECT_TRUE(mesh.EdgesLines()->Visible());
+}
+
+TEST_F(SharpEdgesMesh, SizeAndAlphaReachTheEdgeLines) {
+    TGLFreeFormSharpEdges mesh;
+    ASSERT_TRUE(mesh.LoadFromFile(Write("t.stl", {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}})));
+    mesh.SetEdgesVisible(true);
+    mesh.SetEdgesSize(3.5f);
+    EXPECT_EQ(mesh.EdgesLines()->LineWidth(), 3.5f);
+    mesh.SetEdgesAlpha(0.2f);
+    EXPECT_FLOAT_EQ(mesh.EdgesAlpha(), 0.2f);
+    for (size_t i = 0; i < mesh.EdgesLines()->NodeCount(); ++i)
+        EXPECT_EQ(mesh.EdgesLines()->Node(i).Color, (TRGBA{0, 0, 0, 51}));
+    EXPECT_EQ(mesh.EdgesLines()->NodeColor(), (TRGBA{0, 0, 0, 51}));
+}
+
+TEST_F(SharpEdgesMesh, NoEdgesForTwoMeshObjects) {
+    TGLFreeFormSharpEdges mesh;
+    ASSERT_TRUE(mesh.LoadFromFile(Write("t.stl", {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}})));
+    TGLMeshObject second = mesh.MeshObjects().front();
+    mesh.AddMeshObject(std::move(second));
+    mesh.SetEdgesVisible(true);
+    EXPECT_EQ(mesh.EdgesCount(), 0);
+    EXPECT_TRUE(mesh.EdgesNeedUpdate());
+}
+
+TEST_F(SharpEdgesMesh, AFileThatDoesNotLoadKeepsTheMeshAndItsEdges) {
+    TGLFreeFormSharpEdges mesh;
+    ASSERT_TRUE(mesh.LoadFromFile(Write("t.stl", {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}})));
+    mesh.SetEdgesVisible(true);
+    const QString empty = Write("empty.stl", {});
+    QString error;
+    for (const QString& name : {Dir.filePath("missing.stl"), empty}) {
+        EXPECT_FALSE(mesh.LoadFromFile(name, &error));
+        EXPECT_FALSE(error.isEmpty());
+        ASSERT_EQ(mesh.MeshObjects().size(), 1u);
+        EXPECT_EQ(mesh.MeshObjects().front().Vertices.size(), 3u);
+        EXPECT_EQ(mesh.EdgesCount(), 6);
+    }
+    ASSERT_TRUE(mesh.LoadFromFile(Write("box.stl", zc_test::Box({0, 0, 0}, {1, 1, 1}))));
+    EXPECT_EQ(mesh.EdgesCount(), 24) << "shown edges follow a new mesh at once";
+}
+
+} // namespace

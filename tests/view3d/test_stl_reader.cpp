@@ -1,0 +1,152 @@
+#include "osSTLReader.h"
+#include "ZcSTLFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using zc_test::ASCIISTL;
+using zc_test::BinarySTL;
+using zc_test::TTriangle;
+
+// Two triangles of the unit square in z = 0, then one standing in x = 0.
+const std::vector<TTriangle> Mesh = {
+    {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}},
+    {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+    {{0, 0, 0}, {0, 1, 0}, {0, 0, 2.5f}},
+};
+
+void ExpectVector(const QVector3D& Actual, const QVector3D& Expected, const char* What) {
+    EXPECT_FLOAT_EQ(Actual.x(), Expected.x()) << What;
+    EXPECT_FLOAT_EQ(Actual.y(), Expected.y()) << What;
+    EXPECT_FLOAT_EQ(Actual.z(), Expected.z()) << What;
+}
+
+void ExpectMesh(const TGLMeshObject& Soup) {
+    ASSERT_EQ(Soup.Vertices.size(), 9u);
+    ASSERT_EQ(Soup.FaceNormals.size(), 3u);
+    for (size_t t = 0; t < Mesh.size(); ++t) {
+        ExpectVector(Soup.Vertices[3 * t], Mesh[t].A, "A");
+        ExpectVector(Soup.Vertices[3 * t + 1], Mesh[t].B, "B");
+        ExpectVector(Soup.Vertices[3 * t + 2], Mesh[t].C, "C");
+    }
+    // The files carry zero normals: the vertices' order gives them.
+    ExpectVector(Soup.FaceNormals[0], {0, 0, 1}, "normal 0");
+    ExpectVector(Soup.FaceNormals[1], {0, 0, 1}, "normal 1");
+    ExpectVector(Soup.FaceNormals[2], {1, 0, 0}, "normal 2");
+}
+
+TEST(STLReader, ReadsBinaryAndASCIIToTheSameSoup) {
+    struct TCase {
+        const char* Name;
+        QByteArray Data;
+    };
+    QByteArray solidHeader = BinarySTL(Mesh, -1, "solid but binary all the same");
+    QByteArray ascii = ASCIISTL(Mesh);
+    // Upper-case keywords, a plus sign and an exponent, CR LF line ends, two solids.
+    QByteArray asciiVariants =
+        "  SOLID one\r\n FACET NORMAL 0 0 0\r\n OUTER LOOP\r\n VERTEX 0 0 0\r\n VERTEX +1 0 0\r\n"
+        " VERTEX 1e0 1.0E+0 0\r\n ENDLOOP\r\n ENDFACET\r\nENDSOLID one\r\n"
+        "solid two\nfacet normal 0 0 1 outer loop vertex 0 0 0 vertex 1 1 0 vertex 0 1 0 endloop endfacet\n"
+        "facet normal 0 0 0 outer loop vertex 0 0 0 vertex 0 1 0 vertex 0 0 0.25e1 endloop endfacet\n"
+        "endsolid\n";
+    const TCase cases[] = {
+        {"binary", BinarySTL(Mesh)},
+        {"binary with a \"solid\" header", solidHeader},
+        {"ascii", ascii},
+        {"ascii variants", asciiVariants},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGLMeshObject soup;
+        QString error;
+        ASSERT_TRUE(ReadSTLData(c.Data.constData(), size_t(c.Data.size()), soup, &error))
+            << error.toStdString();
+        ExpectMesh(soup);
+    }
+}
+
+TEST(STLReader, RejectsTruncatedMismatchedAndForeignFiles) {
+    struct TCase {
+        const char* Name;
+        QByteArray Data;
+        const char* ErrorPart;
+    };
+    const QByteArray binary = BinarySTL(Mesh);
+    QByteArray ascii = ASCIISTL(Mesh);
+    QByteArray fourVertices = ascii;
+    fourVertices.replace("    endloop", "      vertex 5 5 5\n    endloop");
+    QByteArray badNumber = ascii;
+    badNumber.replace("vertex 1 0 0", "vertex 1,5 0 0");
+    const TCase cases[] = {
+        {"binary cut inside the last triangle", binary.left(binary.size() - 7), "truncated"},
+        {"binary count above the triangles", BinarySTL(Mesh, 4), "truncated"},
+        {"binary count below the triangles", BinarySTL(Mesh, 2), "does not match"},
+        {"ascii without endsolid", ascii.left(ascii.indexOf("endsolid")), "truncated"},
+        {"ascii cut inside a facet", ascii.left(ascii.indexOf("endloop")), "truncated"},
+        {"ascii facet of four vertices", fourVertices, "4 vertices"},
+        {"ascii comma number", badNumber, "not a number"},
+        {"empty", QByteArray(), "not an STL file"},
+        {"short text", QByteArray("hello"), "not an STL file"},
+        {"text of another kind", QByteArray(300, 'x'), "not an STL file"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGLMeshObject soup;
+        soup.Vertices.resize(3); // emptied by a failure
+        soup.FaceNormals.resize(1);
+        soup.Colors.resize(3);
+        QString error;
+        EXPECT_FALSE(ReadSTLData(c.Data.constData(), size_t(c.Data.size()), soup, &error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.ErrorPart))) << error.toStdString();
+        EXPECT_TRUE(soup.Vertices.empty());
+        EXPECT_TRUE(soup.FaceNormals.empty());
+        EXPECT_TRUE(soup.Colors.empty());
+    }
+}
+
+TEST(STLReader, ReadsFilesAndReportsAMissingOne) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString binaryName = dir.filePath("part.stl"), asciiName = dir.filePath("ascii.stl");
+    ASSERT_TRUE(zc_test::WriteFile(binaryName, BinarySTL(Mesh)));
+    ASSERT_TRUE(zc_test::WriteFile(asciiName, ASCIISTL(Mesh)));
+    for (const QString& name : {binaryName, asciiName}) {
+        TGLMeshObject soup;
+        ASSERT_TRUE(ReadSTLFile(name, soup));
+        ExpectMesh(soup);
+    }
+    TGLMeshObject soup;
+    QString error;
+    EXPECT_FALSE(ReadSTLFile(dir.filePath("missing.stl"), soup, &error));
+    EXPECT_FALSE(error.isEmpty());
+    // A valid file without triangles reads as an empty soup.
+    ASSERT_TRUE(zc_test::WriteFile(binaryName, BinarySTL({})));
+    EXPECT_TRUE(ReadSTLFile(binaryName, soup));
+    EXPECT_TRUE(soup.Vertices.empty());
+}
+
+TEST(STLReader, TriangleNormalFallsBackToTheFileForATriangleWithoutArea) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct TCase {
+        QVector3D A, B, C, File, Expected;
+    };
+    // clang-format off
+    const TCase cases[] = {
+        {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, -1}, {0, 0, 1}},   // the vertices win
+        {{0, 0, 0}, {0, 3, 0}, {2, 0, 0}, {0, 0, 0},  {0, 0, -1}},  // clockwise turns it
+        {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {0, 3, 4},  {0, 0.6f, 0.8f}},
+        {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {0, 0, 0},  {0, 0, 0}},
+        {{0, 0, 0}, {nan, 0, 0}, {0, 1, 0}, {2, 0, 0}, {1, 0, 0}},
+    };
+    // clang-format on
+    for (const TCase& c : cases)
+        ExpectVector(TriangleNormal(c.A, c.B, c.C, c.File), c.Expected, "normal");
+}
+
+} // namespace
