@@ -3,6 +3,7 @@
 #include "osControllerSettings.h"
 #include "osICNCManager.h"
 #include "osIGLScene.h"
+#include "osMainThread.h"
 #include "osProgramSettings.h"
 #include "osView3DLog.h"
 
@@ -66,7 +67,7 @@ TToolPathManager::~TToolPathManager() {
 }
 
 void TToolPathManager::Clear() {
-    std::lock_guard guard(FLock);
+    const std::unique_lock guard = LockServingHandOvers();
     FAAxisOriginX = FAAxisOriginY = FAAxisOriginZ = 0;
     FLine = 0;
     FLinesNodeX = FLinesNodeY = FLinesNodeZ = 0;
@@ -195,13 +196,24 @@ void TToolPathManager::AddFeedRateInfo(int Tool, int Line, int Feed) {
 }
 
 void TToolPathManager::SceneLink() {
-    std::lock_guard guard(FLock);
+    const std::unique_lock guard = LockServingHandOvers();
     if (FGLScene) {
         // The per-tool paths keep their groups: they still show and hide them in the view.
         FGLScene->SetToolPath(std::move(FToolPathGLLines));
         FIsSceneLinked = true;
     }
     FToolPathGLLines = std::make_unique<TToolPathLines>();
+}
+
+std::unique_lock<std::recursive_mutex> TToolPathManager::LockServingHandOvers() {
+    std::unique_lock lock(FLock, std::defer_lock);
+    // The compile thread holds the lock while the view takes its path on the main
+    // thread, so the main thread serves that hand-over while it waits for the lock.
+    if (IsMainThread())
+        ServeMainThreadHandOversUntil([&] { return lock.try_lock(); });
+    else
+        lock.lock();
+    return lock;
 }
 
 TToolPathInfo* TToolPathManager::GetToolPathInfo(int Index) const {

@@ -106,6 +106,7 @@ public:
 
 private:
     void AddVertex(double X, double Y, double Z, TMovementMode Mode, TColor LineColor);
+    std::unique_lock<std::recursive_mutex> LockServingHandOvers();
 
     double FAAxisOriginX = 0;
     double FAAxisOriginY = 0;

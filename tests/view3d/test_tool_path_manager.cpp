@@ -1,5 +1,6 @@
 #include "osToolPathManager.h"
 
+#include "osMainThread.h"
 #include "ZcToolPathFixture.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -350,3 +352,31 @@ TEST(ToolPathNodeArray, NodesSpanBlocksInOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// Takes the path on the main thread, as the 3D view does.
+class MainThreadScene : public TRecordingScene {
+public:
+    void SetToolPath(std::unique_ptr<TToolPathLines> Value) override {
+        RunOnMainThread([&] { TRecordingScene::SetToolPath(std::move(Value)); });
+    }
+};
+
+} // namespace
+
+TEST(ToolPathManager, ClearOnTheMainThreadServesAWorkersHandOver) {
+    TSettingsOnlyCNCManager cnc;
+    MainThreadScene scene;
+    TToolPathManager manager(&scene, &cnc);
+    manager.AddTool(1);
+    manager.AddLine(1, 0, 0, mvmd_Feed, clNone);
+    // The worker holds the manager's lock while it waits for the main thread.
+    std::thread worker([&] { manager.SceneLink(); });
+    while (PendingMainThreadHandOvers() == 0)
+        std::this_thread::yield();
+    manager.Clear();
+    worker.join();
+    EXPECT_EQ(scene.Calls, (std::vector<std::string>{"path of 1 groups", "none"}));
+    EXPECT_EQ(scene.Shown, nullptr);
+}
