@@ -593,11 +593,7 @@ void TProjectManager::DoCompileClear() {
 void TProjectManager::PostRequest(int32_t Request, intptr_t WParam, intptr_t LParam) {
     // Dropped with the window when the manager goes first.
     QMetaObject::invokeMethod(
-        FHandle.get(),
-        [this, Request, WParam, LParam] {
-            if (FRequestHandler)
-                FRequestHandler(Request, WParam, LParam);
-        },
+        FHandle.get(), [this, Request, WParam, LParam] { HandleRequest(Request, WParam, LParam); },
         Qt::QueuedConnection);
 }
 

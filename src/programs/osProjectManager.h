@@ -32,11 +32,12 @@ class TThreadWrapper;
 class TToolPathManager;
 
 // Requests posted to the hidden window (handled on the main thread, in the order
-// posted). The handlers come with the board's message and media requests.
+// posted). The restart-position message is the window's own; the others go to the
+// installed handler (the board's message and media requests).
 enum TProjectManagerRequest : int32_t {
-    pmrq_UserMessageView = 5,
-    pmrq_UserMediaView = 6,
-    pmrq_UserMessageClose = 7,
+    pmrq_RestartPositionMessage = 5,
+    pmrq_UserMediaRequest = 6,
+    pmrq_UserMessageRequest = 7,
 };
 using TProjectManagerRequestHandler = std::function<void(int32_t Request, intptr_t WParam, intptr_t LParam)>;
 
@@ -91,6 +92,32 @@ public:
     // the lock only while the generation is unchanged (and answers whether it ran).
     uint64_t CompiledDataGeneration() const;
     bool PublishCompiledData(uint64_t Generation, const std::function<void()>& Publish);
+
+    // ---- compile operations ----
+    // Main thread. Each raises OnCompileBegin and OnCompileEnd around its work and
+    // answers whether the compilation reached crtsWaitingForData or crtsFinished (for
+    // CompileProgram also: the last analysis was reused). Entered while another one
+    // waits (from the wait's message pump) it raises 408 and changes nothing else.
+    bool CompileMDI(TToolPathMode ToolPathMode, const QString& GCode);
+    // FileName as given, else its file part in the machine's macros folder.
+    bool CompileMacro(TToolPathMode ToolPathMode, const QString& FileName);
+    bool CompileProgram(TToolPathMode ToolPathMode);
+    bool CompileProgramFromLine(TToolPathMode ToolPathMode, uint32_t Line);
+    bool CompileProgramForResume(TToolPathMode ToolPathMode);
+    bool CompileProgramForResumeFromLine(TToolPathMode ToolPathMode, uint32_t Line);
+    bool CompileProgramForAnalysis(TToolPathMode ToolPathMode);
+    // The hidden window's restart-position request: the error dialog with the axis
+    // positions the program expects (enabled axes only).
+    void ShowRestartPositionMessage();
+    // True when Text names "compile.mode" in any case: a program that tests the compile
+    // mode cannot run code compiled for analysis.
+    static bool TextTestsCompileMode(const QString& Text);
+    // True when a file of the user or the machine macros folder names "compile.mode".
+    bool MacroFoldersTestCompileMode() const;
+    // The compile wait ends with False once the application closes (set by the event
+    // filter on the quit request; tests may set it).
+    bool ApplicationClosing() const { return FApplicationClosing.load(); }
+    void SetApplicationClosing(bool Value) { FApplicationClosing = Value; }
 
     // ---- messages (main thread or any thread through the hand-over) ----
     void DoCompileError(int32_t Code);
@@ -296,4 +323,25 @@ private:
     std::unique_ptr<TTransferManager> FTransferManager;
     bool FUserMediaViewPending = false;
     bool FUserMessageViewPending = false;
+
+    // compile operations
+    using TCompileOperationBody = std::function<bool()>;
+    // The frame shared by the seven operations: the refusal while compiling, Compiling,
+    // the begin and end events, the board-state check of MDI, macro and program, the
+    // exception guard (530).
+    bool RunCompileOperation(TCompileMode Mode, bool RequiresIdle, const TCompileOperationBody& Body);
+    bool DoCompile(TCompileMode Mode, const QString& Code, uint32_t Line, TToolPathMode ToolPathMode);
+    // Under FCompileRuntimeLock: the compile information for the mode; false for none.
+    bool PrepareCompileInfo(TCompileMode Mode, const QString& Code, uint32_t Line, TToolPathMode ToolPathMode,
+                            const double (&Joints)[6]);
+    bool AnalysisReusable() const;
+    // The wait for the compile thread: 1 ms rounds that handle events and serve the
+    // hand-overs; the abort (flag or Esc) aborts the core compiler and goes on waiting.
+    bool WaitForCompile();
+    void InstallCompileEventFilter();
+    // The request of the hidden window (WindowProc).
+    void HandleRequest(int32_t Request, intptr_t WParam, intptr_t LParam);
+
+    std::atomic<bool> FApplicationClosing{false};
+    std::unique_ptr<QObject> FCompileEventFilter;
 };
