@@ -211,6 +211,10 @@ TEST_F(RuntimeData, InputWaitModesAndTimeOutsOnTheMachineClock) {
         {"immediate", "M66 P3 L4 Q1", true, {}, 2, 1, 0},
         {"analog input read at once", "M67 E2 L1 Q1", false, {}, 2, 2.5, 0},
     };
+    // Moves run 20 times faster; the waits and their time-outs do not.
+    auto st = m().Settings();
+    st.speedFactor = 20;
+    m().SetSettings(st);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         m().Reset();
