@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -38,15 +39,26 @@ inline void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// One program compiled by our compiler through its C interface.
-inline std::vector<int32_t> Compile(const std::string& program) {
+// An answer to a run-time data request, handed to the compiler before it compiles.
+struct RuntimeAnswer {
+    int32_t id = 0;
+    int32_t kind = 0;
+    std::array<double, 20> d{};
+};
+
+// One program compiled by our compiler through its C interface; `result` 100 when
+// it stops at a data request without an answer.
+inline std::vector<int32_t> Compile(const std::string& program, int result = 0,
+                                    const std::vector<RuntimeAnswer>& answers = {}) {
     const std::string dir = zctest::MakeSubDir("compile").toStdString();
     WriteText(dir + "/board.par", "");
     WriteText(dir + "/board.tol", "");
     WriteText(dir + "/board.ngc", program);
     EXPECT_EQ(
         ZelvaneCncCompilerInit((dir + "/board.par").c_str(), (dir + "/board.tol").c_str(), "", "", "", 7), 0);
-    EXPECT_EQ(ZelvaneCncCompilerCompileFromFile((dir + "/board.ngc").c_str(), 0, 0), 0);
+    for (const RuntimeAnswer& a : answers)
+        EXPECT_EQ(ZelvaneCncCompilerAddRuntimeDataInfo(a.id, a.kind, a.d.data()), 0);
+    EXPECT_EQ(ZelvaneCncCompilerCompileFromFile((dir + "/board.ngc").c_str(), 0, 0), result);
     int32_t count = 0;
     const int32_t* words = ZelvaneCncCompilerGetCanonCmdBuffer(&count);
     if (!words || count <= 0)

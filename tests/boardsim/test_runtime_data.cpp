@@ -424,6 +424,48 @@ TEST_F(RuntimeData, ToolMeasurementTakesItsTimeAndRecordsTheTool) {
     EXPECT_EQ(m().Positions(), (std::array<int64_t, 6>{1000, 2000, 3000, 0, 0, 0}));
 }
 
+// Our compiler and the board agree on the probe's answer: the compile stops at
+// the probe, the board's state value and position (millimetres) go back as D01
+// to D07, and the next compile moves relative to the probed point (#5713).
+TEST_F(RuntimeData, CompilerTakesTheBoardsProbeAnswer) {
+    struct ExternalData {
+        ExternalData() { EXPECT_EQ(Set("1"), 0); }
+        ~ExternalData() { Set("0"); } // the compiler keeps its options between tests
+        static int32_t Set(const char* v) {
+            return ZelvaneCncCompilerSetParameter("enable_external_data_handling", ZC_KIND_BOOL, v);
+        }
+    } externalData;
+    const std::string program = "G21 G90\nF600\nG38.2 Z-10\nG0 Z[#5713 + 1]\nG1 X5\nM2\n";
+    const std::vector<int32_t> upToProbe = Compile(program, 100);
+    int32_t id = 0, kind = 0, line = 0, block = 0;
+    ASSERT_EQ(ZelvaneCncCompilerGetExternalDataRequestInfo(&id, &kind, &line, &block), 0);
+    EXPECT_EQ(kind, 24);
+
+    Streamer s(this, upToProbe);
+    EXPECT_EQ(s.Blocks(), block + 1);
+    m().SetProbeContact({2, -4000, -1});
+    ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+    ASSERT_TRUE(RunToRequest(s));
+    ASSERT_EQ(RequestType(), kind);
+    ASSERT_EQ(Long("INTFMON.RuntimeDataCmdId"), id);
+    RuntimeAnswer answer{id, kind, {}};
+    answer.d[0] = Value();
+    const std::vector<double> at = ProbingPosition();
+    ASSERT_EQ(at.size(), 6u);
+    std::copy(at.begin(), at.end(), answer.d.begin() + 1);
+    ASSERT_EQ(Write("INTFMON.RuntimeDataRequestType", 0), "w");
+
+    const std::vector<int32_t> whole = Compile(program, 0, {answer});
+    ASSERT_GT(whole.size(), upToProbe.size());
+    EXPECT_TRUE(std::equal(upToProbe.begin(), upToProbe.end(), whole.begin())); // the sent part stays
+    s.buf = whole;
+    s.announced = s.Blocks();
+    ASSERT_EQ(Write("IMED.TotalBlocks", s.announced), "w");
+    ASSERT_TRUE(s.RunUntil(3));
+    EXPECT_EQ(m().Positions()[2], -3000); // 1 mm above the probed point
+    EXPECT_EQ(m().Positions()[0], 5000);
+}
+
 // ---------------------------------------------------------------- faults
 
 TEST_F(RuntimeData, WrongCommandIdAndHeldStateShowWhileSwitchedOn) {
