@@ -222,6 +222,14 @@ void Board::BuildBaseSymbols() {
     add("INTFMON.RuntimeDataValues", SymType::Double, 16, false);
     add("INTFMON.RuntimeDataProbingPosition", SymType::Double, 6, false);
     add("INTFMON.LastStopPosition", SymType::Double, 6, false);
+    // User window requests: what the board shows, and the program's acknowledgement.
+    for (const char* kind : {"Media", "Message"}) {
+        const std::string k = std::string("INTFMON.User") + kind;
+        for (const char* field : {"ID", "WindowType", "InputArgumentsNum"})
+            add((k + field).c_str(), SymType::Long, 0, false);
+        add((k + "Request").c_str(), SymType::Long);
+        add((k + "Done").c_str(), SymType::Long);
+    }
 }
 
 void Board::RebuildParamSymbols() {

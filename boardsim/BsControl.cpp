@@ -537,6 +537,15 @@ Json RuntimeControl(Server& server, const Json& q) {
         Num(*r, "value", d.value);
         m.RaiseDataRequest(d);
     }
+    if (const Json* w = q.Get("raiseWindow"); w && w->type == Json::Type::Object) {
+        WindowRequest d;
+        Flag(*w, "media", d.media);
+        Int(*w, "id", d.id);
+        Int(*w, "windowType", d.windowType);
+        Int(*w, "inputs", d.inputs);
+        Int(*w, "cmdId", d.cmdId);
+        m.RaiseWindowRequest(d);
+    }
     bool on = false;
     if (Flag(q, "invalidateRun", on) && on)
         m.RaiseRunInvalidation();
@@ -549,6 +558,14 @@ Json RuntimeControl(Server& server, const Json& q) {
     req.Set("state", Json::Number(d.state));
     req.Set("value", Json::Number(d.value));
     r.Set("request", std::move(req));
+    for (bool media : {false, true}) {
+        const WindowRequest w = m.PendingWindowRequest(media);
+        Json o = Json::Object();
+        o.Set("id", Json::Number(w.id));
+        o.Set("windowType", Json::Number(w.windowType));
+        o.Set("inputs", Json::Number(w.inputs));
+        r.Set(media ? "mediaWindow" : "messageWindow", std::move(o));
+    }
     Json probe = Json::Object();
     probe.Set("axis", Json::Number(c.axis));
     probe.Set("at", Json::Number(c.at));

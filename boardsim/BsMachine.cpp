@@ -196,6 +196,27 @@ void Machine::RaiseDataRequest(const DataRequest& r) {
     Publish();
 }
 
+void Machine::RaiseWindowRequest(const WindowRequest& r) {
+    std::lock_guard lock(board_.mutex_);
+    windows_[r.media ? 1 : 0] = r;
+    if (r.id != 0 && (r.windowType == 3 || r.windowType == 100))
+        SetLong("INTFMON.RuntimeDataCmdId", r.cmdId + faults_.requestCmdIdOffset);
+    PublishWindow(r);
+    Publish();
+}
+
+WindowRequest Machine::PendingWindowRequest(bool media) const {
+    std::lock_guard lock(board_.mutex_);
+    return windows_[media ? 1 : 0];
+}
+
+void Machine::PublishWindow(const WindowRequest& w) {
+    const std::string k = std::string("INTFMON.User") + (w.media ? "Media" : "Message");
+    SetLong((k + "ID").c_str(), w.id);
+    SetLong((k + "WindowType").c_str(), w.windowType);
+    SetLong((k + "InputArgumentsNum").c_str(), w.inputs);
+}
+
 void Machine::RaiseRunInvalidation() {
     std::lock_guard lock(board_.mutex_);
     runInvalidation_ = (runInvalidation_ + 1) & 7;
@@ -272,6 +293,10 @@ void Machine::Reset() {
     endSeen_ = endedOk_ = false;
     request_ = DataRequest{};
     legs_.clear();
+    for (WindowRequest& w : windows_) {
+        w = WindowRequest{w.media};
+        PublishWindow(w);
+    }
     lastRequest_ = now_;
     SetLong("IMED.SyncroState", kSyncroIdle);
     SetLong("IMED.InputBlockIndex", 0);
@@ -352,6 +377,14 @@ void Machine::AfterWrite(const std::string& symbol, uint32_t first0, uint32_t co
         if (Long("INTFMON.RuntimeDataRequestType") == 0 && request_.type != 0)
             request_ = DataRequest{};
         PublishRequest();
+    } else if (symbol == "INTFMON.UserMediaRequest" || symbol == "INTFMON.UserMessageRequest") {
+        // The program's 2 acknowledges the window request.
+        const bool media = symbol == "INTFMON.UserMediaRequest";
+        WindowRequest& w = windows_[media ? 1 : 0];
+        if (Long(symbol.c_str()) == 2 && w.id != 0) {
+            w = WindowRequest{media};
+            PublishWindow(w);
+        }
     } else if (symbol == "INTFMON.StartJob") {
         if (consume("INTFMON.StartJob") != 0)
             StartJob();
@@ -430,6 +463,11 @@ void Machine::StartJob() {
 }
 
 void Machine::StopJob() {
+    for (WindowRequest& w : windows_)
+        if (w.id != 0) {
+            w = WindowRequest{w.media};
+            PublishWindow(w);
+        }
     lastStop_ = pos_;
     board_.SetValues("INTFMON.LastStopPosition", std::vector<double>(pos_.begin(), pos_.end()));
     request_ = DataRequest{};
@@ -1025,7 +1063,9 @@ void Machine::Publish() {
                          legs_.empty() && !endSeen_ && state_ == MachineState::Run && request_.type == 0;
     a[45] = Field(uint32_t(syncro_), 0, 4) | Field(state_ == MachineState::Pause, 4, 1) |
             Field(requests_.jobContinue, 5, 1) | Field(waiting, 6, 1) | Field(requests_.toolChange, 7, 1) |
-            Field(thcDisabled_, 11, 1) | Field(ProbeInputAt(pos_), 16, 1) | Field(requests_.jobStart, 19, 1);
+            Field(thcDisabled_, 11, 1) | Field(ProbeInputAt(pos_), 16, 1) |
+            Field(windows_[1].id != 0, 17, 1) | Field(windows_[0].id != 0, 18, 1) |
+            Field(requests_.jobStart, 19, 1);
     a[46] = uint32_t(spindleSpeed_);
     a[47] = spindleCW_ || spindleCCW_ ? uint32_t(spindleSpeed_) : 0;
 

@@ -54,6 +54,15 @@ struct ProbeContact {
     int side = -1;
 };
 
+// A user window request (media or message) as the board shows it.
+struct WindowRequest {
+    bool media = false; // else a message
+    int32_t id = 0;     // the text or media id; 0: none
+    int windowType = 0; // 3: one input, 100: several
+    int inputs = 0;     // input fields of type 100
+    int32_t cmdId = 0;  // shown in "RuntimeDataCmdId" for the types with inputs
+};
+
 // A run-time data request as the board shows it.
 struct DataRequest {
     int type = 0;      // 24 probe, 48 one value, 66 sixteen values; 0: none waits
@@ -101,6 +110,10 @@ public:
     DataRequest PendingRequest() const;
     // Raises a request now, whatever runs (a board asking for what the program does not await).
     void RaiseDataRequest(const DataRequest& r);
+    // A user window request raised now (word 45 bit 17 media, 18 message), until the
+    // program writes 2 to "INTFMON.UserMediaRequest" / "UserMessageRequest" or the job stops.
+    void RaiseWindowRequest(const WindowRequest& r);
+    WindowRequest PendingWindowRequest(bool media) const;
     // The run-invalidation counter (3 bits, block A word 9 bits 4-6).
     void RaiseRunInvalidation();
     int RunInvalidation() const;
@@ -174,6 +187,7 @@ private:
     double AnalogInputAt(int index) const;
     void Raise(int type, int state);
     void PublishRequest();
+    void PublishWindow(const WindowRequest& w);
     double RunSegment(double budgetMs);
     void Place(const Segment& s, double fraction);
     void UpdateJog();
@@ -222,6 +236,7 @@ private:
     std::map<int, double> analogInputs_;
     bool sawRise_ = false, sawFall_ = false; // edges of the waited input since the wait began
     DataRequest request_;
+    WindowRequest windows_[2] = {WindowRequest{false}, WindowRequest{true}}; // message, media
     int runInvalidation_ = 0;
     std::array<double, 6> lastStop_{};
     std::vector<int32_t> measuredTools_;

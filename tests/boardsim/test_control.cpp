@@ -398,7 +398,16 @@ TEST_F(Control, RuntimeDataControls) {
     EXPECT_EQ((uint32_t(int32_t((*mon)[0])) >> 22) & 0xFFu, 48u);
     EXPECT_EQ((uint32_t(int32_t((*mon)[0])) >> 4) & 7u, 1u);
 
-    r = Ask(R"({"cmd":"runtime","probe":{"axis":-1},"raiseRequest":{"type":0}})");
+    r = Ask(R"({"cmd":"runtime","raiseRequest":{"type":0},)"
+            R"("raiseWindow":{"id":3,"windowType":100,"inputs":2,"cmdId":20}})");
+    EXPECT_EQ(r.Get("messageWindow")->Get("id")->number, 3);
+    EXPECT_EQ(r.Get("messageWindow")->Get("inputs")->number, 2);
+    EXPECT_EQ(r.Get("mediaWindow")->Get("id")->number, 0);
+    EXPECT_EQ(emu.board().Value("INTFMON.UserMessageWindowType"), 100);
+    EXPECT_EQ(emu.board().Value("INTFMON.RuntimeDataCmdId"), 24); // with the offset of 4
+
+    r = Ask(R"({"cmd":"runtime","probe":{"axis":-1},"raiseRequest":{"type":0},"raiseWindow":{"id":0}})");
+    EXPECT_EQ(r.Get("messageWindow")->Get("id")->number, 0);
     EXPECT_EQ(r.Get("request")->Get("type")->number, 0);
     EXPECT_EQ(r.Get("probe")->Get("axis")->number, -1);
     EXPECT_EQ(emu.board().Value("INTFMON.RuntimeDataRequestType"), 0);

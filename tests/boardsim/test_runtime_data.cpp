@@ -536,3 +536,44 @@ TEST_F(RuntimeData, JobStateThatIgnoresTheProgramsReset) {
         EXPECT_EQ(int(Field(Mon(9), 7, 2)), expected);
     }
 }
+
+TEST_F(RuntimeData, WindowRequestShowsUntilAcknowledgedOrStopped) {
+    struct Case {
+        const char* what;
+        bool media;
+        int windowType;
+        int bit;           // of monitor word 45
+        bool showsCommand; // "RuntimeDataCmdId" names the window's command
+        bool stopClears;   // else the program's 2 clears it
+    };
+    const Case cases[] = {
+        {"message with several inputs", false, 100, 18, true, false},
+        {"media with one input", true, 3, 17, true, false},
+        {"message without input, job stopped", false, 1, 18, false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        m().Reset();
+        const std::string sym = std::string("INTFMON.User") + (k.media ? "Media" : "Message");
+        Streamer s(this, LongMove());
+        ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+        Rounds(s, 5);
+        emu.board().SetValue("INTFMON.RuntimeDataCmdId", -1);
+        m().RaiseWindowRequest({k.media, 4, k.windowType, k.windowType == 100 ? 3 : 0, 77});
+        EXPECT_EQ(Field(Mon(45), k.bit, 1), 1u);
+        EXPECT_EQ(Field(Mon(45), 35 - k.bit, 1), 0u); // not the other kind
+        EXPECT_EQ(Long(sym + "ID"), 4);
+        EXPECT_EQ(Long(sym + "WindowType"), k.windowType);
+        EXPECT_EQ(Long(sym + "InputArgumentsNum"), k.windowType == 100 ? 3 : 0);
+        EXPECT_EQ(Long("INTFMON.RuntimeDataCmdId"), k.showsCommand ? 77 : -1);
+        EXPECT_EQ(RequestType(), 0); // not a data request
+
+        ASSERT_EQ(Write(sym + "Request", 1), "w"); // not an acknowledgement
+        EXPECT_EQ(Field(Mon(45), k.bit, 1), 1u);
+        ASSERT_EQ(Write(k.stopClears ? "INTFMON.StopJob" : sym + "Request", k.stopClears ? 1 : 2), "w");
+        EXPECT_EQ(Field(Mon(45), k.bit, 1), 0u);
+        EXPECT_EQ(Long(sym + "ID"), 0);
+        EXPECT_EQ(m().PendingWindowRequest(k.media).id, 0);
+        ASSERT_EQ(Write(sym + "Done", 1), "w");
+    }
+}
