@@ -25,6 +25,8 @@ public:
     virtual double GetAxisPostHomingPosition(int AxisIndex) const = 0;
     virtual bool IsAxisEnabled(int AxisIndex, int CheckMask) const = 0;
     virtual bool GetActiveGCodeEditorEmpty() const = 0;
+    // Stops the running job (writes 1 to "INTFMON.StopJob"); False when the write failed.
+    virtual bool JobStop() = 0;
     // Read from any thread.
     virtual TConnectionState GetConnectionState() const = 0;
     virtual TControllerSettings* GetControllerSettings() const = 0;

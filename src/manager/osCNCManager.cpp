@@ -550,6 +550,11 @@ bool TCNCManager::GetActiveGCodeEditorEmpty() const {
     return !FActiveGCodeEditor || FActiveGCodeEditor->GetIsEmpty();
 }
 
+bool TCNCManager::JobStop() {
+    TTargetKavroAccess* access = GetTargetKavroAccess();
+    return access && access->WriteValue(1, QStringLiteral("INTFMON.StopJob"), 3);
+}
+
 void TCNCManager::HookProjectManager() {
     FProjectManager->SimulatorManager()->SetOnSimulatorUpdate(
         [this](TCNCSimulatorManager* Sender, int64_t DataIndex) { OnSimulatorUpdate(Sender, DataIndex); });

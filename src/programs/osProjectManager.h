@@ -28,12 +28,14 @@ class QObject;
 class TCNCInterpolator;
 class TCNCSimulatorManager;
 class TGLSceneFrame;
+class TKavroDataMonitor;
 class TThreadWrapper;
 class TToolPathManager;
 
 // Requests posted to the hidden window (handled on the main thread, in the order
-// posted). The restart-position message is the window's own; the others go to the
-// installed handler (the board's message and media requests).
+// posted): the positions a refused restart from a line needs (from the first compile
+// step), and the running program's media and message requests (from the compile
+// thread).
 enum TProjectManagerRequest : int32_t {
     pmrq_RestartPositionMessage = 5,
     pmrq_UserMediaRequest = 6,
@@ -92,6 +94,41 @@ public:
     // the lock only while the generation is unchanged (and answers whether it ran).
     uint64_t CompiledDataGeneration() const;
     bool PublishCompiledData(uint64_t Generation, const std::function<void()>& Publish);
+
+    // ---- compile steps and the running job ----
+    // Where an answer to a running program's data request came from: the board, or an
+    // operator's input in a user window.
+    enum TRuntimeDataSource { rdsFromBoard, rdsFromOperator };
+    // One pass of the compile thread every this many milliseconds.
+    static constexpr int64_t CompileRuntimePassMs = 100;
+    // Deadlines of the running job, on the program clock.
+    static constexpr int64_t RuntimeDataAcknowledgeTimeoutMs = 1000;
+    static constexpr int64_t JobExecutionStateResetTimeoutMs = 5000;
+    static constexpr int64_t RuntimeDataCmdIdRereadMs = 50;
+    static constexpr int RuntimeDataCmdIdReads = 5;
+    // Estimated run time up to which a compilation makes simulator samples (5 h).
+    static constexpr uint32_t SimulatorMaxEstimatedTimeMs = 18000000;
+    // Failed compilations with more dynamic blocks draw no error preview.
+    static constexpr int32_t ErrorToolPathMaxDynamicBlocks = 10000;
+    // The compile steps, on the compile thread (tests call them directly). Each raises
+    // its messages through OnCompileMessage and answers crtsWaitingForData,
+    // crtsFinished or crtsError.
+    TCompileRuntimeState CompileFirstStep();
+    TCompileRuntimeState CompileNextStep();
+    // Recompiles up to the command at which the job stopped, for the job-end booking.
+    bool CompileToStopPoint();
+    // Draws the part of the program compiled before an error; statistics stay empty.
+    bool GenerateErrorToolPath();
+    // Raises the message of the interpolator's error; False when its code has none.
+    bool ReportInterpolatorError();
+    // A copy of the compiler's canonical buffer; empty on any failure.
+    void GetCanonBuffer(std::vector<int32_t>& Data);
+    // The message code of a compiler result (0 for none). Result 1 (the compiler's own
+    // error) answers 1; result 100 answers 500 in a first step and 0 otherwise.
+    static int32_t CompilerResultMessageCode(int32_t Result, bool FirstStep);
+    // Hands an answer to the waiting compilation and, for the program modes, keeps it
+    // in the resume data ("board.xci"). Any thread.
+    void AddRuntimeData(const TCNCRuntimeData& Data, TRuntimeDataSource Source);
 
     // ---- compile operations ----
     // Main thread. Each raises OnCompileBegin and OnCompileEnd around its work and
@@ -321,8 +358,54 @@ private:
     std::unique_ptr<TToolPathManager> FOwnToolPathManager;
     bool FToolPathManagerIsDummy = false;
     std::unique_ptr<TTransferManager> FTransferManager;
-    bool FUserMediaViewPending = false;
-    bool FUserMessageViewPending = false;
+    std::atomic<bool> FUserMediaViewPending{false};
+    std::atomic<bool> FUserMessageViewPending{false};
+
+    // compile steps and running job
+    // Raises the message of a compiler result (the compiler's own error for 1).
+    void RaiseCompilerResult(int32_t Result, bool FirstStep);
+    // The compiler's error with its place (answers its code); 502 when it cannot be
+    // read (answers 0).
+    int32_t RaiseCompilerError();
+    // Hands the stored run-time answers to the compiler (under the data manager's
+    // lock); False at the first refusal.
+    bool ReplayRuntimeData(bool CheckReady);
+    void ResetLastStopParameters();
+    void CopyPreviewSettings();
+    // The statistics run and its fields; False ends the step (its message raised).
+    bool RunToolPathStatistics(const std::vector<int32_t>& Data, int32_t FailCode);
+    bool RunToolPathGeneration(const std::vector<int32_t>& Data, int32_t FailCode);
+    // The first bound or dynamics excess raised; True when one was found.
+    bool ReportBoundsAndDynamics();
+    // The end of a step that failed through an exception: code 531 with its text.
+    void RaiseStepException(const QString& Message);
+    void PublishStepResults(uint64_t Generation, bool WithInfo);
+    TCompileRuntimeState FinishNextStep(int32_t Result);
+    // One pass of the compile thread and its parts.
+    void CompileRuntimePass();
+    void CheckRunInvalidation();
+    void BookJobEnd();
+    bool BookStoppedJob();
+    bool BookFinishedJob();
+    bool SaveLibrariesFromCompileInfo();
+    void DiscardResumeData();
+    bool ResetJobExecutionState();
+    void ServeRuntimeRequests();
+    void ServeRuntimeDataRequest();
+    void RunCompileSteps();
+    enum TRuntimeRequestKind { rrkMedia, rrkMessage, rrkProbing, rrkValue, rrkValues };
+    bool CheckRuntimeRequest(TRuntimeRequestKind Kind);
+    bool AcknowledgeRuntimeDataRequest();
+    void FailRuntimeRequest();
+    bool RuntimeThreadTerminated() const;
+    // Sleeps until Ms of the program clock have passed (or the thread is told to end).
+    void WaitProgramClock(int64_t Ms);
+
+    // The compile thread's own image of the board (only while the thread runs).
+    std::unique_ptr<TKavroDataMonitor> FRuntimeMonitor;
+    bool FRuntimeValid = false;
+    // The board's run-invalidation counter last seen; 255 unknown.
+    uint8_t FLastInvalidation = 255;
 
     // compile operations
     using TCompileOperationBody = std::function<bool()>;

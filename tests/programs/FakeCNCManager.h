@@ -40,6 +40,10 @@ public:
         return (host.axes & CheckMask) >> Index & 1;
     }
     bool GetActiveGCodeEditorEmpty() const override { return editorEmpty; }
+    bool JobStop() override {
+        ++jobStops;
+        return true;
+    }
     TConnectionState GetConnectionState() const override { return cncs_Disconnected; }
     TControllerSettings* GetControllerSettings() const override { return nullptr; }
     QString GetMachineCustomizePath() const override { return machine; }
@@ -57,6 +61,7 @@ public:
 
     QString run, machine, macros;
     bool editorEmpty = false;
+    int jobStops = 0;
     FakeMonitorHost host;
     std::unique_ptr<TKavroDataMonitor> monitor = std::make_unique<TKavroDataMonitor>(&host);
 };

@@ -26,6 +26,7 @@ public:
     double GetAxisPostHomingPosition(int) const override { return 0; }
     bool IsAxisEnabled(int, int) const override { return false; }
     bool GetActiveGCodeEditorEmpty() const override { return true; }
+    bool JobStop() override { return false; }
     TConnectionState GetConnectionState() const override { return cncs_Disconnected; }
     TControllerSettings* GetControllerSettings() const override {
         return const_cast<TControllerSettings*>(&Board);
