@@ -10,6 +10,7 @@
 #include "osGNUGetTextUtils.h"
 #include "osInstallationSettings.h"
 #include "osPlainGCodeDocument.h"
+#include "osProjectManager.h"
 #include "osStartup.h"
 #include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
@@ -17,6 +18,7 @@
 #include "osUIButtonsManager.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -43,6 +45,35 @@ void ReportUIServices() {
     if (const TApplicationDimmer* dimmer = ApplicationDimmer())
         std::fprintf(stderr, "zelvanecnc: dimmer mode: %d\n", static_cast<int>(dimmer->DimmerMode()));
     std::fprintf(stderr, "zelvanecnc: button bar parking: %s\n", UIButtonsPurgatory() ? "yes" : "no");
+}
+
+// The first ".ngc" argument (not a switch with a value), empty when none.
+QString ProgramArgument() {
+    const QStringList args = GetCommandLineArguments();
+    for (const QString& arg : args)
+        if (!arg.contains(QLatin1Char('=')) &&
+            QFileInfo(arg).suffix().compare(QLatin1String("ngc"), Qt::CaseInsensitive) == 0)
+            return arg;
+    return QString();
+}
+
+// Loads the program named on the command line and analyses it, as the file page's
+// open does.
+void OpenProgramArgument() {
+    const QString name = ProgramArgument().trimmed();
+    if (name.isEmpty() || !CNCManager)
+        return;
+    TProjectManager* pm = CNCManager->ProjectManager();
+    if (!pm)
+        return;
+    if (!QFileInfo(name).isFile()) {
+        qCWarning(lcApp).noquote() << "The program" << name << "named on the command line does not exist";
+        return;
+    }
+    pm->Load(name);
+    if (pm->FileName().isEmpty())
+        return;
+    pm->CompileProgramForAnalysis(tpmd_ModelTool);
 }
 
 } // namespace
@@ -98,6 +129,8 @@ int main(int argc, char** argv) {
         });
         if (view->MonitorFound())
             view->show();
+        // Once the event loop runs: the analysis waits in a message pump of its own.
+        QTimer::singleShot(0, [] { OpenProgramArgument(); });
         if (qEnvironmentVariableIsSet("ZC_REPORT_STARTUP_TIME")) {
             QTimer::singleShot(0, [startTime] {
                 ReportUIServices();

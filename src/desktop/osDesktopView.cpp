@@ -1,18 +1,21 @@
 #include "osDesktopView.h"
 
 #include "osApplicationDimmer.h"
+#include "osCarouselView.h"
 #include "osCNCManager.h"
 #include "osDialogUtils.h"
 #include "osIPersistable.h"
 #include "osMRUManager.h"
 #include "osNumberFormat.h"
 #include "osProgramSettings.h"
+#include "osProjectManager.h"
 #include "osStartup.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
 #include "osXMLMemento.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QScreen>
 
@@ -100,12 +103,79 @@ void TDesktopView::FormCreate() {
                           QString(), {ZTr("OK")}, tiInformation);
     }
     LoadSettingsFromMemento(root);
+
+    // The desktop frame's busy view, until the frame exists: no owner, hidden.
+    FCarouselView = std::make_unique<TCarouselView>();
+    if (CNCManager)
+        FCarouselView->SetProjectManager(CNCManager->ProjectManager());
+    HookCompileEvents();
+}
+
+void TDesktopView::HookCompileEvents() {
+    TProjectManager* pm = CNCManager ? CNCManager->ProjectManager() : nullptr;
+    if (!pm || FCompileEventsHooked)
+        return;
+    FManagerCompileBegin = pm->OnCompileBegin();
+    FManagerCompileEnd = pm->OnCompileEnd();
+    FManagerCompileMessage = pm->OnCompileMessage();
+    pm->SetOnCompileBegin([this](TProjectManager* Sender, TCompileMode Mode) {
+        if (FManagerCompileBegin)
+            FManagerCompileBegin(Sender, Mode);
+        CompileBegin(Mode);
+    });
+    pm->SetOnCompileEnd([this](TProjectManager* Sender, TCompileMode Mode) {
+        if (FManagerCompileEnd)
+            FManagerCompileEnd(Sender, Mode);
+        CompileEnd(Mode);
+    });
+    pm->SetOnCompileMessage([this](TProjectManager* Sender, int32_t Line, int32_t Code, int32_t FileLine,
+                                   const QString& FileName, const QString& Msg) {
+        if (FManagerCompileMessage)
+            FManagerCompileMessage(Sender, Line, Code, FileLine, FileName, Msg);
+        CompileMessage(Line, Code, Msg);
+    });
+    FCompileEventsHooked = true;
+}
+
+void TDesktopView::UnhookCompileEvents() {
+    TProjectManager* pm = CNCManager ? CNCManager->ProjectManager() : nullptr;
+    if (!pm || !FCompileEventsHooked)
+        return;
+    pm->SetOnCompileBegin(FManagerCompileBegin);
+    pm->SetOnCompileEnd(FManagerCompileEnd);
+    pm->SetOnCompileMessage(FManagerCompileMessage);
+    FCompileEventsHooked = false;
+}
+
+void TDesktopView::CompileBegin(TCompileMode Mode) {
+    // No input while compiling, also when the busy view is not shown.
+    setEnabled(false);
+    if (!CommandLineSwitches.HideCarouselView && FCarouselView && Mode != cmmd_None) {
+        FCarouselView->TitleLabel()->setText(Mode == cmmd_ProgramForAnalysis ? ZTr("Analyzing G-Code")
+                                                                             : ZTr("Compiling G-Code"));
+        FCarouselView->show();
+    }
+    // One turn, so the view paints before the compilation takes the thread.
+    QCoreApplication::processEvents();
+}
+
+void TDesktopView::CompileEnd(TCompileMode) {
+    setEnabled(true);
+    if (!CommandLineSwitches.HideCarouselView && FCarouselView)
+        FCarouselView->hide();
+}
+
+void TDesktopView::CompileMessage(int32_t Line, int32_t Code, const QString& Msg) {
+    if (Line == 0 && Code == 0 && FCarouselView && FCarouselView->isVisible())
+        FCarouselView->PhaseLabel()->setText(Msg);
 }
 
 void TDesktopView::FormDestroy() {
     if (FDestroyed)
         return;
     FDestroyed = true;
+    UnhookCompileEvents();
+    FCarouselView.reset();
     if (!CNCManager)
         return;
     SaveSettingsToFile(SettingsFileName());

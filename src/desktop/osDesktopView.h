@@ -4,11 +4,16 @@
 // when it goes it writes that file back and detaches the central manager.
 
 #include "osIMemento.h"
+#include "osProjectManagerTypes.h"
 
 #include <QList>
 #include <QRect>
 #include <QString>
 #include <QWidget>
+
+#include <memory>
+
+class TCarouselView;
 
 class TDesktopView : public QWidget {
     Q_OBJECT
@@ -27,6 +32,8 @@ public:
     static int RequestedMonitorIndex();
 
     bool MonitorFound() const { return FMonitorFound; }
+    // The busy view shown around compilations (hidden between them).
+    TCarouselView* CarouselView() const { return FCarouselView.get(); }
 
     bool LoadSettingsFromMemento(const IMementoPtr& memento);
     bool SaveSettingsToMemento(const IMementoPtr& memento);
@@ -37,7 +44,19 @@ public:
 private:
     void FormCreate();
     void FormDestroy();
+    // The compile events of the project manager, after the manager's own handlers.
+    void HookCompileEvents();
+    void UnhookCompileEvents();
+    void CompileBegin(TCompileMode Mode);
+    void CompileEnd(TCompileMode Mode);
+    void CompileMessage(int32_t Line, int32_t Code, const QString& Msg);
 
     bool FMonitorFound = false;
     bool FDestroyed = false;
+    std::unique_ptr<TCarouselView> FCarouselView;
+    // The handlers found at hooking, called first and given back at the end.
+    TCompileBeginEvent FManagerCompileBegin;
+    TCompileEndEvent FManagerCompileEnd;
+    TCompileMessageEvent FManagerCompileMessage;
+    bool FCompileEventsHooked = false;
 };
