@@ -107,15 +107,16 @@ public:
     }
 
     // The program's writes since the log was cleared, the polling traffic left out:
-    // the monitor area, the program name and duration and the block stream.
+    // the monitor area, the program name and duration and the block stream with its
+    // checksum.
     std::vector<TBoardWrite> CommandWrites() {
         std::vector<TBoardWrite> out;
         for (const auto& e : Log()) {
             if (e.command != "W" || !e.error.empty() || e.values.empty())
                 continue;
             if (e.symbol == "INTFMON.MonitorI" || e.symbol == "INTFMON.ProgramName" ||
-                e.symbol == "INTFMON.EstimatedProgramDuration" || e.symbol.rfind("IMED.", 0) == 0 ||
-                e.symbol.rfind("INTFMON.", 0) != 0)
+                e.symbol == "INTFMON.EstimatedProgramDuration" || e.symbol == "INTFMON.ISOFileCRC" ||
+                e.symbol.rfind("IMED.", 0) == 0 || e.symbol.rfind("INTFMON.", 0) != 0)
                 continue;
             TBoardWrite w;
             w.symbol = e.symbol;

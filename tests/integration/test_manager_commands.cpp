@@ -37,9 +37,15 @@ public:
             return;
         manager->SetActiveGCodeEditor(&editor);
         manager->SetOnCompileBegin([this](TProjectManager*, TCompileMode Mode) { compiles.push_back(Mode); });
+        manager->SetOnCompileMessage(
+            [this](TProjectManager*, int32_t, int32_t Code, int32_t, const QString&, const QString& Msg) {
+                if (Code != 0 || !Msg.isEmpty())
+                    messages << QString::number(Code) + QLatin1Char(' ') + Msg;
+            });
     }
     void TearDown() override {
         manager->SetOnCompileBegin(nullptr);
+        manager->SetOnCompileMessage(nullptr);
         manager->SetActiveGCodeEditor(nullptr);
         MachineImageTest::TearDown();
     }
@@ -51,6 +57,7 @@ public:
 
     TestEditor editor;
     std::vector<TCompileMode> compiles;
+    QStringList messages;
 };
 
 TBoardImage InState(TStateMachine state) {
@@ -382,7 +389,7 @@ TEST_F(ManagerCommandsTest, DefineToolInSpindleRunsItsMDIText) {
 }
 
 TEST_F(ManagerCommandsTest, ProgramStartsWriteTheJobStateBeforeTheStart) {
-    editor.text = QStringLiteral("G0 X1\r\nG1 X2 F1000\r\nM30");
+    editor.text = QStringLiteral("G21 G90\r\nG1 X2 F600\r\nM2");
     QFile::remove(manager->MachineMacrosPath() + "macro_01.ngc");
     zctest::WriteFileBytes(manager->MachineMacrosPath() + "macro_01.ngc", "G0 X0\r\nM30\r\n");
     struct Case {
@@ -406,7 +413,8 @@ TEST_F(ManagerCommandsTest, ProgramStartsWriteTheJobStateBeforeTheStart) {
         ASSERT_NO_FATAL_FAILURE(SetBoard(InState(smIdle)));
         compiles.clear();
         board().ClearLog();
-        EXPECT_TRUE(c.command());
+        messages.clear();
+        EXPECT_TRUE(c.command()) << messages.join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(compiles, std::vector<TCompileMode>{c.mode});
         EXPECT_EQ(CommandWrites(), c.writes);
     }
