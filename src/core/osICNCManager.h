@@ -24,9 +24,13 @@ public:
     virtual int GetAxesEnabledMask(int CheckMask) const = 0;
     virtual double GetAxisPostHomingPosition(int AxisIndex) const = 0;
     virtual bool IsAxisEnabled(int AxisIndex, int CheckMask) const = 0;
-    virtual bool GetActiveGCodeEditorEmpty() const = 0;
-    // Stops the running job (writes 1 to "INTFMON.StopJob"); False when the write failed.
+    // Continues a paused job when the project manager allows it ("INTFMON.ResumeJob").
+    // Main thread.
+    virtual bool JobContinue() = 0;
+    // Stops the job ("INTFMON.StopJob"), whatever the state. Any thread: the write
+    // takes the board lock.
     virtual bool JobStop() = 0;
+    virtual bool GetActiveGCodeEditorEmpty() const = 0;
     // Read from any thread.
     virtual TConnectionState GetConnectionState() const = 0;
     virtual TControllerSettings* GetControllerSettings() const = 0;

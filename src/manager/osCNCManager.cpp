@@ -550,6 +550,12 @@ bool TCNCManager::GetActiveGCodeEditorEmpty() const {
     return !FActiveGCodeEditor || FActiveGCodeEditor->GetIsEmpty();
 }
 
+bool TCNCManager::JobContinue() {
+    TTargetKavroAccess* access = GetTargetKavroAccess();
+    return access && FProjectManager && FProjectManager->CanContinue() &&
+           access->WriteValue(1, QStringLiteral("INTFMON.ResumeJob"), 3);
+}
+
 bool TCNCManager::JobStop() {
     TTargetKavroAccess* access = GetTargetKavroAccess();
     return access && access->WriteValue(1, QStringLiteral("INTFMON.StopJob"), 3);

@@ -107,6 +107,7 @@ public:
     bool IsAxisEnabled(int AxisIndex, int CheckMask) const override;
     // True without an active editor.
     bool GetActiveGCodeEditorEmpty() const override;
+    bool JobContinue() override;
     bool JobStop() override;
     TConnectionState GetConnectionState() const override;
     // Stores the state and clears the system information (read again for the new
