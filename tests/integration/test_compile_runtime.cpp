@@ -366,3 +366,38 @@ TEST_F(CompileRuntimeTest, AStoppedJobIsBookedIntoTheLibraries) {
         }
     }
 }
+
+TEST_F(CompileRuntimeTest, ProbeAndInputGroupAnswersFillTheirRecords) {
+    ConnectBoard();
+    WaitForBoardImage();
+    board().machine().SetProbeContact({2, -4000, -1});
+    board().machine().SetDigitalInput(17, true);
+    struct Case {
+        const char* what;
+        const char* command;
+        std::vector<std::pair<int, double>> expected; // record index (D01 = 0), value
+    };
+    const Case cases[] = {
+        // The value, the probed point (D02 to D07) and where the machine stands (D11 to D16).
+        {"probe", "G38.2 Z-10", {{0, 1}, {1, 0}, {3, -4}, {12, -4}, {10, 0}, {16, 0}}},
+        // Inputs 16 to 31 as D01 to D16.
+        {"input group", "M166 P1", {{0, 0}, {1, 1}, {2, 0}, {15, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString program =
+            QStringLiteral("G21 G90\nF600\n") + QLatin1String(c.command) + QStringLiteral("\nG0 Z0\nM2\n");
+        ASSERT_EQ(Compile(cmmd_Program, program), crtsWaitingForData);
+        board().ClearLog();
+        const size_t resets = 1; // the start's own 0
+        StartJob();
+        const TCompileRuntimeDataManager& data = pm->CompileRuntimeDataManager();
+        ASSERT_TRUE(zctest::WaitUntil([&] { return data.Count() == 1; }, 10000));
+        const TCompileRuntimeData answer = data.GetItem(0);
+        for (const auto& [index, value] : c.expected)
+            EXPECT_EQ(answer.Data.Data[size_t(index)], value) << "D" << index + 1;
+        ASSERT_TRUE(zctest::WaitUntil([&] { return pm->CompileRuntimeState() == crtsFinished; }, 10000));
+        ASSERT_TRUE(WaitForBooking(resets));
+        EXPECT_EQ(board().machine().Positions()[2], 0);
+    }
+}
