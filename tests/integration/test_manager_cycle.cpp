@@ -4,8 +4,10 @@
 
 #include "MachineImageFixture.h"
 
+#include "osIGCodeEditor.h"
 #include "osMachineCycle.h"
 #include "osProjectManager.h"
+#include "ZcTestFiles.h"
 
 #include <QDir>
 
@@ -323,4 +325,34 @@ TEST_F(ManagerCycleTest, JobTimeIncludesPausesAndStaysAfterTheJob) {
     DisconnectBoard();
     manager->UpdateTimerTick();
     EXPECT_EQ(manager->ExecutionTime(), 0);
+}
+
+TEST_F(ManagerCycleTest, BoardRequestsStartTheProgramAndRunAMacro) {
+    class Editor : public IGCodeEditor {
+    public:
+        QString GetText() const override { return text; }
+        void SetText(const QString& Value) override { text = Value; }
+        bool GetIsEmpty() const override { return TextIsEmpty(text); }
+        QString text = QStringLiteral("G21 G90\r\nG1 X2 F600\r\nM2");
+    } editor;
+    manager->SetActiveGCodeEditor(&editor);
+    zctest::WriteFileBytes(manager->MachineMacrosPath() + "macro_02.ngc", "G0 X0\r\nM2\r\n");
+    TBoardImage b;
+    ASSERT_NO_FATAL_FAILURE(SetBoard(b));
+    board().ClearLog();
+    // The machine's start button.
+    b.jobStartRequest = true;
+    ASSERT_NO_FATAL_FAILURE(SetBoard(b));
+    EXPECT_EQ(compiles, std::vector<TCompileMode>{cmmd_Program}) << messages.join(" | ").toStdString();
+    EXPECT_EQ(CommandWrites(), (std::vector<TBoardWrite>{{"INTFMON.JobExecutionState", 0, 4, 0},
+                                                         {"INTFMON.StartJob", 1, 4, 0}}));
+    // Macro input 2: its macro and a start without the job state.
+    compiles.clear();
+    board().ClearLog();
+    b.jobStartRequest = false;
+    b.macroInput = 2;
+    ASSERT_NO_FATAL_FAILURE(SetBoard(b));
+    EXPECT_EQ(compiles, std::vector<TCompileMode>{cmmd_Macro}) << messages.join(" | ").toStdString();
+    EXPECT_EQ(CommandWrites(), (std::vector<TBoardWrite>{{"INTFMON.StartJob", 1, 4, 0}}));
+    manager->SetActiveGCodeEditor(nullptr);
 }
