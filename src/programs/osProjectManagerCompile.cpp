@@ -354,11 +354,11 @@ bool TProjectManager::WaitForCompile() {
         default:
             break;
         }
-        // Nobody would ever take the request.
-        if (!FCompileRuntimeThread || !FCompileRuntimeThread->Started() ||
-            FCompileRuntimeThread->Finished()) {
+        // The thread is gone for good (stopped at shut-down): nobody will take the request.
+        if (!FCompileRuntimeThread ||
+            (FCompileRuntimeThread->Started() && FCompileRuntimeThread->Finished())) {
             qCWarning(lcPrograms)
-                << "TProjectManager: the compile thread does not run; the compilation cannot end";
+                << "TProjectManager: the compile thread has ended; the compilation cannot end";
             return false;
         }
         SleepMilliseconds(1);
