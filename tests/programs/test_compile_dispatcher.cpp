@@ -385,3 +385,26 @@ TEST_F(CompileDispatcherTest, TheRestartPositionMessageListsTheEnabledAxesOnly) 
     pm->ShowRestartPositionMessage();
     EXPECT_EQ(seam.Asked().size(), 1u);
 }
+
+TEST_F(CompileDispatcherTest, StoppingTheCompileThreadEndsAWaitingCompilation) {
+    pm->CoreCompileRuntimeResume();
+    bool stopped = false;
+    FromThePump([&] {
+        // As at shut-down from a handler of the pump: the stop waits for the thread
+        // without the compile-runtime lock, which the thread's passes take.
+        pm->CoreCompileRuntimeStop();
+        stopped = true;
+    });
+    EXPECT_FALSE(pm->CompileProgramForAnalysis(tpmd_RealFeed));
+    EXPECT_TRUE(stopped);
+    EXPECT_GE(core.CountCalls("AbortCompilation"), 1);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, 'e');
+    EXPECT_FALSE(pm->Compiling());
+    // Nothing is left to take a new request: the next one does not wait at all.
+    bool pumped = false;
+    FromThePump([&] { pumped = true; });
+    EXPECT_FALSE(pm->CompileProgramForAnalysis(tpmd_RealFeed));
+    EXPECT_FALSE(pumped);
+    QCoreApplication::processEvents();
+}
