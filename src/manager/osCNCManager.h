@@ -52,7 +52,8 @@ protected:
     virtual ~TBareObject() = default;
 };
 
-// The machine functions of the operator's outputs (1.104).
+// The machine functions the operator switches (spindles, coolants, torch, THC, jog
+// mode, aux outputs) and how.
 enum TCNCFunctionStateName {
     cncfsn_SpindleCW,
     cncfsn_SpindleCCW,

@@ -129,6 +129,8 @@ public:
     // Hands an answer to the waiting compilation and, for the program modes, keeps it
     // in the resume data ("board.xci"). Any thread.
     void AddRuntimeData(const TCNCRuntimeData& Data, TRuntimeDataSource Source);
+    // The compile thread's last pass saw a connected board with a valid image.
+    bool CompileRuntimeBoardValid() const { return FRuntimeValid.load(); }
 
     // ---- compile operations ----
     // Main thread. Each raises OnCompileBegin and OnCompileEnd around its work and
@@ -403,7 +405,7 @@ private:
 
     // The compile thread's own image of the board (only while the thread runs).
     std::unique_ptr<TKavroDataMonitor> FRuntimeMonitor;
-    bool FRuntimeValid = false;
+    std::atomic<bool> FRuntimeValid{false};
     // The board's run-invalidation counter last seen; 255 unknown.
     uint8_t FLastInvalidation = 255;
 

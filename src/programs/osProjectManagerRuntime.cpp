@@ -185,9 +185,11 @@ void TProjectManager::RunCompileSteps() {
             result = crtsError;
         }
         if (result == crtsWaitingForData || result == crtsFinished) {
+            // Without a board image the start stays refused: the board may have
+            // changed behind the compilation.
             TSmartLockGuard guard(FCompileRuntimeLock);
             SetCompileRuntimeState(result);
-            FCanStart = true;
+            FCanStart = FRuntimeValid.load();
         } else {
             SetCompileRuntimeState(crtsError);
         }
