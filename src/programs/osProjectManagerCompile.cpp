@@ -229,13 +229,13 @@ bool TProjectManager::DoCompile(TCompileMode Mode, const QString& Code, uint32_t
         // The editor is read here on the main thread; the step writes "board.ngc" from
         // this copy.
         TakeGCodeInputSnapshot();
-        // Outside the lock: it reads files.
-        const bool programTestsMode = Mode == cmmd_Program && (TextTestsCompileMode(GCodeInputSnapshot()) ||
-                                                               MacroFoldersTestCompileMode());
+        // The files are read outside the lock, and only when the rest allows the reuse.
+        const bool mayReuse = Mode == cmmd_Program && AnalysisReusable() &&
+                              !TextTestsCompileMode(GCodeInputSnapshot()) && !MacroFoldersTestCompileMode();
 
         {
             TSmartLockGuard guard(FCompileRuntimeLock);
-            if (Mode == cmmd_Program && !programTestsMode && AnalysisReusable()) {
+            if (mayReuse && AnalysisReusable()) {
                 FCompileInfo->Arguments().Mode = cmmd_Program;
                 FCompileInfoBackup->Assign(*FCompileInfo);
                 if (!FCompileInfoBackup->SaveToFile(FCompileInfoFileName))
