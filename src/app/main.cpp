@@ -10,7 +10,6 @@
 #include "osGNUGetTextUtils.h"
 #include "osInstallationSettings.h"
 #include "osPlainGCodeDocument.h"
-#include "osProjectManager.h"
 #include "osStartup.h"
 #include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
@@ -60,20 +59,12 @@ QString ProgramArgument() {
 // Loads the program named on the command line and analyses it, as the file page's
 // open does.
 void OpenProgramArgument() {
-    const QString name = ProgramArgument().trimmed();
+    const QString name = ProgramArgument();
     if (name.isEmpty() || !CNCManager)
         return;
-    TProjectManager* pm = CNCManager->ProjectManager();
-    if (!pm)
-        return;
-    if (!QFileInfo(name).isFile()) {
-        qCWarning(lcApp).noquote() << "The program" << name << "named on the command line does not exist";
-        return;
-    }
-    pm->Load(name);
-    if (pm->FileName().isEmpty())
-        return;
-    pm->CompileProgramForAnalysis(tpmd_ModelTool);
+    if (!CNCManager->ProjectFileLoad(name))
+        qCWarning(lcApp).noquote() << "The program" << name
+                                   << "named on the command line could not be opened";
 }
 
 } // namespace

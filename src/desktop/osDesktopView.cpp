@@ -112,38 +112,22 @@ void TDesktopView::FormCreate() {
 }
 
 void TDesktopView::HookCompileEvents() {
-    TProjectManager* pm = CNCManager ? CNCManager->ProjectManager() : nullptr;
-    if (!pm || FCompileEventsHooked)
+    if (!CNCManager || FCompileEventsHooked)
         return;
-    FManagerCompileBegin = pm->OnCompileBegin();
-    FManagerCompileEnd = pm->OnCompileEnd();
-    FManagerCompileMessage = pm->OnCompileMessage();
-    pm->SetOnCompileBegin([this](TProjectManager* Sender, TCompileMode Mode) {
-        if (FManagerCompileBegin)
-            FManagerCompileBegin(Sender, Mode);
-        CompileBegin(Mode);
-    });
-    pm->SetOnCompileEnd([this](TProjectManager* Sender, TCompileMode Mode) {
-        if (FManagerCompileEnd)
-            FManagerCompileEnd(Sender, Mode);
-        CompileEnd(Mode);
-    });
-    pm->SetOnCompileMessage([this](TProjectManager* Sender, int32_t Line, int32_t Code, int32_t FileLine,
-                                   const QString& FileName, const QString& Msg) {
-        if (FManagerCompileMessage)
-            FManagerCompileMessage(Sender, Line, Code, FileLine, FileName, Msg);
-        CompileMessage(Line, Code, Msg);
-    });
+    CNCManager->SetOnCompileBegin([this](TProjectManager*, TCompileMode Mode) { CompileBegin(Mode); });
+    CNCManager->SetOnCompileEnd([this](TProjectManager*, TCompileMode Mode) { CompileEnd(Mode); });
+    CNCManager->SetOnCompileMessage([this](TProjectManager*, int32_t Line, int32_t Code, int32_t,
+                                           const QString&,
+                                           const QString& Msg) { CompileMessage(Line, Code, Msg); });
     FCompileEventsHooked = true;
 }
 
 void TDesktopView::UnhookCompileEvents() {
-    TProjectManager* pm = CNCManager ? CNCManager->ProjectManager() : nullptr;
-    if (!pm || !FCompileEventsHooked)
+    if (!CNCManager || !FCompileEventsHooked)
         return;
-    pm->SetOnCompileBegin(FManagerCompileBegin);
-    pm->SetOnCompileEnd(FManagerCompileEnd);
-    pm->SetOnCompileMessage(FManagerCompileMessage);
+    CNCManager->SetOnCompileBegin(nullptr);
+    CNCManager->SetOnCompileEnd(nullptr);
+    CNCManager->SetOnCompileMessage(nullptr);
     FCompileEventsHooked = false;
 }
 

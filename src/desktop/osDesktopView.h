@@ -44,7 +44,7 @@ public:
 private:
     void FormCreate();
     void FormDestroy();
-    // The compile events of the project manager, after the manager's own handlers.
+    // The manager's compile events.
     void HookCompileEvents();
     void UnhookCompileEvents();
     void CompileBegin(TCompileMode Mode);
@@ -54,9 +54,5 @@ private:
     bool FMonitorFound = false;
     bool FDestroyed = false;
     std::unique_ptr<TCarouselView> FCarouselView;
-    // The handlers found at hooking, called first and given back at the end.
-    TCompileBeginEvent FManagerCompileBegin;
-    TCompileEndEvent FManagerCompileEnd;
-    TCompileMessageEvent FManagerCompileMessage;
     bool FCompileEventsHooked = false;
 };

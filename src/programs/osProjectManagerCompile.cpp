@@ -229,13 +229,13 @@ bool TProjectManager::DoCompile(TCompileMode Mode, const QString& Code, uint32_t
         // The editor is read here on the main thread; the step writes "board.ngc" from
         // this copy.
         TakeGCodeInputSnapshot();
-        // Outside the lock: it reads files.
-        const bool programTestsMode = Mode == cmmd_Program && (TextTestsCompileMode(GCodeInputSnapshot()) ||
-                                                               MacroFoldersTestCompileMode());
+        // The files are read outside the lock, and only when the rest allows the reuse.
+        const bool mayReuse = Mode == cmmd_Program && AnalysisReusable() &&
+                              !TextTestsCompileMode(GCodeInputSnapshot()) && !MacroFoldersTestCompileMode();
 
         {
             TSmartLockGuard guard(FCompileRuntimeLock);
-            if (Mode == cmmd_Program && !programTestsMode && AnalysisReusable()) {
+            if (mayReuse && AnalysisReusable()) {
                 FCompileInfo->Arguments().Mode = cmmd_Program;
                 FCompileInfoBackup->Assign(*FCompileInfo);
                 if (!FCompileInfoBackup->SaveToFile(FCompileInfoFileName))
@@ -354,11 +354,11 @@ bool TProjectManager::WaitForCompile() {
         default:
             break;
         }
-        // Nobody would ever take the request.
-        if (!FCompileRuntimeThread || !FCompileRuntimeThread->Started() ||
-            FCompileRuntimeThread->Finished()) {
+        // The thread is gone for good (stopped at shut-down): nobody will take the request.
+        if (!FCompileRuntimeThread ||
+            (FCompileRuntimeThread->Started() && FCompileRuntimeThread->Finished())) {
             qCWarning(lcPrograms)
-                << "TProjectManager: the compile thread does not run; the compilation cannot end";
+                << "TProjectManager: the compile thread has ended; the compilation cannot end";
             return false;
         }
         SleepMilliseconds(1);

@@ -1,8 +1,9 @@
 // The compile operations' frame and the dispatcher's wait, with the recording fake of
-// the core library: what a refused operation leaves alone, the refusal of an operation
-// entered from the wait's message pump, the abort by Esc or by the flag, the quit, the
-// compile-mode scan that guards the reuse of the analysis, and the restart-position
-// message of the hidden window.
+// the core library and no compile thread (the tests set the state it would set): what
+// a refused operation leaves alone, the refusal of an operation entered from the
+// wait's message pump, the abort by Esc or by the flag, the quit, the compile-mode
+// scan that guards the reuse of the analysis, and the restart-position message of the
+// hidden window.
 
 #include "FakeCNCManager.h"
 #include "FakeCoreLibrary.h"
@@ -159,7 +160,6 @@ TEST_F(CompileDispatcherTest, AxesOutsideTheWorkingAreaAreNamedAndTheCompiledDat
 }
 
 TEST_F(CompileDispatcherTest, AnOperationEnteredFromThePumpIsRefusedBeforeTheStepRuns) {
-    pm->CoreCompileRuntimeResume();
     bool nested = true;
     TCompileRuntimeState stateSeen = crtsInit;
     TCompileMode modeSeen = cmmd_None;
@@ -203,7 +203,6 @@ TEST_F(CompileDispatcherTest, EscOrTheAbortFlagAbortsTheCoreCompilerAndTheWaitGo
          }},
         {"ABORT", [&] { pm->AbortCompile(); }},
     };
-    pm->CoreCompileRuntimeResume();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         events.clear();
@@ -235,7 +234,6 @@ TEST_F(CompileDispatcherTest, EscOrTheAbortFlagAbortsTheCoreCompilerAndTheWaitGo
 TEST_F(CompileDispatcherTest, EscOutsideACompilationAsksForNoAbort) {
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     // The filter is there once a compilation has waited.
-    pm->CoreCompileRuntimeResume();
     FromThePump([&] { EndTheStep(); });
     EXPECT_FALSE(pm->CompileProgramForAnalysis(tpmd_RealFeed));
     pm->ResetAbortCompile();
@@ -244,7 +242,6 @@ TEST_F(CompileDispatcherTest, EscOutsideACompilationAsksForNoAbort) {
 }
 
 TEST_F(CompileDispatcherTest, TheWaitEndsWithFalseWhenTheApplicationQuits) {
-    pm->CoreCompileRuntimeResume();
     FromThePump([] {
         QEvent quit(QEvent::Quit);
         QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
@@ -257,7 +254,6 @@ TEST_F(CompileDispatcherTest, TheWaitEndsWithFalseWhenTheApplicationQuits) {
 }
 
 TEST_F(CompileDispatcherTest, TheDispatcherFillsTheCompileInformationForTheMode) {
-    pm->CoreCompileRuntimeResume();
     manager->settings->BlockDelete = true;
     TCompileArguments seen;
     bool blockDeleteSeen = false;
@@ -280,7 +276,6 @@ TEST_F(CompileDispatcherTest, TheDispatcherFillsTheCompileInformationForTheMode)
 }
 
 TEST_F(CompileDispatcherTest, AResumeStartsFromTheStoppedCommandAtTheCurrentPosition) {
-    pm->CoreCompileRuntimeResume();
     TCompileArguments& backup = pm->CompileInfoBackup().Arguments();
     backup.Init(cmmd_Program, QString(), 9, 9, 9, 9, 9, 9, tpmd_ModelTool, 0, 0, 40, 1234);
     manager->host.positions[0] = 10;
@@ -389,4 +384,27 @@ TEST_F(CompileDispatcherTest, TheRestartPositionMessageListsTheEnabledAxesOnly) 
     core.Result = 1;
     pm->ShowRestartPositionMessage();
     EXPECT_EQ(seam.Asked().size(), 1u);
+}
+
+TEST_F(CompileDispatcherTest, StoppingTheCompileThreadEndsAWaitingCompilation) {
+    pm->CoreCompileRuntimeResume();
+    bool stopped = false;
+    FromThePump([&] {
+        // As at shut-down from a handler of the pump: the stop waits for the thread
+        // without the compile-runtime lock, which the thread's passes take.
+        pm->CoreCompileRuntimeStop();
+        stopped = true;
+    });
+    EXPECT_FALSE(pm->CompileProgramForAnalysis(tpmd_RealFeed));
+    EXPECT_TRUE(stopped);
+    EXPECT_GE(core.CountCalls("AbortCompilation"), 1);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, 'e');
+    EXPECT_FALSE(pm->Compiling());
+    // Nothing is left to take a new request: the next one does not wait at all.
+    bool pumped = false;
+    FromThePump([&] { pumped = true; });
+    EXPECT_FALSE(pm->CompileProgramForAnalysis(tpmd_RealFeed));
+    EXPECT_FALSE(pumped);
+    QCoreApplication::processEvents();
 }

@@ -10,6 +10,7 @@
 #include "osCompileRuntimeDataManager.h"
 #include "osProjectManager.h"
 #include "osToolPathManager.h"
+#include "ZcDialogSeam.h"
 #include "ZcTestEnv.h"
 
 #include <gtest/gtest.h>
@@ -239,17 +240,19 @@ TEST_F(CompileStepsTest, ARestartTooFarAwayAsksForThePositionMessage) {
     const Case cases[] = {{1000, 8, true}, {1000, 7, false}, {4, 8, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error * 100 + c.canonLayer);
-        requests.clear();
+        // The hidden window answers the request with the restart-position dialog.
+        zctest::TDialogSeam seam;
+        if (c.posted)
+            seam.Expect(0, QStringLiteral("Start From This Line"));
         Prepare(cmmd_ProgramFromLine);
         fake.CompileResults = {1};
         fake.ErrorCode = c.error, fake.CanonLayerCode = c.canonLayer;
         EXPECT_EQ(pm->CompileFirstStep(), crtsError);
         EXPECT_TRUE(Find(c.error));
         // Posted: the message shows later, on the main thread.
-        EXPECT_TRUE(requests.empty());
-        zctest::WaitUntil([&] { return !requests.empty(); }, c.posted ? 5000 : 50);
-        EXPECT_EQ(requests,
-                  c.posted ? std::vector<int32_t>{pmrq_RestartPositionMessage} : std::vector<int32_t>{});
+        EXPECT_TRUE(seam.Asked().empty());
+        zctest::WaitUntil([&] { return !seam.Asked().empty(); }, c.posted ? 5000 : 50);
+        EXPECT_EQ(seam.Asked().size(), c.posted ? 1u : 0u);
     }
 }
 
