@@ -213,6 +213,23 @@ void Board::BuildBaseSymbols() {
     add("IMED.DataBlock", SymType::Long, 94);
     add("SYS_DATA.Command", SymType::Byte)->special = Special::HandshakeRegister;
     add("SYS_DATA.CrcData", SymType::Long, 0, false)->special = Special::ParamCrc;
+    // Run-time data requests of a running job and the stop position: the board
+    // makes them, the program only acknowledges a request (type 0).
+    add("INTFMON.RuntimeDataRequestType", SymType::Long);
+    add("INTFMON.RuntimeDataCmdId", SymType::Long, 0, false);
+    add("INTFMON.RuntimeDataState", SymType::Byte, 0, false);
+    add("INTFMON.RuntimeDataValue", SymType::Double, 0, false);
+    add("INTFMON.RuntimeDataValues", SymType::Double, 16, false);
+    add("INTFMON.RuntimeDataProbingPosition", SymType::Double, 6, false);
+    add("INTFMON.LastStopPosition", SymType::Double, 6, false);
+    // User window requests: what the board shows, and the program's acknowledgement.
+    for (const char* kind : {"Media", "Message"}) {
+        const std::string k = std::string("INTFMON.User") + kind;
+        for (const char* field : {"ID", "WindowType", "InputArgumentsNum"})
+            add((k + field).c_str(), SymType::Long, 0, false);
+        add((k + "Request").c_str(), SymType::Long);
+        add((k + "Done").c_str(), SymType::Long);
+    }
 }
 
 void Board::RebuildParamSymbols() {

@@ -450,6 +450,7 @@ Json MachineControl(Server& server, const Json& q) {
     Int(q, "linkTimeoutMs", st.linkTimeoutMs);
     Int(q, "queueBlocks", st.queueBlocks);
     Flag(q, "fillMonitor", st.fillMonitor);
+    Int(q, "toolMeasureMs", st.toolMeasureMs);
     m.SetSettings(st);
     MachineFaults f = m.Faults();
     Int(q, "stallHandshakeAt", f.stallHandshakeAt);
@@ -471,6 +472,13 @@ Json MachineControl(Server& server, const Json& q) {
         m.RaiseWarning();
     if (Flag(q, "manualClock", on))
         m.UseManualClock(on);
+    if (const Json* p = q.Get("positions"); p && p->type == Json::Type::Array) {
+        std::array<int64_t, 6> at = m.Positions();
+        for (std::size_t i = 0; i < at.size() && i < p->array.size(); ++i)
+            if (p->array[i].IsNumber())
+                at[i] = int64_t(p->array[i].number);
+        m.SetPositions(at);
+    }
     double ms = 0;
     if (Num(q, "advanceMs", ms) && ms > 0)
         m.Advance(int64_t(ms));
@@ -483,6 +491,94 @@ Json MachineControl(Server& server, const Json& q) {
     r.Set("homed", Json::Number(m.HomedMask()));
     r.Set("blocksTaken", Json::Number(m.BlocksTaken()));
     r.Set("timeMs", Json::Number(double(m.Now())));
+    return r;
+}
+
+// Inputs by number: {"3": 1, "4": 0}.
+template <typename Set> bool ForEachInput(const Json* obj, Set set) {
+    if (!obj)
+        return true;
+    if (obj->type != Json::Type::Object)
+        return false;
+    for (const auto& [k, v] : obj->object) {
+        int index = -1;
+        auto r = std::from_chars(k.data(), k.data() + k.size(), index);
+        if (r.ec != std::errc() || r.ptr != k.data() + k.size() || index < 0 || !v.IsNumber())
+            return false;
+        set(index, v.number);
+    }
+    return true;
+}
+
+// The board side of a running job's data: probe contact, inputs, requests,
+// the run-invalidation counter and the faults of the request exchange.
+Json RuntimeControl(Server& server, const Json& q) {
+    Machine& m = server.board().machine();
+    if (const Json* p = q.Get("probe"); p && p->type == Json::Type::Object) {
+        ProbeContact c = m.GetProbeContact();
+        Int(*p, "axis", c.axis);
+        Num(*p, "at", c.at);
+        Int(*p, "side", c.side);
+        m.SetProbeContact(c);
+    }
+    if (!ForEachInput(q.Get("inputs"), [&m](int i, double v) { m.SetDigitalInput(i, v != 0); }) ||
+        !ForEachInput(q.Get("analogInputs"), [&m](int i, double v) { m.SetAnalogInput(i, v); }))
+        return Fail("inputs: an object of input numbers to values");
+    MachineFaults f = m.Faults();
+    Int(q, "requestCmdIdOffset", f.requestCmdIdOffset);
+    Flag(q, "holdRequestState", f.holdRequestState);
+    Flag(q, "ignoreJobStateReset", f.ignoreJobStateReset);
+    m.SetFaults(f);
+    if (const Json* r = q.Get("raiseRequest"); r && r->type == Json::Type::Object) {
+        DataRequest d;
+        Int(*r, "type", d.type);
+        Int(*r, "cmdId", d.cmdId);
+        Int(*r, "state", d.state);
+        Num(*r, "value", d.value);
+        m.RaiseDataRequest(d);
+    }
+    if (const Json* w = q.Get("raiseWindow"); w && w->type == Json::Type::Object) {
+        WindowRequest d;
+        Flag(*w, "media", d.media);
+        Int(*w, "id", d.id);
+        Int(*w, "windowType", d.windowType);
+        Int(*w, "inputs", d.inputs);
+        Int(*w, "cmdId", d.cmdId);
+        m.RaiseWindowRequest(d);
+    }
+    bool on = false;
+    if (Flag(q, "invalidateRun", on) && on)
+        m.RaiseRunInvalidation();
+    const DataRequest d = m.PendingRequest();
+    const ProbeContact c = m.GetProbeContact();
+    Json r = Ok();
+    Json req = Json::Object();
+    req.Set("type", Json::Number(d.type));
+    req.Set("cmdId", Json::Number(d.cmdId));
+    req.Set("state", Json::Number(d.state));
+    req.Set("value", Json::Number(d.value));
+    r.Set("request", std::move(req));
+    for (bool media : {false, true}) {
+        const WindowRequest w = m.PendingWindowRequest(media);
+        Json o = Json::Object();
+        o.Set("id", Json::Number(w.id));
+        o.Set("windowType", Json::Number(w.windowType));
+        o.Set("inputs", Json::Number(w.inputs));
+        r.Set(media ? "mediaWindow" : "messageWindow", std::move(o));
+    }
+    Json probe = Json::Object();
+    probe.Set("axis", Json::Number(c.axis));
+    probe.Set("at", Json::Number(c.at));
+    probe.Set("side", Json::Number(c.side));
+    probe.Set("input", Json::Bool(m.ProbeInput()));
+    r.Set("probe", std::move(probe));
+    r.Set("runInvalidation", Json::Number(m.RunInvalidation()));
+    const auto stop = m.LastStopPosition();
+    r.Set("lastStopPosition", NumberArray(std::vector<double>(stop.begin(), stop.end())));
+    std::vector<double> tools;
+    for (int32_t t : m.MeasuredTools())
+        tools.push_back(t);
+    r.Set("measuredTools", NumberArray(tools));
     return r;
 }
 
@@ -576,6 +672,7 @@ constexpr ControlCommand kControlCommands[] = {
     {"crc",         ParamCrc},
     {"config",      Config},
     {"machine",     MachineControl},
+    {"runtime",     RuntimeControl},
     {"firmware",    FirmwareControl},
     {"discovery",   DiscoveryControl},
     {"ports",       Ports},

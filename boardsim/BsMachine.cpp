@@ -15,6 +15,11 @@ constexpr int kMonitorWords = 196;
 constexpr int kBlockA = 0, kBlockB = 49, kBlockC = 98, kBlockD = 147;
 constexpr double kTwoPi = 6.283185307179586;
 
+// The probe's state value, as the compiler names them ("probe.state....").
+constexpr int kTripped = 1;         // succeed
+constexpr int kNotTripped = -1;     // the target reached without contact
+constexpr int kAlreadyTripped = -2; // the input was already where the move should bring it
+
 uint32_t Field(uint32_t v, int first, int bits) {
     return (v & ((1u << bits) - 1)) << first;
 }
@@ -101,6 +106,7 @@ MachineFaults Machine::Faults() const {
 void Machine::SetFaults(const MachineFaults& f) {
     std::lock_guard lock(board_.mutex_);
     faults_ = f;
+    Publish();
 }
 
 void Machine::SetRequests(const MachineRequests& r) {
@@ -123,6 +129,123 @@ void Machine::RaiseWarning() {
     std::lock_guard lock(board_.mutex_);
     warning_ = warningHistory_ = true;
     Publish();
+}
+
+// ---------------------------------------------------------------- run-time data
+
+void Machine::SetProbeContact(const ProbeContact& c) {
+    std::lock_guard lock(board_.mutex_);
+    contact_ = c;
+    if (contact_.axis < -1 || contact_.axis > 5)
+        contact_.axis = -1;
+    contact_.side = contact_.side >= 0 ? 1 : -1;
+    Step(0);
+    Publish();
+}
+
+ProbeContact Machine::GetProbeContact() const {
+    std::lock_guard lock(board_.mutex_);
+    return contact_;
+}
+
+bool Machine::ProbeInput() const {
+    std::lock_guard lock(board_.mutex_);
+    return ProbeInputAt(pos_);
+}
+
+void Machine::SetDigitalInput(int index, bool on) {
+    std::lock_guard lock(board_.mutex_);
+    const bool was = DigitalInputAt(index);
+    inputs_[index] = on;
+    // Edges count only for the input a wait watches, from the moment it began.
+    if (seg_.kind == Segment::Wait && seg_.waitKind == 66 && seg_.waitInput == index) {
+        sawRise_ = sawRise_ || (!was && on);
+        sawFall_ = sawFall_ || (was && !on);
+    }
+    Step(0);
+    Publish();
+}
+
+bool Machine::DigitalInput(int index) const {
+    std::lock_guard lock(board_.mutex_);
+    return DigitalInputAt(index);
+}
+
+void Machine::SetAnalogInput(int index, double value) {
+    std::lock_guard lock(board_.mutex_);
+    analogInputs_[index] = value;
+    Step(0);
+    Publish();
+}
+
+double Machine::AnalogInput(int index) const {
+    std::lock_guard lock(board_.mutex_);
+    return AnalogInputAt(index);
+}
+
+DataRequest Machine::PendingRequest() const {
+    std::lock_guard lock(board_.mutex_);
+    return request_;
+}
+
+void Machine::RaiseDataRequest(const DataRequest& r) {
+    std::lock_guard lock(board_.mutex_);
+    request_ = r;
+    if (request_.type == 0)
+        request_ = DataRequest{};
+    Publish();
+}
+
+void Machine::RaiseWindowRequest(const WindowRequest& r) {
+    std::lock_guard lock(board_.mutex_);
+    windows_[r.media ? 1 : 0] = r;
+    if (r.id != 0 && (r.windowType == 3 || r.windowType == 100))
+        SetLong("INTFMON.RuntimeDataCmdId", r.cmdId + faults_.requestCmdIdOffset);
+    PublishWindow(r);
+    Publish();
+}
+
+WindowRequest Machine::PendingWindowRequest(bool media) const {
+    std::lock_guard lock(board_.mutex_);
+    return windows_[media ? 1 : 0];
+}
+
+void Machine::PublishWindow(const WindowRequest& w) {
+    const std::string k = std::string("INTFMON.User") + (w.media ? "Media" : "Message");
+    SetLong((k + "ID").c_str(), w.id);
+    SetLong((k + "WindowType").c_str(), w.windowType);
+    SetLong((k + "InputArgumentsNum").c_str(), w.inputs);
+}
+
+void Machine::RaiseRunInvalidation() {
+    std::lock_guard lock(board_.mutex_);
+    runInvalidation_ = (runInvalidation_ + 1) & 7;
+    Publish();
+}
+
+int Machine::RunInvalidation() const {
+    std::lock_guard lock(board_.mutex_);
+    return runInvalidation_;
+}
+
+std::array<double, 6> Machine::LastStopPosition() const {
+    std::lock_guard lock(board_.mutex_);
+    return lastStop_;
+}
+
+std::vector<int32_t> Machine::MeasuredTools() const {
+    std::lock_guard lock(board_.mutex_);
+    return measuredTools_;
+}
+
+bool Machine::DigitalInputAt(int index) const {
+    auto it = inputs_.find(index);
+    return it != inputs_.end() && it->second;
+}
+
+double Machine::AnalogInputAt(int index) const {
+    auto it = analogInputs_.find(index);
+    return it == analogInputs_.end() ? 0.0 : it->second;
 }
 
 MachineState Machine::State() const {
@@ -168,6 +291,12 @@ void Machine::Reset() {
     velocity_ = {};
     jogBits_ = 0;
     endSeen_ = endedOk_ = false;
+    request_ = DataRequest{};
+    legs_.clear();
+    for (WindowRequest& w : windows_) {
+        w = WindowRequest{w.media};
+        PublishWindow(w);
+    }
     lastRequest_ = now_;
     SetLong("IMED.SyncroState", kSyncroIdle);
     SetLong("IMED.InputBlockIndex", 0);
@@ -239,9 +368,23 @@ void Machine::AfterWrite(const std::string& symbol, uint32_t first0, uint32_t co
     } else if (symbol == "IMED.OutputBlockIndex") {
         TakeBlock(Long("IMED.OutputBlockIndex"));
     } else if (symbol == "INTFMON.JobExecutionState") {
-        if (state_ == MachineState::Idle)
-            jobState_ = Long(symbol.c_str()) & kJobStateMask;
+        const int v = Long(symbol.c_str()) & kJobStateMask;
+        if (state_ == MachineState::Idle && !(faults_.ignoreJobStateReset && v == kJobNone))
+            jobState_ = v;
         SetLong("INTFMON.JobExecutionState", jobState_);
+    } else if (symbol == "INTFMON.RuntimeDataRequestType") {
+        // The program's 0 acknowledges the request; execution goes on.
+        if (Long("INTFMON.RuntimeDataRequestType") == 0 && request_.type != 0)
+            request_ = DataRequest{};
+        PublishRequest();
+    } else if (symbol == "INTFMON.UserMediaRequest" || symbol == "INTFMON.UserMessageRequest") {
+        // The program's 2 acknowledges the window request.
+        const bool media = symbol == "INTFMON.UserMediaRequest";
+        WindowRequest& w = windows_[media ? 1 : 0];
+        if (Long(symbol.c_str()) == 2 && w.id != 0) {
+            w = WindowRequest{media};
+            PublishWindow(w);
+        }
     } else if (symbol == "INTFMON.StartJob") {
         if (consume("INTFMON.StartJob") != 0)
             StartJob();
@@ -312,12 +455,23 @@ void Machine::StartJob() {
     seg_ = Segment{};
     totalBlocks_ = inputIndex_ = taken_ = 0;
     endSeen_ = endedOk_ = false;
+    request_ = DataRequest{};
+    legs_.clear();
     std::fill(blockWritten_.begin(), blockWritten_.end(), false);
     SetLong("IMED.InputBlockIndex", 0);
     SetLong("IMED.OutputBlockIndex", 0);
 }
 
 void Machine::StopJob() {
+    for (WindowRequest& w : windows_)
+        if (w.id != 0) {
+            w = WindowRequest{w.media};
+            PublishWindow(w);
+        }
+    lastStop_ = pos_;
+    board_.SetValues("INTFMON.LastStopPosition", std::vector<double>(pos_.begin(), pos_.end()));
+    request_ = DataRequest{};
+    legs_.clear();
     seg_ = Segment{};
     velocity_ = {};
     queue_.clear();
@@ -378,7 +532,13 @@ void Machine::AskNext() {
 
 bool Machine::NextCommand() {
     zccanon::Command cmd;
-    while (state_ == MachineState::Run && seg_.kind == Segment::None && !endSeen_) {
+    // A data request holds execution until the program acknowledges it.
+    while (state_ == MachineState::Run && seg_.kind == Segment::None && !endSeen_ && request_.type == 0) {
+        if (!legs_.empty()) {
+            StartMove(legs_.front(), double(settings_.rapidUmPerMin));
+            legs_.pop_front();
+            continue;
+        }
         if (!reader_.Next(cmd)) {
             if (reader_.Malformed()) {
                 alarm_ = alarmHistory_ = true;
@@ -459,6 +619,32 @@ void Machine::Execute(const zccanon::Command& c) {
         if (arg(0) == 0)
             state_ = MachineState::Pause; // M0; the optional stop is off on this board
         break;
+    case Probe:
+        StartProbe(c);
+        break;
+    case InputWait:
+        StartWait(c);
+        break;
+    case InputGroup: {
+        board_.SetValue("INTFMON.RuntimeDataState", 1);
+        const int first = 16 * arg(1);
+        for (int i = 0; i < 16; ++i)
+            request_.values[std::size_t(i)] =
+                arg(0) == 167 ? AnalogInputAt(first + i) : (DigitalInputAt(first + i) ? 1.0 : 0.0);
+        request_.value = request_.values[0];
+        Raise(RequestSixteen, 2);
+        break;
+    }
+    case RestartMove:
+        StartRestartMove(c);
+        break;
+    case ToolMeasure:
+        measuredTools_.push_back(arg(0));
+        seg_ = Segment{};
+        seg_.kind = Segment::Dwell;
+        seg_.length = std::max(0, settings_.toolMeasureMs);
+        seg_.speed = 1.0;
+        break;
     case ProgramEnd:
         endSeen_ = true;
         syncro_ = kSyncroEnd;
@@ -527,6 +713,145 @@ void Machine::StartArc(const int32_t* a, int argc) {
     seg_.speed = double(feedUmPerMin_ > 0 ? feedUmPerMin_ : settings_.jogUmPerMin) / 60000.0;
 }
 
+// ---------------------------------------------------------------- probing, waits, restart
+
+bool Machine::ProbeInputAt(const std::array<double, 6>& p) const {
+    if (contact_.axis < 0)
+        return false;
+    return contact_.side * (p[std::size_t(contact_.axis)] - contact_.at) >= 0;
+}
+
+// Whether the probe move `s` trips between fractions f0 and f1 of its path, and where.
+bool Machine::ProbeTrips(const Segment& s, double f0, double f1, double& at) const {
+    auto point = [&s](double f) {
+        std::array<double, 6> p{};
+        for (int i = 0; i < 6; ++i)
+            p[i] = s.from[i] + (s.to[i] - s.from[i]) * f;
+        return p;
+    };
+    const bool toward = s.probe == 382 || s.probe == 383; // else away from the workpiece
+    if (ProbeInputAt(point(f1)) != toward)
+        return false;
+    if (contact_.axis < 0) { // contact removed under an away probe: lost at once
+        at = f0;
+        return true;
+    }
+    const std::size_t k = std::size_t(contact_.axis);
+    const double a0 = point(f0)[k], a1 = point(f1)[k];
+    at = a1 == a0 ? f0 : std::clamp(f0 + (f1 - f0) * (contact_.at - a0) / (a1 - a0), f0, f1);
+    return true;
+}
+
+void Machine::StartProbe(const zccanon::Command& c) {
+    board_.SetValue("INTFMON.RuntimeDataState", 1);
+    std::array<double, 6> to{};
+    for (int i = 0; i < 6; ++i)
+        to[i] = i + 1 < c.argc ? c.args[i + 1] : pos_[i];
+    const int kind = c.argc > 0 ? c.args[0] : 382;
+    const bool toward = kind == 382 || kind == 383;
+    if (ProbeInputAt(pos_) == toward) { // already in contact (toward) or out of it (away)
+        seg_ = Segment{};
+        FinishProbe(kAlreadyTripped, kind);
+        return;
+    }
+    StartMove(to, double(feedUmPerMin_ > 0 ? feedUmPerMin_ : settings_.jogUmPerMin));
+    seg_.probe = kind;
+}
+
+// The probe move ended: tripped, reached its target untripped, or never started.
+// G38.2 and G38.4 report a failure as state 3, G38.3 and G38.5 as done.
+void Machine::FinishProbe(int result, int kind) {
+    request_.value = result;
+    for (int i = 0; i < 6; ++i)
+        request_.probingPosition[std::size_t(i)] = pos_[i] / 1000.0;
+    const bool failureIsError = kind == 382 || kind == 384;
+    Raise(zccanon::RequestProbe, result == kTripped || !failureIsError ? 2 : 3);
+}
+
+void Machine::StartWait(const zccanon::Command& c) {
+    board_.SetValue("INTFMON.RuntimeDataState", 1);
+    seg_ = Segment{};
+    seg_.kind = Segment::Wait;
+    seg_.waitKind = c.argc > 0 ? c.args[0] : 66;
+    seg_.waitInput = c.argc > 1 ? c.args[1] : 0;
+    seg_.waitMode = c.argc > 2 ? c.args[2] : 4;
+    seg_.length = c.argc > 3 ? std::max(0, c.args[3]) : 0;
+    sawRise_ = sawFall_ = false;
+}
+
+bool Machine::WaitMet() const {
+    if (seg_.waitKind != 66)
+        return true; // an analog input is read at once
+    const bool on = DigitalInputAt(seg_.waitInput);
+    switch (seg_.waitMode) {
+    case 0:
+        return !on;
+    case 1:
+        return on;
+    case 2:
+        return sawFall_;
+    case 3:
+        return sawRise_;
+    default:
+        return true; // 4: immediate
+    }
+}
+
+// The wait runs on the machine clock: speed factor and zero time leave it alone.
+double Machine::RunWait(double budget) {
+    Segment& s = seg_;
+    const double left = s.length - s.done;
+    const bool met = WaitMet();
+    if (!met && (s.length <= 0 || left > budget)) { // 0: no time-out
+        s.done += budget;
+        return 0;
+    }
+    const double used = met ? 0 : left;
+    request_.value =
+        s.waitKind == 66 ? (DigitalInputAt(s.waitInput) ? 1.0 : 0.0) : AnalogInputAt(s.waitInput);
+    s = Segment{};
+    Raise(zccanon::RequestValue, met ? 2 : 3);
+    return budget - used;
+}
+
+// The board's own approach: up before the other axes when the target is higher,
+// else the other axes first and down last; both at the rapid rate.
+void Machine::StartRestartMove(const zccanon::Command& c) {
+    std::array<double, 6> to = pos_;
+    for (int i = 0; i < 6 && i < c.argc; ++i)
+        to[i] = c.args[i];
+    std::array<double, 6> first = pos_;
+    if (to[2] > pos_[2]) {
+        first[2] = to[2];
+    } else {
+        first = to;
+        first[2] = pos_[2];
+    }
+    StartMove(first, double(settings_.rapidUmPerMin));
+    legs_.push_back(to);
+}
+
+void Machine::Raise(int type, int state) {
+    request_.type = type;
+    request_.state = state;
+    request_.cmdId = cmdId_;
+    velocity_ = {};
+    PublishRequest();
+}
+
+void Machine::PublishRequest() {
+    SetLong("INTFMON.RuntimeDataRequestType", request_.type);
+    if (request_.type == 0)
+        return; // the last answer stays readable
+    SetLong("INTFMON.RuntimeDataCmdId", request_.cmdId + faults_.requestCmdIdOffset);
+    board_.SetValue("INTFMON.RuntimeDataState", faults_.holdRequestState ? 1 : request_.state);
+    board_.SetValue("INTFMON.RuntimeDataValue", request_.value);
+    board_.SetValues("INTFMON.RuntimeDataValues",
+                     std::vector<double>(request_.values.begin(), request_.values.end()));
+    board_.SetValues("INTFMON.RuntimeDataProbingPosition",
+                     std::vector<double>(request_.probingPosition.begin(), request_.probingPosition.end()));
+}
+
 void Machine::Place(const Segment& s, double f) {
     if (s.kind == Segment::Dwell || s.kind == Segment::None)
         return;
@@ -545,6 +870,34 @@ void Machine::Place(const Segment& s, double f) {
 }
 
 double Machine::RunSegment(double budget) {
+    if (seg_.kind == Segment::Wait)
+        return RunWait(budget);
+    if (seg_.probe == 0)
+        return RunPath(budget);
+    // A probe move stops where its input changes, or reaches its target.
+    const Segment before = seg_;
+    const double f0 = before.length > 0 ? before.done / before.length : 0.0;
+    const double rest = RunPath(budget);
+    const bool ended = seg_.kind == Segment::None;
+    const double f1 = ended || before.length <= 0 ? 1.0 : seg_.done / before.length;
+    double at = 0;
+    if (ProbeTrips(before, f0, f1, at)) {
+        Place(before, at);
+        if (contact_.axis >= 0 && at > f0)
+            pos_[std::size_t(contact_.axis)] = contact_.at; // exactly on the surface crossed
+        seg_ = Segment{};
+        velocity_ = {};
+        const double speed = before.speed * settings_.speedFactor;
+        const double used = settings_.zeroTime || speed <= 0 ? 0.0 : (at - f0) * before.length / speed;
+        FinishProbe(kTripped, before.probe);
+        return std::max(0.0, budget - used);
+    }
+    if (ended)
+        FinishProbe(kNotTripped, before.probe);
+    return rest;
+}
+
+double Machine::RunPath(double budget) {
     Segment& s = seg_;
     const bool jog = s.kind == Segment::Jog;
     const double speed = s.speed * (jog ? 1.0 : settings_.speedFactor);
@@ -684,10 +1037,11 @@ void Machine::Publish() {
         a[16 + i] = um(seg_.kind == Segment::None || seg_.continuous ? pos_[i] : seg_.to[i]);
         a[22 + i] = um(velocity_[i]);
     }
-    a[9] = Field(uint32_t(origin_), 0, 4) | Field(uint32_t(jobState_), 7, 2) | Field(allHomed, 9, 1) |
+    a[9] = Field(uint32_t(origin_), 0, 4) | Field(uint32_t(runInvalidation_), 4, 3) |
+           Field(uint32_t(jobState_), 7, 2) | Field(allHomed, 9, 1) |
            Field(state_ == MachineState::Idle && syncro_ == kSyncroIdle, 10, 1) |
            Field(StartAllowed(), 11, 1) | Field(jogging ? 1 : 0, 12, 2) | Field(1, 14, 1) | Field(1, 15, 1) |
-           Field(1, 16, 1) | Field(endedOk_, 17, 1);
+           Field(1, 16, 1) | Field(endedOk_, 17, 1) | Field(uint32_t(request_.type), 22, 8);
     a[31] = Field(uint32_t(tool_), 0, 15) | Field(uint32_t(toolSlot_), 16, 15);
     a[32] = Field(100, 0, 16) | Field(100, 16, 16);
     a[33] = Field(100, 0, 16) | Field(100, 16, 16);
@@ -706,10 +1060,12 @@ void Machine::Publish() {
             if ((*aux)[i] != 0)
                 a[44] |= 1u << i;
     const bool waiting = syncro_ == kSyncroStreaming && seg_.kind == Segment::None && queue_.empty() &&
-                         !endSeen_ && state_ == MachineState::Run;
+                         legs_.empty() && !endSeen_ && state_ == MachineState::Run && request_.type == 0;
     a[45] = Field(uint32_t(syncro_), 0, 4) | Field(state_ == MachineState::Pause, 4, 1) |
             Field(requests_.jobContinue, 5, 1) | Field(waiting, 6, 1) | Field(requests_.toolChange, 7, 1) |
-            Field(thcDisabled_, 11, 1) | Field(requests_.jobStart, 19, 1);
+            Field(thcDisabled_, 11, 1) | Field(ProbeInputAt(pos_), 16, 1) |
+            Field(windows_[1].id != 0, 17, 1) | Field(windows_[0].id != 0, 18, 1) |
+            Field(requests_.jobStart, 19, 1);
     a[46] = uint32_t(spindleSpeed_);
     a[47] = spindleCW_ || spindleCCW_ ? uint32_t(spindleSpeed_) : 0;
 
@@ -745,6 +1101,7 @@ void Machine::Publish() {
 
     SetLong("IMED.SyncroState", syncro_);
     SetLong("INTFMON.JobExecutionState", jobState_);
+    PublishRequest();
     if (!settings_.fillMonitor)
         return;
     std::vector<double> values(mo.size());

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,45 @@ struct MachineSettings {
     int linkTimeoutMs = 2000; // no request for this long stops a running job
     int queueBlocks = 2;      // blocks held ahead of execution
     bool fillMonitor = true;  // false: "INTFMON.MonitorO" is left to whoever sets it
+    int toolMeasureMs = 500;  // how long a tool measurement takes
 };
 
 struct MachineFaults {
     int stallHandshakeAt = -1;  // 1 (kSyncroAsks): the program's answer is ignored;
                                 // 3 (kSyncroStreaming): no further block is asked
     int requestBlockIndex = -1; // the next block asked is this number (out of range on purpose)
+    // Run-time data requests and the job state.
+    int32_t requestCmdIdOffset = 0;   // "RuntimeDataCmdId" reads the command's id plus this
+    bool holdRequestState = false;    // "RuntimeDataState" stays 1 (busy) while a request waits
+    bool ignoreJobStateReset = false; // the program's 0 to "JobExecutionState" is ignored
+};
+
+// The probe's contact: a surface across one axis. The probe input is on while
+// that axis stands on the surface's material side of `at`: at or below it
+// (side -1) or at or above it (side 1). axis -1: no contact anywhere.
+struct ProbeContact {
+    int axis = -1; // 0 X .. 5 C
+    double at = 0; // micrometres (rotary: thousandths of a degree)
+    int side = -1;
+};
+
+// A user window request (media or message) as the board shows it.
+struct WindowRequest {
+    bool media = false; // else a message
+    int32_t id = 0;     // the text or media id; 0: none
+    int windowType = 0; // 3: one input, 100: several
+    int inputs = 0;     // input fields of type 100
+    int32_t cmdId = 0;  // shown in "RuntimeDataCmdId" for the types with inputs
+};
+
+// A run-time data request as the board shows it.
+struct DataRequest {
+    int type = 0;      // 24 probe, 48 one value, 66 sixteen values; 0: none waits
+    int32_t cmdId = 0; // the command's id (before requestCmdIdOffset)
+    int state = 0;     // 2 done, 3 failed or timed out
+    double value = 0;
+    std::array<double, 16> values{};
+    std::array<double, 6> probingPosition{}; // millimetres and degrees
 };
 
 struct MachineRequests {
@@ -64,6 +98,30 @@ public:
     void RaiseAlarm();
     void RaiseWarning();
 
+    // Run-time data: the probe contact, the inputs, the requests.
+    void SetProbeContact(const ProbeContact& c);
+    ProbeContact GetProbeContact() const;
+    bool ProbeInput() const;
+    void SetDigitalInput(int index, bool on);
+    bool DigitalInput(int index) const;
+    void SetAnalogInput(int index, double value);
+    double AnalogInput(int index) const;
+    // The request waiting for the program's acknowledgement (type 0: none).
+    DataRequest PendingRequest() const;
+    // Raises a request now, whatever runs (a board asking for what the program does not await).
+    void RaiseDataRequest(const DataRequest& r);
+    // A user window request raised now (word 45 bit 17 media, 18 message), until the
+    // program writes 2 to "INTFMON.UserMediaRequest" / "UserMessageRequest" or the job stops.
+    void RaiseWindowRequest(const WindowRequest& r);
+    WindowRequest PendingWindowRequest(bool media) const;
+    // The run-invalidation counter (3 bits, block A word 9 bits 4-6).
+    void RaiseRunInvalidation();
+    int RunInvalidation() const;
+    // Where the last stopped job ended, micrometres ("INTFMON.LastStopPosition").
+    std::array<double, 6> LastStopPosition() const;
+    // The tools measured by the restart prelude, in order.
+    std::vector<int32_t> MeasuredTools() const;
+
     MachineState State() const;
     // Axis positions X..C in micrometres (rotary: thousandths of a degree).
     std::array<int64_t, 6> Positions() const;
@@ -81,7 +139,7 @@ public:
 
 private:
     struct Segment {
-        enum Kind { None, Move, Arc, Dwell, Jog } kind = None;
+        enum Kind { None, Move, Arc, Dwell, Jog, Wait } kind = None;
         std::array<double, 6> from{};
         std::array<double, 6> to{};
         double length = 0; // micrometres, or ms for a dwell
@@ -93,6 +151,10 @@ private:
         int jogAxis = -1;
         int direction = 1;
         bool continuous = false;
+        // probe moves: 382..385 (G38.2..G38.5), 0 for any other move
+        int probe = 0;
+        // input waits: 66 digital or 67 analog, the input, the mode; length is the time-out
+        int waitKind = 0, waitInput = 0, waitMode = 0;
     };
 
     int32_t Long(const char* name) const;
@@ -112,6 +174,20 @@ private:
     void Execute(const zccanon::Command& c);
     void StartMove(const std::array<double, 6>& to, double umPerMin);
     void StartArc(const int32_t* a, int argc);
+    void StartProbe(const zccanon::Command& c);
+    void StartWait(const zccanon::Command& c);
+    void StartRestartMove(const zccanon::Command& c);
+    bool ProbeInputAt(const std::array<double, 6>& p) const;
+    bool ProbeTrips(const Segment& s, double f0, double f1, double& at) const;
+    void FinishProbe(int result, int kind);
+    bool WaitMet() const;
+    double RunWait(double budget);
+    double RunPath(double budget);
+    bool DigitalInputAt(int index) const;
+    double AnalogInputAt(int index) const;
+    void Raise(int type, int state);
+    void PublishRequest();
+    void PublishWindow(const WindowRequest& w);
     double RunSegment(double budgetMs);
     void Place(const Segment& s, double fraction);
     void UpdateJog();
@@ -153,6 +229,18 @@ private:
     int32_t tool_ = 0, toolSlot_ = 0, origin_ = 0;
     std::array<int32_t, 6> offsets_{};
     bool thcOn_ = false;
+
+    // run-time data
+    ProbeContact contact_;
+    std::map<int, bool> inputs_;
+    std::map<int, double> analogInputs_;
+    bool sawRise_ = false, sawFall_ = false; // edges of the waited input since the wait began
+    DataRequest request_;
+    WindowRequest windows_[2] = {WindowRequest{false}, WindowRequest{true}}; // message, media
+    int runInvalidation_ = 0;
+    std::array<double, 6> lastStop_{};
+    std::vector<int32_t> measuredTools_;
+    std::deque<std::array<double, 6>> legs_; // moves the board adds itself (the restart approach)
 
     // jog
     uint32_t jogBits_ = 0; // word 1 as last seen

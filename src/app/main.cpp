@@ -17,6 +17,7 @@
 #include "osUIButtonsManager.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -43,6 +44,27 @@ void ReportUIServices() {
     if (const TApplicationDimmer* dimmer = ApplicationDimmer())
         std::fprintf(stderr, "zelvanecnc: dimmer mode: %d\n", static_cast<int>(dimmer->DimmerMode()));
     std::fprintf(stderr, "zelvanecnc: button bar parking: %s\n", UIButtonsPurgatory() ? "yes" : "no");
+}
+
+// The first ".ngc" argument (not a switch with a value), empty when none.
+QString ProgramArgument() {
+    const QStringList args = GetCommandLineArguments();
+    for (const QString& arg : args)
+        if (!arg.contains(QLatin1Char('=')) &&
+            QFileInfo(arg).suffix().compare(QLatin1String("ngc"), Qt::CaseInsensitive) == 0)
+            return arg;
+    return QString();
+}
+
+// Loads the program named on the command line and analyses it, as the file page's
+// open does.
+void OpenProgramArgument() {
+    const QString name = ProgramArgument();
+    if (name.isEmpty() || !CNCManager)
+        return;
+    if (!CNCManager->ProjectFileLoad(name))
+        qCWarning(lcApp).noquote() << "The program" << name
+                                   << "named on the command line could not be opened";
 }
 
 } // namespace
@@ -98,6 +120,8 @@ int main(int argc, char** argv) {
         });
         if (view->MonitorFound())
             view->show();
+        // Once the event loop runs: the analysis waits in a message pump of its own.
+        QTimer::singleShot(0, [] { OpenProgramArgument(); });
         if (qEnvironmentVariableIsSet("ZC_REPORT_STARTUP_TIME")) {
             QTimer::singleShot(0, [startTime] {
                 ReportUIServices();

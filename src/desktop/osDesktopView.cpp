@@ -1,6 +1,7 @@
 #include "osDesktopView.h"
 
 #include "osApplicationDimmer.h"
+#include "osCarouselView.h"
 #include "osCNCManager.h"
 #include "osDesktopGLScene.h"
 #include "osDesktopLog.h"
@@ -17,6 +18,7 @@
 #include "osXMLMemento.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QResizeEvent>
 #include <QScreen>
@@ -109,6 +111,12 @@ void TDesktopView::FormCreate() {
                           QString(), {ZTr("OK")}, tiInformation);
     }
     LoadSettingsFromMemento(root);
+
+    // The desktop frame's busy view, until the frame exists: no owner, hidden.
+    FCarouselView = std::make_unique<TCarouselView>();
+    if (CNCManager)
+        FCarouselView->SetProjectManager(CNCManager->ProjectManager());
+    HookCompileEvents();
     FCreated = true;
     if (isVisible())
         CreateGLSceneFrame();
@@ -184,10 +192,55 @@ void TDesktopView::DestroyGLSceneFrame() {
     FDesktopGLScene.reset();
 }
 
+void TDesktopView::HookCompileEvents() {
+    if (!CNCManager || FCompileEventsHooked)
+        return;
+    CNCManager->SetOnCompileBegin([this](TProjectManager*, TCompileMode Mode) { CompileBegin(Mode); });
+    CNCManager->SetOnCompileEnd([this](TProjectManager*, TCompileMode Mode) { CompileEnd(Mode); });
+    CNCManager->SetOnCompileMessage([this](TProjectManager*, int32_t Line, int32_t Code, int32_t,
+                                           const QString&,
+                                           const QString& Msg) { CompileMessage(Line, Code, Msg); });
+    FCompileEventsHooked = true;
+}
+
+void TDesktopView::UnhookCompileEvents() {
+    if (!CNCManager || !FCompileEventsHooked)
+        return;
+    CNCManager->SetOnCompileBegin(nullptr);
+    CNCManager->SetOnCompileEnd(nullptr);
+    CNCManager->SetOnCompileMessage(nullptr);
+    FCompileEventsHooked = false;
+}
+
+void TDesktopView::CompileBegin(TCompileMode Mode) {
+    // No input while compiling, also when the busy view is not shown.
+    setEnabled(false);
+    if (!CommandLineSwitches.HideCarouselView && FCarouselView && Mode != cmmd_None) {
+        FCarouselView->TitleLabel()->setText(Mode == cmmd_ProgramForAnalysis ? ZTr("Analyzing G-Code")
+                                                                             : ZTr("Compiling G-Code"));
+        FCarouselView->show();
+    }
+    // One turn, so the view paints before the compilation takes the thread.
+    QCoreApplication::processEvents();
+}
+
+void TDesktopView::CompileEnd(TCompileMode) {
+    setEnabled(true);
+    if (!CommandLineSwitches.HideCarouselView && FCarouselView)
+        FCarouselView->hide();
+}
+
+void TDesktopView::CompileMessage(int32_t Line, int32_t Code, const QString& Msg) {
+    if (Line == 0 && Code == 0 && FCarouselView && FCarouselView->isVisible())
+        FCarouselView->PhaseLabel()->setText(Msg);
+}
+
 void TDesktopView::FormDestroy() {
     if (FDestroyed)
         return;
     FDestroyed = true;
+    UnhookCompileEvents();
+    FCarouselView.reset();
     // The view goes before the manager is detached: nothing may reach it afterwards.
     DestroyGLSceneFrame();
     if (!CNCManager)

@@ -4,6 +4,7 @@
 // when it goes it writes that file back and detaches the central manager.
 
 #include "osIMemento.h"
+#include "osProjectManagerTypes.h"
 
 #include <QList>
 #include <QRect>
@@ -14,6 +15,7 @@
 
 class TDesktopGLScene;
 class TGLSceneFrame;
+class TCarouselView;
 
 class TDesktopView : public QWidget {
     Q_OBJECT
@@ -32,6 +34,8 @@ public:
     static int RequestedMonitorIndex();
 
     bool MonitorFound() const { return FMonitorFound; }
+    // The busy view shown around compilations (hidden between them).
+    TCarouselView* CarouselView() const { return FCarouselView.get(); }
 
     bool LoadSettingsFromMemento(const IMementoPtr& memento);
     bool SaveSettingsToMemento(const IMementoPtr& memento);
@@ -52,10 +56,18 @@ private:
     void FormDestroy();
     void CreateGLSceneFrame();
     void DestroyGLSceneFrame();
+    // The manager's compile events.
+    void HookCompileEvents();
+    void UnhookCompileEvents();
+    void CompileBegin(TCompileMode Mode);
+    void CompileEnd(TCompileMode Mode);
+    void CompileMessage(int32_t Line, int32_t Code, const QString& Msg);
 
     bool FMonitorFound = false;
     bool FCreated = false;
     bool FDestroyed = false;
     TGLSceneFrame* FGLSceneFrame = nullptr;
     std::unique_ptr<TDesktopGLScene> FDesktopGLScene;
+    std::unique_ptr<TCarouselView> FCarouselView;
+    bool FCompileEventsHooked = false;
 };

@@ -350,6 +350,8 @@ bool TCNCManager::InitAndCheckModules() {
                 TargetKavroAccessRefreshDataDone(Sender, State, Completed);
             });
 
+        // A request bit already set now must fall and rise again before it acts.
+        ResetRequestTracking();
         // Every manager exists: the compile thread may run.
         FProjectManager->CoreCompileRuntimeResume();
         FUpdateTimer->start();
@@ -364,6 +366,11 @@ bool TCNCManager::InitAndCheckModules() {
 bool TCNCManager::DetachActivities(bool SaveFiles) {
     try {
         FUpdateTimer->stop();
+        // No compilation or running job is served from now on.
+        if (FProjectManager)
+            FProjectManager->CoreCompileRuntimeStop();
+        if (FProjectManager && FProjectManager->ToolPathManager())
+            FProjectManager->ToolPathManager()->Clear();
         if (FControllerSettings)
             FControllerSettings->SaveToFile(FMachinePath + QLatin1String(kSettingsFileName));
         if (SaveFiles) {
@@ -374,8 +381,6 @@ bool TCNCManager::DetachActivities(bool SaveFiles) {
             if (FNGCParameters)
                 FNGCParameters->SaveToFile(FProjectManager->GCodeParametersFileName());
         }
-        if (FProjectManager && FProjectManager->ToolPathManager())
-            FProjectManager->ToolPathManager()->Clear();
         if (FTargetKavroAccess)
             FTargetKavroAccess->Detach();
         return true;
@@ -404,19 +409,6 @@ ILogManager* TCNCManager::LogManager() const {
 
 bool TCNCManager::UpdateTimerActive() const {
     return FUpdateTimer && FUpdateTimer->isActive();
-}
-
-void TCNCManager::UpdateTimerTick() {
-    ++FCycleCount;
-    try {
-        // The polling thread reads the hand panel's state only through this copy.
-        FSmartXTQDeviceState = FSmartXTQManager ? FSmartXTQManager->DeviceState() : sasdds_Disconnected;
-        if (FFeedMonitor && FKavroDataMonitor)
-            FeedMonitor();
-    } catch (...) {
-        // A timer handler never lets an exception out.
-        qCWarning(lcManager).noquote() << "TCNCManager::UpdateTimerTick:" << CurrentExceptionText();
-    }
 }
 
 // ---- connection state and the polling hand-off ----
@@ -553,9 +545,21 @@ bool TCNCManager::GetActiveGCodeEditorEmpty() const {
 void TCNCManager::HookProjectManager() {
     FProjectManager->SimulatorManager()->SetOnSimulatorUpdate(
         [this](TCNCSimulatorManager* Sender, int64_t DataIndex) { OnSimulatorUpdate(Sender, DataIndex); });
-    FProjectManager->SetOnCompileBegin([this](TProjectManager*, TCompileMode) { SetInCompiling(true); });
-    FProjectManager->SetOnCompileEnd([this](TProjectManager*, TCompileMode) { SetInCompiling(false); });
-    FProjectManager->SetOnCompileMessage([this](TProjectManager*, int32_t Line, int32_t Code,
+    FProjectManager->SetOnCompileBegin([this](TProjectManager* Sender, TCompileMode Mode) {
+        SetInCompiling(true);
+        if (FOnCompileBegin)
+            FOnCompileBegin(Sender, Mode);
+    });
+    FProjectManager->SetOnCompileClear([this](TProjectManager* Sender) {
+        if (FOnCompileClear)
+            FOnCompileClear(Sender);
+    });
+    FProjectManager->SetOnCompileEnd([this](TProjectManager* Sender, TCompileMode Mode) {
+        SetInCompiling(false);
+        if (FOnCompileEnd)
+            FOnCompileEnd(Sender, Mode);
+    });
+    FProjectManager->SetOnCompileMessage([this](TProjectManager* Sender, int32_t Line, int32_t Code,
                                                 int32_t FileLine, const QString& FileName,
                                                 const QString& Msg) {
         FLastCompileErrorCode = Code;
@@ -563,6 +567,12 @@ void TCNCManager::HookProjectManager() {
         FLastCompileErrorFileLine = FileLine;
         FLastCompileErrorFileName = FileName;
         FLastCompileErrorMessage = Msg;
+        if (FOnCompileMessage)
+            FOnCompileMessage(Sender, Line, Code, FileLine, FileName, Msg);
+    });
+    FProjectManager->SetOnCompileProgress([this](TProjectManager* Sender, int32_t Progress) {
+        if (FOnCompileProgress)
+            FOnCompileProgress(Sender, Progress);
     });
     // The program text lives in the active editor only.
     FProjectManager->SetOnGCodeGetSources([this](TProjectManager*, QString& Code) {

@@ -3,6 +3,7 @@
 // creates and owns every long-lived manager in a fixed order, runs the 50 ms machine
 // cycle timer and takes everything down in order at the end.
 
+#include "osAvailableFeatures.h"
 #include "osCNCInterpolator.h"
 #include "osCNCSimulatorTypes.h"
 #include "osCNCTypes.h"
@@ -10,6 +11,7 @@
 #include "osIGCodeEditor.h"
 #include "osJogManager.h"
 #include "osKavroDataMonitor.h"
+#include "osMachineCycle.h"
 #include "osProjectManagerTypes.h"
 #include "osSmartXTQManager.h"
 #include "osSysUtils.h"
@@ -50,8 +52,41 @@ protected:
     virtual ~TBareObject() = default;
 };
 
-// Who may command the machine from the screens.
-enum TUserControlMode { ucmdDisabled, ucmdSafe, ucmdMachine };
+// The machine functions the operator switches (spindles, coolants, torch, THC, jog
+// mode, aux outputs) and how.
+enum TCNCFunctionStateName {
+    cncfsn_SpindleCW,
+    cncfsn_SpindleCCW,
+    cncfsn_Spindles,
+    cncfsn_Mist,
+    cncfsn_Flood,
+    cncfsn_Coolers,
+    cncfsn_Torch,
+    cncfsn_THCDisabled,
+    cncfsn_JogMode,
+    cncfsn_Aux01,
+    cncfsn_Aux02,
+    cncfsn_Aux03,
+    cncfsn_Aux04,
+    cncfsn_Aux05,
+    cncfsn_Aux06,
+    cncfsn_Aux07,
+    cncfsn_Aux08,
+};
+enum TCNCFunctionStateMode {
+    cncfsm_Off,
+    cncfsm_On,
+    cncfsm_Toogle,
+    cncfsm_JogModeDefault,
+    cncfsm_JogModeAlongTool,
+    cncfsm_JogModeToogle,
+};
+enum TSpindleDirection { spdrStop, spdrClockwise, spdrCounterClockwise };
+
+class TCNCManager;
+// Raised by the cycle on the board's continue request; a handler that sets Handled
+// keeps the manager from continuing the job itself (the user message windows do).
+using TCNCJobContinueIsRequestEvent = std::function<void(TCNCManager* Sender, bool& Handled)>;
 
 class TCNCManager : public TBareObject,
                     public ICNCManager,
@@ -105,6 +140,8 @@ public:
     int GetAxesEnabledMask(int CheckMask) const override;
     double GetAxisPostHomingPosition(int AxisIndex) const override;
     bool IsAxisEnabled(int AxisIndex, int CheckMask) const override;
+    bool JobContinue() override;
+    bool JobStop() override;
     // True without an active editor.
     bool GetActiveGCodeEditorEmpty() const override;
     TConnectionState GetConnectionState() const override;
@@ -245,6 +282,91 @@ public:
     TUserControlMode UserControlMode() const { return FUserControlMode.load(); }
     void SetUserControlMode(TUserControlMode Value) { FUserControlMode = Value; }
 
+    // ---- machine cycle ----
+    // One tick of the 50 ms cycle: the board's request bits, the job time and the
+    // available features. The timer's handler; also called directly by tests with the
+    // timer stopped.
+    void UpdateTimerTick();
+    void SetUpdateTimerEnabled(bool Value);
+    // Milliseconds of the last job, pauses included; frozen after it until the next
+    // job begins or a reset.
+    int64_t ExecutionTime() const { return FExecutionTime.Milliseconds(); }
+    void ResetExecutionTime() { FExecutionTime.Reset(); }
+    TFlagState ChangeToolIsRequestState() const { return FChangeToolIsRequestState; }
+    TFlagState JobContinueIsRequestState() const { return FJobContinueIsRequestState; }
+    TFlagState JobStartIsRequestState() const { return FJobStartIsRequestState; }
+    TFlagState ResumeIsRequestState() const { return FResumeIsRequestState; }
+    uint8_t MacroInputIsRequestState() const { return FMacroInputIsRequestState; }
+    const TCNCJobContinueIsRequestEvent& OnJobContinueIsRequest() const { return FOnJobContinueIsRequest; }
+    void SetOnJobContinueIsRequest(TCNCJobContinueIsRequestEvent Value) {
+        FOnJobContinueIsRequest = std::move(Value);
+    }
+
+    // ---- available features ----
+    // Computes the set, stores it (and hands it to the data monitor) when it changed,
+    // and answers it. Main thread.
+    TCNCAvailableFeatures GetAndUpdateAvailableFeatures();
+    // A copy of the stored set; any thread.
+    TCNCAvailableFeatures GetAvailableFeatures() const;
+    TCNCAvailableFeatures AvailableFeatures() const { return GetAvailableFeatures(); }
+    // What the rules read now.
+    TAvailableFeaturesInputs ReadAvailableFeaturesInputs() const;
+    // Tests: runs on the inputs before the rules (a hook that raises stands for a
+    // failing rule).
+    void SetAvailableFeaturesInputsHook(std::function<void(TAvailableFeaturesInputs&)> Hook) {
+        FAvailableFeaturesInputsHook = std::move(Hook);
+    }
+
+    // ---- operator and job commands (main thread) ----
+    // Each answers True when done; False on a refused condition or any exception.
+    bool EvaluateStartJobRequirements(bool Silent);
+    bool EvaluateStartMacroRequirements(const QString& Info, bool Silent);
+    bool GetCanExecuteMDI() const;
+    bool GetCanExecuteMacro() const;
+    bool GetCanExecuteProgramAnalysis() const { return true; }
+    bool GetCanContinue() const;
+    bool GetCanResume() const;
+    bool GetInRun() const;
+    bool GetProgramIsAligned() const;
+    bool ExecuteProgram();
+    bool ExecuteProgramFromLine(uint32_t Line);
+    // Point is 1-based.
+    bool ExecuteProgramFromPoint(uint32_t Point);
+    bool ExecuteProgramResume();
+    bool ExecuteProgramResumeFromLine(uint32_t Line);
+    bool ExecuteProgramResumeFromPoint(uint32_t Point);
+    bool ExecuteProgramAnalysis();
+    bool JobStart() { return ExecuteProgram(); }
+    bool JobPause();
+    bool JobResume();
+    bool ExecuteMDI(const QString& GCode);
+    bool ExecuteMacro(const QString& FileName);
+    bool ExecuteHoming(int8_t AxesMask);
+    bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation);
+    // "G65 P\"<Name>.ngx\"" (or ".ngc") when the macros folder holds it; else empty.
+    QString GetMacroG65CallCode(const QString& Name) const;
+    bool FunctionStateIsActive(TCNCFunctionStateName Name) const;
+    bool FunctionStateChange(TCNCFunctionStateName Name, TCNCFunctionStateMode State);
+    bool ToggleOutput(const QString& OutputSymbol);
+    bool ToggleAuxOutput(int Index);
+    bool ToogleSpindle(TSpindleDirection Direction);
+    bool ResetAlarms();
+    bool ResetAlarmsHistory();
+    bool ResetWarnings();
+    bool ResetWarningsHistory();
+    bool ProjectFileLoad(const QString& FileName);
+    bool ProjectFileSave(const QString& FileName);
+    // How compilations draw their tool path (screens and the API set it).
+    TToolPathMode ToolPathMode() const { return FToolPathMode.load(); }
+    void SetToolPathMode(TToolPathMode Value) { FToolPathMode = Value; }
+
+    // ---- compile event relays ----
+    void SetOnCompileBegin(TCompileBeginEvent Event) { FOnCompileBegin = std::move(Event); }
+    void SetOnCompileClear(TCompileClearEvent Event) { FOnCompileClear = std::move(Event); }
+    void SetOnCompileEnd(TCompileEndEvent Event) { FOnCompileEnd = std::move(Event); }
+    void SetOnCompileMessage(TCompileMessageEvent Event) { FOnCompileMessage = std::move(Event); }
+    void SetOnCompileProgress(TCompileProgressEvent Event) { FOnCompileProgress = std::move(Event); }
+
     // The cycle timer (running between InitAndCheckModules and DetachActivities).
     bool UpdateTimerActive() const;
     // Number of machine cycles run so far.
@@ -253,7 +375,21 @@ public:
     int64_t RefreshDataDoneCount() const { return FRefreshDataDoneCount.load(); }
 
 private:
-    void UpdateTimerTick();
+    // Cycle steps.
+    void UpdateChangeToolIsRequest(bool Valid);
+    void UpdateJobContinueIsRequest(bool Valid, TStateMachine State);
+    void UpdateJobStartIsRequest(bool Valid, TStateMachine State);
+    void UpdateResumeIsRequest(bool Valid, TStateMachine State);
+    void UpdateMacroInputIsRequest(bool Valid, TStateMachine State);
+    void UpdateExecutionTime(TStateMachine State);
+    void ResetRequestTracking();
+    // Commands.
+    bool WriteJobCommand(const char* Symbol, int32_t Value);
+    bool StartCompiledProgram();
+    bool EditorEmptyClearsProject();
+    bool WriteFlag(const QString& Symbol, bool Value);
+    bool ToggleFlag(const QString& Symbol);
+    TStateMachine MonitorState() const;
     void OnSimulatorUpdate(TCNCSimulatorManager* Sender, int64_t DataIndex);
     void HookProjectManager();
     void FeedMonitor();
@@ -299,6 +435,26 @@ private:
     // Raised by every state change, so that a read begun for one connection is not
     // stored for the next.
     uint64_t FConnectionGeneration = 0;
+
+    // Board request tracking (main thread).
+    TFlagState FChangeToolIsRequestState = flgsUndefined;
+    TFlagState FJobContinueIsRequestState = flgsUndefined;
+    TFlagState FJobStartIsRequestState = flgsUndefined;
+    TFlagState FResumeIsRequestState = flgsUndefined;
+    uint8_t FMacroInputIsRequestState = MacroInputNotSeen;
+    TExecutionTime FExecutionTime;
+    TCNCJobContinueIsRequestEvent FOnJobContinueIsRequest;
+    // The last computed set, read by any thread.
+    mutable TSmartCriticalSection FAvailableFeaturesLock;
+    TCNCAvailableFeatures FAvailableFeatures;
+    std::function<void(TAvailableFeaturesInputs&)> FAvailableFeaturesInputsHook;
+    QString FAvailableFeaturesFailure;
+    std::atomic<TToolPathMode> FToolPathMode{tpmd_ModelTool};
+    TCompileBeginEvent FOnCompileBegin;
+    TCompileClearEvent FOnCompileClear;
+    TCompileEndEvent FOnCompileEnd;
+    TCompileMessageEvent FOnCompileMessage;
+    TCompileProgressEvent FOnCompileProgress;
 
     std::atomic<bool> FInCompiling{false};
     std::atomic<bool> FInProjectFileLoading{false};

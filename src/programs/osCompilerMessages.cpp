@@ -244,6 +244,8 @@ constexpr TMessageRow kMessages[] = {
     {514, false, "saving tools to file"},
     {515, false, "during set compiler configuration"},
     {530, false, "error in compiling process"},
+    // The caller appends what went wrong.
+    {531, false, "error in compiling process: "},
     {600, false, "error during parameters file reading"},
     {601, false, "error during tools file reading"},
     {602, false, "error during board states reading"},

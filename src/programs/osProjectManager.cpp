@@ -379,8 +379,14 @@ void TProjectManager::AcknowledgeCompileRuntimeClear() {
 }
 
 void TProjectManager::SetCompileRuntimeState(TCompileRuntimeState Value) {
-    TSmartLockGuard guard(FCompileRuntimeLock);
-    FCompileRuntimeState = Value;
+    {
+        TSmartLockGuard guard(FCompileRuntimeLock);
+        FCompileRuntimeState = Value;
+    }
+    // The board sees the phase; a main-thread wait for the state looks again at once.
+    if (TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor())
+        monitor->SetCompilingInternalPhase(int8_t(Value));
+    WakeMainThreadWaiters();
 }
 
 TCompileRuntimeState TProjectManager::CompileRuntimeState() const {
@@ -409,18 +415,6 @@ bool TProjectManager::Compiled() const {
 }
 
 // ---- the compile thread ----
-
-void TProjectManager::CompileRuntimeThreadExecute(TThreadWrapper* Thread) {
-    // The compile passes come with the compile steps; until then the thread only
-    // answers clear requests, so ClearData never waits for nobody.
-    while (!Thread->Terminated()) {
-        if (CompileRuntimeClearRequired()) {
-            SetCompileRuntimeState(crtsReady);
-            AcknowledgeCompileRuntimeClear();
-        }
-        SleepMilliseconds(10);
-    }
-}
 
 void TProjectManager::CoreCompileRuntimeResume() {
     if (FCompileRuntimeThread)
@@ -610,11 +604,7 @@ void TProjectManager::DoCompileClear() {
 void TProjectManager::PostRequest(int32_t Request, intptr_t WParam, intptr_t LParam) {
     // Dropped with the window when the manager goes first.
     QMetaObject::invokeMethod(
-        FHandle.get(),
-        [this, Request, WParam, LParam] {
-            if (FRequestHandler)
-                FRequestHandler(Request, WParam, LParam);
-        },
+        FHandle.get(), [this, Request, WParam, LParam] { HandleRequest(Request, WParam, LParam); },
         Qt::QueuedConnection);
 }
 

@@ -28,15 +28,18 @@ class QObject;
 class TCNCInterpolator;
 class TCNCSimulatorManager;
 class TGLSceneFrame;
+class TKavroDataMonitor;
 class TThreadWrapper;
 class TToolPathManager;
 
 // Requests posted to the hidden window (handled on the main thread, in the order
-// posted). The handlers come with the board's message and media requests.
+// posted): the positions a refused restart from a line needs (from the first compile
+// step), and the running program's media and message requests (from the compile
+// thread).
 enum TProjectManagerRequest : int32_t {
-    pmrq_UserMessageView = 5,
-    pmrq_UserMediaView = 6,
-    pmrq_UserMessageClose = 7,
+    pmrq_RestartPositionMessage = 5,
+    pmrq_UserMediaRequest = 6,
+    pmrq_UserMessageRequest = 7,
 };
 using TProjectManagerRequestHandler = std::function<void(int32_t Request, intptr_t WParam, intptr_t LParam)>;
 
@@ -91,6 +94,69 @@ public:
     // the lock only while the generation is unchanged (and answers whether it ran).
     uint64_t CompiledDataGeneration() const;
     bool PublishCompiledData(uint64_t Generation, const std::function<void()>& Publish);
+
+    // ---- compile steps and the running job ----
+    // Where an answer to a running program's data request came from: the board, or an
+    // operator's input in a user window.
+    enum TRuntimeDataSource { rdsFromBoard, rdsFromOperator };
+    // One pass of the compile thread every this many milliseconds.
+    static constexpr int64_t CompileRuntimePassMs = 100;
+    // Deadlines of the running job, on the program clock.
+    static constexpr int64_t RuntimeDataAcknowledgeTimeoutMs = 1000;
+    static constexpr int64_t JobExecutionStateResetTimeoutMs = 5000;
+    static constexpr int64_t RuntimeDataCmdIdRereadMs = 50;
+    static constexpr int RuntimeDataCmdIdReads = 5;
+    // Estimated run time up to which a compilation makes simulator samples (5 h).
+    static constexpr uint32_t SimulatorMaxEstimatedTimeMs = 18000000;
+    // Failed compilations with more dynamic blocks draw no error preview.
+    static constexpr int32_t ErrorToolPathMaxDynamicBlocks = 10000;
+    // The compile steps, on the compile thread (tests call them directly). Each raises
+    // its messages through OnCompileMessage and answers crtsWaitingForData,
+    // crtsFinished or crtsError.
+    TCompileRuntimeState CompileFirstStep();
+    TCompileRuntimeState CompileNextStep();
+    // Recompiles up to the command at which the job stopped, for the job-end booking.
+    bool CompileToStopPoint();
+    // Draws the part of the program compiled before an error; statistics stay empty.
+    bool GenerateErrorToolPath();
+    // Raises the message of the interpolator's error; False when its code has none.
+    bool ReportInterpolatorError();
+    // A copy of the compiler's canonical buffer; empty on any failure.
+    void GetCanonBuffer(std::vector<int32_t>& Data);
+    // The message code of a compiler result (0 for none). Result 1 (the compiler's own
+    // error) answers 1; result 100 answers 500 in a first step and 0 otherwise.
+    static int32_t CompilerResultMessageCode(int32_t Result, bool FirstStep);
+    // Hands an answer to the waiting compilation and, for the program modes, keeps it
+    // in the resume data ("board.xci"). Any thread.
+    void AddRuntimeData(const TCNCRuntimeData& Data, TRuntimeDataSource Source);
+    // The compile thread's last pass saw a connected board with a valid image.
+    bool CompileRuntimeBoardValid() const { return FRuntimeValid.load(); }
+
+    // ---- compile operations ----
+    // Main thread. Each raises OnCompileBegin and OnCompileEnd around its work and
+    // answers whether the compilation reached crtsWaitingForData or crtsFinished (for
+    // CompileProgram also: the last analysis was reused). Entered while another one
+    // waits (from the wait's message pump) it raises 408 and changes nothing else.
+    bool CompileMDI(TToolPathMode ToolPathMode, const QString& GCode);
+    // FileName as given, else its file part in the machine's macros folder.
+    bool CompileMacro(TToolPathMode ToolPathMode, const QString& FileName);
+    bool CompileProgram(TToolPathMode ToolPathMode);
+    bool CompileProgramFromLine(TToolPathMode ToolPathMode, uint32_t Line);
+    bool CompileProgramForResume(TToolPathMode ToolPathMode);
+    bool CompileProgramForResumeFromLine(TToolPathMode ToolPathMode, uint32_t Line);
+    bool CompileProgramForAnalysis(TToolPathMode ToolPathMode);
+    // The hidden window's restart-position request: the error dialog with the axis
+    // positions the program expects (enabled axes only).
+    void ShowRestartPositionMessage();
+    // True when Text names "compile.mode" in any case: a program that tests the compile
+    // mode cannot run code compiled for analysis.
+    static bool TextTestsCompileMode(const QString& Text);
+    // True when a file of the user or the machine macros folder names "compile.mode".
+    bool MacroFoldersTestCompileMode() const;
+    // The compile wait ends with False once the application closes (set by the event
+    // filter on the quit request; tests may set it).
+    bool ApplicationClosing() const { return FApplicationClosing.load(); }
+    void SetApplicationClosing(bool Value) { FApplicationClosing = Value; }
 
     // ---- messages (main thread or any thread through the hand-over) ----
     void DoCompileError(int32_t Code);
@@ -294,6 +360,73 @@ private:
     std::unique_ptr<TToolPathManager> FOwnToolPathManager;
     bool FToolPathManagerIsDummy = false;
     std::unique_ptr<TTransferManager> FTransferManager;
-    bool FUserMediaViewPending = false;
-    bool FUserMessageViewPending = false;
+    std::atomic<bool> FUserMediaViewPending{false};
+    std::atomic<bool> FUserMessageViewPending{false};
+
+    // compile steps and running job
+    // Raises the message of a compiler result (the compiler's own error for 1).
+    void RaiseCompilerResult(int32_t Result, bool FirstStep);
+    // The compiler's error with its place (answers its code); 502 when it cannot be
+    // read (answers 0).
+    int32_t RaiseCompilerError();
+    // Hands the stored run-time answers to the compiler (under the data manager's
+    // lock); False at the first refusal.
+    bool ReplayRuntimeData(bool CheckReady);
+    void ResetLastStopParameters();
+    void CopyPreviewSettings();
+    // The statistics run and its fields; False ends the step (its message raised).
+    bool RunToolPathStatistics(const std::vector<int32_t>& Data, int32_t FailCode);
+    bool RunToolPathGeneration(const std::vector<int32_t>& Data, int32_t FailCode);
+    // The first bound or dynamics excess raised; True when one was found.
+    bool ReportBoundsAndDynamics();
+    // The end of a step that failed through an exception: code 531 with its text.
+    void RaiseStepException(const QString& Message);
+    void PublishStepResults(uint64_t Generation, bool WithInfo);
+    TCompileRuntimeState FinishNextStep(int32_t Result);
+    // One pass of the compile thread and its parts.
+    void CompileRuntimePass();
+    void CheckRunInvalidation();
+    void BookJobEnd();
+    bool BookStoppedJob();
+    bool BookFinishedJob();
+    bool SaveLibrariesFromCompileInfo();
+    void DiscardResumeData();
+    bool ResetJobExecutionState();
+    void ServeRuntimeRequests();
+    void ServeRuntimeDataRequest();
+    void RunCompileSteps();
+    enum TRuntimeRequestKind { rrkMedia, rrkMessage, rrkProbing, rrkValue, rrkValues };
+    bool CheckRuntimeRequest(TRuntimeRequestKind Kind);
+    bool AcknowledgeRuntimeDataRequest();
+    void FailRuntimeRequest();
+    bool RuntimeThreadTerminated() const;
+    // Sleeps until Ms of the program clock have passed (or the thread is told to end).
+    void WaitProgramClock(int64_t Ms);
+
+    // The compile thread's own image of the board (only while the thread runs).
+    std::unique_ptr<TKavroDataMonitor> FRuntimeMonitor;
+    std::atomic<bool> FRuntimeValid{false};
+    // The board's run-invalidation counter last seen; 255 unknown.
+    uint8_t FLastInvalidation = 255;
+
+    // compile operations
+    using TCompileOperationBody = std::function<bool()>;
+    // The frame shared by the seven operations: the refusal while compiling, Compiling,
+    // the begin and end events, the board-state check of MDI, macro and program, the
+    // exception guard (530).
+    bool RunCompileOperation(TCompileMode Mode, bool RequiresIdle, const TCompileOperationBody& Body);
+    bool DoCompile(TCompileMode Mode, const QString& Code, uint32_t Line, TToolPathMode ToolPathMode);
+    // Under FCompileRuntimeLock: the compile information for the mode; false for none.
+    bool PrepareCompileInfo(TCompileMode Mode, const QString& Code, uint32_t Line, TToolPathMode ToolPathMode,
+                            const double (&Joints)[6]);
+    bool AnalysisReusable() const;
+    // The wait for the compile thread: 1 ms rounds that handle events and serve the
+    // hand-overs; the abort (flag or Esc) aborts the core compiler and goes on waiting.
+    bool WaitForCompile();
+    void InstallCompileEventFilter();
+    // The request of the hidden window (WindowProc).
+    void HandleRequest(int32_t Request, intptr_t WParam, intptr_t LParam);
+
+    std::atomic<bool> FApplicationClosing{false};
+    std::unique_ptr<QObject> FCompileEventFilter;
 };

@@ -5,18 +5,22 @@
 #include "ZcDialogSeam.h"
 #include "ZcTestEnv.h"
 
+#include "osCarouselView.h"
 #include "osCNCManager.h"
 #include "osDesktopView.h"
 #include "osDialogUtils.h"
 #include "osIPersistable.h"
 #include "osMRUManager.h"
 #include "osProgramSettings.h"
+#include "osProjectManager.h"
+#include "osStartup.h"
 #include "osSysUtils.h"
 #include "osUIStyleManager.h"
 #include "osXMLMemento.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QLabel>
 
 namespace {
 
@@ -115,4 +119,51 @@ TEST_F(DesktopViewTest, MissingOrForeignFileGivesTheNoticeAndDefaults) {
         ASSERT_TRUE(root);
         EXPECT_EQ(root->GetName(), QStringLiteral("zelvane_cnc"));
     }
+}
+
+TEST_F(DesktopViewTest, TheBusyViewShowsAroundEachCompilationWithItsTitleAndPhase) {
+    zctest::TDialogSeam seam;
+    seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("CNC Board Settings"));
+    TDesktopView view;
+    TCarouselView* busy = view.CarouselView();
+    ASSERT_TRUE(busy);
+    EXPECT_FALSE(busy->isVisible());
+    TProjectManager* pm = CNCManager->ProjectManager();
+    EXPECT_EQ(busy->ProjectManager(), pm);
+
+    const struct {
+        TCompileMode Mode;
+        const char* Title;
+    } cases[] = {
+        {cmmd_MDI, "Compiling G-Code"},
+        {cmmd_ProgramForResumeFromLine, "Compiling G-Code"},
+        {cmmd_ProgramForAnalysis, "Analyzing G-Code"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Title);
+        pm->DoCompileBegin(c.Mode);
+        EXPECT_TRUE(busy->isVisible());
+        EXPECT_EQ(busy->TitleLabel()->text(), QLatin1String(c.Title));
+        EXPECT_FALSE(view.isEnabled());
+        // The manager's own handling goes on.
+        EXPECT_TRUE(CNCManager->InCompiling());
+        // Progress notices only: an error with its code and line stays out of the phase.
+        pm->DoCompileMessage(0, 0, QStringLiteral("Saving g-code file..."));
+        pm->DoCompileMessage(12, 205, QStringLiteral("[E0205] in line 12"));
+        EXPECT_EQ(busy->PhaseLabel()->text(), QStringLiteral("Saving g-code file..."));
+        pm->DoCompileEnd(c.Mode);
+        EXPECT_FALSE(busy->isVisible());
+        EXPECT_TRUE(busy->PhaseLabel()->text().isEmpty());
+        EXPECT_TRUE(view.isEnabled());
+        EXPECT_FALSE(CNCManager->InCompiling());
+    }
+
+    // "/hcv": never shown, but the desktop takes no input meanwhile.
+    CommandLineSwitches.HideCarouselView = true;
+    pm->DoCompileBegin(cmmd_Program);
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_FALSE(view.isEnabled());
+    pm->DoCompileEnd(cmmd_Program);
+    EXPECT_TRUE(view.isEnabled());
+    CommandLineSwitches.HideCarouselView = false;
 }

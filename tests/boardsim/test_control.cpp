@@ -364,3 +364,53 @@ TEST_F(Control, MachineSettingsRequestsAndClock) {
     r = Ask(R"({"cmd":"machine","alarm":true})");
     EXPECT_EQ(r.Get("state")->number, 2);
 }
+
+TEST_F(Control, RuntimeDataControls) {
+    Json r = Ask(R"({"cmd":"runtime","probe":{"axis":2,"at":-4000},"inputs":{"3":1,"17":1},)"
+                 R"("analogInputs":{"2":2.5},"invalidateRun":true,"requestCmdIdOffset":4,)"
+                 R"("holdRequestState":true,"ignoreJobStateReset":true})");
+    ASSERT_TRUE(Ok(r));
+    boardsim::Machine& m = emu.board().machine();
+    EXPECT_EQ(m.GetProbeContact().axis, 2);
+    EXPECT_EQ(m.GetProbeContact().at, -4000);
+    EXPECT_EQ(m.GetProbeContact().side, -1);             // material below unless said
+    EXPECT_FALSE(r.Get("probe")->Get("input")->boolean); // Z 0 is above the contact
+    EXPECT_TRUE(m.DigitalInput(3));
+    EXPECT_TRUE(m.DigitalInput(17));
+    EXPECT_FALSE(m.DigitalInput(4));
+    EXPECT_EQ(m.AnalogInput(2), 2.5);
+    EXPECT_EQ(r.Get("runInvalidation")->number, 1);
+    EXPECT_EQ(m.Faults().requestCmdIdOffset, 4);
+    EXPECT_TRUE(m.Faults().holdRequestState);
+    EXPECT_TRUE(m.Faults().ignoreJobStateReset);
+
+    r = Ask(R"({"cmd":"runtime","raiseRequest":{"type":48,"cmdId":12,"state":3,"value":-1.5}})");
+    ASSERT_TRUE(Ok(r));
+    EXPECT_EQ(r.Get("request")->Get("type")->number, 48);
+    EXPECT_EQ(r.Get("request")->Get("cmdId")->number, 12);
+    // The board's symbols as the program reads them, with the faults switched on.
+    EXPECT_EQ(emu.board().Value("INTFMON.RuntimeDataRequestType"), 48);
+    EXPECT_EQ(emu.board().Value("INTFMON.RuntimeDataCmdId"), 16);
+    EXPECT_EQ(emu.board().Value("INTFMON.RuntimeDataState"), 1);
+    EXPECT_EQ(emu.board().Value("INTFMON.RuntimeDataValue"), -1.5);
+    auto mon = emu.board().Values("INTFMON.MonitorO", 10, 1);
+    ASSERT_TRUE(mon);
+    EXPECT_EQ((uint32_t(int32_t((*mon)[0])) >> 22) & 0xFFu, 48u);
+    EXPECT_EQ((uint32_t(int32_t((*mon)[0])) >> 4) & 7u, 1u);
+
+    r = Ask(R"({"cmd":"runtime","raiseRequest":{"type":0},)"
+            R"("raiseWindow":{"id":3,"windowType":100,"inputs":2,"cmdId":20}})");
+    EXPECT_EQ(r.Get("messageWindow")->Get("id")->number, 3);
+    EXPECT_EQ(r.Get("messageWindow")->Get("inputs")->number, 2);
+    EXPECT_EQ(r.Get("mediaWindow")->Get("id")->number, 0);
+    EXPECT_EQ(emu.board().Value("INTFMON.UserMessageWindowType"), 100);
+    EXPECT_EQ(emu.board().Value("INTFMON.RuntimeDataCmdId"), 24); // with the offset of 4
+
+    r = Ask(R"({"cmd":"runtime","probe":{"axis":-1},"raiseRequest":{"type":0},"raiseWindow":{"id":0}})");
+    EXPECT_EQ(r.Get("messageWindow")->Get("id")->number, 0);
+    EXPECT_EQ(r.Get("request")->Get("type")->number, 0);
+    EXPECT_EQ(r.Get("probe")->Get("axis")->number, -1);
+    EXPECT_EQ(emu.board().Value("INTFMON.RuntimeDataRequestType"), 0);
+    EXPECT_FALSE(Ok(Ask(R"({"cmd":"runtime","inputs":{"x":1}})")));
+    EXPECT_FALSE(Ok(Ask(R"({"cmd":"runtime","inputs":[1]})")));
+}

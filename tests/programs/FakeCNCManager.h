@@ -39,6 +39,14 @@ public:
     bool IsAxisEnabled(int Index, int CheckMask) const override {
         return (host.axes & CheckMask) >> Index & 1;
     }
+    bool JobContinue() override {
+        ++jobContinueCalls;
+        return false;
+    }
+    bool JobStop() override {
+        ++jobStopCalls;
+        return false;
+    }
     bool GetActiveGCodeEditorEmpty() const override { return editorEmpty; }
     TConnectionState GetConnectionState() const override { return cncs_Disconnected; }
     TControllerSettings* GetControllerSettings() const override { return nullptr; }
@@ -57,6 +65,8 @@ public:
 
     QString run, machine, macros;
     bool editorEmpty = false;
+    int jobContinueCalls = 0;
+    int jobStopCalls = 0;
     FakeMonitorHost host;
     std::unique_ptr<TKavroDataMonitor> monitor = std::make_unique<TKavroDataMonitor>(&host);
 };

@@ -92,7 +92,12 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
     };
     a.CompilerCompileFromFile = [](const char* f, uint32_t b, uint32_t s) {
         Record("CompileFromFile", {Text(f)}, {double(b), double(s)});
-        return gFake->Result;
+        if (!gFake->CompileResults.empty()) {
+            const int32_t result = gFake->CompileResults.front();
+            gFake->CompileResults.erase(gFake->CompileResults.begin());
+            return result;
+        }
+        return gFake->ResultFor("CompileFromFile");
     };
     a.CompilerAbortCompilation = [] {
         Record("AbortCompilation");
@@ -149,7 +154,8 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
     };
     a.CompilerGetExternalDataRequestInfo = [](int32_t* id, int32_t* code, int32_t* line, int32_t* seg) {
         Record("GetExternalDataRequestInfo");
-        *id = 1, *code = 2, *line = 3, *seg = 4;
+        *id = gFake->RequestId, *code = gFake->RequestCanonCode, *line = gFake->RequestLine,
+        *seg = gFake->RequestSegment;
         return gFake->Result;
     };
     a.CompilerAddRuntimeDataInfo = [](int32_t id, int32_t code, const double* data) {
@@ -290,12 +296,23 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
                                                ZcAxesTrespassed* o3, ZcAxesTrespassed* o4) {
         Record("GetTrespassedBoundsInfo", {}, {}, {h});
         Fill(o1, 1), Fill(o2, 2), Fill(o3, 3), Fill(o4, 4);
+        if (gFake->TrespassedScripted)
+            for (ZcAxesTrespassed* o : {o1, o2, o3, o4}) {
+                const int32_t* l = gFake->TrespassedBounds[o == o1 ? 0 : o == o2 ? 1 : o == o3 ? 2 : 3];
+                *o = {l[0], l[1], l[2], l[3], l[4], l[5]};
+            }
         return gFake->ResultFor("GetTrespassedBoundsInfo");
     };
     a.InterpolatorGetTrespassedDynamicsInfo = [](void* h, ZcAxesTrespassed* o1, ZcAxesData* o2,
                                                  ZcAxesTrespassed* o3, ZcAxesData* o4) {
         Record("GetTrespassedDynamicsInfo", {}, {}, {h});
         Fill(o1, 1), Fill(o2, 2), Fill(o3, 3), Fill(o4, 4);
+        if (gFake->TrespassedScripted) {
+            const int32_t* speed = gFake->TrespassedDynamics[0];
+            const int32_t* acc = gFake->TrespassedDynamics[1];
+            *o1 = {speed[0], speed[1], speed[2], speed[3], speed[4], speed[5]};
+            *o3 = {acc[0], acc[1], acc[2], acc[3], acc[4], acc[5]};
+        }
         return gFake->ResultFor("GetTrespassedDynamicsInfo");
     };
     a.InterpolatorGetToolPathLength = [](void* h, int32_t tool, double* feed, double* fast) {
@@ -308,7 +325,7 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
     a.InterpolatorGetErrorInfo = [](void* h, ZcErrorInfo* info) {
         Record("GetErrorInfo", {}, {}, {h});
         for (int i = 0; i < 10; ++i)
-            info->f[i] = 100 + i;
+            info->f[i] = gFake->ErrorInfo.empty() ? 100 + i : gFake->ErrorInfo[size_t(i)];
         return gFake->ResultFor("GetErrorInfo");
     };
     FSaved = SetCNCCoreLibraryApi(a);

@@ -48,6 +48,19 @@ struct TFakeCoreLibrary {
     // GetErrorInfo, a scripted GetBlockArgs and SetParam (keyed "SetParam <name>")
     // answer the result named here, Result when their name is missing.
     std::map<std::string, int32_t> Results;
+    // CompileFromFile answers these in turn while any are left, then
+    // ResultFor("CompileFromFile").
+    std::vector<int32_t> CompileResults;
+    // GetExternalDataRequestInfo's id, canonical code, line and segment.
+    int32_t RequestId = 1, RequestCanonCode = 2, RequestLine = 3, RequestSegment = 4;
+    // When set, the trespassed exports answer these lines instead of the fill below:
+    // bounds LineMaxFeed, LineMinFeed, LineMaxFast, LineMinFast; dynamics the speed
+    // and acceleration lines (the reached values stay filled).
+    bool TrespassedScripted = false;
+    int32_t TrespassedBounds[4][6] = {};
+    int32_t TrespassedDynamics[2][6] = {};
+    // When not empty, GetErrorInfo answers these ten values instead of 100..109.
+    std::vector<int32_t> ErrorInfo;
     // When set, GetToolPathLength answers through it instead of the fill above.
     std::function<int32_t(int32_t Tool, double& Feed, double& Fast)> ToolPathLength;
 

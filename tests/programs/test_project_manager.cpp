@@ -331,9 +331,9 @@ TEST_F(ProjectManagerTest, PostedRequestsRunLaterOnTheMainThreadInOrder) {
         EXPECT_TRUE(IsMainThread());
         seen.push_back(request * 100 + int32_t(w));
     });
-    std::thread worker([&] { pm->PostRequest(pmrq_UserMediaView, 2); });
+    std::thread worker([&] { pm->PostRequest(pmrq_UserMediaRequest, 2); });
     worker.join();
-    pm->PostRequest(pmrq_UserMessageClose, 3);
+    pm->PostRequest(pmrq_UserMessageRequest, 3);
     EXPECT_TRUE(seen.empty());
     ASSERT_TRUE(zctest::WaitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen, (std::vector<int32_t>{602, 703}));

@@ -25,6 +25,8 @@ public:
     int GetAxesEnabledMask(int) const override { return 0; }
     double GetAxisPostHomingPosition(int) const override { return 0; }
     bool IsAxisEnabled(int, int) const override { return false; }
+    bool JobContinue() override { return false; }
+    bool JobStop() override { return false; }
     bool GetActiveGCodeEditorEmpty() const override { return true; }
     TConnectionState GetConnectionState() const override { return cncs_Disconnected; }
     TControllerSettings* GetControllerSettings() const override {

@@ -1,0 +1,222 @@
+// The 50 ms machine cycle: the board's request bits, the job time and the available
+// features.
+
+#include "osCNCManager.h"
+
+#include "osClock.h"
+#include "osCNCInterpolatorTypes.h"
+#include "osControllerSettings.h"
+#include "osExceptionUtils.h"
+#include "osManagerLog.h"
+#include "osProjectManager.h"
+
+#include <QTimer>
+
+void TCNCManager::SetUpdateTimerEnabled(bool Value) {
+    if (!FUpdateTimer)
+        return;
+    if (Value)
+        FUpdateTimer->start();
+    else
+        FUpdateTimer->stop();
+}
+
+TStateMachine TCNCManager::MonitorState() const {
+    return FKavroDataMonitor ? FKavroDataMonitor->StateMachine() : smDisconnected;
+}
+
+void TCNCManager::ResetRequestTracking() {
+    FChangeToolIsRequestState = flgsUndefined;
+    FJobContinueIsRequestState = flgsUndefined;
+    FJobStartIsRequestState = flgsUndefined;
+    FResumeIsRequestState = flgsUndefined;
+    FMacroInputIsRequestState = MacroInputNotSeen;
+}
+
+void TCNCManager::UpdateTimerTick() {
+    ++FCycleCount;
+    try {
+        // The polling thread reads the hand panel's state only through this copy.
+        FSmartXTQDeviceState = FSmartXTQManager ? FSmartXTQManager->DeviceState() : sasdds_Disconnected;
+        if (FFeedMonitor && FKavroDataMonitor)
+            FeedMonitor();
+    } catch (...) {
+        // A timer handler never lets an exception out.
+        qCWarning(lcManager).noquote() << "TCNCManager::UpdateTimerTick:" << CurrentExceptionText();
+    }
+    TStateMachine state = smDisconnected;
+    bool validA = false;
+    bool validB = false;
+    try {
+        state = MonitorState();
+        const bool connected = GetConnectionState() == cncs_Connected;
+        validA = connected && FKavroDataMonitor && FKavroDataMonitor->HasValueBlockA();
+        validB = connected && FKavroDataMonitor && FKavroDataMonitor->HasValueBlockB();
+    } catch (...) {
+        qCWarning(lcManager).noquote() << "TCNCManager::UpdateTimerTick: state:" << CurrentExceptionText();
+    }
+    UpdateChangeToolIsRequest(validA);
+    UpdateJobContinueIsRequest(validA, state);
+    UpdateJobStartIsRequest(validA, state);
+    UpdateResumeIsRequest(validB, state);
+    UpdateMacroInputIsRequest(validA, state);
+    UpdateExecutionTime(state);
+    GetAndUpdateAvailableFeatures();
+}
+
+void TCNCManager::UpdateChangeToolIsRequest(bool Valid) {
+    try {
+        FChangeToolIsRequestState = NextToolChangeRequestState(
+            FChangeToolIsRequestState, Valid, Valid && FKavroDataMonitor->ChangeToolIsRequest());
+    } catch (...) {
+        FChangeToolIsRequestState = flgsUndefined;
+        qCWarning(lcManager).noquote() << "TCNCManager::UpdateChangeToolIsRequest:" << CurrentExceptionText();
+    }
+}
+
+void TCNCManager::UpdateJobContinueIsRequest(bool Valid, TStateMachine State) {
+    try {
+        bool edge = false;
+        FJobContinueIsRequestState = NextRequestState(
+            FJobContinueIsRequestState, Valid, Valid && FKavroDataMonitor->JobContinueIsRequest(), edge);
+        if (edge && (State == smIdle || State == smPause)) {
+            // An open user message window answers the request itself.
+            bool handled = false;
+            if (FOnJobContinueIsRequest)
+                FOnJobContinueIsRequest(this, handled);
+            if (!handled)
+                JobContinue();
+        }
+    } catch (...) {
+        FJobContinueIsRequestState = flgsUndefined;
+        qCWarning(lcManager).noquote()
+            << "TCNCManager::UpdateJobContinueIsRequest:" << CurrentExceptionText();
+    }
+}
+
+void TCNCManager::UpdateJobStartIsRequest(bool Valid, TStateMachine State) {
+    try {
+        bool edge = false;
+        FJobStartIsRequestState = NextRequestState(FJobStartIsRequestState, Valid,
+                                                   Valid && FKavroDataMonitor->JobStartIsRequest(), edge);
+        if (edge && State == smIdle)
+            JobStart();
+    } catch (...) {
+        FJobStartIsRequestState = flgsUndefined;
+        qCWarning(lcManager).noquote() << "TCNCManager::UpdateJobStartIsRequest:" << CurrentExceptionText();
+    }
+}
+
+void TCNCManager::UpdateResumeIsRequest(bool Valid, TStateMachine State) {
+    try {
+        bool edge = false;
+        FResumeIsRequestState = NextRequestState(FResumeIsRequestState, Valid,
+                                                 Valid && FKavroDataMonitor->ResumeIsRequest(), edge);
+        if (edge && State == smIdle)
+            JobResume();
+    } catch (...) {
+        FResumeIsRequestState = flgsUndefined;
+        qCWarning(lcManager).noquote() << "TCNCManager::UpdateResumeIsRequest:" << CurrentExceptionText();
+    }
+}
+
+void TCNCManager::UpdateMacroInputIsRequest(bool Valid, TStateMachine State) {
+    try {
+        const uint8_t number = Valid ? uint8_t(FKavroDataMonitor->MacroInputIsRequest()) : 0;
+        bool changed = false;
+        FMacroInputIsRequestState = NextMacroInputState(FMacroInputIsRequestState, Valid, number, changed);
+        // A change that may not run is consumed all the same.
+        if (changed && State == smIdle && FKavroDataMonitor->StartAllowed()) {
+            const QString file = MacroInputFileName(number);
+            if (!file.isEmpty())
+                ExecuteMacro(file);
+        }
+    } catch (...) {
+        FMacroInputIsRequestState = MacroInputNotSeen;
+        qCWarning(lcManager).noquote() << "TCNCManager::UpdateMacroInputIsRequest:" << CurrentExceptionText();
+    }
+}
+
+void TCNCManager::UpdateExecutionTime(TStateMachine State) {
+    try {
+        FExecutionTime.Update(State, MonotonicMilliseconds());
+    } catch (...) {
+        FExecutionTime.Reset();
+        qCWarning(lcManager).noquote() << "TCNCManager::UpdateExecutionTime:" << CurrentExceptionText();
+    }
+}
+
+// ---- available features ----
+
+TAvailableFeaturesInputs TCNCManager::ReadAvailableFeaturesInputs() const {
+    TAvailableFeaturesInputs in;
+    in.AxesEnabled = GetAxesEnabledMask(63);
+    in.AxesHomingAvailable = GetAxesHomingAvailableMask(in.AxesEnabled);
+    in.AxesHomingEnabled = GetAxesHomingEnabledMask(in.AxesEnabled);
+    in.AxesJogEnabled = GetAxesJogEnabledMask(in.AxesEnabled);
+    in.State = MonitorState();
+    in.UserControlMode = UserControlMode();
+    in.Compiling = InCompiling();
+    in.ProjectFileLoadingOrSaving = InProjectFileLoad() || InProjectFileSave();
+    in.EditorEmpty = GetActiveGCodeEditorEmpty();
+    if (const TKavroDataMonitor* m = FKavroDataMonitor.get()) {
+        in.StartAllowed = m->StartAllowed();
+        in.JobExecutionState = m->JobExecutionState();
+        in.JogStatus = m->JogStatus();
+        in.FastOverrideIsEnabled = m->FastOverrideIsEnabled();
+        in.FeedOverrideIsEnabled = m->FeedOverrideIsEnabled();
+        in.SpindleOverrideIsEnabled = m->SpindleOverrideIsEnabled();
+        in.LaserScanOffered = m->HasValueBlockB() && ((uint32_t(m->FeatureInfo1()) >> 8) & 1);
+    }
+    if (const TControllerSettings* c = FControllerSettings.get()) {
+        auto value = [c](std::string_view Name) { return c->GetValueByNameFromAnyThread(Name); };
+        in.ToolChangeType = value("ToolChangeType");
+        in.FastOverrideControlMode = value("FastOverrideControlMode");
+        in.FeedOverrideControlMode = value("FeedOverrideControlMode");
+        in.PlasmaPowerOverrideControlMode = value("PlasmaPowerOverrideControlMode");
+        in.PlasmaVoltageOverrideControlMode = value("PlasmaVoltageOverrideControlMode");
+        in.SpindleOverrideControlMode = value("SpindleOverrideControlMode");
+        in.XFwOverrideControlMode = value("XFwOverrideControlMode");
+        in.XBwOverrideControlMode = value("XBwOverrideControlMode");
+    }
+    if (const TProjectManager* pm = FProjectManager.get()) {
+        in.CompileRuntimeState = pm->CompileRuntimeState();
+        in.StartResumePointCount = pm->StartResumePoints().Count();
+        in.CanContinue = pm->CanContinue();
+        in.CanResume = pm->CanResume();
+    }
+    return in;
+}
+
+TCNCAvailableFeatures TCNCManager::GetAndUpdateAvailableFeatures() {
+    TCNCAvailableFeatures features;
+    try {
+        TAvailableFeaturesInputs in = ReadAvailableFeaturesInputs();
+        if (FAvailableFeaturesInputsHook)
+            FAvailableFeaturesInputsHook(in);
+        features = EvaluateAvailableFeatures(in);
+        FAvailableFeaturesFailure.clear();
+    } catch (...) {
+        // Nothing is offered until a cycle computes the set again; a failure that
+        // repeats every cycle is logged once.
+        features.Clear();
+        const QString failure = CurrentExceptionText();
+        if (failure != FAvailableFeaturesFailure)
+            qCWarning(lcManager).noquote() << "TCNCManager::GetAndUpdateAvailableFeatures:" << failure;
+        FAvailableFeaturesFailure = failure;
+    }
+    TSmartLockGuard guard(FAvailableFeaturesLock);
+    if (features != FAvailableFeatures) {
+        FAvailableFeatures = features;
+        // Under the lock, so the stored set and the board's copy always agree.
+        if (FKavroDataMonitor)
+            FKavroDataMonitor->SetControlSoftwareAvailableFeaturesBits(
+                ControlSoftwareAvailableFeaturesBits(features));
+    }
+    return features;
+}
+
+TCNCAvailableFeatures TCNCManager::GetAvailableFeatures() const {
+    TSmartLockGuard guard(FAvailableFeaturesLock);
+    return FAvailableFeatures;
+}

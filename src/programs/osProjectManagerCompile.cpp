@@ -1,0 +1,433 @@
+// The project manager's compile operations: the seven entry points of the application
+// core, the dispatcher that fills the compile information and hands the work to the
+// compile thread, the main-thread wait with its abort, and the restart-position
+// message of the hidden window. The steps themselves run on the compile thread.
+
+#include "osClock.h"
+#include "osCNCCoreLibrary.h"
+#include "osCompilerMessages.h"
+#include "osCompilerSetup.h"
+#include "osCompileRuntimeDataManager.h"
+#include "osControllerSettings.h"
+#include "osDialogUtils.h"
+#include "osExceptionUtils.h"
+#include "osICNCManager.h"
+#include "osKavroDataMonitor.h"
+#include "osMainThread.h"
+#include "osNGCParameters.h"
+#include "osNGCTools.h"
+#include "osProgramSettings.h"
+#include "osProgramsLog.h"
+#include "osProjectManager.h"
+#include "osTranslate.h"
+#include "osTThreadWrapper.h"
+#include "osUnitsUtils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QObject>
+
+#include <cmath>
+
+namespace {
+
+constexpr char CompileModeName[] = "compile.mode";
+
+// Sees every event of the application while it lives: Esc pressed during a compilation
+// asks for the abort, the quit request ends the compile wait.
+class TCompileEventFilter final : public QObject {
+public:
+    TCompileEventFilter(std::function<bool()> Compiling, std::function<void()> Abort,
+                        std::function<void()> Quit)
+        : FCompiling(std::move(Compiling)), FAbort(std::move(Abort)), FQuit(std::move(Quit)) {}
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        switch (Event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape && FCompiling())
+                FAbort();
+            break;
+        case QEvent::Quit:
+            if (Watched == QCoreApplication::instance())
+                FQuit();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<bool()> FCompiling;
+    std::function<void()> FAbort;
+    std::function<void()> FQuit;
+};
+
+// Reads the file in slices so a large file never sits in memory twice; a name split
+// across two slices is still found.
+bool FileTestsCompileMode(const QString& FileName) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray needle(CompileModeName);
+    QByteArray carry;
+    while (!file.atEnd()) {
+        QByteArray slice = carry + file.read(1 << 20);
+        if (slice.toLower().contains(needle))
+            return true;
+        carry = slice.right(needle.size() - 1);
+    }
+    return false;
+}
+
+bool FolderTestsCompileMode(const QString& Folder) {
+    if (Folder.trimmed().isEmpty())
+        return false;
+    const QDir dir(Folder);
+    if (!dir.exists())
+        return false;
+    // Any file may be called as a macro (G65 names it), so every file counts.
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::Readable);
+    for (const QFileInfo& f : files)
+        if (FileTestsCompileMode(f.absoluteFilePath()))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---- the seven operations ----
+
+bool TProjectManager::CompileMDI(TToolPathMode ToolPathMode, const QString& GCode) {
+    return RunCompileOperation(cmmd_MDI, true, [&] {
+        return DoCompile(cmmd_MDI, GCode + QStringLiteral("\r\nM102"), 0, ToolPathMode);
+    });
+}
+
+bool TProjectManager::CompileMacro(TToolPathMode ToolPathMode, const QString& FileName) {
+    return RunCompileOperation(cmmd_Macro, true, [&] {
+        QString file = FileName;
+        if (!QFileInfo::exists(file)) {
+            file = FCNCManager->GetMachineMacrosPath() + QFileInfo(FileName).fileName();
+            if (!QFileInfo::exists(file)) {
+                DoCompileInfo(CompilerMessageText(0, 406).replace(QLatin1String("%s"), FileName));
+                return false;
+            }
+        }
+        return DoCompile(cmmd_Macro, file, 0, ToolPathMode);
+    });
+}
+
+bool TProjectManager::CompileProgram(TToolPathMode ToolPathMode) {
+    return RunCompileOperation(cmmd_Program, true,
+                               [&] { return DoCompile(cmmd_Program, QString(), 0, ToolPathMode); });
+}
+
+bool TProjectManager::CompileProgramFromLine(TToolPathMode ToolPathMode, uint32_t Line) {
+    return RunCompileOperation(cmmd_ProgramFromLine, false, [&] {
+        return DoCompile(cmmd_ProgramFromLine, QString(), Line, ToolPathMode);
+    });
+}
+
+bool TProjectManager::CompileProgramForResume(TToolPathMode ToolPathMode) {
+    return RunCompileOperation(cmmd_ProgramForResume, false,
+                               [&] { return DoCompile(cmmd_ProgramForResume, QString(), 0, ToolPathMode); });
+}
+
+bool TProjectManager::CompileProgramForResumeFromLine(TToolPathMode ToolPathMode, uint32_t Line) {
+    return RunCompileOperation(cmmd_ProgramForResumeFromLine, false, [&] {
+        return DoCompile(cmmd_ProgramForResumeFromLine, QString(), Line, ToolPathMode);
+    });
+}
+
+bool TProjectManager::CompileProgramForAnalysis(TToolPathMode ToolPathMode) {
+    return RunCompileOperation(cmmd_ProgramForAnalysis, false, [&] {
+        return DoCompile(cmmd_ProgramForAnalysis, QString(), 0, ToolPathMode);
+    });
+}
+
+bool TProjectManager::RunCompileOperation(TCompileMode Mode, bool RequiresIdle,
+                                          const TCompileOperationBody& Body) {
+    // Entered from the wait's message pump while another operation waits: the waiting
+    // one owns the compile information, so this one touches nothing.
+    if (FCompiling) {
+        DoCompileError(408);
+        return false;
+    }
+    FCompiling = true;
+    struct TFinally {
+        TProjectManager* Self;
+        TCompileMode Mode;
+        ~TFinally() {
+            try {
+                Self->DoCompileEnd(Mode);
+            } catch (...) {
+                qCWarning(lcPrograms).noquote()
+                    << "TProjectManager: the compile end handler raised:" << CurrentExceptionText();
+            }
+            Self->FCompiling = false;
+        }
+    } finally{this, Mode};
+
+    try {
+        DoCompileBegin(Mode);
+        if (RequiresIdle) {
+            const TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor();
+            if (!monitor || monitor->StateMachine() != smIdle) {
+                DoCompileError(407);
+                return false;
+            }
+        }
+        return Body();
+    } catch (...) {
+        qCWarning(lcPrograms).noquote()
+            << "TProjectManager: compile operation raised:" << CurrentExceptionText();
+        try {
+            ClearCompiledData(true);
+            DoCompileError(530);
+        } catch (...) {
+            qCWarning(lcPrograms).noquote()
+                << "TProjectManager: reporting a failed compilation raised:" << CurrentExceptionText();
+        }
+        return false;
+    }
+}
+
+// ---- the dispatcher ----
+
+bool TProjectManager::DoCompile(TCompileMode Mode, const QString& Code, uint32_t Line,
+                                TToolPathMode ToolPathMode) {
+    // The 3D view's update bracket around the whole dispatcher comes with the view.
+    try {
+        const TCompileRuntimeState state = CompileRuntimeState();
+        if (state == crtsFirstStepRunning || state == crtsWaitingForDataRunning) {
+            DoCompileError(408);
+            return false;
+        }
+
+        double joints[6] = {};
+        if (const TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor())
+            for (int i = 0; i < 6; ++i)
+                joints[i] = monitor->JointPosition(i);
+
+        QString axes;
+        if (FCNCManager->CheckOutOfWorkingAreaAxes(joints[0], joints[1], joints[2], joints[3], joints[4],
+                                                   joints[5], axes)) {
+            ClearCompiledData(true);
+            DoCompileInfo(CompilerMessageText(0, 400).replace(QLatin1String("%s"), axes));
+            return false;
+        }
+
+        if (Mode == cmmd_None)
+            return false;
+
+        // The editor is read here on the main thread; the step writes "board.ngc" from
+        // this copy.
+        TakeGCodeInputSnapshot();
+        // The files are read outside the lock, and only when the rest allows the reuse.
+        const bool mayReuse = Mode == cmmd_Program && AnalysisReusable() &&
+                              !TextTestsCompileMode(GCodeInputSnapshot()) && !MacroFoldersTestCompileMode();
+
+        {
+            TSmartLockGuard guard(FCompileRuntimeLock);
+            if (mayReuse && AnalysisReusable()) {
+                FCompileInfo->Arguments().Mode = cmmd_Program;
+                FCompileInfoBackup->Assign(*FCompileInfo);
+                if (!FCompileInfoBackup->SaveToFile(FCompileInfoFileName))
+                    qCWarning(lcPrograms).noquote()
+                        << "TProjectManager: cannot write" << FCompileInfoFileName;
+                return true;
+            }
+            if (!PrepareCompileInfo(Mode, Code, Line, ToolPathMode, joints))
+                return false;
+            FCompileRuntimeState = crtsFirstStep;
+        }
+        WakeMainThreadWaiters();
+        return WaitForCompile();
+    } catch (...) {
+        qCWarning(lcPrograms).noquote()
+            << "TProjectManager: the dispatcher raised:" << CurrentExceptionText();
+        return false;
+    }
+}
+
+bool TProjectManager::AnalysisReusable() const {
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    if (FCompileInfo->Arguments().Mode != cmmd_ProgramForAnalysis || !FCanStart)
+        return false;
+    const TProgramSettings* settings = FCNCManager->GetProgramSettings();
+    return settings && settings->BlockDelete == FCompileInfo->ProgramSettings().BlockDelete;
+}
+
+bool TProjectManager::PrepareCompileInfo(TCompileMode Mode, const QString& Code, uint32_t Line,
+                                         TToolPathMode ToolPathMode, const double (&Joints)[6]) {
+    TCompileInfoManager& info = *FCompileInfo;
+    switch (Mode) {
+    case cmmd_MDI:
+    case cmmd_Macro:
+    case cmmd_Program:
+    case cmmd_ProgramFromLine:
+    case cmmd_ProgramForAnalysis: {
+        ClearCompiledData(true);
+        info.Clear();
+        info.SetFileName(FFileName);
+        info.Arguments().Init(Mode, Code, Joints[0], Joints[1], Joints[2], Joints[3], Joints[4], Joints[5],
+                              ToolPathMode, Line, 0, 0, 0);
+        info.SetHomingPositionX(FCNCManager->GetAxisPostHomingPosition(0));
+        info.SetHomingPositionY(FCNCManager->GetAxisPostHomingPosition(1));
+        info.SetHomingPositionZ(FCNCManager->GetAxisPostHomingPosition(2));
+        info.SetHomingPositionA(FCNCManager->GetAxisPostHomingPosition(3));
+        info.SetHomingPositionB(FCNCManager->GetAxisPostHomingPosition(4));
+        info.SetHomingPositionC(FCNCManager->GetAxisPostHomingPosition(5));
+        // Clones for the whole compilation: later edits of the live objects do not reach it.
+        if (const TControllerSettings* s = FCNCManager->GetControllerSettings())
+            info.ControllerSettings().Assign(*s);
+        if (const TNGCParameters* p = FCNCManager->GetNGCParameters())
+            info.NGCParameters().Assign(*p);
+        if (const TNGCTools* t = FCNCManager->GetNGCTools())
+            info.NGCTools().Assign(*t);
+        if (const TProgramSettings* s = FCNCManager->GetProgramSettings())
+            info.ProgramSettings().Assign(*s);
+        info.RuntimeDataManager().Clear();
+        return true;
+    }
+    case cmmd_ProgramForResume: {
+        ClearCompiledData(true);
+        // The compilation goes on from the command at which the stopped job ended.
+        FCompileInfoBackup->Arguments().FirstCmdId = FCompileInfoBackup->Arguments().LastCmdId;
+        info.Clear();
+        info.Assign(*FCompileInfoBackup);
+        TCompileArguments& args = info.Arguments();
+        args.X = Joints[0];
+        args.Y = Joints[1];
+        args.Z = Joints[2];
+        args.A = Joints[3];
+        args.B = Joints[4];
+        args.C = Joints[5];
+        args.Mode = cmmd_ProgramForResume;
+        args.ToolPathMode = ToolPathMode;
+        return true;
+    }
+    case cmmd_ProgramForResumeFromLine:
+        ClearCompiledData(true);
+        info.Clear();
+        info.Assign(*FCompileInfoBackup);
+        // The stored command ids go; the settings clones and run-time data stay.
+        info.Arguments().Init(cmmd_ProgramForResumeFromLine, QString(), Joints[0], Joints[1], Joints[2],
+                              Joints[3], Joints[4], Joints[5], ToolPathMode, Line, 0, 0, 0);
+        return true;
+    case cmmd_None:
+        break;
+    }
+    return false;
+}
+
+// ---- the wait ----
+
+void TProjectManager::InstallCompileEventFilter() {
+    if (FCompileEventFilter)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    FCompileEventFilter =
+        std::make_unique<TCompileEventFilter>([this] { return FCompiling; }, [this] { FAbortCompile = true; },
+                                              [this] { FApplicationClosing = true; });
+    app->installEventFilter(FCompileEventFilter.get());
+}
+
+bool TProjectManager::WaitForCompile() {
+    InstallCompileEventFilter();
+    FAbortCompile = false;
+    for (;;) {
+        switch (CompileRuntimeState()) {
+        case crtsError:
+            return false;
+        case crtsWaitingForData:
+        case crtsFinished:
+            return true;
+        default:
+            break;
+        }
+        // The thread is gone for good (stopped at shut-down): nobody will take the request.
+        if (!FCompileRuntimeThread ||
+            (FCompileRuntimeThread->Started() && FCompileRuntimeThread->Finished())) {
+            qCWarning(lcPrograms)
+                << "TProjectManager: the compile thread has ended; the compilation cannot end";
+            return false;
+        }
+        SleepMilliseconds(1);
+        // The steps raise their messages through the hand-over; the event loop's own
+        // serving is held back when this wait runs inside a handed-over call.
+        ServeMainThreadHandOvers();
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (FApplicationClosing || QCoreApplication::closingDown())
+            return false;
+        // Kept set, so an abort asked before the step reached the compiler still lands.
+        if (FAbortCompile)
+            AbortCoreCompile();
+    }
+}
+
+// ---- compile mode in the program ----
+
+bool TProjectManager::TextTestsCompileMode(const QString& Text) {
+    return Text.contains(QLatin1String(CompileModeName), Qt::CaseInsensitive);
+}
+
+bool TProjectManager::MacroFoldersTestCompileMode() const {
+    const TProgramSettings* settings = FCNCManager->GetProgramSettings();
+    const QString user =
+        settings ? CompilerUserMacroFolder(settings->UserMacroPathMode, FFileName, settings->UserMacroPath)
+                 : QString();
+    return FolderTestsCompileMode(user) || FolderTestsCompileMode(FCNCManager->GetMachineMacrosPath());
+}
+
+// ---- the hidden window ----
+
+void TProjectManager::HandleRequest(int32_t Request, intptr_t WParam, intptr_t LParam) {
+    try {
+        if (Request == pmrq_RestartPositionMessage) {
+            ShowRestartPositionMessage();
+            return;
+        }
+        if (FRequestHandler)
+            FRequestHandler(Request, WParam, LParam);
+    } catch (...) {
+        qCWarning(lcPrograms).noquote()
+            << "TProjectManager: request" << Request << "raised:" << CurrentExceptionText();
+    }
+}
+
+void TProjectManager::ShowRestartPositionMessage() {
+    TCNCAxesData position;
+    if (CompilerGetLastTargetPosition(position) != 0)
+        return;
+    static const char* const Names[6] = {"  X: ", "  Y: ", "  Z: ", "  A: ", "  B: ", "  C: "};
+    QString lines;
+    for (int axis = 0; axis < 6; ++axis) {
+        if (!FCNCManager->IsAxisEnabled(axis, 63))
+            continue;
+        const TUnitsDataType type = axis < 3 ? udtpSpace : udtpAngle;
+        lines += QLatin1String(Names[axis]) + FormatUnitsValue(type, 1, -1, position.Data[axis]) +
+                 QStringLiteral("\r\n");
+    }
+    while (lines.endsWith(QLatin1Char('\r')) || lines.endsWith(QLatin1Char('\n')))
+        lines.chop(1);
+    if (lines.isEmpty())
+        return;
+    ShowErrorMessage(
+        ZTr("Start From This Line"), QString(),
+        ZTr("The current position when restarting is too far away from the position expected by the "
+            "program !") +
+            QStringLiteral("\r\n\r\n\r\n") +
+            ZTr("To restart from this line please move in JOG to following MCS positions:") +
+            QStringLiteral("\r\n\r\n") + lines,
+        QString());
+}

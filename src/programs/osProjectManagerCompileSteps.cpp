@@ -1,0 +1,656 @@
+// The compile steps of the project manager: the first step of a compilation, the next
+// steps that follow the board's run-time data, and the recompile to the stop point of
+// a stopped job. They run on the compile thread while the main thread waits, and
+// publish what they made only while no ClearData came in since they began.
+
+#include "osCNCCoreLibrary.h"
+#include "osCNCInterpolator.h"
+#include "osCNCSimulatorManager.h"
+#include "osCompilerMessages.h"
+#include "osCompileRuntimeDataManager.h"
+#include "osExceptionUtils.h"
+#include "osHashUtils.h"
+#include "osICNCManager.h"
+#include "osKavroDataMonitor.h"
+#include "osNGCParameters.h"
+#include "osProgramSettings.h"
+#include "osProgramsLog.h"
+#include "osProjectManager.h"
+#include "osToolPathManager.h"
+#include "osTranslate.h"
+
+#include <QStringList>
+
+#include <limits>
+
+namespace {
+
+bool HasSwitch(const char* Long, const char* Short) {
+    return HasCommandLineSwitch(QLatin1String(Long)) || HasCommandLineSwitch(QLatin1String(Short));
+}
+
+// What the statistics run reads after it ended well.
+constexpr TCNCToolPathInfoFields StatisticsFields =
+    ToolPathInfoField(tpif_DynamicBlocks) | ToolPathInfoField(tpif_TCP) | ToolPathInfoField(tpif_Joints) |
+    ToolPathInfoField(tpif_Trespassed) | ToolPathInfoField(tpif_TrespassedDyanmics) |
+    ToolPathInfoField(tpif_MaxTCPVelocityFastFeed);
+constexpr TCNCToolPathInfoFields ToolPathFields =
+    ToolPathInfoField(tpif_TCP) | ToolPathInfoField(tpif_Trespassed);
+
+// A failure without a code of its own: the step's exception path names it.
+[[noreturn]] void StepFailed(const char* What) {
+    throw EException(QLatin1String(What));
+}
+
+// The step was overtaken by ClearData: nothing more is published, no message.
+class EStepOvertaken : public EException {};
+
+bool IsProgramMode(TCompileMode Mode) {
+    return Mode >= cmmd_Program && Mode <= cmmd_ProgramForAnalysis;
+}
+
+} // namespace
+
+// ---- the result table ----
+
+int32_t TProjectManager::CompilerResultMessageCode(int32_t Result, bool FirstStep) {
+    // clang-format off
+    switch (Result) {
+    case 0:   return 0;
+    case 1:   return 1;
+    case 2:   return 501;
+    case 100: return FirstStep ? 500 : 0;
+    case -1:  return 503;
+    case -2:  return 504;
+    case -3:  return 505;
+    case -4:  return 506;
+    case -5:  return 507;
+    case -6:  return 508;
+    case -8:  return 509;
+    case -9:  return 510;
+    case -10: return 511;
+    case -11: return 512;
+    case -12: return 513;
+    case -13: return 514;
+    default:  return 503;
+    }
+    // clang-format on
+}
+
+void TProjectManager::RaiseCompilerResult(int32_t Result, bool FirstStep) {
+    const int32_t code = CompilerResultMessageCode(Result, FirstStep);
+    if (code == 1)
+        RaiseCompilerError();
+    else if (code != 0)
+        DoCompileError(code);
+}
+
+int32_t TProjectManager::RaiseCompilerError() {
+    TCompilerErrorInfoEvo info;
+    if (info.Update() != 1) {
+        DoCompileError(502);
+        return 0;
+    }
+    DoCompileMessage(info.Line, info.Code,
+                     CompilerMessageText(info.Line, info.Code, info.FileLine, info.FileName));
+    return info.Code;
+}
+
+bool TProjectManager::ReportInterpolatorError() {
+    const int32_t error = FInterpolator->ErrorCode();
+    const TCNCErrorInfo& info = FInterpolator->ErrorInfo();
+    int32_t code = 0;
+    int32_t line = 0;
+    QString tail;
+    if ((error <= -1 && error >= -10) || (error <= -12 && error >= -23)) {
+        code = 639 - error;
+        // The tool offset names the line it failed at.
+        if (error == -17)
+            line = info.F02();
+    } else if (error == -11) {
+        line = info.F03();
+        if (info.F02() == 8) {
+            code = 630;
+        } else if (info.F02() == 19) {
+            code = 631;
+        } else {
+            code = 632;
+            QStringList fields;
+            for (int32_t value : info.Data)
+                fields << QString::number(value);
+            tail = QStringLiteral("<FONT color=\"#FF0000\"><B>: ") + fields.join(QStringLiteral(", ")) +
+                   QStringLiteral("</B></FONT>");
+        }
+    } else {
+        return false;
+    }
+    DoCompileMessage(line, code, CompilerMessageText(line, code) + tail);
+    return true;
+}
+
+// ---- helpers ----
+
+void TProjectManager::GetCanonBuffer(std::vector<int32_t>& Data) {
+    try {
+        Data.clear();
+        if (!CompilerGetCanonCmdBuffer(Data)) {
+            Data.clear();
+            return;
+        }
+        if (HasSwitch("/create_canon_hex_file", "/cchf"))
+            DumpCanonBuffer(FCNCManager->GetMachineRunPath(), Data.data(), int32_t(Data.size()));
+    } catch (...) {
+        qCWarning(lcPrograms).noquote()
+            << "TProjectManager: reading the canonical buffer raised:" << CurrentExceptionText();
+        Data.clear();
+    }
+}
+
+void TProjectManager::ResetLastStopParameters() {
+    TNGCParameters& p = FCompileInfo->NGCParameters();
+    for (int32_t index = 5091; index <= 5096; ++index)
+        p.SetValue(index, std::numeric_limits<double>::quiet_NaN());
+}
+
+void TProjectManager::CopyPreviewSettings() {
+    const TProgramSettings& s = FCompileInfo->ProgramSettings();
+    TCNCInterpolator& i = *FInterpolator;
+    i.ToolPathPreviewResolution = s.ToolPathPreviewResolution;
+    i.SetPointsForBlock = s.SetPointsForBlock;
+    i.PointsForBlock = s.PointsForBlock;
+    i.RFThreshold = s.RFThreshold;
+    i.RFThresholdColorEqual = s.RFThresholdColorEqual;
+    i.RFThresholdColorLower = s.RFThresholdColorLower;
+    i.RFThresholdColorUpper = s.RFThresholdColorUpper;
+    i.RVColorMode = s.RVColorMode;
+    i.RVWavelengthMax = s.RVWavelengthMax;
+    i.RVWavelengthMin = s.RVWavelengthMin;
+    i.RVGradientColorMax = s.RVGradientColorMax;
+    i.RVGradientColorMin = s.RVGradientColorMin;
+    i.RZColorMode = s.RZColorMode;
+    i.RZGradientColorMax = s.RZGradientColorMax;
+    i.RZGradientColorMin = s.RZGradientColorMin;
+    i.RZWavelengthMax = s.RZWavelengthMax;
+    i.RZWavelengthMin = s.RZWavelengthMin;
+}
+
+namespace {
+TCNCInterpolator::TStartPosition StartOf(const TCompileArguments& a) {
+    return {a.X, a.Y, a.Z, a.A, a.B, a.C};
+}
+} // namespace
+
+bool TProjectManager::ReportBoundsAndDynamics() {
+    const TCNCToolPathInfo& info = FInterpolator->Info();
+    int32_t code = 0, line = 0;
+    QString axis;
+    if (info.AxisOutOfBounds == aoob_Fast) {
+        code = 620, line = info.FastOutOfBoundsAtLine, axis = info.FastOutOfBoundsAtAxis;
+    } else if (info.AxisOutOfBounds == aoob_Feed) {
+        code = 621, line = info.FeedOutOfBoundsAtLine, axis = info.FeedOutOfBoundsAtAxis;
+    } else if (info.AxisOutOfDynamics == aood_Speed) {
+        code = 622, line = info.ReachedSpeedOutOfDynamicsAtLine, axis = info.ReachedSpeedOutOfDynamicsAtAxis;
+    } else if (info.AxisOutOfDynamics == aood_Acceleration) {
+        code = 623, line = info.ReachedAccOutOfDynamicsAtLine, axis = info.ReachedAccOutOfDynamicsAtAxis;
+    } else {
+        return false;
+    }
+    DoCompileMessage(line, code, CompilerMessageText(line, code).replace(QLatin1String("%s"), axis));
+    return true;
+}
+
+void TProjectManager::RaiseStepException(const QString& Message) {
+    DoCompileInfo(CompilerMessageText(0, 531) + QStringLiteral("<FONT color=\"#FF0000\"><B>") +
+                  Message.toUpper() + QStringLiteral("</B></FONT>"));
+}
+
+void TProjectManager::PublishStepResults(uint64_t Generation, bool WithInfo) {
+    const bool published = PublishCompiledData(Generation, [&] {
+        if (WithInfo) {
+            FToolPathInfo = FInterpolator->Info();
+            FHasInfo = true;
+        } else {
+            FToolPathInfo.Init();
+        }
+    });
+    if (!published)
+        throw EStepOvertaken();
+}
+
+bool TProjectManager::ReplayRuntimeData(bool CheckReady) {
+    TCompileRuntimeDataManager& m = FCompileInfo->RuntimeDataManager();
+    for (int32_t i = 0; i < m.Count(); ++i) {
+        if (CheckReady && m.State() != crstDataReady)
+            return false;
+        const TCompileRuntimeData item = m.GetItem(i);
+        if (CompilerAddRuntimeDataInfo(int32_t(item.Id), int32_t(item.CanonCode), item.Data) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The statistics run of a step with its fields. Answers False after raising the
+// step's message: 501 for an operator's abort, else the interpolator's error or
+// FailCode (0: the exception path).
+bool TProjectManager::RunToolPathStatistics(const std::vector<int32_t>& Data, int32_t FailCode) {
+    const TCNCInterpolator::TStartPosition start = StartOf(FCompileInfo->Arguments());
+    if (!FInterpolator->CalculateToolPathInfo(Data, start)) {
+        if (FInterpolator->AbortedByUser()) {
+            DoCompileError(501);
+            return false;
+        }
+        if (ReportInterpolatorError())
+            return false;
+        if (FailCode == 0)
+            StepFailed("tool path statistics failed");
+        DoCompileError(FailCode);
+        return false;
+    }
+    if (!FInterpolator->UpdateInfoFields(StatisticsFields)) {
+        if (FailCode == 0)
+            StepFailed("tool path statistics could not be read");
+        DoCompileError(FailCode);
+        return false;
+    }
+    return true;
+}
+
+bool TProjectManager::RunToolPathGeneration(const std::vector<int32_t>& Data, int32_t FailCode) {
+    CopyPreviewSettings();
+    const TCompileArguments& a = FCompileInfo->Arguments();
+    if (!FToolPathManager ||
+        !FInterpolator->GenerateToolPath(Data, StartOf(a), TCNCInterpolator::DefaultFeedOverride,
+                                         a.ToolPathMode, *FToolPathManager)) {
+        if (FInterpolator->AbortedByUser()) {
+            DoCompileError(501);
+            return false;
+        }
+        if (FailCode == 0)
+            StepFailed("tool path generation failed");
+        DoCompileError(FailCode);
+        return false;
+    }
+    FToolPathManager->SceneLink();
+    return true;
+}
+
+// ---- the steps ----
+
+TCompileRuntimeState TProjectManager::CompileFirstStep() {
+    TCompileRuntimeState result = crtsError;
+    const uint64_t generation = CompiledDataGeneration();
+    TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor();
+    try {
+        TCompileInfoManager& info = *FCompileInfo;
+        const TCompileMode mode = info.Arguments().Mode;
+        if (monitor) {
+            monitor->SetProgramName(FileNameFormal());
+            monitor->SetProgramDuration(0);
+        }
+        if (!WriteInputFile()) {
+            ClearCompiledData(false);
+            return crtsError;
+        }
+        if (mode != cmmd_ProgramForResume && mode != cmmd_ProgramForResumeFromLine)
+            ResetLastStopParameters();
+        if (!PrepareCompilerFiles()) {
+            ClearCompiledData(false);
+            return crtsError;
+        }
+
+        // A missing file hashes to 0.
+        const auto fileHash = [](const QString& Name) {
+            uint32_t hash = 0;
+            if (!GetFileHash(Name, hash, 0))
+                hash = 0;
+            return hash;
+        };
+        TCompileHashes hashes;
+        hashes.Init(fileHash(FGCodeInputFileName), fileHash(FGCodeParametersGCCFileName),
+                    fileHash(FGCodeToolsGCCFileName), 0);
+        hashes.CalculateCRC();
+        info.Hashes() = hashes;
+
+        switch (mode) {
+        case cmmd_MDI:
+        case cmmd_Macro:
+            FCompileInfoBackup->Clear();
+            TCompileInfoManager::DeleteFile(FCompileInfoFileName);
+            info.RuntimeDataManager().Clear();
+            FIsFirstCompileAfterResume = false;
+            FIsFirstCompileAfterResumeFromLine = false;
+            break;
+        case cmmd_Program:
+        case cmmd_ProgramFromLine:
+            FCompileInfoBackup->Assign(info);
+            FCompileInfoBackup->SaveToFile(FCompileInfoFileName);
+            info.RuntimeDataManager().Clear();
+            FIsFirstCompileAfterResume = false;
+            FIsFirstCompileAfterResumeFromLine = false;
+            break;
+        case cmmd_ProgramForResume:
+        case cmmd_ProgramForResumeFromLine:
+            FCompileInfoBackup->Assign(info);
+            FCompileInfoBackup->SaveToFile(FCompileInfoFileName);
+            FIsFirstCompileAfterResume = true;
+            FIsFirstCompileAfterResumeFromLine = mode == cmmd_ProgramForResumeFromLine;
+            break;
+        default:
+            FIsFirstCompileAfterResume = false;
+            FIsFirstCompileAfterResumeFromLine = false;
+            break;
+        }
+
+        DoCompileInfo(ZTr("Compiling g-code file..."));
+        int32_t stepError = 0;
+        try {
+            if (SetCompilerOptionsFirstStep() != 0)
+                stepError = -101;
+        } catch (...) {
+            stepError = -101;
+        }
+        if (stepError == 0) {
+            stepError = CompilerInit();
+            if (stepError == 0)
+                stepError = SetUserMacroFolder();
+            if (stepError == 0)
+                stepError = SetNamedParameters();
+            if (stepError == 0 && !FInterpolator->InitAxisSettings(info))
+                stepError = -100;
+        }
+        if (stepError != 0) {
+            DoCompileError(stepError == -101 ? 404 : stepError == -100 ? 610 : 405);
+            return crtsError;
+        }
+
+        const int32_t compiled = CompilerCompileFromFile(
+            FGCodeInputFileName, info.ProgramSettings().BlockDelete, info.Arguments().Line);
+        if (compiled == 0 && HasSwitch("/create_gcode_hex_file", "/cghf"))
+            CompilerWriteCanonCmdBufferToFile(FGCodeOutputFileName);
+        if (compiled != 0) {
+            if (CompilerResultMessageCode(compiled, true) == 1) {
+                // A restart too far from the program's position: the operator is told
+                // where to go.
+                if (RaiseCompilerError() == 1000 && CompilerGetCanonLayerErrorCode() == 8)
+                    PostRequest(pmrq_RestartPositionMessage);
+                GenerateErrorToolPath();
+            } else {
+                RaiseCompilerResult(compiled, true);
+            }
+            return crtsError;
+        }
+
+        int32_t endLine = 0;
+        CompilerGetEndLineNumber(endLine);
+        DoCompileInfo(ZTr("Compiled file parsing..."));
+        std::vector<int32_t> data;
+        GetCanonBuffer(data);
+        if (data.empty())
+            StepFailed("the compiled program is empty");
+        bool transferred = false;
+        if (!PublishCompiledData(generation, [&] {
+                FEndLineNumber = uint32_t(endLine);
+                transferred = FTransferManager->CreateData(trmFull, 0);
+                FTransferManager->SetHashes(hashes);
+            }))
+            throw EStepOvertaken();
+        if (!transferred)
+            StepFailed("the transfer data could not be made");
+        if (!FInterpolator->EvaluateProgrammedStartResumePoints(data))
+            StepFailed("the start points could not be evaluated");
+        if (!PublishCompiledData(generation,
+                                 [&] { FStartResumePoints->Assign(FInterpolator->StartResumePoints()); }))
+            throw EStepOvertaken();
+
+        DoCompileInfo(ZTr("Tool path excecution time calculating..."));
+        if (!RunToolPathStatistics(data, 0))
+            return crtsError;
+
+        DoCompileInfo(ZTr("Tool path generation..."));
+        if (!RunToolPathGeneration(data, 0))
+            return crtsError;
+        if (!FInterpolator->UpdateInfoFields(ToolPathFields))
+            StepFailed("tool path statistics could not be read");
+
+        TCNCSimulatorManager& simulator = FInterpolator->SimulatorManager();
+        if (!simulator.DisabledByOption() && IsProgramMode(mode)) {
+            if (HasSwitch("/simulator_unlimited_time", "/sut") ||
+                FInterpolator->Info().WorkEstimatedTime <= SimulatorMaxEstimatedTimeMs) {
+                simulator.SetDisabledByCompilator(false);
+                if (!FInterpolator->GenerateSimulatorData(data, StartOf(info.Arguments())) &&
+                    FInterpolator->AbortedByUser()) {
+                    DoCompileError(501);
+                    return crtsError;
+                }
+            } else {
+                simulator.SetDisabledByCompilator(true);
+            }
+        }
+        // The buffer is not needed any more; the next step reads its own.
+        std::vector<int32_t>().swap(data);
+
+        PublishStepResults(generation, true);
+        if (ReportBoundsAndDynamics())
+            return crtsError;
+
+        if (FInterpolator->Info().DynamicBlocks != 0) {
+            result = CompileNextStep();
+            if (result != crtsWaitingForData && result != crtsFinished)
+                return result;
+        } else {
+            result = crtsFinished;
+        }
+
+        if (monitor) {
+            monitor->SetProgramName(FileNameFormal());
+            monitor->SetProgramDuration(int32_t(FInterpolator->Info().WorkEstimatedTime));
+        }
+        DoCompileInfo(mode == cmmd_ProgramForAnalysis ? ZTr("g-code analyzed with success")
+                                                      : ZTr("g-code compiled with success"));
+        if (!PublishCompiledData(generation, [&] {
+                FCompiled = true;
+                info.SetHasData(true);
+            }))
+            throw EStepOvertaken();
+        return result;
+    } catch (const EStepOvertaken&) {
+        return crtsError;
+    } catch (...) {
+        const QString message = CurrentExceptionText();
+        ClearCompiledData(false);
+        RaiseStepException(message);
+        return crtsError;
+    }
+}
+
+TCompileRuntimeState TProjectManager::CompileNextStep() {
+    const uint64_t generation = CompiledDataGeneration();
+    try {
+        TCompileInfoManager& info = *FCompileInfo;
+        TCompileRuntimeDataManager& data = info.RuntimeDataManager();
+        bool configured = false;
+        bool fresh = true;
+        try {
+            configured = SetCompilerOptionsNextStep() == 0 && CompilerInit() == 0 &&
+                         SetUserMacroFolder() == 0 && SetNamedParameters() == 0;
+            if (configured) {
+                data.Lock();
+                try {
+                    fresh = data.Count() == 0;
+                    if (!fresh) {
+                        configured = ReplayRuntimeData(!FIsFirstCompileAfterResume);
+                        if (!FIsFirstCompileAfterResume)
+                            data.DataReadyEvaluated();
+                    }
+                } catch (...) {
+                    configured = false;
+                }
+                data.Unlock();
+            }
+        } catch (...) {
+            configured = false;
+        }
+        FIsFirstCompileAfterResume = false;
+        if (!configured) {
+            DoCompileError(515);
+            return crtsError;
+        }
+        if (FIsFirstCompileAfterResumeFromLine && CompilerSetAutoremoveRuntimeData(true) != 0) {
+            DoCompileError(502);
+            return crtsError;
+        }
+
+        const int32_t compiled = CompilerCompileFromFile(
+            FGCodeInputFileName, info.ProgramSettings().BlockDelete, info.Arguments().Line);
+        if (compiled == 1) {
+            RaiseCompilerError();
+            GenerateErrorToolPath();
+            return crtsError;
+        }
+        if (compiled != 0 && compiled != 100) {
+            RaiseCompilerResult(compiled, false);
+            return crtsError;
+        }
+
+        if (FIsFirstCompileAfterResumeFromLine) {
+            FIsFirstCompileAfterResumeFromLine = false;
+            int32_t firstId = 0;
+            if (CompilerGetFirstCommandId(firstId) != 0) {
+                DoCompileError(502);
+                return crtsError;
+            }
+            data.PurgeAllAfterId(uint32_t(firstId));
+        }
+        std::vector<int32_t> buffer;
+        GetCanonBuffer(buffer);
+        if (buffer.empty()) {
+            DoCompileError(502);
+            return crtsError;
+        }
+        if (!fresh && !HasSwitch("/use_fast_way", "/ufw")) {
+            if (!RunToolPathStatistics(buffer, 502))
+                return crtsError;
+            if (!PublishCompiledData(generation, [&] {
+                    if (FToolPathManager)
+                        FToolPathManager->Clear();
+                }))
+                throw EStepOvertaken();
+            if (!RunToolPathGeneration(buffer, 502))
+                return crtsError;
+            PublishStepResults(generation, true);
+            if (ReportBoundsAndDynamics())
+                return crtsError;
+        }
+        std::vector<int32_t>().swap(buffer);
+        return FinishNextStep(compiled);
+    } catch (const EStepOvertaken&) {
+        return crtsError;
+    } catch (...) {
+        qCWarning(lcPrograms).noquote()
+            << "TProjectManager: next compile step raised:" << CurrentExceptionText();
+        DoCompileError(502);
+        return crtsError;
+    }
+}
+
+TCompileRuntimeState TProjectManager::FinishNextStep(int32_t Result) {
+    const uint64_t generation = CompiledDataGeneration();
+    if (TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor()) {
+        monitor->SetProgramName(FileNameFormal());
+        monitor->SetProgramDuration(int32_t(FInterpolator->Info().WorkEstimatedTime));
+    }
+    bool ok = false;
+    TCompileRuntimeState state = crtsError;
+    if (Result == 100) {
+        int32_t id = 0, canonCode = 0, line = 0, segment = 0;
+        if (CompilerGetExternalDataRequestInfo(id, canonCode, line, segment) == 0) {
+            FCompileInfo->RuntimeDataManager().WaitingForData(uint32_t(id), uint32_t(canonCode),
+                                                              uint32_t(line), uint32_t(segment));
+            // The board pauses at the block after the awaited command's.
+            PublishCompiledData(generation,
+                                [&] { ok = FTransferManager->CreateData(trmDynamic, segment + 1); });
+            state = crtsWaitingForData;
+        }
+    } else {
+        PublishCompiledData(generation, [&] { ok = FTransferManager->CreateData(trmDynamicEnd, 0); });
+        state = crtsFinished;
+    }
+    if (!ok) {
+        DoCompileError(502);
+        return crtsError;
+    }
+    return state;
+}
+
+bool TProjectManager::CompileToStopPoint() {
+    try {
+        TCompileInfoManager& info = *FCompileInfo;
+        int32_t result = SetCompilerOptionsStopPoint();
+        if (result == 0)
+            result = CompilerInit();
+        if (result == 0)
+            result = SetUserMacroFolder();
+        if (result == 0)
+            result = SetNamedParameters();
+        if (result == 0 && !FInterpolator->InitAxisSettings(info))
+            result = -100;
+        if (result != 0) {
+            RaiseCompilerResult(result, false);
+            return false;
+        }
+        TCompileRuntimeDataManager& data = info.RuntimeDataManager();
+        data.Lock();
+        bool replayed = true;
+        try {
+            if (data.Count() > 0) {
+                replayed = ReplayRuntimeData(false);
+                if (replayed)
+                    data.DataReadyEvaluated();
+            }
+        } catch (...) {
+            replayed = false;
+        }
+        data.Unlock();
+        if (!replayed)
+            return false;
+        result = CompilerCompileFromFile(FGCodeInputFileName, info.ProgramSettings().BlockDelete,
+                                         info.Arguments().Line);
+        if (result == 0 || result == 100)
+            return true;
+        RaiseCompilerResult(result, false);
+        return false;
+    } catch (...) {
+        qCWarning(lcPrograms).noquote()
+            << "TProjectManager: compile to the stop point raised:" << CurrentExceptionText();
+        return false;
+    }
+}
+
+bool TProjectManager::GenerateErrorToolPath() {
+    const uint64_t generation = CompiledDataGeneration();
+    bool ok = false;
+    try {
+        std::vector<int32_t> data;
+        GetCanonBuffer(data);
+        const TCNCInterpolator::TStartPosition start = StartOf(FCompileInfo->Arguments());
+        ok = !data.empty() && FInterpolator->CalculateToolPathInfo(data, start) &&
+             FInterpolator->UpdateInfoFields(StatisticsFields);
+        // A large program is not worth a preview of its error.
+        if (ok && FInterpolator->Info().DynamicBlocks <= ErrorToolPathMaxDynamicBlocks) {
+            CopyPreviewSettings();
+            ok = FToolPathManager &&
+                 FInterpolator->GenerateToolPath(data, start, TCNCInterpolator::DefaultFeedOverride,
+                                                 FCompileInfo->Arguments().ToolPathMode, *FToolPathManager);
+            if (ok)
+                FToolPathManager->SceneLink();
+        }
+    } catch (...) {
+        qCWarning(lcPrograms).noquote()
+            << "TProjectManager: the error tool path raised:" << CurrentExceptionText();
+        ok = false;
+    }
+    // No statistics for a failed compilation. The 3D view clears its work-piece model
+    // on a failure here once one is attached.
+    PublishCompiledData(generation, [&] { FToolPathInfo.Init(); });
+    return ok;
+}
