@@ -11,6 +11,7 @@
 #include "osControllerSettings.h"
 #include "osDialogUtils.h"
 #include "osExceptionUtils.h"
+#include "osGLSceneFrame.h"
 #include "osICNCManager.h"
 #include "osKavroDataMonitor.h"
 #include "osMainThread.h"
@@ -202,7 +203,8 @@ bool TProjectManager::RunCompileOperation(TCompileMode Mode, bool RequiresIdle,
 
 bool TProjectManager::DoCompile(TCompileMode Mode, const QString& Code, uint32_t Line,
                                 TToolPathMode ToolPathMode) {
-    // The 3D view's update bracket around the whole dispatcher comes with the view.
+    // The 3D view draws once, after the whole compilation.
+    const TGLSceneUpdateGuard sceneBatch(FGLSceneFrame);
     try {
         const TCompileRuntimeState state = CompileRuntimeState();
         if (state == crtsFirstStepRunning || state == crtsWaitingForDataRunning) {

@@ -114,6 +114,12 @@ public:
         CRC32Final(crc);
         return crc;
     }
+    // The board holds at an input wait's answer until the program takes it, as the
+    // compile thread does.
+    void AcknowledgeDataRequest() {
+        ASSERT_TRUE(zctest::WaitUntil([&] { return BoardLong("INTFMON.RuntimeDataRequestType") == 48; }));
+        ASSERT_TRUE(access->WriteValue(0, QStringLiteral("INTFMON.RuntimeDataRequestType"), 1));
+    }
     void StartJob() {
         ASSERT_TRUE(access->WriteValue(0, QStringLiteral("INTFMON.JobExecutionState"), 1));
         ASSERT_TRUE(access->WriteValue(1, QStringLiteral("INTFMON.StartJob"), 1));
@@ -226,6 +232,7 @@ TEST_F(BlockStreamTest, PauseBlockHoldsTheBoardAtTheDataRequestUntilTheLastPiece
     EXPECT_EQ(BoardLong("IMED.OutputBlockIndex"), pause);
     EXPECT_EQ(BoardLong("INTFMON.JobExecutionState"), 1) << "the job waits, it does not end";
 
+    AcknowledgeDataRequest();
     ASSERT_TRUE(transfer->CreateData(trmDynamicEnd, 0));
     ASSERT_TRUE(WaitForJobEnd());
     EXPECT_EQ(BoardLong("IMED.OutputBlockIndex"), transfer->TotalBlocks());
@@ -244,6 +251,7 @@ TEST_F(BlockStreamTest, ProgramThatGrowsWhileItRunsIsFedPieceByPiece) {
     const std::vector<int32_t> firstPiece = transfer->DataFull();
 
     StartJob();
+    AcknowledgeDataRequest();
     // The board runs through the first piece and waits for more.
     ASSERT_TRUE(zctest::WaitUntil([&] {
         return BoardLong("IMED.OutputBlockIndex") == firstCount &&
