@@ -78,8 +78,9 @@ enum Code : int32_t {
 // Kinds of the run-time data requests (the board's request types), as
 // ZelvaneCncCompilerGetExternalDataRequestInfo reports them.
 enum RequestKind : int32_t {
-    RequestProbe = 24,   // D01 state (1 contact), D02..D07 machine position X..C (mm, degrees)
-    RequestValue = 48,   // D01 value (M66/M67: D02 status; window type 100: D01..D10)
+    RequestProbe = 24, // D01 state (1 contact, -1 not tripped, -2 already tripped), D02..D07 machine position
+                       // X..C (mm, degrees)
+    RequestValue = 48, // D01 value (M66/M67: D02 status; window type 100: D01..D10)
     RequestSixteen = 66, // D01..D16
 };
 

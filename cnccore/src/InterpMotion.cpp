@@ -243,7 +243,8 @@ void Compiler::Impl::ProbeMove(int motion, double t[kAxes]) {
     for (int a = 0; a < kAxes; ++a)
         end[a] = got && (mask & (1u << a)) && std::isfinite(d[1 + a]) ? d[1 + a] : t[a];
     std::copy(end, end + kAxes, pos);
-    Set(zcparams::ProbeState, got ? (d[0] != 0 ? 1 : 0) : 1);
+    // The board's state as it came: 1 contact, -1 not tripped, -2 already tripped.
+    Set(zcparams::ProbeState, got ? d[0] : 1);
     for (int a = 0; a < kAxes; ++a) {
         Set(zcparams::ProbedMachine + a, end[a]);
         Set(zcparams::ProbedWork + a, end[a] - TotalOffset(a));

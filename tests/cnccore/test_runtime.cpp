@@ -325,7 +325,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{5721, 5}, {5730, 5}, {5731, 6}, {5732, 9}}},
         AnswerCase{"media_type_3", "M120 P\"a.png\" Q3\n", 48, {8}, {{5721, 8}}},
         AnswerCase{
-            "probe_away", "G0 X5\nG38.4 X0 F100\n", 24, {0, 2, 0, 0}, {{5700, 0}, {5711, 2}, {5701, 2}}}),
+            "probe_away", "G0 X5\nG38.4 X0 F100\n", 24, {0, 2, 0, 0}, {{5700, 0}, {5711, 2}, {5701, 2}}},
+        AnswerCase{"probe_not_tripped", "G38.3 X4 F100\n", 24, {-1, 4}, {{5700, -1}, {5711, 4}}},
+        AnswerCase{"probe_already_tripped", "G38.3 X4 F100\n", 24, {-2, 0}, {{5700, -2}, {5711, 0}}}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 // ---- messages and media ----------------------------------------------------
