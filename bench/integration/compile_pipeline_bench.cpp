@@ -18,6 +18,7 @@
 #include "osProjectManager.h"
 #include "osSysUtils.h"
 #include "osTargetKavroAccess.h"
+#include "osTransferManager.h"
 
 #include <benchmark/benchmark.h>
 #include <BsServer.h>
@@ -35,6 +36,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -84,6 +88,9 @@ struct Pipeline {
     Editor editor;
     QString programs;
     std::string error;
+    int64_t idleRssKb = 0; // connected, nothing loaded
+    // The step's messages as they reach the main thread (the phase lines among them).
+    std::vector<std::pair<Clock::time_point, QString>> messages;
 
     Pipeline() {
         // Every dialog (the fresh machine folder's file check) takes its first button.
@@ -108,11 +115,17 @@ struct Pipeline {
             return;
         }
         manager->SetActiveGCodeEditor(&editor);
+        manager->SetOnCompileMessage(
+            [this](TProjectManager*, int32_t, int32_t, int32_t, const QString&, const QString& text) {
+                messages.emplace_back(Clock::now(), text);
+            });
         Connect(root.path() + QStringLiteral("/cache"));
     }
     ~Pipeline() {
-        if (manager)
+        if (manager) {
+            manager->SetOnCompileMessage(nullptr);
             manager->SetActiveGCodeEditor(nullptr);
+        }
         manager.reset();
         if (server)
             server->Stop();
@@ -140,6 +153,7 @@ struct Pipeline {
         access->SetRefreshDataEnabled(true);
         if (!Idle())
             error = "the board does not allow a start";
+        idleRssKb = StatusKb("VmRSS");
     }
     // Idle, start allowed, and the compile thread at rest.
     bool Idle() {
@@ -186,10 +200,18 @@ const std::string& TenLines() {
     return text;
 }
 // About one hour of motion on the default machine (see est_motion_h).
-constexpr double RasterFeed = 1700;
-const std::string& Raster() {
-    static const std::string text = zcbench::RasterText(1000000, RasterFeed);
-    return text;
+constexpr double RasterFeed = 2000;
+// Written once; the text itself is not kept, so the figures hold the program's copies only.
+QString RasterFile(Pipeline& p) {
+    static const QString path = p.Write("raster.ngc", zcbench::RasterText(1000000, RasterFeed));
+    return path;
+}
+
+double ProcessCpuMs() {
+    struct rusage ru {};
+    ::getrusage(RUSAGE_SELF, &ru);
+    return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+           (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
 }
 
 // ExecuteProgram to block 1. Arg 0: 10 lines or the raster; arg 1: 1 after the load's
@@ -201,7 +223,7 @@ void BM_ExecuteToFirstBlock(benchmark::State& state) {
         return;
     }
     const bool raster = state.range(0) != 0, analysed = state.range(1) != 0;
-    const QString file = p.Write(raster ? "raster.ngc" : "ten.ngc", raster ? Raster() : TenLines());
+    const QString file = raster ? RasterFile(p) : p.Write("ten.ngc", TenLines());
     TProjectManager& pm = *p.manager->ProjectManager();
     boardsim::Machine& board = p.server->board().machine();
     double returnMs = 0;
@@ -249,8 +271,8 @@ BENCHMARK(BM_ExecuteToFirstBlock)
 
 // The raster's whole first step (compile, transfer data, start points, statistics,
 // tool path, simulator samples) as the load's analysis runs it; arg 1: as a start
-// with its own compilation runs it, to block 1. Peak memory: the growth of VmHWM
-// over the resident set before the call.
+// with its own compilation runs it, to block 1. Peak memory: VmHWM less the resident
+// set of the connected program with nothing loaded; the peak is reset before each call.
 void BM_RasterFirstStep(benchmark::State& state) {
     Pipeline& p = *ThePipeline();
     if (!p.error.empty()) {
@@ -258,10 +280,10 @@ void BM_RasterFirstStep(benchmark::State& state) {
         return;
     }
     const bool execute = state.range(0) != 0;
-    const QString file = p.Write("raster.ngc", Raster());
+    const QString file = RasterFile(p);
     TProjectManager& pm = *p.manager->ProjectManager();
     boardsim::Machine& board = p.server->board().machine();
-    double growthMb = 0, hwmMb = 0;
+    double growthMb = 0, hwmMb = 0, cpuMs = 0;
     for (auto _ : state) {
         if (execute)
             pm.Load(file);
@@ -270,28 +292,45 @@ void BM_RasterFirstStep(benchmark::State& state) {
             return;
         }
         const int64_t base = StatusKb("VmRSS");
+        p.messages.clear();
+        const double cpu0 = ProcessCpuMs();
         const auto t0 = Clock::now();
         const bool ok = execute ? p.manager->ExecuteProgram() &&
                                       WaitUntil([&] { return board.BlocksTaken() >= 1; }, 30000)
                                 : p.manager->ProjectFileLoad(file);
         const auto t1 = Clock::now();
+        cpuMs += ProcessCpuMs() - cpu0;
         if (!ok || pm.CompileRuntimeState() == crtsError) {
             state.SkipWithError("the step failed");
             return;
         }
         const int64_t hwm = StatusKb("VmHWM");
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        growthMb = std::max(growthMb, double(hwm - base) / 1024.0);
+        growthMb = std::max(growthMb, double(hwm - p.idleRssKb) / 1024.0);
         hwmMb = std::max(hwmMb, double(hwm) / 1024.0);
+        // The phases: from each message to the next, the last to the end.
+        std::fprintf(stderr, "%s: rss before %.0f MB, peak %.0f MB, idle %.0f MB\n",
+                     execute ? "execute" : "analysis", base / 1024.0, hwm / 1024.0, p.idleRssKb / 1024.0);
+        for (size_t k = 0; k < p.messages.size(); ++k) {
+            const auto end = k + 1 < p.messages.size() ? p.messages[k + 1].first : t1;
+            std::fprintf(stderr, "  %7.0f ms  %s\n",
+                         std::chrono::duration<double, std::milli>(end - p.messages[k].first).count(),
+                         qPrintable(p.messages[k].second));
+        }
         if (execute && !p.StopJob()) {
             state.SkipWithError("the job did not stop");
             return;
         }
     }
-    state.counters["peak_growth_MB"] = growthMb;
+    state.counters["peak_over_idle_MB"] = growthMb;
+    state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
     state.counters["peak_rss_MB"] = hwmMb;
     state.counters["est_motion_h"] = double(pm.ToolPathInfo().WorkEstimatedTime) / 3600000.0;
     state.counters["samples"] = double(pm.SimulatorManager()->PlotDataCount());
+    state.counters["samples_MB"] = double(pm.SimulatorManager()->BytesAllocated()) / (1 << 20);
+    // One copy of the canonical buffer (the transfer's whole-program copy, read after the step).
+    state.counters["canon_MB"] =
+        double(pm.TransferManager()->DataFull().size() * sizeof(int32_t)) / (1 << 20);
     state.SetLabel(execute ? "ExecuteProgram to block 1" : "ProjectFileLoad (analysis)");
 }
 BENCHMARK(BM_RasterFirstStep)
