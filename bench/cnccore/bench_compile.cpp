@@ -2,11 +2,11 @@
 // per linear move, and the delay from an abort request to the return.
 
 #include "cnccore.h"
+#include "RasterProgram.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -51,17 +51,7 @@ const std::string& RasterFile(int lines) {
     if (!path.empty())
         return path;
     path = Folder() + "/raster.ngc";
-    std::string text = "G21 G90 G1 F2000\n";
-    text.reserve(static_cast<size_t>(lines) * 32);
-    char buf[96];
-    for (int i = 0; i < lines; ++i) {
-        const double x = (i % 1000) * 0.1, y = (i / 1000) * 0.1;
-        const double z = std::sin(x * 0.2) * std::cos(y * 0.2) * 5.0;
-        std::snprintf(buf, sizeof buf, "G1 X%.3f Y%.3f Z%.3f\n", (i / 1000) % 2 ? 99.9 - x : x, y, z);
-        text += buf;
-    }
-    text += "M2\n";
-    Write(path, text);
+    Write(path, zcbench::RasterText(lines));
     return path;
 }
 
