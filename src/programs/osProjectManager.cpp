@@ -383,6 +383,8 @@ void TProjectManager::SetCompileRuntimeState(TCompileRuntimeState Value) {
         TSmartLockGuard guard(FCompileRuntimeLock);
         FCompileRuntimeState = Value;
     }
+    if (Value == crtsFirstStep || Value == crtsFirstStepRunning)
+        WakeCompileRuntimeThread();
     // The board sees the phase; a main-thread wait for the state looks again at once.
     if (TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor())
         monitor->SetCompilingInternalPhase(int8_t(Value));
@@ -427,7 +429,9 @@ void TProjectManager::CoreCompileRuntimeStop() {
     if (FCompileRuntimeThread->Started())
         AbortCoreCompile();
     // Never under FCompileRuntimeLock: the thread's passes take it.
-    FCompileRuntimeThread->TerminateAndWait();
+    FCompileRuntimeThread->Terminate();
+    WakeCompileRuntimeThread();
+    FCompileRuntimeThread->WaitFor();
     FCompileRuntimeThread.reset();
 }
 

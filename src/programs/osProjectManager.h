@@ -18,9 +18,11 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class ICNCManager;
@@ -291,6 +293,8 @@ private:
     void StopRuntimeCompile();
     void AbortCoreCompile();
     void CompileRuntimeThreadExecute(TThreadWrapper* Thread);
+    void WakeCompileRuntimeThread();
+    void WaitForNextCompileRuntimePass(const TThreadWrapper* Thread);
     void FileNotificationHasChanged(TFileNotification* Sender, const QString& FileName);
     // Runs fn on the main thread (directly there, else through the hand-over).
     void RaiseOnMainThread(const std::function<void()>& fn);
@@ -406,6 +410,11 @@ private:
     // The compile thread's own image of the board (only while the thread runs).
     std::unique_ptr<TKavroDataMonitor> FRuntimeMonitor;
     std::atomic<bool> FRuntimeValid{false};
+    // Ends the compile thread's wait between passes early: a requested step, the step
+    // marked running, the thread told to end.
+    std::mutex FRuntimeWakeLock;
+    std::condition_variable FRuntimeWake;
+    bool FRuntimeWakePending = false;
     // The board's run-invalidation counter last seen; 255 unknown.
     uint8_t FLastInvalidation = 255;
 

@@ -21,6 +21,7 @@
 #include "osTargetKavroAccess.h"
 #include "osTThreadWrapper.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -103,10 +104,26 @@ void TProjectManager::CompileRuntimeThreadExecute(TThreadWrapper* Thread) {
             qCWarning(lcPrograms).noquote()
                 << "TProjectManager: compile thread pass raised:" << CurrentExceptionText();
         }
-        if (!Thread->Terminated())
-            SleepMilliseconds(CompileRuntimePassMs);
+        WaitForNextCompileRuntimePass(Thread);
     }
     FRuntimeMonitor.reset();
+}
+
+void TProjectManager::WakeCompileRuntimeThread() {
+    {
+        std::lock_guard guard(FRuntimeWakeLock);
+        FRuntimeWakePending = true;
+    }
+    FRuntimeWake.notify_one();
+}
+
+void TProjectManager::WaitForNextCompileRuntimePass(const TThreadWrapper* Thread) {
+    // A requested step starts at once instead of after the rest of the pause: a cycle
+    // start answers up to two pauses sooner.
+    std::unique_lock lock(FRuntimeWakeLock);
+    FRuntimeWake.wait_for(lock, std::chrono::milliseconds(CompileRuntimePassMs),
+                          [&] { return FRuntimeWakePending || Thread->Terminated(); });
+    FRuntimeWakePending = false;
 }
 
 bool TProjectManager::RuntimeThreadTerminated() const {

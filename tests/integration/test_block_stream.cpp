@@ -293,9 +293,10 @@ TEST_F(BlockStreamTest, LinkLossMidStreamPutsTheTransferInStandbyAndTheNextStart
     // The board drops every connection and is away for a while.
     server->Reboot(500);
     ASSERT_TRUE(zctest::WaitUntil([&] { return host.state.load() != cncs_Connected; }));
-    ASSERT_TRUE(zctest::WaitUntil([&] { return transfer->Phase() == trpStandby; }));
-    EXPECT_EQ(transfer->Percent(), 0);
-    EXPECT_EQ(transfer->ActiveBlock(), 0);
+    // A failed read may close the stream a round before the lost link resets it.
+    EXPECT_TRUE(zctest::WaitUntil([&] {
+        return transfer->Phase() == trpStandby && transfer->Percent() == 0 && transfer->ActiveBlock() == 0;
+    }));
     EXPECT_EQ(transfer->TotalBlocks(), blocks) << "the program stays for the next start";
 
     // The link comes back; the board's job is gone and nothing is sent until a start.
