@@ -1,7 +1,9 @@
 #include "osGCodeEditor.h"
 
 #include "osAggButtons.h"
+#include "osGCodeCompletionProposalUtils.h"
 #include "osSVGImagesRepository.h"
+#include "osSynHighlighterCNC.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -57,6 +59,14 @@ QString TemplateHeaderName(const QString& Line) {
     return inner.isEmpty() ? QString() : inner;
 }
 
+// The look's font: its size in points, the installed monospace font when the family is
+// missing.
+QFont PointFont(const QString& Family, int Points) {
+    QFont font = GCodeEditorFont(Family, 13);
+    font.setPointSize(std::max(1, Points));
+    return font;
+}
+
 } // namespace
 
 TGCodeEditor::TGCodeEditor(QWidget* Parent) : QsciScintilla(Parent) {
@@ -66,9 +76,10 @@ TGCodeEditor::TGCodeEditor(QWidget* Parent) : QsciScintilla(Parent) {
     FActGCodeLineImageIndex = IconIndex(kActiveLineIcon);
     FStartResumePointImageIndex = IconIndex(kStartResumePointIcon);
 
-    // Text font 13 pixels; not a tab stop, no border.
-    const QFont text = TextFont(QStringLiteral("Courier New"), 13, false);
-    setFont(text);
+    // The highlighter, owned by the editor; text font 13 pixels. Not a tab stop, no border.
+    FHighlighter = new TSynHighlighterCNC(this);
+    FHighlighter->SetEditorFont(GCodeEditorFont(QStringLiteral("Courier New"), 13));
+    setLexer(FHighlighter);
     setFocusPolicy(Qt::ClickFocus);
     setFrameStyle(QFrame::NoFrame);
 
@@ -79,7 +90,7 @@ TGCodeEditor::TGCodeEditor(QWidget* Parent) : QsciScintilla(Parent) {
     setMarginSensitivity(MarkMargin, false);
     setMarginType(NumbersMargin, QsciScintilla::NumberMargin);
     setMarginMarkerMask(NumbersMargin, 0);
-    setMarginsFont(TextFont(QStringLiteral("Courier New"), 11, false));
+    setMarginsFont(GCodeEditorFont(QStringLiteral("Courier New"), 11));
     setMarginLineNumbers(NumbersMargin, true);
     setMarginWidth(NumbersMargin, QStringLiteral("0000000"));
     setMarginWidth(2, 0);
@@ -93,21 +104,14 @@ TGCodeEditor::TGCodeEditor(QWidget* Parent) : QsciScintilla(Parent) {
     setTabWidth(4);
     setTabIndents(false);
 
+    // The completion popup: a tool window of the editor, freed with it.
+    FCompletionProposal = new TGCodeCompletionProposal(this);
+    FCompletionProposal->Install(this);
+
     DefineMarkers();
 }
 
 TGCodeEditor::~TGCodeEditor() = default;
-
-QFont TGCodeEditor::TextFont(const QString& Name, int Size, bool Points) const {
-    QFont font(QFontDatabase::hasFamily(Name) ? Name
-                                              : QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-    font.setStyleHint(QFont::Monospace);
-    if (Points)
-        font.setPointSize(std::max(1, Size));
-    else
-        font.setPixelSize(std::max(1, Size));
-    return font;
-}
 
 int TGCodeEditor::MarkSize() const {
     const int height = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, 0L));
@@ -337,21 +341,38 @@ void TGCodeEditor::SetGCodeLinePoints(const QList<int>& Value) {
 // --- look ---------------------------------------------------------------------------------
 
 void TGCodeEditor::UpdateSettings(bool ABlockDelete, const TGCodeEditorSettings& ASettings) {
-    Q_UNUSED(ABlockDelete);
-    const TColor back = isEnabled() ? ASettings.BackgroundInEditColor : ASettings.BackgroundInRunColor;
-    const QColor background = ColorToQColor(back);
+    if (!FHighlighter || lexer() != FHighlighter)
+        return;
+    // The background follows the enabled state at the moment of the call.
+    const QColor background =
+        ColorToQColor(isEnabled() ? ASettings.BackgroundInEditColor : ASettings.BackgroundInRunColor);
     FActiveLineIconColor = ASettings.ActiveLineIconColor;
     FStartResumePointIconColor = ASettings.StartResumePointIconColor;
 
+    FHighlighter->SetEditorFont(PointFont(ASettings.FontName, ASettings.FontSize));
+    setTabWidth(std::max(1, ASettings.TabSize));
+    FHighlighter->SetBlockDelete(ABlockDelete);
+    FHighlighter->SetAllBackgrounds(background);
+    // clang-format off
+    const std::pair<TSynCNCAttribute, TColor> colors[] = {
+        {saBlockDelete, ASettings.BlockDeleteColor}, {saComment, ASettings.CommentColor},
+        {saGCode, ASettings.GCodeColor},             {saIdentifier, ASettings.IdentifierColor},
+        {saKey, ASettings.KeywordColor},             {saMCode, ASettings.MCodeColor},
+        {saNOPCode, ASettings.NOPColor},             {saNumber, ASettings.NumberColor},
+        {saString, ASettings.StringColor},           {saSymbol, ASettings.SymbolColor},
+        {saVariable, ASettings.VariableColor},
+    };
+    // clang-format on
+    for (const auto& [attribute, color] : colors)
+        FHighlighter->SetAttributeColor(attribute, ColorToQColor(color));
     setPaper(background);
+
+    // The gutter after the text styles, which would otherwise reset it.
     setMarginsBackgroundColor(background);
     setMarginsForegroundColor(ColorToQColor(ASettings.IdentifierColor));
-    setMarginsFont(TextFont(ASettings.FontName, ASettings.FontSize, true));
+    setMarginsFont(PointFont(ASettings.FontName, ASettings.FontSize));
     // Blank pixels between the line numbers and the text.
     SendScintilla(SCI_SETMARGINLEFT, 0UL, 6L);
-
-    setFont(TextFont(ASettings.FontName, ASettings.FontSize, true));
-    setTabWidth(std::max(1, ASettings.TabSize));
 
     // The marks follow the new line height and tints.
     DefineMarkers();

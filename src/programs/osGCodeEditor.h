@@ -14,6 +14,9 @@
 #include <functional>
 #include <vector>
 
+class TGCodeCompletionProposal;
+class TSynHighlighterCNC;
+
 class TGCodeEditor : public QsciScintilla, public IGCodeEditor {
     Q_OBJECT
 public:
@@ -83,6 +86,8 @@ public:
     int StartResumePointImageIndex() const { return FStartResumePointImageIndex; }
     // The pixel size of the mark squares: the line height less 2.
     int MarkSize() const;
+    TSynHighlighterCNC* Highlighter() const { return FHighlighter; }
+    TGCodeCompletionProposal* CompletionProposal() const { return FCompletionProposal; }
 
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
@@ -99,7 +104,6 @@ private:
     void DefineMarkers();
     // Puts the markers where the executing line and the points say.
     void ApplyMarks();
-    QFont TextFont(const QString& Name, int PixelOrPointSize, bool Points) const;
 
     int FActGCodeLine = -1;
     int FActGCodeLineImageIndex = -1;
@@ -108,4 +112,7 @@ private:
     TColor FStartResumePointIconColor = 0;
     int FStartResumePointImageIndex = -1;
     std::vector<TTemplate> FTemplates;
+    // Children of the editor.
+    TSynHighlighterCNC* FHighlighter = nullptr;
+    TGCodeCompletionProposal* FCompletionProposal = nullptr;
 };

@@ -5,8 +5,10 @@
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
+#include "osGCodeCompletionProposalUtils.h"
 #include "osGCodeEditor.h"
 #include "osSVGImagesRepository.h"
+#include "osSynHighlighterCNC.h"
 
 #include <gtest/gtest.h>
 
@@ -345,4 +347,30 @@ TEST_F(GCodeEditorTest, TextWriteFiresOnSetTextAndStartsANewUndoHistory) {
     EXPECT_FALSE(editor->GetCanUndo());
     editor->Undo();
     EXPECT_EQ(editor->GetText(), QStringLiteral("M2"));
+}
+
+TEST_F(GCodeEditorTest, HighlighterAndCompletionPopupAreInstalled) {
+    auto editor = MakeEditor(QStringLiteral("G1 X1\n/M3"));
+    ASSERT_NE(editor->Highlighter(), nullptr);
+    EXPECT_EQ(editor->lexer(), editor->Highlighter());
+    EXPECT_EQ(editor->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, 0L), saGCode);
+
+    // The look reaches the token styles, the block-delete flag the highlighter.
+    TGCodeEditorSettings s = Settings();
+    s.GCodeColor = 0x0000FF;
+    s.MCodeColor = 0x00FF00;
+    editor->UpdateSettings(true, s);
+    EXPECT_TRUE(editor->Highlighter()->BlockDelete());
+    EXPECT_EQ(editor->Highlighter()->color(saGCode), kRed);
+    EXPECT_EQ(editor->Highlighter()->color(saMCode), QColor(0, 255, 0));
+    EXPECT_EQ(editor->Highlighter()->paper(saComment), kWhite);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, 7L), saBlockDelete);
+
+    ASSERT_NE(editor->CompletionProposal(), nullptr);
+    EXPECT_EQ(editor->CompletionProposal()->Editor(), editor.get());
+    editor->SetText(QStringLiteral("G"));
+    editor->GotoXY(2, 1, 0);
+    QTest::keyClick(editor.get(), Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(editor->CompletionProposal()->IsOpen());
 }
