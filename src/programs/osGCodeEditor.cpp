@@ -92,7 +92,8 @@ TGCodeEditor::TGCodeEditor(QWidget* Parent) : QsciScintilla(Parent) {
     setMarginMarkerMask(NumbersMargin, 0);
     setMarginsFont(GCodeEditorFont(QStringLiteral("Courier New"), 11));
     setMarginLineNumbers(NumbersMargin, true);
-    setMarginWidth(NumbersMargin, QStringLiteral("0000000"));
+    FitLineNumbers(true);
+    connect(this, &QsciScintilla::linesChanged, this, [this] { FitLineNumbers(false); });
     setMarginWidth(2, 0);
 
     // Auto indent, drag-and-drop, grouped undo, virtual space past the line end (the caret
@@ -112,6 +113,18 @@ TGCodeEditor::TGCodeEditor(QWidget* Parent) : QsciScintilla(Parent) {
 }
 
 TGCodeEditor::~TGCodeEditor() = default;
+
+void TGCodeEditor::FitLineNumbers(bool FontChanged) {
+    // Six digits at least; more only when the program has that many lines.
+    int digits = 1;
+    for (int lines = LineCount(); lines >= 10; lines /= 10)
+        ++digits;
+    digits = std::max(6, digits);
+    if (digits == FLineNumberDigits && !FontChanged)
+        return;
+    FLineNumberDigits = digits;
+    setMarginWidth(NumbersMargin, QString(digits + 1, QLatin1Char('0')));
+}
 
 int TGCodeEditor::MarkSize() const {
     const int height = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, 0L));
@@ -371,6 +384,7 @@ void TGCodeEditor::UpdateSettings(bool ABlockDelete, const TGCodeEditorSettings&
     setMarginsBackgroundColor(background);
     setMarginsForegroundColor(ColorToQColor(ASettings.IdentifierColor));
     setMarginsFont(PointFont(ASettings.FontName, ASettings.FontSize));
+    FitLineNumbers(true);
     // Blank pixels between the line numbers and the text.
     SendScintilla(SCI_SETMARGINLEFT, 0UL, 6L);
 

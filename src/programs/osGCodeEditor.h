@@ -100,6 +100,8 @@ private:
 
     // Caret as (0-based line, character column including virtual space).
     void SetCaret(int Line, int Column);
+    // Sizes the line-number margin to the digits of the line count.
+    void FitLineNumbers(bool FontChanged);
     // Renders both mark icons with their tints at the current line height.
     void DefineMarkers();
     // Puts the markers where the executing line and the points say.
@@ -112,6 +114,7 @@ private:
     TColor FStartResumePointIconColor = 0;
     int FStartResumePointImageIndex = -1;
     std::vector<TTemplate> FTemplates;
+    int FLineNumberDigits = 0;
     // Children of the editor.
     TSynHighlighterCNC* FHighlighter = nullptr;
     TGCodeCompletionProposal* FCompletionProposal = nullptr;

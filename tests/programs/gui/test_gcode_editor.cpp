@@ -104,7 +104,8 @@ const QColor kWhite(255, 255, 255);
 TEST_F(GCodeEditorTest, MoveToLineAndCenterScrollsOnlyNearTheEdges) {
     auto editor = MakeEditor(Lines(1000));
     // A window of exactly 40 rows.
-    for (int height = 100; height < 2000; ++height) {
+    const int rowHeight = static_cast<int>(editor->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0L));
+    for (int height = 40 * rowHeight; height < 42 * rowHeight + 100; ++height) {
         editor->resize(600, height);
         QApplication::processEvents();
         if (editor->SendScintilla(QsciScintilla::SCI_LINESONSCREEN) == 40)
@@ -373,4 +374,16 @@ TEST_F(GCodeEditorTest, HighlighterAndCompletionPopupAreInstalled) {
     editor->GotoXY(2, 1, 0);
     QTest::keyClick(editor.get(), Qt::Key_Space, Qt::ControlModifier);
     EXPECT_TRUE(editor->CompletionProposal()->IsOpen());
+}
+
+TEST_F(GCodeEditorTest, LineNumbersKeepSixDigitsAndGrowPastThem) {
+    auto editor = MakeEditor(Lines(10));
+    const int six = editor->marginWidth(TGCodeEditor::NumbersMargin);
+    EXPECT_GT(six, 0);
+    editor->SetText(QString(99998, QLatin1Char('\n'))); // 99,999 lines
+    EXPECT_EQ(editor->marginWidth(TGCodeEditor::NumbersMargin), six);
+    editor->SetText(QString(999999, QLatin1Char('\n'))); // 1,000,000 lines
+    EXPECT_GT(editor->marginWidth(TGCodeEditor::NumbersMargin), six);
+    editor->SetText(QString());
+    EXPECT_EQ(editor->marginWidth(TGCodeEditor::NumbersMargin), six);
 }
