@@ -5,6 +5,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -625,7 +626,6 @@ bool TGCodeCompletionProposal::Open() {
     PlaceAtCaret(At.x(), At.y());
     FOpen = true;
     show();
-    raise();
     return true;
 }
 
@@ -750,7 +750,7 @@ void TGCodeCompletionProposal::Complete() {
 }
 
 bool TGCodeCompletionProposal::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched != FEditor || Event->type() != QEvent::KeyPress)
+    if (FForwarding || Watched != FEditor || Event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(Watched, Event);
     auto* Key = static_cast<QKeyEvent*>(Event);
     if (Key->key() == Qt::Key_Space && (Key->modifiers() & Qt::ControlModifier)) {
@@ -786,5 +786,13 @@ bool TGCodeCompletionProposal::eventFilter(QObject* Watched, QEvent* Event) {
     const QString Typed = Key->text();
     if (Typed.size() == 1 && QStringView(u"()[]").contains(Typed[0]))
         Complete(); // the editor then types the character
-    return false;
+    if (!FOpen)
+        return false;
+    // The editor takes the key now, so that the list follows the caret at once
+    // (its own caret notification comes only with the next paint).
+    FForwarding = true;
+    QCoreApplication::sendEvent(FEditor, Event);
+    FForwarding = false;
+    CaretMoved();
+    return true;
 }

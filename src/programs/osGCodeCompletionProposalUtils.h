@@ -156,5 +156,6 @@ private:
     int FInputStart = 0;
     QString FInput;
     int64_t FTriggerDue = -1;
+    bool FForwarding = false;
     QTimer FTriggerTimer;
 };
