@@ -112,7 +112,10 @@ TGCodeEditor::TGCodeEditor(QWidget* Parent) : QsciScintilla(Parent) {
     DefineMarkers();
 }
 
-TGCodeEditor::~TGCodeEditor() = default;
+TGCodeEditor::~TGCodeEditor() {
+    // The popup filters the editor's events: it goes while the editor is still whole.
+    delete FCompletionProposal;
+}
 
 void TGCodeEditor::FitLineNumbers(bool FontChanged) {
     // Six digits at least; more only when the program has that many lines.
