@@ -4,14 +4,4 @@
 
 #include "osIGCodeEditor.h"
 
-#include <QString>
-
-class TPlainGCodeDocument final : public IGCodeEditor {
-public:
-    QString GetText() const override { return FText; }
-    void SetText(const QString& Value) override { FText = Value; }
-    bool GetIsEmpty() const override { return TextIsEmpty(FText); }
-
-private:
-    QString FText;
-};
+class TPlainGCodeDocument final : public TTextGCodeEditor {};

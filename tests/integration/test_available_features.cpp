@@ -44,7 +44,7 @@ std::string Names(const TCNCAvailableFeatures& f) {
     return s;
 }
 
-class TestEditor : public IGCodeEditor {
+class TestEditor : public TTextGCodeEditor {
 public:
     QString GetText() const override { return text; }
     void SetText(const QString& Value) override { text = Value; }

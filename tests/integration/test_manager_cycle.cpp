@@ -328,7 +328,7 @@ TEST_F(ManagerCycleTest, JobTimeIncludesPausesAndStaysAfterTheJob) {
 }
 
 TEST_F(ManagerCycleTest, BoardRequestsStartTheProgramAndRunAMacro) {
-    class Editor : public IGCodeEditor {
+    class Editor : public TTextGCodeEditor {
     public:
         QString GetText() const override { return text; }
         void SetText(const QString& Value) override { text = Value; }

@@ -20,7 +20,7 @@
 
 namespace {
 
-class TestEditor : public IGCodeEditor {
+class TestEditor : public TTextGCodeEditor {
 public:
     QString GetText() const override { return text; }
     void SetText(const QString& Value) override { text = Value; }

@@ -1,0 +1,476 @@
+#include "osGCodeEditor.h"
+
+#include "osAggButtons.h"
+#include "osGCodeCompletionProposalUtils.h"
+#include "osSVGImagesRepository.h"
+#include "osSynHighlighterCNC.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <algorithm>
+
+namespace {
+
+// The mark icons as the shared collection names them.
+const QString kActiveLineIcon = QStringLiteral("editor-current-block");
+const QString kStartResumePointIcon = QStringLiteral("editor-start-resume-point");
+
+int IconIndex(const QString& Name) {
+    const TSVGIconImageCollection* images = SharedSVGImages();
+    return images ? images->IndexOf(Name) : -1;
+}
+
+// The icon recoloured to one tint and fitted, proportions kept, into a transparent square.
+QImage MarkImage(int Index, TColor Tint, int Size) {
+    const TSVGIconImageCollection* images = SharedSVGImages();
+    if (!images || Index < 0 || Index >= images->Count() || Size < 1)
+        return {};
+    QSvgRenderer renderer(RecolorSVGText(images->SVGText(Index), Tint).toUtf8());
+    if (!renderer.isValid())
+        return {};
+    QImage image(Size, Size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSizeF fit = renderer.defaultSize().isEmpty() ? QSizeF(Size, Size) : QSizeF(renderer.defaultSize());
+    fit.scale(Size, Size, Qt::KeepAspectRatio);
+    QPainter painter(&image);
+    renderer.render(&painter,
+                    QRectF((Size - fit.width()) / 2, (Size - fit.height()) / 2, fit.width(), fit.height()));
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// A template header "[name | description]": the name, or a null string for any other line.
+QString TemplateHeaderName(const QString& Line) {
+    const QString trimmed = Line.trimmed();
+    if (trimmed.size() < 2 || !trimmed.startsWith(QLatin1Char('[')) || !trimmed.endsWith(QLatin1Char(']')))
+        return {};
+    QString inner = trimmed.mid(1, trimmed.size() - 2);
+    const qsizetype bar = inner.indexOf(QLatin1Char('|'));
+    if (bar >= 0)
+        inner.truncate(bar);
+    inner = inner.trimmed();
+    return inner.isEmpty() ? QString() : inner;
+}
+
+// The look's font: its size in points, the installed monospace font when the family is
+// missing.
+QFont PointFont(const QString& Family, int Points) {
+    QFont font = GCodeEditorFont(Family, 13);
+    font.setPointSize(std::max(1, Points));
+    return font;
+}
+
+} // namespace
+
+TGCodeEditor::TGCodeEditor(QWidget* Parent) : QsciScintilla(Parent) {
+    // Characters, not bytes: the caret column and the "°" of a comment count once.
+    setUtf8(true);
+
+    FActGCodeLineImageIndex = IconIndex(kActiveLineIcon);
+    FStartResumePointImageIndex = IconIndex(kStartResumePointIcon);
+
+    // The highlighter, owned by the editor; text font 13 pixels. Not a tab stop, no border.
+    FHighlighter = new TSynHighlighterCNC(this);
+    FHighlighter->SetEditorFont(GCodeEditorFont(QStringLiteral("Courier New"), 13));
+    setLexer(FHighlighter);
+    setFocusPolicy(Qt::ClickFocus);
+    setFrameStyle(QFrame::NoFrame);
+
+    // Gutter: the narrow symbol margin at the left edge, then six digits of line numbers
+    // in an 11 pixel font.
+    setMarginType(MarkMargin, QsciScintilla::SymbolMargin);
+    setMarginMarkerMask(MarkMargin, (1 << ActiveLineMarker) | (1 << StartResumePointMarker));
+    setMarginSensitivity(MarkMargin, false);
+    setMarginType(NumbersMargin, QsciScintilla::NumberMargin);
+    setMarginMarkerMask(NumbersMargin, 0);
+    setMarginsFont(GCodeEditorFont(QStringLiteral("Courier New"), 11));
+    setMarginLineNumbers(NumbersMargin, true);
+    FitLineNumbers(true);
+    connect(this, &QsciScintilla::linesChanged, this, [this] { FitLineNumbers(false); });
+    setMarginWidth(2, 0);
+
+    // Auto indent, drag-and-drop, grouped undo, virtual space past the line end (the caret
+    // may stand there), backspace unindents, tabs become spaces, tab width 4; Tab types.
+    setAutoIndent(true);
+    SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, SCVS_USERACCESSIBLE | SCVS_RECTANGULARSELECTION);
+    setBackspaceUnindents(true);
+    setIndentationsUseTabs(false);
+    setTabWidth(4);
+    setTabIndents(false);
+
+    // The completion popup: a tool window of the editor, freed with it.
+    FCompletionProposal = new TGCodeCompletionProposal(this);
+    FCompletionProposal->Install(this);
+
+    DefineMarkers();
+}
+
+TGCodeEditor::~TGCodeEditor() {
+    // The popup filters the editor's events: it goes while the editor is still whole.
+    delete FCompletionProposal;
+}
+
+void TGCodeEditor::FitLineNumbers(bool FontChanged) {
+    // Six digits at least; more only when the program has that many lines.
+    int digits = 1;
+    for (int lines = LineCount(); lines >= 10; lines /= 10)
+        ++digits;
+    digits = std::max(6, digits);
+    if (digits == FLineNumberDigits && !FontChanged)
+        return;
+    FLineNumberDigits = digits;
+    setMarginWidth(NumbersMargin, QString(digits + 1, QLatin1Char('0')));
+}
+
+int TGCodeEditor::MarkSize() const {
+    const int height = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, 0L));
+    return std::max(1, height - 2);
+}
+
+void TGCodeEditor::DefineMarkers() {
+    const int size = MarkSize();
+    setMarginWidth(MarkMargin, MarkLeft + size + MarkLeft);
+    // Scintilla centres a marker in its margin column: the inset on both sides puts the
+    // square MarkLeft pixels from the gutter's left edge.
+    const QImage active = MarkImage(FActGCodeLineImageIndex, FActiveLineIconColor, size);
+    const QImage start = MarkImage(FStartResumePointImageIndex, FStartResumePointIconColor, size);
+    // A missing icon leaves its marker invisible, so only that mark drops out.
+    if (active.isNull())
+        markerDefine(QsciScintilla::Invisible, ActiveLineMarker);
+    else
+        markerDefine(active, ActiveLineMarker);
+    if (start.isNull())
+        markerDefine(QsciScintilla::Invisible, StartResumePointMarker);
+    else
+        markerDefine(start, StartResumePointMarker);
+}
+
+void TGCodeEditor::ApplyMarks() {
+    markerDeleteAll(ActiveLineMarker);
+    markerDeleteAll(StartResumePointMarker);
+    // Without an executing line nothing is marked, start/resume points included.
+    if (FActGCodeLine < 1)
+        return;
+    const int lines = LineCount();
+    if (FActGCodeLine <= lines)
+        markerAdd(FActGCodeLine - 1, ActiveLineMarker);
+    for (const int line : FGCodeLinePoints)
+        if (line >= 1 && line <= lines)
+            markerAdd(line - 1, StartResumePointMarker);
+}
+
+// --- clipboard, undo, focus ---------------------------------------------------------------
+
+void TGCodeEditor::CopyToClipboard() {
+    copy();
+}
+
+void TGCodeEditor::CutToClipboard() {
+    cut();
+}
+
+void TGCodeEditor::PasteFromClipboard() {
+    paste();
+}
+
+void TGCodeEditor::Redo() {
+    redo();
+}
+
+void TGCodeEditor::Undo() {
+    undo();
+}
+
+void TGCodeEditor::SelectAll() {
+    selectAll(true);
+}
+
+void TGCodeEditor::SetFocus() {
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool TGCodeEditor::GetCanCopyToClipboard() const {
+    return hasSelectedText();
+}
+
+bool TGCodeEditor::GetCanCutToClipboard() const {
+    return !isReadOnly() && hasSelectedText();
+}
+
+bool TGCodeEditor::GetCanPasteFromClipboard() const {
+    if (isReadOnly())
+        return false;
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+bool TGCodeEditor::GetCanRedo() const {
+    return isRedoAvailable();
+}
+
+bool TGCodeEditor::GetCanUndo() const {
+    return isUndoAvailable();
+}
+
+bool TGCodeEditor::GetEnabled() const {
+    return isEnabled();
+}
+
+void TGCodeEditor::SetEnabled(bool Value) {
+    setEnabled(Value);
+}
+
+bool TGCodeEditor::GetModified() const {
+    return isModified();
+}
+
+void TGCodeEditor::SetModified(bool Value) {
+    setModified(Value);
+}
+
+// --- caret and selection ------------------------------------------------------------------
+
+int TGCodeEditor::LineCount() const {
+    return static_cast<int>(SendScintilla(SCI_GETLINECOUNT));
+}
+
+int TGCodeEditor::GetCaretY() const {
+    const long pos = SendScintilla(SCI_GETCURRENTPOS);
+    return static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, pos)) + 1;
+}
+
+int TGCodeEditor::GetCaretX() const {
+    const long pos = SendScintilla(SCI_GETCURRENTPOS);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, pos);
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long chars = SendScintilla(SCI_COUNTCHARACTERS, start, pos);
+    const long main = SendScintilla(SCI_GETMAINSELECTION);
+    const long virt = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, main);
+    return static_cast<int>(chars + virt) + 1;
+}
+
+void TGCodeEditor::SetCaret(int Line, int Column) {
+    const int line = std::clamp(Line, 0, LineCount() - 1);
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    const long chars = SendScintilla(SCI_COUNTCHARACTERS, start, end);
+    const long column = std::max(0, Column);
+    long pos = end;
+    long virt = 0;
+    if (column <= chars)
+        pos = SendScintilla(SCI_POSITIONRELATIVE, start, column);
+    else
+        virt = column - chars;
+    // An empty selection at the caret; Scintilla does not scroll for it, the callers
+    // decide the first visible line.
+    SendScintilla(SCI_SETEMPTYSELECTION, pos);
+    SendScintilla(SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, virt);
+    SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, virt);
+    SendScintilla(SCI_CHOOSECARETX);
+}
+
+void TGCodeEditor::SetCaretX(int Value) {
+    SetCaret(GetCaretY() - 1, Value - 1);
+}
+
+void TGCodeEditor::SetCaretY(int Value) {
+    SetCaret(Value - 1, GetCaretX() - 1);
+}
+
+int TGCodeEditor::GetSelLength() const {
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = SendScintilla(SCI_GETSELECTIONEND);
+    return static_cast<int>(SendScintilla(SCI_COUNTCHARACTERS, start, end));
+}
+
+void TGCodeEditor::SetSelLength(int Value) {
+    // The selection runs from its start over Value characters (clamped to the text).
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long length = SendScintilla(SCI_GETLENGTH);
+    long end = start;
+    if (Value > 0) {
+        end = SendScintilla(SCI_POSITIONRELATIVE, start, static_cast<long>(Value));
+        if (end == 0)
+            end = length;
+    }
+    SendScintilla(SCI_SETSEL, start, end);
+}
+
+void TGCodeEditor::MoveToLineAndCenter(int Line, int Limits) {
+    if (Line < 1)
+        return;
+    const int first = firstVisibleLine() + 1;
+    const int rows = static_cast<int>(SendScintilla(SCI_LINESONSCREEN));
+    if (Line < first + Limits || Line > first + rows - Limits)
+        setFirstVisibleLine(std::max(0, Line - rows / 2 - 1));
+    SetCaret(Line - 1, GetCaretX() - 1);
+}
+
+void TGCodeEditor::GotoXY(int X, int Y, int Limits) {
+    MoveToLineAndCenter(Y, Limits);
+    if (Y >= 1)
+        SetCaretX(X);
+}
+
+// --- text ---------------------------------------------------------------------------------
+
+bool TGCodeEditor::GetIsEmpty() const {
+    return LineCount() < 2 && SendScintilla(SCI_GETLENGTH) == 0;
+}
+
+QString TGCodeEditor::GetText() const {
+    return text();
+}
+
+void TGCodeEditor::SetText(const QString& Value) {
+    // QScintilla's setText also empties the undo buffer: undo never returns to the
+    // previous program.
+    setText(Value);
+    ApplyMarks();
+    if (OnSetText)
+        OnSetText(this);
+}
+
+// --- marks --------------------------------------------------------------------------------
+
+void TGCodeEditor::SetActGCodeLine(int Value) {
+    if (Value == FActGCodeLine)
+        return;
+    FActGCodeLine = Value;
+    ApplyMarks();
+}
+
+void TGCodeEditor::SetGCodeLinePoints(const QList<int>& Value) {
+    if (Value == FGCodeLinePoints)
+        return;
+    FGCodeLinePoints = Value;
+    ApplyMarks();
+}
+
+// --- look ---------------------------------------------------------------------------------
+
+void TGCodeEditor::UpdateSettings(bool ABlockDelete, const TGCodeEditorSettings& ASettings) {
+    if (!FHighlighter || lexer() != FHighlighter)
+        return;
+    // The background follows the enabled state at the moment of the call.
+    const QColor background =
+        ColorToQColor(isEnabled() ? ASettings.BackgroundInEditColor : ASettings.BackgroundInRunColor);
+    FActiveLineIconColor = ASettings.ActiveLineIconColor;
+    FStartResumePointIconColor = ASettings.StartResumePointIconColor;
+
+    FHighlighter->SetEditorFont(PointFont(ASettings.FontName, ASettings.FontSize));
+    setTabWidth(std::max(1, ASettings.TabSize));
+    FHighlighter->SetBlockDelete(ABlockDelete);
+    FHighlighter->SetAllBackgrounds(background);
+    // clang-format off
+    const std::pair<TSynCNCAttribute, TColor> colors[] = {
+        {saBlockDelete, ASettings.BlockDeleteColor}, {saComment, ASettings.CommentColor},
+        {saGCode, ASettings.GCodeColor},             {saIdentifier, ASettings.IdentifierColor},
+        {saKey, ASettings.KeywordColor},             {saMCode, ASettings.MCodeColor},
+        {saNOPCode, ASettings.NOPColor},             {saNumber, ASettings.NumberColor},
+        {saString, ASettings.StringColor},           {saSymbol, ASettings.SymbolColor},
+        {saVariable, ASettings.VariableColor},
+    };
+    // clang-format on
+    for (const auto& [attribute, color] : colors)
+        FHighlighter->SetAttributeColor(attribute, ColorToQColor(color));
+    setPaper(background);
+
+    // The gutter after the text styles, which would otherwise reset it.
+    setMarginsBackgroundColor(background);
+    setMarginsForegroundColor(ColorToQColor(ASettings.IdentifierColor));
+    setMarginsFont(PointFont(ASettings.FontName, ASettings.FontSize));
+    FitLineNumbers(true);
+    // Blank pixels between the line numbers and the text.
+    SendScintilla(SCI_SETMARGINLEFT, 0UL, 6L);
+
+    // The marks follow the new line height and tints.
+    DefineMarkers();
+    ApplyMarks();
+    update();
+}
+
+// --- code templates -----------------------------------------------------------------------
+
+bool TGCodeEditor::LoadAutoCompleteDictionary(const QString& FileName) {
+    FTemplates.clear();
+    QFile file(FileName);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    std::vector<TTemplate> templates;
+    QStringList body;
+    auto close = [&] {
+        if (templates.empty())
+            return;
+        // The lines of the file end the body lines; the last one's end is not part of it.
+        while (!body.isEmpty() && body.last().trimmed().isEmpty())
+            body.removeLast();
+        templates.back().Body = body.join(QLatin1Char('\n'));
+        body.clear();
+    };
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString name = TemplateHeaderName(line);
+        if (!name.isNull()) {
+            close();
+            templates.push_back({name, {}});
+        } else if (!templates.empty()) {
+            body.append(line);
+        }
+    }
+    close();
+    FTemplates = std::move(templates);
+    return true;
+}
+
+bool TGCodeEditor::ExpandTemplate() {
+    if (FTemplates.empty() || isReadOnly())
+        return false;
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const long start = SendScintilla(SCI_WORDSTARTPOSITION, caret, 1L);
+    if (start >= caret)
+        return false;
+    const QString word = text(static_cast<int>(start), static_cast<int>(caret));
+    const auto found = std::find_if(FTemplates.begin(), FTemplates.end(), [&](const TTemplate& t) {
+        return t.Name.compare(word, Qt::CaseInsensitive) == 0;
+    });
+    if (found == FTemplates.end())
+        return false;
+    QString body = found->Body;
+    const qsizetype bar = body.indexOf(QLatin1Char('|'));
+    if (bar >= 0)
+        body.remove(bar, 1);
+    // Body lines end as the document's lines do.
+    const QString eol = eolMode() == EolWindows ? QStringLiteral("\r\n")
+                        : eolMode() == EolMac   ? QStringLiteral("\r")
+                                                : QStringLiteral("\n");
+    const QString before = (bar >= 0 ? body.left(bar) : body).replace(QLatin1Char('\n'), eol);
+    body.replace(QLatin1Char('\n'), eol);
+    beginUndoAction();
+    SendScintilla(SCI_SETSEL, start, caret);
+    replaceSelectedText(body);
+    const long caretPos = start + before.toUtf8().size();
+    SendScintilla(SCI_GOTOPOS, caretPos);
+    endUndoAction();
+    return true;
+}
+
+void TGCodeEditor::keyPressEvent(QKeyEvent* Event) {
+    if (Event->key() == Qt::Key_J && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        ExpandTemplate();
+        Event->accept();
+        return;
+    }
+    QsciScintilla::keyPressEvent(Event);
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The one text editor control of the program: QScintilla with the G-code highlighter, the
+// completion popup, code templates (Ctrl+J) and two kinds of line marks in a narrow symbol
+// margin at the gutter's left edge: the executing block and the start/resume points.
+
+#include "osIGCodeEditor.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class TGCodeCompletionProposal;
+class TSynHighlighterCNC;
+
+class TGCodeEditor : public QsciScintilla, public IGCodeEditor {
+    Q_OBJECT
+public:
+    explicit TGCodeEditor(QWidget* Parent = nullptr);
+    ~TGCodeEditor() override;
+
+    // Symbol margin and its markers; the start/resume mark has the higher number, so
+    // Scintilla paints it over the executing mark.
+    static constexpr int MarkMargin = 0;
+    static constexpr int NumbersMargin = 1;
+    static constexpr int ActiveLineMarker = 1;
+    static constexpr int StartResumePointMarker = 2;
+    // The symbol margin's left inset of the marks, in pixels.
+    static constexpr int MarkLeft = 4;
+
+    // IGCodeEditor
+    void CopyToClipboard() override;
+    void CutToClipboard() override;
+    void GotoXY(int X, int Y, int Limits) override;
+    void MoveToLineAndCenter(int Line, int Limits) override;
+    void PasteFromClipboard() override;
+    void Redo() override;
+    void SelectAll() override;
+    void SetFocus() override;
+    void Undo() override;
+    void UpdateSettings(bool ABlockDelete, const TGCodeEditorSettings& ASettings) override;
+    int GetActGCodeLine() const override { return FActGCodeLine; }
+    bool GetCanCopyToClipboard() const override;
+    bool GetCanCutToClipboard() const override;
+    bool GetCanPasteFromClipboard() const override;
+    bool GetCanRedo() const override;
+    bool GetCanUndo() const override;
+    int GetCaretX() const override;
+    int GetCaretY() const override;
+    bool GetEnabled() const override;
+    QList<int> GetGCodeLinePoints() const override { return FGCodeLinePoints; }
+    bool GetIsEmpty() const override;
+    bool GetModified() const override;
+    int GetSelLength() const override;
+    QString GetText() const override;
+    void SetActGCodeLine(int Value) override;
+    void SetCaretX(int Value) override;
+    void SetCaretY(int Value) override;
+    void SetEnabled(bool Value) override;
+    void SetGCodeLinePoints(const QList<int>& Value) override;
+    void SetModified(bool Value) override;
+    void SetSelLength(int Value) override;
+    void SetText(const QString& Value) override;
+
+    // Number of lines, without copying the text.
+    int LineCount() const;
+    // Fired after the text was replaced through SetText (not by typing, paste or replace).
+    std::function<void(TGCodeEditor*)> OnSetText;
+
+    // Installs the code templates of a dictionary file. A line "[name | description]"
+    // opens a template, the lines up to the next such line are its body, "|" in the body
+    // marks the caret. Earlier templates are dropped first; a missing or unreadable file
+    // answers false and leaves the editor without templates.
+    bool LoadAutoCompleteDictionary(const QString& FileName);
+    // Replaces the word before the caret by the body of the template of that name (letter
+    // case ignored); false when there is none. Ctrl+J runs it.
+    bool ExpandTemplate();
+    int TemplateCount() const { return static_cast<int>(FTemplates.size()); }
+
+    // The indexes of the two mark icons in the shared icon collection (-1 when missing).
+    int ActGCodeLineImageIndex() const { return FActGCodeLineImageIndex; }
+    int StartResumePointImageIndex() const { return FStartResumePointImageIndex; }
+    // The pixel size of the mark squares: the line height less 2.
+    int MarkSize() const;
+    TSynHighlighterCNC* Highlighter() const { return FHighlighter; }
+    TGCodeCompletionProposal* CompletionProposal() const { return FCompletionProposal; }
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    struct TTemplate {
+        QString Name;
+        QString Body;
+    };
+
+    // Caret as (0-based line, character column including virtual space).
+    void SetCaret(int Line, int Column);
+    // Sizes the line-number margin to the digits of the line count.
+    void FitLineNumbers(bool FontChanged);
+    // Renders both mark icons with their tints at the current line height.
+    void DefineMarkers();
+    // Puts the markers where the executing line and the points say.
+    void ApplyMarks();
+
+    int FActGCodeLine = -1;
+    int FActGCodeLineImageIndex = -1;
+    TColor FActiveLineIconColor = 0;
+    QList<int> FGCodeLinePoints;
+    TColor FStartResumePointIconColor = 0;
+    int FStartResumePointImageIndex = -1;
+    std::vector<TTemplate> FTemplates;
+    int FLineNumberDigits = 0;
+    // Children of the editor.
+    TSynHighlighterCNC* FHighlighter = nullptr;
+    TGCodeCompletionProposal* FCompletionProposal = nullptr;
+};

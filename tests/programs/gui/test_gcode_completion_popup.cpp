@@ -1,0 +1,218 @@
+// The completion popup on a plain QScintilla editor offscreen: opening by Ctrl+Space
+// and after a "." on the program clock, filtering as the operator types, the keys
+// that complete or close it, and its width.
+
+#include "osClock.h"
+#include "osGCodeCompletionProposalUtils.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GCodeCompletionPopupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseManualClock();
+        Editor.setUtf8(true);
+        Editor.resize(600, 400);
+        Editor.show();
+        Popup.Install(&Editor);
+    }
+    void TearDown() override { UseRealClock(); }
+
+    void Type(const char* Text) { QTest::keyClicks(&Editor, QString::fromUtf8(Text)); }
+    void Key(Qt::Key K, Qt::KeyboardModifiers M = Qt::NoModifier) { QTest::keyClick(&Editor, K, M); }
+    void CtrlSpace() { Key(Qt::Key_Space, Qt::ControlModifier); }
+
+    QsciScintilla Editor;
+    TGCodeCompletionProposal Popup;
+};
+
+} // namespace
+
+TEST_F(GCodeCompletionPopupTest, APointOpensAfterTheDelayAndEnterCompletes) {
+    Type("G1 #<sys.");
+    EXPECT_TRUE(Popup.TriggerPending());
+    EXPECT_FALSE(Popup.IsOpen());
+    Popup.TimerTick();
+    AdvanceManualClock(TGCodeCompletionProposal::TriggerDelayMilliseconds - 1);
+    Popup.TimerTick();
+    EXPECT_FALSE(Popup.IsOpen());
+    AdvanceManualClock(1);
+    Popup.TimerTick();
+    ASSERT_TRUE(Popup.IsOpen());
+    EXPECT_TRUE(Popup.isVisible());
+    EXPECT_FALSE(Popup.TriggerPending());
+    EXPECT_EQ(Popup.Input(), u"#<sys.");
+    EXPECT_EQ(Popup.ShownInserts().size(), 7);
+
+    // Typing narrows, erasing widens again.
+    Type("v");
+    EXPECT_EQ(Popup.Input(), u"#<sys.v");
+    EXPECT_EQ(Popup.ShownInserts().size(), 4);
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(Popup.ShownInserts().size(), 7);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(Popup.IsOpen());
+    EXPECT_EQ(Editor.text(), u"G1 #<sys.version.minor>");
+    EXPECT_EQ(Editor.lines(), 1);
+}
+
+TEST_F(GCodeCompletionPopupTest, AnotherCharacterBeforeTheDelayCancelsThePoint) {
+    Type("#<sys.v");
+    AdvanceManualClock(TGCodeCompletionProposal::TriggerDelayMilliseconds);
+    Popup.TimerTick();
+    EXPECT_FALSE(Popup.IsOpen());
+}
+
+TEST_F(GCodeCompletionPopupTest, CtrlSpaceOpensAtOnceAndTabCompletes) {
+    Type("X1 m1");
+    CtrlSpace();
+    ASSERT_TRUE(Popup.IsOpen());
+    EXPECT_EQ(Popup.ShownInserts().join(u','), u"M17,M18,M19,M102,M106,M107,M108,M109,M120,M166,M167");
+    EXPECT_EQ(Editor.text(), u"X1 m1"); // Ctrl+Space types nothing
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Tab);
+    EXPECT_FALSE(Popup.IsOpen());
+    EXPECT_EQ(Editor.text(), u"X1 M18");
+}
+
+TEST_F(GCodeCompletionPopupTest, ChoicesInsertTheirInsertText) {
+    // clang-format off
+    const struct { const char* Typed; int Downs; const char16_t* Text; } kRows[] = {
+        {"M0", 9, u"M09"},
+        {"#",  1, u"#<sys."},
+        {"X[#<_a", 23, u"X[#<_args.Z>"},
+        {"G38.", 1, u"G38.3"},
+    };
+    // clang-format on
+    for (const auto& Row : kRows) {
+        SCOPED_TRACE(Row.Typed);
+        Editor.clear();
+        Type(Row.Typed);
+        CtrlSpace();
+        ASSERT_TRUE(Popup.IsOpen());
+        for (int I = 0; I < Row.Downs; ++I)
+            Key(Qt::Key_Down);
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(Editor.text(), QString::fromUtf16(Row.Text));
+    }
+}
+
+TEST_F(GCodeCompletionPopupTest, EndCharactersCompleteAndAreTyped) {
+    for (const char End : {'(', ')', '[', ']'}) {
+        SCOPED_TRACE(End);
+        Editor.clear();
+        Type("g0");
+        CtrlSpace();
+        ASSERT_TRUE(Popup.IsOpen());
+        Type(QByteArray(1, End).constData());
+        EXPECT_FALSE(Popup.IsOpen());
+        EXPECT_EQ(Editor.text(), QStringLiteral("G00") + QChar::fromLatin1(End));
+    }
+}
+
+TEST_F(GCodeCompletionPopupTest, EscClosesAndLeavesTheText) {
+    Type("#");
+    CtrlSpace();
+    ASSERT_TRUE(Popup.IsOpen());
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(Popup.IsOpen());
+    EXPECT_FALSE(Popup.isVisible());
+    EXPECT_EQ(Editor.text(), u"#");
+    // Moving the caret before the typed input closes it too.
+    CtrlSpace();
+    ASSERT_TRUE(Popup.IsOpen());
+    Key(Qt::Key_Left);
+    EXPECT_TRUE(Popup.IsOpen());
+    EXPECT_EQ(Popup.Input(), u"");
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Popup.Input(), u"#");
+    Editor.setCursorPosition(0, 0);
+    Type(" ");
+    EXPECT_FALSE(Popup.IsOpen());
+    EXPECT_EQ(Editor.text(), u" #");
+}
+
+TEST_F(GCodeCompletionPopupTest, NothingToProposeStaysClosed) {
+    for (const char* Typed : {"X", "12", "g05"}) {
+        SCOPED_TRACE(Typed);
+        Editor.clear();
+        Type(Typed);
+        CtrlSpace();
+        EXPECT_FALSE(Popup.IsOpen());
+        EXPECT_FALSE(Popup.isVisible());
+    }
+    // Typing away every match closes an open list.
+    Editor.clear();
+    Type("g4");
+    CtrlSpace();
+    ASSERT_TRUE(Popup.IsOpen());
+    Type("7");
+    EXPECT_FALSE(Popup.IsOpen());
+}
+
+TEST_F(GCodeCompletionPopupTest, WidthFollowsTheWidestEntry) {
+    EXPECT_EQ(Popup.height() >= TGCodeCompletionProposal::VisibleRows * TGCodeCompletionProposal::RowHeight,
+              true);
+    for (const char* Typed : {"G", "M", "#", "#<_", "#<sys."}) {
+        SCOPED_TRACE(Typed);
+        QString Input = QString::fromLatin1(Typed);
+        int X = 0, Y = 0;
+        bool CanExecute = false;
+        GCodeCompletionProposalExecute(Popup, Input, X, Y, CanExecute);
+        EXPECT_TRUE(CanExecute);
+        int Widest = 0;
+        for (const TGCodeCompletionEntry& E : Popup.Entries())
+            Widest = std::max(Widest, Popup.EntryWidth(E));
+        EXPECT_GE(Popup.width(), 150);
+        EXPECT_EQ(Popup.width(), std::max(Widest, 120) + 30);
+    }
+    // The code column is as wide as its sample; a description starts after it.
+    QString Input = QStringLiteral("G");
+    int X = 0, Y = 0;
+    bool CanExecute = false;
+    GCodeCompletionProposalExecute(Popup, Input, X, Y, CanExecute);
+    EXPECT_EQ(Popup.CodeColumnWidth(),
+              QFontMetrics(Popup.ListFont()).horizontalAdvance(QStringLiteral("XXXXXXXXXX  ")));
+    EXPECT_GE(Popup.EntryWidth(Popup.Entries()[0]),
+              Popup.CodeColumnWidth() +
+                  QFontMetrics(Popup.ListFont()).horizontalAdvance(Popup.Entries()[0].Text));
+    // An empty list keeps the least width.
+    Input = QStringLiteral("X");
+    GCodeCompletionProposalExecute(Popup, Input, X, Y, CanExecute);
+    EXPECT_EQ(Popup.width(), 150);
+}
+
+TEST_F(GCodeCompletionPopupTest, RulesCAndDCutTheInputAndMoveTheWindow) {
+    QString Input = QStringLiteral("abc#<sys.");
+    int X = 100, Y = 7;
+    bool CanExecute = false;
+    GCodeCompletionProposalExecute(Popup, Input, X, Y, CanExecute);
+    EXPECT_EQ(Input, u"#<sys.");
+    EXPECT_EQ(X, 104);
+    EXPECT_EQ(Y, 7);
+    Input = QStringLiteral("g4");
+    X = 100;
+    GCodeCompletionProposalExecute(Popup, Input, X, Y, CanExecute);
+    EXPECT_EQ(Input, u"g4");
+    EXPECT_EQ(X, 100);
+}
+
+TEST(GCodeEditorFont, AMissingFamilyFallsBackToTheInstalledMonospace) {
+    const QFont Font = GCodeEditorFont(QStringLiteral("No Such Family 12345"), 13, true);
+    EXPECT_EQ(Font.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    EXPECT_EQ(Font.pixelSize(), 13);
+    EXPECT_TRUE(Font.bold());
+    const QString Installed = QFontDatabase::families().value(0);
+    if (!Installed.isEmpty()) {
+        EXPECT_EQ(GCodeEditorFont(Installed, 11).family(), Installed);
+    }
+}

@@ -1,0 +1,389 @@
+// The G-code editor control offscreen: centring on a line, emptiness without copying, the
+// run marks in the symbol margin read back as pixels, repaints only on a change, code
+// templates on Ctrl+J and text that keeps its characters.
+
+#include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
+
+#include "osGCodeCompletionProposalUtils.h"
+#include "osGCodeEditor.h"
+#include "osSVGImagesRepository.h"
+#include "osSynHighlighterCNC.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Tints and background as $BBGGRR: the executing mark red, the start mark blue.
+constexpr TColor kBackground = 0xFFFFFF;
+constexpr TColor kActiveTint = 0x0000FF;
+constexpr TColor kStartTint = 0xFF0000;
+
+QString Lines(int Count) {
+    QStringList lines;
+    for (int i = 1; i <= Count; ++i)
+        lines << QStringLiteral("G1 X%1 Y2").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+TGCodeEditorSettings Settings() {
+    TGCodeEditorSettings s;
+    s.FontName = QStringLiteral("Courier New");
+    s.FontSize = 10;
+    s.TabSize = 4;
+    s.BackgroundInEditColor = kBackground;
+    s.BackgroundInRunColor = kBackground;
+    s.IdentifierColor = 0x000000;
+    s.ActiveLineIconColor = kActiveTint;
+    s.StartResumePointIconColor = kStartTint;
+    return s;
+}
+
+// Counts the paint events of the editor's viewport.
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class GCodeEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override { repository = std::make_unique<TSVGImagesRepository>(); }
+
+    std::unique_ptr<TGCodeEditor> MakeEditor(const QString& text) {
+        auto editor = std::make_unique<TGCodeEditor>();
+        editor->resize(600, 400);
+        editor->UpdateSettings(false, Settings());
+        editor->SetText(text);
+        // No caret blinking: every repaint counted comes from the editor's own changes.
+        editor->SendScintilla(QsciScintilla::SCI_SETCARETPERIOD, 0L);
+        editor->show();
+        QApplication::processEvents();
+        return editor;
+    }
+
+    // Drops one icon from the shared collection, as a resource without it would.
+    void RemoveIcon(const QString& name) {
+        TSVGIconImageCollection* images = SharedSVGImages();
+        TSVGIconImageCollection kept;
+        for (int i = 0; i < images->Count(); ++i)
+            if (images->Name(i).compare(name, Qt::CaseInsensitive) != 0)
+                kept.Add(images->Name(i), images->SVGText(i));
+        *images = kept;
+    }
+
+    // The colour at the centre of a line's mark square, as painted.
+    static QColor MarkPixel(TGCodeEditor& editor, int line) {
+        const QImage image = editor.grab().toImage();
+        const int h = static_cast<int>(editor.SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0L));
+        const int row = line - 1 - editor.firstVisibleLine();
+        const int size = editor.MarkSize();
+        return image.pixelColor(TGCodeEditor::MarkLeft + size / 2, row * h + h / 2);
+    }
+
+    std::unique_ptr<TSVGImagesRepository> repository;
+};
+
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kWhite(255, 255, 255);
+
+} // namespace
+
+TEST_F(GCodeEditorTest, MoveToLineAndCenterScrollsOnlyNearTheEdges) {
+    auto editor = MakeEditor(Lines(1000));
+    // A window of exactly 40 rows.
+    const int rowHeight = static_cast<int>(editor->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0L));
+    for (int height = 40 * rowHeight; height < 42 * rowHeight + 100; ++height) {
+        editor->resize(600, height);
+        QApplication::processEvents();
+        if (editor->SendScintilla(QsciScintilla::SCI_LINESONSCREEN) == 40)
+            break;
+    }
+    ASSERT_EQ(editor->SendScintilla(QsciScintilla::SCI_LINESONSCREEN), 40);
+
+    struct Row {
+        int line, limits, first, caretY;
+    };
+    // First visible row 100 and caret on line 120, column 3 before each move.
+    // clang-format off
+    const Row rows[] = {
+        {101, 2,  81, 101},
+        {102, 2, 100, 102},
+        {138, 2, 100, 138},
+        {139, 2, 119, 139},
+        {100, 2,  80, 100},
+        {500, 2, 480, 500},
+        { 10, 2,   1,  10},
+        {  0, 2, 100, 120},
+        { -5, 2, 100, 120},
+        {100, 0, 100, 100},
+        { 99, 0,  79,  99},
+        {140, 0, 100, 140},
+        {141, 0, 121, 141},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(QStringLiteral("line %1 limits %2").arg(row.line).arg(row.limits).toStdString());
+        editor->setFirstVisibleLine(99);
+        editor->SetCaretY(120);
+        editor->SetCaretX(3);
+        ASSERT_EQ(editor->firstVisibleLine(), 99);
+        editor->MoveToLineAndCenter(row.line, row.limits);
+        QApplication::processEvents();
+        EXPECT_EQ(editor->firstVisibleLine() + 1, row.first);
+        EXPECT_EQ(editor->GetCaretY(), row.caretY);
+        EXPECT_EQ(editor->GetCaretX(), 3);
+    }
+}
+
+TEST_F(GCodeEditorTest, GotoXYReachesAColumnPastTheLineEnd) {
+    auto editor = MakeEditor(QStringLiteral("G1\nG2 X1\nM2"));
+    editor->GotoXY(10, 2, 2);
+    EXPECT_EQ(editor->GetCaretY(), 2);
+    EXPECT_EQ(editor->GetCaretX(), 10);
+    // Typing there fills the gap up to the caret.
+    QTest::keyClicks(editor.get(), QStringLiteral("Y"));
+    EXPECT_EQ(editor->GetText(), QStringLiteral("G1\nG2 X1    Y\nM2"));
+    editor->GotoXY(3, 1, 2);
+    EXPECT_EQ(editor->GetCaretX(), 3);
+    EXPECT_EQ(editor->GetCaretY(), 1);
+}
+
+TEST_F(GCodeEditorTest, OneEmptyLineIsEmptyTwoAreNot) {
+    // clang-format off
+    const struct { const char* text; bool empty; } cases[] = {
+        {"",      true},
+        {"\n",    false},
+        {"\r\n",  false},
+        {" ",     false},
+        {"G1",    false},
+        {"G1\n",  false},
+    };
+    // clang-format on
+    auto editor = MakeEditor(QString());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        editor->SetText(QString::fromLatin1(c.text));
+        EXPECT_EQ(editor->GetIsEmpty(), c.empty);
+    }
+}
+
+TEST_F(GCodeEditorTest, EqualValuesCauseNoRepaint) {
+    auto editor = MakeEditor(Lines(50));
+    PaintCounter counter;
+    editor->viewport()->installEventFilter(&counter);
+    QApplication::processEvents();
+
+    editor->SetActGCodeLine(5);
+    QApplication::processEvents();
+    EXPECT_GT(counter.count, 0) << "a new executing line repaints";
+    counter.count = 0;
+    editor->SetActGCodeLine(5);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.count, 0);
+
+    editor->SetGCodeLinePoints({3, 8});
+    QApplication::processEvents();
+    EXPECT_GT(counter.count, 0) << "new points repaint";
+    counter.count = 0;
+    editor->SetGCodeLinePoints({3, 8});
+    QApplication::processEvents();
+    EXPECT_EQ(counter.count, 0);
+    // Same lines in another order are another value.
+    editor->SetGCodeLinePoints({8, 3});
+    QApplication::processEvents();
+    EXPECT_GT(counter.count, 0);
+}
+
+TEST_F(GCodeEditorTest, MarksAreTintedOnTheirLinesStartMarkOnTop) {
+    auto editor = MakeEditor(Lines(30));
+    ASSERT_GE(editor->ActGCodeLineImageIndex(), 0);
+    ASSERT_GE(editor->StartResumePointImageIndex(), 0);
+    editor->SetGCodeLinePoints({3, 7});
+
+    // No executing line: no marks at all, points included.
+    for (const int act : {-1, 0}) {
+        SCOPED_TRACE(act);
+        editor->SetActGCodeLine(act);
+        QApplication::processEvents();
+        for (const int line : {3, 5, 7})
+            EXPECT_EQ(MarkPixel(*editor, line), kWhite) << "line " << line;
+    }
+
+    editor->SetActGCodeLine(5);
+    QApplication::processEvents();
+    EXPECT_EQ(MarkPixel(*editor, 5), kRed);
+    EXPECT_EQ(MarkPixel(*editor, 3), kBlue);
+    EXPECT_EQ(MarkPixel(*editor, 7), kBlue);
+    EXPECT_EQ(MarkPixel(*editor, 4), kWhite);
+    EXPECT_EQ(MarkPixel(*editor, 6), kWhite);
+
+    // On a line with both, the start/resume mark lies over the executing mark.
+    editor->SetActGCodeLine(7);
+    QApplication::processEvents();
+    EXPECT_EQ(MarkPixel(*editor, 7), kBlue);
+    EXPECT_EQ(MarkPixel(*editor, 5), kWhite);
+
+    // The marks stay on their lines when the text is replaced and follow a new tint.
+    TGCodeEditorSettings s = Settings();
+    s.ActiveLineIconColor = 0x00FF00;
+    editor->UpdateSettings(false, s);
+    editor->SetActGCodeLine(4);
+    QApplication::processEvents();
+    EXPECT_EQ(MarkPixel(*editor, 4), QColor(0, 255, 0));
+    editor->SetText(Lines(30));
+    QApplication::processEvents();
+    EXPECT_EQ(MarkPixel(*editor, 4), QColor(0, 255, 0));
+    EXPECT_EQ(MarkPixel(*editor, 3), kBlue);
+}
+
+TEST_F(GCodeEditorTest, AMissingIconOnlyDropsItsMark) {
+    RemoveIcon(QStringLiteral("editor-start-resume-point"));
+    auto editor = MakeEditor(Lines(30));
+    EXPECT_EQ(editor->StartResumePointImageIndex(), -1);
+    EXPECT_GE(editor->ActGCodeLineImageIndex(), 0);
+    editor->SetGCodeLinePoints({3, 5});
+    editor->SetActGCodeLine(5);
+    QApplication::processEvents();
+    EXPECT_EQ(MarkPixel(*editor, 5), kRed);
+    EXPECT_EQ(MarkPixel(*editor, 3), kWhite);
+
+    RemoveIcon(QStringLiteral("editor-current-block"));
+    repository.reset();
+    repository = std::make_unique<TSVGImagesRepository>();
+    RemoveIcon(QStringLiteral("editor-current-block"));
+    auto other = MakeEditor(Lines(30));
+    other->SetGCodeLinePoints({3});
+    other->SetActGCodeLine(5);
+    QApplication::processEvents();
+    EXPECT_EQ(MarkPixel(*other, 5), kWhite);
+    EXPECT_EQ(MarkPixel(*other, 3), kBlue);
+}
+
+TEST_F(GCodeEditorTest, CtrlJExpandsTheTemplateOfTheWordBeforeTheCaret) {
+    const QString file = zctest::WriteFileText(zctest::MakeSubDir("dic") + "/autocomplete.dic",
+                                               QStringLiteral("[ci | circle]\n"
+                                                              "G2 X| Y0\n"
+                                                              "G0 Z5\n"
+                                                              "[li | line]\n"
+                                                              "G1 X0\n"));
+    auto editor = MakeEditor(QString());
+    ASSERT_TRUE(editor->LoadAutoCompleteDictionary(file));
+    EXPECT_EQ(editor->TemplateCount(), 2);
+
+    editor->SetText(QStringLiteral("M3 li"));
+    editor->GotoXY(6, 1, 0);
+    QTest::keyClick(editor.get(), Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(editor->GetText(), QStringLiteral("M3 G1 X0"));
+
+    // The bar marks the caret and is not typed; the body keeps its lines.
+    editor->SetText(QStringLiteral("CI"));
+    editor->GotoXY(3, 1, 0);
+    QTest::keyClick(editor.get(), Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(editor->GetText(), QStringLiteral("G2 X Y0\nG0 Z5"));
+    EXPECT_EQ(editor->GetCaretY(), 1);
+    EXPECT_EQ(editor->GetCaretX(), 5);
+    // One undo takes the expansion back.
+    editor->Undo();
+    EXPECT_EQ(editor->GetText(), QStringLiteral("CI"));
+
+    // An unknown word stays.
+    editor->SetText(QStringLiteral("xy"));
+    editor->GotoXY(3, 1, 0);
+    QTest::keyClick(editor.get(), Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(editor->GetText(), QStringLiteral("xy"));
+
+    // A missing file answers false and takes the earlier templates away.
+    EXPECT_FALSE(editor->LoadAutoCompleteDictionary(zctest::DataDir() + "/missing.dic"));
+    EXPECT_EQ(editor->TemplateCount(), 0);
+    editor->SetText(QStringLiteral("li"));
+    editor->GotoXY(3, 1, 0);
+    QTest::keyClick(editor.get(), Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(editor->GetText(), QStringLiteral("li"));
+}
+
+TEST_F(GCodeEditorTest, TextKeepsItsCharactersAndTheCaretCountsThem) {
+    auto editor = MakeEditor(QString());
+    const QString text = QStringLiteral("G1 X10 (Winkel 45\u00B0, Preis 5\u20AC)\nM2");
+    editor->SetText(text);
+    EXPECT_EQ(editor->GetText(), text);
+    // The end of the first line: one column per character, not per byte.
+    editor->GotoXY(1, 1, 0);
+    editor->SendScintilla(QsciScintilla::SCI_LINEEND);
+    EXPECT_EQ(editor->GetCaretX(), text.indexOf(QLatin1Char('\n')) + 1);
+    editor->SetCaretX(27);
+    editor->SetSelLength(2);
+    EXPECT_EQ(editor->GetSelLength(), 2);
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("5\u20AC"));
+}
+
+TEST_F(GCodeEditorTest, TextWriteFiresOnSetTextAndStartsANewUndoHistory) {
+    auto editor = MakeEditor(QString());
+    int fired = 0;
+    editor->OnSetText = [&](TGCodeEditor* sender) {
+        EXPECT_EQ(sender, editor.get());
+        ++fired;
+    };
+    editor->SetText(QStringLiteral("G0 X0"));
+    EXPECT_EQ(fired, 1);
+    editor->GotoXY(6, 1, 0);
+    QTest::keyClicks(editor.get(), QStringLiteral(" Y1"));
+    EXPECT_EQ(fired, 1) << "typing is no text write";
+    EXPECT_TRUE(editor->GetCanUndo());
+
+    editor->SetText(QStringLiteral("M2"));
+    EXPECT_EQ(fired, 2);
+    EXPECT_FALSE(editor->GetCanUndo());
+    editor->Undo();
+    EXPECT_EQ(editor->GetText(), QStringLiteral("M2"));
+}
+
+TEST_F(GCodeEditorTest, HighlighterAndCompletionPopupAreInstalled) {
+    auto editor = MakeEditor(QStringLiteral("G1 X1\n/M3"));
+    ASSERT_NE(editor->Highlighter(), nullptr);
+    EXPECT_EQ(editor->lexer(), editor->Highlighter());
+    EXPECT_EQ(editor->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, 0L), saGCode);
+
+    // The look reaches the token styles, the block-delete flag the highlighter.
+    TGCodeEditorSettings s = Settings();
+    s.GCodeColor = 0x0000FF;
+    s.MCodeColor = 0x00FF00;
+    editor->UpdateSettings(true, s);
+    EXPECT_TRUE(editor->Highlighter()->BlockDelete());
+    EXPECT_EQ(editor->Highlighter()->color(saGCode), kRed);
+    EXPECT_EQ(editor->Highlighter()->color(saMCode), QColor(0, 255, 0));
+    EXPECT_EQ(editor->Highlighter()->paper(saComment), kWhite);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, 7L), saBlockDelete);
+
+    ASSERT_NE(editor->CompletionProposal(), nullptr);
+    EXPECT_EQ(editor->CompletionProposal()->Editor(), editor.get());
+    editor->SetText(QStringLiteral("G"));
+    editor->GotoXY(2, 1, 0);
+    QTest::keyClick(editor.get(), Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(editor->CompletionProposal()->IsOpen());
+}
+
+TEST_F(GCodeEditorTest, LineNumbersKeepSixDigitsAndGrowPastThem) {
+    auto editor = MakeEditor(Lines(10));
+    const int six = editor->marginWidth(TGCodeEditor::NumbersMargin);
+    EXPECT_GT(six, 0);
+    editor->SetText(QString(99998, QLatin1Char('\n'))); // 99,999 lines
+    EXPECT_EQ(editor->marginWidth(TGCodeEditor::NumbersMargin), six);
+    editor->SetText(QString(999999, QLatin1Char('\n'))); // 1,000,000 lines
+    EXPECT_GT(editor->marginWidth(TGCodeEditor::NumbersMargin), six);
+    editor->SetText(QString());
+    EXPECT_EQ(editor->marginWidth(TGCodeEditor::NumbersMargin), six);
+}
