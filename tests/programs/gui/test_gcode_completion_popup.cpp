@@ -7,6 +7,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QTest>
@@ -139,6 +141,13 @@ TEST_F(GCodeCompletionPopupTest, EscClosesAndLeavesTheText) {
     Type(" ");
     EXPECT_FALSE(Popup.IsOpen());
     EXPECT_EQ(Editor.text(), u" #");
+    // So does the editor losing the focus.
+    Editor.setCursorPosition(0, 2);
+    CtrlSpace();
+    ASSERT_TRUE(Popup.IsOpen());
+    QFocusEvent FocusOut(QEvent::FocusOut);
+    QCoreApplication::sendEvent(&Editor, &FocusOut);
+    EXPECT_FALSE(Popup.IsOpen());
 }
 
 TEST_F(GCodeCompletionPopupTest, NothingToProposeStaysClosed) {
