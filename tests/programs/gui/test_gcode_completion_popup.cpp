@@ -92,6 +92,8 @@ TEST_F(GCodeCompletionPopupTest, ChoicesInsertTheirInsertText) {
         {"M0", 9, u"M09"},
         {"#",  1, u"#<sys."},
         {"X[#<_a", 23, u"X[#<_args.Z>"},
+        {"abc#<_a", 0, u"abc#<_args.A>"},
+        {"°#<to", 1, u"°#<tool.type.flat_end_mill>"},
         {"G38.", 1, u"G38.3"},
     };
     // clang-format on
@@ -224,4 +226,21 @@ TEST(GCodeEditorFont, AMissingFamilyFallsBackToTheInstalledMonospace) {
     if (!Installed.isEmpty()) {
         EXPECT_EQ(GCodeEditorFont(Installed, 11).family(), Installed);
     }
+}
+
+TEST(GCodeCompletionPopupOwner, AnEditorOwningItsPopupIsDestroyedCleanly) {
+    auto* Editor = new QsciScintilla;
+    auto* Popup = new TGCodeCompletionProposal(Editor);
+    Popup->Install(Editor);
+    QTest::keyClicks(Editor, QStringLiteral("g1"));
+    QTest::keyClick(Editor, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(Popup->IsOpen());
+    delete Editor;
+    // And a popup outliving its editor forgets it.
+    auto* Other = new QsciScintilla;
+    TGCodeCompletionProposal Outliving;
+    Outliving.Install(Other);
+    delete Other;
+    EXPECT_EQ(Outliving.Editor(), nullptr);
+    EXPECT_FALSE(Outliving.Open());
 }
