@@ -750,6 +750,8 @@ void TGCodeCompletionProposal::Complete() {
 }
 
 bool TGCodeCompletionProposal::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == FEditor && Event->type() == QEvent::FocusOut && FOpen)
+        Close();
     if (FForwarding || Watched != FEditor || Event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(Watched, Event);
     auto* Key = static_cast<QKeyEvent*>(Event);

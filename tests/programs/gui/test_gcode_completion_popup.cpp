@@ -7,6 +7,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QTest>
@@ -90,6 +92,8 @@ TEST_F(GCodeCompletionPopupTest, ChoicesInsertTheirInsertText) {
         {"M0", 9, u"M09"},
         {"#",  1, u"#<sys."},
         {"X[#<_a", 23, u"X[#<_args.Z>"},
+        {"abc#<_a", 0, u"abc#<_args.A>"},
+        {"°#<to", 1, u"°#<tool.type.flat_end_mill>"},
         {"G38.", 1, u"G38.3"},
     };
     // clang-format on
@@ -139,6 +143,13 @@ TEST_F(GCodeCompletionPopupTest, EscClosesAndLeavesTheText) {
     Type(" ");
     EXPECT_FALSE(Popup.IsOpen());
     EXPECT_EQ(Editor.text(), u" #");
+    // So does the editor losing the focus.
+    Editor.setCursorPosition(0, 2);
+    CtrlSpace();
+    ASSERT_TRUE(Popup.IsOpen());
+    QFocusEvent FocusOut(QEvent::FocusOut);
+    QCoreApplication::sendEvent(&Editor, &FocusOut);
+    EXPECT_FALSE(Popup.IsOpen());
 }
 
 TEST_F(GCodeCompletionPopupTest, NothingToProposeStaysClosed) {
@@ -215,4 +226,21 @@ TEST(GCodeEditorFont, AMissingFamilyFallsBackToTheInstalledMonospace) {
     if (!Installed.isEmpty()) {
         EXPECT_EQ(GCodeEditorFont(Installed, 11).family(), Installed);
     }
+}
+
+TEST(GCodeCompletionPopupOwner, AnEditorOwningItsPopupIsDestroyedCleanly) {
+    auto* Editor = new QsciScintilla;
+    auto* Popup = new TGCodeCompletionProposal(Editor);
+    Popup->Install(Editor);
+    QTest::keyClicks(Editor, QStringLiteral("g1"));
+    QTest::keyClick(Editor, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(Popup->IsOpen());
+    delete Editor;
+    // And a popup outliving its editor forgets it.
+    auto* Other = new QsciScintilla;
+    TGCodeCompletionProposal Outliving;
+    Outliving.Install(Other);
+    delete Other;
+    EXPECT_EQ(Outliving.Editor(), nullptr);
+    EXPECT_FALSE(Outliving.Open());
 }
