@@ -44,7 +44,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Editor : public IGCodeEditor {
+class Editor : public TTextGCodeEditor {
 public:
     QString GetText() const override { return text; }
     void SetText(const QString& Value) override { text = Value; }

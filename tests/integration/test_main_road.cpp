@@ -24,7 +24,7 @@
 
 namespace {
 
-class TestEditor : public IGCodeEditor {
+class TestEditor : public TTextGCodeEditor {
 public:
     QString GetText() const override { return text; }
     void SetText(const QString& Value) override { text = Value; }
