@@ -68,12 +68,22 @@ void LogCommandFailure(const char* Command) {
     qCWarning(lcManager).noquote() << "TCNCManager::" << Command << "raised:" << CurrentExceptionText();
 }
 
+// A command answers False on any exception; the log names the command.
+template <typename TBody> bool Guarded(const char* Command, TBody&& Body) {
+    try {
+        return Body();
+    } catch (...) {
+        LogCommandFailure(Command);
+        return false;
+    }
+}
+
 } // namespace
 
 // ---- conditions ----
 
 bool TCNCManager::EvaluateStartJobRequirements(bool Silent) {
-    try {
+    return Guarded("EvaluateStartJobRequirements", [&]() -> bool {
         if (FKavroDataMonitor && FKavroDataMonitor->StartAllowed())
             return true;
         if (!Silent)
@@ -81,14 +91,11 @@ bool TCNCManager::EvaluateStartJobRequirements(bool Silent) {
                              ZTr("Start program not possible !\\n\\nHoming procedure must be performed yet."),
                              QString());
         return false;
-    } catch (...) {
-        LogCommandFailure("EvaluateStartJobRequirements");
-        return false;
-    }
+    });
 }
 
 bool TCNCManager::EvaluateStartMacroRequirements(const QString& Info, bool Silent) {
-    try {
+    return Guarded("EvaluateStartMacroRequirements", [&]() -> bool {
         if (!FKavroDataMonitor || !FKavroDataMonitor->StartAllowed()) {
             if (!Silent)
                 ShowErrorMessage(
@@ -107,10 +114,7 @@ bool TCNCManager::EvaluateStartMacroRequirements(const QString& Info, bool Silen
                                              content, QString(), {ZTr("Continue"), ZTr("Abort")}, tiQuestion);
         // Only an explicit "Abort" refuses; a closed dialog lets the macro run.
         return answer != TaskDialogFirstButtonResult + 1;
-    } catch (...) {
-        LogCommandFailure("EvaluateStartMacroRequirements");
-        return false;
-    }
+    });
 }
 
 bool TCNCManager::GetCanExecuteMDI() const {
@@ -134,7 +138,7 @@ bool TCNCManager::GetInRun() const {
 }
 
 bool TCNCManager::GetProgramIsAligned() const {
-    try {
+    return Guarded("GetProgramIsAligned", [&]() -> bool {
         if (!FProjectManager || !FKavroDataMonitor || !FProjectManager->Compiled())
             return false;
         if (FProjectManager->ToolPathInfo().AxisOutOfBounds != aoob_None)
@@ -144,10 +148,7 @@ bool TCNCManager::GetProgramIsAligned() const {
         if (MonitorState() == smDisconnected)
             return false;
         return FProjectManager->CompiledCRC() == uint32_t(FKavroDataMonitor->FileCRC());
-    } catch (...) {
-        LogCommandFailure("GetProgramIsAligned");
-        return false;
-    }
+    });
 }
 
 // ---- program starts ----
@@ -177,7 +178,7 @@ bool TCNCManager::EditorEmptyClearsProject() {
 }
 
 bool TCNCManager::ExecuteProgram() {
-    try {
+    return Guarded("ExecuteProgram", [&]() -> bool {
         if (!EvaluateStartJobRequirements(false))
             return false;
         if (!FActiveGCodeEditor || !FProjectManager)
@@ -187,77 +188,59 @@ bool TCNCManager::ExecuteProgram() {
         if (!FProjectManager->CompileProgram(ToolPathMode()))
             return false;
         return StartCompiledProgram();
-    } catch (...) {
-        LogCommandFailure("ExecuteProgram");
-        return false;
-    }
+    });
 }
 
 bool TCNCManager::ExecuteProgramFromLine(uint32_t Line) {
-    try {
+    return Guarded("ExecuteProgramFromLine", [&]() -> bool {
         if (!EvaluateStartJobRequirements(false) || !FProjectManager)
             return false;
         if (!FProjectManager->CompileProgramFromLine(ToolPathMode(), Line))
             return false;
         return StartCompiledProgram();
-    } catch (...) {
-        LogCommandFailure("ExecuteProgramFromLine");
-        return false;
-    }
+    });
 }
 
 bool TCNCManager::ExecuteProgramFromPoint(uint32_t Point) {
-    try {
+    return Guarded("ExecuteProgramFromPoint", [&]() -> bool {
         if (!FProjectManager)
             return false;
         const TCNCStartResumePoint p = FProjectManager->StartResumePoints().GetPoint(int32_t(Point) - 1);
         if (p.Line == -1 || p.BlockId == -1)
             return false;
         return ExecuteProgramFromLine(uint32_t(p.Line));
-    } catch (...) {
-        LogCommandFailure("ExecuteProgramFromPoint");
-        return false;
-    }
+    });
 }
 
 bool TCNCManager::ExecuteProgramResume() {
-    try {
+    return Guarded("ExecuteProgramResume", [&]() -> bool {
         if (!EvaluateStartJobRequirements(false) || !FProjectManager)
             return false;
         if (!FProjectManager->CompileProgramForResume(ToolPathMode()))
             return false;
         return StartCompiledProgram();
-    } catch (...) {
-        LogCommandFailure("ExecuteProgramResume");
-        return false;
-    }
+    });
 }
 
 bool TCNCManager::ExecuteProgramResumeFromLine(uint32_t Line) {
-    try {
+    return Guarded("ExecuteProgramResumeFromLine", [&]() -> bool {
         if (!EvaluateStartJobRequirements(false) || !FProjectManager)
             return false;
         if (!FProjectManager->CompileProgramForResumeFromLine(ToolPathMode(), Line))
             return false;
         return StartCompiledProgram();
-    } catch (...) {
-        LogCommandFailure("ExecuteProgramResumeFromLine");
-        return false;
-    }
+    });
 }
 
 bool TCNCManager::ExecuteProgramResumeFromPoint(uint32_t Point) {
-    try {
+    return Guarded("ExecuteProgramResumeFromPoint", [&]() -> bool {
         if (!FProjectManager)
             return false;
         const TCNCStartResumePoint p = FProjectManager->StartResumePoints().GetPoint(int32_t(Point) - 1);
         if (p.Line == -1 || p.BlockId == -1)
             return false;
         return ExecuteProgramResumeFromLine(uint32_t(p.Line));
-    } catch (...) {
-        LogCommandFailure("ExecuteProgramResumeFromPoint");
-        return false;
-    }
+    });
 }
 
 bool TCNCManager::ExecuteProgramAnalysis() {
@@ -279,126 +262,82 @@ bool TCNCManager::ExecuteProgramAnalysis() {
 }
 
 bool TCNCManager::ExecuteMDI(const QString& GCode) {
-    try {
+    return Guarded("ExecuteMDI", [&]() -> bool {
         if (!GetCanExecuteMDI() || !FProjectManager)
             return false;
         if (!FProjectManager->CompileMDI(ToolPathMode(), GCode))
             return false;
         return WriteJobCommand(kStartJob, 1);
-    } catch (...) {
-        LogCommandFailure("ExecuteMDI");
-        return false;
-    }
+    });
 }
 
 bool TCNCManager::ExecuteMacro(const QString& FileName) {
-    try {
+    return Guarded("ExecuteMacro", [&]() -> bool {
         if (!GetCanExecuteMacro() || !FProjectManager)
             return false;
         if (!FProjectManager->CompileMacro(ToolPathMode(), FileName))
             return false;
         return WriteJobCommand(kStartJob, 1);
-    } catch (...) {
-        LogCommandFailure("ExecuteMacro");
-        return false;
-    }
+    });
 }
 
 // ---- job commands ----
 
 bool TCNCManager::JobPause() {
-    try {
-        return WriteJobCommand(kPauseJob, 1);
-    } catch (...) {
-        LogCommandFailure("JobPause");
-        return false;
-    }
+    return Guarded("JobPause", [&]() -> bool { return WriteJobCommand(kPauseJob, 1); });
 }
 
 bool TCNCManager::JobContinue() {
-    try {
+    return Guarded("JobContinue", [&]() -> bool {
         if (!GetCanContinue())
             return false;
         return WriteJobCommand(kResumeJob, 1);
-    } catch (...) {
-        LogCommandFailure("JobContinue");
-        return false;
-    }
+    });
 }
 
 bool TCNCManager::JobResume() {
-    try {
+    return Guarded("JobResume", [&]() -> bool {
         if (!GetCanResume())
             return false;
         return ExecuteProgramResume();
-    } catch (...) {
-        LogCommandFailure("JobResume");
-        return false;
-    }
+    });
 }
 
 bool TCNCManager::JobStop() {
-    try {
-        return WriteJobCommand(kStopJob, 1);
-    } catch (...) {
-        LogCommandFailure("JobStop");
-        return false;
-    }
+    return Guarded("JobStop", [&]() -> bool { return WriteJobCommand(kStopJob, 1); });
 }
 
 bool TCNCManager::ResetAlarms() {
-    try {
-        return WriteJobCommand(kResetAlarms, 1);
-    } catch (...) {
-        LogCommandFailure("ResetAlarms");
-        return false;
-    }
+    return Guarded("ResetAlarms", [&]() -> bool { return WriteJobCommand(kResetAlarms, 1); });
 }
 
 bool TCNCManager::ResetAlarmsHistory() {
-    try {
-        return WriteJobCommand(kResetAlarmsHistory, 1);
-    } catch (...) {
-        LogCommandFailure("ResetAlarmsHistory");
-        return false;
-    }
+    return Guarded("ResetAlarmsHistory", [&]() -> bool { return WriteJobCommand(kResetAlarmsHistory, 1); });
 }
 
 bool TCNCManager::ResetWarnings() {
-    try {
-        return WriteJobCommand(kResetWarnings, 1);
-    } catch (...) {
-        LogCommandFailure("ResetWarnings");
-        return false;
-    }
+    return Guarded("ResetWarnings", [&]() -> bool { return WriteJobCommand(kResetWarnings, 1); });
 }
 
 bool TCNCManager::ResetWarningsHistory() {
-    try {
-        return WriteJobCommand(kResetWarningsHistory, 1);
-    } catch (...) {
-        LogCommandFailure("ResetWarningsHistory");
-        return false;
-    }
+    return Guarded("ResetWarningsHistory",
+                   [&]() -> bool { return WriteJobCommand(kResetWarningsHistory, 1); });
 }
 
 // ---- homing and tool ----
 
 bool TCNCManager::ExecuteHoming(int8_t AxesMask) {
-    try {
+    return Guarded("ExecuteHoming", [&]() -> bool {
         const TStateMachine state = MonitorState();
         if ((state != smIdle && state != smLimit) || !FTargetKavroAccess)
             return false;
         TBoardLock target(*FTargetKavroAccess);
         return target->SetValue(jsyt_Simple, AxesMask, {QString::fromLatin1(kStartHoming)}) == 0;
-    } catch (...) {
-        LogCommandFailure("ExecuteHoming");
-        return false;
-    }
+    });
 }
 
 bool TCNCManager::DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) {
-    try {
+    return Guarded("DefineToolInSpindle", [&]() -> bool {
         if (!GetAndUpdateAvailableFeatures().Contains(cncf_DefineToolInSpindle))
             return false;
         QString code = QStringLiteral("G49\r\n");
@@ -416,10 +355,7 @@ bool TCNCManager::DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation
             code += QStringLiteral("M61 Q0\r\n");
         }
         return ExecuteMDI(code);
-    } catch (...) {
-        LogCommandFailure("DefineToolInSpindle");
-        return false;
-    }
+    });
 }
 
 QString TCNCManager::GetMacroG65CallCode(const QString& Name) const {
@@ -438,7 +374,7 @@ QString TCNCManager::GetMacroG65CallCode(const QString& Name) const {
 // ---- machine functions ----
 
 bool TCNCManager::FunctionStateIsActive(TCNCFunctionStateName Name) const {
-    try {
+    return Guarded("FunctionStateIsActive", [&]() -> bool {
         if (UserControlMode() != ucmdMachine || GetConnectionState() != cncs_Connected || !FKavroDataMonitor)
             return false;
         const TStateMachine s = MonitorState();
@@ -475,10 +411,7 @@ bool TCNCManager::FunctionStateIsActive(TCNCFunctionStateName Name) const {
             // The aux outputs change only through ToggleAuxOutput.
             return false;
         }
-    } catch (...) {
-        LogCommandFailure("FunctionStateIsActive");
-        return false;
-    }
+    });
 }
 
 bool TCNCManager::WriteFlag(const QString& Symbol, bool Value) {
@@ -500,7 +433,7 @@ bool TCNCManager::ToggleFlag(const QString& Symbol) {
 }
 
 bool TCNCManager::FunctionStateChange(TCNCFunctionStateName Name, TCNCFunctionStateMode State) {
-    try {
+    return Guarded("FunctionStateChange", [&]() -> bool {
         if (!FunctionStateIsActive(Name))
             return false;
         switch (Name) {
@@ -554,23 +487,15 @@ bool TCNCManager::FunctionStateChange(TCNCFunctionStateName Name, TCNCFunctionSt
         default:
             return false;
         }
-    } catch (...) {
-        LogCommandFailure("FunctionStateChange");
-        return false;
-    }
+    });
 }
 
 bool TCNCManager::ToggleOutput(const QString& OutputSymbol) {
-    try {
-        return ToggleFlag(OutputSymbol);
-    } catch (...) {
-        LogCommandFailure("ToggleOutput");
-        return false;
-    }
+    return Guarded("ToggleOutput", [&]() -> bool { return ToggleFlag(OutputSymbol); });
 }
 
 bool TCNCManager::ToggleAuxOutput(int Index) {
-    try {
+    return Guarded("ToggleAuxOutput", [&]() -> bool {
         if (!FTargetKavroAccess)
             return false;
         TBoardLock target(*FTargetKavroAccess);
@@ -579,14 +504,11 @@ bool TCNCManager::ToggleAuxOutput(int Index) {
         if (target->GetValue(jsyt_Array, value, args) != 0)
             return false;
         return target->SetValue(jsyt_Array, int8_t(value == 0 ? 1 : 0), args) == 0;
-    } catch (...) {
-        LogCommandFailure("ToggleAuxOutput");
-        return false;
-    }
+    });
 }
 
 bool TCNCManager::ToogleSpindle(TSpindleDirection Direction) {
-    try {
+    return Guarded("ToogleSpindle", [&]() -> bool {
         if (GetConnectionState() != cncs_Connected)
             return false;
         const TStateMachine s = MonitorState();
@@ -597,10 +519,7 @@ bool TCNCManager::ToogleSpindle(TSpindleDirection Direction) {
         // Attempted is enough: the board's status bits show what happened.
         ToggleOutput(QLatin1String(Direction == spdrClockwise ? kSpindleCW : kSpindleCCW));
         return true;
-    } catch (...) {
-        LogCommandFailure("ToogleSpindle");
-        return false;
-    }
+    });
 }
 
 // ---- project file ----
