@@ -261,13 +261,22 @@ std::string MakeTempFile(const char* content) {
         pattern = "/tmp/zelvanecnc-compile-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
+    // An interrupt between creating the file and listing it would leave the file behind.
+    sigset_t interrupts, previous;
+    sigemptyset(&interrupts);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&interrupts, sig);
+    ::sigprocmask(SIG_BLOCK, &interrupts, &previous);
     int fd = ::mkstemp(name.data());
+    if (fd >= 0) {
+        const int i = gTempCount;
+        std::snprintf(gTemps[i][0], sizeof gTemps[i][0], "%s", name.data());
+        std::snprintf(gTemps[i][1], sizeof gTemps[i][1], "%s.new", name.data());
+        gTempCount = i + 1;
+    }
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     if (fd < 0)
         return {};
-    const int i = gTempCount;
-    std::snprintf(gTemps[i][0], sizeof gTemps[i][0], "%s", name.data());
-    std::snprintf(gTemps[i][1], sizeof gTemps[i][1], "%s.new", name.data());
-    gTempCount = i + 1;
     const size_t len = std::strlen(content);
     if (::write(fd, content, len) != static_cast<ssize_t>(len)) {
         ::close(fd);
