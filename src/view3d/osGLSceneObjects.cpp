@@ -466,40 +466,32 @@ void AimAlongAxis(TGLBaseSceneObject* Obj, int Axis) {
 
 // ---- texts, sprites, lights --------------------------------------------------------------
 
-void TGLHUDText::SetText(const QString& Value) {
+void TGLTextObject::SetText(const QString& Value) {
     Assign(FText, Value, [this] { GeometryChanged(); });
 }
-void TGLHUDText::SetFont(const TGLFont& Value) {
+void TGLTextObject::SetFont(const TGLFont& Value) {
     Assign(FFont, Value, [this] { GeometryChanged(); });
 }
-void TGLHUDText::SetModulateColor(const TGLColor& Value) {
+void TGLTextObject::SetModulateColor(const TGLColor& Value) {
     Assign(FColor, Value, [this] { NotifyChange(); });
 }
-void TGLHUDText::SetAlignment(TGLTextAlignment Value) {
-    Assign(FAlignment, Value, [this] { NotifyChange(); });
+void TGLTextObject::SetAlignment(TGLTextAlignment Value) {
+    Assign(FAlignment, Value, [this] { LayoutChanged(); });
 }
-void TGLHUDText::SetLayout(TGLTextLayout Value) {
-    Assign(FLayout, Value, [this] { NotifyChange(); });
+void TGLTextObject::SetLayout(TGLTextLayout Value) {
+    Assign(FLayout, Value, [this] { LayoutChanged(); });
 }
+void TGLTextObject::LayoutChanged() {
+    if (FLayoutIsGeometry)
+        GeometryChanged();
+    else
+        NotifyChange();
+}
+
 void TGLHUDText::SetTextRotation(float Value) {
     Assign(FRotation, Value, [this] { NotifyChange(); });
 }
 
-void TGLFlatText::SetText(const QString& Value) {
-    Assign(FText, Value, [this] { GeometryChanged(); });
-}
-void TGLFlatText::SetFont(const TGLFont& Value) {
-    Assign(FFont, Value, [this] { GeometryChanged(); });
-}
-void TGLFlatText::SetModulateColor(const TGLColor& Value) {
-    Assign(FColor, Value, [this] { NotifyChange(); });
-}
-void TGLFlatText::SetAlignment(TGLTextAlignment Value) {
-    Assign(FAlignment, Value, [this] { GeometryChanged(); });
-}
-void TGLFlatText::SetLayout(TGLTextLayout Value) {
-    Assign(FLayout, Value, [this] { GeometryChanged(); });
-}
 void TGLFlatText::SetTwoSided(bool Value) {
     Assign(FTwoSided, Value, [this] { NotifyChange(); });
 }

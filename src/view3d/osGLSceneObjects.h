@@ -401,11 +401,9 @@ struct TGLFont {
     friend bool operator==(const TGLFont&, const TGLFont&) = default;
 };
 
-// A text over the view at a pixel position (origin top left), drawn after the scene.
-class TGLHUDText : public TGLBaseSceneObject {
+// What both text nodes hold: the text, its font, colour, alignment and layout.
+class TGLTextObject : public TGLBaseSceneObject {
 public:
-    explicit TGLHUDText(const QString& AName = QString()) : TGLBaseSceneObject(AName) {}
-
     const QString& Text() const { return FText; }
     void SetText(const QString& Value);
     const TGLFont& Font() const { return FFont; }
@@ -416,46 +414,49 @@ public:
     void SetAlignment(TGLTextAlignment Value);
     TGLTextLayout Layout() const { return FLayout; }
     void SetLayout(TGLTextLayout Value);
+
+protected:
+    // LayoutIsGeometry: alignment and layout change what is drawn (a text texture),
+    // not only where it is placed.
+    TGLTextObject(const QString& AName, bool LayoutIsGeometry)
+        : TGLBaseSceneObject(AName), FLayoutIsGeometry(LayoutIsGeometry) {}
+
+private:
+    void LayoutChanged();
+
+    QString FText;
+    TGLFont FFont;
+    TGLColor FColor{1, 1, 1, 1};
+    TGLTextAlignment FAlignment = taLeftJustify;
+    TGLTextLayout FLayout = tlTop;
+    bool FLayoutIsGeometry;
+};
+
+// A text over the view at a pixel position (origin top left), drawn after the scene.
+class TGLHUDText : public TGLTextObject {
+public:
+    explicit TGLHUDText(const QString& AName = QString()) : TGLTextObject(AName, false) {}
+
     // Degrees, counter-clockwise on the screen.
     float TextRotation() const { return FRotation; }
     void SetTextRotation(float Value);
     // The pixel position is the node's Position X and Y.
 
 private:
-    QString FText;
-    TGLFont FFont;
-    TGLColor FColor{1, 1, 1, 1};
-    TGLTextAlignment FAlignment = taLeftJustify;
-    TGLTextLayout FLayout = tlTop;
     float FRotation = 0;
 };
 
 // A text lying in the node's local XY plane (reading along +X, up +Y), one scene unit a
 // font pixel, drawn as a textured quad.
-class TGLFlatText : public TGLBaseSceneObject {
+class TGLFlatText : public TGLTextObject {
 public:
-    explicit TGLFlatText(const QString& AName = QString()) : TGLBaseSceneObject(AName) {}
+    explicit TGLFlatText(const QString& AName = QString()) : TGLTextObject(AName, true) {}
 
-    const QString& Text() const { return FText; }
-    void SetText(const QString& Value);
-    const TGLFont& Font() const { return FFont; }
-    void SetFont(const TGLFont& Value);
-    const TGLColor& ModulateColor() const { return FColor; }
-    void SetModulateColor(const TGLColor& Value);
-    TGLTextAlignment Alignment() const { return FAlignment; }
-    void SetAlignment(TGLTextAlignment Value);
-    TGLTextLayout Layout() const { return FLayout; }
-    void SetLayout(TGLTextLayout Value);
     // Also drawn from behind.
     bool TwoSided() const { return FTwoSided; }
     void SetTwoSided(bool Value);
 
 private:
-    QString FText;
-    TGLFont FFont;
-    TGLColor FColor{1, 1, 1, 1};
-    TGLTextAlignment FAlignment = taLeftJustify;
-    TGLTextLayout FLayout = tlTop;
     bool FTwoSided = false;
 };
 
