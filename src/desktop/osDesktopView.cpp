@@ -8,6 +8,7 @@
 #include "osDialogUtils.h"
 #include "osGLSceneFrame.h"
 #include "osIPersistable.h"
+#include "osIUpdateFrame.h"
 #include "osMRUManager.h"
 #include "osNumberFormat.h"
 #include "osProgramSettings.h"
@@ -117,6 +118,11 @@ void TDesktopView::FormCreate() {
     if (CNCManager)
         FCarouselView->SetProjectManager(CNCManager->ProjectManager());
     HookCompileEvents();
+
+    FInterimRefreshTimer = new QTimer(this);
+    FInterimRefreshTimer->setInterval(50);
+    connect(FInterimRefreshTimer, &QTimer::timeout, this, &TDesktopView::InterimRefreshTimerTimer);
+    FInterimRefreshTimer->start();
     FCreated = true;
     if (isVisible())
         CreateGLSceneFrame();
@@ -131,8 +137,45 @@ void TDesktopView::showEvent(QShowEvent* event) {
 
 void TDesktopView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (FGLSceneFrame)
-        FGLSceneFrame->setGeometry(rect());
+    LayoutInterimFrames();
+}
+
+QRect TDesktopView::InterimAreaRect(TInterimArea Area, const QSize& ClientSize) {
+    // Strips across the top; the editor with its tool bar under it on the left, at the
+    // tool bar's width; the 3D view takes the rest.
+    const int stripsHeight = 80, toolsWidth = 1080, toolsHeight = 293;
+    const int w = ClientSize.width(), h = ClientSize.height();
+    const int left = qMin(toolsWidth, w / 2 + w / 4);
+    switch (Area) {
+    case iaStrips:
+        return QRect(0, 0, w, stripsHeight);
+    case iaEditor:
+        return QRect(0, stripsHeight, left, qMax(0, h - stripsHeight - toolsHeight));
+    case iaEditorTools:
+        return QRect(0, qMax(stripsHeight, h - toolsHeight), left, toolsHeight);
+    case iaScene:
+        return QRect(left, stripsHeight, qMax(0, w - left), qMax(0, h - stripsHeight));
+    }
+    return QRect();
+}
+
+void TDesktopView::AddInterimFrame(QWidget* Frame, TInterimArea Area, bool RefreshObjects) {
+    if (!Frame)
+        return;
+    FInterimFrames.append({Frame, Area, RefreshObjects});
+    Frame->setGeometry(InterimAreaRect(Area, size()));
+}
+
+void TDesktopView::LayoutInterimFrames() {
+    for (const TInterimFrame& f : std::as_const(FInterimFrames))
+        if (f.Frame)
+            f.Frame->setGeometry(InterimAreaRect(f.Area, size()));
+}
+
+void TDesktopView::InterimRefreshTimerTimer() {
+    for (const TInterimFrame& f : std::as_const(FInterimFrames))
+        if (f.RefreshObjects)
+            UpdateFrameObjects(f.Frame, true);
 }
 
 void TDesktopView::CreateGLSceneFrame() {
@@ -171,8 +214,8 @@ void TDesktopView::CreateGLSceneFrame() {
     if (TProjectManager* project = CNCManager->ProjectManager())
         project->SetGLSceneFrame(FGLSceneFrame);
 
-    // Until the pages exist, the view fills the client area.
-    FGLSceneFrame->setGeometry(rect());
+    // The view refreshes on its own timer.
+    AddInterimFrame(FGLSceneFrame, iaScene, false);
     FGLSceneFrame->show();
     FGLSceneFrame->UpdateTimer()->start();
     const TProgramSettings* settings = CNCManager->ProgramSettings();
@@ -240,6 +283,8 @@ void TDesktopView::FormDestroy() {
         return;
     FDestroyed = true;
     UnhookCompileEvents();
+    if (FInterimRefreshTimer)
+        FInterimRefreshTimer->stop();
     FCarouselView.reset();
     // The view goes before the manager is detached: nothing may reach it afterwards.
     DestroyGLSceneFrame();

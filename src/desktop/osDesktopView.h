@@ -7,6 +7,7 @@
 #include "osProjectManagerTypes.h"
 
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,7 @@
 class TDesktopGLScene;
 class TGLSceneFrame;
 class TCarouselView;
+class QTimer;
 
 class TDesktopView : public QWidget {
     Q_OBJECT
@@ -47,6 +49,15 @@ public:
     TGLSceneFrame* GLSceneFrame() const { return FGLSceneFrame; }
     TDesktopGLScene* DesktopGLScene() const { return FDesktopGLScene.get(); }
 
+    // Until the desktop frame and its pages exist, the window itself hosts the screen
+    // frames in fixed areas and refreshes them every 50 ms.
+    enum TInterimArea { iaStrips, iaEditor, iaEditorTools, iaScene };
+    static QRect InterimAreaRect(TInterimArea Area, const QSize& ClientSize);
+    // Places Frame in Area at every resize and, when RefreshObjects, calls its
+    // IUpdateFrame::UpdateObjects on every refresh tick while it is visible.
+    void AddInterimFrame(QWidget* Frame, TInterimArea Area, bool RefreshObjects);
+    QTimer* InterimRefreshTimer() const { return FInterimRefreshTimer; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -70,4 +81,14 @@ private:
     std::unique_ptr<TDesktopGLScene> FDesktopGLScene;
     std::unique_ptr<TCarouselView> FCarouselView;
     bool FCompileEventsHooked = false;
+
+    struct TInterimFrame {
+        QPointer<QWidget> Frame;
+        TInterimArea Area;
+        bool RefreshObjects;
+    };
+    void LayoutInterimFrames();
+    void InterimRefreshTimerTimer();
+    QList<TInterimFrame> FInterimFrames;
+    QTimer* FInterimRefreshTimer = nullptr;
 };

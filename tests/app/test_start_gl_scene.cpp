@@ -93,7 +93,7 @@ protected:
             [&] { return Frame->GLSceneViewer()->isValid() && Frame->ApplyViewSettingsCount() > 0; }, 20000));
         EXPECT_TRUE(Frame->isVisible());
         EXPECT_TRUE(Frame->UpdateTimer()->isActive());
-        EXPECT_EQ(Frame->size(), View->size());
+        EXPECT_EQ(Frame->geometry(), TDesktopView::InterimAreaRect(TDesktopView::iaScene, View->size()));
         EXPECT_EQ(CNCManager->ProjectManager()->GLSceneFrame(), Frame);
         EXPECT_EQ(CNCManager->ProjectManager()->ToolPathManager(), Frame->ToolPathManager());
     }
