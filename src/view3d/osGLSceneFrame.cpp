@@ -359,6 +359,7 @@ void TGLSceneFrame::BuildScene() {
     ToolScanAnalogModel = AddNode<TGLFreeForm>(ToolScanAnalog, "ToolScanAnalogModel");
     ToolScanAnalogModel->SetVisible(false);
     TCPAxesReference = AddNode<TGLDummyCube>(ToolS, "TCPAxesReference");
+    BuildToolShapes();
 
     Lights = AddNode<TGLDummyCube>(root, "Lights");
     Lights->SetVisible(false);
@@ -549,6 +550,11 @@ void TGLSceneFrame::ApplyViewSettings() {
         FGLSceneViewer->SetFogEnabled(FNuanceMode == scnm_Fog);
 
         UpdateWorkExtentsLabels();
+        // The tool's materials, the roots' offsets and the rotary guides, before the
+        // placement that builds on them.
+        ApplyToolMaterials();
+        ApplyKinematicsRoots();
+        ApplyRotaryGuides();
         UpdatePositions(true);
         ApplyModelMaterial();
         if (FModelAvailable && FKinematicsInfo.Model <= gskm_TiltingHeadAB)
@@ -571,13 +577,6 @@ void TGLSceneFrame::ApplyModelMaterial() {
 
 void TGLSceneFrame::UpdateWorkExtentsLabels() {
     // The labels' texts and places come with the overlays.
-}
-
-void TGLSceneFrame::LoadRotaryGuides() {
-    // The guides' meshes come with the kinematics placement; until then none is available.
-    FRotaryGuideAAvailable = false;
-    FRotaryGuideBAvailable = false;
-    FRotaryGuideCAvailable = false;
 }
 
 void TGLSceneFrame::UpdateOriginArrows() {
@@ -635,10 +634,6 @@ void TGLSceneFrame::SetModelOriginX(double Value) { SetProperty(FModelOriginX, V
 void TGLSceneFrame::SetModelOriginY(double Value) { SetProperty(FModelOriginY, Value); }
 void TGLSceneFrame::SetModelOriginZ(double Value) { SetProperty(FModelOriginZ, Value); }
 void TGLSceneFrame::SetNuanceMode(TGSceneNuanceMode Value) { SetProperty(FNuanceMode, Value); }
-void TGLSceneFrame::SetTCPAxesReferenceXColor(TColor Value) { SetProperty(FTCPAxesReferenceXColor, Value); }
-void TGLSceneFrame::SetTCPAxesReferenceXSize(float Value) { SetProperty(FTCPAxesReferenceXSize, Value); }
-void TGLSceneFrame::SetTCPAxesReferenceYColor(TColor Value) { SetProperty(FTCPAxesReferenceYColor, Value); }
-void TGLSceneFrame::SetTCPAxesReferenceYSize(float Value) { SetProperty(FTCPAxesReferenceYSize, Value); }
 void TGLSceneFrame::SetToolColor(TColor Value) { SetProperty(FToolColor, Value); }
 void TGLSceneFrame::SetToolTipColor(TColor Value) { SetProperty(FToolTipColor, Value); }
 void TGLSceneFrame::SetToolTipSize(int32_t Value) { SetProperty(FToolTipSize, Value); }
@@ -673,6 +668,11 @@ void TGLSceneFrame::UpdatePositions(bool ForceUpdate) {
                 FVOriginDisk = origin;
                 WCSOriginDisk->PlaceAtAbsoluteVector(origin.toVector3D());
             }
+            // The kinematics model moves the tool, the work side and the machine; the
+            // rotary guides and the grid's travel follow.
+            PlaceByKinematics(positions);
+            FollowRotaryGuides();
+            PlaceGridTravel(positions);
         } catch (...) {
             qCWarning(lcView3D).noquote() << "3D view: placing the scene raised:" << CurrentExceptionText();
         }

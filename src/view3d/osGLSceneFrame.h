@@ -14,6 +14,7 @@
 #include "osSysUtils.h"
 
 #include <QString>
+#include <QVector3D>
 #include <QWidget>
 
 #include <cstdint>
@@ -38,6 +39,7 @@ class TGLScene;
 class TGLSceneViewer;
 class TGLSphere;
 class TGLCube;
+class TGLCylinder;
 class TGLToolPath;
 class TToolPathLines;
 class TToolPathManager;
@@ -167,6 +169,59 @@ public:
     void SetZMaxLimit(double Value);
     void SetZMinLimit(double Value);
 
+    // ---- tool shapes and kinematics placement ----
+    // Opacity of the tool in percent; a value outside 0..100 is ignored.
+    int32_t ToolTransparency() const { return FToolTransparency; }
+    void SetToolTransparency(int32_t Value);
+    bool ToolVisible() const { return FToolVisible; }
+    void SetToolVisible(bool Value);
+    bool TCPAxesReferenceVisible() const { return FTCPAxesReferenceVisible; }
+    void SetTCPAxesReferenceVisible(bool Value);
+    bool RotaryGuideAVisible() const { return FRotaryGuideAVisible; }
+    bool RotaryGuideBVisible() const { return FRotaryGuideBVisible; }
+    bool RotaryGuideCVisible() const { return FRotaryGuideCVisible; }
+    void SetRotaryGuideAVisible(bool Value);
+    void SetRotaryGuideBVisible(bool Value);
+    void SetRotaryGuideCVisible(bool Value);
+    // The rotary guides' model was loaded at construction (fixed for the frame's life).
+    bool RotaryGuideAAvailable() const { return FRotaryGuideAAvailable; }
+    bool RotaryGuideBAvailable() const { return FRotaryGuideBAvailable; }
+    bool RotaryGuideCAvailable() const { return FRotaryGuideCAvailable; }
+    // The resource the rotary guides are read from.
+    static QString RotaryGuideResource();
+    // Test only: frames created afterwards read their guides from FileName (empty: the
+    // shipped model again).
+    static void SetRotaryGuideResourceForTests(const QString& FileName);
+
+    // The tool's parts (children of the tool groups) and tip points.
+    TGLCylinder* ToolGenericNeedle = nullptr;
+    TGLCylinder* ToolGenericBarrel = nullptr;
+    TGLPoints* ToolGenericTip = nullptr;
+    TGLCylinder* ToolFlatEndMillBody = nullptr;
+    TGLPoints* ToolFlatEndMillTip = nullptr;
+    TGLSphere* ToolBallNoseEndMillHead = nullptr;
+    TGLCylinder* ToolBallNoseEndMillBody = nullptr;
+    TGLPoints* ToolBallNoseEndMillTip = nullptr;
+    TGLCylinder* ToolDrillNeedle = nullptr;
+    TGLCylinder* ToolDrillBarrel = nullptr;
+    TGLPoints* ToolDrillTip = nullptr;
+    TGLSphere* ToolProbeStylusBall = nullptr;
+    TGLCylinder* ToolProbeStylusStem = nullptr;
+    TGLCylinder* ToolProbeStylusCup = nullptr;
+    TGLCylinder* ToolProbeBarrel = nullptr;
+    TGLCylinder* ToolProbeBody = nullptr;
+    TGLPoints* ToolProbeTip = nullptr;
+    TGLCylinder* ToolSawShaft = nullptr;
+    TGLCylinder* ToolSawDisk = nullptr;
+    TGLPoints* ToolSawTip = nullptr;
+    TGLCylinder* ToolPlasmaBarrel = nullptr;
+    TGLCylinder* ToolPlasmaNeedleHead = nullptr;
+    TGLCylinder* ToolPlasmaNeedleBody = nullptr;
+    TGLCylinder* ToolPlasmaNeedle = nullptr;
+    TGLPoints* ToolPlasmaTip = nullptr;
+    TGLLines* ToolScanAnalogBeam = nullptr;
+    TGLPoints* ToolScanAnalogTip = nullptr;
+
     // ---- components and the scene tree ----
     TGLSceneViewer* GLSceneViewer() const { return FGLSceneViewer; }
     TGLScene* GLScene() const { return FGLScene.get(); }
@@ -266,6 +321,28 @@ private:
         Field = Value;
         EndUpdate();
     }
+
+    // ---- tool shapes and kinematics placement (osGLSceneFrameTool.cpp) ----
+    void BuildToolShapes();
+    void ApplyToolMaterials();
+    // The shape of the tool in use from its record; T: the tool offset vector, L: an extra
+    // length along the tool's axis.
+    void PlaceTool(const QVector3D& T, float L);
+    void UpdateToolVisibility();
+    // The tip point of the shape in use (none for the types that draw nothing).
+    TGLPoints* CurrentToolTip() const;
+    void PlaceByKinematics(TGLSceneAxesPositions P);
+    void PlaceTrivial(const TGLSceneAxesPositions& P);
+    void PlaceIndependentRotAxes(const TGLSceneAxesPositions& P);
+    void PlaceRotaryTable(const TGLSceneAxesPositions& P);
+    void PlaceTiltingHead(const TGLSceneAxesPositions& P, bool HeadAB);
+    void ResetToolCarrier();
+    void PlaceToolAndVisibility(const QVector3D& T);
+    void FollowRotaryGuides();
+    void PlaceGridTravel(const TGLSceneAxesPositions& P);
+    QVector3D SlaveOffset(TAxisSlaveOf S, double X, double Y, double Z) const;
+    void ApplyKinematicsRoots();
+    void ApplyRotaryGuides();
 
     std::unique_ptr<TGLScene> FGLScene;
     TGLSceneViewer* FGLSceneViewer = nullptr;
