@@ -56,18 +56,22 @@ QByteArray SphereSTL(const QVector3D& C, float R) {
 
 // Ten parts: two fixed, two on each linear axis, one on the table's master and slave.
 QString WriteMachine(const QString& Folder) {
-    const char* sections[] = {"fixed",  "fixed",  "axis_x", "axis_x", "axis_y",
-                              "axis_y", "axis_z", "axis_z", "master", "slave"};
+    const char* sections[] = {"fixed", "axis_x", "axis_y", "axis_z", "master", "slave"};
+    const int parts[] = {2, 2, 2, 2, 1, 1};
     QByteArray xml = "<?xml version=\"1.0\"?><virtual_machine version=\"1\">";
-    for (int i = 0; i < 10; ++i) {
-        const QString name = QStringLiteral("part%1.stl").arg(i);
-        QFile file(Folder + QLatin1Char('/') + name);
-        if (!file.open(QIODevice::WriteOnly))
-            return QString();
-        file.write(SphereSTL(QVector3D(float(i % 5) * 60 - 20, float(i / 5) * 80 - 40, -60), 25));
-        const QByteArray section(sections[i]);
-        const QByteArray follow = section == "master" ? " slave_of=\"xy\"" : "";
-        xml += "<" + section + follow + "><part file=\"" + name.toUtf8() + "\"/></" + section + ">";
+    int index = 0;
+    for (int s = 0; s < 6; ++s) {
+        const QByteArray section(sections[s]);
+        xml += "<" + section + (section == "master" ? " slave_of=\"xy\">" : ">");
+        for (int p = 0; p < parts[s]; ++p, ++index) {
+            const QString name = QStringLiteral("part%1.stl").arg(index);
+            QFile file(Folder + QLatin1Char('/') + name);
+            if (!file.open(QIODevice::WriteOnly))
+                return QString();
+            file.write(SphereSTL(QVector3D(float(index % 5) * 60 - 20, float(index / 5) * 80 - 40, -60), 25));
+            xml += "<part file=\"" + name.toUtf8() + "\"/>";
+        }
+        xml += "</" + section + ">";
     }
     xml += "</virtual_machine>";
     QFile file(Folder + QStringLiteral("/vm.xml"));
@@ -150,8 +154,26 @@ void BM_PositionUpdateAndFrame1920x1080(benchmark::State& State) {
     State.counters["machine_parts"] = double(parts);
 }
 
+// The placement alone (no frame): what the cycle costs before the drawing.
+void BM_PositionUpdateOnly(benchmark::State& State) {
+    if (!BenchFrame)
+        BenchFrame = std::make_unique<TBenchFrame>();
+    TBenchFrame& bench = *BenchFrame;
+    const int32_t before = bench.Frame.OnUpdatePositionsAndToolInfoDone();
+    int step = 0;
+    for (auto _ : State) {
+        ++step;
+        bench.Positions.X = 100 + step % 50;
+        bench.Positions.A = step % 45;
+        bench.Positions.C = step * 3 % 360;
+        bench.Frame.UpdatePositions(false);
+    }
+    State.counters["updates_applied"] = double(bench.Frame.OnUpdatePositionsAndToolInfoDone() - before);
+}
+
 } // namespace
 
+BENCHMARK(BM_PositionUpdateOnly)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 BENCHMARK(BM_PositionUpdateAndFrame1920x1080)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
