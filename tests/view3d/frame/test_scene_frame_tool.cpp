@@ -345,6 +345,26 @@ TEST_F(SceneFrameToolTest, MaterialsTipAndVisibility) {
     EXPECT_FALSE(Frame->ToolScanAnalog->Visible());
 }
 
+TEST_F(SceneFrameToolTest, ReferenceLinesTakeTheirColoursAndWidthsAtOnce) {
+    Frame->SetTCPAxesReferenceXColor(0x00FF00);
+    Frame->SetTCPAxesReferenceYColor(0xFF0000);
+    Frame->SetTCPAxesReferenceXSize(3);
+    Frame->SetTCPAxesReferenceYSize(4.5f);
+    const TGLAxisInfo& x = Frame->TCPAxesReference->GetAxisInfo(0);
+    const TGLAxisInfo& y = Frame->TCPAxesReference->GetAxisInfo(1);
+    const TGLAxisInfo& z = Frame->TCPAxesReference->GetAxisInfo(2);
+    EXPECT_EQ(x.ColorMax, 0x00FF00);
+    EXPECT_EQ(x.ColorMin, 0x00FF00);
+    EXPECT_EQ(y.ColorMax, 0xFF0000);
+    EXPECT_EQ(y.ColorMin, 0xFF0000);
+    EXPECT_FLOAT_EQ(x.LineWidth, 3);
+    EXPECT_FLOAT_EQ(y.LineWidth, 4.5f);
+    EXPECT_EQ(x.Pattern, 0xFFFF);
+    EXPECT_TRUE(x.Visible && y.Visible);
+    EXPECT_FALSE(z.Visible);
+    EXPECT_FLOAT_EQ(z.LineWidth, 1.5f);
+}
+
 TEST_F(SceneFrameToolTest, ScanProbeTakesTheLaserOffsetsAndItsBeam) {
     Positions.ToolVisible = true;
     Positions.X = 10;
