@@ -230,6 +230,9 @@ void Board::BuildBaseSymbols() {
         add((k + "Request").c_str(), SymType::Long);
         add((k + "Done").c_str(), SymType::Long);
     }
+    // The active origin's offsets (micrometres; thousandths of a degree on A to C).
+    for (const char* axis : {"X", "Y", "Z", "A", "B", "C"})
+        add((std::string("SYS_DATR.ActiveOriginOffset") + axis).c_str(), SymType::Long);
 }
 
 void Board::RebuildParamSymbols() {

@@ -455,6 +455,7 @@ Json MachineControl(Server& server, const Json& q) {
     MachineFaults f = m.Faults();
     Int(q, "stallHandshakeAt", f.stallHandshakeAt);
     Int(q, "requestBlockIndex", f.requestBlockIndex);
+    Int(q, "refuseOriginOffsetWrites", f.refuseOriginOffsetWrites);
     m.SetFaults(f);
     if (const Json* r = q.Get("requests"); r && r->type == Json::Type::Object) {
         MachineRequests req;
@@ -479,6 +480,17 @@ Json MachineControl(Server& server, const Json& q) {
                 at[i] = int64_t(p->array[i].number);
         m.SetPositions(at);
     }
+    const Json* offsets = q.Get("originOffsets");
+    if (q.Get("origin") || (offsets && offsets->type == Json::Type::Array)) {
+        int32_t origin = m.ActiveOrigin();
+        Int(q, "origin", origin);
+        std::array<int32_t, 6> at = m.ActiveOriginOffsets();
+        if (offsets && offsets->type == Json::Type::Array)
+            for (std::size_t i = 0; i < at.size() && i < offsets->array.size(); ++i)
+                if (offsets->array[i].IsNumber())
+                    at[i] = int32_t(offsets->array[i].number);
+        m.SetActiveOrigin(origin, at);
+    }
     double ms = 0;
     if (Num(q, "advanceMs", ms) && ms > 0)
         m.Advance(int64_t(ms));
@@ -488,6 +500,11 @@ Json MachineControl(Server& server, const Json& q) {
     for (int64_t v : m.Positions())
         p.push_back(double(v));
     r.Set("positions", NumberArray(p));
+    r.Set("origin", Json::Number(m.ActiveOrigin()));
+    std::vector<double> o;
+    for (int32_t v : m.ActiveOriginOffsets())
+        o.push_back(double(v));
+    r.Set("originOffsets", NumberArray(o));
     r.Set("homed", Json::Number(m.HomedMask()));
     r.Set("blocksTaken", Json::Number(m.BlocksTaken()));
     r.Set("timeMs", Json::Number(double(m.Now())));

@@ -15,6 +15,19 @@ constexpr int kMonitorWords = 196;
 constexpr int kBlockA = 0, kBlockB = 49, kBlockC = 98, kBlockD = 147;
 constexpr double kTwoPi = 6.283185307179586;
 
+// The active origin's offsets, X to C.
+const char* const kOriginOffsetSymbols[6] = {"SYS_DATR.ActiveOriginOffsetX", "SYS_DATR.ActiveOriginOffsetY",
+                                             "SYS_DATR.ActiveOriginOffsetZ", "SYS_DATR.ActiveOriginOffsetA",
+                                             "SYS_DATR.ActiveOriginOffsetB", "SYS_DATR.ActiveOriginOffsetC"};
+
+// The axis (0 X .. 5 C) of an origin offset symbol; -1 for any other symbol.
+int OriginOffsetAxis(const std::string& symbol) {
+    for (int i = 0; i < 6; ++i)
+        if (symbol == kOriginOffsetSymbols[i])
+            return i;
+    return -1;
+}
+
 // The probe's state value, as the compiler names them ("probe.state....").
 constexpr int kTripped = 1;         // succeed
 constexpr int kNotTripped = -1;     // the target reached without contact
@@ -268,6 +281,29 @@ void Machine::SetPositions(const std::array<int64_t, 6>& p) {
     Publish();
 }
 
+int32_t Machine::ActiveOrigin() const {
+    std::lock_guard lock(board_.mutex_);
+    return origin_;
+}
+
+std::array<int32_t, 6> Machine::ActiveOriginOffsets() const {
+    std::lock_guard lock(board_.mutex_);
+    return offsets_;
+}
+
+void Machine::SetActiveOrigin(int32_t origin, const std::array<int32_t, 6>& offsets) {
+    std::lock_guard lock(board_.mutex_);
+    origin_ = origin;
+    offsets_ = offsets;
+    PublishOriginOffsets();
+    Publish();
+}
+
+void Machine::PublishOriginOffsets() {
+    for (int i = 0; i < 6; ++i)
+        SetLong(kOriginOffsetSymbols[i], offsets_[std::size_t(i)]);
+}
+
 uint8_t Machine::HomedMask() const {
     std::lock_guard lock(board_.mutex_);
     return homed_;
@@ -335,6 +371,8 @@ void Machine::OnRequest() {
 std::string Machine::CheckWrite(const std::string& symbol, uint32_t, uint32_t,
                                 const std::vector<double>& values) {
     const int32_t v = values.empty() ? 0 : int32_t(int64_t(values[0]));
+    if (const int axis = OriginOffsetAxis(symbol); axis >= 0)
+        return (faults_.refuseOriginOffsetWrites >> axis) & 1u ? std::string(kAnswerNotWritten) : "";
     if (symbol == "IMED.SyncroState") {
         // The program only ever announces a program, and only when asked.
         if (v != kSyncroAnnounced || syncro_ != kSyncroAsks || Long("IMED.TotalBlocks") < 1)
@@ -358,7 +396,10 @@ void Machine::AfterWrite(const std::string& symbol, uint32_t first0, uint32_t co
             SetLong(name, 0);
         return v;
     };
-    if (symbol == "INTFMON.MonitorI") {
+    if (const int axis = OriginOffsetAxis(symbol); axis >= 0) {
+        // The offset moves, and the program positions (machine minus offset) with it.
+        offsets_[std::size_t(axis)] = Long(symbol.c_str());
+    } else if (symbol == "INTFMON.MonitorI") {
         UpdateJog();
     } else if (symbol == "IMED.DataBlock") {
         for (uint32_t i = first0; i < first0 + count && i < blockWritten_.size(); ++i)
@@ -614,6 +655,7 @@ void Machine::Execute(const zccanon::Command& c) {
         origin_ = arg(0);
         for (int i = 0; i < 6; ++i)
             offsets_[i] = arg(1 + i);
+        PublishOriginOffsets();
         break;
     case ProgramStop:
         if (arg(0) == 0)

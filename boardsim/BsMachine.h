@@ -43,6 +43,9 @@ struct MachineFaults {
     int32_t requestCmdIdOffset = 0;   // "RuntimeDataCmdId" reads the command's id plus this
     bool holdRequestState = false;    // "RuntimeDataState" stays 1 (busy) while a request waits
     bool ignoreJobStateReset = false; // the program's 0 to "JobExecutionState" is ignored
+    // Writes of "SYS_DATR.ActiveOriginOffset<axis>" refused (`?w`) for the axes of this
+    // mask (bit 0 X .. bit 5 C).
+    uint8_t refuseOriginOffsetWrites = 0;
 };
 
 // The probe's contact: a surface across one axis. The probe input is on while
@@ -122,6 +125,12 @@ public:
     // The tools measured by the restart prelude, in order.
     std::vector<int32_t> MeasuredTools() const;
 
+    // The active origin (block A word 9 bits 0-3) and its offsets X..C (words 10-15,
+    // "SYS_DATR.ActiveOriginOffset<axis>"), micrometres.
+    int32_t ActiveOrigin() const;
+    std::array<int32_t, 6> ActiveOriginOffsets() const;
+    void SetActiveOrigin(int32_t origin, const std::array<int32_t, 6>& offsets);
+
     MachineState State() const;
     // Axis positions X..C in micrometres (rotary: thousandths of a degree).
     std::array<int64_t, 6> Positions() const;
@@ -188,6 +197,7 @@ private:
     void Raise(int type, int state);
     void PublishRequest();
     void PublishWindow(const WindowRequest& w);
+    void PublishOriginOffsets();
     double RunSegment(double budgetMs);
     void Place(const Segment& s, double fraction);
     void UpdateJog();

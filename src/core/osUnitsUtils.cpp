@@ -22,10 +22,16 @@ constexpr double kMillimetresPerInch = 25.4;
 std::mutex gProviderLock;
 std::function<TUnitsMode()> gProvider;
 TUnitsMonitorProvider gMonitorProvider;
+TUnitsPositionProvider gPositionProvider;
 
 TUnitsMonitorProvider MonitorProvider() {
     std::lock_guard<std::mutex> lock(gProviderLock);
     return gMonitorProvider;
+}
+
+TUnitsPositionProvider PositionProvider() {
+    std::lock_guard<std::mutex> lock(gProviderLock);
+    return gPositionProvider;
 }
 
 bool Converts(TUnitsDataType dataType) {
@@ -55,6 +61,11 @@ void SetUnitsModeProvider(std::function<TUnitsMode()> provider) {
 void SetUnitsMonitorProvider(TUnitsMonitorProvider provider) {
     std::lock_guard<std::mutex> lock(gProviderLock);
     gMonitorProvider = std::move(provider);
+}
+
+void SetUnitsPositionProvider(TUnitsPositionProvider provider) {
+    std::lock_guard<std::mutex> lock(gProviderLock);
+    gPositionProvider = std::move(provider);
 }
 
 TUnitsMode GetCurrentUnitsMode() {
@@ -345,6 +356,27 @@ QString AxisPositionText(int axisID, double value) {
 }
 
 } // namespace
+
+void ShowAxisPositionText(int axisID, QWidget* label, int kind) {
+    double value = 0;
+    if (axisID > 0 && (kind == 0 || kind == 1)) {
+        const TUnitsPositionProvider provider = PositionProvider();
+        const auto& position = kind == 0 ? provider.ProgramPosition : provider.MachinePosition;
+        if (position)
+            value = position(axisID);
+    }
+    SetControlText(label, AxisPositionText(axisID, value));
+}
+
+void ShowAxisTargetPositionText(int axisID, QWidget* label) {
+    double value = 0;
+    if (axisID > 0) {
+        const TUnitsPositionProvider provider = PositionProvider();
+        if (provider.TargetPosition)
+            value = provider.TargetPosition(axisID);
+    }
+    SetControlText(label, AxisPositionText(axisID, value));
+}
 
 void ShowAxisOffsetText(int axisNumber, QWidget* label) {
     double value = 0;

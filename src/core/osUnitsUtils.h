@@ -29,6 +29,18 @@ struct TUnitsMonitorProvider {
 };
 void SetUnitsMonitorProvider(TUnitsMonitorProvider provider);
 
+// Where the position read-outs come from: the positions library, which the manager
+// installs (an empty provider answers 0). The tool centre point of axis AxisID (1 to
+// 6), millimetres.
+struct TUnitsPositionProvider {
+    // The program (work) position.
+    std::function<double(int AxisID)> ProgramPosition;
+    std::function<double(int AxisID)> MachinePosition;
+    // The target position, program coordinates.
+    std::function<double(int AxisID)> TargetPosition;
+};
+void SetUnitsPositionProvider(TUnitsPositionProvider provider);
+
 QString GetUnitsDataTypeName(TUnitsDataType dataType);
 
 QString GetUnitLabel(const QString& label);
@@ -77,6 +89,9 @@ bool ValidateFixedUnitsEntryInt(const QString& text, const QString& typeLetter, 
 
 // Label writers of the board's values. An axis number of 0 or less shows 0. Lengths
 // in millimetres "%.3f"; in inches "%.4f", divided by 25.4 for axes 1 to 3.
+// Kind 0: the program position, 1: the machine position, any other: 0.
+void ShowAxisPositionText(int axisID, QWidget* label, int kind);
+void ShowAxisTargetPositionText(int axisID, QWidget* label);
 void ShowAxisOffsetText(int axisNumber, QWidget* label);
 // The velocity as the integer it is in millimetres, "%.1f" of it / 25.4 in inches.
 void ShowAxisVelocityText(int axisID, QWidget* label);

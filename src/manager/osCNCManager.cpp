@@ -12,6 +12,7 @@
 #include "osMessagesManager.h"
 #include "osMRUManager.h"
 #include "osNGCParameters.h"
+#include "osNGCPositions.h"
 #include "osNGCTools.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
@@ -72,17 +73,19 @@ TCNCManager::~TCNCManager() {
         FSmartXTQManager->SetOnDeviceInputData(nullptr);
     SetUnitsModeProvider(nullptr);
     SetUnitsMonitorProvider({});
+    SetUnitsPositionProvider({});
     if (FLogManager)
         FLogManager->DetachMemo();
     // Freed in the order of the run's end: the project manager right after the timer
     // (the monitor lets go of its simulator first), program settings, parameters,
-    // tools, recent files, custom messages, the log, the jog manager, the board
+    // positions, tools, recent files, custom messages, the log, the jog manager, the board
     // parameter set; then the hand panel and the data monitor.
     if (FKavroDataMonitor)
         FKavroDataMonitor->SetSimulatorPlayback(nullptr);
     FProjectManager.reset();
     FProgramSettings.reset();
     FNGCParameters.reset();
+    FNGCPositions.reset();
     FNGCTools.reset();
     FMRUManager.reset();
     FMessagesManager.reset();
@@ -239,6 +242,7 @@ bool TCNCManager::InitAndCheckModules() {
         FNGCParameters->SetBackupPath(FMachineBackupPath);
         const QString parametersFile = FProjectManager->GCodeParametersFileName();
         const bool parametersLoaded = FNGCParameters->LoadFromFile(parametersFile);
+        FNGCPositions = std::make_unique<TNGCPositions>(this, FProjectManager.get());
         FNGCTools = std::make_unique<TNGCTools>();
         FNGCTools->SetBackupPath(FMachineBackupPath);
         const QString toolsFile = FProjectManager->GCodeToolsFileName();
@@ -305,6 +309,15 @@ bool TCNCManager::InitAndCheckModules() {
                                  [this](int AxisIndex) {
                                      return FKavroDataMonitor ? FKavroDataMonitor->Velocity(AxisIndex) : 0;
                                  }});
+        // The position read-outs come from the positions.
+        SetUnitsPositionProvider(
+            {[this](int AxisID) {
+                 return FNGCPositions ? FNGCPositions->GetTCPProgramPosition(AxisID) : 0.0;
+             },
+             [this](int AxisID) {
+                 return FNGCPositions ? FNGCPositions->GetTCPMachinePosition(AxisID) : 0.0;
+             },
+             [this](int AxisID) { return AxisTargetPositionReadout(AxisID); }});
         // The jog manager writes into the monitor's output area, so it follows it.
         FJogManager = std::make_unique<TJogManager>(*this, *FKavroDataMonitor);
 
@@ -881,6 +894,12 @@ double TCNCManager::AxisOffsetReadout(int AxisNumber) const {
         // Raises the silent abort for an axis or a coordinate system out of range.
         return FNGCParameters->GetValue(FNGCParameters->GetCoordSystemIndex(AxisNumber));
     });
+}
+
+double TCNCManager::AxisTargetPositionReadout(int AxisID) const {
+    if (!FKavroDataMonitor || !FNGCPositions || FKavroDataMonitor->StateMachine() == smSimulator)
+        return 0;
+    return FNGCPositions->GetTCPTargetPosition(AxisID);
 }
 
 TConnectContext TCNCManager::ConnectContext() const {

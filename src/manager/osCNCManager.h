@@ -34,6 +34,7 @@ class TLogManager;
 class TMessagesManager;
 class TMRUManager;
 class TNGCParameters;
+class TNGCPositions;
 class TNGCTools;
 class TProgramSettings;
 class TProjectManager;
@@ -189,6 +190,10 @@ public:
     // The rule of AxisOffsetReadout for one state.
     static double OffsetReadout(TStateMachine State, int32_t BoardOffsetUm,
                                 const std::function<double()>& ParameterValue);
+    // The target position that the read-outs show for axis AxisID (1 to 6), mm: the
+    // positions' target of the tool centre point, 0 while the simulator plays. Main
+    // thread.
+    double AxisTargetPositionReadout(int AxisID) const;
 
     // The control system identity: a copy of the record, and whether its board part
     // has been read for the current connection.
@@ -241,6 +246,8 @@ public:
     TMRUManager* MRUManager() const { return FMRUManager.get(); }
     ILogManager* LogManager() const;
     TNGCParameters* NGCParameters() const { return FNGCParameters.get(); }
+    // Made right after the parameters library.
+    TNGCPositions* NGCPositions() const { return FNGCPositions.get(); }
     TNGCTools* NGCTools() const { return FNGCTools.get(); }
     TMessagesManager* MessagesManager() const { return FMessagesManager.get(); }
     TControllerSettings* ControllerSettings() const { return FControllerSettings.get(); }
@@ -356,6 +363,13 @@ public:
     bool ResetWarningsHistory();
     bool ProjectFileLoad(const QString& FileName);
     bool ProjectFileSave(const QString& FileName);
+    // The program-zero commands of the positions, saving the parameters file; False
+    // also when the positions raised.
+    bool ProgramPositionSet(int AxisID, double Value);
+    bool ProgramPositionZero(int AxisID);
+    bool ProgramPositionZeroAll();
+    bool SetAllPositions(int Left, int Top);
+    bool SetPosition(int AxisID, int Left, int Top);
     // How compilations draw their tool path (screens and the API set it).
     TToolPathMode ToolPathMode() const { return FToolPathMode.load(); }
     void SetToolPathMode(TToolPathMode Value) { FToolPathMode = Value; }
@@ -405,6 +419,7 @@ private:
     std::unique_ptr<TMessagesManager> FMessagesManager;
     std::unique_ptr<TMRUManager> FMRUManager;
     std::unique_ptr<TNGCParameters> FNGCParameters;
+    std::unique_ptr<TNGCPositions> FNGCPositions;
     std::unique_ptr<TNGCTools> FNGCTools;
     std::unique_ptr<TControllerSettings> FControllerSettings;
     std::unique_ptr<TProjectManager> FProjectManager;

@@ -11,6 +11,7 @@
 #include "osExceptionUtils.h"
 #include "osManagerLog.h"
 #include "osMRUManager.h"
+#include "osNGCPositions.h"
 #include "osNGCTools.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
@@ -565,4 +566,31 @@ bool TCNCManager::ProjectFileSave(const QString& FileName) {
         LogCommandFailure("ProjectFileSave");
         return false;
     }
+}
+
+// ---- program positions ----
+
+bool TCNCManager::ProgramPositionSet(int AxisID, double Value) {
+    return Guarded("ProgramPositionSet",
+                   [&] { return FNGCPositions && FNGCPositions->ProgramPositionSet(AxisID, Value, true); });
+}
+
+bool TCNCManager::ProgramPositionZero(int AxisID) {
+    return Guarded("ProgramPositionZero",
+                   [&] { return FNGCPositions && FNGCPositions->ProgramPositionZero(AxisID, true); });
+}
+
+bool TCNCManager::ProgramPositionZeroAll() {
+    return Guarded("ProgramPositionZeroAll",
+                   [&] { return FNGCPositions && FNGCPositions->ProgramPositionZeroAll(true); });
+}
+
+bool TCNCManager::SetAllPositions(int Left, int Top) {
+    return Guarded("SetAllPositions",
+                   [&] { return FNGCPositions && FNGCPositions->SetAllPositions(Left, Top, true); });
+}
+
+bool TCNCManager::SetPosition(int AxisID, int Left, int Top) {
+    return Guarded("SetPosition",
+                   [&] { return FNGCPositions && FNGCPositions->SetPosition(AxisID, Left, Top, true); });
 }

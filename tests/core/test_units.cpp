@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -304,4 +306,55 @@ TEST(Units, BoardReadoutsFollowTheProviderAndTheMode) {
     SetUnitsMonitorProvider({});
     ShowAxisVelocityText(2, &label);
     EXPECT_EQ(label.text(), QStringLiteral("0"));
+}
+
+TEST(Units, PositionWritersFollowTheKindAndTheMode) {
+    std::vector<std::string> asked;
+    SetUnitsPositionProvider({[&](int axisID) {
+                                  asked.push_back("program " + std::to_string(axisID));
+                                  return axisID * 25.4 + 0.0004;
+                              },
+                              [&](int axisID) {
+                                  asked.push_back("machine " + std::to_string(axisID));
+                                  return axisID * 50.8;
+                              },
+                              [&](int axisID) {
+                                  asked.push_back("target " + std::to_string(axisID));
+                                  return -axisID * 2.54;
+                              }});
+    struct Case {
+        TUnitsMode mode;
+        int axis;
+        int kind; // -1: the target writer
+        const char* text;
+        const char* asked; // empty: the provider is not asked
+    };
+    // clang-format off
+    const Case cases[] = {
+        {unmdMM, 1, 0, "25.400", "program 1"},     {unmdMM, 1, 1, "50.800", "machine 1"},
+        {unmdMM, 1, 2, "0.000", ""},               {unmdMM, 2, -3, "0.000", ""},
+        {unmdMM, 5, 0, "127.000", "program 5"},    {unmdMM, 0, 1, "0.000", ""},
+        {unmdINCH, 1, 0, "1.0000", "program 1"},   {unmdINCH, 3, 1, "6.0000", "machine 3"},
+        {unmdINCH, 4, 1, "203.2000", "machine 4"}, // rotary axes are not converted
+        {unmdINCH, 4, 0, "101.6004", "program 4"}, {unmdINCH, -1, 0, "0.0000", ""},
+        {unmdMM, 2, -1, "-5.080", "target 2"},     {unmdINCH, 2, -1, "-0.2000", "target 2"},
+        {unmdINCH, 6, -1, "-15.2400", "target 6"}, {unmdMM, 0, -1, "0.000", ""},
+    };
+    // clang-format on
+    QLabel label;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.axis) + " kind " + std::to_string(c.kind));
+        ModeScope mode(c.mode);
+        asked.clear();
+        if (c.kind == -1)
+            ShowAxisTargetPositionText(c.axis, &label);
+        else
+            ShowAxisPositionText(c.axis, &label, c.kind);
+        EXPECT_EQ(label.text(), QLatin1String(c.text));
+        EXPECT_EQ(asked, *c.asked ? std::vector<std::string>{c.asked} : std::vector<std::string>{});
+    }
+    // Without a provider the read-outs show 0.
+    SetUnitsPositionProvider({});
+    ShowAxisPositionText(2, &label, 1);
+    EXPECT_EQ(label.text(), QStringLiteral("0.000"));
 }
