@@ -172,6 +172,11 @@ int TReplaceAllSynEdit::SearchReplaceEx(const QString& ASearch, const QString& A
     const char* data = FText.constData();
 
     int found = 0;
+    // Forward, the new text is written as the search goes, so a stop only has the rest
+    // to copy; backwards, the edits are kept and put in order at the end.
+    QByteArray out;
+    qsizetype copied = 0;
+    qsizetype caret = FCaretPos;
     std::vector<TEdit> edits;
     QByteArray pool;
     std::vector<TSearchMatch> matches;
@@ -213,10 +218,17 @@ int TReplaceAllSynEdit::SearchReplaceEx(const QString& ASearch, const QString& A
             matchStart = l.Start + offsets.ByteOf(m.Start);
             matchEnd = l.Start + offsets.ByteOf(m.Start + m.Length);
             FLastReplacement = FSearchEngine->Replacement(int(index), AReplace);
-            if (replace) {
+            if (replace && backwards) {
                 const QByteArray with = FLastReplacement.toUtf8();
                 edits.push_back({matchStart, matchEnd, pool.size(), with.size()});
                 pool.append(with);
+            } else if (replace) {
+                if (out.isEmpty())
+                    out.reserve(FText.size() + FText.size() / 16);
+                out.append(data + copied, matchStart - copied);
+                out.append(FLastReplacement.toUtf8());
+                copied = matchEnd;
+                caret = out.size();
             }
             if (!replaceAll)
                 finished = true;
@@ -231,25 +243,22 @@ int TReplaceAllSynEdit::SearchReplaceEx(const QString& ASearch, const QString& A
         }
         return found;
     }
-    if (edits.empty())
+    if (found == 0)
         return 0;
-    if (backwards)
+    if (backwards) {
         std::reverse(edits.begin(), edits.end());
-    qsizetype grown = 0;
-    for (const TEdit& e : edits)
-        grown += e.Length - (e.End - e.Start);
-    QByteArray out;
-    out.reserve(FText.size() + std::max<qsizetype>(0, grown));
-    qsizetype copied = 0;
-    qsizetype caret = FCaretPos;
-    for (const TEdit& e : edits) {
-        out.append(data + copied, e.Start - copied);
-        if (backwards && &e == &edits.front())
-            caret = out.size();
-        out.append(pool.constData() + e.Offset, e.Length);
-        copied = e.End;
-        if (!backwards)
-            caret = out.size();
+        qsizetype grown = 0;
+        for (const TEdit& e : edits)
+            grown += e.Length - (e.End - e.Start);
+        out.reserve(FText.size() + std::max<qsizetype>(0, grown));
+        for (const TEdit& e : edits) {
+            out.append(data + copied, e.Start - copied);
+            // Backwards the caret stands before the last replacement made, the first here.
+            if (&e == &edits.front())
+                caret = out.size();
+            out.append(pool.constData() + e.Offset, e.Length);
+            copied = e.End;
+        }
     }
     out.append(data + copied, FText.size() - copied);
     FText = std::move(out);
@@ -403,10 +412,10 @@ bool TGCodeEditorReplaceAllCarouselView::ApplyResult() {
         --prefix;
     while (suffix > 0 && (uchar(old[oldLength - suffix]) & 0xC0) == 0x80)
         --suffix;
-    const QByteArray middle = result.mid(prefix, result.size() - suffix - prefix);
     editor->beginUndoAction();
     editor->SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, prefix, oldLength - suffix);
-    editor->SendScintilla(QsciScintilla::SCI_REPLACETARGET, middle.size(), middle.constData());
+    editor->SendScintilla(QsciScintilla::SCI_REPLACETARGET, result.size() - suffix - prefix,
+                          result.constData() + prefix);
     editor->endUndoAction();
     // The selection collapses to where it ended.
     auto caret = std::min<long>(long(oldEnd), editor->SendScintilla(QsciScintilla::SCI_GETLENGTH));
