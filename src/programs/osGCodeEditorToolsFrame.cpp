@@ -81,15 +81,15 @@ TGCodeEditorToolsFrame::~TGCodeEditorToolsFrame() {
 }
 
 void TGCodeEditorToolsFrame::CreateControls() {
-    // Left group: the two texts, then the options in two columns.
-    FSearchForLabel = WhiteLabel(this, QRect(8, 4, 384, 22));
+    // Left group: the two texts, then the options one under the other.
+    FSearchForLabel = WhiteLabel(this, QRect(8, 2, 384, 20));
     FSearchTextEdit = new QLineEdit(this);
     FSearchTextEdit->setObjectName(QStringLiteral("SearchTextEdit"));
-    FSearchTextEdit->setGeometry(8, 28, 384, 32);
-    FReplaceWithLabel = WhiteLabel(this, QRect(8, 64, 384, 22));
+    FSearchTextEdit->setGeometry(8, 22, 384, 28);
+    FReplaceWithLabel = WhiteLabel(this, QRect(8, 54, 384, 20));
     FReplaceTextEdit = new QLineEdit(this);
     FReplaceTextEdit->setObjectName(QStringLiteral("ReplaceTextEdit"));
-    FReplaceTextEdit->setGeometry(8, 88, 384, 32);
+    FReplaceTextEdit->setGeometry(8, 74, 384, 28);
 
     auto title = [this](const QRect& Geometry, TGradientArea*& Area, QLabel*& Text) {
         Area = new TGradientArea(this);
@@ -99,18 +99,18 @@ void TGCodeEditorToolsFrame::CreateControls() {
         Text->setFont(SegoePixels(15, true));
         Text->setAlignment(Qt::AlignCenter);
     };
-    title(QRect(8, 128, 384, 22), FOptionsTitle, FOptionsTitleText);
+    title(QRect(8, 106, 384, 22), FOptionsTitle, FOptionsTitleText);
     auto checkbox = [this](const char* Name, const QRect& Geometry) {
         auto* box = new TCheckboxFrame(this);
         box->setObjectName(QLatin1String(Name));
         box->setGeometry(Geometry);
         return box;
     };
-    FSearchCaseSensitive = checkbox("SearchCaseSensitive", QRect(8, 156, 200, 27));
-    FSearchWholeWords = checkbox("SearchWholeWords", QRect(8, 190, 200, 27));
-    FSearchSelectedOnly = checkbox("SearchSelectedOnly", QRect(8, 224, 200, 27));
-    FSearchDirectionBackward = checkbox("SearchDirectionBackward", QRect(208, 156, 190, 27));
-    FSearchRegularExpression = checkbox("SearchRegularExpression", QRect(208, 190, 190, 27));
+    FSearchCaseSensitive = checkbox("SearchCaseSensitive", QRect(8, 131, 384, 27));
+    FSearchWholeWords = checkbox("SearchWholeWords", QRect(8, 162, 384, 27));
+    FSearchSelectedOnly = checkbox("SearchSelectedOnly", QRect(8, 193, 384, 27));
+    FSearchDirectionBackward = checkbox("SearchDirectionBackward", QRect(8, 224, 384, 27));
+    FSearchRegularExpression = checkbox("SearchRegularExpression", QRect(8, 255, 384, 27));
 
     // Middle group: Search and Replace, Replace All under Replace.
     title(QRect(408, 4, 224, 22), FCommandsTitle, FCommandsTitleText);
