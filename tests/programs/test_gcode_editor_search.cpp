@@ -9,8 +9,6 @@
 
 #include <QStringList>
 
-#include <chrono>
-
 namespace {
 
 QByteArray Program(int Lines, const char* Pattern = "G1 X%1 Y2 Z3") {
@@ -131,9 +129,10 @@ TEST(GCodeEditorTools, RegexEngineGroupsCaseWordsAndInvalidPatterns) {
         TSynEditRegexSearch engine;
         EXPECT_EQ(engine.SetPattern(QString::fromUtf8(c.pattern), c.options), c.firstReplacement != nullptr);
         EXPECT_EQ(Find(engine, QString::fromUtf8(c.line)), c.expected);
-        if (c.firstReplacement)
+        if (c.firstReplacement) {
             EXPECT_EQ(engine.Replacement(0, QString::fromUtf8(c.replace)),
                       QString::fromUtf8(c.firstReplacement));
+        }
     }
 }
 
