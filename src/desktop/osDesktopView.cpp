@@ -6,6 +6,8 @@
 #include "osDesktopGLScene.h"
 #include "osDesktopLog.h"
 #include "osDialogUtils.h"
+#include "osGCodeEditor.h"
+#include "osGCodeEditorToolsFrame.h"
 #include "osGLSceneFrame.h"
 #include "osIPersistable.h"
 #include "osIUpdateFrame.h"
@@ -123,6 +125,25 @@ void TDesktopView::FormCreate() {
     FInterimRefreshTimer->setInterval(50);
     connect(FInterimRefreshTimer, &QTimer::timeout, this, &TDesktopView::InterimRefreshTimerTimer);
     FInterimRefreshTimer->start();
+
+    // The editor's tool bar under the editor; it acts on the manager's active editor.
+    auto* editorTools = new TGCodeEditorToolsFrame(this);
+    editorTools->OnActiveEditor = []() -> TGCodeEditor* {
+        return CNCManager ? dynamic_cast<TGCodeEditor*>(CNCManager->ActiveGCodeEditor()) : nullptr;
+    };
+    editorTools->OnReadRunState = [] {
+        TGCodeEditorRunState state;
+        if (CNCManager) {
+            state.InRun = CNCManager->GetInRun();
+            state.Compiling = CNCManager->InCompiling();
+            state.Loading = CNCManager->InProjectFileLoad();
+            state.Saving = CNCManager->InProjectFileSave();
+            state.EditorEmpty = CNCManager->GetActiveGCodeEditorEmpty();
+        }
+        return state;
+    };
+    AddInterimFrame(editorTools, iaEditorTools, true);
+    editorTools->show();
     FCreated = true;
     if (isVisible())
         CreateGLSceneFrame();

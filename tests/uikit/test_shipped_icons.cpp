@@ -18,7 +18,8 @@ const char* const RequiredIcons[] = {
     "gcode-analysis", "file-new",         "file-open",       "file-save",      "file-save-as", "mru-files",
     "back",           "work-part-zero-x", "3d-views",        "monitor-b",      "3d-options",   "show-grid",
     "show-model",     "machine",          "tool-management", "show-tcp",       "show-guide-a", "show-guide-b",
-    "show-guide-c",
+    "show-guide-c",   "edit-copy",        "edit-cut",        "edit-find",      "edit-goto",    "edit-paste",
+    "edit-redo",      "edit-replace",     "edit-undo",
 };
 const char* const RequiredFlags[] = {"de", "gr", "us", "it", "pl", "ru", "international"};
 
