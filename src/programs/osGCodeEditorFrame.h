@@ -8,10 +8,12 @@
 #include "osGCodeEditor.h"
 #include "osIGCodeEditor.h"
 #include "osIUpdateFrame.h"
+#include "osKavroDataMonitor.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 
 class QLabel;
@@ -50,6 +52,9 @@ public:
     // The width in columns of one line of text (UTF-8 bytes) with tab stops every TabSize.
     static int TextColumns(const char* Text, int Length, int TabSize);
 
+    // A new tab size counts the line widths anew.
+    void UpdateSettings(bool ABlockDelete, const TGCodeEditorSettings& ASettings) override;
+
 protected:
     void resizeEvent(QResizeEvent* Event) override;
 
@@ -57,7 +62,6 @@ private:
     void DocumentModified(int Position, int ModificationType, int Length, int LinesAdded);
     // Adds (Sign 1) or removes (Sign -1) the widths of lines First .. Last.
     void CountLines(int First, int Last, int Sign);
-    int LineWidth(int Line) const;
     int CharWidth() const;
 
     std::map<int, int> FLineWidths; // width -> number of lines of that width
@@ -85,6 +89,16 @@ public:
     // The caret-line colour the last refresh chose ($BBGGRR).
     TColor CaretLineColor() const { return FCaretLineColor; }
 
+    // What the refresh reads of the machine: the board's state and its current block line.
+    struct TMachineReadout {
+        TStateMachine State = smDisconnected;
+        int GCodeLine = 0;
+    };
+    // Where the refresh takes the readout from; by default the manager's data monitor
+    // (disconnected without one). Tests put a scripted machine here.
+    void SetMachineReadout(std::function<TMachineReadout()> Value);
+    TMachineReadout MachineReadout() const;
+
     QWidget* TitlePanel() const { return FTitlePanel; }
     QLabel* TitleLabel() const { return FTitleLabel; }
     QWidget* EditorPanel() const { return FEditorPanel; }
@@ -106,7 +120,7 @@ protected:
 private:
     void CreateForm();
     void GCodeEditorSetText();
-    void UpdateEditorState();
+    void UpdateEditorState(const TMachineReadout& Readout);
     void SetCaretLineColor(TColor Value);
 
     TProjectManager* FProjectManager = nullptr;
@@ -115,6 +129,7 @@ private:
     TGCodeEditorSettings FGCodeEditorSettings;
     bool FInfoVisible = false;
     TColor FCaretLineColor = clNone;
+    std::function<TMachineReadout()> FMachineReadout;
 
     QWidget* FTitlePanel = nullptr;
     QLabel* FTitleLabel = nullptr;
