@@ -11,6 +11,7 @@
 #include "osKavroDataMonitor.h"
 
 #include <QPointer>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <functional>
@@ -18,7 +19,6 @@
 
 class QLabel;
 class QFrame;
-class QScrollBar;
 class TProjectManager;
 
 // The frame's editor: QScintilla's own bars stay off; the frame's two bars drive the first
