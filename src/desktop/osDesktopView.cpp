@@ -6,6 +6,7 @@
 #include "osDesktopGLScene.h"
 #include "osDesktopLog.h"
 #include "osDialogUtils.h"
+#include "osGCodeEditorFrame.h"
 #include "osGLSceneFrame.h"
 #include "osIPersistable.h"
 #include "osIUpdateFrame.h"
@@ -123,6 +124,17 @@ void TDesktopView::FormCreate() {
     FInterimRefreshTimer->setInterval(50);
     connect(FInterimRefreshTimer, &QTimer::timeout, this, &TDesktopView::InterimRefreshTimerTimer);
     FInterimRefreshTimer->start();
+
+    // The program editor: loads show in it, saves and compiles take its text. The manager
+    // lets go of it in FormDestroy, before the window's children go.
+    if (CNCManager) {
+        FGCodeEditorFrame =
+            new TGCodeEditorFrame(CNCManager->ProjectManager(), CNCManager->UserDataPath(), this);
+        FGCodeEditorFrame->setObjectName(QStringLiteral("GCodeEditorFrame"));
+        CNCManager->SetActiveGCodeEditor(FGCodeEditorFrame->GCodeEditor());
+        AddInterimFrame(FGCodeEditorFrame, iaEditor, true);
+        FGCodeEditorFrame->show();
+    }
     FCreated = true;
     if (isVisible())
         CreateGLSceneFrame();
@@ -282,6 +294,8 @@ void TDesktopView::FormDestroy() {
     if (FDestroyed)
         return;
     FDestroyed = true;
+    if (CNCManager && FGCodeEditorFrame)
+        CNCManager->SetActiveGCodeEditor(nullptr);
     UnhookCompileEvents();
     if (FInterimRefreshTimer)
         FInterimRefreshTimer->stop();
