@@ -86,6 +86,13 @@ protected:
     }
 
     TSmoothScrollGCodeEditor* editor() const { return frame->GCodeEditor(); }
+    // An unmodified program of that text: a new text marks the program modified, as any
+    // change does, until the manager's load resets it.
+    void ShowProgram(const QString& text) {
+        editor()->SetText(text);
+        ASSERT_TRUE(pm->Modified());
+        pm->Clear();
+    }
     void SetCanEdit(bool can) {
         manager->settings->AccessLevelManager->InfoFromID(7)->Level = can ? alvl_EndUser : alvl_VKTStaff;
     }
@@ -161,7 +168,7 @@ TEST_F(GCodeEditorFrameTest, TitleNamesTheProgramAndItsStateInTranslatedWords) {
 }
 
 TEST_F(GCodeEditorFrameTest, WithoutTheEditFeatureTypingChangesNothing) {
-    editor()->SetText(Lines(3));
+    ShowProgram(Lines(3));
     SetCanEdit(false);
     frame->UpdateObjects();
     editor()->SetFocus();
@@ -178,7 +185,7 @@ TEST_F(GCodeEditorFrameTest, WithoutTheEditFeatureTypingChangesNothing) {
 }
 
 TEST_F(GCodeEditorFrameTest, InformationStripShowsCaretModeModifiedAndBlocks) {
-    editor()->SetText(Lines(12));
+    ShowProgram(Lines(12));
     EXPECT_TRUE(frame->InfoPanel()->isHidden()) << "hidden at creation";
     frame->SetInfoVisible(true);
     EXPECT_FALSE(frame->InfoPanel()->isHidden());
