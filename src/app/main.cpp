@@ -9,7 +9,6 @@
 #include "osDialogUtils.h"
 #include "osGNUGetTextUtils.h"
 #include "osInstallationSettings.h"
-#include "osPlainGCodeDocument.h"
 #include "osStartup.h"
 #include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
@@ -96,10 +95,8 @@ int main(int argc, char** argv) {
         return StartupFailedExitCode;
     }
 
-    // Outlives the manager, which reads and sets the program text through it.
-    auto document = std::make_unique<TPlainGCodeDocument>();
+    // The main window's program editor becomes the manager's text store.
     CNCMainInit();
-    CNCManager->SetActiveGCodeEditor(document.get());
     // Until the desktop follows the board connection itself.
     CNCManager->FollowBoardConnectionState();
 

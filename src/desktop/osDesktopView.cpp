@@ -7,6 +7,7 @@
 #include "osDesktopLog.h"
 #include "osDialogUtils.h"
 #include "osGCodeEditor.h"
+#include "osGCodeEditorFrame.h"
 #include "osGCodeEditorToolsFrame.h"
 #include "osGLSceneFrame.h"
 #include "osIPersistable.h"
@@ -125,6 +126,17 @@ void TDesktopView::FormCreate() {
     FInterimRefreshTimer->setInterval(50);
     connect(FInterimRefreshTimer, &QTimer::timeout, this, &TDesktopView::InterimRefreshTimerTimer);
     FInterimRefreshTimer->start();
+
+    // The program editor: loads show in it, saves and compiles take its text. The manager
+    // lets go of it in FormDestroy, before the window's children go.
+    if (CNCManager) {
+        FGCodeEditorFrame =
+            new TGCodeEditorFrame(CNCManager->ProjectManager(), CNCManager->UserDataPath(), this);
+        FGCodeEditorFrame->setObjectName(QStringLiteral("GCodeEditorFrame"));
+        CNCManager->SetActiveGCodeEditor(FGCodeEditorFrame->GCodeEditor());
+        AddInterimFrame(FGCodeEditorFrame, iaEditor, true);
+        FGCodeEditorFrame->show();
+    }
 
     // The editor's tool bar under the editor; it acts on the manager's active editor.
     auto* editorTools = new TGCodeEditorToolsFrame(this);
@@ -303,6 +315,8 @@ void TDesktopView::FormDestroy() {
     if (FDestroyed)
         return;
     FDestroyed = true;
+    if (CNCManager && FGCodeEditorFrame)
+        CNCManager->SetActiveGCodeEditor(nullptr);
     UnhookCompileEvents();
     if (FInterimRefreshTimer)
         FInterimRefreshTimer->stop();

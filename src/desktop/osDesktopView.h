@@ -15,6 +15,7 @@
 #include <memory>
 
 class TDesktopGLScene;
+class TGCodeEditorFrame;
 class TGLSceneFrame;
 class TCarouselView;
 class QTimer;
@@ -57,6 +58,8 @@ public:
     // IUpdateFrame::UpdateObjects on every refresh tick while it is visible.
     void AddInterimFrame(QWidget* Frame, TInterimArea Area, bool RefreshObjects);
     QTimer* InterimRefreshTimer() const { return FInterimRefreshTimer; }
+    // The program editor: its editor is the manager's program text while the window lives.
+    TGCodeEditorFrame* GCodeEditorFrame() const { return FGCodeEditorFrame; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -91,4 +94,5 @@ private:
     void InterimRefreshTimerTimer();
     QList<TInterimFrame> FInterimFrames;
     QTimer* FInterimRefreshTimer = nullptr;
+    TGCodeEditorFrame* FGCodeEditorFrame = nullptr;
 };

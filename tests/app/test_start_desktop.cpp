@@ -9,6 +9,7 @@
 #include "osCNCManager.h"
 #include "osDesktopView.h"
 #include "osDialogUtils.h"
+#include "osGCodeEditorFrame.h"
 #include "osIPersistable.h"
 #include "osMRUManager.h"
 #include "osProgramSettings.h"
@@ -166,4 +167,24 @@ TEST_F(DesktopViewTest, TheBusyViewShowsAroundEachCompilationWithItsTitleAndPhas
     pm->DoCompileEnd(cmmd_Program);
     EXPECT_TRUE(view.isEnabled());
     CommandLineSwitches.HideCarouselView = false;
+}
+
+TEST_F(DesktopViewTest, TheEditorFrameHoldsTheProgramTextWhileTheWindowLives) {
+    zctest::TDialogSeam seam;
+    seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("CNC Board Settings"));
+    const QString program = zctest::MakeSubDir(QStringLiteral("programs")) + QStringLiteral("/part.ngc");
+    zctest::WriteFileBytes(program, "G0 X1\nM30\n");
+    {
+        TDesktopView view;
+        TGCodeEditorFrame* frame = view.GCodeEditorFrame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(CNCManager->ActiveGCodeEditor(), static_cast<IGCodeEditor*>(frame->GCodeEditor()));
+        // A load shows in the editor; what the operator types is what a save writes.
+        CNCManager->ProjectManager()->Load(program);
+        EXPECT_EQ(frame->GCodeEditor()->GetText(), QStringLiteral("G0 X1\nM30\n"));
+        frame->GCodeEditor()->SetText(QStringLiteral("G0 X2\nM30\n"));
+        ASSERT_TRUE(CNCManager->ProjectManager()->Save());
+        EXPECT_EQ(zctest::ReadFileBytes(program), QByteArray("G0 X2\nM30\n"));
+    }
+    EXPECT_EQ(CNCManager->ActiveGCodeEditor(), nullptr) << "the manager lets go before the editor goes";
 }

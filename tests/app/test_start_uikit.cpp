@@ -8,6 +8,7 @@
 #include "osApplicationDimmer.h"
 #include "osCNCManager.h"
 #include "osDesktopView.h"
+#include "osGCodeEditorFrame.h"
 #include "osGLSceneFrame.h"
 #include "osStartup.h"
 #include "osSysUtils.h"
@@ -121,9 +122,12 @@ protected:
             notice->reject();
         });
         TDesktopView view;
-        // The window's own colour, under the 3D view that fills it after the notice.
+        // The window's own colour, under the 3D view and the editor that fill it after the
+        // notice.
         if (QWidget* scene = view.GLSceneFrame())
             scene->hide();
+        if (QWidget* editor = view.GCodeEditorFrame())
+            editor->hide();
         seen.After = view.grab().toImage().pixelColor(probe);
         return seen;
     }

@@ -161,12 +161,14 @@ TEST_F(GCodeEditorTest, GotoXYReachesAColumnPastTheLineEnd) {
     EXPECT_EQ(editor->GetCaretY(), 1);
 }
 
-TEST_F(GCodeEditorTest, OneEmptyLineIsEmptyTwoAreNot) {
+TEST_F(GCodeEditorTest, OneEmptyLineIsEmptyTwoAreNotAndTheTextComesBackAsSet) {
     // clang-format off
     const struct { const char* text; bool empty; } cases[] = {
         {"",      true},
         {"\n",    false},
         {"\r\n",  false},
+        {"\r\n\r\n", false},
+        {"\r",    false},
         {" ",     false},
         {"G1",    false},
         {"G1\n",  false},
@@ -177,6 +179,8 @@ TEST_F(GCodeEditorTest, OneEmptyLineIsEmptyTwoAreNot) {
         SCOPED_TRACE(c.text);
         editor->SetText(QString::fromLatin1(c.text));
         EXPECT_EQ(editor->GetIsEmpty(), c.empty);
+        // The manager saves and compiles what it set, line ends included.
+        EXPECT_EQ(editor->GetText(), QString::fromLatin1(c.text));
     }
 }
 
