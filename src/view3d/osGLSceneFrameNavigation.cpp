@@ -51,24 +51,23 @@ bool RayHitsBox(const QVector3D& Origin, const QVector3D& Dir, const QVector3D& 
     return true;
 }
 
-// The nearest parameter below Best at which the ray crosses one of the mesh's triangles
-// (both faces count); Best unchanged when none does.
-bool RayHitsMesh(const QVector3D& Origin, const QVector3D& Dir, const TGLMeshObject& Mesh, float& Best) {
+// The nearest parameter below Best at which the ray crosses one of Count triangles from
+// V on (both faces count); Best unchanged when none does.
+bool RayHitsTriangles(const QVector3D& Origin, const QVector3D& Dir, const QVector3D* V, size_t Count,
+                      float& Best) {
     bool hit = false;
     const float ox = Origin.x(), oy = Origin.y(), oz = Origin.z();
     const float dx = Dir.x(), dy = Dir.y(), dz = Dir.z();
-    const QVector3D* v = Mesh.Vertices.data();
-    const size_t count = Mesh.TriangleCount();
-    for (size_t i = 0; i < count; ++i, v += 3) {
+    for (size_t i = 0; i < Count; ++i, V += 3) {
         // Moeller-Trumbore.
-        const float e1x = v[1].x() - v[0].x(), e1y = v[1].y() - v[0].y(), e1z = v[1].z() - v[0].z();
-        const float e2x = v[2].x() - v[0].x(), e2y = v[2].y() - v[0].y(), e2z = v[2].z() - v[0].z();
+        const float e1x = V[1].x() - V[0].x(), e1y = V[1].y() - V[0].y(), e1z = V[1].z() - V[0].z();
+        const float e2x = V[2].x() - V[0].x(), e2y = V[2].y() - V[0].y(), e2z = V[2].z() - V[0].z();
         const float px = dy * e2z - dz * e2y, py = dz * e2x - dx * e2z, pz = dx * e2y - dy * e2x;
         const float det = e1x * px + e1y * py + e1z * pz;
         if (std::abs(det) < 1e-20f)
             continue;
         const float inv = 1.0f / det;
-        const float sx = ox - v[0].x(), sy = oy - v[0].y(), sz = oz - v[0].z();
+        const float sx = ox - V[0].x(), sy = oy - V[0].y(), sz = oz - V[0].z();
         const float u = (sx * px + sy * py + sz * pz) * inv;
         if (u < 0 || u > 1)
             continue;
@@ -91,17 +90,20 @@ void PickInTree(const TGLBaseSceneObject* Node, const QVector3D& Origin, const Q
     if (!Node->Visible())
         return;
     if (const auto* mesh = dynamic_cast<const TGLMeshNode*>(Node)) {
-        QVector3D lo, hi;
+        const TGLTriangleRuns& runs = mesh->TriangleRuns();
+        // The ray in the mesh's own space keeps its parameter.
+        const QMatrix4x4 inv = mesh->InvAbsoluteMatrix();
+        const QVector3D o = inv.map(Origin);
+        const QVector3D d = inv.mapVector(Dir);
         float enter = 0;
-        if (mesh->MeshExtents(lo, hi)) {
-            // The ray in the mesh's own space keeps its parameter.
-            const QMatrix4x4 inv = mesh->InvAbsoluteMatrix();
-            const QVector3D o = inv.map(Origin);
-            const QVector3D d = inv.mapVector(Dir);
-            if (RayHitsBox(o, d, lo, hi, enter) && enter < Best)
-                for (const TGLMeshObject& object : mesh->MeshObjects())
-                    if (RayHitsMesh(o, d, object, Best))
-                        Hit = Node;
+        // The mesh's box, then the boxes of its runs, then their triangles.
+        if (!runs.Runs.empty() && RayHitsBox(o, d, runs.Min, runs.Max, enter) && enter < Best) {
+            const std::vector<TGLMeshObject>& objects = mesh->MeshObjects();
+            for (const TGLTriangleRuns::TRun& run : runs.Runs)
+                if (RayHitsBox(o, d, run.Min, run.Max, enter) && enter < Best &&
+                    RayHitsTriangles(o, d, objects[run.Object].Vertices.data() + size_t(run.First) * 3,
+                                     run.Count, Best))
+                    Hit = Node;
         }
     }
     for (int i = 0; i < Node->ChildCount(); ++i)
