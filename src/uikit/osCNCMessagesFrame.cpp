@@ -62,7 +62,8 @@ void TCNCMessagesFrame::UpdateTheme() {
     FMessageLabel->setFont(font);
     const TProgramSettings* settings = FCNCManager ? FCNCManager->GetProgramSettings() : nullptr;
     QPalette pal = FMessageLabel->palette();
-    pal.setColor(QPalette::WindowText, ColorToQColor(settings ? settings->UserMessageTextColor : TColor(0xFFFFFF)));
+    pal.setColor(QPalette::WindowText,
+                 ColorToQColor(settings ? settings->UserMessageTextColor : TColor(0xFFFFFF)));
     FMessageLabel->setPalette(pal);
 }
 
