@@ -7,8 +7,10 @@
 
 #include <QString>
 
+class IGCodeEditor;
 class TControllerSettings;
 class TKavroDataMonitor;
+class TMessagesManager;
 class TNGCParameters;
 class TNGCTools;
 class TProgramSettings;
@@ -47,6 +49,22 @@ public:
     virtual TTargetKavroAccess* GetTargetKavroAccess() const = 0;
     // Set by the desktop from the board connection's state changes.
     virtual void SetConnectionState(TConnectionState State) = 0;
+
+    // What the UI kit's strips and dialogs read and ask. Main thread.
+    // The editor whose text is the program; null when none.
+    virtual IGCodeEditor* ActiveGCodeEditor() const = 0;
+    // The machine builder's custom texts.
+    virtual TMessagesManager* GetMessagesManager() const = 0;
+    // The running program's head-up message; empty when none.
+    virtual QString GetHUDUserMessage() const = 0;
+    // A job, homing, jog, simulation or another machine activity runs.
+    virtual bool GetInRun() const = 0;
+    virtual bool InCompiling() const = 0;
+    // The board's four list resets ("INTFMON.ResetAlarms" ...); false when not written.
+    virtual bool ResetAlarms() = 0;
+    virtual bool ResetAlarmsHistory() = 0;
+    virtual bool ResetWarnings() = 0;
+    virtual bool ResetWarningsHistory() = 0;
 
 protected:
     ~ICNCManager() = default;

@@ -250,6 +250,7 @@ public:
     TNGCPositions* NGCPositions() const { return FNGCPositions.get(); }
     TNGCTools* NGCTools() const { return FNGCTools.get(); }
     TMessagesManager* MessagesManager() const { return FMessagesManager.get(); }
+    TMessagesManager* GetMessagesManager() const override { return FMessagesManager.get(); }
     TControllerSettings* ControllerSettings() const { return FControllerSettings.get(); }
     TTargetKavroAccess* TargetKavroAccess() const { return FTargetKavroAccess.get(); }
     TKavroDataMonitor* KavroDataMonitor() const { return FKavroDataMonitor.get(); }
@@ -261,7 +262,7 @@ public:
     TTransferManager* TransferManager() const;
     TCNCSimulatorManager* SimulatorManager() const;
     // The editor whose text is the program (not owned; null: none).
-    IGCodeEditor* ActiveGCodeEditor() const { return FActiveGCodeEditor; }
+    IGCodeEditor* ActiveGCodeEditor() const override { return FActiveGCodeEditor; }
     void SetActiveGCodeEditor(IGCodeEditor* Value) { FActiveGCodeEditor = Value; }
     // The last message of a compilation, as the project manager reported it.
     int32_t LastCompileErrorCode() const { return FLastCompileErrorCode; }
@@ -280,7 +281,7 @@ public:
     TConnectContext ConnectContext() const;
     TFirmwareManagerViewContext FirmwareManagerViewContext() const;
 
-    bool InCompiling() const { return FInCompiling.load(); }
+    bool InCompiling() const override { return FInCompiling.load(); }
     void SetInCompiling(bool Value) { FInCompiling = Value; }
     bool InProjectFileLoad() const { return FInProjectFileLoading.load(); }
     void SetInProjectFileLoad(bool Value) { FInProjectFileLoading = Value; }
@@ -333,7 +334,9 @@ public:
     bool GetCanExecuteProgramAnalysis() const { return true; }
     bool GetCanContinue() const;
     bool GetCanResume() const;
-    bool GetInRun() const;
+    bool GetInRun() const override;
+    // The project manager's head-up user message.
+    QString GetHUDUserMessage() const override;
     bool GetProgramIsAligned() const;
     bool ExecuteProgram();
     bool ExecuteProgramFromLine(uint32_t Line);
@@ -357,10 +360,10 @@ public:
     bool ToggleOutput(const QString& OutputSymbol);
     bool ToggleAuxOutput(int Index);
     bool ToogleSpindle(TSpindleDirection Direction);
-    bool ResetAlarms();
-    bool ResetAlarmsHistory();
-    bool ResetWarnings();
-    bool ResetWarningsHistory();
+    bool ResetAlarms() override;
+    bool ResetAlarmsHistory() override;
+    bool ResetWarnings() override;
+    bool ResetWarningsHistory() override;
     bool ProjectFileLoad(const QString& FileName);
     bool ProjectFileSave(const QString& FileName);
     // The program-zero commands of the positions, saving the parameters file; False
