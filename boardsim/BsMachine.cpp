@@ -369,6 +369,8 @@ std::string Machine::CheckRead(const std::string& symbol) const {
 
 std::string Machine::CheckWrite(const std::string& symbol, uint32_t, uint32_t,
                                 const std::vector<double>& values) {
+    if (faults_.refusedWrites.count(symbol) != 0)
+        return std::string(kAnswerNotWritten);
     const int32_t v = values.empty() ? 0 : int32_t(int64_t(values[0]));
     if (symbol == "IMED.SyncroState") {
         // The program only ever announces a program, and only when asked.
