@@ -45,9 +45,9 @@ struct MachineFaults {
     bool holdRequestState = false;    // "RuntimeDataState" stays 1 (busy) while a request waits
     bool ignoreJobStateReset = false; // the program's 0 to "JobExecutionState" is ignored
     // User window requests.
-    std::string unreadableWindowSymbol;  // reads of this symbol are refused ("?a")
-    bool windowIdReadsZero = false;      // "...ID" reads 0 while a request waits (its bit stays)
-    std::set<std::string> refusedWrites; // writes of these symbols are refused ("?w")
+    std::string unreadableWindowSymbol{};  // reads of this symbol are refused ("?a")
+    bool windowIdReadsZero = false;        // "...ID" reads 0 while a request waits (its bit stays)
+    std::set<std::string> refusedWrites{}; // writes of these symbols are refused ("?w")
 };
 
 // The probe's contact: a surface across one axis. The probe input is on while
