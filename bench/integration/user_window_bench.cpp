@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -117,19 +118,24 @@ void BM_RequestToWindow(benchmark::State& state) {
     f.write(text);
     f.close();
 
+    // The command the board executes (block A word 41): the held window command.
+    const auto commandId = [&server] {
+        auto v = server.board().Values("INTFMON.MonitorO", 42, 1);
+        return v && !v->empty() ? int32_t((*v)[0]) : 0;
+    };
     std::mutex lock;
-    std::vector<Clock::time_point> raised, shownAt;
+    std::map<int32_t, Clock::time_point> raised; // by command id
+    std::vector<std::pair<int32_t, Clock::time_point>> shownAt;
     std::atomic<bool> watching{true};
     // Stamps each request as the board raises it.
     std::thread watcher([&] {
-        bool was = false;
         while (watching) {
-            const bool now = server.board().machine().PendingWindowRequest(false).id != 0;
-            if (now && !was) {
+            // Raised with the command and held there until the program is done with it.
+            if (server.board().machine().WindowHolds(false)) {
+                const int32_t id = commandId();
                 std::lock_guard g(lock);
-                raised.push_back(Clock::now());
+                raised.emplace(id, Clock::now());
             }
-            was = now;
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
@@ -142,7 +148,7 @@ void BM_RequestToWindow(benchmark::State& state) {
                 v->setProperty("seen", true);
                 {
                     std::lock_guard g(lock);
-                    shownAt.push_back(Clock::now());
+                    shownAt.emplace_back(commandId(), Clock::now());
                 }
                 v->ContinueButton()->click();
             }
@@ -168,9 +174,12 @@ void BM_RequestToWindow(benchmark::State& state) {
     answer.stop();
     watching = false;
     watcher.join();
+    // Each window against its command's request.
     std::vector<double> delays;
-    for (size_t i = 0; i < raised.size() && i < shownAt.size(); ++i)
-        delays.push_back(std::chrono::duration<double, std::milli>(shownAt[i] - raised[i]).count());
+    for (const auto& [id, shownTime] : shownAt)
+        if (auto it = raised.find(id); it != raised.end())
+            delays.push_back(std::chrono::duration<double, std::milli>(shownTime - it->second).count());
+    state.counters["requests"] = double(raised.size());
     std::sort(delays.begin(), delays.end());
     if (!delays.empty()) {
         state.counters["median_ms"] = delays[delays.size() / 2];
