@@ -1080,6 +1080,8 @@ Answer Board::HandleRW(const Bytes& req, bool write, LogEntry& log) {
     if (!write) {
         if (req.size() != pos)
             return fail(kAnswerBadIndex);
+        if (!machine_->CheckRead(s.name).empty())
+            return fail(kAnswerBadAddress);
         Bytes data = ReadElements(s, first0, count, ActiveSetForRead());
         decode(data.data(), data.size());
         a.payload.assign(echo.begin(), echo.end());

@@ -559,6 +559,15 @@ Json RuntimeControl(Server& server, const Json& q) {
     Int(q, "requestCmdIdOffset", f.requestCmdIdOffset);
     Flag(q, "holdRequestState", f.holdRequestState);
     Flag(q, "ignoreJobStateReset", f.ignoreJobStateReset);
+    Flag(q, "windowIdReadsZero", f.windowIdReadsZero);
+    if (const Json* u = q.Get("unreadableWindowSymbol"); u && u->type == Json::Type::String)
+        f.unreadableWindowSymbol = u->string;
+    if (const Json* w = q.Get("refusedWrites"); w && w->type == Json::Type::Array) {
+        f.refusedWrites.clear();
+        for (const Json& name : w->array)
+            if (name.IsString())
+                f.refusedWrites.insert(name.string);
+    }
     m.SetFaults(f);
     if (const Json* r = q.Get("raiseRequest"); r && r->type == Json::Type::Object) {
         DataRequest d;

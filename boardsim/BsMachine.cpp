@@ -279,11 +279,43 @@ void Machine::RaiseDataRequest(const DataRequest& r) {
 
 void Machine::RaiseWindowRequest(const WindowRequest& r) {
     std::lock_guard lock(board_.mutex_);
+    ShowWindow(r);
+    Publish();
+}
+
+bool Machine::WindowHolds(bool media) const {
+    std::lock_guard lock(board_.mutex_);
+    return windowHolds_[media ? 1 : 0];
+}
+
+void Machine::ShowWindow(const WindowRequest& r) {
     windows_[r.media ? 1 : 0] = r;
     if (r.id != 0 && (r.windowType == 3 || r.windowType == 100))
         SetLong("INTFMON.RuntimeDataCmdId", r.cmdId + faults_.requestCmdIdOffset);
     PublishWindow(r);
-    Publish();
+}
+
+// A window command of the stream: the request shows, the job pauses (so it "can
+// continue") and execution holds until the program is done with the window.
+void Machine::StartWindow(const zccanon::Command& c) {
+    WindowRequest w;
+    w.media = c.code == zccanon::UserMedia;
+    w.id = c.argc > 0 ? c.args[0] : 0;
+    w.windowType = c.argc > 1 ? c.args[1] : 0;
+    w.inputs = c.argc > 2 ? c.args[2] : 0;
+    w.cmdId = c.id;
+    ShowWindow(w);
+    windowHolds_[w.media ? 1 : 0] = true;
+    if (state_ == MachineState::Run)
+        state_ = MachineState::Pause;
+}
+
+void Machine::ClearWindows() {
+    for (int i = 0; i < 2; ++i) {
+        windows_[i] = WindowRequest{i == 1};
+        windowHolds_[i] = false;
+        PublishWindow(windows_[i]);
+    }
 }
 
 WindowRequest Machine::PendingWindowRequest(bool media) const {
@@ -293,7 +325,7 @@ WindowRequest Machine::PendingWindowRequest(bool media) const {
 
 void Machine::PublishWindow(const WindowRequest& w) {
     const std::string k = std::string("INTFMON.User") + (w.media ? "Media" : "Message");
-    SetLong((k + "ID").c_str(), w.id);
+    SetLong((k + "ID").c_str(), faults_.windowIdReadsZero ? 0 : w.id);
     SetLong((k + "WindowType").c_str(), w.windowType);
     SetLong((k + "InputArgumentsNum").c_str(), w.inputs);
 }
@@ -397,10 +429,7 @@ void Machine::Reset() {
     endSeen_ = endedOk_ = false;
     request_ = DataRequest{};
     legs_.clear();
-    for (WindowRequest& w : windows_) {
-        w = WindowRequest{w.media};
-        PublishWindow(w);
-    }
+    ClearWindows();
     lastRequest_ = now_;
     SetLong("IMED.SyncroState", kSyncroIdle);
     SetLong("IMED.InputBlockIndex", 0);
@@ -436,8 +465,16 @@ void Machine::OnRequest() {
     Publish();
 }
 
+std::string Machine::CheckRead(const std::string& symbol) const {
+    if (!faults_.unreadableWindowSymbol.empty() && symbol == faults_.unreadableWindowSymbol)
+        return std::string(kAnswerBadAddress);
+    return "";
+}
+
 std::string Machine::CheckWrite(const std::string& symbol, uint32_t, uint32_t,
                                 const std::vector<double>& values) {
+    if (faults_.refusedWrites.count(symbol) != 0)
+        return std::string(kAnswerNotWritten);
     const int32_t v = values.empty() ? 0 : int32_t(int64_t(values[0]));
     if (const int axis = OriginOffsetAxis(symbol); axis >= 0)
         return (faults_.refuseOriginOffsetWrites >> axis) & 1u ? std::string(kAnswerNotWritten) : "";
@@ -494,6 +531,10 @@ void Machine::AfterWrite(const std::string& symbol, uint32_t first0, uint32_t co
             w = WindowRequest{media};
             PublishWindow(w);
         }
+    } else if (symbol == "INTFMON.UserMediaDone" || symbol == "INTFMON.UserMessageDone") {
+        // The program's 1 ends the request: execution goes on once the job runs.
+        if (Long(symbol.c_str()) == 1)
+            windowHolds_[symbol == "INTFMON.UserMediaDone" ? 1 : 0] = false;
     } else if (symbol == "INTFMON.StartJob") {
         if (consume("INTFMON.StartJob") != 0)
             StartJob();
@@ -576,17 +617,14 @@ void Machine::StartJob() {
     endSeen_ = endedOk_ = false;
     request_ = DataRequest{};
     legs_.clear();
+    ClearWindows();
     std::fill(blockWritten_.begin(), blockWritten_.end(), false);
     SetLong("IMED.InputBlockIndex", 0);
     SetLong("IMED.OutputBlockIndex", 0);
 }
 
 void Machine::StopJob() {
-    for (WindowRequest& w : windows_)
-        if (w.id != 0) {
-            w = WindowRequest{w.media};
-            PublishWindow(w);
-        }
+    ClearWindows();
     lastStop_ = pos_;
     board_.SetValues("INTFMON.LastStopPosition", std::vector<double>(pos_.begin(), pos_.end()));
     request_ = DataRequest{};
@@ -651,8 +689,10 @@ void Machine::AskNext() {
 
 bool Machine::NextCommand() {
     zccanon::Command cmd;
-    // A data request holds execution until the program acknowledges it.
-    while (state_ == MachineState::Run && seg_.kind == Segment::None && !endSeen_ && request_.type == 0) {
+    // A data request holds execution until the program acknowledges it, a window until
+    // the program is done with it.
+    while (state_ == MachineState::Run && seg_.kind == Segment::None && !endSeen_ && request_.type == 0 &&
+           !windowHolds_[0] && !windowHolds_[1]) {
         if (!legs_.empty()) {
             StartMove(legs_.front(), double(settings_.rapidUmPerMin));
             legs_.pop_front();
@@ -755,6 +795,10 @@ void Machine::Execute(const zccanon::Command& c) {
         Raise(RequestSixteen, 2);
         break;
     }
+    case UserMessage:
+    case UserMedia:
+        StartWindow(c);
+        break;
     case RestartMove:
         StartRestartMove(c);
         break;
@@ -1222,6 +1266,8 @@ void Machine::Publish() {
     SetLong("IMED.SyncroState", syncro_);
     SetLong("INTFMON.JobExecutionState", jobState_);
     PublishRequest();
+    for (const WindowRequest& w : windows_)
+        PublishWindow(w);
     if (!settings_.fillMonitor)
         return;
     std::vector<double> values(mo.size());

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ struct MachineFaults {
     // The update flags of the alarm and warning lists ("ALARMS.AlHmiUpd" ...) stay set
     // and the list arrays are not filled: a stalled board.
     bool stallListUpdate = false;
+    // User window requests.
+    std::string unreadableWindowSymbol{};  // reads of this symbol are refused ("?a")
+    bool windowIdReadsZero = false;        // "...ID" reads 0 while a request waits (its bit stays)
+    std::set<std::string> refusedWrites{}; // writes of these symbols are refused ("?w")
 };
 
 // One alarm or warning as the board lists it: its code and two parameters.
@@ -140,6 +145,9 @@ public:
     // program writes 2 to "INTFMON.UserMediaRequest" / "UserMessageRequest" or the job stops.
     void RaiseWindowRequest(const WindowRequest& r);
     WindowRequest PendingWindowRequest(bool media) const;
+    // A window command of the program's stream holds execution until the program writes 1
+    // to "INTFMON.UserMediaDone" / "UserMessageDone" (or the job stops).
+    bool WindowHolds(bool media) const;
     // The run-invalidation counter (3 bits, block A word 9 bits 4-6).
     void RaiseRunInvalidation();
     int RunInvalidation() const;
@@ -167,6 +175,8 @@ public:
     std::string CheckWrite(const std::string& symbol, uint32_t first0, uint32_t count,
                            const std::vector<double>& values);
     void AfterWrite(const std::string& symbol, uint32_t first0, uint32_t count);
+    // A read about to be answered; a non-empty answer ("?a") refuses it.
+    std::string CheckRead(const std::string& symbol) const;
     void Reset();
 
 private:
@@ -221,6 +231,9 @@ private:
     void PublishRequest();
     void PublishWindow(const WindowRequest& w);
     void PublishOriginOffsets();
+    void ShowWindow(const WindowRequest& w);
+    void StartWindow(const zccanon::Command& c);
+    void ClearWindows();
     double RunSegment(double budgetMs);
     void Place(const Segment& s, double fraction);
     void UpdateJog();
@@ -274,6 +287,7 @@ private:
     bool sawRise_ = false, sawFall_ = false; // edges of the waited input since the wait began
     DataRequest request_;
     WindowRequest windows_[2] = {WindowRequest{false}, WindowRequest{true}}; // message, media
+    bool windowHolds_[2] = {false, false};                                   // until "...Done" 1
     int runInvalidation_ = 0;
     std::array<double, 6> lastStop_{};
     std::vector<int32_t> measuredTools_;

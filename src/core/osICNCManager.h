@@ -8,6 +8,9 @@
 #include <QString>
 
 class IGCodeEditor;
+#include <functional>
+
+class TCNCManager;
 class TControllerSettings;
 class TKavroDataMonitor;
 class TMessagesManager;
@@ -15,6 +18,10 @@ class TNGCParameters;
 class TNGCTools;
 class TProgramSettings;
 class TTargetKavroAccess;
+
+// Raised by the cycle on the board's continue request; a handler that sets Handled
+// keeps the manager from continuing the job itself (the user message windows do).
+using TCNCJobContinueIsRequestEvent = std::function<void(TCNCManager* Sender, bool& Handled)>;
 
 // The manager as the project manager and the positions see it. Pointers answered here
 // stay owned by the manager.
@@ -49,6 +56,14 @@ public:
     virtual TTargetKavroAccess* GetTargetKavroAccess() const = 0;
     // Set by the desktop from the board connection's state changes.
     virtual void SetConnectionState(TConnectionState State) = 0;
+    // The handler of the board's continue request; a user window takes it over while it
+    // shows and gives the previous one back. Main thread. A manager without the machine
+    // cycle has none and keeps none.
+    virtual const TCNCJobContinueIsRequestEvent& OnJobContinueIsRequest() const {
+        static const TCNCJobContinueIsRequestEvent None;
+        return None;
+    }
+    virtual void SetOnJobContinueIsRequest(TCNCJobContinueIsRequestEvent) {}
 
     // What the UI kit's strips and dialogs read and ask. Main thread.
     // The editor whose text is the program; null when none.

@@ -84,11 +84,6 @@ enum TCNCFunctionStateMode {
 };
 enum TSpindleDirection { spdrStop, spdrClockwise, spdrCounterClockwise };
 
-class TCNCManager;
-// Raised by the cycle on the board's continue request; a handler that sets Handled
-// keeps the manager from continuing the job itself (the user message windows do).
-using TCNCJobContinueIsRequestEvent = std::function<void(TCNCManager* Sender, bool& Handled)>;
-
 class TCNCManager : public TBareObject,
                     public ICNCManager,
                     public IKavroDataMonitorHost,
@@ -261,6 +256,8 @@ public:
     // The project manager's; null before InitAndCheckModules.
     TTransferManager* TransferManager() const;
     TCNCSimulatorManager* SimulatorManager() const;
+    // The running program's head-up text (empty: none shown). Any thread.
+    QString GetHUDUserMessage() const;
     // The editor whose text is the program (not owned; null: none).
     IGCodeEditor* ActiveGCodeEditor() const override { return FActiveGCodeEditor; }
     void SetActiveGCodeEditor(IGCodeEditor* Value) { FActiveGCodeEditor = Value; }
@@ -305,8 +302,10 @@ public:
     TFlagState JobStartIsRequestState() const { return FJobStartIsRequestState; }
     TFlagState ResumeIsRequestState() const { return FResumeIsRequestState; }
     uint8_t MacroInputIsRequestState() const { return FMacroInputIsRequestState; }
-    const TCNCJobContinueIsRequestEvent& OnJobContinueIsRequest() const { return FOnJobContinueIsRequest; }
-    void SetOnJobContinueIsRequest(TCNCJobContinueIsRequestEvent Value) {
+    const TCNCJobContinueIsRequestEvent& OnJobContinueIsRequest() const override {
+        return FOnJobContinueIsRequest;
+    }
+    void SetOnJobContinueIsRequest(TCNCJobContinueIsRequestEvent Value) override {
         FOnJobContinueIsRequest = std::move(Value);
     }
 

@@ -150,6 +150,20 @@ public:
     // The hidden window's restart-position request: the error dialog with the axis
     // positions the program expects (enabled axes only).
     void ShowRestartPositionMessage();
+    // The hidden window's user media and message requests of a running job (own source
+    // file): the request read from the board, the window shown, the typed values handed
+    // to the compiler and the board acknowledged (or the job stopped on Stop).
+    void ShowUserMediaRequest();
+    void ShowUserMessageRequest();
+    // The message text with its "<@TI=n>" and "<@TD=n>" tokens replaced by the tool's
+    // record and description.
+    QString ExpandMessageText(const QString& Text) const;
+    // The compiler's media file and message text of an id; empty when it has none.
+    static QString GetUserMediaPath(int32_t ID);
+    static QString GetUserMessageText(int32_t ID);
+    // The longest wait, on the program clock, for the board to drop an acknowledged
+    // window request.
+    static constexpr int64_t UserRequestClearTimeoutMs = 1000;
     // True when Text names "compile.mode" in any case: a program that tests the compile
     // mode cannot run code compiled for analysis.
     static bool TextTestsCompileMode(const QString& Text);
@@ -435,6 +449,13 @@ private:
     void InstallCompileEventFilter();
     // The request of the hidden window (WindowProc).
     void HandleRequest(int32_t Request, intptr_t WParam, intptr_t LParam);
+    // user windows
+    void ShowUserRequest(bool Media);
+    // The request's id, window type and number of inputs, read under the board lock.
+    bool ReadUserRequest(bool Media, int32_t& ID, int32_t& WindowType, int32_t& Inputs) const;
+    // Shows the window the type asks for; the typed values go to the compiler.
+    void ShowUserWindow(bool Media, int32_t ID, int32_t WindowType, int32_t Inputs, bool& Cancelled);
+    void AcknowledgeUserRequest(bool Media, bool Cancelled);
 
     std::atomic<bool> FApplicationClosing{false};
     std::unique_ptr<QObject> FCompileEventFilter;

@@ -399,8 +399,16 @@ void TProjectManager::HandleRequest(int32_t Request, intptr_t WParam, intptr_t L
             ShowRestartPositionMessage();
             return;
         }
-        if (FRequestHandler)
+        // A handler set from outside takes the window requests instead (tests watch
+        // what the compile thread posts).
+        if (FRequestHandler) {
             FRequestHandler(Request, WParam, LParam);
+            return;
+        }
+        if (Request == pmrq_UserMediaRequest)
+            ShowUserMediaRequest();
+        else if (Request == pmrq_UserMessageRequest)
+            ShowUserMessageRequest();
     } catch (...) {
         qCWarning(lcPrograms).noquote()
             << "TProjectManager: request" << Request << "raised:" << CurrentExceptionText();

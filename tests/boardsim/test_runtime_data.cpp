@@ -577,3 +577,78 @@ TEST_F(RuntimeData, WindowRequestShowsUntilAcknowledgedOrStopped) {
         ASSERT_EQ(Write(sym + "Done", 1), "w");
     }
 }
+
+// A window command of the stream pauses the job at itself and holds what follows until
+// the program has both ended the request ("...Done" 1) and continued the job.
+TEST_F(RuntimeData, WindowCommandPausesAndHoldsUntilDoneAndContinued) {
+    struct Case {
+        const char* what;
+        bool media;
+        int windowType;
+        int inputs;
+        bool doneFirst; // else "ResumeJob" comes before "...Done"
+    };
+    const Case cases[] = {
+        {"message, done then continued", false, 2, 0, true},
+        {"media with inputs, continued then done", true, 100, 3, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        m().Reset();
+        m().SetPositions({0, 0, 0, 0, 0, 0});
+        const std::string sym = std::string("INTFMON.User") + (k.media ? "Media" : "Message");
+        const int bit = k.media ? 17 : 18;
+        const std::vector<int32_t> buf =
+            Handmade({{k.media ? zccanon::UserMedia : zccanon::UserMessage, {9, k.windowType, k.inputs}},
+                      {zccanon::Rapid, {5000, 0, 0, 0, 0, 0}}});
+        Streamer s(this, buf);
+        ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+        ASSERT_TRUE(RunToCommand(s, 2));
+        Rounds(s, 5);
+        EXPECT_EQ(m().State(), boardsim::MachineState::Pause);
+        EXPECT_EQ(Field(Mon(45), 4, 1), 1u) << "the job can continue";
+        EXPECT_EQ(Field(Mon(45), bit, 1), 1u);
+        EXPECT_EQ(Long(sym + "ID"), 9);
+        EXPECT_EQ(Long(sym + "WindowType"), k.windowType);
+        EXPECT_EQ(Long(sym + "InputArgumentsNum"), k.inputs);
+        if (k.windowType == 100) {
+            EXPECT_EQ(Long("INTFMON.RuntimeDataCmdId"), 2);
+        }
+
+        ASSERT_EQ(Write(sym + "Request", 2), "w");
+        EXPECT_EQ(Field(Mon(45), bit, 1), 0u);
+        EXPECT_EQ(Long(sym + "ID"), 0);
+        EXPECT_TRUE(m().WindowHolds(k.media));
+        ASSERT_EQ(Write(k.doneFirst ? sym + "Done" : "INTFMON.ResumeJob", 1), "w");
+        Rounds(s, 20);
+        EXPECT_EQ(m().Positions()[0], 0) << "held until both";
+        ASSERT_EQ(Write(k.doneFirst ? "INTFMON.ResumeJob" : sym + "Done", 1), "w");
+        EXPECT_FALSE(m().WindowHolds(k.media));
+        ASSERT_TRUE(s.RunUntil(3));
+        EXPECT_EQ(m().Positions()[0], 5000);
+    }
+}
+
+TEST_F(RuntimeData, WindowFaultsAndAStopThatEndsTheRequest) {
+    const std::vector<int32_t> buf =
+        Handmade({{zccanon::UserMessage, {4, 0, 0}}, {zccanon::Rapid, {5000, 0, 0, 0, 0, 0}}});
+    Streamer s(this, buf);
+    boardsim::MachineFaults f;
+    f.windowIdReadsZero = true;
+    f.unreadableWindowSymbol = "INTFMON.UserMessageWindowType";
+    m().SetFaults(f);
+    ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+    ASSERT_TRUE(RunToCommand(s, 2));
+    Rounds(s, 5);
+    EXPECT_EQ(Field(Mon(45), 18, 1), 1u);
+    EXPECT_EQ(Long("INTFMON.UserMessageID"), 0) << "the bit stays, the id reads 0";
+    EXPECT_EQ(Answer(c.Request(ReadRequest(syms.at("INTFMON.UserMessageWindowType")))), "?a");
+    m().SetFaults({});
+    EXPECT_EQ(Long("INTFMON.UserMessageID"), 4);
+    EXPECT_EQ(Long("INTFMON.UserMessageWindowType"), 0);
+
+    // A stop ends the request and the hold.
+    ASSERT_EQ(Write("INTFMON.StopJob", 1), "w");
+    EXPECT_EQ(Field(Mon(45), 18, 1), 0u);
+    EXPECT_FALSE(m().WindowHolds(false));
+}
