@@ -220,6 +220,9 @@ void TDesktopView::LayoutInterimFrames() {
 }
 
 void TDesktopView::InterimRefreshTimerTimer() {
+    // A running program's head-up text; the setter ignores an unchanged text.
+    if (FGLSceneFrame && CNCManager)
+        FGLSceneFrame->SetUserMessage(CNCManager->GetHUDUserMessage());
     for (const TInterimFrame& f : std::as_const(FInterimFrames))
         if (f.RefreshObjects)
             UpdateFrameObjects(f.Frame, true);
