@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class TControllerSettings;
 class TKavroDataMonitor;
 class TNGCParameters;
@@ -47,6 +49,21 @@ public:
     virtual TTargetKavroAccess* GetTargetKavroAccess() const = 0;
     // Set by the desktop from the board connection's state changes.
     virtual void SetConnectionState(TConnectionState State) = 0;
+
+    // Commands of the shared dialogs (main thread). A manager that does not offer them
+    // (the fakes of the lower folders' tests) answers false.
+    // Write 1 to "INTFMON.ResetAlarms", "...ResetAlarmsHistory", "...ResetWarnings",
+    // "...ResetWarningsHistory".
+    virtual bool ResetAlarms() { return false; }
+    virtual bool ResetAlarmsHistory() { return false; }
+    virtual bool ResetWarnings() { return false; }
+    virtual bool ResetWarningsHistory() { return false; }
+    // Declares the tool in the spindle (0: none) by an MDI program, with G43 when asked.
+    virtual bool DefineToolInSpindle(int16_t /*ToolID*/, bool /*EnableG43Compensation*/) { return false; }
+    // The available features hold cncf_DefineToolInSpindle.
+    virtual bool GetDefineToolInSpindleAvailable() const { return false; }
+    // The tools library has a tool of that number.
+    virtual bool GetToolInLibrary(int32_t /*ToolID*/) const { return false; }
 
 protected:
     ~ICNCManager() = default;

@@ -342,7 +342,9 @@ public:
     bool ExecuteMDI(const QString& GCode);
     bool ExecuteMacro(const QString& FileName);
     bool ExecuteHoming(int8_t AxesMask);
-    bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation);
+    bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) override;
+    bool GetDefineToolInSpindleAvailable() const override;
+    bool GetToolInLibrary(int32_t ToolID) const override;
     // "G65 P\"<Name>.ngx\"" (or ".ngc") when the macros folder holds it; else empty.
     QString GetMacroG65CallCode(const QString& Name) const;
     bool FunctionStateIsActive(TCNCFunctionStateName Name) const;
@@ -350,10 +352,10 @@ public:
     bool ToggleOutput(const QString& OutputSymbol);
     bool ToggleAuxOutput(int Index);
     bool ToogleSpindle(TSpindleDirection Direction);
-    bool ResetAlarms();
-    bool ResetAlarmsHistory();
-    bool ResetWarnings();
-    bool ResetWarningsHistory();
+    bool ResetAlarms() override;
+    bool ResetAlarmsHistory() override;
+    bool ResetWarnings() override;
+    bool ResetWarningsHistory() override;
     bool ProjectFileLoad(const QString& FileName);
     bool ProjectFileSave(const QString& FileName);
     // How compilations draw their tool path (screens and the API set it).
