@@ -222,6 +222,18 @@ void Board::BuildBaseSymbols() {
     add("INTFMON.RuntimeDataValues", SymType::Double, 16, false);
     add("INTFMON.RuntimeDataProbingPosition", SymType::Double, 6, false);
     add("INTFMON.LastStopPosition", SymType::Double, 6, false);
+    // Alarm and warning lists: the program sets an update flag after choosing the
+    // page; the board fills the three arrays and clears the flag.
+    for (const char* group : {"ALARMS.", "WARNINGS."}) {
+        const std::string g = group;
+        for (const char* array : {"HmiNum", "HmiPar1", "HmiPar2"})
+            add((g + array).c_str(), SymType::Long, kAlarmPageRows, false);
+        add((g + "AlHmiUpd").c_str(), SymType::Flag);
+        add((g + "HistHmiUpd").c_str(), SymType::Flag);
+        add((g + "HmiPage").c_str(), SymType::Byte);
+    }
+    // The newest current alarm and warning: code, Par1, Par2 each.
+    add("INTFMON.AlarmWarningInfo", SymType::Long, 6, false);
     // User window requests: what the board shows, and the program's acknowledgement.
     for (const char* kind : {"Media", "Message"}) {
         const std::string k = std::string("INTFMON.User") + kind;

@@ -455,6 +455,7 @@ Json MachineControl(Server& server, const Json& q) {
     MachineFaults f = m.Faults();
     Int(q, "stallHandshakeAt", f.stallHandshakeAt);
     Int(q, "requestBlockIndex", f.requestBlockIndex);
+    Flag(q, "stallListUpdate", f.stallListUpdate);
     m.SetFaults(f);
     if (const Json* r = q.Get("requests"); r && r->type == Json::Type::Object) {
         MachineRequests req;
@@ -466,10 +467,23 @@ Json MachineControl(Server& server, const Json& q) {
         m.SetRequests(req);
     }
     bool on = false;
-    if (Flag(q, "alarm", on) && on)
-        m.RaiseAlarm();
-    if (Flag(q, "warning", on) && on)
-        m.RaiseWarning();
+    // true raises the default code; an object {code, par1, par2} raises that one.
+    const auto raise = [&](const char* key, auto raiseWith, int32_t code) {
+        const Json* v = q.Get(key);
+        if (v && v->type == Json::Type::Object) {
+            int32_t par1 = 0, par2 = 0;
+            Int(*v, "code", code);
+            Int(*v, "par1", par1);
+            Int(*v, "par2", par2);
+            raiseWith(code, par1, par2);
+        } else if (Flag(q, key, on) && on) {
+            raiseWith(code, 0, 0);
+        }
+    };
+    raise(
+        "alarm", [&](int32_t c, int32_t p1, int32_t p2) { m.RaiseAlarm(c, p1, p2); }, kAlarmEmergency);
+    raise(
+        "warning", [&](int32_t c, int32_t p1, int32_t p2) { m.RaiseWarning(c, p1, p2); }, kWarningAxisLube);
     if (Flag(q, "manualClock", on))
         m.UseManualClock(on);
     if (const Json* p = q.Get("positions"); p && p->type == Json::Type::Array) {

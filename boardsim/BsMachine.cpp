@@ -115,9 +115,9 @@ void Machine::SetRequests(const MachineRequests& r) {
     Publish();
 }
 
-void Machine::RaiseAlarm() {
+void Machine::RaiseAlarm(int32_t code, int32_t par1, int32_t par2) {
     std::lock_guard lock(board_.mutex_);
-    alarm_ = alarmHistory_ = true;
+    AddToLists(true, {code, par1, par2});
     if (state_ == MachineState::Run || state_ == MachineState::Pause)
         StopJob();
     seg_.kind = Segment::None;
@@ -125,10 +125,78 @@ void Machine::RaiseAlarm() {
     Publish();
 }
 
-void Machine::RaiseWarning() {
+void Machine::RaiseWarning(int32_t code, int32_t par1, int32_t par2) {
     std::lock_guard lock(board_.mutex_);
-    warning_ = warningHistory_ = true;
+    AddToLists(false, {code, par1, par2});
     Publish();
+}
+
+std::vector<AlarmEntry> Machine::List(AlarmList which) const {
+    std::lock_guard lock(board_.mutex_);
+    const auto& l = lists_[int(which)];
+    return {l.begin(), l.end()};
+}
+
+// ---------------------------------------------------------------- alarm and warning lists
+
+namespace {
+
+// The update flags the program sets to ask for a page of one list.
+struct ListRequest {
+    const char* flag;
+    const char* group;
+    AlarmList list;
+};
+
+// clang-format off
+constexpr ListRequest kListRequests[] = {
+    {"ALARMS.AlHmiUpd",     "ALARMS.",   AlarmList::Alarms},
+    {"ALARMS.HistHmiUpd",   "ALARMS.",   AlarmList::AlarmsHistory},
+    {"WARNINGS.AlHmiUpd",   "WARNINGS.", AlarmList::Warnings},
+    {"WARNINGS.HistHmiUpd", "WARNINGS.", AlarmList::WarningsHistory},
+};
+// clang-format on
+
+} // namespace
+
+void Machine::AddToLists(bool alarm, const AlarmEntry& e) {
+    auto& current = lists_[int(alarm ? AlarmList::Alarms : AlarmList::Warnings)];
+    auto& history = lists_[int(alarm ? AlarmList::AlarmsHistory : AlarmList::WarningsHistory)];
+    // A code already pending is raised again: it moves to the front with its new parameters.
+    std::erase_if(current, [&](const AlarmEntry& x) { return x.code == e.code; });
+    current.push_front(e);
+    history.push_front(e);
+    if (history.size() > kAlarmHistoryMax)
+        history.pop_back();
+    PublishAlarmInfo();
+}
+
+void Machine::PublishAlarmInfo() {
+    const auto newest = [this](AlarmList which) {
+        const auto& l = lists_[int(which)];
+        return l.empty() ? AlarmEntry{} : l.front();
+    };
+    const AlarmEntry a = newest(AlarmList::Alarms), w = newest(AlarmList::Warnings);
+    board_.SetValues("INTFMON.AlarmWarningInfo",
+                     std::vector<double>{double(a.code), double(a.par1), double(a.par2), double(w.code),
+                                         double(w.par1), double(w.par2)});
+}
+
+void Machine::FillListPage(const std::string& group, AlarmList which) {
+    const auto& l = lists_[int(which)];
+    const int page = std::max<int32_t>(1, Long((group + "HmiPage").c_str()));
+    std::vector<double> num(kAlarmPageRows, 0), par1(kAlarmPageRows, 0), par2(kAlarmPageRows, 0);
+    for (int i = 0; i < kAlarmPageRows; ++i) {
+        const std::size_t at = std::size_t(page - 1) * kAlarmPageRows + std::size_t(i);
+        if (at >= l.size())
+            break;
+        num[std::size_t(i)] = l[at].code;
+        par1[std::size_t(i)] = l[at].par1;
+        par2[std::size_t(i)] = l[at].par2;
+    }
+    board_.SetValues(group + "HmiNum", num);
+    board_.SetValues(group + "HmiPar1", par1);
+    board_.SetValues(group + "HmiPar2", par2);
 }
 
 // ---------------------------------------------------------------- run-time data
@@ -406,19 +474,29 @@ void Machine::AfterWrite(const std::string& symbol, uint32_t first0, uint32_t co
         }
     } else if (symbol == "INTFMON.ResetAlarms") {
         if (consume("INTFMON.ResetAlarms") != 0) {
-            alarm_ = false;
+            lists_[int(AlarmList::Alarms)].clear();
             if (state_ == MachineState::Alarm)
                 state_ = MachineState::Idle;
         }
+        PublishAlarmInfo();
     } else if (symbol == "INTFMON.ResetAlarmsHistory") {
         if (consume("INTFMON.ResetAlarmsHistory") != 0)
-            alarmHistory_ = false;
+            lists_[int(AlarmList::AlarmsHistory)].clear();
     } else if (symbol == "INTFMON.ResetWarnings") {
         if (consume("INTFMON.ResetWarnings") != 0)
-            warning_ = false;
+            lists_[int(AlarmList::Warnings)].clear();
+        PublishAlarmInfo();
     } else if (symbol == "INTFMON.ResetWarningsHistory") {
         if (consume("INTFMON.ResetWarningsHistory") != 0)
-            warningHistory_ = false;
+            lists_[int(AlarmList::WarningsHistory)].clear();
+    } else if (auto r = std::find_if(std::begin(kListRequests), std::end(kListRequests),
+                                     [&](const ListRequest& q) { return symbol == q.flag; });
+               r != std::end(kListRequests)) {
+        // A set flag asks for the page "HmiPage" of that list; clearing it answers.
+        if (Long(r->flag) != 0 && !faults_.stallListUpdate) {
+            FillListPage(r->group, r->list);
+            SetLong(r->flag, 0);
+        }
     } else if (symbol == "INTFMON.SpindleCW") {
         spindleCW_ = Long("INTFMON.SpindleCW") != 0;
     } else if (symbol == "INTFMON.SpindleCCW") {
@@ -440,7 +518,7 @@ void Machine::AfterWrite(const std::string& symbol, uint32_t first0, uint32_t co
 
 bool Machine::StartAllowed() const {
     const bool homed = (homed_ & settings_.axesMask) == settings_.axesMask;
-    return state_ == MachineState::Idle && !alarm_ && (homed || !settings_.requireHoming);
+    return state_ == MachineState::Idle && !HasAny(AlarmList::Alarms) && (homed || !settings_.requireHoming);
 }
 
 void Machine::StartJob() {
@@ -541,7 +619,7 @@ bool Machine::NextCommand() {
         }
         if (!reader_.Next(cmd)) {
             if (reader_.Malformed()) {
-                alarm_ = alarmHistory_ = true;
+                AddToLists(true, {kAlarmUnsupported, 0, line_});
                 StopJob();
                 return false;
             }
@@ -1048,7 +1126,7 @@ void Machine::Publish() {
     a[34] = Field(100, 0, 16) | Field(100, 16, 16);
     a[35] = uint32_t(feedUmPerMin_);
     a[36] = Field(uint32_t(state_), 0, 8) | Field(uint32_t(requests_.macroInput), 24, 4) |
-            Field(alarm_, 30, 1) | Field(warning_, 31, 1);
+            Field(HasAny(AlarmList::Alarms), 30, 1) | Field(HasAny(AlarmList::Warnings), 31, 1);
     a[40] = uint32_t(line_);
     a[41] = uint32_t(cmdId_);
     a[42] = Field(uint32_t(queue_.size()), 0, 8) | Field(uint32_t(taken_), 8, 8);
@@ -1081,7 +1159,7 @@ void Machine::Publish() {
     // Block C
     uint32_t* c = &mo[kBlockC];
     c[0] = Field(100, 0, 16) | Field(100, 16, 16);
-    c[11] = Field(alarmHistory_, 0, 1) | Field(warningHistory_, 1, 1);
+    c[11] = Field(HasAny(AlarmList::AlarmsHistory), 0, 1) | Field(HasAny(AlarmList::WarningsHistory), 1, 1);
 
     // Block D: the identity
     uint32_t* d = &mo[kBlockD];

@@ -43,7 +43,28 @@ struct MachineFaults {
     int32_t requestCmdIdOffset = 0;   // "RuntimeDataCmdId" reads the command's id plus this
     bool holdRequestState = false;    // "RuntimeDataState" stays 1 (busy) while a request waits
     bool ignoreJobStateReset = false; // the program's 0 to "JobExecutionState" is ignored
+    // The update flags of the alarm and warning lists ("ALARMS.AlHmiUpd" ...) stay set
+    // and the list arrays are not filled: a stalled board.
+    bool stallListUpdate = false;
 };
+
+// One alarm or warning as the board lists it: its code and two parameters.
+struct AlarmEntry {
+    int32_t code = 0;
+    int32_t par1 = 0;
+    int32_t par2 = 0;
+    bool operator==(const AlarmEntry&) const = default;
+};
+
+// The board's four lists; the current ones hold each code once, newest first,
+// the histories every raise, newest first.
+enum class AlarmList { Alarms = 0, AlarmsHistory, Warnings, WarningsHistory };
+
+inline constexpr int32_t kAlarmEmergency = 2;    // "Stop for emergency"
+inline constexpr int32_t kAlarmUnsupported = 61; // a malformed block in the stream
+inline constexpr int32_t kWarningAxisLube = 21;  // the default warning
+inline constexpr int kAlarmPageRows = 10;        // entries per list page
+inline constexpr std::size_t kAlarmHistoryMax = 100;
 
 // The probe's contact: a surface across one axis. The probe input is on while
 // that axis stands on the surface's material side of `at`: at or below it
@@ -95,8 +116,10 @@ public:
     MachineFaults Faults() const;
     void SetFaults(const MachineFaults& f);
     void SetRequests(const MachineRequests& r);
-    void RaiseAlarm();
-    void RaiseWarning();
+    // An alarm stops a job and holds the alarm state until "INTFMON.ResetAlarms".
+    void RaiseAlarm(int32_t code = kAlarmEmergency, int32_t par1 = 0, int32_t par2 = 0);
+    void RaiseWarning(int32_t code = kWarningAxisLube, int32_t par1 = 0, int32_t par2 = 0);
+    std::vector<AlarmEntry> List(AlarmList which) const;
 
     // Run-time data: the probe contact, the inputs, the requests.
     void SetProbeContact(const ProbeContact& c);
@@ -192,6 +215,10 @@ private:
     void Place(const Segment& s, double fraction);
     void UpdateJog();
     void Publish();
+    void AddToLists(bool alarm, const AlarmEntry& e);
+    bool HasAny(AlarmList which) const { return !lists_[int(which)].empty(); }
+    void PublishAlarmInfo();
+    void FillListPage(const std::string& group, AlarmList which);
 
     Board& board_;
     bool manual_ = false;
@@ -207,7 +234,7 @@ private:
     int64_t stateUntil_ = 0; // end of homing, retract or the end hold
     uint8_t homingMask_ = 0;
     uint8_t homed_ = 0;
-    bool alarm_ = false, warning_ = false, alarmHistory_ = false, warningHistory_ = false;
+    std::deque<AlarmEntry> lists_[4]; // by AlarmList
     bool endedOk_ = false;
 
     std::array<double, 6> pos_{};

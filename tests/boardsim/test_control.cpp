@@ -363,6 +363,15 @@ TEST_F(Control, MachineSettingsRequestsAndClock) {
     EXPECT_EQ(r.Get("homed")->number, 1);
     r = Ask(R"({"cmd":"machine","alarm":true})");
     EXPECT_EQ(r.Get("state")->number, 2);
+    // A code and parameters of its own; warnings the same way.
+    r = Ask(R"({"cmd":"machine","alarm":{"code":86,"par1":4,"par2":12},"warning":{"code":22,"par2":10}})");
+    ASSERT_TRUE(Ok(r));
+    boardsim::Machine& m = emu.board().machine();
+    using boardsim::AlarmEntry;
+    EXPECT_EQ(m.List(boardsim::AlarmList::Alarms), (std::vector<AlarmEntry>{{86, 4, 12}, {2, 0, 0}}));
+    EXPECT_EQ(m.List(boardsim::AlarmList::Warnings), (std::vector<AlarmEntry>{{22, 0, 10}}));
+    r = Ask(R"({"cmd":"machine","stallListUpdate":true})");
+    EXPECT_TRUE(m.Faults().stallListUpdate);
 }
 
 TEST_F(Control, RuntimeDataControls) {
