@@ -34,3 +34,10 @@ void TCNCVersion::Init(const QString& AVersion) {
         !ReadPart(text.mid(d2 + 1, d3 - d2 - 1), Release) || !ReadPart(text.mid(d3 + 1), Build))
         Init();
 }
+
+QString AxisNameFromID(int AxisID) {
+    static constexpr const char* Letters = "XYZABCUVW";
+    if (AxisID >= 1 && AxisID <= 9)
+        return QString(QLatin1Char(Letters[AxisID - 1]));
+    return QString::number(AxisID);
+}

@@ -13,6 +13,10 @@
 // The board connection's state, as the link reports it and the manager holds it.
 enum TConnectionState { cncs_Disconnected, cncs_Connecting, cncs_Connected, cncs_Error };
 
+// The letter of a board axis identifier: 1 X, 2 Y, 3 Z, 4 A, 5 B, 6 C, 7 U, 8 V, 9 W;
+// any other identifier as its number.
+QString AxisNameFromID(int AxisID);
+
 #define ZC_CNC_FIELD(Type, Name, Index)                                                                      \
     Type& Name() {                                                                                           \
         return Data[Index];                                                                                  \

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 
+class IGCodeEditor;
 class TControllerSettings;
 class TKavroDataMonitor;
+class TMessagesManager;
 class TNGCParameters;
 class TNGCTools;
 class TProgramSettings;
@@ -50,14 +52,24 @@ public:
     // Set by the desktop from the board connection's state changes.
     virtual void SetConnectionState(TConnectionState State) = 0;
 
-    // Commands of the shared dialogs (main thread). A manager that does not offer them
-    // (the fakes of the lower folders' tests) answers false.
-    // Write 1 to "INTFMON.ResetAlarms", "...ResetAlarmsHistory", "...ResetWarnings",
-    // "...ResetWarningsHistory".
-    virtual bool ResetAlarms() { return false; }
-    virtual bool ResetAlarmsHistory() { return false; }
-    virtual bool ResetWarnings() { return false; }
-    virtual bool ResetWarningsHistory() { return false; }
+    // What the UI kit's strips and dialogs read and ask. Main thread.
+    // The editor whose text is the program; null when none.
+    virtual IGCodeEditor* ActiveGCodeEditor() const = 0;
+    // The machine builder's custom texts.
+    virtual TMessagesManager* GetMessagesManager() const = 0;
+    // The running program's head-up message; empty when none.
+    virtual QString GetHUDUserMessage() const = 0;
+    // A job, homing, jog, simulation or another machine activity runs.
+    virtual bool GetInRun() const = 0;
+    virtual bool InCompiling() const = 0;
+    // The board's four list resets ("INTFMON.ResetAlarms" ...); false when not written.
+    virtual bool ResetAlarms() = 0;
+    virtual bool ResetAlarmsHistory() = 0;
+    virtual bool ResetWarnings() = 0;
+    virtual bool ResetWarningsHistory() = 0;
+
+    // The tool-in-spindle dialog's commands (main thread). A manager without them (the
+    // fakes of the lower folders' tests) answers false.
     // Declares the tool in the spindle (0: none) by an MDI program, with G43 when asked.
     virtual bool DefineToolInSpindle(int16_t /*ToolID*/, bool /*EnableG43Compensation*/) { return false; }
     // The available features hold cncf_DefineToolInSpindle.

@@ -707,9 +707,7 @@ int TCNCManager::GetAxisIDFromName(const QString& AxisName) {
 }
 
 QString TCNCManager::GetAxisNameFromID(int AxisID) {
-    if (AxisID >= 1 && AxisID <= 9)
-        return QString(QLatin1Char(AxisLetters[AxisID - 1]));
-    return QString::number(AxisID);
+    return AxisNameFromID(AxisID);
 }
 
 QString TCNCManager::GetAxisNameFromIndex(int AxisIndex) {

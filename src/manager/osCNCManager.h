@@ -243,6 +243,7 @@ public:
     TNGCParameters* NGCParameters() const { return FNGCParameters.get(); }
     TNGCTools* NGCTools() const { return FNGCTools.get(); }
     TMessagesManager* MessagesManager() const { return FMessagesManager.get(); }
+    TMessagesManager* GetMessagesManager() const override { return FMessagesManager.get(); }
     TControllerSettings* ControllerSettings() const { return FControllerSettings.get(); }
     TTargetKavroAccess* TargetKavroAccess() const { return FTargetKavroAccess.get(); }
     TKavroDataMonitor* KavroDataMonitor() const { return FKavroDataMonitor.get(); }
@@ -254,7 +255,7 @@ public:
     TTransferManager* TransferManager() const;
     TCNCSimulatorManager* SimulatorManager() const;
     // The editor whose text is the program (not owned; null: none).
-    IGCodeEditor* ActiveGCodeEditor() const { return FActiveGCodeEditor; }
+    IGCodeEditor* ActiveGCodeEditor() const override { return FActiveGCodeEditor; }
     void SetActiveGCodeEditor(IGCodeEditor* Value) { FActiveGCodeEditor = Value; }
     // The last message of a compilation, as the project manager reported it.
     int32_t LastCompileErrorCode() const { return FLastCompileErrorCode; }
@@ -273,7 +274,7 @@ public:
     TConnectContext ConnectContext() const;
     TFirmwareManagerViewContext FirmwareManagerViewContext() const;
 
-    bool InCompiling() const { return FInCompiling.load(); }
+    bool InCompiling() const override { return FInCompiling.load(); }
     void SetInCompiling(bool Value) { FInCompiling = Value; }
     bool InProjectFileLoad() const { return FInProjectFileLoading.load(); }
     void SetInProjectFileLoad(bool Value) { FInProjectFileLoading = Value; }
@@ -326,7 +327,9 @@ public:
     bool GetCanExecuteProgramAnalysis() const { return true; }
     bool GetCanContinue() const;
     bool GetCanResume() const;
-    bool GetInRun() const;
+    bool GetInRun() const override;
+    // The project manager's head-up user message.
+    QString GetHUDUserMessage() const override;
     bool GetProgramIsAligned() const;
     bool ExecuteProgram();
     bool ExecuteProgramFromLine(uint32_t Line);

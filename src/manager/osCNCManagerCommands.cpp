@@ -137,6 +137,10 @@ bool TCNCManager::GetInRun() const {
     return StateIsInRun(MonitorState());
 }
 
+QString TCNCManager::GetHUDUserMessage() const {
+    return FProjectManager ? FProjectManager->HUDUserMessage() : QString();
+}
+
 bool TCNCManager::GetProgramIsAligned() const {
     return Guarded("GetProgramIsAligned", [&]() -> bool {
         if (!FProjectManager || !FKavroDataMonitor || !FProjectManager->Compiled())

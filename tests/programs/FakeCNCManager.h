@@ -62,6 +62,15 @@ public:
     TKavroDataMonitor* GetKavroDataMonitor() const override { return monitor.get(); }
     TTargetKavroAccess* GetTargetKavroAccess() const override { return nullptr; }
     void SetConnectionState(TConnectionState) override {}
+    IGCodeEditor* ActiveGCodeEditor() const override { return nullptr; }
+    TMessagesManager* GetMessagesManager() const override { return nullptr; }
+    QString GetHUDUserMessage() const override { return {}; }
+    bool GetInRun() const override { return false; }
+    bool InCompiling() const override { return false; }
+    bool ResetAlarms() override { return false; }
+    bool ResetAlarmsHistory() override { return false; }
+    bool ResetWarnings() override { return false; }
+    bool ResetWarningsHistory() override { return false; }
 
     QString run, machine, macros;
     bool editorEmpty = false;
