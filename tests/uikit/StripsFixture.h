@@ -1,0 +1,102 @@
+#pragma once
+// The strips against an emulated board whose monitor words the test sets: a data
+// monitor and an access polling it, behind a manager of the test's own whose
+// connection state, compile flag, head-up message and editor the test sets and whose
+// resets are counted. A desktop of the test's own records the view switches and answers
+// the compile message.
+
+#include "DataMonitorFixture.h"
+
+#include "osClock.h"
+#include "osICNCManager.h"
+#include "osIDesktopManager.h"
+#include "osIGCodeEditor.h"
+
+#include <QCoreApplication>
+
+#include <vector>
+
+class TStripTestManager : public ICNCManager {
+public:
+    bool CheckOutOfWorkingAreaAxes(double, double, double, double, double, double, QString&) override {
+        return false;
+    }
+    int GetAxesEnabledMask(int) const override { return 0; }
+    double GetAxisPostHomingPosition(int) const override { return 0; }
+    bool IsAxisEnabled(int, int) const override { return false; }
+    bool JobContinue() override { return false; }
+    bool JobStop() override { return false; }
+    bool GetActiveGCodeEditorEmpty() const override { return !editor; }
+    TConnectionState GetConnectionState() const override { return state; }
+    TControllerSettings* GetControllerSettings() const override { return nullptr; }
+    QString GetMachineCustomizePath() const override { return {}; }
+    QString GetMachineMacrosPath() const override { return {}; }
+    QString GetMachineMediaPath() const override { return {}; }
+    QString GetMachinePath() const override { return {}; }
+    QString GetMachineRunPath() const override { return {}; }
+    QString GetMachineVmPath() const override { return {}; }
+    TNGCParameters* GetNGCParameters() const override { return nullptr; }
+    TNGCTools* GetNGCTools() const override { return nullptr; }
+    TProgramSettings* GetProgramSettings() const override { return nullptr; }
+    TKavroDataMonitor* GetKavroDataMonitor() const override { return monitor; }
+    TTargetKavroAccess* GetTargetKavroAccess() const override { return access; }
+    void SetConnectionState(TConnectionState State) override { state = State; }
+    IGCodeEditor* ActiveGCodeEditor() const override { return editor; }
+    TMessagesManager* GetMessagesManager() const override { return nullptr; }
+    QString GetHUDUserMessage() const override { return hud; }
+    bool GetInRun() const override { return inRun; }
+    bool InCompiling() const override { return compiling; }
+    bool ResetAlarms() override { return ++resets[0], true; }
+    bool ResetAlarmsHistory() override { return ++resets[1], true; }
+    bool ResetWarnings() override { return ++resets[2], true; }
+    bool ResetWarningsHistory() override { return ++resets[3], true; }
+
+    TConnectionState state = cncs_Connected;
+    TKavroDataMonitor* monitor = nullptr;
+    TTargetKavroAccess* access = nullptr;
+    IGCodeEditor* editor = nullptr;
+    QString hud;
+    bool inRun = false;
+    bool compiling = false;
+    int resets[4] = {};
+};
+
+class TStripTestDesktop : public IDesktopManager {
+public:
+    TStripTestDesktop() { DesktopManager = this; }
+    ~TStripTestDesktop() { DesktopManager = nullptr; }
+    void ChangeLanguage(const QString&) override {}
+    int GetCompileErrorLine() const override { return errorLine; }
+    QString GetCompileMessage() const override { return message; }
+    void SetViewMode(TViewMode Value) override { views.push_back(Value); }
+    void DefineToolInSpindle() override {}
+
+    QString message;
+    int errorLine = 0;
+    std::vector<TViewMode> views;
+};
+
+class StripsFixture : public DataMonitorFixture {
+public:
+    void SetUp() override {
+        DataMonitorFixture::SetUp();
+        monitor->SetEnabledBlockA(true);
+        access->SetRefreshDataEnabled(true);
+        manager.monitor = monitor.get();
+        manager.access = access.get();
+    }
+    // Block A word 36 with the alarm (bit 30) and warning (bit 31) bits; the monitor
+    // copy follows.
+    void SetBufferBits(bool alarms, bool warnings) {
+        std::vector<int32_t> words(196, 0);
+        words[36] = int32_t(3u | (alarms ? 1u << 30 : 0u) | (warnings ? 1u << 31 : 0u));
+        SetMonitorWords(words);
+        ASSERT_TRUE(WaitForCycles(2));
+        ASSERT_TRUE(IsValidSymbolValueState(monitor->UpdateBlockA(0)));
+    }
+    // The polling thread brings subscribed values within two rounds.
+    void Poll() { ASSERT_TRUE(WaitForCycles(2)); }
+
+    TStripTestManager manager;
+    TStripTestDesktop desktop;
+};
