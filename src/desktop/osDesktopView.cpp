@@ -1,14 +1,18 @@
 #include "osDesktopView.h"
 
 #include "osApplicationDimmer.h"
+#include "osBaseInfoFrame.h"
 #include "osCarouselView.h"
 #include "osCNCManager.h"
+#include "osCNCMessagesFrame.h"
 #include "osDesktopGLScene.h"
 #include "osDesktopLog.h"
 #include "osDialogUtils.h"
 #include "osGLSceneFrame.h"
+#include "osGNUGetTextUtils.h"
 #include "osIPersistable.h"
 #include "osIUpdateFrame.h"
+#include "osMainMenuAlarmsWarningsFrame.h"
 #include "osMRUManager.h"
 #include "osNumberFormat.h"
 #include "osProgramSettings.h"
@@ -65,6 +69,7 @@ QString TDesktopView::SettingsFileName() {
 }
 
 void TDesktopView::FormCreate() {
+    DesktopManager = this;
     setWindowTitle(QStringLiteral("ZelvaneCNC"));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(37, 37, 37));
@@ -123,6 +128,7 @@ void TDesktopView::FormCreate() {
     FInterimRefreshTimer->setInterval(50);
     connect(FInterimRefreshTimer, &QTimer::timeout, this, &TDesktopView::InterimRefreshTimerTimer);
     FInterimRefreshTimer->start();
+    CreateStrips();
     FCreated = true;
     if (isVisible())
         CreateGLSceneFrame();
@@ -141,20 +147,28 @@ void TDesktopView::resizeEvent(QResizeEvent* event) {
 }
 
 QRect TDesktopView::InterimAreaRect(TInterimArea Area, const QSize& ClientSize) {
-    // Strips across the top; the editor with its tool bar under it on the left, at the
-    // tool bar's width; the 3D view takes the rest.
+    // Strips across the top and along the bottom; between them the editor with its tool
+    // bar under it on the left, at the tool bar's width; the 3D view takes the rest.
     const int stripsHeight = 80, toolsWidth = 1080, toolsHeight = 293;
+    const int alarmsWidth = 113, alarmsHeight = 60, messageHeight = 36, infoHeight = 34;
     const int w = ClientSize.width(), h = ClientSize.height();
     const int left = qMin(toolsWidth, w / 2 + w / 4);
+    const int bottom = qMax(stripsHeight, h - messageHeight - infoHeight);
     switch (Area) {
     case iaStrips:
         return QRect(0, 0, w, stripsHeight);
+    case iaAlarmsStrip:
+        return QRect(qMax(0, w - alarmsWidth), (stripsHeight - alarmsHeight) / 2, alarmsWidth, alarmsHeight);
+    case iaMessageStrip:
+        return QRect(0, bottom, w, messageHeight);
+    case iaInfoStrip:
+        return QRect(0, bottom + messageHeight, w, infoHeight);
     case iaEditor:
-        return QRect(0, stripsHeight, left, qMax(0, h - stripsHeight - toolsHeight));
+        return QRect(0, stripsHeight, left, qMax(0, bottom - stripsHeight - toolsHeight));
     case iaEditorTools:
-        return QRect(0, qMax(stripsHeight, h - toolsHeight), left, toolsHeight);
+        return QRect(0, qMax(stripsHeight, bottom - toolsHeight), left, toolsHeight);
     case iaScene:
-        return QRect(left, stripsHeight, qMax(0, w - left), qMax(0, h - stripsHeight));
+        return QRect(left, stripsHeight, qMax(0, w - left), qMax(0, bottom - stripsHeight));
     }
     return QRect();
 }
@@ -274,17 +288,61 @@ void TDesktopView::CompileEnd(TCompileMode) {
 }
 
 void TDesktopView::CompileMessage(int32_t Line, int32_t Code, const QString& Msg) {
+    SetCompileMessage(Line, Msg);
     if (Line == 0 && Code == 0 && FCarouselView && FCarouselView->isVisible())
         FCarouselView->PhaseLabel()->setText(Msg);
+}
+
+void TDesktopView::CreateStrips() {
+    if (!CNCManager)
+        return;
+    FAlarmsStrip = new TMainMenuAlarmsWarningsFrame(CNCManager, this);
+    FMessageStrip = new TCNCMessagesFrame(CNCManager, this);
+    FMessageStrip->SetShowHUDUserMessage(true);
+    FInfoStrip = new TBaseInfoFrame(CNCManager, this);
+    AddInterimFrame(FAlarmsStrip, iaAlarmsStrip, true);
+    AddInterimFrame(FMessageStrip, iaMessageStrip, true);
+    AddInterimFrame(FInfoStrip, iaInfoStrip, true);
+    for (QWidget* strip : {static_cast<QWidget*>(FAlarmsStrip), static_cast<QWidget*>(FMessageStrip),
+                           static_cast<QWidget*>(FInfoStrip)}) {
+        strip->show();
+        UpdateFrameAfterSoftOnShow(strip, false);
+    }
+}
+
+void TDesktopView::SetCompileMessage(int Line, const QString& Msg) {
+    FCompileErrorLine = Line;
+    FCompileMessage = Msg;
+    // Visible at once, not only at the next tick.
+    InterimRefreshTimerTimer();
+}
+
+void TDesktopView::ChangeLanguage(const QString& Language) {
+    TGNURetranslateManager::ChangeCurrentLanguage(Language);
+    if (TGNURetranslateManager* r = GNURetranslateManager())
+        r->Retranslate();
+}
+
+void TDesktopView::DefineToolInSpindle() {
+    // The tool-in-spindle dialog is opened here once it exists.
 }
 
 void TDesktopView::FormDestroy() {
     if (FDestroyed)
         return;
     FDestroyed = true;
+    if (DesktopManager == this)
+        DesktopManager = nullptr;
     UnhookCompileEvents();
     if (FInterimRefreshTimer)
         FInterimRefreshTimer->stop();
+    // The strips drop their board subscriptions while the manager is still attached.
+    delete FAlarmsStrip;
+    delete FMessageStrip;
+    delete FInfoStrip;
+    FAlarmsStrip = nullptr;
+    FMessageStrip = nullptr;
+    FInfoStrip = nullptr;
     FCarouselView.reset();
     // The view goes before the manager is detached: nothing may reach it afterwards.
     DestroyGLSceneFrame();

@@ -3,6 +3,7 @@
 // manager and reads the main settings file "zelvanecnc1.xml" of the machine folder;
 // when it goes it writes that file back and detaches the central manager.
 
+#include "osIDesktopManager.h"
 #include "osIMemento.h"
 #include "osProjectManagerTypes.h"
 
@@ -18,8 +19,12 @@ class TDesktopGLScene;
 class TGLSceneFrame;
 class TCarouselView;
 class QTimer;
+class TBaseInfoFrame;
+class TCNCMessagesFrame;
+class TMainMenuAlarmsWarningsFrame;
 
-class TDesktopView : public QWidget {
+// Until the desktop frame exists, the window is the registered IDesktopManager.
+class TDesktopView : public QWidget, public IDesktopManager {
     Q_OBJECT
 public:
     // Runs the whole start of the shell (FormCreate). Without a qualifying monitor the
@@ -51,12 +56,34 @@ public:
 
     // Until the desktop frame and its pages exist, the window itself hosts the screen
     // frames in fixed areas and refreshes them every 50 ms.
-    enum TInterimArea { iaStrips, iaEditor, iaEditorTools, iaScene };
+    // iaStrips is the top band; the alarms strip stands at its right end. The message
+    // and information strips run along the bottom edge.
+    enum TInterimArea {
+        iaStrips,
+        iaEditor,
+        iaEditorTools,
+        iaScene,
+        iaAlarmsStrip,
+        iaMessageStrip,
+        iaInfoStrip
+    };
     static QRect InterimAreaRect(TInterimArea Area, const QSize& ClientSize);
     // Places Frame in Area at every resize and, when RefreshObjects, calls its
     // IUpdateFrame::UpdateObjects on every refresh tick while it is visible.
     void AddInterimFrame(QWidget* Frame, TInterimArea Area, bool RefreshObjects);
     QTimer* InterimRefreshTimer() const { return FInterimRefreshTimer; }
+
+    // IDesktopManager until the desktop frame takes it over. There are no pages yet:
+    // SetViewMode does nothing.
+    void ChangeLanguage(const QString& Language) override;
+    int GetCompileErrorLine() const override { return FCompileErrorLine; }
+    QString GetCompileMessage() const override { return FCompileMessage; }
+    void SetViewMode(TViewMode) override {}
+    void DefineToolInSpindle() override;
+
+    TMainMenuAlarmsWarningsFrame* AlarmsStrip() const { return FAlarmsStrip; }
+    TCNCMessagesFrame* MessageStrip() const { return FMessageStrip; }
+    TBaseInfoFrame* InfoStrip() const { return FInfoStrip; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -91,4 +118,13 @@ private:
     void InterimRefreshTimerTimer();
     QList<TInterimFrame> FInterimFrames;
     QTimer* FInterimRefreshTimer = nullptr;
+
+    // The strips in the interim host, and the last compile message they show.
+    void CreateStrips();
+    void SetCompileMessage(int Line, const QString& Msg);
+    TMainMenuAlarmsWarningsFrame* FAlarmsStrip = nullptr;
+    TCNCMessagesFrame* FMessageStrip = nullptr;
+    TBaseInfoFrame* FInfoStrip = nullptr;
+    int FCompileErrorLine = 0;
+    QString FCompileMessage;
 };

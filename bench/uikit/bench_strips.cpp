@@ -1,0 +1,143 @@
+// One refresh tick of the three strips together (alarms strip, message strip with a long
+// head-up message scrolling, information strip with a long compile message scrolling):
+// UpdateObjects alone, and UpdateObjects followed by painting the strips. The program
+// clock moves 50 ms a tick, as the desktop's refresh does. No board: the strips answer
+// from a manager that is not connected, so the board reads are not in the figure.
+
+#include "osBaseInfoFrame.h"
+#include "osClock.h"
+#include "osCNCMessagesFrame.h"
+#include "osICNCManager.h"
+#include "osIDesktopManager.h"
+#include "osMainMenuAlarmsWarningsFrame.h"
+
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+namespace {
+
+class TBenchManager : public ICNCManager {
+public:
+    bool CheckOutOfWorkingAreaAxes(double, double, double, double, double, double, QString&) override {
+        return false;
+    }
+    int GetAxesEnabledMask(int) const override { return 0; }
+    double GetAxisPostHomingPosition(int) const override { return 0; }
+    bool IsAxisEnabled(int, int) const override { return false; }
+    bool JobContinue() override { return false; }
+    bool JobStop() override { return false; }
+    bool GetActiveGCodeEditorEmpty() const override { return true; }
+    TConnectionState GetConnectionState() const override { return cncs_Disconnected; }
+    TControllerSettings* GetControllerSettings() const override { return nullptr; }
+    QString GetMachineCustomizePath() const override { return {}; }
+    QString GetMachineMacrosPath() const override { return {}; }
+    QString GetMachineMediaPath() const override { return {}; }
+    QString GetMachinePath() const override { return {}; }
+    QString GetMachineRunPath() const override { return {}; }
+    QString GetMachineVmPath() const override { return {}; }
+    TNGCParameters* GetNGCParameters() const override { return nullptr; }
+    TNGCTools* GetNGCTools() const override { return nullptr; }
+    TProgramSettings* GetProgramSettings() const override { return nullptr; }
+    TKavroDataMonitor* GetKavroDataMonitor() const override { return nullptr; }
+    TTargetKavroAccess* GetTargetKavroAccess() const override { return nullptr; }
+    void SetConnectionState(TConnectionState) override {}
+    IGCodeEditor* ActiveGCodeEditor() const override { return nullptr; }
+    TMessagesManager* GetMessagesManager() const override { return nullptr; }
+    QString GetHUDUserMessage() const override {
+        return QStringLiteral("Tool 12 loaded: check the clamp and the coolant nozzle before the next "
+                              "roughing pass; the operator confirms on the hand panel");
+    }
+    bool GetInRun() const override { return false; }
+    bool InCompiling() const override { return false; }
+    bool ResetAlarms() override { return false; }
+    bool ResetAlarmsHistory() override { return false; }
+    bool ResetWarnings() override { return false; }
+    bool ResetWarningsHistory() override { return false; }
+};
+
+class TBenchDesktop : public IDesktopManager {
+public:
+    void ChangeLanguage(const QString&) override {}
+    int GetCompileErrorLine() const override { return 0; }
+    QString GetCompileMessage() const override {
+        return QStringLiteral(
+            "Compiled 48213 blocks in 2.4 s; estimated time 01:42:17; work extents X 0 .. 812.5 "
+            "Y -20 .. 615 Z -48.2 .. 25 mm; tool changes 7; the longest rapid 1204 mm; spindle from 1200 "
+            "to 18000 RPM; feeds from 150 to 6000 mm/min; coolant on in 5 sections");
+    }
+    void SetViewMode(TViewMode) override {}
+    void DefineToolInSpindle() override {}
+};
+
+struct TStrips {
+    TBenchManager Manager;
+    TBenchDesktop Desktop;
+    QWidget Window;
+    TMainMenuAlarmsWarningsFrame* Alarms;
+    TCNCMessagesFrame* Messages;
+    TBaseInfoFrame* Info;
+
+    TStrips() {
+        DesktopManager = &Desktop;
+        Window.resize(1920, 200);
+        Alarms = new TMainMenuAlarmsWarningsFrame(&Manager, &Window);
+        Alarms->setGeometry(1807, 10, 113, 60);
+        Messages = new TCNCMessagesFrame(&Manager, &Window);
+        Messages->setGeometry(0, 90, 700, 36);
+        Messages->SetShowHUDUserMessage(true);
+        Info = new TBaseInfoFrame(&Manager, &Window);
+        Info->setGeometry(0, 130, 1080, 34);
+        Window.show();
+        Messages->UpdateAfterSoftOnShow();
+        Info->UpdateAfterSoftOnShow();
+        Tick();
+    }
+    ~TStrips() { DesktopManager = nullptr; }
+    void Tick() {
+        AdvanceManualClock(50);
+        Alarms->UpdateObjects();
+        Messages->UpdateObjects();
+        Info->UpdateObjects();
+    }
+};
+
+void BM_StripsUpdateObjects(benchmark::State& State) {
+    UseManualClock();
+    TStrips strips;
+    if (strips.Messages->Scroll().State() == TStripScroll::ssStill ||
+        strips.Info->Scroll().State() == TStripScroll::ssStill)
+        State.SkipWithError("a message does not scroll");
+    for (auto _ : State)
+        strips.Tick();
+    UseRealClock();
+}
+BENCHMARK(BM_StripsUpdateObjects)->Unit(benchmark::kMicrosecond);
+
+void BM_StripsUpdateObjectsAndRepaint(benchmark::State& State) {
+    UseManualClock();
+    TStrips strips;
+    // Painted off screen, so the figure does not depend on the platform's exposure.
+    QImage image(strips.Window.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : State) {
+        strips.Tick();
+        strips.Window.render(&image);
+    }
+    UseRealClock();
+}
+BENCHMARK(BM_StripsUpdateObjectsAndRepaint)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ZC_OFFSCREEN_CONFIG);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
