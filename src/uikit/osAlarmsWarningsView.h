@@ -101,6 +101,7 @@ private:
     QString FWaitedFlag;
     bool FRequestPending = false;
     int64_t FRequestTime = 0;
+    bool FInUpdateLines = false;
 
     QWidget* FTitleBorderLine = nullptr;
     QLabel* FTitleLabel = nullptr;
@@ -111,5 +112,9 @@ private:
     QTimer* FUpdateTimer = nullptr;
 };
 
-// The view while it is shown (set and cleared by whoever shows it), else null.
+// The view while it is shown, else null.
 extern TAlarmsWarningsView* AlarmsWarningsView;
+
+// Makes the view (no owner) in AlarmsWarningsView, in Mode, shows it modally and frees
+// it, clearing the variable also when showing fails. Answers the dialog's result.
+int ExecuteAlarmsWarningsView(ICNCManager* Manager, TAlarmsWarningsMode Mode);

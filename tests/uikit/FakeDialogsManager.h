@@ -35,6 +35,15 @@ public:
     TKavroDataMonitor* GetKavroDataMonitor() const override { return nullptr; }
     TTargetKavroAccess* GetTargetKavroAccess() const override { return nullptr; }
     void SetConnectionState(TConnectionState) override {}
+    IGCodeEditor* ActiveGCodeEditor() const override { return nullptr; }
+    TMessagesManager* GetMessagesManager() const override { return nullptr; }
+    QString GetHUDUserMessage() const override { return {}; }
+    bool GetInRun() const override { return false; }
+    bool InCompiling() const override { return false; }
+    bool ResetAlarms() override { return false; }
+    bool ResetAlarmsHistory() override { return false; }
+    bool ResetWarnings() override { return false; }
+    bool ResetWarningsHistory() override { return false; }
 
     bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) override {
         defined.emplace_back(ToolID, EnableG43Compensation);
