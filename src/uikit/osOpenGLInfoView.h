@@ -34,7 +34,7 @@ TOpenGLInfo ReadOpenGLInfo(QOpenGLWidget* SceneBuffer);
 QString OpenGLAccelerationText(const QString& Renderer);
 
 // The registry page of an extension named "GL_", "WGL_" or "GLX_" vendor "_" rest:
-// the specification folder, vendor "/" rest ".txt". Empty for any other name.
+// the registry folder of extension texts, vendor "/" rest ".txt". Empty for any other name.
 QString OpenGLExtensionRegistryPage(const QString& Extension);
 
 class TOpenGLInfoView : public QDialog {
