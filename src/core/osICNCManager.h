@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class IGCodeEditor;
 #include <functional>
 
@@ -80,6 +82,15 @@ public:
     virtual bool ResetAlarmsHistory() = 0;
     virtual bool ResetWarnings() = 0;
     virtual bool ResetWarningsHistory() = 0;
+
+    // The tool-in-spindle dialog's commands (main thread). A manager without them (the
+    // fakes of the lower folders' tests) answers false.
+    // Declares the tool in the spindle (0: none) by an MDI program, with G43 when asked.
+    virtual bool DefineToolInSpindle(int16_t /*ToolID*/, bool /*EnableG43Compensation*/) { return false; }
+    // The available features hold cncf_DefineToolInSpindle.
+    virtual bool GetDefineToolInSpindleAvailable() const { return false; }
+    // The tools library has a tool of that number.
+    virtual bool GetToolInLibrary(int32_t /*ToolID*/) const { return false; }
 
 protected:
     ~ICNCManager() = default;

@@ -5,8 +5,13 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +30,45 @@ const TKeyPlace kKeys[] = {
     {"0", 3, 0, 1}, {".", 3, 1, 1}, {"-", 3, 2, 1}, {"OK", 3, 3, 1},
 };
 
+// A key drawn with the keypad's style once it has one.
+class TKeypadKey : public QPushButton {
+public:
+    TKeypadKey(const QString& Caption, TNumericKeypad* Keypad)
+        : QPushButton(Caption, Keypad), FKeypad(Keypad) {}
+
+protected:
+    void paintEvent(QPaintEvent* Event) override {
+        const TNumericKeypadStyle* style = FKeypad->KeyStyle();
+        if (!style) {
+            QPushButton::paintEvent(Event);
+            return;
+        }
+        const TNumericKeypadKeyColors& c = !isEnabled() ? style->Disabled
+                                           : isDown()   ? style->Pressed
+                                                        : style->Normal;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QRectF inner = outer.adjusted(1, 1, -1, -1);
+        const qreal radius = style->Rounding;
+        QLinearGradient fill(inner.topLeft(), inner.bottomLeft());
+        fill.setColorAt(0, c.Fill);
+        fill.setColorAt(1, c.FillTo);
+        painter.setPen(QPen(c.OuterEdge, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(outer, radius, radius);
+        painter.setPen(QPen(c.InnerEdge, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(inner, std::max<qreal>(0, radius - 1), std::max<qreal>(0, radius - 1));
+        painter.setPen(c.Text);
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    const TNumericKeypad* FKeypad;
+};
+
 } // namespace
 
 TNumericKeypad::TNumericKeypad(QWidget* parent) : QWidget(parent) {
@@ -34,7 +78,7 @@ TNumericKeypad::TNumericKeypad(QWidget* parent) : QWidget(parent) {
     for (const TKeyPlace& key : kKeys) {
         const QString caption = QString::fromLatin1(key.Caption);
         const bool word = caption.size() > 1;
-        auto* button = new QPushButton(word ? ZTr(key.Caption) : caption, this);
+        auto* button = new TKeypadKey(word ? ZTr(key.Caption) : caption, this);
         button->setObjectName(QStringLiteral("key_") + caption);
         button->setFocusPolicy(Qt::NoFocus);
         button->setMinimumSize(64, 56);
@@ -54,6 +98,12 @@ QAbstractButton* TNumericKeypad::Key(const QString& caption) const {
 void TNumericKeypad::Press(const QString& caption) {
     if (QAbstractButton* button = Key(caption))
         button->click();
+}
+
+void TNumericKeypad::SetKeyStyle(const TNumericKeypadStyle& Style) {
+    FKeyStyle = std::make_unique<TNumericKeypadStyle>(Style);
+    for (QAbstractButton* key : findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+        key->update();
 }
 
 void TNumericKeypad::SetTarget(QLineEdit* edit) {

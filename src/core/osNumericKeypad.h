@@ -3,12 +3,32 @@
 // clear, OK and Cancel, typing into one line edit. Its keys never take the focus, so
 // the edit keeps its cursor. It may follow the focus among the edits of an area.
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class QAbstractButton;
 #include <QLineEdit>
+
+// Colours of a key in one state: a fill running from Fill (top) to FillTo (bottom), a
+// line just inside the outer edge, the outer edge and the caption.
+struct TNumericKeypadKeyColors {
+    QColor Fill;
+    QColor FillTo;
+    QColor InnerEdge;
+    QColor OuterEdge;
+    QColor Text;
+};
+
+struct TNumericKeypadStyle {
+    TNumericKeypadKeyColors Normal;
+    TNumericKeypadKeyColors Pressed;
+    TNumericKeypadKeyColors Disabled;
+    int Rounding = 0; // corner radius of the keys in pixels
+};
 
 class TNumericKeypad : public QWidget {
     Q_OBJECT
@@ -28,6 +48,11 @@ public:
     // Presses a key as the operator would.
     void Press(const QString& caption);
 
+    // Draws the keys with these colours and rounding (the caller reads them from the UI
+    // style); until then the keys look like the platform's buttons.
+    void SetKeyStyle(const TNumericKeypadStyle& Style);
+    const TNumericKeypadStyle* KeyStyle() const { return FKeyStyle.get(); }
+
 signals:
     // OK: the target got a Return key (so its editingFinished and returnPressed run).
     void Accepted(QLineEdit* edit);
@@ -41,4 +66,5 @@ private:
     QPointer<QLineEdit> FTarget;
     QPointer<QWidget> FArea;
     QString FOriginalText;
+    std::unique_ptr<TNumericKeypadStyle> FKeyStyle;
 };

@@ -1,10 +1,12 @@
 #include "osDesktopView.h"
 
+#include "osAlarmsWarningsView.h"
 #include "osApplicationDimmer.h"
 #include "osBaseInfoFrame.h"
 #include "osCarouselView.h"
 #include "osCNCManager.h"
 #include "osCNCMessagesFrame.h"
+#include "osDefineToolInSpindleView.h"
 #include "osDesktopGLScene.h"
 #include "osDesktopLog.h"
 #include "osDialogUtils.h"
@@ -17,6 +19,7 @@
 #include "osIUpdateFrame.h"
 #include "osMainMenuAlarmsWarningsFrame.h"
 #include "osMRUManager.h"
+#include "osNGCParameters.h"
 #include "osNumberFormat.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
@@ -342,6 +345,9 @@ void TDesktopView::CreateStrips() {
     if (!CNCManager)
         return;
     FAlarmsStrip = new TMainMenuAlarmsWarningsFrame(CNCManager, this);
+    TMainMenuAlarmsWarningsFrame::ShowAlarmsWarningsView = [](bool Warnings) {
+        ExecuteAlarmsWarningsView(CNCManager, Warnings ? awmd_WarningsCurrent : awmd_AlarmsCurrent);
+    };
     FMessageStrip = new TCNCMessagesFrame(CNCManager, this);
     FMessageStrip->SetShowHUDUserMessage(true);
     FInfoStrip = new TBaseInfoFrame(CNCManager, this);
@@ -369,7 +375,20 @@ void TDesktopView::ChangeLanguage(const QString& Language) {
 }
 
 void TDesktopView::DefineToolInSpindle() {
-    // The tool-in-spindle dialog is opened here once it exists.
+    if (!CNCManager)
+        return;
+    TDefineToolInSpindleView view(CNCManager);
+    const TNGCParameters* parameters = CNCManager->GetNGCParameters();
+    // Offered checked when the length compensation in force is G43 (parameter 5108).
+    view.SetEnableG43Compensation(parameters && parameters->GetValue(5108) == 43);
+    view.SetTouchKeyboardVisible(true);
+    if (view.exec() != QDialog::Accepted)
+        return;
+    // The compiled program was made for the tool that was in the spindle.
+    if (TProjectManager* project = CNCManager->ProjectManager())
+        project->ClearCompiledData();
+    if (FGLSceneFrame)
+        FGLSceneFrame->UpdatePositions(true);
 }
 
 void TDesktopView::FormDestroy() {

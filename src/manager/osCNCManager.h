@@ -351,7 +351,9 @@ public:
     bool ExecuteMDI(const QString& GCode);
     bool ExecuteMacro(const QString& FileName);
     bool ExecuteHoming(int8_t AxesMask);
-    bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation);
+    bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) override;
+    bool GetDefineToolInSpindleAvailable() const override;
+    bool GetToolInLibrary(int32_t ToolID) const override;
     // "G65 P\"<Name>.ngx\"" (or ".ngc") when the macros folder holds it; else empty.
     QString GetMacroG65CallCode(const QString& Name) const;
     bool FunctionStateIsActive(TCNCFunctionStateName Name) const;

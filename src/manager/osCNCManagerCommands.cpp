@@ -363,6 +363,15 @@ bool TCNCManager::DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation
     });
 }
 
+bool TCNCManager::GetDefineToolInSpindleAvailable() const {
+    return GetAvailableFeatures().Contains(cncf_DefineToolInSpindle);
+}
+
+bool TCNCManager::GetToolInLibrary(int32_t ToolID) const {
+    return Guarded("GetToolInLibrary",
+                   [&]() -> bool { return FNGCTools && FNGCTools->GetToolIndex(ToolID) >= 0; });
+}
+
 QString TCNCManager::GetMacroG65CallCode(const QString& Name) const {
     try {
         for (const char* extension : {".ngx", ".ngc"}) {

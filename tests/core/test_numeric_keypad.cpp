@@ -118,3 +118,47 @@ TEST(NumericKeypad, FollowsTheFocusInsideItsArea) {
     QApplication::processEvents();
     EXPECT_EQ(keypad->Target(), first);
 }
+
+TEST(NumericKeypad, KeysTakeTheColoursOfTheirStateOnceStyled) {
+    TNumericKeypad keypad;
+    keypad.resize(320, 260);
+    keypad.show();
+    QAbstractButton* key = keypad.Key(QStringLiteral("5"));
+    auto centre = [&] { return key->grab().toImage().pixelColor(key->width() / 2, 4 + key->height() / 4); };
+    const QColor unstyled = centre();
+
+    auto state = [](QRgb fill, QRgb text) {
+        return TNumericKeypadKeyColors{QColor(fill), QColor(fill), QColor(0x101010), QColor(0x202020),
+                                       QColor(text)};
+    };
+    TNumericKeypadStyle style;
+    style.Normal = state(0x336699, 0xFFFFFF);
+    style.Pressed = state(0xCC3300, 0x000000);
+    style.Disabled = state(0x777777, 0x444444);
+    style.Rounding = 6;
+    keypad.SetKeyStyle(style);
+    ASSERT_NE(keypad.KeyStyle(), nullptr);
+    EXPECT_EQ(keypad.KeyStyle()->Rounding, 6);
+
+    struct Case {
+        const char* state;
+        bool down;
+        bool enabled;
+        QColor fill;
+    } cases[] = {
+        {"normal", false, true, style.Normal.Fill},
+        {"pressed", true, true, style.Pressed.Fill},
+        {"disabled", false, false, style.Disabled.Fill},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        key->setDown(c.down);
+        key->setEnabled(c.enabled);
+        EXPECT_EQ(centre(), c.fill);
+    }
+    EXPECT_NE(unstyled, style.Normal.Fill);
+    // The corner outside the rounding is not painted with the fill.
+    key->setDown(false);
+    key->setEnabled(true);
+    EXPECT_NE(key->grab().toImage().pixelColor(0, 0), style.Normal.Fill);
+}

@@ -1,0 +1,327 @@
+#include "osAlarmsWarningsView.h"
+
+#include "osAlarmsWarningsTexts.h"
+#include "osClock.h"
+#include "osGNUGetTextUtils.h"
+#include "osHTMLUtils.h"
+#include "osICNCManager.h"
+#include "osSysUtils.h"
+#include "osTargetKavro.h"
+#include "osTargetKavroAccess.h"
+#include "osTranslate.h"
+#include "osUIKitLog.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+TAlarmsWarningsView* AlarmsWarningsView = nullptr;
+
+namespace {
+
+constexpr TColor kBorderGrey = 0x808080;
+constexpr int kBorderWidth = 2;
+constexpr int kFirstLineTop = 55;
+constexpr int kLineStep = 51;
+constexpr int kLineHeight = 49;
+
+// The title and bar colour of each mode.
+struct TModeTitle {
+    const char* Title;
+    TColor Bar;
+    const char* Group; // of the board symbols
+};
+// clang-format off
+const TModeTitle kModeTitles[] = {
+    {"ALARMS",           0x0000FF, "ALARMS."},   // red
+    {"ALARMS HISTORY",   0x000080, "ALARMS."},   // maroon
+    {"WARNINGS",         0x00A5FF, "WARNINGS."}, // orange
+    {"WARNINGS HISTORY", 0x008CFF, "WARNINGS."}, // dark orange
+};
+// clang-format on
+
+bool IsHistoryMode(TAlarmsWarningsMode Mode) {
+    return Mode == awmd_AlarmsHistory || Mode == awmd_WarningsHistory;
+}
+
+bool IsAlarmMode(TAlarmsWarningsMode Mode) {
+    return Mode == awmd_AlarmsCurrent || Mode == awmd_AlarmsHistory;
+}
+
+// One board access under a board lock of its own, released on every path; true
+// when the board took it.
+template <typename TOperation> bool OnBoard(TTargetKavroAccess& Access, TOperation&& Operation) {
+    TTargetKavro* target = Access.Lock();
+    struct TUnlock {
+        TTargetKavroAccess& Access;
+        ~TUnlock() { Access.Unlock(); }
+    } unlock{Access};
+    return target && Operation(*target) == 0;
+}
+
+QLabel* MakeLineLabel(QWidget* Parent, const QString& Name, int Left, int Top, int Width) {
+    auto* label = new QLabel(Parent);
+    label->setObjectName(Name);
+    label->setTextFormat(Qt::RichText);
+    label->setGeometry(Left, Top, Width, kLineHeight);
+    label->setMargin(4);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont font(QStringLiteral("Roboto"));
+    font.setPixelSize(16);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: white;"));
+    return label;
+}
+
+} // namespace
+
+void SplitAlarmWarningText(const QString& Text, QString& CodeCell, QString& TextCell) {
+    const qsizetype close = Text.startsWith(QLatin1Char('[')) ? Text.indexOf(QLatin1Char(']'), 1) : -1;
+    if (close < 0) {
+        CodeCell.clear();
+        TextCell = Text;
+        return;
+    }
+    CodeCell = QStringLiteral("<P align=\"center\"><B>") + Text.left(close + 1) + QStringLiteral("</B></P>");
+    TextCell = Text.mid(close + 1);
+}
+
+TAlarmsWarningsView::TAlarmsWarningsView(ICNCManager* Manager, QWidget* Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::FramelessWindowHint), FManager(Manager) {
+    setObjectName(QStringLiteral("AlarmsWarningsView"));
+    setModal(true);
+    setFixedSize(ClientWidth, ClientHeight);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    Pause = [](int64_t Milliseconds) { SleepMilliseconds(Milliseconds); };
+
+    FTitleBorderLine = new QWidget(this);
+    FTitleBorderLine->setObjectName(QStringLiteral("TitleBorderLine"));
+    FTitleBorderLine->setGeometry(8, 8, 894, 46);
+    FTitleBorderLine->setAutoFillBackground(true);
+    FTitleLabel = new QLabel(FTitleBorderLine);
+    FTitleLabel->setObjectName(QStringLiteral("TitleLabel"));
+    FTitleLabel->setGeometry(0, 0, 894, 46);
+    FTitleLabel->setAlignment(Qt::AlignCenter);
+    QFont titleFont(QStringLiteral("Roboto"));
+    titleFont.setPixelSize(24);
+    titleFont.setBold(true);
+    FTitleLabel->setFont(titleFont);
+    FTitleLabel->setStyleSheet(QStringLiteral("color: white;"));
+
+    for (int i = 0; i < LineCount; ++i) {
+        const int top = kFirstLineTop + i * kLineStep;
+        const QString number = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        FLinesCode[size_t(i)] = MakeLineLabel(this, QStringLiteral("Line%1Code").arg(number), 8, top, 100);
+        FLinesText[size_t(i)] = MakeLineLabel(this, QStringLiteral("Line%1Text").arg(number), 108, top, 793);
+    }
+
+    FResetButton = new QPushButton(QStringLiteral("RESET"), this);
+    FResetButton->setObjectName(QStringLiteral("ResetButton"));
+    FResetButton->setGeometry(8, 569, 120, 60);
+    connect(FResetButton, &QPushButton::clicked, this, [this] { ResetButtonClick(); });
+    FExitButton = new QPushButton(QStringLiteral("EXIT"), this);
+    FExitButton->setObjectName(QStringLiteral("ExitButton"));
+    FExitButton->setGeometry(782, 569, 120, 60);
+    connect(FExitButton, &QPushButton::clicked, this, [this] { reject(); });
+
+    FUpdateTimer = new QTimer(this);
+    FUpdateTimer->setObjectName(QStringLiteral("UpdateTimer"));
+    FUpdateTimer->setInterval(UpdateInterval);
+    connect(FUpdateTimer, &QTimer::timeout, this, [this] { UpdateLines(); });
+
+    TranslateComponent(this);
+    SetMode(awmd_AlarmsCurrent);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
+}
+
+TAlarmsWarningsView::~TAlarmsWarningsView() = default;
+
+void TAlarmsWarningsView::SetMode(TAlarmsWarningsMode Value) {
+    if (Value < awmd_AlarmsCurrent || Value > awmd_WarningsHistory)
+        return;
+    FMode = Value;
+    const QString group = QLatin1String(kModeTitles[Value].Group);
+    FSymAlarmCode = group + QStringLiteral("HmiNum");
+    FSymAlarmPar1 = group + QStringLiteral("HmiPar1");
+    FSymAlarmPar2 = group + QStringLiteral("HmiPar2");
+    FSymAlarmsUpdate = group + QStringLiteral("AlHmiUpd");
+    FSymHistoricalAlarmsUpdate = group + QStringLiteral("HistHmiUpd");
+    FSymPage = group + QStringLiteral("HmiPage");
+    // A request of the former mode is not waited for any more.
+    FRequestPending = false;
+}
+
+void TAlarmsWarningsView::showEvent(QShowEvent* Event) {
+    QDialog::showEvent(Event);
+    FormShow();
+}
+
+void TAlarmsWarningsView::hideEvent(QHideEvent* Event) {
+    FUpdateTimer->stop();
+    QDialog::hideEvent(Event);
+}
+
+void TAlarmsWarningsView::FormShow() {
+    UpdateLines();
+    FUpdateTimer->start();
+}
+
+void TAlarmsWarningsView::ResetButtonClick() {
+    if (!FManager)
+        return;
+    switch (FMode) {
+    case awmd_AlarmsCurrent:
+        FManager->ResetAlarms();
+        break;
+    case awmd_AlarmsHistory:
+        FManager->ResetAlarmsHistory();
+        break;
+    case awmd_WarningsCurrent:
+        FManager->ResetWarnings();
+        break;
+    case awmd_WarningsHistory:
+        FManager->ResetWarningsHistory();
+        break;
+    }
+}
+
+void TAlarmsWarningsView::UpdateTitle() {
+    const TModeTitle& title = kModeTitles[FMode];
+    FTitleLabel->setText(ZTr(title.Title));
+    QPalette palette = FTitleBorderLine->palette();
+    palette.setColor(QPalette::Window, ColorToQColor(title.Bar));
+    FTitleBorderLine->setPalette(palette);
+}
+
+void TAlarmsWarningsView::UpdateLines() {
+    // A pause that runs events must not start a second refresh inside this one.
+    if (FInUpdateLines)
+        return;
+    FInUpdateLines = true;
+    struct TDone {
+        bool& Flag;
+        ~TDone() { Flag = false; }
+    } done{FInUpdateLines};
+    try {
+        UpdateTitle();
+        TTargetKavroAccess* access = FManager ? FManager->GetTargetKavroAccess() : nullptr;
+        if (!access)
+            return;
+        if (!FRequestPending) {
+            if (!WriteRequest())
+                return;
+            FRequestPending = true;
+            FRequestTime = MonotonicMilliseconds();
+        }
+        FResetButton->setEnabled(true);
+        FResetButton->setVisible(true);
+        switch (WaitForAnswer()) {
+        case anAnswered:
+            FRequestPending = false;
+            ReadAndShowLines();
+            break;
+        case anPending:
+            if (MonotonicMilliseconds() - FRequestTime >= AnswerTimeout) {
+                FRequestPending = false;
+                ShowNoAnswer();
+            }
+            break;
+        case anFailed:
+            FRequestPending = false;
+            break;
+        }
+    } catch (...) {
+        FRequestPending = false;
+        qCWarning(lcUIKit).noquote() << "TAlarmsWarningsView::UpdateLines:" << CurrentExceptionText();
+    }
+}
+
+bool TAlarmsWarningsView::WriteRequest() {
+    TTargetKavroAccess& access = *FManager->GetTargetKavroAccess();
+    const bool history = IsHistoryMode(FMode);
+    FWaitedFlag = history ? FSymHistoricalAlarmsUpdate : FSymAlarmsUpdate;
+    auto write = [&](const QString& Symbol, auto Value) {
+        return OnBoard(access, [&](TTargetKavro& t) { return t.SetValue(jsyt_Simple, Value, {Symbol}); });
+    };
+    return write(FSymPage, int8_t(1)) && write(FSymAlarmsUpdate, !history) &&
+           write(FSymHistoricalAlarmsUpdate, history);
+}
+
+TAlarmsWarningsView::TAnswer TAlarmsWarningsView::WaitForAnswer() {
+    TTargetKavroAccess& access = *FManager->GetTargetKavroAccess();
+    const int64_t start = MonotonicMilliseconds();
+    for (;;) {
+        bool flag = true;
+        if (!OnBoard(access, [&](TTargetKavro& t) { return t.GetValue(jsyt_Simple, flag, {FWaitedFlag}); }))
+            return anFailed;
+        if (!flag)
+            return anAnswered;
+        const int64_t waited = MonotonicMilliseconds() - start;
+        if (waited >= TickWaitLimit)
+            return anPending;
+        if (Pause)
+            Pause(std::min(FlagPollPause, TickWaitLimit - waited));
+    }
+}
+
+bool TAlarmsWarningsView::ReadAndShowLines() {
+    TTargetKavroAccess& access = *FManager->GetTargetKavroAccess();
+    JZW_LONG_DynArray codes, par1, par2;
+    auto read = [&](JZW_LONG_DynArray& Values, const QString& Symbol) {
+        return OnBoard(
+                   access,
+                   [&](TTargetKavro& t) {
+                       return t.GetValues(jsyt_ArrayRange, Values, {Symbol, int32_t(1), int32_t(LineCount)});
+                   }) &&
+               Values.size() >= size_t(LineCount);
+    };
+    if (!read(codes, FSymAlarmCode) || !read(par1, FSymAlarmPar1) || !read(par2, FSymAlarmPar2))
+        return false;
+    const bool alarms = IsAlarmMode(FMode);
+    const TMessagesManager* messages = FManager->GetMessagesManager();
+    for (size_t i = 0; i < size_t(LineCount); ++i) {
+        QString code, text;
+        if (codes[i] > 0)
+            SplitAlarmWarningText(alarms ? GetAlarmText(codes[i], par1[i], par2[i], messages)
+                                         : GetWarningText(codes[i], par1[i], par2[i], messages),
+                                  code, text);
+        UpdateHTMLabelText(code, FLinesCode[i], true);
+        UpdateHTMLabelText(text, FLinesText[i], true);
+    }
+    return true;
+}
+
+void TAlarmsWarningsView::ShowNoAnswer() {
+    for (size_t i = 0; i < size_t(LineCount); ++i) {
+        UpdateHTMLabelText(QString(), FLinesCode[i], true);
+        UpdateHTMLabelText(i == 0 ? ZTr("The CNC board did not answer") : QString(), FLinesText[i], true);
+    }
+}
+
+void TAlarmsWarningsView::paintEvent(QPaintEvent* Event) {
+    QDialog::paintEvent(Event);
+    QPainter painter(this);
+    painter.setPen(QPen(ColorToQColor(kBorderGrey), kBorderWidth));
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+int ExecuteAlarmsWarningsView(ICNCManager* Manager, TAlarmsWarningsMode Mode) {
+    std::unique_ptr<TAlarmsWarningsView> view = std::make_unique<TAlarmsWarningsView>(Manager);
+    AlarmsWarningsView = view.get();
+    struct TClear {
+        ~TClear() { AlarmsWarningsView = nullptr; }
+    } clear;
+    view->SetMode(Mode);
+    return view->exec();
+}

@@ -1,0 +1,81 @@
+#include "osUserQuestionView.h"
+
+#include "osGNUGetTextUtils.h"
+#include "osSysUtils.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+constexpr TColor kPanelGreen = 0x00CC00;
+constexpr TColor kPanelRed = 0x5555FF;
+constexpr TColor kBorderGrey = 0x808080;
+constexpr int kBorderWidth = 2;
+
+QPushButton* MakePanel(QWidget* Parent, const char* Name, const char* Caption, TColor Color, int Left) {
+    auto* panel = new QPushButton(QString::fromLatin1(Caption), Parent);
+    panel->setObjectName(QString::fromLatin1(Name));
+    panel->setGeometry(Left, 289, 200, 61);
+    panel->setFocusPolicy(Qt::NoFocus);
+    QFont font(QStringLiteral("Roboto"));
+    font.setPixelSize(21);
+    font.setBold(true);
+    panel->setFont(font);
+    panel->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none; }")
+                             .arg(ColorToQColor(Color).name()));
+    return panel;
+}
+
+} // namespace
+
+TUserQuestionView::TUserQuestionView(QWidget* Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("UserQuestionView"));
+    setModal(true);
+    setFixedSize(ClientWidth, ClientHeight);
+
+    FMessageText = new QLabel(this);
+    FMessageText->setObjectName(QStringLiteral("MessageText"));
+    FMessageText->setTextFormat(Qt::RichText);
+    FMessageText->setWordWrap(true);
+    FMessageText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    FMessageText->setGeometry(16, 10, 634, 273);
+
+    FPanelYES = MakePanel(this, "PanelYES", "YES", kPanelGreen, 105);
+    FPanelNO = MakePanel(this, "PanelNO", "NO", kPanelRed, 360);
+    FPanelOK = MakePanel(this, "PanelOK", "OK", kPanelGreen, 233);
+    for (QPushButton* panel : {FPanelYES, FPanelNO, FPanelOK})
+        connect(panel, &QPushButton::clicked, this, [this, panel] { ButtonClick(panel); });
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
+}
+
+void TUserQuestionView::showEvent(QShowEvent* Event) {
+    FormShow();
+    QDialog::showEvent(Event);
+}
+
+void TUserQuestionView::FormShow() {
+    TranslateComponent(this);
+    const bool yesNo = FMode == usqmYesNo;
+    FPanelYES->setVisible(yesNo);
+    FPanelNO->setVisible(yesNo);
+    FPanelOK->setVisible(!yesNo);
+}
+
+void TUserQuestionView::ButtonClick(QPushButton* Panel) {
+    done(Panel == FPanelNO ? QDialog::Rejected : QDialog::Accepted);
+}
+
+void TUserQuestionView::paintEvent(QPaintEvent* Event) {
+    QDialog::paintEvent(Event);
+    QPainter painter(this);
+    painter.setPen(QPen(ColorToQColor(kBorderGrey), kBorderWidth));
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
