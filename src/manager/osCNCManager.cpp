@@ -547,10 +547,6 @@ TTransferManager* TCNCManager::TransferManager() const {
     return FProjectManager ? FProjectManager->TransferManager() : nullptr;
 }
 
-QString TCNCManager::GetHUDUserMessage() const {
-    return FProjectManager ? FProjectManager->HUDUserMessage() : QString();
-}
-
 TCNCSimulatorManager* TCNCManager::SimulatorManager() const {
     return FProjectManager ? FProjectManager->SimulatorManager() : nullptr;
 }

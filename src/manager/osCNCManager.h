@@ -256,8 +256,6 @@ public:
     // The project manager's; null before InitAndCheckModules.
     TTransferManager* TransferManager() const;
     TCNCSimulatorManager* SimulatorManager() const;
-    // The running program's head-up text (empty: none shown). Any thread.
-    QString GetHUDUserMessage() const;
     // The editor whose text is the program (not owned; null: none).
     IGCodeEditor* ActiveGCodeEditor() const override { return FActiveGCodeEditor; }
     void SetActiveGCodeEditor(IGCodeEditor* Value) { FActiveGCodeEditor = Value; }

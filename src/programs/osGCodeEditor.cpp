@@ -5,6 +5,7 @@
 #include "osSVGImagesRepository.h"
 #include "osSynHighlighterCNC.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -17,6 +18,25 @@
 #include <algorithm>
 
 namespace {
+
+// QScintilla's own accessible interface converts the caret to a character offset by
+// counting from the start of the document at every caret move, which costs tens of
+// milliseconds per move deep in a million-line program. The program editor answers as a
+// plain editable widget instead; the factory is installed after QScintilla's, so it is
+// asked first.
+QAccessibleInterface* GCodeEditorAccessibleFactory(const QString&, QObject* Object) {
+    if (auto* editor = qobject_cast<TGCodeEditor*>(Object))
+        return new QAccessibleWidget(editor, QAccessible::EditableText);
+    return nullptr;
+}
+
+void InstallGCodeEditorAccessibleFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(GCodeEditorAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+}
 
 // The mark icons as the shared collection names them.
 const QString kActiveLineIcon = QStringLiteral("editor-current-block");
@@ -70,6 +90,7 @@ QFont PointFont(const QString& Family, int Points) {
 } // namespace
 
 TGCodeEditor::TGCodeEditor(QWidget* Parent) : QsciScintilla(Parent) {
+    InstallGCodeEditorAccessibleFactory();
     // Characters, not bytes: the caret column and the "°" of a comment count once.
     setUtf8(true);
 
