@@ -143,6 +143,7 @@ TGLSceneFrame::TGLSceneFrame(ICNCManager* ACNCManager, QWidget* AParent) : QWidg
     FGLSceneViewer->SetBackgroundColor(Qt::black);
     // The viewer's frames run the update cycle first; its scene changes ask for no frame.
     FGLSceneViewer->installEventFilter(this);
+    FGLSceneViewer->setAttribute(Qt::WA_AcceptTouchEvents);
     connect(FGLSceneViewer, &TGLSceneViewer::AfterRender, this, &TGLSceneFrame::UpdateOriginArrows);
     FGLScene->OnChange = [this] { SceneChanged(); };
     FUpdateTimer = new QTimer(this);
@@ -431,8 +432,14 @@ void TGLSceneFrame::SetToolPath(std::unique_ptr<TToolPathLines> Value) {
 }
 
 void TGLSceneFrame::ZoomToFit(TGLZoomMode Mode) {
+    // The origin markers keep their apparent size.
+    const float s0 = OriginMarkersScale();
+    const float d0 = FCamera->DistanceToTarget();
     ZoomToFitObjects([this] { AdjustNearPlaneBias(); }, FCamera, FGLSceneViewer->width(),
                      FGLSceneViewer->height(), World, Mode);
+    if (d0 > 0)
+        SetOriginMarkersScale(s0 * FCamera->DistanceToTarget() / d0);
+    UpdateOriginArrows();
 }
 
 // ---- models ----
@@ -549,6 +556,12 @@ void TGLSceneFrame::ApplyViewSettings() {
         FGLSceneViewer->SetFogColor(background);
         FGLSceneViewer->SetFogEnabled(FNuanceMode == scnm_Fog);
 
+        // Overlays: the background picture and the work extents box; the grid, the limits
+        // box and the work extents labels over them.
+        ApplyBackgroundImage();
+        ApplyWorkExtentsBox();
+        ApplyGrid();
+        ApplyJointsLimits();
         UpdateWorkExtentsLabels();
         // The tool's materials, the roots' offsets and the rotary guides, before the
         // placement that builds on them.
@@ -565,35 +578,9 @@ void TGLSceneFrame::ApplyViewSettings() {
     FGLScene->EndUpdate();
 }
 
-void TGLSceneFrame::ApplyModelMaterial() {
-    TGLMaterial m = Model->Material();
-    const float alpha = std::clamp(FModelTransparency, 0, 100) / 100.0f;
-    m.FrontProperties.Diffuse = ColorToGLColor(FModelColor, alpha);
-    m.BackProperties.Diffuse = m.FrontProperties.Diffuse;
-    m.BlendingMode = alpha < 1.0f ? bmTransparency : bmOpaque;
-    if (!(m == Model->Material()))
-        Model->SetMaterial(m);
-}
-
-void TGLSceneFrame::UpdateWorkExtentsLabels() {
-    // The labels' texts and places come with the overlays.
-}
-
 void TGLSceneFrame::UpdateOriginArrows() {
     if (FOriginArrows)
         FOriginArrows->UpdateAll();
-}
-
-TGLAntiAliasing TGLSceneFrame::AntiAliasing() const {
-    return FGLSceneViewer->AntiAliasing();
-}
-
-void TGLSceneFrame::SetAntiAliasing(TGLAntiAliasing Value) {
-    if (FGLSceneViewer->AntiAliasing() == Value)
-        return;
-    BeginUpdate();
-    FGLSceneViewer->SetAntiAliasing(Value);
-    EndUpdate();
 }
 
 int TGLSceneFrame::MachineTransparency() const {
@@ -629,15 +616,12 @@ void TGLSceneFrame::SetGridSize(double Value) { SetProperty(FGridSize, Value); }
 void TGLSceneFrame::SetGridZPosition(double Value) { SetProperty(FGridZPosition, Value); }
 void TGLSceneFrame::SetJointsLimitsColor(TColor Value) { SetProperty(FJointsLimitsColor, Value); }
 void TGLSceneFrame::SetMCSOriginVisible(bool Value) { SetProperty(FMCSOriginVisible, Value); }
-void TGLSceneFrame::SetModelColor(TColor Value) { SetProperty(FModelColor, Value); }
 void TGLSceneFrame::SetModelOriginX(double Value) { SetProperty(FModelOriginX, Value); }
 void TGLSceneFrame::SetModelOriginY(double Value) { SetProperty(FModelOriginY, Value); }
 void TGLSceneFrame::SetModelOriginZ(double Value) { SetProperty(FModelOriginZ, Value); }
-void TGLSceneFrame::SetNuanceMode(TGSceneNuanceMode Value) { SetProperty(FNuanceMode, Value); }
 void TGLSceneFrame::SetToolColor(TColor Value) { SetProperty(FToolColor, Value); }
 void TGLSceneFrame::SetToolTipColor(TColor Value) { SetProperty(FToolTipColor, Value); }
 void TGLSceneFrame::SetToolTipSize(int32_t Value) { SetProperty(FToolTipSize, Value); }
-void TGLSceneFrame::SetUserMessageTextColor(TColor Value) { SetProperty(FUserMessageTextColor, Value); }
 void TGLSceneFrame::SetWCSOriginVisible(bool Value) { SetProperty(FWCSOriginVisible, Value); }
 void TGLSceneFrame::SetXMaxLimit(double Value) { SetProperty(FXMaxLimit, Value); }
 void TGLSceneFrame::SetXMinLimit(double Value) { SetProperty(FXMinLimit, Value); }
@@ -711,6 +695,9 @@ void TGLSceneFrame::resizeEvent(QResizeEvent* Event) {
 }
 
 bool TGLSceneFrame::eventFilter(QObject* Watched, QEvent* Event) {
+    // The viewer's own wheel, mouse and finger events drive the camera.
+    if (Watched == FGLSceneViewer && NavigationEvent(Event))
+        return true;
     if (Watched == FGLSceneViewer && Event->type() == QEvent::Paint && !FInFrameCycle) {
         // Before the frame is drawn, outside the GL calls: what the cycle changes goes into
         // this very frame, so it must not ask for another one.

@@ -13,15 +13,19 @@
 #include "osIGLScene.h"
 #include "osSysUtils.h"
 
+#include <QPointF>
 #include <QString>
 #include <QVector3D>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class ICNCManager;
+class QCursor;
 class QTimer;
+class QTouchEvent;
 class TGLArrowLine;
 class TGLBaseSceneObject;
 class TGLCamera;
@@ -221,6 +225,79 @@ public:
     TGLPoints* ToolPlasmaTip = nullptr;
     TGLLines* ToolScanAnalogBeam = nullptr;
     TGLPoints* ToolScanAnalogTip = nullptr;
+    // ---- camera and navigation ----
+    // The camera and target positions as a saved view (always active).
+    TGLSceneCameraViewInfo GetCameraViewInfo() const;
+    // Puts camera and target back; the origin markers keep their apparent size. An
+    // inactive view changes nothing.
+    void SetCameraViewInfo(const TGLSceneCameraViewInfo& Info);
+    TGLSceneViewMode ViewMode() const { return FViewMode; }
+    void SetViewMode(TGLSceneViewMode Value);
+    // While on, the camera target rides the tool tip and the mouse pan is off.
+    bool FollowTool() const { return FFollowTool; }
+    void SetFollowTool(bool Value);
+    // The uniform scaling of the three origin markers.
+    float OriginMarkersScale() const;
+    // Wheel zoom: each notch of 120 brings the camera closer by 1.3 (1.1 with Shift).
+    void GLSceneMouseWheel(Qt::KeyboardModifiers Keys, int WheelDelta, bool& Handled);
+    // The viewer's mouse, in viewer pixels from its top-left corner; Buttons are those held
+    // after the event.
+    void GLSceneViewerMouseDown(Qt::MouseButton Button, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Keys,
+                                int X, int Y);
+    void GLSceneViewerMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Keys, int X, int Y);
+    void GLSceneViewerMouseUp(Qt::MouseButton Button, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Keys,
+                              int X, int Y);
+    // Two-finger gestures: Begin starts one at Centroid; then each step zooms by the change of
+    // the fingers' Distance and pans by the motion of their Centroid.
+    void GLSceneViewerGestureBegin(const QPointF& Centroid);
+    void GLSceneViewerGestureZoom(double Distance);
+    void GLSceneViewerGesturePan(const QPointF& Centroid);
+    // The nearest visible mesh under the viewer pixel (X, Y), none on empty space.
+    TGLBaseSceneObject* PickObject(int X, int Y) const;
+    // The pan (1) and orbit (2) cursors; unset, the default cursor serves.
+    std::function<QCursor(int)> ScreenCursor;
+
+    // ---- overlays and appearance ----
+    int32_t GridTransparency() const { return FGridTransparency; }
+    void SetGridTransparency(int32_t Value);
+    bool GridVisible() const { return FGridVisible; }
+    void SetGridVisible(bool Value);
+    bool JointsLimitsVisible() const { return FJointsLimitsVisible; }
+    void SetJointsLimitsVisible(bool Value);
+    bool MachineVisible() const;
+    void SetMachineVisible(bool Value);
+    void SetModelTransparency(int32_t Value);
+    void SetModelVisible(bool Value);
+    TGLOriginArrowsMode OriginArrowsMode() const;
+    void SetOriginArrowsMode(TGLOriginArrowsMode Value);
+    double OriginArrowsOffsetX() const;
+    double OriginArrowsOffsetY() const;
+    void SetOriginArrowsOffsetX(double Value);
+    void SetOriginArrowsOffsetY(double Value);
+    const QString& UserMessage() const { return FUserMessage; }
+    void SetUserMessage(const QString& Value);
+    TGLHUDText* UserMessageHud() const { return FUserMessageHud; }
+    bool WorkExtentsAvailable() const;
+    bool WorkExtentsVisible() const { return FWorkExtentsVisible; }
+    void SetWorkExtentsVisible(bool Value);
+    double WorkExtentsMaxX() const { return FWorkExtentsMaxX; }
+    double WorkExtentsMaxY() const { return FWorkExtentsMaxY; }
+    double WorkExtentsMaxZ() const { return FWorkExtentsMaxZ; }
+    double WorkExtentsMinX() const { return FWorkExtentsMinX; }
+    double WorkExtentsMinY() const { return FWorkExtentsMinY; }
+    double WorkExtentsMinZ() const { return FWorkExtentsMinZ; }
+    void SetWorkExtentsMaxX(double Value);
+    void SetWorkExtentsMaxY(double Value);
+    void SetWorkExtentsMaxZ(double Value);
+    void SetWorkExtentsMinX(double Value);
+    void SetWorkExtentsMinY(double Value);
+    void SetWorkExtentsMinZ(double Value);
+    // The width (X), height (Y) and depth (Z) labels of the work extents.
+    TGLHUDText* WorkExtentsHudTextWidth() const { return FWorkExtentsHudTextWidth; }
+    TGLHUDText* WorkExtentsHudTextHeight() const { return FWorkExtentsHudTextHeight; }
+    TGLHUDText* WorkExtentsHudTextDepth() const { return FWorkExtentsHudTextDepth; }
+    // Times the background picture was read from its file.
+    int BackgroundImageLoadCount() const { return FBackgroundImageLoadCount; }
 
     // ---- components and the scene tree ----
     TGLSceneViewer* GLSceneViewer() const { return FGLSceneViewer; }
@@ -308,6 +385,19 @@ private:
     void LoadRotaryGuides();
     void ApplyModelMaterial();
     void UpdateWorkExtentsLabels();
+    // Camera and navigation.
+    void ResetCamera(const QVector3D& Position);
+    void SetOriginMarkersScale(float Value);
+    void PanCamera(int DX, int DY);
+    bool NavigationEvent(QEvent* Event);
+    bool TouchEvent(QTouchEvent* Event);
+    void SetViewerCursor(int Cursor);
+    // Overlays, in the order the settings apply them.
+    void ApplyBackgroundImage();
+    void ApplyWorkExtentsBox();
+    void ApplyGrid();
+    void ApplyJointsLimits();
+
     void ClearScanAnalogModel();
     // The scene changed: the viewer draws it again (not while the frame's own
     // pre-frame cycle runs, whose changes that frame shows anyway).
@@ -355,6 +445,7 @@ private:
     TColor FBackgroundColor = 0;
     QString FBackgroundImageFileName;
     uint32_t FBackgroundImageHash = 0;
+    bool FBackgroundImageHashValid = false;
     bool FFollowTool = false;
     float FDistanceToTarget = 0;
     TColor FGridColor = clNone;
@@ -419,6 +510,11 @@ private:
     double FWorkExtentsMinY = 0;
     double FWorkExtentsMinZ = 0;
     bool FWorkExtentsVisible = false;
+    int FBackgroundImageLoadCount = 0;
+    QPointF FTouchPanLocation;
+    double FTouchZoomDelta = 0;
+    bool FTouchZoomDeltaActive = false;
+    int FTouchPoints = 0;
     double FXMaxLimit = 0;
     double FXMinLimit = 0;
     double FYMaxLimit = 0;

@@ -261,18 +261,53 @@ void TGLMeshNode::SetMaterial(const TGLMaterial& Value) {
 }
 
 bool TGLMeshNode::MeshExtents(QVector3D& Min, QVector3D& Max) const {
-    bool found = false;
-    for (const TGLMeshObject& mesh : MeshObjects())
-        for (const QVector3D& v : mesh.Vertices) {
-            if (!found) {
-                Min = Max = v;
-                found = true;
-                continue;
+    // The runs hold every triangle, so their box is the vertices' box, kept until the mesh
+    // changes.
+    const TGLTriangleRuns& runs = TriangleRuns();
+    if (runs.Runs.empty())
+        return false;
+    Min = runs.Min;
+    Max = runs.Max;
+    return true;
+}
+
+const TGLTriangleRuns& TGLMeshNode::TriangleRuns() const {
+    if (FRunsVersion == GeometryVersion())
+        return FRuns;
+    FRuns.Runs.clear();
+    const std::vector<TGLMeshObject>& objects = MeshObjects();
+    for (uint32_t o = 0; o < uint32_t(objects.size()); ++o) {
+        const TGLMeshObject& mesh = objects[o];
+        const uint32_t triangles = uint32_t(mesh.TriangleCount());
+        for (uint32_t first = 0; first < triangles; first += TGLTriangleRuns::RunLength) {
+            TGLTriangleRuns::TRun run;
+            run.Object = o;
+            run.First = first;
+            run.Count = std::min(TGLTriangleRuns::RunLength, triangles - first);
+            const QVector3D* v = mesh.Vertices.data() + size_t(first) * 3;
+            run.Min = run.Max = v[0];
+            for (size_t i = 1; i < size_t(run.Count) * 3; ++i) {
+                run.Min = QVector3D(std::min(run.Min.x(), v[i].x()), std::min(run.Min.y(), v[i].y()),
+                                    std::min(run.Min.z(), v[i].z()));
+                run.Max = QVector3D(std::max(run.Max.x(), v[i].x()), std::max(run.Max.y(), v[i].y()),
+                                    std::max(run.Max.z(), v[i].z()));
             }
-            Min = QVector3D(std::min(Min.x(), v.x()), std::min(Min.y(), v.y()), std::min(Min.z(), v.z()));
-            Max = QVector3D(std::max(Max.x(), v.x()), std::max(Max.y(), v.y()), std::max(Max.z(), v.z()));
+            if (FRuns.Runs.empty()) {
+                FRuns.Min = run.Min;
+                FRuns.Max = run.Max;
+            } else {
+                FRuns.Min =
+                    QVector3D(std::min(FRuns.Min.x(), run.Min.x()), std::min(FRuns.Min.y(), run.Min.y()),
+                              std::min(FRuns.Min.z(), run.Min.z()));
+                FRuns.Max =
+                    QVector3D(std::max(FRuns.Max.x(), run.Max.x()), std::max(FRuns.Max.y(), run.Max.y()),
+                              std::max(FRuns.Max.z(), run.Max.z()));
+            }
+            FRuns.Runs.push_back(run);
         }
-    return found;
+    }
+    FRunsVersion = GeometryVersion();
+    return FRuns;
 }
 
 void TGLFreeForm::SetMeshObjects(std::vector<TGLMeshObject> Value) {

@@ -172,6 +172,20 @@ struct TGLMeshObject {
     void AddTriangle(const QVector3D& A, const QVector3D& B, const QVector3D& C, const QVector3D& Normal);
 };
 
+// A mesh's triangles in runs of at most RunLength, each run of one mesh object with its
+// box, and the box of them all: what a ray cast tests before the triangles.
+struct TGLTriangleRuns {
+    static constexpr uint32_t RunLength = 256;
+    struct TRun {
+        uint32_t Object = 0;
+        uint32_t First = 0; // triangle index in the object
+        uint32_t Count = 0;
+        QVector3D Min, Max;
+    };
+    std::vector<TRun> Runs;
+    QVector3D Min, Max; // valid with at least one run
+};
+
 // A node drawn as triangle meshes with a material: free forms and the generated solids.
 class TGLMeshNode : public TGLBaseSceneObject {
 public:
@@ -181,11 +195,16 @@ public:
     void SetMaterial(const TGLMaterial& Value);
 
     virtual const std::vector<TGLMeshObject>& MeshObjects() const = 0;
-    // The box of all vertices in local coordinates; False without vertices.
+    // The box of all vertices in local coordinates; False without a triangle.
     bool MeshExtents(QVector3D& Min, QVector3D& Max) const;
+    // The triangle runs in local coordinates: made at the first call and again after the
+    // mesh changed (a picked machine part is clicked many times, its mesh read once).
+    const TGLTriangleRuns& TriangleRuns() const;
 
 private:
     TGLMaterial FMaterial;
+    mutable TGLTriangleRuns FRuns;
+    mutable uint64_t FRunsVersion = 0;
 };
 
 // A mesh given from outside (a loaded STL, a scan mesh). Counts in the scene extents.

@@ -814,6 +814,10 @@ void TGLSceneViewer::CheckGLErrors() {
 
 // ---- HUD texts -------------------------------------------------------------------------
 
+float TGLSceneViewer::TextWidth(const TGLFont& Font, const QString& Text) {
+    return float(QFontMetricsF(ToQFont(Font)).horizontalAdvance(Text));
+}
+
 void TGLSceneViewer::DrawHudTexts(QPainter& Painter, const std::vector<const TGLHUDText*>& Texts) {
     Painter.setRenderHint(QPainter::TextAntialiasing);
     for (const TGLHUDText* text : Texts) {

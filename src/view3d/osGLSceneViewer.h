@@ -25,6 +25,7 @@ class QPainter;
 class TGLBaseSceneObject;
 class TGLCamera;
 class TGLFlatText;
+struct TGLFont;
 class TGLHUDSprite;
 class TGLHUDText;
 class TGLLines;
@@ -75,6 +76,9 @@ public:
     void SetForceWideLineQuadsForTests(bool Value);
     // Widest line the driver draws itself (1: wider lines go to the quads).
     float MaxLineWidth() const { return FLineWidthMax; }
+
+    // The width in pixels of Text drawn in Font, as the HUD texts are drawn.
+    static float TextWidth(const TGLFont& Font, const QString& Text);
 
     // The camera matrices of the last frame.
     const QMatrix4x4& ViewMatrix() const { return FView; }
