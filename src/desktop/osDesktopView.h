@@ -17,6 +17,9 @@
 class TDesktopGLScene;
 class TGLSceneFrame;
 class TCarouselView;
+class TGLSceneControlsFrame;
+class TGLSceneMenuFrame;
+class TPlasmaInfoFrame;
 class QTimer;
 
 class TDesktopView : public QWidget {
@@ -91,4 +94,11 @@ private:
     void InterimRefreshTimerTimer();
     QList<TInterimFrame> FInterimFrames;
     QTimer* FInterimRefreshTimer = nullptr;
+
+    // The 3D view's floating frames (children of the view), until the desktop frame
+    // takes them: kept at their corners and refreshed on the interim tick.
+    void UpdateGLSceneSideFrames();
+    TGLSceneControlsFrame* FGLSceneControlsFrame = nullptr;
+    TGLSceneMenuFrame* FGLSceneMenuFrame = nullptr;
+    TPlasmaInfoFrame* FPlasmaInfoFrame = nullptr;
 };
