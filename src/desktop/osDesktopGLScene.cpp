@@ -8,6 +8,7 @@
 #include "osNGCParameters.h"
 #include "osNGCTools.h"
 #include "osProgramSettings.h"
+#include "osProjectManager.h"
 #include "osUIStyleManager.h"
 
 #include <cmath>
@@ -234,4 +235,39 @@ void TDesktopGLScene::UpdatePositionsAndToolInfo(TGLSceneAxesPositions& Position
         Positions.ToolVisible = true;
         SetGLSceneDefaultTool(ToolInfo);
     }
+}
+
+void TDesktopGLScene::CompileBegin() {
+    FWorkExtentsWereVisible = FFrame->WorkExtentsVisible();
+    FFrame->BeginUpdate();
+    FFrame->SetWorkExtentsMaxX(0);
+    FFrame->SetWorkExtentsMaxY(0);
+    FFrame->SetWorkExtentsMaxZ(0);
+    FFrame->SetWorkExtentsMinX(0);
+    FFrame->SetWorkExtentsMinY(0);
+    FFrame->SetWorkExtentsMinZ(0);
+    FFrame->SetWorkExtentsVisible(false);
+    FFrame->EndUpdate();
+}
+
+void TDesktopGLScene::CompileEnd() {
+    if (TProjectManager* project = FManager ? FManager->ProjectManager() : nullptr)
+        CompileEnd(project->ToolPathInfo());
+}
+
+void TDesktopGLScene::CompileEnd(const TCNCToolPathInfo& Info) {
+    // The extents of the cutting moves: the work the program does.
+    FFrame->BeginUpdate();
+    try {
+        FFrame->SetWorkExtentsMaxX(Info.MaxTCPPositionFeed.X());
+        FFrame->SetWorkExtentsMaxY(Info.MaxTCPPositionFeed.Y());
+        FFrame->SetWorkExtentsMaxZ(Info.MaxTCPPositionFeed.Z());
+        FFrame->SetWorkExtentsMinX(Info.MinTCPPositionFeed.X());
+        FFrame->SetWorkExtentsMinY(Info.MinTCPPositionFeed.Y());
+        FFrame->SetWorkExtentsMinZ(Info.MinTCPPositionFeed.Z());
+        FFrame->SetWorkExtentsVisible(FWorkExtentsWereVisible);
+    } catch (...) {
+        qCWarning(lcDesktop).noquote() << "Desktop: the work extents raised:" << CurrentExceptionText();
+    }
+    FFrame->EndUpdate();
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 class TCNCManager;
+struct TCNCToolPathInfo;
 class TControllerSettings;
 class TGLSceneFrame;
 class TNGCTools;
@@ -45,7 +46,15 @@ public:
     // The view's position feed (its OnUpdatePositionsAndToolInfo handler).
     void UpdatePositionsAndToolInfo(TGLSceneAxesPositions& Positions, TGLSceneToolInfo& ToolInfo);
 
+    // Around a compilation: the work extents box goes to nothing and hides at its start,
+    // and at its end takes the compiled path's extents (Info, or the project manager's)
+    // with the visibility it had.
+    void CompileBegin();
+    void CompileEnd();
+    void CompileEnd(const TCNCToolPathInfo& Info);
+
 private:
     TCNCManager* FManager;
     TGLSceneFrame* FFrame;
+    bool FWorkExtentsWereVisible = false;
 };

@@ -189,6 +189,7 @@ void TDesktopView::CreateGLSceneFrame() {
     FGLSceneFrame = new TGLSceneFrame(CNCManager, this);
     FGLSceneFrame->setObjectName(QStringLiteral("GLSceneFrame"));
     FDesktopGLScene = std::make_unique<TDesktopGLScene>(CNCManager, FGLSceneFrame);
+    FGLSceneFrame->ScreenCursor = GetCustomCursor;
 
     // The machine and the scan probe in one batch.
     const QString vmPath = CNCManager->MachineVmPath();
@@ -283,8 +284,16 @@ void TDesktopView::DestroyGLSceneFrame() {
 void TDesktopView::HookCompileEvents() {
     if (!CNCManager || FCompileEventsHooked)
         return;
-    CNCManager->SetOnCompileBegin([this](TProjectManager*, TCompileMode Mode) { CompileBegin(Mode); });
-    CNCManager->SetOnCompileEnd([this](TProjectManager*, TCompileMode Mode) { CompileEnd(Mode); });
+    CNCManager->SetOnCompileBegin([this](TProjectManager*, TCompileMode Mode) {
+        if (FDesktopGLScene)
+            FDesktopGLScene->CompileBegin();
+        CompileBegin(Mode);
+    });
+    CNCManager->SetOnCompileEnd([this](TProjectManager*, TCompileMode Mode) {
+        if (FDesktopGLScene)
+            FDesktopGLScene->CompileEnd();
+        CompileEnd(Mode);
+    });
     CNCManager->SetOnCompileMessage([this](TProjectManager*, int32_t Line, int32_t Code, int32_t,
                                            const QString&,
                                            const QString& Msg) { CompileMessage(Line, Code, Msg); });

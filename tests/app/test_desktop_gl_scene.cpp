@@ -1,8 +1,10 @@
 // The desktop's answers to the 3D view: the kinematics from the board settings and the
 // tool it is given in each machine state.
 
+#include "osCNCInterpolatorTypes.h"
 #include "osControllerSettings.h"
 #include "osDesktopGLScene.h"
+#include "osGLSceneFrame.h"
 #include "osNGCTools.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +114,40 @@ TEST(DesktopGLScene, LibraryToolOrTheDefaultOne) {
     }
     // The library keeps its own zero length.
     EXPECT_EQ(tools.GetOffsetZ(noLength), 0);
+}
+
+TEST(DesktopGLScene, WorkExtentsGoAroundACompilationAndComeBackFromItsPath) {
+    TGLSceneFrame frame;
+    TDesktopGLScene scene(nullptr, &frame);
+    frame.SetWorkExtentsMaxX(10);
+    frame.SetWorkExtentsVisible(true);
+    ASSERT_TRUE(frame.WorkExtentsVisible());
+
+    scene.CompileBegin();
+    EXPECT_FALSE(frame.WorkExtentsAvailable());
+    EXPECT_FALSE(frame.WorkExtentsVisible());
+    EXPECT_EQ(frame.WorkExtentsMaxX(), 0);
+    EXPECT_EQ(frame.UpdateCount(), 0);
+
+    TCNCToolPathInfo info;
+    info.MinTCPPositionFeed.X() = -5;
+    info.MinTCPPositionFeed.Y() = 1;
+    info.MinTCPPositionFeed.Z() = -12;
+    info.MaxTCPPositionFeed.X() = 40;
+    info.MaxTCPPositionFeed.Y() = 30;
+    info.MaxTCPPositionFeed.Z() = 2;
+    scene.CompileEnd(info);
+    EXPECT_EQ(frame.WorkExtentsMinX(), -5);
+    EXPECT_EQ(frame.WorkExtentsMinZ(), -12);
+    EXPECT_EQ(frame.WorkExtentsMaxY(), 30);
+    EXPECT_EQ(frame.WorkExtentsMaxZ(), 2);
+    EXPECT_TRUE(frame.WorkExtentsVisible()) << "the visibility it had before";
+
+    // Hidden before: hidden after.
+    frame.SetWorkExtentsVisible(false);
+    scene.CompileBegin();
+    scene.CompileEnd(info);
+    EXPECT_FALSE(frame.WorkExtentsVisible());
 }
 
 } // namespace

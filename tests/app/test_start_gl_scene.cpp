@@ -132,6 +132,8 @@ TEST_F(StartGLSceneTest, MachinePartShowsWhereItProjects) {
     ASSERT_TRUE(Frame->MachineAvailable());
     EXPECT_FALSE(Frame->ScanAnalogModelAvailable());
 
+    // The grid over the travel would veil the part: only the part is looked at here.
+    Frame->SetGridVisible(false);
     // A frame drawn after the view framed the scene.
     int frames = 0;
     QObject::connect(Frame->GLSceneViewer(), &TGLSceneViewer::AfterRender, [&] { ++frames; });

@@ -6,6 +6,7 @@
 
 #include "osGLScene.h"
 #include "osGLSceneObjects.h"
+#include "osVMManager.h"
 
 #include <QImage>
 
@@ -297,4 +298,22 @@ TEST_F(SceneOverlaysTest, GridRectangleAndRedLabelReachTheScreen) {
             red += c.red() > 180 && c.green() < 80 && c.blue() < 80;
         }
     EXPECT_GT(red, 5);
+}
+
+TEST_F(SceneOverlaysTest, AntiAliasingChangesOnlyAnAcceleratedBuffer) {
+    ShowFrame();
+    TGLSceneViewer* viewer = Frame->GLSceneViewer();
+    Frame->VMManager()->SetShaderEnabled(true);
+    const TGLAntiAliasing before = Frame->AntiAliasing();
+    const TGLAntiAliasing other = before == aa4x ? aa2x : aa4x;
+    // Xvfb renders in software: the buffer keeps its mode.
+    ASSERT_FALSE(viewer->HardwareAccelerated());
+    Frame->SetAntiAliasing(other);
+    EXPECT_EQ(Frame->AntiAliasing(), before);
+
+    viewer->SetAssumeAcceleratedForTests(true);
+    Frame->SetAntiAliasing(other);
+    EXPECT_EQ(Frame->AntiAliasing(), other);
+    EXPECT_TRUE(Frame->VMManager()->ShaderEnabled()) << "shaders back on after the change";
+    viewer->SetAssumeAcceleratedForTests(false);
 }
