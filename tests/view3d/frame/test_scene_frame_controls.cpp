@@ -3,14 +3,18 @@
 
 #include "ZcSceneFrameFixture.h"
 
+#include "ZcMoCatalog.h"
+
 #include "osAggButtons.h"
 #include "osControllerSettings.h"
 #include "osGLSceneControlsFrame.h"
 #include "osGLSceneMenuFrame.h"
+#include "osGNUGetTextUtils.h"
 #include "osICNCManager.h"
 #include "osIGCodeEditor.h"
 #include "osProgramSettings.h"
 #include "osToolPathManager.h"
+#include "osTranslate.h"
 #include "osUIStyleManager.h"
 
 #include <QHeaderView>
@@ -338,6 +342,79 @@ TEST_F(SceneControlsTest, VisibilityImagesToggleTheRowsAndThePaths) {
     EXPECT_TRUE(Frame->ToolPathManager()->GetToolPathInfo(0)->Visible());
     ClickCell(5, 0);
     EXPECT_TRUE(t2->Visible());
+}
+
+TEST_F(SceneControlsTest, APathsVisibilityImageHidesItOnScreen) {
+    Manager.Program.Toolxx1Color = 0x0000FF; // red
+    Manager.Program.Toolxx2Color = 0x00FF00; // green
+    Manager.Program.PathLineSize = 30;
+    ASSERT_NO_FATAL_FAILURE(ShowFrame());
+    Frame->BeginUpdate();
+    Frame->SetBackgroundColor(0);
+    Frame->SetGridVisible(false);
+    Frame->SetMCSOriginVisible(false);
+    Frame->SetWCSOriginVisible(false);
+    Frame->SetToolVisible(false);
+    Frame->SetTCPAxesReferenceVisible(false);
+    Frame->EndUpdate();
+    BuildTwoPaths();
+    TGLSceneCameraViewInfo top;
+    top.Active = true;
+    top.CameraY = -1;
+    top.CameraZ = 1500;
+    Frame->SetCameraViewInfo(top);
+    Apply();
+    // The strongest red and green within two pixels of where a point lands.
+    const auto strongest = [&](const QImage& Image, const QVector3D& P) {
+        const QPoint c = Pixel(P).toPoint();
+        int red = 0, green = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QColor p =
+                    Image.pixelColor(std::clamp(c.x() + dx, 0, W - 1), std::clamp(c.y() + dy, 0, H - 1));
+                red = std::max(red, p.red() - p.green());
+                green = std::max(green, p.green() - p.red());
+            }
+        return std::pair(red, green);
+    };
+    const QVector3D onT1(20, 0, 0), onT2(40, 15, 0);
+    QImage before = Frame->GLSceneViewer()->grabFramebuffer();
+    ASSERT_GT(strongest(before, onT1).first, 100) << "T1 drawn";
+    ASSERT_GT(strongest(before, onT2).second, 100) << "T2 drawn";
+
+    Press(Menu->Show3DOptionsButton());
+    ASSERT_EQ(Grid()->rowCount(), 6);
+    ClickCell(5, 0);
+    Apply();
+    QImage after = Frame->GLSceneViewer()->grabFramebuffer();
+    EXPECT_GT(strongest(after, onT1).first, 100) << "T1 stays";
+    EXPECT_LT(strongest(after, onT2).second, 40) << "T2 hidden";
+}
+
+TEST_F(SceneControlsTest, CaptionsRetranslate) {
+    const QString oldFolder = GetTranslationLocaleFolder();
+    const QString folder = zctest::MakeSubDir(QStringLiteral("locale"));
+    zctest::WriteMoCatalog(folder, QStringLiteral("de"),
+                           zctest::BuildMoCatalog({
+                               {QByteArray(), "Content-Type: text/plain; charset=UTF-8\nLanguage: de\n"},
+                               {"Front", "Vorne"},
+                               {"MCS\\nOrigin", "MKS\\nUrsprung"},
+                               {"Grid", "Raster"},
+                           }));
+    SetTranslationLocaleFolder(folder);
+    SetTranslationLanguage(QStringLiteral("en"));
+    TGNURetranslateManager translations;
+    TGLSceneControlsFrame frame(Frame.get());
+    EXPECT_EQ(frame.ViewButton(0)->text(), QStringLiteral("Front"));
+    SetTranslationLanguage(QStringLiteral("de"));
+    translations.Retranslate();
+    EXPECT_EQ(frame.ViewButton(0)->text(), QStringLiteral("Vorne"));
+    EXPECT_EQ(frame.VisibilityButton(1)->text(), QStringLiteral("MKS\\nUrsprung"));
+    EXPECT_EQ(frame.ViewButton(1)->text(), QStringLiteral("Back"));
+    SetTranslationLanguage(QStringLiteral("en"));
+    translations.Retranslate();
+    EXPECT_EQ(frame.ViewButton(0)->text(), QStringLiteral("Front"));
+    SetTranslationLocaleFolder(oldFolder);
 }
 
 TEST_F(SceneControlsTest, PathNameMovesTheEditorsCaretOnlyWithAnEnabledEditor) {
