@@ -6,6 +6,7 @@
 #include "osCarouselView.h"
 #include "osCNCManager.h"
 #include "osCNCMessagesFrame.h"
+#include "osControllerSettings.h"
 #include "osDefineToolInSpindleView.h"
 #include "osDesktopGLScene.h"
 #include "osDesktopLog.h"
@@ -13,7 +14,9 @@
 #include "osGCodeEditor.h"
 #include "osGCodeEditorFrame.h"
 #include "osGCodeEditorToolsFrame.h"
+#include "osGLSceneControlsFrame.h"
 #include "osGLSceneFrame.h"
+#include "osGLSceneMenuFrame.h"
 #include "osGNUGetTextUtils.h"
 #include "osIPersistable.h"
 #include "osIUpdateFrame.h"
@@ -21,6 +24,7 @@
 #include "osMRUManager.h"
 #include "osNGCParameters.h"
 #include "osNumberFormat.h"
+#include "osPlasmaInfoFrame.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
 #include "osStartup.h"
@@ -229,6 +233,7 @@ void TDesktopView::InterimRefreshTimerTimer() {
     for (const TInterimFrame& f : std::as_const(FInterimFrames))
         if (f.RefreshObjects)
             UpdateFrameObjects(f.Frame, true);
+    UpdateGLSceneSideFrames();
 }
 
 void TDesktopView::CreateGLSceneFrame() {
@@ -272,9 +277,45 @@ void TDesktopView::CreateGLSceneFrame() {
     AddInterimFrame(FGLSceneFrame, iaScene, false);
     FGLSceneFrame->show();
     FGLSceneFrame->UpdateTimer()->start();
+
+    // The floating frames over the view: the controls (hidden), the menu linked to them,
+    // the plasma panel; placed at their corners by UpdateGLSceneSideFrames.
+    FGLSceneControlsFrame = new TGLSceneControlsFrame(FGLSceneFrame);
+    FGLSceneControlsFrame->hide();
+    FGLSceneControlsFrame->SetOnInCompiling([] { return CNCManager && CNCManager->InCompiling(); });
+    FGLSceneControlsFrame->SetOnActiveGCodeEditor(
+        []() -> IGCodeEditor* { return CNCManager ? CNCManager->ActiveGCodeEditor() : nullptr; });
+    FGLSceneMenuFrame = new TGLSceneMenuFrame(FGLSceneFrame);
+    FGLSceneMenuFrame->SetControlsFrame(FGLSceneControlsFrame);
+    FGLSceneMenuFrame->show();
+    FPlasmaInfoFrame = new TPlasmaInfoFrame(CNCManager, FGLSceneFrame);
+    FPlasmaInfoFrame->hide();
+    UpdateGLSceneSideFrames();
+    FGLSceneControlsFrame->UpdateToolsList();
     const TProgramSettings* settings = CNCManager->ProgramSettings();
     const int initialView = settings ? int(settings->InitialView) : int(glzm_ISO_1);
     FGLSceneFrame->ZoomToFit(initialView > int(glzm_ISO_8) ? glzm_ISO_1 : TGLZoomMode(initialView));
+}
+
+void TDesktopView::UpdateGLSceneSideFrames() {
+    if (!FGLSceneFrame || !FGLSceneMenuFrame)
+        return;
+    const QSize view = FGLSceneFrame->size();
+    // Menu and controls keep their distance to the right edge, the plasma panel to the
+    // bottom right corner.
+    const QPoint menu(view.width() - FGLSceneMenuFrame->width() - 12, 8);
+    FGLSceneControlsFrame->move(FGLSceneControlsFrame->pos() + menu - FGLSceneMenuFrame->pos());
+    FGLSceneMenuFrame->move(menu);
+    FPlasmaInfoFrame->move(view.width() - FPlasmaInfoFrame->width() - 12,
+                           view.height() - FPlasmaInfoFrame->height() - 8);
+    UpdateFrameObjects(FGLSceneMenuFrame, true);
+    UpdateFrameObjects(FGLSceneControlsFrame, true);
+    const TControllerSettings* board = CNCManager ? CNCManager->ControllerSettings() : nullptr;
+    const bool plasma = board && board->GetValueByName(std::string_view("PTorchEnabled")) != 0 &&
+                        FGLSceneFrame->ToolInfo().Info.ToolType == ngctty_Plasma;
+    FPlasmaInfoFrame->setVisible(plasma);
+    if (plasma)
+        FPlasmaInfoFrame->UpdateObjects();
 }
 
 void TDesktopView::DestroyGLSceneFrame() {
@@ -284,6 +325,10 @@ void TDesktopView::DestroyGLSceneFrame() {
         CNCManager->ProjectManager()->SetGLSceneFrame(nullptr);
     FGLSceneFrame->UpdateTimer()->stop();
     FGLSceneFrame->SetOnUpdatePositionsAndToolInfo(nullptr);
+    // The side frames are the view's children.
+    FGLSceneControlsFrame = nullptr;
+    FGLSceneMenuFrame = nullptr;
+    FPlasmaInfoFrame = nullptr;
     delete FGLSceneFrame;
     FGLSceneFrame = nullptr;
     FDesktopGLScene.reset();
@@ -325,12 +370,16 @@ void TDesktopView::CompileBegin(TCompileMode Mode) {
                                                                              : ZTr("Compiling G-Code"));
         FCarouselView->show();
     }
+    if (FGLSceneControlsFrame)
+        FGLSceneControlsFrame->UpdateToolsList();
     // One turn, so the view paints before the compilation takes the thread.
     QCoreApplication::processEvents();
 }
 
 void TDesktopView::CompileEnd(TCompileMode) {
     setEnabled(true);
+    if (FGLSceneControlsFrame)
+        FGLSceneControlsFrame->UpdateToolsList();
     if (!CommandLineSwitches.HideCarouselView && FCarouselView)
         FCarouselView->hide();
 }

@@ -19,6 +19,9 @@ class TDesktopGLScene;
 class TGCodeEditorFrame;
 class TGLSceneFrame;
 class TCarouselView;
+class TGLSceneControlsFrame;
+class TGLSceneMenuFrame;
+class TPlasmaInfoFrame;
 class QTimer;
 class TBaseInfoFrame;
 class TCNCMessagesFrame;
@@ -131,4 +134,11 @@ private:
     TBaseInfoFrame* FInfoStrip = nullptr;
     int FCompileErrorLine = 0;
     QString FCompileMessage;
+
+    // The 3D view's floating frames (children of the view), until the desktop frame
+    // takes them: kept at their corners and refreshed on the interim tick.
+    void UpdateGLSceneSideFrames();
+    TGLSceneControlsFrame* FGLSceneControlsFrame = nullptr;
+    TGLSceneMenuFrame* FGLSceneMenuFrame = nullptr;
+    TPlasmaInfoFrame* FPlasmaInfoFrame = nullptr;
 };

@@ -6,20 +6,28 @@
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
+#include "osAggButtons.h"
 #include "osCNCManager.h"
+#include "osControllerSettings.h"
 #include "osDesktopGLScene.h"
 #include "osDesktopView.h"
 #include "osDialogUtils.h"
 #include "osGLCamera.h"
+#include "osGLSceneControlsFrame.h"
 #include "osGLSceneFrame.h"
+#include "osGLSceneMenuFrame.h"
 #include "osGLSceneViewer.h"
 #include "osJogManager.h"
+#include "osPlasmaInfoFrame.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
 #include "osSysUtils.h"
 #include "osTargetKavroAccess.h"
 #include "osVMManager.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QTableWidget>
 #include <QTimer>
 #include <QWindow>
 
@@ -242,4 +250,33 @@ TEST_F(StartGLSceneTest, ConfigurationIsOneBatchAndFogWaitsForAShownView) {
     Frame->show();
     desktop->UpdateMachineConfiguration();
     EXPECT_EQ(Frame->NuanceMode(), scnm_Fog);
+}
+
+TEST_F(StartGLSceneTest, FloatingFramesSitAtTheirCornersOfTheView) {
+    ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
+    auto* menu = Frame->findChild<TGLSceneMenuFrame*>();
+    auto* controls = Frame->findChild<TGLSceneControlsFrame*>();
+    auto* plasma = Frame->findChild<TPlasmaInfoFrame*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(controls, nullptr);
+    ASSERT_NE(plasma, nullptr);
+    EXPECT_EQ(menu->parentWidget(), Frame);
+    EXPECT_EQ(menu->ControlsFrame(), controls);
+    EXPECT_EQ(menu->geometry(), QRect(Frame->width() - 154 - 12, 8, 154, 52));
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(controls->isVisible());
+    EXPECT_EQ(plasma->geometry().bottomRight(), QPoint(Frame->width() - 12 - 1, Frame->height() - 8 - 1));
+    // The torch enabled, but the tool in use is no plasma tool: the panel stays hidden.
+    CNCManager->ControllerSettings()->SetValueByName(std::string_view("PTorchEnabled"), 1);
+    // One refresh tick of the main window.
+    ASSERT_TRUE(QMetaObject::invokeMethod(View->InterimRefreshTimer(), "timeout", Qt::DirectConnection));
+    EXPECT_FALSE(plasma->isVisible());
+    // Opened from the menu, the tools list shows the four fixed rows (no program).
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(26, 26),
+                      menu->Show3DOptionsButton()->mapToGlobal(QPointF(26, 26)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(menu->Show3DOptionsButton(), &press);
+    EXPECT_TRUE(controls->isVisible());
+    EXPECT_EQ(controls->ToolsGrid()->rowCount(), 4);
+    EXPECT_EQ(controls->geometry().right(), menu->geometry().right());
 }

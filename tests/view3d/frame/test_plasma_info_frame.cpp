@@ -1,0 +1,136 @@
+// The plasma panel's lamps against the emulated board: they follow the torch and THC bits
+// of the data monitor, set their pictures only on a change, and are off without a board.
+
+#include "DataMonitorFixture.h"
+#include "ZcMoCatalog.h"
+
+#include "osControllerSettings.h"
+#include "osGNUGetTextUtils.h"
+#include "osICNCManager.h"
+#include "osPlasmaInfoFrame.h"
+#include "osTranslate.h"
+
+#include <QLabel>
+
+namespace {
+
+class TMonitorOnlyCNCManager : public ICNCManager {
+public:
+    TKavroDataMonitor* Monitor = nullptr;
+
+    bool CheckOutOfWorkingAreaAxes(double, double, double, double, double, double, QString&) override {
+        return false;
+    }
+    int GetAxesEnabledMask(int) const override { return 0; }
+    double GetAxisPostHomingPosition(int) const override { return 0; }
+    bool IsAxisEnabled(int, int) const override { return false; }
+    bool JobContinue() override { return false; }
+    bool JobStop() override { return false; }
+    bool GetActiveGCodeEditorEmpty() const override { return true; }
+    TConnectionState GetConnectionState() const override { return cncs_Connected; }
+    TControllerSettings* GetControllerSettings() const override { return nullptr; }
+    QString GetMachineCustomizePath() const override { return {}; }
+    QString GetMachineMacrosPath() const override { return {}; }
+    QString GetMachineMediaPath() const override { return {}; }
+    QString GetMachinePath() const override { return {}; }
+    QString GetMachineRunPath() const override { return {}; }
+    QString GetMachineVmPath() const override { return {}; }
+    TNGCParameters* GetNGCParameters() const override { return nullptr; }
+    TNGCTools* GetNGCTools() const override { return nullptr; }
+    TProgramSettings* GetProgramSettings() const override { return nullptr; }
+    TKavroDataMonitor* GetKavroDataMonitor() const override { return Monitor; }
+    TTargetKavroAccess* GetTargetKavroAccess() const override { return nullptr; }
+    void SetConnectionState(TConnectionState) override {}
+};
+
+// Word 43 of block A: bit 26 the torch, bit 27 the THC driving Z.
+constexpr int StatusWord = 43;
+constexpr int32_t TorchBit = 1 << 26;
+constexpr int32_t THCBit = 1 << 27;
+
+class PlasmaInfoFrameTest : public DataMonitorFixture {
+protected:
+    void SetUp() override {
+        DataMonitorFixture::SetUp();
+        Manager.Monitor = monitor.get();
+        monitor->SetEnabledBlock(mbA, true);
+        access->SetRefreshDataEnabled(true);
+    }
+    // The board's status word as the board reports it, read through the link.
+    void BoardStatus(int32_t Bits) {
+        std::vector<int32_t> words(49, 0);
+        words[StatusWord] = Bits;
+        ASSERT_NO_FATAL_FAILURE(SetMonitorWords(words));
+        ASSERT_TRUE(WaitForCycles(2));
+        ASSERT_TRUE(IsValidSymbolValueState(monitor->UpdateBlock(mbA, 0)));
+    }
+    TMonitorOnlyCNCManager Manager;
+};
+
+TEST_F(PlasmaInfoFrameTest, LampsFollowTheTorchAndTHCBits) {
+    TPlasmaInfoFrame frame(&Manager);
+    // clang-format off
+    const struct { const char* What; int32_t Bits; int Torch; int THC; int Sets; } cases[] = {
+        {"both off",       0,                0, 0, 0},
+        {"torch on",       TorchBit,         1, 0, 1},
+        {"torch stays on", TorchBit,         1, 0, 0},
+        {"THC too",        TorchBit | THCBit, 1, 1, 1},
+        {"torch off",      THCBit,           0, 1, 1},
+        {"both off again", 0,                0, 0, 1},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_NO_FATAL_FAILURE(BoardStatus(c.Bits));
+        const int before = frame.LampPictureSets();
+        frame.UpdateObjects();
+        EXPECT_EQ(TPlasmaInfoFrame::LampIndex(frame.PlasmaTorch()), c.Torch);
+        EXPECT_EQ(TPlasmaInfoFrame::LampIndex(frame.THCControl()), c.THC);
+        EXPECT_EQ(frame.LampPictureSets() - before, c.Sets);
+    }
+}
+
+TEST_F(PlasmaInfoFrameTest, LampsAreOffWithoutABoard) {
+    ASSERT_NO_FATAL_FAILURE(BoardStatus(TorchBit | THCBit));
+    // A monitor that never read the board, and none at all.
+    DataMonitorTestHost idle;
+    idle.state = cncs_Disconnected;
+    TKavroDataMonitor disconnected(&idle);
+    Manager.Monitor = &disconnected;
+    TPlasmaInfoFrame frame(&Manager);
+    EXPECT_EQ(TPlasmaInfoFrame::LampIndex(frame.PlasmaTorch()), 0);
+    EXPECT_EQ(TPlasmaInfoFrame::LampIndex(frame.THCControl()), 0);
+    EXPECT_FALSE(frame.PlasmaTorch()->pixmap().isNull());
+
+    TPlasmaInfoFrame none(nullptr);
+    EXPECT_EQ(TPlasmaInfoFrame::LampIndex(none.PlasmaTorch()), 0);
+    EXPECT_EQ(TPlasmaInfoFrame::LampIndex(none.THCControl()), 0);
+}
+
+TEST_F(PlasmaInfoFrameTest, CaptionsRetranslate) {
+    const QString oldFolder = GetTranslationLocaleFolder();
+    const QString folder = zctest::MakeSubDir(QStringLiteral("locale"));
+    zctest::WriteMoCatalog(folder, QStringLiteral("de"),
+                           zctest::BuildMoCatalog({
+                               {QByteArray(), "Content-Type: text/plain; charset=UTF-8\nLanguage: de\n"},
+                               {"Plasma Mode", "Plasmamodus"},
+                               {"Torch", "Brenner"},
+                               {"THC", "HSR"},
+                           }));
+    SetTranslationLocaleFolder(folder);
+    SetTranslationLanguage(QStringLiteral("en"));
+    TGNURetranslateManager translations;
+    TPlasmaInfoFrame frame(&Manager);
+    EXPECT_EQ(frame.PlasmaModeLabel()->text(), QStringLiteral("Plasma Mode"));
+    SetTranslationLanguage(QStringLiteral("de"));
+    translations.Retranslate();
+    EXPECT_EQ(frame.PlasmaModeLabel()->text(), QStringLiteral("Plasmamodus"));
+    EXPECT_EQ(frame.PlasmaTorchLabel()->text(), QStringLiteral("Brenner"));
+    EXPECT_EQ(frame.THCControlLabel()->text(), QStringLiteral("HSR"));
+    SetTranslationLanguage(QStringLiteral("en"));
+    translations.Retranslate();
+    EXPECT_EQ(frame.PlasmaTorchLabel()->text(), QStringLiteral("Torch"));
+    SetTranslationLocaleFolder(oldFolder);
+}
+
+} // namespace
