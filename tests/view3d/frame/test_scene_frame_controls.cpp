@@ -57,6 +57,15 @@ public:
     TKavroDataMonitor* GetKavroDataMonitor() const override { return Monitor; }
     TTargetKavroAccess* GetTargetKavroAccess() const override { return nullptr; }
     void SetConnectionState(TConnectionState) override {}
+    IGCodeEditor* ActiveGCodeEditor() const override { return nullptr; }
+    TMessagesManager* GetMessagesManager() const override { return nullptr; }
+    QString GetHUDUserMessage() const override { return {}; }
+    bool GetInRun() const override { return false; }
+    bool InCompiling() const override { return false; }
+    bool ResetAlarms() override { return false; }
+    bool ResetAlarmsHistory() override { return false; }
+    bool ResetWarnings() override { return false; }
+    bool ResetWarningsHistory() override { return false; }
 };
 
 class SceneControlsTest : public SceneFrameFixture {
