@@ -91,9 +91,9 @@ TUserRequestView::~TUserRequestView() {
 
 void TUserRequestView::CreateButtons(QWidget* Parent) {
     FStopButton = MakeButton(Parent, QStringLiteral("StopButton"), ZTr("Stop"),
-                             QStringLiteral(":/icons/user-stop.svg"));
+                             QStringLiteral(":/images/user-stop.svg"));
     FContinueButton = MakeButton(Parent, QStringLiteral("ContinueButton"), ZTr("Continue"),
-                                 QStringLiteral(":/icons/user-continue.svg"));
+                                 QStringLiteral(":/images/user-continue.svg"));
     connect(FStopButton, &QToolButton::clicked, this, [this] { ButtonClick(false); });
     connect(FContinueButton, &QToolButton::clicked, this, [this] { ButtonClick(true); });
 }

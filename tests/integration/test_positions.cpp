@@ -65,6 +65,12 @@ public:
     // idle), then the manager's monitor takes them.
     void SetAxes(const TAxesImage& a) {
         board().machine().SetActiveOrigin(a.origin, a.offsets);
+        // The emulator publishes its whole monitor again after each accepted write: its own
+        // positions must be the image's, or the next refresh reads them as 0.
+        std::array<int64_t, 6> positions{};
+        for (int i = 0; i < 6; ++i)
+            positions[std::size_t(i)] = a.tcp[std::size_t(i)];
+        board().machine().SetPositions(positions);
         std::vector<double> w(196, 0);
         for (int i = 0; i < 6; ++i) {
             if (i < 3)
@@ -261,6 +267,11 @@ TEST_F(PositionsTest, ZeroAllZeroesTheEnabledAxesAndSavesOnlyAtTheEnd) {
 
     // Both zeroed, Y and A (not enabled) left, one save holding both.
     Refuse(0);
+    // After the refused write the monitor can read as disconnected for a while: wait until
+    // it reads the board again, then settle the image.
+    ASSERT_TRUE(
+        zctest::WaitUntil([&] { return manager->KavroDataMonitor()->StateMachine() != smDisconnected; }));
+    ASSERT_NO_FATAL_FAILURE(SetAxes(a));
     board().ClearLog();
     project().SetCompiled(true);
     EXPECT_TRUE(positions().ProgramPositionZeroAll(true));
