@@ -3,8 +3,8 @@
 // own, a board that is not connected and a data monitor that shows the disconnected
 // positions of the enabled axes.
 
-#include "osICNCManager.h"
 #include "osKavroDataMonitor.h"
+#include "ZcStubCNCManager.h"
 
 #include <QDir>
 #include <QString>
@@ -23,7 +23,7 @@ public:
     double positions[6] = {};
 };
 
-class FakeCNCManager : public ICNCManager {
+class FakeCNCManager : public TStubCNCManager {
 public:
     explicit FakeCNCManager(const QString& root)
         : run(root + "/run/"), machine(root + "/machine/"), macros(root + "/macros/") {
@@ -31,11 +31,7 @@ public:
         QDir().mkpath(machine);
         QDir().mkpath(macros);
     }
-    bool CheckOutOfWorkingAreaAxes(double, double, double, double, double, double, QString&) override {
-        return false;
-    }
     int GetAxesEnabledMask(int CheckMask) const override { return host.axes & CheckMask; }
-    double GetAxisPostHomingPosition(int) const override { return 0; }
     bool IsAxisEnabled(int Index, int CheckMask) const override {
         return (host.axes & CheckMask) >> Index & 1;
     }
@@ -48,29 +44,13 @@ public:
         return false;
     }
     bool GetActiveGCodeEditorEmpty() const override { return editorEmpty; }
-    TConnectionState GetConnectionState() const override { return cncs_Disconnected; }
-    TControllerSettings* GetControllerSettings() const override { return nullptr; }
     QString GetMachineCustomizePath() const override { return machine; }
     QString GetMachineMacrosPath() const override { return macros; }
     QString GetMachineMediaPath() const override { return machine; }
     QString GetMachinePath() const override { return machine; }
     QString GetMachineRunPath() const override { return run; }
     QString GetMachineVmPath() const override { return machine; }
-    TNGCParameters* GetNGCParameters() const override { return nullptr; }
-    TNGCTools* GetNGCTools() const override { return nullptr; }
-    TProgramSettings* GetProgramSettings() const override { return nullptr; }
     TKavroDataMonitor* GetKavroDataMonitor() const override { return monitor.get(); }
-    TTargetKavroAccess* GetTargetKavroAccess() const override { return nullptr; }
-    void SetConnectionState(TConnectionState) override {}
-    IGCodeEditor* ActiveGCodeEditor() const override { return nullptr; }
-    TMessagesManager* GetMessagesManager() const override { return nullptr; }
-    QString GetHUDUserMessage() const override { return {}; }
-    bool GetInRun() const override { return false; }
-    bool InCompiling() const override { return false; }
-    bool ResetAlarms() override { return false; }
-    bool ResetAlarmsHistory() override { return false; }
-    bool ResetWarnings() override { return false; }
-    bool ResetWarningsHistory() override { return false; }
 
     QString run, machine, macros;
     bool editorEmpty = false;

@@ -8,41 +8,22 @@
 #include "DataMonitorFixture.h"
 
 #include "osClock.h"
-#include "osICNCManager.h"
 #include "osIDesktopManager.h"
 #include "osIGCodeEditor.h"
+#include "ZcStubCNCManager.h"
 
 #include <QCoreApplication>
 
 #include <vector>
 
-class TStripTestManager : public ICNCManager {
+class TStripTestManager : public TStubCNCManager {
 public:
-    bool CheckOutOfWorkingAreaAxes(double, double, double, double, double, double, QString&) override {
-        return false;
-    }
-    int GetAxesEnabledMask(int) const override { return 0; }
-    double GetAxisPostHomingPosition(int) const override { return 0; }
-    bool IsAxisEnabled(int, int) const override { return false; }
-    bool JobContinue() override { return false; }
-    bool JobStop() override { return false; }
     bool GetActiveGCodeEditorEmpty() const override { return !editor; }
     TConnectionState GetConnectionState() const override { return state; }
-    TControllerSettings* GetControllerSettings() const override { return nullptr; }
-    QString GetMachineCustomizePath() const override { return {}; }
-    QString GetMachineMacrosPath() const override { return {}; }
-    QString GetMachineMediaPath() const override { return {}; }
-    QString GetMachinePath() const override { return {}; }
-    QString GetMachineRunPath() const override { return {}; }
-    QString GetMachineVmPath() const override { return {}; }
-    TNGCParameters* GetNGCParameters() const override { return nullptr; }
-    TNGCTools* GetNGCTools() const override { return nullptr; }
-    TProgramSettings* GetProgramSettings() const override { return nullptr; }
     TKavroDataMonitor* GetKavroDataMonitor() const override { return monitor; }
     TTargetKavroAccess* GetTargetKavroAccess() const override { return access; }
     void SetConnectionState(TConnectionState State) override { state = State; }
     IGCodeEditor* ActiveGCodeEditor() const override { return editor; }
-    TMessagesManager* GetMessagesManager() const override { return nullptr; }
     QString GetHUDUserMessage() const override { return hud; }
     bool GetInRun() const override { return inRun; }
     bool InCompiling() const override { return compiling; }

@@ -6,50 +6,20 @@
 
 #include "osControllerSettings.h"
 #include "osGNUGetTextUtils.h"
-#include "osICNCManager.h"
 #include "osPlasmaInfoFrame.h"
 #include "osTranslate.h"
+#include "ZcStubCNCManager.h"
 
 #include <QLabel>
 
 namespace {
 
-class TMonitorOnlyCNCManager : public ICNCManager {
+class TMonitorOnlyCNCManager : public TStubCNCManager {
 public:
     TKavroDataMonitor* Monitor = nullptr;
 
-    bool CheckOutOfWorkingAreaAxes(double, double, double, double, double, double, QString&) override {
-        return false;
-    }
-    int GetAxesEnabledMask(int) const override { return 0; }
-    double GetAxisPostHomingPosition(int) const override { return 0; }
-    bool IsAxisEnabled(int, int) const override { return false; }
-    bool JobContinue() override { return false; }
-    bool JobStop() override { return false; }
-    bool GetActiveGCodeEditorEmpty() const override { return true; }
     TConnectionState GetConnectionState() const override { return cncs_Connected; }
-    TControllerSettings* GetControllerSettings() const override { return nullptr; }
-    QString GetMachineCustomizePath() const override { return {}; }
-    QString GetMachineMacrosPath() const override { return {}; }
-    QString GetMachineMediaPath() const override { return {}; }
-    QString GetMachinePath() const override { return {}; }
-    QString GetMachineRunPath() const override { return {}; }
-    QString GetMachineVmPath() const override { return {}; }
-    TNGCParameters* GetNGCParameters() const override { return nullptr; }
-    TNGCTools* GetNGCTools() const override { return nullptr; }
-    TProgramSettings* GetProgramSettings() const override { return nullptr; }
     TKavroDataMonitor* GetKavroDataMonitor() const override { return Monitor; }
-    TTargetKavroAccess* GetTargetKavroAccess() const override { return nullptr; }
-    void SetConnectionState(TConnectionState) override {}
-    IGCodeEditor* ActiveGCodeEditor() const override { return nullptr; }
-    TMessagesManager* GetMessagesManager() const override { return nullptr; }
-    QString GetHUDUserMessage() const override { return {}; }
-    bool GetInRun() const override { return false; }
-    bool InCompiling() const override { return false; }
-    bool ResetAlarms() override { return false; }
-    bool ResetAlarmsHistory() override { return false; }
-    bool ResetWarnings() override { return false; }
-    bool ResetWarningsHistory() override { return false; }
 };
 
 // Word 43 of block A: bit 26 the torch, bit 27 the THC driving Z.

@@ -10,12 +10,12 @@
 #include "osGLSceneControlsFrame.h"
 #include "osGLSceneMenuFrame.h"
 #include "osGNUGetTextUtils.h"
-#include "osICNCManager.h"
 #include "osIGCodeEditor.h"
 #include "osProgramSettings.h"
 #include "osToolPathManager.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
+#include "ZcStubCNCManager.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -26,46 +26,17 @@
 namespace {
 
 // The board settings and the program colours; the rest answers nothing.
-class TBoardSettingsCNCManager : public ICNCManager {
+class TBoardSettingsCNCManager : public TStubCNCManager {
 public:
     TProgramSettings Program;
     TControllerSettings Board;
     TKavroDataMonitor* Monitor = nullptr;
 
-    bool CheckOutOfWorkingAreaAxes(double, double, double, double, double, double, QString&) override {
-        return false;
-    }
-    int GetAxesEnabledMask(int) const override { return 0; }
-    double GetAxisPostHomingPosition(int) const override { return 0; }
-    bool IsAxisEnabled(int, int) const override { return false; }
-    bool JobContinue() override { return false; }
-    bool JobStop() override { return false; }
-    bool GetActiveGCodeEditorEmpty() const override { return true; }
-    TConnectionState GetConnectionState() const override { return cncs_Disconnected; }
     TControllerSettings* GetControllerSettings() const override {
         return const_cast<TControllerSettings*>(&Board);
     }
-    QString GetMachineCustomizePath() const override { return {}; }
-    QString GetMachineMacrosPath() const override { return {}; }
-    QString GetMachineMediaPath() const override { return {}; }
-    QString GetMachinePath() const override { return {}; }
-    QString GetMachineRunPath() const override { return {}; }
-    QString GetMachineVmPath() const override { return {}; }
-    TNGCParameters* GetNGCParameters() const override { return nullptr; }
-    TNGCTools* GetNGCTools() const override { return nullptr; }
     TProgramSettings* GetProgramSettings() const override { return const_cast<TProgramSettings*>(&Program); }
     TKavroDataMonitor* GetKavroDataMonitor() const override { return Monitor; }
-    TTargetKavroAccess* GetTargetKavroAccess() const override { return nullptr; }
-    void SetConnectionState(TConnectionState) override {}
-    IGCodeEditor* ActiveGCodeEditor() const override { return nullptr; }
-    TMessagesManager* GetMessagesManager() const override { return nullptr; }
-    QString GetHUDUserMessage() const override { return {}; }
-    bool GetInRun() const override { return false; }
-    bool InCompiling() const override { return false; }
-    bool ResetAlarms() override { return false; }
-    bool ResetAlarmsHistory() override { return false; }
-    bool ResetWarnings() override { return false; }
-    bool ResetWarningsHistory() override { return false; }
 };
 
 class SceneControlsTest : public SceneFrameFixture {
