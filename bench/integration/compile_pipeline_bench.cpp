@@ -10,6 +10,7 @@
 
 #include "RasterProgram.h"
 
+#include "BenchSupport.h"
 #include "osCNCManager.h"
 #include "osCNCSimulatorManager.h"
 #include "osDialogUtils.h"
@@ -44,25 +45,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Editor : public TTextGCodeEditor {
-public:
-    QString GetText() const override { return text; }
-    void SetText(const QString& Value) override { text = Value; }
-    bool GetIsEmpty() const override { return TextIsEmpty(text); }
-    QString text;
-};
-
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
 // Kilobytes of a "Vm..." line of /proc/self/status.
 int64_t StatusKb(const char* field) {
     std::ifstream f("/proc/self/status");
@@ -85,7 +67,7 @@ struct Pipeline {
     QTemporaryDir root{QDir::tempPath() + QStringLiteral("/zcbench-XXXXXX")};
     std::unique_ptr<boardsim::Server> server;
     std::unique_ptr<TCNCManager> manager;
-    Editor editor;
+    TBenchEditor editor;
     QString programs;
     std::string error;
     int64_t idleRssKb = 0; // connected, nothing loaded

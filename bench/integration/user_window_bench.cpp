@@ -5,6 +5,7 @@
 // a watcher thread stamps each request as the board raises it, the main thread stamps
 // the window as it shows and continues at once. Offscreen platform.
 
+#include "BenchSupport.h"
 #include "osCNCManager.h"
 #include "osDialogUtils.h"
 #include "osIGCodeEditor.h"
@@ -40,25 +41,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Editor : public TTextGCodeEditor {
-public:
-    QString GetText() const override { return text; }
-    void SetText(const QString& Value) override { text = Value; }
-    bool GetIsEmpty() const override { return TextIsEmpty(text); }
-    QString text;
-};
-
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
 constexpr int Requests = 20;
 
 void BM_RequestToWindow(benchmark::State& state) {
@@ -80,7 +62,7 @@ void BM_RequestToWindow(benchmark::State& state) {
     QDir().mkpath(data);
     SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data});
     auto manager = std::make_unique<TCNCManager>();
-    Editor editor;
+    TBenchEditor editor;
     if (!manager->InitAndCheckFolders() || !manager->InitAndCheckModules()) {
         state.SkipWithError("the manager did not start");
         return;

@@ -7,6 +7,8 @@
 #include "osGLMeshUtils.h"
 #include "osSTLReader.h"
 
+#include "ZcHeightFieldStl.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -31,25 +33,7 @@ float Height(int I, int J) {
 }
 
 QString WritePart(const QTemporaryDir& Dir) {
-    QByteArray data(80, '\0');
-    const uint32_t count = Triangles;
-    data.append(reinterpret_cast<const char*>(&count), 4);
-    data.reserve(84 + qsizetype(Triangles) * 50);
-    const auto vertex = [](int I, int J) {
-        const float v[3] = {float(I), float(J), Height(I, J)};
-        return QByteArray(reinterpret_cast<const char*>(v), 12);
-    };
-    const QByteArray normalAndNothing(12, '\0'), attribute(2, '\0');
-    for (int j = 0; j < CellsY; ++j)
-        for (int i = 0; i < CellsX; ++i) {
-            data += normalAndNothing + vertex(i, j) + vertex(i + 1, j) + vertex(i + 1, j + 1) + attribute;
-            data += normalAndNothing + vertex(i, j) + vertex(i + 1, j + 1) + vertex(i, j + 1) + attribute;
-        }
-    const QString name = Dir.filePath(QStringLiteral("part.stl"));
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
-        return QString();
-    return name;
+    return WriteHeightFieldStl(Dir, CellsX, CellsY, Height);
 }
 
 struct TPart {
