@@ -7,9 +7,9 @@
 #include "osBaseInfoFrame.h"
 #include "osClock.h"
 #include "osCNCMessagesFrame.h"
-#include "osIDesktopManager.h"
 #include "osMainMenuAlarmsWarningsFrame.h"
 #include "ZcStubCNCManager.h"
+#include "ZcStubDesktopManager.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -26,9 +26,8 @@ public:
     }
 };
 
-class TBenchDesktop : public IDesktopManager {
+class TBenchDesktop : public TStubDesktopManager {
 public:
-    void ChangeLanguage(const QString&) override {}
     int GetCompileErrorLine() const override { return 0; }
     QString GetCompileMessage() const override {
         return QStringLiteral(
@@ -36,8 +35,6 @@ public:
             "Y -20 .. 615 Z -48.2 .. 25 mm; tool changes 7; the longest rapid 1204 mm; spindle from 1200 "
             "to 18000 RPM; feeds from 150 to 6000 mm/min; coolant on in 5 sections");
     }
-    void SetViewMode(TViewMode) override {}
-    void DefineToolInSpindle() override {}
 };
 
 struct TStrips {
@@ -49,7 +46,6 @@ struct TStrips {
     TBaseInfoFrame* Info;
 
     TStrips() {
-        DesktopManager = &Desktop;
         Window.resize(1920, 200);
         Alarms = new TMainMenuAlarmsWarningsFrame(&Manager, &Window);
         Alarms->setGeometry(1807, 10, 113, 60);
@@ -63,7 +59,6 @@ struct TStrips {
         Info->UpdateAfterSoftOnShow();
         Tick();
     }
-    ~TStrips() { DesktopManager = nullptr; }
     void Tick() {
         AdvanceManualClock(50);
         Alarms->UpdateObjects();

@@ -86,6 +86,36 @@ public:
     QString GetCompileMessage() const override { return FCompileMessage; }
     void SetViewMode(TViewMode) override {}
     void DefineToolInSpindle() override;
+    // The rest waits for the desktop frame, which replaces this window's part.
+    void ApplyMessages(TMessagesManager&) override {}
+    void ApplyNGCParameters(TNGCParameters&) override {}
+    void ApplyNGCTools(TNGCTools&) override {}
+    void ApplyControllerSettings(TControllerSettings&, TMessagesManager&, const QString&) override {}
+    void ApplyProgramSettings(TProgramSettings&, TMessagesManager&) override {}
+    void CheckForUpdates() override {}
+    void FileNew() override {}
+    void FileOpen(TViewMode) override {}
+    bool FileSave() override { return false; }
+    void FileSaveAs(TViewMode) override {}
+    void LastFiles(TViewMode) override {}
+    bool CanFileNew() override { return false; }
+    bool CanFileOpen() override { return false; }
+    bool CanFileSave() override { return false; }
+    bool CanFileSaveAs() override { return false; }
+    bool CanLastFiles() override { return false; }
+    TCoordinatesMode GetCoordinatesMode() const override { return comdProgram; }
+    bool GetHasUpdate() const override { return false; }
+    TGoToMainHomeQueryEvent GetOnGoToMainHomeQuery() const override { return {}; }
+    TScan3DActivityManager* GetScan3DActivityManager() const override { return nullptr; }
+    TUIStyleMode GetStyleMode() const override { return TUIStyleMode(0); }
+    TViewMode GetViewModeStack() const override { return vwmd_Home; }
+    bool ProjectFileLoad(const QString&, bool) override { return false; }
+    void ProjectNew() override {}
+    bool ProjectFileSave(const QString&) override { return false; }
+    void SetCoordinatesMode(TCoordinatesMode) override {}
+    void SetOnGoToMainHomeQuery(TGoToMainHomeQueryEvent) override {}
+    void SetStyleMode(TUIStyleMode) override {}
+    void GoToPosition() override {}
 
     TMainMenuAlarmsWarningsFrame* AlarmsStrip() const { return FAlarmsStrip; }
     TCNCMessagesFrame* MessageStrip() const { return FMessageStrip; }

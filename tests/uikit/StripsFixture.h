@@ -8,9 +8,9 @@
 #include "DataMonitorFixture.h"
 
 #include "osClock.h"
-#include "osIDesktopManager.h"
 #include "osIGCodeEditor.h"
 #include "ZcStubCNCManager.h"
+#include "ZcStubDesktopManager.h"
 
 #include <QCoreApplication>
 
@@ -42,15 +42,11 @@ public:
     int resets[4] = {};
 };
 
-class TStripTestDesktop : public IDesktopManager {
+class TStripTestDesktop : public TStubDesktopManager {
 public:
-    TStripTestDesktop() { DesktopManager = this; }
-    ~TStripTestDesktop() { DesktopManager = nullptr; }
-    void ChangeLanguage(const QString&) override {}
     int GetCompileErrorLine() const override { return errorLine; }
     QString GetCompileMessage() const override { return message; }
     void SetViewMode(TViewMode Value) override { views.push_back(Value); }
-    void DefineToolInSpindle() override {}
 
     QString message;
     int errorLine = 0;
