@@ -10,6 +10,18 @@ namespace zccore {
 
 // ---- Compiler ----------------------------------------------------------------
 
+Compiler::Impl::Impl(Compiler& c)
+    : params(c.systemNames_), source(c.userMacroFolder_, c.macrosFolder_), calls(source, params, canon),
+      expr(source, params, calls), canon(setup, params, calls, restart), runtime(setup, canon, calls),
+      restart(setup, params, source, calls, canon, flow), cycles(setup, params, canon, blk),
+      moves(setup, params, canon, blk, runtime, cycles),
+      block(setup, params, canon, blk, source, expr, calls, runtime, moves, cycles),
+      flow(setup, source, expr, params, calls, canon, restart, moves, block) {
+    setup.options = &c.options_;
+    setup.abort = &c.abort_;
+    setup.initialLoadedTool = c.initialTools_.loadedTool;
+}
+
 Compiler::Compiler() = default;
 Compiler::~Compiler() = default;
 
@@ -162,87 +174,90 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
     tools_ = initialTools_;
 
     Impl im(*this);
-    im.blockDelete = blockDelete;
-    im.mask = axesMask_;
+    InterpSetup& setup = im.setup;
+    setup.blockDelete = blockDelete;
+    setup.mask = axesMask_;
     // The program links first and sets the machine afterwards, so the linked
     // machine is read now: an axis it does not enable is not available.
     zcplanner::LinkedMachine linked;
     if (zcplanner::ReadLinkedMachine(linked))
-        im.mask &= linked.enabledAxes;
-    im.arcTol = options_.Get("arc_radius_tol");
-    im.loopThreshold = static_cast<long long>(options_.Get("infinite_loop_threshold"));
-    im.forcedLast = static_cast<int>(options_.Get("forced_last_cmd_id"));
-    im.blockSize = blockSize_;
-    im.outputs = static_cast<int>(options_.Get("IO:output_number"));
-    im.analogOutputs = static_cast<int>(options_.Get("IO:analog_output_number"));
-    im.inputs = static_cast<int>(options_.Get("IO:input_number"));
-    im.analogInputs = static_cast<int>(options_.Get("IO:analog_input_number"));
-    im.externalData = options_.Flag("enable_external_data_handling");
-    im.autoremove = autoremove;
+        setup.mask &= linked.enabledAxes;
+    setup.arcTol = options_.Get("arc_radius_tol");
+    setup.loopThreshold = static_cast<long long>(options_.Get("infinite_loop_threshold"));
+    setup.forcedLast = static_cast<int>(options_.Get("forced_last_cmd_id"));
+    setup.blockSize = blockSize_;
+    setup.outputs = static_cast<int>(options_.Get("IO:output_number"));
+    setup.analogOutputs = static_cast<int>(options_.Get("IO:analog_output_number"));
+    setup.inputs = static_cast<int>(options_.Get("IO:input_number"));
+    setup.analogInputs = static_cast<int>(options_.Get("IO:analog_input_number"));
+    im.runtime.externalData = options_.Flag("enable_external_data_handling");
+    im.runtime.autoremove = autoremove;
     for (const auto& a : answers_)
-        im.answerById[a.id] = &a;
+        im.runtime.answerById[a.id] = &a;
+    Restart& restart = im.restart;
     const int forcedFirst = static_cast<int>(options_.Get("forced_first_cmd_id"));
     if (forcedFirst > 0) {
-        im.restarting = true;
-        im.firstEmit = forcedFirst;
+        restart.restarting = true;
+        restart.firstEmit = forcedFirst;
     } else if (startLine > 0) {
-        im.restarting = true;
-        im.firstKnown = false;
-        im.startLine = startLine;
-        im.checkLoadedTool = true;
+        restart.restarting = true;
+        restart.firstKnown = false;
+        restart.startLine = startLine;
+        restart.checkLoadedTool = true;
     }
-    im.buf = &buffer_;
+    im.canon.buf = &buffer_;
     if (bufferBudget_)
-        im.maxBufferWords = bufferBudget_;
-    im.P = &work;
-    im.tools = &tools_;
+        im.canon.maxBufferWords = bufferBudget_;
+    im.params.P = &work;
+    im.params.tools = &tools_;
+    CallStack& calls = im.calls;
 
     auto fail = [&](int code, int line) {
         error_.present = true;
         error_.code = code;
         error_.line = line;
-        if (!im.frames.empty() && im.frames.back()->src != im.mainSrc) {
-            error_.file = im.frames.back()->src->path;
-            error_.fileLine = im.frames.back()->line;
+        if (!calls.frames.empty() && calls.frames.back()->src != im.source.mainSrc) {
+            error_.file = calls.frames.back()->src->path;
+            error_.fileLine = calls.frames.back()->line;
         }
     };
 
     int result = 0;
     try {
-        Source* src = im.LoadSource(fileName ? fileName : "", true);
+        Source* src = im.source.LoadSource(fileName ? fileName : "", true);
         if (!src)
             throw CompileError{ZC_ERR_UNABLE_TO_OPEN_FILE};
-        im.mainSrc = src;
+        im.source.mainSrc = src;
         buffer_.reserve(src->Size() / 2 + 64);
         auto main = std::make_unique<Frame>();
         main->src = src;
-        im.frames.push_back(std::move(main));
-        if (!im.restarting)
-            firstId_ = 1;
-        im.Start();
+        calls.frames.push_back(std::move(main));
+        if (!restart.restarting)
+            restart.firstId = 1;
+        im.flow.Start();
         if (options_.Flag("enable_start_subprogram")) {
-            std::string start = im.FindMacro("start.ngc");
+            std::string start = im.source.FindMacro("start.ngc");
             if (!start.empty()) {
                 double args[34] = {};
-                im.QueueFileCall(start, args, false, false);
-                im.StartPending();
+                calls.QueueFileCall(start, args, false, false);
+                calls.StartPending();
             }
         }
-        im.Run();
+        im.flow.Run();
     } catch (const StopCompile&) {
-        if (im.restarting && !im.preludeDone) {
+        if (restart.restarting && !restart.preludeDone) {
             // the program ended before the restart point
-            fail(ZC_ERR_CANNOT_RESTART_FROM_LINE, im.mainLine);
+            fail(ZC_ERR_CANNOT_RESTART_FROM_LINE, calls.mainLine);
             result = 1;
         }
     } catch (const DataStop&) {
         result = 100;
     } catch (const CompileError& e) {
-        fail(e.code, im.mainLine);
+        fail(e.code, calls.mainLine);
         result = 1;
     } catch (const CanonError& e) {
         canonError_ = e.canonCode;
-        fail(ZC_ERR_CANONICAL_LAYER, im.mainLine);
+        fail(ZC_ERR_CANONICAL_LAYER, calls.mainLine);
         result = 1;
     } catch (int aborted) {
         result = aborted == 2 ? 2 : -1;
@@ -251,9 +266,15 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
     } catch (...) {
         result = -1;
     }
-    endLine_ = im.mainLine;
+    endLine_ = calls.mainLine;
+    firstId_ = restart.firstId;
+    extCount_ = im.runtime.requests;
+    requestPending_ = im.runtime.requestPending;
+    request_ = im.runtime.request;
+    userErrorSet_ = im.runtime.userErrorSet;
+    userError_ = std::move(im.runtime.userError);
     if (result == 0 || result == 100) {
-        im.SyncPositionParams();
+        im.params.SyncPositionParams();
         if (!SaveParamFile(parFile_ + ".new", work))
             result = -11;
         else if (!SaveToolFile(tolFile_ + ".new", tools_))
@@ -271,14 +292,14 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
         std::lock_guard<std::mutex> lock(publish_);
         if (result != 2 && result != -1) {
             params_ = std::move(work);
-            if (im.restartExpectedSet)
-                std::copy(im.restartExpected, im.restartExpected + kAxes, lastTarget_);
+            if (restart.restartExpectedSet)
+                std::copy(restart.restartExpected, restart.restartExpected + kAxes, lastTarget_);
             else
-                std::copy(im.pos, im.pos + kAxes, lastTarget_);
+                std::copy(im.params.pos, im.params.pos + kAxes, lastTarget_);
         }
         if (result == 0 || result == 100) {
-            messages_ = std::move(im.msgTable);
-            media_ = std::move(im.mediaTable);
+            messages_ = std::move(im.runtime.msgTable);
+            media_ = std::move(im.runtime.mediaTable);
         }
     }
     if (!canonLog_.empty()) {

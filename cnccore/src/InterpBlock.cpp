@@ -10,53 +10,54 @@
 
 namespace zccore {
 
-void Compiler::Impl::ParseBlock() {
+void BlockExecutor::ParseBlock() {
+    LineReader& in = source;
     Block& b = blk;
     b.Reset();
     for (;;) {
-        SkipBlanks();
-        if (p >= lineEnd)
+        in.SkipBlanks();
+        if (in.p >= in.lineEnd)
             return;
-        char ch = *p;
+        char ch = *in.p;
         if (ch == '#') {
-            Assignment();
+            expr.Assignment();
             continue;
         }
         if (!IsAlpha(ch))
             throw CompileError{ZC_ERR_BAD_CHARACTER_USED};
         char L = Up(ch);
-        ++p;
-        SkipBlanks();
-        if (L == 'P' && p < lineEnd && *p == '"') {
-            const char* q = p + 1;
-            while (q < lineEnd && *q != '"')
+        ++in.p;
+        in.SkipBlanks();
+        if (L == 'P' && in.p < in.lineEnd && *in.p == '"') {
+            const char* q = in.p + 1;
+            while (q < in.lineEnd && *q != '"')
                 ++q;
-            if (q >= lineEnd)
+            if (q >= in.lineEnd)
                 throw CompileError{ZC_ERR_UNCLOSED_STRING_FOUND};
             if (b.Has('P') || b.hasPStr)
                 throw CompileError{ZC_ERR_MULTIPLE_P_WORDS};
-            b.pstr.assign(p + 1, q);
+            b.pstr.assign(in.p + 1, q);
             b.hasPStr = true;
-            p = q + 1;
+            in.p = q + 1;
             continue;
         }
-        if (p >= lineEnd)
+        if (in.p >= in.lineEnd)
             throw CompileError{ZC_ERR_NO_CHARACTERS_FOR_REAL};
-        char n = *p;
+        char n = *in.p;
         if (!(IsDigit(n) || n == '.' || n == '-' || n == '+' || n == '#' || n == '['))
             throw CompileError{UnknownWordError(L)};
         double v;
         if (IsDigit(n) || n == '.' || n == '-' || n == '+') {
             if (n == '-' || n == '+') {
-                ++p;
-                SkipBlanks();
-                v = Primary();
+                ++in.p;
+                in.SkipBlanks();
+                v = expr.Primary();
                 if (n == '-')
                     v = -v;
             } else
-                v = Number();
+                v = in.Number();
         } else
-            v = Primary();
+            v = expr.Primary();
         if (L == 'G') {
             if (v < 0)
                 throw CompileError{ZC_ERR_NEGATIVE_G_CODE_USED};
@@ -89,26 +90,26 @@ void Compiler::Impl::ParseBlock() {
     }
 }
 
-bool ProgramState::HasM(int m) const {
-    for (int i = 0; i < blk.mn; ++i)
-        if (blk.m[i] == m)
+bool Block::HasM(int code) const {
+    for (int i = 0; i < mn; ++i)
+        if (m[i] == code)
             return true;
     return false;
 }
 
-bool ProgramState::HasG(int g) const {
-    for (int i = 0; i < blk.gn; ++i)
-        if (blk.g[i] == g)
+bool Block::HasG(int code) const {
+    for (int i = 0; i < gn; ++i)
+        if (g[i] == code)
             return true;
     return false;
 }
 
-void Compiler::Impl::RequireWords(const CodeInfo* code) const {
-    if (code && (blk.has & code->needs) != code->needs)
+void Block::RequireWords(const CodeInfo* code) const {
+    if (code && (has & code->needs) != code->needs)
         throw CompileError{code->missing};
 }
 
-void Compiler::Impl::ClassifyGCodes() {
+void BlockExecutor::ClassifyGCodes() {
     Block& b = blk;
     int nonModal = 0;
     for (int i = 0; i < b.gn; ++i) {
@@ -140,30 +141,30 @@ void Compiler::Impl::ClassifyGCodes() {
     }
 }
 
-std::string Compiler::Impl::UserGFile(int g) {
+std::string BlockExecutor::UserGFile(int g) {
     char name[32];
     if (g % 10)
         std::snprintf(name, sizeof name, "g%d.%d.ngc", g / 10, g % 10);
     else
         std::snprintf(name, sizeof name, "g%d.ngc", g / 10);
-    return FindMacro(name);
+    return source.FindMacro(name);
 }
 
-void Compiler::Impl::CheckAxisWords() {
+void BlockExecutor::CheckAxisWords() {
     for (int a = 0; a < kAxes; ++a)
-        if (blk.Has(kAxisLetters[a]) && !(mask & (1u << a)))
+        if (blk.Has(kAxisLetters[a]) && !(setup.mask & (1u << a)))
             throw CompileError{ZcCompileError(ZC_ERR_AXIS_X_NOT_AVAILABLE + a)};
 }
 
-int32_t Compiler::Impl::Whole(char L, ZcCompileError notIntCode) {
-    double v = blk.V(L);
+int32_t Block::Whole(char L, ZcCompileError notIntCode) const {
+    double v = V(L);
     double r = std::nearbyint(v);
     if (std::fabs(v - r) > 1e-6 || !(std::fabs(r) < 2e9))
         throw CompileError{notIntCode};
     return static_cast<int32_t>(r);
 }
 
-void Compiler::Impl::ExecuteBlock() {
+void BlockExecutor::ExecuteBlock() {
     Block& b = blk;
     userG = -1;
     ClassifyGCodes();
@@ -173,7 +174,7 @@ void Compiler::Impl::ExecuteBlock() {
         if (!IsBuiltinM(m) && !IsDataM(m)) {
             char name[32];
             std::snprintf(name, sizeof name, "m%d.ngc", m);
-            std::string file = FindMacro(name);
+            std::string file = source.FindMacro(name);
             if (file.empty())
                 throw CompileError{ZC_ERR_UNKNOWN_M_CODE_USED};
             if (userMFile.size())
@@ -182,7 +183,7 @@ void Compiler::Impl::ExecuteBlock() {
         }
     }
     struct Clear {
-        Impl& i;
+        BlockExecutor& i;
         ~Clear() { i.userMFile.clear(); }
     } clearUser{*this};
 
@@ -195,9 +196,9 @@ void Compiler::Impl::ExecuteBlock() {
         return;
     }
     bool userArgs = false;
-    if (!userMFile.empty() && c.options_.Flag("enable_user_m_codes_arguments"))
+    if (!userMFile.empty() && setup.Flag("enable_user_m_codes_arguments"))
         userArgs = true;
-    if (userG >= 0 && c.options_.Flag("enable_user_g_codes_arguments"))
+    if (userG >= 0 && setup.Flag("enable_user_g_codes_arguments"))
         userArgs = true;
     if (userArgs && (b.gn + b.mn > 1))
         throw CompileError{userG >= 0 ? ZC_ERR_USER_G_CODE_NEEDS_WHOLE_LINE
@@ -205,23 +206,23 @@ void Compiler::Impl::ExecuteBlock() {
     if (userArgs) {
         // the words are the macro's arguments
         double args[34] = {};
-        FillArgs(args);
-        Source* src = LoadSource(userMFile.empty() ? userGFile : userMFile, false);
+        blk.FillArgs(args);
+        Source* src = source.LoadSource(userMFile.empty() ? userGFile : userMFile, false);
         if (!src)
             throw CompileError{ZC_ERR_UNABLE_TO_OPEN_FILE};
-        PushFrame(src, 0, 0, FrameKind::FileMacro, true, args, 1);
+        calls.PushFrame(src, 0, 0, FrameKind::FileMacro, true, args, 1);
         return;
     }
 
     // the table says when each code runs; the steps run in that order
     const uint32_t steps = BlockSteps();
     for (size_t s = 0; s < kStepCount; ++s)
-        if ((steps & (1u << s)) || (Step(s) == Step::Call && pending.active))
+        if ((steps & (1u << s)) || (Step(s) == Step::Call && calls.pending.active))
             (this->*kRunStep[s])();
 }
 
 // Feed mode, feed, speed and tool selection.
-void Compiler::Impl::FeedStep() {
+void BlockExecutor::FeedStep() {
     const Block& b = blk;
     if (b.modalG[GrFeedMode] >= 0) {
         int g = b.modalG[GrFeedMode];
@@ -235,10 +236,10 @@ void Compiler::Impl::FeedStep() {
         if (f < 0)
             throw CompileError{ZC_ERR_NEGATIVE_F_WORD_USED};
         if (Pv(zcparams::ModalFeedMode) == 93) {
-            inverseFeed = f;
+            moves.inverseFeed = f;
         } else {
             Set(zcparams::Feed, f * UnitsAfterBlock());
-            EmitFeedIfChanged();
+            canon.EmitFeedIfChanged();
         }
     }
     if (b.Has('S')) {
@@ -255,7 +256,7 @@ void Compiler::Impl::FeedStep() {
         if (t < 0)
             throw CompileError{ZC_ERR_NEGATIVE_TOOL_ID_USED};
         int32_t tool = Whole('T', ZC_ERR_T_IS_NOT_AN_INTEGER);
-        const ToolRow* row = tool ? tools->Find(tool) : nullptr;
+        const ToolRow* row = tool ? params.tools->Find(tool) : nullptr;
         if (tool && !row)
             throw CompileError{ZC_ERR_REQUESTED_TOOL_NOT_FOUND};
         Set(zcparams::SelectedTool, tool);
@@ -265,28 +266,28 @@ void Compiler::Impl::FeedStep() {
 }
 
 // M6, M61 and the tool change modes.
-void Compiler::Impl::ToolChangeStep() {
+void BlockExecutor::ToolChangeStep() {
     const Block& b = blk;
     bool toolChangeMacro = false;
     if (HasM(6)) {
-        if (c.options_.Flag("enable_user_tool_change_subprogram") && !InToolChangeMacro()) {
-            std::string file = FindMacro("tool_change.ngc");
+        if (setup.Flag("enable_user_tool_change_subprogram") && !calls.InToolChangeMacro()) {
+            std::string file = source.FindMacro("tool_change.ngc");
             if (!file.empty()) {
                 toolChangeMacro = true;
                 double args[34] = {};
                 args[20] = Pv(zcparams::SelectedTool);
-                QueueFileCall(file, args, true, false);
+                calls.QueueFileCall(file, args, true, false);
             }
         }
         if (!toolChangeMacro)
-            ChangeTool(SafeInt(Pv(zcparams::SelectedTool)), c.options_.Flag("enable_tool_change"));
+            ChangeTool(SafeInt(Pv(zcparams::SelectedTool)), setup.Flag("enable_tool_change"));
     }
     if (HasM(61)) {
-        RequireWords(FindM(61));
+        blk.RequireWords(FindM(61));
         if (b.V('Q') < 0)
             throw CompileError{ZC_ERR_M61_NEGATIVE_Q};
         int32_t tool = Whole('Q', ZC_ERR_Q_VALUE_NOT_AN_INTEGER);
-        if (tool && !tools->Find(tool))
+        if (tool && !params.tools->Find(tool))
             throw CompileError{ZC_ERR_REQUESTED_TOOL_NOT_FOUND};
         ChangeTool(tool, false);
     }
@@ -301,8 +302,8 @@ void Compiler::Impl::ToolChangeStep() {
     }
 }
 
-// Spindle, coolant, overrides, THC, axis groups and outputs.
-void Compiler::Impl::MachineStep() {
+// Spindle, coolant, overrides, THC, axis groups and setup.outputs.
+void BlockExecutor::MachineStep() {
     const Block& b = blk;
     if (HasM(3) || HasM(4) || HasM(5)) {
         if ((HasM(3) + HasM(4) + HasM(5)) > 1)
@@ -344,37 +345,37 @@ void Compiler::Impl::MachineStep() {
         Emit(zccanon::Override, {m, pv});
     }
     if (HasM(17) || HasM(18)) {
-        if (!c.options_.Flag("enable_thc_commands"))
+        if (!setup.Flag("enable_thc_commands"))
             throw CompileError{ZC_ERR_UNKNOWN_M_CODE_USED};
         Emit(zccanon::Thc, {HasM(17) ? 1 : 0});
     }
     for (int m : {34, 35, 36, 37})
         if (HasM(m))
-            Emit(zccanon::AxisGroup, {m, static_cast<int32_t>(AxisWordMask())});
+            Emit(zccanon::AxisGroup, {m, static_cast<int32_t>(blk.AxisWordMask())});
     if (HasM(62) || HasM(63)) {
-        RequireWords(FindM(HasM(62) ? 62 : 63));
+        blk.RequireWords(FindM(HasM(62) ? 62 : 63));
         int32_t idx = Whole('P', ZC_ERR_P_VALUE_NOT_AN_INTEGER);
-        if (idx < 0 || idx >= outputs)
+        if (idx < 0 || idx >= setup.outputs)
             throw CanonError{2};
         Emit(zccanon::DigitalOutput, {idx, HasM(62) ? 1 : 0, 1});
     }
     if (HasM(68)) {
-        RequireWords(FindM(68));
+        blk.RequireWords(FindM(68));
         double e = b.V('E');
         int32_t idx = SafeInt(std::nearbyint(e), -1);
         if (std::fabs(e - std::nearbyint(e)) > 1e-6)
             throw CompileError{ZC_ERR_NON_INTEGER_VALUE_FOR_INTEGER};
-        if (idx < 0 || idx >= analogOutputs)
+        if (idx < 0 || idx >= setup.analogOutputs)
             throw CanonError{2};
         Emit(zccanon::AnalogOutput, {idx, Milli(b.Has('Q') ? b.V('Q') : 0)});
     }
 }
 
 // G4.
-void Compiler::Impl::DwellStep() {
+void BlockExecutor::DwellStep() {
     const Block& b = blk;
     if (b.modalG[GrNonModal] == G4) {
-        RequireWords(FindG(G4));
+        blk.RequireWords(FindG(G4));
         if (b.V('P') < 0)
             throw CompileError{ZC_ERR_NEGATIVE_P_WORD_USED};
         Emit(zccanon::Dwell, {ToInt(b.V('P') * 1000)});
@@ -382,7 +383,7 @@ void Compiler::Impl::DwellStep() {
 }
 
 // Plane, units, cutter, tool length, work system, path control, distances, G9.
-void Compiler::Impl::ModalStep() {
+void BlockExecutor::ModalStep() {
     const Block& b = blk;
     if (b.modalG[GrPlane] >= 0) {
         int g = b.modalG[GrPlane] / 10;
@@ -402,16 +403,16 @@ void Compiler::Impl::ModalStep() {
         int k = g <= 590 ? (g - 540) / 10 + 1 : 6 + (g - 590);
         Set(zcparams::WorkSystem, k);
         Set(zcparams::ModalWorkSystem, g / 10.0);
-        EmitOrigin(false);
+        canon.EmitOrigin(false);
     }
     if (b.modalG[GrPath] >= 0) {
         int g = b.modalG[GrPath];
         Set(zcparams::ModalPathControl, g / 10.0);
         if (g == G64) {
             if (b.Has('P'))
-                Set(zcparams::PathTolerance, b.V('P') * LenFactor());
+                Set(zcparams::PathTolerance, b.V('P') * params.LenFactor());
             if (b.Has('Q'))
-                Set(zcparams::PointsThreshold, b.V('Q') * LenFactor());
+                Set(zcparams::PointsThreshold, b.V('Q') * params.LenFactor());
         }
         Emit(zccanon::MotionControl, {g == G611 ? 611 : g / 10, Milli(Pv(zcparams::PathTolerance)),
                                       Milli(Pv(zcparams::PointsThreshold))});
@@ -423,11 +424,11 @@ void Compiler::Impl::ModalStep() {
     if (b.modalG[GrRetract] >= 0)
         Set(zcparams::ModalRetract, b.modalG[GrRetract] / 10);
     if (HasG(G9))
-        exactStopPending = true;
+        canon.exactStopPending = true;
 }
 
 // The non-modal code.
-void Compiler::Impl::NonModalStep() {
+void BlockExecutor::NonModalStep() {
     const Block& b = blk;
     const int g0 = b.modalG[GrNonModal];
     CheckAxisOwner();
@@ -437,13 +438,13 @@ void Compiler::Impl::NonModalStep() {
         break;
     case G28:
     case G30:
-        GoHome(g0);
+        moves.GoHome(g0);
         break;
     case G281:
     case G301: {
         int base = g0 == G281 ? zcparams::G28Position : zcparams::G30Position;
         for (int a = 0; a < kAxes; ++a)
-            Set(base + a, pos[a]);
+            Set(base + a, params.pos[a]);
         break;
     }
     case G52:
@@ -458,23 +459,23 @@ void Compiler::Impl::NonModalStep() {
             for (int a = 0; a < kAxes; ++a)
                 Set(zcparams::G92Offset + a, 0);
         Set(zcparams::G92State, 0);
-        EmitOrigin(false);
+        canon.EmitOrigin(false);
         break;
     case G923:
         Set(zcparams::G92State, 1);
-        EmitOrigin(false);
+        canon.EmitOrigin(false);
         break;
     case G100:
         PlcFunction();
         break;
     case G101:
-        Emit(zccanon::InterpolatedAxes, {static_cast<int32_t>(AxisWordMask())});
+        Emit(zccanon::InterpolatedAxes, {static_cast<int32_t>(blk.AxisWordMask())});
         break;
     case G102:
         Homing();
         break;
     case G103:
-        Set(zcparams::TraverseRate, b.Has('P') ? b.V('P') * LenFactor() : 0);
+        Set(zcparams::TraverseRate, b.Has('P') ? b.V('P') * params.LenFactor() : 0);
         Emit(zccanon::TraverseRate, {Milli(Pv(zcparams::TraverseRate))});
         break;
     case G104:
@@ -493,7 +494,7 @@ void Compiler::Impl::NonModalStep() {
 }
 
 // The motion: given on the line or kept from an earlier one.
-void Compiler::Impl::MotionStep() {
+void BlockExecutor::MotionStep() {
     const Block& b = blk;
     const int motionGiven = b.modalG[GrMotion];
     const bool axisWords = (b.has & kAxisBits) != 0;
@@ -504,7 +505,7 @@ void Compiler::Impl::MotionStep() {
     if (motionGiven >= 0) {
         Set(zcparams::ModalMotion, motionGiven / 10.0);
         if (motionGiven < G73 || motionGiven > G89 || motionGiven == G80)
-            cycleChain = false;
+            cycles.cycleChain = false;
     }
     // an arc with only its centre or radius words is still a move: with I/J/K a
     // full circle, with R an error. Words another code takes are its own, and a
@@ -514,7 +515,7 @@ void Compiler::Impl::MotionStep() {
     if ((axisWords || arcWords) && !(taken & kAxisBits)) {
         if (motion == G80 || motion < 0)
             throw CompileError{ZC_ERR_AXIS_WORDS_WITHOUT_G_CODE};
-        Motion(motion);
+        moves.Motion(motion);
     } else if (HasG(G53) && !axisWords) {
         // nothing to move
     } else if (motionGiven == G80) {
@@ -523,7 +524,7 @@ void Compiler::Impl::MotionStep() {
 }
 
 // M0, M1 and M60.
-void Compiler::Impl::StopStep() {
+void BlockExecutor::StopStep() {
     if (HasM(0) || HasM(1))
         Emit(zccanon::ProgramStop, {HasM(0) ? 0 : 1});
     if (HasM(60)) {
@@ -534,7 +535,7 @@ void Compiler::Impl::StopStep() {
 }
 
 // Subprogram calls, user codes and returns; a call queued by an earlier step starts here.
-void Compiler::Impl::CallStep() {
+void BlockExecutor::CallStep() {
     const Block& b = blk;
     if (HasM(98)) {
         if (!b.Has('P') && !b.hasPStr)
@@ -542,39 +543,62 @@ void Compiler::Impl::CallStep() {
         int repeat = b.Has('L') ? Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER) : 1;
         if (repeat < 1)
             throw CompileError{ZC_ERR_ZERO_REPEATS};
-        CallLabel(false, repeat);
+        calls.CallLabel(blk, false, repeat);
     }
     if (!userMFile.empty() || userG >= 0) {
         double args[34] = {};
-        QueueFileCall(userMFile.empty() ? userGFile : userMFile, args, false, false);
+        calls.QueueFileCall(userMFile.empty() ? userGFile : userMFile, args, false, false);
     }
     if (HasM(99)) {
-        if (pending.active)
+        if (calls.pending.active)
             throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
-        ReturnFromCall();
+        calls.ReturnFromCall();
     }
-    StartPending();
+    calls.StartPending();
 }
 
 // M2, M30, M102 and M47.
-void Compiler::Impl::EndStep() {
+void BlockExecutor::EndStep() {
     if (HasM(2))
-        EndProgram(2);
+        calls.EndProgram(2);
     if (HasM(30)) {
         if (PalletMacro(true)) {
-            StartPending();
+            calls.StartPending();
             return;
         }
-        EndProgram(30);
+        calls.EndProgram(30);
     }
     if (HasM(102))
-        EndProgram(102);
+        calls.EndProgram(102);
     if (HasM(47))
-        EndProgram(47);
+        calls.EndProgram(47);
+}
+
+bool BlockExecutor::PalletMacro(bool endsProgram) {
+    if (!setup.Flag("enable_user_pallet_shuttle_subprogram") || calls.InPalletMacro())
+        return false;
+    std::string file = source.FindMacro("pallet_shuttle.ngc");
+    if (file.empty())
+        return false;
+    double args[34] = {};
+    calls.QueueFileCall(file, args, false, true);
+    calls.pending.endsProgram = endsProgram;
+    return true;
+}
+
+void BlockExecutor::MacroCall() {
+    Block& b = blk;
+    if (!b.Has('P') && !b.hasPStr)
+        throw CompileError{ZC_ERR_P_WORD_MISSING};
+    int repeat = b.Has('L') ? Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER) : 1;
+    if (repeat < 1)
+        throw CompileError{ZC_ERR_ZERO_REPEATS};
+    calls.CallLabel(blk, true, repeat);
+    calls.StartPending();
 }
 
 // The steps the block's codes and words run in, one bit per step.
-uint32_t Compiler::Impl::BlockSteps() const {
+uint32_t BlockExecutor::BlockSteps() const {
     const auto bit = [](Step s) { return 1u << static_cast<unsigned>(s); };
     uint32_t steps = 0;
     if (blk.has & (Bit('F') | Bit('S') | Bit('T')))
@@ -593,7 +617,7 @@ uint32_t Compiler::Impl::BlockSteps() const {
     return steps;
 }
 
-uint32_t Compiler::Impl::WordsTakenBesideMotion(bool gOnly) const {
+uint32_t BlockExecutor::WordsTakenBesideMotion(bool gOnly) const {
     uint32_t words = 0;
     for (int i = 0; i < blk.gn; ++i) {
         const CodeInfo* code = FindG(blk.g[i]);
@@ -609,55 +633,42 @@ uint32_t Compiler::Impl::WordsTakenBesideMotion(bool gOnly) const {
     return words;
 }
 
-void Compiler::Impl::CheckAxisOwner() const {
+void BlockExecutor::CheckAxisOwner() const {
     if ((blk.has & kAxisBits & WordsTakenBesideMotion(true)) && blk.modalG[GrMotion] >= 0)
         throw CompileError{ZC_ERR_TWO_G_CODES_USE_AXES};
 }
 
 // clang-format off
-const Compiler::Impl::StepRun Compiler::Impl::kRunStep[kStepCount] = {
-    &Impl::FeedStep,     // Step::Feed
-    &Impl::ToolChangeStep, // Step::ToolChange
-    &Impl::MachineStep,  // Step::Machine
-    &Impl::DataMCodes,   // Step::Data
-    &Impl::DwellStep,    // Step::Dwell
-    &Impl::ModalStep,    // Step::Modal
-    &Impl::NonModalStep, // Step::NonModal
-    &Impl::MotionStep,   // Step::Motion
-    &Impl::StopStep,     // Step::Stop
-    &Impl::CallStep,     // Step::Call
-    &Impl::EndStep,      // Step::End
+const BlockExecutor::StepRun BlockExecutor::kRunStep[kStepCount] = {
+    &BlockExecutor::FeedStep,     // Step::Feed
+    &BlockExecutor::ToolChangeStep, // Step::ToolChange
+    &BlockExecutor::MachineStep,  // Step::Machine
+    &BlockExecutor::DataMCodes,   // Step::Data
+    &BlockExecutor::DwellStep,    // Step::Dwell
+    &BlockExecutor::ModalStep,    // Step::Modal
+    &BlockExecutor::NonModalStep, // Step::NonModal
+    &BlockExecutor::MotionStep,   // Step::Motion
+    &BlockExecutor::StopStep,     // Step::Stop
+    &BlockExecutor::CallStep,     // Step::Call
+    &BlockExecutor::EndStep,      // Step::End
 };
 // clang-format on
 
-// The units factor of this block (a G20/G21 on the line applies to its words).
-double ProgramState::UnitsAfterBlock() const {
-    int g = blk.modalG[GrUnits];
-    if (g >= 0)
-        return g == G20 ? kInch : 1.0;
-    return P->value[zcparams::ModalUnits] == 20.0 ? kInch : 1.0;
-}
-
-uint32_t ProgramState::AxisWordMask() const {
+uint32_t Block::AxisWordMask() const {
     uint32_t m = 0;
     for (int a = 0; a < kAxes; ++a)
-        if (blk.Has(kAxisLetters[a]))
+        if (Has(kAxisLetters[a]))
             m |= 1u << a;
     return m;
 }
 
-bool ProgramState::InToolChangeMacro() const {
-    for (const auto& f : frames)
-        if (f->isToolChange)
-            return true;
-    return false;
-}
-
-bool ProgramState::InPalletMacro() const {
-    for (const auto& f : frames)
-        if (f->isPallet)
-            return true;
-    return false;
+void Block::FillArgs(double args[34]) const {
+    for (int i = 0; i < 26; ++i)
+        if (has & (1u << i)) {
+            int n = ArgNumber(static_cast<char>('A' + i));
+            if (n)
+                args[n] = v[i];
+        }
 }
 
 } // namespace zccore

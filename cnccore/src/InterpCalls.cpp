@@ -1,4 +1,4 @@
-// Calls: O-word subprograms, macro files and user codes.
+// The call stack: O-word subprograms, macro files and user codes.
 
 #include "Interp.h"
 
@@ -10,21 +10,73 @@
 
 namespace zccore {
 
-bool Compiler::Impl::PalletMacro(bool endsProgram) {
-    if (!c.options_.Flag("enable_user_pallet_shuttle_subprogram") || InPalletMacro())
+// Reads the next line of the innermost frame; false at its end.
+bool CallStack::NextLine() {
+    Frame& f = *frames.back();
+    size_t next = 0;
+    if (!f.src->LineAt(f.pos, source.p, source.lineEnd, next))
         return false;
-    std::string file = FindMacro("pallet_shuttle.ngc");
-    if (file.empty())
-        return false;
-    double args[34] = {};
-    QueueFileCall(file, args, false, true);
-    pending.endsProgram = endsProgram;
+    f.pos = next;
+    ++f.line;
+    if (f.src == source.mainSrc)
+        mainLine = f.line;
     return true;
 }
 
-void Compiler::Impl::QueueFileCall(const std::string& file, const double args[34], bool toolChange,
-                                   bool pallet) {
-    Source* src = LoadSource(file, false);
+void CallStack::PushFrame(Source* src, size_t at, int line, FrameKind kind, bool newLocals,
+                          const double* args, int repeat) {
+    if (static_cast<int>(frames.size()) >= kMaxCallDepth)
+        throw CompileError{ZC_ERR_CALL_DEPTH_REACHED};
+    auto f = std::make_unique<Frame>();
+    f->src = src;
+    f->pos = f->startPos = at;
+    f->line = f->startLine = line;
+    f->kind = kind;
+    f->repeat = repeat;
+    if (newLocals) {
+        if (args)
+            std::copy(args, args + 34, f->ownLocals);
+        f->locals = f->ownLocals;
+    } else {
+        f->locals = frames.back()->locals;
+    }
+    frames.push_back(std::move(f));
+    params.P->value[zcparams::InMacroFile] =
+        kind == FrameKind::FileMacro ? 1.0 : params.P->value[zcparams::InMacroFile];
+}
+
+// Returns from the innermost call (M99, RETURN, end of a macro file).
+void CallStack::ReturnFromCall() {
+    Frame& f = *frames.back();
+    if (f.kind == FrameKind::Main)
+        throw CompileError{ZC_ERR_RETURN_BEFORE_CALL};
+    if (--f.repeat > 0) {
+        f.pos = f.startPos;
+        f.line = f.startLine;
+        f.loops.clear();
+        f.ifs.clear();
+        return;
+    }
+    bool endAfter = f.endsProgramAfter;
+    frames.pop_back();
+    bool inFile = false;
+    for (auto& fr : frames)
+        inFile |= fr->kind == FrameKind::FileMacro;
+    params.P->value[zcparams::InMacroFile] = inFile ? 1.0 : 0.0;
+    if (endAfter)
+        EndProgram(30);
+}
+
+void CallStack::EndProgram(int code) {
+    if (code != 0 && code != 102)
+        params.Set(zcparams::ModalStop, code);
+    ended = true;
+    canon.Emit(zccanon::ProgramEnd, {code});
+    throw StopCompile{};
+}
+
+void CallStack::QueueFileCall(const std::string& file, const double args[34], bool toolChange, bool pallet) {
+    Source* src = source.LoadSource(file, false);
     if (!src)
         throw CompileError{ZC_ERR_UNABLE_TO_OPEN_FILE};
     if (pending.active)
@@ -42,7 +94,7 @@ void Compiler::Impl::QueueFileCall(const std::string& file, const double args[34
     std::copy(args, args + 34, pending.args);
 }
 
-void Compiler::Impl::StartPending() {
+void CallStack::StartPending() {
     if (!pending.active)
         return;
     pending.active = false;
@@ -55,16 +107,15 @@ void Compiler::Impl::StartPending() {
 }
 
 // M98 / G65 target: P number (o-label) or P"file".
-void Compiler::Impl::CallLabel(bool newLocals, int repeat) {
-    Block& b = blk;
+void CallStack::CallLabel(const Block& b, bool newLocals, int repeat) {
     double args[34] = {};
     if (newLocals)
-        FillArgs(args);
+        b.FillArgs(args);
     if (b.hasPStr) {
-        std::string file = FindMacro(b.pstr);
+        std::string file = source.FindMacro(b.pstr);
         if (file.empty())
             throw CompileError{ZC_ERR_SUBROUTINE_NOT_FOUND};
-        Source* src = LoadSource(file, false);
+        Source* src = source.LoadSource(file, false);
         if (!src)
             throw CompileError{ZC_ERR_UNABLE_TO_OPEN_FILE};
         pending.active = true;
@@ -80,11 +131,11 @@ void Compiler::Impl::CallLabel(bool newLocals, int repeat) {
             throw CompileError{ZC_ERR_SUBROUTINE_NOT_FOUND};
         long long n = static_cast<long long>(std::nearbyint(pv));
         Source* src = frames.back()->src;
-        ScanLabels(*src);
+        source.ScanLabels(*src);
         auto it = src->oLabels.find(n);
-        if (it == src->oLabels.end() && src != mainSrc) {
-            src = mainSrc;
-            ScanLabels(*src);
+        if (it == src->oLabels.end() && src != source.mainSrc) {
+            src = source.mainSrc;
+            source.ScanLabels(*src);
             it = src->oLabels.find(n);
         }
         if (it == src->oLabels.end())
@@ -101,15 +152,18 @@ void Compiler::Impl::CallLabel(bool newLocals, int repeat) {
     std::copy(args, args + 34, pending.args);
 }
 
-void Compiler::Impl::MacroCall() {
-    Block& b = blk;
-    if (!b.Has('P') && !b.hasPStr)
-        throw CompileError{ZC_ERR_P_WORD_MISSING};
-    int repeat = b.Has('L') ? Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER) : 1;
-    if (repeat < 1)
-        throw CompileError{ZC_ERR_ZERO_REPEATS};
-    CallLabel(true, repeat);
-    StartPending();
+bool CallStack::InToolChangeMacro() const {
+    for (const auto& f : frames)
+        if (f->isToolChange)
+            return true;
+    return false;
+}
+
+bool CallStack::InPalletMacro() const {
+    for (const auto& f : frames)
+        if (f->isPallet)
+            return true;
+    return false;
 }
 
 } // namespace zccore

@@ -11,7 +11,7 @@
 namespace zccore {
 
 // Drilling cycles in the XY plane (G17 only).
-void Compiler::Impl::CannedCycle(int motion, double t[kAxes]) {
+void CannedCycles::Run(int motion, const double t[kAxes]) {
     Block& b = blk;
     if (Pv(zcparams::ModalPlane) != 17)
         throw CompileError{ZC_ERR_CYCLE_PLANE_NOT_IMPLEMENTED};
@@ -42,8 +42,8 @@ void Compiler::Impl::CannedCycle(int motion, double t[kAxes]) {
     int repeat = b.Has('L') ? Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER) : 1;
     if (repeat < 1)
         throw CompileError{ZC_ERR_ZERO_REPEATS};
-    const double oz = TotalOffset(2);
-    const double startZ = pos[2];
+    const double oz = params.TotalOffset(2);
+    const double startZ = params.pos[2];
     if (!cycleChain) { // G98 returns to the level before the chain until G80
         cycleChain = true;
         chainZ = startZ;
@@ -54,7 +54,7 @@ void Compiler::Impl::CannedCycle(int motion, double t[kAxes]) {
         throw CompileError{ZC_ERR_CYCLE_R_LESS_THAN_Z};
     const double clear = Pv(zcparams::ModalRetract) == 99 ? rPlane : std::max(chainZ, rPlane);
     double xy[kAxes];
-    std::copy(pos, pos + kAxes, xy);
+    std::copy(params.pos, params.pos + kAxes, xy);
     for (int n = 0; n < repeat; ++n) {
         if (inc) {
             xy[0] += b.Has('X') ? b.V('X') * f : 0;
@@ -64,18 +64,18 @@ void Compiler::Impl::CannedCycle(int motion, double t[kAxes]) {
             xy[1] = t[1];
         }
         double m[kAxes];
-        std::copy(pos, pos + kAxes, m);
+        std::copy(params.pos, params.pos + kAxes, m);
         // to the hole at the clearance height, then down to R
         m[0] = xy[0];
         m[1] = xy[1];
-        m[2] = std::max(pos[2], rPlane);
-        if (!std::equal(m, m + kAxes, pos))
-            EmitMove(zccanon::Rapid, m);
+        m[2] = std::max(params.pos[2], rPlane);
+        if (!std::equal(m, m + kAxes, params.pos))
+            canon.EmitMove(zccanon::Rapid, m);
         m[2] = rPlane;
-        if (pos[2] != rPlane)
-            EmitMove(zccanon::Rapid, m);
-        EmitFeedIfChanged();
-        CheckAbort();
+        if (params.pos[2] != rPlane)
+            canon.EmitMove(zccanon::Rapid, m);
+        canon.EmitFeedIfChanged();
+        setup.CheckAbort();
         if (motion == G83 || motion == G73) {
             if (cycleQ <= 0)
                 throw CompileError{ZC_ERR_NEGATIVE_OR_ZERO_Q_VALUE};
@@ -85,19 +85,19 @@ void Compiler::Impl::CannedCycle(int motion, double t[kAxes]) {
             while (z > bottom) {
                 z = std::max(bottom, z - cycleQ);
                 m[2] = z;
-                EmitMove(zccanon::LinearFeed, m);
+                canon.EmitMove(zccanon::LinearFeed, m);
                 if (z > bottom) {
                     m[2] = motion == G83 ? rPlane : z + std::min(cycleQ, 0.5);
-                    EmitMove(zccanon::Rapid, m);
+                    canon.EmitMove(zccanon::Rapid, m);
                     if (motion == G83) {
                         m[2] = z + std::min(cycleQ, 0.5);
-                        EmitMove(zccanon::Rapid, m);
+                        canon.EmitMove(zccanon::Rapid, m);
                     }
                 }
             }
         } else {
             m[2] = bottom;
-            EmitMove(zccanon::LinearFeed, m);
+            canon.EmitMove(zccanon::LinearFeed, m);
         }
         if ((motion == G82 || motion == G89 || motion == G86 || motion == G88 || motion == G84) && cycleP > 0)
             Emit(zccanon::Dwell, {ToInt(cycleP * 1000)});
@@ -109,12 +109,12 @@ void Compiler::Impl::CannedCycle(int motion, double t[kAxes]) {
             // tap out with the spindle reversed
             Emit(zccanon::Spindle, {4, Milli(Pv(zcparams::SpindleSpeed))});
             m[2] = rPlane;
-            EmitMove(zccanon::LinearFeed, m);
+            canon.EmitMove(zccanon::LinearFeed, m);
             Emit(zccanon::Spindle, {3, Milli(Pv(zcparams::SpindleSpeed))});
         }
         m[2] = clear;
-        if (!std::equal(m, m + kAxes, pos))
-            EmitMove(motion == G85 || motion == G89 ? zccanon::LinearFeed : zccanon::Rapid, m);
+        if (!std::equal(m, m + kAxes, params.pos))
+            canon.EmitMove(motion == G85 || motion == G89 ? zccanon::LinearFeed : zccanon::Rapid, m);
         if (motion == G86 || motion == G88)
             Emit(zccanon::Spindle, {static_cast<int32_t>(Pv(zcparams::ModalSpindle) == 4 ? 4 : 3),
                                     Milli(Pv(zcparams::SpindleSpeed))});

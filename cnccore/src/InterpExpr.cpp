@@ -1,4 +1,4 @@
-// The lexer, expressions and named parameters.
+// The expression evaluator: expressions, parameter references and assignments.
 
 #include "Interp.h"
 
@@ -10,93 +10,17 @@
 
 namespace zccore {
 
-void LineReader::SkipBlanks() {
-    for (;;) {
-        while (p < lineEnd && (*p == ' ' || *p == '\t'))
-            ++p;
-        if (p < lineEnd && *p == '(') {
-            const char* q = p + 1;
-            while (q < lineEnd && *q != ')') {
-                if (*q == '(')
-                    throw CompileError{ZC_ERR_NESTED_COMMENT_FOUND};
-                ++q;
-            }
-            if (q >= lineEnd)
-                throw CompileError{ZC_ERR_UNCLOSED_COMMENT_FOUND};
-            p = q + 1;
-            continue;
-        }
-        if (p < lineEnd && *p == ';')
-            p = lineEnd;
-        return;
-    }
-}
-
-// Matches a keyword (case-insensitive) not followed by a letter.
-bool LineReader::Keyword(const char* kw) {
-    const char* q = p;
-    for (const char* k = kw; *k; ++k, ++q)
-        if (q >= lineEnd || Up(*q) != *k)
-            return false;
-    if (q < lineEnd && IsAlpha(*q))
-        return false;
-    p = q;
-    return true;
-}
-
-bool LineReader::PeekKeyword(const char* kw) {
-    const char* save = p;
-    bool r = Keyword(kw);
-    p = save;
-    return r;
-}
-
-double LineReader::Number() {
-    const char* start = p;
-    bool neg = false;
-    if (p < lineEnd && (*p == '+' || *p == '-')) {
-        neg = *p == '-';
-        ++p;
-    }
-    double v = 0;
-    auto r = std::from_chars(p, lineEnd, v, std::chars_format::fixed);
-    if (r.ec != std::errc() || r.ptr == p) {
-        p = start;
-        throw CompileError{ZC_ERR_NO_DIGITS_FOR_REAL};
-    }
-    p = r.ptr;
-    return neg ? -v : v;
-}
-
-long long LineReader::WholeNumber() {
-    long long n = 0;
-    if (p >= lineEnd || !IsDigit(*p))
-        throw CompileError{ZC_ERR_BAD_UNSIGNED_INTEGER};
-    while (p < lineEnd && IsDigit(*p)) {
-        n = n * 10 + (*p++ - '0');
-        if (n > 1000000000LL)
-            throw CompileError{ZC_ERR_BAD_UNSIGNED_INTEGER};
-    }
-    return n;
-}
-
-double LineReader::CheckFinite(double v) {
-    if (std::isnan(v))
-        throw CompileError{ZC_ERR_BAD_NUMBER_FORMAT};
-    return v;
-}
-
-double Compiler::Impl::LogicExpr() {
+double ExprEvaluator::LogicExpr() {
     double a = RelExpr();
     for (;;) {
-        SkipBlanks();
-        if (Keyword("AND")) {
+        in.SkipBlanks();
+        if (in.Keyword("AND")) {
             double b = RelExpr();
             a = (a != 0 && b != 0) ? 1 : 0;
-        } else if (Keyword("OR")) {
+        } else if (in.Keyword("OR")) {
             double b = RelExpr();
             a = (a != 0 || b != 0) ? 1 : 0;
-        } else if (Keyword("XOR")) {
+        } else if (in.Keyword("XOR")) {
             double b = RelExpr();
             a = ((a != 0) != (b != 0)) ? 1 : 0;
         } else
@@ -104,58 +28,58 @@ double Compiler::Impl::LogicExpr() {
     }
 }
 
-double Compiler::Impl::RelExpr() {
+double ExprEvaluator::RelExpr() {
     double a = AddExpr();
     for (;;) {
-        SkipBlanks();
-        if (Keyword("EQ"))
+        in.SkipBlanks();
+        if (in.Keyword("EQ"))
             a = a == AddExpr() ? 1 : 0;
-        else if (Keyword("NE"))
+        else if (in.Keyword("NE"))
             a = a != AddExpr() ? 1 : 0;
-        else if (Keyword("GT"))
+        else if (in.Keyword("GT"))
             a = a > AddExpr() ? 1 : 0;
-        else if (Keyword("GE"))
+        else if (in.Keyword("GE"))
             a = a >= AddExpr() ? 1 : 0;
-        else if (Keyword("LT"))
+        else if (in.Keyword("LT"))
             a = a < AddExpr() ? 1 : 0;
-        else if (Keyword("LE"))
+        else if (in.Keyword("LE"))
             a = a <= AddExpr() ? 1 : 0;
         else
             return a;
     }
 }
 
-double Compiler::Impl::AddExpr() {
+double ExprEvaluator::AddExpr() {
     double a = MulExpr();
     for (;;) {
-        SkipBlanks();
-        if (p < lineEnd && *p == '+') {
-            ++p;
+        in.SkipBlanks();
+        if (in.p < in.lineEnd && *in.p == '+') {
+            ++in.p;
             a += MulExpr();
-        } else if (p < lineEnd && *p == '-') {
-            ++p;
+        } else if (in.p < in.lineEnd && *in.p == '-') {
+            ++in.p;
             a -= MulExpr();
         } else
             return a;
     }
 }
 
-double Compiler::Impl::MulExpr() {
+double ExprEvaluator::MulExpr() {
     double a = PowExpr();
     for (;;) {
-        SkipBlanks();
-        if (p + 1 < lineEnd && p[0] == '*' && p[1] == '*')
+        in.SkipBlanks();
+        if (in.p + 1 < in.lineEnd && in.p[0] == '*' && in.p[1] == '*')
             return a;
-        if (p < lineEnd && *p == '*') {
-            ++p;
+        if (in.p < in.lineEnd && *in.p == '*') {
+            ++in.p;
             a *= PowExpr();
-        } else if (p < lineEnd && *p == '/') {
-            ++p;
+        } else if (in.p < in.lineEnd && *in.p == '/') {
+            ++in.p;
             double b = PowExpr();
             if (b == 0)
                 throw CompileError{ZC_ERR_DIVIDE_BY_ZERO};
             a /= b;
-        } else if (Keyword("MOD")) {
+        } else if (in.Keyword("MOD")) {
             double b = PowExpr();
             if (b == 0)
                 throw CompileError{ZC_ERR_DIVIDE_BY_ZERO};
@@ -165,12 +89,12 @@ double Compiler::Impl::MulExpr() {
     }
 }
 
-double Compiler::Impl::PowExpr() {
+double ExprEvaluator::PowExpr() {
     DepthGuard guard(exprDepth);
     double a = Unary();
-    SkipBlanks();
-    if (p + 1 < lineEnd && p[0] == '*' && p[1] == '*') {
-        p += 2;
+    in.SkipBlanks();
+    if (in.p + 1 < in.lineEnd && in.p[0] == '*' && in.p[1] == '*') {
+        in.p += 2;
         double b = PowExpr();
         if (a < 0 && b != std::floor(b))
             throw CompileError{ZC_ERR_NEGATIVE_TO_NON_INTEGER_POWER};
@@ -181,169 +105,144 @@ double Compiler::Impl::PowExpr() {
     return a;
 }
 
-double Compiler::Impl::Unary() {
+double ExprEvaluator::Unary() {
     DepthGuard guard(exprDepth);
-    SkipBlanks();
-    if (p < lineEnd && *p == '-') {
-        ++p;
+    in.SkipBlanks();
+    if (in.p < in.lineEnd && *in.p == '-') {
+        ++in.p;
         return -Unary();
     }
-    if (p < lineEnd && *p == '+') {
-        ++p;
+    if (in.p < in.lineEnd && *in.p == '+') {
+        ++in.p;
         return Unary();
     }
     return Primary();
 }
 
-double Compiler::Impl::Bracketed(ZcCompileError missingCode) {
-    SkipBlanks();
-    if (p >= lineEnd || *p != '[')
+double ExprEvaluator::Bracketed(ZcCompileError missingCode) {
+    in.SkipBlanks();
+    if (in.p >= in.lineEnd || *in.p != '[')
         throw CompileError{missingCode};
-    ++p;
+    ++in.p;
     double v = Expr();
-    SkipBlanks();
-    if (p >= lineEnd || *p != ']')
+    in.SkipBlanks();
+    if (in.p >= in.lineEnd || *in.p != ']')
         throw CompileError{ZC_ERR_UNCLOSED_EXPRESSION};
-    ++p;
+    ++in.p;
     return v;
 }
 
-double Compiler::Impl::Primary() {
+double ExprEvaluator::Primary() {
     DepthGuard guard(exprDepth);
-    SkipBlanks();
-    if (p >= lineEnd)
+    in.SkipBlanks();
+    if (in.p >= in.lineEnd)
         throw CompileError{ZC_ERR_NO_CHARACTERS_FOR_REAL};
-    char ch = *p;
+    char ch = *in.p;
     if (ch == '[')
         return Bracketed(ZC_ERR_UNCLOSED_EXPRESSION);
     if (ch == '#')
         return ParamValue();
     if (IsDigit(ch) || ch == '.')
-        return Number();
+        return in.Number();
     if (IsAlpha(ch))
         return Function();
     throw CompileError{ZC_ERR_BAD_CHARACTER_USED};
 }
 
-double Compiler::Impl::Function() {
+double ExprEvaluator::Function() {
     constexpr double kDeg = 3.14159265358979323846 / 180.0;
-    if (Keyword("ABS"))
+    if (in.Keyword("ABS"))
         return std::fabs(Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY));
-    if (Keyword("ACOS")) {
+    if (in.Keyword("ACOS")) {
         double v = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY);
         if (v < -1 || v > 1)
             throw CompileError{ZC_ERR_ACOS_OUT_OF_RANGE};
         return std::acos(v) / kDeg;
     }
-    if (Keyword("ASIN")) {
+    if (in.Keyword("ASIN")) {
         double v = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY);
         if (v < -1 || v > 1)
             throw CompileError{ZC_ERR_ASIN_OUT_OF_RANGE};
         return std::asin(v) / kDeg;
     }
-    if (Keyword("ATAN")) {
+    if (in.Keyword("ATAN")) {
         double y = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_ATAN);
-        SkipBlanks();
-        if (p < lineEnd && *p == '/') {
-            ++p;
+        in.SkipBlanks();
+        if (in.p < in.lineEnd && *in.p == '/') {
+            ++in.p;
             double x = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_ATAN);
             return std::atan2(y, x) / kDeg;
         }
         return std::atan(y) / kDeg;
     }
-    if (Keyword("COS"))
+    if (in.Keyword("COS"))
         return std::cos(Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY) * kDeg);
-    if (Keyword("SIN"))
+    if (in.Keyword("SIN"))
         return std::sin(Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY) * kDeg);
-    if (Keyword("TAN"))
+    if (in.Keyword("TAN"))
         return std::tan(Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY) * kDeg);
-    if (Keyword("EXP"))
+    if (in.Keyword("EXP"))
         return std::exp(Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY));
-    if (Keyword("FIX"))
+    if (in.Keyword("FIX"))
         return std::floor(Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY));
-    if (Keyword("FUP"))
+    if (in.Keyword("FUP"))
         return std::ceil(Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY));
-    if (Keyword("LN")) {
+    if (in.Keyword("LN")) {
         double v = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY);
         if (v <= 0)
             throw CompileError{ZC_ERR_LN_OF_ZERO_OR_NEGATIVE};
         return std::log(v);
     }
-    if (Keyword("ROUND"))
+    if (in.Keyword("ROUND"))
         return std::round(Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY));
-    if (Keyword("SQRT")) {
+    if (in.Keyword("SQRT")) {
         double v = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_UNARY);
         if (v < 0)
             throw CompileError{ZC_ERR_NEGATIVE_ARGUMENT_TO_SQRT};
         return std::sqrt(v);
     }
-    if (Keyword("EXISTS")) {
-        SkipBlanks();
-        if (p >= lineEnd || *p != '[')
+    if (in.Keyword("EXISTS")) {
+        in.SkipBlanks();
+        if (in.p >= in.lineEnd || *in.p != '[')
             throw CompileError{ZC_ERR_LEFT_BRACKET_MISSING_UNARY};
-        ++p;
-        SkipBlanks();
-        if (p >= lineEnd || *p != '#')
+        ++in.p;
+        in.SkipBlanks();
+        if (in.p >= in.lineEnd || *in.p != '#')
             throw CompileError{ZC_ERR_HASH_EXPECTED};
-        ++p;
-        SkipBlanks();
-        if (p >= lineEnd || *p != '<')
+        ++in.p;
+        in.SkipBlanks();
+        if (in.p >= in.lineEnd || *in.p != '<')
             throw CompileError{ZC_ERR_HASH_EXPECTED};
         ReadName();
-        bool exists = LookupName(nullptr);
-        SkipBlanks();
-        if (p >= lineEnd || *p != ']')
+        bool exists = params.LookupName(nameBuf, calls.Locals(), nullptr);
+        in.SkipBlanks();
+        if (in.p >= in.lineEnd || *in.p != ']')
             throw CompileError{ZC_ERR_UNCLOSED_EXPRESSION};
-        ++p;
+        ++in.p;
         return exists ? 1 : 0;
     }
     throw CompileError{ZC_ERR_UNKNOWN_WORD_FOR_UNARY};
 }
 
 // Reads "<name>" into nameBuf (lower case, blanks dropped).
-void Compiler::Impl::ReadName() {
-    ++p; // '<'
+void ExprEvaluator::ReadName() {
+    ++in.p; // '<'
     nameBuf.clear();
-    while (p < lineEnd && *p != '>') {
-        if (*p != ' ' && *p != '\t')
-            nameBuf += Low(*p);
-        ++p;
+    while (in.p < in.lineEnd && *in.p != '>') {
+        if (*in.p != ' ' && *in.p != '\t')
+            nameBuf += Low(*in.p);
+        ++in.p;
         if (nameBuf.size() > 255)
             throw CompileError{ZC_ERR_NAMED_PARAMETER_TOO_LONG};
     }
-    if (p >= lineEnd)
+    if (in.p >= in.lineEnd)
         throw CompileError{ZC_ERR_NAMED_PARAMETER_UNTERMINATED};
-    ++p;
+    ++in.p;
     if (nameBuf.empty())
         throw CompileError{ZC_ERR_HASH_EXPECTED};
 }
 
-// Looks nameBuf up; answers whether it exists and stores its value.
-bool Compiler::Impl::LookupName(double* out) {
-    if (nameBuf.size() == 7 && nameBuf.compare(0, 6, "_args.") == 0) {
-        int n = ArgNumber(Up(nameBuf[6]));
-        if (!n)
-            return false;
-        if (out)
-            *out = frames.back()->locals[n];
-        return true;
-    }
-    auto it = c.systemNames_.find(nameBuf);
-    if (it != c.systemNames_.end()) {
-        if (out)
-            *out = it->second;
-        return true;
-    }
-    auto u = userNames.find(nameBuf);
-    if (u != userNames.end()) {
-        if (out)
-            *out = u->second;
-        return true;
-    }
-    return false;
-}
-
-int Compiler::Impl::ParamIndex() {
+int ExprEvaluator::ParamIndex() {
     double v = Primary();
     double r = std::nearbyint(v);
     if (!(std::fabs(v - r) <= 1e-6))
@@ -354,49 +253,42 @@ int Compiler::Impl::ParamIndex() {
 }
 
 // After '#': a value.
-double Compiler::Impl::ParamValue() {
-    ++p; // '#'
-    SkipBlanks();
-    if (p < lineEnd && *p == '<') {
+double ExprEvaluator::ParamValue() {
+    ++in.p; // '#'
+    in.SkipBlanks();
+    if (in.p < in.lineEnd && *in.p == '<') {
         ReadName();
         double v = 0;
-        if (!LookupName(&v))
+        if (!params.LookupName(nameBuf, calls.Locals(), &v))
             throw CompileError{ZC_ERR_UNKNOWN_NAMED_PARAMETER};
         return v;
     }
-    return ReadParam(ParamIndex());
+    const int id = ParamIndex();
+    return params.ReadParam(id, calls.Locals());
 }
 
 // '#' at statement level: an assignment.
-void Compiler::Impl::Assignment() {
-    ++p;
-    SkipBlanks();
-    if (p < lineEnd && *p == '<') {
+void ExprEvaluator::Assignment() {
+    ++in.p;
+    in.SkipBlanks();
+    if (in.p < in.lineEnd && *in.p == '<') {
         ReadName();
         std::string name = nameBuf;
-        SkipBlanks();
-        if (p >= lineEnd || *p != '=')
+        in.SkipBlanks();
+        if (in.p >= in.lineEnd || *in.p != '=')
             throw CompileError{ZC_ERR_EQUAL_SIGN_MISSING};
-        ++p;
-        double v = Expr();
-        if (name.size() == 7 && name.compare(0, 6, "_args.") == 0) {
-            int n = ArgNumber(Up(name[6]));
-            if (!n)
-                throw CompileError{ZC_ERR_HASH_EXPECTED};
-            frames.back()->locals[n] = v;
-            return;
-        }
-        if (c.systemNames_.count(name))
-            throw CompileError{ZC_ERR_PARAMETER_READONLY};
-        userNames[name] = v;
+        ++in.p;
+        const double v = Expr();
+        params.WriteName(name, v, calls.Locals());
         return;
     }
     int id = ParamIndex();
-    SkipBlanks();
-    if (p >= lineEnd || *p != '=')
+    in.SkipBlanks();
+    if (in.p >= in.lineEnd || *in.p != '=')
         throw CompileError{ZC_ERR_EQUAL_SIGN_MISSING};
-    ++p;
-    WriteParam(id, Expr());
+    ++in.p;
+    const double v = Expr();
+    params.WriteParam(id, v, calls.Locals());
 }
 
 } // namespace zccore

@@ -1,4 +1,5 @@
-// Control flow (IF, WHILE, DO, GOTO, SUB) and the lines that carry it.
+// Control flow: the run over the lines, the block statements (IF, WHILE, DO,
+// GOTO, SUB, CALL) and the start of a program.
 
 #include "Interp.h"
 
@@ -10,76 +11,63 @@
 
 namespace zccore {
 
-// Reads the next line of the innermost frame; false at its end.
-bool Compiler::Impl::NextLine() {
-    Frame& f = *frames.back();
-    size_t next = 0;
-    if (!f.src->LineAt(f.pos, p, lineEnd, next))
-        return false;
-    f.pos = next;
-    ++f.line;
-    if (f.src == mainSrc)
-        mainLine = f.line;
-    return true;
-}
-
-Compiler::Impl::Stmt Compiler::Impl::Classify(int& id) {
-    const char* save = p;
-    SkipBlanks();
-    if (p < lineEnd && *p == '/')
-        ++p;
-    SkipBlanks();
-    if (p < lineEnd && (*p == 'N' || *p == 'n') && p + 1 < lineEnd && IsDigit(p[1])) {
-        ++p;
-        while (p < lineEnd && IsDigit(*p))
-            ++p;
-        SkipBlanks();
+FlowControl::Stmt FlowControl::Classify(int& id) {
+    const char* save = in.p;
+    in.SkipBlanks();
+    if (in.p < in.lineEnd && *in.p == '/')
+        ++in.p;
+    in.SkipBlanks();
+    if (in.p < in.lineEnd && (*in.p == 'N' || *in.p == 'n') && in.p + 1 < in.lineEnd && IsDigit(in.p[1])) {
+        ++in.p;
+        while (in.p < in.lineEnd && IsDigit(*in.p))
+            ++in.p;
+        in.SkipBlanks();
     }
     Stmt s = Stmt::Other;
-    if (Keyword("IF")) {
+    if (in.Keyword("IF")) {
         // block form: THEN ends the line
         int depth = 0;
-        while (p < lineEnd) {
-            if (*p == '[')
+        while (in.p < in.lineEnd) {
+            if (*in.p == '[')
                 ++depth;
-            else if (*p == ']')
+            else if (*in.p == ']')
                 --depth;
-            else if (depth == 0 && PeekKeyword("THEN")) {
-                Keyword("THEN");
-                SkipBlanks();
-                if (p >= lineEnd)
+            else if (depth == 0 && in.PeekKeyword("THEN")) {
+                in.Keyword("THEN");
+                in.SkipBlanks();
+                if (in.p >= in.lineEnd)
                     s = Stmt::BlockIf;
                 break;
             }
-            ++p;
+            ++in.p;
         }
-    } else if (Keyword("ELIF"))
+    } else if (in.Keyword("ELIF"))
         s = Stmt::Elif;
-    else if (Keyword("ELSE"))
+    else if (in.Keyword("ELSE"))
         s = Stmt::Else;
-    else if (Keyword("ENDSUB"))
+    else if (in.Keyword("ENDSUB"))
         s = Stmt::EndSub;
-    else if (PeekKeyword("END") ||
-             (p + 3 < lineEnd && Up(p[0]) == 'E' && Up(p[1]) == 'N' && Up(p[2]) == 'D' && IsDigit(p[3]))) {
-        p += 3;
-        SkipBlanks();
-        if (p < lineEnd && IsDigit(*p)) {
-            id = static_cast<int>(WholeNumber());
+    else if (in.PeekKeyword("END") || (in.p + 3 < in.lineEnd && Up(in.p[0]) == 'E' && Up(in.p[1]) == 'N' &&
+                                       Up(in.p[2]) == 'D' && IsDigit(in.p[3]))) {
+        in.p += 3;
+        in.SkipBlanks();
+        if (in.p < in.lineEnd && IsDigit(*in.p)) {
+            id = static_cast<int>(in.WholeNumber());
             s = Stmt::EndN;
         } else
             s = Stmt::End;
-    } else if (Keyword("WHILE"))
+    } else if (in.Keyword("WHILE"))
         s = Stmt::While;
-    else if (Keyword("SUB"))
+    else if (in.Keyword("SUB"))
         s = Stmt::Sub;
-    p = save;
+    in.p = save;
     return s;
 }
 
 // Skips lines up to the END n that closes a loop.
-void Compiler::Impl::SkipToEnd(int id) {
-    while (NextLine()) {
-        CheckAbort();
+void FlowControl::SkipToEnd(int id) {
+    while (calls.NextLine()) {
+        setup.CheckAbort();
         int n = 0;
         try {
             if (Classify(n) == Stmt::EndN && n == id)
@@ -92,10 +80,10 @@ void Compiler::Impl::SkipToEnd(int id) {
 }
 
 // Skips a false IF branch; answers the statement that stopped it (Elif/Else/End).
-Compiler::Impl::Stmt Compiler::Impl::SkipIfBranch(bool toEndOnly) {
+FlowControl::Stmt FlowControl::SkipIfBranch(bool toEndOnly) {
     int depth = 0;
-    while (NextLine()) {
-        CheckAbort();
+    while (calls.NextLine()) {
+        setup.CheckAbort();
         int n = 0;
         Stmt s = Stmt::Other;
         try {
@@ -115,8 +103,8 @@ Compiler::Impl::Stmt Compiler::Impl::SkipIfBranch(bool toEndOnly) {
     throw CompileError{ZC_ERR_CONTROL_END_NOT_FOUND};
 }
 
-void Compiler::Impl::SkipSubDefinition() {
-    while (NextLine()) {
+void FlowControl::SkipSubDefinition() {
+    while (calls.NextLine()) {
         int n = 0;
         try {
             if (Classify(n) == Stmt::EndSub)
@@ -127,29 +115,24 @@ void Compiler::Impl::SkipSubDefinition() {
     throw CompileError{ZC_ERR_CONTROL_END_NOT_FOUND};
 }
 
-void Compiler::Impl::CheckAbort() {
-    if (c.abort_.load(std::memory_order_relaxed))
-        throw 2;
-}
-
-void Compiler::Impl::CountIteration(LoopRec& l) {
-    CheckAbort(); // a loop with nothing to emit still ends on request
+void FlowControl::CountIteration(LoopRec& l) {
+    setup.CheckAbort(); // a loop with nothing to emit still ends on request
     ++l.iterations;
-    if (loopThreshold > 0 && l.iterations > loopThreshold)
+    if (setup.loopThreshold > 0 && l.iterations > setup.loopThreshold)
         throw CompileError{ZC_ERR_INFINITE_LOOP};
 }
 
-// WHILE [cond] DOn, at p after the keyword.
-void Compiler::Impl::WhileStmt(size_t lineOffset, int lineNo) {
-    double cond = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_WHILE);
-    SkipBlanks();
-    if (!Keyword("DO"))
+// WHILE [cond] DOn, at the cursor after the keyword.
+void FlowControl::WhileStmt(size_t lineOffset, int lineNo) {
+    double cond = expr.Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_WHILE);
+    in.SkipBlanks();
+    if (!in.Keyword("DO"))
         throw CompileError{ZC_ERR_DO_MISSING_AFTER_WHILE};
-    SkipBlanks();
-    int id = static_cast<int>(WholeNumber());
+    in.SkipBlanks();
+    int id = static_cast<int>(in.WholeNumber());
     if (id < 1 || id > 99)
         throw CompileError{ZC_ERR_CONTROL_ID_TOO_HIGH};
-    Frame& f = *frames.back();
+    Frame& f = *calls.frames.back();
     bool again = !f.loops.empty() && f.loops.back().offset == lineOffset;
     if (!again)
         for (const auto& l : f.loops)
@@ -169,20 +152,20 @@ void Compiler::Impl::WhileStmt(size_t lineOffset, int lineNo) {
     SkipToEnd(id);
 }
 
-void Compiler::Impl::DoStmt(size_t lineOffset, int lineNo) {
-    SkipBlanks();
-    int id = static_cast<int>(WholeNumber());
+void FlowControl::DoStmt(size_t lineOffset, int lineNo) {
+    in.SkipBlanks();
+    int id = static_cast<int>(in.WholeNumber());
     if (id < 1 || id > 99)
         throw CompileError{ZC_ERR_CONTROL_ID_TOO_HIGH};
-    Frame& f = *frames.back();
+    Frame& f = *calls.frames.back();
     if (!f.loops.empty() && f.loops.back().offset == lineOffset)
         CountIteration(f.loops.back());
     else
         f.loops.push_back({id, lineOffset, lineNo, 0, f.ifs.size()});
 }
 
-void Compiler::Impl::EndNStmt(int id) {
-    Frame& f = *frames.back();
+void FlowControl::EndNStmt(int id) {
+    Frame& f = *calls.frames.back();
     if (f.loops.empty())
         throw CompileError{ZC_ERR_INVALID_CONTROL_END};
     if (f.loops.back().id != id)
@@ -193,8 +176,8 @@ void Compiler::Impl::EndNStmt(int id) {
     f.line = f.loops.back().line - 1;
 }
 
-void Compiler::Impl::BreakStmt() {
-    Frame& f = *frames.back();
+void FlowControl::BreakStmt() {
+    Frame& f = *calls.frames.back();
     if (f.loops.empty())
         throw CompileError{ZC_ERR_INVALID_CONTROL_END};
     int id = f.loops.back().id;
@@ -203,15 +186,15 @@ void Compiler::Impl::BreakStmt() {
     SkipToEnd(id);
 }
 
-void Compiler::Impl::GotoLine(long long n) {
-    Frame& f = *frames.back();
-    ScanLabels(*f.src);
+void FlowControl::GotoLine(long long n) {
+    Frame& f = *calls.frames.back();
+    source.ScanLabels(*f.src);
     auto it = f.src->nLabels.find(n);
     if (it == f.src->nLabels.end())
         throw CompileError{ZC_ERR_GOTO_LABEL_NOT_FOUND};
     if (it->second.first < f.pos) {
         // a jump backwards is a loop too
-        if (loopThreshold > 0 && ++backJumps > loopThreshold)
+        if (setup.loopThreshold > 0 && ++backJumps > setup.loopThreshold)
             throw CompileError{ZC_ERR_INFINITE_LOOP};
     }
     f.pos = it->second.first;
@@ -220,13 +203,13 @@ void Compiler::Impl::GotoLine(long long n) {
     f.ifs.clear();
 }
 
-// IF at p after the keyword.
-void Compiler::Impl::IfStmt() {
-    double cond = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_IF);
-    SkipBlanks();
-    if (Keyword("GOTO")) {
-        SkipBlanks();
-        double n = Unary();
+// IF at the cursor after the keyword.
+void FlowControl::IfStmt() {
+    double cond = expr.Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_IF);
+    in.SkipBlanks();
+    if (in.Keyword("GOTO")) {
+        in.SkipBlanks();
+        double n = expr.Unary();
         if (cond != 0) {
             if (n < 0)
                 throw CompileError{ZC_ERR_NEGATIVE_GOTO_LINE};
@@ -234,16 +217,16 @@ void Compiler::Impl::IfStmt() {
         }
         return;
     }
-    if (!Keyword("THEN"))
+    if (!in.Keyword("THEN"))
         throw CompileError{ZC_ERR_INVALID_IF_STATEMENT_SYNTAX};
-    SkipBlanks();
-    if (p < lineEnd) {
+    in.SkipBlanks();
+    if (in.p < in.lineEnd) {
         // one-line form: the rest of the line runs when true
         if (cond != 0)
             Statement(0, 0, true);
         return;
     }
-    Frame& f = *frames.back();
+    Frame& f = *calls.frames.back();
     if (cond != 0) {
         f.ifs.push_back(1);
         return;
@@ -253,8 +236,8 @@ void Compiler::Impl::IfStmt() {
 }
 
 // Skips false branches until one is taken or the END.
-void Compiler::Impl::FalseBranch() {
-    Frame& f = *frames.back();
+void FlowControl::FalseBranch() {
+    Frame& f = *calls.frames.back();
     for (;;) {
         Stmt s = SkipIfBranch(false);
         if (s == Stmt::End) {
@@ -266,20 +249,20 @@ void Compiler::Impl::FalseBranch() {
             return;
         }
         // ELIF: evaluate its condition
-        SkipBlanks();
-        if (p < lineEnd && *p == '/')
-            ++p;
-        SkipBlanks();
-        if (p < lineEnd && (*p == 'N' || *p == 'n')) {
-            ++p;
-            while (p < lineEnd && IsDigit(*p))
-                ++p;
-            SkipBlanks();
+        in.SkipBlanks();
+        if (in.p < in.lineEnd && *in.p == '/')
+            ++in.p;
+        in.SkipBlanks();
+        if (in.p < in.lineEnd && (*in.p == 'N' || *in.p == 'n')) {
+            ++in.p;
+            while (in.p < in.lineEnd && IsDigit(*in.p))
+                ++in.p;
+            in.SkipBlanks();
         }
-        Keyword("ELIF");
-        double cond = Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_IF);
-        SkipBlanks();
-        if (!Keyword("THEN"))
+        in.Keyword("ELIF");
+        double cond = expr.Bracketed(ZC_ERR_LEFT_BRACKET_MISSING_IF);
+        in.SkipBlanks();
+        if (!in.Keyword("THEN"))
             throw CompileError{ZC_ERR_THEN_MISSING_AFTER_ELIF};
         if (cond != 0) {
             f.ifs.back() = 1;
@@ -289,98 +272,99 @@ void Compiler::Impl::FalseBranch() {
 }
 
 // ELIF or ELSE reached while running a taken branch: skip to END.
-void Compiler::Impl::SkipRestOfIf() {
-    Frame& f = *frames.back();
+void FlowControl::SkipRestOfIf() {
+    Frame& f = *calls.frames.back();
     if (f.ifs.empty())
         throw CompileError{ZC_ERR_INVALID_CONTROL_END};
     SkipIfBranch(true);
     f.ifs.pop_back();
 }
 
-void Compiler::Impl::Statement(size_t lineOffset, int lineNo, bool afterThen) {
-    SkipBlanks();
-    if (p >= lineEnd)
+void FlowControl::Statement(size_t lineOffset, int lineNo, bool afterThen) {
+    in.SkipBlanks();
+    if (in.p >= in.lineEnd)
         return;
     if (!afterThen) {
-        if (IsAlpha(*p) && p + 1 < lineEnd && IsAlpha(p[1])) {
-            if (Keyword("IF"))
+        if (IsAlpha(*in.p) && in.p + 1 < in.lineEnd && IsAlpha(in.p[1])) {
+            if (in.Keyword("IF"))
                 return IfStmt();
-            if (Keyword("WHILE"))
+            if (in.Keyword("WHILE"))
                 return WhileStmt(lineOffset, lineNo);
-            if (Keyword("ELIF") || Keyword("ELSE"))
+            if (in.Keyword("ELIF") || in.Keyword("ELSE"))
                 return SkipRestOfIf();
-            if (Keyword("ENDSUB"))
-                return ReturnFromCall();
-            if (Keyword("END")) {
-                SkipBlanks();
-                if (p < lineEnd && IsDigit(*p))
-                    return EndNStmt(static_cast<int>(WholeNumber()));
-                Frame& f = *frames.back();
+            if (in.Keyword("ENDSUB"))
+                return calls.ReturnFromCall();
+            if (in.Keyword("END")) {
+                in.SkipBlanks();
+                if (in.p < in.lineEnd && IsDigit(*in.p))
+                    return EndNStmt(static_cast<int>(in.WholeNumber()));
+                Frame& f = *calls.frames.back();
                 if (f.ifs.empty())
                     throw CompileError{ZC_ERR_INVALID_CONTROL_END};
                 f.ifs.pop_back();
                 return;
             }
-            if (Keyword("DO"))
+            if (in.Keyword("DO"))
                 return DoStmt(lineOffset, lineNo);
-            if (Keyword("SUB"))
+            if (in.Keyword("SUB"))
                 return SkipSubDefinition();
         }
-        if (Up(*p) == 'E' && p + 3 < lineEnd && Up(p[1]) == 'N' && Up(p[2]) == 'D' && IsDigit(p[3])) {
-            p += 3;
-            return EndNStmt(static_cast<int>(WholeNumber()));
+        if (Up(*in.p) == 'E' && in.p + 3 < in.lineEnd && Up(in.p[1]) == 'N' && Up(in.p[2]) == 'D' &&
+            IsDigit(in.p[3])) {
+            in.p += 3;
+            return EndNStmt(static_cast<int>(in.WholeNumber()));
         }
     }
-    if (IsAlpha(*p) && p + 1 < lineEnd && IsAlpha(p[1])) {
-        if (Keyword("BREAK"))
+    if (IsAlpha(*in.p) && in.p + 1 < in.lineEnd && IsAlpha(in.p[1])) {
+        if (in.Keyword("BREAK"))
             return BreakStmt();
-        if (Keyword("GOTO")) {
-            double n = Unary();
+        if (in.Keyword("GOTO")) {
+            double n = expr.Unary();
             if (n < 0)
                 throw CompileError{ZC_ERR_NEGATIVE_GOTO_LINE};
             return GotoLine(n > 1e12 ? -1 : static_cast<long long>(n));
         }
-        if (Keyword("RETURN"))
-            return ReturnFromCall();
-        if (Keyword("CALL"))
+        if (in.Keyword("RETURN"))
+            return calls.ReturnFromCall();
+        if (in.Keyword("CALL"))
             return CallStmt();
     }
-    ParseBlock();
-    ExecuteBlock();
+    block.ParseBlock();
+    block.ExecuteBlock();
 }
 
-void Compiler::Impl::Line() {
-    Frame& f = *frames.back();
-    const size_t lineOffset = f.src->OffsetOf(p);
+void FlowControl::Line() {
+    Frame& f = *calls.frames.back();
+    const size_t lineOffset = f.src->OffsetOf(in.p);
     const int lineNo = f.line;
-    if (!firstKnown)
-        CheckStartLine(f, lineNo);
-    SkipBlanks();
-    if (p >= lineEnd)
+    if (!restart.firstKnown)
+        restart.CheckStartLine(f, lineNo);
+    in.SkipBlanks();
+    if (in.p >= in.lineEnd)
         return;
-    if (*p == '/') {
-        if (blockDelete)
+    if (*in.p == '/') {
+        if (setup.blockDelete)
             return;
-        ++p;
-        SkipBlanks();
+        ++in.p;
+        in.SkipBlanks();
     }
-    if (*p == '%') {
+    if (*in.p == '%') {
         // the second percent sign ends the program
         if (sawPercent || sawCode)
-            EndProgram(0);
+            calls.EndProgram(0);
         sawPercent = true;
         return;
     }
-    if ((*p == 'N' || *p == 'n') && p + 1 < lineEnd && IsDigit(p[1])) {
-        ++p;
-        long long n = WholeNumber();
+    if ((*in.p == 'N' || *in.p == 'n') && in.p + 1 < in.lineEnd && IsDigit(in.p[1])) {
+        ++in.p;
+        long long n = in.WholeNumber();
         if (n > 99999)
             throw CompileError{ZC_ERR_LINE_NUMBER_TOO_HIGH};
-        SkipBlanks();
-        if (p >= lineEnd)
+        in.SkipBlanks();
+        if (in.p >= in.lineEnd)
             return;
     }
-    if ((*p == 'O' || *p == 'o') && p + 1 < lineEnd && IsDigit(p[1])) {
+    if ((*in.p == 'O' || *in.p == 'o') && in.p + 1 < in.lineEnd && IsDigit(in.p[1])) {
         // a label; a subprogram start reached by flow in a call returns
         return;
     }
@@ -388,39 +372,151 @@ void Compiler::Impl::Line() {
     Statement(lineOffset, lineNo, false);
 }
 
-void Compiler::Impl::CallStmt() {
-    SkipBlanks();
-    nameBuf.clear();
-    while (p < lineEnd && (IsAlpha(*p) || IsDigit(*p) || *p == '_' || *p == '.'))
-        nameBuf += Low(*p++);
-    if (nameBuf.empty())
+void FlowControl::CallStmt() {
+    in.SkipBlanks();
+    std::string name;
+    while (in.p < in.lineEnd && (IsAlpha(*in.p) || IsDigit(*in.p) || *in.p == '_' || *in.p == '.'))
+        name += Low(*in.p++);
+    if (name.empty())
         throw CompileError{ZC_ERR_SUBROUTINE_NOT_FOUND};
-    std::string name = nameBuf;
-    ParseBlock();
-    Frame& f = *frames.back();
+    block.ParseBlock();
+    Frame& f = *calls.frames.back();
     Source* src = f.src;
-    ScanLabels(*src);
+    source.ScanLabels(*src);
     auto it = src->subs.find(name);
-    if (it == src->subs.end() && src != mainSrc) {
-        ScanLabels(*mainSrc);
-        it = mainSrc->subs.find(name);
-        if (it != mainSrc->subs.end())
-            src = mainSrc;
+    if (it == src->subs.end() && src != source.mainSrc) {
+        source.ScanLabels(*source.mainSrc);
+        it = source.mainSrc->subs.find(name);
+        if (it != source.mainSrc->subs.end())
+            src = source.mainSrc;
     }
     if (it == src->subs.end())
         throw CompileError{ZC_ERR_SUBROUTINE_NOT_FOUND};
     double args[34] = {};
-    FillArgs(args);
-    PushFrame(src, it->second.first, it->second.second - 1, FrameKind::Sub, true, args, 1);
+    block.blk.FillArgs(args);
+    calls.PushFrame(src, it->second.first, it->second.second - 1, FrameKind::Sub, true, args, 1);
 }
 
-void Compiler::Impl::FillArgs(double args[34]) {
-    for (int i = 0; i < 26; ++i)
-        if (blk.has & (1u << i)) {
-            int n = ArgNumber(static_cast<char>('A' + i));
-            if (n)
-                args[n] = blk.v[i];
+void FlowControl::Start() {
+    const Options& o = *setup.options;
+    // what persists between jobs
+    if (!o.Flag("g92_persistent")) {
+        for (int a = 0; a < kAxes; ++a)
+            if (params.Pv(zcparams::G92Offset + a) != 0)
+                params.Set(zcparams::G92Offset + a, 0);
+        if (params.Pv(zcparams::G92State) != 0)
+            params.Set(zcparams::G92State, 0);
+    }
+    if (!o.Flag("origin_offset_persistent") && params.Pv(zcparams::WorkSystem) != 1) {
+        params.Set(zcparams::WorkSystem, 1);
+        params.Set(zcparams::ModalWorkSystem, 54);
+    }
+    int k = SafeInt(params.Pv(zcparams::WorkSystem));
+    if (k < 1 || k > 9)
+        throw CompileError{ZC_ERR_COORDINATE_SYSTEM_INDEX_OUT_OF_RANGE};
+    for (int a = 0; a < kAxes; ++a)
+        params.pos[a] = params.Pv(zcparams::CurrentPosition + a) + params.WcsEntry(a);
+    // the tool in the spindle comes with the tool table
+    if (params.tools->loadedTool != 0 || !(params.P->flags[zcparams::CurrentTool] & 1)) {
+        const ToolRow* row = params.tools->Find(params.tools->loadedTool);
+        params.P->value[zcparams::CurrentTool] = params.tools->loadedTool;
+        params.P->value[zcparams::CurrentSlot] = row ? row->slot : 0;
+    }
+    if (params.Pv(zcparams::ModalMacroMotion) != o.Get("modal_macro_motion_type"))
+        params.Set(zcparams::ModalMacroMotion, o.Get("modal_macro_motion_type"));
+    canon.Emit(zccanon::Begin, {zccanon::kEncodingVersion, static_cast<int32_t>(setup.mask)});
+    canon.EmitOrigin(true);
+    if (params.Pv(zcparams::ModalToolLength) != 49) {
+        if (o.Flag("g43_persistent") && params.Pv(zcparams::ModalToolLength) == 43)
+            canon.EmitToolOffsetMode(2);
+        else if (o.Flag("g43_persistent") && params.Pv(zcparams::ModalToolLength) == 43.1)
+            canon.EmitToolOffsetMode(4);
+        else {
+            params.Set(zcparams::ModalToolLength, 49);
+            for (int i = 0; i < 6; ++i)
+                params.Set(zcparams::ToolCompensation + i, 0);
+            params.Set(zcparams::ToolCompensationId, 0);
+            params.Set(zcparams::ToolCompensationType, 0);
+            canon.EmitToolOffsetMode(3);
         }
+    }
+}
+
+void FlowControl::Run() {
+    while (!calls.ended) {
+        setup.CheckAbort();
+        if (!calls.NextLine()) {
+            Frame& f = *calls.frames.back();
+            if (!f.loops.empty() || !f.ifs.empty())
+                throw CompileError{ZC_ERR_CONTROL_END_NOT_FOUND};
+            if (f.kind == FrameKind::Main)
+                calls.EndProgram(0);
+            calls.ReturnFromCall();
+            continue;
+        }
+        Line();
+    }
+}
+
+// Runs a macro file to its end from inside the emission of a command; the
+// interrupted block's state is put back afterwards.
+void FlowControl::RunNested(const std::string& file, const double from[kAxes]) {
+    Source* src = source.LoadSource(file, false);
+    if (!src)
+        throw CompileError{ZC_ERR_UNABLE_TO_OPEN_FILE};
+    Block savedBlk = block.blk;
+    const char* savedP = in.p;
+    const char* savedEnd = in.lineEnd;
+    PendingCall savedPending = calls.pending;
+    const int savedUserG = block.userG;
+    std::string savedUserGFile = block.userGFile, savedUserM = block.userMFile;
+    const double savedInverse = moves.inverseFeed;
+    const bool savedExact = canon.exactStopPending;
+    // the program goes on from where it stands, at its own feed
+    double savedPos[kAxes], savedPrev[kAxes];
+    std::copy(params.pos, params.pos + kAxes, savedPos);
+    std::copy(canon.movePrev, canon.movePrev + kAxes, savedPrev);
+    const bool savedMovePending = canon.movePending;
+    const double savedFeed = params.Pv(zcparams::Feed), savedEmittedFeed = canon.emittedFeed;
+    const bool savedFeedEmitted = canon.feedEverEmitted;
+    const size_t depth = calls.frames.size();
+    std::copy(from, from + kAxes, params.pos);
+    calls.pending.active = false;
+    canon.exactStopPending = false;
+    block.userMFile.clear();
+    double args[34] = {};
+    calls.PushFrame(src, 0, 0, FrameKind::FileMacro, true, args, 1);
+    while (calls.frames.size() > depth && !calls.ended) {
+        setup.CheckAbort();
+        if (!calls.NextLine()) {
+            Frame& f = *calls.frames.back();
+            if (!f.loops.empty() || !f.ifs.empty())
+                throw CompileError{ZC_ERR_CONTROL_END_NOT_FOUND};
+            calls.ReturnFromCall();
+            continue;
+        }
+        Line();
+    }
+    block.blk = savedBlk;
+    in.p = savedP;
+    in.lineEnd = savedEnd;
+    calls.pending = savedPending;
+    block.userG = savedUserG;
+    block.userGFile = savedUserGFile;
+    block.userMFile = savedUserM;
+    moves.inverseFeed = savedInverse;
+    canon.exactStopPending = savedExact;
+    std::copy(savedPos, savedPos + kAxes, params.pos);
+    std::copy(savedPrev, savedPrev + kAxes, canon.movePrev);
+    canon.movePending = savedMovePending;
+    if (params.Pv(zcparams::Feed) != savedFeed)
+        params.Set(zcparams::Feed, savedFeed);
+    if (canon.feedEverEmitted && (!savedFeedEmitted || canon.emittedFeed != savedEmittedFeed)) {
+        if (savedFeedEmitted)
+            canon.Emit(zccanon::Feed, {Milli(savedEmittedFeed)});
+        canon.emittedFeed = savedEmittedFeed;
+        canon.feedEverEmitted = savedFeedEmitted;
+    }
 }
 
 } // namespace zccore

@@ -10,19 +10,19 @@
 
 namespace zccore {
 
-void Compiler::Impl::ChangeTool(int32_t tool, bool physical) {
-    ToolRow* row = tool ? tools->Find(tool) : nullptr;
+void BlockExecutor::ChangeTool(int32_t tool, bool physical) {
+    ToolRow* row = tool ? params.tools->Find(tool) : nullptr;
     if (tool && !row)
         throw CompileError{ZC_ERR_REQUESTED_TOOL_NOT_FOUND};
-    int32_t oldTool = tools->loadedTool;
-    if (physical && c.options_.Flag("enable_random_tool_changer") && row) {
+    int32_t oldTool = params.tools->loadedTool;
+    if (physical && setup.Flag("enable_random_tool_changer") && row) {
         // the tool leaving the spindle takes the slot of the one arriving
-        ToolRow* old = oldTool ? tools->Find(oldTool) : nullptr;
+        ToolRow* old = oldTool ? params.tools->Find(oldTool) : nullptr;
         if (old && old != row) {
             old->slot = row->slot;
             const int32_t from = row->slot;
             row->slot = 0; // in the spindle now
-            tools->loadedTool = tool;
+            params.tools->loadedTool = tool;
             FinishToolChange(tool, row, from, physical);
             return;
         }
@@ -30,8 +30,8 @@ void Compiler::Impl::ChangeTool(int32_t tool, bool physical) {
     FinishToolChange(tool, row, row ? row->slot : 0, physical);
 }
 
-void Compiler::Impl::FinishToolChange(int32_t tool, const ToolRow* row, int32_t slot, bool physical) {
-    tools->loadedTool = tool;
+void BlockExecutor::FinishToolChange(int32_t tool, const ToolRow* row, int32_t slot, bool physical) {
+    params.tools->loadedTool = tool;
     Set(zcparams::CurrentTool, tool);
     Set(zcparams::CurrentSlot, slot);
     Set(zcparams::ToolId, tool);
@@ -51,16 +51,7 @@ void Compiler::Impl::FinishToolChange(int32_t tool, const ToolRow* row, int32_t 
     }
 }
 
-void Compiler::Impl::EmitToolOffsetMode(int mode) {
-    int32_t a[10] = {mode, SafeInt(Pv(zcparams::ToolCompensationId))};
-    for (int i = 0; i < 6; ++i)
-        a[2 + i] = Milli(Pv(zcparams::ToolCompensation + i));
-    a[8] = SafeInt(Pv(zcparams::ToolCompensationType));
-    a[9] = 0;
-    Emit(zccanon::ToolOffsetMode, a, 10);
-}
-
-void Compiler::Impl::ToolLength(int g) {
+void BlockExecutor::ToolLength(int g) {
     Block& b = blk;
     if (g == G49) {
         Set(zcparams::ModalToolLength, 49);
@@ -68,15 +59,15 @@ void Compiler::Impl::ToolLength(int g) {
             Set(zcparams::ToolCompensation + i, 0);
         Set(zcparams::ToolCompensationId, 0);
         Set(zcparams::ToolCompensationType, 0);
-        EmitToolOffsetMode(3);
+        canon.EmitToolOffsetMode(3);
         return;
     }
     if (g == G431) {
         for (int i = 0; i < 3; ++i)
             Set(zcparams::ToolCompensation + i,
-                b.Has(kAxisLetters[i]) ? b.V(kAxisLetters[i]) * LenFactor() : 0);
+                b.Has(kAxisLetters[i]) ? b.V(kAxisLetters[i]) * params.LenFactor() : 0);
         Set(zcparams::ModalToolLength, 43.1);
-        EmitToolOffsetMode(4);
+        canon.EmitToolOffsetMode(4);
         return;
     }
     int32_t h = SafeInt(Pv(zcparams::CurrentTool));
@@ -85,7 +76,7 @@ void Compiler::Impl::ToolLength(int g) {
             throw CompileError{ZC_ERR_NEGATIVE_H_WORD};
         h = Whole('H', ZC_ERR_H_VALUE_NOT_AN_INTEGER);
     }
-    const ToolRow* row = h ? tools->Find(h) : nullptr;
+    const ToolRow* row = h ? params.tools->Find(h) : nullptr;
     if (h && !row)
         throw CompileError{ZC_ERR_REQUESTED_TOOL_NOT_FOUND};
     double off[3] = {row ? row->ox : 0, row ? row->oy : 0, row ? row->oz : 0};
@@ -97,7 +88,7 @@ void Compiler::Impl::ToolLength(int g) {
         Set(zcparams::ToolCompensationId, h);
         Set(zcparams::ToolCompensationType, row ? row->type : 0);
         Set(zcparams::ModalToolLength, 43);
-        EmitToolOffsetMode(2);
+        canon.EmitToolOffsetMode(2);
     } else { // G43.2 adds
         for (int i = 0; i < 3; ++i)
             Set(zcparams::ToolCompensation + i, Pv(zcparams::ToolCompensation + i) + off[i]);
@@ -108,7 +99,7 @@ void Compiler::Impl::ToolLength(int g) {
     }
 }
 
-void Compiler::Impl::G10Codes() {
+void BlockExecutor::G10Codes() {
     Block& b = blk;
     if (!b.Has('L'))
         throw CompileError{ZC_ERR_L_PARAM_MISSING};
@@ -128,29 +119,29 @@ void Compiler::Impl::G10Codes() {
     if (l == 2 || l == 20) {
         if (pn < 0 || pn > 9)
             throw CompileError{ZC_ERR_P_VALUE_OUT_OF_RANGE};
-        int k = pn == 0 ? Wcs() : pn;
+        int k = pn == 0 ? params.Wcs() : pn;
         for (int a = 0; a < kAxes; ++a) {
             char L = kAxisLetters[a];
             if (!b.Has(L))
                 continue;
-            double v = b.V(L) * (a < 3 ? LenFactor() : 1.0);
+            double v = b.V(L) * (a < 3 ? params.LenFactor() : 1.0);
             int id = zcparams::CoordSystemIndex(k, a + 1);
             if (l == 2)
                 Set(id, v);
             else // the current position gets the value given
-                Set(id, pos[a] - G92Offset(a) - G52Offset(a) - v);
+                Set(id, params.pos[a] - params.G92Offset(a) - params.G52Offset(a) - v);
         }
-        if (k == Wcs())
-            EmitOrigin(false);
+        if (k == params.Wcs())
+            canon.EmitOrigin(false);
         return;
     }
     if (l == 1 || l == 10) {
         if (pn <= 0)
             throw CompileError{ZC_ERR_P_VALUE_OUT_OF_RANGE};
-        ToolRow* row = tools->Find(pn);
+        ToolRow* row = params.tools->Find(pn);
         if (!row) {
-            tools->rows.push_back(ToolRow{});
-            row = &tools->rows.back();
+            params.tools->rows.push_back(ToolRow{});
+            row = &params.tools->rows.back();
             row->tool = pn;
             row->slot = pn;
         }
@@ -159,14 +150,14 @@ void Compiler::Impl::G10Codes() {
             char L = kAxisLetters[a];
             if (!b.Has(L))
                 continue;
-            double v = b.V(L) * LenFactor();
+            double v = b.V(L) * params.LenFactor();
             if (l == 1)
                 *offs[a] = v;
             else // the current tool position becomes v with the new offset
-                *offs[a] = *offs[a] + (pos[a] - TotalOffset(a)) - v;
+                *offs[a] = *offs[a] + (params.pos[a] - params.TotalOffset(a)) - v;
         }
         if (b.Has('R'))
-            row->diameter = 2 * b.V('R') * LenFactor();
+            row->diameter = 2 * b.V('R') * params.LenFactor();
         if (b.Has('Q'))
             row->type = Whole('Q', ZC_ERR_Q_VALUE_NOT_AN_INTEGER) & 0xFF;
         return;
@@ -180,14 +171,14 @@ void Compiler::Impl::G10Codes() {
     throw CompileError{ZC_ERR_G10_WITHOUT_L};
 }
 
-void Compiler::Impl::LocalOffset() {
+void BlockExecutor::LocalOffset() {
     Block& b = blk;
-    bool independent = c.options_.Flag("g52_independent");
+    bool independent = setup.Flag("g52_independent");
     for (int a = 0; a < kAxes; ++a) {
         char L = kAxisLetters[a];
         if (!b.Has(L))
             continue;
-        double v = b.V(L) * (a < 3 ? LenFactor() : 1.0);
+        double v = b.V(L) * (a < 3 ? params.LenFactor() : 1.0);
         if (independent)
             Set(zcparams::G52Offset + a, v);
         else {
@@ -195,10 +186,10 @@ void Compiler::Impl::LocalOffset() {
             Set(zcparams::G92State, 1);
         }
     }
-    EmitOrigin(false);
+    canon.EmitOrigin(false);
 }
 
-void Compiler::Impl::SetG92() {
+void BlockExecutor::SetG92() {
     Block& b = blk;
     if (!(b.has & kAxisBits))
         throw CompileError{ZC_ERR_ALL_AXES_MISSING};
@@ -206,16 +197,16 @@ void Compiler::Impl::SetG92() {
         char L = kAxisLetters[a];
         if (!b.Has(L))
             continue;
-        double v = b.V(L) * (a < 3 ? LenFactor() : 1.0);
-        Set(zcparams::G92Offset + a, pos[a] - WcsEntry(a) - G52Offset(a) - v);
+        double v = b.V(L) * (a < 3 ? params.LenFactor() : 1.0);
+        Set(zcparams::G92Offset + a, params.pos[a] - params.WcsEntry(a) - params.G52Offset(a) - v);
     }
     Set(zcparams::G92State, 1);
-    EmitOrigin(false);
+    canon.EmitOrigin(false);
 }
 
-void Compiler::Impl::PlcFunction() {
+void BlockExecutor::PlcFunction() {
     Block& b = blk;
-    RequireWords(FindG(G100));
+    blk.RequireWords(FindG(G100));
     int32_t pn = Whole('P', ZC_ERR_P_VALUE_NOT_AN_INTEGER);
     if (!((pn >= 0 && pn <= 8) || pn == 1000))
         throw CompileError{ZC_ERR_P_VALUE_OUT_OF_RANGE};
@@ -226,19 +217,19 @@ void Compiler::Impl::PlcFunction() {
     Emit(zccanon::PlcFunction, a, 7);
 }
 
-void Compiler::Impl::Homing() {
-    uint32_t m = AxisWordMask();
+void BlockExecutor::Homing() {
+    uint32_t m = blk.AxisWordMask();
     if (!m)
-        m = mask;
+        m = setup.mask;
     Emit(zccanon::Homing, {static_cast<int32_t>(m)});
     static const char* names[6] = {"CNC.X.PostHomingPosition", "CNC.Y.PostHomingPosition",
                                    "CNC.Z.PostHomingPosition", "CNC.A.PostHomingPosition",
                                    "CNC.B.PostHomingPosition", "CNC.C.PostHomingPosition"};
     for (int a = 0; a < kAxes; ++a)
-        if ((m & (1u << a)) && (mask & (1u << a))) {
-            double v = c.options_.Get(names[a]);
+        if ((m & (1u << a)) && (setup.mask & (1u << a))) {
+            double v = setup.Get(names[a]);
             if (std::isfinite(v))
-                pos[a] = v;
+                params.pos[a] = v;
         }
 }
 

@@ -1,4 +1,4 @@
-// Straight moves, arcs, homing and probe moves.
+// The moves of a block: straight moves, arcs, the return home and probe moves.
 
 #include "Interp.h"
 
@@ -11,14 +11,14 @@
 namespace zccore {
 
 // Target of the axis words in machine coordinates.
-void Compiler::Impl::Target(double t[kAxes], bool machine) {
+void Motions::Target(double t[kAxes], bool machine) {
     Block& b = blk;
     const bool inc = Pv(zcparams::ModalDistance) == 91;
     const double f = UnitsAfterBlock();
     if (machine && inc)
         throw CompileError{ZC_ERR_G53_INCREMENTAL};
     for (int a = 0; a < kAxes; ++a) {
-        t[a] = pos[a];
+        t[a] = params.pos[a];
         char L = kAxisLetters[a];
         if (!b.Has(L))
             continue;
@@ -26,30 +26,30 @@ void Compiler::Impl::Target(double t[kAxes], bool machine) {
         if (machine) // the spindle reference: the board adds the tool length back
             t[a] = v - Pv(zcparams::ToolCompensation + a);
         else if (inc)
-            t[a] = pos[a] + v;
+            t[a] = params.pos[a] + v;
         else
-            t[a] = v + TotalOffset(a);
+            t[a] = v + params.TotalOffset(a);
     }
 }
 
-void Compiler::Impl::GoHome(int g) {
+void Motions::GoHome(int g) {
     double mid[kAxes];
     const bool any = (blk.has & kAxisBits) != 0;
     Target(mid, false);
-    EmitMove(zccanon::Rapid, mid);
+    canon.EmitMove(zccanon::Rapid, mid);
     const int base = g == G28 ? zcparams::G28Position : zcparams::G30Position;
     double home[kAxes];
     for (int a = 0; a < kAxes; ++a) {
-        bool moves = (mask & (1u << a)) && (!any || blk.Has(kAxisLetters[a]));
-        home[a] = moves ? Pv(base + a) : pos[a];
+        bool moves = (setup.mask & (1u << a)) && (!any || blk.Has(kAxisLetters[a]));
+        home[a] = moves ? Pv(base + a) : params.pos[a];
     }
-    EmitMove(zccanon::Rapid, home);
+    canon.EmitMove(zccanon::Rapid, home);
 }
 
-void Compiler::Impl::CheckIndexers(int motion) {
+void Motions::CheckIndexers(int motion) {
     static const char* names[3] = {"A_locking_indexer", "B_locking_indexer", "C_locking_indexer"};
     for (int a = 3; a < 6; ++a) {
-        if (!blk.Has(kAxisLetters[a]) || !c.options_.Flag(names[a - 3]))
+        if (!blk.Has(kAxisLetters[a]) || !setup.Flag(names[a - 3]))
             continue;
         if (motion != G0)
             throw CompileError{ZC_ERR_INDEXER_ONLY_WITH_G0};
@@ -58,7 +58,7 @@ void Compiler::Impl::CheckIndexers(int motion) {
     }
 }
 
-void Compiler::Impl::Motion(int motion) {
+void Motions::Motion(int motion) {
     const bool machine = HasG(G53);
     if (machine && motion != G0 && motion != G1 && !(motion >= G382 && motion <= G385))
         throw CompileError{ZC_ERR_G53_NEEDS_G0_G1_OR_G38};
@@ -66,12 +66,12 @@ void Compiler::Impl::Motion(int motion) {
     double t[kAxes];
     Target(t, machine);
     if (motion == G0) {
-        EmitMove(zccanon::Rapid, t);
+        canon.EmitMove(zccanon::Rapid, t);
         return;
     }
     if (motion == G1) {
         PrepareFeed(ZC_ERR_F_MISSING_INVERSE_TIME_G1, ZC_ERR_G1_WITH_ZERO_FEED);
-        EmitMove(zccanon::LinearFeed, t);
+        canon.EmitMove(zccanon::LinearFeed, t);
         return;
     }
     if (motion == G2 || motion == G3) {
@@ -82,10 +82,10 @@ void Compiler::Impl::Motion(int motion) {
         ProbeMove(motion, t);
         return;
     }
-    CannedCycle(motion, t);
+    cycles.Run(motion, t);
 }
 
-void Compiler::Impl::PrepareFeed(ZcCompileError inverseMissing, ZcCompileError zeroFeed) {
+void Motions::PrepareFeed(ZcCompileError inverseMissing, ZcCompileError zeroFeed) {
     if (Pv(zcparams::ModalFeedMode) == 93) {
         if (!blk.Has('F'))
             throw CompileError{inverseMissing};
@@ -93,15 +93,15 @@ void Compiler::Impl::PrepareFeed(ZcCompileError inverseMissing, ZcCompileError z
             throw CompileError{zeroFeed};
         // the F word itself: the board turns it into a velocity by the move's
         // true path length (arc or helix length), so a full circle keeps its feed
-        EmitFeed(inverseFeed);
+        canon.EmitFeed(inverseFeed);
         return;
     }
     if (Pv(zcparams::Feed) <= 0)
         throw CompileError{zeroFeed};
-    EmitFeedIfChanged();
+    canon.EmitFeedIfChanged();
 }
 
-void Compiler::Impl::Arc(int motion, double t[kAxes]) {
+void Motions::Arc(int motion, const double t[kAxes]) {
     Block& b = blk;
     const int plane = SafeInt(Pv(zcparams::ModalPlane), 17);
     int a1, a2, al; // first, second plane axis and the axis across
@@ -135,7 +135,7 @@ void Compiler::Impl::Arc(int motion, double t[kAxes]) {
             throw CompileError{ZC_ERR_K_WORD_IN_XY_ARC};
         break;
     }
-    if (!(mask & (1u << a1)) || !(mask & (1u << a2)))
+    if (!(setup.mask & (1u << a1)) || !(setup.mask & (1u << a2)))
         throw CompileError{ZC_ERR_ARC_AXIS_NOT_ENABLED};
     (void)al;
     const bool hasR = b.Has('R');
@@ -146,7 +146,7 @@ void Compiler::Impl::Arc(int motion, double t[kAxes]) {
         throw CompileError{ZC_ERR_ARC_WITHOUT_R_I_J_K};
     PrepareFeed(ZC_ERR_F_MISSING_INVERSE_TIME_ARC, ZC_ERR_ARC_WITH_ZERO_FEED);
     const double f = UnitsAfterBlock();
-    const double s1 = pos[a1], s2 = pos[a2];
+    const double s1 = params.pos[a1], s2 = params.pos[a2];
     const double e1 = t[a1], e2 = t[a2];
     double c1, c2;
     int turns = 1;
@@ -169,7 +169,7 @@ void Compiler::Impl::Arc(int motion, double t[kAxes]) {
             throw CompileError{ZC_ERR_ARC_START_SAME_AS_END};
         double half = d / 2;
         double ar = std::fabs(r);
-        if (ar < half - arcTol)
+        if (ar < half - setup.arcTol)
             throw CompileError{ZC_ERR_ARC_RADIUS_TOO_SMALL};
         double h = ar > half ? std::sqrt(ar * ar - half * half) : 0;
         // a negative R takes the long way round
@@ -183,8 +183,8 @@ void Compiler::Impl::Arc(int motion, double t[kAxes]) {
         double i = b.Has(o1) ? b.V(o1) * f : 0;
         double j = b.Has(o2) ? b.V(o2) * f : 0;
         if (absArc) {
-            c1 = (b.Has(o1) ? i + TotalOffset(a1) : s1);
-            c2 = (b.Has(o2) ? j + TotalOffset(a2) : s2);
+            c1 = (b.Has(o1) ? i + params.TotalOffset(a1) : s1);
+            c2 = (b.Has(o2) ? j + params.TotalOffset(a2) : s2);
         } else {
             c1 = s1 + i;
             c2 = s2 + j;
@@ -193,7 +193,7 @@ void Compiler::Impl::Arc(int motion, double t[kAxes]) {
         double r1 = std::hypot(e1 - c1, e2 - c2);
         if (r0 < 1e-9)
             throw CompileError{ZC_ERR_ZERO_RADIUS_ARC};
-        if (std::fabs(r1 - r0) > arcTol)
+        if (std::fabs(r1 - r0) > setup.arcTol)
             throw CompileError{ZC_ERR_ARC_RADII_DIFFER};
     }
     int32_t a[10];
@@ -203,17 +203,12 @@ void Compiler::Impl::Arc(int motion, double t[kAxes]) {
     a[7] = Milli(c2);
     a[8] = motion == G3 ? turns : -turns;
     a[9] = plane == 18 || plane == 19 ? plane : 17;
-    if (exactStopPending) {
-        exactStopPending = false;
-        Emit(zccanon::ExactStop, nullptr, 0);
-    }
-    std::copy(pos, pos + kAxes, movePrev);
-    movePending = true;
-    std::copy(t, t + kAxes, pos);
+    canon.StartMove();
+    std::copy(t, t + kAxes, params.pos);
     Emit(zccanon::ArcFeed, a, 10);
 }
 
-void Compiler::Impl::ProbeMove(int motion, double t[kAxes]) {
+void Motions::ProbeMove(int motion, const double t[kAxes]) {
     Block& b = blk;
     if (Pv(zcparams::ModalFeedMode) == 93)
         throw CompileError{ZC_ERR_PROBE_IN_INVERSE_TIME};
@@ -223,31 +218,26 @@ void Compiler::Impl::ProbeMove(int motion, double t[kAxes]) {
         throw CompileError{ZC_ERR_PROBE_WITH_ZERO_FEED};
     double d2 = 0;
     for (int a = 0; a < 3; ++a)
-        d2 += (t[a] - pos[a]) * (t[a] - pos[a]);
+        d2 += (t[a] - params.pos[a]) * (t[a] - params.pos[a]);
     if (d2 < 1e-6)
         throw CompileError{ZC_ERR_PROBE_START_TOO_CLOSE};
-    EmitFeedIfChanged();
+    canon.EmitFeedIfChanged();
     int32_t args[7] = {motion};
     for (int a = 0; a < kAxes; ++a)
         args[1 + a] = Milli(t[a]);
-    if (exactStopPending) {
-        exactStopPending = false;
-        Emit(zccanon::ExactStop, nullptr, 0);
-    }
-    std::copy(pos, pos + kAxes, movePrev);
-    movePending = true;
+    canon.StartMove();
     double d[20] = {};
-    const bool got = DataRequest(zccanon::Probe, args, 7, zccanon::RequestProbe, d);
+    const bool got = runtime.DataRequest(zccanon::Probe, args, 7, zccanon::RequestProbe, d);
     // not yet run: the probe is taken as touching at the target
     double end[kAxes];
     for (int a = 0; a < kAxes; ++a)
-        end[a] = got && (mask & (1u << a)) && std::isfinite(d[1 + a]) ? d[1 + a] : t[a];
-    std::copy(end, end + kAxes, pos);
+        end[a] = got && (setup.mask & (1u << a)) && std::isfinite(d[1 + a]) ? d[1 + a] : t[a];
+    std::copy(end, end + kAxes, params.pos);
     // The board's state as it came: 1 contact, -1 not tripped, -2 already tripped.
     Set(zcparams::ProbeState, got ? d[0] : 1);
     for (int a = 0; a < kAxes; ++a) {
         Set(zcparams::ProbedMachine + a, end[a]);
-        Set(zcparams::ProbedWork + a, end[a] - TotalOffset(a));
+        Set(zcparams::ProbedWork + a, end[a] - params.TotalOffset(a));
     }
 }
 

@@ -1,4 +1,5 @@
-// Numbered parameters as the program reads and writes them.
+// The parameter store: numbered and named parameters as the program reads and
+// writes them.
 
 #include "Interp.h"
 
@@ -11,7 +12,7 @@
 namespace zccore {
 
 // Only a position that moved counts as set.
-void ProgramState::SyncPositionParams() {
+void ParamStore::SyncPositionParams() {
     for (int a = 0; a < kAxes; ++a) {
         double v = pos[a] - WcsEntry(a);
         if (v != Pv(zcparams::CurrentPosition + a) ||
@@ -21,9 +22,9 @@ void ProgramState::SyncPositionParams() {
 }
 
 // A value as the program sees it (space and speed in program units).
-double ProgramState::ReadParam(int id) {
+double ParamStore::ReadParam(int id, const double* locals) {
     if (id >= 1 && id <= 33)
-        return frames.back()->locals[id];
+        return locals[id];
     if (!zcparams::IsValidNumber(id))
         throw CompileError{ZC_ERR_PARAMETER_NUMBER_OUT_OF_RANGE};
     if (id >= zcparams::CurrentPosition && id <= zcparams::CurrentPosition + 5)
@@ -36,9 +37,9 @@ double ProgramState::ReadParam(int id) {
     return v;
 }
 
-void ProgramState::WriteParam(int id, double v) {
+void ParamStore::WriteParam(int id, double v, double* locals) {
     if (id >= 1 && id <= 33) {
-        frames.back()->locals[id] = v;
+        locals[id] = v;
         return;
     }
     if (!zcparams::IsValidNumber(id))
@@ -54,6 +55,51 @@ void ProgramState::WriteParam(int id, double v) {
             throw CompileError{ZC_ERR_PARAMETER_READONLY};
     }
     Set(id, v);
+}
+
+// The units factor of a block (a G20/G21 on the line applies to its words).
+double ParamStore::UnitsAfter(const Block& b) const {
+    int g = b.modalG[GrUnits];
+    if (g >= 0)
+        return g == G20 ? kInch : 1.0;
+    return P->value[zcparams::ModalUnits] == 20.0 ? kInch : 1.0;
+}
+
+bool ParamStore::LookupName(const std::string& name, const double* locals, double* out) const {
+    if (name.size() == 7 && name.compare(0, 6, "_args.") == 0) {
+        int n = ArgNumber(Up(name[6]));
+        if (!n)
+            return false;
+        if (out)
+            *out = locals[n];
+        return true;
+    }
+    auto it = systemNames.find(name);
+    if (it != systemNames.end()) {
+        if (out)
+            *out = it->second;
+        return true;
+    }
+    auto u = userNames.find(name);
+    if (u != userNames.end()) {
+        if (out)
+            *out = u->second;
+        return true;
+    }
+    return false;
+}
+
+void ParamStore::WriteName(const std::string& name, double v, double* locals) {
+    if (name.size() == 7 && name.compare(0, 6, "_args.") == 0) {
+        int n = ArgNumber(Up(name[6]));
+        if (!n)
+            throw CompileError{ZC_ERR_HASH_EXPECTED};
+        locals[n] = v;
+        return;
+    }
+    if (systemNames.count(name))
+        throw CompileError{ZC_ERR_PARAMETER_READONLY};
+    userNames[name] = v;
 }
 
 } // namespace zccore

@@ -1,4 +1,4 @@
-// Run-time data requests and user windows.
+// Run-time data requests, and the codes that make them: inputs and user windows.
 
 #include "Interp.h"
 
@@ -14,12 +14,12 @@ namespace zccore {
 // stored answer in out; false when the compile goes on with the values a
 // request has before it ran. Stops the compile (result 100) at the first
 // request without an answer when the program hands the answers back.
-bool Compiler::Impl::DataRequest(int32_t code, const int32_t* args, int argc, int32_t kind, double out[20]) {
-    const int32_t id = preludeActive ? preludeId : nextId;
-    const bool silent = Silent();
-    closeBlock = true;
-    Emit(code, args, argc);
-    if (!silent && ++c.extCount_ > kMaxRequests)
+bool RuntimeData::DataRequest(int32_t code, const int32_t* args, int argc, int32_t kind, double out[20]) {
+    const int32_t id = canon.NextCommandId();
+    const bool silent = canon.Silent();
+    canon.closeBlock = true;
+    canon.Emit(code, args, argc);
+    if (!silent && ++requests > kMaxRequests)
         throw CanonError{4};
     if (!externalData)
         return false;
@@ -31,16 +31,16 @@ bool Compiler::Impl::DataRequest(int32_t code, const int32_t* args, int argc, in
     }
     if (silent)
         throw CanonError{5};
-    c.requestPending_ = true;
-    c.request_.id = id;
-    c.request_.kind = kind;
-    c.request_.line = mainLine;
-    c.request_.block = static_cast<int32_t>(lastCmdAt / static_cast<size_t>(blockSize));
+    requestPending = true;
+    request.id = id;
+    request.kind = kind;
+    request.line = calls.mainLine;
+    request.block = static_cast<int32_t>(canon.lastCmdAt / static_cast<size_t>(setup.blockSize));
     throw DataStop{};
 }
 
-int32_t Compiler::Impl::InputIndex(int m, char letter, int count) {
-    RequireWords(FindM(m));
+int32_t BlockExecutor::InputIndex(int m, char letter, int count) {
+    blk.RequireWords(FindM(m));
     double v = blk.V(letter);
     if (std::fabs(v - std::nearbyint(v)) > 1e-6)
         throw CompileError{ZC_ERR_NON_INTEGER_VALUE_FOR_INTEGER};
@@ -50,7 +50,7 @@ int32_t Compiler::Impl::InputIndex(int m, char letter, int count) {
     return idx;
 }
 
-int32_t RestartState::TextId(const std::string& text, bool media) {
+int32_t RuntimeData::TextId(const std::string& text, bool media) {
     auto& ids = media ? mediaIds : msgIds;
     auto& table = media ? mediaTable : msgTable;
     auto it = ids.find(text);
@@ -65,15 +65,15 @@ int32_t RestartState::TextId(const std::string& text, bool media) {
     return id;
 }
 
-void Compiler::Impl::UserWindow(bool media) {
+void BlockExecutor::UserWindow(bool media) {
     Block& b = blk;
     if (!b.hasPStr)
         throw CompileError{ZC_ERR_REQUIRED_PARAMETER_MISSING};
     int32_t type = b.Has('Q') ? Whole('Q', ZC_ERR_Q_VALUE_NOT_AN_INTEGER) : 0;
     if (type == -1) {
         if (!media) {
-            c.userErrorSet_ = true;
-            c.userError_ = b.pstr;
+            runtime.userErrorSet = true;
+            runtime.userError = b.pstr;
             throw CompileError{ZC_ERR_USER_ERROR};
         }
         throw CompileError{ZC_ERR_Q_PARAM_OUT_OF_RANGE};
@@ -86,7 +86,7 @@ void Compiler::Impl::UserWindow(bool media) {
         if (n < 1 || n > 10)
             throw CompileError{ZC_ERR_Q_PARAM_OUT_OF_RANGE};
     }
-    const int32_t id = TextId(b.pstr, media);
+    const int32_t id = runtime.TextId(b.pstr, media);
     const int32_t args[3] = {id, type, n};
     const int32_t code = media ? zccanon::UserMedia : zccanon::UserMessage;
     if (type != 3 && type != 100) {
@@ -94,7 +94,7 @@ void Compiler::Impl::UserWindow(bool media) {
         return;
     }
     double d[20] = {};
-    if (!DataRequest(code, args, 3, zccanon::RequestValue, d))
+    if (!runtime.DataRequest(code, args, 3, zccanon::RequestValue, d))
         return; // not yet answered: the presets stay
     Set(zcparams::WindowValue, d[0]);
     if (type == 100)
@@ -102,13 +102,13 @@ void Compiler::Impl::UserWindow(bool media) {
             Set(zcparams::WindowValues + i, d[i]);
 }
 
-void Compiler::Impl::DataMCodes() {
+void BlockExecutor::DataMCodes() {
     Block& b = blk;
     if (HasM(66) || HasM(67)) {
         if (HasM(66) && HasM(67))
             throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
         const bool analog = HasM(67);
-        int32_t idx = analog ? InputIndex(67, 'E', analogInputs) : InputIndex(66, 'P', inputs);
+        int32_t idx = analog ? InputIndex(67, 'E', setup.analogInputs) : InputIndex(66, 'P', setup.inputs);
         int32_t mode = b.Has('L') ? Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER) : 0;
         if (mode < 0 || mode > 4)
             throw CompileError{ZC_ERR_L_VALUE_OUT_OF_RANGE};
@@ -117,7 +117,7 @@ void Compiler::Impl::DataMCodes() {
             throw CompileError{ZC_ERR_NEGATIVE_OR_ZERO_Q_VALUE};
         const int32_t args[4] = {analog ? 67 : 66, idx, mode, ToInt(q * 1000)};
         double d[20] = {};
-        bool got = DataRequest(zccanon::InputWait, args, 4, zccanon::RequestValue, d);
+        bool got = runtime.DataRequest(zccanon::InputWait, args, 4, zccanon::RequestValue, d);
         Set(zcparams::InputValue, got ? d[0] : 0);
         Set(zcparams::InputStatus, got ? d[1] : 0);
     }
@@ -125,11 +125,11 @@ void Compiler::Impl::DataMCodes() {
         if (HasM(166) && HasM(167))
             throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
         const bool analog = HasM(167);
-        int32_t group = analog ? InputIndex(167, 'E', (analogInputs + 15) / 16)
-                               : InputIndex(166, 'P', (inputs + 15) / 16);
+        int32_t group = analog ? InputIndex(167, 'E', (setup.analogInputs + 15) / 16)
+                               : InputIndex(166, 'P', (setup.inputs + 15) / 16);
         const int32_t args[2] = {analog ? 167 : 166, group};
         double d[20] = {};
-        bool got = DataRequest(zccanon::InputGroup, args, 2, zccanon::RequestSixteen, d);
+        bool got = runtime.DataRequest(zccanon::InputGroup, args, 2, zccanon::RequestSixteen, d);
         for (int i = 0; i < 16; ++i)
             Set(zcparams::InputGroupValues + i, got ? d[i] : 0);
     }

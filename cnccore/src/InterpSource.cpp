@@ -1,4 +1,5 @@
-// Program and macro files, their labels, and the call frames.
+// The source window: program and macro files, their labels, and the words of
+// the line being read.
 
 #include "Interp.h"
 
@@ -10,7 +11,7 @@
 
 namespace zccore {
 
-Source* Compiler::Impl::LoadSource(const std::string& path, bool isMain) {
+Source* SourceWindow::LoadSource(const std::string& path, bool isMain) {
     auto it = sources.find(path);
     if (it != sources.end())
         return it->second.get();
@@ -23,14 +24,14 @@ Source* Compiler::Impl::LoadSource(const std::string& path, bool isMain) {
     return raw;
 }
 
-std::string Compiler::Impl::FindMacro(const std::string& name) {
-    if (!c.userMacroFolder_.empty()) {
-        std::string p1 = c.userMacroFolder_ + name;
+std::string SourceWindow::FindMacro(const std::string& name) const {
+    if (!userMacroFolder.empty()) {
+        std::string p1 = userMacroFolder + name;
         if (FileExists(p1))
             return p1;
     }
-    if (!c.macrosFolder_.empty()) {
-        std::string p2 = c.macrosFolder_;
+    if (!macroFolder.empty()) {
+        std::string p2 = macroFolder;
         if (p2.back() != '/')
             p2 += '/';
         p2 += name;
@@ -41,7 +42,7 @@ std::string Compiler::Impl::FindMacro(const std::string& name) {
 }
 
 // One pass over a source for its labels.
-void Compiler::Impl::ScanLabels(Source& s) {
+void SourceWindow::ScanLabels(Source& s) {
     if (s.scanned)
         return;
     s.scanned = true;
@@ -90,55 +91,80 @@ void Compiler::Impl::ScanLabels(Source& s) {
     }
 }
 
-void Compiler::Impl::PushFrame(Source* src, size_t at, int line, FrameKind kind, bool newLocals,
-                               const double* args, int repeat) {
-    if (static_cast<int>(frames.size()) >= kMaxCallDepth)
-        throw CompileError{ZC_ERR_CALL_DEPTH_REACHED};
-    auto f = std::make_unique<Frame>();
-    f->src = src;
-    f->pos = f->startPos = at;
-    f->line = f->startLine = line;
-    f->kind = kind;
-    f->repeat = repeat;
-    if (newLocals) {
-        if (args)
-            std::copy(args, args + 34, f->ownLocals);
-        f->locals = f->ownLocals;
-    } else {
-        f->locals = frames.back()->locals;
-    }
-    frames.push_back(std::move(f));
-    P->value[zcparams::InMacroFile] = kind == FrameKind::FileMacro ? 1.0 : P->value[zcparams::InMacroFile];
-}
-
-// Returns from the innermost call (M99, RETURN, end of a macro file).
-void Compiler::Impl::ReturnFromCall() {
-    Frame& f = *frames.back();
-    if (f.kind == FrameKind::Main)
-        throw CompileError{ZC_ERR_RETURN_BEFORE_CALL};
-    if (--f.repeat > 0) {
-        f.pos = f.startPos;
-        f.line = f.startLine;
-        f.loops.clear();
-        f.ifs.clear();
+void LineReader::SkipBlanks() {
+    for (;;) {
+        while (p < lineEnd && (*p == ' ' || *p == '\t'))
+            ++p;
+        if (p < lineEnd && *p == '(') {
+            const char* q = p + 1;
+            while (q < lineEnd && *q != ')') {
+                if (*q == '(')
+                    throw CompileError{ZC_ERR_NESTED_COMMENT_FOUND};
+                ++q;
+            }
+            if (q >= lineEnd)
+                throw CompileError{ZC_ERR_UNCLOSED_COMMENT_FOUND};
+            p = q + 1;
+            continue;
+        }
+        if (p < lineEnd && *p == ';')
+            p = lineEnd;
         return;
     }
-    bool endAfter = f.endsProgramAfter;
-    frames.pop_back();
-    bool inFile = false;
-    for (auto& fr : frames)
-        inFile |= fr->kind == FrameKind::FileMacro;
-    P->value[zcparams::InMacroFile] = inFile ? 1.0 : 0.0;
-    if (endAfter)
-        EndProgram(30);
 }
 
-void Compiler::Impl::EndProgram(int code) {
-    if (code != 0 && code != 102)
-        Set(zcparams::ModalStop, code);
-    ended = true;
-    Emit(zccanon::ProgramEnd, {code});
-    throw StopCompile{};
+// Matches a keyword (case-insensitive) not followed by a letter.
+bool LineReader::Keyword(const char* kw) {
+    const char* q = p;
+    for (const char* k = kw; *k; ++k, ++q)
+        if (q >= lineEnd || Up(*q) != *k)
+            return false;
+    if (q < lineEnd && IsAlpha(*q))
+        return false;
+    p = q;
+    return true;
+}
+
+bool LineReader::PeekKeyword(const char* kw) {
+    const char* save = p;
+    bool r = Keyword(kw);
+    p = save;
+    return r;
+}
+
+double LineReader::Number() {
+    const char* start = p;
+    bool neg = false;
+    if (p < lineEnd && (*p == '+' || *p == '-')) {
+        neg = *p == '-';
+        ++p;
+    }
+    double v = 0;
+    auto r = std::from_chars(p, lineEnd, v, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr == p) {
+        p = start;
+        throw CompileError{ZC_ERR_NO_DIGITS_FOR_REAL};
+    }
+    p = r.ptr;
+    return neg ? -v : v;
+}
+
+long long LineReader::WholeNumber() {
+    long long n = 0;
+    if (p >= lineEnd || !IsDigit(*p))
+        throw CompileError{ZC_ERR_BAD_UNSIGNED_INTEGER};
+    while (p < lineEnd && IsDigit(*p)) {
+        n = n * 10 + (*p++ - '0');
+        if (n > 1000000000LL)
+            throw CompileError{ZC_ERR_BAD_UNSIGNED_INTEGER};
+    }
+    return n;
+}
+
+double LineReader::CheckFinite(double v) {
+    if (std::isnan(v))
+        throw CompileError{ZC_ERR_BAD_NUMBER_FORMAT};
+    return v;
 }
 
 } // namespace zccore
