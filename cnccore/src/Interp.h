@@ -152,8 +152,6 @@ struct LineReader {
     double Number();
 
     long long WholeNumber();
-
-    static double CheckFinite(double v);
 };
 
 // What the options and the call fixed before the run.
@@ -264,7 +262,6 @@ struct PendingCall {
     FrameKind kind = FrameKind::Sub;
     bool newLocals = true;
     int repeat = 1;
-    bool withArgs = false;
     bool isToolChange = false, isPallet = false, endsProgram = false;
     double args[34] = {};
 };

@@ -302,7 +302,7 @@ void BlockExecutor::ToolChangeStep() {
     }
 }
 
-// Spindle, coolant, overrides, THC, axis groups and setup.outputs.
+// Spindle, coolant, overrides, THC, axis groups and outputs.
 void BlockExecutor::MachineStep() {
     const Block& b = blk;
     if (HasM(3) || HasM(4) || HasM(5)) {
@@ -369,6 +369,94 @@ void BlockExecutor::MachineStep() {
             throw CanonError{2};
         Emit(zccanon::AnalogOutput, {idx, Milli(b.Has('Q') ? b.V('Q') : 0)});
     }
+}
+
+// Inputs and user windows: the codes that ask the board and wait for its answer.
+void BlockExecutor::DataMCodes() {
+    Block& b = blk;
+    if (HasM(66) || HasM(67)) {
+        if (HasM(66) && HasM(67))
+            throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
+        const bool analog = HasM(67);
+        int32_t idx = analog ? InputIndex(67, 'E', setup.analogInputs) : InputIndex(66, 'P', setup.inputs);
+        int32_t mode = b.Has('L') ? Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER) : 0;
+        if (mode < 0 || mode > 4)
+            throw CompileError{ZC_ERR_L_VALUE_OUT_OF_RANGE};
+        double q = b.Has('Q') ? b.V('Q') : 0;
+        if (q < 0)
+            throw CompileError{ZC_ERR_NEGATIVE_OR_ZERO_Q_VALUE};
+        const int32_t args[4] = {analog ? 67 : 66, idx, mode, ToInt(q * 1000)};
+        double d[20] = {};
+        bool got = runtime.DataRequest(zccanon::InputWait, args, 4, zccanon::RequestValue, d);
+        Set(zcparams::InputValue, got ? d[0] : 0);
+        Set(zcparams::InputStatus, got ? d[1] : 0);
+    }
+    if (HasM(166) || HasM(167)) {
+        if (HasM(166) && HasM(167))
+            throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
+        const bool analog = HasM(167);
+        int32_t group = analog ? InputIndex(167, 'E', (setup.analogInputs + 15) / 16)
+                               : InputIndex(166, 'P', (setup.inputs + 15) / 16);
+        const int32_t args[2] = {analog ? 167 : 166, group};
+        double d[20] = {};
+        bool got = runtime.DataRequest(zccanon::InputGroup, args, 2, zccanon::RequestSixteen, d);
+        for (int i = 0; i < 16; ++i)
+            Set(zcparams::InputGroupValues + i, got ? d[i] : 0);
+    }
+    if (HasM(109) && HasM(120))
+        throw CompileError{ZC_ERR_TWO_M_CODES_SAME_GROUP};
+    if (HasM(109))
+        UserWindow(false);
+    if (HasM(120))
+        UserWindow(true);
+}
+
+int32_t BlockExecutor::InputIndex(int m, char letter, int count) {
+    blk.RequireWords(FindM(m));
+    double v = blk.V(letter);
+    if (std::fabs(v - std::nearbyint(v)) > 1e-6)
+        throw CompileError{ZC_ERR_NON_INTEGER_VALUE_FOR_INTEGER};
+    int32_t idx = SafeInt(std::nearbyint(v), -1);
+    if (idx < 0 || idx >= count)
+        throw CanonError{2};
+    return idx;
+}
+
+void BlockExecutor::UserWindow(bool media) {
+    Block& b = blk;
+    if (!b.hasPStr)
+        throw CompileError{ZC_ERR_REQUIRED_PARAMETER_MISSING};
+    int32_t type = b.Has('Q') ? Whole('Q', ZC_ERR_Q_VALUE_NOT_AN_INTEGER) : 0;
+    if (type == -1) {
+        if (!media) {
+            runtime.userErrorSet = true;
+            runtime.userError = b.pstr;
+            throw CompileError{ZC_ERR_USER_ERROR};
+        }
+        throw CompileError{ZC_ERR_Q_PARAM_OUT_OF_RANGE};
+    }
+    if (!(type >= 0 && type <= 4) && type != 100)
+        throw CompileError{ZC_ERR_Q_PARAM_OUT_OF_RANGE};
+    int32_t n = type == 3 ? 1 : 0;
+    if (type == 100) {
+        n = b.Has('L') ? Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER) : 1;
+        if (n < 1 || n > 10)
+            throw CompileError{ZC_ERR_Q_PARAM_OUT_OF_RANGE};
+    }
+    const int32_t id = runtime.TextId(b.pstr, media);
+    const int32_t args[3] = {id, type, n};
+    const int32_t code = media ? zccanon::UserMedia : zccanon::UserMessage;
+    if (type != 3 && type != 100) {
+        Emit(code, args, 3);
+        return;
+    }
+    double d[20] = {};
+    if (!runtime.DataRequest(code, args, 3, zccanon::RequestValue, d))
+        return; // not yet answered: the presets stay
+    Set(zcparams::WindowValue, d[0]);
+    if (type == 100)
+        for (int i = 0; i < n; ++i)
+            Set(zcparams::WindowValues + i, d[i]);
 }
 
 // G4.
@@ -640,17 +728,17 @@ void BlockExecutor::CheckAxisOwner() const {
 
 // clang-format off
 const BlockExecutor::StepRun BlockExecutor::kRunStep[kStepCount] = {
-    &BlockExecutor::FeedStep,     // Step::Feed
+    &BlockExecutor::FeedStep,       // Step::Feed
     &BlockExecutor::ToolChangeStep, // Step::ToolChange
-    &BlockExecutor::MachineStep,  // Step::Machine
-    &BlockExecutor::DataMCodes,   // Step::Data
-    &BlockExecutor::DwellStep,    // Step::Dwell
-    &BlockExecutor::ModalStep,    // Step::Modal
-    &BlockExecutor::NonModalStep, // Step::NonModal
-    &BlockExecutor::MotionStep,   // Step::Motion
-    &BlockExecutor::StopStep,     // Step::Stop
-    &BlockExecutor::CallStep,     // Step::Call
-    &BlockExecutor::EndStep,      // Step::End
+    &BlockExecutor::MachineStep,    // Step::Machine
+    &BlockExecutor::DataMCodes,     // Step::Data
+    &BlockExecutor::DwellStep,      // Step::Dwell
+    &BlockExecutor::ModalStep,      // Step::Modal
+    &BlockExecutor::NonModalStep,   // Step::NonModal
+    &BlockExecutor::MotionStep,     // Step::Motion
+    &BlockExecutor::StopStep,       // Step::Stop
+    &BlockExecutor::CallStep,       // Step::Call
+    &BlockExecutor::EndStep,        // Step::End
 };
 // clang-format on
 

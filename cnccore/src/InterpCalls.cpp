@@ -12,7 +12,7 @@ namespace zccore {
 
 // Reads the next line of the innermost frame; false at its end.
 bool CallStack::NextLine() {
-    Frame& f = *frames.back();
+    Frame& f = Top();
     size_t next = 0;
     if (!f.src->LineAt(f.pos, source.p, source.lineEnd, next))
         return false;
@@ -47,7 +47,7 @@ void CallStack::PushFrame(Source* src, size_t at, int line, FrameKind kind, bool
 
 // Returns from the innermost call (M99, RETURN, end of a macro file).
 void CallStack::ReturnFromCall() {
-    Frame& f = *frames.back();
+    Frame& f = Top();
     if (f.kind == FrameKind::Main)
         throw CompileError{ZC_ERR_RETURN_BEFORE_CALL};
     if (--f.repeat > 0) {
@@ -100,7 +100,7 @@ void CallStack::StartPending() {
     pending.active = false;
     PushFrame(pending.src, pending.pos, pending.line, pending.kind, pending.newLocals, pending.args,
               pending.repeat);
-    Frame& f = *frames.back();
+    Frame& f = Top();
     f.isToolChange = pending.isToolChange;
     f.isPallet = pending.isPallet;
     f.endsProgramAfter = pending.endsProgram;

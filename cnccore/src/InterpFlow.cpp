@@ -132,7 +132,7 @@ void FlowControl::WhileStmt(size_t lineOffset, int lineNo) {
     int id = static_cast<int>(in.WholeNumber());
     if (id < 1 || id > 99)
         throw CompileError{ZC_ERR_CONTROL_ID_TOO_HIGH};
-    Frame& f = *calls.frames.back();
+    Frame& f = calls.Top();
     bool again = !f.loops.empty() && f.loops.back().offset == lineOffset;
     if (!again)
         for (const auto& l : f.loops)
@@ -157,7 +157,7 @@ void FlowControl::DoStmt(size_t lineOffset, int lineNo) {
     int id = static_cast<int>(in.WholeNumber());
     if (id < 1 || id > 99)
         throw CompileError{ZC_ERR_CONTROL_ID_TOO_HIGH};
-    Frame& f = *calls.frames.back();
+    Frame& f = calls.Top();
     if (!f.loops.empty() && f.loops.back().offset == lineOffset)
         CountIteration(f.loops.back());
     else
@@ -165,7 +165,7 @@ void FlowControl::DoStmt(size_t lineOffset, int lineNo) {
 }
 
 void FlowControl::EndNStmt(int id) {
-    Frame& f = *calls.frames.back();
+    Frame& f = calls.Top();
     if (f.loops.empty())
         throw CompileError{ZC_ERR_INVALID_CONTROL_END};
     if (f.loops.back().id != id)
@@ -177,7 +177,7 @@ void FlowControl::EndNStmt(int id) {
 }
 
 void FlowControl::BreakStmt() {
-    Frame& f = *calls.frames.back();
+    Frame& f = calls.Top();
     if (f.loops.empty())
         throw CompileError{ZC_ERR_INVALID_CONTROL_END};
     int id = f.loops.back().id;
@@ -187,7 +187,7 @@ void FlowControl::BreakStmt() {
 }
 
 void FlowControl::GotoLine(long long n) {
-    Frame& f = *calls.frames.back();
+    Frame& f = calls.Top();
     source.ScanLabels(*f.src);
     auto it = f.src->nLabels.find(n);
     if (it == f.src->nLabels.end())
@@ -226,7 +226,7 @@ void FlowControl::IfStmt() {
             Statement(0, 0, true);
         return;
     }
-    Frame& f = *calls.frames.back();
+    Frame& f = calls.Top();
     if (cond != 0) {
         f.ifs.push_back(1);
         return;
@@ -237,7 +237,7 @@ void FlowControl::IfStmt() {
 
 // Skips false branches until one is taken or the END.
 void FlowControl::FalseBranch() {
-    Frame& f = *calls.frames.back();
+    Frame& f = calls.Top();
     for (;;) {
         Stmt s = SkipIfBranch(false);
         if (s == Stmt::End) {
@@ -273,7 +273,7 @@ void FlowControl::FalseBranch() {
 
 // ELIF or ELSE reached while running a taken branch: skip to END.
 void FlowControl::SkipRestOfIf() {
-    Frame& f = *calls.frames.back();
+    Frame& f = calls.Top();
     if (f.ifs.empty())
         throw CompileError{ZC_ERR_INVALID_CONTROL_END};
     SkipIfBranch(true);
@@ -298,7 +298,7 @@ void FlowControl::Statement(size_t lineOffset, int lineNo, bool afterThen) {
                 in.SkipBlanks();
                 if (in.p < in.lineEnd && IsDigit(*in.p))
                     return EndNStmt(static_cast<int>(in.WholeNumber()));
-                Frame& f = *calls.frames.back();
+                Frame& f = calls.Top();
                 if (f.ifs.empty())
                     throw CompileError{ZC_ERR_INVALID_CONTROL_END};
                 f.ifs.pop_back();
@@ -334,7 +334,7 @@ void FlowControl::Statement(size_t lineOffset, int lineNo, bool afterThen) {
 }
 
 void FlowControl::Line() {
-    Frame& f = *calls.frames.back();
+    Frame& f = calls.Top();
     const size_t lineOffset = f.src->OffsetOf(in.p);
     const int lineNo = f.line;
     if (!restart.firstKnown)
@@ -380,7 +380,7 @@ void FlowControl::CallStmt() {
     if (name.empty())
         throw CompileError{ZC_ERR_SUBROUTINE_NOT_FOUND};
     block.ParseBlock();
-    Frame& f = *calls.frames.back();
+    Frame& f = calls.Top();
     Source* src = f.src;
     source.ScanLabels(*src);
     auto it = src->subs.find(name);
@@ -446,7 +446,7 @@ void FlowControl::Run() {
     while (!calls.ended) {
         setup.CheckAbort();
         if (!calls.NextLine()) {
-            Frame& f = *calls.frames.back();
+            Frame& f = calls.Top();
             if (!f.loops.empty() || !f.ifs.empty())
                 throw CompileError{ZC_ERR_CONTROL_END_NOT_FOUND};
             if (f.kind == FrameKind::Main)
@@ -489,7 +489,7 @@ void FlowControl::RunNested(const std::string& file, const double from[kAxes]) {
     while (calls.frames.size() > depth && !calls.ended) {
         setup.CheckAbort();
         if (!calls.NextLine()) {
-            Frame& f = *calls.frames.back();
+            Frame& f = calls.Top();
             if (!f.loops.empty() || !f.ifs.empty())
                 throw CompileError{ZC_ERR_CONTROL_END_NOT_FOUND};
             calls.ReturnFromCall();

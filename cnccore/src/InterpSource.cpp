@@ -161,10 +161,4 @@ long long LineReader::WholeNumber() {
     return n;
 }
 
-double LineReader::CheckFinite(double v) {
-    if (std::isnan(v))
-        throw CompileError{ZC_ERR_BAD_NUMBER_FORMAT};
-    return v;
-}
-
 } // namespace zccore
