@@ -553,7 +553,7 @@ struct BlockExecutor : BlockContext {
     void StopStep();
     void CallStep();
     void EndStep();
-    using StepRun = void (BlockExecutor::*)();
+    using StepRun = void (*)(BlockExecutor&);
     static const StepRun kRunStep[kStepCount];
     // The words the block's codes other than its motion take (the code table's
     // takes); those words are theirs, not the motion's.

@@ -218,7 +218,7 @@ void BlockExecutor::ExecuteBlock() {
     const uint32_t steps = BlockSteps();
     for (size_t s = 0; s < kStepCount; ++s)
         if ((steps & (1u << s)) || (Step(s) == Step::Call && calls.pending.active))
-            (this->*kRunStep[s])();
+            kRunStep[s](*this);
 }
 
 // Feed mode, feed, speed and tool selection.
@@ -728,17 +728,17 @@ void BlockExecutor::CheckAxisOwner() const {
 
 // clang-format off
 const BlockExecutor::StepRun BlockExecutor::kRunStep[kStepCount] = {
-    &BlockExecutor::FeedStep,       // Step::Feed
-    &BlockExecutor::ToolChangeStep, // Step::ToolChange
-    &BlockExecutor::MachineStep,    // Step::Machine
-    &BlockExecutor::DataMCodes,     // Step::Data
-    &BlockExecutor::DwellStep,      // Step::Dwell
-    &BlockExecutor::ModalStep,      // Step::Modal
-    &BlockExecutor::NonModalStep,   // Step::NonModal
-    &BlockExecutor::MotionStep,     // Step::Motion
-    &BlockExecutor::StopStep,       // Step::Stop
-    &BlockExecutor::CallStep,       // Step::Call
-    &BlockExecutor::EndStep,        // Step::End
+    [](BlockExecutor& e) { e.FeedStep(); },       // Step::Feed
+    [](BlockExecutor& e) { e.ToolChangeStep(); }, // Step::ToolChange
+    [](BlockExecutor& e) { e.MachineStep(); },    // Step::Machine
+    [](BlockExecutor& e) { e.DataMCodes(); },     // Step::Data
+    [](BlockExecutor& e) { e.DwellStep(); },      // Step::Dwell
+    [](BlockExecutor& e) { e.ModalStep(); },      // Step::Modal
+    [](BlockExecutor& e) { e.NonModalStep(); },   // Step::NonModal
+    [](BlockExecutor& e) { e.MotionStep(); },     // Step::Motion
+    [](BlockExecutor& e) { e.StopStep(); },       // Step::Stop
+    [](BlockExecutor& e) { e.CallStep(); },       // Step::Call
+    [](BlockExecutor& e) { e.EndStep(); },        // Step::End
 };
 // clang-format on
 
