@@ -9,6 +9,8 @@
 #include "osDialogUtils.h"
 #include "osGNUGetTextUtils.h"
 #include "osInstallationSettings.h"
+#include "osIPositionSink.h"
+#include "osLogCNCInfoToFile.h"
 #include "osStartup.h"
 #include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
@@ -85,6 +87,8 @@ int main(int argc, char** argv) {
     SetTranslationLocaleFolder(DefaultLocaleFolder());
     ParseCommandLineSwitches(QCoreApplication::applicationFilePath());
     InstallDialogAnswersFromEnvironment();
+    // "/log_cnc_info_file": the desktop makes the position log through this factory.
+    SetPositionSinkFactory(CreateLogCNCInfoToFile);
 
     // No factory password may ever be empty: without a valid installation file the
     // program does not start.

@@ -8,8 +8,8 @@
 #include "osCNCMessagesFrame.h"
 #include "osControllerSettings.h"
 #include "osDefineToolInSpindleView.h"
-#include "osDesktopGLScene.h"
 #include "osDesktopLog.h"
+#include "osDesktopSceneFeed.h"
 #include "osDialogUtils.h"
 #include "osGCodeEditor.h"
 #include "osGCodeEditorFrame.h"
@@ -234,6 +234,8 @@ void TDesktopView::InterimRefreshTimerTimer() {
         if (f.RefreshObjects)
             UpdateFrameObjects(f.Frame, true);
     UpdateGLSceneSideFrames();
+    if (FDesktopSceneFeed)
+        FDesktopSceneFeed->UpdatePositionLog();
 }
 
 void TDesktopView::CreateGLSceneFrame() {
@@ -241,7 +243,7 @@ void TDesktopView::CreateGLSceneFrame() {
         return;
     FGLSceneFrame = new TGLSceneFrame(CNCManager, this);
     FGLSceneFrame->setObjectName(QStringLiteral("GLSceneFrame"));
-    FDesktopGLScene = std::make_unique<TDesktopGLScene>(CNCManager, FGLSceneFrame);
+    FDesktopSceneFeed = std::make_unique<TDesktopSceneFeed>(CNCManager, FGLSceneFrame);
     FGLSceneFrame->ScreenCursor = GetCustomCursor;
 
     // The machine and the scan probe in one batch.
@@ -260,16 +262,13 @@ void TDesktopView::CreateGLSceneFrame() {
     FGLSceneFrame->SetMachineTransparency(DefaultMachineTransparency);
 
     try {
-        FDesktopGLScene->UpdateMachineConfiguration();
+        FDesktopSceneFeed->UpdateMachineConfiguration();
     } catch (...) {
         qCWarning(lcDesktop).noquote()
             << "Desktop: configuring the 3D view raised:" << CurrentExceptionText();
     }
-    TDesktopGLScene* feed = FDesktopGLScene.get();
-    FGLSceneFrame->SetOnUpdatePositionsAndToolInfo(
-        [feed](QObject*, TGLSceneAxesPositions& Positions, TGLSceneToolInfo& ToolInfo) {
-            feed->UpdatePositionsAndToolInfo(Positions, ToolInfo);
-        });
+    FDesktopSceneFeed->AttachToView();
+    FDesktopSceneFeed->CreatePositionLog();
     if (TProjectManager* project = CNCManager->ProjectManager())
         project->SetGLSceneFrame(FGLSceneFrame);
 
@@ -331,20 +330,20 @@ void TDesktopView::DestroyGLSceneFrame() {
     FPlasmaInfoFrame = nullptr;
     delete FGLSceneFrame;
     FGLSceneFrame = nullptr;
-    FDesktopGLScene.reset();
+    FDesktopSceneFeed.reset();
 }
 
 void TDesktopView::HookCompileEvents() {
     if (!CNCManager || FCompileEventsHooked)
         return;
     CNCManager->SetOnCompileBegin([this](TProjectManager*, TCompileMode Mode) {
-        if (FDesktopGLScene)
-            FDesktopGLScene->CompileBegin();
+        if (FDesktopSceneFeed)
+            FDesktopSceneFeed->CompileBegin();
         CompileBegin(Mode);
     });
     CNCManager->SetOnCompileEnd([this](TProjectManager*, TCompileMode Mode) {
-        if (FDesktopGLScene)
-            FDesktopGLScene->CompileEnd();
+        if (FDesktopSceneFeed)
+            FDesktopSceneFeed->CompileEnd();
         CompileEnd(Mode);
     });
     CNCManager->SetOnCompileMessage([this](TProjectManager*, int32_t Line, int32_t Code, int32_t,

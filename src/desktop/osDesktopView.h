@@ -15,7 +15,7 @@
 
 #include <memory>
 
-class TDesktopGLScene;
+class TDesktopSceneFeed;
 class TGCodeEditorFrame;
 class TGLSceneFrame;
 class TCarouselView;
@@ -56,7 +56,7 @@ public:
 
     // The one 3D view, made at the window's first show once the settings are read.
     TGLSceneFrame* GLSceneFrame() const { return FGLSceneFrame; }
-    TDesktopGLScene* DesktopGLScene() const { return FDesktopGLScene.get(); }
+    TDesktopSceneFeed* DesktopSceneFeed() const { return FDesktopSceneFeed.get(); }
 
     // Until the desktop frame and its pages exist, the window itself hosts the screen
     // frames in fixed areas and refreshes them every 50 ms.
@@ -141,7 +141,7 @@ private:
     bool FCreated = false;
     bool FDestroyed = false;
     TGLSceneFrame* FGLSceneFrame = nullptr;
-    std::unique_ptr<TDesktopGLScene> FDesktopGLScene;
+    std::unique_ptr<TDesktopSceneFeed> FDesktopSceneFeed;
     std::unique_ptr<TCarouselView> FCarouselView;
     bool FCompileEventsHooked = false;
 
