@@ -214,14 +214,11 @@ TDesktopActions::~TDesktopActions() {
 
 void TDesktopActions::CreateActions() {
     for (const TActionInfo& info : kActions) {
-        QAction* action;
-        if (info.AggButton) {
-            auto* agg = new TAggButtonAction(this);
-            agg->SetShowCaption(false);
-            action = agg;
-        } else {
-            action = new QAction(this);
-        }
+        // Every action drives touch buttons, so every one is a button action; three hide
+        // their caption.
+        auto* action = new TAggButtonAction(this);
+        if (info.AggButton)
+            action->SetShowCaption(false);
         action->setObjectName(QLatin1String(info.Name));
         action->setProperty("category", QStringLiteral("Main"));
         connect(action, &QAction::triggered, this, [this, action] { ActionMainExecute(action); });
@@ -244,6 +241,10 @@ QAction* TDesktopActions::Action(const QString& ObjectName) const {
 
 QString TDesktopActions::ActionName(TDesktopActionID Id) {
     return Id < dact_Count ? QLatin1String(kActions[Id].Name) : QString();
+}
+
+TViewMode TDesktopActions::ActionView(TDesktopActionID Id) {
+    return Id < dact_Count ? kActions[Id].View : vwmd_None;
 }
 
 TAggButtonAction* TDesktopActions::FirmwareManagerAction() const {

@@ -141,6 +141,8 @@ public:
     QAction* Action(TDesktopActionID Id) const { return FActions[Id]; }
     QAction* Action(const QString& ObjectName) const;
     static QString ActionName(TDesktopActionID Id);
+    // The view the action switches to; vwmd_None when it is no plain view switch.
+    static TViewMode ActionView(TDesktopActionID Id);
     // The three actions of touch buttons that hide their caption.
     TAggButtonAction* FirmwareManagerAction() const;
     TAggButtonAction* AccessLevelAction() const;

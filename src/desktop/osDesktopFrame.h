@@ -10,6 +10,7 @@
 // frame is created.
 
 #include "osCNCTypes.h"
+#include "osDesktopActions.h"
 #include "osDesktopTypes.h"
 #include "osIDesktopManager.h"
 #include "osIMemento.h"
@@ -34,7 +35,6 @@ class TGLSceneMenuFrame;
 class TPlasmaInfoFrame;
 class TPageHomeFrame;
 class TMainMenuFrame;
-class TDesktopActions;
 class TDesktopSceneFeed;
 struct TGLSceneFrameInitPendingStates;
 enum TStateMachine : uint8_t;
@@ -81,7 +81,7 @@ TViewMode StartPageView(TPageAtControlSoftwareOpening Page, int32_t PTorchEnable
 bool PlasmaInfoVisible(TStateMachine State, int32_t PTorchEnabled, int32_t ToolInSpindle,
                        const TNGCTools& Tools);
 
-class TDesktopFrame : public QWidget, public IDesktopManager {
+class TDesktopFrame : public QWidget, public IDesktopManager, public IDesktopActionsHost {
     Q_OBJECT
 public:
     // Creation steps in order; the refresh timer stays off until OnShow.
@@ -98,9 +98,9 @@ public:
     bool SaveToMemento(const IMementoPtr& Memento);
 
     // One refresh tick: board data first, then the frames of the current view.
-    void RefreshScreen();
+    void RefreshScreen() override;
     // Re-reads the access level and reconfigures every frame, then refreshes.
-    void UpdateFramesConfiguration();
+    void UpdateFramesConfiguration() override;
     void UpdateFramesTheme();
 
     // ---- IDesktopManager ----
@@ -152,8 +152,8 @@ public:
     TPageHomeFrame* PageHomeFrame() const { return FPageHomeFrame; }
     TDesktopActions* Actions() const { return FActions.get(); }
     TDesktopSceneFeed* SceneFeed() const { return FSceneFeed.get(); }
-    TGCodeEditorFrame* GCodeEditorFrame() const { return FGCodeEditorFrame; }
-    TGLSceneFrame* GLSceneFrame() const { return FGLSceneFrame; }
+    TGCodeEditorFrame* GCodeEditorFrame() const override { return FGCodeEditorFrame; }
+    TGLSceneFrame* GLSceneFrame() const override { return FGLSceneFrame; }
     TGLSceneMenuFrame* GLSceneMenuFrame() const { return FGLSceneMenuFrame; }
     TGLSceneControlsFrame* GLSceneControlsFrame() const { return FGLSceneControlsFrame; }
     TPlasmaInfoFrame* PlasmaInfoFrame() const { return FPlasmaInfoFrame; }
@@ -163,8 +163,15 @@ public:
     // The saved camera of View (Active false when none was saved).
     TGLSceneCameraViewInfo CameraViewInfo(TViewMode View) const;
     // Set by the automatic connection; the connect command takes and clears it.
-    bool TakeFastMode();
-    bool CanEdit() const { return FCanEdit; }
+    bool TakeFastMode() override;
+    bool CanEdit() const override { return FCanEdit; }
+    // The 3D view's kinematics, look and limits from the settings.
+    void UpdateMachineConfiguration() override;
+    bool UpdateTimerEnabled() const override;
+    void SetUpdateTimerEnabled(bool Value) override;
+    // The home button of the main menu asks the go-home query.
+    QObject* GoToMainHomeQuerySender() const override;
+    QWidget* ModalParent() const override { return window(); }
     // Ticks of RefreshScreen since creation (tests and the bench).
     int64_t RefreshCount() const { return FRefreshCount; }
     // For the refresh log of tests: called with the name of each step as it runs.
@@ -243,7 +250,6 @@ private:
     TCoordinatesMode FCoordinatesMode = comdProgram;
     bool FFastMode = false;
     bool FInProjectChangedExternallyAsk = false;
-    bool FWasWorkExtentsVisible = false;
     bool FHomeButtonsBound = false;
     bool FShown = false;
     bool FDestroying = false;
