@@ -125,7 +125,9 @@ int main(int argc, char** argv) {
         auto view = std::make_unique<TDesktopView>();
         InstallTerminationSignalHandler(view.get(), [w = view.get()] {
             w->close();
-            QCoreApplication::quit();
+            // exit, not quit: quit asks every window first, and a modal window that is
+            // busy (the connect window) would cancel the end.
+            QCoreApplication::exit(0);
         });
         if (view->MonitorFound())
             view->show();

@@ -41,7 +41,8 @@ TEST(DesktopStart, ConnectsAtStartOpensTheProgramArgumentAndSavesTheDesktopOnSig
                programs + QStringLiteral("/PART.NGC")},
               QStringLiteral("Files Check=Continue"));
     ASSERT_TRUE(app.WaitReady()) << app.Output().toStdString();
-    EXPECT_TRUE(app.WaitOutput(QStringLiteral("connect button: CONNECTED"), 30000)) << app.Output().toStdString();
+    EXPECT_TRUE(app.WaitOutput(QStringLiteral("connect button: CONNECTED"), 30000))
+        << app.Output().toStdString();
     EXPECT_TRUE(app.WaitOutput(QStringLiteral("editor first line: (start-up part)"), 30000))
         << app.Output().toStdString();
     // The settings were found: no notice.
