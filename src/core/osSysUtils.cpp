@@ -4,6 +4,7 @@
 #include "osExceptionUtils.h"
 #include "osNumberFormat.h"
 
+#include <QAbstractEventDispatcher>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -12,8 +13,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 #include <QUuid>
 
@@ -618,12 +621,77 @@ QString ColorToHexRGB(TColor Color) {
         .toUpper();
 }
 
+namespace {
+
+bool IsMouseOrTouchInput(QEvent::Type Type) {
+    switch (Type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Window-system input does not sit among the posted events, so removing posted events
+// cannot reach it: the filter swallows input while it is armed instead. It stays armed
+// until the event loop is about to wait the second time: the first wait opens the turn
+// that delivers whatever input was queued before the flush, the second closes it. It is
+// installed only while armed, so normal input pays nothing.
+class TMouseInputFlushFilter final : public QObject {
+public:
+    explicit TMouseInputFlushFilter(QObject* Parent) : QObject(Parent) {}
+
+    void Arm() {
+        FWaitsLeft = 2;
+        if (FArmed)
+            return;
+        FArmed = true;
+        QCoreApplication::instance()->installEventFilter(this);
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            FConnection = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                                  &TMouseInputFlushFilter::AboutToBlock);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override { return IsMouseOrTouchInput(Event->type()); }
+
+private:
+    void AboutToBlock() {
+        if (--FWaitsLeft > 0)
+            return;
+        FArmed = false;
+        disconnect(FConnection);
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+    bool FArmed = false;
+    int FWaitsLeft = 0;
+    QMetaObject::Connection FConnection;
+};
+
+} // namespace
+
 void FlushMouseMessages() {
-    static const QEvent::Type kinds[] = {QEvent::MouseMove, QEvent::MouseButtonPress,
-                                         QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                                         QEvent::Wheel};
-    for (QEvent::Type t : kinds)
-        QCoreApplication::removePostedEvents(nullptr, t);
+    QCoreApplication* app = QCoreApplication::instance();
+    // Only the main thread receives input.
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    static QPointer<TMouseInputFlushFilter> filter;
+    if (!filter)
+        filter = new TMouseInputFlushFilter(app);
+    filter->Arm();
 }
 
 bool SameIntegerArrays(const std::vector<int32_t>& A, const std::vector<int32_t>& B) {

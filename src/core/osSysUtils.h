@@ -237,8 +237,10 @@ QColor ColorToQColor(TColor Color, int Alpha = 255);
 // "RRGGBB" in upper case, red first, of the resolved colour.
 QString ColorToHexRGB(TColor Color);
 
-// Removes every pending posted mouse event (press, release, double click, move,
-// wheel) of the calling thread.
+// Drops the mouse and touch input (press, release, double click, move, wheel, touch)
+// already queued for the main thread: until the event loop has turned, an application
+// event filter swallows it, so a tap that closed a window or started a long operation
+// does not reach what lies behind. Input after that turn is delivered again.
 void FlushMouseMessages();
 
 // True when both are the same array or equal element by element.

@@ -77,6 +77,50 @@ bool TAppProcess::WaitReady(int timeoutMs) {
     return true;
 }
 
+bool TAppProcess::WaitOutput(const QString& text, int timeoutMs) {
+    const QByteArray wanted = text.toLocal8Bit();
+    QDeadlineTimer deadline(timeoutMs);
+    ReadOutput();
+    while (!FOutput.contains(wanted)) {
+        if (deadline.hasExpired() || FProcess.state() == QProcess::NotRunning) {
+            ReadOutput();
+            return FOutput.contains(wanted);
+        }
+        FProcess.waitForReadyRead(50);
+        ReadOutput();
+    }
+    return true;
+}
+
+TBoardProcess::~TBoardProcess() {
+    if (FProcess.state() != QProcess::NotRunning) {
+        FProcess.terminate();
+        if (!FProcess.waitForFinished(10000))
+            FProcess.kill();
+    }
+}
+
+bool TBoardProcess::Start() {
+    // Port 0: the emulator takes a free one and says which.
+    FProcess.start(QStringLiteral(ZC_BOARD_PATH),
+                   {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+    if (!FProcess.waitForStarted(10000))
+        return false;
+    static const QRegularExpression re(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    QByteArray out;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && FProcess.state() != QProcess::NotRunning) {
+        FProcess.waitForReadyRead(50);
+        out += FProcess.readAllStandardOutput();
+        const auto m = re.match(QString::fromLocal8Bit(out));
+        if (m.hasMatch()) {
+            FPort = m.captured(1).toInt();
+            return FPort > 0;
+        }
+    }
+    return false;
+}
+
 int TAppProcess::WaitExit(int timeoutMs) {
     const bool finished = FProcess.state() == QProcess::NotRunning || FProcess.waitForFinished(timeoutMs);
     ReadOutput();

@@ -42,6 +42,8 @@ public:
     // The signal (SIGINT ...) to the program, then WaitExit.
     int SignalAndWait(int signal, int timeoutMs = 30000);
     bool Running() const { return FProcess.state() != QProcess::NotRunning; }
+    // Until the program's output holds text; false when it ended or the time ran out.
+    bool WaitOutput(const QString& text, int timeoutMs = 30000);
     QString Output() const { return QString::fromLocal8Bit(FOutput); }
     // Start-up time reported by the program (ms), -1 when not reported.
     int StartupMilliseconds() const;
@@ -55,6 +57,23 @@ private:
     QProcess FProcess;
     QByteArray FOutput;
     QString FDialogLog;
+};
+
+// The board emulator program as a child on a free loopback port, stopped with the
+// object.
+class TBoardProcess {
+public:
+    TBoardProcess() = default;
+    ~TBoardProcess();
+    TBoardProcess(const TBoardProcess&) = delete;
+    TBoardProcess& operator=(const TBoardProcess&) = delete;
+    // Starts it and waits for the port it listens on; false when it did not say.
+    bool Start();
+    int Port() const { return FPort; }
+
+private:
+    QProcess FProcess;
+    int FPort = 0;
 };
 
 // Every file below folder (relative path -> bytes).

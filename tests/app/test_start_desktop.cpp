@@ -7,6 +7,7 @@
 
 #include "osCarouselView.h"
 #include "osCNCManager.h"
+#include "osDesktopFrame.h"
 #include "osDesktopView.h"
 #include "osDialogUtils.h"
 #include "osGCodeEditorFrame.h"
@@ -116,9 +117,13 @@ TEST_F(DesktopViewTest, MissingOrForeignFileGivesTheNoticeAndDefaults) {
             EXPECT_EQ(notice.Icon, tiInformation);
             EXPECT_EQ(CNCManager->ProgramSettings()->UnitsMode, unmdMM); // the defaults
         }
+        // Written afresh at the end, with the desktop's section.
         IMementoPtr root = LoadMementoFromFile(FileName);
         ASSERT_TRUE(root);
         EXPECT_EQ(root->GetName(), QStringLiteral("zelvane_cnc"));
+        IMementoPtr desktop = root->GetChild(QStringLiteral("desktop"));
+        ASSERT_TRUE(desktop);
+        EXPECT_TRUE(desktop->GetChild(QStringLiteral("view_states")));
     }
 }
 
@@ -126,7 +131,8 @@ TEST_F(DesktopViewTest, TheBusyViewShowsAroundEachCompilationWithItsTitleAndPhas
     zctest::TDialogSeam seam;
     seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("CNC Board Settings"));
     TDesktopView view;
-    TCarouselView* busy = view.CarouselView();
+    TDesktopFrame* desktop = view.DesktopFrame();
+    TCarouselView* busy = desktop->CarouselView();
     ASSERT_TRUE(busy);
     EXPECT_FALSE(busy->isVisible());
     TProjectManager* pm = CNCManager->ProjectManager();
@@ -145,7 +151,7 @@ TEST_F(DesktopViewTest, TheBusyViewShowsAroundEachCompilationWithItsTitleAndPhas
         pm->DoCompileBegin(c.Mode);
         EXPECT_TRUE(busy->isVisible());
         EXPECT_EQ(busy->TitleLabel()->text(), QLatin1String(c.Title));
-        EXPECT_FALSE(view.isEnabled());
+        EXPECT_FALSE(desktop->isEnabled());
         // The manager's own handling goes on.
         EXPECT_TRUE(CNCManager->InCompiling());
         // Progress notices only: an error with its code and line stays out of the phase.
@@ -155,7 +161,7 @@ TEST_F(DesktopViewTest, TheBusyViewShowsAroundEachCompilationWithItsTitleAndPhas
         pm->DoCompileEnd(c.Mode);
         EXPECT_FALSE(busy->isVisible());
         EXPECT_TRUE(busy->PhaseLabel()->text().isEmpty());
-        EXPECT_TRUE(view.isEnabled());
+        EXPECT_TRUE(desktop->isEnabled());
         EXPECT_FALSE(CNCManager->InCompiling());
     }
 
@@ -163,9 +169,9 @@ TEST_F(DesktopViewTest, TheBusyViewShowsAroundEachCompilationWithItsTitleAndPhas
     CommandLineSwitches.HideCarouselView = true;
     pm->DoCompileBegin(cmmd_Program);
     EXPECT_FALSE(busy->isVisible());
-    EXPECT_FALSE(view.isEnabled());
+    EXPECT_FALSE(desktop->isEnabled());
     pm->DoCompileEnd(cmmd_Program);
-    EXPECT_TRUE(view.isEnabled());
+    EXPECT_TRUE(desktop->isEnabled());
     CommandLineSwitches.HideCarouselView = false;
 }
 
@@ -176,7 +182,7 @@ TEST_F(DesktopViewTest, TheEditorFrameHoldsTheProgramTextWhileTheWindowLives) {
     zctest::WriteFileBytes(program, "G0 X1\nM30\n");
     {
         TDesktopView view;
-        TGCodeEditorFrame* frame = view.GCodeEditorFrame();
+        TGCodeEditorFrame* frame = view.DesktopFrame()->GCodeEditorFrame();
         ASSERT_TRUE(frame);
         EXPECT_EQ(CNCManager->ActiveGCodeEditor(), static_cast<IGCodeEditor*>(frame->GCodeEditor()));
         // A load shows in the editor; what the operator types is what a save writes.

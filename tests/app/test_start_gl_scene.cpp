@@ -9,7 +9,8 @@
 #include "osAggButtons.h"
 #include "osCNCManager.h"
 #include "osControllerSettings.h"
-#include "osDesktopGLScene.h"
+#include "osDesktopFrame.h"
+#include "osDesktopSceneFeed.h"
 #include "osDesktopView.h"
 #include "osDialogUtils.h"
 #include "osGLCamera.h"
@@ -18,9 +19,11 @@
 #include "osGLSceneMenuFrame.h"
 #include "osGLSceneViewer.h"
 #include "osJogManager.h"
+#include "osPageHomeFrame.h"
 #include "osPlasmaInfoFrame.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
+#include "osProjectPreviewFrame.h"
 #include "osSysUtils.h"
 #include "osTargetKavroAccess.h"
 #include "osVMManager.h"
@@ -34,26 +37,6 @@
 #include <cstring>
 
 namespace {
-
-// A block of 200 x 200 x 40 mm around the machine origin, as a binary STL.
-QByteArray BlockSTL() {
-    const float x0 = -100, x1 = 100, y0 = -100, y1 = 100, z0 = -40, z1 = 0;
-    const float v[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
-                           {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
-    const int faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                              {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-    QByteArray data(80, '\0');
-    const uint32_t count = 12;
-    data.append(reinterpret_cast<const char*>(&count), 4);
-    for (const auto& f : faces) {
-        const float normal[3] = {0, 0, 0};
-        data.append(reinterpret_cast<const char*>(normal), 12);
-        for (int i : f)
-            data.append(reinterpret_cast<const char*>(v[i]), 12);
-        data.append(2, '\0');
-    }
-    return data;
-}
 
 const char* const kVMXml = R"(<?xml version="1.0" encoding="utf-8"?>
 <virtual_machine version="1">
@@ -79,7 +62,7 @@ protected:
             ASSERT_TRUE(CNCManager->InitAndCheckModules());
         }
         const QString vm = CNCManager->MachineVmPath();
-        zctest::WriteFileBytes(vm + QStringLiteral("block.stl"), BlockSTL());
+        zctest::WriteFileBytes(vm + QStringLiteral("block.stl"), zctest::BlockSTL());
         zctest::WriteFileBytes(vm + QStringLiteral("vm.xml"), QByteArray(kVMXml));
     }
     void TearDown() override {
@@ -95,24 +78,24 @@ protected:
         seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("CNC Board Settings"));
         View = std::make_unique<TDesktopView>();
         ASSERT_TRUE(View->MonitorFound());
-        Frame = View->GLSceneFrame();
+        Frame = View->DesktopFrame()->GLSceneFrame();
         ASSERT_NE(Frame, nullptr);
         ASSERT_TRUE(zctest::WaitUntil(
             [&] { return Frame->GLSceneViewer()->isValid() && Frame->ApplyViewSettingsCount() > 0; }, 20000));
         EXPECT_TRUE(Frame->isVisible());
         EXPECT_TRUE(Frame->UpdateTimer()->isActive());
-        EXPECT_EQ(Frame->geometry(), TDesktopView::InterimAreaRect(TDesktopView::iaScene, View->size()));
+        // The home view shows it in the home page's preview.
+        EXPECT_EQ(Frame->parentWidget(),
+                  View->DesktopFrame()->PageHomeFrame()->ProjectPreviewFrame()->AreaClient());
         EXPECT_EQ(CNCManager->ProjectManager()->GLSceneFrame(), Frame);
         EXPECT_EQ(CNCManager->ProjectManager()->ToolPathManager(), Frame->ToolPathManager());
     }
 
+    // The desktop follows the connection; the monitor's blocks are subscribed as the
+    // connect command does.
     void ConnectBoard() {
-        CNCManager->FollowBoardConnectionState();
         TTargetKavroAccess* access = CNCManager->TargetKavroAccess();
         TTargetKavro* t = access->Lock();
-        t->OnConnectionStateChange = [](TTargetKavro*, TConnectionState s) {
-            CNCManager->SetConnectionState(s);
-        };
         PointAt(*t);
         t->SetCachePath(CacheFolder());
         t->Connect();
@@ -120,6 +103,9 @@ protected:
         access->Unlock();
         ASSERT_EQ(loaded, 0);
         access->SetRefreshDataEnabled(true);
+        ASSERT_EQ(CNCManager->GetConnectionState(), cncs_Connected);
+        for (TMonitorBlock block : {mbA, mbB, mbC})
+            CNCManager->KavroDataMonitor()->SetEnabledBlock(block, true);
         ASSERT_TRUE(zctest::WaitUntil(
             [&] { return CNCManager->KavroDataMonitor()->StateMachine() == smIdle; }, 10000));
     }
@@ -139,6 +125,9 @@ TEST_F(StartGLSceneTest, MachinePartShowsWhereItProjects) {
     ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
     ASSERT_TRUE(Frame->MachineAvailable());
     EXPECT_FALSE(Frame->ScanAnalogModelAvailable());
+    // A first start keeps the saved switches' defaults, the machine among them hidden.
+    EXPECT_FALSE(Frame->MachineVisible());
+    Frame->SetMachineVisible(true);
 
     // The grid over the travel would veil the part: only the part is looked at here.
     Frame->SetGridVisible(false);
@@ -208,7 +197,7 @@ TEST_F(StartGLSceneTest, ProjectManagerLoadsAndClearsTheWorkPieceModel) {
     ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
     const QString folder = zctest::MakeSubDir(QStringLiteral("programs"));
     zctest::WriteFileBytes(folder + QStringLiteral("/part.ngc"), "G0 X10\nM30\n");
-    zctest::WriteFileBytes(folder + QStringLiteral("/part.stl"), BlockSTL());
+    zctest::WriteFileBytes(folder + QStringLiteral("/part.stl"), zctest::BlockSTL());
     zctest::WriteFileBytes(folder + QStringLiteral("/bare.ngc"), "M30\n");
 
     TProjectManager* project = CNCManager->ProjectManager();
@@ -228,7 +217,7 @@ TEST_F(StartGLSceneTest, ProjectManagerLoadsAndClearsTheWorkPieceModel) {
 TEST_F(StartGLSceneTest, ConfigurationIsOneBatchAndFogWaitsForAShownView) {
     ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
     TProgramSettings* settings = CNCManager->ProgramSettings();
-    TDesktopGLScene* desktop = View->DesktopGLScene();
+    TDesktopSceneFeed* desktop = View->DesktopFrame()->SceneFeed();
     ASSERT_NE(desktop, nullptr);
 
     // Many settings, one re-application.
@@ -268,8 +257,8 @@ TEST_F(StartGLSceneTest, FloatingFramesSitAtTheirCornersOfTheView) {
     EXPECT_EQ(plasma->geometry().bottomRight(), QPoint(Frame->width() - 12 - 1, Frame->height() - 8 - 1));
     // The torch enabled, but the tool in use is no plasma tool: the panel stays hidden.
     CNCManager->ControllerSettings()->SetValueByName(std::string_view("PTorchEnabled"), 1);
-    // One refresh tick of the main window.
-    ASSERT_TRUE(QMetaObject::invokeMethod(View->InterimRefreshTimer(), "timeout", Qt::DirectConnection));
+    // One refresh tick of the desktop.
+    View->DesktopFrame()->RefreshScreen();
     EXPECT_FALSE(plasma->isVisible());
     // Opened from the menu, the tools list shows the four fixed rows (no program).
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(26, 26),

@@ -43,7 +43,8 @@ void ExpectMainSettingsFile(const QString& machineFolder) {
         if (!child->GetName().startsWith(QLatin1Char('#'))) // text between elements
             children << child->GetName();
     }
-    EXPECT_EQ(children, (QStringList{QStringLiteral("program_settings"), QStringLiteral("mru")}));
+    EXPECT_EQ(children, (QStringList{QStringLiteral("program_settings"), QStringLiteral("mru"),
+                                     QStringLiteral("desktop")}));
     EXPECT_TRUE(ReadFileBytes(machineFolder + QStringLiteral("zelvanecnc1.xml")).startsWith("<?xml"));
 }
 

@@ -1,6 +1,7 @@
-// The strips in the started main window against an emulated board with a raised
-// alarm: the alarms strip shows its alarms button and the message strip the alarm's
-// line.
+// The strips on a page of the started desktop against an emulated board with a raised
+// alarm: the desktop's refresh reaches them through the page, so the alarms strip shows
+// its alarms button and the message strip the alarm's line. The pages that carry the
+// strips come later; a stand-in work page carries them here.
 
 #include "LinkTestSupport.h"
 #include "ZcDialogSeam.h"
@@ -10,9 +11,11 @@
 #include "osBaseInfoFrame.h"
 #include "osCNCManager.h"
 #include "osCNCMessagesFrame.h"
+#include "osDesktopFrame.h"
 #include "osDesktopView.h"
 #include "osDialogUtils.h"
 #include "osIDesktopManager.h"
+#include "osIUpdateFrame.h"
 #include "osKavroDataMonitor.h"
 #include "osMainMenuAlarmsWarningsFrame.h"
 #include "osProjectManager.h"
@@ -22,6 +25,33 @@
 #include <QLabel>
 
 namespace {
+
+// A work page with the three strips a page carries; it passes the refresh on.
+class TStripsPage : public QWidget, public IUpdateFrame {
+public:
+    explicit TStripsPage(QWidget* Parent) : QWidget(Parent) {
+        Alarms = new TMainMenuAlarmsWarningsFrame(CNCManager, this);
+        Messages = new TCNCMessagesFrame(CNCManager, this);
+        Messages->SetShowHUDUserMessage(true);
+        Info = new TBaseInfoFrame(CNCManager, this);
+        Messages->move(0, 100);
+        Info->move(0, 200);
+    }
+    void UpdateAfterSoftOnShow() override {
+        for (QWidget* strip : Strips())
+            UpdateFrameAfterSoftOnShow(strip, false);
+    }
+    void UpdateConfiguration() override {}
+    void UpdateObjects() override {
+        for (QWidget* strip : Strips())
+            UpdateFrameObjects(strip, true);
+    }
+    void UpdateTheme() override {}
+    QList<QWidget*> Strips() const { return {Alarms, Messages, Info}; }
+    TMainMenuAlarmsWarningsFrame* Alarms;
+    TCNCMessagesFrame* Messages;
+    TBaseInfoFrame* Info;
+};
 
 class StartStripsTest : public BoardTest {
 protected:
@@ -34,20 +64,22 @@ protected:
         CNCManager = new TCNCManager();
         ASSERT_TRUE(CNCManager->InitAndCheckPaths());
         ASSERT_TRUE(CNCManager->InitAndCheckModules());
+        TDesktopViewPage work;
+        work.Create = [](QWidget* Parent) -> QWidget* { return new TStripsPage(Parent); };
+        RegisterDesktopView(vwmd_ProjectWork, work);
     }
     void TearDown() override {
         View.reset();
+        UnregisterDesktopView(vwmd_ProjectWork);
         SafeFreeAndNil(CNCManager);
         SetCommandLineArguments(QStringList());
         BoardTest::TearDown();
     }
+    // The desktop follows the connection; the monitor's blocks are subscribed as the
+    // connect command does.
     void ConnectBoard() {
-        CNCManager->FollowBoardConnectionState();
         TTargetKavroAccess* access = CNCManager->TargetKavroAccess();
         TTargetKavro* t = access->Lock();
-        t->OnConnectionStateChange = [](TTargetKavro*, TConnectionState s) {
-            CNCManager->SetConnectionState(s);
-        };
         PointAt(*t);
         t->SetCachePath(CacheFolder());
         t->Connect();
@@ -55,6 +87,13 @@ protected:
         access->Unlock();
         ASSERT_EQ(loaded, 0);
         access->SetRefreshDataEnabled(true);
+        for (TMonitorBlock block : {mbA, mbB, mbC})
+            CNCManager->KavroDataMonitor()->SetEnabledBlock(block, true);
+    }
+    // The desktop on the stand-in work page.
+    TStripsPage* ShowWorkPage() {
+        View->DesktopFrame()->SetViewMode(vwmd_ProjectWork);
+        return dynamic_cast<TStripsPage*>(View->DesktopFrame()->Page(vwmd_ProjectWork));
     }
     std::unique_ptr<TDesktopView> View;
 };
@@ -67,18 +106,15 @@ TEST_F(StartStripsTest, RaisedAlarmShowsInTheAlarmsAndMessageStrips) {
         View = std::make_unique<TDesktopView>();
     }
     ASSERT_TRUE(View->MonitorFound());
-    EXPECT_EQ(DesktopManager, View.get());
-    TMainMenuAlarmsWarningsFrame* alarms = View->AlarmsStrip();
-    TCNCMessagesFrame* messages = View->MessageStrip();
-    ASSERT_TRUE(alarms && messages && View->InfoStrip());
-    EXPECT_EQ(alarms->geometry(), TDesktopView::InterimAreaRect(TDesktopView::iaAlarmsStrip, View->size()));
-    EXPECT_EQ(messages->geometry(),
-              TDesktopView::InterimAreaRect(TDesktopView::iaMessageStrip, View->size()));
-    EXPECT_TRUE(messages->ShowHUDUserMessage());
+    EXPECT_EQ(DesktopManager, View->DesktopFrame());
+    TStripsPage* page = ShowWorkPage();
+    ASSERT_TRUE(page);
+    TMainMenuAlarmsWarningsFrame* alarms = page->Alarms;
+    TCNCMessagesFrame* messages = page->Messages;
     EXPECT_FALSE(alarms->ShowAlarmsButton()->isVisible()) << "not connected yet";
 
     ASSERT_NO_FATAL_FAILURE(ConnectBoard());
-    // The main window's own refresh brings both; nothing here calls the strips.
+    // The desktop's own refresh brings both; nothing here calls the strips.
     EXPECT_TRUE(zctest::WaitUntil([&] { return alarms->ShowAlarmsButton()->isVisible(); }, 10000));
     EXPECT_FALSE(alarms->ShowWarningsButton()->isVisible());
     EXPECT_TRUE(zctest::WaitUntil(
@@ -101,13 +137,16 @@ TEST_F(StartStripsTest, CompileMessageReachesTheInformationStrip) {
         View = std::make_unique<TDesktopView>();
     }
     ASSERT_TRUE(View->MonitorFound());
+    TStripsPage* page = ShowWorkPage();
+    ASSERT_TRUE(page);
     // As the project manager reports a compiler error.
     TProjectManager* project = CNCManager->ProjectManager();
     ASSERT_TRUE(project && project->OnCompileMessage());
     project->OnCompileMessage()(project, 7, 12, 7, QString(), QStringLiteral("[E0012] Unknown code"));
-    EXPECT_EQ(View->GetCompileMessage(), QStringLiteral("[E0012] Unknown code"));
-    EXPECT_EQ(View->GetCompileErrorLine(), 7);
-    EXPECT_EQ(View->InfoStrip()->InfoLabel()->text(), QStringLiteral("[E0012] Unknown code"));
+    EXPECT_EQ(DesktopManager->GetCompileMessage(), QStringLiteral("[E0012] Unknown code"));
+    EXPECT_EQ(DesktopManager->GetCompileErrorLine(), 7);
+    // Shown at once: the message refreshes the screen without waiting for the tick.
+    EXPECT_EQ(page->Info->InfoLabel()->text(), QStringLiteral("[E0012] Unknown code"));
     View.reset();
     EXPECT_EQ(DesktopManager, nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include "osApplicationDimmer.h"
 #include "osCNCManager.h"
+#include "osDesktopFrame.h"
 #include "osDesktopView.h"
 #include "osGCodeEditorFrame.h"
 #include "osGLSceneFrame.h"
@@ -122,12 +123,9 @@ protected:
             notice->reject();
         });
         TDesktopView view;
-        // The window's own colour, under the 3D view and the editor that fill it after the
-        // notice.
-        if (QWidget* scene = view.GLSceneFrame())
-            scene->hide();
-        if (QWidget* editor = view.GCodeEditorFrame())
-            editor->hide();
+        // The window's own colour, under the desktop that fills it after the notice.
+        if (QWidget* desktop = view.DesktopFrame())
+            desktop->hide();
         seen.After = view.grab().toImage().pixelColor(probe);
         return seen;
     }
