@@ -1,5 +1,6 @@
 #include "osPageHomeFrame.h"
 
+#include "osAboutView.h"
 #include "osAggButtons.h"
 #include "osCNCManager.h"
 #include "osDesktopLog.h"
@@ -853,10 +854,12 @@ void TPageHomeFrame::ActionExecute(TAggButtonAction* Action) {
             if (CNCManager)
                 CNCManager->JobContinue();
         } else if (Action == FAboutAction) {
-            if (OnShowAbout)
+            if (OnShowAbout) {
                 OnShowAbout();
-            else
-                qCWarning(lcDesktop) << "Home page: no About window is installed";
+            } else {
+                TAboutView view(CNCManager ? CNCManager->MachineCustomizePath() : QString(), window());
+                view.exec();
+            }
         } else if (Action == FOpenGLAction) {
             TOpenGLInfoView view(window());
             view.SceneBuffer = OnGetSceneBuffer ? OnGetSceneBuffer() : nullptr;

@@ -209,7 +209,8 @@ public:
     TProgramSettings* ProgramSettings() const;
 
     // What the desktop provides: the 3D view's viewer buffer for the OpenGL information
-    // window, and the About window (shown modally; returns once it closed).
+    // window. OnShowAbout replaces the About window of the machine's customize folder
+    // (tests); it returns once its window closed.
     std::function<QOpenGLWidget*()> OnGetSceneBuffer;
     std::function<void()> OnShowAbout;
     // Ends the application once the exit question is answered YES; default
