@@ -754,10 +754,16 @@ void TPageHomeFrame::UpdateTheme() {
                 button->SetImageCollection(images);
                 button->SetImageDisabledColor(s->HomeTileIconColor);
             } else if (button == FCNConnectButton) {
+                // Not a tile button: the connection state draws it on the tile itself.
                 button->SetColor(s->HomeTileColor);
                 button->SetButtonColor(s->HomeTileColor);
                 button->SetButtonDownColor(s->HomeTileButtonDownColor);
                 button->SetImageCollection(images);
+                button->SetImageEnabledColor(s->HomeTileButtonImageEnabledColor);
+                button->SetImageDisabledColor(s->HomeTileButtonImageDisabledColor);
+                button->SetFontColor(s->HomeTileTitleFontColor);
+                button->setFont(
+                    TitleFont(s->HomeTileTitleFontName, s->HomeTileTitleFontSize, s->HomeTileTitleFontStyle));
             } else {
                 button->SetColor(s->HomeTileColor);
                 button->SetButtonBorderColor(s->HomeTileButtonBorderColor);
