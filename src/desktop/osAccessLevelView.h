@@ -15,7 +15,7 @@ class QWidget;
 class TAccessLevelManager;
 class TNumericKeypad;
 
-enum TAccessLevelEditMode {
+enum TAccessLevelEditMode : int {
     alem_ChangeAccessLevel,
     alem_SetMasterPassword,
     alem_EnterMasterPassword,

@@ -1,5 +1,6 @@
 #include "osPageHomeFrame.h"
 
+#include "osAboutView.h"
 #include "osAggButtons.h"
 #include "osCNCManager.h"
 #include "osDesktopLog.h"
@@ -403,12 +404,13 @@ TPageHomeFrame::TPageHomeFrame(QWidget* Parent)
         connect(action, &QAction::triggered, this, [this, action] { ActionExecute(action); });
 
     CreateTiles();
+    // Only the fixed texts (tile titles) are translated from their English sources: the
+    // captions set later come from the settings or are translated where they are set.
+    TranslateComponent(this);
     BindFixedButtons();
     UpdateConfiguration();
     if (TGNURetranslateManager* manager = GNURetranslateManager())
         manager->Add(this, [this] { Retranslate(); });
-    TranslateComponent(this);
-    Retranslate();
 }
 
 TPageHomeFrame::~TPageHomeFrame() {
@@ -439,6 +441,8 @@ void TPageHomeFrame::CreateTiles() {
             tile->Icon->SetImageEnabledName(QLatin1StringView(spec.Icon));
             tile->Icon->SetImageDisabledName(QLatin1StringView(spec.Icon));
             tile->Icon->setFocusPolicy(Qt::NoFocus);
+            // A picture, not a control: drawn in the theme's icon colour.
+            tile->Icon->setEnabled(false);
             FButtons.insert(tile->Icon->objectName(), tile->Icon);
             FButtonList.append(tile->Icon);
             header->addWidget(tile->Icon);
@@ -529,6 +533,52 @@ void TPageHomeFrame::BindFixedButtons() {
         button->SetImageEnabledName(QLatin1StringView(f.Icon));
         button->SetImageDisabledName(QLatin1StringView(f.Icon));
     }
+}
+
+void TPageHomeFrame::BindDesktopAction(TAggButton* Button, QAction* Action, const QString& IconName) {
+    if (!Button)
+        return;
+    if (auto old = FDesktopBindings.take(Button); old.first) {
+        Button->SetAction(nullptr);
+        delete old.first;
+    }
+    if (!Action) {
+        Button->SetAction(nullptr);
+        return;
+    }
+    if (auto* agg = qobject_cast<TAggButtonAction*>(Action)) {
+        Button->SetAction(agg);
+        Button->SetImageEnabledName(IconName);
+        Button->SetImageDisabledName(IconName);
+        return;
+    }
+    auto* standIn = new TAggButtonAction(this);
+    standIn->setObjectName(Action->objectName());
+    SetActionImageName(standIn, IconName);
+    const bool followText = Button != FCNConnectButton;
+    const auto follow = [standIn, Action, followText] {
+        if (followText)
+            standIn->setText(Action->text());
+        standIn->setEnabled(Action->isEnabled());
+        standIn->setVisible(Action->isVisible());
+    };
+    follow();
+    connect(Action, &QAction::changed, standIn, follow);
+    connect(standIn, &QAction::triggered, Action, [Action] { Action->trigger(); });
+    // A desktop action freed before the page leaves the button unbound.
+    connect(Action, &QObject::destroyed, standIn, [this, Button, standIn] {
+        FDesktopBindings.remove(Button);
+        Button->SetAction(nullptr);
+        standIn->deleteLater();
+    });
+    FDesktopBindings.insert(Button, {standIn, Action});
+    Button->SetAction(standIn);
+}
+
+QAction* TPageHomeFrame::DesktopAction(const TAggButton* Button) const {
+    if (auto it = FDesktopBindings.constFind(Button); it != FDesktopBindings.cend())
+        return it->second;
+    return Button ? Button->Action() : nullptr;
 }
 
 TAggButton* TPageHomeFrame::Button(const QString& Name) const {
@@ -704,10 +754,16 @@ void TPageHomeFrame::UpdateTheme() {
                 button->SetImageCollection(images);
                 button->SetImageDisabledColor(s->HomeTileIconColor);
             } else if (button == FCNConnectButton) {
+                // Not a tile button: the connection state draws it on the tile itself.
                 button->SetColor(s->HomeTileColor);
                 button->SetButtonColor(s->HomeTileColor);
                 button->SetButtonDownColor(s->HomeTileButtonDownColor);
                 button->SetImageCollection(images);
+                button->SetImageEnabledColor(s->HomeTileButtonImageEnabledColor);
+                button->SetImageDisabledColor(s->HomeTileButtonImageDisabledColor);
+                button->SetFontColor(s->HomeTileTitleFontColor);
+                button->setFont(
+                    TitleFont(s->HomeTileTitleFontName, s->HomeTileTitleFontSize, s->HomeTileTitleFontStyle));
             } else {
                 button->SetColor(s->HomeTileColor);
                 button->SetButtonBorderColor(s->HomeTileButtonBorderColor);
@@ -804,10 +860,12 @@ void TPageHomeFrame::ActionExecute(TAggButtonAction* Action) {
             if (CNCManager)
                 CNCManager->JobContinue();
         } else if (Action == FAboutAction) {
-            if (OnShowAbout)
+            if (OnShowAbout) {
                 OnShowAbout();
-            else
-                qCWarning(lcDesktop) << "Home page: no About window is installed";
+            } else {
+                TAboutView view(CNCManager ? CNCManager->MachineCustomizePath() : QString(), window());
+                view.exec();
+            }
         } else if (Action == FOpenGLAction) {
             TOpenGLInfoView view(window());
             view.SceneBuffer = OnGetSceneBuffer ? OnGetSceneBuffer() : nullptr;

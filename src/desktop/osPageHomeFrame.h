@@ -9,6 +9,7 @@
 #include "osIUpdateFrame.h"
 
 #include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -136,6 +137,16 @@ public:
     // position and caption.
     void ShowConnectionState();
 
+    // Binds one of the desktop's actions to a button of the page (nullptr unbinds). A
+    // TAggButtonAction is linked as it is and IconName goes on the button; a plain action
+    // drives the button through a stand-in action of the page that follows its caption,
+    // enabled and visible state, triggers it, and carries IconName for the theme. The
+    // connect button's caption stays the connection state's.
+    void BindDesktopAction(TAggButton* Button, QAction* Action, const QString& IconName);
+    // The desktop action bound to a button through BindDesktopAction (the plain action,
+    // not its stand-in); null for none.
+    QAction* DesktopAction(const TAggButton* Button) const;
+
     // Any button or tile icon of the page by its name; null for none.
     TAggButton* Button(const QString& Name) const;
     // Every touch button of the page (tile icons included), in creation order.
@@ -198,7 +209,8 @@ public:
     TProgramSettings* ProgramSettings() const;
 
     // What the desktop provides: the 3D view's viewer buffer for the OpenGL information
-    // window, and the About window (shown modally; returns once it closed).
+    // window. OnShowAbout replaces the About window of the machine's customize folder
+    // (tests); it returns once its window closed.
     std::function<QOpenGLWidget*()> OnGetSceneBuffer;
     std::function<void()> OnShowAbout;
     // Ends the application once the exit question is answered YES; default
@@ -223,6 +235,8 @@ private:
     void ExecuteMacroAction(int Index);
 
     struct TTile;
+    // The stand-ins of plain desktop actions, by button.
+    QHash<const TAggButton*, QPair<TAggButtonAction*, QAction*>> FDesktopBindings;
     QList<TTile*> FTiles;
     QHash<QString, TAggButton*> FButtons;
     QList<TAggButton*> FButtonList;

@@ -13,15 +13,13 @@ void TClientAlignedPanel::resizeEvent(QResizeEvent* Event) {
 
 void TClientAlignedPanel::childEvent(QChildEvent* Event) {
     QWidget::childEvent(Event);
-    if (Event->added() || Event->polished())
+    // A child being made here may not be complete yet: align it on the next turn, or at
+    // the latest when it is polished before its first show.
+    if (Event->added())
+        QMetaObject::invokeMethod(
+            this, [this] { AlignChildren(); }, Qt::QueuedConnection);
+    else if (Event->polished())
         AlignChildren();
-}
-
-bool TClientAlignedPanel::event(QEvent* Event) {
-    // A child shown after it was re-parented here (the 3D view is moved hidden).
-    if (Event->type() == QEvent::LayoutRequest)
-        AlignChildren();
-    return QWidget::event(Event);
 }
 
 void TClientAlignedPanel::AlignChildren() {

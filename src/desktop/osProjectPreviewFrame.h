@@ -17,7 +17,6 @@ public:
 protected:
     void resizeEvent(QResizeEvent* Event) override;
     void childEvent(QChildEvent* Event) override;
-    bool event(QEvent* Event) override;
 
 private:
     void AlignChildren();
