@@ -124,6 +124,7 @@ TEST_F(AboutViewTest, OurPictureComesWithScrollingLoopingCredits) {
     bar->setValue(bar->maximum());
     view.ScrollCredits();
     EXPECT_EQ(bar->value(), 0) << "it loops";
+    EXPECT_TRUE(view.VersionLabel()->text().contains(QLatin1String(ZC_PROGRAM_VERSION)));
     if (sizeof(void*) == 8) {
         EXPECT_TRUE(view.VersionLabel()->text().contains(QLatin1String("[64 Bit]")));
     }
