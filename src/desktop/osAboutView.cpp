@@ -7,7 +7,6 @@
 #include "osSVGImagesRepository.h"
 #include "osTranslate.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -102,8 +101,9 @@ TAboutView::TAboutView(const QString& CustomizePath, QWidget* Parent)
     FVersionLabel->setObjectName(QStringLiteral("VersionLabel"));
     FVersionLabel->setTextFormat(Qt::RichText);
     FVersionLabel->setAlignment(Qt::AlignCenter);
+    // The program's version is the one the build gives the executable.
     const QString version =
-        AboutVersionText(QCoreApplication::applicationVersion(), IsPreRelease, int(sizeof(void*) * 8));
+        AboutVersionText(QStringLiteral(ZC_PROGRAM_VERSION), IsPreRelease, int(sizeof(void*) * 8));
     FVersionLabel->setText(
         QStringLiteral("<span style=\"font-family:Tahoma; font-size:10pt; color:#ffffff\"><b>%1</b></span>")
             .arg(version.toHtmlEscaped()));

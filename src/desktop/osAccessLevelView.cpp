@@ -42,7 +42,7 @@ TAccessLevelOKStates AccessLevelOKStates(const TAccessLevelOKInputs& In) {
     return s;
 }
 
-struct TAccessLevelView::TPanelSpec {
+struct TAccessLevelView::TPanelInfo {
     const char* Name;
     const char* Title;
     std::vector<std::pair<QLineEdit**, const char*>> Edits; // with their empty texts
@@ -56,7 +56,7 @@ struct TAccessLevelView::TPanelSpec {
 TAccessLevelView::TAccessLevelView(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("AccessLevelView"));
     setWindowTitle(QStringLiteral("Access Level"));
-    const TPanelSpec specs[] = {
+    const TPanelInfo panels[] = {
         {"CALPanel",
          "Change Access Level",
          {{&FCALPassword, "Enter Password"}},
@@ -92,10 +92,10 @@ TAccessLevelView::TAccessLevelView(QWidget* Parent) : QDialog(Parent) {
          &FCMPCancel,
          "CMPCancel"},
     };
-    FCALPanel = CreatePanel(specs[0]);
-    FSMPPanel = CreatePanel(specs[1]);
-    FEMPPanel = CreatePanel(specs[2]);
-    FCMPPanel = CreatePanel(specs[3]);
+    FCALPanel = CreatePanel(panels[0]);
+    FSMPPanel = CreatePanel(panels[1]);
+    FEMPPanel = CreatePanel(panels[2]);
+    FCMPPanel = CreatePanel(panels[3]);
     FTouchKeyboardArea = new QWidget(this);
     FTouchKeyboardArea->setObjectName(QStringLiteral("TouchKeyboardArea"));
     FTouchKeyboardArea->hide();
@@ -105,41 +105,41 @@ TAccessLevelView::TAccessLevelView(QWidget* Parent) : QDialog(Parent) {
 
 TAccessLevelView::~TAccessLevelView() = default;
 
-QWidget* TAccessLevelView::CreatePanel(const TPanelSpec& Spec) {
+QWidget* TAccessLevelView::CreatePanel(const TPanelInfo& Info) {
     auto* panel = new QWidget(this);
-    panel->setObjectName(QLatin1String(Spec.Name));
+    panel->setObjectName(QLatin1String(Info.Name));
     panel->hide();
-    auto* title = new QLabel(QLatin1String(Spec.Title), panel);
-    title->setObjectName(QLatin1String(Spec.Name) + QStringLiteral("Title"));
+    auto* title = new QLabel(QLatin1String(Info.Title), panel);
+    title->setObjectName(QLatin1String(Info.Name) + QStringLiteral("Title"));
     QFont bold = title->font();
     bold.setBold(true);
     bold.setPointSize(14);
     title->setFont(bold);
     title->setGeometry(kMargin, kTitleTop, kWindowWidth - 2 * kMargin, kTitleHeight);
     int top = kFirstEditTop;
-    for (size_t i = 0; i < Spec.Edits.size(); ++i) {
+    for (size_t i = 0; i < Info.Edits.size(); ++i) {
         auto* edit = new QLineEdit(panel);
-        edit->setObjectName(QLatin1String(Spec.EditNames[i]));
+        edit->setObjectName(QLatin1String(Info.EditNames[i]));
         edit->setEchoMode(QLineEdit::Password);
         // The empty text is not among what the retranslation walks, so it is looked up here.
-        edit->setPlaceholderText(ZTr(Spec.Edits[i].second));
+        edit->setPlaceholderText(ZTr(Info.Edits[i].second));
         edit->setGeometry(kMargin, top, kWindowWidth - 2 * kMargin, kEditHeight);
         connect(edit, &QLineEdit::textChanged, this, &TAccessLevelView::EditChange);
-        *Spec.Edits[i].first = edit;
+        *Info.Edits[i].first = edit;
         top += kEditStep;
     }
     const int buttonWidth = (kWindowWidth - 3 * kMargin) / 2;
     auto* ok = new QPushButton(QStringLiteral("OK"), panel);
-    ok->setObjectName(QLatin1String(Spec.OKName));
+    ok->setObjectName(QLatin1String(Info.OKName));
     ok->setGeometry(kMargin, top + kButtonGap, buttonWidth, kButtonHeight);
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), panel);
-    cancel->setObjectName(QLatin1String(Spec.CancelName));
+    cancel->setObjectName(QLatin1String(Info.CancelName));
     cancel->setGeometry(2 * kMargin + buttonWidth, top + kButtonGap, buttonWidth, kButtonHeight);
     connect(ok, &QPushButton::clicked, this, [this, ok] { OKClick(ok); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    *Spec.OK = ok;
-    *Spec.Cancel = cancel;
+    *Info.OK = ok;
+    *Info.Cancel = cancel;
     panel->resize(kWindowWidth, top + kButtonGap + kButtonHeight + BottomMargin);
     return panel;
 }

@@ -90,8 +90,8 @@ protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
-    struct TPanelSpec;
-    QWidget* CreatePanel(const TPanelSpec& Spec);
+    struct TPanelInfo;
+    QWidget* CreatePanel(const TPanelInfo& Info);
     // Shows the panel of the edit mode with its keyboard; false when the window must close.
     bool FormShow();
     void EditChange();
