@@ -1,14 +1,21 @@
 // The program's entry: command line, catalogs, the application object, the central
 // manager, the main window, the event loop, and the stop in reverse order.
 
+#include "osAggButtons.h"
 #include "osApplicationDimmer.h"
 #include "osAppLog.h"
 #include "osClock.h"
 #include "osCNCManager.h"
+#include "osDesktopFrame.h"
 #include "osDesktopView.h"
 #include "osDialogUtils.h"
+#include "osGCodeEditor.h"
+#include "osGCodeEditorFrame.h"
 #include "osGNUGetTextUtils.h"
 #include "osInstallationSettings.h"
+#include "osIPositionSink.h"
+#include "osLogCNCInfoToFile.h"
+#include "osPageHomeFrame.h"
 #include "osStartup.h"
 #include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
@@ -16,7 +23,6 @@
 #include "osUIButtonsManager.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -45,25 +51,30 @@ void ReportUIServices() {
     std::fprintf(stderr, "zelvanecnc: button bar parking: %s\n", UIButtonsPurgatory() ? "yes" : "no");
 }
 
-// The first ".ngc" argument (not a switch with a value), empty when none.
-QString ProgramArgument() {
-    const QStringList args = GetCommandLineArguments();
-    for (const QString& arg : args)
-        if (!arg.contains(QLatin1Char('=')) &&
-            QFileInfo(arg).suffix().compare(QLatin1String("ngc"), Qt::CaseInsensitive) == 0)
-            return arg;
-    return QString();
-}
-
-// Loads the program named on the command line and analyses it, as the file page's
-// open does.
-void OpenProgramArgument() {
-    const QString name = ProgramArgument();
-    if (name.isEmpty() || !CNCManager)
-        return;
-    if (!CNCManager->ProjectFileLoad(name))
-        qCWarning(lcApp).noquote() << "The program" << name
-                                   << "named on the command line could not be opened";
+// For the start-up tests: the home page's connect caption and the editor's first line,
+// each time they change.
+void ReportDesktopChanges(TDesktopView* view) {
+    auto* timer = new QTimer(view);
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, view, [view, caption = QString(), line = QString()]() mutable {
+        const TDesktopFrame* frame = view->DesktopFrame();
+        if (!frame)
+            return;
+        const TAggButton* button =
+            frame->PageHomeFrame() ? frame->PageHomeFrame()->CNConnectButton() : nullptr;
+        if (button && button->text() != caption) {
+            caption = button->text();
+            std::fprintf(stderr, "zelvanecnc: connect button: %s\n", caption.toUtf8().constData());
+        }
+        const TGCodeEditorFrame* editor = frame->GCodeEditorFrame();
+        const QString first =
+            editor ? editor->GCodeEditor()->GetText().section(QLatin1Char('\n'), 0, 0) : QString();
+        if (first != line) {
+            line = first;
+            std::fprintf(stderr, "zelvanecnc: editor first line: %s\n", line.toUtf8().constData());
+        }
+    });
+    timer->start();
 }
 
 } // namespace
@@ -85,6 +96,8 @@ int main(int argc, char** argv) {
     SetTranslationLocaleFolder(DefaultLocaleFolder());
     ParseCommandLineSwitches(QCoreApplication::applicationFilePath());
     InstallDialogAnswersFromEnvironment();
+    // "/log_cnc_info_file": the desktop makes the position log through this factory.
+    SetPositionSinkFactory(CreateLogCNCInfoToFile);
 
     // No factory password may ever be empty: without a valid installation file the
     // program does not start.
@@ -95,10 +108,9 @@ int main(int argc, char** argv) {
         return StartupFailedExitCode;
     }
 
-    // The main window's program editor becomes the manager's text store.
+    // The desktop frame's program editor becomes the manager's text store; the frame
+    // follows the board connection and opens a ".ngc" argument once the loop runs.
     CNCMainInit();
-    // Until the desktop follows the board connection itself.
-    CNCManager->FollowBoardConnectionState();
 
     // The UI kit's services live from before the main form to after it, and go before the
     // application object.
@@ -117,9 +129,8 @@ int main(int argc, char** argv) {
         });
         if (view->MonitorFound())
             view->show();
-        // Once the event loop runs: the analysis waits in a message pump of its own.
-        QTimer::singleShot(0, [] { OpenProgramArgument(); });
         if (qEnvironmentVariableIsSet("ZC_REPORT_STARTUP_TIME")) {
+            ReportDesktopChanges(view.get());
             QTimer::singleShot(0, [startTime] {
                 ReportUIServices();
                 std::fprintf(stderr, "zelvanecnc: first event loop turn after %lld ms\n",
@@ -127,7 +138,8 @@ int main(int argc, char** argv) {
             });
         }
         exitCode = app.exec();
-        // The main window goes first: it writes its settings and detaches the manager.
+        // The main window goes first: it writes its settings and frees the desktop frame,
+        // which detaches the manager.
     }
     CNCMainDone();
     dimmer.reset();

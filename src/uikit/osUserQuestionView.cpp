@@ -1,5 +1,6 @@
 #include "osUserQuestionView.h"
 
+#include "osDialogUtils.h"
 #include "osGNUGetTextUtils.h"
 #include "osSysUtils.h"
 
@@ -78,4 +79,19 @@ void TUserQuestionView::paintEvent(QPaintEvent* Event) {
     QPainter painter(this);
     painter.setPen(QPen(ColorToQColor(kBorderGrey), kBorderWidth));
     painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+int AskUserQuestion(QWidget* Parent, const QString& HTMLText, TUserQuestionMode Mode) {
+    if (HasDialogAnswerer()) {
+        const QStringList buttons = Mode == usqmYesNo
+                                        ? QStringList{QStringLiteral("YES"), QStringLiteral("NO")}
+                                        : QStringList{QStringLiteral("OK")};
+        const int answer = ShowCustomMessage(QStringLiteral("Question"), QString(), HTMLText, QString(),
+                                             buttons, tiQuestion);
+        return answer == TaskDialogFirstButtonResult ? QDialog::Accepted : QDialog::Rejected;
+    }
+    TUserQuestionView view(Parent);
+    view.SetMode(Mode);
+    view.MessageText()->setText(HTMLText);
+    return view.exec();
 }

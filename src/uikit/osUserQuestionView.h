@@ -41,3 +41,9 @@ private:
     QPushButton* FPanelNO = nullptr;
     QPushButton* FPanelOK = nullptr;
 };
+
+// Asks HTMLText in the question box centred on the screen, modally, and answers
+// QDialog::Accepted (YES or OK) or QDialog::Rejected. With a dialog answerer installed (the
+// test seam) no window opens: the answerer gets a custom dialog titled "Question" with the
+// HTML as its content and the buttons "YES" and "NO" (or "OK"); its first button accepts.
+int AskUserQuestion(QWidget* Parent, const QString& HTMLText, TUserQuestionMode Mode = usqmYesNo);

@@ -9,7 +9,7 @@
 #include "osAggButtons.h"
 #include "osCNCManager.h"
 #include "osControllerSettings.h"
-#include "osDesktopGLScene.h"
+#include "osDesktopSceneFeed.h"
 #include "osDesktopView.h"
 #include "osDialogUtils.h"
 #include "osGLCamera.h"
@@ -228,7 +228,7 @@ TEST_F(StartGLSceneTest, ProjectManagerLoadsAndClearsTheWorkPieceModel) {
 TEST_F(StartGLSceneTest, ConfigurationIsOneBatchAndFogWaitsForAShownView) {
     ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
     TProgramSettings* settings = CNCManager->ProgramSettings();
-    TDesktopGLScene* desktop = View->DesktopGLScene();
+    TDesktopSceneFeed* desktop = View->DesktopSceneFeed();
     ASSERT_NE(desktop, nullptr);
 
     // Many settings, one re-application.

@@ -19,4 +19,7 @@ QString ReadFileText(const QString& fileName); // UTF-8
 QString WriteFileBytes(const QString& fileName, const QByteArray& data);
 QString WriteFileText(const QString& fileName, const QString& text); // UTF-8
 
+// A block of 200 x 200 x 40 mm around the machine origin, as a binary STL.
+QByteArray BlockSTL();
+
 } // namespace zctest

@@ -1,0 +1,703 @@
+#include "osDesktopActions.h"
+
+#include "osAggButtons.h"
+#include "osAlarmsWarningsView.h"
+#include "osAnsiText.h"
+#include "osCNCManager.h"
+#include "osCNCSimulatorManager.h"
+#include "osConnectView.h"
+#include "osControllerSettings.h"
+#include "osControllerSettingsTransfer.h"
+#include "osDefineToolInSpindleView.h"
+#include "osDesktopLog.h"
+#include "osDialogUtils.h"
+#include "osFirmwareManagerView.h"
+#include "osGCodeEditorFrame.h"
+#include "osGLSceneFrame.h"
+#include "osGNUGetTextUtils.h"
+#include "osIDesktopManager.h"
+#include "osKavroDataMonitor.h"
+#include "osMessagesManager.h"
+#include "osMRUManager.h"
+#include "osNGCParameters.h"
+#include "osNGCTools.h"
+#include "osProgramSettings.h"
+#include "osProjectManager.h"
+#include "osStartup.h"
+#include "osSysUtils.h"
+#include "osTargetKavroAccess.h"
+#include "osTranslate.h"
+#include "osUserQuestionView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+
+#include <memory>
+
+namespace {
+
+// The board settings the rules read.
+const char* const kToolChangeType = "ToolChangeType";
+const char* const kEnableSlotID = "EnableSlotID";
+const char* const kPTorchEnabled = "PTorchEnabled";
+const char* const kPTorchHeightControlMode = "PTorchHeightControlMode";
+// The height control mode that the plasma work page serves.
+constexpr int32_t PlasmaTHCMode = 2;
+
+// Protected features of the access level manager.
+constexpr int32_t FeatureBoardSettings = 2;
+constexpr int32_t FeatureFirmwareManager = 3;
+
+// G-code parameter holding the tool length compensation in force (43: G43).
+constexpr int32_t ParameterLengthCompensation = 5108;
+
+// The files of the machine folder that the apply operations write.
+const char* const kMessagesFileName = "zelvanecnc1.ini";
+const char* const kSettingsFileName = "settings.xml";
+const char* const kToolChangeMacroFileName = "tool_change.ngc";
+
+// The access-level window is shown scaled by 27/22.
+constexpr int AccessLevelScaleNumerator = 27;
+constexpr int AccessLevelScaleDenominator = 22;
+
+struct TActionInfo {
+    TDesktopActionID Id;
+    const char* Name;
+    const char* Caption; // English; nullptr: none
+    bool AggButton;      // a touch-button action with its caption hidden
+    TViewMode View;      // vwmd_None: not a plain view switch
+};
+
+// clang-format off
+const TActionInfo kActions[dact_Count] = {
+    {dact_FileNew,               "FileNewAction",               "NEW",          false, vwmd_None},
+    {dact_FileOpen,              "FileOpenAction",              "OPEN",         false, vwmd_None},
+    {dact_FileSave,              "FileSaveAction",              "SAVE",         false, vwmd_None},
+    {dact_FileSaveAs,            "FileSaveAsAction",            "SAVE AS",      false, vwmd_None},
+    {dact_LastFiles,             "LastFilesAction",             "LAST\nFILES",  false, vwmd_None},
+    {dact_WorkCoordinatesEdit,   "WorkCoordinatesEditAction",   "EDIT",         false, vwmd_WorkCoordinatesEdit},
+    {dact_ToolManagementEdit,    "ToolManagementEditAction",    "LIBRARY",      false, vwmd_ToolManagementEdit},
+    {dact_ATCManagement,         "ATCManagementAction",         "ATC SETUP",    false, vwmd_ATCManagement},
+    {dact_DefineToolInSpindle,   "DefineToolInSpindleAction",   "LOADED\nTOOL", false, vwmd_None},
+    {dact_ParametersLibraryEdit, "ParametersLibraryEditAction", "EDIT",         false, vwmd_ParametersLibraryEdit},
+    {dact_MainHome,              "MainHomeAction",              nullptr,        false, vwmd_None},
+    {dact_ProjectEdit,           "ProjectEditAction",           "EDIT",         false, vwmd_ProjectEdit},
+    {dact_ProjectSimulator,      "ProjectSimulatorAction",      "SIMULATE",     false, vwmd_ProjectSimulate},
+    {dact_ProjectWork,           "ProjectWorkAction",           "WORK",         false, vwmd_ProjectWork},
+    {dact_ProjectWork3D,         "ProjectWork3DAction",         "WORK 3D",      false, vwmd_ProjectWork3D},
+    {dact_ProjectWorkPlasma,     "ProjectWorkPlasmaAction",     "WORK PLASMA",  false, vwmd_ProjectWorkPlasma},
+    {dact_ProjectScan3D,         "ProjectScan3DAction",         "SCAN 3D",      false, vwmd_ProjectScan3D},
+    {dact_ShowAlarms,            "ShowAlarmsAction",            "ALARMS",       false, vwmd_None},
+    {dact_ShowWarnings,          "ShowWarningsAction",          "WARNINGS",     false, vwmd_None},
+    {dact_ShowAlarmsHistory,     "ShowAlarmsHistoryAction",     "HISTORY",      false, vwmd_None},
+    {dact_ShowWarningsHistory,   "ShowWarningsHistoryAction",   "HISTORY",      false, vwmd_None},
+    {dact_SettingsProgram,       "SettingsProgramAction",       "PROGRAM",      false, vwmd_SettingsProgram},
+    {dact_SettingsBoard,         "SettingsBoardAction",         "BOARD",        false, vwmd_SettingsBoard},
+    {dact_BoardMonitor,          "BoardMonitorAction",          "BOARD",        false, vwmd_MonitorBoard},
+    {dact_BoardEtherCATMonitor,  "BoardEtherCATMonitorAction",  "ETHERCAT",     false, vwmd_MonitorEtherCAT},
+    {dact_FirmwareManager,       "FirmwareManagerAction",       "FIRMWARE",     true,  vwmd_None},
+    {dact_AccessLevel,           "AccessLevelAction",           "LEVEL",        true,  vwmd_None},
+    {dact_VirtualMachineEditor,  "VirtualMachineEditorAction",  "VM EDIT",      true,  vwmd_SettingsVM},
+    {dact_Connect,               "ConnectAction",               nullptr,        false, vwmd_None},
+};
+// clang-format on
+
+// The board lock for one exchange; left however the block ends.
+class TBoardLock {
+public:
+    explicit TBoardLock(TTargetKavroAccess& Access) : FAccess(Access), FTarget(Access.Lock()) {}
+    ~TBoardLock() { FAccess.Unlock(); }
+    TBoardLock(const TBoardLock&) = delete;
+    TBoardLock& operator=(const TBoardLock&) = delete;
+    TTargetKavro& Target() const { return *FTarget; }
+
+private:
+    TTargetKavroAccess& FAccess;
+    TTargetKavro* FTarget;
+};
+
+// The refresh timer stopped for a scope and enabled again at its end, also when an
+// exception passes.
+class TTimerStopped {
+public:
+    explicit TTimerStopped(IDesktopActionsHost& Host) : FHost(Host) { FHost.SetUpdateTimerEnabled(false); }
+    ~TTimerStopped() { Release(); }
+    TTimerStopped(const TTimerStopped&) = delete;
+    TTimerStopped& operator=(const TTimerStopped&) = delete;
+    void Release() {
+        if (FHeld)
+            FHost.SetUpdateTimerEnabled(true);
+        FHeld = false;
+    }
+
+private:
+    IDesktopActionsHost& FHost;
+    bool FHeld = true;
+};
+
+// The hourglass for a scope.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+void DisconnectBoard() {
+    if (!CNCManager || !CNCManager->TargetKavroAccess())
+        return;
+    TBoardLock lock(*CNCManager->TargetKavroAccess());
+    lock.Target().Disconnect();
+}
+
+QString QuestionHtml(const QString& Text) {
+    return QStringLiteral("<P align=\"center\"><FONT face=\"Tahoma\" size=\"24\">") + Text +
+           QStringLiteral("</FONT></P>");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// The enable rules.
+
+TDesktopActionsEnabled ActionMainUpdate(const TDesktopActionsState& S) {
+    TDesktopActionsEnabled e;
+    if (S.InCompiling) {
+        for (int i = 0; i < dact_Count; ++i)
+            e[size_t(i)] = false;
+        e[dact_MainHome].reset();
+        e[dact_ProjectEdit].reset();
+        e[dact_VirtualMachineEditor].reset();
+        return e;
+    }
+    const bool connected = S.ConnectionState == cncs_Connected;
+    e[dact_FileNew] = !S.InRun;
+    e[dact_FileOpen] = !S.InRun;
+    e[dact_FileSave] = S.CanEdit && !S.InRun && S.ProjectModified && S.ProjectHasFileName;
+    e[dact_FileSaveAs] = S.CanEdit && !S.InRun && !S.EditorEmpty;
+    e[dact_LastFiles] = !S.RecentFilesEmpty;
+    for (TDesktopActionID always :
+         {dact_WorkCoordinatesEdit, dact_ToolManagementEdit, dact_ParametersLibraryEdit, dact_ProjectWork,
+          dact_ProjectWork3D, dact_ProjectSimulator, dact_ProjectScan3D, dact_SettingsProgram, dact_Connect})
+        e[always] = true;
+    e[dact_ATCManagement] = S.ToolChangeType != 0 && S.EnableSlotID != 0;
+    e[dact_DefineToolInSpindle] = S.AvailableFeatures.Contains(cncf_DefineToolInSpindle);
+    e[dact_ProjectWorkPlasma] = S.PTorchEnabled == 1 && S.PTorchHeightControlMode == PlasmaTHCMode;
+    e[dact_ShowAlarms] = connected && S.AlarmsInBuffer;
+    e[dact_ShowAlarmsHistory] = connected && S.AlarmsHistoryInBuffer;
+    e[dact_ShowWarnings] = connected && S.WarningsInBuffer;
+    e[dact_ShowWarningsHistory] = connected && S.WarningsHistoryInBuffer;
+    e[dact_SettingsBoard] = S.BoardSettingsAllowed;
+    e[dact_BoardMonitor] = connected;
+    e[dact_BoardEtherCATMonitor] = connected && S.HasFieldBus;
+    e[dact_AccessLevel] = S.MasterPasswordSet;
+    e[dact_FirmwareManager] = S.FirmwareManagerAllowed;
+    return e;
+}
+
+// ---------------------------------------------------------------------------------------
+
+TDesktopActions::TDesktopActions(IDesktopActionsHost& Host, QObject* Parent) : QObject(Parent), FHost(Host) {
+    setObjectName(QStringLiteral("DesktopActions"));
+    CreateActions();
+    Retranslate();
+    if (TGNURetranslateManager* translations = GNURetranslateManager())
+        translations->Add(this, [this] { Retranslate(); });
+}
+
+TDesktopActions::~TDesktopActions() {
+    if (TGNURetranslateManager* translations = GNURetranslateManager())
+        translations->Remove(this);
+}
+
+void TDesktopActions::CreateActions() {
+    for (const TActionInfo& info : kActions) {
+        // Every action drives touch buttons, so every one is a button action; three hide
+        // their caption.
+        auto* action = new TAggButtonAction(this);
+        if (info.AggButton)
+            action->SetShowCaption(false);
+        action->setObjectName(QLatin1String(info.Name));
+        action->setProperty("category", QStringLiteral("Main"));
+        connect(action, &QAction::triggered, this, [this, action] { ActionMainExecute(action); });
+        FActions[info.Id] = action;
+    }
+}
+
+void TDesktopActions::Retranslate() {
+    for (const TActionInfo& info : kActions)
+        if (info.Caption)
+            FActions[info.Id]->setText(ZTr(info.Caption));
+}
+
+QAction* TDesktopActions::Action(const QString& ObjectName) const {
+    for (QAction* action : FActions)
+        if (action->objectName() == ObjectName)
+            return action;
+    return nullptr;
+}
+
+QString TDesktopActions::ActionName(TDesktopActionID Id) {
+    return Id < dact_Count ? QLatin1String(kActions[Id].Name) : QString();
+}
+
+TViewMode TDesktopActions::ActionView(TDesktopActionID Id) {
+    return Id < dact_Count ? kActions[Id].View : vwmd_None;
+}
+
+TAggButtonAction* TDesktopActions::FirmwareManagerAction() const {
+    return static_cast<TAggButtonAction*>(FActions[dact_FirmwareManager]);
+}
+
+TAggButtonAction* TDesktopActions::AccessLevelAction() const {
+    return static_cast<TAggButtonAction*>(FActions[dact_AccessLevel]);
+}
+
+TAggButtonAction* TDesktopActions::VirtualMachineEditorAction() const {
+    return static_cast<TAggButtonAction*>(FActions[dact_VirtualMachineEditor]);
+}
+
+// ---------------------------------------------------------------------------------------
+// The state the rules read.
+
+TDesktopActionsState TDesktopActions::ReadState() const {
+    TDesktopActionsState s;
+    s.CanEdit = FHost.CanEdit();
+    TCNCManager* manager = CNCManager;
+    if (!manager)
+        return s;
+    s.InCompiling = manager->InCompiling();
+    s.InRun = manager->GetInRun();
+    s.EditorEmpty = manager->GetActiveGCodeEditorEmpty();
+    s.AvailableFeatures = manager->GetAvailableFeatures();
+    s.ConnectionState = manager->GetConnectionState();
+    if (const TProjectManager* project = manager->ProjectManager()) {
+        s.ProjectModified = project->Modified();
+        s.ProjectHasFileName = !project->FileName().isEmpty();
+    }
+    if (const TMRUManager* recent = manager->MRUManager())
+        s.RecentFilesEmpty = recent->Count() == 0;
+    if (const TControllerSettings* board = manager->ControllerSettings()) {
+        s.ToolChangeType = board->GetValueByName(std::string_view(kToolChangeType));
+        s.EnableSlotID = board->GetValueByName(std::string_view(kEnableSlotID));
+        s.PTorchEnabled = board->GetValueByName(std::string_view(kPTorchEnabled));
+        s.PTorchHeightControlMode = board->GetValueByName(std::string_view(kPTorchHeightControlMode));
+    }
+    if (const TKavroDataMonitor* monitor = manager->KavroDataMonitor()) {
+        s.AlarmsInBuffer = monitor->ThereAreAlarmsInBuffer();
+        s.AlarmsHistoryInBuffer = monitor->ThereAreAlarmsHistoryInBuffer();
+        s.WarningsInBuffer = monitor->ThereAreWarningsInBuffer();
+        s.WarningsHistoryInBuffer = monitor->ThereAreWarningsHistoryInBuffer();
+        s.HasFieldBus = monitor->HasFieldBus();
+    }
+    if (const TProgramSettings* settings = manager->ProgramSettings()) {
+        const TAccessLevelManager& levels = *settings->AccessLevelManager;
+        s.BoardSettingsAllowed = levels.IsFeatureEnabled(FeatureBoardSettings);
+        s.FirmwareManagerAllowed = levels.IsFeatureEnabled(FeatureFirmwareManager);
+        s.MasterPasswordSet = !levels.MasterPassword().isEmpty();
+    }
+    return s;
+}
+
+void TDesktopActions::UpdateActions() {
+    try {
+        ApplyEnabled(ActionMainUpdate(ReadState()));
+    } catch (...) {
+        qCWarning(lcDesktop).noquote() << "TDesktopActions::UpdateActions:" << CurrentExceptionText();
+    }
+}
+
+void TDesktopActions::ApplyEnabled(const TDesktopActionsEnabled& Enabled) {
+    for (int i = 0; i < dact_Count; ++i)
+        if (Enabled[size_t(i)])
+            FActions[size_t(i)]->setEnabled(*Enabled[size_t(i)]);
+}
+
+// ---------------------------------------------------------------------------------------
+// The entries.
+
+void TDesktopActions::ActionMainExecute(QAction* Sender) {
+    int id = -1;
+    for (int i = 0; i < dact_Count; ++i)
+        if (FActions[size_t(i)] == Sender)
+            id = i;
+    if (id < 0)
+        return;
+    IDesktopManager* desktop = DesktopManager;
+    try {
+        const TActionInfo& info = kActions[id];
+        if (info.View != vwmd_None) {
+            if (desktop)
+                desktop->SetViewMode(info.View);
+            return;
+        }
+        switch (TDesktopActionID(id)) {
+        case dact_FileNew:
+            if (desktop)
+                desktop->FileNew();
+            break;
+        case dact_FileOpen:
+            if (desktop)
+                desktop->FileOpen(vwmd_Home);
+            break;
+        case dact_FileSave:
+            if (desktop)
+                desktop->FileSave();
+            break;
+        case dact_FileSaveAs:
+            if (desktop)
+                desktop->FileSaveAs(vwmd_Home);
+            break;
+        case dact_LastFiles:
+            if (desktop)
+                desktop->LastFiles(vwmd_Home);
+            break;
+        case dact_DefineToolInSpindle:
+            if (desktop)
+                desktop->DefineToolInSpindle();
+            break;
+        case dact_MainHome:
+            MainHome();
+            break;
+        case dact_ShowAlarms:
+            ShowAlarmsWarnings(awmd_AlarmsCurrent);
+            break;
+        case dact_ShowWarnings:
+            ShowAlarmsWarnings(awmd_WarningsCurrent);
+            break;
+        case dact_ShowAlarmsHistory:
+            ShowAlarmsWarnings(awmd_AlarmsHistory);
+            break;
+        case dact_ShowWarningsHistory:
+            ShowAlarmsWarnings(awmd_WarningsHistory);
+            break;
+        case dact_FirmwareManager:
+            FirmwareManager();
+            break;
+        case dact_AccessLevel:
+            AccessLevel();
+            break;
+        case dact_Connect:
+            Connect();
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        // A slot never lets an exception out.
+        qCWarning(lcDesktop).noquote()
+            << "TDesktopActions::ActionMainExecute:" << Sender->objectName() << CurrentExceptionText();
+    }
+}
+
+void TDesktopActions::MainHome() {
+    IDesktopManager* desktop = DesktopManager;
+    if (!desktop)
+        return;
+    bool accepted = true;
+    if (const TGoToMainHomeQueryEvent query = desktop->GetOnGoToMainHomeQuery())
+        query(FHost.GoToMainHomeQuerySender(), accepted);
+    if (accepted)
+        desktop->SetViewMode(vwmd_Home);
+}
+
+void TDesktopActions::ShowAlarmsWarnings(int Mode) {
+    ExecuteAlarmsWarningsView(CNCManager, TAlarmsWarningsMode(Mode));
+}
+
+void TDesktopActions::FirmwareManager() {
+    if (!CNCManager)
+        return;
+    TTimerStopped stopped(FHost);
+    TFirmwareManagerView view(CNCManager->FirmwareManagerViewContext(), FHost.ModalParent());
+    view.exec();
+}
+
+void TDesktopActions::AccessLevel() {
+    if (ShowAccessLevelView)
+        ShowAccessLevelView();
+    // Everything that depends on the level is evaluated anew.
+    FHost.UpdateFramesConfiguration();
+}
+
+// ---------------------------------------------------------------------------------------
+// The connect command.
+
+bool TDesktopActions::AskStopRunningJob() {
+    TUserQuestionView question(FHost.ModalParent());
+    question.setObjectName(QStringLiteral("StopRunningJobQuestion"));
+    question.SetMode(usqmYesNo);
+    question.MessageText()->setText(QuestionHtml(ZTr("A job is running on the machine.") +
+                                                 QStringLiteral("<BR>") + ZTr("Disconnect and stop it ?")));
+    return question.exec() == QDialog::Accepted;
+}
+
+void TDesktopActions::Connect() {
+    TCNCManager* manager = CNCManager;
+    if (!manager || !manager->TargetKavroAccess())
+        return;
+    const bool fastMode = FHost.TakeFastMode();
+
+    if (manager->GetConnectionState() != cncs_Disconnected) {
+        // Disconnecting under a running job would cut its block stream under moving axes.
+        const TKavroDataMonitor* monitor = manager->KavroDataMonitor();
+        const bool simulating = monitor && monitor->StateMachine() == smSimulator;
+        if (manager->GetInRun() && !simulating) {
+            if (!AskStopRunningJob())
+                return;
+            if (!manager->JobStop())
+                qCWarning(lcDesktop) << "TDesktopActions::Connect: the job stop was not written";
+        }
+        DisconnectBoard();
+        return;
+    }
+
+    TTimerStopped stopped(FHost);
+    auto view = std::make_unique<TConnectView>(manager->ConnectContext(), FHost.ModalParent());
+    view->setObjectName(QStringLiteral("ConnectView"));
+    view->SetFastMode(fastMode);
+    view->exec();
+    const bool needUpdateFirmware = view->NeedUpdateFirmware();
+    const bool settingsAreChanged = view->SettingsAreChanged();
+
+    if (needUpdateFirmware) {
+        DisconnectBoard();
+        TFirmwareManagerView firmware(manager->FirmwareManagerViewContext(), FHost.ModalParent());
+        firmware.exec();
+    }
+    if (TKavroDataMonitor* monitor = manager->KavroDataMonitor();
+        monitor && monitor->StateMachine() == smSimulator) {
+        if (TCNCSimulatorManager* simulator = manager->SimulatorManager())
+            simulator->ProgramStop();
+    }
+    if (TProjectManager* project = manager->ProjectManager()) {
+        // Settings that changed make the compiled program and its tool path wrong.
+        if (settingsAreChanged)
+            project->ClearData();
+        else
+            project->InvalidateCompilation();
+    }
+    FHost.UpdateMachineConfiguration();
+    if (TKavroDataMonitor* monitor = manager->KavroDataMonitor()) {
+        const bool connected = manager->GetConnectionState() == cncs_Connected;
+        monitor->SetEnabledBlockA(connected);
+        monitor->SetEnabledBlockB(connected);
+        monitor->SetEnabledBlockC(connected);
+    }
+    FHost.RefreshScreen();
+}
+
+// ---------------------------------------------------------------------------------------
+// The apply operations.
+
+void TDesktopActions::ShowApplyFailure(const QString& What) {
+    qCWarning(lcDesktop).noquote() << "Apply failed:" << What;
+    ShowErrorMessage(ZTr("Settings not saved"), ZTr("Press OK button to continue"),
+                     ZTr("The changes could not be saved."), What);
+}
+
+bool TDesktopActions::ApplyMessages(TMessagesManager& Messages) {
+    TCNCManager* manager = CNCManager;
+    if (!manager)
+        return false;
+    try {
+        TMessagesManager& own = *manager->MessagesManager();
+        own.Assign(Messages);
+        const QString file = manager->MachinePath() + QLatin1String(kMessagesFileName);
+        if (!own.SaveToFile(file)) {
+            ShowApplyFailure(file);
+            return false;
+        }
+        if (IDesktopManager* desktop = DesktopManager)
+            desktop->SetViewMode(vwmd_Home);
+        FHost.UpdateFramesConfiguration();
+        return true;
+    } catch (...) {
+        ShowApplyFailure(CurrentExceptionText());
+        return false;
+    }
+}
+
+bool TDesktopActions::ApplyNGCParameters(TNGCParameters& Parameters) {
+    TCNCManager* manager = CNCManager;
+    if (!manager)
+        return false;
+    try {
+        TNGCParameters& own = *manager->NGCParameters();
+        if (&Parameters != &own)
+            own.Assign(Parameters);
+        const QString file = manager->ProjectManager()->GCodeParametersFileName();
+        if (!own.SaveToFile(file)) {
+            ShowApplyFailure(file);
+            return false;
+        }
+        manager->ProjectManager()->InvalidateCompilation();
+        if (IDesktopManager* desktop = DesktopManager)
+            desktop->SetViewMode(vwmd_Home);
+        FHost.UpdateFramesConfiguration();
+        return true;
+    } catch (...) {
+        ShowApplyFailure(CurrentExceptionText());
+        return false;
+    }
+}
+
+bool TDesktopActions::ApplyNGCTools(TNGCTools& Tools) {
+    TCNCManager* manager = CNCManager;
+    if (!manager)
+        return false;
+    try {
+        TNGCTools& own = *manager->NGCTools();
+        if (&Tools != &own)
+            own.Assign(Tools);
+        const QString file = manager->ProjectManager()->GCodeToolsFileName();
+        if (!own.SaveToFile(file)) {
+            ShowApplyFailure(file);
+            return false;
+        }
+        manager->ProjectManager()->InvalidateCompilation();
+        // The tools library's page needs no configuration pass.
+        if (IDesktopManager* desktop = DesktopManager)
+            desktop->SetViewMode(vwmd_Home);
+        return true;
+    } catch (...) {
+        ShowApplyFailure(CurrentExceptionText());
+        return false;
+    }
+}
+
+bool TDesktopActions::ApplyControllerSettings(TControllerSettings& Settings, TMessagesManager& Messages,
+                                              const QString& ToolChangeMacro) {
+    TCNCManager* manager = CNCManager;
+    if (!manager)
+        return false;
+    TWaitCursor cursor;
+    try {
+        TControllerSettings& own = *manager->ControllerSettings();
+        bool changed = own.CRC32() != Settings.CRC32();
+
+        TKavroDataMonitor* monitor = manager->KavroDataMonitor();
+        TTargetKavroAccess* access = manager->TargetKavroAccess();
+        if (access && monitor && manager->GetConnectionState() == cncs_Connected &&
+            monitor->ParametersUpdateAllowed()) {
+            // Transfer and read-back run silently under the board lock; whatever they
+            // have to tell is shown once the lock is left, so polling, keep-alive and
+            // the block stream never wait for the operator.
+            TSettingsTransferFailure failure;
+            auto readBack = std::make_unique<TControllerSettings>();
+            bool saved = false;
+            bool readOk = false;
+            {
+                TTimerStopped stopped(FHost);
+                TBoardLock lock(*access);
+                saved = SaveToTarget(Settings, lock.Target(), &failure, IsPreRelease);
+                if (saved)
+                    readOk = LoadFromTarget(*readBack, lock.Target(), false, &failure, IsPreRelease);
+            }
+            if (!saved) {
+                // Nothing is stored; the page stays with the operator's values.
+                ShowSettingsTransferFailure(failure);
+                return false;
+            }
+            if (!readOk) {
+                ShowSettingsTransferFailure(failure);
+            } else if (readBack->CRC32() != Settings.CRC32()) {
+                ShowCustomMessage(ZTr("Info about settings check"), ZTr("Press OK button to continue"),
+                                  ZTr("CNC Board has changed some settings !"),
+                                  ZTr("Some data has been arbitrarily changed from the CNC Board data "
+                                      "checkings engine. This "
+                                      "is not an issue but a right behaviour. Settings has been reloaded to "
+                                      "match working CNC "
+                                      "Board settings."),
+                                  {ZTr("OK")}, tiInformation);
+                changed = true;
+                Settings.Assign(*readBack);
+            }
+        }
+
+        // The macro goes with the settings; a failed write leaves the old one.
+        const QString macroFile = manager->MachineMacrosPath() + QLatin1String(kToolChangeMacroFileName);
+        try {
+            SaveAnsiStringToFile(AnsiTextToBytesReplacing(ToolChangeMacro.trimmed()), macroFile);
+        } catch (...) {
+            qCWarning(lcDesktop).noquote()
+                << "The tool change macro was not written:" << macroFile << CurrentExceptionText();
+        }
+
+        own.Assign(Settings);
+        TMessagesManager& ownMessages = *manager->MessagesManager();
+        ownMessages.Assign(Messages);
+        const QString messagesFile = manager->MachinePath() + QLatin1String(kMessagesFileName);
+        if (!ownMessages.SaveToFile(messagesFile)) {
+            ShowApplyFailure(messagesFile);
+            return false;
+        }
+        if (changed) {
+            const QString settingsFile = manager->MachinePath() + QLatin1String(kSettingsFileName);
+            if (!own.SaveToFile(settingsFile)) {
+                ShowApplyFailure(settingsFile);
+                return false;
+            }
+            // The compiled program and its tool path no longer match the machine.
+            manager->ProjectManager()->ClearData();
+        }
+        FHost.UpdateMachineConfiguration();
+        if (IDesktopManager* desktop = DesktopManager)
+            desktop->SetViewMode(vwmd_Home);
+        FHost.UpdateFramesConfiguration();
+        return true;
+    } catch (...) {
+        ShowApplyFailure(CurrentExceptionText());
+        return false;
+    }
+}
+
+bool TDesktopActions::ApplyProgramSettings(TProgramSettings& Settings, TMessagesManager& Messages) {
+    TCNCManager* manager = CNCManager;
+    if (!manager)
+        return false;
+    try {
+        TProgramSettings& own = *manager->ProgramSettings();
+        own.Assign(Settings);
+        TMessagesManager& ownMessages = *manager->MessagesManager();
+        ownMessages.Assign(Messages);
+        const QString messagesFile = manager->MachinePath() + QLatin1String(kMessagesFileName);
+        if (!ownMessages.SaveToFile(messagesFile)) {
+            ShowApplyFailure(messagesFile);
+            return false;
+        }
+        // The editor takes its options (block delete) from the program settings.
+        if (TGCodeEditorFrame* editor = FHost.GCodeEditorFrame())
+            editor->UpdateConfiguration();
+        FHost.UpdateMachineConfiguration();
+        if (TCNCSimulatorManager* simulator = manager->SimulatorManager())
+            simulator->SetDisabledByOption(!own.EnableSimulatorDataCreation);
+        if (IDesktopManager* desktop = DesktopManager)
+            desktop->SetViewMode(vwmd_Home);
+        FHost.UpdateFramesConfiguration();
+        return true;
+    } catch (...) {
+        ShowApplyFailure(CurrentExceptionText());
+        return false;
+    }
+}
+
+void TDesktopActions::DefineToolInSpindle() {
+    TCNCManager* manager = CNCManager;
+    if (!manager)
+        return;
+    TDefineToolInSpindleView view(manager, FHost.ModalParent());
+    const TNGCParameters* parameters = manager->NGCParameters();
+    view.SetEnableG43Compensation(parameters && parameters->GetValue(ParameterLengthCompensation) == 43);
+    view.SetTouchKeyboardVisible(true);
+    if (view.exec() != QDialog::Accepted)
+        return;
+    // The compiled program was made for the tool that was in the spindle.
+    if (TProjectManager* project = manager->ProjectManager())
+        project->ClearData();
+    if (TGLSceneFrame* scene = FHost.GLSceneFrame())
+        scene->UpdatePositions(true);
+    FHost.UpdateMachineConfiguration();
+}

@@ -1,0 +1,727 @@
+#include "osDesktopFrame.h"
+
+#include "osAboutView.h"
+#include "osAccessLevelView.h"
+#include "osAggButtons.h"
+#include "osApplicationDimmer.h"
+#include "osCarouselView.h"
+#include "osCNCManager.h"
+#include "osControllerSettings.h"
+#include "osDesktopActions.h"
+#include "osDesktopLog.h"
+#include "osDesktopSceneFeed.h"
+#include "osDesktopViewStates.h"
+#include "osGCodeEditor.h"
+#include "osGCodeEditorFrame.h"
+#include "osGLSceneControlsFrame.h"
+#include "osGLSceneFrame.h"
+#include "osGLSceneMenuFrame.h"
+#include "osGLSceneViewer.h"
+#include "osGNUGetTextUtils.h"
+#include "osIUpdateFrame.h"
+#include "osKeyboardState.h"
+#include "osMainMenuFrame.h"
+#include "osMainThread.h"
+#include "osPageHomeFrame.h"
+#include "osPlasmaInfoFrame.h"
+#include "osProgramSettings.h"
+#include "osProjectManager.h"
+#include "osProjectPreviewFrame.h"
+#include "osStartup.h"
+#include "osSVGImagesRepository.h"
+#include "osSysUtils.h"
+#include "osTargetKavroAccess.h"
+#include "osTranslate.h"
+#include "osUIStyleManager.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+// The refresh period of the screen.
+constexpr int UpdateIntervalMs = 50;
+// Height of the main menu's band until the menu tells its own.
+constexpr int MainAreaTopHeight = 60;
+constexpr int EditorHeight = 400;
+
+// The customize folder's files that replace built-in icons, in load order.
+QStringList CustomIconNames() {
+    QStringList names;
+    for (int i = 1; i <= 8; ++i) {
+        names << QStringLiteral("aux-%1-off.svg").arg(i) << QStringLiteral("aux-%1-on.svg").arg(i);
+    }
+    for (int i = 1; i <= 8; ++i)
+        names << QStringLiteral("external-program-%1.svg").arg(i, 2, 10, QLatin1Char('0'));
+    for (int i = 1; i <= 8; ++i)
+        names << QStringLiteral("macro-%1.svg").arg(i, 2, 10, QLatin1Char('0'));
+    return names;
+}
+
+bool RuntimeCompileMode(TCompileMode Mode) {
+    return Mode == cmmd_MDI || Mode == cmmd_Macro || Mode == cmmd_Program || Mode == cmmd_ProgramForAnalysis;
+}
+
+void SetPanelColor(QWidget* Panel, QColor Color) {
+    QPalette pal = Panel->palette();
+    pal.setColor(QPalette::Window, Color);
+    Panel->setPalette(pal);
+    Panel->setAutoFillBackground(true);
+}
+
+} // namespace
+
+TDesktopFrame::TDesktopFrame(QWidget* AParent) : QWidget(AParent) {
+    // 1. Fields; the 3D states read from the settings file start from their defaults.
+    setObjectName(QStringLiteral("DesktopFrame"));
+    FInitPendingStates = std::make_unique<TGLSceneFrameInitPendingStates>();
+    FInitPendingStates->Init();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FMainAreaTop = new QWidget(this);
+    FMainAreaTop->setObjectName(QStringLiteral("MainAreaTop"));
+    FMainAreaTop->setFixedHeight(MainAreaTopHeight);
+    FMainAreaClient = new QWidget(this);
+    FMainAreaClient->setObjectName(QStringLiteral("MainAreaClient"));
+    layout->addWidget(FMainAreaTop);
+    layout->addWidget(FMainAreaClient, 1);
+    FMainAreaClient->installEventFilter(this);
+    FUpdateTimer = new QTimer(this);
+    FUpdateTimer->setInterval(UpdateIntervalMs);
+    FUpdateTimer->setTimerType(Qt::PreciseTimer);
+    connect(FUpdateTimer, &QTimer::timeout, this, &TDesktopFrame::RefreshScreen);
+    for (int v = int(vwmd_Home) + 1; v < ViewCount; ++v)
+        if (const TDesktopViewPage* page = RegisteredDesktopView(TViewMode(v)))
+            FViews[v] = *page;
+
+    // 2.
+    DesktopManager = this;
+
+    // 3. The main menu in its band; its home button is the home action.
+    FActions = std::make_unique<TDesktopActions>(*this);
+    FActions->ShowAccessLevelView = [this] {
+        TProgramSettings* settings = CNCManager ? CNCManager->ProgramSettings() : nullptr;
+        if (!settings || !settings->AccessLevelManager)
+            return;
+        TAccessLevelView view(window());
+        view.SetAccessLevelManager(settings->AccessLevelManager.get());
+        view.SetTouchKeyboardVisible(true);
+        view.exec();
+    };
+    FMainMenuFrame = new TMainMenuFrame(CNCManager, FMainAreaTop);
+    FMainAreaTop->setFixedHeight(FMainMenuFrame->height());
+    auto* topLayout = new QVBoxLayout(FMainAreaTop);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(FMainMenuFrame);
+    FMainMenuFrame->show();
+    if (TAggButton* home = FMainMenuFrame->HomeButton())
+        home->SetAction(qobject_cast<TAggButtonAction*>(FActions->Action(dact_MainHome)));
+
+    // 4. The home page, hidden until the first show.
+    FPageHomeFrame = new TPageHomeFrame(FMainAreaClient);
+    FPageHomeFrame->hide();
+    FPageHomeFrame->OnGetSceneBuffer = [this]() -> QOpenGLWidget* {
+        return FGLSceneFrame ? FGLSceneFrame->GLSceneViewer() : nullptr;
+    };
+    FPageHomeFrame->OnShowAbout = [this] {
+        TAboutView about(CNCManager ? CNCManager->MachineCustomizePath() : QString(), this);
+        about.exec();
+    };
+    FPages[vwmd_Home] = FPageHomeFrame;
+    TDesktopViewPage& home = FViews[vwmd_Home];
+    home.Create = [this](QWidget*) -> QWidget* { return FPageHomeFrame; };
+    home.GLSceneHost = QStringLiteral("AreaClient");
+    home.OwnCamera = true;
+
+    // 5. The one program editor, without a page until an editor view shows it.
+    if (CNCManager) {
+        FGCodeEditorFrame =
+            new TGCodeEditorFrame(CNCManager->ProjectManager(), CNCManager->UserDataPath(), this);
+        FGCodeEditorFrame->setObjectName(QStringLiteral("GCodeEditorFrame"));
+        FGCodeEditorFrame->resize(FGCodeEditorFrame->width(), EditorHeight);
+        FGCodeEditorFrame->hide();
+        FGCodeEditorFrame->setParent(nullptr);
+    }
+
+    // 6. to 10. The 3D view and its frames.
+    CreateGLScene();
+
+    // 12. The manager's program text is the editor's; the path goes to the 3D view.
+    if (CNCManager) {
+        if (FGCodeEditorFrame)
+            CNCManager->SetActiveGCodeEditor(FGCodeEditorFrame->GCodeEditor());
+        if (TProjectManager* project = CNCManager->ProjectManager())
+            project->SetGLSceneFrame(FGLSceneFrame);
+    }
+
+    // 13.
+    HookManagerEvents();
+
+    // 15. The board connection reports its state changes to the desktop.
+    if (CNCManager && CNCManager->TargetKavroAccess()) {
+        TTargetKavroAccess* access = CNCManager->TargetKavroAccess();
+        TTargetKavro* target = access->Lock();
+        try {
+            target->SetTargetDeviceName(ZTr("CNC Board"));
+            target->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState State) {
+                ConnectionStateChange(State);
+            };
+        } catch (...) {
+            qCWarning(lcDesktop).noquote()
+                << "Desktop: hooking the board connection raised:" << CurrentExceptionText();
+        }
+        access->Unlock();
+    }
+
+    // 16.
+    LoadCustomIcons();
+
+    // 17. The busy view: no owner, hidden.
+    FCarouselView = std::make_unique<TCarouselView>();
+    if (CNCManager)
+        FCarouselView->SetProjectManager(CNCManager->ProjectManager());
+
+    // 18. Every modal window darkens the program.
+    if (TApplicationDimmer* dimmer = ApplicationDimmer())
+        dimmer->SetDimmerMode(CommandLineSwitches.DisableDimmerOnShowModal ? apdm_None : apdm_Form);
+
+    // 19.
+    UpdateFramesConfiguration();
+
+    // 20. Captions are the frames' own; the desktop only repaints.
+    if (TGNURetranslateManager* r = GNURetranslateManager()) {
+        r->Add(this, [this] { update(); });
+        r->Retranslate();
+    }
+}
+
+TDesktopFrame::~TDesktopFrame() {
+    FDestroying = true;
+    if (TGNURetranslateManager* r = GNURetranslateManager())
+        r->Remove(this);
+    FUpdateTimer->stop();
+    if (FSceneFeed)
+        FSceneFeed->DetachFromView();
+    UnhookManagerEvents();
+    // The polling thread may still report a change: from now on only the manager keeps it.
+    if (CNCManager && CNCManager->TargetKavroAccess()) {
+        TTargetKavroAccess* access = CNCManager->TargetKavroAccess();
+        TTargetKavro* target = access->Lock();
+        target->OnConnectionStateChange = [](TTargetKavro*, TConnectionState State) {
+            if (CNCManager)
+                CNCManager->SetConnectionState(State);
+        };
+        access->Unlock();
+    }
+    FCarouselView.reset();
+    if (FSceneFeed)
+        FSceneFeed->FreePositionLog();
+    // Stops the cycle and the compile-runtime thread, clears the tool path (still in the
+    // 3D view), saves the board settings and disconnects.
+    if (CNCManager) {
+        CNCManager->DetachActivities(false);
+        if (TProjectManager* project = CNCManager->ProjectManager())
+            project->SetGLSceneFrame(nullptr);
+        CNCManager->SetActiveGCodeEditor(nullptr);
+    }
+    if (DesktopManager == this)
+        DesktopManager = nullptr;
+    // The editor and the 3D view are the desktop's, wherever they sit now: they go
+    // before the pages that may hold them.
+    if (FGLSceneFrame) {
+        FGLSceneFrame->UpdateTimer()->stop();
+        delete FGLSceneFrame;
+        FGLSceneFrame = nullptr;
+    }
+    delete FGCodeEditorFrame;
+    FGCodeEditorFrame = nullptr;
+    for (QPointer<QWidget>& page : FPages)
+        delete page.data();
+    FActions.reset();
+    FSceneFeed.reset();
+}
+
+void TDesktopFrame::CreateGLScene() {
+    if (!CNCManager)
+        return;
+    // 6. Hidden in the client area until a view shows it.
+    FGLSceneFrame = new TGLSceneFrame(CNCManager, FMainAreaClient);
+    FGLSceneFrame->setObjectName(QStringLiteral("GLSceneFrame"));
+    FGLSceneFrame->ScreenCursor = GetCustomCursor;
+    FGLSceneFrame->hide();
+    FSceneFeed = std::make_unique<TDesktopSceneFeed>(CNCManager, FGLSceneFrame);
+    FSceneFeed->AttachToView();
+    // 7. The controls, hidden until the menu opens them.
+    FGLSceneControlsFrame = new TGLSceneControlsFrame(FGLSceneFrame);
+    FGLSceneControlsFrame->hide();
+    FGLSceneControlsFrame->SetOnInCompiling([] { return CNCManager && CNCManager->InCompiling(); });
+    FGLSceneControlsFrame->SetOnActiveGCodeEditor(
+        []() -> IGCodeEditor* { return CNCManager ? CNCManager->ActiveGCodeEditor() : nullptr; });
+    FGLSceneControlsFrame->UpdateToolsList();
+    // 8. The menu at the top right corner.
+    FGLSceneMenuFrame = new TGLSceneMenuFrame(FGLSceneFrame);
+    FGLSceneMenuFrame->SetControlsFrame(FGLSceneControlsFrame);
+    FGLSceneMenuFrame->show();
+    // 9. The position log, when the program was started with its switch.
+    FSceneFeed->CreatePositionLog();
+    // 10. The plasma overlay at the bottom right corner; the refresh shows it.
+    FPlasmaInfoFrame = new TPlasmaInfoFrame(CNCManager, FGLSceneFrame);
+    FPlasmaInfoFrame->show();
+    PlaceGLSceneOverlays();
+    FGLSceneFrame->installEventFilter(this);
+}
+
+void TDesktopFrame::PlaceGLSceneOverlays() {
+    if (!FGLSceneFrame || !FGLSceneMenuFrame)
+        return;
+    const QSize view = FGLSceneFrame->size();
+    // The controls hang under the menu and move with it.
+    const QPoint menu(view.width() - FGLSceneMenuFrame->width() - 12, 8);
+    FGLSceneControlsFrame->move(FGLSceneControlsFrame->pos() + menu - FGLSceneMenuFrame->pos());
+    FGLSceneMenuFrame->move(menu);
+    FPlasmaInfoFrame->move(view.width() - FPlasmaInfoFrame->width() - 12,
+                           view.height() - FPlasmaInfoFrame->height() - 8);
+}
+
+bool TDesktopFrame::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == FGLSceneFrame && Event->type() == QEvent::Resize)
+        PlaceGLSceneOverlays();
+    // Every page fills the client area.
+    if (Watched == FMainAreaClient && Event->type() == QEvent::Resize)
+        for (const QPointer<QWidget>& page : FPages)
+            if (page)
+                page->setGeometry(FMainAreaClient->rect());
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TDesktopFrame::HookManagerEvents() {
+    if (!CNCManager)
+        return;
+    CNCManager->SetOnCompileBegin([this](TProjectManager*, TCompileMode Mode) { CompileBegin(Mode); });
+    CNCManager->SetOnCompileClear([this](TProjectManager*) { CompileClear(); });
+    CNCManager->SetOnCompileEnd([this](TProjectManager*, TCompileMode Mode) { CompileEnd(Mode); });
+    CNCManager->SetOnCompileProgress(nullptr);
+    CNCManager->SetOnSimulatorUpdate(nullptr);
+    CNCManager->SetOnCompileMessage([this](TProjectManager*, int32_t Line, int32_t Code, int32_t,
+                                           const QString&,
+                                           const QString& Msg) { CompileMessage(Line, Code, Msg); });
+    CNCManager->SetToolPathMode(tpmd_ModelTool);
+}
+
+void TDesktopFrame::UnhookManagerEvents() {
+    if (!CNCManager)
+        return;
+    CNCManager->SetOnCompileBegin(nullptr);
+    CNCManager->SetOnCompileClear(nullptr);
+    CNCManager->SetOnCompileEnd(nullptr);
+    CNCManager->SetOnCompileProgress(nullptr);
+    CNCManager->SetOnSimulatorUpdate(nullptr);
+    CNCManager->SetOnCompileMessage(nullptr);
+}
+
+bool TDesktopFrame::BusyViewAllowed() const {
+    // The API's commands compile without the busy view.
+    return !CommandLineSwitches.HideCarouselView && !RemoteCommandActive.load() && FCarouselView;
+}
+
+void TDesktopFrame::SetWorkExtentsNone() {
+    if (!FGLSceneFrame)
+        return;
+    FGLSceneFrame->BeginUpdate();
+    FGLSceneFrame->SetWorkExtentsMaxX(0);
+    FGLSceneFrame->SetWorkExtentsMaxY(0);
+    FGLSceneFrame->SetWorkExtentsMaxZ(0);
+    FGLSceneFrame->SetWorkExtentsMinX(0);
+    FGLSceneFrame->SetWorkExtentsMinY(0);
+    FGLSceneFrame->SetWorkExtentsMinZ(0);
+    FGLSceneFrame->SetWorkExtentsVisible(false);
+    FGLSceneFrame->EndUpdate();
+}
+
+void TDesktopFrame::CompileBegin(TCompileMode Mode) {
+    // No input while compiling, also when the busy view is not shown.
+    setEnabled(false);
+    if (RuntimeCompileMode(Mode)) {
+        if (FGLSceneFrame)
+            FGLSceneFrame->UpdateTimer()->stop();
+        FUpdateTimer->stop();
+        if (FGLSceneControlsFrame)
+            FGLSceneControlsFrame->UpdateToolsList();
+        if (FSceneFeed)
+            FSceneFeed->CompileBegin();
+    }
+    if (BusyViewAllowed() && Mode != cmmd_None) {
+        FCarouselView->TitleLabel()->setText(Mode == cmmd_ProgramForAnalysis ? ZTr("Analyzing G-Code")
+                                                                             : ZTr("Compiling G-Code"));
+        FCarouselView->show();
+    }
+    // One turn, so the view paints before the compilation takes the thread.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TDesktopFrame::CompileEnd(TCompileMode Mode) {
+    setEnabled(true);
+    if (Mode == cmmd_ProgramFromLine || Mode == cmmd_ProgramForResume ||
+        Mode == cmmd_ProgramForResumeFromLine) {
+        if (FGLSceneControlsFrame)
+            FGLSceneControlsFrame->UpdateToolsList();
+    } else if (RuntimeCompileMode(Mode)) {
+        if (FGLSceneControlsFrame)
+            FGLSceneControlsFrame->UpdateToolsList();
+        if (FShown)
+            FUpdateTimer->start();
+        if (FSceneFeed)
+            FSceneFeed->CompileEnd();
+        if (FGLSceneFrame && FGLSceneFrame->isVisible())
+            FGLSceneFrame->UpdateTimer()->start();
+    }
+    if (BusyViewAllowed())
+        FCarouselView->hide();
+}
+
+void TDesktopFrame::CompileClear() {
+    if (CNCManager)
+        CNCManager->ResetExecutionTime();
+    if (FGLSceneControlsFrame)
+        FGLSceneControlsFrame->UpdateToolsList();
+    SetCompileMessage(0, QString());
+    SetWorkExtentsNone();
+}
+
+void TDesktopFrame::CompileMessage(int32_t Line, int32_t Code, const QString& Msg) {
+    SetCompileMessage(Line, Msg);
+    if (Line == 0 && Code == 0 && FCarouselView && FCarouselView->isVisible())
+        FCarouselView->PhaseLabel()->setText(Msg);
+}
+
+void TDesktopFrame::SetCompileMessage(int Line, const QString& Msg) {
+    FCompileErrorLine = Line;
+    FCompileMessage = Msg;
+    RefreshScreen();
+}
+
+void TDesktopFrame::ConnectionStateChange(TConnectionState State) {
+    if (CNCManager)
+        CNCManager->SetConnectionState(State);
+    if (IsMainThread())
+        ShowConnectionState();
+    else
+        PostConnectionState();
+}
+
+void TDesktopFrame::PostConnectionState() {
+    // Queued on the frame: dropped if the frame goes first, delivered in posting order.
+    QMetaObject::invokeMethod(this, &TDesktopFrame::ShowConnectionState, Qt::QueuedConnection);
+}
+
+void TDesktopFrame::ShowConnectionState() {
+    // The page reads the manager's state, not the one that was posted.
+    if (FPageHomeFrame)
+        FPageHomeFrame->ShowConnectionState();
+}
+
+void TDesktopFrame::LoadCustomIcons() {
+    if (!CNCManager)
+        return;
+    try {
+        QStringList files;
+        const QString folder = CNCManager->MachineCustomizePath();
+        for (const QString& name : CustomIconNames()) {
+            const QString file = folder + name;
+            if (QFileInfo::exists(file))
+                files << file;
+        }
+        if (!files.isEmpty())
+            LoadSVGFiles(files);
+    } catch (...) {
+        qCWarning(lcDesktop).noquote()
+            << "Desktop: loading the custom icons raised:" << CurrentExceptionText();
+    }
+}
+
+void TDesktopFrame::UpdateFramesConfiguration() {
+    const TProgramSettings* settings = CNCManager ? CNCManager->ProgramSettings() : nullptr;
+    FCanEdit = settings && settings->AccessLevelManager && settings->AccessLevelManager->IsFeatureEnabled(7);
+    UpdateFrameConfiguration(FGCodeEditorFrame, false);
+    UpdateFrameConfiguration(FGLSceneMenuFrame, false);
+    UpdateFrameConfiguration(FGLSceneControlsFrame, false);
+    UpdateFrameConfiguration(FMainMenuFrame, false);
+    for (const QPointer<QWidget>& page : FPages)
+        UpdateFrameConfiguration(page, false);
+    UpdateFrameConfiguration(FPlasmaInfoFrame, false);
+    UpdateFramesTheme();
+    RefreshScreen();
+}
+
+void TDesktopFrame::UpdateFramesTheme() {
+    SetPanelColor(FMainAreaTop, QColor(31, 31, 31));
+    SetPanelColor(FMainAreaClient, QColor(37, 37, 37));
+    UpdateFrameTheme(FGCodeEditorFrame, false);
+    UpdateFrameTheme(FGLSceneMenuFrame, false);
+    UpdateFrameTheme(FGLSceneControlsFrame, false);
+    UpdateFrameTheme(FMainMenuFrame, false);
+    for (const QPointer<QWidget>& page : FPages)
+        UpdateFrameTheme(page, false);
+    UpdateFrameTheme(FPlasmaInfoFrame, false);
+    UpdateMachineConfiguration();
+}
+
+void TDesktopFrame::UpdateMachineConfiguration() {
+    if (!FSceneFeed)
+        return;
+    try {
+        FSceneFeed->UpdateMachineConfiguration();
+    } catch (...) {
+        qCWarning(lcDesktop).noquote()
+            << "Desktop: configuring the 3D view raised:" << CurrentExceptionText();
+    }
+}
+
+bool TDesktopFrame::UpdateTimerEnabled() const {
+    return FUpdateTimer->isActive();
+}
+
+void TDesktopFrame::SetUpdateTimerEnabled(bool Value) {
+    // Nothing runs before the first show.
+    if (Value && FShown)
+        FUpdateTimer->start();
+    else if (!Value)
+        FUpdateTimer->stop();
+}
+
+QObject* TDesktopFrame::GoToMainHomeQuerySender() const {
+    return FMainMenuFrame;
+}
+
+void TDesktopFrame::OnShow() {
+    if (FShown)
+        return;
+    // 1. is the update manager's, which is not there.
+    // 2. The machine and the scan probe in one batch.
+    if (FGLSceneFrame && CNCManager) {
+        const QString vmPath = CNCManager->MachineVmPath();
+        FGLSceneFrame->BeginUpdate();
+        try {
+            FGLSceneFrame->LoadMachine(vmPath + QStringLiteral("vm.xml"));
+            FGLSceneFrame->LoadScanAnalogModel(vmPath + QStringLiteral("scan_analog.stl"));
+        } catch (...) {
+            qCWarning(lcDesktop).noquote()
+                << "Desktop: loading the machine model raised:" << CurrentExceptionText();
+        }
+        FGLSceneFrame->EndUpdate();
+        // 3.
+        FGLSceneFrame->SetBackgroundColor(TColor(53 | 53 << 8 | 53 << 16));
+        FGLSceneFrame->SetAntiAliasing(aa16x);
+    }
+    // 4.
+    UpdateMachineConfiguration();
+    FShown = true;
+    // 5. and 6.: a start page without a page leaves the home view.
+    SetViewMode(vwmd_Home);
+    if (CNCManager && CNCManager->ProgramSettings()) {
+        const TControllerSettings* board = CNCManager->ControllerSettings();
+        const TViewMode start =
+            StartPageView(CNCManager->ProgramSettings()->PageAtControlSoftwareOpening,
+                          board ? board->GetValueByName(std::string_view("PTorchEnabled")) : 0,
+                          board ? board->GetValueByName(std::string_view("PTorchHeightControlMode")) : 0);
+        if (start != vwmd_Home)
+            SetViewMode(start);
+    }
+    // 7.
+    if (FGLSceneFrame)
+        FInitPendingStates->ApplyTo(*FGLSceneFrame);
+    // 8. and 9.
+    UpdateFramesConfiguration();
+    FUpdateTimer->start();
+    // 10.
+    if (CommandLineSwitches.ShowUIStyleDesigner)
+        qCInfo(lcDesktop) << "Desktop: the UI style designer is not built";
+    // 11. The first ".ngc" argument, once the event loop runs.
+    for (const QString& arg : GetCommandLineArguments()) {
+        if (QFileInfo(arg).suffix().compare(QLatin1String("ngc"), Qt::CaseInsensitive) == 0) {
+            FProjectToOpenAtStartup = arg;
+            PostOpenStartupProject();
+            break;
+        }
+    }
+    // 12. Esc held at this moment keeps the board offline.
+    if (!EscapeKeyHeld() && CNCManager && CNCManager->ProgramSettings() &&
+        CNCManager->ProgramSettings()->EnableAutoConnection)
+        PostConnect();
+}
+
+void TDesktopFrame::PostConnect() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FFastMode = true;
+            if (QAction* connect = FActions ? FActions->Action(dact_Connect) : nullptr)
+                connect->trigger();
+        },
+        Qt::QueuedConnection);
+}
+
+void TDesktopFrame::PostOpenStartupProject() {
+    QMetaObject::invokeMethod(this, &TDesktopFrame::OpenStartupProject, Qt::QueuedConnection);
+}
+
+void TDesktopFrame::OpenStartupProject() {
+    if (!FProjectToOpenAtStartup.isEmpty() && QFileInfo::exists(FProjectToOpenAtStartup))
+        ProjectFileLoad(FProjectToOpenAtStartup, true);
+}
+
+bool TDesktopFrame::TakeFastMode() {
+    const bool fast = FFastMode;
+    FFastMode = false;
+    return fast;
+}
+
+bool TDesktopFrame::LoadFromMemento(const IMementoPtr& Memento) {
+    try {
+        IMementoPtr desktop = Memento ? Memento->GetChild(QStringLiteral("desktop")) : nullptr;
+        if (!desktop)
+            return true;
+        if (IMementoPtr language = desktop->GetChild(QStringLiteral("language_info"))) {
+            QString name;
+            if (language->GetString(QStringLiteral("name"), name))
+                ChangeLanguage(name);
+        }
+        FInitPendingStates->Init();
+        if (IMementoPtr states = desktop->GetChild(QLatin1String(kViewStatesElementName)))
+            FInitPendingStates->LoadFromMemento(*states);
+        return true;
+    } catch (...) {
+        qCWarning(lcDesktop).noquote()
+            << "Desktop: reading the desktop section raised:" << CurrentExceptionText();
+        return false;
+    }
+}
+
+bool TDesktopFrame::SaveToMemento(const IMementoPtr& Memento) {
+    try {
+        if (!Memento)
+            return false;
+        IMementoPtr desktop = Memento->CreateChild(QStringLiteral("desktop"));
+        IMementoPtr language = desktop->CreateChild(QStringLiteral("language_info"));
+        language->PutString(QStringLiteral("name"), GetTranslationLanguage());
+        IMementoPtr states = desktop->CreateChild(QLatin1String(kViewStatesElementName));
+        // What the live 3D view shows at closing, whatever was loaded.
+        const TGLSceneFrameInitPendingStates live =
+            FGLSceneFrame ? TGLSceneFrameInitPendingStates::FromView(*FGLSceneFrame) : *FInitPendingStates;
+        live.SaveToMemento(*states);
+        return true;
+    } catch (...) {
+        qCWarning(lcDesktop).noquote()
+            << "Desktop: writing the desktop section raised:" << CurrentExceptionText();
+        return false;
+    }
+}
+
+void TDesktopFrame::wheelEvent(QWheelEvent* event) {
+    // The wheel zooms the 3D view wherever the focus is, when the pointer is over it.
+    if (FGLSceneFrame && FGLSceneFrame->isVisible() &&
+        FGLSceneFrame->rect().contains(FGLSceneFrame->mapFromGlobal(event->globalPosition().toPoint()))) {
+        bool handled = false;
+        FGLSceneFrame->GLSceneMouseWheel(event->modifiers(), event->angleDelta().y(), handled);
+        event->setAccepted(handled);
+        return;
+    }
+    event->ignore();
+}
+
+// ---- IDesktopManager ----
+
+void TDesktopFrame::ChangeLanguage(const QString& Language) {
+    TGNURetranslateManager::ChangeCurrentLanguage(Language);
+    if (TGNURetranslateManager* r = GNURetranslateManager())
+        r->Retranslate();
+}
+
+void TDesktopFrame::ApplyMessages(TMessagesManager& Messages) {
+    FActions->ApplyMessages(Messages);
+}
+
+void TDesktopFrame::ApplyNGCParameters(TNGCParameters& Parameters) {
+    FActions->ApplyNGCParameters(Parameters);
+}
+
+void TDesktopFrame::ApplyNGCTools(TNGCTools& Tools) {
+    FActions->ApplyNGCTools(Tools);
+}
+
+void TDesktopFrame::ApplyControllerSettings(TControllerSettings& Settings, TMessagesManager& Messages,
+                                            const QString& ToolChangeMacro) {
+    FActions->ApplyControllerSettings(Settings, Messages, ToolChangeMacro);
+}
+
+void TDesktopFrame::ApplyProgramSettings(TProgramSettings& Settings, TMessagesManager& Messages) {
+    FActions->ApplyProgramSettings(Settings, Messages);
+}
+
+void TDesktopFrame::DefineToolInSpindle() {
+    FActions->DefineToolInSpindle();
+}
+
+void TDesktopFrame::CheckForUpdates() {
+    // No update manager runs in this build.
+}
+
+// The file commands come with the file pages; until then nothing is enabled.
+void TDesktopFrame::FileNew() {}
+void TDesktopFrame::FileOpen(TViewMode) {}
+bool TDesktopFrame::FileSave() {
+    return false;
+}
+void TDesktopFrame::FileSaveAs(TViewMode) {}
+void TDesktopFrame::LastFiles(TViewMode) {}
+bool TDesktopFrame::CanFileNew() {
+    return false;
+}
+bool TDesktopFrame::CanFileOpen() {
+    return false;
+}
+bool TDesktopFrame::CanFileSave() {
+    return false;
+}
+bool TDesktopFrame::CanFileSaveAs() {
+    return false;
+}
+bool TDesktopFrame::CanLastFiles() {
+    return false;
+}
+void TDesktopFrame::ProjectNew() {}
+bool TDesktopFrame::ProjectFileSave(const QString&) {
+    return false;
+}
+
+bool TDesktopFrame::ProjectFileLoad(const QString& FileName, bool Repaint) {
+    // A double tap must not reach the page behind.
+    FlushMouseMessages();
+    if (Repaint)
+        repaint();
+    return CNCManager && CNCManager->ProjectFileLoad(FileName);
+}
+
+TGoToMainHomeQueryEvent TDesktopFrame::GetOnGoToMainHomeQuery() const {
+    return FMainMenuFrame ? FMainMenuFrame->GetOnGoToMainHomeQuery() : TGoToMainHomeQueryEvent();
+}
+
+void TDesktopFrame::SetOnGoToMainHomeQuery(TGoToMainHomeQueryEvent Value) {
+    if (FMainMenuFrame)
+        FMainMenuFrame->SetOnGoToMainHomeQuery(std::move(Value));
+}
+
+TUIStyleMode TDesktopFrame::GetStyleMode() const {
+    return UIStyleManager ? UIStyleManager->StyleMode() : uism_Dark;
+}
+
+void TDesktopFrame::SetStyleMode(TUIStyleMode Value) {
+    if (UIStyleManager)
+        UIStyleManager->SetStyleMode(Value);
+    UpdateFramesTheme();
+}

@@ -1,0 +1,260 @@
+#pragma once
+// The desktop shell: the one frame that fills the main window. It owns the main menu,
+// the pages, the one program editor and the one 3D view that move between pages, the
+// busy view shown while compiling, and the 50 ms screen refresh. It is the registered
+// IDesktopManager while it lives.
+//
+// Pages come from a registry of views: a view with no page registered cannot be entered
+// (its home button stays unbound, so the home page hides it). The home page is always
+// there; the other pages register themselves through RegisterDesktopView before the
+// frame is created.
+
+#include "osCNCTypes.h"
+#include "osDesktopActions.h"
+#include "osDesktopTypes.h"
+#include "osIDesktopManager.h"
+#include "osIMemento.h"
+#include "osProgramSettingsTypes.h"
+#include "osProjectManagerTypes.h"
+#include "osSettingsTypes.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QTimer;
+class TCarouselView;
+class TGCodeEditorFrame;
+class TGLSceneControlsFrame;
+class TGLSceneFrame;
+class TGLSceneMenuFrame;
+class TPlasmaInfoFrame;
+class TPageHomeFrame;
+class TMainMenuFrame;
+class TDesktopSceneFeed;
+struct TGLSceneFrameInitPendingStates;
+enum TStateMachine : uint8_t;
+
+// How the desktop treats the page of one view.
+struct TDesktopViewPage {
+    // Makes the page, a frame implementing IUpdateFrame, as a child of Parent (the
+    // desktop's client area). Unset: the view has no page.
+    std::function<QWidget*(QWidget* Parent)> Create;
+    // Freed when the view is left (its edits are lost); else only hidden.
+    bool FreeOnLeave = false;
+    // Object names of the page's panels that take the editor and the 3D view; empty
+    // when the page does not show them.
+    QString EditorHost;
+    QString GLSceneHost;
+    // The editor leaves before the page hides (else after).
+    bool EditorLeavesFirst = true;
+    // The 3D view goes back to the home preview when the page is left (always for a
+    // freed page that hosts it, so that it never goes with the page).
+    bool GLSceneLeavesWithPage = false;
+    // The 3D camera is remembered for this view while the program runs.
+    bool OwnCamera = false;
+    // UpdateTheme on every entry; else only when the page was created.
+    bool ThemeOnEveryEntry = false;
+    // Before the page shows (Created on its first entry) and after it shows.
+    std::function<void(QWidget* Page, bool Created)> OnEnter;
+    std::function<void(QWidget* Page)> OnShown;
+};
+
+// The registry the desktop reads when it is created. vwmd_Home is the desktop's own and
+// cannot be registered here.
+void RegisterDesktopView(TViewMode View, TDesktopViewPage Page);
+void UnregisterDesktopView(TViewMode View);
+const TDesktopViewPage* RegisteredDesktopView(TViewMode View);
+
+// The start page of the program settings as a view: the plasma work page only with the
+// torch's height control (PTorchEnabled 1, PTorchHeightControlMode 2), else home. A
+// start view without a page leaves the desktop on the home view.
+TViewMode StartPageView(TPageAtControlSoftwareOpening Page, int32_t PTorchEnabled,
+                        int32_t PTorchHeightControlMode);
+
+// The plasma overlay shows while connected, with the torch enabled, for a plasma tool of
+// the tools library in the spindle.
+bool PlasmaInfoVisible(TStateMachine State, int32_t PTorchEnabled, int32_t ToolInSpindle,
+                       const TNGCTools& Tools);
+
+class TDesktopFrame : public QWidget, public IDesktopManager, public IDesktopActionsHost {
+    Q_OBJECT
+public:
+    // Creation steps in order; the refresh timer stays off until OnShow.
+    explicit TDesktopFrame(QWidget* AParent = nullptr);
+    // Stops the refresh, lets go of the manager's events and detaches the manager's
+    // activities (without saving the other files).
+    ~TDesktopFrame() override;
+
+    // The first show: machine model, the home view and the start page, the saved 3D
+    // states, the refresh timer, the start-up program and the automatic connection.
+    void OnShow();
+    // The "desktop" section of the settings file under Memento (the file's root).
+    bool LoadFromMemento(const IMementoPtr& Memento);
+    bool SaveToMemento(const IMementoPtr& Memento);
+
+    // One refresh tick: board data first, then the frames of the current view.
+    void RefreshScreen() override;
+    // Re-reads the access level and reconfigures every frame, then refreshes.
+    void UpdateFramesConfiguration() override;
+    void UpdateFramesTheme();
+
+    // ---- IDesktopManager ----
+    void ChangeLanguage(const QString& Language) override;
+    void ApplyMessages(TMessagesManager& Messages) override;
+    void ApplyNGCParameters(TNGCParameters& Parameters) override;
+    void ApplyNGCTools(TNGCTools& Tools) override;
+    void ApplyControllerSettings(TControllerSettings& Settings, TMessagesManager& Messages,
+                                 const QString& ToolChangeMacro) override;
+    void ApplyProgramSettings(TProgramSettings& Settings, TMessagesManager& Messages) override;
+    void CheckForUpdates() override;
+    void FileNew() override;
+    void FileOpen(TViewMode ReturnView) override;
+    bool FileSave() override;
+    void FileSaveAs(TViewMode ReturnView) override;
+    void LastFiles(TViewMode View) override;
+    bool CanFileNew() override;
+    bool CanFileOpen() override;
+    bool CanFileSave() override;
+    bool CanFileSaveAs() override;
+    bool CanLastFiles() override;
+    int GetCompileErrorLine() const override { return FCompileErrorLine; }
+    QString GetCompileMessage() const override { return FCompileMessage; }
+    TCoordinatesMode GetCoordinatesMode() const override { return FCoordinatesMode; }
+    bool GetHasUpdate() const override { return false; }
+    TGoToMainHomeQueryEvent GetOnGoToMainHomeQuery() const override;
+    TScan3DActivityManager* GetScan3DActivityManager() const override { return nullptr; }
+    TUIStyleMode GetStyleMode() const override;
+    TViewMode GetViewModeStack() const override { return FViewModeStack; }
+    bool ProjectFileLoad(const QString& FileName, bool Repaint) override;
+    void ProjectNew() override;
+    bool ProjectFileSave(const QString& FileName) override;
+    void SetCoordinatesMode(TCoordinatesMode Value) override { FCoordinatesMode = Value; }
+    void SetOnGoToMainHomeQuery(TGoToMainHomeQueryEvent Value) override;
+    void SetStyleMode(TUIStyleMode Value) override;
+    void SetViewMode(TViewMode Value) override;
+    void DefineToolInSpindle() override;
+    void GoToPosition() override {}
+
+    // ---- what the frame holds ----
+    TViewMode ViewMode() const { return FViewMode; }
+    // The page of View; null when it was never made or was freed.
+    QWidget* Page(TViewMode View) const;
+    // Whether View has a page to show.
+    bool HasPage(TViewMode View) const;
+    QWidget* MainAreaTop() const { return FMainAreaTop; }
+    QWidget* MainAreaClient() const { return FMainAreaClient; }
+    TMainMenuFrame* MainMenuFrame() const { return FMainMenuFrame; }
+    TPageHomeFrame* PageHomeFrame() const { return FPageHomeFrame; }
+    TDesktopActions* Actions() const { return FActions.get(); }
+    TDesktopSceneFeed* SceneFeed() const { return FSceneFeed.get(); }
+    TGCodeEditorFrame* GCodeEditorFrame() const override { return FGCodeEditorFrame; }
+    TGLSceneFrame* GLSceneFrame() const override { return FGLSceneFrame; }
+    TGLSceneMenuFrame* GLSceneMenuFrame() const { return FGLSceneMenuFrame; }
+    TGLSceneControlsFrame* GLSceneControlsFrame() const { return FGLSceneControlsFrame; }
+    TPlasmaInfoFrame* PlasmaInfoFrame() const { return FPlasmaInfoFrame; }
+    TCarouselView* CarouselView() const { return FCarouselView.get(); }
+    QTimer* UpdateTimer() const { return FUpdateTimer; }
+    const TGLSceneFrameInitPendingStates& InitPendingStates() const { return *FInitPendingStates; }
+    // The saved camera of View (Active false when none was saved).
+    TGLSceneCameraViewInfo CameraViewInfo(TViewMode View) const;
+    // Set by the automatic connection; the connect command takes and clears it.
+    bool TakeFastMode() override;
+    bool CanEdit() const override { return FCanEdit; }
+    // The 3D view's kinematics, look and limits from the settings.
+    void UpdateMachineConfiguration() override;
+    bool UpdateTimerEnabled() const override;
+    void SetUpdateTimerEnabled(bool Value) override;
+    // The home button of the main menu asks the go-home query.
+    QObject* GoToMainHomeQuerySender() const override;
+    QWidget* ModalParent() const override { return window(); }
+    // Ticks of RefreshScreen since creation (tests and the bench).
+    int64_t RefreshCount() const { return FRefreshCount; }
+    // For the refresh log of tests: called with the name of each step as it runs.
+    std::function<void(const char* Step)> OnRefreshStep;
+
+    // The board connection's state handler; any thread.
+    void ConnectionStateChange(TConnectionState State);
+    // The connect button of the home page from the manager's connection state.
+    void ShowConnectionState();
+    // The customize folder's icons over the built-in ones of the same name.
+    void LoadCustomIcons();
+
+protected:
+    // FrameMouseWheel.
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    // The messages the frame posts to itself, in posting order.
+    void PostConnect();
+    void PostOpenStartupProject();
+    void PostConnectionState();
+    void OpenStartupProject();
+
+    void CreateGLScene();
+    // The 3D view's menu and plasma overlay keep their corners when the view resizes.
+    void PlaceGLSceneOverlays();
+    void HookManagerEvents();
+    void UnhookManagerEvents();
+    void CompileBegin(TCompileMode Mode);
+    void CompileEnd(TCompileMode Mode);
+    void CompileClear();
+    void CompileMessage(int32_t Line, int32_t Code, const QString& Msg);
+    void SetCompileMessage(int Line, const QString& Msg);
+    bool BusyViewAllowed() const;
+    void SetWorkExtentsNone();
+
+    // View switching.
+    void LeaveView(TViewMode Old);
+    void EnterView(TViewMode View);
+    void EnterHome();
+    void BindHomeButtons();
+    void RestoreCamera(TViewMode View);
+    void MoveGLSceneTo(QWidget* Host);
+    void MoveGLSceneHome();
+    QWidget* HostOf(QWidget* Page, const QString& Name) const;
+    QWidget* HomePreviewArea() const;
+    const TDesktopViewPage* ViewPage(TViewMode View) const;
+    void RefreshPlasmaInfo(TStateMachine State);
+    void Step(const char* Name);
+
+    static constexpr int ViewCount = int(vwmd_SettingsVM) + 1;
+
+    QWidget* FMainAreaTop = nullptr;
+    QWidget* FMainAreaClient = nullptr;
+    QTimer* FUpdateTimer = nullptr;
+    TMainMenuFrame* FMainMenuFrame = nullptr;
+    TPageHomeFrame* FPageHomeFrame = nullptr;
+    TGCodeEditorFrame* FGCodeEditorFrame = nullptr;
+    TGLSceneFrame* FGLSceneFrame = nullptr;
+    TGLSceneControlsFrame* FGLSceneControlsFrame = nullptr;
+    TGLSceneMenuFrame* FGLSceneMenuFrame = nullptr;
+    TPlasmaInfoFrame* FPlasmaInfoFrame = nullptr;
+    std::unique_ptr<TCarouselView> FCarouselView;
+    std::unique_ptr<TDesktopActions> FActions;
+    std::unique_ptr<TDesktopSceneFeed> FSceneFeed;
+    std::unique_ptr<TGLSceneFrameInitPendingStates> FInitPendingStates;
+
+    std::array<TDesktopViewPage, ViewCount> FViews;
+    std::array<QPointer<QWidget>, ViewCount> FPages;
+    std::array<TGLSceneCameraViewInfo, ViewCount> FCameraViewInfo{};
+
+    bool FCanEdit = false;
+    int FCompileErrorLine = 0;
+    QString FCompileMessage;
+    TCoordinatesMode FCoordinatesMode = comdProgram;
+    bool FFastMode = false;
+    bool FInProjectChangedExternallyAsk = false;
+    bool FHomeButtonsBound = false;
+    bool FShown = false;
+    bool FDestroying = false;
+    QString FProjectToOpenAtStartup;
+    TViewMode FViewMode = vwmd_None;
+    TViewMode FViewModeStack = vwmd_Home;
+    int64_t FRefreshCount = 0;
+};

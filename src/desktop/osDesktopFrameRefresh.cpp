@@ -1,0 +1,134 @@
+// The desktop's 50 ms screen refresh: the board's cached data first, so that every frame
+// of one tick sees the same values, then only what is on screen.
+
+#include "osDesktopFrame.h"
+
+#include "osAccessLevelManager.h"
+#include "osAggButtons.h"
+#include "osCNCManager.h"
+#include "osControllerSettings.h"
+#include "osDesktopActions.h"
+#include "osDesktopLog.h"
+#include "osDesktopSceneFeed.h"
+#include "osGCodeEditorFrame.h"
+#include "osGLSceneControlsFrame.h"
+#include "osGLSceneMenuFrame.h"
+#include "osIUpdateFrame.h"
+#include "osKavroDataMonitor.h"
+#include "osMainMenuFrame.h"
+#include "osNGCTools.h"
+#include "osPageHomeFrame.h"
+#include "osPlasmaInfoFrame.h"
+#include "osProgramSettings.h"
+
+namespace {
+
+// The home page's access-level icon of each level.
+const char* AccessLevelIcon(TAccessLevel Level) {
+    switch (Level) {
+    case alvl_EndUser:
+        return "access-level-1";
+    case alvl_Technical:
+        return "access-level-2";
+    case alvl_Installer:
+        return "access-level-3";
+    case alvl_VKTStaff:
+        return "access-level-4";
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TDesktopFrame::Step(const char* Name) {
+    if (OnRefreshStep)
+        OnRefreshStep(Name);
+}
+
+void TDesktopFrame::RefreshScreen() {
+    // Nothing is refreshed before the first show, nor while the frame goes.
+    if (!FShown || FDestroying)
+        return;
+    ++FRefreshCount;
+    TStateMachine state = smDisconnected;
+    if (CNCManager) {
+        Step("system-info");
+        CNCManager->UpdateCNCSystemInfo();
+        if (TKavroDataMonitor* monitor = CNCManager->KavroDataMonitor()) {
+            Step("monitor");
+            monitor->UpdateBlockA(0);
+            monitor->UpdateBlockB(0);
+            monitor->UpdateBlockC(0);
+            state = monitor->StateMachine();
+        }
+    }
+    if (FSceneFeed) {
+        Step("model-origin");
+        FSceneFeed->UpdateModelOrigin();
+        // While the 3D view does not feed the position log, the tick does.
+        Step("position-log");
+        FSceneFeed->UpdatePositionLog();
+    }
+    if (FPageHomeFrame && CNCManager && CNCManager->ProgramSettings() &&
+        CNCManager->ProgramSettings()->AccessLevelManager) {
+        Step("access-level");
+        if (const char* icon = AccessLevelIcon(CNCManager->ProgramSettings()->AccessLevelManager->Level()))
+            if (TAggButton* button = FPageHomeFrame->MSFree06Button())
+                button->SetImageEnabledName(QLatin1String(icon));
+    }
+    // The actions' enabling, before the frames that show them paint.
+    Step("actions");
+    if (FActions)
+        FActions->UpdateActions();
+    if (FMainMenuFrame)
+        FMainMenuFrame->ActionMainUpdate();
+    Step("main-menu");
+    UpdateFrameObjects(FMainMenuFrame, false);
+    if (QWidget* page = Page(FViewMode)) {
+        Step("page");
+        UpdateFrameObjects(page, false);
+        if (!FViews[FViewMode].EditorHost.isEmpty()) {
+            Step("editor");
+            UpdateFrameObjects(FGCodeEditorFrame, false);
+        }
+    }
+    Step("plasma");
+    RefreshPlasmaInfo(state);
+    if (FGLSceneMenuFrame && FGLSceneMenuFrame->isVisible()) {
+        Step("scene-menu");
+        UpdateFrameObjects(FGLSceneMenuFrame, true);
+    }
+    if (FGLSceneControlsFrame && FGLSceneControlsFrame->isVisible()) {
+        Step("scene-controls");
+        UpdateFrameObjects(FGLSceneControlsFrame, true);
+    }
+}
+
+bool PlasmaInfoVisible(TStateMachine State, int32_t PTorchEnabled, int32_t ToolInSpindle,
+                       const TNGCTools& Tools) {
+    if (State == smDisconnected || PTorchEnabled == 0 || ToolInSpindle == 0)
+        return false;
+    const int32_t index = Tools.GetToolIndex(ToolInSpindle);
+    return index >= 0 && Tools.GetToolType(index) == ngctty_Plasma;
+}
+
+void TDesktopFrame::RefreshPlasmaInfo(TStateMachine State) {
+    if (!FPlasmaInfoFrame)
+        return;
+    bool visible = false;
+    try {
+        const TControllerSettings* board = CNCManager ? CNCManager->ControllerSettings() : nullptr;
+        const TKavroDataMonitor* monitor = CNCManager ? CNCManager->KavroDataMonitor() : nullptr;
+        const TNGCTools* tools = CNCManager ? CNCManager->NGCTools() : nullptr;
+        if (board && monitor && tools)
+            visible = PlasmaInfoVisible(State, board->GetValueByName(std::string_view("PTorchEnabled")),
+                                        monitor->ToolIDInUse(), *tools);
+    } catch (...) {
+        qCWarning(lcDesktop).noquote()
+            << "Desktop: the plasma overlay's rule raised:" << CurrentExceptionText();
+        visible = false;
+    }
+    FPlasmaInfoFrame->setVisible(visible);
+    if (visible)
+        UpdateFrameObjects(FPlasmaInfoFrame, false);
+}
