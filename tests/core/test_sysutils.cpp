@@ -7,12 +7,15 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QRegularExpression>
+#include <QTouchEvent>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -588,6 +591,57 @@ TEST(MouseMessages, FlushRemovesOnlyPendingMouseEvents) {
     FlushMouseMessages();
     QCoreApplication::sendPostedEvents(&target);
     EXPECT_EQ(target.seen, QList<QEvent::Type>{QEvent::User});
+}
+
+namespace {
+// One turn of the event loop: it waits once, delivers what is queued and leaves.
+void TurnEventLoop() {
+    QEventLoop loop;
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    loop.exec();
+}
+
+QMouseEvent* NewPress() {
+    const QPointF at(1, 1);
+    return new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+}
+} // namespace
+
+// Input queued before the flush is dropped when the loop delivers it; the loop's next
+// turn delivers input again, and other events are never touched.
+TEST(MouseMessages, FlushDropsQueuedInputUntilTheLoopTurns) {
+    EventRecorder target;
+    QCoreApplication::postEvent(&target, NewPress());
+    QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&target, new QTouchEvent(QEvent::TouchBegin));
+    QCoreApplication::postEvent(&target,
+                                new QWheelEvent(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, 120),
+                                                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+    FlushMouseMessages();
+    TurnEventLoop();
+    EXPECT_EQ(target.seen, QList<QEvent::Type>{QEvent::User});
+
+    target.seen.clear();
+    TurnEventLoop();
+    QCoreApplication::postEvent(&target, NewPress());
+    QCoreApplication::postEvent(&target, new QTouchEvent(QEvent::TouchEnd));
+    TurnEventLoop();
+    EXPECT_EQ(target.seen, (QList<QEvent::Type>{QEvent::MouseButtonPress, QEvent::TouchEnd}));
+}
+
+// A second flush while the first is pending starts the wait anew.
+TEST(MouseMessages, FlushAgainExtendsTheDrop) {
+    EventRecorder target;
+    FlushMouseMessages();
+    TurnEventLoop();
+    FlushMouseMessages();
+    QCoreApplication::postEvent(&target, NewPress());
+    TurnEventLoop();
+    EXPECT_TRUE(target.seen.isEmpty());
+    TurnEventLoop();
+    QCoreApplication::postEvent(&target, NewPress());
+    TurnEventLoop();
+    EXPECT_EQ(target.seen, QList<QEvent::Type>{QEvent::MouseButtonPress});
 }
 
 TEST(IntegerArrays, SameIntegerArrays) {

@@ -1,10 +1,16 @@
 // Installation step: writes the installation settings file with fresh factory
 // passwords when it is missing and prints them once; adds the firmware package
-// password and the discovery destination when the file lacks them.
+// password and the discovery destination when the file lacks them. With
+// --program-settings it also creates a machine's main settings file when that is
+// missing, through the program's own writer, with the board at --board-ip (so that a
+// first run reaches a board that is not at the factory address).
 //
-//   zelvanecnc-install-settings [--discovery-address=<IPv4>] [file]
+//   zelvanecnc-install-settings [--discovery-address=<IPv4>]
+//       [--program-settings=<zelvanecnc1.xml> [--board-ip=<IPv4>[:<port>]]] [file]
 
 #include "osInstallationSettings.h"
+#include "osProgramSettings.h"
+#include "osProgramSettingsFile.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -29,6 +35,21 @@ bool IsIPv4Address(const QString& text) {
     return true;
 }
 
+// "a.b.c.d" or "a.b.c.d:port", as the connection reads the board address.
+bool IsBoardAddress(const QString& text) {
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return IsIPv4Address(text);
+    bool ok = false;
+    const QString port = text.mid(colon + 1);
+    const int value = port.toInt(&ok, 10);
+    return IsIPv4Address(text.left(colon)) && ok && !port.startsWith(QLatin1Char('+')) && value > 0 &&
+           value <= 65535;
+}
+
+const char* const kUsage = "usage: zelvanecnc-install-settings [--discovery-address=<IPv4>] "
+                           "[--program-settings=<file> [--board-ip=<IPv4>[:<port>]]] [file]";
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -38,22 +59,42 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     QString discoveryAddress = QStringLiteral("255.255.255.255");
+    QString programSettingsFile;
+    QString boardAddress;
     QString fileName;
+    const QString discoveryOption = QStringLiteral("--discovery-address=");
+    const QString programSettingsOption = QStringLiteral("--program-settings=");
+    const QString boardAddressOption = QStringLiteral("--board-ip=");
     for (const QString& arg : args) {
-        const QString option = QStringLiteral("--discovery-address=");
-        if (arg.startsWith(option)) {
-            discoveryAddress = arg.mid(option.size());
+        if (arg.startsWith(discoveryOption)) {
+            discoveryAddress = arg.mid(discoveryOption.size());
             if (!IsIPv4Address(discoveryAddress)) {
                 err << "Not an IPv4 address: " << discoveryAddress << Qt::endl;
                 return 2;
             }
+        } else if (arg.startsWith(programSettingsOption)) {
+            programSettingsFile = arg.mid(programSettingsOption.size());
+            if (programSettingsFile.isEmpty()) {
+                err << kUsage << Qt::endl;
+                return 2;
+            }
+        } else if (arg.startsWith(boardAddressOption)) {
+            boardAddress = arg.mid(boardAddressOption.size());
+            if (!IsBoardAddress(boardAddress)) {
+                err << "Not an IPv4 address with an optional port: " << boardAddress << Qt::endl;
+                return 2;
+            }
         } else if (arg.startsWith(QLatin1Char('-'))) {
             // Never take an unknown option for the file to write.
-            err << "usage: zelvanecnc-install-settings [--discovery-address=<IPv4>] [file]" << Qt::endl;
+            err << kUsage << Qt::endl;
             return 2;
         } else if (fileName.isEmpty()) {
             fileName = arg;
         }
+    }
+    if (programSettingsFile.isEmpty() && !boardAddress.isEmpty()) {
+        err << "--board-ip needs --program-settings" << Qt::endl << kUsage << Qt::endl;
+        return 2;
     }
     if (fileName.isEmpty())
         fileName = TInstallationSettings::DefaultFileName();
@@ -85,6 +126,19 @@ int main(int argc, char** argv) {
             << "  level 2: " << p.L2 << Qt::endl
             << "  level 3: " << p.L3 << Qt::endl
             << "  level 4: " << p.L4 << Qt::endl;
+    }
+    if (!programSettingsFile.isEmpty()) {
+        if (boardAddress.isEmpty())
+            boardAddress = TProgramSettings().ResourceIP;
+        bool programSettingsCreated = false;
+        if (!CreateProgramSettingsFile(programSettingsFile, boardAddress, programSettingsCreated,
+                                       errorText)) {
+            err << errorText << Qt::endl;
+            return 1;
+        }
+        if (programSettingsCreated)
+            out << "Program settings written to " << programSettingsFile << " (board at " << boardAddress
+                << ")" << Qt::endl;
     }
     return 0;
 }
