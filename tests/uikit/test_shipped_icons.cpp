@@ -21,6 +21,64 @@ const char* const RequiredIcons[] = {
     "show-guide-c",   "edit-copy",        "edit-cut",        "edit-find",      "edit-goto",    "edit-paste",
     "edit-redo",      "edit-replace",     "edit-undo",
 };
+// The desktop's main menu, home page and commands.
+const char* const RequiredDesktopIcons[] = {
+    "menu",
+    "update",
+    "world",
+    "mode-dark",
+    "mode-light",
+    "cnc-start",
+    "cnc-stop",
+    "cnc-pause",
+    "cnc-continue",
+    "about",
+    "open-gl",
+    "minimize-application",
+    "close-application",
+    "work-part-zero",
+    "tool-edit",
+    "atc-setup",
+    "define-tool-in-spindle",
+    "parameters-edit",
+    "work",
+    "work-plasma",
+    "work-simulate",
+    "scan-3d",
+    "work-edit",
+    "alarms-history",
+    "warnings-history",
+    "settings-p",
+    "settings-b",
+    "ethercat",
+    "firmware-manager",
+    "vm-setup",
+    "access-level-0",
+    "access-level-1",
+    "access-level-2",
+    "access-level-3",
+    "access-level-4",
+    "connection-state-01",
+    "connection-state-02",
+    "connection-state-03",
+    "connection-state-04",
+    "external-program-01",
+    "external-program-02",
+    "external-program-03",
+    "external-program-04",
+    "external-program-05",
+    "external-program-06",
+    "external-program-07",
+    "external-program-08",
+    "macro-01",
+    "macro-02",
+    "macro-03",
+    "macro-04",
+    "macro-05",
+    "macro-06",
+    "macro-07",
+    "macro-08",
+};
 const char* const RequiredFlags[] = {"de", "gr", "us", "it", "pl", "ru", "international"};
 
 // Every problem of one SVG text against the drawing rule: a 48 x 48 view box (a banner's
@@ -108,11 +166,13 @@ TEST(ShippedIcons, TheRuleCatchesWhatTheControlsCannotRecolour) {
 
 TEST(ShippedIcons, EveryNamedIconAndFlagIsThereAndFollowsTheRule) {
     TSVGImagesRepository repository;
+    std::vector<const char*> icons(std::begin(RequiredIcons), std::end(RequiredIcons));
+    icons.insert(icons.end(), std::begin(RequiredDesktopIcons), std::end(RequiredDesktopIcons));
     const struct {
         const TSVGIconImageCollection& Collection;
         std::vector<const char*> Required;
     } sets[] = {
-        {repository.SVGImages, {std::begin(RequiredIcons), std::end(RequiredIcons)}},
+        {repository.SVGImages, icons},
         {repository.SVGFlagsImages, {std::begin(RequiredFlags), std::end(RequiredFlags)}},
     };
     for (const auto& set : sets) {
