@@ -458,6 +458,9 @@ void TDesktopActions::Connect() {
     view->setObjectName(QStringLiteral("ConnectView"));
     view->SetFastMode(fastMode);
     view->exec();
+    // The window hands the link's state changes on through queued calls: deliver the
+    // ones still waiting before the state is read below.
+    QCoreApplication::sendPostedEvents(view.get(), QEvent::MetaCall);
     const bool needUpdateFirmware = view->NeedUpdateFirmware();
     const bool settingsAreChanged = view->SettingsAreChanged();
 
@@ -603,14 +606,10 @@ bool TDesktopActions::ApplyControllerSettings(TControllerSettings& Settings, TMe
             if (!readOk) {
                 ShowSettingsTransferFailure(failure);
             } else if (readBack->CRC32() != Settings.CRC32()) {
-                ShowCustomMessage(ZTr("Info about settings check"), ZTr("Press OK button to continue"),
-                                  ZTr("CNC Board has changed some settings !"),
-                                  ZTr("Some data has been arbitrarily changed from the CNC Board data "
-                                      "checkings engine. This "
-                                      "is not an issue but a right behaviour. Settings has been reloaded to "
-                                      "match working CNC "
-                                      "Board settings."),
-                                  {ZTr("OK")}, tiInformation);
+                // The same notice as after a connection whose download the board corrected.
+                const TDialogRequest notice = TConnectJob::CorrectedSettingsMessage();
+                ShowCustomMessage(notice.Title, notice.Instruction, notice.Content, notice.Details,
+                                  notice.Buttons, notice.Icon);
                 changed = true;
                 Settings.Assign(*readBack);
             }
