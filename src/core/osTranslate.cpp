@@ -3,8 +3,11 @@
 #include "osExceptionUtils.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -146,6 +149,12 @@ QString DefaultLocaleFolder() {
     return dir.isEmpty() ? QStringLiteral("locale") : dir + QStringLiteral("/locale");
 }
 
+// A language name is one folder name, never a path.
+bool IsLanguageFolderName(const QString& language) {
+    return !language.isEmpty() && !language.contains(QLatin1Char('/')) && language != QLatin1String(".") &&
+           language != QLatin1String("..");
+}
+
 } // namespace
 
 bool LoadTranslationCatalog(const QByteArray& data, QHash<QString, QString>& entries) {
@@ -187,9 +196,7 @@ QString GetTranslationLocaleFolder() {
 bool SetTranslationLanguage(const QString& language) {
     const QString folder = GetTranslationLocaleFolder();
     std::shared_ptr<const Catalog> catalog;
-    // A language name is one folder name, never a path.
-    if (!language.isEmpty() && !language.contains(QLatin1Char('/')) && language != QLatin1String(".") &&
-        language != QLatin1String("..")) {
+    if (IsLanguageFolderName(language)) {
         QFile file(folder + QLatin1Char('/') + language + QStringLiteral("/LC_MESSAGES/default.mo"));
         if (file.open(QIODevice::ReadOnly)) {
             auto entries = std::make_shared<Catalog>();
@@ -208,4 +215,28 @@ QString GetTranslationLanguage() {
     State& s = Global();
     std::lock_guard<std::mutex> lock(s.Lock);
     return s.Language;
+}
+
+QStringList GetInstalledTranslationLanguages(const QString& Domain) {
+    const QDir folder(GetTranslationLocaleFolder());
+    QStringList languages;
+    for (const QString& language : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!IsLanguageFolderName(language))
+            continue;
+        if (QFileInfo(
+                folder.filePath(language + QStringLiteral("/LC_MESSAGES/") + Domain + QStringLiteral(".mo")))
+                .isFile())
+            languages << language;
+    }
+    return languages;
+}
+
+QString GetTranslationLanguageName(const QString& Code) {
+    static const QRegularExpression bare(QStringLiteral("^[a-z]{2,3}$"));
+    if (!bare.match(Code).hasMatch())
+        return QString();
+    const QLocale::Language language = QLocale::codeToLanguage(Code, QLocale::ISO639);
+    if (language == QLocale::AnyLanguage || language == QLocale::C)
+        return QString();
+    return QLocale::languageToString(language);
 }

@@ -5,6 +5,7 @@
 // the program runs.
 
 #include <QString>
+#include <QStringList>
 
 // The translation of an English source text in the current language; the source
 // itself when the catalog has none.
@@ -19,6 +20,13 @@ QString GetTranslationLocaleFolder();
 // False when no catalog could be read (texts then stay English).
 bool SetTranslationLanguage(const QString& language);
 QString GetTranslationLanguage();
+
+// The languages whose catalog of Domain is installed: the sub-folders of the locale
+// folder that hold <language>/LC_MESSAGES/<Domain>.mo, by code.
+QStringList GetInstalledTranslationLanguages(const QString& Domain = QStringLiteral("default"));
+// The English name of a bare ISO 639 language code ("de" gives "German"); empty for a
+// code with a country part ("pt_BR") or one that names no language.
+QString GetTranslationLanguageName(const QString& Code);
 
 template <class Key, class T> class QHash;
 class QByteArray;

@@ -23,10 +23,11 @@ const char* const RequiredIcons[] = {
 };
 const char* const RequiredFlags[] = {"de", "gr", "us", "it", "pl", "ru", "international"};
 
-// Every problem of one SVG text against the drawing rule: a 48 x 48 view box, colours
-// only as fill and stroke attributes of six hexadecimal digits (or "none"), every shape
-// with its own fill, no text (fonts differ between machines).
-QStringList RuleBreaches(const QString& svg) {
+// Every problem of one SVG text against the drawing rule: a 48 x 48 view box (a banner's
+// is 48 high and of any width), colours only as fill and stroke attributes of six
+// hexadecimal digits (or "none"), every shape with its own fill, no text (fonts differ
+// between machines).
+QStringList RuleBreaches(const QString& svg, bool banner = false) {
     static const QRegularExpression colour(QStringLiteral("^#[0-9a-f]{6}$"));
     static const QStringList shapes = {"path", "rect", "circle", "ellipse", "polygon", "polyline", "line"};
     QStringList breaches;
@@ -39,7 +40,9 @@ QStringList RuleBreaches(const QString& svg) {
             continue;
         const QString name = xml.name().toString();
         const QXmlStreamAttributes a = xml.attributes();
-        if (name == "svg" && a.value("viewBox") != QLatin1String("0 0 48 48"))
+        static const QRegularExpression bannerBox(QStringLiteral("^0 0 [1-9][0-9]* 48$"));
+        if (name == "svg" && a.value("viewBox") != QLatin1String("0 0 48 48") &&
+            !(banner && bannerBox.match(a.value("viewBox")).hasMatch()))
             breaches << "view box " + a.value("viewBox").toString();
         if (name == "text" || name == "style")
             breaches << "<" + name + ">";
@@ -64,19 +67,19 @@ QStringList RuleBreaches(const QString& svg) {
     return breaches;
 }
 
-// Pixels an SVG covers when rendered at 48 x 48.
+// Pixels an SVG covers when rendered at its view box's size (48 x 48 for an icon).
 int CoveredPixels(const QString& svg) {
     QSvgRenderer renderer(svg.toUtf8());
     if (!renderer.isValid())
         return -1;
-    QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+    QImage image(renderer.viewBox().size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     renderer.render(&painter);
     painter.end();
     int covered = 0;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 48; ++x)
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
             covered += qAlpha(image.pixel(x, y)) > 0;
     return covered;
 }
@@ -96,6 +99,7 @@ TEST(ShippedIcons, TheRuleCatchesWhatTheControlsCannotRecolour) {
         {"short hex", R"(<svg viewBox="0 0 48 48"><rect fill="#fff"/></svg>)", true},
         {"default black", R"(<svg viewBox="0 0 48 48"><circle r="3"/></svg>)", true},
         {"other box", R"(<svg viewBox="0 0 24 24"><rect fill="#ffffff"/></svg>)", true},
+        {"wide icon", R"(<svg viewBox="0 0 240 48"><rect fill="#ffffff"/></svg>)", true},
         {"text", R"(<svg viewBox="0 0 48 48"><text fill="#ffffff">G</text></svg>)", true},
     };
     for (const auto& c : cases)
@@ -117,11 +121,13 @@ TEST(ShippedIcons, EveryNamedIconAndFlagIsThereAndFollowsTheRule) {
         for (int i = 0; i < set.Collection.Count(); ++i) {
             const QString name = set.Collection.Name(i);
             const QString svg = set.Collection.SVGText(i);
-            EXPECT_EQ(RuleBreaches(svg), QStringList()) << name.toStdString();
-            // Something to see, and not a filled square.
+            const bool banner = name.startsWith(QLatin1String("banner-"));
+            EXPECT_EQ(RuleBreaches(svg, banner), QStringList()) << name.toStdString();
+            // Something to see, and not a filled rectangle.
+            const int area = QSvgRenderer(svg.toUtf8()).viewBox().width() * 48;
             const int covered = CoveredPixels(svg);
-            EXPECT_GT(covered, 48 * 48 / 20) << name.toStdString();
-            EXPECT_LT(covered, 48 * 48) << name.toStdString();
+            EXPECT_GT(covered, area / 20) << name.toStdString();
+            EXPECT_LT(covered, area) << name.toStdString();
         }
     }
 }
