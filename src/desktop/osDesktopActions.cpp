@@ -1,5 +1,6 @@
 #include "osDesktopActions.h"
 
+#include "osAccessLevelView.h"
 #include "osAggButtons.h"
 #include "osAlarmsWarningsView.h"
 #include "osAnsiText.h"
@@ -56,10 +57,6 @@ constexpr int32_t ParameterLengthCompensation = 5108;
 const char* const kMessagesFileName = "zelvanecnc1.ini";
 const char* const kSettingsFileName = "settings.xml";
 const char* const kToolChangeMacroFileName = "tool_change.ngc";
-
-// The access-level window is shown scaled by 27/22.
-constexpr int AccessLevelScaleNumerator = 27;
-constexpr int AccessLevelScaleDenominator = 22;
 
 struct TActionInfo {
     TDesktopActionID Id;
@@ -415,8 +412,15 @@ void TDesktopActions::FirmwareManager() {
 }
 
 void TDesktopActions::AccessLevel() {
-    if (ShowAccessLevelView)
+    if (ShowAccessLevelView) {
         ShowAccessLevelView();
+    } else if (CNCManager && CNCManager->ProgramSettings()) {
+        TAccessLevelView view(FHost.ModalParent());
+        view.SetAccessLevelEditMode(alem_ChangeAccessLevel);
+        view.SetAccessLevelManager(CNCManager->ProgramSettings()->AccessLevelManager.get());
+        view.SetTouchKeyboardVisible(true);
+        view.exec();
+    }
     // Everything that depends on the level is evaluated anew.
     FHost.UpdateFramesConfiguration();
 }
