@@ -1,5 +1,6 @@
 #include "osDesktopActions.h"
 
+#include "osAccessLevelView.h"
 #include "osAggButtons.h"
 #include "osAlarmsWarningsView.h"
 #include "osAnsiText.h"
@@ -56,10 +57,6 @@ constexpr int32_t ParameterLengthCompensation = 5108;
 const char* const kMessagesFileName = "zelvanecnc1.ini";
 const char* const kSettingsFileName = "settings.xml";
 const char* const kToolChangeMacroFileName = "tool_change.ngc";
-
-// The access-level window is shown scaled by 27/22.
-constexpr int AccessLevelScaleNumerator = 27;
-constexpr int AccessLevelScaleDenominator = 22;
 
 struct TActionInfo {
     TDesktopActionID Id;
@@ -416,8 +413,15 @@ void TDesktopActions::FirmwareManager() {
 }
 
 void TDesktopActions::AccessLevel() {
-    if (ShowAccessLevelView)
+    if (ShowAccessLevelView) {
         ShowAccessLevelView();
+    } else if (CNCManager && CNCManager->ProgramSettings()) {
+        TAccessLevelView view(FHost.ModalParent());
+        view.SetAccessLevelEditMode(alem_ChangeAccessLevel);
+        view.SetAccessLevelManager(CNCManager->ProgramSettings()->AccessLevelManager.get());
+        view.SetTouchKeyboardVisible(true);
+        view.exec();
+    }
     // Everything that depends on the level is evaluated anew.
     FHost.UpdateFramesConfiguration();
 }
@@ -459,6 +463,9 @@ void TDesktopActions::Connect() {
     view->setObjectName(QStringLiteral("ConnectView"));
     view->SetFastMode(fastMode);
     view->exec();
+    // The window hands the link's state changes on through queued calls: deliver the
+    // ones still waiting before the state is read below.
+    QCoreApplication::sendPostedEvents(view.get(), QEvent::MetaCall);
     const bool needUpdateFirmware = view->NeedUpdateFirmware();
     const bool settingsAreChanged = view->SettingsAreChanged();
 
@@ -604,14 +611,10 @@ bool TDesktopActions::ApplyControllerSettings(TControllerSettings& Settings, TMe
             if (!readOk) {
                 ShowSettingsTransferFailure(failure);
             } else if (readBack->CRC32() != Settings.CRC32()) {
-                ShowCustomMessage(ZTr("Info about settings check"), ZTr("Press OK button to continue"),
-                                  ZTr("CNC Board has changed some settings !"),
-                                  ZTr("Some data has been arbitrarily changed from the CNC Board data "
-                                      "checkings engine. This "
-                                      "is not an issue but a right behaviour. Settings has been reloaded to "
-                                      "match working CNC "
-                                      "Board settings."),
-                                  {ZTr("OK")}, tiInformation);
+                // The same notice as after a connection whose download the board corrected.
+                const TDialogRequest notice = TConnectJob::CorrectedSettingsMessage();
+                ShowCustomMessage(notice.Title, notice.Instruction, notice.Content, notice.Details,
+                                  notice.Buttons, notice.Icon);
                 changed = true;
                 Settings.Assign(*readBack);
             }

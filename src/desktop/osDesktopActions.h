@@ -176,8 +176,7 @@ public:
     // The loaded-tool dialog (modal).
     void DefineToolInSpindle();
 
-    // Opens the access-level window when set (the frame installs it; until then the
-    // action only reconfigures the frames).
+    // Replaces the access-level window when set (tests).
     std::function<void()> ShowAccessLevelView;
 
 private:
