@@ -77,6 +77,14 @@ void Transforms::ProgramPoint(double w[3]) const {
     Inverse(w);
 }
 
+void Transforms::WorkOfWords(double w[3], double units) const {
+    ProgramPoint(w);
+    for (int a = 0; a < 3; ++a)
+        if (blk.Has(kAxisLetters[a]))
+            w[a] = blk.V(kAxisLetters[a]) * units;
+    Forward(w);
+}
+
 bool Transforms::Mirrors(int a1, int a2) const {
     if (params.Pv(kScaleState) != 51)
         return false;

@@ -32,6 +32,10 @@ struct Transforms {
     // The block's X Y Z (or polar) words from the program point cur; units:
     // the block's length factor, inc: G91.
     void Programmed(double w[3], const double cur[3], bool inc, double units);
+    // The work point (before the offsets) of the program point whose given
+    // X Y Z words replace the current program point's: what G92 and G10 L20
+    // make the current position.
+    void WorkOfWords(double w[3], double units) const;
     // An odd number of mirroring factors in the plane's two axes.
     bool Mirrors(int a1, int a2) const;
     // The plane's first and second axis (17: X Y, 18: Z X, 19: Y Z).

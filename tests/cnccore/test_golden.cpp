@@ -601,6 +601,22 @@ std::vector<GoldenCase> Cases() {
                  "7 4 LINEAR X0 Y0 Z-10\n"
                  "8 5 LINEAR X0 Y0 Z0\n"
                  "9 5 END 0\n"});
+    // G92 names the current point in program units: with the scaling centre
+    // at X5 the program's X10 lies at 15, and after G92 X0 a program X5 lies
+    // twice 5 further on, at 25.
+    c.push_back({"g92_under_scaling", Prog("G51 X5 Y0 P2\nG1 X10 F100\nG92 X0\nG1 X5\n"),
+                 "3 2 FEED 100\n"
+                 "4 2 LINEAR X15 Y0 Z0\n"
+                 "5 3 ORIGIN 1 X20 Y0 Z0\n"
+                 "6 4 LINEAR X25 Y0 Z0\n"
+                 "7 4 END 0\n"});
+    // G10 L20 sets the work system the same way.
+    c.push_back({"g10_l20_under_scaling", Prog("G51 X5 Y0 P2\nG1 X10 F100\nG10 L20 P1 X0\nG1 X5\n"),
+                 "3 2 FEED 100\n"
+                 "4 2 LINEAR X15 Y0 Z0\n"
+                 "5 3 ORIGIN 1 X20 Y0 Z0\n"
+                 "6 4 LINEAR X25 Y0 Z0\n"
+                 "7 4 END 0\n"});
     return c;
 }
 
