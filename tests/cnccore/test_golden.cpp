@@ -617,6 +617,19 @@ std::vector<GoldenCase> Cases() {
                  "5 3 ORIGIN 1 X20 Y0 Z0\n"
                  "6 4 LINEAR X25 Y0 Z0\n"
                  "7 4 END 0\n"});
+    // A bolt circle by repeats: under G16 G91 each hole adds 90 degrees.
+    c.push_back({"polar_drilling_repeats", Prog("G0 X20 Y0 Z5\nG16 G91 G81 Y90 R-3 Z-4 L2 F100\nG80 G15\n"),
+                 "3 1 RAPID X20 Y0 Z5\n"
+                 "4 2 FEED 100\n"
+                 "5 2 RAPID X0 Y20 Z5\n"
+                 "6 2 RAPID X0 Y20 Z2\n"
+                 "7 2 LINEAR X0 Y20 Z-2\n"
+                 "8 2 RAPID X0 Y20 Z5\n"
+                 "9 2 RAPID X-20 Y0 Z5\n"
+                 "10 2 RAPID X-20 Y0 Z2\n"
+                 "11 2 LINEAR X-20 Y0 Z-2\n"
+                 "12 2 RAPID X-20 Y0 Z5\n"
+                 "13 3 END 0\n"});
     return c;
 }
 
