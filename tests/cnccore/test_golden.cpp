@@ -630,6 +630,12 @@ std::vector<GoldenCase> Cases() {
                  "11 2 LINEAR X-20 Y0 Z-2\n"
                  "12 2 RAPID X-20 Y0 Z5\n"
                  "13 3 END 0\n"});
+    // Scaling, rotation and polar coordinates left on by an earlier job are off.
+    c.push_back({"transforms_off_at_start",
+                 WithPar(Prog("G0 X10 Y5\n"), "5111 51.000000\r\n5501 2.000000\r\n5502 2.000000\r\n"
+                                              "5116 68.000000\r\n5511 90.000000\r\n5117 16.000000\r\n"),
+                 "3 1 RAPID X10 Y5 Z0\n"
+                 "4 1 END 0\n"});
     return c;
 }
 
