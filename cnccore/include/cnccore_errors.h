@@ -117,7 +117,15 @@
     X(ZC_ERR_AXIS_A_NOT_AVAILABLE, 212, "axis a not available") \
     X(ZC_ERR_AXIS_B_NOT_AVAILABLE, 213, "axis b not available") \
     X(ZC_ERR_AXIS_C_NOT_AVAILABLE, 214, "axis c not available") \
+    X(ZC_ERR_G53_WITH_POLAR, 224, "cannot use g53 with polar coordinates") \
     X(ZC_ERR_THEN_MISSING_AFTER_ELIF, 225, "then missing after elif") \
+    X(ZC_ERR_POLAR_ANGLE_AT_ORIGIN, 226, "must specify angle in polar coordinate if at the origin") \
+    X(ZC_ERR_POLAR_XY_AXES_MISSING, 227, "cannot use polar coordinates in xy plane machine without x y axes") \
+    X(ZC_ERR_POLAR_YZ_AXES_MISSING, 228, "cannot use polar coordinates in yz plane machine without y z axes") \
+    X(ZC_ERR_POLAR_XZ_AXES_MISSING, 229, "cannot use polar coordinates in xz plane machine without x z axes") \
+    X(ZC_ERR_POLAR_ONLY_FOR_MOTION, 230, "polar coordinates can be used only for motion") \
+    X(ZC_ERR_MULTIPLE_AT_WORDS, 231, "multiple at (@) words on one line") \
+    X(ZC_ERR_MULTIPLE_CARET_WORDS, 232, "multiple caret (^) words on one line") \
     X(ZC_ERR_INTERNAL, 233, "compilation error. If you see this message please contact the cnc board supplier") \
     X(ZC_ERR_REQUESTED_TOOL_NOT_FOUND, 237, "requested tool not found") \
     X(ZC_ERR_M61_NEGATIVE_Q, 238, "m61 accept non negative q") \
@@ -149,13 +157,23 @@
     X(ZC_ERR_CYCLE_PLANE_NOT_IMPLEMENTED, 285, "cycle non implemented plane") \
     X(ZC_ERR_INDEXER_ONLY_WITH_G0, 286, "indexing axis can be moved only with g0") \
     X(ZC_ERR_INDEXER_ONLY_ALONE, 287, "indexing axis can be moved only alone") \
+    X(ZC_ERR_POLAR_INCREMENTAL_AT_ORIGIN, 299, "incremental motion with polar coordinates is indeterminate when at the origin") \
     X(ZC_ERR_INVALID_P_NUMBER, 301, "invalid p number") \
+    X(ZC_ERR_G51_IJK_AND_P_TOGETHER, 307, "i j k and p cannot be used all together with g51") \
     X(ZC_ERR_UNKNOWN_NAMED_PARAMETER, 309, "attempted use of not initialized parameter") \
     X(ZC_ERR_G65_NEEDS_WHOLE_LINE, 310, "g65 requires entire line reserved") \
     X(ZC_ERR_USER_G_CODE_NEEDS_WHOLE_LINE, 311, "vendor specific g codes require entire line reserved") \
     X(ZC_ERR_USER_M_CODE_NEEDS_WHOLE_LINE, 312, "user macro requires entire line reserved") \
     X(ZC_ERR_INVALID_IF_STATEMENT_SYNTAX, 314, "invalid if statement syntax") \
+    X(ZC_ERR_G68_PLANE_DIFFERS, 315, "different plane used for g68 and g2 or g3") \
+    X(ZC_ERR_G51_WITH_MOTION, 316, "g51 cannot be in same line of a movement g code") \
+    X(ZC_ERR_G68_WITH_MOTION, 317, "g68 cannot be in same line of a movement g code") \
+    X(ZC_ERR_G51_NO_ARGUMENTS, 318, "g51 with no arguments") \
+    X(ZC_ERR_G51_SOME_IJK_AND_P, 319, "g51 with both i j k and p") \
     X(ZC_ERR_UNCLOSED_STRING_FOUND, 320, "unclosed string found") \
+    X(ZC_ERR_POLAR_XY_WORDS, 322, "cannot specify x y with polar coordinates while in x y plane") \
+    X(ZC_ERR_POLAR_XZ_WORDS, 323, "cannot specify x z with polar coordinates while in x z plane") \
+    X(ZC_ERR_POLAR_YZ_WORDS, 324, "cannot specify y z with polar coordinates while in y z plane") \
     X(ZC_ERR_NAMED_PARAMETER_UNTERMINATED, 328, "named parameter not terminated") \
     X(ZC_ERR_OUT_OF_MEMORY, 339, "out of memory") \
     X(ZC_ERR_Q_PARAM_OUT_OF_RANGE, 344, "q param out of range") \
@@ -167,6 +185,7 @@
     X(ZC_ERR_RESTART_INSIDE_CONTROL_FLOW, 356, "cannot restart from inside control flow statement") \
     X(ZC_ERR_ARC_AXIS_NOT_ENABLED, 372, "arc plane requires an axis not enabled") \
     X(ZC_ERR_RTCP_NOT_SUPPORTED, 373, "rtcp not supported") \
+    X(ZC_ERR_G68_R_MISSING, 374, "r param missing") \
     X(ZC_ERR_CANONICAL_LAYER, 1000, "canonical layer error")
 
 // The canonical layer's code behind ZC_ERR_CANONICAL_LAYER (1000).

@@ -19,6 +19,8 @@ enum : int {
     G4 = 40,
     G9 = 90,
     G10 = 100,
+    G15 = 150,
+    G16 = 160,
     G17 = 170,
     G18 = 180,
     G19 = 190,
@@ -33,12 +35,16 @@ enum : int {
     G431 = 431,
     G432 = 432,
     G49 = 490,
+    G50 = 500,
+    G51 = 510,
     G52 = 520,
     G53 = 530,
     G61 = 610,
     G611 = 611,
     G64 = 640,
     G65 = 650,
+    G68 = 680,
+    G69 = 690,
     G73 = 730,
     G80 = 800,
     G81 = 810,
@@ -87,6 +93,9 @@ enum Group {
     GrRetract,
     GrWcs,
     GrPath,
+    GrScale,    // G50 / G51
+    GrRotation, // G68 / G69
+    GrPolar,    // G15 / G16
     GrCount
 };
 
@@ -97,7 +106,8 @@ enum class Step : uint8_t {
     Machine,    // spindle, coolant, overrides, THC, axis groups, outputs
     Data,       // run-time data requests
     Dwell,      // G4
-    Modal,      // plane, units, G40, tool length, work system, path control, distances, G9
+    Modal,      // plane, units, G40, tool length, work system, path control, distances,
+                // polar, scaling, rotation, G9
     NonModal,   // the non-modal code
     Motion,     // the motion code
     Stop,       // M0, M1, M60

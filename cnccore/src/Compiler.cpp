@@ -13,8 +13,8 @@ namespace zccore {
 Compiler::Impl::Impl(Compiler& c)
     : params(c.systemNames_), source(c.userMacroFolder_, c.macrosFolder_), calls(source, params, canon),
       expr(source, params, calls), canon(setup, params, calls, restart), runtime(setup, canon, calls),
-      restart(setup, params, source, calls, canon, flow), cycles(setup, params, canon, blk),
-      moves(setup, params, canon, blk, runtime, cycles),
+      restart(setup, params, source, calls, canon, flow), xf(params, blk),
+      cycles(setup, params, canon, blk, xf), moves(setup, params, canon, blk, runtime, cycles),
       block(setup, params, canon, blk, source, expr, calls, runtime, moves, cycles),
       flow(setup, source, expr, params, calls, canon, restart, moves, block) {
     setup.options = &c.options_;

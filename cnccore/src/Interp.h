@@ -9,6 +9,7 @@
 #include "Compiler.h"
 #include "PlannerEngine.h"
 #include "SourceFile.h"
+#include "Transforms.h"
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -117,6 +118,8 @@ struct Block {
     int mn = 0;
     bool hasPStr = false;
     std::string pstr;
+    bool hasAt = false, hasCaret = false; // the polar words @ (radius) and ^ (angle)
+    double at = 0, caret = 0;
     int modalG[GrCount];
     bool Has(char c) const { return has & Bit(c); }
     double V(char c) const { return v[c - 'A']; }
@@ -124,6 +127,7 @@ struct Block {
         has = 0;
         gn = mn = 0;
         hasPStr = false;
+        hasAt = hasCaret = false;
         for (int& x : modalG)
             x = -1;
     }
@@ -485,13 +489,14 @@ struct BlockContext {
 
 // The drilling cycles and the words they keep from one block to the next.
 struct CannedCycles : BlockContext {
+    Transforms& xf;
     double cycleR = 0, cycleQ = 0, cycleP = 0, cycleZ = 0;
     int lastCycle = -1;
     bool cycleChain = false; // canned cycles since the last other motion mode
     double chainZ = 0;       // Z before the first of them
 
-    CannedCycles(const InterpSetup& s, ParamStore& pr, CanonWriter& w, Block& b)
-        : BlockContext(s, pr, w, b) {}
+    CannedCycles(const InterpSetup& s, ParamStore& pr, CanonWriter& w, Block& b, Transforms& x)
+        : BlockContext(s, pr, w, b), xf(x) {}
 
     // Drilling cycles in the XY plane (G17 only) to the target t.
     void Run(int motion, const double t[kAxes]);
@@ -502,10 +507,11 @@ struct CannedCycles : BlockContext {
 struct Motions : BlockContext {
     RuntimeData& runtime;
     CannedCycles& cycles;
+    Transforms& xf;
     double inverseFeed = 0; // the F word under G93
 
     Motions(const InterpSetup& s, ParamStore& pr, CanonWriter& w, Block& b, RuntimeData& rd, CannedCycles& cy)
-        : BlockContext(s, pr, w, b), runtime(rd), cycles(cy) {}
+        : BlockContext(s, pr, w, b), runtime(rd), cycles(cy), xf(cy.xf) {}
 
     // Target of the axis words in machine coordinates.
     void Target(double t[kAxes], bool machine);
@@ -648,6 +654,7 @@ struct Compiler::Impl {
     CanonWriter canon;
     RuntimeData runtime;
     Restart restart;
+    Transforms xf;
     CannedCycles cycles;
     Motions moves;
     BlockExecutor block;

@@ -23,6 +23,19 @@ void BlockExecutor::ParseBlock() {
             expr.Assignment();
             continue;
         }
+        if (ch == '@' || ch == '^') {
+            bool& has = ch == '@' ? b.hasAt : b.hasCaret;
+            if (has)
+                throw CompileError{ch == '@' ? ZC_ERR_MULTIPLE_AT_WORDS : ZC_ERR_MULTIPLE_CARET_WORDS};
+            ++in.p;
+            in.SkipBlanks();
+            if (in.p >= in.lineEnd)
+                throw CompileError{ZC_ERR_NO_CHARACTERS_FOR_REAL};
+            double v = expr.Unary();
+            (ch == '@' ? b.at : b.caret) = v;
+            has = true;
+            continue;
+        }
         if (!IsAlpha(ch))
             throw CompileError{ZC_ERR_BAD_CHARACTER_USED};
         char L = Up(ch);
@@ -216,9 +229,12 @@ void BlockExecutor::ExecuteBlock() {
 
     // the table says when each code runs; the steps run in that order
     const uint32_t steps = BlockSteps();
+    moves.xf.polarUsed = false;
     for (size_t s = 0; s < kStepCount; ++s)
         if ((steps & (1u << s)) || (Step(s) == Step::Call && calls.pending.active))
             kRunStep[s](*this);
+    if ((b.hasAt || b.hasCaret) && !moves.xf.polarUsed)
+        throw CompileError{ZC_ERR_POLAR_ONLY_FOR_MOTION};
 }
 
 // Feed mode, feed, speed and tool selection.
@@ -511,6 +527,7 @@ void BlockExecutor::ModalStep() {
         Set(zcparams::ModalArcDistance, b.modalG[GrArcDistance] / 10.0);
     if (b.modalG[GrRetract] >= 0)
         Set(zcparams::ModalRetract, b.modalG[GrRetract] / 10);
+    moves.xf.ModalCodes(b.modalG[GrMotion] >= 0);
     if (HasG(G9))
         canon.exactStopPending = true;
 }
@@ -585,7 +602,7 @@ void BlockExecutor::NonModalStep() {
 void BlockExecutor::MotionStep() {
     const Block& b = blk;
     const int motionGiven = b.modalG[GrMotion];
-    const bool axisWords = (b.has & kAxisBits) != 0;
+    const bool axisWords = (b.has & kAxisBits) != 0 || b.hasAt || b.hasCaret;
     const uint32_t taken = WordsTakenBesideMotion(false);
     CheckAxisOwner();
     int motion =
@@ -692,7 +709,7 @@ uint32_t BlockExecutor::BlockSteps() const {
     if (blk.has & (Bit('F') | Bit('S') | Bit('T')))
         steps |= bit(Step::Feed);
     // axis words move in the modal motion; centre and radius words may be an arc
-    if (blk.has & (kAxisBits | Bit('I') | Bit('J') | Bit('K') | Bit('R')))
+    if ((blk.has & (kAxisBits | Bit('I') | Bit('J') | Bit('K') | Bit('R'))) || blk.hasAt || blk.hasCaret)
         steps |= bit(Step::Motion);
     for (int i = 0; i < blk.gn; ++i) {
         const CodeInfo* code = FindG(blk.g[i]);

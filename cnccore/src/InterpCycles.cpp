@@ -17,6 +17,9 @@ void CannedCycles::Run(int motion, const double t[kAxes]) {
         throw CompileError{ZC_ERR_CYCLE_PLANE_NOT_IMPLEMENTED};
     if (Pv(zcparams::ModalFeedMode) == 93)
         throw CompileError{ZC_ERR_CYCLE_IN_INVERSE_TIME};
+    // the holes turn in the XY plane only
+    if (Pv(5116) == 68 && Pv(5510) != 17)
+        throw CompileError{ZC_ERR_G68_PLANE_DIFFERS};
     if (motion == G87)
         throw CompileError{ZC_ERR_UNKNOWN_G_CODE_USED};
     if (motion == G84 && Pv(zcparams::ModalSpindle) != 3)
@@ -56,7 +59,18 @@ void CannedCycles::Run(int motion, const double t[kAxes]) {
     double xy[kAxes];
     std::copy(params.pos, params.pos + kAxes, xy);
     for (int n = 0; n < repeat; ++n) {
-        if (inc) {
+        if (inc && (xf.Active() || xf.PolarWords())) {
+            // each repeat steps from the last hole among the program's points
+            double cur[3], w[3];
+            for (int a = 0; a < 3; ++a)
+                cur[a] = xy[a] - params.TotalOffset(a);
+            xf.Inverse(cur);
+            xf.Programmed(w, cur, true, f);
+            w[2] = cur[2];
+            xf.Forward(w);
+            xy[0] = w[0] + params.TotalOffset(0);
+            xy[1] = w[1] + params.TotalOffset(1);
+        } else if (inc) {
             xy[0] += b.Has('X') ? b.V('X') * f : 0;
             xy[1] += b.Has('Y') ? b.V('Y') * f : 0;
         } else {

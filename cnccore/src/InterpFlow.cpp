@@ -422,6 +422,11 @@ void FlowControl::Start() {
         params.P->value[zcparams::CurrentTool] = params.tools->loadedTool;
         params.P->value[zcparams::CurrentSlot] = row ? row->slot : 0;
     }
+    // a job never starts scaled, turned or in polar coordinates
+    const int offStates[3][2] = {{5111, 50}, {5116, 69}, {5117, 15}};
+    for (const auto& st : offStates)
+        if (params.Pv(st[0]) != st[1])
+            params.Set(st[0], st[1]);
     if (params.Pv(zcparams::ModalMacroMotion) != o.Get("modal_macro_motion_type"))
         params.Set(zcparams::ModalMacroMotion, o.Get("modal_macro_motion_type"));
     canon.Emit(zccanon::Begin, {zccanon::kEncodingVersion, static_cast<int32_t>(setup.mask)});

@@ -120,16 +120,19 @@ void BlockExecutor::G10Codes() {
         if (pn < 0 || pn > 9)
             throw CompileError{ZC_ERR_P_VALUE_OUT_OF_RANGE};
         int k = pn == 0 ? params.Wcs() : pn;
+        double w[3];
+        moves.xf.WorkOfWords(w, params.LenFactor());
         for (int a = 0; a < kAxes; ++a) {
             char L = kAxisLetters[a];
             if (!b.Has(L))
                 continue;
             double v = b.V(L) * (a < 3 ? params.LenFactor() : 1.0);
+            const double work = a < 3 && l == 20 ? w[a] : v;
             int id = zcparams::CoordSystemIndex(k, a + 1);
             if (l == 2)
                 Set(id, v);
             else // the current position gets the value given
-                Set(id, params.pos[a] - params.G92Offset(a) - params.G52Offset(a) - v);
+                Set(id, params.pos[a] - params.G92Offset(a) - params.G52Offset(a) - work);
         }
         if (k == params.Wcs())
             canon.EmitOrigin(false);
@@ -193,11 +196,13 @@ void BlockExecutor::SetG92() {
     Block& b = blk;
     if (!(b.has & kAxisBits))
         throw CompileError{ZC_ERR_ALL_AXES_MISSING};
+    double w[3];
+    moves.xf.WorkOfWords(w, params.LenFactor());
     for (int a = 0; a < kAxes; ++a) {
         char L = kAxisLetters[a];
         if (!b.Has(L))
             continue;
-        double v = b.V(L) * (a < 3 ? params.LenFactor() : 1.0);
+        double v = a < 3 ? w[a] : b.V(L);
         Set(zcparams::G92Offset + a, params.pos[a] - params.WcsEntry(a) - params.G52Offset(a) - v);
     }
     Set(zcparams::G92State, 1);

@@ -17,6 +17,9 @@ void Motions::Target(double t[kAxes], bool machine) {
     const double f = UnitsAfterBlock();
     if (machine && inc)
         throw CompileError{ZC_ERR_G53_INCREMENTAL};
+    const bool polar = xf.PolarWords();
+    if (machine && polar)
+        throw CompileError{ZC_ERR_G53_WITH_POLAR};
     for (int a = 0; a < kAxes; ++a) {
         t[a] = params.pos[a];
         char L = kAxisLetters[a];
@@ -30,6 +33,24 @@ void Motions::Target(double t[kAxes], bool machine) {
         else
             t[a] = v + params.TotalOffset(a);
     }
+    if (machine || (!polar && !xf.Active()))
+        return;
+    // program point, then polar, scaling and rotation, then the work offsets
+    if (polar) {
+        const int plane = SafeInt(Pv(zcparams::ModalPlane), 17);
+        int a1, a2;
+        Transforms::PlaneAxes(plane, a1, a2);
+        if (!(setup.mask & (1u << a1)) || !(setup.mask & (1u << a2)))
+            throw CompileError{plane == 18   ? ZC_ERR_POLAR_XZ_AXES_MISSING
+                               : plane == 19 ? ZC_ERR_POLAR_YZ_AXES_MISSING
+                                             : ZC_ERR_POLAR_XY_AXES_MISSING};
+    }
+    double cur[3], w[3];
+    xf.ProgramPoint(cur);
+    xf.Programmed(w, cur, inc, f);
+    xf.Forward(w);
+    for (int a = 0; a < 3; ++a)
+        t[a] = w[a] + params.TotalOffset(a);
 }
 
 void Motions::GoHome(int g) {
@@ -146,8 +167,19 @@ void Motions::Arc(int motion, const double t[kAxes]) {
         throw CompileError{ZC_ERR_ARC_WITHOUT_R_I_J_K};
     PrepareFeed(ZC_ERR_F_MISSING_INVERSE_TIME_ARC, ZC_ERR_ARC_WITH_ZERO_FEED);
     const double f = UnitsAfterBlock();
-    const double s1 = params.pos[a1], s2 = params.pos[a2];
-    const double e1 = t[a1], e2 = t[a2];
+    // Under scaling or rotation the centre is found among the program's points
+    // and turned into a work point like them; a mirror turns the arc the other way.
+    const bool xfOn = xf.Active();
+    if (Pv(5116) == 68 && Pv(5510) != plane)
+        throw CompileError{ZC_ERR_G68_PLANE_DIFFERS};
+    double ps[3], pe[3];
+    if (xfOn) {
+        xf.ProgramPoint(ps);
+        xf.Programmed(pe, ps, Pv(zcparams::ModalDistance) == 91, f);
+    }
+    const double s1 = xfOn ? ps[a1] : params.pos[a1], s2 = xfOn ? ps[a2] : params.pos[a2];
+    const double e1 = xfOn ? pe[a1] : t[a1], e2 = xfOn ? pe[a2] : t[a2];
+    const double o1off = xfOn ? 0 : params.TotalOffset(a1), o2off = xfOn ? 0 : params.TotalOffset(a2);
     double c1, c2;
     int turns = 1;
     if (b.Has('P')) {
@@ -183,14 +215,24 @@ void Motions::Arc(int motion, const double t[kAxes]) {
         double i = b.Has(o1) ? b.V(o1) * f : 0;
         double j = b.Has(o2) ? b.V(o2) * f : 0;
         if (absArc) {
-            c1 = (b.Has(o1) ? i + params.TotalOffset(a1) : s1);
-            c2 = (b.Has(o2) ? j + params.TotalOffset(a2) : s2);
+            c1 = (b.Has(o1) ? i + o1off : s1);
+            c2 = (b.Has(o2) ? j + o2off : s2);
         } else {
             c1 = s1 + i;
             c2 = s2 + j;
         }
-        double r0 = std::hypot(s1 - c1, s2 - c2);
-        double r1 = std::hypot(e1 - c1, e2 - c2);
+    }
+    if (xfOn) {
+        double c[3] = {ps[0], ps[1], ps[2]};
+        c[a1] = c1;
+        c[a2] = c2;
+        xf.Forward(c);
+        c1 = c[a1] + params.TotalOffset(a1);
+        c2 = c[a2] + params.TotalOffset(a2);
+    }
+    if (!hasR || xfOn) { // scaled points: unequal factors leave unequal radii
+        double r0 = std::hypot(params.pos[a1] - c1, params.pos[a2] - c2);
+        double r1 = std::hypot(t[a1] - c1, t[a2] - c2);
         if (r0 < 1e-9)
             throw CompileError{ZC_ERR_ZERO_RADIUS_ARC};
         if (std::fabs(r1 - r0) > setup.arcTol)
@@ -201,7 +243,7 @@ void Motions::Arc(int motion, const double t[kAxes]) {
         a[k] = Milli(t[k]);
     a[6] = Milli(c1);
     a[7] = Milli(c2);
-    a[8] = motion == G3 ? turns : -turns;
+    a[8] = (motion == G3) != xf.Mirrors(a1, a2) ? turns : -turns;
     a[9] = plane == 18 || plane == 19 ? plane : 17;
     canon.StartMove();
     std::copy(t, t + kAxes, params.pos);

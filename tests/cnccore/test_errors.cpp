@@ -152,6 +152,29 @@ std::vector<ErrorCase> Cases() {
         {"word_r_without_number", "G0 R=1\n", 185, 1},
         {"word_w_without_number", "G0 W=1\n", 248, 1},
         {"word_b_without_number", "G0 B=1\n", 12, 1},
+        // polar coordinates
+        {"polar_with_g53", "G16\nG53 G0 X10 Y0\n", 224, 2},
+        {"polar_radius_only_at_origin", "G0 @10\n", 226, 1},
+        {"polar_xy_without_y_axis", "G0 @10 ^0\n", 227, 1, 1},
+        {"polar_yz_without_z_axis", "G19 G0 @10 ^0\n", 228, 1, 3},
+        {"polar_xz_without_z_axis", "G18 G0 @10 ^0\n", 229, 1, 3},
+        {"polar_words_without_motion", "G0 X1\nG92 X0 @10\n", 230, 2},
+        {"two_at_words", "G0 @1 @2\n", 231, 1},
+        {"two_caret_words", "G0 ^1 ^2\n", 232, 1},
+        {"polar_incremental_at_origin", "G91 G0 ^10\n", 299, 1},
+        {"polar_words_with_x", "G0 X1 @10 ^0\n", 322, 1},
+        {"polar_words_with_z_in_xz", "G18 G0 Z1 @10 ^0\n", 323, 1},
+        {"polar_words_with_y_in_yz", "G19 G0 Y1 @10 ^0\n", 324, 1},
+        // scaling
+        {"g51_p_with_all_ijk", "G51 P2 I1 J1 K1\n", 307, 1},
+        {"g51_p_with_some_ijk", "G51 P2 I1\n", 319, 1},
+        {"g51_without_factors", "G51 X0\n", 318, 1},
+        {"g51_with_motion_code", "G1 G51 P2 X1 F100\n", 316, 1},
+        {"unequal_factors_in_arc_plane", "G51 X0 Y0 I2 J1 K1\nG3 X5 Y5 I5 F100\n", 152, 2},
+        // rotation
+        {"g68_with_motion_code", "G1 G68 R10 X1 F100\n", 317, 1},
+        {"g68_without_r", "G68 X0 Y0\n", 374, 1},
+        {"g68_plane_other_than_arc", "G68 X0 Y0 R10\nG18 G2 X10 Z0 I5 F100\n", 315, 2},
     };
 }
 

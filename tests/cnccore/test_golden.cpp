@@ -546,6 +546,96 @@ std::vector<GoldenCase> Cases() {
                  "10 7 SPINDLE_ORIENT 30000 0\n"
                  "11 8 DYNAMICS 0 0 2000\n"
                  "12 8 END 0\n"});
+    // G16: X a radius and Y an angle in degrees from the work origin; G91
+    // adds to the current point's angle.
+    c.push_back({"polar_bolt_circle_g16", Prog("G16 G0 X20 Y30\nY150\nY270\nG91 Y90\nG15 G90 G0 X0 Y0\n"),
+                 "3 1 RAPID X17.321 Y10 Z0\n"
+                 "4 2 RAPID X-17.321 Y10 Z0\n"
+                 "5 3 RAPID X0 Y-20 Z0\n"
+                 "6 4 RAPID X20 Y0 Z0\n"
+                 "7 5 RAPID X0 Y0 Z0\n"
+                 "8 5 END 0\n"});
+    // @ and ^ on their own lines: a missing one keeps the current point's, G91 adds.
+    c.push_back({"polar_at_caret_words", Prog("G0 @10 ^90\n@20\nG91 ^-90\n@-5 ^180\nG90 G1 X5 F100\n"),
+                 "3 1 RAPID X0 Y10 Z0\n"
+                 "4 2 RAPID X0 Y20 Z0\n"
+                 "5 3 RAPID X20 Y0 Z0\n"
+                 "6 4 RAPID X-15 Y0 Z0\n"
+                 "7 5 FEED 100\n"
+                 "8 5 LINEAR X5 Y0 Z0\n"
+                 "9 5 END 0\n"});
+    // Twice the size about the origin: the arc's centre (15,0) lands at (30,0).
+    c.push_back({"scaling_p2_line_and_arc",
+                 Prog("G51 X0 Y0 P2\nG1 X10 Y5 F100\nG2 X20 Y-5 I5 J-5\nG50\nG0 X0 Y0\n"),
+                 "3 2 FEED 100\n"
+                 "4 2 LINEAR X20 Y10 Z0\n"
+                 "5 3 ARC X40 Y-10 Z0 CENTER 30,0 TURNS -1 PLANE 17\n"
+                 "6 5 RAPID X0 Y0 Z0\n"
+                 "7 5 END 0\n"});
+    // P-1 negates X and Y alike: a half turn, so the arc keeps its direction;
+    // X alone mirrored turns it the other way.
+    c.push_back({"scaling_negative_factors_arc",
+                 Prog("G51 X0 Y0 P-1\nG1 X10 Y0 F100\nG3 X0 Y10 I-10 J0\nG50 G0 X0 Y0\n"
+                      "G51 X0 Y0 I-1 J1 K1\nG1 X10 Y0\nG3 X0 Y10 I-10 J0\nG50\n"),
+                 "3 2 FEED 100\n"
+                 "4 2 LINEAR X-10 Y0 Z0\n"
+                 "5 3 ARC X0 Y-10 Z0 CENTER 0,0 TURNS 1 PLANE 17\n"
+                 "6 4 RAPID X0 Y0 Z0\n"
+                 "7 6 LINEAR X-10 Y0 Z0\n"
+                 "8 7 ARC X0 Y10 Z0 CENTER 0,0 TURNS -1 PLANE 17\n"
+                 "9 8 END 0\n"});
+    // A square turned a quarter counter-clockwise about the origin.
+    c.push_back({"rotation_r90_square_xy", Prog("G68 X0 Y0 R90\nG1 X10 Y0 F100\nY10\nX0\nY0\nG69\n"),
+                 "3 2 FEED 100\n"
+                 "4 2 LINEAR X0 Y10 Z0\n"
+                 "5 3 LINEAR X-10 Y10 Z0\n"
+                 "6 4 LINEAR X-10 Y0 Z0\n"
+                 "7 5 LINEAR X0 Y0 Z0\n"
+                 "8 6 END 0\n"});
+    // In G18 the plane's first axis is Z: Z turns towards X.
+    c.push_back({"rotation_r90_square_xz", Prog("G18 G68 X0 Z0 R90\nG1 Z10 F100\nX10\nZ0\nX0\n"),
+                 "3 1 PLANE 18\n"
+                 "4 2 FEED 100\n"
+                 "5 2 LINEAR X10 Y0 Z0\n"
+                 "6 3 LINEAR X10 Y0 Z-10\n"
+                 "7 4 LINEAR X0 Y0 Z-10\n"
+                 "8 5 LINEAR X0 Y0 Z0\n"
+                 "9 5 END 0\n"});
+    // G92 names the current point in program units: with the scaling centre
+    // at X5 the program's X10 lies at 15, and after G92 X0 a program X5 lies
+    // twice 5 further on, at 25.
+    c.push_back({"g92_under_scaling", Prog("G51 X5 Y0 P2\nG1 X10 F100\nG92 X0\nG1 X5\n"),
+                 "3 2 FEED 100\n"
+                 "4 2 LINEAR X15 Y0 Z0\n"
+                 "5 3 ORIGIN 1 X20 Y0 Z0\n"
+                 "6 4 LINEAR X25 Y0 Z0\n"
+                 "7 4 END 0\n"});
+    // G10 L20 sets the work system the same way.
+    c.push_back({"g10_l20_under_scaling", Prog("G51 X5 Y0 P2\nG1 X10 F100\nG10 L20 P1 X0\nG1 X5\n"),
+                 "3 2 FEED 100\n"
+                 "4 2 LINEAR X15 Y0 Z0\n"
+                 "5 3 ORIGIN 1 X20 Y0 Z0\n"
+                 "6 4 LINEAR X25 Y0 Z0\n"
+                 "7 4 END 0\n"});
+    // A bolt circle by repeats: under G16 G91 each hole adds 90 degrees.
+    c.push_back({"polar_drilling_repeats", Prog("G0 X20 Y0 Z5\nG16 G91 G81 Y90 R-3 Z-4 L2 F100\nG80 G15\n"),
+                 "3 1 RAPID X20 Y0 Z5\n"
+                 "4 2 FEED 100\n"
+                 "5 2 RAPID X0 Y20 Z5\n"
+                 "6 2 RAPID X0 Y20 Z2\n"
+                 "7 2 LINEAR X0 Y20 Z-2\n"
+                 "8 2 RAPID X0 Y20 Z5\n"
+                 "9 2 RAPID X-20 Y0 Z5\n"
+                 "10 2 RAPID X-20 Y0 Z2\n"
+                 "11 2 LINEAR X-20 Y0 Z-2\n"
+                 "12 2 RAPID X-20 Y0 Z5\n"
+                 "13 3 END 0\n"});
+    // Scaling, rotation and polar coordinates left on by an earlier job are off.
+    c.push_back({"transforms_off_at_start",
+                 WithPar(Prog("G0 X10 Y5\n"), "5111 51.000000\r\n5501 2.000000\r\n5502 2.000000\r\n"
+                                              "5116 68.000000\r\n5511 90.000000\r\n5117 16.000000\r\n"),
+                 "3 1 RAPID X10 Y5 Z0\n"
+                 "4 1 END 0\n"});
     return c;
 }
 
