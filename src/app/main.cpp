@@ -1,6 +1,7 @@
 // The program's entry: command line, catalogs, the application object, the central
 // manager, the main window, the event loop, and the stop in reverse order.
 
+#include "osAPITCPEngineServer.h"
 #include "osApplicationDimmer.h"
 #include "osAppLog.h"
 #include "osClock.h"
@@ -94,6 +95,9 @@ int main(int argc, char** argv) {
                          errorText, QString());
         return StartupFailedExitCode;
     }
+
+    // The manager makes its API server through this factory (it cannot include src/remote).
+    SetAPITCPEngineServerFactory(CreateAPITCPEngineServerInstance);
 
     // The main window's program editor becomes the manager's text store.
     CNCMainInit();

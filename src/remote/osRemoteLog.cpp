@@ -1,0 +1,3 @@
+#include "osRemoteLog.h"
+
+Q_LOGGING_CATEGORY(lcRemote, "zc.remote")
