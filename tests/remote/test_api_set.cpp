@@ -186,6 +186,22 @@ TEST_F(ApiSetTest, ProgramPositionNeedsEachAxisFeatureAndTakesInches) {
     EXPECT_EQ(Ask(R"({"set":"program.position","data":{}})"
                   "\n"),
               kTrue);
+
+    // Idle, in inches: "x":1 makes X read 25.4 mm; "y" as text is skipped.
+    ASSERT_NO_FATAL_FAILURE(Refresh());
+    ASSERT_TRUE(manager->GetAvailableFeatures().Contains(cncf_SetProgramPositionX));
+    manager->ProgramSettings()->UnitsMode = unmdINCH;
+    TNGCParameters& p = *manager->NGCParameters();
+    const int32_t xIndex = p.GetCoordSystemIndex(1);
+    const int32_t yIndex = p.GetCoordSystemIndex(2);
+    const double x = p.GetValue(xIndex);
+    const double y = p.GetValue(yIndex);
+    EXPECT_EQ(Ask(R"({"set":"program.position","data":{"x":1,"y":"2"}})"
+                  "\n"),
+              kTrue);
+    // The machine stands at 0: the work offset moves by the entered position.
+    EXPECT_NEAR(p.GetValue(xIndex), x - 25.4, 1e-9);
+    EXPECT_EQ(p.GetValue(yIndex), y);
 }
 
 } // namespace
