@@ -1,6 +1,7 @@
 // The program's entry: command line, catalogs, the application object, the central
 // manager, the main window, the event loop, and the stop in reverse order.
 
+#include "osAPITCPEngineServer.h"
 #include "osAggButtons.h"
 #include "osApplicationDimmer.h"
 #include "osAppLog.h"
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
                          errorText, QString());
         return StartupFailedExitCode;
     }
+
+    // The manager makes its API server through this factory (it cannot include src/remote).
+    SetAPITCPEngineServerFactory(CreateAPITCPEngineServerInstance);
 
     // The desktop frame's program editor becomes the manager's text store; the frame
     // follows the board connection and opens a ".ngc" argument once the loop runs.

@@ -7,6 +7,7 @@
 #include "osMRUManager.h"
 #include "osNumberFormat.h"
 #include "osProgramSettings.h"
+#include "osProgramSettingsFile.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
@@ -17,11 +18,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-namespace {
-const char* const kRootName = "zelvane_cnc";
-const char* const kSettingsVersion = "1.0.1";
-} // namespace
 
 TDesktopView::TDesktopView(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     FormCreate();
@@ -100,14 +96,18 @@ void TDesktopView::FormCreate() {
         show();
 
     IMementoPtr root = LoadMementoFromFile(SettingsFileName());
-    if (!root || root->GetName() != QLatin1String(kRootName)) {
-        root = CreateMemento(QLatin1String(kRootName));
+    if (!root || root->GetName() != QLatin1String(kProgramSettingsRootName)) {
+        root = CreateMemento(QLatin1String(kProgramSettingsRootName));
         ShowCustomMessage(ZTr("CNC Board Settings"), ZTr("Press OK button to continue"),
                           ZTr("The Control Software was not able to find or load program settings file.\\n\\n"
                               "Default settings will be loaded!"),
                           QString(), {ZTr("OK")}, tiInformation);
     }
     LoadSettingsFromMemento(root);
+    // With the settings just read: the manager takes the port and the command groups
+    // from them; a port in use shows its own message.
+    if (CNCManager && CNCManager->ProgramSettings() && CNCManager->ProgramSettings()->APIServerEnabled)
+        CNCManager->APITCPEngineServerStart();
     FCreated = true;
     if (isVisible())
         FormShow();
@@ -155,7 +155,7 @@ bool TDesktopView::LoadSettingsFromMemento(const IMementoPtr& memento) {
 bool TDesktopView::SaveSettingsToMemento(const IMementoPtr& memento) {
     if (!memento || !CNCManager)
         return false;
-    memento->PutString(QStringLiteral("version"), QLatin1String(kSettingsVersion));
+    memento->PutString(QStringLiteral("version"), QLatin1String(kProgramSettingsFileVersion));
     bool ok = true;
     if (CNCManager->ProgramSettings())
         ok = CNCManager->ProgramSettings()->SaveToMemento(memento) && ok;
@@ -167,7 +167,7 @@ bool TDesktopView::SaveSettingsToMemento(const IMementoPtr& memento) {
 }
 
 bool TDesktopView::SaveSettingsToFile(const QString& fileName) {
-    IMementoPtr root = CreateMemento(QLatin1String(kRootName));
+    IMementoPtr root = CreateMemento(QLatin1String(kProgramSettingsRootName));
     if (!root || !SaveSettingsToMemento(root))
         return false;
     return SaveMementoToFile(root, fileName);

@@ -63,6 +63,16 @@ TCNCManager::TCNCManager() : FUpdateTimer(std::make_unique<QTimer>()) {
 }
 
 TCNCManager::~TCNCManager() {
+    // Connections hand requests to the main thread: they end before anything they reach.
+    if (FAPITCPEngineServer) {
+        try {
+            if (FAPITCPEngineServer->Active())
+                FAPITCPEngineServer->SetActive(false);
+        } catch (...) {
+            qCWarning(lcManager).noquote() << "Stopping the API server raised:" << CurrentExceptionText();
+        }
+        FAPITCPEngineServer.reset();
+    }
     // Nothing may run on a half-freed manager: no cycle, no block wait, no polling
     // hand-off.
     FTerminating = true;
@@ -362,6 +372,8 @@ bool TCNCManager::InitAndCheckModules() {
             [this](void* Sender, TConnectionState State, bool Completed) {
                 TargetKavroAccessRefreshDataDone(Sender, State, Completed);
             });
+        // The API server, inactive until the main form starts it.
+        FAPITCPEngineServer = CreateAPITCPEngineServer();
 
         // A request bit already set now must fall and rise again before it acts.
         ResetRequestTracking();
@@ -401,6 +413,31 @@ bool TCNCManager::DetachActivities(bool SaveFiles) {
         qCWarning(lcManager).noquote() << "TCNCManager::DetachActivities:" << CurrentExceptionText();
         return false;
     }
+}
+
+bool TCNCManager::APITCPEngineServerStart() {
+    if (!FAPITCPEngineServer || FAPITCPEngineServer->Active() || !FProgramSettings)
+        return false;
+    const TProgramSettings& settings = *FProgramSettings;
+    FAPITCPEngineServer->SetCmdCommandsBlockEnabled(settings.APIServerCmdCommandsGroupEnabled);
+    FAPITCPEngineServer->SetSetCommandsBlockEnabled(settings.APIServerSetCommandsGroupEnabled);
+    FAPITCPEngineServer->SetTSLEnabled(settings.APIServerTLSEnabled);
+    FAPITCPEngineServer->SetPort(settings.APIServerListenPort);
+    try {
+        FAPITCPEngineServer->SetActive(true);
+    } catch (...) {
+        qCWarning(lcManager).noquote() << "The API server could not listen on port"
+                                       << settings.APIServerListenPort << ":" << CurrentExceptionText();
+        ShowErrorMessage(
+            ZTr("Important Message"), ZTr("Press OK button to continue application"),
+            ZTr("This application cannot bind the API server listening port 127.0.0.1:%1 because it "
+                "is already in use by another program!")
+                .arg(settings.APIServerListenPort),
+            ZTr("Look for a localhost port not used by other programs and change its setting on the "
+                "menu:\r\n\r\n\"Monitor & Settings->Program\" at page \"API Server\"."));
+        return false;
+    }
+    return FAPITCPEngineServer->Active();
 }
 
 TConnectionState TCNCManager::GetConnectionState() const {

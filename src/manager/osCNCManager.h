@@ -7,6 +7,7 @@
 #include "osCNCInterpolator.h"
 #include "osCNCSimulatorTypes.h"
 #include "osCNCTypes.h"
+#include "osIAPITCPEngineServer.h"
 #include "osICNCManager.h"
 #include "osIGCodeEditor.h"
 #include "osJogManager.h"
@@ -285,6 +286,14 @@ public:
     TUserControlMode UserControlMode() const { return FUserControlMode.load(); }
     void SetUserControlMode(TUserControlMode Value) { FUserControlMode = Value; }
 
+    // ---- API server ----
+    // Starts the API server with the program settings' groups and port. False when it
+    // listens already, when no server was made, or when the port cannot be bound (after
+    // the error dialog). The main form calls it when "api_server_enabled" is on.
+    bool APITCPEngineServerStart();
+    // Made inactive with the board access; null when the program installed no factory.
+    IAPITCPEngineServer* APITCPEngineServer() const { return FAPITCPEngineServer.get(); }
+
     // ---- machine cycle ----
     // One tick of the 50 ms cycle: the board's request bits, the job time and the
     // available features. The timer's handler; also called directly by tests with the
@@ -416,6 +425,8 @@ private:
     bool UpdateEV715Data();
 
     std::unique_ptr<QTimer> FUpdateTimer;
+    // Stopped and freed first, so no request reaches a half-freed manager.
+    std::unique_ptr<IAPITCPEngineServer> FAPITCPEngineServer;
     std::unique_ptr<TProgramSettings> FProgramSettings;
     std::unique_ptr<TLogManager> FLogManager;
     std::unique_ptr<TMessagesManager> FMessagesManager;

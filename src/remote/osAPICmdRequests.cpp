@@ -1,0 +1,300 @@
+// The command group ("cmd"): each command calls the manager operation the panels call,
+// so the manager's own rules hold; the checks here run first, in the table's order.
+
+#include "osAPIJSONWriter.h"
+#include "osAPIRequests.h"
+#include "osAPITCPServerContext.h"
+#include "osCNCManager.h"
+#include "osExceptionUtils.h"
+#include "osIGCodeEditor.h"
+#include "osJogManager.h"
+#include "osProjectManager.h"
+#include "osRemoteLog.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+TCNCManager& Manager() {
+    if (!CNCManager)
+        throw EException(QStringLiteral("No central manager"));
+    return *CNCManager;
+}
+
+// The program file extensions; a save without one gets ".ngc".
+const char* const kGCodeExtensions[] = {"ngc", "nc", "tap", "txt", "iso", "dnc", "ncc", "dat"};
+
+bool IsGCodeFileName(const QString& Name) {
+    const QString suffix = QFileInfo(Name).suffix();
+    for (const char* extension : kGCodeExtensions)
+        if (suffix.compare(QLatin1String(extension), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A client may name only a program file: an absolute name with a G-code extension whose
+// target, after symbolic links, is a regular G-code file (or, for a save, does not exist
+// yet in an existing folder). Answers the name to use, empty when refused.
+QString CheckedProgramPath(const QString& Name, bool ForSave) {
+    QString name = Name;
+    if (!QDir::isAbsolutePath(name))
+        return QString();
+    if (ForSave && QFileInfo(name).suffix().isEmpty() && !name.endsWith(QLatin1Char('/')))
+        name += QStringLiteral(".ngc");
+    if (!IsGCodeFileName(name))
+        return QString();
+    const QFileInfo info(name);
+    if (info.exists() || info.isSymLink()) {
+        const QString target = info.canonicalFilePath();
+        if (target.isEmpty() || !QFileInfo(target).isFile() || !IsGCodeFileName(target))
+            return QString();
+        return name;
+    }
+    if (!ForSave)
+        return QString();
+    const QString folder = info.absolutePath();
+    return QFileInfo(folder).isDir() ? name : QString();
+}
+
+IGCodeEditor* EnabledEditor() {
+    IGCodeEditor* editor = Manager().ActiveGCodeEditor();
+    return editor && editor->GetEnabled() ? editor : nullptr;
+}
+
+// A manager call that compiles, with the remote flag set around it.
+template <class F> bool Compiling(F Call) {
+    TRemoteCommandScope scope;
+    return Call();
+}
+
+QByteArray Reply(bool Value) {
+    return APIReplyBool(Value);
+}
+
+QByteArray DoCmdCncContinue(const TAPIArguments&) {
+    return Reply(Manager().JobContinue());
+}
+
+QByteArray DoCmdCncHoming(const TAPIArguments& Args) {
+    // The low 8 bits only.
+    return Reply(Manager().ExecuteHoming(int8_t(uint8_t(Args.Int(0) & 0xff))));
+}
+
+QByteArray DoCmdCncJogCommand(const TAPIArguments& Args) {
+    const int command = Args.Int(0);
+    if (command < 0 || command >= JogCommandCount)
+        return Reply(false);
+    TJogManager* jog = Manager().JogManager();
+    if (!jog)
+        return Reply(false);
+    jog->SetJogSpaceMode(jsmdDisabled);
+    jog->SetCommand(TJogCommand(command));
+    // A continuous jog runs until the next command: the connection releases it at close.
+    if (Args.Context)
+        Args.Context->JogActive = command != jgcmNone;
+    return Reply(true);
+}
+
+QByteArray DoCmdCncMDICommand(const TAPIArguments& Args) {
+    TCNCManager& m = Manager();
+    const QString command = Args.Text(0);
+    if (command.trimmed().isEmpty() || !m.GetCanExecuteMDI())
+        return Reply(false);
+    return Reply(Compiling([&] { return m.ExecuteMDI(command); }));
+}
+
+QByteArray DoCmdCncPause(const TAPIArguments&) {
+    return Reply(Manager().JobPause());
+}
+
+QByteArray DoCmdCncResume(const TAPIArguments& Args) {
+    TCNCManager& m = Manager();
+    if (!m.GetCanResume())
+        return Reply(false);
+    const int line = Args.Int(0);
+    return Reply(Compiling([&] {
+        return line < 1 ? m.ExecuteProgramResume() : m.ExecuteProgramResumeFromLine(uint32_t(line));
+    }));
+}
+
+QByteArray DoCmdCncResumeFromLine(const TAPIArguments& Args) {
+    const int line = Args.Int(0);
+    if (line < 1)
+        return Reply(false);
+    return Reply(Compiling([&] { return Manager().ExecuteProgramResumeFromLine(uint32_t(line)); }));
+}
+
+QByteArray DoCmdCncResumeFromPoint(const TAPIArguments& Args) {
+    const int point = Args.Int(0);
+    if (point < 1)
+        return Reply(false);
+    return Reply(Compiling([&] { return Manager().ExecuteProgramResumeFromPoint(uint32_t(point)); }));
+}
+
+QByteArray DoCmdCncStart(const TAPIArguments&) {
+    return Reply(Compiling([] { return Manager().ExecuteProgram(); }));
+}
+
+QByteArray DoCmdCncStartFromLine(const TAPIArguments& Args) {
+    const int line = Args.Int(0);
+    if (line < 1)
+        return Reply(false);
+    return Reply(Compiling([&] { return Manager().ExecuteProgramFromLine(uint32_t(line)); }));
+}
+
+QByteArray DoCmdCncStartFromPoint(const TAPIArguments& Args) {
+    const int point = Args.Int(0);
+    if (point < 1)
+        return Reply(false);
+    return Reply(Compiling([&] { return Manager().ExecuteProgramFromPoint(uint32_t(point)); }));
+}
+
+QByteArray DoCmdCncStop(const TAPIArguments&) {
+    return Reply(Manager().JobStop());
+}
+
+// The tool-path modes a client names (lower-cased and trimmed).
+struct TToolPathModeName {
+    const char* Name;
+    TToolPathMode Mode;
+};
+// clang-format off
+const TToolPathModeName kToolPathModes[] = {
+    {"mt", tpmd_ModelTool},
+    {"rt", tpmd_RealTool},
+    {"rf", tpmd_RealFeed},
+    {"rv", tpmd_RealVelocity},
+    {"rz", tpmd_RealFeedZLevel},
+};
+// clang-format on
+
+QByteArray DoCmdProgramAnalysis(const TAPIArguments& Args) {
+    TCNCManager& m = Manager();
+    const QString mode = Args.Text(0).trimmed().toLower();
+    for (const TToolPathModeName& entry : kToolPathModes)
+        if (mode == QLatin1String(entry.Name))
+            m.SetToolPathMode(entry.Mode);
+    if (!m.GetCanExecuteProgramAnalysis() || !m.ActiveGCodeEditor())
+        return Reply(false);
+    RunAPILongCommand([] {
+        if (CNCManager)
+            Compiling([] { return CNCManager->ExecuteProgramAnalysis(); });
+    });
+    return Reply(true);
+}
+
+QByteArray DoCmdProgramAnalysisAbort(const TAPIArguments&) {
+    TProjectManager* project = Manager().ProjectManager();
+    if (!project)
+        return Reply(false);
+    project->AbortCompile();
+    return Reply(true);
+}
+
+QByteArray DoCmdProgramGCodeAddText(const TAPIArguments& Args) {
+    IGCodeEditor* editor = EnabledEditor();
+    if (!editor)
+        return Reply(false);
+    QString text = editor->GetText();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    editor->SetText(text + Args.Text(0));
+    return Reply(true);
+}
+
+QByteArray DoCmdProgramGCodeClear(const TAPIArguments&) {
+    IGCodeEditor* editor = EnabledEditor();
+    if (!editor)
+        return Reply(false);
+    editor->SetText(QString());
+    return Reply(true);
+}
+
+QByteArray DoCmdProgramGCodeSetText(const TAPIArguments& Args) {
+    IGCodeEditor* editor = EnabledEditor();
+    const QString text = Args.Text(0).trimmed();
+    if (!editor || text.isEmpty())
+        return Reply(false);
+    editor->SetText(text);
+    return Reply(true);
+}
+
+QByteArray DoCmdProgramLoad(const TAPIArguments& Args) {
+    Manager();
+    const QString name = CheckedProgramPath(Args.Text(0).trimmed(), false);
+    if (name.isEmpty())
+        return Reply(false);
+    RunAPILongCommand([name] {
+        // Loading analyses the program.
+        if (CNCManager)
+            Compiling([&] { return CNCManager->ProjectFileLoad(name); });
+    });
+    return Reply(true);
+}
+
+QByteArray DoCmdProgramNew(const TAPIArguments&) {
+    IGCodeEditor* editor = EnabledEditor();
+    TProjectManager* project = Manager().ProjectManager();
+    if (!editor || !project)
+        return Reply(false);
+    editor->SetText(QString());
+    project->Clear();
+    return Reply(true);
+}
+
+QByteArray DoCmdProgramSave(const TAPIArguments& Args) {
+    TCNCManager& m = Manager();
+    QString name = Args.Text(0).trimmed();
+    if (name.isEmpty() && m.ProjectManager())
+        name = m.ProjectManager()->FileName();
+    name = CheckedProgramPath(name, true);
+    if (name.isEmpty())
+        return Reply(false);
+    RunAPILongCommand([name] {
+        if (CNCManager)
+            CNCManager->ProjectFileSave(name);
+    });
+    return Reply(true);
+}
+
+} // namespace
+
+const std::vector<TAPIRequestInfo>& APICmdRequests() {
+    // clang-format off
+    static const std::vector<TAPIRequestInfo> table = {
+        {"cnc.continue",           {},                                   DoCmdCncContinue},
+        {"cnc.homing",             {{"axes.mask", apat_Integer, true, 0}}, DoCmdCncHoming},
+        {"cnc.jog.command",        {{"command", apat_Integer, false, 0}},  DoCmdCncJogCommand},
+        {"cnc.mdi.command",        {{"command", apat_String, true, 0}},    DoCmdCncMDICommand},
+        {"cnc.pause",              {},                                   DoCmdCncPause},
+        {"cnc.resume",             {{"line", apat_Integer, false, 0}},     DoCmdCncResume},
+        {"cnc.resume.from.line",   {{"line", apat_Integer, true, 0}},      DoCmdCncResumeFromLine},
+        {"cnc.resume.from.point",  {{"point", apat_Integer, true, 0}},     DoCmdCncResumeFromPoint},
+        {"cnc.start",              {},                                   DoCmdCncStart},
+        {"cnc.start.from.line",    {{"line", apat_Integer, true, 0}},      DoCmdCncStartFromLine},
+        {"cnc.start.from.point",   {{"point", apat_Integer, true, 0}},     DoCmdCncStartFromPoint},
+        {"cnc.stop",               {},                                   DoCmdCncStop},
+        {"program.analysis",       {{"mode", apat_String, false, 0}},      DoCmdProgramAnalysis},
+        {"program.analysis.abort", {},                                   DoCmdProgramAnalysisAbort},
+        {"program.gcode.add.text", {{"text", apat_String, true, 0}},       DoCmdProgramGCodeAddText},
+        {"program.gcode.clear",    {},                                   DoCmdProgramGCodeClear},
+        {"program.gcode.set.text", {{"text", apat_String, true, 0}},       DoCmdProgramGCodeSetText},
+        {"program.load",           {{"name", apat_String, true, 0}},       DoCmdProgramLoad},
+        {"program.new",            {},                                   DoCmdProgramNew},
+        {"program.save",           {{"name", apat_String, false, 0}},      DoCmdProgramSave},
+    };
+    // clang-format on
+    return table;
+}
+
+void APIReleaseConnectionJog(TAPITCPServerContext& Context) {
+    if (!Context.JogActive.exchange(false))
+        return;
+    qCInfo(lcRemote) << "API connection closed during a continuous jog: the jog is released";
+    RunAPIHandlerOnMainThread([] {
+        if (CNCManager && CNCManager->JogManager())
+            CNCManager->JogManager()->SetCommand(jgcmNone);
+        return APIReplyBool(true);
+    });
+}

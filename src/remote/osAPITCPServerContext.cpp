@@ -1,0 +1,263 @@
+#include "osAPITCPServerContext.h"
+
+#include "osAPIJSONWriter.h"
+#include "osAPITCPEngineServer.h"
+#include "osExceptionUtils.h"
+#include "osMainThread.h"
+#include "osRemoteLog.h"
+#include "osStartup.h"
+#include "osTThreadWrapper.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QMetaObject>
+#include <QTcpSocket>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// Held by the connection whose handler runs on the main thread.
+std::mutex gMainThreadHandlerLock;
+std::atomic<int> gWaitingForTurn{0};
+
+// Bounds what the socket keeps before the loop takes it.
+constexpr qint64 kSocketReadBufferSize = 1024 * 1024;
+constexpr int kWriteWaitMs = 30000;
+
+QString DecodeRequest(const QByteArray& Line) {
+    QByteArray bytes = Line;
+    bytes.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    QString text = QString::fromUtf8(bytes);
+    // An invalid byte reads "?".
+    text.replace(QChar::ReplacementCharacter, QLatin1Char('?'));
+    return text;
+}
+
+// The argument of the table's entry, or false when it is missing or of the wrong type.
+bool ReadArgument(const QJsonObject& Request, const TAPIArgumentInfo& Info, QVariant& Value) {
+    const QJsonValue v = Request.value(QLatin1String(Info.Name));
+    if (v.isUndefined()) {
+        if (Info.Required)
+            return false;
+        Value = Info.Type == apat_Integer ? QVariant(Info.Default) : QVariant(QString());
+        return true;
+    }
+    if (Info.Type == apat_String) {
+        if (!v.isString())
+            return false;
+        Value = v.toString();
+        return true;
+    }
+    int i = 0;
+    if (!APIIntegerValue(v, i))
+        return false;
+    Value = i;
+    return true;
+}
+
+} // namespace
+
+QByteArray RunAPIHandlerOnMainThread(const std::function<QByteArray()>& Fn) {
+    QByteArray reply = APIReplyBool(false);
+    try {
+        std::unique_lock<std::mutex> guard(gMainThreadHandlerLock, std::defer_lock);
+        if (!IsMainThread() && !guard.try_lock()) {
+            ++gWaitingForTurn;
+            guard.lock();
+            --gWaitingForTurn;
+        }
+        RunOnMainThread([&] {
+            try {
+                reply = Fn();
+            } catch (...) {
+                qCWarning(lcRemote).noquote() << "API handler:" << CurrentExceptionText();
+                reply = APIReplyBool(false);
+            }
+        });
+    } catch (...) {
+        qCWarning(lcRemote).noquote() << "API hand-over:" << CurrentExceptionText();
+        reply = APIReplyBool(false);
+    }
+    return reply;
+}
+
+int APIRequestsWaitingForTheirTurn() {
+    return gWaitingForTurn.load();
+}
+
+void RunAPILongCommand(std::function<void()> Work) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [work = std::move(Work)] {
+            try {
+                work();
+            } catch (...) {
+                qCWarning(lcRemote).noquote() << "API long command:" << CurrentExceptionText();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+TRemoteCommandScope::TRemoteCommandScope() {
+    RemoteCommandActive = true;
+}
+
+TRemoteCommandScope::~TRemoteCommandScope() {
+    RemoteCommandActive = false;
+}
+
+bool APIIntegerValue(const QJsonValue& Value, int& Result) {
+    if (!Value.isDouble())
+        return false;
+    const double d = Value.toDouble();
+    if (d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0)
+        return false;
+    Result = int(d);
+    return true;
+}
+
+const TAPIRequestInfo* FindAPIRequest(TAPIGroup Group, const QString& Name) {
+    const std::vector<TAPIRequestInfo>& table = Group == apig_Cmd   ? APICmdRequests()
+                                                : Group == apig_Get ? APIGetRequests()
+                                                                    : APISetRequests();
+    for (const TAPIRequestInfo& info : table)
+        if (Name == QLatin1String(info.Name))
+            return &info;
+    return nullptr;
+}
+
+TAPITCPServerContext::TAPITCPServerContext(TAPITCPEngineServer* Server, qintptr Descriptor)
+    : FServer(Server), FDescriptor(Descriptor), FThread(std::make_unique<TThreadWrapper>(true)) {
+    FThread->MainEntryPoint = [this](TThreadWrapper*) { Execute(); };
+    if (FDescriptor >= 0)
+        FThread->Start();
+}
+
+TAPITCPServerContext::~TAPITCPServerContext() {
+    TerminateAndWait();
+}
+
+void TAPITCPServerContext::Terminate() {
+    FThread->Terminate();
+}
+
+void TAPITCPServerContext::TerminateAndWait() {
+    FThread->TerminateAndWait();
+}
+
+bool TAPITCPServerContext::Finished() const {
+    return FThread->Finished();
+}
+
+void TAPITCPServerContext::Execute() {
+    QTcpSocket socket;
+    if (!socket.setSocketDescriptor(FDescriptor)) {
+        qCWarning(lcRemote).noquote()
+            << "API connection: the socket could not be taken:" << socket.errorString();
+        return;
+    }
+    socket.setReadBufferSize(kSocketReadBufferSize);
+    QByteArray buffer;
+    qsizetype searched = 0; // bytes of buffer known to hold no line feed
+    while (!FThread->Terminated()) {
+        const qsizetype lf = buffer.indexOf('\n', searched);
+        if (lf < 0) {
+            searched = buffer.size();
+            if (buffer.size() > MaxLineLength) {
+                qCWarning(lcRemote) << "API connection: a request line passed" << MaxLineLength
+                                    << "bytes; the connection ends";
+                break;
+            }
+            if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(ReadWaitMs)) {
+                if (socket.state() != QAbstractSocket::ConnectedState)
+                    break;
+                continue;
+            }
+            buffer += socket.readAll();
+            continue;
+        }
+        if (lf > MaxLineLength) {
+            qCWarning(lcRemote) << "API connection: a request line passed" << MaxLineLength
+                                << "bytes; the connection ends";
+            break;
+        }
+        const QByteArray line = buffer.left(lf + 1);
+        buffer.remove(0, lf + 1);
+        searched = 0;
+        if (FServer) {
+            SetCmdCommandsBlockEnabled(FServer->CmdCommandsBlockEnabled());
+            SetSetCommandsBlockEnabled(FServer->SetCommandsBlockEnabled());
+        }
+        QByteArray reply = ServeRequestLine(line);
+        reply += "\r\n";
+        socket.write(reply);
+        while (socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState)
+            if (!socket.waitForBytesWritten(kWriteWaitMs))
+                break;
+    }
+    APIReleaseConnectionJog(*this);
+    socket.abort();
+}
+
+QByteArray TAPITCPServerContext::ServeRequestLine(const QByteArray& Line) {
+    try {
+        const QString text = DecodeRequest(Line);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            return APIReplyNull();
+        const QJsonObject request = doc.object();
+        TAPIGroup group;
+        QString name;
+        if (request.value(QLatin1String("cmd")).isString()) {
+            // The "cmd" member decides alone, also when its group is off.
+            if (!CmdCommandsBlockEnabled())
+                return APIReplyNull();
+            group = apig_Cmd;
+            name = request.value(QLatin1String("cmd")).toString();
+        } else if (request.value(QLatin1String("get")).isString()) {
+            group = apig_Get;
+            name = request.value(QLatin1String("get")).toString();
+        } else if (request.value(QLatin1String("set")).isString() && SetCommandsBlockEnabled()) {
+            group = apig_Set;
+            name = request.value(QLatin1String("set")).toString();
+        } else {
+            return APIReplyNull();
+        }
+        const TAPIRequestInfo* info = FindAPIRequest(group, name);
+        if (!info)
+            return APIReplyNull();
+        TAPIArguments args;
+        args.Request = request;
+        args.Context = this;
+        for (const TAPIArgumentInfo& arg : info->Arguments) {
+            QVariant value;
+            if (!ReadArgument(request, arg, value))
+                return APIReplyNull();
+            args.Values.push_back(value);
+        }
+        return Dispatch(*info, args);
+    } catch (...) {
+        qCWarning(lcRemote).noquote() << "API request:" << CurrentExceptionText();
+        return APIReplyBool(false);
+    }
+}
+
+QByteArray TAPITCPServerContext::Dispatch(const TAPIRequestInfo& Info, TAPIArguments& Args) {
+    if (Info.OnConnectionThread) {
+        try {
+            return Info.Handler(Args);
+        } catch (...) {
+            qCWarning(lcRemote).noquote() << "API handler" << Info.Name << ":" << CurrentExceptionText();
+            return APIReplyBool(false);
+        }
+    }
+    return RunAPIHandlerOnMainThread([&Info, &Args] { return Info.Handler(Args); });
+}

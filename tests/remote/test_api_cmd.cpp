@@ -1,0 +1,241 @@
+// The "cmd" group against the central manager and the emulated board: each command's
+// checks in order, the compile flag around compilations, the long commands, the paths a
+// client may load and save, and the continuous jog of a connection that goes away.
+
+#include "ApiServerFixture.h"
+
+#include "osIGCodeEditor.h"
+#include "osProjectManager.h"
+#include "osStartup.h"
+#include "ZcTestFiles.h"
+
+#include <QDir>
+#include <QFile>
+
+using apitest::ApiMachineTest;
+using apitest::OffMainThread;
+using apitest::TClient;
+
+namespace {
+
+const std::string kTrue = "{\"res\":true}\r\n";
+const std::string kFalse = "{\"res\":false}\r\n";
+const std::string kNull = "{\"res\":null}\r\n";
+
+class ApiCmdTest : public ApiMachineTest {
+public:
+    void SetUp() override {
+        ApiMachineTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        manager->SetActiveGCodeEditor(&editor);
+        // What the remote flag read at each compilation's begin.
+        manager->SetOnCompileBegin([this](TProjectManager*, TCompileMode Mode) {
+            compiles.push_back(Mode);
+            flagAtCompile.push_back(RemoteCommandActive.load());
+        });
+    }
+    void TearDown() override {
+        if (manager) {
+            manager->SetOnCompileBegin(nullptr);
+            manager->SetActiveGCodeEditor(nullptr);
+        }
+        ApiMachineTest::TearDown();
+    }
+    // Runs the long commands queued on the main thread.
+    void RunQueued() { QCoreApplication::processEvents(); }
+
+    apitest::TTestEditor editor;
+    std::vector<TCompileMode> compiles;
+    std::vector<bool> flagAtCompile;
+};
+
+TEST_F(ApiCmdTest, EachCommandsChecksComeFirstAndCompileNothing) {
+    editor.SetText(QStringLiteral("G0 X1\r\nM30"));
+    struct Case {
+        const char* what;
+        std::string request;
+        std::string reply;
+        bool editorPresent;
+        bool editorEnabled;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"line 0",               R"({"cmd":"cnc.start.from.line","line":0})",        kFalse, true, true},
+        {"point 0",              R"({"cmd":"cnc.start.from.point","point":0})",      kFalse, true, true},
+        {"resume line 0",        R"({"cmd":"cnc.resume.from.line","line":0})",       kFalse, true, true},
+        {"resume point -1",      R"({"cmd":"cnc.resume.from.point","point":-1})",    kFalse, true, true},
+        {"blank MDI",            R"({"cmd":"cnc.mdi.command","command":"  \t "})",   kFalse, true, true},
+        {"cannot resume",        R"({"cmd":"cnc.resume"})",                          kFalse, true, true},
+        {"cannot resume, line",  R"({"cmd":"cnc.resume","line":5})",                 kFalse, true, true},
+        {"no editor: clear",     R"({"cmd":"program.gcode.clear"})",                 kFalse, false, true},
+        {"no editor: analysis",  R"({"cmd":"program.analysis"})",                    kFalse, false, true},
+        {"disabled: set text",   R"({"cmd":"program.gcode.set.text","text":"G0"})",  kFalse, true, false},
+        {"disabled: add text",   R"({"cmd":"program.gcode.add.text","text":"G0"})",  kFalse, true, false},
+        {"disabled: new",        R"({"cmd":"program.new"})",                         kFalse, true, false},
+        {"blank text",           R"({"cmd":"program.gcode.set.text","text":"   "})", kFalse, true, true},
+        {"no mask",              R"({"cmd":"cnc.homing"})",                          kNull,  true, true},
+        {"mask as text",         R"({"cmd":"cnc.homing","axes.mask":"7"})",          kNull,  true, true},
+        {"fractional line",      R"({"cmd":"cnc.start.from.line","line":1.5})",      kNull,  true, true},
+        {"line past 32 bits",    R"({"cmd":"cnc.start.from.line","line":4294967296})", kNull, true, true},
+        {"no MDI text",          R"({"cmd":"cnc.mdi.command"})",                     kNull,  true, true},
+        {"jog ordinal 13",       R"({"cmd":"cnc.jog.command","command":13})",        kFalse, true, true},
+        {"jog ordinal -1",       R"({"cmd":"cnc.jog.command","command":-1})",        kFalse, true, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager->SetActiveGCodeEditor(c.editorPresent ? &editor : nullptr);
+        editor.SetEnabled(c.editorEnabled);
+        compiles.clear();
+        board().ClearLog();
+        EXPECT_EQ(Ask(c.request + "\n"), c.reply);
+        RunQueued();
+        EXPECT_TRUE(compiles.empty());
+        EXPECT_TRUE(CommandWrites().empty());
+        EXPECT_EQ(editor.GetText(), QStringLiteral("G0 X1\r\nM30"));
+        EXPECT_FALSE(RemoteCommandActive.load());
+    }
+}
+
+TEST_F(ApiCmdTest, CompilingCommandsRaiseTheFlagOnlyWhileTheyCompile) {
+    editor.SetText(QStringLiteral("G21 G90\r\nG1 X2 F600\r\nM2"));
+    ASSERT_NO_FATAL_FAILURE(SetBoard(TBoardImage{}));
+    EXPECT_EQ(Ask(R"({"cmd":"cnc.start"})"
+                  "\n"),
+              kTrue);
+    EXPECT_EQ(compiles, std::vector<TCompileMode>{cmmd_Program});
+    EXPECT_EQ(flagAtCompile, std::vector<bool>{true});
+    EXPECT_FALSE(RemoteCommandActive.load());
+
+    // A start that fails in its compilation leaves the flag down too.
+    compiles.clear();
+    flagAtCompile.clear();
+    editor.SetText(QStringLiteral("G1 X2 F600 Q\r\nM2"));
+    ASSERT_NO_FATAL_FAILURE(SetBoard(TBoardImage{}));
+    EXPECT_EQ(Ask(R"({"cmd":"cnc.start.from.line","line":1})"
+                  "\n"),
+              kFalse);
+    EXPECT_EQ(flagAtCompile, std::vector<bool>{true});
+    EXPECT_FALSE(RemoteCommandActive.load());
+}
+
+TEST_F(ApiCmdTest, HomingTakesTheLowEightBitsOfTheMask) {
+    ASSERT_NO_FATAL_FAILURE(SetBoard(TBoardImage{}));
+    board().ClearLog();
+    EXPECT_EQ(Ask(R"({"cmd":"cnc.homing","axes.mask":263})"
+                  "\n"),
+              kTrue);
+    EXPECT_EQ(CommandWrites(), (std::vector<TBoardWrite>{{"INTFMON.StartHoming", 7, 1, 0}}));
+}
+
+TEST_F(ApiCmdTest, AnalysisSetsTheToolPathModeAndRunsAfterTheReply) {
+    editor.SetText(QStringLiteral("G21 G90\r\nG1 X2 F600\r\nM2"));
+    manager->SetToolPathMode(tpmd_ModelTool);
+    EXPECT_EQ(Ask(R"({"cmd":"program.analysis","mode":" RV "})"
+                  "\n"),
+              kTrue);
+    EXPECT_EQ(manager->ToolPathMode(), tpmd_RealVelocity);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return !compiles.empty(); }));
+    EXPECT_EQ(compiles, std::vector<TCompileMode>{cmmd_ProgramForAnalysis});
+    EXPECT_EQ(flagAtCompile, std::vector<bool>{true});
+    EXPECT_FALSE(RemoteCommandActive.load());
+
+    compiles.clear();
+    EXPECT_EQ(Ask(R"({"cmd":"program.analysis","mode":"xx"})"
+                  "\n"),
+              kTrue);
+    EXPECT_EQ(manager->ToolPathMode(), tpmd_RealVelocity);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return !compiles.empty(); }));
+    EXPECT_EQ(compiles, std::vector<TCompileMode>{cmmd_ProgramForAnalysis});
+}
+
+TEST_F(ApiCmdTest, EditorTextsKeepCharactersBeyondAscii) {
+    // "°" and "é" arrive as UTF-8; an invalid byte reads "?".
+    EXPECT_EQ(Ask("{\"cmd\":\"program.gcode.set.text\",\"text\":\"  G0 X1 (90\xc2\xb0 caf\xc3\xa9) \"}\n"),
+              kTrue);
+    EXPECT_EQ(editor.GetText(), QString::fromUtf8("G0 X1 (90\u00b0 caf\u00e9)"));
+    EXPECT_EQ(Ask("{\"cmd\":\"program.gcode.add.text\",\"text\":\"(bad \xff)\"}\n"), kTrue);
+    EXPECT_EQ(editor.GetText(), QString::fromUtf8("G0 X1 (90\u00b0 caf\u00e9)\n(bad ?)"));
+    EXPECT_EQ(Ask(R"({"cmd":"program.gcode.clear"})"
+                  "\n"),
+              kTrue);
+    EXPECT_EQ(editor.GetText(), QString());
+}
+
+TEST_F(ApiCmdTest, LoadAndSaveTakeOnlyProgramFiles) {
+    const QString dir = zctest::MakeSubDir(QStringLiteral("programs"));
+    zctest::WriteFileBytes(dir + "/part.ngc", "G0 X1\r\nM30\r\n");
+    zctest::WriteFileBytes(dir + "/PART2.NGC", "G0 X2\r\nM30\r\n");
+    zctest::WriteFileBytes(dir + "/run.sh", "echo\n");
+    ASSERT_TRUE(QFile::link(dir + "/run.sh", dir + "/link.ngc"));
+    ASSERT_TRUE(QFile::link(dir + "/part.ngc", dir + "/good-link.nc"));
+    ASSERT_TRUE(QDir().mkpath(dir + "/folder.ngc"));
+    const QDir cwd = QDir::current();
+    struct Case {
+        const char* what;
+        std::string command;
+        QString name;
+        std::string reply;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"load relative",         "program.load", cwd.relativeFilePath(dir + "/part.ngc"), kFalse},
+        {"load .sh",              "program.load", dir + "/run.sh",            kFalse},
+        {"load link to .sh",      "program.load", dir + "/link.ngc",          kFalse},
+        {"load folder",           "program.load", dir + "/folder.ngc",        kFalse},
+        {"load missing",          "program.load", dir + "/none.ngc",          kFalse},
+        {"load missing folder",   "program.load", dir + "/none/part.ngc",     kFalse},
+        {"load .NGC",             "program.load", dir + "/PART2.NGC",         kTrue},
+        {"load link to .ngc",     "program.load", dir + "/good-link.nc",      kTrue},
+        {"save relative",         "program.save", QStringLiteral("out.ngc"),  kFalse},
+        {"save .sh",              "program.save", dir + "/out.sh",            kFalse},
+        {"save over link to .sh", "program.save", dir + "/link.ngc",          kFalse},
+        {"save folder",           "program.save", dir + "/folder.ngc",        kFalse},
+        {"save missing folder",   "program.save", dir + "/none/out.ngc",      kFalse},
+        {"save .NGC",             "program.save", dir + "/OUT.NGC",           kTrue},
+        {"save without extension","program.save", dir + "/plain",             kTrue},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor.SetText(QStringLiteral("G0 X9\r\nM30\r\n"));
+        const std::string request =
+            "{\"cmd\":\"" + c.command + "\",\"name\":\"" + c.name.toStdString() + "\"}\n";
+        EXPECT_EQ(Ask(request), c.reply);
+        RunQueued();
+    }
+    EXPECT_EQ(zctest::ReadFileBytes(dir + "/run.sh"), QByteArray("echo\n"));
+    EXPECT_TRUE(QFileInfo(dir + "/OUT.NGC").isFile());
+    EXPECT_TRUE(QFileInfo(dir + "/plain.ngc").isFile());
+    EXPECT_FALSE(QFileInfo::exists(dir + "/out.sh"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/none"));
+}
+
+TEST_F(ApiCmdTest, AFileNameWithAccentsIsLoaded) {
+    const QString dir = zctest::MakeSubDir(QStringLiteral("accents"));
+    const QString name = dir + QString::fromUtf8("/caf\u00e9 90\u00b0.ngc");
+    zctest::WriteFileBytes(name, "G0 X1\r\nM30\r\n");
+    const std::string request = "{\"cmd\":\"program.load\",\"name\":\"" + name.toStdString() + "\"}\n";
+    ASSERT_EQ(Ask(request), kTrue);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return !compiles.empty() && !manager->InProjectFileLoad(); }));
+    EXPECT_EQ(manager->ProjectManager()->FileName(), name);
+    EXPECT_EQ(editor.GetText(), QStringLiteral("G0 X1\r\nM30\r\n"));
+}
+
+TEST_F(ApiCmdTest, TheJogOfAClosedConnectionIsReleased) {
+    ASSERT_NO_FATAL_FAILURE(SetBoard(TBoardImage{}));
+    TJogManager& jog = *manager->JogManager();
+    TClient client;
+    ASSERT_TRUE(OffMainThread([&] { return client.Connect(port); }));
+    ASSERT_EQ(OffMainThread([&] {
+                  return client.Exchange(R"({"cmd":"cnc.jog.command","command":2})"
+                                         "\n");
+              }),
+              kTrue);
+    EXPECT_TRUE(jog.JogCommands().test(jgcmXFw));
+    client.Close();
+    EXPECT_TRUE(zctest::WaitUntil([&] { return jog.JogCommands().none(); }));
+}
+
+} // namespace
