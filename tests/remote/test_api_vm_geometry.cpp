@@ -200,7 +200,12 @@ TEST_F(ApiVMGeometryTest, UnchangedValuesCallNoPartModifyAndTheViewRedrawsOnce) 
     EXPECT_EQ(View.Ends, 1);
     ExpectSameGeometry(Part("spindle"), spindle);
 
-    // Two changed parts: one batch each inside the handler's, closed on the way out.
+    // The batches one PartModify opens.
+    View.Begins = 0;
+    ASSERT_TRUE(VM.PartModify(Part("base")));
+    const int perModify = View.Begins;
+    ASSERT_GT(perModify, 0);
+    // Three edits of two parts inside the handler's batch, closed on the way out.
     View.Begins = View.Ends = 0;
     int changes = 0;
     VM.OnChangedStructure = [&changes](TVMManager*) { ++changes; };
@@ -208,8 +213,8 @@ TEST_F(ApiVMGeometryTest, UnchangedValuesCallNoPartModifyAndTheViewRedrawsOnce) 
                   R"({"name":"spindle","y":4}]})"
                   "\n"),
               kTrue);
-    EXPECT_EQ(View.Begins, 4);
-    EXPECT_EQ(View.Ends, 4);
+    EXPECT_EQ(View.Begins, 1 + 3 * perModify);
+    EXPECT_EQ(View.Ends, 1 + 3 * perModify);
     EXPECT_EQ(changes, 1);
     // The second edit of the spindle started from the first.
     EXPECT_EQ(Part("spindle").X, 13.0);
