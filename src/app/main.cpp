@@ -1,8 +1,8 @@
 // The program's entry: command line, catalogs, the application object, the central
 // manager, the main window, the event loop, and the stop in reverse order.
 
-#include "osAPITCPEngineServer.h"
 #include "osAggButtons.h"
+#include "osAPITCPEngineServer.h"
 #include "osApplicationDimmer.h"
 #include "osAppLog.h"
 #include "osClock.h"

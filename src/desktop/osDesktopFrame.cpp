@@ -3,6 +3,7 @@
 #include "osAboutView.h"
 #include "osAccessLevelView.h"
 #include "osAggButtons.h"
+#include "osAPIVMManager.h"
 #include "osApplicationDimmer.h"
 #include "osCarouselView.h"
 #include "osCNCManager.h"
@@ -158,6 +159,9 @@ TDesktopFrame::TDesktopFrame(QWidget* AParent) : QWidget(AParent) {
         if (TProjectManager* project = CNCManager->ProjectManager())
             project->SetGLSceneFrame(FGLSceneFrame);
     }
+    // The API reads and edits the machine model of this one view.
+    if (FGLSceneFrame)
+        SetAPIVMManager(FGLSceneFrame->VMManager());
 
     // 13.
     HookManagerEvents();
@@ -223,6 +227,7 @@ TDesktopFrame::~TDesktopFrame() {
         FSceneFeed->FreePositionLog();
     // Stops the cycle and the compile-runtime thread, clears the tool path (still in the
     // 3D view), saves the board settings and disconnects.
+    SetAPIVMManager(nullptr);
     if (CNCManager) {
         CNCManager->DetachActivities(false);
         if (TProjectManager* project = CNCManager->ProjectManager())

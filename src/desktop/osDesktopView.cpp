@@ -47,7 +47,7 @@ int TDesktopView::RequestedMonitorIndex() {
 }
 
 QString TDesktopView::SettingsFileName() {
-    return CNCManager ? CNCManager->MachinePath() + QStringLiteral("zelvanecnc1.xml") : QString();
+    return CNCManager ? CNCManager->MachinePath() + QLatin1String(kProgramSettingsFileName) : QString();
 }
 
 void TDesktopView::FormCreate() {

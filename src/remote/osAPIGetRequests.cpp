@@ -516,6 +516,7 @@ const std::vector<TAPIRequestInfo>& APIGetRequests() {
         {"programmed.points", {}, DoGetProgrammedPoints, true},
         {"scan3d.info", {}, DoGetScan3DInfo},
         {"system.info", {}, DoGetSystemInfo},
+        {"vm.geometry.info", {}, DoGetVMGeometryInfo},
     };
     return table;
 }

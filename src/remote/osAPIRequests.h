@@ -62,3 +62,8 @@ void APIReleaseConnectionJog(TAPITCPServerContext& Context);
 
 // Reads an integer argument: a JSON number with an integral value in the 32-bit range.
 bool APIIntegerValue(const QJsonValue& Value, int& Result);
+
+// "vm.geometry.info" of the "get" and "set" groups: the parts of the 3D view's machine
+// model (osAPIVMGeometry), through the manager the desktop registers (osAPIVMManager).
+QByteArray DoGetVMGeometryInfo(const TAPIArguments& Args);
+QByteArray DoSetVMGeometryInfo(const TAPIArguments& Args);

@@ -183,6 +183,7 @@ const std::vector<TAPIRequestInfo>& APISetRequests() {
         {"cnc.parameters",   {},                                                                   DoSetCncParameters},
         {"override",         {{"name", apat_String, true, 0}, {"value", apat_Integer, true, 0}}, DoSetOverride},
         {"program.position", {},                                                                   DoSetProgramPosition},
+        {"vm.geometry.info", {},                                                                   DoSetVMGeometryInfo},
     };
     // clang-format on
     return table;

@@ -206,11 +206,10 @@ TEST_F(DesktopActionsTest, ReachableByNameWithTheirCaptions) {
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action, actions.Action(TDesktopActionID(i)));
         EXPECT_EQ(action->text(), QString::fromLatin1(x.Caption));
+        // Every action drives touch buttons; the three of the button kind hide their caption.
         auto* agg = qobject_cast<TAggButtonAction*>(action);
-        EXPECT_EQ(agg != nullptr, x.Agg);
-        if (agg) {
-            EXPECT_FALSE(agg->ShowCaption());
-        }
+        ASSERT_NE(agg, nullptr);
+        EXPECT_EQ(agg->ShowCaption(), !x.Agg);
     }
     EXPECT_EQ(actions.Action(QStringLiteral("NoSuchAction")), nullptr);
 }
