@@ -9,7 +9,7 @@
 namespace zccore {
 
 bool Source::Open(const std::string& p) {
-    f_ = std::fopen(p.c_str(), "rb");
+    f_ = std::fopen(p.c_str(), "rbe");
     if (!f_)
         return false;
     if (::fseeko(f_, 0, SEEK_END) != 0)

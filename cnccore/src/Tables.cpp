@@ -144,7 +144,7 @@ int Options::Set(const char* name, int kind, const char* value) {
 namespace {
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = std::fopen(path.c_str(), "rbe");
     if (!f)
         return false;
     out.clear();
