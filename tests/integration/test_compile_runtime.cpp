@@ -351,6 +351,13 @@ TEST_F(CompileRuntimeTest, AStoppedJobIsBookedIntoTheLibraries) {
         StopJobAndWaitForBooking();
         // The libraries change on the main thread.
         ASSERT_TRUE(zctest::WaitUntil([&] { return tools.GetOffsetZ(tools.GetToolIndex(3)) == 7; }, 10000));
+        // The runtime thread goes on to write the resume data after the libraries.
+        zctest::WaitUntil(
+            [&] {
+                const TCompileInfoManager& backup = pm->CompileInfoBackup();
+                return backup.HasResumeData() == c.resume && (!c.resume || backup.Arguments().LastCmdId != 0);
+            },
+            10000);
         const double x = manager->GetNGCParameters()->GetValue(5091);
         TNGCTools saved;
         ASSERT_TRUE(saved.LoadFromFile(pm->GCodeToolsFileName()));
