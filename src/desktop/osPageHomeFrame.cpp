@@ -294,7 +294,7 @@ private:
     TColor FPenColor = clNone;
 };
 
-struct TTileSpec {
+struct TTileLayout {
     const char* Name;   // "PMTile"; its parts are "PMIcon", "PMTitle", "PMSeparator", "PMShape"
     const char* Prefix; // buttons "<Prefix>Free01Button" ..
     const char* Title;  // empty: no header
@@ -305,7 +305,7 @@ struct TTileSpec {
 };
 
 // clang-format off
-const TTileSpec kTiles[] = {
+const TTileLayout kTiles[] = {
     // name      prefix title                        icon                  n   cols row col rs cs
     {"PMTile", "PM", "Program Management",          "file-open",          6,  3,   0,  0,  1, 1},
     {"WOTile", "WO", "Work Order Management",       "gcode-folder",       4,  2,   1,  0,  1, 1},
@@ -423,30 +423,30 @@ void TPageHomeFrame::CreateTiles() {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
     grid->setSpacing(kTileSpacing);
-    for (const TTileSpec& spec : kTiles) {
+    for (const TTileLayout& layout : kTiles) {
         auto* tile = new TTile;
         FTiles.append(tile);
-        const QString prefix = QLatin1StringView(spec.Prefix);
+        const QString prefix = QLatin1StringView(layout.Prefix);
         tile->Panel = new QWidget(this);
-        tile->Panel->setObjectName(QLatin1StringView(spec.Name));
+        tile->Panel->setObjectName(QLatin1StringView(layout.Name));
         auto* column = new QVBoxLayout(tile->Panel);
         column->setContentsMargins(kTileInnerMargin, kTileInnerMargin, kTileInnerMargin, kTileInnerMargin);
         column->setSpacing(6);
-        if (*spec.Title) {
+        if (*layout.Title) {
             auto* header = new QHBoxLayout;
             tile->Icon = new TAggButton(tile->Panel);
             tile->Icon->setObjectName(prefix + QStringLiteral("Icon"));
             tile->Icon->setFixedSize(kTileIconSize, kTileIconSize);
             tile->Icon->SetShowCaption(false);
-            tile->Icon->SetImageEnabledName(QLatin1StringView(spec.Icon));
-            tile->Icon->SetImageDisabledName(QLatin1StringView(spec.Icon));
+            tile->Icon->SetImageEnabledName(QLatin1StringView(layout.Icon));
+            tile->Icon->SetImageDisabledName(QLatin1StringView(layout.Icon));
             tile->Icon->setFocusPolicy(Qt::NoFocus);
             // A picture, not a control: drawn in the theme's icon colour.
             tile->Icon->setEnabled(false);
             FButtons.insert(tile->Icon->objectName(), tile->Icon);
             FButtonList.append(tile->Icon);
             header->addWidget(tile->Icon);
-            tile->Title = new QLabel(QLatin1StringView(spec.Title), tile->Panel);
+            tile->Title = new QLabel(QLatin1StringView(layout.Title), tile->Panel);
             tile->Title->setObjectName(prefix + QStringLiteral("Title"));
             header->addWidget(tile->Title, 1);
             if (prefix == QLatin1StringView("WR")) {
@@ -460,12 +460,12 @@ void TPageHomeFrame::CreateTiles() {
             tile->Separator->setFixedHeight(kSeparatorHeight);
             column->addWidget(tile->Separator);
         }
-        if (spec.ButtonCount > 0) {
+        if (layout.ButtonCount > 0) {
             auto* buttons = new QGridLayout;
             buttons->setSpacing(6);
-            for (int i = 0; i < spec.ButtonCount; ++i) {
+            for (int i = 0; i < layout.ButtonCount; ++i) {
                 auto* button = new TAggButton(tile->Panel);
-                button->setObjectName(SlotName(spec.Prefix, i + 1));
+                button->setObjectName(SlotName(layout.Prefix, i + 1));
                 button->setFocusPolicy(Qt::NoFocus);
                 button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
                 // Unbound buttons are hidden and keep their places.
@@ -475,7 +475,7 @@ void TPageHomeFrame::CreateTiles() {
                 button->setMinimumSize(60, 60);
                 FButtons.insert(button->objectName(), button);
                 FButtonList.append(button);
-                buttons->addWidget(button, i / spec.Columns, i % spec.Columns);
+                buttons->addWidget(button, i / layout.Columns, i % layout.Columns);
             }
             column->addLayout(buttons, 1);
         } else if (prefix == QLatin1StringView("PP")) {
@@ -494,7 +494,7 @@ void TPageHomeFrame::CreateTiles() {
         }
         tile->Shape = new THomeTileShape(tile->Panel);
         tile->Shape->setObjectName(prefix + QStringLiteral("Shape"));
-        grid->addWidget(tile->Panel, spec.Row, spec.Column, spec.RowSpan, spec.ColumnSpan);
+        grid->addWidget(tile->Panel, layout.Row, layout.Column, layout.RowSpan, layout.ColumnSpan);
     }
     for (int c = 0; c < 5; ++c)
         grid->setColumnStretch(c, 1);
