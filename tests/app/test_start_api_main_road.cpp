@@ -16,6 +16,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,9 +25,11 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace zctest;
 
@@ -60,8 +64,11 @@ public:
         QByteArray line;
         QDeadlineTimer deadline(30000);
         while (!line.endsWith("\r\n") && !deadline.hasExpired()) {
-            if (!FSocket.bytesAvailable() && !FSocket.waitForReadyRead(1000))
+            if (!FSocket.bytesAvailable() && !FSocket.waitForReadyRead(1000)) {
+                if (FSocket.state() != QAbstractSocket::ConnectedState)
+                    break;
                 continue;
+            }
             line += FSocket.readLine();
         }
         LastReply = line;
@@ -88,46 +95,61 @@ private:
 constexpr int kStateIdle = 5;
 constexpr int kStateRun = 8;
 
-TEST(DesktopStartApi, AClientHomesLoadsStartsAndFollowsAJobToItsEnd) {
-    boardsim::ServerConfig config;
-    config.host = "127.0.0.1";
-    config.port = 0;
-    boardsim::Server board(config);
-    std::string error;
-    ASSERT_TRUE(board.Start(&error)) << error;
-    {
-        boardsim::MachineSettings s = board.board().machine().Settings();
+// The emulated board in this process and the program as a child, connected to it, with its
+// API server listening.
+class ApiProgramTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        boardsim::ServerConfig config;
+        config.host = "127.0.0.1";
+        config.port = 0;
+        board = std::make_unique<boardsim::Server>(config);
+        std::string error;
+        ASSERT_TRUE(board->Start(&error)) << error;
+        boardsim::MachineSettings s = board->board().machine().Settings();
         s.requireHoming = true;
         s.homingMs = 200;
         s.speedFactor = 4;
-        board.board().machine().SetSettings(s);
-    }
+        board->board().machine().SetSettings(s);
 
-    const int apiPort = FreeLoopbackPort();
-    ASSERT_GT(apiPort, 0);
-    const QString data = MakeSubDir(QStringLiteral("data"));
-    const QString machine = data + QStringLiteral("/ZelvaneCNCKVD-1/machines/M/");
-    ASSERT_TRUE(QDir().mkpath(machine));
-    {
+        apiPort = FreeLoopbackPort();
+        ASSERT_GT(apiPort, 0);
+        const QString data = MakeSubDir(QStringLiteral("data"));
+        machine = data + QStringLiteral("/ZelvaneCNCKVD-1/machines/M/");
+        ASSERT_TRUE(QDir().mkpath(machine));
         TProgramSettings settings;
-        settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(board.Port());
+        settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(board->Port());
         settings.EnableAutoConnection = true;
         settings.APIServerEnabled = true;
         settings.APIServerListenPort = apiPort;
         settings.APIServerCmdCommandsGroupEnabled = true;
         IMementoPtr root = CreateMemento(QStringLiteral("zelvane_cnc"));
         ASSERT_TRUE(settings.SaveToMemento(root));
-        ASSERT_TRUE(SaveMementoToFile(root, machine + QStringLiteral("zelvanecnc1.xml")));
+        ASSERT_TRUE(SaveMementoToFile(root, SettingsFile()));
+
+        app.Start({QStringLiteral("/user_data_path=") + data, QStringLiteral("/machine=M")},
+                  QStringLiteral("Files Check=Continue"));
+        ASSERT_TRUE(app.WaitReady()) << app.Output().toStdString();
+        ASSERT_TRUE(app.WaitOutput(QStringLiteral("connect button: CONNECTED"), 30000))
+            << app.Output().toStdString();
     }
+    void TearDown() override {
+        if (app.Running())
+            app.Terminate();
+        if (board)
+            board->Stop();
+    }
+    QString SettingsFile() const { return machine + QStringLiteral("zelvanecnc1.xml"); }
+
+    std::unique_ptr<boardsim::Server> board;
+    TAppProcess app;
+    int apiPort = 0;
+    QString machine;
+};
+
+TEST_F(ApiProgramTest, AClientHomesLoadsStartsAndFollowsAJobToItsEnd) {
     const QString program = MakeSubDir(QStringLiteral("programs")) + QStringLiteral("/cell.ngc");
     WriteFileBytes(program, "G21 G90 G17\nG0 X0 Y0 Z5\nG1 X40 Y10 F2400\nG1 X40 Y30 Z2\nM30\n");
-
-    TAppProcess app;
-    app.Start({QStringLiteral("/user_data_path=") + data, QStringLiteral("/machine=M")},
-              QStringLiteral("Files Check=Continue"));
-    ASSERT_TRUE(app.WaitReady()) << app.Output().toStdString();
-    ASSERT_TRUE(app.WaitOutput(QStringLiteral("connect button: CONNECTED"), 30000))
-        << app.Output().toStdString();
 
     TLineClient client;
     ASSERT_TRUE(client.Connect(apiPort, 20000)) << app.Output().toStdString();
@@ -160,7 +182,7 @@ TEST(DesktopStartApi, AClientHomesLoadsStartsAndFollowsAJobToItsEnd) {
     EXPECT_EQ(compile.value(QLatin1String("code")).toInt(), 0) << client.LastReply.data();
 
     // Started, seen running (the moves take seconds at this feed), followed to its end.
-    board.board().ClearLog();
+    board->board().ClearLog();
     ASSERT_EQ(client.Ask(R"({"cmd":"cnc.start"})"), QJsonValue(true)) << client.LastReply.data();
     EXPECT_TRUE(client.PollUntil(R"({"get":"cnc.info"})",
                                  [](const QJsonValue& r) {
@@ -188,10 +210,35 @@ TEST(DesktopStartApi, AClientHomesLoadsStartsAndFollowsAJobToItsEnd) {
                                  },
                                  10000))
         << client.LastReply.data();
-    EXPECT_FALSE(StreamedBlocks(board.board().Log(), TTransferManager::BlockWords).empty());
+    EXPECT_FALSE(StreamedBlocks(board->board().Log(), TTransferManager::BlockWords).empty());
 
     EXPECT_EQ(app.Terminate(), 0) << app.Output().toStdString();
-    board.Stop();
+}
+
+// A client keeps asking while the program is told to end: the request it waits on
+// is answered or its connection closes, and the program still ends in order (exit code 0,
+// its settings written).
+TEST_F(ApiProgramTest, SigtermWhileAClientWaitsMidRequestEndsInOrder) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    std::thread asker([&] {
+        TLineClient client;
+        if (!client.Connect(apiPort, 20000))
+            return;
+        while (!stop) {
+            if (client.Ask(R"({"get":"cnc.info"})").isUndefined())
+                break; // the connection closed under the request
+            ++answered;
+        }
+    });
+    while (answered < 5 && app.Running())
+        QThread::msleep(10);
+    ASSERT_GE(answered.load(), 5);
+    QFile::remove(SettingsFile());
+    EXPECT_EQ(app.Terminate(), 0) << app.Output().toStdString();
+    stop = true;
+    asker.join();
+    EXPECT_TRUE(QFileInfo::exists(SettingsFile()));
 }
 
 } // namespace
