@@ -252,7 +252,9 @@ struct SourceWindow : LineReader {
 
     Source* LoadSource(const std::string& path, bool isMain);
     // The path of a macro file: the user's folder first; empty when neither has it.
+    // A name (Windows-1252, as the program writes it) is looked up as UTF-8 first.
     std::string FindMacro(const std::string& name) const;
+    std::string FindMacroAsWritten(const std::string& name) const;
     // One pass over a source for its labels.
     void ScanLabels(Source& s);
 };

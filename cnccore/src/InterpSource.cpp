@@ -24,7 +24,46 @@ Source* SourceWindow::LoadSource(const std::string& path, bool isMain) {
     return raw;
 }
 
+namespace {
+
+// Program texts arrive in Windows-1252 while file names on disk are UTF-8.
+std::string Windows1252ToUtf8(const std::string& text) {
+    // clang-format off
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    // clang-format on
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (unsigned char c : text) {
+        const char32_t u = c >= 0x80 && c < 0xA0 ? high[c - 0x80] : c;
+        if (u < 0x80) {
+            out += char(u);
+        } else if (u < 0x800) {
+            out += char(0xC0 | (u >> 6));
+            out += char(0x80 | (u & 0x3F));
+        } else {
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+            out += char(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 std::string SourceWindow::FindMacro(const std::string& name) const {
+    // A name with characters beyond ASCII is looked up as the disk spells it first.
+    if (std::any_of(name.begin(), name.end(), [](char c) { return (unsigned char)c >= 0x80; })) {
+        std::string found = FindMacroAsWritten(Windows1252ToUtf8(name));
+        return found.empty() ? FindMacroAsWritten(name) : found;
+    }
+    return FindMacroAsWritten(name);
+}
+
+std::string SourceWindow::FindMacroAsWritten(const std::string& name) const {
     if (!userMacroFolder.empty()) {
         std::string p1 = userMacroFolder + name;
         if (FileExists(p1))

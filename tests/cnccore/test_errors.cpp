@@ -218,6 +218,18 @@ TEST(ErrorPlace, InsideAMacroFileGivesItsNameAndLine) {
     EXPECT_EQ(r.listing, std::string(kStart) + "3 1 RAPID X1 Y0 Z0\n4 2 RAPID X1 Y1 Z0\n");
 }
 
+// The program is Windows-1252; the file on disk is named in UTF-8.
+TEST(ErrorPlace, AMacroNamedWithAnAccentIsFoundOnDisk) {
+    CompileSetup s;
+    s.program = "G0 X1\nG65 P\"caf\xe9.ngc\"\nM2\n";
+    s.macros = {{"caf\xc3\xa9.ngc", "G0 Y1\nG1 X1 X2\nM99\n"}};
+    CompileRun r = Compile(s);
+    ASSERT_EQ(r.result, 1);
+    EXPECT_EQ(r.errorCode, 117);
+    EXPECT_EQ(r.errorFileLine, 2);
+    EXPECT_EQ(r.errorFile, r.dir + "/macros/caf\xc3\xa9.ngc");
+}
+
 TEST(ErrorPlace, StartLineAfterTheEndAnswers354AndNoNewFiles) {
     CompileSetup s;
     s.program = "G0 X1\nG0 X2\n";

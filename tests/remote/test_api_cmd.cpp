@@ -5,6 +5,7 @@
 #include "ApiServerFixture.h"
 
 #include "osIGCodeEditor.h"
+#include "osProgramSettings.h"
 #include "osProjectManager.h"
 #include "osStartup.h"
 #include "ZcTestFiles.h"
@@ -221,6 +222,49 @@ TEST_F(ApiCmdTest, AFileNameWithAccentsIsLoaded) {
     ASSERT_TRUE(zctest::WaitUntil([&] { return !compiles.empty() && !manager->InProjectFileLoad(); }));
     EXPECT_EQ(manager->ProjectManager()->FileName(), name);
     EXPECT_EQ(editor.GetText(), QStringLiteral("G0 X1\r\nM30\r\n"));
+}
+
+// The statistics after an analysis, and an error in a macro file whose name has an accent:
+// "compile.info" writes it with \u escapes.
+TEST_F(ApiCmdTest, AnalysisFillsMachiningInfoAndCompileInfoNamesTheFile) {
+    manager->ProgramSettings()->UnitsMode = unmdMM;
+    editor.SetText(
+        QStringLiteral("G21 G90 G17\r\nG0 X0 Y0 Z5\r\nG1 X30 F600\r\nG1 Y40\r\nG0 Z10\r\nM30\r\n"));
+    ASSERT_EQ(Ask(R"({"cmd":"program.analysis"})"
+                  "\n"),
+              kTrue);
+    RunQueued();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return !compiles.empty() && !manager->InCompiling(); }));
+    const std::string info = Ask("{\"get\":\"machining.info\"}\n");
+    // Feed: 30 along X, 40 along Y; fast: 5 down to Z5 then 5 up to Z10.
+    EXPECT_NE(info.find("\"tool.path\":{\"in.fast\":10.0,\"in.feed\":70.0,\"total.path\":80.0,"),
+              std::string::npos)
+        << info;
+    EXPECT_NE(info.find("\"tcp.extents.in.feed\":{\"min.x\":0.0,\"min.y\":0.0,\"min.z\":5.0,\"max.x\":30.0,"
+                        "\"max.y\":40.0,\"max.z\":5.0,\"length.x\":30.0,\"length.y\":40.0,\"length.z\":0.0}"),
+              std::string::npos)
+        << info;
+    const std::string done = Ask("{\"get\":\"compile.info\"}\n");
+    EXPECT_EQ(done.rfind("{\"res\":{\"code\":0,", 0), 0u) << done;
+
+    const QString dir = manager->GetMachineMacrosPath();
+    const QString macro = dir + QString::fromUtf8("caf\u00e9.ngc");
+    zctest::WriteFileBytes(macro, "G1 X1 F100\r\nG1 X Y2\r\nM99\r\n");
+    compiles.clear();
+    editor.SetText(QString::fromUtf8("G21 G90\r\nG65 P\"caf\u00e9.ngc\"\r\nM30\r\n"));
+    ASSERT_EQ(Ask(R"({"cmd":"program.analysis"})"
+                  "\n"),
+              kTrue);
+    RunQueued();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return !compiles.empty() && !manager->InCompiling(); }));
+    const std::string failed = Ask("{\"get\":\"compile.info\"}\n");
+    // The message names the macro file; the file members stay empty (the compiler's
+    // messages carry the file in their text).
+    EXPECT_NE(failed.find(
+                  "\"file.line\":0,\"file.name\":\"\",\"message\":\"[E0012] in line 2 (caf\\u00e9, line 2)"),
+              std::string::npos)
+        << failed;
+    EXPECT_EQ(failed.find("\"code\":0,"), std::string::npos) << failed;
 }
 
 TEST_F(ApiCmdTest, TheJogOfAClosedConnectionIsReleased) {

@@ -4,6 +4,8 @@
 
 #include "ApiServerFixture.h"
 
+#include "osAvailableFeatures.h"
+#include "osControllerSettings.h"
 #include "osNGCParameters.h"
 #include "osProgramSettings.h"
 
@@ -81,6 +83,93 @@ TEST_F(ApiGetTest, AxesInfoInMillimetresAndInches) {
                                                 "\"dynamic.offset\":[1.0,0.0,-0.01],"
                                                 "\"homing.done\":1,"
                                                 "\"homing.done.mask\":7}}\r\n");
+}
+
+TEST_F(ApiGetTest, CncInfoConnectedInMillimetresAndInches) {
+    ASSERT_NO_FATAL_FAILURE(WriteBoard(TBoardImage{}));
+    // Block A from word 0, block B from word 49, block C from word 98.
+    // clang-format off
+    ASSERT_NO_FATAL_FAILURE(WriteWords({
+        {28, 1000}, {29, -2000}, {30, 25400},                    // tool offsets
+        {31, int32_t(2u << 16 | 5u)},                            // slot 2, tool 5
+        {32, int32_t(80u << 16 | 50u)},                          // feed 80, fast 50
+        {33, int32_t(110u << 16 | 70u)},                         // spindle 110, jog 70
+        {34, int32_t(90u << 16 | 60u)},                          // custom 1 (XFw) 90, custom 2 (XBw) 60
+        {35, 1400},                                              // feed target
+        {40, 17},                                                // program line
+        {43, int32_t(1u << 31 | 1u << 28)},                      // mist, spindle clockwise
+        {46, 11000}, {47, 10990}, {48, int32_t(45u << 16 | 30u)}, // spindle target, actual, load 45, torque 30
+        {49 + 8, 12000}, {49 + 9, 1350}, {49 + 10, 1500},        // speed programmed, feed reference, programmed
+        {98 + 12, int32_t(3u << 16 | 120u)},                     // axis lube: 3 cycles, 120 to the next
+        {98 + 13, int32_t(4u << 16 | 250u)},                     // spindle lube
+        {49 + 19, 2}, {49 + 20, 500}, {49 + 21, 0}, {49 + 22, -1000}, // tool type, parameters
+        {98, int32_t(105u << 16 | 95u)},                         // plasma voltage 105, power 95
+    }));
+    // clang-format on
+    TControllerSettings& settings = *manager->ControllerSettings();
+    const char* overrides[] = {"Jog", "Spindle", "Fast",        "Feed",
+                               "XFw", "XBw",     "PlasmaPower", "PlasmaVoltage"};
+    for (int i = 0; i < 8; ++i) {
+        settings.SetValueByName(std::string_view(std::string(overrides[i]) + "OverrideMin"), 10 + i);
+        settings.SetValueByName(std::string_view(std::string(overrides[i]) + "OverrideMax"), 150 + i);
+    }
+    settings.SetValueByName(std::string_view("ToolChangeType"), 0);
+    manager->NGCParameters()->SetValue(5410, 6.35);
+    Settle();
+    manager->GetAndUpdateAvailableFeatures();
+    const TCNCAvailableFeatures f = manager->GetAvailableFeatures();
+    // Name, value, minimum, maximum and the two features of each override in the reply's order.
+    auto override = [&](const std::string& name, int value, int i, TCNCAvailableFeature e,
+                        TCNCAvailableFeature l) {
+        const std::string enabled = f.Contains(e) ? "true" : "false";
+        const std::string locked = f.Contains(l) ? "true" : "false";
+        return "\"" + name + "\":" + std::to_string(value) + ",\"" + name +
+               ".min\":" + std::to_string(10 + i) + ",\"" + name + ".max\":" + std::to_string(150 + i) +
+               ",\"" + name + ".enabled\":" + enabled + ",\"" + name + ".locked\":" + locked;
+    };
+    const std::string overridesText =
+        override("jog", 70, 0, cncf_OverrideJogEnabled, cncf_OverrideJogLocked) + "," +
+        override("spindle", 110, 1, cncf_OverrideSpindleEnabled, cncf_OverrideSpindleLocked) + "," +
+        override("fast", 50, 2, cncf_OverrideFastEnabled, cncf_OverrideFastLocked) + "," +
+        override("feed", 80, 3, cncf_OverrideFeedEnabled, cncf_OverrideFeedLocked) + "," +
+        override("feed.custom.1", 90, 4, cncf_OverrideFeedCustom1Enabled, cncf_OverrideFeedCustom1Locked) +
+        "," +
+        override("feed.custom.2", 60, 5, cncf_OverrideFeedCustom2Enabled, cncf_OverrideFeedCustom2Locked) +
+        "," +
+        override("plasma.power", 95, 6, cncf_OverridePlasmaPowerEnabled, cncf_OverridePlasmaPowerLocked) +
+        "," +
+        override("plasma.voltage", 105, 7, cncf_OverridePlasmaVoltageEnabled,
+                 cncf_OverridePlasmaVoltageLocked);
+    const std::string mask = std::to_string(manager->GetAxesEnabledMask(63));
+    auto expected = [&](int units, const std::string& tool) {
+        return "{\"res\":{\"units.mode\":" + std::to_string(units) + ",\"axes.mask\":" + mask +
+               ",\"state.machine\":5,\"gcode.line\":17,\"worked.time\":\"00:00:00\","
+               "\"coolant\":{\"mist\":true,\"flood\":false},"
+               "\"lube\":{\"axis.cycles.made\":3,\"axis.time.to.next.cycle\":120,\"spindle.cycles.made\":4,"
+               "\"spindle.time.to.next.cycle\":250},"
+               "\"feed\":{\"programmed\":1500,\"target\":1400,\"reference\":1350},"
+               "\"spindle\":{\"programmed\":12000,\"target\":11000,\"actual\":10990,\"load\":45,\"torque\":"
+               "30,"
+               "\"status\":2},"
+               "\"override\":{" +
+               overridesText + "},\"tool\":{" + tool + "}}}\r\n";
+    };
+    SetUnits(unmdMM);
+    EXPECT_EQ(Ask("{\"get\":\"cnc.info\"}\n"),
+              expected(0,
+                       "\"id\":5,\"slot\":0,\"type\":2,\"diameter\":6.35,\"offset.x\":1.0,\"offset.y\":-2.0,"
+                       "\"offset.z\":25.4,\"param.1\":0.5,\"param.2\":0.0,\"param.3\":-1.0"));
+    SetUnits(unmdINCH);
+    EXPECT_EQ(
+        Ask("{\"get\":\"cnc.info\"}\n"),
+        expected(1,
+                 "\"id\":5,\"slot\":0,\"type\":2,\"diameter\":0.25,\"offset.x\":0.0394,\"offset.y\":-0.0787,"
+                 "\"offset.z\":1.0,\"param.1\":0.0197,\"param.2\":0.0,\"param.3\":-0.0394"));
+    // With a tool changer and slot numbers on, the slot shows.
+    settings.SetValueByName(std::string_view("ToolChangeType"), 1);
+    settings.SetValueByName(std::string_view("EnableSlotID"), 1);
+    SetUnits(unmdMM);
+    EXPECT_NE(Ask("{\"get\":\"cnc.info\"}\n").find("\"tool\":{\"id\":5,\"slot\":2,"), std::string::npos);
 }
 
 TEST_F(ApiGetTest, EnabledCommandsInTheirOrder) {
