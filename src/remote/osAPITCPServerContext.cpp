@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -60,6 +61,18 @@ bool ReadArgument(const QJsonObject& Request, const TAPIArgumentInfo& Info, QVar
 }
 
 } // namespace
+
+namespace {
+
+std::function<void(int64_t)> gHandOverProbe;
+// When the request line being served was complete (connection threads only).
+thread_local std::chrono::steady_clock::time_point tLineComplete;
+
+} // namespace
+
+void SetAPIHandOverProbe(std::function<void(int64_t Nanoseconds)> Probe) {
+    gHandOverProbe = std::move(Probe);
+}
 
 QByteArray RunAPIHandlerOnMainThread(const std::function<QByteArray()>& Fn) {
     QByteArray reply = APIReplyBool(false);
@@ -188,6 +201,7 @@ void TAPITCPServerContext::Execute() {
                                 << "bytes; the connection ends";
             break;
         }
+        tLineComplete = std::chrono::steady_clock::now();
         const QByteArray line = buffer.left(lf + 1);
         buffer.remove(0, lf + 1);
         searched = 0;
@@ -258,6 +272,15 @@ QByteArray TAPITCPServerContext::Dispatch(const TAPIRequestInfo& Info, TAPIArgum
             qCWarning(lcRemote).noquote() << "API handler" << Info.Name << ":" << CurrentExceptionText();
             return APIReplyBool(false);
         }
+    }
+    if (gHandOverProbe) {
+        const auto complete = tLineComplete;
+        return RunAPIHandlerOnMainThread([&Info, &Args, complete] {
+            gHandOverProbe(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now() - complete)
+                               .count());
+            return Info.Handler(Args);
+        });
     }
     return RunAPIHandlerOnMainThread([&Info, &Args] { return Info.Handler(Args); });
 }

@@ -13,6 +13,10 @@
 class TAPITCPEngineServer;
 class TThreadWrapper;
 
+// Benchmarks: called on the main thread as a handed-over handler starts, with the
+// nanoseconds since its request line was complete. Null: nothing is measured.
+void SetAPIHandOverProbe(std::function<void(int64_t Nanoseconds)> Probe);
+
 class TAPITCPServerContext {
 public:
     // A request line longer than this (without its line feed) ends the connection.

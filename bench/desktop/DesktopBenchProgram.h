@@ -1,0 +1,200 @@
+#pragma once
+// The whole program shell up as at a real start, for the benchmarks that measure it: the
+// main window and its desktop frame on a 1920 x 1080 X screen (Xvfb, OpenGL by Mesa),
+// connected by the automatic connection to the board emulator in process on 127.0.0.1, the
+// machine cycle and the polling thread running. The process is pinned to two cores, as on
+// the small panel computers.
+
+#include "osApplicationDimmer.h"
+#include "osCNCManager.h"
+#include "osDesktopFrame.h"
+#include "osDesktopView.h"
+#include "osDialogUtils.h"
+#include "osGNUGetTextUtils.h"
+#include "osInstallationSettings.h"
+#include "osKavroDataMonitor.h"
+#include "osProgramSettings.h"
+#include "osProgramSettingsFile.h"
+#include "osStartup.h"
+#include "osSVGImagesRepository.h"
+#include "osUIButtonsManager.h"
+#include "osXMLMemento.h"
+
+#include <BsServer.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sched.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace zcbench {
+
+inline bool WaitUntil(const std::function<bool()>& Pred, int TimeoutMs) {
+    QDeadlineTimer deadline(TimeoutMs);
+    while (!Pred()) {
+        if (deadline.hasExpired())
+            return Pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(500);
+    }
+    return true;
+}
+
+// The first two cores this process may use; every thread started later inherits them.
+inline int PinToTwoCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return 0;
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    int n = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && n < 2; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &pinned);
+            ++n;
+        }
+    return sched_setaffinity(0, sizeof pinned, &pinned) == 0 ? n : 0;
+}
+
+inline double Percentile(const std::vector<double>& Sorted, double P) {
+    if (Sorted.empty())
+        return 0;
+    const size_t at = std::min(Sorted.size() - 1, size_t(P * double(Sorted.size() - 1) + 0.5));
+    return Sorted[at];
+}
+
+// Starts the benchmark again under an X server of its own when there is no display;
+// returns only when there is one (or the start failed: exits).
+inline void RunUnderXvfbWithoutDisplay(int argc, char** argv, const char* RunUnderXvfb) {
+    if (std::getenv("DISPLAY"))
+        return;
+    std::vector<char*> args;
+    args.push_back(const_cast<char*>(RunUnderXvfb));
+    for (int i = 0; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execv(RunUnderXvfb, args.data());
+    std::perror("run-under-xvfb");
+    std::exit(1);
+}
+
+// The program against the emulator. Start() answers false with the reason printed.
+class TDesktopBenchProgram {
+public:
+    explicit TDesktopBenchProgram(const char* Name) : FName(Name) {}
+    ~TDesktopBenchProgram() { Stop(); }
+
+    // Settings adds to the machine's program settings (the board address and the
+    // automatic connection are set).
+    bool Start(const std::function<void(TProgramSettings&)>& Settings = nullptr) {
+        const QString data = FRoot.path() + QStringLiteral("/data");
+        QDir().mkpath(data);
+        // Nobody answers dialogs here: every one takes its first button.
+        SetDialogAnswerer([](const TDialogRequest&) { return TaskDialogFirstButtonResult; });
+        boardsim::ServerConfig config;
+        config.host = "127.0.0.1";
+        config.port = 0;
+        FServer = std::make_unique<boardsim::Server>(config);
+        std::string error;
+        if (!FServer->Start(&error))
+            return Fail("the emulator did not start: " + error);
+
+        SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data});
+        ParseCommandLineSwitches(QCoreApplication::applicationFilePath());
+        const QString settingsFile = data + QStringLiteral("/ZelvaneCNCKVD-1/machines/") +
+                                     QLatin1String(TCNCManager::DefaultMachineName) + QLatin1Char('/') +
+                                     QLatin1String(kProgramSettingsFileName);
+        QString errorText;
+        bool installed = false;
+        const QString installation = FRoot.path() + QStringLiteral("/installation.ini");
+        if (!TInstallationSettings::CreateIfMissing(installation, installed, errorText) ||
+            !LoadInstallationSettings(installation, errorText))
+            return Fail(errorText.toStdString());
+        {
+            TProgramSettings settings;
+            settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(FServer->Port());
+            settings.EnableAutoConnection = true;
+            if (Settings)
+                Settings(settings);
+            const IMementoPtr settingsRoot = CreateMemento(QLatin1String(kProgramSettingsRootName));
+            QDir().mkpath(QFileInfo(settingsFile).absolutePath());
+            if (!settingsRoot || !settings.SaveToMemento(settingsRoot) ||
+                !SaveMementoToFile(settingsRoot, settingsFile))
+                return Fail("the settings file was not written");
+        }
+
+        CNCMainInit();
+        FMainInit = true;
+        FSvgImages = std::make_unique<TSVGImagesRepository>();
+        FRetranslateManager = std::make_unique<TGNURetranslateManager>();
+        FButtonsParking = std::make_unique<TUIButtonsManagerPurgatoryManager>();
+        FDimmer = std::make_unique<TApplicationDimmer>();
+        FView = std::make_unique<TDesktopView>();
+        FView->show();
+        TDesktopFrame* frame = FView->DesktopFrame();
+        if (!frame ||
+            !WaitUntil([&] { return FView->isVisible() && frame->UpdateTimer()->isActive(); }, 30000))
+            return Fail("the desktop did not show");
+        // The automatic connection of the first show runs the connect command (its window
+        // in fast mode) against the emulator.
+        TKavroDataMonitor& monitor = *CNCManager->KavroDataMonitor();
+        if (!WaitUntil(
+                [&] {
+                    return CNCManager->GetConnectionState() == cncs_Connected && monitor.HasValueBlockA() &&
+                           monitor.StateMachine() == smIdle && !QApplication::activeModalWidget();
+                },
+                60000))
+            return Fail("the board did not connect");
+        return true;
+    }
+
+    void Stop() {
+        FView.reset();
+        FDimmer.reset();
+        FButtonsParking.reset();
+        FRetranslateManager.reset();
+        FSvgImages.reset();
+        if (FMainInit)
+            CNCMainDone();
+        FMainInit = false;
+        if (FServer)
+            FServer->Stop();
+        FServer.reset();
+        SetDialogAnswerer(nullptr);
+    }
+
+    TDesktopFrame* Frame() const { return FView ? FView->DesktopFrame() : nullptr; }
+    boardsim::Server& Server() { return *FServer; }
+    QString Folder() const { return FRoot.path(); }
+
+private:
+    bool Fail(const std::string& Why) {
+        std::fprintf(stderr, "%s: %s\n", FName, Why.c_str());
+        return false;
+    }
+
+    const char* FName;
+    QTemporaryDir FRoot{QDir::tempPath() + QStringLiteral("/zcbench-desktop-XXXXXX")};
+    std::unique_ptr<boardsim::Server> FServer;
+    bool FMainInit = false;
+    std::unique_ptr<TSVGImagesRepository> FSvgImages;
+    std::unique_ptr<TGNURetranslateManager> FRetranslateManager;
+    std::unique_ptr<TUIButtonsManagerPurgatoryManager> FButtonsParking;
+    std::unique_ptr<TApplicationDimmer> FDimmer;
+    std::unique_ptr<TDesktopView> FView;
+};
+
+} // namespace zcbench
