@@ -26,14 +26,20 @@
     X(ZC_ERR_COMMAND_TOO_LONG, 66, "command too long") \
     X(ZC_ERR_COORDINATE_SYSTEM_INDEX_OUT_OF_RANGE, 68, "coordinate system index parameter 5220 out of range") \
     X(ZC_ERR_ARC_START_SAME_AS_END, 69, "current point same as end point of arc") \
+    X(ZC_ERR_D_WORD_UNUSED, 71, "d word with no g code that uses it") \
     X(ZC_ERR_P_WORD_MISSING, 72, "p word missing") \
     X(ZC_ERR_EQUAL_SIGN_MISSING, 77, "equal sign missing in parameter setting") \
     X(ZC_ERR_F_MISSING_INVERSE_TIME_ARC, 78, "f word missing with inverse time arc move") \
     X(ZC_ERR_F_MISSING_INVERSE_TIME_G1, 79, "f word missing with inverse time g1 move") \
     X(ZC_ERR_G_CODE_OUT_OF_RANGE, 84, "g code out of range") \
+    X(ZC_ERR_H_WORD_UNUSED, 85, "h word with no g code that uses it") \
     X(ZC_ERR_I_WORD_IN_YZ_ARC, 86, "i word given for arc in yz plane") \
+    X(ZC_ERR_I_WORD_UNUSED, 88, "i word with no g code hat uses it") \
     X(ZC_ERR_J_WORD_IN_XZ_ARC, 89, "j word given for arc in xz plane") \
+    X(ZC_ERR_J_WORD_UNUSED, 91, "j word with no g code that uses it") \
     X(ZC_ERR_K_WORD_IN_XY_ARC, 92, "k word given for arc in xy plane") \
+    X(ZC_ERR_K_WORD_UNUSED, 94, "k word with no g code that uses it") \
+    X(ZC_ERR_L_WORD_UNUSED, 95, "l word with no g code that uses it") \
     X(ZC_ERR_LEFT_BRACKET_MISSING_ATAN, 96, "left bracket missing after slash with atan") \
     X(ZC_ERR_LEFT_BRACKET_MISSING_UNARY, 97, "left bracket missing after unary operation name") \
     X(ZC_ERR_LINE_NUMBER_TOO_HIGH, 98, "line number greater than 99999") \
@@ -72,14 +78,19 @@
     X(ZC_ERR_NO_DIGITS_FOR_REAL, 134, "no digits found where real number should be") \
     X(ZC_ERR_NON_INTEGER_VALUE_FOR_INTEGER, 135, "non integer value for integer") \
     X(ZC_ERR_P_VALUE_OUT_OF_RANGE, 139, "p value out of range") \
+    X(ZC_ERR_P_WORD_UNUSED, 140, "p word with no g code that uses it") \
     X(ZC_ERR_PARAMETER_NUMBER_OUT_OF_RANGE, 142, "parameter number out of range") \
     X(ZC_ERR_Q_WORD_MISSING, 143, "q word missing") \
+    X(ZC_ERR_Q_WORD_UNUSED, 144, "q word with no g code that uses it") \
     X(ZC_ERR_CYCLE_R_UNSPECIFIED, 146, "r clearance plane unspecified in cycle") \
     X(ZC_ERR_ARC_WITHOUT_R_I_J_K, 147, "r i j k words all missing for arc") \
     X(ZC_ERR_CYCLE_R_LESS_THAN_Z, 150, "r less than z in cycle in xy plane") \
+    X(ZC_ERR_R_WORD_UNUSED, 151, "r word with no g code that uses it") \
     X(ZC_ERR_ARC_RADII_DIFFER, 152, "radius to end of arc differs from radius to start") \
     X(ZC_ERR_REQUIRED_PARAMETER_MISSING, 154, "required parameter missing") \
     X(ZC_ERR_G84_SPINDLE_NOT_CLOCKWISE, 157, "spindle not turning clockwise in g84") \
+    X(ZC_ERR_V_WORD_UNUSED, 159, "v word with no g code that uses it") \
+    X(ZC_ERR_W_WORD_UNUSED, 160, "w word with no g code that uses it") \
     X(ZC_ERR_PROBE_START_TOO_CLOSE, 162, "start point too close to probe point") \
     X(ZC_ERR_TOO_MANY_M_CODES_ON, 163, "too many m codes on line") \
     X(ZC_ERR_TWO_G_CODES_SAME_GROUP, 168, "two g codes used from same modal group") \
@@ -152,6 +163,7 @@
     X(ZC_ERR_LEFT_BRACKET_MISSING_IF, 273, "left bracket missing after if") \
     X(ZC_ERR_NEGATIVE_GOTO_LINE, 275, "negative line for goto") \
     X(ZC_ERR_GOTO_LABEL_NOT_FOUND, 277, "goto destination label not found") \
+    X(ZC_ERR_E_WORD_UNUSED, 278, "e word with not g code that uses it") \
     X(ZC_ERR_CYCLE_WITH_ZERO_FEED, 282, "cannot use cycles with 0 feed") \
     X(ZC_ERR_CYCLE_IN_INVERSE_TIME, 283, "cannot use inverse time rate with cycles") \
     X(ZC_ERR_CYCLE_PLANE_NOT_IMPLEMENTED, 285, "cycle non implemented plane") \
@@ -159,6 +171,7 @@
     X(ZC_ERR_INDEXER_ONLY_ALONE, 287, "indexing axis can be moved only alone") \
     X(ZC_ERR_POLAR_INCREMENTAL_AT_ORIGIN, 299, "incremental motion with polar coordinates is indeterminate when at the origin") \
     X(ZC_ERR_INVALID_P_NUMBER, 301, "invalid p number") \
+    X(ZC_ERR_G10_L1_WITHOUT_OFFSETS, 302, "g10 l1 without offsets has no effect") \
     X(ZC_ERR_G51_IJK_AND_P_TOGETHER, 307, "i j k and p cannot be used all together with g51") \
     X(ZC_ERR_UNKNOWN_NAMED_PARAMETER, 309, "attempted use of not initialized parameter") \
     X(ZC_ERR_G65_NEEDS_WHOLE_LINE, 310, "g65 requires entire line reserved") \
@@ -183,6 +196,7 @@
     X(ZC_ERR_CANNOT_RESTART_FROM_LINE, 354, "cannot restart from this line") \
     X(ZC_ERR_RESTART_INSIDE_SUBROUTINE, 355, "cannot restart from inside a subroutine") \
     X(ZC_ERR_RESTART_INSIDE_CONTROL_FLOW, 356, "cannot restart from inside control flow statement") \
+    X(ZC_ERR_U_WORD_UNUSED, 369, "u word with no g code that uses it") \
     X(ZC_ERR_ARC_AXIS_NOT_ENABLED, 372, "arc plane requires an axis not enabled") \
     X(ZC_ERR_RTCP_NOT_SUPPORTED, 373, "rtcp not supported") \
     X(ZC_ERR_G68_R_MISSING, 374, "r param missing") \

@@ -568,6 +568,7 @@ struct BlockExecutor : BlockContext {
     uint32_t WordsTakenBesideMotion(bool gOnly) const;
     // Fails when that code and a motion code share the axis words.
     void CheckAxisOwner() const;
+    void CheckUnusedWords();
 
     bool PalletMacro(bool endsProgram);
     void MacroCall();

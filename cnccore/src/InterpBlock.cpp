@@ -227,6 +227,9 @@ void BlockExecutor::ExecuteBlock() {
         return;
     }
 
+    if (userMFile.empty() && userG < 0)
+        CheckUnusedWords();
+
     // the table says when each code runs; the steps run in that order
     const uint32_t steps = BlockSteps();
     moves.xf.polarUsed = false;
@@ -736,6 +739,34 @@ uint32_t BlockExecutor::WordsTakenBesideMotion(bool gOnly) const {
                 words |= code->takes;
         }
     return words;
+}
+
+// A word that no code of its block reads is an error, so that "G1 X10 I5" never moves
+// straight while the writer meant an arc. The motion (given or kept) reads its words unless
+// another code owns the axis words. Axis words have their own errors.
+void BlockExecutor::CheckUnusedWords() {
+    // clang-format off
+    static constexpr struct { char letter; ZcCompileError error; } kChecked[] = {
+        {'D', ZC_ERR_D_WORD_UNUSED}, {'E', ZC_ERR_E_WORD_UNUSED}, {'H', ZC_ERR_H_WORD_UNUSED},
+        {'I', ZC_ERR_I_WORD_UNUSED}, {'J', ZC_ERR_J_WORD_UNUSED}, {'K', ZC_ERR_K_WORD_UNUSED},
+        {'L', ZC_ERR_L_WORD_UNUSED}, {'P', ZC_ERR_P_WORD_UNUSED}, {'Q', ZC_ERR_Q_WORD_UNUSED},
+        {'R', ZC_ERR_R_WORD_UNUSED}, {'U', ZC_ERR_U_WORD_UNUSED}, {'V', ZC_ERR_V_WORD_UNUSED},
+        {'W', ZC_ERR_W_WORD_UNUSED},
+    };
+    // clang-format on
+    const uint32_t beside = WordsTakenBesideMotion(false);
+    uint32_t used = beside;
+    if (!(beside & kAxisBits)) {
+        const int motionGiven = blk.modalG[GrMotion];
+        const int motion =
+            motionGiven >= 0 ? motionGiven : SafeInt(std::nearbyint(Pv(zcparams::ModalMotion) * 10), G80);
+        if (const CodeInfo* code = FindG(motion))
+            used |= code->takes;
+    }
+    const uint32_t unused = blk.has & ~used;
+    for (const auto& w : kChecked)
+        if (unused & Bit(w.letter))
+            throw CompileError{w.error};
 }
 
 void BlockExecutor::CheckAxisOwner() const {

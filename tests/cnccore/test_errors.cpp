@@ -53,6 +53,22 @@ std::vector<ErrorCase> Cases() {
         {"unclosed_comment", "G0 X1 (open\n", 171, 1},
         {"nested_comment", "G0 (a (b) )\n", 132, 1},
         {"cutter_compensation_later", "G41 X1\n", 173, 1},
+        // a word that no code of its block reads
+        {"unused_d", "G0 X1 D2\n", 71, 1},
+        {"unused_e", "M3 E1\n", 278, 1},
+        {"unused_h", "G0 X1\nG0 X2 H1\n", 85, 2},
+        {"unused_i_on_a_straight_move", "G1 X10 I5 F100\n", 88, 1},
+        {"unused_j_in_rapid", "G0 X10 J5\n", 91, 1},
+        {"unused_k_beside_a_dwell", "G4 P1 K2\n", 94, 1},
+        {"unused_l", "G1 X1 L2 F100\n", 95, 1},
+        {"unused_p", "G0 X1 P3\n", 140, 1},
+        {"unused_q_in_g81", "G81 X1 Y1 Z-1 R1 Q2 F100\n", 144, 1},
+        {"unused_r_after_g80", "G80 R5\n", 151, 1},
+        {"unused_r_kept_from_a_cycle", "G81 X1 Z-1 R1 F100\nG80\nX2 R3\n", 151, 3},
+        {"unused_u", "G0 X1 U1\n", 369, 1},
+        {"unused_v", "M5 V1\n", 159, 1},
+        {"unused_w", "G0 X1 W1\n", 160, 1},
+        {"unused_i_beside_a_code_owning_the_axes", "G2 X0 Y0 I5 F100\nG28 X0 I5\n", 88, 2},
         {"probe_without_feed", "F0 G38.2 Z-10\n", 49, 1},
         {"probe_rotary_axis", "G38.3 A5 F100\n", 44, 1, 15},
         {"probe_inverse_time", "G93 G38.2 Z-10 F100\n", 47, 1},
@@ -252,6 +268,23 @@ TEST(ErrorPlace, ErrorInfoFileNameIsTruncatedWithinTheBuffer) {
     ASSERT_EQ(ZelvaneCncCompilerGetErrorInfoEvo(&code, &line, &fl, sizeof small, small), 1);
     EXPECT_EQ(small[7], '\0');
     EXPECT_EQ(std::string(small), r.errorFile.substr(0, 7));
+}
+
+// Words the block's codes or its kept motion read are no error.
+TEST(UnusedWords, WordsReadByTheKeptMotionOrACallPass) {
+    const char* programs[] = {
+        "G2 X10 Y0 I5 F100\nX0 I-5\n",             // arc words with the kept G2
+        "G83 X1 Y1 Z-3 R1 Q1 F100\nX2 Q0.5\nG80\n", // a peck kept from the cycle
+        "G64 P0.01 Q0.005\nG0 X1\n",
+        "M66 P1 L0 Q1\n",
+        "G65 P10 D2 E3 H6 U4 W5\nM30\nO10\nM99\n", // a call's words are its arguments
+    };
+    for (const char* program : programs) {
+        CompileSetup s;
+        s.program = program;
+        CompileRun r = Compile(s);
+        EXPECT_EQ(r.result, 0) << program << " failed with " << r.errorCode;
+    }
 }
 
 TEST(ErrorPlace, MissingProgramFileFailsWith170) {
