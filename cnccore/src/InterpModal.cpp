@@ -141,6 +141,8 @@ void BlockExecutor::G10Codes() {
     if (l == 1 || l == 10) {
         if (pn <= 0)
             throw CompileError{ZC_ERR_P_VALUE_OUT_OF_RANGE};
+        if (l == 1 && !(b.has & (Bit('X') | Bit('Y') | Bit('Z') | Bit('R') | Bit('Q'))))
+            throw CompileError{ZC_ERR_G10_L1_WITHOUT_OFFSETS};
         ToolRow* row = params.tools->Find(pn);
         if (!row) {
             params.tools->rows.push_back(ToolRow{});

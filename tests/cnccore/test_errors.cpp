@@ -68,6 +68,7 @@ std::vector<ErrorCase> Cases() {
         {"unused_u", "G0 X1 U1\n", 369, 1},
         {"unused_v", "M5 V1\n", 159, 1},
         {"unused_w", "G0 X1 W1\n", 160, 1},
+        {"g10_l1_without_offsets", "G10 L1 P3\n", 302, 1},
         {"unused_i_beside_a_code_owning_the_axes", "G2 X0 Y0 I5 F100\nG28 X0 I5\n", 88, 2},
         {"probe_without_feed", "F0 G38.2 Z-10\n", 49, 1},
         {"probe_rotary_axis", "G38.3 A5 F100\n", 44, 1, 15},
