@@ -89,6 +89,7 @@
     X(ZC_ERR_ARC_RADII_DIFFER, 152, "radius to end of arc differs from radius to start") \
     X(ZC_ERR_REQUIRED_PARAMETER_MISSING, 154, "required parameter missing") \
     X(ZC_ERR_G84_SPINDLE_NOT_CLOCKWISE, 157, "spindle not turning clockwise in g84") \
+    X(ZC_ERR_SPINDLE_NOT_TURNING, 158, "spindle not turning") \
     X(ZC_ERR_V_WORD_UNUSED, 159, "v word with no g code that uses it") \
     X(ZC_ERR_W_WORD_UNUSED, 160, "w word with no g code that uses it") \
     X(ZC_ERR_PROBE_START_TOO_CLOSE, 162, "start point too close to probe point") \
@@ -169,6 +170,7 @@
     X(ZC_ERR_CYCLE_PLANE_NOT_IMPLEMENTED, 285, "cycle non implemented plane") \
     X(ZC_ERR_INDEXER_ONLY_WITH_G0, 286, "indexing axis can be moved only with g0") \
     X(ZC_ERR_INDEXER_ONLY_ALONE, 287, "indexing axis can be moved only alone") \
+    X(ZC_ERR_G74_SPINDLE_CLOCKWISE, 293, "spindle turning clockwise in g74") \
     X(ZC_ERR_POLAR_INCREMENTAL_AT_ORIGIN, 299, "incremental motion with polar coordinates is indeterminate when at the origin") \
     X(ZC_ERR_INVALID_P_NUMBER, 301, "invalid p number") \
     X(ZC_ERR_G10_L1_WITHOUT_OFFSETS, 302, "g10 l1 without offsets has no effect") \

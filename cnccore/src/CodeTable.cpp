@@ -69,6 +69,7 @@ constexpr CodeInfo kGCodes[] = {
     {G68,   GrRotation,   Step::Modal,    W("XYZR"),                W("R"),   ZC_ERR_G68_R_MISSING},
     {G69,   GrRotation,   Step::Modal,    0,                        0,        kNone},
     {G73,   GrMotion,     Step::Motion,   kAxes | W("RZQPL"),       0,        kNone},
+    {G74,   GrMotion,     Step::Motion,   kAxes | W("RZPL"),        0,        kNone},
     {G80,   GrMotion,     Step::Motion,   0,                        0,        kNone},
     {G81,   GrMotion,     Step::Motion,   kAxes | W("RZL"),         0,        kNone},
     {G82,   GrMotion,     Step::Motion,   kAxes | W("RZPL"),        0,        kNone},

@@ -24,6 +24,11 @@ void CannedCycles::Run(int motion, const double t[kAxes]) {
         throw CompileError{ZC_ERR_UNKNOWN_G_CODE_USED};
     if (motion == G84 && Pv(zcparams::ModalSpindle) != 3)
         throw CompileError{ZC_ERR_G84_SPINDLE_NOT_CLOCKWISE};
+    // left-hand tapping needs the spindle turning counter-clockwise
+    if (motion == G74 && Pv(zcparams::ModalSpindle) == 3)
+        throw CompileError{ZC_ERR_G74_SPINDLE_CLOCKWISE};
+    if (motion == G74 && Pv(zcparams::ModalSpindle) != 4)
+        throw CompileError{ZC_ERR_SPINDLE_NOT_TURNING};
     if (Pv(zcparams::Feed) <= 0)
         throw CompileError{ZC_ERR_CYCLE_WITH_ZERO_FEED};
     const double f = UnitsAfterBlock();
@@ -113,18 +118,20 @@ void CannedCycles::Run(int motion, const double t[kAxes]) {
             m[2] = bottom;
             canon.EmitMove(zccanon::LinearFeed, m);
         }
-        if ((motion == G82 || motion == G89 || motion == G86 || motion == G88 || motion == G84) && cycleP > 0)
+        const bool tapping = motion == G84 || motion == G74;
+        if ((motion == G82 || motion == G89 || motion == G86 || motion == G88 || tapping) && cycleP > 0)
             Emit(zccanon::Dwell, {ToInt(cycleP * 1000)});
         if (motion == G86 || motion == G88)
             Emit(zccanon::Spindle, {5, Milli(Pv(zcparams::SpindleSpeed))});
         if (motion == G88)
             Emit(zccanon::ProgramStop, {0});
-        if (motion == G84) {
-            // tap out with the spindle reversed
-            Emit(zccanon::Spindle, {4, Milli(Pv(zcparams::SpindleSpeed))});
+        if (tapping) {
+            // tap out with the spindle reversed, then turn it back
+            const int32_t in = motion == G84 ? 3 : 4;
+            Emit(zccanon::Spindle, {7 - in, Milli(Pv(zcparams::SpindleSpeed))});
             m[2] = rPlane;
             canon.EmitMove(zccanon::LinearFeed, m);
-            Emit(zccanon::Spindle, {3, Milli(Pv(zcparams::SpindleSpeed))});
+            Emit(zccanon::Spindle, {in, Milli(Pv(zcparams::SpindleSpeed))});
         }
         m[2] = clear;
         if (!std::equal(m, m + kAxes, params.pos))

@@ -134,6 +134,8 @@ std::vector<ErrorCase> Cases() {
         {"start_line_inside_an_if", "IF [1] THEN\nG0 X1\nEND\n", 356, 2, 7, {}, 0, 2},
         {"back_boring_not_supported", "G87 X0 Y0 Z-5 R1 F100\n", 173, 1},
         {"tapping_without_spindle", "G84 X0 Y0 Z-5 R1 F100\n", 157, 1},
+        {"left_hand_tapping_clockwise", "S100 M3\nG74 X0 Y0 Z-5 R1 F100\n", 293, 2},
+        {"left_hand_tapping_stopped", "G74 X0 Y0 Z-5 R1 F100\n", 158, 1},
         {"cycle_outside_xy_plane", "G18 G81 X0 Y0 Z-5 R1 F100\n", 285, 1},
         {"cycle_r_below_bottom", "G81 X0 Y0 Z5 R1 F100\n", 150, 1},
         {"arc_r_without_end_point", "G0 X10 Y0\nG3 R5 F100\n", 189, 2},

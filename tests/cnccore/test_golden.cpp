@@ -236,6 +236,15 @@ std::vector<GoldenCase> Cases() {
                  "8 2 LINEAR X0 Y0 Z2\n"
                  "9 2 SPINDLE M3 S500\n"
                  "10 2 END 0\n"});
+    c.push_back({"left_hand_tapping", Prog("S500 M4\nG74 X0 Y0 Z-5 R2 F50\n"),
+                 "3 1 SPINDLE M4 S500\n"
+                 "4 2 FEED 50\n"
+                 "5 2 RAPID X0 Y0 Z2\n"
+                 "6 2 LINEAR X0 Y0 Z-5\n"
+                 "7 2 SPINDLE M3 S500\n"
+                 "8 2 LINEAR X0 Y0 Z2\n"
+                 "9 2 SPINDLE M4 S500\n"
+                 "10 2 END 0\n"});
     c.push_back({"machine_coordinates", Prog("G10 L2 P1 X10\nG53 G0 X5\nG0 X5\n"),
                  "3 1 ORIGIN 1 X10 Y0 Z0\n"
                  "4 2 RAPID X5 Y0 Z0\n"
