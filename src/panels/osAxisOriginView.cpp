@@ -272,8 +272,9 @@ void TAxisOriginView::FormShow() {
     FSeparator1->setGeometry(kMargin, y, ClientWidth - 2 * kMargin, 2);
     y += 2 + 10;
     const bool radius = AxisOriginRadiusBlockShown(FAxisID, FToolDiameter);
-    for (TAggButton* button : FEdgeButtons)
-        button->hide();
+    // The buttons follow their actions' visibility.
+    for (TAggButtonAction* action : FEdgeActions)
+        action->setVisible(false);
     FAxisZeroWithRadiusLabel->setVisible(radius);
     FSeparator2->setVisible(radius);
     if (radius) {
@@ -288,14 +289,14 @@ void TAxisOriginView::FormShow() {
             // X- and X+ side by side.
             FEdgeButtons[aoe_XMinus]->setGeometry(bx, y + 38, 70, 70);
             FEdgeButtons[aoe_XPlus]->setGeometry(bx + 80, y + 38, 70, 70);
-            FEdgeButtons[aoe_XMinus]->show();
-            FEdgeButtons[aoe_XPlus]->show();
+            FEdgeActions[aoe_XMinus]->setVisible(true);
+            FEdgeActions[aoe_XPlus]->setVisible(true);
         } else {
             // Y+ above Y-.
             FEdgeButtons[aoe_YPlus]->setGeometry(bx + 40, y, 70, 70);
             FEdgeButtons[aoe_YMinus]->setGeometry(bx + 40, y + 80, 70, 70);
-            FEdgeButtons[aoe_YPlus]->show();
-            FEdgeButtons[aoe_YMinus]->show();
+            FEdgeActions[aoe_YPlus]->setVisible(true);
+            FEdgeActions[aoe_YMinus]->setVisible(true);
         }
         y += blockHeight + 10;
         FSeparator2->setGeometry(kMargin, y, ClientWidth - 2 * kMargin, 2);

@@ -501,9 +501,11 @@ void TDROFrame::UpdateObjects() {
     try {
         in = FInputsReader ? FInputsReader() : ReadInputs();
     } catch (...) {
-        in = TDROInputs{};
+        // The rows of the last tick stay, every one disabled.
+        in = FLastInputs;
         in.StateRead = false;
     }
+    FLastInputs = in;
     const TDRODisplay shown = DRODisplay(in, FCoordinatesMode, FViewMode);
     const TDROLayout layout =
         DROLayout(shown.Present, TAxisValuesFrame::FrameHeight, FViewInfo, TDROInfoFrame::FrameHeight);

@@ -210,6 +210,7 @@ private:
     bool FViewInfo;
     TDROViewMode FViewMode;
     std::function<TDROInputs()> FInputsReader;
+    TDROInputs FLastInputs;
     QLabel* FPositionLabel = nullptr;
     QLabel* FTargetLabel = nullptr;
     QLabel* FVelocityLabel = nullptr;
