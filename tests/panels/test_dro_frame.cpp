@@ -1,0 +1,229 @@
+// The read-out's widgets over inputs of the test's own: rows and height by the
+// configured axes, the values in inches, the ghost digits, the titles by state and the
+// work-origin button with its delayed dialog on the manual clock.
+
+#include "osDROFrame.h"
+
+#include "osAggButtons.h"
+#include "osAxisOriginView.h"
+#include "osClock.h"
+#include "osDROInfoFrame.h"
+#include "osKavroDataMonitor.h"
+#include "osUnitsUtils.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+// Counts the axis origin dialogs that show and closes each one at once.
+class DialogCounter : public QObject {
+public:
+    DialogCounter() { qApp->installEventFilter(this); }
+    ~DialogCounter() override { qApp->removeEventFilter(this); }
+    int Shown = 0;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Show)
+            if (auto* view = qobject_cast<TAxisOriginView*>(Watched)) {
+                ++Shown;
+                QTimer::singleShot(0, view, [view] { view->reject(); });
+            }
+        return false;
+    }
+};
+
+class DROFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseManualClock();
+        in.State = smIdle;
+        in.HomingDone = 0x3F;
+        in.AxisTypes = {1, 1, 1, 0, 0, 0};
+    }
+    void TearDown() override {
+        SetUnitsModeProvider(nullptr);
+        SetUnitsPositionProvider({});
+        UseRealClock();
+    }
+    std::unique_ptr<TDROFrame> Make(bool Info, TDROViewMode Mode = drovm_AllAxes,
+                                    TDROCoordinatesMode Coordinates = drocm_Program) {
+        auto frame = std::make_unique<TDROFrame>(nullptr, Coordinates, Info, Mode);
+        frame->SetInputsReader([this] { return in; });
+        frame->UpdateObjects();
+        frame->show();
+        return frame;
+    }
+    static std::vector<int> ShownRows(const TDROFrame& Frame) {
+        std::vector<int> rows;
+        for (int i = 0; i < DROAxisCount; ++i)
+            if (!Frame.AxisFrame(i)->isHidden())
+                rows.push_back(i);
+        return rows;
+    }
+    TDROInputs in;
+};
+
+} // namespace
+
+TEST_F(DROFrameTest, RowsFollowTheAxisTypesOnEveryTick) {
+    auto frame = Make(false);
+    EXPECT_EQ(ShownRows(*frame), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(frame->AxisFrame(0)->AxisID(), 1);
+    EXPECT_EQ(frame->AxisFrame(5)->AxisID(), 6);
+    const int threeRows = frame->FrameHeight();
+
+    // A gantry A has no row; a rotary one has, under Z.
+    in.AxisTypes = {1, 1, 1, 5, 0, 0};
+    frame->UpdateObjects();
+    EXPECT_EQ(ShownRows(*frame), (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(frame->AxisFrame(3)->isEnabled());
+    in.AxisTypes = {1, 1, 1, 2, 0, 0};
+    frame->UpdateObjects();
+    EXPECT_EQ(ShownRows(*frame), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(frame->AxisFrame(3)->isEnabled());
+    EXPECT_EQ(frame->FrameHeight(), threeRows + TAxisValuesFrame::FrameHeight - 2);
+    EXPECT_EQ(frame->AxisFrame(3)->y(), frame->AxisFrame(2)->geometry().bottom() + 1 - 2);
+
+    // No axis: the titles alone.
+    in.AxisTypes = {};
+    frame->UpdateObjects();
+    EXPECT_TRUE(ShownRows(*frame).empty());
+    EXPECT_EQ(frame->FrameHeight(), 44);
+}
+
+TEST_F(DROFrameTest, OnlyLinearAxesAndTheInfoBlock) {
+    in.AxisTypes = {1, 1, 1, 2, 3, 4};
+    auto frame = Make(true, drovm_OnlyLinearAxes);
+    EXPECT_EQ(ShownRows(*frame), (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(frame->InfoFrame()->isHidden());
+    EXPECT_EQ(frame->InfoFrame()->y(), frame->AxisFrame(2)->geometry().bottom() + 1 - 2);
+    EXPECT_EQ(frame->FrameHeight(), frame->InfoFrame()->geometry().bottom() + 1 + 6);
+
+    auto bare = Make(false);
+    EXPECT_TRUE(bare->InfoFrame()->isHidden());
+}
+
+TEST_F(DROFrameTest, InchesConvertLengthsButNotAngles) {
+    SetUnitsModeProvider([] { return unmdINCH; });
+    SetUnitsPositionProvider({[](int Axis) { return Axis == 1   ? 25.4
+                                                    : Axis == 4 ? 90.0
+                                                                : 0.0; },
+                              [](int) { return -1.0; }, [](int) { return 0.0; }});
+    in.AxisTypes = {1, 1, 1, 2, 0, 0};
+    auto frame = Make(false);
+    EXPECT_EQ(frame->AxisFrame(0)->PositionLabel()->text(), QStringLiteral("1.0000"));
+    EXPECT_EQ(frame->AxisFrame(3)->PositionLabel()->text(), QStringLiteral("90.0000"));
+    // The ghost fills the twelve places the value leaves.
+    EXPECT_EQ(frame->AxisFrame(0)->PositionGhostLabel()->text(), QStringLiteral("000000      "));
+    EXPECT_EQ(frame->AxisFrame(3)->PositionGhostLabel()->text(), QStringLiteral("00000       "));
+
+    // Machine coordinates read the other position.
+    auto machine = Make(false, drovm_AllAxes, drocm_Machine);
+    EXPECT_EQ(machine->AxisFrame(0)->PositionLabel()->text(), QStringLiteral("-0.0394"));
+    EXPECT_EQ(machine->AxisFrame(0)->CoordinatesMode(), comdMachine);
+    EXPECT_EQ(machine->PositionLabel()->text(), QStringLiteral("POSITION [ MCS.TCP ]"));
+    EXPECT_EQ(frame->PositionLabel()->text(), QStringLiteral("POSITION [ WCS.TCP ]"));
+
+    SetUnitsModeProvider(nullptr);
+    frame->UpdateObjects();
+    EXPECT_EQ(frame->AxisFrame(0)->PositionLabel()->text(), QStringLiteral("25.400"));
+    EXPECT_EQ(frame->AxisFrame(3)->PositionLabel()->text(), QStringLiteral("90.000"));
+}
+
+TEST_F(DROFrameTest, GhostDigitsFollowThePositionDigits) {
+    SetUnitsPositionProvider(
+        {[](int) { return -12345678.5; }, [](int) { return 0.0; }, [](int) { return 0.0; }});
+    auto frame = Make(false);
+    TAxisValuesFrame* x = frame->AxisFrame(0);
+    // "-12345678.500" has 13 characters: no ghost zeros.
+    EXPECT_EQ(x->PositionLabel()->text(), QStringLiteral("-12345678.500"));
+    EXPECT_EQ(x->PositionGhostLabel()->text(), QString(13, QLatin1Char(' ')));
+    x->SetPositionDigits(16);
+    EXPECT_EQ(x->PositionGhostLabel()->text(), QStringLiteral("000") + QString(13, QLatin1Char(' ')));
+    x->SetPositionDigits(0); // refused
+    EXPECT_EQ(x->PositionDigits(), 16);
+}
+
+TEST_F(DROFrameTest, TitlesAndRowStatesByMachineState) {
+    in.OriginID = 2;
+    in.Parameter5220 = 4;
+    in.HomingDone = 0x01; // X homed only
+    auto frame = Make(false);
+    EXPECT_EQ(frame->OriginLabel()->text(), QStringLiteral("WORK ORIGIN - G55"));
+    EXPECT_EQ(frame->AxisFrame(0)->State(), avst_HomingDone);
+    EXPECT_EQ(frame->AxisFrame(1)->State(), avst_HomingToDo);
+
+    in.State = smDisconnected;
+    frame->UpdateObjects();
+    EXPECT_EQ(frame->OriginLabel()->text(), QStringLiteral("WORK ORIGIN - G57"));
+    EXPECT_EQ(frame->AxisFrame(0)->State(), avst_Disabled);
+
+    in.State = smHoming;
+    frame->UpdateObjects();
+    EXPECT_EQ(frame->OriginLabel()->text(), QStringLiteral("WORK ORIGIN"));
+
+    in.State = smSimulator;
+    frame->UpdateObjects();
+    EXPECT_EQ(frame->AxisFrame(2)->State(), avst_Simulator);
+
+    // A reader that raises keeps the rows, every one disabled for the tick.
+    frame->SetInputsReader([]() -> TDROInputs { throw std::runtime_error("monitor"); });
+    frame->UpdateObjects();
+    EXPECT_EQ(frame->AxisFrame(0)->State(), avst_Disabled);
+    EXPECT_FALSE(frame->AxisFrame(0)->isHidden());
+}
+
+TEST_F(DROFrameTest, WorkOriginButtonOnlyWhenIdle) {
+    auto frame = Make(false);
+    TAggButton* button = frame->AxisFrame(1)->WorkOriginButton();
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(button->ShowCaption());
+    EXPECT_EQ(button->ImageEnabledName(), QStringLiteral("work-part-zero-y"));
+
+    in.State = smRun;
+    frame->UpdateObjects();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(button->ShowCaption());
+    EXPECT_EQ(button->text(), QStringLiteral("Y"));
+    EXPECT_TRUE(button->ImageEnabledName().isEmpty());
+    // A press on the disabled button opens nothing.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(frame->AxisFrame(1)->ShowDialogPending());
+}
+
+TEST_F(DROFrameTest, TwoPressesWithinTheDelayOpenOneDialog) {
+    auto frame = Make(false);
+    TAxisValuesFrame* row = frame->AxisFrame(0);
+    DialogCounter dialogs;
+
+    QTest::mouseClick(row->WorkOriginButton(), Qt::LeftButton);
+    EXPECT_TRUE(row->ShowDialogPending());
+    AdvanceManualClock(150);
+    QTest::mouseClick(row->WorkOriginButton(), Qt::LeftButton);
+    // The timer firing before the delay has passed on the program clock opens nothing.
+    row->ShowDialogTimerTimer();
+    EXPECT_EQ(dialogs.Shown, 0);
+    AdvanceManualClock(50);
+    row->ShowDialogTimerTimer();
+    EXPECT_EQ(dialogs.Shown, 1);
+    EXPECT_FALSE(row->ShowDialogPending());
+    ASSERT_NE(row->AxisOriginView(), nullptr);
+    EXPECT_EQ(row->AxisOriginView()->AxisID(), 1);
+    EXPECT_TRUE(row->AxisOriginView()->TouchKeyboardVisible());
+    row->ShowDialogTimerTimer();
+    EXPECT_EQ(dialogs.Shown, 1);
+
+    // A later press frees the kept dialog and opens a new one after the delay.
+    QTest::mouseClick(row->WorkOriginButton(), Qt::LeftButton);
+    EXPECT_EQ(row->AxisOriginView(), nullptr);
+    AdvanceManualClock(200);
+    row->ShowDialogTimerTimer();
+    EXPECT_EQ(dialogs.Shown, 2);
+}
