@@ -509,7 +509,6 @@ void TCNCInfoFrame::UpdateTheme() {
         l->setFont(textFont);
     for (const TLine& line : FLines) {
         line.Description->setFont(textFont);
-        line.Unit->setFont(textFont);
         line.Value->setFont(ValueFont(16));
     }
     for (QLabel* l : {FStatesCNCState, FWorkEstimatedTime, FWorkedTime})

@@ -293,12 +293,9 @@ void TMachiningInfoFrame::UpdateTheme() {
     caption.setBold(true);
     for (TAggButton* b : FModeButtons) {
         b->setFont(caption);
-        b->SetButtonColor(0x808080);
         b->SetButtonColorTo(clNone);
         b->SetButtonDownColor(titleBackground);
         b->SetButtonHotColor(titleBackground);
-        b->SetCaptionEnabledColor(CNCInfoRoleColor(cicrEnabled));
-        b->SetFontColor(s ? s->CNCInfoTitleFontColor : TColor(0xFFFFFF));
     }
     LayoutToolBar();
     FInfoModeChanged = true;
@@ -357,8 +354,7 @@ void TMachiningInfoFrame::UpdateObjects() {
             FInfoModeChanged = false;
             FTCPInfoPanel->setVisible(FInfoMode == inmdTCP);
             FJointsInfoPanel->setVisible(FInfoMode != inmdTCP);
-            for (int m = 0; m < 3; ++m)
-                FModeActions[m]->setChecked(m == FInfoMode);
+            ApplyModeButtons();
         }
         TMachiningInfoInputs in = OnReadInputs ? OnReadInputs() : ReadInputs();
         in.Mode = FInfoMode;
@@ -383,6 +379,19 @@ void TMachiningInfoFrame::UpdateObjects() {
     FInUpdate = false;
 }
 
+void TMachiningInfoFrame::ApplyModeButtons() {
+    // The button draws no checked state: the current mode's button takes the down look.
+    const TUIStyleManager* s = UIStyleManager.get();
+    const TColor titleBackground = s ? s->CNCInfoTitleBackgroundColor : TColor(0x404040);
+    const TColor titleFont = s ? s->CNCInfoTitleFontColor : TColor(0xFFFFFF);
+    for (int m = 0; m < 3; ++m) {
+        const bool down = m == FInfoMode;
+        FModeActions[m]->setChecked(down);
+        FModeButtons[m]->SetButtonColor(down ? titleBackground : TColor(0x808080));
+        FModeButtons[m]->SetCaptionEnabledColor(down ? titleFont : CNCInfoRoleColor(cicrEnabled));
+    }
+}
+
 void TMachiningInfoFrame::ActionMainExecute(TAggButtonAction* Action) {
     if (FInUpdate)
         return;
@@ -395,7 +404,7 @@ void TMachiningInfoFrame::ActionMainExecute(TAggButtonAction* Action) {
             UpdateObjects();
         }
         // A press on the current mode only keeps its button down.
-        Action->setChecked(true);
+        ApplyModeButtons();
     }
 }
 

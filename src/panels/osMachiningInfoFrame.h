@@ -118,6 +118,7 @@ private:
     TMachiningInfoInputs ReadInputs() const;
     void ApplyGrid(const TLabelGrid& Labels, const TMachiningInfoGrid& Cells, int Rows);
     void LayoutToolBar();
+    void ApplyModeButtons();
 
     TInfoMode FInfoMode = inmdTCP;
     bool FInfoModeChanged = true;
