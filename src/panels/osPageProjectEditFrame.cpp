@@ -128,6 +128,8 @@ void TPageProjectEditFrame::CreateControls() {
     column->addWidget(FContainersAreaBottom);
 
     FBaseInfoFrame = new TBaseInfoFrame(CNCManager, FContainersAreaBottom);
+    // The strip keeps its own height; the bottom area grows by the tool bar's.
+    FBaseInfoFrame->setFixedHeight(FBaseInfoFrame->height());
     bottom->addWidget(FBaseInfoFrame);
     FGCodeEditorToolsFrame = new TGCodeEditorToolsFrame(FContainersAreaBottom);
     FGCodeEditorToolsFrame->setObjectName(QStringLiteral("GCodeEditorToolsFrame"));
