@@ -1,5 +1,7 @@
 #include "osCNCInfoFrame.h"
 
+#include "osDROInfoFrame.h"
+
 #include "osBlinkText.h"
 #include "osCNCManager.h"
 #include "osControllerSettings.h"
@@ -139,10 +141,7 @@ TCNCInfoValueOptions CNCInfoValueOptions(const TProgramSettings& s) {
 }
 
 QString CustomizedValueText(double Raw, const TCNCInfoValueOption& Option) {
-    const double value = (Raw * Option.Factor + Option.Offset) / std::pow(10.0, Option.Decimals);
-    if (Option.Decimals <= 0)
-        return QString::number(int64_t(std::trunc(value)));
-    return QString::number(value, 'f', Option.Decimals);
+    return DROCustomizedValueText(Raw, Option.Factor, Option.Offset, Option.Decimals);
 }
 
 QString CNCInfoStateText(int State) {

@@ -50,9 +50,7 @@ struct TCNCInfoValueOption {
 using TCNCInfoValueOptions = std::array<TCNCInfoValueOption, civCount>;
 TCNCInfoValueOptions CNCInfoValueOptions(const TProgramSettings& Settings);
 
-// A raw board value shown by the operator's rule: raw x factor + offset, scaled down by
-// ten to the power Decimals and written with that many decimals (the truncated integer
-// when Decimals is 0 or less).
+// A raw board value shown by the operator's rule (DROCustomizedValueText of the read-out).
 QString CustomizedValueText(double Raw, const TCNCInfoValueOption& Option);
 
 // The English source of a machine state's text; empty past the last state.

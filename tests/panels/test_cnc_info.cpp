@@ -98,7 +98,7 @@ TEST(CNCInfoRules, CustomizedValuesFollowTheOperatorsRuleAndHiddenOnesAreLeftAlo
     // clang-format off
     const struct { double Raw; double Factor; double Offset; int Decimals; const char* Text; } cases[] = {
         {12345, 1,   0,  2, "123.45"},
-        {12345, 1,   0, -3, "12345000"},
+        {12345, 1,   0, -3, "12345"},    // a negative count of decimals counts as none
         {12345, 1,   0,  0, "12345"},
         {10,    2.5, 1,  1, "2.6"},
         {-7,    1,   0,  0, "-7"},
