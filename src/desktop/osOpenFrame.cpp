@@ -1,0 +1,417 @@
+#include "osOpenFrame.h"
+
+#include "osDesktopLog.h"
+#include "osExceptionUtils.h"
+#include "osGNUGetTextUtils.h"
+#include "osSysUtils.h"
+#include "osTranslate.h"
+#include "osUIStyleManager.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QStorageInfo>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole + 1;
+// A folder item whose sub-folders are not read yet carries one child with this flag.
+constexpr int kPlaceholderRole = Qt::UserRole + 2;
+
+QString JoinPath(const QString& Folder, const QString& Name) {
+    return Folder.endsWith(QLatin1Char('/')) ? Folder + Name : Folder + QLatin1Char('/') + Name;
+}
+
+QStandardItem* MakeFolderItem(const QString& Text, const QString& Path) {
+    auto* item = new QStandardItem(Text);
+    item->setEditable(false);
+    item->setData(Path, kPathRole);
+    auto* placeholder = new QStandardItem();
+    placeholder->setData(true, kPlaceholderRole);
+    item->appendRow(placeholder);
+    return item;
+}
+
+QString ColorText(TColor Color) {
+    return ColorToQColor(Color).name();
+}
+
+} // namespace
+
+void SortOpenFileEntries(std::vector<TOpenFileEntry>& Entries) {
+    std::vector<size_t> places;
+    std::vector<TOpenFileEntry> timed;
+    for (size_t i = 0; i < Entries.size(); ++i)
+        if (Entries[i].Modified.isValid()) {
+            places.push_back(i);
+            timed.push_back(Entries[i]);
+        }
+    std::stable_sort(timed.begin(), timed.end(), [](const TOpenFileEntry& A, const TOpenFileEntry& B) {
+        if (A.Modified != B.Modified)
+            return A.Modified > B.Modified;
+        return A.Name.toLower() < B.Name.toLower();
+    });
+    for (size_t i = 0; i < places.size(); ++i)
+        Entries[places[i]] = std::move(timed[i]);
+}
+
+QStringList OpenFrameDriveRoots(const QStringList& MountedRoots) {
+    QStringList roots{QStringLiteral("/")};
+    for (const QString& root : MountedRoots)
+        if (!root.isEmpty() && !roots.contains(root))
+            roots << root;
+    return roots;
+}
+
+TOpenFrame::TOpenFrame(QWidget* Parent)
+    : QWidget(Parent), FDirectoryPanel(new QWidget(this)), FDirectoryTreeView(new QTreeView(FDirectoryPanel)),
+      FFileTreeView(new QTreeView(this)), FDirectoryModel(new QStandardItemModel(this)),
+      FFileModel(new QStandardItemModel(0, 3, this)), FDirectoryChangeNotify(new QFileSystemWatcher(this)) {
+    FDirectoryPanel->setObjectName(QStringLiteral("DirectoryPanel"));
+    FDirectoryTreeView->setObjectName(QStringLiteral("DirectoryTreeView"));
+    FFileTreeView->setObjectName(QStringLiteral("FileTreeView"));
+    FDirectoryChangeNotify->setObjectName(QStringLiteral("DirectoryChangeNotify"));
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FDirectoryPanel);
+    layout->addWidget(FFileTreeView, 1);
+    FDirectoryPanel->setFixedWidth(DirectoryPanelWidth);
+    auto* panel = new QHBoxLayout(FDirectoryPanel);
+    // The grey border of the folder tree is the panel showing around it.
+    panel->setContentsMargins(0, 0, 1, 0);
+    panel->setSpacing(0);
+    panel->addWidget(FDirectoryTreeView);
+
+    FDirectoryModel->setColumnCount(1);
+    FDirectoryTreeView->setModel(FDirectoryModel);
+    FDirectoryTreeView->setUniformRowHeights(true);
+    FDirectoryTreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(FDirectoryTreeView, &QTreeView::expanded, this,
+            [this](const QModelIndex& Index) { LoadFolderChildren(FDirectoryModel->itemFromIndex(Index)); });
+    connect(FDirectoryTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& Current) { DirectoryCurrentChanged(Current); });
+
+    FFileTreeView->setModel(FFileModel);
+    FFileTreeView->setRootIsDecorated(false);
+    FFileTreeView->setItemsExpandable(false);
+    FFileTreeView->setUniformRowHeights(true);
+    FFileTreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FFileTreeView->setSelectionMode(QAbstractItemView::SingleSelection);
+    FFileTreeView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    QHeaderView* header = FFileTreeView->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->resizeSection(1, SizeColumnWidth);
+    header->resizeSection(2, DateColumnWidth);
+    FFileTreeView->setColumnHidden(1, true);
+    FFileTreeView->setColumnHidden(2, true);
+    connect(FFileTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& Current) { FileCurrentChanged(Current); });
+    connect(FFileTreeView, &QTreeView::doubleClicked, this,
+            [this](const QModelIndex& Index) { FileDoubleClicked(Index); });
+    connect(FDirectoryChangeNotify, &QFileSystemWatcher::directoryChanged, this, [this] { FolderChanged(); });
+
+    FDirectoryTreeView->installEventFilter(this);
+    FFileTreeView->installEventFilter(this);
+
+    Retranslate();
+    if (TGNURetranslateManager* manager = GNURetranslateManager())
+        manager->Add(this, [this] { Retranslate(); });
+    UpdateTheme();
+}
+
+TOpenFrame::~TOpenFrame() {
+    if (TGNURetranslateManager* manager = GNURetranslateManager())
+        manager->Remove(this);
+    FDirectoryTreeView->removeEventFilter(this);
+    FFileTreeView->removeEventFilter(this);
+}
+
+void TOpenFrame::Retranslate() {
+    FDirectoryModel->setHorizontalHeaderLabels({QStringLiteral("  ") + ZTr("PATH")});
+    FFileModel->setHorizontalHeaderLabels(
+        {QStringLiteral("  ") + ZTr("FILE NAME"), ZTr("SIZE"), ZTr("DATE")});
+    for (int column : {1, 2})
+        FFileModel->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignCenter);
+}
+
+void TOpenFrame::SetPath(const QString& Value) {
+    try {
+        if (Value.isEmpty()) {
+            FPath.clear();
+            ShowDrives();
+            ClearFiles();
+            Watch(QString());
+            FDirectoryTreeView->setFocus();
+            return;
+        }
+        const QFileInfo folder(Value);
+        if (!folder.isDir()) {
+            FPath.clear();
+            FInUpdate = true;
+            FDirectoryModel->removeRows(0, FDirectoryModel->rowCount());
+            FInUpdate = false;
+            ClearFiles();
+            return;
+        }
+        FPath = QDir::cleanPath(folder.absoluteFilePath());
+        ShowFolderTree(FPath);
+        LoadFiles(FPath);
+        SelectFirstFile();
+        FFileTreeView->setFocus();
+        Watch(FPath);
+    } catch (...) {
+        FInUpdate = false;
+        qCWarning(lcDesktop).noquote()
+            << "File browser: browsing" << Value << "raised:" << CurrentExceptionText();
+    }
+}
+
+void TOpenFrame::SetFilter(const QString& Value) {
+    FFilter = Value;
+    if (!FPath.isEmpty()) {
+        LoadFiles(FPath);
+        SelectFirstFile();
+    }
+}
+
+void TOpenFrame::SetFileDateVisible(bool Value) {
+    FFileDateVisible = Value;
+    FFileTreeView->setColumnHidden(2, !Value);
+}
+
+void TOpenFrame::SetFileSizeVisible(bool Value) {
+    FFileSizeVisible = Value;
+    FFileTreeView->setColumnHidden(1, !Value);
+}
+
+bool TOpenFrame::HasFileSelection() const {
+    return FFileTreeView->selectionModel()->hasSelection() && !FFileSelected.isEmpty();
+}
+
+QString TOpenFrame::WatchedFolder() const {
+    const QStringList folders = FDirectoryChangeNotify->directories();
+    return folders.isEmpty() ? QString() : folders.first();
+}
+
+QStringList TOpenFrame::FileNames() const {
+    QStringList names;
+    for (int row = 0; row < FFileModel->rowCount(); ++row)
+        names << FFileModel->item(row, 0)->text();
+    return names;
+}
+
+QStringList TOpenFrame::DirectoryRoots() const {
+    QStringList roots;
+    for (int row = 0; row < FDirectoryModel->rowCount(); ++row)
+        roots << FDirectoryModel->item(row)->data(kPathRole).toString();
+    return roots;
+}
+
+void TOpenFrame::ShowDrives() {
+    FInUpdate = true;
+    FDirectoryModel->removeRows(0, FDirectoryModel->rowCount());
+    QStringList mounted;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
+        if (volume.isValid() && volume.isReady())
+            mounted << volume.rootPath();
+    for (const QString& root : OpenFrameDriveRoots(mounted))
+        FDirectoryModel->appendRow(MakeFolderItem(root, root));
+    if (FDirectoryModel->rowCount() > 0)
+        FDirectoryTreeView->setCurrentIndex(FDirectoryModel->index(0, 0));
+    FInUpdate = false;
+}
+
+void TOpenFrame::ShowFolderTree(const QString& Folder) {
+    FInUpdate = true;
+    FDirectoryModel->removeRows(0, FDirectoryModel->rowCount());
+    QString root = QStorageInfo(Folder).rootPath();
+    if (root.isEmpty() || !Folder.startsWith(root))
+        root = QStringLiteral("/");
+    QStandardItem* item = MakeFolderItem(root, root);
+    FDirectoryModel->appendRow(item);
+    // Open the tree from the drive down to the folder, one level at a time.
+    const QStringList parts = Folder.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        LoadFolderChildren(item);
+        FDirectoryTreeView->expand(item->index());
+        QStandardItem* next = nullptr;
+        for (int row = 0; row < item->rowCount() && !next; ++row)
+            if (item->child(row)->text() == part)
+                next = item->child(row);
+        if (!next)
+            break;
+        item = next;
+    }
+    FDirectoryTreeView->setCurrentIndex(item->index());
+    FDirectoryTreeView->scrollTo(item->index());
+    FInUpdate = false;
+}
+
+void TOpenFrame::LoadFolderChildren(QStandardItem* Item) {
+    if (!Item || Item->rowCount() != 1 || !Item->child(0)->data(kPlaceholderRole).toBool())
+        return;
+    const bool inUpdate = FInUpdate;
+    FInUpdate = true;
+    Item->removeRow(0);
+    const QString folder = Item->data(kPathRole).toString();
+    const QStringList names =
+        QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names)
+        Item->appendRow(MakeFolderItem(name, JoinPath(folder, name)));
+    FInUpdate = inUpdate;
+}
+
+void TOpenFrame::LoadFiles(const QString& Folder) {
+    ClearFiles();
+    const QStringList masks = FFilter.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QFileInfoList files =
+        QDir(Folder).entryInfoList(masks, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    std::vector<TOpenFileEntry> entries;
+    entries.reserve(files.size());
+    for (const QFileInfo& file : files)
+        entries.push_back({file.fileName(), file.lastModified()});
+    SortOpenFileEntries(entries);
+    const bool inUpdate = FInUpdate;
+    FInUpdate = true;
+    for (const TOpenFileEntry& entry : entries) {
+        const QFileInfo info(JoinPath(Folder, entry.Name));
+        auto* name = new QStandardItem(entry.Name);
+        auto* size = new QStandardItem(QString::number(info.size()));
+        auto* date = new QStandardItem(entry.Modified.isValid()
+                                           ? entry.Modified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                           : QString());
+        size->setTextAlignment(Qt::AlignCenter);
+        date->setTextAlignment(Qt::AlignCenter);
+        FFileModel->appendRow({name, size, date});
+    }
+    FInUpdate = inUpdate;
+}
+
+void TOpenFrame::ClearFiles() {
+    const bool inUpdate = FInUpdate;
+    FInUpdate = true;
+    FFileModel->removeRows(0, FFileModel->rowCount());
+    FInUpdate = inUpdate;
+}
+
+bool TOpenFrame::SelectFirstFile() {
+    if (FFileModel->rowCount() == 0)
+        return false;
+    const bool inUpdate = FInUpdate;
+    FInUpdate = true;
+    FFileTreeView->setCurrentIndex(FFileModel->index(0, 0));
+    FInUpdate = inUpdate;
+    FFileSelected = FileOfRow(0);
+    if (OnFileClicked)
+        OnFileClicked(this, FFileSelected);
+    return true;
+}
+
+void TOpenFrame::Watch(const QString& Folder) {
+    const QStringList watched = FDirectoryChangeNotify->directories();
+    if (!watched.isEmpty())
+        FDirectoryChangeNotify->removePaths(watched);
+    if (!Folder.isEmpty())
+        FDirectoryChangeNotify->addPath(Folder);
+}
+
+void TOpenFrame::DirectoryCurrentChanged(const QModelIndex& Current) {
+    if (FInUpdate || !Current.isValid())
+        return;
+    try {
+        const QString folder = Current.data(kPathRole).toString();
+        if (folder.isEmpty())
+            return;
+        if (folder != FPath) {
+            FPath = folder;
+            LoadFiles(FPath);
+            SelectFirstFile();
+        }
+        Watch(FPath);
+    } catch (...) {
+        // A folder that cannot be read shows what could be read.
+        FInUpdate = false;
+    }
+}
+
+void TOpenFrame::FileCurrentChanged(const QModelIndex& Current) {
+    if (FInUpdate || !Current.isValid())
+        return;
+    FFileSelected = FileOfRow(Current.row());
+    if (OnFileClicked)
+        OnFileClicked(this, FFileSelected);
+}
+
+void TOpenFrame::FileDoubleClicked(const QModelIndex& Index) {
+    if (!Index.isValid())
+        return;
+    FFileSelected = FileOfRow(Index.row());
+    if (!FFileSelected.trimmed().isEmpty() && OnFileSelected)
+        OnFileSelected(this, FFileSelected);
+}
+
+void TOpenFrame::FolderChanged() {
+    if (FPath.isEmpty())
+        return;
+    LoadFiles(FPath);
+    // A removed folder stops being watched by the watcher itself; keep following it when
+    // it comes back under the same name is not attempted.
+    if (FDirectoryChangeNotify->directories().isEmpty() && QFileInfo(FPath).isDir())
+        FDirectoryChangeNotify->addPath(FPath);
+}
+
+QString TOpenFrame::FileOfRow(int Row) const {
+    const QStandardItem* item = FFileModel->item(Row, 0);
+    return item && !FPath.isEmpty() ? JoinPath(FPath, item->text()) : QString();
+}
+
+void TOpenFrame::UpdateConfiguration() {
+    UpdateTheme();
+    UpdateObjects();
+}
+
+void TOpenFrame::UpdateTheme() {
+    FDirectoryPanel->setAutoFillBackground(true);
+    QPalette pal = FDirectoryPanel->palette();
+    pal.setColor(QPalette::Window, QColor(128, 128, 128));
+    FDirectoryPanel->setPalette(pal);
+    for (QTreeView* tree : {FDirectoryTreeView, FFileTreeView}) {
+        tree->header()->setFixedHeight(30);
+        tree->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    UpdateSelectionColors();
+}
+
+void TOpenFrame::UpdateSelectionColors() {
+    const TUIStyleManager* s = UIStyleManager.get();
+    for (QTreeView* tree : {FDirectoryTreeView, FFileTreeView}) {
+        const QString fill = s ? ColorText(tree->hasFocus() ? s->FieldSelectedFocusedFillColor
+                                                            : s->FieldSelectedUnfocusedFillColor)
+                               : QStringLiteral("#c0c0c0");
+        // clang-format off
+        tree->setStyleSheet(QStringLiteral(
+            "QTreeView { background: white; color: black; border: none; font-family: \"KlarText Mono\"; font-size: 17pt; }"
+            "QTreeView::item { height: 27px; }"
+            "QTreeView::item:selected { background: %1; border: 1px solid %1; color: black; }"
+            "QHeaderView::section { background: silver; color: black; border: none; height: 30px;"
+            " font-family: \"Roboto Condensed\"; font-size: 12pt; font-weight: bold; }").arg(fill));
+        // clang-format on
+    }
+}
+
+bool TOpenFrame::eventFilter(QObject* Watched, QEvent* Event) {
+    if ((Watched == FDirectoryTreeView || Watched == FFileTreeView) &&
+        (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut))
+        UpdateSelectionColors();
+    return QWidget::eventFilter(Watched, Event);
+}

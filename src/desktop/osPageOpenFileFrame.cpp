@@ -1,0 +1,250 @@
+#include "osPageOpenFileFrame.h"
+
+#include "osCNCManager.h"
+#include "osDesktopFrame.h"
+#include "osDesktopLog.h"
+#include "osDialogUtils.h"
+#include "osExceptionUtils.h"
+#include "osGNUGetTextUtils.h"
+#include "osIDesktopManager.h"
+#include "osMainMenuAlarmsWarningsFrame.h"
+#include "osMRUManager.h"
+#include "osOpenFrame.h"
+#include "osProgramSettings.h"
+#include "osShellFolders.h"
+#include "osTranslate.h"
+#include "osUIButtonsManager.h"
+#include "osUserQuestionView.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QString QuestionHTML(const QString& Text) {
+    return QStringLiteral("<P align=\"center\"><FONT face=\"Tahoma\" size=\"24\">") + Text +
+           QStringLiteral("</FONT></P>");
+}
+
+} // namespace
+
+bool OpenFileActionEnabled(bool FileListFocused, bool FileSelected) {
+    return FileListFocused && FileSelected;
+}
+
+bool LoadProgramFileOrReport(const QString& FileName) {
+    bool loaded = false;
+    try {
+        loaded = DesktopManager && DesktopManager->ProjectFileLoad(FileName, true);
+    } catch (...) {
+        qCWarning(lcDesktop).noquote() << "Loading" << FileName << "raised:" << CurrentExceptionText();
+    }
+    if (!loaded) {
+        qCWarning(lcDesktop).noquote() << "The file could not be loaded:" << FileName;
+        ShowErrorMessage(ZTr("File not loaded"), ZTr("Press OK button to continue"),
+                         ZTr("The file ' %s ' could not be loaded.").replace(QLatin1String("%s"), FileName),
+                         QString());
+    }
+    return loaded;
+}
+
+void RegisterOpenFilePage() {
+    TDesktopViewPage page;
+    page.Create = [](QWidget* Parent) -> QWidget* { return new TPageOpenFileFrame(Parent); };
+    page.OnEnter = [](QWidget* Page, bool Created) {
+        auto* open = qobject_cast<TPageOpenFileFrame*>(Page);
+        if (!open || !Created)
+            return;
+        const TProgramSettings* settings = CNCManager ? CNCManager->ProgramSettings() : nullptr;
+        open->SetPath(settings ? ExpandEnvironmentText(settings->DefaultGCodeFilesFolder) : QString());
+        open->UpdateTheme();
+        open->UpdateObjects();
+    };
+    RegisterDesktopView(vwmd_OpenFile, page);
+}
+
+TPageOpenFileFrame::TPageOpenFileFrame(QWidget* Parent)
+    : TButtonsPageFrame(Parent), FOpenFrame(new TOpenFrame(MainAreaClient())),
+      FOpenAction(new TAggButtonAction(this)), FAllDrivesAction(new TAggButtonAction(this)),
+      FDefaultPathAction(new TAggButtonAction(this)), FDesktopPathAction(new TAggButtonAction(this)),
+      FSamplesPathAction(new TAggButtonAction(this)), FLastFilesAction(new TAggButtonAction(this)),
+      FShowFileSizeAction(new TAggButtonAction(this)), FShowFileDateAction(new TAggButtonAction(this)),
+      FDeleteAction(new TAggButtonAction(this)) {
+    setObjectName(QStringLiteral("PageOpenFileFrame"));
+    FOpenFrame->setObjectName(QStringLiteral("OpenFrame"));
+    auto* client = new QVBoxLayout(MainAreaClient());
+    client->setContentsMargins(0, 0, 0, 0);
+    client->addWidget(FOpenFrame);
+    FOpenFrame->SetFilter(QLatin1String(OpenFilePageFilter));
+    FOpenFrame->OnFileClicked = nullptr;
+    FOpenFrame->OnFileSelected = [this](QObject*, const QString&) {
+        FOpenAction->Update();
+        if (FOpenAction->isEnabled())
+            FOpenAction->trigger();
+    };
+
+    // clang-format off
+    const std::pair<TAggButtonAction*, const char*> names[] = {
+        {FOpenAction, "OpenAction"},             {FAllDrivesAction, "AllDrivesAction"},
+        {FDefaultPathAction, "DefaultPathAction"}, {FDesktopPathAction, "DesktopPathAction"},
+        {FSamplesPathAction, "SamplesPathAction"}, {FLastFilesAction, "LastFilesAction"},
+        {FShowFileSizeAction, "ShowFileSizeAction"}, {FShowFileDateAction, "ShowFileDateAction"},
+        {FDeleteAction, "DeleteAction"},
+    };
+    // clang-format on
+    for (const auto& [action, name] : names) {
+        action->setObjectName(QLatin1String(name));
+        action->OnUpdate = [this](TAggButtonAction* a) { ActionMainUpdate(a); };
+        connect(action, &QAction::triggered, this, [this, action = action] { ActionMainExecute(action); });
+    }
+    UpdateCaptions();
+
+    SetButtonsView(ButtonsViewMain, false);
+    UpdateConfiguration();
+    if (TGNURetranslateManager* manager = GNURetranslateManager())
+        manager->Add(this, [this] {
+            UpdateCaptions();
+            UpdateButtonsViewReport();
+        });
+}
+
+TPageOpenFileFrame::~TPageOpenFileFrame() {
+    if (TGNURetranslateManager* manager = GNURetranslateManager())
+        manager->Remove(this);
+    SetButtonsView(ButtonsViewNone, false);
+}
+
+QString TPageOpenFileFrame::Path() const {
+    return FOpenFrame->Path();
+}
+
+void TPageOpenFileFrame::SetPath(const QString& Value) {
+    FOpenFrame->SetPath(Value);
+}
+
+void TPageOpenFileFrame::AddViewButtons(int View, TUIButtonsManager& Manager) {
+    if (View != ButtonsViewMain)
+        return;
+    const auto button = [](TAggButtonAction* Action, const char* Icon) {
+        return TUIButtonInfo::Create(Action, QLatin1String(Icon), QLatin1String(Icon), true, tatpBottom);
+    };
+    Manager.AddButtons({
+        button(FOpenAction, "file-open"),
+        button(FAllDrivesAction, "drives"),
+        button(FDefaultPathAction, "default-path"),
+        button(FDesktopPathAction, "desktop-path"),
+        button(FSamplesPathAction, "samples-path"),
+        button(FLastFilesAction, "mru-files"),
+        button(FShowFileSizeAction, "file-size"),
+        button(FShowFileDateAction, "file-date"),
+        BlankUIButtonInfo,
+        button(FDeleteAction, "delete-file"),
+    });
+}
+
+void TPageOpenFileFrame::UpdateCaptions() {
+    FOpenAction->setText(ZTr("OPEN"));
+    FAllDrivesAction->setText(ZTr("ALL\r\nDRIVES"));
+    FDefaultPathAction->setText(ZTr("DEFAULT\r\nPATH"));
+    FDesktopPathAction->setText(ZTr("DESKTOP\r\nPATH"));
+    FSamplesPathAction->setText(ZTr("SAMPLES\r\nPATH"));
+    FLastFilesAction->setText(ZTr("LAST\r\nFILES"));
+    FShowFileSizeAction->setText(FOpenFrame->FileSizeVisible() ? ZTr("HIDE SIZE") : ZTr("SHOW SIZE"));
+    FShowFileDateAction->setText(FOpenFrame->FileDateVisible() ? ZTr("HIDE DATE") : ZTr("SHOW DATE"));
+    FDeleteAction->setText(ZTr("DELETE"));
+}
+
+void TPageOpenFileFrame::UpdateActions() {
+    for (TAggButtonAction* action :
+         {FOpenAction, FAllDrivesAction, FDefaultPathAction, FDesktopPathAction, FSamplesPathAction,
+          FLastFilesAction, FShowFileSizeAction, FShowFileDateAction, FDeleteAction})
+        action->Update();
+}
+
+void TPageOpenFileFrame::ActionMainUpdate(TAggButtonAction* Action) {
+    if (Action == FOpenAction || Action == FDeleteAction) {
+        Action->setEnabled(
+            OpenFileActionEnabled(FOpenFrame->FileTreeView()->hasFocus(), FOpenFrame->HasFileSelection()));
+    } else if (Action == FLastFilesAction) {
+        const TMRUManager* recent = CNCManager ? CNCManager->MRUManager() : nullptr;
+        Action->setEnabled(recent && recent->Count() > 0);
+    } else {
+        Action->setEnabled(true);
+    }
+}
+
+void TPageOpenFileFrame::ActionMainExecute(TAggButtonAction* Action) {
+    try {
+        if (Action == FOpenAction) {
+            OpenSelectedFile();
+        } else if (Action == FAllDrivesAction) {
+            FOpenFrame->SetPath(QString());
+        } else if (Action == FDefaultPathAction) {
+            const TProgramSettings* settings = CNCManager ? CNCManager->ProgramSettings() : nullptr;
+            FOpenFrame->SetPath(settings ? ExpandEnvironmentText(settings->DefaultGCodeFilesFolder)
+                                         : QString());
+        } else if (Action == FDesktopPathAction) {
+            FOpenFrame->SetPath(GetShellFolderPath(0));
+        } else if (Action == FSamplesPathAction) {
+            FOpenFrame->SetPath(CNCManager ? CNCManager->SamplesPath() : QString());
+        } else if (Action == FLastFilesAction) {
+            // The desktop's command shows the recent files, loads the choice, reports a
+            // failed load and leaves the page only after a load.
+            if (DesktopManager)
+                DesktopManager->LastFiles(DesktopManager->GetViewModeStack());
+        } else if (Action == FShowFileSizeAction) {
+            FOpenFrame->SetFileSizeVisible(!FOpenFrame->FileSizeVisible());
+        } else if (Action == FShowFileDateAction) {
+            FOpenFrame->SetFileDateVisible(!FOpenFrame->FileDateVisible());
+        } else if (Action == FDeleteAction) {
+            DeleteSelectedFile();
+        }
+    } catch (...) {
+        qCWarning(lcDesktop).noquote() << "Open-file page: the action raised:" << CurrentExceptionText();
+    }
+}
+
+void TPageOpenFileFrame::OpenSelectedFile() {
+    // A failed load stays on the page, with the browser where it was.
+    if (LoadProgramFileOrReport(FOpenFrame->FileSelected()) && DesktopManager)
+        DesktopManager->SetViewMode(DesktopManager->GetViewModeStack());
+}
+
+void TPageOpenFileFrame::DeleteSelectedFile() {
+    const QString file = FOpenFrame->FileSelected();
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return;
+    if (AskUserQuestion(window(), QuestionHTML(ZTr("Are you sure you want to delete file ?"))) !=
+        QDialog::Accepted)
+        return;
+    // The folder's change notification reloads the list.
+    if (!QFile::remove(file))
+        qCWarning(lcDesktop).noquote() << "Open-file page: the file could not be deleted:" << file;
+}
+
+void TPageOpenFileFrame::UpdateAfterSoftOnShow() {
+    TButtonsPageFrame::UpdateAfterSoftOnShow();
+    UpdateFrameAfterSoftOnShow(FOpenFrame, false);
+}
+
+void TPageOpenFileFrame::UpdateConfiguration() {
+    UpdateActions();
+    UpdateFrameConfiguration(AlarmsWarningsFrame(), false);
+    UpdateFrameConfiguration(FOpenFrame, false);
+    UpdateTheme();
+    UpdateObjects();
+}
+
+void TPageOpenFileFrame::UpdateObjects() {
+    UpdateCaptions();
+    UpdateActions();
+    TButtonsPageFrame::UpdateObjects();
+    UpdateFrameObjects(FOpenFrame, false);
+}
+
+void TPageOpenFileFrame::UpdateTheme() {
+    TButtonsPageFrame::UpdateTheme();
+    UpdateFrameTheme(FOpenFrame, false);
+}
