@@ -7,6 +7,7 @@
 #include "osExceptionUtils.h"
 #include "osGNUGetTextUtils.h"
 #include "osIGCodeEditor.h"
+#include "osOverridesFrame.h"
 #include "osProgramSettings.h"
 #include "osSVGImagesRepository.h"
 #include "osTranslate.h"
@@ -335,6 +336,10 @@ TMainControlsFrame::TMainControlsFrame(QWidget* Parent, TCNCManager* Manager)
     setAutoFillBackground(true);
     resize(FrameWidth, FrameHeight);
 
+    FOverridesFrame = new TOverridesFrame(this);
+    FOverridesFrame->setObjectName(QStringLiteral("OverridesFrame"));
+    FOverridesFrame->move(0, 0);
+
     FFunctionsStatesLabel = new QLabel(this);
     FFunctionsStatesLabel->setObjectName(QStringLiteral("FunctionsStatesLabel"));
     FFunctionsStatesLabel->setGeometry(kGap, kLabelTop, FrameWidth - 2 * kGap, kLabelHeight);
@@ -375,11 +380,6 @@ TMainControlsFrame::TMainControlsFrame(QWidget* Parent, TCNCManager* Manager)
 TMainControlsFrame::~TMainControlsFrame() {
     if (TGNURetranslateManager* manager = GNURetranslateManager())
         manager->Remove(this);
-}
-
-QWidget* TMainControlsFrame::OverridesWidget() const {
-    // Until the overrides panel is placed here.
-    return nullptr;
 }
 
 TCNCManager* TMainControlsFrame::Manager() const {
@@ -465,7 +465,7 @@ void TMainControlsFrame::UpdateConfiguration() {
     for (int i = 0; i < mcbt_Count; ++i)
         if (TAggButtonAction* a = FActions[size_t(i)])
             a->SetHideContents(hidden[size_t(i)]);
-    UpdateFrameConfiguration(OverridesWidget(), false);
+    UpdateFrameConfiguration(FOverridesFrame, false);
     UpdateActions();
     UpdateTheme();
 }
@@ -478,7 +478,7 @@ void TMainControlsFrame::UpdateObjects() {
     } catch (...) {
         qCWarning(lcMainControls).noquote() << "Main controls: the refresh raised:" << CurrentExceptionText();
     }
-    UpdateFrameObjects(OverridesWidget(), true);
+    UpdateFrameObjects(FOverridesFrame, true);
 }
 
 void TMainControlsFrame::ApplyLooks(const TMainControlsLooks& Looks) {
@@ -525,7 +525,7 @@ void TMainControlsFrame::UpdateTheme() {
         labelPal.setColor(QPalette::WindowText, ColorToQColor(s->UIButtonCaptionEnabledColor));
         FFunctionsStatesLabel->setPalette(labelPal);
     }
-    UpdateFrameTheme(OverridesWidget(), true);
+    UpdateFrameTheme(FOverridesFrame, true);
     UpdateObjects();
 }
 

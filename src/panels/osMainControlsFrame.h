@@ -176,7 +176,6 @@ public:
 
 private:
     TCNCManager* Manager() const;
-    QWidget* OverridesWidget() const;
     void RetranslateMainControls();
     void ApplyEnabled(const TMainControlsFlags& Enabled);
     void ApplyLooks(const TMainControlsLooks& Looks);
