@@ -371,10 +371,11 @@ TMainControlsFrame::TMainControlsFrame(QWidget* Parent, TCNCManager* Manager)
     }
     FButtons[mcbt_Probe]->setEnabled(false);
 
+    // The captions before the theme, which shows a cycle caption only when there is one.
+    RetranslateMainControls();
     UpdateConfiguration();
     if (TGNURetranslateManager* manager = GNURetranslateManager())
         manager->Add(this, [this] { RetranslateMainControls(); });
-    RetranslateMainControls();
 }
 
 TMainControlsFrame::~TMainControlsFrame() {

@@ -7,6 +7,7 @@
 #include "osAggButtons.h"
 #include "osControllerSettings.h"
 #include "osMainControlsFrame.h"
+#include "osOverridesFrame.h"
 #include "osProgramSettings.h"
 #include "osSVGImagesRepository.h"
 #include "osUIStyleManager.h"
@@ -42,6 +43,11 @@ public:
         UIStyleManager->SpindleImageNotReadyColor = kSpindleNotReady;
         UIStyleManager->ProbeImageDisabledColor = kProbeDisabled;
         UIStyleManager->UIButtonImageDisabledColor = kImageDisabled;
+        // Plasma and the upper four outputs are off by default; this machine has them.
+        TProgramSettings& p = *manager->ProgramSettings();
+        p.TorchVisible = p.TorchEnabled = p.THCDisableVisible = p.THCDisableEnabled = true;
+        p.Aux5Visible = p.Aux5Enabled = p.Aux6Visible = p.Aux6Enabled = true;
+        p.Aux7Visible = p.Aux7Enabled = p.Aux8Visible = p.Aux8Enabled = true;
         // The program's one manager, as the work page's panels find it.
         CNCManager = manager.get();
         frame = std::make_unique<TMainControlsFrame>(nullptr);
@@ -185,4 +191,24 @@ TEST_F(MainControlsBoardTest, AHiddenSettingKeepsTheSlotWithoutContents) {
     EXPECT_TRUE(aux5->HideContents());
     EXPECT_TRUE(aux5->isVisible());
     EXPECT_FALSE(frame->Button(TMainControlsButton(mcbt_Aux1 + 3))->HideContents());
+}
+
+TEST_F(MainControlsBoardTest, ButtonsStartWithTheirImagesAndOnlyCycleButtonsHaveCaptions) {
+    EXPECT_EQ(frame->Button(mcbt_StartFromLine)->objectName(), QStringLiteral("CNCStartFromLineButton"));
+    EXPECT_EQ(frame->Button(mcbt_StartFromLine)->text(), QStringLiteral("START\\nFROM LINE"));
+    EXPECT_TRUE(frame->Button(mcbt_StartFromLine)->ShowCaption());
+    EXPECT_EQ(frame->Button(mcbt_Stop)->text(), QStringLiteral("STOP"));
+    EXPECT_EQ(frame->Button(TMainControlsButton(mcbt_Aux1 + 4))->objectName(),
+              QStringLiteral("Function07Button"));
+    EXPECT_EQ(MainControlsInitialImage(TMainControlsButton(mcbt_Aux1 + 4)), QStringLiteral("aux-5-off"));
+    EXPECT_FALSE(frame->Button(mcbt_SpindleCW)->ShowCaption());
+    EXPECT_EQ(frame->Action(mcbt_Probe), nullptr);
+    EXPECT_FALSE(frame->Button(mcbt_Probe)->isEnabled());
+    // The knobs sit at the top left, the buttons clear of them.
+    ASSERT_NE(frame->OverridesFrame(), nullptr);
+    EXPECT_EQ(frame->OverridesFrame()->pos(), QPoint(0, 0));
+    for (int i = 0; i < mcbt_Count; ++i)
+        EXPECT_FALSE(
+            frame->OverridesFrame()->geometry().intersects(frame->Button(TMainControlsButton(i))->geometry()))
+            << i;
 }

@@ -109,8 +109,9 @@ TEST(MainControlsRules, SwitchesNeedTheManagersGroupAndBothSettings) {
         const TMainControlsFlags e = MainControlsEnabled(c.State);
         EXPECT_FALSE(e[mcbt_Probe]) << c.What;
         for (int b = mcbt_SpindleCW; b < mcbt_Count; ++b) {
-            if (b != mcbt_Probe)
+            if (b != mcbt_Probe) {
                 EXPECT_EQ(e[size_t(b)], c.Disabled.count(b) == 0) << c.What << ", button " << b;
+            }
         }
     }
 }
