@@ -207,6 +207,12 @@ void Board::BuildBaseSymbols() {
                           "INTFMON.PlasmaTorch", "INTFMON.THCDisable"})
         add(n, SymType::Flag);
     add("INTFMON.AuxOutput", SymType::Byte, 32);
+    // The override knobs: the value, then a change counter that makes the board take it.
+    for (const char* n : kOverrideNames) {
+        const std::string base = std::string("INTFMON.") + n + "Override";
+        add(base.c_str(), SymType::Word);
+        add((base + "ChangeEvent").c_str(), SymType::Byte);
+    }
     add("IMED.SyncroState", SymType::Byte);
     for (const char* n : {"IMED.TotalBlocks", "IMED.InputBlockIndex", "IMED.OutputBlockIndex"})
         add(n, SymType::Long);

@@ -451,12 +451,16 @@ Json MachineControl(Server& server, const Json& q) {
     Int(q, "queueBlocks", st.queueBlocks);
     Flag(q, "fillMonitor", st.fillMonitor);
     Int(q, "toolMeasureMs", st.toolMeasureMs);
+    Flag(q, "fastOverrideEnabled", st.fastOverrideEnabled);
+    Flag(q, "feedOverrideEnabled", st.feedOverrideEnabled);
+    Flag(q, "spindleOverrideEnabled", st.spindleOverrideEnabled);
     m.SetSettings(st);
     MachineFaults f = m.Faults();
     Int(q, "stallHandshakeAt", f.stallHandshakeAt);
     Int(q, "requestBlockIndex", f.requestBlockIndex);
     Int(q, "refuseOriginOffsetWrites", f.refuseOriginOffsetWrites);
     Flag(q, "stallListUpdate", f.stallListUpdate);
+    Flag(q, "overrideEventWithoutValue", f.overrideEventWithoutValue);
     m.SetFaults(f);
     if (const Json* r = q.Get("requests"); r && r->type == Json::Type::Object) {
         MachineRequests req;
@@ -522,6 +526,10 @@ Json MachineControl(Server& server, const Json& q) {
     r.Set("homed", Json::Number(m.HomedMask()));
     r.Set("blocksTaken", Json::Number(m.BlocksTaken()));
     r.Set("timeMs", Json::Number(double(m.Now())));
+    Json overrides = Json::Object();
+    for (int i = 0; i < kOverrideCount; ++i)
+        overrides.Set(kOverrideNames[i], Json::Number(m.OverrideValue(Override(i))));
+    r.Set("overrides", std::move(overrides));
     return r;
 }
 

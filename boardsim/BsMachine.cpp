@@ -21,6 +21,19 @@ const char* const kOriginOffsetSymbols[6] = {"SYS_DATR.ActiveOriginOffsetX", "SY
                                              "SYS_DATR.ActiveOriginOffsetB", "SYS_DATR.ActiveOriginOffsetC"};
 
 // The axis (0 X .. 5 C) of an origin offset symbol; -1 for any other symbol.
+// The override whose change-event symbol this is, or -1.
+int OverrideEventIndex(const std::string& symbol) {
+    static const std::string prefix = "INTFMON.", suffix = "OverrideChangeEvent";
+    if (symbol.size() <= prefix.size() + suffix.size() || symbol.compare(0, prefix.size(), prefix) != 0 ||
+        symbol.compare(symbol.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return -1;
+    const std::string name = symbol.substr(prefix.size(), symbol.size() - prefix.size() - suffix.size());
+    for (int i = 0; i < kOverrideCount; ++i)
+        if (name == kOverrideNames[i])
+            return i;
+    return -1;
+}
+
 int OriginOffsetAxis(const std::string& symbol) {
     for (int i = 0; i < 6; ++i)
         if (symbol == kOriginOffsetSymbols[i])
@@ -46,7 +59,9 @@ uint32_t Chars4(const std::string& s, std::size_t from) {
 
 } // namespace
 
-Machine::Machine(Board& board) : board_(board), blockWritten_(kBlockWords, false) {}
+Machine::Machine(Board& board) : board_(board), blockWritten_(kBlockWords, false) {
+    overrides_.fill(100);
+}
 
 // ---------------------------------------------------------------- clock and settings
 
@@ -430,6 +445,15 @@ void Machine::Reset() {
     request_ = DataRequest{};
     legs_.clear();
     ClearWindows();
+    // The override words start at the value the board uses, so that a change event whose
+    // word was never written takes that value again.
+    overrides_.fill(100);
+    overrideEvents_.fill(0);
+    for (const char* name : kOverrideNames) {
+        const std::string base = std::string("INTFMON.") + name + "Override";
+        SetLong(base.c_str(), 100);
+        SetLong((base + "ChangeEvent").c_str(), 0);
+    }
     lastRequest_ = now_;
     SetLong("IMED.SyncroState", kSyncroIdle);
     SetLong("IMED.InputBlockIndex", 0);
@@ -504,6 +528,8 @@ void Machine::AfterWrite(const std::string& symbol, uint32_t first0, uint32_t co
     if (const int axis = OriginOffsetAxis(symbol); axis >= 0) {
         // The offset moves, and the program positions (machine minus offset) with it.
         offsets_[std::size_t(axis)] = Long(symbol.c_str());
+    } else if (const int which = OverrideEventIndex(symbol); which >= 0) {
+        TakeOverride(which);
     } else if (symbol == "INTFMON.MonitorI") {
         UpdateJog();
     } else if (symbol == "IMED.DataBlock") {
@@ -694,7 +720,7 @@ bool Machine::NextCommand() {
     while (state_ == MachineState::Run && seg_.kind == Segment::None && !endSeen_ && request_.type == 0 &&
            !windowHolds_[0] && !windowHolds_[1]) {
         if (!legs_.empty()) {
-            StartMove(legs_.front(), double(settings_.rapidUmPerMin));
+            StartMove(legs_.front(), double(settings_.rapidUmPerMin), Segment::Rapid);
             legs_.pop_front();
             continue;
         }
@@ -731,7 +757,7 @@ void Machine::Execute(const zccanon::Command& c) {
         double rate = c.code == Rapid     ? double(settings_.rapidUmPerMin)
                       : feedUmPerMin_ > 0 ? double(feedUmPerMin_)
                                           : double(settings_.jogUmPerMin);
-        StartMove(to, rate);
+        StartMove(to, rate, c.code == Rapid ? Segment::Rapid : Segment::Feed);
         break;
     }
     case ArcFeed:
@@ -819,9 +845,10 @@ void Machine::Execute(const zccanon::Command& c) {
     }
 }
 
-void Machine::StartMove(const std::array<double, 6>& to, double umPerMin) {
+void Machine::StartMove(const std::array<double, 6>& to, double umPerMin, Segment::Rate rate) {
     seg_ = Segment{};
     seg_.kind = Segment::Move;
+    seg_.rate = rate;
     seg_.from = pos_;
     seg_.to = to;
     double lin = 0, rot = 0;
@@ -843,6 +870,7 @@ void Machine::StartArc(const int32_t* a, int argc) {
     }
     seg_ = Segment{};
     seg_.kind = Segment::Arc;
+    seg_.rate = Segment::Feed;
     seg_.from = pos_;
     for (int i = 0; i < 6; ++i)
         seg_.to[i] = a[i];
@@ -991,7 +1019,7 @@ void Machine::StartRestartMove(const zccanon::Command& c) {
         first = to;
         first[2] = pos_[2];
     }
-    StartMove(first, double(settings_.rapidUmPerMin));
+    StartMove(first, double(settings_.rapidUmPerMin), Segment::Rapid);
     legs_.push_back(to);
 }
 
@@ -1064,8 +1092,14 @@ double Machine::RunSegment(double budget) {
 double Machine::RunPath(double budget) {
     Segment& s = seg_;
     const bool jog = s.kind == Segment::Jog;
-    const double speed = s.speed * (jog ? 1.0 : settings_.speedFactor);
+    const double scale = OverrideScale(s.rate);
+    const double speed = s.speed * (jog ? 1.0 : settings_.speedFactor) * scale;
     const std::array<double, 6> before = pos_;
+    if (scale <= 0 && s.speed > 0 && !settings_.zeroTime) {
+        // An override of 0 holds the move where it is.
+        velocity_ = {};
+        return 0;
+    }
     if (s.continuous) {
         pos_[s.jogAxis] += s.direction * speed * budget;
         velocity_ = {};
@@ -1132,6 +1166,44 @@ void Machine::Step(int64_t ms) {
     AskNext();
 }
 
+// ---------------------------------------------------------------- overrides
+
+void Machine::TakeOverride(int which) {
+    const std::string base = std::string("INTFMON.") + kOverrideNames[which] + "Override";
+    const int32_t event = Long((base + "ChangeEvent").c_str());
+    // Only a new counter value means the operator changed the override.
+    if (event == overrideEvents_[std::size_t(which)])
+        return;
+    overrideEvents_[std::size_t(which)] = event;
+    if (faults_.overrideEventWithoutValue)
+        return;
+    const std::string name = std::string(kOverrideNames[which]) + "Override";
+    int32_t value = int32_t(int16_t(Long(base.c_str())));
+    if (auto max = board_.ParamValue(name + "Max"))
+        value = std::min(value, *max);
+    if (auto min = board_.ParamValue(name + "Min"))
+        value = std::max(value, *min);
+    overrides_[std::size_t(which)] = value;
+}
+
+int32_t Machine::OverrideValue(Override which) const {
+    std::lock_guard lock(board_.mutex_);
+    return overrides_[std::size_t(which)];
+}
+
+double Machine::OverrideScale(Segment::Rate rate) const {
+    switch (rate) {
+    case Segment::Feed:
+        return overrides_[kOvrFeed] / 100.0;
+    case Segment::Rapid:
+        return overrides_[kOvrFast] / 100.0;
+    case Segment::JogRate:
+        return overrides_[kOvrJog] / 100.0;
+    default:
+        return 1.0;
+    }
+}
+
 // ---------------------------------------------------------------- jog
 
 void Machine::UpdateJog() {
@@ -1160,6 +1232,7 @@ void Machine::UpdateJog() {
         return;
     Segment s;
     s.kind = Segment::Jog;
+    s.rate = Segment::JogRate;
     s.jogAxis = axis;
     s.direction = (bit & 1) ? 1 : -1;
     s.from = pos_;
@@ -1204,12 +1277,18 @@ void Machine::Publish() {
     a[9] = Field(uint32_t(origin_), 0, 4) | Field(uint32_t(runInvalidation_), 4, 3) |
            Field(uint32_t(jobState_), 7, 2) | Field(allHomed, 9, 1) |
            Field(state_ == MachineState::Idle && syncro_ == kSyncroIdle, 10, 1) |
-           Field(StartAllowed(), 11, 1) | Field(jogging ? 1 : 0, 12, 2) | Field(1, 14, 1) | Field(1, 15, 1) |
-           Field(1, 16, 1) | Field(endedOk_, 17, 1) | Field(uint32_t(request_.type), 22, 8);
+           Field(StartAllowed(), 11, 1) | Field(jogging ? 1 : 0, 12, 2) |
+           Field(settings_.spindleOverrideEnabled, 14, 1) | Field(settings_.fastOverrideEnabled, 15, 1) |
+           Field(settings_.feedOverrideEnabled, 16, 1) | Field(endedOk_, 17, 1) |
+           Field(uint32_t(request_.type), 22, 8);
     a[31] = Field(uint32_t(tool_), 0, 15) | Field(uint32_t(toolSlot_), 16, 15);
-    a[32] = Field(100, 0, 16) | Field(100, 16, 16);
-    a[33] = Field(100, 0, 16) | Field(100, 16, 16);
-    a[34] = Field(100, 0, 16) | Field(100, 16, 16);
+    auto overridePair = [this](int low, int high) {
+        return Field(uint32_t(overrides_[std::size_t(low)]), 0, 16) |
+               Field(uint32_t(overrides_[std::size_t(high)]), 16, 16);
+    };
+    a[32] = overridePair(kOvrFast, kOvrFeed);
+    a[33] = overridePair(kOvrJog, kOvrSpindle);
+    a[34] = overridePair(kOvrXBw, kOvrXFw);
     a[35] = uint32_t(feedUmPerMin_);
     a[36] = Field(uint32_t(state_), 0, 8) | Field(uint32_t(requests_.macroInput), 24, 4) |
             Field(HasAny(AlarmList::Alarms), 30, 1) | Field(HasAny(AlarmList::Warnings), 31, 1);
@@ -1230,21 +1309,24 @@ void Machine::Publish() {
             Field(thcDisabled_, 11, 1) | Field(ProbeInputAt(pos_), 16, 1) |
             Field(windows_[1].id != 0, 17, 1) | Field(windows_[0].id != 0, 18, 1) |
             Field(requests_.jobStart, 19, 1);
-    a[46] = uint32_t(spindleSpeed_);
-    a[47] = spindleCW_ || spindleCCW_ ? uint32_t(spindleSpeed_) : 0;
+    // The spindle speed shown follows the spindle override; the programmed one does not.
+    const auto spindleShown = uint32_t(int64_t(spindleSpeed_) * overrides_[kOvrSpindle] / 100);
+    a[46] = spindleShown;
+    a[47] = spindleCW_ || spindleCCW_ ? spindleShown : 0;
 
     // Block B
     uint32_t* b = &mo[kBlockB];
     const Identity id = board_.GetIdentity();
     b[0] = fileCrc_;
     b[8] = uint32_t(spindleSpeed_);
+    b[9] = uint32_t(int64_t(feedUmPerMin_) * overrides_[kOvrFeed] / 100);
     b[10] = uint32_t(feedUmPerMin_);
     b[17] = Field(requests_.resume, 30, 1);
     b[39] = id.customerCode;
 
     // Block C
     uint32_t* c = &mo[kBlockC];
-    c[0] = Field(100, 0, 16) | Field(100, 16, 16);
+    c[0] = overridePair(kOvrPlasmaPower, kOvrPlasmaVoltage);
     c[11] = Field(HasAny(AlarmList::AlarmsHistory), 0, 1) | Field(HasAny(AlarmList::WarningsHistory), 1, 1);
 
     // Block D: the identity

@@ -20,6 +20,22 @@ namespace boardsim {
 
 class Board;
 
+// The overrides in the order of "INTFMON.<name>Override" and the monitor's fields: block A
+// words 32 to 34 (low half first), block C word 0.
+enum Override {
+    kOvrFast,
+    kOvrFeed,
+    kOvrJog,
+    kOvrSpindle,
+    kOvrXBw,
+    kOvrXFw,
+    kOvrPlasmaPower,
+    kOvrPlasmaVoltage,
+    kOverrideCount
+};
+inline constexpr const char* kOverrideNames[kOverrideCount] = {
+    "Fast", "Feed", "Jog", "Spindle", "XBw", "XFw", "PlasmaPower", "PlasmaVoltage"};
+
 struct MachineSettings {
     uint8_t axesMask = 0x07;          // axes that exist (X, Y, Z)
     bool requireHoming = false;       // a start needs every axis homed
@@ -34,6 +50,10 @@ struct MachineSettings {
     int queueBlocks = 2;      // blocks held ahead of execution
     bool fillMonitor = true;  // false: "INTFMON.MonitorO" is left to whoever sets it
     int toolMeasureMs = 500;  // how long a tool measurement takes
+    // The override enables of block A word 9 (bits 15 fast, 16 feed, 14 spindle).
+    bool fastOverrideEnabled = true;
+    bool feedOverrideEnabled = true;
+    bool spindleOverrideEnabled = true;
 };
 
 struct MachineFaults {
@@ -54,6 +74,9 @@ struct MachineFaults {
     std::string unreadableWindowSymbol{};  // reads of this symbol are refused ("?a")
     bool windowIdReadsZero = false;        // "...ID" reads 0 while a request waits (its bit stays)
     std::set<std::string> refusedWrites{}; // writes of these symbols are refused ("?w")
+    // Overrides: a change event is taken (its counter remembered) but the value is not, so
+    // the override stays as it was.
+    bool overrideEventWithoutValue = false;
 };
 
 // One alarm or warning as the board lists it: its code and two parameters.
@@ -151,6 +174,8 @@ public:
     // The run-invalidation counter (3 bits, block A word 9 bits 4-6).
     void RaiseRunInvalidation();
     int RunInvalidation() const;
+    // The override in percent as the board uses and shows it (100 at start).
+    int32_t OverrideValue(Override which) const;
     // Where the last stopped job ended, micrometres ("INTFMON.LastStopPosition").
     std::array<double, 6> LastStopPosition() const;
     // The tools measured by the restart prelude, in order.
@@ -182,6 +207,8 @@ public:
 private:
     struct Segment {
         enum Kind { None, Move, Arc, Dwell, Jog, Wait } kind = None;
+        // Which override scales the speed: none (dwells, waits), feed, rapid or jog.
+        enum Rate { Unscaled, Feed, Rapid, JogRate } rate = Unscaled;
         std::array<double, 6> from{};
         std::array<double, 6> to{};
         double length = 0; // micrometres, or ms for a dwell
@@ -214,7 +241,9 @@ private:
     void AskNext();
     bool NextCommand();
     void Execute(const zccanon::Command& c);
-    void StartMove(const std::array<double, 6>& to, double umPerMin);
+    void StartMove(const std::array<double, 6>& to, double umPerMin, Segment::Rate rate = Segment::Feed);
+    void TakeOverride(int which);
+    double OverrideScale(Segment::Rate rate) const;
     void StartArc(const int32_t* a, int argc);
     void StartProbe(const zccanon::Command& c);
     void StartWait(const zccanon::Command& c);
@@ -292,6 +321,10 @@ private:
     std::array<double, 6> lastStop_{};
     std::vector<int32_t> measuredTools_;
     std::deque<std::array<double, 6>> legs_; // moves the board adds itself (the restart approach)
+
+    // overrides: the values taken, the last change events taken
+    std::array<int32_t, kOverrideCount> overrides_{};
+    std::array<int32_t, kOverrideCount> overrideEvents_{};
 
     // jog
     uint32_t jogBits_ = 0; // word 1 as last seen
