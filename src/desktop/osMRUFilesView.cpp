@@ -122,10 +122,9 @@ TMRUFilesView::TMRUFilesView(TMRUManager* Manager, QWidget* Parent)
     FOKButton = MakeButton(FOKAction, QStringLiteral("OKButton"), this);
     FOKButton->move(FCancelButton->x() - kMargin - kButtonWidth, buttonsTop);
 
+    // A modal window sees no language change while open: translated once.
     TranslateComponent(this);
-    if (TGNURetranslateManager* r = GNURetranslateManager())
-        r->Add(this, [this] { Retranslate(); });
-    Retranslate();
+    setWindowTitle(QStringLiteral("  ") + ZTr("LAST OPENED FILES"));
 
     QFont font(QStringLiteral("KlarText Mono"));
     font.setStyleHint(QFont::Monospace);
@@ -134,14 +133,7 @@ TMRUFilesView::TMRUFilesView(TMRUManager* Manager, QWidget* Parent)
     FillList(0);
 }
 
-TMRUFilesView::~TMRUFilesView() {
-    if (TGNURetranslateManager* r = GNURetranslateManager())
-        r->Remove(this);
-}
-
-void TMRUFilesView::Retranslate() {
-    setWindowTitle(QStringLiteral("  ") + ZTr("LAST OPENED FILES"));
-}
+TMRUFilesView::~TMRUFilesView() = default;
 
 void TMRUFilesView::FillList(int Select) {
     // Fixed rows: the font's height in pixels and a little air.

@@ -50,7 +50,6 @@ private:
     void UpdateActions();
     void OKExecute();
     void DeleteExecute();
-    void Retranslate();
 
     TMRUManager* FManager;
     QString FFileName;
