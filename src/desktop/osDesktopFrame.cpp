@@ -676,34 +676,6 @@ void TDesktopFrame::CheckForUpdates() {
     // No update manager runs in this build.
 }
 
-// The file commands come with the file pages; until then nothing is enabled.
-void TDesktopFrame::FileNew() {}
-void TDesktopFrame::FileOpen(TViewMode) {}
-bool TDesktopFrame::FileSave() {
-    return false;
-}
-void TDesktopFrame::FileSaveAs(TViewMode) {}
-void TDesktopFrame::LastFiles(TViewMode) {}
-bool TDesktopFrame::CanFileNew() {
-    return false;
-}
-bool TDesktopFrame::CanFileOpen() {
-    return false;
-}
-bool TDesktopFrame::CanFileSave() {
-    return false;
-}
-bool TDesktopFrame::CanFileSaveAs() {
-    return false;
-}
-bool TDesktopFrame::CanLastFiles() {
-    return false;
-}
-void TDesktopFrame::ProjectNew() {}
-bool TDesktopFrame::ProjectFileSave(const QString&) {
-    return false;
-}
-
 bool TDesktopFrame::ProjectFileLoad(const QString& FileName, bool Repaint) {
     // A double tap must not reach the page behind.
     FlushMouseMessages();

@@ -81,6 +81,43 @@ TViewMode StartPageView(TPageAtControlSoftwareOpening Page, int32_t PTorchEnable
 bool PlasmaInfoVisible(TStateMachine State, int32_t PTorchEnabled, int32_t ToolInSpindle,
                        const TNGCTools& Tools);
 
+// What the enabling of the file commands reads, taken at one moment.
+struct TFileCommandsState {
+    bool InRun = false; // a job or motion is active
+    bool InCompiling = false;
+    bool Modified = false;    // the project's text differs from its file
+    bool HasFileName = false; // the project was saved or loaded
+    bool CanEdit = false;     // protected feature 7 at the current access level
+    int32_t RecentFiles = 0;  // entries of the recent-files list
+};
+
+// The Can... answers of the file commands. SaveAs is the rule alone: the desktop
+// also needs a save page to offer it.
+struct TFileCommandsEnabled {
+    bool New = false;
+    bool Open = false;
+    bool Save = false;
+    bool SaveAs = false;
+    bool LastFiles = false;
+};
+TFileCommandsEnabled FileCommandsEnabled(const TFileCommandsState& State);
+
+// One tick's check for an outside change of the loaded program file: whether to clear
+// the project's flag and which message the desktop posts itself. "Ready" is idle or
+// disconnected; an "if ready" setting drops a change seen while busy, a "when ready"
+// one keeps the flag until the machine is ready.
+enum TChangedFileMessage : uint8_t { cfmNone, cfmAsk, cfmReload };
+struct TChangedFileStep {
+    bool ClearFlag = false;
+    TChangedFileMessage Post = cfmNone;
+};
+TChangedFileStep CheckChangedFile(bool Enabled, TCheckChangedFileAction Action, bool Changed,
+                                  TStateMachine State);
+
+// The error dialogs of a program file that could not be loaded or saved.
+void ShowProjectFileNotLoaded(const QString& FileName);
+void ShowProjectFileNotSaved(const QString& FileName);
+
 class TDesktopFrame : public QWidget, public IDesktopManager, public IDesktopActionsHost {
     Q_OBJECT
 public:
@@ -177,6 +214,13 @@ public:
     // For the refresh log of tests: called with the name of each step as it runs.
     std::function<void(const char* Step)> OnRefreshStep;
 
+    // Whether the operator lets the current command drop the unsaved edits: asks when
+    // the program is modified. True cancels the command; a "Yes" whose save fails
+    // cancels too, after its error dialog, so the editor keeps its text.
+    bool AbortForUnsavedChanges();
+    // What the file commands' enabling reads now.
+    TFileCommandsState FileCommandsState() const;
+
     // The board connection's state handler; any thread.
     void ConnectionStateChange(TConnectionState State);
     // The connect button of the home page from the manager's connection state.
@@ -221,6 +265,12 @@ private:
     QWidget* HomePreviewArea() const;
     const TDesktopViewPage* ViewPage(TViewMode View) const;
     void RefreshPlasmaInfo(TStateMachine State);
+    // Refresh step 4: the loaded program changed on disk.
+    void CheckProjectChangedExternally(TStateMachine State);
+    void PostProjectChangedAsk();
+    void PostProjectChangedReload();
+    void ProjectChangedAsk();
+    void ProjectChangedReload();
     void Step(const char* Name);
 
     static constexpr int ViewCount = int(vwmd_SettingsVM) + 1;

@@ -62,6 +62,8 @@ void TDesktopFrame::RefreshScreen() {
             state = monitor->StateMachine();
         }
     }
+    Step("changed-file");
+    CheckProjectChangedExternally(state);
     if (FSceneFeed) {
         Step("model-origin");
         FSceneFeed->UpdateModelOrigin();

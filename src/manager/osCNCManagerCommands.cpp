@@ -549,7 +549,10 @@ bool TCNCManager::ProjectFileLoad(const QString& FileName) {
         if (name.isEmpty() || !QFileInfo::exists(name) || !FProjectManager)
             return false;
         FProjectManager->Load(name);
-        if (FMRUManager && !FProjectManager->FileName().isEmpty())
+        // The project manager tells an unreadable file by dropping its name.
+        if (FProjectManager->FileName().isEmpty())
+            return false;
+        if (FMRUManager)
             FMRUManager->Push(FProjectManager->FileName());
         ExecuteProgramAnalysis();
         return true;
