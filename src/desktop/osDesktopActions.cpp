@@ -149,11 +149,6 @@ void DisconnectBoard() {
     lock.Target().Disconnect();
 }
 
-QString QuestionHtml(const QString& Text) {
-    return QStringLiteral("<P align=\"center\"><FONT face=\"Tahoma\" size=\"24\">") + Text +
-           QStringLiteral("</FONT></P>");
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -433,7 +428,7 @@ bool TDesktopActions::AskStopRunningJob() {
     TUserQuestionView question(FHost.ModalParent());
     question.setObjectName(QStringLiteral("StopRunningJobQuestion"));
     question.SetMode(usqmYesNo);
-    question.MessageText()->setText(QuestionHtml(ZTr("A job is running on the machine.") +
+    question.MessageText()->setText(UserQuestionHTML(ZTr("A job is running on the machine.") +
                                                  QStringLiteral("<BR>") + ZTr("Disconnect and stop it ?")));
     return question.exec() == QDialog::Accepted;
 }

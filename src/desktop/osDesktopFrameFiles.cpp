@@ -28,12 +28,6 @@ bool Ready(TStateMachine State) {
     return State == smDisconnected || State == smIdle;
 }
 
-// The question box's text: centred Tahoma 24.
-QString QuestionHTML(const QString& Text) {
-    return QStringLiteral("<P align=\"center\"><FONT face=\"Tahoma\" size=\"24\">") + Text +
-           QStringLiteral("</FONT></P>");
-}
-
 } // namespace
 
 TFileCommandsEnabled FileCommandsEnabled(const TFileCommandsState& S) {
@@ -116,7 +110,7 @@ bool TDesktopFrame::CanLastFiles() {
 }
 
 void TDesktopFrame::FileNew() {
-    const int answer = AskUserQuestion(ModalParent(), QuestionHTML(ZTr("Are you sure you want to") +
+    const int answer = AskUserQuestion(ModalParent(), UserQuestionHTML(ZTr("Are you sure you want to") +
                                                                    QStringLiteral("<BR><BR>") +
                                                                    ZTr("create a new empty project ?")));
     // Through the registered desktop, as the pages reach it.

@@ -242,8 +242,7 @@ THomeActionsState ReadHomeActionsState() {
 }
 
 QString HomeExitQuestionText(bool ProjectModified) {
-    QString html = QStringLiteral("<P align=\"center\"><FONT face=\"Tahoma\" size=\"24\">") +
-                   ZTr("Are you sure you want to Exit ?") + QStringLiteral("</FONT></P>");
+    QString html = UserQuestionHTML(ZTr("Are you sure you want to Exit ?"));
     if (ProjectModified)
         html += QStringLiteral(
                     "<P align=\"center\">&nbsp;</P><P align=\"center\"><FONT face=\"Tahoma\" size=\"12\">") +

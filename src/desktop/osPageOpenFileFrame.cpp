@@ -23,11 +23,6 @@
 
 namespace {
 
-QString QuestionHTML(const QString& Text) {
-    return QStringLiteral("<P align=\"center\"><FONT face=\"Tahoma\" size=\"24\">") + Text +
-           QStringLiteral("</FONT></P>");
-}
-
 } // namespace
 
 bool OpenFileActionEnabled(bool FileListFocused, bool FileSelected) {
@@ -43,9 +38,7 @@ bool LoadProgramFileOrReport(const QString& FileName) {
     }
     if (!loaded) {
         qCWarning(lcDesktop).noquote() << "The file could not be loaded:" << FileName;
-        ShowErrorMessage(ZTr("File not loaded"), ZTr("Press OK button to continue"),
-                         ZTr("The file ' %s ' could not be loaded.").replace(QLatin1String("%s"), FileName),
-                         QString());
+        ShowProjectFileNotLoaded(FileName);
     }
     return loaded;
 }
@@ -216,7 +209,7 @@ void TPageOpenFileFrame::DeleteSelectedFile() {
     const QString file = FOpenFrame->FileSelected();
     if (file.isEmpty() || !QFileInfo::exists(file))
         return;
-    if (AskUserQuestion(window(), QuestionHTML(ZTr("Are you sure you want to delete file ?"))) !=
+    if (AskUserQuestion(window(), UserQuestionHTML(ZTr("Are you sure you want to delete file ?"))) !=
         QDialog::Accepted)
         return;
     // The folder's change notification reloads the list.

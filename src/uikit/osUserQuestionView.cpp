@@ -81,6 +81,11 @@ void TUserQuestionView::paintEvent(QPaintEvent* Event) {
     painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
+QString UserQuestionHTML(const QString& Text) {
+    return QStringLiteral("<P align=\"center\"><FONT face=\"Tahoma\" size=\"24\">") + Text +
+           QStringLiteral("</FONT></P>");
+}
+
 int AskUserQuestion(QWidget* Parent, const QString& HTMLText, TUserQuestionMode Mode) {
     if (HasDialogAnswerer()) {
         const QStringList buttons = Mode == usqmYesNo

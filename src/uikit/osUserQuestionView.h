@@ -42,6 +42,9 @@ private:
     QPushButton* FPanelOK = nullptr;
 };
 
+// A question's text as the question box shows it: one centred paragraph in Tahoma 24.
+QString UserQuestionHTML(const QString& Text);
+
 // Asks HTMLText in the question box centred on the screen, modally, and answers
 // QDialog::Accepted (YES or OK) or QDialog::Rejected. With a dialog answerer installed (the
 // test seam) no window opens: the answerer gets a custom dialog titled "Question" with the

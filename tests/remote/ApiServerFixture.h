@@ -109,11 +109,7 @@ public:
 
     void BeforeModules() override {
         SetAPITCPEngineServerFactory(CreateAPITCPEngineServerInstance);
-        // What the API reads and writes beside the emulated machine's own symbols.
-        for (const char* name : {"INTFMON.FeedOverride", "INTFMON.SpindleOverride"})
-            ASSERT_TRUE(this->board().AddSymbol(name, boardsim::SymType::Word));
-        for (const char* name : {"INTFMON.FeedOverrideChangeEvent", "INTFMON.SpindleOverrideChangeEvent"})
-            ASSERT_TRUE(this->board().AddSymbol(name, boardsim::SymType::Byte));
+        // The inputs the API reads beside the emulated machine's own symbols.
         ASSERT_TRUE(this->board().AddSymbol("I_O.DigitalInputsState", boardsim::SymType::Byte, 128));
         ASSERT_TRUE(this->board().AddSymbol("I_O.AnalogInputsValue", boardsim::SymType::Double, 16));
     }
