@@ -316,6 +316,10 @@ QLabel* TJogControlsFrame::KnobLabel(const QString& Name) const {
         FComponentsHashManager->Find(QStringLiteral("OVR") + Name + QStringLiteral("Label")));
 }
 
+TAggButton* TJogControlsFrame::HeldJogButton() const {
+    return FHeldButton;
+}
+
 void TJogControlsFrame::UpdateAfterSoftOnShow() {
     if (FRightJustifyEditFields)
         return;

@@ -139,7 +139,7 @@ public:
     TAggKnob* Knob(const QString& Name) const;
     QLabel* KnobLabel(const QString& Name) const;
     // The jog button held now (pressed and not yet released or lost); null when none.
-    TAggButton* HeldJogButton() const { return FHeldButton; }
+    TAggButton* HeldJogButton() const;
 
     // The refused step's dialog: whether it waits, and the timer's handler. A tick before
     // the deadline on the program clock only waits for the rest; tests call it after
