@@ -457,8 +457,11 @@ void TJogControlsFrame::ApplyDisplay(const TJogPanelDisplay& Display) {
     }
     if (FJogSpace->isEnabled() != Display.CustomStepEditable ||
         FJogSpace->isReadOnly() == Display.CustomStepEditable) {
+        // Disabling the focused field moves the focus away: not an entry to check.
+        FInUpdate = true;
         FJogSpace->setReadOnly(!Display.CustomStepEditable);
         FJogSpace->setEnabled(Display.CustomStepEditable);
+        FInUpdate = false;
     }
     if (Display.CustomStepEditable)
         SetEditColors(FJogSpace, QColor(Qt::white), QColor(Qt::black));

@@ -116,6 +116,9 @@ public:
     void UpdateObjects() override;
     void UpdateTheme() override;
 
+    // The main controls' size, so that the two panels swap in one place.
+    QSize sizeHint() const override { return {776, 480}; }
+
     void RetranslateJogControls();
     // Writes the custom step into the step field.
     void ShowJogSpace();
