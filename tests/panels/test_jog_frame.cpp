@@ -134,7 +134,7 @@ TEST_F(JogFrameTest, TheCustomStepTakesAnExpressionAndARefusalShowsTheOldStep) {
     edit->setText(QStringLiteral("2*0.5"));
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(jog().JogSpaceCustom(), 1000);
-    EXPECT_EQ(edit->text(), QStringLiteral("1.000"));
+    EXPECT_EQ(edit->text(), QStringLiteral("1.0"));
 
     // Not a number, and above the 1000 mm bound.
     for (const char* text : {"abc", "1000.5"}) {
@@ -145,7 +145,7 @@ TEST_F(JogFrameTest, TheCustomStepTakesAnExpressionAndARefusalShowsTheOldStep) {
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_EQ(seam->Asked().size(), before + 1) << "the entry helper tells why";
         EXPECT_EQ(jog().JogSpaceCustom(), 1000);
-        EXPECT_EQ(edit->text(), QStringLiteral("1.000"));
+        EXPECT_EQ(edit->text(), QStringLiteral("1.0"));
     }
 }
 

@@ -80,13 +80,14 @@ TEST(JogRules, TheResolutionMessageListsEveryEnabledAxisInItsUnits) {
     EXPECT_EQ(mm.Instruction, QStringLiteral("JOG MOVEMENT NOT POSSIBLE:"));
     EXPECT_EQ(mm.Content, QStringLiteral("The Minimum Y-Axis Movement is Less Than the Required JOG Movement."
                                          "\\n\\nAxes minimum movements:\\n"
-                                         "\u00B7 X = 0.005\\n\u00B7 Y = 0.020\\n\u00B7 A = 1.500\\n"));
+                                         "\u00B7 X = 0.005\\n\u00B7 Y = 0.02\\n\u00B7 A = 1.5\\n"));
 
-    // Lengths convert to inches with one decimal more; angles stay degrees.
+    // Lengths convert to inches with one decimal more; angles stay degrees. The unit
+    // helper drops trailing zeros.
     const TJogResolutionMessage inch = JogResolutionMessage(0, axes, unmdINCH);
     EXPECT_TRUE(inch.Content.startsWith(QStringLiteral("The Minimum X-Axis")));
     EXPECT_TRUE(
-        inch.Content.endsWith(QStringLiteral("\u00B7 X = 0.0002\\n\u00B7 Y = 0.0008\\n\u00B7 A = 1.500\\n")))
+        inch.Content.endsWith(QStringLiteral("\u00B7 X = 0.0002\\n\u00B7 Y = 0.0008\\n\u00B7 A = 1.5\\n")))
         << inch.Content.toStdString();
 }
 
