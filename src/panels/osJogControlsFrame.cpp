@@ -1,0 +1,648 @@
+#include "osJogControlsFrame.h"
+
+#include "osAggButtons.h"
+#include "osAggKnobs.h"
+#include "osClock.h"
+#include "osCNCManager.h"
+#include "osComponentsHashManager.h"
+#include "osDialogUtils.h"
+#include "osGNUGetTextUtils.h"
+#include "osProgramSettings.h"
+#include "osSVGImagesRepository.h"
+#include "osTranslate.h"
+#include "osUIStyleManager.h"
+#include "osUnitsUtils.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <QDebug>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int64_t NoDeadline = std::numeric_limits<int64_t>::min();
+
+// clang-format off
+constexpr TJogCommand JogButtonCommands[JogButtonCount] = {
+    jgcmXFw, jgcmXBw, jgcmYFw, jgcmYBw, jgcmZFw, jgcmZBw,
+    jgcmAFw, jgcmABw, jgcmBFw, jgcmBBw, jgcmCFw, jgcmCBw};
+constexpr const char* JogButtonNames[JogButtonCount] = {
+    "JogXPButton", "JogXMButton", "JogYPButton", "JogYMButton", "JogZPButton", "JogZMButton",
+    "JogAPButton", "JogAMButton", "JogBPButton", "JogBMButton", "JogCPButton", "JogCMButton"};
+constexpr TCNCAvailableFeature JogAxisFeatures[6] = {
+    cncf_ExecuteJogX, cncf_ExecuteJogY, cncf_ExecuteJogZ,
+    cncf_ExecuteJogA, cncf_ExecuteJogB, cncf_ExecuteJogC};
+// FREE, 0.1, 0.01, 0.001, CUSTOM: the panel never chooses jsmdStepA.
+constexpr TJogSpaceMode JogStepButtonModes[JogStepButtonCount] = {
+    jsmdDisabled, jsmdStepB, jsmdStepC, jsmdStepD, jsmdCustom};
+// clang-format on
+
+constexpr const char* AxisLetters = "XYZABC";
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Rules
+
+TJogCommand JogButtonCommand(int Button) {
+    return Button >= 0 && Button < JogButtonCount ? JogButtonCommands[Button] : jgcmNone;
+}
+
+QString JogButtonCaption(int Button) {
+    if (Button < 0 || Button >= JogButtonCount)
+        return {};
+    return QString(QChar::fromLatin1(AxisLetters[JogButtonAxis(Button)])) +
+           (Button % 2 == 0 ? QLatin1Char('+') : QLatin1Char('-'));
+}
+
+TJogSpaceMode JogStepButtonMode(int StepButton) {
+    return StepButton >= 0 && StepButton < JogStepButtonCount ? JogStepButtonModes[StepButton] : jsmdDisabled;
+}
+
+int JogStepButtonOfMode(TJogSpaceMode Mode) {
+    for (int i = 0; i < JogStepButtonCount; ++i)
+        if (JogStepButtonModes[i] == Mode)
+            return i;
+    return -1;
+}
+
+TJogAxesData ReadJogAxesData() {
+    TJogAxesData Axes;
+    if (!CNCManager)
+        return Axes;
+    const int Mask = CNCManager->GetAxesEnabledMask(63);
+    for (int i = 0; i < 6; ++i) {
+        Axes.Enabled[size_t(i)] = (Mask >> i) & 1;
+        Axes.MinMovement[size_t(i)] =
+            Axes.Enabled[size_t(i)] ? CNCManager->GetAxisQuantum(TCNCManager::GetAxisIDFromIndex(i)) : 0;
+    }
+    return Axes;
+}
+
+bool JogStepResolutionAllowed(TJogSpaceMode Mode, int32_t Custom, int32_t MinMovement) {
+    if (Mode == jsmdDisabled)
+        return true;
+    return TJogManager::JogSpaceOfMode(Mode, Custom) >= MinMovement;
+}
+
+TJogResolutionMessage JogResolutionMessage(int Axis, const TJogAxesData& Axes, TUnitsMode Mode) {
+    TJogResolutionMessage Message;
+    Message.Title = QStringLiteral("NOT ENOUGHT AXIS RESOLUTION");
+    Message.Instruction = QStringLiteral("JOG MOVEMENT NOT POSSIBLE:");
+    const QString Letter = QString(QChar::fromLatin1(AxisLetters[std::clamp(Axis, 0, 5)]));
+    QString Content =
+        QStringLiteral("The Minimum %1-Axis Movement is Less Than the Required JOG Movement.").arg(Letter);
+    Content += QStringLiteral("\\n\\nAxes minimum movements:\\n");
+    for (int i = 0; i < 6; ++i) {
+        if (!Axes.Enabled[size_t(i)])
+            continue;
+        const TUnitsDataType Type = i < 3 ? udtpSpace : udtpAngle;
+        Content += QStringLiteral("\u00B7 %1 = %2\\n")
+                       .arg(QChar::fromLatin1(AxisLetters[i]))
+                       .arg(FormatFixedUnitsValueByMode(Mode, 3, Type, Axes.MinMovement[size_t(i)]));
+    }
+    Message.Content = Content;
+    return Message;
+}
+
+TJogPanelDisplay JogPanelDisplay(const TJogPanelState& State) {
+    TJogPanelDisplay Display;
+    for (int b = 0; b < JogButtonCount; ++b)
+        Display.JogEnabled[size_t(b)] = State.Features.Contains(JogAxisFeatures[JogButtonAxis(b)]);
+    Display.Stop = State.Features.Contains(cncf_ProgramStop);
+    Display.SpindleCW = State.SpindlesActive && State.SpindleCWEnabled;
+    Display.SpindleCCW = State.SpindlesActive && State.SpindleCCWEnabled;
+    Display.Mist = State.CoolersActive && State.MistEnabled;
+    Display.Flood = State.CoolersActive && State.FloodEnabled;
+    Display.JogMode = State.JogModeActive && State.JogModeEnabled;
+    Display.ActiveStepButton = JogStepButtonOfMode(State.JogSpaceMode);
+    Display.CustomStepEditable = State.JogSpaceMode == jsmdCustom;
+    return Display;
+}
+
+TJogPanelState ReadJogPanelState() {
+    TJogPanelState State;
+    if (!CNCManager)
+        return State;
+    State.Features = CNCManager->GetAvailableFeatures();
+    State.SpindlesActive = CNCManager->FunctionStateIsActive(cncfsn_Spindles);
+    State.CoolersActive = CNCManager->FunctionStateIsActive(cncfsn_Coolers);
+    State.JogModeActive = CNCManager->FunctionStateIsActive(cncfsn_JogMode);
+    if (const TProgramSettings* Settings = CNCManager->ProgramSettings()) {
+        State.SpindleCWEnabled = Settings->SpindleCWEnabled;
+        State.SpindleCCWEnabled = Settings->SpindleCCWEnabled;
+        State.MistEnabled = Settings->MistEnabled;
+        State.FloodEnabled = Settings->FloodEnabled;
+        State.JogModeEnabled = Settings->JogModeEnabled;
+    }
+    if (const TJogManager* Jog = CNCManager->JogManager())
+        State.JogSpaceMode = Jog->JogSpaceMode();
+    return State;
+}
+
+// ---------------------------------------------------------------------------
+// The panel
+
+namespace {
+
+QFont StyleFont(const QString& Name, int PointSize, TFontStyles Styles) {
+    QFont Font(Name);
+    if (PointSize > 0)
+        Font.setPointSize(PointSize);
+    Font.setBold(Styles & 0x01);
+    Font.setItalic(Styles & 0x02);
+    Font.setUnderline(Styles & 0x04);
+    Font.setStrikeOut(Styles & 0x08);
+    return Font;
+}
+
+void SetBackground(QWidget* Widget, TColor Color) {
+    QPalette Palette = Widget->palette();
+    Palette.setColor(QPalette::Window, ColorToQColor(Color));
+    Widget->setPalette(Palette);
+    Widget->setAutoFillBackground(true);
+}
+
+void SetEditColors(QLineEdit* Edit, QColor Base, QColor Text) {
+    QPalette Palette = Edit->palette();
+    Palette.setColor(QPalette::Base, Base);
+    Palette.setColor(QPalette::Text, Text);
+    Palette.setColor(QPalette::Disabled, QPalette::Base, Base);
+    Palette.setColor(QPalette::Disabled, QPalette::Text, Text);
+    Edit->setPalette(Palette);
+}
+
+// The four knobs of the panel: short name, caption.
+struct TJogKnobInfo {
+    const char* Name;
+    const char* Caption;
+};
+constexpr TJogKnobInfo JogKnobs[] = {
+    {"Jog", "JOG"}, {"Spindle", "SPINDLE"}, {"XFw", "FEED CSM 1"}, {"XBw", "FEED CSM 2"}};
+
+} // namespace
+
+TJogControlsFrame::TJogControlsFrame(QWidget* Parent)
+    : QWidget(Parent), FComponentsHashManager(std::make_unique<TComponentsHashManager>()) {
+    setObjectName(QStringLiteral("JogControlsFrame"));
+    FResolutionTimer.setSingleShot(true);
+    FResolutionTimer.setTimerType(Qt::PreciseTimer);
+    connect(&FResolutionTimer, &QTimer::timeout, this, [this] { ResolutionTimerTick(); });
+    FResolutionDeadline = NoDeadline;
+    CreateControls();
+    UpdateConfiguration();
+    if (TGNURetranslateManager* Manager = GNURetranslateManager())
+        Manager->Add(this, [this] { RetranslateJogControls(); });
+    RetranslateJogControls();
+}
+
+TJogControlsFrame::~TJogControlsFrame() {
+    FResolutionTimer.stop();
+    ReleaseHeldJog();
+    if (TGNURetranslateManager* Manager = GNURetranslateManager())
+        Manager->Remove(this);
+}
+
+TAggButtonAction* TJogControlsFrame::NewAction(const char* Name,
+                                               void (TJogControlsFrame::*Execute)(TAggButtonAction*),
+                                               void (TJogControlsFrame::*Update)(TAggButtonAction*)) {
+    auto* Action = new TAggButtonAction(this);
+    Action->setObjectName(QLatin1StringView(Name));
+    connect(Action, &QAction::triggered, this, [this, Action, Execute] { (this->*Execute)(Action); });
+    Action->OnUpdate = [this, Update](TAggButtonAction* Sender) { (this->*Update)(Sender); };
+    FActions.push_back(Action);
+    return Action;
+}
+
+void TJogControlsFrame::CreateControls() {
+    auto* Layout = new QGridLayout(this);
+    Layout->setContentsMargins(4, 4, 4, 4);
+    Layout->setSpacing(4);
+    // Knobs with their labels across the top.
+    int Column = 0;
+    for (const TJogKnobInfo& Info : JogKnobs) {
+        auto* Knob = new TAggKnob(this);
+        Knob->setObjectName(QStringLiteral("OVR%1Knob").arg(QLatin1StringView(Info.Name)));
+        Knob->setFixedSize(120, 120);
+        auto* Label = new QLabel(QLatin1StringView(Info.Caption), this);
+        Label->setObjectName(QStringLiteral("OVR%1Label").arg(QLatin1StringView(Info.Name)));
+        Label->setAlignment(Qt::AlignCenter);
+        FComponentsHashManager->Add(Knob);
+        FComponentsHashManager->Add(Label);
+        Knob->OnPositionChange = [this](TAggKnob* Sender, double Value, bool IsFromTouch) {
+            OVRKnobPositionChange(Sender, IsFromTouch, Value);
+        };
+        Layout->addWidget(Knob, 0, Column);
+        Layout->addWidget(Label, 1, Column);
+        ++Column;
+    }
+    // The jog buttons: plus above minus, X Y Z on the left, A B C beside them.
+    for (int b = 0; b < JogButtonCount; ++b) {
+        auto* Button = new TAggButton(this);
+        Button->setObjectName(QLatin1StringView(JogButtonNames[b]));
+        Button->setAttribute(Qt::WA_AcceptTouchEvents);
+        Button->installEventFilter(this);
+        Button->OnMouseDown = [this](TAggButton* Sender, QMouseEvent*) { JogButtonDown(Sender); };
+        Button->OnMouseUp = [this](TAggButton* Sender, QMouseEvent*) { JogButtonUp(Sender); };
+        FJogButtons[size_t(b)] = Button;
+        const int Axis = JogButtonAxis(b);
+        Layout->addWidget(Button, 2 + b % 2, Axis);
+    }
+    for (int n = 1; n <= 12; ++n) {
+        auto* Button = new TAggButton(this);
+        Button->setObjectName(QStringLiteral("Main%1Button").arg(n, 2, 10, QLatin1Char('0')));
+        FMainButtons[size_t(n - 1)] = Button;
+        Layout->addWidget(Button, 4 + (n - 1) / 6, (n - 1) % 6);
+    }
+    FJogSpaceLabel = new QLabel(QStringLiteral("JOG SPACE"), this);
+    FJogSpaceLabel->setObjectName(QStringLiteral("JogSpaceLabel"));
+    FJogSpace = new QLineEdit(this);
+    FJogSpace->setObjectName(QStringLiteral("JogSpace"));
+    FJogSpace->installEventFilter(this);
+    Layout->addWidget(FJogSpaceLabel, 0, 4);
+    Layout->addWidget(FJogSpace, 1, 4, 1, 2);
+
+    // clang-format off
+    struct TBinding { int Number; TAggButtonAction* Action; const char* Image; };
+    FJogModeAction   = NewAction("JogModeAction", &TJogControlsFrame::ActionJogExecute, &TJogControlsFrame::ActionJogUpdate);
+    FSpindleCWAction = NewAction("SpindleCWAction", &TJogControlsFrame::ActionSpindleExecute, &TJogControlsFrame::ActionSpindleUpdate);
+    FMistAction      = NewAction("CoolerMistAction", &TJogControlsFrame::ActionCoolerExecute, &TJogControlsFrame::ActionCoolerUpdate);
+    FSpindleCCWAction = NewAction("SpindleCCWAction", &TJogControlsFrame::ActionSpindleExecute, &TJogControlsFrame::ActionSpindleUpdate);
+    FFloodAction     = NewAction("CoolerFloodAction", &TJogControlsFrame::ActionCoolerExecute, &TJogControlsFrame::ActionCoolerUpdate);
+    static constexpr const char* StepActionNames[JogStepButtonCount] = {
+        "JogSpaceModeFreeAction", "JogSpaceModeStepAAction", "JogSpaceModeStepBAction",
+        "JogSpaceModeStepCAction", "JogSpaceModeCustomAction"};
+    for (int i = 0; i < JogStepButtonCount; ++i)
+        FStepActions[size_t(i)] = NewAction(StepActionNames[i], &TJogControlsFrame::ActionJogExecute, &TJogControlsFrame::ActionJogUpdate);
+    FStopAction      = NewAction("CNCStopAction", &TJogControlsFrame::ActionCNCExecute, &TJogControlsFrame::ActionCNCUpdate);
+    const TBinding Bindings[] = {
+        {2, FJogModeAction, "jog-mode-n"},  {3, FSpindleCWAction, "spindle-cw"}, {4, FMistAction, "mist"},
+        {5, FSpindleCCWAction, "spindle-ccw"}, {6, FFloodAction, "flood"},
+        {7, FStepActions[0], "jog-space-mode-free"}, {8, FStepActions[1], "jog-space-mode-step"},
+        {9, FStepActions[2], "jog-space-mode-step"}, {10, FStepActions[3], "jog-space-mode-step"},
+        {11, FStepActions[4], "jog-space-mode-step"}, {12, FStopAction, "cnc-stop"}};
+    // clang-format on
+    for (const TBinding& Binding : Bindings) {
+        TAggButton* Button = MainButton(Binding.Number);
+        Button->SetImageEnabledName(QLatin1StringView(Binding.Image));
+        Button->SetAction(Binding.Action);
+        Binding.Action->SetShowCaption(Binding.Number >= 7);
+        if (Binding.Number >= 7)
+            Button->SetCaptionPosition(tatpBottom);
+    }
+    MainButton(12)->SetImageDisabledName(QStringLiteral("cnc-stop"));
+    MainButton(1)->SetImageEnabledName(QStringLiteral("probe-off"));
+    MainButton(1)->SetImageDisabledName(QStringLiteral("probe-off"));
+    MainButton(1)->setEnabled(false);
+}
+
+TAggKnob* TJogControlsFrame::Knob(const QString& Name) const {
+    return dynamic_cast<TAggKnob*>(
+        FComponentsHashManager->Find(QStringLiteral("OVR") + Name + QStringLiteral("Knob")));
+}
+
+QLabel* TJogControlsFrame::KnobLabel(const QString& Name) const {
+    return qobject_cast<QLabel*>(
+        FComponentsHashManager->Find(QStringLiteral("OVR") + Name + QStringLiteral("Label")));
+}
+
+void TJogControlsFrame::UpdateAfterSoftOnShow() {
+    if (FRightJustifyEditFields)
+        return;
+    FRightJustifyEditFields = true;
+    SetEditAlignment(FJogSpace, 1, 2, 3);
+}
+
+void TJogControlsFrame::UpdateConfiguration() {
+    try {
+        FAxes = ReadJogAxesData();
+        UpdateKnobsConfiguration();
+        for (TAggButtonAction* Action :
+             {FMistAction, FFloodAction, FJogModeAction, FSpindleCWAction, FSpindleCCWAction})
+            Action->Update();
+        ShowJogSpace();
+    } catch (...) {
+        qWarning().noquote() << "TJogControlsFrame::UpdateConfiguration:" << CurrentExceptionText();
+    }
+    UpdateTheme();
+}
+
+void TJogControlsFrame::UpdateObjects() {
+    try {
+        UpdateKnobs();
+        for (TAggButtonAction* Action : FActions)
+            Action->Update();
+        ApplyDisplay(JogPanelDisplay(ReadJogPanelState()));
+    } catch (...) {
+        qWarning().noquote() << "TJogControlsFrame::UpdateObjects:" << CurrentExceptionText();
+    }
+}
+
+void TJogControlsFrame::ApplyDisplay(const TJogPanelDisplay& Display) {
+    const TUIStyleManager* Style = UIStyleManager.get();
+    for (int i = 0; i < JogStepButtonCount; ++i) {
+        TAggButton* Button = MainButton(7 + i);
+        const bool Active = i == Display.ActiveStepButton;
+        const TColor Caption =
+            Style ? (Active ? Style->FloodImageActiveColor : Style->UIButtonCaptionEnabledColor) : 0;
+        const TColor Image =
+            Style ? (Active ? Style->FloodImageActiveColor : Style->UIButtonImageEnabledColor) : 0;
+        Button->BeginUpdate();
+        Button->SetCaptionEnabledColor(Caption);
+        Button->SetImageEnabledColor(Image);
+        Button->EndUpdate();
+    }
+    if (FJogSpace->isEnabled() != Display.CustomStepEditable ||
+        FJogSpace->isReadOnly() == Display.CustomStepEditable) {
+        FJogSpace->setReadOnly(!Display.CustomStepEditable);
+        FJogSpace->setEnabled(Display.CustomStepEditable);
+    }
+    if (Display.CustomStepEditable)
+        SetEditColors(FJogSpace, QColor(Qt::white), QColor(Qt::black));
+    else
+        SetEditColors(FJogSpace, ColorToQColor(0x808080),
+                      ColorToQColor(Style ? Style->UIButtonBackgroundColor : 0));
+    for (int b = 0; b < JogButtonCount; ++b) {
+        TAggButton* Button = FJogButtons[size_t(b)];
+        // Disabling the held button releases its jog (the event filter sees it).
+        if (Button->isEnabled() != Display.JogEnabled[size_t(b)])
+            Button->setEnabled(Display.JogEnabled[size_t(b)]);
+        if (Button->text() != JogButtonCaption(b))
+            Button->setText(JogButtonCaption(b));
+    }
+}
+
+void TJogControlsFrame::UpdateTheme() {
+    try {
+        const TUIStyleManager* Style = UIStyleManager.get();
+        if (Style) {
+            TSVGIconImageCollection* Images = SharedSVGImages();
+            SetBackground(this, Style->MainAndJogControlsBackgroundColor);
+            const QFont Font =
+                StyleFont(Style->UIButtonFontName, Style->UIButtonFontSize + 4, Style->UIButtonFontStyle);
+            for (int n = 1; n <= 12; ++n) {
+                TAggButton* Button = MainButton(n);
+                Button->BeginUpdate();
+                Button->SetButtonInnerOffset(n <= 6 ? 12 : 4);
+                Button->SetImageCollection(Images);
+                Button->SetColor(Style->MainAndJogControlsBackgroundColor);
+                Button->SetButtonColor(Style->UIButtonColor);
+                Button->setFont(Font);
+                Button->SetCaptionDisabledColor(Style->UIButtonCaptionDisabledColor);
+                Button->SetCaptionEnabledColor(Style->UIButtonCaptionEnabledColor);
+                if (n == 12) {
+                    Button->SetImageDisabledColor(Style->UIButtonImageDisabledColor);
+                    Button->SetImageEnabledColor(Style->UIButtonImageEnabledColor);
+                }
+                Button->EndUpdate();
+            }
+            for (int b = 0; b < JogButtonCount; ++b) {
+                TAggButton* Button = FJogButtons[size_t(b)];
+                Button->BeginUpdate();
+                Button->SetImageCollection(Images);
+                Button->SetColor(Style->MainAndJogControlsBackgroundColor);
+                Button->SetButtonColor(Style->UIButtonColor);
+                Button->SetCaptionDisabledColor(Style->UIButtonCaptionDisabledColor);
+                Button->SetCaptionEnabledColor(Style->UIButtonCaptionEnabledColor);
+                Button->SetImageEnabledName(QLatin1StringView(b % 2 == 0 ? "jog-up" : "jog-dw"));
+                Button->SetImageDisabledName(QString());
+                Button->SetCaptionPosition(b % 2 == 0 ? tatpBottom : tatpTop);
+                Button->setFont(Font);
+                Button->SetButtonInnerOffset(4);
+                Button->SetImageDisabledColor(Style->UIButtonImageDisabledColor);
+                Button->SetImageEnabledColor(Style->UIButtonImageEnabledColor);
+                Button->EndUpdate();
+            }
+            UpdateKnobsTheme();
+        }
+    } catch (...) {
+        qWarning().noquote() << "TJogControlsFrame::UpdateTheme:" << CurrentExceptionText();
+    }
+    UpdateObjects();
+}
+
+void TJogControlsFrame::RetranslateJogControls() {
+    // The step numbers are numbers in every language.
+    FStepActions[0]->setText(ZTr("FREE"));
+    FStepActions[1]->setText(QStringLiteral("0.1"));
+    FStepActions[2]->setText(QStringLiteral("0.01"));
+    FStepActions[3]->setText(QStringLiteral("0.001"));
+    FStepActions[4]->setText(ZTr("CUSTOM"));
+    FStopAction->setText(ZTr("STOP"));
+    for (const TJogKnobInfo& Info : JogKnobs)
+        if (QLabel* Label = KnobLabel(QLatin1StringView(Info.Name)))
+            Label->setText(ZTr(Info.Caption));
+    FJogSpaceLabel->setText(ZTr("JOG SPACE"));
+    UpdateConfiguration();
+}
+
+void TJogControlsFrame::ShowJogSpace() {
+    const int32_t Custom =
+        CNCManager && CNCManager->JogManager() ? CNCManager->JogManager()->JogSpaceCustom() : 0;
+    FInUpdate = true;
+    FJogSpace->setText(FormatFixedUnitsValue(3, udtpSpace, Custom));
+    FInUpdate = false;
+}
+
+bool TJogControlsFrame::CheckAxisMinMovement(int Axis, int32_t MinMovement) {
+    const TJogManager* Jog = CNCManager ? CNCManager->JogManager() : nullptr;
+    if (!Jog)
+        return true;
+    if (JogStepResolutionAllowed(Jog->JogSpaceMode(), Jog->JogSpaceCustom(), MinMovement))
+        return true;
+    // The dialog comes later, so that the press handler returns at once.
+    FResolutionAxis = Axis;
+    FResolutionPending = true;
+    FResolutionDeadline = MonotonicMilliseconds() + JogResolutionMessageDelay;
+    FResolutionTimer.start(JogResolutionMessageDelay);
+    return false;
+}
+
+void TJogControlsFrame::ResolutionTimerTick() {
+    if (!FResolutionPending)
+        return;
+    const int64_t Now = MonotonicMilliseconds();
+    if (Now < FResolutionDeadline) {
+        FResolutionTimer.start(int(FResolutionDeadline - Now));
+        return;
+    }
+    FResolutionPending = false;
+    FResolutionDeadline = NoDeadline;
+    // The modal dialog would swallow the release of a button held meanwhile.
+    ReleaseHeldJog();
+    const TJogResolutionMessage Message = JogResolutionMessage(FResolutionAxis, FAxes, GetCurrentUnitsMode());
+    ShowErrorMessage(Message.Title, Message.Instruction, Message.Content, QString());
+}
+
+void TJogControlsFrame::JogButtonDown(TAggButton* Sender) {
+    const auto It = std::find(FJogButtons.begin(), FJogButtons.end(), Sender);
+    if (It == FJogButtons.end())
+        return;
+    const int Button = int(It - FJogButtons.begin());
+    const int Axis = JogButtonAxis(Button);
+    if (FAxes.Enabled[size_t(Axis)] && !CheckAxisMinMovement(Axis, FAxes.MinMovement[size_t(Axis)]))
+        return;
+    TJogManager* Jog = CNCManager ? CNCManager->JogManager() : nullptr;
+    if (!Jog)
+        return;
+    Jog->SetCommand(JogButtonCommand(Button));
+    SetHeldButton(Sender);
+}
+
+void TJogControlsFrame::JogButtonUp(TAggButton*) {
+    // Any release stops the jog, whichever button went down.
+    SetHeldButton(nullptr);
+    if (CNCManager && CNCManager->JogManager())
+        CNCManager->JogManager()->ClearCommand();
+}
+
+void TJogControlsFrame::SetHeldButton(TAggButton* Button) {
+    if (FHeldButton == Button)
+        return;
+    if (!FHeldButton && Button)
+        qApp->installEventFilter(this);
+    else if (FHeldButton && !Button)
+        qApp->removeEventFilter(this);
+    FHeldButton = Button;
+}
+
+void TJogControlsFrame::ReleaseHeldJog() {
+    if (!FHeldButton)
+        return;
+    SetHeldButton(nullptr);
+    if (CNCManager && CNCManager->JogManager())
+        CNCManager->JogManager()->ClearCommand();
+}
+
+bool TJogControlsFrame::IsLostRelease(QObject* Watched, QEvent* Event) const {
+    QWidget* Window = window();
+    const bool OurWindow = Watched == Window || (Window->windowHandle() &&
+                                                 Watched == static_cast<QObject*>(Window->windowHandle()));
+    switch (Event->type()) {
+    case QEvent::TouchCancel:
+        return true;
+    case QEvent::FocusOut:
+    case QEvent::Hide:
+        return Watched == FHeldButton;
+    case QEvent::EnabledChange:
+        return Watched == FHeldButton && !FHeldButton->isEnabled();
+    case QEvent::WindowDeactivate:
+    case QEvent::WindowBlocked:
+        return OurWindow;
+    case QEvent::ApplicationDeactivate:
+        return true;
+    case QEvent::ApplicationStateChange:
+        return static_cast<QApplicationStateChangeEvent*>(Event)->applicationState() != Qt::ApplicationActive;
+    default:
+        return false;
+    }
+}
+
+bool TJogControlsFrame::eventFilter(QObject* Watched, QEvent* Event) {
+    if (FHeldButton && IsLostRelease(Watched, Event))
+        ReleaseHeldJog();
+    if (Watched == FJogSpace) {
+        if (Event->type() == QEvent::FocusOut)
+            EditExit();
+        else if (Event->type() == QEvent::KeyPress) {
+            const int Key = static_cast<QKeyEvent*>(Event)->key();
+            if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+                EditExit();
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TJogControlsFrame::hideEvent(QHideEvent* Event) {
+    ReleaseHeldJog();
+    QWidget::hideEvent(Event);
+}
+
+void TJogControlsFrame::EditExit() {
+    if (FInUpdate)
+        return;
+    TJogManager* Jog = CNCManager ? CNCManager->JogManager() : nullptr;
+    if (!Jog)
+        return;
+    int32_t Value = 0;
+    // The helper shows its own message for a refused entry.
+    if (ValidateFixedUnitsEntryInt(FJogSpace->text(), QStringLiteral("L"), QStringLiteral("0"),
+                                   QStringLiteral("1000000"), 3, udtpSpace, Value))
+        Jog->SetJogSpaceCustom(Value);
+    ShowJogSpace();
+}
+
+// ---- actions ----
+
+void TJogControlsFrame::ActionCNCExecute(TAggButtonAction* Sender) {
+    if (Sender == FStopAction && CNCManager)
+        CNCManager->JobStop();
+}
+
+void TJogControlsFrame::ActionCNCUpdate(TAggButtonAction* Sender) {
+    Sender->setEnabled(CNCManager && CNCManager->GetAvailableFeatures().Contains(cncf_ProgramStop));
+}
+
+void TJogControlsFrame::ActionSpindleExecute(TAggButtonAction* Sender) {
+    if (!CNCManager)
+        return;
+    CNCManager->FunctionStateChange(Sender == FSpindleCWAction ? cncfsn_SpindleCW : cncfsn_SpindleCCW,
+                                    cncfsm_Toogle);
+}
+
+void TJogControlsFrame::ActionSpindleUpdate(TAggButtonAction* Sender) {
+    const TJogPanelDisplay Display = JogPanelDisplay(ReadJogPanelState());
+    Sender->setEnabled(Sender == FSpindleCWAction ? Display.SpindleCW : Display.SpindleCCW);
+}
+
+void TJogControlsFrame::ActionCoolerExecute(TAggButtonAction* Sender) {
+    if (!CNCManager)
+        return;
+    CNCManager->FunctionStateChange(Sender == FMistAction ? cncfsn_Mist : cncfsn_Flood, cncfsm_Toogle);
+}
+
+void TJogControlsFrame::ActionCoolerUpdate(TAggButtonAction* Sender) {
+    const TJogPanelDisplay Display = JogPanelDisplay(ReadJogPanelState());
+    Sender->setEnabled(Sender == FMistAction ? Display.Mist : Display.Flood);
+}
+
+void TJogControlsFrame::ActionJogExecute(TAggButtonAction* Sender) {
+    if (!CNCManager)
+        return;
+    if (Sender == FJogModeAction) {
+        CNCManager->FunctionStateChange(cncfsn_JogMode, cncfsm_JogModeToogle);
+        return;
+    }
+    const auto It = std::find(FStepActions.begin(), FStepActions.end(), Sender);
+    if (It == FStepActions.end() || !CNCManager->JogManager())
+        return;
+    CNCManager->JogManager()->SetJogSpaceMode(JogStepButtonMode(int(It - FStepActions.begin())));
+    UpdateObjects();
+}
+
+void TJogControlsFrame::ActionJogUpdate(TAggButtonAction* Sender) {
+    if (Sender == FJogModeAction)
+        Sender->setEnabled(JogPanelDisplay(ReadJogPanelState()).JogMode);
+    else
+        Sender->setEnabled(true);
+}
+
+// ---- knobs ----
+
+void TJogControlsFrame::UpdateKnobsConfiguration() {}
+
+void TJogControlsFrame::UpdateKnobs() {}
+
+void TJogControlsFrame::UpdateKnobsTheme() {}
+
+void TJogControlsFrame::OVRKnobPositionChange(TAggKnob*, bool, double) {}
