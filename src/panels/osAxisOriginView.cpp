@@ -1,0 +1,453 @@
+#include "osAxisOriginView.h"
+
+#include "osAggButtons.h"
+#include "osCNCManager.h"
+#include "osControllerSettings.h"
+#include "osDialogUtils.h"
+#include "osDROInfoFrame.h"
+#include "osGNUGetTextUtils.h"
+#include "osGradientArea.h"
+#include "osHTMLUtils.h"
+#include "osKavroDataMonitor.h"
+#include "osNGCPositions.h"
+#include "osNGCTools.h"
+#include "osNumericKeypad.h"
+#include "osSVGImagesRepository.h"
+#include "osTranslate.h"
+#include "osUIStyleManager.h"
+#include "osUnitsUtils.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+
+constexpr int kBorderWidth = 2;
+constexpr int kMargin = 16;
+constexpr int kTitleHeight = 38;
+constexpr int kActionUpdateInterval = 100;
+// Below the last control when the keypad is hidden.
+constexpr int kBottomMargin = 16;
+
+const char* const kEdgeIcons[4] = {"axis-origin-xm", "axis-origin-xp", "axis-origin-ym", "axis-origin-yp"};
+const char* const kEdgeNames[4] = {"AxisZeroWithRadiusXM", "AxisZeroWithRadiusXP", "AxisZeroWithRadiusYM",
+                                   "AxisZeroWithRadiusYP"};
+
+bool IsLinear(int AxisID) {
+    return AxisID >= 1 && AxisID <= 3;
+}
+
+int EdgeAxis(TAxisOriginEdge Edge) {
+    return Edge == aoe_XMinus || Edge == aoe_XPlus ? 1 : 2;
+}
+
+bool EdgeIsPlus(TAxisOriginEdge Edge) {
+    return Edge == aoe_XPlus || Edge == aoe_YPlus;
+}
+
+QFont StyleFont(const QString& Name, int Size, TFontStyles Styles) {
+    QFont font(Name);
+    if (Size > 0)
+        font.setPointSize(Size);
+    font.setBold(Styles & 0x01);
+    font.setItalic(Styles & 0x02);
+    font.setUnderline(Styles & 0x04);
+    return font;
+}
+
+void SetBackground(QWidget* Widget, TColor Color) {
+    Widget->setAutoFillBackground(true);
+    QPalette palette = Widget->palette();
+    palette.setColor(QPalette::Window, ColorToQColor(Color));
+    Widget->setPalette(palette);
+}
+
+TNumericKeypadKeyColors KeyColors(TColor Fill, TColor FillTo, TColor InnerEdge, TColor OuterEdge,
+                                  TColor Text) {
+    return {ColorToQColor(Fill), ColorToQColor(FillTo), ColorToQColor(InnerEdge), ColorToQColor(OuterEdge),
+            ColorToQColor(Text)};
+}
+
+} // namespace
+
+// ---- rules -----------------------------------------------------------------------------
+
+TAxisOriginEnabling AxisOriginEnabling(const TAxisOriginInputs& In) {
+    TAxisOriginEnabling out;
+    out.Set = In.SetAvailable;
+    const double radius = In.ToolDiameter / 2;
+    for (const TAxisOriginEdge edge : {aoe_XMinus, aoe_XPlus, aoe_YMinus, aoe_YPlus}) {
+        bool enabled = In.AxisID == EdgeAxis(edge) && In.ToolDiameter > 0;
+        if (enabled)
+            enabled = EdgeIsPlus(edge) ? In.MachinePosition + radius <= In.MaxLimit
+                                       : In.MachinePosition - radius >= In.MinLimit;
+        out.Edge[size_t(edge)] = enabled;
+    }
+    return out;
+}
+
+double AxisOriginEdgeValue(TAxisOriginEdge Edge, double ToolDiameter) {
+    return EdgeIsPlus(Edge) ? ToolDiameter / 2 : -ToolDiameter / 2;
+}
+
+bool AxisOriginRadiusBlockShown(int AxisID, double ToolDiameter) {
+    return (AxisID == 1 || AxisID == 2) && ToolDiameter > 0;
+}
+
+double AxisOriginToolDiameter(int AxisID, int ToolIDInUse,
+                              const std::function<bool(int ToolID, double& Diameter)>& Lookup) {
+    if ((AxisID != 1 && AxisID != 2) || ToolIDInUse <= 0 || !Lookup)
+        return 0;
+    double diameter = 0;
+    return Lookup(ToolIDInUse, diameter) ? diameter : 0;
+}
+
+QString AxisOriginRadiusText(const QString& Caption, int Tool, double Diameter) {
+    return Caption +
+           QStringLiteral("<BR><BR>T%1 D%2 R%3")
+               .arg(Tool)
+               .arg(FloatToTextDecimals(4, true, Diameter), FloatToTextDecimals(4, true, Diameter / 2));
+}
+
+// ---- the dialog ------------------------------------------------------------------------
+
+TAxisOriginView::TSource TAxisOriginView::ManagerSource(int AxisID) {
+    TSource source;
+    TCNCManager* manager = CNCManager;
+    if (!manager)
+        return source;
+    const QString letter = TCNCManager::GetAxisNameFromID(AxisID);
+    if (const TControllerSettings* settings = manager->ControllerSettings()) {
+        source.MaxLimit = settings->GetValueByName(QString(letter + QStringLiteral("MaxLimit"))) / 1000.0;
+        source.MinLimit = settings->GetValueByName(QString(letter + QStringLiteral("MinLimit"))) / 1000.0;
+    }
+    if (const TKavroDataMonitor* monitor = manager->KavroDataMonitor())
+        source.ToolIDInUse = monitor->ToolIDInUse();
+    source.ToolDiameter = [manager](int ToolID, double& Diameter) {
+        const TNGCTools* tools = manager->NGCTools();
+        const int32_t index = tools ? tools->GetToolIndex(ToolID) : -1;
+        if (index < 0)
+            return false;
+        Diameter = tools->GetDiameter(index);
+        return true;
+    };
+    source.MachinePosition = [manager](int ID) {
+        const TNGCPositions* positions = manager->NGCPositions();
+        return positions ? positions->GetTCPMachinePosition(ID) : 0.0;
+    };
+    source.SetAvailable = [manager] {
+        return manager->AvailableFeatures().Contains(cncf_SetProgramPosition);
+    };
+    source.ProgramPositionSet = [manager](int ID, double Value) {
+        return manager->ProgramPositionSet(ID, Value);
+    };
+    return source;
+}
+
+TAxisOriginView::TAxisOriginView(QWidget* Parent) : QDialog(Parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("AxisOriginView"));
+    setModal(true);
+
+    FTitlePanel = new QWidget(this);
+    FTitlePanel->setObjectName(QStringLiteral("TitlePanel"));
+    FTitlePanel->setGeometry(kBorderWidth, kBorderWidth, ClientWidth - 2 * kBorderWidth, kTitleHeight);
+    FTitleLabel = new QLabel(FTitlePanel);
+    FTitleLabel->setObjectName(QStringLiteral("TitleLabel"));
+    FTitleLabel->setGeometry(0, 0, FTitlePanel->width(), kTitleHeight);
+    FTitleLabel->setAlignment(Qt::AlignCenter);
+
+    int y = kTitleHeight + 12;
+    FAxisPositionLabel = new QLabel(QStringLiteral("SET AXIS POSITION"), this);
+    FAxisPositionLabel->setObjectName(QStringLiteral("AxisPositionLabel"));
+    FAxisPositionLabel->setGeometry(kMargin, y, 190, 36);
+    FAxisPositionEdit = new QLineEdit(this);
+    FAxisPositionEdit->setObjectName(QStringLiteral("AxisPositionEdit"));
+    FAxisPositionEdit->setGeometry(210, y, ClientWidth - 210 - kMargin, 36);
+    FAxisPositionEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FAxisPositionEdit->setFont(DROValueFont(22));
+    FAxisPositionEdit->installEventFilter(this);
+    connect(FAxisPositionEdit, &QLineEdit::textChanged, this, [this] {
+        if (!FInUpdate)
+            FEditFieldRequireCheck = true;
+    });
+    y += 36 + 10;
+
+    FSetAction = new TAggButtonAction(this);
+    FSetAction->setObjectName(QStringLiteral("SetAction"));
+    FSetAction->setText(QStringLiteral("SET"));
+    FSetAction->OnUpdate = [this](TAggButtonAction* Action) {
+        Action->setEnabled(AxisOriginEnabling(Inputs()).Set);
+    };
+    connect(FSetAction, &QAction::triggered, this, [this] { SetActionExecute(); });
+    FCancelAction = new TAggButtonAction(this);
+    FCancelAction->setObjectName(QStringLiteral("CancelAction"));
+    FCancelAction->setText(QStringLiteral("CANCEL"));
+    FCancelAction->OnUpdate = [](TAggButtonAction* Action) { Action->setEnabled(true); };
+    connect(FCancelAction, &QAction::triggered, this, [this] { done(QDialog::Rejected); });
+    FSetButton = new TAggButton(this);
+    FSetButton->setObjectName(QStringLiteral("SetButton"));
+    FSetButton->SetAction(FSetAction);
+    FCancelButton = new TAggButton(this);
+    FCancelButton->setObjectName(QStringLiteral("CancelButton"));
+    FCancelButton->SetAction(FCancelAction);
+
+    FSeparator1 = new TGradientArea(this);
+    FSeparator1->setObjectName(QStringLiteral("Separator1"));
+    FSeparator2 = new TGradientArea(this);
+    FSeparator2->setObjectName(QStringLiteral("Separator2"));
+    FAxisZeroWithRadiusLabel = new QLabel(this);
+    FAxisZeroWithRadiusLabel->setObjectName(QStringLiteral("AxisZeroWithRadiusLabel"));
+    FAxisZeroWithRadiusLabel->setTextFormat(Qt::RichText);
+    FAxisZeroWithRadiusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (const TAxisOriginEdge edge : {aoe_XMinus, aoe_XPlus, aoe_YMinus, aoe_YPlus}) {
+        auto* action = new TAggButtonAction(this);
+        action->setObjectName(QLatin1String(kEdgeNames[edge]) + QStringLiteral("Action"));
+        action->OnUpdate = [this, edge](TAggButtonAction* Action) {
+            Action->setEnabled(AxisOriginEnabling(Inputs()).Edge[size_t(edge)]);
+        };
+        connect(action, &QAction::triggered, this, [this, edge] { EdgeActionExecute(edge); });
+        auto* button = new TAggButton(this);
+        button->setObjectName(QLatin1String(kEdgeNames[edge]) + QStringLiteral("Button"));
+        button->SetImageEnabledName(QLatin1String(kEdgeIcons[edge]));
+        button->SetImageDisabledName(QLatin1String(kEdgeIcons[edge]));
+        button->SetAction(action);
+        FEdgeActions[size_t(edge)] = action;
+        FEdgeButtons[size_t(edge)] = button;
+    }
+
+    FTouchKeyboardArea = new QWidget(this);
+    FTouchKeyboardArea->setObjectName(QStringLiteral("TouchKeyboardArea"));
+    FTouchKeyboardArea->hide();
+
+    FActionUpdateTimer = new QTimer(this);
+    FActionUpdateTimer->setInterval(kActionUpdateInterval);
+    connect(FActionUpdateTimer, &QTimer::timeout, this, [this] { UpdateActions(); });
+    setFixedSize(ClientWidth, y);
+}
+
+TAxisOriginView::~TAxisOriginView() = default;
+
+void TAxisOriginView::SetAxisID(int Value) {
+    if (Value >= 1 && Value <= 6 && Value != FAxisID)
+        FAxisID = Value;
+}
+
+TAxisOriginInputs TAxisOriginView::Inputs() const {
+    TAxisOriginInputs in;
+    in.AxisID = FAxisID;
+    in.ToolDiameter = FToolDiameter;
+    in.MinLimit = FAxisMCSMinLimit;
+    in.MaxLimit = FAxisMCSMaxLimit;
+    in.MachinePosition = FSource.MachinePosition ? FSource.MachinePosition(FAxisID) : 0.0;
+    in.SetAvailable = FSource.SetAvailable && FSource.SetAvailable();
+    return in;
+}
+
+void TAxisOriginView::showEvent(QShowEvent* Event) {
+    FormShow();
+    QDialog::showEvent(Event);
+    FActionUpdateTimer->start();
+}
+
+void TAxisOriginView::FormShow() {
+    FSource = FSourceFactory ? FSourceFactory(FAxisID) : ManagerSource(FAxisID);
+    TranslateComponent(this);
+    FTitleLabel->setText(
+        FormatS(ZTr("%s-AXIS - SET CURRENT ORIGIN"), {TCNCManager::GetAxisNameFromID(FAxisID)}));
+    FAxisMCSMaxLimit = FSource.MaxLimit;
+    FAxisMCSMinLimit = FSource.MinLimit;
+    FToolDiameter = AxisOriginToolDiameter(FAxisID, FSource.ToolIDInUse, FSource.ToolDiameter);
+
+    // Lay the dialog out from the edit down: buttons, the radius block, the keypad.
+    int y = FAxisPositionEdit->geometry().bottom() + 1 + 12;
+    FSetButton->setGeometry(kMargin + 40, y, 138, 75);
+    FCancelButton->setGeometry(ClientWidth - kMargin - 40 - 138, y, 138, 75);
+    y += 75 + 10;
+    FSeparator1->setGeometry(kMargin, y, ClientWidth - 2 * kMargin, 2);
+    y += 2 + 10;
+    const bool radius = AxisOriginRadiusBlockShown(FAxisID, FToolDiameter);
+    for (TAggButton* button : FEdgeButtons)
+        button->hide();
+    FAxisZeroWithRadiusLabel->setVisible(radius);
+    FSeparator2->setVisible(radius);
+    if (radius) {
+        UpdateHTMLabelText(
+            AxisOriginRadiusText(ZTr("ZERO AXIS POSITION<BR>CONSIDERING<BR>LOADED TOOL RADIUS"),
+                                 FSource.ToolIDInUse, FToolDiameter),
+            FAxisZeroWithRadiusLabel, false);
+        const int blockHeight = 150;
+        FAxisZeroWithRadiusLabel->setGeometry(kMargin, y, 220, blockHeight);
+        const int bx = kMargin + 230;
+        if (FAxisID == 1) {
+            // X- and X+ side by side.
+            FEdgeButtons[aoe_XMinus]->setGeometry(bx, y + 38, 70, 70);
+            FEdgeButtons[aoe_XPlus]->setGeometry(bx + 80, y + 38, 70, 70);
+            FEdgeButtons[aoe_XMinus]->show();
+            FEdgeButtons[aoe_XPlus]->show();
+        } else {
+            // Y+ above Y-.
+            FEdgeButtons[aoe_YPlus]->setGeometry(bx + 40, y, 70, 70);
+            FEdgeButtons[aoe_YMinus]->setGeometry(bx + 40, y + 80, 70, 70);
+            FEdgeButtons[aoe_YPlus]->show();
+            FEdgeButtons[aoe_YMinus]->show();
+        }
+        y += blockHeight + 10;
+        FSeparator2->setGeometry(kMargin, y, ClientWidth - 2 * kMargin, 2);
+        y += 2 + 10;
+    }
+
+    if (FTouchKeyboardVisible) {
+        FTouchKeyboardArea->setGeometry(kBorderWidth + 2, y, ClientWidth - 2 * (kBorderWidth + 2),
+                                        KeyboardAreaHeight);
+        if (!FTouchKeyboard) {
+            auto* layout = new QVBoxLayout(FTouchKeyboardArea);
+            layout->setContentsMargins(0, 0, 0, 0);
+            // The "NumPadQ02" layout: digits, point, sign, back, clear, OK, cancel.
+            FTouchKeyboard = new TNumericKeypad(FTouchKeyboardArea);
+            FTouchKeyboard->setObjectName(QStringLiteral("TouchKeyboard"));
+            FTouchKeyboard->SetTarget(FAxisPositionEdit);
+            layout->addWidget(FTouchKeyboard);
+        }
+        FTouchKeyboardArea->show();
+        setFixedSize(ClientWidth, y + KeyboardAreaHeight + kBorderWidth + 2);
+    } else {
+        FTouchKeyboardArea->hide();
+        setFixedSize(ClientWidth, y - 10 + kBottomMargin);
+    }
+
+    ApplyTheme();
+    ShowAxisPosition();
+    UpdateActions();
+}
+
+void TAxisOriginView::ApplyTheme() {
+    const TUIStyleManager* s = UIStyleManager.get();
+    if (!s)
+        return;
+    SetBackground(this, s->CNCInfoBackgroundColor);
+    SetBackground(FTitlePanel, s->CNCInfoTitleBackgroundColor);
+    FTitleLabel->setFont(
+        StyleFont(s->CNCInfoTitleFontName, s->CNCInfoTitleFontSize, s->CNCInfoTitleFontStyle));
+    FTitleLabel->setStyleSheet(
+        QStringLiteral("color: %1;").arg(ColorToQColor(s->CNCInfoTitleFontColor).name()));
+    for (TGradientArea* separator : {FSeparator1, FSeparator2}) {
+        separator->SetColor(s->CNCInfoGradient01Color);
+        separator->SetColorTo(s->CNCInfoGradient02Color);
+    }
+    std::vector<TAggButton*> buttons{FSetButton, FCancelButton};
+    buttons.insert(buttons.end(), FEdgeButtons.begin(), FEdgeButtons.end());
+    for (TAggButton* button : buttons) {
+        button->BeginUpdate();
+        button->SetImageCollection(SharedSVGImages());
+        button->SetButtonColor(s->UIButtonColor);
+        button->SetButtonInnerOffset(4);
+        QFont font(QStringLiteral("Roboto Condensed"));
+        font.setPointSize(11);
+        font.setBold(true);
+        button->setFont(font);
+        button->SetCaptionDisabledColor(s->UIButtonCaptionDisabledColor);
+        button->SetCaptionEnabledColor(s->UIButtonCaptionEnabledColor);
+        button->SetImageDisabledColor(s->UIButtonImageDisabledColor);
+        button->SetImageEnabledColor(s->UIButtonImageEnabledColor);
+        button->SetShowCaption(true);
+        button->EndUpdate();
+    }
+    SetBackground(FTouchKeyboardArea, s->TouchKeyboardBackgroundColor);
+    if (FTouchKeyboard) {
+        TNumericKeypadStyle style;
+        style.Normal = KeyColors(s->TouchKeyboardKeyFillNormalColor, s->TouchKeyboardKeyFillNormalColorTo,
+                                 s->TouchKeyboardKeyInnerEdgeNormalColor,
+                                 s->TouchKeyboardKeyOuterEdgeNormalColor, s->TouchKeyboardKeyTextNormalColor);
+        style.Pressed =
+            KeyColors(s->TouchKeyboardKeyFillPressedColor, s->TouchKeyboardKeyFillPressedColorTo,
+                      s->TouchKeyboardKeyInnerEdgePressedColor, s->TouchKeyboardKeyOuterEdgePressedColor,
+                      s->TouchKeyboardKeyTextPressedColor);
+        style.Disabled =
+            KeyColors(s->TouchKeyboardKeyFillDisabledColor, s->TouchKeyboardKeyFillDisabledColorTo,
+                      s->TouchKeyboardKeyInnerEdgeDisabledColor, s->TouchKeyboardKeyOuterEdgeDisabledColor,
+                      s->TouchKeyboardKeyTextDisabledColor);
+        style.Rounding = s->TouchKeyboardKeyBorderRounding;
+        FTouchKeyboard->SetKeyStyle(style);
+    }
+    update();
+}
+
+void TAxisOriginView::ShowAxisPosition() {
+    FInUpdate = true;
+    FAxisPositionEdit->setText(
+        FormatUnitsValue(IsLinear(FAxisID) ? udtpSpace : udtpAngle, 1, -1, FAxisPosition));
+    FInUpdate = false;
+}
+
+bool TAxisOriginView::EditExit() {
+    if (FInUpdate)
+        return true;
+    FEditFieldRequireCheck = false;
+    const double m = FSource.MachinePosition ? FSource.MachinePosition(FAxisID) : 0.0;
+    double value = FAxisPosition;
+    FEditFieldHasGotAnError =
+        !ValidateUnitsEntry(FAxisPositionEdit->text(), IsLinear(FAxisID) ? udtpSpace : udtpAngle, value,
+                            FAxisMCSMinLimit - m, FAxisMCSMaxLimit - m);
+    if (!FEditFieldHasGotAnError)
+        FAxisPosition = value;
+    ShowAxisPosition();
+    FAxisPositionEdit->selectAll();
+    return !FEditFieldHasGotAnError;
+}
+
+bool TAxisOriginView::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == FAxisPositionEdit) {
+        if (Event->type() == QEvent::FocusOut && FEditFieldRequireCheck) {
+            EditExit();
+        } else if (Event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(Event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                // Enter checks the entry and sets at once.
+                if (EditExit())
+                    SetActionExecute();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TAxisOriginView::UpdateActions() {
+    FSetAction->Update();
+    FCancelAction->Update();
+    for (TAggButtonAction* action : FEdgeActions)
+        action->Update();
+}
+
+void TAxisOriginView::SetActionExecute() {
+    if (!AxisOriginEnabling(Inputs()).Set)
+        return;
+    if (FAxisPositionEdit->hasFocus() && !EditExit())
+        return;
+    if (FSource.ProgramPositionSet)
+        FSource.ProgramPositionSet(FAxisID, FAxisPosition);
+    done(QDialog::Accepted);
+}
+
+void TAxisOriginView::EdgeActionExecute(TAxisOriginEdge Edge) {
+    // The limits are checked again: the axis may have moved since the last update.
+    if (!AxisOriginEnabling(Inputs()).Edge[size_t(Edge)])
+        return;
+    if (FSource.ProgramPositionSet)
+        FSource.ProgramPositionSet(FAxisID, AxisOriginEdgeValue(Edge, FToolDiameter));
+    done(QDialog::Accepted);
+}
+
+void TAxisOriginView::paintEvent(QPaintEvent* Event) {
+    QDialog::paintEvent(Event);
+    const TUIStyleManager* s = UIStyleManager.get();
+    QPainter painter(this);
+    painter.setPen(QPen(ColorToQColor(s ? s->CNCInfoTitleBackgroundColor : 0x808080), kBorderWidth));
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
