@@ -1,12 +1,17 @@
 #include "osJogControlsFrame.h"
 
+#include "osMainControlsFrame.h"
+#include "osOverridesFrame.h"
+
 #include "osAggButtons.h"
 #include "osAggKnobs.h"
 #include "osClock.h"
 #include "osCNCManager.h"
 #include "osComponentsHashManager.h"
+#include "osControllerSettings.h"
 #include "osDialogUtils.h"
 #include "osGNUGetTextUtils.h"
+#include "osKavroDataMonitor.h"
 #include "osProgramSettings.h"
 #include "osSVGImagesRepository.h"
 #include "osTranslate.h"
@@ -26,6 +31,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -186,9 +192,66 @@ void SetEditColors(QLineEdit* Edit, QColor Base, QColor Text) {
 struct TJogKnobInfo {
     const char* Name;
     const char* Caption;
+    TOverrideKind Kind;
+    TColor TUIStyleManager::*PositionColor;
 };
 constexpr TJogKnobInfo JogKnobs[] = {
-    {"Jog", "JOG"}, {"Spindle", "SPINDLE"}, {"XFw", "FEED CSM 1"}, {"XBw", "FEED CSM 2"}};
+    {"Jog", "JOG", ovrk_Jog, &TUIStyleManager::OVRKnobPositionForJogColor},
+    {"Spindle", "SPINDLE", ovrk_Spindle, &TUIStyleManager::OVRKnobPositionForSpindleColor},
+    {"XFw", "FEED CSM 1", ovrk_XFw, &TUIStyleManager::OVRKnobPositionForXFwColor},
+    {"XBw", "FEED CSM 2", ovrk_XBw, &TUIStyleManager::OVRKnobPositionForXBwColor}};
+
+void SetTextColor(QWidget* Widget, TColor Color) {
+    QPalette Palette = Widget->palette();
+    Palette.setColor(QPalette::WindowText, ColorToQColor(Color));
+    Widget->setPalette(Palette);
+}
+
+// What the knob rules read. The overrides panel reads the same for its own knobs.
+TOverridesState ReadJogKnobsState(bool HoldOff) {
+    TOverridesState S;
+    S.State = smDisconnected;
+    const TKavroDataMonitor* Monitor = CNCManager ? CNCManager->KavroDataMonitor() : nullptr;
+    if (!Monitor)
+        return S;
+    S.State = Monitor->StateMachine();
+    S.ControlMode = CNCManager->UserControlMode();
+    S.JogStatus = Monitor->JogStatus();
+    S.Values = {Monitor->FastOverride(),        Monitor->FeedOverride(),         Monitor->JogOverride(),
+                Monitor->SpindleOverride(),     Monitor->XFwOverride(),          Monitor->XBwOverride(),
+                Monitor->PlasmaPowerOverride(), Monitor->PlasmaVoltageOverride()};
+    if (const TControllerSettings* Board = CNCManager->ControllerSettings())
+        for (int k = 0; k < ovrk_Count; ++k)
+            S.Modes[size_t(k)] = Board->GetValueByName(OverrideModeParameter(TOverrideKind(k)));
+    S.FastEnabled = Monitor->FastOverrideIsEnabled();
+    S.FeedEnabled = Monitor->FeedOverrideIsEnabled();
+    S.SpindleEnabled = Monitor->SpindleOverrideIsEnabled();
+    S.HoldOff = HoldOff;
+    return S;
+}
+
+// What the main controls' looks read, for the six buttons this panel shares with them.
+TMainControlsState ReadJogLooksState() {
+    TMainControlsState S;
+    S.Now = MonotonicMilliseconds();
+    if (!CNCManager)
+        return S;
+    S.Connection = CNCManager->GetConnectionState();
+    if (const TControllerSettings* Board = CNCManager->ControllerSettings())
+        S.JogModeDefault = Board->GetValueByName(std::string_view("JogModeDefault"));
+    if (const TKavroDataMonitor* Monitor = CNCManager->KavroDataMonitor()) {
+        S.State = Monitor->StateMachine();
+        S.BlockAValid = Monitor->HasValueBlockA();
+        S.SpindleNotReady = Monitor->SpindleNotReady();
+        S.SpindleCWOn = Monitor->SpindleCW();
+        S.SpindleCCWOn = Monitor->SpindleCCW();
+        S.MistOn = Monitor->Mist();
+        S.FloodOn = Monitor->Flood();
+        S.ActiveJogMode = Monitor->ActiveJogMode();
+        S.ProbeOn = Monitor->ProbeInputStatus();
+    }
+    return S;
+}
 
 } // namespace
 
@@ -316,6 +379,10 @@ QLabel* TJogControlsFrame::KnobLabel(const QString& Name) const {
         FComponentsHashManager->Find(QStringLiteral("OVR") + Name + QStringLiteral("Label")));
 }
 
+TAggButton* TJogControlsFrame::HeldJogButton() const {
+    return FHeldButton;
+}
+
 void TJogControlsFrame::UpdateAfterSoftOnShow() {
     if (FRightJustifyEditFields)
         return;
@@ -342,9 +409,35 @@ void TJogControlsFrame::UpdateObjects() {
         UpdateKnobs();
         for (TAggButtonAction* Action : FActions)
             Action->Update();
+        ApplyLooks();
         ApplyDisplay(JogPanelDisplay(ReadJogPanelState()));
     } catch (...) {
         qWarning().noquote() << "TJogControlsFrame::UpdateObjects:" << CurrentExceptionText();
+    }
+}
+
+void TJogControlsFrame::ApplyLooks() {
+    // clang-format off
+    static constexpr std::pair<int, TMainControlsButton> Shared[] = {
+        {1, mcbt_Probe}, {2, mcbt_JogMode}, {3, mcbt_SpindleCW},
+        {5, mcbt_SpindleCCW}, {4, mcbt_Mist}, {6, mcbt_Flood}};
+    // clang-format on
+    const TUIStyleManager* Style = UIStyleManager.get();
+    const TMainControlsLooks Looks = MainControlsLooks(ReadJogLooksState(), false);
+    for (const auto& [Number, Which] : Shared) {
+        const TMainControlsLook& Look = Looks[size_t(Which)];
+        TAggButton* Button = MainButton(Number);
+        Button->BeginUpdate();
+        if (!Look.Image.isEmpty()) {
+            Button->SetImageEnabledName(Look.Image);
+            if (Number == 1)
+                Button->SetImageDisabledName(Look.Image);
+        }
+        if (Style && Look.EnabledColor != mccr_Keep)
+            Button->SetImageEnabledColor(MainControlsColor(Look.EnabledColor, *Style));
+        if (Style && Look.DisabledColor != mccr_Keep)
+            Button->SetImageDisabledColor(MainControlsColor(Look.DisabledColor, *Style));
+        Button->EndUpdate();
     }
 }
 
@@ -364,8 +457,11 @@ void TJogControlsFrame::ApplyDisplay(const TJogPanelDisplay& Display) {
     }
     if (FJogSpace->isEnabled() != Display.CustomStepEditable ||
         FJogSpace->isReadOnly() == Display.CustomStepEditable) {
+        // Disabling the focused field moves the focus away: not an entry to check.
+        FInUpdate = true;
         FJogSpace->setReadOnly(!Display.CustomStepEditable);
         FJogSpace->setEnabled(Display.CustomStepEditable);
+        FInUpdate = false;
     }
     if (Display.CustomStepEditable)
         SetEditColors(FJogSpace, QColor(Qt::white), QColor(Qt::black));
@@ -639,10 +735,101 @@ void TJogControlsFrame::ActionJogUpdate(TAggButtonAction* Sender) {
 
 // ---- knobs ----
 
-void TJogControlsFrame::UpdateKnobsConfiguration() {}
+void TJogControlsFrame::UpdateKnobsConfiguration() {
+    const TControllerSettings* Board = CNCManager ? CNCManager->ControllerSettings() : nullptr;
+    if (!Board)
+        return;
+    FInUpdate = true;
+    for (const TJogKnobInfo& Info : JogKnobs) {
+        TAggKnob* K = Knob(QLatin1StringView(Info.Name));
+        K->SetPositionMax(Board->GetValueByName(OverrideMaxParameter(Info.Kind)));
+        K->SetPositionMin(Board->GetValueByName(OverrideMinParameter(Info.Kind)));
+    }
+    FInUpdate = false;
+}
 
-void TJogControlsFrame::UpdateKnobs() {}
+void TJogControlsFrame::UpdateKnobs() {
+    // The fast and feed rules find no knob here.
+    const auto Display = OverridesKnobRules(ReadJogKnobsState(FHoldOff.Active()));
+    const TUIStyleManager* Style = UIStyleManager.get();
+    FInUpdate = true;
+    for (const TJogKnobInfo& Info : JogKnobs) {
+        const TOverrideKnobDisplay& D = Display[size_t(Info.Kind)];
+        if (D.Keep)
+            continue;
+        TAggKnob* K = Knob(QLatin1StringView(Info.Name));
+        if (Style)
+            SetTextColor(KnobLabel(QLatin1StringView(Info.Name)),
+                         D.Active ? Style->OVRLabelFontEnabledColor : Style->OVRLabelFontDisabledColor);
+        K->BeginUpdate();
+        if (Style)
+            K->SetPositionFontColor(D.Active ? Style->OVRKnobPositionFontEnabledColor
+                                             : Style->OVRKnobPositionFontDisabledColor);
+        if (K->isEnabled() != D.Enabled)
+            K->setEnabled(D.Enabled);
+        if (D.Touch)
+            K->SetTouchEnabled(*D.Touch);
+        if (D.ButtonsRadius) {
+            K->SetPositionMinusRadius(*D.ButtonsRadius);
+            K->SetPositionPlusRadius(*D.ButtonsRadius);
+        }
+        if (D.Position)
+            K->SetPosition(*D.Position);
+        K->EndUpdate();
+    }
+    FInUpdate = false;
+}
 
-void TJogControlsFrame::UpdateKnobsTheme() {}
+void TJogControlsFrame::UpdateKnobsTheme() {
+    const TUIStyleManager* Style = UIStyleManager.get();
+    if (!Style)
+        return;
+    const QFont PositionFont = StyleFont(Style->OVRKnobPositionFontName, Style->OVRKnobPositionFontSize,
+                                         Style->OVRKnobPositionFontStyle);
+    const QFont LabelFont =
+        StyleFont(Style->OVRLabelFontName, Style->OVRLabelFontSize, Style->OVRLabelFontStyle);
+    for (const TJogKnobInfo& Info : JogKnobs) {
+        TAggKnob* K = Knob(QLatin1StringView(Info.Name));
+        K->BeginUpdate();
+        K->SetButtonColor(Style->OVRKnobButtonColor);
+        K->SetButtonDownColor(Style->OVRKnobButtonDownColor);
+        K->SetButtonDragColor(Style->OVRKnobButtonDragColor);
+        K->SetButtonDragDivisor(Style->OVRKnobButtonDragDivisor);
+        K->SetButtonDragInitialTime(Style->OVRKnobButtonDragInitialTime);
+        K->SetButtonDragMode(takbdm_Vertical);
+        K->SetColor(Style->MainAndJogControlsBackgroundColor);
+        K->SetLineColor(Style->OVRKnobLineColor);
+        K->SetLineSize(Style->OVRKnobLineSize);
+        K->SetPositionColor(Style->*Info.PositionColor);
+        K->SetPositionFontColor(Style->OVRKnobPositionFontEnabledColor);
+        K->SetPositionFont(PositionFont);
+        K->SetPositionMinusColor(Style->OVRKnobPositionMinusColor);
+        K->SetPositionMinusColorOpacity(Style->OVRKnobPositionMinusColorOpacity);
+        K->SetPositionMinusDownColor(Style->OVRKnobPositionMinusDownColor);
+        K->SetPositionMinusDownColorOpacity(Style->OVRKnobPositionMinusDownColorOpacity);
+        K->SetPositionMinusTimedFirst(Style->OVRKnobPositionMinusDownTimedFirst);
+        K->SetPositionMinusTimedRepeat(Style->OVRKnobPositionMinusDownTimedRepeat);
+        K->SetPositionPlusColor(Style->OVRKnobPositionPlusColor);
+        K->SetPositionPlusColorOpacity(Style->OVRKnobPositionPlusColorOpacity);
+        K->SetPositionPlusDownColor(Style->OVRKnobPositionPlusDownColor);
+        K->SetPositionPlusDownColorOpacity(Style->OVRKnobPositionPlusDownColorOpacity);
+        K->SetPositionPlusTimedFirst(Style->OVRKnobPositionPlusDownTimedFirst);
+        K->SetPositionPlusTimedRepeat(Style->OVRKnobPositionPlusDownTimedRepeat);
+        K->EndUpdate();
+        KnobLabel(QLatin1StringView(Info.Name))->setFont(LabelFont);
+    }
+}
 
-void TJogControlsFrame::OVRKnobPositionChange(TAggKnob*, bool, double) {}
+void TJogControlsFrame::OVRKnobPositionChange(TAggKnob* Sender, bool IsFromTouch, double Value) {
+    if (FInUpdate || !CNCManager || !OverrideChangeWritten(IsFromTouch, CNCManager->GetConnectionState()))
+        return;
+    FHoldOff.Start();
+    for (const TJogKnobInfo& Info : JogKnobs) {
+        if (Knob(QLatin1StringView(Info.Name)) != Sender)
+            continue;
+        if (TTargetKavroAccess* Access = CNCManager->TargetKavroAccess())
+            FWriter.Write(*Access, OverrideValueSymbol(Info.Kind), OverrideChangeEventSymbol(Info.Kind),
+                          int16_t(std::lround(Value)));
+        return;
+    }
+}

@@ -9,6 +9,7 @@
 #include "osAvailableFeatures.h"
 #include "osIUpdateFrame.h"
 #include "osJogManager.h"
+#include "osOverridesFrame.h"
 #include "osSysUtils.h"
 #include "osUnitsTypes.h"
 
@@ -115,6 +116,9 @@ public:
     void UpdateObjects() override;
     void UpdateTheme() override;
 
+    // The main controls' size, so that the two panels swap in one place.
+    QSize sizeHint() const override { return {776, 480}; }
+
     void RetranslateJogControls();
     // Writes the custom step into the step field.
     void ShowJogSpace();
@@ -138,8 +142,10 @@ public:
     // "Jog", "Spindle", "XFw", "XBw"; null for any other name.
     TAggKnob* Knob(const QString& Name) const;
     QLabel* KnobLabel(const QString& Name) const;
+    // The knobs' change counter (the value-then-counter write).
+    int8_t OverrideChangeEvent() const { return FWriter.Counter(); }
     // The jog button held now (pressed and not yet released or lost); null when none.
-    TAggButton* HeldJogButton() const { return FHeldButton; }
+    TAggButton* HeldJogButton() const;
 
     // The refused step's dialog: whether it waits, and the timer's handler. A tick before
     // the deadline on the program clock only waits for the rest; tests call it after
@@ -156,6 +162,8 @@ private:
     TAggButtonAction* NewAction(const char* Name, void (TJogControlsFrame::*Execute)(TAggButtonAction*),
                                 void (TJogControlsFrame::*Update)(TAggButtonAction*));
     void ApplyDisplay(const TJogPanelDisplay& Display);
+    // The probe, jog mode, spindle and coolant buttons look as on the main controls.
+    void ApplyLooks();
     void SetHeldButton(TAggButton* Button);
     void ReleaseHeldJog();
     // Whether the event means that the held button's release may never come.
@@ -179,6 +187,9 @@ private:
     bool FInUpdate = false;
     bool FRightJustifyEditFields = false;
     TJogAxesData FAxes;
+    // This panel's own counter for its four knobs, and the hold-off after a touch.
+    TOverrideChangeWriter FWriter;
+    TOverrideHoldOff FHoldOff;
 
     std::array<TAggButton*, JogButtonCount> FJogButtons{};
     std::array<TAggButton*, 12> FMainButtons{};
