@@ -364,6 +364,8 @@ void TPageProjectWorkFrame::ButtonsViewChanged(int View) {
         const bool jog = View == uibw_Jog;
         FJogControlsFrame->setVisible(jog);
         FMainControlsFrame->setVisible(!jog);
+        // The panel shown may have its own height: both stand on the bottom edge.
+        MainAreaClientResize();
         UpdateObjects();
     }
     UpdateCoordinatesModeImage();

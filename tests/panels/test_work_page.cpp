@@ -81,7 +81,8 @@ public:
             return true;
         };
         c.EvaluateStartMacroRequirements = [this](const QString& Info, bool Silent) {
-            calls << QStringLiteral("EvaluateStartMacroRequirements %1 %2").arg(Info).arg(Silent);
+            calls << QStringLiteral("EvaluateStartMacroRequirements %1 %2")
+                         .arg(Info, Silent ? QStringLiteral("silent") : QStringLiteral("asking"));
             return macroAllowed;
         };
         c.ExecuteMacro = [this](const QString& FileName) {
@@ -167,6 +168,13 @@ TEST_F(WorkPageTest, TheJogViewSwapsTheMainControlsForTheJogPanel) {
 }
 
 TEST_F(WorkPageTest, HidingTheLastMacroReturnsTheMacroViewToMain) {
+    // Only the third macro is shown (the machine's defaults show others).
+    for (bool TProgramSettings::*visible :
+         {&TProgramSettings::Macro1Visible, &TProgramSettings::Macro2Visible,
+          &TProgramSettings::Macro4Visible, &TProgramSettings::Macro5Visible,
+          &TProgramSettings::Macro6Visible, &TProgramSettings::Macro7Visible,
+          &TProgramSettings::Macro8Visible})
+        settings->*visible = false;
     settings->Macro3Visible = true;
     settings->Macro3Hint = QStringLiteral("Probe Z");
     MakePage();
@@ -229,11 +237,11 @@ TEST_F(WorkPageTest, AMacroStartsOnlyWhenTheManagerAllowsIt) {
     MakePage();
     macroAllowed = false;
     page->ExecuteAction(wpa_Macro05);
-    EXPECT_EQ(calls, QStringList{QStringLiteral("EvaluateStartMacroRequirements Tool change false")});
+    EXPECT_EQ(calls, QStringList{QStringLiteral("EvaluateStartMacroRequirements Tool change asking")});
     calls.clear();
     macroAllowed = true;
     page->ExecuteAction(wpa_Macro05);
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("EvaluateStartMacroRequirements Tool change false"),
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("EvaluateStartMacroRequirements Tool change asking"),
                                   QStringLiteral("ExecuteMacro m5.ngc")}));
 }
 
