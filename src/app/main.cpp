@@ -17,6 +17,7 @@
 #include "osIPositionSink.h"
 #include "osLogCNCInfoToFile.h"
 #include "osPageHomeFrame.h"
+#include "osPanelsRegistration.h"
 #include "osStartup.h"
 #include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
@@ -123,6 +124,9 @@ int main(int argc, char** argv) {
     // Where pages park the button bars they replace.
     auto buttonsParking = std::make_unique<TUIButtonsManagerPurgatoryManager>();
     auto dimmer = std::make_unique<TApplicationDimmer>();
+
+    // The desktop reads its pages from the view registry when it is made.
+    RegisterWorkPages();
 
     int exitCode = 0;
     {

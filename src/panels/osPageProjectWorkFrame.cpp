@@ -1,0 +1,556 @@
+// The work pages: regions, child panels, actions and their handlers. The rules the
+// handlers apply live in osPageProjectWorkFrameRules.cpp.
+
+#include "osPageProjectWorkFrame.h"
+
+#include "osAggButtons.h"
+#include "osBaseInfoFrame.h"
+#include "osCNCInfoFrame.h"
+#include "osCNCManager.h"
+#include "osCNCMessagesFrame.h"
+#include "osDROFrame.h"
+#include "osExceptionUtils.h"
+#include "osGCodeEditor.h"
+#include "osGNUGetTextUtils.h"
+#include "osIDesktopManager.h"
+#include "osJogControlsFrame.h"
+#include "osMainControlsFrame.h"
+#include "osMainMenuAlarmsWarningsFrame.h"
+#include "osMDICommandsFrame.h"
+#include "osPageHomeFrame.h"
+#include "osProgramSettings.h"
+#include "osSysUtils.h"
+#include "osTranslate.h"
+#include "osUIButtonsManager.h"
+#include "osUIStyleManager.h"
+#include "osUserQuestionView.h"
+
+#include <QEvent>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcWorkPage, "zc.panels.work")
+
+namespace {
+
+// clang-format off
+constexpr const char* kActionNames[WorkPageActionCount] = {
+    "",
+    "AnalysisAction", "BackAction", "CoordinatesModeAction", "FunctionsAction", "HomingAction",
+    "JogAction", "MacroAction", "ProgramAction", "ShowMDICommandsAction", "ShowWork3DAction", "ShowWorkAction",
+    "FileNewAction", "FileOpenAction", "FileSaveAction", "FileSaveAsAction", "LastFilesAction",
+    "Macro01Action", "Macro02Action", "Macro03Action", "Macro04Action",
+    "Macro05Action", "Macro06Action", "Macro07Action", "Macro08Action",
+    "HomingXAction", "HomingYAction", "HomingZAction", "HomingAAction", "HomingBAction", "HomingCAction",
+    "HomingAllAction",
+    "ZeroXAction", "ZeroYAction", "ZeroZAction", "ZeroAAction", "ZeroBAction", "ZeroCAction",
+    "DefineToolInSpindleAction", "GotoPositionAction",
+    "ExternalProgram01Action", "ExternalProgram02Action", "ExternalProgram03Action", "ExternalProgram04Action",
+};
+// clang-format on
+
+void SetPanelColor(QWidget* Panel, TColor Color) {
+    QPalette pal = Panel->palette();
+    pal.setColor(QPalette::Window, ColorToQColor(Color));
+    Panel->setPalette(pal);
+    Panel->setAutoFillBackground(true);
+}
+
+QWidget* MakeRegion(QWidget* Parent, const char* Name) {
+    auto* w = new QWidget(Parent);
+    w->setObjectName(QLatin1StringView(Name));
+    return w;
+}
+
+struct TMacroFiles {
+    QString TProgramSettings::*Hint;
+    QString TProgramSettings::*FileName;
+};
+struct TExternalProgramFiles {
+    QString TProgramSettings::*FileName;
+    QString TProgramSettings::*Parameters;
+};
+// clang-format off
+#define ZC_MACRO(n) {&TProgramSettings::Macro##n##Hint, &TProgramSettings::Macro##n##FileName}
+#define ZC_EXTERNAL(n) {&TProgramSettings::ExternalProgram##n##FileName, &TProgramSettings::ExternalProgram##n##Parameters}
+const TMacroFiles kMacroFiles[8] = {ZC_MACRO(1), ZC_MACRO(2), ZC_MACRO(3), ZC_MACRO(4),
+                                    ZC_MACRO(5), ZC_MACRO(6), ZC_MACRO(7), ZC_MACRO(8)};
+const TExternalProgramFiles kExternalFiles[4] = {ZC_EXTERNAL(1), ZC_EXTERNAL(2), ZC_EXTERNAL(3), ZC_EXTERNAL(4)};
+#undef ZC_MACRO
+#undef ZC_EXTERNAL
+// clang-format on
+
+TProgramSettings* GlobalProgramSettings() {
+    return CNCManager ? CNCManager->ProgramSettings() : nullptr;
+}
+
+} // namespace
+
+TWorkPageCommands ManagerWorkPageCommands() {
+    TWorkPageCommands c;
+    c.ExecuteHoming = [](int8_t Mask) { return CNCManager && CNCManager->ExecuteHoming(Mask); };
+    c.ProgramPositionSet = [](int Axis, double Value) {
+        return CNCManager && CNCManager->ProgramPositionSet(Axis, Value);
+    };
+    c.ExecuteProgramAnalysis = [] { return CNCManager && CNCManager->ExecuteProgramAnalysis(); };
+    c.EvaluateStartMacroRequirements = [](const QString& Info, bool Silent) {
+        return CNCManager && CNCManager->EvaluateStartMacroRequirements(Info, Silent);
+    };
+    c.ExecuteMacro = [](const QString& FileName) { return CNCManager && CNCManager->ExecuteMacro(FileName); };
+    return c;
+}
+
+// ---------------------------------------------------------------------------
+
+TPageProjectWorkFrame::TPageProjectWorkFrame(QWidget* Parent) : TPageProjectWorkFrame(wpk_Work, Parent) {}
+
+TPageProjectWorkFrame::TPageProjectWorkFrame(TWorkPageKind Kind, QWidget* Parent)
+    : TButtonsPageFrame(Parent), FKind(Kind), FCommands(ManagerWorkPageCommands()) {
+    setObjectName(Kind == wpk_Work3D ? QStringLiteral("PageProjectWork3DFrame")
+                                     : QStringLiteral("PageProjectWorkFrame"));
+    CreateActions();
+    CreateRegions();
+    CreatePanels();
+    SetButtonsView(uibw_Main, false);
+    UpdateConfiguration();
+    if (TGNURetranslateManager* manager = GNURetranslateManager())
+        manager->Add(this, [this] { RetranslateCaptions(); });
+    RetranslateCaptions();
+}
+
+TPageProjectWorkFrame::~TPageProjectWorkFrame() {
+    if (TGNURetranslateManager* manager = GNURetranslateManager())
+        manager->Remove(this);
+    // The base cannot reach this page's views from its own destructor.
+    SetButtonsView(uibw_None, false);
+    // The panels go in the reverse order of creation.
+    delete FMDICommandsFrame;
+    delete FMainControlsFrame;
+    delete FJogControlsFrame;
+    delete FDROFrame;
+    delete FCNCMessagesFrame;
+    delete FCNCInfoFrame;
+    delete FBaseInfoFrame;
+}
+
+void TPageProjectWorkFrame::CreateActions() {
+    for (int a = wpa_None + 1; a < WorkPageActionCount; ++a) {
+        // Each page has only its own way to the other work page.
+        if ((a == wpa_ShowWork3D && FKind == wpk_Work3D) || (a == wpa_ShowWork && FKind == wpk_Work))
+            continue;
+        auto* action = new TAggButtonAction(this);
+        action->setObjectName(QLatin1StringView(kActionNames[a]));
+        const auto id = TWorkPageAction(a);
+        connect(action, &QAction::triggered, this, [this, id] { ExecuteAction(id); });
+        FActions[a] = action;
+    }
+}
+
+void TPageProjectWorkFrame::CreateRegions() {
+    QWidget* client = MainAreaClient();
+    FContainersArea = MakeRegion(client, "ContainersArea");
+    if (!client->layout()) {
+        auto* fill = new QVBoxLayout(client);
+        fill->setContentsMargins(0, 0, 0, 0);
+    }
+    client->layout()->addWidget(FContainersArea);
+    FContainersAreaClient = MakeRegion(FContainersArea, "ContainersAreaClient");
+    FContainersAreaRight = MakeRegion(FContainersArea, "ContainersAreaRight");
+    FContainersAreaRightClient = MakeRegion(FContainersAreaRight, "ContainersAreaRightClient");
+    FContainersAreaRightBottom = MakeRegion(FContainersAreaRight, "ContainersAreaRightBottom");
+    auto* right = new QVBoxLayout(FContainersAreaRight);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    right->addWidget(FContainersAreaRightClient, 1);
+    right->addWidget(FContainersAreaRightBottom);
+    FContainersAreaRightBottom->setFixedHeight(MDIAreaHeight);
+    FContainersAreaRightBottom->hide();
+    auto* bottom = new QVBoxLayout(FContainersAreaRightBottom);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    FContainersArea->installEventFilter(this);
+    FContainersAreaRightClient->installEventFilter(this);
+}
+
+void TPageProjectWorkFrame::CreatePanels() {
+    ICNCManager* manager = CNCManager;
+    FBaseInfoFrame = new TBaseInfoFrame(manager, FContainersAreaRightClient);
+    FCNCInfoFrame = new TCNCInfoFrame(FContainersAreaClient);
+    FCNCMessagesFrame = new TCNCMessagesFrame(manager, FContainersAreaRightClient);
+    // The running program's HUD messages appear in this strip.
+    FCNCMessagesFrame->SetShowHUDUserMessage(true);
+    FDROFrame = new TDROFrame(FContainersAreaClient, drocm_System, true, drovm_AllAxes);
+    FDROFrame->move(0, 0);
+    FJogControlsFrame = new TJogControlsFrame(FContainersAreaClient);
+    FMainControlsFrame = new TMainControlsFrame(FContainersAreaClient);
+    FJogControlsFrame->hide();
+    FMainControlsFrame->show();
+    FMDICommandsFrame = new TMDICommandsFrame(FContainersAreaRightBottom);
+    FMDICommandsFrame->SetBorders({});
+    FMDICommandsFrame->SetCommandsVisible(true);
+    FContainersAreaRightBottom->layout()->addWidget(FMDICommandsFrame);
+    FMDICommandsFrame->hide();
+    // Corrected by the first resize.
+    FContainersAreaRight->setFixedWidth(FCNCInfoFrame->width());
+}
+
+std::array<QWidget*, 7> TPageProjectWorkFrame::Panels() const {
+    // The alarms strip is the base's: it passes the calls on to it.
+    return {FBaseInfoFrame,    FCNCInfoFrame,      FCNCMessagesFrame, FDROFrame,
+            FJogControlsFrame, FMainControlsFrame, FMDICommandsFrame};
+}
+
+TAggButtonAction* TPageProjectWorkFrame::Action(TWorkPageAction Action) const {
+    return int(Action) > 0 && int(Action) < WorkPageActionCount ? FActions[Action] : nullptr;
+}
+
+TWorkPageSettings TPageProjectWorkFrame::Settings() const {
+    const TProgramSettings* settings = GlobalProgramSettings();
+    return settings ? WorkPageSettingsFrom(*settings) : TWorkPageSettings();
+}
+
+TWorkPageState TPageProjectWorkFrame::CurrentState() const {
+    TWorkPageState s;
+    if (CNCManager) {
+        s.InCompiling = CNCManager->InCompiling();
+        s.InRun = CNCManager->GetInRun();
+        s.EditorEmpty = CNCManager->GetActiveGCodeEditorEmpty();
+        s.CanExecuteProgramAnalysis = CNCManager->GetCanExecuteProgramAnalysis();
+        s.UserControlMode = CNCManager->UserControlMode();
+        if (const TKavroDataMonitor* monitor = CNCManager->KavroDataMonitor())
+            s.State = monitor->StateMachine();
+        s.HomingEnabledMask = CNCManager->GetAxesHomingEnabledMask(63);
+        s.Features = CNCManager->GetAvailableFeatures();
+    }
+    if (IDesktopManager* desktop = DesktopManager) {
+        s.CanFileNew = desktop->CanFileNew();
+        s.CanFileOpen = desktop->CanFileOpen();
+        s.CanFileSave = desktop->CanFileSave();
+        s.CanFileSaveAs = desktop->CanFileSaveAs();
+        s.CanLastFiles = desktop->CanLastFiles();
+    }
+    return s;
+}
+
+bool TPageProjectWorkFrame::MDIVisible() const {
+    return FMDICommandsFrame && !FMDICommandsFrame->isHidden();
+}
+
+// ---------------------------------------------------------------------------
+// IUpdateFrame
+
+void TPageProjectWorkFrame::UpdateAfterSoftOnShow() {
+    MainAreaClientResize();
+    TButtonsPageFrame::UpdateAfterSoftOnShow();
+    for (QWidget* panel : Panels())
+        UpdateFrameAfterSoftOnShow(panel, false);
+}
+
+void TPageProjectWorkFrame::UpdateConfiguration() {
+    const TUIButtonsView view = TUIButtonsView(ButtonsView());
+    const int homingMask = CNCManager ? CNCManager->GetAxesHomingEnabledMask(63) : 0;
+    if (const TUIButtonsView fallback = WorkPageFallbackView(view, Settings(), homingMask); fallback != view)
+        SetButtonsView(fallback, false);
+    for (QWidget* panel : Panels())
+        UpdateFrameConfiguration(panel, false);
+    // The actions, the alarms strip, the theme and the values.
+    TButtonsPageFrame::UpdateConfiguration();
+    MainAreaClientResize();
+}
+
+void TPageProjectWorkFrame::UpdateObjects() {
+    // The actions follow the refresh tick (there is no idle-time action update).
+    const TWorkPageState state = CurrentState();
+    const TWorkPageSettings settings = Settings();
+    for (TWorkPageActionCategory c :
+         {wpac_Main, wpac_Program, wpac_Macro, wpac_Homing, wpac_Jog, wpac_Functions})
+        UpdateCategory(c, state, settings);
+    UpdateCaptions();
+    TButtonsPageFrame::UpdateObjects();
+    for (QWidget* panel : Panels())
+        UpdateFrameObjects(panel, false);
+}
+
+void TPageProjectWorkFrame::UpdateTheme() {
+    // The column's theme with its buttons' style, and the alarms strip.
+    TButtonsPageFrame::UpdateTheme();
+    if (const TUIStyleManager* s = UIStyleManager.get()) {
+        for (QWidget* region : {FContainersArea, FContainersAreaClient, FContainersAreaRight})
+            SetPanelColor(region, s->AxisBackgroundColor);
+    }
+    for (QWidget* panel : Panels())
+        UpdateFrameTheme(panel, false);
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+void TPageProjectWorkFrame::UpdateCategory(TWorkPageActionCategory Category, const TWorkPageState& State,
+                                           const TWorkPageSettings& Settings) {
+    for (int a = wpa_None + 1; a < WorkPageActionCount; ++a) {
+        TAggButtonAction* action = FActions[a];
+        if (!action || WorkPageActionCategory(TWorkPageAction(a)) != Category)
+            continue;
+        const TWorkPageActionDisplay d = WorkPageActionRule(TWorkPageAction(a), State, Settings);
+        if (action->isEnabled() != d.Enabled)
+            action->setEnabled(d.Enabled);
+        if (action->HideContents() != d.HideContents)
+            action->SetHideContents(d.HideContents);
+    }
+}
+
+void TPageProjectWorkFrame::UpdateActions() {
+    const TWorkPageState state = CurrentState();
+    const TWorkPageSettings settings = Settings();
+    for (TWorkPageActionCategory c : {wpac_Homing, wpac_Jog, wpac_Macro, wpac_Main})
+        UpdateCategory(c, state, settings);
+}
+
+void TPageProjectWorkFrame::UpdateCaptions() {
+    const bool mdi = MDIVisible();
+    const TCoordinatesMode mode = DesktopManager ? DesktopManager->GetCoordinatesMode() : comdProgram;
+    for (int a = wpa_None + 1; a < WorkPageActionCount; ++a) {
+        TAggButtonAction* action = FActions[a];
+        const QString caption = WorkPageActionCaption(TWorkPageAction(a), mdi, mode);
+        // The macros and external programs carry their hints.
+        if (!action || caption.isEmpty())
+            continue;
+        const QString text = ZTr(caption);
+        if (action->text() != text)
+            action->setText(text);
+    }
+    UpdateCoordinatesModeImage();
+}
+
+void TPageProjectWorkFrame::UpdateCoordinatesModeImage() {
+    TUIButtonsManager* manager = ButtonsManager();
+    if (!manager)
+        return;
+    TUIButton* button = manager->GetButtonFromAction(FActions[wpa_CoordinatesMode]);
+    if (!button)
+        return;
+    const bool machine = DesktopManager && DesktopManager->GetCoordinatesMode() == comdMachine;
+    button->SetImageEnabledName(machine ? QStringLiteral("machine-zero") : QStringLiteral("work-part-zero"));
+}
+
+void TPageProjectWorkFrame::RetranslateCaptions() {
+    UpdateCaptions();
+    UpdateButtonsViewReport();
+}
+
+QString TPageProjectWorkFrame::ButtonsViewTitle(int View) const {
+    return WorkPageViewTitle(TUIButtonsView(View));
+}
+
+void TPageProjectWorkFrame::AddViewButtons(int View, TUIButtonsManager& Manager) {
+    const TWorkPageButtons buttons = WorkPageViewButtons(TUIButtonsView(View), FKind, Settings());
+    for (const TWorkPageButton& b : buttons) {
+        TAggButtonAction* action = b.Action == wpa_None ? nullptr : FActions[b.Action];
+        if (!action) {
+            Manager.AddButton(BlankUIButtonInfo);
+            continue;
+        }
+        if (!b.Caption.isEmpty() || WorkPageActionCaption(b.Action, false, comdProgram).isEmpty())
+            action->setText(b.Caption);
+        Manager.AddButton(TUIButtonInfo::Create(action, QString(), QLatin1StringView(b.Image), true,
+                                                tatpBottom, b.SubView ? tadtRightTopTriangle : tadtNone));
+    }
+}
+
+void TPageProjectWorkFrame::ButtonsViewChanged(int View) {
+    if (View != uibw_None) {
+        const bool jog = View == uibw_Jog;
+        FJogControlsFrame->setVisible(jog);
+        FMainControlsFrame->setVisible(!jog);
+        // The panel shown may have its own height: both stand on the bottom edge.
+        MainAreaClientResize();
+        UpdateObjects();
+    }
+    UpdateCoordinatesModeImage();
+}
+
+void TPageProjectWorkFrame::ToggleMDICommands() {
+    const bool show = !MDIVisible();
+    FMDICommandsFrame->setVisible(show);
+    FContainersAreaRightBottom->setVisible(show);
+    UpdateCaptions();
+    if (!show)
+        return;
+    FMDICommandsFrame->UpdateObjects();
+    // Only an editor that takes input (machine idle, MDI allowed) gets the focus.
+    if (TGCodeEditor* editor = FMDICommandsFrame->MDICodeEditor(); editor && editor->GetEnabled())
+        editor->setFocus(Qt::OtherFocusReason);
+}
+
+void TPageProjectWorkFrame::HomingAll() {
+    const TProgramSettings* settings = GlobalProgramSettings();
+    if (!settings || settings->HomingButtonType != hbmtSingle) {
+        FCommands.ExecuteHoming(63);
+        return;
+    }
+    // One button homes every axis: the operator confirms first.
+    if (AskUserQuestion(window(), WorkPageHomingAllQuestionText(), usqmYesNo) == QDialog::Accepted)
+        FCommands.ExecuteHoming(63);
+}
+
+void TPageProjectWorkFrame::ExecuteAction(TWorkPageAction Action) {
+    IDesktopManager* desktop = DesktopManager;
+    const TProgramSettings* settings = GlobalProgramSettings();
+    try {
+        switch (Action) {
+        case wpa_None:
+            return;
+        case wpa_ShowWork3D:
+            if (desktop)
+                desktop->SetViewMode(vwmd_ProjectWork3D);
+            return;
+        case wpa_ShowWork:
+            if (desktop)
+                desktop->SetViewMode(vwmd_ProjectWork);
+            return;
+        case wpa_Program:
+            SetButtonsView(uibw_Program, false);
+            return;
+        case wpa_Macro:
+            SetButtonsView(uibw_Macro, false);
+            return;
+        case wpa_Homing:
+            SetButtonsView(uibw_Homing, false);
+            return;
+        case wpa_Jog:
+            SetButtonsView(uibw_Jog, false);
+            return;
+        case wpa_Functions:
+            SetButtonsView(uibw_Functions, false);
+            return;
+        case wpa_Back:
+            SetButtonsView(uibw_Main, false);
+            return;
+        case wpa_ShowMDICommands:
+            ToggleMDICommands();
+            return;
+        case wpa_CoordinatesMode:
+            if (desktop)
+                desktop->SetCoordinatesMode(desktop->GetCoordinatesMode() == comdMachine ? comdProgram
+                                                                                         : comdMachine);
+            UpdateCaptions();
+            return;
+        case wpa_Analysis:
+            FCommands.ExecuteProgramAnalysis();
+            return;
+        case wpa_FileNew:
+        case wpa_FileOpen:
+        case wpa_FileSave:
+        case wpa_FileSaveAs:
+        case wpa_LastFiles:
+            if (desktop) {
+                if (Action == wpa_FileNew)
+                    desktop->FileNew();
+                else if (Action == wpa_FileOpen)
+                    desktop->FileOpen(OwnView());
+                else if (Action == wpa_FileSave)
+                    desktop->FileSave();
+                else if (Action == wpa_FileSaveAs)
+                    desktop->FileSaveAs(OwnView());
+                else
+                    desktop->LastFiles(OwnView());
+            }
+            SetButtonsView(uibw_Main, false);
+            return;
+        case wpa_HomingAll:
+            HomingAll();
+            return;
+        case wpa_DefineToolInSpindle:
+            if (desktop)
+                desktop->DefineToolInSpindle();
+            return;
+        case wpa_GotoPosition:
+            if (desktop)
+                desktop->GoToPosition();
+            return;
+        default:
+            break;
+        }
+        if (Action >= wpa_Macro01 && Action <= wpa_Macro08) {
+            if (!settings)
+                return;
+            const TMacroFiles& m = kMacroFiles[Action - wpa_Macro01];
+            if (FCommands.EvaluateStartMacroRequirements(settings->*m.Hint, false))
+                FCommands.ExecuteMacro(settings->*m.FileName);
+        } else if (Action >= wpa_HomingX && Action <= wpa_HomingC) {
+            FCommands.ExecuteHoming(int8_t(1 << (Action - wpa_HomingX)));
+        } else if (Action >= wpa_ZeroX && Action <= wpa_ZeroC) {
+            FCommands.ProgramPositionSet(Action - wpa_ZeroX + 1, 0.0);
+        } else if (Action >= wpa_ExternalProgram01 && Action <= wpa_ExternalProgram04) {
+            if (!settings)
+                return;
+            const TExternalProgramFiles& f = kExternalFiles[Action - wpa_ExternalProgram01];
+            // The launcher logs what went wrong.
+            ExecuteExternalProgram(settings->*f.FileName, settings->*f.Parameters, QString(), true,
+                                   ExternalProgramShowNormal, QLatin1StringView(ExternalProgramPythonFolder));
+        }
+    } catch (...) {
+        qCWarning(lcWorkPage).noquote()
+            << "Work page:" << kActionNames[Action] << "raised:" << CurrentExceptionText();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+bool TPageProjectWorkFrame::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::Resize) {
+        if (Watched == FContainersArea)
+            MainAreaClientResize();
+        else if (Watched == FContainersAreaRightClient)
+            PlaceRightClient();
+    } else if (Event->type() == QEvent::ChildAdded && Watched == FContainersAreaRightClient) {
+        // The desktop lays the editor or the 3D view over the whole host after adding it.
+        QTimer::singleShot(0, this, [this] { PlaceRightClient(); });
+    }
+    return TButtonsPageFrame::eventFilter(Watched, Event);
+}
+
+void TPageProjectWorkFrame::MainAreaClientResize() {
+    if (!FDROFrame)
+        return;
+    const QSize area = FContainersArea->size();
+    const int droWidth = FDROFrame->width();
+    // The right area keeps a 2 pixel gap to the read-outs on its left.
+    constexpr int gap = 2;
+    FContainersAreaClient->setGeometry(0, 0, droWidth, area.height());
+    const int rightWidth = std::max(0, area.width() - droWidth - gap);
+    FContainersAreaRight->setFixedWidth(rightWidth);
+    FContainersAreaRight->setGeometry(droWidth + gap, 0, rightWidth, area.height());
+    const int clientHeight = FContainersAreaClient->height();
+    for (QWidget* controls :
+         {static_cast<QWidget*>(FMainControlsFrame), static_cast<QWidget*>(FJogControlsFrame)})
+        controls->move(0, clientHeight - controls->height());
+    const int infoTop = FDROFrame->geometry().bottom() + 1;
+    FCNCInfoFrame->setGeometry(0, infoTop, FCNCInfoFrame->width(),
+                               std::max(0, FMainControlsFrame->y() - infoTop - 1));
+    PlaceRightClient();
+}
+
+void TPageProjectWorkFrame::PlaceRightClient() {
+    // The message strip on top, the information strip at the bottom, whatever the desktop
+    // put here (the editor or the 3D view) in between.
+    const QRect r = FContainersAreaRightClient->rect();
+    const int top = FCNCMessagesFrame->height();
+    const int bottom = FBaseInfoFrame->height();
+    FCNCMessagesFrame->setGeometry(0, 0, r.width(), top);
+    FBaseInfoFrame->setGeometry(0, r.height() - bottom, r.width(), bottom);
+    for (QObject* child : FContainersAreaRightClient->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w == FCNCMessagesFrame || w == FBaseInfoFrame || w->isWindow())
+            continue;
+        w->setGeometry(0, top, r.width(), std::max(0, r.height() - top - bottom));
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TPageProjectWork3DFrame::TPageProjectWork3DFrame(QWidget* Parent)
+    : TPageProjectWorkFrame(wpk_Work3D, Parent) {}

@@ -1,0 +1,6 @@
+#pragma once
+// The panels folder's pages as the desktop's views. main() calls it before the main form
+// is made: the desktop reads the registry when it is created.
+
+// The plain and 3D work pages and the project edit page, each kept once made.
+void RegisterWorkPages();
