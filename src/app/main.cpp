@@ -17,6 +17,7 @@
 #include "osIPositionSink.h"
 #include "osLogCNCInfoToFile.h"
 #include "osPageHomeFrame.h"
+#include "osPageOpenFileFrame.h"
 #include "osPanelsRegistration.h"
 #include "osStartup.h"
 #include "osSVGImagesRepository.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
     auto dimmer = std::make_unique<TApplicationDimmer>();
 
     // The desktop reads its pages from the view registry when it is made.
+    RegisterOpenFilePage();
     RegisterWorkPages();
 
     int exitCode = 0;

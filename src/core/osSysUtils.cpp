@@ -679,7 +679,15 @@ private:
     bool FArmed = false;
     int FWaitsLeft = 0;
     QMetaObject::Connection FConnection;
+
+public:
+    bool Armed() const { return FArmed; }
 };
+
+QPointer<TMouseInputFlushFilter>& MouseInputFlushFilter() {
+    static QPointer<TMouseInputFlushFilter> filter;
+    return filter;
+}
 
 } // namespace
 
@@ -688,10 +696,15 @@ void FlushMouseMessages() {
     // Only the main thread receives input.
     if (!app || QThread::currentThread() != app->thread())
         return;
-    static QPointer<TMouseInputFlushFilter> filter;
+    QPointer<TMouseInputFlushFilter>& filter = MouseInputFlushFilter();
     if (!filter)
         filter = new TMouseInputFlushFilter(app);
     filter->Arm();
+}
+
+bool MouseMessagesFlushPending() {
+    const QPointer<TMouseInputFlushFilter>& filter = MouseInputFlushFilter();
+    return filter && filter->Armed();
 }
 
 bool SameIntegerArrays(const std::vector<int32_t>& A, const std::vector<int32_t>& B) {

@@ -242,6 +242,8 @@ QString ColorToHexRGB(TColor Color);
 // event filter swallows it, so a tap that closed a window or started a long operation
 // does not reach what lies behind. Input after that turn is delivered again.
 void FlushMouseMessages();
+// Whether input is still being dropped (the loop has not turned since).
+bool MouseMessagesFlushPending();
 
 // True when both are the same array or equal element by element.
 bool SameIntegerArrays(const std::vector<int32_t>& A, const std::vector<int32_t>& B);

@@ -428,8 +428,8 @@ bool TDesktopActions::AskStopRunningJob() {
     TUserQuestionView question(FHost.ModalParent());
     question.setObjectName(QStringLiteral("StopRunningJobQuestion"));
     question.SetMode(usqmYesNo);
-    question.MessageText()->setText(UserQuestionHTML(ZTr("A job is running on the machine.") +
-                                                 QStringLiteral("<BR>") + ZTr("Disconnect and stop it ?")));
+    question.MessageText()->setText(UserQuestionHTML(
+        ZTr("A job is running on the machine.") + QStringLiteral("<BR>") + ZTr("Disconnect and stop it ?")));
     return question.exec() == QDialog::Accepted;
 }
 

@@ -111,8 +111,8 @@ bool TDesktopFrame::CanLastFiles() {
 
 void TDesktopFrame::FileNew() {
     const int answer = AskUserQuestion(ModalParent(), UserQuestionHTML(ZTr("Are you sure you want to") +
-                                                                   QStringLiteral("<BR><BR>") +
-                                                                   ZTr("create a new empty project ?")));
+                                                                       QStringLiteral("<BR><BR>") +
+                                                                       ZTr("create a new empty project ?")));
     // Through the registered desktop, as the pages reach it.
     if (answer == QDialog::Accepted && DesktopManager)
         DesktopManager->ProjectNew();

@@ -21,9 +21,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 bool OpenFileActionEnabled(bool FileListFocused, bool FileSelected) {
     return FileListFocused && FileSelected;

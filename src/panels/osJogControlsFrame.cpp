@@ -207,52 +207,6 @@ void SetTextColor(QWidget* Widget, TColor Color) {
     Widget->setPalette(Palette);
 }
 
-// What the knob rules read. The overrides panel reads the same for its own knobs.
-TOverridesState ReadJogKnobsState(bool HoldOff) {
-    TOverridesState S;
-    S.State = smDisconnected;
-    const TKavroDataMonitor* Monitor = CNCManager ? CNCManager->KavroDataMonitor() : nullptr;
-    if (!Monitor)
-        return S;
-    S.State = Monitor->StateMachine();
-    S.ControlMode = CNCManager->UserControlMode();
-    S.JogStatus = Monitor->JogStatus();
-    S.Values = {Monitor->FastOverride(),        Monitor->FeedOverride(),         Monitor->JogOverride(),
-                Monitor->SpindleOverride(),     Monitor->XFwOverride(),          Monitor->XBwOverride(),
-                Monitor->PlasmaPowerOverride(), Monitor->PlasmaVoltageOverride()};
-    if (const TControllerSettings* Board = CNCManager->ControllerSettings())
-        for (int k = 0; k < ovrk_Count; ++k)
-            S.Modes[size_t(k)] = Board->GetValueByName(OverrideModeParameter(TOverrideKind(k)));
-    S.FastEnabled = Monitor->FastOverrideIsEnabled();
-    S.FeedEnabled = Monitor->FeedOverrideIsEnabled();
-    S.SpindleEnabled = Monitor->SpindleOverrideIsEnabled();
-    S.HoldOff = HoldOff;
-    return S;
-}
-
-// What the main controls' looks read, for the six buttons this panel shares with them.
-TMainControlsState ReadJogLooksState() {
-    TMainControlsState S;
-    S.Now = MonotonicMilliseconds();
-    if (!CNCManager)
-        return S;
-    S.Connection = CNCManager->GetConnectionState();
-    if (const TControllerSettings* Board = CNCManager->ControllerSettings())
-        S.JogModeDefault = Board->GetValueByName(std::string_view("JogModeDefault"));
-    if (const TKavroDataMonitor* Monitor = CNCManager->KavroDataMonitor()) {
-        S.State = Monitor->StateMachine();
-        S.BlockAValid = Monitor->HasValueBlockA();
-        S.SpindleNotReady = Monitor->SpindleNotReady();
-        S.SpindleCWOn = Monitor->SpindleCW();
-        S.SpindleCCWOn = Monitor->SpindleCCW();
-        S.MistOn = Monitor->Mist();
-        S.FloodOn = Monitor->Flood();
-        S.ActiveJogMode = Monitor->ActiveJogMode();
-        S.ProbeOn = Monitor->ProbeInputStatus();
-    }
-    return S;
-}
-
 } // namespace
 
 TJogControlsFrame::TJogControlsFrame(QWidget* Parent)
@@ -423,7 +377,7 @@ void TJogControlsFrame::ApplyLooks() {
         {5, mcbt_SpindleCCW}, {4, mcbt_Mist}, {6, mcbt_Flood}};
     // clang-format on
     const TUIStyleManager* Style = UIStyleManager.get();
-    const TMainControlsLooks Looks = MainControlsLooks(ReadJogLooksState(), false);
+    const TMainControlsLooks Looks = MainControlsLooks(ReadMainControlsState(CNCManager), false);
     for (const auto& [Number, Which] : Shared) {
         const TMainControlsLook& Look = Looks[size_t(Which)];
         TAggButton* Button = MainButton(Number);
@@ -750,7 +704,7 @@ void TJogControlsFrame::UpdateKnobsConfiguration() {
 
 void TJogControlsFrame::UpdateKnobs() {
     // The fast and feed rules find no knob here.
-    const auto Display = OverridesKnobRules(ReadJogKnobsState(FHoldOff.Active()));
+    const auto Display = OverridesKnobRules(ReadOverridesState(FHoldOff.Active()));
     const TUIStyleManager* Style = UIStyleManager.get();
     FInUpdate = true;
     for (const TJogKnobInfo& Info : JogKnobs) {

@@ -400,10 +400,9 @@ void TMainControlsFrame::RetranslateMainControls() {
     UpdateObjects();
 }
 
-TMainControlsState TMainControlsFrame::ReadState() const {
+TMainControlsState ReadMainControlsState(const TCNCManager* m) {
     TMainControlsState s;
     s.Now = MonotonicMilliseconds();
-    const TCNCManager* m = Manager();
     if (!m)
         return s;
     s.Connection = m->GetConnectionState();
@@ -449,6 +448,10 @@ TMainControlsState TMainControlsFrame::ReadState() const {
             s.AuxOn[size_t(i)] = d->AuxOutput(i + 1);
     }
     return s;
+}
+
+TMainControlsState TMainControlsFrame::ReadState() const {
+    return ReadMainControlsState(Manager());
 }
 
 void TMainControlsFrame::UpdateActions() {

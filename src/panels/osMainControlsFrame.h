@@ -144,6 +144,10 @@ TMainControlsLooks MainControlsLooks(const TMainControlsState& S, bool ContinueE
 // The image names a button is created with.
 QString MainControlsInitialImage(TMainControlsButton Button);
 
+// What the rules read of the manager, its monitor and the settings now (nothing without
+// a manager).
+TMainControlsState ReadMainControlsState(const TCNCManager* Manager);
+
 class TMainControlsFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
 public:

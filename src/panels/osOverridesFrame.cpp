@@ -402,7 +402,7 @@ void TOverridesFrame::UpdateTheme() {
     UpdateObjects();
 }
 
-TOverridesState TOverridesFrame::ReadState() {
+TOverridesState ReadOverridesState(bool HoldOff) {
     TOverridesState s;
     s.State = smDisconnected;
     const TKavroDataMonitor* monitor = CNCManager ? CNCManager->KavroDataMonitor() : nullptr;
@@ -420,8 +420,12 @@ TOverridesState TOverridesFrame::ReadState() {
     s.FastEnabled = monitor->FastOverrideIsEnabled();
     s.FeedEnabled = monitor->FeedOverrideIsEnabled();
     s.SpindleEnabled = monitor->SpindleOverrideIsEnabled();
-    s.HoldOff = InModifyHoldOff();
+    s.HoldOff = HoldOff;
     return s;
+}
+
+TOverridesState TOverridesFrame::ReadState() {
+    return ReadOverridesState(InModifyHoldOff());
 }
 
 void TOverridesFrame::UpdateObjects() {

@@ -154,6 +154,9 @@ private:
 
 // ---------------------------------------------------------------------------
 
+// What the knob rules read of the manager, the monitor and the board settings now.
+TOverridesState ReadOverridesState(bool HoldOff);
+
 class TOverridesFrame : public QWidget, public IUpdateFrame {
 public:
     explicit TOverridesFrame(QWidget* Parent);

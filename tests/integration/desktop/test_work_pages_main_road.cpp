@@ -8,8 +8,10 @@
 
 #include "osAggButtons.h"
 #include "osAggKnobs.h"
+#include "osAvailableFeatures.h"
 #include "osCNCInfoFrame.h"
 #include "osConnectView.h"
+#include "osControllerSettings.h"
 #include "osDesktopFrame.h"
 #include "osDROFrame.h"
 #include "osGLSceneFrame.h"
@@ -25,6 +27,7 @@
 #include "osPanelsRegistration.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
+#include "osSysUtils.h"
 #include "osToolPathManagerTypes.h"
 #include "osUIButtonsManager.h"
 #include "osUserQuestionView.h"
@@ -33,6 +36,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -81,6 +85,9 @@ public:
         frame = new TDesktopFrame(window.get());
         frame->setGeometry(window->rect());
         window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         frame->OnShow();
         // The connect window waits on the program clock before it closes.
         clockWatch = new QTimer(qApp);
@@ -118,7 +125,18 @@ public:
         TUIButton* button = Page->ButtonsManager()->GetButtonFromAction(Action);
         ASSERT_TRUE(button) << Action->objectName().toStdString();
         ASSERT_TRUE(Action->isEnabled()) << Action->objectName().toStdString();
+        ASSERT_TRUE(button->isVisible() && !button->size().isEmpty()) << Action->objectName().toStdString();
+        TurnTheLoop();
         QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // An operator taps what the screen shows after the event loop has waited: input that
+    // came during a compilation is dropped until then.
+    static void TurnTheLoop() {
+        do {
+            QEventLoop loop;
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            loop.exec();
+        } while (MouseMessagesFlushPending());
     }
     template <class T> T* PageOf(TViewMode View) { return qobject_cast<T*>(frame->Page(View)); }
 
@@ -159,24 +177,34 @@ TEST_F(WorkPagesMainRoadTest, ConnectOpenAnalyseHomeRunOverrideAndStop) {
     ASSERT_TRUE(WaitFor([&] { return open->OpenFrame()->FileNames().contains(QStringLiteral("part.ngc")); }))
         << open->OpenFrame()->FileNames().join(' ').toStdString();
     const int row = int(open->OpenFrame()->FileNames().indexOf(QStringLiteral("part.ngc")));
-    files->setFocus();
-    files->setCurrentIndex(files->model()->index(row, 0));
+    // The connect window took the activation with it (no window manager here).
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QModelIndex index = files->model()->index(row, 0);
+    files->scrollTo(index);
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, Qt::NoModifier, files->visualRect(index).center());
+    ASSERT_TRUE(files->hasFocus());
     open->UpdateObjects();
     ASSERT_NO_FATAL_FAILURE(Tap(open, open->OpenAction()));
     ASSERT_TRUE(WaitFor([&] { return frame->ViewMode() == vwmd_ProjectWork && !manager->InCompiling(); }));
     EXPECT_EQ(manager->ProjectManager()->FileName(), program);
 
     // WORK 3D shows the analysed tool path.
+    ASSERT_TRUE(WaitFor([&] { return frame->isEnabled() && !QApplication::activeModalWidget(); }));
     page->SetButtonsView(uibw_Main, false);
     ASSERT_NO_FATAL_FAILURE(Tap(page, page->Action(wpa_ShowWork3D)));
     ASSERT_EQ(frame->ViewMode(), vwmd_ProjectWork3D);
     auto* page3D = PageOf<TPageProjectWorkFrame>(vwmd_ProjectWork3D);
     ASSERT_TRUE(page3D);
     TGLSceneFrame* scene = frame->GLSceneFrame();
-    EXPECT_EQ(scene->parentWidget(), page3D->findChild<QWidget*>(QStringLiteral("ContainersAreaRightClient")));
+    EXPECT_EQ(scene->parentWidget(),
+              page3D->findChild<QWidget*>(QStringLiteral("ContainersAreaRightClient")));
     ASSERT_TRUE(WaitFor([&] { return scene->ToolPath() && !scene->ToolPath()->Lines().Groups.empty(); }));
 
-    // HOMING ALL asks first; the answer OK homes every axis.
+    // HOMING ALL asks first; the answer OK homes every axis (X, Y and Z home here).
+    for (const char* mode : {"XHomeMode", "YHomeMode", "ZHomeMode"})
+        manager->ControllerSettings()->SetValueByName(std::string_view(mode), 1);
+    manager->GetAndUpdateAvailableFeatures();
     seam->Expect(TaskDialogFirstButtonResult, QStringLiteral("Question"));
     frame->RefreshScreen();
     ASSERT_NO_FATAL_FAILURE(Tap(page3D, page3D->Action(wpa_HomingAll)));
@@ -187,7 +215,13 @@ TEST_F(WorkPagesMainRoadTest, ConnectOpenAnalyseHomeRunOverrideAndStop) {
     TMainControlsFrame* controls = page3D->MainControlsFrame();
     ASSERT_TRUE(controls && controls->isVisible());
     TAggButton* start = controls->Button(mcbt_Start);
-    ASSERT_TRUE(start && start->isEnabled());
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(WaitFor([&] {
+        frame->RefreshScreen();
+        return start->isEnabled();
+    })) << "features "
+        << manager->GetAvailableFeatures().Contains(cncf_ProgramStart);
+    TurnTheLoop();
     QTest::mouseClick(start, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return State() == smRun; }));
     QLabel* x = page3D->DROFrame()->AxisFrame(0)->PositionLabel();
@@ -213,6 +247,7 @@ TEST_F(WorkPagesMainRoadTest, ConnectOpenAnalyseHomeRunOverrideAndStop) {
     ASSERT_TRUE(feed && feed->isVisible() && feed->TouchEnabled());
     const int32_t feedBefore = Monitor().FeedOverride();
     const int32_t referenceBefore = Monitor().FeedReference();
+    TurnTheLoop();
     board().ClearLog();
     QTest::mousePress(feed, Qt::LeftButton, Qt::NoModifier, feed->PositionPlusCenter().toPoint());
     QTest::mouseRelease(feed, Qt::LeftButton, Qt::NoModifier, feed->PositionPlusCenter().toPoint());
@@ -223,8 +258,8 @@ TEST_F(WorkPagesMainRoadTest, ConnectOpenAnalyseHomeRunOverrideAndStop) {
             writes.push_back(e.symbol);
     EXPECT_EQ(writes, (std::vector<std::string>{"INTFMON.FeedOverride", "INTFMON.FeedOverrideChangeEvent"}));
     ASSERT_TRUE(WaitFor([&] { return Monitor().FeedOverride() > feedBefore; })) << feedBefore;
-    if (State() == smRun)
-        EXPECT_TRUE(WaitFor([&] { return State() != smRun || Monitor().FeedReference() != referenceBefore; }));
+    ASSERT_EQ(State(), smRun) << "the job runs for seconds at this feed";
+    EXPECT_TRUE(WaitFor([&] { return Monitor().FeedReference() != referenceBefore; }));
     // After the hold-off the knob shows the board's value.
     AdvanceManualClock(250);
     frame->RefreshScreen();
@@ -232,17 +267,16 @@ TEST_F(WorkPagesMainRoadTest, ConnectOpenAnalyseHomeRunOverrideAndStop) {
 
     // STOP: the state reads IDLE and the board's job is stopped.
     TAggButton* stop = controls->Button(mcbt_Stop);
-    if (State() == smRun) {
-        ASSERT_TRUE(stop->isEnabled());
-        QTest::mouseClick(stop, Qt::LeftButton);
-    }
+    ASSERT_EQ(State(), smRun);
+    ASSERT_TRUE(stop->isEnabled());
+    TurnTheLoop();
+    QTest::mouseClick(stop, Qt::LeftButton);
+    // The board reports the job stopped (the program books it and clears the state next).
+    EXPECT_TRUE(WaitFor([&] { return Monitor().JobExecutionState() == boardsim::kJobStopped; }, 10000));
     ASSERT_TRUE(WaitFor([&] { return State() == smIdle; }));
     frame->RefreshScreen();
     EXPECT_EQ(page3D->CNCInfoFrame()->StatesCNCState()->text(), QStringLiteral("IDLE"));
     EXPECT_EQ(board().machine().State(), boardsim::MachineState::Idle);
-    const auto job = board().Values("INTFMON.JobExecutionState", 1, 1);
-    ASSERT_TRUE(job && !job->empty());
-    EXPECT_EQ(int((*job)[0]), int(boardsim::kJobStopped));
     // At rest the read-out is the emulator's end position less the active origin.
     const double endX = double(board().machine().Positions()[0] - Monitor().Offset(0)) / 1000.0;
     EXPECT_EQ(x->text(), QString::number(endX, 'f', 3));
