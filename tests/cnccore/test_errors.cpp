@@ -276,7 +276,7 @@ TEST(ErrorPlace, ErrorInfoFileNameIsTruncatedWithinTheBuffer) {
 // Words the block's codes or its kept motion read are no error.
 TEST(UnusedWords, WordsReadByTheKeptMotionOrACallPass) {
     const char* programs[] = {
-        "G2 X10 Y0 I5 F100\nX0 I-5\n",             // arc words with the kept G2
+        "G2 X10 Y0 I5 F100\nX0 I-5\n",              // arc words with the kept G2
         "G83 X1 Y1 Z-3 R1 Q1 F100\nX2 Q0.5\nG80\n", // a peck kept from the cycle
         "G64 P0.01 Q0.005\nG0 X1\n",
         "M66 P1 L0 Q1\n",
