@@ -1,4 +1,5 @@
 #include "osButtonsPageFrame.h"
+#include "osStyledWidgets.h"
 
 #include "osCNCManager.h"
 #include "osDesktopLog.h"
@@ -24,17 +25,6 @@ constexpr int kRightTopHeight = 60;
 // Column width and report font size while no UI style is loaded.
 constexpr int kDefaultColumnWidth = 96;
 constexpr int kDefaultReportFontSize = 10;
-
-QFont StyledFont(const QString& Name, int Size, TFontStyles Styles) {
-    QFont font(Name);
-    if (Size > 0)
-        font.setPointSize(Size);
-    font.setBold(Styles & 1);
-    font.setItalic(Styles & 2);
-    font.setUnderline(Styles & 4);
-    font.setStrikeOut(Styles & 8);
-    return font;
-}
 
 // clNone leaves the region transparent to what lies under it.
 void SetRegionColor(QWidget* Region, TColor Color) {
@@ -169,7 +159,7 @@ void TButtonsPageFrame::ApplyButtonsStyle() {
     m->SetButtonDecoratorEnabledColor(s->UIButtonDecoratorEnabledColor);
     m->SetCaptionDisabledColor(s->UIButtonCaptionDisabledColor);
     m->SetCaptionEnabledColor(s->UIButtonCaptionEnabledColor);
-    m->SetFont(StyledFont(s->UIButtonFontName, s->UIButtonFontSize, s->UIButtonFontStyle));
+    m->SetFont(StyleFont(s->UIButtonFontName, s->UIButtonFontSize, s->UIButtonFontStyle));
     m->SetFontColor(s->UIButtonFontColor);
     m->SetImageCollection(SharedSVGImages());
     m->SetImageDisabledColor(s->UIButtonImageDisabledColor);
@@ -189,7 +179,7 @@ void TButtonsPageFrame::UpdateColumnTheme() {
         pal.setColor(QPalette::WindowText, ColorToQColor(s->UIButtonReportFontColor));
         FButtonsViewReport->setPalette(pal);
         FButtonsViewReport->setFont(
-            StyledFont(s->UIButtonReportFontName, reportSize, s->UIButtonReportFontStyle));
+            StyleFont(s->UIButtonReportFontName, reportSize, s->UIButtonReportFontStyle));
     }
     FButtonsViewReport->setFixedHeight(reportSize + 8);
     FMainAreaRight->setFixedWidth(s && s->UIButtonAreaWidth > 0 ? s->UIButtonAreaWidth : kDefaultColumnWidth);

@@ -1,4 +1,5 @@
 #include "osPageHomeFrame.h"
+#include "osStyledWidgets.h"
 
 #include "osAboutView.h"
 #include "osAggButtons.h"
@@ -327,17 +328,6 @@ constexpr int kTileSpacing = 10;
 constexpr int kTileInnerMargin = 8;
 constexpr int kTileIconSize = 40;
 constexpr int kSeparatorHeight = 3;
-
-QFont TitleFont(const QString& Name, int PointSize, TFontStyles Styles) {
-    QFont font(Name);
-    if (PointSize > 0)
-        font.setPointSize(PointSize);
-    font.setBold(Styles & 0x01);
-    font.setItalic(Styles & 0x02);
-    font.setUnderline(Styles & 0x04);
-    font.setStrikeOut(Styles & 0x08);
-    return font;
-}
 
 void SetWidgetColor(QWidget* Widget, TColor Color) {
     QPalette pal = Widget->palette();
@@ -762,7 +752,7 @@ void TPageHomeFrame::UpdateTheme() {
                 button->SetImageDisabledColor(s->HomeTileButtonImageDisabledColor);
                 button->SetFontColor(s->HomeTileTitleFontColor);
                 button->setFont(
-                    TitleFont(s->HomeTileTitleFontName, s->HomeTileTitleFontSize, s->HomeTileTitleFontStyle));
+                    StyleFont(s->HomeTileTitleFontName, s->HomeTileTitleFontSize, s->HomeTileTitleFontStyle));
             } else {
                 button->SetColor(s->HomeTileColor);
                 button->SetButtonBorderColor(s->HomeTileButtonBorderColor);
@@ -780,7 +770,7 @@ void TPageHomeFrame::UpdateTheme() {
                 button->SetCaptionEnabledColor(s->HomeTileButtonCaptionEnabledColor);
                 button->SetCaptionDisabledColor(s->HomeTileButtonCaptionDisabledColor);
                 button->SetFontColor(s->HomeTileButtonFontColor);
-                QFont font = TitleFont(s->HomeTileButtonFontName, 0, s->HomeTileButtonFontStyle);
+                QFont font = StyleFont(s->HomeTileButtonFontName, 0, s->HomeTileButtonFontStyle);
                 if (s->HomeTileButtonFontHeight != 0)
                     font.setPixelSize(std::abs(s->HomeTileButtonFontHeight));
                 button->setFont(font);
@@ -827,7 +817,7 @@ void TPageHomeFrame::UpdateTheme() {
             }
             if (tile->Title) {
                 tile->Title->setFont(
-                    TitleFont(s->HomeTileTitleFontName, s->HomeTileTitleFontSize, s->HomeTileTitleFontStyle));
+                    StyleFont(s->HomeTileTitleFontName, s->HomeTileTitleFontSize, s->HomeTileTitleFontStyle));
                 QPalette pal = tile->Title->palette();
                 pal.setColor(QPalette::WindowText, ColorToQColor(s->HomeTileTitleFontColor));
                 tile->Title->setPalette(pal);

@@ -1,4 +1,5 @@
 #include "osCNCInfoFrame.h"
+#include "osStyledWidgets.h"
 
 #include "osDROInfoFrame.h"
 
@@ -76,16 +77,6 @@ QString TrimmedNumber(double Value) {
     return FormatFloatTrimmed(3, 3, std::isnan(Value) ? 0.0 : Value);
 }
 
-QFont StyledFont(const QString& Family, int Size, TFontStyles Styles) {
-    QFont font(Family);
-    if (Size > 0)
-        font.setPointSize(Size);
-    font.setBold(Styles & 0x01);
-    font.setItalic(Styles & 0x02);
-    font.setUnderline(Styles & 0x04);
-    return font;
-}
-
 // The read-outs' digits: our monospace face, or the installed one.
 QFont ValueFont(int PointSize) {
     QFont font(QStringLiteral("Klartext Mono"));
@@ -95,25 +86,9 @@ QFont ValueFont(int PointSize) {
     return font;
 }
 
-void SetLabelColor(QLabel* Label, TColor Color) {
-    const QColor color = ColorToQColor(Color);
-    if (Label->palette().color(QPalette::WindowText) == color)
-        return;
-    QPalette pal = Label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    Label->setPalette(pal);
-}
-
 void SetPlainText(QLabel* Label, const QString& Text) {
     if (Label->text() != Text)
         Label->setText(Text);
-}
-
-void SetBackground(QWidget* Widget, TColor Color) {
-    Widget->setAutoFillBackground(true);
-    QPalette pal = Widget->palette();
-    pal.setColor(QPalette::Window, ColorToQColor(Color));
-    Widget->setPalette(pal);
 }
 
 } // namespace
@@ -490,15 +465,15 @@ void TCNCInfoFrame::UpdateTheme() {
     const TUIStyleManager* s = UIStyleManager.get();
     const TColor background = s ? s->CNCInfoBackgroundColor : TColor(0x202020);
     const TColor titleBackground = s ? s->CNCInfoTitleBackgroundColor : TColor(0x404040);
-    SetBackground(this, background);
+    SetBackgroundColor(this, background);
     for (QWidget* p : {FFeedPanel, FSpindlePanel, FStatesPanel, FModalPanel})
-        SetBackground(p, background);
+        SetBackgroundColor(p, background);
     const QFont titleFont =
-        s ? StyledFont(s->CNCInfoTitleFontName, s->CNCInfoTitleFontSize, s->CNCInfoTitleFontStyle) : font();
+        s ? StyleFont(s->CNCInfoTitleFontName, s->CNCInfoTitleFontSize, s->CNCInfoTitleFontStyle) : font();
     for (QLabel* title : FTitles) {
-        SetBackground(title, titleBackground);
+        SetBackgroundColor(title, titleBackground);
         title->setFont(titleFont);
-        SetLabelColor(title, s ? s->CNCInfoTitleFontColor : TColor(0xFFFFFF));
+        SetTextColor(title, s ? s->CNCInfoTitleFontColor : TColor(0xFFFFFF));
     }
     QFont textFont = font();
     if (s && !s->CNCInfoTextFontName.isEmpty())
@@ -514,7 +489,7 @@ void TCNCInfoFrame::UpdateTheme() {
         l->setFont(ValueFont(13));
     for (QLabel* l : FStatusLines) {
         l->setFont(ValueFont(11));
-        SetLabelColor(l, CNCInfoRoleColor(cicrEnabled));
+        SetTextColor(l, CNCInfoRoleColor(cicrEnabled));
     }
     const TColor g1 = s ? s->CNCInfoGradient01Color : TColor(0x404040);
     const TColor g2 = s ? s->CNCInfoGradient02Color : TColor(0x808080);
@@ -589,7 +564,7 @@ void TCNCInfoFrame::Apply(const TCNCInfoDisplay& d) {
         const TLine& line = FLines[i];
         const TColor color = CNCInfoRoleColor(v.Enabled ? cicrEnabled : cicrDisabled);
         for (QLabel* l : {line.Description, line.Value, line.Unit})
-            SetLabelColor(l, color);
+            SetTextColor(l, color);
         if (v.FeedText) {
             // QLabel skips an unchanged text itself.
             ShowFeedText(line.Value, line.Unit, v.Raw);
@@ -598,19 +573,19 @@ void TCNCInfoFrame::Apply(const TCNCInfoDisplay& d) {
         }
     }
     const TColor stateColor = CNCInfoRoleColor(d.StateEnabled ? cicrEnabled : cicrDisabled);
-    SetLabelColor(FStatesCNCState, stateColor);
-    SetLabelColor(FStatesCNCStateLabel, stateColor);
+    SetTextColor(FStatesCNCState, stateColor);
+    SetTextColor(FStatesCNCStateLabel, stateColor);
     SetPlainText(FStatesCNCState, d.StateText);
 
     if (d.SpindleStateText != FSpindleHtml) {
         FSpindleHtml = d.SpindleStateText;
-        SetLabelColor(FStatesSpindleState,
-                      CNCInfoRoleColor(d.SpindleStateEnabled ? cicrEnabled : cicrDisabled));
+        SetTextColor(FStatesSpindleState,
+                     CNCInfoRoleColor(d.SpindleStateEnabled ? cicrEnabled : cicrDisabled));
         FSpindleBlink->SetText(FSpindleHtml);
     }
     const TColor timesColor = CNCInfoRoleColor(d.TimesEnabled ? cicrEnabled : cicrDisabled);
     for (QLabel* l : {FWorkEstimatedTimeLabel, FWorkEstimatedTime, FWorkedTimeLabel, FWorkedTime})
-        SetLabelColor(l, timesColor);
+        SetTextColor(l, timesColor);
     SetPlainText(FWorkEstimatedTime, d.EstimatedTime);
     SetPlainText(FWorkedTime, d.WorkedTime);
 

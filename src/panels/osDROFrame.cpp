@@ -1,4 +1,5 @@
 #include "osDROFrame.h"
+#include "osStyledWidgets.h"
 
 #include "osAggButtons.h"
 #include "osAxisOriginView.h"
@@ -40,22 +41,6 @@ const char* const kAxisTypeNames[DROAxisCount] = {"XAxisType", "YAxisType", "ZAx
 
 bool IsGantry(int32_t Type) {
     return Type == 5 || Type == 6;
-}
-
-void SetBackground(QWidget* Widget, TColor Color) {
-    Widget->setAutoFillBackground(true);
-    QPalette palette = Widget->palette();
-    palette.setColor(QPalette::Window, ColorToQColor(Color));
-    Widget->setPalette(palette);
-}
-
-void SetTextColor(QLabel* Label, TColor Color) {
-    const QColor color = ColorToQColor(Color);
-    if (Label->palette().color(QPalette::WindowText) == color)
-        return;
-    QPalette palette = Label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    Label->setPalette(palette);
 }
 
 QLabel* MakeTitle(QWidget* Parent, const char* Name) {
@@ -337,8 +322,8 @@ void TAxisValuesFrame::UpdateConfiguration() {
 
 void TAxisValuesFrame::UpdateTheme() {
     if (const TUIStyleManager* style = UIStyleManager.get()) {
-        SetBackground(this, style->AxisBackgroundColor);
-        SetBackground(FAxisNamePanel, style->AxisContainerColor);
+        SetBackgroundColor(this, style->AxisBackgroundColor);
+        SetBackgroundColor(FAxisNamePanel, style->AxisContainerColor);
         SetTextColor(FAxisNamePanel, style->AxisContainerFontEnabledColor);
         for (TValueField& field : FValues) {
             field.Panel->setStyleSheet(
@@ -484,7 +469,7 @@ void TDROFrame::UpdateConfiguration() {
 
 void TDROFrame::UpdateTheme() {
     if (const TUIStyleManager* style = UIStyleManager.get()) {
-        SetBackground(this, style->AxisBackgroundColor);
+        SetBackgroundColor(this, style->AxisBackgroundColor);
         for (QLabel* title : {FPositionLabel, FTargetLabel, FVelocityLabel, FOriginLabel})
             SetTextColor(title, style->AxisTitleFontColor);
     }

@@ -1,4 +1,5 @@
 #include "osDROInfoFrame.h"
+#include "osStyledWidgets.h"
 
 #include "osCNCManager.h"
 #include "osControllerSettings.h"
@@ -24,28 +25,12 @@ constexpr int kValuePixelSize = 26;
 constexpr int kCaptionWidth = 36;
 constexpr int kBorder = 2;
 
-void SetBackground(QWidget* Widget, TColor Color) {
-    Widget->setAutoFillBackground(true);
-    QPalette palette = Widget->palette();
-    palette.setColor(QPalette::Window, ColorToQColor(Color));
-    Widget->setPalette(palette);
-}
-
 // A value field: background and a border of the container colour.
 void SetFieldColors(QWidget* Field, TColor Background, TColor Border) {
     Field->setStyleSheet(QStringLiteral("#%1 { background-color: %2; border: %3px solid %4; }")
                              .arg(Field->objectName(), ColorToQColor(Background).name())
                              .arg(kBorder)
                              .arg(ColorToQColor(Border).name()));
-}
-
-void SetTextColor(QLabel* Label, TColor Color) {
-    const QColor color = ColorToQColor(Color);
-    if (Label->palette().color(QPalette::WindowText) == color)
-        return;
-    QPalette palette = Label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    Label->setPalette(palette);
 }
 
 QLabel* MakeValueLabel(QWidget* Parent, const char* Name) {
@@ -302,7 +287,7 @@ void TDROInfoFrame::UpdateTheme() {
     const TUIStyleManager* style = UIStyleManager.get();
     if (!style)
         return;
-    SetBackground(this, style->AxisBackgroundColor);
+    SetBackgroundColor(this, style->AxisBackgroundColor);
     for (QWidget* field : {FToolInfoPanel, FReferenceFeedPanel, FActualSpeedPanel})
         SetFieldColors(field, style->AxisBackgroundColor, style->AxisContainerColor);
     for (QWidget* caption : {FToolInfoCaptionPanel, FActualSpeedCaptionPanel})

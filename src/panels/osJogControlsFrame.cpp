@@ -1,4 +1,5 @@
 #include "osJogControlsFrame.h"
+#include "osStyledWidgets.h"
 
 #include "osMainControlsFrame.h"
 #include "osOverridesFrame.h"
@@ -161,24 +162,6 @@ TJogPanelState ReadJogPanelState() {
 
 namespace {
 
-QFont StyleFont(const QString& Name, int PointSize, TFontStyles Styles) {
-    QFont Font(Name);
-    if (PointSize > 0)
-        Font.setPointSize(PointSize);
-    Font.setBold(Styles & 0x01);
-    Font.setItalic(Styles & 0x02);
-    Font.setUnderline(Styles & 0x04);
-    Font.setStrikeOut(Styles & 0x08);
-    return Font;
-}
-
-void SetBackground(QWidget* Widget, TColor Color) {
-    QPalette Palette = Widget->palette();
-    Palette.setColor(QPalette::Window, ColorToQColor(Color));
-    Widget->setPalette(Palette);
-    Widget->setAutoFillBackground(true);
-}
-
 void SetEditColors(QLineEdit* Edit, QColor Base, QColor Text) {
     QPalette Palette = Edit->palette();
     Palette.setColor(QPalette::Base, Base);
@@ -200,12 +183,6 @@ constexpr TJogKnobInfo JogKnobs[] = {
     {"Spindle", "SPINDLE", ovrk_Spindle, &TUIStyleManager::OVRKnobPositionForSpindleColor},
     {"XFw", "FEED CSM 1", ovrk_XFw, &TUIStyleManager::OVRKnobPositionForXFwColor},
     {"XBw", "FEED CSM 2", ovrk_XBw, &TUIStyleManager::OVRKnobPositionForXBwColor}};
-
-void SetTextColor(QWidget* Widget, TColor Color) {
-    QPalette Palette = Widget->palette();
-    Palette.setColor(QPalette::WindowText, ColorToQColor(Color));
-    Widget->setPalette(Palette);
-}
 
 } // namespace
 
@@ -437,7 +414,7 @@ void TJogControlsFrame::UpdateTheme() {
         const TUIStyleManager* Style = UIStyleManager.get();
         if (Style) {
             TSVGIconImageCollection* Images = SharedSVGImages();
-            SetBackground(this, Style->MainAndJogControlsBackgroundColor);
+            SetBackgroundColor(this, Style->MainAndJogControlsBackgroundColor);
             const QFont Font =
                 StyleFont(Style->UIButtonFontName, Style->UIButtonFontSize + 4, Style->UIButtonFontStyle);
             for (int n = 1; n <= 12; ++n) {

@@ -1,4 +1,5 @@
 #include "osMDICommandsFrame.h"
+#include "osStyledWidgets.h"
 
 #include "osAggButtons.h"
 #include "osCNCManager.h"
@@ -33,18 +34,6 @@ void SetWidgetColor(QWidget* Widget, QPalette::ColorRole Role, TColor Color) {
     Widget->setPalette(palette);
 }
 
-QFont StyledFont(const QFont& Base, const QString& Name, int PointSize, TFontStyles Styles) {
-    QFont font(Base);
-    if (!Name.isEmpty())
-        font.setFamily(Name);
-    if (PointSize > 0)
-        font.setPointSize(PointSize);
-    font.setBold(Styles & 1);
-    font.setItalic(Styles & 2);
-    font.setUnderline(Styles & 4);
-    font.setStrikeOut(Styles & 8);
-    return font;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -291,8 +280,8 @@ void TMDICommandsFrame::UpdateTheme() {
         SetWidgetColor(FRootPanel, QPalette::Window, S->CNCInfoBackgroundColor);
         SetWidgetColor(FTitlePanel, QPalette::Window, S->CNCInfoTitleBackgroundColor);
         SetWidgetColor(FTitleLabel, QPalette::WindowText, S->CNCInfoTitleFontColor);
-        FTitleLabel->setFont(StyledFont(FTitleLabel->font(), S->CNCInfoTitleFontName, S->CNCInfoTitleFontSize,
-                                        S->CNCInfoTitleFontStyle));
+        FTitleLabel->setFont(StyleFont(S->CNCInfoTitleFontName, S->CNCInfoTitleFontSize,
+                                       S->CNCInfoTitleFontStyle, FTitleLabel->font()));
 
         TGCodeEditorSettings& e = FMDIEditorSettings;
         e.FontName = S->GCodeEditorFontName;
@@ -326,7 +315,7 @@ void TMDICommandsFrame::UpdateTheme() {
         b->SetCaptionEnabledColor(S->UIButtonCaptionEnabledColor);
         b->SetImageDisabledColor(S->UIButtonImageDisabledColor);
         b->SetImageEnabledColor(S->UIButtonImageEnabledColor);
-        b->setFont(StyledFont(b->font(), S->UIButtonFontName, S->UIButtonFontSize - 1, S->UIButtonFontStyle));
+        b->setFont(StyleFont(S->UIButtonFontName, S->UIButtonFontSize - 1, S->UIButtonFontStyle, b->font()));
         b->SetShowCaption(!FExecuteMDIAction->text().isEmpty());
         b->EndUpdate();
     }

@@ -1,4 +1,5 @@
 #include "osMachiningInfoFrame.h"
+#include "osStyledWidgets.h"
 
 #include "osAggButtons.h"
 #include "osCNCInfoFrame.h"
@@ -35,22 +36,6 @@ constexpr int kMargin = 8;
 constexpr const char* kAxisLetters = "XYZABC";
 constexpr const char* kColumnNames[] = {"Min", "Max", "Length"};
 constexpr const char* kColumnHeads[] = {"MIN", "MAX", "LENGTH"};
-
-void SetLabelColor(QLabel* Label, TColor Color) {
-    const QColor color = ColorToQColor(Color);
-    if (Label->palette().color(QPalette::WindowText) == color)
-        return;
-    QPalette pal = Label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    Label->setPalette(pal);
-}
-
-void SetBackground(QWidget* Widget, TColor Color) {
-    Widget->setAutoFillBackground(true);
-    QPalette pal = Widget->palette();
-    pal.setColor(QPalette::Window, ColorToQColor(Color));
-    Widget->setPalette(pal);
-}
 
 // The TCP grid of one motion kind: highlighted where the compiler reported a trespass.
 TMachiningInfoGrid TCPGrid(const TMachiningInfoInputs& In, const TCNCCartesianData& Min,
@@ -269,9 +254,9 @@ void TMachiningInfoFrame::UpdateTheme() {
     const TUIStyleManager* s = UIStyleManager.get();
     const TColor background = s ? s->CNCInfoBackgroundColor : TColor(0x202020);
     const TColor titleBackground = s ? s->CNCInfoTitleBackgroundColor : TColor(0x404040);
-    SetBackground(this, background);
-    SetBackground(FTitle, titleBackground);
-    SetBackground(FToolBar, background);
+    SetBackgroundColor(this, background);
+    SetBackgroundColor(FTitle, titleBackground);
+    SetBackgroundColor(FToolBar, background);
     QFont title = FTitle->font();
     if (s) {
         title.setFamily(s->CNCInfoTitleFontName);
@@ -281,7 +266,7 @@ void TMachiningInfoFrame::UpdateTheme() {
         title.setItalic(s->CNCInfoTitleFontStyle & 0x02);
     }
     FTitle->setFont(title);
-    SetLabelColor(FTitle, s ? s->CNCInfoTitleFontColor : TColor(0xFFFFFF));
+    SetTextColor(FTitle, s ? s->CNCInfoTitleFontColor : TColor(0xFFFFFF));
     QFont text = font();
     if (s && !s->CNCInfoTextFontName.isEmpty())
         text.setFamily(s->CNCInfoTextFontName);
@@ -339,7 +324,7 @@ void TMachiningInfoFrame::ApplyGrid(const TLabelGrid& Labels, const TMachiningIn
             QLabel* l = Labels[a][c];
             const TMachiningInfoCell& cell = Cells[a][c];
             ShowAxisValueText(cell.AxisID, l, cell.Value);
-            SetLabelColor(l, cell.Highlighted ? highlight : normal);
+            SetTextColor(l, cell.Highlighted ? highlight : normal);
             FTags[l] = cell.Tag;
         }
 }
@@ -349,7 +334,7 @@ void TMachiningInfoFrame::UpdateObjects() {
     try {
         const TColor normal = CNCInfoRoleColor(cicrEnabled);
         for (QLabel* l : FCaptions)
-            SetLabelColor(l, normal);
+            SetTextColor(l, normal);
         if (FInfoModeChanged) {
             FInfoModeChanged = false;
             FTCPInfoPanel->setVisible(FInfoMode == inmdTCP);
@@ -360,7 +345,7 @@ void TMachiningInfoFrame::UpdateObjects() {
         in.Mode = FInfoMode;
         const TMachiningInfoDisplay d = EvaluateMachiningInfo(in);
         for (QLabel* l : {FInfoToolPathInFast, FInfoToolPathInFeed, FInfoTotalPath, FInfoWorkEstimatedTime})
-            SetLabelColor(l, normal);
+            SetTextColor(l, normal);
         ShowLengthText(FInfoToolPathInFast, d.PathFast);
         ShowLengthText(FInfoToolPathInFeed, d.PathFeed);
         ShowLengthText(FInfoTotalPath, d.PathTotal);

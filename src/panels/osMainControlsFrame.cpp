@@ -1,4 +1,5 @@
 #include "osMainControlsFrame.h"
+#include "osStyledWidgets.h"
 
 #include "osAggButtons.h"
 #include "osClock.h"
@@ -82,18 +83,6 @@ QString AuxImage(int Index, bool On) {
     return QStringLiteral("aux-%1-%2").arg(Index + 1).arg(On ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
-QFont ButtonFont(const QFont& Base, const QString& Name, int PointSize, TFontStyles Styles) {
-    QFont font(Base);
-    if (!Name.isEmpty())
-        font.setFamily(Name);
-    if (PointSize > 0)
-        font.setPointSize(PointSize);
-    font.setBold(Styles & 1);
-    font.setItalic(Styles & 2);
-    font.setUnderline(Styles & 4);
-    font.setStrikeOut(Styles & 8);
-    return font;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -519,8 +508,8 @@ void TMainControlsFrame::UpdateTheme() {
                 b->SetButtonInnerOffset(kCycleInnerOffset);
                 b->SetImageDisabledColor(s->UIButtonImageDisabledColor);
                 b->SetImageEnabledColor(s->UIButtonImageEnabledColor);
-                b->setFont(ButtonFont(b->font(), s->UIButtonFontName, s->UIButtonFontSize - 1,
-                                      s->UIButtonFontStyle));
+                b->setFont(
+                    StyleFont(s->UIButtonFontName, s->UIButtonFontSize - 1, s->UIButtonFontStyle, b->font()));
                 b->SetShowCaption(!FActions[size_t(i)]->text().isEmpty());
             }
             b->EndUpdate();

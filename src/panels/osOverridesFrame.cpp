@@ -1,4 +1,5 @@
 #include "osOverridesFrame.h"
+#include "osStyledWidgets.h"
 
 #include "osAggKnobs.h"
 #include "osClock.h"
@@ -62,33 +63,6 @@ private:
     TTargetKavroAccess& FAccess;
     TTargetKavro* FTarget;
 };
-
-QFont StyleFont(const QString& Name, int Size, TFontStyles Styles) {
-    QFont font(Name);
-    if (Size > 0)
-        font.setPointSize(Size);
-    font.setBold(Styles & 0x01);
-    font.setItalic(Styles & 0x02);
-    font.setUnderline(Styles & 0x04);
-    font.setStrikeOut(Styles & 0x08);
-    return font;
-}
-
-void SetTextColor(QWidget* Widget, TColor Color) {
-    const QColor color = ColorToQColor(Color);
-    QPalette palette = Widget->palette();
-    if (palette.color(QPalette::WindowText) == color)
-        return;
-    palette.setColor(QPalette::WindowText, color);
-    Widget->setPalette(palette);
-}
-
-void SetBackground(QWidget* Widget, TColor Color) {
-    Widget->setAutoFillBackground(true);
-    QPalette palette = Widget->palette();
-    palette.setColor(QPalette::Window, ColorToQColor(Color));
-    Widget->setPalette(palette);
-}
 
 } // namespace
 
@@ -363,7 +337,7 @@ void TOverridesFrame::UpdateConfiguration() {
 
 void TOverridesFrame::UpdateTheme() {
     if (const TUIStyleManager* s = UIStyleManager.get()) {
-        SetBackground(this, s->MainAndJogControlsBackgroundColor);
+        SetBackgroundColor(this, s->MainAndJogControlsBackgroundColor);
         const QFont positionFont =
             StyleFont(s->OVRKnobPositionFontName, s->OVRKnobPositionFontSize, s->OVRKnobPositionFontStyle);
         const QFont labelFont = StyleFont(s->OVRLabelFontName, s->OVRLabelFontSize, s->OVRLabelFontStyle);

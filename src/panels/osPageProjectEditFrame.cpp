@@ -1,4 +1,5 @@
 #include "osPageProjectEditFrame.h"
+#include "osStyledWidgets.h"
 
 #include "osAggButtons.h"
 #include "osBaseInfoFrame.h"
@@ -38,13 +39,6 @@ protected:
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 };
-
-void SetBackground(QWidget* Widget, TColor Color) {
-    Widget->setAutoFillBackground(true);
-    QPalette pal = Widget->palette();
-    pal.setColor(QPalette::Window, ColorToQColor(Color));
-    Widget->setPalette(pal);
-}
 
 } // namespace
 
@@ -307,7 +301,7 @@ void TPageProjectEditFrame::UpdateConfiguration() {
 void TPageProjectEditFrame::UpdateTheme() {
     TButtonsPageFrame::UpdateTheme();
     const TUIStyleManager* s = UIStyleManager.get();
-    SetBackground(FContainersAreaBottom, s ? s->MainAndJogControlsBackgroundColor : TColor(0x202020));
+    SetBackgroundColor(FContainersAreaBottom, s ? s->MainAndJogControlsBackgroundColor : TColor(0x202020));
     static_cast<TBorderShape*>(FMachiningInfoShape)->Color =
         s ? s->CNCInfoTitleBackgroundColor : TColor(0x404040);
     FMachiningInfoShape->update();

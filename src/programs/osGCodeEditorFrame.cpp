@@ -1,4 +1,5 @@
 #include "osGCodeEditorFrame.h"
+#include "osStyledWidgets.h"
 
 #include "osExceptionUtils.h"
 #include "osICNCManager.h"
@@ -112,19 +113,6 @@ private:
 
     QColor FArrow, FBackground, FBorder, FThumb, FButton, FButtonDown, FButtonHot;
 };
-
-QFont StyleFont(const QFont& Base, const QString& Name, int Size, TFontStyles Styles) {
-    QFont font = Base;
-    if (!Name.isEmpty())
-        font.setFamily(Name);
-    if (Size > 0)
-        font.setPointSize(Size);
-    font.setBold(Styles & 1);
-    font.setItalic(Styles & 2);
-    font.setUnderline(Styles & 4);
-    font.setStrikeOut(Styles & 8);
-    return font;
-}
 
 void SetWidgetColor(QWidget* Widget, QPalette::ColorRole Role, TColor Color) {
     QPalette palette = Widget->palette();
@@ -506,8 +494,8 @@ void TGCodeEditorFrame::UpdateTheme() {
         SetWidgetColor(FTitlePanel, QPalette::Window, S->GCodeEditorTitleBackgroundColor);
         for (QLabel* l :
              {FTitleLabel, FInfoColRowLabel, FInfoInsOvrLabel, FInfoModifiedLabel, FInfoLinesLabel}) {
-            l->setFont(StyleFont(l->font(), S->GCodeEditorTitleFontName, S->GCodeEditorTitleFontSize,
-                                 S->GCodeEditorTitleFontStyle));
+            l->setFont(StyleFont(S->GCodeEditorTitleFontName, S->GCodeEditorTitleFontSize,
+                                 S->GCodeEditorTitleFontStyle, l->font()));
             SetWidgetColor(l, QPalette::WindowText, S->GCodeEditorTitleFontColor);
         }
         SetWidgetColor(FInfoPanel, QPalette::Window, S->GCodeEditorSBarsButtonColor);

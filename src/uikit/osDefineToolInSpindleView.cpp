@@ -1,4 +1,5 @@
 #include "osDefineToolInSpindleView.h"
+#include "osStyledWidgets.h"
 
 #include "osAggButtons.h"
 #include "osCheckboxFrame.h"
@@ -25,30 +26,6 @@
 namespace {
 
 constexpr int kBorderWidth = 2;
-
-QFont StyleFont(const QString& Name, int Size, TFontStyles Styles) {
-    QFont font(Name);
-    if (Size > 0)
-        font.setPointSize(Size);
-    font.setBold(Styles & 0x01);
-    font.setItalic(Styles & 0x02);
-    font.setUnderline(Styles & 0x04);
-    font.setStrikeOut(Styles & 0x08);
-    return font;
-}
-
-void SetBackground(QWidget* Widget, TColor Color) {
-    Widget->setAutoFillBackground(true);
-    QPalette palette = Widget->palette();
-    palette.setColor(QPalette::Window, ColorToQColor(Color));
-    Widget->setPalette(palette);
-}
-
-TNumericKeypadKeyColors KeyColors(TColor Fill, TColor FillTo, TColor InnerEdge, TColor OuterEdge,
-                                  TColor Text) {
-    return {ColorToQColor(Fill), ColorToQColor(FillTo), ColorToQColor(InnerEdge), ColorToQColor(OuterEdge),
-            ColorToQColor(Text)};
-}
 
 } // namespace
 
@@ -193,8 +170,8 @@ void TDefineToolInSpindleView::ApplyTheme() {
     const TUIStyleManager* s = UIStyleManager.get();
     if (!s)
         return;
-    SetBackground(this, s->CNCInfoBackgroundColor);
-    SetBackground(FTitlePanel, s->CNCInfoTitleBackgroundColor);
+    SetBackgroundColor(this, s->CNCInfoBackgroundColor);
+    SetBackgroundColor(FTitlePanel, s->CNCInfoTitleBackgroundColor);
     FTitleLabel->setFont(
         StyleFont(s->CNCInfoTitleFontName, s->CNCInfoTitleFontSize, s->CNCInfoTitleFontStyle));
     FTitleLabel->setStyleSheet(
@@ -215,21 +192,9 @@ void TDefineToolInSpindleView::ApplyTheme() {
         button->SetShowCaption(true);
         button->EndUpdate();
     }
-    SetBackground(FTouchKeyboardArea, s->TouchKeyboardBackgroundColor);
+    SetBackgroundColor(FTouchKeyboardArea, s->TouchKeyboardBackgroundColor);
     if (FTouchKeyboard) {
-        TNumericKeypadStyle style;
-        style.Normal = KeyColors(s->TouchKeyboardKeyFillNormalColor, s->TouchKeyboardKeyFillNormalColorTo,
-                                 s->TouchKeyboardKeyInnerEdgeNormalColor,
-                                 s->TouchKeyboardKeyOuterEdgeNormalColor, s->TouchKeyboardKeyTextNormalColor);
-        style.Pressed =
-            KeyColors(s->TouchKeyboardKeyFillPressedColor, s->TouchKeyboardKeyFillPressedColorTo,
-                      s->TouchKeyboardKeyInnerEdgePressedColor, s->TouchKeyboardKeyOuterEdgePressedColor,
-                      s->TouchKeyboardKeyTextPressedColor);
-        style.Disabled =
-            KeyColors(s->TouchKeyboardKeyFillDisabledColor, s->TouchKeyboardKeyFillDisabledColorTo,
-                      s->TouchKeyboardKeyInnerEdgeDisabledColor, s->TouchKeyboardKeyOuterEdgeDisabledColor,
-                      s->TouchKeyboardKeyTextDisabledColor);
-        style.Rounding = s->TouchKeyboardKeyBorderRounding;
+        const TNumericKeypadStyle style = TouchKeyboardKeyStyle(*s);
         FTouchKeyboard->SetKeyStyle(style);
     }
     update();

@@ -1,0 +1,61 @@
+#include "osStyledWidgets.h"
+
+#include "osNumericKeypad.h"
+#include "osUIStyleManager.h"
+
+#include <QPalette>
+#include <QWidget>
+
+QFont StyleFont(const QString& Name, int PointSize, TFontStyles Styles, const QFont& Base) {
+    QFont font(Base);
+    if (!Name.isEmpty())
+        font.setFamily(Name);
+    if (PointSize > 0)
+        font.setPointSize(PointSize);
+    font.setBold(Styles & 0x01);
+    font.setItalic(Styles & 0x02);
+    font.setUnderline(Styles & 0x04);
+    font.setStrikeOut(Styles & 0x08);
+    return font;
+}
+
+void SetBackgroundColor(QWidget* Widget, TColor Color) {
+    Widget->setAutoFillBackground(true);
+    QPalette palette = Widget->palette();
+    palette.setColor(QPalette::Window, ColorToQColor(Color));
+    Widget->setPalette(palette);
+}
+
+void SetTextColor(QWidget* Widget, TColor Color) {
+    const QColor color = ColorToQColor(Color);
+    if (Widget->palette().color(QPalette::WindowText) == color)
+        return;
+    QPalette palette = Widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    Widget->setPalette(palette);
+}
+
+namespace {
+
+TNumericKeypadKeyColors KeyColors(TColor Fill, TColor FillTo, TColor InnerEdge, TColor OuterEdge,
+                                  TColor Text) {
+    return {ColorToQColor(Fill), ColorToQColor(FillTo), ColorToQColor(InnerEdge), ColorToQColor(OuterEdge),
+            ColorToQColor(Text)};
+}
+
+} // namespace
+
+TNumericKeypadStyle TouchKeyboardKeyStyle(const TUIStyleManager& s) {
+    TNumericKeypadStyle style;
+    style.Normal = KeyColors(s.TouchKeyboardKeyFillNormalColor, s.TouchKeyboardKeyFillNormalColorTo,
+                             s.TouchKeyboardKeyInnerEdgeNormalColor, s.TouchKeyboardKeyOuterEdgeNormalColor,
+                             s.TouchKeyboardKeyTextNormalColor);
+    style.Pressed = KeyColors(s.TouchKeyboardKeyFillPressedColor, s.TouchKeyboardKeyFillPressedColorTo,
+                              s.TouchKeyboardKeyInnerEdgePressedColor,
+                              s.TouchKeyboardKeyOuterEdgePressedColor, s.TouchKeyboardKeyTextPressedColor);
+    style.Disabled = KeyColors(s.TouchKeyboardKeyFillDisabledColor, s.TouchKeyboardKeyFillDisabledColorTo,
+                               s.TouchKeyboardKeyInnerEdgeDisabledColor,
+                               s.TouchKeyboardKeyOuterEdgeDisabledColor, s.TouchKeyboardKeyTextDisabledColor);
+    style.Rounding = s.TouchKeyboardKeyBorderRounding;
+    return style;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Small setters that apply the UI style's values to plain Qt widgets, shared by the
+// screens so that each value is applied one way.
+
+#include "osSysUtils.h"
+
+#include <QFont>
+#include <QString>
+
+class QWidget;
+class TUIStyleManager;
+struct TNumericKeypadStyle;
+
+// A font of the style: family Name (Base's when empty), PointSize (Base's when 0 or less)
+// and the style bits (1 bold, 2 italic, 4 underline, 8 strike-out).
+QFont StyleFont(const QString& Name, int PointSize, TFontStyles Styles, const QFont& Base = QFont());
+
+// Fills the widget's background with Color.
+void SetBackgroundColor(QWidget* Widget, TColor Color);
+
+// The widget's text colour; nothing happens when it already has it (no repaint).
+void SetTextColor(QWidget* Widget, TColor Color);
+
+// The touch keypads' key colours and rounding of the style.
+TNumericKeypadStyle TouchKeyboardKeyStyle(const TUIStyleManager& Style);
