@@ -87,11 +87,8 @@ public:
     // The jog bits of each accepted write of the output area that carried word 1.
     std::vector<uint32_t> JogBitsWritten() {
         std::vector<uint32_t> out;
-        for (const auto& e : zctest::AcceptedWrites(board().Log(), "INTFMON.MonitorI")) {
-            const int at = 1 - (e.index - 1);
-            if (at >= 0 && at < int(e.values.size()))
-                out.push_back(uint32_t(int64_t(e.values[size_t(at)])) & JogBitsMask);
-        }
+        for (int32_t word : zctest::ElementWritten(board().Log(), "INTFMON.MonitorI", 2))
+            out.push_back(uint32_t(word) & JogBitsMask);
         return out;
     }
     uint32_t OutputAreaJogBits() {

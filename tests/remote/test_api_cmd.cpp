@@ -8,6 +8,7 @@
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
 #include "osStartup.h"
+#include "ZcBoardLog.h"
 #include "ZcTestFiles.h"
 
 #include <QDir>
@@ -270,6 +271,12 @@ TEST_F(ApiCmdTest, AnalysisFillsMachiningInfoAndCompileInfoNamesTheFile) {
 TEST_F(ApiCmdTest, TheJogOfAClosedConnectionIsReleased) {
     ASSERT_NO_FATAL_FAILURE(SetBoard(TBoardImage{}));
     TJogManager& jog = *manager->JogManager();
+    // The jog bits of the output area's word 1 (bit 1: X forward), as the board took them.
+    const auto jogBits = [&] {
+        const std::vector<int32_t> words = zctest::ElementWritten(board().Log(), "INTFMON.MonitorI", 2);
+        return words.empty() ? -1 : int(uint32_t(words.back()) & 0xFFF);
+    };
+    board().ClearLog();
     TClient client;
     ASSERT_TRUE(OffMainThread([&] { return client.Connect(port); }));
     ASSERT_EQ(OffMainThread([&] {
@@ -278,8 +285,10 @@ TEST_F(ApiCmdTest, TheJogOfAClosedConnectionIsReleased) {
               }),
               kTrue);
     EXPECT_TRUE(jog.JogCommands().test(jgcmXFw));
+    EXPECT_TRUE(zctest::WaitUntil([&] { return jogBits() == 0x2; })) << "the board saw the jog";
     client.Close();
     EXPECT_TRUE(zctest::WaitUntil([&] { return jog.JogCommands().none(); }));
+    EXPECT_TRUE(zctest::WaitUntil([&] { return jogBits() == 0; })) << "the board saw the release";
 }
 
 } // namespace

@@ -31,6 +31,18 @@ inline std::vector<int32_t> WrittenValues(const TBoardLog& log, std::string_view
     return out;
 }
 
+// The value of element `element` (from 1) of `symbol` in each accepted write that
+// covered it, in order.
+inline std::vector<int32_t> ElementWritten(const TBoardLog& log, std::string_view symbol, int element) {
+    std::vector<int32_t> out;
+    for (const auto& e : AcceptedWrites(log, symbol)) {
+        const int at = element - int(e.index);
+        if (at >= 0 && at < int(e.values.size()))
+            out.push_back(int32_t(int64_t(e.values[std::size_t(at)])));
+    }
+    return out;
+}
+
 struct TStreamedBlock {
     int index;
     std::vector<int32_t> words;
