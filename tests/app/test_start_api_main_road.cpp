@@ -154,7 +154,15 @@ TEST_F(ApiProgramTest, AClientHomesLoadsStartsAndFollowsAJobToItsEnd) {
     TLineClient client;
     ASSERT_TRUE(client.Connect(apiPort, 20000)) << app.Output().toStdString();
 
-    // Homing X, Y and Z.
+    // Homing X, Y and Z, once the program allows it (the first cycles after the connection
+    // may not have updated its functions yet).
+    ASSERT_TRUE(client.PollUntil(R"({"get":"enabled.commands"})",
+                                 [](const QJsonValue& r) {
+                                     return (r.toObject().value(QLatin1String("cnc.homing")).toInt() & 7) ==
+                                            7;
+                                 },
+                                 20000))
+        << client.LastReply.data();
     ASSERT_EQ(client.Ask(R"({"cmd":"cnc.homing","axes.mask":7})"), QJsonValue(true))
         << client.LastReply.data();
     EXPECT_TRUE(client.PollUntil(
@@ -182,6 +190,10 @@ TEST_F(ApiProgramTest, AClientHomesLoadsStartsAndFollowsAJobToItsEnd) {
     EXPECT_EQ(compile.value(QLatin1String("code")).toInt(), 0) << client.LastReply.data();
 
     // Started, seen running (the moves take seconds at this feed), followed to its end.
+    ASSERT_TRUE(client.PollUntil(
+        R"({"get":"enabled.commands"})",
+        [](const QJsonValue& r) { return r.toObject().value(QLatin1String("cnc.start")).toBool(); }, 20000))
+        << client.LastReply.data();
     board->board().ClearLog();
     ASSERT_EQ(client.Ask(R"({"cmd":"cnc.start"})"), QJsonValue(true)) << client.LastReply.data();
     EXPECT_TRUE(client.PollUntil(R"({"get":"cnc.info"})",
