@@ -322,25 +322,11 @@ void TAxisOriginView::ApplyTheme() {
     std::vector<TAggButton*> buttons{FSetButton, FCancelButton};
     buttons.insert(buttons.end(), FEdgeButtons.begin(), FEdgeButtons.end());
     for (TAggButton* button : buttons) {
-        button->BeginUpdate();
-        button->SetImageCollection(SharedSVGImages());
-        button->SetButtonColor(s->UIButtonColor);
-        button->SetButtonInnerOffset(4);
-        QFont font(QStringLiteral("Roboto Condensed"));
-        font.setPointSize(11);
-        font.setBold(true);
-        button->setFont(font);
-        button->SetCaptionDisabledColor(s->UIButtonCaptionDisabledColor);
-        button->SetCaptionEnabledColor(s->UIButtonCaptionEnabledColor);
-        button->SetImageDisabledColor(s->UIButtonImageDisabledColor);
-        button->SetImageEnabledColor(s->UIButtonImageEnabledColor);
-        button->SetShowCaption(true);
-        button->EndUpdate();
+        StyleKeypadDialogButton(button, *s);
     }
     SetBackgroundColor(FTouchKeyboardArea, s->TouchKeyboardBackgroundColor);
     if (FTouchKeyboard) {
-        const TNumericKeypadStyle style = TouchKeyboardKeyStyle(*s);
-        FTouchKeyboard->SetKeyStyle(style);
+        FTouchKeyboard->SetKeyStyle(TouchKeyboardKeyStyle(*s));
     }
     update();
 }

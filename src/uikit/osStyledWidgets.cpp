@@ -1,6 +1,8 @@
 #include "osStyledWidgets.h"
 
+#include "osAggButtons.h"
 #include "osNumericKeypad.h"
+#include "osSVGImagesRepository.h"
 #include "osUIStyleManager.h"
 
 #include <QPalette>
@@ -58,4 +60,21 @@ TNumericKeypadStyle TouchKeyboardKeyStyle(const TUIStyleManager& s) {
                                s.TouchKeyboardKeyOuterEdgeDisabledColor, s.TouchKeyboardKeyTextDisabledColor);
     style.Rounding = s.TouchKeyboardKeyBorderRounding;
     return style;
+}
+
+void StyleKeypadDialogButton(TAggButton* Button, const TUIStyleManager& s) {
+    Button->BeginUpdate();
+    Button->SetImageCollection(SharedSVGImages());
+    Button->SetButtonColor(s.UIButtonColor);
+    Button->SetButtonInnerOffset(4);
+    QFont font(QStringLiteral("Roboto Condensed"));
+    font.setPointSize(11);
+    font.setBold(true);
+    Button->setFont(font);
+    Button->SetCaptionDisabledColor(s.UIButtonCaptionDisabledColor);
+    Button->SetCaptionEnabledColor(s.UIButtonCaptionEnabledColor);
+    Button->SetImageDisabledColor(s.UIButtonImageDisabledColor);
+    Button->SetImageEnabledColor(s.UIButtonImageEnabledColor);
+    Button->SetShowCaption(true);
+    Button->EndUpdate();
 }

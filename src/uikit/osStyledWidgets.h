@@ -8,6 +8,7 @@
 #include <QString>
 
 class QWidget;
+class TAggButton;
 class TUIStyleManager;
 struct TNumericKeypadStyle;
 
@@ -23,3 +24,7 @@ void SetTextColor(QWidget* Widget, TColor Color);
 
 // The touch keypads' key colours and rounding of the style.
 TNumericKeypadStyle TouchKeyboardKeyStyle(const TUIStyleManager& Style);
+
+// A button of the keypad dialogs (SET, CANCEL and the like): the style's button and
+// caption colours, the program's icons, a bold 11-point caption.
+void StyleKeypadDialogButton(TAggButton* Button, const TUIStyleManager& Style);
