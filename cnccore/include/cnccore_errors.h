@@ -202,6 +202,11 @@
     X(ZC_ERR_ARC_AXIS_NOT_ENABLED, 372, "arc plane requires an axis not enabled") \
     X(ZC_ERR_RTCP_NOT_SUPPORTED, 373, "rtcp not supported") \
     X(ZC_ERR_G68_R_MISSING, 374, "r param missing") \
+    X(ZC_ERR_MOTION_AT_G66_LEVEL, 58, "cannot specify motion in the same level of g66") \
+    X(ZC_ERR_K_WORD_MISSING, 93, "k word missing") \
+    X(ZC_ERR_NESTED_G66, 294, "nested g66 not allowed") \
+    X(ZC_ERR_WRAPPED_ROTARY_POSITION, 333, "invalid absolute position for wrapped rotary axis") \
+    X(ZC_ERR_G66_NEEDS_WHOLE_LINE, 334, "g66 requires entire line reserved") \
     X(ZC_ERR_CANONICAL_LAYER, 1000, "canonical layer error")
 
 // The canonical layer's code behind ZC_ERR_CANONICAL_LAYER (1000).

@@ -140,6 +140,7 @@ enum Number : int32_t {
     UserToolChange = 5139,       // 1 between M107 and M108
     PathTolerance = 5140,        // G64 P
     PointsThreshold = 5141,      // G64 Q
+    ModalMacroCalls = 5148,      // calls made by G66 since it was given
     InMacroFile = 5149,          // 1 while a macro file runs
     ModalStop = 5150,            // M0, M2, M30, M47, M60
     ModalSpindle = 5151,         // M3 / M4 / M5

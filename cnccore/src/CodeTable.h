@@ -43,6 +43,8 @@ enum : int {
     G611 = 611,
     G64 = 640,
     G65 = 650,
+    G66 = 660,
+    G67 = 670,
     G68 = 680,
     G69 = 690,
     G73 = 730,
@@ -97,6 +99,8 @@ enum Group {
     GrScale,    // G50 / G51
     GrRotation, // G68 / G69
     GrPolar,    // G15 / G16
+    // G66 / G67
+    GrMacroCall,
     GrCount
 };
 

@@ -20,6 +20,7 @@ Compiler::Impl::Impl(Compiler& c)
     setup.options = &c.options_;
     setup.abort = &c.abort_;
     setup.initialLoadedTool = c.initialTools_.loadedTool;
+    params.xf = &xf;
 }
 
 Compiler::Compiler() = default;

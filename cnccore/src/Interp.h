@@ -102,6 +102,7 @@ struct Frame {
     bool endsProgramAfter = false; // the pallet macro called by M30
     bool isToolChange = false;
     bool isPallet = false;
+    bool modalMacro = false; // called by G66: each run counts in 5148
     std::vector<LoopRec> loops;
     std::vector<uint8_t> ifs; // block IF: 1 when a branch was taken
 };
@@ -198,6 +199,7 @@ struct ParamStore {
     double pos[kAxes] = {}; // machine TCP position (mm / degrees)
     const std::unordered_map<std::string, double>& systemNames;
     std::unordered_map<std::string, double> userNames;
+    const Transforms* xf = nullptr; // #5001..#5003 answer the program point under it
 
     explicit ParamStore(const std::unordered_map<std::string, double>& system) : systemNames(system) {}
 
@@ -269,7 +271,16 @@ struct PendingCall {
     bool newLocals = true;
     int repeat = 1;
     bool isToolChange = false, isPallet = false, endsProgram = false;
+    bool modalMacro = false;
     double args[34] = {};
+};
+
+// G66: the call that each block with axis words makes after its move, at the
+// call level where G66 was given.
+struct ModalMacro {
+    bool active = false;
+    size_t level = 0; // the call depth of the G66 line
+    PendingCall call; // the macro and G66's words as its locals
 };
 
 // The call stack: the frames of the main program, subprograms and macro files,
@@ -493,6 +504,7 @@ struct BlockContext {
 struct CannedCycles : BlockContext {
     Transforms& xf;
     double cycleR = 0, cycleQ = 0, cycleP = 0, cycleZ = 0;
+    double cycleI = 0, cycleJ = 0, cycleK = 0; // back boring's offset and top
     int lastCycle = -1;
     bool cycleChain = false; // canned cycles since the last other motion mode
     double chainZ = 0;       // Z before the first of them
@@ -502,6 +514,11 @@ struct CannedCycles : BlockContext {
 
     // Drilling cycles in the XY plane (G17 only) to the target t.
     void Run(int motion, const double t[kAxes]);
+    // A program Z level as a machine Z (scaling applies to it like to the holes).
+    double LevelZ(double programZ) const;
+    // G87 at the hole m (at the clearance height): out by off, down, cut up to top.
+    void BackBore(double m[kAxes], const double off[2], double rPlane, double bottom, double top,
+                  double clear);
 };
 
 // The moves of a block: straight moves, arcs, probe moves and the return home;
@@ -511,6 +528,7 @@ struct Motions : BlockContext {
     CannedCycles& cycles;
     Transforms& xf;
     double inverseFeed = 0; // the F word under G93
+    bool wrapped[3] = {};   // A, B, C go the short way round
 
     Motions(const InterpSetup& s, ParamStore& pr, CanonWriter& w, Block& b, RuntimeData& rd, CannedCycles& cy)
         : BlockContext(s, pr, w, b), runtime(rd), cycles(cy), xf(cy.xf) {}
@@ -523,6 +541,10 @@ struct Motions : BlockContext {
     void PrepareFeed(ZcCompileError inverseMissing, ZcCompileError zeroFeed);
     void Arc(int motion, const double t[kAxes]);
     void ProbeMove(int motion, const double t[kAxes]);
+    // Wrapped rotary axes from the named parameters, with 5801..5804.
+    void ReadWrappedAxes();
+    // The target of an absolute word v of a wrapped axis; base maps v to the machine.
+    double WrappedTarget(int axis, double v, double base) const;
 };
 
 // The block executor: reads a block's words and runs its codes in the order of
@@ -537,6 +559,7 @@ struct BlockExecutor : BlockContext {
     int userG = -1;
     std::string userGFile;
     std::string userMFile;
+    ModalMacro modalMacro;
 
     BlockExecutor(const InterpSetup& s, ParamStore& pr, CanonWriter& w, Block& b, SourceWindow& src,
                   ExprEvaluator& e, CallStack& c, RuntimeData& rd, Motions& mo, CannedCycles& cy)
@@ -572,6 +595,13 @@ struct BlockExecutor : BlockContext {
 
     bool PalletMacro(bool endsProgram);
     void MacroCall();
+
+    // G66 / G67 and the calls of the blocks between them
+    void StartModalMacro();
+    void EndModalMacro();
+    // The motion a block makes inside a G66 region; -1 outside one.
+    int ModalMacroMotion(int motionGiven) const;
+    void QueueModalMacro();
 
     // tools, offsets and the machine's own codes
     void ChangeTool(int32_t tool, bool physical);

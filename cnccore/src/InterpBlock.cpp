@@ -208,6 +208,10 @@ void BlockExecutor::ExecuteBlock() {
         MacroCall();
         return;
     }
+    if (b.modalG[GrMacroCall] == G66) {
+        StartModalMacro();
+        return;
+    }
     bool userArgs = false;
     if (!userMFile.empty() && setup.Flag("enable_user_m_codes_arguments"))
         userArgs = true;
@@ -531,6 +535,8 @@ void BlockExecutor::ModalStep() {
     if (b.modalG[GrRetract] >= 0)
         Set(zcparams::ModalRetract, b.modalG[GrRetract] / 10);
     moves.xf.ModalCodes(b.modalG[GrMotion] >= 0);
+    if (b.modalG[GrMacroCall] == G67)
+        EndModalMacro();
     if (HasG(G9))
         canon.exactStopPending = true;
 }
@@ -610,6 +616,9 @@ void BlockExecutor::MotionStep() {
     CheckAxisOwner();
     int motion =
         motionGiven >= 0 ? motionGiven : SafeInt(std::nearbyint(Pv(zcparams::ModalMotion) * 10), G80);
+    const int macroMotion = axisWords && !(taken & kAxisBits) ? ModalMacroMotion(motionGiven) : -1;
+    if (macroMotion >= 0)
+        motion = macroMotion;
     if (motionGiven >= 0) {
         Set(zcparams::ModalMotion, motionGiven / 10.0);
         if (motionGiven < G73 || motionGiven > G89 || motionGiven == G80)
@@ -624,6 +633,8 @@ void BlockExecutor::MotionStep() {
         if (motion == G80 || motion < 0)
             throw CompileError{ZC_ERR_AXIS_WORDS_WITHOUT_G_CODE};
         moves.Motion(motion);
+        if (macroMotion >= 0)
+            QueueModalMacro();
     } else if (HasG(G53) && !axisWords) {
         // nothing to move
     } else if (motionGiven == G80) {
@@ -758,8 +769,13 @@ void BlockExecutor::CheckUnusedWords() {
     uint32_t used = beside;
     if (!(beside & kAxisBits)) {
         const int motionGiven = blk.modalG[GrMotion];
-        const int motion =
+        int motion =
             motionGiven >= 0 ? motionGiven : SafeInt(std::nearbyint(Pv(zcparams::ModalMotion) * 10), G80);
+        // inside a G66 region the block moves as the modal macro says
+        const int macroMotion =
+            (blk.has & kAxisBits) || blk.hasAt || blk.hasCaret ? ModalMacroMotion(motionGiven) : -1;
+        if (macroMotion >= 0)
+            motion = macroMotion;
         if (const CodeInfo* code = FindG(motion))
             used |= code->takes;
     }

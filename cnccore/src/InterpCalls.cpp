@@ -51,6 +51,8 @@ void CallStack::ReturnFromCall() {
     if (f.kind == FrameKind::Main)
         throw CompileError{ZC_ERR_RETURN_BEFORE_CALL};
     if (--f.repeat > 0) {
+        if (f.modalMacro) // each run of a G66 macro is a call of its own
+            params.Set(zcparams::ModalMacroCalls, params.P->value[zcparams::ModalMacroCalls] + 1);
         f.pos = f.startPos;
         f.line = f.startLine;
         f.loops.clear();
@@ -91,6 +93,7 @@ void CallStack::QueueFileCall(const std::string& file, const double args[34], bo
     pending.isToolChange = toolChange;
     pending.isPallet = pallet;
     pending.endsProgram = false;
+    pending.modalMacro = false;
     std::copy(args, args + 34, pending.args);
 }
 
@@ -104,6 +107,7 @@ void CallStack::StartPending() {
     f.isToolChange = pending.isToolChange;
     f.isPallet = pending.isPallet;
     f.endsProgramAfter = pending.endsProgram;
+    f.modalMacro = pending.modalMacro;
 }
 
 // M98 / G65 target: P number (o-label) or P"file".
@@ -148,7 +152,7 @@ void CallStack::CallLabel(const Block& b, bool newLocals, int repeat) {
     }
     pending.newLocals = newLocals;
     pending.repeat = repeat;
-    pending.isToolChange = pending.isPallet = pending.endsProgram = false;
+    pending.isToolChange = pending.isPallet = pending.endsProgram = pending.modalMacro = false;
     std::copy(args, args + 34, pending.args);
 }
 

@@ -20,8 +20,8 @@ void CannedCycles::Run(int motion, const double t[kAxes]) {
     // the holes turn in the XY plane only
     if (Pv(5116) == 68 && Pv(5510) != 17)
         throw CompileError{ZC_ERR_G68_PLANE_DIFFERS};
-    if (motion == G87)
-        throw CompileError{ZC_ERR_UNKNOWN_G_CODE_USED};
+    if (motion == G87 && Pv(zcparams::ModalSpindle) != 3)
+        throw CompileError{ZC_ERR_SPINDLE_NOT_TURNING};
     if (motion == G84 && Pv(zcparams::ModalSpindle) != 3)
         throw CompileError{ZC_ERR_G84_SPINDLE_NOT_CLOCKWISE};
     // left-hand tapping needs the spindle turning counter-clockwise
@@ -46,20 +46,36 @@ void CannedCycles::Run(int motion, const double t[kAxes]) {
         throw CompileError{ZC_ERR_CYCLE_Z_UNSPECIFIED};
     if (b.Has('Z'))
         cycleZ = inc ? b.V('Z') * f : b.V('Z') * f;
+    if (motion == G87) {
+        if (b.Has('K'))
+            cycleK = b.V('K') * f;
+        else if (motion != lastCycle)
+            throw CompileError{ZC_ERR_K_WORD_MISSING};
+        if (b.Has('I') || motion != lastCycle)
+            cycleI = b.Has('I') ? b.V('I') * f : 0;
+        if (b.Has('J') || motion != lastCycle)
+            cycleJ = b.Has('J') ? b.V('J') * f : 0;
+    }
     lastCycle = motion;
     int repeat = b.Has('L') ? Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER) : 1;
     if (repeat < 1)
         throw CompileError{ZC_ERR_ZERO_REPEATS};
-    const double oz = params.TotalOffset(2);
     const double startZ = params.pos[2];
     if (!cycleChain) { // G98 returns to the level before the chain until G80
         cycleChain = true;
         chainZ = startZ;
     }
-    double rPlane = inc ? startZ + cycleR : cycleR + oz;
-    double bottom = inc ? rPlane + cycleZ : cycleZ + oz;
+    // the levels are program points: under G91 R counts from the start, Z from R
+    double start[3];
+    xf.ProgramPoint(start);
+    const double rProgram = inc ? start[2] + cycleR : cycleR;
+    const double zProgram = inc ? rProgram + cycleZ : cycleZ;
+    const double rPlane = LevelZ(rProgram);
+    const double bottom = LevelZ(zProgram);
     if (rPlane < bottom)
         throw CompileError{ZC_ERR_CYCLE_R_LESS_THAN_Z};
+    // a peck is a depth too
+    const double peck = cycleQ * (Pv(5111) == 51 ? std::fabs(Pv(5503)) : 1.0);
     const double clear = Pv(zcparams::ModalRetract) == 99 ? rPlane : std::max(chainZ, rPlane);
     double xy[kAxes];
     std::copy(params.pos, params.pos + kAxes, xy);
@@ -90,26 +106,41 @@ void CannedCycles::Run(int motion, const double t[kAxes]) {
         m[2] = std::max(params.pos[2], rPlane);
         if (!std::equal(m, m + kAxes, params.pos))
             canon.EmitMove(zccanon::Rapid, m);
+        if (motion == G87) {
+            // the clearing offset turns and scales with the program's points
+            double hole[3], out[3];
+            for (int a = 0; a < 3; ++a)
+                hole[a] = m[a] - params.TotalOffset(a);
+            xf.Inverse(hole);
+            std::copy(hole, hole + 3, out);
+            out[0] += cycleI;
+            out[1] += cycleJ;
+            xf.Forward(out);
+            xf.Forward(hole);
+            const double off[2] = {out[0] - hole[0], out[1] - hole[1]};
+            BackBore(m, off, rPlane, bottom, LevelZ(inc ? zProgram + cycleK : cycleK), clear);
+            continue;
+        }
         m[2] = rPlane;
         if (params.pos[2] != rPlane)
             canon.EmitMove(zccanon::Rapid, m);
         canon.EmitFeedIfChanged();
         setup.CheckAbort();
         if (motion == G83 || motion == G73) {
-            if (cycleQ <= 0)
+            if (peck <= 0)
                 throw CompileError{ZC_ERR_NEGATIVE_OR_ZERO_Q_VALUE};
-            if ((rPlane - bottom) / cycleQ > 100000) // a peck too small to ever finish
+            if ((rPlane - bottom) / peck > 100000) // a peck too small to ever finish
                 throw CompileError{ZC_ERR_NEGATIVE_OR_ZERO_Q_VALUE};
             double z = rPlane;
             while (z > bottom) {
-                z = std::max(bottom, z - cycleQ);
+                z = std::max(bottom, z - peck);
                 m[2] = z;
                 canon.EmitMove(zccanon::LinearFeed, m);
                 if (z > bottom) {
-                    m[2] = motion == G83 ? rPlane : z + std::min(cycleQ, 0.5);
+                    m[2] = motion == G83 ? rPlane : z + std::min(peck, 0.5);
                     canon.EmitMove(zccanon::Rapid, m);
                     if (motion == G83) {
-                        m[2] = z + std::min(cycleQ, 0.5);
+                        m[2] = z + std::min(peck, 0.5);
                         canon.EmitMove(zccanon::Rapid, m);
                     }
                 }
@@ -140,6 +171,49 @@ void CannedCycles::Run(int motion, const double t[kAxes]) {
             Emit(zccanon::Spindle, {static_cast<int32_t>(Pv(zcparams::ModalSpindle) == 4 ? 4 : 3),
                                     Milli(Pv(zcparams::SpindleSpeed))});
     }
+}
+
+double CannedCycles::LevelZ(double programZ) const {
+    double w[3];
+    xf.ProgramPoint(w);
+    w[2] = programZ;
+    xf.Forward(w);
+    return w[2] + params.TotalOffset(2);
+}
+
+// Back boring: the oriented tool goes down through the bore beside its axis,
+// comes back to the axis below the part and cuts upwards to the top level.
+void CannedCycles::BackBore(double m[kAxes], const double off[2], double rPlane, double bottom, double top,
+                            double clear) {
+    const int32_t speed = Milli(Pv(zcparams::SpindleSpeed));
+    const double hole[2] = {m[0], m[1]};
+    auto rapid = [&](double x, double y, double z) {
+        m[0] = x;
+        m[1] = y;
+        m[2] = z;
+        if (!std::equal(m, m + kAxes, params.pos))
+            canon.EmitMove(zccanon::Rapid, m);
+    };
+    auto stopAndOrient = [&] {
+        Emit(zccanon::Spindle, {5, speed});
+        Emit(zccanon::SpindleOrient, {0, 0});
+    };
+    stopAndOrient();
+    rapid(hole[0] + off[0], hole[1] + off[1], m[2]);
+    rapid(m[0], m[1], rPlane);
+    rapid(m[0], m[1], bottom);
+    rapid(hole[0], hole[1], bottom);
+    Emit(zccanon::Spindle, {3, speed});
+    canon.EmitFeedIfChanged();
+    m[2] = top;
+    canon.EmitMove(zccanon::LinearFeed, m);
+    if (cycleP > 0)
+        Emit(zccanon::Dwell, {ToInt(cycleP * 1000)});
+    stopAndOrient();
+    rapid(hole[0] + off[0], hole[1] + off[1], top);
+    rapid(m[0], m[1], clear);
+    rapid(hole[0], hole[1], clear);
+    Emit(zccanon::Spindle, {3, speed});
 }
 
 } // namespace zccore

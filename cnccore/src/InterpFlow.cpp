@@ -429,6 +429,8 @@ void FlowControl::Start() {
             params.Set(st[0], st[1]);
     if (params.Pv(zcparams::ModalMacroMotion) != o.Get("modal_macro_motion_type"))
         params.Set(zcparams::ModalMacroMotion, o.Get("modal_macro_motion_type"));
+    block.EndModalMacro();
+    moves.ReadWrappedAxes();
     canon.Emit(zccanon::Begin, {zccanon::kEncodingVersion, static_cast<int32_t>(setup.mask)});
     canon.EmitOrigin(true);
     if (params.Pv(zcparams::ModalToolLength) != 49) {

@@ -32,6 +32,8 @@ void Motions::Target(double t[kAxes], bool machine) {
             t[a] = params.pos[a] + v;
         else
             t[a] = v + params.TotalOffset(a);
+        if (a >= 3 && !inc && wrapped[a - 3])
+            t[a] = WrappedTarget(a, v, t[a] - v);
     }
     if (machine || (!polar && !xf.Active()))
         return;

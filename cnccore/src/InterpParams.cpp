@@ -30,6 +30,13 @@ double ParamStore::ReadParam(int id, const double* locals) {
     if (id >= zcparams::CurrentPosition && id <= zcparams::CurrentPosition + 5)
         SyncPositionParams();
     double v = Pv(id);
+    if (id >= zcparams::CurrentPosition && id < zcparams::CurrentPosition + 3 && xf && xf->Active()) {
+        // under scaling or rotation the program's own point, as a move to it would write it
+        double w[3];
+        xf->ProgramPoint(w);
+        const int a = id - zcparams::CurrentPosition;
+        v = w[a] + G92Offset(a) + G52Offset(a);
+    }
     zcparams::Info info{};
     if (Inch() && zcparams::Find(id, info) &&
         (info.units == zcparams::Space || info.units == zcparams::Speed))

@@ -17,6 +17,7 @@ struct ErrorCase {
     std::vector<std::pair<std::string, std::string>> options = {};
     int canon = 0;
     uint32_t startLine = 0;
+    std::vector<std::pair<std::string, double>> named = {};
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) {
@@ -132,7 +133,6 @@ std::vector<ErrorCase> Cases() {
          0,
          4},
         {"start_line_inside_an_if", "IF [1] THEN\nG0 X1\nEND\n", 356, 2, 7, {}, 0, 2},
-        {"back_boring_not_supported", "G87 X0 Y0 Z-5 R1 F100\n", 173, 1},
         {"tapping_without_spindle", "G84 X0 Y0 Z-5 R1 F100\n", 157, 1},
         {"left_hand_tapping_clockwise", "S100 M3\nG74 X0 Y0 Z-5 R1 F100\n", 293, 2},
         {"left_hand_tapping_stopped", "G74 X0 Y0 Z-5 R1 F100\n", 158, 1},
@@ -194,6 +194,21 @@ std::vector<ErrorCase> Cases() {
         {"g68_with_motion_code", "G1 G68 R10 X1 F100\n", 317, 1},
         {"g68_without_r", "G68 X0 Y0\n", 374, 1},
         {"g68_plane_other_than_arc", "G68 X0 Y0 R10\nG18 G2 X10 Z0 I5 F100\n", 315, 2},
+        // modal macros, back boring and wrapped rotary axes
+        {"g66_with_a_motion_code", "G66 P10 G0 X1\nM30\nO10\nM99\n", 334, 1},
+        {"g66_with_an_m_code", "G66 P10 M8\nM30\nO10\nM99\n", 334, 1},
+        {"g66_while_g66", "G66 P10\nG66 P10\nM30\nO10\nM99\n", 294, 2},
+        {"g66_inside_its_macro", "G66 P10\nX1\nM30\nO10\nG66 P10\nM99\n", 294, 5},
+        {"g66_without_p", "G66 X1\n", 72, 1},
+        {"g66_unknown_label", "G66 P77\n", 202, 1},
+        {"cycle_at_the_g66_level", "G66 P10\nG81 X1 Z-1 R1 F100\nM30\nO10\nM99\n", 58, 2},
+        {"probe_at_the_g66_level", "G66 P10\nG38.2 Z-5 F100\nM30\nO10\nM99\n", 58, 2},
+        {"back_boring_spindle_stopped", "G87 X0 Y0 Z-10 R2 K-5 I-2 F100\n", 158, 1},
+        {"back_boring_spindle_reversed", "M4 S100\nG87 X0 Y0 Z-10 R2 K-5 I-2 F100\n", 158, 2},
+        {"back_boring_without_k", "M3 S100\nG87 X0 Y0 Z-10 R2 I-2 F100\n", 93, 2},
+        {"wrapped_target_at_360", "G0 A10\nG0 A360\n", 333, 2, 15, {}, 0, 0, {{"cnc.a.wrapped_rotary", 1}}},
+        {"wrapped_target_negative", "G0 A-0.5\n", 333, 1, 15, {}, 0, 0, {{"cnc.a.wrapped_rotary", 1}}},
+        {"wrapped_target_machine", "G53 G0 C400\n", 333, 1, 39, {}, 0, 0, {{"cnc.c.wrapped_rotary", 1}}},
     };
 }
 
@@ -207,6 +222,7 @@ TEST_P(ErrorTest, FailsWithCodeAndLine) {
     s.options = ec.options;
     s.macros = {{"m200.ngc", "M99\n"}};
     s.named = {{"math.pi", 3.14159}};
+    s.named.insert(s.named.end(), ec.named.begin(), ec.named.end());
     s.startLine = ec.startLine;
     CompileRun r = Compile(s);
     ASSERT_EQ(r.result, 1) << r.listing;

@@ -3,6 +3,7 @@
 
 #include "cnccore_canon.h"
 #include "CncTestUtil.h"
+#include "GoldenCorpus.h"
 
 using namespace cnctest;
 
@@ -676,7 +677,10 @@ TEST(GoldenBlockDelete, SlashLinesFollowTheSwitch) {
 
 // Over the whole corpus: blocks, ids and determinism.
 TEST(GoldenInvariants, BlocksIdsAndDeterminism) {
-    for (const auto& gc : Cases()) {
+    std::vector<CorpusProgram> corpus = MoreCorpus();
+    for (const auto& gc : Cases())
+        corpus.push_back({gc.name, gc.setup});
+    for (const auto& gc : corpus) {
         SCOPED_TRACE(gc.name);
         CompileRun a = Compile(gc.setup);
         CompileRun b = Compile(gc.setup);
