@@ -15,10 +15,10 @@ CompileSetup Prog(const char* text) {
 
 // Hole at X10 Y10, cleared by I-3; the part lies between Z-8 and Z2 (R), the
 // tool goes down to Z-12 and cuts up to K-8.
-const char* const kBackBore = "G0 X0 Y0 Z20\n"                              // 1
-                              "M3 S1000\n"                                  // 2
-                              "G98 G87 X10 Y10 I-3 J0 R2 Z-12 K-8 F100\n"  // 3
-                              "G80\n";                                      // 4
+const char* const kBackBore = "G0 X0 Y0 Z20\n"                            // 1
+                              "M3 S1000\n"                                // 2
+                              "G98 G87 X10 Y10 I-3 J0 R2 Z-12 K-8 F100\n" // 3
+                              "G80\n";                                    // 4
 
 struct Golden {
     const char* name;
@@ -91,7 +91,8 @@ std::vector<Golden> Cases() {
          "38 4 END 0\n"},
         // Scaling about the origin by 2: the holes and every level double, the
         // peck too (two pecks of 2 from R2 down to Z-2).
-        {"drilling_levels_scaled", Prog("G0 Z20\nG51 X0 Y0 Z0 P2\nG81 X5 Y5 R1 Z-3 F100\nG83 X10 R1 Z-1 Q1\n"),
+        {"drilling_levels_scaled",
+         Prog("G0 Z20\nG51 X0 Y0 Z0 P2\nG81 X5 Y5 R1 Z-3 F100\nG83 X10 R1 Z-1 Q1\n"),
          "3 1 RAPID X0 Y0 Z20\n"
          "4 3 FEED 100\n"
          "5 3 RAPID X10 Y10 Z20\n"

@@ -9,18 +9,19 @@ using namespace cnctest;
 namespace {
 
 // O100 plunges to the G66 line's Z (#26) at its F (#9) and comes back to its R (#18).
-const char* const kPlungeSub = "M30\n"                // 7
-                               "O100\n"               // 8
-                               "G1 Z#26 F#9\n"        // 9
-                               "G0 Z#18\n"            // 10
-                               "M99\n";               // 11
-const std::string kRapidProgram = std::string("G0 X0 Y0 Z10\n"               // 1
-                                              "G66 P100 L2 Z-3 R2 F150\n"    // 2
-                                              "X10\n"                        // 3
-                                              "G1 X20 F300\n"                // 4
-                                              "G67\n"                        // 5
-                                              "X30\n"                        // 6
-                                              ) + kPlungeSub;
+const char* const kPlungeSub = "M30\n"                                    // 7
+                               "O100\n"                                   // 8
+                               "G1 Z#26 F#9\n"                            // 9
+                               "G0 Z#18\n"                                // 10
+                               "M99\n";                                   // 11
+const std::string kRapidProgram = std::string("G0 X0 Y0 Z10\n"            // 1
+                                              "G66 P100 L2 Z-3 R2 F150\n" // 2
+                                              "X10\n"                     // 3
+                                              "G1 X20 F300\n"             // 4
+                                              "G67\n"                     // 5
+                                              "X30\n"                     // 6
+                                              ) +
+                                  kPlungeSub;
 
 CompileSetup RapidType() {
     CompileSetup s;
@@ -31,12 +32,12 @@ CompileSetup RapidType() {
 // A macro file; the calls move in feed (option 1), an explicit G0 still wins.
 CompileSetup FeedType() {
     CompileSetup s;
-    s.program = "F200\n"                    // 1
-                "G66 P\"drill.ngc\" Z-2\n"  // 2
-                "G0 X5\n"                   // 3
-                "Y5\n"                      // 4
-                "G67\n"                     // 5
-                "Y0\n";                     // 6
+    s.program = "F200\n"                   // 1
+                "G66 P\"drill.ngc\" Z-2\n" // 2
+                "G0 X5\n"                  // 3
+                "Y5\n"                     // 4
+                "G67\n"                    // 5
+                "Y0\n";                    // 6
     s.macros = {{"drill.ngc", "G1 Z#26\nG0 Z0\n"}};
     s.options = {{"modal_macro_motion_type", "1"}};
     return s;
@@ -112,13 +113,13 @@ TEST(ModalMacro, CallCountIn5148) {
 TEST(ModalMacro, OnlyMovesAtTheG66LevelCall) {
     CompileSetup s;
     s.program = "G66 P\"mark.ngc\"\n" // 1
-                "F100 M8\n"            // 2: no axis words
-                "G92 X0\n"             // 3: G92 owns them
-                "M98 P20\n"            // 4: the sub's move is a level deeper
-                "G0 X3\n"              // 5
-                "M30\n"                // 6
-                "O20\n"                // 7
-                "G0 X7\n"              // 8
+                "F100 M8\n"           // 2: no axis words
+                "G92 X0\n"            // 3: G92 owns them
+                "M98 P20\n"           // 4: the sub's move is a level deeper
+                "G0 X3\n"             // 5
+                "M30\n"               // 6
+                "O20\n"               // 7
+                "G0 X7\n"             // 8
                 "M99\n";
     s.macros = {{"mark.ngc", "M62 P1\n"}};
     CompileRun r = Compile(s);

@@ -96,7 +96,9 @@ void ExpectRestartTail(const CompileSetup& base, int32_t forcedId, uint32_t star
     const std::vector<Cmd> got = Decode(r.words);
     ASSERT_GT(got.size(), tail.size()) << r.listing;
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), got.end() - static_cast<long>(tail.size())))
-        << "full:\n" << full.listing << "restarted:\n" << r.listing;
+        << "full:\n"
+        << full.listing << "restarted:\n"
+        << r.listing;
     EXPECT_EQ(std::get<2>(got.front()), zccanon::Begin);
     EXPECT_EQ(std::get<0>(got.front()), first) << "the prelude carries the first command's id";
     int32_t firstId = 0;
@@ -117,17 +119,17 @@ const char* const kMacroRegion = "G0 X0 Y0 Z10\n"            // 1
                                  "G0 Z[#18 + #5148]\n"       // 11
                                  "M99\n";
 
-const char* const kScaledRotated = "G0 X0 Y0 Z5\n"          // 1
-                                   "G51 X0 Y0 P2\n"         // 2
-                                   "G68 X0 Y0 R30\n"        // 3
-                                   "G1 X10 F200\n"          // 4
-                                   "Y10\n"                  // 5
-                                   "G2 X0 Y10 I-5 J0\n"     // 6
-                                   "G81 X5 Y5 R2 Z-1\n"     // 7
-                                   "G80 G69\n"              // 8
-                                   "G0 X1 Y1\n"             // 9
-                                   "G50\n"                  // 10
-                                   "G0 X1 Y1\n";            // 11
+const char* const kScaledRotated = "G0 X0 Y0 Z5\n"      // 1
+                                   "G51 X0 Y0 P2\n"     // 2
+                                   "G68 X0 Y0 R30\n"    // 3
+                                   "G1 X10 F200\n"      // 4
+                                   "Y10\n"              // 5
+                                   "G2 X0 Y10 I-5 J0\n" // 6
+                                   "G81 X5 Y5 R2 Z-1\n" // 7
+                                   "G80 G69\n"          // 8
+                                   "G0 X1 Y1\n"         // 9
+                                   "G50\n"              // 10
+                                   "G0 X1 Y1\n";        // 11
 
 TEST(RegionRestarts, InsideAG66Region) {
     // line 5's first command; ids 14 and 16 lie inside the calls of line 4

@@ -21,12 +21,12 @@ CompileSetup WrappedA(const char* program) {
 
 // From 0: A350 is 10 back, A10 20 on across 0, A190 exactly half a turn
 // (positive), A10 again half a turn positive, G91 as given, A0 the short way.
-const char* const kCrossingZero = "G0 A350\n"       // 1
-                                  "G0 A10\n"        // 2
-                                  "G1 A190 F100\n"  // 3
-                                  "G0 A10\n"        // 4
-                                  "G91 G0 A-30\n"   // 5
-                                  "G90 G0 A0\n";    // 6
+const char* const kCrossingZero = "G0 A350\n"      // 1
+                                  "G0 A10\n"       // 2
+                                  "G1 A190 F100\n" // 3
+                                  "G0 A10\n"       // 4
+                                  "G91 G0 A-30\n"  // 5
+                                  "G90 G0 A0\n";   // 6
 
 const AddToCorpus kCorpus{{{"wrapped_a_crossing_zero", WrappedA(kCrossingZero)}}};
 
