@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 using namespace cnctest;
 
@@ -58,6 +59,20 @@ const char* const kWords[] = {
     "G61.1",
     "G64 P0.1",
     "G65 P10",
+    "G66 P10",
+    "G66 P\"f.ngc\" L2 Z",
+    "G66 X1 P",
+    "G67",
+    "G87",
+    "G87 I-1 K",
+    "G74",
+    "G42",
+    "G41.1 D",
+    "G42.1",
+    "G43.4",
+    "G43.4 H1",
+    "G43.7",
+    "G68.2",
     "G73",
     "G80",
     "G81",
@@ -235,11 +250,33 @@ TEST(Fuzz, RandomProgramsAnswerSoundly) {
     WriteFile(tol, DefaultTools());
     WriteFile(dir + "/f.ngc", "G0 X1\nM99\n");
     ASSERT_EQ(ZelvaneCncCompilerInit(par.c_str(), tol.c_str(), dir.c_str(), "", "", 63), 0);
+    // A wraps, B and C do not
+    ASSERT_EQ(ZelvaneCncCompilerSetGcodeNamedParameter("cnc.a.wrapped_rotary", 1, 1), 0);
     for (int i = 0; i < iterations; ++i) {
         const std::string program = RandomProgram(rng);
         SCOPED_TRACE(program);
         WriteFile(ngc, program);
-        const int result = ZelvaneCncCompilerCompileFromFile(ngc.c_str(), static_cast<uint32_t>(i % 2), 0);
+        const auto compile = [&] {
+            return ZelvaneCncCompilerCompileFromFile(ngc.c_str(), static_cast<uint32_t>(i % 2), 0);
+        };
+        const auto buffer = [] {
+            int32_t n = 0;
+            const int32_t* w = ZelvaneCncCompilerGetCanonCmdBuffer(&n);
+            return std::vector<int32_t>(w, w + (w ? n : 0));
+        };
+        const auto error = [] {
+            int32_t e[3] = {};
+            char name[256];
+            ZelvaneCncCompilerGetErrorInfoEvo(&e[0], &e[1], &e[2], sizeof name, name);
+            return std::vector<int32_t>(e, e + 3);
+        };
+        // the same program compiles to the same words and the same error
+        const int first = compile();
+        const std::vector<int32_t> firstWords = buffer(), firstError = error();
+        const int result = compile();
+        EXPECT_EQ(result, first);
+        EXPECT_EQ(buffer(), firstWords);
+        EXPECT_EQ(error(), firstError);
         ASSERT_TRUE(result == 0 || result == 1) << result;
         int32_t code = 0, line = 0, fileLine = 0;
         char file[256];
@@ -291,6 +328,13 @@ const char* const kJobLines[] = {
     "#2 = 0\nWHILE [#2 LT 2] DO1\n#2 = #2 + 1\nM66 P2\nEND1",
     "M8",
     "G4 P0.5",
+    "G66 P\"f.ngc\" L2 Z-@",
+    "G67",
+    "G51 X0 Y0 P2",
+    "G50",
+    "G68 X0 Y0 R@",
+    "G69",
+    "G0 A@",
 };
 
 std::string RandomJob(std::mt19937& rng) {
@@ -342,6 +386,7 @@ TEST(Fuzz, RandomReplaysAndRestartsAnswerSoundly) {
             ASSERT_EQ(ZelvaneCncCompilerSetParameter("forced_first_cmd_id", 7, id.c_str()), 0);
         }
         ASSERT_EQ(ZelvaneCncCompilerInit(par.c_str(), tol.c_str(), dir.c_str(), "", "", 63), 0);
+        ASSERT_EQ(ZelvaneCncCompilerSetGcodeNamedParameter("cnc.a.wrapped_rotary", 1, 1), 0);
         std::vector<int32_t> previous;
         for (int step = 0; step < 12; ++step) {
             const int result = ZelvaneCncCompilerCompileFromFile(ngc.c_str(), 0, startLine);
