@@ -203,6 +203,8 @@ std::vector<ErrorCase> Cases() {
         {"g66_unknown_label", "G66 P77\n", 202, 1},
         {"cycle_at_the_g66_level", "G66 P10\nG81 X1 Z-1 R1 F100\nM30\nO10\nM99\n", 58, 2},
         {"probe_at_the_g66_level", "G66 P10\nG38.2 Z-5 F100\nM30\nO10\nM99\n", 58, 2},
+        {"g66_block_with_its_own_call", "G66 P10\nX1 M98 P10\nM30\nO10\nM99\n", 169, 2},
+        {"g66_fractional_l", "G66 P10 L1.5\n", 199, 1},
         {"back_boring_spindle_stopped", "G87 X0 Y0 Z-10 R2 K-5 I-2 F100\n", 158, 1},
         {"back_boring_spindle_reversed", "M4 S100\nG87 X0 Y0 Z-10 R2 K-5 I-2 F100\n", 158, 2},
         {"back_boring_without_k", "M3 S100\nG87 X0 Y0 Z-10 R2 I-2 F100\n", 93, 2},

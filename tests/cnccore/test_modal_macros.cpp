@@ -108,8 +108,8 @@ TEST(ModalMacro, CallCountIn5148) {
                                                "10 6 END 0\n");
 }
 
-// Blocks without axis words, blocks whose axis words belong to another code and
-// blocks of a deeper call level make no call.
+// Blocks without axis words, blocks whose axis words belong to another code,
+// blocks of a deeper call level and a G67 block make no call.
 TEST(ModalMacro, OnlyMovesAtTheG66LevelCall) {
     CompileSetup s;
     s.program = "G66 P\"mark.ngc\"\n" // 1
@@ -117,19 +117,21 @@ TEST(ModalMacro, OnlyMovesAtTheG66LevelCall) {
                 "G92 X0\n"            // 3: G92 owns them
                 "M98 P20\n"           // 4: the sub's move is a level deeper
                 "G0 X3\n"             // 5
-                "M30\n"               // 6
-                "O20\n"               // 7
-                "G0 X7\n"             // 8
+                "G67 G0 X4\n"         // 6: the region ends before the move
+                "M30\n"               // 7
+                "O20\n"               // 8
+                "G0 X7\n"             // 9
                 "M99\n";
     s.macros = {{"mark.ngc", "M62 P1\n"}};
     CompileRun r = Compile(s);
     ASSERT_EQ(r.result, 0) << r.errorCode << " line " << r.errorLine << "\n" << r.listing;
     EXPECT_EQ(r.listing, std::string(kStart) + "3 2 FEED 100\n"
                                                "4 2 COOLANT 0 1\n"
-                                               "5 8 RAPID X7 Y0 Z0\n"
+                                               "5 9 RAPID X7 Y0 Z0\n"
                                                "6 5 RAPID X3 Y0 Z0\n"
                                                "7 5 DIGITAL_OUTPUT 1 1 1\n"
-                                               "8 6 END 30\n");
+                                               "8 6 RAPID X4 Y0 Z0\n"
+                                               "9 7 END 30\n");
 }
 
 // The words of the calling block other than its axes are not the macro's: an
