@@ -514,8 +514,6 @@ struct CannedCycles : BlockContext {
 
     // Drilling cycles in the XY plane (G17 only) to the target t.
     void Run(int motion, const double t[kAxes]);
-    // A program Z level as a machine Z (scaling applies to it like to the holes).
-    double LevelZ(double programZ) const;
     // G87 at the hole m (at the clearance height): out by off, down, cut up to top.
     void BackBore(double m[kAxes], const double off[2], double rPlane, double bottom, double top,
                   double clear);

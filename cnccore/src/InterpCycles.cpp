@@ -65,17 +65,17 @@ void CannedCycles::Run(int motion, const double t[kAxes]) {
         cycleChain = true;
         chainZ = startZ;
     }
-    // the levels are program points: under G91 R counts from the start, Z from R
-    double start[3];
-    xf.ProgramPoint(start);
-    const double rProgram = inc ? start[2] + cycleR : cycleR;
-    const double zProgram = inc ? rProgram + cycleZ : cycleZ;
-    const double rPlane = LevelZ(rProgram);
-    const double bottom = LevelZ(zProgram);
+    // The levels scale with Z like the holes (5503 factor, 5506 centre): under G91
+    // R counts from the start, Z from R and K from Z. A peck is a depth too.
+    const bool scaled = Pv(5111) == 51;
+    const double kz = scaled ? Pv(5503) : 1.0, cz = Pv(5506), oz = params.TotalOffset(2);
+    const auto level = [&](double v) { return oz + (scaled ? cz + kz * (v - cz) : v); };
+    const double rPlane = inc ? startZ + kz * cycleR : level(cycleR);
+    const double bottom = inc ? rPlane + kz * cycleZ : level(cycleZ);
+    const double top = inc ? bottom + kz * cycleK : level(cycleK);
     if (rPlane < bottom)
         throw CompileError{ZC_ERR_CYCLE_R_LESS_THAN_Z};
-    // a peck is a depth too
-    const double peck = cycleQ * (Pv(5111) == 51 ? std::fabs(Pv(5503)) : 1.0);
+    const double peck = cycleQ * std::fabs(kz);
     const double clear = Pv(zcparams::ModalRetract) == 99 ? rPlane : std::max(chainZ, rPlane);
     double xy[kAxes];
     std::copy(params.pos, params.pos + kAxes, xy);
@@ -118,7 +118,7 @@ void CannedCycles::Run(int motion, const double t[kAxes]) {
             xf.Forward(out);
             xf.Forward(hole);
             const double off[2] = {out[0] - hole[0], out[1] - hole[1]};
-            BackBore(m, off, rPlane, bottom, LevelZ(inc ? zProgram + cycleK : cycleK), clear);
+            BackBore(m, off, rPlane, bottom, top, clear);
             continue;
         }
         m[2] = rPlane;
@@ -171,14 +171,6 @@ void CannedCycles::Run(int motion, const double t[kAxes]) {
             Emit(zccanon::Spindle, {static_cast<int32_t>(Pv(zcparams::ModalSpindle) == 4 ? 4 : 3),
                                     Milli(Pv(zcparams::SpindleSpeed))});
     }
-}
-
-double CannedCycles::LevelZ(double programZ) const {
-    double w[3];
-    xf.ProgramPoint(w);
-    w[2] = programZ;
-    xf.Forward(w);
-    return w[2] + params.TotalOffset(2);
 }
 
 // Back boring: the oriented tool goes down through the bore beside its axis,
