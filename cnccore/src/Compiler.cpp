@@ -180,8 +180,10 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
     // The program links first and sets the machine afterwards, so the linked
     // machine is read now: an axis it does not enable is not available.
     zcplanner::LinkedMachine linked;
-    if (zcplanner::ReadLinkedMachine(linked))
+    const bool haveLink = zcplanner::ReadLinkedMachine(linked);
+    if (haveLink)
         setup.mask &= linked.enabledAxes;
+    im.moves.rtcp.Configure(options_.Flag("feature:enable_rtcp"), haveLink ? &linked : nullptr);
     setup.arcTol = options_.Get("arc_radius_tol");
     setup.loopThreshold = static_cast<long long>(options_.Get("infinite_loop_threshold"));
     setup.forcedLast = static_cast<int>(options_.Get("forced_last_cmd_id"));

@@ -36,7 +36,7 @@ void Restart::Prelude(int32_t id) {
         throw CanonError{6};
     canon.Emit(zccanon::ToolSet, {SafeInt(params.Pv(zcparams::CurrentSlot)), tool});
     const double lengthMode = params.Pv(zcparams::ModalToolLength);
-    canon.EmitToolOffsetMode(lengthMode == 43 ? 2 : lengthMode == 43.1 ? 4 : 3);
+    canon.EmitToolOffsetMode(Rtcp::OffsetMode(lengthMode));
     if (o.Flag("restart:force_tool_measurement"))
         canon.Emit(zccanon::ToolMeasure, {tool});
     if (o.Flag("enable_restart_subprogram")) {

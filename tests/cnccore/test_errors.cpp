@@ -194,6 +194,18 @@ std::vector<ErrorCase> Cases() {
         {"g68_with_motion_code", "G1 G68 R10 X1 F100\n", 317, 1},
         {"g68_without_r", "G68 X0 Y0\n", 374, 1},
         {"g68_plane_other_than_arc", "G68 X0 Y0 R10\nG18 G2 X10 Z0 I5 F100\n", 315, 2},
+        // tilted work plane and tool-centre control (the linked-machine cases
+        // are in test_rtcp.cpp)
+        {"g68_2_with_motion_code", "G0 X1\nG1 G68.2 X1 I30 F100\n", 317, 2},
+        {"arc_in_tilted_plane", "G68.2 J30\nG1 X5 F100\nG2 X10 Y0 I5 F100\n", 370, 3},
+        {"unused_r_with_g68_2", "G68.2 I30 R2\n", 151, 1},
+        {"rtcp_without_a_linked_machine", "G43.4 H1\n", 373, 1},
+        {"rtcp_option_on_without_a_linked_machine",
+         "G0 X1\nG43.7 Z1\n",
+         373,
+         2,
+         7,
+         {{"feature:enable_rtcp", "1"}}},
     };
 }
 
