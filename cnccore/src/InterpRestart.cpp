@@ -16,8 +16,10 @@ namespace zccore {
 void Restart::Prelude(int32_t id) {
     const Options& o = *setup.options;
     double expect[kAxes];
-    std::copy(canon.movePending ? canon.movePrev : params.pos,
-              (canon.movePending ? canon.movePrev : params.pos) + kAxes, expect);
+    if (canon.movePending)
+        std::copy(canon.movePrev, canon.movePrev + kAxes, expect);
+    else
+        flow.moves.rtcp.MachinePosition(expect);
     preludeActive = true;
     preludeId = id;
     firstId = id;

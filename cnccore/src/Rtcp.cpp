@@ -117,6 +117,11 @@ void Rtcp::LengthCode(int g) {
     }
 }
 
+void Rtcp::MachinePosition(double out[6]) const {
+    const double* from = On() ? joints : params.pos;
+    std::copy(from, from + kAxes, out);
+}
+
 void Rtcp::TipOf(const double j[6], double out[3]) const {
     zcplanner::Vec6 v;
     for (int i = 0; i < kAxes; ++i)
@@ -147,6 +152,7 @@ void Rtcp::Rapid(const double target[6]) {
     for (int i = 0; i < kAxes; ++i)
         a[i] = Milli(j[i]);
     canon.StartMove();
+    std::copy(joints, joints + kAxes, canon.movePrev); // a restart approaches the joints
     std::copy(target, target + kAxes, params.pos);
     std::copy(j, j + kAxes, joints);
     canon.Emit(zccanon::Rapid, a, 6);
@@ -251,6 +257,7 @@ void Rtcp::EmitPath(const Path& path, double feed, bool inverseTime) {
         if (f > 0)
             canon.EmitFeed(f);
         canon.StartMove();
+        std::copy(joints, joints + kAxes, canon.movePrev);
         std::copy(nextTip, nextTip + kAxes, params.pos);
         std::copy(jk, jk + kAxes, joints);
         canon.Emit(zccanon::LinearFeed, to, 6);

@@ -45,6 +45,9 @@ struct Rtcp {
     void LengthCode(int g);
     // The TOOL_OFFSET_MODE of a tool length mode (5108).
     static int OffsetMode(double lengthMode);
+    // Where the machine's joints stand (mm, degrees): the current position,
+    // or while tool-centre control is on the joints under the tip.
+    void MachinePosition(double out[6]) const;
 
     // The moves, targets in machine coordinates of the tip (work offsets
     // applied, mm) and the rotary joints (degrees), from params.pos.

@@ -198,6 +198,7 @@ std::vector<ErrorCase> Cases() {
         // are in test_rtcp.cpp)
         {"g68_2_with_motion_code", "G0 X1\nG1 G68.2 X1 I30 F100\n", 317, 2},
         {"arc_in_tilted_plane", "G68.2 J30\nG1 X5 F100\nG2 X10 Y0 I5 F100\n", 370, 3},
+        {"drilling_cycle_in_tilted_plane", "G68.2 I30\nG81 X1 Y1 R1 Z-1 F100\n", 285, 2},
         {"unused_r_with_g68_2", "G68.2 I30 R2\n", 151, 1},
         {"rtcp_without_a_linked_machine", "G43.4 H1\n", 373, 1},
         {"rtcp_option_on_without_a_linked_machine",

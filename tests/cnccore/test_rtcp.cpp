@@ -310,6 +310,43 @@ TEST(Rtcp, ErrorsWithTheirLines) {
     EXPECT_EQ(CompileRtcp("G43.4\nG43.7 Z1\nG43.4 H1\nM2\n").result, 0);
 }
 
+// A restart inside a split move: the prelude turns tool-centre control back
+// on and approaches the joints where the restarted piece starts, then the
+// pieces follow word for word.
+TEST(Rtcp, RestartInsideASplitMove) {
+    Handle h = LinkedMachine(2);
+    const std::string program = "G43.4\nG0 X50 Y0 Z0\nG1 Y50 C90 F1000\nM2\n";
+    CompileRun full = CompileRtcp(program);
+    ASSERT_EQ(full.result, 0) << full.errorCode;
+    std::vector<std::pair<std::string, std::string>> pieces; // id, joints
+    size_t at = 0;
+    while ((at = full.listing.find(" 3 LINEAR ", at)) != std::string::npos) {
+        const size_t begin = full.listing.rfind('\n', at) + 1, end = full.listing.find('\n', at);
+        pieces.emplace_back(full.listing.substr(begin, at - begin),
+                            full.listing.substr(at + 10, end - at - 10));
+        at = end;
+    }
+    ASSERT_GT(pieces.size(), 3u) << full.listing;
+    const std::string id = pieces[2].first;
+    CompileSetup s;
+    s.program = program;
+    s.mask = 63;
+    s.par = "5081 0\n5082 0\n5083 0\n5084 0\n5085 0\n5086 0\n";
+    s.options = {{"feature:enable_rtcp", "1"},
+                 {"forced_first_cmd_id", id},
+                 {"restart:default_movement_mode", "1"},
+                 {"restart:max_distance", "1000"}};
+    CompileRun r = Compile(s);
+    ASSERT_EQ(r.result, 0) << r.errorCode << "\n" << r.listing;
+    EXPECT_NE(r.listing.find(id + " 3 TOOL_OFFSET_MODE 0 "), std::string::npos) << r.listing;
+    const size_t approach = r.listing.find(id + " 3 RAPID " + pieces[1].second + "\n");
+    const size_t restarted = r.listing.find(id + " 3 LINEAR " + pieces[2].second + "\n");
+    EXPECT_NE(approach, std::string::npos) << r.listing;
+    EXPECT_NE(restarted, std::string::npos) << r.listing;
+    EXPECT_LT(approach, restarted);
+    EXPECT_EQ(r.listing.substr(restarted), full.listing.substr(full.listing.find(id + " 3 LINEAR ")));
+}
+
 // The inverse undoes the forward kinematics for every model, with the axes
 // turned about other machine axes, reversed, and off their origins.
 TEST(Rtcp, JointsUndoTheToolCentre) {
