@@ -66,6 +66,7 @@ TEST(Rtcp, JointsOfEachModelByHand) {
         const char* move;
         const char* joints;
     } cases[] = {
+        // clang-format off
         // The table turns the work piece 90 degrees about Z: its point X10
         // comes to stand at machine Y10.
         {"table A C, C90", 2, {}, "G0 X10 Y0 Z0 C90", "RAPID X0 Y10 Z0 A0 B0 C90"},
@@ -76,18 +77,13 @@ TEST(Rtcp, JointsOfEachModelByHand) {
         {"table B C, B90", 3, {{"BAxisOriginZ", 100000}}, "G0 X10 Y0 Z0 B90", "RAPID X-100 Y0 Z90 A0 B90 C0"},
         // Head C carrying A, the tip 100 below the A pivot: A90 swings the tip
         // 100 towards +Y and 100 up, so the joints go the other way.
-        {"head C A, A90",
-         4,
-         {{"Kinematics:TiltingSpindle:J:Z", -100000}},
-         "G0 X0 Y0 Z0 A90",
+        {"head C A, A90", 4, {{"Kinematics:TiltingSpindle:J:Z", -100000}}, "G0 X0 Y0 Z0 A90",
          "RAPID X0 Y-100 Z-100 A90 B0 C0"},
         // Head A carrying B, tip 100 below the B pivot: B90 swings it 100
         // towards -X and 100 up.
-        {"head A B, B90",
-         5,
-         {{"Kinematics:TiltingSpindle:J:Z", -100000}},
-         "G0 X0 Y0 Z0 B90",
+        {"head A B, B90", 5, {{"Kinematics:TiltingSpindle:J:Z", -100000}}, "G0 X0 Y0 Z0 B90",
          "RAPID X100 Y0 Z-100 A0 B90 C0"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,67 +181,39 @@ void CheckPath(const PathCase& c) {
 }
 
 TEST(Rtcp, StraightTipMoveWhileTheTableOrHeadTurns) {
+    const std::map<std::string, double> offCentre = {
+        {"AAxisOriginZ", -20000}, {"CAxisOriginX", 10000}, {"Kinematics:RotaryTable:Offset:Y", 3000}};
+    const std::map<std::string, double> bReversed = {{"BAxisConvention", 1},
+                                                     {"Kinematics:RotaryTable:Offset:X", 5000}};
+    const std::map<std::string, double> headCA = {{"Kinematics:TiltingSpindle:J:Z", -150000},
+                                                  {"Kinematics:TiltingSpindle:H:X", 20000}};
+    const std::map<std::string, double> headAB = {{"Kinematics:TiltingSpindle:J:Z", -120000}};
+    // clang-format off
     const PathCase cases[] = {
-        {"table A C: C turns a quarter",
-         2,
-         {},
-         "G43.4\nG0 X50 Y0 Z0\nG1 Y50 C90 F1000\nM2\n",
-         {50, 0, 0},
-         {50, 50, 0},
-         1000,
-         0,
-         0},
-        {"table A C off the origins: A and C turn",
-         2,
-         {{"AAxisOriginZ", -20000}, {"CAxisOriginX", 10000}, {"Kinematics:RotaryTable:Offset:Y", 3000}},
-         "G43.4\nG0 X0 Y0 Z10\nG1 X40 Y-30 A30 C-45 F1500\nM2\n",
-         {0, 0, 10},
-         {40, -30, 10},
-         1500,
-         0,
-         0},
-        {"table B C, B reversed",
-         3,
-         {{"BAxisConvention", 1}, {"Kinematics:RotaryTable:Offset:X", 5000}},
-         "G43.4\nG0 X20 Y0 Z5\nG1 X-20 Y10 B-40 C60 F800\nM2\n",
-         {20, 0, 5},
-         {-20, 10, 5},
-         800,
-         0,
-         0},
-        {"head C A",
-         4,
-         {{"Kinematics:TiltingSpindle:J:Z", -150000}, {"Kinematics:TiltingSpindle:H:X", 20000}},
-         "G43.4\nG0 X0 Y0 Z0\nG1 X60 Z-10 A-30 C90 F2000\nM2\n",
-         {0, 0, 0},
-         {60, 0, -10},
-         2000,
-         0,
-         0},
-        {"head A B",
-         5,
-         {{"Kinematics:TiltingSpindle:J:Z", -120000}},
-         "G43.4\nG0 X0 Y0 Z0\nG1 X40 Y20 A20 B45 F1200\nM2\n",
-         {0, 0, 0},
-         {40, 20, 0},
-         1200,
-         0,
-         0},
+        {"table A C: C turns a quarter", 2, {},
+         "G43.4\nG0 X50 Y0 Z0\nG1 Y50 C90 F1000\nM2\n", {50, 0, 0}, {50, 50, 0}, 1000, 0, 0},
+        // inverse time: F2 is half a minute for the block, 100 mm/min of tip
+        {"table A C under G93", 2, {},
+         "G43.4\nG0 X50 Y0 Z0\nG93 G1 Y50 C90 F2\nM2\n", {50, 0, 0}, {50, 50, 0}, 100, 0, 0},
+        {"table A C off the origins: A and C turn", 2, offCentre,
+         "G43.4\nG0 X0 Y0 Z10\nG1 X40 Y-30 A30 C-45 F1500\nM2\n", {0, 0, 10}, {40, -30, 10}, 1500, 0, 0},
+        {"table B C, B reversed", 3, bReversed,
+         "G43.4\nG0 X20 Y0 Z5\nG1 X-20 Y10 B-40 C60 F800\nM2\n", {20, 0, 5}, {-20, 10, 5}, 800, 0, 0},
+        {"head C A", 4, headCA,
+         "G43.4\nG0 X0 Y0 Z0\nG1 X60 Z-10 A-30 C90 F2000\nM2\n", {0, 0, 0}, {60, 0, -10}, 2000, 0, 0},
+        {"head A B", 5, headAB,
+         "G43.4\nG0 X0 Y0 Z0\nG1 X40 Y20 A20 B45 F1200\nM2\n", {0, 0, 0}, {40, 20, 0}, 1200, 0, 0},
     };
+    // clang-format on
     for (const PathCase& c : cases)
         CheckPath(c);
 }
 
 TEST(Rtcp, ArcOfTheTipWhileTheTableTurns) {
-    CheckPath({"quarter circle, C turns",
-               2,
-               {},
-               "G43.4\nG0 X30 Y0 Z0\nG3 X0 Y30 I-30 J0 C45 F1000\nM2\n",
-               {30, 0, 0},
-               {0, 30, 0},
-               1000,
-               30,
-               90});
+    // clang-format off
+    CheckPath({"quarter circle, C turns", 2, {}, "G43.4\nG0 X30 Y0 Z0\nG3 X0 Y30 I-30 J0 C45 F1000\nM2\n",
+               {30, 0, 0}, {0, 30, 0}, 1000, 30, 90});
+    // clang-format on
 }
 
 // Turning tool-centre control on and off: the length mode command, the
