@@ -293,11 +293,11 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
         // an aborted or failed-to-run compile leaves what the last one published
         std::lock_guard<std::mutex> lock(publish_);
         if (result != 2 && result != -1) {
-            params_ = std::move(work);
             if (restart.restartExpectedSet)
                 std::copy(restart.restartExpected, restart.restartExpected + kAxes, lastTarget_);
-            else
-                std::copy(im.params.pos, im.params.pos + kAxes, lastTarget_);
+            else // the machine's target (the joints under tool-centre control), read before the move below
+                im.moves.rtcp.MachinePosition(lastTarget_);
+            params_ = std::move(work);
         }
         if (result == 0 || result == 100) {
             messages_ = std::move(im.runtime.msgTable);

@@ -241,6 +241,12 @@ TEST(Rtcp, ModesOffsetsAndTheCurrentPosition) {
     r = CompileRtcp("G0 Y10 C90\nG43.4\nG91 G0 X5\nM2\n");
     ASSERT_EQ(r.result, 0) << r.errorCode << "\n" << r.listing;
     EXPECT_EQ(LastMove(r.listing), "RAPID X0 Y15 Z0 A0 B0 C90") << r.listing;
+    // the last target published is the machine's: the joints, not the tip
+    double last[6] = {};
+    ASSERT_EQ(ZelvaneCncCompilerGetLastTargetPosition(last), 0);
+    EXPECT_NEAR(last[0], 0, 1e-9);
+    EXPECT_NEAR(last[1], 15, 1e-9);
+    EXPECT_NEAR(last[5], 90, 1e-9);
 }
 
 TEST(Rtcp, ErrorsWithTheirLines) {
