@@ -21,6 +21,7 @@
     X(ZC_ERR_PROBE_IN_INVERSE_TIME, 47, "cannot probe in inverse time feed mode") \
     X(ZC_ERR_PROBE_WITH_ZERO_FEED, 49, "cannot probe with zero feed rate") \
     X(ZC_ERR_AXIS_WORDS_WITHOUT_G_CODE, 57, "cannot use axis values without a g code that uses them") \
+    X(ZC_ERR_KINEMATICS_TRANSFORMATION, 59, "kinematics transformation error") \
     X(ZC_ERR_G53_INCREMENTAL, 61, "cannot use g53 incremental") \
     X(ZC_ERR_TWO_G_CODES_USE_AXES, 63, "cannot use two g codes that both use axis values") \
     X(ZC_ERR_COMMAND_TOO_LONG, 66, "command too long") \
@@ -199,9 +200,12 @@
     X(ZC_ERR_RESTART_INSIDE_SUBROUTINE, 355, "cannot restart from inside a subroutine") \
     X(ZC_ERR_RESTART_INSIDE_CONTROL_FLOW, 356, "cannot restart from inside control flow statement") \
     X(ZC_ERR_U_WORD_UNUSED, 369, "u word with no g code that uses it") \
+    X(ZC_ERR_ARC_ON_CUSTOM_PLANE, 370, "arcs on custom plane not supported") \
+    X(ZC_ERR_COMP_ON_CUSTOM_PLANE, 371, "cutter compensation on custom plane not supported") \
     X(ZC_ERR_ARC_AXIS_NOT_ENABLED, 372, "arc plane requires an axis not enabled") \
     X(ZC_ERR_RTCP_NOT_SUPPORTED, 373, "rtcp not supported") \
     X(ZC_ERR_G68_R_MISSING, 374, "r param missing") \
+    X(ZC_ERR_LENGTH_MODE_SWITCH, 375, "disable tool compensation before switching mode") \
     X(ZC_ERR_MOTION_AT_G66_LEVEL, 58, "cannot specify motion in the same level of g66") \
     X(ZC_ERR_K_WORD_MISSING, 93, "k word missing") \
     X(ZC_ERR_NESTED_G66, 294, "nested g66 not allowed") \

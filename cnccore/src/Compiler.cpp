@@ -181,8 +181,10 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
     // The program links first and sets the machine afterwards, so the linked
     // machine is read now: an axis it does not enable is not available.
     zcplanner::LinkedMachine linked;
-    if (zcplanner::ReadLinkedMachine(linked))
+    const bool haveLink = zcplanner::ReadLinkedMachine(linked);
+    if (haveLink)
         setup.mask &= linked.enabledAxes;
+    im.moves.rtcp.Configure(options_.Flag("feature:enable_rtcp"), haveLink ? &linked : nullptr);
     setup.arcTol = options_.Get("arc_radius_tol");
     setup.loopThreshold = static_cast<long long>(options_.Get("infinite_loop_threshold"));
     setup.forcedLast = static_cast<int>(options_.Get("forced_last_cmd_id"));
@@ -292,11 +294,11 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
         // an aborted or failed-to-run compile leaves what the last one published
         std::lock_guard<std::mutex> lock(publish_);
         if (result != 2 && result != -1) {
-            params_ = std::move(work);
             if (restart.restartExpectedSet)
                 std::copy(restart.restartExpected, restart.restartExpected + kAxes, lastTarget_);
-            else
-                std::copy(im.params.pos, im.params.pos + kAxes, lastTarget_);
+            else // the machine's target (the joints under tool-centre control), read before the move below
+                im.moves.rtcp.MachinePosition(lastTarget_);
+            params_ = std::move(work);
         }
         if (result == 0 || result == 100) {
             messages_ = std::move(im.runtime.msgTable);

@@ -8,6 +8,7 @@
 #include "CodeTable.h"
 #include "Compiler.h"
 #include "PlannerEngine.h"
+#include "Rtcp.h"
 #include "SourceFile.h"
 #include "Transforms.h"
 #include <algorithm>
@@ -527,16 +528,20 @@ struct Motions : BlockContext {
     Transforms& xf;
     double inverseFeed = 0; // the F word under G93
     bool wrapped[3] = {};   // A, B, C go the short way round
+    Rtcp rtcp;              // tool-centre control: tip targets into joint moves
 
     Motions(const InterpSetup& s, ParamStore& pr, CanonWriter& w, Block& b, RuntimeData& rd, CannedCycles& cy)
-        : BlockContext(s, pr, w, b), runtime(rd), cycles(cy), xf(cy.xf) {}
+        : BlockContext(s, pr, w, b), runtime(rd), cycles(cy), xf(cy.xf), rtcp(s, pr, w) {}
 
     // Target of the axis words in machine coordinates.
     void Target(double t[kAxes], bool machine);
     void GoHome(int g);
     void CheckIndexers(int motion);
     void Motion(int motion);
-    void PrepareFeed(ZcCompileError inverseMissing, ZcCompileError zeroFeed);
+    // emit false: the checks only (tool-centre control emits its own feeds).
+    void PrepareFeed(ZcCompileError inverseMissing, ZcCompileError zeroFeed, bool emit = true);
+    // A motion under tool-centre control; false when it is off.
+    bool RtcpMotion(int motion, bool machine, const double t[kAxes]);
     void Arc(int motion, const double t[kAxes]);
     void ProbeMove(int motion, const double t[kAxes]);
     // Wrapped rotary axes from the named parameters, with 5801..5804.

@@ -129,8 +129,6 @@ void BlockExecutor::ClassifyGCodes() {
         int g = b.g[i];
         Group gr = GroupOf(g);
         if (gr == GrNone) {
-            if (g == 434 || g == 437)
-                throw CompileError{ZC_ERR_RTCP_NOT_SUPPORTED};
             // a user G code
             std::string file = UserGFile(g);
             if (file.empty())

@@ -13,7 +13,8 @@ namespace zccore {
 // Drilling cycles in the XY plane (G17 only).
 void CannedCycles::Run(int motion, const double t[kAxes]) {
     Block& b = blk;
-    if (Pv(zcparams::ModalPlane) != 17)
+    // a tilted plane's holes would need its Z levels turned as well
+    if (Pv(zcparams::ModalPlane) != 17 || xf.TiltedPlane())
         throw CompileError{ZC_ERR_CYCLE_PLANE_NOT_IMPLEMENTED};
     if (Pv(zcparams::ModalFeedMode) == 93)
         throw CompileError{ZC_ERR_CYCLE_IN_INVERSE_TIME};

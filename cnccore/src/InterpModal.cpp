@@ -53,6 +53,7 @@ void BlockExecutor::FinishToolChange(int32_t tool, const ToolRow* row, int32_t s
 
 void BlockExecutor::ToolLength(int g) {
     Block& b = blk;
+    moves.rtcp.LengthCode(g);
     if (g == G49) {
         Set(zcparams::ModalToolLength, 49);
         for (int i = 0; i < 6; ++i)
@@ -62,12 +63,12 @@ void BlockExecutor::ToolLength(int g) {
         canon.EmitToolOffsetMode(3);
         return;
     }
-    if (g == G431) {
+    if (g == G431 || g == G437) {
         for (int i = 0; i < 3; ++i)
             Set(zcparams::ToolCompensation + i,
                 b.Has(kAxisLetters[i]) ? b.V(kAxisLetters[i]) * params.LenFactor() : 0);
-        Set(zcparams::ModalToolLength, 43.1);
-        canon.EmitToolOffsetMode(4);
+        Set(zcparams::ModalToolLength, g == G437 ? 43.7 : 43.1);
+        canon.EmitToolOffsetMode(Rtcp::OffsetMode(Pv(zcparams::ModalToolLength)));
         return;
     }
     int32_t h = SafeInt(Pv(zcparams::CurrentTool));
@@ -80,15 +81,15 @@ void BlockExecutor::ToolLength(int g) {
     if (h && !row)
         throw CompileError{ZC_ERR_REQUESTED_TOOL_NOT_FOUND};
     double off[3] = {row ? row->ox : 0, row ? row->oy : 0, row ? row->oz : 0};
-    if (g == G43) {
+    if (g == G43 || g == G434) {
         for (int i = 0; i < 3; ++i)
             Set(zcparams::ToolCompensation + i, off[i]);
         for (int i = 3; i < 6; ++i)
             Set(zcparams::ToolCompensation + i, 0);
         Set(zcparams::ToolCompensationId, h);
         Set(zcparams::ToolCompensationType, row ? row->type : 0);
-        Set(zcparams::ModalToolLength, 43);
-        canon.EmitToolOffsetMode(2);
+        Set(zcparams::ModalToolLength, g == G434 ? 43.4 : 43);
+        canon.EmitToolOffsetMode(Rtcp::OffsetMode(Pv(zcparams::ModalToolLength)));
     } else { // G43.2 adds
         for (int i = 0; i < 3; ++i)
             Set(zcparams::ToolCompensation + i, Pv(zcparams::ToolCompensation + i) + off[i]);

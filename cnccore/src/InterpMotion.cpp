@@ -56,6 +56,8 @@ void Motions::Target(double t[kAxes], bool machine) {
 }
 
 void Motions::GoHome(int g) {
+    if (rtcp.On()) // the home positions are joints, the words a tip
+        throw CompileError{ZC_ERR_RTCP_NOT_SUPPORTED};
     double mid[kAxes];
     const bool any = (blk.has & kAxisBits) != 0;
     Target(mid, false);
@@ -88,6 +90,8 @@ void Motions::Motion(int motion) {
     CheckIndexers(motion);
     double t[kAxes];
     Target(t, machine);
+    if (RtcpMotion(motion, machine, t))
+        return;
     if (motion == G0) {
         canon.EmitMove(zccanon::Rapid, t);
         return;
@@ -108,12 +112,14 @@ void Motions::Motion(int motion) {
     cycles.Run(motion, t);
 }
 
-void Motions::PrepareFeed(ZcCompileError inverseMissing, ZcCompileError zeroFeed) {
+void Motions::PrepareFeed(ZcCompileError inverseMissing, ZcCompileError zeroFeed, bool emit) {
     if (Pv(zcparams::ModalFeedMode) == 93) {
         if (!blk.Has('F'))
             throw CompileError{inverseMissing};
         if (inverseFeed <= 0)
             throw CompileError{zeroFeed};
+        if (!emit)
+            return;
         // the F word itself: the board turns it into a velocity by the move's
         // true path length (arc or helix length), so a full circle keeps its feed
         canon.EmitFeed(inverseFeed);
@@ -121,7 +127,26 @@ void Motions::PrepareFeed(ZcCompileError inverseMissing, ZcCompileError zeroFeed
     }
     if (Pv(zcparams::Feed) <= 0)
         throw CompileError{zeroFeed};
-    canon.EmitFeedIfChanged();
+    if (emit)
+        canon.EmitFeedIfChanged();
+}
+
+bool Motions::RtcpMotion(int motion, bool machine, const double t[kAxes]) {
+    if (!rtcp.On())
+        return false;
+    // the tip's path is known for straight moves and arcs only
+    if (machine || (motion != G0 && motion != G1 && motion != G2 && motion != G3))
+        throw CompileError{ZC_ERR_RTCP_NOT_SUPPORTED};
+    if (motion == G0) {
+        rtcp.Rapid(t);
+        return true;
+    }
+    if (motion != G1)
+        return false;
+    PrepareFeed(ZC_ERR_F_MISSING_INVERSE_TIME_G1, ZC_ERR_G1_WITH_ZERO_FEED, false);
+    const bool inverse = Pv(zcparams::ModalFeedMode) == 93;
+    rtcp.Linear(t, inverse ? inverseFeed : Pv(zcparams::Feed), inverse);
+    return true;
 }
 
 void Motions::Arc(int motion, const double t[kAxes]) {
@@ -167,7 +192,9 @@ void Motions::Arc(int motion, const double t[kAxes]) {
         throw CompileError{ZC_ERR_MIXED_RADIUS_IJK_FORMAT_FOR};
     if (!hasR && !hasIJ)
         throw CompileError{ZC_ERR_ARC_WITHOUT_R_I_J_K};
-    PrepareFeed(ZC_ERR_F_MISSING_INVERSE_TIME_ARC, ZC_ERR_ARC_WITH_ZERO_FEED);
+    if (xf.TiltedPlane())
+        throw CompileError{ZC_ERR_ARC_ON_CUSTOM_PLANE};
+    PrepareFeed(ZC_ERR_F_MISSING_INVERSE_TIME_ARC, ZC_ERR_ARC_WITH_ZERO_FEED, !rtcp.On());
     const double f = UnitsAfterBlock();
     // Under scaling or rotation the centre is found among the program's points
     // and turned into a work point like them; a mirror turns the arc the other way.
@@ -240,12 +267,18 @@ void Motions::Arc(int motion, const double t[kAxes]) {
         if (std::fabs(r1 - r0) > setup.arcTol)
             throw CompileError{ZC_ERR_ARC_RADII_DIFFER};
     }
+    const int signedTurns = (motion == G3) != xf.Mirrors(a1, a2) ? turns : -turns;
+    if (rtcp.On()) {
+        const bool inverse = Pv(zcparams::ModalFeedMode) == 93;
+        rtcp.Arc(t, a1, a2, c1, c2, signedTurns, inverse ? inverseFeed : Pv(zcparams::Feed), inverse);
+        return;
+    }
     int32_t a[10];
     for (int k = 0; k < kAxes; ++k)
         a[k] = Milli(t[k]);
     a[6] = Milli(c1);
     a[7] = Milli(c2);
-    a[8] = (motion == G3) != xf.Mirrors(a1, a2) ? turns : -turns;
+    a[8] = signedTurns;
     a[9] = plane == 18 || plane == 19 ? plane : 17;
     canon.StartMove();
     std::copy(t, t + kAxes, params.pos);

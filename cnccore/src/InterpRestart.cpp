@@ -16,8 +16,10 @@ namespace zccore {
 void Restart::Prelude(int32_t id) {
     const Options& o = *setup.options;
     double expect[kAxes];
-    std::copy(canon.movePending ? canon.movePrev : params.pos,
-              (canon.movePending ? canon.movePrev : params.pos) + kAxes, expect);
+    if (canon.movePending)
+        std::copy(canon.movePrev, canon.movePrev + kAxes, expect);
+    else
+        flow.moves.rtcp.MachinePosition(expect);
     preludeActive = true;
     preludeId = id;
     firstId = id;
@@ -36,7 +38,7 @@ void Restart::Prelude(int32_t id) {
         throw CanonError{6};
     canon.Emit(zccanon::ToolSet, {SafeInt(params.Pv(zcparams::CurrentSlot)), tool});
     const double lengthMode = params.Pv(zcparams::ModalToolLength);
-    canon.EmitToolOffsetMode(lengthMode == 43 ? 2 : lengthMode == 43.1 ? 4 : 3);
+    canon.EmitToolOffsetMode(Rtcp::OffsetMode(lengthMode));
     if (o.Flag("restart:force_tool_measurement"))
         canon.Emit(zccanon::ToolMeasure, {tool});
     if (o.Flag("enable_restart_subprogram")) {

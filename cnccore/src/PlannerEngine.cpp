@@ -77,6 +77,7 @@ bool ReadLinkedMachine(LinkedMachine& out) {
         out.maxLimit[i] = g_linked->AxisMax(i);
     }
     out.kinematicsModel = g_linked->KinematicsModel();
+    out.kinematics = g_linked->KinematicsFromParams();
     return true;
 }
 
@@ -317,19 +318,8 @@ int32_t Instance::SetInitialPosition(const Vec6& p) {
     return 0;
 }
 
-void Instance::TakeRunParams() {
-    for (int i = 0; i < kAxes; ++i) {
-        rp_.enabled[i] = AxisEnabled(i);
-        rp_.vmax[i] = AxisVelocity(i);
-        rp_.amax[i] = AxisAcceleration(i);
-        rp_.lmin[i] = AxisMin(i);
-        rp_.lmax[i] = AxisMax(i);
-    }
-    const double res = P("EnablePreviewModeDesampling");
+KinematicsParams Instance::KinematicsFromParams() const {
     KinematicsParams kp;
-    rp_.chordUm =
-        std::max(P("CircularArcChordErrorThreshold"), 1.0) / 1000.0 * (res > 0 ? res / 1000.0 : 1.0);
-    rp_.spindleMax = P("SpindleMaxSpeed");
     kp.model = static_cast<int>(P("Kinematics:Model"));
     for (int i = 0; i < kAxes; ++i) {
         kp.parallelTo[i] = i < 3 ? i : static_cast<int>(AxisP(i, "ParallelTo"));
@@ -343,7 +333,22 @@ void Instance::TakeRunParams() {
         kp.headH[k] = P((std::string("Kinematics:TiltingSpindle:H:") + xyz[k]).c_str());
         kp.headJ[k] = P((std::string("Kinematics:TiltingSpindle:J:") + xyz[k]).c_str());
     }
-    kin_ = Kinematics(kp);
+    return kp;
+}
+
+void Instance::TakeRunParams() {
+    for (int i = 0; i < kAxes; ++i) {
+        rp_.enabled[i] = AxisEnabled(i);
+        rp_.vmax[i] = AxisVelocity(i);
+        rp_.amax[i] = AxisAcceleration(i);
+        rp_.lmin[i] = AxisMin(i);
+        rp_.lmax[i] = AxisMax(i);
+    }
+    const double res = P("EnablePreviewModeDesampling");
+    rp_.chordUm =
+        std::max(P("CircularArcChordErrorThreshold"), 1.0) / 1000.0 * (res > 0 ? res / 1000.0 : 1.0);
+    rp_.spindleMax = P("SpindleMaxSpeed");
+    kin_ = Kinematics(KinematicsFromParams());
     // Overrides in percent (unset: 100); never above the axes' own limits.
     auto share = [](double percent) { return percent > 0 ? std::min(percent / 100.0, 1.0) : 1.0; };
     cornering_.corner = share(P("CorneringAccelerationOverride"));

@@ -149,6 +149,7 @@ public:
 
     // Machine description for the compiler of a linked instance.
     int KinematicsModel() const { return static_cast<int>(P("Kinematics:Model")); }
+    KinematicsParams KinematicsFromParams() const;
     double AxisMin(int axis) const;
     double AxisMax(int axis) const;
     bool AxisEnabled(int axis) const;
@@ -272,6 +273,7 @@ struct LinkedMachine {
     uint32_t enabledAxes = 0;                          // bit i: axis X .. C has parameters
     double minLimit[kAxes] = {}, maxLimit[kAxes] = {}; // micrometres
     int kinematicsModel = 0;
+    KinematicsParams kinematics; // what tool-centre control aims with
 };
 // False without a linked instance (the compiler then keeps its own defaults).
 bool ReadLinkedMachine(LinkedMachine& out);

@@ -1,7 +1,8 @@
 #pragma once
 // Machine kinematics: from the joint position (the programmed axes X..C) to the
-// tool-centre point in the work piece, for the machine models the planner
-// knows. Kept apart from the planner so that tool-centre control can invert it.
+// tool-centre point in the work piece and back, for the machine models the
+// planner knows. The planner draws with Tcp and the compiler's tool-centre
+// control (RTCP) aims with Joints: one set of formulas for both.
 // Units: micrometres, rotary axes in thousandths of a degree.
 
 #include <array>
@@ -33,6 +34,9 @@ public:
     // True where the tool centre is not simply X, Y, Z of the joints.
     bool Rotates() const { return p_.model >= 2 && p_.model <= 5; }
     Vec3 Tcp(const Vec6& joints) const;
+    // The joints that put the tool centre at `tip` with the rotary axes at
+    // joints[3..5] (read from joints, X Y Z written): the inverse of Tcp.
+    void Joints(const Vec3& tip, Vec6& joints) const;
     // Speed of the tool centre (per second) while the joints move at jointVel
     // (per second) through `joints`.
     double TcpSpeed(const Vec6& joints, const Vec6& jointVel) const;

@@ -1,4 +1,4 @@
-// Polar coordinates, scaling and rotation.
+// Polar coordinates, scaling, rotation and the tilted work plane.
 
 #include "Transforms.h"
 #include "Interp.h"
@@ -14,6 +14,18 @@ constexpr double kDeg = 3.14159265358979323846 / 180.0;
 constexpr int kScaleState = 5111, kRotationState = 5116, kPolarState = 5117;
 constexpr int kScaleFactor = 5501, kScaleCentre = 5504;
 constexpr int kRotationPlane = 5510, kRotationAngle = 5511, kRotationCentre = 5514;
+constexpr double kTilted = 68.2; // the rotation state of G68.2
+
+// The tilted plane turns a point by K about Z, J about X and I about Z (the
+// plane's axes turned I about Z, then J about the new X, then K about the new
+// Z); sign -1 turns it back, in the opposite order.
+void Turn(double w[3], int axis, double degrees) {
+    const double r = degrees * kDeg, c = std::cos(r), s = std::sin(r);
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    const double a = w[i], b = w[j];
+    w[i] = a * c - b * s;
+    w[j] = a * s + b * c;
+}
 
 } // namespace
 
@@ -23,7 +35,11 @@ void Transforms::PlaneAxes(int plane, int& a1, int& a2) {
 }
 
 bool Transforms::Active() const {
-    return params.Pv(kScaleState) == 51 || params.Pv(kRotationState) == 68;
+    return params.Pv(kScaleState) == 51 || params.Pv(kRotationState) == 68 || TiltedPlane();
+}
+
+bool Transforms::TiltedPlane() const {
+    return params.Pv(kRotationState) == kTilted;
 }
 
 bool Transforms::PolarWords() const {
@@ -51,9 +67,23 @@ void Transforms::Forward(double w[3]) const {
         w[a1] = c1 + d1 * std::cos(r) - d2 * std::sin(r);
         w[a2] = c2 + d1 * std::sin(r) + d2 * std::cos(r);
     }
+    if (TiltedPlane()) {
+        Turn(w, 2, params.Pv(kRotationAngle + 2));
+        Turn(w, 0, params.Pv(kRotationAngle + 1));
+        Turn(w, 2, params.Pv(kRotationAngle));
+        for (int a = 0; a < 3; ++a)
+            w[a] += params.Pv(kRotationCentre + a);
+    }
 }
 
 void Transforms::Inverse(double w[3]) const {
+    if (TiltedPlane()) {
+        for (int a = 0; a < 3; ++a)
+            w[a] -= params.Pv(kRotationCentre + a);
+        Turn(w, 2, -params.Pv(kRotationAngle));
+        Turn(w, 0, -params.Pv(kRotationAngle + 1));
+        Turn(w, 2, -params.Pv(kRotationAngle + 2));
+    }
     if (params.Pv(kRotationState) == 68) {
         int a1, a2;
         PlaneAxes(SafeInt(params.Pv(kRotationPlane), 17), a1, a2);
@@ -189,6 +219,26 @@ void Transforms::ModalCodes(bool motionOnLine) {
         p.Set(kRotationAngle + 2, 0);
         p.Set(kRotationState, 68);
     }
+    if (b.modalG[GrRotation] == G682)
+        TiltPlane(motionOnLine);
+}
+
+void Transforms::TiltPlane(bool motionOnLine) {
+    const Block& b = blk;
+    ParamStore& p = params;
+    if (motionOnLine)
+        throw CompileError{ZC_ERR_G68_WITH_MOTION};
+    if (p.Pv(zcparams::ModalCutter) != 40)
+        throw CompileError{ZC_ERR_COMP_ON_CUSTOM_PLANE};
+    // the origin is a program point of scaling alone: a new plane replaces
+    // any rotation, and missing words are 0
+    const double units = p.UnitsAfter(b);
+    for (int a = 0; a < 3; ++a) {
+        const char L = kAxisLetters[a], A = char('I' + a);
+        p.Set(kRotationCentre + a, b.Has(L) ? b.V(L) * units : 0);
+        p.Set(kRotationAngle + a, b.Has(A) ? b.V(A) : 0);
+    }
+    p.Set(kRotationState, kTilted);
 }
 
 } // namespace zccore

@@ -1,5 +1,5 @@
 #pragma once
-// Polar coordinates, scaling and rotation: what turns the program's points
+// Polar coordinates, scaling, rotation and the tilted work plane: what turns the program's points
 // into work positions before the work offsets are added. Their state lives in
 // the parameters (5111, 5116, 5117, 5501-5516), so a restart's silent part
 // and the program's reads see the same values.
@@ -19,12 +19,18 @@ struct Transforms {
     // G15/G16, G50/G51 and G68/G69 of the block; motionOnLine: the block
     // names a motion code.
     void ModalCodes(bool motionOnLine);
+    // G68.2 X Y Z (origin) I J K (angles).
+    void TiltPlane(bool motionOnLine);
 
-    // Scaling or rotation is on.
+    // Scaling, rotation or a tilted work plane is on.
     bool Active() const;
+    // G68.2: the program's X Y Z lie in a plane turned in space, where arcs
+    // and cutter compensation have no meaning.
+    bool TiltedPlane() const;
     // The block's plane axis words are polar (G16 or @ / ^).
     bool PolarWords() const;
-    // Program point (work coordinates, mm) to the point after scaling and rotation.
+    // Program point (work coordinates, mm) to the point after scaling and
+    // rotation (or the tilted plane).
     void Forward(double w[3]) const;
     void Inverse(double w[3]) const;
     // The program point of the current position.

@@ -211,6 +211,19 @@ std::vector<ErrorCase> Cases() {
         {"wrapped_target_at_360", "G0 A10\nG0 A360\n", 333, 2, 15, {}, 0, 0, {{"cnc.a.wrapped_rotary", 1}}},
         {"wrapped_target_negative", "G0 A-0.5\n", 333, 1, 15, {}, 0, 0, {{"cnc.a.wrapped_rotary", 1}}},
         {"wrapped_target_machine", "G53 G0 C400\n", 333, 1, 39, {}, 0, 0, {{"cnc.c.wrapped_rotary", 1}}},
+        // tilted work plane and tool-centre control (the linked-machine cases
+        // are in test_rtcp.cpp)
+        {"g68_2_with_motion_code", "G0 X1\nG1 G68.2 X1 I30 F100\n", 317, 2},
+        {"arc_in_tilted_plane", "G68.2 J30\nG1 X5 F100\nG2 X10 Y0 I5 F100\n", 370, 3},
+        {"drilling_cycle_in_tilted_plane", "G68.2 I30\nG81 X1 Y1 R1 Z-1 F100\n", 285, 2},
+        {"unused_r_with_g68_2", "G68.2 I30 R2\n", 151, 1},
+        {"rtcp_without_a_linked_machine", "G43.4 H1\n", 373, 1},
+        {"rtcp_option_on_without_a_linked_machine",
+         "G0 X1\nG43.7 Z1\n",
+         373,
+         2,
+         7,
+         {{"feature:enable_rtcp", "1"}}},
     };
 }
 
