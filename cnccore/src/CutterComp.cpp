@@ -36,6 +36,7 @@ void CutterComp::Configure() {
     threshold_ = std::isfinite(t) && t > 0 ? static_cast<int>(std::min(t, 1000.0)) : 0;
     on_ = false;
     queue_.clear();
+    waiting_ = false;
     moves_ = 0;
 }
 
@@ -60,7 +61,7 @@ inline double Cr(V a, V b) {
     return a.x * b.y - a.y * b.x;
 }
 inline double Len(V a) {
-    return std::hypot(a.x, a.y);
+    return std::sqrt(a.x * a.x + a.y * a.y);
 }
 inline V Unit(V a) {
     const double l = Len(a);
@@ -84,38 +85,31 @@ void CutterComp::MakeMove(Move& m, int32_t code, const int32_t* args) const {
         m.centre = {args[6] / 1000.0, args[7] / 1000.0};
         m.dir = args[8] > 0 ? 1 : -1;
         m.turns = std::abs(args[8]);
-        m.radius = std::hypot(m.ps.x - m.centre.x, m.ps.y - m.centre.y);
+        m.radius = Len(Sub(m.ps, m.centre));
+        m.t0 = Mul(Left(Unit(Sub(m.ps, m.centre))), m.dir);
+        m.t1 = Mul(Left(Unit(Sub(m.pe, m.centre))), m.dir);
+    } else {
+        m.t0 = m.t1 = Unit(Sub(m.pe, m.ps));
     }
+    m.o0 = Add(m.ps, Mul(Left(m.t0), side_ * radius_));
+    m.o1 = Add(m.pe, Mul(Left(m.t1), side_ * radius_));
+    m.entry = false;
 }
 
 CutterComp::P2 CutterComp::StartTangent(const Move& m) const {
-    if (!m.arc) {
-        V t = Unit(Sub(m.pe, m.ps));
-        return {t.x, t.y};
-    }
-    V u = Unit(Sub(m.ps, m.centre));
-    V t = Mul(Left(u), m.dir);
-    return {t.x, t.y};
+    return m.t0;
 }
 
 CutterComp::P2 CutterComp::EndTangent(const Move& m) const {
-    if (!m.arc)
-        return StartTangent(m);
-    V u = Unit(Sub(m.pe, m.centre));
-    V t = Mul(Left(u), m.dir);
-    return {t.x, t.y};
+    return m.t1;
 }
 
 CutterComp::P2 CutterComp::OffsetStart(const Move& m) const {
-    P2 t = StartTangent(m);
-    V o = Add(m.ps, Mul(Left(t), side_ * radius_));
-    return {o.x, o.y};
+    return m.o0;
 }
 
 CutterComp::P2 CutterComp::OffsetEnd(const Move& m) const {
-    P2 t = EndTangent(m);
-    V o = Add(m.pe, Mul(Left(t), side_ * radius_));
-    return {o.x, o.y};
+    return m.o1;
 }
 
 CutterComp::Geometry CutterComp::Offset(const Move& m) const {
@@ -197,7 +191,7 @@ bool OnMove(bool arc, V a, V b, V t, V c, double r, int dir, V x) {
 // ---- the queue -----------------------------------------------------------------
 
 bool CutterComp::Takes(int32_t code, const int32_t* args, int argc) {
-    if (emitting_ || (!on_ && queue_.empty()) || canon_.restart.preludeActive)
+    if (emitting_ || (!on_ && !waiting_) || canon_.restart.preludeActive)
         return false;
     const bool isMove = canon_.movePending &&
                         (code == zccanon::LinearFeed || code == zccanon::Rapid || code == zccanon::ArcFeed);
@@ -205,28 +199,26 @@ bool CutterComp::Takes(int32_t code, const int32_t* args, int argc) {
         FlushAll();
         return false;
     }
-    Entry e;
-    e.code = code;
-    e.argc = std::min(argc, 16);
-    std::copy(args, args + e.argc, e.args);
-    e.line = calls_.mainLine;
-    if (!isMove) {
-        if (queue_.empty())
-            return false; // nothing waits: before the first move in the plane
+    auto command = [&](const Move* patch) {
+        Entry e;
+        e.code = code;
+        e.argc = std::min(argc, 16);
+        std::copy(args, args + e.argc, e.args);
+        e.line = calls_.mainLine;
+        if (patch) {
+            e.patch = true;
+            e.move = *patch;
+        }
         Push(std::move(e));
         return true;
-    }
-    Move m;
+    };
+    if (!isMove) // nothing waits before the first move in the plane
+        return waiting_ ? command(nullptr) : false;
+    Move& m = Next();
     MakeMove(m, code, args);
     const bool inPlane = m.arc || std::fabs(m.pe.x - m.ps.x) > 1e-9 || std::fabs(m.pe.y - m.ps.y) > 1e-9;
-    if (!inPlane) {
-        if (queue_.empty())
-            return false;
-        e.patch = true;
-        e.move = m;
-        Push(std::move(e));
-        return true;
-    }
+    if (!inPlane)
+        return waiting_ ? command(&m) : false;
     canon_.movePending = false;
     if (!on_) {
         // the exit: from the last offset point straight to the programmed end
@@ -238,23 +230,23 @@ bool CutterComp::Takes(int32_t code, const int32_t* args, int argc) {
     }
     if (m.arc && m.radius - side_ * m.dir * radius_ <= kOnCurveTol)
         throw CompileError{ZC_ERR_TOOL_RADIUS_NOT_LESS_THAN_ARC};
-    if (queue_.empty()) {
+    if (!waiting_) {
         // the entry: straight, and for NIST longer than the radius
         if (m.arc)
             throw CompileError{ZC_ERR_IN_TOOL_RADIUS_COMP};
-        if (method_ == kNist && std::hypot(m.pe.x - m.ps.x, m.pe.y - m.ps.y) <= radius_)
+        if (method_ == kNist && Len(Sub(m.pe, m.ps)) <= radius_)
             throw CompileError{ZC_ERR_CUTTER_COMP_ENTRY_TOO_SHORT};
         m.entry = true;
         std::copy(m.start, m.start + kAxes, out_);
-        StartWaiting(std::move(m), m.ps);
+        StartWaiting(m.ps);
         return true;
     }
-    Arrive(std::move(m));
+    Arrive();
     return true;
 }
 
 void CutterComp::Push(Entry&& e) {
-    if (queue_.size() >= kMaxWaiting)
+    if (queue_.size() + 1 >= kMaxWaiting) // the waiting move counts
         throw CompileError{ZC_ERR_CUTTER_COMP_QUEUE_FULL};
     e.undoMark = undo_.size();
     if (e.isMove)
@@ -262,20 +254,18 @@ void CutterComp::Push(Entry&& e) {
     queue_.push_back(std::move(e));
 }
 
-void CutterComp::StartWaiting(Move&& n, const P2& cs) {
-    n.cs = cs;
-    Entry e;
-    e.isMove = true;
-    e.move = std::move(n);
-    if (queue_.empty()) {
-        // nothing older waits: the log starts over
-        undo_.clear();
-        if (setup_.forcedLast >= 0 && !logging_) {
-            logging_ = true;
-            params_.undo = &undo_;
-        }
+void CutterComp::StartWaiting(const P2& cs) {
+    cur_ ^= 1;
+    Wait().cs = cs;
+    waiting_ = true;
+    moves_ = 1;
+    // nothing older waits: the log starts over
+    undo_.clear();
+    waitMark_ = 0;
+    if (setup_.forcedLast >= 0 && !logging_) {
+        logging_ = true;
+        params_.undo = &undo_;
     }
-    Push(std::move(e));
 }
 
 void CutterComp::StopLog() {
@@ -303,18 +293,28 @@ CutterComp::P2 CutterComp::OwnEnd(const Move& w) const {
 }
 
 void CutterComp::FlushAll() {
-    if (queue_.empty())
+    if (!waiting_)
         return;
     if (moves_ > 1)
         throw CompileError{ZC_ERR_CUTTER_GOUGING};
-    Finish(OwnEnd(queue_.front().move));
+    Finish(OwnEnd(Wait()));
     StopLog();
 }
 
-void CutterComp::Arrive(Move&& n) {
-    const Move w = queue_.front().move;
+void CutterComp::Arrive() {
+    const Move& w = Wait();
+    const Move& n = Next();
     const V P = w.pe;
     const V sn = OffsetStart(n);
+    if (moves_ == 1 && !w.entry) {
+        // the common case: the moves join without a corner
+        const V ew = OffsetEnd(w);
+        if (radius_ <= 0 || Len(Sub(ew, sn)) < kPointTol) {
+            Finish(ew);
+            StartWaiting(ew);
+            return;
+        }
+    }
     const V tN = StartTangent(n);
     const Geometry gn = Offset(n);
     const V en = OffsetEnd(n);
@@ -337,27 +337,27 @@ void CutterComp::Arrive(Move&& n) {
                 best = i;
         if (best >= 0) {
             Finish({x[best].x, x[best].y});
-            StartWaiting(std::move(n), {x[best].x, x[best].y});
+            StartWaiting({x[best].x, x[best].y});
             return;
         }
         if (static_cast<int>(moves_) - 1 >= threshold_)
             throw CompileError{ZC_ERR_CUTTER_GOUGING};
         Entry e;
         e.isMove = true;
-        e.move = std::move(n);
+        e.move = n;
         Push(std::move(e));
         return;
     }
     if (w.entry && method_ != kNist) {
         // Easy Lead-In: straight to the offset start of this move
         Finish({sn.x, sn.y});
-        StartWaiting(std::move(n), {sn.x, sn.y});
+        StartWaiting({sn.x, sn.y});
         return;
     }
     const double cr = Cr(tW, tN), dt = Dot(tW, tN);
     if (radius_ <= 0 || Len(Sub(ew, sn)) < kPointTol) {
         Finish({ew.x, ew.y});
-        StartWaiting(std::move(n), {ew.x, ew.y});
+        StartWaiting({ew.x, ew.y});
         return;
     }
     if (dt < 0 && std::fabs(cr) < 1e-9)
@@ -367,7 +367,7 @@ void CutterComp::Arrive(Move&& n) {
         // an outside corner (and the NIST entry's tangent point): round it
         Finish({ew.x, ew.y});
         EmitCornerArc({ew.x, ew.y}, {sn.x, sn.y}, {P.x, P.y}, turn, n);
-        StartWaiting(std::move(n), {sn.x, sn.y});
+        StartWaiting({sn.x, sn.y});
         return;
     }
     // an inside corner: both offset moves end where they meet
@@ -391,14 +391,14 @@ void CutterComp::Arrive(Move&& n) {
         if (offN && method_ == kNormal && threshold_ > 0) {
             Entry e;
             e.isMove = true;
-            e.move = std::move(n);
+            e.move = n;
             Push(std::move(e));
             return;
         }
         throw CompileError{ZC_ERR_CUTTER_GOUGING};
     }
     Finish({x[best].x, x[best].y});
-    StartWaiting(std::move(n), {x[best].x, x[best].y});
+    StartWaiting({x[best].x, x[best].y});
 }
 
 CutterComp::P2 CutterComp::Out(const P2& p) const {
@@ -406,21 +406,17 @@ CutterComp::P2 CutterComp::Out(const P2& p) const {
 }
 
 void CutterComp::Finish(const P2& end) {
-    Entry first = std::move(queue_.front());
-    queue_.pop_front();
     moves_ = 0;
-    EmitMove(first, end);
-    while (!queue_.empty()) {
-        Entry e = std::move(queue_.front());
-        queue_.pop_front();
-        if (e.isMove)
-            continue; // dropped: its offset lies inside the tool's path
-        EmitCommand(e);
-    }
+    waiting_ = false;
+    EmitMove(Wait(), waitMark_, end);
+    // moves held past a gouge are dropped: their offsets lie inside the tool's path
+    for (size_t i = 0; i < queue_.size(); ++i)
+        if (!queue_[i].isMove)
+            EmitCommand(queue_[i]);
+    queue_.clear(); // the storage stays for the next moves
 }
 
-void CutterComp::EmitMove(const Entry& e, const P2& end) {
-    const Move& m = e.move;
+void CutterComp::EmitMove(const Move& m, size_t undoMark, const P2& end) {
     const P2 to = Out(end);
     double after[kAxes];
     std::copy(m.end, m.end + kAxes, after);
@@ -429,18 +425,19 @@ void CutterComp::EmitMove(const Entry& e, const P2& end) {
     int32_t a[10];
     for (int i = 0; i < kAxes; ++i)
         a[i] = Milli(after[i]);
-    const bool whole = std::hypot(m.pe.x - m.ps.x, m.pe.y - m.ps.y) < 1e-9;
-    const bool vanished = std::hypot(to.x - out_[a1_], to.y - out_[a2_]) < kPointTol && !whole;
+    // an arc cut down to nothing would read as a whole circle
+    const bool vanished =
+        m.arc && Len(Sub(to, {out_[a1_], out_[a2_]})) < kPointTol && Len(Sub(m.pe, m.ps)) >= 1e-9;
     if (m.arc && !vanished) {
         const P2 c = Out(m.centre);
         a[6] = Milli(c.x);
         a[7] = Milli(c.y);
         a[8] = m.dir * m.turns;
         a[9] = plane_;
-        EmitRaw(zccanon::ArcFeed, a, 10, m.line, after, e.undoMark);
+        EmitRaw(zccanon::ArcFeed, a, 10, m.line, after, undoMark);
         return;
     }
-    EmitRaw(m.arc ? zccanon::LinearFeed : m.code, a, 6, m.line, after, e.undoMark);
+    EmitRaw(m.arc ? zccanon::LinearFeed : m.code, a, 6, m.line, after, undoMark);
 }
 
 void CutterComp::EmitCornerArc(const P2& from, const P2& to, const P2& centre, int turnDir, const Move& n) {
@@ -513,7 +510,7 @@ void CutterComp::RollBack(size_t mark) {
 // ---- the codes ------------------------------------------------------------------
 
 void CutterComp::CheckBlock(const Block& b) {
-    if (!on_ && queue_.empty())
+    if (!on_ && !waiting_)
         return;
     if (b.modalG[GrPlane] >= 0 && b.modalG[GrPlane] / 10 != plane_)
         throw CompileError{ZC_ERR_IN_TOOL_RADIUS_COMP};
@@ -552,7 +549,7 @@ void CutterComp::ModalCode(int g, const Block& b, int plane) {
     }
     if (on_)
         throw CompileError{ZC_ERR_CUTTER_COMP_ALREADY_ON};
-    if (!queue_.empty()) // the last compensation's exit move has not come yet
+    if (waiting_) // the last compensation's exit move has not come yet
         throw CompileError{ZC_ERR_IN_TOOL_RADIUS_COMP};
     if (params_.Pv(kRotationState) == 68.2)
         throw CompileError{ZC_ERR_CUTTER_COMP_CUSTOM_PLANE};

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 namespace zccore {
@@ -42,7 +41,7 @@ public:
     bool Takes(int32_t code, const int32_t* args, int argc);
 
     // A move waits for the next move in the plane.
-    bool MoveWaits() const { return !queue_.empty(); }
+    bool MoveWaits() const { return waiting_; }
 
     // The codes of a block that compensation forbids while it is on.
     void CheckBlock(const Block& b);
@@ -70,7 +69,9 @@ private:
         int dir = 1; // +1 counter-clockwise, -1 clockwise
         int turns = 1;
         bool entry = false;
-        P2 cs; // compensated start (known once it waits)
+        P2 t0, t1; // tangents at the start and the end
+        P2 o0, o1; // offset start and end
+        P2 cs;     // compensated start (known once it waits)
     };
     struct Entry {
         bool isMove = false;
@@ -96,9 +97,15 @@ private:
     P2 shift_; // from the nose centre to the controlled point
     int plane_ = 17, a1_ = 0, a2_ = 1;
     bool emitting_ = false;
-    std::deque<Entry> queue_; // the waiting move first, then what follows it
-    size_t moves_ = 0;        // moves in the queue
-    double out_[6] = {};      // where the emitted commands leave the tool
+    // The waiting move and the one arriving take turns in two slots, so that
+    // the common case copies no move.
+    Move slot_[2];
+    int cur_ = 0;
+    bool waiting_ = false;
+    size_t waitMark_ = 0;
+    std::vector<Entry> queue_; // what follows the waiting move
+    size_t moves_ = 0;         // the waiting move and those held past a gouge
+    double out_[6] = {};       // where the emitted commands leave the tool
     bool logging_ = false;
     std::vector<Undo> undo_;
 
@@ -115,18 +122,21 @@ private:
     P2 Out(const P2& p) const;
 
     void Push(Entry&& e);
-    void Arrive(Move&& n);
+    void Arrive();
     // Ends the waiting move at its own offset end and empties the queue.
     void FlushAll();
     // Emits the waiting move ending at end and the commands after it; moves
     // held past a gouge are dropped.
     void Finish(const P2& end);
-    void EmitMove(const Entry& e, const P2& end);
+    void EmitMove(const Move& m, size_t undoMark, const P2& end);
     void EmitCornerArc(const P2& from, const P2& to, const P2& centre, int turnDir, const Move& n);
     void EmitCommand(Entry& e);
     void EmitRaw(int32_t code, const int32_t* args, int argc, int line, const double after[6],
                  size_t undoMark);
-    void StartWaiting(Move&& n, const P2& cs);
+    Move& Wait() { return slot_[cur_]; }
+    Move& Next() { return slot_[cur_ ^ 1]; }
+    // The arriving move waits now, from its compensated start cs.
+    void StartWaiting(const P2& cs);
     void RollBack(size_t mark);
     void StopLog();
 };
