@@ -88,19 +88,40 @@ void BM_RasterG41(benchmark::State& state) {
 BENCHMARK(BM_RasterPlain)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_RasterG41)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
-// Peak resident memory (KiB) of a child process that compiles the raster once.
+// Peak resident memory (KiB, VmHWM) of a fresh process that compiles the
+// raster once: the process's own figure, since resource usage counts what
+// the parent had before the exec.
 long PeakKib(int lines, bool compensated) {
     const std::string file = RasterFile(lines, compensated);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const bool ok = InitCompiler() && ZelvaneCncCompilerCompileFromFile(file.c_str(), 0, 0) == 0;
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    struct rusage ru {};
-    if (pid < 0 || ::wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
         return -1;
-    return ru.ru_maxrss;
+    self[n] = 0;
+    const std::string cmd = std::string("'") + self + "' --peak-child '" + file + "'";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p)
+        return -1;
+    long kib = -1;
+    if (std::fscanf(p, "%ld", &kib) != 1)
+        kib = -1;
+    return ::pclose(p) == 0 ? kib : -1;
+}
+
+// The child: compile, then print its own peak.
+int PeakChild(const char* file) {
+    if (!InitCompiler() || ZelvaneCncCompilerCompileFromFile(file, 0, 0) != 0)
+        return 1;
+    FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kib = -1;
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld", &kib) == 1)
+            break;
+    if (f)
+        std::fclose(f);
+    std::printf("%ld\n", kib);
+    return kib > 0 ? 0 : 1;
 }
 
 // The compensated compile's peak less the plain one's, at each length.
@@ -128,4 +149,11 @@ BENCHMARK(BM_CompPeakMemory)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--peak-child")
+        return PeakChild(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
