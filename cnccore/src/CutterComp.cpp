@@ -238,6 +238,8 @@ bool CutterComp::Takes(int32_t code, const int32_t* args, int argc) {
             throw CompileError{ZC_ERR_CUTTER_COMP_ENTRY_TOO_SHORT};
         m.entry = true;
         std::copy(m.start, m.start + kAxes, out_);
+        boardFeed_ = canon_.emittedFeed;
+        boardFeedSent_ = canon_.feedEverEmitted;
         StartWaiting(m.ps);
         return true;
     }
@@ -262,7 +264,7 @@ void CutterComp::StartWaiting(const P2& cs) {
     // nothing older waits: the log starts over
     undo_.clear();
     waitMark_ = 0;
-    if (setup_.forcedLast >= 0 && !logging_) {
+    if ((setup_.forcedLast >= 0 || canon_.restart.restarting) && !logging_) {
         logging_ = true;
         params_.undo = &undo_;
     }
@@ -480,8 +482,15 @@ void CutterComp::EmitRaw(int32_t code, const int32_t* args, int argc, int line, 
     std::copy(after, after + kAxes, out_);
     canon_.lineOverride = line;
     emitting_ = true;
+    const Restart& rs = canon_.restart;
+    const bool preludeNext = rs.restarting && !rs.preludeDone &&
+                             (rs.firstKnown ? canon_.nextId >= rs.firstEmit
+                                            : rs.lineReached && line >= static_cast<int>(rs.startLine));
     try {
-        canon_.Emit(code, args, argc);
+        if (preludeNext)
+            EmitFirst(code, args, argc, undoMark);
+        else
+            canon_.Emit(code, args, argc);
     } catch (const StopCompile&) {
         // a stop point: the files show the state at this command, the tool
         // where the compensated path put it
@@ -493,6 +502,40 @@ void CutterComp::EmitRaw(int32_t code, const int32_t* args, int argc, int line, 
     }
     emitting_ = false;
     canon_.lineOverride = -1;
+    if (code == zccanon::Feed) {
+        boardFeed_ = args[0] / 1000.0;
+        boardFeedSent_ = true;
+    }
+}
+
+// The first command of a restart brings the prelude, which restores the state
+// at that command: the parameters and the feed as they stood then, not as the
+// interpreter, some lines further, has them now.
+void CutterComp::EmitFirst(int32_t code, const int32_t* args, int argc, size_t undoMark) {
+    std::vector<Undo> now;
+    for (size_t i = undoMark; i < undo_.size(); ++i) {
+        const size_t id = static_cast<size_t>(undo_[i].id);
+        now.push_back({undo_[i].id, params_.P->value[id], params_.P->flags[id]});
+    }
+    for (size_t i = undo_.size(); i > undoMark; --i) {
+        const Undo& u = undo_[i - 1];
+        params_.P->value[static_cast<size_t>(u.id)] = u.value;
+        params_.P->flags[static_cast<size_t>(u.id)] = u.flags;
+    }
+    std::vector<Undo>* log = params_.undo;
+    params_.undo = nullptr;
+    const double feed = canon_.emittedFeed;
+    const bool sent = canon_.feedEverEmitted;
+    canon_.emittedFeed = boardFeed_;
+    canon_.feedEverEmitted = boardFeedSent_;
+    canon_.Emit(code, args, argc);
+    canon_.emittedFeed = feed;
+    canon_.feedEverEmitted = sent;
+    params_.undo = log;
+    for (const Undo& u : now) {
+        params_.P->value[static_cast<size_t>(u.id)] = u.value;
+        params_.P->flags[static_cast<size_t>(u.id)] = u.flags;
+    }
 }
 
 void CutterComp::RollBack(size_t mark) {

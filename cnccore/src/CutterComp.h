@@ -106,6 +106,8 @@ private:
     std::vector<Entry> queue_; // what follows the waiting move
     size_t moves_ = 0;         // the waiting move and those held past a gouge
     double out_[6] = {};       // where the emitted commands leave the tool
+    double boardFeed_ = 0;     // the feed the emitted commands left on the board
+    bool boardFeedSent_ = false;
     bool logging_ = false;
     std::vector<Undo> undo_;
 
@@ -137,6 +139,7 @@ private:
     Move& Next() { return slot_[cur_ ^ 1]; }
     // The arriving move waits now, from its compensated start cs.
     void StartWaiting(const P2& cs);
+    void EmitFirst(int32_t code, const int32_t* args, int argc, size_t undoMark);
     void RollBack(size_t mark);
     void StopLog();
 };

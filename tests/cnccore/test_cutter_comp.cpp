@@ -341,6 +341,27 @@ TEST(CompRestart, ForcedIdAndStartLineInsideTheContour) {
     EXPECT_TRUE(EndsWith(cmds, From(all, 9))) << got.listing;
 }
 
+// The prelude restores the state at the restart command, not the state of the
+// lines the queue has already read: here the feed and the coolant given after
+// the waiting move.
+TEST(CompRestart, PreludeHasTheStateAtThatCommand) {
+    CompileSetup s =
+        Comp("G0 X-20 Y-20\nG42 D1\nG1 X0 Y0 F100\nX50\nF200\nM8\nY50\nG40 G1 X60 Y60\nM2\n", kEasy);
+    CompileRun full = Compile(s);
+    ASSERT_EQ(full.result, 0);
+    // 6 LINEAR X50 Y-5 (line 4) is emitted once line 7 comes, after line 5 and 6 ran
+    ASSERT_NE(full.listing.find("6 4 LINEAR X50 Y-5 Z0\n7 5 FEED 200\n8 6 COOLANT 0 1\n"), std::string::npos)
+        << full.listing;
+    s.options.push_back({"forced_first_cmd_id", "6"});
+    CompileRun r = Compile(s);
+    ASSERT_EQ(r.result, 0) << r.errorCode;
+    EXPECT_NE(r.listing.find("6 4 FEED 100\n"), std::string::npos) << r.listing;
+    EXPECT_NE(r.listing.find("6 4 COOLANT 0 0\n"), std::string::npos) << r.listing;
+    EXPECT_EQ(r.listing.find("6 4 FEED 200\n"), std::string::npos) << r.listing;
+    const std::vector<Cmd> all = Decode(full.words), got = Decode(r.words);
+    EXPECT_TRUE(EndsWith(got, From(all, 6))) << r.listing;
+}
+
 // A stop point on a command the queue held writes the files as they stood at
 // that command: later assignments are not in them, and the position is the
 // compensated one.
