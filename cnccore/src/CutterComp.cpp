@@ -196,7 +196,11 @@ bool CutterComp::Takes(int32_t code, const int32_t* args, int argc) {
     const bool isMove = canon_.movePending &&
                         (code == zccanon::LinearFeed || code == zccanon::Rapid || code == zccanon::ArcFeed);
     if (code == zccanon::ProgramEnd) {
-        FlushAll();
+        if (waiting_) {
+            // no exit move: the program ends where the compensated path left the tool
+            FlushAll();
+            std::copy(out_, out_ + kAxes, params_.pos);
+        }
         return false;
     }
     auto command = [&](const Move* patch) {

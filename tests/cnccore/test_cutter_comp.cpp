@@ -395,6 +395,16 @@ TEST(CompStopPoint, FilesAsTheyStandAtTheCommand) {
     EXPECT_EQ(r.parNew.find("103 "), std::string::npos) << r.parNew;
 }
 
+// A program that ends with compensation on ends its last move at its own
+// offset end; the files keep that position.
+TEST(CompEnd, EndWithoutExitKeepsTheOffsetPosition) {
+    CompileRun r = Compile(Comp("G0 X-20 Y-20\nG42 D1\nG1 X0 Y0 F100\nX50\nM2\n", kEasy));
+    ASSERT_EQ(r.result, 0) << r.errorCode;
+    EXPECT_NE(r.listing.find("6 4 LINEAR X50 Y-5 Z0\n7 5 END 2\n"), std::string::npos) << r.listing;
+    EXPECT_NE(r.parNew.find("5001 50.000000"), std::string::npos) << r.parNew;
+    EXPECT_NE(r.parNew.find("5002 -5.000000"), std::string::npos) << r.parNew;
+}
+
 // A data request before the contour: the replay with its answer keeps every
 // word up to the request; one while a move waits fails.
 TEST(CompRuntime, ReplayAfterARequestBeforeTheContour) {
