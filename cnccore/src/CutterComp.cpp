@@ -372,7 +372,7 @@ void CutterComp::Arrive() {
     if (w.entry || side_ * cr < 0) {
         // an outside corner (and the NIST entry's tangent point): round it
         Finish({ew.x, ew.y});
-        EmitCornerArc({ew.x, ew.y}, {sn.x, sn.y}, {P.x, P.y}, turn, n);
+        EmitCornerArc({sn.x, sn.y}, {P.x, P.y}, turn, n);
         StartWaiting({sn.x, sn.y});
         return;
     }
@@ -446,8 +446,7 @@ void CutterComp::EmitMove(const Move& m, size_t undoMark, const P2& end) {
     EmitRaw(m.arc ? zccanon::LinearFeed : m.code, a, 6, m.line, after, undoMark);
 }
 
-void CutterComp::EmitCornerArc(const P2& from, const P2& to, const P2& centre, int turnDir, const Move& n) {
-    (void)from;
+void CutterComp::EmitCornerArc(const P2& to, const P2& centre, int turnDir, const Move& n) {
     const P2 t = Out(to), c = Out(centre);
     double after[kAxes];
     std::copy(out_, out_ + kAxes, after);

@@ -48,13 +48,13 @@ public:
     // G40, G41, G42, G41.1 or G42.1 of a block.
     void ModalCode(int g, const Block& b, int plane);
 
-    // Parameter writes since the oldest waiting command (stop-point compiles only).
+    // A parameter write since the waiting move, kept in stop-point and restart
+    // compiles so that the state at a held command can be restored.
     struct Undo {
         int id;
         double value;
         uint8_t flags;
     };
-    std::vector<Undo>* UndoLog() { return logging_ ? &undo_ : nullptr; }
 
 private:
     using P2 = CcPoint;
@@ -131,7 +131,7 @@ private:
     // held past a gouge are dropped.
     void Finish(const P2& end);
     void EmitMove(const Move& m, size_t undoMark, const P2& end);
-    void EmitCornerArc(const P2& from, const P2& to, const P2& centre, int turnDir, const Move& n);
+    void EmitCornerArc(const P2& to, const P2& centre, int turnDir, const Move& n);
     void EmitCommand(Entry& e);
     void EmitRaw(int32_t code, const int32_t* args, int argc, int line, const double after[6],
                  size_t undoMark);
