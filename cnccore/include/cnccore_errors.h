@@ -2,7 +2,7 @@
 // Compile error codes with their texts: the compiler raises them by name, the
 // operator program and the compile tool print the texts. Plain C, usable from both.
 
-// X(name, code, text), sorted by code.
+// X(name, code, text), sorted by code within each block.
 // clang-format off
 #define ZC_COMPILE_ERRORS(X) \
     X(ZC_ERR_ALL_AXES_MISSING, 5, "all axes missing") \
@@ -211,6 +211,30 @@
     X(ZC_ERR_NESTED_G66, 294, "nested g66 not allowed") \
     X(ZC_ERR_WRAPPED_ROTARY_POSITION, 333, "invalid absolute position for wrapped rotary axis") \
     X(ZC_ERR_G66_NEEDS_WHOLE_LINE, 334, "g66 requires entire line reserved") \
+    /* cutter radius compensation */ \
+    X(ZC_ERR_CUTTER_COMP_QUEUE, 6, "cutter compensation queue error") \
+    X(ZC_ERR_IN_TOOL_RADIUS_COMP, 33, "in tool radius comp") \
+    X(ZC_ERR_CUTTER_COMP_OFFSETS_CHANGE, 38, "cannot change axis offsets while cutter radius comp is enabled") \
+    X(ZC_ERR_CUTTER_COMP_UNITS_CHANGE, 39, "cannot change units with cutter radius comp") \
+    X(ZC_ERR_CUTTER_COMP_PROBE, 48, "cannot probe with cutter radius comp on") \
+    X(ZC_ERR_CUTTER_COMP_ALREADY_ON, 54, "cannot turn cutter radius comp on when on") \
+    X(ZC_ERR_CUTTER_COMP_G28_G30, 60, "cannot use g28 or g30 with cutter radius comp") \
+    X(ZC_ERR_CUTTER_COMP_G53, 62, "cannot use g53 with cutter radius comp") \
+    X(ZC_ERR_CUTTER_COMP_ENTRY_TOO_SHORT, 64, "cutter compensation entry move not longer than tool radius") \
+    X(ZC_ERR_CONCAVE_CORNER, 67, "concave corner with cutter radius comp") \
+    X(ZC_ERR_CUTTER_GOUGING, 70, "cutter gouging with cutter radius comp") \
+    X(ZC_ERR_NEGATIVE_D_WORD, 122, "negative d word tool radius index used") \
+    X(ZC_ERR_TOOL_RADIUS_INDEX_TOO_BIG, 166, "tool radius index too big") \
+    X(ZC_ERR_TOOL_RADIUS_NOT_LESS_THAN_ARC, 167, "tool radius not less than arc radius with comp") \
+    X(ZC_ERR_CUTTER_COMP_TOOL_OFFSET, 235, "cannot change tool offset with cutter compensation on") \
+    X(ZC_ERR_G41_1_WITHOUT_D, 239, "g41.1 or g42.2 without d") \
+    X(ZC_ERR_D_NOT_AN_INTEGER, 240, "g code requires d to be an integer") \
+    X(ZC_ERR_LATHE_TOOL_NEEDS_G18, 241, "g code for lathe tool but plane is not g18") \
+    X(ZC_ERR_CUTTER_COMP_READ_POSITION, 257, "cannot read current position parameter with cutter compensation on") \
+    X(ZC_ERR_CUTTER_COMP_CANNED_CYCLE, 284, "cannot use canned cycles with cutter compensation on") \
+    X(ZC_ERR_INVALID_TOOL_ORIENTATION, 303, "invalid tool orientation") \
+    X(ZC_ERR_CUTTER_COMP_QUEUE_FULL, 325, "cutter compensation queue max size reached") \
+    X(ZC_ERR_CUTTER_COMP_ZERO_DEGREE_CORNER, 326, "cutter compensation zero degree corner") \
     X(ZC_ERR_CANONICAL_LAYER, 1000, "canonical layer error")
 
 // The canonical layer's code behind ZC_ERR_CANONICAL_LAYER (1000).

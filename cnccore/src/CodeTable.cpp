@@ -45,6 +45,11 @@ constexpr CodeInfo kGCodes[] = {
     {G384,  GrMotion,     Step::Motion,   kAxes,                    0,        kNone},
     {G385,  GrMotion,     Step::Motion,   kAxes,                    0,        kNone},
     {G40,   GrCutter,     Step::Modal,    0,                        0,        kNone},
+    // cutter radius compensation: D a tool (G41, G42) or a diameter with a lathe orientation L
+    {G41,   GrCutter,     Step::Modal,    W("D"),                   0,        kNone},
+    {G411,  GrCutter,     Step::Modal,    W("DL"),                  0,        kNone},
+    {G42,   GrCutter,     Step::Modal,    W("D"),                   0,        kNone},
+    {G421,  GrCutter,     Step::Modal,    W("DL"),                  0,        kNone},
     {G43,   GrLength,     Step::Modal,    W("H"),                   0,        kNone},
     {G431,  GrLength,     Step::Modal,    kAxes,                    0,        kNone},
     {G432,  GrLength,     Step::Modal,    W("H"),                   0,        kNone},

@@ -16,7 +16,9 @@ Compiler::Impl::Impl(Compiler& c)
       restart(setup, params, source, calls, canon, flow), xf(params, blk),
       cycles(setup, params, canon, blk, xf), moves(setup, params, canon, blk, runtime, cycles),
       block(setup, params, canon, blk, source, expr, calls, runtime, moves, cycles),
-      flow(setup, source, expr, params, calls, canon, restart, moves, block) {
+      flow(setup, source, expr, params, calls, canon, restart, moves, block),
+      comp(setup, params, canon, calls) {
+    canon.comp = &comp;
     setup.options = &c.options_;
     setup.abort = &c.abort_;
     setup.initialLoadedTool = c.initialTools_.loadedTool;
@@ -193,6 +195,7 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
     setup.analogOutputs = static_cast<int>(options_.Get("IO:analog_output_number"));
     setup.inputs = static_cast<int>(options_.Get("IO:input_number"));
     setup.analogInputs = static_cast<int>(options_.Get("IO:analog_input_number"));
+    im.comp.Configure();
     im.runtime.externalData = options_.Flag("enable_external_data_handling");
     im.runtime.autoremove = autoremove;
     for (const auto& a : answers_)

@@ -7,6 +7,7 @@
 #include "cnccore_params.h"
 #include "CodeTable.h"
 #include "Compiler.h"
+#include "CutterComp.h"
 #include "PlannerEngine.h"
 #include "Rtcp.h"
 #include "SourceFile.h"
@@ -206,7 +207,10 @@ struct ParamStore {
 
     // Numbered parameters: stored values and the program's view of them.
     double& Pv(int id) { return P->value[static_cast<size_t>(id)]; }
+    std::vector<CutterComp::Undo>* undo = nullptr; // writes a stop point may take back
     void Set(int id, double v) {
+        if (undo)
+            undo->push_back({id, P->value[static_cast<size_t>(id)], P->flags[static_cast<size_t>(id)]});
         P->value[static_cast<size_t>(id)] = v;
         P->flags[static_cast<size_t>(id)] |= 1;
     }
@@ -384,6 +388,8 @@ struct CanonWriter {
     int32_t emittedOrigin[7] = {};
     bool originEmitted = false;
     bool exactStopPending = false;
+    CutterComp* comp = nullptr; // holds commands while compensation looks ahead
+    int lineOverride = -1;      // the line of a command the queue lets go
 
     CanonWriter(const InterpSetup& s, ParamStore& pr, const CallStack& c, Restart& r)
         : setup(s), params(pr), calls(c), restart(r) {}
@@ -449,8 +455,9 @@ struct Restart {
     const CallStack& calls;
     CanonWriter& canon;
     FlowControl& flow;
-    bool firstKnown = true; // false until the start line is reached
-    int32_t firstEmit = 1;  // commands with a lower id are compiled silently
+    bool firstKnown = true;   // false until the start line is reached
+    bool lineReached = false; // reached while compensation held commands of earlier lines
+    int32_t firstEmit = 1;    // commands with a lower id are compiled silently
     uint32_t startLine = 0;
     bool restarting = false; // a forced first id or a start line
     bool checkLoadedTool = false;
@@ -695,6 +702,7 @@ struct Compiler::Impl {
     Motions moves;
     BlockExecutor block;
     FlowControl flow;
+    CutterComp comp;
 
     explicit Impl(Compiler& c);
 };

@@ -231,6 +231,7 @@ void BlockExecutor::ExecuteBlock() {
 
     if (userMFile.empty() && userG < 0)
         CheckUnusedWords();
+    canon.comp->CheckBlock(blk);
 
     // the table says when each code runs; the steps run in that order
     const uint32_t steps = BlockSteps();
@@ -504,7 +505,7 @@ void BlockExecutor::ModalStep() {
     if (b.modalG[GrUnits] >= 0)
         Set(zcparams::ModalUnits, b.modalG[GrUnits] / 10);
     if (b.modalG[GrCutter] >= 0)
-        Set(zcparams::ModalCutter, 40);
+        canon.comp->ModalCode(b.modalG[GrCutter], b, SafeInt(Pv(zcparams::ModalPlane), 17));
     if (b.modalG[GrLength] >= 0)
         ToolLength(b.modalG[GrLength]);
     if (b.modalG[GrWcs] >= 0) {

@@ -30,6 +30,15 @@ int32_t CanonWriter::NextCommandId() const {
 }
 
 void CanonWriter::Emit(int32_t code, const int32_t* args, int argc) {
+    if (comp && comp->Takes(code, args, argc)) {
+        movePending = false;
+        return;
+    }
+    if (restart.lineReached && !restart.firstKnown &&
+        (lineOverride < 0 || lineOverride >= static_cast<int>(restart.startLine))) {
+        restart.firstKnown = true;
+        restart.firstEmit = nextId;
+    }
     const bool close = closeBlock;
     closeBlock = false;
     if (!restart.preludeActive) {
@@ -57,7 +66,7 @@ void CanonWriter::Emit(int32_t code, const int32_t* args, int argc) {
     int32_t w[zccanon::kMaxCommandWords];
     w[0] = static_cast<int32_t>(zccanon::MakeHeader(code, words));
     w[1] = restart.preludeActive ? restart.preludeId : nextId;
-    w[2] = calls.mainLine;
+    w[2] = lineOverride >= 0 ? lineOverride : calls.mainLine;
     if (argc > zccanon::kMaxArgs)
         throw CompileError{ZC_ERR_INTERNAL};
     for (int i = 0; i < argc; ++i)

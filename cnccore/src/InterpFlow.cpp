@@ -422,8 +422,8 @@ void FlowControl::Start() {
         params.P->value[zcparams::CurrentTool] = params.tools->loadedTool;
         params.P->value[zcparams::CurrentSlot] = row ? row->slot : 0;
     }
-    // a job never starts scaled, turned or in polar coordinates
-    const int offStates[3][2] = {{5111, 50}, {5116, 69}, {5117, 15}};
+    // a job never starts scaled, turned, in polar coordinates or compensated
+    const int offStates[4][2] = {{5111, 50}, {5116, 69}, {5117, 15}, {zcparams::ModalCutter, 40}};
     for (const auto& st : offStates)
         if (params.Pv(st[0]) != st[1])
             params.Set(st[0], st[1]);

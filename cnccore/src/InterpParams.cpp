@@ -27,8 +27,12 @@ double ParamStore::ReadParam(int id, const double* locals) {
         return locals[id];
     if (!zcparams::IsValidNumber(id))
         throw CompileError{ZC_ERR_PARAMETER_NUMBER_OUT_OF_RANGE};
-    if (id >= zcparams::CurrentPosition && id <= zcparams::CurrentPosition + 5)
+    if (id >= zcparams::CurrentPosition && id <= zcparams::CurrentPosition + 5) {
+        // under compensation the tool's position waits for the moves ahead
+        if (Pv(zcparams::ModalCutter) != 40)
+            throw CompileError{ZC_ERR_CUTTER_COMP_READ_POSITION};
         SyncPositionParams();
+    }
     double v = Pv(id);
     if (id >= zcparams::CurrentPosition && id < zcparams::CurrentPosition + 3 && xf && xf->Active()) {
         // under scaling or rotation the program's own point, as a move to it would write it

@@ -101,7 +101,7 @@ void Restart::RestartMove(const double expect[kAxes]) {
 // A start line: silent until the first line at or after it in the main
 // program, which must not lie inside a subprogram or a block statement.
 void Restart::CheckStartLine(const Frame& f, int lineNo) {
-    if (firstKnown || f.src != source.mainSrc)
+    if (firstKnown || lineReached || f.src != source.mainSrc)
         return;
     const bool top = calls.frames.size() == 1;
     if (top ? lineNo < static_cast<int>(startLine) : lineNo != static_cast<int>(startLine))
@@ -110,6 +110,12 @@ void Restart::CheckStartLine(const Frame& f, int lineNo) {
         throw CompileError{ZC_ERR_RESTART_INSIDE_SUBROUTINE};
     if (!f.loops.empty() || !f.ifs.empty())
         throw CompileError{ZC_ERR_RESTART_INSIDE_CONTROL_FLOW};
+    if (canon.comp->MoveWaits()) {
+        // the waiting move belongs to the lines before: the restart begins
+        // with the first command of this line the queue lets go
+        lineReached = true;
+        return;
+    }
     firstKnown = true;
     firstEmit = canon.nextId;
 }

@@ -16,6 +16,9 @@ namespace zccore {
 // request has before it ran. Stops the compile (result 100) at the first
 // request without an answer when the program hands the answers back.
 bool RuntimeData::DataRequest(int32_t code, const int32_t* args, int argc, int32_t kind, double out[20]) {
+    // a stop here would cut a waiting move whose end depends on later words
+    if (canon.comp->MoveWaits())
+        throw CompileError{ZC_ERR_CUTTER_COMP_QUEUE};
     const int32_t id = canon.NextCommandId();
     const bool silent = canon.Silent();
     canon.closeBlock = true;
