@@ -504,6 +504,9 @@ void BlockExecutor::ModalStep() {
     }
     if (b.modalG[GrUnits] >= 0)
         Set(zcparams::ModalUnits, b.modalG[GrUnits] / 10);
+    // tool-centre pieces go straight to the writer, past the compensation queue
+    if (b.modalG[GrCutter] >= 0 && b.modalG[GrCutter] != G40 && moves.rtcp.On())
+        throw CompileError{ZC_ERR_RTCP_NOT_SUPPORTED};
     if (b.modalG[GrCutter] >= 0)
         canon.comp->ModalCode(b.modalG[GrCutter], b, SafeInt(Pv(zcparams::ModalPlane), 17));
     if (b.modalG[GrLength] >= 0)

@@ -270,6 +270,8 @@ TEST(Rtcp, ErrorsWithTheirLines) {
         {"machine coordinates", 2, true, {}, "G43.4\nG53 G0 X1\n", 373, 2},
         {"drilling cycle", 2, true, {}, "G43.4\nG81 X1 R1 Z-1 F100\n", 373, 2},
         {"probe", 2, true, {}, "G43.4\nG38.2 X1 F100\n", 373, 2},
+        {"compensation under tool-centre control", 2, true, {}, "G43.4\nG41.1 D2\n", 373, 2},
+        {"tool-centre control under compensation", 2, true, {}, "G41.1 D2\nG43.4\n", 235, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
