@@ -680,8 +680,16 @@ bool TScan3DManager::BuildMesh(TScannedFilterMode FilterMode, TScanMeshBuild& Re
         const bool spectrum = FScanMeshColorMode == sccm_FullSpectrum;
         TGLMeshObject& mesh = Result.Mesh;
         const size_t cells = size_t(nx) * size_t(ny);
-        mesh.Vertices.resize(cells * 6);
+        // A million-cell mesh writes well over a hundred megabytes of fresh memory once:
+        // reserved and advised first, then written once (no zero fill before the values).
+        const auto reserve = [](auto& Vector, size_t Count) {
+            Vector.reserve(Count);
+            AdviseHugePages(Vector.data(), Count * sizeof(Vector[0]));
+        };
+        reserve(mesh.Vertices, cells * 6);
+        reserve(mesh.FaceNormals, cells * 2);
         if (spectrum) {
+            reserve(mesh.Colors, cells * 6);
             mesh.Colors.assign(cells * 6, ColorToRGBA(SpectrumValueToColor(0), 1));
             Result.MaterialDiffuse = TGLColor{0.8f, 0.8f, 0.8f, 1};
         } else {
@@ -693,16 +701,15 @@ bool TScan3DManager::BuildMesh(TScannedFilterMode FilterMode, TScanMeshBuild& Re
         for (int32_t i = 0; i < ny; ++i) {
             const float y0 = float((oy + int64_t(i) * ScanResolutionY) / 1000.0);
             const float y1 = float(y0 + ry);
-            QVector3D* v = &mesh.Vertices[size_t(i) * size_t(nx) * 6];
-            for (int32_t j = 0; j < nx; ++j, v += 6) {
+            for (int32_t j = 0; j < nx; ++j) {
                 const float x0 = float((ox + int64_t(j) * ScanResolutionX) / 1000.0);
                 const float x1 = float(x0 + rx);
-                v[0] = QVector3D(x0, y0, top);
-                v[1] = QVector3D(x1, y0, top);
-                v[2] = QVector3D(x1, y1, top);
-                v[3] = QVector3D(x1, y1, top);
-                v[4] = QVector3D(x0, y1, top);
-                v[5] = QVector3D(x0, y0, top);
+                mesh.Vertices.emplace_back(x0, y0, top);
+                mesh.Vertices.emplace_back(x1, y0, top);
+                mesh.Vertices.emplace_back(x1, y1, top);
+                mesh.Vertices.emplace_back(x1, y1, top);
+                mesh.Vertices.emplace_back(x0, y1, top);
+                mesh.Vertices.emplace_back(x0, y0, top);
             }
         }
 
@@ -774,10 +781,9 @@ bool TScan3DManager::BuildMesh(TScannedFilterMode FilterMode, TScanMeshBuild& Re
             }
         }
 
-        mesh.FaceNormals.resize(mesh.Vertices.size() / 3);
-        for (size_t t = 0; t < mesh.FaceNormals.size(); ++t) {
+        for (size_t t = 0; t < mesh.Vertices.size() / 3; ++t) {
             const QVector3D* v = &mesh.Vertices[t * 3];
-            mesh.FaceNormals[t] = TriangleNormal(v[0], v[1], v[2], QVector3D());
+            mesh.FaceNormals.push_back(TriangleNormal(v[0], v[1], v[2], QVector3D()));
         }
         Result.CellsX = nx;
         Result.CellsY = ny;
