@@ -3,7 +3,7 @@
 // (zig-zag fix, regrouping by lines, full-spectrum colours, normals, the hand-over into the
 // scene's mesh), then the three STL files are written. Reported per run: the time of each
 // step, the peak memory the mesh step adds to what the store already holds, and bytes per
-// cell of the mesh held by the scene and of that peak.
+// cell of the mesh held by the scene and of that peak; and the point file of the samples.
 //
 // Usage: scan_mesh_bench [runs]   (default 3)
 
@@ -143,6 +143,17 @@ int main(int argc, char** argv) {
         meshTimes.push_back(total);
 
         const QString name = dir.path() + QStringLiteral("/scan.stl");
+        const QString points = dir.path() + QStringLiteral("/scan.txt");
+        t0 = Clock::now();
+        const bool pointsSaved = manager.SaveAcquiredData(points);
+        const double pointFile = Seconds(t0);
+        const double pointMb = double(QFileInfo(points).size()) / 1e6;
+        if (!pointsSaved) {
+            std::fprintf(stderr, "the point file was not written\n");
+            return 1;
+        }
+        QFile::remove(points);
+
         t0 = Clock::now();
         const bool saved = manager.SaveAcquiredMesh(mesh, name);
         const double stl = Seconds(t0);
@@ -165,8 +176,8 @@ int main(int argc, char** argv) {
         else
             std::printf("       peak %.0f MB (could not reset); mesh held %.0f MB = %.0f bytes/cell\n",
                         double(peak) / 1024.0, double(held) / 1e6, double(held) / double(Cells));
-        std::printf("       three STL files %.3f s (%.0f MB each, %.0f MB/s)\n", stl, fileMb,
-                    3 * fileMb / stl);
+        std::printf("       point file %.3f s (%.0f MB); three STL files %.3f s (%.0f MB each, %.0f MB/s)\n",
+                    pointFile, pointMb, stl, fileMb, 3 * fileMb / stl);
         for (const TScanMeshFile& f : manager.MeshFiles(name))
             QFile::remove(f.FileName);
     }

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -51,12 +52,21 @@ int32_t HeightAtIndex(std::span<const int32_t> Coords, std::span<const int32_t> 
 
 // ---- point file ------------------------------------------------------------------------
 
-// Millimetres with three decimals from micrometres, without going through a double.
-QString Millimetres(int32_t Micrometres) {
+// Appends micrometres as millimetres with three decimals, without going through a double.
+void AppendMillimetres(QByteArray& Out, int32_t Micrometres) {
     const int64_t v = Micrometres;
     const int64_t a = v < 0 ? -v : v;
-    return QString::asprintf("%s%lld.%03lld", v < 0 ? "-" : "", static_cast<long long>(a / 1000),
-                             static_cast<long long>(a % 1000));
+    char text[24];
+    char* end = text;
+    if (v < 0)
+        *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, a / 1000).ptr;
+    const int64_t f = a % 1000;
+    *end++ = '.';
+    *end++ = char('0' + f / 100);
+    *end++ = char('0' + f / 10 % 10);
+    *end++ = char('0' + f % 10);
+    Out.append(text, end - text);
 }
 
 // A decimal number of millimetres ("." separator, optional sign, no exponent) to micrometres,
@@ -389,7 +399,7 @@ bool TScan3DManager::RemoveScanDataZigZagAfterAcquiring() {
 
 // ---- point file ------------------------------------------------------------------------
 
-bool TScan3DManager::AcquiredDataText(const QDateTime& When, QString& Text) {
+bool TScan3DManager::AcquiredDataBytes(const QDateTime& When, QByteArray& Bytes) {
     try {
         QStringList l;
         const auto head = [&l](const char* Title) {
@@ -477,16 +487,26 @@ bool TScan3DManager::AcquiredDataText(const QDateTime& When, QString& Text) {
 
         head("Scan Acquired Data as MCS.TCP XYZ");
         l << QStringLiteral("#scan_acquired_data[");
+        // The header may hold any text of the board's; the samples are plain ASCII.
+        if (!AnsiTextToBytes(l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), Bytes)) {
+            qCWarning(lcView3D) << "Scan point file: a header text does not fit the code page";
+            return false;
+        }
         {
             TScan3DBlockDataStorage& store = *FScanData;
             const std::lock_guard guard(store);
+            Bytes.reserve(Bytes.size() + qsizetype(store.Count()) * 28 + 4);
             for (int32_t c = 0; c < store.CountCols(); ++c)
-                for (const PScan3DBlockData s : store.Column(c))
-                    l << Millimetres(s->MachineCoordX) + QLatin1Char(';') + Millimetres(s->MachineCoordY) +
-                             QLatin1Char(';') + Millimetres(s->MachineCoordZ);
+                for (const PScan3DBlockData s : store.Column(c)) {
+                    AppendMillimetres(Bytes, s->MachineCoordX);
+                    Bytes.append(';');
+                    AppendMillimetres(Bytes, s->MachineCoordY);
+                    Bytes.append(';');
+                    AppendMillimetres(Bytes, s->MachineCoordZ);
+                    Bytes.append("\r\n", 2);
+                }
         }
-        l << QStringLiteral("#]");
-        Text = l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        Bytes.append("#]\r\n");
         return true;
     } catch (...) {
         qCWarning(lcView3D).noquote() << "Scan point file text:" << CurrentExceptionText();
@@ -496,11 +516,11 @@ bool TScan3DManager::AcquiredDataText(const QDateTime& When, QString& Text) {
 
 bool TScan3DManager::SaveAcquiredData(const QString& FileName) {
     try {
-        QString text;
-        if (!AcquiredDataText(QDateTime::currentDateTime(), text))
+        QByteArray bytes;
+        if (!AcquiredDataBytes(QDateTime::currentDateTime(), bytes))
             return false;
         QString error;
-        if (!WriteAnsiTextFile(FileName, text, &error)) {
+        if (!WriteFileAtomic(FileName, bytes, &error)) {
             qCWarning(lcView3D).noquote() << "Scan point file" << FileName << "not written:" << error;
             return false;
         }
