@@ -305,7 +305,6 @@ void Scan3D::BuildLine(int32_t line) {
 bool Scan3D::Run(double ms, double speedFactor, std::array<double, 6>& pos, std::array<double, 6>& velocity) {
     if (!active_)
         return false;
-    velocity = {};
     double budget = ms;
     const std::array<double, 3> before = {pos[0], pos[1], pos[2]};
     while (!stopping_ && !motionDone_ && active_) {
@@ -353,6 +352,7 @@ bool Scan3D::Run(double ms, double speedFactor, std::array<double, 6>& pos, std:
             break;
         legs_.pop_front();
     }
+    // A step without time keeps the velocity of the last one.
     if (ms > 0)
         for (int i = 0; i < 3; ++i)
             velocity[std::size_t(i)] = (pos[std::size_t(i)] - before[std::size_t(i)]) / ms * 60000.0;

@@ -243,3 +243,215 @@ TEST_F(ScanBoard, ScansTheSurfaceNodeByNodeInZigZag) {
         EXPECT_EQ(end.move, end.totalMoves);
     }
 }
+
+// Mode 3: both ends of every line and a sample every 4 ms of travel at the
+// scanning feed between them; never more than the program expects.
+TEST_F(ScanBoard, LaserSurfaceSamplesEveryFourMillisecondsOfFeed) {
+    struct Case {
+        int32_t feed;   // mm/min, as written
+        int32_t sizeX;  // along the scan axis
+        double spacing; // micrometres between samples: the feed used / 15
+    };
+    // The feed is held within 15 and "ScanLaserMaxVelInScanning" (3000 here).
+    const Case cases[] = {
+        {1500, 1000, 100}, {1500, 1050, 100}, {900, 2000, 60}, {10, 300, 1}, {4500, 3000, 200}};
+    ASSERT_TRUE(emu.board().SetParamValue("ScanLaserMeasureCenter", 4000));
+    ASSERT_TRUE(emu.board().SetParamValue("ScanLaserMaxVelInScanning", 3000));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.feed);
+        m().Reset();
+        HomeAt(0, 0, -1000);
+        ScanSurface f = Surface(SurfaceKind::Ripple);
+        SetSurface(f);
+        f = ScanConfig().surface;
+        ScanStart s;
+        s.mode = 3;
+        s.originZ = -1000;
+        s.sizeX = k.sizeX;
+        s.sizeY = 500;
+        s.precisionX = 1; // checked, not used along the line
+        s.precisionY = 250;
+        s.feedScanning = k.feed;
+        Start(s);
+        ASSERT_EQ(StateByte(), 10);
+        const Acquired a = Acquire(5);
+        ASSERT_TRUE(a.ended);
+        // The nodes of a line: every spacing from 0 while below the end, and the end.
+        const std::vector<double> along = LineNodes(k.sizeX, k.spacing);
+        ASSERT_EQ(a.points.size(), 3 * along.size());
+        for (int line = 0; line < 3; ++line)
+            for (std::size_t j = 0; j < along.size(); ++j) {
+                const ScanPoint& p = a.points[line * along.size() + j];
+                const double x = along[line % 2 == 0 ? j : along.size() - 1 - j], y = 250.0 * line;
+                EXPECT_EQ(p.x, std::llround(x));
+                EXPECT_EQ(p.y, std::llround(y));
+                EXPECT_NEAR(p.z, f.Z(x, y), 0.5 + 1e-9);
+            }
+        // The program's expectation per line: round(travel time × 250) + 2 at constant feed.
+        const double used = std::clamp(k.feed, 15, 3000);
+        const double perLine = std::round(k.sizeX / 1000.0 / (used / 60.0) * 250) + 2;
+        EXPECT_LE(double(a.points.size()), 3 * perLine);
+    }
+}
+
+// The probe touches with its tip: the area is the written origin less the tool
+// offsets, and the joints carry the offsets. The laser's spot is the joints plus
+// its offsets, and block B word 15 shows its reading.
+TEST_F(ScanBoard, ToolAndLaserOffsetsPlaceTheArea) {
+    ScanSurface flat;
+    flat.kind = SurfaceKind::Plane;
+    flat.slopeX = flat.slopeY = 0;
+    flat.base = -5000;
+    SetSurface(flat);
+    // Probe: offsets (300, -200, 2000); joints start at the written origin.
+    HomeAt(1000, 1000, -1000);
+    SetTool({300, -200, 2000}, 4);
+    ScanStart s;
+    s.mode = 0;
+    s.originX = 1000;
+    s.originY = 1000;
+    s.originZ = -1000;
+    s.sizeX = 500;
+    s.sizeY = 0;
+    s.precisionX = 500;
+    Start(s);
+    Acquired a = Acquire();
+    ASSERT_TRUE(a.ended);
+    EXPECT_EQ(a.points, (std::vector<ScanPoint>{{700, 1200, -5000}, {1200, 1200, -5000}}));
+    // Back at the top over the last node.
+    EXPECT_EQ(m().Positions()[0], 1500);
+    EXPECT_EQ(m().Positions()[1], 1000);
+    EXPECT_EQ(m().Positions()[2], -1000);
+
+    // Laser: offsets (-400, 600, 500), centre 4000 below the head: head Z = −500.
+    ASSERT_TRUE(emu.board().SetParamValue("ScanLaserOffsetX", -400));
+    ASSERT_TRUE(emu.board().SetParamValue("ScanLaserOffsetY", 600));
+    ASSERT_TRUE(emu.board().SetParamValue("ScanLaserOffsetZ", 500));
+    ASSERT_TRUE(emu.board().SetParamValue("ScanLaserMeasureCenter", 4000));
+    auto st = ScanConfig();
+    st.laserReading = 1234;
+    m().SetScanSetup(st);
+    EXPECT_EQ(int32_t(Mon(49 + 15)), 1234);
+    s.mode = 2;
+    s.originX = 1000;
+    s.originY = 1000;
+    s.sizeX = 2000;
+    s.precisionX = 1000;
+    s.feedScanning = 600; // 10 µm/ms
+    Start(s);
+    ASSERT_EQ(StateByte(), 10);
+    // The surface lies 4500 below the head: the reading is 500 below the centre.
+    m().Advance(50);
+    EXPECT_EQ(int32_t(Mon(49 + 15)), -500);
+    a = Acquire();
+    ASSERT_TRUE(a.ended);
+    EXPECT_EQ(a.points,
+              (std::vector<ScanPoint>{{600, 1600, -5000}, {1600, 1600, -5000}, {2600, 1600, -5000}}));
+    EXPECT_EQ(m().Positions()[0], 3000); // the spot at 2600 less −400
+    EXPECT_EQ(int32_t(Mon(49 + 15)), 1234);
+}
+
+// The joints follow the scan at its feeds; the speed factor applies, zero time
+// does not.
+TEST_F(ScanBoard, JointsFollowAtTheScanFeeds) {
+    struct Case {
+        const char* what;
+        double speedFactor;
+        bool zeroTime;
+        int32_t xAfter100ms; // laser line at 600 mm/min: 10 µm/ms
+        int32_t zAfter50ms;  // probe down at 600 mm/min
+    };
+    const Case cases[] = {
+        {"as set", 1.0, false, 1000, -1500},
+        {"twice as fast", 2.0, false, 2000, -2000},
+        {"zero time", 1.0, true, 1000, -1500},
+    };
+    ASSERT_TRUE(emu.board().SetParamValue("ScanLaserMeasureCenter", 4000));
+    ASSERT_TRUE(emu.board().SetParamValue("ScanProbeApproachVelocity", 600));
+    ScanSurface flat;
+    flat.kind = SurfaceKind::Plane;
+    flat.slopeX = flat.slopeY = 0;
+    flat.base = -3000;
+    SetSurface(flat);
+    SetTool({0, 0, 0}, 4);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto settings = m().Settings();
+        settings.speedFactor = k.speedFactor;
+        settings.zeroTime = k.zeroTime;
+        m().SetSettings(settings);
+        HomeAt(0, 0, -1000);
+        ScanStart s;
+        s.mode = 2;
+        s.originZ = -1000;
+        s.sizeX = 5000;
+        s.sizeY = 0;
+        s.precisionX = 1000;
+        s.feedScanning = 600;
+        Start(s);
+        m().Advance(100);
+        EXPECT_EQ(StateByte(), 10);
+        EXPECT_EQ(int32_t(Mon(0)), k.xAfter100ms);
+        EXPECT_EQ(int32_t(Mon(3)), k.xAfter100ms);
+        EXPECT_EQ(int32_t(Mon(22)), int32_t(10 * k.speedFactor * 60000)); // µm/min
+        ASSERT_TRUE(Acquire().ended);
+
+        // Probe: one node, down from −1000 toward the surface at −3000.
+        HomeAt(0, 0, -1000);
+        s.mode = 0;
+        s.sizeX = 1;
+        s.precisionX = 1000;
+        Start(s);
+        m().Advance(50);
+        EXPECT_EQ(int32_t(Mon(2)), k.zAfter50ms);
+        EXPECT_EQ(Block().acquired, 0);
+        ASSERT_TRUE(Acquire().ended);
+    }
+}
+
+TEST(ScanSurfaceLimits, EveryKindRisesAtMostOneAlongXAndY) {
+    struct Case {
+        const char* what;
+        ScanSurface in;
+    };
+    const auto make = [](SurfaceKind kind, auto change) {
+        ScanSurface f;
+        f.kind = kind;
+        change(f);
+        return f;
+    };
+    const Case cases[] = {
+        {"plane, slopes 3 and -2",
+         make(SurfaceKind::Plane, [](ScanSurface& f) { f.slopeX = 3, f.slopeY = -2; })},
+        {"cap, half a sphere",
+         make(SurfaceKind::Cap, [](ScanSurface& f) { f.radius = 5000, f.height = 5000; })},
+        {"cap, default", ScanSurface{}},
+        {"step, a wall", make(SurfaceKind::Step, [](ScanSurface& f) { f.height = 3000, f.width = 0; })},
+        {"step, a drop along Y",
+         make(SurfaceKind::Step, [](ScanSurface& f) { f.axis = 1, f.height = -3000, f.width = 10; })},
+        {"ripple, sharp",
+         make(SurfaceKind::Ripple, [](ScanSurface& f) { f.amplitude = 5000, f.wavelengthX = 1000; })},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const ScanSurface f = k.in.Limited();
+        double steepest = 0, lowest = 1e18, highest = -1e18;
+        for (double x = -20000; x <= 40000; x += 97)
+            for (double y = -20000; y <= 40000; y += 389) {
+                const double z = f.Z(x, y);
+                lowest = std::min(lowest, z);
+                highest = std::max(highest, z);
+                steepest = std::max({steepest, std::fabs(f.Z(x + 1, y) - z), std::fabs(f.Z(x, y + 1) - z)});
+            }
+        EXPECT_LE(steepest, 1.0 + 1e-6);
+        EXPECT_GT(highest - lowest, 100.0); // still a surface with relief
+    }
+    // Within the limits nothing changes.
+    ScanSurface gentle;
+    gentle.kind = SurfaceKind::Plane;
+    gentle.slopeX = 0.5;
+    gentle.slopeY = -1;
+    EXPECT_EQ(gentle.Limited().slopeX, 0.5);
+    EXPECT_EQ(gentle.Limited().slopeY, -1);
+    EXPECT_EQ(gentle.Limited().Z(12000, 10000), -20000 + 0.5 * 2000);
+}
