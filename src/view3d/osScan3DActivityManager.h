@@ -167,6 +167,10 @@ public:
 // them).
 std::unique_ptr<IScan3DBoard> CreateScan3DBoard(ICNCManager* CNCManager);
 
+// The file name with its extension (from the last "." of its last part) replaced, or
+// Ext appended when it has none.
+QString ChangeScanFileExt(const QString& FileName, const QString& Ext);
+
 // ---- the scene objects a scan draws into -------------------------------------------------
 
 struct TScan3DSceneObjects {
