@@ -1038,12 +1038,13 @@ bool TScan3DActivityManager::RunJobStep(TThreadWrapper* AThread, const QString& 
                                         const std::function<bool()>& Step) {
     if (AThread->Terminated())
         return false;
+    // The step's time counts from its message, which the operator reads meanwhile.
+    const int64_t deadline = MonotonicMilliseconds() + JobStepPacingMs;
     try {
         DoCalculateMessage(Msg);
     } catch (...) {
         qCWarning(lcView3D).noquote() << "scan: job message:" << CurrentExceptionText();
     }
-    const int64_t deadline = MonotonicMilliseconds() + JobStepPacingMs;
     bool ok = false;
     try {
         ok = Step();
