@@ -960,6 +960,7 @@ void TScan3DActivityManager::AcquiringThreadStop() {
 }
 
 void TScan3DActivityManager::PrepareJob(TScan3DManager& Manager) {
+    FJobMeshFileName = FFileName;
     // Read here on the main thread: the job only uses what its manager holds.
     if (const TProgramSettings* settings = FCNCManager ? FCNCManager->GetProgramSettings() : nullptr) {
         Manager.SetScanMeshColorMode(settings->ScanMeshColorMode);
@@ -1064,8 +1065,7 @@ bool TScan3DActivityManager::RunJobStep(TThreadWrapper* AThread, const QString& 
 
 void TScan3DActivityManager::CalculatingJob(TThreadWrapper* AThread) {
     TScan3DManager& m = *FScanManager;
-    // Taken now: the page may edit the name while the job runs.
-    const QString meshFileName = FFileName;
+    const QString meshFileName = FJobMeshFileName;
     const bool going =
         RunJobStep(AThread, ZTr("Finalizing acquired data..."), sc3e_CalculationFailed,
                    [&] { return m.RemoveScanDataZigZagAfterAcquiring(); }) &&
@@ -1082,7 +1082,7 @@ void TScan3DActivityManager::CalculatingJob(TThreadWrapper* AThread) {
 
 void TScan3DActivityManager::FilteringJob(TThreadWrapper* AThread) {
     TScan3DManager& m = *FScanFilteringManager;
-    const QString meshFileName = FFileName;
+    const QString meshFileName = FJobMeshFileName;
     const QString pointFileName = ChangeScanFileExt(FFilteringFileName, QStringLiteral(".txt"));
     const TScannedFilterMode mode = FFilteringMode;
     const TFilteringActions actions = FFilteringActions;

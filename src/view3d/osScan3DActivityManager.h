@@ -361,7 +361,8 @@ private:
     void DoCalculateEnd();
     void DoCalculateMessage(const QString& Msg);
 
-    // The program settings and the system identity a job's manager needs.
+    // What a job takes from the main thread before it starts: the program settings and
+    // the system identity into its manager, the mesh file name.
     void PrepareJob(TScan3DManager& Manager);
     void AcquiringThreadStart();
     void AcquiringThreadStop();
@@ -426,6 +427,9 @@ private:
     int64_t FPhaseDeadline = 0;
     // When the link was first seen down during the acquisition; 0 while it is up.
     int64_t FLinkLostSince = 0;
+    // The mesh file name of the running job, taken when it started (the page may edit
+    // FFileName meanwhile).
+    QString FJobMeshFileName;
     // The first failure a calculation or filtering job recorded (0: none).
     std::atomic<int32_t> FJobError{0};
 };

@@ -140,8 +140,9 @@ TEST_F(Scan3DActivity, AnUnexpectedFailureInTheChecksShows2000ForTenSeconds) {
 // A start whose board write fails: 100, the board asked to stop, no calculation; back in
 // scph_None the code stays for its ten seconds although every condition holds.
 TEST_F(Scan3DActivity, AFailedStartShows100AndStopsTheBoardJob) {
-    int begins = 0;
-    Manager->SetOnCalculateBegin([&](TScan3DActivityManager*) { ++begins; });
+    int events = 0;
+    Manager->SetOnCalculateBegin([&](TScan3DActivityManager*) { ++events; });
+    Manager->SetOnCalculateEnd([&](TScan3DActivityManager*) { ++events; });
     ASSERT_NO_FATAL_FAILURE(MakeReady());
     Board->FailWritesOf("INTFMON.Scan3DYPrecision");
     ASSERT_TRUE(Manager->ScanStart());
@@ -159,7 +160,7 @@ TEST_F(Scan3DActivity, AFailedStartShows100AndStopsTheBoardJob) {
     Manager->UpdateObjects();
     EXPECT_EQ(Manager->ScanPhase(), scph_None);
     EXPECT_TRUE(Manager->ScanDone());
-    EXPECT_EQ(begins, 0);
+    EXPECT_EQ(events, 0);
 
     TickAfter(TScan3DActivityManager::ErrorShowMs - 1);
     EXPECT_EQ(Manager->ScanPhaseError(), 100);
