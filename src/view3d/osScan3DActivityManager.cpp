@@ -1014,7 +1014,8 @@ void TScan3DActivityManager::AcquiringLoop(TThreadWrapper* AThread) {
             if (IsValidSymbolValueState(snapshot.ValueState()) && snapshot.Scan3DBlockNum() != lastBlock) {
                 lastBlock = snapshot.Scan3DBlockNum();
                 // A board claiming more points than the block holds gives what it holds.
-                const int points = std::clamp<int>(snapshot.Scan3DPoints(), 0, ScanBlockPointsMax);
+                const int points =
+                    std::clamp<int>(snapshot.Scan3DPoints(), 0, TKavroDataScan3DData::MaxBlockPoints);
                 store.Lock();
                 try {
                     for (int i = 0; i < points; ++i)

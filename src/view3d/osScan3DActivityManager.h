@@ -212,11 +212,10 @@ public:
     // Each calculation or filtering step lasts at least this long, so its message can
     // be read.
     static constexpr int64_t JobStepPacingMs = 2000;
-    // Blocks of the scan symbol, and the points one block holds at most.
-    static constexpr int ScanBlockPointsMax = 14;
 
-    // The scene objects are the 3D view's (not owned); ABoard null takes the manager's
-    // board. Takes the objects last, as the 3D view's scan objects must exist by then.
+    // The scene objects are the 3D view's (not owned), taken as the last step; without
+    // all of them the manager draws nothing. ABoard null: the manager's data monitor and
+    // board access.
     TScan3DActivityManager(ICNCManager* ACNCManager, const TScan3DSceneObjects& ASceneObjects,
                            std::unique_ptr<IScan3DBoard> ABoard = nullptr);
     TScan3DActivityManager(ICNCManager* ACNCManager, TGLSceneFrame* AGLSceneFrame);
