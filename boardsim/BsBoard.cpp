@@ -251,6 +251,9 @@ void Board::BuildBaseSymbols() {
     // The active origin's offsets (micrometres; thousandths of a degree on A to C).
     for (const char* axis : {"X", "Y", "Z", "A", "B", "C"})
         add((std::string("SYS_DATR.ActiveOriginOffset") + axis).c_str(), SymType::Long);
+    // The 3D scan: start values, start command, acknowledgement, the block of points.
+    for (std::size_t i = 0; i < kScanSymbolCount; ++i)
+        add(kScanSymbols[i].name, kScanSymbols[i].type, kScanSymbols[i].count, kScanSymbols[i].writable);
 }
 
 void Board::RebuildParamSymbols() {
@@ -1092,6 +1095,7 @@ Answer Board::HandleRW(const Bytes& req, bool write, LogEntry& log) {
         decode(data.data(), data.size());
         a.payload.assign(echo.begin(), echo.end());
         a.payload.insert(a.payload.end(), data.begin(), data.end());
+        machine_->AfterRead(s.name);
         return a;
     }
     if (req.size() - pos != std::size_t(count) * w)

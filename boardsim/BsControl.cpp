@@ -630,6 +630,100 @@ Json RuntimeControl(Server& server, const Json& q) {
     return r;
 }
 
+Json SurfaceJson(const ScanSurface& f) {
+    Json j = Json::Object();
+    j.Set("kind", Json::String(SurfaceKindName(f.kind)));
+    j.Set("base", Json::Number(f.base));
+    j.Set("centerX", Json::Number(f.centerX));
+    j.Set("centerY", Json::Number(f.centerY));
+    j.Set("slopeX", Json::Number(f.slopeX));
+    j.Set("slopeY", Json::Number(f.slopeY));
+    j.Set("radius", Json::Number(f.radius));
+    j.Set("height", Json::Number(f.height));
+    j.Set("axis", Json::Number(f.axis));
+    j.Set("at", Json::Number(f.at));
+    j.Set("width", Json::Number(f.width));
+    j.Set("amplitude", Json::Number(f.amplitude));
+    j.Set("wavelengthX", Json::Number(f.wavelengthX));
+    j.Set("wavelengthY", Json::Number(f.wavelengthY));
+    return j;
+}
+
+// The board side of a 3D scan: the tool and feature words, the surface, the faults.
+Json ScanControl(Server& server, const Json& q) {
+    Machine& m = server.board().machine();
+    ScanSetup st = m.GetScanSetup();
+    if (const Json* o = q.Get("toolOffsets"); o && o->type == Json::Type::Array)
+        for (std::size_t i = 0; i < st.toolOffsets.size() && i < o->array.size(); ++i)
+            if (o->array[i].IsNumber())
+                st.toolOffsets[i] = int32_t(o->array[i].number);
+    Int(q, "toolType", st.toolType);
+    bool laser = false;
+    if (Flag(q, "laserFeature", laser))
+        st.featureInfo1 = laser ? st.featureInfo1 | kLaserFeatureBit : st.featureInfo1 & ~kLaserFeatureBit;
+    Int(q, "laserReading", st.laserReading);
+    Int(q, "bufferPoints", st.bufferPoints);
+    if (const Json* f = q.Get("surface"); f && f->type == Json::Type::Object) {
+        ScanSurface& sf = st.surface;
+        if (const Json* k = f->Get("kind"); k && (!k->IsString() || !SurfaceKindByName(k->string, sf.kind)))
+            return Fail("surface kind: plane, cap, step or ripple");
+        Num(*f, "base", sf.base);
+        Num(*f, "centerX", sf.centerX);
+        Num(*f, "centerY", sf.centerY);
+        Num(*f, "slopeX", sf.slopeX);
+        Num(*f, "slopeY", sf.slopeY);
+        Num(*f, "radius", sf.radius);
+        Num(*f, "height", sf.height);
+        Int(*f, "axis", sf.axis);
+        Num(*f, "at", sf.at);
+        Num(*f, "width", sf.width);
+        Num(*f, "amplitude", sf.amplitude);
+        Num(*f, "wavelengthX", sf.wavelengthX);
+        Num(*f, "wavelengthY", sf.wavelengthY);
+    }
+    Flag(q, "probeNotReady", st.faults.probeNotReady);
+    Int(q, "collisionAtMove", st.faults.collisionAtMove);
+    Flag(q, "ignoreAcknowledgements", st.faults.ignoreAcknowledgements);
+    Int(q, "repeatBlock", st.faults.repeatBlock);
+    Int(q, "claimedPoints", st.faults.claimedPoints);
+    m.SetScanSetup(st);
+
+    st = m.GetScanSetup();
+    const ScanStatus ss = m.GetScanStatus();
+    Json r = Ok();
+    r.Set("state", Json::Number(int(m.State())));
+    r.Set("active", Json::Bool(ss.active));
+    r.Set("stopping", Json::Bool(ss.stopping));
+    r.Set("mode", Json::Number(ss.mode));
+    r.Set("totalMoves", Json::Number(ss.totalMoves));
+    r.Set("move", Json::Number(ss.move));
+    r.Set("acquiredPoints", Json::Number(ss.acquiredPoints));
+    r.Set("error", Json::Number(ss.error));
+    r.Set("blockNum", Json::Number(ss.blockNum));
+    r.Set("blockPoints", Json::Number(ss.blockPoints));
+    r.Set("queued", Json::Number(ss.queued));
+    r.Set("publishedPoints", Json::Number(double(ss.publishedPoints)));
+    r.Set("nodes", NumberArray({double(ss.lines[0]), double(ss.lines[1])}));
+    r.Set("toolOffsets",
+          NumberArray({double(st.toolOffsets[0]), double(st.toolOffsets[1]), double(st.toolOffsets[2])}));
+    r.Set("toolType", Json::Number(st.toolType));
+    r.Set("featureInfo1", Json::Number(st.featureInfo1));
+    r.Set("laserReading", Json::Number(st.laserReading));
+    r.Set("bufferPoints", Json::Number(st.bufferPoints));
+    r.Set("surface", SurfaceJson(st.surface));
+    if (const Json* at = q.Get("surfaceAt"); at && at->type == Json::Type::Array && at->array.size() == 2 &&
+                                             at->array[0].IsNumber() && at->array[1].IsNumber())
+        r.Set("surfaceZ", Json::Number(st.surface.Z(at->array[0].number, at->array[1].number)));
+    Json faults = Json::Object();
+    faults.Set("probeNotReady", Json::Bool(st.faults.probeNotReady));
+    faults.Set("collisionAtMove", Json::Number(st.faults.collisionAtMove));
+    faults.Set("ignoreAcknowledgements", Json::Bool(st.faults.ignoreAcknowledgements));
+    faults.Set("repeatBlock", Json::Number(st.faults.repeatBlock));
+    faults.Set("claimedPoints", Json::Number(st.faults.claimedPoints));
+    r.Set("faults", std::move(faults));
+    return r;
+}
+
 Json FirmwareControl(Server& server, const Json& q) {
     Board& board = server.board();
     Json r = Ok();
@@ -721,6 +815,7 @@ constexpr ControlCommand kControlCommands[] = {
     {"config",      Config},
     {"machine",     MachineControl},
     {"runtime",     RuntimeControl},
+    {"scan",        ScanControl},
     {"firmware",    FirmwareControl},
     {"discovery",   DiscoveryControl},
     {"ports",       Ports},

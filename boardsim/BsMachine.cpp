@@ -59,7 +59,7 @@ uint32_t Chars4(const std::string& s, std::size_t from) {
 
 } // namespace
 
-Machine::Machine(Board& board) : board_(board), blockWritten_(kBlockWords, false) {
+Machine::Machine(Board& board) : board_(board), blockWritten_(kBlockWords, false), scan_(board) {
     overrides_.fill(100);
 }
 
@@ -148,6 +148,7 @@ void Machine::RaiseAlarm(int32_t code, int32_t par1, int32_t par2) {
     AddToLists(true, {code, par1, par2});
     if (state_ == MachineState::Run || state_ == MachineState::Pause)
         StopJob();
+    scan_.Abort();
     seg_.kind = Segment::None;
     state_ = MachineState::Alarm;
     Publish();
@@ -445,6 +446,7 @@ void Machine::Reset() {
     request_ = DataRequest{};
     legs_.clear();
     ClearWindows();
+    scan_.Abort();
     // The override words start at the value the board uses, so that a change event whose
     // word was never written takes that value again.
     overrides_.fill(100);
@@ -493,6 +495,11 @@ std::string Machine::CheckRead(const std::string& symbol) const {
     if (!faults_.unreadableWindowSymbol.empty() && symbol == faults_.unreadableWindowSymbol)
         return std::string(kAnswerBadAddress);
     return "";
+}
+
+void Machine::AfterRead(const std::string& symbol) {
+    if (symbol == kScanDataSymbol)
+        scan_.DataRead();
 }
 
 std::string Machine::CheckWrite(const std::string& symbol, uint32_t, uint32_t,
@@ -573,6 +580,14 @@ void Machine::AfterWrite(const std::string& symbol, uint32_t first0, uint32_t co
     } else if (symbol == "INTFMON.StopJob") {
         if (consume("INTFMON.StopJob") != 0 && (state_ == MachineState::Run || state_ == MachineState::Pause))
             StopJob();
+        else if (state_ == MachineState::Scan3D)
+            scan_.Stop();
+    } else if (symbol == kScanStartSymbol) {
+        if (consume(kScanStartSymbol) != 0)
+            StartScan();
+    } else if (symbol == kScanReadBlockSymbol) {
+        if (state_ == MachineState::Scan3D)
+            scan_.Acknowledged(Long(kScanReadBlockSymbol));
     } else if (symbol == "INTFMON.StartHoming") {
         uint8_t mask = uint8_t(consume("INTFMON.StartHoming"));
         if (mask != 0 && state_ == MachineState::Idle) {
@@ -664,6 +679,33 @@ void Machine::StopJob() {
     jobState_ = kJobStopped;
     state_ = MachineState::Retract;
     stateUntil_ = now_ + (settings_.zeroTime ? 0 : settings_.retractMs);
+}
+
+// Taken in idle with X, Y and Z homed; a refusal leaves its code in the scan block.
+void Machine::StartScan() {
+    if (state_ != MachineState::Idle || syncro_ != kSyncroIdle || (homed_ & 0x07) != 0x07)
+        return;
+    if (scan_.Start(pos_, double(settings_.rapidUmPerMin)) != kScanOk)
+        return;
+    state_ = MachineState::Scan3D;
+    endedOk_ = false;
+    scanStoppedAt_ = now_;
+}
+
+ScanSetup Machine::GetScanSetup() const {
+    std::lock_guard lock(board_.mutex_);
+    return scan_.Setup();
+}
+
+void Machine::SetScanSetup(const ScanSetup& s) {
+    std::lock_guard lock(board_.mutex_);
+    scan_.SetSetup(s);
+    Publish();
+}
+
+ScanStatus Machine::GetScanStatus() const {
+    std::lock_guard lock(board_.mutex_);
+    return scan_.Status();
 }
 
 void Machine::AcceptProgram() {
@@ -1131,6 +1173,13 @@ void Machine::Step(int64_t ms) {
             budget = RunSegment(budget);
             if (seg_.kind != Segment::None)
                 break;
+        } else if (state_ == MachineState::Scan3D) {
+            // The scan moves on its own feeds: the speed factor applies, zero time does not.
+            if (!scan_.Run(budget, settings_.speedFactor, pos_, velocity_)) {
+                state_ = MachineState::Idle;
+                velocity_ = {};
+            }
+            break;
         } else if (state_ == MachineState::Jog) {
             if (seg_.kind != Segment::None)
                 budget = RunSegment(budget);
@@ -1163,6 +1212,16 @@ void Machine::Step(int64_t ms) {
         state_ == MachineState::Run || state_ == MachineState::Pause || syncro_ != kSyncroIdle;
     if (jobActive && now_ - lastRequest_ > settings_.linkTimeoutMs)
         StopJob();
+    // A silent link stops a scan as "StopJob" does; still silent, the rest is dropped.
+    if (state_ == MachineState::Scan3D &&
+        now_ - std::max(lastRequest_, scanStoppedAt_) > settings_.linkTimeoutMs) {
+        scanStoppedAt_ = now_;
+        scan_.Stop();
+        if (!scan_.Active()) {
+            state_ = MachineState::Idle;
+            velocity_ = {};
+        }
+    }
     AskNext();
 }
 
@@ -1281,6 +1340,9 @@ void Machine::Publish() {
            Field(settings_.spindleOverrideEnabled, 14, 1) | Field(settings_.fastOverrideEnabled, 15, 1) |
            Field(settings_.feedOverrideEnabled, 16, 1) | Field(endedOk_, 17, 1) |
            Field(uint32_t(request_.type), 22, 8);
+    const ScanSetup scan = scan_.Setup();
+    for (int i = 0; i < 3; ++i)
+        a[28 + i] = uint32_t(scan.toolOffsets[std::size_t(i)]);
     a[31] = Field(uint32_t(tool_), 0, 15) | Field(uint32_t(toolSlot_), 16, 15);
     auto overridePair = [this](int low, int high) {
         return Field(uint32_t(overrides_[std::size_t(low)]), 0, 16) |
@@ -1321,8 +1383,11 @@ void Machine::Publish() {
     b[8] = uint32_t(spindleSpeed_);
     b[9] = uint32_t(int64_t(feedUmPerMin_) * overrides_[kOvrFeed] / 100);
     b[10] = uint32_t(feedUmPerMin_);
+    b[15] = uint32_t(scan_.LaserReading(pos_));
     b[17] = Field(requests_.resume, 30, 1);
+    b[19] = uint32_t(scan.toolType);
     b[39] = id.customerCode;
+    b[40] = scan.featureInfo1;
 
     // Block C
     uint32_t* c = &mo[kBlockC];

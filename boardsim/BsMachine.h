@@ -5,6 +5,7 @@
 // is either the board's real time or a manual one that tests step.
 
 #include "BsProtocol.h"
+#include "BsScan3D.h"
 
 #include <cnccore_canon.h>
 
@@ -194,6 +195,11 @@ public:
     uint8_t HomedMask() const;
     int BlocksTaken() const;
 
+    // The 3D scan: the tool and feature words, the surface, the faults; its progress.
+    ScanSetup GetScanSetup() const;
+    void SetScanSetup(const ScanSetup& s);
+    ScanStatus GetScanStatus() const;
+
     // Hooks of the board, called under its lock.
     void OnRequest();
     // A write about to be applied; a non-empty answer ("?w") refuses it.
@@ -202,6 +208,7 @@ public:
     void AfterWrite(const std::string& symbol, uint32_t first0, uint32_t count);
     // A read about to be answered; a non-empty answer ("?a") refuses it.
     std::string CheckRead(const std::string& symbol) const;
+    void AfterRead(const std::string& symbol);
     void Reset();
 
 private:
@@ -236,6 +243,7 @@ private:
     bool StartAllowed() const;
     void StartJob();
     void StopJob();
+    void StartScan();
     void AcceptProgram();
     void TakeBlock(int32_t index);
     void AskNext();
@@ -330,6 +338,9 @@ private:
     uint32_t jogBits_ = 0; // word 1 as last seen
     bool spindleCW_ = false, spindleCCW_ = false, mist_ = false, flood_ = false, torch_ = false,
          thcDisabled_ = false;
+
+    Scan3D scan_;
+    int64_t scanStoppedAt_ = 0; // a silent link stops a scan again after this
 };
 
 } // namespace boardsim

@@ -103,6 +103,7 @@ enum class MachineState : uint8_t {
     Jog = 5,
     Run = 6,
     Pause = 7,
+    Scan3D = 10,
     Retract = 15,
 };
 
