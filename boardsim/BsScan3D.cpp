@@ -307,6 +307,7 @@ bool Scan3D::Run(double ms, double speedFactor, std::array<double, 6>& pos, std:
         return false;
     double budget = ms;
     const std::array<double, 3> before = {pos[0], pos[1], pos[2]};
+    const int32_t moveBefore = move_, acquiredBefore = acquired_, blockBefore = blockNum_;
     while (!stopping_ && !motionDone_ && active_) {
         if (legs_.empty()) {
             if (nextLine_ >= lines_) {
@@ -363,6 +364,8 @@ bool Scan3D::Run(double ms, double speedFactor, std::array<double, 6>& pos, std:
         !(repeatShown_ && !repeatDone_)) {
         active_ = false;
         Publish();
+    } else if ((move_ != moveBefore || acquired_ != acquiredBefore) && blockNum_ == blockBefore) {
+        Publish(); // the progress words follow the motion
     }
     if (!active_)
         velocity = {};

@@ -96,6 +96,9 @@ public:
 
     void Lock() { FLock.Enter(); }
     void Unlock() { FLock.Leave(); }
+    // Lockable, so std::lock_guard holds the store's lock.
+    void lock() { FLock.Enter(); }
+    void unlock() { FLock.Leave(); }
 
 private:
     PScan3DBlockData NewSample(const TScan3DBlockData& Item);
