@@ -109,7 +109,9 @@ struct Scanner {
         manager->FollowBoardConnectionState(true);
         TTargetKavroAccess* access = manager->TargetKavroAccess();
         TTargetKavro* t = access->Lock();
-        t->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState s) { manager->SetConnectionState(s); };
+        t->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState s) {
+            manager->SetConnectionState(s);
+        };
         t->KavroPC()->Device()->SetTCPHost(QStringLiteral("127.0.0.1"));
         t->KavroPC()->Device()->SetTCPPort(server->Port());
         t->SetCachePath(root.path() + QStringLiteral("/cache"));

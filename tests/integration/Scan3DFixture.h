@@ -18,6 +18,7 @@
 #include "osScan3DActivityManager.h"
 #include "osScan3DManager.h"
 #include "osSTLReader.h"
+#include "osThreadTargetKavro.h"
 #include "ZcTestFiles.h"
 
 #include <BsScan3D.h>
@@ -33,6 +34,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// Phases by name in the test's messages.
+inline void PrintTo(TScanPhase p, std::ostream* os) {
+    *os << ScanPhaseName(p);
+}
 
 namespace scantest {
 
@@ -148,7 +154,7 @@ public:
             {"ScanLaserMaxVelInRepositioning", 6000},
         };
         for (const auto& [name, value] : params)
-            ASSERT_NO_FATAL_FAILURE(SetParam(name, value));
+            ASSERT_NO_FATAL_FAILURE(SetBoardParam(name, value));
         ASSERT_NO_FATAL_FAILURE(ConnectBoard());
         folder = zctest::MakeSubDir(QStringLiteral("scan"));
         frame = std::make_unique<TGLSceneFrame>(manager.get());
@@ -178,7 +184,7 @@ public:
     boardsim::Machine& machine() { return board().machine(); }
 
     // A board parameter on the board and in the program's copy alike.
-    void SetParam(const char* name, int32_t value) {
+    void SetBoardParam(const char* name, int32_t value) {
         ASSERT_TRUE(board().SetParamValue(name, value)) << name;
         manager->ControllerSettings()->SetValueByName(std::string_view(name), value);
     }
@@ -196,8 +202,9 @@ public:
     // X, Y and Z homed, the machine where the scan begins, the tool and the surface set,
     // and the program's monitor showing it all.
     void PrepareMachine(const MachineSetup& m) {
-        ASSERT_NO_FATAL_FAILURE(SetParam("ScanProbeAxis", m.scanAxis));
-        ASSERT_NO_FATAL_FAILURE(SetParam("ScanLaserAxis", m.scanAxis));
+        ASSERT_NO_FATAL_FAILURE(SetBoardParam("ScanProbeAxis", m.scanAxis));
+        ASSERT_NO_FATAL_FAILURE(SetBoardParam("ScanLaserAxis", m.scanAxis));
+        ASSERT_TRUE(WaitForMonitor([](TKavroDataMonitor& d) { return d.StateMachine() == smIdle; }));
         ASSERT_TRUE(manager->ExecuteHoming(7));
         ASSERT_TRUE(zctest::WaitUntil([&] { return CountLog("W", "INTFMON.StartHoming") > 0; }));
         machine().Advance(machine().Settings().homingMs + 10);
@@ -235,8 +242,8 @@ public:
             phases.push_back(p);
     }
 
-    // The scan page's road to a scan: new, the settings written, ready; false (with the
-    // code in the test's output) when the ready step does not allow the start.
+    // The scan page's road to a scan: new, the settings written, ready to start.
+
     void Configure(const ScanSettings& s) {
         ASSERT_TRUE(activity->CanScanNew());
         ASSERT_TRUE(activity->ScanNew());
@@ -250,12 +257,16 @@ public:
         m.ScanFeedInRepositioning = s.feedRepositioning;
         activity->SetScanResolutionXMemory(s.resolutionX);
         activity->SetScanResolutionYMemory(s.resolutionY);
-        activity->UpdateConfiguration();
-        activity->EvaluateScanResolutions();
-        activity->UpdateScanCube();
-        activity->UpdateScanMaxPoints();
         settings = s;
-        Tick();
+        // As the page does after every edit and every refresh: the scan axis in use (a
+        // board parameter) is only taken by the refresh's tick.
+        for (int refresh = 0; refresh < 2; ++refresh) {
+            activity->UpdateConfiguration();
+            activity->EvaluateScanResolutions();
+            activity->UpdateScanCube();
+            activity->UpdateScanMaxPoints();
+            Tick();
+        }
         ASSERT_EQ(activity->ScanPhaseError(), 0) << Scan3DErrorText(activity->ScanPhaseError());
         ASSERT_TRUE(activity->CanScanStart());
     }
@@ -274,8 +285,9 @@ public:
     // the machine as it is now.
     void RunBoard(int64_t ms) {
         machine().Advance(ms);
-        if (!machine().GetScanSetup().faults.ignoreAcknowledgements)
+        if (!machine().GetScanSetup().faults.ignoreAcknowledgements) {
             ASSERT_TRUE(WaitForDrain());
+        }
         ASSERT_TRUE(WaitForRounds(2));
     }
     // The last block published is acknowledged and nothing waits for the next one (a
@@ -305,11 +317,21 @@ public:
                 ASSERT_NO_FATAL_FAILURE(RunBoard(stepMs));
             } else {
                 // The monitor follows, and the workers (the calculation) run meanwhile.
-                WaitForRounds(1);
+                WaitForPolling();
             }
             Tick();
         }
         FAIL() << "the scan did not end; phase " << ScanPhaseName(activity->ScanPhase());
+    }
+
+    // A polling round (connected) or two passes of the polling loop (the link down).
+    void WaitForPolling() {
+        if (manager->GetConnectionState() == cncs_Connected) {
+            WaitForRounds(1);
+            return;
+        }
+        const uint64_t passes = access()->Thread()->Passes();
+        zctest::WaitUntil([&] { return access()->Thread()->Passes() >= passes + 2; }, 10000);
     }
 
     // Every accepted write of these symbols since the start, as "symbol=value".

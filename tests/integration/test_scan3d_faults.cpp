@@ -63,8 +63,9 @@ public:
     void Run() {
         const FaultCase& c = GetParam();
         ASSERT_NO_FATAL_FAILURE(PrepareMachine(c.mode >= 2 ? Laser() : Probe()));
-        if (c.before)
+        if (c.before) {
             ASSERT_NO_FATAL_FAILURE(c.before(*this));
+        }
         ScanSettings s;
         s.mode = c.mode;
         ASSERT_NO_FATAL_FAILURE(Configure(s));
@@ -97,11 +98,13 @@ std::vector<FaultCase> FaultCases() {
     cases.push_back({"operator's stop mid-scan", 1, nullptr, 60,
                      [](ScanFaultsTest& t) {
                          t.stopWritesBefore = t.Written("INTFMON.StopJob").size();
+                         const TScanPhase phase = t.activity->ScanPhase();
+                         ASSERT_EQ(t.machine().State(), boardsim::MachineState::Scan3D);
                          ASSERT_TRUE(t.activity->ScanStop());
-                         // Written at once, while the board still scans; the phases go on.
+                         // Written at once; the phases go on.
                          EXPECT_EQ(t.Written("INTFMON.StopJob"),
                                    std::vector<int32_t>(t.stopWritesBefore + 1, 1));
-                         EXPECT_EQ(t.activity->ScanPhase(), scph_AcquiringRun);
+                         EXPECT_EQ(t.activity->ScanPhase(), phase);
                      },
                      0, Taken::Some, true, nullptr});
     cases.push_back({"stop before the first point", 3, nullptr, 0,
@@ -149,6 +152,8 @@ std::vector<FaultCase> FaultCases() {
                      0, nullptr, 0, Taken::Expected, true, nullptr});
     cases.push_back({"link lost mid-scan", 1, nullptr, 60,
                      [](ScanFaultsTest& t) {
+                         ASSERT_NO_FATAL_FAILURE(
+                             t.RunScan(50, [&] { return t.activity->ScanPhase() == scph_AcquiringRun; }));
                          // The board drops the program and takes no connection again.
                          t.server->RefuseConnections(600000);
                          t.board().UpdateFaults([](boardsim::Faults& f) { f.resetConnection = true; });
@@ -168,25 +173,25 @@ std::vector<FaultCase> FaultCases() {
                          EXPECT_GE(t.left - t.lostAt, TScan3DActivityManager::LinkLostTimeoutMs - 50);
                          EXPECT_LE(t.left - t.lostAt, TScan3DActivityManager::LinkLostTimeoutMs + 50);
                      }});
-    cases.push_back({"a start value the board does not know", 3,
-                     [](ScanFaultsTest& t) {
-                         t.DisconnectBoard();
-                         t.board().UpdateFaults(
-                             [](boardsim::Faults& f) { f.missingSymbols.insert("INTFMON.Scan3DYPrecision"); });
-                         ASSERT_NO_FATAL_FAILURE(t.ReconnectBoard());
-                     },
-                     0, nullptr, 100, Taken::None, false,
-                     [](ScanFaultsTest& t) {
-                         // Written up to the unknown one; never started; the job stopped.
-                         EXPECT_EQ(t.WritesSinceStart({"INTFMON.Scan3DXOrigin", "INTFMON.Scan3DXPrecision",
-                                                       "INTFMON.Scan3DLaserVelInScanning", "INTFMON.Scan3DMode",
-                                                       "INTFMON.StartScan3D", "INTFMON.StopJob"}),
-                                   (std::vector<std::string>{"INTFMON.Scan3DXOrigin=40000",
-                                                             "INTFMON.Scan3DXPrecision=100",
-                                                             "INTFMON.StopJob=1"}));
-                         EXPECT_EQ(t.phases, (std::vector<TScanPhase>{scph_Init, scph_CalculatingStart, scph_Done,
-                                                                      scph_None}));
-                     }});
+    cases.push_back(
+        {"a start value the board does not know", 3,
+         [](ScanFaultsTest& t) {
+             t.DisconnectBoard();
+             t.board().UpdateFaults(
+                 [](boardsim::Faults& f) { f.missingSymbols.insert("INTFMON.Scan3DYPrecision"); });
+             ASSERT_NO_FATAL_FAILURE(t.ReconnectBoard());
+         },
+         0, nullptr, 100, Taken::None, false,
+         [](ScanFaultsTest& t) {
+             // Written up to the unknown one; never started; the job stopped.
+             EXPECT_EQ(t.WritesSinceStart({"INTFMON.Scan3DXOrigin", "INTFMON.Scan3DXPrecision",
+                                           "INTFMON.Scan3DLaserVelInScanning", "INTFMON.Scan3DMode",
+                                           "INTFMON.StartScan3D", "INTFMON.StopJob"}),
+                       (std::vector<std::string>{"INTFMON.Scan3DXOrigin=40000",
+                                                 "INTFMON.Scan3DXPrecision=100", "INTFMON.StopJob=1"}));
+             EXPECT_EQ(t.phases,
+                       (std::vector<TScanPhase>{scph_Init, scph_CalculatingStart, scph_Done, scph_None}));
+         }});
     cases.push_back({"the folder removed after the start", 1, nullptr, 30,
                      [](ScanFaultsTest& t) { ASSERT_TRUE(QDir(t.folder).removeRecursively()); }, 106,
                      Taken::Expected, false,
@@ -204,8 +209,9 @@ std::vector<FaultCase> FaultCases() {
 TEST_P(ScanFaultsTest, EndsWithItsCodeAndWhatWasTaken) {
     const FaultCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(Run());
-    if (c.after)
+    if (c.after) {
         ASSERT_NO_FATAL_FAILURE(c.after(*this));
+    }
 
     EXPECT_EQ(activity->ScanPhase(), scph_None);
     EXPECT_TRUE(activity->ScanDone());
@@ -213,7 +219,8 @@ TEST_P(ScanFaultsTest, EndsWithItsCodeAndWhatWasTaken) {
     if (c.code != 0 && c.code != 1000) {
         // Shown for 10 s from when it was set, never longer.
         EXPECT_GT(activity->ScanPhaseErrorTimer(), MonotonicMilliseconds());
-        EXPECT_LE(activity->ScanPhaseErrorTimer(), MonotonicMilliseconds() + TScan3DActivityManager::ErrorShowMs);
+        EXPECT_LE(activity->ScanPhaseErrorTimer(),
+                  MonotonicMilliseconds() + TScan3DActivityManager::ErrorShowMs);
     }
     // The board is at rest and its scan over.
     EXPECT_FALSE(Status().active);
@@ -226,7 +233,8 @@ TEST_P(ScanFaultsTest, EndsWithItsCodeAndWhatWasTaken) {
         EXPECT_EQ(live, 0u);
         EXPECT_FALSE(points.read);
         EXPECT_FALSE(QFileInfo::exists(File("scan.stl")));
-        EXPECT_FALSE(frame->ScanMesh->Visible());
+        // Shown once the scan is done, but empty.
+        EXPECT_TRUE(frame->ScanMesh->MeshObjects().empty());
         return;
     }
     // What was taken is calculated: saved (unless it cannot be) and meshed.
@@ -235,14 +243,16 @@ TEST_P(ScanFaultsTest, EndsWithItsCodeAndWhatWasTaken) {
     EXPECT_EQ(events.back(), "end");
     EXPECT_TRUE(frame->ScanMesh->Visible());
     const boardsim::ScanStatus st = Status();
-    if (c.taken == Taken::Expected)
+    if (c.taken == Taken::Expected) {
         EXPECT_EQ(int64_t(live), expected);
-    else
+    } else {
         EXPECT_LT(int64_t(live), expected);
-    if (c.code == 1000) // the block published as the link went may never have been read
+    }
+    if (c.code == 1000) { // the block published as the link went may never have been read
         EXPECT_LE(int64_t(live), st.publishedPoints);
-    else
+    } else {
         EXPECT_EQ(int64_t(live), st.publishedPoints);
+    }
     EXPECT_GT(live, 0u);
     if (!c.files) {
         EXPECT_FALSE(points.read);

@@ -100,15 +100,18 @@ TEST_P(ScanModesTest, WholeScanAgainstTheSurface) {
 
     // The resolutions in use: the operator's, except along the lines in mode 3 (the
     // distance of 4 ms at the feed).
-    const int32_t resX = mode == 3 && c.machine.scanAxis == 0 ? (c.scan.feedScanning + 7) / 15 : c.scan.resolutionX;
-    const int32_t resY = mode == 3 && c.machine.scanAxis == 1 ? (c.scan.feedScanning + 7) / 15 : c.scan.resolutionY;
+    const int32_t resX =
+        mode == 3 && c.machine.scanAxis == 0 ? (c.scan.feedScanning + 7) / 15 : c.scan.resolutionX;
+    const int32_t resY =
+        mode == 3 && c.machine.scanAxis == 1 ? (c.scan.feedScanning + 7) / 15 : c.scan.resolutionY;
     ASSERT_EQ(m.ScanResolutionX, resX);
     ASSERT_EQ(m.ScanResolutionY, resY);
     const bool alongX = c.machine.scanAxis == 0;
     const auto [nodesA, lines] = alongX ? Nodes(c.scan.sizeX, resX, c.scan.sizeY, resY)
                                         : Nodes(c.scan.sizeY, resY, c.scan.sizeX, resX);
-    if (mode != 3)
+    if (mode != 3) {
         EXPECT_EQ(activity->ScanMaxPoints(), nodesA * lines);
+    }
     const int64_t expected = activity->ScanMaxPoints();
     ASSERT_GT(expected, 0);
 
@@ -118,8 +121,9 @@ TEST_P(ScanModesTest, WholeScanAgainstTheSurface) {
     // The start values in the table's order, the laser feeds only in the laser modes,
     // the start last.
     const int32_t sizeZ = laser ? activity->ProbeAnalogMeasureSize() : m.ScanSizeZ;
-    if (laser)
+    if (laser) {
         EXPECT_EQ(sizeZ, 70000) << "the laser's measuring range";
+    }
     std::vector<std::string> want = {
         "INTFMON.Scan3DXOrigin=" + std::to_string(c.machine.joints[0]),
         "INTFMON.Scan3DYOrigin=" + std::to_string(c.machine.joints[1]),
@@ -147,9 +151,15 @@ TEST_P(ScanModesTest, WholeScanAgainstTheSurface) {
     ASSERT_NO_FATAL_FAILURE(RunScan());
 
     // The phases, each in turn, to the end.
-    const std::vector<TScanPhase> road = {scph_Init,          scph_AcquiringStart,   scph_AcquiringCheck,
-                                          scph_AcquiringRun,  scph_CalculatingStart, scph_CalculatingInRun,
-                                          scph_CalculatingStop, scph_Done,           scph_None};
+    const std::vector<TScanPhase> road = {scph_Init,
+                                          scph_AcquiringStart,
+                                          scph_AcquiringCheck,
+                                          scph_AcquiringRun,
+                                          scph_CalculatingStart,
+                                          scph_CalculatingInRun,
+                                          scph_CalculatingStop,
+                                          scph_Done,
+                                          scph_None};
     EXPECT_EQ(phases, road);
     EXPECT_EQ(activity->ScanPhaseError(), 0) << Scan3DErrorText(activity->ScanPhaseError());
     EXPECT_TRUE(activity->ScanDone());
@@ -184,19 +194,23 @@ TEST_P(ScanModesTest, WholeScanAgainstTheSurface) {
     EXPECT_EQ(int64_t(points.samples.size()), st.acquiredPoints);
     EXPECT_EQ(points.Value("#scan_mode"), mode);
     EXPECT_EQ(points.Value("#scan_axis"), c.machine.scanAxis);
-    const int32_t ox = laser ? int32_t(c.machine.joints[0]) + 12000 : int32_t(c.machine.joints[0]) - c.machine.toolOffsets[0];
-    const int32_t oy = laser ? int32_t(c.machine.joints[1]) - 8000 : int32_t(c.machine.joints[1]) - c.machine.toolOffsets[1];
+    const int32_t ox = laser ? int32_t(c.machine.joints[0]) + 12000
+                             : int32_t(c.machine.joints[0]) - c.machine.toolOffsets[0];
+    const int32_t oy =
+        laser ? int32_t(c.machine.joints[1]) - 8000 : int32_t(c.machine.joints[1]) - c.machine.toolOffsets[1];
     int offSurface = 0, offGrid = 0;
     for (const Sample& s : points.samples) {
-        if (std::abs(s.z - surface.Z(s.x, s.y)) > 1.0 && ++offSurface <= 5)
+        if (std::abs(s.z - surface.Z(s.x, s.y)) > 1.0 && ++offSurface <= 5) {
             ADD_FAILURE() << "sample (" << s.x << ", " << s.y << ", " << s.z << ") off the surface at "
                           << surface.Z(s.x, s.y);
+        }
         const bool inArea = s.x >= ox && s.x <= ox + c.scan.sizeX && s.y >= oy && s.y <= oy + c.scan.sizeY;
         const bool onLine = alongX ? (s.y - oy) % resY == 0 : (s.x - ox) % resX == 0;
         const bool onNode = mode == 3 || (alongX ? ((s.x - ox) % resX == 0 || s.x == ox + c.scan.sizeX)
                                                  : ((s.y - oy) % resY == 0 || s.y == oy + c.scan.sizeY));
-        if ((!inArea || !onLine || !onNode) && ++offGrid <= 5)
+        if ((!inArea || !onLine || !onNode) && ++offGrid <= 5) {
             ADD_FAILURE() << "sample (" << s.x << ", " << s.y << ") off the grid";
+        }
     }
     // In line order, each line increasing along the scan axis.
     for (size_t i = 1; i < points.samples.size(); ++i) {
@@ -235,9 +249,10 @@ TEST_P(ScanModesTest, WholeScanAgainstTheSurface) {
         const bool onGrid = std::fmod(x - ox, resX) == 0 && std::fmod(y - oy, resY) == 0;
         const double tolerance =
             1.01 + (mode == 3 ? RiseWithin(surface, x, y, c.machine.scanAxis, stepAlong + 1) : 0);
-        if ((!onGrid || std::abs(z - surface.Z(x, y)) > tolerance) && ++offMesh <= 5)
+        if ((!onGrid || std::abs(z - surface.Z(x, y)) > tolerance) && ++offMesh <= 5) {
             ADD_FAILURE() << "node (" << x << ", " << y << ", " << z << ") surface " << surface.Z(x, y)
                           << " tolerance " << tolerance;
+        }
     }
 
     // The three files: the same mesh in the probe modes; in the laser modes moved by the
@@ -253,14 +268,16 @@ TEST_P(ScanModesTest, WholeScanAgainstTheSurface) {
         ASSERT_EQ(origin.Vertices.size(), mcs.Vertices.size());
         const QVector3D axisOffsets(c.machine.axisOffsets[0] / 1000.f, c.machine.axisOffsets[1] / 1000.f,
                                     c.machine.axisOffsets[2] / 1000.f);
-        const QVector3D toOrigin(float(c.machine.joints[0] + 12000) / 1000, float(c.machine.joints[1] - 8000) / 1000,
+        const QVector3D toOrigin(float(c.machine.joints[0] + 12000) / 1000,
+                                 float(c.machine.joints[1] - 8000) / 1000,
                                  float(c.machine.joints[2] + 3000 - 100000) / 1000);
         int moved = 0;
         for (size_t i = 0; i < mcs.Vertices.size(); ++i) {
             const bool ok = (wcs.Vertices[i] - (mcs.Vertices[i] - axisOffsets)).length() < 1e-4f &&
                             (origin.Vertices[i] - (mcs.Vertices[i] - toOrigin)).length() < 1e-4f;
-            if (!ok && ++moved <= 5)
+            if (!ok && ++moved <= 5) {
                 ADD_FAILURE() << "vertex " << i << " not moved as its file says";
+            }
         }
     }
 }
