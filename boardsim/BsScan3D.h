@@ -90,11 +90,11 @@ struct ScanFaults {
 // What the control interface sets: the tool and feature words of the monitor, the
 // surface, the buffer size and the faults.
 struct ScanSetup {
-    std::array<int32_t, 3> toolOffsets{};     // block A words 28 to 30, micrometres
-    int32_t toolType = 0;                     // block B word 19 (4: probe)
-    uint32_t featureInfo1 = kLaserFeatureBit; // block B word 40
-    int32_t laserReading = 0;                 // block B word 15 while no laser scan runs
-    int bufferPoints = 2048;                  // points the board holds before code 5
+    std::array<int32_t, 3> toolOffsets{}; // block A words 28 to 30, micrometres
+    int32_t toolType = 0;                 // block B word 19 (4: probe)
+    uint32_t featureInfo1 = 0;            // block B word 40 (kLaserFeatureBit: the laser)
+    int32_t laserReading = 0;             // block B word 15 while no laser scan runs
+    int bufferPoints = 2048;              // points the board holds before code 5
     ScanSurface surface;
     ScanFaults faults;
 };

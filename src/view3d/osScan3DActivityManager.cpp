@@ -960,6 +960,7 @@ void TScan3DActivityManager::AcquiringThreadStop() {
 }
 
 void TScan3DActivityManager::PrepareJob(TScan3DManager& Manager) {
+    FJobMeshFileName = FFileName;
     // Read here on the main thread: the job only uses what its manager holds.
     if (const TProgramSettings* settings = FCNCManager ? FCNCManager->GetProgramSettings() : nullptr) {
         Manager.SetScanMeshColorMode(settings->ScanMeshColorMode);
@@ -1013,7 +1014,8 @@ void TScan3DActivityManager::AcquiringLoop(TThreadWrapper* AThread) {
             if (IsValidSymbolValueState(snapshot.ValueState()) && snapshot.Scan3DBlockNum() != lastBlock) {
                 lastBlock = snapshot.Scan3DBlockNum();
                 // A board claiming more points than the block holds gives what it holds.
-                const int points = std::clamp<int>(snapshot.Scan3DPoints(), 0, ScanBlockPointsMax);
+                const int points =
+                    std::clamp<int>(snapshot.Scan3DPoints(), 0, TKavroDataScan3DData::MaxBlockPoints);
                 store.Lock();
                 try {
                     for (int i = 0; i < points; ++i)
@@ -1038,12 +1040,13 @@ bool TScan3DActivityManager::RunJobStep(TThreadWrapper* AThread, const QString& 
                                         const std::function<bool()>& Step) {
     if (AThread->Terminated())
         return false;
+    // The step's time counts from its message, which the operator reads meanwhile.
+    const int64_t deadline = MonotonicMilliseconds() + JobStepPacingMs;
     try {
         DoCalculateMessage(Msg);
     } catch (...) {
         qCWarning(lcView3D).noquote() << "scan: job message:" << CurrentExceptionText();
     }
-    const int64_t deadline = MonotonicMilliseconds() + JobStepPacingMs;
     bool ok = false;
     try {
         ok = Step();
@@ -1063,8 +1066,7 @@ bool TScan3DActivityManager::RunJobStep(TThreadWrapper* AThread, const QString& 
 
 void TScan3DActivityManager::CalculatingJob(TThreadWrapper* AThread) {
     TScan3DManager& m = *FScanManager;
-    // Taken now: the page may edit the name while the job runs.
-    const QString meshFileName = FFileName;
+    const QString meshFileName = FJobMeshFileName;
     const bool going =
         RunJobStep(AThread, ZTr("Finalizing acquired data..."), sc3e_CalculationFailed,
                    [&] { return m.RemoveScanDataZigZagAfterAcquiring(); }) &&
@@ -1081,7 +1083,7 @@ void TScan3DActivityManager::CalculatingJob(TThreadWrapper* AThread) {
 
 void TScan3DActivityManager::FilteringJob(TThreadWrapper* AThread) {
     TScan3DManager& m = *FScanFilteringManager;
-    const QString meshFileName = FFileName;
+    const QString meshFileName = FJobMeshFileName;
     const QString pointFileName = ChangeScanFileExt(FFilteringFileName, QStringLiteral(".txt"));
     const TScannedFilterMode mode = FFilteringMode;
     const TFilteringActions actions = FFilteringActions;

@@ -212,11 +212,10 @@ public:
     // Each calculation or filtering step lasts at least this long, so its message can
     // be read.
     static constexpr int64_t JobStepPacingMs = 2000;
-    // Blocks of the scan symbol, and the points one block holds at most.
-    static constexpr int ScanBlockPointsMax = 14;
 
-    // The scene objects are the 3D view's (not owned); ABoard null takes the manager's
-    // board. Takes the objects last, as the 3D view's scan objects must exist by then.
+    // The scene objects are the 3D view's (not owned), taken as the last step; without
+    // all of them the manager draws nothing. ABoard null: the manager's data monitor and
+    // board access.
     TScan3DActivityManager(ICNCManager* ACNCManager, const TScan3DSceneObjects& ASceneObjects,
                            std::unique_ptr<IScan3DBoard> ABoard = nullptr);
     TScan3DActivityManager(ICNCManager* ACNCManager, TGLSceneFrame* AGLSceneFrame);
@@ -361,7 +360,8 @@ private:
     void DoCalculateEnd();
     void DoCalculateMessage(const QString& Msg);
 
-    // The program settings and the system identity a job's manager needs.
+    // What a job takes from the main thread before it starts: the program settings and
+    // the system identity into its manager, the mesh file name.
     void PrepareJob(TScan3DManager& Manager);
     void AcquiringThreadStart();
     void AcquiringThreadStop();
@@ -426,6 +426,9 @@ private:
     int64_t FPhaseDeadline = 0;
     // When the link was first seen down during the acquisition; 0 while it is up.
     int64_t FLinkLostSince = 0;
+    // The mesh file name of the running job, taken when it started (the page may edit
+    // FFileName meanwhile).
+    QString FJobMeshFileName;
     // The first failure a calculation or filtering job recorded (0: none).
     std::atomic<int32_t> FJobError{0};
 };

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -51,12 +52,21 @@ int32_t HeightAtIndex(std::span<const int32_t> Coords, std::span<const int32_t> 
 
 // ---- point file ------------------------------------------------------------------------
 
-// Millimetres with three decimals from micrometres, without going through a double.
-QString Millimetres(int32_t Micrometres) {
+// Appends micrometres as millimetres with three decimals, without going through a double.
+void AppendMillimetres(QByteArray& Out, int32_t Micrometres) {
     const int64_t v = Micrometres;
     const int64_t a = v < 0 ? -v : v;
-    return QString::asprintf("%s%lld.%03lld", v < 0 ? "-" : "", static_cast<long long>(a / 1000),
-                             static_cast<long long>(a % 1000));
+    char text[24];
+    char* end = text;
+    if (v < 0)
+        *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, a / 1000).ptr;
+    const int64_t f = a % 1000;
+    *end++ = '.';
+    *end++ = char('0' + f / 100);
+    *end++ = char('0' + f / 10 % 10);
+    *end++ = char('0' + f % 10);
+    Out.append(text, end - text);
 }
 
 // A decimal number of millimetres ("." separator, optional sign, no exponent) to micrometres,
@@ -389,7 +399,7 @@ bool TScan3DManager::RemoveScanDataZigZagAfterAcquiring() {
 
 // ---- point file ------------------------------------------------------------------------
 
-bool TScan3DManager::AcquiredDataText(const QDateTime& When, QString& Text) {
+bool TScan3DManager::AcquiredDataBytes(const QDateTime& When, QByteArray& Bytes) {
     try {
         QStringList l;
         const auto head = [&l](const char* Title) {
@@ -477,16 +487,26 @@ bool TScan3DManager::AcquiredDataText(const QDateTime& When, QString& Text) {
 
         head("Scan Acquired Data as MCS.TCP XYZ");
         l << QStringLiteral("#scan_acquired_data[");
+        // The header may hold any text of the board's; the samples are plain ASCII.
+        if (!AnsiTextToBytes(l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), Bytes)) {
+            qCWarning(lcView3D) << "Scan point file: a header text does not fit the code page";
+            return false;
+        }
         {
             TScan3DBlockDataStorage& store = *FScanData;
             const std::lock_guard guard(store);
+            Bytes.reserve(Bytes.size() + qsizetype(store.Count()) * 28 + 4);
             for (int32_t c = 0; c < store.CountCols(); ++c)
-                for (const PScan3DBlockData s : store.Column(c))
-                    l << Millimetres(s->MachineCoordX) + QLatin1Char(';') + Millimetres(s->MachineCoordY) +
-                             QLatin1Char(';') + Millimetres(s->MachineCoordZ);
+                for (const PScan3DBlockData s : store.Column(c)) {
+                    AppendMillimetres(Bytes, s->MachineCoordX);
+                    Bytes.append(';');
+                    AppendMillimetres(Bytes, s->MachineCoordY);
+                    Bytes.append(';');
+                    AppendMillimetres(Bytes, s->MachineCoordZ);
+                    Bytes.append("\r\n", 2);
+                }
         }
-        l << QStringLiteral("#]");
-        Text = l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        Bytes.append("#]\r\n");
         return true;
     } catch (...) {
         qCWarning(lcView3D).noquote() << "Scan point file text:" << CurrentExceptionText();
@@ -496,11 +516,11 @@ bool TScan3DManager::AcquiredDataText(const QDateTime& When, QString& Text) {
 
 bool TScan3DManager::SaveAcquiredData(const QString& FileName) {
     try {
-        QString text;
-        if (!AcquiredDataText(QDateTime::currentDateTime(), text))
+        QByteArray bytes;
+        if (!AcquiredDataBytes(QDateTime::currentDateTime(), bytes))
             return false;
         QString error;
-        if (!WriteAnsiTextFile(FileName, text, &error)) {
+        if (!WriteFileAtomic(FileName, bytes, &error)) {
             qCWarning(lcView3D).noquote() << "Scan point file" << FileName << "not written:" << error;
             return false;
         }
@@ -680,8 +700,16 @@ bool TScan3DManager::BuildMesh(TScannedFilterMode FilterMode, TScanMeshBuild& Re
         const bool spectrum = FScanMeshColorMode == sccm_FullSpectrum;
         TGLMeshObject& mesh = Result.Mesh;
         const size_t cells = size_t(nx) * size_t(ny);
-        mesh.Vertices.resize(cells * 6);
+        // A million-cell mesh writes well over a hundred megabytes of fresh memory once:
+        // reserved and advised first, then written once (no zero fill before the values).
+        const auto reserve = [](auto& Vector, size_t Count) {
+            Vector.reserve(Count);
+            AdviseHugePages(Vector.data(), Count * sizeof(Vector[0]));
+        };
+        reserve(mesh.Vertices, cells * 6);
+        reserve(mesh.FaceNormals, cells * 2);
         if (spectrum) {
+            reserve(mesh.Colors, cells * 6);
             mesh.Colors.assign(cells * 6, ColorToRGBA(SpectrumValueToColor(0), 1));
             Result.MaterialDiffuse = TGLColor{0.8f, 0.8f, 0.8f, 1};
         } else {
@@ -693,16 +721,15 @@ bool TScan3DManager::BuildMesh(TScannedFilterMode FilterMode, TScanMeshBuild& Re
         for (int32_t i = 0; i < ny; ++i) {
             const float y0 = float((oy + int64_t(i) * ScanResolutionY) / 1000.0);
             const float y1 = float(y0 + ry);
-            QVector3D* v = &mesh.Vertices[size_t(i) * size_t(nx) * 6];
-            for (int32_t j = 0; j < nx; ++j, v += 6) {
+            for (int32_t j = 0; j < nx; ++j) {
                 const float x0 = float((ox + int64_t(j) * ScanResolutionX) / 1000.0);
                 const float x1 = float(x0 + rx);
-                v[0] = QVector3D(x0, y0, top);
-                v[1] = QVector3D(x1, y0, top);
-                v[2] = QVector3D(x1, y1, top);
-                v[3] = QVector3D(x1, y1, top);
-                v[4] = QVector3D(x0, y1, top);
-                v[5] = QVector3D(x0, y0, top);
+                mesh.Vertices.emplace_back(x0, y0, top);
+                mesh.Vertices.emplace_back(x1, y0, top);
+                mesh.Vertices.emplace_back(x1, y1, top);
+                mesh.Vertices.emplace_back(x1, y1, top);
+                mesh.Vertices.emplace_back(x0, y1, top);
+                mesh.Vertices.emplace_back(x0, y0, top);
             }
         }
 
@@ -774,10 +801,9 @@ bool TScan3DManager::BuildMesh(TScannedFilterMode FilterMode, TScanMeshBuild& Re
             }
         }
 
-        mesh.FaceNormals.resize(mesh.Vertices.size() / 3);
-        for (size_t t = 0; t < mesh.FaceNormals.size(); ++t) {
+        for (size_t t = 0; t < mesh.Vertices.size() / 3; ++t) {
             const QVector3D* v = &mesh.Vertices[t * 3];
-            mesh.FaceNormals[t] = TriangleNormal(v[0], v[1], v[2], QVector3D());
+            mesh.FaceNormals.push_back(TriangleNormal(v[0], v[1], v[2], QVector3D()));
         }
         Result.CellsX = nx;
         Result.CellsY = ny;

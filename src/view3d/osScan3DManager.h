@@ -15,6 +15,7 @@
 #include "osScan3DUtils.h"
 #include "osSettingsTypes.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QVector3D>
@@ -114,8 +115,9 @@ public:
     // The point file: Windows-1252 text with CR LF, built in memory, written whole and then
     // renamed. False (nothing written) on any failure.
     bool SaveAcquiredData(const QString& FileName);
-    // The file's text as SaveAcquiredData writes it, dated When.
-    bool AcquiredDataText(const QDateTime& When, QString& Text);
+    // The file's bytes as SaveAcquiredData writes them, dated When. False when a header text
+    // does not fit the code page.
+    bool AcquiredDataBytes(const QDateTime& When, QByteArray& Bytes);
     // Reads a point file (a byte-order mark selects its encoding, else Windows-1252). On any
     // failure the fields are Init-ed, the store emptied and the answer is false.
     bool LoadAcquiredData(const QString& FileName);

@@ -41,6 +41,10 @@ public:
         // Touches of a few milliseconds, so that whole scans stay short.
         ASSERT_TRUE(emu.board().SetParamValue("ScanProbeApproachVelocity", 60000));
         ASSERT_TRUE(emu.board().SetParamValue("ScanProbeDetachVelocity", 60000));
+        // A board with the laser feature.
+        auto st = m().GetScanSetup();
+        st.featureInfo1 = boardsim::kLaserFeatureBit;
+        m().SetScanSetup(st);
     }
 
     void Home() {

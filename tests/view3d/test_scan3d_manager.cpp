@@ -41,6 +41,13 @@ QByteArray ReadAll(const QString& FileName) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The point file's text, dated at a fixed time.
+QString Text(TScan3DManager& M) {
+    QByteArray bytes;
+    EXPECT_TRUE(M.AcquiredDataBytes(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), bytes));
+    return AnsiBytesToText(bytes);
+}
+
 bool WriteAll(const QString& FileName, const QByteArray& Data) {
     QFile f(FileName);
     return f.open(QIODevice::WriteOnly) && f.write(Data) == Data.size();
@@ -290,8 +297,7 @@ TEST(Scan3DManager, PointFileMatchesTheHandWrittenFixture) {
 TEST(Scan3DManager, PointFileWithoutLinearisationHasNoTableLines) {
     TScan3DManager m;
     m.ScanLaserLinearizationPs = {5, 6};
-    QString text;
-    ASSERT_TRUE(m.AcquiredDataText(QDateTime::currentDateTime(), text));
+    const QString text = Text(m);
     EXPECT_TRUE(text.contains(QStringLiteral("#scan_laser_linearization_points=0\r\n\r\n#===")));
     EXPECT_FALSE(text.contains(QStringLiteral("#scan_laser_linearization_p[")));
     ASSERT_TRUE(m.ParseAcquiredDataText(text));
@@ -309,9 +315,7 @@ TEST(Scan3DManager, PointFileFixtureReadsBackIntoTheFields) {
     ASSERT_TRUE(m.LoadAcquiredData(file));
     // Everything but the time and the system information, which are not read.
     expected.ScanTime = 0;
-    QString want, got;
-    ASSERT_TRUE(expected.AcquiredDataText(QDateTime(), want));
-    ASSERT_TRUE(m.AcquiredDataText(QDateTime(), got));
+    const QString want = Text(expected), got = Text(m);
     const auto settings = [](const QString& Text) {
         return Text.mid(Text.indexOf(QStringLiteral("#scan_mode=")));
     };
@@ -468,10 +472,7 @@ TEST(Scan3DManager, AssignCopiesFieldsStoreAndTablesToTheCount) {
     EXPECT_EQ(copy.ScanMeshColorMode(), sccm_FullSpectrum);
     EXPECT_EQ(copy.ScanData()->CountCols(), 2);
     EXPECT_NE(copy.ScanData()->Data(0, 0), source.ScanData()->Data(0, 0));
-    QString a, b;
-    const QDateTime when(QDate(2026, 1, 2), QTime(3, 4, 5));
-    ASSERT_TRUE(source.AcquiredDataText(when, a));
-    ASSERT_TRUE(copy.AcquiredDataText(when, b));
+    const QString a = Text(source), b = Text(copy);
     EXPECT_EQ(a, b);
     EXPECT_TRUE(a.contains(QStringLiteral("#scan_laser_linearization_m[03]=0\r\n")));
 
