@@ -90,6 +90,9 @@ struct Scanner {
             return;
         }
         server->board().machine().SetPositions({0, 0, 77000, 0, 0, 0});
+        boardsim::ScanSetup setup = server->board().machine().GetScanSetup();
+        setup.featureInfo1 = boardsim::kLaserFeatureBit;
+        server->board().machine().SetScanSetup(setup);
         frame = std::make_unique<TGLSceneFrame>(manager.get());
         activity = std::make_unique<TScan3DActivityManager>(manager.get(), frame.get());
         activity->SetFileName(root.path() + QStringLiteral("/scan.stl"));

@@ -132,6 +132,7 @@ struct MachineSetup {
     std::array<int32_t, 3> toolOffsets{0, 0, 0};
     int32_t toolType = boardsim::kProbeToolType;
     int8_t scanAxis = 0; // probe and laser alike
+    bool laserFeature = true;
     boardsim::ScanSurface surface;
 };
 
@@ -215,6 +216,7 @@ public:
             s.toolOffsets = m.toolOffsets;
             s.toolType = m.toolType;
             s.surface = m.surface;
+            s.featureInfo1 = m.laserFeature ? boardsim::kLaserFeatureBit : 0;
         });
         setup = m;
         ASSERT_TRUE(WaitForMonitor([&](TKavroDataMonitor& d) {
