@@ -84,7 +84,9 @@ struct Scanner {
         if (!Connect())
             return;
         // Homed, the laser 80 mm above the default surface.
-        if (!manager->ExecuteHoming(7) ||
+        TKavroDataMonitor& d = *manager->KavroDataMonitor();
+        if (!WaitUntil([&] { return d.HasValueBlockA() && d.StateMachine() == smIdle; }, 10000) ||
+            !manager->ExecuteHoming(7) ||
             !WaitUntil([&] { return (server->board().machine().HomedMask() & 7) == 7; }, 10000)) {
             error = "homing did not end";
             return;
