@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace boardsim {
 
@@ -147,7 +148,7 @@ int Scan3D::Start(const std::array<double, 6>& joints, double rapidUmPerMin) {
     blockNum_ = acked_ = 0;
     repeatShown_ = repeatDone_ = false;
     published_ = 0;
-    totalMoves_ = move_ = acquired_ = nextLine_ = moveCounter_ = 0;
+    totalMoves_ = move_ = acquired_ = nextLine_ = nextNode_ = moveCounter_ = 0;
     nodesA_ = lines_ = 0;
     stopping_ = motionDone_ = false;
     active_ = false;
@@ -211,6 +212,8 @@ int Scan3D::Start(const std::array<double, 6>& joints, double rapidUmPerMin) {
     center_ = Param("ScanLaserMeasureCenter", 100000);
     lower_ = Param("ScanLaserMeasureAtLower", -35000);
     upper_ = Param("ScanLaserMeasureAtUpper", 35000);
+    if (lower_ > upper_)
+        std::swap(lower_, upper_);
     // Mode 3 samples every 4 ms of travel at the scanning feed.
     sampleStep_ = scanFeed / 15.0;
 
@@ -253,11 +256,14 @@ int32_t Scan3D::LaserReading(const std::array<double, 6>& joints) const {
     return Round(LaserH(setup_.surface.Z(joints[0] + offsets_[0], joints[1] + offsets_[1]), headZ));
 }
 
-// The legs of one line: zig-zag, odd lines backwards.
-void Scan3D::BuildLine(int32_t line) {
+// The next legs: a whole line of the laser, one node of the probe. Zig-zag:
+// odd lines run backwards.
+void Scan3D::BuildNext() {
+    const int32_t line = nextLine_;
     const bool back = line % 2 == 1;
     const auto nodeAt = [&](int32_t k) { return Node(line, back ? nodesA_ - 1 - k : k); };
     if (Laser()) {
+        ++nextLine_;
         // Reposition to the line's start, then one scanning move with its samples.
         const auto first = nodeAt(0), last = nodeAt(nodesA_ - 1);
         Leg reposition;
@@ -277,8 +283,12 @@ void Scan3D::BuildLine(int32_t line) {
         return;
     }
     // Probe: to the node at the top, down to the surface, up again.
-    for (int32_t k = 0; k < nodesA_; ++k) {
-        const auto n = nodeAt(k);
+    {
+        const auto n = nodeAt(nextNode_);
+        if (++nextNode_ == nodesA_) {
+            nextNode_ = 0;
+            ++nextLine_;
+        }
         const double jx = n[0] + offsets_[0], jy = n[1] + offsets_[1];
         const double tip = std::clamp(setup_.surface.Z(n[0], n[1]), bottomTipZ_, topZ_ - offsets_[2]);
         Leg over;
@@ -314,7 +324,7 @@ bool Scan3D::Run(double ms, double speedFactor, std::array<double, 6>& pos, std:
                 motionDone_ = true;
                 break;
             }
-            BuildLine(nextLine_++);
+            BuildNext();
             continue;
         }
         Leg& leg = legs_.front();

@@ -161,7 +161,7 @@ private:
     };
 
     bool Laser() const { return mode_ >= 2; }
-    void BuildLine(int32_t line);
+    void BuildNext();
     std::array<double, 2> Node(int32_t line, int32_t j) const; // area coordinates (x, y)
     Point LaserPoint(double x, double y) const;
     double LaserH(double spotZSurface, double headZ) const;
@@ -190,7 +190,7 @@ private:
     double rapid_ = 0, approach_ = 0, detach_ = 0; // micrometres per ms
     double scanning_ = 0, repositioning_ = 0;
     double center_ = 0, lower_ = 0, upper_ = 0; // laser measuring range
-    int32_t totalMoves_ = 0, move_ = 0, acquired_ = 0, nextLine_ = 0, moveCounter_ = 0;
+    int32_t totalMoves_ = 0, move_ = 0, acquired_ = 0, nextLine_ = 0, nextNode_ = 0, moveCounter_ = 0;
     std::deque<Leg> legs_;
 
     // hand-over

@@ -127,8 +127,9 @@ public:
     // or more cells than the points budget.
     bool MeshGrid(int32_t& CellsX, int32_t& CellsY) const;
     // Column c of Result := the samples of grid line c across the scan axis, from a store of
-    // one column. False (Result empty) for anything else, a cross coordinate off the grid
-    // steps, a refused grid or a line beyond the grid's last line.
+    // one column. Lines before the first or beyond the last line of the grid are left out
+    // (they are never meshed). False (Result empty) for anything else, a cross coordinate off
+    // the grid steps or a refused grid.
     bool RegroupByLines(TScan3DBlockDataStorage& Result);
     // The regrouped lines into a flat triangle list of CellsX x CellsY x 6 vertices with face
     // normals, and vertex colours in full-spectrum mode. False (Result emptied) on refusal.

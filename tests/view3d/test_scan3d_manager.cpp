@@ -567,7 +567,9 @@ void SetGrid(TScan3DManager& m, int32_t Ox, int32_t Oy, int32_t CellsX, int32_t 
 TEST(Scan3DManager, RegroupingPutsEachLineInItsColumn) {
     TScan3DManager m;
     SetGrid(m, 1000, 2000, 2, 2, 500);
-    Fill(m, {S(1000, 2000, 1), S(1500, 2000, 2), S(1500, 3000, 3), S(1000, 3000, 4), S(1000, 2500, 5)});
+    // Lines -1 and 3 lie outside the grid of lines 0 to 2.
+    Fill(m, {S(1000, 1500, 9), S(1000, 2000, 1), S(1500, 2000, 2), S(1500, 3000, 3), S(1000, 3000, 4),
+             S(1000, 2500, 5), S(1000, 3500, 9)});
     TScan3DBlockDataStorage lines;
     ASSERT_TRUE(m.RegroupByLines(lines));
     EXPECT_EQ(lines.CountCols(), 3);
