@@ -13,6 +13,9 @@
 // The board connection's state, as the link reports it and the manager holds it.
 enum TConnectionState { cncs_Disconnected, cncs_Connecting, cncs_Connected, cncs_Error };
 
+// Who may command the machine from the screens.
+enum TUserControlMode { ucmdDisabled, ucmdSafe, ucmdMachine };
+
 // The letter of a board axis identifier: 1 X, 2 Y, 3 Z, 4 A, 5 B, 6 C, 7 U, 8 V, 9 W;
 // any other identifier as its number.
 QString AxisNameFromID(int AxisID);

@@ -56,6 +56,13 @@ public:
     virtual TProgramSettings* GetProgramSettings() const = 0;
     virtual TKavroDataMonitor* GetKavroDataMonitor() const = 0;
     virtual TTargetKavroAccess* GetTargetKavroAccess() const = 0;
+    // Who may command the machine from the screens (a scan needs ucmdMachine). Any
+    // thread. A manager without the screens' modes (the lower folders' fakes) answers
+    // ucmdDisabled.
+    virtual TUserControlMode UserControlMode() const { return ucmdDisabled; }
+    // The texts that identify the control software, the core library and the board; empty
+    // before the board was read. Any thread.
+    virtual TCNCSystemInfo CNCSystemInfo() const { return {}; }
     // Set by the desktop from the board connection's state changes.
     virtual void SetConnectionState(TConnectionState State) = 0;
     // The handler of the board's continue request; a user window takes it over while it

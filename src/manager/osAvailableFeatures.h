@@ -122,9 +122,6 @@ uint32_t ControlSoftwareAvailableFeaturesBits(const TCNCAvailableFeatures& Featu
 // The member's name ("cncf_ProgramStart"), for logs and test messages.
 const char* CNCAvailableFeatureName(TCNCAvailableFeature Member);
 
-// Who may command the machine from the screens.
-enum TUserControlMode { ucmdDisabled, ucmdSafe, ucmdMachine };
-
 // Everything the rules read, taken once per computation. Axis masks have bit 0 X to
 // bit 5 C.
 struct TAvailableFeaturesInputs {

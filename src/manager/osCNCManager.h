@@ -193,7 +193,7 @@ public:
 
     // The control system identity: a copy of the record, and whether its board part
     // has been read for the current connection.
-    TCNCSystemInfo CNCSystemInfo() const;
+    TCNCSystemInfo CNCSystemInfo() const override;
     bool CNCSystemInfoHasData() const;
     // Reads the board part once per connection (the desktop's refresh calls it); while
     // not connected only the program part is filled. Answers whether the board part is
@@ -283,7 +283,7 @@ public:
     void SetInProjectFileLoad(bool Value) { FInProjectFileLoading = Value; }
     bool InProjectFileSave() const { return FInProjectFileSaving.load(); }
     void SetInProjectFileSave(bool Value) { FInProjectFileSaving = Value; }
-    TUserControlMode UserControlMode() const { return FUserControlMode.load(); }
+    TUserControlMode UserControlMode() const override { return FUserControlMode.load(); }
     void SetUserControlMode(TUserControlMode Value) { FUserControlMode = Value; }
 
     // ---- API server ----

@@ -4,10 +4,13 @@
 #include "osSTLReader.h"
 #include "osView3DLog.h"
 
+#include <QSaveFile>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <sys/mman.h>
 
@@ -430,4 +433,80 @@ void TGLFreeFormSharpEdges::UpdateEdges() {
         qCWarning(lcView3D).noquote() << "TGLFreeFormSharpEdges::UpdateEdges:" << CurrentExceptionText();
         FEdgesLines->DeleteNodes();
     }
+}
+
+// ---- binary STL writer -----------------------------------------------------------------
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "binary STL is little-endian");
+
+constexpr size_t STLHeaderBytes = 80;
+constexpr size_t STLTriangleBytes = 50;
+
+void PutFloats(char*& Out, const QVector3D& V) {
+    const float f[3] = {V.x(), V.y(), V.z()};
+    std::memcpy(Out, f, sizeof f);
+    Out += sizeof f;
+}
+
+} // namespace
+
+bool WriteSTLFile(const QString& FileName, std::span<const TGLMeshObject> Meshes, const QVector3D& Offset,
+                  QString* ErrorText) {
+    const auto fail = [ErrorText](const QString& Reason) {
+        if (ErrorText)
+            *ErrorText = Reason;
+        return false;
+    };
+    uint64_t triangles = 0;
+    for (const TGLMeshObject& mesh : Meshes)
+        triangles += mesh.TriangleCount();
+    if (triangles > std::numeric_limits<uint32_t>::max())
+        return fail(QStringLiteral("too many triangles for one STL file"));
+
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    // Streamed through a small buffer: a scan mesh is a hundred megabytes of file.
+    std::vector<char> buffer(STLTriangleBytes * 16384);
+    char* out = buffer.data();
+    const auto flush = [&] {
+        const qint64 bytes = out - buffer.data();
+        out = buffer.data();
+        return file.write(buffer.data(), bytes) == bytes;
+    };
+    std::memset(out, 0, STLHeaderBytes);
+    const char title[] = "binary STL, millimetres";
+    std::memcpy(out, title, sizeof title - 1);
+    out += STLHeaderBytes;
+    const uint32_t count = uint32_t(triangles);
+    std::memcpy(out, &count, sizeof count);
+    out += sizeof count;
+    for (const TGLMeshObject& mesh : Meshes) {
+        const bool hasNormals = mesh.FaceNormals.size() == mesh.TriangleCount();
+        for (size_t t = 0; t < mesh.TriangleCount(); ++t) {
+            if (size_t(out - buffer.data()) + STLTriangleBytes > buffer.size() && !flush()) {
+                file.cancelWriting();
+                return fail(file.errorString());
+            }
+            const QVector3D a = mesh.Vertices[t * 3] + Offset;
+            const QVector3D b = mesh.Vertices[t * 3 + 1] + Offset;
+            const QVector3D c = mesh.Vertices[t * 3 + 2] + Offset;
+            const QVector3D given = hasNormals ? mesh.FaceNormals[t] : QVector3D();
+            PutFloats(out, given.isNull() ? TriangleNormal(a, b, c, given) : given);
+            PutFloats(out, a);
+            PutFloats(out, b);
+            PutFloats(out, c);
+            *out++ = 0; // attribute byte count
+            *out++ = 0;
+        }
+    }
+    if (!flush()) {
+        file.cancelWriting();
+        return fail(file.errorString());
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
 }
