@@ -28,6 +28,7 @@
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
 #include "osProjectPreviewFrame.h"
+#include "osScan3DActivityManager.h"
 #include "osStartup.h"
 #include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
@@ -166,6 +167,9 @@ TDesktopFrame::TDesktopFrame(QWidget* AParent) : QWidget(AParent) {
     // 13.
     HookManagerEvents();
 
+    // 14. The 3D scan, after the 3D view whose scan objects it draws into.
+    CreateScan3DActivityManager();
+
     // 15. The board connection reports its state changes to the desktop.
     if (CNCManager && CNCManager->TargetKavroAccess()) {
         TTargetKavroAccess* access = CNCManager->TargetKavroAccess();
@@ -222,9 +226,11 @@ TDesktopFrame::~TDesktopFrame() {
         };
         access->Unlock();
     }
-    FCarouselView.reset();
+    // The scan's workers end here, while the board link and the 3D view still serve them.
+    FreeScan3DActivityManager();
     if (FSceneFeed)
         FSceneFeed->FreePositionLog();
+    FCarouselView.reset();
     // Stops the cycle and the compile-runtime thread, clears the tool path (still in the
     // 3D view), saves the board settings and disconnects.
     SetAPIVMManager(nullptr);
@@ -401,6 +407,56 @@ void TDesktopFrame::CompileClear() {
 void TDesktopFrame::CompileMessage(int32_t Line, int32_t Code, const QString& Msg) {
     SetCompileMessage(Line, Msg);
     if (Line == 0 && Code == 0 && FCarouselView && FCarouselView->isVisible())
+        FCarouselView->PhaseLabel()->setText(Msg);
+}
+
+void TDesktopFrame::CreateScan3DActivityManager() {
+    if (!CNCManager || !FGLSceneFrame)
+        return;
+    FScan3DActivityManager = std::make_unique<TScan3DActivityManager>(CNCManager, FGLSceneFrame);
+    FScan3DActivityManager->SetOnCalculateBegin([this](TScan3DActivityManager*) { Scan3DCalculateBegin(); });
+    FScan3DActivityManager->SetOnCalculateEnd([this](TScan3DActivityManager*) { Scan3DCalculateEnd(); });
+    FScan3DActivityManager->SetOnCalculateMessage(
+        [this](TScan3DActivityManager*, const QString& Msg) { Scan3DCalculateMessage(Msg); });
+    FScan3DActivityManager->SetOnCalculateProgress(nullptr);
+    if (FSceneFeed)
+        FSceneFeed->SetScanActivity(FScan3DActivityManager.get());
+    qCInfo(lcDesktop) << "Desktop: the 3D scan activity is made, phase"
+                      << ScanPhaseName(FScan3DActivityManager->ScanPhase());
+}
+
+void TDesktopFrame::FreeScan3DActivityManager() {
+    if (!FScan3DActivityManager)
+        return;
+    if (FSceneFeed)
+        FSceneFeed->SetScanActivity(nullptr);
+    FScan3DActivityManager.reset();
+    qCInfo(lcDesktop) << "Desktop: the 3D scan activity is freed";
+}
+
+void TDesktopFrame::Scan3DCalculateBegin() {
+    setEnabled(false);
+    // The mesh is rebuilt in the scene meanwhile: the view does not move it.
+    if (FGLSceneFrame)
+        FGLSceneFrame->UpdateTimer()->stop();
+    if (BusyViewAllowed()) {
+        FCarouselView->TitleLabel()->setText(ZTr("Analyzing Scanned Data"));
+        FCarouselView->show();
+    }
+    // One turn, so the view paints before the first step's message.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TDesktopFrame::Scan3DCalculateEnd() {
+    setEnabled(true);
+    if (FGLSceneFrame && FGLSceneFrame->isVisible())
+        FGLSceneFrame->UpdateTimer()->start();
+    if (BusyViewAllowed())
+        FCarouselView->hide();
+}
+
+void TDesktopFrame::Scan3DCalculateMessage(const QString& Msg) {
+    if (FCarouselView && FCarouselView->isVisible())
         FCarouselView->PhaseLabel()->setText(Msg);
 }
 

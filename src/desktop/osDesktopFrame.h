@@ -164,7 +164,7 @@ public:
     TCoordinatesMode GetCoordinatesMode() const override { return FCoordinatesMode; }
     bool GetHasUpdate() const override { return false; }
     TGoToMainHomeQueryEvent GetOnGoToMainHomeQuery() const override;
-    TScan3DActivityManager* GetScan3DActivityManager() const override { return nullptr; }
+    TScan3DActivityManager* GetScan3DActivityManager() const override { return FScan3DActivityManager.get(); }
     TUIStyleMode GetStyleMode() const override;
     TViewMode GetViewModeStack() const override { return FViewModeStack; }
     bool ProjectFileLoad(const QString& FileName, bool Repaint) override;
@@ -249,6 +249,13 @@ private:
     void CompileEnd(TCompileMode Mode);
     void CompileClear();
     void CompileMessage(int32_t Line, int32_t Code, const QString& Msg);
+    // The 3D scan: made with the 3D view's scan objects; while it calculates, the desktop
+    // takes no input and the 3D view stands still behind the busy view.
+    void CreateScan3DActivityManager();
+    void FreeScan3DActivityManager();
+    void Scan3DCalculateBegin();
+    void Scan3DCalculateEnd();
+    void Scan3DCalculateMessage(const QString& Msg);
     void SetCompileMessage(int Line, const QString& Msg);
     bool BusyViewAllowed() const;
     void SetWorkExtentsNone();
@@ -288,6 +295,7 @@ private:
     std::unique_ptr<TCarouselView> FCarouselView;
     std::unique_ptr<TDesktopActions> FActions;
     std::unique_ptr<TDesktopSceneFeed> FSceneFeed;
+    std::unique_ptr<TScan3DActivityManager> FScan3DActivityManager;
     std::unique_ptr<TGLSceneFrameInitPendingStates> FInitPendingStates;
 
     std::array<TDesktopViewPage, ViewCount> FViews;

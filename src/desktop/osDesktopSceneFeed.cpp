@@ -10,6 +10,8 @@
 #include "osNGCTools.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
+#include "osScan3DActivityManager.h"
+#include "osScan3DManager.h"
 #include "osStartup.h"
 #include "osUIStyleManager.h"
 
@@ -25,6 +27,9 @@ constexpr double BoardUnitsPerMm = 1000.0;
 constexpr double DefaultToolLength = 30.0;
 constexpr double DefaultToolDiameter = 1.5;
 constexpr TColor clMaroon = 0x000080;
+// The scan modes from the first laser one: 2 maps, 3 follows a surface.
+constexpr int ScanModeLaserMapping = 2;
+constexpr int ScanModeLaserSurface = 3;
 
 int32_t Setting(const TControllerSettings& Settings, std::string_view Name) {
     return Settings.GetValueByName(Name);
@@ -88,9 +93,8 @@ TGLSceneKinematicsInfo BuildGLSceneKinematicsInfo(const TControllerSettings& Set
     return info;
 }
 
-namespace {
-
-// The data monitor and the tools library of the manager.
+// The data monitor and the tools library of the manager, and the scan activity the desktop
+// made.
 class TManagerSceneFeedMachine : public ISceneFeedMachine {
 public:
     explicit TManagerSceneFeedMachine(TCNCManager* AManager) : FManager(AManager) {}
@@ -112,6 +116,25 @@ public:
     int32_t ToolIDInUse() const override { return Monitor().ToolIDInUse(); }
     const TNGCTools* Tools() const override { return FManager ? FManager->NGCTools() : nullptr; }
 
+    bool ScanPhaseActive() const override { return FScan && FScan->ScanPhase() != scph_None; }
+    int ScanMode() const override { return FScan ? FScan->ScanMode() : ISceneFeedMachine::ScanMode(); }
+    int32_t ScanBeamHeight() const override { return FScan ? FScan->BeamHeight() : 0; }
+    int32_t ScanLaserOffset(int Index) const override {
+        const TScan3DManager* settings = FScan ? FScan->ScanManager() : nullptr;
+        if (!settings)
+            return 0;
+        switch (Index) {
+        case 0:
+            return settings->ScanLaserOffsetX;
+        case 1:
+            return settings->ScanLaserOffsetY;
+        default:
+            return settings->ScanLaserOffsetZ;
+        }
+    }
+
+    void SetScan(const TScan3DActivityManager* Value) { FScan = Value; }
+
 private:
     const TKavroDataMonitor& Monitor() const {
         const TKavroDataMonitor* monitor = FManager ? FManager->GetKavroDataMonitor() : nullptr;
@@ -121,9 +144,8 @@ private:
     }
 
     TCNCManager* FManager;
+    const TScan3DActivityManager* FScan = nullptr;
 };
-
-} // namespace
 
 TSceneFeedSource SceneFeedSourceOf(TStateMachine State, bool ScanPhaseActive) {
     switch (State) {
@@ -180,16 +202,39 @@ void SetSceneFeedBoardPositions(TGLSceneAxesPositions& Positions, const ISceneFe
     Positions.ToolVisible = true;
 }
 
+void SetSceneFeedScan(TGLSceneAxesPositions& Positions, TGLSceneToolInfo& ToolInfo,
+                      const ISceneFeedMachine& Machine) {
+    SetSceneFeedBoardPositions(Positions, Machine);
+    const int mode = Machine.ScanMode();
+    if (mode < ScanModeLaserMapping) {
+        // A touch probe is a tool of the library, measured like any other: the board's
+        // tool offsets stay.
+        SetSceneFeedLibraryTool(ToolInfo, Machine.ToolIDInUse(), Machine.Tools());
+        return;
+    }
+    Positions.TX = Positions.TY = Positions.TZ = 0;
+    if (mode <= ScanModeLaserSurface) {
+        // The laser sits beside the spindle: the view draws it at its own offsets, not
+        // taken off as a tool length.
+        ToolInfo.Mode = sctm_ScanAnalog;
+        ToolInfo.LaserBeamHeight = float(Machine.ScanBeamHeight() / BoardUnitsPerMm);
+        Positions.TX = Machine.ScanLaserOffset(0) / BoardUnitsPerMm;
+        Positions.TY = Machine.ScanLaserOffset(1) / BoardUnitsPerMm;
+        Positions.TZ = Machine.ScanLaserOffset(2) / BoardUnitsPerMm;
+    }
+    ToolInfo.Visible = true;
+}
+
 void FeedPositionsAndToolInfo(const ISceneFeedMachine& Machine, TGLSceneAxesPositions& Positions,
                               TGLSceneToolInfo& ToolInfo) {
     try {
         switch (SceneFeedSourceOf(Machine.StateMachine(), Machine.ScanPhaseActive())) {
         case sfs_BoardLibraryTool:
-        // Until the program has a scan activity, a scan shows what its probe modes show:
-        // the board's positions and tool.
-        case sfs_Scan:
             SetSceneFeedBoardPositions(Positions, Machine);
             SetSceneFeedLibraryTool(ToolInfo, Machine.ToolIDInUse(), Machine.Tools());
+            break;
+        case sfs_Scan:
+            SetSceneFeedScan(Positions, ToolInfo, Machine);
             break;
         case sfs_BoardDefaultTool:
             SetSceneFeedBoardPositions(Positions, Machine);
@@ -367,6 +412,10 @@ void TDesktopSceneFeed::FreePositionLog() {
 
 void TDesktopSceneFeed::SetPositionSink(std::unique_ptr<IPositionSink> Sink) {
     FPositionSink = std::move(Sink);
+}
+
+void TDesktopSceneFeed::SetScanActivity(const TScan3DActivityManager* Activity) {
+    FManagerMachine->SetScan(Activity);
 }
 
 void TDesktopSceneFeed::SetMachine(const ISceneFeedMachine* AMachine) {

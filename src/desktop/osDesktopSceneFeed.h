@@ -18,6 +18,7 @@ struct TCNCToolPathInfo;
 class TControllerSettings;
 class TGLSceneFrame;
 class TNGCTools;
+class TScan3DActivityManager;
 
 // The kinematics record from the board settings. AxisOrigin(AxisID, Coordinate) answers
 // the rotation origin of axis 4, 5 or 6 (coordinate 0 X, 1 Y, 2 Z) in micrometres.
@@ -40,6 +41,14 @@ public:
     // A 3D scan is between its phases' start and end (the scan activity's phase is not
     // "none"); false while the program has no scan activity.
     virtual bool ScanPhaseActive() const { return false; }
+    // The scan activity's mode: 0 and 1 probe, 2 and 3 laser. A machine without a scan
+    // activity answers the mode a new activity starts in (1, a probe surface).
+    virtual int ScanMode() const { return 1; }
+    // The laser beam's length from the probe (micrometres, 0 when the reading is below
+    // the measuring centre or fails) and the laser's offsets 0 to 2 (X, Y, Z, micrometres)
+    // from the spindle, as the scan settings hold them.
+    virtual int32_t ScanBeamHeight() const { return 0; }
+    virtual int32_t ScanLaserOffset(int) const { return 0; }
 };
 
 // Where the feed takes positions and tool from in a machine state.
@@ -57,10 +66,19 @@ void SetSceneFeedDefaultTool(TGLSceneToolInfo& ToolInfo);
 void SetSceneFeedLibraryTool(TGLSceneToolInfo& ToolInfo, int32_t ToolID, const TNGCTools* Tools);
 // Joints, active offsets and tool offsets, in millimetres.
 void SetSceneFeedBoardPositions(TGLSceneAxesPositions& Positions, const ISceneFeedMachine& Machine);
+// During a scan: the board's joints and offsets; the probe modes (and any mode below 2)
+// draw the library's tool at the board's tool offsets, the laser modes the scan probe
+// with its beam at the laser's offsets, other modes no tool offsets and the tool record
+// as it came.
+void SetSceneFeedScan(TGLSceneAxesPositions& Positions, TGLSceneToolInfo& ToolInfo,
+                      const ISceneFeedMachine& Machine);
 // Positions and tool for the view from Machine. A read that raises leaves both records
 // initialised with the active offsets (when they can be read) and the default tool.
 void FeedPositionsAndToolInfo(const ISceneFeedMachine& Machine, TGLSceneAxesPositions& Positions,
                               TGLSceneToolInfo& ToolInfo);
+
+// The data monitor, tools library and scan activity of the running program.
+class TManagerSceneFeedMachine;
 
 class TDesktopSceneFeed {
 public:
@@ -103,6 +121,11 @@ public:
     IPositionSink* PositionSink() const { return FPositionSink.get(); }
     void SetPositionSink(std::unique_ptr<IPositionSink> Sink);
 
+    // The scan activity whose phase, mode, beam and laser offsets the feed reads with the
+    // data monitor (not owned; null: none, as before the desktop makes it and after it
+    // frees it).
+    void SetScanActivity(const TScan3DActivityManager* Activity);
+
     // What the feed reads (tests): null returns to the data monitor and tools library of
     // the manager.
     void SetMachine(const ISceneFeedMachine* Machine);
@@ -114,7 +137,7 @@ private:
 
     TCNCManager* FManager;
     TGLSceneFrame* FView;
-    std::unique_ptr<ISceneFeedMachine> FManagerMachine;
+    std::unique_ptr<TManagerSceneFeedMachine> FManagerMachine;
     const ISceneFeedMachine* FMachine = nullptr;
     std::unique_ptr<IPositionSink> FPositionSink;
     bool FWorkExtentsWereVisible = false;

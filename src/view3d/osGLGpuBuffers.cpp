@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <vector>
 
 void TGLVertexBuffer::Release(QOpenGLFunctions_3_3_Core& GL) {
@@ -18,13 +19,14 @@ void TGLVertexBuffer::Release(QOpenGLFunctions_3_3_Core& GL) {
 
 namespace {
 
-void Begin(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, size_t Bytes, const void* Data) {
+void Begin(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, size_t Bytes, const void* Data,
+           GLenum Usage = GL_STATIC_DRAW) {
     Buffer.Release(GL);
     GL.glGenVertexArrays(1, &Buffer.Vao);
     GL.glGenBuffers(1, &Buffer.Vbo);
     GL.glBindVertexArray(Buffer.Vao);
     GL.glBindBuffer(GL_ARRAY_BUFFER, Buffer.Vbo);
-    GL.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(Bytes), Data, GL_STATIC_DRAW);
+    GL.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(Bytes), Data, Usage);
     Buffer.Bytes = Bytes;
 }
 
@@ -48,15 +50,37 @@ void NodeLayout(QOpenGLFunctions_3_3_Core& GL) {
 
 } // namespace
 
-void UploadNodes(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer,
-                 std::span<const TCNCLinesNode> Nodes) {
+void UploadNodes(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, std::span<const TCNCLinesNode> Nodes,
+                 size_t Capacity) {
     Buffer.Release(GL);
-    if (Nodes.empty())
+    const size_t room = std::max(Capacity, Nodes.size());
+    if (room == 0)
         return;
-    Begin(GL, Buffer, Nodes.size_bytes(), Nodes.data());
+    if (room == Nodes.size()) {
+        Begin(GL, Buffer, Nodes.size_bytes(), Nodes.data());
+    } else {
+        // Room to grow into: the tail is written again and again.
+        Begin(GL, Buffer, room * sizeof(TCNCLinesNode), nullptr, GL_DYNAMIC_DRAW);
+        if (!Nodes.empty())
+            GL.glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(Nodes.size_bytes()), Nodes.data());
+    }
     NodeLayout(GL);
     Buffer.Count = GLsizei(Nodes.size());
     End(GL);
+}
+
+bool AppendNodes(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer,
+                 std::span<const TCNCLinesNode> Tail) {
+    if (Tail.empty())
+        return true;
+    const size_t used = size_t(Buffer.Count) * sizeof(TCNCLinesNode);
+    if (!Buffer.Vbo || used + Tail.size_bytes() > Buffer.Bytes)
+        return false;
+    GL.glBindBuffer(GL_ARRAY_BUFFER, Buffer.Vbo);
+    GL.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(used), GLsizeiptr(Tail.size_bytes()), Tail.data());
+    GL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    Buffer.Count += GLsizei(Tail.size());
+    return true;
 }
 
 void UploadLines(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TGLLines& Lines) {

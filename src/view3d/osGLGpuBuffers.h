@@ -24,9 +24,13 @@ struct TGLVertexBuffer {
     void Release(QOpenGLFunctions_3_3_Core& GL);
 };
 
-// Line or point nodes, 16 bytes each, from one contiguous array.
-void UploadNodes(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer,
-                 std::span<const TCNCLinesNode> Nodes);
+// Line or point nodes, 16 bytes each, from one contiguous array, in a buffer with room for
+// Capacity nodes (at least the nodes given).
+void UploadNodes(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, std::span<const TCNCLinesNode> Nodes,
+                 size_t Capacity = 0);
+// Nodes after the Count a buffer of UploadNodes holds; false (nothing sent) when its room
+// is too small.
+bool AppendNodes(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, std::span<const TCNCLinesNode> Tail);
 // A lines object's nodes block by block into one buffer, each block straight from where
 // its owner wrote it (a tool path's millions of nodes are never copied on the CPU).
 void UploadLines(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TGLLines& Lines);

@@ -319,8 +319,10 @@ void TGLSceneFrame::BuildScene() {
     ScanMesh = AddNode<TGLFreeForm>(ScanRoot, "ScanMesh");
     ScanMesh->SetVisible(false);
     {
-        // The scan mesh's "Phong" material.
+        // The scan mesh's "Phong" material, lit per fragment with its highlight. Seen from
+        // both sides: a scanned surface is open and is looked at from below as well.
         TGLMaterial m = ScanMesh->Material();
+        m.FaceCulling = fcNoCull;
         m.FrontProperties.Shininess = 20;
         m.BackProperties.Shininess = 20;
         m.FrontProperties.Emission = TGLColor{0.086f, 0.078f, 0.086f, 1};

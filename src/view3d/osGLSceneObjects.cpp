@@ -214,7 +214,7 @@ void TGLPoints::SetColor(TRGBA Value) {
             changed = true;
         }
     if (changed)
-        GeometryChanged();
+        PointsRewritten();
 }
 
 void TGLPoints::AddPoint(float X, float Y, float Z) {
@@ -226,15 +226,35 @@ void TGLPoints::AddPoint(float X, float Y, float Z, TRGBA Color) {
     GeometryChanged();
 }
 
+void TGLPoints::AddPoints(std::span<const TCNCLinesNode> Value) {
+    if (Value.empty())
+        return;
+    FPoints.insert(FPoints.end(), Value.begin(), Value.end());
+    GeometryChanged();
+}
+
 void TGLPoints::SetPoints(std::vector<TCNCLinesNode> Value) {
     FPoints = std::move(Value);
-    GeometryChanged();
+    PointsRewritten();
+}
+
+void TGLPoints::Reserve(size_t Count) {
+    if (Count <= FPoints.capacity())
+        return;
+    FPoints.reserve(Count);
+    // The viewer's buffer takes the new room at once, not at the first point beyond it.
+    PointsRewritten();
 }
 
 void TGLPoints::Clear() {
     if (FPoints.empty())
         return;
     FPoints.clear();
+    PointsRewritten();
+}
+
+void TGLPoints::PointsRewritten() {
+    ++FRewriteVersion;
     GeometryChanged();
 }
 

@@ -93,7 +93,9 @@ private:
 
 enum TGLPointStyle : uint8_t { psSquare, psRound };
 
-// Points of float x, y, z and an RGBA8 colour each; drawn with gl_PointSize.
+// Points of float x, y, z and an RGBA8 colour each; drawn with gl_PointSize. Points only
+// appended since the last frame reach the GPU as the new tail alone (a live scan adds a
+// few each tick to a cloud of millions); anything else that changes them sends them all.
 class TGLPoints : public TGLBaseSceneObject {
 public:
     explicit TGLPoints(const QString& AName = QString()) : TGLBaseSceneObject(AName) {}
@@ -116,11 +118,23 @@ public:
 
     void AddPoint(float X, float Y, float Z);
     void AddPoint(float X, float Y, float Z, TRGBA Color);
+    // Appends Value in one change.
+    void AddPoints(std::span<const TCNCLinesNode> Value);
     void SetPoints(std::vector<TCNCLinesNode> Value);
+    // Room for Count points, here and in the viewer's buffer, so that a growing cloud
+    // moves nothing until it passes Count.
+    void Reserve(size_t Count);
+    size_t Capacity() const { return FPoints.capacity(); }
+    // Empties the points and keeps the room.
     void Clear();
     const std::vector<TCNCLinesNode>& Points() const { return FPoints; }
+    // Moves whenever points already there change or go (not when points are appended):
+    // the viewer appends the tail to its buffer while this stays.
+    uint64_t RewriteVersion() const { return FRewriteVersion; }
 
 private:
+    void PointsRewritten();
+
     float FSize = 1;
     TGLPointStyle FStyle = psSquare;
     bool FDistanceAttenuation = false;
@@ -128,6 +142,7 @@ private:
     TGLBlendingMode FBlending = bmOpaque;
     TRGBA FColor{255, 255, 255, 255};
     std::vector<TCNCLinesNode> FPoints;
+    uint64_t FRewriteVersion = 1;
 };
 
 // ---- materials and meshes --------------------------------------------------------------

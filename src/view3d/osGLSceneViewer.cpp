@@ -255,6 +255,17 @@ bool TGLSceneViewer::Prepare(const TGLBaseSceneObject* Node) {
     if (entry.Kind == kind && entry.Version == Node->GeometryVersion() && entry.Data == data &&
         entry.Count == count)
         return true;
+    // Points only appended, in the same array: the tail goes after what the buffer holds.
+    if (points && entry.Kind == kind && entry.RewriteVersion == points->RewriteVersion() &&
+        entry.Data == data && count >= entry.Count && entry.Buffers.size() == 1) {
+        const auto tail = std::span<const TCNCLinesNode>(points->Points()).subspan(entry.Count);
+        if (AppendNodes(*this, entry.Buffers[0], tail)) {
+            FVertexBytesSent += tail.size_bytes();
+            entry.Version = Node->GeometryVersion();
+            entry.Count = count;
+            return true;
+        }
+    }
     FreeEntry(entry);
     entry.Kind = kind;
     entry.Version = Node->GeometryVersion();
@@ -263,14 +274,20 @@ bool TGLSceneViewer::Prepare(const TGLBaseSceneObject* Node) {
     if (lines) {
         entry.Buffers.resize(1);
         UploadLines(*this, entry.Buffers[0], *lines);
+        FVertexBytesSent += lines->NodeCount() * sizeof(TCNCLinesNode);
     } else if (points) {
         entry.Buffers.resize(1);
-        UploadNodes(*this, entry.Buffers[0], points->Points());
+        // With the array's room, so that appending stays cheap until it moves.
+        UploadNodes(*this, entry.Buffers[0], points->Points(), points->Capacity());
+        entry.RewriteVersion = points->RewriteVersion();
+        FVertexBytesSent += count * sizeof(TCNCLinesNode);
     } else if (mesh) {
         const auto& objects = mesh->MeshObjects();
         entry.Buffers.resize(objects.size());
-        for (size_t i = 0; i < objects.size(); ++i)
+        for (size_t i = 0; i < objects.size(); ++i) {
             UploadMesh(*this, entry.Buffers[i], objects[i]);
+            FVertexBytesSent += entry.Buffers[i].Bytes;
+        }
         if (!mesh->Material().Texture.isNull())
             entry.Texture = UploadTexture(*this, mesh->Material().Texture, false);
     } else if (sprite) {
@@ -614,6 +631,10 @@ void TGLSceneViewer::DrawMesh(const TGLMeshNode& Mesh, const QMatrix4x4& ModelVi
     program.setUniformValue("uBackAmbient", Vec(m.BackProperties.Ambient));
     program.setUniformValue("uBackDiffuse", Vec(m.BackProperties.Diffuse));
     program.setUniformValue("uBackEmission", Vec(m.BackProperties.Emission));
+    program.setUniformValue("uFrontSpecular", Vec(m.FrontProperties.Specular));
+    program.setUniformValue("uBackSpecular", Vec(m.BackProperties.Specular));
+    program.setUniformValue("uFrontShininess", m.FrontProperties.Shininess);
+    program.setUniformValue("uBackShininess", m.BackProperties.Shininess);
     program.setUniformValue("uSceneAmbient", SceneAmbient);
     program.setUniformValue("uLightCount", int(Lights.size()));
     for (size_t i = 0; i < Lights.size(); ++i) {

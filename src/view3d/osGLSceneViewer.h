@@ -53,6 +53,8 @@ public:
     void PrepareBuffers(const TGLBaseSceneObject* Root);
     // Bytes of vertex buffers the nodes of Root's subtree hold on the GPU.
     size_t BufferBytes(const TGLBaseSceneObject* Root) const;
+    // Bytes of vertex data sent to the GPU since creation (tests and benches).
+    uint64_t VertexBytesSent() const { return FVertexBytesSent; }
 
     QColor BackgroundColor() const { return FBackgroundColor; }
     void SetBackgroundColor(const QColor& Value);
@@ -102,6 +104,7 @@ private:
     struct TGpuEntry {
         size_t Kind = 0; // the node's class
         uint64_t Version = 0;
+        uint64_t RewriteVersion = 0; // points: the RewriteVersion the buffer holds
         const void* Data = nullptr;
         size_t Count = 0;
         std::vector<TGLVertexBuffer> Buffers;
@@ -179,6 +182,7 @@ private:
     const TGLOriginArrows* FGizmoImageOwner = nullptr;
     int FGizmoRenderCount = 0;
     GLenum FLastGLError = GL_NO_ERROR;
+    uint64_t FVertexBytesSent = 0;
 
     QColor FBackgroundColor = Qt::black;
     bool FFogEnabled = false;

@@ -42,8 +42,10 @@ void main() {
 )";
 
 // Omni lights without ambient of their own over the scene ambient; the back faces take
-// the back material and the turned normal. Unlit faces show diffuse plus emission. Vertex
-// colours or the texture stand in for the ambient and diffuse colours.
+// the back material and the turned normal. Lit per fragment: a material with a specular
+// colour gets the highlight of its shininess (the lights shine their diffuse colour in
+// it). Unlit faces show diffuse plus emission. Vertex colours or the texture stand in for
+// the ambient and diffuse colours.
 const char* const MeshFragment = R"(
 in vec3 vEyePos;
 in vec3 vNormal;
@@ -59,6 +61,10 @@ uniform vec4 uFrontEmission;
 uniform vec4 uBackAmbient;
 uniform vec4 uBackDiffuse;
 uniform vec4 uBackEmission;
+uniform vec4 uFrontSpecular;
+uniform vec4 uBackSpecular;
+uniform float uFrontShininess;
+uniform float uBackShininess;
 uniform int uLightCount;
 uniform vec3 uLightEyePos[4];
 uniform vec3 uLightDiffuse[4];
@@ -83,10 +89,16 @@ void main() {
         vec3 n = normalize(vNormal);
         if (!front)
             n = -n;
+        vec3 specular = front ? uFrontSpecular.rgb : uBackSpecular.rgb;
+        float shininess = front ? uFrontShininess : uBackShininess;
+        vec3 v = normalize(-vEyePos);
         c = emission.rgb + ambient.rgb * uSceneAmbient;
         for (int i = 0; i < uLightCount; ++i) {
             vec3 l = normalize(uLightEyePos[i] - vEyePos);
-            c += diffuse.rgb * uLightDiffuse[i] * max(dot(n, l), 0.0);
+            float d = dot(n, l);
+            c += diffuse.rgb * uLightDiffuse[i] * max(d, 0.0);
+            if (d > 0.0 && shininess > 0.0)
+                c += specular * uLightDiffuse[i] * pow(max(dot(reflect(-l, n), v), 0.0), shininess);
         }
     } else {
         c = diffuse.rgb + emission.rgb;

@@ -1,0 +1,150 @@
+// The 3D scan activity as the main window makes and frees it, connected to an emulated
+// board: made after the 3D view, drawing into the view's scan objects, idle in its first
+// phase, and freed while the board link still runs, before the manager detaches.
+
+#include "LinkTestSupport.h"
+#include "ZcDialogSeam.h"
+#include "ZcTestEnv.h"
+
+#include "osCNCManager.h"
+#include "osDesktopFrame.h"
+#include "osDesktopView.h"
+#include "osDialogUtils.h"
+#include "osGLSceneFrame.h"
+#include "osGLSceneObjects.h"
+#include "osGLSceneViewer.h"
+#include "osIDesktopManager.h"
+#include "osKavroDataMonitor.h"
+#include "osScan3DActivityManager.h"
+#include "osStartup.h"
+#include "osSysUtils.h"
+#include "osTargetKavroAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// What the program was like when the desktop said it made or freed the scan activity.
+struct TScanLifeEvent {
+    bool Made = false; // else freed
+    bool ViewExisted = false;
+    bool ManagerCycleRunning = false;
+    TConnectionState Connection = cncs_Disconnected;
+};
+
+std::vector<TScanLifeEvent>& ScanLife() {
+    static std::vector<TScanLifeEvent> events;
+    return events;
+}
+
+QtMessageHandler PreviousHandler = nullptr;
+
+// Looks at the program at the moment the desktop logs the activity's making or freeing.
+void WatchScanLife(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+    if (Context.category && qstrcmp(Context.category, "zc.desktop") == 0 &&
+        Text.contains(QLatin1String("3D scan activity"))) {
+        TScanLifeEvent e;
+        e.Made = Text.contains(QLatin1String("made"));
+        auto* frame = dynamic_cast<TDesktopFrame*>(DesktopManager);
+        e.ViewExisted = frame && frame->GLSceneFrame();
+        e.ManagerCycleRunning = CNCManager && CNCManager->UpdateTimerActive();
+        e.Connection = CNCManager ? CNCManager->GetConnectionState() : cncs_Disconnected;
+        ScanLife().push_back(e);
+    }
+    if (PreviousHandler)
+        PreviousHandler(Type, Context, Text);
+}
+
+class StartScan3DTest : public BoardTest {
+protected:
+    void SetUp() override {
+        BoardTest::SetUp();
+        const QString data = zctest::MakeSubDir(QStringLiteral("data"));
+        SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data});
+        zctest::TDialogSeam seam;
+        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
+        CNCManager = new TCNCManager();
+        ASSERT_TRUE(CNCManager->InitAndCheckPaths());
+        ASSERT_TRUE(CNCManager->InitAndCheckModules());
+        ScanLife().clear();
+        PreviousHandler = qInstallMessageHandler(&WatchScanLife);
+    }
+    void TearDown() override {
+        qInstallMessageHandler(PreviousHandler);
+        View.reset();
+        SafeFreeAndNil(CNCManager);
+        SetCommandLineArguments(QStringList());
+        BoardTest::TearDown();
+    }
+
+    void ConnectBoard() {
+        TTargetKavroAccess* access = CNCManager->TargetKavroAccess();
+        TTargetKavro* t = access->Lock();
+        PointAt(*t);
+        t->SetCachePath(CacheFolder());
+        t->Connect();
+        const int loaded = t->LoadSymbols(QString(), true);
+        access->Unlock();
+        ASSERT_EQ(loaded, 0);
+        access->SetRefreshDataEnabled(true);
+        ASSERT_EQ(CNCManager->GetConnectionState(), cncs_Connected);
+        for (TMonitorBlock block : {mbA, mbB, mbC})
+            CNCManager->KavroDataMonitor()->SetEnabledBlock(block, true);
+        ASSERT_TRUE(zctest::WaitUntil(
+            [&] { return CNCManager->KavroDataMonitor()->StateMachine() == smIdle; }, 10000));
+    }
+
+    std::unique_ptr<TDesktopView> View;
+};
+
+TEST_F(StartScan3DTest, MadeAfterTheViewFreedBeforeTheDetach) {
+    {
+        zctest::TDialogSeam seam;
+        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("CNC Board Settings"));
+        View = std::make_unique<TDesktopView>();
+    }
+    TDesktopFrame* desktop = View->DesktopFrame();
+    TGLSceneFrame* scene = desktop->GLSceneFrame();
+    ASSERT_TRUE(scene);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return scene->GLSceneViewer()->isValid(); }, 20000));
+
+    // Made once, with the 3D view already there.
+    ASSERT_EQ(ScanLife().size(), 1u);
+    EXPECT_TRUE(ScanLife()[0].Made);
+    EXPECT_TRUE(ScanLife()[0].ViewExisted);
+    TScan3DActivityManager* scan = DesktopManager->GetScan3DActivityManager();
+    ASSERT_TRUE(scan);
+    EXPECT_EQ(scan, desktop->GetScan3DActivityManager());
+    EXPECT_TRUE(scan->HasReferences());
+
+    // Connected and ticked as the scan page would: nothing starts by itself.
+    ASSERT_NO_FATAL_FAILURE(ConnectBoard());
+    scan->UpdateObjects();
+    EXPECT_EQ(scan->ScanPhase(), scph_None);
+    EXPECT_FALSE(scan->ScanDone());
+    EXPECT_TRUE(scene->ScanPoints->Points().empty());
+
+    // It holds the 3D view's own scan objects.
+    scene->ScanArea->AddNode(0, 0, 0);
+    scene->ScanArea->SetVisible(true);
+    scene->ScanPoints->AddPoint(1, 2, 3);
+    scan->ClearDataAndHide();
+    EXPECT_FALSE(scene->ScanArea->Visible());
+    EXPECT_TRUE(scene->ScanPoints->Points().empty());
+
+    // The main window goes: the activity is freed while the manager's cycle and the board
+    // link still run, then the manager detaches.
+    View.reset();
+    ASSERT_EQ(ScanLife().size(), 2u);
+    const TScanLifeEvent& freed = ScanLife()[1];
+    EXPECT_FALSE(freed.Made);
+    EXPECT_TRUE(freed.ManagerCycleRunning);
+    EXPECT_EQ(freed.Connection, cncs_Connected);
+    EXPECT_FALSE(CNCManager->UpdateTimerActive()) << "the manager detached after it";
+    EXPECT_EQ(DesktopManager, nullptr);
+}
+
+} // namespace
