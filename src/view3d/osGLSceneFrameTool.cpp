@@ -212,6 +212,8 @@ void TGLSceneFrame::PlaceTool(const QVector3D& T, float L) {
         ToolScanAnalog->SetPosition(T);
         ToolScanAnalogModel->SetPosition(0, 0, 0);
         ToolScanAnalogBeam->SetNode(1, 0, 0, -FToolInfo.LaserBeamHeight);
+        // a scan's clean-up hides the beam; the laser tool shows it again
+        ToolScanAnalogBeam->SetVisible(true);
     } else {
         const TNGCToolInfo& info = FToolInfo.Info;
         const float d = float(info.Diameter);

@@ -840,9 +840,8 @@ void TScan3DActivityManager::UpdateScan3DBlockDataInit() {
     const TProgramSettings* settings = FCNCManager ? FCNCManager->GetProgramSettings() : nullptr;
     FGLScanPoints->SetStyle(psSquare);
     FGLScanPoints->SetDepthWrite(true);
-    std::vector<TCNCLinesNode> room;
-    room.reserve(size_t(BoundedReservation(FScanMaxPoints, 1)));
-    FGLScanPoints->SetPoints(std::move(room));
+    FGLScanPoints->Clear();
+    FGLScanPoints->Reserve(size_t(BoundedReservation(FScanMaxPoints, 1)));
     if (settings && settings->ScanPointsColorMode == sccm_FullSpectrum) {
         FAxisZColored = true;
     } else {
@@ -872,31 +871,29 @@ void TScan3DActivityManager::UpdateScan3DBlockData() {
         store.Unlock();
         if (fresh.empty() || !FHasReferences)
             return;
-        // The scene is touched only outside the store's lock.
+        // The scene is touched only outside the store's lock, and once a tick: the
+        // viewer then uploads the new tail alone.
         const TScan3DManager& m = *FScanManager;
-        FGLScene->BeginUpdate();
-        try {
-            for (const TScan3DBlockData& d : fresh) {
-                const float x = float(d.MachineCoordX / 1000.0);
-                const float y = float(d.MachineCoordY / 1000.0);
-                const float z = float(d.MachineCoordZ / 1000.0);
-                if (!FAxisZColored) {
-                    FGLScanPoints->AddPoint(x, y, z);
-                    continue;
-                }
-                // The top of the scan volume red, its bottom violet.
-                double f = std::abs(double(d.MachineCoordZ) - m.ScanDataTop) / double(m.ScanSizeZ);
-                if (!(f <= 1))
-                    f = 1;
-                if (f < 0)
-                    f = 0;
-                FGLScanPoints->AddPoint(x, y, z, ColorToRGBA(SpectrumValueToColor(1 - f), 1.0f));
+        const TRGBA fixed = FGLScanPoints->Color();
+        std::vector<TCNCLinesNode> nodes;
+        nodes.reserve(fresh.size());
+        for (const TScan3DBlockData& d : fresh) {
+            const float x = float(d.MachineCoordX / 1000.0);
+            const float y = float(d.MachineCoordY / 1000.0);
+            const float z = float(d.MachineCoordZ / 1000.0);
+            if (!FAxisZColored) {
+                nodes.push_back(TCNCLinesNode{x, y, z, fixed});
+                continue;
             }
-        } catch (...) {
-            FGLScene->EndUpdate();
-            throw;
+            // The top of the scan volume red, its bottom violet.
+            double f = std::abs(double(d.MachineCoordZ) - m.ScanDataTop) / double(m.ScanSizeZ);
+            if (!(f <= 1))
+                f = 1;
+            if (f < 0)
+                f = 0;
+            nodes.push_back(TCNCLinesNode{x, y, z, ColorToRGBA(SpectrumValueToColor(1 - f), 1.0f)});
         }
-        FGLScene->EndUpdate();
+        FGLScanPoints->AddPoints(nodes);
     } catch (...) {
         qCWarning(lcView3D).noquote() << "scan: live points:" << CurrentExceptionText();
     }
