@@ -1,6 +1,7 @@
 // Compiler figures: a 1,000,000-line 3D surfacing raster, the canonical bytes
 // per linear move, and the delay from an abort request to the return.
 
+#include "BenchFiles.h"
 #include "cnccore.h"
 #include "RasterProgram.h"
 
@@ -21,27 +22,10 @@
 
 namespace {
 
-std::string Folder() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/cnccore-bench-XXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    return dir;
-}
-
-void Write(const std::string& path, const std::string& text) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-}
-
 bool InitCompiler() {
-    const std::string dir = Folder();
-    Write(dir + "/board.par", "");
-    Write(dir + "/board.tol", "Slot\tToolId\r\n\r\n");
+    const std::string dir = BenchFolder("cnccore-bench");
+    BenchWrite(dir + "/board.par", "");
+    BenchWrite(dir + "/board.tol", "Slot\tToolId\r\n\r\n");
     return ZelvaneCncCompilerInit((dir + "/board.par").c_str(), (dir + "/board.tol").c_str(), "", "", "",
                                   7) == 0;
 }
@@ -50,8 +34,8 @@ const std::string& RasterFile(int lines) {
     static std::string path;
     if (!path.empty())
         return path;
-    path = Folder() + "/raster.ngc";
-    Write(path, zcbench::RasterText(lines));
+    path = BenchFolder("cnccore-bench") + "/raster.ngc";
+    BenchWrite(path, zcbench::RasterText(lines));
     return path;
 }
 
@@ -126,8 +110,8 @@ BENCHMARK(BM_ToolRaster)
     ->ReportAggregatesOnly(true);
 
 void BM_AbortLatency(benchmark::State& state) {
-    const std::string file = Folder() + "/endless.ngc";
-    Write(file, "#1 = 0\nWHILE [1] DO1\n#1 = #1 + 1\nEND1\n");
+    const std::string file = BenchFolder("cnccore-bench") + "/endless.ngc";
+    BenchWrite(file, "#1 = 0\nWHILE [1] DO1\n#1 = #1 + 1\nEND1\n");
     if (!InitCompiler()) {
         state.SkipWithError("init failed");
         return;
@@ -153,7 +137,7 @@ BENCHMARK(BM_AbortLatency)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iter
 // One compile step of a running job: a 100,000-line program with a probe every
 // 1000 lines, 99 answers handed back, stopping at the last request.
 void BM_ReplayStep(benchmark::State& state) {
-    const std::string file = Folder() + "/probing.ngc";
+    const std::string file = BenchFolder("cnccore-bench") + "/probing.ngc";
     std::string text = "G21 G90 G1 F2000\n";
     char buf[96];
     for (int i = 0; i < 100000; ++i) {
@@ -165,7 +149,7 @@ void BM_ReplayStep(benchmark::State& state) {
         }
     }
     text += "M2\n";
-    Write(file, text);
+    BenchWrite(file, text);
     ZelvaneCncCompilerSetParameter("enable_external_data_handling", 1, "0");
     if (!InitCompiler() || ZelvaneCncCompilerCompileFromFile(file.c_str(), 0, 0) != 0) {
         state.SkipWithError("first compile failed");

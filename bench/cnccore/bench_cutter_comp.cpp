@@ -3,6 +3,7 @@
 // with and without compensation at several lengths (the queue holds a few
 // commands, so the difference must not grow with the program).
 
+#include "BenchFiles.h"
 #include "cnccore.h"
 #include "RasterProgram.h"
 
@@ -17,39 +18,22 @@
 
 namespace {
 
-std::string Folder() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/cnccore-comp-bench-XXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    return dir;
-}
-
-void Write(const std::string& path, const std::string& text) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-}
-
 // Tool 1: diameter 0.1 mm, half the raster's row spacing, so the turns at the
 // row ends are inside corners that still meet.
 bool InitCompiler() {
-    const std::string dir = Folder();
-    Write(dir + "/board.par", "");
-    Write(dir + "/board.tol", "Slot\tToolId\tType\tDiameter\tX\tY\tZ\tP1\tP2\tP3\r\n\r\n"
-                              "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n"
-                              "1\t1\t1\t0.1\t0\t0\t0\t0\t0\t0\r\n");
+    const std::string dir = BenchFolder("cnccore-comp-bench");
+    BenchWrite(dir + "/board.par", "");
+    BenchWrite(dir + "/board.tol", "Slot\tToolId\tType\tDiameter\tX\tY\tZ\tP1\tP2\tP3\r\n\r\n"
+                                   "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n"
+                                   "1\t1\t1\t0.1\t0\t0\t0\t0\t0\t0\r\n");
     return ZelvaneCncCompilerInit((dir + "/board.par").c_str(), (dir + "/board.tol").c_str(), "", "", "",
                                   7) == 0;
 }
 
 // The raster, with "G41 D1" after its first line when compensated.
 std::string RasterFile(int lines, bool compensated) {
-    const std::string path =
-        Folder() + "/raster-" + std::to_string(lines) + (compensated ? "-g41" : "") + ".ngc";
+    const std::string path = BenchFolder("cnccore-comp-bench") + "/raster-" + std::to_string(lines) +
+                             (compensated ? "-g41" : "") + ".ngc";
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
         std::fclose(f);
         return path;
@@ -57,7 +41,7 @@ std::string RasterFile(int lines, bool compensated) {
     std::string text = zcbench::RasterText(lines);
     if (compensated)
         text.insert(text.find('\n') + 1, "G41 D1\n");
-    Write(path, text);
+    BenchWrite(path, text);
     return path;
 }
 

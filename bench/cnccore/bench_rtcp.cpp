@@ -3,6 +3,7 @@
 // programmed move, moves emitted per programmed move), and the 1,000,000-line
 // raster plain, rotated (G68) and scaled (G51).
 
+#include "BenchFiles.h"
 #include "cnccore.h"
 #include "RasterProgram.h"
 
@@ -16,27 +17,10 @@
 
 namespace {
 
-std::string Folder() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/cnccore-rtcp-bench-XXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    return dir;
-}
-
-void Write(const std::string& path, const std::string& text) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-}
-
 bool InitCompiler(uint32_t mask) {
-    const std::string dir = Folder();
-    Write(dir + "/board.par", "");
-    Write(dir + "/board.tol", "Slot\tToolId\r\n\r\n");
+    const std::string dir = BenchFolder("cnccore-rtcp-bench");
+    BenchWrite(dir + "/board.par", "");
+    BenchWrite(dir + "/board.tol", "Slot\tToolId\r\n\r\n");
     return ZelvaneCncCompilerInit((dir + "/board.par").c_str(), (dir + "/board.tol").c_str(), "", "", "",
                                   mask) == 0;
 }
@@ -88,8 +72,8 @@ struct Linked {
 void BM_CompileRtcp(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
     const bool coarse = state.range(1) != 0;
-    const std::string file = Folder() + "/rtcp.ngc";
-    Write(file, RtcpText(lines, coarse));
+    const std::string file = BenchFolder("cnccore-rtcp-bench") + "/rtcp.ngc";
+    BenchWrite(file, RtcpText(lines, coarse));
     Linked machine;
     ZelvaneCncCompilerSetParameter("feature:enable_rtcp", 1, "1");
     if (!InitCompiler(63)) {
@@ -136,8 +120,8 @@ void BM_CompileRasterTransformed(benchmark::State& state) {
     const int lines = 1000000;
     const int kind = static_cast<int>(state.range(0));
     const char* prefix[] = {"", "G68 X0 Y0 R30\n", "G51 X0 Y0 Z0 P2\n"};
-    const std::string file = Folder() + "/raster" + std::to_string(kind) + ".ngc";
-    Write(file, prefix[kind] + zcbench::RasterText(lines));
+    const std::string file = BenchFolder("cnccore-rtcp-bench") + "/raster" + std::to_string(kind) + ".ngc";
+    BenchWrite(file, prefix[kind] + zcbench::RasterText(lines));
     if (!InitCompiler(7)) {
         state.SkipWithError("init failed");
         return;
