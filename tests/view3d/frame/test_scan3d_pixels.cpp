@@ -7,6 +7,7 @@
 
 #include "osGLScene.h"
 #include "osGLSceneObjects.h"
+#include "osScan3DManager.h"
 #include "osScan3DUtils.h"
 
 #include <QImage>
@@ -70,42 +71,24 @@ protected:
         };
     }
 
-    // The scan mesh as a scan hands it over: cells of Step mm from the origin, six vertices
-    // each, every vertex at the height of its node; in full spectrum each vertex coloured
-    // by its node's height (lowest violet, highest red), else no colours.
+    // The scan mesh built by the scan manager from a probe scan of (Cells + 1) lines of
+    // (Cells + 1) samples, Step mm apart from the origin, each sample at Height (mm) of its
+    // node; in full spectrum coloured by height (lowest violet, highest red), else MeshColor.
     void SetScanMesh(int Cells, float Step, const std::function<float(int, int)>& Height, bool FullSpectrum) {
-        float lo = Height(0, 0), hi = lo;
+        TScan3DManager scan;
+        const int32_t step = int32_t(std::lround(Step * 1000));
+        scan.ScanMode = 1;
+        scan.ScanAxis = 0;
+        scan.ScanSizeX = scan.ScanSizeY = Cells * step;
+        scan.ScanResolutionX = scan.ScanResolutionY = step;
         for (int b = 0; b <= Cells; ++b)
-            for (int a = 0; a <= Cells; ++a) {
-                lo = std::min(lo, Height(a, b));
-                hi = std::max(hi, Height(a, b));
-            }
-        const float range = hi > lo ? hi - lo : 1;
-        TGLMeshObject mesh;
-        auto node = [&](int A, int B) { return QVector3D(A * Step, B * Step, Height(A, B)); };
-        auto add = [&](int A, int B) {
-            mesh.Vertices.push_back(node(A, B));
-            if (FullSpectrum)
-                mesh.Colors.push_back(ToRGBA(SpectrumValueToColor((Height(A, B) - lo) / range)));
-        };
-        for (int i = 0; i < Cells; ++i)
-            for (int j = 0; j < Cells; ++j) {
-                for (const auto& [a, b] :
-                     {std::pair{j, i}, {j + 1, i}, {j + 1, i + 1}, {j + 1, i + 1}, {j, i + 1}, {j, i}}) {
-                    add(a, b);
-                }
-            }
-        for (size_t t = 0; t < mesh.TriangleCount(); ++t) {
-            const QVector3D* v = &mesh.Vertices[3 * t];
-            mesh.FaceNormals.push_back(QVector3D::crossProduct(v[1] - v[0], v[2] - v[0]).normalized());
-        }
-        Frame->BeginUpdate();
-        TGLMaterial m = Frame->ScanMesh->Material();
-        m.FrontProperties.Diffuse = FullSpectrum ? TGLColor{0.8f, 0.8f, 0.8f, 1} : ColorToGLColor(MeshColor);
-        Frame->ScanMesh->SetMaterial(m);
-        Frame->ScanMesh->SetMeshObjects({std::move(mesh)});
-        Frame->ScanMesh->SetVisible(true);
-        Frame->EndUpdate();
+            for (int a = 0; a <= Cells; ++a)
+                scan.ScanData()->AddData(
+                    0, TScan3DBlockData{a * step, b * step, int32_t(std::lround(Height(a, b) * 1000))});
+        scan.SetScanMeshColorMode(FullSpectrum ? sccm_FullSpectrum : sccm_FixedColor);
+        scan.SetScanMeshColor(MeshColor);
+        ASSERT_TRUE(scan.CreateMesh(Frame->GLScene(), Frame->ScanMesh, true, scfm_None));
+        ASSERT_TRUE(Frame->ScanMesh->Visible());
     }
 
     static constexpr TColor Background = 0x404040;
