@@ -217,6 +217,8 @@ std::vector<ErrorCase> Cases() {
         {"drilling_cycle_in_tilted_plane", "G68.2 I30\nG81 X1 Y1 R1 Z-1 F100\n", 285, 2},
         {"unused_r_with_g68_2", "G68.2 I30 R2\n", 151, 1},
         {"rtcp_without_a_linked_machine", "G43.4 H1\n", 373, 1},
+        {"compensation_in_tilted_plane", "G68.2 I30\nG41.1 D2\n", 371, 2},
+        {"tilted_plane_under_compensation", "G41.1 D2\nG68.2 I30\n", 371, 2},
         {"rtcp_option_on_without_a_linked_machine",
          "G0 X1\nG43.7 Z1\n",
          373,
