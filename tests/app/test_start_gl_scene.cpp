@@ -94,18 +94,8 @@ protected:
     // The desktop follows the connection; the monitor's blocks are subscribed as the
     // connect command does.
     void ConnectBoard() {
-        TTargetKavroAccess* access = CNCManager->TargetKavroAccess();
-        TTargetKavro* t = access->Lock();
-        PointAt(*t);
-        t->SetCachePath(CacheFolder());
-        t->Connect();
-        const int loaded = t->LoadSymbols(QString(), true);
-        access->Unlock();
-        ASSERT_EQ(loaded, 0);
-        access->SetRefreshDataEnabled(true);
+        ConnectMonitor(*CNCManager->TargetKavroAccess(), *CNCManager->KavroDataMonitor());
         ASSERT_EQ(CNCManager->GetConnectionState(), cncs_Connected);
-        for (TMonitorBlock block : {mbA, mbB, mbC})
-            CNCManager->KavroDataMonitor()->SetEnabledBlock(block, true);
         ASSERT_TRUE(zctest::WaitUntil(
             [&] { return CNCManager->KavroDataMonitor()->StateMachine() == smIdle; }, 10000));
     }

@@ -77,19 +77,7 @@ protected:
     }
     // The desktop follows the connection; the monitor's blocks are subscribed as the
     // connect command does.
-    void ConnectBoard() {
-        TTargetKavroAccess* access = CNCManager->TargetKavroAccess();
-        TTargetKavro* t = access->Lock();
-        PointAt(*t);
-        t->SetCachePath(CacheFolder());
-        t->Connect();
-        const int loaded = t->LoadSymbols(QString(), true);
-        access->Unlock();
-        ASSERT_EQ(loaded, 0);
-        access->SetRefreshDataEnabled(true);
-        for (TMonitorBlock block : {mbA, mbB, mbC})
-            CNCManager->KavroDataMonitor()->SetEnabledBlock(block, true);
-    }
+    void ConnectBoard() { ConnectMonitor(*CNCManager->TargetKavroAccess(), *CNCManager->KavroDataMonitor()); }
     // The desktop on the stand-in work page.
     TStripsPage* ShowWorkPage() {
         View->DesktopFrame()->SetViewMode(vwmd_ProjectWork);

@@ -2,6 +2,7 @@
 // An emulated board per test on a free loopback port, and the link objects pointed at it.
 
 #include "osClock.h"
+#include "osKavroDataMonitor.h"
 #include "osNumberFormat.h"
 #include "osTargetKavro.h"
 #include "osTargetKavroAccess.h"
@@ -78,6 +79,14 @@ public:
             ~Unlock() { a.Unlock(); }
         } unlock{access};
         ConnectWithSymbols(*target);
+    }
+    // The polling thread connected with blocks A to C of the monitor subscribed, as the
+    // connect command leaves them.
+    void ConnectMonitor(TTargetKavroAccess& access, TKavroDataMonitor& monitor) {
+        ConnectWithSymbols(access);
+        access.SetRefreshDataEnabled(true);
+        for (TMonitorBlock block : {mbA, mbB, mbC})
+            monitor.SetEnabledBlock(block, true);
     }
     std::unique_ptr<TTargetKavro> ConnectedTarget() {
         auto target = std::make_unique<TTargetKavro>();
