@@ -11,13 +11,6 @@
 
 namespace {
 
-enum TInputField {
-#define ZC_MONITOR_ENUM(Name, Type, Block, Word, First, Count, Guard, Indices) mf_##Name,
-    ZC_MONITOR_INPUT_FIELDS(ZC_MONITOR_ENUM)
-#undef ZC_MONITOR_ENUM
-        mf_Count
-};
-
 template <class T> constexpr uint8_t WidthOf() {
     if constexpr (std::is_same_v<T, bool>)
         return 1;
@@ -391,6 +384,36 @@ QString TKavroDataMonitor::CncFirmwareOSName() const {
         name += QChar(char16_t(c));
     }
     return name;
+}
+
+TKavroDataMonitorReadings TKavroDataMonitor::Readings() const {
+    TKavroDataMonitorReadings r;
+    r.FState = StateMachine();
+    for (TMonitorBlock block : {mbA, mbB, mbC, mbD})
+        r.FHasValueBlock[block] = HasValueBlock(block);
+    for (int field = 0; field < mf_Count; ++field) {
+        const int indices = std::max<int>(1, Fields[field].Indices);
+        for (int index = 0; index < indices; ++index)
+            r.FValues[size_t(field)][size_t(index)] = GuardedField(field, index);
+    }
+    for (int i = 0; i < TKavroDataMonitorReadings::MaxIndices; ++i) {
+        r.FJointPosition[size_t(i)] = JointPosition(i);
+        r.FTCPPosition[size_t(i)] = TCPPosition(i);
+    }
+    for (int i = 0; i < 3; ++i) {
+        r.FTargetTCP[size_t(i)] = TargetTCP(i);
+        r.FCustomValueRef[size_t(i)] = CustomValueRef(i + 1);
+    }
+    r.FParametersUpdateAllowed = ParametersUpdateAllowed();
+    for (int i = 1; i <= TKavroDataMonitorReadings::AuxOutputs; ++i)
+        r.FAuxOutput[size_t(i - 1)] = AuxOutput(i);
+    r.FSpindleRotation = GetSpindleRotation();
+    {
+        std::lock_guard guard(FMonitorILock);
+        for (int w = 0; w < OutputWords && w < int(FMonitorIProcMemI.size()); ++w)
+            r.FOutput[size_t(w)] = FMonitorIProcMemI[size_t(w)];
+    }
+    return r;
 }
 
 // ---- output area ----

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 enum TProcessMemoryState { pmstUndefined, pmstUpdated };
 
@@ -250,6 +251,106 @@ struct TMonitorFieldLayout {
     F(JogInterpolatedDistanceC, int32_t, 16, 0, 32)                                                          \
     F(EV715ConnectedAndValidData, bool, 21, 0, 1)
 
+// The input fields by their place in the layout table.
+enum TMonitorInputField : uint16_t {
+#define ZC_MONITOR_ENUM(Name, Type, Block, Word, First, Count, Guard, Indices) mf_##Name,
+    ZC_MONITOR_INPUT_FIELDS(ZC_MONITOR_ENUM)
+#undef ZC_MONITOR_ENUM
+        mf_Count
+};
+
+// Everything the monitor's getters answered at one moment, frozen: what one machine
+// cycle reads agrees with itself however the board moves meanwhile. The getters keep
+// the monitor's names and index rules (an index out of range answers 0).
+class TKavroDataMonitorReadings {
+public:
+    static constexpr int MaxIndices = 6;
+    static constexpr int AuxOutputs = 32;
+    static constexpr int OutputWords = 29;
+
+    TStateMachine StateMachine() const { return FState; }
+    bool HasValueBlock(TMonitorBlock Block) const { return FHasValueBlock[Block]; }
+    bool HasValueBlockA() const { return FHasValueBlock[mbA]; }
+    bool HasValueBlockB() const { return FHasValueBlock[mbB]; }
+    bool HasValueBlockC() const { return FHasValueBlock[mbC]; }
+    bool HasValueBlockD() const { return FHasValueBlock[mbD]; }
+
+#define ZC_MONITOR_READING_GETTER(Name, Type, Block, Word, First, Count, Guard, Indices)                     \
+    Type Name(int Index = 0) const {                                                                         \
+        if constexpr (std::is_same_v<Type, bool>)                                                            \
+            return Value(mf_##Name, Indices, Index) != 0;                                                    \
+        else                                                                                                 \
+            return Type(Value(mf_##Name, Indices, Index));                                                   \
+    }
+    ZC_MONITOR_INPUT_FIELDS(ZC_MONITOR_READING_GETTER)
+#undef ZC_MONITOR_READING_GETTER
+
+    int32_t JointPosition(int Index) const {
+        return Axis(FJointPosition, Index);
+    }
+    int32_t TCPPosition(int Index) const {
+        return Axis(FTCPPosition, Index);
+    }
+    int32_t TargetTCP(int Index) const {
+        return Index >= 0 && Index < 3 ? FTargetTCP[size_t(Index)] : Target(Index);
+    }
+    bool ParametersUpdateAllowed() const {
+        return FParametersUpdateAllowed;
+    }
+    // Index 1 to 32.
+    bool AuxOutput(int Index) const {
+        return Index >= 1 && Index <= AuxOutputs && FAuxOutput[size_t(Index - 1)];
+    }
+    // Index 1 to 3.
+    int32_t CustomValueRef(int Index) const {
+        return Index >= 1 && Index <= 3 ? FCustomValueRef[size_t(Index - 1)] : 0;
+    }
+    bool IsCompensationActive() const {
+        return ToolOffsetX() != 0 || ToolOffsetY() != 0 || ToolOffsetZ() != 0;
+    }
+    int GetSpindleRotation() const {
+        return FSpindleRotation;
+    }
+
+    // The output area as the program's setters left it.
+#define ZC_MONITOR_READING_OUTPUT(Name, Type, Word, First, Count)                                            \
+    Type Name() const {                                                                                      \
+        if constexpr (std::is_same_v<Type, bool>)                                                            \
+            return OutputBits(Word, First, Count) != 0;                                                      \
+        else                                                                                                 \
+            return Type(OutputBits(Word, First, Count));                                                     \
+    }
+    ZC_MONITOR_OUTPUT_FIELDS(ZC_MONITOR_READING_OUTPUT)
+#undef ZC_MONITOR_READING_OUTPUT
+
+private:
+    friend class TKavroDataMonitor;
+    int32_t Value(TMonitorInputField Field, int Indices, int Index) const {
+        if (Indices == 0)
+            return FValues[Field][0];
+        return Index >= 0 && Index < Indices ? FValues[Field][size_t(Index)] : 0;
+    }
+    static int32_t Axis(const std::array<int32_t, MaxIndices>& Values, int Index) {
+        return Index >= 0 && Index < MaxIndices ? Values[size_t(Index)] : 0;
+    }
+    int32_t OutputBits(int Word, int First, int Count) const {
+        const uint32_t mask = Count >= 32 ? 0xFFFFFFFFu : ((1u << Count) - 1u);
+        return int32_t((uint32_t(FOutput[size_t(Word)]) >> First) & mask);
+    }
+
+    TStateMachine FState = smDisconnected;
+    std::array<bool, 4> FHasValueBlock{};
+    std::array<std::array<int32_t, MaxIndices>, mf_Count> FValues{};
+    std::array<int32_t, MaxIndices> FJointPosition{};
+    std::array<int32_t, MaxIndices> FTCPPosition{};
+    std::array<int32_t, 3> FTargetTCP{};
+    bool FParametersUpdateAllowed = false;
+    std::array<bool, AuxOutputs> FAuxOutput{};
+    std::array<int32_t, 3> FCustomValueRef{};
+    int FSpindleRotation = 1;
+    std::array<int32_t, OutputWords> FOutput{};
+};
+
 class TKavroDataMonitor {
 public:
     static constexpr int BlockWords = 49;
@@ -328,6 +429,9 @@ public:
     QString CncHardwareVersion() const;
     QString CncFirmwareOSChecksum() const;
     QString CncFirmwareOSName() const;
+    // Every input getter's answer now, and the output area, in one record (main thread:
+    // reading the state may stop the simulator, as StateMachine does).
+    TKavroDataMonitorReadings Readings() const;
 
     // Output area.
     void MonitorILock() {

@@ -45,6 +45,8 @@ struct TSymbolInfo {
 };
 using PSymbolInfo = TSymbolInfo*;
 
+class TBoardLockGuard;
+
 class TTargetKavroAccess {
 public:
     TTargetKavroAccess();
@@ -135,4 +137,47 @@ private:
     std::unique_ptr<TThreadTargetKavro> FThreadTargetKavro;
     uint32_t FValuesUpdateCounter = 0;
     int FValuesUpdateTime = 0;
+};
+
+// The board lock for one exchange with the board: taken on construction, given back
+// however the scope ends, and the only way to reach the locked connection. Never wait
+// for the main thread while holding it (Release() hands it back for such a wait).
+class [[nodiscard]] TBoardLockGuard {
+public:
+    explicit TBoardLockGuard(TTargetKavroAccess& Access) : FAccess(Access), FTarget(Access.Lock()) {}
+    ~TBoardLockGuard() {
+        if (FHeld)
+            FAccess.Unlock();
+    }
+    TBoardLockGuard(const TBoardLockGuard&) = delete;
+    TBoardLockGuard& operator=(const TBoardLockGuard&) = delete;
+
+    TTargetKavro& Target() const { return *FTarget; }
+    TTargetKavro* operator->() const { return FTarget; }
+    TTargetKavro& operator*() const { return *FTarget; }
+
+    // Leaves the lock for the life of the answered object and takes it again at its end,
+    // also when an exception passes.
+    class [[nodiscard]] TReleased {
+    public:
+        explicit TReleased(TBoardLockGuard& Guard) : FGuard(Guard) {
+            FGuard.FAccess.Unlock();
+            FGuard.FHeld = false;
+        }
+        ~TReleased() {
+            FGuard.FAccess.Lock();
+            FGuard.FHeld = true;
+        }
+        TReleased(const TReleased&) = delete;
+        TReleased& operator=(const TReleased&) = delete;
+
+    private:
+        TBoardLockGuard& FGuard;
+    };
+    TReleased Release() { return TReleased(*this); }
+
+private:
+    TTargetKavroAccess& FAccess;
+    TTargetKavro* FTarget;
+    bool FHeld = true;
 };

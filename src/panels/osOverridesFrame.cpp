@@ -47,7 +47,7 @@ constexpr int kRightMargin = 15;
 constexpr double kButtonsRadius = 16;
 
 QString OverrideName(TOverrideKind Kind) {
-    return QString::fromLatin1(kOverrides[Kind].Name);
+    return OverrideShortName(Kind);
 }
 
 // The board lock for both writes of a change; released on every path.
@@ -67,25 +67,6 @@ private:
 } // namespace
 
 // ---------------------------------------------------------------------------
-
-QString OverrideShortName(TOverrideKind Kind) {
-    return OverrideName(Kind);
-}
-QString OverrideValueSymbol(TOverrideKind Kind) {
-    return QStringLiteral("INTFMON.") + OverrideName(Kind) + QStringLiteral("Override");
-}
-QString OverrideChangeEventSymbol(TOverrideKind Kind) {
-    return OverrideValueSymbol(Kind) + QStringLiteral("ChangeEvent");
-}
-QString OverrideMinParameter(TOverrideKind Kind) {
-    return OverrideName(Kind) + QStringLiteral("OverrideMin");
-}
-QString OverrideMaxParameter(TOverrideKind Kind) {
-    return OverrideName(Kind) + QStringLiteral("OverrideMax");
-}
-QString OverrideModeParameter(TOverrideKind Kind) {
-    return OverrideName(Kind) + QStringLiteral("OverrideControlMode");
-}
 
 std::array<int, ovrk_Count> OverridesLayout(const std::array<bool, ovrk_Count>& Visible) {
     std::array<int, ovrk_Count> slotOf;

@@ -9,6 +9,7 @@
 #include "osAvailableFeatures.h"
 #include "osCNCTypes.h"
 #include "osIUpdateFrame.h"
+#include "osOverrideWriter.h"
 
 #include <QFont>
 #include <QLabel>
@@ -24,31 +25,6 @@ class TAggKnob;
 class TComponentsHashManager;
 class TTargetKavroAccess;
 enum TStateMachine : uint8_t;
-
-// ---------------------------------------------------------------------------
-// The overrides, by the order of the monitor's fields.
-
-enum TOverrideKind {
-    ovrk_Fast,
-    ovrk_Feed,
-    ovrk_Jog,
-    ovrk_Spindle,
-    ovrk_XFw,
-    ovrk_XBw,
-    ovrk_PlasmaPower,
-    ovrk_PlasmaVoltage,
-    ovrk_Count
-};
-
-// "Fast", "Feed", "Jog", "Spindle", "XFw", "XBw", "PlasmaPower", "PlasmaVoltage".
-QString OverrideShortName(TOverrideKind Kind);
-// "INTFMON.<Name>Override" and "INTFMON.<Name>OverrideChangeEvent".
-QString OverrideValueSymbol(TOverrideKind Kind);
-QString OverrideChangeEventSymbol(TOverrideKind Kind);
-// The board parameters "<Name>OverrideMin", "...Max" and "...ControlMode".
-QString OverrideMinParameter(TOverrideKind Kind);
-QString OverrideMaxParameter(TOverrideKind Kind);
-QString OverrideModeParameter(TOverrideKind Kind);
 
 // ---------------------------------------------------------------------------
 // The rules, without widgets.

@@ -202,6 +202,48 @@ TEST_F(DataMonitorTest, EveryFieldOfTheLayoutDecodesFromTheBoardWords) {
     }
 }
 
+// What one machine cycle reads: every getter's answer, frozen while the board moves on.
+TEST_F(DataMonitorTest, ReadingsAnswerAsTheGettersAndStayAsTaken) {
+    std::vector<int32_t> words = Pattern(false);
+    words[44] = 0x5; // AUX 1 and 3
+    SetMonitorWords(words);
+    CopyAllBlocks();
+    host.aux = 3;
+    host.axes = 63 & ~4; // Z off: its guarded fields answer 0
+    const TKavroDataMonitorReadings r = monitor->Readings();
+    EXPECT_EQ(r.StateMachine(), monitor->StateMachine());
+#define ZC_EXPECT_READING(Name, Type, Block, Word, First, Count, Guard, Indices)                             \
+    for (int i = -1; i <= Indices; ++i)                                                                      \
+        EXPECT_EQ(r.Name(i), monitor->Name(i)) << #Name << "(" << i << ")";
+    ZC_MONITOR_INPUT_FIELDS(ZC_EXPECT_READING)
+#undef ZC_EXPECT_READING
+    for (int i = -1; i <= 6; ++i) {
+        EXPECT_EQ(r.JointPosition(i), monitor->JointPosition(i)) << i;
+        EXPECT_EQ(r.TCPPosition(i), monitor->TCPPosition(i)) << i;
+        EXPECT_EQ(r.TargetTCP(i), monitor->TargetTCP(i)) << i;
+    }
+    for (int i = 0; i <= 33; ++i)
+        EXPECT_EQ(r.AuxOutput(i), monitor->AuxOutput(i)) << i;
+    for (int i = 0; i <= 4; ++i)
+        EXPECT_EQ(r.CustomValueRef(i), monitor->CustomValueRef(i)) << i;
+    EXPECT_EQ(r.ParametersUpdateAllowed(), monitor->ParametersUpdateAllowed());
+    EXPECT_EQ(r.GetSpindleRotation(), monitor->GetSpindleRotation());
+    EXPECT_EQ(r.IsCompensationActive(), monitor->IsCompensationActive());
+    for (TMonitorBlock b : {mbA, mbB, mbC, mbD})
+        EXPECT_EQ(r.HasValueBlock(b), monitor->HasValueBlock(b));
+    monitor->SetJogPulseDistance(-7);
+    EXPECT_EQ(monitor->Readings().JogPulseDistance(), -7);
+
+    // The board moves on: the monitor follows, the readings taken before do not.
+    const int16_t feed = r.FeedOverride();
+    words[32] = int32_t((uint32_t(words[32]) & 0xFFFFu) | (uint32_t(uint16_t(feed + 1)) << 16));
+    SetMonitorWords(words);
+    ASSERT_TRUE(WaitForCycles(2));
+    ASSERT_TRUE(IsValidSymbolValueState(monitor->UpdateBlockA(0)));
+    EXPECT_EQ(monitor->FeedOverride(), int16_t(feed + 1));
+    EXPECT_EQ(r.FeedOverride(), feed);
+}
+
 TEST_F(DataMonitorTest, IdentityTextsOfBlockD) {
     struct Case {
         int32_t w3, w4, w5, w6, w7;
