@@ -116,7 +116,7 @@ struct Pipeline {
 
     // As the connect action does it: the state followed, the symbols loaded, polling on.
     void Connect(const QString& cache) {
-        manager->FollowBoardConnectionState(true);
+        manager->FollowBoardConnectionState();
         TTargetKavroAccess* access = manager->TargetKavroAccess();
         TTargetKavro* t = access->Lock();
         t->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState s) {

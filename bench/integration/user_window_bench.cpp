@@ -68,7 +68,7 @@ void BM_RequestToWindow(benchmark::State& state) {
         return;
     }
     manager->SetActiveGCodeEditor(&editor);
-    manager->FollowBoardConnectionState(true);
+    manager->FollowBoardConnectionState();
     TTargetKavroAccess* access = manager->TargetKavroAccess();
     TTargetKavro* t = access->Lock();
     t->OnConnectionStateChange = [&](TTargetKavro*, TConnectionState cs) { manager->SetConnectionState(cs); };

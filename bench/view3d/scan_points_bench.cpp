@@ -111,7 +111,7 @@ struct Scanner {
     }
 
     bool Connect() {
-        manager->FollowBoardConnectionState(true);
+        manager->FollowBoardConnectionState();
         TTargetKavroAccess* access = manager->TargetKavroAccess();
         TTargetKavro* t = access->Lock();
         t->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState s) {

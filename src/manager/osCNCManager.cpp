@@ -41,6 +41,11 @@ TCNCManager* CNCManager = nullptr;
 
 namespace {
 
+// Axis AxisID (1 to 6) of a record's per-axis values; 0 for any other.
+double StatusAxis(const std::array<double, TMachineStatus::AxisCount>& Values, int AxisID) {
+    return AxisID >= 1 && AxisID <= TMachineStatus::AxisCount ? Values[size_t(AxisID - 1)] : 0.0;
+}
+
 std::mutex gSmartXTQBackendFactoryLock;
 TCNCManager::TSmartXTQBackendFactory gSmartXTQBackendFactory;
 
@@ -314,20 +319,17 @@ bool TCNCManager::InitAndCheckModules() {
         FKavroDataMonitor = std::make_unique<TKavroDataMonitor>(this);
         // Its machine state and S-guarded fields follow the simulator's playback.
         FKavroDataMonitor->SetSimulatorPlayback(FProjectManager->SimulatorManager());
-        // The read-outs' offsets and velocities come from it.
-        SetUnitsMonitorProvider({[this](int AxisNumber) { return AxisOffsetReadout(AxisNumber); },
-                                 [this](int AxisIndex) {
-                                     return FKavroDataMonitor ? FKavroDataMonitor->Velocity(AxisIndex) : 0;
-                                 }});
-        // The position read-outs come from the positions.
+        // The read-outs show the record of the last machine cycle, as every screen does.
+        SetUnitsMonitorProvider({[this](int AxisNumber) {
+                                     return AxisNumber >= 1 && AxisNumber <= TMachineStatus::AxisCount
+                                                ? FStatus.OffsetReadout[size_t(AxisNumber - 1)]
+                                                : 0.0;
+                                 },
+                                 [this](int AxisIndex) { return FStatus.Monitor.Velocity(AxisIndex); }});
         SetUnitsPositionProvider(
-            {[this](int AxisID) {
-                 return FNGCPositions ? FNGCPositions->GetTCPProgramPosition(AxisID) : 0.0;
-             },
-             [this](int AxisID) {
-                 return FNGCPositions ? FNGCPositions->GetTCPMachinePosition(AxisID) : 0.0;
-             },
-             [this](int AxisID) { return AxisTargetPositionReadout(AxisID); }});
+            {[this](int AxisID) { return StatusAxis(FStatus.TCPProgramPosition, AxisID); },
+             [this](int AxisID) { return StatusAxis(FStatus.TCPMachinePosition, AxisID); },
+             [this](int AxisID) { return StatusAxis(FStatus.TargetPositionReadout, AxisID); }});
         // The jog manager writes into the monitor's output area, so it follows it.
         FJogManager = std::make_unique<TJogManager>(*this, *FKavroDataMonitor);
 
@@ -447,6 +449,8 @@ TConnectionState TCNCManager::GetConnectionState() const {
 
 void TCNCManager::SetConnectionState(TConnectionState State) {
     TSmartLockGuard guard(FConnectionStateLock);
+    if (State != FConnectionState)
+        qCInfo(lcManager) << "Connection state:" << int(FConnectionState) << "->" << int(State);
     FConnectionState = State;
     FCNCSystemInfo.Init();
     FCNCSystemInfoHasData = false;
@@ -463,7 +467,7 @@ bool TCNCManager::UpdateTimerActive() const {
 
 // ---- connection state and the polling hand-off ----
 
-void TCNCManager::FollowBoardConnectionState(bool FeedMonitor) {
+void TCNCManager::FollowBoardConnectionState() {
     if (!FTargetKavroAccess)
         return;
     TTargetKavro* target = FTargetKavroAccess->Lock();
@@ -474,12 +478,11 @@ void TCNCManager::FollowBoardConnectionState(bool FeedMonitor) {
     const TConnectionState state = target->ConnectionState();
     FTargetKavroAccess->Unlock();
     SetConnectionState(state);
-    FFeedMonitor = FeedMonitor;
 }
 
 void TCNCManager::FeedMonitor() {
-    // What the desktop's refresh will do: blocks A, B and C subscribed while connected
-    // and copied without waiting.
+    // Blocks A, B and C subscribed while connected and copied without waiting, so that
+    // the cycle's requests and its status record read this tick's board data.
     const bool connected = GetConnectionState() == cncs_Connected;
     for (TMonitorBlock block : {mbA, mbB, mbC}) {
         FKavroDataMonitor->SetEnabledBlock(block, connected);

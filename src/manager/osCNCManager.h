@@ -10,6 +10,7 @@
 #include "osIAPITCPEngineServer.h"
 #include "osICNCManager.h"
 #include "osIGCodeEditor.h"
+#include "osIMachineControl.h"
 #include "osJogManager.h"
 #include "osKavroDataMonitor.h"
 #include "osMachineCycle.h"
@@ -54,39 +55,9 @@ protected:
     virtual ~TBareObject() = default;
 };
 
-// The machine functions the operator switches (spindles, coolants, torch, THC, jog
-// mode, aux outputs) and how.
-enum TCNCFunctionStateName {
-    cncfsn_SpindleCW,
-    cncfsn_SpindleCCW,
-    cncfsn_Spindles,
-    cncfsn_Mist,
-    cncfsn_Flood,
-    cncfsn_Coolers,
-    cncfsn_Torch,
-    cncfsn_THCDisabled,
-    cncfsn_JogMode,
-    cncfsn_Aux01,
-    cncfsn_Aux02,
-    cncfsn_Aux03,
-    cncfsn_Aux04,
-    cncfsn_Aux05,
-    cncfsn_Aux06,
-    cncfsn_Aux07,
-    cncfsn_Aux08,
-};
-enum TCNCFunctionStateMode {
-    cncfsm_Off,
-    cncfsm_On,
-    cncfsm_Toogle,
-    cncfsm_JogModeDefault,
-    cncfsm_JogModeAlongTool,
-    cncfsm_JogModeToogle,
-};
-enum TSpindleDirection { spdrStop, spdrClockwise, spdrCounterClockwise };
-
 class TCNCManager : public TBareObject,
                     public ICNCManager,
+                    public IMachineControl,
                     public IKavroDataMonitorHost,
                     public IJogManagerHost,
                     public ICNCInterpolatorHost {
@@ -118,10 +89,9 @@ public:
     // disconnects the board. Called once when the desktop goes.
     bool DetachActivities(bool SaveFiles);
 
-    // Until the desktop does it: the board connection's state changes set the
-    // manager's connection state, and with FeedMonitor the cycle subscribes and copies
-    // the monitor's blocks A, B and C while connected. Call after InitAndCheckModules.
-    void FollowBoardConnectionState(bool FeedMonitor = true);
+    // Without a desktop (tests, tools): the board connection's state changes set the
+    // manager's connection state. Call after InitAndCheckModules.
+    void FollowBoardConnectionState();
 
     // The machine name of the command line: the value of "/machine" as typed (empty
     // when given without "="), else DefaultMachineName.
@@ -198,7 +168,7 @@ public:
     // Reads the board part once per connection (the desktop's refresh calls it); while
     // not connected only the program part is filled. Answers whether the board part is
     // there. Main thread; the wait for the board is bounded.
-    bool UpdateCNCSystemInfo();
+    bool UpdateCNCSystemInfo() override;
 
     // The polling hand-off, on the polling thread after every pass.
     void TargetKavroAccessRefreshDataDone(void* Sender, TConnectionState ConnectionState, bool Completed);
@@ -238,28 +208,28 @@ public:
     const QString& MachineRunPath() const { return FMachineRunPath; }
     const QString& MachineVmPath() const { return FMachineVmPath; }
     const QString& SamplesPath() const { return FSamplesPath; }
-    TProgramSettings* ProgramSettings() const { return FProgramSettings.get(); }
-    TMRUManager* MRUManager() const { return FMRUManager.get(); }
-    ILogManager* LogManager() const;
-    TNGCParameters* NGCParameters() const { return FNGCParameters.get(); }
+    TProgramSettings* ProgramSettings() const override { return FProgramSettings.get(); }
+    TMRUManager* MRUManager() const override { return FMRUManager.get(); }
+    ILogManager* LogManager() const override;
+    TNGCParameters* NGCParameters() const override { return FNGCParameters.get(); }
     // Made right after the parameters library.
-    TNGCPositions* NGCPositions() const { return FNGCPositions.get(); }
-    TNGCTools* NGCTools() const { return FNGCTools.get(); }
-    TMessagesManager* MessagesManager() const { return FMessagesManager.get(); }
+    TNGCPositions* NGCPositions() const override { return FNGCPositions.get(); }
+    TNGCTools* NGCTools() const override { return FNGCTools.get(); }
+    TMessagesManager* MessagesManager() const override { return FMessagesManager.get(); }
     TMessagesManager* GetMessagesManager() const override { return FMessagesManager.get(); }
-    TControllerSettings* ControllerSettings() const { return FControllerSettings.get(); }
+    TControllerSettings* ControllerSettings() const override { return FControllerSettings.get(); }
     TTargetKavroAccess* TargetKavroAccess() const { return FTargetKavroAccess.get(); }
     TKavroDataMonitor* KavroDataMonitor() const { return FKavroDataMonitor.get(); }
     TJogManager* JogManager() const { return FJogManager.get(); }
     // Made right after the program settings; it owns the block transfer and the
     // simulator.
-    TProjectManager* ProjectManager() const { return FProjectManager.get(); }
+    TProjectManager* ProjectManager() const override { return FProjectManager.get(); }
     // The project manager's; null before InitAndCheckModules.
     TTransferManager* TransferManager() const;
-    TCNCSimulatorManager* SimulatorManager() const;
+    TCNCSimulatorManager* SimulatorManager() const override;
     // The editor whose text is the program (not owned; null: none).
     IGCodeEditor* ActiveGCodeEditor() const override { return FActiveGCodeEditor; }
-    void SetActiveGCodeEditor(IGCodeEditor* Value) { FActiveGCodeEditor = Value; }
+    void SetActiveGCodeEditor(IGCodeEditor* Value) override { FActiveGCodeEditor = Value; }
     // The last message of a compilation, as the project manager reported it.
     int32_t LastCompileErrorCode() const { return FLastCompileErrorCode; }
     int32_t LastCompileErrorCodeLine() const { return FLastCompileErrorCodeLine; }
@@ -267,15 +237,17 @@ public:
     const QString& LastCompileErrorFileName() const { return FLastCompileErrorFileName; }
     const QString& LastCompileErrorMessage() const { return FLastCompileErrorMessage; }
     // Every playback update of the simulator, forwarded unchanged.
-    void SetOnSimulatorUpdate(TCNCSimulatorUpdateEvent Event) { FOnSimulatorUpdate = std::move(Event); }
+    void SetOnSimulatorUpdate(TCNCSimulatorUpdateEvent Event) override {
+        FOnSimulatorUpdate = std::move(Event);
+    }
     // Null with "/disable_hid_management" or when its creation failed.
     TSmartXTQManager* SmartXTQManager() const { return FSmartXTQManager.get(); }
-    ICNCManager* AsInterface() { return this; }
+    ICNCManager* CNCManagerInterface() override { return this; }
 
     // What the connect window and the firmware manager window take from the run (the
     // link folder cannot reach the manager). Main thread.
-    TConnectContext ConnectContext() const;
-    TFirmwareManagerViewContext FirmwareManagerViewContext() const;
+    TConnectContext ConnectContext() const override;
+    TFirmwareManagerViewContext FirmwareManagerViewContext() const override;
 
     bool InCompiling() const override { return FInCompiling.load(); }
     void SetInCompiling(bool Value) { FInCompiling = Value; }
@@ -293,6 +265,21 @@ public:
     bool APITCPEngineServerStart();
     // Made inactive with the board access; null when the program installed no factory.
     IAPITCPEngineServer* APITCPEngineServer() const { return FAPITCPEngineServer.get(); }
+
+    // ---- the machine control's own operations ----
+    const TMachineStatus& Status() const override { return FStatus; }
+    void AbortCompile() override;
+    void JogCommand(TJogCommand Command) override;
+    void JogRelease() override;
+    void SetJogSpaceMode(TJogSpaceMode Mode) override;
+    void SetJogSpaceCustom(int32_t Value) override;
+    bool WriteOverride(TOverrideKind Kind, int16_t Value) override;
+    void Disconnect() override;
+    TSettingsTransferResult TransferControllerSettings(const TControllerSettings& Settings,
+                                                       TControllerSettings& ReadBack,
+                                                       TSettingsTransferFailure& Failure) override;
+    // What the status record holds now (the cycle stores it at its end).
+    TMachineStatus ReadMachineStatus() const;
 
     // ---- machine cycle ----
     // One tick of the 50 ms cycle: the board's request bits, the job time and the
@@ -322,7 +309,7 @@ public:
     TCNCAvailableFeatures GetAndUpdateAvailableFeatures();
     // A copy of the stored set; any thread.
     TCNCAvailableFeatures GetAvailableFeatures() const;
-    TCNCAvailableFeatures AvailableFeatures() const { return GetAvailableFeatures(); }
+    TCNCAvailableFeatures AvailableFeatures() const override { return GetAvailableFeatures(); }
     // What the rules read now.
     TAvailableFeaturesInputs ReadAvailableFeaturesInputs() const;
     // Tests: runs on the inputs before the rules (a hook that raises stands for a
@@ -334,7 +321,7 @@ public:
     // ---- operator and job commands (main thread) ----
     // Each answers True when done; False on a refused condition or any exception.
     bool EvaluateStartJobRequirements(bool Silent);
-    bool EvaluateStartMacroRequirements(const QString& Info, bool Silent);
+    bool EvaluateStartMacroRequirements(const QString& Info, bool Silent) override;
     bool GetCanExecuteMDI() const;
     bool GetCanExecuteMacro() const;
     bool GetCanExecuteProgramAnalysis() const { return true; }
@@ -344,53 +331,53 @@ public:
     // The project manager's head-up user message.
     QString GetHUDUserMessage() const override;
     bool GetProgramIsAligned() const;
-    bool ExecuteProgram();
-    bool ExecuteProgramFromLine(uint32_t Line);
+    bool ExecuteProgram() override;
+    bool ExecuteProgramFromLine(uint32_t Line) override;
     // Point is 1-based.
-    bool ExecuteProgramFromPoint(uint32_t Point);
-    bool ExecuteProgramResume();
-    bool ExecuteProgramResumeFromLine(uint32_t Line);
-    bool ExecuteProgramResumeFromPoint(uint32_t Point);
-    bool ExecuteProgramAnalysis();
+    bool ExecuteProgramFromPoint(uint32_t Point) override;
+    bool ExecuteProgramResume() override;
+    bool ExecuteProgramResumeFromLine(uint32_t Line) override;
+    bool ExecuteProgramResumeFromPoint(uint32_t Point) override;
+    bool ExecuteProgramAnalysis() override;
     bool JobStart() { return ExecuteProgram(); }
-    bool JobPause();
-    bool JobResume();
-    bool ExecuteMDI(const QString& GCode);
-    bool ExecuteMacro(const QString& FileName);
-    bool ExecuteHoming(int8_t AxesMask);
+    bool JobPause() override;
+    bool JobResume() override;
+    bool ExecuteMDI(const QString& GCode) override;
+    bool ExecuteMacro(const QString& FileName) override;
+    bool ExecuteHoming(int8_t AxesMask) override;
     bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) override;
     bool GetDefineToolInSpindleAvailable() const override;
     bool GetToolInLibrary(int32_t ToolID) const override;
     // "G65 P\"<Name>.ngx\"" (or ".ngc") when the macros folder holds it; else empty.
     QString GetMacroG65CallCode(const QString& Name) const;
     bool FunctionStateIsActive(TCNCFunctionStateName Name) const;
-    bool FunctionStateChange(TCNCFunctionStateName Name, TCNCFunctionStateMode State);
+    bool FunctionStateChange(TCNCFunctionStateName Name, TCNCFunctionStateMode State) override;
     bool ToggleOutput(const QString& OutputSymbol);
-    bool ToggleAuxOutput(int Index);
-    bool ToogleSpindle(TSpindleDirection Direction);
+    bool ToggleAuxOutput(int Index) override;
+    bool ToogleSpindle(TSpindleDirection Direction) override;
     bool ResetAlarms() override;
     bool ResetAlarmsHistory() override;
     bool ResetWarnings() override;
     bool ResetWarningsHistory() override;
-    bool ProjectFileLoad(const QString& FileName);
-    bool ProjectFileSave(const QString& FileName);
+    bool ProjectFileLoad(const QString& FileName) override;
+    bool ProjectFileSave(const QString& FileName) override;
     // The program-zero commands of the positions, saving the parameters file; False
     // also when the positions raised.
-    bool ProgramPositionSet(int AxisID, double Value);
-    bool ProgramPositionZero(int AxisID);
-    bool ProgramPositionZeroAll();
-    bool SetAllPositions(int Left, int Top);
-    bool SetPosition(int AxisID, int Left, int Top);
+    bool ProgramPositionSet(int AxisID, double Value) override;
+    bool ProgramPositionZero(int AxisID) override;
+    bool ProgramPositionZeroAll() override;
+    bool SetAllPositions(int Left, int Top) override;
+    bool SetPosition(int AxisID, int Left, int Top) override;
     // How compilations draw their tool path (screens and the API set it).
     TToolPathMode ToolPathMode() const { return FToolPathMode.load(); }
-    void SetToolPathMode(TToolPathMode Value) { FToolPathMode = Value; }
+    void SetToolPathMode(TToolPathMode Value) override { FToolPathMode = Value; }
 
     // ---- compile event relays ----
-    void SetOnCompileBegin(TCompileBeginEvent Event) { FOnCompileBegin = std::move(Event); }
-    void SetOnCompileClear(TCompileClearEvent Event) { FOnCompileClear = std::move(Event); }
-    void SetOnCompileEnd(TCompileEndEvent Event) { FOnCompileEnd = std::move(Event); }
-    void SetOnCompileMessage(TCompileMessageEvent Event) { FOnCompileMessage = std::move(Event); }
-    void SetOnCompileProgress(TCompileProgressEvent Event) { FOnCompileProgress = std::move(Event); }
+    void SetOnCompileBegin(TCompileBeginEvent Event) override { FOnCompileBegin = std::move(Event); }
+    void SetOnCompileClear(TCompileClearEvent Event) override { FOnCompileClear = std::move(Event); }
+    void SetOnCompileEnd(TCompileEndEvent Event) override { FOnCompileEnd = std::move(Event); }
+    void SetOnCompileMessage(TCompileMessageEvent Event) override { FOnCompileMessage = std::move(Event); }
+    void SetOnCompileProgress(TCompileProgressEvent Event) override { FOnCompileProgress = std::move(Event); }
 
     // The cycle timer (running between InitAndCheckModules and DetachActivities).
     bool UpdateTimerActive() const;
@@ -476,6 +463,8 @@ private:
     mutable TSmartCriticalSection FAvailableFeaturesLock;
     TCNCAvailableFeatures FAvailableFeatures;
     std::function<void(TAvailableFeaturesInputs&)> FAvailableFeaturesInputsHook;
+    // What the last computation read (main thread).
+    TAvailableFeaturesInputs FAvailableFeaturesInputs;
     QString FAvailableFeaturesFailure;
     std::atomic<TToolPathMode> FToolPathMode{tpmd_ModelTool};
     TCompileBeginEvent FOnCompileBegin;
@@ -489,9 +478,6 @@ private:
     std::atomic<bool> FInProjectFileSaving{false};
     std::atomic<TUserControlMode> FUserControlMode{ucmdMachine};
     std::atomic<bool> FTerminating{false};
-    // Set by FollowBoardConnectionState: the cycle subscribes and copies the monitor's
-    // blocks until the desktop's refresh does.
-    bool FFeedMonitor = false;
 
     QString FUserDataPath;
     QString FMachine;
@@ -505,6 +491,8 @@ private:
     QString FSamplesPath;
 
     int64_t FCycleCount = 0;
+    // Made at the end of every cycle.
+    TMachineStatus FStatus;
     std::atomic<int64_t> FRefreshDataDoneCount{0};
 };
 

@@ -7,14 +7,17 @@
 
 #include "osCNCInterpolatorTypes.h"
 #include "osControllerSettings.h"
+#include "osControllerSettingsTransfer.h"
 #include "osDialogUtils.h"
 #include "osExceptionUtils.h"
+#include "osJogManager.h"
 #include "osManagerLog.h"
 #include "osMRUManager.h"
 #include "osNGCPositions.h"
 #include "osNGCTools.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
+#include "osStartup.h"
 #include "osTargetKavroAccess.h"
 #include "osTranslate.h"
 
@@ -77,6 +80,32 @@ template <typename TBody> bool Guarded(const char* Command, TBody&& Body) {
         LogCommandFailure(Command);
         return false;
     }
+}
+
+// What an operator command is given, for its log line.
+QString Args() {
+    return QString();
+}
+template <typename T> QString Arg(const T& Value) {
+    if constexpr (std::is_convertible_v<T, QString>) {
+        const QString text = QString(Value).simplified();
+        return text.size() > 80 ? text.left(80) + QStringLiteral("...") : text;
+    } else {
+        return QString::number(Value);
+    }
+}
+template <typename... T> QString Args(const T&... Values) {
+    return QStringList{Arg(Values)...}.join(QStringLiteral(", "));
+}
+
+// An operator command: as Guarded, and it leaves one line in the log with what it was
+// asked and what it answered.
+template <typename TBody> bool Command(const char* Name, const QString& Arguments, TBody&& Body) {
+    const bool done = Guarded(Name, std::forward<TBody>(Body));
+    qCInfo(lcManager).noquote() << QStringLiteral("Command %1(%2): %3")
+                                       .arg(QLatin1String(Name), Arguments,
+                                            done ? QStringLiteral("done") : QStringLiteral("refused"));
+    return done;
 }
 
 } // namespace
@@ -183,7 +212,7 @@ bool TCNCManager::EditorEmptyClearsProject() {
 }
 
 bool TCNCManager::ExecuteProgram() {
-    return Guarded("ExecuteProgram", [&]() -> bool {
+    return Command("ExecuteProgram", Args(), [&]() -> bool {
         if (!EvaluateStartJobRequirements(false))
             return false;
         if (!FActiveGCodeEditor || !FProjectManager)
@@ -197,7 +226,7 @@ bool TCNCManager::ExecuteProgram() {
 }
 
 bool TCNCManager::ExecuteProgramFromLine(uint32_t Line) {
-    return Guarded("ExecuteProgramFromLine", [&]() -> bool {
+    return Command("ExecuteProgramFromLine", Args(Line), [&]() -> bool {
         if (!EvaluateStartJobRequirements(false) || !FProjectManager)
             return false;
         if (!FProjectManager->CompileProgramFromLine(ToolPathMode(), Line))
@@ -207,7 +236,7 @@ bool TCNCManager::ExecuteProgramFromLine(uint32_t Line) {
 }
 
 bool TCNCManager::ExecuteProgramFromPoint(uint32_t Point) {
-    return Guarded("ExecuteProgramFromPoint", [&]() -> bool {
+    return Command("ExecuteProgramFromPoint", Args(Point), [&]() -> bool {
         if (!FProjectManager)
             return false;
         const TCNCStartResumePoint p = FProjectManager->StartResumePoints().GetPoint(int32_t(Point) - 1);
@@ -218,7 +247,7 @@ bool TCNCManager::ExecuteProgramFromPoint(uint32_t Point) {
 }
 
 bool TCNCManager::ExecuteProgramResume() {
-    return Guarded("ExecuteProgramResume", [&]() -> bool {
+    return Command("ExecuteProgramResume", Args(), [&]() -> bool {
         if (!EvaluateStartJobRequirements(false) || !FProjectManager)
             return false;
         if (!FProjectManager->CompileProgramForResume(ToolPathMode()))
@@ -228,7 +257,7 @@ bool TCNCManager::ExecuteProgramResume() {
 }
 
 bool TCNCManager::ExecuteProgramResumeFromLine(uint32_t Line) {
-    return Guarded("ExecuteProgramResumeFromLine", [&]() -> bool {
+    return Command("ExecuteProgramResumeFromLine", Args(Line), [&]() -> bool {
         if (!EvaluateStartJobRequirements(false) || !FProjectManager)
             return false;
         if (!FProjectManager->CompileProgramForResumeFromLine(ToolPathMode(), Line))
@@ -238,7 +267,7 @@ bool TCNCManager::ExecuteProgramResumeFromLine(uint32_t Line) {
 }
 
 bool TCNCManager::ExecuteProgramResumeFromPoint(uint32_t Point) {
-    return Guarded("ExecuteProgramResumeFromPoint", [&]() -> bool {
+    return Command("ExecuteProgramResumeFromPoint", Args(Point), [&]() -> bool {
         if (!FProjectManager)
             return false;
         const TCNCStartResumePoint p = FProjectManager->StartResumePoints().GetPoint(int32_t(Point) - 1);
@@ -254,20 +283,17 @@ bool TCNCManager::ExecuteProgramAnalysis() {
         TCNCManager* Self;
         ~TResetTime() { Self->ResetExecutionTime(); }
     } resetTime{this};
-    try {
+    return Command("ExecuteProgramAnalysis", Args(), [&]() -> bool {
         if (!FActiveGCodeEditor || !FProjectManager)
             return false;
         if (EditorEmptyClearsProject())
             return false;
         return FProjectManager->CompileProgramForAnalysis(ToolPathMode());
-    } catch (...) {
-        LogCommandFailure("ExecuteProgramAnalysis");
-        return false;
-    }
+    });
 }
 
 bool TCNCManager::ExecuteMDI(const QString& GCode) {
-    return Guarded("ExecuteMDI", [&]() -> bool {
+    return Command("ExecuteMDI", Args(GCode), [&]() -> bool {
         if (!GetCanExecuteMDI() || !FProjectManager)
             return false;
         if (!FProjectManager->CompileMDI(ToolPathMode(), GCode))
@@ -277,7 +303,7 @@ bool TCNCManager::ExecuteMDI(const QString& GCode) {
 }
 
 bool TCNCManager::ExecuteMacro(const QString& FileName) {
-    return Guarded("ExecuteMacro", [&]() -> bool {
+    return Command("ExecuteMacro", Args(FileName), [&]() -> bool {
         if (!GetCanExecuteMacro() || !FProjectManager)
             return false;
         if (!FProjectManager->CompileMacro(ToolPathMode(), FileName))
@@ -289,11 +315,11 @@ bool TCNCManager::ExecuteMacro(const QString& FileName) {
 // ---- job commands ----
 
 bool TCNCManager::JobPause() {
-    return Guarded("JobPause", [&]() -> bool { return WriteJobCommand(kPauseJob, 1); });
+    return Command("JobPause", Args(), [&]() -> bool { return WriteJobCommand(kPauseJob, 1); });
 }
 
 bool TCNCManager::JobContinue() {
-    return Guarded("JobContinue", [&]() -> bool {
+    return Command("JobContinue", Args(), [&]() -> bool {
         if (!GetCanContinue())
             return false;
         return WriteJobCommand(kResumeJob, 1);
@@ -301,7 +327,7 @@ bool TCNCManager::JobContinue() {
 }
 
 bool TCNCManager::JobResume() {
-    return Guarded("JobResume", [&]() -> bool {
+    return Command("JobResume", Args(), [&]() -> bool {
         if (!GetCanResume())
             return false;
         return ExecuteProgramResume();
@@ -309,30 +335,31 @@ bool TCNCManager::JobResume() {
 }
 
 bool TCNCManager::JobStop() {
-    return Guarded("JobStop", [&]() -> bool { return WriteJobCommand(kStopJob, 1); });
+    return Command("JobStop", Args(), [&]() -> bool { return WriteJobCommand(kStopJob, 1); });
 }
 
 bool TCNCManager::ResetAlarms() {
-    return Guarded("ResetAlarms", [&]() -> bool { return WriteJobCommand(kResetAlarms, 1); });
+    return Command("ResetAlarms", Args(), [&]() -> bool { return WriteJobCommand(kResetAlarms, 1); });
 }
 
 bool TCNCManager::ResetAlarmsHistory() {
-    return Guarded("ResetAlarmsHistory", [&]() -> bool { return WriteJobCommand(kResetAlarmsHistory, 1); });
+    return Command("ResetAlarmsHistory", Args(),
+                   [&]() -> bool { return WriteJobCommand(kResetAlarmsHistory, 1); });
 }
 
 bool TCNCManager::ResetWarnings() {
-    return Guarded("ResetWarnings", [&]() -> bool { return WriteJobCommand(kResetWarnings, 1); });
+    return Command("ResetWarnings", Args(), [&]() -> bool { return WriteJobCommand(kResetWarnings, 1); });
 }
 
 bool TCNCManager::ResetWarningsHistory() {
-    return Guarded("ResetWarningsHistory",
+    return Command("ResetWarningsHistory", Args(),
                    [&]() -> bool { return WriteJobCommand(kResetWarningsHistory, 1); });
 }
 
 // ---- homing and tool ----
 
 bool TCNCManager::ExecuteHoming(int8_t AxesMask) {
-    return Guarded("ExecuteHoming", [&]() -> bool {
+    return Command("ExecuteHoming", Args(int(AxesMask)), [&]() -> bool {
         const TStateMachine state = MonitorState();
         if ((state != smIdle && state != smLimit) || !FTargetKavroAccess)
             return false;
@@ -342,7 +369,7 @@ bool TCNCManager::ExecuteHoming(int8_t AxesMask) {
 }
 
 bool TCNCManager::DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) {
-    return Guarded("DefineToolInSpindle", [&]() -> bool {
+    return Command("DefineToolInSpindle", Args(ToolID, int(EnableG43Compensation)), [&]() -> bool {
         if (!GetAndUpdateAvailableFeatures().Contains(cncf_DefineToolInSpindle))
             return false;
         QString code = QStringLiteral("G49\r\n");
@@ -447,7 +474,7 @@ bool TCNCManager::ToggleFlag(const QString& Symbol) {
 }
 
 bool TCNCManager::FunctionStateChange(TCNCFunctionStateName Name, TCNCFunctionStateMode State) {
-    return Guarded("FunctionStateChange", [&]() -> bool {
+    return Command("FunctionStateChange", Args(int(Name), int(State)), [&]() -> bool {
         if (!FunctionStateIsActive(Name))
             return false;
         switch (Name) {
@@ -509,7 +536,7 @@ bool TCNCManager::ToggleOutput(const QString& OutputSymbol) {
 }
 
 bool TCNCManager::ToggleAuxOutput(int Index) {
-    return Guarded("ToggleAuxOutput", [&]() -> bool {
+    return Command("ToggleAuxOutput", Args(Index), [&]() -> bool {
         if (!FTargetKavroAccess)
             return false;
         TBoardLock target(*FTargetKavroAccess);
@@ -522,7 +549,7 @@ bool TCNCManager::ToggleAuxOutput(int Index) {
 }
 
 bool TCNCManager::ToogleSpindle(TSpindleDirection Direction) {
-    return Guarded("ToogleSpindle", [&]() -> bool {
+    return Command("ToogleSpindle", Args(int(Direction)), [&]() -> bool {
         if (GetConnectionState() != cncs_Connected)
             return false;
         const TStateMachine s = MonitorState();
@@ -544,7 +571,7 @@ bool TCNCManager::ProjectFileLoad(const QString& FileName) {
         TCNCManager* Self;
         ~TDone() { Self->FInProjectFileLoading = false; }
     } done{this};
-    try {
+    return Command("ProjectFileLoad", Args(FileName), [&]() -> bool {
         const QString name = FileName.trimmed();
         if (name.isEmpty() || !QFileInfo::exists(name) || !FProjectManager)
             return false;
@@ -556,10 +583,7 @@ bool TCNCManager::ProjectFileLoad(const QString& FileName) {
             FMRUManager->Push(FProjectManager->FileName());
         ExecuteProgramAnalysis();
         return true;
-    } catch (...) {
-        LogCommandFailure("ProjectFileLoad");
-        return false;
-    }
+    });
 }
 
 bool TCNCManager::ProjectFileSave(const QString& FileName) {
@@ -568,7 +592,7 @@ bool TCNCManager::ProjectFileSave(const QString& FileName) {
         TCNCManager* Self;
         ~TDone() { Self->FInProjectFileSaving = false; }
     } done{this};
-    try {
+    return Command("ProjectFileSave", Args(FileName), [&]() -> bool {
         const QString name = FileName.trimmed();
         if (name.isEmpty() || !FProjectManager || !QFileInfo(name).absoluteDir().exists())
             return false;
@@ -578,35 +602,103 @@ bool TCNCManager::ProjectFileSave(const QString& FileName) {
         if (FMRUManager)
             FMRUManager->Push(FProjectManager->FileName());
         return true;
-    } catch (...) {
-        LogCommandFailure("ProjectFileSave");
-        return false;
-    }
+    });
 }
 
 // ---- program positions ----
 
 bool TCNCManager::ProgramPositionSet(int AxisID, double Value) {
-    return Guarded("ProgramPositionSet",
+    return Command("ProgramPositionSet", Args(AxisID, Value),
                    [&] { return FNGCPositions && FNGCPositions->ProgramPositionSet(AxisID, Value, true); });
 }
 
 bool TCNCManager::ProgramPositionZero(int AxisID) {
-    return Guarded("ProgramPositionZero",
+    return Command("ProgramPositionZero", Args(AxisID),
                    [&] { return FNGCPositions && FNGCPositions->ProgramPositionZero(AxisID, true); });
 }
 
 bool TCNCManager::ProgramPositionZeroAll() {
-    return Guarded("ProgramPositionZeroAll",
+    return Command("ProgramPositionZeroAll", Args(),
                    [&] { return FNGCPositions && FNGCPositions->ProgramPositionZeroAll(true); });
 }
 
 bool TCNCManager::SetAllPositions(int Left, int Top) {
-    return Guarded("SetAllPositions",
+    return Command("SetAllPositions", Args(),
                    [&] { return FNGCPositions && FNGCPositions->SetAllPositions(Left, Top, true); });
 }
 
 bool TCNCManager::SetPosition(int AxisID, int Left, int Top) {
-    return Guarded("SetPosition",
+    return Command("SetPosition", Args(AxisID),
                    [&] { return FNGCPositions && FNGCPositions->SetPosition(AxisID, Left, Top, true); });
+}
+
+// ---- the machine control's own operations ----
+
+void TCNCManager::AbortCompile() {
+    qCInfo(lcManager) << "Command AbortCompile()";
+    if (FProjectManager)
+        FProjectManager->AbortCompile();
+}
+
+void TCNCManager::JogCommand(TJogCommand Command) {
+    qCInfo(lcManager) << "Command JogCommand(" << int(Command) << ")";
+    if (FJogManager)
+        FJogManager->SetCommand(Command);
+}
+
+void TCNCManager::JogRelease() {
+    qCInfo(lcManager) << "Command JogRelease()";
+    if (FJogManager)
+        FJogManager->ClearCommand();
+}
+
+void TCNCManager::SetJogSpaceMode(TJogSpaceMode Mode) {
+    if (FJogManager)
+        FJogManager->SetJogSpaceMode(Mode);
+}
+
+void TCNCManager::SetJogSpaceCustom(int32_t Value) {
+    if (FJogManager)
+        FJogManager->SetJogSpaceCustom(Value);
+}
+
+bool TCNCManager::WriteOverride(TOverrideKind Kind, int16_t Value) {
+    return Command("WriteOverride", Args(int(Kind), Value), [&]() -> bool {
+        if (GetConnectionState() != cncs_Connected || !FTargetKavroAccess)
+            return false;
+        return ::WriteOverride(*FTargetKavroAccess, Kind, Value);
+    });
+}
+
+void TCNCManager::Disconnect() {
+    qCInfo(lcManager) << "Command Disconnect()";
+    if (!FTargetKavroAccess)
+        return;
+    try {
+        TBoardLockGuard board(*FTargetKavroAccess);
+        board->Disconnect();
+    } catch (...) {
+        LogCommandFailure("Disconnect");
+    }
+}
+
+TSettingsTransferResult TCNCManager::TransferControllerSettings(const TControllerSettings& Settings,
+                                                                TControllerSettings& ReadBack,
+                                                                TSettingsTransferFailure& Failure) {
+    TSettingsTransferResult result;
+    Command("TransferControllerSettings", Args(), [&]() -> bool {
+        if (!FTargetKavroAccess || !FKavroDataMonitor || GetConnectionState() != cncs_Connected ||
+            !FKavroDataMonitor->ParametersUpdateAllowed())
+            return false;
+        result.Tried = true;
+        // Silent under the board lock: whatever the transfer has to tell is shown by the
+        // caller once the lock is left, so polling, keep-alive and the block stream never
+        // wait for the operator.
+        TBoardLockGuard board(*FTargetKavroAccess);
+        result.Saved = SaveToTarget(Settings, board.Target(), &Failure, IsPreRelease);
+        if (result.Saved)
+            result.ReadBack = LoadFromTarget(ReadBack, board.Target(), false, &Failure, IsPreRelease);
+        return result.Saved && result.ReadBack;
+    });
+    return result;
 }

@@ -8,6 +8,8 @@
 #include "osControllerSettings.h"
 #include "osExceptionUtils.h"
 #include "osManagerLog.h"
+#include "osNGCPositions.h"
+#include "osProgramSettings.h"
 #include "osProjectManager.h"
 
 #include <QTimer>
@@ -38,7 +40,7 @@ void TCNCManager::UpdateTimerTick() {
     try {
         // The polling thread reads the hand panel's state only through this copy.
         FSmartXTQDeviceState = FSmartXTQManager ? FSmartXTQManager->DeviceState() : sasdds_Disconnected;
-        if (FFeedMonitor && FKavroDataMonitor)
+        if (FKavroDataMonitor)
             FeedMonitor();
     } catch (...) {
         // A timer handler never lets an exception out.
@@ -62,6 +64,92 @@ void TCNCManager::UpdateTimerTick() {
     UpdateMacroInputIsRequest(validA, state);
     UpdateExecutionTime(state);
     GetAndUpdateAvailableFeatures();
+    try {
+        FStatus = ReadMachineStatus();
+    } catch (...) {
+        // The screens keep the last record.
+        qCWarning(lcManager).noquote() << "TCNCManager::UpdateTimerTick: status:" << CurrentExceptionText();
+    }
+}
+
+TMachineStatus TCNCManager::ReadMachineStatus() const {
+    TMachineStatus s;
+    s.Tick = FCycleCount;
+    s.TimeMs = MonotonicMilliseconds();
+    s.ConnectionState = GetConnectionState();
+    if (FKavroDataMonitor)
+        s.Monitor = FKavroDataMonitor->Readings();
+    s.State = s.Monitor.StateMachine();
+    {
+        TSmartLockGuard guard(FConnectionStateLock);
+        s.SystemInfo = FCNCSystemInfo;
+        s.SystemInfoHasData = FCNCSystemInfoHasData;
+    }
+
+    s.Features = GetAvailableFeatures();
+    s.FeaturesInputs = FAvailableFeaturesInputs;
+    for (int n = 0; n < cncfsn_Count; ++n)
+        s.FunctionActive[size_t(n)] = FunctionStateIsActive(TCNCFunctionStateName(n));
+    s.CanExecuteMDI = GetCanExecuteMDI();
+    s.CanExecuteMacro = GetCanExecuteMacro();
+    s.CanContinue = GetCanContinue();
+    s.CanResume = GetCanResume();
+    s.ProgramIsAligned = GetProgramIsAligned();
+    s.DefineToolInSpindleAvailable = s.Features.Contains(cncf_DefineToolInSpindle);
+
+    s.AxesEnabledMask = FAvailableFeaturesInputs.AxesEnabled;
+    s.AxesHomingAvailableMask = FAvailableFeaturesInputs.AxesHomingAvailable;
+    s.AxesHomingEnabledMask = FAvailableFeaturesInputs.AxesHomingEnabled;
+    s.AxesJogEnabledMask = FAvailableFeaturesInputs.AxesJogEnabled;
+    for (int i = 0; i < TMachineStatus::AxisCount; ++i) {
+        const int axisID = i + 1;
+        // One axis that cannot be read leaves 0 and the others.
+        try {
+            if (FNGCPositions) {
+                s.TCPProgramPosition[size_t(i)] = FNGCPositions->GetTCPProgramPosition(axisID);
+                s.TCPMachinePosition[size_t(i)] = FNGCPositions->GetTCPMachinePosition(axisID);
+            }
+            s.TargetPositionReadout[size_t(i)] = AxisTargetPositionReadout(axisID);
+            s.OffsetReadout[size_t(i)] = AxisOffsetReadout(axisID);
+        } catch (...) {
+            qCDebug(lcManager).noquote()
+                << "TCNCManager::ReadMachineStatus: axis" << axisID << CurrentExceptionText();
+        }
+    }
+
+    s.InRun = StateIsInRun(s.State);
+    s.InCompiling = InCompiling();
+    s.InProjectFileLoad = InProjectFileLoad();
+    s.InProjectFileSave = InProjectFileSave();
+    s.EditorEmpty = GetActiveGCodeEditorEmpty();
+    if (const TProjectManager* pm = FProjectManager.get()) {
+        s.CompileMode = pm->CompileMode();
+        s.CompileRuntimeState = pm->CompileRuntimeState();
+        s.Compiled = pm->Compiled();
+        s.ProjectFileName = pm->FileName();
+        s.ProjectModified = pm->Modified();
+        s.StartResumePointCount = pm->StartResumePoints().Count();
+        s.HUDUserMessage = pm->HUDUserMessage();
+    }
+    s.ExecutionTimeMs = ExecutionTime();
+    s.LastCompileErrorCode = FLastCompileErrorCode;
+    s.LastCompileErrorCodeLine = FLastCompileErrorCodeLine;
+    s.LastCompileErrorFileLine = FLastCompileErrorFileLine;
+    s.LastCompileErrorFileName = FLastCompileErrorFileName;
+    s.LastCompileErrorMessage = FLastCompileErrorMessage;
+
+    if (FProgramSettings)
+        s.UnitsMode = FProgramSettings->UnitsMode;
+    s.UserControlMode = UserControlMode();
+    s.ToolPathMode = ToolPathMode();
+    if (FJogManager) {
+        s.JogSpaceMode = FJogManager->JogSpaceMode();
+        s.JogSpaceCustom = FJogManager->JogSpaceCustom();
+    }
+    s.Folders = {FUserDataPath,         FMachinePath,       FMachineBackupPath,
+                 FMachineCustomizePath, FMachineMacrosPath, FMachineMediaPath,
+                 FMachineRunPath,       FMachineVmPath,     FSamplesPath};
+    return s;
 }
 
 void TCNCManager::UpdateChangeToolIsRequest(bool Valid) {
@@ -194,6 +282,7 @@ TCNCAvailableFeatures TCNCManager::GetAndUpdateAvailableFeatures() {
         TAvailableFeaturesInputs in = ReadAvailableFeaturesInputs();
         if (FAvailableFeaturesInputsHook)
             FAvailableFeaturesInputsHook(in);
+        FAvailableFeaturesInputs = in;
         features = EvaluateAvailableFeatures(in);
         FAvailableFeaturesFailure.clear();
     } catch (...) {

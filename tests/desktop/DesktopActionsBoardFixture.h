@@ -76,7 +76,7 @@ public:
         manager->ProgramSettings()->ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
         // The state follows the link as the desktop frame has it follow; the blocks are
         // the connect command's to subscribe.
-        manager->FollowBoardConnectionState(false);
+        manager->FollowBoardConnectionState();
         actions = std::make_unique<TDesktopActions>(host);
         watcher = new QTimer(qApp);
         watcher->setInterval(5);

@@ -33,7 +33,7 @@ public:
             TKavroDataMonitor* monitor = manager->GetKavroDataMonitor();
             return IsValidSymbolValueState(monitor->UpdateBlockA(0)) && monitor->ThereAreAlarmsInBuffer();
         }));
-        menu.emplace(manager->AsInterface());
+        menu.emplace(manager->CNCManagerInterface());
         menu->OpenAlarmsWarningsView = [this](bool Warnings) { opened.push_back(Warnings); };
         menu->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*menu));
@@ -75,7 +75,7 @@ TEST_F(MainMenuOnBoardTest, A750msPressResetsTheBoardsAlarms) {
 
 TEST_F(MainMenuOnBoardTest, ATapOpensTheCurrentAlarmsListAndResetsNothing) {
     // The frame's own opener: the real list, closed by the test as soon as it shows.
-    menu.emplace(manager->AsInterface());
+    menu.emplace(manager->CNCManagerInterface());
     menu->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&*menu));
     menu->ActionMainUpdate();

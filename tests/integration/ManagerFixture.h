@@ -50,8 +50,8 @@ public:
     TTargetKavroAccess* access() const { return manager->TargetKavroAccess(); }
 
     // Connected with its symbols, polling on, the state followed as the program does.
-    void ConnectBoard(bool feed = true) {
-        manager->FollowBoardConnectionState(feed);
+    void ConnectBoard() {
+        manager->FollowBoardConnectionState();
         ReconnectBoard();
     }
     void ReconnectBoard() {

@@ -136,6 +136,9 @@ TEST_F(ManagerBoardTest, BlocksRefusedBeforeTheSymbolsAreSubscribedAgain) {
 }
 
 TEST_F(ManagerBoardTest, IdentityIsReadOncePerConnection) {
+    // No cycle subscribes the monitor's blocks here: the identity read's own
+    // subscriptions are what is checked.
+    manager->SetUpdateTimerEnabled(false);
     boardsim::Identity id = board().GetIdentity();
     id.options = "XY";
     board().SetIdentity(id);
@@ -149,7 +152,7 @@ TEST_F(ManagerBoardTest, IdentityIsReadOncePerConnection) {
     EXPECT_TRUE(info.SerialNumber.isEmpty());
     EXPECT_FALSE(manager->CNCSystemInfoHasData());
 
-    ConnectBoard(/*feed=*/false);
+    ConnectBoard();
     TKavroDataMonitor& monitor = *manager->KavroDataMonitor();
     ASSERT_FALSE(monitor.EnabledBlockB());
     ASSERT_FALSE(monitor.EnabledBlockD());
@@ -194,7 +197,7 @@ TEST_F(ManagerBoardTest, IdentityIsReadOncePerConnection) {
 }
 
 TEST_F(ManagerBoardTest, IdentityDoesNotFreezeWhileTheBoardGivesNothing) {
-    ConnectBoard(/*feed=*/false);
+    ConnectBoard();
     struct Case {
         const char* what;
         std::function<void()> arrange;
@@ -232,7 +235,7 @@ TEST_F(ManagerBoardTest, IdentityDoesNotFreezeWhileTheBoardGivesNothing) {
 }
 
 TEST_F(ManagerBoardTest, IdentityWaitEndsAtTheDeadline) {
-    ConnectBoard(/*feed=*/false);
+    ConnectBoard();
     // Rounds come every 2.5 s of real time: far later than the wait below.
     access()->SetThreadSlotTime(2500);
     ASSERT_TRUE(WaitForRounds(1));

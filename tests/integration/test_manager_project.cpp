@@ -219,7 +219,7 @@ TEST(ManagerStart, TheProjectManagerReadsTheRunFoldersCompileInformationAndNames
         ASSERT_TRUE(manager.InitAndCheckModules());
         TProjectManager* pm = manager.ProjectManager();
         ASSERT_NE(pm, nullptr);
-        EXPECT_EQ(pm->CNCManager(), manager.AsInterface());
+        EXPECT_EQ(pm->CNCManager(), manager.CNCManagerInterface());
         for (const TCompileInfoManager* info : {&pm->CompileInfo(), &pm->CompileInfoBackup()}) {
             EXPECT_TRUE(info->HasData());
             EXPECT_EQ(info->Arguments().Mode, cmmd_ProgramForResume);

@@ -48,7 +48,7 @@ public:
 TEST_F(DefineToolInSpindleOnBoardTest, SetWithToolThreeAndG43RunsTheMDIProgram) {
     ASSERT_TRUE(zctest::WaitUntil([&] { return manager->GetDefineToolInSpindleAvailable(); }));
     ASSERT_EQ(BoardToolWord(), 0);
-    TDefineToolInSpindleView view(manager->AsInterface());
+    TDefineToolInSpindleView view(manager->CNCManagerInterface());
     view.SetEnableG43Compensation(true);
     bool setEnabled = false;
     QTimer::singleShot(0, &view, [&] {

@@ -1,0 +1,151 @@
+#pragma once
+// The one road from the screens and the API to the machine. A screen or an API request
+// commands through these operations and reads the machine from Status(), the record of
+// the last machine cycle; none takes the board lock or writes a board symbol itself. The
+// central manager implements it; the main window, the pages and the API server get it
+// when they are made.
+//
+// Commands run on the main thread. Each answers true when done and false on a refused
+// condition or a failure; the operator has then been told through the dialog service
+// where the command's rules say so.
+
+#include "osCNCSimulatorTypes.h"
+#include "osMachineStatus.h"
+#include "osOverrideWriter.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class ICNCManager;
+class IGCodeEditor;
+class ILogManager;
+class TCNCSimulatorManager;
+class TControllerSettings;
+class TMessagesManager;
+class TMRUManager;
+class TNGCParameters;
+class TNGCPositions;
+class TNGCTools;
+class TProgramSettings;
+class TProjectManager;
+struct TConnectContext;
+struct TFirmwareManagerViewContext;
+struct TSettingsTransferFailure;
+
+// What a transfer of board settings to the board did.
+struct TSettingsTransferResult {
+    // False when nothing was tried: not connected, or the board refuses parameter updates.
+    bool Tried = false;
+    bool Saved = false;
+    // The board's set read back after the save.
+    bool ReadBack = false;
+};
+
+class IMachineControl {
+public:
+    // ---- state ----
+    // The record of the last machine cycle. Main thread.
+    virtual const TMachineStatus& Status() const = 0;
+    // The available features of the last cycle, from any thread (the API's connection
+    // threads).
+    virtual TCNCAvailableFeatures AvailableFeatures() const = 0;
+
+    // ---- the run's objects, owned by the manager (never null once it has started) ----
+    virtual TProgramSettings* ProgramSettings() const = 0;
+    virtual TControllerSettings* ControllerSettings() const = 0;
+    virtual TMessagesManager* MessagesManager() const = 0;
+    virtual TMRUManager* MRUManager() const = 0;
+    virtual TNGCParameters* NGCParameters() const = 0;
+    virtual TNGCTools* NGCTools() const = 0;
+    virtual TNGCPositions* NGCPositions() const = 0;
+    virtual TProjectManager* ProjectManager() const = 0;
+    virtual TCNCSimulatorManager* SimulatorManager() const = 0;
+    virtual ILogManager* LogManager() const = 0;
+    // The manager as the lower folders' frames take it (strips, dialogs, the 3D view).
+    virtual ICNCManager* CNCManagerInterface() = 0;
+
+    // ---- events, one handler each, raised on the main thread ----
+    virtual void SetOnCompileBegin(TCompileBeginEvent Event) = 0;
+    virtual void SetOnCompileClear(TCompileClearEvent Event) = 0;
+    virtual void SetOnCompileEnd(TCompileEndEvent Event) = 0;
+    virtual void SetOnCompileMessage(TCompileMessageEvent Event) = 0;
+    virtual void SetOnCompileProgress(TCompileProgressEvent Event) = 0;
+    virtual void SetOnSimulatorUpdate(TCNCSimulatorUpdateEvent Event) = 0;
+
+    // ---- program starts and job commands ----
+    virtual bool ExecuteProgram() = 0;
+    virtual bool ExecuteProgramFromLine(uint32_t Line) = 0;
+    // Point is 1-based.
+    virtual bool ExecuteProgramFromPoint(uint32_t Point) = 0;
+    virtual bool ExecuteProgramResume() = 0;
+    virtual bool ExecuteProgramResumeFromLine(uint32_t Line) = 0;
+    virtual bool ExecuteProgramResumeFromPoint(uint32_t Point) = 0;
+    virtual bool ExecuteProgramAnalysis() = 0;
+    // Ends a running compilation (the busy view's ABORT).
+    virtual void AbortCompile() = 0;
+    virtual bool JobPause() = 0;
+    virtual bool JobContinue() = 0;
+    virtual bool JobResume() = 0;
+    virtual bool JobStop() = 0;
+    virtual bool ExecuteHoming(int8_t AxesMask) = 0;
+    virtual bool ExecuteMDI(const QString& GCode) = 0;
+    // Asks the operator when the settings want it; false when the macro may not run.
+    virtual bool EvaluateStartMacroRequirements(const QString& Info, bool Silent) = 0;
+    virtual bool ExecuteMacro(const QString& FileName) = 0;
+    virtual bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) = 0;
+    virtual bool ResetAlarms() = 0;
+    virtual bool ResetAlarmsHistory() = 0;
+    virtual bool ResetWarnings() = 0;
+    virtual bool ResetWarningsHistory() = 0;
+
+    // ---- jog ----
+    // A jog button pressed: the command replaces the one in progress (a continuous jog
+    // runs until the next command; jgcmNone ends it).
+    virtual void JogCommand(TJogCommand Command) = 0;
+    // The jog button came up: releases the command in progress.
+    virtual void JogRelease() = 0;
+    virtual void SetJogSpaceMode(TJogSpaceMode Mode) = 0;
+    virtual void SetJogSpaceCustom(int32_t Value) = 0;
+
+    // ---- machine functions and overrides ----
+    virtual bool FunctionStateChange(TCNCFunctionStateName Name, TCNCFunctionStateMode State) = 0;
+    virtual bool ToggleAuxOutput(int Index) = 0;
+    virtual bool ToogleSpindle(TSpindleDirection Direction) = 0;
+    // The board takes the value at once (its change counter raised). False when not
+    // connected or an exchange failed.
+    virtual bool WriteOverride(TOverrideKind Kind, int16_t Value) = 0;
+
+    // ---- program zero ----
+    virtual bool ProgramPositionSet(int AxisID, double Value) = 0;
+    virtual bool ProgramPositionZero(int AxisID) = 0;
+    virtual bool ProgramPositionZeroAll() = 0;
+    virtual bool SetAllPositions(int Left, int Top) = 0;
+    virtual bool SetPosition(int AxisID, int Left, int Top) = 0;
+
+    // ---- the program and its files ----
+    virtual bool ProjectFileLoad(const QString& FileName) = 0;
+    virtual bool ProjectFileSave(const QString& FileName) = 0;
+    // The editor whose text is the program (not owned; null: none).
+    virtual IGCodeEditor* ActiveGCodeEditor() const = 0;
+    virtual void SetActiveGCodeEditor(IGCodeEditor* Editor) = 0;
+    // How compilations draw their tool path.
+    virtual void SetToolPathMode(TToolPathMode Mode) = 0;
+
+    // ---- the board link ----
+    // What the connect and firmware windows take.
+    virtual TConnectContext ConnectContext() const = 0;
+    virtual TFirmwareManagerViewContext FirmwareManagerViewContext() const = 0;
+    // Closes the board connection.
+    virtual void Disconnect() = 0;
+    // Reads the board's identity once per connection; true when it is there.
+    virtual bool UpdateCNCSystemInfo() = 0;
+    // Sends Settings to the board and reads the board's set back into ReadBack, silently
+    // and under the board lock; Failure says what went wrong for the caller to show.
+    virtual TSettingsTransferResult TransferControllerSettings(const TControllerSettings& Settings,
+                                                               TControllerSettings& ReadBack,
+                                                               TSettingsTransferFailure& Failure) = 0;
+
+protected:
+    ~IMachineControl() = default;
+};
