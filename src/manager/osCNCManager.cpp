@@ -361,9 +361,8 @@ bool TCNCManager::InitAndCheckModules() {
         // The board access with its polling thread; it connects only when asked to.
         FTargetKavroAccess = std::make_unique<TTargetKavroAccess>();
         {
-            TTargetKavro* target = FTargetKavroAccess->Lock();
-            target->SetCachePath(FMachineRunPath);
-            FTargetKavroAccess->Unlock();
+            TBoardLockGuard board(*FTargetKavroAccess);
+            board->SetCachePath(FMachineRunPath);
         }
         // Keep-alive belongs to the machine cycle, not to the thread; the thread reads
         // back to back and the controller mode every 500 ms.
@@ -470,13 +469,15 @@ bool TCNCManager::UpdateTimerActive() const {
 void TCNCManager::FollowBoardConnectionState() {
     if (!FTargetKavroAccess)
         return;
-    TTargetKavro* target = FTargetKavroAccess->Lock();
-    // Called under the board lock; SetConnectionState never takes the board lock.
-    target->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState State) {
-        SetConnectionState(State);
-    };
-    const TConnectionState state = target->ConnectionState();
-    FTargetKavroAccess->Unlock();
+    TConnectionState state;
+    {
+        TBoardLockGuard board(*FTargetKavroAccess);
+        // Called under the board lock; SetConnectionState never takes the board lock.
+        board->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState State) {
+            SetConnectionState(State);
+        };
+        state = board->ConnectionState();
+    }
     SetConnectionState(state);
 }
 

@@ -48,21 +48,6 @@ const char* const kTHCDisable = "INTFMON.THCDisable";
 
 constexpr int kWriteAttempts = 3;
 
-// The board lock for one read-modify-write; released on every path.
-class TBoardLock {
-public:
-    explicit TBoardLock(TTargetKavroAccess& Access) : FAccess(Access), FTarget(Access.Lock()) {}
-    ~TBoardLock() { FAccess.Unlock(); }
-    TBoardLock(const TBoardLock&) = delete;
-    TBoardLock& operator=(const TBoardLock&) = delete;
-    TTargetKavro& operator*() const { return *FTarget; }
-    TTargetKavro* operator->() const { return FTarget; }
-
-private:
-    TTargetKavroAccess& FAccess;
-    TTargetKavro* FTarget;
-};
-
 bool IsProgramMode(TCompileMode Mode) {
     return Mode == cmmd_Program || Mode == cmmd_ProgramFromLine || Mode == cmmd_ProgramForResume ||
            Mode == cmmd_ProgramForResumeFromLine || Mode == cmmd_ProgramForAnalysis;
@@ -363,7 +348,7 @@ bool TCNCManager::ExecuteHoming(int8_t AxesMask) {
         const TStateMachine state = MonitorState();
         if ((state != smIdle && state != smLimit) || !FTargetKavroAccess)
             return false;
-        TBoardLock target(*FTargetKavroAccess);
+        TBoardLockGuard target(*FTargetKavroAccess);
         return target->SetValue(jsyt_Simple, AxesMask, {QString::fromLatin1(kStartHoming)}) == 0;
     });
 }
@@ -458,7 +443,7 @@ bool TCNCManager::FunctionStateIsActive(TCNCFunctionStateName Name) const {
 bool TCNCManager::WriteFlag(const QString& Symbol, bool Value) {
     if (!FTargetKavroAccess)
         return false;
-    TBoardLock target(*FTargetKavroAccess);
+    TBoardLockGuard target(*FTargetKavroAccess);
     return target->SetValue(jsyt_Simple, Value, {Symbol}) == 0;
 }
 
@@ -466,7 +451,7 @@ bool TCNCManager::ToggleFlag(const QString& Symbol) {
     if (!FTargetKavroAccess)
         return false;
     // One lock for the read and the write, so no polling pass comes between them.
-    TBoardLock target(*FTargetKavroAccess);
+    TBoardLockGuard target(*FTargetKavroAccess);
     bool value = false;
     if (target->GetValue(jsyt_Simple, value, {Symbol}) != 0)
         return false;
@@ -539,7 +524,7 @@ bool TCNCManager::ToggleAuxOutput(int Index) {
     return Command("ToggleAuxOutput", Args(Index), [&]() -> bool {
         if (!FTargetKavroAccess)
             return false;
-        TBoardLock target(*FTargetKavroAccess);
+        TBoardLockGuard target(*FTargetKavroAccess);
         const TSymbolArgs args{QString::fromLatin1(kAuxOutput), int32_t(Index)};
         int8_t value = 0;
         if (target->GetValue(jsyt_Array, value, args) != 0)
