@@ -2,6 +2,7 @@
 #include "osStyledWidgets.h"
 
 #include "osAggKnobs.h"
+#include "osBoardSymbols.h"
 #include "osClock.h"
 #include "osCNCManager.h"
 #include "osComponentsHashManager.h"
@@ -71,11 +72,27 @@ private:
 QString OverrideShortName(TOverrideKind Kind) {
     return OverrideName(Kind);
 }
+namespace {
+// The value and its change counter, by TOverrideKind.
+namespace Intfmon = BoardSymbols::Intfmon;
+// clang-format off
+constexpr std::array<std::array<const char*, 2>, ovrk_Count> kOverrideSymbols{{
+    {Intfmon::FastOverride,          Intfmon::FastOverrideChangeEvent},
+    {Intfmon::FeedOverride,          Intfmon::FeedOverrideChangeEvent},
+    {Intfmon::JogOverride,           Intfmon::JogOverrideChangeEvent},
+    {Intfmon::SpindleOverride,       Intfmon::SpindleOverrideChangeEvent},
+    {Intfmon::XFwOverride,           Intfmon::XFwOverrideChangeEvent},
+    {Intfmon::XBwOverride,           Intfmon::XBwOverrideChangeEvent},
+    {Intfmon::PlasmaPowerOverride,   Intfmon::PlasmaPowerOverrideChangeEvent},
+    {Intfmon::PlasmaVoltageOverride, Intfmon::PlasmaVoltageOverrideChangeEvent},
+}};
+// clang-format on
+} // namespace
 QString OverrideValueSymbol(TOverrideKind Kind) {
-    return QStringLiteral("INTFMON.") + OverrideName(Kind) + QStringLiteral("Override");
+    return QString::fromLatin1(kOverrideSymbols[Kind][0]);
 }
 QString OverrideChangeEventSymbol(TOverrideKind Kind) {
-    return OverrideValueSymbol(Kind) + QStringLiteral("ChangeEvent");
+    return QString::fromLatin1(kOverrideSymbols[Kind][1]);
 }
 QString OverrideMinParameter(TOverrideKind Kind) {
     return OverrideName(Kind) + QStringLiteral("OverrideMin");
