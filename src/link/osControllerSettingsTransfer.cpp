@@ -1,5 +1,6 @@
 #include "osControllerSettingsTransfer.h"
 
+#include "osBoardSymbols.h"
 #include "osClock.h"
 #include "osDialogUtils.h"
 #include "osLinkLog.h"
@@ -9,11 +10,12 @@
 #include <iterator>
 
 namespace {
-const QString CommandSymbol = QStringLiteral("SYS_DATA.Command");
-const QString CrcSymbol = QStringLiteral("SYS_DATA.CrcData");
+const QString CommandSymbol = QString::fromLatin1(BoardSymbols::SysData::Command);
+const QString CrcSymbol = QString::fromLatin1(BoardSymbols::SysData::CrcData);
 
 QString RowSymbol(const TControllerSettingsInfo& Info) {
-    return QStringLiteral("SYS_EDIT.") + (Info.Symbol.size() > 0 ? QString(Info.Symbol) : QString(Info.Name));
+    return QLatin1String(BoardSymbols::SysEdit::Prefix) +
+           (Info.Symbol.size() > 0 ? QString(Info.Symbol) : QString(Info.Name));
 }
 
 bool WaitForCommand(TTargetKavro& Target, int8_t Value) {
@@ -118,12 +120,12 @@ using S = TControllerSettings;
 // In the order the board expects them.
 // clang-format off
 const TParameterArray ParameterArrays[] = {
-    ArrayRow<JZW_DOUBLE_DynArray, double,  &S::AdvancedParametersCount,       &S::GetAdvancedParameters,       &S::SetAdvancedParameters>      ("SYS_EDIT.AdvancedParameters"),
-    ArrayRow<JZW_WORD_DynArray,   int16_t, &S::AUXParametersCount,            &S::GetAUXParameters,            &S::SetAUXParameters>           ("SYS_EDIT.AUXParameters"),
-    ArrayRow<JZW_DOUBLE_DynArray, double,  &S::PLCParametersCount,            &S::GetPLCParameters,            &S::SetPLCParameters>           ("SYS_EDIT.PLCParameters"),
-    ArrayRow<JZW_DOUBLE_DynArray, double,  &S::RTCPParametersCount,           &S::GetRTCPParameters,           &S::SetRTCPParameters>          ("SYS_EDIT.RTCPParameters"),
-    ArrayRow<JZW_LONG_DynArray,   int32_t, &S::ScanLaserLinearizationPsCount, &S::GetScanLaserLinearizationPs, &S::SetScanLaserLinearizationPs>("SYS_EDIT.ScanLaserLinearizationPs"),
-    ArrayRow<JZW_WORD_DynArray,   int16_t, &S::ScanLaserLinearizationMsCount, &S::GetScanLaserLinearizationMs, &S::SetScanLaserLinearizationMs>("SYS_EDIT.ScanLaserLinearizationMs"),
+    ArrayRow<JZW_DOUBLE_DynArray, double,  &S::AdvancedParametersCount,       &S::GetAdvancedParameters,       &S::SetAdvancedParameters>      (BoardSymbols::SysEdit::AdvancedParameters),
+    ArrayRow<JZW_WORD_DynArray,   int16_t, &S::AUXParametersCount,            &S::GetAUXParameters,            &S::SetAUXParameters>           (BoardSymbols::SysEdit::AUXParameters),
+    ArrayRow<JZW_DOUBLE_DynArray, double,  &S::PLCParametersCount,            &S::GetPLCParameters,            &S::SetPLCParameters>           (BoardSymbols::SysEdit::PLCParameters),
+    ArrayRow<JZW_DOUBLE_DynArray, double,  &S::RTCPParametersCount,           &S::GetRTCPParameters,           &S::SetRTCPParameters>          (BoardSymbols::SysEdit::RTCPParameters),
+    ArrayRow<JZW_LONG_DynArray,   int32_t, &S::ScanLaserLinearizationPsCount, &S::GetScanLaserLinearizationPs, &S::SetScanLaserLinearizationPs>(BoardSymbols::SysEdit::ScanLaserLinearizationPs),
+    ArrayRow<JZW_WORD_DynArray,   int16_t, &S::ScanLaserLinearizationMsCount, &S::GetScanLaserLinearizationMs, &S::SetScanLaserLinearizationMs>(BoardSymbols::SysEdit::ScanLaserLinearizationMs),
 };
 // clang-format on
 

@@ -4,6 +4,7 @@
 #include "osFirmwarePackages.h"
 
 #include "osAtomicFile.h"
+#include "osBoardSymbols.h"
 #include "osClock.h"
 #include "osControllerSettings.h"
 #include "osControllerSettingsTransfer.h"
@@ -507,7 +508,7 @@ void TFirmwareManager::TDownloadRun::WriteData() {
 
 void TFirmwareManager::TDownloadRun::ValidateData() {
     Begin("CNC Board final operations: ", "status certification");
-    if (K.SetValue(jsyt_Simple, true, {QStringLiteral("INTFMON.ResetAlarms")}) != 0)
+    if (K.SetValue(jsyt_Simple, true, {QString::fromLatin1(BoardSymbols::Intfmon::ResetAlarms)}) != 0)
         Fail("Error during CNC Board status certification !");
     Wait(kStepWaitMs);
     Ok();

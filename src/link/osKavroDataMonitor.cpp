@@ -1,5 +1,6 @@
 #include "osKavroDataMonitor.h"
 
+#include "osBoardSymbols.h"
 #include "osClock.h"
 #include "osLinkLog.h"
 
@@ -10,6 +11,8 @@
 #include <mutex>
 
 namespace {
+
+namespace Intfmon = BoardSymbols::Intfmon;
 
 template <class T> constexpr uint8_t WidthOf() {
     if constexpr (std::is_same_v<T, bool>)
@@ -60,13 +63,13 @@ TKavroDataMonitor::~TKavroDataMonitor() = default;
 QString TKavroDataMonitor::BlockSymbol(TMonitorBlock Block) {
     switch (Block) {
     case mbA:
-        return QStringLiteral("INTFMON.MonitorO[1, 49]");
+        return QString::fromLatin1(Intfmon::MonitorOBlockA);
     case mbB:
-        return QStringLiteral("INTFMON.MonitorO[50, 49]");
+        return QString::fromLatin1(Intfmon::MonitorOBlockB);
     case mbC:
-        return QStringLiteral("INTFMON.MonitorO[99, 49]");
+        return QString::fromLatin1(Intfmon::MonitorOBlockC);
     case mbD:
-        return QStringLiteral("INTFMON.MonitorO[148, 49]");
+        return QString::fromLatin1(Intfmon::MonitorOBlockD);
     }
     return QString();
 }
@@ -574,13 +577,14 @@ bool TKavroDataMonitor::EvaluateProcessMemory(TTargetKavroAccess& TargetKavroAcc
     try {
         if (FProgramDurationChanged) {
             if (!TargetKavroAccess.WriteValue(FProgramDuration,
-                                              QStringLiteral("INTFMON.EstimatedProgramDuration"), 3))
+                                              QString::fromLatin1(Intfmon::EstimatedProgramDuration), 3))
                 return fail(guard);
             FProgramDurationChanged = false;
         }
         if (FProgramNameChanged) {
             const JZW_BYTE_DynArray bytes = ProgramNameBytes(FProgramName);
-            const TSymbolArgs args{QStringLiteral("INTFMON.ProgramName"), int32_t(1), int32_t(bytes.size())};
+            const TSymbolArgs args{QString::fromLatin1(Intfmon::ProgramName), int32_t(1),
+                                   int32_t(bytes.size())};
             if (!TargetKavroAccess.WriteValues(bytes, args, 3))
                 return fail(guard);
             FProgramNameChanged = false;
@@ -601,7 +605,8 @@ bool TKavroDataMonitor::EvaluateProcessMemory(TTargetKavroAccess& TargetKavroAcc
         JZW_LONG_DynArray words(FMonitorIProcMemI.begin() + (first - 1), FMonitorIProcMemI.begin() + last);
         std::copy(words.begin(), words.end(), FMonitorIProcMemO.begin() + (first - 1));
         guard.unlock();
-        const TSymbolArgs args{QStringLiteral("INTFMON.MonitorI"), int32_t(first), int32_t(last - first + 1)};
+        const TSymbolArgs args{QString::fromLatin1(Intfmon::MonitorI), int32_t(first),
+                               int32_t(last - first + 1)};
         if (!TargetKavroAccess.WriteValues(words, args, 3))
             return fail(guard);
         guard.lock();

@@ -1,24 +1,46 @@
 #include "osOverrideWriter.h"
 
+#include "osBoardSymbols.h"
 #include "osTargetKavroAccess.h"
+
+#include <array>
 
 namespace {
 
 const char* const kOverrideNames[ovrk_Count] = {"Fast", "Feed", "Jog",         "Spindle",
                                                 "XFw",  "XBw",  "PlasmaPower", "PlasmaVoltage"};
 
+namespace Intfmon = BoardSymbols::Intfmon;
+// The value and its change counter, by TOverrideKind.
+// clang-format off
+constexpr std::array<std::array<const char*, 2>, ovrk_Count> kOverrideSymbols{{
+    {Intfmon::FastOverride,          Intfmon::FastOverrideChangeEvent},
+    {Intfmon::FeedOverride,          Intfmon::FeedOverrideChangeEvent},
+    {Intfmon::JogOverride,           Intfmon::JogOverrideChangeEvent},
+    {Intfmon::SpindleOverride,       Intfmon::SpindleOverrideChangeEvent},
+    {Intfmon::XFwOverride,           Intfmon::XFwOverrideChangeEvent},
+    {Intfmon::XBwOverride,           Intfmon::XBwOverrideChangeEvent},
+    {Intfmon::PlasmaPowerOverride,   Intfmon::PlasmaPowerOverrideChangeEvent},
+    {Intfmon::PlasmaVoltageOverride, Intfmon::PlasmaVoltageOverrideChangeEvent},
+}};
+// clang-format on
+
+bool ValidKind(TOverrideKind Kind) {
+    return Kind >= 0 && Kind < ovrk_Count;
+}
+
 } // namespace
 
 QString OverrideShortName(TOverrideKind Kind) {
-    return Kind >= 0 && Kind < ovrk_Count ? QString::fromLatin1(kOverrideNames[Kind]) : QString();
+    return ValidKind(Kind) ? QString::fromLatin1(kOverrideNames[Kind]) : QString();
 }
 
 QString OverrideValueSymbol(TOverrideKind Kind) {
-    return QStringLiteral("INTFMON.") + OverrideShortName(Kind) + QStringLiteral("Override");
+    return ValidKind(Kind) ? QString::fromLatin1(kOverrideSymbols[Kind][0]) : QString();
 }
 
 QString OverrideChangeEventSymbol(TOverrideKind Kind) {
-    return OverrideValueSymbol(Kind) + QStringLiteral("ChangeEvent");
+    return ValidKind(Kind) ? QString::fromLatin1(kOverrideSymbols[Kind][1]) : QString();
 }
 
 QString OverrideMinParameter(TOverrideKind Kind) {
@@ -34,7 +56,7 @@ QString OverrideModeParameter(TOverrideKind Kind) {
 }
 
 bool WriteOverride(TTargetKavroAccess& Access, TOverrideKind Kind, int16_t Value) {
-    if (Kind < 0 || Kind >= ovrk_Count)
+    if (!ValidKind(Kind))
         return false;
     const QString counterSymbol = OverrideChangeEventSymbol(Kind);
     // No polling pass between the three: the counter read is the one raised.

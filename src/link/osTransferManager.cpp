@@ -1,5 +1,6 @@
 #include "osTransferManager.h"
 
+#include "osBoardSymbols.h"
 #include "osHashUtils.h"
 #include "osKavroDataMonitor.h"
 #include "osLinkLog.h"
@@ -9,12 +10,12 @@
 
 namespace {
 
-const QString SymSyncroState = QStringLiteral("IMED.SyncroState");
-const QString SymTotalBlocks = QStringLiteral("IMED.TotalBlocks");
-const QString SymISOFileCRC = QStringLiteral("INTFMON.ISOFileCRC");
-const QString SymInputBlockIndex = QStringLiteral("IMED.InputBlockIndex");
-const QString SymOutputBlockIndex = QStringLiteral("IMED.OutputBlockIndex");
-const QString SymDataBlock = QStringLiteral("IMED.DataBlock");
+const QString SymSyncroState = QString::fromLatin1(BoardSymbols::Imed::SyncroState);
+const QString SymTotalBlocks = QString::fromLatin1(BoardSymbols::Imed::TotalBlocks);
+const QString SymISOFileCRC = QString::fromLatin1(BoardSymbols::Intfmon::ISOFileCRC);
+const QString SymInputBlockIndex = QString::fromLatin1(BoardSymbols::Imed::InputBlockIndex);
+const QString SymOutputBlockIndex = QString::fromLatin1(BoardSymbols::Imed::OutputBlockIndex);
+const QString SymDataBlock = QString::fromLatin1(BoardSymbols::Imed::DataBlock);
 
 // Board values of the hand-shake state.
 constexpr int8_t SyncroAsks = 1;

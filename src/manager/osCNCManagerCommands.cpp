@@ -5,6 +5,7 @@
 
 #include "osCNCManager.h"
 
+#include "osBoardSymbols.h"
 #include "osCNCInterpolatorTypes.h"
 #include "osControllerSettings.h"
 #include "osControllerSettingsTransfer.h"
@@ -27,24 +28,24 @@
 namespace {
 
 // The job commands' symbols (32-bit, written with retries).
-const char* const kJobExecutionState = "INTFMON.JobExecutionState";
-const char* const kStartJob = "INTFMON.StartJob";
-const char* const kPauseJob = "INTFMON.PauseJob";
-const char* const kResumeJob = "INTFMON.ResumeJob";
-const char* const kStopJob = "INTFMON.StopJob";
-const char* const kResetAlarms = "INTFMON.ResetAlarms";
-const char* const kResetAlarmsHistory = "INTFMON.ResetAlarmsHistory";
-const char* const kResetWarnings = "INTFMON.ResetWarnings";
-const char* const kResetWarningsHistory = "INTFMON.ResetWarningsHistory";
+const char* const kJobExecutionState = BoardSymbols::Intfmon::JobExecutionState;
+const char* const kStartJob = BoardSymbols::Intfmon::StartJob;
+const char* const kPauseJob = BoardSymbols::Intfmon::PauseJob;
+const char* const kResumeJob = BoardSymbols::Intfmon::ResumeJob;
+const char* const kStopJob = BoardSymbols::Intfmon::StopJob;
+const char* const kResetAlarms = BoardSymbols::Intfmon::ResetAlarms;
+const char* const kResetAlarmsHistory = BoardSymbols::Intfmon::ResetAlarmsHistory;
+const char* const kResetWarnings = BoardSymbols::Intfmon::ResetWarnings;
+const char* const kResetWarningsHistory = BoardSymbols::Intfmon::ResetWarningsHistory;
 // Written directly on the board connection under the board lock.
-const char* const kStartHoming = "INTFMON.StartHoming"; // 8-bit axes mask
-const char* const kAuxOutput = "INTFMON.AuxOutput";     // 8-bit array
-const char* const kSpindleCW = "INTFMON.SpindleCW";     // flags from here on
-const char* const kSpindleCCW = "INTFMON.SpindleCCW";
-const char* const kMist = "INTFMON.Mist";
-const char* const kFlood = "INTFMON.Flood";
-const char* const kPlasmaTorch = "INTFMON.PlasmaTorch";
-const char* const kTHCDisable = "INTFMON.THCDisable";
+const char* const kStartHoming = BoardSymbols::Intfmon::StartHoming; // 8-bit axes mask
+const char* const kAuxOutput = BoardSymbols::Intfmon::AuxOutput;     // 8-bit array
+const char* const kSpindleCW = BoardSymbols::Intfmon::SpindleCW;     // flags from here on
+const char* const kSpindleCCW = BoardSymbols::Intfmon::SpindleCCW;
+const char* const kMist = BoardSymbols::Intfmon::Mist;
+const char* const kFlood = BoardSymbols::Intfmon::Flood;
+const char* const kPlasmaTorch = BoardSymbols::Intfmon::PlasmaTorch;
+const char* const kTHCDisable = BoardSymbols::Intfmon::THCDisable;
 
 constexpr int kWriteAttempts = 3;
 

@@ -1,6 +1,7 @@
 #include "osNGCPositions.h"
 
 #include "cnccore_params.h"
+#include "osBoardSymbols.h"
 #include "osICNCManager.h"
 #include "osKavroDataMonitor.h"
 #include "osNGCParameters.h"
@@ -174,7 +175,7 @@ bool TNGCPositions::ShiftAxis(int AxisID, int64_t P, double Value) {
     change.Value += double(d) / 1000.0;
 
     TTargetKavroAccess* access = FCNCManager->GetTargetKavroAccess();
-    const QString symbol = QLatin1String(OriginOffsetSymbols[AxisID - 1]);
+    const QString symbol = QLatin1String(BoardSymbols::SysDatr::ActiveOriginOffsets[AxisID - 1]);
     int32_t offset = 0;
     if (!access || !access->ReadValue(offset, symbol, BoardAttempts)) {
         LogFailure("ProgramPositionSet", AxisID, "origin offset not read");
@@ -194,7 +195,9 @@ bool TNGCPositions::ZeroAxis(int AxisID) {
     const int32_t t = Monitor().TCPPosition(AxisID - 1);
     change.Value = t / 1000.0;
     TTargetKavroAccess* access = FCNCManager->GetTargetKavroAccess();
-    if (!access || !access->WriteValue(t, QLatin1String(OriginOffsetSymbols[AxisID - 1]), BoardAttempts)) {
+    if (!access ||
+        !access->WriteValue(t, QLatin1String(BoardSymbols::SysDatr::ActiveOriginOffsets[AxisID - 1]),
+                            BoardAttempts)) {
         LogFailure("ProgramPositionZero", AxisID, "origin offset not written");
         return false;
     }

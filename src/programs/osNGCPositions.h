@@ -33,10 +33,6 @@ using TSetPositionsViewRunner = std::function<bool(TSetPositionsRequest& Request
 
 class TNGCPositions {
 public:
-    // The board's origin offset symbols, X to C (longs, thousandths).
-    static constexpr const char* OriginOffsetSymbols[6] = {
-        "SYS_DATR.ActiveOriginOffsetX", "SYS_DATR.ActiveOriginOffsetY", "SYS_DATR.ActiveOriginOffsetZ",
-        "SYS_DATR.ActiveOriginOffsetA", "SYS_DATR.ActiveOriginOffsetB", "SYS_DATR.ActiveOriginOffsetC"};
     // Read and write attempts of each exchange with the board.
     static constexpr int BoardAttempts = 3;
     // What the window accepts, millimetre units.

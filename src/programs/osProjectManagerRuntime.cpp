@@ -6,6 +6,7 @@
 // polling cache each pass) and writes through the core's board access. Every wait
 // runs on the program clock, so tests drive it with the manual clock.
 
+#include "osBoardSymbols.h"
 #include "osClock.h"
 #include "osCNCInterpolator.h"
 #include "osCompilerMessages.h"
@@ -27,16 +28,17 @@
 
 namespace {
 
-const QString SymJobExecutionState = QStringLiteral("INTFMON.JobExecutionState");
-const QString SymLastStopPosition = QStringLiteral("INTFMON.LastStopPosition");
-const QString SymRuntimeDataRequestType = QStringLiteral("INTFMON.RuntimeDataRequestType");
-const QString SymRuntimeDataState = QStringLiteral("INTFMON.RuntimeDataState");
-const QString SymRuntimeDataValue = QStringLiteral("INTFMON.RuntimeDataValue");
-const QString SymRuntimeDataValues = QStringLiteral("INTFMON.RuntimeDataValues");
-const QString SymRuntimeDataProbingPosition = QStringLiteral("INTFMON.RuntimeDataProbingPosition");
-const QString SymRuntimeDataCmdId = QStringLiteral("INTFMON.RuntimeDataCmdId");
-const QString SymUserMediaWindowType = QStringLiteral("INTFMON.UserMediaWindowType");
-const QString SymUserMessageWindowType = QStringLiteral("INTFMON.UserMessageWindowType");
+namespace Intfmon = BoardSymbols::Intfmon;
+const QString SymJobExecutionState = QString::fromLatin1(Intfmon::JobExecutionState);
+const QString SymLastStopPosition = QString::fromLatin1(Intfmon::LastStopPosition);
+const QString SymRuntimeDataRequestType = QString::fromLatin1(Intfmon::RuntimeDataRequestType);
+const QString SymRuntimeDataState = QString::fromLatin1(Intfmon::RuntimeDataState);
+const QString SymRuntimeDataValue = QString::fromLatin1(Intfmon::RuntimeDataValue);
+const QString SymRuntimeDataValues = QString::fromLatin1(Intfmon::RuntimeDataValues);
+const QString SymRuntimeDataProbingPosition = QString::fromLatin1(Intfmon::RuntimeDataProbingPosition);
+const QString SymRuntimeDataCmdId = QString::fromLatin1(Intfmon::RuntimeDataCmdId);
+const QString SymUserMediaWindowType = QString::fromLatin1(Intfmon::UserMediaWindowType);
+const QString SymUserMessageWindowType = QString::fromLatin1(Intfmon::UserMessageWindowType);
 
 // The board's run-time data request types.
 constexpr int32_t RuntimeDataProbing = 24;

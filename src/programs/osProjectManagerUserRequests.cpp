@@ -4,6 +4,7 @@
 // the lock, the typed values go to the compiler, and the board is acknowledged so that
 // the job goes on, or the job stops when the operator pressed Stop.
 
+#include "osBoardSymbols.h"
 #include "osClock.h"
 #include "osCNCCoreLibrary.h"
 #include "osExceptionUtils.h"
@@ -31,14 +32,15 @@ struct TUserRequestSymbols {
 };
 
 const TUserRequestSymbols& RequestSymbols(bool Media) {
+    namespace Intfmon = BoardSymbols::Intfmon;
     static const TUserRequestSymbols MediaSymbols{
-        QStringLiteral("INTFMON.UserMediaID"), QStringLiteral("INTFMON.UserMediaWindowType"),
-        QStringLiteral("INTFMON.UserMediaInputArgumentsNum"), QStringLiteral("INTFMON.UserMediaRequest"),
-        QStringLiteral("INTFMON.UserMediaDone")};
+        QString::fromLatin1(Intfmon::UserMediaID), QString::fromLatin1(Intfmon::UserMediaWindowType),
+        QString::fromLatin1(Intfmon::UserMediaInputArgumentsNum),
+        QString::fromLatin1(Intfmon::UserMediaRequest), QString::fromLatin1(Intfmon::UserMediaDone)};
     static const TUserRequestSymbols MessageSymbols{
-        QStringLiteral("INTFMON.UserMessageID"), QStringLiteral("INTFMON.UserMessageWindowType"),
-        QStringLiteral("INTFMON.UserMessageInputArgumentsNum"), QStringLiteral("INTFMON.UserMessageRequest"),
-        QStringLiteral("INTFMON.UserMessageDone")};
+        QString::fromLatin1(Intfmon::UserMessageID), QString::fromLatin1(Intfmon::UserMessageWindowType),
+        QString::fromLatin1(Intfmon::UserMessageInputArgumentsNum),
+        QString::fromLatin1(Intfmon::UserMessageRequest), QString::fromLatin1(Intfmon::UserMessageDone)};
     return Media ? MediaSymbols : MessageSymbols;
 }
 

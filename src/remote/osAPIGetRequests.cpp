@@ -4,6 +4,7 @@
 
 #include "osAPIJSONWriter.h"
 #include "osAPIRequests.h"
+#include "osBoardSymbols.h"
 #include "osCNCInterpolatorTypes.h"
 #include "osCNCManager.h"
 #include "osControllerSettings.h"
@@ -327,24 +328,25 @@ template <class TArray, class F> QByteArray ReadIOArray(const char* Symbol, int 
     return w.Text();
 }
 
+namespace Io = BoardSymbols::Io;
 QByteArray DoGetDigitalInputs(const TAPIArguments&) {
-    return ReadIOArray<JZW_BYTE_DynArray>("I_O.DigitalInputsState", 128,
+    return ReadIOArray<JZW_BYTE_DynArray>(Io::DigitalInputsState, 128,
                                           [](TAPIJSONWriter& w, auto v) { w.Int(v); });
 }
 
 QByteArray DoGetDigitalOutputs(const TAPIArguments&) {
-    return ReadIOArray<JZW_BYTE_DynArray>("I_O.DigitalOutputsState", 128,
+    return ReadIOArray<JZW_BYTE_DynArray>(Io::DigitalOutputsState, 128,
                                           [](TAPIJSONWriter& w, auto v) { w.Int(v); });
 }
 
 QByteArray DoGetAnalogInputs(const TAPIArguments&) {
-    return ReadIOArray<JZW_DOUBLE_DynArray>("I_O.AnalogInputsValue", 16, [](TAPIJSONWriter& w, double v) {
+    return ReadIOArray<JZW_DOUBLE_DynArray>(Io::AnalogInputsValue, 16, [](TAPIJSONWriter& w, double v) {
         w.Number(QString::number(v / 10.0, 'f', 2));
     });
 }
 
 QByteArray DoGetAnalogOutputs(const TAPIArguments&) {
-    return ReadIOArray<JZW_DOUBLE_DynArray>("I_O.AnalogOutputsValue", 16, [](TAPIJSONWriter& w, double v) {
+    return ReadIOArray<JZW_DOUBLE_DynArray>(Io::AnalogOutputsValue, 16, [](TAPIJSONWriter& w, double v) {
         w.Number(QString::number(v / 100.0, 'f', 2));
     });
 }

@@ -4,6 +4,7 @@
 #include "osAccessLevelManager.h"
 #include "osAPIJSONWriter.h"
 #include "osAPIRequests.h"
+#include "osBoardSymbols.h"
 #include "osCNCManager.h"
 #include "osControllerSettings.h"
 #include "osExceptionUtils.h"
@@ -99,16 +100,17 @@ struct TOverrideInfo {
     TCNCAvailableFeature Enabled;
     TCNCAvailableFeature Locked;
 };
+namespace Intfmon = BoardSymbols::Intfmon;
 // clang-format off
 const TOverrideInfo kOverrides[] = {
-    {"jog",            "INTFMON.JogOverride",           "INTFMON.JogOverrideChangeEvent",           "JogOverride",           cncf_OverrideJogEnabled,           cncf_OverrideJogLocked},
-    {"spindle",        "INTFMON.SpindleOverride",       "INTFMON.SpindleOverrideChangeEvent",       "SpindleOverride",       cncf_OverrideSpindleEnabled,       cncf_OverrideSpindleLocked},
-    {"fast",           "INTFMON.FastOverride",          "INTFMON.FastOverrideChangeEvent",          "FastOverride",          cncf_OverrideFastEnabled,          cncf_OverrideFastLocked},
-    {"feed",           "INTFMON.FeedOverride",          "INTFMON.FeedOverrideChangeEvent",          "FeedOverride",          cncf_OverrideFeedEnabled,          cncf_OverrideFeedLocked},
-    {"feed.custom.1",  "INTFMON.XFwOverride",           "INTFMON.XFwOverrideChangeEvent",           "XFwOverride",           cncf_OverrideFeedCustom1Enabled,   cncf_OverrideFeedCustom1Locked},
-    {"feed.custom.2",  "INTFMON.XBwOverride",           "INTFMON.XBwOverrideChangeEvent",           "XBwOverride",           cncf_OverrideFeedCustom2Enabled,   cncf_OverrideFeedCustom2Locked},
-    {"plasma.power",   "INTFMON.PlasmaPowerOverride",   "INTFMON.PlasmaPowerOverrideChangeEvent",   "PlasmaPowerOverride",   cncf_OverridePlasmaPowerEnabled,   cncf_OverridePlasmaPowerLocked},
-    {"plasma.voltage", "INTFMON.PlasmaVoltageOverride", "INTFMON.PlasmaVoltageOverrideChangeEvent", "PlasmaVoltageOverride", cncf_OverridePlasmaVoltageEnabled, cncf_OverridePlasmaVoltageLocked},
+    {"jog",            Intfmon::JogOverride,           Intfmon::JogOverrideChangeEvent,           "JogOverride",           cncf_OverrideJogEnabled,           cncf_OverrideJogLocked},
+    {"spindle",        Intfmon::SpindleOverride,       Intfmon::SpindleOverrideChangeEvent,       "SpindleOverride",       cncf_OverrideSpindleEnabled,       cncf_OverrideSpindleLocked},
+    {"fast",           Intfmon::FastOverride,          Intfmon::FastOverrideChangeEvent,          "FastOverride",          cncf_OverrideFastEnabled,          cncf_OverrideFastLocked},
+    {"feed",           Intfmon::FeedOverride,          Intfmon::FeedOverrideChangeEvent,          "FeedOverride",          cncf_OverrideFeedEnabled,          cncf_OverrideFeedLocked},
+    {"feed.custom.1",  Intfmon::XFwOverride,           Intfmon::XFwOverrideChangeEvent,           "XFwOverride",           cncf_OverrideFeedCustom1Enabled,   cncf_OverrideFeedCustom1Locked},
+    {"feed.custom.2",  Intfmon::XBwOverride,           Intfmon::XBwOverrideChangeEvent,           "XBwOverride",           cncf_OverrideFeedCustom2Enabled,   cncf_OverrideFeedCustom2Locked},
+    {"plasma.power",   Intfmon::PlasmaPowerOverride,   Intfmon::PlasmaPowerOverrideChangeEvent,   "PlasmaPowerOverride",   cncf_OverridePlasmaPowerEnabled,   cncf_OverridePlasmaPowerLocked},
+    {"plasma.voltage", Intfmon::PlasmaVoltageOverride, Intfmon::PlasmaVoltageOverrideChangeEvent, "PlasmaVoltageOverride", cncf_OverridePlasmaVoltageEnabled, cncf_OverridePlasmaVoltageLocked},
 };
 // clang-format on
 

@@ -1,6 +1,7 @@
 #include "osAlarmsWarningsView.h"
 
 #include "osAlarmsWarningsTexts.h"
+#include "osBoardSymbols.h"
 #include "osClock.h"
 #include "osGNUGetTextUtils.h"
 #include "osHTMLUtils.h"
@@ -32,18 +33,37 @@ constexpr int kFirstLineTop = 55;
 constexpr int kLineStep = 51;
 constexpr int kLineHeight = 49;
 
+// The board symbols of one list; the alarms and the warnings share the layout.
+struct TListSymbols {
+    const char* Code;
+    const char* Par1;
+    const char* Par2;
+    const char* Update;
+    const char* HistoryUpdate;
+    const char* Page;
+};
+namespace bs = BoardSymbols;
+// clang-format off
+constexpr TListSymbols kAlarmSymbols{
+    bs::Alarms::HmiNum,   bs::Alarms::HmiPar1,    bs::Alarms::HmiPar2,
+    bs::Alarms::AlHmiUpd, bs::Alarms::HistHmiUpd, bs::Alarms::HmiPage};
+constexpr TListSymbols kWarningSymbols{
+    bs::Warnings::HmiNum,   bs::Warnings::HmiPar1,    bs::Warnings::HmiPar2,
+    bs::Warnings::AlHmiUpd, bs::Warnings::HistHmiUpd, bs::Warnings::HmiPage};
+// clang-format on
+
 // The title and bar colour of each mode.
 struct TModeTitle {
     const char* Title;
     TColor Bar;
-    const char* Group; // of the board symbols
+    const TListSymbols* Symbols;
 };
 // clang-format off
 const TModeTitle kModeTitles[] = {
-    {"ALARMS",           0x0000FF, "ALARMS."},   // red
-    {"ALARMS HISTORY",   0x000080, "ALARMS."},   // maroon
-    {"WARNINGS",         0x00A5FF, "WARNINGS."}, // orange
-    {"WARNINGS HISTORY", 0x008CFF, "WARNINGS."}, // dark orange
+    {"ALARMS",           0x0000FF, &kAlarmSymbols},   // red
+    {"ALARMS HISTORY",   0x000080, &kAlarmSymbols},   // maroon
+    {"WARNINGS",         0x00A5FF, &kWarningSymbols}, // orange
+    {"WARNINGS HISTORY", 0x008CFF, &kWarningSymbols}, // dark orange
 };
 // clang-format on
 
@@ -151,13 +171,13 @@ void TAlarmsWarningsView::SetMode(TAlarmsWarningsMode Value) {
     if (Value < awmd_AlarmsCurrent || Value > awmd_WarningsHistory)
         return;
     FMode = Value;
-    const QString group = QLatin1String(kModeTitles[Value].Group);
-    FSymAlarmCode = group + QStringLiteral("HmiNum");
-    FSymAlarmPar1 = group + QStringLiteral("HmiPar1");
-    FSymAlarmPar2 = group + QStringLiteral("HmiPar2");
-    FSymAlarmsUpdate = group + QStringLiteral("AlHmiUpd");
-    FSymHistoricalAlarmsUpdate = group + QStringLiteral("HistHmiUpd");
-    FSymPage = group + QStringLiteral("HmiPage");
+    const TListSymbols& symbols = *kModeTitles[Value].Symbols;
+    FSymAlarmCode = QString::fromLatin1(symbols.Code);
+    FSymAlarmPar1 = QString::fromLatin1(symbols.Par1);
+    FSymAlarmPar2 = QString::fromLatin1(symbols.Par2);
+    FSymAlarmsUpdate = QString::fromLatin1(symbols.Update);
+    FSymHistoricalAlarmsUpdate = QString::fromLatin1(symbols.HistoryUpdate);
+    FSymPage = QString::fromLatin1(symbols.Page);
     // A request of the former mode is not waited for any more.
     FRequestPending = false;
 }

@@ -1,6 +1,7 @@
 #include "osCNCMessagesFrame.h"
 
 #include "osAlarmsWarningsTexts.h"
+#include "osBoardSymbols.h"
 #include "osHTMLUtils.h"
 #include "osICNCManager.h"
 #include "osKavroDataMonitor.h"
@@ -72,7 +73,7 @@ void TCNCMessagesFrame::DropSymbol() {
         return;
     FHasAlarmWarningInfoSymbol = false;
     if (TTargetKavroAccess* access = FCNCManager ? FCNCManager->GetTargetKavroAccess() : nullptr)
-        access->RemoveSymbol(QLatin1String(AlarmWarningInfoSymbol));
+        access->RemoveSymbol(QLatin1String(BoardSymbols::Intfmon::AlarmWarningInfoRange));
 }
 
 bool TCNCMessagesFrame::ReadBoard(TCNCMessageInputs& Inputs) {
@@ -86,10 +87,11 @@ bool TCNCMessagesFrame::ReadBoard(TCNCMessageInputs& Inputs) {
         return false;
     }
     JZW_LONG_DynArray values;
-    const TSymbolValueState state = access->GetSymbolValues(QLatin1String(AlarmWarningInfoSymbol), values);
+    const TSymbolValueState state =
+        access->GetSymbolValues(QLatin1String(BoardSymbols::Intfmon::AlarmWarningInfoRange), values);
     if (state == svstSymbolNotAddedInList) {
         // Subscribed now; the polling thread brings the values for a later refresh.
-        access->AddSymbol(QLatin1String(AlarmWarningInfoSymbol));
+        access->AddSymbol(QLatin1String(BoardSymbols::Intfmon::AlarmWarningInfoRange));
         FHasAlarmWarningInfoSymbol = true;
         return false;
     }

@@ -2,7 +2,7 @@
 // The message strip of the work pages: one line with the most urgent current alarm,
 // else warning, else (when asked) the running program's head-up message, scrolling back
 // and forth when it is too long. It reads only cached values: the data monitor and the
-// subscribed "INTFMON.AlarmWarningInfo[1, 6]".
+// subscribed newest alarm and warning (BoardSymbols::Intfmon::AlarmWarningInfoRange).
 
 #include "osIUpdateFrame.h"
 #include "osStripScroller.h"
@@ -32,8 +32,6 @@ QString CNCMessageLine(const TCNCMessageInputs& Inputs, const TMessagesManager* 
 class TCNCMessagesFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
 public:
-    static constexpr const char* AlarmWarningInfoSymbol = "INTFMON.AlarmWarningInfo[1, 6]";
-
     explicit TCNCMessagesFrame(ICNCManager* CNCManager, QWidget* Parent = nullptr);
     ~TCNCMessagesFrame() override;
 

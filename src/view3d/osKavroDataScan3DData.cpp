@@ -1,5 +1,6 @@
 #include "osKavroDataScan3DData.h"
 
+#include "osBoardSymbols.h"
 #include "osICNCManager.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ constexpr int WordFirstPoint = 6;
 
 } // namespace
 
-const QString TKavroDataScan3DData::SymbolName = QStringLiteral("INTFMON.scan3DData[1, 49]");
+const QString TKavroDataScan3DData::SymbolName = QString::fromLatin1(BoardSymbols::Intfmon::Scan3DDataRange);
 
 TKavroDataScan3DData::TKavroDataScan3DData(ICNCManager* CNCManager) : FCNCManager(CNCManager) {}
 

@@ -1,5 +1,6 @@
 #include "osScan3DActivityManager.h"
 
+#include "osBoardSymbols.h"
 #include "osClock.h"
 #include "osControllerSettings.h"
 #include "osGLSceneFrame.h"
@@ -33,8 +34,7 @@ constexpr int32_t kHomedXYZ = 7;
 constexpr int32_t kLaserFeatureBit = 256;
 constexpr int32_t kProbeToolType = 4;
 
-constexpr std::string_view kStopJobSymbol = "INTFMON.StopJob";
-constexpr std::string_view kReadBlockSymbol = "INTFMON.Scan3DReadBlock";
+namespace Intfmon = BoardSymbols::Intfmon;
 
 QString Symbol(std::string_view Name) {
     return QString::fromLatin1(Name.data(), qsizetype(Name.size()));
@@ -415,7 +415,7 @@ bool TScan3DActivityManager::ScanFilter(const QString& AFileName, TScannedFilter
 }
 
 int TScan3DActivityManager::WriteStopJob() {
-    return FBoard->WriteValues({{kStopJobSymbol, 1, s3vt_Flag}});
+    return FBoard->WriteValues({{Intfmon::StopJob, 1, s3vt_Flag}});
 }
 
 void TScan3DActivityManager::SetCode(int32_t Code, TScanPhase Phase) {
@@ -622,23 +622,23 @@ void TScan3DActivityManager::StepInit() {
         // The start values in the board's order; the laser feeds only in the laser modes,
         // the start flag last.
         std::vector<TScan3DBoardValue> values = {
-            {"INTFMON.Scan3DXOrigin", m.ScanOriginX}, {"INTFMON.Scan3DYOrigin", m.ScanOriginY},
-            {"INTFMON.Scan3DZOrigin", m.ScanOriginZ}, {"INTFMON.Scan3DXSize", m.ScanSizeX},
-            {"INTFMON.Scan3DYSize", m.ScanSizeY},     {"INTFMON.Scan3DZSize", m.ScanSizeZ},
+            {Intfmon::Scan3DXOrigin, m.ScanOriginX}, {Intfmon::Scan3DYOrigin, m.ScanOriginY},
+            {Intfmon::Scan3DZOrigin, m.ScanOriginZ}, {Intfmon::Scan3DXSize, m.ScanSizeX},
+            {Intfmon::Scan3DYSize, m.ScanSizeY},     {Intfmon::Scan3DZSize, m.ScanSizeZ},
         };
         if (FScanMode < 0 || FScanMode > 3) {
             // A wrong mode fails after the sizes, before the resolutions.
             FBoard->WriteValues(values);
             throw EException(QStringLiteral("scan mode %1").arg(FScanMode));
         }
-        values.push_back({"INTFMON.Scan3DXPrecision", m.ScanResolutionX});
-        values.push_back({"INTFMON.Scan3DYPrecision", m.ScanResolutionY});
+        values.push_back({Intfmon::Scan3DXPrecision, m.ScanResolutionX});
+        values.push_back({Intfmon::Scan3DYPrecision, m.ScanResolutionY});
         if (IsLaserMode(FScanMode)) {
-            values.push_back({"INTFMON.Scan3DLaserVelInScanning", m.ScanFeedInScanning});
-            values.push_back({"INTFMON.Scan3DLaserVelInRepositioning", m.ScanFeedInRepositioning});
+            values.push_back({Intfmon::Scan3DLaserVelInScanning, m.ScanFeedInScanning});
+            values.push_back({Intfmon::Scan3DLaserVelInRepositioning, m.ScanFeedInRepositioning});
         }
-        values.push_back({"INTFMON.Scan3DMode", FScanMode, s3vt_Byte});
-        values.push_back({"INTFMON.StartScan3D", 1, s3vt_Byte});
+        values.push_back({Intfmon::Scan3DMode, FScanMode, s3vt_Byte});
+        values.push_back({Intfmon::StartScan3D, 1, s3vt_Byte});
         if (const int result = FBoard->WriteValues(values); result != 0)
             throw EException(QStringLiteral("start values: %1").arg(result));
 
@@ -1024,7 +1024,7 @@ void TScan3DActivityManager::AcquiringLoop(TThreadWrapper* AThread) {
                 store.Unlock();
                 // Tells the board the block was taken; a lost acknowledgement repeats the
                 // block, which the number check above then skips.
-                FBoard->WriteValues({{kReadBlockSymbol, lastBlock}});
+                FBoard->WriteValues({{Intfmon::Scan3DReadBlock, lastBlock}});
             }
         } catch (...) {
             qCWarning(lcView3D).noquote() << "scan: acquisition round:" << CurrentExceptionText();

@@ -3,6 +3,7 @@
 // connection state following the board connection.
 
 #include "LinkTestSupport.h"
+#include "osBoardSymbols.h"
 #include "osCNCCoreLibrary.h"
 #include "osHashUtils.h"
 #include "osKavroDataMonitor.h"
@@ -118,11 +119,12 @@ public:
     // compile thread does.
     void AcknowledgeDataRequest() {
         ASSERT_TRUE(zctest::WaitUntil([&] { return BoardLong("INTFMON.RuntimeDataRequestType") == 48; }));
-        ASSERT_TRUE(access->WriteValue(0, QStringLiteral("INTFMON.RuntimeDataRequestType"), 1));
+        ASSERT_TRUE(
+            access->WriteValue(0, QString::fromLatin1(BoardSymbols::Intfmon::RuntimeDataRequestType), 1));
     }
     void StartJob() {
-        ASSERT_TRUE(access->WriteValue(0, QStringLiteral("INTFMON.JobExecutionState"), 1));
-        ASSERT_TRUE(access->WriteValue(1, QStringLiteral("INTFMON.StartJob"), 1));
+        ASSERT_TRUE(access->WriteValue(0, QString::fromLatin1(BoardSymbols::Intfmon::JobExecutionState), 1));
+        ASSERT_TRUE(access->WriteValue(1, QString::fromLatin1(BoardSymbols::Intfmon::StartJob), 1));
     }
     int32_t BoardLong(const std::string& name, uint32_t first = 1) {
         auto v = board().Values(name, first, 1);

@@ -4,6 +4,7 @@
 
 #include "ManagerFixture.h"
 
+#include "osBoardSymbols.h"
 #include "osCNCCoreLibrary.h"
 #include "osCompilerMessages.h"
 #include "osCompileRuntimeDataManager.h"
@@ -98,8 +99,9 @@ public:
     }
     void StartJob() {
         ASSERT_TRUE(pm->CanStart());
-        ASSERT_TRUE(access()->WriteValue(0, QStringLiteral("INTFMON.JobExecutionState"), 3));
-        ASSERT_TRUE(access()->WriteValue(1, QStringLiteral("INTFMON.StartJob"), 3));
+        ASSERT_TRUE(
+            access()->WriteValue(0, QString::fromLatin1(BoardSymbols::Intfmon::JobExecutionState), 3));
+        ASSERT_TRUE(access()->WriteValue(1, QString::fromLatin1(BoardSymbols::Intfmon::StartJob), 3));
     }
     int32_t BoardLong(const std::string& name) {
         auto v = board().Values(name, 1, 1);
@@ -136,7 +138,7 @@ public:
     }
     void StopJobAndWaitForBooking() {
         const size_t resets = Written("INTFMON.JobExecutionState").size();
-        ASSERT_TRUE(access()->WriteValue(1, QStringLiteral("INTFMON.StopJob"), 3));
+        ASSERT_TRUE(access()->WriteValue(1, QString::fromLatin1(BoardSymbols::Intfmon::StopJob), 3));
         ASSERT_TRUE(WaitForBooking(resets));
     }
 

@@ -4,6 +4,7 @@
 
 #include "ManagerFixture.h"
 
+#include "osBoardSymbols.h"
 #include "osCNCCoreLibrary.h"
 #include "osControllerSettings.h"
 #include "osNGCParameters.h"
@@ -271,8 +272,9 @@ public:
         ASSERT_GT(manager->TransferManager()->TotalBlocks(), 1);
     }
     void StartJob() {
-        ASSERT_TRUE(access()->WriteValue(0, QStringLiteral("INTFMON.JobExecutionState"), 1));
-        ASSERT_TRUE(access()->WriteValue(1, QStringLiteral("INTFMON.StartJob"), 1));
+        ASSERT_TRUE(
+            access()->WriteValue(0, QString::fromLatin1(BoardSymbols::Intfmon::JobExecutionState), 1));
+        ASSERT_TRUE(access()->WriteValue(1, QString::fromLatin1(BoardSymbols::Intfmon::StartJob), 1));
     }
     int32_t BoardLong(const std::string& name) {
         auto v = board().Values(name, 1, 1);

@@ -1,6 +1,7 @@
 // The connection object: connecting, identity, the symbol cache file, reset.
 
 #include "LinkTestSupport.h"
+#include "osBoardSymbols.h"
 #include "ZcTestEnv.h"
 
 #include <QDir>
@@ -105,7 +106,8 @@ TEST_F(ConnectionTest, FirstConnectionUploadsAndCachesTheSecondReadsTheCache) {
                                           QStringLiteral("Checking symbols validity..."),
                                           QStringLiteral("Symbols checked and validated !")}));
     int32_t v = 0;
-    EXPECT_EQ(second.GetValue(jsyt_Simple, v, {QStringLiteral("INTFMON.JobExecutionState")}), 0);
+    EXPECT_EQ(
+        second.GetValue(jsyt_Simple, v, {QString::fromLatin1(BoardSymbols::Intfmon::JobExecutionState)}), 0);
 
     // Another board application: another file, another upload.
     boardsim::Checksums changed = sums;

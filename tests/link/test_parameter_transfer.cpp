@@ -1,6 +1,7 @@
 // The board parameter set to and from the board, and the CRC check.
 
 #include "LinkTestSupport.h"
+#include "osBoardSymbols.h"
 #include "osControllerSettingsTransfer.h"
 #include "osNumberFormat.h"
 #include "ZcDialogSeam.h"
@@ -241,11 +242,13 @@ TEST_F(TransferTest, MissingRowFailsUnlessPreRelease) {
     TSettingsTransferFailure failure;
     EXPECT_FALSE(SaveToTarget(set, *target, &failure));
     EXPECT_TRUE(failure.ShowDialog);
-    ASSERT_EQ(target->SetValue(jsyt_Simple, int8_t(0), {QStringLiteral("SYS_DATA.Command")}), 0);
+    ASSERT_EQ(target->SetValue(jsyt_Simple, int8_t(0), {QString::fromLatin1(BoardSymbols::SysData::Command)}),
+              0);
     EXPECT_TRUE(SaveToTarget(set, *target, &failure, true));
     TControllerSettings back;
     EXPECT_FALSE(LoadFromTarget(back, *target, true));
-    ASSERT_EQ(target->SetValue(jsyt_Simple, int8_t(0), {QStringLiteral("SYS_DATA.Command")}), 0);
+    ASSERT_EQ(target->SetValue(jsyt_Simple, int8_t(0), {QString::fromLatin1(BoardSymbols::SysData::Command)}),
+              0);
     EXPECT_TRUE(LoadFromTarget(back, *target, true, nullptr, true));
 }
 
@@ -301,7 +304,9 @@ TEST_F(TransferTest, HandshakeEndsAtTheStepThatFails) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         board().SetFaults(boardsim::Faults());
-        ASSERT_EQ(target->SetValue(jsyt_Simple, int8_t(0), {QStringLiteral("SYS_DATA.Command")}), 0);
+        ASSERT_EQ(
+            target->SetValue(jsyt_Simple, int8_t(0), {QString::fromLatin1(BoardSymbols::SysData::Command)}),
+            0);
         board().UpdateFaults(c.fault);
         target = ConnectedTarget(); // the table as the board now has it
         board().ClearLog();

@@ -1,6 +1,7 @@
 // The polling thread and the access: subscriptions, the value cache, recovery.
 
 #include "LinkTestSupport.h"
+#include "osBoardSymbols.h"
 #include "osTargetKavroAccess.h"
 #include "ZcTestEnv.h"
 
@@ -148,8 +149,8 @@ TEST_F(PollingTest, DirectReadsAndWritesFromAnotherThreadInterleaveWithPolling) 
             if (!access->WriteValue(i, Total, 3) || !access->ReadValue(back, Total, 3) || back != i)
                 ++failures;
             JZW_LONG_DynArray range;
-            if (!access->ReadValues(range, {QStringLiteral("INTFMON.MonitorO"), 1, 10}, 3) ||
-                range.size() != 10)
+            const TSymbolArgs monitor{QString::fromLatin1(BoardSymbols::Intfmon::MonitorO), 1, 10};
+            if (!access->ReadValues(range, monitor, 3) || range.size() != 10)
                 ++failures;
         }
     });
@@ -161,9 +162,9 @@ TEST_F(PollingTest, DirectReadsAndWritesFromAnotherThreadInterleaveWithPolling) 
     access->Lock();
     const size_t before = Log().size();
     int8_t b = 0;
-    EXPECT_FALSE(access->ReadValue(b, QStringLiteral("SYS_DATA.Command"), 0));
+    EXPECT_FALSE(access->ReadValue(b, QString::fromLatin1(BoardSymbols::SysData::Command), 0));
     EXPECT_EQ(Log().size(), before);
-    EXPECT_TRUE(access->ReadValue(b, QStringLiteral("SYS_DATA.Command"), 1));
+    EXPECT_TRUE(access->ReadValue(b, QString::fromLatin1(BoardSymbols::SysData::Command), 1));
     EXPECT_EQ(Log().size(), before + 1);
     access->Unlock();
 }

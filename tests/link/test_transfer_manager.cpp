@@ -4,6 +4,7 @@
 // data replaced from another thread while blocks go out.
 
 #include "LinkTestSupport.h"
+#include "osBoardSymbols.h"
 #include "osKavroDataMonitor.h"
 #include "osTargetKavroAccess.h"
 #include "osTransferManager.h"
@@ -129,8 +130,8 @@ public:
             transfer->SetHashes({0, 0, 0, 0, crc});
     }
     void StartJob() {
-        ASSERT_TRUE(access->WriteValue(0, QStringLiteral("INTFMON.JobExecutionState"), 1));
-        ASSERT_TRUE(access->WriteValue(1, QStringLiteral("INTFMON.StartJob"), 1));
+        ASSERT_TRUE(access->WriteValue(0, QString::fromLatin1(BoardSymbols::Intfmon::JobExecutionState), 1));
+        ASSERT_TRUE(access->WriteValue(1, QString::fromLatin1(BoardSymbols::Intfmon::StartJob), 1));
     }
     int32_t BoardLong(const std::string& name, uint32_t first = 1) {
         auto v = board().Values(name, first, 1);
@@ -314,7 +315,7 @@ TEST_F(BlockTransferTest, BlockRequestsOutsideTheProgramSendNothing) {
         EXPECT_EQ(CountLog("W", "IMED.OutputBlockIndex"), 0);
         EXPECT_EQ(transfer->Phase(), trpSendDataBlock);
         EXPECT_EQ(transfer->Percent(), -1);
-        ASSERT_TRUE(access->WriteValue(1, QStringLiteral("INTFMON.StopJob"), 1));
+        ASSERT_TRUE(access->WriteValue(1, QString::fromLatin1(BoardSymbols::Intfmon::StopJob), 1));
         ASSERT_TRUE(
             zctest::WaitUntil([&] { return board().machine().State() == boardsim::MachineState::Idle; }));
         Steps(2);
@@ -335,7 +336,7 @@ TEST_F(BlockTransferTest, UnexpectedBoardStateWhileWaitingForAcceptanceReturnsTo
 
     Steps(2); // asks again, announces again
     ASSERT_EQ(transfer->Phase(), trpWaitAccepted);
-    ASSERT_TRUE(access->WriteValue(1, QStringLiteral("INTFMON.StopJob"), 1));
+    ASSERT_TRUE(access->WriteValue(1, QString::fromLatin1(BoardSymbols::Intfmon::StopJob), 1));
     Step(); // reads 0
     EXPECT_EQ(transfer->Phase(), trpStandby);
     EXPECT_EQ(CountLog("W", "IMED.DataBlock"), 0);
@@ -356,7 +357,7 @@ TEST_F(BlockTransferTest, LinkLossInAnyPhaseReturnsToStandby) {
     for (const auto& c : cases) {
         const int phaseSteps = c.steps;
         SCOPED_TRACE(phaseSteps);
-        ASSERT_TRUE(access->WriteValue(1, QStringLiteral("INTFMON.StopJob"), 1));
+        ASSERT_TRUE(access->WriteValue(1, QString::fromLatin1(BoardSymbols::Intfmon::StopJob), 1));
         ASSERT_TRUE(
             zctest::WaitUntil([&] { return board().machine().State() == boardsim::MachineState::Idle; }));
         host.state = cncs_Connected;

@@ -5,6 +5,7 @@
 
 #include "osAggButtons.h"
 #include "osBaseInfoFrame.h"
+#include "osBoardSymbols.h"
 #include "osCNCMessagesFrame.h"
 #include "osMainMenuAlarmsWarningsFrame.h"
 #include "osUIStyleManager.h"
@@ -245,7 +246,7 @@ TEST_F(MessageStripTest, SubscribesFirstShowsNextAndDropsTheSymbolWhenTheBufferE
     EXPECT_FALSE(strip->HasAlarmWarningInfoSymbol());
     EXPECT_EQ(Text(), QString());
     JZW_LONG_DynArray values;
-    EXPECT_EQ(access->GetSymbolValues(QLatin1String(TCNCMessagesFrame::AlarmWarningInfoSymbol), values),
+    EXPECT_EQ(access->GetSymbolValues(QLatin1String(BoardSymbols::Intfmon::AlarmWarningInfoRange), values),
               svstSymbolNotAddedInList);
 
     // Not connected: the same.

@@ -2,6 +2,7 @@
 // paused on the emulated board: keys, entries, layouts, media, the board's continue
 // request and the close when the job ends.
 
+#include "osBoardSymbols.h"
 #include "UserWindowFixture.h"
 
 #include <QLabel>
@@ -238,7 +239,7 @@ TEST_F(UserViewTest, TheBoardsContinueRequestBelongsToTheWindow) {
 
 TEST_F(UserViewTest, AJobStoppedOnTheBoardClosesTheWindowAsStop) {
     auto v = Message(3, 1);
-    ASSERT_TRUE(access()->WriteValue(1, QStringLiteral("INTFMON.StopJob"), 3));
+    ASSERT_TRUE(access()->WriteValue(1, QString::fromLatin1(BoardSymbols::Intfmon::StopJob), 3));
     ASSERT_TRUE(zctest::WaitUntil([&] { return !v->isVisible(); }, 10000));
     EXPECT_EQ(OutcomeOf(*v), Stopped);
 }
