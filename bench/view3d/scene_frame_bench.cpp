@@ -111,7 +111,7 @@ struct TBenchFrame {
         Tool.Info.ToolType = ngctty_FlatEndMill;
         Tool.Info.Diameter = 10;
         Tool.Info.OffsetZ = 50;
-        Frame.CameraTarget->SetPosition(100, 50, 0);
+        Frame.CameraTarget()->SetPosition(100, 50, 0);
         Frame.Camera()->SetPosition(100, -220, 260);
         Frame.Camera()->SetUp(QVector3D(0, 0, 1));
         Cycle();

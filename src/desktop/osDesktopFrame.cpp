@@ -343,7 +343,7 @@ bool TDesktopFrame::BusyViewAllowed() const {
 void TDesktopFrame::SetWorkExtentsNone() {
     if (!FGLSceneFrame)
         return;
-    FGLSceneFrame->BeginUpdate();
+    const TGLSceneUpdateGuard batch(FGLSceneFrame);
     FGLSceneFrame->SetWorkExtentsMaxX(0);
     FGLSceneFrame->SetWorkExtentsMaxY(0);
     FGLSceneFrame->SetWorkExtentsMaxZ(0);
@@ -351,7 +351,6 @@ void TDesktopFrame::SetWorkExtentsNone() {
     FGLSceneFrame->SetWorkExtentsMinY(0);
     FGLSceneFrame->SetWorkExtentsMinZ(0);
     FGLSceneFrame->SetWorkExtentsVisible(false);
-    FGLSceneFrame->EndUpdate();
 }
 
 void TDesktopFrame::CompileBegin(TCompileMode Mode) {

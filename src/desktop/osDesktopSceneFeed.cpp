@@ -430,7 +430,7 @@ void TDesktopSceneFeed::CompileBegin() {
     if (!FView)
         return;
     FWorkExtentsWereVisible = FView->WorkExtentsVisible();
-    FView->BeginUpdate();
+    const TGLSceneUpdateGuard batch(FView);
     FView->SetWorkExtentsMaxX(0);
     FView->SetWorkExtentsMaxY(0);
     FView->SetWorkExtentsMaxZ(0);
@@ -438,7 +438,6 @@ void TDesktopSceneFeed::CompileBegin() {
     FView->SetWorkExtentsMinY(0);
     FView->SetWorkExtentsMinZ(0);
     FView->SetWorkExtentsVisible(false);
-    FView->EndUpdate();
 }
 
 void TDesktopSceneFeed::CompileEnd() {

@@ -4,6 +4,7 @@
 #include "osAPIJSONWriter.h"
 #include "osAPIRequests.h"
 #include "osAPIVMManager.h"
+#include "osIGLScene.h"
 #include "osVMManager.h"
 
 #include <QJsonArray>
@@ -71,23 +72,6 @@ void EditPart(const QJsonObject& Element, TMachinePartInfo& Part) {
     boolean("edges.visible", Part.EdgesVisible);
 }
 
-// Begin/EndUpdate of the model as a scope: the view is redrawn once, on every path.
-class TModelBatch {
-public:
-    explicit TModelBatch(TVMManager& AManager) : FManager(AManager) { FManager.BeginUpdate(); }
-    ~TModelBatch() {
-        try {
-            FManager.EndUpdate();
-        } catch (...) {
-        }
-    }
-    TModelBatch(const TModelBatch&) = delete;
-    TModelBatch& operator=(const TModelBatch&) = delete;
-
-private:
-    TVMManager& FManager;
-};
-
 } // namespace
 
 QByteArray DoGetVMGeometryInfo(const TAPIArguments& Args) {
@@ -130,7 +114,7 @@ QByteArray DoSetVMGeometryInfo(const TAPIArguments& Args) {
             if (name.isString() && !parts.Find(name.toString()))
                 return APIReplyBool(false);
         }
-        TModelBatch batch(*vm);
+        const TGLSceneUpdateGuard batch(vm);
         for (const QJsonValue& element : elements) {
             const QJsonObject object = element.toObject();
             const QJsonValue name = object.value(QLatin1String("name"));

@@ -1,6 +1,7 @@
 #include "osGLMeshUtils.h"
 
 #include "osGLScene.h"
+#include "osIGLScene.h"
 #include "osSTLReader.h"
 #include "osView3DLog.h"
 
@@ -302,24 +303,6 @@ TRGBA GLColorToRGBA(const TGLColor& C) {
     return TRGBA{byte(C.R), byte(C.G), byte(C.B), byte(C.A)};
 }
 
-// The scene's update batch around a change of several nodes, when the mesh hangs in one.
-class TSceneBatch {
-public:
-    explicit TSceneBatch(TGLScene* AScene) : FScene(AScene) {
-        if (FScene)
-            FScene->BeginUpdate();
-    }
-    ~TSceneBatch() {
-        if (FScene)
-            FScene->EndUpdate();
-    }
-    TSceneBatch(const TSceneBatch&) = delete;
-    TSceneBatch& operator=(const TSceneBatch&) = delete;
-
-private:
-    TGLScene* FScene;
-};
-
 } // namespace
 
 TGLFreeFormSharpEdges::TGLFreeFormSharpEdges(const QString& AName) : TGLFreeForm(AName) {
@@ -346,7 +329,7 @@ bool TGLFreeFormSharpEdges::LoadFromFile(const QString& FileName, QString* Error
             *ErrorText = QStringLiteral("the file holds no triangle");
         return false;
     }
-    TSceneBatch batch(Scene());
+    const TGLSceneUpdateGuard batch(Scene());
     FEdgesList.Clear(); // it reads the arrays about to go
     std::vector<TGLMeshObject> objects;
     objects.push_back(std::move(mesh));
@@ -375,7 +358,7 @@ void TGLFreeFormSharpEdges::SetEdgesColor(const TGLColor& Value) {
 
 void TGLFreeFormSharpEdges::RecolourEdges() {
     const TRGBA colour = GLColorToRGBA(FEdgesColor);
-    TSceneBatch batch(Scene());
+    const TGLSceneUpdateGuard batch(Scene());
     FEdgesLines->SetNodeColor(colour);
     for (size_t i = 0, n = FEdgesLines->NodeCount(); i < n; ++i)
         FEdgesLines->SetNodeColor(i, colour);
@@ -412,7 +395,7 @@ void TGLFreeFormSharpEdges::SetEdgesVisible(bool Value) {
 }
 
 void TGLFreeFormSharpEdges::UpdateEdges() {
-    TSceneBatch batch(Scene());
+    const TGLSceneUpdateGuard batch(Scene());
     FEdgesLines->DeleteNodes();
     if (!FEdgesVisible)
         return;

@@ -283,12 +283,10 @@ bool TGLSceneControlsFrame::VisibilityOn(int Number) const {
         return v->ToolVisible();
     case 11:
         return v->TCPAxesReferenceVisible();
-    case 12:
-        return v->RotaryGuideAVisible();
+    case 12: // the rotary guides A, B, C
     case 13:
-        return v->RotaryGuideBVisible();
     case 14:
-        return v->RotaryGuideCVisible();
+        return v->RotaryGuideVisible(Number - 12);
     default:
         return false;
     }
@@ -355,14 +353,10 @@ void TGLSceneControlsFrame::ToggleVisibility(int Number) {
     case 11:
         v->SetTCPAxesReferenceVisible(on);
         break;
-    case 12:
-        v->SetRotaryGuideAVisible(on);
-        break;
+    case 12: // the rotary guides A, B, C
     case 13:
-        v->SetRotaryGuideBVisible(on);
-        break;
     case 14:
-        v->SetRotaryGuideCVisible(on);
+        v->SetRotaryGuideVisible(Number - 12, on);
         break;
     default:
         break;

@@ -152,15 +152,15 @@ TGLSceneFrame::TGLSceneFrame(ICNCManager* ACNCManager, QWidget* AParent) : QWidg
     connect(FUpdateTimer, &QTimer::timeout, this, &TGLSceneFrame::UpdateTimerTimer);
 
     // 3. The tool centre point reference: X and Y solid lines, Z hidden.
-    TCPAxesReference->SetVisible(false);
+    FTCPAxesReference->SetVisible(false);
     for (int axis = 0; axis < 3; ++axis) {
-        TGLAxisInfo info = TCPAxesReference->GetAxisInfo(axis);
+        TGLAxisInfo info = FTCPAxesReference->GetAxisInfo(axis);
         info.Pattern = 0xFFFF;
         info.Visible = axis < 2;
-        info.LineWidth = axis == 0 ? FTCPAxesReferenceXSize : axis == 1 ? FTCPAxesReferenceYSize : 1.5f;
+        info.LineWidth = axis < 2 ? FTCPAxesLook.Size[size_t(axis)] : 1.5f;
         if (axis < 2)
-            info.ColorMax = info.ColorMin = axis == 0 ? FTCPAxesReferenceXColor : FTCPAxesReferenceYColor;
-        TCPAxesReference->SetAxisInfo(axis, info);
+            info.ColorMax = info.ColorMin = FTCPAxesLook.Color[size_t(axis)];
+        FTCPAxesReference->SetAxisInfo(axis, info);
     }
 
     // 4. The tool path manager.
@@ -169,7 +169,7 @@ TGLSceneFrame::TGLSceneFrame(ICNCManager* ACNCManager, QWidget* AParent) : QWidg
     // 5. Fonts.
     TGLFont gridFont;
     gridFont.PointSize = 40;
-    GridText->SetFont(gridFont);
+    FGridText->SetFont(gridFont);
 
     // 6. The operator message.
     TGLBaseSceneObject* root = FGLScene->Objects();
@@ -180,7 +180,7 @@ TGLSceneFrame::TGLSceneFrame(ICNCManager* ACNCManager, QWidget* AParent) : QWidg
 
     // 7. The machine model manager builds under MachineRoot.
     FVMManager = std::make_unique<TVMManager>();
-    FVMManager->LinkScene(this, MachineRoot);
+    FVMManager->LinkScene(this, FMachineRoot);
 
     // 8. The work extents labels: depth, height, width.
     TGLFont labelsFont;
@@ -199,7 +199,7 @@ TGLSceneFrame::TGLSceneFrame(ICNCManager* ACNCManager, QWidget* AParent) : QWidg
 
     // 10. - 12.
     LoadRotaryGuides();
-    Grid->SetPosition(Grid->Position().x(), Grid->Position().y(), 0);
+    FGrid->SetPosition(FGrid->Position().x(), FGrid->Position().y(), 0);
     FCamera->SetDepthOfView(1000000);
     FCamera->SetFocalLength(200);
     FCamera->SetSceneScale(1);
@@ -226,154 +226,155 @@ TGLSceneFrame::~TGLSceneFrame() {
 void TGLSceneFrame::BuildScene() {
     TGLBaseSceneObject* root = FGLScene->Objects();
 
-    SceneBackground = AddNode<TGLHUDSprite>(root, "SceneBackground");
+    FSceneBackground = AddNode<TGLHUDSprite>(root, "SceneBackground");
 
-    World = AddNode<TGLDummyCube>(root, "World");
-    CameraTarget = AddNode<TGLDummyCube>(World, "CameraTarget");
-    CameraTarget->SetCubeSize(10);
-    MachineRoot = AddNode<TGLDummyCube>(World, "MachineRoot");
+    FWorld = AddNode<TGLDummyCube>(root, "World");
+    FCameraTarget = AddNode<TGLDummyCube>(FWorld, "CameraTarget");
+    FCameraTarget->SetCubeSize(10);
+    FMachineRoot = AddNode<TGLDummyCube>(FWorld, "MachineRoot");
 
-    GridRoot = AddNode<TGLDummyCube>(World, "GridRoot");
-    GridText = AddNode<TGLFlatText>(GridRoot, "GridText");
-    GridText->SetText(QStringLiteral("Machine Boundaries"));
-    GridText->SetAlignment(taLeftJustify);
-    GridText->SetLayout(tlTop);
-    GridText->SetTwoSided(true);
-    GridExtents = AddNode<TGLLines>(GridRoot, "GridExtents");
-    Grid = AddNode<TGLLines>(GridRoot, "Grid");
-    Grid->SetPosition(0, 0, 0.1f);
-    BuildGrid(Grid);
+    FGridRoot = AddNode<TGLDummyCube>(FWorld, "GridRoot");
+    FGridText = AddNode<TGLFlatText>(FGridRoot, "GridText");
+    FGridText->SetText(QStringLiteral("Machine Boundaries"));
+    FGridText->SetAlignment(taLeftJustify);
+    FGridText->SetLayout(tlTop);
+    FGridText->SetTwoSided(true);
+    FGridExtents = AddNode<TGLLines>(FGridRoot, "GridExtents");
+    FGrid = AddNode<TGLLines>(FGridRoot, "Grid");
+    FGrid->SetPosition(0, 0, 0.1f);
+    BuildGrid(FGrid);
 
-    ToolPathRoot = AddNode<TGLDummyCube>(World, "ToolPathRoot");
-    ToolPathM = AddNode<TGLDummyCube>(ToolPathRoot, "ToolPathM");
-    ToolPathS = AddNode<TGLDummyCube>(ToolPathM, "ToolPathS");
-    Model = AddNode<TGLFreeForm>(ToolPathS, "Model");
-    Model->SetVisible(false);
+    FToolPathRoot = AddNode<TGLDummyCube>(FWorld, "ToolPathRoot");
+    FToolPathM = AddNode<TGLDummyCube>(FToolPathRoot, "ToolPathM");
+    FToolPathS = AddNode<TGLDummyCube>(FToolPathM, "ToolPathS");
+    FModel = AddNode<TGLFreeForm>(FToolPathS, "Model");
+    FModel->SetVisible(false);
 
-    MCSRoot = AddNode<TGLDummyCube>(ToolPathS, "MCSRoot");
-    MCSOriginLines = AddNode<TGLLines>(MCSRoot, "MCSOriginLines");
-    BuildOriginLines(MCSOriginLines);
-    MCSOriginLines->SetVisible(false);
-    MCSOriginArrows = AddNode<TGLDummyCube>(MCSRoot, "MCSOriginArrows");
-    ArrowsStartPoint = AddNode<TGLSphere>(MCSOriginArrows, "ArrowsStartPoint");
-    ArrowsStartPoint->SetRadius(1);
+    FMCSRoot = AddNode<TGLDummyCube>(FToolPathS, "MCSRoot");
+    FMCSOriginLines = AddNode<TGLLines>(FMCSRoot, "MCSOriginLines");
+    BuildOriginLines(FMCSOriginLines);
+    FMCSOriginLines->SetVisible(false);
+    FMCSOriginArrows = AddNode<TGLDummyCube>(FMCSRoot, "MCSOriginArrows");
+    FArrowsStartPoint = AddNode<TGLSphere>(FMCSOriginArrows, "ArrowsStartPoint");
+    FArrowsStartPoint->SetRadius(1);
     {
-        TGLMaterial m = ArrowsStartPoint->Material();
+        TGLMaterial m = FArrowsStartPoint->Material();
         m.FrontProperties.Diffuse = Yellow;
         m.FrontProperties.Emission = Yellow;
-        ArrowsStartPoint->SetMaterial(m);
+        FArrowsStartPoint->SetMaterial(m);
     }
-    ArrowLineX = AddNode<TGLArrowLine>(MCSOriginArrows, "ArrowLineX");
-    BuildOriginArrow(ArrowLineX, 0, Red);
-    ArrowLineY = AddNode<TGLArrowLine>(MCSOriginArrows, "ArrowLineY");
-    BuildOriginArrow(ArrowLineY, 1, DarkGreen);
-    ArrowLineZ = AddNode<TGLArrowLine>(MCSOriginArrows, "ArrowLineZ");
-    BuildOriginArrow(ArrowLineZ, 2, Blue);
+    FArrowLineX = AddNode<TGLArrowLine>(FMCSOriginArrows, "ArrowLineX");
+    BuildOriginArrow(FArrowLineX, 0, Red);
+    FArrowLineY = AddNode<TGLArrowLine>(FMCSOriginArrows, "ArrowLineY");
+    BuildOriginArrow(FArrowLineY, 1, DarkGreen);
+    FArrowLineZ = AddNode<TGLArrowLine>(FMCSOriginArrows, "ArrowLineZ");
+    BuildOriginArrow(FArrowLineZ, 2, Blue);
 
-    WCSRoot = AddNode<TGLDummyCube>(ToolPathS, "WCSRoot");
-    WCSOriginDisk = AddNode<TGLDisk>(WCSRoot, "WCSOriginDisk");
-    WCSOriginDisk->SetOuterRadius(2.5f);
-    WCSOriginDisk->SetSlices(32);
-    WCSOriginDisk->SetStartAngle(0);
-    WCSOriginDisk->SetSweepAngle(360);
+    FWCSRoot = AddNode<TGLDummyCube>(FToolPathS, "WCSRoot");
+    FWCSOriginDisk = AddNode<TGLDisk>(FWCSRoot, "WCSOriginDisk");
+    FWCSOriginDisk->SetOuterRadius(2.5f);
+    FWCSOriginDisk->SetSlices(32);
+    FWCSOriginDisk->SetStartAngle(0);
+    FWCSOriginDisk->SetSweepAngle(360);
     {
-        TGLMaterial m = WCSOriginDisk->Material();
+        TGLMaterial m = FWCSOriginDisk->Material();
         m.FaceCulling = fcNoCull;
         m.Texture = WorkOriginTexture();
-        WCSOriginDisk->SetMaterial(m);
+        FWCSOriginDisk->SetMaterial(m);
     }
-    WCSOriginLines = AddNode<TGLLines>(WCSOriginDisk, "WCSOriginLines");
-    BuildOriginLines(WCSOriginLines);
+    FWCSOriginLines = AddNode<TGLLines>(FWCSOriginDisk, "WCSOriginLines");
+    BuildOriginLines(FWCSOriginLines);
 
-    WorkExtentsRoot = AddNode<TGLDummyCube>(ToolPathS, "WorkExtentsRoot");
-    WorkExtentsCube = AddNode<TGLCube>(WorkExtentsRoot, "WorkExtentsCube");
-    WorkExtentsCube->SetCubeSize(2, 2, 2);
-    WorkExtentsCube->SetVisible(false);
+    FWorkExtentsRoot = AddNode<TGLDummyCube>(FToolPathS, "WorkExtentsRoot");
+    FWorkExtentsCube = AddNode<TGLCube>(FWorkExtentsRoot, "WorkExtentsCube");
+    FWorkExtentsCube->SetCubeSize(2, 2, 2);
+    FWorkExtentsCube->SetVisible(false);
     {
-        TGLMaterial m = WorkExtentsCube->Material();
+        TGLMaterial m = FWorkExtentsCube->Material();
         m.BlendingMode = bmTransparency;
         m.FrontProperties.Ambient = TGLColor{0.427f, 0.565f, 0.8f, 0.421f};
         m.FrontProperties.Diffuse = TGLColor{0.8f, 0.8f, 0.8f, 0.563f};
         m.FrontProperties.Emission.A = 0.548f;
         m.FrontProperties.Specular.A = 0.54f;
-        WorkExtentsCube->SetMaterial(m);
+        FWorkExtentsCube->SetMaterial(m);
     }
 
-    RotaryGuideRoot = AddNode<TGLDummyCube>(ToolPathS, "RotaryGuideRoot");
-    RotaryGuideM = AddNode<TGLDummyCube>(RotaryGuideRoot, "RotaryGuideM");
-    RotaryGuideMA = AddNode<TGLFreeForm>(RotaryGuideM, "RotaryGuideMA");
-    RotaryGuideMB = AddNode<TGLFreeForm>(RotaryGuideM, "RotaryGuideMB");
-    RotaryGuideMC = AddNode<TGLFreeForm>(RotaryGuideM, "RotaryGuideMC");
-    RotaryGuideS = AddNode<TGLDummyCube>(RotaryGuideM, "RotaryGuideS");
-    RotaryGuideSA = AddNode<TGLFreeForm>(RotaryGuideS, "RotaryGuideSA");
-    RotaryGuideSB = AddNode<TGLFreeForm>(RotaryGuideS, "RotaryGuideSB");
-    RotaryGuideSC = AddNode<TGLFreeForm>(RotaryGuideS, "RotaryGuideSC");
+    FRotaryGuideRoot = AddNode<TGLDummyCube>(FToolPathS, "RotaryGuideRoot");
+    FRotaryGuideM = AddNode<TGLDummyCube>(FRotaryGuideRoot, "RotaryGuideM");
+    // The bands "RotaryGuideMA" .. "RotaryGuideMC", then the group S and its "RotaryGuideSA" ..
+    for (int axis = 0; axis < RotaryAxisCount; ++axis)
+        FRotaryGuides[size_t(axis)].MeshM = FRotaryGuideM->AddNewChild<TGLFreeForm>(
+            QStringLiteral("RotaryGuideM") + QLatin1Char("ABC"[axis]));
+    FRotaryGuideS = AddNode<TGLDummyCube>(FRotaryGuideM, "RotaryGuideS");
+    for (int axis = 0; axis < RotaryAxisCount; ++axis)
+        FRotaryGuides[size_t(axis)].MeshS = FRotaryGuideS->AddNewChild<TGLFreeForm>(
+            QStringLiteral("RotaryGuideS") + QLatin1Char("ABC"[axis]));
 
-    JointsRoot = AddNode<TGLDummyCube>(World, "JointsRoot");
-    JointsLimits = AddNode<TGLLines>(JointsRoot, "JointsLimits");
-    JointsLimits->SetMode(lmSegments);
-    JointsLimitsEdges = AddNode<TGLLines>(JointsRoot, "JointsLimitsEdges");
-    JointsLimitsEdges->SetMode(lmSegments);
+    FJointsRoot = AddNode<TGLDummyCube>(FWorld, "JointsRoot");
+    FJointsLimits = AddNode<TGLLines>(FJointsRoot, "JointsLimits");
+    FJointsLimits->SetMode(lmSegments);
+    FJointsLimitsEdges = AddNode<TGLLines>(FJointsRoot, "JointsLimitsEdges");
+    FJointsLimitsEdges->SetMode(lmSegments);
 
-    ScanRoot = AddNode<TGLDummyCube>(World, "ScanRoot");
-    ScanMesh = AddNode<TGLFreeForm>(ScanRoot, "ScanMesh");
-    ScanMesh->SetVisible(false);
+    FScanRoot = AddNode<TGLDummyCube>(FWorld, "ScanRoot");
+    FScanMesh = AddNode<TGLFreeForm>(FScanRoot, "ScanMesh");
+    FScanMesh->SetVisible(false);
     {
         // The scan mesh's "Phong" material, lit per fragment with its highlight. Seen from
         // both sides: a scanned surface is open and is looked at from below as well.
-        TGLMaterial m = ScanMesh->Material();
+        TGLMaterial m = FScanMesh->Material();
         m.FaceCulling = fcNoCull;
         m.FrontProperties.Shininess = 20;
         m.BackProperties.Shininess = 20;
         m.FrontProperties.Emission = TGLColor{0.086f, 0.078f, 0.086f, 1};
         m.FrontProperties.Specular = TGLColor{0.133f, 0.157f, 0.141f, 1};
-        ScanMesh->SetMaterial(m);
+        FScanMesh->SetMaterial(m);
     }
-    ScanPoints = AddNode<TGLPoints>(ScanRoot, "ScanPoints");
-    ScanPoints->SetStyle(psRound);
-    ScanPoints->SetDepthWrite(true);
-    ScanArea = AddNode<TGLLines>(ScanRoot, "ScanArea");
-    ScanArea->SetMode(lmSegments);
+    FScanPoints = AddNode<TGLPoints>(FScanRoot, "ScanPoints");
+    FScanPoints->SetStyle(psRound);
+    FScanPoints->SetDepthWrite(true);
+    FScanArea = AddNode<TGLLines>(FScanRoot, "ScanArea");
+    FScanArea->SetMode(lmSegments);
 
-    ToolRoot = AddNode<TGLDummyCube>(World, "ToolRoot");
-    ToolM = AddNode<TGLDummyCube>(ToolRoot, "ToolM");
-    ToolS = AddNode<TGLDummyCube>(ToolM, "ToolS");
+    FToolRoot = AddNode<TGLDummyCube>(FWorld, "ToolRoot");
+    FToolM = AddNode<TGLDummyCube>(FToolRoot, "ToolM");
+    FToolS = AddNode<TGLDummyCube>(FToolM, "ToolS");
     const struct {
         TGLDummyCube** Field;
         const char* Name;
     } tools[] = {
-        {&ToolGeneric, "ToolGeneric"},
-        {&ToolFlatEndMill, "ToolFlatEndMill"},
-        {&ToolBallNoseEndMill, "ToolBallNoseEndMill"},
-        {&ToolDrill, "ToolDrill"},
-        {&ToolProbe, "ToolProbe"},
-        {&ToolSaw, "ToolSaw"},
-        {&ToolLathe, "ToolLathe"},
-        {&ToolPlasma, "ToolPlasma"},
-        {&ToolScanAnalog, "ToolScanAnalog"},
-        {&ToolDragKnife, "ToolDragKnife"},
-        {&ToolLaser, "ToolLaser"},
-        {&ToolWaterjet, "ToolWaterjet"},
+        {&FToolGeneric, "ToolGeneric"},
+        {&FToolFlatEndMill, "ToolFlatEndMill"},
+        {&FToolBallNoseEndMill, "ToolBallNoseEndMill"},
+        {&FToolDrill, "ToolDrill"},
+        {&FToolProbe, "ToolProbe"},
+        {&FToolSaw, "ToolSaw"},
+        {&FToolLathe, "ToolLathe"},
+        {&FToolPlasma, "ToolPlasma"},
+        {&FToolScanAnalog, "ToolScanAnalog"},
+        {&FToolDragKnife, "ToolDragKnife"},
+        {&FToolLaser, "ToolLaser"},
+        {&FToolWaterjet, "ToolWaterjet"},
     };
     for (const auto& tool : tools) {
-        *tool.Field = AddNode<TGLDummyCube>(ToolS, tool.Name);
-        (*tool.Field)->SetVisible(tool.Field == &ToolScanAnalog);
+        *tool.Field = AddNode<TGLDummyCube>(FToolS, tool.Name);
+        (*tool.Field)->SetVisible(tool.Field == &FToolScanAnalog);
     }
-    ToolScanAnalogModel = AddNode<TGLFreeForm>(ToolScanAnalog, "ToolScanAnalogModel");
-    ToolScanAnalogModel->SetVisible(false);
-    TCPAxesReference = AddNode<TGLDummyCube>(ToolS, "TCPAxesReference");
+    FToolScanAnalogModel = AddNode<TGLFreeForm>(FToolScanAnalog, "ToolScanAnalogModel");
+    FToolScanAnalogModel->SetVisible(false);
+    FTCPAxesReference = AddNode<TGLDummyCube>(FToolS, "TCPAxesReference");
     BuildToolShapes();
 
-    Lights = AddNode<TGLDummyCube>(root, "Lights");
-    Lights->SetVisible(false);
-    LightBackUp = AddNode<TGLLightSource>(Lights, "LightBackUp");
-    LightBackUp->SetPosition(0, 3000, 10000);
-    LightBackDown = AddNode<TGLLightSource>(Lights, "LightBackDown");
-    LightBackDown->SetPosition(0, 3000, -10000);
-    LightBackDown->SetShining(false);
+    FLights = AddNode<TGLDummyCube>(root, "Lights");
+    FLights->SetVisible(false);
+    FLightBackUp = AddNode<TGLLightSource>(FLights, "LightBackUp");
+    FLightBackUp->SetPosition(0, 3000, 10000);
+    FLightBackDown = AddNode<TGLLightSource>(FLights, "LightBackDown");
+    FLightBackDown->SetPosition(0, 3000, -10000);
+    FLightBackDown->SetShining(false);
 
     FCamera = AddNode<TGLCamera>(root, "Camera");
-    FCamera->SetTargetObject(CameraTarget);
+    FCamera->SetTargetObject(FCameraTarget);
     FCamera->SetDepthOfView(100000);
     FCamera->SetFocalLength(200);
     FCamera->SetPosition(300, -150, 150);
@@ -412,25 +413,19 @@ void TGLSceneFrame::SetToolPath(std::unique_ptr<TToolPathLines> Value) {
         RunOnMainThread([this, &Value] { SetToolPath(std::move(Value)); });
         return;
     }
-    BeginUpdate();
-    try {
-        if (FToolPath) {
-            std::unique_ptr<TGLBaseSceneObject> old = ToolPathS->RemoveChild(FToolPath);
-            FToolPath = nullptr;
-            old.reset();
-        }
-        if (Value) {
-            auto node = std::make_unique<TGLToolPath>(std::move(Value));
-            FToolPath = node.get();
-            ToolPathS->InsertChild(0, std::move(node));
-            // The leaves go to the GPU once, now, on the main thread.
-            FGLSceneViewer->PrepareBuffers(FToolPath);
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    const TGLSceneUpdateGuard batch(this);
+    if (FToolPath) {
+        std::unique_ptr<TGLBaseSceneObject> old = FToolPathS->RemoveChild(FToolPath);
+        FToolPath = nullptr;
+        old.reset();
     }
-    EndUpdate();
+    if (Value) {
+        auto node = std::make_unique<TGLToolPath>(std::move(Value));
+        FToolPath = node.get();
+        FToolPathS->InsertChild(0, std::move(node));
+        // The leaves go to the GPU once, now, on the main thread.
+        FGLSceneViewer->PrepareBuffers(FToolPath);
+    }
 }
 
 void TGLSceneFrame::ZoomToFit(TGLZoomMode Mode) {
@@ -438,7 +433,7 @@ void TGLSceneFrame::ZoomToFit(TGLZoomMode Mode) {
     const float s0 = OriginMarkersScale();
     const float d0 = FCamera->DistanceToTarget();
     ZoomToFitObjects([this] { AdjustNearPlaneBias(); }, FCamera, FGLSceneViewer->width(),
-                     FGLSceneViewer->height(), World, Mode);
+                     FGLSceneViewer->height(), FWorld, Mode);
     if (d0 > 0)
         SetOriginMarkersScale(s0 * FCamera->DistanceToTarget() / d0);
     UpdateOriginArrows();
@@ -451,35 +446,34 @@ void TGLSceneFrame::Clear() {
 }
 
 void TGLSceneFrame::ClearModel() {
-    FModelAvailable = false;
-    FModelTransparency = 0;
-    Model->SetVisible(false);
-    Model->Clear();
+    FModelLook.Available = false;
+    FModelLook.Transparency = 0;
+    FModel->SetVisible(false);
+    FModel->Clear();
     FGLScene->StructureChanged();
 }
 
 bool TGLSceneFrame::ModelVisible() const {
-    return FModelAvailable && Model->Visible();
+    return FModelLook.Available && FModel->Visible();
 }
 
 void TGLSceneFrame::LoadModel(const QString& FileName) {
-    BeginUpdate();
+    const TGLSceneUpdateGuard batch(this);
     try {
         ClearModel();
-        FModelTransparency = 100;
+        FModelLook.Transparency = 100;
         try {
-            if (!LoadMeshFile(*Model, FileName))
+            if (!LoadMeshFile(*FModel, FileName))
                 throw std::runtime_error("unreadable mesh");
             ApplyModelMaterial();
-            Model->SetVisible(true);
-            FModelAvailable = true;
+            FModel->SetVisible(true);
+            FModelLook.Available = true;
         } catch (...) {
             ClearModel();
         }
     } catch (...) {
         qCWarning(lcView3D).noquote() << "3D view: loading the model raised:" << CurrentExceptionText();
     }
-    EndUpdate();
 }
 
 void TGLSceneFrame::LoadMachine(const QString& FileName) {
@@ -492,10 +486,10 @@ bool TGLSceneFrame::MachineAvailable() const {
 
 void TGLSceneFrame::ClearScanAnalogModel() {
     FScanAnalogModelAvailable = false;
-    ToolScanAnalogModel->SetVisible(false);
-    ToolScanAnalogModel->Clear();
+    FToolScanAnalogModel->SetVisible(false);
+    FToolScanAnalogModel->Clear();
     // Its edges follow the emptied mesh.
-    if (auto* sharp = dynamic_cast<TGLFreeFormSharpEdges*>(ToolScanAnalogModel))
+    if (auto* sharp = dynamic_cast<TGLFreeFormSharpEdges*>(FToolScanAnalogModel))
         sharp->UpdateEdges();
     FGLScene->StructureChanged();
 }
@@ -509,9 +503,9 @@ void TGLSceneFrame::LoadScanAnalogModel(const QString& FileName) {
         auto mesh = std::make_unique<TGLFreeFormSharpEdges>(QStringLiteral("ToolScanAnalogModel"));
         TGLFreeFormSharpEdges* probe = mesh.get();
         probe->SetEdgesVisible(true);
-        ToolScanAnalog->DeleteChild(ToolScanAnalogModel);
-        ToolScanAnalogModel = nullptr;
-        ToolScanAnalogModel = static_cast<TGLFreeForm*>(ToolScanAnalog->AddChild(std::move(mesh)));
+        FToolScanAnalog->DeleteChild(FToolScanAnalogModel);
+        FToolScanAnalogModel = nullptr;
+        FToolScanAnalogModel = static_cast<TGLFreeForm*>(FToolScanAnalog->AddChild(std::move(mesh)));
         QString error;
         if (!probe->LoadFromFile(FileName, &error))
             throw EException(error);
@@ -528,8 +522,8 @@ void TGLSceneFrame::LoadScanAnalogModel(const QString& FileName) {
     } catch (...) {
         qCInfo(lcView3D).noquote() << "3D view: the scan probe mesh" << FileName
                                    << "not loaded:" << CurrentExceptionText();
-        if (!ToolScanAnalogModel)
-            ToolScanAnalogModel = AddNode<TGLFreeForm>(ToolScanAnalog, "ToolScanAnalogModel");
+        if (!FToolScanAnalogModel)
+            FToolScanAnalogModel = AddNode<TGLFreeForm>(FToolScanAnalog, "ToolScanAnalogModel");
         ClearScanAnalogModel();
     }
 }
@@ -544,13 +538,13 @@ void TGLSceneFrame::ApplyViewSettings() {
     if (!CanApplyViewSettings())
         return;
     ++FApplyViewSettingsCount;
-    FGLScene->BeginUpdate();
+    const TGLSceneUpdateGuard batch(FGLScene.get());
     try {
-        MCSOriginArrows->SetVisible(FMCSOriginVisible);
-        MCSOriginLines->SetVisible(false);
-        WCSOriginDisk->SetVisible(FWCSOriginVisible);
+        FMCSOriginArrows->SetVisible(FMCSOriginVisible);
+        FMCSOriginLines->SetVisible(false);
+        FWCSOriginDisk->SetVisible(FWCSOriginVisible);
 
-        const QColor background = ColorToQColor(FBackgroundColor, 255);
+        const QColor background = ColorToQColor(FBackground.Color, 255);
         QPalette pal = palette();
         pal.setColor(QPalette::Window, background);
         setPalette(pal);
@@ -572,12 +566,12 @@ void TGLSceneFrame::ApplyViewSettings() {
         ApplyRotaryGuides();
         UpdatePositions(true);
         ApplyModelMaterial();
-        if (FModelAvailable && FKinematicsInfo.Model <= gskm_TiltingHeadAB)
-            Model->SetPosition(float(FModelOriginX), float(FModelOriginY), float(FModelOriginZ));
+        if (FModelLook.Available && FKinematicsInfo.Model <= gskm_TiltingHeadAB)
+            FModel->SetPosition(float(FModelLook.OriginX), float(FModelLook.OriginY),
+                                float(FModelLook.OriginZ));
     } catch (...) {
         qCWarning(lcView3D).noquote() << "3D view: applying the settings raised:" << CurrentExceptionText();
     }
-    FGLScene->EndUpdate();
 }
 
 void TGLSceneFrame::UpdateOriginArrows() {
@@ -592,13 +586,12 @@ int TGLSceneFrame::MachineTransparency() const {
 void TGLSceneFrame::SetMachineTransparency(int Value) {
     if (FVMManager->MachineTransparency() == Value)
         return;
-    BeginUpdate();
+    const TGLSceneUpdateGuard batch(this);
     FVMManager->SetMachineTransparency(Value);
-    EndUpdate();
 }
 
 void TGLSceneFrame::SetKinematicsInfo(const TGLSceneKinematicsInfo& Value) {
-    BeginUpdate();
+    const TGLSceneUpdateGuard batch(this);
     try {
         FKinematicsInfo = Value;
         FVMManager->SetKinematicsInfo(Value);
@@ -606,31 +599,30 @@ void TGLSceneFrame::SetKinematicsInfo(const TGLSceneKinematicsInfo& Value) {
         qCWarning(lcView3D).noquote()
             << "3D view: the machine's kinematics raised:" << CurrentExceptionText();
     }
-    EndUpdate();
 }
 
 // clang-format off
 void TGLSceneFrame::SetAxisTextColor(TColor Value) { SetProperty(FAxisTextColor, Value); }
-void TGLSceneFrame::SetBackgroundColor(TColor Value) { SetProperty(FBackgroundColor, Value); }
-void TGLSceneFrame::SetBackgroundImageFileName(const QString& Value) { SetProperty(FBackgroundImageFileName, Value); }
-void TGLSceneFrame::SetGridColor(TColor Value) { SetProperty(FGridColor, Value); }
-void TGLSceneFrame::SetGridSize(double Value) { SetProperty(FGridSize, Value); }
-void TGLSceneFrame::SetGridZPosition(double Value) { SetProperty(FGridZPosition, Value); }
-void TGLSceneFrame::SetJointsLimitsColor(TColor Value) { SetProperty(FJointsLimitsColor, Value); }
+void TGLSceneFrame::SetBackgroundColor(TColor Value) { SetProperty(FBackground.Color, Value); }
+void TGLSceneFrame::SetBackgroundImageFileName(const QString& Value) { SetProperty(FBackground.ImageFileName, Value); }
+void TGLSceneFrame::SetGridColor(TColor Value) { SetProperty(FGridLook.Color, Value); }
+void TGLSceneFrame::SetGridSize(double Value) { SetProperty(FGridLook.Size, Value); }
+void TGLSceneFrame::SetGridZPosition(double Value) { SetProperty(FGridLook.ZPosition, Value); }
+void TGLSceneFrame::SetJointsLimitsColor(TColor Value) { SetProperty(FLimitsBox.Color, Value); }
 void TGLSceneFrame::SetMCSOriginVisible(bool Value) { SetProperty(FMCSOriginVisible, Value); }
-void TGLSceneFrame::SetModelOriginX(double Value) { SetProperty(FModelOriginX, Value); }
-void TGLSceneFrame::SetModelOriginY(double Value) { SetProperty(FModelOriginY, Value); }
-void TGLSceneFrame::SetModelOriginZ(double Value) { SetProperty(FModelOriginZ, Value); }
-void TGLSceneFrame::SetToolColor(TColor Value) { SetProperty(FToolColor, Value); }
-void TGLSceneFrame::SetToolTipColor(TColor Value) { SetProperty(FToolTipColor, Value); }
-void TGLSceneFrame::SetToolTipSize(int32_t Value) { SetProperty(FToolTipSize, Value); }
+void TGLSceneFrame::SetModelOriginX(double Value) { SetProperty(FModelLook.OriginX, Value); }
+void TGLSceneFrame::SetModelOriginY(double Value) { SetProperty(FModelLook.OriginY, Value); }
+void TGLSceneFrame::SetModelOriginZ(double Value) { SetProperty(FModelLook.OriginZ, Value); }
+void TGLSceneFrame::SetToolColor(TColor Value) { SetProperty(FToolLook.Color, Value); }
+void TGLSceneFrame::SetToolTipColor(TColor Value) { SetProperty(FToolLook.TipColor, Value); }
+void TGLSceneFrame::SetToolTipSize(int32_t Value) { SetProperty(FToolLook.TipSize, Value); }
 void TGLSceneFrame::SetWCSOriginVisible(bool Value) { SetProperty(FWCSOriginVisible, Value); }
-void TGLSceneFrame::SetXMaxLimit(double Value) { SetProperty(FXMaxLimit, Value); }
-void TGLSceneFrame::SetXMinLimit(double Value) { SetProperty(FXMinLimit, Value); }
-void TGLSceneFrame::SetYMaxLimit(double Value) { SetProperty(FYMaxLimit, Value); }
-void TGLSceneFrame::SetYMinLimit(double Value) { SetProperty(FYMinLimit, Value); }
-void TGLSceneFrame::SetZMaxLimit(double Value) { SetProperty(FZMaxLimit, Value); }
-void TGLSceneFrame::SetZMinLimit(double Value) { SetProperty(FZMinLimit, Value); }
+void TGLSceneFrame::SetXMaxLimit(double Value) { SetProperty(FLimitsBox.XMax, Value); }
+void TGLSceneFrame::SetXMinLimit(double Value) { SetProperty(FLimitsBox.XMin, Value); }
+void TGLSceneFrame::SetYMaxLimit(double Value) { SetProperty(FLimitsBox.YMax, Value); }
+void TGLSceneFrame::SetYMinLimit(double Value) { SetProperty(FLimitsBox.YMin, Value); }
+void TGLSceneFrame::SetZMaxLimit(double Value) { SetProperty(FLimitsBox.ZMax, Value); }
+void TGLSceneFrame::SetZMinLimit(double Value) { SetProperty(FLimitsBox.ZMin, Value); }
 // clang-format on
 
 // ---- positions and the update cycle ----
@@ -647,22 +639,24 @@ void TGLSceneFrame::UpdatePositions(bool ForceUpdate) {
         FPositions = positions;
         FToolInfo = toolInfo;
 
-        FGLScene->BeginUpdate();
-        try {
-            const QVector4D origin(float(positions.OX), float(positions.OY), float(positions.OZ), 0);
-            if (origin != FVOriginDisk) {
-                FVOriginDisk = origin;
-                WCSOriginDisk->PlaceAtAbsoluteVector(origin.toVector3D());
+        {
+            const TGLSceneUpdateGuard batch(FGLScene.get());
+            try {
+                const QVector4D origin(float(positions.OX), float(positions.OY), float(positions.OZ), 0);
+                if (origin != FVOriginDisk) {
+                    FVOriginDisk = origin;
+                    FWCSOriginDisk->PlaceAtAbsoluteVector(origin.toVector3D());
+                }
+                // The kinematics model moves the tool, the work side and the machine; the
+                // rotary guides and the grid's travel follow.
+                PlaceByKinematics(positions);
+                FollowRotaryGuides();
+                PlaceGridTravel(positions);
+            } catch (...) {
+                qCWarning(lcView3D).noquote()
+                    << "3D view: placing the scene raised:" << CurrentExceptionText();
             }
-            // The kinematics model moves the tool, the work side and the machine; the
-            // rotary guides and the grid's travel follow.
-            PlaceByKinematics(positions);
-            FollowRotaryGuides();
-            PlaceGridTravel(positions);
-        } catch (...) {
-            qCWarning(lcView3D).noquote() << "3D view: placing the scene raised:" << CurrentExceptionText();
         }
-        FGLScene->EndUpdate();
         SceneChanged();
     } catch (...) {
         qCWarning(lcView3D).noquote() << "3D view: the position update raised:" << CurrentExceptionText();

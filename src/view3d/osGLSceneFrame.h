@@ -18,6 +18,7 @@
 #include <QVector3D>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -88,9 +89,9 @@ public:
     TVMManager* VMManager() const { return FVMManager.get(); }
     // The shown tool path's scene object (none when no path is shown).
     TGLToolPath* ToolPath() const { return FToolPath; }
-    bool ModelAvailable() const { return FModelAvailable; }
+    bool ModelAvailable() const { return FModelLook.Available; }
     bool ModelVisible() const;
-    int ModelTransparency() const { return FModelTransparency; }
+    int ModelTransparency() const { return FModelLook.Transparency; }
     bool ScanAnalogModelAvailable() const { return FScanAnalogModelAvailable; }
     bool MachineAvailable() const;
     // Position updates applied since creation (wraps like any 32-bit counter).
@@ -113,59 +114,59 @@ public:
     void SetAntiAliasing(TGLAntiAliasing Value);
     TColor AxisTextColor() const { return FAxisTextColor; }
     void SetAxisTextColor(TColor Value);
-    TColor BackgroundColor() const { return FBackgroundColor; }
+    TColor BackgroundColor() const { return FBackground.Color; }
     void SetBackgroundColor(TColor Value);
-    const QString& BackgroundImageFileName() const { return FBackgroundImageFileName; }
+    const QString& BackgroundImageFileName() const { return FBackground.ImageFileName; }
     void SetBackgroundImageFileName(const QString& Value);
-    TColor GridColor() const { return FGridColor; }
+    TColor GridColor() const { return FGridLook.Color; }
     void SetGridColor(TColor Value);
-    double GridSize() const { return FGridSize; }
+    double GridSize() const { return FGridLook.Size; }
     void SetGridSize(double Value);
-    double GridZPosition() const { return FGridZPosition; }
+    double GridZPosition() const { return FGridLook.ZPosition; }
     void SetGridZPosition(double Value);
     // The machine model's opacity in percent (the machine manager keeps it).
     int MachineTransparency() const;
     void SetMachineTransparency(int Value);
-    TColor JointsLimitsColor() const { return FJointsLimitsColor; }
+    TColor JointsLimitsColor() const { return FLimitsBox.Color; }
     void SetJointsLimitsColor(TColor Value);
     const TGLSceneKinematicsInfo& KinematicsInfo() const { return FKinematicsInfo; }
     void SetKinematicsInfo(const TGLSceneKinematicsInfo& Value);
     bool MCSOriginVisible() const { return FMCSOriginVisible; }
     void SetMCSOriginVisible(bool Value);
-    TColor ModelColor() const { return FModelColor; }
+    TColor ModelColor() const { return FModelLook.Color; }
     void SetModelColor(TColor Value);
-    double ModelOriginX() const { return FModelOriginX; }
-    double ModelOriginY() const { return FModelOriginY; }
-    double ModelOriginZ() const { return FModelOriginZ; }
+    double ModelOriginX() const { return FModelLook.OriginX; }
+    double ModelOriginY() const { return FModelLook.OriginY; }
+    double ModelOriginZ() const { return FModelLook.OriginZ; }
     void SetModelOriginX(double Value);
     void SetModelOriginY(double Value);
     void SetModelOriginZ(double Value);
     TGSceneNuanceMode NuanceMode() const { return FNuanceMode; }
     void SetNuanceMode(TGSceneNuanceMode Value);
-    TColor TCPAxesReferenceXColor() const { return FTCPAxesReferenceXColor; }
-    void SetTCPAxesReferenceXColor(TColor Value);
-    float TCPAxesReferenceXSize() const { return FTCPAxesReferenceXSize; }
-    void SetTCPAxesReferenceXSize(float Value);
-    TColor TCPAxesReferenceYColor() const { return FTCPAxesReferenceYColor; }
-    void SetTCPAxesReferenceYColor(TColor Value);
-    float TCPAxesReferenceYSize() const { return FTCPAxesReferenceYSize; }
-    void SetTCPAxesReferenceYSize(float Value);
-    TColor ToolColor() const { return FToolColor; }
+    TColor TCPAxesReferenceXColor() const { return FTCPAxesLook.Color[0]; }
+    void SetTCPAxesReferenceXColor(TColor Value) { SetTCPAxisColor(0, Value); }
+    float TCPAxesReferenceXSize() const { return FTCPAxesLook.Size[0]; }
+    void SetTCPAxesReferenceXSize(float Value) { SetTCPAxisSize(0, Value); }
+    TColor TCPAxesReferenceYColor() const { return FTCPAxesLook.Color[1]; }
+    void SetTCPAxesReferenceYColor(TColor Value) { SetTCPAxisColor(1, Value); }
+    float TCPAxesReferenceYSize() const { return FTCPAxesLook.Size[1]; }
+    void SetTCPAxesReferenceYSize(float Value) { SetTCPAxisSize(1, Value); }
+    TColor ToolColor() const { return FToolLook.Color; }
     void SetToolColor(TColor Value);
-    TColor ToolTipColor() const { return FToolTipColor; }
+    TColor ToolTipColor() const { return FToolLook.TipColor; }
     void SetToolTipColor(TColor Value);
-    int32_t ToolTipSize() const { return FToolTipSize; }
+    int32_t ToolTipSize() const { return FToolLook.TipSize; }
     void SetToolTipSize(int32_t Value);
     TColor UserMessageTextColor() const { return FUserMessageTextColor; }
     void SetUserMessageTextColor(TColor Value);
     bool WCSOriginVisible() const { return FWCSOriginVisible; }
     void SetWCSOriginVisible(bool Value);
-    double XMaxLimit() const { return FXMaxLimit; }
-    double XMinLimit() const { return FXMinLimit; }
-    double YMaxLimit() const { return FYMaxLimit; }
-    double YMinLimit() const { return FYMinLimit; }
-    double ZMaxLimit() const { return FZMaxLimit; }
-    double ZMinLimit() const { return FZMinLimit; }
+    double XMaxLimit() const { return FLimitsBox.XMax; }
+    double XMinLimit() const { return FLimitsBox.XMin; }
+    double YMaxLimit() const { return FLimitsBox.YMax; }
+    double YMinLimit() const { return FLimitsBox.YMin; }
+    double ZMaxLimit() const { return FLimitsBox.ZMax; }
+    double ZMinLimit() const { return FLimitsBox.ZMin; }
     void SetXMaxLimit(double Value);
     void SetXMinLimit(double Value);
     void SetYMaxLimit(double Value);
@@ -175,22 +176,30 @@ public:
 
     // ---- tool shapes and kinematics placement ----
     // Opacity of the tool in percent; a value outside 0..100 is ignored.
-    int32_t ToolTransparency() const { return FToolTransparency; }
+    int32_t ToolTransparency() const { return FToolLook.Transparency; }
     void SetToolTransparency(int32_t Value);
-    bool ToolVisible() const { return FToolVisible; }
+    bool ToolVisible() const { return FToolLook.Visible; }
     void SetToolVisible(bool Value);
-    bool TCPAxesReferenceVisible() const { return FTCPAxesReferenceVisible; }
+    bool TCPAxesReferenceVisible() const { return FTCPAxesLook.Visible; }
     void SetTCPAxesReferenceVisible(bool Value);
-    bool RotaryGuideAVisible() const { return FRotaryGuideAVisible; }
-    bool RotaryGuideBVisible() const { return FRotaryGuideBVisible; }
-    bool RotaryGuideCVisible() const { return FRotaryGuideCVisible; }
-    void SetRotaryGuideAVisible(bool Value);
-    void SetRotaryGuideBVisible(bool Value);
-    void SetRotaryGuideCVisible(bool Value);
+    // The rotary guides by axis: 0 A, 1 B, 2 C (another axis: none, and nothing is set).
+    bool RotaryGuideVisible(int Axis) const {
+        return IsRotaryAxis(Axis) && FRotaryGuides[size_t(Axis)].Visible;
+    }
+    void SetRotaryGuideVisible(int Axis, bool Value);
     // The rotary guides' model was loaded at construction (fixed for the frame's life).
-    bool RotaryGuideAAvailable() const { return FRotaryGuideAAvailable; }
-    bool RotaryGuideBAvailable() const { return FRotaryGuideBAvailable; }
-    bool RotaryGuideCAvailable() const { return FRotaryGuideCAvailable; }
+    bool RotaryGuideAvailable(int Axis) const {
+        return IsRotaryAxis(Axis) && FRotaryGuides[size_t(Axis)].Available;
+    }
+    bool RotaryGuideAVisible() const { return RotaryGuideVisible(0); }
+    bool RotaryGuideBVisible() const { return RotaryGuideVisible(1); }
+    bool RotaryGuideCVisible() const { return RotaryGuideVisible(2); }
+    void SetRotaryGuideAVisible(bool Value) { SetRotaryGuideVisible(0, Value); }
+    void SetRotaryGuideBVisible(bool Value) { SetRotaryGuideVisible(1, Value); }
+    void SetRotaryGuideCVisible(bool Value) { SetRotaryGuideVisible(2, Value); }
+    bool RotaryGuideAAvailable() const { return RotaryGuideAvailable(0); }
+    bool RotaryGuideBAvailable() const { return RotaryGuideAvailable(1); }
+    bool RotaryGuideCAvailable() const { return RotaryGuideAvailable(2); }
     // The resource the rotary guides are read from.
     static QString RotaryGuideResource();
     // Test only: frames created afterwards read their guides from FileName (empty: the
@@ -198,33 +207,25 @@ public:
     static void SetRotaryGuideResourceForTests(const QString& FileName);
 
     // The tool's parts (children of the tool groups) and tip points.
-    TGLCylinder* ToolGenericNeedle = nullptr;
-    TGLCylinder* ToolGenericBarrel = nullptr;
-    TGLPoints* ToolGenericTip = nullptr;
-    TGLCylinder* ToolFlatEndMillBody = nullptr;
-    TGLPoints* ToolFlatEndMillTip = nullptr;
-    TGLSphere* ToolBallNoseEndMillHead = nullptr;
-    TGLCylinder* ToolBallNoseEndMillBody = nullptr;
-    TGLPoints* ToolBallNoseEndMillTip = nullptr;
-    TGLCylinder* ToolDrillNeedle = nullptr;
-    TGLCylinder* ToolDrillBarrel = nullptr;
-    TGLPoints* ToolDrillTip = nullptr;
-    TGLSphere* ToolProbeStylusBall = nullptr;
-    TGLCylinder* ToolProbeStylusStem = nullptr;
-    TGLCylinder* ToolProbeStylusCup = nullptr;
-    TGLCylinder* ToolProbeBarrel = nullptr;
-    TGLCylinder* ToolProbeBody = nullptr;
-    TGLPoints* ToolProbeTip = nullptr;
-    TGLCylinder* ToolSawShaft = nullptr;
-    TGLCylinder* ToolSawDisk = nullptr;
-    TGLPoints* ToolSawTip = nullptr;
-    TGLCylinder* ToolPlasmaBarrel = nullptr;
-    TGLCylinder* ToolPlasmaNeedleHead = nullptr;
-    TGLCylinder* ToolPlasmaNeedleBody = nullptr;
-    TGLCylinder* ToolPlasmaNeedle = nullptr;
-    TGLPoints* ToolPlasmaTip = nullptr;
-    TGLLines* ToolScanAnalogBeam = nullptr;
-    TGLPoints* ToolScanAnalogTip = nullptr;
+    TGLCylinder* ToolGenericNeedle() const { return FToolGenericNeedle; }
+    TGLCylinder* ToolGenericBarrel() const { return FToolGenericBarrel; }
+    TGLPoints* ToolGenericTip() const { return FToolGenericTip; }
+    TGLCylinder* ToolFlatEndMillBody() const { return FToolFlatEndMillBody; }
+    TGLSphere* ToolBallNoseEndMillHead() const { return FToolBallNoseEndMillHead; }
+    TGLCylinder* ToolBallNoseEndMillBody() const { return FToolBallNoseEndMillBody; }
+    TGLCylinder* ToolDrillNeedle() const { return FToolDrillNeedle; }
+    TGLCylinder* ToolDrillBarrel() const { return FToolDrillBarrel; }
+    TGLSphere* ToolProbeStylusBall() const { return FToolProbeStylusBall; }
+    TGLCylinder* ToolProbeStylusStem() const { return FToolProbeStylusStem; }
+    TGLCylinder* ToolProbeBody() const { return FToolProbeBody; }
+    TGLPoints* ToolProbeTip() const { return FToolProbeTip; }
+    TGLCylinder* ToolSawShaft() const { return FToolSawShaft; }
+    TGLCylinder* ToolSawDisk() const { return FToolSawDisk; }
+    TGLCylinder* ToolPlasmaBarrel() const { return FToolPlasmaBarrel; }
+    TGLCylinder* ToolPlasmaNeedle() const { return FToolPlasmaNeedle; }
+    TGLLines* ToolScanAnalogBeam() const { return FToolScanAnalogBeam; }
+    TGLPoints* ToolScanAnalogTip() const { return FToolScanAnalogTip; }
+
     // ---- camera and navigation ----
     // The camera and target positions as a saved view (always active).
     TGLSceneCameraViewInfo GetCameraViewInfo() const;
@@ -258,11 +259,11 @@ public:
     std::function<QCursor(int)> ScreenCursor;
 
     // ---- overlays and appearance ----
-    int32_t GridTransparency() const { return FGridTransparency; }
+    int32_t GridTransparency() const { return FGridLook.Transparency; }
     void SetGridTransparency(int32_t Value);
-    bool GridVisible() const { return FGridVisible; }
+    bool GridVisible() const { return FGridLook.Visible; }
     void SetGridVisible(bool Value);
-    bool JointsLimitsVisible() const { return FJointsLimitsVisible; }
+    bool JointsLimitsVisible() const { return FLimitsBox.Visible; }
     void SetJointsLimitsVisible(bool Value);
     bool MachineVisible() const;
     void SetMachineVisible(bool Value);
@@ -277,15 +278,15 @@ public:
     const QString& UserMessage() const { return FUserMessage; }
     void SetUserMessage(const QString& Value);
     TGLHUDText* UserMessageHud() const { return FUserMessageHud; }
-    bool WorkExtentsAvailable() const;
-    bool WorkExtentsVisible() const { return FWorkExtentsVisible; }
+    bool WorkExtentsAvailable() const { return FWorkExtents.Available(); }
+    bool WorkExtentsVisible() const { return FWorkExtents.Visible; }
     void SetWorkExtentsVisible(bool Value);
-    double WorkExtentsMaxX() const { return FWorkExtentsMaxX; }
-    double WorkExtentsMaxY() const { return FWorkExtentsMaxY; }
-    double WorkExtentsMaxZ() const { return FWorkExtentsMaxZ; }
-    double WorkExtentsMinX() const { return FWorkExtentsMinX; }
-    double WorkExtentsMinY() const { return FWorkExtentsMinY; }
-    double WorkExtentsMinZ() const { return FWorkExtentsMinZ; }
+    double WorkExtentsMaxX() const { return FWorkExtents.MaxX; }
+    double WorkExtentsMaxY() const { return FWorkExtents.MaxY; }
+    double WorkExtentsMaxZ() const { return FWorkExtents.MaxZ; }
+    double WorkExtentsMinX() const { return FWorkExtents.MinX; }
+    double WorkExtentsMinY() const { return FWorkExtents.MinY; }
+    double WorkExtentsMinZ() const { return FWorkExtents.MinZ; }
     void SetWorkExtentsMaxX(double Value);
     void SetWorkExtentsMaxY(double Value);
     void SetWorkExtentsMaxZ(double Value);
@@ -297,7 +298,7 @@ public:
     TGLHUDText* WorkExtentsHudTextHeight() const { return FWorkExtentsHudTextHeight; }
     TGLHUDText* WorkExtentsHudTextDepth() const { return FWorkExtentsHudTextDepth; }
     // Times the background picture was read from its file.
-    int BackgroundImageLoadCount() const { return FBackgroundImageLoadCount; }
+    int BackgroundImageLoadCount() const { return FBackground.ImageLoadCount; }
 
     // ---- components and the scene tree ----
     TGLSceneViewer* GLSceneViewer() const { return FGLSceneViewer; }
@@ -308,66 +309,45 @@ public:
     // The first node of that name in the scene (the tree's published names).
     TGLBaseSceneObject* FindObject(const QString& Name) const;
 
-    TGLHUDSprite* SceneBackground = nullptr;
-    TGLDummyCube* World = nullptr;
-    TGLDummyCube* CameraTarget = nullptr;
-    TGLDummyCube* MachineRoot = nullptr;
-    TGLDummyCube* GridRoot = nullptr;
-    TGLFlatText* GridText = nullptr;
-    TGLLines* GridExtents = nullptr;
-    TGLLines* Grid = nullptr;
-    TGLDummyCube* ToolPathRoot = nullptr;
-    TGLDummyCube* ToolPathM = nullptr;
-    TGLDummyCube* ToolPathS = nullptr;
-    TGLFreeForm* Model = nullptr;
-    TGLDummyCube* MCSRoot = nullptr;
-    TGLLines* MCSOriginLines = nullptr;
-    TGLDummyCube* MCSOriginArrows = nullptr;
-    TGLSphere* ArrowsStartPoint = nullptr;
-    TGLArrowLine* ArrowLineX = nullptr;
-    TGLArrowLine* ArrowLineY = nullptr;
-    TGLArrowLine* ArrowLineZ = nullptr;
-    TGLDummyCube* WCSRoot = nullptr;
-    TGLDisk* WCSOriginDisk = nullptr;
-    TGLLines* WCSOriginLines = nullptr;
-    TGLDummyCube* WorkExtentsRoot = nullptr;
-    TGLCube* WorkExtentsCube = nullptr;
-    TGLDummyCube* RotaryGuideRoot = nullptr;
-    TGLDummyCube* RotaryGuideM = nullptr;
-    TGLFreeForm* RotaryGuideMA = nullptr;
-    TGLFreeForm* RotaryGuideMB = nullptr;
-    TGLFreeForm* RotaryGuideMC = nullptr;
-    TGLDummyCube* RotaryGuideS = nullptr;
-    TGLFreeForm* RotaryGuideSA = nullptr;
-    TGLFreeForm* RotaryGuideSB = nullptr;
-    TGLFreeForm* RotaryGuideSC = nullptr;
-    TGLDummyCube* JointsRoot = nullptr;
-    TGLLines* JointsLimits = nullptr;
-    TGLLines* JointsLimitsEdges = nullptr;
-    TGLDummyCube* ScanRoot = nullptr;
-    TGLFreeForm* ScanMesh = nullptr;
-    TGLPoints* ScanPoints = nullptr;
-    TGLLines* ScanArea = nullptr;
-    TGLDummyCube* ToolRoot = nullptr;
-    TGLDummyCube* ToolM = nullptr;
-    TGLDummyCube* ToolS = nullptr;
-    TGLDummyCube* ToolGeneric = nullptr;
-    TGLDummyCube* ToolFlatEndMill = nullptr;
-    TGLDummyCube* ToolBallNoseEndMill = nullptr;
-    TGLDummyCube* ToolDrill = nullptr;
-    TGLDummyCube* ToolProbe = nullptr;
-    TGLDummyCube* ToolSaw = nullptr;
-    TGLDummyCube* ToolLathe = nullptr;
-    TGLDummyCube* ToolPlasma = nullptr;
-    TGLDummyCube* ToolScanAnalog = nullptr;
-    TGLFreeForm* ToolScanAnalogModel = nullptr;
-    TGLDummyCube* ToolDragKnife = nullptr;
-    TGLDummyCube* ToolLaser = nullptr;
-    TGLDummyCube* ToolWaterjet = nullptr;
-    TGLDummyCube* TCPAxesReference = nullptr;
-    TGLDummyCube* Lights = nullptr;
-    TGLLightSource* LightBackUp = nullptr;
-    TGLLightSource* LightBackDown = nullptr;
+    // The scene's nodes that tests and the scan manager look at.
+    TGLHUDSprite* SceneBackground() const { return FSceneBackground; }
+    TGLDummyCube* CameraTarget() const { return FCameraTarget; }
+    TGLDummyCube* MachineRoot() const { return FMachineRoot; }
+    TGLDummyCube* GridRoot() const { return FGridRoot; }
+    TGLFlatText* GridText() const { return FGridText; }
+    TGLLines* GridExtents() const { return FGridExtents; }
+    TGLLines* Grid() const { return FGrid; }
+    TGLDummyCube* ToolPathRoot() const { return FToolPathRoot; }
+    TGLDummyCube* ToolPathM() const { return FToolPathM; }
+    TGLDummyCube* ToolPathS() const { return FToolPathS; }
+    TGLFreeForm* Model() const { return FModel; }
+    TGLLines* MCSOriginLines() const { return FMCSOriginLines; }
+    TGLDummyCube* MCSOriginArrows() const { return FMCSOriginArrows; }
+    TGLDisk* WCSOriginDisk() const { return FWCSOriginDisk; }
+    TGLCube* WorkExtentsCube() const { return FWorkExtentsCube; }
+    // The rotary guides' groups on the master (M) and slave (S) section, and the bands in
+    // them by axis (0 A, 1 B, 2 C).
+    TGLDummyCube* RotaryGuideM() const { return FRotaryGuideM; }
+    TGLDummyCube* RotaryGuideS() const { return FRotaryGuideS; }
+    TGLFreeForm* RotaryGuideMeshM(int Axis) const {
+        return IsRotaryAxis(Axis) ? FRotaryGuides[size_t(Axis)].MeshM : nullptr;
+    }
+    TGLFreeForm* RotaryGuideMeshS(int Axis) const {
+        return IsRotaryAxis(Axis) ? FRotaryGuides[size_t(Axis)].MeshS : nullptr;
+    }
+    TGLLines* JointsLimits() const { return FJointsLimits; }
+    TGLLines* JointsLimitsEdges() const { return FJointsLimitsEdges; }
+    TGLFreeForm* ScanMesh() const { return FScanMesh; }
+    TGLPoints* ScanPoints() const { return FScanPoints; }
+    TGLLines* ScanArea() const { return FScanArea; }
+    TGLDummyCube* ToolGeneric() const { return FToolGeneric; }
+    TGLDummyCube* ToolProbe() const { return FToolProbe; }
+    TGLDummyCube* ToolLathe() const { return FToolLathe; }
+    TGLDummyCube* ToolScanAnalog() const { return FToolScanAnalog; }
+    // Replaced by every LoadScanAnalogModel.
+    TGLFreeForm* ToolScanAnalogModel() const { return FToolScanAnalogModel; }
+    TGLDummyCube* TCPAxesReference() const { return FTCPAxesReference; }
+    TGLDummyCube* Lights() const { return FLights; }
 
 public slots:
     // The update cycle: every UpdateTimer tick, and before every frame of the viewer.
@@ -407,9 +387,8 @@ private:
     template <class T> void SetProperty(T& Field, const T& Value) {
         if (Field == Value)
             return;
-        BeginUpdate();
+        const TGLSceneUpdateGuard batch(this);
         Field = Value;
-        EndUpdate();
     }
 
     // ---- tool shapes and kinematics placement (osGLSceneFrameTool.cpp) ----
@@ -433,6 +412,81 @@ private:
     QVector3D SlaveOffset(TAxisSlaveOf S, double X, double Y, double Z) const;
     void ApplyKinematicsRoots();
     void ApplyRotaryGuides();
+    static bool IsRotaryAxis(int Axis) { return Axis >= 0 && Axis < RotaryAxisCount; }
+    // The colour and the line width of the TCP reference's X (0) or Y (1) line.
+    void SetTCPAxisColor(int Axis, TColor Value);
+    void SetTCPAxisSize(int Axis, float Value);
+
+    // ---- appearance records ----
+    static constexpr int RotaryAxisCount = 3;
+    // The machine's travel (mm): the grid spans it and the limits box draws it.
+    struct TLimitsBox {
+        double XMin = 0;
+        double XMax = 0;
+        double YMin = 0;
+        double YMax = 0;
+        double ZMin = 0;
+        double ZMax = 0;
+        TColor Color = clNone; // clNone draws no box
+        bool Visible = false;
+    };
+    // The box of the program's work and its labels.
+    struct TWorkExtents {
+        double MinX = 0;
+        double MaxX = 0;
+        double MinY = 0;
+        double MaxY = 0;
+        double MinZ = 0;
+        double MaxZ = 0;
+        bool Visible = false;
+        // Some side is not zero (a side that does not compare counts).
+        bool Available() const { return !(MaxX - MinX == 0) || !(MaxY - MinY == 0) || !(MaxZ - MinZ == 0); }
+    };
+    // The grid over the travel.
+    struct TGridLook {
+        TColor Color = clNone;
+        double Size = 0; // the step; not a positive number: no lines
+        double ZPosition = 0;
+        int32_t Transparency = 50;
+        bool Visible = true;
+    };
+    // One rotary axis's guide: a band in the master (M) and one in the slave (S) group.
+    struct TRotaryGuide {
+        bool Available = false;
+        bool Visible = false;
+        TGLFreeForm* MeshM = nullptr;
+        TGLFreeForm* MeshS = nullptr;
+    };
+    // The tool centre point reference: its X (0) and Y (1) lines.
+    struct TTCPAxesLook {
+        bool Visible = false;
+        std::array<TColor, 2> Color{clNone, clNone};
+        std::array<float, 2> Size{1.5f, 1.5f};
+    };
+    struct TToolLook {
+        TColor Color = clNone;
+        TColor TipColor = clNone;
+        int32_t TipSize = -1; // not above 0: the tips keep their size, unattenuated
+        int32_t Transparency = 100;
+        bool Visible = true;
+    };
+    // The work piece.
+    struct TModelLook {
+        bool Available = false;
+        TColor Color = 0x808080; // once clNone, kept
+        double OriginX = 0;
+        double OriginY = 0;
+        double OriginZ = 0;
+        int32_t Transparency = 0;
+    };
+    // The background colour and picture; an unchanged picture file is not read again.
+    struct TBackground {
+        TColor Color = 0;
+        QString ImageFileName;
+        uint32_t ImageHash = 0;
+        bool ImageHashValid = false;
+        int ImageLoadCount = 0;
+    };
 
     std::unique_ptr<TGLScene> FGLScene;
     TGLSceneViewer* FGLSceneViewer = nullptr;
@@ -441,84 +495,133 @@ private:
     bool FInFrameCycle = false;
     int64_t FApplyViewSettingsCount = 0;
 
+    // Appearance.
     TColor FAxisTextColor = 0xFFFFFF;
-    TColor FBackgroundColor = 0;
-    QString FBackgroundImageFileName;
-    uint32_t FBackgroundImageHash = 0;
-    bool FBackgroundImageHashValid = false;
-    bool FFollowTool = false;
-    float FDistanceToTarget = 0;
-    TColor FGridColor = clNone;
-    double FGridSize = 0;
-    int32_t FGridTransparency = 50;
-    bool FGridVisible = true;
-    double FGridZPosition = 0;
-    TColor FJointsLimitsColor = clNone;
-    bool FJointsLimitsVisible = false;
-    TGLSceneKinematicsInfo FKinematicsInfo;
+    TBackground FBackground;
+    TGridLook FGridLook;
+    TLimitsBox FLimitsBox;
+    TModelLook FModelLook;
+    std::array<TRotaryGuide, RotaryAxisCount> FRotaryGuides;
+    TTCPAxesLook FTCPAxesLook;
+    TToolLook FToolLook;
+    TWorkExtents FWorkExtents;
     bool FMCSOriginVisible = true;
-    int32_t FMDX = 0;
-    int32_t FMDY = 0;
-    bool FModelAvailable = false;
-    TColor FModelColor = 0x808080;
-    double FModelOriginX = 0;
-    double FModelOriginY = 0;
-    double FModelOriginZ = 0;
-    int32_t FModelTransparency = 0;
-    bool FNeedResizingActions = false;
-    uint32_t FNeedResizingElapsedTime = 0;
+    bool FWCSOriginVisible = true;
     TGSceneNuanceMode FNuanceMode = scnm_None;
-    TGLOriginArrows* FOriginArrows = nullptr;
-    TGLSceneUpdatePositionsAndToolInfoEvent FOnUpdatePositionsAndToolInfo;
-    int32_t FOnUpdatePositionsAndToolInfoDone = 0;
-    TGLSceneAxesPositions FPositions;
-    bool FRotaryGuideAAvailable = false;
-    bool FRotaryGuideAVisible = false;
-    bool FRotaryGuideBAvailable = false;
-    bool FRotaryGuideBVisible = false;
-    bool FRotaryGuideCAvailable = false;
-    bool FRotaryGuideCVisible = false;
-    bool FScanAnalogModelAvailable = false;
-    bool FTCPAxesReferenceVisible = false;
-    TColor FTCPAxesReferenceXColor = clNone;
-    float FTCPAxesReferenceXSize = 1.5f;
-    TColor FTCPAxesReferenceYColor = clNone;
-    float FTCPAxesReferenceYSize = 1.5f;
-    TColor FToolColor = clNone;
-    TGLSceneToolInfo FToolInfo;
-    TGLToolPath* FToolPath = nullptr;
-    std::unique_ptr<TToolPathManager> FToolPathManager;
-    TColor FToolTipColor = clNone;
-    int32_t FToolTipSize = -1;
-    int32_t FToolTransparency = 100;
-    bool FToolVisible = true;
-    int32_t FUpdateCount = 0;
     QString FUserMessage;
     TGLHUDText* FUserMessageHud = nullptr;
     TColor FUserMessageTextColor = 0xFFFFFF;
-    TGLSceneViewMode FViewMode = scvm_ISO;
-    std::unique_ptr<TVMManager> FVMManager;
-    QVector4D FVOriginDisk{0, 0, 0, 0};
-    bool FWCSOriginVisible = true;
-    TGLHUDText* FWorkExtentsHudTextDepth = nullptr;
-    TGLHUDText* FWorkExtentsHudTextHeight = nullptr;
-    TGLHUDText* FWorkExtentsHudTextWidth = nullptr;
-    double FWorkExtentsMaxX = 0;
-    double FWorkExtentsMaxY = 0;
-    double FWorkExtentsMaxZ = 0;
-    double FWorkExtentsMinX = 0;
-    double FWorkExtentsMinY = 0;
-    double FWorkExtentsMinZ = 0;
-    bool FWorkExtentsVisible = false;
-    int FBackgroundImageLoadCount = 0;
+
+    // Navigation.
+    bool FFollowTool = false;
+    int32_t FMDX = 0;
+    int32_t FMDY = 0;
     QPointF FTouchPanLocation;
     double FTouchZoomDelta = 0;
     bool FTouchZoomDeltaActive = false;
     int FTouchPoints = 0;
-    double FXMaxLimit = 0;
-    double FXMinLimit = 0;
-    double FYMaxLimit = 0;
-    double FYMinLimit = 0;
-    double FZMaxLimit = 0;
-    double FZMinLimit = 0;
+    TGLSceneViewMode FViewMode = scvm_ISO;
+
+    // State.
+    TGLSceneKinematicsInfo FKinematicsInfo;
+    bool FNeedResizingActions = false;
+    uint32_t FNeedResizingElapsedTime = 0;
+    TGLOriginArrows* FOriginArrows = nullptr;
+    TGLSceneUpdatePositionsAndToolInfoEvent FOnUpdatePositionsAndToolInfo;
+    int32_t FOnUpdatePositionsAndToolInfoDone = 0;
+    TGLSceneAxesPositions FPositions;
+    bool FScanAnalogModelAvailable = false;
+    TGLSceneToolInfo FToolInfo;
+    TGLToolPath* FToolPath = nullptr;
+    std::unique_ptr<TToolPathManager> FToolPathManager;
+    int32_t FUpdateCount = 0;
+    std::unique_ptr<TVMManager> FVMManager;
+    QVector4D FVOriginDisk{0, 0, 0, 0};
+    TGLHUDText* FWorkExtentsHudTextDepth = nullptr;
+    TGLHUDText* FWorkExtentsHudTextHeight = nullptr;
+    TGLHUDText* FWorkExtentsHudTextWidth = nullptr;
+
+    // The scene tree (BuildScene).
+    TGLHUDSprite* FSceneBackground = nullptr;
+    TGLDummyCube* FWorld = nullptr;
+    TGLDummyCube* FCameraTarget = nullptr;
+    TGLDummyCube* FMachineRoot = nullptr;
+    TGLDummyCube* FGridRoot = nullptr;
+    TGLFlatText* FGridText = nullptr;
+    TGLLines* FGridExtents = nullptr;
+    TGLLines* FGrid = nullptr;
+    TGLDummyCube* FToolPathRoot = nullptr;
+    TGLDummyCube* FToolPathM = nullptr;
+    TGLDummyCube* FToolPathS = nullptr;
+    TGLFreeForm* FModel = nullptr;
+    TGLDummyCube* FMCSRoot = nullptr;
+    TGLLines* FMCSOriginLines = nullptr;
+    TGLDummyCube* FMCSOriginArrows = nullptr;
+    TGLSphere* FArrowsStartPoint = nullptr;
+    TGLArrowLine* FArrowLineX = nullptr;
+    TGLArrowLine* FArrowLineY = nullptr;
+    TGLArrowLine* FArrowLineZ = nullptr;
+    TGLDummyCube* FWCSRoot = nullptr;
+    TGLDisk* FWCSOriginDisk = nullptr;
+    TGLLines* FWCSOriginLines = nullptr;
+    TGLDummyCube* FWorkExtentsRoot = nullptr;
+    TGLCube* FWorkExtentsCube = nullptr;
+    TGLDummyCube* FRotaryGuideRoot = nullptr;
+    TGLDummyCube* FRotaryGuideM = nullptr;
+    TGLDummyCube* FRotaryGuideS = nullptr;
+    TGLDummyCube* FJointsRoot = nullptr;
+    TGLLines* FJointsLimits = nullptr;
+    TGLLines* FJointsLimitsEdges = nullptr;
+    TGLDummyCube* FScanRoot = nullptr;
+    TGLFreeForm* FScanMesh = nullptr;
+    TGLPoints* FScanPoints = nullptr;
+    TGLLines* FScanArea = nullptr;
+    TGLDummyCube* FToolRoot = nullptr;
+    TGLDummyCube* FToolM = nullptr;
+    TGLDummyCube* FToolS = nullptr;
+    TGLDummyCube* FToolGeneric = nullptr;
+    TGLDummyCube* FToolFlatEndMill = nullptr;
+    TGLDummyCube* FToolBallNoseEndMill = nullptr;
+    TGLDummyCube* FToolDrill = nullptr;
+    TGLDummyCube* FToolProbe = nullptr;
+    TGLDummyCube* FToolSaw = nullptr;
+    TGLDummyCube* FToolLathe = nullptr;
+    TGLDummyCube* FToolPlasma = nullptr;
+    TGLDummyCube* FToolScanAnalog = nullptr;
+    TGLFreeForm* FToolScanAnalogModel = nullptr;
+    TGLDummyCube* FToolDragKnife = nullptr;
+    TGLDummyCube* FToolLaser = nullptr;
+    TGLDummyCube* FToolWaterjet = nullptr;
+    TGLDummyCube* FTCPAxesReference = nullptr;
+    TGLDummyCube* FLights = nullptr;
+    TGLLightSource* FLightBackUp = nullptr;
+    TGLLightSource* FLightBackDown = nullptr;
+    // The tool's parts (BuildToolShapes).
+    TGLCylinder* FToolGenericNeedle = nullptr;
+    TGLCylinder* FToolGenericBarrel = nullptr;
+    TGLPoints* FToolGenericTip = nullptr;
+    TGLCylinder* FToolFlatEndMillBody = nullptr;
+    TGLPoints* FToolFlatEndMillTip = nullptr;
+    TGLSphere* FToolBallNoseEndMillHead = nullptr;
+    TGLCylinder* FToolBallNoseEndMillBody = nullptr;
+    TGLPoints* FToolBallNoseEndMillTip = nullptr;
+    TGLCylinder* FToolDrillNeedle = nullptr;
+    TGLCylinder* FToolDrillBarrel = nullptr;
+    TGLPoints* FToolDrillTip = nullptr;
+    TGLSphere* FToolProbeStylusBall = nullptr;
+    TGLCylinder* FToolProbeStylusStem = nullptr;
+    TGLCylinder* FToolProbeStylusCup = nullptr;
+    TGLCylinder* FToolProbeBarrel = nullptr;
+    TGLCylinder* FToolProbeBody = nullptr;
+    TGLPoints* FToolProbeTip = nullptr;
+    TGLCylinder* FToolSawShaft = nullptr;
+    TGLCylinder* FToolSawDisk = nullptr;
+    TGLPoints* FToolSawTip = nullptr;
+    TGLCylinder* FToolPlasmaBarrel = nullptr;
+    TGLCylinder* FToolPlasmaNeedleHead = nullptr;
+    TGLCylinder* FToolPlasmaNeedleBody = nullptr;
+    TGLCylinder* FToolPlasmaNeedle = nullptr;
+    TGLPoints* FToolPlasmaTip = nullptr;
+    TGLLines* FToolScanAnalogBeam = nullptr;
+    TGLPoints* FToolScanAnalogTip = nullptr;
 };

@@ -122,25 +122,25 @@ void TGLSceneFrame::ResetCamera(const QVector3D& Position) {
     FCamera->SetPosition(Position);
     FCamera->SetSceneScale(1);
     FCamera->SetUp(QVector3D(0, 0, 1));
-    CameraTarget->SetPosition(0, 0, 0);
-    CameraTarget->SetScale(1, 1, 1);
+    FCameraTarget->SetPosition(0, 0, 0);
+    FCameraTarget->SetScale(1, 1, 1);
 }
 
 float TGLSceneFrame::OriginMarkersScale() const {
-    return MCSOriginArrows->Scale().x();
+    return FMCSOriginArrows->Scale().x();
 }
 
 void TGLSceneFrame::SetOriginMarkersScale(float Value) {
     const QVector3D s(Value, Value, Value);
-    MCSOriginArrows->SetScale(s);
-    MCSOriginLines->SetScale(s);
-    WCSOriginDisk->SetScale(s);
+    FMCSOriginArrows->SetScale(s);
+    FMCSOriginLines->SetScale(s);
+    FWCSOriginDisk->SetScale(s);
 }
 
 TGLSceneCameraViewInfo TGLSceneFrame::GetCameraViewInfo() const {
     TGLSceneCameraViewInfo info;
     info.Active = true;
-    const QVector3D c = FCamera->Position(), t = CameraTarget->Position();
+    const QVector3D c = FCamera->Position(), t = FCameraTarget->Position();
     info.CameraX = c.x();
     info.CameraY = c.y();
     info.CameraZ = c.z();
@@ -153,22 +153,16 @@ TGLSceneCameraViewInfo TGLSceneFrame::GetCameraViewInfo() const {
 void TGLSceneFrame::SetCameraViewInfo(const TGLSceneCameraViewInfo& Info) {
     if (!Info.Active)
         return;
-    BeginUpdate();
-    try {
-        const float s0 = OriginMarkersScale();
-        const float d0 = FCamera->DistanceToTarget();
-        ResetCamera(IsoPosition);
-        SetOriginMarkersScale(1);
-        FCamera->SetPosition(Info.CameraX, Info.CameraY, Info.CameraZ);
-        CameraTarget->SetPosition(Info.TargetX, Info.TargetY, Info.TargetZ);
-        const float d1 = FCamera->DistanceToTarget();
-        SetOriginMarkersScale(d0 > 0 ? s0 * d1 / d0 : s0);
-        UpdateOriginArrows();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TGLSceneUpdateGuard batch(this);
+    const float s0 = OriginMarkersScale();
+    const float d0 = FCamera->DistanceToTarget();
+    ResetCamera(IsoPosition);
+    SetOriginMarkersScale(1);
+    FCamera->SetPosition(Info.CameraX, Info.CameraY, Info.CameraZ);
+    FCameraTarget->SetPosition(Info.TargetX, Info.TargetY, Info.TargetZ);
+    const float d1 = FCamera->DistanceToTarget();
+    SetOriginMarkersScale(d0 > 0 ? s0 * d1 / d0 : s0);
+    UpdateOriginArrows();
 }
 
 void TGLSceneFrame::SetViewMode(TGLSceneViewMode Value) {
@@ -208,9 +202,9 @@ void TGLSceneFrame::GLSceneMouseWheel(Qt::KeyboardModifiers Keys, int WheelDelta
     const QVector3D target = FCamera->AbsoluteTargetPosition();
     const QVector3D camera = FCamera->AbsolutePosition();
     FCamera->SetPosition(FCamera->Position() + (target + (camera - target) * f - camera));
-    for (TGLBaseSceneObject* marker :
-         {static_cast<TGLBaseSceneObject*>(MCSOriginArrows), static_cast<TGLBaseSceneObject*>(MCSOriginLines),
-          static_cast<TGLBaseSceneObject*>(WCSOriginDisk)})
+    for (TGLBaseSceneObject* marker : {static_cast<TGLBaseSceneObject*>(FMCSOriginArrows),
+                                       static_cast<TGLBaseSceneObject*>(FMCSOriginLines),
+                                       static_cast<TGLBaseSceneObject*>(FWCSOriginDisk)})
         marker->SetScale(marker->Scale() * f);
     AdjustNearPlaneBias();
     Handled = true;
@@ -218,13 +212,13 @@ void TGLSceneFrame::GLSceneMouseWheel(Qt::KeyboardModifiers Keys, int WheelDelta
 
 void TGLSceneFrame::PanCamera(int DX, int DY) {
     const int w = FGLSceneViewer->width(), h = FGLSceneViewer->height();
-    const QVector3D p = CameraTarget->AbsolutePosition();
+    const QVector3D p = FCameraTarget->AbsolutePosition();
     QVector3D screen = FCamera->Project(p, w, h);
     screen.setX(screen.x() + float(DX));
     screen.setY(screen.y() - float(DY));
     const QVector3D q = FCamera->Unproject(screen, w, h);
-    const TGLBaseSceneObject* parent = CameraTarget->Parent();
-    CameraTarget->SetPosition(parent ? parent->InvAbsoluteMatrix().map(q) : q);
+    const TGLBaseSceneObject* parent = FCameraTarget->Parent();
+    FCameraTarget->SetPosition(parent ? parent->InvAbsoluteMatrix().map(q) : q);
     FCamera->SetPosition(FCamera->Position() + (q - p));
 }
 

@@ -61,15 +61,15 @@ void SetLabelText(TGLHUDText* Label, const QString& Text) {
 // ---- setters ----
 
 void TGLSceneFrame::SetGridTransparency(int32_t Value) {
-    SetProperty(FGridTransparency, std::clamp(Value, 0, 100));
+    SetProperty(FGridLook.Transparency, std::clamp(Value, 0, 100));
 }
 
 void TGLSceneFrame::SetGridVisible(bool Value) {
-    SetProperty(FGridVisible, Value);
+    SetProperty(FGridLook.Visible, Value);
 }
 
 void TGLSceneFrame::SetJointsLimitsVisible(bool Value) {
-    SetProperty(FJointsLimitsVisible, Value);
+    SetProperty(FLimitsBox.Visible, Value);
 }
 
 bool TGLSceneFrame::MachineVisible() const {
@@ -82,22 +82,22 @@ void TGLSceneFrame::SetMachineVisible(bool Value) {
 
 void TGLSceneFrame::SetModelColor(TColor Value) {
     // Once clNone is stored the colour stays.
-    if (FModelColor == clNone)
+    if (FModelLook.Color == clNone)
         return;
-    SetProperty(FModelColor, Value);
+    SetProperty(FModelLook.Color, Value);
 }
 
 void TGLSceneFrame::SetModelTransparency(int32_t Value) {
     Value = std::clamp(Value, 0, 100);
-    if (Value == FModelTransparency)
+    if (Value == FModelLook.Transparency)
         return;
-    FModelTransparency = Value;
+    FModelLook.Transparency = Value;
     ApplyModelMaterial();
 }
 
 void TGLSceneFrame::SetModelVisible(bool Value) {
-    if (FModelAvailable)
-        Model->SetVisible(Value);
+    if (FModelLook.Available)
+        FModel->SetVisible(Value);
 }
 
 TGLOriginArrowsMode TGLSceneFrame::OriginArrowsMode() const {
@@ -144,12 +144,12 @@ void TGLSceneFrame::SetNuanceMode(TGSceneNuanceMode Value) {
     case scnm_None:
         FGLSceneViewer->SetFogEnabled(false);
         break;
-    case scnm_Fog:
-        FGLScene->BeginUpdate();
-        FGLSceneViewer->SetFogColor(ColorToQColor(FBackgroundColor, 255));
+    case scnm_Fog: {
+        const TGLSceneUpdateGuard batch(FGLScene.get());
+        FGLSceneViewer->SetFogColor(ColorToQColor(FBackground.Color, 255));
         FGLSceneViewer->SetFogEnabled(true);
-        FGLScene->EndUpdate();
         break;
+    }
     default:
         return;
     }
@@ -165,40 +165,33 @@ void TGLSceneFrame::SetUserMessage(const QString& Value) {
         FUserMessageHud->SetVisible(false);
         return;
     }
-    FGLScene->BeginUpdate();
+    const TGLSceneUpdateGuard batch(FGLScene.get());
     FUserMessageHud->SetText(Value);
     FUserMessageHud->SetPosition(10, 10, 0);
     FUserMessageHud->SetVisible(true);
-    FGLScene->EndUpdate();
 }
 
 void TGLSceneFrame::SetUserMessageTextColor(TColor Value) {
     if (Value == FUserMessageTextColor)
         return;
-    BeginUpdate();
+    const TGLSceneUpdateGuard batch(this);
     FUserMessageTextColor = Value;
     const TGLColor color = ColorToGLColor(Value, 1);
     if (!(FUserMessageHud->ModulateColor() == color))
         FUserMessageHud->SetModulateColor(color);
-    EndUpdate();
-}
-
-bool TGLSceneFrame::WorkExtentsAvailable() const {
-    return !(FWorkExtentsMaxX - FWorkExtentsMinX == 0) || !(FWorkExtentsMaxY - FWorkExtentsMinY == 0) ||
-           !(FWorkExtentsMaxZ - FWorkExtentsMinZ == 0);
 }
 
 void TGLSceneFrame::SetWorkExtentsVisible(bool Value) {
-    SetProperty(FWorkExtentsVisible, Value && WorkExtentsAvailable());
+    SetProperty(FWorkExtents.Visible, Value && WorkExtentsAvailable());
 }
 
 // clang-format off
-void TGLSceneFrame::SetWorkExtentsMaxX(double Value) { SetProperty(FWorkExtentsMaxX, Value); }
-void TGLSceneFrame::SetWorkExtentsMaxY(double Value) { SetProperty(FWorkExtentsMaxY, Value); }
-void TGLSceneFrame::SetWorkExtentsMaxZ(double Value) { SetProperty(FWorkExtentsMaxZ, Value); }
-void TGLSceneFrame::SetWorkExtentsMinX(double Value) { SetProperty(FWorkExtentsMinX, Value); }
-void TGLSceneFrame::SetWorkExtentsMinY(double Value) { SetProperty(FWorkExtentsMinY, Value); }
-void TGLSceneFrame::SetWorkExtentsMinZ(double Value) { SetProperty(FWorkExtentsMinZ, Value); }
+void TGLSceneFrame::SetWorkExtentsMaxX(double Value) { SetProperty(FWorkExtents.MaxX, Value); }
+void TGLSceneFrame::SetWorkExtentsMaxY(double Value) { SetProperty(FWorkExtents.MaxY, Value); }
+void TGLSceneFrame::SetWorkExtentsMaxZ(double Value) { SetProperty(FWorkExtents.MaxZ, Value); }
+void TGLSceneFrame::SetWorkExtentsMinX(double Value) { SetProperty(FWorkExtents.MinX, Value); }
+void TGLSceneFrame::SetWorkExtentsMinY(double Value) { SetProperty(FWorkExtents.MinY, Value); }
+void TGLSceneFrame::SetWorkExtentsMinZ(double Value) { SetProperty(FWorkExtents.MinZ, Value); }
 // clang-format on
 
 TGLAntiAliasing TGLSceneFrame::AntiAliasing() const {
@@ -223,144 +216,143 @@ void TGLSceneFrame::SetAntiAliasing(TGLAntiAliasing Value) {
 
 void TGLSceneFrame::ApplyBackgroundImage() {
     try {
-        const QString& name = FBackgroundImageFileName;
+        const QString& name = FBackground.ImageFileName;
         uint32_t hash = 0;
         if (name.isEmpty() || !QFileInfo::exists(name) || !GetFileHash(name, hash, 0)) {
-            SceneBackground->SetVisible(false);
+            FSceneBackground->SetVisible(false);
             return;
         }
         // An unchanged file is not read again.
-        if (!FBackgroundImageHashValid || hash != FBackgroundImageHash) {
-            FBackgroundImageHashValid = false;
-            ++FBackgroundImageLoadCount;
+        if (!FBackground.ImageHashValid || hash != FBackground.ImageHash) {
+            FBackground.ImageHashValid = false;
+            ++FBackground.ImageLoadCount;
             const QImage image(name);
             if (image.isNull()) {
-                SceneBackground->SetVisible(false);
+                FSceneBackground->SetVisible(false);
                 return;
             }
-            FBackgroundImageHash = hash;
-            FBackgroundImageHashValid = true;
-            SceneBackground->SetImage(image);
-            SceneBackground->SetSize(float(image.width()), float(image.height()));
-            SceneBackground->SetPosition(float(image.width()) / 2, float(image.height()) / 2, 0);
+            FBackground.ImageHash = hash;
+            FBackground.ImageHashValid = true;
+            FSceneBackground->SetImage(image);
+            FSceneBackground->SetSize(float(image.width()), float(image.height()));
+            FSceneBackground->SetPosition(float(image.width()) / 2, float(image.height()) / 2, 0);
         }
-        SceneBackground->SetVisible(true);
+        FSceneBackground->SetVisible(true);
     } catch (...) {
-        SceneBackground->SetVisible(false);
+        FSceneBackground->SetVisible(false);
     }
 }
 
 void TGLSceneFrame::ApplyWorkExtentsBox() {
-    if (!WorkExtentsAvailable() || !FWorkExtentsVisible) {
-        WorkExtentsCube->SetVisible(false);
+    const TWorkExtents& e = FWorkExtents;
+    const TLimitsBox& t = FLimitsBox;
+    if (!e.Available() || !e.Visible) {
+        FWorkExtentsCube->SetVisible(false);
         return;
     }
-    const double w = FWorkExtentsMaxX - FWorkExtentsMinX;
-    const double h = FWorkExtentsMaxY - FWorkExtentsMinY;
-    const double d = FWorkExtentsMaxZ - FWorkExtentsMinZ;
-    WorkExtentsCube->SetPosition(float(FWorkExtentsMinX + w / 2), float(FWorkExtentsMinY + h / 2),
-                                 float(FWorkExtentsMinZ + d / 2));
-    if (WorkExtentsCube->CubeWidth() != float(w) || WorkExtentsCube->CubeHeight() != float(h) ||
-        WorkExtentsCube->CubeDepth() != float(d))
-        WorkExtentsCube->SetCubeSize(float(w), float(h), float(d));
-    WorkExtentsCube->SetVisible(true);
+    const double w = e.MaxX - e.MinX;
+    const double h = e.MaxY - e.MinY;
+    const double d = e.MaxZ - e.MinZ;
+    FWorkExtentsCube->SetPosition(float(e.MinX + w / 2), float(e.MinY + h / 2), float(e.MinZ + d / 2));
+    if (FWorkExtentsCube->CubeWidth() != float(w) || FWorkExtentsCube->CubeHeight() != float(h) ||
+        FWorkExtentsCube->CubeDepth() != float(d))
+        FWorkExtentsCube->SetCubeSize(float(w), float(h), float(d));
+    FWorkExtentsCube->SetVisible(true);
 
     const TGLColor normal = ColorToGLColor(FAxisTextColor, 1);
     SetLabelColor(FWorkExtentsHudTextWidth,
-                  OutsideTravel(FWorkExtentsMinX, FWorkExtentsMaxX, FXMinLimit, FXMaxLimit) ? LabelRed
-                                                                                            : normal);
+                  OutsideTravel(e.MinX, e.MaxX, t.XMin, t.XMax) ? LabelRed : normal);
     SetLabelColor(FWorkExtentsHudTextHeight,
-                  OutsideTravel(FWorkExtentsMinY, FWorkExtentsMaxY, FYMinLimit, FYMaxLimit) ? LabelRed
-                                                                                            : normal);
+                  OutsideTravel(e.MinY, e.MaxY, t.YMin, t.YMax) ? LabelRed : normal);
     SetLabelColor(FWorkExtentsHudTextDepth,
-                  OutsideTravel(FWorkExtentsMinZ, FWorkExtentsMaxZ, FZMinLimit, FZMaxLimit) ? LabelRed
-                                                                                            : normal);
+                  OutsideTravel(e.MinZ, e.MaxZ, t.ZMin, t.ZMax) ? LabelRed : normal);
     SetLabelText(FWorkExtentsHudTextWidth,
-                 QString::asprintf("X: %.2f", double(WorkExtentsCube->CubeWidth())));
+                 QString::asprintf("X: %.2f", double(FWorkExtentsCube->CubeWidth())));
     SetLabelText(FWorkExtentsHudTextHeight,
-                 QString::asprintf("Y: %.2f", double(WorkExtentsCube->CubeHeight())));
+                 QString::asprintf("Y: %.2f", double(FWorkExtentsCube->CubeHeight())));
     SetLabelText(FWorkExtentsHudTextDepth,
-                 QString::asprintf("Z: %.2f", double(WorkExtentsCube->CubeDepth())));
+                 QString::asprintf("Z: %.2f", double(FWorkExtentsCube->CubeDepth())));
 }
 
 void TGLSceneFrame::ApplyGrid() {
-    if (!FGridVisible) {
-        GridRoot->SetVisible(false);
+    if (!FGridLook.Visible) {
+        FGridRoot->SetVisible(false);
         return;
     }
-    const double s = FGridSize;
-    const float z = float(FGridZPosition);
-    TGLColor color = ColorToGLColor(FGridColor, float(FGridTransparency) / 100.0f);
+    const double s = FGridLook.Size;
+    const float z = float(FGridLook.ZPosition);
+    TGLColor color = ColorToGLColor(FGridLook.Color, float(FGridLook.Transparency) / 100.0f);
 
     // The lines: multiples of the step within the (narrowed) travel. A step that is not
     // a positive number draws none.
-    Grid->DeleteNodes();
-    Grid->SetMode(lmSegments);
-    Grid->SetBlending(bmTransparency);
-    Grid->SetLineColor(color);
-    Grid->SetPosition(Grid->Position().x(), Grid->Position().y(), z);
+    FGrid->DeleteNodes();
+    FGrid->SetMode(lmSegments);
+    FGrid->SetBlending(bmTransparency);
+    FGrid->SetLineColor(color);
+    FGrid->SetPosition(FGrid->Position().x(), FGrid->Position().y(), z);
     if (std::isfinite(s) && s > 0) {
-        double x0 = FXMinLimit, x1 = FXMaxLimit, y0 = FYMinLimit, y1 = FYMaxLimit;
+        double x0 = FLimitsBox.XMin, x1 = FLimitsBox.XMax, y0 = FLimitsBox.YMin, y1 = FLimitsBox.YMax;
         ClampGridRange(x0, x1, s);
         ClampGridRange(y0, y1, s);
         if (std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)) {
             for (double k = std::ceil(x0 / s), last = std::floor(x1 / s); k <= last; ++k) {
-                Grid->AddNode(float(k * s), float(y0), 0);
-                Grid->AddNode(float(k * s), float(y1), 0);
+                FGrid->AddNode(float(k * s), float(y0), 0);
+                FGrid->AddNode(float(k * s), float(y1), 0);
             }
             for (double k = std::ceil(y0 / s), last = std::floor(y1 / s); k <= last; ++k) {
-                Grid->AddNode(float(x0), float(k * s), 0);
-                Grid->AddNode(float(x1), float(k * s), 0);
+                FGrid->AddNode(float(x0), float(k * s), 0);
+                FGrid->AddNode(float(x1), float(k * s), 0);
             }
         }
     }
 
     // The travel rectangle, from the limits as they are.
-    GridExtents->DeleteNodes();
-    GridExtents->SetMode(lmStrip);
-    GridExtents->SetLineWidth(2);
-    GridExtents->SetBlending(bmTransparency);
-    color.A = GridOverlayAlpha(FGridTransparency, 30);
-    GridExtents->SetLineColor(color);
-    const float xa = float(FXMinLimit), xb = float(FXMaxLimit), ya = float(FYMinLimit),
-                yb = float(FYMaxLimit);
-    GridExtents->AddNode(xa, ya, z);
-    GridExtents->AddNode(xa, yb, z);
-    GridExtents->AddNode(xb, yb, z);
-    GridExtents->AddNode(xb, ya, z);
-    GridExtents->AddNode(xa, ya, z);
+    FGridExtents->DeleteNodes();
+    FGridExtents->SetMode(lmStrip);
+    FGridExtents->SetLineWidth(2);
+    FGridExtents->SetBlending(bmTransparency);
+    color.A = GridOverlayAlpha(FGridLook.Transparency, 30);
+    FGridExtents->SetLineColor(color);
+    const float xa = float(FLimitsBox.XMin), xb = float(FLimitsBox.XMax), ya = float(FLimitsBox.YMin),
+                yb = float(FLimitsBox.YMax);
+    FGridExtents->AddNode(xa, ya, z);
+    FGridExtents->AddNode(xa, yb, z);
+    FGridExtents->AddNode(xb, yb, z);
+    FGridExtents->AddNode(xb, ya, z);
+    FGridExtents->AddNode(xa, ya, z);
 
-    GridText->SetScale(0.15f, 0.15f, 1);
-    color.A = GridOverlayAlpha(FGridTransparency, 40);
-    GridText->SetModulateColor(color);
-    GridText->SetPosition(xa + 6, ya - 2, z);
+    FGridText->SetScale(0.15f, 0.15f, 1);
+    color.A = GridOverlayAlpha(FGridLook.Transparency, 40);
+    FGridText->SetModulateColor(color);
+    FGridText->SetPosition(xa + 6, ya - 2, z);
 
     FGLSceneViewer->update();
-    if (!GridRoot->Visible())
-        GridRoot->SetVisible(true);
+    if (!FGridRoot->Visible())
+        FGridRoot->SetVisible(true);
 }
 
 void TGLSceneFrame::ApplyJointsLimits() {
-    if (!FJointsLimitsVisible || FJointsLimitsColor == clNone) {
-        JointsLimits->SetVisible(false);
-        JointsLimitsEdges->SetVisible(false);
+    const TLimitsBox& t = FLimitsBox;
+    if (!t.Visible || t.Color == clNone) {
+        FJointsLimits->SetVisible(false);
+        FJointsLimitsEdges->SetVisible(false);
         return;
     }
-    JointsLimits->DeleteNodes();
-    JointsLimits->SetLineWidth(1);
-    JointsLimits->SetMode(lmSegments);
-    JointsLimits->SetBlending(bmTransparency);
-    JointsLimits->SetLineColor(ColorToGLColor(FJointsLimitsColor, 0.4f));
-    JointsLimitsEdges->DeleteNodes();
-    JointsLimitsEdges->SetLineWidth(2);
-    JointsLimitsEdges->SetMode(lmSegments);
-    JointsLimitsEdges->SetLineColor(ColorToGLColor(0xFF0000, 1));
+    FJointsLimits->DeleteNodes();
+    FJointsLimits->SetLineWidth(1);
+    FJointsLimits->SetMode(lmSegments);
+    FJointsLimits->SetBlending(bmTransparency);
+    FJointsLimits->SetLineColor(ColorToGLColor(t.Color, 0.4f));
+    FJointsLimitsEdges->DeleteNodes();
+    FJointsLimitsEdges->SetLineWidth(2);
+    FJointsLimitsEdges->SetMode(lmSegments);
+    FJointsLimitsEdges->SetLineColor(ColorToGLColor(0xFF0000, 1));
 
-    const double spanX = FXMaxLimit - FXMinLimit, spanY = FYMaxLimit - FYMinLimit;
+    const double spanX = t.XMax - t.XMin, spanY = t.YMax - t.YMin;
     const double m = spanY < spanX ? spanY : spanX;
     const float o = float(m / 10 <= 20 ? m / 3 : 20);
-    const QVector3D lo{float(FXMinLimit), float(FYMinLimit), float(FZMinLimit)};
-    const QVector3D hi{float(FXMaxLimit), float(FYMaxLimit), float(FZMaxLimit)};
+    const QVector3D lo{float(t.XMin), float(t.YMin), float(t.ZMin)};
+    const QVector3D hi{float(t.XMax), float(t.YMax), float(t.ZMax)};
 
     // Each axis's four edges, shortened by o at both ends, and at every corner the three
     // marks of length o along its edges.
@@ -372,8 +364,8 @@ void TGLSceneFrame::ApplyJointsLimits() {
             start[b] = end[b] = (corner & 2) ? hi[b] : lo[b];
             start[axis] = lo[axis] + o;
             end[axis] = hi[axis] - o;
-            JointsLimits->AddNode(start);
-            JointsLimits->AddNode(end);
+            FJointsLimits->AddNode(start);
+            FJointsLimits->AddNode(end);
         }
     }
     for (int corner = 0; corner < 8; ++corner) {
@@ -383,25 +375,25 @@ void TGLSceneFrame::ApplyJointsLimits() {
         for (int axis = 0; axis < 3; ++axis) {
             QVector3D q = p;
             q[axis] += (corner >> axis) & 1 ? -o : o;
-            JointsLimitsEdges->AddNode(p);
-            JointsLimitsEdges->AddNode(q);
+            FJointsLimitsEdges->AddNode(p);
+            FJointsLimitsEdges->AddNode(q);
         }
     }
-    JointsLimits->SetVisible(true);
-    JointsLimitsEdges->SetVisible(true);
+    FJointsLimits->SetVisible(true);
+    FJointsLimitsEdges->SetVisible(true);
 }
 
 void TGLSceneFrame::UpdateWorkExtentsLabels() {
     TGLHUDText* const labels[3] = {FWorkExtentsHudTextWidth, FWorkExtentsHudTextHeight,
                                    FWorkExtentsHudTextDepth};
-    if (!FWorkExtentsVisible) {
+    if (!FWorkExtents.Visible) {
         for (TGLHUDText* label : labels)
             label->SetVisible(false);
         return;
     }
     const int vw = FGLSceneViewer->width(), vh = FGLSceneViewer->height();
-    const QVector3D c = WorkExtentsCube->Position();
-    const float w = WorkExtentsCube->CubeWidth(), h = WorkExtentsCube->CubeHeight();
+    const QVector3D c = FWorkExtentsCube->Position();
+    const float w = FWorkExtentsCube->CubeWidth(), h = FWorkExtentsCube->CubeHeight();
     auto project = [&](const QVector3D& P) { return FCamera->Project(P, vw, vh); };
     auto angle = [&](const QVector3D& A, const QVector3D& B) {
         const QVector3D a = project(A), b = project(B);
@@ -416,7 +408,7 @@ void TGLSceneFrame::UpdateWorkExtentsLabels() {
     rotate(FWorkExtentsHudTextHeight, angle(c + QVector3D(w / 2, -h / 2, 0), c + QVector3D(w / 2, h / 2, 0)));
     rotate(FWorkExtentsHudTextDepth, 90);
 
-    const QMatrix4x4& root = WorkExtentsRoot->AbsoluteMatrix();
+    const QMatrix4x4& root = FWorkExtentsRoot->AbsoluteMatrix();
     const QVector3D anchors[3] = {
         project(root.map(c + QVector3D(0, -h / 2, 0))),
         project(root.map(c + QVector3D(w / 2, 0, 0))),
@@ -435,13 +427,13 @@ void TGLSceneFrame::UpdateWorkExtentsLabels() {
 }
 
 void TGLSceneFrame::ApplyModelMaterial() {
-    TGLMaterial m = Model->Material();
-    const bool opaque = FModelTransparency >= 100;
-    const float alpha = opaque ? 1.0f : float(std::clamp(FModelTransparency, 0, 100)) / 100.0f;
+    TGLMaterial m = FModel->Material();
+    const bool opaque = FModelLook.Transparency >= 100;
+    const float alpha = opaque ? 1.0f : float(std::clamp(FModelLook.Transparency, 0, 100)) / 100.0f;
     m.BlendingMode = opaque ? bmOpaque : bmTransparency;
-    const TGLColor color = ColorToGLColor(FModelColor, alpha);
+    const TGLColor color = ColorToGLColor(FModelLook.Color, alpha);
     m.FrontProperties.Ambient = m.FrontProperties.Diffuse = color;
     m.BackProperties.Ambient = m.BackProperties.Diffuse = color;
-    if (!(m == Model->Material()))
-        Model->SetMaterial(m);
+    if (!(m == FModel->Material()))
+        FModel->SetMaterial(m);
 }

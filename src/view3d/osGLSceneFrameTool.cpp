@@ -86,49 +86,49 @@ void TGLSceneFrame::SetRotaryGuideResourceForTests(const QString& FileName) {
 }
 
 void TGLSceneFrame::BuildToolShapes() {
-    ToolGenericNeedle = AddCylinder(ToolGeneric, "ToolGenericNeedle", 0.2f, 1.5f, 10, 16, 5, cySides);
-    ToolGenericBarrel =
-        AddCylinder(ToolGenericNeedle, "ToolGenericBarrel", 1.5f, 1.5f, 20, 16, 15, cySides | cyTop);
-    ToolGenericTip = AddTip(ToolGeneric, "ToolGenericTip");
+    FToolGenericNeedle = AddCylinder(FToolGeneric, "ToolGenericNeedle", 0.2f, 1.5f, 10, 16, 5, cySides);
+    FToolGenericBarrel =
+        AddCylinder(FToolGenericNeedle, "ToolGenericBarrel", 1.5f, 1.5f, 20, 16, 15, cySides | cyTop);
+    FToolGenericTip = AddTip(FToolGeneric, "ToolGenericTip");
 
-    ToolFlatEndMillBody = AddCylinder(ToolFlatEndMill, "ToolFlatEndMillBody", 15, 15, 60, 60, -30);
-    ToolFlatEndMillTip = AddTip(ToolFlatEndMill, "ToolFlatEndMillTip");
+    FToolFlatEndMillBody = AddCylinder(FToolFlatEndMill, "ToolFlatEndMillBody", 15, 15, 60, 60, -30);
+    FToolFlatEndMillTip = AddTip(FToolFlatEndMill, "ToolFlatEndMillTip");
 
     // The head is the ball's lower half; the body stands on its centre.
-    ToolBallNoseEndMillHead = AddSphere(ToolBallNoseEndMill, "ToolBallNoseEndMillHead", 15);
-    ToolBallNoseEndMillHead->SetTop(0);
-    ToolBallNoseEndMillBody =
-        AddCylinder(ToolBallNoseEndMillHead, "ToolBallNoseEndMillBody", 15, 15, 60, 60, 30, cySides | cyTop);
-    ToolBallNoseEndMillTip = AddTip(ToolBallNoseEndMill, "ToolBallNoseEndMillTip");
+    FToolBallNoseEndMillHead = AddSphere(FToolBallNoseEndMill, "ToolBallNoseEndMillHead", 15);
+    FToolBallNoseEndMillHead->SetTop(0);
+    FToolBallNoseEndMillBody =
+        AddCylinder(FToolBallNoseEndMillHead, "ToolBallNoseEndMillBody", 15, 15, 60, 60, 30, cySides | cyTop);
+    FToolBallNoseEndMillTip = AddTip(FToolBallNoseEndMill, "ToolBallNoseEndMillTip");
 
-    ToolDrillNeedle = AddCylinder(ToolDrill, "ToolDrillNeedle", 0.2f, 1.5f, 10, 60, 5, cySides);
-    ToolDrillBarrel =
-        AddCylinder(ToolDrillNeedle, "ToolDrillBarrel", 1.5f, 1.5f, 20, 60, 15, cySides | cyTop);
-    ToolDrillTip = AddTip(ToolDrill, "ToolDrillTip");
+    FToolDrillNeedle = AddCylinder(FToolDrill, "ToolDrillNeedle", 0.2f, 1.5f, 10, 60, 5, cySides);
+    FToolDrillBarrel =
+        AddCylinder(FToolDrillNeedle, "ToolDrillBarrel", 1.5f, 1.5f, 20, 60, 15, cySides | cyTop);
+    FToolDrillTip = AddTip(FToolDrill, "ToolDrillTip");
 
-    ToolProbeStylusBall = AddSphere(ToolProbe, "ToolProbeStylusBall", 2);
-    ToolProbeStylusStem = AddCylinder(ToolProbe, "ToolProbeStylusStem", 1, 1, 20, 60, 11);
-    ToolProbeStylusCup = AddCylinder(ToolProbe, "ToolProbeStylusCup", 1, 2, 5, 60, 22);
-    ToolProbeBarrel = AddCylinder(ToolProbe, "ToolProbeBarrel", 5, 5, 7, 60, 29);
-    ToolProbeBody = AddCylinder(ToolProbe, "ToolProbeBody", 15, 15, 40, 60, 50);
-    ToolProbeTip = AddTip(ToolProbe, "ToolProbeTip");
+    FToolProbeStylusBall = AddSphere(FToolProbe, "ToolProbeStylusBall", 2);
+    FToolProbeStylusStem = AddCylinder(FToolProbe, "ToolProbeStylusStem", 1, 1, 20, 60, 11);
+    FToolProbeStylusCup = AddCylinder(FToolProbe, "ToolProbeStylusCup", 1, 2, 5, 60, 22);
+    FToolProbeBarrel = AddCylinder(FToolProbe, "ToolProbeBarrel", 5, 5, 7, 60, 29);
+    FToolProbeBody = AddCylinder(FToolProbe, "ToolProbeBody", 15, 15, 40, 60, 50);
+    FToolProbeTip = AddTip(FToolProbe, "ToolProbeTip");
 
-    ToolSawShaft = AddCylinder(ToolSaw, "ToolSawShaft", 15, 15, 60, 60, -30);
-    ToolSawDisk = AddCylinder(ToolSawShaft, "ToolSawDisk", 100, 100, 1, 60, -31.5f);
-    ToolSawTip = AddTip(ToolSaw, "ToolSawTip");
+    FToolSawShaft = AddCylinder(FToolSaw, "ToolSawShaft", 15, 15, 60, 60, -30);
+    FToolSawDisk = AddCylinder(FToolSawShaft, "ToolSawDisk", 100, 100, 1, 60, -31.5f);
+    FToolSawTip = AddTip(FToolSaw, "ToolSawTip");
 
-    ToolPlasmaBarrel = AddCylinder(ToolPlasma, "ToolPlasmaBarrel", 35, 35, 300, 60, 210);
-    ToolPlasmaNeedleHead = AddCylinder(ToolPlasma, "ToolPlasmaNeedleHead", 25, 25, 10, 60, 20);
-    ToolPlasmaNeedleBody = AddCylinder(ToolPlasma, "ToolPlasmaNeedleBody", 25, 25, 35, 66, 42.5f);
-    ToolPlasmaNeedle = AddCylinder(ToolPlasma, "ToolPlasmaNeedle", 10, 25, 15, 60, 7.5f);
-    ToolPlasmaTip = AddTip(ToolPlasma, "ToolPlasmaTip");
+    FToolPlasmaBarrel = AddCylinder(FToolPlasma, "ToolPlasmaBarrel", 35, 35, 300, 60, 210);
+    FToolPlasmaNeedleHead = AddCylinder(FToolPlasma, "ToolPlasmaNeedleHead", 25, 25, 10, 60, 20);
+    FToolPlasmaNeedleBody = AddCylinder(FToolPlasma, "ToolPlasmaNeedleBody", 25, 25, 35, 66, 42.5f);
+    FToolPlasmaNeedle = AddCylinder(FToolPlasma, "ToolPlasmaNeedle", 10, 25, 15, 60, 7.5f);
+    FToolPlasmaTip = AddTip(FToolPlasma, "ToolPlasmaTip");
 
-    ToolScanAnalogBeam = ToolScanAnalog->AddNewChild<TGLLines>(QStringLiteral("ToolScanAnalogBeam"));
-    ToolScanAnalogBeam->SetMode(lmSegments);
-    ToolScanAnalogBeam->SetLineColor(TGLColor{1, 0, 0, 1});
-    ToolScanAnalogBeam->AddNode(0, 0, 0);
-    ToolScanAnalogBeam->AddNode(0, 0, 0);
-    ToolScanAnalogTip = AddTip(ToolScanAnalog, "ToolScanAnalogTip");
+    FToolScanAnalogBeam = FToolScanAnalog->AddNewChild<TGLLines>(QStringLiteral("ToolScanAnalogBeam"));
+    FToolScanAnalogBeam->SetMode(lmSegments);
+    FToolScanAnalogBeam->SetLineColor(TGLColor{1, 0, 0, 1});
+    FToolScanAnalogBeam->AddNode(0, 0, 0);
+    FToolScanAnalogBeam->AddNode(0, 0, 0);
+    FToolScanAnalogTip = AddTip(FToolScanAnalog, "ToolScanAnalogTip");
 }
 
 void TGLSceneFrame::ApplyToolMaterials() {
@@ -136,27 +136,27 @@ void TGLSceneFrame::ApplyToolMaterials() {
         TGLMeshNode* Part;
         TColor Color;
     } parts[] = {
-        {ToolGenericNeedle, FToolColor},
-        {ToolGenericBarrel, FToolColor},
-        {ToolFlatEndMillBody, FToolColor},
-        {ToolBallNoseEndMillHead, FToolColor},
-        {ToolBallNoseEndMillBody, FToolColor},
-        {ToolDrillNeedle, FToolColor},
-        {ToolDrillBarrel, FToolColor},
-        {ToolSawShaft, FToolColor},
-        {ToolSawDisk, FToolColor},
-        {ToolProbeStylusBall, 0x0000FF},
-        {ToolProbeStylusStem, 0xFFFFFF},
-        {ToolProbeStylusCup, 0xD3D3D3},
-        {ToolProbeBarrel, 0xA9A9A9},
-        {ToolProbeBody, 0x696969},
-        {ToolPlasmaNeedle, 0x20A5DA},
-        {ToolPlasmaNeedleHead, 0x0B86B8},
-        {ToolPlasmaNeedleBody, 0x808080},
-        {ToolPlasmaBarrel, 0x696969},
+        {FToolGenericNeedle, FToolLook.Color},
+        {FToolGenericBarrel, FToolLook.Color},
+        {FToolFlatEndMillBody, FToolLook.Color},
+        {FToolBallNoseEndMillHead, FToolLook.Color},
+        {FToolBallNoseEndMillBody, FToolLook.Color},
+        {FToolDrillNeedle, FToolLook.Color},
+        {FToolDrillBarrel, FToolLook.Color},
+        {FToolSawShaft, FToolLook.Color},
+        {FToolSawDisk, FToolLook.Color},
+        {FToolProbeStylusBall, 0x0000FF},
+        {FToolProbeStylusStem, 0xFFFFFF},
+        {FToolProbeStylusCup, 0xD3D3D3},
+        {FToolProbeBarrel, 0xA9A9A9},
+        {FToolProbeBody, 0x696969},
+        {FToolPlasmaNeedle, 0x20A5DA},
+        {FToolPlasmaNeedleHead, 0x0B86B8},
+        {FToolPlasmaNeedleBody, 0x808080},
+        {FToolPlasmaBarrel, 0x696969},
     };
-    const bool opaque = FToolTransparency == 100;
-    const float alpha = opaque ? 1.0f : float(FToolTransparency) / 100.0f;
+    const bool opaque = FToolLook.Transparency == 100;
+    const float alpha = opaque ? 1.0f : float(FToolLook.Transparency) / 100.0f;
     for (const auto& p : parts) {
         TGLMaterial m = p.Part->Material();
         const TGLColor c = ColorToGLColor(p.Color, alpha);
@@ -169,12 +169,12 @@ void TGLSceneFrame::ApplyToolMaterials() {
         if (!(m == p.Part->Material()))
             p.Part->SetMaterial(m);
     }
-    TGLPoints* tips[] = {ToolGenericTip, ToolFlatEndMillTip, ToolBallNoseEndMillTip, ToolDrillTip,
-                         ToolProbeTip,   ToolSawTip,         ToolPlasmaTip,          ToolScanAnalogTip};
+    TGLPoints* tips[] = {FToolGenericTip, FToolFlatEndMillTip, FToolBallNoseEndMillTip, FToolDrillTip,
+                         FToolProbeTip,   FToolSawTip,         FToolPlasmaTip,          FToolScanAnalogTip};
     for (TGLPoints* tip : tips) {
-        tip->SetColor(ColorToRGBA(FToolTipColor, 1.0f));
-        if (FToolTipSize > 0) {
-            tip->SetSize(float(FToolTipSize));
+        tip->SetColor(ColorToRGBA(FToolLook.TipColor, 1.0f));
+        if (FToolLook.TipSize > 0) {
+            tip->SetSize(float(FToolLook.TipSize));
             tip->SetDistanceAttenuation(true);
         } else {
             tip->SetDistanceAttenuation(false);
@@ -184,22 +184,22 @@ void TGLSceneFrame::ApplyToolMaterials() {
 
 TGLPoints* TGLSceneFrame::CurrentToolTip() const {
     if (FToolInfo.Mode == sctm_ScanAnalog)
-        return ToolScanAnalogTip;
+        return FToolScanAnalogTip;
     switch (FToolInfo.Info.ToolType) {
     case ngctty_Generic:
-        return ToolGenericTip;
+        return FToolGenericTip;
     case ngctty_FlatEndMill:
-        return ToolFlatEndMillTip;
+        return FToolFlatEndMillTip;
     case ngctty_BallNoseEndMill:
-        return ToolBallNoseEndMillTip;
+        return FToolBallNoseEndMillTip;
     case ngctty_Drill:
-        return ToolDrillTip;
+        return FToolDrillTip;
     case ngctty_Probe:
-        return ToolProbeTip;
+        return FToolProbeTip;
     case ngctty_Saw:
-        return ToolSawTip;
+        return FToolSawTip;
     case ngctty_Plasma:
-        return ToolPlasmaTip;
+        return FToolPlasmaTip;
     default:
         return nullptr;
     }
@@ -209,11 +209,11 @@ void TGLSceneFrame::PlaceTool(const QVector3D& T, float L) {
     TGLPoints* tip = CurrentToolTip();
     if (FToolInfo.Mode == sctm_ScanAnalog) {
         // The scan probe's offsets are its laser's, not a tool length to take off.
-        ToolScanAnalog->SetPosition(T);
-        ToolScanAnalogModel->SetPosition(0, 0, 0);
-        ToolScanAnalogBeam->SetNode(1, 0, 0, -FToolInfo.LaserBeamHeight);
+        FToolScanAnalog->SetPosition(T);
+        FToolScanAnalogModel->SetPosition(0, 0, 0);
+        FToolScanAnalogBeam->SetNode(1, 0, 0, -FToolInfo.LaserBeamHeight);
         // a scan's clean-up hides the beam; the laser tool shows it again
-        ToolScanAnalogBeam->SetVisible(true);
+        FToolScanAnalogBeam->SetVisible(true);
     } else {
         const TNGCToolInfo& info = FToolInfo.Info;
         const float d = float(info.Diameter);
@@ -227,105 +227,105 @@ void TGLSceneFrame::PlaceTool(const QVector3D& T, float L) {
         TGLDummyCube* group = nullptr;
         switch (info.ToolType) {
         case ngctty_Generic: {
-            group = ToolGeneric;
-            const float needle = ToolGenericNeedle->Height();
-            ToolGenericNeedle->SetTopRadius(r);
-            ToolGenericNeedle->SetPosition(0, 0, needle / 2 - L);
-            ToolGenericBarrel->SetHeight(lt - needle);
-            ToolGenericBarrel->SetBottomRadius(r);
-            ToolGenericBarrel->SetTopRadius(r);
-            ToolGenericBarrel->SetPosition(0, 0, (ToolGenericBarrel->Height() + needle) / 2);
+            group = FToolGeneric;
+            const float needle = FToolGenericNeedle->Height();
+            FToolGenericNeedle->SetTopRadius(r);
+            FToolGenericNeedle->SetPosition(0, 0, needle / 2 - L);
+            FToolGenericBarrel->SetHeight(lt - needle);
+            FToolGenericBarrel->SetBottomRadius(r);
+            FToolGenericBarrel->SetTopRadius(r);
+            FToolGenericBarrel->SetPosition(0, 0, (FToolGenericBarrel->Height() + needle) / 2);
             break;
         }
         case ngctty_FlatEndMill:
-            group = ToolFlatEndMill;
-            ToolFlatEndMillBody->SetHeight(lt);
-            ToolFlatEndMillBody->SetBottomRadius(r);
-            ToolFlatEndMillBody->SetTopRadius(r);
-            ToolFlatEndMillBody->SetPosition(0, 0, lt / 2 - L);
+            group = FToolFlatEndMill;
+            FToolFlatEndMillBody->SetHeight(lt);
+            FToolFlatEndMillBody->SetBottomRadius(r);
+            FToolFlatEndMillBody->SetTopRadius(r);
+            FToolFlatEndMillBody->SetPosition(0, 0, lt / 2 - L);
             break;
         case ngctty_BallNoseEndMill:
-            group = ToolBallNoseEndMill;
-            ToolBallNoseEndMillHead->SetRadius(r);
-            ToolBallNoseEndMillHead->SetPosition(0, 0, r - L);
-            ToolBallNoseEndMillBody->SetBottomRadius(r);
-            ToolBallNoseEndMillBody->SetTopRadius(r);
-            ToolBallNoseEndMillBody->SetHeight(lt - r);
-            ToolBallNoseEndMillBody->SetPosition(0, 0, ToolBallNoseEndMillBody->Height() / 2 - 0.01f);
+            group = FToolBallNoseEndMill;
+            FToolBallNoseEndMillHead->SetRadius(r);
+            FToolBallNoseEndMillHead->SetPosition(0, 0, r - L);
+            FToolBallNoseEndMillBody->SetBottomRadius(r);
+            FToolBallNoseEndMillBody->SetTopRadius(r);
+            FToolBallNoseEndMillBody->SetHeight(lt - r);
+            FToolBallNoseEndMillBody->SetPosition(0, 0, FToolBallNoseEndMillBody->Height() / 2 - 0.01f);
             break;
         case ngctty_Drill: {
-            group = ToolDrill;
+            group = FToolDrill;
             const float h = std::cos(p51 / 2 * DegToRad) * r;
-            ToolDrillNeedle->SetBottomRadius(0);
-            ToolDrillNeedle->SetTopRadius(r);
-            ToolDrillNeedle->SetHeight(h);
-            ToolDrillNeedle->SetPosition(0, 0, h / 2 - L);
-            ToolDrillBarrel->SetHeight(lt - h);
-            ToolDrillBarrel->SetBottomRadius(r);
-            ToolDrillBarrel->SetTopRadius(r);
-            ToolDrillBarrel->SetPosition(0, 0, (ToolDrillBarrel->Height() + h) / 2);
+            FToolDrillNeedle->SetBottomRadius(0);
+            FToolDrillNeedle->SetTopRadius(r);
+            FToolDrillNeedle->SetHeight(h);
+            FToolDrillNeedle->SetPosition(0, 0, h / 2 - L);
+            FToolDrillBarrel->SetHeight(lt - h);
+            FToolDrillBarrel->SetBottomRadius(r);
+            FToolDrillBarrel->SetTopRadius(r);
+            FToolDrillBarrel->SetPosition(0, 0, (FToolDrillBarrel->Height() + h) / 2);
             break;
         }
         case ngctty_Probe: {
-            group = ToolProbe;
+            group = FToolProbe;
             // A length shorter than the parts gives a body of negative height, as the
             // record says; nothing clamps it.
             const float s = p55 - p56 - d;
             const float b = lt - d - s - p56 - p57;
-            ToolProbeStylusBall->SetRadius(r);
-            ToolProbeStylusBall->SetPosition(0, 0, r);
-            ToolProbeStylusStem->SetBottomRadius(p51 / 2);
-            ToolProbeStylusStem->SetTopRadius(p51 / 2);
-            ToolProbeStylusStem->SetHeight(s);
-            ToolProbeStylusStem->SetPosition(0, 0, d + s / 2);
-            ToolProbeStylusCup->SetBottomRadius(p51 / 2);
-            ToolProbeStylusCup->SetTopRadius(p52 / 2);
-            ToolProbeStylusCup->SetHeight(p56);
-            ToolProbeStylusCup->SetPosition(0, 0, d + s + p56 / 2);
-            ToolProbeBarrel->SetBottomRadius(p53 / 2);
-            ToolProbeBarrel->SetTopRadius(p53 / 2);
-            ToolProbeBarrel->SetHeight(p57);
-            ToolProbeBarrel->SetPosition(0, 0, d + s + p56 + p57 / 2);
-            ToolProbeBody->SetBottomRadius(p54 / 2);
-            ToolProbeBody->SetTopRadius(p54 / 2);
-            ToolProbeBody->SetHeight(b);
-            ToolProbeBody->SetPosition(0, 0, d + s + p56 + p57 + b / 2);
+            FToolProbeStylusBall->SetRadius(r);
+            FToolProbeStylusBall->SetPosition(0, 0, r);
+            FToolProbeStylusStem->SetBottomRadius(p51 / 2);
+            FToolProbeStylusStem->SetTopRadius(p51 / 2);
+            FToolProbeStylusStem->SetHeight(s);
+            FToolProbeStylusStem->SetPosition(0, 0, d + s / 2);
+            FToolProbeStylusCup->SetBottomRadius(p51 / 2);
+            FToolProbeStylusCup->SetTopRadius(p52 / 2);
+            FToolProbeStylusCup->SetHeight(p56);
+            FToolProbeStylusCup->SetPosition(0, 0, d + s + p56 / 2);
+            FToolProbeBarrel->SetBottomRadius(p53 / 2);
+            FToolProbeBarrel->SetTopRadius(p53 / 2);
+            FToolProbeBarrel->SetHeight(p57);
+            FToolProbeBarrel->SetPosition(0, 0, d + s + p56 + p57 / 2);
+            FToolProbeBody->SetBottomRadius(p54 / 2);
+            FToolProbeBody->SetTopRadius(p54 / 2);
+            FToolProbeBody->SetHeight(b);
+            FToolProbeBody->SetPosition(0, 0, d + s + p56 + p57 + b / 2);
             break;
         }
         case ngctty_Saw: {
-            group = ToolSaw;
+            group = FToolSaw;
             const float shaft = lt - p01;
-            ToolSawShaft->SetHeight(shaft);
-            ToolSawShaft->SetBottomRadius(p51 / 2);
-            ToolSawShaft->SetTopRadius(p51 / 2);
-            ToolSawShaft->SetPosition(0, 0, shaft / 2 + p01 - L);
+            FToolSawShaft->SetHeight(shaft);
+            FToolSawShaft->SetBottomRadius(p51 / 2);
+            FToolSawShaft->SetTopRadius(p51 / 2);
+            FToolSawShaft->SetPosition(0, 0, shaft / 2 + p01 - L);
             // Without a disk the shaft's lower end is the tool's face.
-            ToolSawShaft->SetParts(p01 > 0 || std::isnan(p01) ? TCylinderParts(cySides | cyTop) : AllParts);
-            ToolSawDisk->SetHeight(p01);
-            ToolSawDisk->SetBottomRadius(r);
-            ToolSawDisk->SetTopRadius(r);
-            ToolSawDisk->SetPosition(0, 0, -(shaft + p01) / 2);
+            FToolSawShaft->SetParts(p01 > 0 || std::isnan(p01) ? TCylinderParts(cySides | cyTop) : AllParts);
+            FToolSawDisk->SetHeight(p01);
+            FToolSawDisk->SetBottomRadius(r);
+            FToolSawDisk->SetTopRadius(r);
+            FToolSawDisk->SetPosition(0, 0, -(shaft + p01) / 2);
             break;
         }
         case ngctty_Plasma: {
-            group = ToolPlasma;
+            group = FToolPlasma;
             const float b = lt - p53 - p54 - p55;
-            ToolPlasmaNeedle->SetBottomRadius(r);
-            ToolPlasmaNeedle->SetTopRadius(p51 / 2);
-            ToolPlasmaNeedle->SetHeight(p53);
-            ToolPlasmaNeedle->SetPosition(0, 0, p53 / 2);
-            ToolPlasmaNeedleHead->SetBottomRadius(p51 / 2);
-            ToolPlasmaNeedleHead->SetTopRadius(p51 / 2);
-            ToolPlasmaNeedleHead->SetHeight(p54);
-            ToolPlasmaNeedleHead->SetPosition(0, 0, p53 + p54 / 2);
-            ToolPlasmaNeedleBody->SetBottomRadius(p51 / 2);
-            ToolPlasmaNeedleBody->SetTopRadius(p51 / 2);
-            ToolPlasmaNeedleBody->SetHeight(p55);
-            ToolPlasmaNeedleBody->SetPosition(0, 0, p53 + p54 + p55 / 2);
-            ToolPlasmaBarrel->SetBottomRadius(p52 / 2);
-            ToolPlasmaBarrel->SetTopRadius(p52 / 2);
-            ToolPlasmaBarrel->SetHeight(b);
-            ToolPlasmaBarrel->SetPosition(0, 0, p53 + p54 + p55 + b / 2);
+            FToolPlasmaNeedle->SetBottomRadius(r);
+            FToolPlasmaNeedle->SetTopRadius(p51 / 2);
+            FToolPlasmaNeedle->SetHeight(p53);
+            FToolPlasmaNeedle->SetPosition(0, 0, p53 / 2);
+            FToolPlasmaNeedleHead->SetBottomRadius(p51 / 2);
+            FToolPlasmaNeedleHead->SetTopRadius(p51 / 2);
+            FToolPlasmaNeedleHead->SetHeight(p54);
+            FToolPlasmaNeedleHead->SetPosition(0, 0, p53 + p54 / 2);
+            FToolPlasmaNeedleBody->SetBottomRadius(p51 / 2);
+            FToolPlasmaNeedleBody->SetTopRadius(p51 / 2);
+            FToolPlasmaNeedleBody->SetHeight(p55);
+            FToolPlasmaNeedleBody->SetPosition(0, 0, p53 + p54 + p55 / 2);
+            FToolPlasmaBarrel->SetBottomRadius(p52 / 2);
+            FToolPlasmaBarrel->SetTopRadius(p52 / 2);
+            FToolPlasmaBarrel->SetHeight(b);
+            FToolPlasmaBarrel->SetPosition(0, 0, p53 + p54 + p55 + b / 2);
             break;
         }
         default:
@@ -339,87 +339,65 @@ void TGLSceneFrame::PlaceTool(const QVector3D& T, float L) {
     if (tip) {
         tip->SetPosition(0, 0, -L);
         if (FFollowTool)
-            PlaceAtAbsolutePoint(CameraTarget, tip->AbsolutePosition());
+            PlaceAtAbsolutePoint(FCameraTarget, tip->AbsolutePosition());
     }
 
     // The tool centre point reference: a type that draws nothing leaves it where it was.
-    if (FTCPAxesReferenceVisible) {
+    if (FTCPAxesLook.Visible) {
         if (tip)
-            PlaceAtAbsolutePoint(TCPAxesReference, tip->AbsolutePosition());
-        TCPAxesReference->SetVisible(true);
+            PlaceAtAbsolutePoint(FTCPAxesReference, tip->AbsolutePosition());
+        FTCPAxesReference->SetVisible(true);
     } else {
-        TCPAxesReference->SetVisible(false);
+        FTCPAxesReference->SetVisible(false);
     }
 }
 
 void TGLSceneFrame::UpdateToolVisibility() {
     // In the order of the tool types.
-    TGLDummyCube* const groups[] = {ToolGeneric, ToolFlatEndMill, ToolBallNoseEndMill, ToolDrill,
-                                    ToolProbe,   ToolSaw,         ToolPlasma,          ToolDragKnife,
-                                    ToolLathe,   ToolLaser,       ToolWaterjet};
-    const bool shown = FPositions.ToolVisible && FToolVisible;
+    TGLDummyCube* const groups[] = {FToolGeneric, FToolFlatEndMill, FToolBallNoseEndMill, FToolDrill,
+                                    FToolProbe,   FToolSaw,         FToolPlasma,          FToolDragKnife,
+                                    FToolLathe,   FToolLaser,       FToolWaterjet};
+    const bool shown = FPositions.ToolVisible && FToolLook.Visible;
     const bool scan = FToolInfo.Mode == sctm_ScanAnalog;
     for (size_t type = 0; type < std::size(groups); ++type)
         groups[type]->SetVisible(shown && !scan && size_t(FToolInfo.Info.ToolType) == type);
-    ToolScanAnalog->SetVisible(shown && scan);
+    FToolScanAnalog->SetVisible(shown && scan);
 }
 
 void TGLSceneFrame::SetToolTransparency(int32_t Value) {
     if (Value < 0 || Value > 100)
         return;
-    SetProperty(FToolTransparency, Value);
+    SetProperty(FToolLook.Transparency, Value);
 }
 
 void TGLSceneFrame::SetToolVisible(bool Value) {
-    SetProperty(FToolVisible, Value);
+    SetProperty(FToolLook.Visible, Value);
 }
 
 void TGLSceneFrame::SetTCPAxesReferenceVisible(bool Value) {
-    SetProperty(FTCPAxesReferenceVisible, Value);
+    SetProperty(FTCPAxesLook.Visible, Value);
 }
 
-void TGLSceneFrame::SetTCPAxesReferenceXColor(TColor Value) {
-    if (FTCPAxesReferenceXColor == Value)
+void TGLSceneFrame::SetTCPAxisColor(int Axis, TColor Value) {
+    TColor& color = FTCPAxesLook.Color[size_t(Axis)];
+    if (color == Value)
         return;
-    BeginUpdate();
-    FTCPAxesReferenceXColor = Value;
-    TGLAxisInfo info = TCPAxesReference->GetAxisInfo(0);
+    const TGLSceneUpdateGuard batch(this);
+    color = Value;
+    TGLAxisInfo info = FTCPAxesReference->GetAxisInfo(Axis);
     info.ColorMax = info.ColorMin = Value;
-    TCPAxesReference->SetAxisInfo(0, info);
-    EndUpdate();
+    FTCPAxesReference->SetAxisInfo(Axis, info);
 }
 
-void TGLSceneFrame::SetTCPAxesReferenceYColor(TColor Value) {
-    if (FTCPAxesReferenceYColor == Value)
+void TGLSceneFrame::SetTCPAxisSize(int Axis, float Value) {
+    float& size = FTCPAxesLook.Size[size_t(Axis)];
+    if (size == Value)
         return;
-    BeginUpdate();
-    FTCPAxesReferenceYColor = Value;
-    TGLAxisInfo info = TCPAxesReference->GetAxisInfo(1);
-    info.ColorMax = info.ColorMin = Value;
-    TCPAxesReference->SetAxisInfo(1, info);
-    EndUpdate();
-}
-
-void TGLSceneFrame::SetTCPAxesReferenceXSize(float Value) {
-    if (FTCPAxesReferenceXSize == Value)
-        return;
-    BeginUpdate();
-    FTCPAxesReferenceXSize = Value;
-    TGLAxisInfo info = TCPAxesReference->GetAxisInfo(0);
+    const TGLSceneUpdateGuard batch(this);
+    size = Value;
+    TGLAxisInfo info = FTCPAxesReference->GetAxisInfo(Axis);
     info.LineWidth = Value;
-    TCPAxesReference->SetAxisInfo(0, info);
-    EndUpdate();
-}
-
-void TGLSceneFrame::SetTCPAxesReferenceYSize(float Value) {
-    if (FTCPAxesReferenceYSize == Value)
-        return;
-    BeginUpdate();
-    FTCPAxesReferenceYSize = Value;
-    TGLAxisInfo info = TCPAxesReference->GetAxisInfo(1);
-    info.LineWidth = Value;
-    TCPAxesReference->SetAxisInfo(1, info);
-    EndUpdate();
+    FTCPAxesReference->SetAxisInfo(Axis, info);
 }
 
 // ---- kinematics placement ------------------------------------------------------------------
@@ -436,9 +414,9 @@ QVector3D TGLSceneFrame::SlaveOffset(TAxisSlaveOf S, double X, double Y, double 
 }
 
 void TGLSceneFrame::ResetToolCarrier() {
-    ToolM->SetRotation(QVector3D(0, 0, 0));
-    ToolS->SetPosition(0, 0, 0);
-    ToolS->SetRotation(QVector3D(0, 0, 0));
+    FToolM->SetRotation(QVector3D(0, 0, 0));
+    FToolS->SetPosition(0, 0, 0);
+    FToolS->SetRotation(QVector3D(0, 0, 0));
 }
 
 void TGLSceneFrame::PlaceToolAndVisibility(const QVector3D& T) {
@@ -470,21 +448,21 @@ void TGLSceneFrame::PlaceByKinematics(TGLSceneAxesPositions P) {
 }
 
 void TGLSceneFrame::PlaceTrivial(const TGLSceneAxesPositions& P) {
-    ToolPathM->SetRotation(QVector3D(0, 0, 0));
-    ToolPathS->SetRotation(QVector3D(0, 0, 0));
+    FToolPathM->SetRotation(QVector3D(0, 0, 0));
+    FToolPathS->SetRotation(QVector3D(0, 0, 0));
     if (MachineAvailable()) {
         FVMManager->MachineM()->SetRotation(QVector3D(0, 0, 0));
         FVMManager->MachineS()->SetRotation(QVector3D(0, 0, 0));
     }
-    ToolM->PlaceAtAbsoluteVector(QVector3D(float(P.X), float(P.Y), float(P.Z)));
+    FToolM->PlaceAtAbsoluteVector(QVector3D(float(P.X), float(P.Y), float(P.Z)));
     ResetToolCarrier();
     PlaceToolAndVisibility(QVector3D(float(P.TX), float(P.TY), float(P.TZ)));
 }
 
 void TGLSceneFrame::PlaceIndependentRotAxes(const TGLSceneAxesPositions& P) {
     const TGLSceneKinematicsInfo& k = FKinematicsInfo;
-    ToolPathM->SetPosition(0, 0, 0);
-    ToolPathS->SetPosition(0, 0, 0);
+    FToolPathM->SetPosition(0, 0, 0);
+    FToolPathS->SetPosition(0, 0, 0);
     // Without a tool path the work side keeps its last angles.
     if (FToolPath) {
         QVector3D m(0, 0, 0), s(0, 0, 0); // (pitch, turn, roll)
@@ -510,19 +488,19 @@ void TGLSceneFrame::PlaceIndependentRotAxes(const TGLSceneAxesPositions& P) {
             turn(s, P.B, k.BAxisConvention, k.BAxisParallelTo);
         if (k.CAxisType == gsat_RotaryTable)
             turn(s, P.C, k.CAxisConvention, k.CAxisParallelTo);
-        ToolPathM->SetRotation(m);
-        ToolPathS->SetRotation(s);
+        FToolPathM->SetRotation(m);
+        FToolPathS->SetRotation(s);
     }
     if (MachineAvailable()) {
         FVMManager->MachineM()->SetPosition(0, 0, 0);
-        FVMManager->MachineM()->SetRotation(ToolPathM->Rotation());
+        FVMManager->MachineM()->SetRotation(FToolPathM->Rotation());
         FVMManager->MachineS()->SetPosition(0, 0, 0);
-        FVMManager->MachineS()->SetRotation(ToolPathS->Rotation());
+        FVMManager->MachineS()->SetRotation(FToolPathS->Rotation());
         FVMManager->MachineX()->PlaceAtAbsoluteVector(SlaveOffset(FVMManager->AxisXSlaveOf(), P.X, P.Y, P.Z));
         FVMManager->MachineY()->PlaceAtAbsoluteVector(SlaveOffset(FVMManager->AxisYSlaveOf(), P.X, P.Y, P.Z));
         FVMManager->MachineZ()->PlaceAtAbsoluteVector(SlaveOffset(FVMManager->AxisZSlaveOf(), P.X, P.Y, P.Z));
     }
-    ToolM->PlaceAtAbsoluteVector(QVector3D(float(P.X), float(P.Y), float(P.Z)));
+    FToolM->PlaceAtAbsoluteVector(QVector3D(float(P.X), float(P.Y), float(P.Z)));
     ResetToolCarrier();
     PlaceToolAndVisibility(QVector3D(float(P.TX), float(P.TY), float(P.TZ)));
 }
@@ -536,30 +514,30 @@ void TGLSceneFrame::PlaceRotaryTable(const TGLSceneAxesPositions& P) {
     const TAxisSlaveOf master = FVMManager->AxisMSlaveOf();
     const QVector3D table = SlaveOffset(master, P.X, P.Y, P.Z);
 
-    ToolPathRoot->PlaceAtAbsoluteVector(table);
-    ToolPathM->SetPosition(d);
+    FToolPathRoot->PlaceAtAbsoluteVector(table);
+    FToolPathM->SetPosition(d);
     if (k.Model == gskm_RotaryTableAC)
-        ToolPathM->SetRotation(QVector3D(a, 0, 0));
+        FToolPathM->SetRotation(QVector3D(a, 0, 0));
     else
-        ToolPathM->SetRotation(QVector3D(0, -b, 0));
-    ToolPathS->SetPosition(-d);
-    ToolPathS->SetRotation(QVector3D(0, 0, -c));
+        FToolPathM->SetRotation(QVector3D(0, -b, 0));
+    FToolPathS->SetPosition(-d);
+    FToolPathS->SetRotation(QVector3D(0, 0, -c));
 
     if (MachineAvailable()) {
         FVMManager->MachineMRoot()->PlaceAtAbsoluteVector(table);
         FVMManager->MachineM()->SetPosition(d);
-        FVMManager->MachineM()->SetRotation(ToolPathM->Rotation());
+        FVMManager->MachineM()->SetRotation(FToolPathM->Rotation());
         FVMManager->MachineS()->SetPosition(-d);
-        FVMManager->MachineS()->SetRotation(ToolPathS->Rotation());
+        FVMManager->MachineS()->SetRotation(FToolPathS->Rotation());
         FVMManager->MachineX()->PlaceAtAbsoluteVector(SlaveOffset(FVMManager->AxisXSlaveOf(), P.X, P.Y, P.Z));
         FVMManager->MachineY()->PlaceAtAbsoluteVector(SlaveOffset(FVMManager->AxisYSlaveOf(), P.X, P.Y, P.Z));
         FVMManager->MachineZ()->PlaceAtAbsoluteVector(SlaveOffset(FVMManager->AxisZSlaveOf(), P.X, P.Y, P.Z));
     }
     // A table that carries the X and Y motion leaves the tool only Z.
     if (master != 0)
-        ToolM->PlaceAtAbsoluteVector(QVector3D(0, 0, float(P.Z)));
+        FToolM->PlaceAtAbsoluteVector(QVector3D(0, 0, float(P.Z)));
     else
-        ToolM->PlaceAtAbsoluteVector(QVector3D(float(P.X), float(P.Y), float(P.Z)));
+        FToolM->PlaceAtAbsoluteVector(QVector3D(float(P.X), float(P.Y), float(P.Z)));
     ResetToolCarrier();
     PlaceToolAndVisibility(QVector3D(float(P.TX), float(P.TY), float(P.TZ)));
 }
@@ -572,10 +550,10 @@ void TGLSceneFrame::PlaceTiltingHead(const TGLSceneAxesPositions& P, bool HeadAB
     const QVector3D h = Vec3(k.H);
     const QVector3D j = Vec3(k.J);
     // The work side does not turn.
-    ToolPathM->SetPosition(0, 0, 0);
-    ToolPathM->SetRotation(QVector3D(0, 0, 0));
-    ToolPathS->SetPosition(0, 0, 0);
-    ToolPathS->SetRotation(QVector3D(0, 0, 0));
+    FToolPathM->SetPosition(0, 0, 0);
+    FToolPathM->SetRotation(QVector3D(0, 0, 0));
+    FToolPathS->SetPosition(0, 0, 0);
+    FToolPathS->SetRotation(QVector3D(0, 0, 0));
 
     const QVector3D pivot = QVector3D(float(P.X), float(P.Y), float(P.Z)) + j + h;
     // (pitch, turn, roll) of the head's first and second axis.
@@ -591,19 +569,19 @@ void TGLSceneFrame::PlaceTiltingHead(const TGLSceneAxesPositions& P, bool HeadAB
     FVMManager->MachineY()->PlaceAtAbsoluteVector(SlaveOffset(FVMManager->AxisYSlaveOf(), P.X, P.Y, P.Z));
     FVMManager->MachineZ()->PlaceAtAbsoluteVector(SlaveOffset(FVMManager->AxisZSlaveOf(), P.X, P.Y, P.Z));
 
-    ToolM->PlaceAtAbsoluteVector(pivot);
+    FToolM->PlaceAtAbsoluteVector(pivot);
     ResetToolCarrier();
-    ToolM->SetRotation(first);
-    ToolS->SetPosition(-h);
-    ToolS->SetRotation(second);
+    FToolM->SetRotation(first);
+    FToolS->SetPosition(-h);
+    FToolS->SetRotation(second);
     PlaceToolAndVisibility(j + QVector3D(float(P.TX), float(P.TY), float(P.TZ)));
 }
 
 void TGLSceneFrame::FollowRotaryGuides() {
-    RotaryGuideM->SetPosition(FVMManager->MachineM()->Position());
-    RotaryGuideM->SetRotation(FVMManager->MachineM()->Rotation());
-    RotaryGuideS->SetPosition(FVMManager->MachineS()->Position());
-    RotaryGuideS->SetRotation(FVMManager->MachineS()->Rotation());
+    FRotaryGuideM->SetPosition(FVMManager->MachineM()->Position());
+    FRotaryGuideM->SetRotation(FVMManager->MachineM()->Rotation());
+    FRotaryGuideS->SetPosition(FVMManager->MachineS()->Position());
+    FRotaryGuideS->SetRotation(FVMManager->MachineS()->Rotation());
 }
 
 void TGLSceneFrame::PlaceGridTravel(const TGLSceneAxesPositions& P) {
@@ -612,7 +590,7 @@ void TGLSceneFrame::PlaceGridTravel(const TGLSceneAxesPositions& P) {
         FKinematicsInfo.Model == gskm_RotaryTableAC || FKinematicsInfo.Model == gskm_RotaryTableBC;
     if (table && FVMManager->AxisMSlaveOf() != 0)
         g = SlaveOffset(FVMManager->AxisXSlaveOf(), P.X, P.Y, 0);
-    GridRoot->PlaceAtAbsoluteVector(g);
+    FGridRoot->PlaceAtAbsoluteVector(g);
 }
 
 void TGLSceneFrame::ApplyKinematicsRoots() {
@@ -621,22 +599,20 @@ void TGLSceneFrame::ApplyKinematicsRoots() {
     const QVector3D origin =
         rotary ? QVector3D(float(k.AAxisOriginX), float(k.AAxisOriginY), float(k.AAxisOriginZ))
                : QVector3D(0, 0, 0);
-    ToolPathRoot->SetPosition(origin);
-    ToolPathRoot->SetRotation(QVector3D(0, 0, 0));
+    FToolPathRoot->SetPosition(origin);
+    FToolPathRoot->SetRotation(QVector3D(0, 0, 0));
     // The root's offset takes the place of the tool path's own.
     if (FToolPath) {
         FToolPath->SetPosition(0, 0, 0);
         FToolPath->SetRotation(QVector3D(0, 0, 0));
     }
-    MachineRoot->SetPosition(origin);
-    MachineRoot->SetRotation(QVector3D(0, 0, 0));
+    FMachineRoot->SetPosition(origin);
+    FMachineRoot->SetRotation(QVector3D(0, 0, 0));
 }
 
 // ---- rotary guides -------------------------------------------------------------------------
 
 void TGLSceneFrame::LoadRotaryGuides() {
-    TGLFreeForm* const masters[] = {RotaryGuideMA, RotaryGuideMB, RotaryGuideMC};
-    TGLFreeForm* const slaves[] = {RotaryGuideSA, RotaryGuideSB, RotaryGuideSC};
     const TGLColor colors[] = {GuideRed, GuideGreen, GuideBlue};
     try {
         QFile file(RotaryGuideResource());
@@ -647,8 +623,8 @@ void TGLSceneFrame::LoadRotaryGuides() {
         QString error;
         if (!ReadSTLData(data.constData(), size_t(data.size()), mesh, &error))
             throw std::runtime_error(error.toStdString());
-        for (int axis = 0; axis < 3; ++axis) {
-            TGLFreeForm* guide = masters[axis];
+        for (int axis = 0; axis < RotaryAxisCount; ++axis) {
+            TGLFreeForm* guide = FRotaryGuides[size_t(axis)].MeshM;
             guide->SetMeshObjects({mesh});
             TGLMaterial m = guide->Material();
             m.FrontProperties.Ambient = colors[axis];
@@ -657,40 +633,42 @@ void TGLSceneFrame::LoadRotaryGuides() {
             m.FaceCulling = fcNoCull;
             guide->SetMaterial(m);
             guide->SetVisible(false);
-            slaves[axis]->SetMeshObjects(guide->MeshObjects());
-            slaves[axis]->SetMaterial(m);
-            slaves[axis]->SetVisible(false);
+            TGLFreeForm* slave = FRotaryGuides[size_t(axis)].MeshS;
+            slave->SetMeshObjects(guide->MeshObjects());
+            slave->SetMaterial(m);
+            slave->SetVisible(false);
         }
-        FRotaryGuideAAvailable = FRotaryGuideBAvailable = FRotaryGuideCAvailable = true;
+        for (TRotaryGuide& guide : FRotaryGuides)
+            guide.Available = true;
     } catch (...) {
         qCWarning(lcView3D).noquote() << "3D view: rotary guides unavailable:" << CurrentExceptionText();
-        FRotaryGuideAAvailable = FRotaryGuideBAvailable = FRotaryGuideCAvailable = false;
-        for (int axis = 0; axis < 3; ++axis) {
-            masters[axis]->Clear();
-            masters[axis]->SetVisible(false);
-            slaves[axis]->Clear();
-            slaves[axis]->SetVisible(false);
+        for (TRotaryGuide& guide : FRotaryGuides) {
+            guide.Available = false;
+            guide.MeshM->Clear();
+            guide.MeshM->SetVisible(false);
+            guide.MeshS->Clear();
+            guide.MeshS->SetVisible(false);
         }
     }
 }
 
-void TGLSceneFrame::SetRotaryGuideAVisible(bool Value) {
-    SetProperty(FRotaryGuideAVisible, Value);
-}
-
-void TGLSceneFrame::SetRotaryGuideBVisible(bool Value) {
-    SetProperty(FRotaryGuideBVisible, Value);
-}
-
-void TGLSceneFrame::SetRotaryGuideCVisible(bool Value) {
-    SetProperty(FRotaryGuideCVisible, Value);
+void TGLSceneFrame::SetRotaryGuideVisible(int Axis, bool Value) {
+    if (IsRotaryAxis(Axis))
+        SetProperty(FRotaryGuides[size_t(Axis)].Visible, Value);
 }
 
 void TGLSceneFrame::ApplyRotaryGuides() {
     const TGLSceneKinematicsInfo& k = FKinematicsInfo;
-    const bool gA = FRotaryGuideAAvailable && FRotaryGuideAVisible;
-    const bool gB = FRotaryGuideBAvailable && FRotaryGuideBVisible;
-    const bool gC = FRotaryGuideCAvailable && FRotaryGuideCVisible;
+    // Shown at all: by axis, and the band of that axis in either group.
+    bool g[RotaryAxisCount];
+    TGLFreeForm* M[RotaryAxisCount];
+    TGLFreeForm* S[RotaryAxisCount];
+    for (int axis = 0; axis < RotaryAxisCount; ++axis) {
+        const TRotaryGuide& guide = FRotaryGuides[size_t(axis)];
+        g[axis] = guide.Available && guide.Visible;
+        M[axis] = guide.MeshM;
+        S[axis] = guide.MeshS;
+    }
     bool lineM[3] = {false, false, false};
     bool lineS[3] = {false, false, false};
     struct TShown {
@@ -706,39 +684,37 @@ void TGLSceneFrame::ApplyRotaryGuides() {
     };
     switch (k.Model) {
     case gskm_IndependentRotAxes:
-        show(gA && k.AAxisType == gsat_RotaryTable, RotaryGuideMA, k.AAxisParallelTo, k.AAxisConvention,
-             lineM);
-        show(gB && k.BAxisType == gsat_RotaryTable, RotaryGuideMB, k.BAxisParallelTo, k.BAxisConvention,
-             lineM);
-        show(gC && k.CAxisType == gsat_RotaryTable, RotaryGuideSC, k.CAxisParallelTo, k.CAxisConvention,
-             lineS);
+        show(g[0] && k.AAxisType == gsat_RotaryTable, M[0], k.AAxisParallelTo, k.AAxisConvention, lineM);
+        show(g[1] && k.BAxisType == gsat_RotaryTable, M[1], k.BAxisParallelTo, k.BAxisConvention, lineM);
+        show(g[2] && k.CAxisType == gsat_RotaryTable, S[2], k.CAxisParallelTo, k.CAxisConvention, lineS);
         break;
     case gskm_RotaryTableAC:
-        show(gA, RotaryGuideMA, 0, k.AAxisConvention, lineM);
-        show(gC, RotaryGuideSC, 2, k.CAxisConvention, lineS);
+        show(g[0], M[0], 0, k.AAxisConvention, lineM);
+        show(g[2], S[2], 2, k.CAxisConvention, lineS);
         break;
     case gskm_RotaryTableBC:
-        show(gB, RotaryGuideMB, 1, k.BAxisConvention, lineM);
-        show(gC, RotaryGuideSC, 2, k.CAxisConvention, lineS);
+        show(g[1], M[1], 1, k.BAxisConvention, lineM);
+        show(g[2], S[2], 2, k.CAxisConvention, lineS);
         break;
     case gskm_TiltingHeadCA:
-        show(gC, RotaryGuideMC, 2, !k.CAxisConvention, lineM);
-        show(gA, RotaryGuideSA, 0, !k.AAxisConvention, lineS);
+        show(g[2], M[2], 2, !k.CAxisConvention, lineM);
+        show(g[0], S[0], 0, !k.AAxisConvention, lineS);
         break;
     case gskm_TiltingHeadAB:
-        show(gA, RotaryGuideMA, 0, !k.AAxisConvention, lineM);
-        show(gB, RotaryGuideSB, 1, !k.BAxisConvention, lineS);
+        show(g[0], M[0], 0, !k.AAxisConvention, lineM);
+        show(g[1], S[1], 1, !k.BAxisConvention, lineS);
         break;
     default:
         break;
     }
 
-    for (TGLFreeForm* guide :
-         {RotaryGuideMA, RotaryGuideMB, RotaryGuideMC, RotaryGuideSA, RotaryGuideSB, RotaryGuideSC}) {
-        const bool visible =
-            std::any_of(shown.begin(), shown.end(), [guide](const TShown& s) { return s.Guide == guide; });
-        guide->SetVisible(visible);
-    }
+    for (TGLFreeForm* const* group : {M, S})
+        for (int axis = 0; axis < RotaryAxisCount; ++axis) {
+            TGLFreeForm* guide = group[axis];
+            const bool visible = std::any_of(shown.begin(), shown.end(),
+                                             [guide](const TShown& s) { return s.Guide == guide; });
+            guide->SetVisible(visible);
+        }
     for (const TShown& s : shown) {
         if (s.Axis >= 0 && s.Axis <= 2)
             s.Lines[s.Axis] = true;
@@ -773,11 +749,11 @@ void TGLSceneFrame::ApplyRotaryGuides() {
             g->SetMaterial(m);
     }
     for (int axis = 0; axis < 3; ++axis) {
-        TGLAxisInfo m = RotaryGuideM->GetAxisInfo(axis);
+        TGLAxisInfo m = FRotaryGuideM->GetAxisInfo(axis);
         m.Visible = lineM[axis];
-        RotaryGuideM->SetAxisInfo(axis, m);
-        TGLAxisInfo s = RotaryGuideS->GetAxisInfo(axis);
+        FRotaryGuideM->SetAxisInfo(axis, m);
+        TGLAxisInfo s = FRotaryGuideS->GetAxisInfo(axis);
         s.Visible = lineS[axis];
-        RotaryGuideS->SetAxisInfo(axis, s);
+        FRotaryGuideS->SetAxisInfo(axis, s);
     }
 }

@@ -29,21 +29,34 @@ protected:
     ~IGLScene() = default;
 };
 
+// Inside a catch block: logs that closing a batch of scene changes raised (zc.view3d).
+void WarnSceneBatchCloseFailed() noexcept;
+
 // Holds a batch of scene changes open for its lifetime; none does nothing. The close runs
-// also when the bracketed work raises.
-class TGLSceneUpdateGuard {
+// also when the bracketed work raises, and what the close itself raises is logged, never
+// thrown out of the destructor. One guard for every scene that batches: the view
+// (IGLScene), the renderer's scene (TGLScene) and the machine model manager, whose batch
+// is its scene's.
+template <class TScene> class TGLSceneUpdateGuard {
 public:
-    explicit TGLSceneUpdateGuard(IGLScene* AScene) : FScene(AScene) {
+    explicit TGLSceneUpdateGuard(TScene* AScene) : FScene(AScene) {
         if (FScene)
             FScene->BeginUpdate();
     }
     ~TGLSceneUpdateGuard() {
-        if (FScene)
+        if (!FScene)
+            return;
+        try {
             FScene->EndUpdate();
+        } catch (...) {
+            WarnSceneBatchCloseFailed();
+        }
     }
     TGLSceneUpdateGuard(const TGLSceneUpdateGuard&) = delete;
     TGLSceneUpdateGuard& operator=(const TGLSceneUpdateGuard&) = delete;
 
 private:
-    IGLScene* FScene;
+    TScene* FScene;
 };
+
+template <class TScene> TGLSceneUpdateGuard(TScene*) -> TGLSceneUpdateGuard<TScene>;

@@ -230,10 +230,10 @@ std::unique_ptr<IScan3DBoard> CreateScan3DBoard(ICNCManager* CNCManager) {
 TScan3DSceneObjects TScan3DSceneObjects::FromSceneFrame(const TGLSceneFrame& Frame) {
     TScan3DSceneObjects o;
     o.Scene = Frame.GLScene();
-    o.AnalogBeam = Frame.ToolScanAnalogBeam;
-    o.Area = Frame.ScanArea;
-    o.Mesh = Frame.ScanMesh;
-    o.Points = Frame.ScanPoints;
+    o.AnalogBeam = Frame.ToolScanAnalogBeam();
+    o.Area = Frame.ScanArea();
+    o.Mesh = Frame.ScanMesh();
+    o.Points = Frame.ScanPoints();
     return o;
 }
 

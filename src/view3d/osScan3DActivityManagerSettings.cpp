@@ -6,6 +6,7 @@
 #include "osControllerSettings.h"
 #include "osGLSceneObjects.h"
 #include "osICNCManager.h"
+#include "osIGLScene.h"
 #include "osIMemento.h"
 #include "osProgramSettings.h"
 
@@ -187,7 +188,7 @@ void TScan3DActivityManager::UpdateScanCube() {
     const float sx = float(m.ScanSizeX / 1000.0);
     const float sy = float(m.ScanSizeY / 1000.0);
     const float sz = float(-depth / 1000.0);
-    FGLScene->BeginUpdate();
+    const TGLSceneUpdateGuard batch(FGLScene);
     FGLScanArea->DeleteNodes();
     FGLScanArea->SetMode(lmSegments);
     FGLScanArea->SetLineWidth(1);
@@ -207,7 +208,6 @@ void TScan3DActivityManager::UpdateScanCube() {
         FGLScanArea->AddNode(a.x(), a.y(), sz);
     }
     FGLScanArea->SetVisible(true);
-    FGLScene->EndUpdate();
 }
 
 void TScan3DActivityManager::SaveToMemento(IMemento* Memento) {

@@ -3,6 +3,7 @@
 #include "osAnsiText.h"
 #include "osAtomicFile.h"
 #include "osGLMeshUtils.h"
+#include "osIGLScene.h"
 #include "osMainThread.h"
 #include "osSTLReader.h"
 #include "osTimeUtils.h"
@@ -183,26 +184,9 @@ private:
 
 // ---- scene hand-overs ------------------------------------------------------------------
 
-class TSceneBatch {
-public:
-    explicit TSceneBatch(TGLScene* AScene) : FScene(AScene) {
-        if (FScene)
-            FScene->BeginUpdate();
-    }
-    ~TSceneBatch() {
-        if (FScene)
-            FScene->EndUpdate();
-    }
-    TSceneBatch(const TSceneBatch&) = delete;
-    TSceneBatch& operator=(const TSceneBatch&) = delete;
-
-private:
-    TGLScene* FScene;
-};
-
 void ClearAndHide(TGLScene* Scene, TGLFreeForm* Mesh) {
     RunOnMainThread([&] {
-        const TSceneBatch batch(Scene ? Scene : Mesh->Scene());
+        const TGLSceneUpdateGuard batch(Scene ? Scene : Mesh->Scene());
         Mesh->Clear();
         Mesh->SetVisible(false);
     });
@@ -825,7 +809,7 @@ bool TScan3DManager::CreateMesh(TGLScene* Scene, TGLFreeForm* Mesh, bool SetMate
         if (!BuildMesh(FilterMode, *build))
             return false;
         RunOnMainThread([&] {
-            const TSceneBatch batch(Scene ? Scene : Mesh->Scene());
+            const TGLSceneUpdateGuard batch(Scene ? Scene : Mesh->Scene());
             std::vector<TGLMeshObject> objects;
             objects.push_back(std::move(build->Mesh));
             Mesh->SetMeshObjects(std::move(objects));

@@ -114,23 +114,6 @@ void SetFaceColors(TGLMaterial& Material, TColor Color) {
 
 // ---------------------------------------------------------------------------------------
 
-class TVMManager::TBatch {
-public:
-    explicit TBatch(TVMManager* AManager) : FManager(AManager) { FManager->BeginUpdate(); }
-    ~TBatch() {
-        try {
-            FManager->EndUpdate();
-        } catch (...) {
-            qCWarning(lcView3D).noquote() << "TVMManager::EndUpdate:" << CurrentExceptionText();
-        }
-    }
-    TBatch(const TBatch&) = delete;
-    TBatch& operator=(const TBatch&) = delete;
-
-private:
-    TVMManager* FManager;
-};
-
 TVMManager::TVMManager() {
     SetInternalState(vmisCreating, true);
     FKinematicsInfo.Init();
@@ -184,7 +167,7 @@ bool TVMManager::LinkScene(IGLScene* AScene, TGLDummyCube* AMachineRoot) {
             Unlink();
         FScene = AScene;
         FMachineRoot = AMachineRoot;
-        TBatch batch(this);
+        const TGLSceneUpdateGuard batch(this);
         FMachinePartsList.Clear();
         for (int s = 0; s < MachineSectionCount; ++s) {
             const QString letter = SectionLetters[s];
@@ -222,7 +205,7 @@ void TVMManager::Unlink() {
     FMachineAvailable = false;
     FMachinePartsList.Clear();
     if (FScene && FMachineRoot) {
-        TBatch batch(this);
+        const TGLSceneUpdateGuard batch(this);
         FMachineRoot->DeleteChildren();
     }
     FSections = {};
@@ -243,7 +226,7 @@ void TVMManager::ClearMachine() {
         return;
     SetInternalState(vmisClearing, true);
     {
-        TBatch batch(this);
+        const TGLSceneUpdateGuard batch(this);
         if (FPickedPart)
             SetPickedPart(nullptr);
         FMachineAvailable = false;
@@ -267,7 +250,7 @@ bool TVMManager::LoadMachine(const QString& FileName) {
     bool ok = false;
     try {
         ClearMachine();
-        TBatch batch(this);
+        const TGLSceneUpdateGuard batch(this);
         try {
             if (Linked() && IsMainThread()) {
                 const QString folder = QFileInfo(FileName).path();
@@ -503,7 +486,7 @@ void TVMManager::UpdateSectionPosition(const TMachinePartInfo& Root) {
     const int section = MachineSectionOf(Root.PartType);
     if (!IsMachineRootType(Root.PartType) || !Linked() || !FSections[size_t(section)].Parts)
         return;
-    TBatch batch(this);
+    const TGLSceneUpdateGuard batch(this);
     FSections[size_t(section)].Parts->SetPosition(float(Root.X), float(Root.Y), float(Root.Z));
 }
 
@@ -511,7 +494,7 @@ void TVMManager::ApplyTransparency(int Value, bool Force) {
     Value = std::clamp(Value, 0, 100);
     if (!Force && Value == FMachineTransparency)
         return;
-    TBatch batch(this);
+    const TGLSceneUpdateGuard batch(this);
     FMachineTransparency = Value;
     if (!FMachineAvailable)
         return;
@@ -535,7 +518,7 @@ void TVMManager::ApplyTransparency(int Value, bool Force) {
 }
 
 void TVMManager::UpdateStates() {
-    TBatch batch(this);
+    const TGLSceneUpdateGuard batch(this);
     FMachineAvailable = false;
     for (int s = 0; s < MachineSectionCount; ++s)
         FMachineAvailable = FMachineAvailable || !FMachinePartsList.Parts(s).empty();
@@ -549,7 +532,7 @@ void TVMManager::UpdateStates() {
 }
 
 void TVMManager::UpdateAllPartMeshes() {
-    TBatch batch(this);
+    const TGLSceneUpdateGuard batch(this);
     for (int s = 0; s < MachineSectionCount; ++s)
         for (const auto& part : FMachinePartsList.Parts(s))
             UpdatePartMesh(*part);
@@ -561,7 +544,7 @@ bool TVMManager::PartAdd(TMachinePartType PartType, const QString& FileName) {
     if (!IsMachinePartType(PartType))
         return false;
     try {
-        TBatch batch(this);
+        const TGLSceneUpdateGuard batch(this);
         TMachinePartInfo info;
         info.Init(false);
         info.PartType = PartType;
@@ -590,7 +573,7 @@ bool TVMManager::PartDelete(const QUuid& UID) {
         const PMachinePartInfo part = FMachinePartsList.Find(UID);
         if (!part || !IsMachinePartType(part->PartType))
             return false;
-        TBatch batch(this);
+        const TGLSceneUpdateGuard batch(this);
         TGLFreeFormSharpEdges* mesh = part->Mesh;
         if (mesh && mesh == FPickedPart)
             SetPickedPart(nullptr);
@@ -611,7 +594,7 @@ bool TVMManager::PartModify(const TMachinePartInfo& PartInfo) {
         const PMachinePartInfo record = FMachinePartsList.Find(PartInfo.PartUID);
         if (!record)
             return false;
-        TBatch batch(this);
+        const TGLSceneUpdateGuard batch(this);
         bool changed = false;
         const auto copy = [&changed](auto& Field, const auto& Value) {
             if (!(Field == Value)) {
@@ -663,7 +646,7 @@ bool TVMManager::PartMoveTo(TMachinePartType PartType, const QUuid& UID) {
         const PMachinePartInfo part = FMachinePartsList.Find(UID);
         if (!part || !IsMachinePartType(part->PartType) || part->PartType == target)
             return false;
-        TBatch batch(this);
+        const TGLSceneUpdateGuard batch(this);
         TMachinePartInfo moved = *part;
         moved.PartType = target;
         moved.Mesh = nullptr;
@@ -689,7 +672,7 @@ bool TVMManager::PartReplaceMesh(const QUuid& UID, const QString& FileName) {
         const PMachinePartInfo part = FMachinePartsList.Find(UID);
         if (!part || !IsMachinePartType(part->PartType) || !part->Mesh)
             return false;
-        TBatch batch(this);
+        const TGLSceneUpdateGuard batch(this);
         // The mesh reads the file into a fresh mesh object and takes it only when it
         // loads, so a failure keeps the old file name and mesh.
         QString error;
@@ -726,7 +709,7 @@ void TVMManager::SetKinematicsInfo(const TGLSceneKinematicsInfo& Value) {
         if (Value.IsEqualTo(FKinematicsInfo))
             return;
         FKinematicsInfo = Value;
-        TBatch batch(this);
+        const TGLSceneUpdateGuard batch(this);
         for (const int s : {SectionMaster, SectionSlave})
             for (const auto& part : FMachinePartsList.Parts(s))
                 UpdatePartMesh(*part);
@@ -756,7 +739,7 @@ void TVMManager::SetPickedPart(TGLBaseSceneObject* Value) {
         return;
     try {
         {
-            TBatch batch(this);
+            const TGLSceneUpdateGuard batch(this);
             auto* mesh = dynamic_cast<TGLFreeFormSharpEdges*>(Value);
             int pickedSection = -1;
             for (int s = 0; mesh && s < MachineSectionCount; ++s)

@@ -122,9 +122,6 @@ private:
         TGLDummyCube* Parts = nullptr;   // the root's position; the box, then the meshes
         TGLLines* Box = nullptr;
     };
-    // Begin/EndUpdate as a scope.
-    class TBatch;
-
     bool Linked() const { return FSceneLinked && FScene && FMachineRoot; }
     void Unlink();
     bool ReadSection(const IMemento& Root, int Section, const QString& Folder);

@@ -115,15 +115,15 @@ TEST_F(StartScan3DTest, MadeAfterTheViewFreedBeforeTheDetach) {
     scan->UpdateObjects();
     EXPECT_EQ(scan->ScanPhase(), scph_None);
     EXPECT_FALSE(scan->ScanDone());
-    EXPECT_TRUE(scene->ScanPoints->Points().empty());
+    EXPECT_TRUE(scene->ScanPoints()->Points().empty());
 
     // It holds the 3D view's own scan objects.
-    scene->ScanArea->AddNode(0, 0, 0);
-    scene->ScanArea->SetVisible(true);
-    scene->ScanPoints->AddPoint(1, 2, 3);
+    scene->ScanArea()->AddNode(0, 0, 0);
+    scene->ScanArea()->SetVisible(true);
+    scene->ScanPoints()->AddPoint(1, 2, 3);
     scan->ClearDataAndHide();
-    EXPECT_FALSE(scene->ScanArea->Visible());
-    EXPECT_TRUE(scene->ScanPoints->Points().empty());
+    EXPECT_FALSE(scene->ScanArea()->Visible());
+    EXPECT_TRUE(scene->ScanPoints()->Points().empty());
 
     // The main window goes: the activity is freed while the manager's cycle and the board
     // link still run, then the manager detaches.

@@ -197,9 +197,10 @@ std::vector<FaultCase> FaultCases() {
                      Taken::Expected, false,
                      [](ScanFaultsTest& t) {
                          // The mesh is built and shown all the same.
-                         EXPECT_TRUE(t.frame->ScanMesh->Visible());
-                         ASSERT_EQ(t.frame->ScanMesh->MeshObjects().size(), 1u);
-                         EXPECT_EQ(t.frame->ScanMesh->MeshObjects()[0].Vertices.size(), size_t(14 * 14 * 6));
+                         EXPECT_TRUE(t.frame->ScanMesh()->Visible());
+                         ASSERT_EQ(t.frame->ScanMesh()->MeshObjects().size(), 1u);
+                         EXPECT_EQ(t.frame->ScanMesh()->MeshObjects()[0].Vertices.size(),
+                                   size_t(14 * 14 * 6));
                      }});
     return cases;
 }
@@ -227,21 +228,21 @@ TEST_P(ScanFaultsTest, EndsWithItsCodeAndWhatWasTaken) {
     EXPECT_NE(machine().State(), boardsim::MachineState::Scan3D);
 
     const PointFile points = ReadPointFile(File("scan.txt"));
-    const size_t live = frame->ScanPoints->Points().size();
+    const size_t live = frame->ScanPoints()->Points().size();
     if (c.taken == Taken::None) {
         EXPECT_TRUE(events.empty()) << events.size() << " calculation events";
         EXPECT_EQ(live, 0u);
         EXPECT_FALSE(points.read);
         EXPECT_FALSE(QFileInfo::exists(File("scan.stl")));
         // Shown once the scan is done, but empty.
-        EXPECT_TRUE(frame->ScanMesh->MeshObjects().empty());
+        EXPECT_TRUE(frame->ScanMesh()->MeshObjects().empty());
         return;
     }
     // What was taken is calculated: saved (unless it cannot be) and meshed.
     ASSERT_EQ(events.size(), 6u);
     EXPECT_EQ(events.front(), "begin");
     EXPECT_EQ(events.back(), "end");
-    EXPECT_TRUE(frame->ScanMesh->Visible());
+    EXPECT_TRUE(frame->ScanMesh()->Visible());
     const boardsim::ScanStatus st = Status();
     if (c.taken == Taken::Expected) {
         EXPECT_EQ(int64_t(live), expected);

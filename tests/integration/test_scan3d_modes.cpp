@@ -223,7 +223,7 @@ TEST_P(ScanModesTest, WholeScanAgainstTheSurface) {
 
     // The live points: every sample shown as it came.
     std::vector<Sample> live;
-    for (const TCNCLinesNode& n : frame->ScanPoints->Points())
+    for (const TCNCLinesNode& n : frame->ScanPoints()->Points())
         live.push_back({int32_t(std::lround(n.X * 1000)), int32_t(std::lround(n.Y * 1000)),
                         int32_t(std::lround(n.Z * 1000))});
     std::vector<Sample> sorted = points.samples;
@@ -234,13 +234,13 @@ TEST_P(ScanModesTest, WholeScanAgainstTheSurface) {
     // The mesh: shown, one vertex per cell corner; its nodes on the surface, within the
     // rise over one step along the lines where the heights are interpolated (mode 3;
     // modes 0 to 2 measure every node).
-    EXPECT_TRUE(frame->ScanMesh->Visible());
-    EXPECT_FALSE(frame->ScanPoints->Visible());
+    EXPECT_TRUE(frame->ScanMesh()->Visible());
+    EXPECT_FALSE(frame->ScanPoints()->Visible());
     const int32_t cellsX = std::max(c.scan.sizeX / resX, 1), cellsY = std::max(c.scan.sizeY / resY, 1);
     const TGLMeshObject mcs = ReadMesh(File("scan.mcs.stl"));
     ASSERT_EQ(mcs.Vertices.size(), size_t(cellsX) * size_t(cellsY) * 6);
-    ASSERT_EQ(frame->ScanMesh->MeshObjects().size(), 1u);
-    EXPECT_EQ(frame->ScanMesh->MeshObjects()[0].Vertices.size(), mcs.Vertices.size());
+    ASSERT_EQ(frame->ScanMesh()->MeshObjects().size(), 1u);
+    EXPECT_EQ(frame->ScanMesh()->MeshObjects()[0].Vertices.size(), mcs.Vertices.size());
     const int32_t stepAlong = alongX ? resX : resY;
     int offMesh = 0;
     for (const QVector3D& v : mcs.Vertices) {

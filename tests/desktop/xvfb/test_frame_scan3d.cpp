@@ -76,19 +76,19 @@ TEST_F(FrameScan3DTest, TheActivityDrawsIntoTheViewsScanObjects) {
 
     // What it clears and hides are the 3D view's own objects.
     TGLSceneFrame* view = Frame->GLSceneFrame();
-    view->ScanPoints->AddPoint(1, 2, 3);
-    view->ScanArea->AddNode(0, 0, 0);
-    view->ScanArea->SetVisible(true);
-    view->ScanMesh->SetVisible(true);
-    view->ToolScanAnalogBeam->SetVisible(true);
+    view->ScanPoints()->AddPoint(1, 2, 3);
+    view->ScanArea()->AddNode(0, 0, 0);
+    view->ScanArea()->SetVisible(true);
+    view->ScanMesh()->SetVisible(true);
+    view->ToolScanAnalogBeam()->SetVisible(true);
     scan->ClearDataAndHide();
-    EXPECT_TRUE(view->ScanPoints->Points().empty());
-    EXPECT_FALSE(view->ScanPoints->Visible());
-    EXPECT_FALSE(view->ScanArea->Visible());
-    EXPECT_FALSE(view->ScanMesh->Visible());
-    EXPECT_FALSE(view->ToolScanAnalogBeam->Visible());
+    EXPECT_TRUE(view->ScanPoints()->Points().empty());
+    EXPECT_FALSE(view->ScanPoints()->Visible());
+    EXPECT_FALSE(view->ScanArea()->Visible());
+    EXPECT_FALSE(view->ScanMesh()->Visible());
+    EXPECT_FALSE(view->ToolScanAnalogBeam()->Visible());
     // The mesh is drawn from both sides, as the scan takes it.
-    EXPECT_EQ(view->ScanMesh->Material().FaceCulling, fcNoCull);
+    EXPECT_EQ(view->ScanMesh()->Material().FaceCulling, fcNoCull);
 }
 
 TEST_F(FrameScan3DTest, ACalculationStopsTheViewBehindTheBusyView) {

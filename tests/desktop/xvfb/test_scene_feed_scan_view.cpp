@@ -70,7 +70,7 @@ protected:
         View->SetWCSOriginVisible(false);
         View->EndUpdate();
         // From the side, looking along +Y at the probe's column.
-        View->CameraTarget->SetPosition(120, 0, 40);
+        View->CameraTarget()->SetPosition(120, 0, 40);
         View->Camera()->SetPosition(120, -300, 40);
         View->Camera()->SetUp(QVector3D(0, 0, 1));
     }
@@ -107,8 +107,8 @@ protected:
 
 TEST_F(SceneFeedScanViewTest, LaserScanDrawsTheBeamAndAProbeScanTheLibraryProbe) {
     View->UpdatePositions(true);
-    EXPECT_TRUE(View->ToolScanAnalog->Visible());
-    EXPECT_FALSE(View->ToolProbe->Visible());
+    EXPECT_TRUE(View->ToolScanAnalog()->Visible());
+    EXPECT_FALSE(View->ToolProbe()->Visible());
     QImage image = View->GLSceneViewer()->grabFramebuffer();
     // The laser at (120, 0, 65); its beam down to z 35.
     EXPECT_GT(RedAround(image, QVector3D(120, 0, 60)), 0);
@@ -124,8 +124,8 @@ TEST_F(SceneFeedScanViewTest, LaserScanDrawsTheBeamAndAProbeScanTheLibraryProbe)
     // A probe scan: the probe of the library, no scan probe, no beam.
     Machine.Mode = 1;
     View->UpdatePositions(false);
-    EXPECT_FALSE(View->ToolScanAnalog->Visible());
-    EXPECT_TRUE(View->ToolProbe->Visible());
+    EXPECT_FALSE(View->ToolScanAnalog()->Visible());
+    EXPECT_TRUE(View->ToolProbe()->Visible());
     image = View->GLSceneViewer()->grabFramebuffer();
     EXPECT_EQ(RedAround(image, QVector3D(120, 0, 40)), 0);
 }

@@ -42,7 +42,7 @@ protected:
 
     // Looks at Target from Offset away.
     void LookAt(const QVector3D& Target, const QVector3D& Offset, const QVector3D& Up) {
-        Frame->CameraTarget->SetPosition(Target);
+        Frame->CameraTarget()->SetPosition(Target);
         Frame->Camera()->SetPosition(Target + Offset);
         Frame->Camera()->SetUp(Up);
     }
@@ -87,8 +87,8 @@ protected:
                     0, TScan3DBlockData{a * step, b * step, int32_t(std::lround(Height(a, b) * 1000))});
         scan.SetScanMeshColorMode(FullSpectrum ? sccm_FullSpectrum : sccm_FixedColor);
         scan.SetScanMeshColor(MeshColor);
-        ASSERT_TRUE(scan.CreateMesh(Frame->GLScene(), Frame->ScanMesh, true, scfm_None));
-        ASSERT_TRUE(Frame->ScanMesh->Visible());
+        ASSERT_TRUE(scan.CreateMesh(Frame->GLScene(), Frame->ScanMesh(), true, scfm_None));
+        ASSERT_TRUE(Frame->ScanMesh()->Visible());
     }
 
     static constexpr TColor Background = 0x404040;
@@ -103,7 +103,7 @@ bool Hue(const QColor& C, int& Degrees) {
 }
 
 TEST_F(Scan3DPixelsTest, LivePointsAreSquareInTheirColours) {
-    TGLPoints& points = *Frame->ScanPoints;
+    TGLPoints& points = *Frame->ScanPoints();
     // As a scan starts its live points.
     points.SetStyle(psSquare);
     points.SetDepthWrite(true);
@@ -126,7 +126,7 @@ TEST_F(Scan3DPixelsTest, LivePointsAreSquareInTheirColours) {
 }
 
 TEST_F(Scan3DPixelsTest, AppendedPointsSendOnlyTheNewTail) {
-    TGLPoints& points = *Frame->ScanPoints;
+    TGLPoints& points = *Frame->ScanPoints();
     points.SetStyle(psSquare);
     points.SetSize(3);
     points.Reserve(1000);
@@ -179,7 +179,7 @@ TEST_F(Scan3DPixelsTest, AppendedPointsSendOnlyTheNewTail) {
 TEST_F(Scan3DPixelsTest, AreaBoxEdgesShowInTheBlockColour) {
     // The box as the scan settings draw it: twelve edges from its corner at the position,
     // x 0 to 40, y 0 to 30, z -10 to 0.
-    TGLLines& area = *Frame->ScanArea;
+    TGLLines& area = *Frame->ScanArea();
     area.DeleteNodes();
     area.SetMode(lmSegments);
     area.SetLineWidth(1);
@@ -240,9 +240,9 @@ TEST_F(Scan3DPixelsTest, OneColourMeshIsLitInItsColourAndSeenFromBelow) {
     // The light is above: the lit face is brighter than the colour's ambient share.
     EXPECT_GT(top.blue(), 150);
     // The material's highlight, seen near the light's reflection, lightens the face.
-    TGLMaterial shiny = Frame->ScanMesh->Material();
+    TGLMaterial shiny = Frame->ScanMesh()->Material();
     shiny.FrontProperties.Specular = TGLColor{1, 1, 1, 1};
-    Frame->ScanMesh->SetMaterial(shiny);
+    Frame->ScanMesh()->SetMaterial(shiny);
     const QColor highlight = Grab().pixelColor(Pixel(QVector3D(10, 10, 0)).toPoint());
     EXPECT_GT(highlight.red() + highlight.green(), top.red() + top.green() + 80)
         << top.name().toStdString() << " " << highlight.name().toStdString();
@@ -254,7 +254,7 @@ TEST_F(Scan3DPixelsTest, OneColourMeshIsLitInItsColourAndSeenFromBelow) {
     EXPECT_FALSE(Near(ToQColor(ToRGBA(Background)), 6)(below)) << below.name().toStdString();
 
     // Hidden, as before a scan is done.
-    Frame->ScanMesh->SetVisible(false);
+    Frame->ScanMesh()->SetVisible(false);
     LookDownOn(QVector3D(20, 20, 0));
     image = Grab();
     EXPECT_TRUE(

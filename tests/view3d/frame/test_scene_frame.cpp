@@ -116,18 +116,18 @@ TEST_F(SceneFrameTest, TreeHoldsTheNamedObjectsUnderTheirParents) {
     }
     // Hidden at start: the work piece, the work extents, the scan mesh, the lights' group and
     // every tool shape but the scan probe's.
-    EXPECT_FALSE(Frame->Model->Visible());
-    EXPECT_FALSE(Frame->WorkExtentsCube->Visible());
-    EXPECT_FALSE(Frame->ScanMesh->Visible());
-    EXPECT_FALSE(Frame->Lights->Visible());
-    EXPECT_FALSE(Frame->ToolGeneric->Visible());
-    EXPECT_TRUE(Frame->ToolScanAnalog->Visible());
-    EXPECT_FALSE(Frame->TCPAxesReference->Visible());
+    EXPECT_FALSE(Frame->Model()->Visible());
+    EXPECT_FALSE(Frame->WorkExtentsCube()->Visible());
+    EXPECT_FALSE(Frame->ScanMesh()->Visible());
+    EXPECT_FALSE(Frame->Lights()->Visible());
+    EXPECT_FALSE(Frame->ToolGeneric()->Visible());
+    EXPECT_TRUE(Frame->ToolScanAnalog()->Visible());
+    EXPECT_FALSE(Frame->TCPAxesReference()->Visible());
     EXPECT_FALSE(Frame->isVisible());
     EXPECT_FALSE(Frame->UpdateTimer()->isActive());
     EXPECT_EQ(Frame->UpdateTimer()->interval(), 50);
     // The camera looks at its target from the declared place, ten times deeper.
-    EXPECT_EQ(Frame->Camera()->TargetObject(), Frame->CameraTarget);
+    EXPECT_EQ(Frame->Camera()->TargetObject(), Frame->CameraTarget());
     EXPECT_FLOAT_EQ(Frame->Camera()->DepthOfView(), 1000000);
     EXPECT_FLOAT_EQ(Frame->Camera()->FocalLength(), 200);
     EXPECT_NEAR(Frame->Camera()->NearPlaneBias(), Frame->Camera()->DistanceToTarget() / 1000, 1e-6);
@@ -138,13 +138,13 @@ TEST_F(SceneFrameTest, SettingsApplyOncePerOutermostBatchOfAShownView) {
     Frame->SetMCSOriginVisible(false);
     Frame->SetBackgroundColor(0x0000FF);
     EXPECT_EQ(Frame->ApplyViewSettingsCount(), 0);
-    EXPECT_TRUE(Frame->MCSOriginArrows->Visible());
+    EXPECT_TRUE(Frame->MCSOriginArrows()->Visible());
 
     ShowFrame();
     // The delayed re-application of the first show brought the stored values.
     const int64_t applied = Frame->ApplyViewSettingsCount();
     EXPECT_GE(applied, 1);
-    EXPECT_FALSE(Frame->MCSOriginArrows->Visible());
+    EXPECT_FALSE(Frame->MCSOriginArrows()->Visible());
     EXPECT_EQ(Frame->GLSceneViewer()->BackgroundColor(), QColor(255, 0, 0));
 
     const struct {
@@ -175,7 +175,7 @@ TEST_F(SceneFrameTest, SettingsApplyOncePerOutermostBatchOfAShownView) {
         EXPECT_EQ(Frame->UpdateCount(), 0);
         EXPECT_EQ(Frame->GLScene()->UpdateCount(), 0);
     }
-    EXPECT_TRUE(Frame->WCSOriginDisk->Visible());
+    EXPECT_TRUE(Frame->WCSOriginDisk()->Visible());
 }
 
 TEST_F(SceneFrameTest, UnmatchedEndLeavesTheScenesOwnBatchOpen) {
@@ -236,7 +236,7 @@ TEST_F(SceneFrameTest, PositionsMoveTheSceneOnlyWhenTheyChange) {
     Frame->UpdateTimerTimer();
     EXPECT_EQ(Frame->OnUpdatePositionsAndToolInfoDone(), done + 1);
     EXPECT_EQ(Frame->Positions().OX, 12);
-    const QVector3D disk = Frame->WCSOriginDisk->AbsolutePosition();
+    const QVector3D disk = Frame->WCSOriginDisk()->AbsolutePosition();
     EXPECT_NEAR(disk.x(), 12, 1e-4);
     EXPECT_NEAR(disk.y(), -5, 1e-4);
     EXPECT_NEAR(disk.z(), 3, 1e-4);
@@ -277,22 +277,22 @@ TEST_F(SceneFrameTest, ToolPathSwapsFreeTheOldPathAndNoneTwiceIsHarmless) {
     std::weak_ptr<TToolPathGroup> first;
     Frame->SetToolPath(MakePath(&first));
     ASSERT_NE(Frame->ToolPath(), nullptr);
-    EXPECT_EQ(Frame->ToolPathS->Child(0), Frame->ToolPath());
+    EXPECT_EQ(Frame->ToolPathS()->Child(0), Frame->ToolPath());
     EXPECT_FALSE(first.expired());
 
     std::weak_ptr<TToolPathGroup> second;
     Frame->SetToolPath(MakePath(&second));
     EXPECT_TRUE(first.expired());
-    EXPECT_EQ(Frame->ToolPathS->Child(0), Frame->ToolPath());
+    EXPECT_EQ(Frame->ToolPathS()->Child(0), Frame->ToolPath());
 
-    const int children = Frame->ToolPathS->ChildCount();
+    const int children = Frame->ToolPathS()->ChildCount();
     Frame->SetToolPath(nullptr);
     EXPECT_TRUE(second.expired());
     EXPECT_EQ(Frame->ToolPath(), nullptr);
-    EXPECT_EQ(Frame->ToolPathS->ChildCount(), children - 1);
-    EXPECT_EQ(Frame->ToolPathS->Child(0), Frame->Model);
+    EXPECT_EQ(Frame->ToolPathS()->ChildCount(), children - 1);
+    EXPECT_EQ(Frame->ToolPathS()->Child(0), Frame->Model());
     Frame->SetToolPath(nullptr);
-    EXPECT_EQ(Frame->ToolPathS->ChildCount(), children - 1);
+    EXPECT_EQ(Frame->ToolPathS()->ChildCount(), children - 1);
     EXPECT_EQ(Frame->UpdateCount(), 0);
 }
 
@@ -353,20 +353,20 @@ TEST_F(SceneFrameTest, ModelLoadsClearsAndSurvivesAMissingFile) {
         Frame->LoadModel(c.FileName);
         EXPECT_EQ(Frame->ModelAvailable(), c.Available);
         EXPECT_EQ(Frame->ModelVisible(), c.Available);
-        EXPECT_EQ(Frame->Model->Visible(), c.Available);
+        EXPECT_EQ(Frame->Model()->Visible(), c.Available);
         EXPECT_EQ(Frame->ModelTransparency(), c.Available ? 100 : 0);
-        EXPECT_EQ(Frame->Model->MeshObjects().empty(), !c.Available);
+        EXPECT_EQ(Frame->Model()->MeshObjects().empty(), !c.Available);
         EXPECT_EQ(Frame->UpdateCount(), 0);
     }
     // Opaque at 100: drawn in the opaque pass.
-    EXPECT_EQ(Frame->Model->Material().BlendingMode, bmOpaque);
+    EXPECT_EQ(Frame->Model()->Material().BlendingMode, bmOpaque);
 
     Frame->ClearModel();
     EXPECT_FALSE(Frame->ModelAvailable());
     EXPECT_EQ(Frame->ModelTransparency(), 0);
-    EXPECT_TRUE(Frame->Model->MeshObjects().empty());
+    EXPECT_TRUE(Frame->Model()->MeshObjects().empty());
     // Whatever the mesh's own flag says, a cleared model is not visible.
-    Frame->Model->SetVisible(true);
+    Frame->Model()->SetVisible(true);
     EXPECT_FALSE(Frame->ModelVisible());
 }
 
@@ -374,17 +374,17 @@ TEST_F(SceneFrameTest, ScanProbeMeshLoadsOrStaysEmpty) {
     const QString meshes = zctest::MakeSubDir(QStringLiteral("meshes"));
     Frame->LoadScanAnalogModel(meshes + QStringLiteral("/scan_analog.stl"));
     EXPECT_FALSE(Frame->ScanAnalogModelAvailable());
-    EXPECT_FALSE(Frame->ToolScanAnalogModel->Visible());
-    EXPECT_TRUE(Frame->ToolScanAnalogModel->MeshObjects().empty());
+    EXPECT_FALSE(Frame->ToolScanAnalogModel()->Visible());
+    EXPECT_TRUE(Frame->ToolScanAnalogModel()->MeshObjects().empty());
 
     Frame->LoadScanAnalogModel(WriteSquareSTL(meshes));
     EXPECT_TRUE(Frame->ScanAnalogModelAvailable());
-    ASSERT_NE(Frame->ToolScanAnalogModel, nullptr);
-    EXPECT_EQ(Frame->ToolScanAnalogModel->Parent(), Frame->ToolScanAnalog);
-    EXPECT_TRUE(Frame->ToolScanAnalogModel->Visible());
-    EXPECT_EQ(Frame->ToolScanAnalogModel->MeshObjects().size(), 1u);
-    EXPECT_EQ(Frame->ToolScanAnalogModel->Material().FaceCulling, fcNoCull);
-    auto* sharp = dynamic_cast<TGLFreeFormSharpEdges*>(Frame->ToolScanAnalogModel);
+    ASSERT_NE(Frame->ToolScanAnalogModel(), nullptr);
+    EXPECT_EQ(Frame->ToolScanAnalogModel()->Parent(), Frame->ToolScanAnalog());
+    EXPECT_TRUE(Frame->ToolScanAnalogModel()->Visible());
+    EXPECT_EQ(Frame->ToolScanAnalogModel()->MeshObjects().size(), 1u);
+    EXPECT_EQ(Frame->ToolScanAnalogModel()->Material().FaceCulling, fcNoCull);
+    auto* sharp = dynamic_cast<TGLFreeFormSharpEdges*>(Frame->ToolScanAnalogModel());
     ASSERT_NE(sharp, nullptr);
     EXPECT_TRUE(sharp->EdgesVisible());
     EXPECT_GT(sharp->EdgesCount(), 0);
@@ -394,8 +394,8 @@ TEST_F(SceneFrameTest, ScanProbeMeshLoadsOrStaysEmpty) {
     ASSERT_TRUE(QFile::rename(meshes + QStringLiteral("/square.stl"), moved));
     Frame->LoadScanAnalogModel(meshes + QStringLiteral("/square.stl"));
     EXPECT_FALSE(Frame->ScanAnalogModelAvailable());
-    EXPECT_FALSE(Frame->ToolScanAnalogModel->Visible());
-    EXPECT_TRUE(Frame->ToolScanAnalogModel->MeshObjects().empty());
+    EXPECT_FALSE(Frame->ToolScanAnalogModel()->Visible());
+    EXPECT_TRUE(Frame->ToolScanAnalogModel()->MeshObjects().empty());
     EXPECT_EQ(sharp->EdgesCount(), 0);
 
     // A file that cannot be read empties the probe again.
@@ -403,7 +403,7 @@ TEST_F(SceneFrameTest, ScanProbeMeshLoadsOrStaysEmpty) {
     ASSERT_TRUE(zc_test::WriteFile(broken, QByteArray(90, 'x')));
     Frame->LoadScanAnalogModel(broken);
     EXPECT_FALSE(Frame->ScanAnalogModelAvailable());
-    ASSERT_NE(Frame->ToolScanAnalogModel, nullptr);
-    EXPECT_FALSE(Frame->ToolScanAnalogModel->Visible());
-    EXPECT_TRUE(Frame->ToolScanAnalogModel->MeshObjects().empty());
+    ASSERT_NE(Frame->ToolScanAnalogModel(), nullptr);
+    EXPECT_FALSE(Frame->ToolScanAnalogModel()->Visible());
+    EXPECT_TRUE(Frame->ToolScanAnalogModel()->MeshObjects().empty());
 }

@@ -82,8 +82,8 @@ TEST_F(SceneCameraTest, WheelNotchesScaleDistanceAndMarkersAlike) {
         Wheel(c.Delta, c.Keys);
         EXPECT_NEAR(Distance() / d0, c.Factor, 1e-4);
         EXPECT_NEAR(Frame->OriginMarkersScale() / s0, c.Factor, 1e-4);
-        EXPECT_NEAR(Frame->WCSOriginDisk->Scale().z() / s0, c.Factor, 1e-4);
-        EXPECT_NEAR(Frame->MCSOriginLines->Scale().y() / s0, c.Factor, 1e-4);
+        EXPECT_NEAR(Frame->WCSOriginDisk()->Scale().z() / s0, c.Factor, 1e-4);
+        EXPECT_NEAR(Frame->MCSOriginLines()->Scale().y() / s0, c.Factor, 1e-4);
         // Along the line to the target, which stays.
         EXPECT_NEAR((Frame->Camera()->AbsoluteTargetPosition() - target).length(), 0, 1e-4);
         EXPECT_NEAR(QVector3D::dotProduct(dir0, (Frame->Camera()->AbsolutePosition() - target).normalized()),
@@ -113,7 +113,7 @@ TEST_F(SceneCameraTest, SavedViewsAndPresets) {
     // Back exactly, the markers scaled by the ratio of the distances.
     Frame->SetCameraViewInfo(saved);
     EXPECT_EQ(Frame->Camera()->Position(), QVector3D(saved.CameraX, saved.CameraY, saved.CameraZ));
-    EXPECT_EQ(Frame->CameraTarget->Position(), QVector3D(saved.TargetX, saved.TargetY, saved.TargetZ));
+    EXPECT_EQ(Frame->CameraTarget()->Position(), QVector3D(saved.TargetX, saved.TargetY, saved.TargetZ));
     EXPECT_NEAR(Distance(), d0, 1e-3);
     EXPECT_NEAR(Frame->OriginMarkersScale(), scaleBefore * d0 / distanceBefore, 1e-5);
 
@@ -132,7 +132,7 @@ TEST_F(SceneCameraTest, SavedViewsAndPresets) {
     EXPECT_NEAR(PolarDegrees(*Frame->Camera()), 0.025 * 180 / std::numbers::pi, 1e-2);
     EXPECT_GT(Frame->Camera()->Position().z(), 159);
     EXPECT_EQ(Frame->OriginMarkersScale(), 1);
-    EXPECT_EQ(Frame->CameraTarget->Position(), QVector3D(0, 0, 0));
+    EXPECT_EQ(Frame->CameraTarget()->Position(), QVector3D(0, 0, 0));
 
     Frame->SetViewMode(scvm_Front);
     EXPECT_EQ(Frame->Camera()->Position(), QVector3D(0, -160, 0));
@@ -155,7 +155,7 @@ TEST_F(SceneCameraTest, LeftDragOrbitsOneDegreePerPixelUpToTheClamp) {
 }
 
 TEST_F(SceneCameraTest, RightDragPansTheTargetAlongWithThePointer) {
-    const QVector3D target0 = Frame->CameraTarget->AbsolutePosition();
+    const QVector3D target0 = Frame->CameraTarget()->AbsolutePosition();
     const QVector3D offset0 = Frame->Camera()->AbsolutePosition() - target0;
     const QPointF start = Pixel(target0);
     const QPoint from = start.toPoint(), to = from + QPoint(-40, 25);
@@ -164,7 +164,7 @@ TEST_F(SceneCameraTest, RightDragPansTheTargetAlongWithThePointer) {
     const QPointF now = Pixel(target0);
     EXPECT_NEAR(now.x(), start.x() - 40, 0.05);
     EXPECT_NEAR(now.y(), start.y() + 25, 0.05);
-    const QVector3D offset = Frame->Camera()->AbsolutePosition() - Frame->CameraTarget->AbsolutePosition();
+    const QVector3D offset = Frame->Camera()->AbsolutePosition() - Frame->CameraTarget()->AbsolutePosition();
     EXPECT_NEAR((offset - offset0).length(), 0, 1e-3);
     EXPECT_FALSE(Viewer()->testAttribute(Qt::WA_SetCursor)) << "the cursor back to the default";
 }
@@ -196,7 +196,7 @@ TEST_F(SceneCameraTest, FingersZoomAndPanAlsoWhileFollowingTheTool) {
     Drag(Qt::RightButton, {160, 120}, {100, 60});
     EXPECT_EQ(Frame->Camera()->Position(), camera0) << "no mouse pan while following the tool";
 
-    const QVector3D target0 = Frame->CameraTarget->AbsolutePosition();
+    const QVector3D target0 = Frame->CameraTarget()->AbsolutePosition();
     const QPointF start = Pixel(target0);
     QPointF a(100, 120), b(200, 120);
     Touch(QEvent::TouchBegin, {{a, QEventPoint::Pressed}});
@@ -272,7 +272,7 @@ TEST_F(SceneCameraTest, ShiftCtrlLeftPicksAMachinePartOrClears) {
     ASSERT_EQ(vm->PickedPart(), part.Mesh);
     Frame->LoadModel(WriteBox(QStringLiteral("piece.stl"), {140, -80, 70}, {160, -70, 80}));
     ASSERT_TRUE(Frame->ModelVisible());
-    EXPECT_EQ(Frame->PickObject(centre.x(), centre.y()), Frame->Model);
+    EXPECT_EQ(Frame->PickObject(centre.x(), centre.y()), Frame->Model());
     click(centre);
     EXPECT_EQ(vm->PickedPart(), nullptr);
 }

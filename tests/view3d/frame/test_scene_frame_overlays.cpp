@@ -95,9 +95,9 @@ TEST_F(SceneOverlaysTest, SettersClampStoreOrIgnore) {
     Frame->SetModelTransparency(140);
     EXPECT_EQ(Frame->ModelTransparency(), 100);
     Frame->SetModelTransparency(40);
-    EXPECT_EQ(Frame->Model->Material().BlendingMode, bmTransparency);
-    EXPECT_FLOAT_EQ(Frame->Model->Material().BackProperties.Ambient.A, 0.4f);
-    EXPECT_FLOAT_EQ(Frame->Model->Material().FrontProperties.Diffuse.A, 0.4f);
+    EXPECT_EQ(Frame->Model()->Material().BlendingMode, bmTransparency);
+    EXPECT_FLOAT_EQ(Frame->Model()->Material().BackProperties.Ambient.A, 0.4f);
+    EXPECT_FLOAT_EQ(Frame->Model()->Material().FrontProperties.Diffuse.A, 0.4f);
 }
 
 TEST_F(SceneOverlaysTest, GridStepsAreClampedAndABadStepDrawsNoLines) {
@@ -105,13 +105,13 @@ TEST_F(SceneOverlaysTest, GridStepsAreClampedAndABadStepDrawsNoLines) {
     Frame->SetGridColor(0x00FF00);
     SetTravel(-500, 500, -500, 500);
     Frame->SetGridSize(0.1);
-    auto [lo, hi] = GridXRange(*Frame->Grid);
+    auto [lo, hi] = GridXRange(*Frame->Grid());
     EXPECT_NEAR(lo, -100, 1e-3);
     EXPECT_NEAR(hi, 100, 1e-3);
-    ASSERT_EQ(Frame->GridExtents->NodeCount(), 5u);
-    EXPECT_EQ(Frame->GridExtents->Node(0).X, -500);
-    EXPECT_EQ(Frame->GridExtents->Node(2).X, 500);
-    EXPECT_EQ(Frame->GridExtents->Node(2).Y, 500);
+    ASSERT_EQ(Frame->GridExtents()->NodeCount(), 5u);
+    EXPECT_EQ(Frame->GridExtents()->Node(0).X, -500);
+    EXPECT_EQ(Frame->GridExtents()->Node(2).X, 500);
+    EXPECT_EQ(Frame->GridExtents()->Node(2).Y, 500);
 
     const struct {
         const char* What;
@@ -120,24 +120,24 @@ TEST_F(SceneOverlaysTest, GridStepsAreClampedAndABadStepDrawsNoLines) {
     for (const auto& c : bad) {
         SCOPED_TRACE(c.What);
         Frame->SetGridSize(c.Step);
-        EXPECT_EQ(Frame->Grid->NodeCount(), 0u);
-        EXPECT_EQ(Frame->GridExtents->NodeCount(), 5u);
-        EXPECT_TRUE(Frame->GridRoot->Visible());
-        EXPECT_TRUE(Frame->GridText->Visible());
+        EXPECT_EQ(Frame->Grid()->NodeCount(), 0u);
+        EXPECT_EQ(Frame->GridExtents()->NodeCount(), 5u);
+        EXPECT_TRUE(Frame->GridRoot()->Visible());
+        EXPECT_TRUE(Frame->GridText()->Visible());
     }
 
     // The alphas: lines at the opacity, the rectangle +30, the label +40; all 0 at 0.
     Frame->SetGridSize(50);
     Frame->SetGridTransparency(50);
-    EXPECT_FLOAT_EQ(Frame->Grid->LineColor().A, 0.5f);
-    EXPECT_FLOAT_EQ(Frame->GridExtents->LineColor().A, 0.8f);
-    EXPECT_FLOAT_EQ(Frame->GridText->ModulateColor().A, 0.9f);
-    EXPECT_EQ(Frame->GridText->Position(), QVector3D(-494, -502, 0));
+    EXPECT_FLOAT_EQ(Frame->Grid()->LineColor().A, 0.5f);
+    EXPECT_FLOAT_EQ(Frame->GridExtents()->LineColor().A, 0.8f);
+    EXPECT_FLOAT_EQ(Frame->GridText()->ModulateColor().A, 0.9f);
+    EXPECT_EQ(Frame->GridText()->Position(), QVector3D(-494, -502, 0));
     Frame->SetGridTransparency(0);
-    EXPECT_FLOAT_EQ(Frame->GridExtents->LineColor().A, 0);
-    EXPECT_FLOAT_EQ(Frame->GridText->ModulateColor().A, 0);
+    EXPECT_FLOAT_EQ(Frame->GridExtents()->LineColor().A, 0);
+    EXPECT_FLOAT_EQ(Frame->GridText()->ModulateColor().A, 0);
     Frame->SetGridVisible(false);
-    EXPECT_FALSE(Frame->GridRoot->Visible());
+    EXPECT_FALSE(Frame->GridRoot()->Visible());
 }
 
 TEST_F(SceneOverlaysTest, LimitsBoxCornersFollowTheTravel) {
@@ -151,26 +151,26 @@ TEST_F(SceneOverlaysTest, LimitsBoxCornersFollowTheTravel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.X);
         SetTravel(0, c.X, 0, c.Y, -100, 0);
-        ASSERT_EQ(Frame->JointsLimits->NodeCount(), 24u);
-        ASSERT_EQ(Frame->JointsLimitsEdges->NodeCount(), 48u);
-        EXPECT_TRUE(Frame->JointsLimits->Visible());
-        EXPECT_FLOAT_EQ(Frame->JointsLimits->LineColor().A, 0.4f);
-        EXPECT_EQ(Frame->JointsLimitsEdges->LineColor(), (TGLColor{0, 0, 1, 1}));
-        EXPECT_FLOAT_EQ(Frame->JointsLimitsEdges->LineWidth(), 2);
+        ASSERT_EQ(Frame->JointsLimits()->NodeCount(), 24u);
+        ASSERT_EQ(Frame->JointsLimitsEdges()->NodeCount(), 48u);
+        EXPECT_TRUE(Frame->JointsLimits()->Visible());
+        EXPECT_FLOAT_EQ(Frame->JointsLimits()->LineColor().A, 0.4f);
+        EXPECT_EQ(Frame->JointsLimitsEdges()->LineColor(), (TGLColor{0, 0, 1, 1}));
+        EXPECT_FLOAT_EQ(Frame->JointsLimitsEdges()->LineWidth(), 2);
         for (size_t i = 0; i < 48; i += 2) {
-            const TCNCLinesNode& a = Frame->JointsLimitsEdges->Node(i);
-            const TCNCLinesNode& b = Frame->JointsLimitsEdges->Node(i + 1);
+            const TCNCLinesNode& a = Frame->JointsLimitsEdges()->Node(i);
+            const TCNCLinesNode& b = Frame->JointsLimitsEdges()->Node(i + 1);
             EXPECT_NEAR(std::hypot(a.X - b.X, a.Y - b.Y, a.Z - b.Z), c.Corner, 1e-3);
         }
         // An edge along X runs between the marks.
-        const TCNCLinesNode& a = Frame->JointsLimits->Node(0);
-        const TCNCLinesNode& b = Frame->JointsLimits->Node(1);
+        const TCNCLinesNode& a = Frame->JointsLimits()->Node(0);
+        const TCNCLinesNode& b = Frame->JointsLimits()->Node(1);
         EXPECT_NEAR(a.X, c.Corner, 1e-3);
         EXPECT_NEAR(b.X, c.X - c.Corner, 1e-3);
     }
     Frame->SetJointsLimitsColor(clNone);
-    EXPECT_FALSE(Frame->JointsLimits->Visible());
-    EXPECT_FALSE(Frame->JointsLimitsEdges->Visible());
+    EXPECT_FALSE(Frame->JointsLimits()->Visible());
+    EXPECT_FALSE(Frame->JointsLimitsEdges()->Visible());
 }
 
 TEST_F(SceneOverlaysTest, WorkExtentsLabelsTurnRedOutsideTheTravel) {
@@ -178,9 +178,9 @@ TEST_F(SceneOverlaysTest, WorkExtentsLabelsTurnRedOutsideTheTravel) {
     Frame->SetAxisTextColor(0xFFFFFF);
     SetTravel(0, 300, 0, 200, -50, 0);
     SetWorkExtents({10, 20, -60}, {110, 70, -5});
-    EXPECT_TRUE(Frame->WorkExtentsCube->Visible());
-    EXPECT_EQ(Frame->WorkExtentsCube->Position(), QVector3D(60, 45, -32.5f));
-    EXPECT_FLOAT_EQ(Frame->WorkExtentsCube->CubeDepth(), 55);
+    EXPECT_TRUE(Frame->WorkExtentsCube()->Visible());
+    EXPECT_EQ(Frame->WorkExtentsCube()->Position(), QVector3D(60, 45, -32.5f));
+    EXPECT_FLOAT_EQ(Frame->WorkExtentsCube()->CubeDepth(), 55);
     EXPECT_EQ(Frame->WorkExtentsHudTextWidth()->Text(), QStringLiteral("X: 100.00"));
     EXPECT_EQ(Frame->WorkExtentsHudTextHeight()->Text(), QStringLiteral("Y: 50.00"));
     EXPECT_EQ(Frame->WorkExtentsHudTextDepth()->Text(), QStringLiteral("Z: 55.00"));
@@ -200,7 +200,7 @@ TEST_F(SceneOverlaysTest, WorkExtentsLabelsTurnRedOutsideTheTravel) {
     EXPECT_NEAR(Frame->WorkExtentsHudTextWidth()->Position().y(), anchor.y(), 1.0);
 
     Frame->SetWorkExtentsVisible(false);
-    EXPECT_FALSE(Frame->WorkExtentsCube->Visible());
+    EXPECT_FALSE(Frame->WorkExtentsCube()->Visible());
     EXPECT_FALSE(Frame->WorkExtentsHudTextDepth()->Visible());
 }
 
@@ -214,14 +214,14 @@ TEST_F(SceneOverlaysTest, BackgroundPictureIsReadAgainOnlyWhenItsContentChanged)
 
     Frame->SetBackgroundImageFileName(picture);
     EXPECT_EQ(Frame->BackgroundImageLoadCount(), 1);
-    EXPECT_TRUE(Frame->SceneBackground->Visible());
-    EXPECT_EQ(Frame->SceneBackground->Position(), QVector3D(20, 15, 0));
-    EXPECT_FLOAT_EQ(Frame->SceneBackground->Width(), 40);
+    EXPECT_TRUE(Frame->SceneBackground()->Visible());
+    EXPECT_EQ(Frame->SceneBackground()->Position(), QVector3D(20, 15, 0));
+    EXPECT_FLOAT_EQ(Frame->SceneBackground()->Width(), 40);
 
     Frame->SetBackgroundImageFileName(folder + QStringLiteral("/missing.png"));
-    EXPECT_FALSE(Frame->SceneBackground->Visible());
+    EXPECT_FALSE(Frame->SceneBackground()->Visible());
     Frame->SetBackgroundImageFileName(picture);
-    EXPECT_TRUE(Frame->SceneBackground->Visible());
+    EXPECT_TRUE(Frame->SceneBackground()->Visible());
     Apply();
     EXPECT_EQ(Frame->BackgroundImageLoadCount(), 1);
 
@@ -229,7 +229,7 @@ TEST_F(SceneOverlaysTest, BackgroundPictureIsReadAgainOnlyWhenItsContentChanged)
     ASSERT_TRUE(image.save(picture));
     Apply();
     EXPECT_EQ(Frame->BackgroundImageLoadCount(), 2);
-    EXPECT_EQ(Frame->SceneBackground->Image().pixelColor(0, 0), QColor(Qt::darkRed));
+    EXPECT_EQ(Frame->SceneBackground()->Image().pixelColor(0, 0), QColor(Qt::darkRed));
 }
 
 TEST_F(SceneOverlaysTest, FogFollowsTheNuanceMode) {

@@ -134,7 +134,7 @@ protected:
     }
     // Looks at Target from Offset away.
     void LookAt(const QVector3D& Target, const QVector3D& Offset, const QVector3D& Up) {
-        Frame->CameraTarget->SetPosition(Target);
+        Frame->CameraTarget()->SetPosition(Target);
         Frame->Camera()->SetPosition(Target + Offset);
         Frame->Camera()->SetUp(Up);
     }
@@ -151,7 +151,7 @@ protected:
 // ---- tool shapes -----------------------------------------------------------------------------
 
 TEST_F(SceneFrameToolTest, ShapesFollowTheToolRecord) {
-    using Part = TGLCylinder* TGLSceneFrame::*;
+    using Part = TGLCylinder* (TGLSceneFrame::*)() const;
     struct TCase {
         const char* What;
         TNGCToolType Type;
@@ -221,7 +221,7 @@ TEST_F(SceneFrameToolTest, ShapesFollowTheToolRecord) {
         TipName = QLatin1String(c.Tip);
         // The tip is the machine position less the tool offsets.
         EXPECT_TRUE(Near(Tip(), QVector3D(99, 48, -10)));
-        const TGLCylinder* part = (*Frame).*c.Cylinder;
+        const TGLCylinder* part = ((*Frame).*c.Cylinder)();
         EXPECT_NEAR(part->BottomRadius(), c.Bottom, 1e-3);
         EXPECT_NEAR(part->TopRadius(), c.Top, 1e-3);
         EXPECT_NEAR(part->Height(), c.Height, 1e-3);
@@ -240,8 +240,8 @@ TEST_F(SceneFrameToolTest, ShapesFollowTheToolRecord) {
     Tool.Info.ToolType = ngctty_BallNoseEndMill;
     Tool.Info.Diameter = 8;
     Frame->UpdatePositions(false);
-    EXPECT_NEAR(Frame->ToolBallNoseEndMillHead->Radius(), 4, 1e-5);
-    EXPECT_NEAR(Frame->ToolBallNoseEndMillHead->AbsolutePosition().z(), -10 + 4, 1e-3);
+    EXPECT_NEAR(Frame->ToolBallNoseEndMillHead()->Radius(), 4, 1e-5);
+    EXPECT_NEAR(Frame->ToolBallNoseEndMillHead()->AbsolutePosition().z(), -10 + 4, 1e-3);
 }
 
 TEST_F(SceneFrameToolTest, DimensionsRebuildTheMeshOnlyWhenTheyChange) {
@@ -250,14 +250,14 @@ TEST_F(SceneFrameToolTest, DimensionsRebuildTheMeshOnlyWhenTheyChange) {
     Tool.Info.OffsetZ = 50;
     Positions.ToolVisible = true;
     Frame->UpdatePositions(false);
-    const uint64_t version = Frame->ToolFlatEndMillBody->GeometryVersion();
+    const uint64_t version = Frame->ToolFlatEndMillBody()->GeometryVersion();
     // Moving the tool does not rebuild its solids.
     Positions.X = 40;
     Frame->UpdatePositions(false);
-    EXPECT_EQ(Frame->ToolFlatEndMillBody->GeometryVersion(), version);
+    EXPECT_EQ(Frame->ToolFlatEndMillBody()->GeometryVersion(), version);
     Tool.Info.OffsetZ = 60;
     Frame->UpdatePositions(false);
-    EXPECT_GT(Frame->ToolFlatEndMillBody->GeometryVersion(), version);
+    EXPECT_GT(Frame->ToolFlatEndMillBody()->GeometryVersion(), version);
 }
 
 TEST_F(SceneFrameToolTest, LatheDrawsNothingAndTheReferenceStays) {
@@ -266,23 +266,24 @@ TEST_F(SceneFrameToolTest, LatheDrawsNothingAndTheReferenceStays) {
     Tool.Info.ToolType = ngctty_Generic;
     Tool.Info.OffsetZ = 30;
     Frame->SetTCPAxesReferenceVisible(true);
-    EXPECT_TRUE(Frame->TCPAxesReference->Visible());
-    EXPECT_TRUE(Near(Frame->TCPAxesReference->AbsolutePosition(), Frame->ToolGenericTip->AbsolutePosition()));
-    EXPECT_TRUE(Near(Frame->TCPAxesReference->AbsolutePosition(), QVector3D(10, 0, 0)));
+    EXPECT_TRUE(Frame->TCPAxesReference()->Visible());
+    EXPECT_TRUE(
+        Near(Frame->TCPAxesReference()->AbsolutePosition(), Frame->ToolGenericTip()->AbsolutePosition()));
+    EXPECT_TRUE(Near(Frame->TCPAxesReference()->AbsolutePosition(), QVector3D(10, 0, 0)));
 
     Tool.Info.ToolType = ngctty_Lathe;
     Positions.X = 70;
     Frame->UpdatePositions(false);
-    EXPECT_TRUE(Frame->ToolLathe->Visible());
-    EXPECT_EQ(Frame->ToolLathe->ChildCount(), 0);
-    EXPECT_FALSE(Frame->ToolGeneric->Visible());
-    EXPECT_TRUE(Frame->TCPAxesReference->Visible());
+    EXPECT_TRUE(Frame->ToolLathe()->Visible());
+    EXPECT_EQ(Frame->ToolLathe()->ChildCount(), 0);
+    EXPECT_FALSE(Frame->ToolGeneric()->Visible());
+    EXPECT_TRUE(Frame->TCPAxesReference()->Visible());
     // The carrier moved by 60; the reference, a child of the carrier, was not placed again.
-    EXPECT_TRUE(Near(Frame->TCPAxesReference->AbsolutePosition(), QVector3D(70, 0, 0)));
-    EXPECT_TRUE(Near(Frame->TCPAxesReference->Position(), QVector3D(0, 0, 0)));
+    EXPECT_TRUE(Near(Frame->TCPAxesReference()->AbsolutePosition(), QVector3D(70, 0, 0)));
+    EXPECT_TRUE(Near(Frame->TCPAxesReference()->Position(), QVector3D(0, 0, 0)));
 
     Frame->SetTCPAxesReferenceVisible(false);
-    EXPECT_FALSE(Frame->TCPAxesReference->Visible());
+    EXPECT_FALSE(Frame->TCPAxesReference()->Visible());
 }
 
 TEST_F(SceneFrameToolTest, MaterialsTipAndVisibility) {
@@ -309,7 +310,7 @@ TEST_F(SceneFrameToolTest, MaterialsTipAndVisibility) {
         Frame->SetToolTransparency(c.Set);
         EXPECT_EQ(Frame->ToolTransparency(), c.Stored);
         for (TGLMeshNode* part : std::initializer_list<TGLMeshNode*>{
-                 Frame->ToolFlatEndMillBody, Frame->ToolProbeBody, Frame->ToolPlasmaNeedle}) {
+                 Frame->ToolFlatEndMillBody(), Frame->ToolProbeBody(), Frame->ToolPlasmaNeedle()}) {
             const TGLMaterial& m = part->Material();
             EXPECT_EQ(m.BlendingMode, c.Blending);
             EXPECT_FLOAT_EQ(m.FrontProperties.Diffuse.A, c.Alpha);
@@ -317,32 +318,32 @@ TEST_F(SceneFrameToolTest, MaterialsTipAndVisibility) {
         }
     }
     // The tool's colour for the cutters, fixed colours for the probe (its ball red, its body dim grey).
-    EXPECT_EQ(Frame->ToolFlatEndMillBody->Material().FrontProperties.Diffuse, (TGLColor{1, 0, 0, 1}));
-    EXPECT_EQ(Frame->ToolProbeStylusBall->Material().FrontProperties.Diffuse, (TGLColor{1, 0, 0, 1}));
-    EXPECT_NEAR(Frame->ToolProbeBody->Material().FrontProperties.Diffuse.R, 0x69 / 255.0f, 1e-6);
-    EXPECT_EQ(Frame->ToolProbeTip->Color(), (TRGBA{0, 255, 0, 255}));
+    EXPECT_EQ(Frame->ToolFlatEndMillBody()->Material().FrontProperties.Diffuse, (TGLColor{1, 0, 0, 1}));
+    EXPECT_EQ(Frame->ToolProbeStylusBall()->Material().FrontProperties.Diffuse, (TGLColor{1, 0, 0, 1}));
+    EXPECT_NEAR(Frame->ToolProbeBody()->Material().FrontProperties.Diffuse.R, 0x69 / 255.0f, 1e-6);
+    EXPECT_EQ(Frame->ToolProbeTip()->Color(), (TRGBA{0, 255, 0, 255}));
 
     // A positive tip size sizes the point with attenuation; 0 leaves the size, attenuation off.
     Frame->SetToolTipSize(5);
-    EXPECT_FLOAT_EQ(Frame->ToolProbeTip->Size(), 5);
-    EXPECT_TRUE(Frame->ToolProbeTip->DistanceAttenuation());
+    EXPECT_FLOAT_EQ(Frame->ToolProbeTip()->Size(), 5);
+    EXPECT_TRUE(Frame->ToolProbeTip()->DistanceAttenuation());
     Frame->SetToolTipSize(0);
-    EXPECT_FLOAT_EQ(Frame->ToolProbeTip->Size(), 5);
-    EXPECT_FALSE(Frame->ToolProbeTip->DistanceAttenuation());
+    EXPECT_FLOAT_EQ(Frame->ToolProbeTip()->Size(), 5);
+    EXPECT_FALSE(Frame->ToolProbeTip()->DistanceAttenuation());
 
-    EXPECT_TRUE(Frame->ToolProbe->Visible());
+    EXPECT_TRUE(Frame->ToolProbe()->Visible());
     Frame->SetToolVisible(false);
-    EXPECT_FALSE(Frame->ToolProbe->Visible());
+    EXPECT_FALSE(Frame->ToolProbe()->Visible());
     Tool.Mode = sctm_ScanAnalog;
     Frame->UpdatePositions(false);
-    EXPECT_FALSE(Frame->ToolScanAnalog->Visible()) << "the scan probe hides too";
+    EXPECT_FALSE(Frame->ToolScanAnalog()->Visible()) << "the scan probe hides too";
     Frame->SetToolVisible(true);
-    EXPECT_TRUE(Frame->ToolScanAnalog->Visible());
-    EXPECT_FALSE(Frame->ToolProbe->Visible());
+    EXPECT_TRUE(Frame->ToolScanAnalog()->Visible());
+    EXPECT_FALSE(Frame->ToolProbe()->Visible());
     // The positions' own flag hides the tool as well.
     Positions.ToolVisible = false;
     Frame->UpdatePositions(false);
-    EXPECT_FALSE(Frame->ToolScanAnalog->Visible());
+    EXPECT_FALSE(Frame->ToolScanAnalog()->Visible());
 }
 
 TEST_F(SceneFrameToolTest, ReferenceLinesTakeTheirColoursAndWidthsAtOnce) {
@@ -350,9 +351,9 @@ TEST_F(SceneFrameToolTest, ReferenceLinesTakeTheirColoursAndWidthsAtOnce) {
     Frame->SetTCPAxesReferenceYColor(0xFF0000);
     Frame->SetTCPAxesReferenceXSize(3);
     Frame->SetTCPAxesReferenceYSize(4.5f);
-    const TGLAxisInfo& x = Frame->TCPAxesReference->GetAxisInfo(0);
-    const TGLAxisInfo& y = Frame->TCPAxesReference->GetAxisInfo(1);
-    const TGLAxisInfo& z = Frame->TCPAxesReference->GetAxisInfo(2);
+    const TGLAxisInfo& x = Frame->TCPAxesReference()->GetAxisInfo(0);
+    const TGLAxisInfo& y = Frame->TCPAxesReference()->GetAxisInfo(1);
+    const TGLAxisInfo& z = Frame->TCPAxesReference()->GetAxisInfo(2);
     EXPECT_EQ(x.ColorMax, 0x00FF00);
     EXPECT_EQ(x.ColorMin, 0x00FF00);
     EXPECT_EQ(y.ColorMax, 0xFF0000);
@@ -373,10 +374,10 @@ TEST_F(SceneFrameToolTest, ScanProbeTakesTheLaserOffsetsAndItsBeam) {
     Tool.Mode = sctm_ScanAnalog;
     Tool.LaserBeamHeight = 25;
     Frame->UpdatePositions(false);
-    EXPECT_TRUE(Near(Frame->ToolScanAnalog->Position(), QVector3D(3, 0, -4)));
-    EXPECT_TRUE(Near(Frame->ToolScanAnalogTip->AbsolutePosition(), QVector3D(13, 0, -4)));
-    EXPECT_FLOAT_EQ(Frame->ToolScanAnalogBeam->Node(1).Z, -25);
-    EXPECT_FLOAT_EQ(Frame->ToolScanAnalogBeam->Node(0).Z, 0);
+    EXPECT_TRUE(Near(Frame->ToolScanAnalog()->Position(), QVector3D(3, 0, -4)));
+    EXPECT_TRUE(Near(Frame->ToolScanAnalogTip()->AbsolutePosition(), QVector3D(13, 0, -4)));
+    EXPECT_FLOAT_EQ(Frame->ToolScanAnalogBeam()->Node(1).Z, -25);
+    EXPECT_FLOAT_EQ(Frame->ToolScanAnalogBeam()->Node(0).Z, 0);
 }
 
 TEST_F(SceneFrameToolTest, TipPointIsDrawnAtTheProjectedTip) {
@@ -397,7 +398,7 @@ TEST_F(SceneFrameToolTest, TipPointIsDrawnAtTheProjectedTip) {
     // From below: the needle's open end faces the camera and hides nothing of the point.
     LookAt(tip, QVector3D(0, 0, -300), QVector3D(0, 1, 0));
     Frame->UpdatePositions(false);
-    EXPECT_TRUE(Near(Frame->ToolGenericTip->AbsolutePosition(), tip));
+    EXPECT_TRUE(Near(Frame->ToolGenericTip()->AbsolutePosition(), tip));
     QImage image = Grab();
     const QPoint at = Project(tip);
     EXPECT_TRUE(HasColorAround(image, at, QColor(255, 255, 0))) << image.pixelColor(at).name().toStdString();
@@ -501,16 +502,16 @@ TEST_F(SceneFrameToolTest, EachModelPlacesToolAndWorkSide) {
         Positions.TZ = r.TZ;
         SetKinematics(*Frame, r);
         EXPECT_TRUE(Near(Tip(), r.Tip)) << "tool tip";
-        EXPECT_TRUE(Near(Frame->ToolPathM->Position(), r.PathMPosition)) << "ToolPathM position";
-        EXPECT_TRUE(Near(Frame->ToolPathM->Rotation(), r.PathMRotation)) << "ToolPathM angles";
-        EXPECT_TRUE(Near(Frame->ToolPathS->Position(), r.PathSPosition)) << "ToolPathS position";
-        EXPECT_TRUE(Near(Frame->ToolPathS->Rotation(), r.PathSRotation)) << "ToolPathS angles";
+        EXPECT_TRUE(Near(Frame->ToolPathM()->Position(), r.PathMPosition)) << "ToolPathM position";
+        EXPECT_TRUE(Near(Frame->ToolPathM()->Rotation(), r.PathMRotation)) << "ToolPathM angles";
+        EXPECT_TRUE(Near(Frame->ToolPathS()->Position(), r.PathSPosition)) << "ToolPathS position";
+        EXPECT_TRUE(Near(Frame->ToolPathS()->Rotation(), r.PathSRotation)) << "ToolPathS angles";
         // The placement works on a copy: the stored positions keep their signs.
         EXPECT_EQ(Frame->Positions().A, r.A);
         EXPECT_EQ(Frame->Positions().C, r.C);
         // The rotary guides ride on the master and slave sections.
-        EXPECT_TRUE(Near(Frame->RotaryGuideM->Rotation(), Frame->VMManager()->MachineM()->Rotation()));
-        EXPECT_TRUE(Near(Frame->RotaryGuideS->Position(), Frame->VMManager()->MachineS()->Position()));
+        EXPECT_TRUE(Near(Frame->RotaryGuideM()->Rotation(), Frame->VMManager()->MachineM()->Rotation()));
+        EXPECT_TRUE(Near(Frame->RotaryGuideS()->Position(), Frame->VMManager()->MachineS()->Position()));
     }
 }
 
@@ -522,11 +523,11 @@ TEST_F(SceneFrameToolTest, IndependentAxesWithoutAPathKeepTheWorkSideAngles) {
     Frame->SetToolPath(SegmentPath(QVector3D(0, 0, 0), QVector3D(1, 0, 0), TRGBA{255, 0, 255, 255}));
     Positions.A = 30;
     SetKinematics(*Frame, row);
-    EXPECT_FLOAT_EQ(Frame->ToolPathM->PitchAngle(), 30);
+    EXPECT_FLOAT_EQ(Frame->ToolPathM()->PitchAngle(), 30);
     Frame->SetToolPath(nullptr);
     Positions.A = 50;
     Frame->UpdatePositions(false);
-    EXPECT_FLOAT_EQ(Frame->ToolPathM->PitchAngle(), 30);
+    EXPECT_FLOAT_EQ(Frame->ToolPathM()->PitchAngle(), 30);
 }
 
 TEST_F(SceneFrameToolTest, MachineSectionsFollowTheirAxes) {
@@ -554,7 +555,7 @@ TEST_F(SceneFrameToolTest, MachineSectionsFollowTheirAxes) {
     SetKinematics(*Frame, row);
     EXPECT_TRUE(Near(vm->MachineX()->Position(), xBefore));
     EXPECT_TRUE(Near(vm->MachineM()->Rotation(), QVector3D(0, 0, 0)));
-    EXPECT_TRUE(Near(Frame->GridRoot->AbsolutePosition(), QVector3D(0, 0, 0)));
+    EXPECT_TRUE(Near(Frame->GridRoot()->AbsolutePosition(), QVector3D(0, 0, 0)));
 
     // Independent axes: the sections turn with the work side and move by their follow sets.
     row.Model = gskm_IndependentRotAxes;
@@ -570,14 +571,14 @@ TEST_F(SceneFrameToolTest, MachineSectionsFollowTheirAxes) {
     row.Model = gskm_RotaryTableAC;
     SetKinematics(*Frame, row);
     EXPECT_TRUE(Near(Tip(), QVector3D(0, 0, 20)));
-    EXPECT_TRUE(Near(Frame->ToolPathRoot->AbsolutePosition(), QVector3D(-100, 50, 0)));
+    EXPECT_TRUE(Near(Frame->ToolPathRoot()->AbsolutePosition(), QVector3D(-100, 50, 0)));
     EXPECT_TRUE(Near(vm->MachineMRoot()->AbsolutePosition(), QVector3D(-100, 50, 0)));
     EXPECT_TRUE(Near(vm->MachineM()->Position(), QVector3D(0, 0, 5)));
     EXPECT_TRUE(Near(vm->MachineS()->Position(), QVector3D(0, 0, -5)));
     EXPECT_TRUE(Near(vm->MachineM()->Rotation(), QVector3D(30, 0, 0)));
     EXPECT_TRUE(Near(vm->MachineS()->Rotation(), QVector3D(0, 0, -40)));
     // The grid travels by the X section's follow set (X alone, backwards).
-    EXPECT_TRUE(Near(Frame->GridRoot->AbsolutePosition(), QVector3D(-100, 0, 0)));
+    EXPECT_TRUE(Near(Frame->GridRoot()->AbsolutePosition(), QVector3D(-100, 0, 0)));
     // A path point on the table: root, then the A turn at D, then the C turn back at -D.
     const QVector3D onPath = Frame->ToolPath()->AbsoluteMatrix().map(QVector3D(10, 0, 0));
     // (10,0,0) rolled -40 about Z (left-handed: counter-clockwise 40), then pitched 30 about X.
@@ -591,7 +592,7 @@ TEST_F(SceneFrameToolTest, MachineSectionsFollowTheirAxes) {
     // The same table without the X section following: the grid stays, the tool goes to X, Y.
     LoadMachine("", "1");
     Frame->UpdatePositions(true);
-    EXPECT_TRUE(Near(Frame->GridRoot->AbsolutePosition(), QVector3D(0, 0, 0)));
+    EXPECT_TRUE(Near(Frame->GridRoot()->AbsolutePosition(), QVector3D(0, 0, 0)));
     EXPECT_TRUE(Near(Tip(), QVector3D(100, 50, 20)));
 
     // Tilting heads move the sections whatever the model holds.
@@ -636,8 +637,8 @@ TEST_F(SceneFrameToolTest, RootsTakeTheRotaryOriginOfA) {
         Frame->SetKinematicsInfo(k);
         const bool rotary = type == gsat_RotaryTable || type == gsat_RotaryHead;
         const QVector3D expected = rotary ? QVector3D(1, 2, 3) : QVector3D(0, 0, 0);
-        EXPECT_TRUE(Near(Frame->ToolPathRoot->Position(), expected));
-        EXPECT_TRUE(Near(Frame->MachineRoot->Position(), expected));
+        EXPECT_TRUE(Near(Frame->ToolPathRoot()->Position(), expected));
+        EXPECT_TRUE(Near(Frame->MachineRoot()->Position(), expected));
         EXPECT_TRUE(Near(Frame->ToolPath()->Position(), QVector3D(0, 0, 0)));
     }
 }
@@ -646,8 +647,8 @@ TEST_F(SceneFrameToolTest, RootsTakeTheRotaryOriginOfA) {
 
 TEST_F(SceneFrameToolTest, GuidesShowPerModel) {
     ASSERT_TRUE(Frame->RotaryGuideAAvailable());
-    EXPECT_EQ(Frame->RotaryGuideMA->MeshObjects().at(0).TriangleCount(), 1288u);
-    EXPECT_EQ(Frame->RotaryGuideSC->MeshObjects().at(0).TriangleCount(), 1288u);
+    EXPECT_EQ(Frame->RotaryGuideMeshM(0)->MeshObjects().at(0).TriangleCount(), 1288u);
+    EXPECT_EQ(Frame->RotaryGuideMeshS(2)->MeshObjects().at(0).TriangleCount(), 1288u);
     Frame->SetRotaryGuideAVisible(true);
     Frame->SetRotaryGuideBVisible(true);
     Frame->SetRotaryGuideCVisible(true);
@@ -692,44 +693,45 @@ TEST_F(SceneFrameToolTest, GuidesShowPerModel) {
             EXPECT_EQ(Frame->FindObject(QLatin1String(name))->Visible(), c.Visible.count(name) == 1) << name;
         for (int axis = 0; axis < 3; ++axis) {
             const char letter = "xyz"[axis];
-            EXPECT_EQ(Frame->RotaryGuideM->GetAxisInfo(axis).Visible,
+            EXPECT_EQ(Frame->RotaryGuideM()->GetAxisInfo(axis).Visible,
                       std::strchr(c.LinesM, letter) != nullptr)
                 << letter;
-            EXPECT_EQ(Frame->RotaryGuideS->GetAxisInfo(axis).Visible,
+            EXPECT_EQ(Frame->RotaryGuideS()->GetAxisInfo(axis).Visible,
                       std::strchr(c.LinesS, letter) != nullptr)
                 << letter;
         }
     }
     // After the head turned it, a guide of no axis gets its rotation reset and nothing else.
-    ASSERT_TRUE(Near(Frame->RotaryGuideMA->Position(), QVector3D(-1, 0, 0)));
+    ASSERT_TRUE(Near(Frame->RotaryGuideMeshM(0)->Position(), QVector3D(-1, 0, 0)));
     {
         TGLSceneKinematicsInfo k;
         k.Model = gskm_IndependentRotAxes;
         k.AAxisType = gsat_RotaryTable;
         k.AAxisParallelTo = 3;
         Frame->SetKinematicsInfo(k);
-        EXPECT_TRUE(Frame->RotaryGuideMA->Visible());
-        EXPECT_TRUE(Near(Frame->RotaryGuideMA->Rotation(), QVector3D(0, 0, 0)));
-        EXPECT_TRUE(Near(Frame->RotaryGuideMA->Position(), QVector3D(-1, 0, 0)));
+        EXPECT_TRUE(Frame->RotaryGuideMeshM(0)->Visible());
+        EXPECT_TRUE(Near(Frame->RotaryGuideMeshM(0)->Rotation(), QVector3D(0, 0, 0)));
+        EXPECT_TRUE(Near(Frame->RotaryGuideMeshM(0)->Position(), QVector3D(-1, 0, 0)));
     }
 
     // Orientation by axis and flag; the head models take the flag reversed.
     struct TOrient {
         TGLSceneKinematicsModel Model;
         bool AConvention, CConvention;
-        TGLFreeForm* TGLSceneFrame::*Guide;
+        TGLFreeForm* (TGLSceneFrame::*Guide)(int) const;
+        int Axis;
         QVector3D Position, Rotation; // (pitch, turn, roll)
         TGLColor Ambient;
     };
     // clang-format off
     const TOrient orients[] = {
-        {gskm_RotaryTableAC, false, false, &TGLSceneFrame::RotaryGuideMA, {1, 0, 0},  {0, 13.85f, 90},    {1, 0, 0, 1}},
-        {gskm_RotaryTableAC, true,  false, &TGLSceneFrame::RotaryGuideMA, {-1, 0, 0}, {0, -166.15f, -90}, {1, 0, 0, 1}},
-        {gskm_RotaryTableAC, false, false, &TGLSceneFrame::RotaryGuideSC, {0, 0, 1},  {90, -76.15f, 0},   {0, 0, 1, 1}},
-        {gskm_RotaryTableAC, false, true,  &TGLSceneFrame::RotaryGuideSC, {0, 0, -1}, {-90, 103.85f, 0},  {0, 0, 1, 1}},
-        {gskm_TiltingHeadCA, false, false, &TGLSceneFrame::RotaryGuideSA, {-1, 0, 0}, {0, -166.15f, -90}, {1, 0, 0, 1}},
-        {gskm_TiltingHeadCA, false, false, &TGLSceneFrame::RotaryGuideMC, {0, 0, -1}, {-90, 103.85f, 0},  {0, 0, 1, 1}},
-        {gskm_RotaryTableBC, false, false, &TGLSceneFrame::RotaryGuideMB, {0, 1, 0},  {0, -76.15f, 180},  {0, 0.5f, 0, 1}},
+        {gskm_RotaryTableAC, false, false, &TGLSceneFrame::RotaryGuideMeshM, 0, {1, 0, 0},  {0, 13.85f, 90},    {1, 0, 0, 1}},
+        {gskm_RotaryTableAC, true,  false, &TGLSceneFrame::RotaryGuideMeshM, 0, {-1, 0, 0}, {0, -166.15f, -90}, {1, 0, 0, 1}},
+        {gskm_RotaryTableAC, false, false, &TGLSceneFrame::RotaryGuideMeshS, 2, {0, 0, 1},  {90, -76.15f, 0},   {0, 0, 1, 1}},
+        {gskm_RotaryTableAC, false, true,  &TGLSceneFrame::RotaryGuideMeshS, 2, {0, 0, -1}, {-90, 103.85f, 0},  {0, 0, 1, 1}},
+        {gskm_TiltingHeadCA, false, false, &TGLSceneFrame::RotaryGuideMeshS, 0, {-1, 0, 0}, {0, -166.15f, -90}, {1, 0, 0, 1}},
+        {gskm_TiltingHeadCA, false, false, &TGLSceneFrame::RotaryGuideMeshM, 2, {0, 0, -1}, {-90, 103.85f, 0},  {0, 0, 1, 1}},
+        {gskm_RotaryTableBC, false, false, &TGLSceneFrame::RotaryGuideMeshM, 1, {0, 1, 0},  {0, -76.15f, 180},  {0, 0.5f, 0, 1}},
     };
     // clang-format on
     for (const TOrient& o : orients) {
@@ -738,7 +740,7 @@ TEST_F(SceneFrameToolTest, GuidesShowPerModel) {
         k.AAxisConvention = o.AConvention;
         k.CAxisConvention = o.CConvention;
         Frame->SetKinematicsInfo(k);
-        const TGLFreeForm* g = (*Frame).*o.Guide;
+        const TGLFreeForm* g = ((*Frame).*o.Guide)(o.Axis);
         SCOPED_TRACE(g->Name().toStdString());
         EXPECT_TRUE(g->Visible());
         EXPECT_TRUE(Near(g->Position(), o.Position));
@@ -752,8 +754,8 @@ TEST_F(SceneFrameToolTest, GuidesShowPerModel) {
     TGLSceneKinematicsInfo k;
     k.Model = gskm_RotaryTableAC;
     Frame->SetKinematicsInfo(k);
-    EXPECT_FALSE(Frame->RotaryGuideMA->Visible());
-    EXPECT_TRUE(Frame->RotaryGuideSC->Visible());
+    EXPECT_FALSE(Frame->RotaryGuideMeshM(0)->Visible());
+    EXPECT_TRUE(Frame->RotaryGuideMeshS(2)->Visible());
 }
 
 TEST_F(SceneFrameToolTest, MissingGuideModelLeavesTheGuidesUnavailable) {
@@ -763,7 +765,7 @@ TEST_F(SceneFrameToolTest, MissingGuideModelLeavesTheGuidesUnavailable) {
     EXPECT_FALSE(other.RotaryGuideAAvailable());
     EXPECT_FALSE(other.RotaryGuideBAvailable());
     EXPECT_FALSE(other.RotaryGuideCAvailable());
-    EXPECT_TRUE(other.RotaryGuideMA->MeshObjects().empty());
+    EXPECT_TRUE(other.RotaryGuideMeshM(0)->MeshObjects().empty());
     other.setWindowFlag(Qt::FramelessWindowHint);
     other.setGeometry(0, 0, W, H);
     other.show();
@@ -774,10 +776,10 @@ TEST_F(SceneFrameToolTest, MissingGuideModelLeavesTheGuidesUnavailable) {
     k.Model = gskm_RotaryTableAC;
     other.SetKinematicsInfo(k);
     ASSERT_GT(other.ApplyViewSettingsCount(), 0);
-    for (TGLFreeForm* g : {other.RotaryGuideMA, other.RotaryGuideMB, other.RotaryGuideMC, other.RotaryGuideSA,
-                           other.RotaryGuideSB, other.RotaryGuideSC})
-        EXPECT_FALSE(g->Visible()) << g->Name().toStdString();
-    EXPECT_FALSE(other.RotaryGuideM->GetAxisInfo(0).Visible);
+    for (int axis = 0; axis < 3; ++axis)
+        for (TGLFreeForm* g : {other.RotaryGuideMeshM(axis), other.RotaryGuideMeshS(axis)})
+            EXPECT_FALSE(g->Visible()) << g->Name().toStdString();
+    EXPECT_FALSE(other.RotaryGuideM()->GetAxisInfo(0).Visible);
     // The shipped model is back for the frames made afterwards.
     EXPECT_TRUE(TGLSceneFrame().RotaryGuideAAvailable());
 }
