@@ -21,6 +21,7 @@ LAYERS = [
     ["src/settings"],
     ["src/link"],
     ["src/uikit"],
+    ["src/editor"],
     ["src/view3d"],
     ["src/programs"],
     ["src/manager"],

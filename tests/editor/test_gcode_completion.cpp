@@ -1,9 +1,11 @@
 // The completion lists: which list the typed input chooses, how it is cut, and what
 // the popup then keeps of it as the operator types.
 
-#include "osGCodeCompletionProposalUtils.h"
+#include "osGCodeCompletion.h"
 
 #include <gtest/gtest.h>
+
+#include <QStringList>
 
 namespace {
 
