@@ -17,11 +17,13 @@ endfunction()
 
 set(ZC_TEST_SUPPORT_DIR ${CMAKE_SOURCE_DIR}/tests/support)
 
-# zc_add_gtest(<name> LABEL <label> SOURCES ... [LINKS ...] [MODE core|gui|xvfb] [PROPERTIES ...])
+# zc_add_gtest(<name> LABEL <label> SOURCES ... [LINKS ...] [MODE core|guiapp|gui|xvfb] [PROPERTIES ...])
 # One GoogleTest program; each test case becomes its own CTest test (own process,
 # own temporary HOME/XDG/data folders, set by the shared test main).
-#   core: QCoreApplication; gui: QApplication on the offscreen platform with a
-#   1920x1080 screen; xvfb: QApplication under an X server of its own (OpenGL, full start-up).
+#   core: QCoreApplication; guiapp: QGuiApplication (no widgets) on the offscreen
+#   platform with a 1920x1080 screen; gui: QApplication there; xvfb: QApplication under
+#   an X server of its own (OpenGL, full start-up). gui and xvfb programs link the
+#   widget test support (real dialogs through the UI kit's window, modal watchdog).
 function(zc_add_gtest name)
   cmake_parse_arguments(ARG "" "LABEL;MODE" "SOURCES;LINKS;PROPERTIES" ${ARGN})
   if(NOT ARG_MODE)
@@ -32,6 +34,10 @@ function(zc_add_gtest name)
   target_link_libraries(${name} PRIVATE zc_test_support ${ARG_LINKS} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE ZC_TEST_MODE_${ARG_MODE}=1
     ZC_OFFSCREEN_CONFIG="${ZC_TEST_SUPPORT_DIR}/offscreen-1920x1080.json")
+  if(ARG_MODE STREQUAL "gui" OR ARG_MODE STREQUAL "xvfb")
+    target_link_libraries(${name} PRIVATE zc_test_support_widgets)
+    target_compile_definitions(${name} PRIVATE ZC_TEST_WIDGETS=1)
+  endif()
   if(ARG_MODE STREQUAL "xvfb")
     # Each test process gets an X server of its own (see run-under-xvfb).
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${ZC_TEST_SUPPORT_DIR}/run-under-xvfb)

@@ -3,7 +3,8 @@
 
 A folder may include its own headers and those of folders below it in LAYERS, never
 those of a folder above it. cnccore and boardsim are products of their own: they may
-include only themselves and common. Usage: check-layers [root] (default: the
+include only themselves and common. The folders of WIDGET_FREE include no header of
+Qt's widget modules (widget-headers.txt). Usage: check-layers [root] (default: the
 repository holding this script). Prints one line per bad edge and exits 1 when there
 is one.
 """
@@ -21,6 +22,7 @@ LAYERS = [
     ["src/settings"],
     ["src/link"],
     ["src/uikit"],
+    ["src/editor"],
     ["src/view3d"],
     ["src/programs"],
     ["src/manager"],
@@ -31,8 +33,39 @@ LAYERS = [
     ["src/app"],
 ]
 
+# Folders without widgets (their libraries link no Qt6::Widgets). The same list is in
+# README.md ("Layers").
+WIDGET_FREE = ["src/core", "src/settings", "src/link", "src/manager"]
+
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
+
+
+def read_widget_headers():
+    """The widget modules and their class headers, from widget-headers.txt."""
+    modules, headers, section = set(), set(), None
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "widget-headers.txt"),
+              encoding="utf-8") as text:
+        for line in text:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            if line in ("[modules]", "[headers]"):
+                section = line
+            elif section == "[modules]":
+                modules.add(line)
+            else:
+                headers.add(line)
+    return modules, headers
+
+
+WIDGET_MODULES, WIDGET_HEADERS = read_widget_headers()
+
+
+def is_widget_header(include):
+    module = include.split("/", 1)[0]
+    return include in WIDGET_HEADERS or module in WIDGET_MODULES
 
 RANK = {folder: rank for rank, row in enumerate(LAYERS) for folder in row}
 
@@ -94,6 +127,9 @@ def main(argv):
             full = os.path.join(root, folder, path)
             with open(full, encoding="utf-8", errors="replace") as text:
                 for number, line in enumerate(text, 1):
+                    system = SYSTEM_INCLUDE.match(line)
+                    if system and folder in WIDGET_FREE and is_widget_header(system.group(1)):
+                        bad.append(f"{folder}/{path}:{number} -> widgets (<{system.group(1)}>)")
                     match = INCLUDE.match(line)
                     if not match:
                         continue
@@ -109,8 +145,8 @@ def main(argv):
     for line in bad:
         print(line)
     if bad:
-        print(f"check-layers: {len(bad)} include(s) against the layer order (README.md, \"Layers\")",
-              file=sys.stderr)
+        print(f"check-layers: {len(bad)} include(s) against the layer order or of widgets in a "
+              f"widget-free folder (README.md, \"Layers\")", file=sys.stderr)
     return 1 if bad else 0
 
 

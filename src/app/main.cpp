@@ -22,6 +22,7 @@
 #include "osStartup.h"
 #include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
+#include "osTaskDialogBox.h"
 #include "osTranslate.h"
 #include "osUIButtonsManager.h"
 
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelvanecnc"));
     QApplication::setApplicationVersion(QStringLiteral(ZC_PROGRAM_VERSION));
+    // Dialogs show as windows from here on (the first may be the installation error).
+    InstallTaskDialogPresenter();
 
     // A waiting catalog replaces the old one before any catalog is opened.
     SwapTranslationCatalogs(DefaultLocaleFolder());

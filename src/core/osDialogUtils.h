@@ -4,15 +4,14 @@
 //
 // Dialogs always run on the main thread: called elsewhere, the call is handed over
 // and the caller waits until the dialog is closed. So a worker must not hold a lock
-// that the main thread needs while it asks.
+// that the main thread needs while it asks. The window itself belongs to the UI kit,
+// which installs its presenter at start-up; this folder holds no widget.
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
-
-class QLineEdit;
 
 // Icons by number.
 enum TTaskDialogIcon {
@@ -69,12 +68,15 @@ using TDialogAnswerer = std::function<int(const TDialogRequest&)>;
 TDialogAnswerer SetDialogAnswerer(TDialogAnswerer Answerer);
 bool HasDialogAnswerer();
 
+// Shows a dialog for real and answers as an answerer does; called on the main thread
+// when no answerer is installed. The UI kit installs its message box at start-up. With
+// neither installed a dialog is logged (category zc.core) and answered as cancelled.
+using TDialogPresenter = std::function<int(const TDialogRequest&)>;
+// Answers the presenter it replaces.
+TDialogPresenter SetDialogPresenter(TDialogPresenter Presenter);
+
 // Text shown for a stored text: the two characters "\" "n" become a line break.
 QString DialogDisplayText(const QString& Text);
-
-// Alignment 0 leaves the edit's alignment, 1 right-aligns, 2 centres its text; then
-// the left and right text margins are set in pixels.
-void SetEditAlignment(QLineEdit* Edit, int Alignment, int LeftMargin, int RightMargin);
 
 // Number text, always with "." as decimal point.
 // Decimals <= 0: the value truncated toward zero as an integer; otherwise fixed with

@@ -1,10 +1,5 @@
 #include "osLogManager.h"
 
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 
 TLogManager::TLogManager(QObject* Parent) : QObject(Parent) {
@@ -16,12 +11,12 @@ TLogManager::TLogManager(QObject* Parent) : QObject(Parent) {
 
 TLogManager::~TLogManager() {
     FUpdateTimer->stop();
-    FHasMemo = false;
-    FMemo.clear();
+    FHasView = false;
+    FView.clear();
 }
 
 void TLogManager::Add(const QString& Line) {
-    if (!FHasMemo.load())
+    if (!FHasView.load())
         return;
     TSmartLockGuard guard(FLock);
     FWaiting.append(Line);
@@ -32,21 +27,21 @@ void TLogManager::Add(const QString& Line) {
     }
 }
 
-void TLogManager::AttachMemo(QPlainTextEdit* Memo) {
-    if (!Memo)
+void TLogManager::AttachView(TLogView* View) {
+    if (!View)
         return;
-    FMemo = Memo;
-    FHasMemo = true;
+    FView = View;
+    FHasView = true;
 }
 
 void TLogManager::Clear() {
-    if (FMemo)
-        FMemo->clear();
+    if (FView)
+        FView->ClearLines();
 }
 
-void TLogManager::DetachMemo() {
-    FHasMemo = false;
-    FMemo.clear();
+void TLogManager::DetachView() {
+    FHasView = false;
+    FView.clear();
 }
 
 int TLogManager::WaitingLines() const {
@@ -60,31 +55,12 @@ int64_t TLogManager::DroppedLines() const {
 }
 
 void TLogManager::Flush() {
-    QPlainTextEdit* memo = FMemo.data();
-    if (!memo) {
-        FHasMemo = false; // the view was destroyed without DetachMemo
+    TLogView* view = FView.data();
+    if (!view) {
+        FHasView = false; // the view was destroyed without DetachView
         return;
     }
     TSmartLockGuard guard(FLock);
-    if (!FWaiting.isEmpty()) {
-        // Appended through a document cursor: unlike appendPlainText this never moves
-        // the view, so a view the operator is reading stays where it is.
-        QTextDocument* document = memo->document();
-        QTextCursor cursor(document);
-        cursor.movePosition(QTextCursor::End);
-        cursor.beginEditBlock();
-        bool first = document->isEmpty();
-        for (const QString& line : std::as_const(FWaiting)) {
-            if (!first)
-                cursor.insertBlock();
-            first = false;
-            cursor.insertText(line);
-        }
-        cursor.endEditBlock();
-        FWaiting.clear();
-    }
-    if (!memo->hasFocus()) {
-        memo->moveCursor(QTextCursor::End);
-        memo->ensureCursorVisible();
-    }
+    view->ShowLines(FWaiting);
+    FWaiting.clear();
 }

@@ -1,11 +1,11 @@
 #pragma once
-// Collects text lines from any thread and shows them in the attached log view, in
-// batches every 100 ms on the main thread (one repaint for many lines).
+// Collects text lines from any thread and hands them to the attached log view, in
+// batches every 100 ms on the main thread (one repaint for many lines). The view over a
+// text widget is the UI kit's (osLogMemo).
 
 #include "osSysUtils.h"
 
 #include <QObject>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStringList>
 
@@ -13,16 +13,28 @@
 
 class QTimer;
 
+// Where the collected lines are shown; main thread. A QObject, so that a view destroyed
+// without DetachView is noticed.
+class TLogView : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // The lines added since the last flush, in order. Called at every flush, also with
+    // none, so that the view can follow its newest line.
+    virtual void ShowLines(const QStringList& Lines) = 0;
+    virtual void ClearLines() = 0;
+};
+
 class ILogManager {
 public:
     virtual ~ILogManager() = default;
     // Any thread. Dropped while no view is attached.
     virtual void Add(const QString& Line) = 0;
-    // Main thread. Null is ignored (use DetachMemo).
-    virtual void AttachMemo(QPlainTextEdit* Memo) = 0;
+    // Main thread. Null is ignored (use DetachView).
+    virtual void AttachView(TLogView* View) = 0;
     // Main thread. Clears the view; lines not shown yet still come with the next flush.
     virtual void Clear() = 0;
-    virtual void DetachMemo() = 0;
+    virtual void DetachView() = 0;
 };
 
 class TLogManager : public QObject, public ILogManager {
@@ -39,11 +51,11 @@ public:
     ~TLogManager() override;
 
     void Add(const QString& Line) override;
-    void AttachMemo(QPlainTextEdit* Memo) override;
+    void AttachView(TLogView* View) override;
     void Clear() override;
-    void DetachMemo() override;
+    void DetachView() override;
 
-    QPlainTextEdit* Memo() const { return FMemo.data(); }
+    TLogView* View() const { return FView.data(); }
     int WaitingLines() const;
     // Lines dropped by the cap since creation.
     int64_t DroppedLines() const;
@@ -55,7 +67,7 @@ private:
     mutable TSmartCriticalSection FLock;
     QStringList FWaiting; // added, not yet shown
     int64_t FDropped = 0;
-    std::atomic<bool> FHasMemo{false}; // read by producers on any thread
-    QPointer<QPlainTextEdit> FMemo;    // not owned; cleared when the view goes away
+    std::atomic<bool> FHasView{false}; // read by producers on any thread
+    QPointer<TLogView> FView;          // not owned; cleared when the view goes away
     QTimer* FUpdateTimer = nullptr;
 };

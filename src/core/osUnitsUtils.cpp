@@ -6,9 +6,6 @@
 #include "osTranslate.h"
 
 #include <muParser.h>
-#include <QAbstractButton>
-#include <QLabel>
-#include <QLineEdit>
 
 #include <atomic>
 #include <cmath>
@@ -40,15 +37,6 @@ bool Converts(TUnitsDataType dataType) {
 
 bool IsKnownType(TUnitsDataType dataType) {
     return dataType == udtpSpace || dataType == udtpAngle || dataType == udtpSpeed || dataType == udtpDummy;
-}
-
-void SetControlText(QWidget* control, const QString& text) {
-    if (auto* label = qobject_cast<QLabel*>(control))
-        label->setText(text);
-    else if (auto* edit = qobject_cast<QLineEdit*>(control))
-        edit->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(control))
-        button->setText(text);
 }
 
 } // namespace
@@ -306,49 +294,39 @@ bool ValidateFixedUnitsEntryInt(const QString& text, const QString& typeLetter, 
     return true;
 }
 
-void ShowStopDistanceText(QLabel* label, QLabel* unitLabel, double feed, double acceleration) {
+QString StopDistanceText(double feed, double acceleration) {
     double distance = 0;
     if (feed != 0 && acceleration != 0) {
         const double perSecond = feed / 60.0;
         distance = perSecond * perSecond / (2.0 * acceleration);
     }
-    const bool inch = GetCurrentUnitsMode() == unmdINCH;
-    if (label)
-        label->setText(inch ? FormatFixed(distance / kMillimetresPerInch, 4) : FormatFixed(distance, 3));
-    if (unitLabel)
-        unitLabel->setText(inch ? QStringLiteral("in") : QStringLiteral("mm"));
+    return GetCurrentUnitsMode() == unmdINCH ? FormatFixed(distance / kMillimetresPerInch, 4)
+                                             : FormatFixed(distance, 3);
 }
 
-void ShowFeedText(QLabel* label, QLabel* unitLabel, double feed) {
-    const bool inch = GetCurrentUnitsMode() == unmdINCH;
-    if (label)
-        label->setText(inch ? FormatFixed(feed / kMillimetresPerInch, 1)
-                            : QString::number(int64_t(std::trunc(feed))));
-    if (unitLabel)
-        unitLabel->setText(inch ? QStringLiteral("in/min") : QStringLiteral("mm/min"));
+QString FeedText(double feed) {
+    return GetCurrentUnitsMode() == unmdINCH ? FormatFixed(feed / kMillimetresPerInch, 1)
+                                             : QString::number(int64_t(std::trunc(feed)));
 }
 
-void ShowLengthText(QWidget* control, double length) {
-    const bool inch = GetCurrentUnitsMode() == unmdINCH;
-    SetControlText(control, inch ? FormatFixed(length / kMillimetresPerInch, 4) + QStringLiteral(" in")
-                                 : FormatFixed(length, 3) + QStringLiteral(" mm"));
+QString LengthText(double length) {
+    return GetCurrentUnitsMode() == unmdINCH
+               ? FormatFixed(length / kMillimetresPerInch, 4) + QStringLiteral(" in")
+               : FormatFixed(length, 3) + QStringLiteral(" mm");
 }
 
-void ShowAxisValueText(int axisID, QWidget* control, double value) {
+QString AxisValueText(int axisID, double value) {
     const bool inch = GetCurrentUnitsMode() == unmdINCH;
-    QString text;
     if (axisID >= 4 && axisID <= 6)
-        text = FormatFixed(value, inch ? 4 : 3) + QStringLiteral(" \u00B0");
-    else
-        text = inch ? FormatFixed(value / kMillimetresPerInch, 4) + QStringLiteral(" in")
-                    : FormatFixed(value, 3) + QStringLiteral(" mm");
-    SetControlText(control, text);
+        return FormatFixed(value, inch ? 4 : 3) + QStringLiteral(" \u00B0");
+    return inch ? FormatFixed(value / kMillimetresPerInch, 4) + QStringLiteral(" in")
+                : FormatFixed(value, 3) + QStringLiteral(" mm");
 }
 
 namespace {
 
 // A position of axis axisID (1 to 6) as the read-outs show it.
-QString AxisPositionText(int axisID, double value) {
+QString AxisReadout(int axisID, double value) {
     if (GetCurrentUnitsMode() != unmdINCH)
         return FormatFixed(value, 3);
     const bool rotary = axisID >= 4 && axisID <= 6;
@@ -357,7 +335,7 @@ QString AxisPositionText(int axisID, double value) {
 
 } // namespace
 
-void ShowAxisPositionText(int axisID, QWidget* label, int kind) {
+QString AxisPositionText(int axisID, int kind) {
     double value = 0;
     if (axisID > 0 && (kind == 0 || kind == 1)) {
         const TUnitsPositionProvider provider = PositionProvider();
@@ -365,36 +343,36 @@ void ShowAxisPositionText(int axisID, QWidget* label, int kind) {
         if (position)
             value = position(axisID);
     }
-    SetControlText(label, AxisPositionText(axisID, value));
+    return AxisReadout(axisID, value);
 }
 
-void ShowAxisTargetPositionText(int axisID, QWidget* label) {
+QString AxisTargetPositionText(int axisID) {
     double value = 0;
     if (axisID > 0) {
         const TUnitsPositionProvider provider = PositionProvider();
         if (provider.TargetPosition)
             value = provider.TargetPosition(axisID);
     }
-    SetControlText(label, AxisPositionText(axisID, value));
+    return AxisReadout(axisID, value);
 }
 
-void ShowAxisOffsetText(int axisNumber, QWidget* label) {
+QString AxisOffsetText(int axisNumber) {
     double value = 0;
     if (axisNumber > 0) {
         const TUnitsMonitorProvider provider = MonitorProvider();
         if (provider.AxisOffset)
             value = provider.AxisOffset(axisNumber);
     }
-    SetControlText(label, AxisPositionText(axisNumber, value));
+    return AxisReadout(axisNumber, value);
 }
 
-void ShowAxisVelocityText(int axisID, QWidget* label) {
+QString AxisVelocityText(int axisID) {
     int32_t value = 0;
     if (axisID > 0) {
         const TUnitsMonitorProvider provider = MonitorProvider();
         if (provider.AxisVelocity)
             value = provider.AxisVelocity(axisID - 1);
     }
-    SetControlText(label, GetCurrentUnitsMode() == unmdINCH ? FormatFixed(value / kMillimetresPerInch, 1)
-                                                            : QString::number(value));
+    return GetCurrentUnitsMode() == unmdINCH ? FormatFixed(value / kMillimetresPerInch, 1)
+                                             : QString::number(value);
 }

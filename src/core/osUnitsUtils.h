@@ -10,9 +10,6 @@
 #include <functional>
 #include <QString>
 
-class QWidget;
-class QLabel;
-
 // Start-up installs where the current units mode comes from (the program settings);
 // until then it is millimetres.
 void SetUnitsModeProvider(std::function<TUnitsMode()> provider);
@@ -87,17 +84,21 @@ bool ValidateFixedUnitsEntryInt(const QString& text, const QString& typeLetter, 
                                 const QString& maxText, int decimals, TUnitsDataType dataType,
                                 int32_t& value);
 
-// Label writers of the board's values. An axis number of 0 or less shows 0. Lengths
-// in millimetres "%.3f"; in inches "%.4f", divided by 25.4 for axes 1 to 3.
+// Read-out texts of the board's values (the UI kit's label writers show them). An axis
+// number of 0 or less shows 0. Lengths in millimetres "%.3f"; in inches "%.4f",
+// divided by 25.4 for axes 1 to 3.
 // Kind 0: the program position, 1: the machine position, any other: 0.
-void ShowAxisPositionText(int axisID, QWidget* label, int kind);
-void ShowAxisTargetPositionText(int axisID, QWidget* label);
-void ShowAxisOffsetText(int axisNumber, QWidget* label);
+QString AxisPositionText(int axisID, int kind);
+QString AxisTargetPositionText(int axisID);
+// May raise the provider's silent abort.
+QString AxisOffsetText(int axisNumber);
 // The velocity as the integer it is in millimetres, "%.1f" of it / 25.4 in inches.
-void ShowAxisVelocityText(int axisID, QWidget* label);
+QString AxisVelocityText(int axisID);
 
-// Label writers that need no board data. unitLabel may be null.
-void ShowStopDistanceText(QLabel* label, QLabel* unitLabel, double feed, double acceleration);
-void ShowFeedText(QLabel* label, QLabel* unitLabel, double feed);
-void ShowLengthText(QWidget* control, double length);
-void ShowAxisValueText(int axisID, QWidget* control, double value);
+// Texts that need no board data; their unit labels are GetUnitLabel("mm") and
+// GetUnitLabel("mm/min").
+QString StopDistanceText(double feed, double acceleration);
+QString FeedText(double feed);
+// With the unit: "12.500 mm", "1.0000 in"; angles (axes 4 to 6) in degrees.
+QString LengthText(double length);
+QString AxisValueText(int axisID, double value);

@@ -191,8 +191,8 @@ TDesktopFrame::TDesktopFrame(QWidget* AParent) : QWidget(AParent) {
 
     // 17. The busy view: no owner, hidden.
     FCarouselView = std::make_unique<TCarouselView>();
-    if (CNCManager)
-        FCarouselView->SetProjectManager(CNCManager->ProjectManager());
+    if (TProjectManager* project = CNCManager ? CNCManager->ProjectManager() : nullptr)
+        FCarouselView->SetOnAbort([project] { project->AbortCompile(); });
 
     // 18. Every modal window darkens the program.
     if (TApplicationDimmer* dimmer = ApplicationDimmer())

@@ -3,10 +3,10 @@
 #include "osCNCCoreLibrary.h"
 #include "osCNCSimulatorManager.h"
 #include "osCNCSystemInfo.h"
-#include "osConnectView.h"
+#include "osConnectJob.h"
 #include "osControllerSettings.h"
 #include "osDialogUtils.h"
-#include "osFirmwareManagerView.h"
+#include "osFirmwareManagerViewContext.h"
 #include "osLogManager.h"
 #include "osManagerLog.h"
 #include "osMessagesManager.h"
@@ -90,7 +90,7 @@ TCNCManager::~TCNCManager() {
     SetUnitsMonitorProvider({});
     SetUnitsPositionProvider({});
     if (FLogManager)
-        FLogManager->DetachMemo();
+        FLogManager->DetachView();
     // Freed in the order of the run's end: the project manager right after the timer
     // (the monitor lets go of its simulator first), program settings, parameters,
     // positions, tools, recent files, custom messages, the log, the jog manager, the board

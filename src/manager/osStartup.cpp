@@ -3,7 +3,7 @@
 #include "osAtomicFile.h"
 #include "osCNCManager.h"
 #include "osDialogUtils.h"
-#include "osFirmwareManagerView.h"
+#include "osFirmwareManagerViewContext.h"
 #include "osInstanceLock.h"
 #include "osManagerLog.h"
 #include "osSysUtils.h"

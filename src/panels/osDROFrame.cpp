@@ -14,6 +14,7 @@
 #include "osSVGImagesRepository.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
+#include "osUnitsLabels.h"
 #include "osUnitsUtils.h"
 
 #include <QLabel>

@@ -283,27 +283,7 @@ void TMDICommandsFrame::UpdateTheme() {
         FTitleLabel->setFont(StyleFont(S->CNCInfoTitleFontName, S->CNCInfoTitleFontSize,
                                        S->CNCInfoTitleFontStyle, FTitleLabel->font()));
 
-        TGCodeEditorSettings& e = FMDIEditorSettings;
-        e.FontName = S->GCodeEditorFontName;
-        e.FontSize = S->GCodeEditorFontSize;
-        e.TabSize = S->GCodeEditorTabSize;
-        e.BackgroundInEditColor = S->GCodeEditorBackgroundInEditColor;
-        e.BackgroundInRunColor = S->GCodeEditorBackgroundInRunColor;
-        e.BlockDeleteColor = S->GCodeEditorBlockDeleteColor;
-        e.CommentColor = S->GCodeEditorCommentColor;
-        e.IdentifierColor = S->GCodeEditorIdentifierColor;
-        e.KeywordColor = S->GCodeEditorKeywordColor;
-        e.GCodeColor = S->GCodeEditorGCodeColor;
-        e.MCodeColor = S->GCodeEditorMCodeColor;
-        e.NOPColor = S->GCodeEditorNOPColor;
-        e.NumberColor = S->GCodeEditorNumberColor;
-        e.StringColor = S->GCodeEditorStringColor;
-        e.SymbolColor = S->GCodeEditorSymbolColor;
-        e.VariableColor = S->GCodeEditorVariableColor;
-        e.ActiveLineRunColor = S->GCodeEditorActiveLineRunColor;
-        e.ActiveLineEditColor = S->GCodeEditorActiveLineEditColor;
-        e.ActiveLineIconColor = S->GCodeEditorActiveLineIconColor;
-        e.StartResumePointIconColor = S->GCodeEditorStartResumePointIconColor;
+        FMDIEditorSettings = GCodeEditorSettingsFromStyle(*S);
 
         TAggButton* b = FExecuteMDIButton;
         b->BeginUpdate();

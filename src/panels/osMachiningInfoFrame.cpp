@@ -11,6 +11,7 @@
 #include "osProjectManager.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
+#include "osUnitsLabels.h"
 #include "osUnitsUtils.h"
 
 #include <QEvent>

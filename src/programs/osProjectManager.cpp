@@ -501,6 +501,23 @@ TCompileMode TProjectManager::CompileMode() const {
     return FCompileInfo->Arguments().Mode;
 }
 
+std::vector<int32_t> TProjectManager::StartResumePointLines() const {
+    return FStartResumePoints->Lines();
+}
+
+bool TProjectManager::RunFollowsProgramLines() const {
+    switch (CompileMode()) {
+    case cmmd_Program:
+    case cmmd_ProgramFromLine:
+    case cmmd_ProgramForResume:
+    case cmmd_ProgramForResumeFromLine:
+    case cmmd_ProgramForAnalysis:
+        return true;
+    default:
+        return false;
+    }
+}
+
 TCompileRuntimeDataManager& TProjectManager::CompileRuntimeDataManager() const {
     return FCompileInfo->RuntimeDataManager();
 }

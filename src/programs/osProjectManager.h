@@ -11,6 +11,7 @@
 
 #include "osCNCInterpolatorTypes.h"
 #include "osFileNotification.h"
+#include "osIGCodeEditorProject.h"
 #include "osProjectManagerTypes.h"
 #include "osSysUtils.h"
 #include "osTransferManager.h"
@@ -45,7 +46,7 @@ enum TProjectManagerRequest : int32_t {
 };
 using TProjectManagerRequestHandler = std::function<void(int32_t Request, intptr_t WParam, intptr_t LParam)>;
 
-class TProjectManager final : private ITransferManagerHost {
+class TProjectManager final : public IGCodeEditorProject, private ITransferManagerHost {
 public:
     // The longest wait of ClearData for the compile thread's acknowledgement.
     static constexpr int64_t ClearDataTimeoutMs = 10000;
@@ -72,7 +73,7 @@ public:
     bool Save();
     // A name without extension gets ".ngc". The name is taken also when the write fails.
     bool SaveToFile(const QString& FileName);
-    void SetModified(bool Value);
+    void SetModified(bool Value) override;
     void InvalidateCompilation();
     void SetGLSceneFrame(TGLSceneFrame* Value);
     void AbortCompile() { FAbortCompile = true; }
@@ -236,7 +237,7 @@ public:
     void SetEndLineNumber(uint32_t Value) { FEndLineNumber = Value; }
     bool FileChangedExternally() const;
     const QString& FileName() const { return FFileName; }
-    QString FileNameFormal() const;
+    QString FileNameFormal() const override;
     const TFileAttributesInfo& FileInfo() const { return FFileInfo; }
     // The watch of the program file (diagnostics and tests).
     const TFileNotification& FileNotification() const { return *FFileNotification; }
@@ -257,7 +258,7 @@ public:
     void SetHasInfo(bool Value) { FHasInfo = Value; }
     QString HUDUserMessage() const;
     void SetHUDUserMessage(const QString& Value);
-    bool Modified() const { return FModified; }
+    bool Modified() const override { return FModified; }
     bool ModifiedAfterCompile() const { return FModifiedAfterCompile; }
     bool IsFirstCompileAfterResume() const { return FIsFirstCompileAfterResume; }
     void SetIsFirstCompileAfterResume(bool Value) { FIsFirstCompileAfterResume = Value; }
@@ -270,6 +271,9 @@ public:
     // Held here until the interpolator driver owns it.
     TCNCSimulatorManager* SimulatorManager() const;
     TCNCStartResumePoints& StartResumePoints() const { return *FStartResumePoints; }
+    std::vector<int32_t> StartResumePointLines() const override;
+    // By the compile mode: the job runs the program (not an MDI line or a macro).
+    bool RunFollowsProgramLines() const override;
     TCNCToolPathInfo ToolPathInfo() const;
     // Null until the tool path manager is part of the build.
     TToolPathManager* ToolPathManager() const { return FToolPathManager; }
@@ -278,7 +282,7 @@ public:
     TTransferManager* TransferManager() const { return FTransferManager.get(); }
     TCompileInfoManager& CompileInfo() const { return *FCompileInfo; }
     TCompileInfoManager& CompileInfoBackup() const { return *FCompileInfoBackup; }
-    ICNCManager* CNCManager() const { return FCNCManager; }
+    ICNCManager* CNCManager() const override { return FCNCManager; }
     TSmartCriticalSection& CompileRuntimeLock() const { return FCompileRuntimeLock; }
 
     // ---- events ----

@@ -5,6 +5,7 @@
 #include "osSVGImagesRepository.h"
 #include "osUIStyleManager.h"
 
+#include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
 
@@ -77,4 +78,18 @@ void StyleKeypadDialogButton(TAggButton* Button, const TUIStyleManager& s) {
     Button->SetImageEnabledColor(s.UIButtonImageEnabledColor);
     Button->SetShowCaption(true);
     Button->EndUpdate();
+}
+
+void SetEditAlignment(QLineEdit* Edit, int Alignment, int LeftMargin, int RightMargin) {
+    if (!Edit)
+        return;
+    const Qt::Alignment vertical = Edit->alignment() & Qt::AlignVertical_Mask;
+    if (Alignment == 1)
+        Edit->setAlignment(vertical | Qt::AlignRight);
+    else if (Alignment == 2)
+        Edit->setAlignment(vertical | Qt::AlignHCenter);
+    QMargins margins = Edit->textMargins();
+    margins.setLeft(LeftMargin);
+    margins.setRight(RightMargin);
+    Edit->setTextMargins(margins);
 }

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QString>
 
+class QLineEdit;
 class QWidget;
 class TAggButton;
 class TUIStyleManager;
@@ -28,3 +29,7 @@ TNumericKeypadStyle TouchKeyboardKeyStyle(const TUIStyleManager& Style);
 // A button of the keypad dialogs (SET, CANCEL and the like): the style's button and
 // caption colours, the program's icons, a bold 11-point caption.
 void StyleKeypadDialogButton(TAggButton* Button, const TUIStyleManager& Style);
+
+// Alignment 0 leaves the edit's alignment, 1 right-aligns, 2 centres its text; then
+// the left and right text margins are set in pixels.
+void SetEditAlignment(QLineEdit* Edit, int Alignment, int LeftMargin, int RightMargin);

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -136,7 +137,10 @@ TEST_F(DesktopViewTest, TheBusyViewShowsAroundEachCompilationWithItsTitleAndPhas
     ASSERT_TRUE(busy);
     EXPECT_FALSE(busy->isVisible());
     TProjectManager* pm = CNCManager->ProjectManager();
-    EXPECT_EQ(busy->ProjectManager(), pm);
+    // Its ABORT ends the project's compilation.
+    busy->AbortButton()->click();
+    EXPECT_TRUE(pm->AbortCompileRequested());
+    pm->ResetAbortCompile();
 
     const struct {
         TCompileMode Mode;

@@ -1,21 +1,15 @@
-// Task dialogs from any thread: the test seam, the hand-over of worker dialogs, the
-// real QMessageBox path on the offscreen platform and the modal watchdog.
+// Task dialogs from any thread: the test seam, the hand-over of worker dialogs and the
+// presenter hook (the window itself is the UI kit's: tests/uikit/test_task_dialog_box).
 
 #include "osDialogUtils.h"
 #include "osExceptionUtils.h"
 #include "osMainThread.h"
 #include "ZcDialogSeam.h"
+#include "ZcLogCapture.h"
 #include "ZcTestEnv.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-#include <QApplication>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTextEdit>
-#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -188,191 +182,55 @@ TEST(Dialogs, ExceptionInsideTheDialogReachesTheWorker) {
     EXPECT_EQ(caught, QStringLiteral("no screen"));
 }
 
-// ---- the real QMessageBox ---------------------------------------------------------
+// ---- the presenter ----------------------------------------------------------------
 
-// Widgets need the QApplication of the widget test mode.
-#define ZC_REQUIRE_WIDGETS()                                                                                 \
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))                                          \
-    GTEST_SKIP() << "needs the widget test mode (ZC_TEST_GUI=1 and the offscreen platform)"
-
-// Runs act on the message box once it is the active modal window (from the box's own
-// event loop, since the call that shows it blocks).
-class TWhenModalBox {
-public:
-    explicit TWhenModalBox(std::function<void(QMessageBox*)> act) : FAct(std::move(act)) {
-        FTimer.setInterval(10);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            FTimer.stop();
-            FAct(box);
-        });
-        FTimer.start();
+TEST(DialogPresenter, ShowsWhatNoAnswererTakes) {
+    zctest::TRealDialogs real; // no answerer
+    std::vector<TDialogRequest> presented;
+    TDialogPresenter previous = SetDialogPresenter([&](const TDialogRequest& request) {
+        presented.push_back(request);
+        return TaskDialogFirstButtonResult + 1;
+    });
+    const int answer = ShowCustomMessage(QStringLiteral("Q"), QStringLiteral("I"), QString(), QString(),
+                                         kContinueAbort, tiQuestion);
+    {
+        // An installed answerer still comes first.
+        zctest::TDialogSeam seam;
+        seam.Expect(100);
+        ShowErrorMessage(QStringLiteral("Seam"), QString(), QString(), QString());
     }
-
-private:
-    std::function<void(QMessageBox*)> FAct;
-    QTimer FTimer;
-};
-
-QPushButton* ButtonByText(QMessageBox* box, const QString& text) {
-    for (QPushButton* button : box->findChildren<QPushButton*>())
-        if (button->text() == text)
-            return button;
-    return nullptr;
+    SetDialogPresenter(previous);
+    EXPECT_EQ(answer, 101);
+    ASSERT_EQ(presented.size(), 1u);
+    EXPECT_EQ(presented[0].Title, QStringLiteral("Q"));
+    EXPECT_EQ(presented[0].Buttons, kContinueAbort);
 }
 
-TEST(RealDialogs, CustomMessageShowsTextsAndDetailsToggle) {
-    ZC_REQUIRE_WIDGETS();
+TEST(DialogPresenter, WithoutPresenterOrAnswererADialogIsLoggedAndCancelled) {
     zctest::TRealDialogs real;
-    struct {
-        QString title, instruction, content, details;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        bool instructionBold = false;
-        bool toggleFound = false;
-        QString captionOpen, captionClosed;
-        bool paneShownWhenOpen = false;
-        bool continueFound = false, abortFound = false;
-    } seen;
-    TWhenModalBox when([&](QMessageBox* box) {
-        seen.title = box->windowTitle();
-        seen.instruction = box->text();
-        seen.content = box->informativeText();
-        seen.details = box->detailedText();
-        seen.icon = box->icon();
-        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-            seen.instructionBold = label->font().bold();
-        seen.abortFound = ButtonByText(box, QStringLiteral("Abort")) != nullptr;
-        if (QPushButton* toggle = ButtonByText(box, QStringLiteral("Show Details"))) {
-            seen.toggleFound = true;
-            toggle->click();
-            seen.captionOpen = toggle->text();
-            QTextEdit* pane = box->findChild<QTextEdit*>();
-            seen.paneShownWhenOpen = pane && pane->isVisible();
-            toggle->click();
-            seen.captionClosed = toggle->text();
-        }
-        QPushButton* cont = ButtonByText(box, QStringLiteral("Continue"));
-        seen.continueFound = cont != nullptr;
-        if (cont)
-            cont->click();
-        else
-            box->reject();
-    });
-    const int result =
-        ShowCustomMessage(QStringLiteral("Connection already active"),
-                          QStringLiteral("Select desired option:"), QStringLiteral("Line one\\nLine two"),
-                          QStringLiteral("Continue: close it.\\nAbort: stop."), kContinueAbort, tiQuestion);
-    EXPECT_EQ(result, 100);
-    EXPECT_EQ(seen.title, QStringLiteral("Connection already active"));
-    EXPECT_EQ(seen.instruction, QStringLiteral("Select desired option:"));
-    EXPECT_TRUE(seen.instructionBold);
-    EXPECT_EQ(seen.content, QStringLiteral("Line one\nLine two"));
-    EXPECT_EQ(seen.details, QStringLiteral("Continue: close it.\nAbort: stop."));
-    EXPECT_EQ(seen.icon, QMessageBox::Question);
-    EXPECT_TRUE(seen.continueFound);
-    EXPECT_TRUE(seen.abortFound);
-    ASSERT_TRUE(seen.toggleFound) << "no toggle captioned \"Show Details\"";
-    EXPECT_EQ(seen.captionOpen, QStringLiteral("Hide Details"));
-    EXPECT_TRUE(seen.paneShownWhenOpen);
-    EXPECT_EQ(seen.captionClosed, QStringLiteral("Show Details"));
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-}
-
-TEST(RealDialogs, CustomMessageAnswersByButtonOrCancel) {
-    ZC_REQUIRE_WIDGETS();
-    zctest::TRealDialogs real;
-    struct TCase {
-        const char* name;
-        std::function<void(QMessageBox*)> close;
-        int expected;
-    };
-    const TCase cases[] = {
-        {"Abort button", [](QMessageBox* box) { ButtonByText(box, QStringLiteral("Abort"))->click(); }, 101},
-        {"Escape",
-         [](QMessageBox* box) {
-             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-             QCoreApplication::sendEvent(box, &escape);
-         },
-         TaskDialogCancelled},
-        {"close box", [](QMessageBox* box) { box->close(); }, TaskDialogCancelled},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TWhenModalBox when(c.close);
-        EXPECT_EQ(ShowCustomMessage(QStringLiteral("User Confirmation Request"),
-                                    QStringLiteral("Select desired option:"), QStringLiteral("Continue?"),
-                                    QString(), kContinueAbort, tiWarning),
-                  c.expected);
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    }
-}
-
-TEST(RealDialogs, ErrorMessageHasErrorIconAndOneOkButton) {
-    ZC_REQUIRE_WIDGETS();
-    zctest::TRealDialogs real;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QStringList captions;
-    TWhenModalBox when([&](QMessageBox* box) {
-        icon = box->icon();
-        for (QAbstractButton* button : box->buttons())
-            captions << button->text();
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(box, &escape);
-    });
-    ShowErrorMessage(QStringLiteral("Invalid data format"), QStringLiteral("Press OK button to continue"),
-                     QStringLiteral("The entered value ' x ' is not in a valid data format !"), QString());
-    EXPECT_EQ(icon, QMessageBox::Critical);
-    EXPECT_EQ(captions, QStringList{QStringLiteral("OK")});
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-}
-
-TEST(RealDialogs, WorkerDialogShowsOnTheMainThread) {
-    ZC_REQUIRE_WIDGETS();
-    zctest::TRealDialogs real;
-    bool boxOnMain = false;
-    TWhenModalBox when([&](QMessageBox* box) {
-        boxOnMain = box->thread() == QCoreApplication::instance()->thread();
-        ButtonByText(box, QStringLiteral("Continue"))->click();
-    });
-    std::atomic<int> result{0};
+    TDialogPresenter previous = SetDialogPresenter(nullptr);
+    TZcLogCapture log;
+    std::atomic<int> fromWorker{0};
     std::thread worker([&] {
-        try {
-            result = ShowCustomMessage(QStringLiteral("Q"), QString(), QString(), QString(), kContinueAbort,
-                                       tiQuestion);
-        } catch (...) {
-            result = -2; // reported below instead of ending the process
-        }
+        fromWorker = ShowCustomMessage(QStringLiteral("Worker question"), QString(), QString(), QString(),
+                                       kContinueAbort, tiQuestion);
     });
-    ASSERT_TRUE(zctest::WaitUntil([&] { return result.load() != 0; }, kPatienceMs));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return fromWorker.load() != 0; }, kPatienceMs));
     worker.join();
-    EXPECT_EQ(result.load(), 100);
-    EXPECT_TRUE(boxOnMain);
-}
-
-TEST(DialogWatchdog, ClosesAModalDialogLeftOpenAndReportsIt) {
-    ZC_REQUIRE_WIDGETS();
-    zctest::TRealDialogs real;
-    QStringList reported;
-    const int oldLimit = zctest::SetModalWatchdogLimit(300);
-    auto oldReporter = zctest::SetModalWatchdogReporter([&](const QString& title) { reported << title; });
-    bool backupFired = false;
-    QTimer backup; // in case the watchdog does not work: fail instead of hanging
-    backup.setSingleShot(true);
-    QObject::connect(&backup, &QTimer::timeout, [&] {
-        backupFired = true;
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->reject();
-    });
-    backup.start(kPatienceMs);
-    ShowErrorMessage(QStringLiteral("Forgotten dialog"), QStringLiteral("Press OK button to continue"),
-                     QStringLiteral("Nobody answers this."), QString());
-    zctest::SetModalWatchdogLimit(oldLimit);
-    zctest::SetModalWatchdogReporter(oldReporter);
-    EXPECT_FALSE(backupFired);
-    EXPECT_EQ(reported, QStringList{QStringLiteral("Forgotten dialog")});
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    const int fromMain =
+        ShowCustomMessage(QStringLiteral("Main question"), QStringLiteral("Select desired option:"),
+                          QStringLiteral("Continue?"), QString(), kContinueAbort, tiQuestion);
+    ShowErrorMessage(QStringLiteral("Lost link"), QStringLiteral("Press OK button to continue"),
+                     QStringLiteral("Board gone"), QString());
+    SetDialogPresenter(previous);
+    EXPECT_EQ(fromWorker.load(), TaskDialogCancelled);
+    EXPECT_EQ(fromMain, TaskDialogCancelled);
+    const std::vector<TZcLogLine> lines = log.Of(QStringLiteral("zc.core"), QtWarningMsg);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].Text.contains(QStringLiteral("Worker question")));
+    EXPECT_TRUE(lines[1].Text.contains(QStringLiteral("Main question / Select desired option: / Continue?")))
+        << lines[1].Text.toStdString();
+    EXPECT_TRUE(lines[2].Text.contains(QStringLiteral("Lost link")));
 }
 
 } // namespace

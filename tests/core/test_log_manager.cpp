@@ -1,16 +1,10 @@
 // The log collector: lines from any thread reach the attached view in timed batches.
+// The view over a text widget is tested with the UI kit (test_log_memo).
 
 #include "osLogManager.h"
 #include "ZcTestEnv.h"
 
 #include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
 
 #include <memory>
 #include <thread>
@@ -20,89 +14,73 @@ namespace {
 
 constexpr int kPatienceMs = 10000; // a safety net against a hang, never a measure
 
-QStringList MemoLines(const QPlainTextEdit& memo) {
-    if (memo.document()->isEmpty())
-        return {};
-    return memo.toPlainText().split(QLatin1Char('\n'));
-}
+// Keeps what it was shown, as a text view would.
+class TRecordingView : public TLogView {
+public:
+    void ShowLines(const QStringList& lines) override {
+        Lines += lines;
+        ++Flushes;
+    }
+    void ClearLines() override { Lines.clear(); }
+
+    QStringList Lines;
+    int Flushes = 0;
+};
 
 // Lets the flush timer run until the view shows n lines.
-bool WaitForLines(const QPlainTextEdit& memo, int n) {
-    return zctest::WaitUntil([&] { return MemoLines(memo).size() >= n; }, kPatienceMs);
+bool WaitForLines(const TRecordingView& view, int n) {
+    return zctest::WaitUntil([&] { return view.Lines.size() >= n; }, kPatienceMs);
 }
 
 TEST(LogManager, TimerMovesLinesIntoTheViewAndDropsThoseAddedWithoutView) {
     TLogManager log;
-    QPlainTextEdit memo;
+    TRecordingView view;
     log.Add(QStringLiteral("before any view"));
-    log.AttachMemo(&memo);
-    log.AttachMemo(nullptr); // ignored: the view stays attached
+    log.AttachView(&view);
+    log.AttachView(nullptr); // ignored: the view stays attached
     log.Add(QStringLiteral("first"));
     log.Add(QStringLiteral("second"));
-    ASSERT_TRUE(WaitForLines(memo, 2));
-    EXPECT_EQ(MemoLines(memo), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    ASSERT_TRUE(WaitForLines(view, 2));
+    EXPECT_EQ(view.Lines, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
 
-    log.DetachMemo();
+    log.DetachView();
     log.Add(QStringLiteral("while detached"));
-    log.AttachMemo(&memo);
+    log.AttachView(&view);
     log.Add(QStringLiteral("third"));
-    ASSERT_TRUE(WaitForLines(memo, 3));
-    EXPECT_EQ(MemoLines(memo),
+    ASSERT_TRUE(WaitForLines(view, 3));
+    EXPECT_EQ(view.Lines,
               (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
 }
 
 TEST(LogManager, ClearEmptiesTheViewAndOnlyNewerLinesFollow) {
     TLogManager log;
-    QPlainTextEdit memo;
-    log.AttachMemo(&memo);
+    TRecordingView view;
+    log.AttachView(&view);
     log.Add(QStringLiteral("old 1"));
     log.Add(QStringLiteral("old 2"));
-    ASSERT_TRUE(WaitForLines(memo, 2));
+    ASSERT_TRUE(WaitForLines(view, 2));
     log.Clear();
-    EXPECT_TRUE(MemoLines(memo).isEmpty());
+    EXPECT_TRUE(view.Lines.isEmpty());
     log.Add(QStringLiteral("new"));
-    ASSERT_TRUE(WaitForLines(memo, 1));
-    EXPECT_EQ(MemoLines(memo), QStringList{QStringLiteral("new")});
+    ASSERT_TRUE(WaitForLines(view, 1));
+    EXPECT_EQ(view.Lines, QStringList{QStringLiteral("new")});
 }
 
-TEST(LogManager, FocusedViewKeepsItsPlaceOtherViewsFollowTheNewestLine) {
-    for (const bool focused : {true, false}) {
-        SCOPED_TRACE(focused ? "focused" : "not focused");
-        TLogManager log;
-        QWidget window;
-        auto* memo = new QPlainTextEdit(&window);
-        auto* other = new QLineEdit(&window); // takes the focus when the view must not have it
-        memo->setGeometry(0, 0, 300, 120);
-        other->setGeometry(0, 130, 300, 30);
-        window.resize(300, 170);
-        window.show();
-        window.activateWindow();
-        QWidget* target = focused ? static_cast<QWidget*>(memo) : other;
-        target->setFocus();
-        ASSERT_TRUE(zctest::WaitUntil([&] { return target->hasFocus(); }, kPatienceMs));
-        log.AttachMemo(memo);
-        for (int i = 0; i < 200; ++i)
-            log.Add(QStringLiteral("line %1").arg(i));
-        ASSERT_TRUE(WaitForLines(*memo, 200));
-        QCoreApplication::processEvents();
-        QScrollBar* bar = memo->verticalScrollBar();
-        ASSERT_GT(bar->maximum(), 0);
-        QTextCursor end(memo->document());
-        end.movePosition(QTextCursor::End);
-        const bool newestShown = memo->viewport()->rect().contains(memo->cursorRect(end));
-        if (focused) {
-            EXPECT_EQ(bar->value(), 0);
-            EXPECT_FALSE(newestShown);
-        } else {
-            EXPECT_TRUE(newestShown);
-        }
-    }
+TEST(LogManager, EveryFlushReachesTheViewEvenWithoutNewLines) {
+    // The view follows its newest line at each flush (unless the operator reads it).
+    TLogManager log;
+    TRecordingView view;
+    log.AttachView(&view);
+    log.Flush();
+    log.Flush();
+    EXPECT_EQ(view.Flushes, 2);
+    EXPECT_TRUE(view.Lines.isEmpty());
 }
 
 TEST(LogManager, LinesFromSeveralThreadsArriveWholeAndInOrderPerThread) {
     TLogManager log;
-    QPlainTextEdit memo;
-    log.AttachMemo(&memo);
+    TRecordingView view;
+    log.AttachView(&view);
     constexpr int kThreads = 4;
     constexpr int kLines = 500;
     std::vector<std::thread> threads;
@@ -112,10 +90,10 @@ TEST(LogManager, LinesFromSeveralThreadsArriveWholeAndInOrderPerThread) {
                 log.Add(QStringLiteral("%1:%2").arg(t).arg(i));
         });
     // The flush runs while the producers write.
-    ASSERT_TRUE(WaitForLines(memo, kThreads * kLines));
+    ASSERT_TRUE(WaitForLines(view, kThreads * kLines));
     for (std::thread& t : threads)
         t.join();
-    const QStringList lines = MemoLines(memo);
+    const QStringList lines = view.Lines;
     ASSERT_EQ(lines.size(), kThreads * kLines);
     std::vector<int> next(kThreads, 0);
     for (const QString& line : lines) {
@@ -128,15 +106,15 @@ TEST(LogManager, LinesFromSeveralThreadsArriveWholeAndInOrderPerThread) {
 
 TEST(LogManager, WaitingLinesAreCappedKeepingTheNewest) {
     TLogManager log;
-    QPlainTextEdit memo;
-    log.AttachMemo(&memo);
+    TRecordingView view;
+    log.AttachView(&view);
     const int total = TLogManager::MaxWaitingLines + 7;
     for (int i = 0; i < total; ++i) // no event processing: the timer cannot flush meanwhile
         log.Add(QStringLiteral("line %1").arg(i));
     EXPECT_EQ(log.WaitingLines(), TLogManager::MaxWaitingLines);
     EXPECT_EQ(log.DroppedLines(), 7);
     log.Flush();
-    const QStringList lines = MemoLines(memo);
+    const QStringList lines = view.Lines;
     ASSERT_EQ(lines.size(), TLogManager::MaxWaitingLines);
     EXPECT_EQ(lines.first(), QStringLiteral("line 7"));
     EXPECT_EQ(lines.last(), QStringLiteral("line %1").arg(total - 1));
@@ -144,11 +122,11 @@ TEST(LogManager, WaitingLinesAreCappedKeepingTheNewest) {
 
 TEST(LogManager, ViewDestroyedWithoutDetachIsForgotten) {
     TLogManager log;
-    auto memo = std::make_unique<QPlainTextEdit>();
-    log.AttachMemo(memo.get());
+    auto view = std::make_unique<TRecordingView>();
+    log.AttachView(view.get());
     log.Add(QStringLiteral("pending"));
-    memo.reset();
-    EXPECT_EQ(log.Memo(), nullptr);
+    view.reset();
+    EXPECT_EQ(log.View(), nullptr);
     log.Flush();
     log.Add(QStringLiteral("after the view is gone"));
     EXPECT_EQ(log.WaitingLines(), 1); // only the line from before; nothing new is kept

@@ -7,8 +7,6 @@
 #include "ZcLocaleGuard.h"
 
 #include <gtest/gtest.h>
-#include <QLabel>
-#include <QLineEdit>
 
 #include <cmath>
 #include <limits>
@@ -224,37 +222,22 @@ TEST(Units, CurrentModeComesFromTheProvider) {
     EXPECT_EQ(v, 508);
 }
 
-TEST(Units, LabelWriters) {
-    QLabel label;
-    QLabel unit;
-    QLineEdit edit;
+TEST(Units, ValueTexts) {
     {
         ModeScope mm(unmdMM);
-        ShowFeedText(&label, &unit, 1234.9);
-        EXPECT_EQ(label.text(), "1234");
-        EXPECT_EQ(unit.text(), "mm/min");
-        ShowStopDistanceText(&label, &unit, 6000, 500); // (100 mm/s)^2 / 1000 mm/s2
-        EXPECT_EQ(label.text(), "10.000");
-        ShowStopDistanceText(&label, nullptr, 0, 500);
-        EXPECT_EQ(label.text(), "0.000");
-        ShowLengthText(&edit, 12.5);
-        EXPECT_EQ(edit.text(), "12.500 mm");
-        ShowAxisValueText(4, &label, 90);
-        EXPECT_EQ(label.text(), QString::fromUtf8("90.000 \u00B0"));
+        EXPECT_EQ(FeedText(1234.9), "1234");
+        EXPECT_EQ(GetUnitLabel("mm/min"), "mm/min");
+        EXPECT_EQ(StopDistanceText(6000, 500), "10.000"); // (100 mm/s)^2 / 1000 mm/s2
+        EXPECT_EQ(StopDistanceText(0, 500), "0.000");
+        EXPECT_EQ(LengthText(12.5), "12.500 mm");
+        EXPECT_EQ(AxisValueText(4, 90), QString::fromUtf8("90.000 \u00B0"));
     }
     ModeScope inch(unmdINCH);
-    ShowFeedText(&label, &unit, 254);
-    EXPECT_EQ(label.text(), "10.0");
-    EXPECT_EQ(unit.text(), "in/min");
-    ShowStopDistanceText(&label, &unit, 6000, 500);
-    EXPECT_EQ(label.text(), "0.3937");
-    EXPECT_EQ(unit.text(), "in");
-    ShowLengthText(&edit, 25.4);
-    EXPECT_EQ(edit.text(), "1.0000 in");
-    ShowAxisValueText(1, &label, 25.4);
-    EXPECT_EQ(label.text(), "1.0000 in");
-    ShowAxisValueText(6, &label, 25.4);
-    EXPECT_EQ(label.text(), QString::fromUtf8("25.4000 \u00B0"));
+    EXPECT_EQ(FeedText(254), "10.0");
+    EXPECT_EQ(StopDistanceText(6000, 500), "0.3937");
+    EXPECT_EQ(LengthText(25.4), "1.0000 in");
+    EXPECT_EQ(AxisValueText(1, 25.4), "1.0000 in");
+    EXPECT_EQ(AxisValueText(6, 25.4), QString::fromUtf8("25.4000 \u00B0"));
 }
 
 TEST(Units, BoardReadoutsFollowTheProviderAndTheMode) {
@@ -284,31 +267,25 @@ TEST(Units, BoardReadoutsFollowTheProviderAndTheMode) {
         {unmdMM, 0, "0.000", "0"},          {unmdINCH, -2, "0.0000", "0.0"},
     };
     // clang-format on
-    QLabel label;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.axis);
         ModeScope mode(c.mode);
         offsetAxes.clear();
         velocityAxes.clear();
-        ShowAxisOffsetText(c.axis, &label);
-        EXPECT_EQ(label.text(), QLatin1String(c.offset));
-        ShowAxisVelocityText(c.axis, &label);
-        EXPECT_EQ(label.text(), QLatin1String(c.velocity));
+        EXPECT_EQ(AxisOffsetText(c.axis), QLatin1String(c.offset));
+        EXPECT_EQ(AxisVelocityText(c.axis), QLatin1String(c.velocity));
         // Axis numbers of 0 or less never reach the board data.
         EXPECT_EQ(offsetAxes, c.axis > 0 ? std::vector<int>{c.axis} : std::vector<int>{});
         EXPECT_EQ(velocityAxes, c.axis > 0 ? std::vector<int>{c.axis - 1} : std::vector<int>{});
     }
-    // The silent abort of the lookup leaves the label as it was and reaches the caller.
-    label.setText(QStringLiteral("kept"));
-    EXPECT_THROW(ShowAxisOffsetText(7, &label), EAbort);
-    EXPECT_EQ(label.text(), QStringLiteral("kept"));
+    // The silent abort of the lookup reaches the caller.
+    EXPECT_THROW(AxisOffsetText(7), EAbort);
     // Without a provider the read-outs show 0.
     SetUnitsMonitorProvider({});
-    ShowAxisVelocityText(2, &label);
-    EXPECT_EQ(label.text(), QStringLiteral("0"));
+    EXPECT_EQ(AxisVelocityText(2), QStringLiteral("0"));
 }
 
-TEST(Units, PositionWritersFollowTheKindAndTheMode) {
+TEST(Units, PositionReadoutsFollowTheKindAndTheMode) {
     std::vector<std::string> asked;
     SetUnitsPositionProvider({[&](int axisID) {
                                   asked.push_back("program " + std::to_string(axisID));
@@ -341,20 +318,15 @@ TEST(Units, PositionWritersFollowTheKindAndTheMode) {
         {unmdINCH, 6, -1, "-15.2400", "target 6"}, {unmdMM, 0, -1, "0.000", ""},
     };
     // clang-format on
-    QLabel label;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.axis) + " kind " + std::to_string(c.kind));
         ModeScope mode(c.mode);
         asked.clear();
-        if (c.kind == -1)
-            ShowAxisTargetPositionText(c.axis, &label);
-        else
-            ShowAxisPositionText(c.axis, &label, c.kind);
-        EXPECT_EQ(label.text(), QLatin1String(c.text));
+        const QString text = c.kind == -1 ? AxisTargetPositionText(c.axis) : AxisPositionText(c.axis, c.kind);
+        EXPECT_EQ(text, QLatin1String(c.text));
         EXPECT_EQ(asked, *c.asked ? std::vector<std::string>{c.asked} : std::vector<std::string>{});
     }
     // Without a provider the read-outs show 0.
     SetUnitsPositionProvider({});
-    ShowAxisPositionText(2, &label, 1);
-    EXPECT_EQ(label.text(), QStringLiteral("0.000"));
+    EXPECT_EQ(AxisPositionText(2, 1), QStringLiteral("0.000"));
 }

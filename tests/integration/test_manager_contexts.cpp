@@ -2,9 +2,9 @@
 
 #include "ManagerFixture.h"
 
-#include "osConnectView.h"
+#include "osConnectJob.h"
 #include "osControllerSettings.h"
-#include "osFirmwareManagerView.h"
+#include "osFirmwareManagerViewContext.h"
 #include "osProgramSettings.h"
 #include "osStartup.h"
 

@@ -3,12 +3,6 @@
 #include "ZcTestEnv.h"
 
 #include <gtest/gtest.h>
-#include <QApplication>
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QPointer>
-#include <QTimer>
-#include <QWidget>
 
 #include <string>
 
@@ -26,41 +20,6 @@ std::string Describe(const TDialogRequest& request) {
 int StrictAnswer(const TDialogRequest& request) {
     ADD_FAILURE() << "Unexpected " << Describe(request) << " (answered as cancelled)";
     return TaskDialogCancelled;
-}
-
-// Main thread only, driven by the watchdog timer. Real time on purpose: a test that
-// runs on the manual clock must not hang on a dialog either.
-int gLimitMs = 20000;
-std::function<void(const QString&)> gReporter;
-QPointer<QWidget> gWatched;
-QElapsedTimer gWatchedSince;
-
-void ReportLeftOpen(const QString& windowTitle) {
-    ADD_FAILURE() << "A modal window was left open: \"" << windowTitle.toStdString()
-                  << "\"; the watchdog closed it.";
-}
-
-void WatchdogTick() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) {
-        gWatched = nullptr;
-        return;
-    }
-    if (modal != gWatched.data()) {
-        gWatched = modal;
-        gWatchedSince.start();
-        return;
-    }
-    if (gWatchedSince.elapsed() < gLimitMs)
-        return;
-    gWatched = nullptr;
-    const QString title = modal->windowTitle();
-    std::function<void(const QString&)> report = gReporter ? gReporter : ReportLeftOpen;
-    report(title);
-    if (QDialog* dialog = qobject_cast<QDialog*>(modal))
-        dialog->reject();
-    else
-        modal->close();
 }
 
 } // namespace
@@ -125,29 +84,12 @@ TRealDialogs::~TRealDialogs() {
     SetDialogAnswerer(FPrevious);
 }
 
-int SetModalWatchdogLimit(int milliseconds) {
-    int previous = gLimitMs;
-    gLimitMs = milliseconds;
-    return previous;
-}
-
-std::function<void(const QString&)> SetModalWatchdogReporter(std::function<void(const QString&)> reporter) {
-    std::swap(gReporter, reporter);
-    return reporter;
-}
-
 void InstallDialogSafetyNet() {
     static bool installed = false;
     if (installed)
         return;
     installed = true;
     SetDialogAnswerer(StrictAnswer);
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        auto* timer = new QTimer(QCoreApplication::instance());
-        timer->setInterval(50);
-        QObject::connect(timer, &QTimer::timeout, [] { WatchdogTick(); });
-        timer->start();
-    }
 }
 
 } // namespace zctest

@@ -1,10 +1,9 @@
 #pragma once
 // Test side of the program's task dialogs.
 //
-// Linking this file into a test program installs, before the tests start, an answerer
-// that fails the running test on any dialog nobody expected (and answers it as
-// cancelled), and a watchdog that fails the test and closes a real modal window left
-// open too long, so no test hangs on a dialog.
+// The test main installs, before the tests start, an answerer that fails the running
+// test on any dialog nobody expected (and answers it as cancelled). Widget test programs
+// add the modal watchdog and the real dialog window (widgets/ZcModalWatchdog.h).
 
 #include "osDialogUtils.h"
 
@@ -49,7 +48,8 @@ private:
 };
 
 // Lets the program show real dialog widgets for its lifetime (for tests of the widgets
-// themselves); the modal watchdog still guards them.
+// themselves; without widgets the dialogs go to the presenter hook); the modal watchdog
+// still guards them.
 class TRealDialogs {
 public:
     TRealDialogs();
@@ -61,14 +61,7 @@ private:
     TDialogAnswerer FPrevious;
 };
 
-// The modal watchdog: a real modal window that stays the active modal window longer
-// than the limit is reported and closed. The reporter fails the running test unless
-// replaced (an empty one restores that). Both answer the setting they replace.
-int SetModalWatchdogLimit(int milliseconds);
-std::function<void(const QString& windowTitle)>
-SetModalWatchdogReporter(std::function<void(const QString& windowTitle)> reporter);
-
-// Installs the strict answerer and starts the watchdog; the startup hook calls it.
+// Installs the strict answerer; the test main calls it.
 void InstallDialogSafetyNet();
 
 } // namespace zctest

@@ -5,10 +5,15 @@
 #include "ZcTestEnv.h"
 
 #include <gtest/gtest.h>
+#if defined(ZC_TEST_WIDGETS)
+#include "ZcModalWatchdog.h"
+
 #include <QApplication>
+#endif
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -77,30 +82,33 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
 
     // The mode comes from the program's build: widgets on the offscreen platform with
-    // a 1920x1080 screen, widgets under Xvfb, or no widgets at all.
-#if defined(ZC_TEST_MODE_gui)
-    const bool gui = true;
+    // a 1920x1080 screen, widgets under Xvfb, Qt GUI without widgets on the offscreen
+    // platform, or no GUI at all.
+#if defined(ZC_TEST_MODE_gui) || defined(ZC_TEST_MODE_guiapp)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + ZC_OFFSCREEN_CONFIG);
-#elif defined(ZC_TEST_MODE_xvfb)
-    const bool gui = true;
-#else
-    const bool gui = false;
+#elif !defined(ZC_TEST_MODE_xvfb)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    if (gui)
-        qputenv("ZC_TEST_GUI", "1");
 
     std::unique_ptr<QCoreApplication> app;
-    if (gui)
-        app = std::make_unique<QApplication>(argc, argv);
-    else
-        app = std::make_unique<QCoreApplication>(argc, argv);
+#if defined(ZC_TEST_WIDGETS)
+    qputenv("ZC_TEST_GUI", "1");
+    app = std::make_unique<QApplication>(argc, argv);
+#elif defined(ZC_TEST_MODE_guiapp)
+    app = std::make_unique<QGuiApplication>(argc, argv);
+#else
+    app = std::make_unique<QCoreApplication>(argc, argv);
+#endif
 
-    // No test may leave a dialog unanswered or hang on a modal window.
+    // No test may leave a dialog unanswered or hang on a modal window; widget programs
+    // show real dialogs through the UI kit's window, as the program does.
     zctest::InstallDialogSafetyNet();
+#if defined(ZC_TEST_WIDGETS)
+    zctest::InstallWidgetSafetyNet();
+#endif
     for (auto& hook : Hooks())
         hook();
 

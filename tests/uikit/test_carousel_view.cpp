@@ -1,14 +1,12 @@
 // The busy view offscreen: its animation on the program clock, the ABORT button's
 // width from its translated caption, the phase line emptied on hiding, and the abort
-// reaching the project manager.
+// reaching the view's owner.
 
-#include "FakeCNCManager.h"
 #include "ZcMoCatalog.h"
 #include "ZcTestEnv.h"
 
 #include "osCarouselView.h"
 #include "osClock.h"
-#include "osProjectManager.h"
 #include "osTranslate.h"
 
 #include <gtest/gtest.h>
@@ -135,16 +133,14 @@ TEST_F(CarouselViewTest, HidingEmptiesThePhaseLine) {
     EXPECT_TRUE(view.PhaseLabel()->text().isEmpty());
 }
 
-TEST_F(CarouselViewTest, AbortAsksTheProjectManagerToAbortTheCompilation) {
-    const QString root = zctest::MakeSubDir(QStringLiteral("pm"));
-    FakeCNCManager manager(root);
-    TProjectManager pm(&manager);
+TEST_F(CarouselViewTest, AbortButtonRunsTheAbortHook) {
     TCarouselView view;
     view.show();
-    // Without a project manager the button does nothing.
+    // Without a hook the button does nothing.
     view.AbortButton()->click();
-    view.SetProjectManager(&pm);
-    EXPECT_FALSE(pm.AbortCompileRequested());
+    int aborts = 0;
+    view.SetOnAbort([&] { ++aborts; });
+    EXPECT_EQ(aborts, 0);
     view.AbortButton()->click();
-    EXPECT_TRUE(pm.AbortCompileRequested());
+    EXPECT_EQ(aborts, 1);
 }

@@ -8,12 +8,12 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QLabel;
 class QPushButton;
 class QTimer;
-class TProjectManager;
 
 class TCarouselView : public QWidget {
 public:
@@ -29,9 +29,9 @@ public:
     explicit TCarouselView(QWidget* Parent = nullptr);
     ~TCarouselView() override;
 
-    // Whose compilation ABORT ends; none leaves the button without effect.
-    void SetProjectManager(TProjectManager* Value) { FProjectManager = Value; }
-    TProjectManager* ProjectManager() const { return FProjectManager; }
+    // What ABORT does (the shell ends the compilation); none leaves the button without
+    // effect.
+    void SetOnAbort(std::function<void()> Value) { FOnAbort = std::move(Value); }
 
     QLabel* TitleLabel() const { return FTitleLabel; }
     QLabel* PhaseLabel() const { return FPhaseLabel; }
@@ -62,7 +62,7 @@ private:
     void ButtonClick();
     void AnimationBoxPaint();
 
-    TProjectManager* FProjectManager = nullptr;
+    std::function<void()> FOnAbort;
     QWidget* FBasePanel = nullptr;
     QLabel* FTitleLabel = nullptr;
     QWidget* FAnimationBox = nullptr;

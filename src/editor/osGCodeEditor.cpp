@@ -4,6 +4,7 @@
 #include "osGCodeCompletionProposalUtils.h"
 #include "osSVGImagesRepository.h"
 #include "osSynHighlighterCNC.h"
+#include "osUIStyleManager.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -494,4 +495,29 @@ void TGCodeEditor::keyPressEvent(QKeyEvent* Event) {
         return;
     }
     QsciScintilla::keyPressEvent(Event);
+}
+
+TGCodeEditorSettings GCodeEditorSettingsFromStyle(const TUIStyleManager& Style) {
+    TGCodeEditorSettings e;
+    e.FontName = Style.GCodeEditorFontName;
+    e.FontSize = Style.GCodeEditorFontSize;
+    e.TabSize = Style.GCodeEditorTabSize;
+    e.BackgroundInEditColor = Style.GCodeEditorBackgroundInEditColor;
+    e.BackgroundInRunColor = Style.GCodeEditorBackgroundInRunColor;
+    e.BlockDeleteColor = Style.GCodeEditorBlockDeleteColor;
+    e.CommentColor = Style.GCodeEditorCommentColor;
+    e.IdentifierColor = Style.GCodeEditorIdentifierColor;
+    e.KeywordColor = Style.GCodeEditorKeywordColor;
+    e.GCodeColor = Style.GCodeEditorGCodeColor;
+    e.MCodeColor = Style.GCodeEditorMCodeColor;
+    e.NOPColor = Style.GCodeEditorNOPColor;
+    e.NumberColor = Style.GCodeEditorNumberColor;
+    e.StringColor = Style.GCodeEditorStringColor;
+    e.SymbolColor = Style.GCodeEditorSymbolColor;
+    e.VariableColor = Style.GCodeEditorVariableColor;
+    e.ActiveLineRunColor = Style.GCodeEditorActiveLineRunColor;
+    e.ActiveLineEditColor = Style.GCodeEditorActiveLineEditColor;
+    e.ActiveLineIconColor = Style.GCodeEditorActiveLineIconColor;
+    e.StartResumePointIconColor = Style.GCodeEditorStartResumePointIconColor;
+    return e;
 }

@@ -2,11 +2,11 @@
 
 #include "osAggButtons.h"
 #include "osCheckboxFrame.h"
+#include "osEditorLog.h"
 #include "osGCodeEditor.h"
 #include "osGCodeEditorReplaceAllCarouselView.h"
 #include "osGNUGetTextUtils.h"
 #include "osGradientArea.h"
-#include "osProgramsLog.h"
 #include "osSVGImagesRepository.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
@@ -367,7 +367,7 @@ void TGCodeEditorToolsFrame::ActionMainExecute(TAggButtonAction* Action) {
         else if (Action == FReplaceAllAction)
             ReplaceAll(editor);
     } catch (...) {
-        qCWarning(lcPrograms).noquote()
+        qCWarning(lcEditor).noquote()
             << "Editor tool bar:" << Action->objectName() << "raised:" << CurrentExceptionText();
     }
     ActionMainUpdate();

@@ -1,7 +1,8 @@
 #pragma once
-// Completion of G and M words and parameter names in the G-code editor: the lists
-// (constant tables), the choice of list from what was typed before the caret, and the
-// popup that shows them at the caret of a QScintilla editor.
+// The completion popup of the G-code editor: shows the lists of osGCodeCompletion at
+// the caret of a QScintilla editor.
+
+#include "osGCodeCompletion.h"
 
 #include <QFont>
 #include <QString>
@@ -16,65 +17,6 @@
 
 class QsciScintilla;
 class QListWidget;
-
-// One entry of the popup. A code entry (G and M words) shows its code bold and red in
-// the first column and its text beside it; a plain entry shows its text after one
-// blank. Insert is what replaces the typed input when the entry is chosen.
-struct TGCodeCompletionEntry {
-    QString Code;
-    QString Text;
-    QString Insert;
-    bool IsCode() const { return !Code.isEmpty(); }
-};
-
-// The constant tables.
-struct TGCodeCompletionCode {
-    const char* Code;
-    const char* Description;
-};
-struct TGCodeCompletionPlain {
-    const char* Display;
-    const char* Insert;
-};
-struct TGCodeCompletionArgument {
-    char Letter;
-    int Number;
-};
-std::span<const TGCodeCompletionCode> GCodeCompletionGWords();        // 96
-std::span<const TGCodeCompletionCode> GCodeCompletionMWords();        // 40
-std::span<const TGCodeCompletionArgument> GCodeCompletionArguments(); // 21
-std::span<const TGCodeCompletionPlain> GCodeCompletionGroups();       // 11
-// The ten tables of system names (sys, math, cnc, compile, kinematics, axis, tool,
-// probe, wait_input, pick_place), 157 names in all.
-std::span<const std::span<const char* const>> GCodeCompletionSystemNames();
-
-// Which list the typed input chose.
-enum TGCodeCompletionRule {
-    gcrGWords,         // begins with G
-    gcrMWords,         // begins with M
-    gcrMacroArguments, // holds "#<_"
-    gcrSystemNames,    // holds "#<"
-    gcrGroups,         // begins with "#"
-    gcrNone
-};
-
-// The outcome of the choice, free of any widget.
-struct TGCodeCompletionChoice {
-    TGCodeCompletionRule Rule = gcrNone;
-    // 1-based position in the input where the kept input starts (1 when not cut).
-    int CutPosition = 1;
-    QString Input;                              // the input, cut for rules c and d
-    std::vector<TGCodeCompletionEntry> Entries; // in list order
-    QString CodeColumnSample;                   // sizes the code column; empty: none
-};
-TGCodeCompletionChoice GCodeCompletionChoose(const QString& CurrentInput);
-
-// The text before the caret back to a blank, a tab, the line start or one of "()[]".
-QString GCodeCompletionCurrentInput(QStringView LineBeforeCaret);
-
-// The entries whose insert text begins with Input, ignoring case, in list order.
-std::vector<int> GCodeCompletionFilter(const std::vector<TGCodeCompletionEntry>& Entries,
-                                       const QString& Input);
 
 // The font of that family at that pixel height, or the installed monospace font
 // when the family is missing.

@@ -7,6 +7,7 @@
 
 #include "osGCodeEditor.h"
 #include "osIGCodeEditor.h"
+#include "osIGCodeEditorProject.h"
 #include "osIUpdateFrame.h"
 #include "osKavroDataMonitor.h"
 
@@ -19,7 +20,6 @@
 
 class QLabel;
 class QFrame;
-class TProjectManager;
 
 // The frame's editor: QScintilla's own bars stay off; the frame's two bars drive the first
 // visible line and column and follow the editor. The width of the longest line is kept as
@@ -74,9 +74,9 @@ class TGCodeEditorFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
 public:
     // The templates come from AUserDataPath + "autocomplete.dic" (none without the
-    // file). Without a project manager the frame shows an unnamed program and a
-    // disconnected machine.
-    explicit TGCodeEditorFrame(TProjectManager* AProjectManager = nullptr,
+    // file). Without a project (the project manager) the frame shows an unnamed program
+    // and a disconnected machine.
+    explicit TGCodeEditorFrame(IGCodeEditorProject* AProjectManager = nullptr,
                                const QString& AUserDataPath = QString(), QWidget* AParent = nullptr);
     ~TGCodeEditorFrame() override;
 
@@ -123,7 +123,7 @@ private:
     void UpdateEditorState(const TMachineReadout& Readout);
     void SetCaretLineColor(TColor Value);
 
-    TProjectManager* FProjectManager = nullptr;
+    IGCodeEditorProject* FProjectManager = nullptr;
     bool FCanEdit = false;
     TSmoothScrollGCodeEditor* FGCodeEditor = nullptr;
     TGCodeEditorSettings FGCodeEditorSettings;

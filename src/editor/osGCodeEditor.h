@@ -16,6 +16,11 @@
 
 class TGCodeCompletionProposal;
 class TSynHighlighterCNC;
+class TUIStyleManager;
+
+// The editor look of the UI style: the font, the tab size and the colours; the one
+// mapping for every editor of the program (the program editor, the MDI line).
+TGCodeEditorSettings GCodeEditorSettingsFromStyle(const TUIStyleManager& Style);
 
 class TGCodeEditor : public QsciScintilla, public IGCodeEditor {
     Q_OBJECT

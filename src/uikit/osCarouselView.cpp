@@ -1,7 +1,6 @@
 #include "osCarouselView.h"
 
 #include "osClock.h"
-#include "osProjectManager.h"
 #include "osTranslate.h"
 
 #include <QApplication>
@@ -175,8 +174,8 @@ void TCarouselView::UpdateTimerTimer() {
 }
 
 void TCarouselView::ButtonClick() {
-    if (FProjectManager)
-        FProjectManager->AbortCompile();
+    if (FOnAbort)
+        FOnAbort();
 }
 
 bool TCarouselView::eventFilter(QObject* Watched, QEvent* Event) {

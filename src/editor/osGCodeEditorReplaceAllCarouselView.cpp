@@ -1,7 +1,7 @@
 #include "osGCodeEditorReplaceAllCarouselView.h"
 
+#include "osEditorLog.h"
 #include "osGCodeEditor.h"
-#include "osProgramsLog.h"
 #include "osTranslate.h"
 
 #include <QEventLoop>
@@ -340,7 +340,7 @@ void TGCodeEditorReplaceAllCarouselView::ReplaceAllThreadedStart() {
             try {
                 result = synEdit->SearchReplaceEx(search, replace, options);
             } catch (...) {
-                qCWarning(lcPrograms).noquote() << "Replace all raised:" << CurrentExceptionText();
+                qCWarning(lcEditor).noquote() << "Replace all raised:" << CurrentExceptionText();
                 result = 0;
             }
             {
@@ -351,7 +351,7 @@ void TGCodeEditorReplaceAllCarouselView::ReplaceAllThreadedStart() {
             ended->release();
         });
     } catch (...) {
-        qCWarning(lcPrograms).noquote() << "Replace all could not start:" << CurrentExceptionText();
+        qCWarning(lcEditor).noquote() << "Replace all could not start:" << CurrentExceptionText();
         if (FTaskRunning)
             WaitForTask();
         Close(rmrCancel);
@@ -388,11 +388,11 @@ bool TGCodeEditorReplaceAllCarouselView::ApplyResult() {
     QObject::disconnect(FEditorChangedConnection);
     TGCodeEditor* editor = FEditor;
     if (!editor || FEditorChanged) {
-        qCInfo(lcPrograms) << "Replace all: the editor's text changed meanwhile; result dropped";
+        qCInfo(lcEditor) << "Replace all: the editor's text changed meanwhile; result dropped";
         return false;
     }
     if (OnReadRunState && OnReadRunState().Busy()) {
-        qCInfo(lcPrograms) << "Replace all: the program is busy; result dropped";
+        qCInfo(lcEditor) << "Replace all: the program is busy; result dropped";
         return false;
     }
     const QByteArray& result = FSynEdit->Text();

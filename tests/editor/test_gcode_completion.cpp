@@ -1,9 +1,11 @@
 // The completion lists: which list the typed input chooses, how it is cut, and what
 // the popup then keeps of it as the operator types.
 
-#include "osGCodeCompletionProposalUtils.h"
+#include "osGCodeCompletion.h"
 
 #include <gtest/gtest.h>
+
+#include <QStringList>
 
 namespace {
 
@@ -12,7 +14,7 @@ struct TChoiceCase {
     TGCodeCompletionRule Rule;
     const char* Cut;
     int CutPosition;
-    int Count;
+    int Count; // the whole list: its tables' sizes
     const char* First;
     const char* Last;
     // The entries whose insert text begins with the cut input.
@@ -21,17 +23,30 @@ struct TChoiceCase {
     const char* LastShown;
 };
 
+int SystemNameCount() {
+    int count = 0;
+    for (const std::span<const char* const> table : GCodeCompletionSystemNames())
+        count += int(table.size());
+    return count;
+}
+
+const int kG = int(GCodeCompletionGWords().size());
+const int kM = int(GCodeCompletionMWords().size());
+const int kArgs = int(GCodeCompletionArguments().size());
+const int kGroups = int(GCodeCompletionGroups().size());
+const int kNames = SystemNameCount() + kArgs;
+
 // clang-format off
 const TChoiceCase kCases[] = {
-    {"g4",          gcrGWords,         "g4",         1,  96,      "G00",                  "G104",       11, "G40",                  "G49"},
-    {"m1",          gcrMWords,         "m1",         1,  40,      "M00",                  "M167",       11, "M17",                  "M167"},
-    {"#<sys.",      gcrSystemNames,    "#<sys.",     1,  157 + 21, "#<sys.version.major>", "#<_args.Z>", 7,  "#<sys.version.major>", "#<sys.ui.units_mode>"},
-    {"abc#<TOOL.",  gcrSystemNames,    "#<TOOL.",    4,  157 + 21, "#<sys.version.major>", "#<_args.Z>", 11, "#<tool.type.generic>", "#<tool.type.waterjet>"},
-    {"#<_ar",       gcrMacroArguments, "#<_ar",      1,  21,      "#<_args.A>",           "#<_args.Z>", 21, "#<_args.A>",           "#<_args.Z>"},
+    {"g4",          gcrGWords,         "g4",         1,  kG,      "G00",                  "G104",       11, "G40",                  "G49"},
+    {"m1",          gcrMWords,         "m1",         1,  kM,      "M00",                  "M167",       11, "M17",                  "M167"},
+    {"#<sys.",      gcrSystemNames,    "#<sys.",     1,  kNames,   "#<sys.version.major>", "#<_args.Z>", 7,  "#<sys.version.major>", "#<sys.ui.units_mode>"},
+    {"abc#<TOOL.",  gcrSystemNames,    "#<TOOL.",    4,  kNames,   "#<sys.version.major>", "#<_args.Z>", 11, "#<tool.type.generic>", "#<tool.type.waterjet>"},
+    {"#<_ar",       gcrMacroArguments, "#<_ar",      1,  kArgs,   "#<_args.A>",           "#<_args.Z>", kArgs, "#<_args.A>",           "#<_args.Z>"},
     // "#<_" anywhere wins over a later "#<".
-    {"#<_a>#<sys",  gcrMacroArguments, "#<_a>#<sys", 1,  21,      "#<_args.A>",           "#<_args.Z>", 0,  nullptr,                nullptr},
-    {"x#<_args.x",  gcrMacroArguments, "#<_args.x",  2,  21,      "#<_args.A>",           "#<_args.Z>", 1,  "#<_args.X>",           "#<_args.X>"},
-    {"#",           gcrGroups,         "#",          1,  11,      "#<_",                  "#<pick_place.", 11, "#<_",               "#<pick_place."},
+    {"#<_a>#<sys",  gcrMacroArguments, "#<_a>#<sys", 1,  kArgs,   "#<_args.A>",           "#<_args.Z>", 0,  nullptr,                nullptr},
+    {"x#<_args.x",  gcrMacroArguments, "#<_args.x",  2,  kArgs,   "#<_args.A>",           "#<_args.Z>", 1,  "#<_args.X>",           "#<_args.X>"},
+    {"#",           gcrGroups,         "#",          1,  kGroups,  "#<_",                  "#<pick_place.", kGroups, "#<_",               "#<pick_place."},
     {"X",           gcrNone,           "X",          1,  0,       nullptr,                nullptr,      0,  nullptr,                nullptr},
     {"12",          gcrNone,           "12",         1,  0,       nullptr,                nullptr,      0,  nullptr,                nullptr},
     {"",            gcrNone,           "",           1,  0,       nullptr,                nullptr,      0,  nullptr,                nullptr},
@@ -98,17 +113,8 @@ TEST(GCodeCompletion, EntriesOfEachTable) {
     EXPECT_EQ(Args.Entries[7].Text, u"parameter I (#04)");
     EXPECT_EQ(Args.Entries[7].Insert, u"#<_args.I>");
     EXPECT_EQ(Args.Entries[20].Text, u"parameter Z (#26)");
-    // System tables: sizes in order, each name inserted in "#<" and ">".
-    const int kSizes[] = {7, 14, 87, 7, 6, 7, 11, 4, 11, 3};
-    ASSERT_EQ(GCodeCompletionSystemNames().size(), std::size(kSizes));
-    for (size_t T = 0; T < std::size(kSizes); ++T)
-        EXPECT_EQ(int(GCodeCompletionSystemNames()[T].size()), kSizes[T]) << T;
-    const auto Cnc = GCodeCompletionSystemNames()[2];
-    EXPECT_STREQ(Cnc[4], "cnc.x.type");
-    EXPECT_STREQ(Cnc[19], "cnc.a.type");
-    EXPECT_STREQ(Cnc[31], "cnc.a.origin_z");
-    EXPECT_STREQ(Cnc[58], "cnc.u.type");
-    EXPECT_STREQ(Cnc[86], "cnc.scan.laser.center_distance");
+    // System names: each name inserted in "#<" and ">" (which names: the compiler
+    // set-up's named parameters, tests/programs/test_completion_named_parameters).
     const TGCodeCompletionChoice Names = GCodeCompletionChoose(QStringLiteral("#<"));
     EXPECT_EQ(Names.Entries[0].Text, u"sys.version.major");
     EXPECT_EQ(Names.Entries[156].Insert, u"#<pick_place.mode_place_pick>");

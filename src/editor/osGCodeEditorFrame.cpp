@@ -1,11 +1,10 @@
 #include "osGCodeEditorFrame.h"
 #include "osStyledWidgets.h"
 
+#include "osEditorLog.h"
 #include "osExceptionUtils.h"
 #include "osICNCManager.h"
 #include "osProgramSettings.h"
-#include "osProgramsLog.h"
-#include "osProjectManager.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
 
@@ -118,19 +117,6 @@ void SetWidgetColor(QWidget* Widget, QPalette::ColorRole Role, TColor Color) {
     QPalette palette = Widget->palette();
     palette.setColor(Role, ColorToQColor(Color));
     Widget->setPalette(palette);
-}
-
-bool CompileModeMarksLines(TCompileMode Mode) {
-    switch (Mode) {
-    case cmmd_Program:
-    case cmmd_ProgramFromLine:
-    case cmmd_ProgramForResume:
-    case cmmd_ProgramForResumeFromLine:
-    case cmmd_ProgramForAnalysis:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -303,7 +289,7 @@ void TSmoothScrollGCodeEditor::UpdateSettings(bool ABlockDelete, const TGCodeEdi
 
 // --- TGCodeEditorFrame --------------------------------------------------------------------
 
-TGCodeEditorFrame::TGCodeEditorFrame(TProjectManager* AProjectManager, const QString& AUserDataPath,
+TGCodeEditorFrame::TGCodeEditorFrame(IGCodeEditorProject* AProjectManager, const QString& AUserDataPath,
                                      QWidget* AParent)
     : QWidget(AParent), FProjectManager(AProjectManager) {
     CreateForm();
@@ -467,27 +453,7 @@ void TGCodeEditorFrame::UpdateTheme() {
         static_cast<TEditorScrollBar*>(FEditorHBar)->Style(*S);
         static_cast<TEditorScrollBar*>(FEditorVBar)->Style(*S);
 
-        TGCodeEditorSettings& e = FGCodeEditorSettings;
-        e.FontName = S->GCodeEditorFontName;
-        e.FontSize = S->GCodeEditorFontSize;
-        e.TabSize = S->GCodeEditorTabSize;
-        e.BackgroundInEditColor = S->GCodeEditorBackgroundInEditColor;
-        e.BackgroundInRunColor = S->GCodeEditorBackgroundInRunColor;
-        e.BlockDeleteColor = S->GCodeEditorBlockDeleteColor;
-        e.CommentColor = S->GCodeEditorCommentColor;
-        e.IdentifierColor = S->GCodeEditorIdentifierColor;
-        e.KeywordColor = S->GCodeEditorKeywordColor;
-        e.GCodeColor = S->GCodeEditorGCodeColor;
-        e.MCodeColor = S->GCodeEditorMCodeColor;
-        e.NOPColor = S->GCodeEditorNOPColor;
-        e.NumberColor = S->GCodeEditorNumberColor;
-        e.StringColor = S->GCodeEditorStringColor;
-        e.SymbolColor = S->GCodeEditorSymbolColor;
-        e.VariableColor = S->GCodeEditorVariableColor;
-        e.ActiveLineRunColor = S->GCodeEditorActiveLineRunColor;
-        e.ActiveLineEditColor = S->GCodeEditorActiveLineEditColor;
-        e.ActiveLineIconColor = S->GCodeEditorActiveLineIconColor;
-        e.StartResumePointIconColor = S->GCodeEditorStartResumePointIconColor;
+        FGCodeEditorSettings = GCodeEditorSettingsFromStyle(*S);
     }
     FGCodeEditor->UpdateSettings(settings && settings->BlockDelete, FGCodeEditorSettings);
     if (S) {
@@ -551,7 +517,7 @@ void TGCodeEditorFrame::UpdateObjects() {
     try {
         UpdateEditorState(readout);
     } catch (...) {
-        qCWarning(lcPrograms).noquote() << "TGCodeEditorFrame: refresh raised:" << CurrentExceptionText();
+        qCWarning(lcEditor).noquote() << "TGCodeEditorFrame: refresh raised:" << CurrentExceptionText();
         try {
             SetCaretLineColor(FGCodeEditorSettings.ActiveLineEditColor);
             FGCodeEditor->SetEnabled(true);
@@ -566,7 +532,7 @@ void TGCodeEditorFrame::UpdateEditorState(const TMachineReadout& Readout) {
     if (editor->isReadOnly() == FCanEdit)
         editor->setReadOnly(!FCanEdit);
     if (FProjectManager) {
-        const std::vector<int32_t> lines = FProjectManager->StartResumePoints().Lines();
+        const std::vector<int32_t> lines = FProjectManager->StartResumePointLines();
         editor->SetGCodeLinePoints(QList<int>(lines.begin(), lines.end()));
     }
 
@@ -579,8 +545,7 @@ void TGCodeEditorFrame::UpdateEditorState(const TMachineReadout& Readout) {
     case smChangeTool:
     case smRetract: {
         editor->SetEnabled(false);
-        const TCompileMode mode = FProjectManager ? FProjectManager->CompileMode() : cmmd_None;
-        if (!CompileModeMarksLines(mode)) {
+        if (!FProjectManager || !FProjectManager->RunFollowsProgramLines()) {
             // MDI, macros: nothing of the program runs, nothing is marked or followed.
             SetCaretLineColor(FGCodeEditorSettings.BackgroundInRunColor);
             return;

@@ -1,0 +1,3 @@
+#include "osEditorLog.h"
+
+Q_LOGGING_CATEGORY(lcEditor, "zc.editor")
