@@ -83,6 +83,7 @@ public:
             if (FForm && FControl)
                 FControl->setFocus(Qt::OtherFocusReason);
         } catch (...) {
+            qCWarning(lcPrograms).noquote() << "Giving the focus back raised:" << CurrentExceptionText();
         }
     }
     TFocusKeeper(const TFocusKeeper&) = delete;
@@ -228,6 +229,7 @@ QString TProjectManager::GetUserMediaPath(int32_t ID) {
         QString path;
         return CompilerGetMediaPath(ID, path) ? path : QString();
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TProjectManager::GetUserMediaPath:" << CurrentExceptionText();
         return QString();
     }
 }
@@ -237,6 +239,7 @@ QString TProjectManager::GetUserMessageText(int32_t ID) {
         QString text;
         return CompilerGetMessage(ID, text) ? text : QString();
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TProjectManager::GetUserMessageText:" << CurrentExceptionText();
         return QString();
     }
 }
@@ -282,6 +285,7 @@ QString TProjectManager::ExpandMessageText(const QString& Text) const {
         }
         return result;
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TProjectManager::ExpandMessageText:" << CurrentExceptionText();
         return Text;
     }
 }
