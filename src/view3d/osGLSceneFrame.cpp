@@ -468,12 +468,17 @@ void TGLSceneFrame::LoadModel(const QString& FileName) {
         ClearModel();
         FModelTransparency = 100;
         try {
-            if (!LoadMeshFile(*Model, FileName))
-                throw std::runtime_error("unreadable mesh");
-            ApplyModelMaterial();
-            Model->SetVisible(true);
-            FModelAvailable = true;
+            if (LoadMeshFile(*Model, FileName)) {
+                ApplyModelMaterial();
+                Model->SetVisible(true);
+                FModelAvailable = true;
+            } else {
+                qCWarning(lcView3D).noquote() << "3D view: the model file could not be read:" << FileName;
+                ClearModel();
+            }
         } catch (...) {
+            qCWarning(lcView3D).noquote()
+                << "3D view: reading the model" << FileName << "raised:" << CurrentExceptionText();
             ClearModel();
         }
     } catch (...) {

@@ -10,6 +10,7 @@
 #include "osGLSceneObjects.h"
 #include "osGLSceneViewer.h"
 #include "osHashUtils.h"
+#include "osView3DLog.h"
 #include "osVMManager.h"
 
 #include <QFileInfo>
@@ -246,6 +247,8 @@ void TGLSceneFrame::ApplyBackgroundImage() {
         }
         SceneBackground->SetVisible(true);
     } catch (...) {
+        qCWarning(lcView3D).noquote() << "3D view: the background image" << FBackgroundImageFileName
+                                      << "raised:" << CurrentExceptionText();
         SceneBackground->SetVisible(false);
     }
 }
