@@ -7,6 +7,7 @@
 #include "osControllerSettings.h"
 #include "osDialogUtils.h"
 #include "osFirmwareManagerViewContext.h"
+#include "osLogFile.h"
 #include "osLogManager.h"
 #include "osManagerLog.h"
 #include "osMessagesManager.h"
@@ -117,6 +118,7 @@ TCNCManager::~TCNCManager() {
     // Detaches (handlers cleared, board disconnected under the board lock) and ends
     // the polling thread.
     FTargetKavroAccess.reset();
+    CloseProgramLogFile();
 }
 
 void TCNCManager::OnSimulatorUpdate(TCNCSimulatorManager* Sender, int64_t DataIndex) {
@@ -127,6 +129,7 @@ void TCNCManager::OnSimulatorUpdate(TCNCSimulatorManager* Sender, int64_t DataIn
 bool TCNCManager::InitAndCheckPaths() {
     if (!InitAndCheckFolders())
         return false;
+    OpenProgramLogFile(ProgramLogFileName(FMachinePath));
     try {
         if (!OpenGLAvailable()) {
             qCWarning(lcManager) << "Start refused: no OpenGL 3.3 core context";

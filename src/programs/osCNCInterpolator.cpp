@@ -3,6 +3,7 @@
 #include "osControllerSettings.h"
 #include "osExceptionUtils.h"
 #include "osNGCTools.h"
+#include "osProgramsLog.h"
 #include "osProjectManagerTypes.h"
 #include "osScan3DUtils.h"
 #include "osToolPathManager.h"
@@ -44,14 +45,26 @@ constexpr double TraverseMotionMode = -1;
 
 constexpr std::array<char, 6> AxisLetters = {'X', 'Y', 'Z', 'A', 'B', 'C'};
 
-void Check(int32_t Result) {
+// A call of the library that answered a failure: what ends a run, by name and code.
+class ELibraryCallFailed : public EException {
+public:
+    ELibraryCallFailed(const char* Call, int32_t Code)
+        : EException(QStringLiteral("%1 answered %2").arg(QLatin1String(Call)).arg(Code)), FCode(Code) {}
+    int32_t Code() const noexcept { return FCode; }
+
+private:
+    int32_t FCode;
+};
+
+void Check(const char* Call, int32_t Result) {
     if (Result != 0)
-        RaiseAbort();
+        throw ELibraryCallFailed(Call, Result);
 }
 
-void CheckTrue(bool Value) {
+// Our own check of what the library or the caller gave; Reason says which one failed.
+void CheckTrue(bool Value, const char* Reason) {
     if (!Value)
-        RaiseAbort();
+        RaiseAbortMessage(QLatin1String(Reason));
 }
 
 int32_t Setting(const TControllerSettings& S, const std::string& Name) {
@@ -108,7 +121,11 @@ bool TCNCInterpolator::GetProperty(const QString& Name, double& Value) {
 }
 
 void TCNCInterpolator::SetParam(const char* Name, double Value) {
-    CheckTrue(SetProperty(QString::fromLatin1(Name), Value));
+    if (!FHandle)
+        RaiseAbortMessage(QStringLiteral("no interpolator instance"));
+    const int32_t result = InterpolatorSetParam(FHandle, QString::fromLatin1(Name), Value);
+    if (result != 0)
+        throw ELibraryCallFailed((std::string("InterpolatorSetParam ") + Name).c_str(), result);
 }
 
 bool TCNCInterpolator::UpdateInfoFields(TCNCToolPathInfoFields Fields) {
@@ -131,8 +148,8 @@ void TCNCInterpolator::FreeInstance() {
     const int32_t unlinked = LinkCompilerAndInterpolator(nullptr);
     const int32_t freed = InterpolatorFreeHandle(FHandle);
     FHandle = nullptr;
-    Check(unlinked);
-    Check(freed);
+    Check("LinkCompilerAndInterpolator", unlinked);
+    Check("InterpolatorFreeHandle", freed);
 }
 
 // ---- axis set-up ----
@@ -141,14 +158,15 @@ bool TCNCInterpolator::InitAxisSettings(const TCompileInfoManager& CompileInfo) 
     try {
         FInfo.Init();
         FreeInstance();
-        CheckTrue(FHost != nullptr);
+        CheckTrue(FHost != nullptr, "no machine to read the axes from");
         FHandle = InterpolatorGetHandle();
-        CheckTrue(FHandle != nullptr);
-        Check(LinkCompilerAndInterpolator(FHandle));
+        CheckTrue(FHandle != nullptr, "the library gave no interpolator instance");
+        Check("LinkCompilerAndInterpolator", LinkCompilerAndInterpolator(FHandle));
         SetupAxes(CompileInfo);
-        Check(InterpolatorAllParametersSet(FHandle));
+        Check("InterpolatorAllParametersSet", InterpolatorAllParametersSet(FHandle));
         return true;
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "Interpolator: the axis set-up failed:" << CurrentExceptionText();
         return false;
     }
 }
@@ -222,7 +240,7 @@ void TCNCInterpolator::SetupAxes(const TCompileInfoManager& CompileInfo) {
         SetParam("EnableRotaryFeedHandling", 0);
         break;
     default:
-        RaiseAbort();
+        RaiseAbortMessage(QStringLiteral("unknown kinematics model %1").arg(Setting(S, "KinematicsModel")));
     }
 
     SetParam("XPostHomingPosition", CompileInfo.HomingPositionX());
@@ -249,7 +267,8 @@ void TCNCInterpolator::BeginRun(const std::vector<int32_t>& Data, const TStartPo
                                 uint32_t FeedOVR, TRunKind Kind, TToolPathMode Mode) {
     SetAbortRequired(false);
     FAbortedByUser = false;
-    CheckTrue(!Data.empty());
+    FFailReason.clear();
+    CheckTrue(!Data.empty(), "no compiled blocks to run");
 
     const double desampling = SetPointsForBlock ? 2 : 0;
     switch (Kind) {
@@ -279,15 +298,22 @@ void TCNCInterpolator::BeginRun(const std::vector<int32_t>& Data, const TStartPo
 
     TCNCAxesData start;
     start.Data = {Start.X, Start.Y, Start.Z, Start.A, Start.B, Start.C};
-    Check(InterpolatorSetInitialPosition(FHandle, start));
-    Check(InterpolatorLoadCanonArray(FHandle, Data));
+    Check("InterpolatorSetInitialPosition", InterpolatorSetInitialPosition(FHandle, start));
+    Check("InterpolatorLoadCanonArray", InterpolatorLoadCanonArray(FHandle, Data));
     const std::vector<int32_t> feedOverride{int32_t(FeedOVR)};
+    const auto sendStart = [&] {
+        Check("InterpolatorSendCmd start", InterpolatorSendCmd(FHandle, CmdStart));
+    };
+    const auto sendFeedOverride = [&] {
+        Check("InterpolatorSendCmd feed override",
+              InterpolatorSendCmd(FHandle, CmdFeedOverride, feedOverride));
+    };
     if (Kind == TRunKind::Statistics) {
-        Check(InterpolatorSendCmd(FHandle, CmdStart));
-        Check(InterpolatorSendCmd(FHandle, CmdFeedOverride, feedOverride));
+        sendStart();
+        sendFeedOverride();
     } else {
-        Check(InterpolatorSendCmd(FHandle, CmdFeedOverride, feedOverride));
-        Check(InterpolatorSendCmd(FHandle, CmdStart));
+        sendFeedOverride();
+        sendStart();
     }
 }
 
@@ -307,27 +333,55 @@ int32_t TCNCInterpolator::NextSample(TRunKind Kind, TSample& s) {
         break;
     }
     if (s.Result != 0 && s.Result != 1)
-        RaiseAbort();
+        throw ELibraryCallFailed(
+            Kind == TRunKind::ToolPath ? "InterpolatorUpdateCartesian" : "InterpolatorUpdate", s.Result);
     return s.Result;
 }
 
 void TCNCInterpolator::ReadBlockArgs(uint32_t Expected) {
     InitCanonIntegerArgs(FBlockArgs);
-    Check(InterpolatorGetBlockArgs(FHandle, FBlockArgs));
-    CheckTrue(FBlockArgs.Count == Expected);
+    Check("InterpolatorGetBlockArgs", InterpolatorGetBlockArgs(FHandle, FBlockArgs));
+    if (FBlockArgs.Count != Expected)
+        RaiseAbortMessage(QStringLiteral("a block of %1 arguments where %2 were expected")
+                              .arg(FBlockArgs.Count)
+                              .arg(Expected));
 }
 
 void TCNCInterpolator::EndByUserAbort() {
     FAbortedByUser = true;
     FErrorCode = 0;
     FErrorInfo = TCNCErrorInfo();
+    FFailReason.clear();
     FInfo.Init();
+}
+
+void TCNCInterpolator::EndByFailure(const char* Run) {
+    int32_t callCode = 0;
+    try {
+        throw;
+    } catch (const ELibraryCallFailed& e) {
+        callCode = e.Code();
+    } catch (...) {
+    }
+    FFailReason = CurrentExceptionText();
+    FErrorCode = 0;
+    FErrorInfo = TCNCErrorInfo();
+    // The library's last error describes the failure only when it is the code the call
+    // answered; otherwise it is left over from an earlier one. A failure of ours or an
+    // exception leaves no library error at all.
+    if (callCode != 0) {
+        FErrorCode = callCode;
+        TCNCErrorInfo info;
+        if (FHandle && InterpolatorGetErrorInfo(FHandle, info) == callCode)
+            FErrorInfo = info;
+    }
+    qCWarning(lcPrograms).noquote() << "Interpolator:" << Run << "ended early:" << FFailReason;
 }
 
 void TCNCInterpolator::Acknowledge(const TSample& s) {
     // The interpolator waits on a command until we have handled it.
     if (!IsMotionCode(s.Code))
-        Check(InterpolatorSendCmd(FHandle, CmdAcknowledge));
+        Check("InterpolatorSendCmd acknowledge", InterpolatorSendCmd(FHandle, CmdAcknowledge));
 }
 
 bool TCNCInterpolator::CalculateToolPathInfo(const std::vector<int32_t>& Data, const TStartPosition& Start,
@@ -345,7 +399,7 @@ bool TCNCInterpolator::CalculateToolPathInfo(const std::vector<int32_t>& Data, c
     } catch (const EAbortByUser&) {
         EndByUserAbort();
     } catch (...) {
-        UpdateLastErrorInfo();
+        EndByFailure("the statistics run");
         FInfo.Init();
     }
     return false;
@@ -371,9 +425,11 @@ bool TCNCInterpolator::GenerateSimulatorData(const std::vector<int32_t>& Data, c
             case CodeArcFeed:
             case CodeFeedSegment:
             case CodeRapid:
-                CheckTrue(sim.Add(s.Line, toolId, toolOffsetX, toolOffsetY, toolOffsetZ, originId,
-                                  s.JointsPosition, jointsOffset, s.JointsVelocity, s.JointsAcceleration,
-                                  s.TCPPosition, s.TCPVelocity, s.Code == CodeRapid ? -1 : programmedFeed));
+                if (!sim.Add(s.Line, toolId, toolOffsetX, toolOffsetY, toolOffsetZ, originId,
+                             s.JointsPosition, jointsOffset, s.JointsVelocity, s.JointsAcceleration,
+                             s.TCPPosition, s.TCPVelocity, s.Code == CodeRapid ? -1 : programmedFeed))
+                    RaiseAbortMessage(
+                        QStringLiteral("the simulator refused the sample of line %1").arg(s.Line));
                 break;
             case CodeToolChange:
             case CodeToolSet:
@@ -397,7 +453,8 @@ bool TCNCInterpolator::GenerateSimulatorData(const std::vector<int32_t>& Data, c
             case CodeToolOffsetMode: {
                 ReadBlockArgs(10);
                 const int8_t mode = int8_t(args[0]);
-                CheckTrue(mode <= 4);
+                if (mode > 4)
+                    RaiseAbortMessage(QStringLiteral("unknown tool offset mode %1").arg(mode));
                 if (mode == 2 || mode == 4)
                     toolOffsetX = args[2], toolOffsetY = args[3], toolOffsetZ = args[4];
                 else if (mode == 3)
@@ -416,12 +473,12 @@ bool TCNCInterpolator::GenerateSimulatorData(const std::vector<int32_t>& Data, c
     } catch (const EAbortByUser&) {
         aborted = true;
     } catch (...) {
+        EndByFailure("the simulator run");
     }
     sim.AddEnd();
     if (aborted) {
         EndByUserAbort();
     } else if (!ok) {
-        UpdateLastErrorInfo();
         // No partial samples stay.
         sim.AddBegin();
         sim.Clear();
@@ -436,7 +493,7 @@ bool TCNCInterpolator::GenerateToolPath(const std::vector<int32_t>& Data, const 
         if (Mode < tpmd_ModelTool || Mode > tpmd_RealFeedZLevel) {
             SetAbortRequired(false);
             FAbortedByUser = false;
-            RaiseAbort();
+            RaiseAbortMessage(QStringLiteral("unknown tool path mode %1").arg(int(Mode)));
         }
         BeginRun(Data, Start, FeedOVR, TRunKind::ToolPath, Mode);
         Model.UpdateInternals();
@@ -507,22 +564,21 @@ bool TCNCInterpolator::GenerateToolPath(const std::vector<int32_t>& Data, const 
             }
             Acknowledge(s);
         } while (s.Result == 1);
-        CheckTrue(FInfo.UpdateInfoFields(FHandle, ToolPathInfoField(tpif_ToolPathDistances)));
+        CheckTrue(FInfo.UpdateInfoFields(FHandle, ToolPathInfoField(tpif_ToolPathDistances)),
+                  "the tool path distances could not be read");
         return true;
     } catch (const EAbortByUser&) {
         EndByUserAbort();
     } catch (...) {
-        // Unlike a bare failure of the library, a refreshed error tells the caller
-        // which one it was.
-        UpdateLastErrorInfo();
+        EndByFailure("the tool path run");
     }
     return false;
 }
 
 bool TCNCInterpolator::EvaluateProgrammedStartResumePoints(const std::vector<int32_t>& Data) {
     try {
-        CheckTrue(!Data.empty());
-        Check(InterpolatorLoadCanonArray(FHandle, Data));
+        CheckTrue(!Data.empty(), "no compiled blocks to read");
+        Check("InterpolatorLoadCanonArray", InterpolatorLoadCanonArray(FHandle, Data));
         FStartResumePoints->Clear();
         std::vector<double> args;
         for (;;) {
@@ -530,11 +586,14 @@ bool TCNCInterpolator::EvaluateProgrammedStartResumePoints(const std::vector<int
             const int32_t result = InterpolatorCanonGetNextCmd(FHandle, line, code, id, reserved, args);
             if (result == 0)
                 return true;
-            CheckTrue(result == 1);
+            if (result != 1)
+                throw ELibraryCallFailed("InterpolatorCanonGetNextCmd", result);
             if (code == CodePlcFunction && std::trunc(args[0]) == 0)
                 FStartResumePoints->AddPoint(line, id);
         }
     } catch (...) {
+        qCWarning(lcPrograms).noquote()
+            << "Interpolator: reading the start and resume points failed:" << CurrentExceptionText();
         FStartResumePoints->Clear();
     }
     return false;

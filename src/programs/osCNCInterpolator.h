@@ -90,8 +90,12 @@ public:
     int32_t ToolPathPoints() const;
 
     bool AbortedByUser() const { return FAbortedByUser; }
+    // After a run that failed: the code of the library call that ended it, with the
+    // library's error details when they belong to that failure (0 and none when the run
+    // ended on a check of ours or an exception), and what ended it in words.
     int32_t ErrorCode() const { return FErrorCode; }
     const TCNCErrorInfo& ErrorInfo() const { return FErrorInfo; }
+    const QString& FailReason() const { return FFailReason; }
     TCNCInterpolatorHandle Handle() const { return FHandle; }
     const TCNCToolPathInfo& Info() const { return FInfo; }
     TCNCSimulatorManager& SimulatorManager() { return *FSimulatorManager; }
@@ -131,11 +135,14 @@ private:
     void Acknowledge(const TSample& Sample);
     void ReadBlockArgs(uint32_t Expected);
     void EndByUserAbort();
+    // Inside a run's catch: what ended the run becomes its error and a warning.
+    void EndByFailure(const char* Run);
 
     bool FAbortedByUser = false;
     bool FAbortRequired = false;
     int32_t FErrorCode = 0;
     TCNCErrorInfo FErrorInfo;
+    QString FFailReason;
     TCNCInterpolatorHandle FHandle = nullptr;
     ICNCInterpolatorHost* FHost = nullptr;
     TCNCToolPathInfo FInfo;

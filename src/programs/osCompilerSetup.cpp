@@ -4,6 +4,7 @@
 #include "osControllerSettings.h"
 #include "osNGCParameters.h"
 #include "osProgramSettings.h"
+#include "osProgramsLog.h"
 #include "osSysUtils.h"
 
 #include <cmath>
@@ -451,6 +452,7 @@ QString DumpCanonBuffer(const QString& Folder, const int32_t* Buffer, int32_t Co
             return QString();
         return fileName;
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "DumpCanonBuffer:" << CurrentExceptionText();
         return QString();
     }
 }

@@ -40,6 +40,21 @@ bool ToThousandths(double Value, int64_t& Out) {
     return true;
 }
 
+// The read-outs answer 0 while there is no data monitor or parameters library (yet) and
+// for an axis or a coordinate system out of range; any other failure also leaves a warning.
+template <class F> double ReadOut(const char* Where, F&& Read) {
+    try {
+        return Read();
+    } catch (const EAbortMessage&) {
+        return 0;
+    } catch (const EAbort&) {
+        return 0;
+    } catch (...) {
+        qCWarning(lcPrograms).noquote() << Where << CurrentExceptionText();
+        return 0;
+    }
+}
+
 void LogFailure(const char* Command, int AxisID, const char* What) {
     qCWarning(lcPrograms).noquote() << "TNGCPositions::" << Command << "axis" << AxisID << "failed:" << What;
 }
@@ -68,28 +83,20 @@ TNGCParameters& TNGCPositions::Parameters() const {
 // ---- conversions ----
 
 double TNGCPositions::GetTCPMachinePosition(int AxisID) const {
-    try {
-        return Monitor().TCPPosition(AxisID - 1) / 1000.0;
-    } catch (...) {
-        return 0;
-    }
+    return ReadOut("TNGCPositions::GetTCPMachinePosition:",
+                   [&] { return Monitor().TCPPosition(AxisID - 1) / 1000.0; });
 }
 
 double TNGCPositions::GetTCPProgramPosition(int AxisID) const {
-    try {
-        return double(ProgramPositionUm(AxisID)) / 1000.0;
-    } catch (...) {
-        return 0;
-    }
+    return ReadOut("TNGCPositions::GetTCPProgramPosition:",
+                   [&] { return double(ProgramPositionUm(AxisID)) / 1000.0; });
 }
 
 double TNGCPositions::GetTCPTargetPosition(int AxisID) const {
-    try {
+    return ReadOut("TNGCPositions::GetTCPTargetPosition:", [&] {
         const TKavroDataMonitor& monitor = Monitor();
         return double(int64_t(monitor.TargetTCP(AxisID - 1)) - monitor.Offset(AxisID - 1)) / 1000.0;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int64_t TNGCPositions::ProgramPositionUm(int AxisID) const {
@@ -121,19 +128,13 @@ double TNGCPositions::JointOffset(int AxisID) const {
 }
 
 double TNGCPositions::GetJointMachinePosition(int AxisID, double ProgramPosition) const {
-    try {
-        return ProgramPosition + JointOffset(AxisID);
-    } catch (...) {
-        return 0;
-    }
+    return ReadOut("TNGCPositions::GetJointMachinePosition:",
+                   [&] { return ProgramPosition + JointOffset(AxisID); });
 }
 
 double TNGCPositions::GetJointProgramPosition(int AxisID, double MachinePosition) const {
-    try {
-        return MachinePosition - JointOffset(AxisID);
-    } catch (...) {
-        return 0;
-    }
+    return ReadOut("TNGCPositions::GetJointProgramPosition:",
+                   [&] { return MachinePosition - JointOffset(AxisID); });
 }
 
 // ---- commands ----

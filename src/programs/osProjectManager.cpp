@@ -456,6 +456,7 @@ bool TProjectManager::CanContinue() const {
             return false;
         return monitor->JobCanContinue();
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TProjectManager::CanContinue:" << CurrentExceptionText();
         return false;
     }
 }
@@ -487,6 +488,7 @@ bool TProjectManager::CanResume() const {
         backup.CalculateCRC();
         return static_cast<uint32_t>(monitor->FileCRC()) == backup.CRC;
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TProjectManager::CanResume:" << CurrentExceptionText();
         return false;
     }
 }

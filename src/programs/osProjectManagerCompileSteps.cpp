@@ -347,6 +347,8 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
             if (SetCompilerOptionsFirstStep() != 0)
                 stepError = -101;
         } catch (...) {
+            qCWarning(lcPrograms).noquote()
+                << "Compile: setting the first step's options raised:" << CurrentExceptionText();
             stepError = -101;
         }
         if (stepError == 0) {
@@ -483,11 +485,15 @@ TCompileRuntimeState TProjectManager::CompileNextStep() {
                             data.DataReadyEvaluated();
                     }
                 } catch (...) {
+                    qCWarning(lcPrograms).noquote()
+                        << "Compile: replaying the run-time data raised:" << CurrentExceptionText();
                     configured = false;
                 }
                 data.Unlock();
             }
         } catch (...) {
+            qCWarning(lcPrograms).noquote()
+                << "Compile: setting up the next step raised:" << CurrentExceptionText();
             configured = false;
         }
         FIsFirstCompileAfterResume = false;
@@ -608,6 +614,8 @@ bool TProjectManager::CompileToStopPoint() {
                     data.DataReadyEvaluated();
             }
         } catch (...) {
+            qCWarning(lcPrograms).noquote()
+                << "Compile to the stop point: replaying the run-time data raised:" << CurrentExceptionText();
             replayed = false;
         }
         data.Unlock();

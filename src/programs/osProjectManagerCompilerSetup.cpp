@@ -12,6 +12,7 @@
 #include "osNGCParameters.h"
 #include "osNGCTools.h"
 #include "osProgramSettings.h"
+#include "osProgramsLog.h"
 #include "osProjectManager.h"
 #include "osTranslate.h"
 
@@ -119,6 +120,7 @@ bool TProjectManager::WriteInputFile() {
             return false;
         }
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TProjectManager::WriteInputFile:" << CurrentExceptionText();
         return false;
     }
 }
@@ -149,6 +151,7 @@ bool TProjectManager::PrepareCompilerFiles() {
         }
         return true;
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TProjectManager::PrepareCompilerFiles:" << CurrentExceptionText();
         return false;
     }
 }
@@ -227,6 +230,7 @@ bool TProjectManager::ImportCompiledTables() {
         }
         return true;
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TProjectManager::ImportCompiledTables:" << CurrentExceptionText();
         return false;
     }
 }

@@ -533,6 +533,8 @@ bool TProjectManager::BookStoppedJob() {
     try {
         compiled = CompileToStopPoint();
     } catch (...) {
+        qCWarning(lcPrograms).noquote()
+            << "Booking the stopped job: compiling to the stop point raised:" << CurrentExceptionText();
         compiled = false;
     }
     DoCompileEnd(mode);

@@ -85,6 +85,7 @@ public:
             if (FForm && FControl)
                 FControl->setFocus(Qt::OtherFocusReason);
         } catch (...) {
+            qCWarning(lcPrograms).noquote() << "Giving the focus back raised:" << CurrentExceptionText();
         }
     }
     TFocusKeeper(const TFocusKeeper&) = delete;
@@ -230,6 +231,7 @@ QString TProjectManager::GetUserMediaPath(int32_t ID) {
         QString path;
         return CompilerGetMediaPath(ID, path) ? path : QString();
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TProjectManager::GetUserMediaPath:" << CurrentExceptionText();
         return QString();
     }
 }
@@ -239,6 +241,7 @@ QString TProjectManager::GetUserMessageText(int32_t ID) {
         QString text;
         return CompilerGetMessage(ID, text) ? text : QString();
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TProjectManager::GetUserMessageText:" << CurrentExceptionText();
         return QString();
     }
 }
@@ -284,6 +287,7 @@ QString TProjectManager::ExpandMessageText(const QString& Text) const {
         }
         return result;
     } catch (...) {
+        qCWarning(lcPrograms).noquote() << "TProjectManager::ExpandMessageText:" << CurrentExceptionText();
         return Text;
     }
 }

@@ -463,12 +463,17 @@ void TGLSceneFrame::LoadModel(const QString& FileName) {
         ClearModel();
         FModelLook.Transparency = 100;
         try {
-            if (!LoadMeshFile(*FModel, FileName))
-                throw std::runtime_error("unreadable mesh");
-            ApplyModelMaterial();
-            FModel->SetVisible(true);
-            FModelLook.Available = true;
+            if (LoadMeshFile(*FModel, FileName)) {
+                ApplyModelMaterial();
+                FModel->SetVisible(true);
+                FModelLook.Available = true;
+            } else {
+                qCWarning(lcView3D).noquote() << "3D view: the model file could not be read:" << FileName;
+                ClearModel();
+            }
         } catch (...) {
+            qCWarning(lcView3D).noquote()
+                << "3D view: reading the model" << FileName << "raised:" << CurrentExceptionText();
             ClearModel();
         }
     } catch (...) {

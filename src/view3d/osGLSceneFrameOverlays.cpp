@@ -10,6 +10,7 @@
 #include "osGLSceneObjects.h"
 #include "osGLSceneViewer.h"
 #include "osHashUtils.h"
+#include "osView3DLog.h"
 #include "osVMManager.h"
 
 #include <QFileInfo>
@@ -239,6 +240,8 @@ void TGLSceneFrame::ApplyBackgroundImage() {
         }
         FSceneBackground->SetVisible(true);
     } catch (...) {
+        qCWarning(lcView3D).noquote() << "3D view: the background image" << FBackground.ImageFileName
+                                      << "raised:" << CurrentExceptionText();
         FSceneBackground->SetVisible(false);
     }
 }

@@ -307,6 +307,7 @@ int32_t TScan3DActivityManager::BeamHeight() const {
         const int32_t h = FScanManager->ScanLaserMeasureCenter - FBoard->LaserHMeasure();
         return std::max(h, 0);
     } catch (...) {
+        qCWarning(lcView3D).noquote() << "TScan3DActivityManager::BeamHeight:" << CurrentExceptionText();
         return 0;
     }
 }
@@ -322,6 +323,7 @@ bool TScan3DActivityManager::CanScanNew() const {
     try {
         return MachineReadyToScan() && (FScanPhase == scph_None || FScanPhase == scph_Done);
     } catch (...) {
+        qCWarning(lcView3D).noquote() << "TScan3DActivityManager::CanScanNew:" << CurrentExceptionText();
         return false;
     }
 }
@@ -331,6 +333,7 @@ bool TScan3DActivityManager::CanScanStart() const {
         return MachineReadyToScan() && FScanPhase == scph_Ready && FScanPhaseError == 0 &&
                FCanScanStartInternal;
     } catch (...) {
+        qCWarning(lcView3D).noquote() << "TScan3DActivityManager::CanScanStart:" << CurrentExceptionText();
         return false;
     }
 }

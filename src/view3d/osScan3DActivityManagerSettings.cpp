@@ -9,6 +9,7 @@
 #include "osIGLScene.h"
 #include "osIMemento.h"
 #include "osProgramSettings.h"
+#include "osView3DLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,6 +160,8 @@ void TScan3DActivityManager::UpdateScanMaxPoints() {
             ExpectedScanPoints(*FScanManager, FScanMode, board ? board->GetValueByName("XAcceleration") : 0,
                                board ? board->GetValueByName("YAcceleration") : 0);
     } catch (...) {
+        qCWarning(lcView3D).noquote()
+            << "TScan3DActivityManager::UpdateScanMaxPoints:" << CurrentExceptionText();
         FScanMaxPoints = 0;
     }
 }

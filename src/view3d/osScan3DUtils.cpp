@@ -1,5 +1,7 @@
 #include "osScan3DUtils.h"
 
+#include "osView3DLog.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -121,6 +123,7 @@ bool TScan3DBlockDataStorage::Assign(TScan3DBlockDataStorage& Source) {
         FDataMinZ = Source.FDataMinZ;
         return true;
     } catch (...) {
+        qCWarning(lcView3D).noquote() << "TScan3DBlockDataStorage::Assign:" << CurrentExceptionText();
         Clear();
         return false;
     }

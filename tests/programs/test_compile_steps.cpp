@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -353,7 +354,7 @@ TEST_F(CompileStepsTest, InterpolatorErrorsMapToTheirMessages) {
         SCOPED_TRACE(c.error);
         fake.Results["GetErrorInfo"] = c.error;
         fake.ErrorInfo = c.info;
-        fake.Samples = {TSample(-3)};
+        fake.Samples = {TSample(c.error)};
         ASSERT_FALSE(p.Interpolator()->CalculateToolPathInfo(fake.CanonBuffer, {}));
         messages.clear();
         ASSERT_TRUE(p.ReportInterpolatorError());
@@ -362,11 +363,14 @@ TEST_F(CompileStepsTest, InterpolatorErrorsMapToTheirMessages) {
         EXPECT_EQ(messages[0].line, c.line);
         EXPECT_EQ(messages[0].text, CompilerMessageText(c.line, c.code) + c.tail);
     }
-    // Codes outside the table raise nothing.
-    for (int32_t error : {-24, 0, 3}) {
-        SCOPED_TRACE(error);
-        fake.Results["GetErrorInfo"] = error;
-        fake.Samples = {TSample(-3)};
+    // Codes outside the table raise nothing; nor does a last error of the library left
+    // over from an earlier failure (-5) when the run ended on another code.
+    const std::pair<int32_t, int32_t> outside[] = {{-24, -24}, {3, 3}, {-24, -5}};
+    for (const auto& [ended, last] : outside) {
+        SCOPED_TRACE(ended);
+        SCOPED_TRACE(last);
+        fake.Results["GetErrorInfo"] = last;
+        fake.Samples = {TSample(ended)};
         ASSERT_FALSE(p.Interpolator()->CalculateToolPathInfo(fake.CanonBuffer, {}));
         messages.clear();
         EXPECT_FALSE(p.ReportInterpolatorError());

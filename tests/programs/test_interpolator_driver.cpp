@@ -9,6 +9,7 @@
 #include "osProjectManagerTypes.h"
 #include "osScan3DUtils.h"
 #include "osToolPathManager.h"
+#include "ZcLogCapture.h"
 #include "ZcTestEnv.h"
 
 #include <cmath>
@@ -404,23 +405,40 @@ TEST(InterpolatorDriver, AbortDuringARunStopsBeforeTheNextUpdate) {
     }
 }
 
-TEST(InterpolatorDriver, FailedRunsRefreshTheError) {
+TEST(InterpolatorDriver, FailedRunsReportWhatEndedThem) {
     struct TCase {
         const char* Name;
         TRun Kind;
         std::vector<TSample> Samples;
-        std::string Failing; // a Results key, or empty
+        std::string Failing;  // a Results key, "distances", "throw", or empty
+        int32_t LibraryError; // what the library's last error says
+        int32_t Code;         // the code reported
+        bool Details;         // the library's details reported with it
+        QString Reason;
     };
+    const std::vector<int32_t> badOffsetMode = {5, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     // clang-format off
     const TCase cases[] = {
-        {"statistics update", TRun::Statistics, {{1, 1, 5}, {2, 2, 5}}, ""},
-        {"simulator update", TRun::Simulator, {{1, 1, 5}, {-1, 2, 5}}, ""},
-        {"tool path update", TRun::ToolPath, {{1, 1, 5}, {7, 2, 5}}, ""},
+        {"statistics update", TRun::Statistics, {{1, 1, 5}, {-11, 2, 5}}, "", -11, -11, true,
+         QStringLiteral("InterpolatorUpdate answered -11")},
+        // A last error of an earlier failure is not this run's.
+        {"simulator update, stale last error", TRun::Simulator, {{1, 1, 5}, {-15, 2, 5}}, "", 33, -15, false,
+         QStringLiteral("InterpolatorUpdate answered -15")},
+        {"tool path update", TRun::ToolPath, {{1, 1, 5}, {7, 2, 5}}, "", 7, 7, true,
+         QStringLiteral("InterpolatorUpdateCartesian answered 7")},
+        {"simulator parameter", TRun::Simulator, {{0, 1, 5}}, "SetParam DesamplingMode", 9, 9, true,
+         QStringLiteral("InterpolatorSetParam DesamplingMode answered 9")},
         {"tool path block arguments", TRun::ToolPath, {{1, 1, 19, 0, 0, 0, 0, 0, {1, 2}}, {0, 2, 5}},
-         "GetBlockArgs"},
-        {"tool path argument count", TRun::ToolPath, {{1, 1, 45, 0, 0, 0, 0, 0, {1, 2}}, {0, 2, 5}}, ""},
-        {"tool path distances", TRun::ToolPath, {{0, 1, 5}}, "distances"},
-        {"simulator parameter", TRun::Simulator, {{0, 1, 5}}, "SetParam DesamplingMode"},
+         "GetBlockArgs", 33, 9, false, QStringLiteral("InterpolatorGetBlockArgs answered 9")},
+        // Ended by a check of ours or an exception: no library error at all.
+        {"tool path argument count", TRun::ToolPath, {{1, 1, 45, 0, 0, 0, 0, 0, {1, 2}}, {0, 2, 5}}, "", 33, 0,
+         false, QStringLiteral("a block of 2 arguments where 1 were expected")},
+        {"tool path distances", TRun::ToolPath, {{0, 1, 5}}, "distances", 33, 0, false,
+         QStringLiteral("the tool path distances could not be read")},
+        {"simulator tool offset mode", TRun::Simulator, {{1, 1, 62, 0, 0, 0, 0, 0, badOffsetMode}, {0, 2, 5}}, "",
+         33, 0, false, QStringLiteral("unknown tool offset mode 5")},
+        {"simulator exception", TRun::Simulator, {{1, 1, 5}, {1, 2, 5}, {0, 3, 5}}, "throw", 33, 0, false,
+         QStringLiteral("sample lost")},
     };
     // clang-format on
     for (const TCase& c : cases) {
@@ -430,20 +448,38 @@ TEST(InterpolatorDriver, FailedRunsRefreshTheError) {
             f.Fake.ToolPathLength = [](int32_t, double&, double&) -> int32_t {
                 throw std::runtime_error("broken");
             };
+        else if (c.Failing == "throw")
+            f.Fake.OnSample = [](size_t Index) {
+                if (Index == 1)
+                    throw std::runtime_error("sample lost");
+            };
         else if (!c.Failing.empty())
             f.Fake.Results[c.Failing] = 9;
-        f.Fake.Results["GetErrorInfo"] = 33;
+        f.Fake.Results["GetErrorInfo"] = c.LibraryError;
+        TZcLogCapture log;
         EXPECT_FALSE(f.Run(c.Kind)) << c.Name;
         EXPECT_FALSE(f.Driver.AbortedByUser()) << c.Name;
-        EXPECT_EQ(f.Driver.ErrorCode(), 33) << c.Name;
-        EXPECT_EQ(f.Driver.ErrorInfo().Data[9], 109) << c.Name;
+        EXPECT_EQ(f.Driver.ErrorCode(), c.Code) << c.Name;
+        EXPECT_EQ(f.Driver.ErrorInfo().Data[9], c.Details ? 109 : 0) << c.Name;
+        EXPECT_EQ(f.Driver.FailReason(), c.Reason) << c.Name;
+        const auto warnings = log.Of(QStringLiteral("zc.programs"), QtWarningMsg);
+        ASSERT_FALSE(warnings.empty()) << c.Name;
+        EXPECT_TRUE(warnings.back().Text.startsWith(QStringLiteral("Interpolator: the "))) << c.Name;
+        EXPECT_TRUE(warnings.back().Text.endsWith(QStringLiteral(" run ended early: ") + c.Reason))
+            << c.Name << ": " << warnings.back().Text.toStdString();
     }
     {
         TRunFixture f;
         EXPECT_FALSE(f.Driver.CalculateToolPathInfo({}, {})) << "empty buffer";
         EXPECT_EQ(f.Fake.CountCalls("Update"), 0);
+        EXPECT_EQ(f.Driver.FailReason(), QStringLiteral("no compiled blocks to run"));
         EXPECT_FALSE(f.Driver.GenerateToolPath(SomeBuffer, {}, 1000, TToolPathMode(5), f.Model));
         EXPECT_EQ(f.Fake.CountCalls("SetParam"), 0);
+        EXPECT_EQ(f.Driver.FailReason(), QStringLiteral("unknown tool path mode 5"));
+        // A run that goes through forgets the last failure.
+        f.Fake.Samples = {{0, 1, 5}};
+        EXPECT_TRUE(f.Run(TRun::Statistics));
+        EXPECT_TRUE(f.Driver.FailReason().isEmpty());
     }
 }
 
@@ -495,7 +531,9 @@ TEST(InterpolatorDriver, SimulatorRunFailsOnModeFiveAndKeepsNothing) {
     EXPECT_FALSE(f.Run(TRun::Simulator));
     EXPECT_FALSE(f.Driver.AbortedByUser());
     EXPECT_EQ(f.Driver.SimulatorManager().PlotDataCount(), 0);
-    EXPECT_EQ(f.Fake.CountCalls("GetErrorInfo"), 1);
+    // Our own check ended it: the library's last error is not this run's.
+    EXPECT_EQ(f.Fake.CountCalls("GetErrorInfo"), 0);
+    EXPECT_EQ(f.Driver.ErrorCode(), 0);
 
     // The same samples build a tool path: there only the offsets count.
     f.Fake.SampleIndex = 0;

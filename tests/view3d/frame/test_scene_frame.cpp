@@ -1,6 +1,7 @@
 // The scene frame: its tree, the batches of setting changes, the update cycle and its
 // deferred re-application, the tool path hand-over from other threads, and the models.
 
+#include "ZcLogCapture.h"
 #include "ZcSTLFixture.h"
 #include "ZcTestEnv.h"
 
@@ -350,7 +351,14 @@ TEST_F(SceneFrameTest, ModelLoadsClearsAndSurvivesAMissingFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
+        TZcLogCapture log;
         Frame->LoadModel(c.FileName);
+        // A model that cannot be shown says which file it was.
+        const auto warnings = log.Of(QStringLiteral("zc.view3d"), QtWarningMsg);
+        ASSERT_EQ(warnings.size(), c.Available ? 0u : 1u);
+        if (!c.Available) {
+            EXPECT_TRUE(warnings[0].Text.contains(c.FileName)) << warnings[0].Text.toStdString();
+        }
         EXPECT_EQ(Frame->ModelAvailable(), c.Available);
         EXPECT_EQ(Frame->ModelVisible(), c.Available);
         EXPECT_EQ(Frame->Model()->Visible(), c.Available);
