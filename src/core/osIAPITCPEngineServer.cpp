@@ -14,11 +14,11 @@ void SetAPITCPEngineServerFactory(TAPITCPEngineServerFactory Factory) {
     gFactory = std::move(Factory);
 }
 
-std::unique_ptr<IAPITCPEngineServer> CreateAPITCPEngineServer() {
+std::unique_ptr<IAPITCPEngineServer> CreateAPITCPEngineServer(IMachineControl& Control) {
     TAPITCPEngineServerFactory factory;
     {
         std::lock_guard<std::mutex> guard(gFactoryLock);
         factory = gFactory;
     }
-    return factory ? factory() : nullptr;
+    return factory ? factory(Control) : nullptr;
 }

@@ -6,6 +6,10 @@
 #include <functional>
 #include <memory>
 
+// The manager's machine control (src/manager); the core only passes it through to the
+// server, which hands it to every request.
+class IMachineControl;
+
 class IAPITCPEngineServer {
 public:
     virtual ~IAPITCPEngineServer() = default;
@@ -28,9 +32,11 @@ public:
     virtual void SetTSLEnabled(bool Value) = 0;
 };
 
-using TAPITCPEngineServerFactory = std::function<std::unique_ptr<IAPITCPEngineServer>()>;
+// Makes a server that commands and reads the machine through Control, which outlives it.
+using TAPITCPEngineServerFactory =
+    std::function<std::unique_ptr<IAPITCPEngineServer>(IMachineControl& Control)>;
 
 // Installed once by the program (and by tests); null removes it.
 void SetAPITCPEngineServerFactory(TAPITCPEngineServerFactory Factory);
-// A new inactive server, or null when no factory is installed.
-std::unique_ptr<IAPITCPEngineServer> CreateAPITCPEngineServer();
+// A new inactive server on Control, or null when no factory is installed.
+std::unique_ptr<IAPITCPEngineServer> CreateAPITCPEngineServer(IMachineControl& Control);

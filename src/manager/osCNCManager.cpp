@@ -377,7 +377,7 @@ bool TCNCManager::InitAndCheckModules() {
                 TargetKavroAccessRefreshDataDone(Sender, State, Completed);
             });
         // The API server, inactive until the main form starts it.
-        FAPITCPEngineServer = CreateAPITCPEngineServer();
+        FAPITCPEngineServer = CreateAPITCPEngineServer(*this);
 
         // A request bit already set now must fall and rise again before it acts.
         ResetRequestTracking();

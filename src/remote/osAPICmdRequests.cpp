@@ -1,13 +1,12 @@
-// The command group ("cmd"): each command calls the manager operation the panels call,
-// so the manager's own rules hold; the checks here run first, in the table's order.
+// The command group ("cmd"): each command calls the machine control's operation the
+// panels call, so the control's own rules hold; the checks here run first, in the
+// table's order.
 
 #include "osAPIJSONWriter.h"
 #include "osAPIRequests.h"
 #include "osAPITCPServerContext.h"
-#include "osCNCManager.h"
-#include "osExceptionUtils.h"
 #include "osIGCodeEditor.h"
-#include "osJogManager.h"
+#include "osIMachineControl.h"
 #include "osProjectManager.h"
 #include "osRemoteLog.h"
 
@@ -15,12 +14,6 @@
 #include <QFileInfo>
 
 namespace {
-
-TCNCManager& Manager() {
-    if (!CNCManager)
-        throw EException(QStringLiteral("No central manager"));
-    return *CNCManager;
-}
 
 // The program file extensions; a save without one gets ".ngc".
 const char* const kGCodeExtensions[] = {"ngc", "nc", "tap", "txt", "iso", "dnc", "ncc", "dat"};
@@ -57,8 +50,8 @@ QString CheckedProgramPath(const QString& Name, bool ForSave) {
     return QFileInfo(folder).isDir() ? name : QString();
 }
 
-IGCodeEditor* EnabledEditor() {
-    IGCodeEditor* editor = Manager().ActiveGCodeEditor();
+IGCodeEditor* EnabledEditor(const IMachineControl& Control) {
+    IGCodeEditor* editor = Control.ActiveGCodeEditor();
     return editor && editor->GetEnabled() ? editor : nullptr;
 }
 
@@ -72,24 +65,21 @@ QByteArray Reply(bool Value) {
     return APIReplyBool(Value);
 }
 
-QByteArray DoCmdCncContinue(const TAPIArguments&) {
-    return Reply(Manager().JobContinue());
+QByteArray DoCmdCncContinue(const TAPIArguments& Args) {
+    return Reply(Args.Control.JobContinue());
 }
 
 QByteArray DoCmdCncHoming(const TAPIArguments& Args) {
     // The low 8 bits only.
-    return Reply(Manager().ExecuteHoming(int8_t(uint8_t(Args.Int(0) & 0xff))));
+    return Reply(Args.Control.ExecuteHoming(int8_t(uint8_t(Args.Int(0) & 0xff))));
 }
 
 QByteArray DoCmdCncJogCommand(const TAPIArguments& Args) {
     const int command = Args.Int(0);
     if (command < 0 || command >= JogCommandCount)
         return Reply(false);
-    TJogManager* jog = Manager().JogManager();
-    if (!jog)
-        return Reply(false);
-    jog->SetJogSpaceMode(jsmdDisabled);
-    jog->SetCommand(TJogCommand(command));
+    Args.Control.SetJogSpaceMode(jsmdDisabled);
+    Args.Control.JogCommand(TJogCommand(command));
     // A continuous jog runs until the next command: the connection releases it at close.
     if (Args.Context)
         Args.Context->JogActive = command != jgcmNone;
@@ -97,20 +87,20 @@ QByteArray DoCmdCncJogCommand(const TAPIArguments& Args) {
 }
 
 QByteArray DoCmdCncMDICommand(const TAPIArguments& Args) {
-    TCNCManager& m = Manager();
+    IMachineControl& m = Args.Control;
     const QString command = Args.Text(0);
-    if (command.trimmed().isEmpty() || !m.GetCanExecuteMDI())
+    if (command.trimmed().isEmpty() || !m.Status().CanExecuteMDI)
         return Reply(false);
     return Reply(Compiling([&] { return m.ExecuteMDI(command); }));
 }
 
-QByteArray DoCmdCncPause(const TAPIArguments&) {
-    return Reply(Manager().JobPause());
+QByteArray DoCmdCncPause(const TAPIArguments& Args) {
+    return Reply(Args.Control.JobPause());
 }
 
 QByteArray DoCmdCncResume(const TAPIArguments& Args) {
-    TCNCManager& m = Manager();
-    if (!m.GetCanResume())
+    IMachineControl& m = Args.Control;
+    if (!m.Status().CanResume)
         return Reply(false);
     const int line = Args.Int(0);
     return Reply(Compiling([&] {
@@ -122,36 +112,36 @@ QByteArray DoCmdCncResumeFromLine(const TAPIArguments& Args) {
     const int line = Args.Int(0);
     if (line < 1)
         return Reply(false);
-    return Reply(Compiling([&] { return Manager().ExecuteProgramResumeFromLine(uint32_t(line)); }));
+    return Reply(Compiling([&] { return Args.Control.ExecuteProgramResumeFromLine(uint32_t(line)); }));
 }
 
 QByteArray DoCmdCncResumeFromPoint(const TAPIArguments& Args) {
     const int point = Args.Int(0);
     if (point < 1)
         return Reply(false);
-    return Reply(Compiling([&] { return Manager().ExecuteProgramResumeFromPoint(uint32_t(point)); }));
+    return Reply(Compiling([&] { return Args.Control.ExecuteProgramResumeFromPoint(uint32_t(point)); }));
 }
 
-QByteArray DoCmdCncStart(const TAPIArguments&) {
-    return Reply(Compiling([] { return Manager().ExecuteProgram(); }));
+QByteArray DoCmdCncStart(const TAPIArguments& Args) {
+    return Reply(Compiling([&] { return Args.Control.ExecuteProgram(); }));
 }
 
 QByteArray DoCmdCncStartFromLine(const TAPIArguments& Args) {
     const int line = Args.Int(0);
     if (line < 1)
         return Reply(false);
-    return Reply(Compiling([&] { return Manager().ExecuteProgramFromLine(uint32_t(line)); }));
+    return Reply(Compiling([&] { return Args.Control.ExecuteProgramFromLine(uint32_t(line)); }));
 }
 
 QByteArray DoCmdCncStartFromPoint(const TAPIArguments& Args) {
     const int point = Args.Int(0);
     if (point < 1)
         return Reply(false);
-    return Reply(Compiling([&] { return Manager().ExecuteProgramFromPoint(uint32_t(point)); }));
+    return Reply(Compiling([&] { return Args.Control.ExecuteProgramFromPoint(uint32_t(point)); }));
 }
 
-QByteArray DoCmdCncStop(const TAPIArguments&) {
-    return Reply(Manager().JobStop());
+QByteArray DoCmdCncStop(const TAPIArguments& Args) {
+    return Reply(Args.Control.JobStop());
 }
 
 // The tool-path modes a client names (lower-cased and trimmed).
@@ -170,30 +160,25 @@ const TToolPathModeName kToolPathModes[] = {
 // clang-format on
 
 QByteArray DoCmdProgramAnalysis(const TAPIArguments& Args) {
-    TCNCManager& m = Manager();
+    IMachineControl& m = Args.Control;
     const QString mode = Args.Text(0).trimmed().toLower();
     for (const TToolPathModeName& entry : kToolPathModes)
         if (mode == QLatin1String(entry.Name))
             m.SetToolPathMode(entry.Mode);
-    if (!m.GetCanExecuteProgramAnalysis() || !m.ActiveGCodeEditor())
+    if (!m.ActiveGCodeEditor())
         return Reply(false);
-    RunAPILongCommand([] {
-        if (CNCManager)
-            Compiling([] { return CNCManager->ExecuteProgramAnalysis(); });
-    });
+    RunAPILongCommand(
+        Args, [](IMachineControl& Control) { Compiling([&] { return Control.ExecuteProgramAnalysis(); }); });
     return Reply(true);
 }
 
-QByteArray DoCmdProgramAnalysisAbort(const TAPIArguments&) {
-    TProjectManager* project = Manager().ProjectManager();
-    if (!project)
-        return Reply(false);
-    project->AbortCompile();
+QByteArray DoCmdProgramAnalysisAbort(const TAPIArguments& Args) {
+    Args.Control.AbortCompile();
     return Reply(true);
 }
 
 QByteArray DoCmdProgramGCodeAddText(const TAPIArguments& Args) {
-    IGCodeEditor* editor = EnabledEditor();
+    IGCodeEditor* editor = EnabledEditor(Args.Control);
     if (!editor)
         return Reply(false);
     QString text = editor->GetText();
@@ -203,8 +188,8 @@ QByteArray DoCmdProgramGCodeAddText(const TAPIArguments& Args) {
     return Reply(true);
 }
 
-QByteArray DoCmdProgramGCodeClear(const TAPIArguments&) {
-    IGCodeEditor* editor = EnabledEditor();
+QByteArray DoCmdProgramGCodeClear(const TAPIArguments& Args) {
+    IGCodeEditor* editor = EnabledEditor(Args.Control);
     if (!editor)
         return Reply(false);
     editor->SetText(QString());
@@ -212,7 +197,7 @@ QByteArray DoCmdProgramGCodeClear(const TAPIArguments&) {
 }
 
 QByteArray DoCmdProgramGCodeSetText(const TAPIArguments& Args) {
-    IGCodeEditor* editor = EnabledEditor();
+    IGCodeEditor* editor = EnabledEditor(Args.Control);
     const QString text = Args.Text(0).trimmed();
     if (!editor || text.isEmpty())
         return Reply(false);
@@ -221,21 +206,19 @@ QByteArray DoCmdProgramGCodeSetText(const TAPIArguments& Args) {
 }
 
 QByteArray DoCmdProgramLoad(const TAPIArguments& Args) {
-    Manager();
     const QString name = CheckedProgramPath(Args.Text(0).trimmed(), false);
     if (name.isEmpty())
         return Reply(false);
-    RunAPILongCommand([name] {
+    RunAPILongCommand(Args, [name](IMachineControl& Control) {
         // Loading analyses the program.
-        if (CNCManager)
-            Compiling([&] { return CNCManager->ProjectFileLoad(name); });
+        Compiling([&] { return Control.ProjectFileLoad(name); });
     });
     return Reply(true);
 }
 
-QByteArray DoCmdProgramNew(const TAPIArguments&) {
-    IGCodeEditor* editor = EnabledEditor();
-    TProjectManager* project = Manager().ProjectManager();
+QByteArray DoCmdProgramNew(const TAPIArguments& Args) {
+    IGCodeEditor* editor = EnabledEditor(Args.Control);
+    TProjectManager* project = Args.Control.ProjectManager();
     if (!editor || !project)
         return Reply(false);
     editor->SetText(QString());
@@ -244,17 +227,13 @@ QByteArray DoCmdProgramNew(const TAPIArguments&) {
 }
 
 QByteArray DoCmdProgramSave(const TAPIArguments& Args) {
-    TCNCManager& m = Manager();
     QString name = Args.Text(0).trimmed();
-    if (name.isEmpty() && m.ProjectManager())
-        name = m.ProjectManager()->FileName();
+    if (name.isEmpty())
+        name = Args.Control.Status().ProjectFileName;
     name = CheckedProgramPath(name, true);
     if (name.isEmpty())
         return Reply(false);
-    RunAPILongCommand([name] {
-        if (CNCManager)
-            CNCManager->ProjectFileSave(name);
-    });
+    RunAPILongCommand(Args, [name](IMachineControl& Control) { Control.ProjectFileSave(name); });
     return Reply(true);
 }
 
@@ -292,9 +271,9 @@ void APIReleaseConnectionJog(TAPITCPServerContext& Context) {
     if (!Context.JogActive.exchange(false))
         return;
     qCInfo(lcRemote) << "API connection closed during a continuous jog: the jog is released";
-    RunAPIHandlerOnMainThread([] {
-        if (CNCManager && CNCManager->JogManager())
-            CNCManager->JogManager()->SetCommand(jgcmNone);
+    IMachineControl& control = Context.Control();
+    RunAPIHandlerOnMainThread([&control] {
+        control.JogCommand(jgcmNone);
         return APIReplyBool(true);
     });
 }

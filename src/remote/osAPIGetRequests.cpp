@@ -1,17 +1,17 @@
 // The query group ("get"): the machine's state, the last compilation, the commands the
-// manager allows, parameters and the identity. Replies follow fixed templates: member
-// names and order as written here, no blanks.
+// manager allows, parameters and the identity. The main thread's queries read the record
+// of the last machine cycle; replies follow fixed templates: member names and order as
+// written here, no blanks.
 
 #include "osAPIJSONWriter.h"
 #include "osAPIRequests.h"
 #include "osBoardSymbols.h"
 #include "osCNCInterpolatorTypes.h"
-#include "osCNCManager.h"
 #include "osControllerSettings.h"
 #include "osExceptionUtils.h"
-#include "osKavroDataMonitor.h"
+#include "osICNCManager.h"
+#include "osIMachineControl.h"
 #include "osNGCParameters.h"
-#include "osProgramSettings.h"
 #include "osProjectManager.h"
 #include "osTargetKavroAccess.h"
 #include "osTimeUtils.h"
@@ -19,12 +19,6 @@
 #include <array>
 
 namespace {
-
-TCNCManager& Manager() {
-    if (!CNCManager)
-        throw EException(QStringLiteral("No central manager"));
-    return *CNCManager;
-}
 
 // The blocks of numbered parameters a request may cover, each as a whole.
 struct TParameterBlock {
@@ -98,8 +92,9 @@ const TEnabledCommand kEnabledCommands[] = {
 };
 // clang-format on
 
-QByteArray DoGetEnabledCommands(const TAPIArguments&) {
-    const TCNCAvailableFeatures features = Manager().GetAvailableFeatures();
+// On the connection's thread: the features as the control answers them to any thread.
+QByteArray DoGetEnabledCommands(const TAPIArguments& Args) {
+    const TCNCAvailableFeatures features = Args.Control.AvailableFeatures();
     TAPIJSONWriter w;
     w.BeginObject().Key("res").BeginObject();
     for (const TEnabledCommand& command : kEnabledCommands) {
@@ -118,17 +113,6 @@ QByteArray DoGetEnabledCommands(const TAPIArguments&) {
     return w.Text();
 }
 
-TUnitsMode UnitsMode(const TCNCManager& m) {
-    return m.ProgramSettings() ? m.ProgramSettings()->UnitsMode : unmdMM;
-}
-
-TKavroDataMonitor& Monitor(const TCNCManager& m) {
-    TKavroDataMonitor* monitor = m.KavroDataMonitor();
-    if (!monitor)
-        throw EException(QStringLiteral("No data monitor"));
-    return *monitor;
-}
-
 // A list of the six axes' board positions.
 template <class F> void AxisPositions(TAPIJSONWriter& w, TUnitsMode Mode, F Value) {
     w.BeginArray();
@@ -137,10 +121,10 @@ template <class F> void AxisPositions(TAPIJSONWriter& w, TUnitsMode Mode, F Valu
     w.EndArray();
 }
 
-QByteArray DoGetAxesInfo(const TAPIArguments&) {
-    TCNCManager& m = Manager();
-    const TKavroDataMonitor& d = Monitor(m);
-    const TUnitsMode mode = UnitsMode(m);
+QByteArray DoGetAxesInfo(const TAPIArguments& Args) {
+    const TMachineStatus& status = Args.Control.Status();
+    const TKavroDataMonitorReadings& d = status.Monitor;
+    const TUnitsMode mode = status.UnitsMode;
     TAPIJSONWriter w;
     w.BeginObject().Key("res").BeginObject();
     w.Key("joint.position");
@@ -174,21 +158,21 @@ QByteArray DoGetAxesInfo(const TAPIArguments&) {
 // The overrides of "cnc.info", in their order.
 struct TOverrideReadout {
     const char* Name;
-    int16_t (TKavroDataMonitor::*Value)(int) const;
+    int16_t (TKavroDataMonitorReadings::*Value)(int) const;
     const char* Setting; // "<Setting>Min", "<Setting>Max"
     TCNCAvailableFeature Enabled;
     TCNCAvailableFeature Locked;
 };
 // clang-format off
 const TOverrideReadout kOverrideReadouts[] = {
-    {"jog",            &TKavroDataMonitor::JogOverride,           "JogOverride",           cncf_OverrideJogEnabled,           cncf_OverrideJogLocked},
-    {"spindle",        &TKavroDataMonitor::SpindleOverride,       "SpindleOverride",       cncf_OverrideSpindleEnabled,       cncf_OverrideSpindleLocked},
-    {"fast",           &TKavroDataMonitor::FastOverride,          "FastOverride",          cncf_OverrideFastEnabled,          cncf_OverrideFastLocked},
-    {"feed",           &TKavroDataMonitor::FeedOverride,          "FeedOverride",          cncf_OverrideFeedEnabled,          cncf_OverrideFeedLocked},
-    {"feed.custom.1",  &TKavroDataMonitor::XFwOverride,           "XFwOverride",           cncf_OverrideFeedCustom1Enabled,   cncf_OverrideFeedCustom1Locked},
-    {"feed.custom.2",  &TKavroDataMonitor::XBwOverride,           "XBwOverride",           cncf_OverrideFeedCustom2Enabled,   cncf_OverrideFeedCustom2Locked},
-    {"plasma.power",   &TKavroDataMonitor::PlasmaPowerOverride,   "PlasmaPowerOverride",   cncf_OverridePlasmaPowerEnabled,   cncf_OverridePlasmaPowerLocked},
-    {"plasma.voltage", &TKavroDataMonitor::PlasmaVoltageOverride, "PlasmaVoltageOverride", cncf_OverridePlasmaVoltageEnabled, cncf_OverridePlasmaVoltageLocked},
+    {"jog",            &TKavroDataMonitorReadings::JogOverride,           "JogOverride",           cncf_OverrideJogEnabled,           cncf_OverrideJogLocked},
+    {"spindle",        &TKavroDataMonitorReadings::SpindleOverride,       "SpindleOverride",       cncf_OverrideSpindleEnabled,       cncf_OverrideSpindleLocked},
+    {"fast",           &TKavroDataMonitorReadings::FastOverride,          "FastOverride",          cncf_OverrideFastEnabled,          cncf_OverrideFastLocked},
+    {"feed",           &TKavroDataMonitorReadings::FeedOverride,          "FeedOverride",          cncf_OverrideFeedEnabled,          cncf_OverrideFeedLocked},
+    {"feed.custom.1",  &TKavroDataMonitorReadings::XFwOverride,           "XFwOverride",           cncf_OverrideFeedCustom1Enabled,   cncf_OverrideFeedCustom1Locked},
+    {"feed.custom.2",  &TKavroDataMonitorReadings::XBwOverride,           "XBwOverride",           cncf_OverrideFeedCustom2Enabled,   cncf_OverrideFeedCustom2Locked},
+    {"plasma.power",   &TKavroDataMonitorReadings::PlasmaPowerOverride,   "PlasmaPowerOverride",   cncf_OverridePlasmaPowerEnabled,   cncf_OverridePlasmaPowerLocked},
+    {"plasma.voltage", &TKavroDataMonitorReadings::PlasmaVoltageOverride, "PlasmaVoltageOverride", cncf_OverridePlasmaVoltageEnabled, cncf_OverridePlasmaVoltageLocked},
 };
 // clang-format on
 
@@ -198,12 +182,13 @@ struct TToolReadout {
     double Diameter = 0, OffsetX = 0, OffsetY = 0, OffsetZ = 0, Param1 = 0, Param2 = 0, Param3 = 0;
 };
 
-TToolReadout ToolReadout(const TCNCManager& m, const TKavroDataMonitor& d, TStateMachine State) {
+TToolReadout ToolReadout(const IMachineControl& Control, const TKavroDataMonitorReadings& d,
+                         TStateMachine State) {
     // G-code parameters of the tool in use.
     constexpr int32_t kToolID = 5134, kToolSlot = 5135, kToolType = 5411, kToolDiameter = 5410;
     constexpr int32_t kToolOffsetX = 5401, kToolOffsetY = 5402, kToolOffsetZ = 5403, kToolParam1 = 5412;
     constexpr int32_t kLengthCompensationMode = 5108, kLengthCompensationCancelled = 49;
-    const TNGCParameters& p = *m.NGCParameters();
+    const TNGCParameters& p = *Control.NGCParameters();
     TToolReadout t;
     switch (State) {
     case smDisconnected:
@@ -244,27 +229,27 @@ TToolReadout ToolReadout(const TCNCManager& m, const TKavroDataMonitor& d, TStat
     default:
         break;
     }
-    const TControllerSettings& s = *m.ControllerSettings();
+    const TControllerSettings& s = *Control.ControllerSettings();
     if (s.GetValueByName(std::string_view("ToolChangeType")) == 0 ||
         s.GetValueByName(std::string_view("EnableSlotID")) == 0)
         t.Slot = 0;
     return t;
 }
 
-QByteArray DoGetCncInfo(const TAPIArguments&) {
-    TCNCManager& m = Manager();
-    const TKavroDataMonitor& d = Monitor(m);
-    const TUnitsMode mode = UnitsMode(m);
-    const TStateMachine state = d.StateMachine();
-    const TCNCAvailableFeatures features = m.GetAvailableFeatures();
-    const TControllerSettings& settings = *m.ControllerSettings();
+QByteArray DoGetCncInfo(const TAPIArguments& Args) {
+    const TMachineStatus& status = Args.Control.Status();
+    const TKavroDataMonitorReadings& d = status.Monitor;
+    const TUnitsMode mode = status.UnitsMode;
+    const TStateMachine state = status.State;
+    const TCNCAvailableFeatures& features = status.Features;
+    const TControllerSettings& settings = *Args.Control.ControllerSettings();
     TAPIJSONWriter w;
     w.BeginObject().Key("res").BeginObject();
     w.Key("units.mode").Int(int(mode));
-    w.Key("axes.mask").Int(m.GetAxesEnabledMask(63));
+    w.Key("axes.mask").Int(status.AxesEnabledMask);
     w.Key("state.machine").Int(int(state));
     w.Key("gcode.line").Int(d.GCodeLine());
-    w.Key("worked.time").String(MillisecondsToHMS(m.ExecutionTime()));
+    w.Key("worked.time").String(MillisecondsToHMS(status.ExecutionTimeMs));
     w.Key("coolant").BeginObject().Key("mist").Bool(d.Mist()).Key("flood").Bool(d.Flood()).EndObject();
     w.Key("lube").BeginObject();
     w.Key("axis.cycles.made").Int(d.LubeAxisCyclesMade());
@@ -294,7 +279,7 @@ QByteArray DoGetCncInfo(const TAPIArguments&) {
         w.Key(locked.c_str()).Bool(features.Contains(o.Locked));
     }
     w.EndObject();
-    const TToolReadout t = ToolReadout(m, d, state);
+    const TToolReadout t = ToolReadout(Args.Control, d, state);
     w.Key("tool").BeginObject();
     w.Key("id").Int(t.Id).Key("slot").Int(t.Slot).Key("type").Int(t.Type);
     w.Key("diameter").Number(FormatLengthValue(mode, t.Diameter));
@@ -310,10 +295,13 @@ QByteArray DoGetCncInfo(const TAPIArguments&) {
 }
 
 // The board's input and output arrays (elements 1 to Count), read on the connection's
-// thread under the board lock.
-template <class TArray, class F> QByteArray ReadIOArray(const char* Symbol, int Count, F Write) {
-    TCNCManager& m = Manager();
-    TTargetKavroAccess* access = m.TargetKavroAccess();
+// thread under the board lock. The control offers no read of them, so the query reaches
+// the board access through the manager's lower interface, whose connection state and
+// access any thread may read.
+template <class TArray, class F>
+QByteArray ReadIOArray(IMachineControl& Control, const char* Symbol, int Count, F Write) {
+    const ICNCManager& m = *Control.CNCManagerInterface();
+    TTargetKavroAccess* access = m.GetTargetKavroAccess();
     if (m.GetConnectionState() != cncs_Connected || !access)
         return APIReplyBool(false);
     TArray values;
@@ -329,32 +317,32 @@ template <class TArray, class F> QByteArray ReadIOArray(const char* Symbol, int 
 }
 
 namespace Io = BoardSymbols::Io;
-QByteArray DoGetDigitalInputs(const TAPIArguments&) {
-    return ReadIOArray<JZW_BYTE_DynArray>(Io::DigitalInputsState, 128,
+QByteArray DoGetDigitalInputs(const TAPIArguments& Args) {
+    return ReadIOArray<JZW_BYTE_DynArray>(Args.Control, Io::DigitalInputsState, 128,
                                           [](TAPIJSONWriter& w, auto v) { w.Int(v); });
 }
 
-QByteArray DoGetDigitalOutputs(const TAPIArguments&) {
-    return ReadIOArray<JZW_BYTE_DynArray>(Io::DigitalOutputsState, 128,
+QByteArray DoGetDigitalOutputs(const TAPIArguments& Args) {
+    return ReadIOArray<JZW_BYTE_DynArray>(Args.Control, Io::DigitalOutputsState, 128,
                                           [](TAPIJSONWriter& w, auto v) { w.Int(v); });
 }
 
-QByteArray DoGetAnalogInputs(const TAPIArguments&) {
-    return ReadIOArray<JZW_DOUBLE_DynArray>(Io::AnalogInputsValue, 16, [](TAPIJSONWriter& w, double v) {
-        w.Number(QString::number(v / 10.0, 'f', 2));
-    });
+QByteArray DoGetAnalogInputs(const TAPIArguments& Args) {
+    return ReadIOArray<JZW_DOUBLE_DynArray>(
+        Args.Control, Io::AnalogInputsValue, 16,
+        [](TAPIJSONWriter& w, double v) { w.Number(QString::number(v / 10.0, 'f', 2)); });
 }
 
-QByteArray DoGetAnalogOutputs(const TAPIArguments&) {
-    return ReadIOArray<JZW_DOUBLE_DynArray>(Io::AnalogOutputsValue, 16, [](TAPIJSONWriter& w, double v) {
-        w.Number(QString::number(v / 100.0, 'f', 2));
-    });
+QByteArray DoGetAnalogOutputs(const TAPIArguments& Args) {
+    return ReadIOArray<JZW_DOUBLE_DynArray>(
+        Args.Control, Io::AnalogOutputsValue, 16,
+        [](TAPIJSONWriter& w, double v) { w.Number(QString::number(v / 100.0, 'f', 2)); });
 }
 
-QByteArray DoGetScan3DInfo(const TAPIArguments&) {
-    TCNCManager& m = Manager();
-    const TKavroDataMonitor& d = Monitor(m);
-    const TUnitsMode mode = UnitsMode(m);
+QByteArray DoGetScan3DInfo(const TAPIArguments& Args) {
+    const TMachineStatus& status = Args.Control.Status();
+    const TKavroDataMonitorReadings& d = status.Monitor;
+    const TUnitsMode mode = status.UnitsMode;
     TAPIJSONWriter w;
     w.BeginObject().Key("res").BeginObject();
     w.Key("laser.out.bit").Int(d.Scan3DLaserOutbit());
@@ -381,11 +369,10 @@ void Extents(TAPIJSONWriter& w, TUnitsMode Mode, int Axes, const double* Min, co
     w.EndObject();
 }
 
-QByteArray DoGetMachiningInfo(const TAPIArguments&) {
+QByteArray DoGetMachiningInfo(const TAPIArguments& Args) {
     try {
-        TCNCManager& m = Manager();
-        const TUnitsMode mode = UnitsMode(m);
-        const TCNCToolPathInfo info = m.ProjectManager()->ToolPathInfo();
+        const TUnitsMode mode = Args.Control.Status().UnitsMode;
+        const TCNCToolPathInfo info = Args.Control.ProjectManager()->ToolPathInfo();
         TAPIJSONWriter w;
         w.BeginObject().Key("res").BeginObject();
         w.Key("tool.path").BeginObject();
@@ -421,8 +408,8 @@ QByteArray DoGetMachiningInfo(const TAPIArguments&) {
     }
 }
 
-QByteArray DoGetSystemInfo(const TAPIArguments&) {
-    const TCNCSystemInfo info = Manager().CNCSystemInfo();
+QByteArray DoGetSystemInfo(const TAPIArguments& Args) {
+    const TCNCSystemInfo& info = Args.Control.Status().SystemInfo;
     // clang-format off
     const std::pair<const char*, QString> members[] = {
         {"cnc.control.software",     info.CNCControlSoftware},
@@ -450,17 +437,17 @@ QByteArray DoGetSystemInfo(const TAPIArguments&) {
     return w.Text();
 }
 
-QByteArray DoGetCompileInfo(const TAPIArguments&) {
+QByteArray DoGetCompileInfo(const TAPIArguments& Args) {
     try {
-        TCNCManager& m = Manager();
+        const TMachineStatus& status = Args.Control.Status();
         TAPIJSONWriter w;
         w.BeginObject().Key("res").BeginObject();
-        w.Key("code").Int(m.LastCompileErrorCode());
-        w.Key("code.line").Int(m.LastCompileErrorCodeLine());
-        w.Key("file.line").Int(m.LastCompileErrorFileLine());
-        w.Key("file.name").String(m.LastCompileErrorFileName());
-        w.Key("message").String(m.LastCompileErrorMessage());
-        w.Key("state").Int(int(m.ProjectManager()->CompileRuntimeState()));
+        w.Key("code").Int(status.LastCompileErrorCode);
+        w.Key("code.line").Int(status.LastCompileErrorCodeLine);
+        w.Key("file.line").Int(status.LastCompileErrorFileLine);
+        w.Key("file.name").String(status.LastCompileErrorFileName);
+        w.Key("message").String(status.LastCompileErrorMessage);
+        w.Key("state").Int(int(status.CompileRuntimeState));
         w.EndObject().EndObject();
         return w.Text();
     } catch (...) {
@@ -470,8 +457,7 @@ QByteArray DoGetCompileInfo(const TAPIArguments&) {
 
 QByteArray DoGetCncParameters(const TAPIArguments& Args) {
     try {
-        TCNCManager& m = Manager();
-        if (!m.GetAvailableFeatures().Contains(cncf_CNCParameters))
+        if (!Args.Control.Status().Features.Contains(cncf_CNCParameters))
             return APIReplyNull();
         int address = 0;
         int count = 0;
@@ -479,7 +465,7 @@ QByteArray DoGetCncParameters(const TAPIArguments& Args) {
             !APIIntegerValue(Args.Request.value(QLatin1String("elements")), count) ||
             !WithinOneParameterBlock(address, count))
             return APIReplyNull();
-        const TNGCParameters& parameters = *m.NGCParameters();
+        const TNGCParameters& parameters = *Args.Control.NGCParameters();
         TAPIJSONWriter w;
         w.BeginObject().Key("res").BeginObject().Key("parameters").BeginArray();
         for (int i = 0; i < count; ++i)
@@ -491,8 +477,9 @@ QByteArray DoGetCncParameters(const TAPIArguments& Args) {
     }
 }
 
-QByteArray DoGetProgrammedPoints(const TAPIArguments&) {
-    const std::vector<int32_t> lines = Manager().ProjectManager()->StartResumePoints().Lines();
+// On the connection's thread: the point list locks itself.
+QByteArray DoGetProgrammedPoints(const TAPIArguments& Args) {
+    const std::vector<int32_t> lines = Args.Control.ProjectManager()->StartResumePoints().Lines();
     TAPIJSONWriter w;
     w.BeginObject().Key("res").BeginObject().Key("points").BeginArray();
     for (int32_t line : lines)

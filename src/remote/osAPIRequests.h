@@ -10,6 +10,7 @@
 
 #include <vector>
 
+class IMachineControl;
 class TAPITCPServerContext;
 
 enum TAPIGroup { apig_Cmd, apig_Get, apig_Set };
@@ -26,10 +27,13 @@ struct TAPIArgumentInfo {
     int Default; // integers only, when not required and absent
 };
 
-// What a handler gets: the arguments in the table's order (an absent optional string
-// is empty), the parsed request (handlers with lists parse it again) and the context of
-// the connection that sent it.
+// What a handler gets: the machine control it commands and reads, the arguments in the
+// table's order (an absent optional string is empty), the parsed request (handlers with
+// lists parse it again) and the context of the connection that sent it.
 struct TAPIArguments {
+    explicit TAPIArguments(IMachineControl& AControl) : Control(AControl) {}
+
+    IMachineControl& Control;
     std::vector<QVariant> Values;
     QJsonObject Request;
     TAPITCPServerContext* Context = nullptr;

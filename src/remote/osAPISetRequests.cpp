@@ -1,42 +1,20 @@
 // The settings group ("set"): overrides, numbered parameters and the program zero. Each
-// request is checked whole before anything changes.
+// request is checked whole, against the record of the last machine cycle, before the
+// machine control changes anything.
 
 #include "osAccessLevelManager.h"
 #include "osAPIJSONWriter.h"
 #include "osAPIRequests.h"
-#include "osBoardSymbols.h"
-#include "osCNCManager.h"
 #include "osControllerSettings.h"
-#include "osExceptionUtils.h"
+#include "osIMachineControl.h"
 #include "osNGCParameters.h"
 #include "osProgramSettings.h"
-#include "osTargetKavroAccess.h"
 
 #include <QJsonArray>
 
 #include <array>
 
 namespace {
-
-TCNCManager& Manager() {
-    if (!CNCManager)
-        throw EException(QStringLiteral("No central manager"));
-    return *CNCManager;
-}
-
-// The board lock from the first to the last access of one exchange.
-class TBoardAccessLock {
-public:
-    explicit TBoardAccessLock(TTargetKavroAccess& Access) : FAccess(Access), FTarget(Access.Lock()) {}
-    ~TBoardAccessLock() { FAccess.Unlock(); }
-    TBoardAccessLock(const TBoardAccessLock&) = delete;
-    TBoardAccessLock& operator=(const TBoardAccessLock&) = delete;
-    TTargetKavro* operator->() const { return FTarget; }
-
-private:
-    TTargetKavroAccess& FAccess;
-    TTargetKavro* FTarget;
-};
 
 // The parameter blocks a request may cover, each as a whole.
 struct TParameterBlock {
@@ -61,8 +39,8 @@ const TParameterBlock* BlockOf(int Address, int Count) {
 }
 
 QByteArray DoSetCncParameters(const TAPIArguments& Args) {
-    TCNCManager& m = Manager();
-    if (!m.GetAvailableFeatures().Contains(cncf_CNCParameters))
+    IMachineControl& m = Args.Control;
+    if (!m.Status().Features.Contains(cncf_CNCParameters))
         return APIReplyBool(false);
     int address = 0;
     const QJsonValue list = Args.Request.value(QLatin1String("parameters"));
@@ -91,31 +69,28 @@ QByteArray DoSetCncParameters(const TAPIArguments& Args) {
     return APIReplyBool(true);
 }
 
-// The board overrides a client may set.
+// The board overrides a client may set, by the names of the API.
 struct TOverrideInfo {
     const char* Name;
-    const char* Symbol;      // the value, a word
-    const char* EventSymbol; // its 8-bit change counter
-    const char* Setting;     // "<Setting>Min" and "<Setting>Max" bound the value
+    TOverrideKind Kind;
     TCNCAvailableFeature Enabled;
     TCNCAvailableFeature Locked;
 };
-namespace Intfmon = BoardSymbols::Intfmon;
 // clang-format off
 const TOverrideInfo kOverrides[] = {
-    {"jog",            Intfmon::JogOverride,           Intfmon::JogOverrideChangeEvent,           "JogOverride",           cncf_OverrideJogEnabled,           cncf_OverrideJogLocked},
-    {"spindle",        Intfmon::SpindleOverride,       Intfmon::SpindleOverrideChangeEvent,       "SpindleOverride",       cncf_OverrideSpindleEnabled,       cncf_OverrideSpindleLocked},
-    {"fast",           Intfmon::FastOverride,          Intfmon::FastOverrideChangeEvent,          "FastOverride",          cncf_OverrideFastEnabled,          cncf_OverrideFastLocked},
-    {"feed",           Intfmon::FeedOverride,          Intfmon::FeedOverrideChangeEvent,          "FeedOverride",          cncf_OverrideFeedEnabled,          cncf_OverrideFeedLocked},
-    {"feed.custom.1",  Intfmon::XFwOverride,           Intfmon::XFwOverrideChangeEvent,           "XFwOverride",           cncf_OverrideFeedCustom1Enabled,   cncf_OverrideFeedCustom1Locked},
-    {"feed.custom.2",  Intfmon::XBwOverride,           Intfmon::XBwOverrideChangeEvent,           "XBwOverride",           cncf_OverrideFeedCustom2Enabled,   cncf_OverrideFeedCustom2Locked},
-    {"plasma.power",   Intfmon::PlasmaPowerOverride,   Intfmon::PlasmaPowerOverrideChangeEvent,   "PlasmaPowerOverride",   cncf_OverridePlasmaPowerEnabled,   cncf_OverridePlasmaPowerLocked},
-    {"plasma.voltage", Intfmon::PlasmaVoltageOverride, Intfmon::PlasmaVoltageOverrideChangeEvent, "PlasmaVoltageOverride", cncf_OverridePlasmaVoltageEnabled, cncf_OverridePlasmaVoltageLocked},
+    {"jog",            ovrk_Jog,           cncf_OverrideJogEnabled,           cncf_OverrideJogLocked},
+    {"spindle",        ovrk_Spindle,       cncf_OverrideSpindleEnabled,       cncf_OverrideSpindleLocked},
+    {"fast",           ovrk_Fast,          cncf_OverrideFastEnabled,          cncf_OverrideFastLocked},
+    {"feed",           ovrk_Feed,          cncf_OverrideFeedEnabled,          cncf_OverrideFeedLocked},
+    {"feed.custom.1",  ovrk_XFw,           cncf_OverrideFeedCustom1Enabled,   cncf_OverrideFeedCustom1Locked},
+    {"feed.custom.2",  ovrk_XBw,           cncf_OverrideFeedCustom2Enabled,   cncf_OverrideFeedCustom2Locked},
+    {"plasma.power",   ovrk_PlasmaPower,   cncf_OverridePlasmaPowerEnabled,   cncf_OverridePlasmaPowerLocked},
+    {"plasma.voltage", ovrk_PlasmaVoltage, cncf_OverridePlasmaVoltageEnabled, cncf_OverridePlasmaVoltageLocked},
 };
 // clang-format on
 
 QByteArray DoSetOverride(const TAPIArguments& Args) {
-    TCNCManager& m = Manager();
+    IMachineControl& m = Args.Control;
     const QString name = Args.Text(0).trimmed().toLower();
     const TOverrideInfo* info = nullptr;
     for (const TOverrideInfo& entry : kOverrides)
@@ -127,28 +102,20 @@ QByteArray DoSetOverride(const TAPIArguments& Args) {
     const int16_t value = int16_t(uint16_t(Args.Int(1) & 0xffff));
     // The knob's rule: within the bounds, enabled and not locked.
     const TControllerSettings& settings = *m.ControllerSettings();
-    const std::string setting = info->Setting;
-    const int32_t min = settings.GetValueByName(std::string_view(setting + "Min"));
-    const int32_t max = settings.GetValueByName(std::string_view(setting + "Max"));
-    const TCNCAvailableFeatures features = m.GetAvailableFeatures();
-    if (value < min || value > max || !features.Contains(info->Enabled) || features.Contains(info->Locked))
+    const int32_t min = settings.GetValueByName(OverrideMinParameter(info->Kind));
+    const int32_t max = settings.GetValueByName(OverrideMaxParameter(info->Kind));
+    const TMachineStatus& status = m.Status();
+    if (value < min || value > max || !status.Features.Contains(info->Enabled) ||
+        status.Features.Contains(info->Locked))
         return APIReplyBool(false);
-    if (m.GetConnectionState() != cncs_Connected || !m.TargetKavroAccess())
+    if (status.ConnectionState != cncs_Connected)
         return APIReplyBool(false);
-    // Read, write, write under one lock: no polling pass between them, the counter
-    // raised once.
-    TBoardAccessLock target(*m.TargetKavroAccess());
-    int8_t counter = 0;
-    if (target->GetValue(jsyt_Simple, counter, {QString::fromLatin1(info->EventSymbol)}) != 0)
-        return APIReplyBool(false);
-    if (target->SetValue(jsyt_Simple, value, {QString::fromLatin1(info->Symbol)}) != 0)
-        return APIReplyBool(false);
-    const int8_t next = int8_t(uint8_t(uint8_t(counter) + 1));
-    return APIReplyBool(target->SetValue(jsyt_Simple, next, {QString::fromLatin1(info->EventSymbol)}) == 0);
+    // The board's counter raised once, as for the knobs.
+    return APIReplyBool(m.WriteOverride(info->Kind, value));
 }
 
 QByteArray DoSetProgramPosition(const TAPIArguments& Args) {
-    TCNCManager& m = Manager();
+    IMachineControl& m = Args.Control;
     struct TAxis {
         const char* Name;
         TCNCAvailableFeature Feature;
@@ -160,12 +127,12 @@ QByteArray DoSetProgramPosition(const TAPIArguments& Args) {
     };
     // clang-format on
     const QJsonObject data = Args.Request.value(QLatin1String("data")).toObject();
-    const TCNCAvailableFeatures features = m.GetAvailableFeatures();
+    const TCNCAvailableFeatures& features = m.Status().Features;
     // Every axis named must be settable now, before any moves.
     for (const TAxis& axis : axes)
         if (data.value(QLatin1String(axis.Name)).isDouble() && !features.Contains(axis.Feature))
             return APIReplyBool(false);
-    const TUnitsMode mode = m.ProgramSettings() ? m.ProgramSettings()->UnitsMode : unmdMM;
+    const TUnitsMode mode = m.Status().UnitsMode;
     for (int i = 0; i < 6; ++i) {
         const QJsonValue v = data.value(QLatin1String(axes[i].Name));
         if (!v.isDouble())

@@ -25,7 +25,8 @@ private:
     TAPITCPEngineServer& FOwner;
 };
 
-TAPITCPEngineServer::TAPITCPEngineServer() : FListener(std::make_unique<TAPITCPListener>(*this)) {}
+TAPITCPEngineServer::TAPITCPEngineServer(IMachineControl& Control)
+    : FControl(Control), FListener(std::make_unique<TAPITCPListener>(*this)) {}
 
 TAPITCPEngineServer::~TAPITCPEngineServer() {
     try {
@@ -77,7 +78,7 @@ void TAPITCPEngineServer::IncomingConnection(qintptr Descriptor) {
         ::close(int(Descriptor));
         return;
     }
-    FConnections.push_back(std::make_unique<TAPITCPServerContext>(this, Descriptor));
+    FConnections.push_back(std::make_unique<TAPITCPServerContext>(FControl, this, Descriptor));
 }
 
 void TAPITCPEngineServer::ReapFinishedConnections() {
@@ -94,6 +95,6 @@ void TAPITCPEngineServer::CloseConnections() {
     FConnections.clear();
 }
 
-std::unique_ptr<IAPITCPEngineServer> CreateAPITCPEngineServerInstance() {
-    return std::make_unique<TAPITCPEngineServer>();
+std::unique_ptr<IAPITCPEngineServer> CreateAPITCPEngineServerInstance(IMachineControl& Control) {
+    return std::make_unique<TAPITCPEngineServer>(Control);
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The API server: listens on 127.0.0.1 only and gives each accepted connection a
-// thread of its own (TAPITCPServerContext). Main thread only.
+// thread of its own (TAPITCPServerContext), whose requests reach the machine through the
+// control the server was made with. Main thread only.
 
 #include "osIAPITCPEngineServer.h"
 
+#include <QObject>
 #include <QtGlobal>
 
 #include <atomic>
@@ -18,7 +20,8 @@ public:
     // Connections served at once; a further one is closed at once.
     static constexpr int MaxConnections = 8;
 
-    TAPITCPEngineServer();
+    // Control outlives the server (the manager owns both).
+    explicit TAPITCPEngineServer(IMachineControl& Control);
     ~TAPITCPEngineServer() override;
 
     bool Active() const override;
@@ -36,12 +39,19 @@ public:
     // Connections whose thread still runs.
     int ConnectionCount();
 
+    IMachineControl& Control() const { return FControl; }
+    // The context of the long commands queued on the main thread: a command still queued
+    // when the server goes is dropped, so none runs on a control that is gone.
+    QObject& LongCommandOwner() { return FLongCommandOwner; }
+
 private:
     friend class TAPITCPListener;
     void IncomingConnection(qintptr Descriptor);
     void ReapFinishedConnections();
     void CloseConnections();
 
+    IMachineControl& FControl;
+    QObject FLongCommandOwner;
     std::unique_ptr<TAPITCPListener> FListener;
     std::vector<std::unique_ptr<TAPITCPServerContext>> FConnections;
     int FPort = 8000;
@@ -51,4 +61,4 @@ private:
 };
 
 // The factory the program installs for the central manager.
-std::unique_ptr<IAPITCPEngineServer> CreateAPITCPEngineServerInstance();
+std::unique_ptr<IAPITCPEngineServer> CreateAPITCPEngineServerInstance(IMachineControl& Control);

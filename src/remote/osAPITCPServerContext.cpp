@@ -102,15 +102,17 @@ int APIRequestsWaitingForTheirTurn() {
     return gWaitingForTurn.load();
 }
 
-void RunAPILongCommand(std::function<void()> Work) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
+void RunAPILongCommand(const TAPIArguments& Args, std::function<void(IMachineControl& Control)> Work) {
+    // Lines served without a server rely on their caller to keep the control.
+    QObject* owner = Args.Context && Args.Context->Server() ? &Args.Context->Server()->LongCommandOwner()
+                                                            : QCoreApplication::instance();
+    if (!owner)
         return;
     QMetaObject::invokeMethod(
-        app,
-        [work = std::move(Work)] {
+        owner,
+        [work = std::move(Work), &control = Args.Control] {
             try {
-                work();
+                work(control);
             } catch (...) {
                 qCWarning(lcRemote).noquote() << "API long command:" << CurrentExceptionText();
             }
@@ -146,8 +148,10 @@ const TAPIRequestInfo* FindAPIRequest(TAPIGroup Group, const QString& Name) {
     return nullptr;
 }
 
-TAPITCPServerContext::TAPITCPServerContext(TAPITCPEngineServer* Server, qintptr Descriptor)
-    : FServer(Server), FDescriptor(Descriptor), FThread(std::make_unique<TThreadWrapper>(true)) {
+TAPITCPServerContext::TAPITCPServerContext(IMachineControl& Control, TAPITCPEngineServer* Server,
+                                           qintptr Descriptor)
+    : FControl(Control), FServer(Server), FDescriptor(Descriptor),
+      FThread(std::make_unique<TThreadWrapper>(true)) {
     FThread->MainEntryPoint = [this](TThreadWrapper*) { Execute(); };
     if (FDescriptor >= 0)
         FThread->Start();
@@ -248,7 +252,7 @@ QByteArray TAPITCPServerContext::ServeRequestLine(const QByteArray& Line) {
         const TAPIRequestInfo* info = FindAPIRequest(group, name);
         if (!info)
             return APIReplyNull();
-        TAPIArguments args;
+        TAPIArguments args(FControl);
         args.Request = request;
         args.Context = this;
         for (const TAPIArgumentInfo& arg : info->Arguments) {

@@ -24,12 +24,17 @@ public:
     // Wait of one read, in milliseconds.
     static constexpr int ReadWaitMs = 5;
 
-    // Serves the accepted socket Descriptor on a new thread at once. Server may be null
-    // (tests serve lines without a server).
-    TAPITCPServerContext(TAPITCPEngineServer* Server, qintptr Descriptor);
+    // Serves the accepted socket Descriptor on a new thread at once; its requests reach
+    // the machine through Control. Server may be null (tests serve lines without a
+    // server).
+    TAPITCPServerContext(IMachineControl& Control, TAPITCPEngineServer* Server, qintptr Descriptor);
     ~TAPITCPServerContext();
     TAPITCPServerContext(const TAPITCPServerContext&) = delete;
     TAPITCPServerContext& operator=(const TAPITCPServerContext&) = delete;
+
+    IMachineControl& Control() const { return FControl; }
+    // Null when serving lines without a server.
+    TAPITCPEngineServer* Server() const { return FServer; }
 
     // The group switches, copied from the server before every request.
     bool CmdCommandsBlockEnabled() const { return FCmdCommandsBlockEnabled.load(); }
@@ -55,6 +60,7 @@ private:
     void Execute();
     QByteArray Dispatch(const TAPIRequestInfo& Info, TAPIArguments& Args);
 
+    IMachineControl& FControl;
     TAPITCPEngineServer* FServer;
     qintptr FDescriptor;
     std::atomic<bool> FCmdCommandsBlockEnabled{false};
@@ -72,9 +78,10 @@ QByteArray RunAPIHandlerOnMainThread(const std::function<QByteArray()>& Fn);
 // (diagnostics and tests).
 int APIRequestsWaitingForTheirTurn();
 
-// Runs Work later on the main thread, after the reply is on its way (the long
-// commands: analysis, load, save). Work's failures are logged.
-void RunAPILongCommand(std::function<void()> Work);
+// Runs Work later on the main thread with the control of the request, after the reply is
+// on its way (the long commands: analysis, load, save). Work's failures are logged; a
+// command still queued when the request's server goes is dropped.
+void RunAPILongCommand(const TAPIArguments& Args, std::function<void(IMachineControl& Control)> Work);
 
 // Set around every manager call that compiles, reset on every path: the desktop shows
 // no busy view for it.

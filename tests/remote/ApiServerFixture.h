@@ -1,7 +1,7 @@
 #pragma once
-// The central manager with its API server listening on a free loopback port, and a
-// blocking client whose calls run on a thread of their own while the test's (main)
-// thread serves the event loop and the hand-overs.
+// The central manager with its API server listening on a free loopback port (the manager
+// hands the server itself as the machine control), and a blocking client whose calls run on a thread of their
+// own while the test's (main) thread serves the event loop and the hand-overs.
 
 #include "MachineImageFixture.h"
 
@@ -117,7 +117,6 @@ public:
         Base::SetUp();
         if (this->HasFatalFailure())
             return;
-        CNCManager = manager.get();
         TProgramSettings& settings = *manager->ProgramSettings();
         settings.APIServerListenPort = 0; // any free loopback port
         settings.APIServerCmdCommandsGroupEnabled = CmdGroup();
@@ -130,7 +129,6 @@ public:
     void TearDown() override {
         if (manager && manager->APITCPEngineServer())
             manager->APITCPEngineServer()->SetActive(false);
-        CNCManager = nullptr;
         Base::TearDown();
         SetAPITCPEngineServerFactory(nullptr);
     }

@@ -236,6 +236,8 @@ TEST_F(ApiCmdTest, AnalysisFillsMachiningInfoAndCompileInfoNamesTheFile) {
               kTrue);
     RunQueued();
     ASSERT_TRUE(zctest::WaitUntil([&] { return !compiles.empty() && !manager->InCompiling(); }));
+    // The queries read the record of a machine cycle after the compilation.
+    manager->UpdateTimerTick();
     const std::string info = Ask("{\"get\":\"machining.info\"}\n");
     // Feed: 30 along X, 40 along Y; fast: 5 down to Z5 then 5 up to Z10.
     EXPECT_NE(info.find("\"tool.path\":{\"in.fast\":10.0,\"in.feed\":70.0,\"total.path\":80.0,"),
@@ -258,6 +260,8 @@ TEST_F(ApiCmdTest, AnalysisFillsMachiningInfoAndCompileInfoNamesTheFile) {
               kTrue);
     RunQueued();
     ASSERT_TRUE(zctest::WaitUntil([&] { return !compiles.empty() && !manager->InCompiling(); }));
+    // The queries read the record of a machine cycle after the compilation.
+    manager->UpdateTimerTick();
     const std::string failed = Ask("{\"get\":\"compile.info\"}\n");
     // The message names the macro file; the file members stay empty (the compiler's
     // messages carry the file in their text).

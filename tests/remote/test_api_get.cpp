@@ -36,7 +36,11 @@ public:
         for (const auto& [word, value] : words)
             ASSERT_TRUE(board().SetValues("INTFMON.MonitorO", {double(value)}, uint32_t(word + 1)));
     }
-    void SetUnits(TUnitsMode mode) { manager->ProgramSettings()->UnitsMode = mode; }
+    // The queries read the units of the last machine cycle's record.
+    void SetUnits(TUnitsMode mode) {
+        manager->ProgramSettings()->UnitsMode = mode;
+        manager->UpdateTimerTick();
+    }
 };
 
 TEST_F(ApiGetTest, AxesInfoInMillimetresAndInches) {
@@ -332,6 +336,7 @@ TEST_F(ApiGetDisconnectedTest, CncInfoToolComesFromTheParameters) {
         SCOPED_TRACE(c.what);
         p.SetValue(5108, c.lengthMode);
         manager->ProgramSettings()->UnitsMode = c.units;
+        manager->UpdateTimerTick();
         const std::string reply = Ask("{\"get\":\"cnc.info\"}\n");
         ASSERT_GT(reply.size(), c.tool.size());
         EXPECT_EQ(reply.substr(reply.size() - c.tool.size()), c.tool) << reply;

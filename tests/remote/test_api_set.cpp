@@ -22,10 +22,11 @@ public:
         manager->ControllerSettings()->SetValueByName(std::string_view(name), value);
         manager->ControllerSettings()->PublishValues();
     }
-    // The board's image taken and the features computed from it.
+    // The board's image taken, and a machine cycle's record (the features the requests
+    // are checked against) made from it.
     void Refresh(const TBoardImage& image = TBoardImage{}) {
         ASSERT_NO_FATAL_FAILURE(SetBoard(image));
-        manager->GetAndUpdateAvailableFeatures();
+        manager->UpdateTimerTick();
     }
     double Parameter(int32_t number) const { return manager->NGCParameters()->GetValue(number); }
 };
@@ -191,6 +192,7 @@ TEST_F(ApiSetTest, ProgramPositionNeedsEachAxisFeatureAndTakesInches) {
     ASSERT_NO_FATAL_FAILURE(Refresh());
     ASSERT_TRUE(manager->GetAvailableFeatures().Contains(cncf_SetProgramPositionX));
     manager->ProgramSettings()->UnitsMode = unmdINCH;
+    manager->UpdateTimerTick();
     TNGCParameters& p = *manager->NGCParameters();
     const int32_t xIndex = p.GetCoordSystemIndex(1);
     const int32_t yIndex = p.GetCoordSystemIndex(2);
