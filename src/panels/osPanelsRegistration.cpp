@@ -9,8 +9,8 @@
 
 void RegisterWorkPages() {
     TDesktopViewPage work;
-    work.Create = [](QWidget* Parent, IMachineControl&) -> QWidget* {
-        return new TPageProjectWorkFrame(Parent);
+    work.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
+        return new TPageProjectWorkFrame(Parent, Control);
     };
     work.EditorHost = QStringLiteral("ContainersAreaRightClient");
     // The editor leaves before the page hides.
@@ -18,8 +18,8 @@ void RegisterWorkPages() {
     RegisterDesktopView(vwmd_ProjectWork, work);
 
     TDesktopViewPage work3D;
-    work3D.Create = [](QWidget* Parent, IMachineControl&) -> QWidget* {
-        return new TPageProjectWork3DFrame(Parent);
+    work3D.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
+        return new TPageProjectWork3DFrame(Parent, Control);
     };
     work3D.GLSceneHost = QStringLiteral("ContainersAreaRightClient");
     work3D.OwnCamera = true;
@@ -27,8 +27,8 @@ void RegisterWorkPages() {
     RegisterDesktopView(vwmd_ProjectWork3D, work3D);
 
     TDesktopViewPage edit;
-    edit.Create = [](QWidget* Parent, IMachineControl&) -> QWidget* {
-        return new TPageProjectEditFrame(Parent);
+    edit.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
+        return new TPageProjectEditFrame(Parent, Control);
     };
     edit.EditorHost = QStringLiteral("ContainersAreaClient");
     edit.EditorLeavesFirst = true;

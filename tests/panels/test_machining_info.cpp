@@ -1,6 +1,8 @@
 // The machining information panel: which extents are highlighted and carry a program
 // line, the mode buttons, and the tap that moves the editor.
 
+#include "ZcFakeMachineControl.h"
+
 #include "osAggButtons.h"
 #include "osAxisSettings.h"
 #include "osCNCInfoFrame.h"
@@ -170,7 +172,8 @@ protected:
     }
     TMachiningInfoInputs Inputs;
     TTestEditor Editor;
-    TMachiningInfoFrame Frame;
+    TFakeMachineControl Control;
+    TMachiningInfoFrame Frame{nullptr, Control};
 };
 
 TEST_F(MachiningInfoFrameTest, ATapOnAHighlightedMaxMovesTheEditorToItsLine) {
