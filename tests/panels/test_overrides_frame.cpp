@@ -1,6 +1,7 @@
 // The overrides panel over the manager and the in-process emulator: a touched knob writes
-// its value and then the board's change counter raised, nothing while disconnected, and
-// the board's value wins again once the hold-off is over.
+// its value and then the board's change counter raised, nothing while disconnected, two
+// pages' panels raise the one counter, and the board's value wins again once the
+// hold-off is over.
 
 #include "ManagerFixture.h"
 #include "ZcBoardLog.h"
@@ -143,6 +144,29 @@ TEST_F(OverridesFrameTest, AKnobTurnWritesTheWordThenTheCounter) {
     const uint64_t later = board().LogEnd();
     feed->SetPosition(90);
     EXPECT_TRUE(OverrideWrites(later).empty());
+}
+
+// Each work page has its own panel: a touch on the second page's knob after the first
+// page's raises the board's counter again, so the board takes it too.
+TEST_F(OverridesFrameTest, TwoPagesPanelsRaiseTheBoardsOneCounter) {
+    ConnectIdle();
+    TOverridesFrame second(nullptr, *manager);
+    second.show();
+    second.UpdateObjects();
+    ASSERT_EQ(second.Knob(ovrk_Feed)->Position(), 100);
+
+    const uint64_t from = board().LogEnd();
+    Tap(*frame, ovrk_Feed);
+    ASSERT_EQ(BoardFeedOverride(), 101);
+    Tap(second, ovrk_Feed, false);
+    std::vector<std::pair<std::string, int>> events;
+    for (const auto& w : OverrideWrites(from))
+        if (w.first.find("ChangeEvent") != std::string::npos)
+            events.push_back(w);
+    EXPECT_EQ(events, (std::vector<std::pair<std::string, int>>{{"INTFMON.FeedOverrideChangeEvent", 1},
+                                                                {"INTFMON.FeedOverrideChangeEvent", 2}}));
+    EXPECT_EQ(BoardFeedOverride(), 99);
+    EXPECT_TRUE(MonitorShows(99));
 }
 
 TEST_F(OverridesFrameTest, TheBoardsValueWinsAfterTheHoldOff) {
