@@ -136,7 +136,7 @@ TDesktopFrame::TDesktopFrame(QWidget* AParent) : QWidget(AParent) {
     };
     FPages[vwmd_Home] = FPageHomeFrame;
     TDesktopViewPage& home = FViews[vwmd_Home];
-    home.Create = [this](QWidget*) -> QWidget* { return FPageHomeFrame; };
+    home.Create = [this](QWidget*, IMachineControl&) -> QWidget* { return FPageHomeFrame; };
     home.GLSceneHost = QStringLiteral("AreaClient");
     home.OwnCamera = true;
 

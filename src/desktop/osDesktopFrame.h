@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+class IMachineControl;
 class QTimer;
 class TCarouselView;
 class TGCodeEditorFrame;
@@ -42,8 +43,8 @@ enum TStateMachine : uint8_t;
 // How the desktop treats the page of one view.
 struct TDesktopViewPage {
     // Makes the page, a frame implementing IUpdateFrame, as a child of Parent (the
-    // desktop's client area). Unset: the view has no page.
-    std::function<QWidget*(QWidget* Parent)> Create;
+    // desktop's client area), over the machine control. Unset: the view has no page.
+    std::function<QWidget*(QWidget* Parent, IMachineControl& Control)> Create;
     // Freed when the view is left (its edits are lost); else only hidden.
     bool FreeOnLeave = false;
     // Object names of the page's panels that take the editor and the 3D view; empty

@@ -203,7 +203,7 @@ void TDesktopFrame::EnterView(TViewMode View) {
     const TDesktopViewPage& info = FViews[View];
     bool created = false;
     if (!FPages[View]) {
-        QWidget* page = info.Create(FMainAreaClient);
+        QWidget* page = CNCManager ? info.Create(FMainAreaClient, *CNCManager) : nullptr;
         if (!page) {
             qCWarning(lcDesktop) << "Desktop: the page of view" << int(View) << "was not made";
             return;

@@ -43,7 +43,9 @@ bool LoadProgramFileOrReport(const QString& FileName) {
 
 void RegisterOpenFilePage() {
     TDesktopViewPage page;
-    page.Create = [](QWidget* Parent) -> QWidget* { return new TPageOpenFileFrame(Parent); };
+    page.Create = [](QWidget* Parent, IMachineControl&) -> QWidget* {
+        return new TPageOpenFileFrame(Parent);
+    };
     page.OnEnter = [](QWidget* Page, bool Created) {
         auto* open = qobject_cast<TPageOpenFileFrame*>(Page);
         if (!open || !Created)

@@ -2,15 +2,14 @@
 #include "osStyledWidgets.h"
 
 #include "osAggButtons.h"
-#include "osCNCManager.h"
+#include "osCNCTypes.h"
 #include "osControllerSettings.h"
 #include "osDialogUtils.h"
 #include "osDROInfoFrame.h"
 #include "osGNUGetTextUtils.h"
 #include "osGradientArea.h"
 #include "osHTMLUtils.h"
-#include "osKavroDataMonitor.h"
-#include "osNGCPositions.h"
+#include "osIMachineControl.h"
 #include "osNGCTools.h"
 #include "osNumericKeypad.h"
 #include "osSVGImagesRepository.h"
@@ -95,40 +94,36 @@ QString AxisOriginRadiusText(const QString& Caption, int Tool, double Diameter) 
 
 // ---- the dialog ------------------------------------------------------------------------
 
-TAxisOriginView::TSource TAxisOriginView::ManagerSource(int AxisID) {
+TAxisOriginView::TSource TAxisOriginView::ControlSource(IMachineControl& Control, int AxisID) {
     TSource source;
-    TCNCManager* manager = CNCManager;
-    if (!manager)
-        return source;
-    const QString letter = TCNCManager::GetAxisNameFromID(AxisID);
-    if (const TControllerSettings* settings = manager->ControllerSettings()) {
+    const QString letter = AxisNameFromID(AxisID);
+    if (const TControllerSettings* settings = Control.ControllerSettings()) {
         source.MaxLimit = settings->GetValueByName(QString(letter + QStringLiteral("MaxLimit"))) / 1000.0;
         source.MinLimit = settings->GetValueByName(QString(letter + QStringLiteral("MinLimit"))) / 1000.0;
     }
-    if (const TKavroDataMonitor* monitor = manager->KavroDataMonitor())
-        source.ToolIDInUse = monitor->ToolIDInUse();
-    source.ToolDiameter = [manager](int ToolID, double& Diameter) {
-        const TNGCTools* tools = manager->NGCTools();
+    source.ToolIDInUse = Control.Status().Monitor.ToolIDInUse();
+    IMachineControl* control = &Control;
+    source.ToolDiameter = [control](int ToolID, double& Diameter) {
+        const TNGCTools* tools = control->NGCTools();
         const int32_t index = tools ? tools->GetToolIndex(ToolID) : -1;
         if (index < 0)
             return false;
         Diameter = tools->GetDiameter(index);
         return true;
     };
-    source.MachinePosition = [manager](int ID) {
-        const TNGCPositions* positions = manager->NGCPositions();
-        return positions ? positions->GetTCPMachinePosition(ID) : 0.0;
+    source.MachinePosition = [control](int ID) {
+        const auto& positions = control->Status().TCPMachinePosition;
+        return ID >= 1 && ID <= int(positions.size()) ? positions[size_t(ID - 1)] : 0.0;
     };
-    source.SetAvailable = [manager] {
-        return manager->AvailableFeatures().Contains(cncf_SetProgramPosition);
-    };
-    source.ProgramPositionSet = [manager](int ID, double Value) {
-        return manager->ProgramPositionSet(ID, Value);
+    source.SetAvailable = [control] { return control->Status().Features.Contains(cncf_SetProgramPosition); };
+    source.ProgramPositionSet = [control](int ID, double Value) {
+        return control->ProgramPositionSet(ID, Value);
     };
     return source;
 }
 
-TAxisOriginView::TAxisOriginView(QWidget* Parent) : QDialog(Parent, Qt::Dialog | Qt::FramelessWindowHint) {
+TAxisOriginView::TAxisOriginView(QWidget* Parent, IMachineControl& Control)
+    : QDialog(Parent, Qt::Dialog | Qt::FramelessWindowHint), FControl(Control) {
     setObjectName(QStringLiteral("AxisOriginView"));
     setModal(true);
 
@@ -234,10 +229,9 @@ void TAxisOriginView::showEvent(QShowEvent* Event) {
 }
 
 void TAxisOriginView::FormShow() {
-    FSource = FSourceFactory ? FSourceFactory(FAxisID) : ManagerSource(FAxisID);
+    FSource = FSourceFactory ? FSourceFactory(FAxisID) : ControlSource(FControl, FAxisID);
     TranslateComponent(this);
-    FTitleLabel->setText(
-        FormatS(ZTr("%s-AXIS - SET CURRENT ORIGIN"), {TCNCManager::GetAxisNameFromID(FAxisID)}));
+    FTitleLabel->setText(FormatS(ZTr("%s-AXIS - SET CURRENT ORIGIN"), {AxisNameFromID(FAxisID)}));
     FAxisMCSMaxLimit = FSource.MaxLimit;
     FAxisMCSMinLimit = FSource.MinLimit;
     FToolDiameter = AxisOriginToolDiameter(FAxisID, FSource.ToolIDInUse, FSource.ToolDiameter);

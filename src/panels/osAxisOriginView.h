@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 
+class IMachineControl;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -74,17 +75,17 @@ public:
         // The origin change; answers whether it was made (the dialog closes either way).
         std::function<bool(int AxisID, double Value)> ProgramPositionSet;
     };
-    // The central manager's source for an axis.
-    static TSource ManagerSource(int AxisID);
+    // The machine control's source for an axis.
+    static TSource ControlSource(IMachineControl& Control, int AxisID);
 
-    explicit TAxisOriginView(QWidget* Parent = nullptr);
+    TAxisOriginView(QWidget* Parent, IMachineControl& Control);
     ~TAxisOriginView() override;
 
     int AxisID() const { return FAxisID; }
     void SetAxisID(int Value);
     bool TouchKeyboardVisible() const { return FTouchKeyboardVisible; }
     void SetTouchKeyboardVisible(bool Value) { FTouchKeyboardVisible = Value; }
-    // Tests: the source used from the next show on (unset: ManagerSource).
+    // Tests: the source used from the next show on (unset: ControlSource).
     void SetSourceFactory(std::function<TSource(int AxisID)> Factory) { FSourceFactory = std::move(Factory); }
 
     double AxisPosition() const { return FAxisPosition; }
@@ -123,6 +124,7 @@ private:
     void EdgeActionExecute(TAxisOriginEdge Edge);
     TAxisOriginInputs Inputs() const;
 
+    IMachineControl& FControl;
     int FAxisID = 1;
     bool FTouchKeyboardVisible = false;
     double FAxisMCSMinLimit = 0;

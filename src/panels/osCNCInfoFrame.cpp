@@ -4,12 +4,12 @@
 #include "osDROInfoFrame.h"
 
 #include "osBlinkText.h"
-#include "osCNCManager.h"
 #include "osControllerSettings.h"
 #include "osExceptionUtils.h"
 #include "osGNUGetTextUtils.h"
 #include "osGradientArea.h"
 #include "osHTMLUtils.h"
+#include "osIMachineControl.h"
 #include "osKavroDataMonitor.h"
 #include "osMessagesManager.h"
 #include "osNGCParameters.h"
@@ -278,7 +278,7 @@ TCNCInfoGroupLayout CNCInfoGroupLayout(const std::vector<bool>& Visible) {
 
 // ---- the frame ----
 
-TCNCInfoFrame::TCNCInfoFrame(QWidget* Parent) : QWidget(Parent) {
+TCNCInfoFrame::TCNCInfoFrame(QWidget* Parent, IMachineControl& Control) : QWidget(Parent), FControl(Control) {
     setObjectName(QStringLiteral("CNCInfoFrame"));
     CreateControls();
     UpdateConfiguration();
@@ -431,11 +431,11 @@ void TCNCInfoFrame::UpdateConfiguration() {
     if (OnReadInputs) {
         FOptions = OnReadInputs().Options;
     } else {
-        const TProgramSettings* settings = CNCManager ? CNCManager->GetProgramSettings() : nullptr;
+        const TProgramSettings* settings = FControl.ProgramSettings();
         FOptions = settings ? CNCInfoValueOptions(*settings) : TCNCInfoValueOptions{};
     }
     const TCNCInfoValueOptions& options = FOptions;
-    TMessagesManager* messages = CNCManager ? CNCManager->GetMessagesManager() : nullptr;
+    TMessagesManager* messages = FControl.MessagesManager();
     for (int i = 0; i < civCount; ++i) {
         const TValueInfo& info = kValues[i];
         QString description = ZTr(info.Description);
@@ -511,40 +511,29 @@ TCNCInfoInputs TCNCInfoFrame::ReadInputs() const {
     in.Translate = [](const char* Text) { return ZTr(Text); };
     in.HighlightColor = CNCInfoRoleColor(cicrHighlight);
     in.SeparatorColor = CNCInfoRoleColor(cicrDisabled);
-    in.Units = GetCurrentUnitsMode();
-    if (!CNCManager)
-        return in;
-    if (const TProgramSettings* settings = CNCManager->GetProgramSettings())
+    const TMachineStatus& status = FControl.Status();
+    in.Units = status.UnitsMode;
+    if (const TProgramSettings* settings = FControl.ProgramSettings())
         in.Options = CNCInfoValueOptions(*settings);
-    in.BoardConnected = CNCManager->GetConnectionState() == cncs_Connected;
-    if (const TControllerSettings* cs = CNCManager->GetControllerSettings()) {
+    in.BoardConnected = status.ConnectionState == cncs_Connected;
+    if (const TControllerSettings* cs = FControl.ControllerSettings()) {
         in.AtSpeedInputNum = cs->GetValueByName(std::string_view("AtSpeedInputNum"));
         in.ZeroSpeedInputNum = cs->GetValueByName(std::string_view("ZeroSpeedInputNum"));
     }
-    if (TProjectManager* project = CNCManager->ProjectManager())
+    if (TProjectManager* project = FControl.ProjectManager())
         in.EstimatedTimeMs = project->ToolPathInfo().WorkEstimatedTime;
-    in.WorkedTimeMs = CNCManager->ExecutionTime();
-    if (TNGCParameters* parameters = CNCManager->GetNGCParameters())
+    in.WorkedTimeMs = status.ExecutionTimeMs;
+    if (TNGCParameters* parameters = FControl.NGCParameters())
         in.Parameter = [parameters](int Index) { return parameters->GetValue(Index); };
-    try {
-        const TKavroDataMonitor* m = CNCManager->GetKavroDataMonitor();
-        if (!m) {
-            in.ReadFailed = true;
-            return in;
-        }
-        in.State = m->StateMachine();
-        if (in.State != smDisconnected) {
-            in.Raw = {double(m->FeedProgrammed()),   double(m->FeedTarget()),
-                      double(m->FeedReference()),    double(m->SpeedProgrammed()),
-                      double(m->SpeedTarget()),      double(m->SpeedActual()),
-                      double(m->SpindleMotorLoad()), double(m->SpindleMotorTorque())};
-            in.WaitingForSpindle = m->IsWaitingForSpindle();
-            in.SpindleCW = m->SpindleCW();
-            in.SpindleCCW = m->SpindleCCW();
-        }
-    } catch (...) {
-        qCWarning(lcCNCInfo).noquote() << "Reading the machine raised:" << CurrentExceptionText();
-        in.ReadFailed = true;
+    const TKavroDataMonitorReadings& m = status.Monitor;
+    in.State = status.State;
+    if (in.State != smDisconnected) {
+        in.Raw = {double(m.FeedProgrammed()),   double(m.FeedTarget()),        double(m.FeedReference()),
+                  double(m.SpeedProgrammed()),  double(m.SpeedTarget()),       double(m.SpeedActual()),
+                  double(m.SpindleMotorLoad()), double(m.SpindleMotorTorque())};
+        in.WaitingForSpindle = m.IsWaitingForSpindle();
+        in.SpindleCW = m.SpindleCW();
+        in.SpindleCCW = m.SpindleCCW();
     }
     return in;
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+class IMachineControl;
 class QLabel;
 class TBlinkText;
 class TGradientArea;
@@ -133,7 +134,7 @@ public:
     static constexpr int LineHeight = 34;
     static constexpr int ColumnWidth = 270;
 
-    explicit TCNCInfoFrame(QWidget* Parent = nullptr);
+    TCNCInfoFrame(QWidget* Parent, IMachineControl& Control);
     ~TCNCInfoFrame() override;
 
     void UpdateAfterSoftOnShow() override {}
@@ -145,7 +146,7 @@ public:
     int FrameHeight() const { return FFrameHeight; }
 
     // Tests read the machine (and, in UpdateConfiguration, the display options) through
-    // this instead of the manager.
+    // this instead of the machine control.
     std::function<TCNCInfoInputs()> OnReadInputs;
 
     // clang-format off
@@ -181,6 +182,7 @@ private:
                      const std::vector<TGradientArea*>& Separators, int Top);
     void LayoutColumns();
 
+    IMachineControl& FControl;
     QWidget* FFeedPanel = nullptr;
     QWidget* FFeedContainer = nullptr;
     QWidget* FSpindlePanel = nullptr;

@@ -4,12 +4,12 @@
 #include "osAggButtons.h"
 #include "osAxisOriginView.h"
 #include "osClock.h"
-#include "osCNCManager.h"
+#include "osCNCTypes.h"
 #include "osControllerSettings.h"
 #include "osDROInfoFrame.h"
 #include "osGNUGetTextUtils.h"
 #include "osIDesktopManager.h"
-#include "osKavroDataMonitor.h"
+#include "osIMachineControl.h"
 #include "osNGCParameters.h"
 #include "osSVGImagesRepository.h"
 #include "osTranslate.h"
@@ -188,7 +188,8 @@ TDRODisplay DRODisplay(const TDROInputs& In, TDROCoordinatesMode Coordinates, TD
 
 // ---- one axis row --------------------------------------------------------------------
 
-TAxisValuesFrame::TAxisValuesFrame(QWidget* Parent) : QWidget(Parent) {
+TAxisValuesFrame::TAxisValuesFrame(QWidget* Parent, IMachineControl& Control)
+    : QWidget(Parent), FControl(Control) {
     setObjectName(QStringLiteral("AxisValuesFrame"));
     resize(800, FrameHeight);
     FAxisNamePanel = new QLabel(this);
@@ -199,7 +200,7 @@ TAxisValuesFrame::TAxisValuesFrame(QWidget* Parent) : QWidget(Parent) {
     nameFont.setPixelSize(30);
     nameFont.setBold(true);
     FAxisNamePanel->setFont(nameFont);
-    FAxisNamePanel->setText(TCNCManager::GetAxisNameFromID(FAxisID));
+    FAxisNamePanel->setText(AxisNameFromID(FAxisID));
     static const char* const kNames[4][3] = {{"PositionPanel", "PositionGhostLabel", "PositionLabel"},
                                              {"TargetPanel", "TargetGhostLabel", "TargetLabel"},
                                              {"VelocityPanel", "VelocityGhostLabel", "VelocityLabel"},
@@ -246,7 +247,7 @@ void TAxisValuesFrame::SetAxisID(int Value) {
     if (Value < 1 || Value > DROAxisCount || Value == FAxisID)
         return;
     FAxisID = Value;
-    FAxisNamePanel->setText(TCNCManager::GetAxisNameFromID(Value));
+    FAxisNamePanel->setText(AxisNameFromID(Value));
 }
 
 void TAxisValuesFrame::SetPositionDigits(int Value) {
@@ -343,7 +344,7 @@ void TAxisValuesFrame::UpdateTheme() {
         FWorkOriginButton->setFont(FAxisNamePanel->font());
         FWorkOriginButton->EndUpdate();
     }
-    FWorkOriginButton->setText(TCNCManager::GetAxisNameFromID(FAxisID));
+    FWorkOriginButton->setText(AxisNameFromID(FAxisID));
     UpdateObjects();
 }
 
@@ -372,7 +373,7 @@ void TAxisValuesFrame::ShowDialogTimerTimer() {
 
 void TAxisValuesFrame::ShowAxisOriginView() {
     FAxisOriginView.reset();
-    FAxisOriginView = std::make_unique<TAxisOriginView>(window());
+    FAxisOriginView = std::make_unique<TAxisOriginView>(window(), FControl);
     TAxisOriginView* view = FAxisOriginView.get();
     view->SetAxisID(FAxisID);
     view->SetTouchKeyboardVisible(true);
@@ -386,9 +387,10 @@ void TAxisValuesFrame::ShowAxisOriginView() {
 
 // ---- the panel -------------------------------------------------------------------------
 
-TDROFrame::TDROFrame(QWidget* Parent, TDROCoordinatesMode ACoordinatesMode, bool AViewInfo,
-                     TDROViewMode AViewMode)
-    : QWidget(Parent), FCoordinatesMode(ACoordinatesMode), FViewInfo(AViewInfo), FViewMode(AViewMode) {
+TDROFrame::TDROFrame(QWidget* Parent, IMachineControl& Control, TDROCoordinatesMode ACoordinatesMode,
+                     bool AViewInfo, TDROViewMode AViewMode)
+    : QWidget(Parent), FControl(Control), FCoordinatesMode(ACoordinatesMode), FViewInfo(AViewInfo),
+      FViewMode(AViewMode) {
     setObjectName(QStringLiteral("DROFrame"));
     setAutoFillBackground(true);
     resize(std::max(Parent ? Parent->width() : 0, 800), 44);
@@ -399,13 +401,13 @@ TDROFrame::TDROFrame(QWidget* Parent, TDROCoordinatesMode ACoordinatesMode, bool
     static const char* const kRowNames[DROAxisCount] = {"AxisXFrame", "AxisYFrame", "AxisZFrame",
                                                         "AxisAFrame", "AxisBFrame", "AxisCFrame"};
     for (int i = 0; i < DROAxisCount; ++i) {
-        auto* row = new TAxisValuesFrame(this);
+        auto* row = new TAxisValuesFrame(this, FControl);
         row->setObjectName(QLatin1String(kRowNames[i]));
         row->SetAxisID(i + 1);
         row->hide();
         FRows[size_t(i)] = row;
     }
-    FInfoFrame = new TDROInfoFrame(this);
+    FInfoFrame = new TDROInfoFrame(this, FControl);
     FInfoFrame->setObjectName(QStringLiteral("InfoFrame"));
     FInfoFrame->setVisible(FViewInfo);
     UpdateConfiguration();
@@ -439,28 +441,19 @@ void TDROFrame::ArrangeTitles() {
     }
 }
 
-TDROInputs TDROFrame::ReadInputs() {
+TDROInputs TDROFrame::ReadInputs() const {
     TDROInputs in;
-    in.State = smDisconnected;
     if (const IDesktopManager* desktop = DesktopManager)
         in.DesktopCoordinates = desktop->GetCoordinatesMode();
-    const TCNCManager* manager = CNCManager;
-    if (!manager)
-        return in;
-    if (const TControllerSettings* settings = manager->ControllerSettings())
+    if (const TControllerSettings* settings = FControl.ControllerSettings())
         for (int i = 0; i < DROAxisCount; ++i)
             in.AxisTypes[size_t(i)] = settings->GetValueByName(std::string_view(kAxisTypeNames[i]));
-    if (const TNGCParameters* parameters = manager->NGCParameters())
+    if (const TNGCParameters* parameters = FControl.NGCParameters())
         in.Parameter5220 = parameters->GetValue(5220);
-    try {
-        if (const TKavroDataMonitor* monitor = manager->KavroDataMonitor()) {
-            in.State = monitor->StateMachine();
-            in.HomingDone = monitor->HomingDone();
-            in.OriginID = monitor->OriginID();
-        }
-    } catch (...) {
-        in.StateRead = false;
-    }
+    const TMachineStatus& status = FControl.Status();
+    in.State = status.State;
+    in.HomingDone = status.Monitor.HomingDone();
+    in.OriginID = status.Monitor.OriginID();
     return in;
 }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class IMachineControl;
 class QLabel;
 class QTimer;
 class TAggButton;
@@ -104,7 +105,7 @@ public:
     // The pause between the release of the work-origin button and its dialog.
     static constexpr int ShowDialogDelay = 200;
 
-    explicit TAxisValuesFrame(QWidget* Parent);
+    TAxisValuesFrame(QWidget* Parent, IMachineControl& Control);
     ~TAxisValuesFrame() override;
 
     int AxisID() const { return FAxisID; }
@@ -156,6 +157,7 @@ private:
     void ShowAxisOriginView();
     void SetGhost(const TValueField& Field);
 
+    IMachineControl& FControl;
     int FAxisID = 1;
     TCoordinatesMode FCoordinatesMode = comdMachine;
     TAxisValuesState FState = avst_Disabled;
@@ -174,7 +176,8 @@ private:
 class TDROFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
 public:
-    TDROFrame(QWidget* Parent, TDROCoordinatesMode ACoordinatesMode, bool AViewInfo, TDROViewMode AViewMode);
+    TDROFrame(QWidget* Parent, IMachineControl& Control, TDROCoordinatesMode ACoordinatesMode, bool AViewInfo,
+              TDROViewMode AViewMode);
     ~TDROFrame() override;
 
     TDROCoordinatesMode CoordinatesMode() const { return FCoordinatesMode; }
@@ -191,9 +194,9 @@ public:
     QLabel* VelocityLabel() const { return FVelocityLabel; }
     QLabel* OriginLabel() const { return FOriginLabel; }
 
-    // Where a refresh reads its inputs; unset: the central manager and the desktop.
+    // Where a refresh reads its inputs; unset: the machine control and the desktop.
     void SetInputsReader(std::function<TDROInputs()> Reader) { FInputsReader = std::move(Reader); }
-    static TDROInputs ReadInputs();
+    TDROInputs ReadInputs() const;
 
     void UpdateAfterSoftOnShow() override {}
     void UpdateConfiguration() override;
@@ -206,6 +209,7 @@ protected:
 private:
     void ArrangeTitles();
 
+    IMachineControl& FControl;
     TDROCoordinatesMode FCoordinatesMode;
     bool FViewInfo;
     TDROViewMode FViewMode;

@@ -1,11 +1,10 @@
 #include "osDROInfoFrame.h"
 #include "osStyledWidgets.h"
 
-#include "osCNCManager.h"
 #include "osControllerSettings.h"
 #include "osGNUGetTextUtils.h"
 #include "osHTMLUtils.h"
-#include "osKavroDataMonitor.h"
+#include "osIMachineControl.h"
 #include "osNGCParameters.h"
 #include "osProgramSettings.h"
 #include "osUIStyleManager.h"
@@ -172,24 +171,20 @@ TDROInfoDisplay DROInfoDisplay(const TDROInfoInputs& In) {
     return out;
 }
 
-TDROInfoInputs TDROInfoFrame::ReadInputs() {
+TDROInfoInputs TDROInfoFrame::ReadInputs() const {
     TDROInfoInputs in;
-    in.State = smDisconnected;
-    const TCNCManager* manager = CNCManager;
-    if (!manager)
-        return in;
-    in.Units = GetCurrentUnitsMode();
-    if (const TKavroDataMonitor* monitor = manager->KavroDataMonitor()) {
-        in.State = monitor->StateMachine();
-        in.ToolIDInUse = monitor->ToolIDInUse();
-        in.SlotIDInUse = monitor->SlotIDInUse();
-        in.ToolOffsetX = monitor->ToolOffsetX();
-        in.ToolOffsetY = monitor->ToolOffsetY();
-        in.ToolOffsetZ = monitor->ToolOffsetZ();
-        in.FeedReference = monitor->FeedReference();
-        in.SpeedActual = monitor->SpeedActual();
-    }
-    if (const TNGCParameters* parameters = manager->NGCParameters()) {
+    const TMachineStatus& status = FControl.Status();
+    in.State = status.State;
+    in.Units = status.UnitsMode;
+    const TKavroDataMonitorReadings& monitor = status.Monitor;
+    in.ToolIDInUse = monitor.ToolIDInUse();
+    in.SlotIDInUse = monitor.SlotIDInUse();
+    in.ToolOffsetX = monitor.ToolOffsetX();
+    in.ToolOffsetY = monitor.ToolOffsetY();
+    in.ToolOffsetZ = monitor.ToolOffsetZ();
+    in.FeedReference = monitor.FeedReference();
+    in.SpeedActual = monitor.SpeedActual();
+    if (const TNGCParameters* parameters = FControl.NGCParameters()) {
         in.ParamTool = parameters->GetValue(5134);
         in.ParamSlot = parameters->GetValue(5135);
         in.ParamLengthCompensation = parameters->GetValue(5108);
@@ -197,11 +192,11 @@ TDROInfoInputs TDROInfoFrame::ReadInputs() {
         in.ParamOffsetY = parameters->GetValue(5402);
         in.ParamOffsetZ = parameters->GetValue(5403);
     }
-    if (const TControllerSettings* settings = manager->ControllerSettings()) {
+    if (const TControllerSettings* settings = FControl.ControllerSettings()) {
         in.ToolChangeType = settings->GetValueByName(std::string_view("ToolChangeType"));
         in.EnableSlotID = settings->GetValueByName(std::string_view("EnableSlotID"));
     }
-    if (const TProgramSettings* settings = manager->ProgramSettings()) {
+    if (const TProgramSettings* settings = FControl.ProgramSettings()) {
         in.ReferenceFeed = {settings->ReferenceFeedVisible, settings->ReferenceFeedCustomized,
                             settings->ReferenceFeedFactor, settings->ReferenceFeedOffset,
                             settings->ReferenceFeedDecimals};
@@ -212,7 +207,7 @@ TDROInfoInputs TDROInfoFrame::ReadInputs() {
     return in;
 }
 
-TDROInfoFrame::TDROInfoFrame(QWidget* Parent) : QWidget(Parent) {
+TDROInfoFrame::TDROInfoFrame(QWidget* Parent, IMachineControl& Control) : QWidget(Parent), FControl(Control) {
     setObjectName(QStringLiteral("DROInfoFrame"));
     setAutoFillBackground(true);
     resize(600, FrameHeight);

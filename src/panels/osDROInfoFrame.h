@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 
+class IMachineControl;
 class QLabel;
 enum TStateMachine : uint8_t;
 
@@ -107,7 +108,7 @@ class TDROInfoFrame : public QWidget, public IUpdateFrame {
 public:
     static constexpr int FrameHeight = 52;
 
-    explicit TDROInfoFrame(QWidget* Parent);
+    TDROInfoFrame(QWidget* Parent, IMachineControl& Control);
     ~TDROInfoFrame() override;
 
     int PositionDigits() const { return FPositionDigits; }
@@ -119,9 +120,9 @@ public:
     QLabel* ActualSpeedLabel() const { return FActualSpeedLabel; }
     QLabel* ActualSpeedGhostLabel() const { return FActualSpeedGhostLabel; }
 
-    // Where a refresh reads its inputs; unset: the central manager.
+    // Where a refresh reads its inputs; unset: the machine control.
     void SetInputsReader(std::function<TDROInfoInputs()> Reader) { FInputsReader = std::move(Reader); }
-    static TDROInfoInputs ReadInputs();
+    TDROInfoInputs ReadInputs() const;
 
     void UpdateAfterSoftOnShow() override {}
     void UpdateConfiguration() override;
@@ -135,6 +136,7 @@ private:
     void Arrange();
     void ShowValue(QLabel* Label, QLabel* Ghost, const QString& Text, TColor Color);
 
+    IMachineControl& FControl;
     int FPositionDigits = 12;
     std::function<TDROInfoInputs()> FInputsReader;
     QWidget* FToolInfoCaptionPanel = nullptr;

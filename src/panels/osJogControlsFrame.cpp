@@ -6,13 +6,13 @@
 
 #include "osAggButtons.h"
 #include "osAggKnobs.h"
+#include "osAxisSettings.h"
 #include "osClock.h"
-#include "osCNCManager.h"
 #include "osComponentsHashManager.h"
 #include "osControllerSettings.h"
 #include "osDialogUtils.h"
 #include "osGNUGetTextUtils.h"
-#include "osKavroDataMonitor.h"
+#include "osIMachineControl.h"
 #include "osProgramSettings.h"
 #include "osSVGImagesRepository.h"
 #include "osTranslate.h"
@@ -83,15 +83,13 @@ int JogStepButtonOfMode(TJogSpaceMode Mode) {
     return -1;
 }
 
-TJogAxesData ReadJogAxesData() {
+TJogAxesData ReadJogAxesData(const IMachineControl& Control) {
     TJogAxesData Axes;
-    if (!CNCManager)
-        return Axes;
-    const int Mask = CNCManager->GetAxesEnabledMask(63);
+    const int Mask = Control.Status().AxesEnabledMask;
+    const TControllerSettings* Settings = Control.ControllerSettings();
     for (int i = 0; i < 6; ++i) {
         Axes.Enabled[size_t(i)] = (Mask >> i) & 1;
-        Axes.MinMovement[size_t(i)] =
-            Axes.Enabled[size_t(i)] ? CNCManager->GetAxisQuantum(TCNCManager::GetAxisIDFromIndex(i)) : 0;
+        Axes.MinMovement[size_t(i)] = Axes.Enabled[size_t(i)] && Settings ? AxisQuantum(*Settings, i) : 0;
     }
     return Axes;
 }
@@ -137,23 +135,21 @@ TJogPanelDisplay JogPanelDisplay(const TJogPanelState& State) {
     return Display;
 }
 
-TJogPanelState ReadJogPanelState() {
+TJogPanelState ReadJogPanelState(const IMachineControl& Control) {
     TJogPanelState State;
-    if (!CNCManager)
-        return State;
-    State.Features = CNCManager->GetAvailableFeatures();
-    State.SpindlesActive = CNCManager->FunctionStateIsActive(cncfsn_Spindles);
-    State.CoolersActive = CNCManager->FunctionStateIsActive(cncfsn_Coolers);
-    State.JogModeActive = CNCManager->FunctionStateIsActive(cncfsn_JogMode);
-    if (const TProgramSettings* Settings = CNCManager->ProgramSettings()) {
+    const TMachineStatus& Status = Control.Status();
+    State.Features = Status.Features;
+    State.SpindlesActive = Status.FunctionStateIsActive(cncfsn_Spindles);
+    State.CoolersActive = Status.FunctionStateIsActive(cncfsn_Coolers);
+    State.JogModeActive = Status.FunctionStateIsActive(cncfsn_JogMode);
+    if (const TProgramSettings* Settings = Control.ProgramSettings()) {
         State.SpindleCWEnabled = Settings->SpindleCWEnabled;
         State.SpindleCCWEnabled = Settings->SpindleCCWEnabled;
         State.MistEnabled = Settings->MistEnabled;
         State.FloodEnabled = Settings->FloodEnabled;
         State.JogModeEnabled = Settings->JogModeEnabled;
     }
-    if (const TJogManager* Jog = CNCManager->JogManager())
-        State.JogSpaceMode = Jog->JogSpaceMode();
+    State.JogSpaceMode = Status.JogSpaceMode;
     return State;
 }
 
@@ -186,8 +182,8 @@ constexpr TJogKnobInfo JogKnobs[] = {
 
 } // namespace
 
-TJogControlsFrame::TJogControlsFrame(QWidget* Parent)
-    : QWidget(Parent), FComponentsHashManager(std::make_unique<TComponentsHashManager>()) {
+TJogControlsFrame::TJogControlsFrame(QWidget* Parent, IMachineControl& Control)
+    : QWidget(Parent), FControl(Control), FComponentsHashManager(std::make_unique<TComponentsHashManager>()) {
     setObjectName(QStringLiteral("JogControlsFrame"));
     FResolutionTimer.setSingleShot(true);
     FResolutionTimer.setTimerType(Qt::PreciseTimer);
@@ -323,7 +319,7 @@ void TJogControlsFrame::UpdateAfterSoftOnShow() {
 
 void TJogControlsFrame::UpdateConfiguration() {
     try {
-        FAxes = ReadJogAxesData();
+        FAxes = ReadJogAxesData(FControl);
         UpdateKnobsConfiguration();
         for (TAggButtonAction* Action :
              {FMistAction, FFloodAction, FJogModeAction, FSpindleCWAction, FSpindleCCWAction})
@@ -341,7 +337,7 @@ void TJogControlsFrame::UpdateObjects() {
         for (TAggButtonAction* Action : FActions)
             Action->Update();
         ApplyLooks();
-        ApplyDisplay(JogPanelDisplay(ReadJogPanelState()));
+        ApplyDisplay(JogPanelDisplay(ReadJogPanelState(FControl)));
     } catch (...) {
         qWarning().noquote() << "TJogControlsFrame::UpdateObjects:" << CurrentExceptionText();
     }
@@ -354,7 +350,7 @@ void TJogControlsFrame::ApplyLooks() {
         {5, mcbt_SpindleCCW}, {4, mcbt_Mist}, {6, mcbt_Flood}};
     // clang-format on
     const TUIStyleManager* Style = UIStyleManager.get();
-    const TMainControlsLooks Looks = MainControlsLooks(ReadMainControlsState(CNCManager), false);
+    const TMainControlsLooks Looks = MainControlsLooks(ReadMainControlsState(FControl), false);
     for (const auto& [Number, Which] : Shared) {
         const TMainControlsLook& Look = Looks[size_t(Which)];
         TAggButton* Button = MainButton(Number);
@@ -474,18 +470,18 @@ void TJogControlsFrame::RetranslateJogControls() {
 }
 
 void TJogControlsFrame::ShowJogSpace() {
-    const int32_t Custom =
-        CNCManager && CNCManager->JogManager() ? CNCManager->JogManager()->JogSpaceCustom() : 0;
+    ShowJogSpace(FControl.Status().JogSpaceCustom);
+}
+
+void TJogControlsFrame::ShowJogSpace(int32_t Custom) {
     FInUpdate = true;
     FJogSpace->setText(FormatFixedUnitsValue(3, udtpSpace, Custom));
     FInUpdate = false;
 }
 
 bool TJogControlsFrame::CheckAxisMinMovement(int Axis, int32_t MinMovement) {
-    const TJogManager* Jog = CNCManager ? CNCManager->JogManager() : nullptr;
-    if (!Jog)
-        return true;
-    if (JogStepResolutionAllowed(Jog->JogSpaceMode(), Jog->JogSpaceCustom(), MinMovement))
+    const TMachineStatus& Status = FControl.Status();
+    if (JogStepResolutionAllowed(Status.JogSpaceMode, Status.JogSpaceCustom, MinMovement))
         return true;
     // The dialog comes later, so that the press handler returns at once.
     FResolutionAxis = Axis;
@@ -507,7 +503,8 @@ void TJogControlsFrame::ResolutionTimerTick() {
     FResolutionDeadline = NoDeadline;
     // The modal dialog would swallow the release of a button held meanwhile.
     ReleaseHeldJog();
-    const TJogResolutionMessage Message = JogResolutionMessage(FResolutionAxis, FAxes, GetCurrentUnitsMode());
+    const TJogResolutionMessage Message =
+        JogResolutionMessage(FResolutionAxis, FAxes, FControl.Status().UnitsMode);
     ShowErrorMessage(Message.Title, Message.Instruction, Message.Content, QString());
 }
 
@@ -517,20 +514,17 @@ void TJogControlsFrame::JogButtonDown(TAggButton* Sender) {
         return;
     const int Button = int(It - FJogButtons.begin());
     const int Axis = JogButtonAxis(Button);
+    FAxes = ReadJogAxesData(FControl);
     if (FAxes.Enabled[size_t(Axis)] && !CheckAxisMinMovement(Axis, FAxes.MinMovement[size_t(Axis)]))
         return;
-    TJogManager* Jog = CNCManager ? CNCManager->JogManager() : nullptr;
-    if (!Jog)
-        return;
-    Jog->SetCommand(JogButtonCommand(Button));
+    FControl.JogCommand(JogButtonCommand(Button));
     SetHeldButton(Sender);
 }
 
 void TJogControlsFrame::JogButtonUp(TAggButton*) {
     // Any release stops the jog, whichever button went down.
     SetHeldButton(nullptr);
-    if (CNCManager && CNCManager->JogManager())
-        CNCManager->JogManager()->ClearCommand();
+    FControl.JogRelease();
 }
 
 void TJogControlsFrame::SetHeldButton(TAggButton* Button) {
@@ -547,8 +541,7 @@ void TJogControlsFrame::ReleaseHeldJog() {
     if (!FHeldButton)
         return;
     SetHeldButton(nullptr);
-    if (CNCManager && CNCManager->JogManager())
-        CNCManager->JogManager()->ClearCommand();
+    FControl.JogRelease();
 }
 
 bool TJogControlsFrame::IsLostRelease(QObject* Watched, QEvent* Event) const {
@@ -598,68 +591,63 @@ void TJogControlsFrame::hideEvent(QHideEvent* Event) {
 void TJogControlsFrame::EditExit() {
     if (FInUpdate)
         return;
-    TJogManager* Jog = CNCManager ? CNCManager->JogManager() : nullptr;
-    if (!Jog)
-        return;
     int32_t Value = 0;
     // The helper shows its own message for a refused entry.
     if (ValidateFixedUnitsEntryInt(FJogSpace->text(), QStringLiteral("L"), QStringLiteral("0"),
-                                   QStringLiteral("1000000"), 3, udtpSpace, Value))
-        Jog->SetJogSpaceCustom(Value);
+                                   QStringLiteral("1000000"), 3, udtpSpace, Value)) {
+        FControl.SetJogSpaceCustom(Value);
+        // The next cycle's record carries it: show it now.
+        ShowJogSpace(Value);
+        return;
+    }
     ShowJogSpace();
 }
 
 // ---- actions ----
 
 void TJogControlsFrame::ActionCNCExecute(TAggButtonAction* Sender) {
-    if (Sender == FStopAction && CNCManager)
-        CNCManager->JobStop();
+    if (Sender == FStopAction)
+        FControl.JobStop();
 }
 
 void TJogControlsFrame::ActionCNCUpdate(TAggButtonAction* Sender) {
-    Sender->setEnabled(CNCManager && CNCManager->GetAvailableFeatures().Contains(cncf_ProgramStop));
+    Sender->setEnabled(FControl.Status().Features.Contains(cncf_ProgramStop));
 }
 
 void TJogControlsFrame::ActionSpindleExecute(TAggButtonAction* Sender) {
-    if (!CNCManager)
-        return;
-    CNCManager->FunctionStateChange(Sender == FSpindleCWAction ? cncfsn_SpindleCW : cncfsn_SpindleCCW,
-                                    cncfsm_Toogle);
+    FControl.FunctionStateChange(Sender == FSpindleCWAction ? cncfsn_SpindleCW : cncfsn_SpindleCCW,
+                                 cncfsm_Toogle);
 }
 
 void TJogControlsFrame::ActionSpindleUpdate(TAggButtonAction* Sender) {
-    const TJogPanelDisplay Display = JogPanelDisplay(ReadJogPanelState());
+    const TJogPanelDisplay Display = JogPanelDisplay(ReadJogPanelState(FControl));
     Sender->setEnabled(Sender == FSpindleCWAction ? Display.SpindleCW : Display.SpindleCCW);
 }
 
 void TJogControlsFrame::ActionCoolerExecute(TAggButtonAction* Sender) {
-    if (!CNCManager)
-        return;
-    CNCManager->FunctionStateChange(Sender == FMistAction ? cncfsn_Mist : cncfsn_Flood, cncfsm_Toogle);
+    FControl.FunctionStateChange(Sender == FMistAction ? cncfsn_Mist : cncfsn_Flood, cncfsm_Toogle);
 }
 
 void TJogControlsFrame::ActionCoolerUpdate(TAggButtonAction* Sender) {
-    const TJogPanelDisplay Display = JogPanelDisplay(ReadJogPanelState());
+    const TJogPanelDisplay Display = JogPanelDisplay(ReadJogPanelState(FControl));
     Sender->setEnabled(Sender == FMistAction ? Display.Mist : Display.Flood);
 }
 
 void TJogControlsFrame::ActionJogExecute(TAggButtonAction* Sender) {
-    if (!CNCManager)
-        return;
     if (Sender == FJogModeAction) {
-        CNCManager->FunctionStateChange(cncfsn_JogMode, cncfsm_JogModeToogle);
+        FControl.FunctionStateChange(cncfsn_JogMode, cncfsm_JogModeToogle);
         return;
     }
     const auto It = std::find(FStepActions.begin(), FStepActions.end(), Sender);
-    if (It == FStepActions.end() || !CNCManager->JogManager())
+    if (It == FStepActions.end())
         return;
-    CNCManager->JogManager()->SetJogSpaceMode(JogStepButtonMode(int(It - FStepActions.begin())));
-    UpdateObjects();
+    // The refresh after the next machine cycle shows the chosen step.
+    FControl.SetJogSpaceMode(JogStepButtonMode(int(It - FStepActions.begin())));
 }
 
 void TJogControlsFrame::ActionJogUpdate(TAggButtonAction* Sender) {
     if (Sender == FJogModeAction)
-        Sender->setEnabled(JogPanelDisplay(ReadJogPanelState()).JogMode);
+        Sender->setEnabled(JogPanelDisplay(ReadJogPanelState(FControl)).JogMode);
     else
         Sender->setEnabled(true);
 }
@@ -667,7 +655,7 @@ void TJogControlsFrame::ActionJogUpdate(TAggButtonAction* Sender) {
 // ---- knobs ----
 
 void TJogControlsFrame::UpdateKnobsConfiguration() {
-    const TControllerSettings* Board = CNCManager ? CNCManager->ControllerSettings() : nullptr;
+    const TControllerSettings* Board = FControl.ControllerSettings();
     if (!Board)
         return;
     FInUpdate = true;
@@ -681,7 +669,7 @@ void TJogControlsFrame::UpdateKnobsConfiguration() {
 
 void TJogControlsFrame::UpdateKnobs() {
     // The fast and feed rules find no knob here.
-    const auto Display = OverridesKnobRules(ReadOverridesState(FHoldOff.Active()));
+    const auto Display = OverridesKnobRules(ReadOverridesState(FControl, FHoldOff.Active()));
     const TUIStyleManager* Style = UIStyleManager.get();
     FInUpdate = true;
     for (const TJogKnobInfo& Info : JogKnobs) {
@@ -752,15 +740,14 @@ void TJogControlsFrame::UpdateKnobsTheme() {
 }
 
 void TJogControlsFrame::OVRKnobPositionChange(TAggKnob* Sender, bool IsFromTouch, double Value) {
-    if (FInUpdate || !CNCManager || !OverrideChangeWritten(IsFromTouch, CNCManager->GetConnectionState()))
+    if (FInUpdate || !OverrideChangeWritten(IsFromTouch, FControl.Status().ConnectionState))
         return;
     FHoldOff.Start();
     for (const TJogKnobInfo& Info : JogKnobs) {
         if (Knob(QLatin1StringView(Info.Name)) != Sender)
             continue;
-        if (TTargetKavroAccess* Access = CNCManager->TargetKavroAccess())
-            FWriter.Write(*Access, OverrideValueSymbol(Info.Kind), OverrideChangeEventSymbol(Info.Kind),
-                          int16_t(std::lround(Value)));
+        // The control raises the board's own change counter, whichever panel writes.
+        FControl.WriteOverride(Info.Kind, int16_t(std::lround(Value)));
         return;
     }
 }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class IMachineControl;
 class QLabel;
 class QLineEdit;
 class TAggButton;
@@ -55,8 +56,9 @@ struct TJogAxesData {
     std::array<bool, 6> Enabled{};
     std::array<int32_t, 6> MinMovement{};
 };
-// From the central manager; all off without one.
-TJogAxesData ReadJogAxesData();
+// The enabled axes of the last machine cycle, their smallest movements from the board
+// settings (Measure / Pulse; 0 without settings).
+TJogAxesData ReadJogAxesData(const IMachineControl& Control);
 
 // Whether a step jog in Mode may start on an axis whose smallest movement is MinMovement:
 // free jogging always may; otherwise the step must not be smaller.
@@ -99,15 +101,15 @@ struct TJogPanelDisplay {
     bool operator==(const TJogPanelDisplay&) const = default;
 };
 TJogPanelDisplay JogPanelDisplay(const TJogPanelState& State);
-// The state as the central manager has it now (all off without a manager).
-TJogPanelState ReadJogPanelState();
+// The state of the last machine cycle, with the program settings' switches.
+TJogPanelState ReadJogPanelState(const IMachineControl& Control);
 
 // ---------------------------------------------------------------------------
 
 class TJogControlsFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
 public:
-    explicit TJogControlsFrame(QWidget* Parent = nullptr);
+    TJogControlsFrame(QWidget* Parent, IMachineControl& Control);
     ~TJogControlsFrame() override;
 
     // IUpdateFrame
@@ -120,7 +122,7 @@ public:
     QSize sizeHint() const override { return {776, 480}; }
 
     void RetranslateJogControls();
-    // Writes the custom step into the step field.
+    // Writes the custom step of the last machine cycle into the step field.
     void ShowJogSpace();
     // The resolution check of a press on Axis (0 X .. 5 C); a refusal schedules the
     // dialog and answers false.
@@ -142,8 +144,6 @@ public:
     // "Jog", "Spindle", "XFw", "XBw"; null for any other name.
     TAggKnob* Knob(const QString& Name) const;
     QLabel* KnobLabel(const QString& Name) const;
-    // The knobs' change counter (the value-then-counter write).
-    int8_t OverrideChangeEvent() const { return FWriter.Counter(); }
     // The jog button held now (pressed and not yet released or lost); null when none.
     TAggButton* HeldJogButton() const;
 
@@ -162,6 +162,7 @@ private:
     TAggButtonAction* NewAction(const char* Name, void (TJogControlsFrame::*Execute)(TAggButtonAction*),
                                 void (TJogControlsFrame::*Update)(TAggButtonAction*));
     void ApplyDisplay(const TJogPanelDisplay& Display);
+    void ShowJogSpace(int32_t Custom);
     // The probe, jog mode, spindle and coolant buttons look as on the main controls.
     void ApplyLooks();
     void SetHeldButton(TAggButton* Button);
@@ -183,12 +184,13 @@ private:
     void UpdateKnobsTheme();
     void OVRKnobPositionChange(TAggKnob* Sender, bool IsFromTouch, double Value);
 
+    IMachineControl& FControl;
     std::unique_ptr<TComponentsHashManager> FComponentsHashManager;
     bool FInUpdate = false;
     bool FRightJustifyEditFields = false;
+    // Read at each press: the refused step's dialog lists them.
     TJogAxesData FAxes;
-    // This panel's own counter for its four knobs, and the hold-off after a touch.
-    TOverrideChangeWriter FWriter;
+    // The refresh leaves a touched knob alone for a while.
     TOverrideHoldOff FHoldOff;
 
     std::array<TAggButton*, JogButtonCount> FJogButtons{};

@@ -2,12 +2,11 @@
 #include "osStyledWidgets.h"
 
 #include "osAggButtons.h"
-#include "osCNCManager.h"
 #include "osExceptionUtils.h"
 #include "osGCodeEditor.h"
 #include "osGNUGetTextUtils.h"
+#include "osIMachineControl.h"
 #include "osProgramSettings.h"
-#include "osProjectManager.h"
 #include "osSVGImagesRepository.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
@@ -92,8 +91,8 @@ TMDIExecuteLook MDIExecuteLook(const TMDIState& S) {
 // ---------------------------------------------------------------------------
 // The frame.
 
-TMDICommandsFrame::TMDICommandsFrame(QWidget* Parent, TCNCManager* Manager)
-    : QWidget(Parent), FManager(Manager) {
+TMDICommandsFrame::TMDICommandsFrame(QWidget* Parent, IMachineControl& Control)
+    : QWidget(Parent), FControl(Control) {
     setObjectName(QStringLiteral("MDICommandsFrame"));
     setAutoFillBackground(true);
 
@@ -144,10 +143,7 @@ TMDICommandsFrame::TMDICommandsFrame(QWidget* Parent, TCNCManager* Manager)
     FMDICodeEditor->SendScintilla(QsciScintillaBase::SCI_SETHSCROLLBAR, 0UL);
     FMDICodeEditor->SendScintilla(QsciScintillaBase::SCI_SETVSCROLLBAR, 0UL);
     FMDICodeEditor->setTabWidth(4);
-    if (const TCNCManager* m = this->Manager(); m && !m->UserDataPath().isEmpty()) {
-        // A missing dictionary only leaves the editor without templates.
-        FMDICodeEditor->LoadAutoCompleteDictionary(m->UserDataPath() + QStringLiteral("autocomplete.dic"));
-    }
+    LoadAutoCompleteDictionary();
     FMDICodeEditor->SetActGCodeLine(-1);
 
     auto* commands = new QVBoxLayout(FCommandsPanel);
@@ -174,8 +170,14 @@ TMDICommandsFrame::~TMDICommandsFrame() {
         manager->Remove(this);
 }
 
-TCNCManager* TMDICommandsFrame::Manager() const {
-    return FManager ? FManager : CNCManager;
+void TMDICommandsFrame::LoadAutoCompleteDictionary() {
+    // The folders come with the first machine cycle, which may follow the panel.
+    const QString& folder = FControl.Status().Folders.UserData;
+    if (FDictionaryLoaded || folder.isEmpty())
+        return;
+    FDictionaryLoaded = true;
+    // A missing dictionary only leaves the editor without templates.
+    FMDICodeEditor->LoadAutoCompleteDictionary(folder + QStringLiteral("autocomplete.dic"));
 }
 
 void TMDICommandsFrame::SetBorders(TFrameBorders Value) {
@@ -195,16 +197,11 @@ TMDIState TMDICommandsFrame::ReadState() const {
     s.CommandsVisible = FCommandsVisible;
     s.EditorEnabled = FMDICodeEditor->GetEnabled();
     s.EditorEmpty = FMDICodeEditor->GetIsEmpty();
-    const TCNCManager* m = Manager();
-    if (!m)
-        return s;
-    s.CanExecuteMDI = m->GetCanExecuteMDI();
-    if (const TProjectManager* p = m->ProjectManager())
-        s.CompileMode = p->CompileMode();
-    if (const TKavroDataMonitor* d = m->KavroDataMonitor()) {
-        s.State = d->StateMachine();
-        s.GCodeLine = d->GCodeLine();
-    }
+    const TMachineStatus& status = FControl.Status();
+    s.CanExecuteMDI = status.CanExecuteMDI;
+    s.CompileMode = status.CompileMode;
+    s.State = status.State;
+    s.GCodeLine = status.Monitor.GCodeLine();
     return s;
 }
 
@@ -218,9 +215,8 @@ void TMDICommandsFrame::ActionMainUpdate() {
 
 void TMDICommandsFrame::ActionMainExecute() {
     try {
-        TCNCManager* m = Manager();
-        if (m && m->GetCanExecuteMDI())
-            m->ExecuteMDI(FMDICodeEditor->GetText());
+        if (FControl.Status().CanExecuteMDI)
+            FControl.ExecuteMDI(FMDICodeEditor->GetText());
     } catch (...) {
         // The text stays in the editor, so the operator can run it again or change it.
         qCWarning(lcMDICommands).noquote() << "MDI: the execution raised:" << CurrentExceptionText();
@@ -236,6 +232,7 @@ void TMDICommandsFrame::UpdateConfiguration() {
 }
 
 void TMDICommandsFrame::UpdateObjects() {
+    LoadAutoCompleteDictionary();
     try {
         const TMDIState s = ReadState();
         ApplyEditorLook(MDIEditorLook(s), s.GCodeLine);
@@ -250,7 +247,7 @@ void TMDICommandsFrame::ApplyEditorLook(const TMDIEditorLook& Look, int32_t GCod
     if (editor->GetEnabled() != Look.Editable) {
         editor->SetEnabled(Look.Editable);
         // The background follows the enabled state when the settings are applied.
-        const TProgramSettings* settings = Manager() ? Manager()->ProgramSettings() : nullptr;
+        const TProgramSettings* settings = FControl.ProgramSettings();
         editor->UpdateSettings(settings && settings->BlockDelete, FMDIEditorSettings);
     }
     const TColor lineColor = MDILineColor(Look.ActiveLineColor, FMDIEditorSettings);
@@ -299,8 +296,7 @@ void TMDICommandsFrame::UpdateTheme() {
         b->SetShowCaption(!FExecuteMDIAction->text().isEmpty());
         b->EndUpdate();
     }
-    const TCNCManager* m = Manager();
-    const TProgramSettings* settings = m ? m->ProgramSettings() : nullptr;
+    const TProgramSettings* settings = FControl.ProgramSettings();
     FMDICodeEditor->UpdateSettings(settings && settings->BlockDelete, FMDIEditorSettings);
     // The caret line is coloured anew by the refresh.
     FCaretLineColor = clNone;

@@ -15,10 +15,10 @@
 
 #include <cstdint>
 
+class IMachineControl;
 class QLabel;
 class TAggButton;
 class TAggButtonAction;
-class TCNCManager;
 class TGCodeEditor;
 
 enum TFrameBorder : uint8_t { fbTop = 1, fbLeft = 2, fbRight = 4, fbBottom = 8 };
@@ -28,7 +28,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TFrameBorders)
 // Everything the rules read, taken once per refresh.
 struct TMDIState {
     TStateMachine State = smDisconnected;
-    // The manager's GetCanExecuteMDI: start allowed and idle.
+    // The machine cycle's CanExecuteMDI: start allowed and idle.
     bool CanExecuteMDI = false;
     TCompileMode CompileMode = cmmd_None;
     // The data monitor's current G-code line.
@@ -64,8 +64,8 @@ TMDIExecuteLook MDIExecuteLook(const TMDIState& S);
 class TMDICommandsFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
 public:
-    // Manager: the manager the panel reads and commands; null means the program's one.
-    explicit TMDICommandsFrame(QWidget* Parent, TCNCManager* Manager = nullptr);
+    // Control: what the panel reads and commands.
+    TMDICommandsFrame(QWidget* Parent, IMachineControl& Control);
     ~TMDICommandsFrame() override;
 
     void UpdateAfterSoftOnShow() override {}
@@ -86,16 +86,18 @@ public:
     QLabel* TitleLabel() const { return FTitleLabel; }
     const TGCodeEditorSettings& EditorSettings() const { return FMDIEditorSettings; }
 
-    // The state record as the manager, the monitor and the editor give it now.
+    // The state record as the last machine cycle and the editor give it now.
     TMDIState ReadState() const;
     void ActionMainUpdate();
     void ActionMainExecute();
 
 private:
-    TCNCManager* Manager() const;
     void ApplyEditorLook(const TMDIEditorLook& Look, int32_t GCodeLine);
+    // The editor's templates from the user data folder, once it is known.
+    void LoadAutoCompleteDictionary();
 
-    TCNCManager* FManager;
+    IMachineControl& FControl;
+    bool FDictionaryLoaded = false;
     TGCodeEditor* FMDICodeEditor = nullptr;
     TGCodeEditorSettings FMDIEditorSettings;
     TFrameBorders FBorders;

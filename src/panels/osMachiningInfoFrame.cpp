@@ -2,12 +2,13 @@
 #include "osStyledWidgets.h"
 
 #include "osAggButtons.h"
+#include "osAxisSettings.h"
 #include "osCNCInfoFrame.h"
-#include "osCNCManager.h"
 #include "osControllerSettings.h"
 #include "osExceptionUtils.h"
 #include "osGNUGetTextUtils.h"
 #include "osIGCodeEditor.h"
+#include "osIMachineControl.h"
 #include "osProjectManager.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
@@ -107,7 +108,8 @@ TMachiningInfoDisplay EvaluateMachiningInfo(const TMachiningInfoInputs& In) {
 
 // ---- the frame ----
 
-TMachiningInfoFrame::TMachiningInfoFrame(QWidget* Parent) : QWidget(Parent) {
+TMachiningInfoFrame::TMachiningInfoFrame(QWidget* Parent, IMachineControl& Control)
+    : QWidget(Parent), FControl(Control) {
     setObjectName(QStringLiteral("MachiningInfoFrame"));
     CreateControls();
     UpdateConfiguration();
@@ -298,21 +300,18 @@ void TMachiningInfoFrame::resizeEvent(QResizeEvent* Event) {
 TMachiningInfoInputs TMachiningInfoFrame::ReadInputs() const {
     TMachiningInfoInputs in;
     in.Mode = FInfoMode;
-    if (!CNCManager)
-        return in;
-    const TControllerSettings* settings = CNCManager->GetControllerSettings();
-    for (int a = 0; a < 6; ++a) {
-        const QChar letter = QLatin1Char(kAxisLetters[a]);
-        in.AxisEnabled[a] = CNCManager->IsAxisEnabled(a, 63);
-        if (settings && a >= 3) {
+    if (const TControllerSettings* settings = FControl.ControllerSettings()) {
+        for (int a = 0; a < 6; ++a) {
+            const QChar letter = QLatin1Char(kAxisLetters[a]);
             const int32_t type =
                 settings->GetValueByName(QStringView(QString(letter) + QStringLiteral("AxisType")));
-            in.AxisGantry[a] = type == 5 || type == 6;
+            in.AxisEnabled[a] = type != 0;
+            in.AxisGantry[a] = a >= 3 && (type == 5 || type == 6);
+            in.MinLimit[a] = AxisTravelLimit(*settings, FControl.Status(), a, false);
+            in.MaxLimit[a] = AxisTravelLimit(*settings, FControl.Status(), a, true);
         }
-        in.MinLimit[a] = CNCManager->GetFixedMinForAxis(letter);
-        in.MaxLimit[a] = CNCManager->GetFixedMaxForAxis(letter);
     }
-    if (TProjectManager* project = CNCManager->ProjectManager())
+    if (TProjectManager* project = FControl.ProjectManager())
         in.Info = project->ToolPathInfo();
     return in;
 }
@@ -399,9 +398,7 @@ int TMachiningInfoFrame::TagOf(const QLabel* Label) const {
 }
 
 void TMachiningInfoFrame::InfoInClick(QLabel* Label) {
-    IGCodeEditor* editor = OnActiveEditor ? OnActiveEditor()
-                           : CNCManager   ? CNCManager->ActiveGCodeEditor()
-                                          : nullptr;
+    IGCodeEditor* editor = OnActiveEditor ? OnActiveEditor() : FControl.ActiveGCodeEditor();
     const int line = TagOf(Label);
     if (editor && editor->GetEnabled() && line > 0)
         editor->MoveToLineAndCenter(line, kEditorLineLimits);

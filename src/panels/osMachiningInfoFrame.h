@@ -19,6 +19,7 @@
 #include <vector>
 
 class IGCodeEditor;
+class IMachineControl;
 class QLabel;
 class TAggButton;
 class TAggButtonAction;
@@ -68,7 +69,7 @@ class TMachiningInfoFrame : public QWidget, public IUpdateFrame {
 public:
     enum TColumn { colMin, colMax, colLength };
 
-    explicit TMachiningInfoFrame(QWidget* Parent = nullptr);
+    TMachiningInfoFrame(QWidget* Parent, IMachineControl& Control);
     ~TMachiningInfoFrame() override;
 
     void UpdateAfterSoftOnShow() override {}
@@ -84,7 +85,7 @@ public:
     // The program line a value label carries (0: none).
     int TagOf(const QLabel* Label) const;
 
-    // Tests read the statistics and the axes through this instead of the manager, and
+    // Tests read the statistics and the axes through this instead of the control, and
     // give the editor a tap moves.
     std::function<TMachiningInfoInputs()> OnReadInputs;
     std::function<IGCodeEditor*()> OnActiveEditor;
@@ -120,6 +121,7 @@ private:
     void LayoutToolBar();
     void ApplyModeButtons();
 
+    IMachineControl& FControl;
     TInfoMode FInfoMode = inmdTCP;
     bool FInfoModeChanged = true;
     bool FInUpdate = false;

@@ -3,11 +3,11 @@
 
 #include "osAggButtons.h"
 #include "osClock.h"
-#include "osCNCManager.h"
 #include "osControllerSettings.h"
 #include "osExceptionUtils.h"
 #include "osGNUGetTextUtils.h"
 #include "osIGCodeEditor.h"
+#include "osIMachineControl.h"
 #include "osOverridesFrame.h"
 #include "osProgramSettings.h"
 #include "osSVGImagesRepository.h"
@@ -319,13 +319,13 @@ QString MainControlsInitialImage(TMainControlsButton Button) {
 // ---------------------------------------------------------------------------
 // The frame.
 
-TMainControlsFrame::TMainControlsFrame(QWidget* Parent, TCNCManager* Manager)
-    : QWidget(Parent), FManager(Manager) {
+TMainControlsFrame::TMainControlsFrame(QWidget* Parent, IMachineControl& Control)
+    : QWidget(Parent), FControl(Control) {
     setObjectName(QStringLiteral("MainControlsFrame"));
     setAutoFillBackground(true);
     resize(FrameWidth, FrameHeight);
 
-    FOverridesFrame = new TOverridesFrame(this);
+    FOverridesFrame = new TOverridesFrame(this, FControl);
     FOverridesFrame->setObjectName(QStringLiteral("OverridesFrame"));
     FOverridesFrame->move(0, 0);
 
@@ -372,10 +372,6 @@ TMainControlsFrame::~TMainControlsFrame() {
         manager->Remove(this);
 }
 
-TCNCManager* TMainControlsFrame::Manager() const {
-    return FManager ? FManager : CNCManager;
-}
-
 void TMainControlsFrame::RetranslateMainControls() {
     const QString fromLine = QStringLiteral("\\n") + ZTr("FROM LINE");
     FActions[mcbt_Continue]->setText(ZTr("CONTINUE"));
@@ -389,20 +385,19 @@ void TMainControlsFrame::RetranslateMainControls() {
     UpdateObjects();
 }
 
-TMainControlsState ReadMainControlsState(const TCNCManager* m) {
+TMainControlsState ReadMainControlsState(const IMachineControl& Control) {
     TMainControlsState s;
     s.Now = MonotonicMilliseconds();
-    if (!m)
-        return s;
-    s.Connection = m->GetConnectionState();
-    s.ControlMode = m->UserControlMode();
-    s.Features = m->GetAvailableFeatures();
-    s.SpindlesActive = m->FunctionStateIsActive(cncfsn_Spindles);
-    s.CoolersActive = m->FunctionStateIsActive(cncfsn_Coolers);
-    s.JogModeActive = m->FunctionStateIsActive(cncfsn_JogMode);
-    s.TorchActive = m->FunctionStateIsActive(cncfsn_Torch);
-    s.THCDisabledActive = m->FunctionStateIsActive(cncfsn_THCDisabled);
-    if (const TProgramSettings* p = m->ProgramSettings()) {
+    const TMachineStatus& status = Control.Status();
+    s.Connection = status.ConnectionState;
+    s.ControlMode = status.UserControlMode;
+    s.Features = status.Features;
+    s.SpindlesActive = status.FunctionStateIsActive(cncfsn_Spindles);
+    s.CoolersActive = status.FunctionStateIsActive(cncfsn_Coolers);
+    s.JogModeActive = status.FunctionStateIsActive(cncfsn_JogMode);
+    s.TorchActive = status.FunctionStateIsActive(cncfsn_Torch);
+    s.THCDisabledActive = status.FunctionStateIsActive(cncfsn_THCDisabled);
+    if (const TProgramSettings* p = Control.ProgramSettings()) {
         s.SpindleCW = {p->SpindleCWVisible, p->SpindleCWEnabled};
         s.SpindleCCW = {p->SpindleCCWVisible, p->SpindleCCWEnabled};
         s.Mist = {p->MistVisible, p->MistEnabled};
@@ -419,28 +414,27 @@ TMainControlsState ReadMainControlsState(const TCNCManager* m) {
                   {p->Aux7Visible, p->Aux7Enabled},
                   {p->Aux8Visible, p->Aux8Enabled}}};
     }
-    if (const TControllerSettings* c = m->ControllerSettings())
+    if (const TControllerSettings* c = Control.ControllerSettings())
         s.JogModeDefault = c->GetValueByName(std::string_view("JogModeDefault"));
-    if (const TKavroDataMonitor* d = m->KavroDataMonitor()) {
-        s.State = d->StateMachine();
-        s.BlockAValid = d->HasValueBlockA();
-        s.SpindleNotReady = d->SpindleNotReady();
-        s.SpindleCWOn = d->SpindleCW();
-        s.SpindleCCWOn = d->SpindleCCW();
-        s.MistOn = d->Mist();
-        s.FloodOn = d->Flood();
-        s.ActiveJogMode = d->ActiveJogMode();
-        s.ProbeOn = d->ProbeInputStatus();
-        s.THCDisabledOn = d->THCControlDisabledState();
-        s.TorchOn = d->PlasmaTorch();
-        for (int i = 0; i < MainControlsAuxCount; ++i)
-            s.AuxOn[size_t(i)] = d->AuxOutput(i + 1);
-    }
+    const TKavroDataMonitorReadings& d = status.Monitor;
+    s.State = status.State;
+    s.BlockAValid = d.HasValueBlockA();
+    s.SpindleNotReady = d.SpindleNotReady();
+    s.SpindleCWOn = d.SpindleCW();
+    s.SpindleCCWOn = d.SpindleCCW();
+    s.MistOn = d.Mist();
+    s.FloodOn = d.Flood();
+    s.ActiveJogMode = d.ActiveJogMode();
+    s.ProbeOn = d.ProbeInputStatus();
+    s.THCDisabledOn = d.THCControlDisabledState();
+    s.TorchOn = d.PlasmaTorch();
+    for (int i = 0; i < MainControlsAuxCount; ++i)
+        s.AuxOn[size_t(i)] = d.AuxOutput(i + 1);
     return s;
 }
 
 TMainControlsState TMainControlsFrame::ReadState() const {
-    return ReadMainControlsState(Manager());
+    return ReadMainControlsState(FControl);
 }
 
 void TMainControlsFrame::UpdateActions() {
@@ -523,9 +517,7 @@ void TMainControlsFrame::UpdateTheme() {
 }
 
 void TMainControlsFrame::ActionExecute(TMainControlsButton Which) {
-    TCNCManager* m = Manager();
-    if (!m)
-        return;
+    IMachineControl* m = &FControl;
     try {
         const auto caretLine = [m]() -> uint32_t {
             const IGCodeEditor* editor = m->ActiveGCodeEditor();

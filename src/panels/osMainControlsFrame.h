@@ -17,10 +17,10 @@
 #include <array>
 #include <cstdint>
 
+class IMachineControl;
 class QLabel;
 class TAggButton;
 class TAggButtonAction;
-class TCNCManager;
 class TOverridesFrame;
 class TUIStyleManager;
 
@@ -144,9 +144,8 @@ TMainControlsLooks MainControlsLooks(const TMainControlsState& S, bool ContinueE
 // The image names a button is created with.
 QString MainControlsInitialImage(TMainControlsButton Button);
 
-// What the rules read of the manager, its monitor and the settings now (nothing without
-// a manager).
-TMainControlsState ReadMainControlsState(const TCNCManager* Manager);
+// What the rules read of the last machine cycle, the settings and the clock now.
+TMainControlsState ReadMainControlsState(const IMachineControl& Control);
 
 class TMainControlsFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
@@ -154,8 +153,8 @@ public:
     static constexpr int FrameWidth = 776;
     static constexpr int FrameHeight = 480;
 
-    // Manager: the manager the buttons read and command; null means the program's one.
-    explicit TMainControlsFrame(QWidget* Parent, TCNCManager* Manager = nullptr);
+    // Control: what the buttons read and command.
+    TMainControlsFrame(QWidget* Parent, IMachineControl& Control);
     ~TMainControlsFrame() override;
 
     void UpdateAfterSoftOnShow() override {}
@@ -169,7 +168,7 @@ public:
     TAggButtonAction* Action(TMainControlsButton Which) const { return FActions[Which]; }
     QLabel* FunctionsStatesLabel() const { return FFunctionsStatesLabel; }
 
-    // The state record as the manager, the monitor, the settings and the clock give it now.
+    // The state record as the last machine cycle, the settings and the clock give it now.
     TMainControlsState ReadState() const;
     // Runs the actions' update rules.
     void UpdateActions();
@@ -179,12 +178,11 @@ public:
     QSize sizeHint() const override { return {FrameWidth, FrameHeight}; }
 
 private:
-    TCNCManager* Manager() const;
     void RetranslateMainControls();
     void ApplyEnabled(const TMainControlsFlags& Enabled);
     void ApplyLooks(const TMainControlsLooks& Looks);
 
-    TCNCManager* FManager;
+    IMachineControl& FControl;
     TOverridesFrame* FOverridesFrame = nullptr;
     QLabel* FFunctionsStatesLabel = nullptr;
     std::array<TAggButton*, mcbt_Count> FButtons{};

@@ -3,14 +3,11 @@
 
 #include "osAggKnobs.h"
 #include "osClock.h"
-#include "osCNCManager.h"
 #include "osComponentsHashManager.h"
 #include "osControllerSettings.h"
 #include "osGNUGetTextUtils.h"
-#include "osKavroDataMonitor.h"
+#include "osIMachineControl.h"
 #include "osProgramSettings.h"
-#include "osTargetKavro.h"
-#include "osTargetKavroAccess.h"
 #include "osUIStyleManager.h"
 
 #include <QFontMetrics>
@@ -49,20 +46,6 @@ constexpr double kButtonsRadius = 16;
 QString OverrideName(TOverrideKind Kind) {
     return OverrideShortName(Kind);
 }
-
-// The board lock for both writes of a change; released on every path.
-class TBoardLock {
-public:
-    explicit TBoardLock(TTargetKavroAccess& Access) : FAccess(Access), FTarget(Access.Lock()) {}
-    ~TBoardLock() { FAccess.Unlock(); }
-    TBoardLock(const TBoardLock&) = delete;
-    TBoardLock& operator=(const TBoardLock&) = delete;
-    TTargetKavro* Target() const { return FTarget; }
-
-private:
-    TTargetKavroAccess& FAccess;
-    TTargetKavro* FTarget;
-};
 
 } // namespace
 
@@ -174,17 +157,6 @@ bool TOverrideHoldOff::Active() {
     return false;
 }
 
-void TOverrideChangeWriter::Write(TTargetKavroAccess& Access, const QString& ValueSymbol,
-                                  const QString& ChangeEventSymbol, int16_t Value) {
-    TBoardLock lock(Access);
-    FCounter = static_cast<int8_t>(static_cast<uint8_t>(FCounter) + 1);
-    TTargetKavro* target = lock.Target();
-    if (!target)
-        return;
-    target->SetValue(jsyt_Simple, Value, {ValueSymbol});
-    target->SetValue(jsyt_Simple, FCounter, {ChangeEventSymbol});
-}
-
 bool OverrideChangeWritten(bool IsFromTouch, TConnectionState Connection) {
     return IsFromTouch && Connection == cncs_Connected;
 }
@@ -232,8 +204,8 @@ void TOverrideLabel::paintEvent(QPaintEvent* Event) {
 
 // ---------------------------------------------------------------------------
 
-TOverridesFrame::TOverridesFrame(QWidget* Parent)
-    : QWidget(Parent), FComponentsHashManager(std::make_unique<TComponentsHashManager>()) {
+TOverridesFrame::TOverridesFrame(QWidget* Parent, IMachineControl& Control)
+    : QWidget(Parent), FControl(Control), FComponentsHashManager(std::make_unique<TComponentsHashManager>()) {
     setObjectName(QStringLiteral("OverridesFrame"));
     for (int k = 0; k < ovrk_Count; ++k) {
         const TOverrideKind kind = static_cast<TOverrideKind>(k);
@@ -253,7 +225,6 @@ TOverridesFrame::TOverridesFrame(QWidget* Parent)
         FComponentsHashManager->Add(label);
         FComponentsHashManager->Add(knob);
     }
-    FWriter.SetCounter(0);
     FHoldOff.Clear();
     UpdateConfiguration();
     TranslateComponent(this);
@@ -283,8 +254,8 @@ bool TOverridesFrame::FindOverrideControls(const QString& Name, TOverrideLabel*&
 }
 
 void TOverridesFrame::UpdateConfiguration() {
-    const TControllerSettings* board = CNCManager ? CNCManager->ControllerSettings() : nullptr;
-    const TProgramSettings* program = CNCManager ? CNCManager->ProgramSettings() : nullptr;
+    const TControllerSettings* board = FControl.ControllerSettings();
+    const TProgramSettings* program = FControl.ProgramSettings();
     std::array<bool, ovrk_Count> visible{};
     for (int k = 0; k < ovrk_Count; ++k) {
         const TOverrideKind kind = static_cast<TOverrideKind>(k);
@@ -357,30 +328,28 @@ void TOverridesFrame::UpdateTheme() {
     UpdateObjects();
 }
 
-TOverridesState ReadOverridesState(bool HoldOff) {
+TOverridesState ReadOverridesState(const IMachineControl& Control, bool HoldOff) {
     TOverridesState s;
-    s.State = smDisconnected;
-    const TKavroDataMonitor* monitor = CNCManager ? CNCManager->KavroDataMonitor() : nullptr;
-    if (!monitor)
-        return s;
-    s.State = monitor->StateMachine();
-    s.ControlMode = CNCManager->UserControlMode();
-    s.JogStatus = monitor->JogStatus();
-    s.Values = {monitor->FastOverride(),        monitor->FeedOverride(),         monitor->JogOverride(),
-                monitor->SpindleOverride(),     monitor->XFwOverride(),          monitor->XBwOverride(),
-                monitor->PlasmaPowerOverride(), monitor->PlasmaVoltageOverride()};
-    if (const TControllerSettings* board = CNCManager->ControllerSettings())
+    const TMachineStatus& status = Control.Status();
+    const TKavroDataMonitorReadings& monitor = status.Monitor;
+    s.State = status.State;
+    s.ControlMode = status.UserControlMode;
+    s.JogStatus = monitor.JogStatus();
+    s.Values = {monitor.FastOverride(),        monitor.FeedOverride(),         monitor.JogOverride(),
+                monitor.SpindleOverride(),     monitor.XFwOverride(),          monitor.XBwOverride(),
+                monitor.PlasmaPowerOverride(), monitor.PlasmaVoltageOverride()};
+    if (const TControllerSettings* board = Control.ControllerSettings())
         for (int k = 0; k < ovrk_Count; ++k)
             s.Modes[k] = board->GetValueByName(OverrideModeParameter(static_cast<TOverrideKind>(k)));
-    s.FastEnabled = monitor->FastOverrideIsEnabled();
-    s.FeedEnabled = monitor->FeedOverrideIsEnabled();
-    s.SpindleEnabled = monitor->SpindleOverrideIsEnabled();
+    s.FastEnabled = monitor.FastOverrideIsEnabled();
+    s.FeedEnabled = monitor.FeedOverrideIsEnabled();
+    s.SpindleEnabled = monitor.SpindleOverrideIsEnabled();
     s.HoldOff = HoldOff;
     return s;
 }
 
 TOverridesState TOverridesFrame::ReadState() {
-    return ReadOverridesState(InModifyHoldOff());
+    return ReadOverridesState(FControl, InModifyHoldOff());
 }
 
 void TOverridesFrame::UpdateObjects() {
@@ -415,14 +384,13 @@ void TOverridesFrame::UpdateObjects() {
 }
 
 void TOverridesFrame::OVRKnobPositionChange(TAggKnob* Sender, bool IsFromTouch, double Value) {
-    if (FInUpdate || !CNCManager || !OverrideChangeWritten(IsFromTouch, CNCManager->GetConnectionState()))
+    if (FInUpdate || !OverrideChangeWritten(IsFromTouch, FControl.Status().ConnectionState))
         return;
     FHoldOff.Start();
     const auto value = static_cast<int16_t>(std::lround(Value));
     const auto it = std::find(FKnobs.begin(), FKnobs.end(), Sender);
     if (it == FKnobs.end())
         return;
-    const auto kind = static_cast<TOverrideKind>(it - FKnobs.begin());
-    if (TTargetKavroAccess* access = CNCManager->TargetKavroAccess())
-        FWriter.Write(*access, OverrideValueSymbol(kind), OverrideChangeEventSymbol(kind), value);
+    // The control raises the board's own change counter, whichever panel writes.
+    FControl.WriteOverride(static_cast<TOverrideKind>(it - FKnobs.begin()), value);
 }

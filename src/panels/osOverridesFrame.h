@@ -1,10 +1,9 @@
 #pragma once
 // The overrides panel: up to six knobs for the fast, feed, jog and spindle overrides, the
 // two custom feed overrides and the plasma power and voltage. A knob shows the override
-// the board reports and, when the board's control mode lets the operator turn it, writes
-// a touched value to the board at once, followed by a change counter that tells the board
-// the operator changed it. The jog panel's knobs follow the same rules and may share the
-// writer below.
+// the board reports and, when the board's control mode lets the operator turn it, has the
+// machine control write a touched value to the board at once (with the board's change
+// counter raised, so that the board takes it). The jog panel's knobs follow the same rules.
 
 #include "osAvailableFeatures.h"
 #include "osCNCTypes.h"
@@ -21,9 +20,9 @@
 #include <memory>
 #include <optional>
 
+class IMachineControl;
 class TAggKnob;
 class TComponentsHashManager;
-class TTargetKavroAccess;
 enum TStateMachine : uint8_t;
 
 // ---------------------------------------------------------------------------
@@ -72,7 +71,7 @@ TOverrideKnobDisplay OverrideActiveKnob(int32_t Mode, int32_t Value, bool Locked
 TOverrideKnobDisplay OverrideInactiveKnob(int32_t Value);
 
 // ---------------------------------------------------------------------------
-// The value-then-counter write.
+// The write of a touched knob.
 
 // The 200 ms after a touch during which the refresh leaves the knob alone; a deadline on
 // the program clock's low 32 bits, 0 when none.
@@ -87,20 +86,6 @@ public:
 
 private:
     uint32_t FDeadline = 0;
-};
-
-// One change counter for a set of knobs. Write raises the counter by one (wrapping after
-// 127 to -128), then, under one hold of the board lock, writes the value as a word and the
-// counter as a byte. The results of the writes are not examined.
-class TOverrideChangeWriter {
-public:
-    int8_t Counter() const { return FCounter; }
-    void SetCounter(int8_t Value) { FCounter = Value; }
-    void Write(TTargetKavroAccess& Access, const QString& ValueSymbol, const QString& ChangeEventSymbol,
-               int16_t Value);
-
-private:
-    int8_t FCounter = 0;
 };
 
 // Whether a knob change is written: only a touch while the link is connected.
@@ -130,12 +115,12 @@ private:
 
 // ---------------------------------------------------------------------------
 
-// What the knob rules read of the manager, the monitor and the board settings now.
-TOverridesState ReadOverridesState(bool HoldOff);
+// What the knob rules read of the last machine cycle and the board settings.
+TOverridesState ReadOverridesState(const IMachineControl& Control, bool HoldOff);
 
 class TOverridesFrame : public QWidget, public IUpdateFrame {
 public:
-    explicit TOverridesFrame(QWidget* Parent);
+    TOverridesFrame(QWidget* Parent, IMachineControl& Control);
     ~TOverridesFrame() override;
 
     void UpdateAfterSoftOnShow() override {}
@@ -150,8 +135,6 @@ public:
 
     bool InModifyHoldOff() { return FHoldOff.Active(); }
     const TOverrideHoldOff& HoldOff() const { return FHoldOff; }
-    TOverrideChangeWriter& ChangeWriter() { return FWriter; }
-    int8_t OverrideChangeEvent() const { return FWriter.Counter(); }
 
     // The knobs' shared change handler (public for tests).
     void OVRKnobPositionChange(TAggKnob* Sender, bool IsFromTouch, double Value);
@@ -160,10 +143,10 @@ private:
     void Retranslate();
     TOverridesState ReadState();
 
+    IMachineControl& FControl;
     std::array<TAggKnob*, ovrk_Count> FKnobs{};
     std::array<TOverrideLabel*, ovrk_Count> FLabels{};
     std::unique_ptr<TComponentsHashManager> FComponentsHashManager;
-    TOverrideChangeWriter FWriter;
     TOverrideHoldOff FHoldOff;
     bool FInUpdate = false;
 };

@@ -3,15 +3,14 @@
 
 #include "osAggButtons.h"
 #include "osBaseInfoFrame.h"
-#include "osCNCManager.h"
 #include "osGCodeEditor.h"
 #include "osGCodeEditorToolsFrame.h"
 #include "osGNUGetTextUtils.h"
 #include "osIDesktopManager.h"
 #include "osIGCodeEditor.h"
+#include "osIMachineControl.h"
 #include "osMachiningInfoFrame.h"
 #include "osProgramSettings.h"
-#include "osProjectManager.h"
 #include "osTranslate.h"
 #include "osUIButtonsManager.h"
 #include "osUIStyleManager.h"
@@ -52,7 +51,8 @@ TProjectEditEnables EvaluateProjectEditActions(const TProjectEditInputs& In) {
     return e;
 }
 
-TPageProjectEditFrame::TPageProjectEditFrame(QWidget* Parent) : TButtonsPageFrame(Parent) {
+TPageProjectEditFrame::TPageProjectEditFrame(QWidget* Parent, IMachineControl& Control)
+    : TButtonsPageFrame(Parent), FControl(Control) {
     setObjectName(QStringLiteral("PageProjectEditFrame"));
     CreateControls();
     SetButtonsView(1, false);
@@ -121,25 +121,24 @@ void TPageProjectEditFrame::CreateControls() {
     bottom->setSpacing(0);
     column->addWidget(FContainersAreaBottom);
 
-    FBaseInfoFrame = new TBaseInfoFrame(CNCManager, FContainersAreaBottom);
+    FBaseInfoFrame = new TBaseInfoFrame(FControl.CNCManagerInterface(), FContainersAreaBottom);
     // The strip keeps its own height; the bottom area grows by the tool bar's.
     FBaseInfoFrame->setFixedHeight(FBaseInfoFrame->height());
     bottom->addWidget(FBaseInfoFrame);
     FGCodeEditorToolsFrame = new TGCodeEditorToolsFrame(FContainersAreaBottom);
     FGCodeEditorToolsFrame->setObjectName(QStringLiteral("GCodeEditorToolsFrame"));
     FGCodeEditorToolsFrame->setFixedHeight(TGCodeEditorToolsFrame::FrameHeight);
-    FGCodeEditorToolsFrame->OnActiveEditor = []() -> TGCodeEditor* {
-        return CNCManager ? dynamic_cast<TGCodeEditor*>(CNCManager->ActiveGCodeEditor()) : nullptr;
+    FGCodeEditorToolsFrame->OnActiveEditor = [this]() -> TGCodeEditor* {
+        return dynamic_cast<TGCodeEditor*>(FControl.ActiveGCodeEditor());
     };
-    FGCodeEditorToolsFrame->OnReadRunState = [] {
+    FGCodeEditorToolsFrame->OnReadRunState = [this] {
+        const TMachineStatus& status = FControl.Status();
         TGCodeEditorRunState state;
-        if (CNCManager) {
-            state.InRun = CNCManager->GetInRun();
-            state.Compiling = CNCManager->InCompiling();
-            state.Loading = CNCManager->InProjectFileLoad();
-            state.Saving = CNCManager->InProjectFileSave();
-            state.EditorEmpty = CNCManager->GetActiveGCodeEditorEmpty();
-        }
+        state.InRun = status.InRun;
+        state.Compiling = status.InCompiling;
+        state.Loading = status.InProjectFileLoad;
+        state.Saving = status.InProjectFileSave;
+        state.EditorEmpty = status.EditorEmpty;
         return state;
     };
     bottom->addWidget(FGCodeEditorToolsFrame);
@@ -149,7 +148,7 @@ void TPageProjectEditFrame::CreateControls() {
     // stays on top.
     FMachiningInfoPanel = new QWidget(FContainersArea);
     FMachiningInfoPanel->setObjectName(QStringLiteral("MachiningInfoPanel"));
-    FMachiningInfoFrame = new TMachiningInfoFrame(FMachiningInfoPanel);
+    FMachiningInfoFrame = new TMachiningInfoFrame(FMachiningInfoPanel, FControl);
     FMachiningInfoFrame->move(1, 1);
     auto* shape = new TBorderShape(FMachiningInfoPanel);
     shape->setObjectName(QStringLiteral("MachiningInfoShape"));
@@ -227,16 +226,14 @@ bool TPageProjectEditFrame::eventFilter(QObject* Watched, QEvent* Event) {
 TProjectEditInputs TPageProjectEditFrame::ReadInputs() const {
     TProjectEditInputs in;
     in.CanEdit = FCanEdit;
-    if (!CNCManager)
-        return in;
-    in.Compiling = CNCManager->InCompiling();
-    in.InRun = CNCManager->GetInRun();
-    in.EditorEmpty = CNCManager->GetActiveGCodeEditorEmpty();
-    in.CanExecuteProgramAnalysis = CNCManager->GetCanExecuteProgramAnalysis();
-    if (const TProjectManager* project = CNCManager->ProjectManager()) {
-        in.Modified = project->Modified();
-        in.FileName = project->FileName();
-    }
+    const TMachineStatus& status = FControl.Status();
+    in.Compiling = status.InCompiling;
+    in.InRun = status.InRun;
+    in.EditorEmpty = status.EditorEmpty;
+    // Nothing of the machine refuses an analysis here; the command checks the rest.
+    in.CanExecuteProgramAnalysis = true;
+    in.Modified = status.ProjectModified;
+    in.FileName = status.ProjectFileName;
     return in;
 }
 
@@ -266,15 +263,14 @@ void TPageProjectEditFrame::ActionMainExecute(TAggButtonAction* Action) {
         if (EditToolsShown())
             FGCodeEditorToolsFrame->SearchTextEdit()->setFocus();
     } else if (Action == FFileSaveAction) {
-        if (DesktopManager && CNCManager && CNCManager->ProjectManager())
-            DesktopManager->ProjectFileSave(CNCManager->ProjectManager()->FileName());
+        if (DesktopManager)
+            DesktopManager->ProjectFileSave(FControl.Status().ProjectFileName);
     } else if (Action == FShowMachiningInfoAction) {
         FMachiningInfoPanel->setVisible(!MachiningInfoShown());
         LayoutContainers();
         UpdateCaptions();
     } else if (Action == FAnalysisAction) {
-        if (CNCManager)
-            CNCManager->ExecuteProgramAnalysis();
+        FControl.ExecuteProgramAnalysis();
     }
     // WORK PLASMA and SIMULATE lead to pages not built yet: their buttons show
     // nothing and do nothing.
@@ -288,7 +284,7 @@ void TPageProjectEditFrame::UpdateAfterSoftOnShow() {
 }
 
 void TPageProjectEditFrame::UpdateConfiguration() {
-    const TProgramSettings* settings = CNCManager ? CNCManager->GetProgramSettings() : nullptr;
+    const TProgramSettings* settings = FControl.ProgramSettings();
     FCanEdit = settings && settings->AccessLevelManager &&
                settings->AccessLevelManager->IsFeatureEnabled(kFeatureEditGCode);
     UpdateFrameConfiguration(FBaseInfoFrame, false);

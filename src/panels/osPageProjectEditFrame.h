@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class IMachineControl;
 class TAggButtonAction;
 class TBaseInfoFrame;
 class TGCodeEditorToolsFrame;
@@ -48,7 +49,7 @@ public:
     static constexpr int MachiningInfoRight = 38;
     static constexpr int MachiningInfoTop = 64;
 
-    explicit TPageProjectEditFrame(QWidget* Parent);
+    TPageProjectEditFrame(QWidget* Parent, IMachineControl& Control);
     ~TPageProjectEditFrame() override;
 
     void UpdateAfterSoftOnShow() override;
@@ -56,7 +57,7 @@ public:
     void UpdateObjects() override;
     void UpdateTheme() override;
 
-    // Tests read the state through this instead of the manager.
+    // Tests read the state through this instead of the machine control.
     std::function<TProjectEditInputs()> OnReadInputs;
 
     bool CanEdit() const { return FCanEdit; }
@@ -95,6 +96,7 @@ private:
     void LayoutContainers();
     TProjectEditInputs ReadInputs() const;
 
+    IMachineControl& FControl;
     bool FCanEdit = false;
     QWidget* FContainersArea = nullptr;
     QWidget* FContainersAreaClient = nullptr;

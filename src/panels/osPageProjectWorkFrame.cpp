@@ -6,13 +6,13 @@
 #include "osAggButtons.h"
 #include "osBaseInfoFrame.h"
 #include "osCNCInfoFrame.h"
-#include "osCNCManager.h"
 #include "osCNCMessagesFrame.h"
 #include "osDROFrame.h"
 #include "osExceptionUtils.h"
 #include "osGCodeEditor.h"
 #include "osGNUGetTextUtils.h"
 #include "osIDesktopManager.h"
+#include "osIMachineControl.h"
 #include "osJogControlsFrame.h"
 #include "osMainControlsFrame.h"
 #include "osMainMenuAlarmsWarningsFrame.h"
@@ -83,32 +83,30 @@ const TExternalProgramFiles kExternalFiles[4] = {ZC_EXTERNAL(1), ZC_EXTERNAL(2),
 #undef ZC_EXTERNAL
 // clang-format on
 
-TProgramSettings* GlobalProgramSettings() {
-    return CNCManager ? CNCManager->ProgramSettings() : nullptr;
-}
-
 } // namespace
 
-TWorkPageCommands ManagerWorkPageCommands() {
+TWorkPageCommands ControlWorkPageCommands(IMachineControl& Control) {
+    IMachineControl* control = &Control;
     TWorkPageCommands c;
-    c.ExecuteHoming = [](int8_t Mask) { return CNCManager && CNCManager->ExecuteHoming(Mask); };
-    c.ProgramPositionSet = [](int Axis, double Value) {
-        return CNCManager && CNCManager->ProgramPositionSet(Axis, Value);
+    c.ExecuteHoming = [control](int8_t Mask) { return control->ExecuteHoming(Mask); };
+    c.ProgramPositionSet = [control](int Axis, double Value) {
+        return control->ProgramPositionSet(Axis, Value);
     };
-    c.ExecuteProgramAnalysis = [] { return CNCManager && CNCManager->ExecuteProgramAnalysis(); };
-    c.EvaluateStartMacroRequirements = [](const QString& Info, bool Silent) {
-        return CNCManager && CNCManager->EvaluateStartMacroRequirements(Info, Silent);
+    c.ExecuteProgramAnalysis = [control] { return control->ExecuteProgramAnalysis(); };
+    c.EvaluateStartMacroRequirements = [control](const QString& Info, bool Silent) {
+        return control->EvaluateStartMacroRequirements(Info, Silent);
     };
-    c.ExecuteMacro = [](const QString& FileName) { return CNCManager && CNCManager->ExecuteMacro(FileName); };
+    c.ExecuteMacro = [control](const QString& FileName) { return control->ExecuteMacro(FileName); };
     return c;
 }
 
 // ---------------------------------------------------------------------------
 
-TPageProjectWorkFrame::TPageProjectWorkFrame(QWidget* Parent) : TPageProjectWorkFrame(wpk_Work, Parent) {}
+TPageProjectWorkFrame::TPageProjectWorkFrame(QWidget* Parent, IMachineControl& Control)
+    : TPageProjectWorkFrame(wpk_Work, Parent, Control) {}
 
-TPageProjectWorkFrame::TPageProjectWorkFrame(TWorkPageKind Kind, QWidget* Parent)
-    : TButtonsPageFrame(Parent), FKind(Kind), FCommands(ManagerWorkPageCommands()) {
+TPageProjectWorkFrame::TPageProjectWorkFrame(TWorkPageKind Kind, QWidget* Parent, IMachineControl& Control)
+    : TButtonsPageFrame(Parent), FControl(Control), FKind(Kind), FCommands(ControlWorkPageCommands(Control)) {
     setObjectName(Kind == wpk_Work3D ? QStringLiteral("PageProjectWork3DFrame")
                                      : QStringLiteral("PageProjectWorkFrame"));
     CreateActions();
@@ -175,19 +173,19 @@ void TPageProjectWorkFrame::CreateRegions() {
 }
 
 void TPageProjectWorkFrame::CreatePanels() {
-    ICNCManager* manager = CNCManager;
+    ICNCManager* manager = FControl.CNCManagerInterface();
     FBaseInfoFrame = new TBaseInfoFrame(manager, FContainersAreaRightClient);
-    FCNCInfoFrame = new TCNCInfoFrame(FContainersAreaClient);
+    FCNCInfoFrame = new TCNCInfoFrame(FContainersAreaClient, FControl);
     FCNCMessagesFrame = new TCNCMessagesFrame(manager, FContainersAreaRightClient);
     // The running program's HUD messages appear in this strip.
     FCNCMessagesFrame->SetShowHUDUserMessage(true);
-    FDROFrame = new TDROFrame(FContainersAreaClient, drocm_System, true, drovm_AllAxes);
+    FDROFrame = new TDROFrame(FContainersAreaClient, FControl, drocm_System, true, drovm_AllAxes);
     FDROFrame->move(0, 0);
-    FJogControlsFrame = new TJogControlsFrame(FContainersAreaClient);
-    FMainControlsFrame = new TMainControlsFrame(FContainersAreaClient);
+    FJogControlsFrame = new TJogControlsFrame(FContainersAreaClient, FControl);
+    FMainControlsFrame = new TMainControlsFrame(FContainersAreaClient, FControl);
     FJogControlsFrame->hide();
     FMainControlsFrame->show();
-    FMDICommandsFrame = new TMDICommandsFrame(FContainersAreaRightBottom);
+    FMDICommandsFrame = new TMDICommandsFrame(FContainersAreaRightBottom, FControl);
     FMDICommandsFrame->SetBorders({});
     FMDICommandsFrame->SetCommandsVisible(true);
     FContainersAreaRightBottom->layout()->addWidget(FMDICommandsFrame);
@@ -207,23 +205,20 @@ TAggButtonAction* TPageProjectWorkFrame::Action(TWorkPageAction Action) const {
 }
 
 TWorkPageSettings TPageProjectWorkFrame::Settings() const {
-    const TProgramSettings* settings = GlobalProgramSettings();
+    const TProgramSettings* settings = FControl.ProgramSettings();
     return settings ? WorkPageSettingsFrom(*settings) : TWorkPageSettings();
 }
 
 TWorkPageState TPageProjectWorkFrame::CurrentState() const {
     TWorkPageState s;
-    if (CNCManager) {
-        s.InCompiling = CNCManager->InCompiling();
-        s.InRun = CNCManager->GetInRun();
-        s.EditorEmpty = CNCManager->GetActiveGCodeEditorEmpty();
-        s.CanExecuteProgramAnalysis = CNCManager->GetCanExecuteProgramAnalysis();
-        s.UserControlMode = CNCManager->UserControlMode();
-        if (const TKavroDataMonitor* monitor = CNCManager->KavroDataMonitor())
-            s.State = monitor->StateMachine();
-        s.HomingEnabledMask = CNCManager->GetAxesHomingEnabledMask(63);
-        s.Features = CNCManager->GetAvailableFeatures();
-    }
+    const TMachineStatus& status = FControl.Status();
+    s.InCompiling = status.InCompiling;
+    s.InRun = status.InRun;
+    s.EditorEmpty = status.EditorEmpty;
+    s.UserControlMode = status.UserControlMode;
+    s.State = status.State;
+    s.HomingEnabledMask = status.AxesHomingEnabledMask;
+    s.Features = status.Features;
     if (IDesktopManager* desktop = DesktopManager) {
         s.CanFileNew = desktop->CanFileNew();
         s.CanFileOpen = desktop->CanFileOpen();
@@ -250,7 +245,7 @@ void TPageProjectWorkFrame::UpdateAfterSoftOnShow() {
 
 void TPageProjectWorkFrame::UpdateConfiguration() {
     const TUIButtonsView view = TUIButtonsView(ButtonsView());
-    const int homingMask = CNCManager ? CNCManager->GetAxesHomingEnabledMask(63) : 0;
+    const int homingMask = FControl.Status().AxesHomingEnabledMask;
     if (const TUIButtonsView fallback = WorkPageFallbackView(view, Settings(), homingMask); fallback != view)
         SetButtonsView(fallback, false);
     for (QWidget* panel : Panels())
@@ -385,7 +380,7 @@ void TPageProjectWorkFrame::ToggleMDICommands() {
 }
 
 void TPageProjectWorkFrame::HomingAll() {
-    const TProgramSettings* settings = GlobalProgramSettings();
+    const TProgramSettings* settings = FControl.ProgramSettings();
     if (!settings || settings->HomingButtonType != hbmtSingle) {
         FCommands.ExecuteHoming(63);
         return;
@@ -397,7 +392,7 @@ void TPageProjectWorkFrame::HomingAll() {
 
 void TPageProjectWorkFrame::ExecuteAction(TWorkPageAction Action) {
     IDesktopManager* desktop = DesktopManager;
-    const TProgramSettings* settings = GlobalProgramSettings();
+    const TProgramSettings* settings = FControl.ProgramSettings();
     try {
         switch (Action) {
         case wpa_None:
@@ -552,5 +547,5 @@ void TPageProjectWorkFrame::PlaceRightClient() {
 
 // ---------------------------------------------------------------------------
 
-TPageProjectWork3DFrame::TPageProjectWork3DFrame(QWidget* Parent)
-    : TPageProjectWorkFrame(wpk_Work3D, Parent) {}
+TPageProjectWork3DFrame::TPageProjectWork3DFrame(QWidget* Parent, IMachineControl& Control)
+    : TPageProjectWorkFrame(wpk_Work3D, Parent, Control) {}

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 
+class IMachineControl;
 class QWidget;
 class TAggButtonAction;
 class TBaseInfoFrame;
@@ -152,7 +153,7 @@ struct TWorkPageState {
     bool CanExecuteProgramAnalysis = true;
     TUserControlMode UserControlMode = ucmdMachine;
     TStateMachine State = smDisconnected;
-    // TCNCManager::GetAxesHomingEnabledMask(63).
+    // The machine cycle's AxesHomingEnabledMask.
     int HomingEnabledMask = 0;
     TCNCAvailableFeatures Features;
     // The desktop's file commands.
@@ -179,7 +180,7 @@ QString WorkPageViewTitle(TUIButtonsView View);
 // The HTML of the homing-all question.
 QString WorkPageHomingAllQuestionText();
 
-// What the buttons call on the manager. The page binds them to the global manager; tests
+// What the buttons call on the machine. The page binds them to its machine control; tests
 // replace them to see the calls.
 struct TWorkPageCommands {
     std::function<bool(int8_t AxesMask)> ExecuteHoming;
@@ -188,7 +189,7 @@ struct TWorkPageCommands {
     std::function<bool(const QString& Info, bool Silent)> EvaluateStartMacroRequirements;
     std::function<bool(const QString& FileName)> ExecuteMacro;
 };
-TWorkPageCommands ManagerWorkPageCommands();
+TWorkPageCommands ControlWorkPageCommands(IMachineControl& Control);
 
 class TPageProjectWorkFrame : public TButtonsPageFrame {
     Q_OBJECT
@@ -196,7 +197,7 @@ public:
     // Height of the MDI area under the editor.
     static constexpr int MDIAreaHeight = 239;
 
-    explicit TPageProjectWorkFrame(QWidget* Parent = nullptr);
+    TPageProjectWorkFrame(QWidget* Parent, IMachineControl& Control);
     ~TPageProjectWorkFrame() override;
 
     // ---- IUpdateFrame ----
@@ -244,7 +245,7 @@ public:
     TMDICommandsFrame* MDICommandsFrame() const { return FMDICommandsFrame; }
 
 protected:
-    TPageProjectWorkFrame(TWorkPageKind Kind, QWidget* Parent);
+    TPageProjectWorkFrame(TWorkPageKind Kind, QWidget* Parent, IMachineControl& Control);
 
     void AddViewButtons(int View, TUIButtonsManager& Manager) override;
     QString ButtonsViewTitle(int View) const override;
@@ -264,6 +265,7 @@ private:
     // The page's own child panels, in creation order.
     std::array<QWidget*, 7> Panels() const;
 
+    IMachineControl& FControl;
     TWorkPageKind FKind;
     TWorkPageCommands FCommands;
     std::array<TAggButtonAction*, WorkPageActionCount> FActions{};
@@ -287,5 +289,5 @@ private:
 class TPageProjectWork3DFrame : public TPageProjectWorkFrame {
     Q_OBJECT
 public:
-    explicit TPageProjectWork3DFrame(QWidget* Parent = nullptr);
+    TPageProjectWork3DFrame(QWidget* Parent, IMachineControl& Control);
 };

@@ -65,7 +65,7 @@ protected:
         ASSERT_TRUE(CNCManager->InitAndCheckPaths());
         ASSERT_TRUE(CNCManager->InitAndCheckModules());
         TDesktopViewPage work;
-        work.Create = [](QWidget* Parent) -> QWidget* { return new TStripsPage(Parent); };
+        work.Create = [](QWidget* Parent, IMachineControl&) -> QWidget* { return new TStripsPage(Parent); };
         RegisterDesktopView(vwmd_ProjectWork, work);
     }
     void TearDown() override {

@@ -3,6 +3,7 @@
 // staying on the page with its message.
 
 #include "ZcDialogSeam.h"
+#include "ZcFakeMachineControl.h"
 #include "ZcStubDesktopManager.h"
 #include "ZcTestEnv.h"
 
@@ -273,7 +274,8 @@ TEST(OpenFileRegistration, TheViewIsAKeptPageThatStartsInTheDefaultFolderOnce) {
     EXPECT_FALSE(view->FreeOnLeave);
     ASSERT_TRUE(view->Create);
     QWidget parent;
-    QWidget* made = view->Create(&parent);
+    TFakeMachineControl control;
+    QWidget* made = view->Create(&parent, control);
     auto* page = qobject_cast<TPageOpenFileFrame*>(made);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->parentWidget(), &parent);

@@ -47,7 +47,7 @@ TEST_F(OpenFilePageManagerTest, TheFirstEntryBrowsesTheDefaultFolderWithItsVaria
     const TDesktopViewPage* view = RegisteredDesktopView(vwmd_OpenFile);
     ASSERT_NE(view, nullptr);
     QWidget parent;
-    auto* page = qobject_cast<TPageOpenFileFrame*>(view->Create(&parent));
+    auto* page = qobject_cast<TPageOpenFileFrame*>(view->Create(&parent, *manager));
     ASSERT_NE(page, nullptr);
     view->OnEnter(page, true);
     EXPECT_EQ(page->Path(), QDir::cleanPath(programs));

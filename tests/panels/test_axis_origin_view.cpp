@@ -3,6 +3,8 @@
 
 #include "osAxisOriginView.h"
 
+#include "ZcFakeMachineControl.h"
+
 #include "osAggButtons.h"
 #include "osUnitsUtils.h"
 #include "ZcDialogSeam.h"
@@ -76,6 +78,7 @@ protected:
         QTest::keyClick(edit, Qt::Key_Return);
     }
     TMachine machine;
+    TFakeMachineControl control;
 };
 
 } // namespace
@@ -149,7 +152,7 @@ TEST(AxisOriginRules, ToolDiameterOnlyForXAndYWithAKnownTool) {
 }
 
 TEST_F(AxisOriginViewTest, XAtFiveWithATwelveMillimetreToolCannotZeroOnItsMinusSide) {
-    TAxisOriginView view;
+    TAxisOriginView view(nullptr, control);
     Show(view, 1);
     EXPECT_EQ(view.TitleLabel()->text(), QStringLiteral("X-AXIS - SET CURRENT ORIGIN"));
     EXPECT_TRUE(view.AxisZeroWithRadiusLabel()->isVisible());
@@ -169,9 +172,9 @@ TEST_F(AxisOriginViewTest, XAtFiveWithATwelveMillimetreToolCannotZeroOnItsMinusS
 }
 
 TEST_F(AxisOriginViewTest, ZShowsNoRadiusBlockWhateverTheTool) {
-    TAxisOriginView x;
+    TAxisOriginView x(nullptr, control);
     Show(x, 1);
-    TAxisOriginView z;
+    TAxisOriginView z(nullptr, control);
     Show(z, 3);
     EXPECT_EQ(z.TitleLabel()->text(), QStringLiteral("Z-AXIS - SET CURRENT ORIGIN"));
     EXPECT_FALSE(z.AxisZeroWithRadiusLabel()->isVisible());
@@ -188,7 +191,7 @@ TEST_F(AxisOriginViewTest, ZShowsNoRadiusBlockWhateverTheTool) {
 }
 
 TEST_F(AxisOriginViewTest, EnterSetsTheTypedPositionAtOnce) {
-    TAxisOriginView view;
+    TAxisOriginView view(nullptr, control);
     Show(view, 3);
     EXPECT_EQ(view.AxisPositionEdit()->text(), QStringLiteral("0.0"));
     TypeAndEnter(view, QStringLiteral("12.5"));
@@ -200,7 +203,7 @@ TEST_F(AxisOriginViewTest, EnterSetsTheTypedPositionAtOnce) {
 
 TEST_F(AxisOriginViewTest, AnInchEntryIsSetInMillimetres) {
     SetUnitsModeProvider([] { return unmdINCH; });
-    TAxisOriginView view;
+    TAxisOriginView view(nullptr, control);
     Show(view, 1);
     TypeAndEnter(view, QStringLiteral("2*0.5"));
     SetUnitsModeProvider(nullptr);
@@ -210,7 +213,7 @@ TEST_F(AxisOriginViewTest, AnInchEntryIsSetInMillimetres) {
 
 TEST_F(AxisOriginViewTest, AnEntryOutsideTheTravelSetsNothing) {
     // The position may lie between min - M and max - M: -5 .. 95 here.
-    TAxisOriginView view;
+    TAxisOriginView view(nullptr, control);
     Show(view, 1);
     zctest::TDialogSeam seam;
     seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Entered value out of bounds"));
@@ -226,7 +229,7 @@ TEST_F(AxisOriginViewTest, AnEntryOutsideTheTravelSetsNothing) {
 
 TEST_F(AxisOriginViewTest, SetIsRefusedWithoutTheFeature) {
     machine.SetAvailable = false;
-    TAxisOriginView view;
+    TAxisOriginView view(nullptr, control);
     Show(view, 1);
     EXPECT_FALSE(view.SetButton()->isEnabled());
     EXPECT_TRUE(view.CancelButton()->isEnabled());
@@ -241,7 +244,7 @@ TEST_F(AxisOriginViewTest, SetIsRefusedWithoutTheFeature) {
 
 TEST_F(AxisOriginViewTest, AnEdgeIsCheckedAgainWhenPressed) {
     machine.Position = 50;
-    TAxisOriginView view;
+    TAxisOriginView view(nullptr, control);
     Show(view, 2);
     EXPECT_TRUE(view.EdgeButton(aoe_YMinus)->isVisible());
     EXPECT_TRUE(view.EdgeButton(aoe_YMinus)->isEnabled());
@@ -250,4 +253,29 @@ TEST_F(AxisOriginViewTest, AnEdgeIsCheckedAgainWhenPressed) {
     view.EdgeAction(aoe_YMinus)->trigger();
     EXPECT_TRUE(machine.Sets.empty());
     EXPECT_TRUE(view.isVisible());
+}
+
+TEST_F(AxisOriginViewTest, WithoutAFactoryTheDialogReadsTheRecordAndSetsThroughTheControl) {
+    control.Record.Features.Include(cncf_SetProgramPosition);
+    // Without board settings the travel is 0 .. 0: at Z -4 only 4 may be typed.
+    control.Record.TCPMachinePosition = {7, 8, -4, 0, 0, 0};
+    const TAxisOriginView::TSource source = TAxisOriginView::ControlSource(control, 2);
+    EXPECT_DOUBLE_EQ(source.MachinePosition(2), 8);
+    EXPECT_DOUBLE_EQ(source.MachinePosition(7), 0);
+    EXPECT_TRUE(source.SetAvailable());
+    double diameter = -1;
+    EXPECT_FALSE(source.ToolDiameter(3, diameter)) << "no tools library";
+
+    TAxisOriginView view(nullptr, control);
+    view.SetAxisID(3);
+    view.show();
+    EXPECT_TRUE(view.SetButton()->isEnabled());
+    TypeAndEnter(view, QStringLiteral("4"));
+    EXPECT_EQ(control.Calls, QStringList{QStringLiteral("ProgramPositionSet 3 4")});
+
+    control.Record.Features = {};
+    TAxisOriginView refused(nullptr, control);
+    refused.SetAxisID(3);
+    refused.show();
+    EXPECT_FALSE(refused.SetButton()->isEnabled());
 }

@@ -1,6 +1,8 @@
 // The machine information panel: state and spindle texts, the value rules by state, the
 // modal G-code lines, the group layout, and the frame applying them.
 
+#include "ZcFakeMachineControl.h"
+
 #include "osBlinkText.h"
 #include "osCNCInfoFrame.h"
 
@@ -240,7 +242,8 @@ TEST(CNCInfoRules, GroupLinesStackWithASeparatorBeforeEachLaterLine) {
 
 TEST(CNCInfoFrame, TheModalGroupHidesWhileRunningAndReturnsInIdle) {
     int state = smIdle;
-    TCNCInfoFrame frame;
+    TFakeMachineControl control;
+    TCNCInfoFrame frame(nullptr, control);
     frame.OnReadInputs = [&] { return Inputs(state, {{5113, 64}, {5140, 0.01}, {5141, 0.005}}); };
     frame.UpdateObjects();
     EXPECT_TRUE(frame.ModalPanel()->isVisibleTo(&frame));
@@ -260,7 +263,8 @@ TEST(CNCInfoFrame, TheModalGroupHidesWhileRunningAndReturnsInIdle) {
 
 TEST(CNCInfoFrame, ValuesAndColoursReachTheLabels) {
     int state = smRun;
-    TCNCInfoFrame frame;
+    TFakeMachineControl control;
+    TCNCInfoFrame frame(nullptr, control);
     frame.OnReadInputs = [&] { return Inputs(state); };
     frame.UpdateObjects();
     EXPECT_EQ(frame.ValueLabel(civProgrammedFeed)->text(), "1270");
@@ -280,7 +284,8 @@ TEST(CNCInfoFrame, ValuesAndColoursReachTheLabels) {
 }
 
 TEST(CNCInfoFrame, TheWaitingSpindleBlinksInItsPlace) {
-    TCNCInfoFrame frame;
+    TFakeMachineControl control;
+    TCNCInfoFrame frame(nullptr, control);
     frame.OnReadInputs = [] {
         TCNCInfoInputs in = Inputs(smRun);
         in.WaitingForSpindle = true;
@@ -299,7 +304,8 @@ TEST(CNCInfoFrame, TheWaitingSpindleBlinksInItsPlace) {
 }
 
 TEST(CNCInfoFrame, WithoutVisibleFeedsTheSpindleGroupMovesToTheTop) {
-    TCNCInfoFrame frame;
+    TFakeMachineControl control;
+    TCNCInfoFrame frame(nullptr, control);
     TCNCInfoInputs in = Inputs(smIdle);
     frame.OnReadInputs = [&] { return in; };
     frame.UpdateConfiguration();

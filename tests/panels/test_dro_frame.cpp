@@ -4,6 +4,8 @@
 
 #include "osDROFrame.h"
 
+#include "ZcFakeMachineControl.h"
+
 #include "osAggButtons.h"
 #include "osAxisOriginView.h"
 #include "osClock.h"
@@ -54,7 +56,7 @@ protected:
     }
     std::unique_ptr<TDROFrame> Make(bool Info, TDROViewMode Mode = drovm_AllAxes,
                                     TDROCoordinatesMode Coordinates = drocm_Program) {
-        auto frame = std::make_unique<TDROFrame>(nullptr, Coordinates, Info, Mode);
+        auto frame = std::make_unique<TDROFrame>(nullptr, control, Coordinates, Info, Mode);
         frame->SetInputsReader([this] { return in; });
         frame->UpdateObjects();
         frame->show();
@@ -67,6 +69,7 @@ protected:
                 rows.push_back(i);
         return rows;
     }
+    TFakeMachineControl control;
     TDROInputs in;
 };
 

@@ -3,6 +3,8 @@
 
 #include "osDROInfoFrame.h"
 
+#include "ZcFakeMachineControl.h"
+
 #include "osKavroDataMonitor.h"
 #include "osUIStyleManager.h"
 
@@ -22,6 +24,7 @@ protected:
     }
     void TearDown() override { UIStyleManager = std::move(savedStyle); }
     std::unique_ptr<TUIStyleManager> savedStyle;
+    TFakeMachineControl control;
     TDROInfoInputs in;
 };
 
@@ -33,7 +36,7 @@ TEST_F(DROInfoFrameTest, ToolLineFeedAndSpeed) {
     in.ToolOffsetX = 12500;
     in.FeedReference = 1200;
     in.SpeedActual = 18000;
-    TDROInfoFrame frame(nullptr);
+    TDROInfoFrame frame(nullptr, control);
     frame.SetInputsReader([this] { return in; });
     frame.UpdateObjects();
     EXPECT_EQ(frame.ToolInfoLabel()->text(),

@@ -20,7 +20,6 @@ public:
         ManagerBoardTest::SetUp();
         if (HasFatalFailure())
             return;
-        CNCManager = manager.get();
         TControllerSettings* settings = manager->ControllerSettings();
         settings->SetValueByName(std::string_view("XAxisType"), 1);
         settings->SetValueByName(std::string_view("YAxisType"), 1);
@@ -32,7 +31,6 @@ public:
     void TearDown() override {
         if (manager)
             manager->DetachActivities(false);
-        CNCManager = nullptr;
         ManagerBoardTest::TearDown();
     }
 };
@@ -48,8 +46,10 @@ TEST_F(DROOnBoardTest, DisconnectedReadsTheParameters) {
     p->SetValue(5401, 1.5);
     p->SetValue(5403, 30);
     p->SetValue(5242, 12.5); // G55 Y
+    // The read-outs show the machine cycle's record.
+    manager->UpdateTimerTick();
 
-    TDROFrame frame(nullptr, drocm_Program, true, drovm_AllAxes);
+    TDROFrame frame(nullptr, *manager, drocm_Program, true, drovm_AllAxes);
     frame.UpdateObjects();
     EXPECT_FALSE(frame.AxisFrame(0)->isHidden());
     EXPECT_TRUE(frame.AxisFrame(3)->isHidden());
@@ -84,7 +84,9 @@ TEST_F(DROOnBoardTest, ConnectedReadsTheBoard) {
     ASSERT_TRUE(
         zctest::WaitUntil([&] { return monitor->StateMachine() == smIdle && monitor->OriginID() == 3; }));
 
-    TDROFrame frame(nullptr, drocm_Program, false, drovm_AllAxes);
+    manager->UpdateTimerTick();
+
+    TDROFrame frame(nullptr, *manager, drocm_Program, false, drovm_AllAxes);
     frame.UpdateObjects();
     EXPECT_EQ(frame.OriginLabel()->text(), QStringLiteral("WORK ORIGIN - G56"));
     EXPECT_EQ(frame.AxisFrame(1)->WorkOriginLabel()->text(), QStringLiteral("-4.321"));

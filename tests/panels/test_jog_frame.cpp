@@ -33,7 +33,6 @@ public:
         ManagerBoardTest::SetUp();
         if (HasFatalFailure())
             return;
-        CNCManager = manager.get();
     }
     void TearDown() override {
         page.reset();
@@ -41,7 +40,6 @@ public:
             manager->SetAvailableFeaturesInputsHook(nullptr);
             manager->DetachActivities(false);
         }
-        CNCManager = nullptr;
         ManagerBoardTest::TearDown();
     }
 
@@ -64,7 +62,7 @@ public:
         page = std::make_unique<QWidget>();
         page->setObjectName(QStringLiteral("TestPage"));
         auto* layout = new QVBoxLayout(page.get());
-        frame = new TJogControlsFrame(page.get());
+        frame = new TJogControlsFrame(page.get(), *manager);
         layout->addWidget(frame);
         page->resize(1200, 800);
         page->show();
@@ -72,9 +70,9 @@ public:
         frame->UpdateAfterSoftOnShow();
     }
 
-    // The refresh as the desktop's tick runs it.
+    // One machine cycle, then the refresh as the desktop's tick runs it.
     void Refresh() {
-        manager->GetAndUpdateAvailableFeatures();
+        manager->UpdateTimerTick();
         frame->UpdateObjects();
     }
 
@@ -113,6 +111,7 @@ TEST_F(JogFrameTest, StepButtonsSetTheirModes) {
         ASSERT_TRUE(b->isEnabled());
         QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
         EXPECT_EQ(jog().JogSpaceMode(), c.mode);
+        Refresh();
         // Only the custom step may be typed in.
         EXPECT_EQ(frame->JogSpaceEdit()->isEnabled(), c.mode == jsmdCustom);
         EXPECT_EQ(frame->JogSpaceEdit()->isReadOnly(), c.mode != jsmdCustom);
@@ -125,6 +124,7 @@ TEST_F(JogFrameTest, TheCustomStepTakesAnExpressionAndARefusalShowsTheOldStep) {
     ASSERT_NO_FATAL_FAILURE(MakePanel());
     frame->StepAction(4)->trigger();
     ASSERT_EQ(jog().JogSpaceMode(), jsmdCustom);
+    Refresh();
     QLineEdit* edit = frame->JogSpaceEdit();
     ASSERT_TRUE(edit->isEnabled());
 
@@ -132,6 +132,7 @@ TEST_F(JogFrameTest, TheCustomStepTakesAnExpressionAndARefusalShowsTheOldStep) {
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(jog().JogSpaceCustom(), 1000);
     EXPECT_EQ(edit->text(), QStringLiteral("1.0"));
+    Refresh();
 
     // Not a number, and above the 1000 mm bound.
     for (const char* text : {"abc", "1000.5"}) {
@@ -152,6 +153,7 @@ TEST_F(JogFrameTest, AStepBelowTheQuantumRefusesAndListsTheAxes150msLater) {
     ASSERT_NO_FATAL_FAILURE(MakePanel());
     frame->StepAction(3)->trigger(); // 0.001
     ASSERT_EQ(jog().JogSpaceMode(), jsmdStepD);
+    Refresh();
     const size_t asked = seam->Asked().size();
 
     // Disconnected, so the button is pressed through its handler.
@@ -170,8 +172,9 @@ TEST_F(JogFrameTest, AStepBelowTheQuantumRefusesAndListsTheAxes150msLater) {
     ASSERT_EQ(seam->Asked().size(), asked + 1);
     const TDialogRequest& r = seam->Asked().back();
     EXPECT_EQ(r.Instruction, QStringLiteral("JOG MOVEMENT NOT POSSIBLE:"));
-    EXPECT_EQ(r.Content, DialogDisplayText(JogResolutionMessage(0, ReadJogAxesData(), unmdMM).Content));
-    const TJogAxesData axes = ReadJogAxesData();
+    EXPECT_EQ(r.Content,
+              DialogDisplayText(JogResolutionMessage(0, ReadJogAxesData(*manager), unmdMM).Content));
+    const TJogAxesData axes = ReadJogAxesData(*manager);
     for (int axis = 0; axis < 6; ++axis) {
         const QString line = QStringLiteral("\u00B7 %1 = ").arg(QChar::fromLatin1("XYZABC"[axis]));
         EXPECT_EQ(r.Content.contains(line), axes.Enabled[size_t(axis)]) << axis;
@@ -182,6 +185,7 @@ TEST_F(JogFrameTest, AStepBelowTheQuantumRefusesAndListsTheAxes150msLater) {
 
     // Free jogging checks nothing.
     frame->StepAction(0)->trigger();
+    Refresh();
     frame->JogButtonDown(frame->JogButton(XPlus));
     frame->JogButtonUp(frame->JogButton(XPlus));
     EXPECT_FALSE(frame->ResolutionMessagePending());

@@ -1,9 +1,14 @@
 // The machining information panel: which extents are highlighted and carry a program
 // line, the mode buttons, and the tap that moves the editor.
 
+#include "ZcFakeMachineControl.h"
+
 #include "osAggButtons.h"
+#include "osAxisSettings.h"
 #include "osCNCInfoFrame.h"
+#include "osControllerSettings.h"
 #include "osIGCodeEditor.h"
+#include "osMachineStatus.h"
 #include "osMachiningInfoFrame.h"
 
 #include <QLabel>
@@ -91,6 +96,45 @@ TEST(MachiningInfoRules, BeforeACompilationALimitExcludingZeroHighlightsWithoutA
     EXPECT_FALSE(d.Joints[0][0].Highlighted);
 }
 
+TEST(MachiningInfoRules, TravelLimitsComeFromTheBoardWhenItHasThemOnWidenedByAQuantum) {
+    struct Case {
+        const char* Name;
+        int Axis;
+        int32_t Type;
+        bool BoardOn;
+        double Min;
+        double Max;
+    };
+    // The setting -100..400 mm, the board's -90..390 mm, a quantum of 5 micrometres.
+    // clang-format off
+    const Case cases[] = {
+        {"setting",           0, 1, false, -100'005, 400'005},
+        {"board",             1, 1, true,  -90'005,  390'005},
+        {"gantry B",          4, 5, true,  -2147483648.0, 2147483647.0},
+        {"gantry type 6 C",   5, 6, false, -2147483648.0, 2147483647.0},
+        {"type 5 on Z",       2, 5, false, -100'005, 400'005},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_DOUBLE_EQ(AxisTravelLimit(c.Axis, c.Type, -100'000, 5, c.BoardOn, -90'000, false), c.Min);
+        EXPECT_DOUBLE_EQ(AxisTravelLimit(c.Axis, c.Type, 400'000, 5, c.BoardOn, 390'000, true), c.Max);
+    }
+
+    TControllerSettings settings;
+    settings.SetValueByName(std::string_view("YPulse"), 200);
+    settings.SetValueByName(std::string_view("YMeasure"), 1000);
+    settings.SetValueByName(std::string_view("YMinLimit"), -100'000);
+    settings.SetValueByName(std::string_view("YMaxLimit"), 400'000);
+    settings.SetValueByName(std::string_view("ZPulse"), 0);
+    EXPECT_EQ(AxisQuantum(settings, 1), 5);
+    EXPECT_EQ(AxisQuantum(settings, 2), 0) << "no pulse";
+    // Disconnected the record's board limits never count.
+    TMachineStatus status;
+    EXPECT_DOUBLE_EQ(AxisTravelLimit(settings, status, 1, false), -100'005);
+    EXPECT_DOUBLE_EQ(AxisTravelLimit(settings, status, 1, true), 400'005);
+}
+
 TEST(MachiningInfoRules, TCPExtentsHighlightWhereTheCompilerReportedATrespass) {
     TMachiningInfoInputs in = Machine(inmdTCP);
     in.AxisEnabled[1] = false;
@@ -128,7 +172,8 @@ protected:
     }
     TMachiningInfoInputs Inputs;
     TTestEditor Editor;
-    TMachiningInfoFrame Frame;
+    TFakeMachineControl Control;
+    TMachiningInfoFrame Frame{nullptr, Control};
 };
 
 TEST_F(MachiningInfoFrameTest, ATapOnAHighlightedMaxMovesTheEditorToItsLine) {

@@ -48,15 +48,12 @@ public:
         p.TorchVisible = p.TorchEnabled = p.THCDisableVisible = p.THCDisableEnabled = true;
         p.Aux5Visible = p.Aux5Enabled = p.Aux6Visible = p.Aux6Enabled = true;
         p.Aux7Visible = p.Aux7Enabled = p.Aux8Visible = p.Aux8Enabled = true;
-        // The program's one manager, as the work page's panels find it.
-        CNCManager = manager.get();
-        frame = std::make_unique<TMainControlsFrame>(nullptr);
+        frame = std::make_unique<TMainControlsFrame>(nullptr, *manager);
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     }
     void TearDown() override {
         frame.reset();
-        CNCManager = nullptr;
         if (savedStyle)
             UIStyleManager = std::move(savedStyle);
         images.reset();
@@ -173,6 +170,7 @@ TEST_F(MainControlsBoardTest, WhileDisconnectedJogModeShowsTheBoardDefaultAndThe
     manager->ControllerSettings()->PublishValues();
     DisconnectBoard();
     ASSERT_TRUE(zctest::WaitUntil([&] { return manager->GetConnectionState() != cncs_Connected; }));
+    manager->UpdateTimerTick();
     frame->UpdateObjects();
     TAggButton* jog = frame->Button(mcbt_JogMode);
     EXPECT_EQ(jog->ImageEnabledName(), QStringLiteral("jog-mode-i"));

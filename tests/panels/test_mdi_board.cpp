@@ -41,9 +41,7 @@ public:
         UIStyleManager->GCodeEditorActiveLineRunColor = kRunLine;
         UIStyleManager->GCodeEditorActiveLineEditColor = kEditLine;
         manager->SetOnCompileBegin([this](TProjectManager*, TCompileMode Mode) { compiles.push_back(Mode); });
-        // The program's one manager, as the work page's panels find it.
-        CNCManager = manager.get();
-        frame = std::make_unique<TMDICommandsFrame>(nullptr);
+        frame = std::make_unique<TMDICommandsFrame>(nullptr, *manager);
         frame->SetCommandsVisible(true);
         frame->resize(800, 239);
         frame->show();
@@ -53,7 +51,6 @@ public:
         if (manager)
             manager->SetOnCompileBegin(nullptr);
         frame.reset();
-        CNCManager = nullptr;
         if (savedStyle)
             UIStyleManager = std::move(savedStyle);
         images.reset();

@@ -1,6 +1,7 @@
 // The overrides panel over the manager and the in-process emulator: a touched knob writes
-// its value and then the panel's one counter to the board, nothing while disconnected,
-// and the board's value wins again once the hold-off is over.
+// its value and then the board's change counter raised, nothing while disconnected, two
+// pages' panels raise the one counter, and the board's value wins again once the
+// hold-off is over.
 
 #include "ManagerFixture.h"
 #include "ZcBoardLog.h"
@@ -21,7 +22,6 @@ public:
         ManagerBoardTest::SetUp();
         if (HasFatalFailure())
             return;
-        CNCManager = manager.get();
         TProgramSettings* settings = manager->ProgramSettings();
         settings->FastOverrideVisible = settings->FeedOverrideVisible = settings->JogOverrideVisible =
             settings->SpindleOverrideVisible = true;
@@ -30,27 +30,29 @@ public:
     }
     void TearDown() override {
         frame.reset();
-        CNCManager = nullptr;
         ManagerBoardTest::TearDown();
     }
 
     void MakeFrame() {
-        frame = std::make_unique<TOverridesFrame>(nullptr);
+        frame = std::make_unique<TOverridesFrame>(nullptr, *manager);
         frame->show();
     }
-    // Connected, idle, and the panel refreshed from the board.
+    // Connected, idle, and the panel refreshed from the machine cycle's record.
     void ConnectIdle() {
         ConnectBoard();
         ASSERT_TRUE(zctest::WaitUntil([&] { return manager->KavroDataMonitor()->StateMachine() == smIdle; }));
+        manager->UpdateTimerTick();
         MakeFrame();
         frame->UpdateObjects();
     }
-    // A tap on a knob's plus button.
-    void TapPlus(TOverrideKind Kind) {
-        TAggKnob* knob = frame->Knob(Kind);
-        QTest::mousePress(knob, Qt::LeftButton, Qt::NoModifier, knob->PositionPlusCenter().toPoint());
-        QTest::mouseRelease(knob, Qt::LeftButton, Qt::NoModifier, knob->PositionPlusCenter().toPoint());
+    // A tap on a knob's plus (or minus) button.
+    static void Tap(TOverridesFrame& Frame, TOverrideKind Kind, bool Plus = true) {
+        TAggKnob* knob = Frame.Knob(Kind);
+        const QPoint at = (Plus ? knob->PositionPlusCenter() : knob->PositionMinusCenter()).toPoint();
+        QTest::mousePress(knob, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(knob, Qt::LeftButton, Qt::NoModifier, at);
     }
+    void TapPlus(TOverrideKind Kind) { Tap(*frame, Kind); }
     // The override writes the board logged since From: symbol and value.
     std::vector<std::pair<std::string, int>> OverrideWrites(uint64_t From) {
         std::vector<std::pair<std::string, int>> out;
@@ -116,7 +118,6 @@ TEST_F(OverridesFrameTest, DisconnectedTouchWritesNothingAndHoldsNothing) {
     frame->OVRKnobPositionChange(frame->Knob(ovrk_Feed), true, 120);
     EXPECT_EQ(frame->HoldOff().Deadline(), 0u);
     EXPECT_FALSE(frame->InModifyHoldOff());
-    EXPECT_EQ(frame->OverrideChangeEvent(), 0);
     EXPECT_TRUE(OverrideWrites(from).empty());
     // Disconnected, every knob is inactive at 0.
     EXPECT_FALSE(frame->Knob(ovrk_Feed)->isEnabled());
@@ -145,26 +146,27 @@ TEST_F(OverridesFrameTest, AKnobTurnWritesTheWordThenTheCounter) {
     EXPECT_TRUE(OverrideWrites(later).empty());
 }
 
-TEST_F(OverridesFrameTest, OneCounterForAllKnobsWrapsAfter127) {
-    // The custom feed knob turns on the screen in mode 8, and has room above 100.
-    manager->ControllerSettings()->SetValueByName(std::string_view("XFwOverrideControlMode"), 8);
-    manager->ControllerSettings()->SetValueByName(std::string_view("XFwOverrideMax"), 150);
+// Each work page has its own panel: a touch on the second page's knob after the first
+// page's raises the board's counter again, so the board takes it too.
+TEST_F(OverridesFrameTest, TwoPagesPanelsRaiseTheBoardsOneCounter) {
     ConnectIdle();
-    frame->ChangeWriter().SetCounter(126);
+    TOverridesFrame second(nullptr, *manager);
+    second.show();
+    second.UpdateObjects();
+    ASSERT_EQ(second.Knob(ovrk_Feed)->Position(), 100);
+
     const uint64_t from = board().LogEnd();
-    TapPlus(ovrk_Feed);
-    TapPlus(ovrk_XFw);
-    TapPlus(ovrk_Feed);
+    Tap(*frame, ovrk_Feed);
+    ASSERT_EQ(BoardFeedOverride(), 101);
+    Tap(second, ovrk_Feed, false);
     std::vector<std::pair<std::string, int>> events;
     for (const auto& w : OverrideWrites(from))
         if (w.first.find("ChangeEvent") != std::string::npos)
             events.push_back(w);
-    // The board logs the byte as it came: 0x80 after 0x7F.
-    EXPECT_EQ(events, (std::vector<std::pair<std::string, int>>{{"INTFMON.FeedOverrideChangeEvent", 127},
-                                                                {"INTFMON.XFwOverrideChangeEvent", -128},
-                                                                {"INTFMON.FeedOverrideChangeEvent", -127}}));
-    EXPECT_EQ(frame->OverrideChangeEvent(), -127);
-    EXPECT_EQ(BoardFeedOverride(), 102);
+    EXPECT_EQ(events, (std::vector<std::pair<std::string, int>>{{"INTFMON.FeedOverrideChangeEvent", 1},
+                                                                {"INTFMON.FeedOverrideChangeEvent", 2}}));
+    EXPECT_EQ(BoardFeedOverride(), 99);
+    EXPECT_TRUE(MonitorShows(99));
 }
 
 TEST_F(OverridesFrameTest, TheBoardsValueWinsAfterTheHoldOff) {
@@ -177,6 +179,7 @@ TEST_F(OverridesFrameTest, TheBoardsValueWinsAfterTheHoldOff) {
     TapPlus(ovrk_Feed);
     ASSERT_TRUE(WaitForRounds(2));
     EXPECT_EQ(manager->KavroDataMonitor()->FeedOverride(), 100);
+    manager->UpdateTimerTick();
     AdvanceManualClock(199);
     frame->UpdateObjects();
     EXPECT_EQ(frame->Knob(ovrk_Feed)->Position(), 101); // still the touched value
@@ -192,6 +195,7 @@ TEST_F(OverridesFrameTest, AFeedLockedByTheBoardCannotBeTurned) {
     server->board().machine().SetSettings(settings);
     ConnectIdle();
     ASSERT_TRUE(zctest::WaitUntil([&] { return !manager->KavroDataMonitor()->FeedOverrideIsEnabled(); }));
+    manager->UpdateTimerTick();
     frame->UpdateObjects();
     EXPECT_FALSE(frame->Knob(ovrk_Feed)->isEnabled());
     EXPECT_FALSE(frame->Knob(ovrk_Feed)->TouchEnabled());

@@ -1,6 +1,8 @@
 // The program edit page: what its actions allow, its button column, and the
 // parts it hosts under and over the editor.
 
+#include "ZcFakeMachineControl.h"
+
 #include "osAggButtons.h"
 #include "osBaseInfoFrame.h"
 #include "osGCodeEditorToolsFrame.h"
@@ -64,11 +66,12 @@ TEST(ProjectEditRules, ActionsByStateCompilingAndAccess) {
 class ProjectEditPageTest : public testing::Test {
 protected:
     void SetUp() override {
-        Page = std::make_unique<TPageProjectEditFrame>(nullptr);
+        Page = std::make_unique<TPageProjectEditFrame>(nullptr, Control);
         Page->OnReadInputs = [this] { return Inputs; };
         Page->resize(1920, 1000);
         Inputs = Ready();
     }
+    TFakeMachineControl Control;
     TProjectEditInputs Inputs;
     std::unique_ptr<TPageProjectEditFrame> Page;
 };
@@ -147,4 +150,20 @@ TEST_F(ProjectEditPageTest, TheMachiningInformationShowsOverTheEditorsRightSide)
     EXPECT_EQ(Page->ShowMachiningInfoAction()->text(), "HIDE\r\n\r\nMACHINING\r\nINFO");
     // On top of the editor's host.
     EXPECT_GT(area->children().indexOf(panel), area->children().indexOf(Page->ContainersAreaClient()));
+}
+
+TEST_F(ProjectEditPageTest, ThePageReadsTheMachineCyclesRecordAndAnalysesThroughTheControl) {
+    Page->OnReadInputs = nullptr;
+    Control.Record.EditorEmpty = false;
+    Page->UpdateObjects();
+    ASSERT_TRUE(Page->AnalysisAction()->isEnabled());
+    Page->AnalysisAction()->trigger();
+    EXPECT_EQ(Control.Calls, QStringList{QStringLiteral("ExecuteProgramAnalysis")});
+
+    Control.Record.InCompiling = true;
+    Page->UpdateObjects();
+    EXPECT_FALSE(Page->AnalysisAction()->isEnabled());
+    EXPECT_FALSE(Page->ShowWorkAction()->isEnabled());
+    Page->AnalysisAction()->trigger();
+    EXPECT_EQ(Control.Calls.size(), 1);
 }

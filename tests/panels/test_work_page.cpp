@@ -4,6 +4,7 @@
 // records what the page asks of it.
 
 #include "ManagerFixture.h"
+#include "ZcFakeMachineControl.h"
 #include "ZcStubDesktopManager.h"
 #include "ZcTestFiles.h"
 
@@ -52,18 +53,16 @@ public:
         ManagerBoardTest::SetUp();
         if (HasFatalFailure())
             return;
-        CNCManager = manager.get();
         settings = manager->ProgramSettings();
         settings->HomingButtonType = hbmtSingle;
     }
     void TearDown() override {
         page.reset();
-        CNCManager = nullptr;
         ManagerBoardTest::TearDown();
     }
 
     template <typename T = TPageProjectWorkFrame> void MakePage() {
-        page = std::make_unique<T>(nullptr);
+        page = std::make_unique<T>(nullptr, *manager);
         page->resize(1920, 1080);
         page->show();
         // Every manager call the buttons make is seen here.
@@ -229,6 +228,22 @@ TEST_F(WorkPageTest, AxisButtonsCallTheManagerWithTheirAxis) {
         page->ExecuteAction(c.Action);
         EXPECT_EQ(calls, QStringList{QLatin1StringView(c.Call)}) << c.Call;
     }
+}
+
+TEST(WorkPageCommands, ThePageCommandsTheMachineControlItWasGiven) {
+    TFakeMachineControl control;
+    control.Answer = false;
+    const TWorkPageCommands c = ControlWorkPageCommands(control);
+    EXPECT_FALSE(c.ExecuteHoming(5));
+    EXPECT_FALSE(c.ProgramPositionSet(2, 1.5));
+    EXPECT_FALSE(c.ExecuteProgramAnalysis());
+    EXPECT_FALSE(c.EvaluateStartMacroRequirements(QStringLiteral("Probe"), true));
+    EXPECT_FALSE(c.ExecuteMacro(QStringLiteral("m1.ngc")));
+    EXPECT_EQ(control.Calls,
+              (QStringList{QStringLiteral("ExecuteHoming 5"), QStringLiteral("ProgramPositionSet 2 1.5"),
+                           QStringLiteral("ExecuteProgramAnalysis"),
+                           QStringLiteral("EvaluateStartMacroRequirements Probe true"),
+                           QStringLiteral("ExecuteMacro m1.ngc")}));
 }
 
 TEST_F(WorkPageTest, AMacroStartsOnlyWhenTheManagerAllowsIt) {

@@ -73,18 +73,22 @@ public:
 // with the 3D view and its own camera (the work coordinates page).
 void RegisterStandIns() {
     TDesktopViewPage work;
-    work.Create = [](QWidget* p) -> QWidget* { return new TStandInPage(QStringLiteral("work"), p); };
+    work.Create = [](QWidget* p, IMachineControl&) -> QWidget* {
+        return new TStandInPage(QStringLiteral("work"), p);
+    };
     work.EditorHost = QStringLiteral("EditorHost");
     RegisterDesktopView(vwmd_ProjectWork, work);
 
     TDesktopViewPage work3D;
-    work3D.Create = [](QWidget* p) -> QWidget* { return new TStandInPage(QStringLiteral("work3d"), p); };
+    work3D.Create = [](QWidget* p, IMachineControl&) -> QWidget* {
+        return new TStandInPage(QStringLiteral("work3d"), p);
+    };
     work3D.GLSceneHost = QStringLiteral("SceneHost");
     work3D.OwnCamera = true;
     RegisterDesktopView(vwmd_ProjectWork3D, work3D);
 
     TDesktopViewPage coordinates;
-    coordinates.Create = [](QWidget* p) -> QWidget* {
+    coordinates.Create = [](QWidget* p, IMachineControl&) -> QWidget* {
         return new TStandInPage(QStringLiteral("coordinates"), p);
     };
     coordinates.FreeOnLeave = true;

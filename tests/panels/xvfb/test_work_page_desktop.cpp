@@ -142,11 +142,14 @@ TEST_F(WorkPageDesktopTest, TheRefreshReachesTheShownPage) {
     TPageProjectWorkFrame* work = WorkPage(vwmd_ProjectWork);
     ASSERT_TRUE(work);
     // Nothing loaded: no analysis; the board is not connected: no macros.
+    CNCManager->UpdateTimerTick();
     Frame->RefreshScreen();
     EXPECT_FALSE(work->Action(wpa_Analysis)->isEnabled());
     EXPECT_FALSE(work->Action(wpa_Macro)->isEnabled());
     EXPECT_TRUE(work->Action(wpa_Program)->isEnabled());
     CNCManager->SetInCompiling(true);
+    // The page shows the machine cycle's record.
+    CNCManager->UpdateTimerTick();
     Frame->RefreshScreen();
     EXPECT_FALSE(work->Action(wpa_Program)->isEnabled());
     EXPECT_TRUE(work->Action(wpa_Back)->isEnabled());

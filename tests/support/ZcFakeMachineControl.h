@@ -1,0 +1,166 @@
+#pragma once
+// A machine control without a manager: the test writes the cycle's record itself, hands
+// in the run's objects it needs (null otherwise) and reads back the commands the screen
+// gave, one line each ("ExecuteHoming 7"). Every command answers Answer.
+
+#include "osConnectJob.h"
+#include "osFirmwareManagerView.h"
+#include "osIMachineControl.h"
+
+#include <QString>
+#include <QStringList>
+
+class TFakeMachineControl : public IMachineControl {
+public:
+    // What Status() answers.
+    TMachineStatus Record;
+    // The run's objects; null unless the test sets them.
+    TProgramSettings* Program = nullptr;
+    TControllerSettings* Board = nullptr;
+    TMessagesManager* Messages = nullptr;
+    TMRUManager* MRU = nullptr;
+    TNGCParameters* Parameters = nullptr;
+    TNGCTools* Tools = nullptr;
+    TNGCPositions* Positions = nullptr;
+    TProjectManager* Project = nullptr;
+    TCNCSimulatorManager* Simulator = nullptr;
+    ILogManager* Log = nullptr;
+    ICNCManager* Manager = nullptr;
+    IGCodeEditor* Editor = nullptr;
+    // What every command answers.
+    bool Answer = true;
+    // The commands given, in order.
+    QStringList Calls;
+
+    // ---- state ----
+    const TMachineStatus& Status() const override { return Record; }
+    TCNCAvailableFeatures AvailableFeatures() const override { return Record.Features; }
+
+    // ---- the run's objects ----
+    TProgramSettings* ProgramSettings() const override { return Program; }
+    TControllerSettings* ControllerSettings() const override { return Board; }
+    TMessagesManager* MessagesManager() const override { return Messages; }
+    TMRUManager* MRUManager() const override { return MRU; }
+    TNGCParameters* NGCParameters() const override { return Parameters; }
+    TNGCTools* NGCTools() const override { return Tools; }
+    TNGCPositions* NGCPositions() const override { return Positions; }
+    TProjectManager* ProjectManager() const override { return Project; }
+    TCNCSimulatorManager* SimulatorManager() const override { return Simulator; }
+    ILogManager* LogManager() const override { return Log; }
+    ICNCManager* CNCManagerInterface() override { return Manager; }
+
+    // ---- events: kept, never raised ----
+    void SetOnCompileBegin(TCompileBeginEvent Event) override { OnCompileBegin = std::move(Event); }
+    void SetOnCompileClear(TCompileClearEvent Event) override { OnCompileClear = std::move(Event); }
+    void SetOnCompileEnd(TCompileEndEvent Event) override { OnCompileEnd = std::move(Event); }
+    void SetOnCompileMessage(TCompileMessageEvent Event) override { OnCompileMessage = std::move(Event); }
+    void SetOnCompileProgress(TCompileProgressEvent Event) override { OnCompileProgress = std::move(Event); }
+    void SetOnSimulatorUpdate(TCNCSimulatorUpdateEvent Event) override {
+        OnSimulatorUpdate = std::move(Event);
+    }
+    TCompileBeginEvent OnCompileBegin;
+    TCompileClearEvent OnCompileClear;
+    TCompileEndEvent OnCompileEnd;
+    TCompileMessageEvent OnCompileMessage;
+    TCompileProgressEvent OnCompileProgress;
+    TCNCSimulatorUpdateEvent OnSimulatorUpdate;
+
+    // ---- commands ----
+    bool ExecuteProgram() override { return Call(QStringLiteral("ExecuteProgram")); }
+    bool ExecuteProgramFromLine(uint32_t Line) override {
+        return Call(QStringLiteral("ExecuteProgramFromLine"), Line);
+    }
+    bool ExecuteProgramFromPoint(uint32_t Point) override {
+        return Call(QStringLiteral("ExecuteProgramFromPoint"), Point);
+    }
+    bool ExecuteProgramResume() override { return Call(QStringLiteral("ExecuteProgramResume")); }
+    bool ExecuteProgramResumeFromLine(uint32_t Line) override {
+        return Call(QStringLiteral("ExecuteProgramResumeFromLine"), Line);
+    }
+    bool ExecuteProgramResumeFromPoint(uint32_t Point) override {
+        return Call(QStringLiteral("ExecuteProgramResumeFromPoint"), Point);
+    }
+    bool ExecuteProgramAnalysis() override { return Call(QStringLiteral("ExecuteProgramAnalysis")); }
+    void AbortCompile() override { Call(QStringLiteral("AbortCompile")); }
+    bool JobPause() override { return Call(QStringLiteral("JobPause")); }
+    bool JobContinue() override { return Call(QStringLiteral("JobContinue")); }
+    bool JobResume() override { return Call(QStringLiteral("JobResume")); }
+    bool JobStop() override { return Call(QStringLiteral("JobStop")); }
+    bool ExecuteHoming(int8_t AxesMask) override { return Call(QStringLiteral("ExecuteHoming"), AxesMask); }
+    bool ExecuteMDI(const QString& GCode) override { return Call(QStringLiteral("ExecuteMDI"), GCode); }
+    bool EvaluateStartMacroRequirements(const QString& Info, bool Silent) override {
+        return Call(QStringLiteral("EvaluateStartMacroRequirements"), Info, Silent);
+    }
+    bool ExecuteMacro(const QString& FileName) override {
+        return Call(QStringLiteral("ExecuteMacro"), FileName);
+    }
+    bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) override {
+        return Call(QStringLiteral("DefineToolInSpindle"), ToolID, EnableG43Compensation);
+    }
+    bool ResetAlarms() override { return Call(QStringLiteral("ResetAlarms")); }
+    bool ResetAlarmsHistory() override { return Call(QStringLiteral("ResetAlarmsHistory")); }
+    bool ResetWarnings() override { return Call(QStringLiteral("ResetWarnings")); }
+    bool ResetWarningsHistory() override { return Call(QStringLiteral("ResetWarningsHistory")); }
+
+    void JogCommand(TJogCommand Command) override { Call(QStringLiteral("JogCommand"), int(Command)); }
+    void JogRelease() override { Call(QStringLiteral("JogRelease")); }
+    void SetJogSpaceMode(TJogSpaceMode Mode) override { Call(QStringLiteral("SetJogSpaceMode"), int(Mode)); }
+    void SetJogSpaceCustom(int32_t Value) override { Call(QStringLiteral("SetJogSpaceCustom"), Value); }
+
+    bool FunctionStateChange(TCNCFunctionStateName Name, TCNCFunctionStateMode State) override {
+        return Call(QStringLiteral("FunctionStateChange"), int(Name), int(State));
+    }
+    bool ToggleAuxOutput(int Index) override { return Call(QStringLiteral("ToggleAuxOutput"), Index); }
+    bool ToogleSpindle(TSpindleDirection Direction) override {
+        return Call(QStringLiteral("ToogleSpindle"), int(Direction));
+    }
+    bool WriteOverride(TOverrideKind Kind, int16_t Value) override {
+        return Call(QStringLiteral("WriteOverride"), OverrideShortName(Kind), Value);
+    }
+
+    bool ProgramPositionSet(int AxisID, double Value) override {
+        return Call(QStringLiteral("ProgramPositionSet"), AxisID, Value);
+    }
+    bool ProgramPositionZero(int AxisID) override {
+        return Call(QStringLiteral("ProgramPositionZero"), AxisID);
+    }
+    bool ProgramPositionZeroAll() override { return Call(QStringLiteral("ProgramPositionZeroAll")); }
+    bool SetAllPositions(int Left, int Top) override {
+        return Call(QStringLiteral("SetAllPositions"), Left, Top);
+    }
+    bool SetPosition(int AxisID, int Left, int Top) override {
+        return Call(QStringLiteral("SetPosition"), AxisID, Left, Top);
+    }
+
+    bool ProjectFileLoad(const QString& FileName) override {
+        return Call(QStringLiteral("ProjectFileLoad"), FileName);
+    }
+    bool ProjectFileSave(const QString& FileName) override {
+        return Call(QStringLiteral("ProjectFileSave"), FileName);
+    }
+    IGCodeEditor* ActiveGCodeEditor() const override { return Editor; }
+    void SetActiveGCodeEditor(IGCodeEditor* Value) override { Editor = Value; }
+    void SetToolPathMode(TToolPathMode Mode) override { Call(QStringLiteral("SetToolPathMode"), int(Mode)); }
+
+    TConnectContext ConnectContext() const override { return {}; }
+    TFirmwareManagerViewContext FirmwareManagerViewContext() const override { return {}; }
+    void Disconnect() override { Call(QStringLiteral("Disconnect")); }
+    bool UpdateCNCSystemInfo() override { return Call(QStringLiteral("UpdateCNCSystemInfo")); }
+    TSettingsTransferResult TransferControllerSettings(const TControllerSettings&, TControllerSettings&,
+                                                       TSettingsTransferFailure&) override {
+        Call(QStringLiteral("TransferControllerSettings"));
+        return {};
+    }
+
+private:
+    static QString Text(const QString& Value) { return Value; }
+    static QString Text(bool Value) { return Value ? QStringLiteral("true") : QStringLiteral("false"); }
+    template <typename T> static QString Text(T Value) { return QString::number(Value); }
+    // Records "Name A B ..." and answers Answer.
+    template <typename... Args> bool Call(const QString& Name, const Args&... Values) {
+        QStringList line{Name};
+        (line.append(Text(Values)), ...);
+        Calls.append(line.join(QLatin1Char(' ')));
+        return Answer;
+    }
+};
