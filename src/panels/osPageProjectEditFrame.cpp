@@ -52,7 +52,7 @@ TProjectEditEnables EvaluateProjectEditActions(const TProjectEditInputs& In) {
     return e;
 }
 
-TPageProjectEditFrame::TPageProjectEditFrame(QWidget* Parent) : TButtonsPageFrame(Parent) {
+TPageProjectEditFrame::TPageProjectEditFrame(QWidget* Parent) : TButtonsPageFrame(CNCManager, Parent) {
     setObjectName(QStringLiteral("PageProjectEditFrame"));
     CreateControls();
     SetButtonsView(1, false);

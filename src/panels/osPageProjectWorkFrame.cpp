@@ -108,7 +108,7 @@ TWorkPageCommands ManagerWorkPageCommands() {
 TPageProjectWorkFrame::TPageProjectWorkFrame(QWidget* Parent) : TPageProjectWorkFrame(wpk_Work, Parent) {}
 
 TPageProjectWorkFrame::TPageProjectWorkFrame(TWorkPageKind Kind, QWidget* Parent)
-    : TButtonsPageFrame(Parent), FKind(Kind), FCommands(ManagerWorkPageCommands()) {
+    : TButtonsPageFrame(CNCManager, Parent), FKind(Kind), FCommands(ManagerWorkPageCommands()) {
     setObjectName(Kind == wpk_Work3D ? QStringLiteral("PageProjectWork3DFrame")
                                      : QStringLiteral("PageProjectWorkFrame"));
     CreateActions();

@@ -3,26 +3,33 @@
 #include "osPanelsRegistration.h"
 
 #include "osDesktopFrame.h"
+#include "osIMachineControl.h"
 #include "osPageProjectEditFrame.h"
 #include "osPageProjectWorkFrame.h"
 
 void RegisterWorkPages() {
     TDesktopViewPage work;
-    work.Create = [](QWidget* Parent) -> QWidget* { return new TPageProjectWorkFrame(Parent); };
+    work.Create = [](QWidget* Parent, IMachineControl&) -> QWidget* {
+        return new TPageProjectWorkFrame(Parent);
+    };
     work.EditorHost = QStringLiteral("ContainersAreaRightClient");
     // The editor leaves before the page hides.
     work.EditorLeavesFirst = true;
     RegisterDesktopView(vwmd_ProjectWork, work);
 
     TDesktopViewPage work3D;
-    work3D.Create = [](QWidget* Parent) -> QWidget* { return new TPageProjectWork3DFrame(Parent); };
+    work3D.Create = [](QWidget* Parent, IMachineControl&) -> QWidget* {
+        return new TPageProjectWork3DFrame(Parent);
+    };
     work3D.GLSceneHost = QStringLiteral("ContainersAreaRightClient");
     work3D.OwnCamera = true;
     work3D.ThemeOnEveryEntry = true;
     RegisterDesktopView(vwmd_ProjectWork3D, work3D);
 
     TDesktopViewPage edit;
-    edit.Create = [](QWidget* Parent) -> QWidget* { return new TPageProjectEditFrame(Parent); };
+    edit.Create = [](QWidget* Parent, IMachineControl&) -> QWidget* {
+        return new TPageProjectEditFrame(Parent);
+    };
     edit.EditorHost = QStringLiteral("ContainersAreaClient");
     edit.EditorLeavesFirst = true;
     RegisterDesktopView(vwmd_ProjectEdit, edit);

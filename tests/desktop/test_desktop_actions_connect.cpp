@@ -42,6 +42,7 @@ TEST_F(DesktopActionsBoardTest, ConnectWhileConnectingOrInErrorDisconnects) {
         SCOPED_TRACE(int(state));
         ASSERT_NO_FATAL_FAILURE(ReconnectBoard());
         manager->SetConnectionState(state);
+        manager->UpdateTimerTick();
         shown.clear();
         actions->Connect();
         EXPECT_EQ(LinkState(), cncs_Disconnected);
@@ -62,6 +63,7 @@ TEST_F(DesktopActionsBoardTest, ConnectDuringAJobAsksAndStopsTheJobBeforeDisconn
     ASSERT_TRUE(
         zctest::WaitUntil([&] { return manager->KavroDataMonitor()->StateMachine() == smRun; }, 20000));
     ASSERT_TRUE(manager->GetInRun());
+    manager->UpdateTimerTick();
 
     QString question;
     bool answerYes = false;
@@ -95,6 +97,7 @@ TEST_F(DesktopActionsBoardTest, ConnectDuringAJobAsksAndStopsTheJobBeforeDisconn
     }
     answerYes = true;
     shown.clear();
+    manager->UpdateTimerTick();
     actions->Connect();
     EXPECT_EQ(shown, QStringList{QStringLiteral("Question")});
     EXPECT_EQ(LinkState(), cncs_Disconnected);
