@@ -18,7 +18,6 @@
 #include "osICNCManager.h"
 #include "osIDesktopManager.h"
 #include "osIMachineControl.h"
-#include "osKavroDataMonitor.h"
 #include "osMessagesManager.h"
 #include "osMRUManager.h"
 #include "osNGCParameters.h"
@@ -452,14 +451,6 @@ void TDesktopActions::Connect() {
             project->InvalidateCompilation();
     }
     FHost.UpdateMachineConfiguration();
-    if (ICNCManager* manager = FControl.CNCManagerInterface()) {
-        if (TKavroDataMonitor* monitor = manager->GetKavroDataMonitor()) {
-            const bool connected = manager->GetConnectionState() == cncs_Connected;
-            monitor->SetEnabledBlockA(connected);
-            monitor->SetEnabledBlockB(connected);
-            monitor->SetEnabledBlockC(connected);
-        }
-    }
     FHost.RefreshScreen();
 }
 

@@ -1,5 +1,5 @@
-// The desktop's 50 ms screen refresh: the board's cached data first, then every frame of
-// one tick reads the record of the last machine cycle; only what is on screen.
+// The desktop's 50 ms screen refresh: every frame of one tick reads the record of the last
+// machine cycle, so all see the same values; then only what is on screen.
 
 #include "osDesktopFrame.h"
 
@@ -12,10 +12,8 @@
 #include "osGCodeEditorFrame.h"
 #include "osGLSceneControlsFrame.h"
 #include "osGLSceneMenuFrame.h"
-#include "osICNCManager.h"
 #include "osIMachineControl.h"
 #include "osIUpdateFrame.h"
-#include "osKavroDataMonitor.h"
 #include "osMainMenuFrame.h"
 #include "osNGCTools.h"
 #include "osPageHomeFrame.h"
@@ -53,12 +51,7 @@ void TDesktopFrame::RefreshScreen() {
     ++FRefreshCount;
     Step("system-info");
     FControl.UpdateCNCSystemInfo();
-    if (TKavroDataMonitor* monitor = FControl.CNCManagerInterface()->GetKavroDataMonitor()) {
-        Step("monitor");
-        monitor->UpdateBlockA(0);
-        monitor->UpdateBlockB(0);
-        monitor->UpdateBlockC(0);
-    }
+    // The cycle copies the monitor's blocks while connected, right before its record.
     const TMachineStatus& status = FControl.Status();
     const TStateMachine state = status.State;
     Step("changed-file");

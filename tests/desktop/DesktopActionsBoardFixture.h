@@ -73,8 +73,8 @@ public:
             return;
         manager->SetActiveGCodeEditor(&editor);
         manager->ProgramSettings()->ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
-        // The state follows the link as the desktop frame has it follow; the blocks are
-        // the connect command's to subscribe.
+        // The state follows the link as the desktop frame has it follow; the cycle
+        // subscribes the blocks while connected.
         manager->FollowBoardConnectionState();
         // The record holds the machine's folders the apply operations write in.
         manager->UpdateTimerTick();

@@ -5,7 +5,7 @@
 
 // ---- the connect command ------------------------------------------------------------
 
-TEST_F(DesktopActionsBoardTest, ConnectOpensTheWindowSubscribesTheBlocksAndConnectAgainDisconnects) {
+TEST_F(DesktopActionsBoardTest, ConnectOpensTheWindowAndConnectAgainDisconnects) {
     TConnectView* seen = nullptr;
     bool fastModeGiven = false;
     onConnectView = [&](TConnectView* v) {
@@ -17,6 +17,8 @@ TEST_F(DesktopActionsBoardTest, ConnectOpensTheWindowSubscribesTheBlocksAndConne
     EXPECT_TRUE(fastModeGiven);
     EXPECT_FALSE(host.FastMode) << "the fast mode is taken once";
     EXPECT_EQ(LinkState(), cncs_Connected);
+    // The cycle subscribes the blocks while connected.
+    manager->UpdateTimerTick();
     EXPECT_TRUE(BlocksSubscribed(true));
     EXPECT_FALSE(manager->KavroDataMonitor()->EnabledBlockD());
     // The timer stops before the window shows; the machine configuration, the refresh
@@ -159,6 +161,7 @@ TEST_F(DesktopActionsBoardTest, FirmwareHintOpensTheFirmwareManagerAfterTheDisco
     EXPECT_EQ(linkAtFirmware, cncs_Disconnected);
     EXPECT_TRUE(log.contains(QStringLiteral("FirmwareManagerView timer off")));
     EXPECT_EQ(LinkState(), cncs_Disconnected);
+    manager->UpdateTimerTick();
     EXPECT_TRUE(BlocksSubscribed(false));
     EXPECT_EQ(log.mid(log.size() - 3),
               (QStringList{QStringLiteral("UpdateMachineConfiguration"), QStringLiteral("RefreshScreen"),

@@ -314,13 +314,13 @@ TEST_F(FrameViewsTest, ARefreshTickInItsOrderAndTheEditorOnlyOnEditorViews) {
     } cases[] = {
         // The 3D view is hidden with the home page: its menu is left alone.
         {vwmd_ProjectWork,
-         {"system-info", "monitor", "changed-file", "model-origin", "position-log", "access-level", "actions",
+         {"system-info", "changed-file", "model-origin", "position-log", "access-level", "actions",
           "main-menu", "page", "editor", "plasma"}},
         {vwmd_ProjectWork3D,
-         {"system-info", "monitor", "changed-file", "model-origin", "position-log", "access-level", "actions",
+         {"system-info", "changed-file", "model-origin", "position-log", "access-level", "actions",
           "main-menu", "page", "plasma", "scene-menu"}},
         {vwmd_Home,
-         {"system-info", "monitor", "changed-file", "model-origin", "position-log", "access-level", "actions",
+         {"system-info", "changed-file", "model-origin", "position-log", "access-level", "actions",
           "main-menu", "page", "plasma", "scene-menu"}},
     };
     for (const auto& c : cases) {
