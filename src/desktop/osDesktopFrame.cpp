@@ -40,6 +40,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -198,9 +199,10 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
     // 16.
     LoadCustomIcons();
 
-    // 17. The busy view: no owner, hidden.
+    // 17. The busy view: no owner, hidden; its ABORT ends the compilation through the
+    // control.
     FCarouselView = std::make_unique<TCarouselView>();
-    FCarouselView->SetProjectManager(FControl.ProjectManager());
+    connect(FCarouselView->AbortButton(), &QPushButton::clicked, this, [this] { FControl.AbortCompile(); });
 
     // 18. Every modal window darkens the program.
     if (TApplicationDimmer* dimmer = ApplicationDimmer())

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -128,7 +129,6 @@ TEST_F(DesktopViewTest, TheBusyViewShowsAroundEachCompilationWithItsTitleAndPhas
     ASSERT_TRUE(busy);
     EXPECT_FALSE(busy->isVisible());
     TProjectManager* pm = CNCManager->ProjectManager();
-    EXPECT_EQ(busy->ProjectManager(), pm);
 
     const struct {
         TCompileMode Mode;
@@ -150,6 +150,10 @@ TEST_F(DesktopViewTest, TheBusyViewShowsAroundEachCompilationWithItsTitleAndPhas
         pm->DoCompileMessage(0, 0, QStringLiteral("Saving g-code file..."));
         pm->DoCompileMessage(12, 205, QStringLiteral("[E0205] in line 12"));
         EXPECT_EQ(busy->PhaseLabel()->text(), QStringLiteral("Saving g-code file..."));
+        // ABORT asks the compilation to end.
+        busy->AbortButton()->click();
+        EXPECT_TRUE(pm->AbortCompileRequested());
+        pm->ResetAbortCompile();
         pm->DoCompileEnd(c.Mode);
         EXPECT_FALSE(busy->isVisible());
         EXPECT_TRUE(busy->PhaseLabel()->text().isEmpty());
