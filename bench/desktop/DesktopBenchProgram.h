@@ -142,7 +142,12 @@ public:
         FRetranslateManager = std::make_unique<TGNURetranslateManager>();
         FButtonsParking = std::make_unique<TUIButtonsManagerPurgatoryManager>();
         FDimmer = std::make_unique<TApplicationDimmer>();
-        FView = std::make_unique<TDesktopView>();
+        // As the program's entry does: one cycle for the record the window reads its
+        // folders from, and the manager's own steps of the desktop.
+        CNCManager->UpdateTimerTick();
+        SetDesktopManagerSteps(
+            {[] { CNCManager->DetachActivities(false); }, [] { CNCManager->ResetExecutionTime(); }});
+        FView = std::make_unique<TDesktopView>(*CNCManager);
         FView->show();
         TDesktopFrame* frame = FView->DesktopFrame();
         if (!frame ||
@@ -163,6 +168,7 @@ public:
 
     void Stop() {
         FView.reset();
+        SetDesktopManagerSteps({});
         FDimmer.reset();
         FButtonsParking.reset();
         FRetranslateManager.reset();

@@ -19,6 +19,7 @@
 #include "osPageHomeFrame.h"
 #include "osPageOpenFileFrame.h"
 #include "osPanelsRegistration.h"
+#include "osProgramSettings.h"
 #include "osStartup.h"
 #include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
@@ -120,6 +121,14 @@ int main(int argc, char** argv) {
     // The desktop frame's program editor becomes the manager's text store; the frame
     // follows the board connection and opens a ".ngc" argument once the loop runs.
     CNCMainInit();
+    if (!CNCManager)
+        return StartupFailedExitCode;
+    // The main window reads the machine's folders from the cycle's record: one cycle
+    // makes it before the window does.
+    CNCManager->UpdateTimerTick();
+    // What the desktop asks of the manager beyond the machine control.
+    SetDesktopManagerSteps(
+        {[] { CNCManager->DetachActivities(false); }, [] { CNCManager->ResetExecutionTime(); }});
 
     // The UI kit's services live from before the main form to after it, and go before the
     // application object.
@@ -135,7 +144,12 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     {
-        auto view = std::make_unique<TDesktopView>();
+        auto view = std::make_unique<TDesktopView>(*CNCManager);
+        // With the settings the window just read: the manager takes the port and the
+        // command groups from them; a port in use shows its own message.
+        if (const TProgramSettings* settings = CNCManager->ProgramSettings();
+            settings && settings->APIServerEnabled)
+            CNCManager->APITCPEngineServerStart();
         InstallTerminationSignalHandler(view.get(), [w = view.get()] {
             w->close();
             // exit, not quit: quit asks every window first, and a modal window that is
@@ -156,6 +170,7 @@ int main(int argc, char** argv) {
         // The main window goes first: it writes its settings and frees the desktop frame,
         // which detaches the manager.
     }
+    SetDesktopManagerSteps({});
     CNCMainDone();
     dimmer.reset();
     buttonsParking.reset();

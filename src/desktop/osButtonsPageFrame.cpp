@@ -1,7 +1,6 @@
 #include "osButtonsPageFrame.h"
 #include "osStyledWidgets.h"
 
-#include "osCNCManager.h"
 #include "osDesktopLog.h"
 #include "osExceptionUtils.h"
 #include "osGNUGetTextUtils.h"
@@ -51,7 +50,7 @@ void NoMargins(QBoxLayout* Layout) {
 
 } // namespace
 
-TButtonsPageFrame::TButtonsPageFrame(QWidget* Parent)
+TButtonsPageFrame::TButtonsPageFrame(ICNCManager* AlarmsManager, QWidget* Parent)
     : QWidget(Parent), FMainAreaClient(MakeRegion(this, "MainAreaClient")),
       FMainAreaRight(MakeRegion(this, "MainAreaRight")),
       FMainAreaRightTop(MakeRegion(FMainAreaRight, "MainAreaRightTop")),
@@ -77,7 +76,7 @@ TButtonsPageFrame::TButtonsPageFrame(QWidget* Parent)
     buttons->addWidget(FButtonsViewReport);
     buttons->addWidget(FButtonsViewArea, 1);
 
-    FAlarmsWarningsFrame = new TMainMenuAlarmsWarningsFrame(CNCManager, FMainAreaRightTop);
+    FAlarmsWarningsFrame = new TMainMenuAlarmsWarningsFrame(AlarmsManager, FMainAreaRightTop);
     FAlarmsWarningsFrame->setObjectName(QStringLiteral("MainMenuAlarmsWarningsFrame"));
     auto* top = new QVBoxLayout(FMainAreaRightTop);
     NoMargins(top);

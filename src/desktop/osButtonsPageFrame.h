@@ -18,6 +18,7 @@
 
 #include <memory>
 
+class ICNCManager;
 class QLabel;
 class TMainMenuAlarmsWarningsFrame;
 class TUIButtonsManager;
@@ -28,7 +29,9 @@ public:
     static constexpr int ButtonsViewNone = 0;
     static constexpr int ButtonsViewMain = 1;
 
-    explicit TButtonsPageFrame(QWidget* Parent = nullptr);
+    // AlarmsManager is what the alarms strip reads and resets (the machine control's
+    // CNCManagerInterface); null: the strip shows no alarms.
+    explicit TButtonsPageFrame(ICNCManager* AlarmsManager, QWidget* Parent = nullptr);
     // Parks the current manager.
     ~TButtonsPageFrame() override;
 

@@ -4,7 +4,6 @@
 #include "osAggButtons.h"
 #include "osAlarmsWarningsView.h"
 #include "osAnsiText.h"
-#include "osCNCManager.h"
 #include "osCNCSimulatorManager.h"
 #include "osConnectView.h"
 #include "osControllerSettings.h"
@@ -16,8 +15,9 @@
 #include "osGCodeEditorFrame.h"
 #include "osGLSceneFrame.h"
 #include "osGNUGetTextUtils.h"
+#include "osICNCManager.h"
 #include "osIDesktopManager.h"
-#include "osKavroDataMonitor.h"
+#include "osIMachineControl.h"
 #include "osMessagesManager.h"
 #include "osMRUManager.h"
 #include "osNGCParameters.h"
@@ -26,7 +26,6 @@
 #include "osProjectManager.h"
 #include "osStartup.h"
 #include "osSysUtils.h"
-#include "osTargetKavroAccess.h"
 #include "osTranslate.h"
 #include "osUserQuestionView.h"
 
@@ -100,20 +99,6 @@ const TActionInfo kActions[dact_Count] = {
 };
 // clang-format on
 
-// The board lock for one exchange; left however the block ends.
-class TBoardLock {
-public:
-    explicit TBoardLock(TTargetKavroAccess& Access) : FAccess(Access), FTarget(Access.Lock()) {}
-    ~TBoardLock() { FAccess.Unlock(); }
-    TBoardLock(const TBoardLock&) = delete;
-    TBoardLock& operator=(const TBoardLock&) = delete;
-    TTargetKavro& Target() const { return *FTarget; }
-
-private:
-    TTargetKavroAccess& FAccess;
-    TTargetKavro* FTarget;
-};
-
 // The refresh timer stopped for a scope and enabled again at its end, also when an
 // exception passes.
 class TTimerStopped {
@@ -141,13 +126,6 @@ public:
     TWaitCursor(const TWaitCursor&) = delete;
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
-
-void DisconnectBoard() {
-    if (!CNCManager || !CNCManager->TargetKavroAccess())
-        return;
-    TBoardLock lock(*CNCManager->TargetKavroAccess());
-    lock.Target().Disconnect();
-}
 
 } // namespace
 
@@ -191,7 +169,8 @@ TDesktopActionsEnabled ActionMainUpdate(const TDesktopActionsState& S) {
 
 // ---------------------------------------------------------------------------------------
 
-TDesktopActions::TDesktopActions(IDesktopActionsHost& Host, QObject* Parent) : QObject(Parent), FHost(Host) {
+TDesktopActions::TDesktopActions(IMachineControl& Control, IDesktopActionsHost& Host, QObject* Parent)
+    : QObject(Parent), FControl(Control), FHost(Host) {
     setObjectName(QStringLiteral("DesktopActions"));
     CreateActions();
     Retranslate();
@@ -257,34 +236,28 @@ TAggButtonAction* TDesktopActions::VirtualMachineEditorAction() const {
 TDesktopActionsState TDesktopActions::ReadState() const {
     TDesktopActionsState s;
     s.CanEdit = FHost.CanEdit();
-    TCNCManager* manager = CNCManager;
-    if (!manager)
-        return s;
-    s.InCompiling = manager->InCompiling();
-    s.InRun = manager->GetInRun();
-    s.EditorEmpty = manager->GetActiveGCodeEditorEmpty();
-    s.AvailableFeatures = manager->GetAvailableFeatures();
-    s.ConnectionState = manager->GetConnectionState();
-    if (const TProjectManager* project = manager->ProjectManager()) {
-        s.ProjectModified = project->Modified();
-        s.ProjectHasFileName = !project->FileName().isEmpty();
-    }
-    if (const TMRUManager* recent = manager->MRUManager())
+    const TMachineStatus& status = FControl.Status();
+    s.InCompiling = status.InCompiling;
+    s.InRun = status.InRun;
+    s.EditorEmpty = status.EditorEmpty;
+    s.AvailableFeatures = status.Features;
+    s.ConnectionState = status.ConnectionState;
+    s.ProjectModified = status.ProjectModified;
+    s.ProjectHasFileName = !status.ProjectFileName.isEmpty();
+    s.AlarmsInBuffer = status.Monitor.ThereAreAlarmsInBuffer();
+    s.AlarmsHistoryInBuffer = status.Monitor.ThereAreAlarmsHistoryInBuffer();
+    s.WarningsInBuffer = status.Monitor.ThereAreWarningsInBuffer();
+    s.WarningsHistoryInBuffer = status.Monitor.ThereAreWarningsHistoryInBuffer();
+    s.HasFieldBus = status.Monitor.HasFieldBus();
+    if (const TMRUManager* recent = FControl.MRUManager())
         s.RecentFilesEmpty = recent->Count() == 0;
-    if (const TControllerSettings* board = manager->ControllerSettings()) {
+    if (const TControllerSettings* board = FControl.ControllerSettings()) {
         s.ToolChangeType = board->GetValueByName(std::string_view(kToolChangeType));
         s.EnableSlotID = board->GetValueByName(std::string_view(kEnableSlotID));
         s.PTorchEnabled = board->GetValueByName(std::string_view(kPTorchEnabled));
         s.PTorchHeightControlMode = board->GetValueByName(std::string_view(kPTorchHeightControlMode));
     }
-    if (const TKavroDataMonitor* monitor = manager->KavroDataMonitor()) {
-        s.AlarmsInBuffer = monitor->ThereAreAlarmsInBuffer();
-        s.AlarmsHistoryInBuffer = monitor->ThereAreAlarmsHistoryInBuffer();
-        s.WarningsInBuffer = monitor->ThereAreWarningsInBuffer();
-        s.WarningsHistoryInBuffer = monitor->ThereAreWarningsHistoryInBuffer();
-        s.HasFieldBus = monitor->HasFieldBus();
-    }
-    if (const TProgramSettings* settings = manager->ProgramSettings()) {
+    if (const TProgramSettings* settings = FControl.ProgramSettings()) {
         const TAccessLevelManager& levels = *settings->AccessLevelManager;
         s.BoardSettingsAllowed = levels.IsFeatureEnabled(FeatureBoardSettings);
         s.FirmwareManagerAllowed = levels.IsFeatureEnabled(FeatureFirmwareManager);
@@ -396,24 +369,22 @@ void TDesktopActions::MainHome() {
 }
 
 void TDesktopActions::ShowAlarmsWarnings(int Mode) {
-    ExecuteAlarmsWarningsView(CNCManager, TAlarmsWarningsMode(Mode));
+    ExecuteAlarmsWarningsView(FControl.CNCManagerInterface(), TAlarmsWarningsMode(Mode));
 }
 
 void TDesktopActions::FirmwareManager() {
-    if (!CNCManager)
-        return;
     TTimerStopped stopped(FHost);
-    TFirmwareManagerView view(CNCManager->FirmwareManagerViewContext(), FHost.ModalParent());
+    TFirmwareManagerView view(FControl.FirmwareManagerViewContext(), FHost.ModalParent());
     view.exec();
 }
 
 void TDesktopActions::AccessLevel() {
     if (ShowAccessLevelView) {
         ShowAccessLevelView();
-    } else if (CNCManager && CNCManager->ProgramSettings()) {
+    } else if (const TProgramSettings* settings = FControl.ProgramSettings()) {
         TAccessLevelView view(FHost.ModalParent());
         view.SetAccessLevelEditMode(alem_ChangeAccessLevel);
-        view.SetAccessLevelManager(CNCManager->ProgramSettings()->AccessLevelManager.get());
+        view.SetAccessLevelManager(settings->AccessLevelManager.get());
         view.SetTouchKeyboardVisible(true);
         view.exec();
     }
@@ -434,27 +405,26 @@ bool TDesktopActions::AskStopRunningJob() {
 }
 
 void TDesktopActions::Connect() {
-    TCNCManager* manager = CNCManager;
-    if (!manager || !manager->TargetKavroAccess())
+    const TConnectContext context = FControl.ConnectContext();
+    if (!context.TargetKavroAccess)
         return;
     const bool fastMode = FHost.TakeFastMode();
 
-    if (manager->GetConnectionState() != cncs_Disconnected) {
+    if (const TMachineStatus& status = FControl.Status(); status.ConnectionState != cncs_Disconnected) {
         // Disconnecting under a running job would cut its block stream under moving axes.
-        const TKavroDataMonitor* monitor = manager->KavroDataMonitor();
-        const bool simulating = monitor && monitor->StateMachine() == smSimulator;
-        if (manager->GetInRun() && !simulating) {
+        const bool simulating = status.State == smSimulator;
+        if (status.InRun && !simulating) {
             if (!AskStopRunningJob())
                 return;
-            if (!manager->JobStop())
+            if (!FControl.JobStop())
                 qCWarning(lcDesktop) << "TDesktopActions::Connect: the job stop was not written";
         }
-        DisconnectBoard();
+        FControl.Disconnect();
         return;
     }
 
     TTimerStopped stopped(FHost);
-    auto view = std::make_unique<TConnectView>(manager->ConnectContext(), FHost.ModalParent());
+    auto view = std::make_unique<TConnectView>(context, FHost.ModalParent());
     view->setObjectName(QStringLiteral("ConnectView"));
     view->SetFastMode(fastMode);
     view->exec();
@@ -465,16 +435,15 @@ void TDesktopActions::Connect() {
     const bool settingsAreChanged = view->SettingsAreChanged();
 
     if (needUpdateFirmware) {
-        DisconnectBoard();
-        TFirmwareManagerView firmware(manager->FirmwareManagerViewContext(), FHost.ModalParent());
+        FControl.Disconnect();
+        TFirmwareManagerView firmware(FControl.FirmwareManagerViewContext(), FHost.ModalParent());
         firmware.exec();
     }
-    if (TKavroDataMonitor* monitor = manager->KavroDataMonitor();
-        monitor && monitor->StateMachine() == smSimulator) {
-        if (TCNCSimulatorManager* simulator = manager->SimulatorManager())
+    if (FControl.Status().State == smSimulator) {
+        if (TCNCSimulatorManager* simulator = FControl.SimulatorManager())
             simulator->ProgramStop();
     }
-    if (TProjectManager* project = manager->ProjectManager()) {
+    if (TProjectManager* project = FControl.ProjectManager()) {
         // Settings that changed make the compiled program and its tool path wrong.
         if (settingsAreChanged)
             project->ClearData();
@@ -482,17 +451,15 @@ void TDesktopActions::Connect() {
             project->InvalidateCompilation();
     }
     FHost.UpdateMachineConfiguration();
-    if (TKavroDataMonitor* monitor = manager->KavroDataMonitor()) {
-        const bool connected = manager->GetConnectionState() == cncs_Connected;
-        monitor->SetEnabledBlockA(connected);
-        monitor->SetEnabledBlockB(connected);
-        monitor->SetEnabledBlockC(connected);
-    }
     FHost.RefreshScreen();
 }
 
 // ---------------------------------------------------------------------------------------
 // The apply operations.
+
+QString TDesktopActions::MachineFile(const char* Name) const {
+    return FControl.Status().Folders.Machine + QLatin1String(Name);
+}
 
 void TDesktopActions::ShowApplyFailure(const QString& What) {
     qCWarning(lcDesktop).noquote() << "Apply failed:" << What;
@@ -501,13 +468,10 @@ void TDesktopActions::ShowApplyFailure(const QString& What) {
 }
 
 bool TDesktopActions::ApplyMessages(TMessagesManager& Messages) {
-    TCNCManager* manager = CNCManager;
-    if (!manager)
-        return false;
     try {
-        TMessagesManager& own = *manager->MessagesManager();
+        TMessagesManager& own = *FControl.MessagesManager();
         own.Assign(Messages);
-        const QString file = manager->MachinePath() + QLatin1String(kMessagesFileName);
+        const QString file = MachineFile(kMessagesFileName);
         if (!own.SaveToFile(file)) {
             ShowApplyFailure(file);
             return false;
@@ -523,19 +487,16 @@ bool TDesktopActions::ApplyMessages(TMessagesManager& Messages) {
 }
 
 bool TDesktopActions::ApplyNGCParameters(TNGCParameters& Parameters) {
-    TCNCManager* manager = CNCManager;
-    if (!manager)
-        return false;
     try {
-        TNGCParameters& own = *manager->NGCParameters();
+        TNGCParameters& own = *FControl.NGCParameters();
         if (&Parameters != &own)
             own.Assign(Parameters);
-        const QString file = manager->ProjectManager()->GCodeParametersFileName();
+        const QString file = FControl.ProjectManager()->GCodeParametersFileName();
         if (!own.SaveToFile(file)) {
             ShowApplyFailure(file);
             return false;
         }
-        manager->ProjectManager()->InvalidateCompilation();
+        FControl.ProjectManager()->InvalidateCompilation();
         if (IDesktopManager* desktop = DesktopManager)
             desktop->SetViewMode(vwmd_Home);
         FHost.UpdateFramesConfiguration();
@@ -547,19 +508,16 @@ bool TDesktopActions::ApplyNGCParameters(TNGCParameters& Parameters) {
 }
 
 bool TDesktopActions::ApplyNGCTools(TNGCTools& Tools) {
-    TCNCManager* manager = CNCManager;
-    if (!manager)
-        return false;
     try {
-        TNGCTools& own = *manager->NGCTools();
+        TNGCTools& own = *FControl.NGCTools();
         if (&Tools != &own)
             own.Assign(Tools);
-        const QString file = manager->ProjectManager()->GCodeToolsFileName();
+        const QString file = FControl.ProjectManager()->GCodeToolsFileName();
         if (!own.SaveToFile(file)) {
             ShowApplyFailure(file);
             return false;
         }
-        manager->ProjectManager()->InvalidateCompilation();
+        FControl.ProjectManager()->InvalidateCompilation();
         // The tools library's page needs no configuration pass.
         if (IDesktopManager* desktop = DesktopManager)
             desktop->SetViewMode(vwmd_Home);
@@ -572,40 +530,33 @@ bool TDesktopActions::ApplyNGCTools(TNGCTools& Tools) {
 
 bool TDesktopActions::ApplyControllerSettings(TControllerSettings& Settings, TMessagesManager& Messages,
                                               const QString& ToolChangeMacro) {
-    TCNCManager* manager = CNCManager;
-    if (!manager)
-        return false;
     TWaitCursor cursor;
     try {
-        TControllerSettings& own = *manager->ControllerSettings();
+        TControllerSettings& own = *FControl.ControllerSettings();
         bool changed = own.CRC32() != Settings.CRC32();
 
-        TKavroDataMonitor* monitor = manager->KavroDataMonitor();
-        TTargetKavroAccess* access = manager->TargetKavroAccess();
-        if (access && monitor && manager->GetConnectionState() == cncs_Connected &&
-            monitor->ParametersUpdateAllowed()) {
+        const TMachineStatus& status = FControl.Status();
+        if (status.ConnectionState == cncs_Connected && status.Monitor.ParametersUpdateAllowed()) {
             // Transfer and read-back run silently under the board lock; whatever they
             // have to tell is shown once the lock is left, so polling, keep-alive and
             // the block stream never wait for the operator.
             TSettingsTransferFailure failure;
             auto readBack = std::make_unique<TControllerSettings>();
-            bool saved = false;
-            bool readOk = false;
+            TSettingsTransferResult transfer;
             {
                 TTimerStopped stopped(FHost);
-                TBoardLock lock(*access);
-                saved = SaveToTarget(Settings, lock.Target(), &failure, IsPreRelease);
-                if (saved)
-                    readOk = LoadFromTarget(*readBack, lock.Target(), false, &failure, IsPreRelease);
+                transfer = FControl.TransferControllerSettings(Settings, *readBack, failure);
             }
-            if (!saved) {
+            // Not tried: the board stopped taking settings since the cycle; stored on the PC
+            // only, as when it takes none.
+            if (transfer.Tried && !transfer.Saved) {
                 // Nothing is stored; the page stays with the operator's values.
                 ShowSettingsTransferFailure(failure);
                 return false;
             }
-            if (!readOk) {
+            if (transfer.Tried && !transfer.ReadBack) {
                 ShowSettingsTransferFailure(failure);
-            } else if (readBack->CRC32() != Settings.CRC32()) {
+            } else if (transfer.Tried && readBack->CRC32() != Settings.CRC32()) {
                 // The same notice as after a connection whose download the board corrected.
                 const TDialogRequest notice = TConnectJob::CorrectedSettingsMessage();
                 ShowCustomMessage(notice.Title, notice.Instruction, notice.Content, notice.Details,
@@ -616,7 +567,7 @@ bool TDesktopActions::ApplyControllerSettings(TControllerSettings& Settings, TMe
         }
 
         // The macro goes with the settings; a failed write leaves the old one.
-        const QString macroFile = manager->MachineMacrosPath() + QLatin1String(kToolChangeMacroFileName);
+        const QString macroFile = FControl.Status().Folders.Macros + QLatin1String(kToolChangeMacroFileName);
         try {
             SaveAnsiStringToFile(AnsiTextToBytesReplacing(ToolChangeMacro.trimmed()), macroFile);
         } catch (...) {
@@ -625,21 +576,21 @@ bool TDesktopActions::ApplyControllerSettings(TControllerSettings& Settings, TMe
         }
 
         own.Assign(Settings);
-        TMessagesManager& ownMessages = *manager->MessagesManager();
+        TMessagesManager& ownMessages = *FControl.MessagesManager();
         ownMessages.Assign(Messages);
-        const QString messagesFile = manager->MachinePath() + QLatin1String(kMessagesFileName);
+        const QString messagesFile = MachineFile(kMessagesFileName);
         if (!ownMessages.SaveToFile(messagesFile)) {
             ShowApplyFailure(messagesFile);
             return false;
         }
         if (changed) {
-            const QString settingsFile = manager->MachinePath() + QLatin1String(kSettingsFileName);
+            const QString settingsFile = MachineFile(kSettingsFileName);
             if (!own.SaveToFile(settingsFile)) {
                 ShowApplyFailure(settingsFile);
                 return false;
             }
             // The compiled program and its tool path no longer match the machine.
-            manager->ProjectManager()->ClearData();
+            FControl.ProjectManager()->ClearData();
         }
         FHost.UpdateMachineConfiguration();
         if (IDesktopManager* desktop = DesktopManager)
@@ -653,15 +604,12 @@ bool TDesktopActions::ApplyControllerSettings(TControllerSettings& Settings, TMe
 }
 
 bool TDesktopActions::ApplyProgramSettings(TProgramSettings& Settings, TMessagesManager& Messages) {
-    TCNCManager* manager = CNCManager;
-    if (!manager)
-        return false;
     try {
-        TProgramSettings& own = *manager->ProgramSettings();
+        TProgramSettings& own = *FControl.ProgramSettings();
         own.Assign(Settings);
-        TMessagesManager& ownMessages = *manager->MessagesManager();
+        TMessagesManager& ownMessages = *FControl.MessagesManager();
         ownMessages.Assign(Messages);
-        const QString messagesFile = manager->MachinePath() + QLatin1String(kMessagesFileName);
+        const QString messagesFile = MachineFile(kMessagesFileName);
         if (!ownMessages.SaveToFile(messagesFile)) {
             ShowApplyFailure(messagesFile);
             return false;
@@ -670,7 +618,7 @@ bool TDesktopActions::ApplyProgramSettings(TProgramSettings& Settings, TMessages
         if (TGCodeEditorFrame* editor = FHost.GCodeEditorFrame())
             editor->UpdateConfiguration();
         FHost.UpdateMachineConfiguration();
-        if (TCNCSimulatorManager* simulator = manager->SimulatorManager())
+        if (TCNCSimulatorManager* simulator = FControl.SimulatorManager())
             simulator->SetDisabledByOption(!own.EnableSimulatorDataCreation);
         if (IDesktopManager* desktop = DesktopManager)
             desktop->SetViewMode(vwmd_Home);
@@ -683,17 +631,14 @@ bool TDesktopActions::ApplyProgramSettings(TProgramSettings& Settings, TMessages
 }
 
 void TDesktopActions::DefineToolInSpindle() {
-    TCNCManager* manager = CNCManager;
-    if (!manager)
-        return;
-    TDefineToolInSpindleView view(manager, FHost.ModalParent());
-    const TNGCParameters* parameters = manager->NGCParameters();
+    TDefineToolInSpindleView view(FControl.CNCManagerInterface(), FHost.ModalParent());
+    const TNGCParameters* parameters = FControl.NGCParameters();
     view.SetEnableG43Compensation(parameters && parameters->GetValue(ParameterLengthCompensation) == 43);
     view.SetTouchKeyboardVisible(true);
     if (view.exec() != QDialog::Accepted)
         return;
     // The compiled program was made for the tool that was in the spindle.
-    if (TProjectManager* project = manager->ProjectManager())
+    if (TProjectManager* project = FControl.ProjectManager())
         project->ClearData();
     if (TGLSceneFrame* scene = FHost.GLSceneFrame())
         scene->UpdatePositions(true);

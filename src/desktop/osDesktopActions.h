@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 
+class IMachineControl;
 class QAction;
 class QWidget;
 class TAggButtonAction;
@@ -67,12 +68,12 @@ enum TDesktopActionID : uint8_t {
 
 // What the enable rules read, taken at one moment.
 struct TDesktopActionsState {
-    bool InCompiling = false;        // TCNCManager::InCompiling
-    bool InRun = false;              // TCNCManager::GetInRun
+    bool InCompiling = false;        // the cycle's record
+    bool InRun = false;              // the cycle's record
     bool CanEdit = false;            // the frame's FCanEdit (protected feature 7)
-    bool ProjectModified = false;    // the project manager's Modified
+    bool ProjectModified = false;    // the project's modified flag in the record
     bool ProjectHasFileName = false; // the project has a file name
-    bool EditorEmpty = true;         // TCNCManager::GetActiveGCodeEditorEmpty
+    bool EditorEmpty = true;         // the record: no editor or an empty one
     bool RecentFilesEmpty = true;    // the recent-files list
     // Board settings by name.
     int32_t ToolChangeType = 0;
@@ -81,7 +82,7 @@ struct TDesktopActionsState {
     int32_t PTorchHeightControlMode = 0;
     TCNCAvailableFeatures AvailableFeatures;
     TConnectionState ConnectionState = cncs_Disconnected;
-    // The data monitor's buffers and field bus.
+    // The data monitor's buffers and field bus, as the cycle read them.
     bool AlarmsInBuffer = false;
     bool AlarmsHistoryInBuffer = false;
     bool WarningsInBuffer = false;
@@ -131,8 +132,9 @@ protected:
 class TDesktopActions : public QObject {
     Q_OBJECT
 public:
-    // The actions are children of this object; captions follow the language.
-    explicit TDesktopActions(IDesktopActionsHost& Host, QObject* Parent = nullptr);
+    // The actions are children of this object; captions follow the language. Control is
+    // the machine the commands go to; it outlives the actions.
+    TDesktopActions(IMachineControl& Control, IDesktopActionsHost& Host, QObject* Parent = nullptr);
     ~TDesktopActions() override;
     TDesktopActions(const TDesktopActions&) = delete;
     TDesktopActions& operator=(const TDesktopActions&) = delete;
@@ -148,8 +150,8 @@ public:
     TAggButtonAction* AccessLevelAction() const;
     TAggButtonAction* VirtualMachineEditorAction() const;
 
-    // The enable rules' inputs as they are now (the central manager, the settings, the
-    // data monitor, the host).
+    // The enable rules' inputs as they are now (the cycle's record, the settings, the
+    // recent files, the host).
     TDesktopActionsState ReadState() const;
     // ActionMainUpdate on ReadState, applied: the frame's refresh calls it.
     void UpdateActions();
@@ -186,7 +188,10 @@ private:
     bool AskStopRunningJob();
     // The failed file write of an apply operation: its dialog; the page stays.
     void ShowApplyFailure(const QString& What);
+    // A file of the machine folder.
+    QString MachineFile(const char* Name) const;
 
+    IMachineControl& FControl;
     IDesktopActionsHost& FHost;
     std::array<QAction*, dact_Count> FActions{};
 };

@@ -6,7 +6,6 @@
 #include "osAPIVMManager.h"
 #include "osApplicationDimmer.h"
 #include "osCarouselView.h"
-#include "osCNCManager.h"
 #include "osControllerSettings.h"
 #include "osDesktopActions.h"
 #include "osDesktopLog.h"
@@ -19,6 +18,8 @@
 #include "osGLSceneMenuFrame.h"
 #include "osGLSceneViewer.h"
 #include "osGNUGetTextUtils.h"
+#include "osICNCManager.h"
+#include "osIMachineControl.h"
 #include "osIUpdateFrame.h"
 #include "osKeyboardState.h"
 #include "osMainMenuFrame.h"
@@ -39,6 +40,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -75,9 +77,23 @@ void SetPanelColor(QWidget* Panel, QColor Color) {
     Panel->setAutoFillBackground(true);
 }
 
+TDesktopManagerSteps& ManagerSteps() {
+    static TDesktopManagerSteps steps;
+    return steps;
+}
+
 } // namespace
 
-TDesktopFrame::TDesktopFrame(QWidget* AParent) : QWidget(AParent) {
+void SetDesktopManagerSteps(TDesktopManagerSteps Steps) {
+    ManagerSteps() = std::move(Steps);
+}
+
+const TDesktopManagerSteps& DesktopManagerSteps() {
+    return ManagerSteps();
+}
+
+TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
+    : QWidget(AParent), FControl(Control) {
     // 1. Fields; the 3D states read from the settings file start from their defaults.
     setObjectName(QStringLiteral("DesktopFrame"));
     FInitPendingStates = std::make_unique<TGLSceneFrameInitPendingStates>();
@@ -105,9 +121,9 @@ TDesktopFrame::TDesktopFrame(QWidget* AParent) : QWidget(AParent) {
     DesktopManager = this;
 
     // 3. The main menu in its band; its home button is the home action.
-    FActions = std::make_unique<TDesktopActions>(*this);
+    FActions = std::make_unique<TDesktopActions>(FControl, *this);
     FActions->ShowAccessLevelView = [this] {
-        TProgramSettings* settings = CNCManager ? CNCManager->ProgramSettings() : nullptr;
+        TProgramSettings* settings = FControl.ProgramSettings();
         if (!settings || !settings->AccessLevelManager)
             return;
         TAccessLevelView view(window());
@@ -115,7 +131,7 @@ TDesktopFrame::TDesktopFrame(QWidget* AParent) : QWidget(AParent) {
         view.SetTouchKeyboardVisible(true);
         view.exec();
     };
-    FMainMenuFrame = new TMainMenuFrame(CNCManager, FMainAreaTop);
+    FMainMenuFrame = new TMainMenuFrame(FControl, FMainAreaTop);
     FMainAreaTop->setFixedHeight(FMainMenuFrame->height());
     auto* topLayout = new QVBoxLayout(FMainAreaTop);
     topLayout->setContentsMargins(0, 0, 0, 0);
@@ -125,13 +141,13 @@ TDesktopFrame::TDesktopFrame(QWidget* AParent) : QWidget(AParent) {
         home->SetAction(qobject_cast<TAggButtonAction*>(FActions->Action(dact_MainHome)));
 
     // 4. The home page, hidden until the first show.
-    FPageHomeFrame = new TPageHomeFrame(FMainAreaClient);
+    FPageHomeFrame = new TPageHomeFrame(FControl, FMainAreaClient);
     FPageHomeFrame->hide();
     FPageHomeFrame->OnGetSceneBuffer = [this]() -> QOpenGLWidget* {
         return FGLSceneFrame ? FGLSceneFrame->GLSceneViewer() : nullptr;
     };
     FPageHomeFrame->OnShowAbout = [this] {
-        TAboutView about(CNCManager ? CNCManager->MachineCustomizePath() : QString(), this);
+        TAboutView about(FControl.Status().Folders.Customize, this);
         about.exec();
     };
     FPages[vwmd_Home] = FPageHomeFrame;
@@ -141,25 +157,20 @@ TDesktopFrame::TDesktopFrame(QWidget* AParent) : QWidget(AParent) {
     home.OwnCamera = true;
 
     // 5. The one program editor, without a page until an editor view shows it.
-    if (CNCManager) {
-        FGCodeEditorFrame =
-            new TGCodeEditorFrame(CNCManager->ProjectManager(), CNCManager->UserDataPath(), this);
-        FGCodeEditorFrame->setObjectName(QStringLiteral("GCodeEditorFrame"));
-        FGCodeEditorFrame->resize(FGCodeEditorFrame->width(), EditorHeight);
-        FGCodeEditorFrame->hide();
-        FGCodeEditorFrame->setParent(nullptr);
-    }
+    FGCodeEditorFrame =
+        new TGCodeEditorFrame(FControl.ProjectManager(), FControl.Status().Folders.UserData, this);
+    FGCodeEditorFrame->setObjectName(QStringLiteral("GCodeEditorFrame"));
+    FGCodeEditorFrame->resize(FGCodeEditorFrame->width(), EditorHeight);
+    FGCodeEditorFrame->hide();
+    FGCodeEditorFrame->setParent(nullptr);
 
     // 6. to 10. The 3D view and its frames.
     CreateGLScene();
 
     // 12. The manager's program text is the editor's; the path goes to the 3D view.
-    if (CNCManager) {
-        if (FGCodeEditorFrame)
-            CNCManager->SetActiveGCodeEditor(FGCodeEditorFrame->GCodeEditor());
-        if (TProjectManager* project = CNCManager->ProjectManager())
-            project->SetGLSceneFrame(FGLSceneFrame);
-    }
+    FControl.SetActiveGCodeEditor(FGCodeEditorFrame->GCodeEditor());
+    if (TProjectManager* project = FControl.ProjectManager())
+        project->SetGLSceneFrame(FGLSceneFrame);
     // The API reads and edits the machine model of this one view.
     if (FGLSceneFrame)
         SetAPIVMManager(FGLSceneFrame->VMManager());
@@ -170,29 +181,28 @@ TDesktopFrame::TDesktopFrame(QWidget* AParent) : QWidget(AParent) {
     // 14. The 3D scan, after the 3D view whose scan objects it draws into.
     CreateScan3DActivityManager();
 
-    // 15. The board connection reports its state changes to the desktop.
-    if (CNCManager && CNCManager->TargetKavroAccess()) {
-        TTargetKavroAccess* access = CNCManager->TargetKavroAccess();
-        TTargetKavro* target = access->Lock();
+    // 15. The board connection reports its state changes to the desktop. The control
+    // offers no command for it: the link is hooked here under the board lock.
+    if (TTargetKavroAccess* access = BoardAccess()) {
         try {
-            target->SetTargetDeviceName(ZTr("CNC Board"));
-            target->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState State) {
+            TBoardLockGuard board(*access);
+            board->SetTargetDeviceName(ZTr("CNC Board"));
+            board->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState State) {
                 ConnectionStateChange(State);
             };
         } catch (...) {
             qCWarning(lcDesktop).noquote()
                 << "Desktop: hooking the board connection raised:" << CurrentExceptionText();
         }
-        access->Unlock();
     }
 
     // 16.
     LoadCustomIcons();
 
-    // 17. The busy view: no owner, hidden.
+    // 17. The busy view: no owner, hidden; its ABORT ends the compilation through the
+    // control.
     FCarouselView = std::make_unique<TCarouselView>();
-    if (TProjectManager* project = CNCManager ? CNCManager->ProjectManager() : nullptr)
-        FCarouselView->SetOnAbort([project] { project->AbortCompile(); });
+    FCarouselView->SetOnAbort([this] { FControl.AbortCompile(); });
 
     // 18. Every modal window darkens the program.
     if (TApplicationDimmer* dimmer = ApplicationDimmer())
@@ -216,15 +226,14 @@ TDesktopFrame::~TDesktopFrame() {
     if (FSceneFeed)
         FSceneFeed->DetachFromView();
     UnhookManagerEvents();
-    // The polling thread may still report a change: from now on only the manager keeps it.
-    if (CNCManager && CNCManager->TargetKavroAccess()) {
-        TTargetKavroAccess* access = CNCManager->TargetKavroAccess();
-        TTargetKavro* target = access->Lock();
-        target->OnConnectionStateChange = [](TTargetKavro*, TConnectionState State) {
-            if (CNCManager)
-                CNCManager->SetConnectionState(State);
+    // The polling thread may still report a change: from now on only the manager keeps it
+    // (the link goes with the manager, so the handler never outlives it).
+    if (TTargetKavroAccess* access = BoardAccess()) {
+        TBoardLockGuard board(*access);
+        board->OnConnectionStateChange = [manager = FControl.CNCManagerInterface()](TTargetKavro*,
+                                                                                    TConnectionState State) {
+            manager->SetConnectionState(State);
         };
-        access->Unlock();
     }
     // The scan's workers end here, while the board link and the 3D view still serve them.
     FreeScan3DActivityManager();
@@ -234,12 +243,11 @@ TDesktopFrame::~TDesktopFrame() {
     // Stops the cycle and the compile-runtime thread, clears the tool path (still in the
     // 3D view), saves the board settings and disconnects.
     SetAPIVMManager(nullptr);
-    if (CNCManager) {
-        CNCManager->DetachActivities(false);
-        if (TProjectManager* project = CNCManager->ProjectManager())
-            project->SetGLSceneFrame(nullptr);
-        CNCManager->SetActiveGCodeEditor(nullptr);
-    }
+    if (const std::function<void()>& detach = DesktopManagerSteps().DetachActivities)
+        detach();
+    if (TProjectManager* project = FControl.ProjectManager())
+        project->SetGLSceneFrame(nullptr);
+    FControl.SetActiveGCodeEditor(nullptr);
     if (DesktopManager == this)
         DesktopManager = nullptr;
     // The editor and the 3D view are the desktop's, wherever they sit now: they go
@@ -258,21 +266,23 @@ TDesktopFrame::~TDesktopFrame() {
 }
 
 void TDesktopFrame::CreateGLScene() {
-    if (!CNCManager)
-        return;
     // 6. Hidden in the client area until a view shows it.
-    FGLSceneFrame = new TGLSceneFrame(CNCManager, FMainAreaClient);
+    FGLSceneFrame = new TGLSceneFrame(FControl.CNCManagerInterface(), FMainAreaClient);
     FGLSceneFrame->setObjectName(QStringLiteral("GLSceneFrame"));
     FGLSceneFrame->ScreenCursor = GetCustomCursor;
     FGLSceneFrame->hide();
-    FSceneFeed = std::make_unique<TDesktopSceneFeed>(CNCManager, FGLSceneFrame);
+    FSceneFeed = std::make_unique<TDesktopSceneFeed>(&FControl, FGLSceneFrame);
     FSceneFeed->AttachToView();
     // 7. The controls, hidden until the menu opens them.
     FGLSceneControlsFrame = new TGLSceneControlsFrame(FGLSceneFrame);
     FGLSceneControlsFrame->hide();
-    FGLSceneControlsFrame->SetOnInCompiling([] { return CNCManager && CNCManager->InCompiling(); });
-    FGLSceneControlsFrame->SetOnActiveGCodeEditor(
-        []() -> IGCodeEditor* { return CNCManager ? CNCManager->ActiveGCodeEditor() : nullptr; });
+    // The controls ask inside the compile events, which the cycle's record lags behind:
+    // they read the manager's flag as the 3D view's frames do.
+    FGLSceneControlsFrame->SetOnInCompiling([this] {
+        const ICNCManager* manager = FControl.CNCManagerInterface();
+        return manager && manager->InCompiling();
+    });
+    FGLSceneControlsFrame->SetOnActiveGCodeEditor([this] { return FControl.ActiveGCodeEditor(); });
     FGLSceneControlsFrame->UpdateToolsList();
     // 8. The menu at the top right corner.
     FGLSceneMenuFrame = new TGLSceneMenuFrame(FGLSceneFrame);
@@ -281,7 +291,7 @@ void TDesktopFrame::CreateGLScene() {
     // 9. The position log, when the program was started with its switch.
     FSceneFeed->CreatePositionLog();
     // 10. The plasma overlay at the bottom right corner; the refresh shows it.
-    FPlasmaInfoFrame = new TPlasmaInfoFrame(CNCManager, FGLSceneFrame);
+    FPlasmaInfoFrame = new TPlasmaInfoFrame(FControl.CNCManagerInterface(), FGLSceneFrame);
     FPlasmaInfoFrame->show();
     PlaceGLSceneOverlays();
     FGLSceneFrame->installEventFilter(this);
@@ -311,28 +321,28 @@ bool TDesktopFrame::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TDesktopFrame::HookManagerEvents() {
-    if (!CNCManager)
-        return;
-    CNCManager->SetOnCompileBegin([this](TProjectManager*, TCompileMode Mode) { CompileBegin(Mode); });
-    CNCManager->SetOnCompileClear([this](TProjectManager*) { CompileClear(); });
-    CNCManager->SetOnCompileEnd([this](TProjectManager*, TCompileMode Mode) { CompileEnd(Mode); });
-    CNCManager->SetOnCompileProgress(nullptr);
-    CNCManager->SetOnSimulatorUpdate(nullptr);
-    CNCManager->SetOnCompileMessage([this](TProjectManager*, int32_t Line, int32_t Code, int32_t,
-                                           const QString&,
-                                           const QString& Msg) { CompileMessage(Line, Code, Msg); });
-    CNCManager->SetToolPathMode(tpmd_ModelTool);
+    FControl.SetOnCompileBegin([this](TProjectManager*, TCompileMode Mode) { CompileBegin(Mode); });
+    FControl.SetOnCompileClear([this](TProjectManager*) { CompileClear(); });
+    FControl.SetOnCompileEnd([this](TProjectManager*, TCompileMode Mode) { CompileEnd(Mode); });
+    FControl.SetOnCompileProgress(nullptr);
+    FControl.SetOnSimulatorUpdate(nullptr);
+    FControl.SetOnCompileMessage([this](TProjectManager*, int32_t Line, int32_t Code, int32_t, const QString&,
+                                        const QString& Msg) { CompileMessage(Line, Code, Msg); });
+    FControl.SetToolPathMode(tpmd_ModelTool);
 }
 
 void TDesktopFrame::UnhookManagerEvents() {
-    if (!CNCManager)
-        return;
-    CNCManager->SetOnCompileBegin(nullptr);
-    CNCManager->SetOnCompileClear(nullptr);
-    CNCManager->SetOnCompileEnd(nullptr);
-    CNCManager->SetOnCompileProgress(nullptr);
-    CNCManager->SetOnSimulatorUpdate(nullptr);
-    CNCManager->SetOnCompileMessage(nullptr);
+    FControl.SetOnCompileBegin(nullptr);
+    FControl.SetOnCompileClear(nullptr);
+    FControl.SetOnCompileEnd(nullptr);
+    FControl.SetOnCompileProgress(nullptr);
+    FControl.SetOnSimulatorUpdate(nullptr);
+    FControl.SetOnCompileMessage(nullptr);
+}
+
+TTargetKavroAccess* TDesktopFrame::BoardAccess() const {
+    const ICNCManager* manager = FControl.CNCManagerInterface();
+    return manager ? manager->GetTargetKavroAccess() : nullptr;
 }
 
 bool TDesktopFrame::BusyViewAllowed() const {
@@ -395,8 +405,8 @@ void TDesktopFrame::CompileEnd(TCompileMode Mode) {
 }
 
 void TDesktopFrame::CompileClear() {
-    if (CNCManager)
-        CNCManager->ResetExecutionTime();
+    if (const std::function<void()>& reset = DesktopManagerSteps().ResetExecutionTime)
+        reset();
     if (FGLSceneControlsFrame)
         FGLSceneControlsFrame->UpdateToolsList();
     SetCompileMessage(0, QString());
@@ -410,9 +420,10 @@ void TDesktopFrame::CompileMessage(int32_t Line, int32_t Code, const QString& Ms
 }
 
 void TDesktopFrame::CreateScan3DActivityManager() {
-    if (!CNCManager || !FGLSceneFrame)
+    if (!FGLSceneFrame)
         return;
-    FScan3DActivityManager = std::make_unique<TScan3DActivityManager>(CNCManager, FGLSceneFrame);
+    FScan3DActivityManager =
+        std::make_unique<TScan3DActivityManager>(FControl.CNCManagerInterface(), FGLSceneFrame);
     FScan3DActivityManager->SetOnCalculateBegin([this](TScan3DActivityManager*) { Scan3DCalculateBegin(); });
     FScan3DActivityManager->SetOnCalculateEnd([this](TScan3DActivityManager*) { Scan3DCalculateEnd(); });
     FScan3DActivityManager->SetOnCalculateMessage(
@@ -466,8 +477,9 @@ void TDesktopFrame::SetCompileMessage(int Line, const QString& Msg) {
 }
 
 void TDesktopFrame::ConnectionStateChange(TConnectionState State) {
-    if (CNCManager)
-        CNCManager->SetConnectionState(State);
+    // The manager keeps the link's state; the control has no command for it.
+    if (ICNCManager* manager = FControl.CNCManagerInterface())
+        manager->SetConnectionState(State);
     if (IsMainThread())
         ShowConnectionState();
     else
@@ -480,17 +492,17 @@ void TDesktopFrame::PostConnectionState() {
 }
 
 void TDesktopFrame::ShowConnectionState() {
-    // The page reads the manager's state, not the one that was posted.
+    // The page reads the cycle's record, not the state that was posted.
     if (FPageHomeFrame)
         FPageHomeFrame->ShowConnectionState();
 }
 
 void TDesktopFrame::LoadCustomIcons() {
-    if (!CNCManager)
+    const QString folder = FControl.Status().Folders.Customize;
+    if (folder.isEmpty())
         return;
     try {
         QStringList files;
-        const QString folder = CNCManager->MachineCustomizePath();
         for (const QString& name : CustomIconNames()) {
             const QString file = folder + name;
             if (QFileInfo::exists(file))
@@ -505,7 +517,7 @@ void TDesktopFrame::LoadCustomIcons() {
 }
 
 void TDesktopFrame::UpdateFramesConfiguration() {
-    const TProgramSettings* settings = CNCManager ? CNCManager->ProgramSettings() : nullptr;
+    const TProgramSettings* settings = FControl.ProgramSettings();
     FCanEdit = settings && settings->AccessLevelManager && settings->AccessLevelManager->IsFeatureEnabled(7);
     UpdateFrameConfiguration(FGCodeEditorFrame, false);
     UpdateFrameConfiguration(FGLSceneMenuFrame, false);
@@ -563,8 +575,8 @@ void TDesktopFrame::OnShow() {
         return;
     // 1. is the update manager's, which is not there.
     // 2. The machine and the scan probe in one batch.
-    if (FGLSceneFrame && CNCManager) {
-        const QString vmPath = CNCManager->MachineVmPath();
+    if (FGLSceneFrame) {
+        const QString vmPath = FControl.Status().Folders.Vm;
         FGLSceneFrame->BeginUpdate();
         try {
             FGLSceneFrame->LoadMachine(vmPath + QStringLiteral("vm.xml"));
@@ -583,10 +595,10 @@ void TDesktopFrame::OnShow() {
     FShown = true;
     // 5. and 6.: a start page without a page leaves the home view.
     SetViewMode(vwmd_Home);
-    if (CNCManager && CNCManager->ProgramSettings()) {
-        const TControllerSettings* board = CNCManager->ControllerSettings();
+    if (const TProgramSettings* settings = FControl.ProgramSettings()) {
+        const TControllerSettings* board = FControl.ControllerSettings();
         const TViewMode start =
-            StartPageView(CNCManager->ProgramSettings()->PageAtControlSoftwareOpening,
+            StartPageView(settings->PageAtControlSoftwareOpening,
                           board ? board->GetValueByName(std::string_view("PTorchEnabled")) : 0,
                           board ? board->GetValueByName(std::string_view("PTorchHeightControlMode")) : 0);
         if (start != vwmd_Home)
@@ -610,8 +622,8 @@ void TDesktopFrame::OnShow() {
         }
     }
     // 12. Esc held at this moment keeps the board offline.
-    if (!EscapeKeyHeld() && CNCManager && CNCManager->ProgramSettings() &&
-        CNCManager->ProgramSettings()->EnableAutoConnection)
+    const TProgramSettings* settings = FControl.ProgramSettings();
+    if (!EscapeKeyHeld() && settings && settings->EnableAutoConnection)
         PostConnect();
 }
 
@@ -736,7 +748,7 @@ bool TDesktopFrame::ProjectFileLoad(const QString& FileName, bool Repaint) {
     FlushMouseMessages();
     if (Repaint)
         repaint();
-    return CNCManager && CNCManager->ProjectFileLoad(FileName);
+    return FControl.ProjectFileLoad(FileName);
 }
 
 TGoToMainHomeQueryEvent TDesktopFrame::GetOnGoToMainHomeQuery() const {

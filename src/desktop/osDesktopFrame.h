@@ -35,9 +35,11 @@ class TGLSceneFrame;
 class TGLSceneMenuFrame;
 class TPlasmaInfoFrame;
 class TPageHomeFrame;
+class TTargetKavroAccess;
 class TMainMenuFrame;
 class TDesktopSceneFeed;
 struct TGLSceneFrameInitPendingStates;
+struct TMachineStatus;
 enum TStateMachine : uint8_t;
 
 // How the desktop treats the page of one view.
@@ -70,6 +72,19 @@ struct TDesktopViewPage {
 void RegisterDesktopView(TViewMode View, TDesktopViewPage Page);
 void UnregisterDesktopView(TViewMode View);
 const TDesktopViewPage* RegisteredDesktopView(TViewMode View);
+
+// The central manager's own steps that the desktop runs and the machine control does not
+// offer: whoever starts the manager (the program's entry) sets them. An unset step is
+// skipped.
+struct TDesktopManagerSteps {
+    // The desktop goes, its 3D view and editor still there: the machine cycle stops, the
+    // board settings are saved and the board is let go.
+    std::function<void()> DetachActivities;
+    // A compilation was cleared: the job time counts from nothing again.
+    std::function<void()> ResetExecutionTime;
+};
+void SetDesktopManagerSteps(TDesktopManagerSteps Steps);
+const TDesktopManagerSteps& DesktopManagerSteps();
 
 // The start page of the program settings as a view: the plasma work page only with the
 // torch's height control (PTorchEnabled 1, PTorchHeightControlMode 2), else home. A
@@ -122,8 +137,9 @@ void ShowProjectFileNotSaved(const QString& FileName);
 class TDesktopFrame : public QWidget, public IDesktopManager, public IDesktopActionsHost {
     Q_OBJECT
 public:
-    // Creation steps in order; the refresh timer stays off until OnShow.
-    explicit TDesktopFrame(QWidget* AParent = nullptr);
+    // Creation steps in order; the refresh timer stays off until OnShow. Control is the
+    // machine the desktop shows and commands; it outlives the frame.
+    explicit TDesktopFrame(IMachineControl& Control, QWidget* AParent = nullptr);
     // Stops the refresh, lets go of the manager's events and detaches the manager's
     // activities (without saving the other files).
     ~TDesktopFrame() override;
@@ -179,6 +195,7 @@ public:
     void GoToPosition() override {}
 
     // ---- what the frame holds ----
+    IMachineControl& Control() const { return FControl; }
     TViewMode ViewMode() const { return FViewMode; }
     // The page of View; null when it was never made or was freed.
     QWidget* Page(TViewMode View) const;
@@ -246,6 +263,8 @@ private:
     void PlaceGLSceneOverlays();
     void HookManagerEvents();
     void UnhookManagerEvents();
+    // The board link of the manager; null without one.
+    TTargetKavroAccess* BoardAccess() const;
     void CompileBegin(TCompileMode Mode);
     void CompileEnd(TCompileMode Mode);
     void CompileClear();
@@ -272,7 +291,7 @@ private:
     QWidget* HostOf(QWidget* Page, const QString& Name) const;
     QWidget* HomePreviewArea() const;
     const TDesktopViewPage* ViewPage(TViewMode View) const;
-    void RefreshPlasmaInfo(TStateMachine State);
+    void RefreshPlasmaInfo(const TMachineStatus& Status);
     // Refresh step 4: the loaded program changed on disk.
     void CheckProjectChangedExternally(TStateMachine State);
     void PostProjectChangedAsk();
@@ -283,6 +302,7 @@ private:
 
     static constexpr int ViewCount = int(vwmd_SettingsVM) + 1;
 
+    IMachineControl& FControl;
     QWidget* FMainAreaTop = nullptr;
     QWidget* FMainAreaClient = nullptr;
     QTimer* FUpdateTimer = nullptr;

@@ -6,12 +6,11 @@
 
 #include "osDesktopFrame.h"
 
-#include "osCNCManager.h"
 #include "osDesktopLog.h"
 #include "osDialogUtils.h"
 #include "osGCodeEditor.h"
 #include "osGCodeEditorFrame.h"
-#include "osKavroDataMonitor.h"
+#include "osIMachineControl.h"
 #include "osMRUFilesView.h"
 #include "osMRUManager.h"
 #include "osProgramSettings.h"
@@ -75,15 +74,12 @@ void ShowProjectFileNotSaved(const QString& FileName) {
 TFileCommandsState TDesktopFrame::FileCommandsState() const {
     TFileCommandsState s;
     s.CanEdit = FCanEdit;
-    if (!CNCManager)
-        return s;
-    s.InRun = CNCManager->GetInRun();
-    s.InCompiling = CNCManager->InCompiling();
-    if (const TProjectManager* project = CNCManager->ProjectManager()) {
-        s.Modified = project->Modified();
-        s.HasFileName = !project->FileName().isEmpty();
-    }
-    if (const TMRUManager* mru = CNCManager->MRUManager())
+    const TMachineStatus& status = FControl.Status();
+    s.InRun = status.InRun;
+    s.InCompiling = status.InCompiling;
+    s.Modified = status.ProjectModified;
+    s.HasFileName = !status.ProjectFileName.isEmpty();
+    if (const TMRUManager* mru = FControl.MRUManager())
         s.RecentFiles = mru->Count();
     return s;
 }
@@ -126,7 +122,7 @@ void TDesktopFrame::FileOpen(TViewMode ReturnView) {
 }
 
 bool TDesktopFrame::FileSave() {
-    const TProjectManager* project = CNCManager ? CNCManager->ProjectManager() : nullptr;
+    const TProjectManager* project = FControl.ProjectManager();
     return project && ProjectFileSave(project->FileName());
 }
 
@@ -136,7 +132,7 @@ void TDesktopFrame::FileSaveAs(TViewMode ReturnView) {
 }
 
 void TDesktopFrame::LastFiles(TViewMode View) {
-    const QString file = ChooseRecentFile(ModalParent(), CNCManager ? CNCManager->MRUManager() : nullptr);
+    const QString file = ChooseRecentFile(ModalParent(), FControl.MRUManager());
     if (file.isEmpty())
         return;
     if (!ProjectFileLoad(file, true)) {
@@ -153,19 +149,20 @@ void TDesktopFrame::ProjectNew() {
             return;
         if (FGCodeEditorFrame)
             FGCodeEditorFrame->GCodeEditor()->SetText(QString());
-        if (CNCManager && CNCManager->ProjectManager())
-            CNCManager->ProjectManager()->Clear();
+        if (TProjectManager* project = FControl.ProjectManager())
+            project->Clear();
     } catch (...) {
         qCWarning(lcDesktop).noquote() << "Desktop: the new project raised:" << CurrentExceptionText();
     }
 }
 
 bool TDesktopFrame::ProjectFileSave(const QString& FileName) {
-    return CNCManager && CNCManager->ProjectFileSave(FileName);
+    return FControl.ProjectFileSave(FileName);
 }
 
 bool TDesktopFrame::AbortForUnsavedChanges() {
-    const TProjectManager* project = CNCManager ? CNCManager->ProjectManager() : nullptr;
+    // The project itself, not the cycle's record: an edit of the last moment is kept too.
+    const TProjectManager* project = FControl.ProjectManager();
     if (!project || !project->Modified())
         return false;
     if (project->FileName().isEmpty()) {
@@ -197,8 +194,8 @@ bool TDesktopFrame::AbortForUnsavedChanges() {
 // ---- the loaded file changed on disk ----
 
 void TDesktopFrame::CheckProjectChangedExternally(TStateMachine State) {
-    TProjectManager* project = CNCManager ? CNCManager->ProjectManager() : nullptr;
-    const TProgramSettings* settings = CNCManager ? CNCManager->ProgramSettings() : nullptr;
+    TProjectManager* project = FControl.ProjectManager();
+    const TProgramSettings* settings = FControl.ProgramSettings();
     if (!project || !settings)
         return;
     const TChangedFileStep step =
@@ -234,8 +231,9 @@ void TDesktopFrame::ProjectChangedAsk() {
                 "through the buttons below:\\n\\nYes: Load newer version.\\nNo: Discard newer version."),
             {ZTr("Yes"), ZTr("No")}, tiInformation);
         // Closing the question is no choice: only "Yes" drops the editor's text.
-        if (answer == TaskDialogFirstButtonResult && CNCManager && CNCManager->ProjectManager())
-            ProjectFileLoad(CNCManager->ProjectManager()->FileName(), true);
+        if (answer == TaskDialogFirstButtonResult)
+            if (const TProjectManager* project = FControl.ProjectManager())
+                ProjectFileLoad(project->FileName(), true);
     } catch (...) {
         qCWarning(lcDesktop).noquote() << "Desktop: the reload question raised:" << CurrentExceptionText();
     }
@@ -243,6 +241,6 @@ void TDesktopFrame::ProjectChangedAsk() {
 }
 
 void TDesktopFrame::ProjectChangedReload() {
-    if (CNCManager && CNCManager->ProjectManager())
-        ProjectFileLoad(CNCManager->ProjectManager()->FileName(), true);
+    if (const TProjectManager* project = FControl.ProjectManager())
+        ProjectFileLoad(project->FileName(), true);
 }

@@ -1,11 +1,10 @@
-// The desktop's 50 ms screen refresh: the board's cached data first, so that every frame
-// of one tick sees the same values, then only what is on screen.
+// The desktop's 50 ms screen refresh: every frame of one tick reads the record of the last
+// machine cycle, so all see the same values; then only what is on screen.
 
 #include "osDesktopFrame.h"
 
 #include "osAccessLevelManager.h"
 #include "osAggButtons.h"
-#include "osCNCManager.h"
 #include "osControllerSettings.h"
 #include "osDesktopActions.h"
 #include "osDesktopLog.h"
@@ -13,8 +12,8 @@
 #include "osGCodeEditorFrame.h"
 #include "osGLSceneControlsFrame.h"
 #include "osGLSceneMenuFrame.h"
+#include "osIMachineControl.h"
 #include "osIUpdateFrame.h"
-#include "osKavroDataMonitor.h"
 #include "osMainMenuFrame.h"
 #include "osNGCTools.h"
 #include "osPageHomeFrame.h"
@@ -50,18 +49,11 @@ void TDesktopFrame::RefreshScreen() {
     if (!FShown || FDestroying)
         return;
     ++FRefreshCount;
-    TStateMachine state = smDisconnected;
-    if (CNCManager) {
-        Step("system-info");
-        CNCManager->UpdateCNCSystemInfo();
-        if (TKavroDataMonitor* monitor = CNCManager->KavroDataMonitor()) {
-            Step("monitor");
-            monitor->UpdateBlockA(0);
-            monitor->UpdateBlockB(0);
-            monitor->UpdateBlockC(0);
-            state = monitor->StateMachine();
-        }
-    }
+    Step("system-info");
+    FControl.UpdateCNCSystemInfo();
+    // The cycle copies the monitor's blocks while connected, right before its record.
+    const TMachineStatus& status = FControl.Status();
+    const TStateMachine state = status.State;
     Step("changed-file");
     CheckProjectChangedExternally(state);
     if (FSceneFeed) {
@@ -71,10 +63,10 @@ void TDesktopFrame::RefreshScreen() {
         Step("position-log");
         FSceneFeed->UpdatePositionLog();
     }
-    if (FPageHomeFrame && CNCManager && CNCManager->ProgramSettings() &&
-        CNCManager->ProgramSettings()->AccessLevelManager) {
+    if (const TProgramSettings* settings = FControl.ProgramSettings();
+        FPageHomeFrame && settings && settings->AccessLevelManager) {
         Step("access-level");
-        if (const char* icon = AccessLevelIcon(CNCManager->ProgramSettings()->AccessLevelManager->Level()))
+        if (const char* icon = AccessLevelIcon(settings->AccessLevelManager->Level()))
             if (TAggButton* button = FPageHomeFrame->MSFree06Button())
                 button->SetImageEnabledName(QLatin1String(icon));
     }
@@ -95,7 +87,7 @@ void TDesktopFrame::RefreshScreen() {
         }
     }
     Step("plasma");
-    RefreshPlasmaInfo(state);
+    RefreshPlasmaInfo(status);
     if (FGLSceneMenuFrame && FGLSceneMenuFrame->isVisible()) {
         Step("scene-menu");
         UpdateFrameObjects(FGLSceneMenuFrame, true);
@@ -114,17 +106,17 @@ bool PlasmaInfoVisible(TStateMachine State, int32_t PTorchEnabled, int32_t ToolI
     return index >= 0 && Tools.GetToolType(index) == ngctty_Plasma;
 }
 
-void TDesktopFrame::RefreshPlasmaInfo(TStateMachine State) {
+void TDesktopFrame::RefreshPlasmaInfo(const TMachineStatus& Status) {
     if (!FPlasmaInfoFrame)
         return;
     bool visible = false;
     try {
-        const TControllerSettings* board = CNCManager ? CNCManager->ControllerSettings() : nullptr;
-        const TKavroDataMonitor* monitor = CNCManager ? CNCManager->KavroDataMonitor() : nullptr;
-        const TNGCTools* tools = CNCManager ? CNCManager->NGCTools() : nullptr;
-        if (board && monitor && tools)
-            visible = PlasmaInfoVisible(State, board->GetValueByName(std::string_view("PTorchEnabled")),
-                                        monitor->ToolIDInUse(), *tools);
+        const TControllerSettings* board = FControl.ControllerSettings();
+        const TNGCTools* tools = FControl.NGCTools();
+        if (board && tools)
+            visible =
+                PlasmaInfoVisible(Status.State, board->GetValueByName(std::string_view("PTorchEnabled")),
+                                  Status.Monitor.ToolIDInUse(), *tools);
     } catch (...) {
         qCWarning(lcDesktop).noquote()
             << "Desktop: the plasma overlay's rule raised:" << CurrentExceptionText();

@@ -4,12 +4,12 @@
 #include "osDesktopFrame.h"
 
 #include "osAggButtons.h"
-#include "osCNCManager.h"
 #include "osDesktopActions.h"
 #include "osDesktopLog.h"
 #include "osGCodeEditorFrame.h"
 #include "osGLSceneFrame.h"
 #include "osGLSceneMenuFrame.h"
+#include "osIMachineControl.h"
 #include "osIUpdateFrame.h"
 #include "osPageHomeFrame.h"
 #include "osProgramSettings.h"
@@ -203,7 +203,7 @@ void TDesktopFrame::EnterView(TViewMode View) {
     const TDesktopViewPage& info = FViews[View];
     bool created = false;
     if (!FPages[View]) {
-        QWidget* page = CNCManager ? info.Create(FMainAreaClient, *CNCManager) : nullptr;
+        QWidget* page = info.Create(FMainAreaClient, FControl);
         if (!page) {
             qCWarning(lcDesktop) << "Desktop: the page of view" << int(View) << "was not made";
             return;
@@ -259,7 +259,7 @@ void TDesktopFrame::RestoreCamera(TViewMode View) {
         FGLSceneFrame->SetCameraViewInfo(FCameraViewInfo[View]);
         return;
     }
-    const TProgramSettings* settings = CNCManager ? CNCManager->ProgramSettings() : nullptr;
+    const TProgramSettings* settings = FControl.ProgramSettings();
     const int initial = settings ? int(settings->InitialView) : int(glzm_ISO_1);
     // The custom views follow the fourteen fixed directions; they start from ISO 1.
     FGLSceneFrame->ZoomToFit(initial > int(glzm_ISO_8) ? glzm_ISO_1 : TGLZoomMode(initial));

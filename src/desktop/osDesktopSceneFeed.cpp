@@ -1,10 +1,11 @@
 #include "osDesktopSceneFeed.h"
 
-#include "osCNCManager.h"
+#include "osCNCInterpolator.h"
 #include "osControllerSettings.h"
 #include "osDesktopLog.h"
 #include "osExceptionUtils.h"
 #include "osGLSceneFrame.h"
+#include "osIMachineControl.h"
 #include "osIPositionSink.h"
 #include "osNGCParameters.h"
 #include "osNGCTools.h"
@@ -93,17 +94,17 @@ TGLSceneKinematicsInfo BuildGLSceneKinematicsInfo(const TControllerSettings& Set
     return info;
 }
 
-// The data monitor and the tools library of the manager, and the scan activity the desktop
-// made.
+// The monitor's readings of the cycle's record, the tools library of the control, and the
+// scan activity the desktop made.
 class TManagerSceneFeedMachine : public ISceneFeedMachine {
 public:
-    explicit TManagerSceneFeedMachine(TCNCManager* AManager) : FManager(AManager) {}
+    explicit TManagerSceneFeedMachine(IMachineControl* AControl) : FControl(AControl) {}
 
     TStateMachine StateMachine() const override { return Monitor().StateMachine(); }
     int32_t JointPosition(int Index) const override { return Monitor().JointPosition(Index); }
     int32_t Offset(int Index) const override { return Monitor().Offset(Index); }
     int32_t ToolOffset(int Index) const override {
-        const TKavroDataMonitor& monitor = Monitor();
+        const TKavroDataMonitorReadings& monitor = Monitor();
         switch (Index) {
         case 0:
             return monitor.ToolOffsetX();
@@ -114,7 +115,7 @@ public:
         }
     }
     int32_t ToolIDInUse() const override { return Monitor().ToolIDInUse(); }
-    const TNGCTools* Tools() const override { return FManager ? FManager->NGCTools() : nullptr; }
+    const TNGCTools* Tools() const override { return FControl ? FControl->NGCTools() : nullptr; }
 
     bool ScanPhaseActive() const override { return FScan && FScan->ScanPhase() != scph_None; }
     int ScanMode() const override { return FScan ? FScan->ScanMode() : ISceneFeedMachine::ScanMode(); }
@@ -136,14 +137,13 @@ public:
     void SetScan(const TScan3DActivityManager* Value) { FScan = Value; }
 
 private:
-    const TKavroDataMonitor& Monitor() const {
-        const TKavroDataMonitor* monitor = FManager ? FManager->GetKavroDataMonitor() : nullptr;
-        if (!monitor)
-            throw EException(QStringLiteral("no data monitor"));
-        return *monitor;
+    const TKavroDataMonitorReadings& Monitor() const {
+        if (!FControl)
+            throw EException(QStringLiteral("no machine control"));
+        return FControl->Status().Monitor;
     }
 
-    TCNCManager* FManager;
+    IMachineControl* FControl;
     const TScan3DActivityManager* FScan = nullptr;
 };
 
@@ -259,9 +259,9 @@ void FeedPositionsAndToolInfo(const ISceneFeedMachine& Machine, TGLSceneAxesPosi
     }
 }
 
-TDesktopSceneFeed::TDesktopSceneFeed(TCNCManager* AManager, TGLSceneFrame* AView)
-    : FManager(AManager), FView(AView),
-      FManagerMachine(std::make_unique<TManagerSceneFeedMachine>(AManager)) {}
+TDesktopSceneFeed::TDesktopSceneFeed(IMachineControl* AControl, TGLSceneFrame* AView)
+    : FControl(AControl), FView(AView),
+      FManagerMachine(std::make_unique<TManagerSceneFeedMachine>(AControl)) {}
 
 // The view may be gone already: the desktop detaches the feed before it frees the view.
 TDesktopSceneFeed::~TDesktopSceneFeed() = default;
@@ -281,19 +281,24 @@ void TDesktopSceneFeed::DetachFromView() {
 }
 
 void TDesktopSceneFeed::UpdateMachineConfiguration() {
-    const TControllerSettings* board = FManager ? FManager->ControllerSettings() : nullptr;
-    const TProgramSettings* program = FManager ? FManager->ProgramSettings() : nullptr;
+    const TControllerSettings* board = FControl ? FControl->ControllerSettings() : nullptr;
+    const TProgramSettings* program = FControl ? FControl->ProgramSettings() : nullptr;
     if (!board || !program || !FView)
         return;
+    // The rotary axes' origins are the manager's axis rule, which the control does not
+    // offer: the manager answers it as the interpolator's host.
+    const auto* axes = dynamic_cast<const ICNCInterpolatorHost*>(FControl);
     const TGLSceneKinematicsInfo kinematics =
-        BuildGLSceneKinematicsInfo(*board, [this, board](int AxisID, int Coordinate) {
+        BuildGLSceneKinematicsInfo(*board, [axes, board](int AxisID, int Coordinate) {
+            if (!axes)
+                return 0.0;
             switch (Coordinate) {
             case 0:
-                return FManager->GetAxisOriginX(AxisID, *board);
+                return axes->GetAxisOriginX(AxisID, *board);
             case 1:
-                return FManager->GetAxisOriginY(AxisID, *board);
+                return axes->GetAxisOriginY(AxisID, *board);
             default:
-                return FManager->GetAxisOriginZ(AxisID, *board);
+                return axes->GetAxisOriginZ(AxisID, *board);
             }
         });
 
@@ -340,7 +345,7 @@ void TDesktopSceneFeed::UpdateMachineConfiguration() {
 }
 
 void TDesktopSceneFeed::UpdateModelOrigin() {
-    const TNGCParameters* parameters = FManager ? FManager->NGCParameters() : nullptr;
+    const TNGCParameters* parameters = FControl ? FControl->NGCParameters() : nullptr;
     if (!parameters || !FView)
         return;
     FView->SetModelOriginX(parameters->GetCoordSystem(1));
@@ -441,7 +446,7 @@ void TDesktopSceneFeed::CompileBegin() {
 }
 
 void TDesktopSceneFeed::CompileEnd() {
-    TProjectManager* project = FManager ? FManager->ProjectManager() : nullptr;
+    TProjectManager* project = FControl ? FControl->ProjectManager() : nullptr;
     if (project && project->HasInfo())
         CompileEnd(project->ToolPathInfo());
 }

@@ -11,9 +11,9 @@
 #include <functional>
 #include <memory>
 
+class IMachineControl;
 class IPositionSink;
 class QObject;
-class TCNCManager;
 struct TCNCToolPathInfo;
 class TControllerSettings;
 class TGLSceneFrame;
@@ -25,8 +25,8 @@ class TScan3DActivityManager;
 TGLSceneKinematicsInfo BuildGLSceneKinematicsInfo(const TControllerSettings& Settings,
                                                   const std::function<double(int, int)>& AxisOrigin);
 
-// What the position feed reads of the machine: the data monitor's cached image (board
-// units) and the tools library. Any read may raise; the feed then shows the default tool.
+// What the position feed reads of the machine: the data monitor's readings (board units)
+// and the tools library. Any read may raise; the feed then shows the default tool.
 class ISceneFeedMachine {
 public:
     virtual ~ISceneFeedMachine() = default;
@@ -77,13 +77,14 @@ void SetSceneFeedScan(TGLSceneAxesPositions& Positions, TGLSceneToolInfo& ToolIn
 void FeedPositionsAndToolInfo(const ISceneFeedMachine& Machine, TGLSceneAxesPositions& Positions,
                               TGLSceneToolInfo& ToolInfo);
 
-// The data monitor, tools library and scan activity of the running program.
+// The cycle's record, tools library and scan activity of the running program.
 class TManagerSceneFeedMachine;
 
 class TDesktopSceneFeed {
 public:
-    // AManager or AView may be null (tests): what needs them then does nothing.
-    TDesktopSceneFeed(TCNCManager* AManager, TGLSceneFrame* AView);
+    // AControl or AView may be null (tests): what needs them then does nothing. The
+    // control outlives the feed.
+    TDesktopSceneFeed(IMachineControl* AControl, TGLSceneFrame* AView);
     ~TDesktopSceneFeed();
     TDesktopSceneFeed(const TDesktopSceneFeed&) = delete;
     TDesktopSceneFeed& operator=(const TDesktopSceneFeed&) = delete;
@@ -126,8 +127,8 @@ public:
     // frees it).
     void SetScanActivity(const TScan3DActivityManager* Activity);
 
-    // What the feed reads (tests): null returns to the data monitor and tools library of
-    // the manager.
+    // What the feed reads (tests): null returns to the cycle's record and the tools
+    // library of the control.
     void SetMachine(const ISceneFeedMachine* Machine);
     const ISceneFeedMachine& Machine() const;
 
@@ -135,7 +136,7 @@ private:
     bool ViewFeeds() const;
     void HandToPositionLog(const TGLSceneAxesPositions& Positions);
 
-    TCNCManager* FManager;
+    IMachineControl* FControl;
     TGLSceneFrame* FView;
     std::unique_ptr<TManagerSceneFeedMachine> FManagerMachine;
     const ISceneFeedMachine* FMachine = nullptr;

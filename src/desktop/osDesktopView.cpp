@@ -1,8 +1,8 @@
 #include "osDesktopView.h"
 
-#include "osCNCManager.h"
 #include "osDesktopFrame.h"
 #include "osDialogUtils.h"
+#include "osIMachineControl.h"
 #include "osIPersistable.h"
 #include "osMRUManager.h"
 #include "osNumberFormat.h"
@@ -19,7 +19,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TDesktopView::TDesktopView(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+TDesktopView::TDesktopView(IMachineControl& Control, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), FControl(Control) {
     FormCreate();
 }
 
@@ -46,8 +47,9 @@ int TDesktopView::RequestedMonitorIndex() {
     return index;
 }
 
-QString TDesktopView::SettingsFileName() {
-    return CNCManager ? CNCManager->MachinePath() + QLatin1String(kProgramSettingsFileName) : QString();
+QString TDesktopView::SettingsFileName(const IMachineControl& Control) {
+    const QString machine = Control.Status().Folders.Machine;
+    return machine.isEmpty() ? QString() : machine + QLatin1String(kProgramSettingsFileName);
 }
 
 void TDesktopView::FormCreate() {
@@ -78,13 +80,12 @@ void TDesktopView::FormCreate() {
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }
 
-    if (CNCManager)
-        UIStyleManager =
-            std::make_unique<TUIStyleManager>(CNCManager->MachineCustomizePath(), CNCManager->UserDataPath());
+    const TMachineFolders& folders = FControl.Status().Folders;
+    UIStyleManager = std::make_unique<TUIStyleManager>(folders.Customize, folders.UserData);
 
     // The desktop frame over the whole client area, built on the default settings;
     // what depends on the settings is applied at its first show.
-    FDesktopFrame = new TDesktopFrame(this);
+    FDesktopFrame = new TDesktopFrame(FControl, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FDesktopFrame);
@@ -95,7 +96,7 @@ void TDesktopView::FormCreate() {
     if (FMonitorFound)
         show();
 
-    IMementoPtr root = LoadMementoFromFile(SettingsFileName());
+    IMementoPtr root = LoadMementoFromFile(SettingsFileName(FControl));
     if (!root || root->GetName() != QLatin1String(kProgramSettingsRootName)) {
         root = CreateMemento(QLatin1String(kProgramSettingsRootName));
         ShowCustomMessage(ZTr("CNC Board Settings"), ZTr("Press OK button to continue"),
@@ -104,10 +105,6 @@ void TDesktopView::FormCreate() {
                           QString(), {ZTr("OK")}, tiInformation);
     }
     LoadSettingsFromMemento(root);
-    // With the settings just read: the manager takes the port and the command groups
-    // from them; a port in use shows its own message.
-    if (CNCManager && CNCManager->ProgramSettings() && CNCManager->ProgramSettings()->APIServerEnabled)
-        CNCManager->APITCPEngineServerStart();
     FCreated = true;
     if (isVisible())
         FormShow();
@@ -132,35 +129,35 @@ void TDesktopView::FormDestroy() {
         return;
     FDestroyed = true;
     // The desktop section is read from the live 3D view: the file goes first.
-    if (CNCManager)
-        SaveSettingsToFile(SettingsFileName());
+    if (const QString file = SettingsFileName(FControl); !file.isEmpty())
+        SaveSettingsToFile(file);
     TDesktopFrame* frame = FDesktopFrame;
     FDesktopFrame = nullptr;
     delete frame;
 }
 
 bool TDesktopView::LoadSettingsFromMemento(const IMementoPtr& memento) {
-    if (!memento || !CNCManager)
+    if (!memento)
         return false;
     // Each reader falls back to its own defaults; the answers are not looked at.
-    if (CNCManager->ProgramSettings())
-        CNCManager->ProgramSettings()->LoadFromMemento(memento);
-    if (CNCManager->MRUManager())
-        CNCManager->MRUManager()->LoadFromMemento(memento);
+    if (TProgramSettings* settings = FControl.ProgramSettings())
+        settings->LoadFromMemento(memento);
+    if (TMRUManager* recent = FControl.MRUManager())
+        recent->LoadFromMemento(memento);
     if (FDesktopFrame)
         FDesktopFrame->LoadFromMemento(memento);
     return true;
 }
 
 bool TDesktopView::SaveSettingsToMemento(const IMementoPtr& memento) {
-    if (!memento || !CNCManager)
+    if (!memento)
         return false;
     memento->PutString(QStringLiteral("version"), QLatin1String(kProgramSettingsFileVersion));
     bool ok = true;
-    if (CNCManager->ProgramSettings())
-        ok = CNCManager->ProgramSettings()->SaveToMemento(memento) && ok;
-    if (CNCManager->MRUManager())
-        ok = CNCManager->MRUManager()->SaveToMemento(memento) && ok;
+    if (const TProgramSettings* settings = FControl.ProgramSettings())
+        ok = settings->SaveToMemento(memento) && ok;
+    if (const TMRUManager* recent = FControl.MRUManager())
+        ok = recent->SaveToMemento(memento) && ok;
     if (FDesktopFrame)
         ok = FDesktopFrame->SaveToMemento(memento) && ok;
     return ok;

@@ -2,7 +2,9 @@
 // The program's one main window: it takes the full-HD monitor, creates the UI style
 // manager and the desktop frame that fills it, and reads the main settings file
 // "zelvanecnc1.xml" of the machine folder; when it goes it writes that file back and
-// frees the desktop frame, which detaches the central manager.
+// frees the desktop frame, which detaches the central manager. It reads and commands the
+// machine through the control it is given, whose record must hold the machine's folders
+// (one machine cycle ran) when the window is made.
 
 #include "osIMemento.h"
 
@@ -11,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+class IMachineControl;
 class TDesktopFrame;
 
 class TDesktopView : public QWidget {
@@ -19,7 +22,7 @@ public:
     // Runs the whole start of the shell (FormCreate): the desktop frame over the whole
     // window, then the settings file. Without a qualifying monitor the window stays
     // hidden and the application is told to quit at the first turn of the event loop.
-    explicit TDesktopView(QWidget* parent = nullptr);
+    explicit TDesktopView(IMachineControl& Control, QWidget* parent = nullptr);
     // Writes the settings file, then frees the desktop frame (FormDestroy).
     ~TDesktopView() override;
 
@@ -35,8 +38,9 @@ public:
     bool LoadSettingsFromMemento(const IMementoPtr& memento);
     bool SaveSettingsToMemento(const IMementoPtr& memento);
     bool SaveSettingsToFile(const QString& fileName);
-    // The settings file of the machine folder.
-    static QString SettingsFileName();
+    // The settings file of the machine folder of Control's record; empty before the
+    // record holds the folders.
+    static QString SettingsFileName(const IMachineControl& Control);
 
 protected:
     // FormShow: the desktop's first show, once the settings file was read.
@@ -47,6 +51,7 @@ private:
     void FormDestroy();
     void FormShow();
 
+    IMachineControl& FControl;
     bool FMonitorFound = false;
     bool FCreated = false;
     bool FShown = false;

@@ -1,6 +1,5 @@
 #include "osMRUFilesView.h"
 
-#include "osCNCManager.h"
 #include "osGNUGetTextUtils.h"
 #include "osMRUManager.h"
 #include "osTranslate.h"
@@ -73,8 +72,7 @@ QToolButton* MakeButton(QAction* Action, const QString& Name, QWidget* Parent) {
 } // namespace
 
 TMRUFilesView::TMRUFilesView(TMRUManager* Manager, QWidget* Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      FManager(Manager ? Manager : (CNCManager ? CNCManager->MRUManager() : nullptr)) {
+    : QDialog(Parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FManager(Manager) {
     setObjectName(QStringLiteral("MRUFilesView"));
     setModal(true);
     setFixedSize(ClientWidth, ClientHeight);

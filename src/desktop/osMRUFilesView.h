@@ -22,8 +22,9 @@ public:
     static constexpr int ClientWidth = 974;
     static constexpr int ClientHeight = 409;
 
-    // Manager null: the central manager's list. Fills the list at once.
-    explicit TMRUFilesView(TMRUManager* Manager = nullptr, QWidget* Parent = nullptr);
+    // Manager: the recent files to show (the machine control's); null lists nothing. Fills
+    // the list at once.
+    explicit TMRUFilesView(TMRUManager* Manager, QWidget* Parent = nullptr);
     ~TMRUFilesView() override;
 
     // Modal; Accepted (a row chosen with OK) or Rejected. Without rows nothing shows.
@@ -66,4 +67,4 @@ private:
 
 // Shows the window over Parent and answers the file chosen with OK when it still exists;
 // empty when the operator cancelled, the list was empty or the file is gone.
-QString ChooseRecentFile(QWidget* Parent, TMRUManager* Manager = nullptr);
+QString ChooseRecentFile(QWidget* Parent, TMRUManager* Manager);

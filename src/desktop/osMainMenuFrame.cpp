@@ -6,9 +6,8 @@
 #include "osDesktopLog.h"
 #include "osExceptionUtils.h"
 #include "osGNUGetTextUtils.h"
-#include "osICNCManager.h"
 #include "osIDesktopManager.h"
-#include "osKavroDataMonitor.h"
+#include "osIMachineControl.h"
 #include "osMainMenuAlarmsWarningsFrame.h"
 #include "osSVGImagesRepository.h"
 #include "osTranslate.h"
@@ -156,8 +155,8 @@ std::vector<TMainMenuLanguageItem> MainMenuLanguageItems(const QStringList& Code
     return items;
 }
 
-TMainMenuFrame::TMainMenuFrame(ICNCManager* Manager, QWidget* Parent)
-    : QWidget(Parent), FManager(Manager), FHomeButton(new TAggButton(this)),
+TMainMenuFrame::TMainMenuFrame(IMachineControl& Control, QWidget* Parent)
+    : QWidget(Parent), FControl(Control), FHomeButton(new TAggButton(this)),
       FLogoImage(new TMainMenuLogoImage(this)), FUpdateProgramButton(new TAggButton(this)),
       FShowWarningsButton(new TAggButton(this)), FShowAlarmsButton(new TAggButton(this)),
       FStyleModeButton(new TAggButton(this)), FWorldButton(new TAggButton(this)),
@@ -171,7 +170,8 @@ TMainMenuFrame::TMainMenuFrame(ICNCManager* Manager, QWidget* Parent)
     FOnGoToMainHomeQuery = nullptr;
     FHasUpdateTime = 0;
     OpenAlarmsWarningsView = [this](bool Warnings) {
-        ExecuteAlarmsWarningsView(FManager, Warnings ? awmd_WarningsCurrent : awmd_AlarmsCurrent);
+        ExecuteAlarmsWarningsView(FControl.CNCManagerInterface(),
+                                  Warnings ? awmd_WarningsCurrent : awmd_AlarmsCurrent);
     };
 
     FHomeButton->setObjectName(QStringLiteral("HomeButton"));
@@ -236,7 +236,7 @@ TMainMenuFrame::~TMainMenuFrame() {
 
 void TMainMenuFrame::LoadBanner() {
     QString text;
-    const QString customize = FManager ? FManager->GetMachineCustomizePath() : QString();
+    const QString customize = FControl.Status().Folders.Customize;
     if (!customize.isEmpty()) {
         QFile file(customize + kBannerFileName);
         if (file.exists()) {
@@ -326,13 +326,11 @@ void TMainMenuFrame::UpdateObjects() {
 
 void TMainMenuFrame::ActionMainUpdate() {
     TMainMenuActionInputs in;
-    if (FManager) {
-        const TKavroDataMonitor* monitor = FManager->GetKavroDataMonitor();
-        in.Compiling = FManager->InCompiling();
-        in.State = FManager->GetConnectionState();
-        in.AlarmsInBuffer = monitor && monitor->ThereAreAlarmsInBuffer();
-        in.WarningsInBuffer = monitor && monitor->ThereAreWarningsInBuffer();
-    }
+    const TMachineStatus& status = FControl.Status();
+    in.Compiling = status.InCompiling;
+    in.State = status.ConnectionState;
+    in.AlarmsInBuffer = status.Monitor.ThereAreAlarmsInBuffer();
+    in.WarningsInBuffer = status.Monitor.ThereAreWarningsInBuffer();
     in.HasUpdate = DesktopManager && DesktopManager->GetHasUpdate();
     const TMainMenuActionStates s = MainMenuActionStates(in);
     FShowWarningsAction->setEnabled(s.Warnings);
@@ -373,8 +371,7 @@ void TMainMenuFrame::ActionMainExecute(QObject* Sender) {
             const bool warnings = Sender == FShowWarningsAction;
             TAggButton* button = warnings ? FShowWarningsButton : FShowAlarmsButton;
             if (button->LongPressTimeReached()) {
-                if (FManager)
-                    warnings ? FManager->ResetWarnings() : FManager->ResetAlarms();
+                warnings ? FControl.ResetWarnings() : FControl.ResetAlarms();
             } else if (OpenAlarmsWarningsView) {
                 OpenAlarmsWarningsView(warnings);
             }

@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-class ICNCManager;
+class IMachineControl;
 class QDateTime;
 class QLabel;
 class QMenu;
@@ -89,9 +89,8 @@ public:
     static constexpr int64_t UpdateBlinkTime = 300000;
     static constexpr int TimeDateLabelWidth = 110;
 
-    // Manager: the central manager the buttons read and command (the program's own
-    // unless a test gives another); may be null.
-    explicit TMainMenuFrame(ICNCManager* Manager, QWidget* Parent = nullptr);
+    // Control: the machine the buttons read and command; it outlives the frame.
+    explicit TMainMenuFrame(IMachineControl& Control, QWidget* Parent = nullptr);
     ~TMainMenuFrame() override;
 
     void UpdateAfterSoftOnShow() override {}
@@ -140,7 +139,7 @@ private:
     void LanguageMenuItemClick(int Tag);
     void LayoutRow();
 
-    ICNCManager* FManager;
+    IMachineControl& FControl;
     TGoToMainHomeQueryEvent FOnGoToMainHomeQuery;
     int64_t FHasUpdateTime = 0;
 

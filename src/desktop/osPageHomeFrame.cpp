@@ -3,11 +3,10 @@
 
 #include "osAboutView.h"
 #include "osAggButtons.h"
-#include "osCNCManager.h"
 #include "osDesktopLog.h"
 #include "osGNUGetTextUtils.h"
 #include "osGradientArea.h"
-#include "osKavroDataMonitor.h"
+#include "osIMachineControl.h"
 #include "osOpenGLInfoView.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
@@ -228,17 +227,13 @@ THomeActionsEnabled HomeActionsEnabled(const THomeActionsState& State) {
     return e;
 }
 
-THomeActionsState ReadHomeActionsState() {
+THomeActionsState ReadHomeActionsState(const TMachineStatus& Status) {
     THomeActionsState s;
-    s.MachineState = smDisconnected;
-    if (!CNCManager)
-        return s;
-    s.InCompiling = CNCManager->InCompiling();
-    s.InRun = CNCManager->GetInRun();
-    if (const TKavroDataMonitor* monitor = CNCManager->KavroDataMonitor())
-        s.MachineState = monitor->StateMachine();
-    s.UserControlMode = CNCManager->UserControlMode();
-    s.Features = CNCManager->AvailableFeatures();
+    s.InCompiling = Status.InCompiling;
+    s.InRun = Status.InRun;
+    s.MachineState = Status.State;
+    s.UserControlMode = Status.UserControlMode;
+    s.Features = Status.Features;
     return s;
 }
 
@@ -357,14 +352,14 @@ struct TPageHomeFrame::TTile {
     TGradientArea* Separator = nullptr;
 };
 
-TPageHomeFrame::TPageHomeFrame(QWidget* Parent)
-    : QWidget(Parent), FCNCStartAction(new TAggButtonAction(this)),
+TPageHomeFrame::TPageHomeFrame(IMachineControl& Control, QWidget* Parent)
+    : QWidget(Parent), FControl(Control), FCNCStartAction(new TAggButtonAction(this)),
       FCNCStopAction(new TAggButtonAction(this)), FCNCPauseAction(new TAggButtonAction(this)),
       FCNCContinueAction(new TAggButtonAction(this)), FOpenGLAction(new TAggButtonAction(this)),
       FAboutAction(new TAggButtonAction(this)), FMinimizeApplicationAction(new TAggButtonAction(this)),
       FCloseApplicationAction(new TAggButtonAction(this)) {
     setObjectName(QStringLiteral("PageHomeFrame"));
-    OnReadActionsState = [] { return ReadHomeActionsState(); };
+    OnReadActionsState = [this] { return ReadHomeActionsState(FControl.Status()); };
 
     // clang-format off
     const struct { TAggButtonAction* Action; const char* Name; const char* Category; } actions[] = {
@@ -593,7 +588,7 @@ TAggButtonAction* TPageHomeFrame::MacroAction(int Index) const {
 TProgramSettings* TPageHomeFrame::ProgramSettings() const {
     if (FProgramSettings)
         return FProgramSettings;
-    return CNCManager ? CNCManager->ProgramSettings() : nullptr;
+    return FControl.ProgramSettings();
 }
 
 void TPageHomeFrame::LayoutExternalPrograms() {
@@ -629,7 +624,7 @@ void TPageHomeFrame::LayoutMacros() {
         const TProgramSettings* settings = ProgramSettings();
         if (!settings)
             return;
-        const QString macros = CNCManager ? CNCManager->MachineMacrosPath() : QString();
+        const QString macros = FControl.Status().Folders.Macros;
         const std::array<int, 8> buttons = HomeSlotButtons(HomeMacrosShown(*settings, macros));
         for (int i = 0; i < kSlotCount; ++i) {
             if (buttons[i] < 0)
@@ -702,7 +697,7 @@ void TPageHomeFrame::ShowConnectionState() {
     const TLook error       {"connection-state-04", "ERROR"};
     // clang-format on
     TLook look = error;
-    switch (CNCManager ? CNCManager->GetConnectionState() : cncs_Disconnected) {
+    switch (FControl.Status().ConnectionState) {
     case cncs_Disconnected:
         look = disconnected;
         break;
@@ -837,22 +832,18 @@ void TPageHomeFrame::Retranslate() {
 void TPageHomeFrame::ActionExecute(TAggButtonAction* Action) {
     try {
         if (Action == FCNCStartAction) {
-            if (CNCManager)
-                CNCManager->JobStart();
+            FControl.ExecuteProgram();
         } else if (Action == FCNCStopAction) {
-            if (CNCManager)
-                CNCManager->JobStop();
+            FControl.JobStop();
         } else if (Action == FCNCPauseAction) {
-            if (CNCManager)
-                CNCManager->JobPause();
+            FControl.JobPause();
         } else if (Action == FCNCContinueAction) {
-            if (CNCManager)
-                CNCManager->JobContinue();
+            FControl.JobContinue();
         } else if (Action == FAboutAction) {
             if (OnShowAbout) {
                 OnShowAbout();
             } else {
-                TAboutView view(CNCManager ? CNCManager->MachineCustomizePath() : QString(), window());
+                TAboutView view(FControl.Status().Folders.Customize, window());
                 view.exec();
             }
         } else if (Action == FOpenGLAction) {
@@ -878,9 +869,10 @@ void TPageHomeFrame::ActionExecute(TAggButtonAction* Action) {
 }
 
 void TPageHomeFrame::ExecuteCloseApplication() {
+    // The project itself, not the cycle's record: an edit of the last moment is warned of.
     bool modified = false;
-    if (CNCManager && CNCManager->ProjectManager())
-        modified = CNCManager->ProjectManager()->Modified();
+    if (const TProjectManager* project = FControl.ProjectManager())
+        modified = project->Modified();
     if (AskUserQuestion(window(), HomeExitQuestionText(modified), usqmYesNo) != QDialog::Accepted)
         return;
     if (OnTerminate)
@@ -901,9 +893,9 @@ void TPageHomeFrame::ExecuteExternalProgramAction(int Index) {
 
 void TPageHomeFrame::ExecuteMacroAction(int Index) {
     const TProgramSettings* settings = ProgramSettings();
-    if (!settings || !CNCManager)
+    if (!settings)
         return;
     const TMacroFields& f = kMacros[Index - 1];
-    if (CNCManager->EvaluateStartMacroRequirements(settings->*f.Hint, false))
-        CNCManager->ExecuteMacro(settings->*f.FileName);
+    if (FControl.EvaluateStartMacroRequirements(settings->*f.Hint, false))
+        FControl.ExecuteMacro(settings->*f.FileName);
 }

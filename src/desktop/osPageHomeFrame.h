@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 
+class IMachineControl;
 class QAction;
 class QOpenGLWidget;
 class QUrl;
@@ -26,6 +27,7 @@ class TAggButtonAction;
 class TProgramSettings;
 class TProjectPreviewFrame;
 enum TStateMachine : uint8_t;
+struct TMachineStatus;
 
 // ---------------------------------------------------------------------------
 // The external program launcher. It never builds a command line and never runs a shell:
@@ -101,8 +103,8 @@ struct THomeActionsEnabled {
     bool operator==(const THomeActionsEnabled&) const = default;
 };
 THomeActionsEnabled HomeActionsEnabled(const THomeActionsState& State);
-// The state as the central manager has it now (all false without a manager).
-THomeActionsState ReadHomeActionsState();
+// The state as the cycle's record holds it.
+THomeActionsState ReadHomeActionsState(const TMachineStatus& Status);
 
 // The exit question's HTML; the unsaved-changes lines only when ProjectModified.
 QString HomeExitQuestionText(bool ProjectModified);
@@ -117,7 +119,8 @@ void SetActionImageName(QAction* Action, const QString& Name);
 class TPageHomeFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
 public:
-    explicit TPageHomeFrame(QWidget* Parent = nullptr);
+    // Control is the machine the page shows and commands; it outlives the page.
+    explicit TPageHomeFrame(IMachineControl& Control, QWidget* Parent = nullptr);
     ~TPageHomeFrame() override;
 
     // IUpdateFrame
@@ -133,7 +136,7 @@ public:
     // Runs the update of the page's own actions (the desktop's refresh calls it).
     void UpdateActions();
 
-    // The connection state of the central manager on CNConnectButton: icon, caption
+    // The connection state of the cycle's record on CNConnectButton: icon, caption
     // position and caption.
     void ShowConnectionState();
 
@@ -203,8 +206,8 @@ public:
     // The project preview; the 3D view goes into its AreaClient on this page.
     TProjectPreviewFrame* ProjectPreviewFrame() const { return FProjectPreviewFrame; }
 
-    // The settings the page lays out and runs from; null (the default) takes the central
-    // manager's.
+    // The settings the page lays out and runs from; null (the default) takes the
+    // control's.
     void SetProgramSettings(TProgramSettings* Settings) { FProgramSettings = Settings; }
     TProgramSettings* ProgramSettings() const;
 
@@ -216,7 +219,8 @@ public:
     // Ends the application once the exit question is answered YES; default
     // QCoreApplication::quit.
     std::function<void()> OnTerminate;
-    // Where the enable rules read the machine; default ReadHomeActionsState.
+    // Where the enable rules read the machine; default ReadHomeActionsState of the
+    // control's record.
     std::function<THomeActionsState()> OnReadActionsState;
 
 protected:
@@ -236,6 +240,7 @@ private:
 
     struct TTile;
     // The stand-ins of plain desktop actions, by button.
+    IMachineControl& FControl;
     QHash<const TAggButton*, QPair<TAggButtonAction*, QAction*>> FDesktopBindings;
     QList<TTile*> FTiles;
     QHash<QString, TAggButton*> FButtons;

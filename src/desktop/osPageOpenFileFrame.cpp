@@ -1,12 +1,12 @@
 #include "osPageOpenFileFrame.h"
 
-#include "osCNCManager.h"
 #include "osDesktopFrame.h"
 #include "osDesktopLog.h"
 #include "osDialogUtils.h"
 #include "osExceptionUtils.h"
 #include "osGNUGetTextUtils.h"
 #include "osIDesktopManager.h"
+#include "osIMachineControl.h"
 #include "osMainMenuAlarmsWarningsFrame.h"
 #include "osMRUManager.h"
 #include "osOpenFrame.h"
@@ -43,28 +43,27 @@ bool LoadProgramFileOrReport(const QString& FileName) {
 
 void RegisterOpenFilePage() {
     TDesktopViewPage page;
-    page.Create = [](QWidget* Parent, IMachineControl&) -> QWidget* {
-        return new TPageOpenFileFrame(Parent);
+    page.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
+        return new TPageOpenFileFrame(Control, Parent);
     };
     page.OnEnter = [](QWidget* Page, bool Created) {
         auto* open = qobject_cast<TPageOpenFileFrame*>(Page);
         if (!open || !Created)
             return;
-        const TProgramSettings* settings = CNCManager ? CNCManager->ProgramSettings() : nullptr;
-        open->SetPath(settings ? ExpandEnvironmentText(settings->DefaultGCodeFilesFolder) : QString());
+        open->BrowseDefaultPath();
         open->UpdateTheme();
         open->UpdateObjects();
     };
     RegisterDesktopView(vwmd_OpenFile, page);
 }
 
-TPageOpenFileFrame::TPageOpenFileFrame(QWidget* Parent)
-    : TButtonsPageFrame(Parent), FOpenFrame(new TOpenFrame(MainAreaClient())),
-      FOpenAction(new TAggButtonAction(this)), FAllDrivesAction(new TAggButtonAction(this)),
-      FDefaultPathAction(new TAggButtonAction(this)), FDesktopPathAction(new TAggButtonAction(this)),
-      FSamplesPathAction(new TAggButtonAction(this)), FLastFilesAction(new TAggButtonAction(this)),
-      FShowFileSizeAction(new TAggButtonAction(this)), FShowFileDateAction(new TAggButtonAction(this)),
-      FDeleteAction(new TAggButtonAction(this)) {
+TPageOpenFileFrame::TPageOpenFileFrame(IMachineControl& Control, QWidget* Parent)
+    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control),
+      FOpenFrame(new TOpenFrame(MainAreaClient())), FOpenAction(new TAggButtonAction(this)),
+      FAllDrivesAction(new TAggButtonAction(this)), FDefaultPathAction(new TAggButtonAction(this)),
+      FDesktopPathAction(new TAggButtonAction(this)), FSamplesPathAction(new TAggButtonAction(this)),
+      FLastFilesAction(new TAggButtonAction(this)), FShowFileSizeAction(new TAggButtonAction(this)),
+      FShowFileDateAction(new TAggButtonAction(this)), FDeleteAction(new TAggButtonAction(this)) {
     setObjectName(QStringLiteral("PageOpenFileFrame"));
     FOpenFrame->setObjectName(QStringLiteral("OpenFrame"));
     auto* client = new QVBoxLayout(MainAreaClient());
@@ -117,6 +116,11 @@ void TPageOpenFileFrame::SetPath(const QString& Value) {
     FOpenFrame->SetPath(Value);
 }
 
+void TPageOpenFileFrame::BrowseDefaultPath() {
+    const TProgramSettings* settings = FControl.ProgramSettings();
+    FOpenFrame->SetPath(settings ? ExpandEnvironmentText(settings->DefaultGCodeFilesFolder) : QString());
+}
+
 void TPageOpenFileFrame::AddViewButtons(int View, TUIButtonsManager& Manager) {
     if (View != ButtonsViewMain)
         return;
@@ -161,7 +165,7 @@ void TPageOpenFileFrame::ActionMainUpdate(TAggButtonAction* Action) {
         Action->setEnabled(
             OpenFileActionEnabled(FOpenFrame->FileTreeView()->hasFocus(), FOpenFrame->HasFileSelection()));
     } else if (Action == FLastFilesAction) {
-        const TMRUManager* recent = CNCManager ? CNCManager->MRUManager() : nullptr;
+        const TMRUManager* recent = FControl.MRUManager();
         Action->setEnabled(recent && recent->Count() > 0);
     } else {
         Action->setEnabled(true);
@@ -175,13 +179,11 @@ void TPageOpenFileFrame::ActionMainExecute(TAggButtonAction* Action) {
         } else if (Action == FAllDrivesAction) {
             FOpenFrame->SetPath(QString());
         } else if (Action == FDefaultPathAction) {
-            const TProgramSettings* settings = CNCManager ? CNCManager->ProgramSettings() : nullptr;
-            FOpenFrame->SetPath(settings ? ExpandEnvironmentText(settings->DefaultGCodeFilesFolder)
-                                         : QString());
+            BrowseDefaultPath();
         } else if (Action == FDesktopPathAction) {
             FOpenFrame->SetPath(GetShellFolderPath(0));
         } else if (Action == FSamplesPathAction) {
-            FOpenFrame->SetPath(CNCManager ? CNCManager->SamplesPath() : QString());
+            FOpenFrame->SetPath(FControl.Status().Folders.Samples);
         } else if (Action == FLastFilesAction) {
             // The desktop's command shows the recent files, loads the choice, reports a
             // failed load and leaves the page only after a load.

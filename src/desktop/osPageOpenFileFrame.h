@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class IMachineControl;
 class TAggButtonAction;
 class TOpenFrame;
 
@@ -29,12 +30,16 @@ bool LoadProgramFileOrReport(const QString& FileName);
 class TPageOpenFileFrame : public TButtonsPageFrame {
     Q_OBJECT
 public:
-    explicit TPageOpenFileFrame(QWidget* Parent = nullptr);
+    // Control: the machine whose settings, recent files and folders the page reads; it
+    // outlives the page.
+    explicit TPageOpenFileFrame(IMachineControl& Control, QWidget* Parent = nullptr);
     ~TPageOpenFileFrame() override;
 
     // The browser's folder.
     QString Path() const;
     void SetPath(const QString& Value);
+    // Browses the default G-code folder of the program settings (none without them).
+    void BrowseDefaultPath();
     TOpenFrame* OpenFrame() const { return FOpenFrame; }
 
     // Runs the actions' update handlers.
@@ -68,6 +73,7 @@ private:
     void OpenSelectedFile();
     void DeleteSelectedFile();
 
+    IMachineControl& FControl;
     TOpenFrame* FOpenFrame;
     TAggButtonAction* FOpenAction;
     TAggButtonAction* FAllDrivesAction;

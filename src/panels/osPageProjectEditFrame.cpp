@@ -52,7 +52,7 @@ TProjectEditEnables EvaluateProjectEditActions(const TProjectEditInputs& In) {
 }
 
 TPageProjectEditFrame::TPageProjectEditFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Parent), FControl(Control) {
+    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control) {
     setObjectName(QStringLiteral("PageProjectEditFrame"));
     CreateControls();
     SetButtonsView(1, false);

@@ -3,6 +3,7 @@
 
 #include "AppProcess.h"
 #include "ZcDialogSeam.h"
+#include "ZcManagerStart.h"
 #include "ZcTestEnv.h"
 
 #include "osCarouselView.h"
@@ -27,23 +28,14 @@
 
 namespace {
 
-// The global manager with its folders and modules, as the start routine leaves it.
+// The global manager as the program's entry leaves it before the main window.
 class DesktopViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString data = zctest::MakeSubDir(QStringLiteral("data"));
-        SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data});
-        zctest::TDialogSeam seam;
-        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
-        CNCManager = new TCNCManager();
-        ASSERT_TRUE(CNCManager->InitAndCheckPaths());
-        ASSERT_TRUE(CNCManager->InitAndCheckModules());
+        ASSERT_NO_FATAL_FAILURE(zctest::StartManager());
         FileName = CNCManager->MachinePath() + QStringLiteral("zelvanecnc1.xml");
     }
-    void TearDown() override {
-        SafeFreeAndNil(CNCManager);
-        SetCommandLineArguments(QStringList());
-    }
+    void TearDown() override { zctest::StopManager(); }
     QString FileName;
 };
 
@@ -65,7 +57,7 @@ TEST_F(DesktopViewTest, ReadsItsSettingsFileAndWritesItBackWhenItGoes) {
     }
     {
         zctest::TDialogSeam noDialogs;
-        TDesktopView view;
+        TDesktopView view(*CNCManager);
         EXPECT_TRUE(view.MonitorFound());
         EXPECT_EQ(view.geometry().size(), QSize(1920, 1080));
         ASSERT_TRUE(UIStyleManager);
@@ -107,7 +99,7 @@ TEST_F(DesktopViewTest, MissingOrForeignFileGivesTheNoticeAndDefaults) {
         {
             zctest::TDialogSeam seam;
             seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("CNC Board Settings"));
-            TDesktopView view;
+            TDesktopView view(*CNCManager);
             ASSERT_EQ(seam.Asked().size(), 1u);
             const TDialogRequest notice = seam.Asked()[0];
             EXPECT_EQ(notice.Instruction, QStringLiteral("Press OK button to continue"));
@@ -131,16 +123,12 @@ TEST_F(DesktopViewTest, MissingOrForeignFileGivesTheNoticeAndDefaults) {
 TEST_F(DesktopViewTest, TheBusyViewShowsAroundEachCompilationWithItsTitleAndPhase) {
     zctest::TDialogSeam seam;
     seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("CNC Board Settings"));
-    TDesktopView view;
+    TDesktopView view(*CNCManager);
     TDesktopFrame* desktop = view.DesktopFrame();
     TCarouselView* busy = desktop->CarouselView();
     ASSERT_TRUE(busy);
     EXPECT_FALSE(busy->isVisible());
     TProjectManager* pm = CNCManager->ProjectManager();
-    // Its ABORT ends the project's compilation.
-    busy->AbortButton()->click();
-    EXPECT_TRUE(pm->AbortCompileRequested());
-    pm->ResetAbortCompile();
 
     const struct {
         TCompileMode Mode;
@@ -162,6 +150,10 @@ TEST_F(DesktopViewTest, TheBusyViewShowsAroundEachCompilationWithItsTitleAndPhas
         pm->DoCompileMessage(0, 0, QStringLiteral("Saving g-code file..."));
         pm->DoCompileMessage(12, 205, QStringLiteral("[E0205] in line 12"));
         EXPECT_EQ(busy->PhaseLabel()->text(), QStringLiteral("Saving g-code file..."));
+        // ABORT asks the compilation to end.
+        busy->AbortButton()->click();
+        EXPECT_TRUE(pm->AbortCompileRequested());
+        pm->ResetAbortCompile();
         pm->DoCompileEnd(c.Mode);
         EXPECT_FALSE(busy->isVisible());
         EXPECT_TRUE(busy->PhaseLabel()->text().isEmpty());
@@ -185,7 +177,7 @@ TEST_F(DesktopViewTest, TheEditorFrameHoldsTheProgramTextWhileTheWindowLives) {
     const QString program = zctest::MakeSubDir(QStringLiteral("programs")) + QStringLiteral("/part.ngc");
     zctest::WriteFileBytes(program, "G0 X1\nM30\n");
     {
-        TDesktopView view;
+        TDesktopView view(*CNCManager);
         TGCodeEditorFrame* frame = view.DesktopFrame()->GCodeEditorFrame();
         ASSERT_TRUE(frame);
         EXPECT_EQ(CNCManager->ActiveGCodeEditor(), static_cast<IGCodeEditor*>(frame->GCodeEditor()));

@@ -3,6 +3,7 @@
 
 #include "LinkTestSupport.h"
 #include "ZcDialogSeam.h"
+#include "ZcManagerStart.h"
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
@@ -46,29 +47,20 @@ const char* const kVMXml = R"(<?xml version="1.0" encoding="utf-8"?>
 </virtual_machine>
 )";
 
-// The central manager as the start routine leaves it, the main window over it, and an
+// The central manager as the program's entry leaves it, the main window over it, and an
 // emulated board to connect to.
 class StartGLSceneTest : public BoardTest {
 protected:
     void SetUp() override {
         BoardTest::SetUp();
-        const QString data = zctest::MakeSubDir(QStringLiteral("data"));
-        SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data});
-        {
-            zctest::TDialogSeam seam;
-            seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
-            CNCManager = new TCNCManager();
-            ASSERT_TRUE(CNCManager->InitAndCheckPaths());
-            ASSERT_TRUE(CNCManager->InitAndCheckModules());
-        }
+        ASSERT_NO_FATAL_FAILURE(zctest::StartManager());
         const QString vm = CNCManager->MachineVmPath();
         zctest::WriteFileBytes(vm + QStringLiteral("block.stl"), zctest::BlockSTL());
         zctest::WriteFileBytes(vm + QStringLiteral("vm.xml"), QByteArray(kVMXml));
     }
     void TearDown() override {
         View.reset();
-        SafeFreeAndNil(CNCManager);
-        SetCommandLineArguments(QStringList());
+        zctest::StopManager();
         BoardTest::TearDown();
     }
 
@@ -76,7 +68,7 @@ protected:
     void ShowMainWindow() {
         zctest::TDialogSeam seam;
         seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("CNC Board Settings"));
-        View = std::make_unique<TDesktopView>();
+        View = std::make_unique<TDesktopView>(*CNCManager);
         ASSERT_TRUE(View->MonitorFound());
         Frame = View->DesktopFrame()->GLSceneFrame();
         ASSERT_NE(Frame, nullptr);

@@ -222,7 +222,11 @@ TEST(ProgramStart, FilesCheckAbortKeepsEveryFileContinueWritesDefaults) {
         if (QLatin1String(c.Answer) == QLatin1String("Abort")) {
             EXPECT_EQ(app.WaitExit(), 1) << app.Output().toStdString();
             EXPECT_EQ(app.DialogTitles(), QStringList{QStringLiteral("Files Check")});
-            EXPECT_EQ(SnapshotFiles(data), before);
+            // The log of what happened is the one file the abort leaves.
+            auto after = SnapshotFiles(data);
+            const QString log = QStringLiteral("ZelvaneCNCKVD-1/machines/M/log/zelvanecnc.log");
+            EXPECT_EQ(after.erase(log), 1u);
+            EXPECT_EQ(after, before);
         } else {
             ASSERT_TRUE(app.WaitReady()) << app.Output().toStdString();
             EXPECT_EQ(app.DialogTitles(),

@@ -4,6 +4,7 @@
 
 #include "LinkTestSupport.h"
 #include "ZcDialogSeam.h"
+#include "ZcManagerStart.h"
 #include "ZcTestEnv.h"
 
 #include "osCNCManager.h"
@@ -62,21 +63,14 @@ class StartScan3DTest : public BoardTest {
 protected:
     void SetUp() override {
         BoardTest::SetUp();
-        const QString data = zctest::MakeSubDir(QStringLiteral("data"));
-        SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data});
-        zctest::TDialogSeam seam;
-        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
-        CNCManager = new TCNCManager();
-        ASSERT_TRUE(CNCManager->InitAndCheckPaths());
-        ASSERT_TRUE(CNCManager->InitAndCheckModules());
+        ASSERT_NO_FATAL_FAILURE(zctest::StartManager());
         ScanLife().clear();
         PreviousHandler = qInstallMessageHandler(&WatchScanLife);
     }
     void TearDown() override {
         qInstallMessageHandler(PreviousHandler);
         View.reset();
-        SafeFreeAndNil(CNCManager);
-        SetCommandLineArguments(QStringList());
+        zctest::StopManager();
         BoardTest::TearDown();
     }
 
@@ -94,7 +88,7 @@ TEST_F(StartScan3DTest, MadeAfterTheViewFreedBeforeTheDetach) {
     {
         zctest::TDialogSeam seam;
         seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("CNC Board Settings"));
-        View = std::make_unique<TDesktopView>();
+        View = std::make_unique<TDesktopView>(*CNCManager);
     }
     TDesktopFrame* desktop = View->DesktopFrame();
     TGLSceneFrame* scene = desktop->GLSceneFrame();

@@ -5,6 +5,7 @@
 
 #include "LinkTestSupport.h"
 #include "ZcDialogSeam.h"
+#include "ZcManagerStart.h"
 #include "ZcTestEnv.h"
 
 #include "osAggButtons.h"
@@ -29,11 +30,12 @@ namespace {
 // A work page with the three strips a page carries; it passes the refresh on.
 class TStripsPage : public QWidget, public IUpdateFrame {
 public:
-    explicit TStripsPage(QWidget* Parent) : QWidget(Parent) {
-        Alarms = new TMainMenuAlarmsWarningsFrame(CNCManager, this);
-        Messages = new TCNCMessagesFrame(CNCManager, this);
+    TStripsPage(IMachineControl& Control, QWidget* Parent) : QWidget(Parent) {
+        ICNCManager* manager = Control.CNCManagerInterface();
+        Alarms = new TMainMenuAlarmsWarningsFrame(manager, this);
+        Messages = new TCNCMessagesFrame(manager, this);
         Messages->SetShowHUDUserMessage(true);
-        Info = new TBaseInfoFrame(CNCManager, this);
+        Info = new TBaseInfoFrame(manager, this);
         Messages->move(0, 100);
         Info->move(0, 200);
     }
@@ -57,22 +59,17 @@ class StartStripsTest : public BoardTest {
 protected:
     void SetUp() override {
         BoardTest::SetUp();
-        const QString data = zctest::MakeSubDir(QStringLiteral("data"));
-        SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data});
-        zctest::TDialogSeam seam;
-        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
-        CNCManager = new TCNCManager();
-        ASSERT_TRUE(CNCManager->InitAndCheckPaths());
-        ASSERT_TRUE(CNCManager->InitAndCheckModules());
+        ASSERT_NO_FATAL_FAILURE(zctest::StartManager());
         TDesktopViewPage work;
-        work.Create = [](QWidget* Parent, IMachineControl&) -> QWidget* { return new TStripsPage(Parent); };
+        work.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
+            return new TStripsPage(Control, Parent);
+        };
         RegisterDesktopView(vwmd_ProjectWork, work);
     }
     void TearDown() override {
         View.reset();
         UnregisterDesktopView(vwmd_ProjectWork);
-        SafeFreeAndNil(CNCManager);
-        SetCommandLineArguments(QStringList());
+        zctest::StopManager();
         BoardTest::TearDown();
     }
     // The desktop follows the connection; the monitor's blocks are subscribed as the
@@ -91,7 +88,7 @@ TEST_F(StartStripsTest, RaisedAlarmShowsInTheAlarmsAndMessageStrips) {
     {
         zctest::TDialogSeam seam;
         seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("CNC Board Settings"));
-        View = std::make_unique<TDesktopView>();
+        View = std::make_unique<TDesktopView>(*CNCManager);
     }
     ASSERT_TRUE(View->MonitorFound());
     EXPECT_EQ(DesktopManager, View->DesktopFrame());
@@ -122,7 +119,7 @@ TEST_F(StartStripsTest, CompileMessageReachesTheInformationStrip) {
     {
         zctest::TDialogSeam seam;
         seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("CNC Board Settings"));
-        View = std::make_unique<TDesktopView>();
+        View = std::make_unique<TDesktopView>(*CNCManager);
     }
     ASSERT_TRUE(View->MonitorFound());
     TStripsPage* page = ShowWorkPage();

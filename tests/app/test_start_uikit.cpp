@@ -3,6 +3,7 @@
 
 #include "AppProcess.h"
 #include "ZcDialogSeam.h"
+#include "ZcManagerStart.h"
 #include "ZcTestEnv.h"
 
 #include "osApplicationDimmer.h"
@@ -83,22 +84,11 @@ TEST(ProgramStartUIKit, HoldsEveryIconAndFlagTheBarParkingAndTheDimmer) {
 class FirstStartNotice : public ::testing::Test {
 protected:
     void Start(const QStringList& extraArgs) {
-        const QString data = MakeSubDir(QStringLiteral("data"));
-        SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data} + extraArgs);
-        ParseCommandLineSwitches(QCoreApplication::applicationFilePath());
-        TDialogSeam seam;
-        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
-        CNCManager = new TCNCManager();
-        ASSERT_TRUE(CNCManager->InitAndCheckPaths());
-        ASSERT_TRUE(CNCManager->InitAndCheckModules());
-        ASSERT_FALSE(QFile::exists(TDesktopView::SettingsFileName())); // the first start
+        ASSERT_NO_FATAL_FAILURE(StartManager(extraArgs));
+        ASSERT_FALSE(QFile::exists(TDesktopView::SettingsFileName(*CNCManager))); // the first start
     }
     void TearDown() override { Stop(); }
-    void Stop() {
-        SafeFreeAndNil(CNCManager);
-        SetCommandLineArguments(QStringList());
-        ParseCommandLineSwitches(QString());
-    }
+    void Stop() { StopManager(); }
 
     // Colour of a pixel of the main window while the notice is open, and after it.
     struct TSeen {
@@ -122,7 +112,7 @@ protected:
             seen.During = view->grab().toImage().pixelColor(probe);
             notice->reject();
         });
-        TDesktopView view;
+        TDesktopView view(*CNCManager);
         // The window's own colour, under the desktop that fills it after the notice.
         if (QWidget* desktop = view.DesktopFrame())
             desktop->hide();
@@ -144,7 +134,7 @@ TEST_F(FirstStartNotice, DarkensTheMainWindowUnlessTheSwitchSaysNo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Switch);
-        Start(*c.Switch ? QStringList{QLatin1String(c.Switch)} : QStringList());
+        ASSERT_NO_FATAL_FAILURE(Start(*c.Switch ? QStringList{QLatin1String(c.Switch)} : QStringList()));
         TApplicationDimmer dimmer; // as main() creates it before the main window
         const TSeen seen = OpenMainWindow();
         ASSERT_TRUE(seen.NoticeShown);

@@ -71,13 +71,14 @@ public:
         ManagerBoardTest::SetUp();
         if (HasFatalFailure())
             return;
-        CNCManager = manager.get();
         manager->SetActiveGCodeEditor(&editor);
         manager->ProgramSettings()->ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
-        // The state follows the link as the desktop frame has it follow; the blocks are
-        // the connect command's to subscribe.
+        // The state follows the link as the desktop frame has it follow; the cycle
+        // subscribes the blocks while connected.
         manager->FollowBoardConnectionState();
-        actions = std::make_unique<TDesktopActions>(host);
+        // The record holds the machine's folders the apply operations write in.
+        manager->UpdateTimerTick();
+        actions = std::make_unique<TDesktopActions>(*manager, host);
         watcher = new QTimer(qApp);
         watcher->setInterval(5);
         QObject::connect(watcher, &QTimer::timeout, [this] { Watch(); });
@@ -91,7 +92,6 @@ public:
             manager->SetActiveGCodeEditor(nullptr);
             manager->DetachActivities(false);
         }
-        CNCManager = nullptr;
         if (firmwareFolderUsed)
             SetCurrentInstallationSettings(installationBefore);
         ManagerBoardTest::TearDown();
@@ -141,6 +141,8 @@ public:
     // clock stands still: the window would wait for it otherwise).
     void ConnectThroughTheCommand() {
         ASSERT_EQ(manager->GetConnectionState(), cncs_Disconnected);
+        // The command reads the connection of the cycle's record.
+        manager->UpdateTimerTick();
         host.FastMode = true;
         actions->Connect();
         ASSERT_TRUE(zctest::WaitUntil([&] { return manager->GetConnectionState() == cncs_Connected; }));

@@ -17,7 +17,10 @@ namespace {
 // Two views: MAIN with one action and nine blanks, view 2 with ten blanks and its own title.
 class TTwoViewsPage : public TButtonsPageFrame {
 public:
-    TTwoViewsPage() : FAction(new TAggButtonAction(this)) { SetButtonsView(ButtonsViewMain, false); }
+    // No manager: the strip shows no alarms.
+    TTwoViewsPage() : TButtonsPageFrame(nullptr), FAction(new TAggButtonAction(this)) {
+        SetButtonsView(ButtonsViewMain, false);
+    }
     ~TTwoViewsPage() override { SetButtonsView(ButtonsViewNone, false); }
 
     TAggButtonAction* Action() const { return FAction; }

@@ -4,6 +4,7 @@
 #include "DesktopActionsFixture.h"
 
 #include "osAggButtons.h"
+#include "osCNCManager.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -176,7 +177,9 @@ public:
     QStringList log;
     TRecordingActionsHost host{log};
     TRecordingDesktop desktop{log};
-    TDesktopActions actions{host};
+    // Never started: the commands reach nothing of the machine here.
+    TCNCManager manager;
+    TDesktopActions actions{manager, host};
 };
 
 TEST_F(DesktopActionsTest, ReachableByNameWithTheirCaptions) {

@@ -32,11 +32,14 @@ public:
     QString MessagesFile() const { return MachineFile("zelvanecnc1.ini"); }
     QString MacroFile() const { return manager->MachineMacrosPath() + QStringLiteral("tool_change.ngc"); }
 
-    // Connected with the blocks fed, and the board ready to take settings.
+    // Connected with the blocks fed, and the board ready to take settings, as the cycle's
+    // record has it.
     void ConnectIdle() {
         ASSERT_NO_FATAL_FAILURE(ConnectBoard());
-        ASSERT_TRUE(
-            zctest::WaitUntil([&] { return manager->KavroDataMonitor()->ParametersUpdateAllowed(); }));
+        ASSERT_TRUE(zctest::WaitUntil([&] {
+            manager->UpdateTimerTick();
+            return manager->Status().Monitor.ParametersUpdateAllowed();
+        }));
     }
     int BoardSettingsWrites() {
         int n = 0;
@@ -101,8 +104,10 @@ TEST_F(DesktopActionsApplyTest, NotAllowedStoresOnThePCOnly) {
         if (alarm) {
             ASSERT_NO_FATAL_FAILURE(ConnectIdle());
             board().machine().RaiseAlarm();
-            ASSERT_TRUE(
-                zctest::WaitUntil([&] { return !manager->KavroDataMonitor()->ParametersUpdateAllowed(); }));
+            ASSERT_TRUE(zctest::WaitUntil([&] {
+                manager->UpdateTimerTick();
+                return !manager->Status().Monitor.ParametersUpdateAllowed();
+            }));
         }
         TControllerSettings next;
         next.Assign(*manager->ControllerSettings());

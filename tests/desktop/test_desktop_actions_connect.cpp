@@ -5,7 +5,7 @@
 
 // ---- the connect command ------------------------------------------------------------
 
-TEST_F(DesktopActionsBoardTest, ConnectOpensTheWindowSubscribesTheBlocksAndConnectAgainDisconnects) {
+TEST_F(DesktopActionsBoardTest, ConnectOpensTheWindowAndConnectAgainDisconnects) {
     TConnectView* seen = nullptr;
     bool fastModeGiven = false;
     onConnectView = [&](TConnectView* v) {
@@ -17,6 +17,8 @@ TEST_F(DesktopActionsBoardTest, ConnectOpensTheWindowSubscribesTheBlocksAndConne
     EXPECT_TRUE(fastModeGiven);
     EXPECT_FALSE(host.FastMode) << "the fast mode is taken once";
     EXPECT_EQ(LinkState(), cncs_Connected);
+    // The cycle subscribes the blocks while connected.
+    manager->UpdateTimerTick();
     EXPECT_TRUE(BlocksSubscribed(true));
     EXPECT_FALSE(manager->KavroDataMonitor()->EnabledBlockD());
     // The timer stops before the window shows; the machine configuration, the refresh
@@ -42,6 +44,7 @@ TEST_F(DesktopActionsBoardTest, ConnectWhileConnectingOrInErrorDisconnects) {
         SCOPED_TRACE(int(state));
         ASSERT_NO_FATAL_FAILURE(ReconnectBoard());
         manager->SetConnectionState(state);
+        manager->UpdateTimerTick();
         shown.clear();
         actions->Connect();
         EXPECT_EQ(LinkState(), cncs_Disconnected);
@@ -62,6 +65,7 @@ TEST_F(DesktopActionsBoardTest, ConnectDuringAJobAsksAndStopsTheJobBeforeDisconn
     ASSERT_TRUE(
         zctest::WaitUntil([&] { return manager->KavroDataMonitor()->StateMachine() == smRun; }, 20000));
     ASSERT_TRUE(manager->GetInRun());
+    manager->UpdateTimerTick();
 
     QString question;
     bool answerYes = false;
@@ -95,6 +99,7 @@ TEST_F(DesktopActionsBoardTest, ConnectDuringAJobAsksAndStopsTheJobBeforeDisconn
     }
     answerYes = true;
     shown.clear();
+    manager->UpdateTimerTick();
     actions->Connect();
     EXPECT_EQ(shown, QStringList{QStringLiteral("Question")});
     EXPECT_EQ(LinkState(), cncs_Disconnected);
@@ -156,6 +161,7 @@ TEST_F(DesktopActionsBoardTest, FirmwareHintOpensTheFirmwareManagerAfterTheDisco
     EXPECT_EQ(linkAtFirmware, cncs_Disconnected);
     EXPECT_TRUE(log.contains(QStringLiteral("FirmwareManagerView timer off")));
     EXPECT_EQ(LinkState(), cncs_Disconnected);
+    manager->UpdateTimerTick();
     EXPECT_TRUE(BlocksSubscribed(false));
     EXPECT_EQ(log.mid(log.size() - 3),
               (QStringList{QStringLiteral("UpdateMachineConfiguration"), QStringLiteral("RefreshScreen"),

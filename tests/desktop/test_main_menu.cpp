@@ -5,6 +5,7 @@
 #include "../uikit/StripsFixture.h"
 
 #include "osAggButtons.h"
+#include "osCNCManager.h"
 #include "osMainMenuFrame.h"
 #include "osSVGImagesRepository.h"
 #include "osUIStyleManager.h"
@@ -118,6 +119,18 @@ TEST(MainMenuLanguages, CaptionsByLanguageNameAndFlagsByCountryLanguageOrInterna
     EXPECT_EQ(MainMenuLanguageItems(codes, hasFlag), expected);
 }
 
+// The menu's machine: the record the test makes (the manager's cycle never runs), and
+// the resets handed to the fixture's counting manager.
+class TMenuTestControl : public TCNCManager {
+public:
+    const TMachineStatus& Status() const override { return status; }
+    bool ResetAlarms() override { return counter && counter->ResetAlarms(); }
+    bool ResetWarnings() override { return counter && counter->ResetWarnings(); }
+
+    TMachineStatus status;
+    ICNCManager* counter = nullptr;
+};
+
 // The frame against the emulated board's monitor words, with a desktop that records
 // what the buttons ask of it.
 class TMenuTestDesktop : public TStubDesktopManager {
@@ -139,7 +152,8 @@ public:
         StripsFixture::SetUp();
         if (HasFatalFailure())
             return;
-        menu.emplace(&manager);
+        control.counter = &manager;
+        menu.emplace(control);
         menu->OpenAlarmsWarningsView = [this](bool Warnings) { opened.push_back(Warnings); };
         menu->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*menu));
@@ -156,13 +170,19 @@ public:
         AdvanceManualClock(Ms);
         QTest::mouseRelease(b, Qt::LeftButton, {}, at);
     }
+    // One machine cycle's record of the fixture's monitor and flags, then the menu's
+    // refresh.
     void Refresh() {
+        control.status.ConnectionState = manager.state;
+        control.status.InCompiling = manager.compiling;
+        control.status.Monitor = monitor->Readings();
         menu->ActionMainUpdate();
         menu->UpdateObjects();
     }
 
     TSVGImagesRepository repository;
     TMenuTestDesktop menuDesktop; // made after the fixture's: it is the registered one
+    TMenuTestControl control;
     std::optional<TMainMenuFrame> menu;
     std::vector<bool> opened;
 };
@@ -299,17 +319,11 @@ TEST_F(MainMenuTest, TheIconsItNamesAreShipped) {
 }
 
 // The banner: the machine builder's "banner.svg" of the customize folder, else ours.
-class TBannerManager : public TStubCNCManager {
-public:
-    QString GetMachineCustomizePath() const override { return customize; }
-    QString customize;
-};
-
 TEST(MainMenuBanner, TheCustomizeFoldersBannerReplacesOurs) {
     TSVGImagesRepository repository;
-    TBannerManager manager;
+    TMenuTestControl control;
     {
-        TMainMenuFrame menu(&manager);
+        TMainMenuFrame menu(control);
         EXPECT_EQ(menu.LogoSVGText(), GetSVGTextByName(QStringLiteral("banner-zelvanecnc")));
         EXPECT_FALSE(menu.LogoSVGText().isEmpty());
         // Drawn into the bar: something covers the logo's area.
@@ -320,15 +334,16 @@ TEST(MainMenuBanner, TheCustomizeFoldersBannerReplacesOurs) {
                 covered += shot.pixelColor(x, y) != shot.pixelColor(0, 0);
         EXPECT_GT(covered, 500);
     }
-    manager.customize = zctest::MakeSubDir(QStringLiteral("customize")) + QLatin1Char('/');
+    const QString customize = zctest::MakeSubDir(QStringLiteral("customize")) + QLatin1Char('/');
+    control.status.Folders.Customize = customize;
     const QString own = QStringLiteral(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 20\"><rect width=\"100\" height=\"20\" "
         "fill=\"#ff0000\"/></svg>");
-    QFile file(manager.customize + QStringLiteral("banner.svg"));
+    QFile file(customize + QStringLiteral("banner.svg"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(own.toUtf8());
     file.close();
-    TMainMenuFrame menu(&manager);
+    TMainMenuFrame menu(control);
     EXPECT_EQ(menu.LogoSVGText(), own);
 }
 

@@ -27,13 +27,13 @@ public:
             return;
         ASSERT_NO_FATAL_FAILURE(ConnectBoard());
         board().machine().RaiseAlarm(2, 0, 0);
-        // The monitor's copy of the board's words shows the alarm.
+        // The cycle's record of the board's words shows the alarm.
         ASSERT_TRUE(zctest::WaitUntil([&] {
             WaitForRounds(1);
-            TKavroDataMonitor* monitor = manager->GetKavroDataMonitor();
-            return IsValidSymbolValueState(monitor->UpdateBlockA(0)) && monitor->ThereAreAlarmsInBuffer();
+            manager->UpdateTimerTick();
+            return manager->Status().Monitor.ThereAreAlarmsInBuffer();
         }));
-        menu.emplace(manager->CNCManagerInterface());
+        menu.emplace(*manager);
         menu->OpenAlarmsWarningsView = [this](bool Warnings) { opened.push_back(Warnings); };
         menu->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*menu));
@@ -67,7 +67,7 @@ TEST_F(MainMenuOnBoardTest, A750msPressResetsTheBoardsAlarms) {
     // The board's list is empty now: the button goes at a later refresh.
     EXPECT_TRUE(zctest::WaitUntil([&] {
         WaitForRounds(1);
-        manager->GetKavroDataMonitor()->UpdateBlockA(0);
+        manager->UpdateTimerTick();
         menu->ActionMainUpdate();
         return !menu->ShowAlarmsButton()->isVisible();
     }));
@@ -75,7 +75,7 @@ TEST_F(MainMenuOnBoardTest, A750msPressResetsTheBoardsAlarms) {
 
 TEST_F(MainMenuOnBoardTest, ATapOpensTheCurrentAlarmsListAndResetsNothing) {
     // The frame's own opener: the real list, closed by the test as soon as it shows.
-    menu.emplace(manager->CNCManagerInterface());
+    menu.emplace(*manager);
     menu->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&*menu));
     menu->ActionMainUpdate();

@@ -5,6 +5,7 @@
 #include "osAccessLevelManager.h"
 #include "osAccessLevelView.h"
 #include "osAggButtons.h"
+#include "osCNCManager.h"
 #include "osGCodeEditorToolsFrame.h"
 #include "osGNUGetTextUtils.h"
 #include "osMainMenuFrame.h"
@@ -12,7 +13,6 @@
 #include "osTranslate.h"
 
 #include "ZcMoCatalog.h"
-#include "ZcStubCNCManager.h"
 #include "ZcStubDesktopManager.h"
 #include "ZcTestEnv.h"
 
@@ -74,7 +74,7 @@ protected:
     TSVGImagesRepository repository;
     TGNURetranslateManager retranslate;
     TLanguageTestDesktop desktop;
-    TStubCNCManager manager;
+    TCNCManager manager;
 };
 
 TEST_F(MainMenuLanguageTest, InstalledCatalogsAreListedByCode) {
@@ -86,7 +86,7 @@ TEST_F(MainMenuLanguageTest, InstalledCatalogsAreListedByCode) {
 }
 
 TEST_F(MainMenuLanguageTest, GermanChosenInTheMenuTurnsTheFramesGerman) {
-    TMainMenuFrame menu(&manager);
+    TMainMenuFrame menu(manager);
     menu.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     // A registered frame of the desktop, shown in English.

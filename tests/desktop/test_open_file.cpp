@@ -8,6 +8,7 @@
 #include "ZcTestEnv.h"
 
 #include "osAggButtons.h"
+#include "osCNCManager.h"
 #include "osDesktopFrame.h"
 #include "osOpenFrame.h"
 #include "osPageOpenFileFrame.h"
@@ -64,7 +65,7 @@ protected:
         Newest = WriteFile(Folder, QStringLiteral("newest.nc"), T0.addSecs(60));
         WriteFile(Folder, QStringLiteral("middle.tap"), T0.addSecs(30));
         WriteFile(Folder, QStringLiteral("notes.pdf"), T0.addSecs(90));
-        Page = std::make_unique<TPageOpenFileFrame>();
+        Page = std::make_unique<TPageOpenFileFrame>(Manager);
         Page->resize(1920, 1000);
         Page->show();
         Page->activateWindow();
@@ -78,6 +79,8 @@ protected:
     QString Newest;
     TOpenFileDesktop Desktop;
     TUIButtonsManagerPurgatoryManager Purgatory;
+    // Never started: no settings, no recent files, an empty record.
+    TCNCManager Manager;
     std::unique_ptr<TPageOpenFileFrame> Page;
 };
 
@@ -268,6 +271,7 @@ TEST_F(OpenFilePage, TheColumnHoldsTheTenPlacesInOrder) {
 
 TEST(OpenFileRegistration, TheViewIsAKeptPageThatStartsInTheDefaultFolderOnce) {
     TUIButtonsManagerPurgatoryManager purgatory;
+    TCNCManager manager;
     RegisterOpenFilePage();
     const TDesktopViewPage* view = RegisteredDesktopView(vwmd_OpenFile);
     ASSERT_NE(view, nullptr);

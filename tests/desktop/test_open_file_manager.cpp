@@ -22,12 +22,10 @@ public:
         ManagerBoardTest::SetUp();
         if (HasFatalFailure())
             return;
-        CNCManager = manager.get();
         RegisterOpenFilePage();
     }
     void TearDown() override {
         UnregisterDesktopView(vwmd_OpenFile);
-        CNCManager = nullptr;
         ManagerBoardTest::TearDown();
     }
 
@@ -62,7 +60,7 @@ TEST_F(OpenFilePageManagerTest, TheFirstEntryBrowsesTheDefaultFolderWithItsVaria
 }
 
 TEST_F(OpenFilePageManagerTest, LastFilesIsEnabledByTheRecentFiles) {
-    TPageOpenFileFrame page;
+    TPageOpenFileFrame page(*manager);
     manager->MRUManager()->Clear();
     page.UpdateActions();
     EXPECT_FALSE(page.LastFilesAction()->isEnabled());
@@ -73,7 +71,9 @@ TEST_F(OpenFilePageManagerTest, LastFilesIsEnabledByTheRecentFiles) {
 
 TEST_F(OpenFilePageManagerTest, SamplesPathBrowsesTheManagersSamples) {
     ASSERT_TRUE(QDir().mkpath(manager->SamplesPath()));
-    TPageOpenFileFrame page;
+    // The page browses the folder of the cycle's record.
+    manager->UpdateTimerTick();
+    TPageOpenFileFrame page(*manager);
     page.SamplesPathAction()->trigger();
     EXPECT_EQ(page.Path(), QDir::cleanPath(manager->SamplesPath()));
 }

@@ -5,6 +5,7 @@
 #include "ZcTestEnv.h"
 
 #include "osAggButtons.h"
+#include "osCNCManager.h"
 #include "osDialogUtils.h"
 #include "osKavroDataMonitor.h"
 #include "osPageHomeFrame.h"
@@ -189,7 +190,7 @@ public:
     void SetUp() override {
         if (!SVGImagesRepository())
             repository = std::make_unique<TSVGImagesRepository>();
-        page = std::make_unique<TPageHomeFrame>();
+        page = std::make_unique<TPageHomeFrame>(manager);
         page->OnReadActionsState = [this] { return state; };
         page->OnTerminate = [this] { ++terminated; };
         page->resize(1920, 980);
@@ -201,6 +202,8 @@ public:
 
     THomeActionsState state;
     int terminated = 0;
+    // Never started: no settings, an empty record.
+    TCNCManager manager;
     std::unique_ptr<TSVGImagesRepository> repository;
     std::unique_ptr<TPageHomeFrame> page;
 };

@@ -20,13 +20,13 @@ public:
         ManagerBoardTest::SetUp();
         if (HasFatalFailure())
             return;
-        CNCManager = manager.get();
-        page = std::make_unique<TPageHomeFrame>();
+        // The record holds the machine's folders.
+        manager->UpdateTimerTick();
+        page = std::make_unique<TPageHomeFrame>(*manager);
         page->OnTerminate = [this] { ++terminated; };
     }
     void TearDown() override {
         page.reset();
-        CNCManager = nullptr;
         ManagerBoardTest::TearDown();
     }
 
@@ -66,11 +66,13 @@ TEST_F(HomePageManagerTest, TheConnectButtonShowsTheLinkState) {
     EXPECT_EQ(connect->text(), QStringLiteral("DISCONNECTED"));
     EXPECT_EQ(connect->ImageEnabledName(), QStringLiteral("connection-state-01"));
     ConnectBoard();
+    manager->UpdateTimerTick();
     page->UpdateObjects();
     EXPECT_EQ(connect->text(), QStringLiteral("CONNECTED"));
     EXPECT_EQ(connect->ImageEnabledName(), QStringLiteral("connection-state-03"));
     EXPECT_EQ(connect->CaptionPosition(), tatpBottom);
     DisconnectBoard();
+    manager->UpdateTimerTick();
     page->UpdateObjects();
     EXPECT_EQ(connect->text(), QStringLiteral("DISCONNECTED"));
 }

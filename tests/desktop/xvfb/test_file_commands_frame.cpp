@@ -2,6 +2,7 @@
 // watch; the operator's answers through the dialog seam. Under Xvfb for the 3D view.
 
 #include "ZcDialogSeam.h"
+#include "ZcManagerStart.h"
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
@@ -53,17 +54,8 @@ const QString NotLoadedTitle = QStringLiteral("File not loaded");
 class FileCommandsFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString data = zctest::MakeSubDir(QStringLiteral("data"));
-        SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data});
-        ParseCommandLineSwitches(QCoreApplication::applicationFilePath());
+        ASSERT_NO_FATAL_FAILURE(zctest::StartManager());
         CommandLineSwitches.HideCarouselView = true;
-        {
-            zctest::TDialogSeam seam;
-            seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
-            CNCManager = new TCNCManager();
-            ASSERT_TRUE(CNCManager->InitAndCheckPaths());
-            ASSERT_TRUE(CNCManager->InitAndCheckModules());
-        }
         Settings()->EnableAutoConnection = false;
         Settings()->ResourceIP = QStringLiteral("127.0.0.1:9");
         Settings()->EnableCheckChangedFile = true;
@@ -77,7 +69,7 @@ protected:
         Folder = zctest::MakeSubDir(QStringLiteral("programs"));
         Window = std::make_unique<QWidget>();
         Window->setGeometry(0, 0, 1920, 1080);
-        Frame = new TDesktopFrame(Window.get());
+        Frame = new TDesktopFrame(*CNCManager, Window.get());
         Frame->setGeometry(Window->rect());
         Window->show();
         Frame->OnShow();
@@ -90,9 +82,7 @@ protected:
         for (TViewMode v : {vwmd_OpenFile, vwmd_ProjectWork})
             UnregisterDesktopView(v);
         SetEscapeKeyHeldSeam(nullptr);
-        SafeFreeAndNil(CNCManager);
-        SetCommandLineArguments(QStringList());
-        ParseCommandLineSwitches(QCoreApplication::applicationFilePath());
+        zctest::StopManager();
     }
 
     static TProgramSettings* Settings() { return CNCManager->ProgramSettings(); }
@@ -103,10 +93,11 @@ protected:
     QString Program(const QString& Name, const QString& Text = QStringLiteral("G0 X1\n")) {
         return zctest::WriteFileText(QDir(Folder).filePath(Name), Text);
     }
-    // The analysis of a load finished. Its end restarts the refresh, which the tests
-    // turn by hand.
+    // The analysis of a load finished, and a machine cycle recorded it. Its end restarts
+    // the refresh, which the tests turn by hand.
     void Settle() {
         ASSERT_TRUE(zctest::WaitUntil([] { return !CNCManager->InCompiling(); }, 30000));
+        CNCManager->UpdateTimerTick();
         Frame->UpdateTimer()->stop();
     }
     // Loaded as the operator loads it.
@@ -116,10 +107,11 @@ protected:
         ASSERT_EQ(Project()->FileName(), File);
         ASSERT_FALSE(Project()->Modified());
     }
-    // The operator types over the program.
+    // The operator types over the program; a machine cycle records it.
     void Edit(const QString& Text) {
         Editor()->SetText(Text);
         ASSERT_TRUE(Project()->Modified());
+        CNCManager->UpdateTimerTick();
     }
     // Another program rewrites the loaded file; the watch reports it.
     void ChangeOnDisk(const QString& File, const QString& Text) {

@@ -3,6 +3,7 @@
 // behind the busy view "Analyzing Scanned Data" with each step's message, all back after.
 
 #include "ZcDialogSeam.h"
+#include "ZcManagerStart.h"
 #include "ZcTestEnv.h"
 
 #include "osCarouselView.h"
@@ -30,22 +31,13 @@ namespace {
 class FrameScan3DTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString data = zctest::MakeSubDir(QStringLiteral("data"));
-        SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data});
-        ParseCommandLineSwitches(QCoreApplication::applicationFilePath());
-        {
-            zctest::TDialogSeam seam;
-            seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
-            CNCManager = new TCNCManager();
-            ASSERT_TRUE(CNCManager->InitAndCheckPaths());
-            ASSERT_TRUE(CNCManager->InitAndCheckModules());
-        }
+        ASSERT_NO_FATAL_FAILURE(zctest::StartManager());
         CNCManager->ProgramSettings()->EnableAutoConnection = false;
         CNCManager->ProgramSettings()->ResourceIP = QStringLiteral("127.0.0.1:9");
         SetEscapeKeyHeldSeam([] { return false; });
         Window = std::make_unique<QWidget>();
         Window->setGeometry(0, 0, 1920, 1080);
-        Frame = new TDesktopFrame(Window.get());
+        Frame = new TDesktopFrame(*CNCManager, Window.get());
         Frame->setGeometry(Window->rect());
         Window->show();
         Frame->OnShow();
@@ -54,9 +46,7 @@ protected:
         Frame = nullptr;
         Window.reset();
         SetEscapeKeyHeldSeam(nullptr);
-        SafeFreeAndNil(CNCManager);
-        SetCommandLineArguments(QStringList());
-        ParseCommandLineSwitches(QCoreApplication::applicationFilePath());
+        zctest::StopManager();
     }
 
     std::unique_ptr<QWidget> Window;

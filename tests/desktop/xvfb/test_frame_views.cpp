@@ -3,6 +3,7 @@
 // shows on the home page.
 
 #include "ZcDialogSeam.h"
+#include "ZcManagerStart.h"
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
@@ -114,16 +115,7 @@ bool SameCamera(const TGLSceneCameraViewInfo& a, const TGLSceneCameraViewInfo& b
 class FrameViewsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString data = zctest::MakeSubDir(QStringLiteral("data"));
-        SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data});
-        ParseCommandLineSwitches(QCoreApplication::applicationFilePath());
-        {
-            zctest::TDialogSeam seam;
-            seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
-            CNCManager = new TCNCManager();
-            ASSERT_TRUE(CNCManager->InitAndCheckPaths());
-            ASSERT_TRUE(CNCManager->InitAndCheckModules());
-        }
+        ASSERT_NO_FATAL_FAILURE(zctest::StartManager());
         CNCManager->ProgramSettings()->EnableAutoConnection = false;
         // Whatever connects here stays on loopback.
         CNCManager->ProgramSettings()->ResourceIP = QStringLiteral("127.0.0.1:9");
@@ -139,13 +131,11 @@ protected:
         Window.reset();
         UnregisterStandIns();
         SetEscapeKeyHeldSeam(nullptr);
-        SafeFreeAndNil(CNCManager);
-        SetCommandLineArguments(QStringList());
-        ParseCommandLineSwitches(QCoreApplication::applicationFilePath());
+        zctest::StopManager();
     }
     // The frame as the main window makes it, shown.
     void MakeFrame() {
-        Frame = new TDesktopFrame(Window.get());
+        Frame = new TDesktopFrame(*CNCManager, Window.get());
         Frame->setGeometry(Window->rect());
         Window->show();
         Frame->OnShow();
@@ -294,7 +284,7 @@ TEST_F(FrameViewsTest, AFirstEntryWithoutCameraFramesFromTheInitialView) {
         SCOPED_TRACE(int(c.Initial));
         // Cameras are remembered for the run: a new desktop for each case.
         CNCManager->ProgramSettings()->InitialView = c.Initial;
-        Frame = new TDesktopFrame(Window.get());
+        Frame = new TDesktopFrame(*CNCManager, Window.get());
         Frame->setGeometry(Window->rect());
         Window->show();
         Frame->OnShow();
@@ -324,13 +314,13 @@ TEST_F(FrameViewsTest, ARefreshTickInItsOrderAndTheEditorOnlyOnEditorViews) {
     } cases[] = {
         // The 3D view is hidden with the home page: its menu is left alone.
         {vwmd_ProjectWork,
-         {"system-info", "monitor", "changed-file", "model-origin", "position-log", "access-level", "actions",
+         {"system-info", "changed-file", "model-origin", "position-log", "access-level", "actions",
           "main-menu", "page", "editor", "plasma"}},
         {vwmd_ProjectWork3D,
-         {"system-info", "monitor", "changed-file", "model-origin", "position-log", "access-level", "actions",
+         {"system-info", "changed-file", "model-origin", "position-log", "access-level", "actions",
           "main-menu", "page", "plasma", "scene-menu"}},
         {vwmd_Home,
-         {"system-info", "monitor", "changed-file", "model-origin", "position-log", "access-level", "actions",
+         {"system-info", "changed-file", "model-origin", "position-log", "access-level", "actions",
           "main-menu", "page", "plasma", "scene-menu"}},
     };
     for (const auto& c : cases) {
@@ -433,9 +423,11 @@ TEST_F(FrameViewsTest, AStateChangeFromAnotherThreadShowsAfterTheEventLoopTurns)
 
     std::thread poller([this] { Frame->ConnectionStateChange(cncs_Connected); });
     poller.join();
-    // Stored at once, shown only when the queued call is delivered.
+    // Stored at once, shown only when the queued call is delivered, from the record of
+    // the cycle that ran meanwhile.
     EXPECT_EQ(CNCManager->GetConnectionState(), cncs_Connected);
     EXPECT_EQ(button->text(), QStringLiteral("DISCONNECTED"));
+    CNCManager->UpdateTimerTick();
     QCoreApplication::processEvents();
     EXPECT_EQ(button->text(), QStringLiteral("CONNECTED"));
     EXPECT_EQ(button->ImageEnabledName(), QStringLiteral("connection-state-03"));
@@ -447,6 +439,7 @@ TEST_F(FrameViewsTest, AStateChangeFromAnotherThreadShowsAfterTheEventLoopTurns)
         Frame->ConnectionStateChange(cncs_Error);
     });
     twice.join();
+    CNCManager->UpdateTimerTick();
     QCoreApplication::processEvents();
     EXPECT_EQ(button->text(), QStringLiteral("ERROR"));
     EXPECT_EQ(button->ImageEnabledName(), QStringLiteral("connection-state-04"));
@@ -457,7 +450,7 @@ TEST_F(FrameViewsTest, EscHeldAtTheFirstShowSuppressesTheAutomaticConnection) {
     for (bool held : {true, false}) {
         SCOPED_TRACE(held ? "held" : "not held");
         SetEscapeKeyHeldSeam([held] { return held; });
-        Frame = new TDesktopFrame(Window.get());
+        Frame = new TDesktopFrame(*CNCManager, Window.get());
         Frame->OnShow();
         Frame->UpdateTimer()->stop();
         // The posted connection marks the fast mode and taps CONNECT; a disabled action
@@ -484,7 +477,7 @@ TEST_F(FrameViewsTest, AStartPageWithoutAPageStaysHome) {
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.Start));
         CNCManager->ProgramSettings()->PageAtControlSoftwareOpening = c.Start;
-        Frame = new TDesktopFrame(Window.get());
+        Frame = new TDesktopFrame(*CNCManager, Window.get());
         Frame->OnShow();
         EXPECT_EQ(Frame->ViewMode(), c.View);
         EXPECT_EQ(Frame->HasPage(c.View), true);
@@ -526,7 +519,7 @@ TEST_F(FrameViewsTest, TheDesktopSectionRoundTripsThroughTheFrame) {
     delete Frame;
     Frame = nullptr;
 
-    Frame = new TDesktopFrame(Window.get());
+    Frame = new TDesktopFrame(*CNCManager, Window.get());
     EXPECT_FALSE(Frame->InitPendingStates() == live);
     ASSERT_TRUE(Frame->LoadFromMemento(root));
     EXPECT_TRUE(Frame->InitPendingStates() == live);
@@ -538,7 +531,7 @@ TEST_F(FrameViewsTest, TheDesktopSectionRoundTripsThroughTheFrame) {
 
     // A root without the section keeps the defaults.
     IMementoPtr empty = CreateMemento(QStringLiteral("zelvane_cnc"));
-    TDesktopFrame* other = new TDesktopFrame(Window.get());
+    TDesktopFrame* other = new TDesktopFrame(*CNCManager, Window.get());
     EXPECT_TRUE(other->LoadFromMemento(empty));
     TGLSceneFrameInitPendingStates defaults;
     defaults.Init();

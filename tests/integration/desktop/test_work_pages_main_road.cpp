@@ -32,6 +32,7 @@
 #include "osUIButtonsManager.h"
 #include "osUserQuestionView.h"
 #include "ZcBoardLog.h"
+#include "ZcManagerStart.h"
 #include "ZcTestFiles.h"
 
 #include <QAbstractItemModel>
@@ -64,6 +65,7 @@ public:
         ManagerBoardTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The work pages still find the manager through the global.
         CNCManager = manager.get();
         TProgramSettings& settings = *manager->ProgramSettings();
         settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
@@ -82,7 +84,11 @@ public:
         RegisterOpenFilePage();
         window = std::make_unique<QWidget>();
         window->setGeometry(0, 0, 1920, 1080);
-        frame = new TDesktopFrame(window.get());
+        // As the program's entry makes the desktop: a cycle's record with the folders,
+        // the manager's own steps.
+        manager->UpdateTimerTick();
+        zctest::SetDesktopManagerStepsOf(*manager);
+        frame = new TDesktopFrame(*manager, window.get());
         frame->setGeometry(window->rect());
         window->show();
         window->activateWindow();
@@ -107,6 +113,7 @@ public:
         for (TViewMode v : {vwmd_ProjectWork, vwmd_ProjectWork3D, vwmd_ProjectEdit, vwmd_OpenFile})
             UnregisterDesktopView(v);
         SetEscapeKeyHeldSeam(nullptr);
+        SetDesktopManagerSteps({});
         if (manager)
             manager->DetachActivities(false);
         CNCManager = nullptr;
@@ -192,6 +199,8 @@ TEST_F(WorkPagesMainRoadTest, ConnectOpenAnalyseHomeRunOverrideAndStop) {
     // WORK 3D shows the analysed tool path.
     ASSERT_TRUE(WaitFor([&] { return frame->isEnabled() && !QApplication::activeModalWidget(); }));
     page->SetButtonsView(uibw_Main, false);
+    // The page's buttons follow the next machine cycle's record.
+    ASSERT_TRUE(WaitFor([&] { return page->Action(wpa_ShowWork3D)->isEnabled(); }));
     ASSERT_NO_FATAL_FAILURE(Tap(page, page->Action(wpa_ShowWork3D)));
     ASSERT_EQ(frame->ViewMode(), vwmd_ProjectWork3D);
     auto* page3D = PageOf<TPageProjectWorkFrame>(vwmd_ProjectWork3D);
@@ -204,7 +213,7 @@ TEST_F(WorkPagesMainRoadTest, ConnectOpenAnalyseHomeRunOverrideAndStop) {
     // HOMING ALL asks first; the answer OK homes every axis (X, Y and Z home here).
     for (const char* mode : {"XHomeMode", "YHomeMode", "ZHomeMode"})
         manager->ControllerSettings()->SetValueByName(std::string_view(mode), 1);
-    manager->GetAndUpdateAvailableFeatures();
+    manager->UpdateTimerTick();
     seam->Expect(TaskDialogFirstButtonResult, QStringLiteral("Question"));
     frame->RefreshScreen();
     ASSERT_NO_FATAL_FAILURE(Tap(page3D, page3D->Action(wpa_HomingAll)));
@@ -262,6 +271,7 @@ TEST_F(WorkPagesMainRoadTest, ConnectOpenAnalyseHomeRunOverrideAndStop) {
     EXPECT_TRUE(WaitFor([&] { return Monitor().FeedReference() != referenceBefore; }));
     // After the hold-off the knob shows the board's value.
     AdvanceManualClock(250);
+    manager->UpdateTimerTick();
     frame->RefreshScreen();
     EXPECT_EQ(feed->Position(), Monitor().FeedOverride());
 
@@ -274,6 +284,7 @@ TEST_F(WorkPagesMainRoadTest, ConnectOpenAnalyseHomeRunOverrideAndStop) {
     // The board reports the job stopped (the program books it and clears the state next).
     EXPECT_TRUE(WaitFor([&] { return Monitor().JobExecutionState() == boardsim::kJobStopped; }, 10000));
     ASSERT_TRUE(WaitFor([&] { return State() == smIdle; }));
+    manager->UpdateTimerTick();
     frame->RefreshScreen();
     EXPECT_EQ(page3D->CNCInfoFrame()->StatesCNCState()->text(), QStringLiteral("IDLE"));
     EXPECT_EQ(board().machine().State(), boardsim::MachineState::Idle);

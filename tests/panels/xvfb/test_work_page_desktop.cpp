@@ -49,7 +49,7 @@ protected:
         RegisterWorkPages();
         Window = std::make_unique<QWidget>();
         Window->setGeometry(0, 0, 1920, 1080);
-        Frame = new TDesktopFrame(Window.get());
+        Frame = new TDesktopFrame(*CNCManager, Window.get());
         Frame->setGeometry(Window->rect());
         Window->show();
         Frame->OnShow();
