@@ -106,7 +106,8 @@ TPageProjectWorkFrame::TPageProjectWorkFrame(QWidget* Parent, IMachineControl& C
     : TPageProjectWorkFrame(wpk_Work, Parent, Control) {}
 
 TPageProjectWorkFrame::TPageProjectWorkFrame(TWorkPageKind Kind, QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control), FKind(Kind), FCommands(ControlWorkPageCommands(Control)) {
+    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control), FKind(Kind),
+      FCommands(ControlWorkPageCommands(Control)) {
     setObjectName(Kind == wpk_Work3D ? QStringLiteral("PageProjectWork3DFrame")
                                      : QStringLiteral("PageProjectWorkFrame"));
     CreateActions();
