@@ -4,7 +4,9 @@
 A folder may include its own headers and those of folders below it in LAYERS, never
 those of a folder above it. cnccore and boardsim are products of their own: they may
 include only themselves and common. The folders of WIDGET_FREE include no header of
-Qt's widget modules (widget-headers.txt). Usage: check-layers [root] (default: the
+Qt's widget modules (widget-headers.txt). The screen and API folders of CONTROL_ONLY reach
+the machine through the control they are given: they name neither the global central
+manager nor its header. Usage: check-layers [root] (default: the
 repository holding this script). Prints one line per bad edge and exits 1 when there
 is one.
 """
@@ -36,6 +38,12 @@ LAYERS = [
 # Folders without widgets (their libraries link no Qt6::Widgets). The same list is in
 # README.md ("Layers").
 WIDGET_FREE = ["src/core", "src/settings", "src/link", "src/manager"]
+
+# Folders that get the machine control through their constructors: the global central
+# manager and its header stay out. The same list is in README.md ("Layers").
+CONTROL_ONLY = ["src/desktop", "src/panels", "src/config", "src/remote"]
+MANAGER_GLOBAL = re.compile(r'(?<![A-Za-z0-9_])CNCManager(?![A-Za-z0-9_])')
+MANAGER_HEADER = "osCNCManager.h"
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -131,6 +139,12 @@ def main(argv):
                     if system and folder in WIDGET_FREE and is_widget_header(system.group(1)):
                         bad.append(f"{folder}/{path}:{number} -> widgets (<{system.group(1)}>)")
                     match = INCLUDE.match(line)
+                    if folder in CONTROL_ONLY:
+                        code = line.split("//", 1)[0]
+                        if match and os.path.basename(match.group(1)) == MANAGER_HEADER:
+                            bad.append(f"{folder}/{path}:{number} -> central manager ({match.group(1)})")
+                        elif MANAGER_GLOBAL.search(code):
+                            bad.append(f"{folder}/{path}:{number} -> central manager (global CNCManager)")
                     if not match:
                         continue
                     include = match.group(1)
@@ -145,8 +159,8 @@ def main(argv):
     for line in bad:
         print(line)
     if bad:
-        print(f"check-layers: {len(bad)} include(s) against the layer order or of widgets in a "
-              f"widget-free folder (README.md, \"Layers\")", file=sys.stderr)
+        print(f"check-layers: {len(bad)} include(s) against the layer order, of widgets in a "
+              f"widget-free folder or of the central manager in a screen folder (README.md, \"Layers\")", file=sys.stderr)
     return 1 if bad else 0
 
 
