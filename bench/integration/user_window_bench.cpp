@@ -70,14 +70,18 @@ void BM_RequestToWindow(benchmark::State& state) {
     manager->SetActiveGCodeEditor(&editor);
     manager->FollowBoardConnectionState();
     TTargetKavroAccess* access = manager->TargetKavroAccess();
-    TTargetKavro* t = access->Lock();
-    t->OnConnectionStateChange = [&](TTargetKavro*, TConnectionState cs) { manager->SetConnectionState(cs); };
-    t->KavroPC()->Device()->SetTCPHost(QStringLiteral("127.0.0.1"));
-    t->KavroPC()->Device()->SetTCPPort(server.Port());
-    t->SetCachePath(root.path() + QStringLiteral("/cache"));
-    t->Connect();
-    const int loaded = t->LoadSymbols(QString(), true);
-    access->Unlock();
+    int loaded = -1;
+    {
+        const TBoardLockGuard t(*access);
+        t->OnConnectionStateChange = [&](TTargetKavro*, TConnectionState cs) {
+            manager->SetConnectionState(cs);
+        };
+        t->KavroPC()->Device()->SetTCPHost(QStringLiteral("127.0.0.1"));
+        t->KavroPC()->Device()->SetTCPPort(server.Port());
+        t->SetCachePath(root.path() + QStringLiteral("/cache"));
+        t->Connect();
+        loaded = t->LoadSymbols(QString(), true);
+    }
     access->SetRefreshDataEnabled(true);
     TKavroDataMonitor& monitor = *manager->KavroDataMonitor();
     if (loaded != 0 || !WaitUntil(

@@ -66,8 +66,7 @@ BENCHMARK(BM_SymbolRangeRead49)->UseRealTime();
 void BM_PollingRound(benchmark::State& state) {
     Board board;
     TTargetKavroAccess access;
-    board.Connect(*access.Lock());
-    access.Unlock();
+    board.Connect(TBoardLockGuard(access).Target());
     access.SetThreadSlotTime(0);
     access.SetKavroModeUpdateTime(500);
     const int count = int(state.range(0));

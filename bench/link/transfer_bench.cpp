@@ -94,13 +94,14 @@ struct Setup {
         s.zeroTime = true;
         s.endHoldMs = 0;
         server->board().machine().SetSettings(s);
-        TTargetKavro* t = access.Lock();
-        t->KavroPC()->Device()->SetTCPHost(QStringLiteral("127.0.0.1"));
-        t->KavroPC()->Device()->SetTCPPort(server->Port());
-        t->SetCachePath(cache.path());
-        t->Connect();
-        t->LoadSymbols(QString(), true);
-        access.Unlock();
+        {
+            const TBoardLockGuard t(access);
+            t->KavroPC()->Device()->SetTCPHost(QStringLiteral("127.0.0.1"));
+            t->KavroPC()->Device()->SetTCPPort(server->Port());
+            t->SetCachePath(cache.path());
+            t->Connect();
+            t->LoadSymbols(QString(), true);
+        }
         host.access = &access;
         transfer = std::make_unique<TTransferManager>(&host);
     }

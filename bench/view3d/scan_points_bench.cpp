@@ -113,16 +113,18 @@ struct Scanner {
     bool Connect() {
         manager->FollowBoardConnectionState();
         TTargetKavroAccess* access = manager->TargetKavroAccess();
-        TTargetKavro* t = access->Lock();
-        t->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState s) {
-            manager->SetConnectionState(s);
-        };
-        t->KavroPC()->Device()->SetTCPHost(QStringLiteral("127.0.0.1"));
-        t->KavroPC()->Device()->SetTCPPort(server->Port());
-        t->SetCachePath(root.path() + QStringLiteral("/cache"));
-        t->Connect();
-        const int loaded = t->LoadSymbols(QString(), true);
-        access->Unlock();
+        int loaded = -1;
+        {
+            const TBoardLockGuard t(*access);
+            t->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState s) {
+                manager->SetConnectionState(s);
+            };
+            t->KavroPC()->Device()->SetTCPHost(QStringLiteral("127.0.0.1"));
+            t->KavroPC()->Device()->SetTCPPort(server->Port());
+            t->SetCachePath(root.path() + QStringLiteral("/cache"));
+            t->Connect();
+            loaded = t->LoadSymbols(QString(), true);
+        }
         if (loaded != 0 || manager->GetConnectionState() != cncs_Connected) {
             error = "the board did not connect";
             return false;

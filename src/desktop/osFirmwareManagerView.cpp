@@ -473,8 +473,8 @@ void TFirmwareManagerView::DisconnectSharedConnection() {
     if (!access)
         return;
     // Held only around the disconnection.
-    TSmartLockGuard guard(access->Thread()->BoardLock());
-    access->Thread()->TargetKavro()->Disconnect();
+    const TBoardLockGuard lock(*access);
+    lock->Disconnect();
 }
 
 void TFirmwareManagerView::DownloadFirmware() {

@@ -85,9 +85,8 @@ bool ReadCNCSystemInfoBoardPart(TKavroDataMonitor& Monitor, TTargetKavroAccess& 
         read.FirmwareVersion =
             CNCVersionPairText(Monitor.CncApplicationVersion(), Monitor.CncApplicationRelease());
         {
-            TTargetKavro* target = Access.Lock();
-            read.FirmwareVersionTag = target->ApplicationInfo().Options;
-            Access.Unlock();
+            const TBoardLockGuard lock(Access);
+            read.FirmwareVersionTag = lock->ApplicationInfo().Options;
         }
         read.FirmwareInterfaceLevel = QString::number(Monitor.CncApplicationInterfaceLevel());
         read.OrderCode = CNCOrderCodeText(uint32_t(Monitor.FeatureInfo1()), uint32_t(Monitor.FeatureInfo2()));

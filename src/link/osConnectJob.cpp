@@ -44,19 +44,6 @@ QString Bold(const QString& Text) {
 
 } // namespace
 
-// The job leaves the board lock for a wait on the main thread and takes it again
-// after, also when the wait raises. The job holds the lock exactly once.
-class TConnectJob::TBoardLockRelease {
-public:
-    explicit TBoardLockRelease(TTargetKavroAccess* Access) : FAccess(Access) { FAccess->Unlock(); }
-    ~TBoardLockRelease() { FAccess->Lock(); }
-    TBoardLockRelease(const TBoardLockRelease&) = delete;
-    TBoardLockRelease& operator=(const TBoardLockRelease&) = delete;
-
-private:
-    TTargetKavroAccess* FAccess;
-};
-
 TConnectJob::TConnectJob(const TConnectContext& Context, IConnectJobListener& Listener)
     : FContext(Context), FListener(Listener) {
     if (FContext.ControllerSettings)
@@ -104,7 +91,7 @@ void TConnectJob::InstallHandlers(TTargetKavro& Target) {
             return;
         bool valid = Valid;
         {
-            TBoardLockRelease release(FContext.TargetKavroAccess);
+            const auto released = FBoardLock->Release();
             FListener.CheckSymbols(FOnCheckSymbols, Sender, valid);
         }
         Valid = valid;
@@ -130,7 +117,7 @@ void TConnectJob::Status(const QString& Text) {
 TUserAnswer TConnectJob::AskUserAnswer() {
     int result;
     {
-        TBoardLockRelease release(FContext.TargetKavroAccess);
+        const auto released = FBoardLock->Release();
         result = FListener.ShowMessage(AlignmentQuestion());
     }
     // Only the three buttons choose; a question closed otherwise aborts.
@@ -147,14 +134,14 @@ TUserAnswer TConnectJob::AskUserAnswer() {
 void TConnectJob::ShowTransferFailure(const TSettingsTransferFailure& Failure) {
     if (!Failure.ShowDialog)
         return;
-    TBoardLockRelease release(FContext.TargetKavroAccess);
+    const auto released = FBoardLock->Release();
     FListener.ShowTransferFailure(Failure);
 }
 
 void TConnectJob::AssignProgramSettings(const TControllerSettings& Source) {
     if (!FContext.ControllerSettings)
         return;
-    TBoardLockRelease release(FContext.TargetKavroAccess);
+    const auto released = FBoardLock->Release();
     RunOnMainThread([&] { FContext.ControllerSettings->Assign(Source); });
 }
 
@@ -164,38 +151,34 @@ void TConnectJob::Run() {
         FState = jbstError;
         return;
     }
-    TTargetKavro* target = nullptr;
-    try {
-        target = access->Lock();
-        InstallHandlers(*target);
-        target->SetAttempts(3);
-        RunConnection(*target);
-    } catch (const EAbortMessage& e) {
-        if (target) {
-            try {
-                target->Disconnect();
-            } catch (...) {
-                qCWarning(lcLink).noquote() << "TConnectJob::Run (disconnect):" << CurrentExceptionText();
-            }
+    // The job holds the board lock exactly once; waits on the main thread leave it
+    // through Release().
+    TBoardLockGuard lock(*access);
+    FBoardLock = &lock;
+    TTargetKavro& target = lock.Target();
+    const auto disconnect = [&target] {
+        try {
+            target.Disconnect();
+        } catch (...) {
+            qCWarning(lcLink).noquote() << "TConnectJob::Run (disconnect):" << CurrentExceptionText();
         }
+    };
+    try {
+        InstallHandlers(target);
+        target.SetAttempts(3);
+        RunConnection(target);
+    } catch (const EAbortMessage& e) {
+        disconnect();
         FListener.PhaseLog(FOnConnectionPhaseLog, nullptr, cncp_Error, e.Message());
         FState = jbstError;
     } catch (...) {
         qCWarning(lcLink).noquote() << "TConnectJob::Run:" << CurrentExceptionText();
-        if (target) {
-            try {
-                target->Disconnect();
-            } catch (...) {
-                qCWarning(lcLink).noquote() << "TConnectJob::Run (disconnect):" << CurrentExceptionText();
-            }
-        }
+        disconnect();
         FState = jbstError;
     }
-    if (target) {
-        RestoreHandlers(*target);
-        target->SetAttempts(1);
-        access->Unlock();
-    }
+    RestoreHandlers(target);
+    target.SetAttempts(1);
+    FBoardLock = nullptr;
 }
 
 void TConnectJob::RunConnection(TTargetKavro& Target) {
@@ -299,7 +282,7 @@ void TConnectJob::ReadBoardSettings(TTargetKavro& Target, bool AfterDownload) {
     }
     if (board->CRC32() != FWorkSettings->CRC32()) {
         if (AfterDownload) {
-            TBoardLockRelease release(FContext.TargetKavroAccess);
+            const auto released = FBoardLock->Release();
             FListener.ShowMessage(CorrectedSettingsMessage());
         }
         FSettingsAreChanged = true;
@@ -318,7 +301,7 @@ void TConnectJob::CheckNewerFirmware(TTargetKavro& Target, int CPUID) {
     int latest = 0;
     if (!FContext.UserDataPath.isEmpty()) {
         // Reading the packages needs no board: polling goes on meanwhile.
-        TBoardLockRelease release(FContext.TargetKavroAccess);
+        const auto released = FBoardLock->Release();
         latest = TFirmwareManager::GetLatestFirmware(
             QDir(FContext.UserDataPath).filePath(QStringLiteral("firmware")), CPUID, int(info.Version));
     }

@@ -20,6 +20,7 @@
 #include <memory>
 
 class TControllerSettings;
+class TBoardLockGuard;
 class TTargetKavroAccess;
 struct TSettingsTransferFailure;
 
@@ -89,8 +90,6 @@ public:
     static TDialogRequest CorrectedSettingsMessage();
 
 private:
-    class TBoardLockRelease;
-
     void RunConnection(TTargetKavro& Target);
     void ReadBoardSettings(TTargetKavro& Target, bool AfterDownload);
     void CheckNewerFirmware(TTargetKavro& Target, int CPUID);
@@ -112,4 +111,6 @@ private:
     TCheckSymbolsEvent FOnCheckSymbols;
     TConnectionPhaseLogEvent FOnConnectionPhaseLog;
     TConnectionStateChangeEvent FOnConnectionStateChange;
+    // The lock Run() holds, for the waits that leave it.
+    TBoardLockGuard* FBoardLock = nullptr;
 };

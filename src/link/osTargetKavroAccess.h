@@ -59,8 +59,6 @@ public:
     // under the board lock. Call it without holding the board lock.
     void Detach();
 
-    TTargetKavro* Lock() { return FThreadTargetKavro->Lock(); }
-    void Unlock() { FThreadTargetKavro->Unlock(); }
     void DataLock() { FDataLock.Enter(); }
     void DataUnlock() { FDataLock.Leave(); }
     TThreadTargetKavro* Thread() const { return FThreadTargetKavro.get(); }
@@ -115,6 +113,11 @@ public:
     int ValuesUpdateTime();
 
 private:
+    // Only TBoardLockGuard takes and gives back the board lock.
+    friend class TBoardLockGuard;
+    TTargetKavro* Lock() { return FThreadTargetKavro->Lock(); }
+    void Unlock() { FThreadTargetKavro->Unlock(); }
+
     void RefreshData(bool& Completed);
     void EndCycle(bool& Completed);
     void TakeCycleTime();
@@ -153,6 +156,7 @@ public:
     TBoardLockGuard& operator=(const TBoardLockGuard&) = delete;
 
     TTargetKavro& Target() const { return *FTarget; }
+    explicit operator bool() const { return FTarget != nullptr; }
     TTargetKavro* operator->() const { return FTarget; }
     TTargetKavro& operator*() const { return *FTarget; }
 

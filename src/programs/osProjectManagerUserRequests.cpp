@@ -54,18 +54,6 @@ bool IsMovingState(TStateMachine State) {
     return State == smRun || State == smPause || State == smRetract;
 }
 
-// The board lock, released on every path.
-class TBoardReadLock {
-public:
-    explicit TBoardReadLock(TTargetKavroAccess& Access) : FAccess(Access) { FAccess.Lock(); }
-    ~TBoardReadLock() { FAccess.Unlock(); }
-    TBoardReadLock(const TBoardReadLock&) = delete;
-    TBoardReadLock& operator=(const TBoardReadLock&) = delete;
-
-private:
-    TTargetKavroAccess& FAccess;
-};
-
 // A modal window must not leave the focus on a control of the window below it (a
 // field would take the operator's keys afterwards): the control is set aside for the
 // window's life and given back afterwards.
@@ -139,7 +127,7 @@ bool TProjectManager::ReadUserRequest(bool Media, int32_t& ID, int32_t& WindowTy
         return false;
     const TUserRequestSymbols& symbols = RequestSymbols(Media);
     // One consistent set: the polling thread cannot come between the three reads.
-    TBoardReadLock lock(*access);
+    const TBoardLockGuard lock(*access);
     return access->ReadValue(ID, symbols.ID, Attempts) &&
            access->ReadValue(WindowType, symbols.WindowType, Attempts) &&
            access->ReadValue(Inputs, symbols.Inputs, Attempts);

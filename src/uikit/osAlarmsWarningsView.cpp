@@ -75,17 +75,6 @@ bool IsAlarmMode(TAlarmsWarningsMode Mode) {
     return Mode == awmd_AlarmsCurrent || Mode == awmd_AlarmsHistory;
 }
 
-// One board access under a board lock of its own, released on every path; true
-// when the board took it.
-template <typename TOperation> bool OnBoard(TTargetKavroAccess& Access, TOperation&& Operation) {
-    TTargetKavro* target = Access.Lock();
-    struct TUnlock {
-        TTargetKavroAccess& Access;
-        ~TUnlock() { Access.Unlock(); }
-    } unlock{Access};
-    return target && Operation(*target) == 0;
-}
-
 QLabel* MakeLineLabel(QWidget* Parent, const QString& Name, int Left, int Top, int Width) {
     auto* label = new QLabel(Parent);
     label->setObjectName(Name);
@@ -272,7 +261,8 @@ bool TAlarmsWarningsView::WriteRequest() {
     const bool history = IsHistoryMode(FMode);
     FWaitedFlag = history ? FSymHistoricalAlarmsUpdate : FSymAlarmsUpdate;
     auto write = [&](const QString& Symbol, auto Value) {
-        return OnBoard(access, [&](TTargetKavro& t) { return t.SetValue(jsyt_Simple, Value, {Symbol}); });
+        const TBoardLockGuard lock(access);
+        return lock && lock->SetValue(jsyt_Simple, Value, {Symbol}) == 0;
     };
     return write(FSymPage, int8_t(1)) && write(FSymAlarmsUpdate, !history) &&
            write(FSymHistoricalAlarmsUpdate, history);
@@ -283,8 +273,11 @@ TAlarmsWarningsView::TAnswer TAlarmsWarningsView::WaitForAnswer() {
     const int64_t start = MonotonicMilliseconds();
     for (;;) {
         bool flag = true;
-        if (!OnBoard(access, [&](TTargetKavro& t) { return t.GetValue(jsyt_Simple, flag, {FWaitedFlag}); }))
-            return anFailed;
+        {
+            const TBoardLockGuard lock(access);
+            if (!lock || lock->GetValue(jsyt_Simple, flag, {FWaitedFlag}) != 0)
+                return anFailed;
+        }
         if (!flag)
             return anAnswered;
         const int64_t waited = MonotonicMilliseconds() - start;
@@ -299,11 +292,9 @@ bool TAlarmsWarningsView::ReadAndShowLines() {
     TTargetKavroAccess& access = *FManager->GetTargetKavroAccess();
     JZW_LONG_DynArray codes, par1, par2;
     auto read = [&](JZW_LONG_DynArray& Values, const QString& Symbol) {
-        return OnBoard(
-                   access,
-                   [&](TTargetKavro& t) {
-                       return t.GetValues(jsyt_ArrayRange, Values, {Symbol, int32_t(1), int32_t(LineCount)});
-                   }) &&
+        const TBoardLockGuard lock(access);
+        return lock &&
+               lock->GetValues(jsyt_ArrayRange, Values, {Symbol, int32_t(1), int32_t(LineCount)}) == 0 &&
                Values.size() >= size_t(LineCount);
     };
     if (!read(codes, FSymAlarmCode) || !read(par1, FSymAlarmPar1) || !read(par2, FSymAlarmPar2))

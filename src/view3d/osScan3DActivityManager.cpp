@@ -105,30 +105,24 @@ public:
         TTargetKavroAccess* a = Access();
         if (!a)
             return -1;
-        TTargetKavro* target = a->Lock();
+        const TBoardLockGuard target(*a);
         int result = 0;
-        try {
-            for (const TScan3DBoardValue& v : Values) {
-                const TSymbolArgs args{Symbol(v.Symbol)};
-                switch (v.Type) {
-                case s3vt_Long:
-                    result = target->SetValue(jsyt_Simple, int32_t(v.Value), args);
-                    break;
-                case s3vt_Byte:
-                    result = target->SetValue(jsyt_Simple, int8_t(v.Value), args);
-                    break;
-                case s3vt_Flag:
-                    result = target->SetValue(jsyt_Simple, v.Value != 0, args);
-                    break;
-                }
-                if (result != 0)
-                    break;
+        for (const TScan3DBoardValue& v : Values) {
+            const TSymbolArgs args{Symbol(v.Symbol)};
+            switch (v.Type) {
+            case s3vt_Long:
+                result = target->SetValue(jsyt_Simple, int32_t(v.Value), args);
+                break;
+            case s3vt_Byte:
+                result = target->SetValue(jsyt_Simple, int8_t(v.Value), args);
+                break;
+            case s3vt_Flag:
+                result = target->SetValue(jsyt_Simple, v.Value != 0, args);
+                break;
             }
-        } catch (...) {
-            a->Unlock();
-            throw;
+            if (result != 0)
+                break;
         }
-        a->Unlock();
         return result;
     }
 

@@ -285,15 +285,16 @@ TEST(CentralManager, BoardAccessIsPreparedAndDetachingDisconnectsTheBoard) {
     EXPECT_EQ(access->KavroModeUpdateTime(), 500u);
     EXPECT_EQ(manager.GetConnectionState(), cncs_Disconnected);
     {
-        TTargetKavro* target = access->Lock();
-        EXPECT_EQ(target->CachePath(), manager.MachineRunPath());
-        // Nothing connects by itself.
-        EXPECT_EQ(target->ConnectionState(), cncs_Disconnected);
-        target->KavroPC()->Device()->SetTCPHost(QStringLiteral("127.0.0.1"));
-        target->KavroPC()->Device()->SetTCPPort(board.Port());
-        target->Connect();
-        EXPECT_EQ(target->ConnectionState(), cncs_Connected) << target->ErrorMessage().toStdString();
-        access->Unlock();
+        {
+            TBoardLockGuard target(*access);
+            EXPECT_EQ(target->CachePath(), manager.MachineRunPath());
+            // Nothing connects by itself.
+            EXPECT_EQ(target->ConnectionState(), cncs_Disconnected);
+            target->KavroPC()->Device()->SetTCPHost(QStringLiteral("127.0.0.1"));
+            target->KavroPC()->Device()->SetTCPPort(board.Port());
+            target->Connect();
+            EXPECT_EQ(target->ConnectionState(), cncs_Connected) << target->ErrorMessage().toStdString();
+        }
     }
     manager.SetConnectionState(cncs_Connected);
     EXPECT_EQ(manager.CNCManagerInterface()->GetConnectionState(), cncs_Connected);

@@ -209,16 +209,17 @@ TEST_F(ConnectViewTest, SavedHandlersRunOnTheMainThreadInOrderAndAreRestored) {
     std::vector<TConnectionState> states;
     QStringList phases;
     bool allOnMain = true;
-    TTargetKavro* t = access->Lock();
-    t->OnConnectionStateChange = [&](TTargetKavro*, TConnectionState s) {
-        allOnMain = allOnMain && IsMainThread();
-        states.push_back(s);
-    };
-    t->OnConnectionPhaseLog = [&](TTargetKavro*, TConnectionPhase, const QString& text) {
-        allOnMain = allOnMain && IsMainThread();
-        phases << text;
-    };
-    access->Unlock();
+    {
+        TBoardLockGuard t(*access);
+        t->OnConnectionStateChange = [&](TTargetKavro*, TConnectionState s) {
+            allOnMain = allOnMain && IsMainThread();
+            states.push_back(s);
+        };
+        t->OnConnectionPhaseLog = [&](TTargetKavro*, TConnectionPhase, const QString& text) {
+            allOnMain = allOnMain && IsMainThread();
+            phases << text;
+        };
+    }
     Run();
     ASSERT_TRUE(
         zctest::WaitUntil([&] { return phases.contains(QStringLiteral("<B>Connected and aligned !</B>")); }));
@@ -231,9 +232,10 @@ TEST_F(ConnectViewTest, SavedHandlersRunOnTheMainThreadInOrderAndAreRestored) {
     EXPECT_EQ(phases.indexOf(QStringLiteral("<B>Connected and aligned !</B>")), recovering + 1);
     // Restored: a direct call from this thread reaches our handler at once.
     states.clear();
-    t = access->Lock();
-    t->Disconnect();
-    access->Unlock();
+    {
+        TBoardLockGuard t(*access);
+        t->Disconnect();
+    }
     EXPECT_EQ(states, std::vector<TConnectionState>{cncs_Disconnected});
 }
 
@@ -241,9 +243,12 @@ TEST_F(ConnectViewTest, SavedHandlersRunOnTheMainThreadInOrderAndAreRestored) {
 // the worker ends while the main thread serves nothing; the lines then come in order.
 TEST_F(ConnectViewTest, StatusHandOversAreQueuedNotWaitedFor) {
     QStringList phases;
-    TTargetKavro* t = access->Lock();
-    t->OnConnectionPhaseLog = [&](TTargetKavro*, TConnectionPhase, const QString& text) { phases << text; };
-    access->Unlock();
+    {
+        TBoardLockGuard t(*access);
+        t->OnConnectionPhaseLog = [&](TTargetKavro*, TConnectionPhase, const QString& text) {
+            phases << text;
+        };
+    }
     view = std::make_unique<TConnectView>(context);
     view->SetFastMode(true);
     view->show();
@@ -261,17 +266,18 @@ TEST_F(ConnectViewTest, StatusHandOversAreQueuedNotWaitedFor) {
 
 TEST_F(ConnectViewTest, SavedCheckSymbolsHandlerDecidesOnTheMainThread) {
     bool onMain = false;
-    TTargetKavro* t = access->Lock();
-    t->OnCheckSymbols = [&](TTargetKavro*, bool& valid) {
-        onMain = IsMainThread();
-        // The worker left the board lock for this call.
-        TSmartCriticalSection& lock = access->Thread()->BoardLock();
-        if (lock.try_lock()) {
-            lock.unlock();
-            valid = false;
-        }
-    };
-    access->Unlock();
+    {
+        TBoardLockGuard t(*access);
+        t->OnCheckSymbols = [&](TTargetKavro*, bool& valid) {
+            onMain = IsMainThread();
+            // The worker left the board lock for this call.
+            TSmartCriticalSection& lock = access->Thread()->BoardLock();
+            if (lock.try_lock()) {
+                lock.unlock();
+                valid = false;
+            }
+        };
+    }
     Run();
     EXPECT_TRUE(onMain);
     EXPECT_EQ(view->JobState(), jbstError);

@@ -89,13 +89,14 @@ TEST_F(DesktopActionsBoardTest, ConnectDuringAJobAsksAndStopsTheJobBeforeDisconn
     // The board log's length when the link reported its close.
     size_t logAtClose = 0;
     {
-        TTargetKavro* t = access()->Lock();
-        t->OnConnectionStateChange = [&](TTargetKavro*, TConnectionState s) {
-            manager->SetConnectionState(s);
-            if (s == cncs_Disconnected && logAtClose == 0)
-                logAtClose = Log().size();
-        };
-        access()->Unlock();
+        {
+            TBoardLockGuard t(*access());
+            t->OnConnectionStateChange = [&](TTargetKavro*, TConnectionState s) {
+                manager->SetConnectionState(s);
+                if (s == cncs_Disconnected && logAtClose == 0)
+                    logAtClose = Log().size();
+            };
+        }
     }
     answerYes = true;
     shown.clear();

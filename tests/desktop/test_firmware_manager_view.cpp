@@ -269,10 +269,11 @@ TEST_F(FirmwareManagerViewTest, ConnectionAlreadyActiveAskedAndAbortLeavesTheLin
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.linkInError) {
-            TTargetKavro* target = Access->Lock();
-            int32_t value = 0;
-            EXPECT_NE(target->GetValue(jsyt_Simple, value, {QStringLiteral("NO.Such")}), 0);
-            Access->Unlock();
+            {
+                TBoardLockGuard target(*Access);
+                int32_t value = 0;
+                EXPECT_NE(target->GetValue(jsyt_Simple, value, {QStringLiteral("NO.Such")}), 0);
+            }
         }
         const TConnectionState before = Access->ConnectionState();
         ASSERT_EQ(before, c.linkInError ? cncs_Error : cncs_Connected);
@@ -301,10 +302,11 @@ TEST_F(FirmwareManagerViewTest, ConnectionAlreadyActiveAskedAndAbortLeavesTheLin
         EXPECT_EQ(Access->ConnectionState(), before);
         EXPECT_EQ(server->ConnectionCount(), connections);
         {
-            TTargetKavro* target = Access->Lock();
-            int32_t value = 0;
-            EXPECT_EQ(target->GetValue(jsyt_Simple, value, {QStringLiteral("TEST.A")}), 0);
-            Access->Unlock();
+            {
+                TBoardLockGuard target(*Access);
+                int32_t value = 0;
+                EXPECT_EQ(target->GetValue(jsyt_Simple, value, {QStringLiteral("TEST.A")}), 0);
+            }
         }
         EXPECT_EQ(View->FirmwareManager().Phase(), dwlp_None);
         EXPECT_FALSE(View->DownloadingFirmware());
@@ -328,9 +330,10 @@ TEST_F(FirmwareManagerViewTest, ConnectionAlreadyActiveAskedAndAbortLeavesTheLin
         UseRealClock();
 
         // Connected again for the next case.
-        TTargetKavro* target = Access->Lock();
-        target->Connect();
-        Access->Unlock();
+        {
+            TBoardLockGuard target(*Access);
+            target->Connect();
+        }
         ASSERT_EQ(Access->ConnectionState(), cncs_Connected);
     }
 }

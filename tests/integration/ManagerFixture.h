@@ -56,16 +56,18 @@ public:
     }
     void ReconnectBoard() {
         {
-            TTargetKavro* t = access()->Lock();
-            if (!t->OnConnectionStateChange)
-                t->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState s) {
-                    manager->SetConnectionState(s);
-                };
-            PointAt(*t);
-            t->SetCachePath(CacheFolder());
-            t->Connect();
-            const int loaded = t->LoadSymbols(QString(), true);
-            access()->Unlock();
+            int loaded = -1;
+            {
+                TBoardLockGuard t(*access());
+                if (!t->OnConnectionStateChange)
+                    t->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState s) {
+                        manager->SetConnectionState(s);
+                    };
+                PointAt(*t);
+                t->SetCachePath(CacheFolder());
+                t->Connect();
+                loaded = t->LoadSymbols(QString(), true);
+            }
             ASSERT_EQ(loaded, 0);
         }
         ASSERT_EQ(manager->GetConnectionState(), cncs_Connected);
@@ -73,9 +75,10 @@ public:
         ASSERT_TRUE(WaitForRounds(1));
     }
     void DisconnectBoard() {
-        TTargetKavro* t = access()->Lock();
-        t->Disconnect();
-        access()->Unlock();
+        {
+            TBoardLockGuard t(*access());
+            t->Disconnect();
+        }
     }
     // Completed polling rounds (or passes while disconnected), pumping events meanwhile.
     bool WaitForRounds(uint32_t more) {

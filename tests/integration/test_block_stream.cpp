@@ -62,15 +62,17 @@ public:
 
         access = std::make_unique<TTargetKavroAccess>();
         host.access = access.get();
-        TTargetKavro* t = access->Lock();
-        // As the program wires it until the desktop does: the connection's state
-        // becomes the manager's.
-        t->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState s) { host.state = s; };
-        PointAt(*t);
-        t->SetCachePath(CacheFolder());
-        t->Connect();
-        const int loaded = t->LoadSymbols(QString(), true);
-        access->Unlock();
+        int loaded = -1;
+        {
+            TBoardLockGuard t(*access);
+            // As the program wires it until the desktop does: the connection's state
+            // becomes the manager's.
+            t->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState s) { host.state = s; };
+            PointAt(*t);
+            t->SetCachePath(CacheFolder());
+            t->Connect();
+            loaded = t->LoadSymbols(QString(), true);
+        }
         ASSERT_EQ(loaded, 0);
         ASSERT_EQ(host.state.load(), cncs_Connected);
         // As the desktop subscribes after connecting.

@@ -116,19 +116,22 @@ TEST_F(ManagerBoardTest, ConnectionStateFollowsTheBoard) {
 
 TEST_F(ManagerBoardTest, BlocksRefusedBeforeTheSymbolsAreSubscribedAgain) {
     manager->FollowBoardConnectionState();
-    TTargetKavro* t = access()->Lock();
-    PointAt(*t);
-    t->SetCachePath(CacheFolder());
-    t->Connect();
-    access()->Unlock();
+    {
+        TBoardLockGuard t(*access());
+        PointAt(*t);
+        t->SetCachePath(CacheFolder());
+        t->Connect();
+    }
     ASSERT_EQ(manager->GetConnectionState(), cncs_Connected);
     // A few cycles without the board's symbols: every subscription is refused.
     const int64_t cycles = manager->CycleCount();
     ASSERT_TRUE(zctest::WaitUntil([&] { return manager->CycleCount() >= cycles + 3; }));
     EXPECT_EQ(access()->SymbolCount(), 0);
-    t = access()->Lock();
-    const int loaded = t->LoadSymbols(QString(), true);
-    access()->Unlock();
+    int loaded = -1;
+    {
+        TBoardLockGuard t(*access());
+        loaded = t->LoadSymbols(QString(), true);
+    }
     ASSERT_EQ(loaded, 0);
     access()->SetRefreshDataEnabled(true);
     ASSERT_TRUE(zctest::WaitUntil([&] { return manager->KavroDataMonitor()->StateMachine() == smIdle; }));
@@ -207,10 +210,11 @@ TEST_F(ManagerBoardTest, IdentityDoesNotFreezeWhileTheBoardGivesNothing) {
         // The manager still believes in the link, the board is gone.
         {"link down",
          [this] {
-             TTargetKavro* t = access()->Lock();
-             t->OnConnectionStateChange = nullptr;
-             t->Disconnect();
-             access()->Unlock();
+             {
+                 TBoardLockGuard t(*access());
+                 t->OnConnectionStateChange = nullptr;
+                 t->Disconnect();
+             }
          },
          [this] { ReconnectBoard(); }},
         {"polling off", [this] { access()->SetRefreshDataEnabled(false); },

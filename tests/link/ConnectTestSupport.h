@@ -83,9 +83,10 @@ public:
     void SetUp() override {
         BoardTest::SetUp();
         access = std::make_unique<TTargetKavroAccess>();
-        TTargetKavro* t = access->Lock();
-        t->SetCachePath(CacheFolder());
-        access->Unlock();
+        {
+            TBoardLockGuard t(*access);
+            t->SetCachePath(CacheFolder());
+        }
         settings = std::make_unique<TControllerSettings>();
         context = TConnectContext(); // table rows start afresh
         context.TargetKavroAccess = access.get();
@@ -103,11 +104,7 @@ public:
     }
 
     TConnectionState LinkState() { return access->ConnectionState(); }
-    int Attempts() {
-        const int a = access->Lock()->Attempts();
-        access->Unlock();
-        return a;
-    }
+    int Attempts() { return TBoardLockGuard(*access)->Attempts(); }
     int EditWrites() {
         int n = 0;
         for (const auto& e : Log())

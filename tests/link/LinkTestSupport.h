@@ -73,12 +73,8 @@ public:
     }
     // The same for the polling thread's connection, under its lock.
     void ConnectWithSymbols(TTargetKavroAccess& access) {
-        TTargetKavro* target = access.Lock();
-        struct Unlock {
-            TTargetKavroAccess& a;
-            ~Unlock() { a.Unlock(); }
-        } unlock{access};
-        ConnectWithSymbols(*target);
+        const TBoardLockGuard lock(access);
+        ConnectWithSymbols(lock.Target());
     }
     // The polling thread connected with blocks A to C of the monitor subscribed, as the
     // connect command leaves them.

@@ -544,19 +544,23 @@ TEST_F(ConnectJobTest, DownloadWhoseHandshakeSticksFailsByTheClock) {
 TEST_F(ConnectJobTest, OwnHandlersReachTheListenerAndAreRestored) {
     std::vector<TConnectionState> states;
     QStringList lines;
-    TTargetKavro* t = access->Lock();
-    t->OnConnectionStateChange = [&](TTargetKavro*, TConnectionState s) { states.push_back(s); };
-    t->OnConnectionPhaseLog = [&](TTargetKavro*, TConnectionPhase, const QString& text) { lines << text; };
-    access->Unlock();
+    {
+        TBoardLockGuard t(*access);
+        t->OnConnectionStateChange = [&](TTargetKavro*, TConnectionState s) { states.push_back(s); };
+        t->OnConnectionPhaseLog = [&](TTargetKavro*, TConnectionPhase, const QString& text) {
+            lines << text;
+        };
+    }
     Run();
     EXPECT_EQ(job->State(), jbstDone);
     EXPECT_EQ(lines, listener->Texts());
     EXPECT_EQ(states, listener->states);
     EXPECT_EQ(listener->checkSymbolsCalls, 0) << "no check-symbols handler of its own";
     states.clear();
-    t = access->Lock();
-    t->Disconnect();
-    access->Unlock();
+    {
+        TBoardLockGuard t(*access);
+        t->Disconnect();
+    }
     EXPECT_EQ(states, std::vector<TConnectionState>{cncs_Disconnected});
     EXPECT_EQ(listener->states.back(), cncs_Connected) << "the job's handler is gone";
 }
@@ -571,12 +575,13 @@ TEST_F(ConnectJobTest, OwnCheckSymbolsHandlerDecidesWithTheBoardLockFree) {
         TearDown();
         SetUp();
         int calls = 0;
-        TTargetKavro* t = access->Lock();
-        t->OnCheckSymbols = [&, valid = c.valid](TTargetKavro*, bool& v) {
-            ++calls;
-            v = valid;
-        };
-        access->Unlock();
+        {
+            TBoardLockGuard t(*access);
+            t->OnCheckSymbols = [&, valid = c.valid](TTargetKavro*, bool& v) {
+                ++calls;
+                v = valid;
+            };
+        }
         Run();
         EXPECT_EQ(listener->checkSymbolsCalls, 1);
         EXPECT_EQ(calls, 1);

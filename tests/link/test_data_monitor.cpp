@@ -551,9 +551,10 @@ TEST_F(DataMonitorTest, BlockWaitsEndOnCyclesAndOtherwiseOnTheirStoppers) {
          [this] { access->SetRefreshDataEnabled(true); }},
         {"link down",
          [this] {
-             TTargetKavro* t = access->Lock();
-             t->Disconnect();
-             access->Unlock();
+             {
+                 TBoardLockGuard t(*access);
+                 t->Disconnect();
+             }
          },
          [] {}},
     };
@@ -604,9 +605,10 @@ TEST_F(DataMonitorTest, AResetNeverWaitsForTheOutputAreaLock) {
     // on another thread may hold the output-area lock meanwhile.
     monitor->MonitorILock();
     auto reset = std::async(std::launch::async, [this] {
-        access->Lock();
-        monitor->ResetProcessMemoryState();
-        access->Unlock();
+        {
+            TBoardLockGuard lock(*access);
+            monitor->ResetProcessMemoryState();
+        }
     });
     const bool returned = reset.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     monitor->MonitorIUnLock();

@@ -159,14 +159,15 @@ TEST_F(PollingTest, DirectReadsAndWritesFromAnotherThreadInterleaveWithPolling) 
     EXPECT_EQ(board().Value("TEST.B"), 40);
     EXPECT_TRUE(WaitForCycles(2));
     // Holding the board lock keeps the poll away: a read with no tries sends nothing.
-    access->Lock();
-    const size_t before = Log().size();
-    int8_t b = 0;
-    EXPECT_FALSE(access->ReadValue(b, QString::fromLatin1(BoardSymbols::SysData::Command), 0));
-    EXPECT_EQ(Log().size(), before);
-    EXPECT_TRUE(access->ReadValue(b, QString::fromLatin1(BoardSymbols::SysData::Command), 1));
-    EXPECT_EQ(Log().size(), before + 1);
-    access->Unlock();
+    {
+        TBoardLockGuard lock(*access);
+        const size_t before = Log().size();
+        int8_t b = 0;
+        EXPECT_FALSE(access->ReadValue(b, QString::fromLatin1(BoardSymbols::SysData::Command), 0));
+        EXPECT_EQ(Log().size(), before);
+        EXPECT_TRUE(access->ReadValue(b, QString::fromLatin1(BoardSymbols::SysData::Command), 1));
+        EXPECT_EQ(Log().size(), before + 1);
+    }
 }
 
 TEST_F(PollingTest, UnreadableModeLeadsToAConnectionCheck) {
