@@ -62,6 +62,11 @@ TEST_F(ManagerBoardTest, FirstWriteBackAfterAReconnectSendsEverythingThenOnlyThe
     monitor.SetProgramDuration(1234);
     ASSERT_TRUE(zctest::WaitUntil([&] { return board().Value("INTFMON.EstimatedProgramDuration") == 1234; }));
     ASSERT_TRUE(WaitForRounds(2));
+    // The machine cycle writes the available features' word as they settle after the
+    // connection: held still here, so the only change is the command's.
+    manager->SetUpdateTimerEnabled(false);
+    manager->UpdateTimerTick();
+    ASSERT_TRUE(WaitForRounds(2));
 
     // Words 3 and 20 changed as one command: one write of words 3 to 20.
     board().ClearLog();
@@ -79,6 +84,7 @@ TEST_F(ManagerBoardTest, FirstWriteBackAfterAReconnectSendsEverythingThenOnlyThe
     EXPECT_TRUE(Writes("INTFMON.EstimatedProgramDuration").empty());
 
     // Down and up again: the board's copy is unknown, so everything goes once more.
+    manager->SetUpdateTimerEnabled(true);
     DisconnectBoard();
     ASSERT_TRUE(WaitForHandOffs(2));
     board().ClearLog();
