@@ -64,6 +64,22 @@ public:
 // standard what(), or "unknown exception"), for the log of a catch that goes on.
 QString CurrentExceptionText() noexcept;
 
+// A failure that repeats every tick leaves one log line: Changed() answers true when the
+// text differs from the last failure; Clear() after a success lets the next one through.
+class TRepeatedFailure {
+public:
+    bool Changed(const QString& Text) {
+        if (Text == FLast)
+            return false;
+        FLast = Text;
+        return true;
+    }
+    void Clear() { FLast.clear(); }
+
+private:
+    QString FLast;
+};
+
 // Runs f and answers its result; any exception gives fallback.
 template <class F, class R> R GuardedCall(F&& f, R fallback) noexcept {
     try {

@@ -340,6 +340,8 @@ void TOpenFrame::DirectoryCurrentChanged(const QModelIndex& Current) {
         Watch(FPath);
     } catch (...) {
         // A folder that cannot be read shows what could be read.
+        qCWarning(lcDesktop).noquote()
+            << "File browser: reading" << FPath << "raised:" << CurrentExceptionText();
         FInUpdate = false;
     }
 }

@@ -20,7 +20,11 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <QLoggingCategory>
+
 #include <cmath>
+
+Q_LOGGING_CATEGORY(lcDRO, "zc.panels.dro")
 
 namespace {
 
@@ -296,8 +300,13 @@ void TAxisValuesFrame::UpdateObjects(TCoordinatesMode Mode, TAxisValuesState ASt
     ShowAxisVelocityText(FAxisID, VelocityLabel());
     try {
         ShowAxisOffsetText(FAxisID, WorkOriginLabel());
+        FOffsetFailure.Clear();
     } catch (...) {
         // A bad work coordinate system keeps the last offset shown.
+        const QString failure = CurrentExceptionText();
+        if (FOffsetFailure.Changed(failure))
+            qCWarning(lcDRO).noquote()
+                << "Read-out: the work offset of axis" << FAxisID << "raised:" << failure;
     }
     for (const TValueField& field : FValues)
         SetGhost(field);
@@ -479,7 +488,11 @@ void TDROFrame::UpdateObjects() {
     TDROInputs in;
     try {
         in = FInputsReader ? FInputsReader() : ReadInputs();
+        FReadFailure.Clear();
     } catch (...) {
+        const QString failure = CurrentExceptionText();
+        if (FReadFailure.Changed(failure))
+            qCWarning(lcDRO).noquote() << "Read-out: reading the machine raised:" << failure;
         // The rows of the last tick stay, every one disabled.
         in = FLastInputs;
         in.StateRead = false;

@@ -4,6 +4,7 @@
 // and speed block under the rows. Its height follows the configured axes on every
 // refresh, so a host places what lies under it after creating or refreshing it.
 
+#include "osExceptionUtils.h"
 #include "osIUpdateFrame.h"
 #include "osSysUtils.h"
 #include "osUnitsTypes.h"
@@ -148,6 +149,9 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
+    // The work offset's read-out: a failure that repeats every tick is logged once.
+    TRepeatedFailure FOffsetFailure;
+
     struct TValueField {
         QWidget* Panel = nullptr;
         QLabel* Ghost = nullptr;
@@ -215,6 +219,7 @@ private:
     TDROViewMode FViewMode;
     std::function<TDROInputs()> FInputsReader;
     TDROInputs FLastInputs;
+    TRepeatedFailure FReadFailure;
     QLabel* FPositionLabel = nullptr;
     QLabel* FTargetLabel = nullptr;
     QLabel* FVelocityLabel = nullptr;

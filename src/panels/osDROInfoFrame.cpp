@@ -13,7 +13,11 @@
 #include <QFontDatabase>
 #include <QLabel>
 
+#include <QLoggingCategory>
+
 #include <cmath>
+
+Q_LOGGING_CATEGORY(lcDROInfo, "zc.panels.droinfo")
 
 namespace {
 
@@ -306,7 +310,11 @@ void TDROInfoFrame::UpdateObjects() {
     TDROInfoInputs in;
     try {
         in = FInputsReader ? FInputsReader() : ReadInputs();
+        FReadFailure.Clear();
     } catch (...) {
+        const QString failure = CurrentExceptionText();
+        if (FReadFailure.Changed(failure))
+            qCWarning(lcDROInfo).noquote() << "Read-out block: reading the machine raised:" << failure;
         // A read that fails shows the block as disconnected for this tick.
         in = TDROInfoInputs{};
         in.State = smDisconnected;

@@ -4,6 +4,7 @@
 // value, the ghost digits) are shared with the other read-outs, so they live here as
 // functions of plain values.
 
+#include "osExceptionUtils.h"
 #include "osIUpdateFrame.h"
 #include "osSysUtils.h"
 #include "osUnitsTypes.h"
@@ -139,6 +140,8 @@ private:
     IMachineControl& FControl;
     int FPositionDigits = 12;
     std::function<TDROInfoInputs()> FInputsReader;
+    // A failure that repeats every tick is logged once.
+    TRepeatedFailure FReadFailure;
     QWidget* FToolInfoCaptionPanel = nullptr;
     QWidget* FToolInfoPanel = nullptr;
     QLabel* FToolInfoLabel = nullptr;

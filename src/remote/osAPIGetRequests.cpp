@@ -13,6 +13,7 @@
 #include "osIMachineControl.h"
 #include "osNGCParameters.h"
 #include "osProjectManager.h"
+#include "osRemoteLog.h"
 #include "osTargetKavroAccess.h"
 #include "osTimeUtils.h"
 
@@ -404,6 +405,7 @@ QByteArray DoGetMachiningInfo(const TAPIArguments& Args) {
         w.EndObject().EndObject();
         return w.Text();
     } catch (...) {
+        qCWarning(lcRemote).noquote() << "API: DoGetMachiningInfo raised:" << CurrentExceptionText();
         return APIReplyNull();
     }
 }
@@ -451,6 +453,7 @@ QByteArray DoGetCompileInfo(const TAPIArguments& Args) {
         w.EndObject().EndObject();
         return w.Text();
     } catch (...) {
+        qCWarning(lcRemote).noquote() << "API: DoGetCompileInfo raised:" << CurrentExceptionText();
         return APIReplyNull();
     }
 }
@@ -473,6 +476,7 @@ QByteArray DoGetCncParameters(const TAPIArguments& Args) {
         w.EndArray().EndObject().EndObject();
         return w.Text();
     } catch (...) {
+        qCWarning(lcRemote).noquote() << "API: DoGetCncParameters raised:" << CurrentExceptionText();
         return APIReplyNull();
     }
 }

@@ -4,7 +4,9 @@
 #include "osAPIJSONWriter.h"
 #include "osAPIRequests.h"
 #include "osAPIVMManager.h"
+#include "osExceptionUtils.h"
 #include "osIGLScene.h"
+#include "osRemoteLog.h"
 #include "osVMManager.h"
 
 #include <QJsonArray>
@@ -95,6 +97,7 @@ QByteArray DoGetVMGeometryInfo(const TAPIArguments& Args) {
         w.EndArray().EndObject();
         return w.Text();
     } catch (...) {
+        qCWarning(lcRemote).noquote() << "API: DoGetVMGeometryInfo raised:" << CurrentExceptionText();
         return APIReplyNull();
     }
 }
@@ -132,6 +135,7 @@ QByteArray DoSetVMGeometryInfo(const TAPIArguments& Args) {
         }
         return APIReplyBool(true);
     } catch (...) {
+        qCWarning(lcRemote).noquote() << "API: DoSetVMGeometryInfo raised:" << CurrentExceptionText();
         return APIReplyBool(false);
     }
 }

@@ -5,6 +5,7 @@
 #include "osDROFrame.h"
 
 #include "ZcFakeMachineControl.h"
+#include "ZcLogCapture.h"
 
 #include "osAggButtons.h"
 #include "osAxisOriginView.h"
@@ -181,6 +182,43 @@ TEST_F(DROFrameTest, TitlesAndRowStatesByMachineState) {
     frame->UpdateObjects();
     EXPECT_EQ(frame->AxisFrame(0)->State(), avst_Disabled);
     EXPECT_FALSE(frame->AxisFrame(0)->isHidden());
+}
+
+// A read that fails every 50 ms tick leaves one log line per distinct failure, and a
+// failure after a good read is logged again.
+TEST_F(DROFrameTest, AFailingReadIsLoggedOnceUntilItChanges) {
+    auto frame = Make(false);
+    TZcLogCapture log;
+    QString failure = QStringLiteral("monitor gone");
+    bool fail = true;
+    frame->SetInputsReader([&]() -> TDROInputs {
+        if (fail)
+            throw std::runtime_error(failure.toStdString());
+        return in;
+    });
+    auto lines = [&] { return log.Of(QStringLiteral("zc.panels.dro"), QtWarningMsg).size(); };
+    const struct {
+        bool Fail;
+        const char* Text;
+        size_t Lines;
+    } ticks[] = {
+        {true, "monitor gone", 1},
+        {true, "monitor gone", 1},
+        {true, "monitor gone", 1},
+        {true, "block lost", 2},
+        {false, "", 2},
+        {true, "block lost", 3},
+    };
+    for (const auto& t : ticks) {
+        SCOPED_TRACE(t.Text);
+        fail = t.Fail;
+        failure = QLatin1String(t.Text);
+        frame->UpdateObjects();
+        EXPECT_EQ(lines(), t.Lines);
+    }
+    EXPECT_TRUE(log.Of(QStringLiteral("zc.panels.dro"), QtWarningMsg)
+                    .back()
+                    .Text.contains(QStringLiteral("block lost")));
 }
 
 TEST_F(DROFrameTest, WorkOriginButtonOnlyWhenIdle) {
