@@ -117,6 +117,10 @@ public:
         Base::SetUp();
         if (this->HasFatalFailure())
             return;
+        ASSERT_NO_FATAL_FAILURE(StartServer());
+    }
+    // The manager's server listening (again, for a manager made anew), its port in port.
+    void StartServer() {
         TProgramSettings& settings = *manager->ProgramSettings();
         settings.APIServerListenPort = 0; // any free loopback port
         settings.APIServerCmdCommandsGroupEnabled = CmdGroup();
