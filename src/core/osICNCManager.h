@@ -44,18 +44,18 @@ public:
     virtual bool GetActiveGCodeEditorEmpty() const = 0;
     // Read from any thread.
     virtual TConnectionState GetConnectionState() const = 0;
-    virtual TControllerSettings* GetControllerSettings() const = 0;
-    virtual QString GetMachineCustomizePath() const = 0;
-    virtual QString GetMachineMacrosPath() const = 0;
-    virtual QString GetMachineMediaPath() const = 0;
-    virtual QString GetMachinePath() const = 0;
-    virtual QString GetMachineRunPath() const = 0;
-    virtual QString GetMachineVmPath() const = 0;
-    virtual TNGCParameters* GetNGCParameters() const = 0;
-    virtual TNGCTools* GetNGCTools() const = 0;
-    virtual TProgramSettings* GetProgramSettings() const = 0;
-    virtual TKavroDataMonitor* GetKavroDataMonitor() const = 0;
-    virtual TTargetKavroAccess* GetTargetKavroAccess() const = 0;
+    virtual TControllerSettings* ControllerSettings() const = 0;
+    virtual QString MachineCustomizePath() const = 0;
+    virtual QString MachineMacrosPath() const = 0;
+    virtual QString MachineMediaPath() const = 0;
+    virtual QString MachinePath() const = 0;
+    virtual QString MachineRunPath() const = 0;
+    virtual QString MachineVmPath() const = 0;
+    virtual TNGCParameters* NGCParameters() const = 0;
+    virtual TNGCTools* NGCTools() const = 0;
+    virtual TProgramSettings* ProgramSettings() const = 0;
+    virtual TKavroDataMonitor* KavroDataMonitor() const = 0;
+    virtual TTargetKavroAccess* TargetKavroAccess() const = 0;
     // Who may command the machine from the screens (a scan needs ucmdMachine). Any
     // thread. A manager without the screens' modes (the lower folders' fakes) answers
     // ucmdDisabled.
@@ -78,7 +78,7 @@ public:
     // The editor whose text is the program; null when none.
     virtual IGCodeEditor* ActiveGCodeEditor() const = 0;
     // The machine builder's custom texts.
-    virtual TMessagesManager* GetMessagesManager() const = 0;
+    virtual TMessagesManager* MessagesManager() const = 0;
     // The running program's head-up message; empty when none.
     virtual QString GetHUDUserMessage() const = 0;
     // A job, homing, jog, simulation or another machine activity runs.

@@ -342,7 +342,7 @@ void TDesktopFrame::UnhookManagerEvents() {
 
 TTargetKavroAccess* TDesktopFrame::BoardAccess() const {
     const ICNCManager* manager = FControl.CNCManagerInterface();
-    return manager ? manager->GetTargetKavroAccess() : nullptr;
+    return manager ? manager->TargetKavroAccess() : nullptr;
 }
 
 bool TDesktopFrame::BusyViewAllowed() const {

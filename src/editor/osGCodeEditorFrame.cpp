@@ -409,7 +409,7 @@ TGCodeEditorFrame::TMachineReadout TGCodeEditorFrame::MachineReadout() const {
         return FMachineReadout();
     TMachineReadout readout;
     ICNCManager* manager = FProjectManager ? FProjectManager->CNCManager() : nullptr;
-    if (TKavroDataMonitor* monitor = manager ? manager->GetKavroDataMonitor() : nullptr) {
+    if (TKavroDataMonitor* monitor = manager ? manager->KavroDataMonitor() : nullptr) {
         readout.State = monitor->StateMachine();
         readout.GCodeLine = monitor->GCodeLine();
     }
@@ -447,7 +447,7 @@ void TGCodeEditorFrame::UpdateConfiguration() {
 void TGCodeEditorFrame::UpdateTheme() {
     const TUIStyleManager* S = UIStyleManager.get();
     ICNCManager* manager = FProjectManager ? FProjectManager->CNCManager() : nullptr;
-    const TProgramSettings* settings = manager ? manager->GetProgramSettings() : nullptr;
+    const TProgramSettings* settings = manager ? manager->ProgramSettings() : nullptr;
     if (S) {
         SetWidgetColor(this, QPalette::Window, S->GCodeEditorBackgroundInEditColor);
         static_cast<TEditorScrollBar*>(FEditorHBar)->Style(*S);
@@ -484,7 +484,7 @@ void TGCodeEditorFrame::SetCaretLineColor(TColor Value) {
 void TGCodeEditorFrame::UpdateObjects() {
     const TMachineReadout readout = MachineReadout();
     ICNCManager* manager = FProjectManager ? FProjectManager->CNCManager() : nullptr;
-    const TProgramSettings* settings = manager ? manager->GetProgramSettings() : nullptr;
+    const TProgramSettings* settings = manager ? manager->ProgramSettings() : nullptr;
     // Without program settings there is no access level to hold editing back.
     FCanEdit =
         !settings || !settings->AccessLevelManager || settings->AccessLevelManager->IsFeatureEnabled(7);

@@ -115,18 +115,6 @@ public:
     // Stores the state and clears the system information (read again for the new
     // connection). Runs on whichever thread reports the board's state change.
     void SetConnectionState(TConnectionState State) override;
-    TControllerSettings* GetControllerSettings() const override { return FControllerSettings.get(); }
-    QString GetMachineCustomizePath() const override { return FMachineCustomizePath; }
-    QString GetMachineMacrosPath() const override { return FMachineMacrosPath; }
-    QString GetMachineMediaPath() const override { return FMachineMediaPath; }
-    QString GetMachinePath() const override { return FMachinePath; }
-    QString GetMachineRunPath() const override { return FMachineRunPath; }
-    QString GetMachineVmPath() const override { return FMachineVmPath; }
-    TNGCParameters* GetNGCParameters() const override { return FNGCParameters.get(); }
-    TNGCTools* GetNGCTools() const override { return FNGCTools.get(); }
-    TProgramSettings* GetProgramSettings() const override { return FProgramSettings.get(); }
-    TKavroDataMonitor* GetKavroDataMonitor() const override { return FKavroDataMonitor.get(); }
-    TTargetKavroAccess* GetTargetKavroAccess() const override { return FTargetKavroAccess.get(); }
 
     // Axis queries. Indices 0..8 are X, Y, Z, A, B, C, U, V, W; identifiers are index + 1;
     // masks have bit i for index i. They read the board settings from any thread; the
@@ -200,13 +188,13 @@ public:
     // Properties.
     const QString& UserDataPath() const { return FUserDataPath; }
     const QString& Machine() const { return FMachine; }
-    const QString& MachinePath() const { return FMachinePath; }
-    const QString& MachineBackupPath() const { return FMachineBackupPath; }
-    const QString& MachineCustomizePath() const { return FMachineCustomizePath; }
-    const QString& MachineMacrosPath() const { return FMachineMacrosPath; }
-    const QString& MachineMediaPath() const { return FMachineMediaPath; }
-    const QString& MachineRunPath() const { return FMachineRunPath; }
-    const QString& MachineVmPath() const { return FMachineVmPath; }
+    QString MachinePath() const override { return FMachinePath; }
+    QString MachineBackupPath() const { return FMachineBackupPath; }
+    QString MachineCustomizePath() const override { return FMachineCustomizePath; }
+    QString MachineMacrosPath() const override { return FMachineMacrosPath; }
+    QString MachineMediaPath() const override { return FMachineMediaPath; }
+    QString MachineRunPath() const override { return FMachineRunPath; }
+    QString MachineVmPath() const override { return FMachineVmPath; }
     const QString& SamplesPath() const { return FSamplesPath; }
     TProgramSettings* ProgramSettings() const override { return FProgramSettings.get(); }
     TMRUManager* MRUManager() const override { return FMRUManager.get(); }
@@ -216,10 +204,9 @@ public:
     TNGCPositions* NGCPositions() const override { return FNGCPositions.get(); }
     TNGCTools* NGCTools() const override { return FNGCTools.get(); }
     TMessagesManager* MessagesManager() const override { return FMessagesManager.get(); }
-    TMessagesManager* GetMessagesManager() const override { return FMessagesManager.get(); }
     TControllerSettings* ControllerSettings() const override { return FControllerSettings.get(); }
-    TTargetKavroAccess* TargetKavroAccess() const { return FTargetKavroAccess.get(); }
-    TKavroDataMonitor* KavroDataMonitor() const { return FKavroDataMonitor.get(); }
+    TTargetKavroAccess* TargetKavroAccess() const override { return FTargetKavroAccess.get(); }
+    TKavroDataMonitor* KavroDataMonitor() const override { return FKavroDataMonitor.get(); }
     TJogManager* JogManager() const { return FJogManager.get(); }
     // Made right after the program settings; it owns the block transfer and the
     // simulator.
@@ -308,8 +295,7 @@ public:
     // and answers it. Main thread.
     TCNCAvailableFeatures GetAndUpdateAvailableFeatures();
     // A copy of the stored set; any thread.
-    TCNCAvailableFeatures GetAvailableFeatures() const;
-    TCNCAvailableFeatures AvailableFeatures() const override { return GetAvailableFeatures(); }
+    TCNCAvailableFeatures AvailableFeatures() const override;
     // What the rules read now.
     TAvailableFeaturesInputs ReadAvailableFeaturesInputs() const;
     // Tests: runs on the inputs before the rules (a hook that raises stands for a

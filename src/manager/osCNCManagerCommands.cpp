@@ -377,7 +377,7 @@ bool TCNCManager::DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation
 }
 
 bool TCNCManager::GetDefineToolInSpindleAvailable() const {
-    return GetAvailableFeatures().Contains(cncf_DefineToolInSpindle);
+    return AvailableFeatures().Contains(cncf_DefineToolInSpindle);
 }
 
 bool TCNCManager::GetToolInLibrary(int32_t ToolID) const {

@@ -86,7 +86,7 @@ TMachineStatus TCNCManager::ReadMachineStatus() const {
         s.SystemInfoHasData = FCNCSystemInfoHasData;
     }
 
-    s.Features = GetAvailableFeatures();
+    s.Features = AvailableFeatures();
     s.FeaturesInputs = FAvailableFeaturesInputs;
     for (int n = 0; n < cncfsn_Count; ++n)
         s.FunctionActive[size_t(n)] = FunctionStateIsActive(TCNCFunctionStateName(n));
@@ -305,7 +305,7 @@ TCNCAvailableFeatures TCNCManager::GetAndUpdateAvailableFeatures() {
     return features;
 }
 
-TCNCAvailableFeatures TCNCManager::GetAvailableFeatures() const {
+TCNCAvailableFeatures TCNCManager::AvailableFeatures() const {
     TSmartLockGuard guard(FAvailableFeaturesLock);
     return FAvailableFeatures;
 }

@@ -67,14 +67,14 @@ TNGCPositions::TNGCPositions(ICNCManager* ACNCManager, TProjectManager* ProjectM
 TNGCPositions::~TNGCPositions() = default;
 
 TKavroDataMonitor& TNGCPositions::Monitor() const {
-    TKavroDataMonitor* monitor = FCNCManager ? FCNCManager->GetKavroDataMonitor() : nullptr;
+    TKavroDataMonitor* monitor = FCNCManager ? FCNCManager->KavroDataMonitor() : nullptr;
     if (!monitor)
         RaiseAbortMessage(QStringLiteral("no data monitor"));
     return *monitor;
 }
 
 TNGCParameters& TNGCPositions::Parameters() const {
-    TNGCParameters* parameters = FCNCManager ? FCNCManager->GetNGCParameters() : nullptr;
+    TNGCParameters* parameters = FCNCManager ? FCNCManager->NGCParameters() : nullptr;
     if (!parameters)
         RaiseAbortMessage(QStringLiteral("no parameters library"));
     return *parameters;
@@ -175,7 +175,7 @@ bool TNGCPositions::ShiftAxis(int AxisID, int64_t P, double Value) {
     const int64_t d = P - entered;
     change.Value += double(d) / 1000.0;
 
-    TTargetKavroAccess* access = FCNCManager->GetTargetKavroAccess();
+    TTargetKavroAccess* access = FCNCManager->TargetKavroAccess();
     const QString symbol = QLatin1String(BoardSymbols::SysDatr::ActiveOriginOffsets[AxisID - 1]);
     int32_t offset = 0;
     if (!access || !access->ReadValue(offset, symbol, BoardAttempts)) {
@@ -195,7 +195,7 @@ bool TNGCPositions::ZeroAxis(int AxisID) {
     TAxisChange change = PlanChange(AxisID);
     const int32_t t = Monitor().TCPPosition(AxisID - 1);
     change.Value = t / 1000.0;
-    TTargetKavroAccess* access = FCNCManager->GetTargetKavroAccess();
+    TTargetKavroAccess* access = FCNCManager->TargetKavroAccess();
     if (!access ||
         !access->WriteValue(t, QLatin1String(BoardSymbols::SysDatr::ActiveOriginOffsets[AxisID - 1]),
                             BoardAttempts)) {

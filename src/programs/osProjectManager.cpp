@@ -38,7 +38,7 @@ void InstallAxisOriginReader(TToolPathManager& Manager, ICNCManager* CNCManager)
     if (!interpolatorHost)
         return;
     Manager.SetAxisOriginReader([CNCManager, interpolatorHost] {
-        const TControllerSettings& settings = *CNCManager->GetControllerSettings();
+        const TControllerSettings& settings = *CNCManager->ControllerSettings();
         return std::array<double, 3>{interpolatorHost->GetAxisOriginX(4, settings),
                                      interpolatorHost->GetAxisOriginY(4, settings),
                                      interpolatorHost->GetAxisOriginZ(4, settings)};
@@ -48,8 +48,8 @@ void InstallAxisOriginReader(TToolPathManager& Manager, ICNCManager* CNCManager)
 } // namespace
 
 TProjectManager::TProjectManager(ICNCManager* ACNCManager) : FCNCManager(ACNCManager) {
-    const QString runPath = FCNCManager->GetMachineRunPath();
-    const QString machinePath = FCNCManager->GetMachinePath();
+    const QString runPath = FCNCManager->MachineRunPath();
+    const QString machinePath = FCNCManager->MachinePath();
 
     FCompileInfoFileName = runPath + QStringLiteral("board.xci");
     FCompileInfo = std::make_unique<TCompileInfoManager>();
@@ -265,7 +265,7 @@ void TProjectManager::UpdateFileInfo(const QString& FileName) {
     } else {
         GetFileAttributesInfo(FileName, FFileInfo);
     }
-    TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor();
+    TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor();
     if (!monitor)
         return;
     monitor->SetCompilingMode(static_cast<int8_t>(CompileMode()));
@@ -386,7 +386,7 @@ void TProjectManager::SetCompileRuntimeState(TCompileRuntimeState Value) {
     if (Value == crtsFirstStep || Value == crtsFirstStepRunning)
         WakeCompileRuntimeThread();
     // The board sees the phase; a main-thread wait for the state looks again at once.
-    if (TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor())
+    if (TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor())
         monitor->SetCompilingInternalPhase(int8_t(Value));
     WakeMainThreadWaiters();
 }
@@ -447,7 +447,7 @@ bool TProjectManager::CanContinue() const {
         if (mode >= cmmd_Program && mode <= cmmd_ProgramForAnalysis &&
             FCNCManager->GetActiveGCodeEditorEmpty())
             return false;
-        const TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor();
+        const TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor();
         if (!monitor || monitor->StateMachine() != smPause)
             return false;
         TCompileHashes hashes = FCompileInfo->Hashes();
@@ -467,10 +467,10 @@ bool TProjectManager::CanResume() const {
             return false;
         if (FCNCManager->GetActiveGCodeEditorEmpty())
             return false;
-        const TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor();
+        const TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor();
         if (!monitor || monitor->StateMachine() != smIdle)
             return false;
-        const TProgramSettings* settings = FCNCManager->GetProgramSettings();
+        const TProgramSettings* settings = FCNCManager->ProgramSettings();
         if (!settings || settings->BlockDelete != FCompileInfoBackup->ProgramSettings().BlockDelete)
             return false;
         switch (FCompileInfoBackup->Arguments().Mode) {
@@ -584,7 +584,7 @@ void TProjectManager::RaiseOnMainThread(const std::function<void()>& fn) {
 
 void TProjectManager::DoCompileMessage(int32_t Line, int32_t Code, const QString& Text) {
     RaiseOnMainThread([this, Line, Code, Text] {
-        if (TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor()) {
+        if (TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor()) {
             monitor->SetCompilerErrorLineNumber(Line);
             monitor->SetCompilerErrorCode(static_cast<int16_t>(Code));
         }
@@ -638,7 +638,7 @@ TConnectionState TProjectManager::TransferConnectionState() const {
 }
 
 TTargetKavroAccess* TProjectManager::TransferTargetKavroAccess() const {
-    return FCNCManager->GetTargetKavroAccess();
+    return FCNCManager->TargetKavroAccess();
 }
 
 bool TProjectManager::TransferGetCanonCmdBuffer(std::vector<int32_t>& Buffer) {

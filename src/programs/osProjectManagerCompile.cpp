@@ -114,7 +114,7 @@ bool TProjectManager::CompileMacro(TToolPathMode ToolPathMode, const QString& Fi
     return RunCompileOperation(cmmd_Macro, true, [&] {
         QString file = FileName;
         if (!QFileInfo::exists(file)) {
-            file = FCNCManager->GetMachineMacrosPath() + QFileInfo(FileName).fileName();
+            file = FCNCManager->MachineMacrosPath() + QFileInfo(FileName).fileName();
             if (!QFileInfo::exists(file)) {
                 DoCompileInfo(CompilerMessageText(0, 406).replace(QLatin1String("%s"), FileName));
                 return false;
@@ -178,7 +178,7 @@ bool TProjectManager::RunCompileOperation(TCompileMode Mode, bool RequiresIdle,
     try {
         DoCompileBegin(Mode);
         if (RequiresIdle) {
-            const TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor();
+            const TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor();
             if (!monitor || monitor->StateMachine() != smIdle) {
                 DoCompileError(407);
                 return false;
@@ -213,7 +213,7 @@ bool TProjectManager::DoCompile(TCompileMode Mode, const QString& Code, uint32_t
         }
 
         double joints[6] = {};
-        if (const TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor())
+        if (const TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor())
             for (int i = 0; i < 6; ++i)
                 joints[i] = monitor->JointPosition(i);
 
@@ -262,7 +262,7 @@ bool TProjectManager::AnalysisReusable() const {
     TSmartLockGuard guard(FCompileRuntimeLock);
     if (FCompileInfo->Arguments().Mode != cmmd_ProgramForAnalysis || !FCanStart)
         return false;
-    const TProgramSettings* settings = FCNCManager->GetProgramSettings();
+    const TProgramSettings* settings = FCNCManager->ProgramSettings();
     return settings && settings->BlockDelete == FCompileInfo->ProgramSettings().BlockDelete;
 }
 
@@ -287,13 +287,13 @@ bool TProjectManager::PrepareCompileInfo(TCompileMode Mode, const QString& Code,
         info.SetHomingPositionB(FCNCManager->GetAxisPostHomingPosition(4));
         info.SetHomingPositionC(FCNCManager->GetAxisPostHomingPosition(5));
         // Clones for the whole compilation: later edits of the live objects do not reach it.
-        if (const TControllerSettings* s = FCNCManager->GetControllerSettings())
+        if (const TControllerSettings* s = FCNCManager->ControllerSettings())
             info.ControllerSettings().Assign(*s);
-        if (const TNGCParameters* p = FCNCManager->GetNGCParameters())
+        if (const TNGCParameters* p = FCNCManager->NGCParameters())
             info.NGCParameters().Assign(*p);
-        if (const TNGCTools* t = FCNCManager->GetNGCTools())
+        if (const TNGCTools* t = FCNCManager->NGCTools())
             info.NGCTools().Assign(*t);
-        if (const TProgramSettings* s = FCNCManager->GetProgramSettings())
+        if (const TProgramSettings* s = FCNCManager->ProgramSettings())
             info.ProgramSettings().Assign(*s);
         info.RuntimeDataManager().Clear();
         return true;
@@ -384,11 +384,11 @@ bool TProjectManager::TextTestsCompileMode(const QString& Text) {
 }
 
 bool TProjectManager::MacroFoldersTestCompileMode() const {
-    const TProgramSettings* settings = FCNCManager->GetProgramSettings();
+    const TProgramSettings* settings = FCNCManager->ProgramSettings();
     const QString user =
         settings ? CompilerUserMacroFolder(settings->UserMacroPathMode, FFileName, settings->UserMacroPath)
                  : QString();
-    return FolderTestsCompileMode(user) || FolderTestsCompileMode(FCNCManager->GetMachineMacrosPath());
+    return FolderTestsCompileMode(user) || FolderTestsCompileMode(FCNCManager->MachineMacrosPath());
 }
 
 // ---- the hidden window ----

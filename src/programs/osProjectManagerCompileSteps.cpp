@@ -138,7 +138,7 @@ void TProjectManager::GetCanonBuffer(std::vector<int32_t>& Data) {
             return;
         }
         if (HasSwitch("/create_canon_hex_file", "/cchf"))
-            DumpCanonBuffer(FCNCManager->GetMachineRunPath(), Data.data(), int32_t(Data.size()));
+            DumpCanonBuffer(FCNCManager->MachineRunPath(), Data.data(), int32_t(Data.size()));
     } catch (...) {
         qCWarning(lcPrograms).noquote()
             << "TProjectManager: reading the canonical buffer raised:" << CurrentExceptionText();
@@ -279,7 +279,7 @@ bool TProjectManager::RunToolPathGeneration(const std::vector<int32_t>& Data, in
 TCompileRuntimeState TProjectManager::CompileFirstStep() {
     TCompileRuntimeState result = crtsError;
     const uint64_t generation = CompiledDataGeneration();
-    TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor();
+    TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor();
     try {
         TCompileInfoManager& info = *FCompileInfo;
         const TCompileMode mode = info.Arguments().Mode;
@@ -561,7 +561,7 @@ TCompileRuntimeState TProjectManager::CompileNextStep() {
 
 TCompileRuntimeState TProjectManager::FinishNextStep(int32_t Result) {
     const uint64_t generation = CompiledDataGeneration();
-    if (TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor()) {
+    if (TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor()) {
         monitor->SetProgramName(FileNameFormal());
         monitor->SetProgramDuration(int32_t(FInterpolator->Info().WorkEstimatedTime));
     }

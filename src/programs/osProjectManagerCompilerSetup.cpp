@@ -41,7 +41,7 @@ TCompilerBoardSnapshot BoardSnapshot(ICNCManager& Manager) {
     b.Connected = Manager.GetConnectionState() == cncs_Connected;
     for (int i = 0; i < 3; ++i)
         b.AxisEnabled[i] = Manager.IsAxisEnabled(i, 63);
-    if (const TKavroDataMonitor* x = Manager.GetKavroDataMonitor()) {
+    if (const TKavroDataMonitor* x = Manager.KavroDataMonitor()) {
         b.StateDisconnected = x->StateMachine() == smDisconnected;
         b.OriginID = x->OriginID();
         for (int i = 0; i < 6; ++i)
@@ -67,7 +67,7 @@ TCompilerOptionInputs OptionInputs(const TProjectManager& PM) {
     in.HomingPosition[5] = info.HomingPositionC();
     in.FirstCmdId = info.Arguments().FirstCmdId;
     in.LastCmdId = info.Arguments().LastCmdId;
-    const QString macros = PM.CNCManager()->GetMachineMacrosPath();
+    const QString macros = PM.CNCManager()->MachineMacrosPath();
     const auto holds = [&](const char* Name) {
         return !macros.isEmpty() && QFileInfo::exists(macros + QLatin1String(Name));
     };
@@ -188,7 +188,7 @@ int32_t TProjectManager::CompilerInit() {
     // Every initialisation logs to a fresh numbered file.
     const QString canonLog = ::GetNumberedFileName(FGCodeCanonFileName, FGCodeCanonFileNameFRC);
     return ::CompilerInit(FGCodeParametersGCCFileName, FGCodeToolsGCCFileName,
-                          FCNCManager->GetMachineMacrosPath(), canonLog, FGCodeErrorFileName,
+                          FCNCManager->MachineMacrosPath(), canonLog, FGCodeErrorFileName,
                           uint32_t(FCNCManager->GetAxesEnabledMask(63)));
 }
 

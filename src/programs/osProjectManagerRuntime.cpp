@@ -74,7 +74,7 @@ public:
     TRuntimeMonitorHost(ICNCManager* Manager, const TThreadWrapper* Thread)
         : FManager(Manager), FCore(dynamic_cast<IKavroDataMonitorHost*>(Manager)), FThread(Thread) {}
     TConnectionState MonitorConnectionState() const override { return FManager->GetConnectionState(); }
-    TTargetKavroAccess* MonitorTargetKavroAccess() const override { return FManager->GetTargetKavroAccess(); }
+    TTargetKavroAccess* MonitorTargetKavroAccess() const override { return FManager->TargetKavroAccess(); }
     bool MonitorIsAxisEnabled(int Index) const override { return FManager->IsAxisEnabled(Index, 63); }
     double MonitorDisconnectedPosition(int Index) const override {
         return FCore ? FCore->MonitorDisconnectedPosition(Index) : 0;
@@ -193,7 +193,7 @@ void TProjectManager::RunCompileSteps() {
         break;
     case crtsFirstStepRunning: {
         SetCanStart(false);
-        if (TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor())
+        if (TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor())
             monitor->SetCompilationID(int16_t(monitor->CompilationID() + 1));
         TCompileRuntimeState result = crtsError;
         try {
@@ -283,7 +283,7 @@ void TProjectManager::ServeRuntimeRequests() {
 }
 
 void TProjectManager::ServeRuntimeDataRequest() {
-    TTargetKavroAccess* access = FCNCManager->GetTargetKavroAccess();
+    TTargetKavroAccess* access = FCNCManager->TargetKavroAccess();
     if (!access)
         return;
     TCNCRuntimeData record;
@@ -356,7 +356,7 @@ bool TProjectManager::CheckRuntimeRequest(TRuntimeRequestKind Kind) {
     if (!IsMovingState(FRuntimeMonitor->StateMachine()))
         return false;
     try {
-        TTargetKavroAccess* access = FCNCManager->GetTargetKavroAccess();
+        TTargetKavroAccess* access = FCNCManager->TargetKavroAccess();
         if (!access)
             throw EException(QStringLiteral("no board access"));
         if (Kind == rrkMedia || Kind == rrkMessage) {
@@ -404,7 +404,7 @@ bool TProjectManager::CheckRuntimeRequest(TRuntimeRequestKind Kind) {
 }
 
 bool TProjectManager::AcknowledgeRuntimeDataRequest() {
-    TTargetKavroAccess* access = FCNCManager->GetTargetKavroAccess();
+    TTargetKavroAccess* access = FCNCManager->TargetKavroAccess();
     if (!access || !access->WriteValue(0, SymRuntimeDataRequestType, 3))
         return false;
     // The board drops its request; the answer is taken either way.
@@ -463,7 +463,7 @@ void TProjectManager::DiscardResumeData() {
 
 bool TProjectManager::ResetJobExecutionState() {
     try {
-        TTargetKavroAccess* access = FCNCManager->GetTargetKavroAccess();
+        TTargetKavroAccess* access = FCNCManager->TargetKavroAccess();
         if (!access || !access->WriteValue(0, SymJobExecutionState, 10))
             return false;
         const int64_t start = MonotonicMilliseconds();
@@ -487,8 +487,8 @@ bool TProjectManager::SaveLibrariesFromCompileInfo() {
     // the main thread.
     bool saved = false;
     RunOnMainThread([&] {
-        TNGCParameters* parameters = FCNCManager->GetNGCParameters();
-        TNGCTools* tools = FCNCManager->GetNGCTools();
+        TNGCParameters* parameters = FCNCManager->NGCParameters();
+        TNGCTools* tools = FCNCManager->NGCTools();
         if (!parameters || !tools)
             return;
         parameters->Assign(FCompileInfo->NGCParameters());
@@ -508,7 +508,7 @@ bool TProjectManager::BookStoppedJob() {
     const TCompileMode mode = CompileMode();
     bool hasStop = false;
     if (IsRunningProgramMode(mode)) {
-        TTargetKavroAccess* access = FCNCManager->GetTargetKavroAccess();
+        TTargetKavroAccess* access = FCNCManager->TargetKavroAccess();
         JZW_DOUBLE_DynArray position;
         if (!access || !access->ReadValues(position, {SymLastStopPosition, int32_t(1), int32_t(6)}, 3) ||
             position.size() < 6) {

@@ -98,7 +98,7 @@ void TProjectManager::ShowUserRequest(bool Media) {
     std::atomic<bool>& pending = Media ? FUserMediaViewPending : FUserMessageViewPending;
     if (!pending)
         return;
-    TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor();
+    TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor();
     if (!monitor || !IsMovingState(monitor->StateMachine())) {
         pending = false;
         return;
@@ -122,7 +122,7 @@ void TProjectManager::ShowUserRequest(bool Media) {
 }
 
 bool TProjectManager::ReadUserRequest(bool Media, int32_t& ID, int32_t& WindowType, int32_t& Inputs) const {
-    TTargetKavroAccess* access = FCNCManager->GetTargetKavroAccess();
+    TTargetKavroAccess* access = FCNCManager->TargetKavroAccess();
     if (!access)
         return false;
     const TUserRequestSymbols& symbols = RequestSymbols(Media);
@@ -151,7 +151,7 @@ void TProjectManager::ShowUserWindow(bool Media, int32_t ID, int32_t WindowType,
     std::unique_ptr<TUserRequestView> view;
     if (Media) {
         auto media = std::make_unique<TUserMediaView>(FCNCManager);
-        media->SetMedia(FCNCManager->GetMachineMediaPath() + GetUserMediaPath(ID));
+        media->SetMedia(FCNCManager->MachineMediaPath() + GetUserMediaPath(ID));
         view = std::move(media);
     } else {
         auto message = std::make_unique<TUserMessageView>(FCNCManager);
@@ -189,8 +189,8 @@ void TProjectManager::AcknowledgeUserRequest(bool Media, bool Cancelled) {
     try {
         if (Cancelled && !FCNCManager->JobStop())
             return;
-        TTargetKavroAccess* access = FCNCManager->GetTargetKavroAccess();
-        TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor();
+        TTargetKavroAccess* access = FCNCManager->TargetKavroAccess();
+        TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor();
         const TUserRequestSymbols& symbols = RequestSymbols(Media);
         if (!access || !monitor || !access->WriteValue(2, symbols.Request, Attempts))
             return;
@@ -248,7 +248,7 @@ QString TProjectManager::ExpandMessageText(const QString& Text) const {
             const int32_t tool = value.toInt(&isNumber);
             if (value.isEmpty() || !isNumber || (key != QLatin1String("TI") && key != QLatin1String("TD")))
                 return Content;
-            TNGCTools* tools = FCNCManager->GetNGCTools();
+            TNGCTools* tools = FCNCManager->NGCTools();
             const int32_t index = tools ? tools->GetToolIndex(tool) : -1;
             if (index < 0)
                 return ZTr("Tool Not Found in Library !");

@@ -300,7 +300,7 @@ void TUserRequestView::JobContinueIsRequest(bool& Handled) {
 void TUserRequestView::UpdateTimerTimer() {
     if (!isVisible() || FFinishing)
         return;
-    TKavroDataMonitor* monitor = FManager ? FManager->GetKavroDataMonitor() : nullptr;
+    TKavroDataMonitor* monitor = FManager ? FManager->KavroDataMonitor() : nullptr;
     if (!FManager || FManager->GetConnectionState() != cncs_Connected || !monitor ||
         !IsValidSymbolValueState(monitor->ValueStateBlockA()) || !IsMovingState(monitor->StateMachine())) {
         Stop();

@@ -302,7 +302,7 @@ QByteArray DoGetCncInfo(const TAPIArguments& Args) {
 template <class TArray, class F>
 QByteArray ReadIOArray(IMachineControl& Control, const char* Symbol, int Count, F Write) {
     const ICNCManager& m = *Control.CNCManagerInterface();
-    TTargetKavroAccess* access = m.GetTargetKavroAccess();
+    TTargetKavroAccess* access = m.TargetKavroAccess();
     if (m.GetConnectionState() != cncs_Connected || !access)
         return APIReplyBool(false);
     TArray values;

@@ -224,7 +224,7 @@ void TAlarmsWarningsView::UpdateLines() {
     } done{FInUpdateLines};
     try {
         UpdateTitle();
-        TTargetKavroAccess* access = FManager ? FManager->GetTargetKavroAccess() : nullptr;
+        TTargetKavroAccess* access = FManager ? FManager->TargetKavroAccess() : nullptr;
         if (!access)
             return;
         if (!FRequestPending) {
@@ -257,7 +257,7 @@ void TAlarmsWarningsView::UpdateLines() {
 }
 
 bool TAlarmsWarningsView::WriteRequest() {
-    TTargetKavroAccess& access = *FManager->GetTargetKavroAccess();
+    TTargetKavroAccess& access = *FManager->TargetKavroAccess();
     const bool history = IsHistoryMode(FMode);
     FWaitedFlag = history ? FSymHistoricalAlarmsUpdate : FSymAlarmsUpdate;
     auto write = [&](const QString& Symbol, auto Value) {
@@ -269,7 +269,7 @@ bool TAlarmsWarningsView::WriteRequest() {
 }
 
 TAlarmsWarningsView::TAnswer TAlarmsWarningsView::WaitForAnswer() {
-    TTargetKavroAccess& access = *FManager->GetTargetKavroAccess();
+    TTargetKavroAccess& access = *FManager->TargetKavroAccess();
     const int64_t start = MonotonicMilliseconds();
     for (;;) {
         bool flag = true;
@@ -289,7 +289,7 @@ TAlarmsWarningsView::TAnswer TAlarmsWarningsView::WaitForAnswer() {
 }
 
 bool TAlarmsWarningsView::ReadAndShowLines() {
-    TTargetKavroAccess& access = *FManager->GetTargetKavroAccess();
+    TTargetKavroAccess& access = *FManager->TargetKavroAccess();
     JZW_LONG_DynArray codes, par1, par2;
     auto read = [&](JZW_LONG_DynArray& Values, const QString& Symbol) {
         const TBoardLockGuard lock(access);
@@ -300,7 +300,7 @@ bool TAlarmsWarningsView::ReadAndShowLines() {
     if (!read(codes, FSymAlarmCode) || !read(par1, FSymAlarmPar1) || !read(par2, FSymAlarmPar2))
         return false;
     const bool alarms = IsAlarmMode(FMode);
-    const TMessagesManager* messages = FManager->GetMessagesManager();
+    const TMessagesManager* messages = FManager->MessagesManager();
     for (size_t i = 0; i < size_t(LineCount); ++i) {
         QString code, text;
         if (codes[i] > 0)

@@ -61,7 +61,7 @@ void TCNCMessagesFrame::UpdateTheme() {
     QFont font(QStringLiteral("Klartext Mono"));
     font.setPointSize(15);
     FMessageLabel->setFont(font);
-    const TProgramSettings* settings = FCNCManager ? FCNCManager->GetProgramSettings() : nullptr;
+    const TProgramSettings* settings = FCNCManager ? FCNCManager->ProgramSettings() : nullptr;
     QPalette pal = FMessageLabel->palette();
     pal.setColor(QPalette::WindowText,
                  ColorToQColor(settings ? settings->UserMessageTextColor : TColor(0xFFFFFF)));
@@ -72,13 +72,13 @@ void TCNCMessagesFrame::DropSymbol() {
     if (!FHasAlarmWarningInfoSymbol)
         return;
     FHasAlarmWarningInfoSymbol = false;
-    if (TTargetKavroAccess* access = FCNCManager ? FCNCManager->GetTargetKavroAccess() : nullptr)
+    if (TTargetKavroAccess* access = FCNCManager ? FCNCManager->TargetKavroAccess() : nullptr)
         access->RemoveSymbol(QLatin1String(BoardSymbols::Intfmon::AlarmWarningInfoRange));
 }
 
 bool TCNCMessagesFrame::ReadBoard(TCNCMessageInputs& Inputs) {
-    TKavroDataMonitor* monitor = FCNCManager ? FCNCManager->GetKavroDataMonitor() : nullptr;
-    TTargetKavroAccess* access = FCNCManager ? FCNCManager->GetTargetKavroAccess() : nullptr;
+    TKavroDataMonitor* monitor = FCNCManager ? FCNCManager->KavroDataMonitor() : nullptr;
+    TTargetKavroAccess* access = FCNCManager ? FCNCManager->TargetKavroAccess() : nullptr;
     const bool pending = monitor && access && FCNCManager->GetConnectionState() == cncs_Connected &&
                          IsValidSymbolValueState(monitor->ValueStateBlockA()) &&
                          (monitor->ThereAreAlarmsInBuffer() || monitor->ThereAreWarningsInBuffer());
@@ -112,7 +112,7 @@ void TCNCMessagesFrame::UpdateObjects() {
         inputs.ShowHUDUserMessage = FShowHUDUserMessage;
         if (FShowHUDUserMessage && FCNCManager)
             inputs.HUDUserMessage = FCNCManager->GetHUDUserMessage();
-        FScroller.SetText(CNCMessageLine(inputs, FCNCManager ? FCNCManager->GetMessagesManager() : nullptr));
+        FScroller.SetText(CNCMessageLine(inputs, FCNCManager ? FCNCManager->MessagesManager() : nullptr));
         FScroller.Advance();
     } catch (...) {
         qCWarning(lcUIKit).noquote() << "Message strip: the refresh raised:" << CurrentExceptionText();

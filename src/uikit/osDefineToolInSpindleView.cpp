@@ -117,9 +117,9 @@ TDefineToolInSpindleView::TDefineToolInSpindleView(ICNCManager* Manager, QWidget
 
     try {
         if (FManager) {
-            if (TKavroDataMonitor* monitor = FManager->GetKavroDataMonitor())
+            if (TKavroDataMonitor* monitor = FManager->KavroDataMonitor())
                 FLoadedTool = monitor->ToolIDInUse();
-            if (TControllerSettings* settings = FManager->GetControllerSettings())
+            if (TControllerSettings* settings = FManager->ControllerSettings())
                 FToolChangeType = settings->GetValueByName(std::string_view("ToolChangeType"));
         }
     } catch (...) {

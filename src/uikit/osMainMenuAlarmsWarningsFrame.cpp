@@ -134,7 +134,7 @@ void TMainMenuAlarmsWarningsFrame::ActionMainUpdate(TAggButtonAction*) {
     // One update serves the three actions: the two alarm buttons depend on each other.
     TAlarmsStripActions a;
     if (FCNCManager) {
-        const TKavroDataMonitor* monitor = FCNCManager->GetKavroDataMonitor();
+        const TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor();
         a = AlarmsStripActions(FCNCManager->InCompiling(), FCNCManager->GetConnectionState(),
                                monitor && monitor->ThereAreAlarmsInBuffer(),
                                monitor && monitor->ThereAreWarningsInBuffer());

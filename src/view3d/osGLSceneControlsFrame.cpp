@@ -82,7 +82,7 @@ const TVisibilityButton VisibilityButtons[TGLSceneControlsFrame::VisibilityButto
 bool RotaryAxisOffered(const TGLSceneFrame* View, const char* TypeParameter) {
     const TToolPathManager* paths = View->ToolPathManager();
     ICNCManager* manager = paths ? paths->CNCManager() : nullptr;
-    const TControllerSettings* board = manager ? manager->GetControllerSettings() : nullptr;
+    const TControllerSettings* board = manager ? manager->ControllerSettings() : nullptr;
     if (!board)
         return false;
     const int32_t type = board->GetValueByName(std::string_view(TypeParameter));

@@ -26,7 +26,7 @@ void TKavroDataScan3DData::Update() {
     const TSmartLockGuard guard(FLock);
     TTargetKavroAccess* access = FAccess;
     if (!access && FCNCManager)
-        access = FCNCManager->GetTargetKavroAccess();
+        access = FCNCManager->TargetKavroAccess();
     if (!access) {
         FData.clear();
         FValueState = svstSymbolNotAddedInList;

@@ -95,7 +95,7 @@ void TPlasmaInfoFrame::UpdateTheme() {
 }
 
 void TPlasmaInfoFrame::UpdateObjects() {
-    const TKavroDataMonitor* monitor = FCNCManager ? FCNCManager->GetKavroDataMonitor() : nullptr;
+    const TKavroDataMonitor* monitor = FCNCManager ? FCNCManager->KavroDataMonitor() : nullptr;
     SetLamp(FPlasmaTorch, monitor && monitor->PlasmaTorch());
     SetLamp(FTHCControl, monitor && monitor->THCIsControllingZAxis());
 }

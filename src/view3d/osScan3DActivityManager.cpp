@@ -127,8 +127,8 @@ public:
     }
 
 private:
-    TKavroDataMonitor* Monitor() const { return FManager ? FManager->GetKavroDataMonitor() : nullptr; }
-    TTargetKavroAccess* Access() const { return FManager ? FManager->GetTargetKavroAccess() : nullptr; }
+    TKavroDataMonitor* Monitor() const { return FManager ? FManager->KavroDataMonitor() : nullptr; }
+    TTargetKavroAccess* Access() const { return FManager ? FManager->TargetKavroAccess() : nullptr; }
     template <class F> int32_t Read(F&& Field) const {
         const TKavroDataMonitor* m = Monitor();
         return m ? int32_t(Field(*m)) : 0;
@@ -537,7 +537,7 @@ void TScan3DActivityManager::StepReady(const TTickInputs& In) {
     FCanShowCube = false;
     try {
         TScan3DManager& m = *FScanManager;
-        const TControllerSettings* board = FCNCManager->GetControllerSettings();
+        const TControllerSettings* board = FCNCManager->ControllerSettings();
         if (!board)
             throw EException(QStringLiteral("no board parameters"));
         const auto limit = [board](std::string_view Name) { return int64_t(board->GetValueByName(Name)); };
@@ -834,7 +834,7 @@ void TScan3DActivityManager::UpdateScan3DBlockDataInit() {
     FBlockDataCount = 0;
     if (!FHasReferences)
         return;
-    const TProgramSettings* settings = FCNCManager ? FCNCManager->GetProgramSettings() : nullptr;
+    const TProgramSettings* settings = FCNCManager ? FCNCManager->ProgramSettings() : nullptr;
     FGLScanPoints->SetStyle(psSquare);
     FGLScanPoints->SetDepthWrite(true);
     FGLScanPoints->Clear();
@@ -956,7 +956,7 @@ void TScan3DActivityManager::AcquiringThreadStop() {
 void TScan3DActivityManager::PrepareJob(TScan3DManager& Manager) {
     FJobMeshFileName = FFileName;
     // Read here on the main thread: the job only uses what its manager holds.
-    if (const TProgramSettings* settings = FCNCManager ? FCNCManager->GetProgramSettings() : nullptr) {
+    if (const TProgramSettings* settings = FCNCManager ? FCNCManager->ProgramSettings() : nullptr) {
         Manager.SetScanMeshColorMode(settings->ScanMeshColorMode);
         Manager.SetScanMeshColor(settings->ScanMeshColor);
     }

@@ -39,7 +39,7 @@ int64_t CountOrZero(double Count) {
 // ---- settings ------------------------------------------------------------------------------------
 
 void TScan3DActivityManager::UpdateConfiguration() {
-    const TControllerSettings* board = FCNCManager ? FCNCManager->GetControllerSettings() : nullptr;
+    const TControllerSettings* board = FCNCManager ? FCNCManager->ControllerSettings() : nullptr;
     if (!board)
         return;
     TScan3DManager& m = *FScanManager;
@@ -154,7 +154,7 @@ int64_t TScan3DActivityManager::ExpectedScanPoints(const TScan3DManager& Manager
 }
 
 void TScan3DActivityManager::UpdateScanMaxPoints() {
-    const TControllerSettings* board = FCNCManager ? FCNCManager->GetControllerSettings() : nullptr;
+    const TControllerSettings* board = FCNCManager ? FCNCManager->ControllerSettings() : nullptr;
     try {
         FScanMaxPoints =
             ExpectedScanPoints(*FScanManager, FScanMode, board ? board->GetValueByName("XAcceleration") : 0,
@@ -174,7 +174,7 @@ void TScan3DActivityManager::UpdateScanCube() {
         return;
     }
     const TScan3DManager& m = *FScanManager;
-    const TProgramSettings* settings = FCNCManager ? FCNCManager->GetProgramSettings() : nullptr;
+    const TProgramSettings* settings = FCNCManager ? FCNCManager->ProgramSettings() : nullptr;
     double x, y, z, depth;
     if (ProbeMode()) {
         x = m.ScanOriginX - m.ScanProbeOffsetX;

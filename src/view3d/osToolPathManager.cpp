@@ -38,7 +38,7 @@ TToolPathInfo::TToolPathInfo(TToolPathManager* AToolPathManager, TToolPathLines&
                              int ATool)
     : FLine(ALine), FTool(ATool), FToolPathManager(AToolPathManager) {
     const ICNCManager* manager = AToolPathManager ? AToolPathManager->CNCManager() : nullptr;
-    const TProgramSettings* settings = manager ? manager->GetProgramSettings() : nullptr;
+    const TProgramSettings* settings = manager ? manager->ProgramSettings() : nullptr;
     if (settings) {
         FFastColor = settings->RapidMoveColor;
         FToolColor = ToolColorOf(*settings, ATool);
@@ -86,7 +86,7 @@ void TToolPathManager::Clear() {
 }
 
 void TToolPathManager::UpdateInternals() {
-    const TControllerSettings* board = FCNCManager ? FCNCManager->GetControllerSettings() : nullptr;
+    const TControllerSettings* board = FCNCManager ? FCNCManager->ControllerSettings() : nullptr;
     if (board) {
         const int32_t model = board->GetValueByNameFromAnyThread(std::string_view("KinematicsModel"));
         switch (model) {

@@ -95,8 +95,8 @@ TEST(CentralManager, DefaultFoldersOnAFreshAccount) {
     EXPECT_TRUE(QFileInfo(manager.SamplesPath()).isDir());
     // The interface hands out the same folders.
     ICNCManager* intf = manager.CNCManagerInterface();
-    EXPECT_EQ(intf->GetMachineRunPath(), manager.MachineRunPath());
-    EXPECT_EQ(intf->GetMachineCustomizePath(), manager.MachineCustomizePath());
+    EXPECT_EQ(intf->MachineRunPath(), manager.MachineRunPath());
+    EXPECT_EQ(intf->MachineCustomizePath(), manager.MachineCustomizePath());
 }
 
 TEST(CentralManager, MachineFolderThatCannotBeCreatedIsReported) {
@@ -140,8 +140,8 @@ TEST(CentralManager, ModulesRunTheCycleAndDetachSavesTheBoardSettings) {
             EXPECT_TRUE(QFile::exists(manager.MachinePath() + QLatin1String(name))) << name;
             EXPECT_TRUE(QFile::exists(manager.MachineBackupPath() + QLatin1String(name))) << name;
         }
-        EXPECT_EQ(manager.CNCManagerInterface()->GetNGCTools(), manager.NGCTools());
-        EXPECT_EQ(manager.CNCManagerInterface()->GetNGCParameters(), manager.NGCParameters());
+        EXPECT_EQ(manager.CNCManagerInterface()->NGCTools(), manager.NGCTools());
+        EXPECT_EQ(manager.CNCManagerInterface()->NGCParameters(), manager.NGCParameters());
         EXPECT_EQ(manager.NGCTools()->BackupPath(), manager.MachineBackupPath());
         EXPECT_EQ(manager.NGCParameters()->BackupPath(), manager.MachineBackupPath());
         ASSERT_NE(manager.MessagesManager(), nullptr);
@@ -155,7 +155,7 @@ TEST(CentralManager, ModulesRunTheCycleAndDetachSavesTheBoardSettings) {
         EXPECT_EQ(manager.ControllerSettings()->BackupPath(), manager.MachineBackupPath());
         ASSERT_NE(manager.MRUManager(), nullptr);
         EXPECT_EQ(manager.MRUManager()->MaxItems(), 8);
-        EXPECT_EQ(manager.CNCManagerInterface()->GetProgramSettings(), manager.ProgramSettings());
+        EXPECT_EQ(manager.CNCManagerInterface()->ProgramSettings(), manager.ProgramSettings());
 
         // The shown units follow the manager's program settings.
         manager.ProgramSettings()->UnitsMode = unmdINCH;
@@ -278,7 +278,7 @@ TEST(CentralManager, BoardAccessIsPreparedAndDetachingDisconnectsTheBoard) {
     ASSERT_TRUE(manager.InitAndCheckPaths());
     ASSERT_TRUE(manager.InitAndCheckModules());
 
-    TTargetKavroAccess* access = manager.CNCManagerInterface()->GetTargetKavroAccess();
+    TTargetKavroAccess* access = manager.CNCManagerInterface()->TargetKavroAccess();
     ASSERT_NE(access, nullptr);
     EXPECT_FALSE(access->KeepAliveEnabled());
     EXPECT_EQ(access->ThreadSlotTime(), 0);

@@ -262,7 +262,7 @@ TEST_F(ManagerFeaturesTest, TheCycleStoresTheSetAndTheBoardReceivesItsPart) {
     ASSERT_NO_FATAL_FAILURE(SetBoard(TBoardImage{}));
     // Idle, start allowed, empty editor: MDI and macros only.
     ASSERT_TRUE(zctest::WaitUntil([&] { return BoardFeatureWord() == 3; }));
-    TCNCAvailableFeatures f = manager->GetAvailableFeatures();
+    TCNCAvailableFeatures f = manager->AvailableFeatures();
     EXPECT_TRUE(f.Contains(F::cncf_ExecuteMDI));
     EXPECT_FALSE(f.Contains(F::cncf_ProgramStart));
 
@@ -276,7 +276,7 @@ TEST_F(ManagerFeaturesTest, TheCycleStoresTheSetAndTheBoardReceivesItsPart) {
         if (w.index <= 10 && w.index + w.count > 10)
             sent.push_back(int32_t(w.values.at(std::size_t(10 - w.index))));
     EXPECT_EQ(sent, std::vector<int32_t>{3 + 128 + 256});
-    f = manager->GetAvailableFeatures();
+    f = manager->AvailableFeatures();
     EXPECT_TRUE(f.Contains(F::cncf_ProgramStart));
     EXPECT_TRUE(f.Contains(F::cncf_ProgramAnalysis));
     EXPECT_EQ(manager->AvailableFeatures(), f);
@@ -287,7 +287,7 @@ TEST_F(ManagerFeaturesTest, TheCycleStoresTheSetAndTheBoardReceivesItsPart) {
     run.jobExecutionState = 1;
     ASSERT_NO_FATAL_FAILURE(SetBoard(run));
     ASSERT_TRUE(zctest::WaitUntil([&] { return BoardFeatureWord() == 512 + 1024; }));
-    f = manager->GetAvailableFeatures();
+    f = manager->AvailableFeatures();
     EXPECT_FALSE(f.Contains(F::cncf_ProgramModification));
     EXPECT_FALSE(f.Contains(F::cncf_CNCParameters));
 }
@@ -299,7 +299,7 @@ TEST_F(ManagerFeaturesTest, ControlModeAndBoardSettingsReachTheSet) {
     settings.SetValueByName(std::string_view("ToolChangeType"), 0);
     settings.PublishValues();
     ASSERT_NO_FATAL_FAILURE(Settle());
-    TCNCAvailableFeatures f = manager->GetAvailableFeatures();
+    TCNCAvailableFeatures f = manager->AvailableFeatures();
     EXPECT_FALSE(f.Contains(F::cncf_OverrideFeedEnabled));
     EXPECT_FALSE(f.Contains(F::cncf_DefineToolInSpindle));
     EXPECT_TRUE(f.Contains(F::cncf_ExecuteMDI));
@@ -308,14 +308,14 @@ TEST_F(ManagerFeaturesTest, ControlModeAndBoardSettingsReachTheSet) {
     settings.SetValueByName(std::string_view("ToolChangeType"), 1);
     settings.PublishValues();
     ASSERT_NO_FATAL_FAILURE(Settle());
-    f = manager->GetAvailableFeatures();
+    f = manager->AvailableFeatures();
     EXPECT_TRUE(f.Contains(F::cncf_OverrideFeedEnabled));
     EXPECT_TRUE(f.Contains(F::cncf_DefineToolInSpindle));
 
     // Safe mode: every settings-driven override locked, no homing, jog or job function.
     manager->SetUserControlMode(ucmdSafe);
     ASSERT_NO_FATAL_FAILURE(Settle());
-    f = manager->GetAvailableFeatures();
+    f = manager->AvailableFeatures();
     for (F m : {F::cncf_OverrideFastLocked, F::cncf_OverrideFeedLocked, F::cncf_OverrideSpindleLocked,
                 F::cncf_OverrideFeedCustom1Locked, F::cncf_OverrideFeedCustom2Locked,
                 F::cncf_OverridePlasmaPowerLocked, F::cncf_OverridePlasmaVoltageLocked})
@@ -328,17 +328,17 @@ TEST_F(ManagerFeaturesTest, ControlModeAndBoardSettingsReachTheSet) {
 TEST_F(ManagerFeaturesTest, AFailingRuleStoresTheEmptySet) {
     ASSERT_NO_FATAL_FAILURE(SetBoard(TBoardImage{}));
     ASSERT_TRUE(zctest::WaitUntil([&] { return BoardFeatureWord() == 3; }));
-    ASSERT_FALSE(manager->GetAvailableFeatures().Empty());
+    ASSERT_FALSE(manager->AvailableFeatures().Empty());
 
     manager->SetAvailableFeaturesInputsHook(
         [](TAvailableFeaturesInputs&) { throw std::runtime_error("settings not readable"); });
     ASSERT_NO_FATAL_FAILURE(Settle());
-    EXPECT_TRUE(manager->GetAvailableFeatures().Empty());
+    EXPECT_TRUE(manager->AvailableFeatures().Empty());
     EXPECT_TRUE(manager->GetAndUpdateAvailableFeatures().Empty());
     ASSERT_TRUE(zctest::WaitUntil([&] { return BoardFeatureWord() == 0; }));
 
     // The next good cycle offers everything again.
     manager->SetAvailableFeaturesInputsHook(nullptr);
     ASSERT_TRUE(zctest::WaitUntil([&] { return BoardFeatureWord() == 3; }));
-    EXPECT_TRUE(manager->GetAvailableFeatures().Contains(F::cncf_ExecuteMacro));
+    EXPECT_TRUE(manager->AvailableFeatures().Contains(F::cncf_ExecuteMacro));
 }

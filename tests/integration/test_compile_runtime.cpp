@@ -79,10 +79,10 @@ public:
             info.Clear();
             info.Arguments().Init(mode, mode == cmmd_MDI ? text + QStringLiteral("\r\nM102") : QString(), 0,
                                   0, 0, 0, 0, 0, tpmd_ModelTool, 0, 0, 0, 0);
-            info.ControllerSettings().Assign(*manager->GetControllerSettings());
-            info.ProgramSettings().Assign(*manager->GetProgramSettings());
-            info.NGCParameters().Assign(*manager->GetNGCParameters());
-            info.NGCTools().Assign(*manager->GetNGCTools());
+            info.ControllerSettings().Assign(*manager->ControllerSettings());
+            info.ProgramSettings().Assign(*manager->ProgramSettings());
+            info.NGCParameters().Assign(*manager->NGCParameters());
+            info.NGCTools().Assign(*manager->NGCTools());
             pm->SetCompileRuntimeState(crtsFirstStep);
         }
         TCompileRuntimeState state = crtsFirstStep;
@@ -318,14 +318,14 @@ TEST_F(CompileRuntimeTest, AnAnswerForAnotherCommandStopsTheJobAfterFiveReads) {
 TEST_F(CompileRuntimeTest, AJobStateThatStaysIsReportedAndBooksNothing) {
     ConnectBoard();
     WaitForBoardImage();
-    manager->GetNGCParameters()->SetValue(5091, 1.25);
+    manager->NGCParameters()->SetValue(5091, 1.25);
     SetFaults([](boardsim::MachineFaults& f) { f.ignoreJobStateReset = true; });
     ASSERT_EQ(Compile(cmmd_Program, Simple), crtsFinished);
     StartJob();
     ASSERT_TRUE(zctest::WaitUntil([&] { return BoardLong("INTFMON.JobExecutionState") == 3; }, 20000));
     // The thread waits 5 s of the program clock for the job state to read 0.
     ASSERT_TRUE(AdvanceClockUntil([&] { return Find(602) != nullptr; }, 100, 8000));
-    EXPECT_EQ(manager->GetNGCParameters()->GetValue(5091), 1.25);
+    EXPECT_EQ(manager->NGCParameters()->GetValue(5091), 1.25);
     SetFaults([](boardsim::MachineFaults& f) { f.ignoreJobStateReset = false; });
 }
 
@@ -333,7 +333,7 @@ TEST_F(CompileRuntimeTest, AStoppedJobIsBookedIntoTheLibraries) {
     ConnectBoard();
     WaitForBoardImage();
     SetZeroTime(false);
-    TNGCTools& tools = *manager->GetNGCTools();
+    TNGCTools& tools = *manager->NGCTools();
     if (tools.GetToolIndex(3) < 0)
         tools.SetToolID(tools.Add(), 3);
     struct Case {
@@ -360,7 +360,7 @@ TEST_F(CompileRuntimeTest, AStoppedJobIsBookedIntoTheLibraries) {
                 return backup.HasResumeData() == c.resume && (!c.resume || backup.Arguments().LastCmdId != 0);
             },
             10000);
-        const double x = manager->GetNGCParameters()->GetValue(5091);
+        const double x = manager->NGCParameters()->GetValue(5091);
         TNGCTools saved;
         ASSERT_TRUE(saved.LoadFromFile(pm->GCodeToolsFileName()));
         EXPECT_EQ(saved.GetOffsetZ(saved.GetToolIndex(3)), 7);

@@ -80,7 +80,7 @@ public:
     void Attach() {
         pm = manager->ProjectManager();
         manager->SetActiveGCodeEditor(&editor);
-        TNGCTools& tools = *manager->GetNGCTools();
+        TNGCTools& tools = *manager->NGCTools();
         if (tools.GetToolIndex(3) < 0)
             tools.SetToolID(tools.Add(), 3);
         ASSERT_NO_FATAL_FAILURE(ConnectBoard());

@@ -44,13 +44,13 @@ public:
         return false;
     }
     bool GetActiveGCodeEditorEmpty() const override { return editorEmpty; }
-    QString GetMachineCustomizePath() const override { return machine; }
-    QString GetMachineMacrosPath() const override { return macros; }
-    QString GetMachineMediaPath() const override { return machine; }
-    QString GetMachinePath() const override { return machine; }
-    QString GetMachineRunPath() const override { return run; }
-    QString GetMachineVmPath() const override { return machine; }
-    TKavroDataMonitor* GetKavroDataMonitor() const override { return monitor.get(); }
+    QString MachineCustomizePath() const override { return machine; }
+    QString MachineMacrosPath() const override { return macros; }
+    QString MachineMediaPath() const override { return machine; }
+    QString MachinePath() const override { return machine; }
+    QString MachineRunPath() const override { return run; }
+    QString MachineVmPath() const override { return machine; }
+    TKavroDataMonitor* KavroDataMonitor() const override { return monitor.get(); }
 
     QString run, machine, macros;
     bool editorEmpty = false;

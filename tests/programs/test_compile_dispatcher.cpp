@@ -38,7 +38,7 @@ public:
         Axes = outAxes;
         return !outAxes.isEmpty();
     }
-    TProgramSettings* GetProgramSettings() const override { return settings.get(); }
+    TProgramSettings* ProgramSettings() const override { return settings.get(); }
 
     QString outAxes;
     std::unique_ptr<TProgramSettings> settings = std::make_unique<TProgramSettings>();

@@ -250,7 +250,7 @@ TEST_F(ApiCmdTest, AnalysisFillsMachiningInfoAndCompileInfoNamesTheFile) {
     const std::string done = Ask("{\"get\":\"compile.info\"}\n");
     EXPECT_EQ(done.rfind("{\"res\":{\"code\":0,", 0), 0u) << done;
 
-    const QString dir = manager->GetMachineMacrosPath();
+    const QString dir = manager->MachineMacrosPath();
     const QString macro = dir + QString::fromUtf8("caf\u00e9.ngc");
     zctest::WriteFileBytes(macro, "G1 X1 F100\r\nG1 X Y2\r\nM99\r\n");
     compiles.clear();

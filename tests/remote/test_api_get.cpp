@@ -121,7 +121,7 @@ TEST_F(ApiGetTest, CncInfoConnectedInMillimetresAndInches) {
     manager->NGCParameters()->SetValue(5410, 6.35);
     Settle();
     manager->GetAndUpdateAvailableFeatures();
-    const TCNCAvailableFeatures f = manager->GetAvailableFeatures();
+    const TCNCAvailableFeatures f = manager->AvailableFeatures();
     // Name, value, minimum, maximum and the two features of each override in the reply's order.
     auto override = [&](const std::string& name, int value, int i, TCNCAvailableFeature e,
                         TCNCAvailableFeature l) {
@@ -207,7 +207,7 @@ TEST_F(ApiGetTest, EnabledCommandsInTheirOrder) {
     };
     EXPECT_EQ(MemberNames(reply), expected) << reply;
     // The masks carry the manager's axis members.
-    const TCNCAvailableFeatures f = manager->GetAvailableFeatures();
+    const TCNCAvailableFeatures f = manager->AvailableFeatures();
     const int homing = (f.Contains(cncf_ExecuteHomingX) ? 1 : 0) | (f.Contains(cncf_ExecuteHomingY) ? 2 : 0) |
                        (f.Contains(cncf_ExecuteHomingZ) ? 4 : 0);
     EXPECT_NE(homing, 0);
@@ -220,7 +220,7 @@ TEST_F(ApiGetTest, EnabledCommandsInTheirOrder) {
 TEST_F(ApiGetTest, ParameterRangesStayInsideOneBlock) {
     ASSERT_NO_FATAL_FAILURE(SetBoard(TBoardImage{}));
     manager->GetAndUpdateAvailableFeatures();
-    ASSERT_TRUE(manager->GetAvailableFeatures().Contains(cncf_CNCParameters));
+    ASSERT_TRUE(manager->AvailableFeatures().Contains(cncf_CNCParameters));
     TNGCParameters& p = *manager->NGCParameters();
     p.SetValue(100, 1.5);
     p.SetValue(101, -0.125);

@@ -112,7 +112,7 @@ TEST_F(ApiSetTest, AnOverrideOutsideItsRulesWritesNothing) {
 
 TEST_F(ApiSetTest, ParametersAreCheckedWholeBeforeAnyIsWritten) {
     ASSERT_NO_FATAL_FAILURE(Refresh());
-    ASSERT_TRUE(manager->GetAvailableFeatures().Contains(cncf_CNCParameters));
+    ASSERT_TRUE(manager->AvailableFeatures().Contains(cncf_CNCParameters));
     TNGCParameters& p = *manager->NGCParameters();
     for (int32_t n : {100, 101, 102, 103, 104})
         p.SetValue(n, 0);
@@ -190,7 +190,7 @@ TEST_F(ApiSetTest, ProgramPositionNeedsEachAxisFeatureAndTakesInches) {
 
     // Idle, in inches: "x":1 makes X read 25.4 mm; "y" as text is skipped.
     ASSERT_NO_FATAL_FAILURE(Refresh());
-    ASSERT_TRUE(manager->GetAvailableFeatures().Contains(cncf_SetProgramPositionX));
+    ASSERT_TRUE(manager->AvailableFeatures().Contains(cncf_SetProgramPositionX));
     manager->ProgramSettings()->UnitsMode = unmdINCH;
     manager->UpdateTimerTick();
     TNGCParameters& p = *manager->NGCParameters();

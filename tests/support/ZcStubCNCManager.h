@@ -18,21 +18,21 @@ public:
     bool JobStop() override { return false; }
     bool GetActiveGCodeEditorEmpty() const override { return true; }
     TConnectionState GetConnectionState() const override { return cncs_Disconnected; }
-    TControllerSettings* GetControllerSettings() const override { return nullptr; }
-    QString GetMachineCustomizePath() const override { return {}; }
-    QString GetMachineMacrosPath() const override { return {}; }
-    QString GetMachineMediaPath() const override { return {}; }
-    QString GetMachinePath() const override { return {}; }
-    QString GetMachineRunPath() const override { return {}; }
-    QString GetMachineVmPath() const override { return {}; }
-    TNGCParameters* GetNGCParameters() const override { return nullptr; }
-    TNGCTools* GetNGCTools() const override { return nullptr; }
-    TProgramSettings* GetProgramSettings() const override { return nullptr; }
-    TKavroDataMonitor* GetKavroDataMonitor() const override { return nullptr; }
-    TTargetKavroAccess* GetTargetKavroAccess() const override { return nullptr; }
+    TControllerSettings* ControllerSettings() const override { return nullptr; }
+    QString MachineCustomizePath() const override { return {}; }
+    QString MachineMacrosPath() const override { return {}; }
+    QString MachineMediaPath() const override { return {}; }
+    QString MachinePath() const override { return {}; }
+    QString MachineRunPath() const override { return {}; }
+    QString MachineVmPath() const override { return {}; }
+    TNGCParameters* NGCParameters() const override { return nullptr; }
+    TNGCTools* NGCTools() const override { return nullptr; }
+    TProgramSettings* ProgramSettings() const override { return nullptr; }
+    TKavroDataMonitor* KavroDataMonitor() const override { return nullptr; }
+    TTargetKavroAccess* TargetKavroAccess() const override { return nullptr; }
     void SetConnectionState(TConnectionState) override {}
     IGCodeEditor* ActiveGCodeEditor() const override { return nullptr; }
-    TMessagesManager* GetMessagesManager() const override { return nullptr; }
+    TMessagesManager* MessagesManager() const override { return nullptr; }
     QString GetHUDUserMessage() const override { return {}; }
     bool GetInRun() const override { return false; }
     bool InCompiling() const override { return false; }

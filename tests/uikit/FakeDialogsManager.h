@@ -12,7 +12,7 @@
 
 class FakeDialogsManager : public TStubCNCManager {
 public:
-    TControllerSettings* GetControllerSettings() const override { return &board; }
+    TControllerSettings* ControllerSettings() const override { return &board; }
 
     bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) override {
         defined.emplace_back(ToolID, EnableG43Compensation);

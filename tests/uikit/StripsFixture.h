@@ -20,8 +20,8 @@ class TStripTestManager : public TStubCNCManager {
 public:
     bool GetActiveGCodeEditorEmpty() const override { return !editor; }
     TConnectionState GetConnectionState() const override { return state; }
-    TKavroDataMonitor* GetKavroDataMonitor() const override { return monitor; }
-    TTargetKavroAccess* GetTargetKavroAccess() const override { return access; }
+    TKavroDataMonitor* KavroDataMonitor() const override { return monitor; }
+    TTargetKavroAccess* TargetKavroAccess() const override { return access; }
     void SetConnectionState(TConnectionState State) override { state = State; }
     IGCodeEditor* ActiveGCodeEditor() const override { return editor; }
     QString GetHUDUserMessage() const override { return hud; }

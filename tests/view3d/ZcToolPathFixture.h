@@ -19,10 +19,10 @@ public:
     TProgramSettings Program;
     TControllerSettings Board;
 
-    TControllerSettings* GetControllerSettings() const override {
+    TControllerSettings* ControllerSettings() const override {
         return const_cast<TControllerSettings*>(&Board);
     }
-    TProgramSettings* GetProgramSettings() const override { return const_cast<TProgramSettings*>(&Program); }
+    TProgramSettings* ProgramSettings() const override { return const_cast<TProgramSettings*>(&Program); }
 };
 
 // Keeps the path it was given last, and a line per call: "path of N groups" or "none".

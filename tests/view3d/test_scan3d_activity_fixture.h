@@ -135,10 +135,10 @@ public:
     bool IsAxisEnabled(int Index, int CheckMask) const override { return (axes & CheckMask) >> Index & 1; }
     int GetAxesEnabledMask(int CheckMask) const override { return axes & CheckMask; }
     TUserControlMode UserControlMode() const override { return userMode; }
-    TControllerSettings* GetControllerSettings() const override {
+    TControllerSettings* ControllerSettings() const override {
         return const_cast<TControllerSettings*>(&Board);
     }
-    TProgramSettings* GetProgramSettings() const override { return const_cast<TProgramSettings*>(&Program); }
+    TProgramSettings* ProgramSettings() const override { return const_cast<TProgramSettings*>(&Program); }
 
     // Back to a connected machine in machine mode with X, Y, Z and default settings.
     void Reset() {

@@ -229,7 +229,7 @@ TEST_F(WorkPagesMainRoadTest, ConnectOpenAnalyseHomeRunOverrideAndStop) {
         frame->RefreshScreen();
         return start->isEnabled();
     })) << "features "
-        << manager->GetAvailableFeatures().Contains(cncf_ProgramStart);
+        << manager->AvailableFeatures().Contains(cncf_ProgramStart);
     TurnTheLoop();
     QTest::mouseClick(start, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return State() == smRun; }));

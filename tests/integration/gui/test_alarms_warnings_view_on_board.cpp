@@ -62,7 +62,7 @@ public:
         return {view->LineCode(i)->text(), view->LineText(i)->text()};
     }
 
-    TMessagesManager* messages() const { return manager->GetMessagesManager(); }
+    TMessagesManager* messages() const { return manager->MessagesManager(); }
 
     std::unique_ptr<TAlarmsWarningsView> view;
     std::vector<int64_t> pauses;

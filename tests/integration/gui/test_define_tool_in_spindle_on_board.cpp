@@ -21,7 +21,7 @@ public:
         ManagerBoardTest::SetUp();
         if (HasFatalFailure())
             return;
-        TNGCTools& tools = *manager->GetNGCTools();
+        TNGCTools& tools = *manager->NGCTools();
         if (tools.GetToolIndex(3) < 0)
             tools.SetToolID(tools.Add(), 3);
         manager->ControllerSettings()->SetValueByName(std::string_view("ToolChangeType"), 1);

@@ -19,7 +19,7 @@ const std::vector<std::string> kAcknowledgement = {"INTFMON.StopJob", "INTFMON.R
 } // namespace
 
 TEST_F(UserWindowTest, MessageTokensExpandToToolData) {
-    TNGCTools& tools = *manager->GetNGCTools();
+    TNGCTools& tools = *manager->NGCTools();
     if (tools.GetToolIndex(5) < 0)
         tools.SetToolID(tools.Add(), 5);
     tools.SetDescription(tools.GetToolIndex(5), QStringLiteral("Ball 6mm"));
@@ -49,8 +49,8 @@ TEST_F(UserWindowTest, MessageTokensExpandToToolData) {
 TEST_F(UserWindowTest, AProgramAsksThroughItsWindowsAndRunsToItsEnd) {
     QImage png(800, 600, QImage::Format_RGB32);
     png.fill(Qt::darkCyan);
-    ASSERT_TRUE(png.save(manager->GetMachineMediaPath() + QStringLiteral("part.png")));
-    manager->GetNGCParameters()->SetValue(5721, 2.5);
+    ASSERT_TRUE(png.save(manager->MachineMediaPath() + QStringLiteral("part.png")));
+    manager->NGCParameters()->SetValue(5721, 2.5);
     Then(Press(true));
     Then(Type({QStringLiteral("3")}));
     Then(Press(true));
@@ -187,9 +187,9 @@ TEST_F(UserWindowTest, RequestsAreAnsweredAcknowledgedOrRefused) {
 }
 
 TEST_F(UserWindowTest, TypedValuesAndTheHeadUpTextReachTheirPlaces) {
-    manager->GetNGCParameters()->SetValue(5730, 1);
-    manager->GetNGCParameters()->SetValue(5731, 2);
-    manager->GetNGCParameters()->SetValue(5732, 3);
+    manager->NGCParameters()->SetValue(5730, 1);
+    manager->NGCParameters()->SetValue(5731, 2);
+    manager->NGCParameters()->SetValue(5732, 3);
     Then(Type({QStringLiteral("7"), QStringLiteral("-8.5"), QStringLiteral("9")}));
     ASSERT_NO_FATAL_FAILURE(Run("G21 G90\n"
                                 "M109 P\"$Hello\" Q4\n"

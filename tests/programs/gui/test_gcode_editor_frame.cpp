@@ -36,7 +36,7 @@ constexpr TColor kEditLine = 0x00C000;
 class FrameManager : public FakeCNCManager {
 public:
     using FakeCNCManager::FakeCNCManager;
-    TProgramSettings* GetProgramSettings() const override { return settings.get(); }
+    TProgramSettings* ProgramSettings() const override { return settings.get(); }
     std::unique_ptr<TProgramSettings> settings = std::make_unique<TProgramSettings>();
 };
 

@@ -19,7 +19,7 @@ public:
     TKavroDataMonitor* Monitor = nullptr;
 
     TConnectionState GetConnectionState() const override { return cncs_Connected; }
-    TKavroDataMonitor* GetKavroDataMonitor() const override { return Monitor; }
+    TKavroDataMonitor* KavroDataMonitor() const override { return Monitor; }
 };
 
 // Word 43 of block A: bit 26 the torch, bit 27 the THC driving Z.

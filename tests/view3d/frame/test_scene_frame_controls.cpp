@@ -32,11 +32,11 @@ public:
     TControllerSettings Board;
     TKavroDataMonitor* Monitor = nullptr;
 
-    TControllerSettings* GetControllerSettings() const override {
+    TControllerSettings* ControllerSettings() const override {
         return const_cast<TControllerSettings*>(&Board);
     }
-    TProgramSettings* GetProgramSettings() const override { return const_cast<TProgramSettings*>(&Program); }
-    TKavroDataMonitor* GetKavroDataMonitor() const override { return Monitor; }
+    TProgramSettings* ProgramSettings() const override { return const_cast<TProgramSettings*>(&Program); }
+    TKavroDataMonitor* KavroDataMonitor() const override { return Monitor; }
 };
 
 class SceneControlsTest : public SceneFrameFixture {
