@@ -523,6 +523,8 @@ void TGCodeEditorFrame::UpdateObjects() {
             FGCodeEditor->SetEnabled(true);
             FGCodeEditor->SetActGCodeLine(-1);
         } catch (...) {
+            qCWarning(lcEditor).noquote()
+                << "TGCodeEditorFrame: the editable look raised:" << CurrentExceptionText();
         }
     }
 }
