@@ -65,8 +65,9 @@ public:
         manager->SetOnCompileMessage(
             [this](TProjectManager*, int32_t, int32_t code, int32_t, const QString&, const QString& text) {
                 events.push_back({'m', cmmd_None, code, text});
-                if (onMessage)
-                    onMessage(code, text);
+                // A copy: a handler that clears itself must not free the closure it runs in.
+                if (const auto handler = onMessage)
+                    handler(code, text);
             });
         run = manager->MachineRunPath();
         programs = zctest::MakeSubDir(QStringLiteral("programs")) + QLatin1Char('/');
