@@ -2,7 +2,11 @@
 include(GoogleTest OPTIONAL)
 
 # zc_add_library(<name> SOURCES ... [LINKS ...] [QT])
-# One static library per source folder. QT turns on the precompiled Qt headers.
+# One static library per source folder. QT turns on the precompiled Qt headers: the first
+# such library makes them and the others reuse that one file, which needs the same compiler
+# flags in all of them (GCC refuses a precompiled header made with other flags, and
+# -Werror makes that an error). The Qt module macros that differ between the libraries
+# (QT_WIDGETS_LIB, ...) do not reach these headers.
 function(zc_add_library name)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;LINKS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -11,7 +15,13 @@ function(zc_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   endif()
   if(ARG_QT)
-    target_precompile_headers(${name} PRIVATE <QtCore/QString> <QtCore/QList> <QtCore/QObject>)
+    get_property(pch_owner GLOBAL PROPERTY ZC_QT_PCH_OWNER)
+    if(pch_owner)
+      target_precompile_headers(${name} REUSE_FROM ${pch_owner})
+    else()
+      target_precompile_headers(${name} PRIVATE <QtCore/QString> <QtCore/QList> <QtCore/QObject>)
+      set_property(GLOBAL PROPERTY ZC_QT_PCH_OWNER ${name})
+    endif()
   endif()
 endfunction()
 
