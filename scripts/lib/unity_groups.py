@@ -210,6 +210,20 @@ class Unit:
                     continue  # an external variable
             self.names[prefix + what] = self.path
 
+    def _peel_macros(self, stack, head):
+        """A head without the macro invocations that end with no ';' in front of a namespace
+        or extern block (Q_LOGGING_CATEGORY(lc, "...") namespace {): those are recorded on
+        their own, so that the block is still read as namespace scope."""
+        rest = head
+        m = MACRO_CALL.match(rest)
+        while m:
+            rest = rest[skip_parens(rest, m.end() - 1) + 1:].strip()
+            m = MACRO_CALL.match(rest)
+        if rest == head or not re.fullmatch(r'(?:inline\s+)?namespace(?:\s+[\w:]+)?|extern\s*""', rest):
+            return head
+        self._record(stack, head[:len(head) - len(rest)].strip(), False)
+        return rest
+
     def _walk(self, text):
         stack = []  # per open brace: the namespace's name ('' anonymous), or None for others
         start = 0
@@ -219,6 +233,8 @@ class Unit:
             start = m.end()
             at_namespace = all(s is not None for s in stack)
             if m.group(0) == '{':
+                if at_namespace:
+                    head = self._peel_macros(stack, head)
                 ns = re.fullmatch(r'(?:inline\s+)?namespace(?:\s+([\w:]+))?', head)
                 if at_namespace and ns:
                     stack.append(ns.group(1) or '')
