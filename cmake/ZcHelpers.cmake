@@ -26,16 +26,24 @@ function(zc_add_library name)
 endfunction()
 
 set(ZC_TEST_SUPPORT_DIR ${CMAKE_SOURCE_DIR}/tests/support)
+# Enough shards per test program to keep a few cores busy; a higher count only adds
+# start-ups.
+set(ZC_TEST_SHARDS 4 CACHE STRING "CTest shards per GoogleTest program")
 
-# zc_add_gtest(<name> LABEL <label> SOURCES ... [LINKS ...] [MODE core|guiapp|gui|xvfb] [PROPERTIES ...])
-# One GoogleTest program; each test case becomes its own CTest test (own process,
-# own temporary HOME/XDG/data folders, set by the shared test main).
+# zc_add_gtest(<name> LABEL <label> SOURCES ... [LINKS ...] [MODE core|guiapp|gui|xvfb]
+#              [PER_TEST] [PROPERTIES ...])
+# One GoogleTest program, run by CTest in ZC_TEST_SHARDS shards (<name>.0, <name>.1, ...;
+# GoogleTest's own sharding): starting a Qt program, and an X server for xvfb, costs more
+# than most tests, so a process runs its share of the cases one after the other. PER_TEST
+# makes each case its own CTest test, for programs whose cases need a fresh process (full
+# start-ups). Each process has its own temporary HOME/XDG/data folders, set by the shared
+# test main. One case alone: <program> --gtest_filter=Suite.Case.
 #   core: QCoreApplication; guiapp: QGuiApplication (no widgets) on the offscreen
 #   platform with a 1920x1080 screen; gui: QApplication there; xvfb: QApplication under
 #   an X server of its own (OpenGL, full start-up). gui and xvfb programs link the
 #   widget test support (real dialogs through the UI kit's window, modal watchdog).
 function(zc_add_gtest name)
-  cmake_parse_arguments(ARG "" "LABEL;MODE" "SOURCES;LINKS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "PER_TEST" "LABEL;MODE" "SOURCES;LINKS;PROPERTIES" ${ARGN})
   if(NOT ARG_MODE)
     set(ARG_MODE core)
   endif()
@@ -52,15 +60,29 @@ function(zc_add_gtest name)
     # Each test process gets an X server of its own (see run-under-xvfb).
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${ZC_TEST_SUPPORT_DIR}/run-under-xvfb)
   endif()
-  set(sanitizer_env)
+  set(environment)
   if(ZC_SANITIZE)
     # Leaks of system libraries are not ours; child processes inherit the setting.
-    set(sanitizer_env ENVIRONMENT LSAN_OPTIONS=suppressions=${ZC_TEST_SUPPORT_DIR}/lsan.supp)
+    list(APPEND environment LSAN_OPTIONS=suppressions=${ZC_TEST_SUPPORT_DIR}/lsan.supp)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300 ${sanitizer_env} ${ARG_PROPERTIES})
+  if(ARG_PER_TEST)
+    set(sanitizer_env)
+    if(environment)
+      set(sanitizer_env ENVIRONMENT ${environment})
+    endif()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300 ${sanitizer_env} ${ARG_PROPERTIES})
+    return()
+  endif()
+  math(EXPR last "${ZC_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}.${shard} COMMAND ${name})
+    set_tests_properties(${name}.${shard} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 900
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ZC_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};${environment}"
+      ${ARG_PROPERTIES})
+  endforeach()
 endfunction()
 
 # zc_add_bench(<name> SOURCES ... [LINKS ...])
