@@ -130,7 +130,7 @@ TEST_F(ManagerCycleTest, AStartBitAlreadySetAtLinkUpStartsNothing) {
     for (int i = 0; i < 3; ++i)
         ASSERT_NO_FATAL_FAILURE(Settle());
     EXPECT_EQ(manager->JobStartIsRequestState(), flgsUndefined);
-    EXPECT_EQ(seam->Asked().size(), 1u); // only "Files Check" at start
+    EXPECT_TRUE(seam->Asked().empty());
 
     // It must fall and rise again.
     b.jobStartRequest = false;

@@ -237,7 +237,7 @@ public:
 
 TEST_F(ManagerWithoutHandPanelTest, TheSwitchLeavesItOutSilently) {
     EXPECT_EQ(manager->SmartXTQManager(), nullptr);
-    EXPECT_EQ(seam->Asked().size(), 1u); // only "Files Check"
+    EXPECT_TRUE(seam->Asked().empty());
 }
 
 // ---- the block transfer driven by the manager ----
