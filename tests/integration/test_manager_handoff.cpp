@@ -215,9 +215,9 @@ public:
 
 TEST_F(ManagerHandPanelFailsTest, AFailedCreationIsReportedAndTheStartGoesOn) {
     const auto asked = seam->Asked();
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1].Instruction, QStringLiteral("Press OK button to continue application"));
-    EXPECT_EQ(asked[1].Content, QStringLiteral("Could not init HID Accessory management system"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Instruction, QStringLiteral("Press OK button to continue application"));
+    EXPECT_EQ(asked[0].Content, QStringLiteral("Could not init HID Accessory management system"));
     EXPECT_EQ(manager->SmartXTQManager(), nullptr);
     EXPECT_TRUE(manager->UpdateTimerActive());
     // The rest works without the hand panel.
