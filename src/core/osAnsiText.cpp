@@ -52,6 +52,29 @@ bool AnsiTextToBytes(const QString& Text, QByteArray& Bytes) {
     return true;
 }
 
+QString FirstUnencodableCharacter(const QString& Text) {
+    int line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text[i].unicode();
+        if (c == u'\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+        if (EncodeChar(c) >= 0)
+            continue;
+        // A character beyond the first plane is two units: name it whole.
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < Text.size() && Text[i + 1].isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(c, Text[i + 1].unicode()) : char32_t(c);
+        const QString shown = Text.mid(i, pair ? 2 : 1);
+        return QStringLiteral("U+%1 '%2' in line %3, column %4")
+            .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0')), shown)
+            .arg(line)
+            .arg(i - lineStart + 1);
+    }
+    return QString();
+}
+
 QByteArray AnsiTextToBytesReplacing(const QString& Text, char Replacement) {
     QByteArray bytes(Text.size(), Replacement);
     for (qsizetype i = 0; i < Text.size(); ++i) {
@@ -77,7 +100,8 @@ bool WriteAnsiTextFile(const QString& FileName, const QString& Text, QString* Er
     QByteArray bytes;
     if (!AnsiTextToBytes(Text, bytes)) {
         if (ErrorText)
-            *ErrorText = QStringLiteral("the text holds a character that Windows-1252 cannot encode");
+            *ErrorText = QStringLiteral("the text holds a character that Windows-1252 cannot store: ") +
+                         FirstUnencodableCharacter(Text);
         return false;
     }
     return WriteFileAtomic(FileName, bytes, ErrorText);

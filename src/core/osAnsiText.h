@@ -12,6 +12,9 @@ QString AnsiBytesToText(const QByteArray& Bytes);
 // False when Text holds a character that the code page cannot hold (nothing is ever
 // replaced); Bytes is then left empty.
 bool AnsiTextToBytes(const QString& Text, QByteArray& Bytes);
+// Names the first character of Text that the code page cannot hold, with its line and
+// column ("U+1F600 '😀' in line 3, column 7"); empty when every character fits.
+QString FirstUnencodableCharacter(const QString& Text);
 // For texts that must pass whatever they hold (names and messages exchanged with the
 // core library): a character the code page cannot hold becomes Replacement.
 QByteArray AnsiTextToBytesReplacing(const QString& Text, char Replacement = '?');

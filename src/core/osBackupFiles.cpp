@@ -2,8 +2,22 @@
 
 #include "osXMLMemento.h"
 
+#include "osCoreLog.h"
+
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <mutex>
+#include <utility>
+
+namespace {
+
+std::mutex gRestoredLock;
+QStringList gRestored;
+
+} // namespace
 
 QString BackupFileNameIn(const QString& backupPath, const QString& fileName) {
     if (backupPath.isEmpty() || !QFileInfo(backupPath).isDir())
@@ -28,10 +42,35 @@ bool LoadFileWithBackup(const QString& fileName, const QString& backupPath, cons
         return true;
     }
     if (!backup.isEmpty() && read(backup)) {
+        const bool existed = QFileInfo::exists(fileName);
+        const QString copy = existed ? KeepDamagedCopy(fileName) : QString();
+        QString fault = existed ? QStringLiteral("damaged") : QStringLiteral("missing");
+        if (!copy.isEmpty())
+            fault += QStringLiteral(" (kept as %1)").arg(copy);
+        fault += QStringLiteral(", restored from %1").arg(backup);
+        qCWarning(lcCore).noquote() << "Files:" << fileName << "was" << fault;
         write(fileName);
+        std::lock_guard<std::mutex> guard(gRestoredLock);
+        gRestored << QStringLiteral("%1: %2").arg(fileName, fault);
         return true;
     }
     return false;
+}
+
+QStringList TakeFilesRestoredFromBackup() {
+    std::lock_guard<std::mutex> guard(gRestoredLock);
+    return std::exchange(gRestored, QStringList());
+}
+
+QString KeepDamagedCopy(const QString& fileName) {
+    const QString copy = fileName + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QFile::remove(copy);
+    if (!QFile::copy(fileName, copy)) {
+        qCWarning(lcCore).noquote() << "Files: no copy of the damaged" << fileName << "could be kept";
+        return QString();
+    }
+    return copy;
 }
 
 bool SaveFileWithBackup(const QString& fileName, const QString& backupPath, const TFileAction& write) {

@@ -22,6 +22,15 @@ using TFileAction = std::function<bool(const QString& fileName)>;
 bool LoadFileWithBackup(const QString& fileName, const QString& backupPath, const TFileAction& read,
                         const TFileAction& write);
 
+// The files LoadFileWithBackup restored from their copies since the last call, each as
+// "file: what was wrong with it" (for the one notice the operator gets at start-up).
+// Every restore is also logged.
+QStringList TakeFilesRestoredFromBackup();
+
+// Copies a damaged file beside itself as "<name>.damaged-<date>-<time>" before it is
+// replaced, so that it can still be looked into; the copy's name, empty when none.
+QString KeepDamagedCopy(const QString& fileName);
+
 // Writes fileName, then the copy; a copy that cannot be written does not fail the save.
 bool SaveFileWithBackup(const QString& fileName, const QString& backupPath, const TFileAction& write);
 

@@ -36,6 +36,7 @@
 #include "osTargetKavroAccess.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
+#include "osVMManager.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -586,6 +587,13 @@ void TDesktopFrame::OnShow() {
                 << "Desktop: loading the machine model raised:" << CurrentExceptionText();
         }
         FGLSceneFrame->EndUpdate();
+        // Told once per start: a part left out is otherwise a silent gap in the machine.
+        if (const TVMManager* vm = FGLSceneFrame->VMManager(); vm && !vm->SkippedParts().isEmpty())
+            ShowCustomMessage(ZTr("Machine Model"), ZTr("Press OK button to continue"),
+                              ZTr("These parts of the machine model could not be loaded and are not shown:") +
+                                  QStringLiteral("\\n\\n - ") +
+                                  vm->SkippedParts().join(QStringLiteral("\\n - ")),
+                              QString(), {ZTr("OK")}, tiWarning);
         // 3.
         FGLSceneFrame->SetBackgroundColor(TColor(53 | 53 << 8 | 53 << 16));
         FGLSceneFrame->SetAntiAliasing(aa16x);

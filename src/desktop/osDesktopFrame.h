@@ -132,7 +132,7 @@ TChangedFileStep CheckChangedFile(bool Enabled, TCheckChangedFileAction Action, 
 
 // The error dialogs of a program file that could not be loaded or saved.
 void ShowProjectFileNotLoaded(const QString& FileName);
-void ShowProjectFileNotSaved(const QString& FileName);
+void ShowProjectFileNotSaved(const QString& FileName, const QString& Reason = QString());
 
 class TDesktopFrame : public QWidget, public IDesktopManager, public IDesktopActionsHost {
     Q_OBJECT

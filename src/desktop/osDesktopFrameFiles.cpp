@@ -65,10 +65,12 @@ void ShowProjectFileNotLoaded(const QString& FileName) {
                      FormatS(ZTr("The file ' %s ' could not be loaded."), {FileName}), QString());
 }
 
-void ShowProjectFileNotSaved(const QString& FileName) {
+void ShowProjectFileNotSaved(const QString& FileName, const QString& Reason) {
+    QString details = ZTr("The changes are still in the editor.");
+    if (!Reason.isEmpty())
+        details = Reason + QStringLiteral("\\n\\n") + details;
     ShowErrorMessage(ZTr("File not saved"), ZTr("Press OK button to continue"),
-                     FormatS(ZTr("The file ' %s ' could not be saved."), {FileName}),
-                     ZTr("The changes are still in the editor."));
+                     FormatS(ZTr("The file ' %s ' could not be saved."), {FileName}), details);
 }
 
 TFileCommandsState TDesktopFrame::FileCommandsState() const {
@@ -123,7 +125,8 @@ void TDesktopFrame::FileOpen(TViewMode ReturnView) {
 
 bool TDesktopFrame::FileSave() {
     const TProjectManager* project = FControl.ProjectManager();
-    return project && ProjectFileSave(project->FileName());
+    // A program without a name has nothing to be saved to (SAVE is not offered then).
+    return project && !project->FileName().isEmpty() && ProjectFileSave(project->FileName());
 }
 
 void TDesktopFrame::FileSaveAs(TViewMode ReturnView) {
@@ -157,7 +160,12 @@ void TDesktopFrame::ProjectNew() {
 }
 
 bool TDesktopFrame::ProjectFileSave(const QString& FileName) {
-    return FControl.ProjectFileSave(FileName);
+    if (FControl.ProjectFileSave(FileName))
+        return true;
+    // Every save the operator asks for ends in a file or in this message.
+    const TProjectManager* project = FControl.ProjectManager();
+    ShowProjectFileNotSaved(FileName, project ? project->SaveError() : QString());
+    return false;
 }
 
 bool TDesktopFrame::AbortForUnsavedChanges() {
@@ -172,17 +180,13 @@ bool TDesktopFrame::AbortForUnsavedChanges() {
                                              {ZTr("Yes"), ZTr("Cancel")}, tiQuestion);
         return answer != TaskDialogFirstButtonResult;
     }
-    const QString fileName = project->FileName();
     const int answer = ShowCustomMessage(ZTr("The file has changed"), QString(),
                                          FormatS(ZTr("Saves changes to %s ?"), {project->FileNameFormal()}),
                                          QString(), {ZTr("Yes"), ZTr("No"), ZTr("Cancel")}, tiQuestion);
     switch (answer) {
     case TaskDialogFirstButtonResult:
-        // A save that failed must not be followed by dropping the edits.
-        if (FileSave())
-            return false;
-        ShowProjectFileNotSaved(fileName);
-        return true;
+        // A save that failed (its message shown) must not be followed by dropping the edits.
+        return !FileSave();
     case TaskDialogFirstButtonResult + 2:
         return true;
     default:

@@ -1,6 +1,8 @@
 #include "osDesktopView.h"
 
+#include "osBackupFiles.h"
 #include "osDesktopFrame.h"
+#include "osDesktopLog.h"
 #include "osDialogUtils.h"
 #include "osIMachineControl.h"
 #include "osIPersistable.h"
@@ -14,6 +16,7 @@
 #include "osXMLMemento.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPalette>
 #include <QScreen>
 #include <QShowEvent>
@@ -96,15 +99,37 @@ void TDesktopView::FormCreate() {
     if (FMonitorFound)
         show();
 
-    IMementoPtr root = LoadMementoFromFile(SettingsFileName(FControl));
+    const QString settingsFile = SettingsFileName(FControl);
+    IMementoPtr root = LoadMementoFromFile(settingsFile);
     if (!root || root->GetName() != QLatin1String(kProgramSettingsRootName)) {
+        // A file that is there but does not read is kept aside before the defaults
+        // overwrite it at close, and the notice says which file and what was wrong.
+        QString details;
+        if (!settingsFile.isEmpty() && QFileInfo::exists(settingsFile)) {
+            const QString fault = root ? FormatS(ZTr("its root element is \"%s\", not \"%s\""),
+                                                 {root->GetName(), QLatin1String(kProgramSettingsRootName)})
+                                       : ZTr("it is not a readable XML document");
+            const QString copy = KeepDamagedCopy(settingsFile);
+            details = settingsFile + QStringLiteral(": ") + fault;
+            if (!copy.isEmpty())
+                details += QStringLiteral("\\n") + FormatS(ZTr("A copy was kept as %s"), {copy});
+            qCWarning(lcDesktop).noquote() << "Program settings:" << settingsFile << ":" << fault
+                                           << "- defaults loaded, copy kept as" << copy;
+        }
         root = CreateMemento(QLatin1String(kProgramSettingsRootName));
         ShowCustomMessage(ZTr("CNC Board Settings"), ZTr("Press OK button to continue"),
                           ZTr("The Control Software was not able to find or load program settings file.\\n\\n"
                               "Default settings will be loaded!"),
-                          QString(), {ZTr("OK")}, tiInformation);
+                          details, {ZTr("OK")}, tiInformation);
     }
     LoadSettingsFromMemento(root);
+    // A style file that is there and does not read leaves the built-in style: said once.
+    if (!UIStyleManager->DamagedFiles().isEmpty())
+        ShowCustomMessage(ZTr("UI Styles"), ZTr("Press OK button to continue"),
+                          ZTr("These style files could not be read; the built-in style is used:") +
+                              QStringLiteral("\\n\\n - ") +
+                              UIStyleManager->DamagedFiles().join(QStringLiteral("\\n - ")),
+                          QString(), {ZTr("OK")}, tiWarning);
     FCreated = true;
     if (isVisible())
         FormShow();
@@ -129,8 +154,14 @@ void TDesktopView::FormDestroy() {
         return;
     FDestroyed = true;
     // The desktop section is read from the live 3D view: the file goes first.
-    if (const QString file = SettingsFileName(FControl); !file.isEmpty())
-        SaveSettingsToFile(file);
+    if (const QString file = SettingsFileName(FControl); !file.isEmpty() && !SaveSettingsToFile(file)) {
+        // The old file stays as it was; the operator learns that this session's
+        // settings are not in it.
+        qCWarning(lcDesktop).noquote() << "Program settings: writing" << file << "failed";
+        ShowErrorMessage(ZTr("Settings not saved"), ZTr("Press OK button to continue"),
+                         FormatS(ZTr("The program settings could not be saved to %s."), {file}),
+                         ZTr("The disk may be full or write-protected."));
+    }
     TDesktopFrame* frame = FDesktopFrame;
     FDesktopFrame = nullptr;
     delete frame;

@@ -348,13 +348,28 @@ bool TGCodeEditor::GetIsEmpty() const {
 }
 
 QString TGCodeEditor::GetText() const {
-    return text();
+    // By length, not as a C string: a NUL byte of a program file is text like any other.
+    const long length = SendScintilla(SCI_GETLENGTH);
+    QByteArray bytes(length + 1, '\0');
+    SendScintilla(SCI_GETTEXT, static_cast<unsigned long>(length + 1), bytes.data());
+    bytes.truncate(length);
+    return QString::fromUtf8(bytes);
 }
 
 void TGCodeEditor::SetText(const QString& Value) {
-    // QScintilla's setText also empties the undo buffer: undo never returns to the
-    // previous program.
-    setText(Value);
+    // QScintilla's setText passes a C string, which a NUL byte of the file would end:
+    // the text goes in with its length. The undo buffer is emptied as setText does, so
+    // undo never returns to the previous program.
+    const QByteArray bytes = Value.toUtf8();
+    const bool readOnly = isReadOnly();
+    if (readOnly)
+        setReadOnly(false);
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_GOTOPOS, 0L);
+    if (readOnly)
+        setReadOnly(true);
     ApplyMarks();
     if (OnSetText)
         OnSetText(this);

@@ -1,5 +1,6 @@
 #include "osCNCManager.h"
 
+#include "osBackupFiles.h"
 #include "osCNCCoreLibrary.h"
 #include "osCNCSimulatorManager.h"
 #include "osCNCSystemInfo.h"
@@ -25,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -35,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
 
@@ -192,6 +195,7 @@ bool TCNCManager::InitAndCheckFolders() {
             {FMachineRunPath, "Impossible to create machine run directory"},
             {FMachineVmPath, "Impossible to create machine vm directory"},
         };
+        FFirstStart = !QFileInfo::exists(FMachinePath);
         for (const auto& folder : folders) {
             if (!QDir().mkpath(folder.Path)) {
                 ShowPathError("Directory creation error", folder.Content, folder.Path);
@@ -237,6 +241,75 @@ bool TCNCManager::OpenGLAvailable() {
     return got.majorVersion() > 3 || (got.majorVersion() == 3 && got.minorVersion() >= 3);
 }
 
+bool TCNCManager::CheckModuleFiles(const std::vector<TModuleFile>& Files) {
+    // Files in the fixed order board settings, tools, parameters, messages. A file that
+    // is not there (nor its copy) is simply created; only a file that was there and does
+    // not read is worth the question, since its defaults replace it.
+    QStringList failed, unreadable, created;
+    QString lines;
+    for (const TModuleFile& f : Files) {
+        if (f.Loaded)
+            continue;
+        failed << f.File;
+        const QString backup = BackupFileNameIn(FMachineBackupPath, f.File);
+        if (QFileInfo::exists(f.File) || (!backup.isEmpty() && QFileInfo::exists(backup))) {
+            unreadable << f.File;
+            lines += QStringLiteral(" - ") + ZTr(f.Caption) + QLatin1Char('\n');
+        } else {
+            created << f.File;
+        }
+    }
+    if (!failed.isEmpty())
+        qCWarning(lcManager).noquote()
+            << "Files not found or not loaded:" << failed.join(QStringLiteral(", "));
+    if (!unreadable.isEmpty()) {
+        const QString content =
+            ZTr("The Control Software was not able to find or load following files:") +
+            QStringLiteral(" \n\n") + lines + QStringLiteral("\r\n") +
+            ZTr("Continue: Default files will be created BUT LOSING the corrupted files.") +
+            QStringLiteral("\r\n\r\n") +
+            ZTr("Abort: Abort program TO KEEP the old files for technical checkings.");
+        const int answer = ShowCustomMessage(ZTr("Files Check"), ZTr("Select desired option:"), content,
+                                             QString(), {ZTr("Continue"), ZTr("Abort")}, tiInformation);
+        if (answer != TaskDialogFirstButtonResult) {
+            qCWarning(lcManager) << "Start refused: \"Files Check\" was not answered with \"Continue\"";
+            return false;
+        }
+    }
+    // The defaults now in memory replace the missing and the damaged files.
+    const struct {
+        const QString& File;
+        std::function<bool(const QString&)> Write;
+    } writers[] = {
+        {Files[0].File, [this](const QString& f) { return FControllerSettings->SaveToFile(f); }},
+        {Files[1].File, [this](const QString& f) { return FNGCTools->SaveToFile(f); }},
+        {Files[2].File, [this](const QString& f) { return FNGCParameters->SaveToFile(f); }},
+        {Files[3].File, [this](const QString& f) { return FMessagesManager->SaveToFile(f); }},
+    };
+    QStringList notices = TakeFilesRestoredFromBackup();
+    for (size_t i = 0; i < Files.size() && i < std::size(writers); ++i) {
+        if (Files[i].Loaded)
+            continue;
+        if (!writers[i].Write(Files[i].File)) {
+            qCWarning(lcManager).noquote() << "The default file" << Files[i].File << "could not be written";
+            notices << Files[i].File + QStringLiteral(": ") + ZTr("the default file could not be written");
+        } else if (created.contains(Files[i].File)) {
+            qCInfo(lcManager).noquote() << "Created with default values:" << Files[i].File;
+            // A new machine folder is filled without a word; a file gone from a machine
+            // that had it is worth knowing.
+            if (!FFirstStart)
+                notices << Files[i].File + QStringLiteral(": ") + ZTr("missing, created with default values");
+        }
+    }
+    // Told once, in one notice, whatever went wrong with the files at this start.
+    if (!notices.isEmpty())
+        ShowCustomMessage(ZTr("Machine Files"), ZTr("Press OK button to continue"),
+                          ZTr("These files of the machine were not read as they were:") +
+                              QStringLiteral("\n\n - ") + notices.join(QStringLiteral("\n - ")),
+                          QString(), {ZTr("OK")}, tiWarning);
+    return true;
+}
+
 bool TCNCManager::InitAndCheckModules() {
     try {
         FProgramSettings = std::make_unique<TProgramSettings>();
@@ -247,6 +320,8 @@ bool TCNCManager::InitAndCheckModules() {
         // Units shown everywhere follow the program settings from now on.
         SetUnitsModeProvider([this] { return FProgramSettings ? FProgramSettings->UnitsMode : unmdMM; });
 
+        // Only the restores of this start are told.
+        TakeFilesRestoredFromBackup();
         FLogManager = std::make_unique<TLogManager>();
         FMessagesManager = std::make_unique<TMessagesManager>();
         FMessagesManager->SetBackupPath(FMachineBackupPath);
@@ -271,52 +346,11 @@ bool TCNCManager::InitAndCheckModules() {
         const QString settingsFile = FMachinePath + QLatin1String(kSettingsFileName);
         const bool settingsLoaded = FControllerSettings->LoadFromFile(settingsFile);
 
-        if (!settingsLoaded || !toolsLoaded || !parametersLoaded || !messagesLoaded) {
-            // The failed files in a fixed order whatever the order of loading: board
-            // settings, tools, parameters, messages.
-            QString content = ZTr("The Control Software was not able to find or load following files:") +
-                              QStringLiteral(" \n\n");
-            if (!settingsLoaded)
-                content += QStringLiteral(" - ") + ZTr("Board Settings") + QLatin1Char('\n');
-            if (!toolsLoaded)
-                content += QStringLiteral(" - ") + ZTr("Tools Library") + QLatin1Char('\n');
-            if (!parametersLoaded)
-                content += QStringLiteral(" - ") + ZTr("Parameters Library") + QLatin1Char('\n');
-            if (!messagesLoaded)
-                content += QStringLiteral(" - ") + ZTr("Custom Messages") + QLatin1Char('\n');
-            content += QStringLiteral("\r\n") +
-                       ZTr("Continue: Default files will be created BUT LOSING the corrupted files.") +
-                       QStringLiteral("\r\n\r\n") +
-                       ZTr("Abort: Abort program TO KEEP the old files for technical checkings.");
-            const struct {
-                bool Loaded;
-                const QString& File;
-            } loads[] = {{settingsLoaded, settingsFile},
-                         {toolsLoaded, toolsFile},
-                         {parametersLoaded, parametersFile},
-                         {messagesLoaded, messagesFile}};
-            QStringList failed;
-            for (const auto& load : loads)
-                if (!load.Loaded)
-                    failed << load.File;
-            qCWarning(lcManager).noquote()
-                << "Files not found or not loaded:" << failed.join(QStringLiteral(", "));
-            const int answer = ShowCustomMessage(ZTr("Files Check"), ZTr("Select desired option:"), content,
-                                                 QString(), {ZTr("Continue"), ZTr("Abort")}, tiInformation);
-            if (answer != TaskDialogFirstButtonResult) {
-                qCWarning(lcManager) << "Start refused: \"Files Check\" was not answered with \"Continue\"";
-                return false;
-            }
-            // The defaults now in memory replace the damaged files.
-            if (!settingsLoaded)
-                FControllerSettings->SaveToFile(settingsFile);
-            if (!toolsLoaded)
-                FNGCTools->SaveToFile(toolsFile);
-            if (!parametersLoaded)
-                FNGCParameters->SaveToFile(parametersFile);
-            if (!messagesLoaded)
-                FMessagesManager->SaveToFile(messagesFile);
-        }
+        if (!CheckModuleFiles({{settingsLoaded, settingsFile, "Board Settings"},
+                               {toolsLoaded, toolsFile, "Tools Library"},
+                               {parametersLoaded, parametersFile, "Parameters Library"},
+                               {messagesLoaded, messagesFile, "Custom Messages"}}))
+            return false;
 
         // The data monitor (its output area is what the polling hand-off writes back).
         FKavroDataMonitor = std::make_unique<TKavroDataMonitor>(this);

@@ -21,6 +21,7 @@
 #include "osTransferManager.h"
 
 #include <QString>
+#include <vector>
 
 #include <atomic>
 #include <cstdint>
@@ -84,6 +85,16 @@ public:
     // ends the process at once. On success the cycle timer runs and the refresh-done
     // handler is installed on the polling thread.
     bool InitAndCheckModules();
+    // One of the four files InitAndCheckModules loads, with its caption in "Files Check".
+    struct TModuleFile {
+        bool Loaded;
+        QString File;
+        const char* Caption;
+    };
+    // The "Files Check" question for the files that were there and do not read, the
+    // defaults written for every file not loaded, and one notice of what was restored or
+    // re-created. False when the operator refused.
+    bool CheckModuleFiles(const std::vector<TModuleFile>& Files);
     // Stops the cycle and saves the board settings ("settings.xml"); with SaveFiles the
     // managers' other files are saved too; removes the refresh-done handler and
     // disconnects the board. Called once when the desktop goes.
@@ -474,6 +485,8 @@ private:
     QString FMachineMediaPath;
     QString FMachineRunPath;
     QString FMachineVmPath;
+    // The machine folder did not exist before this start: its files are new, not lost.
+    bool FFirstStart = false;
     QString FSamplesPath;
 
     int64_t FCycleCount = 0;

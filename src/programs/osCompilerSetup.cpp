@@ -1,5 +1,6 @@
 #include "osCompilerSetup.h"
 
+#include "osAtomicFile.h"
 #include "osCNCCoreLibrary.h"
 #include "osControllerSettings.h"
 #include "osNGCParameters.h"
@@ -13,7 +14,6 @@
 #include <numbers>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -444,11 +444,7 @@ QString DumpCanonBuffer(const QString& Folder, const int32_t* Buffer, int32_t Co
         if (!QDir(Folder).exists() ||
             !GetUniqueFileName(Folder, QStringLiteral("data"), QStringLiteral("txt"), false, fileName))
             return QString();
-        QSaveFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly))
-            return QString();
-        const QByteArray bytes = CanonBufferDumpText(Buffer, Count);
-        if (file.write(bytes) != bytes.size() || !file.commit())
+        if (!WriteFileAtomic(fileName, CanonBufferDumpText(Buffer, Count)))
             return QString();
         return fileName;
     } catch (...) {

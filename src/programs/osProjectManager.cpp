@@ -203,42 +203,53 @@ void TProjectManager::Load(const QString& FileName) {
 }
 
 bool TProjectManager::Save() {
+    return WriteProgram(FFileName);
+}
+
+bool TProjectManager::WriteProgram(const QString& Name) {
+    FSaveError.clear();
     try {
         StopWatch();
         ClearFileChangedExternally();
-        if (FFileName.isEmpty())
-            return false;
-        QString error;
-        const bool written = WriteAnsiTextFile(FFileName, GetSources(), &error);
-        // The file on disk is the old one or the new one, whole: watch it either way.
-        if (!written) {
-            qCWarning(lcPrograms).noquote() << "TProjectManager: saving" << FFileName << "failed:" << error;
+        if (Name.isEmpty()) {
+            FSaveError = QStringLiteral("the program has no file name");
             Watch();
             return false;
         }
+        QString error;
+        const bool written = WriteAnsiTextFile(Name, GetSources(), &error);
+        // The file on disk is the old one or the new one, whole: watch it either way.
+        if (!written) {
+            qCWarning(lcPrograms).noquote() << "TProjectManager: saving" << Name << "failed:" << error;
+            FSaveError = error;
+            Watch();
+            return false;
+        }
+        FFileName = Name;
         UpdateFileInfo(FFileName);
         FModified = false;
         Watch();
         return true;
     } catch (...) {
-        qCWarning(lcPrograms).noquote() << "TProjectManager: save raised:" << CurrentExceptionText();
+        FSaveError = CurrentExceptionText();
+        qCWarning(lcPrograms).noquote() << "TProjectManager: save raised:" << FSaveError;
+        Watch();
         return false;
     }
 }
 
 bool TProjectManager::SaveToFile(const QString& FileName) {
-    try {
-        StopWatch();
-        ClearFileChangedExternally();
-        QString name = FileName;
-        if (QFileInfo(name).suffix().isEmpty())
-            name += QStringLiteral(".ngc");
-        FFileName = name;
-        return Save();
-    } catch (...) {
-        qCWarning(lcPrograms).noquote() << "TProjectManager: save raised:" << CurrentExceptionText();
+    // A device or a folder is never a program file, with or without ".ngc" after it.
+    const QFileInfo given(FileName);
+    if (given.exists() && !given.isFile()) {
+        FSaveError = QStringLiteral("\"%1\" is not a regular file").arg(FileName);
+        qCWarning(lcPrograms).noquote() << "TProjectManager: save refused:" << FSaveError;
         return false;
     }
+    QString name = FileName;
+    if (given.suffix().isEmpty())
+        name += QStringLiteral(".ngc");
+    return WriteProgram(name);
 }
 
 QString TProjectManager::FileNameFormal() const {

@@ -69,10 +69,13 @@ public:
     void ClearFileChangedExternally();
     void Load(const QString& FileName);
     // False when the text could not be written whole (the old file then stays and
-    // Modified keeps its value).
+    // Modified keeps its value); SaveError() then says why.
     bool Save();
-    // A name without extension gets ".ngc". The name is taken also when the write fails.
+    // A name without extension gets ".ngc". The name is taken only when the file was
+    // written; a name that exists and is no plain file (a device, a folder) is refused.
     bool SaveToFile(const QString& FileName);
+    // Why the last Save or SaveToFile failed, for the operator; empty after a success.
+    const QString& SaveError() const { return FSaveError; }
     void SetModified(bool Value) override;
     void InvalidateCompilation();
     void SetGLSceneFrame(TGLSceneFrame* Value);
@@ -318,7 +321,8 @@ private:
     void RaiseOnMainThread(const std::function<void()>& fn);
     QString GetSources();
     void SetSources(const QString& Code);
-    void WriteProgramFile(const QString& FileName);
+    // Writes the editor text to Name and takes the name on success.
+    bool WriteProgram(const QString& Name);
     void StopWatch();
     void Watch();
 
@@ -340,6 +344,7 @@ private:
     bool FFileChangedExternally = false;
     TFileAttributesInfo FFileInfo;
     QString FFileName;
+    QString FSaveError;
     std::unique_ptr<TFileNotification> FFileNotification;
     QString FGCodeCanonFileName;
     int32_t FGCodeCanonFileNameFRC = 1;

@@ -4,6 +4,7 @@
 // the main thread waits; nothing here reads the editor.
 
 #include "osAnsiText.h"
+#include "osAtomicFile.h"
 #include "osCNCCoreLibrary.h"
 #include "osCompilerSetup.h"
 #include "osControllerSettings.h"
@@ -18,7 +19,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -30,10 +30,7 @@ bool CopyWholeFile(const QString& Source, const QString& Target) {
     const QByteArray bytes = in.readAll();
     if (in.error() != QFile::NoError)
         return false;
-    QSaveFile out(Target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    return out.write(bytes) == bytes.size() && out.commit();
+    return WriteFileAtomic(Target, bytes);
 }
 
 TCompilerBoardSnapshot BoardSnapshot(ICNCManager& Manager) {

@@ -11,6 +11,7 @@
 #include "osCNCInterpolator.h"
 #include "osCompilerMessages.h"
 #include "osCompileRuntimeDataManager.h"
+#include "osDialogUtils.h"
 #include "osExceptionUtils.h"
 #include "osICNCManager.h"
 #include "osKavroDataMonitor.h"
@@ -20,11 +21,13 @@
 #include "osProgramsLog.h"
 #include "osProjectManager.h"
 #include "osTargetKavroAccess.h"
+#include "osTranslate.h"
 #include "osTThreadWrapper.h"
 
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -496,6 +499,14 @@ bool TProjectManager::SaveLibrariesFromCompileInfo() {
         const bool parametersSaved = parameters->SaveToFile(FGCodeParametersFileName);
         const bool toolsSaved = tools->SaveToFile(FGCodeToolsFileName);
         saved = parametersSaved && toolsSaved;
+        // The old files stay whole; the operator learns that this job's values are not in them.
+        for (const auto& [ok, file] : {std::pair{parametersSaved, FGCodeParametersFileName},
+                                       std::pair{toolsSaved, FGCodeToolsFileName}}) {
+            if (ok)
+                continue;
+            qCWarning(lcPrograms).noquote() << "TProjectManager: the library" << file << "could not be saved";
+            DoCompileMessage(0, 0, FormatS(ZTr("The file %s could not be saved."), {file}));
+        }
     });
     return saved;
 }

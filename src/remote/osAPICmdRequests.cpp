@@ -33,6 +33,9 @@ QString CheckedProgramPath(const QString& Name, bool ForSave) {
     QString name = Name;
     if (!QDir::isAbsolutePath(name))
         return QString();
+    // A device or a folder named without extension is refused, not saved beside.
+    if (const QFileInfo given(name); given.exists() && !given.isFile())
+        return QString();
     if (ForSave && QFileInfo(name).suffix().isEmpty() && !name.endsWith(QLatin1Char('/')))
         name += QStringLiteral(".ngc");
     if (!IsGCodeFileName(name))
@@ -233,8 +236,15 @@ QByteArray DoCmdProgramSave(const TAPIArguments& Args) {
     name = CheckedProgramPath(name, true);
     if (name.isEmpty())
         return Reply(false);
-    RunAPILongCommand(Args, [name](IMachineControl& Control) { Control.ProjectFileSave(name); });
-    return Reply(true);
+    // Saved at once: a client must learn that its program is not on disk (a full disk,
+    // a character the file cannot hold), and a save takes no time worth a long command.
+    const bool saved = Args.Control.ProjectFileSave(name);
+    if (!saved) {
+        const TProjectManager* project = Args.Control.ProjectManager();
+        qCWarning(lcRemote).noquote()
+            << "API: program.save" << name << "failed:" << (project ? project->SaveError() : QString());
+    }
+    return Reply(saved);
 }
 
 } // namespace

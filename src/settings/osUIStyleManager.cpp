@@ -5,6 +5,7 @@
 #include "osXMLMemento.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <vector>
 
 std::unique_ptr<TUIStyleManager> UIStyleManager;
@@ -356,6 +357,11 @@ QString TUIStyleManager::StyleFileName(TUIStyleMode mode) {
     }
 }
 
+QString TUIStyleManager::DefaultStyleFile(TUIStyleMode mode) {
+    const QString name = StyleFileName(mode);
+    return name.isEmpty() ? QString() : QStringLiteral(":/styles/") + name;
+}
+
 void TUIStyleManager::SetStyleMode(TUIStyleMode value) {
     FStyleMode = value;
     const QString name = StyleFileName(value);
@@ -364,12 +370,30 @@ void TUIStyleManager::SetStyleMode(TUIStyleMode value) {
     const auto inFolder = [&name](const QString& folder) {
         return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
     };
-    const QString customized = inFolder(FMachineCustomizePath);
-    if (!customized.isEmpty() && LoadFromFile(customized))
+    // A file that is there but does not read is a fault the operator hears of; a missing
+    // one in the customize folder is the normal case.
+    const auto load = [this](const QString& file) {
+        if (file.isEmpty() || !QFileInfo::exists(file))
+            return false;
+        if (LoadFromFile(file))
+            return true;
+        const QString fault = QStringLiteral("%1: not a readable style file").arg(file);
+        qCWarning(lcSettings).noquote() << "UI style:" << fault;
+        if (!FDamagedFiles.contains(fault))
+            FDamagedFiles << fault;
+        return false;
+    };
+    if (load(inFolder(FMachineCustomizePath)))
         return;
     const QString userData = inFolder(FUserDataPath);
-    if (!userData.isEmpty())
-        LoadFromFile(userData);
+    if (userData.isEmpty() || load(userData))
+        return;
+    if (!QFileInfo::exists(userData))
+        qCWarning(lcSettings).noquote()
+            << "UI style:" << userData << "is missing; the built-in style is used";
+    // Without it every colour is black and every size zero: the screens cannot be read.
+    if (!LoadFromFile(DefaultStyleFile(value)))
+        qCWarning(lcSettings).noquote() << "UI style: the built-in" << name << "does not read";
 }
 
 bool TUIStyleManager::LoadFromFile(const QString& fileName) {

@@ -1,7 +1,9 @@
 #pragma once
-// Colours, fonts and sizes of the touch user interface. The program carries no style
-// values of its own: every value comes from the style files "ui-dark.xml" and
-// "ui-light.xml" (shipped with the installation); with no file every field is zero.
+// Colours, fonts and sizes of the touch user interface. Every value comes from the style
+// files "ui-dark.xml" and "ui-light.xml" (installed in the user data folder); when the
+// installed file is missing or damaged the copy built into the program is read instead.
+// A manager without folders (the style designer's blank) reads nothing: every field is
+// zero.
 
 #include "osIMemento.h"
 #include "osSysUtils.h"
@@ -9,13 +11,15 @@
 #include <cstdint>
 #include <memory>
 #include <QString>
+#include <QStringList>
 
 enum TUIStyleMode : uint8_t { uism_Dark, uism_Light, uism_Designer };
 
 class TUIStyleManager {
 public:
     // The style files are looked up in the machine's customize folder first, then in
-    // the user data folder. Starts in dark mode, which loads the dark style.
+    // the user data folder, then among the built-in defaults (only when a user data
+    // folder is given). Starts in dark mode, which loads the dark style.
     TUIStyleManager(const QString& machineCustomizePath, const QString& userDataPath);
     TUIStyleManager(const TUIStyleManager&) = delete;
     TUIStyleManager& operator=(const TUIStyleManager&) = delete;
@@ -31,6 +35,11 @@ public:
     bool SaveToMemento(const IMementoPtr& memento) const;
 
     static QString StyleFileName(TUIStyleMode mode); // "ui-dark.xml", "ui-light.xml"
+    // The built-in copy of a style file.
+    static QString DefaultStyleFile(TUIStyleMode mode);
+    // "file: reason" of every style file found but not readable since the manager was
+    // made, for the operator; a missing file is only logged.
+    const QStringList& DamagedFiles() const { return FDamagedFiles; }
 
     // "aux_image"
     TColor AUXImageActiveColor = 0;
@@ -303,6 +312,7 @@ private:
     QString FMachineCustomizePath;
     QString FUserDataPath;
     TUIStyleMode FStyleMode = uism_Designer;
+    QStringList FDamagedFiles;
 };
 
 // The program's one style manager, made by the main window before the desktop frame.

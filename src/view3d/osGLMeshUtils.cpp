@@ -5,7 +5,7 @@
 #include "osSTLReader.h"
 #include "osView3DLog.h"
 
-#include <QSaveFile>
+#include "osAtomicFile.h"
 
 #include <algorithm>
 #include <bit>
@@ -448,16 +448,16 @@ bool WriteSTLFile(const QString& FileName, std::span<const TGLMeshObject> Meshes
     if (triangles > std::numeric_limits<uint32_t>::max())
         return fail(QStringLiteral("too many triangles for one STL file"));
 
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+    TAtomicFile file(FileName);
+    if (!file.Open())
+        return fail(file.ErrorText());
     // Streamed through a small buffer: a scan mesh is a hundred megabytes of file.
     std::vector<char> buffer(STLTriangleBytes * 16384);
     char* out = buffer.data();
     const auto flush = [&] {
         const qint64 bytes = out - buffer.data();
         out = buffer.data();
-        return file.write(buffer.data(), bytes) == bytes;
+        return file.Write(buffer.data(), bytes);
     };
     std::memset(out, 0, STLHeaderBytes);
     const char title[] = "binary STL, millimetres";
@@ -469,10 +469,8 @@ bool WriteSTLFile(const QString& FileName, std::span<const TGLMeshObject> Meshes
     for (const TGLMeshObject& mesh : Meshes) {
         const bool hasNormals = mesh.FaceNormals.size() == mesh.TriangleCount();
         for (size_t t = 0; t < mesh.TriangleCount(); ++t) {
-            if (size_t(out - buffer.data()) + STLTriangleBytes > buffer.size() && !flush()) {
-                file.cancelWriting();
-                return fail(file.errorString());
-            }
+            if (size_t(out - buffer.data()) + STLTriangleBytes > buffer.size() && !flush())
+                return fail(file.ErrorText());
             const QVector3D a = mesh.Vertices[t * 3] + Offset;
             const QVector3D b = mesh.Vertices[t * 3 + 1] + Offset;
             const QVector3D c = mesh.Vertices[t * 3 + 2] + Offset;
@@ -485,11 +483,7 @@ bool WriteSTLFile(const QString& FileName, std::span<const TGLMeshObject> Meshes
             *out++ = 0;
         }
     }
-    if (!flush()) {
-        file.cancelWriting();
-        return fail(file.errorString());
-    }
-    if (!file.commit())
-        return fail(file.errorString());
+    if (!flush() || !file.Commit())
+        return fail(file.ErrorText());
     return true;
 }

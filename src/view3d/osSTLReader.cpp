@@ -36,6 +36,19 @@ QVector3D Normalised(const QVector3D& V) {
     return QVector3D(float(x / length), float(y / length), float(z / length));
 }
 
+// One infinite or NaN coordinate would make the bounds, the camera and so the whole
+// view unusable: such a mesh is refused, not drawn.
+bool FiniteVertices(const QVector3D* V) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(V[i].x()) || !std::isfinite(V[i].y()) || !std::isfinite(V[i].z()))
+            return false;
+    return true;
+}
+
+QString NotFiniteError(uint64_t Triangle) {
+    return QStringLiteral("triangle %1 has a coordinate that is not a finite number").arg(Triangle);
+}
+
 // ---------------------------------------------------------------------------------------
 // Binary
 
@@ -69,6 +82,10 @@ bool ReadBinary(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* Err
         const QVector3D& a = Mesh.Vertices.emplace_back(f[3], f[4], f[5]);
         const QVector3D& b = Mesh.Vertices.emplace_back(f[6], f[7], f[8]);
         const QVector3D& c = Mesh.Vertices.emplace_back(f[9], f[10], f[11]);
+        if (!FiniteVertices(&Mesh.Vertices[size_t(t) * 3])) {
+            SetError(ErrorText, NotFiniteError(uint64_t(t) + 1));
+            return false;
+        }
         Mesh.FaceNormals.push_back(TriangleNormal(a, b, c, QVector3D(f[0], f[1], f[2])));
     }
     return true;
@@ -181,6 +198,10 @@ bool TASCIIParser::Facet(TGLMeshObject& Mesh, QString& Error) {
     }
     if (!Expect("endfacet", Error))
         return false;
+    if (!FiniteVertices(v)) {
+        Error = NotFiniteError(Mesh.FaceNormals.size() + 1);
+        return false;
+    }
     Mesh.Vertices.insert(Mesh.Vertices.end(), v, v + 3);
     Mesh.FaceNormals.push_back(TriangleNormal(v[0], v[1], v[2], fileNormal));
     return true;

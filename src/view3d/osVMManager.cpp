@@ -247,6 +247,7 @@ void TVMManager::ClearMachine() {
 
 bool TVMManager::LoadMachine(const QString& FileName) {
     SetInternalState(vmisLoading, true);
+    FSkippedParts.clear();
     bool ok = false;
     try {
         ClearMachine();
@@ -396,7 +397,9 @@ TGLFreeFormSharpEdges* TVMManager::CreatePartMesh(const TMachinePartInfo& Info) 
         mesh->SetScale(Info.Scale, Info.Scale, Info.Scale);
         QString error;
         if (!mesh->LoadFromFile(Info.FileName, &error) || mesh->MeshObjects().empty()) {
-            qCWarning(lcView3D).noquote() << "machine part" << Info.FileName << ":" << error;
+            qCWarning(lcView3D).noquote() << "machine part" << Info.FileName << "left out:" << error;
+            if (HasInternalState(vmisLoading))
+                FSkippedParts << QStringLiteral("%1 (%2): %3").arg(Info.Name, Info.FileName, error);
             FreePartMesh(mesh);
             return nullptr;
         }

@@ -12,6 +12,7 @@
 #include "osVMManagerTypes.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <array>
@@ -49,8 +50,11 @@ public:
 
     void ClearMachine();
     // Reads "vm.xml" (main thread only). Any failure leaves the model empty; Modified is
-    // never changed by loading.
+    // never changed by loading. A part whose mesh does not read is left out and named in
+    // SkippedParts.
     bool LoadMachine(const QString& FileName);
+    // "name (file): reason" of each part the last LoadMachine left out.
+    const QStringList& SkippedParts() const { return FSkippedParts; }
     // Writes the whole model (to a temporary file, renamed over the old one).
     bool SaveMachine(const QString& FileName);
 
@@ -145,6 +149,7 @@ private:
     TGLDummyCube* FMachineRoot = nullptr;
     int FMachineTransparency = 0;
     bool FModified = false;
+    QStringList FSkippedParts;
     TGLFreeFormSharpEdges* FPickedPart = nullptr;
     TGLPolygonMode FPolygonMode = pmFill;
     IGLScene* FScene = nullptr;

@@ -3,6 +3,7 @@
 
 #include "AppProcess.h"
 #include "ZcDialogSeam.h"
+#include "ZcFullDisk.h"
 #include "ZcManagerStart.h"
 #include "ZcTestEnv.h"
 
@@ -22,6 +23,8 @@
 #include "osXMLMemento.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -85,13 +88,18 @@ TEST_F(DesktopViewTest, MissingOrForeignFileGivesTheNoticeAndDefaults) {
     const struct {
         const char* Name;
         QByteArray Content; // empty: no file
+        const char* Fault;  // in the notice's details, after the file's name
     } cases[] = {
-        {"missing", QByteArray()},
-        {"foreign root", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings version=\"1.0.1\"/>\n"},
-        {"not XML", "zelvane_cnc"},
+        {"missing", QByteArray(), nullptr},
+        {"foreign root", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings version=\"1.0.1\"/>\n",
+         "its root element is \"settings\", not \"zelvane_cnc\""},
+        {"not XML", "zelvane_cnc", "it is not a readable XML document"},
     };
+    const QDir machine(CNCManager->MachinePath());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        for (const QString& copy : machine.entryList({QStringLiteral("zelvanecnc1.xml.damaged-*")}))
+            QFile::remove(machine.filePath(copy));
         QFile::remove(FileName);
         if (!c.Content.isEmpty())
             zctest::WriteFileBytes(FileName, c.Content);
@@ -109,6 +117,19 @@ TEST_F(DesktopViewTest, MissingOrForeignFileGivesTheNoticeAndDefaults) {
             EXPECT_EQ(notice.Buttons, QStringList{QStringLiteral("OK")});
             EXPECT_EQ(notice.Icon, tiInformation);
             EXPECT_EQ(CNCManager->ProgramSettings()->UnitsMode, unmdMM); // the defaults
+            // A damaged file is named with its fault and kept aside before it is replaced.
+            const QStringList copies = machine.entryList({QStringLiteral("zelvanecnc1.xml.damaged-*")});
+            if (c.Fault) {
+                EXPECT_TRUE(
+                    notice.Details.startsWith(FileName + QStringLiteral(": ") + QLatin1String(c.Fault)))
+                    << notice.Details.toStdString();
+                ASSERT_EQ(copies.size(), 1);
+                EXPECT_TRUE(notice.Details.contains(copies[0])) << notice.Details.toStdString();
+                EXPECT_EQ(zctest::ReadFileBytes(machine.filePath(copies[0])), c.Content);
+            } else {
+                EXPECT_TRUE(notice.Details.isEmpty()) << notice.Details.toStdString();
+                EXPECT_TRUE(copies.isEmpty());
+            }
         }
         // Written afresh at the end, with the desktop's section.
         IMementoPtr root = LoadMementoFromFile(FileName);
@@ -118,6 +139,29 @@ TEST_F(DesktopViewTest, MissingOrForeignFileGivesTheNoticeAndDefaults) {
         ASSERT_TRUE(desktop);
         EXPECT_TRUE(desktop->GetChild(QStringLiteral("view_states")));
     }
+}
+
+// A full disk at close: the old settings file stays whole and the operator is told.
+TEST_F(DesktopViewTest, ASettingsFileThatCannotBeWrittenAtCloseIsReported) {
+    {
+        zctest::TDialogSeam seam;
+        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("CNC Board Settings"));
+        QFile::remove(FileName);
+        TDesktopView view(*CNCManager);
+    }
+    const QByteArray written = zctest::ReadFileBytes(FileName);
+    ASSERT_GT(written.size(), 200);
+    zctest::TDialogSeam seam;
+    {
+        std::optional<zctest::TFullDisk> disk; // outlives the window: full while it closes
+        TDesktopView view(*CNCManager);
+        CNCManager->ProgramSettings()->UnitsMode = unmdINCH;
+        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Settings not saved"));
+        disk.emplace(100);
+    }
+    ASSERT_EQ(seam.Asked().size(), 1u);
+    EXPECT_TRUE(seam.Asked()[0].Content.contains(FileName)) << seam.Asked()[0].Content.toStdString();
+    EXPECT_EQ(zctest::ReadFileBytes(FileName), written);
 }
 
 TEST_F(DesktopViewTest, TheBusyViewShowsAroundEachCompilationWithItsTitleAndPhase) {

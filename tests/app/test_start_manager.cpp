@@ -124,18 +124,13 @@ TEST(CentralManager, ModulesRunTheCycleAndDetachSavesTheBoardSettings) {
     const QString data = zctest::MakeSubDir(QStringLiteral("data"));
     ArgsGuard args({QStringLiteral("/user_data_path=") + data, QStringLiteral("/machine=Mill")});
     zctest::TDialogSeam seam;
-    seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
     {
         TCNCManager manager;
         ASSERT_TRUE(manager.InitAndCheckPaths());
         ASSERT_TRUE(manager.InitAndCheckModules());
-        ASSERT_EQ(seam.Asked().size(), 1u);
-        const TDialogRequest check = seam.Asked()[0];
-        EXPECT_EQ(check.Buttons, (QStringList{QStringLiteral("Continue"), QStringLiteral("Abort")}));
-        // Every missing file, in the fixed order, and each written with its backup copy.
-        EXPECT_TRUE(check.Content.contains(QStringLiteral(
-            " \n\n - Board Settings\n - Tools Library\n - Parameters Library\n - Custom Messages\n\r\n")))
-            << check.Content.toStdString();
+        // A new machine folder: its files are created without a question, each written
+        // with its backup copy.
+        EXPECT_TRUE(seam.Asked().empty());
         for (const char* name : {"settings.xml", "zelvanecnc1.ctf", "zelvanecnc1.cpf", "zelvanecnc1.ini"}) {
             EXPECT_TRUE(QFile::exists(manager.MachinePath() + QLatin1String(name))) << name;
             EXPECT_TRUE(QFile::exists(manager.MachineBackupPath() + QLatin1String(name))) << name;
@@ -196,11 +191,30 @@ TEST(CentralManager, ModulesRunTheCycleAndDetachSavesTheBoardSettings) {
     EXPECT_EQ(GetCurrentUnitsMode(), unmdMM);
 }
 
+// Damaged files of a machine that had them (main file and copy): the question lists
+// them in the fixed order, and any answer but "Continue" leaves them as they are.
 TEST(CentralManager, FilesCheckAnswersOtherThanContinueWriteNothing) {
+    const QStringList names = {"settings.xml", "zelvanecnc1.ctf", "zelvanecnc1.cpf", "zelvanecnc1.ini"};
     for (int answer : {TaskDialogFirstButtonResult + 1, TaskDialogCancelled}) {
         SCOPED_TRACE(answer);
         const QString data = zctest::MakeSubDir(QStringLiteral("data"));
         ArgsGuard args({QStringLiteral("/user_data_path=") + data});
+        QString machinePath;
+        {
+            zctest::TDialogSeam quiet;
+            TCNCManager first;
+            ASSERT_TRUE(first.InitAndCheckPaths());
+            ASSERT_TRUE(first.InitAndCheckModules());
+            machinePath = first.MachinePath();
+        }
+        // Any text reads as messages: that file is gone with its copy instead, and so
+        // not asked about.
+        for (const QString& name : names.mid(0, 3)) {
+            zctest::WriteFileBytes(machinePath + name, "damaged");
+            zctest::WriteFileBytes(machinePath + QStringLiteral("backup/") + name, "damaged");
+        }
+        ASSERT_TRUE(QFile::remove(machinePath + names[3]));
+        ASSERT_TRUE(QFile::remove(machinePath + QStringLiteral("backup/") + names[3]));
         zctest::TDialogSeam seam;
         seam.Expect(answer, QStringLiteral("Files Check"));
         TManagerWarnings warnings;
@@ -208,57 +222,107 @@ TEST(CentralManager, FilesCheckAnswersOtherThanContinueWriteNothing) {
         ASSERT_TRUE(manager.InitAndCheckPaths());
         EXPECT_FALSE(manager.InitAndCheckModules());
         EXPECT_FALSE(manager.UpdateTimerActive());
+        ASSERT_EQ(seam.Asked().size(), 1u);
+        const TDialogRequest check = seam.Asked()[0];
+        EXPECT_EQ(check.Buttons, (QStringList{QStringLiteral("Continue"), QStringLiteral("Abort")}));
+        EXPECT_TRUE(check.Content.contains(
+            QStringLiteral(" \n\n - Board Settings\n - Tools Library\n - Parameters Library\n\r\n")))
+            << check.Content.toStdString();
         // One line lists the four files that failed, one says the start was refused.
         const QStringList lines = warnings.Lines();
         ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
-        for (const char* name : {"settings.xml", "zelvanecnc1.ctf", "zelvanecnc1.cpf", "zelvanecnc1.ini"})
-            EXPECT_TRUE(lines[0].contains(manager.MachinePath() + QLatin1String(name))) << name;
+        for (const QString& name : names)
+            EXPECT_TRUE(lines[0].contains(manager.MachinePath() + name)) << name.toStdString();
         EXPECT_TRUE(lines[1].contains(QStringLiteral("Files Check")));
-        EXPECT_FALSE(QFile::exists(manager.MachinePath() + QStringLiteral("settings.xml")));
-        EXPECT_FALSE(QFile::exists(manager.MachineBackupPath() + QStringLiteral("settings.xml")));
-        for (const char* name : {"zelvanecnc1.ini", "zelvanecnc1.ctf", "zelvanecnc1.cpf"})
-            EXPECT_FALSE(QFile::exists(manager.MachinePath() + QLatin1String(name))) << name;
+        EXPECT_FALSE(QFile::exists(machinePath + names[3]));
+        for (const QString& name : names.mid(0, 3)) {
+            EXPECT_EQ(zctest::ReadFileBytes(machinePath + name), QByteArray("damaged")) << name.toStdString();
+            EXPECT_EQ(zctest::ReadFileBytes(machinePath + QStringLiteral("backup/") + name),
+                      QByteArray("damaged"));
+        }
     }
 }
 
+// Later starts: a damaged file without a good copy is asked about; a file gone with its
+// copy is created and told in one notice; a damaged file with a good copy is restored
+// from it, kept aside and told in the same way.
 TEST(CentralManager, OnlyTheFailedFileIsListedAndRewritten) {
     const QString data = zctest::MakeSubDir(QStringLiteral("data"));
     ArgsGuard args({QStringLiteral("/user_data_path=") + data});
     QString machinePath;
     {
-        // A first run writes every default file.
         zctest::TDialogSeam seam;
-        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
         TCNCManager manager;
         ASSERT_TRUE(manager.InitAndCheckPaths());
         ASSERT_TRUE(manager.InitAndCheckModules());
         machinePath = manager.MachinePath();
     }
+    enum TDamage { Damaged, Gone, DamagedWithGoodCopy };
     const struct {
         const char* File;
         const char* Line;
-    } cases[] = {
+    } files[] = {
         {"zelvanecnc1.ini", " - Custom Messages\n"},
         {"zelvanecnc1.ctf", " - Tools Library\n"},
         {"zelvanecnc1.cpf", " - Parameters Library\n"},
         {"settings.xml", " - Board Settings\n"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.File);
-        // One file gone with its backup: only it is listed and written again.
-        const QString file = QLatin1String(c.File);
-        ASSERT_TRUE(QFile::remove(machinePath + file));
-        ASSERT_TRUE(QFile::remove(machinePath + QStringLiteral("backup/") + file));
-        zctest::TDialogSeam seam;
-        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
-        TCNCManager manager;
-        ASSERT_TRUE(manager.InitAndCheckPaths());
-        ASSERT_TRUE(manager.InitAndCheckModules());
-        ASSERT_EQ(seam.Asked().size(), 1u);
-        EXPECT_EQ(seam.Asked()[0].Content.count(QStringLiteral(" - ")), 1);
-        EXPECT_TRUE(seam.Asked()[0].Content.contains(QLatin1String(c.Line)));
-        EXPECT_TRUE(QFile::exists(machinePath + file));
-        EXPECT_TRUE(QFile::exists(machinePath + QStringLiteral("backup/") + file));
+    for (TDamage damage : {Damaged, Gone, DamagedWithGoodCopy}) {
+        for (const auto& c : files) {
+            SCOPED_TRACE(std::string(c.File) + " damage " + std::to_string(int(damage)));
+            const QString file = machinePath + QLatin1String(c.File);
+            const QString backup = machinePath + QStringLiteral("backup/") + QLatin1String(c.File);
+            // Any text reads as messages: that file can only be gone.
+            if (damage != Gone && QLatin1String(c.File) == QLatin1String("zelvanecnc1.ini"))
+                continue;
+            QDir(machinePath).removeRecursively(); // nothing left of earlier rounds
+            {
+                zctest::TDialogSeam quiet;
+                TCNCManager manager;
+                ASSERT_TRUE(manager.InitAndCheckPaths());
+                ASSERT_TRUE(manager.InitAndCheckModules());
+            }
+            switch (damage) {
+            case Damaged:
+                zctest::WriteFileBytes(file, "damaged");
+                zctest::WriteFileBytes(backup, "damaged");
+                break;
+            case Gone:
+                ASSERT_TRUE(QFile::remove(file));
+                ASSERT_TRUE(QFile::remove(backup));
+                break;
+            case DamagedWithGoodCopy:
+                zctest::WriteFileBytes(file, "damaged");
+                break;
+            }
+            zctest::TDialogSeam seam;
+            if (damage == Damaged)
+                seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
+            else
+                seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Machine Files"));
+            TCNCManager manager;
+            ASSERT_TRUE(manager.InitAndCheckPaths());
+            ASSERT_TRUE(manager.InitAndCheckModules());
+            ASSERT_EQ(seam.Asked().size(), 1u);
+            const QString content = seam.Asked()[0].Content;
+            if (damage == Damaged) {
+                EXPECT_EQ(content.count(QStringLiteral(" - ")), 1);
+                EXPECT_TRUE(content.contains(QLatin1String(c.Line))) << content.toStdString();
+            } else {
+                // The notice names the file and what was wrong with it.
+                EXPECT_EQ(content.count(QStringLiteral(" - ")), 1) << content.toStdString();
+                EXPECT_TRUE(content.contains(file)) << content.toStdString();
+                EXPECT_TRUE(
+                    content.contains(damage == Gone ? QStringLiteral("missing") : QStringLiteral("damaged")))
+                    << content.toStdString();
+            }
+            EXPECT_NE(zctest::ReadFileBytes(file), QByteArray("damaged"));
+            EXPECT_TRUE(QFile::exists(backup));
+            const QStringList kept =
+                QDir(machinePath)
+                    .entryList({QLatin1String(c.File) + QStringLiteral(".damaged-*")}, QDir::Files);
+            EXPECT_EQ(kept.size(), damage == DamagedWithGoodCopy ? 1 : 0);
+        }
     }
 }
 
@@ -273,7 +337,6 @@ TEST(CentralManager, BoardAccessIsPreparedAndDetachingDisconnectsTheBoard) {
     const QString data = zctest::MakeSubDir(QStringLiteral("data"));
     ArgsGuard args({QStringLiteral("/user_data_path=") + data});
     zctest::TDialogSeam seam;
-    seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
     TCNCManager manager;
     ASSERT_TRUE(manager.InitAndCheckPaths());
     ASSERT_TRUE(manager.InitAndCheckModules());
@@ -323,7 +386,6 @@ TEST(StartRoutine, ManagerLockAndNumberFormatThenStopInReverse) {
     const QString data = zctest::MakeSubDir(QStringLiteral("data"));
     ArgsGuard args({QStringLiteral("/user_data_path=") + data, QStringLiteral("/machine=Lathe")});
     zctest::TDialogSeam seam;
-    seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
 
     CNCMainInit();
     ASSERT_NE(CNCManager, nullptr);

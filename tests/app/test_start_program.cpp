@@ -62,14 +62,8 @@ TEST(ProgramStart, EmptyFolderCreatesTreeRunsAndStopsInOrderOnSigterm) {
         TAppProcess app;
         app.Start(Args(data, QStringLiteral("M")), kDefaultAnswers);
         ASSERT_TRUE(app.WaitReady()) << app.Output().toStdString();
-        EXPECT_EQ(app.DialogTitles(),
-                  (QStringList{QStringLiteral("Files Check"), QStringLiteral("CNC Board Settings")}));
-        const auto dialogs = app.Dialogs();
-        ASSERT_EQ(dialogs.size(), 2u);
-        EXPECT_TRUE(dialogs[0].Content.contains(QStringLiteral(
-            " - Board Settings\\n - Tools Library\\n - Parameters Library\\n - Custom Messages\\n")))
-            << dialogs[0].Content.toStdString();
-        EXPECT_EQ(dialogs[0].Answer, QStringLiteral("Continue"));
+        // A new machine: its files are created without a question.
+        EXPECT_EQ(app.DialogTitles(), (QStringList{QStringLiteral("CNC Board Settings")}));
 
         for (const char* sub : {"", "backup", "customize", "macros", "media", "run", "vm"})
             EXPECT_TRUE(QFileInfo(machine + QLatin1String(sub)).isDir()) << sub;
@@ -180,12 +174,11 @@ TEST(ProgramStart, NoFullHDMonitorShowsItsMessageAndEndsInOrder) {
         }
         EXPECT_EQ(code, 0) << app->Output().toStdString();
         EXPECT_EQ(app->DialogTitles(),
-                  (QStringList{QStringLiteral("Files Check"), QStringLiteral("Important Message"),
-                               QStringLiteral("CNC Board Settings")}));
+                  (QStringList{QStringLiteral("Important Message"), QStringLiteral("CNC Board Settings")}));
         const auto dialogs = app->Dialogs();
-        ASSERT_EQ(dialogs.size(), 3u);
+        ASSERT_EQ(dialogs.size(), 2u);
         EXPECT_EQ(
-            dialogs[1].Content,
+            dialogs[0].Content,
             QStringLiteral("This application is made to work with a FullHD monitor in Landscape mode ONLY!"));
         ExpectMainSettingsFile(machine);
         ExpectBoardSettingsFile(machine + QStringLiteral("settings.xml"));
@@ -229,8 +222,16 @@ TEST(ProgramStart, FilesCheckAbortKeepsEveryFileContinueWritesDefaults) {
             EXPECT_EQ(after, before);
         } else {
             ASSERT_TRUE(app.WaitReady()) << app.Output().toStdString();
+            // The files that were never there are created and told of once.
             EXPECT_EQ(app.DialogTitles(),
-                      (QStringList{QStringLiteral("Files Check"), QStringLiteral("CNC Board Settings")}));
+                      (QStringList{QStringLiteral("Files Check"), QStringLiteral("Machine Files"),
+                                   QStringLiteral("CNC Board Settings")}));
+            const auto dialogs = app.Dialogs();
+            ASSERT_EQ(dialogs.size(), 3u);
+            EXPECT_EQ(dialogs[0].Content.count(QStringLiteral(" - ")), 1) << dialogs[0].Content.toStdString();
+            EXPECT_TRUE(dialogs[0].Content.contains(QStringLiteral(" - Board Settings")));
+            // The foreign program settings file is kept aside.
+            EXPECT_EQ(QDir(machine).entryList({QStringLiteral("zelvanecnc1.xml.damaged-*")}).size(), 1);
             ExpectBoardSettingsFile(machine + QStringLiteral("settings.xml"));
             ExpectBoardSettingsFile(machine + QStringLiteral("backup/settings.xml"));
             EXPECT_EQ(app.Terminate(), 0);

@@ -27,8 +27,7 @@ public:
         const QString data = zctest::MakeSubDir(QStringLiteral("data"));
         SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data} + ExtraArguments());
         seam = std::make_unique<zctest::TDialogSeam>();
-        // A fresh machine folder: every file is missing once.
-        seam->Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
+        // A fresh machine folder: every file is created without a question.
         BeforeModules();
         manager = std::make_unique<TCNCManager>();
         ASSERT_TRUE(manager->InitAndCheckFolders());

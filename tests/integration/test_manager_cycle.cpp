@@ -130,7 +130,7 @@ TEST_F(ManagerCycleTest, AStartBitAlreadySetAtLinkUpStartsNothing) {
     for (int i = 0; i < 3; ++i)
         ASSERT_NO_FATAL_FAILURE(Settle());
     EXPECT_EQ(manager->JobStartIsRequestState(), flgsUndefined);
-    EXPECT_EQ(seam->Asked().size(), 1u); // only "Files Check" at start
+    EXPECT_TRUE(seam->Asked().empty());
 
     // It must fall and rise again.
     b.jobStartRequest = false;
@@ -143,7 +143,7 @@ TEST_F(ManagerCycleTest, AStartBitAlreadySetAtLinkUpStartsNothing) {
     EXPECT_EQ(seam->Pending(), 0);
     // Held: no second start.
     ASSERT_NO_FATAL_FAILURE(Settle());
-    EXPECT_EQ(seam->Asked().size(), 2u);
+    EXPECT_EQ(seam->Asked().size(), 1u);
     EXPECT_TRUE(compiles.empty());
     EXPECT_TRUE(CommandWrites().empty());
 }
@@ -160,7 +160,7 @@ TEST_F(ManagerCycleTest, AStartEdgeInJogIsConsumed) {
     b.state = smIdle;
     ASSERT_NO_FATAL_FAILURE(SetBoard(b));
     ASSERT_NO_FATAL_FAILURE(Settle());
-    EXPECT_EQ(seam->Asked().size(), 1u);
+    EXPECT_TRUE(seam->Asked().empty());
     // A lost link makes the tracker undefined: a bit still set afterwards is no edge.
     DisconnectBoard();
     manager->UpdateTimerTick();
@@ -168,7 +168,7 @@ TEST_F(ManagerCycleTest, AStartEdgeInJogIsConsumed) {
     ASSERT_NO_FATAL_FAILURE(ReconnectAndSettle());
     ASSERT_NO_FATAL_FAILURE(SetBoard(b));
     EXPECT_EQ(manager->JobStartIsRequestState(), flgsUndefined);
-    EXPECT_EQ(seam->Asked().size(), 1u);
+    EXPECT_TRUE(seam->Asked().empty());
 }
 
 TEST_F(ManagerCycleTest, ContinueIsTakenByAnInstalledHandler) {

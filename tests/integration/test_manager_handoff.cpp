@@ -215,9 +215,9 @@ public:
 
 TEST_F(ManagerHandPanelFailsTest, AFailedCreationIsReportedAndTheStartGoesOn) {
     const auto asked = seam->Asked();
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1].Instruction, QStringLiteral("Press OK button to continue application"));
-    EXPECT_EQ(asked[1].Content, QStringLiteral("Could not init HID Accessory management system"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Instruction, QStringLiteral("Press OK button to continue application"));
+    EXPECT_EQ(asked[0].Content, QStringLiteral("Could not init HID Accessory management system"));
     EXPECT_EQ(manager->SmartXTQManager(), nullptr);
     EXPECT_TRUE(manager->UpdateTimerActive());
     // The rest works without the hand panel.
@@ -237,7 +237,7 @@ public:
 
 TEST_F(ManagerWithoutHandPanelTest, TheSwitchLeavesItOutSilently) {
     EXPECT_EQ(manager->SmartXTQManager(), nullptr);
-    EXPECT_EQ(seam->Asked().size(), 1u); // only "Files Check"
+    EXPECT_TRUE(seam->Asked().empty());
 }
 
 // ---- the block transfer driven by the manager ----

@@ -203,7 +203,6 @@ TEST(ManagerStart, TheProjectManagerReadsTheRunFoldersCompileInformationAndNames
     const QString data = zctest::MakeSubDir(QStringLiteral("start-data"));
     SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data});
     zctest::TDialogSeam seam;
-    seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
     {
         TCNCManager manager;
         ASSERT_TRUE(manager.InitAndCheckFolders());

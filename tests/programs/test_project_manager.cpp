@@ -10,6 +10,7 @@
 #include "osKavroDataMonitor.h"
 #include "osMainThread.h"
 #include "osProjectManager.h"
+#include "ZcFullDisk.h"
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -180,31 +182,59 @@ TEST_F(ProjectManagerTest, EveryByteLoadsAndSavesUnchanged) {
     EXPECT_EQ(zctest::ReadFileBytes(Path("copy.ngc")), bytes);
 }
 
-TEST_F(ProjectManagerTest, AFailedSaveAnswersFalseKeepsModifiedAndTheOldFile) {
+TEST_F(ProjectManagerTest, AFailedSaveAnswersFalseAndKeepsModifiedTheNameAndTheOldFile) {
     zctest::WriteFileBytes(Path("keep.ngc"), "G0 X1\n");
     zctest::WriteFileBytes(Path("plain-file"), "not a folder");
+    QDir().mkpath(Path("folder"));
     struct Case {
         const char* what;
         QString target;
         QString text;
+        rlim_t room;       // bytes a file may grow to; RLIM_INFINITY: the disk has room
+        const char* error; // a part of the reason given
     };
+    const QString program = QStringLiteral("G0 X2\n").repeated(200);
+    // clang-format off
     const Case cases[] = {
         // As root every folder is writable: a parent that is a regular file is not.
-        {"folder is a file", Path("plain-file/part.ngc"), QStringLiteral("G0 X2\n")},
-        {"cannot encode", Path("keep.ngc"), QStringLiteral("(\u03A9)\nG0 X2\n")},
+        {"folder is a file",   Path("plain-file/part.ngc"), program, RLIM_INFINITY, "plain-file/part.ngc"},
+        {"cannot encode",      Path("keep.ngc"),   QStringLiteral("G0 X2\n(\u03A9)\n"), RLIM_INFINITY,
+                               "U+03A9 '\u03A9' in line 2, column 2"},
+        {"emoji",              Path("other.ngc"),  QString::fromUtf8("(\xF0\x9F\x98\x80)"), RLIM_INFINITY, "U+1F600"},
+        {"full disk, save as", Path("other.ngc"),  program, 100, "other.ngc"},
+        {"full disk, save",    Path("keep.ngc"),   program, 100, "keep.ngc"},
+        {"a device",           QStringLiteral("/dev/null"), program, RLIM_INFINITY, "not a regular file"},
+        {"a folder",           Path("folder"),     program, RLIM_INFINITY, "not a regular file"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pm->Load(Path("keep.ngc"));
         editor = c.text;
         pm->SetModified(true);
-        EXPECT_FALSE(pm->SaveToFile(c.target));
+        bool saved = true;
+        {
+            std::optional<zctest::TFullDisk> disk;
+            if (c.room != RLIM_INFINITY)
+                disk.emplace(c.room);
+            saved = pm->SaveToFile(c.target);
+        }
+        EXPECT_FALSE(saved);
         EXPECT_TRUE(pm->Modified());
-        // The name is taken even so; the old file is untouched.
-        EXPECT_EQ(pm->FileName(), c.target);
+        EXPECT_TRUE(pm->SaveError().contains(QString::fromUtf8(c.error))) << pm->SaveError().toStdString();
+        // The program keeps its name and its file, watched as before.
+        EXPECT_EQ(pm->FileName(), Path("keep.ngc"));
+        EXPECT_EQ(pm->FileNotification().FileName(), Path("keep.ngc"));
         EXPECT_EQ(zctest::ReadFileBytes(Path("keep.ngc")), QByteArray("G0 X1\n"));
     }
     EXPECT_FALSE(QFileInfo::exists(Path("plain-file/part.ngc")));
+    EXPECT_FALSE(QFileInfo::exists(Path("other.ngc")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/null.ngc")));
+    EXPECT_FALSE(QFileInfo::exists(Path("folder.ngc")));
+    // The next good save clears the reason.
+    editor = QStringLiteral("G0 X3\n");
+    ASSERT_TRUE(pm->Save());
+    EXPECT_TRUE(pm->SaveError().isEmpty());
 }
 
 TEST_F(ProjectManagerTest, AnOutsideEditOfTheLoadedFileIsNoticed) {

@@ -9,6 +9,7 @@
 #include "osProjectManager.h"
 #include "osStartup.h"
 #include "ZcBoardLog.h"
+#include "ZcFullDisk.h"
 #include "ZcTestFiles.h"
 
 #include <QDir>
@@ -173,6 +174,7 @@ TEST_F(ApiCmdTest, LoadAndSaveTakeOnlyProgramFiles) {
     ASSERT_TRUE(QFile::link(dir + "/run.sh", dir + "/link.ngc"));
     ASSERT_TRUE(QFile::link(dir + "/part.ngc", dir + "/good-link.nc"));
     ASSERT_TRUE(QDir().mkpath(dir + "/folder.ngc"));
+    ASSERT_TRUE(QDir().mkpath(dir + "/folder2"));
     const QDir cwd = QDir::current();
     struct Case {
         const char* what;
@@ -197,6 +199,8 @@ TEST_F(ApiCmdTest, LoadAndSaveTakeOnlyProgramFiles) {
         {"save missing folder",   "program.save", dir + "/none/out.ngc",      kFalse},
         {"save .NGC",             "program.save", dir + "/OUT.NGC",           kTrue},
         {"save without extension","program.save", dir + "/plain",             kTrue},
+        {"save device, no ext.",  "program.save", QStringLiteral("/dev/null"), kFalse},
+        {"save folder, no ext.",  "program.save", dir + "/folder2",           kFalse},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -212,6 +216,31 @@ TEST_F(ApiCmdTest, LoadAndSaveTakeOnlyProgramFiles) {
     EXPECT_TRUE(QFileInfo(dir + "/plain.ngc").isFile());
     EXPECT_FALSE(QFileInfo::exists(dir + "/out.sh"));
     EXPECT_FALSE(QFileInfo::exists(dir + "/none"));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/null.ngc")));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/folder2.ngc"));
+}
+
+// A save that leaves no file says so: the reply is the save's own result.
+TEST_F(ApiCmdTest, ASaveThatWritesNothingAnswersFalse) {
+    const QString dir = zctest::MakeSubDir(QStringLiteral("unsaved"));
+    const QString kept = zctest::WriteFileBytes(dir + "/kept.ngc", "G0 X1\r\nM30\r\n");
+    const auto save = [&](const QString& name) {
+        return Ask("{\"cmd\":\"program.save\",\"name\":\"" + name.toStdString() + "\"}\n");
+    };
+    // A pasted emoji: Windows-1252 has no byte for it.
+    editor.SetText(QString::fromUtf8("G0 X2 (ok \xF0\x9F\x98\x80)\r\nM30\r\n"));
+    EXPECT_EQ(save(dir + "/emoji.ngc"), kFalse);
+    EXPECT_FALSE(QFileInfo::exists(dir + "/emoji.ngc"));
+    EXPECT_TRUE(manager->ProjectManager()->SaveError().contains(QStringLiteral("U+1F600")));
+
+    editor.SetText(QStringLiteral("G0 X3\r\n").repeated(300));
+    {
+        zctest::TFullDisk disk(100);
+        EXPECT_EQ(save(kept), kFalse);
+    }
+    EXPECT_EQ(zctest::ReadFileBytes(kept), QByteArray("G0 X1\r\nM30\r\n"));
+    EXPECT_EQ(save(kept), kTrue);
+    EXPECT_EQ(zctest::ReadFileBytes(kept), QStringLiteral("G0 X3\r\n").repeated(300).toLatin1());
 }
 
 TEST_F(ApiCmdTest, AFileNameWithAccentsIsLoaded) {

@@ -5,6 +5,7 @@
 #include "osUIStyleManager.h"
 #include "osXMLMemento.h"
 
+#include "ZcLogCapture.h"
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
@@ -45,14 +46,57 @@ QString StyleFile(const QString& styleBody, int version = 1) {
 
 } // namespace
 
-TEST(UIStyles, WithoutStyleFilesEveryFieldIsZero) {
-    TUIStyleManager m(zctest::MakeSubDir(QStringLiteral("customize")),
-                      zctest::MakeSubDir(QStringLiteral("user")));
+TEST(UIStyles, AManagerWithoutFoldersIsBlank) {
+    TUIStyleManager m{QString(), QString()};
     EXPECT_EQ(m.StyleMode(), uism_Dark);
     const auto attributes = Attributes(m);
     EXPECT_EQ(attributes.size(), 225u);
     for (const auto& [name, text] : attributes)
         EXPECT_TRUE(text == "00000000" || text == "0" || text.empty()) << name << " = " << text;
+}
+
+// Without the installed files (or with a damaged one) the screens would be black: the
+// built-in copy is read, the missing file is logged and a damaged one is named for the
+// operator.
+TEST(UIStyles, AMissingOrDamagedInstalledStyleFallsBackToTheBuiltInOne) {
+    const QString customize = zctest::MakeSubDir(QStringLiteral("customize"));
+    const QString user = zctest::MakeSubDir(QStringLiteral("user"));
+    TUIStyleManager shippedDark{QString(), QString()}, shippedLight{QString(), QString()};
+    ASSERT_TRUE(shippedDark.LoadFromFile(ShippedStyle("ui-dark.xml")));
+    ASSERT_TRUE(shippedLight.LoadFromFile(ShippedStyle("ui-light.xml")));
+    {
+        TZcLogCapture log;
+        TUIStyleManager m(customize, user);
+        EXPECT_EQ(Attributes(m), Attributes(shippedDark));
+        EXPECT_TRUE(m.DamagedFiles().isEmpty());
+        const auto lines = log.Of(QStringLiteral("zc.settings"), QtWarningMsg);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].Text.contains(user + QStringLiteral("/ui-dark.xml")))
+            << lines[0].Text.toStdString();
+        EXPECT_TRUE(lines[0].Text.contains(QStringLiteral("missing")));
+        m.SetStyleMode(uism_Light);
+        EXPECT_EQ(Attributes(m), Attributes(shippedLight));
+    }
+    // clang-format off
+    const struct { const char* what; const char* folder; QByteArray text; } damaged[] = {
+        {"not XML",         "user",      "<?xml version=\"1.0\"?><ui_style_manager version=\"1\"><sty"},
+        {"another version", "user",      StyleFile(QStringLiteral("<background dark_color=\"00000011\"/>"), 2).toUtf8()},
+        {"damaged custom",  "customize", "garbage"},
+    };
+    // clang-format on
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.what);
+        const QString folder = zctest::MakeSubDir(QLatin1String(c.folder));
+        const QString file = zctest::WriteFileBytes(folder + QStringLiteral("/ui-dark.xml"), c.text);
+        TZcLogCapture log;
+        TUIStyleManager m(zctest::DataDir() + QStringLiteral("/customize"),
+                          zctest::DataDir() + QStringLiteral("/user"));
+        EXPECT_EQ(Attributes(m), Attributes(shippedDark));
+        ASSERT_EQ(m.DamagedFiles().size(), 1);
+        EXPECT_TRUE(m.DamagedFiles().front().startsWith(file)) << m.DamagedFiles().front().toStdString();
+        EXPECT_FALSE(log.Of(QStringLiteral("zc.settings"), QtWarningMsg).empty());
+        QFile::remove(file);
+    }
 }
 
 TEST(UIStyles, ShippedStylesAreCompleteAndSurviveARoundTrip) {

@@ -1,8 +1,8 @@
 #pragma once
 // The global central manager as the program's entry leaves it before it makes the main
 // window: the data folder of the test's own on the command line, the switches read, the
-// manager with its folders and modules (the fresh machine folder's "Files Check" answered
-// once), one machine cycle so that its record holds the folders, and the manager's own
+// manager with its folders and modules (a fresh machine folder, its files created without
+// a question), one machine cycle so that its record holds the folders, and the manager's own
 // steps of the desktop. Header-only: only programs that link the manager include it.
 //
 //   void SetUp() override { ASSERT_NO_FATAL_FAILURE(zctest::StartManager()); }
@@ -37,7 +37,6 @@ inline void StartManager(const QStringList& ExtraArguments = {}) {
     ParseCommandLineSwitches(QCoreApplication::applicationFilePath());
     {
         TDialogSeam seam;
-        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
         CNCManager = new TCNCManager();
         ASSERT_TRUE(CNCManager->InitAndCheckPaths());
         ASSERT_TRUE(CNCManager->InitAndCheckModules());

@@ -83,7 +83,20 @@ TEST(STLReader, RejectsTruncatedMismatchedAndForeignFiles) {
     fourVertices.replace("    endloop", "      vertex 5 5 5\n    endloop");
     QByteArray badNumber = ascii;
     badNumber.replace("vertex 1 0 0", "vertex 1,5 0 0");
+    // One coordinate that is no finite number, in the last triangle.
+    std::vector<TTriangle> nanMesh = Mesh, infMesh = Mesh;
+    nanMesh[2].C.setY(std::numeric_limits<float>::quiet_NaN());
+    infMesh[2].A.setX(-std::numeric_limits<float>::infinity());
+    QByteArray asciiInf = ascii, asciiNan = ascii;
+    asciiInf.replace("vertex 0 0 2.5", "vertex 0 0 inf");
+    asciiNan.replace("vertex 0 0 2.5", "vertex nan 0 2.5");
     const TCase cases[] = {
+        {"binary NaN coordinate", BinarySTL(nanMesh),
+         "triangle 3 has a coordinate that is not a finite number"},
+        {"binary infinite coordinate", BinarySTL(infMesh),
+         "triangle 3 has a coordinate that is not a finite"},
+        {"ascii infinite coordinate", asciiInf, "triangle 3 has a coordinate that is not a finite number"},
+        {"ascii NaN coordinate", asciiNan, "triangle 3 has a coordinate that is not a finite number"},
         {"binary cut inside the last triangle", binary.left(binary.size() - 7), "truncated"},
         {"binary count above the triangles", BinarySTL(Mesh, 4), "truncated"},
         {"binary count below the triangles", BinarySTL(Mesh, 2), "does not match"},

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -268,6 +270,32 @@ TEST_F(VMManager, MissingMeshesAreLeftOutAndTheRestLoads) {
     EXPECT_TRUE(Root->Visible());
     EXPECT_FALSE(VM.MachineYParts()->Visible()) << "a section without parts is hidden";
     EXPECT_TRUE(VM.MachineXParts()->Visible());
+}
+
+// One coordinate that is no number would wreck the bounds of the whole view: the part is
+// left out, named once with its reason, and the rest of the machine is shown.
+TEST_F(VMManager, APartWithANonFiniteCoordinateIsLeftOutAndNamed) {
+    std::vector<zc_test::TTriangle> bad = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                                           {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}};
+    bad[1].B.setZ(std::numeric_limits<float>::infinity());
+    ASSERT_TRUE(zc_test::WriteFile(Path("inf.stl"), zc_test::BinarySTL(bad)));
+    ASSERT_TRUE(WriteVM("<?xml version=\"1.0\"?><virtual_machine version=\"1\"><fixed>"
+                        "<part file=\"box.stl\" name=\"table\"/><part file=\"inf.stl\" name=\"cover\"/>"
+                        "</fixed></virtual_machine>"));
+    ASSERT_TRUE(VM.LoadMachine(Path("vm.xml")));
+    ASSERT_EQ(VM.MachinePartsList().GetCount(mptp_Fixed), 1);
+    EXPECT_EQ(Part(mptp_Fixed).Name, "table");
+    ASSERT_EQ(VM.SkippedParts().size(), 1);
+    const QString skipped = VM.SkippedParts().front();
+    EXPECT_TRUE(skipped.startsWith(QStringLiteral("cover (") + Path("inf.stl"))) << skipped.toStdString();
+    EXPECT_TRUE(skipped.contains(QStringLiteral("triangle 2 has a coordinate that is not a finite number")))
+        << skipped.toStdString();
+    EXPECT_TRUE(VM.MachineAvailable());
+
+    ASSERT_TRUE(WriteVM("<?xml version=\"1.0\"?><virtual_machine version=\"1\"><fixed>"
+                        "<part file=\"box.stl\" name=\"table\"/></fixed></virtual_machine>"));
+    ASSERT_TRUE(VM.LoadMachine(Path("vm.xml")));
+    EXPECT_TRUE(VM.SkippedParts().isEmpty());
 }
 
 TEST_F(VMManager, SlaveOfAndDirectionAreReadAsTheyWereMeant) {

@@ -185,6 +185,29 @@ TEST_F(FileCommandsFrameTest, OpenAsksAboutEditsAndAFailedSaveCancelsIt) {
     }
 }
 
+// SAVE of a text the file cannot hold: the operator is told which character, the file
+// and the edits stay.
+TEST_F(FileCommandsFrameTest, ASaveThatFailsSaysWhyAndKeepsFileAndEdits) {
+    Settings()->EnableCheckChangedFile = false;
+    const QString file = Program(QStringLiteral("emoji.ngc"));
+    Load(file);
+    const QString text = QString::fromUtf8("G0 X1\n(done \xF0\x9F\x98\x80)\n");
+    Edit(text);
+    zctest::TDialogSeam seam;
+    seam.Expect(0, NotSavedTitle);
+    EXPECT_FALSE(Frame->FileSave());
+    ASSERT_EQ(seam.Asked().size(), 1u);
+    EXPECT_TRUE(seam.Asked()[0].Content.contains(file)) << seam.Asked()[0].Content.toStdString();
+    EXPECT_TRUE(seam.Asked()[0].Details.contains(QStringLiteral("U+1F600")))
+        << seam.Asked()[0].Details.toStdString();
+    EXPECT_TRUE(seam.Asked()[0].Details.contains(QStringLiteral("line 2, column 7")))
+        << seam.Asked()[0].Details.toStdString();
+    EXPECT_EQ(zctest::ReadFileText(file), QStringLiteral("G0 X1\n"));
+    EXPECT_EQ(EditorText(), text);
+    EXPECT_TRUE(Project()->Modified());
+    EXPECT_EQ(Project()->FileName(), file);
+}
+
 TEST_F(FileCommandsFrameTest, AnUnmodifiedProgramOpensWithoutAQuestion) {
     Load(Program(QStringLiteral("plain.ngc")));
     Frame->FileOpen(vwmd_ProjectWork3D);

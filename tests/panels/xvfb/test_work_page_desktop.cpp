@@ -37,7 +37,6 @@ protected:
         ParseCommandLineSwitches(QCoreApplication::applicationFilePath());
         {
             zctest::TDialogSeam seam;
-            seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Files Check"));
             CNCManager = new TCNCManager();
             ASSERT_TRUE(CNCManager->InitAndCheckPaths());
             ASSERT_TRUE(CNCManager->InitAndCheckModules());

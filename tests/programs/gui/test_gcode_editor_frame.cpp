@@ -167,6 +167,36 @@ TEST_F(GCodeEditorFrameTest, TitleNamesTheProgramAndItsStateInTranslatedWords) {
     }
 }
 
+// A program file passes the editor byte for byte: NUL bytes (which a C string would end
+// at) and every byte of the code page, in a locked editor as in an open one.
+TEST_F(GCodeEditorFrameTest, EveryByteOfAProgramFileSurvivesTheEditor) {
+    QByteArray everyByte;
+    for (int b = 0; b <= 255; ++b)
+        everyByte.append(char(b));
+    const QByteArray withNuls = QByteArray("G0 X1 (first)\r\n") + QByteArray(3, '\0') +
+                                QByteArray("G1 X2 Y3 F100\r\n(after the NULs)\r\n\0M30\r\n");
+    // clang-format off
+    const struct { const char* what; QByteArray bytes; bool canEdit; } cases[] = {
+        {"NULs inside",         withNuls,                    true},
+        {"every byte",          everyByte,                   true},
+        {"every byte, locked",  everyByte,                   false},
+        {"NUL first",           QByteArray("\0G0 X1\n", 8), true},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetCanEdit(c.canEdit);
+        frame->UpdateObjects();
+        const QString program = zctest::WriteFileBytes(root + QStringLiteral("/bytes.ngc"), c.bytes);
+        pm->Load(program);
+        EXPECT_EQ(editor()->GetText().size(), c.bytes.size());
+        pm->SetModified(true);
+        ASSERT_TRUE(pm->SaveToFile(root + QStringLiteral("/copy.ngc"))) << pm->SaveError().toStdString();
+        EXPECT_EQ(zctest::ReadFileBytes(root + QStringLiteral("/copy.ngc")), c.bytes);
+        EXPECT_EQ(editor()->isReadOnly(), !c.canEdit);
+    }
+}
+
 TEST_F(GCodeEditorFrameTest, WithoutTheEditFeatureTypingChangesNothing) {
     ShowProgram(Lines(3));
     SetCanEdit(false);

@@ -1,0 +1,109 @@
+// Files written whole: a failure anywhere leaves the old file as it was.
+
+#include "osAtomicFile.h"
+
+#include "ZcFullDisk.h"
+#include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QByteArray Program(int size) {
+    QByteArray text;
+    while (text.size() < size)
+        text += "G1 X10.000 Y20.000 F900\r\n";
+    text.truncate(size);
+    return text;
+}
+
+// Everything in the folder but the file itself: temporary files left behind.
+QStringList Leftovers(const QString& folder, const QString& keep) {
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.removeAll(keep);
+    return names;
+}
+
+} // namespace
+
+TEST(AtomicFile, FullDiskKeepsTheOldFileAndSaysWhy) {
+    // Room for less than the new text: the write, or the flush of a buffered
+    // write, fails; small files (settings, libraries) must survive that.
+    struct TCase {
+        const char* name;
+        int oldSize;
+        int newSize;
+        rlim_t room;
+    };
+    const TCase cases[] = {
+        {"small file, room for a tenth", 1145, 1145, 100},
+        {"larger new text", 300, 4000, 1000},
+        {"no room at all", 50, 60, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = zctest::MakeSubDir(QStringLiteral("full"));
+        const QString path = zctest::WriteFileBytes(folder + QStringLiteral("/part.ngc"), Program(c.oldSize));
+        QString error;
+        bool written = true;
+        {
+            zctest::TFullDisk disk(c.room);
+            written = WriteFileAtomic(path, Program(c.newSize) + "M30\r\n", &error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(zctest::ReadFileBytes(path), Program(c.oldSize));
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_TRUE(Leftovers(folder, QStringLiteral("part.ngc")).isEmpty())
+            << Leftovers(folder, QStringLiteral("part.ngc")).join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST(AtomicFile, PiecesWrittenPastTheRoomAreNeverCommitted) {
+    const QString folder = zctest::MakeSubDir(QStringLiteral("pieces"));
+    const QString path = zctest::WriteFileBytes(folder + QStringLiteral("/mesh.stl"), "old");
+    bool committed = true;
+    {
+        zctest::TFullDisk disk(64);
+        TAtomicFile file(path);
+        ASSERT_TRUE(file.Open());
+        for (int i = 0; i < 8; ++i)
+            file.Write(QByteArray(32, char('a' + i)));
+        committed = file.Commit();
+        EXPECT_FALSE(file.ErrorText().isEmpty());
+    }
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(zctest::ReadFileBytes(path), QByteArray("old"));
+    EXPECT_TRUE(Leftovers(folder, QStringLiteral("mesh.stl")).isEmpty());
+}
+
+TEST(AtomicFile, ReplacesAPlainFileAndKeepsItsPermissions) {
+    const QString folder = zctest::MakeSubDir(QStringLiteral("plain"));
+    const QString path = zctest::WriteFileBytes(folder + QStringLiteral("/a.xml"), "old");
+    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path, mode));
+    const QFileDevice::Permissions before = QFile::permissions(path);
+    ASSERT_TRUE(WriteFileAtomic(path, "new text"));
+    EXPECT_EQ(zctest::ReadFileBytes(path), QByteArray("new text"));
+    EXPECT_EQ(QFile::permissions(path), before);
+    // A new file is created too.
+    ASSERT_TRUE(WriteFileAtomic(folder + QStringLiteral("/b.xml"), ""));
+    EXPECT_EQ(zctest::ReadFileBytes(folder + QStringLiteral("/b.xml")), QByteArray());
+    EXPECT_TRUE(Leftovers(folder, QStringLiteral("a.xml")) == QStringList{QStringLiteral("b.xml")});
+}
+
+TEST(AtomicFile, RefusesATargetThatIsNotAPlainFile) {
+    const QString folder = zctest::MakeSubDir(QStringLiteral("special"));
+    for (const QString& target : {QStringLiteral("/dev/null"), folder}) {
+        SCOPED_TRACE(target.toStdString());
+        QString error;
+        EXPECT_FALSE(WriteFileAtomic(target, "G0 X1\r\n", &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("not a regular file"))) << error.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/null")).isFile());
+    EXPECT_TRUE(
+        QDir(QStringLiteral("/dev")).entryList({QStringLiteral("null.tmp*")}, QDir::System).isEmpty());
+}
