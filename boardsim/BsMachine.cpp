@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace boardsim {
 
@@ -1159,8 +1160,10 @@ double Machine::RunPath(double budget) {
     }
     s.done += speed * budget;
     Place(s, s.done / s.length);
-    for (int i = 0; i < 6; ++i)
-        velocity_[i] = budget > 0 ? (pos_[i] - before[i]) / budget * 60000.0 : 0;
+    // A step of no time (the catch-up of every request) keeps the speed of the last one.
+    if (budget > 0)
+        for (int i = 0; i < 6; ++i)
+            velocity_[i] = (pos_[i] - before[i]) / budget * 60000.0;
     return 0;
 }
 
@@ -1316,12 +1319,32 @@ void Machine::UpdateJog() {
 
 // ---------------------------------------------------------------- monitor
 
+// The jog status a board reports where it takes jog commands (idle and jogging): 2 while
+// the program sets the jog override ("JogOverrideControlMode" 8, only at the PC), 1 while
+// an input of the board does; 0 where no jog is taken.
+int Machine::JogStatus() const {
+    if (state_ != MachineState::Idle && state_ != MachineState::Jog)
+        return 0;
+    const std::optional<int32_t> mode = board_.ParamValue("JogOverrideControlMode");
+    return mode && *mode == 8 ? 2 : 1;
+}
+
+// Where the motion in progress is heading: the end of the move, arc or step jog; where
+// the machine stands otherwise (at rest, dwelling, waiting, jogging without an end).
+double Machine::TargetOf(int axis) const {
+    const bool heading = seg_.kind == Segment::Move || seg_.kind == Segment::Arc ||
+                         (seg_.kind == Segment::Jog && !seg_.continuous);
+    return heading ? seg_.to[std::size_t(axis)] : pos_[std::size_t(axis)];
+}
+
 void Machine::Publish() {
     std::vector<uint32_t> mo(kMonitorWords, 0);
     auto um = [](double v) { return uint32_t(int32_t(std::llround(v))); };
+    // Feeds and velocities run in micrometres (thousandths of a degree) a minute and the
+    // spindle in thousandths of a turn a minute here; the monitor shows mm/min and RPM.
+    auto perThousand = [](double v) { return uint32_t(int32_t(std::llround(v / 1000.0))); };
     const std::vector<int32_t> mi = MonitorI();
     const bool allHomed = (homed_ & settings_.axesMask) == settings_.axesMask;
-    const bool jogging = state_ == MachineState::Jog;
 
     // Block A
     uint32_t* a = &mo[kBlockA];
@@ -1330,13 +1353,13 @@ void Machine::Publish() {
     for (int i = 0; i < 6; ++i) {
         a[3 + i] = um(pos_[i]);
         a[10 + i] = uint32_t(offsets_[i]);
-        a[16 + i] = um(seg_.kind == Segment::None || seg_.continuous ? pos_[i] : seg_.to[i]);
-        a[22 + i] = um(velocity_[i]);
+        a[16 + i] = um(TargetOf(i));
+        a[22 + i] = perThousand(velocity_[i]);
     }
     a[9] = Field(uint32_t(origin_), 0, 4) | Field(uint32_t(runInvalidation_), 4, 3) |
            Field(uint32_t(jobState_), 7, 2) | Field(allHomed, 9, 1) |
            Field(state_ == MachineState::Idle && syncro_ == kSyncroIdle, 10, 1) |
-           Field(StartAllowed(), 11, 1) | Field(jogging ? 1 : 0, 12, 2) |
+           Field(StartAllowed(), 11, 1) | Field(uint32_t(JogStatus()), 12, 2) |
            Field(settings_.spindleOverrideEnabled, 14, 1) | Field(settings_.fastOverrideEnabled, 15, 1) |
            Field(settings_.feedOverrideEnabled, 16, 1) | Field(endedOk_, 17, 1) |
            Field(uint32_t(request_.type), 22, 8);
@@ -1351,7 +1374,7 @@ void Machine::Publish() {
     a[32] = overridePair(kOvrFast, kOvrFeed);
     a[33] = overridePair(kOvrJog, kOvrSpindle);
     a[34] = overridePair(kOvrXBw, kOvrXFw);
-    a[35] = uint32_t(feedUmPerMin_);
+    a[35] = perThousand(double(feedUmPerMin_));
     a[36] = Field(uint32_t(state_), 0, 8) | Field(uint32_t(requests_.macroInput), 24, 4) |
             Field(HasAny(AlarmList::Alarms), 30, 1) | Field(HasAny(AlarmList::Warnings), 31, 1);
     a[40] = uint32_t(line_);
@@ -1372,7 +1395,7 @@ void Machine::Publish() {
             Field(windows_[1].id != 0, 17, 1) | Field(windows_[0].id != 0, 18, 1) |
             Field(requests_.jobStart, 19, 1);
     // The spindle speed shown follows the spindle override; the programmed one does not.
-    const auto spindleShown = uint32_t(int64_t(spindleSpeed_) * overrides_[kOvrSpindle] / 100);
+    const uint32_t spindleShown = perThousand(double(spindleSpeed_) * overrides_[kOvrSpindle] / 100.0);
     a[46] = spindleShown;
     a[47] = spindleCW_ || spindleCCW_ ? spindleShown : 0;
 
@@ -1380,9 +1403,11 @@ void Machine::Publish() {
     uint32_t* b = &mo[kBlockB];
     const Identity id = board_.GetIdentity();
     b[0] = fileCrc_;
-    b[8] = uint32_t(spindleSpeed_);
-    b[9] = uint32_t(int64_t(feedUmPerMin_) * overrides_[kOvrFeed] / 100);
-    b[10] = uint32_t(feedUmPerMin_);
+    for (int i = 0; i < 3; ++i)
+        b[1 + i] = um(TargetOf(i)); // no kinematics: the tool centre's target is the joints'
+    b[8] = perThousand(double(spindleSpeed_));
+    b[9] = perThousand(double(feedUmPerMin_) * overrides_[kOvrFeed] / 100.0);
+    b[10] = perThousand(double(feedUmPerMin_));
     b[15] = uint32_t(scan_.LaserReading(pos_));
     b[17] = Field(requests_.resume, 30, 1);
     b[19] = uint32_t(scan.toolType);

@@ -274,6 +274,8 @@ private:
     double RunSegment(double budgetMs);
     void Place(const Segment& s, double fraction);
     void UpdateJog();
+    int JogStatus() const;
+    double TargetOf(int axis) const;
     void Publish();
     void AddToLists(bool alarm, const AlarmEntry& e);
     bool HasAny(AlarmList which) const { return !lists_[int(which)].empty(); }

@@ -457,6 +457,13 @@ bool TCNCManager::APITCPEngineServerStart() {
     if (!FAPITCPEngineServer || FAPITCPEngineServer->Active() || !FProgramSettings)
         return false;
     const TProgramSettings& settings = *FProgramSettings;
+    // Only a TCP port can be listened on: a larger number cut to 16 bits would listen on
+    // another port without a word.
+    if (settings.APIServerListenPort < 1 || settings.APIServerListenPort > 65535) {
+        qCWarning(lcManager) << "The API server stays off: its listen port" << settings.APIServerListenPort
+                             << "is outside 1 to 65535";
+        return false;
+    }
     FAPITCPEngineServer->SetCmdCommandsBlockEnabled(settings.APIServerCmdCommandsGroupEnabled);
     FAPITCPEngineServer->SetSetCommandsBlockEnabled(settings.APIServerSetCommandsGroupEnabled);
     FAPITCPEngineServer->SetTSLEnabled(settings.APIServerTLSEnabled);

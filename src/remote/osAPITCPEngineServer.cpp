@@ -45,6 +45,9 @@ void TAPITCPEngineServer::SetActive(bool Value) {
     if (Value == Active())
         return;
     if (Value) {
+        // 0 takes any free port; nothing outside 16 bits is cut down to another port.
+        if (FPort < 0 || FPort > 65535)
+            throw EException(ZTr("The API server cannot listen on 127.0.0.1:%1: not a TCP port").arg(FPort));
         if (!FListener->listen(QHostAddress::LocalHost, quint16(FPort)))
             throw EException(ZTr("The API server cannot listen on 127.0.0.1:%1: %2")
                                  .arg(FPort)

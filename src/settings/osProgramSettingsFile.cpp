@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-bool CreateProgramSettingsFile(const QString& FileName, const QString& ResourceIP, bool& Created,
-                               QString& ErrorText) {
+bool CreateProgramSettingsFile(const QString& FileName, const QString& ResourceIP, bool JogWithKeyboard,
+                               bool& Created, QString& ErrorText) {
     Created = false;
     const QFileInfo info(FileName);
     if (info.exists())
@@ -23,6 +23,7 @@ bool CreateProgramSettingsFile(const QString& FileName, const QString& ResourceI
     try {
         TProgramSettings settings;
         settings.ResourceIP = ResourceIP;
+        settings.EnableJogWithKeyboard = JogWithKeyboard;
         const TMRUManager recentFiles;
         const IMementoPtr root = CreateMemento(QLatin1String(kProgramSettingsRootName));
         if (root) {

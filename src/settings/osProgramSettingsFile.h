@@ -10,9 +10,9 @@ inline constexpr const char* kProgramSettingsRootName = "zelvane_cnc";
 inline constexpr const char* kProgramSettingsFileVersion = "1.0.1";
 
 // Writes a new settings file: the default program settings with the board at ResourceIP
-// ("a.b.c.d" or "a.b.c.d:port"), an empty recent-files list and no desktop section,
-// whose reader then keeps its defaults. The file's folder is created when missing. An
-// existing file is never touched: the answer is true and Created false. On failure the
-// answer is false with the reason in ErrorText.
-bool CreateProgramSettingsFile(const QString& FileName, const QString& ResourceIP, bool& Created,
-                               QString& ErrorText);
+// ("a.b.c.d" or "a.b.c.d:port") and keyboard jog as JogWithKeyboard says, an empty
+// recent-files list and no desktop section, whose reader then keeps its defaults. The
+// file's folder is created when missing. An existing file is never touched: the answer is
+// true and Created false. On failure the answer is false with the reason in ErrorText.
+bool CreateProgramSettingsFile(const QString& FileName, const QString& ResourceIP, bool JogWithKeyboard,
+                               bool& Created, QString& ErrorText);

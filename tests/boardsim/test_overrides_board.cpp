@@ -54,7 +54,7 @@ std::vector<int32_t> SpindleAndDwell() {
             2,
             1,
             3,
-            1000,
+            1000000, // S1000, in thousandths
             int32_t(MakeHeader(Dwell, 4)),
             3,
             2,
@@ -126,14 +126,14 @@ TEST_F(Overrides, EachWordIsShownAfterANewChangeEventClampedToItsParameters) {
 TEST_F(Overrides, FeedOverrideScalesFeedMovesAndTheReferenceFeed) {
     const int64_t full = RunProgram(LongMove()); // 100 mm at 600 mm/min: 10 s
     EXPECT_NEAR(double(full), 10000, 300);
-    EXPECT_EQ(int32_t(Mon(49 + 9)), 600000);
+    EXPECT_EQ(int32_t(Mon(49 + 9)), 600); // mm/min
 
     Change("Feed", 50, 1);
     const int64_t half = RunProgram(LongMove());
     EXPECT_NEAR(double(half - full), 10000, 30); // the move takes twice as long
     EXPECT_EQ(m().Positions()[0], 100000);
-    EXPECT_EQ(int32_t(Mon(49 + 9)), 300000);  // reference feed
-    EXPECT_EQ(int32_t(Mon(49 + 10)), 600000); // programmed feed
+    EXPECT_EQ(int32_t(Mon(49 + 9)), 300);  // reference feed, mm/min
+    EXPECT_EQ(int32_t(Mon(49 + 10)), 600); // programmed feed, mm/min
 
     // The fast override leaves feed moves alone.
     Change("Feed", 100, 2);

@@ -393,7 +393,7 @@ TEST_F(ScanBoard, JointsFollowAtTheScanFeeds) {
         EXPECT_EQ(StateByte(), 10);
         EXPECT_EQ(int32_t(Mon(0)), k.xAfter100ms);
         EXPECT_EQ(int32_t(Mon(3)), k.xAfter100ms);
-        EXPECT_EQ(int32_t(Mon(22)), int32_t(10 * k.speedFactor * 60000)); // µm/min
+        EXPECT_EQ(int32_t(Mon(22)), int32_t(10 * k.speedFactor * 60)); // 10 µm/ms in mm/min
         ASSERT_TRUE(Acquire().ended);
 
         // Probe: one node, down from −1000 toward the surface at −3000.

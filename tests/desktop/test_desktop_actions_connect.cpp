@@ -3,6 +3,8 @@
 
 #include "DesktopActionsBoardFixture.h"
 
+#include "osCNCSimulatorManager.h"
+
 // ---- the connect command ------------------------------------------------------------
 
 TEST_F(DesktopActionsBoardTest, ConnectOpensTheWindowAndConnectAgainDisconnects) {
@@ -112,6 +114,25 @@ TEST_F(DesktopActionsBoardTest, ConnectDuringAJobAsksAndStopsTheJobBeforeDisconn
             stopAt = std::min(stopAt, i);
     ASSERT_LT(stopAt, entries.size()) << "StopJob was not written";
     EXPECT_LT(stopAt, logAtClose) << "StopJob reached the board before the link closed";
+}
+
+// The simulator plays the analysed program while no board is there: once CONNECT has
+// brought the board, its playback ends, so that the screens show the machine.
+TEST_F(DesktopActionsBoardTest, ConnectDuringASimulatorRunStopsThePlayback) {
+    TCNCSimulatorManager& sim = *manager->SimulatorManager();
+    TCNCAxesData joints, none;
+    TCNCCartesianData tcp;
+    for (int i = 0; i < 2000; ++i) {
+        joints.Init(i * 0.01, 0, 0, 0, 0, 0);
+        tcp.Init(i * 0.01, 0, 0);
+        ASSERT_TRUE(sim.Add(1 + i / 10, 0, 0, 0, 0, 1, joints, none, none, none, tcp, 0, 500));
+    }
+    sim.ProgramStart();
+    ASSERT_EQ(sim.State(), csst_Run);
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughTheCommand());
+    EXPECT_EQ(sim.State(), csst_Idle);
+    manager->UpdateTimerTick();
+    EXPECT_EQ(manager->KavroDataMonitor()->StateMachine(), smIdle) << "the board's state shows";
 }
 
 // Settings the connection replaced make the compiled program wrong: cleared; otherwise

@@ -7,8 +7,11 @@
 #include "osAggButtons.h"
 #include "osControllerSettings.h"
 #include "osDROInfoFrame.h"
+#include "osIGCodeEditor.h"
 #include "osKavroDataMonitor.h"
 #include "osNGCParameters.h"
+#include "osProjectManager.h"
+#include "ZcTestFiles.h"
 
 #include <QLabel>
 
@@ -29,10 +32,16 @@ public:
         settings->SetValueByName(std::string_view("CAxisType"), 2);
     }
     void TearDown() override {
-        if (manager)
+        if (manager) {
+            manager->SetActiveGCodeEditor(nullptr);
             manager->DetachActivities(false);
+        }
         ManagerBoardTest::TearDown();
     }
+
+    // The program's text for a job, without a window.
+    class TEditor final : public TTextGCodeEditor {};
+    TEditor editor;
 };
 
 } // namespace
@@ -94,4 +103,42 @@ TEST_F(DROOnBoardTest, ConnectedReadsTheBoard) {
     EXPECT_EQ(frame.AxisFrame(1)->State(), avst_HomingToDo);
     EXPECT_EQ(frame.AxisFrame(2)->State(), avst_HomingDone);
     EXPECT_TRUE(frame.AxisFrame(0)->WorkOriginButton()->isEnabled());
+}
+
+// A job on the emulated board, read as the screens read it: the programmed feed in mm/min,
+// the spindle in RPM, the target of the move in programme coordinates and the velocity of
+// the moving axis.
+TEST_F(DROOnBoardTest, AJobShowsItsFeedSpindleTargetAndVelocityInTheirUnits) {
+    ConnectBoard();
+    ASSERT_TRUE(
+        zctest::WaitUntil([&] { return manager->ProjectManager()->CompileRuntimeBoardValid(); }, 10000));
+    TKavroDataMonitor* monitor = manager->KavroDataMonitor();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return monitor->StateMachine() == smIdle; }));
+    const QString program = zctest::MakeSubDir(QStringLiteral("programs")) + QStringLiteral("/feed.ngc");
+    zctest::WriteFileBytes(program, "G21 G90 G17\nM3 S12000\nG1 X500 F900\nM30\n");
+    manager->SetActiveGCodeEditor(&editor);
+    // The cycle's record offers the start.
+    manager->UpdateTimerTick();
+    ASSERT_TRUE(manager->ProjectFileLoad(program));
+    manager->UpdateTimerTick();
+    ASSERT_TRUE(manager->ExecuteProgram());
+    ASSERT_TRUE(zctest::WaitUntil(
+        [&] {
+            manager->UpdateTimerTick();
+            const TKavroDataMonitorReadings& m = manager->Status().Monitor;
+            return m.StateMachine() == smRun && board().machine().Positions()[0] > 1000 && m.Velocity(0) != 0;
+        },
+        20000));
+    const TKavroDataMonitorReadings& m = manager->Status().Monitor;
+    EXPECT_EQ(m.FeedProgrammed(), 900);
+    EXPECT_EQ(m.FeedTarget(), 900);
+    EXPECT_EQ(m.SpeedProgrammed(), 12000);
+    EXPECT_EQ(m.SpeedActual(), 12000);
+
+    TDROFrame frame(nullptr, *manager, drocm_Program, false, drovm_AllAxes);
+    frame.UpdateObjects();
+    EXPECT_EQ(frame.AxisFrame(0)->TargetLabel()->text(), QStringLiteral("500.000"));
+    EXPECT_EQ(frame.AxisFrame(0)->VelocityLabel()->text(), QStringLiteral("900"));
+    EXPECT_EQ(frame.AxisFrame(1)->TargetLabel()->text(), QStringLiteral("0.000"));
+    EXPECT_EQ(frame.AxisFrame(1)->VelocityLabel()->text(), QStringLiteral("0"));
 }

@@ -231,6 +231,13 @@ TEST_F(JogFrameTest, ALostReleaseStopsTheJog) {
              QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
              QCoreApplication::sendEvent(qApp, &inactive);
          }},
+        // A modal window blocks the page without taking the focus from the held button (a
+        // window that shows without activation, or a window manager slow to activate it).
+        {"a modal window blocks the page", jsmdDisabled,
+         [](JogFrameTest& t) {
+             QEvent blocked(QEvent::WindowBlocked);
+             QCoreApplication::sendEvent(t.page.get(), &blocked);
+         }},
         {"a modal window opens", jsmdDisabled,
          [](JogFrameTest&) {
              QDialog dialog;
@@ -260,7 +267,7 @@ TEST_F(JogFrameTest, ALostReleaseStopsTheJog) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // The emulator reports a jog status only while it jogs; X may jog here.
+        // Only X may jog here, whatever the refresh case left.
         manager->SetAvailableFeaturesInputsHook([](TAvailableFeaturesInputs& in) { in.AxesJogEnabled = 1; });
         jog().SetJogSpaceMode(c.mode);
         jog().SetJogSpaceCustom(2);
@@ -292,6 +299,35 @@ TEST_F(JogFrameTest, ALostReleaseStopsTheJog) {
         page.reset();
         frame = nullptr;
     }
+}
+
+// The whole road of a jog against the emulated board, nothing faked: the board's own jog
+// status offers X+, holding it moves the machine's X, letting go stops it.
+TEST_F(JogFrameTest, HoldingXPlusJogsTheBoardsXUntilReleased) {
+    ASSERT_NO_FATAL_FAILURE(ConnectBoard());
+    ASSERT_TRUE(zctest::WaitUntil([&] { return manager->KavroDataMonitor()->StateMachine() == smIdle; }));
+    jog().SetJogSpaceMode(jsmdDisabled);
+    ASSERT_NO_FATAL_FAILURE(MakePanel());
+    ASSERT_TRUE(zctest::WaitUntil([&] {
+        Refresh();
+        return frame->JogButton(XPlus)->isEnabled();
+    })) << "X+ offered in idle";
+    EXPECT_TRUE(manager->AvailableFeatures().Contains(cncf_ExecuteJogX));
+
+    const int64_t start = board().machine().Positions()[0];
+    ASSERT_NO_FATAL_FAILURE(Press(XPlus));
+    // 1 m/min on the board's clock: a millimetre within a few polling rounds.
+    ASSERT_TRUE(zctest::WaitUntil([&] { return board().machine().Positions()[0] > start + 1000; }, 10000))
+        << "X moves while X+ is held";
+    EXPECT_EQ(board().machine().Positions()[1], 0);
+    QTest::mouseRelease(frame->JogButton(XPlus), Qt::LeftButton, {},
+                        frame->JogButton(XPlus)->rect().center());
+    ASSERT_TRUE(
+        zctest::WaitUntil([&] { return board().machine().State() == boardsim::MachineState::Idle; }, 10000));
+    const int64_t stopped = board().machine().Positions()[0];
+    EXPECT_GT(stopped, start + 1000);
+    QTest::qWait(200);
+    EXPECT_EQ(board().machine().Positions()[0], stopped) << "X stays where the release stopped it";
 }
 
 } // namespace

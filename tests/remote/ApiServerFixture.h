@@ -9,6 +9,9 @@
 #include "osIGCodeEditor.h"
 #include "osProgramSettings.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -119,10 +122,16 @@ public:
             return;
         ASSERT_NO_FATAL_FAILURE(StartServer());
     }
+    // A port nothing listens on now: the setting takes only a real port.
+    static int FreeLoopbackPort() {
+        QTcpServer probe;
+        EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        return int(probe.serverPort());
+    }
     // The manager's server listening (again, for a manager made anew), its port in port.
     void StartServer() {
         TProgramSettings& settings = *manager->ProgramSettings();
-        settings.APIServerListenPort = 0; // any free loopback port
+        settings.APIServerListenPort = FreeLoopbackPort();
         settings.APIServerCmdCommandsGroupEnabled = CmdGroup();
         settings.APIServerSetCommandsGroupEnabled = SetGroup();
         ASSERT_NE(manager->APITCPEngineServer(), nullptr);

@@ -110,6 +110,20 @@ TEST_F(ApiSetTest, AnOverrideOutsideItsRulesWritesNothing) {
     EXPECT_TRUE(CommandWrites().empty());
 }
 
+// The bounds themselves are inside: the minimum of 10 and the maximum of 150 are written.
+TEST_F(ApiSetTest, AnOverrideAtItsBoundsIsWritten) {
+    SetSetting("FeedOverrideMin", 10);
+    SetSetting("FeedOverrideMax", 150);
+    ASSERT_NO_FATAL_FAILURE(Refresh());
+    for (int32_t value : {10, 150}) {
+        SCOPED_TRACE(value);
+        board().ClearLog();
+        EXPECT_EQ(Ask(R"({"set":"override","name":"feed","value":)" + std::to_string(value) + "}\n"), kTrue);
+        ASSERT_FALSE(CommandWrites().empty());
+        EXPECT_EQ(CommandWrites().front(), (TBoardWrite{"INTFMON.FeedOverride", value, 2, 0}));
+    }
+}
+
 TEST_F(ApiSetTest, ParametersAreCheckedWholeBeforeAnyIsWritten) {
     ASSERT_NO_FATAL_FAILURE(Refresh());
     ASSERT_TRUE(manager->AvailableFeatures().Contains(cncf_CNCParameters));

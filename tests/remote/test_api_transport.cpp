@@ -5,6 +5,8 @@
 
 #include "osAPIJSONWriter.h"
 #include "osAPITCPServerContext.h"
+#include "osExceptionUtils.h"
+#include "ZcLogCapture.h"
 
 #include <QTcpServer>
 
@@ -123,7 +125,8 @@ TEST_F(ApiTransportTest, ALineBeyondTheCapEndsItsConnectionOnly) {
     TClient big;
     TClient other;
     ASSERT_TRUE(OffMainThread([&] { return big.Connect(port) && other.Connect(port); }));
-    const std::string line(size_t(TAPITCPServerContext::MaxLineLength) + 1, ' ');
+    // 16 MiB and one byte.
+    const std::string line(size_t(16 * 1024 * 1024) + 1, ' ');
     // The whole line is there before the server can tell it is too long.
     const bool closed = OffMainThread([&] {
         big.Send(line);
@@ -135,13 +138,13 @@ TEST_F(ApiTransportTest, ALineBeyondTheCapEndsItsConnectionOnly) {
 
 TEST_F(ApiTransportTest, ALineAtTheCapIsServed) {
     std::string line = "{\"get\":\"programmed.points\"}";
-    line.resize(size_t(TAPITCPServerContext::MaxLineLength), ' ');
+    line.resize(size_t(16 * 1024 * 1024), ' '); // 16 MiB
     EXPECT_EQ(Ask(line + "\n"), kPoints);
 }
 
 TEST_F(ApiTransportTest, TheNinthConnectionIsClosed) {
     std::vector<std::unique_ptr<TClient>> clients;
-    for (int i = 0; i < TAPITCPEngineServer::MaxConnections; ++i) {
+    for (int i = 0; i < 8; ++i) {
         clients.push_back(std::make_unique<TClient>());
         TClient& c = *clients.back();
         // Answered: the server has taken the connection.
@@ -154,8 +157,7 @@ TEST_F(ApiTransportTest, TheNinthConnectionIsClosed) {
     // One leaves: a new one is served again.
     clients.front()->Close();
     EXPECT_TRUE(zctest::WaitUntil([&] {
-        return static_cast<TAPITCPEngineServer*>(manager->APITCPEngineServer())->ConnectionCount() <
-               TAPITCPEngineServer::MaxConnections;
+        return static_cast<TAPITCPEngineServer*>(manager->APITCPEngineServer())->ConnectionCount() < 8;
     }));
     EXPECT_EQ(Ask("{\"get\":\"x\"}\n"), kNull);
 }
@@ -171,6 +173,35 @@ TEST_F(ApiTransportTest, ABusyPortShowsTheBindMessageAndAnswersFalse) {
     ASSERT_FALSE(seam->Asked().empty());
     EXPECT_TRUE(seam->Asked().back().Content.contains(
         QStringLiteral("127.0.0.1:%1 because it is already in use").arg(occupier.serverPort())));
+}
+
+// The listen port is a whole number in the settings: one that is no TCP port keeps the
+// server off with a log line and no dialog; 83041 is never cut to 17505.
+TEST_F(ApiTransportTest, APortOutsideOneTo65535KeepsTheServerOffWithALogLine) {
+    IAPITCPEngineServer& server = *manager->APITCPEngineServer();
+    server.SetActive(false);
+    for (int bad : {0, -1, 65536, 83041}) {
+        SCOPED_TRACE(bad);
+        const size_t asked = seam->Asked().size();
+        TZcLogCapture log;
+        manager->ProgramSettings()->APIServerListenPort = bad;
+        EXPECT_FALSE(manager->APITCPEngineServerStart());
+        EXPECT_FALSE(server.Active());
+        EXPECT_EQ(seam->Asked().size(), asked) << "no dialog";
+        bool logged = false;
+        for (const TZcLogLine& line : log.Lines())
+            logged = logged || (line.Type == QtWarningMsg && line.Text.contains(QString::number(bad)) &&
+                                line.Text.contains(QStringLiteral("outside 1 to 65535")));
+        EXPECT_TRUE(logged);
+    }
+    // The server takes no number beyond 16 bits either, whoever sets it.
+    server.SetPort(83041);
+    EXPECT_THROW(server.SetActive(true), EException);
+    EXPECT_FALSE(server.Active());
+    // A real port starts it again.
+    manager->ProgramSettings()->APIServerListenPort = port;
+    EXPECT_TRUE(manager->APITCPEngineServerStart());
+    EXPECT_EQ(server.Port(), port);
 }
 
 TEST(ApiJSONWriter, TextsAreSevenBitWithEscapes) {

@@ -96,6 +96,20 @@ TEST(InstallProgramSettings, WithoutAnAddressTheBoardStaysAtTheDefault) {
     EXPECT_EQ(settings.ResourceIP, TProgramSettings().ResourceIP);
 }
 
+// The machine scripts/run sets up is jogged from the work pages' jog panel.
+TEST(InstallProgramSettings, JogWithKeyboardOffersTheJogPanel) {
+    const QString file = zctest::MakeSubDir(QStringLiteral("jog")) + QStringLiteral("/zelvanecnc1.xml");
+    const TToolRun run =
+        RunTool({QStringLiteral("--program-settings=") + file, QStringLiteral("--board-ip=127.0.0.1:5001"),
+                 QStringLiteral("--jog-with-keyboard"), InstallationFile()});
+    ASSERT_EQ(run.ExitCode, 0) << run.Output.toStdString();
+    TProgramSettings settings;
+    ASSERT_TRUE(settings.LoadFromMemento(LoadMementoFromFile(file)));
+    EXPECT_TRUE(settings.EnableJogWithKeyboard);
+    EXPECT_EQ(settings.ResourceIP, QStringLiteral("127.0.0.1:5001"));
+    EXPECT_FALSE(TProgramSettings().EnableJogWithKeyboard) << "only the option turns it on";
+}
+
 // A refused command line writes nothing, not even the installation file.
 TEST(InstallProgramSettings, BadCommandLinesAreRefused) {
     const QString folder = zctest::MakeSubDir(QStringLiteral("refused"));
@@ -110,6 +124,7 @@ TEST(InstallProgramSettings, BadCommandLinesAreRefused) {
         {settingsOption, QStringLiteral("--board-ip=127.0.1:5001")},
         {QStringLiteral("--board-ip=127.0.0.1:5001")},
         {QStringLiteral("--program-settings=")},
+        {QStringLiteral("--jog-with-keyboard")},
     };
     for (const QStringList& c : cases) {
         SCOPED_TRACE(c.join(QLatin1Char(' ')).toStdString());

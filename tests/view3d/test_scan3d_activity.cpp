@@ -41,6 +41,19 @@ TEST_F(Scan3DActivity, ReadyChecksGiveTheirCodes) {
         {"over the budget",       [](F& f) { auto* m = f.Manager->ScanManager();
                                              m->ScanSizeX = m->ScanSizeY = 2000000;
                                              f.Manager->UpdateScanMaxPoints(); },            1010, false},
+        // 2,000,000 points are allowed, 2,000,001 are not (2000 x 1000 and 666667 x 3 nodes).
+        {"at the budget",         [](F& f) { auto* m = f.Manager->ScanManager();
+                                             m->ScanAxis = 0;
+                                             m->ScanResolutionX = m->ScanResolutionY = 1;
+                                             m->ScanSizeX = 1999; m->ScanSizeY = 999;
+                                             f.Manager->UpdateScanMaxPoints();
+                                             EXPECT_EQ(f.Manager->ScanMaxPoints(), 2000000); },  0,    true},
+        {"one point over",        [](F& f) { auto* m = f.Manager->ScanManager();
+                                             m->ScanAxis = 0;
+                                             m->ScanResolutionX = m->ScanResolutionY = 1;
+                                             m->ScanSizeX = 666666; m->ScanSizeY = 2;
+                                             f.Manager->UpdateScanMaxPoints();
+                                             EXPECT_EQ(f.Manager->ScanMaxPoints(), 2000001); },  1010, false},
         {"X origin below limit",  [](F& f) { f.Board->joint[0] = -1000001; },                1006, false},
         {"X end above limit",     [](F& f) { f.Board->joint[0] = 1000000 - 6999; },          1006, false},
         {"Y origin below limit",  [](F& f) { f.Board->joint[1] = -1000001; },                1006, false},

@@ -643,14 +643,18 @@ TEST(Scan3DManager, RegroupingAndMeshRefusals) {
         EXPECT_FALSE(m.BuildMesh(scfm_None, build)) << c.Name;
         EXPECT_TRUE(build.Mesh.Vertices.empty()) << c.Name;
     }
-    // The budget itself is allowed.
+    // The budget of 2,000,000 cells itself is allowed, one cell more is not.
     TScan3DManager m;
     m.ScanResolutionX = m.ScanResolutionY = 1;
     m.ScanSizeX = 2000;
     m.ScanSizeY = 1000;
     int32_t nx = 0, ny = 0;
     EXPECT_TRUE(m.MeshGrid(nx, ny));
-    EXPECT_EQ(int64_t(nx) * ny, Scan3DPointsBudget);
+    EXPECT_EQ(int64_t(nx) * ny, 2000000);
+    m.ScanSizeX = 666667;
+    m.ScanSizeY = 3;
+    EXPECT_FALSE(m.MeshGrid(nx, ny));
+    EXPECT_EQ(int64_t(nx) * ny, 2000001);
 }
 
 // The z of a vertex at grid position (a, b).

@@ -298,6 +298,17 @@ TEST_F(VMManager, APartWithANonFiniteCoordinateIsLeftOutAndNamed) {
     EXPECT_TRUE(VM.SkippedParts().isEmpty());
 }
 
+// The model scripts/run installs for a new machine: every part and its mesh load.
+TEST_F(VMManager, TheDemoMachineModelLoadsWhole) {
+    ASSERT_TRUE(VM.LoadMachine(QStringLiteral(ZC_DEMO_VM_DIR "/vm.xml")));
+    EXPECT_TRUE(VM.MachineAvailable());
+    EXPECT_EQ(TotalParts(), 4);
+    EXPECT_EQ(VM.MachinePartsList().GetCount(mptp_Fixed), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(Part(mptp_Fixed, i).Mesh, nullptr) << "part " << i << " has its mesh";
+    EXPECT_EQ(Part(mptp_Fixed, 1).Name, QStringLiteral("Table"));
+}
+
 TEST_F(VMManager, SlaveOfAndDirectionAreReadAsTheyWereMeant) {
     const TAxisSlaveOf X = AxisSlaveBit(axsl_X), Y = AxisSlaveBit(axsl_Y), Z = AxisSlaveBit(axsl_Z);
     struct TCase {

@@ -3,10 +3,12 @@
 // password and the discovery destination when the file lacks them. With
 // --program-settings it also creates a machine's main settings file when that is
 // missing, through the program's own writer, with the board at --board-ip (so that a
-// first run reaches a board that is not at the factory address).
+// first run reaches a board that is not at the factory address) and, with
+// --jog-with-keyboard, the work pages' jog panel offered (a machine jogged from the screen).
 //
 //   zelvanecnc-install-settings [--discovery-address=<IPv4>]
-//       [--program-settings=<zelvanecnc1.xml> [--board-ip=<IPv4>[:<port>]]] [file]
+//       [--program-settings=<zelvanecnc1.xml> [--board-ip=<IPv4>[:<port>]] [--jog-with-keyboard]]
+//       [file]
 
 #include "osInstallationSettings.h"
 #include "osProgramSettings.h"
@@ -48,7 +50,8 @@ bool IsBoardAddress(const QString& text) {
 }
 
 const char* const kUsage = "usage: zelvanecnc-install-settings [--discovery-address=<IPv4>] "
-                           "[--program-settings=<file> [--board-ip=<IPv4>[:<port>]]] [file]";
+                           "[--program-settings=<file> [--board-ip=<IPv4>[:<port>]] [--jog-with-keyboard]] "
+                           "[file]";
 
 } // namespace
 
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
     QString programSettingsFile;
     QString boardAddress;
     QString fileName;
+    bool jogWithKeyboard = false;
     const QString discoveryOption = QStringLiteral("--discovery-address=");
     const QString programSettingsOption = QStringLiteral("--program-settings=");
     const QString boardAddressOption = QStringLiteral("--board-ip=");
@@ -84,6 +88,8 @@ int main(int argc, char** argv) {
                 err << "Not an IPv4 address with an optional port: " << boardAddress << Qt::endl;
                 return 2;
             }
+        } else if (arg == QLatin1String("--jog-with-keyboard")) {
+            jogWithKeyboard = true;
         } else if (arg.startsWith(QLatin1Char('-'))) {
             // Never take an unknown option for the file to write.
             err << kUsage << Qt::endl;
@@ -92,8 +98,10 @@ int main(int argc, char** argv) {
             fileName = arg;
         }
     }
-    if (programSettingsFile.isEmpty() && !boardAddress.isEmpty()) {
-        err << "--board-ip needs --program-settings" << Qt::endl << kUsage << Qt::endl;
+    if (programSettingsFile.isEmpty() && (!boardAddress.isEmpty() || jogWithKeyboard)) {
+        err << (jogWithKeyboard ? "--jog-with-keyboard" : "--board-ip") << " needs --program-settings"
+            << Qt::endl
+            << kUsage << Qt::endl;
         return 2;
     }
     if (fileName.isEmpty())
@@ -131,8 +139,8 @@ int main(int argc, char** argv) {
         if (boardAddress.isEmpty())
             boardAddress = TProgramSettings().ResourceIP;
         bool programSettingsCreated = false;
-        if (!CreateProgramSettingsFile(programSettingsFile, boardAddress, programSettingsCreated,
-                                       errorText)) {
+        if (!CreateProgramSettingsFile(programSettingsFile, boardAddress, jogWithKeyboard,
+                                       programSettingsCreated, errorText)) {
             err << errorText << Qt::endl;
             return 1;
         }
