@@ -443,6 +443,7 @@ void Machine::Reset() {
     totalBlocks_ = inputIndex_ = taken_ = 0;
     velocity_ = {};
     jogBits_ = 0;
+    outsideMove_ = false;
     endSeen_ = endedOk_ = false;
     request_ = DataRequest{};
     legs_.clear();
@@ -549,12 +550,15 @@ void Machine::AfterWrite(const std::string& symbol, uint32_t first0, uint32_t co
         TakeBlock(Long("IMED.OutputBlockIndex"));
     } else if (symbol == "INTFMON.JobExecutionState") {
         const int v = Long(symbol.c_str()) & kJobStateMask;
-        if (state_ == MachineState::Idle && !(faults_.ignoreJobStateReset && v == kJobNone))
+        // Outside a job: at rest, or held by an alarm that ended one.
+        const bool outsideJob = state_ == MachineState::Idle || state_ == MachineState::Alarm;
+        if (outsideJob && !(faults_.ignoreJobStateReset && v == kJobNone))
             jobState_ = v;
         SetLong("INTFMON.JobExecutionState", jobState_);
     } else if (symbol == "INTFMON.RuntimeDataRequestType") {
         // The program's 0 acknowledges the request; execution goes on.
-        if (Long("INTFMON.RuntimeDataRequestType") == 0 && request_.type != 0)
+        if (Long("INTFMON.RuntimeDataRequestType") == 0 && request_.type != 0 &&
+            !faults_.ignoreRequestAcknowledge)
             request_ = DataRequest{};
         PublishRequest();
     } else if (symbol == "INTFMON.UserMediaRequest" || symbol == "INTFMON.UserMessageRequest") {
@@ -1224,6 +1228,15 @@ void Machine::Step(int64_t ms) {
             state_ = MachineState::Idle;
             velocity_ = {};
         }
+    }
+    // Axes move outside a job (jog, homing, scan): a program compiled before no longer
+    // starts where the machine stands. Counted when such a move begins and when it ends,
+    // so a reader polling now and then sees a change even across several moves.
+    const bool outsideMove = !jobActive && (state_ == MachineState::Jog || state_ == MachineState::Homing ||
+                                            state_ == MachineState::Scan3D);
+    if (outsideMove != outsideMove_) {
+        outsideMove_ = outsideMove;
+        runInvalidation_ = (runInvalidation_ + 1) & 7;
     }
     AskNext();
 }

@@ -62,9 +62,10 @@ struct MachineFaults {
                                 // 3 (kSyncroStreaming): no further block is asked
     int requestBlockIndex = -1; // the next block asked is this number (out of range on purpose)
     // Run-time data requests and the job state.
-    int32_t requestCmdIdOffset = 0;   // "RuntimeDataCmdId" reads the command's id plus this
-    bool holdRequestState = false;    // "RuntimeDataState" stays 1 (busy) while a request waits
-    bool ignoreJobStateReset = false; // the program's 0 to "JobExecutionState" is ignored
+    int32_t requestCmdIdOffset = 0;        // "RuntimeDataCmdId" reads the command's id plus this
+    bool holdRequestState = false;         // "RuntimeDataState" stays 1 (busy) while a request waits
+    bool ignoreJobStateReset = false;      // the program's 0 to "JobExecutionState" is ignored
+    bool ignoreRequestAcknowledge = false; // the program's 0 to "RuntimeDataRequestType" is ignored
     // Writes of "SYS_DATR.ActiveOriginOffset<axis>" refused (`?w`) for the axes of this
     // mask (bit 0 X .. bit 5 C).
     uint8_t refuseOriginOffsetWrites = 0;
@@ -328,6 +329,7 @@ private:
     WindowRequest windows_[2] = {WindowRequest{false}, WindowRequest{true}}; // message, media
     bool windowHolds_[2] = {false, false};                                   // until "...Done" 1
     int runInvalidation_ = 0;
+    bool outsideMove_ = false; // axes moving outside a job at the last step
     std::array<double, 6> lastStop_{};
     std::vector<int32_t> measuredTools_;
     std::deque<std::array<double, 6>> legs_; // moves the board adds itself (the restart approach)

@@ -114,6 +114,7 @@ constexpr bool Find(int32_t id, Info& out) {
 enum Number : int32_t {
     CurrentPosition = 5001,  // 5001..5006, work coordinates
     RestartPosition = 5081,  // 5081..5086, machine position when restarting
+    LastStopPosition = 5091, // 5091..5096, machine position where a stopped job ended
     ModalMotion = 5101,      // group 1 (G0 ... G89, times one: 80 = G80)
     ModalPlane = 5102,       // 17 / 18 / 19
     ModalDistance = 5103,    // 90 / 91

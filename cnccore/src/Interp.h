@@ -480,6 +480,8 @@ struct Restart {
     // From where the machine stands (5081.., only when the program gave it) to
     // the expected point, as the restart options say.
     void RestartMove(const double expect[kAxes]);
+    void StopPosition(double expect[kAxes]) const;
+    double ApproachFeed(const double from[kAxes], const double to[kAxes], double feed) const;
 
     // A start line: silent until the first line at or after it in the main
     // program, which must not lie inside a subprogram or a block statement.

@@ -20,6 +20,10 @@ void Restart::Prelude(int32_t id) {
         std::copy(canon.movePrev, canon.movePrev + kAxes, expect);
     else
         flow.moves.rtcp.MachinePosition(expect);
+    // A resume at the command a stopped job ended in goes on from where the machine
+    // stopped, part way along that command, not from where the command began.
+    if (startLine == 0)
+        StopPosition(expect);
     preludeActive = true;
     preludeId = id;
     firstId = id;
@@ -56,6 +60,45 @@ void Restart::Prelude(int32_t id) {
     preludeActive = false;
 }
 
+// The approach's feed (mm/min): the restart speed, or slower where an axis of the move
+// could not follow it (its maximum velocity, "cnc.<axis>.max_vel", when the program set one).
+double Restart::ApproachFeed(const double from[kAxes], const double to[kAxes], double feed) const {
+    static const char* const kNames[kAxes] = {"cnc.x.max_vel", "cnc.y.max_vel", "cnc.z.max_vel",
+                                              "cnc.a.max_vel", "cnc.b.max_vel", "cnc.c.max_vel"};
+    double length = 0;
+    for (int a = 0; a < 3; ++a)
+        if (setup.mask & (1u << a))
+            length += (to[a] - from[a]) * (to[a] - from[a]);
+    length = std::sqrt(length);
+    if (!(length > 0))
+        return feed;
+    for (int a = 0; a < kAxes; ++a) {
+        if (!(setup.mask & (1u << a)))
+            continue;
+        const auto it = params.systemNames.find(kNames[a]);
+        const double share = std::fabs(to[a] - from[a]) / length;
+        if (it == params.systemNames.end() || !(it->second > 0) || !(share > 0))
+            continue;
+        feed = std::min(feed, it->second / share);
+    }
+    return feed;
+}
+
+// The stop position of the job being resumed (5091..), when every enabled axis has one.
+void Restart::StopPosition(double expect[kAxes]) const {
+    double stop[kAxes];
+    std::copy(expect, expect + kAxes, stop);
+    for (int a = 0; a < kAxes; ++a) {
+        if (!(setup.mask & (1u << a)))
+            continue;
+        const size_t id = static_cast<size_t>(zcparams::LastStopPosition + a);
+        if (!(params.P->flags[id] & 1) || !std::isfinite(params.P->value[id]))
+            return;
+        stop[a] = params.P->value[id];
+    }
+    std::copy(stop, stop + kAxes, expect);
+}
+
 // From where the machine stands (5081.., only when the program gave it) to
 // the expected point, as the restart options say.
 void Restart::RestartMove(const double expect[kAxes]) {
@@ -90,7 +133,8 @@ void Restart::RestartMove(const double expect[kAxes]) {
         canon.Emit(zccanon::RestartMove, a, 6);
         break;
     default: // the speed is in mm/s
-        canon.Emit(zccanon::Feed, {Milli(o.Get("restart:first_movement_speed") * 60.0)});
+        canon.Emit(zccanon::Feed,
+                   {Milli(ApproachFeed(from, expect, o.Get("restart:first_movement_speed") * 60.0))});
         canon.Emit(zccanon::LinearFeed, a, 6);
         if (canon.feedEverEmitted)
             canon.Emit(zccanon::Feed, {Milli(canon.emittedFeed)});

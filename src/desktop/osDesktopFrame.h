@@ -298,6 +298,9 @@ private:
     void PostProjectChangedReload();
     void ProjectChangedAsk();
     void ProjectChangedReload();
+    // True when a compilation runs: the handler is run again a little later.
+    bool PostponedWhileCompiling(void (TDesktopFrame::*Handler)());
+    static constexpr int ProjectChangedRetryMs = 50;
     void Step(const char* Name);
 
     static constexpr int ViewCount = int(vwmd_SettingsVM) + 1;

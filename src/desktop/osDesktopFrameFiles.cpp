@@ -20,6 +20,7 @@
 #include "osUserQuestionView.h"
 
 #include <QDialog>
+#include <QTimer>
 
 namespace {
 
@@ -202,6 +203,9 @@ void TDesktopFrame::CheckProjectChangedExternally(TStateMachine State) {
     const TProgramSettings* settings = FControl.ProgramSettings();
     if (!project || !settings)
         return;
+    // A load now would drop the running compilation: the flag waits for its end.
+    if (project->Compiling())
+        return;
     const TChangedFileStep step =
         CheckChangedFile(settings->EnableCheckChangedFile, settings->CheckChangedFileAction,
                          project->FileChangedExternally(), State);
@@ -211,6 +215,15 @@ void TDesktopFrame::CheckProjectChangedExternally(TStateMachine State) {
         PostProjectChangedAsk();
     else if (step.Post == cfmReload)
         PostProjectChangedReload();
+}
+
+bool TDesktopFrame::PostponedWhileCompiling(void (TDesktopFrame::*Handler)()) {
+    // Posted before a compilation began and run from its wait: asked again after it.
+    const TProjectManager* project = FControl.ProjectManager();
+    if (!project || !project->Compiling())
+        return false;
+    QTimer::singleShot(ProjectChangedRetryMs, this, Handler);
+    return true;
 }
 
 void TDesktopFrame::PostProjectChangedAsk() {
@@ -224,6 +237,8 @@ void TDesktopFrame::PostProjectChangedReload() {
 void TDesktopFrame::ProjectChangedAsk() {
     // The refresh goes on while the question is open: one question at a time.
     if (FInProjectChangedExternallyAsk)
+        return;
+    if (PostponedWhileCompiling(&TDesktopFrame::ProjectChangedAsk))
         return;
     FInProjectChangedExternallyAsk = true;
     try {
@@ -245,6 +260,8 @@ void TDesktopFrame::ProjectChangedAsk() {
 }
 
 void TDesktopFrame::ProjectChangedReload() {
+    if (PostponedWhileCompiling(&TDesktopFrame::ProjectChangedReload))
+        return;
     if (const TProjectManager* project = FControl.ProjectManager())
         ProjectFileLoad(project->FileName(), true);
 }

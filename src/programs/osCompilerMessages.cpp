@@ -408,3 +408,9 @@ QString CompilerMessageText(int32_t Line, int32_t Code, int32_t FileLine, const 
     FormatCompilerMessage(Line, Code, FileLine, text, FileName);
     return text;
 }
+
+QString RestartTooFarMessageText(int32_t Line) {
+    return CodePrefix(1000) +
+           FillFields(ZTr("in line %d - %s"),
+                      {QString::number(Line), ZTr(ZcCanonErrorText(ZC_CANON_RESTART_TOO_FAR))});
+}

@@ -13,3 +13,6 @@ void FormatCompilerMessage(int32_t Line, int32_t Code, int32_t FileLine, QString
 void FormatCompilerMessageAtLine(int32_t Line, int32_t Code, QString& Text);
 QString CompilerMessageText(int32_t Line, int32_t Code, int32_t FileLine = 0,
                             const QString& FileName = QString());
+// The compiler's text for a restart too far from the position the program expects
+// (code 1000 with the canonical layer's code 8), at Line, without asking the library.
+QString RestartTooFarMessageText(int32_t Line);

@@ -32,8 +32,12 @@ bool FitsLong(int64_t Value) {
 }
 
 // A value in millimetre units as the board takes it: thousandths, truncated toward zero.
+// A decimal that names whole thousandths (a typed 1.005) is taken as those: its nearest
+// double may lie a hair below (1004.9999...), which truncation would cost a micrometre.
 bool ToThousandths(double Value, int64_t& Out) {
-    const double t = std::trunc(Value * 1000.0);
+    const double scaled = Value * 1000.0;
+    const double nearest = std::round(scaled);
+    const double t = std::fabs(scaled - nearest) < 1e-6 ? nearest : std::trunc(scaled);
     if (!std::isfinite(t) || std::fabs(t) > double(std::numeric_limits<int32_t>::max()))
         return false;
     Out = int64_t(t);

@@ -450,9 +450,19 @@ void TProjectManager::CoreCompileRuntimeStop() {
 
 bool TProjectManager::CanContinue() const {
     try {
-        if (FModifiedAfterCompile || !FCompileInfo->HasData())
+        if (FModifiedAfterCompile)
             return false;
-        const TCompileMode mode = FCompileInfo->Arguments().Mode;
+        // The compile thread replaces the compile information (Clear, Assign) under the
+        // lock: what is needed is copied under it, the board is read after.
+        TCompileMode mode = cmmd_None;
+        TCompileHashes hashes;
+        {
+            TSmartLockGuard guard(FCompileRuntimeLock);
+            if (!FCompileInfo->HasData())
+                return false;
+            mode = FCompileInfo->Arguments().Mode;
+            hashes = FCompileInfo->Hashes();
+        }
         if (mode == cmmd_None)
             return false;
         if (mode >= cmmd_Program && mode <= cmmd_ProgramForAnalysis &&
@@ -461,7 +471,6 @@ bool TProjectManager::CanContinue() const {
         const TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor();
         if (!monitor || monitor->StateMachine() != smPause)
             return false;
-        TCompileHashes hashes = FCompileInfo->Hashes();
         hashes.CalculateCRC();
         if (static_cast<uint32_t>(monitor->FileCRC()) != hashes.CRC)
             return false;
@@ -474,17 +483,30 @@ bool TProjectManager::CanContinue() const {
 
 bool TProjectManager::CanResume() const {
     try {
-        if (FModifiedAfterCompile || !FCompileInfoBackup->HasData())
+        if (FModifiedAfterCompile)
             return false;
+        bool blockDelete = false;
+        TCompileMode mode = cmmd_None;
+        uint32_t currentNGC = 0;
+        TCompileHashes backup;
+        {
+            TSmartLockGuard guard(FCompileRuntimeLock);
+            if (!FCompileInfoBackup->HasData())
+                return false;
+            blockDelete = FCompileInfoBackup->ProgramSettings().BlockDelete;
+            mode = FCompileInfoBackup->Arguments().Mode;
+            currentNGC = FCompileInfo->Hashes().NGC;
+            backup = FCompileInfoBackup->Hashes();
+        }
         if (FCNCManager->GetActiveGCodeEditorEmpty())
             return false;
         const TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor();
         if (!monitor || monitor->StateMachine() != smIdle)
             return false;
         const TProgramSettings* settings = FCNCManager->ProgramSettings();
-        if (!settings || settings->BlockDelete != FCompileInfoBackup->ProgramSettings().BlockDelete)
+        if (!settings || settings->BlockDelete != blockDelete)
             return false;
-        switch (FCompileInfoBackup->Arguments().Mode) {
+        switch (mode) {
         case cmmd_Program:
         case cmmd_ProgramFromLine:
         case cmmd_ProgramForResume:
@@ -493,9 +515,8 @@ bool TProjectManager::CanResume() const {
         default:
             return false;
         }
-        if (FCompileInfo->Hashes().NGC != FCompileInfoBackup->Hashes().NGC)
+        if (currentNGC != backup.NGC)
             return false;
-        TCompileHashes backup = FCompileInfoBackup->Hashes();
         backup.CalculateCRC();
         return static_cast<uint32_t>(monitor->FileCRC()) == backup.CRC;
     } catch (...) {

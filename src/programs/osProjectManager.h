@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -154,6 +155,10 @@ public:
     // The hidden window's restart-position request: the error dialog with the axis
     // positions the program expects (enabled axes only).
     void ShowRestartPositionMessage();
+    // The same dialog for a given machine position (X to C).
+    void ShowRestartPosition(const std::array<double, 6>& Position);
+    // The first of the six parameters that hold where a stopped job ended (X to C).
+    static constexpr int32_t LastStopParameter = 5091;
     // The hidden window's user media and message requests of a running job (own source
     // file): the request read from the board, the window shown, the typed values handed
     // to the compiler and the board acknowledged (or the job stopped on Stop).
@@ -262,7 +267,7 @@ public:
     QString HUDUserMessage() const;
     void SetHUDUserMessage(const QString& Value);
     bool Modified() const override { return FModified; }
-    bool ModifiedAfterCompile() const { return FModifiedAfterCompile; }
+    bool ModifiedAfterCompile() const { return FModifiedAfterCompile.load(); }
     bool IsFirstCompileAfterResume() const { return FIsFirstCompileAfterResume; }
     void SetIsFirstCompileAfterResume(bool Value) { FIsFirstCompileAfterResume = Value; }
     bool IsFirstCompileAfterResumeFromLine() const { return FIsFirstCompileAfterResumeFromLine; }
@@ -369,7 +374,8 @@ private:
     bool FIsFirstCompileAfterResumeFromLine = false;
     mutable TSmartCriticalSection FLock;
     bool FModified = false;
-    bool FModifiedAfterCompile = false;
+    // Read by the queries of any thread; cleared by the compile step that writes the input.
+    std::atomic<bool> FModifiedAfterCompile{false};
     TCompileBeginEvent FOnCompileBegin;
     TCompileClearEvent FOnCompileClear;
     TCompileEndEvent FOnCompileEnd;
@@ -451,7 +457,17 @@ private:
     // Under FCompileRuntimeLock: the compile information for the mode; false for none.
     bool PrepareCompileInfo(TCompileMode Mode, const QString& Code, uint32_t Line, TToolPathMode ToolPathMode,
                             const double (&Joints)[6]);
-    bool AnalysisReusable() const;
+    // The last analysis may be started as it is: still compiled, from these joints, with
+    // the same block delete, and the start still allowed.
+    bool AnalysisReusable(const double (&Joints)[6]) const;
+    // A resume goes on from where the stopped job ended; farther from there than the
+    // restart distance of its settings it is refused (the compiler's message and the
+    // position dialog) before anything is cleared, so the job's tool path and resume
+    // data stay.
+    bool ResumeWithinReach();
+    // WParam of the restart-position request: show FRestartPosition (else the compiler's).
+    static constexpr intptr_t RestartPositionOfStop = 1;
+    std::array<double, 6> FRestartPosition{};
     // The wait for the compile thread: 1 ms rounds that handle events and serve the
     // hand-overs; the abort (flag or Esc) aborts the core compiler and goes on waiting.
     bool WaitForCompile();

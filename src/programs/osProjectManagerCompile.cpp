@@ -32,7 +32,10 @@
 #include <QKeyEvent>
 #include <QObject>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -227,17 +230,19 @@ bool TProjectManager::DoCompile(TCompileMode Mode, const QString& Code, uint32_t
 
         if (Mode == cmmd_None)
             return false;
+        if (Mode == cmmd_ProgramForResume && !ResumeWithinReach())
+            return false;
 
         // The editor is read here on the main thread; the step writes "board.ngc" from
         // this copy.
         TakeGCodeInputSnapshot();
         // The files are read outside the lock, and only when the rest allows the reuse.
-        const bool mayReuse = Mode == cmmd_Program && AnalysisReusable() &&
+        const bool mayReuse = Mode == cmmd_Program && AnalysisReusable(joints) &&
                               !TextTestsCompileMode(GCodeInputSnapshot()) && !MacroFoldersTestCompileMode();
 
         {
             TSmartLockGuard guard(FCompileRuntimeLock);
-            if (mayReuse && AnalysisReusable()) {
+            if (mayReuse && AnalysisReusable(joints)) {
                 FCompileInfo->Arguments().Mode = cmmd_Program;
                 FCompileInfoBackup->Assign(*FCompileInfo);
                 if (!FCompileInfoBackup->SaveToFile(FCompileInfoFileName))
@@ -258,12 +263,57 @@ bool TProjectManager::DoCompile(TCompileMode Mode, const QString& Code, uint32_t
     }
 }
 
-bool TProjectManager::AnalysisReusable() const {
+bool TProjectManager::AnalysisReusable(const double (&Joints)[6]) const {
     TSmartLockGuard guard(FCompileRuntimeLock);
-    if (FCompileInfo->Arguments().Mode != cmmd_ProgramForAnalysis || !FCanStart)
+    const TCompileArguments& args = FCompileInfo->Arguments();
+    // A changed origin or position clears Compiled; the analysis's blocks start from the
+    // joints it was compiled at, so a machine moved since (a jog) needs them anew.
+    if (args.Mode != cmmd_ProgramForAnalysis || !FCanStart || !FCompiled)
         return false;
+    const double from[6] = {args.X, args.Y, args.Z, args.A, args.B, args.C};
+    for (int i = 0; i < 6; ++i)
+        if (from[i] != Joints[i])
+            return false;
     const TProgramSettings* settings = FCNCManager->ProgramSettings();
     return settings && settings->BlockDelete == FCompileInfo->ProgramSettings().BlockDelete;
+}
+
+bool TProjectManager::ResumeWithinReach() {
+    double stop[6] = {};
+    double maxDistance = 0;
+    int32_t line = 0;
+    {
+        TSmartLockGuard guard(FCompileRuntimeLock);
+        const TNGCParameters& p = FCompileInfoBackup->NGCParameters();
+        for (int a = 0; a < 6; ++a)
+            stop[a] = p.GetValue(LastStopParameter + a);
+        maxDistance = FCompileInfoBackup->ProgramSettings().RestartMaxDistance;
+        line = int32_t(FCompileInfoBackup->Arguments().LastLine);
+    }
+    const TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor();
+    if (!monitor)
+        return true;
+    double d2 = 0;
+    for (int a = 0; a < 6; ++a) {
+        if (!FCNCManager->IsAxisEnabled(a, 63))
+            continue;
+        // Without a stop position the compiler starts from the command's own start.
+        if (!std::isfinite(stop[a]))
+            return true;
+        if (a < 3) {
+            const double d = monitor->TCPPosition(a) / 1000.0 - stop[a];
+            d2 += d * d;
+        }
+    }
+    if (std::sqrt(d2) <= maxDistance)
+        return true;
+    DoCompileMessage(line, 1000, RestartTooFarMessageText(line));
+    {
+        TSmartLockGuard guard(FCompileRuntimeLock);
+        std::copy(std::begin(stop), std::end(stop), FRestartPosition.begin());
+    }
+    PostRequest(pmrq_RestartPositionMessage, RestartPositionOfStop);
+    return false;
 }
 
 bool TProjectManager::PrepareCompileInfo(TCompileMode Mode, const QString& Code, uint32_t Line,
@@ -353,6 +403,11 @@ bool TProjectManager::WaitForCompile() {
         case crtsWaitingForData:
         case crtsFinished:
             return true;
+        case crtsInit:
+        case crtsReady:
+            // The compilation was dropped (a load, an edit or a clear handled in the pump
+            // below): nothing more will come of it.
+            return false;
         default:
             break;
         }
@@ -396,7 +451,16 @@ bool TProjectManager::MacroFoldersTestCompileMode() const {
 void TProjectManager::HandleRequest(int32_t Request, intptr_t WParam, intptr_t LParam) {
     try {
         if (Request == pmrq_RestartPositionMessage) {
-            ShowRestartPositionMessage();
+            if (WParam == RestartPositionOfStop) {
+                std::array<double, 6> stop{};
+                {
+                    TSmartLockGuard guard(FCompileRuntimeLock);
+                    stop = FRestartPosition;
+                }
+                ShowRestartPosition(stop);
+            } else {
+                ShowRestartPositionMessage();
+            }
             return;
         }
         // A handler set from outside takes the window requests instead (tests watch
@@ -419,13 +483,19 @@ void TProjectManager::ShowRestartPositionMessage() {
     TCNCAxesData position;
     if (CompilerGetLastTargetPosition(position) != 0)
         return;
+    std::array<double, 6> at{};
+    std::copy(std::begin(position.Data), std::end(position.Data), at.begin());
+    ShowRestartPosition(at);
+}
+
+void TProjectManager::ShowRestartPosition(const std::array<double, 6>& Position) {
     static const char* const Names[6] = {"  X: ", "  Y: ", "  Z: ", "  A: ", "  B: ", "  C: "};
     QString lines;
     for (int axis = 0; axis < 6; ++axis) {
         if (!FCNCManager->IsAxisEnabled(axis, 63))
             continue;
         const TUnitsDataType type = axis < 3 ? udtpSpace : udtpAngle;
-        lines += QLatin1String(Names[axis]) + FormatUnitsValue(type, 1, -1, position.Data[axis]) +
+        lines += QLatin1String(Names[axis]) + FormatUnitsValue(type, 1, -1, Position[size_t(axis)]) +
                  QStringLiteral("\r\n");
     }
     while (lines.endsWith(QLatin1Char('\r')) || lines.endsWith(QLatin1Char('\n')))

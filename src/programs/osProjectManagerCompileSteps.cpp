@@ -278,8 +278,31 @@ bool TProjectManager::RunToolPathGeneration(const std::vector<int32_t>& Data, in
 
 TCompileRuntimeState TProjectManager::CompileFirstStep() {
     TCompileRuntimeState result = crtsError;
+    bool succeeded = false;
     const uint64_t generation = CompiledDataGeneration();
     TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor();
+    // Puts a kept backup back (and into "board.xci") unless the step succeeded.
+    struct TRefusedResume {
+        TProjectManager* Self;
+        const bool& Succeeded;
+        std::unique_ptr<TCompileInfoManager> Kept;
+        void Keep(const TCompileInfoManager& Backup) {
+            Kept = std::make_unique<TCompileInfoManager>();
+            Kept->Assign(Backup);
+        }
+        ~TRefusedResume() {
+            if (!Kept || Succeeded)
+                return;
+            try {
+                TSmartLockGuard guard(Self->FCompileRuntimeLock);
+                Self->FCompileInfoBackup->Assign(*Kept);
+                Self->FCompileInfoBackup->SaveToFile(Self->FCompileInfoFileName);
+            } catch (...) {
+                qCWarning(lcPrograms).noquote()
+                    << "Compile: restoring the resume data raised:" << CurrentExceptionText();
+            }
+        }
+    } refusedResume{this, succeeded, nullptr};
     try {
         TCompileInfoManager& info = *FCompileInfo;
         const TCompileMode mode = info.Arguments().Mode;
@@ -309,36 +332,44 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
         hashes.Init(fileHash(FGCodeInputFileName), fileHash(FGCodeParametersGCCFileName),
                     fileHash(FGCodeToolsGCCFileName), 0);
         hashes.CalculateCRC();
-        info.Hashes() = hashes;
 
-        switch (mode) {
-        case cmmd_MDI:
-        case cmmd_Macro:
-            FCompileInfoBackup->Clear();
-            TCompileInfoManager::DeleteFile(FCompileInfoFileName);
-            info.RuntimeDataManager().Clear();
-            FIsFirstCompileAfterResume = false;
-            FIsFirstCompileAfterResumeFromLine = false;
-            break;
-        case cmmd_Program:
-        case cmmd_ProgramFromLine:
-            FCompileInfoBackup->Assign(info);
-            FCompileInfoBackup->SaveToFile(FCompileInfoFileName);
-            info.RuntimeDataManager().Clear();
-            FIsFirstCompileAfterResume = false;
-            FIsFirstCompileAfterResumeFromLine = false;
-            break;
-        case cmmd_ProgramForResume:
-        case cmmd_ProgramForResumeFromLine:
-            FCompileInfoBackup->Assign(info);
-            FCompileInfoBackup->SaveToFile(FCompileInfoFileName);
-            FIsFirstCompileAfterResume = true;
-            FIsFirstCompileAfterResumeFromLine = mode == cmmd_ProgramForResumeFromLine;
-            break;
-        default:
-            FIsFirstCompileAfterResume = false;
-            FIsFirstCompileAfterResumeFromLine = false;
-            break;
+        // The queries of the main thread read the compile information and its backup
+        // under the lock; they are replaced under it.
+        {
+            TSmartLockGuard infoGuard(FCompileRuntimeLock);
+            info.Hashes() = hashes;
+            switch (mode) {
+            case cmmd_MDI:
+            case cmmd_Macro:
+                FCompileInfoBackup->Clear();
+                TCompileInfoManager::DeleteFile(FCompileInfoFileName);
+                info.RuntimeDataManager().Clear();
+                FIsFirstCompileAfterResume = false;
+                FIsFirstCompileAfterResumeFromLine = false;
+                break;
+            case cmmd_Program:
+            case cmmd_ProgramFromLine:
+                FCompileInfoBackup->Assign(info);
+                FCompileInfoBackup->SaveToFile(FCompileInfoFileName);
+                info.RuntimeDataManager().Clear();
+                FIsFirstCompileAfterResume = false;
+                FIsFirstCompileAfterResumeFromLine = false;
+                break;
+            case cmmd_ProgramForResume:
+            case cmmd_ProgramForResumeFromLine:
+                // A refused resume leaves the stopped job's data as they were: the board still
+                // holds that job's checksum, so it can be resumed once the refusal is mended.
+                refusedResume.Keep(*FCompileInfoBackup);
+                FCompileInfoBackup->Assign(info);
+                FCompileInfoBackup->SaveToFile(FCompileInfoFileName);
+                FIsFirstCompileAfterResume = true;
+                FIsFirstCompileAfterResumeFromLine = mode == cmmd_ProgramForResumeFromLine;
+                break;
+            default:
+                FIsFirstCompileAfterResume = false;
+                FIsFirstCompileAfterResumeFromLine = false;
+                break;
+            }
         }
 
         DoCompileInfo(ZTr("Compiling g-code file..."));
@@ -454,6 +485,7 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
                 info.SetHasData(true);
             }))
             throw EStepOvertaken();
+        succeeded = true;
         return result;
     } catch (const EStepOvertaken&) {
         return crtsError;

@@ -427,6 +427,7 @@ void TProjectManager::AddRuntimeData(const TCNCRuntimeData& Data, TRuntimeDataSo
     if (!IsRunningProgramMode(CompileMode()))
         return;
     // A resume after a restart of the program replays the same answers.
+    TSmartLockGuard guard(FCompileRuntimeLock);
     FCompileInfoBackup->RuntimeDataManager().Assign(data);
     if (Source == rdsFromOperator || !HasSwitch("/use_fast_way", "/ufw"))
         FCompileInfoBackup->SaveToFile(FCompileInfoFileName);
@@ -460,6 +461,7 @@ void TProjectManager::BookJobEnd() {
 }
 
 void TProjectManager::DiscardResumeData() {
+    TSmartLockGuard guard(FCompileRuntimeLock);
     FCompileInfoBackup->Clear();
     TCompileInfoManager::DeleteFile(FCompileInfoFileName);
 }
@@ -562,6 +564,7 @@ bool TProjectManager::BookStoppedJob() {
         DiscardResumeData();
         return true;
     }
+    TSmartLockGuard guard(FCompileRuntimeLock);
     TCompileInfoManager& backup = *FCompileInfoBackup;
     backup.SetHasData(true);
     backup.SetHasResumeData(true);

@@ -6,6 +6,7 @@
 #include "MachineFixture.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace bstest;
 using boardsim::Bytes;
@@ -477,4 +478,46 @@ TEST_F(Machine, ArcFollowsItsCircle) {
     EXPECT_GT(highest, 9900); // 50 ms at 10 mm/s is 0.5 mm of arc
     EXPECT_EQ(m().Positions()[0], 20000);
     EXPECT_EQ(m().Positions()[1], 0);
+}
+
+TEST_F(Machine, EveryMoveOutsideAJobChangesTheRunInvalidationCounter) {
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"a jog step",
+         [this] {
+             ASSERT_EQ(WriteLongs("INTFMON.MonitorI", 3, {500}), "w");
+             ASSERT_EQ(WriteLongs("INTFMON.MonitorI", 2, {int32_t(1u << 1)}), "w"); // X+
+             m().Advance(1000);
+             ASSERT_EQ(WriteLongs("INTFMON.MonitorI", 2, {0}), "w");
+             m().Advance(100);
+         },
+         true},
+        {"homing",
+         [this] {
+             ASSERT_EQ(Write("INTFMON.StartHoming", 0x07, 1), "w");
+             m().Advance(m().Settings().homingMs + 100);
+         },
+         true},
+        {"a job",
+         [this] {
+             Streamer s(this, LongMove());
+             ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+             ASSERT_TRUE(s.RunUntil(3));
+         },
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        m().Reset();
+        m().SetPositions({1000, 0, 0, 0, 0, 0});
+        const uint32_t before = Field(Mon(9), 4, 3);
+        ASSERT_NO_FATAL_FAILURE(k.move());
+        EXPECT_EQ(m().State(), MachineState::Idle);
+        EXPECT_NE(m().Positions()[0], 1000) << "the axes moved";
+        EXPECT_EQ(Field(Mon(9), 4, 3) != before, k.changes);
+    }
 }

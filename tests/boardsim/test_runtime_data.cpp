@@ -518,20 +518,36 @@ TEST_F(RuntimeData, RequestRaisedWhileNothingIsAwaitedHoldsUntilStopped) {
 }
 
 TEST_F(RuntimeData, JobStateThatIgnoresTheProgramsReset) {
-    for (bool ignore : {true, false}) {
-        SCOPED_TRACE(ignore ? "ignored" : "taken");
+    struct Case {
+        const char* what;
+        bool ignore;
+        bool alarm; // an alarm ends the job instead of a stop
+    };
+    const Case cases[] = {
+        {"ignored", true, false},
+        {"taken", false, false},
+        {"taken in the alarm that ended the job", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         m().Reset();
         auto f = m().Faults();
-        f.ignoreJobStateReset = ignore;
+        f.ignoreJobStateReset = c.ignore;
         m().SetFaults(f);
         Streamer s(this, LongMove());
         ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
         Rounds(s, 5);
-        ASSERT_EQ(Write("INTFMON.StopJob", 1), "w");
-        m().Advance(m().Settings().retractMs);
-        ASSERT_EQ(m().State(), MachineState::Idle);
+        if (c.alarm) {
+            m().RaiseAlarm(boardsim::kAlarmEmergency);
+            ASSERT_EQ(m().State(), MachineState::Alarm);
+        } else {
+            ASSERT_EQ(Write("INTFMON.StopJob", 1), "w");
+            m().Advance(m().Settings().retractMs);
+            ASSERT_EQ(m().State(), MachineState::Idle);
+        }
+        ASSERT_EQ(Long("INTFMON.JobExecutionState"), 2);
         ASSERT_EQ(Write("INTFMON.JobExecutionState", 0), "w");
-        const int expected = ignore ? 2 : 0;
+        const int expected = c.ignore ? 2 : 0;
         EXPECT_EQ(Long("INTFMON.JobExecutionState"), expected);
         EXPECT_EQ(int(Field(Mon(9), 7, 2)), expected);
     }

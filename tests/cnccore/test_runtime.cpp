@@ -51,6 +51,7 @@ struct Answer {
 struct Job {
     std::string dir, par, tol, ngc, macros;
     std::vector<Answer> answers;
+    std::vector<std::pair<std::string, double>> named; // system names, set after Init
     std::vector<int32_t> words;
     std::string listing;
     int result = -100;
@@ -79,6 +80,8 @@ struct Job {
             EXPECT_EQ(ZelvaneCncCompilerSetParameter(o.first.c_str(), kind, o.second.c_str()), 0) << o.first;
         }
         EXPECT_EQ(ZelvaneCncCompilerInit(par.c_str(), tol.c_str(), macros.c_str(), "", "", 7), 0);
+        for (const auto& n : named)
+            EXPECT_EQ(ZelvaneCncCompilerSetGcodeNamedParameter(n.first.c_str(), 1, n.second), 0) << n.first;
         for (const auto& a : answers) {
             double d[20] = {};
             std::copy(a.data.begin(), a.data.end(), d);
@@ -657,6 +660,67 @@ TEST(Restart, TooFarAwayIs1000Code8WithTheExpectedPositionInMillimetres) {
     // without a limit the same restart compiles
     ASSERT_EQ(job.Run({{"restart:max_distance", "INF"}}, 3), 0) << job.listing;
     EXPECT_EQ(ZelvaneCncCompilerGetCanonLayerErrorCode(), 0);
+}
+
+// Line 9 (G1 Y20) runs from machine X 120, Y 55 to Y 70 at Z -1; a job stopped in it at
+// Y 60 ("5091.." where it stopped) is resumed at its command: the approach goes to the stop
+// position, not to where the command began, and is held against the distance from there.
+TEST(Restart, AResumeAtTheStoppedCommandGoesOnFromWhereTheJobStopped) {
+    const std::string stop = "5091 120.000000\r\n5092 60.000000\r\n5093 -1.000000\r\n";
+    const std::string goOn = "@ 9 SPINDLE M3 S2000\n@ 9 COOLANT 0 1\n@ 9 FEED 6000\n@ 9 LINEAR X120 Y60 Z-1\n"
+                             "@ 9 FEED 250\n@ 9 LINEAR X120 Y70 Z-1\n";
+    struct Case {
+        const char* what;
+        std::string par;
+        int result;
+        std::string expected; // from the spindle line of the prelude on
+        double expectedY;     // where the program expects the machine (an error's position)
+        std::vector<std::pair<std::string, double>> named = {};
+    };
+    const Case cases[] = {
+        {"at the stop position", stop + "5081 120.000000\r\n5082 60.000000\r\n5083 -1.000000\r\n", 0, goOn,
+         60},
+        {"half a millimetre from it", stop + "5081 120.300000\r\n5082 60.400000\r\n5083 -1.000000\r\n", 0,
+         goOn, 60},
+        // 0.3 along X and 0.4 along Y: Y's 3000 mm/min allow 3750 along the approach.
+        {"half a millimetre from it, Y slower than the restart speed",
+         stop + "5081 120.300000\r\n5082 60.400000\r\n5083 -1.000000\r\n",
+         0,
+         "@ 9 SPINDLE M3 S2000\n@ 9 COOLANT 0 1\n@ 9 FEED 3750\n@ 9 LINEAR X120 Y60 Z-1\n@ 9 FEED 250\n",
+         60,
+         {{"cnc.x.max_vel", 5000}, {"cnc.y.max_vel", 3000}}},
+        {"where the command began", stop + "5081 120.000000\r\n5082 55.000000\r\n5083 -1.000000\r\n", 1, "",
+         60},
+        {"without a stop position: where the command began", kNear, 0,
+         "@ 9 SPINDLE M3 S2000\n@ 9 COOLANT 0 1\n@ 9 FEED 6000\n@ 9 LINEAR X120 Y55 Z-1\n@ 9 FEED 250\n"
+         "@ 9 LINEAR X120 Y70 Z-1\n",
+         55},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Job job(kMilling, std::string(kParG55) + c.par, ToolsLoaded(1));
+        job.named = c.named;
+        ASSERT_EQ(job.Run({}), 0);
+        std::string k;
+        for (const auto& cmd : Decode(job.words))
+            if (cmd.line == 9 && k.empty())
+                k = std::to_string(cmd.id);
+        ASSERT_EQ(job.Run({{"forced_first_cmd_id", k}}), c.result) << job.listing;
+        if (c.result != 0) {
+            EXPECT_EQ(ZelvaneCncCompilerGetCanonLayerErrorCode(), 8);
+            double pos[6] = {};
+            ASSERT_EQ(ZelvaneCncCompilerGetLastTargetPosition(pos), 0);
+            EXPECT_NEAR(pos[1], c.expectedY, 1e-9);
+            continue;
+        }
+        std::string expected = c.expected;
+        for (size_t i = expected.find('@'); i != std::string::npos; i = expected.find('@'))
+            expected.replace(i, 1, k);
+        const size_t at = job.listing.find(" TOOL_OFFSET_MODE");
+        ASSERT_NE(at, std::string::npos);
+        const size_t from = job.listing.find('\n', at) + 1;
+        EXPECT_EQ(job.listing.substr(from, expected.size()), expected) << job.listing;
+    }
 }
 
 TEST(Restart, WrongToolInTheSpindleIsCode6AndUnknownToolCode7) {

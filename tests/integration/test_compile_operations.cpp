@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -304,6 +305,52 @@ TEST_F(CompileOperationsTest, ARunningStepRefusesTheNextAndThePumpRefusesWhileWa
     ASSERT_NO_FATAL_FAILURE(WaitForTheStepToEnd());
 }
 
+TEST_F(CompileOperationsTest, AProgramDroppedFromThePumpEndsTheWaitAndFreesTheCompiler) {
+    const QString compiling = ZTr("Compiling g-code file...");
+    struct Case {
+        const char* what;
+        std::function<void()> drop;
+    };
+    const Case cases[] = {
+        {"an edit", [&] { pm->SetModified(true); }},
+        {"a load", [&] { pm->Load(programs + "part.ngc"); }},
+        {"a clear", [&] { pm->ClearData(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(LoadProgram(kProgram));
+        editor.text = QString::fromLatin1(LongProgram());
+        pm->SetModified(true);
+        // As a queued reload runs: from the wait's event pump, not from a message.
+        onMessage = [&](int32_t, const QString& text) {
+            if (text != compiling)
+                return;
+            onMessage = nullptr;
+            QTimer::singleShot(0, c.drop);
+        };
+        // A wait that never ends is ended here after 20 s and reported.
+        bool stuck = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            stuck = true;
+            pm->SetApplicationClosing(true);
+        });
+        guard.start(20000);
+        EXPECT_FALSE(pm->CompileProgramForAnalysis(tpmd_RealFeed));
+        guard.stop();
+        pm->SetApplicationClosing(false);
+        EXPECT_FALSE(stuck) << "the wait went on after the program was dropped";
+        EXPECT_FALSE(pm->Compiling());
+        // The compiler takes the next request.
+        editor.text = QString::fromLatin1(kProgram);
+        events.clear();
+        EXPECT_TRUE(pm->CompileProgramForAnalysis(tpmd_RealFeed)) << ::testing::PrintToString(Codes());
+        const std::vector<int32_t> codes = Codes();
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), 408), 0);
+    }
+}
+
 TEST_F(CompileOperationsTest, EscAndAbortEndTheCompilationWith501AndTheEndEvent) {
     ASSERT_NO_FATAL_FAILURE(LoadProgram(kProgram));
     editor.text = QString::fromLatin1(LongProgram());
@@ -340,7 +387,7 @@ TEST_F(CompileOperationsTest, EscAndAbortEndTheCompilationWith501AndTheEndEvent)
     }
 }
 
-TEST_F(CompileOperationsTest, AStartReusesTheAnalysisUnlessBlockDeleteOrTheCompileModeMatter) {
+TEST_F(CompileOperationsTest, AStartReusesTheAnalysisOnlyWhileNothingItDependsOnChanged) {
     struct Case {
         const char* what;
         QByteArray program;
@@ -358,9 +405,17 @@ TEST_F(CompileOperationsTest, AStartReusesTheAnalysisUnlessBlockDeleteOrTheCompi
                                     "O1 if [#<cnc.COMPILE.MODE> EQ 7]\nO1 endif\n");
          },
          false},
+        // The analysis's blocks start from the old origin.
+        {"a program zero set", kProgram, [&] { EXPECT_TRUE(manager->ProgramPositionZero(1)); }, false},
+        // The machine stands elsewhere than where the analysis began (a jog); the board's
+        // run-invalidation counter is left as it was.
+        {"the machine moved", kProgram, [&] { ASSERT_NO_FATAL_FAILURE(SetBoard(smIdle, 30000)); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        boardsim::MachineSettings settings = board().machine().Settings();
+        settings.fillMonitor = true;
+        board().machine().SetSettings(settings);
         QFile::remove(manager->MachineMacrosPath() + "m199.ngc");
         ASSERT_NO_FATAL_FAILURE(LoadProgram(c.program));
         ASSERT_EQ(pm->CompileMode(), cmmd_ProgramForAnalysis);

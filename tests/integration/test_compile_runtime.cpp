@@ -16,7 +16,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -135,6 +137,13 @@ public:
             AdvanceManualClock(stepMs);
         }
         return pred();
+    }
+    // The program clock moved on by Ms, in steps the link's keep-alive takes.
+    void AdvanceClockBy(int64_t Ms) {
+        for (int64_t left = Ms; left > 0; left -= 100) {
+            AdvanceManualClock(std::min<int64_t>(left, 100));
+            SleepMilliseconds(5);
+        }
     }
     void StopJobAndWaitForBooking() {
         const size_t resets = Written("INTFMON.JobExecutionState").size();
@@ -315,18 +324,109 @@ TEST_F(CompileRuntimeTest, AnAnswerForAnotherCommandStopsTheJobAfterFiveReads) {
     EXPECT_EQ(pm->CompileRuntimeDataManager().Count(), 0);
 }
 
-TEST_F(CompileRuntimeTest, AJobStateThatStaysIsReportedAndBooksNothing) {
+TEST_F(CompileRuntimeTest, AJobStateThatStaysIsReportedAfterFiveSecondsAndBooksNothing) {
     ConnectBoard();
     WaitForBoardImage();
     manager->NGCParameters()->SetValue(5091, 1.25);
     SetFaults([](boardsim::MachineFaults& f) { f.ignoreJobStateReset = true; });
     ASSERT_EQ(Compile(cmmd_Program, Simple), crtsFinished);
+    const size_t resets = Written("INTFMON.JobExecutionState").size() + 1; // with the start's own 0
     StartJob();
     ASSERT_TRUE(zctest::WaitUntil([&] { return BoardLong("INTFMON.JobExecutionState") == 3; }, 20000));
-    // The thread waits 5 s of the program clock for the job state to read 0.
-    ASSERT_TRUE(AdvanceClockUntil([&] { return Find(602) != nullptr; }, 100, 8000));
+    // The booking wrote its 0 and reads the job state on the program clock from now on;
+    // each read waits for fresh polling rounds, which that clock paces too.
+    ASSERT_TRUE(WaitForBooking(resets));
+    int64_t elapsed = 0;
+    while (elapsed < 6000 && !zctest::WaitUntil([&] { return Find(602) != nullptr; }, 20)) {
+        AdvanceManualClock(10);
+        elapsed += 10;
+    }
+    ASSERT_NE(Find(602), nullptr) << "not reported after " << elapsed << " ms";
+    EXPECT_GE(elapsed, 5000);
+    EXPECT_LE(elapsed, 5300) << "reported late";
     EXPECT_EQ(manager->NGCParameters()->GetValue(5091), 1.25);
     SetFaults([](boardsim::MachineFaults& f) { f.ignoreJobStateReset = false; });
+}
+
+TEST_F(CompileRuntimeTest, AnAnswerIsTakenOnceTheBoardDropsItsRequestOrAfterOneSecond) {
+    ConnectBoard();
+    WaitForBoardImage();
+    board().machine().SetDigitalInput(3, true);
+    SetFaults([](boardsim::MachineFaults& f) { f.ignoreRequestAcknowledge = true; });
+    ASSERT_EQ(Compile(cmmd_Program, QStringLiteral("G21 G90\nM66 P3 L4\nG1 X5 F600\nM2\n")),
+              crtsWaitingForData);
+    const TCompileRuntimeDataManager& data = pm->CompileRuntimeDataManager();
+    board().ClearLog();
+    StartJob();
+    // The acknowledgement is written; the board keeps its request.
+    ASSERT_TRUE(zctest::WaitUntil([&] { return !Written("INTFMON.RuntimeDataRequestType").empty(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(AdvanceClockBy(990));
+    EXPECT_FALSE(zctest::WaitUntil([&] { return data.Count() != 0; }, 300)) << "before 1000 ms";
+    ASSERT_NO_FATAL_FAILURE(AdvanceClockBy(20));
+    EXPECT_TRUE(zctest::WaitUntil([&] { return data.Count() == 1; }, 10000)) << "after 1000 ms";
+    SetFaults([](boardsim::MachineFaults& f) { f.ignoreRequestAcknowledge = false; });
+    ASSERT_TRUE(access()->WriteValue(1, QString::fromLatin1(BoardSymbols::Intfmon::StopJob), 3));
+}
+
+TEST_F(CompileRuntimeTest, EachAnswerIsInTheResumeDataAsItArrives) {
+    ConnectBoard();
+    WaitForBoardImage();
+    SetZeroTime(false);
+    board().machine().SetDigitalInput(3, true);
+    // The long move after the answer: the job still runs when the file is read.
+    ASSERT_EQ(Compile(cmmd_Program, QStringLiteral("G21 G90\nM66 P3 L4\nG1 X100 F600\nM2\n")),
+              crtsWaitingForData);
+    const TCompileRuntimeDataManager& data = pm->CompileRuntimeDataManager();
+    StartJob();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return data.Count() == 1; }, 10000));
+    TCompileInfoManager saved;
+    EXPECT_TRUE(zctest::WaitUntil(
+        [&] {
+            return saved.LoadFromFile(pm->CompileInfoFileName()) && saved.RuntimeDataManager().Count() == 1;
+        },
+        3000));
+    EXPECT_EQ(board().machine().State(), boardsim::MachineState::Run) << "read while the job runs";
+    ASSERT_EQ(saved.RuntimeDataManager().Count(), 1);
+    EXPECT_EQ(saved.RuntimeDataManager().GetItem(0).Data.D01(), data.GetItem(0).Data.D01());
+    EXPECT_EQ(saved.RuntimeDataManager().GetItem(0).Id, data.GetItem(0).Id);
+    ASSERT_NO_FATAL_FAILURE(StopJobAndWaitForBooking());
+}
+
+TEST_F(CompileRuntimeTest, AJobEndedByAStopOrAnAlarmKeepsWhereItStoppedForAResume) {
+    ConnectBoard();
+    WaitForBoardImage();
+    SetZeroTime(false);
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"stop",
+         [&] {
+             ASSERT_TRUE(access()->WriteValue(1, QString::fromLatin1(BoardSymbols::Intfmon::StopJob), 3));
+         }},
+        {"an alarm", [&] { board().machine().RaiseAlarm(boardsim::kAlarmEmergency); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board().machine().Reset();
+        board().machine().SetPositions({0, 0, 0, 0, 0, 0});
+        ASSERT_TRUE(zctest::WaitUntil([&] { return manager->KavroDataMonitor()->StateMachine() == smIdle; }));
+        ASSERT_EQ(Compile(cmmd_Program, QStringLiteral("G21 G90\nG1 X100 F600\nM2\n")), crtsFinished);
+        ASSERT_FALSE(pm->CompileInfoBackup().HasResumeData());
+        const size_t resets = Written("INTFMON.JobExecutionState").size() + 1; // with the start's own 0
+        StartJob();
+        ASSERT_TRUE(zctest::WaitUntil([&] { return board().machine().Positions()[0] > 1000; }, 10000));
+        ASSERT_NO_FATAL_FAILURE(c.end());
+        ASSERT_TRUE(WaitForBooking(resets));
+        ASSERT_TRUE(zctest::WaitUntil([&] { return pm->CompileInfoBackup().HasResumeData(); }, 10000));
+        EXPECT_TRUE(QFileInfo::exists(pm->CompileInfoFileName()));
+        EXPECT_EQ(pm->CompileInfoBackup().NGCParameters().GetValue(5091),
+                  board().machine().LastStopPosition()[0] / 1000);
+        EXPECT_EQ(BoardLong("INTFMON.JobExecutionState"), 0) << "booked once";
+        EXPECT_FALSE(Find(602));
+    }
+    board().machine().Reset();
 }
 
 TEST_F(CompileRuntimeTest, AStoppedJobIsBookedIntoTheLibraries) {

@@ -208,10 +208,9 @@ TEST_F(MainRoadTest, LoadRunProbePauseStopThenResumeAfterARestartToTheEnd) {
     ASSERT_TRUE(pm->CanResume());
 
     // Resume: from the stored command id, the probe's answer replayed, to the end. The
-    // operator first jogs to where the stopped move began, as the restart asks.
+    // machine stands where it stopped, part way along its move: no move is asked first.
     SetMachine([](boardsim::MachineSettings& s) { s.zeroTime = true; });
-    board().machine().SetPositions({0, 0, 10000, 0, 0, 0});
-    ASSERT_TRUE(zctest::WaitUntil([&] { return manager->KavroDataMonitor()->JointPosition(0) == 0; }));
+    EXPECT_EQ(X(), stop[0] / 1000);
     board().ClearLog();
     ASSERT_TRUE(manager->ExecuteProgramResume());
     EXPECT_EQ(pm->CompileMode(), cmmd_ProgramForResume);

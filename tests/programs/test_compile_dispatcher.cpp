@@ -13,6 +13,7 @@
 
 #include "osCNCInterpolator.h"
 #include "osMainThread.h"
+#include "osNGCParameters.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
 
@@ -280,6 +281,10 @@ TEST_F(CompileDispatcherTest, AResumeStartsFromTheStoppedCommandAtTheCurrentPosi
     backup.Init(cmmd_Program, QString(), 9, 9, 9, 9, 9, 9, tpmd_ModelTool, 0, 0, 40, 1234);
     manager->host.positions[0] = 10;
     manager->host.positions[2] = -3;
+    // The job stopped where the machine stands.
+    TNGCParameters& stop = pm->CompileInfoBackup().NGCParameters();
+    for (int a = 0; a < 6; ++a)
+        stop.SetValue(5091 + a, a == 0 ? 10 : a == 2 ? -3 : 0);
     struct Case {
         const char* what;
         std::function<bool()> operation;

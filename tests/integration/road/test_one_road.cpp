@@ -23,6 +23,9 @@
 
 namespace {
 
+// Where the job stops that the resume rows resume (thousandths of a millimetre).
+constexpr int32_t kStoppedX = 2000;
+
 // Line 4 starts where the program does: a start from it needs no move first.
 const QString kProgram = QStringLiteral("G21 G90\nG1 X10 F600\nG1 X0\nG1 Y10\nG1 Y0\nM30\n");
 
@@ -120,7 +123,7 @@ public:
     }
     void ResetBoard(const TBoardImage& Image, int32_t X) {
         board().machine().Reset();
-        board().machine().SetPositions({0, 0, 0, 0, 0, 0});
+        board().machine().SetPositions({X, 0, 0, 0, 0, 0});
         board().machine().SetActiveOrigin(1, {5000, 0, 0, 0, 0, 0});
         ASSERT_NO_FATAL_FAILURE(WriteBoard(Image));
         const double overrides = double(int32_t(100u | 100u << 16));
@@ -287,7 +290,7 @@ void StartedAndPaused(T& t, TBoardImage& Image) {
 
 // A job of the program run by the emulated machine itself on the test's clock, stopped
 // 2 mm into its first move and booked: the same resume data for both roads. The machine
-// keeps the job's checksum; the road starts it at rest where that move began.
+// keeps the job's checksum; the road starts it at rest where the job stopped (kStoppedX).
 void StoppedAndBooked(T& t, TBoardImage&) {
     TProjectManager& pm = *t.manager->ProjectManager();
     boardsim::Machine& machine = t.board().machine();
@@ -300,7 +303,7 @@ void StoppedAndBooked(T& t, TBoardImage&) {
         return total && *total > 0 && machine.BlocksTaken() >= int(*total);
     }));
     machine.Advance(200);
-    ASSERT_EQ(machine.Positions()[0], 2000);
+    ASSERT_EQ(machine.Positions()[0], kStoppedX);
     ASSERT_TRUE(t.manager->JobStop());
     ASSERT_TRUE(zctest::WaitUntil([&] {
         machine.Advance(50);
@@ -325,7 +328,7 @@ TEST_F(OneRoadTest, EachCommandAsksTheBoardTheSameThroughTheWidgetAndTheAPI) {
         {"continue", InState(smPause), 0, StartedAndPaused,
          [](T& t) { t.TapControl(mcbt_Continue); },
          {R"({"cmd":"cnc.continue"})"}},
-        {"resume", TBoardImage{}, 0, StoppedAndBooked,
+        {"resume", TBoardImage{}, kStoppedX, StoppedAndBooked,
          [](T& t) { t.TapControl(mcbt_Resume); },
          {R"({"cmd":"cnc.resume"})"}, true},
         {"resume from the caret's line", TBoardImage{}, 0, StoppedAndBooked,

@@ -1,0 +1,247 @@
+// Starts and resumes through the API on loopback against the emulated machine, which runs
+// on the test's clock: a start after the analysis runs from where the machine stands and
+// against the origin it has now, and a stopped job resumes from where it stopped to its
+// end, or is refused with its resume data and tool path kept until the machine is back.
+
+#include "RoadFixture.h"
+
+#include "osNGCParameters.h"
+#include "osProjectManager.h"
+#include "ZcTestFiles.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <array>
+#include <functional>
+#include <string>
+
+namespace {
+
+using TAxes = std::array<int64_t, 6>;
+
+class StartResumeRoadTest : public roadtest::RoadTestOn<ManagerBoardTest> {
+public:
+    void SetUp() override {
+        RoadTestOn::SetUp();
+        if (HasFatalFailure())
+            return;
+        pm = manager->ProjectManager();
+        ASSERT_NO_FATAL_FAILURE(ConnectBoard());
+        ASSERT_TRUE(zctest::WaitUntil([&] { return pm->CompileRuntimeBoardValid(); }, 10000));
+        ASSERT_TRUE(zctest::WaitUntil([&] { return Monitor().StateMachine() == smIdle; }));
+        startParameters.Assign(*manager->NGCParameters());
+        folder = zctest::MakeSubDir(QStringLiteral("programs"));
+        machine().UseManualClock(true);
+    }
+    void TearDown() override {
+        if (manager)
+            machine().UseManualClock(false);
+        RoadTestOn::TearDown();
+    }
+
+    boardsim::Machine& machine() { return board().machine(); }
+
+    // The machine at rest at Position without an origin, the parameters as at the start.
+    void PlaceTheMachine(const TAxes& Position) {
+        machine().Reset();
+        machine().SetPositions(Position);
+        machine().SetActiveOrigin(1, {0, 0, 0, 0, 0, 0});
+        manager->NGCParameters()->Assign(startParameters);
+        ASSERT_TRUE(zctest::WaitUntil([&] {
+            return Monitor().StateMachine() == smIdle && Monitor().JointPosition(0) == Position[0] &&
+                   Monitor().JointPosition(1) == Position[1] && Monitor().JointPosition(2) == Position[2];
+        }));
+    }
+    void Cmd(const std::string& Request) { ASSERT_EQ(Ask(Request + "\n"), roadtest::kTrue) << Request; }
+    bool Refused(const std::string& Request) { return Ask(Request + "\n") == "{\"res\":false}\r\n"; }
+    QJsonObject Get(const char* What) {
+        const std::string reply = Ask(std::string(R"({"get":")") + What + "\"}\n");
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(reply));
+        EXPECT_TRUE(doc.isObject()) << reply;
+        return doc.object().value(QLatin1String("res")).toObject();
+    }
+    bool ResumeOffered() {
+        manager->UpdateTimerTick();
+        return Get("enabled.commands").value(QLatin1String("cnc.resume")).toBool();
+    }
+    // "program.load" of a new file with Text; the reply comes before the analysis, which
+    // then runs on this thread's loop.
+    void Load(const QByteArray& Text) {
+        const QString file = folder + QStringLiteral("/part%1.ngc").arg(++files);
+        zctest::WriteFileBytes(file, Text);
+        Cmd(R"({"cmd":"program.load","name":")" + file.toStdString() + "\"}");
+        ASSERT_TRUE(zctest::WaitUntil(
+            [&] {
+                return pm->FileName() == file && !manager->InCompiling() &&
+                       pm->CompileMode() == cmmd_ProgramForAnalysis &&
+                       pm->CompileRuntimeState() == crtsFinished;
+            },
+            20000));
+        ASSERT_TRUE(zctest::WaitUntil([&] { return pm->CanStart(); }, 10000));
+    }
+    // The job's blocks are on the board; its clock runs in small steps until the job has
+    // ended and the program booked it.
+    void RunToTheEnd() {
+        ASSERT_TRUE(
+            zctest::WaitUntil([&] { return machine().State() == boardsim::MachineState::Run; }, 10000));
+        for (int i = 0; i < 600 && !(machine().State() == boardsim::MachineState::Idle && Booked()); ++i) {
+            machine().Advance(100);
+            zctest::WaitUntil([&] { return Booked(); }, 20);
+        }
+        ASSERT_EQ(machine().State(), boardsim::MachineState::Idle);
+        ASSERT_TRUE(zctest::WaitUntil([&] { return Booked(); }, 10000));
+    }
+    bool Booked() {
+        const std::optional<double> state = board().Value("INTFMON.JobExecutionState");
+        return state && *state == 0 && !pm->CompileInfoBackup().HasResumeData() &&
+               !QFileInfo::exists(pm->CompileInfoFileName());
+    }
+    // Started, run for Ms of the board's clock, stopped and booked with its resume data.
+    void StartAndStopAfter(int64_t Ms) {
+        Cmd(R"({"cmd":"cnc.start"})");
+        ASSERT_TRUE(zctest::WaitUntil([&] {
+            const std::optional<double> total = board().Value("IMED.TotalBlocks");
+            return total && *total > 0 && machine().BlocksTaken() >= int(*total);
+        }));
+        machine().Advance(Ms);
+        Cmd(R"({"cmd":"cnc.stop"})");
+        ASSERT_TRUE(zctest::WaitUntil([&] {
+            machine().Advance(50);
+            return pm->CompileInfoBackup().HasResumeData() &&
+                   machine().State() == boardsim::MachineState::Idle &&
+                   QFileInfo::exists(pm->CompileInfoFileName());
+        }));
+    }
+
+    // Z+ held through the API (on one connection: a closed one lets go) until the machine's
+    // Z reached Z, then let go.
+    void JogZUpTo(int64_t Z) {
+        apitest::TClient client;
+        ASSERT_TRUE(apitest::OffMainThread([&] { return client.Connect(port); }));
+        const auto send = [&](const std::string& Request) {
+            return apitest::OffMainThread([&] { return client.Exchange(Request + "\n"); });
+        };
+        ASSERT_EQ(send(R"({"cmd":"cnc.jog.command","command":6})"), roadtest::kTrue);
+        ASSERT_TRUE(
+            zctest::WaitUntil([&] { return machine().State() == boardsim::MachineState::Jog; }, 10000));
+        for (int i = 0; i < 100000 && machine().Positions()[2] < Z; ++i)
+            machine().Advance(10);
+        ASSERT_EQ(send(R"({"cmd":"cnc.jog.command","command":0})"), roadtest::kTrue);
+        ASSERT_TRUE(zctest::WaitUntil([&] {
+            machine().Advance(10);
+            return machine().State() == boardsim::MachineState::Idle;
+        }));
+        const int64_t z = machine().Positions()[2];
+        ASSERT_GE(z, Z);
+        ASSERT_TRUE(zctest::WaitUntil([&] { return Monitor().JointPosition(2) == z; }));
+    }
+
+    TProjectManager* pm = nullptr;
+    TNGCParameters startParameters;
+    QString folder;
+    int files = 0;
+};
+
+// What the start runs: the program from where the machine stands now, against the origin
+// it has now, however the analysis found them.
+TEST_F(StartResumeRoadTest, AStartRunsFromTheOriginAndPositionOfNowNotOfTheAnalysis) {
+    struct Case {
+        const char* what;
+        QByteArray program;
+        TAxes at;
+        std::function<void(StartResumeRoadTest&)> afterTheAnalysis;
+        int64_t endX, endZ; // -1: where the change left it
+    };
+    const Case cases[] = {
+        {"X made the program zero at 50",
+         "G21 G90\nG0 X10\nM30\n",
+         {50000, 0, 0, 0, 0, 0},
+         [](StartResumeRoadTest& t) { t.Cmd(R"({"set":"program.position","data":{"x":0}})"); },
+         60000,
+         0},
+        {"Z jogged up, a program without Z",
+         "G21 G90\nG1 X10 F600\nM30\n",
+         {0, 0, 0, 0, 0, 0},
+         [](StartResumeRoadTest& t) { t.JogZUpTo(30000); },
+         10000,
+         -1},
+        {"Z jogged up, a program that names Z",
+         "G21 G90\nG1 X10 Z5 F600\nM30\n",
+         {0, 0, 0, 0, 0, 0},
+         [](StartResumeRoadTest& t) { t.JogZUpTo(30000); },
+         10000,
+         5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(PlaceTheMachine(c.at));
+        ASSERT_NO_FATAL_FAILURE(Load(c.program));
+        ASSERT_NO_FATAL_FAILURE(c.afterTheAnalysis(*this));
+        const int64_t z = machine().Positions()[2];
+        Cmd(R"({"cmd":"cnc.start"})");
+        ASSERT_NO_FATAL_FAILURE(RunToTheEnd());
+        EXPECT_EQ(machine().Positions()[0], c.endX);
+        EXPECT_EQ(machine().Positions()[2], c.endZ < 0 ? z : c.endZ);
+    }
+}
+
+// A job stopped 5 mm into its first move (X 20 at F600), resumed with the machine where it
+// stopped, half a millimetre beside it (within the 1 mm the settings allow) and 2 mm away.
+TEST_F(StartResumeRoadTest, AStoppedJobResumesFromWhereItStoppedToItsEnd) {
+    const QByteArray program = "G21 G90\nG1 X20 F600\nG1 Y10\nG1 X0\nM30\n";
+    ASSERT_EQ(manager->ProgramSettings()->RestartMaxDistance, 1);
+    struct Case {
+        const char* what;
+        TAxes offset; // from the stop position, thousandths
+        bool refused;
+    };
+    const Case cases[] = {
+        {"where it stopped", {0, 0, 0, 0, 0, 0}, false},
+        {"half a millimetre beside", {0, 500, 0, 0, 0, 0}, false},
+        {"two millimetres away", {2000, 0, 0, 0, 0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(PlaceTheMachine({0, 0, 0, 0, 0, 0}));
+        ASSERT_NO_FATAL_FAILURE(Load(program));
+        ASSERT_NO_FATAL_FAILURE(StartAndStopAfter(500));
+        const TAxes stop = machine().Positions();
+        ASSERT_EQ(stop[0], 5000);
+        EXPECT_TRUE(ResumeOffered());
+
+        TAxes at = stop;
+        for (size_t a = 0; a < 6; ++a)
+            at[a] += c.offset[a];
+        machine().SetPositions(at);
+        ASSERT_TRUE(zctest::WaitUntil(
+            [&] { return Monitor().JointPosition(0) == at[0] && Monitor().JointPosition(1) == at[1]; }));
+        if (c.refused) {
+            const TCNCToolPathInfo before = pm->ToolPathInfo();
+            ASSERT_GT(before.WorkEstimatedTime, 0u);
+            // The operator is told where the machine must be, as for a restart from a line.
+            seam->Expect(TaskDialogFirstButtonResult, QStringLiteral("Start From This Line"));
+            EXPECT_TRUE(Refused(R"({"cmd":"cnc.resume"})"));
+            ASSERT_TRUE(zctest::WaitUntil([&] { return seam->Pending() == 0; }));
+            manager->UpdateTimerTick();
+            EXPECT_EQ(Get("compile.info").value(QLatin1String("code")).toInt(), 1000);
+            // Nothing of the stopped job is lost: it is still offered.
+            EXPECT_TRUE(pm->CompileInfoBackup().HasResumeData());
+            EXPECT_TRUE(QFileInfo::exists(pm->CompileInfoFileName()));
+            EXPECT_EQ(pm->ToolPathInfo().WorkEstimatedTime, before.WorkEstimatedTime)
+                << "the tool path stays";
+            EXPECT_TRUE(ResumeOffered());
+            // The operator brings the machine back where it stopped.
+            machine().SetPositions(stop);
+            ASSERT_TRUE(zctest::WaitUntil([&] { return Monitor().JointPosition(0) == stop[0]; }));
+            EXPECT_TRUE(ResumeOffered());
+        }
+        Cmd(R"({"cmd":"cnc.resume"})");
+        EXPECT_EQ(pm->CompileMode(), cmmd_ProgramForResume);
+        ASSERT_NO_FATAL_FAILURE(RunToTheEnd());
+        EXPECT_EQ(machine().Positions(), (TAxes{0, 10000, 0, 0, 0, 0}));
+    }
+}
+
+} // namespace
