@@ -449,9 +449,10 @@ private:
     void WatchJobLink();
     std::atomic<bool> FStreamStalled{false};
     std::atomic<int32_t> FStreamStalledBlock{0};
-    bool FJobSeenRunning = false;  // the last valid pass saw a job run
-    bool FJobLinkLost = false;     // the link went while a job ran and is not back
-    bool FJobLinkLostTold = false; // the operator has been told that it stays lost
+    bool FJobSeenRunning = false;     // the last valid pass saw a job run
+    bool FJobStoppedForStall = false; // the running job is being stopped for a stalled stream
+    bool FJobLinkLost = false;        // the link went while a job ran and is not back
+    bool FJobLinkLostTold = false;    // the operator has been told that it stays lost
     int64_t FJobLinkLostAt = 0;
     uint32_t FJobLastRounds = 0; // the polling rounds last seen, and when they moved
     int64_t FJobRoundsAt = 0;

@@ -44,6 +44,8 @@ void TProjectManager::WatchJobLink() {
                    .arg(FStreamStalledBlock.load());
         DoCompileError(603);
         FCNCManager->JobStop();
+        // The operator knows why this job ends: a link lost while it stops is not its loss.
+        FJobStoppedForStall = true;
     }
 
     if (valid) {
@@ -58,7 +60,9 @@ void TProjectManager::WatchJobLink() {
                 DoCompileError(604);
             }
         }
-        FJobSeenRunning = running;
+        if (!running)
+            FJobStoppedForStall = false;
+        FJobSeenRunning = running && !FJobStoppedForStall;
         ++FJobWatchPasses;
         return;
     }
