@@ -698,11 +698,12 @@ void Board::UpdateFaults(const std::function<void(Faults&)>& change) {
     }
 }
 
-Faults Board::TakeTransportFaults(const std::string& command) {
+Faults Board::TakeTransportFaults(const std::string& command, const std::string& symbol) {
     std::lock_guard lock(mutex_);
     Faults f = faults_;
     bool applies = faults_.TransportActive() && faults_.remaining != 0 &&
-                   (faults_.commands.empty() || faults_.commands.count(command) > 0);
+                   (faults_.commands.empty() || faults_.commands.count(command) > 0) &&
+                   (faults_.symbols.empty() || faults_.symbols.count(symbol) > 0);
     if (!applies) {
         Faults none;
         return none;
@@ -1240,6 +1241,7 @@ Answer Board::Handle(const Bytes& req, PortKind port) {
     std::size_t echoLen = 0;
     if (cmd == kCmdRead || cmd == kCmdWrite) {
         a = HandleRW(req, cmd == kCmdWrite, log);
+        a.symbol = log.symbol;
         echoLen = 1;
     } else if (IsFirmwareFunction(cmd) && cmd != kFnBoardInfo) {
         a = HandleMF(cmd, req, log);

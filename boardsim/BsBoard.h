@@ -87,9 +87,11 @@ struct LogEntry {
 };
 
 // Fault switches. The transport ones apply to the answers of the commands in
-// `commands` (every command when empty), `remaining` more times (-1: until off).
+// `commands` (every command when empty) and, for R and W, of the symbols in `symbols`
+// (every symbol when empty), `remaining` more times (-1: until off).
 struct Faults {
     std::set<std::string> commands;
+    std::set<std::string> symbols;
     int remaining = -1;
     bool tornFrames = false; // one byte per segment
     int tornGapMs = 1;       // pause between those segments
@@ -144,6 +146,7 @@ bool ParseApplicationImage(const Bytes& image, uint16_t& version, uint16_t& rele
 struct Answer {
     Bytes payload;
     std::string command;
+    std::string symbol;  // R and W: the symbol addressed, when known
     bool reboot = false; // GZ: drop the connection and reboot after sending
 };
 
@@ -209,9 +212,9 @@ public:
     Faults GetFaults() const;
     void SetFaults(const Faults& faults);
     void UpdateFaults(const std::function<void(Faults&)>& change);
-    // Consumes one use of the transport faults for an answer to `command`;
-    // answers the switches that apply (all off when none).
-    Faults TakeTransportFaults(const std::string& command);
+    // Consumes one use of the transport faults for an answer to `command` (about
+    // `symbol` for R and W); answers the switches that apply (all off when none).
+    Faults TakeTransportFaults(const std::string& command, const std::string& symbol = "");
     int LatencyFor(const std::string& command) const;
 
     std::vector<LogEntry> Log() const;

@@ -190,6 +190,12 @@ void ApplyFaults(const Json& q, Faults& f) {
             if (s.IsString())
                 f.commands.insert(s.string);
     }
+    if (const Json* c = q.Get("symbols"); c && c->type == Json::Type::Array) {
+        f.symbols.clear();
+        for (const auto& s : c->array)
+            if (s.IsString())
+                f.symbols.insert(s.string);
+    }
     Int(q, "remaining", f.remaining);
     Flag(q, "tornFrames", f.tornFrames);
     Int(q, "tornGapMs", f.tornGapMs);
@@ -576,6 +582,7 @@ Json RuntimeControl(Server& server, const Json& q) {
             if (name.IsString())
                 f.refusedWrites.insert(name.string);
     }
+    Int(q, "refusedWritesLeft", f.refusedWritesLeft);
     m.SetFaults(f);
     if (const Json* r = q.Get("raiseRequest"); r && r->type == Json::Type::Object) {
         DataRequest d;

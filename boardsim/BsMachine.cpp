@@ -506,8 +506,11 @@ void Machine::AfterRead(const std::string& symbol) {
 
 std::string Machine::CheckWrite(const std::string& symbol, uint32_t, uint32_t,
                                 const std::vector<double>& values) {
-    if (faults_.refusedWrites.count(symbol) != 0)
+    if (faults_.refusedWrites.count(symbol) != 0 && faults_.refusedWritesLeft != 0) {
+        if (faults_.refusedWritesLeft > 0)
+            --faults_.refusedWritesLeft;
         return std::string(kAnswerNotWritten);
+    }
     const int32_t v = values.empty() ? 0 : int32_t(int64_t(values[0]));
     if (const int axis = OriginOffsetAxis(symbol); axis >= 0)
         return (faults_.refuseOriginOffsetWrites >> axis) & 1u ? std::string(kAnswerNotWritten) : "";

@@ -76,6 +76,7 @@ struct MachineFaults {
     std::string unreadableWindowSymbol{};  // reads of this symbol are refused ("?a")
     bool windowIdReadsZero = false;        // "...ID" reads 0 while a request waits (its bit stays)
     std::set<std::string> refusedWrites{}; // writes of these symbols are refused ("?w")
+    int refusedWritesLeft = -1;            // refusals before they stop (-1: no limit)
     // Overrides: a change event is taken (its counter remembered) but the value is not, so
     // the override stays as it was.
     bool overrideEventWithoutValue = false;

@@ -487,7 +487,7 @@ void Server::ServeBoard(Client* c) {
         Answer a = wholeFile ? board_.HandleFile(request, c->kind) : board_.Handle(request, c->kind);
         Pause(board_.LatencyFor(a.command), running_);
         pendingCommand = a.command;
-        pendingFaults = board_.TakeTransportFaults(a.command);
+        pendingFaults = board_.TakeTransportFaults(a.command, a.symbol);
         partsSent = 0;
         const Bytes& p = a.payload;
         if (p.empty()) {

@@ -1,6 +1,7 @@
 #include "osTransferManager.h"
 
 #include "osBoardSymbols.h"
+#include "osClock.h"
 #include "osHashUtils.h"
 #include "osKavroDataMonitor.h"
 #include "osLinkLog.h"
@@ -52,6 +53,7 @@ struct TTransferManager::TStepView {
     bool TotalBlocksChanged = false;
     int32_t PauseBlock = 0;
     uint32_t CRC = 0;
+    bool Announced = false; // this program was announced to the board
 };
 
 TTransferManager::TTransferManager(ITransferManagerHost* Host)
@@ -78,6 +80,8 @@ void TTransferManager::InitLocked() {
     FActiveBlock = 0;
     FPauseBlock = 0;
     FDataFull.clear();
+    FBoardWaitsSince = -1;
+    FStallRaised = false;
 }
 
 bool TTransferManager::CreateData(TTransferMode AMode, int32_t PauseBlock) {
@@ -215,6 +219,7 @@ TTransferManager::TStepView TTransferManager::Snapshot() const {
     v.TotalBlocksChanged = FTotalBlocksChanged;
     v.PauseBlock = FPauseBlock;
     v.CRC = FHashes.CRC;
+    v.Announced = FAnnouncedGeneration == FGeneration;
     return v;
 }
 
@@ -241,16 +246,39 @@ void TTransferManager::TransferToTarget() {
     try {
         const TStepView view = Snapshot();
         TTargetKavroAccess* access = FHost ? FHost->TransferTargetKavroAccess() : nullptr;
-        if (!access || FHost->TransferConnectionState() != cncs_Connected || view.TotalBlocks == 0) {
+        if (!access || FHost->TransferConnectionState() != cncs_Connected) {
             ResetToStandby();
+            return;
+        }
+        if (view.TotalBlocks == 0) {
+            ResetToStandby();
+            // A board that streams while there is nothing to send (the program started
+            // again during a job) waits in vain; its monitor tells without an exchange.
+            NoteBoardWaits(IsValidSymbolValueState(FTransferKavroDataMonitor->UpdateBlockA(0)) &&
+                               FTransferKavroDataMonitor->SyncroState() == SyncroStreaming,
+                           0);
             return;
         }
 
         switch (view.Phase) {
         case trpStandby: {
             int8_t state = 0;
-            if (access->ReadValue(state, SymSyncroState, BoardRetries) && state == SyncroAsks)
+            if (!access->ReadValue(state, SymSyncroState, BoardRetries))
+                return;
+            if (state == SyncroAsks) {
+                NoteBoardWaits(false, 0);
                 SetPhaseIf(view.Generation, trpInitDownload);
+            } else if (state == SyncroStreaming) {
+                // A link fault cut the stream off while the board went on: carry on
+                // from the board's own indexes, or let the wait show.
+                if (!PickUpStream(*access, view)) {
+                    int32_t asked = 0;
+                    access->ReadValue(asked, SymInputBlockIndex, BoardRetries);
+                    NoteBoardWaits(true, asked);
+                }
+            } else {
+                NoteBoardWaits(false, 0);
+            }
             return;
         }
         case trpInitDownload: {
@@ -261,6 +289,8 @@ void TTransferManager::TransferToTarget() {
             if (view.Generation != FGeneration)
                 return;
             FPhase = written ? trpWaitAccepted : trpStandby;
+            if (written)
+                FAnnouncedGeneration = view.Generation;
             if (written && FTotalBlocks == view.TotalBlocks)
                 FTotalBlocksChanged = false; // the board has just been told
             return;
@@ -333,27 +363,77 @@ void TTransferManager::SendDataBlock(TTargetKavroAccess& Access, const TStepView
     }
 
     JZW_LONG_DynArray block;
+    bool waits = false; // the board waits for a block that is not there to send
     {
         // The count and pause block as they are now: a piece may have come in since
         // the step began.
         TSmartLockGuard g(FLock);
         if (View.Generation != FGeneration)
             return;
-        if ((FMode == trmDynamic || FMode == trmDynamicEnd) && FPauseBlock != 0 && FPauseBlock < input)
-            return;
+        const bool dynamic = FMode == trmDynamic || FMode == trmDynamicEnd;
+        const bool held = dynamic && FPauseBlock != 0 && FPauseBlock < input;
         // Only a block that exists, that the board has not been given yet, within
-        // the count the board has been told.
-        if (input <= output || input < 1 || input > View.TotalBlocks || size_t(input) > FDataBlocks.size())
-            return;
-        block = FDataBlocks[size_t(input - 1)];
+        // the count the board has been told. In the dynamic modes a later piece
+        // brings the blocks past the count; a whole program has no more.
+        const bool exists = input >= 1 && input <= View.TotalBlocks && size_t(input) <= FDataBlocks.size();
+        if (held || input <= output || !exists)
+            waits = !held && input > output && input >= 1 && !dynamic;
+        else
+            block = FDataBlocks[size_t(input - 1)];
+    }
+    if (block.empty()) {
+        NoteBoardWaits(waits, input);
+        return;
     }
     if (!Access.WriteValues(block, {SymDataBlock, int32_t(1), int32_t(BlockWords)}, BoardRetries) ||
-        !Access.WriteValue(input, SymOutputBlockIndex, BoardRetries))
+        !Access.WriteValue(input, SymOutputBlockIndex, BoardRetries)) {
+        NoteBoardWaits(true, input);
         return;
+    }
+    NoteBoardWaits(false, input);
 
     TSmartLockGuard g(FLock);
     if (View.Generation == FGeneration && FTotalBlocks > 0)
         FPercent = int32_t(int64_t(input) * 100 / FTotalBlocks);
+}
+
+bool TTransferManager::PickUpStream(TTargetKavroAccess& Access, const TStepView& View) {
+    // Only the program this transfer announced, as the board's checksum confirms; the
+    // monitor's mirror must agree as it must at the acceptance.
+    int32_t crc = 0;
+    if (!View.Announced || !Access.ReadValue(crc, SymISOFileCRC, BoardRetries) || uint32_t(crc) != View.CRC)
+        return false;
+    if (!IsValidSymbolValueState(FTransferKavroDataMonitor->UpdateBlockA(0)) ||
+        FTransferKavroDataMonitor->SyncroState() != SyncroStreaming)
+        return false;
+    if (!SetPhaseIf(View.Generation, trpSendDataBlock))
+        return false;
+    qCInfo(lcLink) << "TTransferManager: the block stream goes on where the board stands";
+    return true;
+}
+
+void TTransferManager::NoteBoardWaits(bool Waiting, int32_t AskedBlock) {
+    bool raise = false;
+    {
+        TSmartLockGuard g(FLock);
+        if (!Waiting) {
+            FBoardWaitsSince = -1;
+            FStallRaised = false;
+            return;
+        }
+        const int64_t now = MonotonicMilliseconds();
+        if (FBoardWaitsSince < 0)
+            FBoardWaitsSince = now;
+        else if (!FStallRaised && now - FBoardWaitsSince >= StreamStallTimeoutMs)
+            raise = FStallRaised = true;
+    }
+    if (!raise)
+        return;
+    qCWarning(lcLink).noquote() << QStringLiteral("TTransferManager: the board has waited %1 ms for block %2")
+                                       .arg(StreamStallTimeoutMs)
+                                       .arg(AskedBlock);
+    if (FHost)
+        FHost->TransferStreamStalled(AskedBlock);
 }
 
 // ---------------------------------------------------------------------------------

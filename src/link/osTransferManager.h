@@ -62,6 +62,11 @@ public:
     virtual TTargetKavroAccess* TransferTargetKavroAccess() const = 0;
     // A copy of the compiler's canonical command buffer; false when there is none.
     virtual bool TransferGetCanonCmdBuffer(std::vector<int32_t>& Buffer) = 0;
+    // The board has waited StreamStallTimeoutMs for a block that the transfer cannot
+    // deliver (its link keeps failing, or it streams a program that is not this one).
+    // Once per stall, on the polling thread, under no lock of the transfer and outside
+    // the board lock.
+    virtual void TransferStreamStalled(int32_t AskedBlock) { (void)AskedBlock; }
 
 protected:
     ~ITransferManagerHost() = default;
@@ -72,6 +77,8 @@ public:
     static constexpr int BlockWords = 94;
     // Attempts of each board read or write of one step.
     static constexpr int BoardRetries = 3;
+    // How long the board may wait for a block that does not come (program clock).
+    static constexpr int64_t StreamStallTimeoutMs = 5000;
 
     // Host may be null: the transfer then stays in standby and CreateData fails.
     explicit TTransferManager(ITransferManagerHost* Host);
@@ -92,7 +99,8 @@ public:
     // which must be subscribed at the access (the desktop does it after connecting).
     // Called while the host reports no connection it only falls back to standby (the
     // pause block stays), so the refresh-done handler may call it on passes without a
-    // link too.
+    // link too. Standby picks a stream that the board still runs up again where the
+    // board stands, when the program announced to the board is this one.
     void TransferToTarget();
 
     TCompileHashes Hashes() const;
@@ -126,10 +134,20 @@ private:
     bool ApplyData(TTransferMode AMode, int32_t PauseBlock, JZW_LONG_DynArray& Buffer,
                    std::vector<JZW_LONG_DynArray>& Blocks);
     void SendDataBlock(TTargetKavroAccess& Access, const TStepView& View);
+    bool PickUpStream(TTargetKavroAccess& Access, const TStepView& View);
+    // The board asks for AskedBlock and does not get it (Waiting), or it does not wait
+    // for this transfer; raises the stall once the wait has lasted too long.
+    void NoteBoardWaits(bool Waiting, int32_t AskedBlock);
 
     ITransferManagerHost* FHost;
     mutable TSmartCriticalSection FLock;
     uint64_t FGeneration = 0; // raised by every CreateData and Init
+    // The generation whose program was last announced to the board (count, checksum).
+    uint64_t FAnnouncedGeneration = UINT64_MAX;
+    // Since when the board waits for a block it does not get (-1: it does not); the
+    // stall is raised once per wait.
+    int64_t FBoardWaitsSince = -1;
+    bool FStallRaised = false;
     int32_t FActiveBlock = 0;
     std::vector<JZW_LONG_DynArray> FDataBlocks;
     TCompileHashes FHashes;

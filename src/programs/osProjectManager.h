@@ -113,6 +113,11 @@ public:
     static constexpr int64_t JobExecutionStateResetTimeoutMs = 5000;
     static constexpr int64_t RuntimeDataCmdIdRereadMs = 50;
     static constexpr int RuntimeDataCmdIdReads = 5;
+    // A link lost while a job runs is told to the operator once it stays lost this long.
+    static constexpr int64_t JobLinkLostNoticeMs = 3000;
+    // No polling round completed for this long while connected: an answer is missing,
+    // and the board may end the job on its own meanwhile.
+    static constexpr int64_t JobLinkSilenceMs = 1000;
     // Estimated run time up to which a compilation makes simulator samples (5 h).
     static constexpr uint32_t SimulatorMaxEstimatedTimeMs = 18000000;
     // Failed compilations with more dynamic blocks draw no error preview.
@@ -138,6 +143,8 @@ public:
     void AddRuntimeData(const TCNCRuntimeData& Data, TRuntimeDataSource Source);
     // The compile thread's last pass saw a connected board with a valid image.
     bool CompileRuntimeBoardValid() const { return FRuntimeValid.load(); }
+    // Passes of the compile thread that watched the running job's link.
+    uint64_t JobWatchPasses() const { return FJobWatchPasses.load(); }
 
     // ---- compile operations ----
     // Main thread. Each raises OnCompileBegin and OnCompileEnd around its work and
@@ -315,6 +322,7 @@ private:
     TConnectionState TransferConnectionState() const override;
     TTargetKavroAccess* TransferTargetKavroAccess() const override;
     bool TransferGetCanonCmdBuffer(std::vector<int32_t>& Buffer) override;
+    void TransferStreamStalled(int32_t AskedBlock) override;
 
     void StopRuntimeCompile();
     void AbortCoreCompile();
@@ -446,6 +454,20 @@ private:
     bool FRuntimeWakePending = false;
     // The board's run-invalidation counter last seen; 255 unknown.
     uint8_t FLastInvalidation = 255;
+
+    // The running job's link, watched by the compile thread: a stalled block stream
+    // stops the job; a job lost with the link is told to the operator.
+    void WatchJobLink();
+    std::atomic<bool> FStreamStalled{false};
+    std::atomic<int32_t> FStreamStalledBlock{0};
+    bool FJobSeenRunning = false;     // the last valid pass saw a job run
+    bool FJobStoppedForStall = false; // the running job is being stopped for a stalled stream
+    bool FJobLinkLost = false;        // the link went while a job ran and is not back
+    bool FJobLinkLostTold = false;    // the operator has been told that it stays lost
+    int64_t FJobLinkLostAt = 0;
+    uint32_t FJobLastRounds = 0; // the polling rounds last seen, and when they moved
+    int64_t FJobRoundsAt = 0;
+    std::atomic<uint64_t> FJobWatchPasses{0};
 
     // compile operations
     using TCompileOperationBody = std::function<bool()>;

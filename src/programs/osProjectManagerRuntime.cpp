@@ -144,6 +144,7 @@ void TProjectManager::WaitProgramClock(int64_t Ms) {
 void TProjectManager::CompileRuntimePass() {
     FRuntimeValid = FCNCManager->GetConnectionState() == cncs_Connected &&
                     IsValidSymbolValueState(FRuntimeMonitor->UpdateBlockA(0));
+    WatchJobLink();
     try {
         CheckRunInvalidation();
     } catch (...) {

@@ -1,5 +1,6 @@
 // Each fault switch of the emulator has the effect it names.
 
+#include "BsMachine.h"
 #include "BsTestClient.h"
 
 #include <gtest/gtest.h>
@@ -268,4 +269,83 @@ TEST_F(FaultTest, ResetCommandAnswersThenRebootsTheBoard) {
     for (int i = 0; i < 100 && !back; ++i)
         back = x.Connect(emu.port(), 200) || (::poll(nullptr, 0, 20), false);
     EXPECT_TRUE(back);
+}
+
+// A fault aimed at one symbol's writes spares every other request, and one that is
+// limited in number stops by itself: a job's link can fail once at a chosen point.
+TEST_F(FaultTest, FaultsAimedAtOneSymbolAndLimitedInNumber) {
+    const auto syms = UploadSymbols(c);
+    const std::string aimed = "INTFMON.Scan3DXOrigin", other = "INTFMON.Scan3DYOrigin";
+    auto write = [&](RawClient& x, const std::string& name) {
+        return x.Exchange(WriteRequest(syms.at(name), Bytes{0, 0, 0, 7}), 1000);
+    };
+    enum Effect { Closed, Reset, Refused };
+    struct Case {
+        const char* what;
+        std::function<void(boardsim::Board&)> set;
+        Effect effect;
+    } cases[] = {
+        {"closed mid-frame",
+         [&](boardsim::Board& b) {
+             b.UpdateFaults([&](Faults& f) {
+                 f.closeMidFrame = true;
+                 f.commands = {"W"};
+                 f.symbols = {aimed};
+                 f.remaining = 1;
+             });
+         },
+         Closed},
+        {"reset",
+         [&](boardsim::Board& b) {
+             b.UpdateFaults([&](Faults& f) {
+                 f.resetConnection = true;
+                 f.commands = {"W"};
+                 f.symbols = {aimed};
+                 f.remaining = 1;
+             });
+         },
+         Reset},
+        {"refused once",
+         [&](boardsim::Board& b) {
+             boardsim::MachineFaults f = b.machine().Faults();
+             f.refusedWrites = {aimed};
+             f.refusedWritesLeft = 1;
+             b.machine().SetFaults(f);
+         },
+         Refused},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        emu.board().SetFaults(Faults{});
+        emu.board().machine().SetFaults(boardsim::MachineFaults{});
+        k.set(emu.board());
+        RawClient x;
+        ASSERT_TRUE(x.Connect(emu.port()));
+        // Reads of the aimed symbol and writes of another one go through.
+        auto read = x.Exchange(ReadRequest(syms.at(aimed)), 1000);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->payload.at(0), 'r');
+        auto spared = write(x, other);
+        ASSERT_TRUE(spared);
+        EXPECT_EQ(AnswerText(spared->payload, 1), "w");
+
+        if (k.effect == Refused) {
+            auto hit = write(x, aimed);
+            ASSERT_TRUE(hit);
+            EXPECT_EQ(AnswerText(hit->payload, 1), "?w");
+        } else {
+            ASSERT_TRUE(x.SendFrame(WriteRequest(syms.at(aimed), Bytes{0, 0, 0, 7})));
+            const Bytes raw = x.ReadRaw(500, 2000); // ends at the close
+            EXPECT_EQ(!raw.empty(), k.effect == Closed);
+            EXPECT_TRUE(x.PeerClosed(500));
+            EXPECT_EQ(x.WasReset(), k.effect == Reset);
+            x.Close();
+            ASSERT_TRUE(x.Connect(emu.port()));
+        }
+        // Used up: the next write of the aimed symbol is taken.
+        auto again = write(x, aimed);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(AnswerText(again->payload, 1), "w");
+        EXPECT_EQ(emu.board().Value(aimed), 7);
+    }
 }

@@ -13,6 +13,7 @@
 #include <cnccore_canon.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -38,8 +39,18 @@ public:
         hasBuffer = present;
     }
 
+    void TransferStreamStalled(int32_t AskedBlock) override {
+        std::lock_guard g(mutex);
+        stalls.push_back(AskedBlock);
+    }
+    std::vector<int32_t> Stalls() {
+        std::lock_guard g(mutex);
+        return stalls;
+    }
+
     std::atomic<TConnectionState> state{cncs_Connected};
     TTargetKavroAccess* access = nullptr;
+    std::vector<int32_t> stalls;
     std::mutex mutex;
     std::vector<int32_t> buffer;
     bool hasBuffer = false;
@@ -348,14 +359,9 @@ TEST_F(BlockTransferTest, LinkLossInAnyPhaseReturnsToStandby) {
     s.queueBlocks = 1;
     s.zeroTime = false; // the board stays in the job while the link is down
     board().machine().SetSettings(s);
-    // Steps before the loss; whether the board still asks for a program (state 1),
-    // so that the hand-shake starts over once the link is back.
-    struct Case {
-        int steps;
-        bool boardStillAsks;
-    } cases[] = {{1, true}, {2, false}, {3, false}, {5, false}};
-    for (const auto& c : cases) {
-        const int phaseSteps = c.steps;
+    // Steps before the loss: the board still asks for a program (1), the program
+    // announced (2), the board accepted (3), blocks went (5).
+    for (const int phaseSteps : {1, 2, 3, 5}) {
         SCOPED_TRACE(phaseSteps);
         ASSERT_TRUE(access->WriteValue(1, QString::fromLatin1(BoardSymbols::Intfmon::StopJob), 1));
         ASSERT_TRUE(
@@ -363,6 +369,7 @@ TEST_F(BlockTransferTest, LinkLossInAnyPhaseReturnsToStandby) {
         host.state = cncs_Connected;
         transfer->Init();
         Load(program, trmDynamic, 6);
+        board().ClearLog();
         StartJob();
         Steps(phaseSteps);
         ASSERT_NE(transfer->Phase(), trpStandby);
@@ -374,13 +381,17 @@ TEST_F(BlockTransferTest, LinkLossInAnyPhaseReturnsToStandby) {
         EXPECT_EQ(transfer->ActiveBlock(), 0);
         // The data stay for the next start.
         EXPECT_EQ(transfer->TotalBlocks(), 8);
-        // Back: a board mid-stream asks for no program and the transfer waits; a
-        // board that still asks gets the hand-shake again.
+        // Back: a board that still asks gets the hand-shake again; a board mid-stream
+        // gets its blocks from where it stands, up to the pause block, each once.
         host.state = cncs_Connected;
-        const int writes = CountLog("W", "IMED.DataBlock");
         Steps(3);
-        EXPECT_EQ(transfer->Phase(), c.boardStillAsks ? trpSendDataBlock : trpStandby);
-        EXPECT_EQ(CountLog("W", "IMED.DataBlock"), writes);
+        EXPECT_EQ(transfer->Phase(), trpSendDataBlock);
+        EXPECT_EQ(CountLog("W", "IMED.TotalBlocks"), 1) << "announced once";
+        ASSERT_TRUE(zctest::WaitUntil([&] {
+            transfer->TransferToTarget();
+            return BoardLong("IMED.OutputBlockIndex") == 6;
+        }));
+        ExpectBlocksInOrder(program, 1, 6);
     }
 }
 
@@ -485,4 +496,72 @@ TEST_F(BlockTransferTest, PiecesFromAnotherThreadWhileStreamingKeepEveryBlockWho
     ExpectBlocksInOrder(program, 1, total);
     EXPECT_EQ(Written("IMED.TotalBlocks").back(), total);
     EXPECT_EQ(Positions()[0], TargetOf(total)[0]);
+}
+
+// A board that waits for a block that never comes is reported once per wait, after
+// the time-out on the program clock: a confirmation the board keeps refusing, and a
+// stream of a program that this transfer did not announce (it is never fed).
+TEST_F(BlockTransferTest, ABoardWaitingInVainIsReportedOnceAfterTheTimeOut) {
+    UseManualClock();
+    const auto program = Program(8, true);
+    boardsim::MachineSettings s = board().machine().Settings();
+    s.zeroTime = false;
+    s.linkTimeoutMs = 600000;
+    board().machine().SetSettings(s);
+    struct Case {
+        const char* what;
+        std::function<void()> cutOff; // once two blocks went
+    } cases[] = {
+        {"confirmation refused",
+         [&] {
+             boardsim::MachineFaults f;
+             f.refusedWrites = {"IMED.OutputBlockIndex"};
+             board().machine().SetFaults(f);
+         }},
+        {"another program than the board's",
+         [&] {
+             transfer->Init();
+             Load(program, trmFull, 0, 0x5555AAAA);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        board().machine().SetFaults(boardsim::MachineFaults{});
+        {
+            std::lock_guard g(host.mutex);
+            host.stalls.clear();
+        }
+        transfer->Init();
+        Load(program, trmFull, 0);
+        StartJob();
+        ASSERT_TRUE(zctest::WaitUntil([&] {
+            Step();
+            return BoardLong("IMED.OutputBlockIndex") >= 2;
+        }));
+        c.cutOff();
+        // The board runs dry and asks for a block that does not come.
+        ASSERT_TRUE(zctest::WaitUntil([&] {
+            Step();
+            return BoardLong("IMED.InputBlockIndex") > BoardLong("IMED.OutputBlockIndex");
+        }));
+        const int32_t asked = BoardLong("IMED.InputBlockIndex");
+        const size_t taken = zctest::WrittenValues(Log(), "IMED.OutputBlockIndex").size();
+        Steps(2);
+        AdvanceManualClock(TTransferManager::StreamStallTimeoutMs - 1);
+        Steps(2);
+        EXPECT_TRUE(host.Stalls().empty()) << "reported before the time-out";
+        AdvanceManualClock(1);
+        Steps(2);
+        EXPECT_EQ(host.Stalls(), std::vector<int32_t>{asked});
+        AdvanceManualClock(TTransferManager::StreamStallTimeoutMs);
+        Steps(2);
+        EXPECT_EQ(host.Stalls().size(), 1u) << "once per wait";
+        EXPECT_EQ(zctest::WrittenValues(Log(), "IMED.OutputBlockIndex").size(), taken)
+            << "nothing was taken meanwhile";
+
+        board().machine().SetFaults(boardsim::MachineFaults{});
+        ASSERT_TRUE(access->WriteValue(1, QString::fromLatin1(BoardSymbols::Intfmon::StopJob), 1));
+        ASSERT_TRUE(
+            zctest::WaitUntil([&] { return board().machine().State() == boardsim::MachineState::Idle; }));
+    }
 }

@@ -1,0 +1,81 @@
+// The running job's link, seen from the compile thread: a block stream the board waits
+// on in vain ends the job with a message (the booking then keeps its resume data), and
+// a job that the link took with it is told to the operator.
+
+#include "osClock.h"
+#include "osCompilerMessages.h"
+#include "osICNCManager.h"
+#include "osKavroDataMonitor.h"
+#include "osProgramsLog.h"
+#include "osProjectManager.h"
+#include "osTargetKavroAccess.h"
+
+namespace {
+
+bool IsJobState(TStateMachine State) {
+    return State == smRun || State == smPause || State == smRetract;
+}
+
+} // namespace
+
+void TProjectManager::TransferStreamStalled(int32_t AskedBlock) {
+    // Polling thread: the compile thread acts on its next pass.
+    FStreamStalledBlock = AskedBlock;
+    FStreamStalled = true;
+    WakeCompileRuntimeThread();
+}
+
+void TProjectManager::WatchJobLink() {
+    const int64_t now = MonotonicMilliseconds();
+    // A board whose answer is missing leaves the link "connected" while the polling
+    // stands still; the program's retry may hide it, the board's own time-out not.
+    TTargetKavroAccess* access = FCNCManager->TargetKavroAccess();
+    const uint32_t rounds = access ? access->ValuesUpdateCounter() : 0;
+    if (rounds != FJobLastRounds) {
+        FJobLastRounds = rounds;
+        FJobRoundsAt = now;
+    }
+    const bool valid = FRuntimeValid && now - FJobRoundsAt < JobLinkSilenceMs;
+    const bool running = valid && IsJobState(FRuntimeMonitor->StateMachine());
+    // A stall reported while the link is down waits for a pass that sees the board.
+    if (valid && FStreamStalled.exchange(false) && running) {
+        qCWarning(lcPrograms).noquote()
+            << QStringLiteral("TProjectManager: block %1 cannot reach the board; the job is stopped")
+                   .arg(FStreamStalledBlock.load());
+        DoCompileError(603);
+        FCNCManager->JobStop();
+        // The operator knows why this job ends: a link lost while it stops is not its loss.
+        FJobStoppedForStall = true;
+    }
+
+    if (valid) {
+        if (FJobLinkLost) {
+            FJobLinkLost = false;
+            if (running) {
+                qCInfo(lcPrograms) << "TProjectManager: the link is back and the job goes on";
+            } else {
+                // The board ended the job on its own while it had no link (its link
+                // time-out, a restart); a stop is booked with its resume data.
+                qCWarning(lcPrograms) << "TProjectManager: the job ended while the board was not answering";
+                DoCompileError(604);
+            }
+        }
+        if (!running)
+            FJobStoppedForStall = false;
+        FJobSeenRunning = running && !FJobStoppedForStall;
+        ++FJobWatchPasses;
+        return;
+    }
+    if (FJobSeenRunning) {
+        FJobSeenRunning = false;
+        FJobLinkLost = true;
+        FJobLinkLostTold = false;
+        FJobLinkLostAt = now;
+        qCWarning(lcPrograms) << "TProjectManager: the link to the board went while a job ran";
+    }
+    if (FJobLinkLost && !FJobLinkLostTold && now - FJobLinkLostAt >= JobLinkLostNoticeMs) {
+        FJobLinkLostTold = true;
+        DoCompileError(605);
+    }
+    ++FJobWatchPasses;
+}
