@@ -114,12 +114,12 @@ TEST_F(MainMenuLanguageTest, GermanChosenInTheMenuTurnsTheFramesGerman) {
                       QPoint(menu.WorldButton()->width() / 2, menu.WorldButton()->height() / 2));
     QMenu* popup = menu.LanguagesPopupMenu();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
-    // English needs no catalog and is offered to come back to.
+    // In the order of their codes; English needs no catalog and is offered to come back to.
     ASSERT_EQ(popup->actions().size(), 3);
-    EXPECT_EQ(popup->actions()[0]->text(), QStringLiteral("English"));
-    EXPECT_EQ(popup->actions()[1]->text(), QStringLiteral("German"));
+    EXPECT_EQ(popup->actions()[0]->text(), QStringLiteral("German"));
+    EXPECT_EQ(popup->actions()[1]->text(), QStringLiteral("English"));
     EXPECT_EQ(popup->actions()[2]->text(), QStringLiteral("Italian"));
-    EXPECT_FALSE(popup->actions()[1]->icon().isNull()) << "the flag";
+    EXPECT_FALSE(popup->actions()[0]->icon().isNull()) << "the flag";
     // Below the language button, 20 pixels further left.
     const QPoint under = menu.WorldButton()->mapToGlobal(QPoint(-20, menu.WorldButton()->height() + 4));
     EXPECT_EQ(popup->pos().y(), under.y());
