@@ -271,6 +271,7 @@ void TDesktopFrame::CreateGLScene() {
     FGLSceneFrame = new TGLSceneFrame(FControl.CNCManagerInterface(), FMainAreaClient);
     FGLSceneFrame->setObjectName(QStringLiteral("GLSceneFrame"));
     FGLSceneFrame->ScreenCursor = GetCustomCursor;
+    FGLSceneFrame->OnToolPathChanged = [this] { FrameNewToolPath(); };
     FGLSceneFrame->hide();
     FSceneFeed = std::make_unique<TDesktopSceneFeed>(&FControl, FGLSceneFrame);
     FSceneFeed->AttachToView();

@@ -286,6 +286,11 @@ private:
     void EnterHome();
     void BindHomeButtons();
     void RestoreCamera(TViewMode View);
+    // The initial view's zoom to fit, at the 3D view's present size.
+    void ZoomToInitialView();
+    // A new analysis: the view showing 3D frames the new path, the others frame it when
+    // next shown.
+    void FrameNewToolPath();
     void MoveGLSceneTo(QWidget* Host);
     void MoveGLSceneHome();
     QWidget* HostOf(QWidget* Page, const QString& Name) const;

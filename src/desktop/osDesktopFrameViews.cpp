@@ -15,6 +15,8 @@
 #include "osProgramSettings.h"
 #include "osProjectPreviewFrame.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QTimer>
 
@@ -231,11 +233,12 @@ void TDesktopFrame::EnterView(TViewMode View) {
     if (created || info.ThemeOnEveryEntry)
         UpdateFrameTheme(page, false);
     page->show();
-    if (info.OwnCamera)
-        RestoreCamera(View);
     if (info.OnShown)
         info.OnShown(page);
     UpdateFrameAfterSoftOnShow(page, true);
+    // Last: a zoom to fit needs the 3D view at the size the shown page gives it.
+    if (info.OwnCamera)
+        RestoreCamera(View);
 }
 
 void TDesktopFrame::EnterHome() {
@@ -244,12 +247,12 @@ void TDesktopFrame::EnterHome() {
         BindHomeButtons();
     if (QWidget* preview = HomePreviewArea())
         MoveGLSceneTo(preview);
-    RestoreCamera(vwmd_Home);
     if (FPageHomeFrame) {
         FPageHomeFrame->setGeometry(FMainAreaClient->rect());
         FPageHomeFrame->UpdateTheme();
         FPageHomeFrame->show();
     }
+    RestoreCamera(vwmd_Home);
 }
 
 void TDesktopFrame::RestoreCamera(TViewMode View) {
@@ -259,10 +262,25 @@ void TDesktopFrame::RestoreCamera(TViewMode View) {
         FGLSceneFrame->SetCameraViewInfo(FCameraViewInfo[View]);
         return;
     }
+    ZoomToInitialView();
+}
+
+void TDesktopFrame::ZoomToInitialView() {
+    if (!FGLSceneFrame)
+        return;
+    // The zoom scales with the viewer's size: the page's layouts settle first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const TProgramSettings* settings = FControl.ProgramSettings();
     const int initial = settings ? int(settings->InitialView) : int(glzm_ISO_1);
     // The custom views follow the fourteen fixed directions; they start from ISO 1.
     FGLSceneFrame->ZoomToFit(initial > int(glzm_ISO_8) ? glzm_ISO_1 : TGLZoomMode(initial));
+}
+
+void TDesktopFrame::FrameNewToolPath() {
+    for (TGLSceneCameraViewInfo& saved : FCameraViewInfo)
+        saved.Active = false;
+    if (FGLSceneFrame && FGLSceneFrame->isVisible())
+        ZoomToInitialView();
 }
 
 void TDesktopFrame::BindHomeButtons() {

@@ -11,15 +11,17 @@
 class TGLSceneFrame;
 
 struct TGLSceneFrameInitPendingStates {
-    bool MCSOriginVisible = false;
-    bool WCSOriginVisible = false;
+    // A first start (no file, or a file without the attribute) shows the machine, the
+    // grid, the tool, both origins and the origin arrows; the rest is off.
+    bool MCSOriginVisible = true;
+    bool WCSOriginVisible = true;
     bool FollowTool = false;
-    TGLOriginArrowsMode OriginArrowsMode = gloa_None;
+    TGLOriginArrowsMode OriginArrowsMode = gloa_BottomLeft;
     bool WorkExtentsVisible = false;
     bool JointsLimitsVisible = false;
-    bool GridVisible = false;
-    bool MachineVisible = false;
-    bool ToolVisible = false;
+    bool GridVisible = true;
+    bool MachineVisible = true;
+    bool ToolVisible = true;
     bool TCPAxesReferenceVisible = false;
     bool RotaryGuideAVisible = false;
     bool RotaryGuideBVisible = false;
@@ -27,9 +29,9 @@ struct TGLSceneFrameInitPendingStates {
     int32_t GridTransparency = 50;
     int32_t ModelTransparency = 50;
     int32_t MachineTransparency = 50;
-    int32_t ToolTransparency = 50;
+    int32_t ToolTransparency = 100;
 
-    // Every switch off, no origin arrows, every transparency 50.
+    // The first start's states above.
     void Init();
 
     // Each attribute of ViewStates (the "view_states" element) that can be read sets its

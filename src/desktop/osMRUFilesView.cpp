@@ -157,7 +157,7 @@ void TMRUFilesView::FillList(int Select) {
 void TMRUFilesView::UpdatePath() {
     const int row = FMRUListBox->currentRow();
     const bool valid = FManager && row >= 0 && row < FManager->Count();
-    FFullPath->setText(QStringLiteral(" ") + (valid ? FManager->Items(row).toUpper() : QString()));
+    FFullPath->setText(QStringLiteral(" ") + (valid ? FManager->Items(row) : QString()));
 }
 
 void TMRUFilesView::UpdateActions() {

@@ -25,6 +25,7 @@
 #include <QSvgRenderer>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -155,6 +156,16 @@ std::vector<TMainMenuLanguageItem> MainMenuLanguageItems(const QStringList& Code
     return items;
 }
 
+QStringList MainMenuLanguageCodes(const QStringList& Installed) {
+    QStringList codes = Installed;
+    const QString english = QStringLiteral("en");
+    if (!codes.contains(english)) {
+        codes << english;
+        std::sort(codes.begin(), codes.end());
+    }
+    return codes;
+}
+
 TMainMenuFrame::TMainMenuFrame(IMachineControl& Control, QWidget* Parent)
     : QWidget(Parent), FControl(Control), FHomeButton(new TAggButton(this)),
       FLogoImage(new TMainMenuLogoImage(this)), FUpdateProgramButton(new TAggButton(this)),
@@ -260,6 +271,7 @@ QWidget* TMainMenuFrame::LogoImage() const {
 }
 
 void TMainMenuFrame::UpdateConfiguration() {
+    FLanguageCodes = MainMenuLanguageCodes(GetInstalledTranslationLanguages());
     ActionMainUpdate();
     UpdateTheme();
     UpdateObjects();
@@ -340,6 +352,10 @@ void TMainMenuFrame::ActionMainUpdate() {
     FUpdateProgramAction->setVisible(s.UpdateVisible);
     FUpdateProgramAction->setEnabled(s.UpdateEnabled);
     FStyleModeAction->setEnabled(true);
+    // With one language there is nothing to choose; an empty popup would only grab the
+    // next tap.
+    FWorldAction->setEnabled(
+        MainMenuLanguageItems(FLanguageCodes, [](const QString&) { return false; }).size() > 1);
     LayoutRow();
 }
 
@@ -402,8 +418,10 @@ void TMainMenuFrame::ShowLanguagesMenu() {
     const auto hasFlag = [repository](const QString& Name) {
         return repository && repository->SVGFlagsImages.IndexOf(Name) >= 0;
     };
-    const QStringList codes = GetInstalledTranslationLanguages();
+    const QStringList codes = MainMenuLanguageCodes(GetInstalledTranslationLanguages());
     const std::vector<TMainMenuLanguageItem> items = MainMenuLanguageItems(codes, hasFlag);
+    if (items.size() < 2)
+        return;
     for (const TMainMenuLanguageItem& item : items) {
         QAction* action = FLanguagesPopupMenu->addAction(item.Caption);
         if (repository) {
@@ -429,7 +447,7 @@ void TMainMenuFrame::ShowLanguagesMenu() {
 
 void TMainMenuFrame::LanguageMenuItemClick(int Tag) {
     try {
-        const QStringList codes = GetInstalledTranslationLanguages();
+        const QStringList codes = MainMenuLanguageCodes(GetInstalledTranslationLanguages());
         if (Tag >= 0 && Tag < codes.size() && DesktopManager)
             DesktopManager->ChangeLanguage(codes.at(Tag));
     } catch (...) {

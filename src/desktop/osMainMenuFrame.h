@@ -80,6 +80,9 @@ struct TMainMenuLanguageItem {
 // name.
 std::vector<TMainMenuLanguageItem> MainMenuLanguageItems(const QStringList& Codes,
                                                          const std::function<bool(const QString&)>& HasFlag);
+// The languages the menu offers: the installed catalogs and, in its sorted place, English,
+// the language of the texts themselves, which needs no catalog to be chosen again.
+QStringList MainMenuLanguageCodes(const QStringList& Installed);
 
 class TMainMenuFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
@@ -157,4 +160,6 @@ private:
     TAggButtonAction* FWorldAction;
     QLabel* FTimeDateLabel;
     QMenu* FLanguagesPopupMenu;
+    // Read at each configuration: listing the catalogs on every refresh tick is waste.
+    QStringList FLanguageCodes;
 };

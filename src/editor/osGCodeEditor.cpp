@@ -249,6 +249,21 @@ void TGCodeEditor::SetEnabled(bool Value) {
     setEnabled(Value);
 }
 
+void TGCodeEditor::changeEvent(QEvent* Event) {
+    QsciScintilla::changeEvent(Event);
+    // Disabled, the base paints every style in the palette's disabled grey, which on the
+    // run background cannot be read: a running job keeps the highlighter's colours.
+    if (Event->type() != QEvent::EnabledChange || isEnabled() || !FHighlighter || lexer() != FHighlighter)
+        return;
+    for (int style = 0; style <= STYLE_MAX; ++style) {
+        if (FHighlighter->description(style).isEmpty())
+            continue;
+        SendScintilla(SCI_STYLESETFORE, static_cast<unsigned long>(style), FHighlighter->color(style));
+        if (FRunBackground.isValid())
+            SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(style), FRunBackground);
+    }
+}
+
 bool TGCodeEditor::GetModified() const {
     return isModified();
 }
@@ -399,6 +414,7 @@ void TGCodeEditor::UpdateSettings(bool ABlockDelete, const TGCodeEditorSettings&
     // The background follows the enabled state at the moment of the call.
     const QColor background =
         ColorToQColor(isEnabled() ? ASettings.BackgroundInEditColor : ASettings.BackgroundInRunColor);
+    FRunBackground = ColorToQColor(ASettings.BackgroundInRunColor);
     FActiveLineIconColor = ASettings.ActiveLineIconColor;
     FStartResumePointIconColor = ASettings.StartResumePointIconColor;
 

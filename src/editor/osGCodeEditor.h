@@ -96,6 +96,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
     struct TTemplate {
@@ -115,6 +116,8 @@ private:
     int FActGCodeLine = -1;
     int FActGCodeLineImageIndex = -1;
     TColor FActiveLineIconColor = 0;
+    // The run background of the last settings: a disabled editor shows it.
+    QColor FRunBackground;
     QList<int> FGCodeLinePoints;
     TColor FStartResumePointIconColor = 0;
     int FStartResumePointImageIndex = -1;

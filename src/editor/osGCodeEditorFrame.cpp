@@ -366,8 +366,10 @@ void TGCodeEditorFrame::CreateForm() {
         auto* l = new QLabel(FInfoPanel);
         l->setObjectName(QLatin1String(Name));
         l->setAlignment(Align | Qt::AlignVCenter);
+        // At least its designed width; a longer text (a large block count, a bigger
+        // style font) widens it rather than being cut.
         if (Width > 0)
-            l->setFixedWidth(Width);
+            l->setMinimumWidth(Width);
         return l;
     };
     auto separator = [this](const char* Name) {

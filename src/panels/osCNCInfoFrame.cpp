@@ -303,10 +303,12 @@ void TCNCInfoFrame::CreateControls() {
     auto panel = [&](const QString& Name, const char* Title) {
         auto* p = new QWidget(this);
         p->setObjectName(Name);
-        QLabel* title = label(p, Name.chopped(5) + QStringLiteral("TitleLabel"));
+        // Opaque: a title fills its bar with the style's colour. (A translucent label
+        // paints no background at all, so the bar showed whatever was on screen before.)
+        auto* title = new QLabel(p);
+        title->setObjectName(Name.chopped(5) + QStringLiteral("TitleLabel"));
         title->setText(QString::fromLatin1(Title));
         title->setAlignment(Qt::AlignCenter);
-        title->setAttribute(Qt::WA_TranslucentBackground, false);
         title->setGeometry(0, 0, ColumnWidth, kTitleHeight);
         FTitles.push_back(title);
         return p;
@@ -370,14 +372,24 @@ void TCNCInfoFrame::CreateControls() {
     FSpindleBlink->SetInterval(kBlinkHalfPeriodMs);
     FSpindleBlink->SetLabel(FStatesSpindleState);
 
-    top = kTitleHeight + 4;
     for (int i = 0; i < 4; ++i) {
         FStatusLines[i] = label(FModalPanel, QStringLiteral("StatusLine%1").arg(i + 1));
         FStatusLines[i]->setTextFormat(Qt::RichText);
-        FStatusLines[i]->setGeometry(kLeftMargin, top, ColumnWidth - 2 * kLeftMargin, kModalLineHeight);
-        top += kModalLineHeight;
+        // Eight modal codes are wider than a column: the line breaks between them.
+        FStatusLines[i]->setWordWrap(true);
     }
-    FModalPanel->resize(ColumnWidth, top + 4);
+    LayoutModalLines(ColumnWidth);
+}
+
+void TCNCInfoFrame::LayoutModalLines(int Width) {
+    const int lineWidth = Width - 2 * kLeftMargin;
+    int top = kTitleHeight + 4;
+    for (QLabel* line : FStatusLines) {
+        const int height = std::max(kModalLineHeight, line->heightForWidth(lineWidth));
+        line->setGeometry(kLeftMargin, top, lineWidth, height);
+        top += height;
+    }
+    FModalPanel->resize(Width, top + 4);
 }
 
 void TCNCInfoFrame::LayoutGroup(QWidget* Panel, QWidget* Container, int First, int Count,
@@ -415,6 +427,7 @@ void TCNCInfoFrame::LayoutColumns() {
         p->setGeometry(0, p->y(), column, p->height());
     for (QWidget* p : {FStatesPanel, FModalPanel})
         p->setGeometry(column + 1, p->y(), column, p->height());
+    LayoutModalLines(column);
     for (QLabel* title : FTitles)
         title->resize(column, kTitleHeight);
     LayoutGroup(FFeedPanel, FFeedContainer, 0, CNCInfoFeedCount, FFeedSeparators, 0);
@@ -581,8 +594,13 @@ void TCNCInfoFrame::Apply(const TCNCInfoDisplay& d) {
 
     if (FModalPanel->isVisibleTo(this) != d.ModalVisible)
         FModalPanel->setVisible(d.ModalVisible);
-    for (int i = 0; i < 4; ++i)
+    bool linesChanged = false;
+    for (int i = 0; i < 4; ++i) {
+        linesChanged = linesChanged || FStatusLines[i]->text() != d.ModalLines[i];
         UpdateHTMLabelText(d.ModalLines[i], FStatusLines[i], false);
+    }
+    if (linesChanged)
+        LayoutColumns();
 }
 
 void TCNCInfoFrame::resizeEvent(QResizeEvent* Event) {

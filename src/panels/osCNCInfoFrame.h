@@ -181,6 +181,8 @@ private:
     void LayoutGroup(QWidget* Panel, QWidget* Container, int First, int Count,
                      const std::vector<TGradientArea*>& Separators, int Top);
     void LayoutColumns();
+    // The modal lines wrap at the column's width; each takes the height its text needs.
+    void LayoutModalLines(int Width);
 
     IMachineControl& FControl;
     QWidget* FFeedPanel = nullptr;

@@ -122,8 +122,11 @@ TJogResolutionMessage JogResolutionMessage(int Axis, const TJogAxesData& Axes, T
 
 TJogPanelDisplay JogPanelDisplay(const TJogPanelState& State) {
     TJogPanelDisplay Display;
-    for (int b = 0; b < JogButtonCount; ++b)
-        Display.JogEnabled[size_t(b)] = State.Features.Contains(JogAxisFeatures[JogButtonAxis(b)]);
+    for (int b = 0; b < JogButtonCount; ++b) {
+        Display.JogVisible[size_t(b)] = (State.AxesEnabledMask >> JogButtonAxis(b)) & 1;
+        Display.JogEnabled[size_t(b)] =
+            Display.JogVisible[size_t(b)] && State.Features.Contains(JogAxisFeatures[JogButtonAxis(b)]);
+    }
     Display.Stop = State.Features.Contains(cncf_ProgramStop);
     Display.SpindleCW = State.SpindlesActive && State.SpindleCWEnabled;
     Display.SpindleCCW = State.SpindlesActive && State.SpindleCCWEnabled;
@@ -150,6 +153,7 @@ TJogPanelState ReadJogPanelState(const IMachineControl& Control) {
         State.JogModeEnabled = Settings->JogModeEnabled;
     }
     State.JogSpaceMode = Status.JogSpaceMode;
+    State.AxesEnabledMask = Status.AxesEnabledMask;
     return State;
 }
 
@@ -400,6 +404,9 @@ void TJogControlsFrame::ApplyDisplay(const TJogPanelDisplay& Display) {
         // Disabling the held button releases its jog (the event filter sees it).
         if (Button->isEnabled() != Display.JogEnabled[size_t(b)])
             Button->setEnabled(Display.JogEnabled[size_t(b)]);
+        // The grid keeps the hidden keys' cells, so the other keys stay in place.
+        if (Button->isVisibleTo(this) != Display.JogVisible[size_t(b)])
+            Button->setVisible(Display.JogVisible[size_t(b)]);
         if (Button->text() != JogButtonCaption(b))
             Button->setText(JogButtonCaption(b));
     }

@@ -86,10 +86,13 @@ struct TJogPanelState {
     bool FloodEnabled = false;
     bool JogModeEnabled = false;
     TJogSpaceMode JogSpaceMode = jsmdDisabled;
+    int AxesEnabledMask = 0; // bit 0 X .. bit 5 C: the configured axes
 };
 // What the refresh shows.
 struct TJogPanelDisplay {
     std::array<bool, JogButtonCount> JogEnabled{};
+    // Keys of an axis the machine does not have are not shown at all.
+    std::array<bool, JogButtonCount> JogVisible{};
     bool Stop = false;
     bool SpindleCW = false;
     bool SpindleCCW = false;

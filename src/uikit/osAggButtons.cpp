@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QSet>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -397,10 +398,28 @@ bool TAggButton::hitButton(const QPoint& Pos) const {
     return FClickablePath.isEmpty() ? rect().contains(Pos) : FClickablePath.contains(QPointF(Pos));
 }
 
+bool TAggButton::ShowsNothing() const {
+    if (FHideContents || (FShowCaption && !CaptionDisplayText(text()).isEmpty()))
+        return false;
+    const QString& name =
+        isEnabled() || FImageDisabledName.isEmpty() ? FImageEnabledName : FImageDisabledName;
+    return !name.isEmpty() && FImageCollection && FImageCollection->IndexOf(name) < 0;
+}
+
 void TAggButton::mousePressEvent(QMouseEvent* Event) {
     FLongPressTimer = 0;
     FLongPressStarted = false;
     FLongPressTimeReached = false;
+    if (ShowsNothing()) {
+        static QSet<QString> reported;
+        if (!reported.contains(FImageEnabledName)) {
+            reported.insert(FImageEnabledName);
+            qCWarning(lcUIKit).noquote() << "Button" << objectName() << "has no icon" << FImageEnabledName
+                                         << "and no caption: its presses are ignored";
+        }
+        Event->ignore();
+        return;
+    }
     if (Event->pointingDevice() && Event->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen)
         FMouseInControl = false; // a touch shows no pointer, so no hot look
     if (!FClickablePath.isEmpty() && !FClickablePath.contains(Event->position())) {

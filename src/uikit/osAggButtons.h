@@ -210,6 +210,9 @@ public:
     // icon, how often the icon was rendered from SVG, and the caption font.
     const QPainterPath& ClickablePath() const { return FClickablePath; }
     bool IconDrawn() const { return FIconDrawn; }
+    // True when the button names an icon that its image collection lacks and shows no caption:
+    // the operator sees a blank button and cannot know what it does, so it takes no press.
+    bool ShowsNothing() const;
     int IconRenderCount() const { return FIconRenderCount; }
     const TAggCaptionFit& CaptionFit() const { return FCaptionFit; }
     bool IsPressed() const { return FMouseDown; }

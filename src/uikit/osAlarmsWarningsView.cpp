@@ -1,4 +1,5 @@
 #include "osAlarmsWarningsView.h"
+#include "osStyledWidgets.h"
 
 #include "osAlarmsWarningsTexts.h"
 #include "osBoardSymbols.h"
@@ -11,6 +12,7 @@
 #include "osTargetKavroAccess.h"
 #include "osTranslate.h"
 #include "osUIKitLog.h"
+#include "osUIStyleManager.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -142,6 +144,9 @@ TAlarmsWarningsView::TAlarmsWarningsView(ICNCManager* Manager, QWidget* Parent)
     FExitButton->setObjectName(QStringLiteral("ExitButton"));
     FExitButton->setGeometry(782, 569, 120, 60);
     connect(FExitButton, &QPushButton::clicked, this, [this] { reject(); });
+    if (const TUIStyleManager* style = UIStyleManager.get())
+        for (QPushButton* button : {FResetButton, FExitButton})
+            StyleDialogPushButton(button, *style);
 
     FUpdateTimer = new QTimer(this);
     FUpdateTimer->setObjectName(QStringLiteral("UpdateTimer"));

@@ -1,6 +1,7 @@
 #include "osMainMenuAlarmsWarningsFrame.h"
 
 #include "osAggButtons.h"
+#include "osAlarmsWarningsView.h"
 #include "osClock.h"
 #include "osICNCManager.h"
 #include "osIDesktopManager.h"
@@ -21,8 +22,6 @@ constexpr int64_t kBlinkOnMs = 350;
 // Kept between the alarm button and the home button.
 constexpr int kButtonsGap = 11;
 } // namespace
-
-std::function<void(bool Warnings)> TMainMenuAlarmsWarningsFrame::ShowAlarmsWarningsView;
 
 TAlarmsStripActions AlarmsStripActions(bool InCompiling, TConnectionState State, bool AlarmsInBuffer,
                                        bool WarningsInBuffer) {
@@ -49,6 +48,9 @@ TMainMenuAlarmsWarningsFrame::TMainMenuAlarmsWarningsFrame(ICNCManager* CNCManag
     setObjectName(QStringLiteral("MainMenuAlarmsWarningsFrame"));
     setAutoFillBackground(true);
     resize(113, 60);
+    ShowAlarmsWarningsView = [this](bool Warnings) {
+        ExecuteAlarmsWarningsView(FCNCManager, Warnings ? awmd_WarningsCurrent : awmd_AlarmsCurrent);
+    };
     const struct {
         TAggButton* Button;
         TAggButtonAction* Action;

@@ -43,8 +43,9 @@ public:
     TGoToMainHomeQueryEvent OnGoToMainHomeQuery;
 
     // Opens the alarms and warnings view modally on the current alarms (Warnings false)
-    // or warnings, and returns once it closed. Empty: the tap opens nothing.
-    static std::function<void(bool Warnings)> ShowAlarmsWarningsView;
+    // or warnings, and returns once it closed. By default the real view, so that no host
+    // has to remember to wire it; tests put their own.
+    std::function<void(bool Warnings)> ShowAlarmsWarningsView;
 
     void UpdateAfterSoftOnShow() override {}
     void UpdateConfiguration() override;

@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 #include <QWidget>
 
 QFont StyleFont(const QString& Name, int PointSize, TFontStyles Styles, const QFont& Base) {
@@ -78,6 +79,22 @@ void StyleKeypadDialogButton(TAggButton* Button, const TUIStyleManager& s) {
     Button->SetImageEnabledColor(s.UIButtonImageEnabledColor);
     Button->SetShowCaption(true);
     Button->EndUpdate();
+}
+
+void StyleDialogPushButton(QPushButton* Button, const TUIStyleManager& s) {
+    const auto hex = [](TColor Color) { return ColorToQColor(Color).name(); };
+    Button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background-color: %1; color: %2; border: 2px solid %3; border-radius: %4px; }"
+            "QPushButton:pressed { background-color: %5; }"
+            "QPushButton:disabled { color: %6; }")
+            .arg(hex(s.UIButtonColor), hex(s.UIButtonCaptionEnabledColor), hex(s.UIButtonBorderColor))
+            .arg(int(s.UIButtonBorderRadius))
+            .arg(hex(s.UIButtonDownColor), hex(s.UIButtonCaptionDisabledColor)));
+    QFont font(QStringLiteral("Roboto Condensed"));
+    font.setPointSize(11);
+    font.setBold(true);
+    Button->setFont(font);
 }
 
 void SetEditAlignment(QLineEdit* Edit, int Alignment, int LeftMargin, int RightMargin) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QLineEdit;
+class QPushButton;
 class QWidget;
 class TAggButton;
 class TUIStyleManager;
@@ -29,6 +30,11 @@ TNumericKeypadStyle TouchKeyboardKeyStyle(const TUIStyleManager& Style);
 // A button of the keypad dialogs (SET, CANCEL and the like): the style's button and
 // caption colours, the program's icons, a bold 11-point caption.
 void StyleKeypadDialogButton(TAggButton* Button, const TUIStyleManager& Style);
+
+// A plain push button of a dark dialog (the alarms view's RESET and EXIT): the style's
+// button, pressed and disabled colours and a bold 11-point caption, so that it never
+// shows the platform's light default on the dialog.
+void StyleDialogPushButton(QPushButton* Button, const TUIStyleManager& Style);
 
 // Alignment 0 leaves the edit's alignment, 1 right-aligns, 2 centres its text; then
 // the left and right text margins are set in pixels.

@@ -413,19 +413,24 @@ void TGLSceneFrame::SetToolPath(std::unique_ptr<TToolPathLines> Value) {
         RunOnMainThread([this, &Value] { SetToolPath(std::move(Value)); });
         return;
     }
-    const TGLSceneUpdateGuard batch(this);
-    if (FToolPath) {
-        std::unique_ptr<TGLBaseSceneObject> old = FToolPathS->RemoveChild(FToolPath);
-        FToolPath = nullptr;
-        old.reset();
+    const bool added = Value != nullptr;
+    {
+        const TGLSceneUpdateGuard batch(this);
+        if (FToolPath) {
+            std::unique_ptr<TGLBaseSceneObject> old = FToolPathS->RemoveChild(FToolPath);
+            FToolPath = nullptr;
+            old.reset();
+        }
+        if (Value) {
+            auto node = std::make_unique<TGLToolPath>(std::move(Value));
+            FToolPath = node.get();
+            FToolPathS->InsertChild(0, std::move(node));
+            // The leaves go to the GPU once, now, on the main thread.
+            FGLSceneViewer->PrepareBuffers(FToolPath);
+        }
     }
-    if (Value) {
-        auto node = std::make_unique<TGLToolPath>(std::move(Value));
-        FToolPath = node.get();
-        FToolPathS->InsertChild(0, std::move(node));
-        // The leaves go to the GPU once, now, on the main thread.
-        FGLSceneViewer->PrepareBuffers(FToolPath);
-    }
+    if (added && OnToolPathChanged)
+        OnToolPathChanged();
 }
 
 void TGLSceneFrame::ZoomToFit(TGLZoomMode Mode) {

@@ -257,6 +257,9 @@ public:
     TGLBaseSceneObject* PickObject(int X, int Y) const;
     // The pan (1) and orbit (2) cursors; unset, the default cursor serves.
     std::function<QCursor(int)> ScreenCursor;
+    // Called on the main thread once a new tool path (not an emptied one) is in the scene,
+    // outside any batch: the host frames the scene for it.
+    std::function<void()> OnToolPathChanged;
 
     // ---- overlays and appearance ----
     int32_t GridTransparency() const { return FGridLook.Transparency; }

@@ -107,9 +107,8 @@ TEST_F(StartGLSceneTest, MachinePartShowsWhereItProjects) {
     ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
     ASSERT_TRUE(Frame->MachineAvailable());
     EXPECT_FALSE(Frame->ScanAnalogModelAvailable());
-    // A first start keeps the saved switches' defaults, the machine among them hidden.
-    EXPECT_FALSE(Frame->MachineVisible());
-    Frame->SetMachineVisible(true);
+    // A first start shows the machine where the folder has one.
+    EXPECT_TRUE(Frame->MachineVisible());
 
     // The grid over the travel would veil the part: only the part is looked at here.
     Frame->SetGridVisible(false);

@@ -17,7 +17,9 @@
 #include "ZcTestEnv.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -36,8 +38,14 @@ public:
         if (TGNURetranslateManager* r = GNURetranslateManager())
             r->Retranslate();
     }
+    void SetStyleMode(TUIStyleMode Mode) override { styleModes << Mode; }
     QStringList languages;
+    QList<TUIStyleMode> styleModes;
 };
+
+void Tap(QWidget* Widget) {
+    QTest::mouseClick(Widget, Qt::LeftButton, {}, QPoint(Widget->width() / 2, Widget->height() / 2));
+}
 
 class MainMenuLanguageTest : public ::testing::Test {
 protected:
@@ -106,9 +114,11 @@ TEST_F(MainMenuLanguageTest, GermanChosenInTheMenuTurnsTheFramesGerman) {
                       QPoint(menu.WorldButton()->width() / 2, menu.WorldButton()->height() / 2));
     QMenu* popup = menu.LanguagesPopupMenu();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
-    ASSERT_EQ(popup->actions().size(), 2);
+    // In the order of their codes; English needs no catalog and is offered to come back to.
+    ASSERT_EQ(popup->actions().size(), 3);
     EXPECT_EQ(popup->actions()[0]->text(), QStringLiteral("German"));
-    EXPECT_EQ(popup->actions()[1]->text(), QStringLiteral("Italian"));
+    EXPECT_EQ(popup->actions()[1]->text(), QStringLiteral("English"));
+    EXPECT_EQ(popup->actions()[2]->text(), QStringLiteral("Italian"));
     EXPECT_FALSE(popup->actions()[0]->icon().isNull()) << "the flag";
     // Below the language button, 20 pixels further left.
     const QPoint under = menu.WorldButton()->mapToGlobal(QPoint(-20, menu.WorldButton()->height() + 4));
@@ -130,6 +140,28 @@ TEST_F(MainMenuLanguageTest, GermanChosenInTheMenuTurnsTheFramesGerman) {
     EXPECT_EQ(menu.WorldAction()->text(), QStringLiteral("DE"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(popup->actions().isEmpty());
+}
+
+// Without any catalog English is the only language: the button is disabled, a tap on it
+// opens nothing, and the next tap elsewhere does its work.
+TEST_F(MainMenuLanguageTest, OneLanguageDisablesTheButtonAndLeavesTheNextTapAlone) {
+    SetTranslationLocaleFolder(zctest::MakeSubDir(QStringLiteral("no-catalogs")));
+    TMainMenuFrame menu(manager);
+    menu.resize(1920, TMainMenuFrame::FrameHeight);
+    menu.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    EXPECT_FALSE(menu.WorldAction()->isEnabled());
+    Tap(menu.WorldButton());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_FALSE(menu.LanguagesPopupMenu()->isVisible());
+    Tap(menu.StyleModeButton());
+    EXPECT_EQ(desktop.styleModes, QList<TUIStyleMode>{uism_Light});
+
+    // A catalog installed later counts at the next configuration.
+    SetTranslationLocaleFolder(QDir(zctest::DataDir()).filePath(QStringLiteral("locale")));
+    menu.UpdateConfiguration();
+    EXPECT_TRUE(menu.WorldAction()->isEnabled());
 }
 
 } // namespace

@@ -57,14 +57,25 @@ TEST_F(MRUFilesViewTest, NewestFirstWithNumberedNamesAndTheFirstRowSelected) {
     EXPECT_EQ(Rows(view), (QStringList{QStringLiteral(" 1: c.ngc"), QStringLiteral(" 2: b.ngc"),
                                        QStringLiteral(" 3: a.ngc")}));
     EXPECT_EQ(view.MRUListBox()->currentRow(), 0);
-    EXPECT_EQ(view.FullPath()->text(), QStringLiteral(" ") + c.toUpper());
+    EXPECT_EQ(view.FullPath()->text(), QStringLiteral(" ") + c);
     EXPECT_EQ(view.size(), QSize(974, 409));
     EXPECT_EQ(view.windowTitle(), QStringLiteral("  LAST OPENED FILES"));
     EXPECT_TRUE(view.OKAction()->isEnabled());
     EXPECT_TRUE(view.DeleteAction()->isEnabled());
     // Selecting a row shows its path.
     view.MRUListBox()->setCurrentRow(2);
-    EXPECT_EQ(view.FullPath()->text(), QStringLiteral(" ") + a.toUpper());
+    EXPECT_EQ(view.FullPath()->text(), QStringLiteral(" ") + a);
+}
+
+// Paths are case-sensitive here: two files that differ only in case must read apart.
+TEST_F(MRUFilesViewTest, ThePathLineShowsThePathAsStored) {
+    const QString lower = Program(QStringLiteral("part.ngc"));
+    const QString mixed = Program(QStringLiteral("Part.NGC"));
+    Push({lower, mixed});
+    TMRUFilesView view(&Manager);
+    EXPECT_EQ(view.FullPath()->text(), QStringLiteral(" ") + mixed);
+    view.MRUListBox()->setCurrentRow(1);
+    EXPECT_EQ(view.FullPath()->text(), QStringLiteral(" ") + lower);
 }
 
 TEST_F(MRUFilesViewTest, StaleEntriesArePurgedFromTheListItself) {
@@ -103,14 +114,14 @@ TEST_F(MRUFilesViewTest, DeletingKeepsThePlaceOrTheRowAboveWhenTheLastGoes) {
     view.DeleteAction()->trigger();
     EXPECT_EQ(Entries(), (QStringList{d, b, a}));
     EXPECT_EQ(view.MRUListBox()->currentRow(), 1);
-    EXPECT_EQ(view.FullPath()->text(), QStringLiteral(" ") + b.toUpper());
+    EXPECT_EQ(view.FullPath()->text(), QStringLiteral(" ") + b);
     // The last row: the one above it is selected.
     view.MRUListBox()->setCurrentRow(2);
     view.DeleteAction()->trigger();
     EXPECT_EQ(Entries(), (QStringList{d, b}));
     EXPECT_EQ(Rows(view), (QStringList{QStringLiteral(" 1: d.ngc"), QStringLiteral(" 2: b.ngc")}));
     EXPECT_EQ(view.MRUListBox()->currentRow(), 1);
-    EXPECT_EQ(view.FullPath()->text(), QStringLiteral(" ") + b.toUpper());
+    EXPECT_EQ(view.FullPath()->text(), QStringLiteral(" ") + b);
     EXPECT_EQ(view.result(), 0); // still open: no result yet
 }
 

@@ -14,15 +14,15 @@ using States = TGLSceneFrameInitPendingStates;
 // A record with no field at its default, so that a field the file loses shows.
 States AllChanged() {
     States s;
-    s.MCSOriginVisible = true;
-    s.WCSOriginVisible = true;
+    s.MCSOriginVisible = false;
+    s.WCSOriginVisible = false;
     s.FollowTool = true;
-    s.OriginArrowsMode = gloa_BottomLeft;
+    s.OriginArrowsMode = gloa_None;
     s.WorkExtentsVisible = true;
     s.JointsLimitsVisible = true;
-    s.GridVisible = true;
-    s.MachineVisible = true;
-    s.ToolVisible = true;
+    s.GridVisible = false;
+    s.MachineVisible = false;
+    s.ToolVisible = false;
     s.TCPAxesReferenceVisible = true;
     s.RotaryGuideAVisible = true;
     s.RotaryGuideBVisible = true;
@@ -55,14 +55,23 @@ QString DocumentText(const IMementoPtr& Root) {
 
 } // namespace
 
-TEST(ViewStates, InitGivesTheFileDefaults) {
+// A first start shows the machine, the grid, the tool, both origins and the arrows.
+TEST(ViewStates, InitGivesTheFirstStartsView) {
     States s = AllChanged();
     s.Init();
-    EXPECT_FALSE(s.MCSOriginVisible);
+    EXPECT_TRUE(s.MCSOriginVisible);
+    EXPECT_TRUE(s.WCSOriginVisible);
+    EXPECT_TRUE(s.GridVisible);
+    EXPECT_TRUE(s.MachineVisible);
+    EXPECT_TRUE(s.ToolVisible);
+    EXPECT_EQ(s.OriginArrowsMode, gloa_BottomLeft);
+    EXPECT_FALSE(s.FollowTool);
+    EXPECT_FALSE(s.WorkExtentsVisible);
+    EXPECT_FALSE(s.JointsLimitsVisible);
+    EXPECT_FALSE(s.TCPAxesReferenceVisible);
     EXPECT_FALSE(s.RotaryGuideCVisible);
-    EXPECT_EQ(s.OriginArrowsMode, gloa_None);
     EXPECT_EQ(s.GridTransparency, 50);
-    EXPECT_EQ(s.ToolTransparency, 50);
+    EXPECT_EQ(s.ToolTransparency, 100);
     EXPECT_EQ(s, States());
 }
 
@@ -83,7 +92,7 @@ TEST(ViewStates, AttributesAreWrittenInTheirOrderAsBooleansAndIntegers) {
     const IMementoPtr root = CreateMemento(QStringLiteral("zelvane_cnc"));
     const IMementoPtr node = root->CreateChild(QLatin1String(kViewStatesElementName));
     States s = AllChanged();
-    s.GridVisible = false;
+    s.GridVisible = true;
     s.SaveToMemento(*node);
 
     const QString text = DocumentText(root);
@@ -95,15 +104,15 @@ TEST(ViewStates, AttributesAreWrittenInTheirOrderAsBooleansAndIntegers) {
         written << m.captured(1) + QLatin1Char('=') + m.captured(2);
     }
     const QStringList expected = {
-        "show_mcs_origin=true",
-        "show_wcs_origin=true",
+        "show_mcs_origin=false",
+        "show_wcs_origin=false",
         "show_follow_tool=true",
-        "show_axes_arrows=true",
+        "show_axes_arrows=false",
         "show_tcp_feed_extents=true",
         "show_xyz_joints_limits=true",
-        "show_grid=false",
-        "show_machine=true",
-        "show_tool=true",
+        "show_grid=true",
+        "show_machine=false",
+        "show_tool=false",
         "show_tcp_axes_reference=true",
         "show_rotary_guide_for_axis_a=true",
         "show_rotary_guide_for_axis_b=true",
@@ -140,11 +149,11 @@ TEST(ViewStates, ArrowsSurviveOnlyAtTheBottomLeft) {
 
 TEST(ViewStates, MissingAttributesKeepTheDefaults) {
     const IMementoPtr node = ViewStatesFromXml(
-        QStringLiteral("show_grid=\"true\" show_axes_arrows=\"true\" machine_transparency=\"70\""));
+        QStringLiteral("show_grid=\"false\" show_axes_arrows=\"false\" machine_transparency=\"70\""));
     ASSERT_TRUE(node);
     States expected;
-    expected.GridVisible = true;
-    expected.OriginArrowsMode = gloa_BottomLeft;
+    expected.GridVisible = false;
+    expected.OriginArrowsMode = gloa_None;
     expected.MachineTransparency = 70;
     EXPECT_EQ(Loaded(*node), expected);
 
@@ -156,11 +165,11 @@ TEST(ViewStates, MissingAttributesKeepTheDefaults) {
 // An attribute that cannot be read leaves its field as it was; its neighbours still load.
 TEST(ViewStates, UnreadableAttributesAreIgnored) {
     const IMementoPtr node = ViewStatesFromXml(
-        QStringLiteral("show_mcs_origin=\"maybe\" show_wcs_origin=\"true\" show_axes_arrows=\"sometimes\" "
+        QStringLiteral("show_mcs_origin=\"maybe\" show_wcs_origin=\"false\" show_axes_arrows=\"sometimes\" "
                        "grid_transparency=\"half\" model_transparency=\"12.5\" tool_transparency=\"80\""));
     ASSERT_TRUE(node);
     States s = AllChanged();
-    s.WCSOriginVisible = false;
+    s.WCSOriginVisible = true;
     s.LoadFromMemento(*node);
     States expected = AllChanged();
     expected.ToolTransparency = 80;

@@ -321,3 +321,42 @@ TEST(CNCInfoFrame, WithoutVisibleFeedsTheSpindleGroupMovesToTheTop) {
     EXPECT_FALSE(frame.ValueLabel(civTargetFeed)->isVisibleTo(&frame));
     EXPECT_LE(frame.FrameHeight(), withFeeds);
 }
+
+// Eight modal codes are wider than a column: each line breaks between its codes and gets
+// the height its text needs, nothing of it cut at the right edge, at any frame width.
+TEST(CNCInfoFrame, LongModalLinesWrapInsideTheColumn) {
+    TFakeMachineControl control;
+    TCNCInfoFrame frame(nullptr, control);
+    frame.OnReadInputs = [&] {
+        return Inputs(smIdle, {{5112, 59.1},
+                               {5101, 1},
+                               {5102, 17},
+                               {5106, 21},
+                               {5107, 41.1},
+                               {5108, 43},
+                               {5103, 90},
+                               {5104, 91.1},
+                               {5113, 64},
+                               {5140, 0.0125},
+                               {5141, 0.005},
+                               {5128, 12345.678},
+                               {5129, 9876.5},
+                               {5127, 100}});
+    };
+    for (int width : {2 * TCNCInfoFrame::ColumnWidth + 1, 800}) {
+        frame.resize(width, 400);
+        frame.UpdateObjects();
+        int bottom = 0;
+        for (int i = 0; i < 4; ++i) {
+            QLabel* line = frame.StatusLine(i);
+            SCOPED_TRACE(line->text().toStdString());
+            EXPECT_TRUE(line->wordWrap());
+            EXPECT_LE(line->heightForWidth(line->width()), line->height());
+            EXPECT_LE(line->geometry().right(), frame.ModalPanel()->width() - 1);
+            EXPECT_GE(line->y(), bottom) << "lines do not overlap";
+            bottom = line->geometry().bottom() + 1;
+        }
+        EXPECT_LE(bottom, frame.ModalPanel()->height());
+        EXPECT_GT(frame.StatusLine(0)->height(), 22) << "the first line breaks at this width";
+    }
+}

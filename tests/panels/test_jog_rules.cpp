@@ -91,10 +91,33 @@ TEST(JogRules, TheResolutionMessageListsEveryEnabledAxisInItsUnits) {
         << inch.Content.toStdString();
 }
 
+// A machine without A, B and C shows no keys for them, whatever the features say.
+TEST(JogRules, OnlyTheMachinesAxesHaveKeys) {
+    TJogPanelState state;
+    state.Features = TCNCAvailableFeatures{cncf_ExecuteJogX, cncf_ExecuteJogY, cncf_ExecuteJogZ,
+                                           cncf_ExecuteJogA, cncf_ExecuteJogB, cncf_ExecuteJogC};
+    const struct {
+        int mask;
+        std::array<bool, JogButtonCount> keys;
+    } cases[] = {
+        {0x07, {true, true, true, true, true, true, false, false, false, false, false, false}},
+        {0x0B, {true, true, true, true, false, false, true, true, false, false, false, false}},
+        {0x3F, {true, true, true, true, true, true, true, true, true, true, true, true}},
+        {0x00, {}},
+    };
+    for (const auto& c : cases) {
+        state.AxesEnabledMask = c.mask;
+        const TJogPanelDisplay display = JogPanelDisplay(state);
+        EXPECT_EQ(display.JogVisible, c.keys) << c.mask;
+        EXPECT_EQ(display.JogEnabled, c.keys) << c.mask;
+    }
+}
+
 TEST(JogRules, EnablingFollowsFeaturesFunctionStatesAndSettings) {
     TJogPanelState state;
     state.Features = TCNCAvailableFeatures{cncf_ExecuteJogX, cncf_ExecuteJogC};
     state.JogSpaceMode = jsmdStepC;
+    state.AxesEnabledMask = 0x3F;
     TJogPanelDisplay display = JogPanelDisplay(state);
     const std::array<bool, JogButtonCount> xAndC = {true,  true,  false, false, false, false,
                                                     false, false, false, false, true,  true};

@@ -699,3 +699,39 @@ TEST(AggButtonAction, AFreedActionOrButtonLeavesNoDanglingLink) {
 }
 
 } // namespace
+
+// A button whose icon is missing from its collection and that shows no caption is blank
+// to the operator: it takes no press. A caption, or the icon being there, makes it act.
+TEST(AggButton, ABlankButtonTakesNoPress) {
+    TSVGIconImageCollection icons = TestIcons();
+    QWidget panel;
+    TAggButtonAction action;
+    TAggButton button(&panel);
+    button.resize(100, 60);
+    button.SetImageCollection(&icons);
+    button.SetShowCaption(false);
+    button.SetAction(&action);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QSignalSpy triggered(&action, &QAction::triggered);
+    const struct {
+        const char* icon;
+        bool caption;
+        bool acts;
+    } cases[] = {
+        {"green", false, true},
+        {"spindle-of-nowhere", false, false},
+        {"spindle-of-nowhere", true, true},
+        {"", true, true},
+    };
+    for (const auto& c : cases) {
+        button.SetImageEnabledName(QLatin1String(c.icon));
+        button.SetShowCaption(c.caption);
+        action.setText(c.caption ? QStringLiteral("AUX") : QString());
+        button.grab();
+        triggered.clear();
+        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(50, 30));
+        EXPECT_EQ(triggered.count(), c.acts ? 1 : 0) << c.icon << " " << c.caption;
+        EXPECT_EQ(button.ShowsNothing(), !c.acts) << c.icon << " " << c.caption;
+    }
+}

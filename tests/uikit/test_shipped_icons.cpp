@@ -79,6 +79,55 @@ const char* const RequiredDesktopIcons[] = {
     "macro-07",
     "macro-08",
 };
+// The work page's panels: cycle, function and state buttons, jog keys, origins.
+const char* const RequiredPanelIcons[] = {
+    "cnc-start-from-line",
+    "cnc-resume",
+    "cnc-resume-from-line",
+    "spindle-cw",
+    "spindle-ccw",
+    "mist",
+    "flood",
+    "jog-mode-n",
+    "jog-mode-i",
+    "jog-mode-at",
+    "probe-on",
+    "probe-off",
+    "plasma-torch",
+    "thc-disable-on",
+    "thc-disable-off",
+    "aux-1-on",
+    "aux-1-off",
+    "aux-2-on",
+    "aux-2-off",
+    "aux-3-on",
+    "aux-3-off",
+    "aux-4-on",
+    "aux-4-off",
+    "aux-5-on",
+    "aux-5-off",
+    "aux-6-on",
+    "aux-6-off",
+    "aux-7-on",
+    "aux-7-off",
+    "aux-8-on",
+    "aux-8-off",
+    "jog-up",
+    "jog-dw",
+    "jog-space-mode-free",
+    "jog-space-mode-step",
+    "goto-position",
+    "machine-zero",
+    "work-part-zero-y",
+    "work-part-zero-z",
+    "work-part-zero-a",
+    "work-part-zero-b",
+    "work-part-zero-c",
+    "axis-origin-xm",
+    "axis-origin-xp",
+    "axis-origin-ym",
+    "axis-origin-yp",
+};
 const char* const RequiredFlags[] = {"de", "gr", "us", "it", "pl", "ru", "international"};
 
 // Every problem of one SVG text against the drawing rule: a 48 x 48 view box (a banner's
@@ -168,6 +217,7 @@ TEST(ShippedIcons, EveryNamedIconAndFlagIsThereAndFollowsTheRule) {
     TSVGImagesRepository repository;
     std::vector<const char*> icons(std::begin(RequiredIcons), std::end(RequiredIcons));
     icons.insert(icons.end(), std::begin(RequiredDesktopIcons), std::end(RequiredDesktopIcons));
+    icons.insert(icons.end(), std::begin(RequiredPanelIcons), std::end(RequiredPanelIcons));
     const struct {
         const TSVGIconImageCollection& Collection;
         std::vector<const char*> Required;

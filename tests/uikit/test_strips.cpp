@@ -91,7 +91,6 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*strip));
     }
     void TearDown() override {
-        TMainMenuAlarmsWarningsFrame::ShowAlarmsWarningsView = nullptr;
         strip.reset();
         StripsFixture::TearDown();
     }
@@ -163,7 +162,7 @@ TEST_F(AlarmsStripTest, IconsBlinkOnTheProgramClock) {
 
 TEST_F(AlarmsStripTest, HoldResetsAndOpensNoViewATapOpensTheView) {
     std::vector<bool> opened;
-    TMainMenuAlarmsWarningsFrame::ShowAlarmsWarningsView = [&](bool Warnings) { opened.push_back(Warnings); };
+    strip->ShowAlarmsWarningsView = [&](bool Warnings) { opened.push_back(Warnings); };
     ASSERT_NO_FATAL_FAILURE(SetBufferBits(true, false));
     strip->UpdateObjects();
     ASSERT_TRUE(strip->ShowAlarmsButton()->isVisible());

@@ -391,3 +391,30 @@ TEST_F(GCodeEditorTest, LineNumbersKeepSixDigitsAndGrowPastThem) {
     editor->SetText(QString());
     EXPECT_EQ(editor->marginWidth(TGCodeEditor::NumbersMargin), six);
 }
+
+// During a job the editor is disabled: its text keeps the highlighter's colours on the run
+// background instead of the palette's disabled grey.
+TEST_F(GCodeEditorTest, ADisabledEditorKeepsItsTextColours) {
+    auto editor = MakeEditor(QStringLiteral("G1 X1\nM3\n"));
+    TGCodeEditorSettings s = Settings();
+    s.GCodeColor = 0x0000FF;
+    s.MCodeColor = 0x00FF00;
+    s.BackgroundInRunColor = 0x404040;
+    editor->UpdateSettings(false, s);
+    const auto fore = [&](int Style) {
+        return TColor(
+            editor->SendScintilla(QsciScintilla::SCI_STYLEGETFORE, static_cast<unsigned long>(Style)));
+    };
+    const auto back = [&](int Style) {
+        return TColor(
+            editor->SendScintilla(QsciScintilla::SCI_STYLEGETBACK, static_cast<unsigned long>(Style)));
+    };
+    editor->SetEnabled(false);
+    // Scintilla's colours are $BBGGRR as ours.
+    EXPECT_EQ(fore(saGCode), TColor(0x0000FF));
+    EXPECT_EQ(fore(saMCode), TColor(0x00FF00));
+    EXPECT_EQ(back(saGCode), TColor(0x404040));
+    editor->SetEnabled(true);
+    EXPECT_EQ(fore(saGCode), TColor(0x0000FF));
+    EXPECT_EQ(back(saGCode), kBackground);
+}

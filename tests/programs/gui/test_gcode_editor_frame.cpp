@@ -214,6 +214,28 @@ TEST_F(GCodeEditorFrameTest, WithoutTheEditFeatureTypingChangesNothing) {
     EXPECT_TRUE(pm->Modified());
 }
 
+// The strip in the shipped style's title font: every text fits its box, also a block count
+// of several digits.
+TEST_F(GCodeEditorFrameTest, InformationStripTextsFitInTheStylesFont) {
+    UIStyleManager->GCodeEditorTitleFontName = QStringLiteral("DejaVu Sans");
+    UIStyleManager->GCodeEditorTitleFontSize = 12;
+    UIStyleManager->GCodeEditorTitleFontStyle = 1; // bold
+    frame->UpdateTheme();
+    frame->SetInfoVisible(true);
+    for (int count : {405, 123456}) {
+        ShowProgram(Lines(count));
+        editor()->GotoXY(8, count, 2);
+        frame->UpdateObjects();
+        QApplication::processEvents();
+        EXPECT_EQ(frame->InfoLinesLabel()->text(), QStringLiteral("TOTAL BLOCKS:  %1  ").arg(count));
+        for (QLabel* label : {frame->InfoColRowLabel(), frame->InfoInsOvrLabel(), frame->InfoLinesLabel()}) {
+            const int need = label->fontMetrics().horizontalAdvance(label->text());
+            EXPECT_LE(need, label->contentsRect().width())
+                << label->objectName().toStdString() << " \"" << label->text().toStdString() << "\"";
+        }
+    }
+}
+
 TEST_F(GCodeEditorFrameTest, InformationStripShowsCaretModeModifiedAndBlocks) {
     ShowProgram(Lines(12));
     EXPECT_TRUE(frame->InfoPanel()->isHidden()) << "hidden at creation";
