@@ -136,6 +136,7 @@ std::vector<ErrorCase> Cases() {
         {"left_hand_tapping_clockwise", "S100 M3\nG74 X0 Y0 Z-5 R1 F100\n", 293, 2},
         {"left_hand_tapping_stopped", "G74 X0 Y0 Z-5 R1 F100\n", 158, 1},
         {"cycle_outside_xy_plane", "G18 G81 X0 Y0 Z-5 R1 F100\n", 285, 1},
+        {"cycle_outside_xy_plane_from_below_r", "G19 G1 X-1 F100\nG81 Y5 Z0 X-5 R2\n", 285, 2},
         {"cycle_r_below_bottom", "G81 X0 Y0 Z5 R1 F100\n", 150, 1},
         {"arc_r_without_end_point", "G0 X10 Y0\nG3 R5 F100\n", 189, 2},
         {"arc_r_without_end_point_xz", "G18 G2 R5 F100\n", 190, 1},
