@@ -65,6 +65,10 @@ std::vector<ErrorCase> Cases() {
         {"unused_q_in_g81", "G81 X1 Y1 Z-1 R1 Q2 F100\n", 144, 1},
         {"unused_r_after_g80", "G80 R5\n", 151, 1},
         {"unused_r_kept_from_a_cycle", "G81 X1 Z-1 R1 F100\nG80\nX2 R3\n", 151, 3},
+        // A label stands alone: the words beside it would be dropped unseen.
+        {"words_after_an_o_label", "G0 X1\nO200 G0 X50\n", 376, 2},
+        {"o_label_after_words", "N10 G0 X1 O5\n", 376, 1},
+        {"o_label_in_a_subprogram_body", "M98 P10\nM30\nO10\nG0 X1 O11\nM99\n", 376, 4},
         {"unused_u", "G0 X1 U1\n", 369, 1},
         {"unused_v", "M5 V1\n", 159, 1},
         {"unused_w", "G0 X1 W1\n", 160, 1},

@@ -118,6 +118,10 @@ std::vector<GoldenCase> Cases() {
                  "15 6 LINEAR X0 Y0 Z-1\n"
                  "16 6 RAPID X0 Y0 Z5\n"
                  "17 6 END 0\n"});
+    // A label with a comment beside it is still a label alone.
+    c.push_back({"o_label_with_comment", Prog("O7 (probe) ; note\nG0 X1\n"),
+                 "3 2 RAPID X1 Y0 Z0\n"
+                 "4 2 END 0\n"});
     // Started below R: up along Z to R first, then across to the hole, under
     // G98 and G99 alike.
     c.push_back({"cycle_from_below_r_g98", Prog("G1 Z-1 F100\nG98 G81 X50 Y0 Z-5 R2\nX60\n"),
