@@ -388,6 +388,7 @@ void Instance::ResetRun() {
     window_.clear();
     windowCommands_.clear();
     windowClosed_ = false;
+    unpropagated_ = 0;
     nextSeq_ = 1;
     haveLastBuilt_ = false;
     exitSpeed_ = 0;
