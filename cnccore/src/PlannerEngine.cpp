@@ -393,6 +393,7 @@ void Instance::ResetRun() {
     haveLastBuilt_ = false;
     exitSpeed_ = 0;
     exactStopMode_ = false;
+    blendTolerance_ = 0;
     stopNext_ = false;
     last_ = Sample();
     for (int i = 0; i < 3; ++i)

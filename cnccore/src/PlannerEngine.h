@@ -178,6 +178,9 @@ private:
     void AppendToWindow(Segment& s);
     // Raises the entry speeds behind the moves read since the last pass.
     void PropagateBack();
+    // Under G64 P: rounds the corner from the window's last move into b by an
+    // arc within the tolerance, trimming both moves; true when it appended one.
+    bool BlendCorner(Segment& b);
     // The window's next due item: a command (true, in cmdOut) or the next move
     // made current (true, isCommand false); false when the window is empty.
     bool NextFromWindow(Sample& cmdOut, bool& isCommand, bool& failed);
@@ -250,6 +253,7 @@ private:
     double exitSpeed_ = 0; // speed at the end of the move last made current
     int32_t lookAhead_ = 2000;
     bool exactStopMode_ = false;
+    double blendTolerance_ = 0; // um: how far G64 P lets the path leave a corner (0: exact)
     bool stopNext_ = false;
     int32_t lastMoveCode_ = 0;
     Cornering cornering_;

@@ -129,6 +129,7 @@ bool Instance::ApplyPlannerCommand(const zccanon::Command& c) {
         if (c.argc < 1 || (c.args[0] != 61 && c.args[0] != 611 && c.args[0] != 64))
             return false;
         exactStopMode_ = c.args[0] == 61;
+        blendTolerance_ = c.args[0] == 64 && c.argc >= 2 ? std::max(0, c.args[1]) : 0;
         break;
     case zccanon::FeedMode:
         feedMode_ = c.args[0];
@@ -392,6 +393,99 @@ void Instance::AppendToWindow(Segment& s) {
     ++unpropagated_;
 }
 
+bool Instance::BlendCorner(Segment& b) {
+    if (blendTolerance_ <= 0 || b.stopBefore || b.code != zccanon::LinearFeed || b.arc || window_.empty())
+        return false;
+    Segment& a = window_.back();
+    if (a.seq != nextSeq_ - 1 || a.code != b.code || a.arc || a.length <= 0 || b.length <= 0)
+        return false;
+    // Both in one plane of the machine's axes; nothing else moves.
+    int moving[2] = {-1, -1}, count = 0;
+    for (int i = 0; i < kAxes; ++i)
+        if (a.p1[i] != a.p0[i] || b.p1[i] != b.p0[i]) {
+            if (i >= 3 || count == 2)
+                return false;
+            moving[count++] = i;
+        }
+    if (count != 2)
+        return false;
+    // A joint that only the grid's rounding turns is judged on its run, not rounded.
+    Segment judged = b;
+    judged.seq = nextSeq_;
+    JudgeDirection(judged);
+    Vec6 u{}, w{};
+    double dot = 0;
+    for (int i = 0; i < 3; ++i) {
+        u[i] = (a.p1[i] - a.p0[i]) / a.length;
+        w[i] = (b.p1[i] - b.p0[i]) / b.length;
+        dot += u[i] * w[i];
+        if (std::abs(judged.dir[i] - w[i]) > 1e-12)
+            return false;
+    }
+    const double turn = std::acos(std::clamp(dot, -1.0, 1.0));
+    if (turn < 1e-4 || turn > kPi - 1e-3)
+        return false; // straight on, or back the same way
+    const double half = turn / 2;
+    // The arc's middle lies r (1 / cos(half) - 1) from the corner; it meets the
+    // moves d = r tan(half) before and after it, at most halfway along either.
+    const double rTol = blendTolerance_ / (1 / std::cos(half) - 1);
+    const double d = std::min({rTol * std::tan(half), a.length / 2, b.length / 2});
+    const double r = d / std::tan(half);
+    if (!(r > 1e-3))
+        return false;
+    int ax0 = 0, ax1 = 1, axN = 2; // the plane in the arcs' own axis order
+    if (moving[0] == 0 && moving[1] == 2)
+        ax0 = 2, ax1 = 0, axN = 1;
+    else if (moving[0] == 1 && moving[1] == 2)
+        ax0 = 1, ax1 = 2, axN = 0;
+    Segment arc;
+    arc.code = b.code;
+    arc.line = b.line;
+    arc.arc = true;
+    arc.ax0 = ax0, arc.ax1 = ax1, arc.axN = axN;
+    arc.p0 = a.p1;
+    arc.p1 = b.p0;
+    double inward[3], n = 0;
+    for (int i = 0; i < 3; ++i) {
+        arc.p0[i] = a.p1[i] - u[i] * d;
+        arc.p1[i] = b.p0[i] + w[i] * d;
+        inward[i] = w[i] - u[i];
+        n += inward[i] * inward[i];
+    }
+    n = std::sqrt(n);
+    Vec6 centre = b.p0;
+    for (int i = 0; i < 3; ++i)
+        centre[i] = b.p0[i] + inward[i] / n * r / std::cos(half);
+    arc.cx = centre[ax0];
+    arc.cy = centre[ax1];
+    arc.r0 = arc.r1 = r;
+    arc.th0 = std::atan2(arc.p0[ax1] - arc.cy, arc.p0[ax0] - arc.cx);
+    arc.dth = u[ax0] * w[ax1] - u[ax1] * w[ax0] > 0 ? turn : -turn;
+    arc.length = arc.xyzLength = r * turn;
+    // As a programmed arc: half the plane axes' acceleration for the turn.
+    const double ap = std::min(rp_.amax[ax0], rp_.amax[ax1]) / 2;
+    arc.a = ap;
+    arc.v = std::min({a.v, b.v, rp_.vmax[ax0], rp_.vmax[ax1], std::sqrt(ap * r)});
+    // Rounded only when that is sooner than stopping at the corner, even
+    // should the move after it end at rest.
+    const double rounded = TrapezoidTime(a.length - d, a.cap, arc.v, a.v, a.a) + arc.length / arc.v +
+                           TrapezoidTime(b.length - d, arc.v, 0, b.v, b.a);
+    const double stopped =
+        TrapezoidTime(a.length, a.cap, 0, a.v, a.a) + TrapezoidTime(b.length, 0, 0, b.v, b.a);
+    if (!(rounded < stopped))
+        return false;
+    // Trim the moves to the arc's ends.
+    a.p1 = arc.p0;
+    a.length -= d;
+    a.xyzLength -= d;
+    lastBuilt_ = a;
+    b.p0 = arc.p1;
+    b.length -= d;
+    b.xyzLength -= d;
+    AppendToWindow(arc);
+    return true;
+}
+
 void Instance::PropagateBack() {
     // The moves read since the last pass each raise the entries behind them;
     // before those, the pass ends where nothing changes.
@@ -452,8 +546,10 @@ void Instance::FillWindow() {
                 failAt(failure);
                 return;
             }
-            if (added)
+            if (added) {
+                BlendCorner(s);
                 AppendToWindow(s);
+            }
         } else if (SetsPlannerState(c.code) || (c.code == zccanon::Dwell && c.args[0] <= 0)) {
             reader_ = peek;
             if (!ApplyPlannerCommand(c)) {

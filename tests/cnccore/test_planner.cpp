@@ -374,6 +374,45 @@ TEST(Planner, PathsKeepTheLimitsAndContinuousModeIsNeverSlower) {
     }
 }
 
+TEST(Planner, ToleranceRoundsCornersWithinIt) {
+    // The polygon of 10 degree turns: G64 P0.01 rounds each corner by an arc
+    // that leaves it by up to 0.01 mm and passes much faster than the exact
+    // corner allows; P0 keeps the exact path. Both within the axis limits.
+    const PolylinePath polygon = PathTable()[2];
+    ASSERT_STREQ(polygon.what, "polygon of 2 mm sides turning 10 degrees");
+    struct Run {
+        double seconds = 0, farthest = 0;
+    };
+    auto run = [&](int32_t pUm) {
+        Canon p;
+        p.Add(zccanon::MotionControl, 1, {64, pUm, 0});
+        p.Feed(1, polygon.feed);
+        int32_t line = 2;
+        for (const auto& q : polygon.points)
+            p.Add(zccanon::LinearFeed, line++, {q[0], q[1], q[2], 0, 0, 0});
+        p.End(line);
+        Handle h = Machine();
+        Start(h.get(), p.Words(), RunKind::Joints);
+        auto samples = Drain(h.get(), RunKind::Joints);
+        EXPECT_EQ(samples.back().result, 0);
+        Run r;
+        r.seconds = samples.back().time / 1000.0;
+        for (const Out& s : samples)
+            if (IsMotion(s.code))
+                r.farthest =
+                    std::max(r.farthest, DistanceToPolyline({s.pos.x, s.pos.y, s.pos.z}, polygon.points));
+        const SampledDynamics d = FromSamples(samples);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LE(d.acc[i], kAcc * (1 + 1e-6)) << "P " << pUm << " axis " << i;
+        return r;
+    };
+    const Run exact = run(0), rounded = run(10);
+    EXPECT_LT(exact.farthest, 1e-3);
+    EXPECT_GT(rounded.farthest, 3.0);
+    EXPECT_LE(rounded.farthest, 10.0);
+    EXPECT_LT(rounded.seconds, exact.seconds * 0.8);
+}
+
 TEST(Planner, StraightLineOfShortPiecesRunsAtTheFeed) {
     // 100 mm at 30 degrees in 0.01 mm pieces on the micrometre grid: the
     // rounding turns each piece a little, but the line is straight and runs
