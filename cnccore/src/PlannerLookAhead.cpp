@@ -425,6 +425,10 @@ bool Instance::BlendCorner(Segment& b) {
     const double turn = std::acos(std::clamp(dot, -1.0, 1.0));
     if (turn < 1e-4 || turn > kPi - 1e-3)
         return false; // straight on, or back the same way
+    // A turn the grid's rounding could make is no corner to round: a curve of
+    // short pieces would turn into a chain of tight arcs.
+    if (turn <= std::asin(std::min(1.0, kGridTurnUm / std::min(a.length, b.length))))
+        return false;
     const double half = turn / 2;
     // The arc's middle lies r (1 / cos(half) - 1) from the corner; it meets the
     // moves d = r tan(half) before and after it, at most halfway along either.

@@ -413,6 +413,43 @@ TEST(Planner, ToleranceRoundsCornersWithinIt) {
     EXPECT_LT(rounded.seconds, exact.seconds * 0.8);
 }
 
+TEST(Planner, CircleOfShortLinesRunsNearlyAsTheArc) {
+    // A circle R10 at 3000 mm/min, where the arc's speed is set by v^2 / R
+    // within half the acceleration: cut into 0.05 or 0.01 mm lines on the
+    // micrometre grid, with and without a tolerance, it takes little longer
+    // than the one arc (a joint per piece counted as a corner: 1.4 and 3.8
+    // times; each piece rounded by an arc of its own: 2.2 times).
+    auto seconds = [](int32_t stepUm, int32_t pUm) {
+        Canon p;
+        p.Add(zccanon::MotionControl, 1, {64, pUm, 0});
+        p.Feed(1, 3000);
+        p.Move(zccanon::Rapid, 2, 10, 0, 0);
+        if (stepUm == 0) {
+            p.Arc(3, 10, 0, 0, 0, 0, -1);
+        } else {
+            const int n = static_cast<int>(std::lround(2 * kPi * 10000 / stepUm));
+            for (int k = 1; k <= n; ++k) {
+                const double t = -2 * kPi * k / n;
+                p.Add(zccanon::LinearFeed, 2 + k,
+                      {static_cast<int32_t>(std::lround(10000 * std::cos(t))),
+                       static_cast<int32_t>(std::lround(10000 * std::sin(t))), 0, 0, 0, 0});
+            }
+        }
+        p.End(100000);
+        Handle h = Machine();
+        Start(h.get(), p.Words(), RunKind::Joints);
+        auto samples = Drain(h.get(), RunKind::Joints, 100000);
+        EXPECT_EQ(samples.back().result, 0);
+        return samples.back().time / 1000.0;
+    };
+    const double arc = seconds(0, 0);
+    for (int32_t step : {50, 10})
+        for (int32_t p : {0, 5}) {
+            SCOPED_TRACE(std::to_string(step) + " um lines, P " + std::to_string(p) + " um");
+            EXPECT_LE(seconds(step, p), arc * 1.12);
+        }
+}
+
 TEST(Planner, StraightLineOfShortPiecesRunsAtTheFeed) {
     // 100 mm at 30 degrees in 0.01 mm pieces on the micrometre grid: the
     // rounding turns each piece a little, but the line is straight and runs
