@@ -238,10 +238,14 @@ const char* ZelvaneCncCompilerGetVersion(void) {
 
 int32_t ZelvaneCncCompilerGetListing(int32_t bufferLength, char* buffer) {
     return Guard([&] {
-        const auto& c = TheCompiler();
-        std::string text = zccore::DecodeListing(c.buffer().data(), c.buffer().size(), c.blockSize());
+        auto& c = TheCompiler();
+        const std::string& text = c.Listing();
+        const auto size = static_cast<int32_t>(text.size());
         CopyOut(text, bufferLength, buffer);
-        return static_cast<int32_t>(text.size());
+        // handed over whole: nothing asks for it again
+        if (buffer && bufferLength > size)
+            c.DropListing();
+        return size;
     });
 }
 

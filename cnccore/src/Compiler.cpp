@@ -158,6 +158,7 @@ bool Compiler::UserErrorText(std::string& out) const {
 int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t startLine) {
     abort_.store(false, std::memory_order_relaxed);
     buffer_.clear();
+    DropListing();
     error_ = ErrorInfo{};
     canonError_ = 0;
     endLine_ = 0;
@@ -321,6 +322,22 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
         WriteWholeFile(errorLog_, errorLogText_);
     }
     return result;
+}
+
+const std::string& Compiler::Listing() {
+    // the buffer moved or grew since (a replayed step): decode again
+    if (!listingValid_ || listingOf_ != buffer_.data() || listingWords_ != buffer_.size()) {
+        listing_ = DecodeListing(buffer_.data(), buffer_.size(), blockSize_);
+        listingValid_ = true;
+        listingOf_ = buffer_.data();
+        listingWords_ = buffer_.size();
+    }
+    return listing_;
+}
+
+void Compiler::DropListing() {
+    listingValid_ = false;
+    std::string().swap(listing_);
 }
 
 } // namespace zccore

@@ -72,6 +72,8 @@ bool WriteWholeFile(const std::string& path, const std::string& content);
 
 // Decoded listing of a buffer, one command per line ("\n" ends each line).
 std::string DecodeListing(const int32_t* words, size_t count, int blockSize);
+// How many listings were decoded in this process (the compile tool decodes once).
+uint64_t ListingDecodeCount();
 
 // ---- the compiler ----------------------------------------------------------
 
@@ -138,6 +140,10 @@ public:
     bool UserText(int32_t id, bool media, std::string& out) const;
     bool UserErrorText(std::string& out) const;
     int blockSize() const { return blockSize_; }
+    // The decoded listing of the last compile, decoded once and kept until the
+    // next compile or DropListing (a size query and the copy after it share it).
+    const std::string& Listing();
+    void DropListing();
     // A smaller buffer budget (words) for the next compiles; 0: the default.
     void SetBufferBudget(size_t words) { bufferBudget_ = words; }
 
@@ -164,6 +170,10 @@ private:
     int firstId_ = 0;
     int blockSize_ = zccanon::kDefaultBlockSize;
     double lastTarget_[kAxes] = {};
+    std::string listing_;
+    bool listingValid_ = false;
+    const int32_t* listingOf_ = nullptr;
+    size_t listingWords_ = 0;
     // run-time data
     std::vector<RuntimeAnswer> answers_;
     bool autoremove_ = false;

@@ -91,8 +91,11 @@ void BlockExecutor::ParseBlock() {
             if (b.mn >= 5)
                 throw CompileError{ZC_ERR_TOO_MANY_M_CODES_ON};
             b.m[b.mn++] = static_cast<int>(r);
-        } else if (L == 'N' || L == 'O') {
+        } else if (L == 'N') {
             // a number later on the line is ignored
+        } else if (L == 'O') {
+            // a label among other words: neither the label nor the words would count
+            throw CompileError{ZC_ERR_INVALID_CONTROL_STATEMENT};
         } else {
             int i = L - 'A';
             if (b.has & (1u << i))

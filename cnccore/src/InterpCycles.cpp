@@ -101,6 +101,12 @@ void CannedCycles::Run(int motion, const double t[kAxes]) {
         }
         double m[kAxes];
         std::copy(params.pos, params.pos + kAxes, m);
+        // Started below R (in a hole or a pocket): up to R along the axis
+        // first, so the way to the hole never cuts through the material.
+        if (params.pos[2] < rPlane) {
+            m[2] = rPlane;
+            canon.EmitMove(zccanon::Rapid, m);
+        }
         // to the hole at the clearance height, then down to R
         m[0] = xy[0];
         m[1] = xy[1];

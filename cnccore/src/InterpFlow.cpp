@@ -365,7 +365,14 @@ void FlowControl::Line() {
             return;
     }
     if ((*in.p == 'O' || *in.p == 'o') && in.p + 1 < in.lineEnd && IsDigit(in.p[1])) {
-        // a label; a subprogram start reached by flow in a call returns
+        // a label; a subprogram start reached by flow in a call returns. It
+        // stands alone: a word beside it would never run.
+        ++in.p;
+        while (in.p < in.lineEnd && IsDigit(*in.p))
+            ++in.p;
+        in.SkipBlanks();
+        if (in.p < in.lineEnd)
+            throw CompileError{ZC_ERR_INVALID_CONTROL_STATEMENT};
         return;
     }
     sawCode = true;

@@ -388,10 +388,12 @@ void Instance::ResetRun() {
     window_.clear();
     windowCommands_.clear();
     windowClosed_ = false;
+    unpropagated_ = 0;
     nextSeq_ = 1;
     haveLastBuilt_ = false;
     exitSpeed_ = 0;
     exactStopMode_ = false;
+    blendTolerance_ = 0;
     stopNext_ = false;
     last_ = Sample();
     for (int i = 0; i < 3; ++i)

@@ -78,6 +78,10 @@ struct Segment {
     // acceleration before a corner's share is taken from it.
     double cap = 0, vBack = 0, aFull = 0;
     double cornerUse = 0; // share of the acceleration a corner at either end takes
+    // A line's direction as the joints judge it: its own, or for a short piece
+    // that continues a straight run within the grid's rounding, the chord of
+    // the run's last stretch.
+    Vec6 dir{};
     int64_t seq = 0;
     // Position, and first and second derivatives by the path parameter.
     void Geometry(double s, Vec6& p, Vec6& dp, Vec6& ddp) const;
@@ -171,7 +175,12 @@ private:
     // Reads moves and commands that pass in motion into the look-ahead window,
     // up to `lookAhead` moves or anything that waits.
     void FillWindow();
-    void AppendToWindow(Segment s);
+    void AppendToWindow(Segment& s);
+    // Raises the entry speeds behind the moves read since the last pass.
+    void PropagateBack();
+    // Under G64 P: rounds the corner from the window's last move into b by an
+    // arc within the tolerance, trimming both moves; true when it appended one.
+    bool BlendCorner(Segment& b);
     // The window's next due item: a command (true, in cmdOut) or the next move
     // made current (true, isCommand false); false when the window is empty.
     bool NextFromWindow(Sample& cmdOut, bool& isCommand, bool& failed);
@@ -182,6 +191,17 @@ private:
     // The most speed at the joint into b (direction db there) that the joints
     // of the last period before it allow together.
     double StretchSpeed(const Segment& b, const Vec6& db, double vLimit, const Vec6& budget, double dt) const;
+    // Per axis, the largest net velocity jump (per unit speed) of the stretches
+    // of joints up to the one into b that lie within `reach` of it.
+    Vec6 StretchJump(const Segment& b, const Vec6& db, double reach) const;
+    // The direction of a move at its start or end, as the joints judge it.
+    static Vec6 StartDirection(const Segment& s);
+    static Vec6 EndDirection(const Segment& s);
+    // A line's judged direction (Segment::dir), from the run of short pieces before it.
+    void JudgeDirection(Segment& s) const;
+    // Whether the corner into b passes at `v` (its jump taking `use`) or stops
+    // there, whichever runs the two moves beside it sooner.
+    bool PassesFasterThanStop(const Segment& a, const Segment& b, double v, double use) const;
     // False when the command fails; its effect on the planner's state applied.
     bool ApplyPlannerCommand(const zccanon::Command& c);
     Sample CommandSample(const zccanon::Command& c) const;
@@ -226,12 +246,14 @@ private:
     std::deque<Segment> window_;
     std::deque<WindowCommand> windowCommands_;
     bool windowClosed_ = false; // the reader stands at something that waits, or at the end
+    size_t unpropagated_ = 0;   // moves read since the entry speeds were last raised
     int64_t nextSeq_ = 1;
     bool haveLastBuilt_ = false;
     Segment lastBuilt_;    // the move before the next one read, for its corner
     double exitSpeed_ = 0; // speed at the end of the move last made current
     int32_t lookAhead_ = 2000;
     bool exactStopMode_ = false;
+    double blendTolerance_ = 0; // um: how far G64 P lets the path leave a corner (0: exact)
     bool stopNext_ = false;
     int32_t lastMoveCode_ = 0;
     Cornering cornering_;

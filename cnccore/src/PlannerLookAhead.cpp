@@ -6,6 +6,7 @@
 #include "PlannerEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -76,6 +77,28 @@ namespace {
 constexpr size_t kWindowCommandsPerMove = 4;
 // Bound on the joints one stretch looks back over (a period's travel at most).
 constexpr int kMaxStretchJoints = 256;
+// Programs come on a 1 um grid: each point is rounded by up to half a
+// micrometre an axis, so the points of a straight run lie within this (um) of
+// the chord through its rounded ends.
+constexpr double kGridTurnUm = 2.0;
+// Pieces shorter than this (um) that run on within the rounding are judged by
+// the chord over up to this much of the path behind them, and so many points.
+constexpr double kGridSpanUm = 500.0;
+constexpr int kMaxRunPoints = 64;
+// Moves read into the look-ahead window at a time once it is full.
+constexpr size_t kRefillBatch = 64;
+
+// Time of a trapezoid over `l` from vs to ve, at most v, accelerating at a;
+// the end speeds clipped to what the length allows.
+double TrapezoidTime(double l, double vs, double ve, double v, double a) {
+    vs = std::min(vs, v);
+    ve = std::min(ve, v);
+    ve = std::min(ve, std::sqrt(vs * vs + 2 * a * l));
+    vs = std::min(vs, std::sqrt(ve * ve + 2 * a * l));
+    const double vp = std::max({std::sqrt(std::min(v * v, (2 * a * l + vs * vs + ve * ve) / 2)), vs, ve});
+    const double ramps = (2 * vp * vp - vs * vs - ve * ve) / (2 * a);
+    return (2 * vp - vs - ve) / a + (vp > 0 ? std::max(0.0, l - ramps) / vp : 0);
+}
 
 } // namespace
 
@@ -106,6 +129,7 @@ bool Instance::ApplyPlannerCommand(const zccanon::Command& c) {
         if (c.argc < 1 || (c.args[0] != 61 && c.args[0] != 611 && c.args[0] != 64))
             return false;
         exactStopMode_ = c.args[0] == 61;
+        blendTolerance_ = c.args[0] == 64 && c.argc >= 2 ? std::max(0, c.args[1]) : 0;
         break;
     case zccanon::FeedMode:
         feedMode_ = c.args[0];
@@ -167,8 +191,7 @@ double Instance::StretchSpeed(const Segment& b, const Vec6& db, double vLimit, c
         if (after.cap <= 0)
             break; // the motion stops there
         span += after.length;
-        Vec6 p, dEnd, dd;
-        window_[q - 1].Geometry(window_[q - 1].length, p, dEnd, dd);
+        const Vec6 dEnd = EndDirection(window_[q - 1]);
         // Looked back as far as allowed but not a period's travel: the joints
         // before are taken to turn alike, so the mean acceleration counts.
         const bool lastLook = ++joints >= kMaxStretchJoints && span <= reach;
@@ -187,14 +210,125 @@ double Instance::StretchSpeed(const Segment& b, const Vec6& db, double vLimit, c
     return v;
 }
 
+Vec6 Instance::StretchJump(const Segment& b, const Vec6& db, double reach) const {
+    Vec6 net{};
+    if (window_.empty() || window_.back().seq != b.seq - 1)
+        return net;
+    double span = 0;
+    int joints = 0;
+    for (size_t q = window_.size(); q-- > 0;) {
+        const Vec6 dEnd = EndDirection(window_[q]);
+        for (int i = 0; i < kAxes; ++i)
+            net[i] = std::max(net[i], std::abs(db[i] - dEnd[i]));
+        const Segment& after = window_[q];
+        span += after.length;
+        if (q == 0 || after.cap <= 0 || span > reach || ++joints >= kMaxStretchJoints)
+            break;
+    }
+    return net;
+}
+
+Vec6 Instance::StartDirection(const Segment& s) {
+    if (!s.arc)
+        return s.dir;
+    Vec6 p, d, dd;
+    s.Geometry(0, p, d, dd);
+    return d;
+}
+
+Vec6 Instance::EndDirection(const Segment& s) {
+    if (!s.arc)
+        return s.dir;
+    Vec6 p, d, dd;
+    s.Geometry(s.length, p, d, dd);
+    return d;
+}
+
+void Instance::JudgeDirection(Segment& s) const {
+    if (s.arc)
+        return;
+    Vec6 p, dd;
+    s.Geometry(0, p, s.dir, dd);
+    if (s.length >= kGridSpanUm || s.stopBefore || window_.empty() || window_.back().seq != s.seq - 1)
+        return;
+    for (int i = 3; i < kAxes; ++i)
+        if (s.p1[i] != s.p0[i])
+            return; // rotary axes: their own directions
+    // The points behind it, nearest first, as far as a span of short pieces
+    // of the same kind reaches: the chord from the farthest one that keeps
+    // every point between within the rounding is the run's direction.
+    std::array<const Vec6*, kMaxRunPoints> back{};
+    int n = 0;
+    double span = s.length;
+    for (size_t q = window_.size(); q-- > 0 && n < kMaxRunPoints && span < kGridSpanUm;) {
+        const Segment& w = window_[q];
+        bool rotary = false;
+        for (int i = 3; i < kAxes; ++i)
+            rotary |= w.p1[i] != w.p0[i];
+        if (w.arc || rotary || w.code != s.code || w.length >= kGridSpanUm)
+            break;
+        back[n++] = &w.p0;
+        span += w.length;
+        if (w.cap <= 0)
+            break; // the motion stops at its start
+    }
+    // Squared distance of a point from the chord's line.
+    auto offChord2 = [&](const Vec6& from, const Vec6& pt) {
+        double cc = 0, cd = 0, dd2 = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double c = s.p1[i] - from[i], d = pt[i] - from[i];
+            cc += c * c;
+            cd += c * d;
+            dd2 += d * d;
+        }
+        return cc > 0 ? dd2 - cd * cd / cc : dd2;
+    };
+    const double tol2 = kGridTurnUm * kGridTurnUm;
+    auto holds = [&](int k) {
+        if (offChord2(*back[k], s.p0) > tol2)
+            return false;
+        for (int j = 0; j < k; ++j)
+            if (offChord2(*back[k], *back[j]) > tol2)
+                return false;
+        return true;
+    };
+    // Straight on (the common case) the farthest holds at once.
+    int best = -1;
+    for (int k = n; k-- > 0;)
+        if (holds(k)) {
+            best = k;
+            break;
+        }
+    if (best < 0)
+        return;
+    const Vec6& from = *back[best];
+    double len = 0;
+    for (int i = 0; i < 3; ++i)
+        len += (s.p1[i] - from[i]) * (s.p1[i] - from[i]);
+    len = std::sqrt(len);
+    if (!(len > s.length))
+        return;
+    for (int i = 0; i < 3; ++i)
+        s.dir[i] = (s.p1[i] - from[i]) / len;
+}
+
+bool Instance::PassesFasterThanStop(const Segment& a, const Segment& b, double v, double use) const {
+    // a starts no faster than its corner allows; b's end is not known yet: it
+    // is taken to end as this corner does (a path of like corners).
+    const double aUse = std::max(a.cornerUse, use);
+    const double pass = TrapezoidTime(a.length, a.cap, v, a.v, a.aFull * (1 - aUse)) +
+                        TrapezoidTime(b.length, v, v, b.v, b.aFull * (1 - use));
+    const double stop = TrapezoidTime(a.length, a.cap, 0, a.v, a.aFull * (1 - a.cornerUse)) +
+                        TrapezoidTime(b.length, 0, 0, b.v, b.aFull);
+    return pass <= stop;
+}
+
 // The speed at the joint of two moves (0 where the second must start at rest).
 double Instance::JunctionVelocity(const Segment& a, const Segment& b, double& use) const {
     use = 0;
     if (b.stopBefore || (a.code != b.code && (a.code == zccanon::Rapid || b.code == zccanon::Rapid)))
         return 0;
-    Vec6 p, da, db, dd;
-    a.Geometry(a.length, p, da, dd);
-    b.Geometry(0, p, db, dd);
+    const Vec6 da = EndDirection(a), db = StartDirection(b);
     double jump = 0;
     for (int i = 0; i < kAxes; ++i)
         jump = std::max(jump, std::abs(db[i] - da[i]));
@@ -204,7 +338,7 @@ double Instance::JunctionVelocity(const Segment& a, const Segment& b, double& us
     Vec6 share;
     for (int i = 0; i < kAxes; ++i)
         share[i] = rp_.amax[i] * kCornerShare;
-    const double dt = periodMs_ / 1000.0, spacing = std::min(a.length, b.length);
+    const double dt = periodMs_ / 1000.0;
     double v = CornerSpeed(da, db, vLimit, share, dt, cornering_);
     v = std::min(v, StretchSpeed(b, db, vLimit, share, dt));
     // An arc keeps its turn within what the corner leaves of the plane axes.
@@ -217,19 +351,27 @@ double Instance::JunctionVelocity(const Segment& a, const Segment& b, double& us
         return 0;
     // The share of each axis's acceleration the jump takes: a corner passed
     // below its budget (a joint that is nearly tangent) leaves the moves beside
-    // it more. Corners closer than one period may add up: the whole budget.
-    if (v * dt > spacing)
-        use = kCornerShare;
+    // it more. Joints within one period add up: the stretch's net jump counts,
+    // so a curve of short moves takes its turn and a straight run of them
+    // (judged on the grid) next to nothing.
+    const Vec6 net = StretchJump(b, db, v * dt);
     for (int i = 0; i < kAxes; ++i)
         if (rp_.amax[i] > 0)
-            use = std::max(use, v * std::abs(db[i] - da[i]) / dt / rp_.amax[i]);
+            use = std::max(use, v * net[i] / dt / rp_.amax[i]);
     use = std::min(use, kCornerShare);
+    // Stopping with the whole acceleration beside it may be sooner.
+    if (use > 0 && !window_.empty() && window_.back().seq == b.seq - 1 &&
+        !PassesFasterThanStop(window_.back(), b, v, use)) {
+        use = 0;
+        return 0;
+    }
     return v;
 }
 
-void Instance::AppendToWindow(Segment s) {
+void Instance::AppendToWindow(Segment& s) {
     s.seq = nextSeq_++;
     s.aFull = s.a;
+    JudgeDirection(s);
     double use = 0;
     s.cap = haveLastBuilt_ ? JunctionVelocity(lastBuilt_, s, use) : 0;
     const double reduced = 1 - kCornerShare;
@@ -248,17 +390,130 @@ void Instance::AppendToWindow(Segment s) {
     // ever has to come down again.
     s.vBack = std::min(s.cap, std::sqrt(2 * s.aFull * reduced * s.length));
     window_.push_back(s);
+    ++unpropagated_;
+}
+
+bool Instance::BlendCorner(Segment& b) {
+    if (blendTolerance_ <= 0 || b.stopBefore || b.code != zccanon::LinearFeed || b.arc || window_.empty())
+        return false;
+    Segment& a = window_.back();
+    if (a.seq != nextSeq_ - 1 || a.code != b.code || a.arc || a.length <= 0 || b.length <= 0)
+        return false;
+    // Both in one plane of the machine's axes; nothing else moves.
+    int moving[2] = {-1, -1}, count = 0;
+    for (int i = 0; i < kAxes; ++i)
+        if (a.p1[i] != a.p0[i] || b.p1[i] != b.p0[i]) {
+            if (i >= 3 || count == 2)
+                return false;
+            moving[count++] = i;
+        }
+    if (count != 2)
+        return false;
+    // A joint that only the grid's rounding turns is judged on its run, not rounded.
+    Segment judged = b;
+    judged.seq = nextSeq_;
+    JudgeDirection(judged);
+    Vec6 u{}, w{};
+    double dot = 0;
+    for (int i = 0; i < 3; ++i) {
+        u[i] = (a.p1[i] - a.p0[i]) / a.length;
+        w[i] = (b.p1[i] - b.p0[i]) / b.length;
+        dot += u[i] * w[i];
+        if (std::abs(judged.dir[i] - w[i]) > 1e-12)
+            return false;
+    }
+    const double turn = std::acos(std::clamp(dot, -1.0, 1.0));
+    if (turn < 1e-4 || turn > kPi - 1e-3)
+        return false; // straight on, or back the same way
+    // A turn the grid's rounding could make is no corner to round: a curve of
+    // short pieces would turn into a chain of tight arcs.
+    if (turn <= std::asin(std::min(1.0, kGridTurnUm / std::min(a.length, b.length))))
+        return false;
+    const double half = turn / 2;
+    // The arc's middle lies r (1 / cos(half) - 1) from the corner; it meets the
+    // moves d = r tan(half) before and after it, at most halfway along either.
+    const double rTol = blendTolerance_ / (1 / std::cos(half) - 1);
+    const double d = std::min({rTol * std::tan(half), a.length / 2, b.length / 2});
+    const double r = d / std::tan(half);
+    if (!(r > 1e-3))
+        return false;
+    int ax0 = 0, ax1 = 1, axN = 2; // the plane in the arcs' own axis order
+    if (moving[0] == 0 && moving[1] == 2)
+        ax0 = 2, ax1 = 0, axN = 1;
+    else if (moving[0] == 1 && moving[1] == 2)
+        ax0 = 1, ax1 = 2, axN = 0;
+    Segment arc;
+    arc.code = b.code;
+    arc.line = b.line;
+    arc.arc = true;
+    arc.ax0 = ax0, arc.ax1 = ax1, arc.axN = axN;
+    arc.p0 = a.p1;
+    arc.p1 = b.p0;
+    double inward[3], n = 0;
+    for (int i = 0; i < 3; ++i) {
+        arc.p0[i] = a.p1[i] - u[i] * d;
+        arc.p1[i] = b.p0[i] + w[i] * d;
+        inward[i] = w[i] - u[i];
+        n += inward[i] * inward[i];
+    }
+    n = std::sqrt(n);
+    Vec6 centre = b.p0;
+    for (int i = 0; i < 3; ++i)
+        centre[i] = b.p0[i] + inward[i] / n * r / std::cos(half);
+    arc.cx = centre[ax0];
+    arc.cy = centre[ax1];
+    arc.r0 = arc.r1 = r;
+    arc.th0 = std::atan2(arc.p0[ax1] - arc.cy, arc.p0[ax0] - arc.cx);
+    arc.dth = u[ax0] * w[ax1] - u[ax1] * w[ax0] > 0 ? turn : -turn;
+    arc.length = arc.xyzLength = r * turn;
+    // As a programmed arc: half the plane axes' acceleration for the turn.
+    const double ap = std::min(rp_.amax[ax0], rp_.amax[ax1]) / 2;
+    arc.a = ap;
+    arc.v = std::min({a.v, b.v, rp_.vmax[ax0], rp_.vmax[ax1], std::sqrt(ap * r)});
+    // Rounded only when that is sooner than stopping at the corner, even
+    // should the move after it end at rest.
+    const double rounded = TrapezoidTime(a.length - d, a.cap, arc.v, a.v, a.a) + arc.length / arc.v +
+                           TrapezoidTime(b.length - d, arc.v, 0, b.v, b.a);
+    const double stopped =
+        TrapezoidTime(a.length, a.cap, 0, a.v, a.a) + TrapezoidTime(b.length, 0, 0, b.v, b.a);
+    if (!(rounded < stopped))
+        return false;
+    // Trim the moves to the arc's ends.
+    a.p1 = arc.p0;
+    a.length -= d;
+    a.xyzLength -= d;
+    lastBuilt_ = a;
+    b.p0 = arc.p1;
+    b.length -= d;
+    b.xyzLength -= d;
+    AppendToWindow(arc);
+    return true;
+}
+
+void Instance::PropagateBack() {
+    // The moves read since the last pass each raise the entries behind them;
+    // before those, the pass ends where nothing changes.
+    const size_t fresh = std::min(unpropagated_, window_.size());
+    unpropagated_ = 0;
     for (size_t i = window_.size() - 1; i-- > 0;) {
         Segment& w = window_[i];
         const double next = window_[i + 1].vBack;
         const double v = std::min(w.cap, std::sqrt(next * next + 2 * w.a * w.length));
-        if (v <= w.vBack)
-            break; // nothing before it changes either
+        if (v <= w.vBack) {
+            if (i + fresh < window_.size())
+                break; // nothing before it changes either
+            continue;
+        }
         w.vBack = v;
     }
 }
 
 void Instance::FillWindow() {
+    // Refilled in batches: the entries behind the new moves are raised once
+    // a batch, not once a move.
+    const size_t size = static_cast<size_t>(lookAhead_);
+    if (!window_.empty() && window_.size() + std::min<size_t>(kRefillBatch, size / 4) > size)
+        return;
     const size_t maxCommands = kWindowCommandsPerMove * static_cast<size_t>(lookAhead_) + 16;
     auto close = [&] {
         windowClosed_ = true;
@@ -267,14 +522,8 @@ void Instance::FillWindow() {
             return;
         Segment& b = window_.back();
         b.vBack = std::min(b.cap, std::sqrt(2 * b.a * b.length));
-        for (size_t i = window_.size() - 1; i-- > 0;) {
-            Segment& w = window_[i];
-            const double next = window_[i + 1].vBack;
-            const double v = std::min(w.cap, std::sqrt(next * next + 2 * w.a * w.length));
-            if (v <= w.vBack)
-                break;
-            w.vBack = v;
-        }
+        unpropagated_ = std::max<size_t>(unpropagated_, 1);
+        PropagateBack();
     };
     auto failAt = [&](const std::array<int32_t, 5>& failure) {
         WindowCommand w;
@@ -301,8 +550,10 @@ void Instance::FillWindow() {
                 failAt(failure);
                 return;
             }
-            if (added)
+            if (added) {
+                BlendCorner(s);
                 AppendToWindow(s);
+            }
         } else if (SetsPlannerState(c.code) || (c.code == zccanon::Dwell && c.args[0] <= 0)) {
             reader_ = peek;
             if (!ApplyPlannerCommand(c)) {
@@ -324,8 +575,9 @@ void Instance::FillWindow() {
 }
 
 void Instance::CommitFront() {
-    Segment s = window_.front();
+    seg_ = window_.front();
     window_.pop_front();
+    Segment& s = seg_;
     s.vs = std::min(exitSpeed_, s.vBack);
     const double next = window_.empty() ? 0.0 : window_.front().vBack;
     s.ve = std::min(next, std::sqrt(s.vs * s.vs + 2 * s.a * s.length));
@@ -333,7 +585,6 @@ void Instance::CommitFront() {
     s.t0 = segEnd_;
     segEnd_ += s.duration;
     exitSpeed_ = s.ve;
-    seg_ = s;
     inSegment_ = true;
 }
 
@@ -359,6 +610,8 @@ bool Instance::NextFromWindow(Sample& cmdOut, bool& isCommand, bool& failed) {
     if (window_.empty())
         return false;
     FillWindow();
+    if (unpropagated_ > 0)
+        PropagateBack();
     CommitFront();
     return true;
 }

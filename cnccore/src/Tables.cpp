@@ -3,6 +3,7 @@
 #include "cnccore_params.h"
 #include "Compiler.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -453,8 +454,17 @@ void AppendAxes(std::string& out, const int32_t* a, uint32_t mask) {
 
 } // namespace
 
+namespace {
+std::atomic<uint64_t> listingDecodes{0};
+} // namespace
+
+uint64_t ListingDecodeCount() {
+    return listingDecodes.load(std::memory_order_relaxed);
+}
+
 std::string DecodeListing(const int32_t* words, size_t count, int blockSize) {
     using namespace zccanon;
+    listingDecodes.fetch_add(1, std::memory_order_relaxed);
     std::string out;
     // about four characters a word: one allocation instead of a doubling chain
     out.reserve(count * 4 + 256);

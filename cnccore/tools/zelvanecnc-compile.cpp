@@ -367,21 +367,16 @@ void PrintError(const std::string& program) {
         std::printf("error E%04d at line %d of %s: %s\n", code, line, program.c_str(), text.c_str());
 }
 
-// The whole listing in one piece: decoded once into a buffer sized from the
-// command count, written with one call.
+// The whole listing in one piece: the size query decodes it, the copy after
+// it takes the same text, written with one call.
 void PrintListing() {
-    int32_t words = 0;
-    ZelvaneCncCompilerGetCanonCmdBuffer(&words);
-    size_t size = static_cast<size_t>(words) * 5 + 4096;
-    std::unique_ptr<char[]> text(new char[size]); // no zero fill: the listing overwrites it
-    int32_t need = ZelvaneCncCompilerGetListing(static_cast<int32_t>(size), text.get());
-    if (need < 0)
+    const int32_t need = ZelvaneCncCompilerGetListing(0, nullptr);
+    if (need <= 0)
         return;
-    if (static_cast<size_t>(need) >= size) {
-        size = static_cast<size_t>(need) + 1;
-        text.reset(new char[size]);
-        need = ZelvaneCncCompilerGetListing(static_cast<int32_t>(size), text.get());
-    }
+    const size_t size = static_cast<size_t>(need) + 1;
+    std::unique_ptr<char[]> text(new char[size]); // no zero fill: the listing overwrites it
+    if (ZelvaneCncCompilerGetListing(static_cast<int32_t>(size), text.get()) != need)
+        return;
     std::fwrite(text.get(), 1, static_cast<size_t>(need), stdout);
 }
 

@@ -1,7 +1,9 @@
 // The C interface: options, Init results, buffers and texts, threads.
 
 #include "CncTestUtil.h"
+#include "Compiler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -233,3 +235,41 @@ TEST(Abort, EndlessLoopOnASecondThreadReturnsTwo) {
 }
 
 } // namespace
+
+TEST(Exports, SixAxisListingOfAMillionLinesIsDecodedOnce) {
+    // The size query decodes the listing and the copy after it takes the same
+    // text, as the compile tool asks: one decode however long the lines are.
+    std::string program;
+    program.reserve(64u << 20);
+    char line[128];
+    for (int i = 0; i < 1000000; ++i) {
+        const double v = (i % 2000) * 0.001;
+        std::snprintf(line, sizeof line, "G1 X%.3f Y%.3f Z%.3f A%.3f B%.3f C%.3f F1000\n", -123.456 - v,
+                      -234.567 - v, -345.678 - v, -456.789 - v, -567.891 - v, -678.912 - v);
+        program += line;
+    }
+    // The compiler the exports wrap, on the files of a small compile.
+    CompileSetup s;
+    s.program = "G0 X1\n";
+    const CompileRun files = Compile(s);
+    WriteFile(files.dir + "/big.ngc", program);
+    zccore::Compiler c;
+    ASSERT_EQ(c.Init((files.dir + "/board.par").c_str(), (files.dir + "/board.tol").c_str(),
+                     (files.dir + "/macros").c_str(), "", "", 63),
+              0);
+    ASSERT_EQ(c.CompileFromFile((files.dir + "/big.ngc").c_str(), false, 0), 0);
+    const uint64_t before = zccore::ListingDecodeCount();
+    const size_t need = c.Listing().size();
+    const std::string text = c.Listing();
+    EXPECT_EQ(zccore::ListingDecodeCount() - before, 1u);
+    EXPECT_EQ(text.size(), need);
+    // Every move is there, with all six axes, to the last one.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1000004);
+    EXPECT_NE(text.find(" LINEAR X-125.455 Y-236.566 Z-347.677 A-458.788 B-569.89 C-680.911\n"),
+              std::string::npos);
+    // Handed over, it is dropped; a new compile decodes its own.
+    c.DropListing();
+    ASSERT_EQ(c.CompileFromFile((files.dir + "/board.ngc").c_str(), false, 0), 0);
+    EXPECT_EQ(c.Listing().find("LINEAR"), std::string::npos);
+    EXPECT_EQ(zccore::ListingDecodeCount() - before, 2u);
+}

@@ -65,6 +65,10 @@ std::vector<ErrorCase> Cases() {
         {"unused_q_in_g81", "G81 X1 Y1 Z-1 R1 Q2 F100\n", 144, 1},
         {"unused_r_after_g80", "G80 R5\n", 151, 1},
         {"unused_r_kept_from_a_cycle", "G81 X1 Z-1 R1 F100\nG80\nX2 R3\n", 151, 3},
+        // A label stands alone: the words beside it would be dropped unseen.
+        {"words_after_an_o_label", "G0 X1\nO200 G0 X50\n", 376, 2},
+        {"o_label_after_words", "N10 G0 X1 O5\n", 376, 1},
+        {"o_label_in_a_subprogram_body", "M98 P10\nM30\nO10\nG0 X1 O11\nM99\n", 376, 4},
         {"unused_u", "G0 X1 U1\n", 369, 1},
         {"unused_v", "M5 V1\n", 159, 1},
         {"unused_w", "G0 X1 W1\n", 160, 1},
@@ -136,6 +140,7 @@ std::vector<ErrorCase> Cases() {
         {"left_hand_tapping_clockwise", "S100 M3\nG74 X0 Y0 Z-5 R1 F100\n", 293, 2},
         {"left_hand_tapping_stopped", "G74 X0 Y0 Z-5 R1 F100\n", 158, 1},
         {"cycle_outside_xy_plane", "G18 G81 X0 Y0 Z-5 R1 F100\n", 285, 1},
+        {"cycle_outside_xy_plane_from_below_r", "G19 G1 X-1 F100\nG81 Y5 Z0 X-5 R2\n", 285, 2},
         {"cycle_r_below_bottom", "G81 X0 Y0 Z5 R1 F100\n", 150, 1},
         {"arc_r_without_end_point", "G0 X10 Y0\nG3 R5 F100\n", 189, 2},
         {"arc_r_without_end_point_xz", "G18 G2 R5 F100\n", 190, 1},

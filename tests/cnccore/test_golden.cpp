@@ -118,6 +118,34 @@ std::vector<GoldenCase> Cases() {
                  "15 6 LINEAR X0 Y0 Z-1\n"
                  "16 6 RAPID X0 Y0 Z5\n"
                  "17 6 END 0\n"});
+    // A label with a comment beside it is still a label alone.
+    c.push_back({"o_label_with_comment", Prog("O7 (probe) ; note\nG0 X1\n"),
+                 "3 2 RAPID X1 Y0 Z0\n"
+                 "4 2 END 0\n"});
+    // Started below R: up along Z to R first, then across to the hole, under
+    // G98 and G99 alike.
+    c.push_back({"cycle_from_below_r_g98", Prog("G1 Z-1 F100\nG98 G81 X50 Y0 Z-5 R2\nX60\n"),
+                 "3 1 FEED 100\n"
+                 "4 1 LINEAR X0 Y0 Z-1\n"
+                 "5 2 RAPID X0 Y0 Z2\n"
+                 "6 2 RAPID X50 Y0 Z2\n"
+                 "7 2 LINEAR X50 Y0 Z-5\n"
+                 "8 2 RAPID X50 Y0 Z2\n"
+                 "9 3 RAPID X60 Y0 Z2\n"
+                 "10 3 LINEAR X60 Y0 Z-5\n"
+                 "11 3 RAPID X60 Y0 Z2\n"
+                 "12 3 END 0\n"});
+    c.push_back({"cycle_from_below_r_g99", Prog("G0 X5 Y5 Z-3\nG99 G83 X20 Y10 Z-6 R1 Q4 F100\n"),
+                 "3 1 RAPID X5 Y5 Z-3\n"
+                 "4 2 FEED 100\n"
+                 "5 2 RAPID X5 Y5 Z1\n"
+                 "6 2 RAPID X20 Y10 Z1\n"
+                 "7 2 LINEAR X20 Y10 Z-3\n"
+                 "8 2 RAPID X20 Y10 Z1\n"
+                 "9 2 RAPID X20 Y10 Z-2.5\n"
+                 "10 2 LINEAR X20 Y10 Z-6\n"
+                 "11 2 RAPID X20 Y10 Z1\n"
+                 "12 2 END 0\n"});
     // One code of every modal group on one line: each runs in its step.
     c.push_back({"one_code_of_each_group", Prog("G0 G17 G90 G90.1 G94 G21 G40 G49 G98 G54 G61 G53 X1\n"),
                  "3 1 TOOL_OFFSET_MODE 3 H0 X0 Y0 Z0\n"

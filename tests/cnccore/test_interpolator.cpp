@@ -761,17 +761,18 @@ TEST(Interpolator, CornerSpeedByTurnAngle) {
 // The same corners in a run, where a corner's velocity jump gets half of each
 // axis's acceleration (the moves beside it keep the other half): the slowest
 // sample around the corner is no slower than the corner speed and at most one
-// period's acceleration above it, and no axis goes past its limits.
+// period's acceleration above it, and no axis goes past its limits. The feed
+// is low enough beside each corner that passing it beats stopping there.
 TEST(Interpolator, CornersFollowTheCorneringParameters) {
     struct Case {
         const char* what;
         double turnDeg, threshold, minSpeed; // minSpeed mm/min
-        double cornerMmMin;
+        double cornerMmMin, feed;
     } cases[] = {
-        {"5 degree blend", 5, 10, 0, 22947.4 * 0.06 / 2},
-        {"5 degree corner", 5, 0, 0, 11473.7 * 0.06 / 2},
-        {"30 degree corner", 30, 10, 0, 60},
-        {"30 degree corner lifted as far as the corner's share allows", 30, 10, 240, 120},
+        {"5 degree blend", 5, 10, 0, 22947.4 * 0.06 / 2, 1000},
+        {"5 degree corner", 5, 0, 0, 11473.7 * 0.06 / 2, 1000},
+        {"30 degree corner", 30, 10, 0, 60, 150},
+        {"30 degree corner lifted as far as the corner's share allows", 30, 10, 240, 120, 150},
     };
     for (const Case& c : cases) {
         Handle h = Machine({{"CotangencyThreshold", c.threshold},
@@ -780,7 +781,7 @@ TEST(Interpolator, CornersFollowTheCorneringParameters) {
                             {"BlendingAccelerationOverride", 100}});
         const double t = c.turnDeg * kPi / 180;
         Canon p;
-        p.Feed(1, 3000).Move(zccanon::LinearFeed, 2, 20, 0, 0);
+        p.Feed(1, c.feed).Move(zccanon::LinearFeed, 2, 20, 0, 0);
         p.Move(zccanon::LinearFeed, 3, 20 + 20 * std::cos(t), 20 * std::sin(t), 0).End(4);
         Start(h.get(), p.Words(), RunKind::Joints);
         auto samples = Drain(h.get(), RunKind::Joints);

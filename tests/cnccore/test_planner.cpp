@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -122,9 +125,10 @@ TEST(Planner, AlternatingFeedRasterTakesTheTimeOfItsTrapezoids) {
     // Ten raster lines of 100 mm along X, each cut into 5 mm pieces whose feed
     // alternates 1500 / 1510 mm/min, with 1 mm steps in Y between the lines.
     // The feed changes pass in motion: each line is one trapezoid from the
-    // corner before it to the corner after it, and the moves beside a corner
-    // accelerate at half the axis acceleration (the corner takes the rest).
-    const double acc = kAcc / 1000 / 2; // mm/s^2
+    // corner before it to the corner after it. The square corners stop: with
+    // the whole axis acceleration that is sooner than passing at their speed
+    // with the half a passed corner leaves the moves beside it.
+    const double acc = kAcc / 1000; // mm/s^2
     Canon p;
     double expected = 0; // s
     int32_t line = 1;
@@ -170,8 +174,9 @@ TEST(Planner, AlternatingFeedRasterTakesTheTimeOfItsTrapezoids) {
 TEST(Planner, LookAheadSlidesOverLongPrograms) {
     // 5000 moves of 0.05 mm at 6000 mm/min on a machine that plans 2000 moves
     // ahead. Past the first and before the last metres of acceleration, the
-    // path runs at the speed its corners allow, also across moves 2001 and
-    // 4001: the window slides instead of ending at rest every 2000 moves.
+    // path runs at the feed, also across moves 2001 and 4001: the window slides
+    // instead of ending at rest every 2000 moves. A zig-zag of 1 um is what the
+    // rounding to the micrometre grid makes of a straight line: no corners.
     struct Case {
         const char* what;
         int32_t sideUm; // each move goes 50 um along X and this much up or down in Y
@@ -183,18 +188,6 @@ TEST(Planner, LookAheadSlidesOverLongPrograms) {
         for (int i = 0; i < 5000; ++i)
             p.Add(zccanon::LinearFeed, i + 2, {50 * (i + 1), i % 2 ? 0 : c.sideUm, 0, 0, 0, 0});
         p.End(5002);
-        // What each corner allows: half of each axis's acceleration for the
-        // velocity jump within one period. The jumps of a zig-zag cancel, so
-        // several joints a period ask no more of the axes than one.
-        zcplanner::Vec6 amax{};
-        amax.fill(kAcc * zcplanner::kCornerShare);
-        const double length = std::hypot(50.0, c.sideUm);
-        const zcplanner::Vec6 up{50 / length, c.sideUm / length, 0, 0, 0, 0};
-        const zcplanner::Vec6 down{up[0], -up[1], 0, 0, 0, 0};
-        const double allowed =
-            zcplanner::CornerSpeed(up, down, 100000, amax, kPeriod, zcplanner::Cornering()) * 0.06;
-        ASSERT_GT(allowed, 500);
-
         Handle h = Machine();
         Start(h.get(), p.Words(), RunKind::Joints);
         auto samples = Drain(h.get(), RunKind::Joints);
@@ -211,11 +204,282 @@ TEST(Planner, LookAheadSlidesOverLongPrograms) {
                 slowest = s.tcpVel, slowestLine = s.line;
         }
         EXPECT_TRUE(saw2001 && saw4001);
-        EXPECT_GE(slowest, allowed * (1 - 1e-6)) << "at move " << slowestLine - 1;
+        EXPECT_GE(slowest, kVmax * (1 - 1e-6)) << "at move " << slowestLine - 1;
         const SampledDynamics d = FromSamples(samples);
         for (int i = 0; i < 3; ++i)
             EXPECT_LE(d.acc[i], kAcc * (1 + 1e-6)) << "axis " << i;
     }
+}
+
+// A path of straight moves through points (um), run with a path mode.
+struct PolylinePath {
+    const char* what;
+    double feed; // mm/min
+    std::vector<std::array<int32_t, 3>> points;
+    bool onGrid; // pieces so short that the micrometre rounding shows in the samples
+};
+
+std::vector<PolylinePath> PathTable() {
+    std::vector<PolylinePath> paths;
+    auto um = [](double mm) { return static_cast<int32_t>(std::lround(mm * 1000)); };
+    {
+        PolylinePath p{"10 mm square, three laps", 6000, {}, false};
+        for (int lap = 0; lap < 3; ++lap)
+            for (auto q : {std::array<int32_t, 3>{10000, 0, 0}, {10000, 10000, 0}, {0, 10000, 0}, {0, 0, 0}})
+                p.points.push_back(q);
+        paths.push_back(p);
+    }
+    {
+        PolylinePath p{"zig-zag of 10 mm teeth 1 mm apart", 6000, {}, false};
+        for (int k = 1; k <= 30; ++k)
+            p.points.push_back({1000 * k, k % 2 ? 10000 : 0, 0});
+        paths.push_back(p);
+    }
+    {
+        PolylinePath p{"polygon of 2 mm sides turning 10 degrees", 3000, {}, false};
+        double x = 0, y = 0;
+        for (int k = 0; k < 36; ++k) {
+            x += 2 * std::cos(k * kPi / 18), y += 2 * std::sin(k * kPi / 18);
+            p.points.push_back({um(x), um(y), 0});
+        }
+        paths.push_back(p);
+    }
+    {
+        PolylinePath p{"circle R10 of 0.05 mm lines", 3000, {}, true};
+        for (int k = 1; k <= 1257; ++k) {
+            const double t = 2 * kPi * k / 1257;
+            p.points.push_back({um(10 - 10 * std::cos(t)), um(10 * std::sin(t)), 0});
+        }
+        paths.push_back(p);
+    }
+    {
+        PolylinePath p{"100 mm at 30 degrees in 0.01 mm pieces", 6000, {}, true};
+        for (int k = 1; k <= 10000; ++k)
+            p.points.push_back({um(0.01 * k * std::cos(kPi / 6)), um(0.01 * k * std::sin(kPi / 6)), 0});
+        paths.push_back(p);
+    }
+    {
+        // A corner among pieces as short as the rounding: it must not pass for straight.
+        PolylinePath p{"0.01 mm pieces with a 10 degree corner", 6000, {}, true};
+        for (int k = 1; k <= 2000; ++k)
+            p.points.push_back({10 * k, 0, 0});
+        for (int k = 1; k <= 2000; ++k)
+            p.points.push_back(
+                {um(20 + 0.01 * k * std::cos(kPi / 18)), um(0.01 * k * std::sin(kPi / 18)), 0});
+        paths.push_back(p);
+    }
+    {
+        PolylinePath p{"helix R5 of 0.1 mm lines, 1 mm a turn", 2000, {}, true};
+        for (int k = 1; k <= 942; ++k) {
+            const double t = 0.02 * k;
+            p.points.push_back({um(5 - 5 * std::cos(t)), um(5 * std::sin(t)), um(-t / (2 * kPi))});
+        }
+        paths.push_back(p);
+    }
+    {
+        PolylinePath p{"raster rows of 20 mm, 0.1 mm steps", 4000, {}, false};
+        for (int row = 0; row < 10; ++row) {
+            p.points.push_back({row % 2 ? 0 : 20000, 100 * row, 0});
+            p.points.push_back({row % 2 ? 0 : 20000, 100 * (row + 1), 0});
+        }
+        paths.push_back(p);
+    }
+    return paths;
+}
+
+// Distance (um) of a point to the polyline from the origin through `points`.
+double DistanceToPolyline(const std::array<double, 3>& q, const std::vector<std::array<int32_t, 3>>& points) {
+    double best = 1e300;
+    std::array<double, 3> a{0, 0, 0};
+    for (const auto& pt : points) {
+        const std::array<double, 3> b{double(pt[0]), double(pt[1]), double(pt[2])};
+        double ab2 = 0, t = 0;
+        for (int i = 0; i < 3; ++i) {
+            ab2 += (b[i] - a[i]) * (b[i] - a[i]);
+            t += (q[i] - a[i]) * (b[i] - a[i]);
+        }
+        t = ab2 > 0 ? std::clamp(t / ab2, 0.0, 1.0) : 0;
+        double d2 = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double d = q[i] - (a[i] + t * (b[i] - a[i]));
+            d2 += d * d;
+        }
+        best = std::min(best, d2);
+        a = b;
+    }
+    return std::sqrt(best);
+}
+
+TEST(Planner, PathsKeepTheLimitsAndContinuousModeIsNeverSlower) {
+    // Two machines, the second with unequal axes. On each path, in G61, G64
+    // and G64 P0.01: no sample's finite differences pass an axis's velocity
+    // or acceleration, G64 takes no longer than G61, and the path stays within
+    // 0.01 mm of the programmed points.
+    struct MachineCase {
+        const char* what;
+        std::map<std::string, double> params;
+        double vmax[3], acc[3]; // mm/min, um/s^2
+    } machines[] = {
+        {"even axes", {}, {kVmax, kVmax, kVmax}, {kAcc, kAcc, kAcc}},
+        {"uneven axes",
+         {{"XMaxVelocity", 10000},
+          {"XAcceleration", 800000},
+          {"YMaxVelocity", 4000},
+          {"YAcceleration", 250000},
+          {"ZMaxVelocity", 2000},
+          {"ZAcceleration", 150000}},
+         {10000, 4000, 2000},
+         {800000, 250000, 150000}},
+    };
+    // Samples on pieces rounded to the micrometre grid lie up to half a
+    // micrometre an axis off the straight path: a second difference of up to
+    // 2 um a period squared comes from the rounding alone.
+    const double gridAcc = 2.0 / (kPeriod * kPeriod);
+    for (const MachineCase& m : machines) {
+        for (const PolylinePath& path : PathTable()) {
+            SCOPED_TRACE(std::string(m.what) + ", " + path.what);
+            struct Mode {
+                int32_t code, pUm;
+            } modes[] = {{61, 0}, {64, 0}, {64, 10}};
+            double seconds[3] = {0, 0, 0};
+            for (int k = 0; k < 3; ++k) {
+                SCOPED_TRACE(k == 0 ? "G61" : k == 1 ? "G64" : "G64 P0.01");
+                Canon p;
+                p.Add(zccanon::MotionControl, 1, {modes[k].code, modes[k].pUm, 0});
+                p.Feed(1, path.feed);
+                int32_t line = 2;
+                for (const auto& q : path.points)
+                    p.Add(zccanon::LinearFeed, line++, {q[0], q[1], q[2], 0, 0, 0});
+                p.End(line);
+                Handle h = Machine(m.params);
+                Start(h.get(), p.Words(), RunKind::Joints);
+                auto samples = Drain(h.get(), RunKind::Joints);
+                ASSERT_EQ(samples.back().result, 0);
+                seconds[k] = samples.back().time / 1000.0;
+                const SampledDynamics d = FromSamples(samples);
+                for (int i = 0; i < 3; ++i) {
+                    EXPECT_LE(d.vel[i], m.vmax[i] * (1 + 1e-6)) << "axis " << i;
+                    EXPECT_LE(d.acc[i], m.acc[i] * (1 + 1e-6) + (path.onGrid ? gridAcc : 0)) << "axis " << i;
+                }
+                double farthest = 0;
+                for (const Out& s : samples)
+                    if (IsMotion(s.code))
+                        farthest =
+                            std::max(farthest, DistanceToPolyline({s.pos.x, s.pos.y, s.pos.z}, path.points));
+                EXPECT_LE(farthest, 10.0);
+            }
+            EXPECT_LE(seconds[1], seconds[0] + kPeriod);
+            EXPECT_LE(seconds[2], seconds[0] + kPeriod);
+        }
+    }
+}
+
+TEST(Planner, ToleranceRoundsCornersWithinIt) {
+    // The polygon of 10 degree turns: G64 P0.01 rounds each corner by an arc
+    // that leaves it by up to 0.01 mm and passes much faster than the exact
+    // corner allows; P0 keeps the exact path. Both within the axis limits.
+    const PolylinePath polygon = PathTable()[2];
+    ASSERT_STREQ(polygon.what, "polygon of 2 mm sides turning 10 degrees");
+    struct Run {
+        double seconds = 0, farthest = 0;
+    };
+    auto run = [&](int32_t pUm) {
+        Canon p;
+        p.Add(zccanon::MotionControl, 1, {64, pUm, 0});
+        p.Feed(1, polygon.feed);
+        int32_t line = 2;
+        for (const auto& q : polygon.points)
+            p.Add(zccanon::LinearFeed, line++, {q[0], q[1], q[2], 0, 0, 0});
+        p.End(line);
+        Handle h = Machine();
+        Start(h.get(), p.Words(), RunKind::Joints);
+        auto samples = Drain(h.get(), RunKind::Joints);
+        EXPECT_EQ(samples.back().result, 0);
+        Run r;
+        r.seconds = samples.back().time / 1000.0;
+        for (const Out& s : samples)
+            if (IsMotion(s.code))
+                r.farthest =
+                    std::max(r.farthest, DistanceToPolyline({s.pos.x, s.pos.y, s.pos.z}, polygon.points));
+        const SampledDynamics d = FromSamples(samples);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LE(d.acc[i], kAcc * (1 + 1e-6)) << "P " << pUm << " axis " << i;
+        return r;
+    };
+    const Run exact = run(0), rounded = run(10);
+    EXPECT_LT(exact.farthest, 1e-3);
+    EXPECT_GT(rounded.farthest, 3.0);
+    EXPECT_LE(rounded.farthest, 10.0);
+    EXPECT_LT(rounded.seconds, exact.seconds * 0.8);
+}
+
+TEST(Planner, CircleOfShortLinesRunsNearlyAsTheArc) {
+    // A circle R10 at 3000 mm/min, where the arc's speed is set by v^2 / R
+    // within half the acceleration: cut into 0.05 or 0.01 mm lines on the
+    // micrometre grid, with and without a tolerance, it takes little longer
+    // than the one arc (a joint per piece counted as a corner: 1.4 and 3.8
+    // times; each piece rounded by an arc of its own: 2.2 times).
+    auto seconds = [](int32_t stepUm, int32_t pUm) {
+        Canon p;
+        p.Add(zccanon::MotionControl, 1, {64, pUm, 0});
+        p.Feed(1, 3000);
+        p.Move(zccanon::Rapid, 2, 10, 0, 0);
+        if (stepUm == 0) {
+            p.Arc(3, 10, 0, 0, 0, 0, -1);
+        } else {
+            const int n = static_cast<int>(std::lround(2 * kPi * 10000 / stepUm));
+            for (int k = 1; k <= n; ++k) {
+                const double t = -2 * kPi * k / n;
+                p.Add(zccanon::LinearFeed, 2 + k,
+                      {static_cast<int32_t>(std::lround(10000 * std::cos(t))),
+                       static_cast<int32_t>(std::lround(10000 * std::sin(t))), 0, 0, 0, 0});
+            }
+        }
+        p.End(100000);
+        Handle h = Machine();
+        Start(h.get(), p.Words(), RunKind::Joints);
+        auto samples = Drain(h.get(), RunKind::Joints, 100000);
+        EXPECT_EQ(samples.back().result, 0);
+        return samples.back().time / 1000.0;
+    };
+    const double arc = seconds(0, 0);
+    for (int32_t step : {50, 10})
+        for (int32_t p : {0, 5}) {
+            SCOPED_TRACE(std::to_string(step) + " um lines, P " + std::to_string(p) + " um");
+            EXPECT_LE(seconds(step, p), arc * 1.12);
+        }
+}
+
+TEST(Planner, StraightLineOfShortPiecesRunsAtTheFeed) {
+    // 100 mm at 30 degrees in 0.01 mm pieces on the micrometre grid: the
+    // rounding turns each piece a little, but the line is straight and runs
+    // at its 6000 mm/min from the end of its acceleration to its braking.
+    PolylinePath line = PathTable()[4];
+    ASSERT_STREQ(line.what, "100 mm at 30 degrees in 0.01 mm pieces");
+    Canon p;
+    p.Feed(1, line.feed);
+    int32_t n = 2;
+    for (const auto& q : line.points)
+        p.Add(zccanon::LinearFeed, n++, {q[0], q[1], q[2], 0, 0, 0});
+    p.End(n);
+    Handle h = Machine();
+    Start(h.get(), p.Words(), RunKind::Joints);
+    auto samples = Drain(h.get(), RunKind::Joints);
+    ASSERT_EQ(samples.back().result, 0);
+    double slowest = 1e300;
+    int checked = 0;
+    for (const Out& s : samples) {
+        // 100 mm/s reached within 100^2 / (2 * 500 / cos 30) = 8.7 mm.
+        const double along = std::hypot(s.pos.x, s.pos.y) / 1000;
+        if (!IsMotion(s.code) || along < 10 || along > 90)
+            continue;
+        ++checked;
+        slowest = std::min(slowest, s.tcpVel);
+    }
+    EXPECT_GT(checked, 150);
+    EXPECT_GE(slowest, 6000 * (1 - 1e-6));
+    // The whole line: about its trapezoid at 100 mm/s and 500 / cos 30 mm/s^2.
+    EXPECT_LT(samples.back().time / 1000.0, 100.0 / 100 + 100 / (500 / std::cos(kPi / 6)) + 0.05);
 }
 
 TEST(Planner, SampledAccelerationsKeepTheLimits) {
