@@ -2,7 +2,7 @@
 // board under Xvfb: the page covers its whole area with its own painting, no text of it
 // is cut, and the alarms strip in its corner opens the alarms view.
 
-#include "ManagerFixture.h"
+#include "DesktopRoadFixture.h"
 
 #include "osAggButtons.h"
 #include "osAlarmsWarningsView.h"
@@ -103,10 +103,10 @@ QStringList CutTexts(QWidget* Root) {
     return cut;
 }
 
-class WorkPageScreensTest : public ManagerBoardTest {
+class WorkPageScreensTest : public DesktopRoadTest {
 public:
     void SetUp() override {
-        ManagerBoardTest::SetUp();
+        DesktopRoadTest::SetUp();
         if (HasFatalFailure())
             return;
         // The icons and the dark style, as the program's start makes them.
@@ -123,53 +123,14 @@ public:
         zctest::WriteFileBytes(program, kProgram);
 
         RegisterWorkPages();
-        window = std::make_unique<QWidget>();
-        window->setGeometry(0, 0, 1920, 1080);
-        manager->UpdateTimerTick();
-        zctest::SetDesktopManagerStepsOf(*manager);
-        frame = new TDesktopFrame(*manager, window.get());
-        frame->setGeometry(window->rect());
-        window->show();
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        frame->OnShow();
-        // The connect window waits on the program clock before it closes.
-        clockWatch = new QTimer(qApp);
-        clockWatch->setInterval(5);
-        QObject::connect(clockWatch, &QTimer::timeout, [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible() && qobject_cast<TConnectView*>(w))
-                    AdvanceManualClock(100);
-        });
-        clockWatch->start();
+        OpenDesktop({vwmd_ProjectWork, vwmd_ProjectWork3D, vwmd_ProjectEdit});
     }
     void TearDown() override {
-        delete clockWatch;
-        clockWatch = nullptr;
-        frame = nullptr;
-        window.reset();
-        for (TViewMode v : {vwmd_ProjectWork, vwmd_ProjectWork3D, vwmd_ProjectEdit})
-            UnregisterDesktopView(v);
-        SetEscapeKeyHeldSeam(nullptr);
-        SetDesktopManagerSteps({});
-        if (manager)
-            manager->DetachActivities(false);
-        CNCManager = nullptr;
-        ManagerBoardTest::TearDown();
+        DesktopRoadTest::TearDown();
         UIStyleManager = std::move(savedStyle);
         images.reset();
     }
 
-    TKavroDataMonitor& Monitor() { return *manager->KavroDataMonitor(); }
-    TStateMachine State() { return Monitor().StateMachine(); }
-    static void TurnTheLoop() {
-        do {
-            QEventLoop loop;
-            QTimer::singleShot(20, &loop, &QEventLoop::quit);
-            loop.exec();
-        } while (MouseMessagesFlushPending());
-    }
     // CONNECT on the home page, as the operator does.
     void Connect() {
         TAggButton* connect = frame->PageHomeFrame()->CNConnectButton();
@@ -219,9 +180,6 @@ public:
 
     std::unique_ptr<TSVGImagesRepository> images;
     std::unique_ptr<TUIStyleManager> savedStyle;
-    std::unique_ptr<QWidget> window;
-    TDesktopFrame* frame = nullptr;
-    QTimer* clockWatch = nullptr;
     QString program;
 };
 

@@ -4,7 +4,7 @@
 // WORK 3D shows the analysed tool path; HOMING ALL; START; the read-out follows the
 // board; a touch on FEED's plus button; STOP.
 
-#include "ManagerFixture.h"
+#include "DesktopRoadFixture.h"
 
 #include "osAggButtons.h"
 #include "osAggKnobs.h"
@@ -59,10 +59,10 @@ QString ProgramX(TKavroDataMonitor& Monitor) {
     return QString::number(double(int64_t(Monitor.TCPPosition(0)) - Monitor.Offset(0)) / 1000.0, 'f', 3);
 }
 
-class WorkPagesMainRoadTest : public ManagerBoardTest {
+class WorkPagesMainRoadTest : public DesktopRoadTest {
 public:
     void SetUp() override {
-        ManagerBoardTest::SetUp();
+        DesktopRoadTest::SetUp();
         if (HasFatalFailure())
             return;
         // The work pages still find the manager through the global.
@@ -82,46 +82,8 @@ public:
 
         RegisterWorkPages();
         RegisterOpenFilePage();
-        window = std::make_unique<QWidget>();
-        window->setGeometry(0, 0, 1920, 1080);
-        // As the program's entry makes the desktop: a cycle's record with the folders,
-        // the manager's own steps.
-        manager->UpdateTimerTick();
-        zctest::SetDesktopManagerStepsOf(*manager);
-        frame = new TDesktopFrame(*manager, window.get());
-        frame->setGeometry(window->rect());
-        window->show();
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        frame->OnShow();
-        // The connect window waits on the program clock before it closes.
-        clockWatch = new QTimer(qApp);
-        clockWatch->setInterval(5);
-        QObject::connect(clockWatch, &QTimer::timeout, [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible() && qobject_cast<TConnectView*>(w))
-                    AdvanceManualClock(100);
-        });
-        clockWatch->start();
+        OpenDesktop({vwmd_ProjectWork, vwmd_ProjectWork3D, vwmd_ProjectEdit, vwmd_OpenFile});
     }
-    void TearDown() override {
-        delete clockWatch;
-        clockWatch = nullptr;
-        frame = nullptr;
-        window.reset();
-        for (TViewMode v : {vwmd_ProjectWork, vwmd_ProjectWork3D, vwmd_ProjectEdit, vwmd_OpenFile})
-            UnregisterDesktopView(v);
-        SetEscapeKeyHeldSeam(nullptr);
-        SetDesktopManagerSteps({});
-        if (manager)
-            manager->DetachActivities(false);
-        CNCManager = nullptr;
-        ManagerBoardTest::TearDown();
-    }
-
-    TKavroDataMonitor& Monitor() { return *manager->KavroDataMonitor(); }
-    TStateMachine State() { return Monitor().StateMachine(); }
     bool WaitFor(const std::function<bool()>& Pred, int TimeoutMs = 20000) {
         return zctest::WaitUntil(Pred, TimeoutMs);
     }
@@ -136,20 +98,8 @@ public:
         TurnTheLoop();
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    // An operator taps what the screen shows after the event loop has waited: input that
-    // came during a compilation is dropped until then.
-    static void TurnTheLoop() {
-        do {
-            QEventLoop loop;
-            QTimer::singleShot(20, &loop, &QEventLoop::quit);
-            loop.exec();
-        } while (MouseMessagesFlushPending());
-    }
     template <class T> T* PageOf(TViewMode View) { return qobject_cast<T*>(frame->Page(View)); }
 
-    std::unique_ptr<QWidget> window;
-    TDesktopFrame* frame = nullptr;
-    QTimer* clockWatch = nullptr;
     QString program;
 };
 

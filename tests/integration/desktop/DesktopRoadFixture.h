@@ -1,0 +1,82 @@
+// The real desktop on the emulated board, as the program's entry makes it: one window of
+// 1920x1080, the manager's steps, the connect window's wait turned on the program clock.
+#pragma once
+
+#include "ManagerFixture.h"
+
+#include "osConnectView.h"
+#include "osDesktopFrame.h"
+#include "osKavroDataMonitor.h"
+#include "osKeyboardState.h"
+#include "osSysUtils.h"
+#include "ZcManagerStart.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class DesktopRoadTest : public ManagerBoardTest {
+public:
+    // After the pages of Views are registered.
+    void OpenDesktop(std::initializer_list<TViewMode> Views) {
+        views.assign(Views.begin(), Views.end());
+        window = std::make_unique<QWidget>();
+        window->setGeometry(0, 0, 1920, 1080);
+        manager->UpdateTimerTick();
+        zctest::SetDesktopManagerStepsOf(*manager);
+        frame = new TDesktopFrame(*manager, window.get());
+        frame->setGeometry(window->rect());
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        frame->OnShow();
+        // The connect window waits on the program clock before it closes.
+        clockWatch = new QTimer(qApp);
+        clockWatch->setInterval(5);
+        QObject::connect(clockWatch, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && qobject_cast<TConnectView*>(w))
+                    AdvanceManualClock(100);
+        });
+        clockWatch->start();
+    }
+    void TearDown() override {
+        delete clockWatch;
+        clockWatch = nullptr;
+        frame = nullptr;
+        window.reset();
+        for (TViewMode v : views)
+            UnregisterDesktopView(v);
+        SetEscapeKeyHeldSeam(nullptr);
+        SetDesktopManagerSteps({});
+        if (manager)
+            manager->DetachActivities(false);
+        CNCManager = nullptr;
+        ManagerBoardTest::TearDown();
+    }
+
+    TKavroDataMonitor& Monitor() { return *manager->KavroDataMonitor(); }
+    TStateMachine State() { return Monitor().StateMachine(); }
+    // Turns the event loop until the posted mouse messages are through: a tap that came
+    // during a compilation is dropped until then.
+    static void TurnTheLoop() {
+        do {
+            QEventLoop loop;
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            loop.exec();
+        } while (MouseMessagesFlushPending());
+    }
+
+    std::unique_ptr<QWidget> window;
+    TDesktopFrame* frame = nullptr;
+    QTimer* clockWatch = nullptr;
+
+private:
+    std::vector<TViewMode> views;
+};
