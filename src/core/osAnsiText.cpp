@@ -4,6 +4,10 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // 0x80 .. 0x9F; the undefined bytes keep their own value (a C1 character).
@@ -85,10 +89,22 @@ QByteArray AnsiTextToBytesReplacing(const QString& Text, char Replacement) {
     return bytes;
 }
 
-bool ReadAnsiTextFile(const QString& FileName, QString& Text) {
+bool ReadAnsiTextFile(const QString& FileName, QString& Text, TLinkRule Links) {
     QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (Links == TLinkRule::Refuse) {
+        // The descriptor is checked, not the name: what is read is what was opened.
+        const int handle = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (handle < 0)
+            return false;
+        struct stat info {};
+        if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) ||
+            !file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(handle);
+            return false;
+        }
+    } else if (!file.open(QIODevice::ReadOnly)) {
         return false;
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
@@ -96,7 +112,7 @@ bool ReadAnsiTextFile(const QString& FileName, QString& Text) {
     return true;
 }
 
-bool WriteAnsiTextFile(const QString& FileName, const QString& Text, QString* ErrorText) {
+bool WriteAnsiTextFile(const QString& FileName, const QString& Text, QString* ErrorText, TLinkRule Links) {
     QByteArray bytes;
     if (!AnsiTextToBytes(Text, bytes)) {
         if (ErrorText)
@@ -104,5 +120,5 @@ bool WriteAnsiTextFile(const QString& FileName, const QString& Text, QString* Er
                          FirstUnencodableCharacter(Text);
         return false;
     }
-    return WriteFileAtomic(FileName, bytes, ErrorText);
+    return WriteFileAtomic(FileName, bytes, ErrorText, Links);
 }

@@ -4,6 +4,8 @@
 // 0x90, 0x9D) stand for the C1 characters of the same value, so every byte 1 to 255
 // comes back as it was.
 
+#include "osAtomicFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,8 +21,10 @@ QString FirstUnencodableCharacter(const QString& Text);
 // core library): a character the code page cannot hold becomes Replacement.
 QByteArray AnsiTextToBytesReplacing(const QString& Text, char Replacement = '?');
 
-// The whole file, decoded. False when it cannot be read.
-bool ReadAnsiTextFile(const QString& FileName, QString& Text);
+// The whole file, decoded. False when it cannot be read. With TLinkRule::Refuse a link at
+// the last step or anything but a regular file is not read.
+bool ReadAnsiTextFile(const QString& FileName, QString& Text, TLinkRule Links = TLinkRule::Follow);
 // Written whole and renamed over the old file. False (the old file untouched) when a
 // character cannot be encoded or the write fails; ErrorText gets the reason.
-bool WriteAnsiTextFile(const QString& FileName, const QString& Text, QString* ErrorText = nullptr);
+bool WriteAnsiTextFile(const QString& FileName, const QString& Text, QString* ErrorText = nullptr,
+                       TLinkRule Links = TLinkRule::Follow);

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TAtomicFile::TAtomicFile(const QString& fileName) : FFileName(fileName) {}
+TAtomicFile::TAtomicFile(const QString& fileName, TLinkRule links) : FFileName(fileName), FLinks(links) {}
 
 TAtomicFile::~TAtomicFile() {
     Cancel();
@@ -32,12 +32,21 @@ bool TAtomicFile::Open() {
     FErrorText.clear();
     if (FFileName.isEmpty())
         return Fail(QStringLiteral("no file name:"), 0);
-    // A link is followed: the file it names is replaced, the link stays.
-    const QFileInfo info(FFileName);
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : FFileName;
-    FTarget = QFile::encodeName(target);
-
     struct stat old {};
+    if (FLinks == TLinkRule::Refuse) {
+        // Checked again right before the write. The rename below replaces a link put
+        // there after this check instead of writing through it.
+        FTarget = QFile::encodeName(FFileName);
+        if (::lstat(FTarget.constData(), &old) == 0 && S_ISLNK(old.st_mode))
+            return Fail(QStringLiteral("the name has become a link:"), 0);
+    } else {
+        // A link is followed: the file it names is replaced, the link stays.
+        const QFileInfo info(FFileName);
+        const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : FFileName;
+        FTarget = QFile::encodeName(target);
+    }
+
+    old = {};
     mode_t mode = 0666; // less the umask, as for any new file
     if (::stat(FTarget.constData(), &old) == 0) {
         // Only a plain file is replaced: a rename over a device or a folder would
@@ -124,8 +133,8 @@ void TAtomicFile::Cancel() {
     }
 }
 
-bool WriteFileAtomic(const QString& fileName, const QByteArray& data, QString* errorText) {
-    TAtomicFile file(fileName);
+bool WriteFileAtomic(const QString& fileName, const QByteArray& data, QString* errorText, TLinkRule links) {
+    TAtomicFile file(fileName, links);
     if (file.Open() && file.Write(data) && file.Commit())
         return true;
     if (errorText)

@@ -5,12 +5,17 @@
 #include <QByteArray>
 #include <QString>
 
+// What a write or read does with a symbolic link at the name's last step. Names a peer
+// sent were resolved when checked: a link found there later was put there meanwhile,
+// so it is refused, never followed.
+enum class TLinkRule { Follow, Refuse };
+
 // One file written whole: Open, any number of Write, then Commit. The old file is
 // replaced only when every write, the flush to disk and the close succeeded; until then
 // (and after any failure) it stays as it was and the temporary file is removed.
 class TAtomicFile {
 public:
-    explicit TAtomicFile(const QString& fileName);
+    explicit TAtomicFile(const QString& fileName, TLinkRule links = TLinkRule::Follow);
     ~TAtomicFile();
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
@@ -30,6 +35,7 @@ private:
     bool Fail(const QString& what, int error);
 
     QString FFileName;
+    TLinkRule FLinks;
     QByteArray FTarget;
     QByteArray FTemporary;
     int FHandle = -1;
@@ -39,4 +45,5 @@ private:
 
 // Writes data as the whole content of fileName. False (and the old file untouched)
 // on any failure; errorText gets the reason when given.
-bool WriteFileAtomic(const QString& fileName, const QByteArray& data, QString* errorText = nullptr);
+bool WriteFileAtomic(const QString& fileName, const QByteArray& data, QString* errorText = nullptr,
+                     TLinkRule links = TLinkRule::Follow);

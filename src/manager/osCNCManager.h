@@ -356,8 +356,8 @@ public:
     bool ResetAlarmsHistory() override;
     bool ResetWarnings() override;
     bool ResetWarningsHistory() override;
-    bool ProjectFileLoad(const QString& FileName) override;
-    bool ProjectFileSave(const QString& FileName) override;
+    bool ProjectFileLoad(const QString& FileName, TLinkRule Links = TLinkRule::Follow) override;
+    bool ProjectFileSave(const QString& FileName, TLinkRule Links = TLinkRule::Follow) override;
     // The program-zero commands of the positions, saving the parameters file; False
     // also when the positions raised.
     bool ProgramPositionSet(int AxisID, double Value) override;

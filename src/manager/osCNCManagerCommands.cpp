@@ -551,7 +551,7 @@ bool TCNCManager::ToogleSpindle(TSpindleDirection Direction) {
 
 // ---- project file ----
 
-bool TCNCManager::ProjectFileLoad(const QString& FileName) {
+bool TCNCManager::ProjectFileLoad(const QString& FileName, TLinkRule Links) {
     FInProjectFileLoading = true;
     struct TDone {
         TCNCManager* Self;
@@ -561,9 +561,7 @@ bool TCNCManager::ProjectFileLoad(const QString& FileName) {
         const QString name = FileName.trimmed();
         if (name.isEmpty() || !QFileInfo::exists(name) || !FProjectManager)
             return false;
-        FProjectManager->Load(name);
-        // The project manager tells an unreadable file by dropping its name.
-        if (FProjectManager->FileName().isEmpty())
+        if (!FProjectManager->Load(name, Links) || FProjectManager->FileName().isEmpty())
             return false;
         if (FMRUManager)
             FMRUManager->Push(FProjectManager->FileName());
@@ -572,7 +570,7 @@ bool TCNCManager::ProjectFileLoad(const QString& FileName) {
     });
 }
 
-bool TCNCManager::ProjectFileSave(const QString& FileName) {
+bool TCNCManager::ProjectFileSave(const QString& FileName, TLinkRule Links) {
     FInProjectFileSaving = true;
     struct TDone {
         TCNCManager* Self;
@@ -583,7 +581,7 @@ bool TCNCManager::ProjectFileSave(const QString& FileName) {
         if (name.isEmpty() || !FProjectManager || !QFileInfo(name).absoluteDir().exists())
             return false;
         // A file that could not be written is no recent file.
-        if (!FProjectManager->SaveToFile(FileName))
+        if (!FProjectManager->SaveToFile(FileName, Links))
             return false;
         if (FMRUManager)
             FMRUManager->Push(FProjectManager->FileName());

@@ -9,6 +9,7 @@
 // condition or a failure; the operator has then been told through the dialog service
 // where the command's rules say so.
 
+#include "osAtomicFile.h"
 #include "osCNCSimulatorTypes.h"
 #include "osMachineStatus.h"
 #include "osOverrideWriter.h"
@@ -124,8 +125,9 @@ public:
     virtual bool SetPosition(int AxisID, int Left, int Top) = 0;
 
     // ---- the program and its files ----
-    virtual bool ProjectFileLoad(const QString& FileName) = 0;
-    virtual bool ProjectFileSave(const QString& FileName) = 0;
+    // Links: TLinkRule::Refuse for a name a client resolved beforehand.
+    virtual bool ProjectFileLoad(const QString& FileName, TLinkRule Links = TLinkRule::Follow) = 0;
+    virtual bool ProjectFileSave(const QString& FileName, TLinkRule Links = TLinkRule::Follow) = 0;
     // The editor whose text is the program (not owned; null: none).
     virtual IGCodeEditor* ActiveGCodeEditor() const = 0;
     virtual void SetActiveGCodeEditor(IGCodeEditor* Editor) = 0;

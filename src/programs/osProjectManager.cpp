@@ -164,7 +164,14 @@ void TProjectManager::SetSources(const QString& Code) {
     }
 }
 
-void TProjectManager::Load(const QString& FileName) {
+bool TProjectManager::Load(const QString& FileName, TLinkRule Links) {
+    QString text;
+    const bool readFirst = Links == TLinkRule::Refuse;
+    if (readFirst && !ReadAnsiTextFile(FileName, text, Links)) {
+        qCWarning(lcPrograms).noquote() << "TProjectManager: load of" << FileName
+                                        << "refused: it is no longer a regular file (a link or gone)";
+        return false;
+    }
     // Whatever happens, the load ends with an empty message and an unmodified program.
     struct TFinally {
         TProjectManager* Self;
@@ -182,8 +189,7 @@ void TProjectManager::Load(const QString& FileName) {
         SetSources(QString());
         FFileName = FileName;
         UpdateFileInfo(FFileName);
-        QString text;
-        if (!ReadAnsiTextFile(FFileName, text))
+        if (!readFirst && !ReadAnsiTextFile(FFileName, text))
             throw EException(QStringLiteral("cannot read \"%1\"").arg(FFileName));
         SetSources(text);
         // The work-piece model beside the program; without a view nothing shows it.
@@ -193,12 +199,14 @@ void TProjectManager::Load(const QString& FileName) {
         if (FGLSceneFrame && QFileInfo::exists(model))
             FGLSceneFrame->LoadModel(model);
         Watch();
+        return true;
     } catch (const EException& e) {
         qCWarning(lcPrograms).noquote() << "TProjectManager: load failed:" << e.Message();
         FFileName.clear();
         UpdateFileInfo(QString());
         StopWatch();
         ClearFileChangedExternally();
+        return false;
     }
 }
 
@@ -206,7 +214,7 @@ bool TProjectManager::Save() {
     return WriteProgram(FFileName);
 }
 
-bool TProjectManager::WriteProgram(const QString& Name) {
+bool TProjectManager::WriteProgram(const QString& Name, TLinkRule Links) {
     FSaveError.clear();
     try {
         StopWatch();
@@ -217,7 +225,7 @@ bool TProjectManager::WriteProgram(const QString& Name) {
             return false;
         }
         QString error;
-        const bool written = WriteAnsiTextFile(Name, GetSources(), &error);
+        const bool written = WriteAnsiTextFile(Name, GetSources(), &error, Links);
         // The file on disk is the old one or the new one, whole: watch it either way.
         if (!written) {
             qCWarning(lcPrograms).noquote() << "TProjectManager: saving" << Name << "failed:" << error;
@@ -238,7 +246,7 @@ bool TProjectManager::WriteProgram(const QString& Name) {
     }
 }
 
-bool TProjectManager::SaveToFile(const QString& FileName) {
+bool TProjectManager::SaveToFile(const QString& FileName, TLinkRule Links) {
     // A device or a folder is never a program file, with or without ".ngc" after it.
     const QFileInfo given(FileName);
     if (given.exists() && !given.isFile()) {
@@ -249,7 +257,7 @@ bool TProjectManager::SaveToFile(const QString& FileName) {
     QString name = FileName;
     if (given.suffix().isEmpty())
         name += QStringLiteral(".ngc");
-    return WriteProgram(name);
+    return WriteProgram(name, Links);
 }
 
 QString TProjectManager::FileNameFormal() const {

@@ -9,6 +9,7 @@
 // thread touches the compile-runtime state, Compiled and CanStart only under the
 // compile-runtime lock, and publishes compiled data only through PublishCompiledData.
 
+#include "osAtomicFile.h"
 #include "osCNCInterpolatorTypes.h"
 #include "osFileNotification.h"
 #include "osIGCodeEditorProject.h"
@@ -68,13 +69,16 @@ public:
     // compile step).
     void ClearCompiledData(bool Full = true);
     void ClearFileChangedExternally();
-    void Load(const QString& FileName);
+    // False when the file could not be read. Links: TLinkRule::Refuse for a name a client
+    // resolved; such a file is read before anything changes, so a name that has become
+    // a link or no regular file leaves the program as it was.
+    bool Load(const QString& FileName, TLinkRule Links = TLinkRule::Follow);
     // False when the text could not be written whole (the old file then stays and
     // Modified keeps its value); SaveError() then says why.
     bool Save();
     // A name without extension gets ".ngc". The name is taken only when the file was
     // written; a name that exists and is no plain file (a device, a folder) is refused.
-    bool SaveToFile(const QString& FileName);
+    bool SaveToFile(const QString& FileName, TLinkRule Links = TLinkRule::Follow);
     // Why the last Save or SaveToFile failed, for the operator; empty after a success.
     const QString& SaveError() const { return FSaveError; }
     void SetModified(bool Value) override;
@@ -335,7 +339,7 @@ private:
     QString GetSources();
     void SetSources(const QString& Code);
     // Writes the editor text to Name and takes the name on success.
-    bool WriteProgram(const QString& Name);
+    bool WriteProgram(const QString& Name, TLinkRule Links = TLinkRule::Follow);
     void StopWatch();
     void Watch();
 

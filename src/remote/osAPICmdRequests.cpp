@@ -5,6 +5,7 @@
 #include "osAPIJSONWriter.h"
 #include "osAPIRequests.h"
 #include "osAPITCPServerContext.h"
+#include "osICNCManager.h"
 #include "osIGCodeEditor.h"
 #include "osIMachineControl.h"
 #include "osProjectManager.h"
@@ -28,7 +29,8 @@ bool IsGCodeFileName(const QString& Name) {
 
 // A client may name only a program file: an absolute name with a G-code extension whose
 // target, after symbolic links, is a regular G-code file (or, for a save, does not exist
-// yet in an existing folder). Answers the name to use, empty when refused.
+// yet in an existing folder). Answers the resolved name (links and "." ".." gone), which
+// the work uses and checks again before it acts; empty when refused.
 QString CheckedProgramPath(const QString& Name, bool ForSave) {
     QString name = Name;
     if (!QDir::isAbsolutePath(name))
@@ -45,15 +47,36 @@ QString CheckedProgramPath(const QString& Name, bool ForSave) {
         const QString target = info.canonicalFilePath();
         if (target.isEmpty() || !QFileInfo(target).isFile() || !IsGCodeFileName(target))
             return QString();
-        return name;
+        return target;
     }
     if (!ForSave)
         return QString();
-    const QString folder = info.absolutePath();
-    return QFileInfo(folder).isDir() ? name : QString();
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return QString();
+    return folder + QLatin1Char('/') + info.fileName();
 }
 
-IGCodeEditor* EnabledEditor(const IMachineControl& Control) {
+// True when Resolved still names what it named when checked: no link has appeared at any
+// step of it since. Logs the refusal.
+bool StillResolved(const char* Command, const QString& Resolved, bool ForSave) {
+    if (CheckedProgramPath(Resolved, ForSave) == Resolved)
+        return true;
+    qCWarning(lcRemote).noquote() << "API:" << Command << Resolved
+                                  << "dropped: the name changed after it was checked (a link or gone)";
+    return false;
+}
+
+// The program may change only while no job runs and nothing compiles: the running job
+// is served from the loaded program until its end, whatever page the desktop shows.
+bool ProgramMayChange(IMachineControl& Control) {
+    const ICNCManager* manager = Control.CNCManagerInterface();
+    return manager && !manager->GetInRun() && !manager->InCompiling();
+}
+
+IGCodeEditor* EnabledEditor(IMachineControl& Control) {
+    if (!ProgramMayChange(Control))
+        return nullptr;
     IGCodeEditor* editor = Control.ActiveGCodeEditor();
     return editor && editor->GetEnabled() ? editor : nullptr;
 }
@@ -210,11 +233,19 @@ QByteArray DoCmdProgramGCodeSetText(const TAPIArguments& Args) {
 
 QByteArray DoCmdProgramLoad(const TAPIArguments& Args) {
     const QString name = CheckedProgramPath(Args.Text(0).trimmed(), false);
-    if (name.isEmpty())
+    if (name.isEmpty() || !ProgramMayChange(Args.Control))
         return Reply(false);
     RunAPILongCommand(Args, [name](IMachineControl& Control) {
+        // A job started or a compilation begun since the reply keeps its program.
+        if (!ProgramMayChange(Control)) {
+            qCWarning(lcRemote).noquote()
+                << "API: program.load" << name << "dropped: a job or a compilation started after the reply";
+            return;
+        }
+        if (!StillResolved("program.load", name, false))
+            return;
         // Loading analyses the program.
-        Compiling([&] { return Control.ProjectFileLoad(name); });
+        Compiling([&] { return Control.ProjectFileLoad(name, TLinkRule::Refuse); });
     });
     return Reply(true);
 }
@@ -236,9 +267,10 @@ QByteArray DoCmdProgramSave(const TAPIArguments& Args) {
     name = CheckedProgramPath(name, true);
     if (name.isEmpty())
         return Reply(false);
+    // The resolved name is written without following a link there.
     // Saved at once: a client must learn that its program is not on disk (a full disk,
     // a character the file cannot hold), and a save takes no time worth a long command.
-    const bool saved = Args.Control.ProjectFileSave(name);
+    const bool saved = Args.Control.ProjectFileSave(name, TLinkRule::Refuse);
     if (!saved) {
         const TProjectManager* project = Args.Control.ProjectManager();
         qCWarning(lcRemote).noquote()

@@ -11,7 +11,9 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -51,27 +53,37 @@ bool SameGeometry(const TMachinePartInfo& A, const TMachinePartInfo& B) {
 }
 
 // The members of Element present with the right type, written into Part; others ignored.
-void EditPart(const QJsonObject& Element, TMachinePartInfo& Part) {
-    const auto number = [&Element](const char* Name, auto& Field) {
+// False (Part then half edited, to be dropped) when a value lies outside what the model
+// editor takes: not a number compares false with every bound.
+bool EditPart(const QJsonObject& Element, TMachinePartInfo& Part) {
+    bool allowed = true;
+    const auto number = [&](const char* Name, auto& Field, bool (*Allowed)(double)) {
         const QJsonValue v = Element.value(QLatin1String(Name));
-        if (v.isDouble())
-            Field = std::remove_reference_t<decltype(Field)>(v.toDouble());
+        if (!v.isDouble())
+            return;
+        const double value = v.toDouble();
+        if (!Allowed(value)) {
+            allowed = false;
+            return;
+        }
+        Field = std::remove_reference_t<decltype(Field)>(value);
     };
     const auto boolean = [&Element](const char* Name, bool& Field) {
         const QJsonValue v = Element.value(QLatin1String(Name));
         if (v.isBool())
             Field = v.toBool();
     };
-    number("x", Part.X);
-    number("y", Part.Y);
-    number("z", Part.Z);
+    number("x", Part.X, MachinePartOffsetAllowed);
+    number("y", Part.Y, MachinePartOffsetAllowed);
+    number("z", Part.Z, MachinePartOffsetAllowed);
     int color = 0;
     if (APIIntegerValue(Element.value(QLatin1String("color")), color))
         Part.Color = color;
-    number("scale", Part.Scale);
+    number("scale", Part.Scale, MachinePartScaleAllowed);
     boolean("visible", Part.Visible);
-    number("edges.angle", Part.EdgesAngle);
+    number("edges.angle", Part.EdgesAngle, MachinePartEdgesAngleAllowed);
     boolean("edges.visible", Part.EdgesVisible);
+    return allowed;
 }
 
 } // namespace
@@ -110,12 +122,30 @@ QByteArray DoSetVMGeometryInfo(const TAPIArguments& Args) {
             return APIReplyBool(false);
         const QJsonArray elements = data.toArray();
         TMachinePartsList& parts = vm->MachinePartsList();
-        // Every named part must exist before any changes, so a bad name leaves the
-        // model as it was.
+        // Every element is named and checked before any part changes, so a bad name or
+        // value leaves the model as it was. The check edits copies, in order: an element
+        // may edit a part an earlier one edited.
+        std::vector<TMachinePartInfo> checked;
         for (const QJsonValue& element : elements) {
-            const QJsonValue name = element.toObject().value(QLatin1String("name"));
-            if (name.isString() && !parts.Find(name.toString()))
+            const QJsonObject object = element.toObject();
+            const QJsonValue name = object.value(QLatin1String("name"));
+            if (!name.isString())
+                continue;
+            const PMachinePartInfo part = parts.Find(name.toString());
+            if (!part)
                 return APIReplyBool(false);
+            auto copy = std::find_if(checked.begin(), checked.end(),
+                                     [&](const TMachinePartInfo& c) { return c.PartUID == part->PartUID; });
+            if (copy == checked.end()) {
+                checked.emplace_back();
+                checked.back().Assign(*part);
+                copy = checked.end() - 1;
+            }
+            if (!EditPart(object, *copy)) {
+                qCWarning(lcRemote).noquote()
+                    << "API: vm.geometry.info refused: a value of" << name.toString() << "is out of bounds";
+                return APIReplyBool(false);
+            }
         }
         const TGLSceneUpdateGuard batch(vm);
         for (const QJsonValue& element : elements) {

@@ -56,6 +56,22 @@ inline constexpr TMachinePartType MachinePartType(int Section) {
 // The default part colour.
 inline constexpr TColor MachinePartDefaultColor = 0x808080;
 
+// What a part may hold, for every editor of the model (screen or API): beyond these a
+// matrix or the scene's extents stop being finite.
+inline constexpr double MachinePartOffsetLimit = 99999.999; // mm, either sign
+inline constexpr double MachinePartScaleLimit = 100;        // either sign
+inline constexpr double MachinePartEdgesAngleMin = 0;       // degrees
+inline constexpr double MachinePartEdgesAngleMax = 90;
+inline constexpr bool MachinePartOffsetAllowed(double Value) {
+    return Value >= -MachinePartOffsetLimit && Value <= MachinePartOffsetLimit;
+}
+inline constexpr bool MachinePartScaleAllowed(double Value) {
+    return Value >= -MachinePartScaleLimit && Value <= MachinePartScaleLimit;
+}
+inline constexpr bool MachinePartEdgesAngleAllowed(double Value) {
+    return Value >= MachinePartEdgesAngleMin && Value <= MachinePartEdgesAngleMax;
+}
+
 struct TMachinePartInfo;
 using PMachinePartInfo = TMachinePartInfo*;
 

@@ -1,5 +1,6 @@
 // Files written whole: a failure anywhere leaves the old file as it was.
 
+#include "osAnsiText.h"
 #include "osAtomicFile.h"
 
 #include "ZcFullDisk.h"
@@ -106,4 +107,51 @@ TEST(AtomicFile, RefusesATargetThatIsNotAPlainFile) {
     EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/null")).isFile());
     EXPECT_TRUE(
         QDir(QStringLiteral("/dev")).entryList({QStringLiteral("null.tmp*")}, QDir::System).isEmpty());
+}
+
+// A name a peer sent is resolved when checked; a link found there when the file is
+// written or read was put there meanwhile: nothing is written through it or read from
+// it. The operator's own names still follow their links.
+TEST(AtomicFile, AResolvedNameThatHasBecomeALinkIsNeitherWrittenNorRead) {
+    const QString folder = zctest::MakeSubDir(QStringLiteral("links"));
+    const QString secret = zctest::WriteFileBytes(folder + QStringLiteral("/profile"), "export A=1\n");
+    const QString plain = zctest::WriteFileBytes(folder + QStringLiteral("/plain.ngc"), "G0 X1\r\n");
+    const QString link = folder + QStringLiteral("/part.ngc");
+    ASSERT_TRUE(QFile::link(secret, link));
+    struct TCase {
+        const char* name;
+        QString path;
+        TLinkRule rule;
+        bool done;
+    };
+    const TCase cases[] = {
+        {"link, followed", link, TLinkRule::Follow, true},
+        {"link, refused", link, TLinkRule::Refuse, false},
+        {"plain file, refused rule", plain, TLinkRule::Refuse, true},
+        {"new file, refused rule", folder + QStringLiteral("/new.ngc"), TLinkRule::Refuse, true},
+        {"a device, refused rule", QStringLiteral("/dev/zero"), TLinkRule::Refuse, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        zctest::WriteFileBytes(secret, "export A=1\n");
+        QString read = QStringLiteral("kept");
+        const bool wasRead = ReadAnsiTextFile(c.path, read, c.rule);
+        const bool isNew = !QFileInfo::exists(c.path);
+        EXPECT_EQ(wasRead, c.done && !isNew);
+        if (!wasRead) {
+            EXPECT_EQ(read, QStringLiteral("kept"));
+        }
+        if (QFileInfo(c.path).isSymLink() || !QFileInfo(c.path).exists() || QFileInfo(c.path).isFile()) {
+            QString error;
+            EXPECT_EQ(WriteAnsiTextFile(c.path, QStringLiteral("G0 X9\r\n"), &error, c.rule), c.done)
+                << error.toStdString();
+        }
+        const bool followed = c.done && c.path == link;
+        EXPECT_EQ(zctest::ReadFileBytes(secret),
+                  followed ? QByteArray("G0 X9\r\n") : QByteArray("export A=1\n"));
+        EXPECT_EQ(QFileInfo(link).isSymLink(), true);
+        EXPECT_TRUE(Leftovers(folder, QString()).filter(QStringLiteral(".tmp")).isEmpty());
+    }
+    EXPECT_EQ(zctest::ReadFileBytes(plain), QByteArray("G0 X9\r\n"));
+    EXPECT_EQ(zctest::ReadFileBytes(folder + QStringLiteral("/new.ngc")), QByteArray("G0 X9\r\n"));
 }

@@ -4,12 +4,14 @@
 
 #include "ApiServerFixture.h"
 
+#include "osAPIRequests.h"
 #include "osIGCodeEditor.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
 #include "osStartup.h"
 #include "ZcBoardLog.h"
 #include "ZcFullDisk.h"
+#include "ZcLogCapture.h"
 #include "ZcTestFiles.h"
 
 #include <QDir>
@@ -241,6 +243,66 @@ TEST_F(ApiCmdTest, ASaveThatWritesNothingAnswersFalse) {
     EXPECT_EQ(zctest::ReadFileBytes(kept), QByteArray("G0 X1\r\nM30\r\n"));
     EXPECT_EQ(save(kept), kTrue);
     EXPECT_EQ(zctest::ReadFileBytes(kept), QStringLiteral("G0 X3\r\n").repeated(300).toLatin1());
+}
+
+// The load is queued after its reply: a local process may swap the checked file for a
+// link before the work runs. The work uses the resolved name, checks it again and never
+// reads through a link; a save never writes through one. Names the operator gives still
+// follow their links.
+TEST_F(ApiCmdTest, AProgramFileSwappedForALinkAfterItsCheckIsNeitherReadNorWritten) {
+    const QString dir = QFileInfo(zctest::MakeSubDir(QStringLiteral("swapped"))).canonicalFilePath();
+    const QString part = zctest::WriteFileBytes(dir + "/part.ngc", "G0 X1\r\nM30\r\n");
+    const QString secret = zctest::WriteFileBytes(dir + "/profile", "export A=1\n");
+    const TAPIRequestInfo* load = FindAPIRequest(apig_Cmd, QStringLiteral("program.load"));
+    ASSERT_NE(load, nullptr);
+    const auto askLoad = [&](const QString& name) {
+        TAPIArguments args(*manager);
+        args.Values.push_back(name);
+        return load->Handler(args);
+    };
+    const auto swapForLink = [&](const QString& name) {
+        ASSERT_TRUE(QFile::remove(name));
+        ASSERT_TRUE(QFile::link(secret, name));
+    };
+
+    editor.SetText(QStringLiteral("G0 X5\r\nM30\r\n"));
+    {
+        TZcLogCapture log;
+        EXPECT_EQ(askLoad(part), QByteArray("{\"res\":true}"));
+        swapForLink(part);
+        RunQueued();
+        EXPECT_EQ(editor.GetText(), QStringLiteral("G0 X5\r\nM30\r\n"));
+        EXPECT_TRUE(compiles.empty());
+        EXPECT_EQ(log.Of(QStringLiteral("zc.remote"), QtWarningMsg).size(), 1u);
+    }
+
+    // The save checks right before it writes: a name that has become a link is refused.
+    zctest::WriteFileBytes(dir + "/out.ngc", "G0 X2\r\n");
+    swapForLink(dir + "/out.ngc");
+    EXPECT_FALSE(manager->ProjectFileSave(dir + "/out.ngc", TLinkRule::Refuse));
+    EXPECT_EQ(zctest::ReadFileBytes(secret), QByteArray("export A=1\n"));
+    EXPECT_TRUE(QFileInfo(dir + "/out.ngc").isSymLink());
+
+    // A link to a program file, unchanged since the check: its target is read and written,
+    // under the resolved name.
+    const QString target = zctest::WriteFileBytes(dir + "/target.ngc", "G0 X3\r\nM30\r\n");
+    ASSERT_TRUE(QFile::link(target, dir + "/good-link.ngc"));
+    EXPECT_EQ(askLoad(dir + "/good-link.ngc"), QByteArray("{\"res\":true}"));
+    RunQueued();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return !compiles.empty() && !manager->InProjectFileLoad(); }));
+    EXPECT_EQ(editor.GetText(), QStringLiteral("G0 X3\r\nM30\r\n"));
+    EXPECT_EQ(manager->ProjectManager()->FileName(), target);
+    editor.SetText(QStringLiteral("G0 X4\r\nM30\r\n"));
+    EXPECT_EQ(Ask("{\"cmd\":\"program.save\",\"name\":\"" + (dir + "/good-link.ngc").toStdString() + "\"}\n"),
+              kTrue);
+    EXPECT_EQ(zctest::ReadFileBytes(target), QByteArray("G0 X4\r\nM30\r\n"));
+    EXPECT_TRUE(QFileInfo(dir + "/good-link.ngc").isSymLink());
+
+    // The operator's own save through his link writes its target.
+    editor.SetText(QStringLiteral("G0 X6\r\nM30\r\n"));
+    EXPECT_TRUE(manager->ProjectFileSave(dir + "/good-link.ngc"));
+    EXPECT_EQ(zctest::ReadFileBytes(target), QByteArray("G0 X6\r\nM30\r\n"));
+    EXPECT_TRUE(QFileInfo(dir + "/good-link.ngc").isSymLink());
 }
 
 TEST_F(ApiCmdTest, AFileNameWithAccentsIsLoaded) {

@@ -154,6 +154,50 @@ TEST_F(ApiVMGeometryTest, AnUnknownNameChangesNoPart) {
     ExpectSameGeometry(Part("base"), base);
 }
 
+// The model editor's bounds hold for a client too: past them a part's matrix and the
+// scene's extents stop being finite, and SAVE MACHINE would keep that for the next start.
+TEST_F(ApiVMGeometryTest, AValueOutsideTheEditorsBoundsChangesNoPart) {
+    struct TCase {
+        const char* member;
+        const char* value;
+        bool applied;
+    };
+    // clang-format off
+    const TCase cases[] = {
+        {"x", "100000", false},           {"x", "99999.999", true},   {"x", "-99999.999", true},
+        {"z", "-100000", false},
+        {"scale", "101", false},          {"scale", "-101", false},   {"scale", "1e39", false},
+        {"scale", "100", true},           {"scale", "-100", true},
+        {"edges.angle", "91", false},     {"edges.angle", "-1", false},
+        {"edges.angle", "0", true},       {"edges.angle", "90", true},
+    };
+    // clang-format on
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " " + c.value);
+        const TMachinePartInfo base = Part("base");
+        const TMachinePartInfo spindle = Part("spindle");
+        View.Begins = 0;
+        // A good edit of another part before the bad one: neither is applied.
+        const std::string request =
+            std::string(R"({"set":"vm.geometry.info","data":[{"name":"base","y":7},)") +
+            R"({"name":"spindle",")" + c.member + "\":" + c.value + "}]}\n";
+        EXPECT_EQ(Ask(request), c.applied ? kTrue : kFalse);
+        if (c.applied) {
+            EXPECT_EQ(Part("base").Y, 7.0);
+            EXPECT_GT(View.Begins, 0);
+        } else {
+            ExpectSameGeometry(Part("base"), base);
+            ExpectSameGeometry(Part("spindle"), spindle);
+            EXPECT_EQ(View.Begins, 0) << "no PartModify";
+        }
+        TMachinePartInfo restore = base;
+        ASSERT_TRUE(VM.PartModify(restore));
+    }
+    EXPECT_EQ(Part("spindle").EdgesAngle, 90.0f);
+    EXPECT_EQ(Part("spindle").Scale, -100.0f);
+    EXPECT_EQ(Part("spindle").X, -99999.999);
+}
+
 TEST_F(ApiVMGeometryTest, EditsOnlyTheMembersGivenWithTheirType) {
     TMachinePartInfo spindle = Part("spindle");
     const TMachinePartInfo base = Part("base");

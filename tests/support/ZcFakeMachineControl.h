@@ -132,10 +132,10 @@ public:
         return Call(QStringLiteral("SetPosition"), AxisID, Left, Top);
     }
 
-    bool ProjectFileLoad(const QString& FileName) override {
+    bool ProjectFileLoad(const QString& FileName, TLinkRule = TLinkRule::Follow) override {
         return Call(QStringLiteral("ProjectFileLoad"), FileName);
     }
-    bool ProjectFileSave(const QString& FileName) override {
+    bool ProjectFileSave(const QString& FileName, TLinkRule = TLinkRule::Follow) override {
         return Call(QStringLiteral("ProjectFileSave"), FileName);
     }
     IGCodeEditor* ActiveGCodeEditor() const override { return Editor; }

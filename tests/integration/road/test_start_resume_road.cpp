@@ -5,6 +5,7 @@
 
 #include "RoadFixture.h"
 
+#include "osAPIRequests.h"
 #include "osNGCParameters.h"
 #include "osProjectManager.h"
 #include "ZcTestFiles.h"
@@ -12,6 +13,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <iterator>
+#include <optional>
+#include <vector>
 
 #include <array>
 #include <functional>
@@ -242,6 +247,64 @@ TEST_F(StartResumeRoadTest, AStoppedJobResumesFromWhereItStoppedToItsEnd) {
         ASSERT_NO_FATAL_FAILURE(RunToTheEnd());
         EXPECT_EQ(machine().Positions(), (TAxes{0, 10000, 0, 0, 0, 0}));
     }
+}
+
+// A running job is served from the loaded program until its end: a client's program
+// changes are refused while it runs or while anything compiles, and a load accepted
+// before the start whose work comes after it loads nothing.
+TEST_F(StartResumeRoadTest, AJobKeepsItsProgramWhateverAClientSendsMeanwhile) {
+    const QByteArray program = "G21 G90\nG1 X20 F600\nG1 Y10\nG1 X0\nM30\n";
+    const QString other = zctest::WriteFileBytes(folder + QStringLiteral("/other.ngc"), "G0 X1\nM30\n");
+    const std::string changes[] = {
+        R"({"cmd":"program.load","name":")" + other.toStdString() + "\"}",
+        R"({"cmd":"program.new"})",
+        R"({"cmd":"program.gcode.add.text","text":"G0 X5"})",
+        R"({"cmd":"program.gcode.clear"})",
+        R"({"cmd":"program.gcode.set.text","text":"G0 X5"})",
+    };
+    ASSERT_NO_FATAL_FAILURE(PlaceTheMachine({0, 0, 0, 0, 0, 0}));
+    ASSERT_NO_FATAL_FAILURE(Load(program));
+    const QString loaded = pm->FileName();
+    const QString text = editor.GetText();
+
+    // While the start compiles: each change answered false at the compile's begin.
+    std::vector<QByteArray> whileCompiling;
+    manager->SetOnCompileBegin([&](TProjectManager*, TCompileMode) {
+        for (const std::string& change : changes) {
+            const QJsonObject request = QJsonDocument::fromJson(QByteArray::fromStdString(change)).object();
+            const TAPIRequestInfo* info =
+                FindAPIRequest(apig_Cmd, request.value(QLatin1String("cmd")).toString());
+            TAPIArguments args(*manager);
+            if (!info->Arguments.empty())
+                args.Values.push_back(request.value(QLatin1String(info->Arguments[0].Name)).toString());
+            whileCompiling.push_back(info->Handler(args));
+        }
+    });
+    Cmd(R"({"cmd":"cnc.start"})");
+    manager->SetOnCompileBegin(nullptr);
+    EXPECT_EQ(whileCompiling, std::vector<QByteArray>(std::size(changes), QByteArray("{\"res\":false}")));
+
+    // While it runs.
+    ASSERT_TRUE(zctest::WaitUntil([&] { return manager->GetInRun(); }, 10000));
+    for (const std::string& change : changes)
+        EXPECT_TRUE(Refused(change)) << change;
+    ASSERT_NO_FATAL_FAILURE(RunToTheEnd());
+    const std::optional<double> total = board().Value("IMED.TotalBlocks");
+    ASSERT_TRUE(total);
+    EXPECT_EQ(machine().BlocksTaken(), int(*total));
+    EXPECT_EQ(machine().Positions(), (TAxes{0, 10000, 0, 0, 0, 0}));
+    EXPECT_EQ(editor.GetText(), text);
+    EXPECT_EQ(pm->FileName(), loaded);
+
+    // Accepted while idle; its queued work runs only once a job started.
+    const TAPIRequestInfo* load = FindAPIRequest(apig_Cmd, QStringLiteral("program.load"));
+    TAPIArguments args(*manager);
+    args.Values.push_back(other);
+    ASSERT_EQ(load->Handler(args), QByteArray("{\"res\":true}"));
+    ASSERT_TRUE(manager->ExecuteProgram());
+    ASSERT_NO_FATAL_FAILURE(RunToTheEnd());
+    EXPECT_EQ(pm->FileName(), loaded);
+    EXPECT_EQ(editor.GetText(), text);
 }
 
 } // namespace
