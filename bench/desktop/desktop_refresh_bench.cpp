@@ -30,6 +30,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -92,6 +94,8 @@ struct TPhase {
     const char* Name;
     std::vector<double> Ticks;
     int Matching = 0; // ticks in the board state the phase is about
+    // The longest time of each refresh step over the phase (where a slow tick goes).
+    std::map<std::string, double> StepMax;
 };
 
 // Times Ticks calls of RefreshScreen on the refresh interval; Matching counts the ticks
@@ -102,10 +106,34 @@ void TimeRefresh(TDesktopFrame* Frame, int Ticks, TPhase& Phase, const std::func
     QTimer refresh;
     refresh.setTimerType(Qt::PreciseTimer);
     QEventLoop loop;
+    std::string step;
+    Clock::time_point stepBegin;
+    const auto endStep = [&](Clock::time_point Now) {
+        if (tick >= kWarmUpTicks && !step.empty()) {
+            double& worst = Phase.StepMax[step];
+            worst = std::max(worst, std::chrono::duration<double, std::milli>(Now - stepBegin).count());
+        }
+    };
+    bool inTick = false;
+    Frame->OnRefreshStep = [&](const char* Name) {
+        // Refreshes of the program's own (a view switch) are not the bench's ticks.
+        if (!inTick)
+            return;
+        const Clock::time_point now = Clock::now();
+        endStep(now);
+        step = Name;
+        stepBegin = now;
+    };
     QObject::connect(&refresh, &QTimer::timeout, [&] {
         const Clock::time_point begin = Clock::now();
+        step = "start";
+        stepBegin = begin;
+        inTick = true;
         Frame->RefreshScreen();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        inTick = false;
+        const Clock::time_point end = Clock::now();
+        endStep(end);
+        const double ms = std::chrono::duration<double, std::milli>(end - begin).count();
         if (++tick <= kWarmUpTicks)
             return;
         Phase.Ticks.push_back(ms);
@@ -116,6 +144,7 @@ void TimeRefresh(TDesktopFrame* Frame, int Ticks, TPhase& Phase, const std::func
     refresh.start(kRefreshIntervalMs);
     loop.exec();
     refresh.stop();
+    Frame->OnRefreshStep = nullptr;
 }
 
 void Report(TPhase& Phase, const char* What) {
@@ -128,6 +157,14 @@ void Report(TPhase& Phase, const char* What) {
                 zcbench::Percentile(Phase.Ticks, 0.50), zcbench::Percentile(Phase.Ticks, 0.99),
                 Phase.Ticks.empty() ? 0.0 : Phase.Ticks.back(),
                 Phase.Ticks.empty() ? 0.0 : sum / double(Phase.Ticks.size()));
+    std::vector<std::pair<double, std::string>> steps;
+    for (const auto& [name, worst] : Phase.StepMax)
+        steps.emplace_back(worst, name);
+    std::sort(steps.rbegin(), steps.rend());
+    std::printf("           slowest steps:");
+    for (size_t i = 0; i < steps.size() && i < 3; ++i)
+        std::printf(" %s %.3f ms", steps[i].second.c_str(), steps[i].first);
+    std::printf("\n");
 }
 
 int RunBench(int Ticks, int Moves) {
@@ -142,7 +179,7 @@ int RunBench(int Ticks, int Moves) {
     frame->UpdateTimer()->stop();
 
     // Home: jog X forward and back while the screen refreshes.
-    TPhase home{"home", {}, 0};
+    TPhase home{"home", {}, 0, {}};
     {
         TJogManager& jog = *CNCManager->JogManager();
         bool forward = true;
@@ -185,13 +222,13 @@ int RunBench(int Ticks, int Moves) {
         return 1;
     }
     const auto running = [&] { return monitor.StateMachine() == smRun; };
-    TPhase workPhase{"work", {}, 0};
+    TPhase workPhase{"work", {}, 0, {}};
     TimeRefresh(frame, Ticks, workPhase, running);
 
     frame->SetViewMode(vwmd_ProjectWork3D);
     if (auto* work3D = qobject_cast<TPageProjectWorkFrame*>(frame->Page(vwmd_ProjectWork3D)))
         work3D->ExecuteAction(wpa_ShowMDICommands);
-    TPhase work3DPhase{"work 3d", {}, 0};
+    TPhase work3DPhase{"work 3d", {}, 0, {}};
     TimeRefresh(frame, Ticks, work3DPhase, running);
     CNCManager->JobStop();
     zcbench::WaitUntil([&] { return monitor.StateMachine() == smIdle; }, 30000);
@@ -237,7 +274,7 @@ int RunBench(int Ticks, int Moves) {
         }
     });
     again.start(kRefreshIntervalMs);
-    TPhase simulatePhase{"simulate", {}, 0};
+    TPhase simulatePhase{"simulate", {}, 0, {}};
     TimeRefresh(frame, Ticks, simulatePhase, [&] {
         return monitor.StateMachine() == smSimulator && CNCManager->GetConnectionState() == cncs_Connected;
     });
