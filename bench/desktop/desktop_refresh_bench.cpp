@@ -1,18 +1,25 @@
 // One tick of the desktop's screen refresh (RefreshScreen), the whole program shell up as at
-// a real start (DesktopBenchProgram.h) and connected to the board emulator, in three phases:
+// a real start (DesktopBenchProgram.h) and connected to the board emulator, in four phases:
 //   home      the home page while the board jogs X back and forth;
 //   work      the work page with the editor and the MDI panel shown, while a job runs;
-//   work 3d   the 3D work page with the MDI panel shown, while the job runs on.
+//   work 3d   the 3D work page with the MDI panel shown, while the job runs on;
+//   simulate  the simulator page playing a program of short feed moves back at x11 (started
+//             again whenever it ends), the board connected and idle.
 // The frame's own timer is replaced by one of the bench that times each call; between ticks
 // the event loop runs freely (painting, the 3D view's timer, hand-overs).
 // Reports the median and the 99th percentile of a tick per phase; the target is p99 <= 10 ms.
+// For the simulate phase also the analysis of its program and the simulator's own playback
+// tick (its 40 ms timer event, every sample it passes included).
 //
-//   desktop_refresh_bench [--ticks=<n>]   (default 600 ticks a phase, half a minute each)
+//   desktop_refresh_bench [--ticks=<n>] [--moves=<n>]
+//     (default 600 ticks a phase, half a minute each; 1000000 moves in the simulated program)
 
 #include "DesktopBenchProgram.h"
 
+#include "osCNCSimulatorManager.h"
 #include "osJogManager.h"
 #include "osPageOpenFileFrame.h"
+#include "osPageProjectSimulatorFrame.h"
 #include "osPageProjectWorkFrame.h"
 #include "osPanelsRegistration.h"
 #include "osProjectManager.h"
@@ -23,6 +30,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -41,10 +50,52 @@ QByteArray LongProgram() {
     return text + "M30\n";
 }
 
+// Moves short enough that a million of them stay well under the simulator's five hours:
+// 0.1 mm at 3000 mm/min, a zig-zag of rows 20 mm long.
+QByteArray ShortMovesProgram(int Moves) {
+    QByteArray text = "G21 G90 G17\nG0 X0 Y0 Z1\nF3000\n";
+    text.reserve(qsizetype(Moves) * 20);
+    constexpr int perRow = 200;
+    for (int i = 0; i < Moves; ++i) {
+        const int row = i / perRow;
+        const int step = i % perRow + 1;
+        const int x = row % 2 ? perRow - step : step;
+        text += "G1 X" + QByteArray::number(x * 0.1, 'f', 1) + " Y" + QByteArray::number(row * 0.1, 'f', 1) +
+                "\n";
+    }
+    return text + "M30\n";
+}
+
+// Times every timer event that drives the simulator's playback: the event during which the
+// simulator reported its first update names the timer.
+class TTimingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* Receiver, QEvent* Event) override {
+        if (!Watching || Event->type() != QEvent::Timer)
+            return QApplication::notify(Receiver, Event);
+        const int64_t updates = Updates;
+        const Clock::time_point begin = Clock::now();
+        const bool result = QApplication::notify(Receiver, Event);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        if (!PlaybackTimer && Updates != updates)
+            PlaybackTimer = Receiver;
+        if (Receiver == PlaybackTimer)
+            PlaybackTicks.push_back(ms);
+        return result;
+    }
+    bool Watching = false;
+    int64_t Updates = 0;
+    QObject* PlaybackTimer = nullptr;
+    std::vector<double> PlaybackTicks;
+};
+
 struct TPhase {
     const char* Name;
     std::vector<double> Ticks;
     int Matching = 0; // ticks in the board state the phase is about
+    // The longest time of each refresh step over the phase (where a slow tick goes).
+    std::map<std::string, double> StepMax;
 };
 
 // Times Ticks calls of RefreshScreen on the refresh interval; Matching counts the ticks
@@ -55,10 +106,34 @@ void TimeRefresh(TDesktopFrame* Frame, int Ticks, TPhase& Phase, const std::func
     QTimer refresh;
     refresh.setTimerType(Qt::PreciseTimer);
     QEventLoop loop;
+    std::string step;
+    Clock::time_point stepBegin;
+    const auto endStep = [&](Clock::time_point Now) {
+        if (tick >= kWarmUpTicks && !step.empty()) {
+            double& worst = Phase.StepMax[step];
+            worst = std::max(worst, std::chrono::duration<double, std::milli>(Now - stepBegin).count());
+        }
+    };
+    bool inTick = false;
+    Frame->OnRefreshStep = [&](const char* Name) {
+        // Refreshes of the program's own (a view switch) are not the bench's ticks.
+        if (!inTick)
+            return;
+        const Clock::time_point now = Clock::now();
+        endStep(now);
+        step = Name;
+        stepBegin = now;
+    };
     QObject::connect(&refresh, &QTimer::timeout, [&] {
         const Clock::time_point begin = Clock::now();
+        step = "start";
+        stepBegin = begin;
+        inTick = true;
         Frame->RefreshScreen();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        inTick = false;
+        const Clock::time_point end = Clock::now();
+        endStep(end);
+        const double ms = std::chrono::duration<double, std::milli>(end - begin).count();
         if (++tick <= kWarmUpTicks)
             return;
         Phase.Ticks.push_back(ms);
@@ -69,6 +144,7 @@ void TimeRefresh(TDesktopFrame* Frame, int Ticks, TPhase& Phase, const std::func
     refresh.start(kRefreshIntervalMs);
     loop.exec();
     refresh.stop();
+    Frame->OnRefreshStep = nullptr;
 }
 
 void Report(TPhase& Phase, const char* What) {
@@ -81,9 +157,17 @@ void Report(TPhase& Phase, const char* What) {
                 zcbench::Percentile(Phase.Ticks, 0.50), zcbench::Percentile(Phase.Ticks, 0.99),
                 Phase.Ticks.empty() ? 0.0 : Phase.Ticks.back(),
                 Phase.Ticks.empty() ? 0.0 : sum / double(Phase.Ticks.size()));
+    std::vector<std::pair<double, std::string>> steps;
+    for (const auto& [name, worst] : Phase.StepMax)
+        steps.emplace_back(worst, name);
+    std::sort(steps.rbegin(), steps.rend());
+    std::printf("           slowest steps:");
+    for (size_t i = 0; i < steps.size() && i < 3; ++i)
+        std::printf(" %s %.3f ms", steps[i].second.c_str(), steps[i].first);
+    std::printf("\n");
 }
 
-int RunBench(int Ticks) {
+int RunBench(int Ticks, int Moves) {
     RegisterOpenFilePage();
     RegisterWorkPages();
     zcbench::TDesktopBenchProgram program("desktop_refresh_bench");
@@ -95,7 +179,7 @@ int RunBench(int Ticks) {
     frame->UpdateTimer()->stop();
 
     // Home: jog X forward and back while the screen refreshes.
-    TPhase home{"home", {}, 0};
+    TPhase home{"home", {}, 0, {}};
     {
         TJogManager& jog = *CNCManager->JogManager();
         bool forward = true;
@@ -138,20 +222,80 @@ int RunBench(int Ticks) {
         return 1;
     }
     const auto running = [&] { return monitor.StateMachine() == smRun; };
-    TPhase workPhase{"work", {}, 0};
+    TPhase workPhase{"work", {}, 0, {}};
     TimeRefresh(frame, Ticks, workPhase, running);
 
     frame->SetViewMode(vwmd_ProjectWork3D);
     if (auto* work3D = qobject_cast<TPageProjectWorkFrame*>(frame->Page(vwmd_ProjectWork3D)))
         work3D->ExecuteAction(wpa_ShowMDICommands);
-    TPhase work3DPhase{"work 3d", {}, 0};
+    TPhase work3DPhase{"work 3d", {}, 0, {}};
     TimeRefresh(frame, Ticks, work3DPhase, running);
     CNCManager->JobStop();
+    zcbench::WaitUntil([&] { return monitor.StateMachine() == smIdle; }, 30000);
+
+    // The simulator: a program of short feed moves analysed, its page shown, the playback at
+    // x11 from start to end and again.
+    const QString movesFile = program.Folder() + QStringLiteral("/short-moves.ngc");
+    {
+        QFile f(movesFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(ShortMovesProgram(Moves)) < 0) {
+            std::fprintf(stderr, "desktop_refresh_bench: the simulated program was not written\n");
+            return 1;
+        }
+    }
+    const Clock::time_point analysisBegin = Clock::now();
+    if (!frame->ProjectFileLoad(movesFile, false)) {
+        std::fprintf(stderr, "desktop_refresh_bench: the simulated program did not load\n");
+        return 1;
+    }
+    const double analysisMs = std::chrono::duration<double, std::milli>(Clock::now() - analysisBegin).count();
+    TCNCSimulatorManager* sim = CNCManager->SimulatorManager();
+    if (!sim || !sim->HasData()) {
+        std::fprintf(stderr, "desktop_refresh_bench: the simulated program has no samples (status %d)\n",
+                     sim ? int(sim->DataStatus()) : -1);
+        return 1;
+    }
+    frame->SetViewMode(vwmd_ProjectSimulate);
+    if (!qobject_cast<TPageProjectSimulatorFrame*>(frame->Page(vwmd_ProjectSimulate))) {
+        std::fprintf(stderr, "desktop_refresh_bench: no simulator page\n");
+        return 1;
+    }
+    auto* timing = static_cast<TTimingApplication*>(QCoreApplication::instance());
+    CNCManager->SetOnSimulatorUpdate([timing](TCNCSimulatorManager*, int64_t) { ++timing->Updates; });
+    sim->SetSpeedTrack(100);
+    sim->ProgramStart();
+    timing->Watching = true;
+    int restarts = 0;
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, [&] {
+        if (sim->State() == csst_Idle) {
+            sim->ProgramStart();
+            ++restarts;
+        }
+    });
+    again.start(kRefreshIntervalMs);
+    TPhase simulatePhase{"simulate", {}, 0, {}};
+    TimeRefresh(frame, Ticks, simulatePhase, [&] {
+        return monitor.StateMachine() == smSimulator && CNCManager->GetConnectionState() == cncs_Connected;
+    });
+    again.stop();
+    timing->Watching = false;
+    sim->ProgramStop();
+    CNCManager->SetOnSimulatorUpdate(nullptr);
 
     std::printf("desktop_refresh_bench: RefreshScreen per tick\n");
     Report(home, "while the board jogged");
     Report(workPhase, "while the job ran");
     Report(work3DPhase, "while the job ran");
+    Report(simulatePhase, "while the playback ran, connected");
+    std::sort(timing->PlaybackTicks.begin(), timing->PlaybackTicks.end());
+    std::printf("  simulate program: %d moves, %lld samples (%.1f s of machine time), analysed in %.1f s\n",
+                Moves, static_cast<long long>(sim->PlotDataCount()), double(sim->PlotDataCount()) * 0.004,
+                analysisMs / 1000.0);
+    std::printf("  playback tick (x11): %zu ticks   p50 %.3f ms   p99 %.3f ms   max %.3f ms   restarts %d\n",
+                timing->PlaybackTicks.size(), zcbench::Percentile(timing->PlaybackTicks, 0.50),
+                zcbench::Percentile(timing->PlaybackTicks, 0.99),
+                timing->PlaybackTicks.empty() ? 0.0 : timing->PlaybackTicks.back(), restarts);
     program.Stop();
     return 0;
 }
@@ -161,13 +305,17 @@ int RunBench(int Ticks) {
 int main(int argc, char** argv) {
     zcbench::RunUnderXvfbWithoutDisplay(argc, argv, ZC_RUN_UNDER_XVFB);
     int ticks = 600;
-    for (int i = 1; i < argc; ++i)
+    int moves = 1000000;
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--ticks=", 8) == 0)
             ticks = std::max(1, std::atoi(argv[i] + 8));
+        else if (std::strncmp(argv[i], "--moves=", 8) == 0)
+            moves = std::max(1, std::atoi(argv[i] + 8));
+    }
     const int cores = zcbench::PinToTwoCores();
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
+    TTimingApplication app(argc, argv);
     std::printf("desktop_refresh_bench: pinned to %d cores\n", cores);
-    return RunBench(ticks);
+    return RunBench(ticks, moves);
 }

@@ -94,9 +94,8 @@ void TPageProjectEditFrame::CreateControls() {
         connect(action, &QAction::triggered, this, [this, action] { ActionMainExecute(action); });
         *a.Action = action;
     }
-    // The simulator and the plasma work page come later: their places stay empty.
+    // The plasma work page comes later: its place stays empty.
     FShowWorkPlasmaAction->SetHideContents(true);
-    FShowWorkSimulateAction->SetHideContents(true);
 
     auto* clientLayout = new QVBoxLayout(MainAreaClient());
     clientLayout->setContentsMargins(0, 0, 0, 0);
@@ -253,9 +252,11 @@ void TPageProjectEditFrame::UpdateActions() {
 void TPageProjectEditFrame::ActionMainExecute(TAggButtonAction* Action) {
     if (!Action->isEnabled())
         return;
-    if (Action == FShowWorkAction || Action == FShowWork3DAction) {
+    if (Action == FShowWorkAction || Action == FShowWork3DAction || Action == FShowWorkSimulateAction) {
         if (DesktopManager)
-            DesktopManager->SetViewMode(Action == FShowWorkAction ? vwmd_ProjectWork : vwmd_ProjectWork3D);
+            DesktopManager->SetViewMode(Action == FShowWorkAction     ? vwmd_ProjectWork
+                                        : Action == FShowWork3DAction ? vwmd_ProjectWork3D
+                                                                      : vwmd_ProjectSimulate);
     } else if (Action == FShowEditToolsAction) {
         FGCodeEditorToolsFrame->setVisible(!EditToolsShown());
         LayoutContainers();
@@ -272,8 +273,8 @@ void TPageProjectEditFrame::ActionMainExecute(TAggButtonAction* Action) {
     } else if (Action == FAnalysisAction) {
         FControl.ExecuteProgramAnalysis();
     }
-    // WORK PLASMA and SIMULATE lead to pages not built yet: their buttons show
-    // nothing and do nothing.
+    // WORK PLASMA leads to a page not built yet: its button shows nothing and does
+    // nothing.
 }
 
 void TPageProjectEditFrame::UpdateAfterSoftOnShow() {

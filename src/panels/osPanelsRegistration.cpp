@@ -5,6 +5,7 @@
 #include "osDesktopFrame.h"
 #include "osIMachineControl.h"
 #include "osPageProjectEditFrame.h"
+#include "osPageProjectSimulatorFrame.h"
 #include "osPageProjectWorkFrame.h"
 
 void RegisterWorkPages() {
@@ -33,4 +34,17 @@ void RegisterWorkPages() {
     edit.EditorHost = QStringLiteral("ContainersAreaClient");
     edit.EditorLeavesFirst = true;
     RegisterDesktopView(vwmd_ProjectEdit, edit);
+
+    TDesktopViewPage simulate;
+    simulate.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
+        return new TPageProjectSimulatorFrame(Parent, Control);
+    };
+    simulate.EditorHost = QStringLiteral("ContainersAreaClient");
+    // The editor leaves after the page hides; the 3D view stays until the next page
+    // that shows it takes it.
+    simulate.EditorLeavesFirst = false;
+    simulate.GLSceneHost = QStringLiteral("ContainersAreaRight");
+    simulate.OwnCamera = true;
+    simulate.ThemeOnEveryEntry = true;
+    RegisterDesktopView(vwmd_ProjectSimulate, simulate);
 }

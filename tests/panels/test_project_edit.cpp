@@ -2,6 +2,7 @@
 // parts it hosts under and over the editor.
 
 #include "ZcFakeMachineControl.h"
+#include "ZcStubDesktopManager.h"
 
 #include "osAggButtons.h"
 #include "osBaseInfoFrame.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -96,12 +99,27 @@ TEST_F(ProjectEditPageTest, TheRefreshAppliesTheRuleAndTheAccessRight) {
     EXPECT_TRUE(Page->ShowWorkPlasmaAction()->isEnabled());
 }
 
-TEST_F(ProjectEditPageTest, TheColumnHasTenPlacesWithTheLaterPagesHidden) {
+TEST_F(ProjectEditPageTest, TheColumnHasTenPlacesWithThePlasmaPageHidden) {
     ASSERT_NE(Page->ButtonsManager(), nullptr);
     EXPECT_EQ(Page->ButtonsManager()->Count(), 10);
     EXPECT_TRUE(Page->ShowWorkPlasmaAction()->HideContents());
-    EXPECT_TRUE(Page->ShowWorkSimulateAction()->HideContents());
+    EXPECT_FALSE(Page->ShowWorkSimulateAction()->HideContents());
     EXPECT_FALSE(Page->ShowWorkAction()->HideContents());
+}
+
+TEST_F(ProjectEditPageTest, SimulateOpensTheSimulatorPageAsWorkOpensTheWorkPage) {
+    struct TViews : TStubDesktopManager {
+        void SetViewMode(TViewMode View) override { Views.push_back(View); }
+        std::vector<TViewMode> Views;
+    } desktop;
+    Page->UpdateObjects();
+    Page->ShowWorkSimulateAction()->trigger();
+    Page->ShowWorkAction()->trigger();
+    EXPECT_EQ(desktop.Views, (std::vector<TViewMode>{vwmd_ProjectSimulate, vwmd_ProjectWork}));
+    Inputs.Compiling = true;
+    Page->UpdateObjects();
+    Page->ShowWorkSimulateAction()->trigger();
+    EXPECT_EQ(desktop.Views.size(), 2u);
 }
 
 TEST_F(ProjectEditPageTest, TheEditorToolBarSitsUnderTheEditorAndTakesTheFocus) {

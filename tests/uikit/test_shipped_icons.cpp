@@ -127,6 +127,11 @@ const char* const RequiredPanelIcons[] = {
     "axis-origin-xp",
     "axis-origin-ym",
     "axis-origin-yp",
+    // The simulator page.
+    "cnc-step-bw",
+    "cnc-step-fw",
+    "simulator-place-start",
+    "simulator-place-pause",
 };
 const char* const RequiredFlags[] = {"de", "gr", "us", "it", "pl", "ru", "international"};
 
