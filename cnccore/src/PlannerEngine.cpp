@@ -394,6 +394,11 @@ void Instance::ResetRun() {
     exitSpeed_ = 0;
     exactStopMode_ = false;
     blendTolerance_ = 0;
+    mergeTolerance_ = 0;
+    haveRun_ = false;
+    runPoints_.clear();
+    runLines_.clear();
+    lineMarks_.clear();
     stopNext_ = false;
     last_ = Sample();
     for (int i = 0; i < 3; ++i)
@@ -597,6 +602,27 @@ void Instance::SampleAt(double tSec, Sample& out) {
     else
         stats_.maxTcpVelFeed = std::max(stats_.maxTcpVelFeed, out.tcpVel);
     out.segmentEnd = (sampleIndex_ + 1) * periodMs_ / 1000.0 > s.t0 + s.duration + kEps;
+    if (!lineMarks_.empty())
+        PassLineMarks(sp, tSec, out);
+}
+
+void Instance::PassLineMarks(double sp, double tSec, Sample& out) {
+    // Marks of runs already left behind (their end taken by a blend) are past.
+    while (!lineMarks_.empty() && lineMarks_.front().seq < seg_.seq)
+        lineMarks_.pop_front();
+    const double at = seg_.runStart + sp;
+    while (!lineMarks_.empty() && lineMarks_.front().seq == seg_.seq && at >= lineMarks_.front().along) {
+        seg_.line = lineMarks_.front().line;
+        lineMarks_.pop_front();
+    }
+    out.line = seg_.line;
+    if (lineMarks_.empty() || lineMarks_.front().seq != seg_.seq)
+        return;
+    // The last sample of a programmed move ends it, as a move's own last sample does.
+    double next, sd, sdd;
+    seg_.Profile(tSec + periodMs_ / 1000.0 - seg_.t0, next, sd, sdd);
+    if (seg_.runStart + next >= lineMarks_.front().along)
+        out.segmentEnd = true;
 }
 
 // The next activity: a move made current, a dwell, or a command to hand back.

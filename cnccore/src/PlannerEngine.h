@@ -83,6 +83,8 @@ struct Segment {
     // the run's last stretch.
     Vec6 dir{};
     int64_t seq = 0;
+    // Path of its programmed run before p0 (a blend took the run's start).
+    double runStart = 0;
     // Position, and first and second derivatives by the path parameter.
     void Geometry(double s, Vec6& p, Vec6& dp, Vec6& ddp) const;
     void Profile(double tau, double& s, double& sd, double& sdd) const;
@@ -181,6 +183,18 @@ private:
     // Under G64 P: rounds the corner from the window's last move into b by an
     // arc within the tolerance, trimming both moves; true when it appended one.
     bool BlendCorner(Segment& b);
+    // Under G64 Q: takes s into the straight run being gathered when every
+    // programmed point of the run stays within Q of the line to s's end.
+    bool ExtendRun(const Segment& s);
+    // The gathered run into the window (blended and appended like any move).
+    void FlushRun();
+    // Into the window: a move's corner rounded, then the move.
+    void Enter(Segment& s);
+    // The path's speed and acceleration within every axis's limits, from the
+    // feed speed v; false with the axis when a moving axis has no parameters.
+    bool PathLimits(Segment& s, double v, int& axis) const;
+    // Under a run's samples: the line of the programmed move being passed.
+    void PassLineMarks(double sp, double tSec, Sample& out);
     // The window's next due item: a command (true, in cmdOut) or the next move
     // made current (true, isCommand false); false when the window is empty.
     bool NextFromWindow(Sample& cmdOut, bool& isCommand, bool& failed);
@@ -254,6 +268,22 @@ private:
     int32_t lookAhead_ = 2000;
     bool exactStopMode_ = false;
     double blendTolerance_ = 0; // um: how far G64 P lets the path leave a corner (0: exact)
+    double mergeTolerance_ = 0; // um: G64 Q, moves within it of one line run as one (0: none)
+    // The straight run gathered under G64 Q, held out of the window until a
+    // move leaves its line: its programmed points between (tool centre) and
+    // the line of the move after each.
+    bool haveRun_ = false;
+    Segment run_;
+    std::vector<std::array<double, 3>> runPoints_;
+    std::vector<int32_t> runLines_;
+    // Where a run's samples pass from one programmed move to the next: path
+    // from the run's start, in the order the window holds the runs.
+    struct LineMark {
+        int64_t seq = 0;
+        double along = 0;
+        int32_t line = 0;
+    };
+    std::deque<LineMark> lineMarks_;
     bool stopNext_ = false;
     int32_t lastMoveCode_ = 0;
     Cornering cornering_;

@@ -87,6 +87,15 @@ constexpr double kGridSpanUm = 500.0;
 constexpr int kMaxRunPoints = 64;
 // Moves read into the look-ahead window at a time once it is full.
 constexpr size_t kRefillBatch = 64;
+// Programmed moves one G64 Q run takes at most (each new one checks them all).
+constexpr size_t kMaxMergedMoves = 128;
+
+bool MovesRotary(const Segment& s) {
+    for (int i = 3; i < kAxes; ++i)
+        if (s.p1[i] != s.p0[i])
+            return true;
+    return false;
+}
 
 // Time of a trapezoid over `l` from vs to ve, at most v, accelerating at a;
 // the end speeds clipped to what the length allows.
@@ -130,6 +139,7 @@ bool Instance::ApplyPlannerCommand(const zccanon::Command& c) {
             return false;
         exactStopMode_ = c.args[0] == 61;
         blendTolerance_ = c.args[0] == 64 && c.argc >= 2 ? std::max(0, c.args[1]) : 0;
+        mergeTolerance_ = c.args[0] == 64 && c.argc >= 3 ? std::max(0, c.args[2]) : 0;
         break;
     case zccanon::FeedMode:
         feedMode_ = c.args[0];
@@ -486,8 +496,82 @@ bool Instance::BlendCorner(Segment& b) {
     b.p0 = arc.p1;
     b.length -= d;
     b.xyzLength -= d;
+    b.runStart += d;
     AppendToWindow(arc);
     return true;
+}
+
+bool Instance::ExtendRun(const Segment& s) {
+    const Segment& r = run_;
+    if (!haveRun_ || mergeTolerance_ <= 0 || feedMode_ == 93 || s.code != zccanon::LinearFeed ||
+        r.code != zccanon::LinearFeed || s.arc || r.arc || s.stopBefore || MovesRotary(s) || MovesRotary(r) ||
+        runPoints_.size() >= kMaxMergedMoves)
+        return false;
+    double u[3], len = 0;
+    for (int i = 0; i < 3; ++i) {
+        u[i] = s.p1[i] - r.p0[i];
+        len += u[i] * u[i];
+    }
+    len = std::sqrt(len);
+    if (!(len > kEps))
+        return false;
+    for (double& c : u)
+        c /= len;
+    // Every programmed point within Q of the line, passed in order along it:
+    // a move that turns back on the line is no part of a straight run.
+    const double tol2 = mergeTolerance_ * mergeTolerance_;
+    double before = 0;
+    auto onLine = [&](const double* pt) {
+        double along = 0, d2 = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double d = pt[i] - r.p0[i];
+            along += d * u[i];
+            d2 += d * d;
+        }
+        if (along < before || d2 - along * along > tol2)
+            return false;
+        before = along;
+        return true;
+    };
+    for (const auto& pt : runPoints_)
+        if (!onLine(pt.data()))
+            return false;
+    if (!onLine(r.p1.data()) || before > len)
+        return false;
+    runPoints_.push_back({r.p1[0], r.p1[1], r.p1[2]});
+    runLines_.push_back(s.line);
+    run_.p1 = s.p1;
+    run_.length = run_.xyzLength = len;
+    int axis = 0;
+    PathLimits(run_, feedUmPerS_ * overridePermille_ / 1000.0, axis); // its axes moved already
+    return true;
+}
+
+void Instance::Enter(Segment& s) {
+    BlendCorner(s);
+    AppendToWindow(s);
+}
+
+void Instance::FlushRun() {
+    if (!haveRun_)
+        return;
+    haveRun_ = false;
+    Enter(run_);
+    if (runPoints_.empty())
+        return;
+    // Each programmed point is passed where it lies along the run's line.
+    const double len = run_.runStart + run_.length;
+    double u[3];
+    for (int i = 0; i < 3; ++i)
+        u[i] = (run_.p1[i] - run_.p0[i]) / run_.length;
+    for (size_t k = 0; k < runPoints_.size(); ++k) {
+        double along = 0;
+        for (int i = 0; i < 3; ++i)
+            along += (runPoints_[k][i] - run_.p1[i]) * u[i];
+        lineMarks_.push_back({run_.seq, std::clamp(len + along, 0.0, len), runLines_[k]});
+    }
+    runPoints_.clear();
+    runLines_.clear();
 }
 
 void Instance::PropagateBack() {
@@ -516,6 +600,7 @@ void Instance::FillWindow() {
         return;
     const size_t maxCommands = kWindowCommandsPerMove * static_cast<size_t>(lookAhead_) + 16;
     auto close = [&] {
+        FlushRun();
         windowClosed_ = true;
         // The last move stops there without a corner at its end.
         if (window_.empty())
@@ -526,6 +611,7 @@ void Instance::FillWindow() {
         PropagateBack();
     };
     auto failAt = [&](const std::array<int32_t, 5>& failure) {
+        FlushRun();
         WindowCommand w;
         w.beforeSeq = nextSeq_;
         w.fails = true;
@@ -550,18 +636,25 @@ void Instance::FillWindow() {
                 failAt(failure);
                 return;
             }
-            if (added) {
-                BlendCorner(s);
-                AppendToWindow(s);
+            if (added && !ExtendRun(s)) {
+                FlushRun();
+                if (mergeTolerance_ > 0) {
+                    run_ = s; // may start a straight run
+                    haveRun_ = true;
+                } else {
+                    Enter(s);
+                }
             }
         } else if (SetsPlannerState(c.code) || (c.code == zccanon::Dwell && c.args[0] <= 0)) {
             reader_ = peek;
+            FlushRun(); // a run ends at anything between its moves
             if (!ApplyPlannerCommand(c)) {
                 failAt({ErrToolPath, c.code, kDetailMotionMode, c.line, c.id});
                 return;
             }
         } else if (PassesInMotion(c)) {
             reader_ = peek;
+            FlushRun();
             ApplyPlannerCommand(c);
             WindowCommand w;
             w.beforeSeq = nextSeq_;
@@ -613,6 +706,32 @@ bool Instance::NextFromWindow(Sample& cmdOut, bool& isCommand, bool& failed) {
     if (unpropagated_ > 0)
         PropagateBack();
     CommitFront();
+    return true;
+}
+
+bool Instance::PathLimits(Segment& s, double v, int& axis) const {
+    double a = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < kAxes; ++i) {
+        const bool inPlane = s.arc && (i == s.ax0 || i == s.ax1);
+        const double share = inPlane ? 1.0 : std::abs(s.p1[i] - s.p0[i]) / s.length;
+        if (share < 1e-12)
+            continue;
+        if (!rp_.enabled[i]) {
+            axis = i;
+            return false;
+        }
+        v = std::min(v, rp_.vmax[i] / share);
+        a = std::min(a, rp_.amax[i] / share);
+    }
+    if (s.arc) {
+        // Half the plane axes' acceleration for the speed change, half for the
+        // turn: each axis then stays within its limit at every point.
+        const double ap = std::min(rp_.amax[s.ax0], rp_.amax[s.ax1]) / 2;
+        a = std::min(a, ap);
+        v = std::min(v, std::sqrt(ap * std::min(s.r0, s.r1)));
+    }
+    s.v = v;
+    s.a = a;
     return true;
 }
 
@@ -685,7 +804,7 @@ bool Instance::BuildMove(const zccanon::Command& c, Segment& s, bool& added,
     }
 
     // Velocity and acceleration along the path within every axis's limits.
-    double v = std::numeric_limits<double>::infinity(), a = v;
+    double v = std::numeric_limits<double>::infinity();
     if (c.code == zccanon::Rapid) {
         if (traverse_ > 0)
             v = traverse_;
@@ -695,28 +814,11 @@ bool Instance::BuildMove(const zccanon::Command& c, Segment& s, bool& added,
     } else {
         v = feedUmPerS_ * overridePermille_ / 1000.0;
     }
-    const bool arcMove = s.arc;
-    for (int i = 0; i < kAxes; ++i) {
-        const bool inPlane = arcMove && (i == s.ax0 || i == s.ax1);
-        const double share = inPlane ? 1.0 : std::abs(s.p1[i] - s.p0[i]) / s.length;
-        if (share < 1e-12)
-            continue;
-        if (!rp_.enabled[i])
-            return fail(ErrUnavailableAxis, i);
-        v = std::min(v, rp_.vmax[i] / share);
-        a = std::min(a, rp_.amax[i] / share);
-    }
-    if (arcMove) {
-        // Half the plane axes' acceleration for the speed change, half for the
-        // turn: each axis then stays within its limit at every point.
-        const double ap = std::min(rp_.amax[s.ax0], rp_.amax[s.ax1]) / 2;
-        a = std::min(a, ap);
-        v = std::min(v, std::sqrt(ap * std::min(s.r0, s.r1)));
-    }
-    if (!(v > 0) || !std::isfinite(v) || !(a > 0) || !std::isfinite(a))
+    int axis = 0;
+    if (!PathLimits(s, v, axis))
+        return fail(ErrUnavailableAxis, axis);
+    if (!(s.v > 0) || !std::isfinite(s.v) || !(s.a > 0) || !std::isfinite(s.a))
         return fail(ErrToolPath, 0);
-    s.v = v;
-    s.a = a;
     s.stopBefore = stopNext_ || exactStopMode_ || modelMode_;
     stopNext_ = false;
     SegmentStatistics(s);

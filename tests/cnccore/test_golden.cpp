@@ -534,6 +534,10 @@ std::vector<GoldenCase> Cases() {
                  "3 1 MOTION_CONTROL 64 P0.05 Q0.01\n"
                  "4 2 MOTION_CONTROL 61 P0.05 Q0.01\n"
                  "5 2 END 0\n"});
+    // G64 alone takes the catalogue's 5140 and 5141: P0.02 and Q0.001
+    c.push_back({"path_control_defaults", Prog("G64\n"),
+                 "3 1 MOTION_CONTROL 64 P0.02 Q0.001\n"
+                 "4 1 END 0\n"});
     c.push_back({"comments_only", Prog("(nothing but a comment)\n; and another\n"), "3 2 END 0\n"});
     // data requests with "enable_external_data_handling" off: each runs with the
     // values it has before it ran (the probe touches at its target)

@@ -482,6 +482,116 @@ TEST(Planner, StraightLineOfShortPiecesRunsAtTheFeed) {
     EXPECT_LT(samples.back().time / 1000.0, 100.0 / 100 + 100 / (500 / std::cos(kPi / 6)) + 0.05);
 }
 
+// The samples of a compiled program on the test machine, with the programmed
+// polyline (um) its feed moves run through from the origin.
+struct CompiledPath {
+    std::vector<Out> samples;
+    std::vector<std::array<int32_t, 3>> points;
+};
+
+CompiledPath RunCompiled(const std::string& program) {
+    CompiledPath out;
+    cnctest::CompileSetup setup;
+    setup.program = program;
+    const cnctest::CompileRun compiled = cnctest::Compile(setup);
+    EXPECT_EQ(compiled.result, 0) << compiled.errorCode << " " << compiled.listing;
+    zccanon::Reader reader(compiled.words.data(), compiled.words.size());
+    zccanon::Command c;
+    while (reader.Next(c))
+        if (c.code == zccanon::LinearFeed)
+            out.points.push_back({c.args[0], c.args[1], c.args[2]});
+    Handle h = Machine();
+    Start(h.get(), compiled.words, RunKind::Joints);
+    out.samples = Drain(h.get(), RunKind::Joints);
+    EXPECT_EQ(out.samples.back().result, 0);
+    return out;
+}
+
+TEST(Planner, MovesWithinQOfOneLineRunAsOne) {
+    // A "straight" line as a naive CAM writes it: 1 mm pieces zig-zagging
+    // 0.01 mm. Under G64 Q0.02 the pieces run as one straight line at the
+    // feed, never further than Q from the programmed points, and the samples
+    // still pass every programmed line in order; Q0.005 leaves every joint a
+    // corner that slows the motion.
+    struct Case {
+        const char* q;
+        bool runsAtFeed;
+    } cases[] = {{"0.02", true}, {"0.005", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("Q") + c.q);
+        std::string program = std::string("G21 G90 G64 P0 Q") + c.q + " F6000\n";
+        for (int k = 1; k <= 60; ++k)
+            program += "G1 X" + std::to_string(k) + (k % 2 ? " Y0.01\n" : " Y0\n");
+        const CompiledPath run = RunCompiled(program + "M2\n");
+        ASSERT_EQ(run.points.size(), 60u);
+        double slowest = 1e300, farthest = 0;
+        int32_t lastLine = 0;
+        std::map<int32_t, int> seen;
+        for (const Out& s : run.samples) {
+            if (!IsMotion(s.code))
+                continue;
+            farthest = std::max(farthest, DistanceToPolyline({s.pos.x, s.pos.y, s.pos.z}, run.points));
+            EXPECT_GE(s.line, lastLine);
+            lastLine = s.line;
+            ++seen[s.line];
+            // 100 mm/s is reached within 100^2 / (2 * 500) = 10 mm.
+            if (s.pos.x > 12000 && s.pos.x < 48000)
+                slowest = std::min(slowest, s.tcpVel);
+        }
+        EXPECT_LE(farthest, 20.0);
+        for (int32_t line = 2; line <= 61; ++line)
+            EXPECT_GE(seen[line], 1) << "line " << line;
+        if (c.runsAtFeed)
+            EXPECT_GE(slowest, 6000 * (1 - 1e-6));
+        else
+            EXPECT_LT(slowest, 6000 * 0.9);
+        const SampledDynamics d = FromSamples(run.samples);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LE(d.acc[i], kAcc * (1 + 1e-6)) << "axis " << i;
+    }
+}
+
+TEST(Planner, QKeepsCornersAndReversals) {
+    // G64 Q0.05 takes nothing but nearly straight runs: around a corner, back
+    // along a line and on again, the samples travel the programmed length and
+    // reach the turning point (the motion stops there, so a sample lies within
+    // a micrometre of it); under G61 a bend of 0.01 mm stays too.
+    struct Case {
+        const char* what;
+        const char* program;
+        std::array<double, 3> reached; // um
+    } cases[] = {
+        {"square corner of 1 mm pieces",
+         "G64 Q0.05 F6000\nG1 X1\nG1 X2\nG1 X3\nG1 Y1\nG1 Y2\nM2\n",
+         {3000, 0, 0}},
+        {"back along the line and on",
+         "G64 Q0.05 F6000\nG1 X1\nG1 X2\nG1 X3\nG1 X1\nG1 X4\nM2\n",
+         {1000, 0, 0}},
+        {"shallow bend under G61", "G61 F6000\nG1 X1\nG1 X2 Y0.01\nG1 X3\nM2\n", {2000, 10, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CompiledPath run = RunCompiled(std::string("G21 G90 ") + c.program);
+        double programmed = 0, travelled = 0, nearest = 1e300;
+        std::array<double, 3> at{0, 0, 0};
+        for (const auto& q : run.points) {
+            programmed += std::hypot(q[0] - at[0], q[1] - at[1], q[2] - at[2]);
+            at = {double(q[0]), double(q[1]), double(q[2])};
+        }
+        at = {0, 0, 0};
+        for (const Out& s : run.samples) {
+            if (!IsMotion(s.code))
+                continue;
+            travelled += std::hypot(s.pos.x - at[0], s.pos.y - at[1], s.pos.z - at[2]);
+            at = {s.pos.x, s.pos.y, s.pos.z};
+            nearest = std::min(
+                nearest, std::hypot(s.pos.x - c.reached[0], s.pos.y - c.reached[1], s.pos.z - c.reached[2]));
+        }
+        EXPECT_NEAR(travelled, programmed, 2.0);
+        EXPECT_LT(nearest, 1.0);
+    }
+}
+
 TEST(Planner, SampledAccelerationsKeepTheLimits) {
     // The acceleration the 4 ms samples show by finite differences, and the
     // maxima the run reports, stay within each axis's 500 mm/s^2 where the
