@@ -2,6 +2,7 @@
 
 #include "osDesktopFrame.h"
 #include "osPageProgramSettingsFrame.h"
+#include "osUIStyleDesignerView.h"
 
 void RegisterConfigPages() {
     TDesktopViewPage programSettings;
@@ -12,4 +13,6 @@ void RegisterConfigPages() {
     programSettings.FreeOnLeave = true;
     programSettings.ThemeOnEveryEntry = true;
     RegisterDesktopView(vwmd_SettingsProgram, programSettings);
+
+    SetUIStyleDesignerFactory([](QWidget* Desktop) -> QWidget* { return new TUIStyleDesignerView(Desktop); });
 }
