@@ -614,7 +614,6 @@ bool TDesktopActions::ApplyProgramSettings(TProgramSettings& Settings, TMessages
             ShowApplyFailure(messagesFile);
             return false;
         }
-        // The editor takes its options (block delete) from the program settings.
         // Written now, not only at the end of the run: a machine switched off keeps them.
         QString settingsFile;
         if (!FHost.WriteProgramSettingsFile(settingsFile)) {
@@ -623,6 +622,7 @@ bool TDesktopActions::ApplyProgramSettings(TProgramSettings& Settings, TMessages
                              FormatS(ZTr("The file ' %s ' could not be saved."), {settingsFile}), QString());
             return false;
         }
+        // The editor takes its options (block delete) from the program settings.
         if (TGCodeEditorFrame* editor = FHost.GCodeEditorFrame())
             editor->UpdateConfiguration();
         FHost.UpdateMachineConfiguration();
