@@ -115,6 +115,36 @@ TDialogPresenter SetDialogPresenter(TDialogPresenter Presenter) {
     return Presenter;
 }
 
+namespace {
+TFolderRequester gFolderAnswerer;
+TFolderRequester gFolderPresenter;
+} // namespace
+
+bool RequestFolder(const QString& Title, const QString& Start, QString& Folder) {
+    TFolderRequester answer;
+    {
+        std::lock_guard<std::mutex> guard(gAnswererLock);
+        answer = gFolderAnswerer ? gFolderAnswerer : gFolderPresenter;
+    }
+    if (!answer) {
+        qCWarning(lcCore).noquote() << "Folder request without a presenter, answered as cancelled:" << Title;
+        return false;
+    }
+    return answer(Title, Start, Folder);
+}
+
+TFolderRequester SetFolderAnswerer(TFolderRequester Answerer) {
+    std::lock_guard<std::mutex> guard(gAnswererLock);
+    std::swap(gFolderAnswerer, Answerer);
+    return Answerer;
+}
+
+TFolderRequester SetFolderPresenter(TFolderRequester Presenter) {
+    std::lock_guard<std::mutex> guard(gAnswererLock);
+    std::swap(gFolderPresenter, Presenter);
+    return Presenter;
+}
+
 QString DialogDisplayText(const QString& Text) {
     QString shown = Text;
     shown.replace(QLatin1String("\\n"), QLatin1String("\n"));

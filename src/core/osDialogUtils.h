@@ -75,6 +75,16 @@ using TDialogPresenter = std::function<int(const TDialogRequest&)>;
 // Answers the presenter it replaces.
 TDialogPresenter SetDialogPresenter(TDialogPresenter Presenter);
 
+// Asks the operator for a folder: Title is the chooser's title, Start the folder it
+// opens at. True with Folder set when one was chosen. Main thread. Like the dialogs, an
+// installed answerer (tests) replaces the presenter (the UI kit's chooser); with
+// neither the request is logged and answered as cancelled.
+using TFolderRequester = std::function<bool(const QString& Title, const QString& Start, QString& Folder)>;
+bool RequestFolder(const QString& Title, const QString& Start, QString& Folder);
+// Each answers the one it replaces.
+TFolderRequester SetFolderAnswerer(TFolderRequester Answerer);
+TFolderRequester SetFolderPresenter(TFolderRequester Presenter);
+
 // Text shown for a stored text: the two characters "\" "n" become a line break.
 QString DialogDisplayText(const QString& Text);
 

@@ -614,6 +614,14 @@ bool TDesktopActions::ApplyProgramSettings(TProgramSettings& Settings, TMessages
             ShowApplyFailure(messagesFile);
             return false;
         }
+        // Written now, not only at the end of the run: a machine switched off keeps them.
+        QString settingsFile;
+        if (!FHost.WriteProgramSettingsFile(settingsFile)) {
+            qCWarning(lcDesktop).noquote() << "Program settings: writing" << settingsFile << "failed";
+            ShowErrorMessage(ZTr("Settings not saved"), ZTr("Press OK button to continue"),
+                             FormatS(ZTr("The file ' %s ' could not be saved."), {settingsFile}), QString());
+            return false;
+        }
         // The editor takes its options (block delete) from the program settings.
         if (TGCodeEditorFrame* editor = FHost.GCodeEditorFrame())
             editor->UpdateConfiguration();

@@ -124,6 +124,8 @@ public:
     virtual TGLSceneFrame* GLSceneFrame() const = 0;
     // The window the modal windows open over (the main form).
     virtual QWidget* ModalParent() const = 0;
+    // Writes the program settings file at once; FileName tells which file.
+    virtual bool WriteProgramSettingsFile(QString& FileName) = 0;
 
 protected:
     ~IDesktopActionsHost() = default;

@@ -83,7 +83,13 @@ TDesktopManagerSteps& ManagerSteps() {
     return steps;
 }
 
+std::function<QWidget*(QWidget*)> gUIStyleDesignerFactory;
+
 } // namespace
+
+void SetUIStyleDesignerFactory(std::function<QWidget*(QWidget* Desktop)> Factory) {
+    gUIStyleDesignerFactory = std::move(Factory);
+}
 
 void SetDesktopManagerSteps(TDesktopManagerSteps Steps) {
     ManagerSteps() = std::move(Steps);
@@ -620,8 +626,11 @@ void TDesktopFrame::OnShow() {
     UpdateFramesConfiguration();
     FUpdateTimer->start();
     // 10.
-    if (CommandLineSwitches.ShowUIStyleDesigner)
-        qCInfo(lcDesktop) << "Desktop: the UI style designer is not built";
+    if (CommandLineSwitches.ShowUIStyleDesigner && !FUIStyleDesigner && gUIStyleDesignerFactory) {
+        FUIStyleDesigner = gUIStyleDesignerFactory(this);
+        if (FUIStyleDesigner)
+            FUIStyleDesigner->show();
+    }
     // 11. The first ".ngc" argument, once the event loop runs.
     for (const QString& arg : GetCommandLineArguments()) {
         if (QFileInfo(arg).suffix().compare(QLatin1String("ngc"), Qt::CaseInsensitive) == 0) {
@@ -634,6 +643,10 @@ void TDesktopFrame::OnShow() {
     const TProgramSettings* settings = FControl.ProgramSettings();
     if (!EscapeKeyHeld() && settings && settings->EnableAutoConnection)
         PostConnect();
+}
+
+bool TDesktopFrame::WriteProgramSettingsFile(QString& FileName) {
+    return ProgramSettingsWriter && ProgramSettingsWriter(FileName);
 }
 
 void TDesktopFrame::PostConnect() {

@@ -84,6 +84,10 @@ struct TDesktopManagerSteps {
     std::function<void()> ResetExecutionTime;
 };
 void SetDesktopManagerSteps(TDesktopManagerSteps Steps);
+
+// Makes the UI style designer's window over the desktop (its owner); the configuration
+// screens install it, the switch "/suisd" shows it. Unset: the switch shows nothing.
+void SetUIStyleDesignerFactory(std::function<QWidget*(QWidget* Desktop)> Factory);
 const TDesktopManagerSteps& DesktopManagerSteps();
 
 // The start page of the program settings as a view: the plasma work page only with the
@@ -227,6 +231,12 @@ public:
     // The home button of the main menu asks the go-home query.
     QObject* GoToMainHomeQuerySender() const override;
     QWidget* ModalParent() const override { return window(); }
+    // Writes "zelvanecnc1.xml" through the main form's writer (set by the main form);
+    // FileName tells which file. False without a writer or when the write failed.
+    bool WriteProgramSettingsFile(QString& FileName) override;
+    std::function<bool(QString& FileName)> ProgramSettingsWriter;
+    // The designer window of "/suisd"; null without the switch.
+    QWidget* UIStyleDesigner() const { return FUIStyleDesigner; }
     // Ticks of RefreshScreen since creation (tests and the bench).
     int64_t RefreshCount() const { return FRefreshCount; }
     // For the refresh log of tests: called with the name of each step as it runs.
@@ -252,6 +262,7 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    QPointer<QWidget> FUIStyleDesigner;
     // The messages the frame posts to itself, in posting order.
     void PostConnect();
     void PostOpenStartupProject();

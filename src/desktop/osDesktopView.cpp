@@ -89,6 +89,10 @@ void TDesktopView::FormCreate() {
     // The desktop frame over the whole client area, built on the default settings;
     // what depends on the settings is applied at its first show.
     FDesktopFrame = new TDesktopFrame(FControl, this);
+    FDesktopFrame->ProgramSettingsWriter = [this](QString& FileName) {
+        FileName = SettingsFileName(FControl);
+        return !FileName.isEmpty() && SaveSettingsToFile(FileName);
+    };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FDesktopFrame);

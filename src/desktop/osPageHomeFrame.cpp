@@ -96,6 +96,10 @@ constexpr QLatin1StringView kPythonPrefixes[] = {QLatin1StringView("python="), Q
 
 } // namespace
 
+bool OpenExternalDocument(const QString& FileName) {
+    return OpenDocument(FileName);
+}
+
 TExternalProgramSeams SetExternalProgramSeams(TExternalProgramSeams Seams) {
     std::lock_guard<std::mutex> guard(gSeamsLock);
     std::swap(gSeams, Seams);

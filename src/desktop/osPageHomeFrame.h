@@ -49,6 +49,10 @@ struct TExternalProgramSeams {
 // QProcess::startDetached or QDesktopServices::openUrl.
 TExternalProgramSeams SetExternalProgramSeams(TExternalProgramSeams Seams);
 
+// Opens a file or folder with the desktop's handler for it, through the launcher's URL
+// opener; false when none opened it.
+bool OpenExternalDocument(const QString& FileName);
+
 // The window show code of a normal window (kept for the callers' sake: the started
 // program chooses its own window).
 constexpr int ExternalProgramShowNormal = 1;

@@ -2,6 +2,8 @@
 
 #include "osProgramSettings.h"
 
+#include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace {
@@ -65,7 +67,77 @@ template <auto M> constexpr TProgramSettingField EnumField() {
 #define ZC_STRING(F, D) #F, pskString, StringField(&TProgramSettings::F), 0, 0.0, D
 #define ZC_PASSWORD(F) #F, pskPassword, StringField(&TProgramSettings::F), 0, 0.0, ""
 
-const std::vector<TProgramSettingDescriptor> kDescriptors = {
+// The editor's side of the settings that have a control, by field name: entry kind,
+// bounds as shown, display factor, and the control's name where it breaks the rule.
+struct TEditingEntry {
+    const char* FieldName;
+    TProgramSettingEditing Editing;
+};
+
+constexpr double kNoMax = std::numeric_limits<double>::quiet_NaN();
+
+// clang-format off
+const TEditingEntry kEditing[] = {
+    {"UnitsMode",                                   {pse_List}},
+    {"AutoUpdateCheck",                             {pse_Check}},
+    {"EnableAutoConnection",                        {pse_Check}},
+    {"EnableOverwriteCNCBoardSettingsAtConnection", {pse_Check}},
+    {"EnableDefaultGCodeFilesFolder",               {pse_Check}},
+    {"DefaultGCodeFilesFolder",                     {pse_Text}},
+    {"EnableCheckChangedFile",                      {pse_Check}},
+    {"CheckChangedFileAction",                      {pse_List}},
+    {"PageAtControlSoftwareOpening",                {pse_List}},
+    {"StartButtonVisible",                          {pse_Check}},
+    {"StopButtonVisible",                           {pse_Check}},
+    {"PauseButtonVisible",                          {pse_Check}},
+    {"ContinueButtonVisible",                       {pse_Check}},
+    {"ResumeButtonVisible",                         {pse_Check}},
+    {"EnableJogWithKeyboard",                       {pse_Check}},
+    {"JogSpaceStopMode",                            {pse_List}},
+    {"AutoDisableJogSpaceMode",                     {pse_Check}},
+    // -0.001, not 0.001: a zero distance is allowed.
+    {"JogPulseDistance",                            {pse_Length, -0.001, 10}},
+    {"EnableDynamicOffsetX",                        {pse_Check}},
+    {"EnableDynamicOffsetY",                        {pse_Check}},
+    {"EnableDynamicOffsetZ",                        {pse_Check}},
+    {"DynamicOffsetsStep",                          {pse_Length, -0.1, 0.1}},
+    {"CutterCompensationOption",                    {pse_List}},
+    {"CutterCompensationGougingThreshold",          {pse_WholeL, 0, 10}},
+    {"ArcRadiusTolerance",                          {pse_Length, 0.005, 1}},
+    {"InfiniteLoopThreshold",                       {pse_WholeL, 0, kNoMax}},
+    {"ModalMacroMotionType",                        {pse_List}},
+    {"BlockDelete",                                 {pse_Check}},
+    {"G43Persistent",                               {pse_Check}},
+    {"G52Independent",                              {pse_Check}},
+    {"G92Persistent",                               {pse_Check}},
+    {"OriginOffsetPersistent",                      {pse_Check}},
+    {"EnableUserMCodesArguments",                   {pse_Check}},
+    {"EnableSimulatorDataCreation",                 {pse_Check}},
+    {"UserMacroPathMode",                           {pse_List}},
+    {"UserMacroPath",                               {pse_Text}},
+    {"MAPDAxisX",                                   {pse_Length, -99999.999, 99999.999}},
+    {"MAPDAxisY",                                   {pse_Length, -99999.999, 99999.999}},
+    {"MAPDAxisZ",                                   {pse_Length, -99999.999, 99999.999}},
+    {"MAPDAxisA",                                   {pse_Angle, -99999.999, 99999.999}},
+    {"MAPDAxisB",                                   {pse_Angle, -99999.999, 99999.999}},
+    {"MAPDAxisC",                                   {pse_Angle, -99999.999, 99999.999}},
+    {"RestartDefaultMovementMode",                  {pse_List}},
+    // Held in mm/s (the compiler's feed is 60 times it), edited in mm/min.
+    {"RestartFirstMovementSpeed",                   {pse_Speed, 1, 999999, 60}},
+    {"RestartMaxDistance",                          {pse_Length, 0, 9999.999}},
+    {"RestartForceToolMeasurement",                 {pse_Check}},
+};
+// clang-format on
+
+std::vector<TProgramSettingDescriptor> WithEditing(std::vector<TProgramSettingDescriptor> descriptors) {
+    for (const TEditingEntry& e : kEditing)
+        for (TProgramSettingDescriptor& d : descriptors)
+            if (std::strcmp(d.FieldName, e.FieldName) == 0)
+                d.Editing = e.Editing;
+    return descriptors;
+}
+
+const std::vector<TProgramSettingDescriptor> kDescriptors = WithEditing({
     {pss_General, "units_mode", ZC_ENUM(UnitsMode, unmdMM), 1, nullptr, 0, 0},
     {pss_General, "auto_update_check", ZC_BOOL(AutoUpdateCheck, false), 1, nullptr, 0, 0},
     {pss_General, "enable_auto_connection", ZC_BOOL(EnableAutoConnection, false), 1, nullptr, 0, 0},
@@ -433,7 +505,7 @@ const std::vector<TProgramSettingDescriptor> kDescriptors = {
     {pss_CustomValues, "custom_value_02_decimals", ZC_INT(CustomValue02Decimals, 0), 5, nullptr, 0, 0},
     {pss_CustomValues, "custom_value_03_visible", ZC_BOOL(CustomValue03Visible, false), 5, nullptr, 0, 0},
     {pss_CustomValues, "custom_value_03_decimals", ZC_INT(CustomValue03Decimals, 0), 5, nullptr, 0, 0},
-};
+});
 
 #undef ZC_BOOL
 #undef ZC_INT
@@ -479,6 +551,58 @@ const TProgramSettingsSectionInfo& ProgramSettingsSectionInfo(TProgramSettingsSe
 
 const std::vector<TProgramSettingDescriptor>& ProgramSettingDescriptors() {
     return kDescriptors;
+}
+
+const TProgramSettingDescriptor* FindProgramSettingDescriptor(const QString& fieldName) {
+    for (const TProgramSettingDescriptor& d : kDescriptors)
+        if (fieldName == QLatin1String(d.FieldName))
+            return &d;
+    return nullptr;
+}
+
+QString ProgramSettingControlName(const TProgramSettingDescriptor& d) {
+    if (d.Editing.Entry == pse_None)
+        return {};
+    if (d.Editing.ControlName)
+        return QString::fromLatin1(d.Editing.ControlName);
+    return QString::fromLatin1(d.FieldName) + QLatin1String("Edit");
+}
+
+const TProgramSettingDescriptor* FindProgramSettingByControl(const QString& controlName) {
+    for (const TProgramSettingDescriptor& d : kDescriptors)
+        if (d.Editing.Entry != pse_None && ProgramSettingControlName(d) == controlName)
+            return &d;
+    return nullptr;
+}
+
+int32_t GetDescriptorInteger(const TProgramSettingDescriptor& d, const TProgramSettings& s) {
+    switch (d.Kind) {
+    case pskBoolean:
+        return s.*(d.Field.Boolean) ? 1 : 0;
+    case pskInteger:
+    case pskColor:
+        return s.*(d.Field.Integer);
+    case pskEnumeration:
+        return d.Field.GetEnum(s);
+    default:
+        return 0;
+    }
+}
+
+bool SetDescriptorInteger(const TProgramSettingDescriptor& d, TProgramSettings& s, int32_t value) {
+    switch (d.Kind) {
+    case pskBoolean:
+        s.*(d.Field.Boolean) = value != 0;
+        return true;
+    case pskInteger:
+    case pskColor:
+        s.*(d.Field.Integer) = value;
+        return true;
+    case pskEnumeration:
+        return d.Field.SetEnum(s, value);
+    default:
+        return false;
+    }
 }
 
 void SetDescriptorDefault(const TProgramSettingDescriptor& d, TProgramSettings& s) {

@@ -62,6 +62,37 @@ struct TProgramSettingField {
     bool (*SetEnum)(TProgramSettings&, int32_t) = nullptr; // false: value not stored
 };
 
+// How the program settings editor edits a setting; pse_None: no control edits it.
+enum TProgramSettingEntry : uint8_t {
+    pse_None,
+    pse_Check,
+    pse_List,
+    pse_Length,
+    pse_Angle,
+    pse_Speed,
+    pse_WholeL, // 32-bit whole number
+    pse_WholeB, // byte
+    pse_Number, // plain number, no units
+    pse_Text,
+    pse_Color,
+    pse_TrackBar
+};
+
+// The editor's side of a setting, kept apart from the file's so that the file table
+// stays one line a setting.
+struct TProgramSettingEditing {
+    TProgramSettingEntry Entry = pse_None;
+    // Bounds, both included, in the units the editor shows (millimetres for lengths,
+    // mm/min for speeds with a factor); a NaN maximum of a whole number is the type's
+    // largest value.
+    double Min = 0;
+    double Max = 0;
+    // Shown value = stored value x DisplayFactor.
+    double DisplayFactor = 1;
+    // The control's name where it is not the field's name followed by "Edit".
+    const char* ControlName = nullptr;
+};
+
 struct TProgramSettingDescriptor {
     TProgramSettingsSection Section;
     const char* Key; // key of versions 9 and 10
@@ -76,12 +107,25 @@ struct TProgramSettingDescriptor {
     int OldKeyUntilVersion;
     int Version1Divisor; // version 1 stores the value as an integer count of 1/divisor
 
+    TProgramSettingEditing Editing = {};
+
     const char* KeyForVersion(int version) const {
         return OldKey && version <= OldKeyUntilVersion ? OldKey : Key;
     }
 };
 
 const std::vector<TProgramSettingDescriptor>& ProgramSettingDescriptors();
+// The descriptor of a field by its name; null when there is none.
+const TProgramSettingDescriptor* FindProgramSettingDescriptor(const QString& fieldName);
+// The name of the editor's control of a setting (empty when no control edits it).
+QString ProgramSettingControlName(const TProgramSettingDescriptor& d);
+// The descriptor of the setting that a control edits; null for other names.
+const TProgramSettingDescriptor* FindProgramSettingByControl(const QString& controlName);
+
+// Integer view of booleans, integers and enumerations (lists edit them by number).
+int32_t GetDescriptorInteger(const TProgramSettingDescriptor& d, const TProgramSettings& s);
+// False when the value cannot be held (an enumeration outside its members).
+bool SetDescriptorInteger(const TProgramSettingDescriptor& d, TProgramSettings& s, int32_t value);
 
 // Typed read and write of one field under the given key (the settings file and the
 // theme files). A read leaves the field unchanged when the attribute is missing or

@@ -4,6 +4,7 @@
 #include "osSettingsLog.h"
 #include "osXMLMemento.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <vector>
@@ -20,6 +21,7 @@ struct TUIStyleField {
     double TUIStyleManager::*Double = nullptr;
     TFontStyles TUIStyleManager::*FontStyles = nullptr;
     QString TUIStyleManager::*FontName = nullptr;
+    const char* Name = nullptr; // the member's name (colours)
 };
 
 struct TUIStyleAttribute {
@@ -29,9 +31,10 @@ struct TUIStyleAttribute {
     TUIStyleField Field;
 };
 
-TUIStyleField ColorField(TColor TUIStyleManager::*m) {
+TUIStyleField ColorField(TColor TUIStyleManager::*m, const char* name) {
     TUIStyleField f;
     f.Color = m;
+    f.Name = name;
     return f;
 }
 TUIStyleField IntegerField(int32_t TUIStyleManager::*m) {
@@ -55,7 +58,7 @@ TUIStyleField FontNameField(QString TUIStyleManager::*m) {
     return f;
 }
 
-#define ZC_COLOR(F) uisk_Color, ColorField(&TUIStyleManager::F)
+#define ZC_COLOR(F) uisk_Color, ColorField(&TUIStyleManager::F, #F)
 #define ZC_INT(F) uisk_Integer, IntegerField(&TUIStyleManager::F)
 #define ZC_DOUBLE(F) uisk_Double, DoubleField(&TUIStyleManager::F)
 #define ZC_FONTSTYLE(F) uisk_FontStyles, FontStylesField(&TUIStyleManager::F)
@@ -459,4 +462,31 @@ bool TUIStyleManager::SaveToMemento(const IMementoPtr& memento) const {
         qCWarning(lcSettings).noquote() << "TUIStyleManager::SaveToMemento:" << CurrentExceptionText();
         return false;
     }
+}
+
+const std::vector<TUIStyleColorField>& UIStyleColorFields() {
+    static const std::vector<TUIStyleColorField> fields = [] {
+        std::vector<TUIStyleColorField> list;
+        for (const TUIStyleAttribute& a : kAttributes) {
+            if (a.Kind != uisk_Color)
+                continue;
+            bool known = false;
+            for (const TUIStyleColorField& f : list)
+                known = known || f.Member == a.Field.Color;
+            if (!known)
+                list.push_back({QString::fromLatin1(a.Field.Name), a.Field.Color});
+        }
+        // The file's order is by group; the designer lists the members as declared,
+        // which is their order in memory.
+        const TUIStyleManager probe{QString(), QString()};
+        auto offset = [&probe](TColor TUIStyleManager::*m) {
+            return reinterpret_cast<const char*>(&(probe.*m)) - reinterpret_cast<const char*>(&probe);
+        };
+        std::stable_sort(list.begin(), list.end(),
+                         [&](const TUIStyleColorField& a, const TUIStyleColorField& b) {
+                             return offset(a.Member) < offset(b.Member);
+                         });
+        return list;
+    }();
+    return fields;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 enum TUIStyleMode : uint8_t { uism_Dark, uism_Light, uism_Designer };
 
@@ -314,6 +315,15 @@ private:
     TUIStyleMode FStyleMode = uism_Designer;
     QStringList FDamagedFiles;
 };
+
+// One colour field of the style, for the style designer: the member's name and the
+// member.
+struct TUIStyleColorField {
+    QString Name;
+    TColor TUIStyleManager::*Member;
+};
+// Every colour field once, in the order of their declaration above.
+const std::vector<TUIStyleColorField>& UIStyleColorFields();
 
 // The program's one style manager, made by the main window before the desktop frame.
 extern std::unique_ptr<TUIStyleManager> UIStyleManager;

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -128,6 +129,24 @@ int ShowTaskDialogBox(const TDialogRequest& request) {
     return index >= 0 ? TaskDialogFirstButtonResult + index : TaskDialogCancelled;
 }
 
+namespace {
+
+// Our own chooser, not the platform's: it looks the same on every desktop and can be
+// driven by touch.
+bool ShowFolderChooser(const QString& Title, const QString& Start, QString& Folder) {
+    QFileDialog dialog(QApplication::activeWindow(), Title, Start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    Folder = dialog.selectedFiles().constFirst();
+    return true;
+}
+
+} // namespace
+
 void InstallTaskDialogPresenter() {
     SetDialogPresenter(ShowTaskDialogBox);
+    SetFolderPresenter(ShowFolderChooser);
 }

@@ -34,6 +34,14 @@ public:
     TGCodeEditorFrame* GCodeEditorFrame() const override { return nullptr; }
     TGLSceneFrame* GLSceneFrame() const override { return nullptr; }
     QWidget* ModalParent() const override { return nullptr; }
+    bool WriteProgramSettingsFile(QString& FileName) override {
+        FileName = SettingsFileName;
+        ++SettingsWrites;
+        return SettingsWriteSucceeds;
+    }
+    QString SettingsFileName = QStringLiteral("zelvanecnc1.xml");
+    int SettingsWrites = 0;
+    bool SettingsWriteSucceeds = true;
 
     bool TimerEnabled = true;
     bool Editable = true;

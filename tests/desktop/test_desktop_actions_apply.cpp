@@ -258,3 +258,24 @@ TEST_F(DesktopActionsApplyTest, FailedFileWriteShowsAnErrorAndKeepsTheView) {
         ASSERT_TRUE(QDir(c.Blocked).removeRecursively());
     }
 }
+
+// Saved program settings reach the file at once; a failed write keeps the page.
+TEST_F(DesktopActionsApplyTest, ProgramSettingsAreWrittenAtOnce) {
+    auto program = manager->ProgramSettings()->Clone();
+    program->JogPulseDistance = 5.08;
+    host.SettingsFileName = QStringLiteral("/nowhere/zelvanecnc1.xml");
+    host.SettingsWriteSucceeds = false;
+    seam->Expect(0, ApplyFailureTitle);
+    log.clear();
+    EXPECT_FALSE(actions->ApplyProgramSettings(*program, messages));
+    EXPECT_EQ(seam->Pending(), 0);
+    EXPECT_EQ(seam->Asked().back().Content, "The file ' /nowhere/zelvanecnc1.xml ' could not be saved.");
+    EXPECT_FALSE(log.contains(ViewCall(vwmd_Home)));
+
+    host.SettingsWriteSucceeds = true;
+    const int writes = host.SettingsWrites;
+    EXPECT_TRUE(actions->ApplyProgramSettings(*program, messages));
+    EXPECT_EQ(host.SettingsWrites, writes + 1);
+    EXPECT_EQ(manager->ProgramSettings()->JogPulseDistance, 5.08);
+    EXPECT_TRUE(log.contains(ViewCall(vwmd_Home)));
+}

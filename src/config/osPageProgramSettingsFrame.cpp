@@ -1,0 +1,219 @@
+#include "osPageProgramSettingsFrame.h"
+
+#include "osAccessLevelManager.h"
+#include "osAggButtons.h"
+#include "osConfigLog.h"
+#include "osGNUGetTextUtils.h"
+#include "osICNCManager.h"
+#include "osIDesktopManager.h"
+#include "osIMachineControl.h"
+#include "osMachineStatus.h"
+#include "osMessagesManager.h"
+#include "osPageHomeFrame.h"
+#include "osProgramSettings.h"
+#include "osProgramSettingsFrame.h"
+#include "osTranslate.h"
+#include "osUIButtonsManager.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// "Check for Updates".
+constexpr int32_t kFeatureCheckForUpdates = 1;
+
+// clang-format off
+const TSupportToolInfo kSupportTools[3] = {
+    {"remote-desktop",  "Remote Desktop",  "support-remote-desktop"},
+    {"remote-terminal", "Remote Terminal", "support-remote-terminal"},
+    {"screen-sharing",  "Screen Sharing",  "support-screen-sharing"},
+};
+// clang-format on
+
+} // namespace
+
+bool ProgramSettingsUpdateEnabled(bool InCompiling, const TAccessLevelManager& Levels) {
+    return !InCompiling && Levels.IsFeatureEnabled(kFeatureCheckForUpdates);
+}
+
+const TSupportToolInfo* SupportTools() {
+    return kSupportTools;
+}
+
+TPageProgramSettingsFrame::TPageProgramSettingsFrame(QWidget* Parent, IMachineControl& Control)
+    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control) {
+    SupportToolsFolder = QCoreApplication::applicationDirPath();
+    setObjectName(QStringLiteral("PageProgramSettingsFrame"));
+    const struct {
+        TAggButtonAction** Action;
+        const char* Name;
+    } actions[] = {
+        {&FUpdateProgramAction, "UpdateProgramAction"},
+        {&FQuickSupportToolActions[0], "QuickSupportTool1Action"},
+        {&FQuickSupportToolActions[1], "QuickSupportTool2Action"},
+        {&FQuickSupportToolActions[2], "QuickSupportTool3Action"},
+        {&FOpenMacrosFolderAction, "OpenMacrosFolderInExplorerAction"},
+        {&FSaveAction, "SaveAction"},
+        {&FCancelAction, "CancelAction"},
+    };
+    for (const auto& a : actions) {
+        TAggButtonAction* action = new TAggButtonAction(this);
+        action->setObjectName(QLatin1String(a.Name));
+        connect(action, &QAction::triggered, this, [this, action] { ActionMainExecute(action); });
+        *a.Action = action;
+    }
+    // The update check comes with the update manager; its place stays empty until then.
+    FUpdateProgramAction->SetHideContents(true);
+
+    const TMessagesManager* messages = Control.MessagesManager();
+    FMessagesManager = messages ? messages->Clone() : std::make_unique<TMessagesManager>();
+    const TProgramSettings* settings = Control.ProgramSettings();
+    FProgramSettings = settings ? settings->Clone() : std::make_unique<TProgramSettings>();
+
+    auto* layout = new QVBoxLayout(MainAreaClient());
+    layout->setContentsMargins(0, 0, 0, 0);
+    FProgramSettingsFrame = new TProgramSettingsFrame(*FMessagesManager, *FProgramSettings, MainAreaClient());
+    layout->addWidget(FProgramSettingsFrame);
+
+    SetButtonsView(ButtonsViewMain, false);
+    UpdateConfiguration();
+    if (TGNURetranslateManager* manager = GNURetranslateManager()) {
+        manager->Add(this, [this] {
+            UpdateCaptions();
+            UpdateButtonsViewReport();
+        });
+        manager->Retranslate();
+    } else {
+        UpdateCaptions();
+        UpdateButtonsViewReport();
+    }
+}
+
+TPageProgramSettingsFrame::~TPageProgramSettingsFrame() {
+    if (TGNURetranslateManager* manager = GNURetranslateManager())
+        manager->Remove(this);
+    SetButtonsView(ButtonsViewNone, false);
+    // The editor goes before the copies it edits.
+    delete FProgramSettingsFrame;
+    FProgramSettingsFrame = nullptr;
+}
+
+void TPageProgramSettingsFrame::AddViewButtons(int View, TUIButtonsManager& Manager) {
+    if (View != ButtonsViewMain)
+        return;
+    auto button = [](TAggButtonAction* Action, const char* Icon) {
+        const QString icon = QLatin1String(Icon);
+        return TUIButtonInfo::Create(Action, QString(), icon, true, tatpBottom);
+    };
+    Manager.AddButtons({
+        button(FUpdateProgramAction, "update-program"),
+        BlankUIButtonInfo,
+        button(FQuickSupportToolActions[0], kSupportTools[0].Icon),
+        button(FQuickSupportToolActions[1], kSupportTools[1].Icon),
+        button(FQuickSupportToolActions[2], kSupportTools[2].Icon),
+        BlankUIButtonInfo,
+        button(FOpenMacrosFolderAction, "macro-folder"),
+        BlankUIButtonInfo,
+        button(FSaveAction, "data-save"),
+        button(FCancelAction, "data-cancel"),
+    });
+}
+
+void TPageProgramSettingsFrame::UpdateCaptions() {
+    auto setText = [](TAggButtonAction* Action, const QString& Text) {
+        if (Action->text() != Text)
+            Action->setText(Text);
+    };
+    setText(FUpdateProgramAction, ZTr("CHECK FOR\\nUPDATES"));
+    for (int i = 0; i < 3; ++i)
+        setText(FQuickSupportToolActions[i], ZTr("SUPPORT WITH") + QStringLiteral("\r\n") +
+                                                 QString::fromLatin1(kSupportTools[i].Name).toUpper());
+    setText(FOpenMacrosFolderAction, ZTr("OPEN MACRO\r\nFOLDER"));
+    setText(FSaveAction, ZTr("SAVE"));
+    setText(FCancelAction, ZTr("CANCEL"));
+}
+
+void TPageProgramSettingsFrame::UpdateActions() {
+    const TProgramSettings* running = FControl.ProgramSettings();
+    const bool enabled =
+        running && running->AccessLevelManager &&
+        ProgramSettingsUpdateEnabled(FControl.Status().InCompiling, *running->AccessLevelManager);
+    if (FUpdateProgramAction->isEnabled() != enabled)
+        FUpdateProgramAction->setEnabled(enabled);
+}
+
+void TPageProgramSettingsFrame::UpdateConfiguration() {
+    UpdateActions();
+    TButtonsPageFrame::UpdateConfiguration();
+}
+
+void TPageProgramSettingsFrame::UpdateObjects() {
+    UpdateActions();
+    TButtonsPageFrame::UpdateObjects();
+}
+
+void TPageProgramSettingsFrame::UpdateTheme() {
+    // The editor keeps the platform's look; only the column follows the style.
+    TButtonsPageFrame::UpdateTheme();
+}
+
+void TPageProgramSettingsFrame::ActionMainExecute(TAggButtonAction* Action) {
+    if (Action == FSaveAction || Action == FCancelAction) {
+        // Both free this page: they run once the button that started them has returned,
+        // in an event of the application rather than of the page.
+        const bool save = Action == FSaveAction;
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [page = QPointer<TPageProgramSettingsFrame>(this), save] {
+                               if (!page)
+                                   return;
+                               if (save) {
+                                   page->Save();
+                               } else if (IDesktopManager* desktop = DesktopManager) {
+                                   desktop->SetViewMode(vwmd_Home);
+                               }
+                           });
+        return;
+    }
+    if (Action == FUpdateProgramAction) {
+        if (IDesktopManager* desktop = DesktopManager)
+            desktop->CheckForUpdates();
+        return;
+    }
+    if (Action == FOpenMacrosFolderAction) {
+        ICNCManager* manager = FControl.CNCManagerInterface();
+        const QString folder = manager ? manager->MachineMacrosPath() : QString();
+        if (folder.isEmpty() || !OpenExternalDocument(folder))
+            qCWarning(lcConfig).noquote()
+                << "Program settings: the macros folder" << folder << "did not open";
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        if (Action == FQuickSupportToolActions[i])
+            StartSupportTool(i);
+}
+
+void TPageProgramSettingsFrame::Save() {
+    // The edit being typed in is left first, so that its text counts.
+    FProgramSettingsFrame->CommitPendingEdit();
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    if (IDesktopManager* desktop = DesktopManager)
+        desktop->ApplyProgramSettings(*FProgramSettings, *FMessagesManager);
+}
+
+void TPageProgramSettingsFrame::StartSupportTool(int Index) {
+    const QString file = SupportToolsFolder + QLatin1Char('/') + QLatin1String(kSupportTools[Index].FileName);
+    const QFileInfo info(file);
+    // A tool the installer did not link shows nothing.
+    if (!info.exists() || !info.isFile() || !info.isExecutable()) {
+        qCInfo(lcConfig).noquote() << "Program settings: no support tool at" << file;
+        return;
+    }
+    if (ExecuteExternalProgram(file, QString(), QString(), false, ExternalProgramShowNormal, QString()) == 0)
+        qCWarning(lcConfig).noquote() << "Program settings: the support tool" << file << "did not start";
+}

@@ -1,0 +1,132 @@
+#include "osProgramSettingsPages.h"
+
+const std::vector<TProgramSettingsPageInfo>& ProgramSettingsPageTree() {
+    // Panels 11 (camera) and 13 (custom values) have no node.
+    static const std::vector<TProgramSettingsPageInfo> tree = {
+        {pspGeneral, "GeneralPanel", "General"},
+        {pspControls, "ControlsPanel", "Controls"},
+        {pspCompiler, "CompilerPanel", "Compiler"},
+    };
+    return tree;
+}
+
+namespace {
+
+const char* const kButtonsGroup = "  CNC Board Control Buttons  ";
+const char* const kJogGroup = "  Jog Controls Panel Settings  ";
+const char* const kOffsetsGroup = "  Dynamic Offsets Panel Settings  ";
+const char* const kTabGeneral = "General";
+const char* const kTabMacro = "Macro";
+const char* const kTabCoordinates = "Coordinates";
+const char* const kTabRestart = "Start From This Line";
+
+const std::vector<TProgramSettingsListItem> kFastFeed = {{"In Fast - G0", 0}, {"In Feed - G1", 1}};
+
+// clang-format off
+const std::vector<TProgramSettingsControlInfo> kControls = {
+    {"UnitsModeEdit", pspGeneral, nullptr, nullptr, "Units Mode", psu_None,
+     {{"Metric (mm)", 0}, {"Imperial (in)", 1}}},
+    {"AutoUpdateCheckEdit", pspGeneral, nullptr, nullptr, "Enable Automatic Update Check"},
+    {"EnableAutoConnectionEdit", pspGeneral, nullptr, nullptr, "Enable Automatic Connection with the CNC Board"},
+    {"EnableOverwriteCNCBoardSettingsAtConnectionEdit", pspGeneral, nullptr, nullptr,
+     "Enable Overwrite of CNC Board Settings at Connection"},
+    {"EnableDefaultGCodeFilesFolderEdit", pspGeneral, nullptr, nullptr,
+     "Enable the Opening of the Default Folder on Request of the \"Open File...\" Dialog "},
+    {"DefaultGCodeFilesFolderEdit", pspGeneral, nullptr, nullptr, "Default Folder", psu_None, {},
+     "DefaultGCodeFilesFolderButton", "Select Default Folder"},
+    {"EnableCheckChangedFileEdit", pspGeneral, nullptr, nullptr,
+     "Enable Checking if the Loaded G-Code File Content is Modified by Another Program"},
+    {"CheckChangedFileActionEdit", pspGeneral, nullptr, nullptr, "Action", psu_None,
+     {{"Ask user what to do if system is ready", 0},
+      {"Ask user what to do when the system will be ready", 1},
+      {"Load automatically newer file content if system is ready", 2},
+      {"Load automatically newer file content when the system will be ready", 3}}},
+    {"PageAtControlSoftwareOpeningEdit", pspGeneral, nullptr, nullptr, "Page at Control Software Opening", psu_None,
+     {{"The HOME page will be shown", 0},
+      {"The project WORK page will be shown", 1},
+      {"The project WORK 3D page will be shown", 2},
+      {"The project WORK PLASMA page will be shown", 3},
+      {"The project SIMULATOR page will be shown", 4},
+      {"The project EDIT page will be shown", 5}}},
+
+    {"StartButtonVisibleEdit",    pspControls, nullptr, kButtonsGroup, "Start Visible"},
+    {"StopButtonVisibleEdit",     pspControls, nullptr, kButtonsGroup, "Stop Visible"},
+    {"PauseButtonVisibleEdit",    pspControls, nullptr, kButtonsGroup, "Pause Visible"},
+    {"ContinueButtonVisibleEdit", pspControls, nullptr, kButtonsGroup, "Continue Visible"},
+    {"ResumeButtonVisibleEdit",   pspControls, nullptr, kButtonsGroup, "Resume Visible"},
+    {"EnableJogWithKeyboardEdit", pspControls, nullptr, kJogGroup, "Enable Jog With Keyboard"},
+    {"JogSpaceStopModeEdit",      pspControls, nullptr, kJogGroup, "Jog Space Stop Mode", psu_None,
+     {{"Jog Spaced Motion does not Stop on Button Release", 0},
+      {"Jog Spaced Motion Stops when the Button is Released", 1}}},
+    {"AutoDisableJogSpaceModeEdit", pspControls, nullptr, kJogGroup, "Auto Disable Jog Space Mode"},
+    {"JogPulseDistanceEdit",      pspControls, nullptr, kJogGroup, "Fixed Distance with CTRL + Fast Click", psu_Length},
+    {"EnableDynamicOffsetXEdit",  pspControls, nullptr, kOffsetsGroup, "Enable Dynamic Offset X"},
+    {"EnableDynamicOffsetYEdit",  pspControls, nullptr, kOffsetsGroup, "Enable Dynamic Offset Y"},
+    {"EnableDynamicOffsetZEdit",  pspControls, nullptr, kOffsetsGroup, "Enable Dynamic Offset Z"},
+    {"DynamicOffsetsStepEdit",    pspControls, nullptr, kOffsetsGroup, "Dynamic Offsets Step", psu_Length},
+
+    {"CutterCompensationOptionEdit", pspCompiler, kTabGeneral, nullptr, "Cutter Compensation Option", psu_None,
+     {{"NIST", 0}, {"Easy Lead-In", 1}, {"Normal", 2}}},
+    {"CutterCompensationGougingThresholdEdit", pspCompiler, kTabGeneral, nullptr, "Gouging Threshold"},
+    {"ArcRadiusToleranceEdit",       pspCompiler, kTabGeneral, nullptr, "Arc Radius Tolerance", psu_Length},
+    {"InfiniteLoopThresholdEdit",    pspCompiler, kTabGeneral, nullptr, "Infinite Loop Threshold"},
+    {"ModalMacroMotionTypeEdit",     pspCompiler, kTabGeneral, nullptr, "Modal Macro Motion Mode", psu_None, kFastFeed},
+    {"BlockDeleteEdit",              pspCompiler, kTabGeneral, nullptr, "Block Delete"},
+    {"G43PersistentEdit",            pspCompiler, kTabGeneral, nullptr, "G43 Persistent"},
+    {"G52IndependentEdit",           pspCompiler, kTabGeneral, nullptr, "G52 Independent"},
+    {"G92PersistentEdit",            pspCompiler, kTabGeneral, nullptr, "G92 Persistent"},
+    {"OriginOffsetPersistentEdit",   pspCompiler, kTabGeneral, nullptr, "Origin Offset Persistent"},
+    {"EnableUserMCodesArgumentsEdit", pspCompiler, kTabGeneral, nullptr, "Enable User M Codes Arguments"},
+    {"EnableSimulatorDataCreationEdit", pspCompiler, kTabGeneral, nullptr, "Enable the Creation of Simulator Data"},
+    {"UserMacroPathModeEdit",        pspCompiler, kTabMacro, nullptr, "User Macro Path Mode", psu_None,
+     {{"Disabled", 0}, {"GCode File Path", 1}, {"User Defined Path", 2}}},
+    {"UserMacroPathEdit",            pspCompiler, kTabMacro, nullptr, "User Macro Path", psu_None, {},
+     "UserMacroPathButton", "Select User Macro Path"},
+    {"MAPDAxisXEdit", pspCompiler, kTabCoordinates, nullptr, "X", psu_Length},
+    {"MAPDAxisYEdit", pspCompiler, kTabCoordinates, nullptr, "Y", psu_Length},
+    {"MAPDAxisZEdit", pspCompiler, kTabCoordinates, nullptr, "Z", psu_Length},
+    {"MAPDAxisAEdit", pspCompiler, kTabCoordinates, nullptr, "A", psu_Degree},
+    {"MAPDAxisBEdit", pspCompiler, kTabCoordinates, nullptr, "B", psu_Degree},
+    {"MAPDAxisCEdit", pspCompiler, kTabCoordinates, nullptr, "C", psu_Degree},
+    {"RestartDefaultMovementModeEdit", pspCompiler, kTabRestart, nullptr, "Default Movement Mode", psu_None,
+     {{"In Feed - G1", 0}, {"In Fast - G0", 1}, {"Handled by the PLC", 2}}},
+    {"RestartFirstMovementSpeedEdit", pspCompiler, kTabRestart, nullptr, "First Movement Speed", psu_Speed},
+    {"RestartMaxDistanceEdit",        pspCompiler, kTabRestart, nullptr, "Max Distance", psu_Length},
+    {"RestartForceToolMeasurementEdit", pspCompiler, kTabRestart, nullptr, "Force Tool Measurement"},
+};
+// clang-format on
+
+QString Renamed(const QString& control, const QString& suffix) {
+    QString name = control;
+    if (name.endsWith(QLatin1String("Edit")))
+        name.chop(4);
+    return name + suffix;
+}
+
+} // namespace
+
+const std::vector<TProgramSettingsControlInfo>& ProgramSettingsControls() {
+    return kControls;
+}
+
+const TProgramSettingsControlInfo* FindProgramSettingsControl(const QString& control) {
+    for (const TProgramSettingsControlInfo& info : kControls)
+        if (control == QLatin1String(info.Control))
+            return &info;
+    return nullptr;
+}
+
+QString ProgramSettingsLabelName(const QString& control) {
+    return Renamed(control, QStringLiteral("Label"));
+}
+
+QString ProgramSettingsUnitLabelName(const QString& control) {
+    return Renamed(control, QStringLiteral("UnitLabel"));
+}
+
+int ProgramSettingsItemIndex(const TProgramSettingsControlInfo& info, int32_t value) {
+    for (size_t i = 0; i < info.Items.size(); ++i)
+        if (info.Items[i].Value == value)
+            return static_cast<int>(i);
+    return -1;
+}

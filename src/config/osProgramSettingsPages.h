@@ -1,0 +1,69 @@
+#pragma once
+// Where each control of the program settings editor stands: its page, tab and group,
+// its caption, its unit label and, for lists, the items with the values they store.
+// The builder makes the widgets from this table and the rules read the lists from
+// it; which setting a control edits and how comes from the settings' descriptors.
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// Panel numbers of the editor's pages; a tree node carries its page's number.
+enum TProgramSettingsPanel : int {
+    pspGeneral = 0,
+    pspControls = 1,
+    pspCompiler = 2,
+    pspLanguage = 3,
+    pspConnection = 4,
+    pspServiceServers = 5,
+    pspDROView = 6,
+    pspGCodeView = 7,
+    pspTopToolbar = 8,
+    pspLeftToolbar = 9,
+    pspOverridesView = 10,
+    pspCameraView = 11,
+    pspAccessLevels = 12,
+    pspCustomValues = 13,
+    pspCustomAlarms = 14,
+    pspCustomDescriptions = 15,
+};
+
+struct TProgramSettingsPageInfo {
+    int Panel;
+    const char* PanelName; // object name of the page's panel
+    const char* Caption;   // tree caption, translated when shown
+};
+// The pages the tree lists, in its order.
+const std::vector<TProgramSettingsPageInfo>& ProgramSettingsPageTree();
+
+enum TProgramSettingsUnit : uint8_t { psu_None, psu_Length, psu_Speed, psu_Degree };
+
+struct TProgramSettingsListItem {
+    const char* Text;
+    int32_t Value;
+};
+
+struct TProgramSettingsControlInfo {
+    const char* Control;
+    int Panel;
+    const char* Tab;     // tab of the page; null on a page without tabs
+    const char* Group;   // group box caption; null outside groups
+    const char* Caption; // check box text, or the text of the control's label
+    TProgramSettingsUnit Unit = psu_None;
+    std::vector<TProgramSettingsListItem> Items = {};
+    const char* Button = nullptr;      // a "..." folder button beside the edit
+    const char* ButtonTitle = nullptr; // its folder chooser's title
+};
+
+// Every control of the built pages, in page order.
+const std::vector<TProgramSettingsControlInfo>& ProgramSettingsControls();
+const TProgramSettingsControlInfo* FindProgramSettingsControl(const QString& control);
+
+// The label beside a control: its name with "Edit" replaced by "Label".
+QString ProgramSettingsLabelName(const QString& control);
+// The unit label after a number: its name with "Edit" replaced by "UnitLabel".
+QString ProgramSettingsUnitLabelName(const QString& control);
+
+// The item of a list that stores Value; -1 when none does.
+int ProgramSettingsItemIndex(const TProgramSettingsControlInfo& info, int32_t value);

@@ -1,0 +1,49 @@
+#pragma once
+// The program settings editor's rules without widgets: what every control shows from
+// the edited settings (ProgramSettingsDisplay), and how a control's entry goes into
+// them (the Commit... functions). Numbers are shown and read in the units mode of the
+// edited settings, not the running one.
+
+#include <QMap>
+#include <QString>
+
+class TMessagesManager;
+class TProgramSettings;
+
+// What one control shows. Labels and "..." buttons follow their control's Enabled.
+struct TProgramSettingControlState {
+    QString Text;         // edits
+    bool Checked = false; // check boxes
+    int ItemIndex = -1;   // lists; -1 when no item stores the value
+    bool Enabled = true;
+    // Edits and lists: the window colour when true, the button face when greyed.
+    bool WindowColor = true;
+    bool Visible = true;
+    QString UnitLabel; // "mm", "in", "mm/min", "in/min", "°" or empty
+
+    bool operator==(const TProgramSettingControlState&) const = default;
+};
+
+// Control name -> state, for every control of the built pages.
+using TProgramSettingsDisplay = QMap<QString, TProgramSettingControlState>;
+
+// Messages is the edited custom texts: the pages built so far show none of them.
+TProgramSettingsDisplay ProgramSettingsDisplay(const TProgramSettings& Settings,
+                                               const TMessagesManager& Messages);
+
+// The text an edit shows for its setting (empty for other controls).
+QString ProgramSettingShownText(const QString& Control, const TProgramSettings& Settings);
+
+enum TProgramSettingCommit { psc_Stored, psc_Unchanged, psc_Refused };
+
+// An edit's text. A trimmed text equal to ShownText (what the last refresh showed)
+// stores nothing, so that visiting a field never rounds its value. Numbers go through
+// the checked entry helpers, which show their dialog when they refuse; "NAN" is refused
+// as an invalid format. Texts are stored trimmed.
+TProgramSettingCommit CommitProgramSetting(const QString& Control, const QString& Text,
+                                           const QString& ShownText, TProgramSettings& Settings);
+// A list's chosen item; an index without an item stores nothing.
+TProgramSettingCommit CommitProgramSettingItem(const QString& Control, int ItemIndex,
+                                               TProgramSettings& Settings);
+TProgramSettingCommit CommitProgramSettingCheck(const QString& Control, bool Checked,
+                                                TProgramSettings& Settings);

@@ -1,0 +1,116 @@
+// The UI style designer: colour entry, the grid and the wheel over the running style.
+
+#include "osUIStyleDesignerFrame.h"
+#include "osUIStyleManager.h"
+
+#include "ZcStubDesktopManager.h"
+#include "ZcTestFiles.h"
+
+#include <QColorDialog>
+#include <QRegularExpression>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr TColor kRed = 0x0000FF; // our colours hold red in the low byte
+
+TEST(StyleColorEntry, ReadsTheForms) {
+    struct TCase {
+        const char* Text;
+        bool Read;
+        TColor Color;
+    };
+    // clang-format off
+    const TCase cases[] = {
+        {"ff0000", true, kRed}, {"#FF0000", true, kRed}, {"$0000FF", true, kRed}, {" #00ff00 ", true, 0x00FF00},
+        {"", true, 0x1FFFFFFF},
+        {"xyz", false, 0}, {"#", false, 0}, {"$12345678901", false, 0}, {"#1000000", false, 0},
+    };
+    // clang-format on
+    for (const TCase& c : cases) {
+        TColor color = 0x123456;
+        EXPECT_EQ(ParseStyleColorEntry(QString::fromLatin1(c.Text), color), c.Read) << c.Text;
+        EXPECT_EQ(color, c.Read ? c.Color : 0x123456) << c.Text;
+    }
+}
+
+TEST(StyleColorEntry, TextOfPlainColoursOnly) {
+    EXPECT_EQ(StyleColorText(kRed), "#FF0000");
+    EXPECT_EQ(StyleColorText(0x563412), "#123456");
+    EXPECT_EQ(StyleColorText(0x1FFFFFFF), "NONE");
+    EXPECT_EQ(StyleColorText(TColor(0x80000005)), "NONE"); // a system colour
+}
+
+TEST(StyleColorRegistry, EveryColourOnceInDeclarationOrder) {
+    const QString header = zctest::ReadFileText(QStringLiteral(ZC_UI_STYLE_HEADER));
+    const QString body = header.section(QStringLiteral("class TUIStyleManager {"), 1)
+                             .section(QStringLiteral("private:"), 0, 0);
+    QStringList declared;
+    const QRegularExpression member(QStringLiteral(R"(^\s*TColor\s+(\w+)\s*=)"),
+                                    QRegularExpression::MultilineOption);
+    for (auto it = member.globalMatch(body); it.hasNext();)
+        declared << it.next().captured(1);
+    ASSERT_GT(declared.size(), 50);
+    QStringList registry;
+    for (const TUIStyleColorField& f : UIStyleColorFields())
+        registry << f.Name;
+    EXPECT_EQ(registry, declared);
+}
+
+class TStyleDesktop : public TStubDesktopManager {
+public:
+    void SetStyleMode(TUIStyleMode Mode) override { modes.push_back(Mode); }
+    std::vector<TUIStyleMode> modes;
+};
+
+class UIStyleDesignerTest : public ::testing::Test {
+protected:
+    void SetUp() override { UIStyleManager = std::make_unique<TUIStyleManager>(QString(), QString()); }
+    void TearDown() override { UIStyleManager.reset(); }
+    TColor& Field(int Index) { return (*UIStyleManager).*(UIStyleColorFields()[size_t(Index)].Member); }
+    TStyleDesktop desktop;
+};
+
+TEST_F(UIStyleDesignerTest, ATypedValuePaintsTheFieldAndRethemes) {
+    TUIStyleDesignerFrame frame;
+    QTableWidget* grid = frame.FieldsGrid();
+    ASSERT_EQ(grid->rowCount(), frame.FieldCount());
+    const int row = 3;
+    grid->item(row, 2)->setText(QStringLiteral("ff0000"));
+    EXPECT_EQ(Field(row), kRed);
+    EXPECT_EQ(grid->item(row, 2)->text(), "#FF0000");
+    EXPECT_EQ(desktop.modes, std::vector<TUIStyleMode>{uism_Designer});
+
+    grid->item(row, 2)->setText(QStringLiteral("xyz"));
+    EXPECT_EQ(Field(row), kRed);
+    EXPECT_EQ(grid->item(row, 2)->text(), "#FF0000");
+    EXPECT_EQ(desktop.modes.size(), 1u);
+
+    grid->item(row, 2)->setText(QString());
+    EXPECT_EQ(Field(row), 0x1FFFFFFF);
+    EXPECT_EQ(grid->item(row, 2)->text(), "NONE");
+    // Rows outside the list are never written.
+    frame.SetFieldColor(frame.FieldCount(), kRed);
+    frame.SetFieldColor(-1, kRed);
+    EXPECT_EQ(desktop.modes.size(), 2u);
+}
+
+TEST_F(UIStyleDesignerTest, SelectingMovesTheWheelWhichWritesTheRow) {
+    Field(5) = 0x00FF00;
+    const TColor before6 = Field(6);
+    TUIStyleDesignerFrame frame;
+    frame.FieldsGrid()->setCurrentCell(5, 0);
+    EXPECT_EQ(frame.ColorPicker()->currentColor(), QColor(0, 255, 0));
+    EXPECT_TRUE(desktop.modes.empty());
+    EXPECT_EQ(Field(5), 0x00FF00);
+
+    frame.ColorPicker()->setCurrentColor(QColor(0, 0, 255));
+    EXPECT_EQ(Field(5), TColor(0xFF0000));
+    EXPECT_EQ(frame.FieldsGrid()->item(5, 2)->text(), "#0000FF");
+    EXPECT_EQ(Field(6), before6);
+    EXPECT_EQ(desktop.modes, std::vector<TUIStyleMode>{uism_Designer});
+}
+
+} // namespace
