@@ -434,8 +434,17 @@ bool TCNCManager::DetachActivities(bool SaveFiles) {
             FProjectManager->CoreCompileRuntimeStop();
         if (FProjectManager && FProjectManager->ToolPathManager())
             FProjectManager->ToolPathManager()->Clear();
-        if (FControllerSettings)
-            FControllerSettings->SaveToFile(FMachinePath + QLatin1String(kSettingsFileName));
+        if (FControllerSettings) {
+            const QString file = FMachinePath + QLatin1String(kSettingsFileName);
+            if (!FControllerSettings->SaveToFile(file)) {
+                // The old file stays as it was; the operator learns that this session's
+                // board settings are not in it.
+                qCWarning(lcManager).noquote() << "Board settings: writing" << file << "failed";
+                ShowErrorMessage(ZTr("Settings not saved"), ZTr("Press OK button to continue"),
+                                 FormatS(ZTr("The board settings could not be saved to %s."), {file}),
+                                 ZTr("The disk may be full or write-protected."));
+            }
+        }
         if (SaveFiles) {
             if (FMessagesManager)
                 FMessagesManager->SaveToFile(FMachinePath + QLatin1String(kMessagesFileName));

@@ -38,6 +38,8 @@ constexpr int kBorder = 2;
 constexpr int kValuePixelSize = 32;
 constexpr int kNameWidth = 56;
 constexpr int kButtonWidth = 64;
+// Keeps the work-origin icon off the value field it borders.
+constexpr double kButtonInnerOffset = 8;
 // The dialog lies this far under the work-origin field.
 constexpr int kDialogGap = 2;
 
@@ -229,6 +231,7 @@ TAxisValuesFrame::TAxisValuesFrame(QWidget* Parent, IMachineControl& Control)
     FWorkOriginButton->SetImageCollection(SharedSVGImages());
     FWorkOriginButton->SetImageEnabledName(QStringLiteral("work-part-zero"));
     FWorkOriginButton->SetImageDisabledName(QStringLiteral("work-part-zero"));
+    FWorkOriginButton->SetButtonInnerOffset(kButtonInnerOffset);
     FWorkOriginButton->setEnabled(false);
     connect(FWorkOriginButton, &QAbstractButton::released, this, [this] { WorkOriginButtonMouseUp(); });
     FShowDialogTimer = new QTimer(this);

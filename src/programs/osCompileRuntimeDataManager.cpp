@@ -136,20 +136,19 @@ void TCompileRuntimeDataManager::ClearLocked() {
 void TCompileRuntimeDataManager::Assign(const TCompileRuntimeDataManager& Source) {
     if (&Source == this)
         return;
+    // Copied under the source's lock alone, then stored under this one's: two managers
+    // assigned to each other on two threads never wait for each other's lock.
+    std::unique_ptr<TCompileRuntimeDataManager> copy = Source.Clone();
     TSmartLockGuard own(FLock);
     ClearLocked();
-    try {
-        TSmartLockGuard source(Source.FLock);
-        FDataId = Source.FDataId;
-        FDataCanonCode = Source.FDataCanonCode;
-        FDataGCodeLine = Source.FDataGCodeLine;
-        FDataCanonSegmentNum = Source.FDataCanonSegmentNum;
-        FState = Source.FState;
-        FList = Source.FList;
-    } catch (...) {
-        qCWarning(lcPrograms).noquote() << "TCompileRuntimeDataManager::Assign:" << CurrentExceptionText();
-        ClearLocked();
-    }
+    if (!copy)
+        return;
+    FDataId = copy->FDataId;
+    FDataCanonCode = copy->FDataCanonCode;
+    FDataGCodeLine = copy->FDataGCodeLine;
+    FDataCanonSegmentNum = copy->FDataCanonSegmentNum;
+    FState = copy->FState;
+    FList = std::move(copy->FList);
 }
 
 std::unique_ptr<TCompileRuntimeDataManager> TCompileRuntimeDataManager::Clone() const {

@@ -5,6 +5,7 @@
 #include "osCNCCoreLibrary.h"
 #include "osCNCSimulatorManager.h"
 #include "osCompilerMessages.h"
+#include "osCompilerSetup.h"
 #include "osCompileRuntimeDataManager.h"
 #include "osExceptionUtils.h"
 #include "osICNCManager.h"
@@ -57,6 +58,7 @@ TProjectManager::TProjectManager(ICNCManager* ACNCManager) : FCNCManager(ACNCMan
     FCompileInfo->LoadFromFile(FCompileInfoFileName);
     FCompileInfoBackup = std::make_unique<TCompileInfoManager>();
     FCompileInfoBackup->Assign(*FCompileInfo);
+    FCompileBoardSnapshot = std::make_unique<TCompilerBoardSnapshot>();
 
     FCompileRuntimeThread = std::make_unique<TThreadWrapper>(true);
     FCompileRuntimeThread->MainEntryPoint = [this](TThreadWrapper* Thread) {

@@ -36,6 +36,7 @@ class TGLSceneFrame;
 class TKavroDataMonitor;
 class TThreadWrapper;
 class TToolPathManager;
+struct TCompilerBoardSnapshot;
 
 // Requests posted to the hidden window (handled on the main thread, in the order
 // posted): the positions a refused restart from a line needs (from the first compile
@@ -240,6 +241,10 @@ public:
     void SetGCodeInputSnapshot(const QString& Text);
     // Main thread: takes the snapshot from the editor (OnGCodeGetSources).
     void TakeGCodeInputSnapshot();
+    // What the board showed when the compilation was requested, read on the main thread
+    // (which alone refreshes the monitor) and handed to the compile thread frozen.
+    TCompilerBoardSnapshot CompileBoardSnapshot() const;
+    void TakeCompileBoardSnapshot();
 
     // ---- queries ----
     bool CanContinue() const;
@@ -300,7 +305,11 @@ public:
     TCNCInterpolator* Interpolator() const { return FInterpolator.get(); }
     TTransferManager* TransferManager() const { return FTransferManager.get(); }
     TCompileInfoManager& CompileInfo() const { return *FCompileInfo; }
+    // Main thread, while no job or compilation runs: the job's end books into it.
     TCompileInfoManager& CompileInfoBackup() const { return *FCompileInfoBackup; }
+    // A copy of the stopped job's resume data taken under the compile-runtime lock, for
+    // reading while a job or a compilation may book into it.
+    std::unique_ptr<TCompileInfoManager> CompileInfoBackupCopy() const;
     ICNCManager* CNCManager() const override { return FCNCManager; }
     TSmartCriticalSection& CompileRuntimeLock() const { return FCompileRuntimeLock; }
 
@@ -369,6 +378,8 @@ private:
     QString FGCodeInputFileName;
     // The editor text for "board.ngc"; under FCompileRuntimeLock.
     QString FGCodeInputSnapshot;
+    // Under FCompileRuntimeLock.
+    std::unique_ptr<TCompilerBoardSnapshot> FCompileBoardSnapshot;
     QString FGCodeOutputFileName;
     QString FGCodeParametersFileName;
     QString FGCodeParametersGCCFileName;

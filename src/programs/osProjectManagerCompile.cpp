@@ -233,9 +233,10 @@ bool TProjectManager::DoCompile(TCompileMode Mode, const QString& Code, uint32_t
         if (Mode == cmmd_ProgramForResume && !ResumeWithinReach())
             return false;
 
-        // The editor is read here on the main thread; the step writes "board.ngc" from
-        // this copy.
+        // The editor and the board are read here on the main thread; the step writes
+        // "board.ngc", "board.par" and "board.tol" from these copies.
         TakeGCodeInputSnapshot();
+        TakeCompileBoardSnapshot();
         // The files are read outside the lock, and only when the rest allows the reuse.
         const bool mayReuse = Mode == cmmd_Program && AnalysisReusable(joints) &&
                               !TextTestsCompileMode(GCodeInputSnapshot()) && !MacroFoldersTestCompileMode();

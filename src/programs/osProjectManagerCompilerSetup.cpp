@@ -33,6 +33,7 @@ bool CopyWholeFile(const QString& Source, const QString& Target) {
     return WriteFileAtomic(Target, bytes);
 }
 
+// Main thread only: the cycle there refreshes the monitor's blocks these getters decode.
 TCompilerBoardSnapshot BoardSnapshot(ICNCManager& Manager) {
     TCompilerBoardSnapshot b;
     b.Connected = Manager.GetConnectionState() == cncs_Connected;
@@ -127,7 +128,7 @@ bool TProjectManager::PrepareCompilerFiles() {
         TCompileInfoManager& info = *FCompileInfo;
         TNGCParameters& p = info.NGCParameters();
         const TCompileMode mode = info.Arguments().Mode;
-        const TCompilerBoardSnapshot board = BoardSnapshot(*FCNCManager);
+        const TCompilerBoardSnapshot board = CompileBoardSnapshot();
         PrepareCompilerParameters(p, mode, info.ProgramSettings().OriginOffsetPersistent, board);
         if (!p.ExportValuesToFile(FGCodeParametersGCCFileName)) {
             DoCompileError(401);
@@ -151,6 +152,18 @@ bool TProjectManager::PrepareCompilerFiles() {
         qCWarning(lcPrograms).noquote() << "TProjectManager::PrepareCompilerFiles:" << CurrentExceptionText();
         return false;
     }
+}
+
+TCompilerBoardSnapshot TProjectManager::CompileBoardSnapshot() const {
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    return *FCompileBoardSnapshot;
+}
+
+void TProjectManager::TakeCompileBoardSnapshot() {
+    // Read outside the lock: the monitor's getters may take other locks.
+    const TCompilerBoardSnapshot board = BoardSnapshot(*FCNCManager);
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    *FCompileBoardSnapshot = board;
 }
 
 int32_t TProjectManager::SetCompilerOptionsFirstStep() {

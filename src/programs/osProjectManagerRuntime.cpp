@@ -461,6 +461,13 @@ void TProjectManager::BookJobEnd() {
     }
 }
 
+std::unique_ptr<TCompileInfoManager> TProjectManager::CompileInfoBackupCopy() const {
+    auto copy = std::make_unique<TCompileInfoManager>();
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    copy->Assign(*FCompileInfoBackup);
+    return copy;
+}
+
 void TProjectManager::DiscardResumeData() {
     TSmartLockGuard guard(FCompileRuntimeLock);
     FCompileInfoBackup->Clear();

@@ -184,7 +184,13 @@ void TControllerSettings::PublishValues() {
     snapshot->FValues.reserve(FInfos.size());
     for (const TControllerSettingsInfo& info : FInfos)
         snapshot->FValues.push_back(info.Value);
-    FPublished.store(std::move(snapshot));
+    const std::lock_guard guard(FPublishedLock);
+    FPublished = std::move(snapshot);
+}
+
+TControllerSettingsSnapshotPtr TControllerSettings::Published() const {
+    const std::lock_guard guard(FPublishedLock);
+    return FPublished;
 }
 
 void TControllerSettings::Changed() {

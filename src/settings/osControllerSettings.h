@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <QString>
 #include <QStringView>
 #include <string_view>
@@ -134,7 +135,7 @@ public:
     bool ReadSettingsFile(const QString& FileName);
 
     // Cross-thread reading (see the top of this file). Never null.
-    TControllerSettingsSnapshotPtr Published() const { return FPublished.load(); }
+    TControllerSettingsSnapshotPtr Published() const;
     int32_t GetValueByNameFromAnyThread(QStringView Name) const { return Published()->GetValueByName(Name); }
     int32_t GetValueByNameFromAnyThread(std::string_view Name) const {
         return Published()->GetValueByName(Name);
@@ -177,7 +178,10 @@ private:
     int FVersion = CurrentVersion;
 
     int FBatchDepth = 0;
-    std::atomic<TControllerSettingsSnapshotPtr> FPublished;
+    // A plain lock, not std::atomic<shared_ptr>: the library's lock bit inside that one
+    // does not order a reader's copy before the next swap, which ThreadSanitizer reports.
+    mutable std::mutex FPublishedLock;
+    TControllerSettingsSnapshotPtr FPublished;
 };
 
 namespace controllersettings {

@@ -9,6 +9,7 @@
 
 #include "osCarouselView.h"
 #include "osCNCManager.h"
+#include "osControllerSettings.h"
 #include "osDesktopFrame.h"
 #include "osDesktopView.h"
 #include "osDialogUtils.h"
@@ -149,19 +150,28 @@ TEST_F(DesktopViewTest, ASettingsFileThatCannotBeWrittenAtCloseIsReported) {
         QFile::remove(FileName);
         TDesktopView view(*CNCManager);
     }
+    const QString boardFile = CNCManager->MachinePath() + QStringLiteral("settings.xml");
     const QByteArray written = zctest::ReadFileBytes(FileName);
+    const QByteArray boardWritten = zctest::ReadFileBytes(boardFile);
     ASSERT_GT(written.size(), 200);
+    ASSERT_GT(boardWritten.size(), 200);
     zctest::TDialogSeam seam;
     {
         std::optional<zctest::TFullDisk> disk; // outlives the window: full while it closes
         TDesktopView view(*CNCManager);
         CNCManager->ProgramSettings()->UnitsMode = unmdINCH;
+        CNCManager->ControllerSettings()->SetValueByName("XPulse", 777);
+        // The program settings when the window goes, the board settings at the detach.
+        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Settings not saved"));
         seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Settings not saved"));
         disk.emplace(100);
     }
-    ASSERT_EQ(seam.Asked().size(), 1u);
+    ASSERT_EQ(seam.Asked().size(), 2u);
     EXPECT_TRUE(seam.Asked()[0].Content.contains(FileName)) << seam.Asked()[0].Content.toStdString();
+    EXPECT_EQ(seam.Asked()[1].Content,
+              QStringLiteral("The board settings could not be saved to %1.").arg(boardFile));
     EXPECT_EQ(zctest::ReadFileBytes(FileName), written);
+    EXPECT_EQ(zctest::ReadFileBytes(boardFile), boardWritten);
 }
 
 TEST_F(DesktopViewTest, TheBusyViewShowsAroundEachCompilationWithItsTitleAndPhase) {

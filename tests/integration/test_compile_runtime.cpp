@@ -413,15 +413,15 @@ TEST_F(CompileRuntimeTest, AJobEndedByAStopOrAnAlarmKeepsWhereItStoppedForAResum
         board().machine().SetPositions({0, 0, 0, 0, 0, 0});
         ASSERT_TRUE(zctest::WaitUntil([&] { return manager->KavroDataMonitor()->StateMachine() == smIdle; }));
         ASSERT_EQ(Compile(cmmd_Program, QStringLiteral("G21 G90\nG1 X100 F600\nM2\n")), crtsFinished);
-        ASSERT_FALSE(pm->CompileInfoBackup().HasResumeData());
+        ASSERT_FALSE(pm->CompileInfoBackupCopy()->HasResumeData());
         const size_t resets = Written("INTFMON.JobExecutionState").size() + 1; // with the start's own 0
         StartJob();
         ASSERT_TRUE(zctest::WaitUntil([&] { return board().machine().Positions()[0] > 1000; }, 10000));
         ASSERT_NO_FATAL_FAILURE(c.end());
         ASSERT_TRUE(WaitForBooking(resets));
-        ASSERT_TRUE(zctest::WaitUntil([&] { return pm->CompileInfoBackup().HasResumeData(); }, 10000));
+        ASSERT_TRUE(zctest::WaitUntil([&] { return pm->CompileInfoBackupCopy()->HasResumeData(); }, 10000));
         EXPECT_TRUE(QFileInfo::exists(pm->CompileInfoFileName()));
-        EXPECT_EQ(pm->CompileInfoBackup().NGCParameters().GetValue(5091),
+        EXPECT_EQ(pm->CompileInfoBackupCopy()->NGCParameters().GetValue(5091),
                   board().machine().LastStopPosition()[0] / 1000);
         EXPECT_EQ(BoardLong("INTFMON.JobExecutionState"), 0) << "booked once";
         EXPECT_FALSE(Find(602));
@@ -456,8 +456,9 @@ TEST_F(CompileRuntimeTest, AStoppedJobIsBookedIntoTheLibraries) {
         // The runtime thread goes on to write the resume data after the libraries.
         zctest::WaitUntil(
             [&] {
-                const TCompileInfoManager& backup = pm->CompileInfoBackup();
-                return backup.HasResumeData() == c.resume && (!c.resume || backup.Arguments().LastCmdId != 0);
+                const auto backup = pm->CompileInfoBackupCopy();
+                return backup->HasResumeData() == c.resume &&
+                       (!c.resume || backup->Arguments().LastCmdId != 0);
             },
             10000);
         const double x = manager->NGCParameters()->GetValue(5091);
@@ -465,11 +466,11 @@ TEST_F(CompileRuntimeTest, AStoppedJobIsBookedIntoTheLibraries) {
         ASSERT_TRUE(saved.LoadFromFile(pm->GCodeToolsFileName()));
         EXPECT_EQ(saved.GetOffsetZ(saved.GetToolIndex(3)), 7);
         EXPECT_EQ(QFileInfo::exists(pm->CompileInfoFileName()), c.resume);
-        EXPECT_EQ(pm->CompileInfoBackup().HasResumeData(), c.resume);
+        EXPECT_EQ(pm->CompileInfoBackupCopy()->HasResumeData(), c.resume);
         if (c.resume) {
             EXPECT_EQ(x, board().machine().LastStopPosition()[0] / 1000);
             EXPECT_GT(x, 1);
-            EXPECT_NE(pm->CompileInfoBackup().Arguments().LastCmdId, 0u);
+            EXPECT_NE(pm->CompileInfoBackupCopy()->Arguments().LastCmdId, 0u);
         } else {
             EXPECT_TRUE(std::isnan(x));
         }

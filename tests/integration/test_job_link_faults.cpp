@@ -234,12 +234,12 @@ TEST_F(JobLinkFaultsTest, AFaultMidStreamPicksUpWhereTheBoardStandsOrEndsTheJobW
             EXPECT_EQ(board().machine().Positions()[1], 3000);
             // Booked as finished.
             ASSERT_TRUE(RunUntil([&] { return BoardLong("INTFMON.JobExecutionState") == 0; }));
-            EXPECT_FALSE(pm->CompileInfoBackup().HasResumeData());
+            EXPECT_FALSE(pm->CompileInfoBackupCopy()->HasResumeData());
             break;
         case jeStoppedResume:
             ASSERT_TRUE(RunUntil(
                 [&] {
-                    return pm->CompileInfoBackup().HasResumeData() &&
+                    return pm->CompileInfoBackupCopy()->HasResumeData() &&
                            QFileInfo::exists(pm->CompileInfoFileName()) &&
                            messages.size() >= row.messages.size();
                 },

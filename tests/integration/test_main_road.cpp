@@ -119,7 +119,7 @@ public:
         return zctest::WaitUntil(
             [&] {
                 return Written("INTFMON.JobExecutionState").size() > resetsBefore &&
-                       pm->CompileInfoBackup().HasResumeData() == resumeData &&
+                       pm->CompileInfoBackupCopy()->HasResumeData() == resumeData &&
                        QFileInfo::exists(pm->CompileInfoFileName()) == resumeData;
             },
             30000);
@@ -198,12 +198,12 @@ TEST_F(MainRoadTest, LoadRunProbePauseStopThenResumeAfterARestartToTheEnd) {
         EXPECT_EQ(saved[size_t(a)], stop[size_t(a)] / 1000) << "axis " << a;
     EXPECT_GT(saved[0], 10);
     EXPECT_LT(saved[0], 100);
-    const uint32_t stoppedAt = pm->CompileInfoBackup().Arguments().LastCmdId;
+    const uint32_t stoppedAt = pm->CompileInfoBackupCopy()->Arguments().LastCmdId;
     EXPECT_NE(stoppedAt, 0u);
 
     // The program starts again on the same data folder: the loaded program can resume.
     ASSERT_NO_FATAL_FAILURE(RestartTheProgram());
-    EXPECT_TRUE(pm->CompileInfoBackup().HasResumeData()) << "read back from board.xci";
+    EXPECT_TRUE(pm->CompileInfoBackupCopy()->HasResumeData()) << "read back from board.xci";
     ASSERT_TRUE(manager->ProjectFileLoad(program));
     ASSERT_TRUE(pm->CanResume());
 

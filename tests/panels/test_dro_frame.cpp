@@ -12,6 +12,7 @@
 #include "osClock.h"
 #include "osDROInfoFrame.h"
 #include "osKavroDataMonitor.h"
+#include "osSVGImagesRepository.h"
 #include "osUnitsUtils.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,41 @@ TEST_F(DROFrameTest, WorkOriginButtonOnlyWhenIdle) {
     // A press on the disabled button opens nothing.
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(frame->AxisFrame(1)->ShowDialogPending());
+}
+
+// The icon is drawn inside the button with room around it: never on the value field it
+// borders (the button overlaps that field's border) nor on the value's text.
+TEST_F(DROFrameTest, TheWorkOriginIconKeepsClearOfTheValue) {
+    TSVGImagesRepository images; // the shipped icons, before the buttons take them
+    auto frame = Make(false);
+    TAxisValuesFrame* row = frame->AxisFrame(0);
+    row->resize(900, row->height());
+    QLabel* value = row->WorkOriginLabel();
+    value->setText(QStringLiteral("-1234.567"));
+    TAggButton* button = row->WorkOriginButton();
+    ASSERT_TRUE(button->isEnabled());
+    const QImage image = row->grab().toImage();
+    const QRect box = button->geometry();
+    // The body's colour where no icon can be: the button's top right corner.
+    const QRgb body = image.pixel(box.right() - 1, box.top() + 1);
+    QRect icon;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (image.pixel(x, y) != body)
+                icon |= QRect(x, y, 1, 1);
+    ASSERT_TRUE(button->IconDrawn());
+    ASSERT_FALSE(icon.isEmpty());
+    const QRect field = value->parentWidget()->geometry();
+    const int textWidth = value->fontMetrics().horizontalAdvance(value->text());
+    const QRect label(value->mapTo(row, QPoint(0, 0)), value->size());
+    const QRect text(label.right() - textWidth + 1, label.top(), textWidth, label.height());
+    constexpr int margin = 4;
+    EXPECT_FALSE(icon.intersects(text.adjusted(0, 0, margin, 0)));
+    EXPECT_GE(icon.left() - field.right(), margin)
+        << "icon from " << icon.left() << ", field to " << field.right();
+    EXPECT_GE(icon.top() - box.top(), margin);
+    EXPECT_GE(box.bottom() - icon.bottom(), margin);
+    EXPECT_GE(box.right() - icon.right(), margin);
 }
 
 TEST_F(DROFrameTest, TwoPressesWithinTheDelayOpenOneDialog) {

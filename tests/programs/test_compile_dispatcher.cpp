@@ -12,6 +12,8 @@
 #include "ZcTestFiles.h"
 
 #include "osCNCInterpolator.h"
+#include "osCompilerSetup.h"
+#include "osKavroDataMonitor.h"
 #include "osMainThread.h"
 #include "osNGCParameters.h"
 #include "osProgramSettings.h"
@@ -26,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -314,6 +317,37 @@ TEST_F(CompileDispatcherTest, AResumeStartsFromTheStoppedCommandAtTheCurrentPosi
         EXPECT_DOUBLE_EQ(seen.X, 10000);
         EXPECT_DOUBLE_EQ(seen.Z, -3000);
     }
+}
+
+// The board answers X 12 on the main thread, whose cycle alone refreshes the monitor;
+// anywhere else it answers X 500, as a board read while that cycle rewrites the blocks
+// could. The compilation takes the board as the main thread saw it at the request.
+class ThreadSensitiveHost : public FakeMonitorHost {
+public:
+    double MonitorDisconnectedPosition(int Index) const override {
+        if (!IsMainThread())
+            ++offTheMainThread;
+        return IsMainThread() ? positions[Index] : 500;
+    }
+    mutable std::atomic<int> offTheMainThread{0};
+};
+
+TEST_F(CompileDispatcherTest, TheCompileThreadTakesTheBoardAsTheRequestSawIt) {
+    ThreadSensitiveHost host;
+    host.positions[0] = 12;
+    host.positions[1] = -4;
+    manager->monitor = std::make_unique<TKavroDataMonitor>(&host);
+    pm->CoreCompileRuntimeResume();
+    pm->CompileProgramForAnalysis(tpmd_RealFeed);
+    // "board.par" holds the start position the compile thread prepared.
+    TNGCParameters written;
+    ASSERT_TRUE(written.ImportValuesFromFile(pm->GCodeParametersGCCFileName()));
+    EXPECT_EQ(written.GetValue(5001), 12);
+    EXPECT_EQ(written.GetValue(5002), -4);
+    EXPECT_EQ(pm->CompileBoardSnapshot().TCPPosition[0], 12000);
+    EXPECT_EQ(host.offTheMainThread, 0);
+    pm->CoreCompileRuntimeStop();
+    manager->monitor.reset();
 }
 
 TEST(CompileModeScan, TheNameIsFoundInAnyCase) {

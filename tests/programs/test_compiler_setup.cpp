@@ -793,6 +793,8 @@ TEST_F(CompilerSetupMembers, PreparedFilesByMode) {
     };
     for (const auto& c : cases) {
         Make();
+        // As the dispatcher reads the board at the request, on the main thread.
+        pm->TakeCompileBoardSnapshot();
         TCompileInfoManager& info = pm->CompileInfo();
         TNGCParameters& p = info.NGCParameters();
         p.SetValue(5220, 1);

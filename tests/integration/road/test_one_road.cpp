@@ -307,7 +307,7 @@ void StoppedAndBooked(T& t, TBoardImage&) {
     ASSERT_TRUE(t.manager->JobStop());
     ASSERT_TRUE(zctest::WaitUntil([&] {
         machine.Advance(50);
-        return pm.CompileInfoBackup().HasResumeData() && machine.State() == boardsim::MachineState::Idle;
+        return pm.CompileInfoBackupCopy()->HasResumeData() && machine.State() == boardsim::MachineState::Idle;
     }));
     machine.UseManualClock(false);
     t.SetMachineFillsTheMonitor(false);

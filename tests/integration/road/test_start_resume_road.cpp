@@ -100,7 +100,7 @@ public:
     }
     bool Booked() {
         const std::optional<double> state = board().Value("INTFMON.JobExecutionState");
-        return state && *state == 0 && !pm->CompileInfoBackup().HasResumeData() &&
+        return state && *state == 0 && !pm->CompileInfoBackupCopy()->HasResumeData() &&
                !QFileInfo::exists(pm->CompileInfoFileName());
     }
     // Started, run for Ms of the board's clock, stopped and booked with its resume data.
@@ -114,7 +114,7 @@ public:
         Cmd(R"({"cmd":"cnc.stop"})");
         ASSERT_TRUE(zctest::WaitUntil([&] {
             machine().Advance(50);
-            return pm->CompileInfoBackup().HasResumeData() &&
+            return pm->CompileInfoBackupCopy()->HasResumeData() &&
                    machine().State() == boardsim::MachineState::Idle &&
                    QFileInfo::exists(pm->CompileInfoFileName());
         }));
@@ -232,7 +232,7 @@ TEST_F(StartResumeRoadTest, AStoppedJobResumesFromWhereItStoppedToItsEnd) {
             manager->UpdateTimerTick();
             EXPECT_EQ(Get("compile.info").value(QLatin1String("code")).toInt(), 1000);
             // Nothing of the stopped job is lost: it is still offered.
-            EXPECT_TRUE(pm->CompileInfoBackup().HasResumeData());
+            EXPECT_TRUE(pm->CompileInfoBackupCopy()->HasResumeData());
             EXPECT_TRUE(QFileInfo::exists(pm->CompileInfoFileName()));
             EXPECT_EQ(pm->ToolPathInfo().WorkEstimatedTime, before.WorkEstimatedTime)
                 << "the tool path stays";
