@@ -51,6 +51,11 @@ bool TUpdateEngine::IsFTP() const {
     return FSource.Type == wutyFTP;
 }
 
+QString TUpdateEngine::ProgramFolder() const {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FProgramFolder;
+}
+
 int TUpdateEngine::StartConnection() {
     std::lock_guard<std::mutex> lock(FLock);
     FCancel = false;

@@ -30,6 +30,8 @@ class IUpdateEngine {
 public:
     virtual ~IUpdateEngine() = default;
     virtual bool IsFTP() const = 0;
+    // The folder the update installs into.
+    virtual QString ProgramFolder() const = 0;
     virtual int StartConnection() = 0;
     virtual int FTPConnect() = 0;
     // Fetches the control file on a worker; Done (main thread) gets 0 when it was read and
@@ -95,6 +97,7 @@ public:
     void StopWorker();
 
     bool IsFTP() const override;
+    QString ProgramFolder() const override;
     int StartConnection() override;
     int FTPConnect() override;
     void GetControlFileAsync(TUpdateDone Done) override;

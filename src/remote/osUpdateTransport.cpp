@@ -14,10 +14,9 @@
 
 namespace {
 
-QString JoinPath(QString Folder, const QString& Relative) {
-    if (!Folder.endsWith(QLatin1Char('/')))
-        Folder += QLatin1Char('/');
-    return Folder + Relative;
+// The folder as configured, then "/": a folder given with its own "/" keeps it ("//").
+QString JoinPath(const QString& Folder, const QString& Relative) {
+    return Folder + QLatin1Char('/') + Relative;
 }
 
 class THttpTransport : public IUpdateTransport {
@@ -213,6 +212,8 @@ private:
         url.setPort(FSource.Port > 0 ? FSource.Port : 21);
         QString path = FSource.Path;
         path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        while (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
         url.setPath(QLatin1Char('/') +
                     JoinPath(path, RelativePath).remove(QRegularExpression(QStringLiteral("^/+"))));
         return url;
