@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 
+class IUpdateManager;
 class IMachineControl;
 class QAction;
 class QWidget;
@@ -124,6 +125,10 @@ public:
     virtual TGLSceneFrame* GLSceneFrame() const = 0;
     // The window the modal windows open over (the main form).
     virtual QWidget* ModalParent() const = 0;
+    // The update manager (null when the program made none) and its periodic check armed
+    // from the program settings.
+    virtual IUpdateManager* UpdateManager() const = 0;
+    virtual void ArmUpdateCheck() = 0;
 
 protected:
     ~IDesktopActionsHost() = default;
@@ -166,6 +171,9 @@ public:
     void FirmwareManager();
     void AccessLevel();
     void Connect();
+    // The interactive update check: the board link closes first (a running job only
+    // after the operator agreed to stop it), the refresh timer rests meanwhile.
+    void CheckForUpdates();
 
     // The apply operations of IDesktopManager (the frame forwards them). Each answers
     // whether it went home; on a failure it has shown why and the page stays.

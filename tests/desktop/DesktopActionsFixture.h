@@ -34,7 +34,10 @@ public:
     TGCodeEditorFrame* GCodeEditorFrame() const override { return nullptr; }
     TGLSceneFrame* GLSceneFrame() const override { return nullptr; }
     QWidget* ModalParent() const override { return nullptr; }
+    IUpdateManager* UpdateManager() const override { return Updates; }
+    void ArmUpdateCheck() override { FLog << QStringLiteral("ArmUpdateCheck"); }
 
+    IUpdateManager* Updates = nullptr;
     bool TimerEnabled = true;
     bool Editable = true;
     bool FastMode = true;
