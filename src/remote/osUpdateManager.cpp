@@ -191,7 +191,9 @@ bool TUpdateManager::WorkerRunning() const {
 
 void TUpdateManager::StartWorker() {
     FUpdateThread = std::make_unique<TThreadWrapper>(true);
-    FUpdateThread->MainEntryPoint = [this](TThreadWrapper* Thread) { WorkerMain(Thread); };
+    // The first check counts from now, not from when the new thread gets to run.
+    const int64_t started = MonotonicMilliseconds();
+    FUpdateThread->MainEntryPoint = [this, started](TThreadWrapper* Thread) { WorkerMain(Thread, started); };
     FUpdateThread->Start();
 }
 
@@ -205,19 +207,20 @@ void TUpdateManager::StopWorker() {
     FUpdateThread.reset();
 }
 
-bool TUpdateManager::Pause(TThreadWrapper* Thread, int64_t Milliseconds) {
-    const int64_t end = MonotonicMilliseconds() + Milliseconds;
+bool TUpdateManager::Pause(TThreadWrapper* Thread, int64_t End) {
+    const int64_t end = End;
     while (!Thread->Terminated()) {
         const int64_t left = end - MonotonicMilliseconds();
         if (left <= 0)
             return true;
         SleepMilliseconds(std::min<int64_t>(left, PauseStepMs));
+        ++FPauseSteps;
     }
     return false;
 }
 
-void TUpdateManager::WorkerMain(TThreadWrapper* Thread) {
-    if (!Pause(Thread, FirstCheckDelayMs))
+void TUpdateManager::WorkerMain(TThreadWrapper* Thread, int64_t Started) {
+    if (!Pause(Thread, Started + FirstCheckDelayMs))
         return;
     const int64_t interval = FCheckInterval;
     while (!Thread->Terminated()) {
@@ -233,7 +236,7 @@ void TUpdateManager::WorkerMain(TThreadWrapper* Thread) {
         FHasUpdate = found;
         if (found)
             return;
-        if (!Pause(Thread, interval))
+        if (!Pause(Thread, MonotonicMilliseconds() + interval))
             return;
     }
 }

@@ -62,13 +62,16 @@ public:
     void SetWizardRunner(std::function<void(IUpdateEngine&)> Runner) { FWizardRunner = std::move(Runner); }
     // How many checks the worker has made (tests wait for passes, never for time).
     int Checks() const { return FChecks.load(); }
+    // How many pause steps the worker has taken (each looks at the program clock).
+    int PauseSteps() const { return FPauseSteps.load(); }
     bool WorkerRunning() const;
 
 private:
     void StartWorker();
     void StopWorker();
-    void WorkerMain(TThreadWrapper* Thread);
-    bool Pause(TThreadWrapper* Thread, int64_t Milliseconds);
+    void WorkerMain(TThreadWrapper* Thread, int64_t Started);
+    // Waits until End on the program clock; false when told to stop first.
+    bool Pause(TThreadWrapper* Thread, int64_t End);
 
     TWebUpdateType FType = wutyNone;
     QString FHost;
@@ -82,6 +85,7 @@ private:
     uint32_t FCheckInterval = 0;
     std::atomic<bool> FHasUpdate{false};
     std::atomic<int> FChecks{0};
+    std::atomic<int> FPauseSteps{0};
     std::unique_ptr<TThreadWrapper> FUpdateThread;
     std::unique_ptr<TUpdateEngine> FEngine;
     std::function<void(IUpdateEngine&)> FWizardRunner;
