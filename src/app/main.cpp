@@ -27,12 +27,18 @@
 #include "osTaskDialogBox.h"
 #include "osTranslate.h"
 #include "osUIButtonsManager.h"
+#include "osUpdateInstaller.h"
+#include "osUpdateManager.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QProcess>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
+
+#include <signal.h>
 
 // Defined here: the program's entry is the folder's one source file.
 Q_LOGGING_CATEGORY(lcApp, "zc.app")
@@ -83,6 +89,34 @@ void ReportDesktopChanges(TDesktopView* view) {
     timer->start();
 }
 
+// The main window while it is up, and whether the update asked for a restart.
+QPointer<QWidget> gMainWindow;
+bool gUpdateRestartRequested = false;
+
+// After the update's files were swapped: start the new program and wait for its mark;
+// without it the old files go back and the restored program starts.
+void RestartAfterUpdate() {
+    TUpdateInstaller installer(QCoreApplication::applicationDirPath());
+    const QString program = QCoreApplication::applicationFilePath();
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    TUpdateRestartSeams seams;
+    seams.Start = [&] {
+        qint64 pid = 0;
+        return QProcess::startDetached(program, arguments, QString(), &pid) ? int64_t(pid) : int64_t(0);
+    };
+    seams.Alive = [](int64_t Pid) { return ::kill(static_cast<pid_t>(Pid), 0) == 0; };
+    seams.Kill = [](int64_t Pid) {
+        ::kill(static_cast<pid_t>(Pid), SIGTERM);
+        for (int i = 0; i < 50 && ::kill(static_cast<pid_t>(Pid), 0) == 0; ++i)
+            SleepMilliseconds(100);
+        ::kill(static_cast<pid_t>(Pid), SIGKILL);
+    };
+    seams.Pause = [] { SleepMilliseconds(100); };
+    const TUpdateRestartResult result = SuperviseUpdateRestart(installer, seams);
+    if (result == uprrRolledBack || result == uprrNotInstalled)
+        QProcess::startDetached(program, arguments);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +140,24 @@ int main(int argc, char** argv) {
     InstallDialogAnswersFromEnvironment();
     // "/log_cnc_info_file": the desktop makes the position log through this factory.
     SetPositionSinkFactory(CreateLogCNCInfoToFile);
+    // An update caught in the middle of its swap (power cut) is undone before anything runs.
+    TUpdateInstaller(QCoreApplication::applicationDirPath()).RecoverAtStartup();
+    // The desktop makes the update manager through this factory; the default source is the
+    // build's (empty unless the build names one) or "update.xml" beside the program.
+    SetUpdateManagerFactory([]() -> std::unique_ptr<IUpdateManager> {
+        auto manager =
+            MakeConfiguredUpdateManager(QCoreApplication::applicationDirPath(), BuiltInUpdateUrl());
+        manager->Engine().SetRestartRequest([] {
+            gUpdateRestartRequested = true;
+            // The main window writes its files as at exit; the loop ends after the wizard.
+            QTimer::singleShot(0, [] {
+                if (gMainWindow)
+                    gMainWindow->close();
+                QCoreApplication::exit(0);
+            });
+        });
+        return manager;
+    });
 
     // No factory password may ever be empty: without a valid installation file the
     // program does not start.
@@ -160,6 +212,16 @@ int main(int argc, char** argv) {
         });
         if (view->MonitorFound())
             view->show();
+        gMainWindow = view.get();
+        QTimer::singleShot(0, [] {
+            // A new version marks that it has shown; a restored one says so once.
+            TUpdateInstaller installer(QCoreApplication::applicationDirPath());
+            if (installer.MarkStarted())
+                installer.Finish();
+            if (TakeUpdateRestoredNotice(installer.ProgramFolder()))
+                ShowCustomMessage(ZTr("Check for Updates"), ZTr("Press OK button to continue"),
+                                  ZTr(UpdateRestoredNoticeText()), QString(), {ZTr("OK")}, tiNotUsed);
+        });
         if (qEnvironmentVariableIsSet("ZC_REPORT_STARTUP_TIME")) {
             ReportDesktopChanges(view.get());
             QTimer::singleShot(0, [startTime] {
@@ -173,10 +235,14 @@ int main(int argc, char** argv) {
         // which detaches the manager.
     }
     SetDesktopManagerSteps({});
+    SetUpdateManagerFactory(nullptr);
+    // Releases the single-instance lock: the restarted program takes it.
     CNCMainDone();
     dimmer.reset();
     buttonsParking.reset();
     retranslateManager.reset();
     svgImages.reset();
+    if (gUpdateRestartRequested)
+        RestartAfterUpdate();
     return exitCode;
 }

@@ -18,6 +18,7 @@
 #include "osICNCManager.h"
 #include "osIDesktopManager.h"
 #include "osIMachineControl.h"
+#include "osIUpdateManager.h"
 #include "osMessagesManager.h"
 #include "osMRUManager.h"
 #include "osNGCParameters.h"
@@ -454,6 +455,39 @@ void TDesktopActions::Connect() {
     FHost.RefreshScreen();
 }
 
+void TDesktopActions::CheckForUpdates() {
+    if (const TMachineStatus& status = FControl.Status(); status.ConnectionState != cncs_Disconnected) {
+        const int answer = ShowCustomMessage(
+            ZTr("Connection with CNC Board active"), ZTr("Select desired option:"),
+            ZTr("Found an active connection with a CNC Board which need to be closed to perform a check for "
+                "updates."),
+            ZTr("To check for updates the connection with the CNC Board must be closed!\\n\\nContinue: "
+                "Closes "
+                "active connection and check for updates.\\nAbort: Stop check for updates procedure."),
+            {ZTr("Continue"), ZTr("Abort")}, tiQuestion);
+        if (answer != TaskDialogFirstButtonResult)
+            return;
+        // Disconnecting under a running job would cut its block stream under moving axes.
+        if (status.InRun && status.State != smSimulator) {
+            if (!AskStopRunningJob())
+                return;
+            if (!FControl.JobStop())
+                qCWarning(lcDesktop) << "TDesktopActions::CheckForUpdates: the job stop was not written";
+        }
+    }
+    FControl.Disconnect();
+    const bool timerWasEnabled = FHost.UpdateTimerEnabled();
+    FHost.SetUpdateTimerEnabled(false);
+    try {
+        if (IUpdateManager* manager = FHost.UpdateManager())
+            manager->CheckForUpdate(true);
+    } catch (...) {
+        FHost.SetUpdateTimerEnabled(timerWasEnabled);
+        throw;
+    }
+    FHost.SetUpdateTimerEnabled(timerWasEnabled);
+}
+
 // ---------------------------------------------------------------------------------------
 // The apply operations.
 
@@ -626,6 +660,7 @@ bool TDesktopActions::ApplyProgramSettings(TProgramSettings& Settings, TMessages
         if (TGCodeEditorFrame* editor = FHost.GCodeEditorFrame())
             editor->UpdateConfiguration();
         FHost.UpdateMachineConfiguration();
+        FHost.ArmUpdateCheck();
         if (TCNCSimulatorManager* simulator = FControl.SimulatorManager())
             simulator->SetDisabledByOption(!own.EnableSimulatorDataCreation);
         if (IDesktopManager* desktop = DesktopManager)

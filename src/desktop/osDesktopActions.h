@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 
+class IUpdateManager;
 class IMachineControl;
 class QAction;
 class QWidget;
@@ -126,6 +127,10 @@ public:
     virtual QWidget* ModalParent() const = 0;
     // Writes the program settings file at once; FileName tells which file.
     virtual bool WriteProgramSettingsFile(QString& FileName) = 0;
+    // The update manager (null when the program made none) and its periodic check armed
+    // from the program settings.
+    virtual IUpdateManager* UpdateManager() const = 0;
+    virtual void ArmUpdateCheck() = 0;
 
 protected:
     ~IDesktopActionsHost() = default;
@@ -168,6 +173,9 @@ public:
     void FirmwareManager();
     void AccessLevel();
     void Connect();
+    // The interactive update check: the board link closes first (a running job only
+    // after the operator agreed to stop it), the refresh timer rests meanwhile.
+    void CheckForUpdates();
 
     // The apply operations of IDesktopManager (the frame forwards them). Each answers
     // whether it went home; on a failure it has shown why and the page stays.

@@ -21,6 +21,7 @@
 #include "osICNCManager.h"
 #include "osIMachineControl.h"
 #include "osIUpdateFrame.h"
+#include "osIUpdateManager.h"
 #include "osKeyboardState.h"
 #include "osMainMenuFrame.h"
 #include "osMainThread.h"
@@ -174,6 +175,9 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
     // 6. to 10. The 3D view and its frames.
     CreateGLScene();
 
+    // 11. The update manager, its source configured by the program's factory.
+    FUpdateManager = CreateUpdateManager();
+
     // 12. The manager's program text is the editor's; the path goes to the 3D view.
     FControl.SetActiveGCodeEditor(FGCodeEditorFrame->GCodeEditor());
     if (TProjectManager* project = FControl.ProjectManager())
@@ -247,6 +251,8 @@ TDesktopFrame::~TDesktopFrame() {
     if (FSceneFeed)
         FSceneFeed->FreePositionLog();
     FCarouselView.reset();
+    // Its worker ends here (a running check is aborted).
+    FUpdateManager.reset();
     // Stops the cycle and the compile-runtime thread, clears the tool path (still in the
     // 3D view), saves the board settings and disconnects.
     SetAPIVMManager(nullptr);
@@ -581,7 +587,8 @@ QObject* TDesktopFrame::GoToMainHomeQuerySender() const {
 void TDesktopFrame::OnShow() {
     if (FShown)
         return;
-    // 1. is the update manager's, which is not there.
+    // 1. The periodic update check.
+    ArmUpdateCheck();
     // 2. The machine and the scan probe in one batch.
     if (FGLSceneFrame) {
         const QString vmPath = FControl.Status().Folders.Vm;
@@ -762,7 +769,18 @@ void TDesktopFrame::DefineToolInSpindle() {
 }
 
 void TDesktopFrame::CheckForUpdates() {
-    // No update manager runs in this build.
+    FActions->CheckForUpdates();
+}
+
+bool TDesktopFrame::GetHasUpdate() const {
+    return FUpdateManager && FUpdateManager->HasUpdate();
+}
+
+void TDesktopFrame::ArmUpdateCheck() {
+    const TProgramSettings* settings = FControl.ProgramSettings();
+    if (FUpdateManager)
+        FUpdateManager->CheckForUpdateTimed(settings && settings->AutoUpdateCheck ? AutoUpdateCheckIntervalMs
+                                                                                  : 0);
 }
 
 bool TDesktopFrame::ProjectFileLoad(const QString& FileName, bool Repaint) {

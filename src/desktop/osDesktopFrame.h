@@ -27,6 +27,7 @@
 #include <memory>
 
 class IMachineControl;
+class IUpdateManager;
 class QTimer;
 class TCarouselView;
 class TGCodeEditorFrame;
@@ -183,7 +184,7 @@ public:
     int GetCompileErrorLine() const override { return FCompileErrorLine; }
     QString GetCompileMessage() const override { return FCompileMessage; }
     TCoordinatesMode GetCoordinatesMode() const override { return FCoordinatesMode; }
-    bool GetHasUpdate() const override { return false; }
+    bool GetHasUpdate() const override;
     TGoToMainHomeQueryEvent GetOnGoToMainHomeQuery() const override;
     TScan3DActivityManager* GetScan3DActivityManager() const override { return FScan3DActivityManager.get(); }
     TUIStyleMode GetStyleMode() const override;
@@ -223,6 +224,8 @@ public:
     TGLSceneCameraViewInfo CameraViewInfo(TViewMode View) const;
     // Set by the automatic connection; the connect command takes and clears it.
     bool TakeFastMode() override;
+    void ArmUpdateCheck() override;
+    IUpdateManager* UpdateManager() const override { return FUpdateManager.get(); }
     bool CanEdit() const override { return FCanEdit; }
     // The 3D view's kinematics, look and limits from the settings.
     void UpdateMachineConfiguration() override;
@@ -317,6 +320,8 @@ private:
     // True when a compilation runs: the handler is run again a little later.
     bool PostponedWhileCompiling(void (TDesktopFrame::*Handler)());
     static constexpr int ProjectChangedRetryMs = 50;
+    // The period of the background update check while "auto_update_check" is on.
+    static constexpr uint32_t AutoUpdateCheckIntervalMs = 180000;
     void Step(const char* Name);
 
     static constexpr int ViewCount = int(vwmd_SettingsVM) + 1;
@@ -333,6 +338,7 @@ private:
     TGLSceneMenuFrame* FGLSceneMenuFrame = nullptr;
     TPlasmaInfoFrame* FPlasmaInfoFrame = nullptr;
     std::unique_ptr<TCarouselView> FCarouselView;
+    std::unique_ptr<IUpdateManager> FUpdateManager;
     std::unique_ptr<TDesktopActions> FActions;
     std::unique_ptr<TDesktopSceneFeed> FSceneFeed;
     std::unique_ptr<TScan3DActivityManager> FScan3DActivityManager;

@@ -42,7 +42,10 @@ public:
     QString SettingsFileName = QStringLiteral("zelvanecnc1.xml");
     int SettingsWrites = 0;
     bool SettingsWriteSucceeds = true;
+    IUpdateManager* UpdateManager() const override { return Updates; }
+    void ArmUpdateCheck() override { FLog << QStringLiteral("ArmUpdateCheck"); }
 
+    IUpdateManager* Updates = nullptr;
     bool TimerEnabled = true;
     bool Editable = true;
     bool FastMode = true;
