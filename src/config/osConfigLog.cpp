@@ -1,0 +1,3 @@
+#include "osConfigLog.h"
+
+Q_LOGGING_CATEGORY(lcConfig, "zc.config")
