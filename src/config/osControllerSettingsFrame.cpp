@@ -421,7 +421,7 @@ QWidget* TControllerSettingsFrame::BuildSectionPanel(int Section) {
         }
         case bckPicture: {
             QLabel* picture = Named<QLabel>(box, d.Name);
-            picture->setFixedSize(240, 120);
+            picture->setFixedSize(120, 120);
             grid->addWidget(picture, row++, 0, 1, 3);
             break;
         }
@@ -655,8 +655,10 @@ void TControllerSettingsFrame::ApplyDisplay(const TBoardSettingsSectionDisplay& 
         FSpindlePictureTag = Display.SpindlePictureTag;
         if (auto* picture = qobject_cast<QLabel*>(FindControl(QStringLiteral("SpindleAnalogModeImage")))) {
             QPixmap pixmap;
-            const QString svg =
+            QString svg =
                 Display.SpindlePicture.isEmpty() ? QString() : GetSVGTextByName(Display.SpindlePicture);
+            // The shared icons are drawn white; the picture takes the label's text colour.
+            svg.replace(QLatin1String("#ffffff"), picture->palette().color(QPalette::WindowText).name());
             QSvgRenderer renderer(svg.toUtf8());
             if (renderer.isValid()) {
                 pixmap = QPixmap(picture->size());
