@@ -1,5 +1,8 @@
 #pragma once
-// The logging category of the configuration screens ("zc.config").
+// The logging category of the configuration screens ("zc.config"): what they swallow or
+// correct leaves a line in the developer's log.
+
+#include "osExceptionUtils.h"
 
 #include <QLoggingCategory>
 

@@ -1,0 +1,729 @@
+#include "osControllerSettingsFrame.h"
+
+#include "osAnsiText.h"
+#include "osComponentsHashManager.h"
+#include "osConfigLog.h"
+#include "osControllerSettings.h"
+#include "osControllerSettingsBinding.h"
+#include "osControllerSettingsControls.h"
+#include "osEditorSettingsUtils.h"
+#include "osGCodeEditor.h"
+#include "osGNUGetTextUtils.h"
+#include "osProgramSettings.h"
+#include "osStartup.h"
+#include "osSVGImagesRepository.h"
+#include "osSwitchToggle.h"
+#include "osTranslate.h"
+#include "osUnitsUtils.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStringListModel>
+#include <QSvgRenderer>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTreeWidth = 260;
+constexpr int kInitMargin = 8;
+const char* const kRedStyle = "color: #FF0000;";
+
+// clang-format off
+// The label naming the M-code that switches an output off.
+const struct { const char* Prefix; const char* Info; } kOutputInfos[] = {
+    {"M3", "M5 (Spindle OFF)"}, {"M4", "M5 (Spindle OFF)"}, {"M7", "M9 (Coolant OFF)"},
+    {"M8", "M9 (Coolant OFF)"}, {"PTorch", "M5 (Torch OFF)"},
+};
+// clang-format on
+
+template <typename T> T* Named(QWidget* parent, const QString& name) {
+    T* w = new T(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+QString TabCaption(const char* word) {
+    return QLatin1Char(' ') + ZTr(word) + QLatin1Char(' ');
+}
+
+// Sets the flag and clears it on every way out.
+class TFlagGuard {
+public:
+    explicit TFlagGuard(bool& flag) : FFlag(flag) { FFlag = true; }
+    ~TFlagGuard() { FFlag = false; }
+    TFlagGuard(const TFlagGuard&) = delete;
+    TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+private:
+    bool& FFlag;
+};
+
+} // namespace
+
+TControllerSettingsFrame::TControllerSettingsFrame(TMessagesManager* Messages, TControllerSettings* Settings,
+                                                   const TProgramSettings* ProgramSettings,
+                                                   const QString& MacrosPath, QWidget* Parent)
+    : QWidget(Parent), FMessagesManager(Messages), FSettings(Settings), FProgramSettings(ProgramSettings),
+      FMacrosPath(MacrosPath), FDT(CommandLineSwitches.DT) {
+    setObjectName(QStringLiteral("ControllerSettingsFrame"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FPanelsView = Named<QTreeWidget>(this, QStringLiteral("PanelsView"));
+    FPanelsView->setHeaderHidden(true);
+    FPanelsView->setRootIsDecorated(false);
+    FPanelsView->setFixedWidth(kTreeWidth);
+    connect(FPanelsView, &QTreeWidget::currentItemChanged, this, [this] { PanelsViewChanged(); });
+    layout->addWidget(FPanelsView);
+    FSections = Named<QStackedWidget>(this, QStringLiteral("SectionsArea"));
+    layout->addWidget(FSections, 1);
+    FSections->hide();
+
+    FInitializationDataPanel = Named<QWidget>(this, QStringLiteral("InitializationDataPanel"));
+    FInitializationDataPanel->setAutoFillBackground(true);
+    auto* initLayout = new QVBoxLayout(FInitializationDataPanel);
+    FTitleLabel = Named<QLabel>(FInitializationDataPanel, QStringLiteral("TitleLabel"));
+    FTitleLabel->setAlignment(Qt::AlignCenter);
+    FTitleLabel->setText(ZTr("Recovering Data..."));
+    initLayout->addWidget(FTitleLabel);
+    FInitializationDataPanel->raise();
+    QTimer::singleShot(0, this, [this] { RunInitPhase(); });
+}
+
+TControllerSettingsFrame::~TControllerSettingsFrame() {
+    // The boxes lose the focus while they go: nothing may reach the handlers any more.
+    StopEditing();
+    for (const TBoardValueControl& c : BoardValueControls())
+        if (QObject* o = FindControl(c.Name))
+            disconnect(o, nullptr, this, nullptr);
+    if (TGNURetranslateManager* manager = GNURetranslateManager())
+        manager->Remove(this);
+}
+
+void TControllerSettingsFrame::StopEditing() {
+    FStopped = true;
+}
+
+QObject* TControllerSettingsFrame::FindControl(const QString& Name) const {
+    if (FComponentsHashManager)
+        return FComponentsHashManager->Find(Name);
+    return findChild<QObject*>(Name);
+}
+
+QString TControllerSettingsFrame::MacroFileName() const {
+    return QDir(FMacrosPath).filePath(QStringLiteral("tool_change.ngc"));
+}
+
+QString TControllerSettingsFrame::MacroText() const {
+    return FCustomMacroEditor ? FCustomMacroEditor->GetText() : QString();
+}
+
+void TControllerSettingsFrame::UpdateObjects() {
+    if (FInInit)
+        return;
+}
+
+void TControllerSettingsFrame::hideEvent(QHideEvent* Event) {
+    // Leaving the page moves the focus out of a box after this: it must not store.
+    if (!Event->spontaneous())
+        FStopped = true;
+    QWidget::hideEvent(Event);
+}
+
+void TControllerSettingsFrame::showEvent(QShowEvent* Event) {
+    if (!Event->spontaneous())
+        FStopped = false;
+    QWidget::showEvent(Event);
+}
+
+void TControllerSettingsFrame::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    FInitializationDataPanel->setGeometry(
+        rect().adjusted(kInitMargin, kInitMargin, -kInitMargin, -kInitMargin));
+}
+
+void TControllerSettingsFrame::RunInitPhase() {
+    try {
+        switch (FInitPhase) {
+        case 0: {
+            BuildControls();
+            auto* host = findChild<QWidget*>(QStringLiteral("CustomMacroEditorPanel"));
+            FCustomMacroEditor = new TGCodeEditor(host);
+            FCustomMacroEditor->setObjectName(QStringLiteral("CustomMacroEditor"));
+            QFont font(QStringLiteral("Courier New"));
+            if (!QFontInfo(font).exactMatch())
+                font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            font.setPixelSize(13);
+            FCustomMacroEditor->setFont(font);
+            FCustomMacroEditor->setTabWidth(4);
+            FCustomMacroEditor->setIndentationsUseTabs(true);
+            FCustomMacroEditor->setFocusPolicy(Qt::ClickFocus);
+            FCustomMacroEditor->setFrameShape(QFrame::NoFrame);
+            host->layout()->addWidget(FCustomMacroEditor);
+            FComponentsHashManager =
+                std::make_unique<TComponentsHashManager>(int(findChildren<QObject*>().size()) + 16, true);
+            break;
+        }
+        case 1:
+            for (QObject* o : findChildren<QObject*>())
+                if (!o->objectName().isEmpty())
+                    FComponentsHashManager->Add(o);
+            ConnectHandlers();
+            break;
+        case 2:
+            if (FProgramSettings)
+                ApplyEditorSettings(*FCustomMacroEditor, *FProgramSettings);
+            LoadMacro();
+            break;
+        case 3:
+            if (TGNURetranslateManager* manager = GNURetranslateManager())
+                manager->Add(this, [this] { RetranslateControls(); });
+            RetranslateControls();
+            break;
+        case 4:
+            FInInit = false;
+            FInitializationDataPanel->hide();
+            FSections->show();
+            FPanelsView->clearSelection();
+            SelectSection(FNodeIndex);
+            break;
+        default:
+            return;
+        }
+    } catch (...) {
+        qCWarning(lcConfig).noquote()
+            << "board settings start, phase" << FInitPhase << CurrentExceptionText();
+    }
+    if (++FInitPhase < InitPhaseCount)
+        QTimer::singleShot(0, this, [this] { RunInitPhase(); });
+}
+
+void TControllerSettingsFrame::AddTranslated(QObject* Target, const QString& English) {
+    FTexts.push_back({Target, English});
+}
+
+void TControllerSettingsFrame::BuildControls() {
+    for (int s = 0; s < BoardSettingsSectionCount; ++s)
+        FSections->addWidget(BuildSectionPanel(s));
+}
+
+QWidget* TControllerSettingsFrame::BuildSectionPanel(int Section) {
+    const TBoardSectionInfo& info = BoardSections()[Section];
+    QWidget* panel = Named<QWidget>(nullptr, QLatin1String(info.Panel));
+    auto* panelLayout = new QVBoxLayout(panel);
+    QTabWidget* tabs = nullptr;
+    std::vector<QVBoxLayout*> pageLayouts;
+    QVBoxLayout* topLayout = panelLayout;
+    if (*info.TabWidget) {
+        tabs = Named<QTabWidget>(panel, QLatin1String(info.TabWidget));
+        for (int i = 0; i < int(info.Tabs.size()); ++i) {
+            auto* scroll = Named<QScrollArea>(tabs, BoardTabPageName(info.TabWidget, i));
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            auto* content = new QWidget(scroll);
+            auto* l = new QVBoxLayout(content);
+            scroll->setWidget(content);
+            tabs->addTab(scroll, QString());
+            pageLayouts.push_back(l);
+        }
+    }
+    // Rows outside the tabs come first; the tab widget below them.
+    auto* top = new QWidget(panel);
+    topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(top);
+    if (tabs)
+        panelLayout->addWidget(tabs, 1);
+
+    QGridLayout* grid = nullptr;
+    int groupKey = -1;
+    int tabKey = -2;
+    int row = 0;
+    int tableColumn = 0;
+    int headerColumn = 1;
+    QWidget* box = nullptr;
+    auto label = [this](QWidget* parent, const QString& name, const QString& english) {
+        QLabel* l = Named<QLabel>(parent, name);
+        AddTranslated(l, english);
+        return l;
+    };
+    auto unitCaption = [this](const TBoardControlDescriptor& d, const QString& key) {
+        if (!d.UnitCaption.isEmpty())
+            return d.UnitCaption;
+        if (const TControllerSettingsInfo* row = FSettings->GetInfo(FSettings->GetIndex(key)))
+            return BoardUnitCaption(row->Units);
+        return BoardUnitCaption(d.Units);
+    };
+    auto toggleCell = [this](QWidget* parent, const QString& toggleName) {
+        auto* cell = new QWidget(parent);
+        auto* h = new QHBoxLayout(cell);
+        h->setContentsMargins(0, 0, 0, 0);
+        QLabel* no = Named<QLabel>(cell, toggleName + QLatin1String("LabelNO"));
+        no->setText(QStringLiteral("N/O"));
+        h->addWidget(no);
+        h->addWidget(Named<TSwitchToggle>(cell, toggleName));
+        QLabel* nc = Named<QLabel>(cell, toggleName + QLatin1String("LabelNC"));
+        nc->setText(QStringLiteral("N/C"));
+        h->addWidget(nc);
+        h->addStretch();
+        return cell;
+    };
+
+    for (const TBoardControlDescriptor& d : BoardControlDescriptors()) {
+        if (d.Section != Section)
+            continue;
+        if (d.Tab != tabKey || d.Group != groupKey) {
+            tabKey = d.Tab;
+            groupKey = d.Group;
+            QVBoxLayout* host =
+                d.Tab >= 0 && d.Tab < int(pageLayouts.size()) ? pageLayouts[d.Tab] : topLayout;
+            QWidget* hostWidget = host->parentWidget();
+            if (!d.GroupCaption.isEmpty()) {
+                auto* g = new QGroupBox(hostWidget);
+                AddTranslated(g, d.GroupCaption);
+                box = g;
+            } else {
+                box = new QWidget(hostWidget);
+            }
+            host->addWidget(box);
+            grid = new QGridLayout(box);
+            grid->setColumnStretch(5, 1);
+            row = 0;
+            tableColumn = 0;
+            headerColumn = 1;
+        }
+        const TBoardBinding b = BindName(d.Name, d.Kind);
+        switch (d.Kind) {
+        case bckEdit:
+        case bckList:
+        case bckReadOut: {
+            grid->addWidget(label(box, b.Label, d.Label), row, 0);
+            QWidget* value = nullptr;
+            if (d.Kind == bckEdit) {
+                value = Named<QLineEdit>(box, d.Name);
+            } else if (d.Kind == bckList) {
+                auto* combo = Named<QComboBox>(box, d.Name);
+                if (d.ListId >= 0)
+                    FFixedLists.push_back({combo, d.ListId});
+                value = combo;
+            } else {
+                auto* l = Named<QLabel>(box, d.Name);
+                l->setFrameShape(QFrame::StyledPanel);
+                l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                value = l;
+            }
+            value->setMinimumWidth(180);
+            grid->addWidget(value, row, 1);
+            QLabel* unit = Named<QLabel>(box, b.Unit);
+            unit->setText(unitCaption(d, b.Key));
+            grid->addWidget(unit, row, 2);
+            ++row;
+            break;
+        }
+        case bckCheck: {
+            auto* check = Named<QCheckBox>(box, d.Name);
+            AddTranslated(check, d.Label);
+            grid->addWidget(check, row++, 0, 1, 3);
+            break;
+        }
+        case bckToggle:
+            grid->addWidget(label(box, b.Label, d.Label), row, 0);
+            grid->addWidget(toggleCell(box, d.Name), row++, 1);
+            break;
+        case bckInputGroup:
+        case bckAlarmInputGroup: {
+            grid->addWidget(label(box, b.Label, d.Label.isEmpty() ? BoardCaptionFromKey(d.Name) : d.Label),
+                            row, 0);
+            grid->addWidget(Named<QComboBox>(box, b.Control), row, 1);
+            grid->addWidget(toggleCell(box, b.LogicControl), row, 2);
+            if (d.Kind == bckAlarmInputGroup) {
+                auto* mode = Named<QComboBox>(box, b.ModeControl);
+                FFixedLists.push_back({mode, d.ListId});
+                grid->addWidget(mode, row, 3);
+            }
+            ++row;
+            break;
+        }
+        case bckOutputGroup: {
+            grid->addWidget(label(box, b.Label, d.Label), row, 0);
+            grid->addWidget(Named<QComboBox>(box, b.Control), row, 1);
+            QLabel* infoLabel = Named<QLabel>(box, b.InfoLabel);
+            for (const auto& i : kOutputInfos)
+                if (d.Name == QLatin1String(i.Prefix))
+                    AddTranslated(infoLabel, QLatin1String(i.Info));
+            grid->addWidget(infoLabel, row++, 2);
+            break;
+        }
+        case bckArrayElement: {
+            // P and M of one linearisation point share a row.
+            const bool m = b.Array.endsWith(QLatin1String("Ms"));
+            if (!m) {
+                auto* caption = new QLabel(QStringLiteral("%1").arg(b.Element + 1), box);
+                grid->addWidget(caption, row, 0);
+            }
+            auto* edit = Named<QLineEdit>(box, d.Name);
+            edit->setProperty("Tag", b.Element);
+            grid->addWidget(edit, row, m ? 3 : 1);
+            if (!m)
+                grid->addWidget(new QLabel(QStringLiteral("mm"), box), row, 2);
+            else
+                ++row;
+            break;
+        }
+        case bckCaption:
+            if (d.Name.endsWith(QLatin1String("RotaryAxisLabel"))) {
+                ++row;
+                tableColumn = 0;
+                grid->addWidget(label(box, d.Name, d.Label), row, 0);
+            } else if (d.Section == 1 && d.Tab == 0) {
+                grid->addWidget(label(box, d.Name, d.Label), 0, headerColumn++);
+            } else {
+                QLabel* l = Named<QLabel>(box, d.Name);
+                if (d.Label.trimmed().isEmpty())
+                    l->setTextFormat(Qt::RichText);
+                else
+                    AddTranslated(l, d.Label);
+                l->setWordWrap(true);
+                grid->addWidget(l, row++, 0, 1, 4);
+            }
+            break;
+        case bckTableCell: {
+            ++tableColumn;
+            if (d.ListId != blstNone) {
+                auto* combo = Named<QComboBox>(box, d.Name);
+                FFixedLists.push_back({combo, d.ListId});
+                grid->addWidget(combo, row, tableColumn);
+            } else {
+                auto* cell = new QWidget(box);
+                auto* h = new QHBoxLayout(cell);
+                h->setContentsMargins(0, 0, 0, 0);
+                h->addWidget(Named<QLineEdit>(cell, d.Name));
+                QLabel* unit = Named<QLabel>(cell, d.Name + QLatin1String("Unit"));
+                unit->setText(BoardUnitCaption(d.Units));
+                h->addWidget(unit);
+                grid->addWidget(cell, row, tableColumn);
+            }
+            break;
+        }
+        case bckPicture: {
+            QLabel* picture = Named<QLabel>(box, d.Name);
+            picture->setFixedSize(120, 120);
+            grid->addWidget(picture, row++, 0, 1, 3);
+            break;
+        }
+        case bckGridPlace:
+        case bckMacroPlace: {
+            QWidget* place = Named<QWidget>(box, d.Name);
+            place->setMinimumHeight(d.Kind == bckMacroPlace ? 480 : 200);
+            if (d.Kind == bckMacroPlace)
+                new QVBoxLayout(place);
+            grid->addWidget(place, row++, 0, 1, 6);
+            break;
+        }
+        }
+    }
+    for (QVBoxLayout* l : pageLayouts)
+        l->addStretch();
+    topLayout->addStretch();
+    return panel;
+}
+
+void TControllerSettingsFrame::ConnectHandlers() {
+    // One model for the 146 number lists: "None", "1" .. "128".
+    auto* numbers = new QStringListModel(BoardListItems(blstIONumbers), this);
+    for (const TBoardValueControl& c : BoardValueControls()) {
+        QObject* o = FindControl(c.Name);
+        if (auto* edit = qobject_cast<QLineEdit*>(o)) {
+            connect(edit, &QLineEdit::editingFinished, this, [this, edit] { EditExit(edit); });
+        } else if (auto* combo = qobject_cast<QComboBox*>(o)) {
+            if (c.ListId == blstIONumbers) {
+                combo->setModel(numbers);
+                combo->setMaxVisibleItems(BoardIONumberItemCount);
+            }
+            connect(combo, &QComboBox::activated, this,
+                    [this, combo](int index) { ComboActivated(combo, index); });
+        } else if (auto* check = qobject_cast<QCheckBox*>(o)) {
+            connect(check, &QCheckBox::clicked, this, [this, check](bool on) { StoreFlag(check, on); });
+        } else if (auto* toggle = qobject_cast<TSwitchToggle*>(o)) {
+            connect(toggle, &TSwitchToggle::UserToggled, this,
+                    [this, toggle](bool on) { StoreFlag(toggle, on); });
+        } else {
+            qCWarning(lcConfig).noquote() << "board settings: no control" << c.Name;
+        }
+    }
+}
+
+void TControllerSettingsFrame::LoadMacro() {
+    QString text;
+    const QString file = MacroFileName();
+    // Read in the code page SAVE writes, so an untouched macro goes back byte for byte.
+    if (QFileInfo::exists(file) && !ReadAnsiTextFile(file, text)) {
+        FMacroFileUnreadable = true;
+        text.clear();
+        qCWarning(lcConfig).noquote() << "board settings: cannot read" << file;
+    }
+    FCustomMacroEditor->SetText(text);
+}
+
+void TControllerSettingsFrame::RefillList(QComboBox* Combo, const QStringList& Items) {
+    const int index = Combo->currentIndex();
+    bool same = Combo->count() == Items.size();
+    for (int i = 0; same && i < Items.size(); ++i)
+        same = Combo->itemText(i) == Items[i];
+    if (!same) {
+        Combo->clear();
+        Combo->addItems(Items);
+        Combo->setCurrentIndex(index);
+    }
+    Combo->setMaxVisibleItems(qMax(1, int(Items.size())));
+}
+
+void TControllerSettingsFrame::RetranslateControls() {
+    {
+        TFlagGuard update(FInUpdate);
+        {
+            TFlagGuard tree(FPanelsViewInUpdate);
+            FPanelsView->setUpdatesEnabled(false);
+            FPanelsView->clear();
+            for (int s = 0; s < BoardSettingsSectionCount; ++s) {
+                auto* item = new QTreeWidgetItem(FPanelsView, {ZTr(BoardSections()[s].Caption)});
+                item->setData(0, Qt::UserRole, s);
+            }
+            FPanelsView->setUpdatesEnabled(true);
+        }
+        FPanelsView->clearSelection();
+        if (FNodeIndex < 0)
+            FNodeIndex = 0;
+        if (QTreeWidgetItem* item = FPanelsView->topLevelItem(FNodeIndex)) {
+            TFlagGuard tree(FPanelsViewInUpdate);
+            FPanelsView->setCurrentItem(item);
+        }
+        for (const auto& [combo, list] : FFixedLists) {
+            if (!combo)
+                continue;
+            QStringList items;
+            for (const QString& item : BoardListItems(list))
+                items << ZTr(item);
+            RefillList(combo, items);
+        }
+        if (auto* numbers = findChild<QStringListModel*>())
+            numbers->setData(numbers->index(0), ZTr("None"));
+        for (const TBoardSectionInfo& s : BoardSections()) {
+            if (auto* tabs = qobject_cast<QTabWidget*>(FindControl(QLatin1String(s.TabWidget))))
+                for (int i = 0; i < int(s.Tabs.size()) && i < tabs->count(); ++i)
+                    tabs->setTabText(i, TabCaption(s.Tabs[i]));
+        }
+        for (const char* l : {"X", "Y", "Z", "A", "B", "C", "U", "V", "W"}) {
+            auto* combo =
+                qobject_cast<QComboBox*>(FindControl(QLatin1String(l) + QLatin1String("AxisType_IDX")));
+            for (int i = 0; combo && i < combo->count(); ++i)
+                combo->setItemText(i, ZTr(BoardAxisTypeNames()[combo->itemData(i).toInt()]));
+        }
+        for (const TTranslatedText& t : FTexts) {
+            if (auto* l = qobject_cast<QLabel*>(t.Target))
+                l->setText(ZTr(t.English));
+            else if (auto* c = qobject_cast<QCheckBox*>(t.Target))
+                c->setText(ZTr(t.English));
+            else if (auto* g = qobject_cast<QGroupBox*>(t.Target))
+                g->setTitle(ZTr(t.English));
+        }
+        if (auto* info = qobject_cast<QLabel*>(FindControl(QStringLiteral("ScanLaserInfoLabel"))))
+            info->setText(
+                QStringLiteral("<font color=\"#0000FF\">%1<br>%2</font>")
+                    .arg(ZTr("N1 Measure is for the Laser Closest Measure to Object.").toHtmlEscaped(),
+                         ZTr("Nn Measure is for the Laser Furthest Measure from Object.").toHtmlEscaped()));
+        FTitleLabel->setText(ZTr("Recovering Data..."));
+    }
+    RefreshSection();
+    FUnitsMode = unmdMM;
+}
+
+void TControllerSettingsFrame::SelectSection(int Section) {
+    if (QTreeWidgetItem* item = FPanelsView->topLevelItem(Section)) {
+        FPanelsView->clearSelection();
+        if (FPanelsView->currentItem() == item)
+            PanelsViewChanged();
+        else
+            FPanelsView->setCurrentItem(item);
+    }
+}
+
+void TControllerSettingsFrame::PanelsViewChanged() {
+    if (FPanelsViewInUpdate)
+        return;
+    QTreeWidgetItem* item = FPanelsView->currentItem();
+    if (!item)
+        return;
+    FNodeIndex = item->data(0, Qt::UserRole).toInt();
+    FSections->setCurrentIndex(FNodeIndex);
+    if (!FInInit)
+        RefreshSection();
+}
+
+void TControllerSettingsFrame::RefreshSection() {
+    if (FInInit || !FSettings)
+        return;
+    TFlagGuard update(FInUpdate);
+    try {
+        TBoardSettingsRulesContext context;
+        context.DT = FDT;
+        if (auto* axes = qobject_cast<QTabWidget*>(FindControl(QStringLiteral("AxesPageControl"))))
+            context.ActiveAxesTab = axes->currentIndex();
+        context.SpindlePictureTag = FSpindlePictureTag;
+        ApplyDisplay(RefreshSectionRules(FNodeIndex, *FSettings, context));
+    } catch (...) {
+        qCWarning(lcConfig).noquote() << "board settings refresh:" << CurrentExceptionText();
+    }
+}
+
+void TControllerSettingsFrame::ApplyDisplay(const TBoardSettingsSectionDisplay& Display) {
+    FLastCorrections = Display.Corrections;
+    for (const QString& c : Display.Corrections)
+        qCInfo(lcConfig).noquote() << "board settings corrected" << c;
+    for (auto it = Display.Controls.cbegin(); it != Display.Controls.cend(); ++it) {
+        auto* w = qobject_cast<QWidget*>(FindControl(it.key()));
+        if (!w) {
+            qCWarning(lcConfig).noquote() << "board settings: nothing named" << it.key();
+            continue;
+        }
+        const TBoardControlDisplay& d = it.value();
+        if (d.Visible && w->isHidden() == *d.Visible)
+            w->setVisible(*d.Visible);
+        if (d.Enabled && w->testAttribute(Qt::WA_Disabled) == *d.Enabled)
+            w->setEnabled(*d.Enabled);
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            if (d.AxisTypes) {
+                bool same = combo->count() == int(d.AxisTypes->size());
+                for (int i = 0; same && i < combo->count(); ++i)
+                    same = combo->itemData(i).toInt() == (*d.AxisTypes)[i];
+                if (!same) {
+                    combo->clear();
+                    for (int t : *d.AxisTypes)
+                        combo->addItem(ZTr(BoardAxisTypeNames()[t]), t);
+                    combo->setMaxVisibleItems(qMax(1, combo->count()));
+                }
+            }
+            if (d.ItemIndex && combo->currentIndex() != *d.ItemIndex)
+                combo->setCurrentIndex(*d.ItemIndex < combo->count() ? *d.ItemIndex : -1);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            if (d.Text && edit->text() != *d.Text)
+                edit->setText(*d.Text);
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (d.Text && label->text() != *d.Text)
+                label->setText(*d.Text);
+            if (d.Color) {
+                const QString style = *d.Color == TBoardColorRole::Red ? QLatin1String(kRedStyle) : QString();
+                if (label->styleSheet() != style)
+                    label->setStyleSheet(style);
+            }
+        } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+            if (d.Checked && check->isChecked() != *d.Checked)
+                check->setChecked(*d.Checked);
+        } else if (auto* toggle = qobject_cast<TSwitchToggle*>(w)) {
+            if (d.Checked)
+                toggle->setChecked(*d.Checked);
+            if (d.Color)
+                toggle->SetBackgroundRole(*d.Color == TBoardColorRole::ToggleBase ? QPalette::Base
+                                                                                  : QPalette::Button);
+        }
+    }
+    for (const TBoardTabDisplay& t : Display.Tabs)
+        if (auto* tabs = qobject_cast<QTabWidget*>(FindControl(t.TabWidget)))
+            if (tabs->isTabVisible(t.Index) != t.Visible)
+                tabs->setTabVisible(t.Index, t.Visible);
+    if (Display.ActiveAxesTab >= 0)
+        if (auto* axes = qobject_cast<QTabWidget*>(FindControl(QStringLiteral("AxesPageControl"))))
+            if (axes->currentIndex() != Display.ActiveAxesTab)
+                axes->setCurrentIndex(Display.ActiveAxesTab);
+    for (auto it = Display.GridRows.cbegin(); it != Display.GridRows.cend(); ++it)
+        FGridRows[it.key()] = it.value();
+    if (Display.SpindlePictureChanged) {
+        FSpindlePictureTag = Display.SpindlePictureTag;
+        if (auto* picture = qobject_cast<QLabel*>(FindControl(QStringLiteral("SpindleAnalogModeImage")))) {
+            QPixmap pixmap;
+            QString svg =
+                Display.SpindlePicture.isEmpty() ? QString() : GetSVGTextByName(Display.SpindlePicture);
+            // The shared icons are drawn white; the picture takes the label's text colour.
+            svg.replace(QLatin1String("#ffffff"), picture->palette().color(QPalette::WindowText).name());
+            QSvgRenderer renderer(svg.toUtf8());
+            if (renderer.isValid()) {
+                pixmap = QPixmap(picture->size());
+                pixmap.fill(Qt::transparent);
+                QPainter painter(&pixmap);
+                renderer.render(&painter);
+            }
+            picture->setPixmap(pixmap);
+        }
+    }
+}
+
+void TControllerSettingsFrame::EditExit(QLineEdit* Edit) {
+    if (FInInit || FInUpdate || FStopped || FInHandler)
+        return;
+    // The refusal dialog opens inside a focus-out; another box's focus-out meanwhile
+    // must not store.
+    TFlagGuard handler(FInHandler);
+    try {
+        const TBoardValueControl* c = FindBoardValueControl(Edit->objectName());
+        const TBoardBinding b =
+            BindName(Edit->objectName(), c && c->ArrayElement ? bckArrayElement : bckEdit);
+        if (b.Element >= 0) {
+            int64_t raw = 0;
+            if (b.Array == QLatin1String("ScanLaserLinearizationPs")) {
+                if (ValidateFixedUnitsEntryByMode(FUnitsMode, Edit->text(), QStringLiteral("L"),
+                                                  QStringLiteral("-2000000"), QStringLiteral("2000000"), 3,
+                                                  udtpSpace, raw))
+                    FSettings->SetScanLaserLinearizationPs(b.Element, int32_t(raw));
+            } else if (ValidateFixedUnitsEntryByMode(FUnitsMode, Edit->text(), QStringLiteral("L"),
+                                                     QStringLiteral("0"), QStringLiteral("4096"), 0,
+                                                     udtpDummy, raw)) {
+                FSettings->SetScanLaserLinearizationMs(b.Element, int16_t(raw));
+            }
+        } else {
+            FSettings->SetValueAsTextByName(b.Key, FUnitsMode, Edit->text());
+        }
+    } catch (...) {
+        qCWarning(lcConfig).noquote()
+            << "board settings: storing" << Edit->objectName() << CurrentExceptionText();
+    }
+    if (FStopped)
+        return;
+    UpdateObjects();
+    RefreshSection();
+    Edit->selectAll();
+}
+
+void TControllerSettingsFrame::ComboActivated(QComboBox* Combo, int Index) {
+    if (FInInit || FInUpdate || FStopped)
+        return;
+    try {
+        const TBoardBinding b = BindName(Combo->objectName(), bckList);
+        const int value = b.ItemObjects ? Combo->itemData(Index).toInt() : Index;
+        FSettings->SetValueByName(b.Key, value);
+    } catch (...) {
+        qCWarning(lcConfig).noquote()
+            << "board settings: storing" << Combo->objectName() << CurrentExceptionText();
+    }
+    RefreshSection();
+}
+
+void TControllerSettingsFrame::StoreFlag(QObject* Control, bool On) {
+    if (FInInit || FInUpdate || FStopped)
+        return;
+    FSettings->SetValueByName(Control->objectName(), On ? 1 : 0);
+    RefreshSection();
+}

@@ -1,0 +1,109 @@
+// The installer's road to the board settings through the real widgets: BOARD on the home
+// page follows the access level; the page edits a copy; "Lathe" picked in the real list
+// hides the axes a lathe has not; CANCEL goes home and the live set stays as it was.
+
+#include "DesktopRoadFixture.h"
+
+#include "osAccessLevelManager.h"
+#include "osAggButtons.h"
+#include "osConfigRegistration.h"
+#include "osControllerSettings.h"
+#include "osControllerSettingsFrame.h"
+#include "osPageControllerSettingsFrame.h"
+#include "osPageHomeFrame.h"
+#include "osProgramSettings.h"
+#include "osStartup.h"
+#include "osUIButtonsManager.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int32_t kFeatureBoardSettings = 2;
+const QString kInstallerPassword = QStringLiteral("7395");
+
+class BoardSettingsRoadTest : public DesktopRoadTest {
+public:
+    void SetUp() override {
+        DesktopRoadTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        TProgramSettings& settings = *manager->ProgramSettings();
+        settings.EnableAutoConnection = false;
+        TAccessLevelManager& levels = *settings.AccessLevelManager;
+        levels.ChangeL3Password(kInstallerPassword);
+        levels.ChangeMasterPassowrd(QStringLiteral("24681357"));
+        levels.GetInfoFromID(kFeatureBoardSettings)->Level = alvl_Installer;
+        levels.ChangeAccessLevel(QString());
+        // The machine type list is open only to the technician's start.
+        CommandLineSwitches.DT = true;
+        RegisterConfigPages();
+        OpenDesktop({vwmd_SettingsBoard});
+    }
+    void TearDown() override {
+        CommandLineSwitches.DT = false;
+        DesktopRoadTest::TearDown();
+    }
+    TAggButton* Board() { return frame->PageHomeFrame()->Button(QStringLiteral("MSFree02Button")); }
+};
+
+TEST_F(BoardSettingsRoadTest, InstallerOpensEditsAndCancels) {
+    TAggButton* board = Board();
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return board->isVisible(); }));
+    TurnTheLoop();
+    EXPECT_FALSE(board->isEnabled());
+    QTest::mouseClick(board, Qt::LeftButton);
+    TurnTheLoop();
+    EXPECT_EQ(frame->ViewMode(), vwmd_Home);
+
+    manager->ProgramSettings()->AccessLevelManager->ChangeAccessLevel(kInstallerPassword);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return board->isEnabled(); }));
+    const uint32_t crc = manager->ControllerSettings()->CRC32();
+    QTest::mouseClick(board, Qt::LeftButton);
+    ASSERT_EQ(frame->ViewMode(), vwmd_SettingsBoard);
+    auto* page = qobject_cast<TPageControllerSettingsFrame*>(frame->Page(vwmd_SettingsBoard));
+    ASSERT_TRUE(page);
+    TControllerSettingsFrame* editor = page->ControllerSettingsFrame();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return !editor->InInit(); }));
+
+    // Axes in the tree.
+    QTreeWidget* tree = editor->PanelsView();
+    QTreeWidgetItem* axes = tree->topLevelItem(1);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(axes).center());
+    ASSERT_EQ(editor->NodeIndex(), 1);
+
+    // "Lathe" through the real list.
+    auto* machine = qobject_cast<QComboBox*>(editor->FindControl(QStringLiteral("MachineType")));
+    ASSERT_TRUE(machine && machine->isVisible() && machine->isEnabled());
+    ASSERT_EQ(machine->currentIndex(), 0);
+    machine->setFocus();
+    QTest::keyClick(machine, Qt::Key_Down);
+    EXPECT_EQ(machine->currentText(), QStringLiteral("Lathe"));
+    EXPECT_EQ(page->ControllerSettings()->GetValueByName(std::string_view("MachineType")), 1);
+    auto* tabs = qobject_cast<QTabWidget*>(editor->FindControl(QStringLiteral("AxesPageControl")));
+    ASSERT_TRUE(tabs);
+    // Machine, X, Y, Z, A .. W, Kinematics, Extra.
+    const bool expected[12] = {true,  true,  false, true,  false, false,
+                               false, false, false, false, false, true};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(tabs->isTabVisible(i), expected[i]) << i;
+
+    // CANCEL in the page's column.
+    TurnTheLoop();
+    ASSERT_TRUE(page->CancelAction()->isEnabled());
+    TUIButton* cancel = page->ButtonsManager()->GetButtonFromAction(page->CancelAction());
+    ASSERT_TRUE(cancel && cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    TurnTheLoop();
+    EXPECT_EQ(frame->ViewMode(), vwmd_Home);
+    EXPECT_EQ(frame->Page(vwmd_SettingsBoard), nullptr);
+    EXPECT_EQ(manager->ControllerSettings()->GetValueByName(std::string_view("MachineType")), 0);
+    EXPECT_EQ(manager->ControllerSettings()->CRC32(), crc);
+}
+
+} // namespace
