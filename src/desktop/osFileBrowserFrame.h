@@ -1,7 +1,8 @@
 #pragma once
-// The file browser of the open-file page: a folder tree beside a file list. The list shows
-// the files of one folder that match a mask, newest first, and follows changes made to that
-// folder by other programs. An empty path shows the drives ("/" and the mounted volumes).
+// The file browser of the open-file and save-file pages: a folder tree beside a file list.
+// The list shows the files of one folder that match a mask, newest first, and follows changes
+// made to that folder by other programs. An empty path shows the drives ("/" and the mounted
+// volumes). The two pages differ only in what a browse selects and reports (the hooks).
 
 #include "osIUpdateFrame.h"
 
@@ -18,6 +19,7 @@ class QModelIndex;
 class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
+class QVBoxLayout;
 
 // Raised when a file of a browser is tapped or double-tapped.
 using TFileEvent = std::function<void(QObject* Sender, const QString& FileName)>;
@@ -35,22 +37,22 @@ void SortOpenFileEntries(std::vector<TOpenFileEntry>& Entries);
 // the order given.
 QStringList OpenFrameDriveRoots(const QStringList& MountedRoots);
 
-class TOpenFrame : public QWidget, public IUpdateFrame {
+class TFileBrowserFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
 public:
     static constexpr int DirectoryPanelWidth = 561;
     static constexpr int SizeColumnWidth = 130;
     static constexpr int DateColumnWidth = 240;
 
-    explicit TOpenFrame(QWidget* Parent = nullptr);
-    ~TOpenFrame() override;
+    explicit TFileBrowserFrame(QWidget* Parent = nullptr);
+    ~TFileBrowserFrame() override;
 
     // The folder shown; empty for the drives list. Writing it browses: empty shows the
     // drives and stops watching; a missing folder empties both lists (and keeps watching
     // what it watched); an existing one opens the tree down to it, loads and sorts its
-    // files, selects the first (raising OnFileClicked), focuses the list and watches it.
+    // files, selects as the page's hook says, focuses the list and watches it.
     QString Path() const { return FPath; }
-    void SetPath(const QString& Value);
+    virtual void SetPath(const QString& Value);
     // File masks separated by ";" ("*.*" at first); applied to the list at once.
     QString Filter() const { return FFilter; }
     void SetFilter(const QString& Value);
@@ -85,20 +87,40 @@ public:
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
-private:
-    void Retranslate();
+    // Hooks. A folder's files were loaded by a write of Path (Browsed) or by a folder picked
+    // in the tree; the open page selects the first file and reports it.
+    virtual void AfterFolderLoaded(bool Browsed);
+    // The operator moved the list's selection to Row (-1: no file selected any more).
+    virtual void FileRowChosen(int Row);
+
     void ShowDrives();
     void ShowFolderTree(const QString& Folder);
     void LoadFolderChildren(QStandardItem* Item);
     void LoadFiles(const QString& Folder);
     void ClearFiles();
+    // Moves the list's selection to the first row without raising anything.
+    bool SelectFirstRow();
+    // Selects the first file and reports it as tapped.
     bool SelectFirstFile();
+    void SelectRow(int Row);
     void Watch(const QString& Folder);
+    QString FileOfRow(int Row) const;
+    // The folder of the tree's current entry; empty when there is none.
+    QString CurrentTreeFolder() const;
+    // The first folder under the first root of the tree; empty when there is none.
+    QString FirstFolderBelowFirstRoot();
+    int FileRowCount() const;
+    void AddBelowFileList(QWidget* Widget);
+
+    QString FPath;
+    QString FFileSelected;
+
+private:
+    void Retranslate();
     void DirectoryCurrentChanged(const QModelIndex& Current);
     void FileCurrentChanged(const QModelIndex& Current);
     void FileDoubleClicked(const QModelIndex& Index);
     void FolderChanged();
-    QString FileOfRow(int Row) const;
     void UpdateSelectionColors();
 
     QWidget* FDirectoryPanel;
@@ -107,8 +129,7 @@ private:
     QStandardItemModel* FDirectoryModel;
     QStandardItemModel* FFileModel;
     QFileSystemWatcher* FDirectoryChangeNotify;
-    QString FPath;
-    QString FFileSelected;
+    QVBoxLayout* FFileColumn;
     QString FFilter = QStringLiteral("*.*");
     bool FFileDateVisible = false;
     bool FFileSizeVisible = false;
