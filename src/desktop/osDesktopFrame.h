@@ -84,6 +84,14 @@ struct TDesktopManagerSteps {
     std::function<void()> ResetExecutionTime;
 };
 void SetDesktopManagerSteps(TDesktopManagerSteps Steps);
+
+// The go-to-position dialog, which lives with the panels: shows it modally over Parent
+// with Values (in the current units) and answers true after the board took the go-to, with
+// Values then holding what the dialog showed. The panels' registration installs it; unset,
+// the desktop's go-to does nothing.
+using TGoToPositionDialog =
+    std::function<bool(QWidget* Parent, IMachineControl& Control, TGoToPositionValues& Values)>;
+void SetGoToPositionDialog(TGoToPositionDialog Dialog);
 const TDesktopManagerSteps& DesktopManagerSteps();
 
 // The start page of the program settings as a view: the plasma work page only with the
@@ -192,7 +200,9 @@ public:
     void SetStyleMode(TUIStyleMode Value) override;
     void SetViewMode(TViewMode Value) override;
     void DefineToolInSpindle() override;
-    void GoToPosition() override {}
+    void GoToPosition() override;
+    // What the next go-to opening starts from.
+    const TGoToPositionValues& GoToPositionValues() const { return FGoToPosition; }
 
     // ---- what the frame holds ----
     IMachineControl& Control() const { return FControl; }
@@ -343,5 +353,6 @@ private:
     QString FProjectToOpenAtStartup;
     TViewMode FViewMode = vwmd_None;
     TViewMode FViewModeStack = vwmd_Home;
+    TGoToPositionValues FGoToPosition;
     int64_t FRefreshCount = 0;
 };

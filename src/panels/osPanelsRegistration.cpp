@@ -3,6 +3,7 @@
 #include "osPanelsRegistration.h"
 
 #include "osDesktopFrame.h"
+#include "osGoToPositionView.h"
 #include "osIMachineControl.h"
 #include "osPageProjectEditFrame.h"
 #include "osPageProjectWorkFrame.h"
@@ -33,4 +34,7 @@ void RegisterWorkPages() {
     edit.EditorHost = QStringLiteral("ContainersAreaClient");
     edit.EditorLeavesFirst = true;
     RegisterDesktopView(vwmd_ProjectEdit, edit);
+
+    // The desktop's go-to shows the panels' dialog.
+    SetGoToPositionDialog(&ShowGoToPositionView);
 }
