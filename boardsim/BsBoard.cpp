@@ -251,6 +251,10 @@ void Board::BuildBaseSymbols() {
     // The active origin's offsets (micrometres; thousandths of a degree on A to C).
     for (const char* axis : {"X", "Y", "Z", "A", "B", "C"})
         add((std::string("SYS_DATR.ActiveOriginOffset") + axis).c_str(), SymType::Long);
+    // The active origin's number (1..9) and the go-to: six targets, then the axes mask.
+    add("SYS_DATR.ActiveOriginOffsetID", SymType::Long);
+    add("INTFMON.GoToPositions", SymType::Long, 6);
+    add("INTFMON.GoToCommand", SymType::Long);
     // The 3D scan: start values, start command, acknowledgement, the block of points.
     for (std::size_t i = 0; i < kScanSymbolCount; ++i)
         add(kScanSymbols[i].name, kScanSymbols[i].type, kScanSymbols[i].count, kScanSymbols[i].writable);

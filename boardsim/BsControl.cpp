@@ -536,6 +536,14 @@ Json MachineControl(Server& server, const Json& q) {
     for (int i = 0; i < kOverrideCount; ++i)
         overrides.Set(kOverrideNames[i], Json::Number(m.OverrideValue(Override(i))));
     r.Set("overrides", std::move(overrides));
+    const Machine::GoTo g = m.GoToStatus();
+    Json goTo = Json::Object();
+    goTo.Set("mask", Json::Number(g.mask));
+    std::vector<double> targets(g.targets.begin(), g.targets.end());
+    goTo.Set("targets", NumberArray(targets));
+    goTo.Set("moving", Json::Bool(g.moving));
+    goTo.Set("ignored", Json::Number(g.ignored));
+    r.Set("goTo", std::move(goTo));
     return r;
 }
 

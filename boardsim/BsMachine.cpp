@@ -35,6 +35,10 @@ int OverrideEventIndex(const std::string& symbol) {
     return -1;
 }
 
+constexpr const char* kOriginIdSymbol = "SYS_DATR.ActiveOriginOffsetID";
+constexpr const char* kGoToPositionsSymbol = "INTFMON.GoToPositions";
+constexpr const char* kGoToCommandSymbol = "INTFMON.GoToCommand";
+
 int OriginOffsetAxis(const std::string& symbol) {
     for (int i = 0; i < 6; ++i)
         if (symbol == kOriginOffsetSymbols[i])
@@ -416,6 +420,13 @@ void Machine::SetActiveOrigin(int32_t origin, const std::array<int32_t, 6>& offs
     Publish();
 }
 
+Machine::GoTo Machine::GoToStatus() const {
+    std::lock_guard lock(board_.mutex_);
+    GoTo g = goTo_;
+    g.moving = GoToMoving();
+    return g;
+}
+
 void Machine::PublishOriginOffsets() {
     for (int i = 0; i < 6; ++i)
         SetLong(kOriginOffsetSymbols[i], offsets_[std::size_t(i)]);
@@ -514,6 +525,8 @@ std::string Machine::CheckWrite(const std::string& symbol, uint32_t, uint32_t,
     const int32_t v = values.empty() ? 0 : int32_t(int64_t(values[0]));
     if (const int axis = OriginOffsetAxis(symbol); axis >= 0)
         return (faults_.refuseOriginOffsetWrites >> axis) & 1u ? std::string(kAnswerNotWritten) : "";
+    if (symbol == kOriginIdSymbol)
+        return v >= 1 && v <= 9 ? "" : std::string(kAnswerNotWritten);
     if (symbol == "IMED.SyncroState") {
         // The program only ever announces a program, and only when asked.
         if (v != kSyncroAnnounced || syncro_ != kSyncroAsks || Long("IMED.TotalBlocks") < 1)
@@ -540,6 +553,12 @@ void Machine::AfterWrite(const std::string& symbol, uint32_t first0, uint32_t co
     if (const int axis = OriginOffsetAxis(symbol); axis >= 0) {
         // The offset moves, and the program positions (machine minus offset) with it.
         offsets_[std::size_t(axis)] = Long(symbol.c_str());
+    } else if (symbol == kOriginIdSymbol) {
+        // The number only; the offsets stay until the program writes them.
+        origin_ = Long(kOriginIdSymbol);
+    } else if (symbol == kGoToCommandSymbol) {
+        if (const int32_t mask = consume(kGoToCommandSymbol); mask != 0)
+            StartGoTo(uint8_t(mask & 0x3F));
     } else if (const int which = OverrideEventIndex(symbol); which >= 0) {
         TakeOverride(which);
     } else if (symbol == "INTFMON.MonitorI") {
@@ -586,9 +605,14 @@ void Machine::AfterWrite(const std::string& symbol, uint32_t first0, uint32_t co
         if (consume("INTFMON.ResumeJob") != 0 && state_ == MachineState::Pause)
             state_ = MachineState::Run;
     } else if (symbol == "INTFMON.StopJob") {
-        if (consume("INTFMON.StopJob") != 0 && (state_ == MachineState::Run || state_ == MachineState::Pause))
+        const bool stop = consume("INTFMON.StopJob") != 0;
+        if (stop && (state_ == MachineState::Run || state_ == MachineState::Pause)) {
             StopJob();
-        else if (state_ == MachineState::Scan3D)
+        } else if (stop && GoToMoving()) {
+            seg_ = Segment{};
+            velocity_ = {};
+            state_ = MachineState::Idle;
+        } else if (state_ == MachineState::Scan3D)
             scan_.Stop();
     } else if (symbol == kScanStartSymbol) {
         if (consume(kScanStartSymbol) != 0)
@@ -687,6 +711,41 @@ void Machine::StopJob() {
     jobState_ = kJobStopped;
     state_ = MachineState::Retract;
     stateUntil_ = now_ + (settings_.zeroTime ? 0 : settings_.retractMs);
+}
+
+// Taken where a job could start (idle, no stream, no alarm, the masked axes homed when
+// homing is required); elsewhere the command is dropped and the log says so. One straight
+// move at the rapid rate, shown as a jog.
+void Machine::StartGoTo(uint8_t mask) {
+    const uint8_t axes = mask & settings_.axesMask;
+    const bool homed = !settings_.requireHoming || (homed_ & axes) == axes;
+    if (state_ != MachineState::Idle || syncro_ != kSyncroIdle || HasAny(AlarmList::Alarms) || !homed) {
+        ++goTo_.ignored;
+        LogEntry e;
+        e.timeMs = board_.NowMs();
+        e.command = "note";
+        e.symbol = kGoToCommandSymbol;
+        e.values = {double(mask)};
+        e.error = "go-to ignored outside idle";
+        board_.Append(std::move(e));
+        return;
+    }
+    std::array<int32_t, 6> targets{};
+    if (auto v = board_.Values(kGoToPositionsSymbol))
+        for (std::size_t i = 0; i < targets.size() && i < v->size(); ++i)
+            targets[i] = int32_t(int64_t((*v)[i]));
+    goTo_.mask = mask;
+    goTo_.targets = targets;
+    std::array<double, 6> to = pos_;
+    for (int i = 0; i < 6; ++i)
+        if (axes & (1u << i))
+            to[std::size_t(i)] = double(targets[std::size_t(i)]);
+    StartMove(to, double(settings_.rapidUmPerMin), Segment::Rapid);
+    state_ = MachineState::Jog;
+}
+
+bool Machine::GoToMoving() const {
+    return state_ == MachineState::Jog && seg_.kind == Segment::Move;
 }
 
 // Taken in idle with X, Y and Z homed; a refusal leaves its code in the scan block.
@@ -1361,6 +1420,8 @@ void Machine::Publish() {
     auto perThousand = [](double v) { return uint32_t(int32_t(std::llround(v / 1000.0))); };
     const std::vector<int32_t> mi = MonitorI();
     const bool allHomed = (homed_ & settings_.axesMask) == settings_.axesMask;
+
+    SetLong(kOriginIdSymbol, origin_);
 
     // Block A
     uint32_t* a = &mo[kBlockA];

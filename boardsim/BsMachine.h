@@ -190,6 +190,16 @@ public:
     std::array<int32_t, 6> ActiveOriginOffsets() const;
     void SetActiveOrigin(int32_t origin, const std::array<int32_t, 6>& offsets);
 
+    // The go-to ("INTFMON.GoToCommand"): the last mask and targets taken, whether it
+    // still moves, and the commands ignored outside idle.
+    struct GoTo {
+        uint8_t mask = 0;
+        std::array<int32_t, 6> targets{};
+        bool moving = false;
+        int ignored = 0;
+    };
+    GoTo GoToStatus() const;
+
     MachineState State() const;
     // Axis positions X..C in micrometres (rotary: thousandths of a degree).
     std::array<int64_t, 6> Positions() const;
@@ -246,6 +256,8 @@ private:
     void StartJob();
     void StopJob();
     void StartScan();
+    void StartGoTo(uint8_t mask);
+    bool GoToMoving() const;
     void AcceptProgram();
     void TakeBlock(int32_t index);
     void AskNext();
@@ -343,6 +355,8 @@ private:
     uint32_t jogBits_ = 0; // word 1 as last seen
     bool spindleCW_ = false, spindleCCW_ = false, mist_ = false, flood_ = false, torch_ = false,
          thcDisabled_ = false;
+
+    GoTo goTo_;
 
     Scan3D scan_;
     int64_t scanStoppedAt_ = 0; // a silent link stops a scan again after this

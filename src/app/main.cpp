@@ -19,6 +19,7 @@
 #include "osLogCNCInfoToFile.h"
 #include "osPageHomeFrame.h"
 #include "osPageOpenFileFrame.h"
+#include "osPageSaveFileFrame.h"
 #include "osPanelsRegistration.h"
 #include "osProgramSettings.h"
 #include "osStartup.h"
@@ -193,6 +194,7 @@ int main(int argc, char** argv) {
 
     // The desktop reads its pages from the view registry when it is made.
     RegisterOpenFilePage();
+    RegisterSaveFilePage();
     RegisterWorkPages();
     RegisterConfigPages();
 

@@ -11,6 +11,7 @@
 #include "osDesktopLog.h"
 #include "osDesktopSceneFeed.h"
 #include "osDesktopViewStates.h"
+#include "osExceptionUtils.h"
 #include "osGCodeEditor.h"
 #include "osGCodeEditorFrame.h"
 #include "osGLSceneControlsFrame.h"
@@ -37,6 +38,7 @@
 #include "osTargetKavroAccess.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
+#include "osUnitsUtils.h"
 #include "osVMManager.h"
 
 #include <QApplication>
@@ -86,7 +88,30 @@ TDesktopManagerSteps& ManagerSteps() {
 
 std::function<QWidget*(QWidget*)> gUIStyleDesignerFactory;
 
+TGoToPositionDialog& GoToPositionDialog() {
+    static TGoToPositionDialog dialog;
+    return dialog;
+}
+
 } // namespace
+
+void SetGoToPositionDialog(TGoToPositionDialog Dialog) {
+    GoToPositionDialog() = std::move(Dialog);
+}
+
+void TDesktopFrame::GoToPosition() {
+    if (!GoToPositionDialog())
+        return;
+    try {
+        // The kept targets follow a change of units made since (100 mm stays 100 mm).
+        TGoToPositionValues values = GoToPositionValuesIn(FGoToPosition, GetCurrentUnitsMode());
+        // Kept only after the board took the go-to: a cancel or a failure keeps the old ones.
+        if (GoToPositionDialog()(ModalParent(), FControl, values))
+            FGoToPosition = values;
+    } catch (...) {
+        qCWarning(lcDesktop).noquote() << "Desktop: the go-to raised:" << CurrentExceptionText();
+    }
+}
 
 void SetUIStyleDesignerFactory(std::function<QWidget*(QWidget* Desktop)> Factory) {
     gUIStyleDesignerFactory = std::move(Factory);

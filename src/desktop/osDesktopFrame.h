@@ -89,6 +89,13 @@ void SetDesktopManagerSteps(TDesktopManagerSteps Steps);
 // Makes the UI style designer's window over the desktop (its owner); the configuration
 // screens install it, the switch "/suisd" shows it. Unset: the switch shows nothing.
 void SetUIStyleDesignerFactory(std::function<QWidget*(QWidget* Desktop)> Factory);
+// The go-to-position dialog, which lives with the panels: shows it modally over Parent
+// with Values (in the current units) and answers true after the board took the go-to, with
+// Values then holding what the dialog showed. The panels' registration installs it; unset,
+// the desktop's go-to does nothing.
+using TGoToPositionDialog =
+    std::function<bool(QWidget* Parent, IMachineControl& Control, TGoToPositionValues& Values)>;
+void SetGoToPositionDialog(TGoToPositionDialog Dialog);
 const TDesktopManagerSteps& DesktopManagerSteps();
 
 // The start page of the program settings as a view: the plasma work page only with the
@@ -197,7 +204,9 @@ public:
     void SetStyleMode(TUIStyleMode Value) override;
     void SetViewMode(TViewMode Value) override;
     void DefineToolInSpindle() override;
-    void GoToPosition() override {}
+    void GoToPosition() override;
+    // What the next go-to opening starts from.
+    const TGoToPositionValues& GoToPositionValues() const { return FGoToPosition; }
 
     // ---- what the frame holds ----
     IMachineControl& Control() const { return FControl; }
@@ -360,5 +369,6 @@ private:
     QString FProjectToOpenAtStartup;
     TViewMode FViewMode = vwmd_None;
     TViewMode FViewModeStack = vwmd_Home;
+    TGoToPositionValues FGoToPosition;
     int64_t FRefreshCount = 0;
 };

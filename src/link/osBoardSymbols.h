@@ -29,6 +29,9 @@ inline constexpr char StartJob[] = "INTFMON.StartJob";
 inline constexpr char PauseJob[] = "INTFMON.PauseJob";
 inline constexpr char ResumeJob[] = "INTFMON.ResumeJob";
 inline constexpr char StopJob[] = "INTFMON.StopJob";
+// The go-to: six targets X..C (longs, thousandths), then the axes mask that starts it.
+inline constexpr char GoToPositions[] = "INTFMON.GoToPositions";
+inline constexpr char GoToCommand[] = "INTFMON.GoToCommand";
 
 // Resets of the alarm and warning lists (longs), and the newest current alarm and
 // warning (code, Par1, Par2 each).
@@ -137,6 +140,8 @@ inline constexpr char ActiveOriginOffsetZ[] = "SYS_DATR.ActiveOriginOffsetZ";
 inline constexpr char ActiveOriginOffsetA[] = "SYS_DATR.ActiveOriginOffsetA";
 inline constexpr char ActiveOriginOffsetB[] = "SYS_DATR.ActiveOriginOffsetB";
 inline constexpr char ActiveOriginOffsetC[] = "SYS_DATR.ActiveOriginOffsetC";
+// The active origin's number, 1 (G54) .. 9 (G59.3).
+inline constexpr char ActiveOriginOffsetID[] = "SYS_DATR.ActiveOriginOffsetID";
 // 0 X .. 5 C.
 inline constexpr const char* ActiveOriginOffsets[6] = {ActiveOriginOffsetX, ActiveOriginOffsetY,
                                                        ActiveOriginOffsetZ, ActiveOriginOffsetA,

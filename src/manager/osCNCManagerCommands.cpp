@@ -11,6 +11,7 @@
 #include "osControllerSettingsTransfer.h"
 #include "osDialogUtils.h"
 #include "osExceptionUtils.h"
+#include "osGoToPositionWriter.h"
 #include "osJogManager.h"
 #include "osManagerLog.h"
 #include "osMRUManager.h"
@@ -651,6 +652,14 @@ bool TCNCManager::WriteOverride(TOverrideKind Kind, int16_t Value) {
         if (GetConnectionState() != cncs_Connected || !FTargetKavroAccess)
             return false;
         return ::WriteOverride(*FTargetKavroAccess, Kind, Value);
+    });
+}
+
+bool TCNCManager::WriteGoToPosition(const std::array<int32_t, 6>& Targets, int AxesMask) {
+    return Command("WriteGoToPosition", Args(AxesMask), [&]() -> bool {
+        if (GetConnectionState() != cncs_Connected || !FTargetKavroAccess)
+            return false;
+        return ::WriteGoToPosition(*FTargetKavroAccess, Targets, AxesMask);
     });
 }
 

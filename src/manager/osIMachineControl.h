@@ -16,6 +16,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
 class ICNCManager;
@@ -116,6 +117,10 @@ public:
     // The board takes the value at once (its change counter raised). False when not
     // connected or an exchange failed.
     virtual bool WriteOverride(TOverrideKind Kind, int16_t Value) = 0;
+    // The go-to: the six machine targets X..C (micrometres, thousandths of a degree) and
+    // the axes mask that starts the move, in one hold of the board lock. False when not
+    // connected or an exchange failed.
+    virtual bool WriteGoToPosition(const std::array<int32_t, 6>& Targets, int AxesMask) = 0;
 
     // ---- program zero ----
     virtual bool ProgramPositionSet(int AxisID, double Value) = 0;

@@ -10,9 +10,6 @@
 
 namespace {
 
-// The go-to view is not there yet: its button keeps its place with nothing on it.
-constexpr bool GoToPositionViewAvailable = false;
-
 constexpr int AxisCount = 6;
 
 bool IsIn(TWorkPageAction Action, TWorkPageAction First, TWorkPageAction Last) {
@@ -83,8 +80,7 @@ TWorkPageActionDisplay ProgramRule(TWorkPageAction Action, const TWorkPageState&
     case wpa_FileSave:
         return Shown(S.CanFileSave);
     case wpa_FileSaveAs:
-        // Without the save page the desktop answers false: the button keeps its place empty.
-        return {S.CanFileSaveAs, !S.CanFileSaveAs};
+        return Shown(S.CanFileSaveAs);
     default:
         return Shown(S.CanLastFiles);
     }
@@ -95,8 +91,6 @@ TWorkPageActionDisplay FunctionsRule(TWorkPageAction Action, const TWorkPageStat
     case wpa_DefineToolInSpindle:
         return Shown(S.Features.Contains(cncf_DefineToolInSpindle));
     case wpa_GotoPosition:
-        if (!GoToPositionViewAvailable)
-            return {false, true};
         return Shown(S.Features.Contains(cncf_ExecuteMDI));
     default: // the external programs
         return Shown(true);

@@ -3,6 +3,7 @@
 #include "osPanelsRegistration.h"
 
 #include "osDesktopFrame.h"
+#include "osGoToPositionView.h"
 #include "osIMachineControl.h"
 #include "osPageProjectEditFrame.h"
 #include "osPageProjectSimulatorFrame.h"
@@ -47,4 +48,7 @@ void RegisterWorkPages() {
     simulate.OwnCamera = true;
     simulate.ThemeOnEveryEntry = true;
     RegisterDesktopView(vwmd_ProjectSimulate, simulate);
+
+    // The desktop's go-to shows the panels' dialog.
+    SetGoToPositionDialog(&ShowGoToPositionView);
 }

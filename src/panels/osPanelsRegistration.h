@@ -2,5 +2,6 @@
 // The panels folder's pages as the desktop's views. main() calls it before the main form
 // is made: the desktop reads the registry when it is created.
 
-// The plain and 3D work pages and the project edit page, each kept once made.
+// The plain and 3D work pages and the project edit page, each kept once made; and the
+// desktop's go-to-position dialog.
 void RegisterWorkPages();

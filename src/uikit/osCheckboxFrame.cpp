@@ -44,7 +44,11 @@ void TSVGImage::paintEvent(QPaintEvent*) {
 }
 
 TCheckboxFrame::TCheckboxFrame(QWidget* Parent)
-    : QWidget(Parent), FImage(new TSVGImage(this)), FText(new QLabel(this)) {
+    : TCheckboxFrame(Parent, QStringLiteral("checkbox-on"), QStringLiteral("checkbox-off")) {}
+
+TCheckboxFrame::TCheckboxFrame(QWidget* Parent, const QString& OnIcon, const QString& OffIcon)
+    : QWidget(Parent), FImage(new TSVGImage(this)), FText(new QLabel(this)), FOnIcon(OnIcon),
+      FOffIcon(OffIcon) {
     resize(240, IconSize);
     FImage->setFixedSize(IconSize, IconSize);
 
@@ -70,8 +74,7 @@ TCheckboxFrame::TCheckboxFrame(QWidget* Parent)
 }
 
 void TCheckboxFrame::ShowCheckedImage() {
-    FImage->SetSVGText(
-        ExactSharedSVGText(FChecked ? QStringLiteral("checkbox-on") : QStringLiteral("checkbox-off")));
+    FImage->SetSVGText(ExactSharedSVGText(FChecked ? FOnIcon : FOffIcon));
 }
 
 void TCheckboxFrame::SetChecked(bool Value) {

@@ -1,5 +1,6 @@
 #pragma once
-// A touch check box: an SVG tick icon and a label; a press on either toggles it.
+// A touch check box: an SVG tick icon and a label; a press on either toggles it. The radio
+// button frame is the same with its own icons.
 
 #include <QSvgRenderer>
 #include <QWidget>
@@ -42,6 +43,8 @@ public:
     static constexpr int IconSize = 27;
 
 protected:
+    // The same frame with other icons (the radio button).
+    TCheckboxFrame(QWidget* Parent, const QString& OnIcon, const QString& OffIcon);
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
@@ -51,5 +54,7 @@ private:
 
     TSVGImage* FImage;
     QLabel* FText;
+    QString FOnIcon;
+    QString FOffIcon;
     bool FChecked = false;
 };

@@ -348,12 +348,10 @@ TEST(WorkPageEnabling, FileButtonsFollowTheDesktopsFileCommands) {
             others.*o.Can = o.Action != c.Action;
         EXPECT_FALSE(Enabled(c.Action, others)) << "action " << int(c.Action);
     }
-    // Without a save page the desktop answers false for SAVE AS: its place stays empty.
+    // SAVE AS stays on its button while disabled, as the other file actions do.
     TWorkPageState s;
-    EXPECT_TRUE(WorkPageActionRule(wpa_FileSaveAs, s, TWorkPageSettings()).HideContents);
-    EXPECT_FALSE(WorkPageActionRule(wpa_FileSave, s, TWorkPageSettings()).HideContents);
-    s.CanFileSaveAs = true;
-    EXPECT_FALSE(WorkPageActionRule(wpa_FileSaveAs, s, TWorkPageSettings()).HideContents);
+    EXPECT_EQ(WorkPageActionRule(wpa_FileSaveAs, s, TWorkPageSettings()),
+              (TWorkPageActionDisplay{false, false}));
 }
 
 TEST(WorkPageEnabling, MacrosNeedAnIdleMachineUnderMachineControl) {
@@ -416,10 +414,13 @@ TEST(WorkPageEnabling, FunctionButtons) {
     EXPECT_FALSE(Enabled(wpa_DefineToolInSpindle, s));
     s.Features = {cncf_DefineToolInSpindle};
     EXPECT_TRUE(Enabled(wpa_DefineToolInSpindle, s));
-    // The go-to view is not there yet: its button keeps its place with nothing on it.
+    // GO TO POSITION needs MDI: shown either way.
+    s.Features = {};
+    EXPECT_EQ(WorkPageActionRule(wpa_GotoPosition, s, EveryButtonOn()),
+              (TWorkPageActionDisplay{false, false}));
     s.Features = {cncf_ExecuteMDI};
     EXPECT_EQ(WorkPageActionRule(wpa_GotoPosition, s, EveryButtonOn()),
-              (TWorkPageActionDisplay{false, true}));
+              (TWorkPageActionDisplay{true, false}));
     // External programs are always there to start, compiling or disconnected.
     TWorkPageState compiling;
     compiling.InCompiling = true;

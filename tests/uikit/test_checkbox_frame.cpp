@@ -1,4 +1,5 @@
 #include "osCheckboxFrame.h"
+#include "osRadioButtonFrame.h"
 
 #include "osSVGImagesRepository.h"
 
@@ -91,3 +92,22 @@ TEST(CheckboxFrame, IconOnTheLeftAndTheLabelBeside) {
 }
 
 } // namespace
+
+// The radio button is the same frame with its own icons.
+TEST(RadioButtonFrame, ShowsTheRadioIconsAndTogglesOnATap) {
+    TSVGImagesRepository repository;
+    const QString on = GetSVGTextByName("radiobutton-on");
+    const QString off = GetSVGTextByName("radiobutton-off");
+    ASSERT_FALSE(on.isEmpty());
+    ASSERT_NE(on, off);
+    TRadioButtonFrame frame;
+    int clicks = 0;
+    frame.OnClick = [&](TCheckboxFrame*) { ++clicks; };
+    EXPECT_EQ(frame.Image()->SVGText(), off);
+    Tap(frame.Text());
+    EXPECT_TRUE(frame.Checked());
+    EXPECT_EQ(frame.Image()->SVGText(), on);
+    frame.SetChecked(false);
+    EXPECT_EQ(frame.Image()->SVGText(), off);
+    EXPECT_EQ(clicks, 2);
+}

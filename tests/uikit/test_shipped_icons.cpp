@@ -81,6 +81,8 @@ const char* const RequiredDesktopIcons[] = {
 };
 // The work page's panels: cycle, function and state buttons, jog keys, origins.
 const char* const RequiredPanelIcons[] = {
+    "radiobutton-on",
+    "radiobutton-off",
     "cnc-start-from-line",
     "cnc-resume",
     "cnc-resume-from-line",

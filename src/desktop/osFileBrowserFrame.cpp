@@ -1,4 +1,4 @@
-#include "osOpenFrame.h"
+#include "osFileBrowserFrame.h"
 
 #include "osDesktopLog.h"
 #include "osExceptionUtils.h"
@@ -16,6 +16,7 @@
 #include <QStandardItemModel>
 #include <QStorageInfo>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -70,7 +71,7 @@ QStringList OpenFrameDriveRoots(const QStringList& MountedRoots) {
     return roots;
 }
 
-TOpenFrame::TOpenFrame(QWidget* Parent)
+TFileBrowserFrame::TFileBrowserFrame(QWidget* Parent)
     : QWidget(Parent), FDirectoryPanel(new QWidget(this)), FDirectoryTreeView(new QTreeView(FDirectoryPanel)),
       FFileTreeView(new QTreeView(this)), FDirectoryModel(new QStandardItemModel(this)),
       FFileModel(new QStandardItemModel(0, 3, this)), FDirectoryChangeNotify(new QFileSystemWatcher(this)) {
@@ -83,7 +84,12 @@ TOpenFrame::TOpenFrame(QWidget* Parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(FDirectoryPanel);
-    layout->addWidget(FFileTreeView, 1);
+    // The list's column: a page may add a line below the list.
+    FFileColumn = new QVBoxLayout();
+    FFileColumn->setContentsMargins(0, 0, 0, 0);
+    FFileColumn->setSpacing(0);
+    FFileColumn->addWidget(FFileTreeView, 1);
+    layout->addLayout(FFileColumn, 1);
     FDirectoryPanel->setFixedWidth(DirectoryPanelWidth);
     auto* panel = new QHBoxLayout(FDirectoryPanel);
     // The grey border of the folder tree is the panel showing around it.
@@ -129,14 +135,14 @@ TOpenFrame::TOpenFrame(QWidget* Parent)
     UpdateTheme();
 }
 
-TOpenFrame::~TOpenFrame() {
+TFileBrowserFrame::~TFileBrowserFrame() {
     if (TGNURetranslateManager* manager = GNURetranslateManager())
         manager->Remove(this);
     FDirectoryTreeView->removeEventFilter(this);
     FFileTreeView->removeEventFilter(this);
 }
 
-void TOpenFrame::Retranslate() {
+void TFileBrowserFrame::Retranslate() {
     FDirectoryModel->setHorizontalHeaderLabels({QStringLiteral("  ") + ZTr("PATH")});
     FFileModel->setHorizontalHeaderLabels(
         {QStringLiteral("  ") + ZTr("FILE NAME"), ZTr("SIZE"), ZTr("DATE")});
@@ -144,7 +150,7 @@ void TOpenFrame::Retranslate() {
         FFileModel->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignCenter);
 }
 
-void TOpenFrame::SetPath(const QString& Value) {
+void TFileBrowserFrame::SetPath(const QString& Value) {
     try {
         if (Value.isEmpty()) {
             FPath.clear();
@@ -166,7 +172,7 @@ void TOpenFrame::SetPath(const QString& Value) {
         FPath = QDir::cleanPath(folder.absoluteFilePath());
         ShowFolderTree(FPath);
         LoadFiles(FPath);
-        SelectFirstFile();
+        AfterFolderLoaded(true);
         FFileTreeView->setFocus();
         Watch(FPath);
     } catch (...) {
@@ -176,7 +182,7 @@ void TOpenFrame::SetPath(const QString& Value) {
     }
 }
 
-void TOpenFrame::SetFilter(const QString& Value) {
+void TFileBrowserFrame::SetFilter(const QString& Value) {
     FFilter = Value;
     if (!FPath.isEmpty()) {
         LoadFiles(FPath);
@@ -184,40 +190,40 @@ void TOpenFrame::SetFilter(const QString& Value) {
     }
 }
 
-void TOpenFrame::SetFileDateVisible(bool Value) {
+void TFileBrowserFrame::SetFileDateVisible(bool Value) {
     FFileDateVisible = Value;
     FFileTreeView->setColumnHidden(2, !Value);
 }
 
-void TOpenFrame::SetFileSizeVisible(bool Value) {
+void TFileBrowserFrame::SetFileSizeVisible(bool Value) {
     FFileSizeVisible = Value;
     FFileTreeView->setColumnHidden(1, !Value);
 }
 
-bool TOpenFrame::HasFileSelection() const {
+bool TFileBrowserFrame::HasFileSelection() const {
     return FFileTreeView->selectionModel()->hasSelection() && !FFileSelected.isEmpty();
 }
 
-QString TOpenFrame::WatchedFolder() const {
+QString TFileBrowserFrame::WatchedFolder() const {
     const QStringList folders = FDirectoryChangeNotify->directories();
     return folders.isEmpty() ? QString() : folders.first();
 }
 
-QStringList TOpenFrame::FileNames() const {
+QStringList TFileBrowserFrame::FileNames() const {
     QStringList names;
     for (int row = 0; row < FFileModel->rowCount(); ++row)
         names << FFileModel->item(row, 0)->text();
     return names;
 }
 
-QStringList TOpenFrame::DirectoryRoots() const {
+QStringList TFileBrowserFrame::DirectoryRoots() const {
     QStringList roots;
     for (int row = 0; row < FDirectoryModel->rowCount(); ++row)
         roots << FDirectoryModel->item(row)->data(kPathRole).toString();
     return roots;
 }
 
-void TOpenFrame::ShowDrives() {
+void TFileBrowserFrame::ShowDrives() {
     FInUpdate = true;
     FDirectoryModel->removeRows(0, FDirectoryModel->rowCount());
     QStringList mounted;
@@ -231,7 +237,7 @@ void TOpenFrame::ShowDrives() {
     FInUpdate = false;
 }
 
-void TOpenFrame::ShowFolderTree(const QString& Folder) {
+void TFileBrowserFrame::ShowFolderTree(const QString& Folder) {
     FInUpdate = true;
     FDirectoryModel->removeRows(0, FDirectoryModel->rowCount());
     QString root = QStorageInfo(Folder).rootPath();
@@ -257,7 +263,7 @@ void TOpenFrame::ShowFolderTree(const QString& Folder) {
     FInUpdate = false;
 }
 
-void TOpenFrame::LoadFolderChildren(QStandardItem* Item) {
+void TFileBrowserFrame::LoadFolderChildren(QStandardItem* Item) {
     if (!Item || Item->rowCount() != 1 || !Item->child(0)->data(kPlaceholderRole).toBool())
         return;
     const bool inUpdate = FInUpdate;
@@ -271,7 +277,7 @@ void TOpenFrame::LoadFolderChildren(QStandardItem* Item) {
     FInUpdate = inUpdate;
 }
 
-void TOpenFrame::LoadFiles(const QString& Folder) {
+void TFileBrowserFrame::LoadFiles(const QString& Folder) {
     ClearFiles();
     const QStringList masks = FFilter.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     const QFileInfoList files =
@@ -297,27 +303,71 @@ void TOpenFrame::LoadFiles(const QString& Folder) {
     FInUpdate = inUpdate;
 }
 
-void TOpenFrame::ClearFiles() {
+void TFileBrowserFrame::ClearFiles() {
     const bool inUpdate = FInUpdate;
     FInUpdate = true;
     FFileModel->removeRows(0, FFileModel->rowCount());
     FInUpdate = inUpdate;
 }
 
-bool TOpenFrame::SelectFirstFile() {
+bool TFileBrowserFrame::SelectFirstRow() {
     if (FFileModel->rowCount() == 0)
         return false;
+    SelectRow(0);
+    return true;
+}
+
+void TFileBrowserFrame::SelectRow(int Row) {
     const bool inUpdate = FInUpdate;
     FInUpdate = true;
-    FFileTreeView->setCurrentIndex(FFileModel->index(0, 0));
+    FFileTreeView->setCurrentIndex(FFileModel->index(Row, 0));
     FInUpdate = inUpdate;
+}
+
+bool TFileBrowserFrame::SelectFirstFile() {
+    if (!SelectFirstRow())
+        return false;
     FFileSelected = FileOfRow(0);
     if (OnFileClicked)
         OnFileClicked(this, FFileSelected);
     return true;
 }
 
-void TOpenFrame::Watch(const QString& Folder) {
+void TFileBrowserFrame::AfterFolderLoaded(bool) {
+    SelectFirstFile();
+}
+
+void TFileBrowserFrame::FileRowChosen(int Row) {
+    if (Row < 0)
+        return;
+    FFileSelected = FileOfRow(Row);
+    if (OnFileClicked)
+        OnFileClicked(this, FFileSelected);
+}
+
+QString TFileBrowserFrame::CurrentTreeFolder() const {
+    const QModelIndex current = FDirectoryTreeView->currentIndex();
+    return current.isValid() ? current.data(kPathRole).toString() : QString();
+}
+
+QString TFileBrowserFrame::FirstFolderBelowFirstRoot() {
+    QStandardItem* root = FDirectoryModel->item(0);
+    if (!root)
+        return QString();
+    LoadFolderChildren(root);
+    QStandardItem* first = root->rowCount() > 0 ? root->child(0) : nullptr;
+    return first && !first->data(kPlaceholderRole).toBool() ? first->data(kPathRole).toString() : QString();
+}
+
+void TFileBrowserFrame::AddBelowFileList(QWidget* Widget) {
+    FFileColumn->addWidget(Widget);
+}
+
+int TFileBrowserFrame::FileRowCount() const {
+    return FFileModel->rowCount();
+}
+
+void TFileBrowserFrame::Watch(const QString& Folder) {
     const QStringList watched = FDirectoryChangeNotify->directories();
     if (!watched.isEmpty())
         FDirectoryChangeNotify->removePaths(watched);
@@ -325,7 +375,7 @@ void TOpenFrame::Watch(const QString& Folder) {
         FDirectoryChangeNotify->addPath(Folder);
 }
 
-void TOpenFrame::DirectoryCurrentChanged(const QModelIndex& Current) {
+void TFileBrowserFrame::DirectoryCurrentChanged(const QModelIndex& Current) {
     if (FInUpdate || !Current.isValid())
         return;
     try {
@@ -335,7 +385,7 @@ void TOpenFrame::DirectoryCurrentChanged(const QModelIndex& Current) {
         if (folder != FPath) {
             FPath = folder;
             LoadFiles(FPath);
-            SelectFirstFile();
+            AfterFolderLoaded(false);
         }
         Watch(FPath);
     } catch (...) {
@@ -346,15 +396,13 @@ void TOpenFrame::DirectoryCurrentChanged(const QModelIndex& Current) {
     }
 }
 
-void TOpenFrame::FileCurrentChanged(const QModelIndex& Current) {
-    if (FInUpdate || !Current.isValid())
+void TFileBrowserFrame::FileCurrentChanged(const QModelIndex& Current) {
+    if (FInUpdate)
         return;
-    FFileSelected = FileOfRow(Current.row());
-    if (OnFileClicked)
-        OnFileClicked(this, FFileSelected);
+    FileRowChosen(Current.isValid() ? Current.row() : -1);
 }
 
-void TOpenFrame::FileDoubleClicked(const QModelIndex& Index) {
+void TFileBrowserFrame::FileDoubleClicked(const QModelIndex& Index) {
     if (!Index.isValid())
         return;
     FFileSelected = FileOfRow(Index.row());
@@ -362,7 +410,7 @@ void TOpenFrame::FileDoubleClicked(const QModelIndex& Index) {
         OnFileSelected(this, FFileSelected);
 }
 
-void TOpenFrame::FolderChanged() {
+void TFileBrowserFrame::FolderChanged() {
     if (FPath.isEmpty())
         return;
     LoadFiles(FPath);
@@ -372,17 +420,17 @@ void TOpenFrame::FolderChanged() {
         FDirectoryChangeNotify->addPath(FPath);
 }
 
-QString TOpenFrame::FileOfRow(int Row) const {
+QString TFileBrowserFrame::FileOfRow(int Row) const {
     const QStandardItem* item = FFileModel->item(Row, 0);
     return item && !FPath.isEmpty() ? JoinPath(FPath, item->text()) : QString();
 }
 
-void TOpenFrame::UpdateConfiguration() {
+void TFileBrowserFrame::UpdateConfiguration() {
     UpdateTheme();
     UpdateObjects();
 }
 
-void TOpenFrame::UpdateTheme() {
+void TFileBrowserFrame::UpdateTheme() {
     FDirectoryPanel->setAutoFillBackground(true);
     QPalette pal = FDirectoryPanel->palette();
     pal.setColor(QPalette::Window, QColor(128, 128, 128));
@@ -394,7 +442,7 @@ void TOpenFrame::UpdateTheme() {
     UpdateSelectionColors();
 }
 
-void TOpenFrame::UpdateSelectionColors() {
+void TFileBrowserFrame::UpdateSelectionColors() {
     const TUIStyleManager* s = UIStyleManager.get();
     for (QTreeView* tree : {FDirectoryTreeView, FFileTreeView}) {
         const QString fill = s ? ColorText(tree->hasFocus() ? s->FieldSelectedFocusedFillColor
@@ -411,7 +459,7 @@ void TOpenFrame::UpdateSelectionColors() {
     }
 }
 
-bool TOpenFrame::eventFilter(QObject* Watched, QEvent* Event) {
+bool TFileBrowserFrame::eventFilter(QObject* Watched, QEvent* Event) {
     if ((Watched == FDirectoryTreeView || Watched == FFileTreeView) &&
         (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut))
         UpdateSelectionColors();
