@@ -4,6 +4,7 @@
 // cycle timer and takes everything down in order at the end.
 
 #include "osAvailableFeatures.h"
+#include "osBoardDiagnostics.h"
 #include "osCNCInterpolator.h"
 #include "osCNCSimulatorTypes.h"
 #include "osCNCTypes.h"
@@ -272,6 +273,7 @@ public:
     void SetJogSpaceMode(TJogSpaceMode Mode) override;
     void SetJogSpaceCustom(int32_t Value) override;
     bool WriteOverride(TOverrideKind Kind, int16_t Value) override;
+    IBoardDiagnostics* BoardDiagnostics() override;
     void Disconnect() override;
     TSettingsTransferResult TransferControllerSettings(const TControllerSettings& Settings,
                                                        TControllerSettings& ReadBack,
@@ -438,6 +440,7 @@ private:
     bool FDisableHIDManagement = false;
     // Freed last: its polling thread ends with it.
     std::unique_ptr<TTargetKavroAccess> FTargetKavroAccess;
+    std::unique_ptr<TBoardDiagnostics> FBoardDiagnostics;
 
     // Guards the connection state and the system information.
     mutable TSmartCriticalSection FConnectionStateLock;

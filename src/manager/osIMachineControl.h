@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+class IBoardDiagnostics;
 class ICNCManager;
 class IGCodeEditor;
 class ILogManager;
@@ -145,6 +146,8 @@ public:
     virtual TSettingsTransferResult TransferControllerSettings(const TControllerSettings& Settings,
                                                                TControllerSettings& ReadBack,
                                                                TSettingsTransferFailure& Failure) = 0;
+    // The diagnostic screens' own exchanges: subscriptions, forcing, block D, the field bus.
+    virtual IBoardDiagnostics* BoardDiagnostics() = 0;
 
 protected:
     ~IMachineControl() = default;
