@@ -7,6 +7,7 @@
 #include "osAppLog.h"
 #include "osClock.h"
 #include "osCNCManager.h"
+#include "osConfigRegistration.h"
 #include "osDesktopFrame.h"
 #include "osDesktopView.h"
 #include "osDialogUtils.h"
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
     // The desktop reads its pages from the view registry when it is made.
     RegisterOpenFilePage();
     RegisterWorkPages();
+    RegisterConfigPages();
 
     int exitCode = 0;
     {
