@@ -258,6 +258,13 @@ void Board::BuildBaseSymbols() {
     // The 3D scan: start values, start command, acknowledgement, the block of points.
     for (std::size_t i = 0; i < kScanSymbolCount; ++i)
         add(kScanSymbols[i].name, kScanSymbols[i].type, kScanSymbols[i].count, kScanSymbols[i].writable);
+    // Inputs, outputs and the field bus; "aSlaveStatus" has no group.
+    for (std::size_t i = 0; i < kIOSymbolCount; ++i) {
+        const IOSymbol& io = kIOSymbols[i];
+        Symbol* s = add(io.name, io.type, io.count, io.writable);
+        if (io.global)
+            s->typeCode = (io.count > 0 ? kGlobalArrayBase : kGlobalSimpleBase) + int(io.type);
+    }
 }
 
 void Board::RebuildParamSymbols() {

@@ -645,6 +645,74 @@ Json RuntimeControl(Server& server, const Json& q) {
     return r;
 }
 
+// The monitor words of the inputs, the outputs the control switches on and the MPG inputs.
+Json IOControl(Server& server, const Json& q) {
+    Machine& m = server.board().machine();
+    IOSetup io = m.GetIOSetup();
+    Int(q, "homingInputs", io.homingInputs);
+    Int(q, "jogInputs", io.jogInputs);
+    Int(q, "handwheel", io.handwheel);
+    Int(q, "spindleVoltage", io.spindleVoltage);
+    Int(q, "featureInfo2", io.featureInfo2);
+    if (const Json* c = q.Get("homingCorrections"); c && c->type == Json::Type::Array)
+        for (std::size_t i = 0; i < io.homingCorrections.size() && i < c->array.size(); ++i)
+            if (c->array[i].IsNumber())
+                io.homingCorrections[i] = int32_t(c->array[i].number);
+    if (const Json* c = q.Get("mpgInputs"); c && c->type == Json::Type::Array)
+        for (std::size_t i = 0; i < io.mpgInputs.size() && i < c->array.size(); ++i)
+            if (c->array[i].IsNumber())
+                io.mpgInputs[i] = int16_t(c->array[i].number);
+    if (!ForEachInput(q.Get("outputs"), [&io](int i, double v) { io.outputs[i] = v != 0; }))
+        return Fail("outputs: an object of output numbers to values");
+    m.SetIOSetup(io);
+    Json r = Ok();
+    std::vector<double> outputs;
+    for (int n = 1; n <= kDigitalIOCount; ++n)
+        outputs.push_back(m.DigitalOutput(n) ? 1 : 0);
+    r.Set("outputs", NumberArray(outputs));
+    std::vector<double> inputs;
+    for (int n = 0; n < kDigitalIOCount; ++n)
+        inputs.push_back(m.DigitalInput(n) ? 1 : 0);
+    r.Set("inputs", NumberArray(inputs));
+    return r;
+}
+
+// The field bus as its diagnostic symbols report it.
+Json EtherCatControl(Server& server, const Json& q) {
+    Machine& m = server.board().machine();
+    EtherCatSetup ec = m.GetEtherCatSetup();
+    Flag(q, "present", ec.present);
+    Int(q, "netState", ec.netState);
+    Int(q, "lostFrames", ec.lostFrames);
+    Int(q, "activeSlaves", ec.activeSlaves);
+    Int(q, "expectedSlaves", ec.expectedSlaves);
+    if (const Json* list = q.Get("slaves"); list && list->type == Json::Type::Array) {
+        ec.slaves.clear();
+        for (const Json& o : list->array) {
+            if (o.type != Json::Type::Object)
+                return Fail("slaves: an array of objects");
+            EtherCatSlave s;
+            Int(o, "status", s.status);
+            Int(o, "vendorId", s.vendorId);
+            Int(o, "productCode", s.productCode);
+            Int(o, "serialNumber", s.serialNumber);
+            Int(o, "phyAdd", s.phyAdd);
+            Int(o, "portsStatus", s.portsStatus);
+            ec.slaves.push_back(s);
+        }
+    }
+    m.SetEtherCatSetup(ec);
+    ec = m.GetEtherCatSetup();
+    Json r = Ok();
+    r.Set("present", Json::Bool(ec.present));
+    r.Set("netState", Json::Number(ec.netState));
+    r.Set("lostFrames", Json::Number(ec.lostFrames));
+    r.Set("activeSlaves", Json::Number(ec.activeSlaves));
+    r.Set("expectedSlaves", Json::Number(ec.expectedSlaves));
+    r.Set("slaves", Json::Number(double(ec.slaves.size())));
+    return r;
+}
+
 Json SurfaceJson(const ScanSurface& f) {
     Json j = Json::Object();
     j.Set("kind", Json::String(SurfaceKindName(f.kind)));
@@ -831,6 +899,8 @@ constexpr ControlCommand kControlCommands[] = {
     {"machine",     MachineControl},
     {"runtime",     RuntimeControl},
     {"scan",        ScanControl},
+    {"io",          IOControl},
+    {"ethercat",    EtherCatControl},
     {"firmware",    FirmwareControl},
     {"discovery",   DiscoveryControl},
     {"ports",       Ports},

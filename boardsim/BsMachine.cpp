@@ -373,11 +373,20 @@ std::vector<int32_t> Machine::MeasuredTools() const {
 }
 
 bool Machine::DigitalInputAt(int index) const {
+    // Element n of the forcing array is input n - 1.
+    if (const int forced = ForcedState("I_O.DigitalInputsForcedState", index + 1); forced != kForcedNone)
+        return forced == kForcedHigh;
     auto it = inputs_.find(index);
     return it != inputs_.end() && it->second;
 }
 
 double Machine::AnalogInputAt(int index) const {
+    if (index >= 0 && index < kAnalogIOCount) {
+        auto forced = board_.Values("I_O.AnalogInputsForced", uint32_t(index + 1), 1);
+        auto value = board_.Values("I_O.AnalogInputsForcedValue", uint32_t(index + 1), 1);
+        if (forced && value && !forced->empty() && !value->empty() && (*forced)[0] != 0)
+            return (*value)[0];
+    }
     auto it = analogInputs_.find(index);
     return it == analogInputs_.end() ? 0.0 : it->second;
 }
@@ -517,6 +526,8 @@ void Machine::AfterRead(const std::string& symbol) {
 
 std::string Machine::CheckWrite(const std::string& symbol, uint32_t, uint32_t,
                                 const std::vector<double>& values) {
+    if (std::string refused = CheckIOWrite(symbol, values); !refused.empty())
+        return refused;
     if (faults_.refusedWrites.count(symbol) != 0 && faults_.refusedWritesLeft != 0) {
         if (faults_.refusedWritesLeft > 0)
             --faults_.refusedWritesLeft;
@@ -1495,6 +1506,8 @@ void Machine::Publish() {
     uint32_t* c = &mo[kBlockC];
     c[0] = overridePair(kOvrPlasmaPower, kOvrPlasmaVoltage);
     c[11] = Field(HasAny(AlarmList::AlarmsHistory), 0, 1) | Field(HasAny(AlarmList::WarningsHistory), 1, 1);
+
+    PublishIO(a, b);
 
     // Block D: the identity
     uint32_t* d = &mo[kBlockD];

@@ -4,6 +4,7 @@
 // the outputs. It lives inside Board and runs under the board's lock; its clock
 // is either the board's real time or a manual one that tests step.
 
+#include "BsIO.h"
 #include "BsProtocol.h"
 #include "BsScan3D.h"
 
@@ -163,6 +164,13 @@ public:
     bool DigitalInput(int index) const;
     void SetAnalogInput(int index, double value);
     double AnalogInput(int index) const;
+    // Inputs, outputs and field bus beside the inputs above (BsIO.cpp).
+    IOSetup GetIOSetup() const;
+    void SetIOSetup(const IOSetup& s);
+    EtherCatSetup GetEtherCatSetup() const;
+    void SetEtherCatSetup(const EtherCatSetup& s);
+    // Output 1 to 128 as "I_O.DigitalOutputsState" shows it (forcing included).
+    bool DigitalOutput(int output) const;
     // The request waiting for the program's acknowledgement (type 0: none).
     DataRequest PendingRequest() const;
     // Raises a request now, whatever runs (a board asking for what the program does not await).
@@ -278,6 +286,12 @@ private:
     double RunPath(double budget);
     bool DigitalInputAt(int index) const;
     double AnalogInputAt(int index) const;
+    int ForcedState(const char* symbol, int element) const;
+    // Index 1 to 128 (0 unused): the outputs' levels shown.
+    std::vector<bool> DigitalOutputsAt() const;
+    std::string CheckIOWrite(const std::string& symbol, const std::vector<double>& values) const;
+    void PublishIO(uint32_t* a, uint32_t* b);
+    void PublishEtherCat();
     void Raise(int type, int state);
     void PublishRequest();
     void PublishWindow(const WindowRequest& w);
@@ -359,6 +373,8 @@ private:
     GoTo goTo_;
 
     Scan3D scan_;
+    IOSetup io_;
+    EtherCatSetup etherCat_;
     int64_t scanStoppedAt_ = 0; // a silent link stops a scan again after this
 };
 

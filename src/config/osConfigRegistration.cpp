@@ -3,6 +3,7 @@
 #include "osDesktopFrame.h"
 #include "osIMachineControl.h"
 #include "osPageControllerSettingsFrame.h"
+#include "osPageEtherCATDiagnosticFrame.h"
 #include "osPageProgramSettingsFrame.h"
 #include "osUIStyleDesignerView.h"
 
@@ -23,6 +24,14 @@ void RegisterConfigPages() {
     board.FreeOnLeave = true;
     board.ThemeOnEveryEntry = true;
     RegisterDesktopView(vwmd_SettingsBoard, board);
+
+    TDesktopViewPage etherCAT;
+    etherCAT.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
+        return new TPageEtherCATDiagnosticFrame(Parent, Control);
+    };
+    etherCAT.FreeOnLeave = true;
+    etherCAT.ThemeOnEveryEntry = true;
+    RegisterDesktopView(vwmd_MonitorEtherCAT, etherCAT);
 
     SetUIStyleDesignerFactory([](QWidget* Desktop) -> QWidget* { return new TUIStyleDesignerView(Desktop); });
 }

@@ -190,6 +190,38 @@ inline constexpr char DigitalInputsState[] = "I_O.DigitalInputsState";
 inline constexpr char DigitalOutputsState[] = "I_O.DigitalOutputsState";
 inline constexpr char AnalogInputsValue[] = "I_O.AnalogInputsValue";
 inline constexpr char AnalogOutputsValue[] = "I_O.AnalogOutputsValue";
+// Forcing (0 none, 1 low, 2 high; analog: a flag and a value) and the MPG inputs (words).
+inline constexpr char DigitalInputsForcedState[] = "I_O.DigitalInputsForcedState";
+inline constexpr char DigitalOutputsForcedState[] = "I_O.DigitalOutputsForcedState";
+inline constexpr char AnalogInputsForced[] = "I_O.AnalogInputsForced";
+inline constexpr char AnalogInputsForcedValue[] = "I_O.AnalogInputsForcedValue";
+inline constexpr char AnalogOutputsForced[] = "I_O.AnalogOutputsForced";
+inline constexpr char AnalogOutputsForcedValue[] = "I_O.AnalogOutputsForcedValue";
+inline constexpr char MPGInputsValue[] = "I_O.MPGInputsValue";
 } // namespace Io
+
+// The EtherCAT field bus's diagnostics: the network's counters and, per slave, arrays
+// from element 1. The slaves' status array has no group on the board.
+namespace EcMain {
+inline constexpr char Prefix[] = "EC_MAIN.";
+inline constexpr char NetState[] = "EC_MAIN.NetState";
+inline constexpr char LostFramesCnt[] = "EC_MAIN.LostFramesCnt";
+inline constexpr char ActiveSlavesNum[] = "EC_MAIN.ActiveSlavesNum";
+inline constexpr char ExpectedSlavesNum[] = "EC_MAIN.ExpectedSlavesNum";
+} // namespace EcMain
+
+namespace EcFun {
+inline constexpr char Prefix[] = "EC_FUN.";
+inline constexpr char aSlaveVendorId[] = "EC_FUN.aSlaveVendorId";
+inline constexpr char aSlaveProductCode[] = "EC_FUN.aSlaveProductCode";
+inline constexpr char aSlaveSerialNumber[] = "EC_FUN.aSlaveSerialNumber";
+inline constexpr char aSlavePortsStatus[] = "EC_FUN.aSlavePortsStatus";
+inline constexpr char aSlavePhyAdd[] = "EC_FUN.aSlavePhyAdd";
+} // namespace EcFun
+
+namespace EcGlobal {
+inline constexpr char Prefix[] = "";
+inline constexpr char aSlaveStatus[] = "aSlaveStatus";
+} // namespace EcGlobal
 
 } // namespace BoardSymbols

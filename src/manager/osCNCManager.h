@@ -4,6 +4,7 @@
 // cycle timer and takes everything down in order at the end.
 
 #include "osAvailableFeatures.h"
+#include "osBoardDiagnostics.h"
 #include "osCNCInterpolator.h"
 #include "osCNCSimulatorTypes.h"
 #include "osCNCTypes.h"
@@ -273,6 +274,7 @@ public:
     void SetJogSpaceCustom(int32_t Value) override;
     bool WriteOverride(TOverrideKind Kind, int16_t Value) override;
     bool WriteGoToPosition(const std::array<int32_t, 6>& Targets, int AxesMask) override;
+    IBoardDiagnostics* BoardDiagnostics() override;
     void Disconnect() override;
     TSettingsTransferResult TransferControllerSettings(const TControllerSettings& Settings,
                                                        TControllerSettings& ReadBack,
@@ -439,6 +441,7 @@ private:
     bool FDisableHIDManagement = false;
     // Freed last: its polling thread ends with it.
     std::unique_ptr<TTargetKavroAccess> FTargetKavroAccess;
+    std::unique_ptr<TBoardDiagnostics> FBoardDiagnostics;
 
     // Guards the connection state and the system information.
     mutable TSmartCriticalSection FConnectionStateLock;

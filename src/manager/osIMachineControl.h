@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 
+class IBoardDiagnostics;
 class ICNCManager;
 class IGCodeEditor;
 class ILogManager;
@@ -152,6 +153,8 @@ public:
     virtual TSettingsTransferResult TransferControllerSettings(const TControllerSettings& Settings,
                                                                TControllerSettings& ReadBack,
                                                                TSettingsTransferFailure& Failure) = 0;
+    // The diagnostic screens' own exchanges: subscriptions, forcing, block D, the field bus.
+    virtual IBoardDiagnostics* BoardDiagnostics() = 0;
 
 protected:
     ~IMachineControl() = default;

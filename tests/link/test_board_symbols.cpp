@@ -141,6 +141,23 @@ const TNamedSymbol kSymbols[] = {
     ZC_SYMBOL(Io, DigitalOutputsState),
     ZC_SYMBOL(Io, AnalogInputsValue),
     ZC_SYMBOL(Io, AnalogOutputsValue),
+    ZC_SYMBOL(Io, DigitalInputsForcedState),
+    ZC_SYMBOL(Io, DigitalOutputsForcedState),
+    ZC_SYMBOL(Io, AnalogInputsForced),
+    ZC_SYMBOL(Io, AnalogInputsForcedValue),
+    ZC_SYMBOL(Io, AnalogOutputsForced),
+    ZC_SYMBOL(Io, AnalogOutputsForcedValue),
+    ZC_SYMBOL(Io, MPGInputsValue),
+    ZC_SYMBOL(EcMain, NetState),
+    ZC_SYMBOL(EcMain, LostFramesCnt),
+    ZC_SYMBOL(EcMain, ActiveSlavesNum),
+    ZC_SYMBOL(EcMain, ExpectedSlavesNum),
+    ZC_SYMBOL(EcFun, aSlaveVendorId),
+    ZC_SYMBOL(EcFun, aSlaveProductCode),
+    ZC_SYMBOL(EcFun, aSlaveSerialNumber),
+    ZC_SYMBOL(EcFun, aSlavePortsStatus),
+    ZC_SYMBOL(EcFun, aSlavePhyAdd),
+    ZC_SYMBOL(EcGlobal, aSlaveStatus),
 };
 
 #undef ZC_SYMBOL
@@ -204,9 +221,6 @@ TEST(BoardSymbols, EachIsItsNamespacePrefixAndItsNameAndUnique) {
 TEST(BoardSymbols, EachNamesWhatTheEmulatedBoardPublishes) {
     boardsim::Board board;
     for (const TNamedSymbol& s : kSymbols) {
-        // The emulated board has no I/O image of its own; the API tests add it.
-        if (std::string(s.Namespace) == "Io")
-            continue;
         const TJzwReferenceSymbols r = Parsed(s);
         const std::string base = r.Base.toStdString();
         EXPECT_TRUE(board.HasSymbol(base)) << Key(s) << " = " << s.Text;

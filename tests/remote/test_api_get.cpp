@@ -275,7 +275,9 @@ TEST_F(ApiGetTest, DigitalInputsAreTheBoardsValues) {
     inputs[0] = 1;
     inputs[5] = 1;
     inputs[127] = 1;
-    ASSERT_TRUE(board().SetValues("I_O.DigitalInputsState", inputs));
+    // The board publishes its inputs: element n is input n - 1.
+    for (size_t i = 0; i < inputs.size(); ++i)
+        board().machine().SetDigitalInput(int(i), inputs[i] != 0);
     std::string expected = "{\"res\":{\"value\":[";
     for (size_t i = 0; i < inputs.size(); ++i)
         expected += (i ? "," : "") + std::to_string(int(inputs[i]));

@@ -155,6 +155,8 @@ public:
         Call(QStringLiteral("TransferControllerSettings"));
         return {};
     }
+    IBoardDiagnostics* Diagnostics = nullptr;
+    IBoardDiagnostics* BoardDiagnostics() override { return Diagnostics; }
 
 private:
     static QString Text(const QString& Value) { return Value; }

@@ -1,0 +1,33 @@
+#pragma once
+// The page of the EtherCAT diagnostics: the diagnostics over the client area and a
+// column of nine empty places and CANCEL, which goes home (and so frees the page).
+
+#include "osButtonsPageFrame.h"
+
+class IMachineControl;
+class TAggButtonAction;
+class TEtherCATDiagnosticFrame;
+
+class TPageEtherCATDiagnosticFrame : public TButtonsPageFrame {
+    Q_OBJECT
+public:
+    TPageEtherCATDiagnosticFrame(QWidget* Parent, IMachineControl& Control);
+    ~TPageEtherCATDiagnosticFrame() override;
+
+    void UpdateAfterSoftOnShow() override;
+    void UpdateConfiguration() override;
+    void UpdateObjects() override;
+    void UpdateTheme() override;
+
+    TEtherCATDiagnosticFrame* EtherCATDiagnosticFrame() const { return FEtherCATDiagnosticFrame; }
+    TAggButtonAction* CancelAction() const { return FCancelAction; }
+
+protected:
+    void AddViewButtons(int View, TUIButtonsManager& Manager) override;
+
+private:
+    void Retranslate();
+
+    TEtherCATDiagnosticFrame* FEtherCATDiagnosticFrame = nullptr;
+    TAggButtonAction* FCancelAction = nullptr;
+};

@@ -1,0 +1,107 @@
+#include "osBoardDiagnostics.h"
+
+#include "osCNCManager.h"
+#include "osManagerLog.h"
+#include "osTargetKavroAccess.h"
+
+void TBoardDiagnostics::AddSymbol(const QString& Symbol) {
+    if (TTargetKavroAccess* access = FManager.TargetKavroAccess())
+        access->AddSymbol(Symbol);
+}
+
+void TBoardDiagnostics::RemoveSymbol(const QString& Symbol) {
+    if (TTargetKavroAccess* access = FManager.TargetKavroAccess())
+        access->RemoveSymbol(Symbol);
+}
+
+template <class Array> bool TBoardDiagnostics::Values(const QString& Symbol, Array& Values) {
+    TTargetKavroAccess* access = FManager.TargetKavroAccess();
+    if (!access || !IsValidSymbolValueState(access->GetSymbolValues(Symbol, Values))) {
+        Values.clear();
+        return false;
+    }
+    return true;
+}
+
+bool TBoardDiagnostics::SymbolValues(const QString& Symbol, JZW_BYTE_DynArray& V) {
+    return Values(Symbol, V);
+}
+bool TBoardDiagnostics::SymbolValues(const QString& Symbol, JZW_DOUBLE_DynArray& V) {
+    return Values(Symbol, V);
+}
+bool TBoardDiagnostics::SymbolValues(const QString& Symbol, JZW_WORD_DynArray& V) {
+    return Values(Symbol, V);
+}
+
+template <class Array>
+bool TBoardDiagnostics::Write(const QString& Symbol, int Element, const Array& Values, int Retries) {
+    TTargetKavroAccess* access = FManager.TargetKavroAccess();
+    if (!access || FManager.GetConnectionState() != cncs_Connected)
+        return false;
+    bool written = false;
+    try {
+        written = access->WriteValues(Values, {Symbol, int32_t(Element), int32_t(1)}, Retries);
+    } catch (...) {
+        written = false;
+    }
+    if (!written)
+        qCWarning(lcManager).noquote() << "Board write failed:" << Symbol << "element" << Element;
+    return written;
+}
+
+bool TBoardDiagnostics::WriteElement(const QString& Symbol, int Element, int8_t Value, int Retries) {
+    return Write(Symbol, Element, JZW_BYTE_DynArray{Value}, Retries);
+}
+bool TBoardDiagnostics::WriteElement(const QString& Symbol, int Element, double Value, int Retries) {
+    return Write(Symbol, Element, JZW_DOUBLE_DynArray{Value}, Retries);
+}
+
+void TBoardDiagnostics::SetEnabledBlockD(bool Value) {
+    if (TKavroDataMonitor* monitor = FManager.KavroDataMonitor())
+        monitor->SetEnabledBlockD(Value);
+}
+
+bool TBoardDiagnostics::EnabledBlockD() const {
+    TKavroDataMonitor* monitor = FManager.KavroDataMonitor();
+    return monitor && monitor->EnabledBlockD();
+}
+
+TBoardMonitorReadings TBoardDiagnostics::ReadMonitor() {
+    TBoardMonitorReadings r;
+    TKavroDataMonitor* monitor = FManager.KavroDataMonitor();
+    if (!monitor)
+        return r;
+    if (monitor->EnabledBlockD())
+        monitor->UpdateBlockD(0);
+    r.Monitor = monitor->Readings();
+    r.BlockBValid = IsValidSymbolValueState(monitor->ValueStateBlockB());
+    r.HardwareVersion = monitor->CncHardwareVersion();
+    r.OSName = monitor->CncFirmwareOSName();
+    r.OSChecksum = monitor->CncFirmwareOSChecksum();
+    return r;
+}
+
+TApplicationInfo TBoardDiagnostics::ApplicationInfo() {
+    TTargetKavroAccess* access = FManager.TargetKavroAccess();
+    if (!access)
+        return {};
+    TBoardLockGuard board(*access);
+    return board ? board->ApplicationInfo() : TApplicationInfo();
+}
+
+bool TBoardDiagnostics::AcquireEtherCAT(TEtherCATDiagnisticData& Data,
+                                        const std::function<bool()>& StopRequested) {
+    TTargetKavroAccess* access = FManager.TargetKavroAccess();
+    if (!access) {
+        Data.Clear();
+        return false;
+    }
+    return AcquireEtherCATDiagnostics(*access, Data, StopRequested);
+}
+
+// The manager's one diagnostics object, made on first use.
+IBoardDiagnostics* TCNCManager::BoardDiagnostics() {
+    if (!FBoardDiagnostics)
+        FBoardDiagnostics = std::make_unique<TBoardDiagnostics>(*this);
+    return FBoardDiagnostics.get();
+}

@@ -1,0 +1,80 @@
+#pragma once
+// What the installer's diagnostic screens (the I/O monitor and the EtherCAT page) ask of
+// the board beyond the cycle's record: symbol subscriptions of their own, block D, single
+// forcing writes, the board's application record and one reading of the field bus. Every
+// exchange takes the board lock inside; the screens never hold it.
+
+#include "osEtherCATDiagnostics.h"
+#include "osKavroDataMonitor.h"
+#include "osKavroSymbolsTypes.h"
+#include "osTargetKavro.h"
+
+#include <QString>
+
+#include <functional>
+
+class ICNCManager;
+
+// The monitor's readings with block D copied from the cache, and the texts of block D.
+struct TBoardMonitorReadings {
+    TKavroDataMonitorReadings Monitor;
+    // Block B as the polling thread last read it.
+    bool BlockBValid = false;
+    QString HardwareVersion;
+    QString OSName;
+    QString OSChecksum;
+};
+
+class IBoardDiagnostics {
+public:
+    // Subscriptions of the polling thread (main thread). Adding a subscribed symbol keeps
+    // the one subscription.
+    virtual void AddSymbol(const QString& Symbol) = 0;
+    virtual void RemoveSymbol(const QString& Symbol) = 0;
+    // The cached values of a subscribed symbol; false (Values emptied) when not valid.
+    virtual bool SymbolValues(const QString& Symbol, JZW_BYTE_DynArray& Values) = 0;
+    virtual bool SymbolValues(const QString& Symbol, JZW_DOUBLE_DynArray& Values) = 0;
+    virtual bool SymbolValues(const QString& Symbol, JZW_WORD_DynArray& Values) = 0;
+    // One element (from 1) of an array, written under the board lock in up to Retries
+    // attempts; false when every attempt failed or not connected.
+    virtual bool WriteElement(const QString& Symbol, int Element, int8_t Value, int Retries) = 0;
+    virtual bool WriteElement(const QString& Symbol, int Element, double Value, int Retries) = 0;
+    // Block D polled while set.
+    virtual void SetEnabledBlockD(bool Value) = 0;
+    virtual bool EnabledBlockD() const = 0;
+    // Copies block D from the cache without waiting and answers the readings.
+    virtual TBoardMonitorReadings ReadMonitor() = 0;
+    // A copy of the board's application record, taken under the board lock.
+    virtual TApplicationInfo ApplicationInfo() = 0;
+    // One reading of the field bus (AcquireEtherCATDiagnostics). Any thread.
+    virtual bool AcquireEtherCAT(TEtherCATDiagnisticData& Data,
+                                 const std::function<bool()>& StopRequested) = 0;
+
+protected:
+    ~IBoardDiagnostics() = default;
+};
+
+// The diagnostics over the manager's board access and data monitor.
+class TBoardDiagnostics final : public IBoardDiagnostics {
+public:
+    explicit TBoardDiagnostics(ICNCManager& Manager) : FManager(Manager) {}
+
+    void AddSymbol(const QString& Symbol) override;
+    void RemoveSymbol(const QString& Symbol) override;
+    bool SymbolValues(const QString& Symbol, JZW_BYTE_DynArray& Values) override;
+    bool SymbolValues(const QString& Symbol, JZW_DOUBLE_DynArray& Values) override;
+    bool SymbolValues(const QString& Symbol, JZW_WORD_DynArray& Values) override;
+    bool WriteElement(const QString& Symbol, int Element, int8_t Value, int Retries) override;
+    bool WriteElement(const QString& Symbol, int Element, double Value, int Retries) override;
+    void SetEnabledBlockD(bool Value) override;
+    bool EnabledBlockD() const override;
+    TBoardMonitorReadings ReadMonitor() override;
+    TApplicationInfo ApplicationInfo() override;
+    bool AcquireEtherCAT(TEtherCATDiagnisticData& Data, const std::function<bool()>& StopRequested) override;
+
+private:
+    template <class Array> bool Values(const QString& Symbol, Array& Values);
+    template <class Array> bool Write(const QString& Symbol, int Element, const Array& Values, int Retries);
+
+    ICNCManager& FManager;
+};
