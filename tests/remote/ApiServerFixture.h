@@ -112,9 +112,6 @@ public:
 
     void BeforeModules() override {
         SetAPITCPEngineServerFactory(CreateAPITCPEngineServerInstance);
-        // The inputs the API reads beside the emulated machine's own symbols.
-        ASSERT_TRUE(this->board().AddSymbol("I_O.DigitalInputsState", boardsim::SymType::Byte, 128));
-        ASSERT_TRUE(this->board().AddSymbol("I_O.AnalogInputsValue", boardsim::SymType::Double, 16));
     }
     void SetUp() override {
         Base::SetUp();

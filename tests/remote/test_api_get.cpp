@@ -287,6 +287,57 @@ TEST_F(ApiGetTest, DigitalInputsAreTheBoardsValues) {
     EXPECT_EQ(Ask("{\"get\":\"digital.inputs\"}\n"), kFalse);
 }
 
+// The input and output queries read the emulated board's own "I_O." symbols; each answers
+// false without a link or on a board that lacks its symbol.
+TEST_F(ApiGetTest, InputAndOutputQueriesAnswerTheBoardsSymbols) {
+    const auto values = [](const std::vector<std::string>& Elements) {
+        std::string text = "{\"res\":{\"value\":[";
+        for (size_t i = 0; i < Elements.size(); ++i)
+            text += (i ? "," : "") + Elements[i];
+        return text + "]}}\r\n";
+    };
+    std::vector<std::string> outputs(128, "0");
+    outputs[0] = outputs[4] = "1";
+    std::vector<std::string> analogIn(16, "0.00");
+    analogIn[0] = "55.50";
+    std::vector<std::string> analogOut(16, "0.00");
+    analogOut[15] = "12.34";
+
+    boardsim::IOSetup io = board().machine().GetIOSetup();
+    io.outputs = {{1, true}, {5, true}};
+    board().machine().SetIOSetup(io);
+    board().machine().SetAnalogInput(0, 555);
+    ASSERT_TRUE(board().SetValues("I_O.AnalogOutputsValue", {1234}, 16));
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    struct TCase {
+        const char* query;
+        const char* symbol;
+        std::string reply;
+    };
+    const TCase cases[] = {
+        {"digital.outputs", "I_O.DigitalOutputsState", values(outputs)},
+        {"analog.inputs", "I_O.AnalogInputsValue", values(analogIn)},
+        {"analog.outputs", "I_O.AnalogOutputsValue", values(analogOut)},
+        {"digital.inputs", "I_O.DigitalInputsState", values(std::vector<std::string>(128, "0"))},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(Ask(std::string("{\"get\":\"") + c.query + "\"}\n"), c.reply);
+    }
+
+    DisconnectBoard();
+    for (const TCase& c : cases)
+        EXPECT_EQ(Ask(std::string("{\"get\":\"") + c.query + "\"}\n"), kFalse) << c.query << " disconnected";
+
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + " without its symbol");
+        board().UpdateFaults([&](boardsim::Faults& f) { f.missingSymbols = {c.symbol}; });
+        ASSERT_NO_FATAL_FAILURE(ReconnectBoard());
+        EXPECT_EQ(Ask(std::string("{\"get\":\"") + c.query + "\"}\n"), kFalse);
+        DisconnectBoard();
+    }
+}
+
 TEST_F(ApiGetTest, MachiningInfoBeforeAnyAnalysis) {
     SetUnits(unmdMM);
     EXPECT_EQ(
