@@ -3,6 +3,8 @@
 
 #include "ManagerFixture.h"
 
+#include "cnccore.h"
+#include "osControllerSettings.h"
 #include "osIGCodeEditor.h"
 #include "osProgramSettings.h"
 #include "osProgramSettingsRules.h"
@@ -10,6 +12,10 @@
 #include "ZcTestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -87,4 +93,40 @@ TEST_F(ProgramSettingsCompileTest, BlockDeleteCheckedInTheEditorDropsTheSlashLin
     // 50 + 10 feed moves, then the 10 of the last line alone (from X0 now).
     ASSERT_GT(dropped, 0);
     EXPECT_NEAR(kept / dropped, 6.0, 0.01) << kept << " " << dropped;
+}
+
+// The page shows the restart speed in mm/min, the compiler takes mm/s: 600 typed reaches
+// the first movement of a start from a line as F600, not 600 mm/s (36000) nor the default.
+TEST_F(ProgramSettingsCompileTest, RestartSpeedEnteredInTheEditorIsTheFirstMovementsFeed) {
+    // Line 4 starts at X0.5, half a millimetre from the machine at zero: a feed move
+    // within the allowed distance brings it there.
+    const QByteArray program = "G21 G90 G17\nG0 X0 Y0 Z0\nG1 X0.5 F300\nG1 X20\nM30\n";
+    ASSERT_LE(0.5, manager->ProgramSettings()->RestartMaxDistance);
+    // Only X moves: its maximum velocity (mm/min) caps the feed and leaves 600 alone.
+    const int32_t xMax = manager->ControllerSettings()->GetValueByName(std::string_view("XMaxVelocity"));
+    ASSERT_GT(xMax, 600);
+    ASSERT_TRUE(Analyse(program).empty());
+    const auto listing = [] {
+        const int32_t need = ZelvaneCncCompilerGetListing(0, nullptr);
+        std::vector<char> text(size_t(need > 0 ? need : 0) + 1);
+        ZelvaneCncCompilerGetListing(int32_t(text.size()), text.data());
+        return std::string(text.data());
+    };
+    const auto firstMovementFeed = [&]() -> std::string {
+        codes.clear();
+        EXPECT_TRUE(manager->ProjectManager()->CompileProgramFromLine(tpmd_RealFeed, 4));
+        EXPECT_TRUE(codes.empty()) << codes.front();
+        // The prelude's feed, then the move to where line 4 starts.
+        const std::string text = listing();
+        const size_t move = text.find(" 4 LINEAR X0.5 Y0 Z0\n");
+        const size_t feed = text.rfind(" 4 FEED ", move);
+        if (move == std::string::npos || feed == std::string::npos)
+            return "no restart move in\n" + text;
+        return text.substr(feed + 8, text.find('\n', feed) - feed - 8);
+    };
+    // The default, 100 mm/s, runs at 6000 mm/min or the cap of X.
+    EXPECT_EQ(firstMovementFeed(), std::to_string(std::min(6000, xMax)));
+    ASSERT_NO_FATAL_FAILURE(Enter("RestartFirstMovementSpeedEdit", "600"));
+    EXPECT_DOUBLE_EQ(manager->ProgramSettings()->RestartFirstMovementSpeed, 10);
+    EXPECT_EQ(firstMovementFeed(), "600");
 }
