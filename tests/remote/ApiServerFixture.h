@@ -110,9 +110,7 @@ public:
     using Base::manager;
     using Base::seam;
 
-    void BeforeModules() override {
-        SetAPITCPEngineServerFactory(CreateAPITCPEngineServerInstance);
-    }
+    void BeforeModules() override { SetAPITCPEngineServerFactory(CreateAPITCPEngineServerInstance); }
     void SetUp() override {
         Base::SetUp();
         if (this->HasFatalFailure())
