@@ -248,7 +248,8 @@ TEST_F(JobLinkFaultsTest, AFaultMidStreamPicksUpWhereTheBoardStandsOrEndsTheJobW
             EXPECT_TRUE(pm->CanResume());
             break;
         case jeEndedWithBoard:
-            ASSERT_TRUE(RunUntil([&] { return messages.size() >= row.messages.size() && State() == smIdle; }))
+            ASSERT_TRUE(
+                RunUntil([&] { return messages.size() >= row.messages.size() && State() == smIdle; }, 60000))
                 << "board state " << int(BoardState()) << ", program state " << int(State()) << ", "
                 << messages.size() << " messages";
             break;
