@@ -97,6 +97,8 @@ public:
         }
         ASSERT_EQ(machine().State(), boardsim::MachineState::Idle);
         ASSERT_TRUE(zctest::WaitUntil([&] { return Booked(); }, 10000));
+        // The program's own view of the machine follows the board's status a poll later.
+        ASSERT_TRUE(zctest::WaitUntil([&] { return !manager->GetInRun(); }, 10000));
     }
     bool Booked() {
         const std::optional<double> state = board().Value("INTFMON.JobExecutionState");
