@@ -619,9 +619,9 @@ bool TKavroDataMonitor::EvaluateProcessMemory(TTargetKavroAccess& TargetKavroAcc
 }
 
 void TKavroDataMonitor::ResetProcessMemoryState() {
-    // No output-area lock here: the polling thread also reports a broken link while it
-    // holds the board lock, and the output-area lock is never taken inside that one
-    // (the write-back takes them in the other order). The next write-back applies it.
+    // No output-area lock here: a broken link is reported from the polling thread, which
+    // must not wait for a write-back that itself waits for the board. The next write-back
+    // applies it.
     FResetPending.store(true);
 }
 

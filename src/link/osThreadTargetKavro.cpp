@@ -89,18 +89,24 @@ void TThreadTargetKavro::PollingLoop() {
                     SleepMilliseconds(1);
                     continue;
                 }
-                bool checkFailed = false;
+                bool inError;
                 {
                     TSmartLockGuard g(FLock);
-                    if (FTargetKavro->Connected() && FTargetKavro->ConnectionState() == cncs_Error) {
-                        nextRecovery = MonotonicMilliseconds() + RecoveryPeriodMs;
-                        CallRefreshDataDone(cncs_Error, false);
-                        checkFailed = FTargetKavro->ConnectionCheck() != 0;
-                    }
-                    // A link that is back polls at once again, not only after the period.
-                    if (!checkFailed)
-                        nextRecovery = 0;
+                    inError = FTargetKavro->Connected() && FTargetKavro->ConnectionState() == cncs_Error;
                 }
+                bool checkFailed = false;
+                if (inError) {
+                    nextRecovery = MonotonicMilliseconds() + RecoveryPeriodMs;
+                    // Reported outside the board lock: the handler takes the monitor's and the
+                    // transfer's locks, which their owners hold while they write to the board.
+                    CallRefreshDataDone(cncs_Error, false);
+                    TSmartLockGuard g(FLock);
+                    if (FTargetKavro->Connected() && FTargetKavro->ConnectionState() == cncs_Error)
+                        checkFailed = FTargetKavro->ConnectionCheck() != 0;
+                }
+                // A link that is back polls at once again, not only after the period.
+                if (!checkFailed)
+                    nextRecovery = 0;
                 if (checkFailed)
                     continue;
             }
