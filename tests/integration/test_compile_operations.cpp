@@ -202,6 +202,8 @@ TEST_F(CompileOperationsTest, EveryOperationLeavesItsRunFolderFiles) {
 
 TEST_F(CompileOperationsTest, AMissingMacroIsNamedAsGivenAndPointZeroStartsNothing) {
     ASSERT_NO_FATAL_FAILURE(LoadProgram(kProgram));
+    // A macro compiles only on an idle machine: the program must see it so first.
+    ASSERT_TRUE(zctest::WaitUntil([&] { return manager->KavroDataMonitor()->StateMachine() == smIdle; }));
     events.clear();
     ClearRunFiles();
     EXPECT_FALSE(pm->CompileMacro(tpmd_RealFeed, QStringLiteral("lost/macro_99.ngc")));

@@ -226,7 +226,18 @@ TEST_F(JobLinkFaultsTest, AFaultMidStreamPicksUpWhereTheBoardStandsOrEndsTheJobW
 
         switch (row.end) {
         case jeFinished:
-            ASSERT_TRUE(RunUntil([&] { return BoardLong("INTFMON.JobExecutionState") == 3; }, 60000))
+            // The program may see the end, book it and clear the state between two looks.
+            ASSERT_TRUE(RunUntil(
+                [&] {
+                    if (BoardLong("INTFMON.JobExecutionState") == 3)
+                        return true;
+                    for (const auto& e : board().LogSince(logFrom))
+                        if (e.command == "W" && e.symbol == "INTFMON.JobExecutionState" && e.error.empty() &&
+                            e.values == std::vector<double>{0})
+                            return true;
+                    return false;
+                },
+                60000))
                 << "the job did not run to its end; board state " << int(BoardState()) << ", block "
                 << BoardLong(kConfirmation) << " of " << blocks;
             ExpectEveryBlockTakenOnce();

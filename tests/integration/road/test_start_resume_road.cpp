@@ -142,7 +142,9 @@ public:
         }));
         const int64_t z = machine().Positions()[2];
         ASSERT_GE(z, Z);
-        ASSERT_TRUE(zctest::WaitUntil([&] { return Monitor().JointPosition(2) == z; }));
+        // A start is taken only once the program itself sees the jog over.
+        ASSERT_TRUE(zctest::WaitUntil(
+            [&] { return Monitor().JointPosition(2) == z && Monitor().StateMachine() == smIdle; }));
     }
 
     TProjectManager* pm = nullptr;
