@@ -36,6 +36,8 @@
 #include <QWindow>
 
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -142,6 +144,42 @@ TEST_F(StartGLSceneTest, MachinePartShowsWhereItProjects) {
     const QColor bare = Frame->GLSceneViewer()->grabFramebuffer().pixelColor(pixel);
     EXPECT_LE(std::abs(bare.red() - background.red()), 4) << bare.name().toStdString();
     EXPECT_LE(std::abs(bare.green() - background.green()), 4) << bare.name().toStdString();
+}
+
+// A part whose mesh has a coordinate that is no number is left out of the machine, the rest
+// shows, and the operator is told which part and why, once, when the window first shows.
+TEST_F(StartGLSceneTest, APartLeftOutOfTheMachineIsNamedOnceAtTheFirstShow) {
+    const QString vm = CNCManager->MachineVmPath();
+    QByteArray stl = zctest::BlockSTL();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // The first vertex's X of the first triangle (header, count, normal).
+    std::memcpy(stl.data() + 80 + 4 + 12, &nan, sizeof nan);
+    zctest::WriteFileBytes(vm + QStringLiteral("cover.stl"), stl);
+    QByteArray xml(kVMXml);
+    xml.replace("</fixed>", "<part file=\"cover.stl\" name=\"Cover\"/></fixed>");
+    zctest::WriteFileBytes(vm + QStringLiteral("vm.xml"), xml);
+
+    zctest::TDialogSeam seam;
+    seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("CNC Board Settings"));
+    seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Machine Model"));
+    View = std::make_unique<TDesktopView>(*CNCManager);
+    Frame = View->DesktopFrame()->GLSceneFrame();
+    ASSERT_NE(Frame, nullptr);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return Frame->GLSceneViewer()->isValid(); }, 20000));
+    std::vector<TDialogRequest> notices;
+    for (const TDialogRequest& r : seam.Asked())
+        if (r.Title == QStringLiteral("Machine Model"))
+            notices.push_back(r);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].Content.contains(QStringLiteral("Cover (") + vm + QStringLiteral("cover.stl): ")))
+        << notices[0].Content.toStdString();
+    EXPECT_TRUE(notices[0].Content.contains(QStringLiteral("not a finite number")))
+        << notices[0].Content.toStdString();
+    EXPECT_FALSE(notices[0].Content.contains(QStringLiteral("Table")));
+    TVMManager* machine = Frame->VMManager();
+    ASSERT_TRUE(machine);
+    ASSERT_EQ(machine->MachinePartsList().GetCount(mptp_Fixed), 1);
+    EXPECT_TRUE(machine->MachineAvailable());
 }
 
 TEST_F(StartGLSceneTest, JogMovesTheViewAnIdleMachineDoesNot) {
