@@ -17,7 +17,11 @@ QString MakeSubDir(const QString& name);
 // tests start (the dialog service installs its test seam this way).
 void AddStartupHook(std::function<void()> hook);
 
-// Pumps the event loop until pred() holds or timeoutMs passes; answers pred().
+// How many times longer a deadline is in this build (the sanitizer builds are slower).
+int TimeoutFactor();
+
+// Pumps the event loop until pred() holds or timeoutMs (times the factor) passes;
+// answers pred().
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 
 } // namespace zctest

@@ -46,8 +46,20 @@ void AddStartupHook(std::function<void()> hook) {
     Hooks().push_back(std::move(hook));
 }
 
+int TimeoutFactor() {
+    // The sanitizers run the program several times slower; a deadline meant for the
+    // plain build stretches alike, so a wait that still fails there is a fault.
+#if defined(__SANITIZE_THREAD__)
+    return 10;
+#elif defined(__SANITIZE_ADDRESS__)
+    return 3;
+#else
+    return 1;
+#endif
+}
+
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(qint64(timeoutMs) * TimeoutFactor());
     while (!pred()) {
         if (deadline.hasExpired())
             return pred();
