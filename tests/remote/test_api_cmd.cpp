@@ -5,7 +5,9 @@
 #include "ApiServerFixture.h"
 
 #include "osAPIRequests.h"
+#include "osControllerSettings.h"
 #include "osIGCodeEditor.h"
+#include "osNGCTools.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
 #include "osStartup.h"
@@ -314,6 +316,45 @@ TEST_F(ApiCmdTest, AFileNameWithAccentsIsLoaded) {
     ASSERT_TRUE(zctest::WaitUntil([&] { return !compiles.empty() && !manager->InProjectFileLoad(); }));
     EXPECT_EQ(manager->ProjectManager()->FileName(), name);
     EXPECT_EQ(editor.GetText(), QStringLiteral("G0 X1\r\nM30\r\n"));
+}
+
+// The same statistics read in inches: lengths with 4 decimals, joint extents of X to Z
+// with 3, A in degrees (the path holds it to a thousandth), the tools by number.
+TEST_F(ApiCmdTest, MachiningInfoInInchesAfterAnAnalysisWithTwoTools) {
+    manager->ProgramSettings()->UnitsMode = unmdINCH;
+    // A rotary A axis.
+    manager->ControllerSettings()->SetValueByName(std::string_view("AAxisType"), 3);
+    for (int32_t id : {1, 2}) {
+        const int32_t row = manager->NGCTools()->Add();
+        manager->NGCTools()->SetToolID(row, id);
+        manager->NGCTools()->SetDiameter(row, 6);
+    }
+    editor.SetText(QStringLiteral("G21 G90 G17\r\nT2 M6\r\nG0 X0 Y0 Z5 A0\r\nG1 X25.4 F600\r\nT1 M6\r\n"
+                                  "G1 Y50.8 A12.34567\r\nG0 Z10\r\nM30\r\n"));
+    ASSERT_EQ(Ask(R"({"cmd":"program.analysis"})"
+                  "\n"),
+              kTrue);
+    RunQueued();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return !compiles.empty() && !manager->InCompiling(); }));
+    manager->UpdateTimerTick();
+    const std::string info = Ask("{\"get\":\"machining.info\"}\n");
+    // Tool 2 cut 1 in and went down 5 mm; tool 1 cut 2 in and went up 5 mm.
+    EXPECT_NE(info.find("\"tool.path\":{\"in.fast\":0.3937,\"in.feed\":3.0,\"total.path\":3.3937,"),
+              std::string::npos)
+        << info;
+    // In tool number order, not in the order of use.
+    EXPECT_NE(info.find("\"used.tool\":[{\"id\":1,\"in.fast\":0.1969,\"in.feed\":2.0},"
+                        "{\"id\":2,\"in.fast\":0.1969,\"in.feed\":1.0}]"),
+              std::string::npos)
+        << info;
+    EXPECT_NE(info.find("\"joints.in.fast\":{\"min.x\":0.0,\"min.y\":0.0,\"min.z\":0.0,\"min.a\":0.0,"
+                        "\"min.b\":0.0,\"min.c\":0.0,\"max.x\":1.0,\"max.y\":2.0,\"max.z\":0.394,"
+                        "\"max.a\":12.346,"),
+              std::string::npos)
+        << info;
+    EXPECT_NE(info.find("\"joints.in.feed\":{\"min.x\":0.0,\"min.y\":0.0,\"min.z\":0.197,"),
+              std::string::npos)
+        << info;
 }
 
 // The statistics after an analysis, and an error in a macro file whose name has an accent:
