@@ -238,6 +238,8 @@ public:
         ServeMainThreadHandOvers();
         activity->UpdateObjects();
         Note(activity->ScanPhase());
+        if (errorSeenAt == 0 && activity->ScanPhaseError() != 0)
+            errorSeenAt = MonotonicMilliseconds();
     }
     void Note(TScanPhase p) {
         if (phases.empty() || phases.back() != p)
@@ -277,6 +279,7 @@ public:
     void Start() {
         logFrom = board().LogEnd();
         phases.clear();
+        errorSeenAt = 0;
         ASSERT_TRUE(activity->ScanStart());
         Note(activity->ScanPhase());
         Tick();
@@ -363,6 +366,8 @@ public:
     ScanSettings settings;
     uint64_t logFrom = 0;
     std::vector<TScanPhase> phases;
+    // The program's clock at the first step that showed an error; 0 until then.
+    int64_t errorSeenAt = 0;
     std::vector<std::string> events;
 };
 

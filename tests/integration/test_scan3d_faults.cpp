@@ -218,10 +218,11 @@ TEST_P(ScanFaultsTest, EndsWithItsCodeAndWhatWasTaken) {
     EXPECT_TRUE(activity->ScanDone());
     EXPECT_EQ(activity->ScanPhaseError(), c.code) << Scan3DErrorText(activity->ScanPhaseError());
     if (c.code != 0 && c.code != 1000) {
-        // Shown for 10 s from when it was set, never longer.
-        EXPECT_GT(activity->ScanPhaseErrorTimer(), MonotonicMilliseconds());
-        EXPECT_LE(activity->ScanPhaseErrorTimer(),
-                  MonotonicMilliseconds() + TScan3DActivityManager::ErrorShowMs);
+        // Shown for 10 s from when it was set, never longer (however many steps the
+        // scan's end took after it).
+        ASSERT_GT(errorSeenAt, 0);
+        EXPECT_GT(activity->ScanPhaseErrorTimer(), errorSeenAt);
+        EXPECT_LE(activity->ScanPhaseErrorTimer(), errorSeenAt + TScan3DActivityManager::ErrorShowMs);
     }
     // The board is at rest and its scan over.
     EXPECT_FALSE(Status().active);
