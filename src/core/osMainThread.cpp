@@ -146,6 +146,10 @@ void RunOnMainThread(const std::function<void()>& fn) {
         std::rethrow_exception(call->Error);
 }
 
+bool ServingMainThreadHandOver() {
+    return IsMainThread() && gRunningDepth > 0;
+}
+
 int ServeMainThreadHandOvers() {
     if (!IsMainThread())
         return 0;

@@ -33,6 +33,8 @@ int ServeMainThreadHandOvers();
 // a caller that needs one tests the clock in done(). On another thread it only waits.
 void ServeMainThreadHandOversUntil(const std::function<bool()>& done);
 
+// True on the main thread while it runs a handed-over call (its worker waits for it).
+bool ServingMainThreadHandOver();
 // How many handed-over calls wait for the main thread now (not counting running ones).
 int PendingMainThreadHandOvers();
 

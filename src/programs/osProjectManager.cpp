@@ -427,6 +427,11 @@ bool TProjectManager::CanStart() const {
     return FCanStart;
 }
 
+bool TProjectManager::BookingJob() const {
+    TSmartLockGuard guard(FCompileRuntimeLock);
+    return FBookingJob;
+}
+
 void TProjectManager::SetCompiled(bool Value) {
     TSmartLockGuard guard(FCompileRuntimeLock);
     FCompiled = Value;

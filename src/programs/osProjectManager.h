@@ -250,6 +250,9 @@ public:
     bool CanContinue() const;
     bool CanResume() const;
     bool CanStart() const;
+    // A job's end is being booked on the compile thread from the compile information;
+    // no compilation starts meanwhile.
+    bool BookingJob() const;
     bool Compiled() const;
     uint32_t CompiledCRC() const;
     TCompileMode CompileMode() const;
@@ -362,6 +365,7 @@ private:
     std::unique_ptr<TCompileInfoManager> FCompileInfoBackup;
     QString FCompileInfoFileName;
     bool FCompileRuntimeClearRequired = false;
+    bool FBookingJob = false; // under FCompileRuntimeLock
     mutable TSmartCriticalSection FCompileRuntimeLock;
     TCompileRuntimeState FCompileRuntimeState = crtsInit;
     std::unique_ptr<TThreadWrapper> FCompileRuntimeThread;

@@ -233,6 +233,19 @@ bool TProjectManager::DoCompile(TCompileMode Mode, const QString& Code, uint32_t
         if (Mode == cmmd_ProgramForResume && !ResumeWithinReach())
             return false;
 
+        // A job's booking on the compile thread owns the compile information until it ends:
+        // wait for it, unless this call runs inside one of the booking's own hand-overs
+        // (the booking waits for it) or the program closes.
+        if (BookingJob()) {
+            if (!ServingMainThreadHandOver())
+                ServeMainThreadHandOversUntil([this] {
+                    return !BookingJob() || FApplicationClosing || QCoreApplication::closingDown();
+                });
+            if (BookingJob()) {
+                DoCompileError(408);
+                return false;
+            }
+        }
         // The editor and the board are read here on the main thread; the step writes
         // "board.ngc", "board.par" and "board.tol" from these copies.
         TakeGCodeInputSnapshot();
@@ -241,19 +254,28 @@ bool TProjectManager::DoCompile(TCompileMode Mode, const QString& Code, uint32_t
         const bool mayReuse = Mode == cmmd_Program && AnalysisReusable(joints) &&
                               !TextTestsCompileMode(GCodeInputSnapshot()) && !MacroFoldersTestCompileMode();
 
+        // Checked again where the booking sets it: it may have begun since.
+        bool booking = false;
         {
             TSmartLockGuard guard(FCompileRuntimeLock);
-            if (mayReuse && AnalysisReusable(joints)) {
-                FCompileInfo->Arguments().Mode = cmmd_Program;
-                FCompileInfoBackup->Assign(*FCompileInfo);
-                if (!FCompileInfoBackup->SaveToFile(FCompileInfoFileName))
-                    qCWarning(lcPrograms).noquote()
-                        << "TProjectManager: cannot write" << FCompileInfoFileName;
-                return true;
+            booking = FBookingJob;
+            if (!booking) {
+                if (mayReuse && AnalysisReusable(joints)) {
+                    FCompileInfo->Arguments().Mode = cmmd_Program;
+                    FCompileInfoBackup->Assign(*FCompileInfo);
+                    if (!FCompileInfoBackup->SaveToFile(FCompileInfoFileName))
+                        qCWarning(lcPrograms).noquote()
+                            << "TProjectManager: cannot write" << FCompileInfoFileName;
+                    return true;
+                }
+                if (!PrepareCompileInfo(Mode, Code, Line, ToolPathMode, joints))
+                    return false;
+                FCompileRuntimeState = crtsFirstStep;
             }
-            if (!PrepareCompileInfo(Mode, Code, Line, ToolPathMode, joints))
-                return false;
-            FCompileRuntimeState = crtsFirstStep;
+        }
+        if (booking) {
+            DoCompileError(408);
+            return false;
         }
         WakeMainThreadWaiters();
         return WaitForCompile();

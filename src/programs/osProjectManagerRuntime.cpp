@@ -449,7 +449,25 @@ void TProjectManager::BookJobEnd() {
     default:
         return;
     }
-    switch (FRuntimeMonitor->JobExecutionState()) {
+    const int32_t state = FRuntimeMonitor->JobExecutionState();
+    if (state != JobStopped && state != JobFinished)
+        return;
+    // The booking reads and writes the compile information: a compilation the main thread
+    // asks for meanwhile waits for its end rather than rebuilding it under the booking.
+    struct TBookingScope {
+        TProjectManager& Self;
+        explicit TBookingScope(TProjectManager& S) : Self(S) { Set(true); }
+        ~TBookingScope() {
+            Set(false);
+            // A compilation asked for meanwhile waits for this end.
+            WakeMainThreadWaiters();
+        }
+        void Set(bool Value) {
+            TSmartLockGuard guard(Self.FCompileRuntimeLock);
+            Self.FBookingJob = Value;
+        }
+    } booking(*this);
+    switch (state) {
     case JobStopped:
         BookStoppedJob();
         break;

@@ -73,6 +73,8 @@ public:
     // What the dispatcher does before it asks the thread for a first step, then its
     // wait: the state the thread ends the compilation in.
     TCompileRuntimeState Compile(TCompileMode mode, const QString& text) {
+        // As the dispatcher, never under a job's booking (the previous case's stop).
+        EXPECT_TRUE(zctest::WaitUntil([&] { return !pm->BookingJob(); }, 20000));
         pm->SetGCodeInputSnapshot(text);
         {
             TSmartLockGuard guard(pm->CompileRuntimeLock());

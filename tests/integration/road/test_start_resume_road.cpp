@@ -311,4 +311,29 @@ TEST_F(StartResumeRoadTest, AJobKeepsItsProgramWhateverAClientSendsMeanwhile) {
     EXPECT_EQ(editor.GetText(), text);
 }
 
+// A stopped job is booked on the compile thread from the compile information: an analysis
+// asked for meanwhile is refused as the compiler being in use, and the booking ends whole.
+TEST_F(StartResumeRoadTest, AnAnalysisAskedWhileAStoppedJobIsBookedIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(PlaceTheMachine({0, 0, 0, 0, 0, 0}));
+    ASSERT_NO_FATAL_FAILURE(Load("G21 G90\nG1 X20 F600\nG1 Y10\nG1 X0\nM30\n"));
+    std::vector<bool> asked;
+    bool inside = false;
+    // The booking's compile begin is handed to this thread while the booking waits.
+    manager->SetOnCompileBegin([&](TProjectManager*, TCompileMode) {
+        if (inside || !pm->BookingJob())
+            return;
+        inside = true;
+        asked.push_back(manager->ExecuteProgramAnalysis());
+        inside = false;
+    });
+    ASSERT_NO_FATAL_FAILURE(StartAndStopAfter(500));
+    manager->SetOnCompileBegin(nullptr);
+    EXPECT_EQ(asked, std::vector<bool>{false});
+    EXPECT_EQ(manager->LastCompileErrorCode(), 408);
+    EXPECT_TRUE(ResumeOffered()) << "the booking kept the resume data";
+    Cmd(R"({"cmd":"cnc.resume"})");
+    ASSERT_NO_FATAL_FAILURE(RunToTheEnd());
+    EXPECT_EQ(machine().Positions(), (TAxes{0, 10000, 0, 0, 0, 0}));
+}
+
 } // namespace
