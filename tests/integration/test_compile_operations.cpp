@@ -120,6 +120,8 @@ public:
         zctest::WriteFileBytes(programs + "part.ngc", text);
         ASSERT_TRUE(manager->ProjectFileLoad(programs + "part.ngc"));
         ASSERT_EQ(pm->CompileRuntimeState(), crtsFinished) << Codes().size();
+        // The runs and macros that follow need the machine idle as the program sees it.
+        ASSERT_TRUE(zctest::WaitUntil([&] { return manager->KavroDataMonitor()->StateMachine() == smIdle; }));
     }
     void WaitForTheStepToEnd() {
         ASSERT_TRUE(zctest::WaitUntil(
@@ -202,8 +204,6 @@ TEST_F(CompileOperationsTest, EveryOperationLeavesItsRunFolderFiles) {
 
 TEST_F(CompileOperationsTest, AMissingMacroIsNamedAsGivenAndPointZeroStartsNothing) {
     ASSERT_NO_FATAL_FAILURE(LoadProgram(kProgram));
-    // A macro compiles only on an idle machine: the program must see it so first.
-    ASSERT_TRUE(zctest::WaitUntil([&] { return manager->KavroDataMonitor()->StateMachine() == smIdle; }));
     events.clear();
     ClearRunFiles();
     EXPECT_FALSE(pm->CompileMacro(tpmd_RealFeed, QStringLiteral("lost/macro_99.ngc")));
