@@ -1,6 +1,8 @@
 // One tick of the desktop's screen refresh (RefreshScreen), the whole program shell up as at
-// a real start (DesktopBenchProgram.h) and connected to the board emulator, in four phases:
+// a real start (DesktopBenchProgram.h) and connected to the board emulator, in five phases:
 //   home      the home page while the board jogs X back and forth;
+//   coords    the work coordinates page in EDIT (grid, read-out, jog panel, the 3D view
+//             beside) while the board jogs on;
 //   work      the work page with the editor and the MDI panel shown, while a job runs;
 //   work 3d   the 3D work page with the MDI panel shown, while the job runs on;
 //   simulate  the simulator page playing a program of short feed moves back at x11 (started
@@ -21,6 +23,7 @@
 #include "osPageOpenFileFrame.h"
 #include "osPageProjectSimulatorFrame.h"
 #include "osPageProjectWorkFrame.h"
+#include "osPageWorkCoordinatesEditFrame.h"
 #include "osPanelsRegistration.h"
 #include "osProjectManager.h"
 
@@ -178,9 +181,8 @@ int RunBench(int Ticks, int Moves) {
     // The bench's timer replaces the frame's.
     frame->UpdateTimer()->stop();
 
-    // Home: jog X forward and back while the screen refreshes.
-    TPhase home{"home", {}, 0, {}};
-    {
+    // Jogs X forward and back while the screen refreshes.
+    const auto timeWhileJogging = [&](TPhase& Phase) {
         TJogManager& jog = *CNCManager->JogManager();
         bool forward = true;
         jog.SetCommand(jgcmXFw);
@@ -190,11 +192,25 @@ int RunBench(int Ticks, int Moves) {
             jog.SetCommand(forward ? jgcmXFw : jgcmXBw);
         });
         turn.start(kJogLegMs);
-        TimeRefresh(frame, Ticks, home, [&] { return monitor.StateMachine() == smJog; });
+        TimeRefresh(frame, Ticks, Phase, [&] { return monitor.StateMachine() == smJog; });
         turn.stop();
         jog.ClearCommand();
         zcbench::WaitUntil([&] { return monitor.StateMachine() == smIdle; }, 10000);
+    };
+    TPhase home{"home", {}, 0, {}};
+    timeWhileJogging(home);
+
+    // The work coordinates page: grid, read-out, jog panel and the 3D view beside.
+    frame->SetViewMode(vwmd_WorkCoordinatesEdit);
+    auto* coordinates = qobject_cast<TPageWorkCoordinatesEditFrame*>(frame->Page(vwmd_WorkCoordinatesEdit));
+    if (!coordinates) {
+        std::fprintf(stderr, "desktop_refresh_bench: no work coordinates page\n");
+        return 1;
     }
+    coordinates->ExecuteAction(wca_Edit);
+    TPhase coordinatesPhase{"coords", {}, 0, {}};
+    timeWhileJogging(coordinatesPhase);
+    frame->SetViewMode(vwmd_Home);
 
     // The job: loaded, analysed and started on the work page with the MDI panel shown.
     const QString file = program.Folder() + QStringLiteral("/zigzag.ngc");
@@ -285,6 +301,7 @@ int RunBench(int Ticks, int Moves) {
 
     std::printf("desktop_refresh_bench: RefreshScreen per tick\n");
     Report(home, "while the board jogged");
+    Report(coordinatesPhase, "while the board jogged");
     Report(workPhase, "while the job ran");
     Report(work3DPhase, "while the job ran");
     Report(simulatePhase, "while the playback ran, connected");

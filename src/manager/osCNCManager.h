@@ -274,6 +274,8 @@ public:
     void SetJogSpaceCustom(int32_t Value) override;
     bool WriteOverride(TOverrideKind Kind, int16_t Value) override;
     bool WriteGoToPosition(const std::array<int32_t, 6>& Targets, int AxesMask) override;
+    bool ReadActiveOriginNumber(int32_t& Number) override;
+    int WriteWorkOrigin(int32_t Number, const std::array<int32_t, 6>& Offsets) override;
     IBoardDiagnostics* BoardDiagnostics() override;
     void Disconnect() override;
     TSettingsTransferResult TransferControllerSettings(const TControllerSettings& Settings,

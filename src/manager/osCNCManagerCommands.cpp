@@ -22,6 +22,7 @@
 #include "osStartup.h"
 #include "osTargetKavroAccess.h"
 #include "osTranslate.h"
+#include "osWorkOriginWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -661,6 +662,27 @@ bool TCNCManager::WriteGoToPosition(const std::array<int32_t, 6>& Targets, int A
             return false;
         return ::WriteGoToPosition(*FTargetKavroAccess, Targets, AxesMask);
     });
+}
+
+bool TCNCManager::ReadActiveOriginNumber(int32_t& Number) {
+    return Guarded("ReadActiveOriginNumber", [&]() -> bool {
+        if (GetConnectionState() != cncs_Connected || !FTargetKavroAccess)
+            return false;
+        return ::ReadActiveOriginNumber(*FTargetKavroAccess, Number);
+    });
+}
+
+int TCNCManager::WriteWorkOrigin(int32_t Number, const std::array<int32_t, 6>& Offsets) {
+    int written = 0;
+    Command("WriteWorkOrigin",
+            Args(Number, Offsets[0], Offsets[1], Offsets[2], Offsets[3], Offsets[4], Offsets[5]),
+            [&]() -> bool {
+                if (GetConnectionState() != cncs_Connected || !FTargetKavroAccess)
+                    return false;
+                written = ::WriteWorkOrigin(*FTargetKavroAccess, Number, Offsets);
+                return written == 7;
+            });
+    return written;
 }
 
 void TCNCManager::Disconnect() {

@@ -122,6 +122,13 @@ public:
     // the axes mask that starts the move, in one hold of the board lock. False when not
     // connected or an exchange failed.
     virtual bool WriteGoToPosition(const std::array<int32_t, 6>& Targets, int AxesMask) = 0;
+    // The work coordinates: the board's active origin number (1..9), read with its retries;
+    // false when not connected or the read failed.
+    virtual bool ReadActiveOriginNumber(int32_t& Number) = 0;
+    // The active origin number, then its offsets X..C (micrometres, thousandths of a
+    // degree), each an exchange of its own, stopping at the first the board did not take.
+    // Answers how many were written (7: all; 0 when not connected).
+    virtual int WriteWorkOrigin(int32_t Number, const std::array<int32_t, 6>& Offsets) = 0;
 
     // ---- program zero ----
     virtual bool ProgramPositionSet(int AxisID, double Value) = 0;

@@ -8,6 +8,7 @@
 #include "osPageProjectEditFrame.h"
 #include "osPageProjectSimulatorFrame.h"
 #include "osPageProjectWorkFrame.h"
+#include "osPageWorkCoordinatesEditFrame.h"
 
 void RegisterWorkPages() {
     TDesktopViewPage work;
@@ -48,6 +49,8 @@ void RegisterWorkPages() {
     simulate.OwnCamera = true;
     simulate.ThemeOnEveryEntry = true;
     RegisterDesktopView(vwmd_ProjectSimulate, simulate);
+
+    RegisterWorkCoordinatesPage();
 
     // The desktop's go-to shows the panels' dialog.
     SetGoToPositionDialog(&ShowGoToPositionView);

@@ -29,6 +29,9 @@ public:
     IGCodeEditor* Editor = nullptr;
     // What every command answers.
     bool Answer = true;
+    // What ReadActiveOriginNumber reads, and how many symbols WriteWorkOrigin writes.
+    int32_t OriginNumber = 1;
+    int OriginWritten = 7;
     // The commands given, in order.
     QStringList Calls;
 
@@ -120,6 +123,16 @@ public:
     bool WriteGoToPosition(const std::array<int32_t, 6>& Targets, int AxesMask) override {
         return Call(QStringLiteral("WriteGoToPosition"), Targets[0], Targets[1], Targets[2], Targets[3],
                     Targets[4], Targets[5], AxesMask);
+    }
+
+    bool ReadActiveOriginNumber(int32_t& Number) override {
+        Number = OriginNumber;
+        return Call(QStringLiteral("ReadActiveOriginNumber"));
+    }
+    int WriteWorkOrigin(int32_t Number, const std::array<int32_t, 6>& Offsets) override {
+        Call(QStringLiteral("WriteWorkOrigin"), Number, Offsets[0], Offsets[1], Offsets[2], Offsets[3],
+             Offsets[4], Offsets[5]);
+        return Answer ? OriginWritten : 0;
     }
 
     bool ProgramPositionSet(int AxisID, double Value) override {
