@@ -771,6 +771,8 @@ void TControllerMonitorFrame::UpdatePanels() {
     if (FDiagnostics && connected)
         readings = FDiagnostics->ReadMonitor();
     const bool missing = !connected || !readings.BlockBValid;
+    if (!connected)
+        FApplicationInfoHeld = false;
     const TKavroDataMonitorReadings& m = readings.Monitor;
     // Only the panel shown is filled: a section's panel is filled again when it is chosen.
     switch (FNodeIndex) {
@@ -811,7 +813,12 @@ void TControllerMonitorFrame::UpdateInfoPanel(bool Valid, const TBoardMonitorRea
         return;
     }
     const TKavroDataMonitorReadings& m = Readings.Monitor;
-    const TApplicationInfo info = FDiagnostics ? FDiagnostics->ApplicationInfo() : TApplicationInfo();
+    // The record changes only with a connection: copied (under the board lock) once per one.
+    if (!FApplicationInfoHeld && FDiagnostics) {
+        FApplicationInfo = FDiagnostics->ApplicationInfo();
+        FApplicationInfoHeld = true;
+    }
+    const TApplicationInfo& info = FApplicationInfo;
     const uint32_t f1 = uint32_t(m.FeatureInfo1()), f2 = uint32_t(m.FeatureInfo2());
     auto pair = [](int A, int B) { return QStringLiteral("%1.%2").arg(A).arg(B); };
     const QString texts[InfoRows] = {

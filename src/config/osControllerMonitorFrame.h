@@ -8,6 +8,7 @@
 #include "osControllerMonitorRules.h"
 #include "osIUpdateFrame.h"
 #include "osKavroSymbolsTypes.h"
+#include "osTargetKavro.h"
 
 #include <QAbstractTableModel>
 #include <QLabel>
@@ -202,6 +203,8 @@ private:
     JZW_DOUBLE_DynArray FOverrideAnalog;
     JZW_WORD_DynArray FOverrideMPG;
     bool FOverrideEnabled = true;
+    TApplicationInfo FApplicationInfo;
+    bool FApplicationInfoHeld = false;
 
     QTreeWidget* FPanelsView = nullptr;
     QStackedWidget* FPanels = nullptr;
