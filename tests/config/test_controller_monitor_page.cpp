@@ -182,10 +182,13 @@ TEST_F(MonitorPageTest, PanelsShowHomingProbeCorrectionsSpindleAndHandwheel) {
     ConnectBoard();
     Control(R"({"cmd":"io","homingInputs":5,"jogInputs":257,"handwheel":-42,"spindleVoltage":1234,)"
             R"("homingCorrections":[15000,1,-2500,0,0,0]})");
+    // The probe touches at Z -1 mm; the tool stands above it, so the probe input is on.
+    Control(R"({"cmd":"runtime","probe":{"axis":2,"at":-1000,"side":1}})");
     OpenPage();
     Show(7);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(Frame().HomingLed(i)->IsOn(), i == 0 || i == 2) << i;
+    // Homing X and Z, and the probe.
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(Frame().HomingLed(i)->IsOn(), i == 0 || i == 2 || i == 6) << i;
     Show(8);
     EXPECT_EQ(Frame().Correction(0)->text(), QStringLiteral("1.5  "));
     EXPECT_EQ(Frame().Correction(2)->text(), QStringLiteral("-0.25  "));
