@@ -1,14 +1,19 @@
 // Board link figures against the emulated board on loopback: direct symbol reads,
 // and the time of one polling round over 4 and over 40 subscribed symbols.
 
+#include "osEtherCATDiagnostics.h"
 #include "osTargetKavroAccess.h"
 
 #include <benchmark/benchmark.h>
+#include <BsControl.h>
 #include <BsServer.h>
 
+#include <algorithm>
+#include <chrono>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <string>
 #include <thread>
 
 namespace {
@@ -86,6 +91,41 @@ void BM_PollingRound(benchmark::State& state) {
     access.Detach();
 }
 BENCHMARK(BM_PollingRound)->Arg(4)->Arg(40)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One EtherCAT reading of 32 slaves: the counters and six arrays, all under the board lock
+// (nothing else asks for the lock here, so the time of a reading is how long it holds it).
+// Target: at most 50 ms.
+void BM_EtherCATAcquisition32(benchmark::State& state) {
+    Board board;
+    TTargetKavroAccess access;
+    board.Connect(TBoardLockGuard(access).Target());
+    std::string json =
+        R"({"cmd":"ethercat","present":true,"netState":8,"activeSlaves":32,"expectedSlaves":32,)"
+        R"("slaves":[)";
+    for (int i = 0; i < 32; ++i)
+        json += (i ? "," : "") + std::string(R"({"status":8,"portsStatus":90,"phyAdd":)") +
+                std::to_string(1001 + i) + "}";
+    json += "]}";
+    const auto q = boardsim::ParseJson(json);
+    if (!q || !boardsim::HandleControl(*board.server, *q).Get("ok")->boolean) {
+        state.SkipWithError("the emulator refused the slaves");
+        return;
+    }
+    double worst = 0;
+    TEtherCATDiagnisticData data;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        const bool read = AcquireEtherCATDiagnostics(access, data);
+        worst = std::max(
+            worst,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+        if (!read || data.aSlaveStatus.size() != 32)
+            state.SkipWithError("reading failed");
+    }
+    state.counters["max_ms"] = worst;
+    access.Detach();
+}
+BENCHMARK(BM_EtherCATAcquisition32)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {

@@ -2,6 +2,7 @@
 
 #include "osDesktopFrame.h"
 #include "osIMachineControl.h"
+#include "osPageControllerMonitorFrame.h"
 #include "osPageControllerSettingsFrame.h"
 #include "osPageEtherCATDiagnosticFrame.h"
 #include "osPageProgramSettingsFrame.h"
@@ -32,6 +33,18 @@ void RegisterConfigPages() {
     etherCAT.FreeOnLeave = true;
     etherCAT.ThemeOnEveryEntry = true;
     RegisterDesktopView(vwmd_MonitorEtherCAT, etherCAT);
+
+    TDesktopViewPage monitor;
+    monitor.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
+        return new TPageControllerMonitorFrame(Parent, Control);
+    };
+    monitor.FreeOnLeave = true;
+    monitor.ThemeOnEveryEntry = true;
+    monitor.OnShown = [](QWidget* Page) {
+        if (auto* page = qobject_cast<TPageControllerMonitorFrame*>(Page))
+            page->OnShow();
+    };
+    RegisterDesktopView(vwmd_MonitorBoard, monitor);
 
     SetUIStyleDesignerFactory([](QWidget* Desktop) -> QWidget* { return new TUIStyleDesignerView(Desktop); });
 }

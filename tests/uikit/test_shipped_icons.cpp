@@ -134,6 +134,9 @@ const char* const RequiredPanelIcons[] = {
     "cnc-step-fw",
     "simulator-place-start",
     "simulator-place-pause",
+    // The editing pages' column.
+    "data-save",
+    "data-cancel",
 };
 const char* const RequiredFlags[] = {"de", "gr", "us", "it", "pl", "ru", "international"};
 
