@@ -4,7 +4,9 @@
 #include "osIMachineControl.h"
 #include "osPageControllerSettingsFrame.h"
 #include "osPageEtherCATDiagnosticFrame.h"
+#include "osPageParametersLibraryFrame.h"
 #include "osPageProgramSettingsFrame.h"
+#include "osPageToolManagementEditFrame.h"
 #include "osUIStyleDesignerView.h"
 
 void RegisterConfigPages() {
@@ -32,6 +34,20 @@ void RegisterConfigPages() {
     etherCAT.FreeOnLeave = true;
     etherCAT.ThemeOnEveryEntry = true;
     RegisterDesktopView(vwmd_MonitorEtherCAT, etherCAT);
+
+    TDesktopViewPage toolsEdit;
+    toolsEdit.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
+        return new TPageToolManagementEditFrame(Parent, Control);
+    };
+    toolsEdit.FreeOnLeave = true;
+    RegisterDesktopView(vwmd_ToolManagementEdit, toolsEdit);
+
+    TDesktopViewPage parameters;
+    parameters.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
+        return new TPageParametersLibraryFrame(Parent, Control);
+    };
+    parameters.FreeOnLeave = true;
+    RegisterDesktopView(vwmd_ParametersLibraryEdit, parameters);
 
     SetUIStyleDesignerFactory([](QWidget* Desktop) -> QWidget* { return new TUIStyleDesignerView(Desktop); });
 }
