@@ -268,8 +268,9 @@ void TParametersLibraryFrame::GoToParameterText(const QString& Text) {
     if (ValidateFixedEntry(number, Text, QStringLiteral("I"), QString(), QString(), 0)) {
         const int tab = ParametersTabOf(number);
         if (tab >= 0) {
-            FGoToParameter = number;
+            // The tab change sets its block start; the number typed wins.
             SelectRow(tab, number - ParametersBlock(tab).First + 1);
+            FGoToParameter = number;
         } else {
             // Checked again against the shown tab, so that the message names its bounds.
             const TParametersBlock& b = ParametersBlock(CurrentTab());
