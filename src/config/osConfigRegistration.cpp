@@ -5,7 +5,9 @@
 #include "osPageControllerMonitorFrame.h"
 #include "osPageControllerSettingsFrame.h"
 #include "osPageEtherCATDiagnosticFrame.h"
+#include "osPageParametersLibraryFrame.h"
 #include "osPageProgramSettingsFrame.h"
+#include "osPageToolManagementEditFrame.h"
 #include "osUIStyleDesignerView.h"
 
 void RegisterConfigPages() {
@@ -45,6 +47,20 @@ void RegisterConfigPages() {
             page->OnShow();
     };
     RegisterDesktopView(vwmd_MonitorBoard, monitor);
+
+    TDesktopViewPage toolsEdit;
+    toolsEdit.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
+        return new TPageToolManagementEditFrame(Parent, Control);
+    };
+    toolsEdit.FreeOnLeave = true;
+    RegisterDesktopView(vwmd_ToolManagementEdit, toolsEdit);
+
+    TDesktopViewPage parameters;
+    parameters.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
+        return new TPageParametersLibraryFrame(Parent, Control);
+    };
+    parameters.FreeOnLeave = true;
+    RegisterDesktopView(vwmd_ParametersLibraryEdit, parameters);
 
     SetUIStyleDesignerFactory([](QWidget* Desktop) -> QWidget* { return new TUIStyleDesignerView(Desktop); });
 }

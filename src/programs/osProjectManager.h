@@ -84,6 +84,9 @@ public:
     const QString& SaveError() const { return FSaveError; }
     void SetModified(bool Value) override;
     void InvalidateCompilation();
+    // Raised on the main thread each time a job's end has assigned and saved the tool and
+    // parameter libraries; pages holding edits of them compare it.
+    uint64_t LibrariesBookingCount() const { return FLibrariesBookingCount; }
     void SetGLSceneFrame(TGLSceneFrame* Value);
     void AbortCompile() { FAbortCompile = true; }
     bool AbortCompileRequested() const { return FAbortCompile.load(); }
@@ -361,6 +364,7 @@ private:
     bool FCompiled = false;
     // The generation of the compiled data; under FCompileRuntimeLock.
     uint64_t FCompiledDataGeneration = 0;
+    uint64_t FLibrariesBookingCount = 0; // main thread
     std::unique_ptr<TCompileInfoManager> FCompileInfo;
     std::unique_ptr<TCompileInfoManager> FCompileInfoBackup;
     QString FCompileInfoFileName;

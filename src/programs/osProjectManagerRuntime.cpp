@@ -527,6 +527,7 @@ bool TProjectManager::SaveLibrariesFromCompileInfo() {
         const bool parametersSaved = parameters->SaveToFile(FGCodeParametersFileName);
         const bool toolsSaved = tools->SaveToFile(FGCodeToolsFileName);
         saved = parametersSaved && toolsSaved;
+        ++FLibrariesBookingCount;
         // The old files stay whole; the operator learns that this job's values are not in them.
         for (const auto& [ok, file] : {std::pair{parametersSaved, FGCodeParametersFileName},
                                        std::pair{toolsSaved, FGCodeToolsFileName}}) {

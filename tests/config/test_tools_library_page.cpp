@@ -1,0 +1,237 @@
+// The tools library frame and the tool management edit page on the offscreen platform:
+// commits typed into the real grid, the empty library, SAVE and the leave question.
+
+#include "osAggButtons.h"
+#include "osMachineStatus.h"
+#include "osMainMenuAlarmsWarningsFrame.h"
+#include "osNGCTools.h"
+#include "osPageToolManagementEditFrame.h"
+#include "osToolsLibraryFrame.h"
+#include "osToolsLibraryRules.h"
+
+#include "ZcDialogSeam.h"
+#include "ZcFakeMachineControl.h"
+#include "ZcStubDesktopManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+class TDesktopRecorder : public TStubDesktopManager {
+public:
+    void SetViewMode(TViewMode View) override { Views.push_back(View); }
+    void ApplyNGCTools(TNGCTools& Tools) override { Saved.reset(Tools.Clone()); }
+    std::vector<TViewMode> Views;
+    std::unique_ptr<TNGCTools> Saved;
+};
+
+TNGCTools TwoTools() {
+    TNGCTools t;
+    for (int i = 0; i < 2; ++i) {
+        t.Add();
+        t.SetToolID(i, i + 1);
+        t.SetSlotID(i, i + 5);
+        t.SetDiameter(i, 6);
+    }
+    return t;
+}
+
+// Opens the grid's editor on a cell, types Text and presses Enter.
+void TypeInto(QTableView* Grid, int Row, int Column, const QString& Text) {
+    Grid->setFocus();
+    const QModelIndex index = Grid->model()->index(Row, Column);
+    Grid->setCurrentIndex(index);
+    Grid->edit(index);
+    auto* editor = Grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, Text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits on its next turn, the message comes on the one after.
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+TEST(ToolsLibraryFrame, DuplicateNumberShowsItsMessageAfterTheEditorClosed) {
+    TNGCTools tools = TwoTools();
+    QWidget window;
+    window.resize(1200, 800);
+    auto* frame = new TToolsLibraryFrame(
+        tools, true, [] { return smIdle; }, &window);
+    frame->resize(window.size());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    std::vector<TDialogRequest> asked;
+    bool editorOpenWhenAsked = true;
+    TDialogAnswerer previous = SetDialogAnswerer([&](const TDialogRequest& R) {
+        asked.push_back(R);
+        editorOpenWhenAsked = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+        return 100;
+    });
+    TypeInto(frame->Grid(), 0, tlcToolID, QStringLiteral("2"));
+    SetDialogAnswerer(previous);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Title, QStringLiteral("Entered value already used"));
+    EXPECT_FALSE(editorOpenWhenAsked);
+    EXPECT_EQ(tools.GetToolID(0), 1);
+    EXPECT_EQ(frame->Grid()->model()->index(0, tlcToolID).data().toString(), QStringLiteral("1"));
+
+    // "NAN" into a diameter: the format message, nothing stored.
+    zctest::TDialogSeam seam;
+    seam.Expect(100, QStringLiteral("Invalid data format"));
+    TypeInto(frame->Grid(), 1, tlcDiameter, QStringLiteral("NAN"));
+    EXPECT_DOUBLE_EQ(tools.GetDiameter(1), 6);
+    // A good one goes in, and the type panel shows it.
+    TypeInto(frame->Grid(), 1, tlcDiameter, QStringLiteral("10+2.5"));
+    EXPECT_DOUBLE_EQ(tools.GetDiameter(1), 12.5);
+    frame->SelectTool(1, tlcDiameter);
+    EXPECT_EQ(frame->ValueEdit(ngctty_Generic, 0)->text(), QStringLiteral("12.5"));
+}
+
+TEST(ToolsLibraryFrame, DrillFieldsAndTypeChange) {
+    TNGCTools tools = TwoTools();
+    QWidget window;
+    auto* frame = new TToolsLibraryFrame(
+        tools, false, [] { return smIdle; }, &window);
+    window.show();
+    frame->SelectTool(0);
+    EXPECT_FALSE(frame->ToolTypeSelector()->isHidden());
+    frame->ToolTypeSelector()->setCurrentIndex(ngctty_Drill);
+    EXPECT_EQ(tools.GetToolType(0), ngctty_Drill);
+    QLineEdit* angle = frame->ValueEdit(ngctty_Drill, 4);
+    ASSERT_NE(angle, nullptr);
+    angle->setFocus();
+    angle->setText(QStringLiteral("118"));
+    QTest::keyClick(angle, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(tools.GetToolParam51(0), 118);
+    // The slot column without slots: grey, empty, not editable.
+    const QModelIndex slot = frame->Model()->index(0, tlcSlotID);
+    EXPECT_TRUE(slot.data().toString().isEmpty());
+    EXPECT_FALSE(frame->Model()->flags(slot) & Qt::ItemIsEditable);
+    EXPECT_FALSE(frame->Action(tlaDisableAllSlots)->isEnabled());
+    EXPECT_FALSE(frame->Action(tlaSortSlotID)->isEnabled());
+}
+
+class ToolsPageTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        tools = TwoTools();
+        control.Tools = &tools;
+        control.Record.State = smIdle;
+        window.resize(1920, 1080);
+        page = new TPageToolManagementEditFrame(&window, control);
+        page->resize(window.size());
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        page->UpdateObjects();
+    }
+    TAggButtonAction* Act(TToolsPageAction Id) { return page->Action(Id); }
+
+    TNGCTools tools;
+    TFakeMachineControl control;
+    TDesktopRecorder desktop;
+    QWidget window;
+    TPageToolManagementEditFrame* page = nullptr;
+};
+
+TEST_F(ToolsPageTest, DeletingEveryToolShowsTheEmptyLibraryAndYesBringsThemBack) {
+    TToolsLibraryFrame* frame = page->ToolsLibraryFrame();
+    while (tools.Count() > 0) {
+        frame->SelectTool(0);
+        page->ExecuteAction(tpaDelete);
+    }
+    EXPECT_FALSE(frame->EmptyPanel()->isHidden());
+    EXPECT_TRUE(frame->EmptyTopLabel()->text().contains(QStringLiteral("No Tools in Library !")));
+    EXPECT_TRUE(frame->ParametersPanel()->isHidden());
+    page->UpdateObjects();
+    EXPECT_TRUE(Act(tpaSave)->isEnabled());
+
+    zctest::TDialogSeam seam;
+    seam.Expect(100, QStringLiteral("Question"));
+    page->ExecuteAction(tpaCancel);
+    ASSERT_EQ(seam.Asked().size(), 1u);
+    EXPECT_TRUE(
+        seam.Asked()[0].Content.contains(QStringLiteral("There are unsaved changes in the page data.")));
+    EXPECT_EQ(tools.Count(), 2);
+    EXPECT_TRUE(tools.IsEqualTo(TwoTools()));
+    EXPECT_EQ(desktop.Views, std::vector<TViewMode>{vwmd_Home});
+}
+
+TEST_F(ToolsPageTest, SaveFollowsTheStateAndTheChanges) {
+    EXPECT_FALSE(Act(tpaSave)->isEnabled());
+    page->ExecuteAction(tpaAdd);
+    page->UpdateObjects();
+    EXPECT_TRUE(Act(tpaSave)->isEnabled());
+    control.Record.State = smRun;
+    page->UpdateObjects();
+    EXPECT_FALSE(Act(tpaSave)->isEnabled());
+    page->ExecuteAction(tpaSave);
+    EXPECT_FALSE(desktop.Saved);
+
+    control.Record.State = smIdle;
+    TypeInto(page->ToolsLibraryFrame()->Grid(), 2, tlcToolID, QStringLiteral("20"));
+    page->ExecuteAction(tpaSave);
+    ASSERT_TRUE(desktop.Saved);
+    EXPECT_EQ(desktop.Saved->Count(), 3);
+    EXPECT_EQ(desktop.Saved->GetToolID(2), 20);
+}
+
+TEST_F(ToolsPageTest, QueryLeaveDecisions) {
+    zctest::TDialogSeam seam;
+    // Nothing changed: no question.
+    EXPECT_TRUE(page->QueryLeave());
+    // A job runs: leaves at once, the edit stays unsaved in the run's table.
+    tools.SetDiameter(0, 9);
+    control.Record.State = smRun;
+    EXPECT_TRUE(page->QueryLeave());
+    EXPECT_DOUBLE_EQ(tools.GetDiameter(0), 9);
+    EXPECT_TRUE(seam.Asked().empty());
+    // Idle: No keeps the page and the edit.
+    control.Record.State = smIdle;
+    seam.Expect(101, QStringLiteral("Question"));
+    EXPECT_FALSE(page->QueryLeave());
+    EXPECT_DOUBLE_EQ(tools.GetDiameter(0), 9);
+    // A cell being typed commits before the question; Yes puts the old table back.
+    seam.Expect(100, QStringLiteral("Question"));
+    QTableView* grid = page->ToolsLibraryFrame()->Grid();
+    grid->setFocus();
+    const QModelIndex cell = grid->model()->index(1, tlcDiameter);
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->hasFocus());
+    editor->setText(QStringLiteral("3"));
+    EXPECT_TRUE(page->QueryLeave());
+    EXPECT_EQ(seam.Asked().size(), 2u);
+    EXPECT_TRUE(tools.IsEqualTo(TwoTools()));
+    // The strip's home button asks the same.
+    tools.SetDiameter(0, 9);
+    seam.Expect(101, QStringLiteral("Question"));
+    bool accepted = true;
+    page->AlarmsWarningsFrame()->OnGoToMainHomeQuery(nullptr, accepted);
+    EXPECT_FALSE(accepted);
+}
+
+TEST_F(ToolsPageTest, SortViewAndBack) {
+    EXPECT_EQ(page->ButtonsView(), TButtonsPageFrame::ButtonsViewMain);
+    page->ExecuteAction(tpaSort);
+    EXPECT_EQ(page->ButtonsView(), TPageToolManagementEditFrame::ButtonsViewSort);
+    tools.SetToolID(0, 9);
+    page->ExecuteAction(tpaSortToolID);
+    EXPECT_EQ(tools.GetToolID(0), 2);
+    page->ExecuteAction(tpaBack);
+    EXPECT_EQ(page->ButtonsView(), TButtonsPageFrame::ButtonsViewMain);
+}
+
+} // namespace

@@ -1,0 +1,292 @@
+// The tools library without widgets: the grid's commits and messages, texts and colours,
+// action enabling, the save states, the type panels and the pages' session.
+
+#include "osToolsLibraryRules.h"
+
+#include "ZcDialogSeam.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+QString Tr(const char* Text) {
+    return QStringLiteral("~") + QString::fromLatin1(Text);
+}
+
+// Tool 1 in slot 5 and tool 2 in slot 6, diameters 6 and 8.
+TNGCTools TwoTools() {
+    TNGCTools t;
+    for (int i = 0; i < 2; ++i) {
+        t.Add();
+        t.SetToolID(i, i + 1);
+        t.SetSlotID(i, i + 5);
+        t.SetDiameter(i, 6 + 2 * i);
+        t.SetToolType(i, ngctty_FlatEndMill);
+    }
+    return t;
+}
+
+TEST(ToolsLibraryRules, NumberAndSlotCommits) {
+    struct Case {
+        int column;
+        const char* text;
+        bool useSlots;
+        TToolsLibraryMessageKind message;
+        int toolId; // of row 0 after the commit
+        int slotId;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {tlcToolID, "0",     true,  tlmNone,        0, 0}, // disables and frees slot 5
+        {tlcToolID, "2",     true,  tlmToolUsed,    1, 5},
+        {tlcToolID, "1",     true,  tlmNone,        1, 5}, // its own number
+        {tlcToolID, " 7 ",   true,  tlmNone,        7, 5},
+        {tlcToolID, "abc",   true,  tlmNone,        1, 5}, // silently ignored
+        {tlcToolID, "2.5",   true,  tlmNone,        1, 5},
+        {tlcToolID, "10000", true,  tlmOutOfBounds, 1, 5},
+        {tlcToolID, "-1",    true,  tlmOutOfBounds, 1, 5},
+        {tlcToolID, "9999",  true,  tlmNone,     9999, 5},
+        {tlcSlotID, "6",     true,  tlmSlotUsed,    1, 5},
+        {tlcSlotID, "0",     true,  tlmNone,        1, 0},
+        {tlcSlotID, "12",    true,  tlmNone,        1, 12},
+        {tlcSlotID, "12",    false, tlmNone,        1, 5}, // no slots: not editable
+        {tlcSlotID, "10000", true,  tlmOutOfBounds, 1, 5},
+    };
+    // clang-format on
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.text) + " in column " + std::to_string(k.column));
+        TNGCTools t = TwoTools();
+        const TToolsLibraryCommit r =
+            ToolsLibraryCommitCell(t, 0, k.column, QString::fromLatin1(k.text), k.useSlots, unmdMM);
+        EXPECT_TRUE(r.Accepted);
+        EXPECT_EQ(r.Message.Kind, k.message);
+        EXPECT_EQ(t.GetToolID(0), k.toolId);
+        EXPECT_EQ(t.GetSlotID(0), k.slotId);
+        EXPECT_EQ(r.Changed, t.GetToolID(0) != 1 || t.GetSlotID(0) != 5);
+        EXPECT_EQ(t.GetToolID(1), 2);
+        EXPECT_EQ(t.GetSlotID(1), 6);
+    }
+}
+
+TEST(ToolsLibraryRules, LengthCommitsReadExpressionsAndRefuseNotFinite) {
+    struct Case {
+        const char* text;
+        TUnitsMode mode;
+        bool taken;
+        double mm;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"10+2.5", unmdMM,   true,  12.5},
+        {"10+2.5", unmdINCH, true,  317.5},
+        {" 3 ",    unmdMM,   true,  3},
+        {"NAN",    unmdMM,   false, 6},
+        {"nan",    unmdMM,   false, 6},
+        {"inf",    unmdMM,   false, 6},
+        {"1/0",    unmdMM,   false, 6},
+        {"5,5",    unmdMM,   false, 6},
+        {"abc",    unmdMM,   false, 6},
+    };
+    // clang-format on
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        TNGCTools t = TwoTools();
+        const TToolsLibraryCommit r =
+            ToolsLibraryCommitCell(t, 0, tlcDiameter, QString::fromLatin1(k.text), true, k.mode);
+        EXPECT_DOUBLE_EQ(t.GetDiameter(0), k.mm);
+        EXPECT_EQ(r.Message.Kind, k.taken ? tlmNone : tlmFormat);
+        EXPECT_EQ(r.Changed, k.taken);
+    }
+    TNGCTools t = TwoTools();
+    ToolsLibraryCommitCell(t, 1, tlcLength, QStringLiteral("2*3"), true, unmdMM);
+    EXPECT_DOUBLE_EQ(t.GetOffsetZ(1), 6);
+    ToolsLibraryCommitCell(t, 1, tlcDescription, QStringLiteral("  end mill "), true, unmdMM);
+    EXPECT_EQ(t.GetDescription(1), QStringLiteral("end mill"));
+    EXPECT_FALSE(ToolsLibraryCommitCell(t, 1, tlcMark, QStringLiteral("x"), true, unmdMM).Accepted);
+}
+
+TEST(ToolsLibraryRules, MessagesShowTheirTextsAfterwards) {
+    zctest::TDialogSeam seam;
+    seam.Expect(100, QStringLiteral("~Entered value out of bounds"));
+    seam.Expect(100, QStringLiteral("~Entered value already used"));
+    seam.Expect(100, QStringLiteral("~Entered value already used"));
+    seam.Expect(100, QStringLiteral("Invalid data format"));
+    ShowToolsLibraryMessage({tlmOutOfBounds, QStringLiteral("10000")}, Tr);
+    ShowToolsLibraryMessage({tlmToolUsed, QStringLiteral("2")}, Tr);
+    ShowToolsLibraryMessage({tlmSlotUsed, QStringLiteral("6")}, Tr);
+    ShowToolsLibraryMessage({tlmFormat, QStringLiteral("NAN")}, Tr);
+    const auto asked = seam.Asked();
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[0].Content, QStringLiteral("~The entered value ' 10000 ' is out of bounds !"));
+    EXPECT_EQ(asked[0].Details, QStringLiteral("~Valid data range is from 0 to 9999."));
+    EXPECT_EQ(asked[0].Buttons, QStringList{QStringLiteral("~Continue")});
+    EXPECT_EQ(asked[0].Icon, tiQuestion);
+    EXPECT_EQ(asked[1].Content, QStringLiteral("~The entered tool value ' 2 ' is already used !"));
+    EXPECT_TRUE(asked[1].Details.startsWith(QStringLiteral("~Tool values between 1 to 9999 must be unique")));
+    EXPECT_TRUE(asked[1].Details.contains(QLatin1Char('\n')));
+    EXPECT_EQ(asked[2].Content, QStringLiteral("~The entered slot value ' 6 ' is already used !"));
+    EXPECT_TRUE(asked[3].Content.contains(QStringLiteral("NAN")));
+}
+
+TEST(ToolsLibraryRules, TextsColoursAndEditing) {
+    TNGCTools t = TwoTools();
+    t.Add();
+    t.SetDiameter(2, 12.5);
+    // Row 2: tool 0 without slot.
+    EXPECT_EQ(ToolsLibraryCellText(t, 0, tlcToolID, true, unmdMM, Tr), QStringLiteral("1"));
+    EXPECT_EQ(ToolsLibraryCellText(t, 2, tlcToolID, true, unmdMM, Tr), QString());
+    EXPECT_EQ(ToolsLibraryEditText(t, 2, tlcToolID, unmdMM), QStringLiteral("0"));
+    EXPECT_EQ(ToolsLibraryCellText(t, 0, tlcSlotID, true, unmdMM, Tr), QStringLiteral("5"));
+    EXPECT_EQ(ToolsLibraryCellText(t, 0, tlcSlotID, false, unmdMM, Tr), QString());
+    EXPECT_EQ(ToolsLibraryCellText(t, 0, tlcToolType, true, unmdMM, Tr), QStringLiteral("~Flat end mill"));
+    EXPECT_EQ(ToolsLibraryCellText(t, 0, tlcDiameter, true, unmdMM, Tr), QStringLiteral("6.0"));
+    EXPECT_EQ(ToolsLibraryCellText(t, 2, tlcDiameter, true, unmdMM, Tr), QStringLiteral("12.5"));
+    EXPECT_EQ(ToolsLibraryCellText(t, 2, tlcDiameter, true, unmdINCH, Tr), QStringLiteral("0.4921"));
+    EXPECT_EQ(ToolsLibraryHeaderText(tlcSlotID, false, Tr), QString());
+    EXPECT_EQ(ToolsLibraryHeaderText(tlcSlotID, true, Tr), QStringLiteral("~Slot ID"));
+
+    EXPECT_EQ(ToolsLibraryCellColor(t, 0, tlcDiameter, true), ToolsLibraryWhiteColor);
+    EXPECT_EQ(ToolsLibraryCellColor(t, 0, tlcSlotID, false), ToolsLibraryGreyColor);
+    EXPECT_EQ(ToolsLibraryCellColor(t, 2, tlcDescription, true), ToolsLibraryGreyColor);
+    t.SetToolID(2, 3);
+    // A tool without slot is grey only while slots are in use.
+    EXPECT_EQ(ToolsLibraryCellColor(t, 2, tlcDescription, true), ToolsLibraryGreyColor);
+    EXPECT_EQ(ToolsLibraryCellColor(t, 2, tlcDescription, false), ToolsLibraryWhiteColor);
+    EXPECT_EQ(ToolsLibraryCellColor(t, 2, tlcMark, true), ToolsLibraryWhiteColor);
+
+    for (int c = 0; c < tlcCount; ++c) {
+        const bool editable = c == tlcToolID || c >= tlcDiameter;
+        EXPECT_EQ(ToolsLibraryCellEditable(c, false), editable) << c;
+        EXPECT_EQ(ToolsLibraryCellEditable(c, true), editable || c == tlcSlotID) << c;
+    }
+}
+
+TEST(ToolsLibraryRules, ActionEnablingByToolCount) {
+    struct Case {
+        int count;
+        bool useSlots;
+        bool add, del, slotsOff, sort, sortSlot;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0,    true,  true,  false, false, false, false},
+        {1,    true,  true,  true,  true,  false, false},
+        {2,    true,  true,  true,  true,  true,  true},
+        {2,    false, true,  true,  false, true,  false},
+        {9999, true,  false, true,  true,  true,  true},
+    };
+    // clang-format on
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.count);
+        const TToolsLibraryActionsEnabled a = ToolsLibraryActions(k.count, k.useSlots);
+        EXPECT_EQ(a.Add, k.add);
+        EXPECT_EQ(a.Insert, k.add);
+        EXPECT_EQ(a.Delete, k.del);
+        EXPECT_EQ(a.DisableAllTools, k.del);
+        EXPECT_EQ(a.DisableAllSlots, k.slotsOff);
+        EXPECT_EQ(a.Sort, k.sort);
+        EXPECT_EQ(a.SortToolID && a.SortToolType && a.SortDiameter && a.SortLength, k.sort);
+        EXPECT_EQ(a.SortSlotID, k.sortSlot);
+    }
+}
+
+TEST(ToolsLibraryRules, SaveAllowedByMachineState) {
+    // clang-format off
+    const std::pair<TStateMachine, bool> cases[] = {
+        {smDisconnected, true}, {smSimulator, false}, {smInit, true},        {smInitFieldBus, true},
+        {smAlarm, true},        {smIdle, true},       {smHoming, false},     {smJog, false},
+        {smRun, false},         {smPause, false},     {smLimit, true},       {smMeasureTool, false},
+        {smScan3D, false},      {smSafetyIdle, true}, {smChangeTool, false}, {smSafety, true},
+        {smWaitMainPower, true}, {smRetract, false},
+    };
+    // clang-format on
+    for (const auto& [state, can] : cases)
+        EXPECT_EQ(LibraryCanSave(state), can) << int(state);
+}
+
+TEST(ToolsLibraryRules, TypePanelsAndTheirCommits) {
+    EXPECT_EQ(ToolTypeFields(ngctty_Generic).size(), 4u);
+    ASSERT_EQ(ToolTypeFields(ngctty_Drill).size(), 5u);
+    const TToolTypeField angle = ToolTypeFields(ngctty_Drill)[4];
+    EXPECT_STREQ(angle.Label, "Point Angle");
+    EXPECT_STREQ(angle.Suffix, " [C]");
+    EXPECT_EQ(ToolTypeFields(ngctty_Probe).size(), 11u);
+    EXPECT_EQ(ToolTypeFields(ngctty_Saw).size(), 5u);
+    EXPECT_EQ(ToolTypeFields(ngctty_Plasma).size(), 9u);
+    EXPECT_TRUE(ToolTypeFields(ngctty_DragKnife).empty());
+    EXPECT_TRUE(ToolTypePictureName(ngctty_Waterjet).isEmpty());
+
+    TNGCTools t = TwoTools();
+    // The point angle never converts; lengths do.
+    EXPECT_TRUE(CommitToolValue(t, 0, angle, QStringLiteral("118"), unmdINCH));
+    EXPECT_DOUBLE_EQ(t.GetToolParam51(0), 118);
+    EXPECT_EQ(ToolValueText(t, 0, angle, unmdINCH), QStringLiteral("118.0"));
+    const TToolTypeField offsetX = ToolTypeFields(ngctty_Drill)[2];
+    EXPECT_TRUE(CommitToolValue(t, 0, offsetX, QStringLiteral("1"), unmdINCH));
+    EXPECT_DOUBLE_EQ(t.GetOffsetX(0), 25.4);
+    EXPECT_FALSE(CommitToolValue(t, 0, offsetX, QStringLiteral("NAN"), unmdMM));
+    EXPECT_DOUBLE_EQ(t.GetOffsetX(0), 25.4);
+    const TToolTypeField sawWidth = ToolTypeFields(ngctty_Saw)[1];
+    EXPECT_TRUE(CommitToolValue(t, 1, sawWidth, QStringLiteral("2.5"), unmdMM));
+    EXPECT_DOUBLE_EQ(t.GetToolParam01(1), 2.5);
+}
+
+TEST(ToolsLibraryRules, PageSaveAndLeaveDecisions) {
+    // clang-format off
+    const struct { bool can, equal, save, asks; } cases[] = {
+        {true, true, false, false}, {true, false, true, true},
+        {false, false, false, false}, {false, true, false, false},
+    };
+    // clang-format on
+    for (const auto& k : cases) {
+        EXPECT_EQ(ToolsPageSaveEnabled(k.can, k.equal), k.save);
+        EXPECT_EQ(ToolsPageLeaveAsks(k.can, k.equal), k.asks);
+    }
+    EXPECT_EQ(
+        LibraryLeaveQuestionHTML(Tr),
+        QStringLiteral("<P align=\"center\"><FONT face=\"Tahoma\" size=\"24\">~There are unsaved changes in "
+                       "the page data.<BR><BR>~Leaving this page will cancel the made modifications.<BR><BR>"
+                       "~Are you sure you want to continue ?</FONT></P>"));
+}
+
+// A job's end assigns the table its compilation took: the operator's diameter comes back on
+// top, the job's own change stays, and the copy is what the file now holds.
+TEST(ToolsLibraryRules, BookingKeepsTheOperatorsEditsAndTheJobsChanges) {
+    TNGCTools live = TwoTools();
+    TToolsPageSession session(live, 4);
+    EXPECT_FALSE(session.Refresh(4));
+    live.SetDiameter(0, 9.5);
+    session.Record(0, tlcDiameter);
+    live.SetDescription(1, QStringLiteral("typed"));
+    session.Record(1, tlcDescription);
+
+    TNGCTools booked = TwoTools();
+    booked.SetSlotID(1, 3); // a pick and place moved tool 2
+    live.Assign(booked);
+    EXPECT_TRUE(session.Refresh(5));
+    EXPECT_TRUE(session.Copy().IsEqualTo(booked));
+    EXPECT_DOUBLE_EQ(live.GetDiameter(0), 9.5);
+    EXPECT_EQ(live.GetDescription(1), QStringLiteral("typed"));
+    EXPECT_EQ(live.GetSlotID(1), 3);
+    EXPECT_TRUE(session.SaveEnabled(true));
+    EXPECT_EQ(session.Log().RowsText(), QStringLiteral("1, 2"));
+
+    session.Restore();
+    EXPECT_TRUE(live.IsEqualTo(booked));
+    EXPECT_FALSE(session.LeaveAsks(true));
+}
+
+TEST(ToolsLibraryRules, BookingWithoutEditsChangesNothingMore) {
+    TNGCTools live = TwoTools();
+    TToolsPageSession session(live, 0);
+    TNGCTools booked = TwoTools();
+    booked.SetSlotID(0, 9);
+    live.Assign(booked);
+    EXPECT_TRUE(session.Refresh(1));
+    EXPECT_TRUE(live.IsEqualTo(booked));
+    EXPECT_FALSE(session.SaveEnabled(true));
+}
+
+} // namespace
