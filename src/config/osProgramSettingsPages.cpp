@@ -1,11 +1,20 @@
 #include "osProgramSettingsPages.h"
 
+#include <list>
+#include <string>
+
 const std::vector<TProgramSettingsPageInfo>& ProgramSettingsPageTree() {
     // Panels 11 (camera) and 13 (custom values) have no node.
     static const std::vector<TProgramSettingsPageInfo> tree = {
         {pspGeneral, "GeneralPanel", "General"},
         {pspControls, "ControlsPanel", "Controls"},
         {pspCompiler, "CompilerPanel", "Compiler"},
+        {pspLanguage, "LanguagePanel", "Language"},
+        {pspConnection, "ConnectionPanel", "Connection"},
+        {pspServiceServers, "ServiceServersPanel", "Service Servers"},
+        {pspDROView, "DROViewPanel", "DRO View"},
+        {pspAccessLevels, "AccessLevelsPanel", "Access Levels"},
+        {pspCustomAlarms, "CustomAlarmsPanel", "Custom Alarms"},
     };
     return tree;
 }
@@ -19,11 +28,12 @@ const char* const kTabGeneral = "General";
 const char* const kTabMacro = "Macro";
 const char* const kTabCoordinates = "Coordinates";
 const char* const kTabRestart = "Start From This Line";
+const char* const kTabAPIServer = "API Server";
 
 const std::vector<TProgramSettingsListItem> kFastFeed = {{"In Fast - G0", 0}, {"In Feed - G1", 1}};
 
 // clang-format off
-const std::vector<TProgramSettingsControlInfo> kControls = {
+const std::vector<TProgramSettingsControlInfo> kFixedControls = {
     {"UnitsModeEdit", pspGeneral, nullptr, nullptr, "Units Mode", psu_None,
      {{"Metric (mm)", 0}, {"Imperial (in)", 1}}},
     {"AutoUpdateCheckEdit", pspGeneral, nullptr, nullptr, "Enable Automatic Update Check"},
@@ -93,8 +103,71 @@ const std::vector<TProgramSettingsControlInfo> kControls = {
     {"RestartFirstMovementSpeedEdit", pspCompiler, kTabRestart, nullptr, "First Movement Speed", psu_Speed},
     {"RestartMaxDistanceEdit",        pspCompiler, kTabRestart, nullptr, "Max Distance", psu_Length},
     {"RestartForceToolMeasurementEdit", pspCompiler, kTabRestart, nullptr, "Force Tool Measurement"},
+
+    {"ResourceIPEdit", pspConnection, nullptr, nullptr, "IP"},
+
+    {"APIServerEnabledEdit",      pspServiceServers, kTabAPIServer, nullptr, "Enable API Server"},
+    {"APIServerListenPortEdit",   pspServiceServers, kTabAPIServer, nullptr, "Listen Port"},
+    {"APIServerCmdCommandsGroupEnabledEdit", pspServiceServers, kTabAPIServer, nullptr,
+     "Enable \"Cmd\" Commands Group"},
+    {"APIServerSetCommandsGroupEnabledEdit", pspServiceServers, kTabAPIServer, nullptr,
+     "Enable \"Set\" Commands Group"},
+    {"APIServerTLSEnabledEdit",   pspServiceServers, kTabAPIServer, nullptr, "Enable TLS (Transport Layer Security)"},
 };
 // clang-format on
+
+// Names built at start live as long as the program.
+const char* Kept(const std::string& text) {
+    static std::list<std::string> pool;
+    return pool.emplace_back(text).c_str();
+}
+
+// The eight DRO groups by one loop, after the fixed controls.
+std::vector<TProgramSettingsControlInfo> AllControls() {
+    std::vector<TProgramSettingsControlInfo> controls = kFixedControls;
+    for (const TDROValueInfo& v : DROValues()) {
+        const std::string value = v.Value;
+        auto add = [&](const char* suffix, const char* caption, const char* customText = nullptr) {
+            TProgramSettingsControlInfo info{Kept(value + suffix), pspDROView, v.Tab, v.Group, caption};
+            info.CustomText = customText;
+            controls.push_back(info);
+        };
+        add("VisibleEdit", "Visible");
+        add("CustomizedEdit", "Customized");
+        add("FactorEdit", "[ CNC Value * ");
+        add("OffsetEdit", "+");
+        add("DecimalsEdit", "Decimals");
+        add("CustomDescriptionEdit", "Description", Kept("DRO_" + value + "_Description"));
+        add("CustomUnitsEdit", "Units", Kept("DRO_" + value + "_Units"));
+    }
+    // The custom alarms and warnings: four tabs of eight texts.
+    const struct {
+        const char* Tab;
+        const char* Kind;    // of the control name
+        const char* Source;  // of the control name
+        const char* Text;    // of the custom text name
+        const char* Caption; // followed by the number
+    } alarmTabs[] = {
+        {"Alarms [ From Inputs ]", "Alr", "Input", "CustomInputAlarm", "Custom Alarm %1"},
+        {"Warnings [ From Inputs ]", "Wrn", "Input", "CustomInputWarning", "Custom Warning %1"},
+        {"Alarms [ From Modbus ]", "Alr", "Modbus", "CustomModbusAlarm", "Custom Alarm %1"},
+        {"Warnings [ From Modbus ]", "Wrn", "Modbus", "CustomModbusWarning", "Custom Warning %1"},
+    };
+    for (const auto& tab : alarmTabs)
+        for (int n = 1; n <= 8; ++n) {
+            const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
+            TProgramSettingsControlInfo info{
+                Kept("Custom" + std::string(tab.Kind) + number + "From" + tab.Source + "MessageEdit"),
+                pspCustomAlarms, tab.Tab, nullptr,
+                Kept(QString::fromLatin1(tab.Caption).arg(QString::fromStdString(number)).toStdString())};
+            info.CustomText = Kept(tab.Text + number);
+            info.CustomTextLimit = CustomAlarmTextLimit;
+            controls.push_back(info);
+        }
+    return controls;
+}
+
+const std::vector<TProgramSettingsControlInfo> kControls = AllControls();
 
 QString Renamed(const QString& control, const QString& suffix) {
     QString name = control;
@@ -104,6 +177,23 @@ QString Renamed(const QString& control, const QString& suffix) {
 }
 
 } // namespace
+
+const std::vector<TDROValueInfo>& DROValues() {
+    static const char* const feed = "Feed";
+    static const char* const spindle1 = "Spindle [1/2]";
+    static const char* const spindle2 = "Spindle [2/2]";
+    static const std::vector<TDROValueInfo> values = {
+        {"ProgrammedFeed", "  Programmed Feed  ", feed},
+        {"TargetFeed", "  Target Feed  ", feed},
+        {"ReferenceFeed", "  Reference Feed  ", feed},
+        {"ProgrammedSpeed", "  Programmed Speed  ", spindle1},
+        {"TargetSpeed", "  Target Speed  ", spindle1},
+        {"ActualSpeed", "  Actual Speed  ", spindle1},
+        {"SpindleLoad", "  Spindle Load  ", spindle2},
+        {"SpindleTorque", "  Spindle Torque  ", spindle2},
+    };
+    return values;
+}
 
 const std::vector<TProgramSettingsControlInfo>& ProgramSettingsControls() {
     return kControls;
