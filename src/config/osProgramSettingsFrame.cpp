@@ -8,6 +8,7 @@
 #include "osGNUGetTextUtils.h"
 #include "osMessagesManager.h"
 #include "osProgramSettings.h"
+#include "osProgramSettingsDescriptions.h"
 #include "osProgramSettingsPages.h"
 #include "osProgramSettingsRules.h"
 #include "osProgramSettingsTable.h"
@@ -26,6 +27,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -375,6 +377,8 @@ void TProgramSettingsFrame::DoRetranslate() {
     }
     FInUpdate = was;
     RetranslateCaptions();
+    for (TCustomDescriptionsModel* model : FDescriptionModels)
+        model->Refresh(); // the texts of the new language
     RefreshLanguagesGrid();
     UpdateLanguageInfo();
     UpdateControls();
@@ -479,6 +483,17 @@ void TProgramSettingsFrame::BuildPanelExtras(int Number, QWidget* Panel, QVBoxLa
         });
     } else if (Number == pspAccessLevels) {
         BuildAccessLevelsPanel(Panel, Column);
+    } else if (Number == pspOverridesView) {
+        auto* note = new QLabel(Panel);
+        note->setObjectName(QStringLiteral("OverrideViewPSLabel"));
+        note->setWordWrap(true);
+        Column->addWidget(note);
+        FCaptionSetters.push_back([note] {
+            note->setText(ZTr("PS: Only the first 6 selected ovverrides, starting from the top of the list, "
+                              "can be displayed."));
+        });
+    } else if (Number == pspCustomDescriptions) {
+        BuildCustomDescriptionsPanel(Panel, Column);
     } else if (Number == pspCustomAlarms) {
         auto* title = new QLabel(Panel);
         title->setObjectName(QStringLiteral("CustomAlarmsTitleLabel"));
@@ -823,4 +838,48 @@ void TProgramSettingsFrame::LanguagesGridSelectCell(int Row) {
         FMachine.ChangeLanguage(locale);
     if (self)
         UpdateLanguageInfo();
+}
+
+// ---------------------------------------------------------------------------------------
+// Custom descriptions.
+
+void TProgramSettingsFrame::BuildCustomDescriptionsPanel(QWidget* Panel, QVBoxLayout* Column) {
+    const struct {
+        const char* Tab;
+        const char* Grid;
+        const char* Prefix;
+        int Rows;
+    } grids[] = {
+        {"User Inputs", "UserInputDescriptions", "UserInput", 128},
+        {"User Outputs", "UserOutputDescriptions", "UserOutput", 128},
+        {"Analog Inputs", "AnalogInputDescriptions", "AnalogInput", 16},
+        {"Analog Outputs", "AnalogOutputDescriptions", "AnalogOutput", 16},
+    };
+    auto* tabs = new QTabWidget(Panel);
+    tabs->setObjectName(QStringLiteral("CustomDescriptionsPageControl"));
+    for (const auto& g : grids) {
+        auto* view = new QTableView(tabs);
+        view->setObjectName(QLatin1String(g.Grid));
+        auto* model = new TCustomDescriptionsModel(FMessagesManager, QLatin1String(g.Prefix), g.Rows, this);
+        connect(model, &TCustomDescriptionsModel::TextChanged, this, [this] {
+            if (!FClosing)
+                emit SettingsChanged();
+        });
+        FDescriptionModels.push_back(model);
+        view->setModel(model);
+        view->verticalHeader()->hide();
+        view->horizontalHeader()->setStretchLastSection(true);
+        view->setColumnWidth(0, 60);
+        view->setMinimumHeight(360);
+        const int index = tabs->addTab(view, QString());
+        const char* caption = g.Tab;
+        FCaptionSetters.push_back([tabs, index, caption] { tabs->setTabText(index, ZTr(caption)); });
+    }
+    Column->addWidget(tabs);
+    auto* note = new QLabel(Panel);
+    note->setObjectName(QStringLiteral("CustomDescriptionsNoteLabel"));
+    Column->addWidget(note);
+    FCaptionSetters.push_back([note] {
+        note->setText(ZTr("PS: The custom descriptions will use the current selected language."));
+    });
 }

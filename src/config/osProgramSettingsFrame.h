@@ -20,6 +20,7 @@
 #include <vector>
 
 class QDialog;
+class TCustomDescriptionsModel;
 class QTableWidget;
 
 class QCheckBox;
@@ -100,6 +101,7 @@ private:
     void BuildConnectionExtras(QWidget* Panel, QVBoxLayout* Column);
     void BuildAccessLevelsPanel(QWidget* Panel, QVBoxLayout* Column);
     void BuildLanguagePanel(QWidget* Panel, QVBoxLayout* Column);
+    void BuildCustomDescriptionsPanel(QWidget* Panel, QVBoxLayout* Column);
     // The languages grid in the current language, the row of the language in use
     // selected (a selection by the program changes nothing).
     void RefreshLanguagesGrid();
@@ -149,4 +151,5 @@ private:
     QTableWidget* FLanguagesGrid = nullptr;
     QLabel* FLanguageInfo = nullptr;
     bool FLanguagesGridInUpdate = false;
+    std::vector<TCustomDescriptionsModel*> FDescriptionModels; // children of the frame
 };

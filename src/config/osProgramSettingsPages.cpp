@@ -13,8 +13,12 @@ const std::vector<TProgramSettingsPageInfo>& ProgramSettingsPageTree() {
         {pspConnection, "ConnectionPanel", "Connection"},
         {pspServiceServers, "ServiceServersPanel", "Service Servers"},
         {pspDROView, "DROViewPanel", "DRO View"},
+        {pspTopToolbar, "TopToolbarPanel", "Top Toolbar"},
+        {pspLeftToolbar, "LeftToolbarPanel", "Left Toolbar"},
+        {pspOverridesView, "OverridesViewPanel", "Overrides View"},
         {pspAccessLevels, "AccessLevelsPanel", "Access Levels"},
         {pspCustomAlarms, "CustomAlarmsPanel", "Custom Alarms"},
+        {pspCustomDescriptions, "CustomDescriptionsPanel", "Custom Descriptions"},
     };
     return tree;
 }
@@ -113,6 +117,56 @@ const std::vector<TProgramSettingsControlInfo> kFixedControls = {
     {"APIServerSetCommandsGroupEnabledEdit", pspServiceServers, kTabAPIServer, nullptr,
      "Enable \"Set\" Commands Group"},
     {"APIServerTLSEnabledEdit",   pspServiceServers, kTabAPIServer, nullptr, "Enable TLS (Transport Layer Security)"},
+
+    {"HomingButtonVisibleEdit",   pspTopToolbar, kTabGeneral, nullptr, "Homing Visible"},
+    {"HomingButtonTypeEdit",      pspTopToolbar, kTabGeneral, nullptr, "Homing Type", psu_None,
+     {{"Homing of all Axes", 0}, {"Single or All Axis Homing", 1}}},
+    {"SpindleCWVisibleEdit",      pspTopToolbar, kTabGeneral, nullptr, "Spindle CW Visible"},
+    {"SpindleCWEnabledEdit",      pspTopToolbar, kTabGeneral, nullptr, "Spindle CW Enabled"},
+    {"SpindleCCWVisibleEdit",     pspTopToolbar, kTabGeneral, nullptr, "Spindle CCW Visible"},
+    {"SpindleCCWEnabledEdit",     pspTopToolbar, kTabGeneral, nullptr, "Spindle CCW Enabled"},
+    {"MistVisibleEdit",           pspTopToolbar, kTabGeneral, nullptr, "Mist Visible"},
+    {"MistEnabledEdit",           pspTopToolbar, kTabGeneral, nullptr, "Mist Enabled"},
+    {"FloodVisibleEdit",          pspTopToolbar, kTabGeneral, nullptr, "Flood Visible"},
+    {"FloodEnabledEdit",          pspTopToolbar, kTabGeneral, nullptr, "Flood Enabled"},
+    {"TorchVisibleEdit",          pspTopToolbar, kTabGeneral, nullptr, "Torch Visible"},
+    {"TorchEnabledEdit",          pspTopToolbar, kTabGeneral, nullptr, "Torch Enabled"},
+    {"THCDisableVisibleEdit",     pspTopToolbar, kTabGeneral, nullptr, "THC Disabled Visible"},
+    {"THCDisableEnabledEdit",     pspTopToolbar, kTabGeneral, nullptr, "THC Disable Enabled"},
+    {"JogModeVisibleEdit",        pspTopToolbar, kTabGeneral, nullptr, "Jog Mode Visible"},
+    {"JogModeEnabledEdit",        pspTopToolbar, kTabGeneral, nullptr, "JogMode Enabled"},
+    {"AccessLevelVisibleEdit",    pspTopToolbar, kTabGeneral, nullptr, "Access Level Visible"},
+    {"AccessLevelEnabledEdit",    pspTopToolbar, kTabGeneral, nullptr, "Access Level Enabled"},
+    {"SafeMachineVisibleEdit",    pspTopToolbar, kTabGeneral, nullptr, "Safe/Machine Visible"},
+    {"SafeMachineEnabledEdit",    pspTopToolbar, kTabGeneral, nullptr, "Safe/Machine Enabled"},
+    {"WorkCoordinatesVisibleEdit", pspTopToolbar, kTabGeneral, nullptr, "Work Coordinates Visible"},
+    {"ParametersLibraryVisibleEdit", pspTopToolbar, kTabGeneral, nullptr, "Parameters Library Visible"},
+    {"ToolsLibraryVisibleEdit",   pspTopToolbar, kTabGeneral, nullptr, "Tools Library Visible"},
+    {"FeedListVisibleEdit",       pspTopToolbar, kTabGeneral, nullptr, "Feed List Visible"},
+    {"ProbeStateVisibleEdit",     pspTopToolbar, kTabGeneral, nullptr, "Probe State Visible"},
+    {"OpenFileVisibleEdit",       pspTopToolbar, kTabGeneral, nullptr, "Open File Visible"},
+    {"ATCManagementVisibleEdit",  pspTopToolbar, "Functions", nullptr, "ATC Management Visible"},
+    {"ProbeScannerVisibleEdit",   pspTopToolbar, "Functions", nullptr, "3D Probe Scanner Visible"},
+    {"MacrosManagementVisibleEdit", pspTopToolbar, "Functions", nullptr, "Macros Management Visible"},
+};
+
+// The Top Toolbar's tabs built by loops, after its fixed rows.
+const char* const kTabAux = "AUX";
+const char* const kTabMacroButtons = "Macro";
+const char* const kTabPrograms1 = "External Programs [ 1/2 ]";
+const char* const kTabPrograms2 = "External Programs [ 2/2 ]";
+
+const std::vector<TProgramSettingsControlInfo> kLaterControls = {
+    {"ShowJogControlsVisibleEdit", pspLeftToolbar, "General Buttons", nullptr, "Show Jog Controls Visible"},
+    {"ShowMDICommandsVisibleEdit", pspLeftToolbar, "General Buttons", nullptr, "Show MDI Commands Visible"},
+    {"JogOverrideVisibleEdit",     pspOverridesView, kTabGeneral, nullptr, "Jog Override Visible"},
+    {"SpindleOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Spindle Override Visible"},
+    {"FastOverrideVisibleEdit",    pspOverridesView, kTabGeneral, nullptr, "Fast Override Visible"},
+    {"FeedOverrideVisibleEdit",    pspOverridesView, kTabGeneral, nullptr, "Feed Override Visible"},
+    {"XForwardOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Feed Custom 1 Override Visible"},
+    {"XBackwardOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Feed Custom 2 Override Visible"},
+    {"PlasmaPowerOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Plasma Power Override Visible"},
+    {"PlasmaVoltageOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Plasma Voltage Override Visible"},
 };
 // clang-format on
 
@@ -125,6 +179,37 @@ const char* Kept(const std::string& text) {
 // The eight DRO groups by one loop, after the fixed controls.
 std::vector<TProgramSettingsControlInfo> AllControls() {
     std::vector<TProgramSettingsControlInfo> controls = kFixedControls;
+    auto numbered = [](const char* pattern, int n) {
+        return Kept(QString::fromLatin1(pattern).arg(n).toStdString());
+    };
+    for (int n = 1; n <= 8; ++n) {
+        controls.push_back(
+            {numbered("Aux%1VisibleEdit", n), pspTopToolbar, kTabAux, nullptr, numbered("Aux%1 Visible", n)});
+        controls.push_back(
+            {numbered("Aux%1EnabledEdit", n), pspTopToolbar, kTabAux, nullptr, numbered("Aux%1 Enabled", n)});
+    }
+    for (int n = 1; n <= 8; ++n) {
+        const char* group = numbered("  Macro %1  ", n);
+        controls.push_back({numbered("Macro%1VisibleEdit", n), pspTopToolbar, kTabMacroButtons, group,
+                            numbered("Macro %1 Visible", n)});
+        controls.push_back(
+            {numbered("Macro%1FileNameEdit", n), pspTopToolbar, kTabMacroButtons, group, "Name"});
+        controls.push_back({numbered("Macro%1HintEdit", n), pspTopToolbar, kTabMacroButtons, group, "Hint"});
+    }
+    controls.push_back({"AskBeforeExecuteMacroEdit", pspTopToolbar, kTabMacroButtons, nullptr,
+                        "Ask Confirm Before To Execute Pressed Button Macro"});
+    for (int n = 1; n <= 8; ++n) {
+        const char* tab = n <= 4 ? kTabPrograms1 : kTabPrograms2;
+        const char* group = numbered("  Program %1  ", n);
+        controls.push_back({numbered("ExternalProgram%1VisibleEdit", n), pspTopToolbar, tab, group,
+                            numbered("Program %1 Visible", n)});
+        controls.push_back(
+            {numbered("ExternalProgram%1FileNameEdit", n), pspTopToolbar, tab, group, "File Name"});
+        controls.push_back({numbered("ExternalProgram%1HintEdit", n), pspTopToolbar, tab, group, "Hint"});
+        controls.push_back(
+            {numbered("ExternalProgram%1ParametersEdit", n), pspTopToolbar, tab, group, "Parameters"});
+    }
+    controls.insert(controls.end(), kLaterControls.begin(), kLaterControls.end());
     for (const TDROValueInfo& v : DROValues()) {
         const std::string value = v.Value;
         auto add = [&](const char* suffix, const char* caption, const char* customText = nullptr) {

@@ -9,6 +9,8 @@
 #include "osTranslate.h"
 #include "osUnitsUtils.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace {
@@ -81,10 +83,33 @@ bool DROControlEnabled(const QString& control, const TProgramSettings& s, bool& 
     return false;
 }
 
+// The Top Toolbar: an "Enabled" check, the homing type, a macro's texts and an external
+// program's texts follow their "Visible" partner; the name of the partner, or empty.
+QString ToolbarVisiblePartner(const QString& control) {
+    static const QRegularExpression enabled(QStringLiteral("^(\\w+)EnabledEdit$"));
+    static const QRegularExpression macro(QStringLiteral("^(Macro\\d)(FileName|Hint)Edit$"));
+    static const QRegularExpression program(
+        QStringLiteral("^(ExternalProgram\\d)(FileName|Hint|Parameters)Edit$"));
+    if (control == QLatin1String("HomingButtonTypeEdit"))
+        return QStringLiteral("HomingButtonVisible");
+    for (const QRegularExpression* re : {&enabled, &macro, &program}) {
+        const QRegularExpressionMatch m = re->match(control);
+        if (!m.hasMatch())
+            continue;
+        const QString partner = m.captured(1) + QLatin1String("Visible");
+        const TProgramSettingDescriptor* d = FindProgramSettingDescriptor(partner);
+        if (d && d->Section == pss_TopToolbar)
+            return partner;
+    }
+    return {};
+}
+
 // The enable rules: which controls depend on another setting.
 bool ControlEnabled(const QString& control, const TProgramSettings& s, TAccessLevelsState accessLevels) {
     if (bool enabled = true; DROControlEnabled(control, s, enabled))
         return enabled;
+    if (const QString partner = ToolbarVisiblePartner(control); !partner.isEmpty())
+        return BooleanField(s, partner);
     if (control == QLatin1String("APIServerTLSEnabledEdit"))
         return false;
     if (control == QLatin1String("APIServerEnabledEdit") || IsAPIServerField(control)) {

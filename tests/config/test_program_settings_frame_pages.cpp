@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -80,9 +81,11 @@ TEST_F(ProgramSettingsPagesTest, TheTreeListsThePagesInTheirOrder) {
     QStringList captions;
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         captions << tree->topLevelItem(i)->text(0);
-    EXPECT_EQ(captions, (QStringList{"General", "Controls", "Compiler", "Language", "Connection",
-                                     "Service Servers", "DRO View", "Access Levels", "Custom Alarms"}));
-    tree->setCurrentItem(tree->topLevelItem(7));
+    EXPECT_EQ(captions,
+              (QStringList{"General", "Controls", "Compiler", "Language", "Connection", "Service Servers",
+                           "DRO View", "Top Toolbar", "Left Toolbar", "Overrides View", "Access Levels",
+                           "Custom Alarms", "Custom Descriptions"}));
+    tree->setCurrentItem(tree->topLevelItem(10));
     EXPECT_TRUE(frame.Panel(pspAccessLevels)->isVisibleTo(&frame));
     EXPECT_FALSE(frame.Panel(pspConnection)->isVisibleTo(&frame));
 }
@@ -207,6 +210,40 @@ TEST_F(ProgramSettingsPagesTest, DROGroupsThroughTheWidgets) {
     EXPECT_EQ(tabs->count(), 3);
     EXPECT_EQ(Child<QLabel>(frame, "DROViewNoteLabel1")->text(),
               "PS: The custom fields \"Description & Units\" will use the current selected language.");
+}
+
+TEST_F(ProgramSettingsPagesTest, CustomDescriptionsReadAndWriteTheirTexts) {
+    const QString before = GetTranslationLanguage();
+    SetTranslationLanguage(QStringLiteral("en"));
+    messages.SetValue("en", "UserInput1", "Door switch");
+    messages.SetValue("it", "UserInput2", "Interruttore");
+    TProgramSettingsFrame frame(messages, settings);
+    int changes = 0;
+    QObject::connect(&frame, &TProgramSettingsFrame::SettingsChanged, [&] { ++changes; });
+    const struct {
+        const char* Grid;
+        int Rows;
+        const char* Last;
+    } grids[] = {{"UserInputDescriptions", 128, "UserInput128"},
+                 {"UserOutputDescriptions", 128, "UserOutput128"},
+                 {"AnalogInputDescriptions", 16, "AnalogInput16"},
+                 {"AnalogOutputDescriptions", 16, "AnalogOutput16"}};
+    for (const auto& g : grids) {
+        auto* view = Child<QTableView>(frame, g.Grid);
+        ASSERT_NE(view, nullptr);
+        QAbstractItemModel* model = view->model();
+        ASSERT_EQ(model->rowCount(), g.Rows) << g.Grid;
+        EXPECT_EQ(model->data(model->index(g.Rows - 1, 0)).toString(), QString::number(g.Rows));
+        EXPECT_TRUE(model->setData(model->index(g.Rows - 1, 1), QStringLiteral(" Last ")));
+        EXPECT_EQ(messages.GetValue("en", QLatin1String(g.Last)), " Last ") << g.Grid; // as typed
+        EXPECT_FALSE(model->flags(model->index(0, 0)).testFlag(Qt::ItemIsEditable));
+    }
+    EXPECT_EQ(changes, 4);
+    QAbstractItemModel* inputs = Child<QTableView>(frame, "UserInputDescriptions")->model();
+    EXPECT_EQ(inputs->data(inputs->index(0, 1)).toString(), "Door switch");
+    EXPECT_TRUE(inputs->data(inputs->index(1, 1)).toString().isEmpty()); // Italian only
+    EXPECT_EQ(inputs->headerData(1, Qt::Horizontal).toString(), "Description");
+    SetTranslationLanguage(before);
 }
 
 TEST_F(ProgramSettingsPagesTest, APIServerFieldsFollowTheSwitch) {

@@ -289,6 +289,23 @@ TEST(ProgramSettingsRegistry, KeysAndDefaultsOfThePages) {
         {"APIServerCmdCommandsGroupEnabled", "api_server_cmd_commands_group_enabled", 0},
         {"APIServerSetCommandsGroupEnabled", "api_server_set_commands_group_enabled", 0},
         {"APIServerTLSEnabled", "api_server_tls_enabled", 0},
+        {"ProgrammedFeedVisible", "programmed_feed_visible", 1},
+        {"TargetFeedVisible", "target_feed_visible", 0},
+        {"ProgrammedFeedFactor", "programmed_feed_factor", 1},
+        {"ProgrammedFeedOffset", "programmed_feed_offeset", 0},
+        {"SpindleTorqueDecimals", "spindle_torque_decimals", 0},
+        {"HomingButtonType", "homing_button_type", hbmtFull},
+        {"Aux4Visible", "aux_4_visible", 1},
+        {"Aux5Visible", "aux_5_visible", 0},
+        {"Macro1Visible", "macro_1_visible", 1},
+        {"Macro2Visible", "macro_2_visible", 0},
+        {"AskBeforeExecuteMacro", "ask_before_execute_macro", 1},
+        {"ExternalProgram8Parameters", "external_program_8_parameters", 0},
+        {"TorchVisible", "torch_visible", 0},
+        {"OpenFileVisible", "open_file_visible", 0},
+        {"ShowJogControlsVisible", "show_jog_controls_visible", 1},
+        {"XForwardOverrideVisible", "x_forward_override_visible", 0},
+        {"PlasmaVoltageOverrideVisible", "plasma_voltage_override_visible", 0},
     };
     // clang-format on
     for (const TKeyCase& c : cases) {
@@ -360,6 +377,58 @@ TEST(ProgramSettingsDRO, TextsAreTheLanguageInUse) {
     EXPECT_EQ(messages.GetValue("en", "DRO_SpindleTorque_Units"), "Nm");
     EXPECT_TRUE(messages.GetValue("it", "DRO_SpindleTorque_Units").isEmpty());
     SetTranslationLanguage(before);
+}
+
+TEST(ProgramSettingsToolbars, VisiblePartnersEnableAndKeep) {
+    struct TCase {
+        const char* Visible;   // the partner check
+        const char* Dependent; // enabled only while it is on
+    };
+    const TCase cases[] = {
+        {"Aux5VisibleEdit", "Aux5EnabledEdit"},
+        {"SpindleCWVisibleEdit", "SpindleCWEnabledEdit"},
+        {"SafeMachineVisibleEdit", "SafeMachineEnabledEdit"},
+        {"HomingButtonVisibleEdit", "HomingButtonTypeEdit"},
+        {"Macro3VisibleEdit", "Macro3FileNameEdit"},
+        {"Macro8VisibleEdit", "Macro8HintEdit"},
+        {"ExternalProgram1VisibleEdit", "ExternalProgram1FileNameEdit"},
+        {"ExternalProgram6VisibleEdit", "ExternalProgram6ParametersEdit"},
+        {"ExternalProgram8VisibleEdit", "ExternalProgram8HintEdit"},
+    };
+    for (const TCase& c : cases) {
+        TProgramSettings s;
+        s.Aux5Enabled = true;
+        s.HomingButtonType = hbmtSingle;
+        ASSERT_EQ(CommitProgramSettingCheck(c.Visible, false, s), psc_Stored) << c.Visible;
+        TProgramSettingsDisplay d = ProgramSettingsDisplay(s, TMessagesManager());
+        EXPECT_FALSE(d[c.Dependent].Enabled) << c.Dependent;
+        EXPECT_FALSE(d[c.Dependent].WindowColor) << c.Dependent;
+        ASSERT_EQ(CommitProgramSettingCheck(c.Visible, true, s), psc_Stored);
+        d = ProgramSettingsDisplay(s, TMessagesManager());
+        EXPECT_TRUE(d[c.Dependent].Enabled) << c.Dependent;
+    }
+    // Greyed, the dependents keep what they hold.
+    TProgramSettings s;
+    s.Aux5Visible = false;
+    s.Aux5Enabled = true;
+    s.HomingButtonVisible = false;
+    s.HomingButtonType = hbmtSingle;
+    s.Macro2Visible = false;
+    s.Macro2FileName = QStringLiteral("probe.ngc");
+    const TProgramSettingsDisplay d = ProgramSettingsDisplay(s, TMessagesManager());
+    EXPECT_TRUE(d["Aux5EnabledEdit"].Checked);
+    EXPECT_EQ(d["HomingButtonTypeEdit"].ItemIndex, 0);
+    EXPECT_EQ(d["Macro2FileNameEdit"].Text, "probe.ngc");
+    // Checks without a partner stay enabled; so does the API server's own switch.
+    EXPECT_TRUE(d["OpenFileVisibleEdit"].Enabled);
+    EXPECT_TRUE(d["AskBeforeExecuteMacroEdit"].Enabled);
+    EXPECT_TRUE(d["PlasmaVoltageOverrideVisibleEdit"].Enabled);
+    EXPECT_TRUE(d["APIServerEnabledEdit"].Enabled);
+    // Texts are stored trimmed.
+    EXPECT_EQ(CommitProgramSetting("ExternalProgram4ParametersEdit", "  -x 1 ", "", s), psc_Stored);
+    EXPECT_EQ(s.ExternalProgram4Parameters, "-x 1");
+    EXPECT_EQ(CommitProgramSettingItem("HomingButtonTypeEdit", 1, s), psc_Stored);
+    EXPECT_EQ(s.HomingButtonType, hbmtFull);
 }
 
 TEST(ProgramSettingsCustomAlarms, TextsAsTypedCutToTheLimit) {
