@@ -79,6 +79,14 @@ TPageProgramSettingsFrame::TPageProgramSettingsFrame(QWidget* Parent, IMachineCo
     layout->setContentsMargins(0, 0, 0, 0);
     FProgramSettingsFrame = new TProgramSettingsFrame(*FMessagesManager, *FProgramSettings, MainAreaClient());
     layout->addWidget(FProgramSettingsFrame);
+    TProgramSettingsMachine machine;
+    machine.ConnectionState = [&Control] { return Control.Status().ConnectionState; };
+    machine.DisconnectBoard = [] { return DesktopManager && DesktopManager->DisconnectBoard(); };
+    machine.ChangeLanguage = [](const QString& Locale) {
+        if (DesktopManager)
+            DesktopManager->ChangeLanguage(Locale);
+    };
+    FProgramSettingsFrame->SetMachine(std::move(machine));
 
     SetButtonsView(ButtonsViewMain, false);
     UpdateConfiguration();

@@ -5,13 +5,23 @@
 // follow at once. The rules live in osProgramSettingsRules; this frame only builds the
 // widgets from the page table and carries texts, checks and items between the two.
 
+#include "osCNCTypes.h"
+#include "osNetDiscovery.h"
+#include "osProgramSettingsAccess.h"
+#include "osProgramSettingsLanguages.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
+
+class QDialog;
+class TCustomDescriptionsModel;
+class QTableWidget;
 
 class QCheckBox;
 class QComboBox;
@@ -20,11 +30,25 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QGridLayout;
+class QVBoxLayout;
 class QGroupBox;
 class QTreeWidget;
 class TMessagesManager;
 class TProgramSettings;
 struct TProgramSettingsControlInfo;
+
+// What the editor reaches of the running program (the page fills it; unset parts do
+// nothing).
+struct TProgramSettingsMachine {
+    std::function<TConnectionState()> ConnectionState;
+    // Closes the board link; a running job is stopped first when the operator agrees.
+    // False when he kept it (link and job stay).
+    std::function<bool()> DisconnectBoard;
+    // The board IP set-up, shown modally; the board search dialog unless replaced.
+    std::function<std::unique_ptr<QDialog>(QWidget* Parent)> BoardIPDialog;
+    // Switches the running program's language and retranslates every frame.
+    std::function<void(const QString& Locale)> ChangeLanguage;
+};
 
 class TProgramSettingsFrame : public QWidget {
     Q_OBJECT
@@ -45,6 +69,15 @@ public:
     // The page of a panel number; null for a page that is not built.
     QWidget* Panel(int Number) const;
 
+    void SetMachine(TProgramSettingsMachine Machine) { FMachine = std::move(Machine); }
+    TAccessLevelsState AccessLevelsState() const { return FAccessLevelsState; }
+    const TNetworkAdapterArray& NetworkAdapters() const { return FNetworkAdapters; }
+    const std::vector<TLanguageInfo>& LanguageInfos() const { return FLanguageInfos; }
+    // The catalogue header's text into the Language page.
+    void UpdateLanguageInfo();
+    // The local adapters into the Connection page's list.
+    void UpdateNetworkAdapters();
+
 signals:
     // After a commit stored a value.
     void SettingsChanged();
@@ -63,6 +96,21 @@ private:
 
     void BuildPages();
     QWidget* BuildPanel(int Number, const char* Name);
+    // The parts of a page that are no settings (lists, buttons, notes).
+    void BuildPanelExtras(int Number, QWidget* Panel, QVBoxLayout* Column);
+    void BuildConnectionExtras(QWidget* Panel, QVBoxLayout* Column);
+    void BuildAccessLevelsPanel(QWidget* Panel, QVBoxLayout* Column);
+    void BuildLanguagePanel(QWidget* Panel, QVBoxLayout* Column);
+    void BuildCustomDescriptionsPanel(QWidget* Panel, QVBoxLayout* Column);
+    // The languages grid in the current language, the row of the language in use
+    // selected (a selection by the program changes nothing).
+    void RefreshLanguagesGrid();
+    void LanguagesGridSelectCell(int Row);
+    void UpdateAccessLevels();
+    void ChangeIPClick();
+    void PasswordExit(QLineEdit* Edit);
+    void MasterPasswordButtonClick();
+    void AccessLevelsGridClickCell(int Row, int Column);
     void AddControl(const TProgramSettingsControlInfo& Info, QWidget* Parent, QGridLayout* Grid, int Row);
     void RetranslateCaptions();
     void PanelsViewChange();
@@ -86,4 +134,22 @@ private:
     // Each sets one caption in the current language.
     std::vector<std::function<void()>> FCaptionSetters;
     QPointer<QLineEdit> FPendingEdit;
+
+    TProgramSettingsMachine FMachine;
+    TAccessLevelsState FAccessLevelsState = alst_MasterLocked;
+    TNetworkAdapterArray FNetworkAdapters;
+    QTreeWidget* FNetworkAdaptersView = nullptr;
+    QLabel* FChangeIPLabel = nullptr;
+    QPushButton* FChangeIPButton = nullptr;
+    QLabel* FAccessLevelsInfo = nullptr;
+    QPushButton* FMasterPasswordButton = nullptr;
+    QLabel* FPasswordLabels[2] = {};
+    QLineEdit* FPasswords[2] = {};
+    QString FPasswordsShown[2];
+    QTableWidget* FAccessLevelsGrid = nullptr;
+    std::vector<TLanguageInfo> FLanguageInfos;
+    QTableWidget* FLanguagesGrid = nullptr;
+    QLabel* FLanguageInfo = nullptr;
+    bool FLanguagesGridInUpdate = false;
+    std::vector<TCustomDescriptionsModel*> FDescriptionModels; // children of the frame
 };

@@ -1,11 +1,24 @@
 #include "osProgramSettingsPages.h"
 
+#include <list>
+#include <string>
+
 const std::vector<TProgramSettingsPageInfo>& ProgramSettingsPageTree() {
     // Panels 11 (camera) and 13 (custom values) have no node.
     static const std::vector<TProgramSettingsPageInfo> tree = {
         {pspGeneral, "GeneralPanel", "General"},
         {pspControls, "ControlsPanel", "Controls"},
         {pspCompiler, "CompilerPanel", "Compiler"},
+        {pspLanguage, "LanguagePanel", "Language"},
+        {pspConnection, "ConnectionPanel", "Connection"},
+        {pspServiceServers, "ServiceServersPanel", "Service Servers"},
+        {pspDROView, "DROViewPanel", "DRO View"},
+        {pspTopToolbar, "TopToolbarPanel", "Top Toolbar"},
+        {pspLeftToolbar, "LeftToolbarPanel", "Left Toolbar"},
+        {pspOverridesView, "OverridesViewPanel", "Overrides View"},
+        {pspAccessLevels, "AccessLevelsPanel", "Access Levels"},
+        {pspCustomAlarms, "CustomAlarmsPanel", "Custom Alarms"},
+        {pspCustomDescriptions, "CustomDescriptionsPanel", "Custom Descriptions"},
     };
     return tree;
 }
@@ -19,11 +32,12 @@ const char* const kTabGeneral = "General";
 const char* const kTabMacro = "Macro";
 const char* const kTabCoordinates = "Coordinates";
 const char* const kTabRestart = "Start From This Line";
+const char* const kTabAPIServer = "API Server";
 
 const std::vector<TProgramSettingsListItem> kFastFeed = {{"In Fast - G0", 0}, {"In Feed - G1", 1}};
 
 // clang-format off
-const std::vector<TProgramSettingsControlInfo> kControls = {
+const std::vector<TProgramSettingsControlInfo> kFixedControls = {
     {"UnitsModeEdit", pspGeneral, nullptr, nullptr, "Units Mode", psu_None,
      {{"Metric (mm)", 0}, {"Imperial (in)", 1}}},
     {"AutoUpdateCheckEdit", pspGeneral, nullptr, nullptr, "Enable Automatic Update Check"},
@@ -93,8 +107,152 @@ const std::vector<TProgramSettingsControlInfo> kControls = {
     {"RestartFirstMovementSpeedEdit", pspCompiler, kTabRestart, nullptr, "First Movement Speed", psu_Speed},
     {"RestartMaxDistanceEdit",        pspCompiler, kTabRestart, nullptr, "Max Distance", psu_Length},
     {"RestartForceToolMeasurementEdit", pspCompiler, kTabRestart, nullptr, "Force Tool Measurement"},
+
+    {"ResourceIPEdit", pspConnection, nullptr, nullptr, "IP"},
+
+    {"APIServerEnabledEdit",      pspServiceServers, kTabAPIServer, nullptr, "Enable API Server"},
+    {"APIServerListenPortEdit",   pspServiceServers, kTabAPIServer, nullptr, "Listen Port"},
+    {"APIServerCmdCommandsGroupEnabledEdit", pspServiceServers, kTabAPIServer, nullptr,
+     "Enable \"Cmd\" Commands Group"},
+    {"APIServerSetCommandsGroupEnabledEdit", pspServiceServers, kTabAPIServer, nullptr,
+     "Enable \"Set\" Commands Group"},
+    {"APIServerTLSEnabledEdit",   pspServiceServers, kTabAPIServer, nullptr, "Enable TLS (Transport Layer Security)"},
+
+    {"HomingButtonVisibleEdit",   pspTopToolbar, kTabGeneral, nullptr, "Homing Visible"},
+    {"HomingButtonTypeEdit",      pspTopToolbar, kTabGeneral, nullptr, "Homing Type", psu_None,
+     {{"Homing of all Axes", 0}, {"Single or All Axis Homing", 1}}},
+    {"SpindleCWVisibleEdit",      pspTopToolbar, kTabGeneral, nullptr, "Spindle CW Visible"},
+    {"SpindleCWEnabledEdit",      pspTopToolbar, kTabGeneral, nullptr, "Spindle CW Enabled"},
+    {"SpindleCCWVisibleEdit",     pspTopToolbar, kTabGeneral, nullptr, "Spindle CCW Visible"},
+    {"SpindleCCWEnabledEdit",     pspTopToolbar, kTabGeneral, nullptr, "Spindle CCW Enabled"},
+    {"MistVisibleEdit",           pspTopToolbar, kTabGeneral, nullptr, "Mist Visible"},
+    {"MistEnabledEdit",           pspTopToolbar, kTabGeneral, nullptr, "Mist Enabled"},
+    {"FloodVisibleEdit",          pspTopToolbar, kTabGeneral, nullptr, "Flood Visible"},
+    {"FloodEnabledEdit",          pspTopToolbar, kTabGeneral, nullptr, "Flood Enabled"},
+    {"TorchVisibleEdit",          pspTopToolbar, kTabGeneral, nullptr, "Torch Visible"},
+    {"TorchEnabledEdit",          pspTopToolbar, kTabGeneral, nullptr, "Torch Enabled"},
+    {"THCDisableVisibleEdit",     pspTopToolbar, kTabGeneral, nullptr, "THC Disabled Visible"},
+    {"THCDisableEnabledEdit",     pspTopToolbar, kTabGeneral, nullptr, "THC Disable Enabled"},
+    {"JogModeVisibleEdit",        pspTopToolbar, kTabGeneral, nullptr, "Jog Mode Visible"},
+    {"JogModeEnabledEdit",        pspTopToolbar, kTabGeneral, nullptr, "JogMode Enabled"},
+    {"AccessLevelVisibleEdit",    pspTopToolbar, kTabGeneral, nullptr, "Access Level Visible"},
+    {"AccessLevelEnabledEdit",    pspTopToolbar, kTabGeneral, nullptr, "Access Level Enabled"},
+    {"SafeMachineVisibleEdit",    pspTopToolbar, kTabGeneral, nullptr, "Safe/Machine Visible"},
+    {"SafeMachineEnabledEdit",    pspTopToolbar, kTabGeneral, nullptr, "Safe/Machine Enabled"},
+    {"WorkCoordinatesVisibleEdit", pspTopToolbar, kTabGeneral, nullptr, "Work Coordinates Visible"},
+    {"ParametersLibraryVisibleEdit", pspTopToolbar, kTabGeneral, nullptr, "Parameters Library Visible"},
+    {"ToolsLibraryVisibleEdit",   pspTopToolbar, kTabGeneral, nullptr, "Tools Library Visible"},
+    {"FeedListVisibleEdit",       pspTopToolbar, kTabGeneral, nullptr, "Feed List Visible"},
+    {"ProbeStateVisibleEdit",     pspTopToolbar, kTabGeneral, nullptr, "Probe State Visible"},
+    {"OpenFileVisibleEdit",       pspTopToolbar, kTabGeneral, nullptr, "Open File Visible"},
+    {"ATCManagementVisibleEdit",  pspTopToolbar, "Functions", nullptr, "ATC Management Visible"},
+    {"ProbeScannerVisibleEdit",   pspTopToolbar, "Functions", nullptr, "3D Probe Scanner Visible"},
+    {"MacrosManagementVisibleEdit", pspTopToolbar, "Functions", nullptr, "Macros Management Visible"},
+};
+
+// The Top Toolbar's tabs built by loops, after its fixed rows.
+const char* const kTabAux = "AUX";
+const char* const kTabMacroButtons = "Macro";
+const char* const kTabPrograms1 = "External Programs [ 1/2 ]";
+const char* const kTabPrograms2 = "External Programs [ 2/2 ]";
+
+const std::vector<TProgramSettingsControlInfo> kLaterControls = {
+    {"ShowJogControlsVisibleEdit", pspLeftToolbar, "General Buttons", nullptr, "Show Jog Controls Visible"},
+    {"ShowMDICommandsVisibleEdit", pspLeftToolbar, "General Buttons", nullptr, "Show MDI Commands Visible"},
+    {"JogOverrideVisibleEdit",     pspOverridesView, kTabGeneral, nullptr, "Jog Override Visible"},
+    {"SpindleOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Spindle Override Visible"},
+    {"FastOverrideVisibleEdit",    pspOverridesView, kTabGeneral, nullptr, "Fast Override Visible"},
+    {"FeedOverrideVisibleEdit",    pspOverridesView, kTabGeneral, nullptr, "Feed Override Visible"},
+    {"XForwardOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Feed Custom 1 Override Visible"},
+    {"XBackwardOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Feed Custom 2 Override Visible"},
+    {"PlasmaPowerOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Plasma Power Override Visible"},
+    {"PlasmaVoltageOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Plasma Voltage Override Visible"},
 };
 // clang-format on
+
+// Names built at start live as long as the program.
+const char* Kept(const std::string& text) {
+    static std::list<std::string> pool;
+    return pool.emplace_back(text).c_str();
+}
+
+// The eight DRO groups by one loop, after the fixed controls.
+std::vector<TProgramSettingsControlInfo> AllControls() {
+    std::vector<TProgramSettingsControlInfo> controls = kFixedControls;
+    auto numbered = [](const char* pattern, int n) {
+        return Kept(QString::fromLatin1(pattern).arg(n).toStdString());
+    };
+    for (int n = 1; n <= 8; ++n) {
+        controls.push_back(
+            {numbered("Aux%1VisibleEdit", n), pspTopToolbar, kTabAux, nullptr, numbered("Aux%1 Visible", n)});
+        controls.push_back(
+            {numbered("Aux%1EnabledEdit", n), pspTopToolbar, kTabAux, nullptr, numbered("Aux%1 Enabled", n)});
+    }
+    for (int n = 1; n <= 8; ++n) {
+        const char* group = numbered("  Macro %1  ", n);
+        controls.push_back({numbered("Macro%1VisibleEdit", n), pspTopToolbar, kTabMacroButtons, group,
+                            numbered("Macro %1 Visible", n)});
+        controls.push_back(
+            {numbered("Macro%1FileNameEdit", n), pspTopToolbar, kTabMacroButtons, group, "Name"});
+        controls.push_back({numbered("Macro%1HintEdit", n), pspTopToolbar, kTabMacroButtons, group, "Hint"});
+    }
+    controls.push_back({"AskBeforeExecuteMacroEdit", pspTopToolbar, kTabMacroButtons, nullptr,
+                        "Ask Confirm Before To Execute Pressed Button Macro"});
+    for (int n = 1; n <= 8; ++n) {
+        const char* tab = n <= 4 ? kTabPrograms1 : kTabPrograms2;
+        const char* group = numbered("  Program %1  ", n);
+        controls.push_back({numbered("ExternalProgram%1VisibleEdit", n), pspTopToolbar, tab, group,
+                            numbered("Program %1 Visible", n)});
+        controls.push_back(
+            {numbered("ExternalProgram%1FileNameEdit", n), pspTopToolbar, tab, group, "File Name"});
+        controls.push_back({numbered("ExternalProgram%1HintEdit", n), pspTopToolbar, tab, group, "Hint"});
+        controls.push_back(
+            {numbered("ExternalProgram%1ParametersEdit", n), pspTopToolbar, tab, group, "Parameters"});
+    }
+    controls.insert(controls.end(), kLaterControls.begin(), kLaterControls.end());
+    for (const TDROValueInfo& v : DROValues()) {
+        const std::string value = v.Value;
+        auto add = [&](const char* suffix, const char* caption, const char* customText = nullptr) {
+            TProgramSettingsControlInfo info{Kept(value + suffix), pspDROView, v.Tab, v.Group, caption};
+            info.CustomText = customText;
+            controls.push_back(info);
+        };
+        add("VisibleEdit", "Visible");
+        add("CustomizedEdit", "Customized");
+        add("FactorEdit", "[ CNC Value * ");
+        add("OffsetEdit", "+");
+        add("DecimalsEdit", "Decimals");
+        add("CustomDescriptionEdit", "Description", Kept("DRO_" + value + "_Description"));
+        add("CustomUnitsEdit", "Units", Kept("DRO_" + value + "_Units"));
+    }
+    // The custom alarms and warnings: four tabs of eight texts.
+    const struct {
+        const char* Tab;
+        const char* Kind;    // of the control name
+        const char* Source;  // of the control name
+        const char* Text;    // of the custom text name
+        const char* Caption; // followed by the number
+    } alarmTabs[] = {
+        {"Alarms [ From Inputs ]", "Alr", "Input", "CustomInputAlarm", "Custom Alarm %1"},
+        {"Warnings [ From Inputs ]", "Wrn", "Input", "CustomInputWarning", "Custom Warning %1"},
+        {"Alarms [ From Modbus ]", "Alr", "Modbus", "CustomModbusAlarm", "Custom Alarm %1"},
+        {"Warnings [ From Modbus ]", "Wrn", "Modbus", "CustomModbusWarning", "Custom Warning %1"},
+    };
+    for (const auto& tab : alarmTabs)
+        for (int n = 1; n <= 8; ++n) {
+            const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
+            TProgramSettingsControlInfo info{
+                Kept("Custom" + std::string(tab.Kind) + number + "From" + tab.Source + "MessageEdit"),
+                pspCustomAlarms, tab.Tab, nullptr,
+                Kept(QString::fromLatin1(tab.Caption).arg(QString::fromStdString(number)).toStdString())};
+            info.CustomText = Kept(tab.Text + number);
+            info.CustomTextLimit = CustomAlarmTextLimit;
+            controls.push_back(info);
+        }
+    return controls;
+}
+
+const std::vector<TProgramSettingsControlInfo> kControls = AllControls();
 
 QString Renamed(const QString& control, const QString& suffix) {
     QString name = control;
@@ -104,6 +262,23 @@ QString Renamed(const QString& control, const QString& suffix) {
 }
 
 } // namespace
+
+const std::vector<TDROValueInfo>& DROValues() {
+    static const char* const feed = "Feed";
+    static const char* const spindle1 = "Spindle [1/2]";
+    static const char* const spindle2 = "Spindle [2/2]";
+    static const std::vector<TDROValueInfo> values = {
+        {"ProgrammedFeed", "  Programmed Feed  ", feed},
+        {"TargetFeed", "  Target Feed  ", feed},
+        {"ReferenceFeed", "  Reference Feed  ", feed},
+        {"ProgrammedSpeed", "  Programmed Speed  ", spindle1},
+        {"TargetSpeed", "  Target Speed  ", spindle1},
+        {"ActualSpeed", "  Actual Speed  ", spindle1},
+        {"SpindleLoad", "  Spindle Load  ", spindle2},
+        {"SpindleTorque", "  Spindle Torque  ", spindle2},
+    };
+    return values;
+}
 
 const std::vector<TProgramSettingsControlInfo>& ProgramSettingsControls() {
     return kControls;

@@ -54,7 +54,23 @@ struct TProgramSettingsControlInfo {
     std::vector<TProgramSettingsListItem> Items = {};
     const char* Button = nullptr;      // a "..." folder button beside the edit
     const char* ButtonTitle = nullptr; // its folder chooser's title
+    // The custom text the edit holds instead of a setting (in the language in use).
+    const char* CustomText = nullptr;
+    // 0: the text is stored trimmed; otherwise as typed, cut to this many characters.
+    int CustomTextLimit = 0;
 };
+
+// The eight read-out values of the DRO View page, each with the same seven controls
+// "<Value>VisibleEdit" ... "<Value>CustomUnitsEdit".
+struct TDROValueInfo {
+    const char* Value;
+    const char* Group;
+    const char* Tab;
+};
+const std::vector<TDROValueInfo>& DROValues();
+
+// The longest custom alarm or warning text.
+constexpr int CustomAlarmTextLimit = 255;
 
 // Every control of the built pages, in page order.
 const std::vector<TProgramSettingsControlInfo>& ProgramSettingsControls();

@@ -4,11 +4,14 @@
 // them (the Commit... functions). Numbers are shown and read in the units mode of the
 // edited settings, not the running one.
 
+#include "osProgramSettingsAccess.h"
+
 #include <QMap>
 #include <QString>
 
 class TMessagesManager;
 class TProgramSettings;
+struct TProgramSettingsControlInfo;
 
 // What one control shows. Labels and "..." buttons follow their control's Enabled.
 struct TProgramSettingControlState {
@@ -28,8 +31,10 @@ struct TProgramSettingControlState {
 using TProgramSettingsDisplay = QMap<QString, TProgramSettingControlState>;
 
 // Messages is the edited custom texts: the pages built so far show none of them.
+// AccessLevels is the Access Levels page's state, which opens the API server's fields.
 TProgramSettingsDisplay ProgramSettingsDisplay(const TProgramSettings& Settings,
-                                               const TMessagesManager& Messages);
+                                               const TMessagesManager& Messages,
+                                               TAccessLevelsState AccessLevels = alst_MasterLocked);
 
 // The text an edit shows for its setting (empty for other controls).
 QString ProgramSettingShownText(const QString& Control, const TProgramSettings& Settings);
@@ -39,11 +44,22 @@ enum TProgramSettingCommit { psc_Stored, psc_Unchanged, psc_Refused };
 // An edit's text. A trimmed text equal to ShownText (what the last refresh showed)
 // stores nothing, so that visiting a field never rounds its value. Numbers go through
 // the checked entry helpers, which show their dialog when they refuse; "NAN" is refused
-// as an invalid format. Texts are stored trimmed.
+// as an invalid format. Texts are stored trimmed. A board address must be "a.b.c.d"
+// with an optional ":port" and is stored rebuilt; anything else shows the invalid
+// format dialog.
 TProgramSettingCommit CommitProgramSetting(const QString& Control, const QString& Text,
                                            const QString& ShownText, TProgramSettings& Settings);
 // A list's chosen item; an index without an item stores nothing.
 TProgramSettingCommit CommitProgramSettingItem(const QString& Control, int ItemIndex,
                                                TProgramSettings& Settings);
+// A text cut to at most Limit characters, never inside a surrogate pair.
+QString CutCustomText(const QString& Text, int Limit);
+// The custom text a control edits, in the language in use (trimmed but for alarm texts).
+QString ProgramSettingCustomText(const TProgramSettingsControlInfo& Info, const TMessagesManager& Messages);
+// Stores the text as the control's custom text in the language in use: trimmed, or for
+// an alarm text as typed and cut to its limit; a text equal to the shown one stores
+// nothing.
+TProgramSettingCommit CommitProgramSettingCustomText(const QString& Control, const QString& Text,
+                                                     const QString& ShownText, TMessagesManager& Messages);
 TProgramSettingCommit CommitProgramSettingCheck(const QString& Control, bool Checked,
                                                 TProgramSettings& Settings);

@@ -34,6 +34,9 @@ public:
                                          const QString& ToolChangeMacro) = 0;
     virtual void ApplyProgramSettings(TProgramSettings& Settings, TMessagesManager& Messages) = 0;
     virtual void CheckForUpdates() = 0;
+    // Closes the board link; under a running job (not the simulator) only after the
+    // operator agreed to stop it, and the job is stopped first. False when he kept it.
+    virtual bool DisconnectBoard() = 0;
 
     // File commands; ReturnView is the view the file pages go back to.
     virtual void FileNew() = 0;

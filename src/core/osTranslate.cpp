@@ -30,7 +30,8 @@ class MoReader {
 public:
     explicit MoReader(const QByteArray& data) : FData(data) {}
 
-    bool Read(Catalog& out) {
+    // Header: the translation of the empty text, decoded (empty when there is none).
+    bool Read(Catalog& out, QString* Header = nullptr) {
         uint32_t magic = 0;
         if (!Word(0, magic))
             return false;
@@ -59,6 +60,8 @@ public:
             if (key.isEmpty()) {
                 // The header entry: its charset decides how the texts are decoded.
                 UseCharset(value, decoder);
+                if (Header)
+                    *Header = Decode(value, decoder);
                 continue;
             }
             // Plural entries: the singular msgid and the first form, each up to the NUL.
@@ -131,6 +134,7 @@ struct State {
     QString Folder;
     QString Language = QStringLiteral("en");
     std::shared_ptr<const Catalog> Current;
+    QString Header; // of the current catalog
 };
 
 State& Global() {
@@ -196,19 +200,42 @@ QString GetTranslationLocaleFolder() {
 bool SetTranslationLanguage(const QString& language) {
     const QString folder = GetTranslationLocaleFolder();
     std::shared_ptr<const Catalog> catalog;
+    QString header;
     if (IsLanguageFolderName(language)) {
         QFile file(folder + QLatin1Char('/') + language + QStringLiteral("/LC_MESSAGES/default.mo"));
         if (file.open(QIODevice::ReadOnly)) {
             auto entries = std::make_shared<Catalog>();
-            if (LoadTranslationCatalog(file.readAll(), *entries))
-                catalog = std::move(entries);
+            try {
+                if (MoReader(file.readAll()).Read(*entries, &header))
+                    catalog = std::move(entries);
+            } catch (...) {
+                qCWarning(lcCore).noquote() << "SetTranslationLanguage:" << CurrentExceptionText();
+            }
         }
     }
+    if (!catalog)
+        header.clear();
     State& s = Global();
     std::lock_guard<std::mutex> lock(s.Lock);
     s.Language = language;
     s.Current = catalog;
+    s.Header = header;
     return catalog != nullptr;
+}
+
+QString GetTranslationHeaderProperty(const QString& Name) {
+    QString header;
+    {
+        State& s = Global();
+        std::lock_guard<std::mutex> lock(s.Lock);
+        header = s.Header;
+    }
+    for (const QString& line : header.split(QLatin1Char('\n'))) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0 && line.left(colon).trimmed().compare(Name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return QString();
 }
 
 QString GetTranslationLanguage() {

@@ -20,6 +20,9 @@ QString GetTranslationLocaleFolder();
 // False when no catalog could be read (texts then stay English).
 bool SetTranslationLanguage(const QString& language);
 QString GetTranslationLanguage();
+// A property of the current catalog's header (the translation of the empty text), by
+// its name in any case ("Last-Translator"), trimmed; empty when absent.
+QString GetTranslationHeaderProperty(const QString& Name);
 
 // The languages whose catalog of Domain is installed: the sub-folders of the locale
 // folder that hold <language>/LC_MESSAGES/<Domain>.mo, by code.

@@ -405,22 +405,27 @@ bool TDesktopActions::AskStopRunningJob() {
     return question.exec() == QDialog::Accepted;
 }
 
+bool TDesktopActions::DisconnectBoard() {
+    const TMachineStatus& status = FControl.Status();
+    // Disconnecting under a running job would cut its block stream under moving axes.
+    if (status.ConnectionState != cncs_Disconnected && status.InRun && status.State != smSimulator) {
+        if (!AskStopRunningJob())
+            return false;
+        if (!FControl.JobStop())
+            qCWarning(lcDesktop) << "TDesktopActions::DisconnectBoard: the job stop was not written";
+    }
+    FControl.Disconnect();
+    return true;
+}
+
 void TDesktopActions::Connect() {
     const TConnectContext context = FControl.ConnectContext();
     if (!context.TargetKavroAccess)
         return;
     const bool fastMode = FHost.TakeFastMode();
 
-    if (const TMachineStatus& status = FControl.Status(); status.ConnectionState != cncs_Disconnected) {
-        // Disconnecting under a running job would cut its block stream under moving axes.
-        const bool simulating = status.State == smSimulator;
-        if (status.InRun && !simulating) {
-            if (!AskStopRunningJob())
-                return;
-            if (!FControl.JobStop())
-                qCWarning(lcDesktop) << "TDesktopActions::Connect: the job stop was not written";
-        }
-        FControl.Disconnect();
+    if (FControl.Status().ConnectionState != cncs_Disconnected) {
+        DisconnectBoard();
         return;
     }
 
@@ -467,15 +472,9 @@ void TDesktopActions::CheckForUpdates() {
             {ZTr("Continue"), ZTr("Abort")}, tiQuestion);
         if (answer != TaskDialogFirstButtonResult)
             return;
-        // Disconnecting under a running job would cut its block stream under moving axes.
-        if (status.InRun && status.State != smSimulator) {
-            if (!AskStopRunningJob())
-                return;
-            if (!FControl.JobStop())
-                qCWarning(lcDesktop) << "TDesktopActions::CheckForUpdates: the job stop was not written";
-        }
     }
-    FControl.Disconnect();
+    if (!DisconnectBoard())
+        return;
     const bool timerWasEnabled = FHost.UpdateTimerEnabled();
     FHost.SetUpdateTimerEnabled(false);
     try {

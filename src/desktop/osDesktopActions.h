@@ -176,6 +176,10 @@ public:
     // The interactive update check: the board link closes first (a running job only
     // after the operator agreed to stop it), the refresh timer rests meanwhile.
     void CheckForUpdates();
+    // Closes the board link for CONNECT, the update check and the board IP set-up: a
+    // running job (not the simulator) only after the operator agreed to stop it, and
+    // then the stop is written first. False when he kept job and link.
+    bool DisconnectBoard();
 
     // The apply operations of IDesktopManager (the frame forwards them). Each answers
     // whether it went home; on a failure it has shown why and the page stays.

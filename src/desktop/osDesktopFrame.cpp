@@ -797,6 +797,10 @@ void TDesktopFrame::CheckForUpdates() {
     FActions->CheckForUpdates();
 }
 
+bool TDesktopFrame::DisconnectBoard() {
+    return FActions->DisconnectBoard();
+}
+
 bool TDesktopFrame::GetHasUpdate() const {
     return FUpdateManager && FUpdateManager->HasUpdate();
 }

@@ -178,6 +178,7 @@ public:
                                  const QString& ToolChangeMacro) override;
     void ApplyProgramSettings(TProgramSettings& Settings, TMessagesManager& Messages) override;
     void CheckForUpdates() override;
+    bool DisconnectBoard() override;
     void FileNew() override;
     void FileOpen(TViewMode ReturnView) override;
     bool FileSave() override;

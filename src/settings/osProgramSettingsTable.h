@@ -74,6 +74,7 @@ enum TProgramSettingEntry : uint8_t {
     pse_WholeB, // byte
     pse_Number, // plain number, no units
     pse_Text,
+    pse_Address, // "a.b.c.d" with an optional ":port"
     pse_Color,
     pse_TrackBar
 };

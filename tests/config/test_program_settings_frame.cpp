@@ -134,7 +134,7 @@ TEST_F(ProgramSettingsFrameTest, GermanKeepsThePageAndTheChosenItems) {
     {
         TProgramSettingsFrame frame(messages, settings);
         QTreeWidget* tree = frame.PanelsView();
-        ASSERT_EQ(tree->topLevelItemCount(), 3);
+        ASSERT_EQ(tree->topLevelItemCount(), int(ProgramSettingsPageTree().size()));
         tree->setCurrentItem(tree->topLevelItem(2));
         ASSERT_EQ(frame.NodeIndex(), 2);
         TGNURetranslateManager::ChangeCurrentLanguage(QStringLiteral("de"));

@@ -6,6 +6,7 @@
 #include "osProgramSettingsPages.h"
 #include "osProgramSettingsRules.h"
 #include "osProgramSettingsTable.h"
+#include "osTranslate.h"
 
 #include "ZcDialogSeam.h"
 
@@ -89,7 +90,16 @@ INSTANTIATE_TEST_SUITE_P(Table, EntryTest, ::testing::Values(
     TEntryCase{"LoopWords", unmdMM, "InfiniteLoopThresholdEdit", "many", nullptr, 0, "Invalid data format", nullptr},
     TEntryCase{"AngleMetric", unmdMM, "MAPDAxisAEdit", "2*45", "MAPDAxisA", 90, nullptr, nullptr},
     TEntryCase{"AngleInch", unmdINCH, "MAPDAxisAEdit", "2*45", "MAPDAxisA", 90, nullptr, nullptr},
-    TEntryCase{"MapdInch", unmdINCH, "MAPDAxisXEdit", "-1", "MAPDAxisX", -25.4, nullptr, nullptr}),
+    TEntryCase{"MapdInch", unmdINCH, "MAPDAxisXEdit", "-1", "MAPDAxisX", -25.4, nullptr, nullptr},
+    TEntryCase{"DROFactorZero", unmdMM, "ProgrammedFeedFactorEdit", "0", "ProgrammedFeedFactor", 0, nullptr, nullptr},
+    TEntryCase{"DROFactorThird", unmdINCH, "TargetSpeedFactorEdit", "1/3", "TargetSpeedFactor", 1.0 / 3, nullptr, nullptr},
+    TEntryCase{"DROOffsetNan", unmdMM, "SpindleLoadOffsetEdit", "nan", "SpindleLoadOffset", 0, "Invalid data format", nullptr},
+    TEntryCase{"DROOffsetBeyond", unmdMM, "SpindleLoadOffsetEdit", "100000", "SpindleLoadOffset", 0, "Entered value out of bounds", nullptr},
+    TEntryCase{"DRODecimalsTop", unmdMM, "ActualSpeedDecimalsEdit", "4", nullptr, 4, nullptr, nullptr},
+    TEntryCase{"DRODecimalsFive", unmdMM, "ActualSpeedDecimalsEdit", "5", nullptr, 0, "Entered value out of bounds", "Valid data range is from 0 to 4."},
+    TEntryCase{"APIPortTop", unmdMM, "APIServerListenPortEdit", "65535", nullptr, 65535, nullptr, nullptr},
+    TEntryCase{"APIPortZero", unmdMM, "APIServerListenPortEdit", "0", nullptr, 0, nullptr, nullptr},
+    TEntryCase{"APIPortBeyond", unmdMM, "APIServerListenPortEdit", "65536", nullptr, 0, "Entered value out of bounds", "Valid data range is from 0 to 65535."}),
     [](const ::testing::TestParamInfo<TEntryCase>& info) { return std::string(info.param.Name); });
 // clang-format on
 
@@ -206,10 +216,17 @@ TEST(ProgramSettingsDisplay, EnableRulesGreyTheirControls) {
 
 TEST(ProgramSettingsRegistry, OneDescriptorPerControlAndBack) {
     std::set<QString> controls;
+    std::set<QString> customTexts;
     for (const TProgramSettingsControlInfo& info : ProgramSettingsControls()) {
         const QString control = QLatin1String(info.Control);
         EXPECT_TRUE(controls.insert(control).second) << control.toStdString();
         const TProgramSettingDescriptor* d = FindProgramSettingByControl(control);
+        if (info.CustomText) {
+            // A custom text, never also a setting, each name once.
+            EXPECT_EQ(d, nullptr) << control.toStdString();
+            EXPECT_TRUE(customTexts.insert(QLatin1String(info.CustomText)).second) << info.CustomText;
+            continue;
+        }
         ASSERT_NE(d, nullptr) << control.toStdString();
         EXPECT_EQ(ProgramSettingControlName(*d), control);
         EXPECT_EQ(d->Editing.Entry == pse_List, !info.Items.empty()) << control.toStdString();
@@ -267,6 +284,28 @@ TEST(ProgramSettingsRegistry, KeysAndDefaultsOfThePages) {
         {"RestartFirstMovementSpeed", "restart_first_movement_speed", 100},
         {"RestartMaxDistance", "restart_max_distance", 1},
         {"RestartForceToolMeasurement", "restart_force_tool_measurement", 0},
+        {"APIServerEnabled", "api_server_enabled", 0},
+        {"APIServerListenPort", "api_server_listen_port", 8000},
+        {"APIServerCmdCommandsGroupEnabled", "api_server_cmd_commands_group_enabled", 0},
+        {"APIServerSetCommandsGroupEnabled", "api_server_set_commands_group_enabled", 0},
+        {"APIServerTLSEnabled", "api_server_tls_enabled", 0},
+        {"ProgrammedFeedVisible", "programmed_feed_visible", 1},
+        {"TargetFeedVisible", "target_feed_visible", 0},
+        {"ProgrammedFeedFactor", "programmed_feed_factor", 1},
+        {"ProgrammedFeedOffset", "programmed_feed_offeset", 0},
+        {"SpindleTorqueDecimals", "spindle_torque_decimals", 0},
+        {"HomingButtonType", "homing_button_type", hbmtFull},
+        {"Aux4Visible", "aux_4_visible", 1},
+        {"Aux5Visible", "aux_5_visible", 0},
+        {"Macro1Visible", "macro_1_visible", 1},
+        {"Macro2Visible", "macro_2_visible", 0},
+        {"AskBeforeExecuteMacro", "ask_before_execute_macro", 1},
+        {"ExternalProgram8Parameters", "external_program_8_parameters", 0},
+        {"TorchVisible", "torch_visible", 0},
+        {"OpenFileVisible", "open_file_visible", 0},
+        {"ShowJogControlsVisible", "show_jog_controls_visible", 1},
+        {"XForwardOverrideVisible", "x_forward_override_visible", 0},
+        {"PlasmaVoltageOverrideVisible", "plasma_voltage_override_visible", 0},
     };
     // clang-format on
     for (const TKeyCase& c : cases) {
@@ -277,6 +316,176 @@ TEST(ProgramSettingsRegistry, KeysAndDefaultsOfThePages) {
         const double value = d->Kind == pskDouble ? d->DefaultDouble : double(d->DefaultInteger);
         EXPECT_EQ(value, c.Default) << c.Field;
     }
+}
+
+TEST(ProgramSettingsDRO, AThirdReadsTwelveDecimalsAndDefaultsTrim) {
+    TProgramSettings s;
+    EXPECT_EQ(CommitProgramSetting("ProgrammedFeedFactorEdit", "1/3", "1.0", s), psc_Stored);
+    const TProgramSettingsDisplay d = ProgramSettingsDisplay(s, TMessagesManager());
+    EXPECT_EQ(d["ProgrammedFeedFactorEdit"].Text, "0.333333333333");
+    EXPECT_EQ(d["ProgrammedFeedOffsetEdit"].Text, "0.0");
+    EXPECT_EQ(d["ProgrammedFeedDecimalsEdit"].Text, "0");
+    EXPECT_TRUE(d["ProgrammedFeedFactorEdit"].UnitLabel.isEmpty());
+}
+
+TEST(ProgramSettingsDRO, VisibleAndCustomizedRuleTheGroup) {
+    struct TCase {
+        bool Visible, Customized;
+        bool CustomizedEnabled, FormulaEnabled;
+    };
+    const TCase cases[] = {
+        {false, false, false, false},
+        {false, true, false, false},
+        {true, false, true, false},
+        {true, true, true, true},
+    };
+    for (const TDROValueInfo& v : DROValues())
+        for (const TCase& c : cases) {
+            TProgramSettings s;
+            const QString value = QLatin1String(v.Value);
+            ASSERT_EQ(CommitProgramSettingCheck(value + "VisibleEdit", c.Visible, s), psc_Stored);
+            ASSERT_EQ(CommitProgramSettingCheck(value + "CustomizedEdit", c.Customized, s), psc_Stored);
+            const TProgramSettingsDisplay d = ProgramSettingsDisplay(s, TMessagesManager());
+            const std::string where =
+                value.toStdString() + (c.Visible ? " visible" : "") + (c.Customized ? " customized" : "");
+            EXPECT_TRUE(d[value + "VisibleEdit"].Enabled) << where;
+            EXPECT_EQ(d[value + "CustomizedEdit"].Enabled, c.CustomizedEnabled) << where;
+            // Greyed, "Customized" keeps its state.
+            EXPECT_EQ(d[value + "CustomizedEdit"].Checked, c.Customized) << where;
+            for (const char* suffix :
+                 {"FactorEdit", "OffsetEdit", "DecimalsEdit", "CustomDescriptionEdit", "CustomUnitsEdit"})
+                EXPECT_EQ(d[value + suffix].Enabled, c.FormulaEnabled) << where << " " << suffix;
+        }
+}
+
+TEST(ProgramSettingsDRO, TextsAreTheLanguageInUse) {
+    TProgramSettings s;
+    TMessagesManager messages;
+    const QString before = GetTranslationLanguage();
+    SetTranslationLanguage(QStringLiteral("it"));
+    EXPECT_EQ(
+        CommitProgramSettingCustomText("ProgrammedFeedCustomDescriptionEdit", "  Avanzamento ", "", messages),
+        psc_Stored);
+    EXPECT_EQ(messages.GetValue("it", "DRO_ProgrammedFeed_Description"), "Avanzamento");
+    EXPECT_EQ(ProgramSettingsDisplay(s, messages)["ProgrammedFeedCustomDescriptionEdit"].Text, "Avanzamento");
+    EXPECT_EQ(CommitProgramSettingCustomText("ProgrammedFeedCustomDescriptionEdit", "Avanzamento ",
+                                             "Avanzamento", messages),
+              psc_Unchanged);
+    SetTranslationLanguage(QStringLiteral("en"));
+    EXPECT_TRUE(ProgramSettingsDisplay(s, messages)["ProgrammedFeedCustomDescriptionEdit"].Text.isEmpty());
+    EXPECT_EQ(CommitProgramSettingCustomText("SpindleTorqueCustomUnitsEdit", "Nm", "", messages), psc_Stored);
+    EXPECT_EQ(messages.GetValue("en", "DRO_SpindleTorque_Units"), "Nm");
+    EXPECT_TRUE(messages.GetValue("it", "DRO_SpindleTorque_Units").isEmpty());
+    SetTranslationLanguage(before);
+}
+
+TEST(ProgramSettingsToolbars, VisiblePartnersEnableAndKeep) {
+    struct TCase {
+        const char* Visible;   // the partner check
+        const char* Dependent; // enabled only while it is on
+    };
+    const TCase cases[] = {
+        {"Aux5VisibleEdit", "Aux5EnabledEdit"},
+        {"SpindleCWVisibleEdit", "SpindleCWEnabledEdit"},
+        {"SafeMachineVisibleEdit", "SafeMachineEnabledEdit"},
+        {"HomingButtonVisibleEdit", "HomingButtonTypeEdit"},
+        {"Macro3VisibleEdit", "Macro3FileNameEdit"},
+        {"Macro8VisibleEdit", "Macro8HintEdit"},
+        {"ExternalProgram1VisibleEdit", "ExternalProgram1FileNameEdit"},
+        {"ExternalProgram6VisibleEdit", "ExternalProgram6ParametersEdit"},
+        {"ExternalProgram8VisibleEdit", "ExternalProgram8HintEdit"},
+    };
+    for (const TCase& c : cases) {
+        TProgramSettings s;
+        s.Aux5Enabled = true;
+        s.HomingButtonType = hbmtSingle;
+        ASSERT_EQ(CommitProgramSettingCheck(c.Visible, false, s), psc_Stored) << c.Visible;
+        TProgramSettingsDisplay d = ProgramSettingsDisplay(s, TMessagesManager());
+        EXPECT_FALSE(d[c.Dependent].Enabled) << c.Dependent;
+        EXPECT_FALSE(d[c.Dependent].WindowColor) << c.Dependent;
+        ASSERT_EQ(CommitProgramSettingCheck(c.Visible, true, s), psc_Stored);
+        d = ProgramSettingsDisplay(s, TMessagesManager());
+        EXPECT_TRUE(d[c.Dependent].Enabled) << c.Dependent;
+    }
+    // Greyed, the dependents keep what they hold.
+    TProgramSettings s;
+    s.Aux5Visible = false;
+    s.Aux5Enabled = true;
+    s.HomingButtonVisible = false;
+    s.HomingButtonType = hbmtSingle;
+    s.Macro2Visible = false;
+    s.Macro2FileName = QStringLiteral("probe.ngc");
+    const TProgramSettingsDisplay d = ProgramSettingsDisplay(s, TMessagesManager());
+    EXPECT_TRUE(d["Aux5EnabledEdit"].Checked);
+    EXPECT_EQ(d["HomingButtonTypeEdit"].ItemIndex, 0);
+    EXPECT_EQ(d["Macro2FileNameEdit"].Text, "probe.ngc");
+    // Checks without a partner stay enabled; so does the API server's own switch.
+    EXPECT_TRUE(d["OpenFileVisibleEdit"].Enabled);
+    EXPECT_TRUE(d["AskBeforeExecuteMacroEdit"].Enabled);
+    EXPECT_TRUE(d["PlasmaVoltageOverrideVisibleEdit"].Enabled);
+    EXPECT_TRUE(d["APIServerEnabledEdit"].Enabled);
+    // Texts are stored trimmed.
+    EXPECT_EQ(CommitProgramSetting("ExternalProgram4ParametersEdit", "  -x 1 ", "", s), psc_Stored);
+    EXPECT_EQ(s.ExternalProgram4Parameters, "-x 1");
+    EXPECT_EQ(CommitProgramSettingItem("HomingButtonTypeEdit", 1, s), psc_Stored);
+    EXPECT_EQ(s.HomingButtonType, hbmtFull);
+}
+
+TEST(ProgramSettingsCustomAlarms, TextsAsTypedCutToTheLimit) {
+    const QString pair = QString::fromUtf8("\xF0\x9F\x94\xA5"); // one character, two UTF-16 units
+    struct TCase {
+        const char* Name;
+        QString Typed;
+        QString Stored;
+    };
+    const TCase cases[] = {
+        {"Long", QString(300, QLatin1Char('a')), QString(255, QLatin1Char('a'))},
+        {"LeadingBlanks", QStringLiteral("  Door open "), QStringLiteral("  Door open ")},
+        {"PairAcrossTheLimit", QString(254, QLatin1Char('b')) + pair + QStringLiteral("c"),
+         QString(254, QLatin1Char('b'))},
+        {"PairBeforeTheLimit", QString(253, QLatin1Char('b')) + pair + QStringLiteral("c"),
+         QString(253, QLatin1Char('b')) + pair},
+    };
+    const QString before = GetTranslationLanguage();
+    SetTranslationLanguage(QStringLiteral("en"));
+    for (const TCase& c : cases) {
+        TMessagesManager messages;
+        EXPECT_EQ(CommitProgramSettingCustomText("CustomAlr01FromInputMessageEdit", c.Typed, "", messages),
+                  psc_Stored)
+            << c.Name;
+        EXPECT_EQ(messages.GetValue("en", "CustomInputAlarm01"), c.Stored) << c.Name;
+        EXPECT_EQ(
+            ProgramSettingsDisplay(TProgramSettings(), messages)["CustomAlr01FromInputMessageEdit"].Text,
+            c.Stored)
+            << c.Name;
+    }
+    // The 32 names, each on its own edit.
+    std::set<QString> names;
+    for (const TProgramSettingsControlInfo& info : ProgramSettingsControls())
+        if (info.Panel == pspCustomAlarms && info.CustomText)
+            names.insert(QLatin1String(info.CustomText));
+    EXPECT_EQ(names.size(), 32u);
+    EXPECT_TRUE(names.count("CustomModbusWarning08"));
+    EXPECT_NE(FindProgramSettingsControl("CustomWrn08FromModbusMessageEdit"), nullptr);
+    EXPECT_STREQ(FindProgramSettingsControl("CustomWrn08FromModbusMessageEdit")->CustomText,
+                 "CustomModbusWarning08");
+    SetTranslationLanguage(before);
+}
+
+// The file's writer keeps the API server in its own element, whatever the page says.
+TEST(ProgramSettingsRegistry, TheAPIServerAndTheAddressHaveTheirElements) {
+    for (const char* field : {"APIServerEnabled", "APIServerListenPort", "APIServerCmdCommandsGroupEnabled",
+                              "APIServerSetCommandsGroupEnabled", "APIServerTLSEnabled"}) {
+        const TProgramSettingDescriptor* d = FindProgramSettingDescriptor(QLatin1String(field));
+        ASSERT_NE(d, nullptr) << field;
+        EXPECT_STREQ(ProgramSettingsSectionInfo(d->Section).Name, "api_server") << field;
+    }
+    const TProgramSettingDescriptor* ip = FindProgramSettingDescriptor(QStringLiteral("ResourceIP"));
+    ASSERT_NE(ip, nullptr);
+    EXPECT_STREQ(ProgramSettingsSectionInfo(ip->Section).Name, "connection");
+    EXPECT_STREQ(ip->Key, "ip");
+    EXPECT_STREQ(ip->DefaultString, "192.168.0.253");
+    EXPECT_EQ(ip->Editing.Entry, pse_Address);
 }
 
 TEST(ProgramSettingsEntry, ChecksAndUnknownControls) {

@@ -23,6 +23,7 @@ public:
     void ApplyControllerSettings(TControllerSettings&, TMessagesManager&, const QString&) override {}
     void ApplyProgramSettings(TProgramSettings&, TMessagesManager&) override {}
     void CheckForUpdates() override {}
+    bool DisconnectBoard() override { return false; }
     void FileNew() override {}
     void FileOpen(TViewMode) override {}
     bool FileSave() override { return false; }
