@@ -213,6 +213,11 @@ void Board::BuildBaseSymbols() {
         add(base.c_str(), SymType::Word);
         add((base + "ChangeEvent").c_str(), SymType::Byte);
     }
+    // The plasma trims: the offset, then a change counter that makes the board take it.
+    for (const PlasmaTrimSymbols& t : kPlasmaTrims) {
+        add(t.offset, SymType::Word);
+        add(t.changeEvent, SymType::Byte);
+    }
     add("IMED.SyncroState", SymType::Byte);
     for (const char* n : {"IMED.TotalBlocks", "IMED.InputBlockIndex", "IMED.OutputBlockIndex"})
         add(n, SymType::Long);

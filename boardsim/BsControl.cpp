@@ -807,6 +807,49 @@ Json ScanControl(Server& server, const Json& q) {
     return r;
 }
 
+// The plasma cutter: programmed values, the control's THC reason and anti-collision input,
+// the voltage ripple, the fault; the torch cycle as it stands.
+Json PlasmaControl(Server& server, const Json& q) {
+    Machine& m = server.board().machine();
+    PlasmaSetup p = m.GetPlasmaSetup();
+    Int(q, "voltage", p.voltage);
+    Int(q, "piercingDelay", p.piercingDelay);
+    Int(q, "piercingHeight", p.piercingHeight);
+    Int(q, "workingHeight", p.workingHeight);
+    Int(q, "controlMode", p.controlMode);
+    Int(q, "reason", p.reason);
+    Flag(q, "antiCollision", p.antiCollision);
+    Int(q, "rippleDeciVolts", p.rippleDeciVolts);
+    Int(q, "ripplePeriodMs", p.ripplePeriodMs);
+    Flag(q, "trimEventWithoutValue", p.trimEventWithoutValue);
+    m.SetPlasmaSetup(p);
+
+    p = m.GetPlasmaSetup();
+    const PlasmaStatus s = m.GetPlasmaStatus();
+    Json r = Ok();
+    r.Set("voltage", Json::Number(p.voltage));
+    r.Set("piercingDelay", Json::Number(p.piercingDelay));
+    r.Set("piercingHeight", Json::Number(p.piercingHeight));
+    r.Set("workingHeight", Json::Number(p.workingHeight));
+    r.Set("controlMode", Json::Number(p.controlMode));
+    r.Set("antiCollision", Json::Bool(p.antiCollision));
+    r.Set("rippleDeciVolts", Json::Number(p.rippleDeciVolts));
+    r.Set("ripplePeriodMs", Json::Number(p.ripplePeriodMs));
+    r.Set("trimEventWithoutValue", Json::Bool(p.trimEventWithoutValue));
+    r.Set("active", Json::Bool(s.active));
+    r.Set("torch", Json::Bool(s.torch));
+    r.Set("phase", Json::Number(s.phase));
+    r.Set("pierces", Json::Number(s.pierces));
+    r.Set("arcOk", Json::Bool(s.arcOk));
+    r.Set("thcControlling", Json::Bool(s.thcControlling));
+    r.Set("reason", Json::Number(s.reason));
+    r.Set("reference", Json::Number(s.reference));
+    r.Set("actual", Json::Number(s.actual));
+    r.Set("trims",
+          NumberArray({double(s.trims[0]), double(s.trims[1]), double(s.trims[2]), double(s.trims[3])}));
+    return r;
+}
+
 Json FirmwareControl(Server& server, const Json& q) {
     Board& board = server.board();
     Json r = Ok();
@@ -899,6 +942,7 @@ constexpr ControlCommand kControlCommands[] = {
     {"machine",     MachineControl},
     {"runtime",     RuntimeControl},
     {"scan",        ScanControl},
+    {"plasma",      PlasmaControl},
     {"io",          IOControl},
     {"ethercat",    EtherCatControl},
     {"firmware",    FirmwareControl},

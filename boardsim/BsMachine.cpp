@@ -64,7 +64,8 @@ uint32_t Chars4(const std::string& s, std::size_t from) {
 
 } // namespace
 
-Machine::Machine(Board& board) : board_(board), blockWritten_(kBlockWords, false), scan_(board) {
+Machine::Machine(Board& board)
+    : board_(board), blockWritten_(kBlockWords, false), scan_(board), plasma_(board) {
     overrides_.fill(100);
 }
 
@@ -469,6 +470,7 @@ void Machine::Reset() {
     legs_.clear();
     ClearWindows();
     scan_.Abort();
+    plasma_.Reset();
     // The override words start at the value the board uses, so that a change event whose
     // word was never written takes that value again.
     overrides_.fill(100);
@@ -572,6 +574,7 @@ void Machine::AfterWrite(const std::string& symbol, uint32_t first0, uint32_t co
             StartGoTo(uint8_t(mask & 0x3F));
     } else if (const int which = OverrideEventIndex(symbol); which >= 0) {
         TakeOverride(which);
+    } else if (plasma_.AfterWrite(symbol)) {
     } else if (symbol == "INTFMON.MonitorI") {
         UpdateJog();
     } else if (symbol == "IMED.DataBlock") {
@@ -673,6 +676,8 @@ void Machine::AfterWrite(const std::string& symbol, uint32_t first0, uint32_t co
         flood_ = Long("INTFMON.Flood") != 0;
     } else if (symbol == "INTFMON.PlasmaTorch") {
         torch_ = Long("INTFMON.PlasmaTorch") != 0;
+        if (plasma_.Active())
+            plasma_.Torch(torch_, now_);
     } else if (symbol == "INTFMON.THCDisable") {
         thcDisabled_ = Long("INTFMON.THCDisable") != 0;
     }
@@ -722,6 +727,10 @@ void Machine::StopJob() {
     jobState_ = kJobStopped;
     state_ = MachineState::Retract;
     stateUntil_ = now_ + (settings_.zeroTime ? 0 : settings_.retractMs);
+    if (plasma_.Active()) {
+        torch_ = false;
+        plasma_.Torch(false, now_);
+    }
 }
 
 // Taken where a job could start (idle, no stream, no alarm, the masked axes homed when
@@ -784,6 +793,22 @@ void Machine::SetScanSetup(const ScanSetup& s) {
 ScanStatus Machine::GetScanStatus() const {
     std::lock_guard lock(board_.mutex_);
     return scan_.Status();
+}
+
+PlasmaSetup Machine::GetPlasmaSetup() const {
+    std::lock_guard lock(board_.mutex_);
+    return plasma_.Setup();
+}
+
+void Machine::SetPlasmaSetup(const PlasmaSetup& s) {
+    std::lock_guard lock(board_.mutex_);
+    plasma_.SetSetup(s);
+    Publish();
+}
+
+PlasmaStatus Machine::GetPlasmaStatus() const {
+    std::lock_guard lock(board_.mutex_);
+    return plasma_.Status(now_, overrides_[kOvrPlasmaVoltage], thcDisabled_);
 }
 
 void Machine::AcceptProgram() {
@@ -899,6 +924,11 @@ void Machine::Execute(const zccanon::Command& c) {
         spindleCW_ = arg(0) == 3;
         spindleCCW_ = arg(0) == 4;
         spindleSpeed_ = arg(0) == 5 ? 0 : arg(1);
+        // On a plasma cutter M3 and M4 light the torch, M5 puts it out.
+        if (plasma_.Active()) {
+            torch_ = arg(0) == 3 || arg(0) == 4;
+            plasma_.Torch(torch_, now_);
+        }
         break;
     case SpindleSpeed:
         spindleSpeed_ = arg(0);
@@ -909,6 +939,7 @@ void Machine::Execute(const zccanon::Command& c) {
         break;
     case Thc:
         thcOn_ = arg(0) != 0;
+        plasma_.Thc(thcOn_);
         break;
     case ToolChange:
     case ToolSet:
@@ -1271,6 +1302,8 @@ void Machine::Step(int64_t ms) {
         }
     }
     now_ += ms;
+    if (plasma_.Active())
+        plasma_.Advance(now_, settings_.speedFactor);
     if (state_ == MachineState::Homing && now_ >= stateUntil_) {
         for (int i = 0; i < 6; ++i)
             if (homingMask_ & (1u << i))
@@ -1506,6 +1539,8 @@ void Machine::Publish() {
     uint32_t* c = &mo[kBlockC];
     c[0] = overridePair(kOvrPlasmaPower, kOvrPlasmaVoltage);
     c[11] = Field(HasAny(AlarmList::AlarmsHistory), 0, 1) | Field(HasAny(AlarmList::WarningsHistory), 1, 1);
+    if (plasma_.Active())
+        plasma_.Publish(a[43], c, now_, overrides_[kOvrPlasmaVoltage], thcDisabled_);
 
     PublishIO(a, b);
 

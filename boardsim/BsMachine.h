@@ -5,6 +5,7 @@
 // is either the board's real time or a manual one that tests step.
 
 #include "BsIO.h"
+#include "BsPlasma.h"
 #include "BsProtocol.h"
 #include "BsScan3D.h"
 
@@ -220,6 +221,11 @@ public:
     void SetScanSetup(const ScanSetup& s);
     ScanStatus GetScanStatus() const;
 
+    // The plasma cutter (active with "PTorchEnabled" 1): programmed values, faults, status.
+    PlasmaSetup GetPlasmaSetup() const;
+    void SetPlasmaSetup(const PlasmaSetup& s);
+    PlasmaStatus GetPlasmaStatus() const;
+
     // Hooks of the board, called under its lock.
     void OnRequest();
     // A write about to be applied; a non-empty answer ("?w") refuses it.
@@ -373,6 +379,7 @@ private:
     GoTo goTo_;
 
     Scan3D scan_;
+    Plasma plasma_;
     IOSetup io_;
     EtherCatSetup etherCat_;
     int64_t scanStoppedAt_ = 0; // a silent link stops a scan again after this

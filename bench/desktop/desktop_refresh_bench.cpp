@@ -5,6 +5,8 @@
 //             beside) while the board jogs on;
 //   work      the work page with the editor and the MDI panel shown, while a job runs;
 //   work 3d   the 3D work page with the MDI panel shown, while the job runs on;
+//   plasma    the plasma work page with its scope shown, the board a plasma cutter (torch,
+//             automatic height control), while the job runs on;
 //   simulate  the simulator page playing a program of short feed moves back at x11 (started
 //             again whenever it ends), the board connected and idle.
 // The frame's own timer is replaced by one of the bench that times each call; between ticks
@@ -19,6 +21,7 @@
 #include "DesktopBenchProgram.h"
 
 #include "osCNCSimulatorManager.h"
+#include "osControllerSettings.h"
 #include "osJogManager.h"
 #include "osPageOpenFileFrame.h"
 #include "osPageProjectSimulatorFrame.h"
@@ -246,6 +249,30 @@ int RunBench(int Ticks, int Moves) {
         work3D->ExecuteAction(wpa_ShowMDICommands);
     TPhase work3DPhase{"work 3d", {}, 0, {}};
     TimeRefresh(frame, Ticks, work3DPhase, running);
+
+    // The plasma page: the board becomes a plasma cutter with automatic height control and
+    // a voltage input, so the page shows its plasma panel and the scope samples every tick.
+    program.Server().board().SetParamValue("PTorchEnabled", 1);
+    if (TControllerSettings* board = CNCManager->ControllerSettings()) {
+        board->SetValueByName(std::string_view("PTorchEnabled"), 1);
+        board->SetValueByName(std::string_view("PTorchHeightControlMode"), 2);
+        board->SetValueByName(std::string_view("PTorchVoltageAnalogInputNum"), 1);
+        board->SetValueByName(std::string_view("PTorchMaxVoltage"), 2000);
+    }
+    frame->SetViewMode(vwmd_ProjectWorkPlasma);
+    auto* plasma = qobject_cast<TPageProjectWorkFrame*>(frame->Page(vwmd_ProjectWorkPlasma));
+    if (!plasma) {
+        std::fprintf(stderr, "desktop_refresh_bench: no plasma page\n");
+        return 1;
+    }
+    plasma->UpdateConfiguration();
+    plasma->ExecuteAction(wpa_ShowPlasmaScope);
+    if (!plasma->PlotVisible()) {
+        std::fprintf(stderr, "desktop_refresh_bench: the plasma scope did not open\n");
+        return 1;
+    }
+    TPhase plasmaPhase{"plasma", {}, 0, {}};
+    TimeRefresh(frame, Ticks, plasmaPhase, running);
     CNCManager->JobStop();
     zcbench::WaitUntil([&] { return monitor.StateMachine() == smIdle; }, 30000);
 
@@ -304,6 +331,7 @@ int RunBench(int Ticks, int Moves) {
     Report(coordinatesPhase, "while the board jogged");
     Report(workPhase, "while the job ran");
     Report(work3DPhase, "while the job ran");
+    Report(plasmaPhase, "while the job ran, the scope shown");
     Report(simulatePhase, "while the playback ran, connected");
     std::sort(timing->PlaybackTicks.begin(), timing->PlaybackTicks.end());
     std::printf("  simulate program: %d moves, %lld samples (%.1f s of machine time), analysed in %.1f s\n",

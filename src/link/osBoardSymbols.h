@@ -71,6 +71,17 @@ inline constexpr char PlasmaPowerOverrideChangeEvent[] = "INTFMON.PlasmaPowerOve
 inline constexpr char PlasmaVoltageOverride[] = "INTFMON.PlasmaVoltageOverride";
 inline constexpr char PlasmaVoltageOverrideChangeEvent[] = "INTFMON.PlasmaVoltageOverrideChangeEvent";
 
+// The operator's plasma trims: an offset word and its change counter each.
+inline constexpr char THCVoltageProgrammedOffset[] = "INTFMON.THCVoltageProgrammedOffset";
+inline constexpr char THCVoltageProgrammedOffsetChangeEvent[] =
+    "INTFMON.THCVoltageProgrammedOffsetChangeEvent";
+inline constexpr char THCPiercingDelayOffset[] = "INTFMON.THCPiercingDelayOffset";
+inline constexpr char THCPiercingDelayOffsetChangeEvent[] = "INTFMON.THCPiercingDelayOffsetChangeEvent";
+inline constexpr char THCPiercingHeightOffset[] = "INTFMON.THCPiercingHeightOffset";
+inline constexpr char THCPiercingHeightOffsetChangeEvent[] = "INTFMON.THCPiercingHeightOffsetChangeEvent";
+inline constexpr char THCWorkingHeightOffset[] = "INTFMON.THCWorkingHeightOffset";
+inline constexpr char THCWorkingHeightOffsetChangeEvent[] = "INTFMON.THCWorkingHeightOffsetChangeEvent";
+
 // User window requests of a running job: what the board asks to show, and the
 // program's acknowledgement (Request, then Done).
 inline constexpr char UserMediaID[] = "INTFMON.UserMediaID";

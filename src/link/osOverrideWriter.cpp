@@ -25,8 +25,34 @@ constexpr std::array<std::array<const char*, 2>, ovrk_Count> kOverrideSymbols{{
 }};
 // clang-format on
 
+// clang-format off
+constexpr std::array<std::array<const char*, 2>, pltr_Count> kTrimSymbols{{
+    {Intfmon::THCVoltageProgrammedOffset, Intfmon::THCVoltageProgrammedOffsetChangeEvent},
+    {Intfmon::THCPiercingDelayOffset,     Intfmon::THCPiercingDelayOffsetChangeEvent},
+    {Intfmon::THCPiercingHeightOffset,    Intfmon::THCPiercingHeightOffsetChangeEvent},
+    {Intfmon::THCWorkingHeightOffset,     Intfmon::THCWorkingHeightOffsetChangeEvent},
+}};
+// clang-format on
+
 bool ValidKind(TOverrideKind Kind) {
     return Kind >= 0 && Kind < ovrk_Count;
+}
+
+bool ValidTrim(TPlasmaTrim Trim) {
+    return Trim >= 0 && Trim < pltr_Count;
+}
+
+bool WriteWithChangeCounter(TTargetKavroAccess& Access, const QString& ValueSymbol,
+                            const QString& CounterSymbol, int16_t Value) {
+    // No polling pass between the three: the counter read is the one raised.
+    TBoardLockGuard board(Access);
+    int8_t counter = 0;
+    if (board->GetValue(jsyt_Simple, counter, {CounterSymbol}) != 0)
+        return false;
+    if (board->SetValue(jsyt_Simple, Value, {ValueSymbol}) != 0)
+        return false;
+    const auto next = static_cast<int8_t>(static_cast<uint8_t>(counter) + 1);
+    return board->SetValue(jsyt_Simple, next, {CounterSymbol}) == 0;
 }
 
 } // namespace
@@ -58,14 +84,20 @@ QString OverrideModeParameter(TOverrideKind Kind) {
 bool WriteOverride(TTargetKavroAccess& Access, TOverrideKind Kind, int16_t Value) {
     if (!ValidKind(Kind))
         return false;
-    const QString counterSymbol = OverrideChangeEventSymbol(Kind);
-    // No polling pass between the three: the counter read is the one raised.
-    TBoardLockGuard board(Access);
-    int8_t counter = 0;
-    if (board->GetValue(jsyt_Simple, counter, {counterSymbol}) != 0)
+    return WriteWithChangeCounter(Access, OverrideValueSymbol(Kind), OverrideChangeEventSymbol(Kind), Value);
+}
+
+QString PlasmaTrimValueSymbol(TPlasmaTrim Trim) {
+    return ValidTrim(Trim) ? QString::fromLatin1(kTrimSymbols[Trim][0]) : QString();
+}
+
+QString PlasmaTrimChangeEventSymbol(TPlasmaTrim Trim) {
+    return ValidTrim(Trim) ? QString::fromLatin1(kTrimSymbols[Trim][1]) : QString();
+}
+
+bool WritePlasmaTrim(TTargetKavroAccess& Access, TPlasmaTrim Trim, int16_t Value) {
+    if (!ValidTrim(Trim))
         return false;
-    if (board->SetValue(jsyt_Simple, Value, {OverrideValueSymbol(Kind)}) != 0)
-        return false;
-    const auto next = static_cast<int8_t>(static_cast<uint8_t>(counter) + 1);
-    return board->SetValue(jsyt_Simple, next, {counterSymbol}) == 0;
+    return WriteWithChangeCounter(Access, PlasmaTrimValueSymbol(Trim), PlasmaTrimChangeEventSymbol(Trim),
+                                  Value);
 }

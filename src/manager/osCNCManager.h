@@ -273,6 +273,7 @@ public:
     void SetJogSpaceMode(TJogSpaceMode Mode) override;
     void SetJogSpaceCustom(int32_t Value) override;
     bool WriteOverride(TOverrideKind Kind, int16_t Value) override;
+    bool WritePlasmaTrim(TPlasmaTrim Trim, int16_t Value) override;
     bool WriteGoToPosition(const std::array<int32_t, 6>& Targets, int AxesMask) override;
     bool ReadActiveOriginNumber(int32_t& Number) override;
     int WriteWorkOrigin(int32_t Number, const std::array<int32_t, 6>& Offsets) override;

@@ -656,6 +656,14 @@ bool TCNCManager::WriteOverride(TOverrideKind Kind, int16_t Value) {
     });
 }
 
+bool TCNCManager::WritePlasmaTrim(TPlasmaTrim Trim, int16_t Value) {
+    return Command("WritePlasmaTrim", Args(int(Trim), Value), [&]() -> bool {
+        if (GetConnectionState() != cncs_Connected || !FTargetKavroAccess)
+            return false;
+        return ::WritePlasmaTrim(*FTargetKavroAccess, Trim, Value);
+    });
+}
+
 bool TCNCManager::WriteGoToPosition(const std::array<int32_t, 6>& Targets, int AxesMask) {
     return Command("WriteGoToPosition", Args(AxesMask), [&]() -> bool {
         if (GetConnectionState() != cncs_Connected || !FTargetKavroAccess)

@@ -118,6 +118,9 @@ public:
     // The board takes the value at once (its change counter raised). False when not
     // connected or an exchange failed.
     virtual bool WriteOverride(TOverrideKind Kind, int16_t Value) = 0;
+    // A plasma trim, written as an override is (the board's own counter raised). False when
+    // not connected or an exchange failed.
+    virtual bool WritePlasmaTrim(TPlasmaTrim Trim, int16_t Value) = 0;
     // The go-to: the six machine targets X..C (micrometres, thousandths of a degree) and
     // the axes mask that starts the move, in one hold of the board lock. False when not
     // connected or an exchange failed.

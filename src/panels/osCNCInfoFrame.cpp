@@ -13,6 +13,7 @@
 #include "osKavroDataMonitor.h"
 #include "osMessagesManager.h"
 #include "osNGCParameters.h"
+#include "osPlasmaControlsFrame.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
 #include "osTranslate.h"
@@ -317,6 +318,8 @@ void TCNCInfoFrame::CreateControls() {
     FSpindlePanel = panel(QStringLiteral("SpindlePanel"), "SPINDLE");
     FStatesPanel = panel(QStringLiteral("StatesPanel"), "CNC STATES");
     FModalPanel = panel(QStringLiteral("ModalPanel"), "G-CODE MODAL STATES");
+    FPlasmaControlsFrame = new TPlasmaControlsFrame(this, FControl);
+    FPlasmaControlsFrame->hide();
     FFeedContainer = new QWidget(FFeedPanel);
     FFeedContainer->setObjectName(QStringLiteral("FeedContainer"));
     FSpindleContainer = new QWidget(FSpindlePanel);
@@ -421,8 +424,16 @@ void TCNCInfoFrame::LayoutGroup(QWidget* Panel, QWidget* Container, int First, i
     Panel->setGeometry(Panel->x(), Top, width, layout.Height > 0 ? kTitleHeight + layout.Height : 0);
 }
 
+int TCNCInfoFrame::PlasmaExtraWidth() const {
+    return FPlasmaControlsFrame->isHidden() ? 0 : TPlasmaControlsFrame::FrameWidth + 1;
+}
+
 void TCNCInfoFrame::LayoutColumns() {
-    const int column = std::max(ColumnWidth, (width() - 1) / 2);
+    const int column = std::max(ColumnWidth, (width() - PlasmaExtraWidth() - 1) / 2);
+    // The plasma panel stands right of the second divider, as high as the frame less 1.
+    if (!FPlasmaControlsFrame->isHidden())
+        FPlasmaControlsFrame->setGeometry(2 * column + 2, 0, TPlasmaControlsFrame::FrameWidth,
+                                          std::max(0, height() - 1));
     for (QWidget* p : {FFeedPanel, FSpindlePanel})
         p->setGeometry(0, p->y(), column, p->height());
     for (QWidget* p : {FStatesPanel, FModalPanel})
@@ -448,6 +459,11 @@ void TCNCInfoFrame::UpdateConfiguration() {
         FOptions = settings ? CNCInfoValueOptions(*settings) : TCNCInfoValueOptions{};
     }
     const TCNCInfoValueOptions& options = FOptions;
+    const int oldExtra = PlasmaExtraWidth();
+    const bool plasma = OnReadInputs ? OnReadInputs().PlasmaControls : ReadPlasmaControls();
+    FPlasmaControlsFrame->setVisible(plasma);
+    if (plasma)
+        FPlasmaControlsFrame->UpdateConfiguration();
     TMessagesManager* messages = FControl.MessagesManager();
     for (int i = 0; i < civCount; ++i) {
         const TValueInfo& info = kValues[i];
@@ -470,8 +486,10 @@ void TCNCInfoFrame::UpdateConfiguration() {
     SetPlainText(FWorkEstimatedTimeLabel, ZTr("ESTIMATED TIME"));
     SetPlainText(FWorkedTimeLabel, ZTr("WORKED TIME"));
     FSpindleHtml.clear();
+    // The frame's width follows the plasma panel.
+    const int columns = width() > 0 ? std::max(width() - oldExtra, 2 * ColumnWidth + 1) : 2 * ColumnWidth + 1;
+    resize(columns + PlasmaExtraWidth(), FFrameHeight);
     LayoutColumns();
-    resize(width() > 0 ? std::max(width(), 2 * ColumnWidth + 1) : 2 * ColumnWidth + 1, FFrameHeight);
     UpdateTheme();
 }
 
@@ -516,7 +534,19 @@ void TCNCInfoFrame::UpdateTheme() {
         }
     FSpindleHtml.clear();
     update();
+    if (!FPlasmaControlsFrame->isHidden())
+        FPlasmaControlsFrame->UpdateTheme();
     UpdateObjects();
+}
+
+void TCNCInfoFrame::UpdateAfterSoftOnShow() {
+    FPlasmaControlsFrame->UpdateAfterSoftOnShow();
+}
+
+bool TCNCInfoFrame::ReadPlasmaControls() const {
+    const TControllerSettings* cs = FControl.ControllerSettings();
+    return cs && cs->GetValueByName(std::string_view("PTorchEnabled")) == 1 &&
+           cs->GetValueByName(std::string_view("PTorchHeightControlMode")) == 2;
 }
 
 TCNCInfoInputs TCNCInfoFrame::ReadInputs() const {
@@ -533,6 +563,7 @@ TCNCInfoInputs TCNCInfoFrame::ReadInputs() const {
         in.AtSpeedInputNum = cs->GetValueByName(std::string_view("AtSpeedInputNum"));
         in.ZeroSpeedInputNum = cs->GetValueByName(std::string_view("ZeroSpeedInputNum"));
     }
+    in.PlasmaControls = ReadPlasmaControls();
     if (TProjectManager* project = FControl.ProjectManager())
         in.EstimatedTimeMs = project->ToolPathInfo().WorkEstimatedTime;
     in.WorkedTimeMs = status.ExecutionTimeMs;
@@ -552,6 +583,8 @@ TCNCInfoInputs TCNCInfoFrame::ReadInputs() const {
 }
 
 void TCNCInfoFrame::UpdateObjects() {
+    if (!FPlasmaControlsFrame->isHidden())
+        FPlasmaControlsFrame->UpdateObjects();
     try {
         Apply(EvaluateCNCInfo(OnReadInputs ? OnReadInputs() : ReadInputs()));
     } catch (...) {
@@ -618,4 +651,8 @@ void TCNCInfoFrame::paintEvent(QPaintEvent* Event) {
     // The divider between the two columns.
     const int x = FStatesPanel->x() - 1;
     painter.drawLine(x, 0, x, height());
+    if (!FPlasmaControlsFrame->isHidden()) {
+        const int second = FPlasmaControlsFrame->x() - 1;
+        painter.drawLine(second, 0, second, height());
+    }
 }

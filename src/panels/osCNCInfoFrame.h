@@ -21,6 +21,7 @@ class IMachineControl;
 class QLabel;
 class TBlinkText;
 class TGradientArea;
+class TPlasmaControlsFrame;
 class TProgramSettings;
 
 // The eight monitored values, in their display order (feeds, then spindle).
@@ -73,6 +74,9 @@ struct TCNCInfoInputs {
     bool SpindleCCW = false;
     int32_t AtSpeedInputNum = 0;
     int32_t ZeroSpeedInputNum = 0;
+    // The board has a plasma torch with automatic height control ("PTorchEnabled" 1 and
+    // "PTorchHeightControlMode" 2): the plasma panel shows as a third column.
+    bool PlasmaControls = false;
     int64_t EstimatedTimeMs = 0;
     int64_t WorkedTimeMs = 0;
     TUnitsMode Units = unmdMM;
@@ -137,7 +141,7 @@ public:
     TCNCInfoFrame(QWidget* Parent, IMachineControl& Control);
     ~TCNCInfoFrame() override;
 
-    void UpdateAfterSoftOnShow() override {}
+    void UpdateAfterSoftOnShow() override;
     void UpdateConfiguration() override;
     void UpdateObjects() override;
     void UpdateTheme() override;
@@ -154,6 +158,7 @@ public:
     QWidget* SpindlePanel() const { return FSpindlePanel; }
     QWidget* StatesPanel() const { return FStatesPanel; }
     QWidget* ModalPanel() const { return FModalPanel; }
+    TPlasmaControlsFrame* PlasmaControlsFrame() const { return FPlasmaControlsFrame; }
     QLabel* ValueLabel(TCNCInfoValue Value) const { return FLines[Value].Value; }
     QLabel* UnitLabel(TCNCInfoValue Value) const { return FLines[Value].Unit; }
     QLabel* DescriptionLabel(TCNCInfoValue Value) const { return FLines[Value].Description; }
@@ -181,6 +186,9 @@ private:
     void LayoutGroup(QWidget* Panel, QWidget* Container, int First, int Count,
                      const std::vector<TGradientArea*>& Separators, int Top);
     void LayoutColumns();
+    // The width the plasma panel adds with its divider (0 while hidden).
+    int PlasmaExtraWidth() const;
+    bool ReadPlasmaControls() const;
     // The modal lines wrap at the column's width; each takes the height its text needs.
     void LayoutModalLines(int Width);
 
@@ -206,6 +214,7 @@ private:
     std::array<QLabel*, 4> FStatusLines{};
     TBlinkText* FSpindleBlink = nullptr;
     QString FSpindleHtml;
+    TPlasmaControlsFrame* FPlasmaControlsFrame = nullptr;
     // The display options the layout was built from.
     TCNCInfoValueOptions FOptions{};
     int FFrameHeight = 0;

@@ -454,15 +454,19 @@ void TDROFrame::ArrangeTitles() {
 }
 
 TDROInputs TDROFrame::ReadInputs() const {
+    return ReadDROInputs(FControl);
+}
+
+TDROInputs ReadDROInputs(const IMachineControl& Control) {
     TDROInputs in;
     if (const IDesktopManager* desktop = DesktopManager)
         in.DesktopCoordinates = desktop->GetCoordinatesMode();
-    if (const TControllerSettings* settings = FControl.ControllerSettings())
+    if (const TControllerSettings* settings = Control.ControllerSettings())
         for (int i = 0; i < DROAxisCount; ++i)
             in.AxisTypes[size_t(i)] = settings->GetValueByName(std::string_view(kAxisTypeNames[i]));
-    if (const TNGCParameters* parameters = FControl.NGCParameters())
+    if (const TNGCParameters* parameters = Control.NGCParameters())
         in.Parameter5220 = parameters->GetValue(5220);
-    const TMachineStatus& status = FControl.Status();
+    const TMachineStatus& status = Control.Status();
     in.State = status.State;
     in.HomingDone = status.Monitor.HomingDone();
     in.OriginID = status.Monitor.OriginID();

@@ -96,6 +96,8 @@ struct TDRODisplay {
     QString OriginTitle;
 };
 TDRODisplay DRODisplay(const TDROInputs& In, TDROCoordinatesMode Coordinates, TDROViewMode ViewMode);
+// One reading of the machine control, the board settings and the desktop.
+TDROInputs ReadDROInputs(const IMachineControl& Control);
 
 // ---- one axis row --------------------------------------------------------------------
 

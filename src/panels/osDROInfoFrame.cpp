@@ -103,7 +103,9 @@ bool DROUsesCustomization(const TDROValueCustomization& Custom) {
     return Custom.Visible && Custom.Customized;
 }
 
-TDROToolLineSource DROToolLineSource(TStateMachine State) {
+TDROToolLineSource DROToolLineSource(TStateMachine State, bool EmptyInScan3D) {
+    if (EmptyInScan3D && State == smScan3D)
+        return drotls_None;
     switch (State) {
     case smDisconnected:
         return drotls_Parameters;
@@ -141,12 +143,12 @@ QString DROFeedText(double Feed, TUnitsMode Units) {
     return QString::number(int64_t(std::trunc(Feed)));
 }
 
-TDROInfoDisplay DROInfoDisplay(const TDROInfoInputs& In) {
+TDROInfoDisplay DROInfoDisplay(const TDROInfoInputs& In, bool EmptyInScan3D) {
     TDROInfoDisplay out;
     out.Role = In.State == smDisconnected ? drotr_Disabled
                : In.State == smSimulator  ? drotr_Simulator
                                           : drotr_Normal;
-    const TDROToolLineSource source = DROToolLineSource(In.State);
+    const TDROToolLineSource source = DROToolLineSource(In.State, EmptyInScan3D);
     out.ToolLineEmpty = source == drotls_None;
     TDROToolLine& line = out.ToolLine;
     line.ShowSlot = In.ToolChangeType != 0 && In.EnableSlotID != 0;
@@ -319,7 +321,7 @@ void TDROInfoFrame::UpdateObjects() {
         in = TDROInfoInputs{};
         in.State = smDisconnected;
     }
-    const TDROInfoDisplay shown = DROInfoDisplay(in);
+    const TDROInfoDisplay shown = DROInfoDisplay(in, FToolLineEmptyInScan3D);
     const TUIStyleManager* style = UIStyleManager.get();
     const TColor color = style ? RoleColor(*style, shown.Role) : TColor(0);
     UpdateHTMLabelText(shown.ToolLineEmpty ? QString() : DROToolLineText(shown.ToolLine, color, in.Units),

@@ -46,7 +46,8 @@ bool DROUsesCustomization(const TDROValueCustomization& Custom);
 
 // Where the tool line takes its tool and offsets from, by machine state.
 enum TDROToolLineSource { drotls_Parameters, drotls_None, drotls_Monitor };
-TDROToolLineSource DROToolLineSource(TStateMachine State);
+// EmptyInScan3D: the compact read-out's tool line is empty during a 3D scan too.
+TDROToolLineSource DROToolLineSource(TStateMachine State, bool EmptyInScan3D = false);
 
 struct TDROToolLine {
     int32_t Tool = 0;
@@ -99,7 +100,7 @@ struct TDROInfoDisplay {
     QString ReferenceFeed;
     QString ActualSpeed;
 };
-TDROInfoDisplay DROInfoDisplay(const TDROInfoInputs& In);
+TDROInfoDisplay DROInfoDisplay(const TDROInfoInputs& In, bool EmptyInScan3D = false);
 // The feed as read-outs show it without a unit: the integer part in millimetres,
 // "%.1f" of feed / 25.4 in inches.
 QString DROFeedText(double Feed, TUnitsMode Units);
@@ -114,6 +115,8 @@ public:
 
     int PositionDigits() const { return FPositionDigits; }
     void SetPositionDigits(int Value);
+    // The tool line is empty during a 3D scan too (the compact read-out's rule).
+    void SetToolLineEmptyInScan3D(bool Value) { FToolLineEmptyInScan3D = Value; }
 
     QLabel* ToolInfoLabel() const { return FToolInfoLabel; }
     QLabel* ReferenceFeedLabel() const { return FReferenceFeedLabel; }
@@ -139,6 +142,7 @@ private:
 
     IMachineControl& FControl;
     int FPositionDigits = 12;
+    bool FToolLineEmptyInScan3D = false;
     std::function<TDROInfoInputs()> FInputsReader;
     // A failure that repeats every tick is logged once.
     TRepeatedFailure FReadFailure;

@@ -94,8 +94,6 @@ void TPageProjectEditFrame::CreateControls() {
         connect(action, &QAction::triggered, this, [this, action] { ActionMainExecute(action); });
         *a.Action = action;
     }
-    // The plasma work page comes later: its place stays empty.
-    FShowWorkPlasmaAction->SetHideContents(true);
 
     auto* clientLayout = new QVBoxLayout(MainAreaClient());
     clientLayout->setContentsMargins(0, 0, 0, 0);
@@ -252,11 +250,13 @@ void TPageProjectEditFrame::UpdateActions() {
 void TPageProjectEditFrame::ActionMainExecute(TAggButtonAction* Action) {
     if (!Action->isEnabled())
         return;
-    if (Action == FShowWorkAction || Action == FShowWork3DAction || Action == FShowWorkSimulateAction) {
+    if (Action == FShowWorkAction || Action == FShowWork3DAction || Action == FShowWorkSimulateAction ||
+        Action == FShowWorkPlasmaAction) {
         if (DesktopManager)
-            DesktopManager->SetViewMode(Action == FShowWorkAction     ? vwmd_ProjectWork
-                                        : Action == FShowWork3DAction ? vwmd_ProjectWork3D
-                                                                      : vwmd_ProjectSimulate);
+            DesktopManager->SetViewMode(Action == FShowWorkAction         ? vwmd_ProjectWork
+                                        : Action == FShowWork3DAction     ? vwmd_ProjectWork3D
+                                        : Action == FShowWorkPlasmaAction ? vwmd_ProjectWorkPlasma
+                                                                          : vwmd_ProjectSimulate);
     } else if (Action == FShowEditToolsAction) {
         FGCodeEditorToolsFrame->setVisible(!EditToolsShown());
         LayoutContainers();

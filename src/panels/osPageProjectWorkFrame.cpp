@@ -7,6 +7,8 @@
 #include "osBaseInfoFrame.h"
 #include "osCNCInfoFrame.h"
 #include "osCNCMessagesFrame.h"
+#include "osControllerSettings.h"
+#include "osDROCompactFrame.h"
 #include "osDROFrame.h"
 #include "osExceptionUtils.h"
 #include "osGCodeEditor.h"
@@ -18,6 +20,7 @@
 #include "osMainMenuAlarmsWarningsFrame.h"
 #include "osMDICommandsFrame.h"
 #include "osPageHomeFrame.h"
+#include "osPlasmaPlotFrame.h"
 #include "osProgramSettings.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
@@ -41,6 +44,7 @@ constexpr const char* kActionNames[WorkPageActionCount] = {
     "",
     "AnalysisAction", "BackAction", "CoordinatesModeAction", "FunctionsAction", "HomingAction",
     "JogAction", "MacroAction", "ProgramAction", "ShowMDICommandsAction", "ShowWork3DAction", "ShowWorkAction",
+    "ShowPlasmaScopeAction", "Show3DViewAction",
     "FileNewAction", "FileOpenAction", "FileSaveAction", "FileSaveAsAction", "LastFilesAction",
     "Macro01Action", "Macro02Action", "Macro03Action", "Macro04Action",
     "Macro05Action", "Macro06Action", "Macro07Action", "Macro08Action",
@@ -108,8 +112,9 @@ TPageProjectWorkFrame::TPageProjectWorkFrame(QWidget* Parent, IMachineControl& C
 TPageProjectWorkFrame::TPageProjectWorkFrame(TWorkPageKind Kind, QWidget* Parent, IMachineControl& Control)
     : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control), FKind(Kind),
       FCommands(ControlWorkPageCommands(Control)) {
-    setObjectName(Kind == wpk_Work3D ? QStringLiteral("PageProjectWork3DFrame")
-                                     : QStringLiteral("PageProjectWorkFrame"));
+    setObjectName(Kind == wpk_Work3D       ? QStringLiteral("PageProjectWork3DFrame")
+                  : Kind == wpk_WorkPlasma ? QStringLiteral("PageProjectWorkPlasmaFrame")
+                                           : QStringLiteral("PageProjectWorkFrame"));
     CreateActions();
     CreateRegions();
     CreatePanels();
@@ -126,11 +131,14 @@ TPageProjectWorkFrame::~TPageProjectWorkFrame() {
     // The base cannot reach this page's views from its own destructor.
     SetButtonsView(uibw_None, false);
     // The panels go in the reverse order of creation.
+    delete FPlasmaPlotFrame;
     delete FMDICommandsFrame;
     delete FMainControlsFrame;
     delete FJogControlsFrame;
     delete FDROFrame;
+    delete FDROCompactFrame;
     delete FCNCMessagesFrame;
+    delete FGLSceneFrameClient;
     delete FCNCInfoFrame;
     delete FBaseInfoFrame;
 }
@@ -138,7 +146,9 @@ TPageProjectWorkFrame::~TPageProjectWorkFrame() {
 void TPageProjectWorkFrame::CreateActions() {
     for (int a = wpa_None + 1; a < WorkPageActionCount; ++a) {
         // Each page has only its own way to the other work page.
-        if ((a == wpa_ShowWork3D && FKind == wpk_Work3D) || (a == wpa_ShowWork && FKind == wpk_Work))
+        if ((a == wpa_ShowWork3D && FKind == wpk_Work3D) || (a == wpa_ShowWork && FKind != wpk_Work3D))
+            continue;
+        if ((a == wpa_ShowPlasmaScope || a == wpa_Show3DView) && FKind != wpk_WorkPlasma)
             continue;
         auto* action = new TAggButtonAction(this);
         action->setObjectName(QLatin1StringView(kActionNames[a]));
@@ -177,11 +187,25 @@ void TPageProjectWorkFrame::CreatePanels() {
     ICNCManager* manager = FControl.CNCManagerInterface();
     FBaseInfoFrame = new TBaseInfoFrame(manager, FContainersAreaRightClient);
     FCNCInfoFrame = new TCNCInfoFrame(FContainersAreaClient, FControl);
+    if (FKind == wpk_WorkPlasma) {
+        // The 3D view's place, behind the CNC information until the operator brings it over.
+        FGLSceneFrameClient = new QWidget(FContainersAreaClient);
+        FGLSceneFrameClient->setObjectName(QStringLiteral("GLSceneFrameClient"));
+        auto* fill = new QVBoxLayout(FGLSceneFrameClient);
+        fill->setContentsMargins(0, 0, 0, 0);
+        FGLSceneFrameClient->setGeometry(0, 0, FCNCInfoFrame->width(), FCNCInfoFrame->height());
+        FGLSceneFrameClient->setProperty("Tag", 0);
+        FGLSceneFrameClient->show();
+        FGLSceneFrameClient->lower();
+    }
     FCNCMessagesFrame = new TCNCMessagesFrame(manager, FContainersAreaRightClient);
     // The running program's HUD messages appear in this strip.
     FCNCMessagesFrame->SetShowHUDUserMessage(true);
-    FDROFrame = new TDROFrame(FContainersAreaClient, FControl, drocm_System, true, drovm_AllAxes);
-    FDROFrame->move(0, 0);
+    if (FKind == wpk_WorkPlasma)
+        FDROCompactFrame = new TDROCompactFrame(FContainersAreaClient, FControl, drocm_System, true);
+    else
+        FDROFrame = new TDROFrame(FContainersAreaClient, FControl, drocm_System, true, drovm_AllAxes);
+    ReadOut()->move(0, 0);
     FJogControlsFrame = new TJogControlsFrame(FContainersAreaClient, FControl);
     FMainControlsFrame = new TMainControlsFrame(FContainersAreaClient, FControl);
     FJogControlsFrame->hide();
@@ -191,14 +215,22 @@ void TPageProjectWorkFrame::CreatePanels() {
     FMDICommandsFrame->SetCommandsVisible(true);
     FContainersAreaRightBottom->layout()->addWidget(FMDICommandsFrame);
     FMDICommandsFrame->hide();
+    if (FKind == wpk_WorkPlasma) {
+        FPlasmaPlotFrame = new TPlasmaPlotFrame(FContainersAreaRightBottom, FControl);
+        FContainersAreaRightBottom->layout()->addWidget(FPlasmaPlotFrame);
+        FPlasmaPlotFrame->hide();
+    }
     // Corrected by the first resize.
     FContainersAreaRight->setFixedWidth(FCNCInfoFrame->width());
 }
 
-std::array<QWidget*, 7> TPageProjectWorkFrame::Panels() const {
+std::vector<QWidget*> TPageProjectWorkFrame::Panels() const {
     // The alarms strip is the base's: it passes the calls on to it.
-    return {FBaseInfoFrame,    FCNCInfoFrame,      FCNCMessagesFrame, FDROFrame,
-            FJogControlsFrame, FMainControlsFrame, FMDICommandsFrame};
+    std::vector<QWidget*> panels{FBaseInfoFrame,    FCNCInfoFrame,      FCNCMessagesFrame, ReadOut(),
+                                 FJogControlsFrame, FMainControlsFrame, FMDICommandsFrame};
+    if (FPlasmaPlotFrame)
+        panels.push_back(FPlasmaPlotFrame);
+    return panels;
 }
 
 TAggButtonAction* TPageProjectWorkFrame::Action(TWorkPageAction Action) const {
@@ -227,11 +259,26 @@ TWorkPageState TPageProjectWorkFrame::CurrentState() const {
         s.CanFileSaveAs = desktop->CanFileSaveAs();
         s.CanLastFiles = desktop->CanLastFiles();
     }
+    s.CanPlasmaControls = FCanPlasmaControls;
     return s;
 }
 
 bool TPageProjectWorkFrame::MDIVisible() const {
     return FMDICommandsFrame && !FMDICommandsFrame->isHidden();
+}
+
+QWidget* TPageProjectWorkFrame::ReadOut() const {
+    if (FDROFrame)
+        return FDROFrame;
+    return FDROCompactFrame;
+}
+
+bool TPageProjectWorkFrame::PlotVisible() const {
+    return FPlasmaPlotFrame && !FPlasmaPlotFrame->isHidden();
+}
+
+bool TPageProjectWorkFrame::Scene3DInFront() const {
+    return FGLSceneFrameClient && FGLSceneFrameClient->property("Tag").toInt() != 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -247,8 +294,21 @@ void TPageProjectWorkFrame::UpdateAfterSoftOnShow() {
 void TPageProjectWorkFrame::UpdateConfiguration() {
     const TUIButtonsView view = TUIButtonsView(ButtonsView());
     const int homingMask = FControl.Status().AxesHomingEnabledMask;
-    if (const TUIButtonsView fallback = WorkPageFallbackView(view, Settings(), homingMask); fallback != view)
+    const TUIButtonsView fallback = WorkPageFallbackView(view, Settings(), homingMask);
+    if (FKind == wpk_WorkPlasma) {
+        const TControllerSettings* board = FControl.ControllerSettings();
+        FCanPlasmaControls = board && board->GetValueByName(std::string_view("PTorchEnabled")) == 1 &&
+                             board->GetValueByName(std::string_view("PTorchHeightControlMode")) == 2;
+        if (!FCanPlasmaControls && PlotVisible()) {
+            FPlasmaPlotFrame->hide();
+            FContainersAreaRightBottom->hide();
+        }
+        // Forced: a change of the program settings always reaches the view shown.
+        if (view != uibw_None)
+            SetButtonsView(fallback, true);
+    } else if (fallback != view) {
         SetButtonsView(fallback, false);
+    }
     for (QWidget* panel : Panels())
         UpdateFrameConfiguration(panel, false);
     // The actions, the alarms strip, the theme and the values.
@@ -290,6 +350,8 @@ void TPageProjectWorkFrame::UpdateCategory(TWorkPageActionCategory Category, con
         if (!action || WorkPageActionCategory(TWorkPageAction(a)) != Category)
             continue;
         const TWorkPageActionDisplay d = WorkPageActionRule(TWorkPageAction(a), State, Settings);
+        if (d.Keep)
+            continue;
         if (action->isEnabled() != d.Enabled)
             action->setEnabled(d.Enabled);
         if (action->HideContents() != d.HideContents)
@@ -307,13 +369,17 @@ void TPageProjectWorkFrame::UpdateActions() {
 void TPageProjectWorkFrame::UpdateCaptions() {
     const bool mdi = MDIVisible();
     const TCoordinatesMode mode = DesktopManager ? DesktopManager->GetCoordinatesMode() : comdProgram;
+    const bool plot = PlotVisible();
+    const bool scene = Scene3DInFront();
     for (int a = wpa_None + 1; a < WorkPageActionCount; ++a) {
         TAggButtonAction* action = FActions[a];
-        const QString caption = WorkPageActionCaption(TWorkPageAction(a), mdi, mode);
+        const QString caption = WorkPageActionCaption(TWorkPageAction(a), mdi, mode, plot, scene);
         // The macros and external programs carry their hints.
         if (!action || caption.isEmpty())
             continue;
-        const QString text = ZTr(caption);
+        QString text = ZTr(caption);
+        if (a == wpa_Analysis && FKind == wpk_WorkPlasma)
+            text += WorkPageToolPathSuffix(FControl.Status().ToolPathMode);
         if (action->text() != text)
             action->setText(text);
     }
@@ -368,6 +434,10 @@ void TPageProjectWorkFrame::ButtonsViewChanged(int View) {
 }
 
 void TPageProjectWorkFrame::ToggleMDICommands() {
+    if (FPlasmaPlotFrame) {
+        FPlasmaPlotFrame->hide();
+        FContainersAreaRightBottom->setFixedHeight(MDIAreaHeight);
+    }
     const bool show = !MDIVisible();
     FMDICommandsFrame->setVisible(show);
     FContainersAreaRightBottom->setVisible(show);
@@ -378,6 +448,30 @@ void TPageProjectWorkFrame::ToggleMDICommands() {
     // Only an editor that takes input (machine idle, MDI allowed) gets the focus.
     if (TGCodeEditor* editor = FMDICommandsFrame->MDICodeEditor(); editor && editor->GetEnabled())
         editor->setFocus(Qt::OtherFocusReason);
+}
+
+void TPageProjectWorkFrame::TogglePlasmaScope() {
+    if (!FPlasmaPlotFrame)
+        return;
+    FMDICommandsFrame->hide();
+    FContainersAreaRightBottom->setFixedHeight(PlotAreaHeight);
+    const bool show = !PlotVisible();
+    FPlasmaPlotFrame->setVisible(show);
+    FContainersAreaRightBottom->setVisible(show);
+    UpdateCaptions();
+}
+
+void TPageProjectWorkFrame::Toggle3DView() {
+    if (!FGLSceneFrameClient)
+        return;
+    if (Scene3DInFront()) {
+        FGLSceneFrameClient->lower();
+        FGLSceneFrameClient->setProperty("Tag", 0);
+    } else {
+        FGLSceneFrameClient->raise();
+        FGLSceneFrameClient->setProperty("Tag", 1);
+    }
+    UpdateCaptions();
 }
 
 void TPageProjectWorkFrame::HomingAll() {
@@ -426,6 +520,12 @@ void TPageProjectWorkFrame::ExecuteAction(TWorkPageAction Action) {
             return;
         case wpa_ShowMDICommands:
             ToggleMDICommands();
+            return;
+        case wpa_ShowPlasmaScope:
+            TogglePlasmaScope();
+            return;
+        case wpa_Show3DView:
+            Toggle3DView();
             return;
         case wpa_CoordinatesMode:
             if (desktop)
@@ -510,10 +610,10 @@ bool TPageProjectWorkFrame::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TPageProjectWorkFrame::MainAreaClientResize() {
-    if (!FDROFrame)
+    if (!ReadOut())
         return;
     const QSize area = FContainersArea->size();
-    const int droWidth = FDROFrame->width();
+    const int droWidth = ReadOut()->width();
     // The right area keeps a 2 pixel gap to the read-outs on its left.
     constexpr int gap = 2;
     FContainersAreaClient->setGeometry(0, 0, droWidth, area.height());
@@ -524,9 +624,12 @@ void TPageProjectWorkFrame::MainAreaClientResize() {
     for (QWidget* controls :
          {static_cast<QWidget*>(FMainControlsFrame), static_cast<QWidget*>(FJogControlsFrame)})
         controls->move(0, clientHeight - controls->height());
-    const int infoTop = FDROFrame->geometry().bottom() + 1;
+    const int infoTop = ReadOut()->geometry().bottom() + 1;
     FCNCInfoFrame->setGeometry(0, infoTop, FCNCInfoFrame->width(),
                                std::max(0, FMainControlsFrame->y() - infoTop - 1));
+    if (FGLSceneFrameClient)
+        FGLSceneFrameClient->setGeometry(0, FCNCInfoFrame->y(), FCNCInfoFrame->width(),
+                                         FCNCInfoFrame->height());
     PlaceRightClient();
 }
 
@@ -550,3 +653,6 @@ void TPageProjectWorkFrame::PlaceRightClient() {
 
 TPageProjectWork3DFrame::TPageProjectWork3DFrame(QWidget* Parent, IMachineControl& Control)
     : TPageProjectWorkFrame(wpk_Work3D, Parent, Control) {}
+
+TPageProjectWorkPlasmaFrame::TPageProjectWorkPlasmaFrame(QWidget* Parent, IMachineControl& Control)
+    : TPageProjectWorkFrame(wpk_WorkPlasma, Parent, Control) {}

@@ -11,6 +11,7 @@
 
 #include "osAvailableFeatures.h"
 #include "osButtonsPageFrame.h"
+#include "osCNCInterpolatorTypes.h"
 #include "osDesktopTypes.h"
 #include "osUnitsTypes.h"
 
@@ -19,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class IMachineControl;
 class QWidget;
@@ -26,10 +28,12 @@ class TAggButtonAction;
 class TBaseInfoFrame;
 class TCNCInfoFrame;
 class TCNCMessagesFrame;
+class TDROCompactFrame;
 class TDROFrame;
 class TJogControlsFrame;
 class TMainControlsFrame;
 class TMDICommandsFrame;
+class TPlasmaPlotFrame;
 class TProgramSettings;
 
 // The button views of the work pages' column.
@@ -43,8 +47,9 @@ enum TUIButtonsView : uint8_t {
     uibw_Functions
 };
 
-// The plain work page (editor on the right) or the 3D work page (3D view on the right).
-enum TWorkPageKind : uint8_t { wpk_Work, wpk_Work3D };
+// The plain work page (editor on the right), the 3D work page (3D view on the right) or
+// the plasma work page (editor on the right, the 3D view over the CNC information on demand).
+enum TWorkPageKind : uint8_t { wpk_Work, wpk_Work3D, wpk_WorkPlasma };
 
 // The actions of the work pages, grouped by category (see WorkPageActionCategory).
 enum TWorkPageAction : uint8_t {
@@ -59,8 +64,10 @@ enum TWorkPageAction : uint8_t {
     wpa_Macro,
     wpa_Program,
     wpa_ShowMDICommands,
-    wpa_ShowWork3D, // plain page only
-    wpa_ShowWork,   // 3D page only
+    wpa_ShowWork3D,      // plain page only
+    wpa_ShowWork,        // 3D page only
+    wpa_ShowPlasmaScope, // plasma page only
+    wpa_Show3DView,      // plasma page only: the 3D view over the CNC information
     // Program.
     wpa_FileNew,
     wpa_FileOpen,
@@ -162,11 +169,15 @@ struct TWorkPageState {
     bool CanFileSave = false;
     bool CanFileSaveAs = false;
     bool CanLastFiles = false;
+    // The board has a plasma torch with automatic height control.
+    bool CanPlasmaControls = false;
 };
 
 struct TWorkPageActionDisplay {
     bool Enabled = false;
     bool HideContents = false;
+    // The action keeps what it shows (the plasma page's scope and 3D buttons while compiling).
+    bool Keep = false;
     bool operator==(const TWorkPageActionDisplay&) const = default;
 };
 TWorkPageActionDisplay WorkPageActionRule(TWorkPageAction Action, const TWorkPageState& State,
@@ -174,7 +185,11 @@ TWorkPageActionDisplay WorkPageActionRule(TWorkPageAction Action, const TWorkPag
 
 // The English caption of an action (translated where it is set); empty for the macros and
 // external programs, whose captions are their hints.
-QString WorkPageActionCaption(TWorkPageAction Action, bool MDIVisible, TCoordinatesMode Mode);
+// PlotVisible and Scene3DInFront give the plasma page's "SHOW" or "HIDE".
+QString WorkPageActionCaption(TWorkPageAction Action, bool MDIVisible, TCoordinatesMode Mode,
+                              bool PlotVisible = false, bool Scene3DInFront = false);
+// What the plasma page's analysis caption adds for the tool-path mode: " MT" ... " RZ".
+QString WorkPageToolPathSuffix(TToolPathMode Mode);
 // The column title: "MAIN", "-> " and the view's word, or empty (the word translated).
 QString WorkPageViewTitle(TUIButtonsView View);
 // The HTML of the homing-all question.
@@ -194,8 +209,9 @@ TWorkPageCommands ControlWorkPageCommands(IMachineControl& Control);
 class TPageProjectWorkFrame : public TButtonsPageFrame {
     Q_OBJECT
 public:
-    // Height of the MDI area under the editor.
+    // Height of the MDI area under the editor, and of the plasma page's scope there.
     static constexpr int MDIAreaHeight = 239;
+    static constexpr int PlotAreaHeight = 600;
 
     TPageProjectWorkFrame(QWidget* Parent, IMachineControl& Control);
     ~TPageProjectWorkFrame() override;
@@ -208,7 +224,11 @@ public:
 
     TWorkPageKind Kind() const { return FKind; }
     // The view the file pages return to.
-    TViewMode OwnView() const { return FKind == wpk_Work3D ? vwmd_ProjectWork3D : vwmd_ProjectWork; }
+    TViewMode OwnView() const {
+        return FKind == wpk_Work3D       ? vwmd_ProjectWork3D
+               : FKind == wpk_WorkPlasma ? vwmd_ProjectWorkPlasma
+                                         : vwmd_ProjectWork;
+    }
     // Null for the action the page does not have (ShowWork3D on the 3D page, ShowWork on
     // the plain one).
     TAggButtonAction* Action(TWorkPageAction Action) const;
@@ -227,6 +247,10 @@ public:
     // The strips of the right area around what the desktop put there.
     void PlaceRightClient();
     bool MDIVisible() const;
+    // The plasma page: the scope in the bottom area, the 3D view over the CNC information.
+    bool PlotVisible() const;
+    bool Scene3DInFront() const;
+    bool CanPlasmaControls() const { return FCanPlasmaControls; }
 
     // ---- regions ----
     QWidget* ContainersArea() const { return FContainersArea; }
@@ -239,10 +263,17 @@ public:
     TBaseInfoFrame* BaseInfoFrame() const { return FBaseInfoFrame; }
     TCNCInfoFrame* CNCInfoFrame() const { return FCNCInfoFrame; }
     TCNCMessagesFrame* CNCMessagesFrame() const { return FCNCMessagesFrame; }
+    // The read-out: the DRO frame, or on the plasma page the compact one (the other null).
     TDROFrame* DROFrame() const { return FDROFrame; }
+    TDROCompactFrame* DROCompactFrame() const { return FDROCompactFrame; }
+    QWidget* ReadOut() const;
     TJogControlsFrame* JogControlsFrame() const { return FJogControlsFrame; }
     TMainControlsFrame* MainControlsFrame() const { return FMainControlsFrame; }
     TMDICommandsFrame* MDICommandsFrame() const { return FMDICommandsFrame; }
+    // The place of the 3D view (pages that lay it over the CNC information); its Tag is 1
+    // while it lies in front.
+    QWidget* GLSceneFrameClient() const { return FGLSceneFrameClient; }
+    TPlasmaPlotFrame* PlasmaPlotFrame() const { return FPlasmaPlotFrame; }
 
 protected:
     TPageProjectWorkFrame(TWorkPageKind Kind, QWidget* Parent, IMachineControl& Control);
@@ -260,10 +291,12 @@ private:
     void UpdateCategory(TWorkPageActionCategory Category, const TWorkPageState& State,
                         const TWorkPageSettings& Settings);
     void ToggleMDICommands();
+    void TogglePlasmaScope();
+    void Toggle3DView();
     void HomingAll();
     TWorkPageSettings Settings() const;
     // The page's own child panels, in creation order.
-    std::array<QWidget*, 7> Panels() const;
+    std::vector<QWidget*> Panels() const;
 
     IMachineControl& FControl;
     TWorkPageKind FKind;
@@ -280,9 +313,13 @@ private:
     TCNCInfoFrame* FCNCInfoFrame = nullptr;
     TCNCMessagesFrame* FCNCMessagesFrame = nullptr;
     TDROFrame* FDROFrame = nullptr;
+    TDROCompactFrame* FDROCompactFrame = nullptr;
     TJogControlsFrame* FJogControlsFrame = nullptr;
     TMainControlsFrame* FMainControlsFrame = nullptr;
     TMDICommandsFrame* FMDICommandsFrame = nullptr;
+    QWidget* FGLSceneFrameClient = nullptr;
+    TPlasmaPlotFrame* FPlasmaPlotFrame = nullptr;
+    bool FCanPlasmaControls = false;
 };
 
 // The 3D work page: the same page with the 3D view on the right.
@@ -290,4 +327,12 @@ class TPageProjectWork3DFrame : public TPageProjectWorkFrame {
     Q_OBJECT
 public:
     TPageProjectWork3DFrame(QWidget* Parent, IMachineControl& Control);
+};
+
+// The plasma work page: the page with the plasma panels (the CNC information's plasma
+// parameters, the scope under the editor) and the 3D view over the CNC information.
+class TPageProjectWorkPlasmaFrame : public TPageProjectWorkFrame {
+    Q_OBJECT
+public:
+    TPageProjectWorkPlasmaFrame(QWidget* Parent, IMachineControl& Control);
 };

@@ -54,8 +54,12 @@ TWorkPageActionDisplay MainRule(TWorkPageAction Action, const TWorkPageState& S,
                                 const TWorkPageSettings& Settings) {
     if (Action == wpa_Back)
         return Shown(true);
-    if (S.InCompiling)
+    if (S.InCompiling) {
+        // The plasma page's scope and 3D buttons stay as they were.
+        if (Action == wpa_ShowPlasmaScope || Action == wpa_Show3DView)
+            return {false, false, true};
         return Shown(false);
+    }
     switch (Action) {
     case wpa_Analysis:
         return Shown(!S.InRun && !S.EditorEmpty && S.CanExecuteProgramAnalysis);
@@ -66,6 +70,8 @@ TWorkPageActionDisplay MainRule(TWorkPageAction Action, const TWorkPageState& S,
         return Shown(Settings.HomingButtonVisible && S.HomingEnabledMask != 0);
     case wpa_Jog:
         return Shown(Settings.EnableJogWithKeyboard && JogState(S.State));
+    case wpa_ShowPlasmaScope:
+        return Shown(S.CanPlasmaControls);
     default: // coordinates mode, program, MDI, the other work page
         return Shown(true);
     }
@@ -147,6 +153,22 @@ TWorkPageButtons WorkPageViewButtons(TUIButtonsView View, TWorkPageKind Kind,
     case uibw_None:
         break;
     case uibw_Main:
+        if (Kind == wpk_WorkPlasma) {
+            b[0] = Button(wpa_Program, "gcode-folder", true);
+            b[1] = Button(wpa_Macro, "macro", true);
+            if (Settings.HomingButtonType == hbmtSingle)
+                b[2] = Button(wpa_HomingAll, "machine-homing");
+            else if (Settings.HomingButtonType == hbmtFull)
+                b[2] = Button(wpa_Homing, "machine-homing", true);
+            b[3] = Button(wpa_Jog, "jog", true);
+            b[4] = Button(wpa_Functions, "functions", true);
+            b[5] = Button(wpa_ShowMDICommands, "mdi-commands");
+            b[6] = Button(wpa_ShowPlasmaScope, "plasma-scope");
+            b[7] = Button(wpa_Show3DView, "show-3d-view");
+            b[8] = Button(wpa_CoordinatesMode, "");
+            b[9] = Button(wpa_Analysis, "gcode-analysis");
+            break;
+        }
         b[0] = Kind == wpk_Work3D ? Button(wpa_ShowWork, "work") : Button(wpa_ShowWork3D, "work-3d");
         b[1] = Button(wpa_Program, "gcode-folder", true);
         b[2] = Button(wpa_ShowMDICommands, "mdi-commands");
@@ -256,11 +278,12 @@ TWorkPageActionDisplay WorkPageActionRule(TWorkPageAction Action, const TWorkPag
     return {};
 }
 
-QString WorkPageActionCaption(TWorkPageAction Action, bool MDIVisible, TCoordinatesMode Mode) {
+QString WorkPageActionCaption(TWorkPageAction Action, bool MDIVisible, TCoordinatesMode Mode,
+                              bool PlotVisible, bool Scene3DInFront) {
     // clang-format off
     static constexpr const char* captions[WorkPageActionCount] = {
         "",
-        "ANALYSIS", "BACK", "", "FUNCTIONS", "HOMING", "JOG", "MACRO", "PROGRAM", "", "WORK 3D", "WORK",
+        "ANALYSIS", "BACK", "", "FUNCTIONS", "HOMING", "JOG", "MACRO", "PROGRAM", "", "WORK 3D", "WORK", "", "",
         "NEW", "OPEN", "SAVE", "SAVE AS", "LAST FILES",
         "", "", "", "", "", "", "", "",
         "HOMING X", "HOMING Y", "HOMING Z", "HOMING A", "HOMING B", "HOMING C", "HOMING ALL",
@@ -273,7 +296,27 @@ QString WorkPageActionCaption(TWorkPageAction Action, bool MDIVisible, TCoordina
         return QStringLiteral("%1").arg(MDIVisible ? "HIDE" : "SHOW");
     if (Action == wpa_CoordinatesMode)
         return QStringLiteral("%1").arg(Mode == comdMachine ? "MCS MODE" : "WCS MODE");
+    if (Action == wpa_ShowPlasmaScope)
+        return QStringLiteral("%1").arg(PlotVisible ? "HIDE" : "SHOW");
+    if (Action == wpa_Show3DView)
+        return QStringLiteral("%1").arg(Scene3DInFront ? "HIDE" : "SHOW");
     return QLatin1StringView(captions[Action]);
+}
+
+QString WorkPageToolPathSuffix(TToolPathMode Mode) {
+    switch (Mode) {
+    case tpmd_ModelTool:
+        return QStringLiteral(" MT");
+    case tpmd_RealTool:
+        return QStringLiteral(" RT");
+    case tpmd_RealFeed:
+        return QStringLiteral(" RF");
+    case tpmd_RealVelocity:
+        return QStringLiteral(" RV");
+    case tpmd_RealFeedZLevel:
+        return QStringLiteral(" RZ");
+    }
+    return QString();
 }
 
 QString WorkPageViewTitle(TUIButtonsView View) {

@@ -29,6 +29,18 @@ void RegisterWorkPages() {
     work3D.ThemeOnEveryEntry = true;
     RegisterDesktopView(vwmd_ProjectWork3D, work3D);
 
+    TDesktopViewPage plasma;
+    plasma.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
+        return new TPageProjectWorkPlasmaFrame(Parent, Control);
+    };
+    plasma.EditorHost = QStringLiteral("ContainersAreaRightClient");
+    // The editor leaves after the page hides; the 3D view stays in its place over the CNC
+    // information until the next page that shows it takes it.
+    plasma.EditorLeavesFirst = false;
+    plasma.GLSceneHost = QStringLiteral("GLSceneFrameClient");
+    plasma.OwnCamera = true;
+    RegisterDesktopView(vwmd_ProjectWorkPlasma, plasma);
+
     TDesktopViewPage edit;
     edit.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
         return new TPageProjectEditFrame(Parent, Control);

@@ -99,10 +99,10 @@ TEST_F(ProjectEditPageTest, TheRefreshAppliesTheRuleAndTheAccessRight) {
     EXPECT_TRUE(Page->ShowWorkPlasmaAction()->isEnabled());
 }
 
-TEST_F(ProjectEditPageTest, TheColumnHasTenPlacesWithThePlasmaPageHidden) {
+TEST_F(ProjectEditPageTest, TheColumnHasTenPlacesWithThePlasmaPageShown) {
     ASSERT_NE(Page->ButtonsManager(), nullptr);
     EXPECT_EQ(Page->ButtonsManager()->Count(), 10);
-    EXPECT_TRUE(Page->ShowWorkPlasmaAction()->HideContents());
+    EXPECT_FALSE(Page->ShowWorkPlasmaAction()->HideContents());
     EXPECT_FALSE(Page->ShowWorkSimulateAction()->HideContents());
     EXPECT_FALSE(Page->ShowWorkAction()->HideContents());
 }
@@ -115,11 +115,13 @@ TEST_F(ProjectEditPageTest, SimulateOpensTheSimulatorPageAsWorkOpensTheWorkPage)
     Page->UpdateObjects();
     Page->ShowWorkSimulateAction()->trigger();
     Page->ShowWorkAction()->trigger();
-    EXPECT_EQ(desktop.Views, (std::vector<TViewMode>{vwmd_ProjectSimulate, vwmd_ProjectWork}));
+    Page->ShowWorkPlasmaAction()->trigger();
+    EXPECT_EQ(desktop.Views,
+              (std::vector<TViewMode>{vwmd_ProjectSimulate, vwmd_ProjectWork, vwmd_ProjectWorkPlasma}));
     Inputs.Compiling = true;
     Page->UpdateObjects();
     Page->ShowWorkSimulateAction()->trigger();
-    EXPECT_EQ(desktop.Views.size(), 2u);
+    EXPECT_EQ(desktop.Views.size(), 3u);
 }
 
 TEST_F(ProjectEditPageTest, TheEditorToolBarSitsUnderTheEditorAndTakesTheFocus) {

@@ -120,6 +120,9 @@ public:
     bool WriteOverride(TOverrideKind Kind, int16_t Value) override {
         return Call(QStringLiteral("WriteOverride"), OverrideShortName(Kind), Value);
     }
+    bool WritePlasmaTrim(TPlasmaTrim Trim, int16_t Value) override {
+        return Call(QStringLiteral("WritePlasmaTrim"), PlasmaTrimValueSymbol(Trim), Value);
+    }
     bool WriteGoToPosition(const std::array<int32_t, 6>& Targets, int AxesMask) override {
         return Call(QStringLiteral("WriteGoToPosition"), Targets[0], Targets[1], Targets[2], Targets[3],
                     Targets[4], Targets[5], AxesMask);
