@@ -745,6 +745,7 @@ Json ScanControl(Server& server, const Json& q) {
     if (Flag(q, "laserFeature", laser))
         st.featureInfo1 = laser ? st.featureInfo1 | kLaserFeatureBit : st.featureInfo1 & ~kLaserFeatureBit;
     Int(q, "laserReading", st.laserReading);
+    Int(q, "laserAnalog", st.laserAnalog);
     Int(q, "bufferPoints", st.bufferPoints);
     if (const Json* f = q.Get("surface"); f && f->type == Json::Type::Object) {
         ScanSurface& sf = st.surface;
@@ -792,6 +793,7 @@ Json ScanControl(Server& server, const Json& q) {
     r.Set("toolType", Json::Number(st.toolType));
     r.Set("featureInfo1", Json::Number(st.featureInfo1));
     r.Set("laserReading", Json::Number(st.laserReading));
+    r.Set("laserAnalog", Json::Number(st.laserAnalog));
     r.Set("bufferPoints", Json::Number(st.bufferPoints));
     r.Set("surface", SurfaceJson(st.surface));
     if (const Json* at = q.Get("surfaceAt"); at && at->type == Json::Type::Array && at->array.size() == 2 &&

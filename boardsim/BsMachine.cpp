@@ -1529,6 +1529,7 @@ void Machine::Publish() {
     b[8] = perThousand(double(spindleSpeed_));
     b[9] = perThousand(double(feedUmPerMin_) * overrides_[kOvrFeed] / 100.0);
     b[10] = perThousand(double(feedUmPerMin_));
+    b[14] = uint32_t(uint16_t(scan.laserAnalog)); // the upper half is not emulated
     b[15] = uint32_t(scan_.LaserReading(pos_));
     b[17] = Field(requests_.resume, 30, 1);
     b[19] = uint32_t(scan.toolType);

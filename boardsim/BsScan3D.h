@@ -94,6 +94,7 @@ struct ScanSetup {
     int32_t toolType = 0;                 // block B word 19 (4: probe)
     uint32_t featureInfo1 = 0;            // block B word 40 (kLaserFeatureBit: the laser)
     int32_t laserReading = 0;             // block B word 15 while no laser scan runs
+    int16_t laserAnalog = 0;              // block B word 14 bits 0-15: the raw analog reading
     int bufferPoints = 2048;              // points the board holds before code 5
     ScanSurface surface;
     ScanFaults faults;

@@ -12,6 +12,7 @@
 // The frame's own timer is replaced by one of the bench that times each call; between ticks
 // the event loop runs freely (painting, the 3D view's timer, hand-overs).
 // Reports the median and the 99th percentile of a tick per phase; the target is p99 <= 10 ms.
+// The board settings page is timed on its Overrides section, both input symbols polled.
 // For the simulate phase also the analysis of its program and the simulator's own playback
 // tick (its 40 ms timer event, every sample it passes included).
 //
@@ -21,8 +22,11 @@
 #include "DesktopBenchProgram.h"
 
 #include "osCNCSimulatorManager.h"
+#include "osConfigRegistration.h"
 #include "osControllerSettings.h"
+#include "osControllerSettingsFrame.h"
 #include "osJogManager.h"
+#include "osPageControllerSettingsFrame.h"
 #include "osPageOpenFileFrame.h"
 #include "osPageProjectSimulatorFrame.h"
 #include "osPageProjectWorkFrame.h"
@@ -176,6 +180,7 @@ void Report(TPhase& Phase, const char* What) {
 int RunBench(int Ticks, int Moves) {
     RegisterOpenFilePage();
     RegisterWorkPages();
+    RegisterConfigPages();
     zcbench::TDesktopBenchProgram program("desktop_refresh_bench");
     if (!program.Start())
         return 1;
@@ -214,6 +219,21 @@ int RunBench(int Ticks, int Moves) {
     TPhase coordinatesPhase{"coords", {}, 0, {}};
     timeWhileJogging(coordinatesPhase);
     frame->SetViewMode(vwmd_Home);
+
+    // The board settings page on Overrides: both input symbols polled and shown live.
+    TPhase boardPhase{"board", {}, 0, {}};
+    {
+        frame->SetViewMode(vwmd_SettingsBoard);
+        auto* page = qobject_cast<TPageControllerSettingsFrame*>(frame->Page(vwmd_SettingsBoard));
+        TControllerSettingsFrame* editor = page ? page->ControllerSettingsFrame() : nullptr;
+        if (!editor || !zcbench::WaitUntil([&] { return !editor->InInit(); }, 10000)) {
+            std::fprintf(stderr, "desktop_refresh_bench: the board settings page did not start\n");
+            return 1;
+        }
+        editor->SelectSection(4);
+        TimeRefresh(frame, Ticks, boardPhase, [&] { return editor->UpdateSymbolsEnabled(); });
+        frame->SetViewMode(vwmd_Home);
+    }
 
     // The job: loaded, analysed and started on the work page with the MDI panel shown.
     const QString file = program.Folder() + QStringLiteral("/zigzag.ngc");
@@ -329,6 +349,7 @@ int RunBench(int Ticks, int Moves) {
     std::printf("desktop_refresh_bench: RefreshScreen per tick\n");
     Report(home, "while the board jogged");
     Report(coordinatesPhase, "while the board jogged");
+    Report(boardPhase, "with the override inputs subscribed");
     Report(workPhase, "while the job ran");
     Report(work3DPhase, "while the job ran");
     Report(plasmaPhase, "while the job ran, the scope shown");

@@ -424,6 +424,13 @@ void BuildScan3D(TBuilder& b) {
     b.Tab(2);
     b.Edit(QStringLiteral("ScanLaserLinearizationPoints"), udtpDummy, QStringLiteral("Linearization Points"));
     b.Add(QStringLiteral("ScanLaserInfoLabel"), bckCaption, blstNone, QStringLiteral(" "));
+    // What the laser reads now (live only while connected).
+    b.Group(QStringLiteral(" Laser Reading "));
+    b.Add(QStringLiteral("ScanLaserAnalogInput"), bckReadOut, blstNone, QStringLiteral("Analog Input"));
+    b.Add(QStringLiteral("ScanLaserLinearizedMeasure"), bckReadOut, blstNone,
+          QStringLiteral("Linearized Measure"), udtpSpace, QStringLiteral("mm"));
+    b.Add(QStringLiteral("ScanLaserTCPZAxis"), bckReadOut, blstNone, QStringLiteral("TCP Z Axis"), udtpSpace,
+          QStringLiteral("mm"));
     b.Group(QStringLiteral(" Linearization "));
     for (int n = 1; n <= 20; ++n) {
         b.Add(QLatin1String("ScanLaserLinearizationPs_ARRAY_") + Two(n), bckArrayElement, blstNone,

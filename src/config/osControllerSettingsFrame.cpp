@@ -1,14 +1,20 @@
 #include "osControllerSettingsFrame.h"
 
 #include "osAnsiText.h"
+#include "osBoardDiagnostics.h"
 #include "osComponentsHashManager.h"
 #include "osConfigLog.h"
 #include "osControllerSettings.h"
 #include "osControllerSettingsBinding.h"
 #include "osControllerSettingsControls.h"
+#include "osControllerSettingsReadouts.h"
+#include "osDialogUtils.h"
 #include "osEditorSettingsUtils.h"
+#include "osExceptionUtils.h"
 #include "osGCodeEditor.h"
 #include "osGNUGetTextUtils.h"
+#include "osIMachineControl.h"
+#include "osMessagesManager.h"
 #include "osProgramSettings.h"
 #include "osStartup.h"
 #include "osSVGImagesRepository.h"
@@ -24,14 +30,18 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QSvgRenderer>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -79,7 +89,7 @@ TControllerSettingsFrame::TControllerSettingsFrame(TMessagesManager* Messages, T
                                                    const TProgramSettings* ProgramSettings,
                                                    const QString& MacrosPath, QWidget* Parent)
     : QWidget(Parent), FMessagesManager(Messages), FSettings(Settings), FProgramSettings(ProgramSettings),
-      FMacrosPath(MacrosPath), FDT(CommandLineSwitches.DT) {
+      FMacrosPath(MacrosPath), FDT(CommandLineSwitches.DT), FCurrentLanguage(GetTranslationLanguage()) {
     setObjectName(QStringLiteral("ControllerSettingsFrame"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -107,6 +117,11 @@ TControllerSettingsFrame::TControllerSettingsFrame(TMessagesManager* Messages, T
 TControllerSettingsFrame::~TControllerSettingsFrame() {
     // The boxes lose the focus while they go: nothing may reach the handlers any more.
     StopEditing();
+    if (FUpdateSymbolsEnabled && FControl)
+        if (IBoardDiagnostics* diagnostics = FControl->BoardDiagnostics()) {
+            diagnostics->RemoveSymbol(BoardAnalogInputsSymbol());
+            diagnostics->RemoveSymbol(BoardMPGInputsSymbol());
+        }
     for (const TBoardValueControl& c : BoardValueControls())
         if (QObject* o = FindControl(c.Name))
             disconnect(o, nullptr, this, nullptr);
@@ -132,9 +147,162 @@ QString TControllerSettingsFrame::MacroText() const {
     return FCustomMacroEditor ? FCustomMacroEditor->GetText() : QString();
 }
 
+QString TControllerSettingsFrame::MacroTextForSave() const {
+    if (!FCustomMacroEditor || (FMacroFileUnreadable && !FCustomMacroEditor->GetModified()))
+        return QString();
+    QString text = FCustomMacroEditor->GetText();
+    // An empty editor still replaces the file: only a null text leaves it.
+    if (text.isNull())
+        text = QString::fromLatin1("");
+    return text;
+}
+
 void TControllerSettingsFrame::UpdateObjects() {
-    if (FInInit)
+    if (FInInit || !FSettings)
         return;
+    try {
+        auto enabled = [this](const char* Name) {
+            auto* w = qobject_cast<QWidget*>(FindControl(QLatin1String(Name)));
+            return w && !w->testAttribute(Qt::WA_Disabled);
+        };
+        TBoardLiveRecord r;
+        IBoardDiagnostics* diagnostics = FControl ? FControl->BoardDiagnostics() : nullptr;
+        if (FControl) {
+            const TMachineStatus& status = FControl->Status();
+            r.State = status.State;
+            r.LaserReading = status.Monitor.Scan3DLaserOutUmF();
+        }
+        r.OverridesShown = FNodeIndex == 4;
+        r.Subscribed = FUpdateSymbolsEnabled;
+        r.LaserRowsEnabled = enabled("ScanLaserAnalogInputLabel");
+        r.InputsEnabled = enabled("MPGInput1Label");
+        r.Analog = FUpdateAnalogInputsValue;
+        r.MPG = FUpdateMPGInputsValue;
+        if (diagnostics && FUpdateSymbolsEnabled) {
+            JZW_DOUBLE_DynArray analog;
+            r.AnalogCacheValid = diagnostics->SymbolValues(BoardAnalogInputsSymbol(), analog);
+            r.AnalogCache = analog;
+            JZW_WORD_DynArray mpg;
+            r.MPGCacheValid = diagnostics->SymbolValues(BoardMPGInputsSymbol(), mpg);
+            for (int16_t v : mpg)
+                r.MPGCache.push_back(uint16_t(v));
+        }
+        const TBoardLiveDisplay d = LiveReadoutsRules(r, *FSettings);
+
+        auto setText = [this](const QString& Name, const QString& Text) {
+            if (auto* l = qobject_cast<QLabel*>(FindControl(Name)); l && l->text() != Text)
+                l->setText(Text);
+        };
+        auto setEnabled = [this](const QString& Name, bool On) {
+            if (auto* w = qobject_cast<QWidget*>(FindControl(Name));
+                w && w->testAttribute(Qt::WA_Disabled) == On)
+                w->setEnabled(On);
+        };
+        const char* const laserRows[] = {"ScanLaserAnalogInput", "ScanLaserLinearizedMeasure",
+                                         "ScanLaserTCPZAxis"};
+        if (d.LaserRowsEnabled)
+            for (const char* row : laserRows)
+                for (const char* part : {"", "Label", "Unit"})
+                    setEnabled(QLatin1String(row) + QLatin1String(part), *d.LaserRowsEnabled);
+        const std::optional<QString>* texts[] = {&d.LaserAnalogText, &d.LaserMeasureText, &d.LaserTCPZText};
+        for (int i = 0; i < 3; ++i)
+            if (*texts[i])
+                setText(QLatin1String(laserRows[i]), **texts[i]);
+        for (int n = 1; n <= BoardLinearizationPointsMax; ++n)
+            setEnabled(QStringLiteral("ScanLaserLinearizationMsButton_%1").arg(n, 2, 10, QLatin1Char('0')),
+                       n <= d.CaptureButtonsEnabled);
+
+        if (diagnostics && d.Subscription == bsubAdd) {
+            diagnostics->AddSymbol(BoardAnalogInputsSymbol());
+            diagnostics->AddSymbol(BoardMPGInputsSymbol());
+        } else if (diagnostics && d.Subscription == bsubRemove) {
+            diagnostics->RemoveSymbol(BoardAnalogInputsSymbol());
+            diagnostics->RemoveSymbol(BoardMPGInputsSymbol());
+        }
+        FUpdateSymbolsEnabled = d.Subscribed && diagnostics;
+        FUpdateAnalogInputsValue = d.Analog;
+        FUpdateMPGInputsValue = d.MPG;
+        for (int k = 1; k <= BoardOverrideInputCount; ++k) {
+            const QString mpg = QStringLiteral("MPGInput%1").arg(k);
+            const QString analog = QStringLiteral("AnalogInput%1").arg(k);
+            if (d.InputsEnabled)
+                for (const QString& name :
+                     {mpg, mpg + QLatin1String("Label"), analog, analog + QLatin1String("Label")})
+                    setEnabled(name, *d.InputsEnabled);
+            setText(mpg, d.MPGTexts[k - 1]);
+            setText(analog, d.AnalogTexts[k - 1]);
+        }
+    } catch (...) {
+        qCWarning(lcConfig).noquote() << "board settings read-outs:" << CurrentExceptionText();
+    }
+}
+
+void TControllerSettingsFrame::ScanLaserLinearizationCapture(int Tag) {
+    if (FInInit || FStopped || !FSettings || !FControl)
+        return;
+    try {
+        if (Tag < 0 || Tag >= FSettings->ScanLaserLinearizationMsCount())
+            return;
+        const int reading = FControl->Status().Monitor.Scan3DLaserOutUmF();
+        // An error reading must not become a calibration point.
+        if (!LaserReadingCapturable(reading)) {
+            ShowEntryOutOfBoundsDialog(QString::number(reading), QStringLiteral("0"), QStringLiteral("4096"));
+            return;
+        }
+        FSettings->SetScanLaserLinearizationMs(Tag, int16_t(reading));
+        RefreshSection();
+    } catch (...) {
+        qCWarning(lcConfig).noquote() << "board settings capture:" << CurrentExceptionText();
+    }
+}
+
+void TControllerSettingsFrame::SettingsExportDialogExecute() {
+    if (FInInit || !FSettings)
+        return;
+    TFileNameRequest request;
+    request.Save = true;
+    request.Title = ZTr("Export Settings");
+    request.Filters = {ZTr("File Settings") + QLatin1String(" (*.xml)"),
+                       ZTr("All files") + QLatin1String(" (*)")};
+    request.DefaultSuffix = QStringLiteral("xml");
+    QString file;
+    if (!RequestFileName(request, file))
+        return;
+    // Only the chosen file: the machine's backup folder is not the place of an export.
+    if (!FSettings->WriteSettingsFile(file)) {
+        qCWarning(lcConfig).noquote() << "board settings: export to" << file << "failed";
+        ShowErrorMessage(ZTr("Export Settings"), ZTr("Press OK button to continue"),
+                         FormatS(ZTr("The file ' %s ' could not be saved."), {file}), QString());
+    }
+}
+
+void TControllerSettingsFrame::SettingsImportDialogExecute() {
+    if (FInInit || !FSettings)
+        return;
+    TFileNameRequest request;
+    request.Title = ZTr("Import Settings");
+    request.Filters = {ZTr("File Settings") + QLatin1String(" (*.xml)"),
+                       ZTr("All files") + QLatin1String(" (*)")};
+    request.DefaultSuffix = QStringLiteral("xml");
+    QString file;
+    if (!RequestFileName(request, file))
+        return;
+    // Read whole into a copy first: a file that does not read leaves the edited set as
+    // it was. The copy keeps the edited set's backup folder, which SAVE hands on.
+    TControllerSettings imported;
+    imported.SetBackupPath(FSettings->BackupPath());
+    if (!imported.ReadSettingsFile(file)) {
+        qCWarning(lcConfig).noquote() << "board settings: import of" << file << "failed";
+        ShowErrorMessage(ZTr("Import Settings"), ZTr("Press OK button to continue"),
+                         FormatS(ZTr("The file ' %s ' could not be loaded."), {file}), QString());
+        return;
+    }
+    FSettings->Assign(imported);
+    RefreshSection();
+    UpdateObjects();
+    for (TBoardParameterGridModel* model : FGridModels)
+        if (model)
+            model->Repaint();
 }
 
 void TControllerSettingsFrame::hideEvent(QHideEvent* Event) {
@@ -196,6 +364,8 @@ void TControllerSettingsFrame::RunInitPhase() {
             break;
         case 4:
             FInInit = false;
+            for (TBoardParameterGridModel* model : FGridModels)
+                model->SetInert(false);
             FInitializationDataPanel->hide();
             FSections->show();
             FPanelsView->clearSelection();
@@ -219,6 +389,108 @@ void TControllerSettingsFrame::AddTranslated(QObject* Target, const QString& Eng
 void TControllerSettingsFrame::BuildControls() {
     for (int s = 0; s < BoardSettingsSectionCount; ++s)
         FSections->addWidget(BuildSectionPanel(s));
+    BuildGrids();
+    BuildOverrideInputsPanel();
+}
+
+void TControllerSettingsFrame::BuildGrids() {
+    // clang-format off
+    const struct { TBoardGridKind Kind; const char* Place; const char* Name; int Height; std::array<int, 3> Widths; } grids[] = {
+        {bgrdAdvanced, "AdvancedGrid", "AdvancedParameters", 640, {85, 120, 408}},
+        {bgrdAUX,      "AUXGrid",      "AUXParameters",      360, {85, 120, 408}},
+        {bgrdPLC,      "PLCGrid",      "PLCParameters",      640, {85, 120, 408}},
+        {bgrdRTCP,     "RTCPGrid",     "RTCPParameters",     240, {85, 120, 90}},
+    };
+    // clang-format on
+    for (const auto& g : grids) {
+        auto* place = findChild<QWidget*>(QLatin1String(g.Place));
+        if (!place)
+            continue;
+        auto* model =
+            new TBoardParameterGridModel(g.Kind, FSettings, FMessagesManager, FCurrentLanguage, this);
+        model->SetInert(true);
+        auto* view = Named<QTableView>(place, QLatin1String(g.Name));
+        view->setModel(model);
+        view->setItemDelegate(new QStyledItemDelegate(view));
+        view->verticalHeader()->hide();
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                              QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+        for (int c = 0; c < 3; ++c)
+            view->setColumnWidth(c, g.Widths[std::size_t(c)]);
+        view->horizontalHeader()->setStretchLastSection(true);
+        place->setMinimumHeight(g.Height);
+        auto* layout = new QVBoxLayout(place);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view, 0, Qt::AlignTop);
+        place->installEventFilter(this);
+        FGridModels[g.Kind] = model;
+        FGridViews[g.Kind] = view;
+    }
+}
+
+void TControllerSettingsFrame::FitGridRows(TBoardGridKind Kind) {
+    QTableView* view = FGridViews[Kind];
+    QWidget* place = view ? view->parentWidget() : nullptr;
+    if (!place)
+        return;
+    // Whole rows only: no row is cut at the bottom.
+    const int frame = 2 * view->frameWidth();
+    const int header = view->horizontalHeader()->height();
+    const int row = qMax(1, view->verticalHeader()->defaultSectionSize());
+    const int rows = qMax(1, (place->height() - frame - header) / row);
+    view->setFixedHeight(frame + header + rows * row);
+}
+
+bool TControllerSettingsFrame::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::Resize)
+        for (int k = 0; k < int(FGridViews.size()); ++k)
+            if (FGridViews[std::size_t(k)] && FGridViews[std::size_t(k)]->parentWidget() == Watched)
+                FitGridRows(TBoardGridKind(k));
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TControllerSettingsFrame::BuildOverrideInputsPanel() {
+    FOverrideInputsPanel = Named<QWidget>(this, QStringLiteral("OverrideInputsPanel"));
+    auto* h = new QHBoxLayout(FOverrideInputsPanel);
+    for (int kind = 0; kind < 2; ++kind) {
+        auto* box = new QGroupBox(FOverrideInputsPanel);
+        AddTranslated(box, QLatin1String(kind == 0 ? " MPG Inputs [ Pulses ] " : " Analog Inputs [ % ] "));
+        auto* grid = new QGridLayout(box);
+        for (int k = 1; k <= BoardOverrideInputCount; ++k) {
+            const QString name = QLatin1String(kind == 0 ? "MPGInput" : "AnalogInput") + QString::number(k);
+            QLabel* label = Named<QLabel>(box, name + QLatin1String("Label"));
+            label->setText(QString::number(k));
+            QLabel* value = Named<QLabel>(box, name);
+            value->setFrameShape(QFrame::StyledPanel);
+            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            value->setMinimumWidth(90);
+            value->setText(QStringLiteral("***  "));
+            const int column = (k - 1) / 8 * 2;
+            grid->addWidget(label, (k - 1) % 8, column);
+            grid->addWidget(value, (k - 1) % 8, column + 1);
+        }
+        h->addWidget(box);
+    }
+    // One panel, moved onto whichever override tab is selected.
+    OverridesTabChanged(1);
+    if (auto* tabs = findChild<QTabWidget*>(QStringLiteral("OverridesPage")))
+        connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { OverridesTabChanged(index); });
+}
+
+void TControllerSettingsFrame::OverridesTabChanged(int Index) {
+    // "General" keeps the panel where it was.
+    if (Index < 1 || Index > 8 || !FOverrideInputsPanel)
+        return;
+    auto* tabs = findChild<QTabWidget*>(QStringLiteral("OverridesPage"));
+    auto* scroll = tabs ? qobject_cast<QScrollArea*>(tabs->widget(Index)) : nullptr;
+    auto* layout =
+        scroll && scroll->widget() ? qobject_cast<QVBoxLayout*>(scroll->widget()->layout()) : nullptr;
+    if (!layout || FOverrideInputsPanel->parentWidget() == scroll->widget())
+        return;
+    FOverrideInputsPanel->setParent(scroll->widget());
+    layout->insertWidget(qMax(0, layout->count() - 1), FOverrideInputsPanel);
+    FOverrideInputsPanel->show();
 }
 
 QWidget* TControllerSettingsFrame::BuildSectionPanel(int Section) {
@@ -378,10 +650,20 @@ QWidget* TControllerSettingsFrame::BuildSectionPanel(int Section) {
             auto* edit = Named<QLineEdit>(box, d.Name);
             edit->setProperty("Tag", b.Element);
             grid->addWidget(edit, row, m ? 3 : 1);
-            if (!m)
+            if (!m) {
                 grid->addWidget(new QLabel(QStringLiteral("mm"), box), row, 2);
-            else
+            } else {
+                // Copies the laser's reading into this row's M.
+                auto* capture = Named<QPushButton>(box, QStringLiteral("ScanLaserLinearizationMsButton_%1")
+                                                            .arg(b.Element + 1, 2, 10, QLatin1Char('0')));
+                capture->setText(QStringLiteral("<--"));
+                capture->setProperty("Tag", b.Element);
+                capture->setEnabled(false);
+                connect(capture, &QPushButton::clicked, this,
+                        [this, tag = b.Element] { ScanLaserLinearizationCapture(tag); });
+                grid->addWidget(capture, row, 4);
                 ++row;
+            }
             break;
         }
         case bckCaption:
@@ -477,6 +759,8 @@ void TControllerSettingsFrame::LoadMacro() {
         qCWarning(lcConfig).noquote() << "board settings: cannot read" << file;
     }
     FCustomMacroEditor->SetText(text);
+    // SAVE tells a typed macro from the one read.
+    FCustomMacroEditor->SetModified(false);
 }
 
 void TControllerSettingsFrame::RefillList(QComboBox* Combo, const QStringList& Items) {
@@ -649,8 +933,18 @@ void TControllerSettingsFrame::ApplyDisplay(const TBoardSettingsSectionDisplay& 
         if (auto* axes = qobject_cast<QTabWidget*>(FindControl(QStringLiteral("AxesPageControl"))))
             if (axes->currentIndex() != Display.ActiveAxesTab)
                 axes->setCurrentIndex(Display.ActiveAxesTab);
-    for (auto it = Display.GridRows.cbegin(); it != Display.GridRows.cend(); ++it)
+    for (auto it = Display.GridRows.cbegin(); it != Display.GridRows.cend(); ++it) {
         FGridRows[it.key()] = it.value();
+        for (TBoardParameterGridModel* model : FGridModels)
+            if (model && FGridViews[model->Kind()]->parentWidget()->objectName() == it.key())
+                model->SetGridRows(it.value());
+    }
+    // The RTCP rows follow the kinematics model; every grid shows the set as it is now.
+    for (TBoardParameterGridModel* model : FGridModels)
+        if (model) {
+            model->SetUnitsMode(FUnitsMode);
+            model->Repaint();
+        }
     if (Display.SpindlePictureChanged) {
         FSpindlePictureTag = Display.SpindlePictureTag;
         if (auto* picture = qobject_cast<QLabel*>(FindControl(QStringLiteral("SpindleAnalogModeImage")))) {

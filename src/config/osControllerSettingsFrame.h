@@ -8,6 +8,7 @@
 // The start runs in phases on zero-time timer ticks, so "Recovering Data..." paints
 // first; until the last phase the refresh and the handlers do nothing.
 
+#include "osControllerSettingsGrids.h"
 #include "osControllerSettingsRules.h"
 #include "osUnitsTypes.h"
 
@@ -16,6 +17,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,10 +27,12 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QTabWidget;
+class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TComponentsHashManager;
 class TControllerSettings;
+class IMachineControl;
 class TGCodeEditor;
 class TMessagesManager;
 class TProgramSettings;
@@ -48,11 +53,25 @@ public:
     bool InInit() const { return FInInit; }
     int InitPhase() const { return FInitPhase; }
 
+    // The machine the live read-outs come from (null: never live). Not owned.
+    void SetMachineControl(IMachineControl* Control) { FControl = Control; }
+
     // Re-reads the current section from the set and applies its rules.
     void RefreshSection();
-    // The live board read-outs come with the page; nothing yet.
+    // The live board read-outs: the scan laser rows and the override inputs.
     void UpdateObjects();
     void UpdateTheme() {}
+
+    // EXPORT and IMPORT of the page: the edited set to and from a file the installer
+    // picks. Import replaces the set only after a whole read.
+    void SettingsExportDialogExecute();
+    void SettingsImportDialogExecute();
+    // A capture button ("<--") of linearisation row Tag + 1.
+    void ScanLaserLinearizationCapture(int Tag);
+
+    TBoardParameterGridModel* GridModel(TBoardGridKind Kind) const { return FGridModels[Kind]; }
+    QTableView* GridView(TBoardGridKind Kind) const { return FGridViews[Kind]; }
+    bool UpdateSymbolsEnabled() const { return FUpdateSymbolsEnabled; }
 
     // The section shown (0 to 16) and switching to another one as the tree does.
     int NodeIndex() const { return FNodeIndex; }
@@ -61,6 +80,9 @@ public:
     // The macro editor (null before phase 0 ran) and its text.
     TGCodeEditor* CustomMacroEditor() const { return FCustomMacroEditor; }
     QString MacroText() const;
+    // What SAVE hands on: null when the file could not be read and nobody typed, so the
+    // file is left as it is.
+    QString MacroTextForSave() const;
     // "tool_change.ngc" exists but could not be read.
     bool MacroFileUnreadable() const { return FMacroFileUnreadable; }
     QString MacroFileName() const;
@@ -101,6 +123,11 @@ private:
     void ComboActivated(QComboBox* Combo, int Index);
     void StoreFlag(QObject* Control, bool On);
     void PanelsViewChanged();
+    void BuildGrids();
+    void BuildOverrideInputsPanel();
+    void OverridesTabChanged(int Index);
+    void FitGridRows(TBoardGridKind Kind);
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
     TMessagesManager* FMessagesManager;
     TControllerSettings* FSettings;
@@ -120,6 +147,15 @@ private:
     int FSpindlePictureTag = 0;
     QStringList FLastCorrections;
     QHash<QString, int> FGridRows;
+    IMachineControl* FControl = nullptr;
+    // The messages' language of the grid descriptions, taken at creation.
+    QString FCurrentLanguage;
+    std::array<TBoardParameterGridModel*, 4> FGridModels{};
+    std::array<QTableView*, 4> FGridViews{};
+    QWidget* FOverrideInputsPanel = nullptr;
+    bool FUpdateSymbolsEnabled = false;
+    std::vector<double> FUpdateAnalogInputsValue;
+    std::vector<uint16_t> FUpdateMPGInputsValue;
 
     std::unique_ptr<TComponentsHashManager> FComponentsHashManager;
     std::vector<TTranslatedText> FTexts;

@@ -3,6 +3,7 @@
 #include "osAggButtons.h"
 #include "osControllerSettings.h"
 #include "osControllerSettingsFrame.h"
+#include "osControllerSettingsReadouts.h"
 #include "osGNUGetTextUtils.h"
 #include "osICNCManager.h"
 #include "osIDesktopManager.h"
@@ -11,6 +12,10 @@
 #include "osTranslate.h"
 #include "osUIButtonsManager.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TPageControllerSettingsFrame::TPageControllerSettingsFrame(QWidget* Parent, IMachineControl& Control)
@@ -25,13 +30,26 @@ TPageControllerSettingsFrame::TPageControllerSettingsFrame(QWidget* Parent, IMac
     FControllerSettingsFrame = new TControllerSettingsFrame(
         FMessagesManager.get(), FControllerSettings.get(), Control.ProgramSettings(),
         manager ? manager->MachineMacrosPath() : QString(), MainAreaClient());
+    FControllerSettingsFrame->SetMachineControl(&Control);
     auto* layout = new QVBoxLayout(MainAreaClient());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FControllerSettingsFrame);
 
-    FCancelAction = new TAggButtonAction(this);
-    FCancelAction->setObjectName(QStringLiteral("CancelAction"));
-    connect(FCancelAction, &QAction::triggered, this, [this] { ActionMainExecute(FCancelAction); });
+    const struct {
+        TAggButtonAction** Action;
+        const char* Name;
+    } actions[] = {
+        {&FImportAction, "ImportAction"},
+        {&FExportAction, "ExportAction"},
+        {&FSaveAction, "SaveAction"},
+        {&FCancelAction, "CancelAction"},
+    };
+    for (const auto& a : actions) {
+        auto* action = new TAggButtonAction(this);
+        action->setObjectName(QLatin1String(a.Name));
+        connect(action, &QAction::triggered, this, [this, action] { ActionMainExecute(action); });
+        *a.Action = action;
+    }
 
     SetButtonsView(ButtonsViewMain, false);
     UpdateConfiguration();
@@ -60,6 +78,9 @@ void TPageControllerSettingsFrame::hideEvent(QHideEvent* Event) {
 }
 
 void TPageControllerSettingsFrame::Retranslate() {
+    FImportAction->setText(ZTr("IMPORT"));
+    FExportAction->setText(ZTr("EXPORT"));
+    FSaveAction->setText(ZTr("SAVE"));
     FCancelAction->setText(ZTr("CANCEL"));
     UpdateButtonsViewReport();
 }
@@ -67,32 +88,70 @@ void TPageControllerSettingsFrame::Retranslate() {
 void TPageControllerSettingsFrame::AddViewButtons(int View, TUIButtonsManager& Manager) {
     if (View != ButtonsViewMain)
         return;
-    // IMPORT, EXPORT and SAVE come with the page's own issue; their places stay empty.
+    auto button = [](TAggButtonAction* Action, const char* Icon) {
+        const QString icon = QLatin1String(Icon);
+        return TUIButtonInfo::Create(Action, icon, icon, true, tatpBottom);
+    };
     Manager.AddButtons({
+        button(FImportAction, "data-import"),
+        button(FExportAction, "data-export"),
         BlankUIButtonInfo,
         BlankUIButtonInfo,
         BlankUIButtonInfo,
         BlankUIButtonInfo,
         BlankUIButtonInfo,
         BlankUIButtonInfo,
-        BlankUIButtonInfo,
-        BlankUIButtonInfo,
-        BlankUIButtonInfo,
-        TUIButtonInfo::Create(FCancelAction, QStringLiteral("data-cancel"), QStringLiteral("data-cancel"),
-                              true, tatpBottom),
+        button(FSaveAction, "data-save"),
+        button(FCancelAction, "data-cancel"),
     });
 }
 
 void TPageControllerSettingsFrame::UpdateActions() {
-    if (FCancelAction)
-        FCancelAction->setEnabled(FControllerSettingsFrame && !FControllerSettingsFrame->InInit());
+    if (!FCancelAction)
+        return;
+    const TBoardSettingsPageActions a =
+        BoardSettingsPageActions(!FControllerSettingsFrame || FControllerSettingsFrame->InInit(),
+                                 FControl.Status().Monitor.ParametersUpdateAllowed());
+    const std::pair<TAggButtonAction*, bool> states[] = {{FImportAction, a.Import},
+                                                         {FExportAction, a.Export},
+                                                         {FSaveAction, a.Save},
+                                                         {FCancelAction, a.Cancel}};
+    for (const auto& [action, on] : states)
+        if (action->isEnabled() != on)
+            action->setEnabled(on);
 }
 
 void TPageControllerSettingsFrame::ActionMainExecute(TAggButtonAction* Action) {
     if (!FControllerSettingsFrame || FControllerSettingsFrame->InInit() || !Action->isEnabled())
         return;
-    if (Action == FCancelAction && DesktopManager)
-        DesktopManager->SetViewMode(vwmd_Home);
+    if (Action == FImportAction) {
+        FControllerSettingsFrame->SettingsImportDialogExecute();
+    } else if (Action == FExportAction) {
+        FControllerSettingsFrame->SettingsExportDialogExecute();
+    } else if (Action == FSaveAction || Action == FCancelAction) {
+        // Both may free this page: they run once the button that started them has
+        // returned, in an event of the application rather than of the page.
+        const bool save = Action == FSaveAction;
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [page = QPointer<TPageControllerSettingsFrame>(this), save] {
+                               if (!page)
+                                   return;
+                               if (save)
+                                   page->Save();
+                               else if (IDesktopManager* desktop = DesktopManager)
+                                   desktop->SetViewMode(vwmd_Home);
+                           });
+    }
+}
+
+void TPageControllerSettingsFrame::Save() {
+    // Taking the focus away delivers the box's focus-out at once, so a box or an open
+    // grid cell being typed into stores its text before the set goes.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    if (IDesktopManager* desktop = DesktopManager)
+        desktop->ApplyControllerSettings(*FControllerSettings, *FMessagesManager,
+                                         FControllerSettingsFrame->MacroTextForSave());
 }
 
 void TPageControllerSettingsFrame::UpdateConfiguration() {

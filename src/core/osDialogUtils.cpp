@@ -145,6 +145,37 @@ TFolderRequester SetFolderPresenter(TFolderRequester Presenter) {
     return Presenter;
 }
 
+namespace {
+TFileNameRequester gFileNameAnswerer;
+TFileNameRequester gFileNamePresenter;
+} // namespace
+
+bool RequestFileName(const TFileNameRequest& Request, QString& FileName) {
+    TFileNameRequester answer;
+    {
+        std::lock_guard<std::mutex> guard(gAnswererLock);
+        answer = gFileNameAnswerer ? gFileNameAnswerer : gFileNamePresenter;
+    }
+    if (!answer) {
+        qCWarning(lcCore).noquote() << "File request without a presenter, answered as cancelled:"
+                                    << Request.Title;
+        return false;
+    }
+    return answer(Request, FileName);
+}
+
+TFileNameRequester SetFileNameAnswerer(TFileNameRequester Answerer) {
+    std::lock_guard<std::mutex> guard(gAnswererLock);
+    std::swap(gFileNameAnswerer, Answerer);
+    return Answerer;
+}
+
+TFileNameRequester SetFileNamePresenter(TFileNameRequester Presenter) {
+    std::lock_guard<std::mutex> guard(gAnswererLock);
+    std::swap(gFileNamePresenter, Presenter);
+    return Presenter;
+}
+
 QString DialogDisplayText(const QString& Text) {
     QString shown = Text;
     shown.replace(QLatin1String("\\n"), QLatin1String("\n"));

@@ -85,6 +85,22 @@ bool RequestFolder(const QString& Title, const QString& Start, QString& Folder);
 TFolderRequester SetFolderAnswerer(TFolderRequester Answerer);
 TFolderRequester SetFolderPresenter(TFolderRequester Presenter);
 
+// Asks the operator for a file to write (Save) or read. Filters are "Text (*.ext)"
+// entries; DefaultSuffix is added to a name typed without one. True with FileName set when
+// one was chosen. Main thread; answered like RequestFolder (tests install an answerer).
+struct TFileNameRequest {
+    bool Save = false;
+    QString Title;
+    QStringList Filters;
+    QString DefaultSuffix;
+    QString Start; // folder or file the chooser opens at
+};
+using TFileNameRequester = std::function<bool(const TFileNameRequest& Request, QString& FileName)>;
+bool RequestFileName(const TFileNameRequest& Request, QString& FileName);
+// Each answers the one it replaces.
+TFileNameRequester SetFileNameAnswerer(TFileNameRequester Answerer);
+TFileNameRequester SetFileNamePresenter(TFileNameRequester Presenter);
+
 // Text shown for a stored text: the two characters "\" "n" become a line break.
 QString DialogDisplayText(const QString& Text);
 

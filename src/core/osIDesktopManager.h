@@ -30,6 +30,7 @@ public:
     virtual void ApplyMessages(TMessagesManager& Messages) = 0;
     virtual void ApplyNGCParameters(TNGCParameters& Parameters) = 0;
     virtual void ApplyNGCTools(TNGCTools& Tools) = 0;
+    // A null ToolChangeMacro leaves "tool_change.ngc" as it is.
     virtual void ApplyControllerSettings(TControllerSettings& Settings, TMessagesManager& Messages,
                                          const QString& ToolChangeMacro) = 0;
     virtual void ApplyProgramSettings(TProgramSettings& Settings, TMessagesManager& Messages) = 0;

@@ -599,13 +599,16 @@ bool TDesktopActions::ApplyControllerSettings(TControllerSettings& Settings, TMe
             }
         }
 
-        // The macro goes with the settings; a failed write leaves the old one.
+        // The macro goes with the settings; a failed write leaves the old one, and a null
+        // text (the page could not read the file and nobody typed) leaves the file alone.
         const QString macroFile = FControl.Status().Folders.Macros + QLatin1String(kToolChangeMacroFileName);
-        try {
-            SaveAnsiStringToFile(AnsiTextToBytesReplacing(ToolChangeMacro.trimmed()), macroFile);
-        } catch (...) {
-            qCWarning(lcDesktop).noquote()
-                << "The tool change macro was not written:" << macroFile << CurrentExceptionText();
+        if (!ToolChangeMacro.isNull()) {
+            try {
+                SaveAnsiStringToFile(AnsiTextToBytesReplacing(ToolChangeMacro.trimmed()), macroFile);
+            } catch (...) {
+                qCWarning(lcDesktop).noquote()
+                    << "The tool change macro was not written:" << macroFile << CurrentExceptionText();
+            }
         }
 
         own.Assign(Settings);

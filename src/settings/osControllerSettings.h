@@ -133,6 +133,8 @@ public:
     // BackupPath + the file-name part of FileName; empty without an existing backup folder.
     QString GetBackupFileName(const QString& FileName) const;
     bool ReadSettingsFile(const QString& FileName);
+    // Writes the set to FileName alone, in the settings file's form (no backup copy).
+    bool WriteSettingsFile(const QString& FileName) const;
 
     // Cross-thread reading (see the top of this file). Never null.
     TControllerSettingsSnapshotPtr Published() const;

@@ -231,6 +231,10 @@ bool TControllerSettings::ReadSettingsFile(const QString& FileName) {
                            [this](const IMementoPtr& root) { return LoadFromMemento(root); });
 }
 
+bool TControllerSettings::WriteSettingsFile(const QString& FileName) const {
+    return WriteMementoFile(FileName, kRoot, [this](const IMementoPtr& root) { return SaveToMemento(root); });
+}
+
 bool TControllerSettings::SaveToFile(const QString& FileName) {
     return SaveMementoFileWithBackup(FileName, FBackupPath, kRoot,
                                      [this](const IMementoPtr& root) { return SaveToMemento(root); });

@@ -144,9 +144,28 @@ bool ShowFolderChooser(const QString& Title, const QString& Start, QString& Fold
     return true;
 }
 
+// Non-native so it can be placed: at 10, 10 of the screen, keeping its size. The
+// platform's overwrite question is left out, as the program's file choosers never ask.
+bool ShowFileChooser(const TFileNameRequest& Request, QString& FileName) {
+    QFileDialog dialog(QApplication::activeWindow(), Request.Title, Request.Start);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(Request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(Request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (Request.Save)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setNameFilters(Request.Filters);
+    dialog.setDefaultSuffix(Request.DefaultSuffix);
+    dialog.move(10, 10);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    FileName = dialog.selectedFiles().constFirst();
+    return true;
+}
+
 } // namespace
 
 void InstallTaskDialogPresenter() {
     SetDialogPresenter(ShowTaskDialogBox);
     SetFolderPresenter(ShowFolderChooser);
+    SetFileNamePresenter(ShowFileChooser);
 }

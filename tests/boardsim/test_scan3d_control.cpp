@@ -45,6 +45,18 @@ TEST_F(ScanControl, SetsTheToolAndFeatureWordsOfTheMonitor) {
     EXPECT_EQ(int32_t(Mon(30)), 45000);
 }
 
+// Block B word 14, low half: the laser's raw analog reading, signed, 0 at start.
+TEST_F(ScanControl, LaserAnalogReadingIsBlockBWord14) {
+    EXPECT_EQ(Mon(49 + 14), 0u);
+    for (const int value : {150, -3, 32767}) {
+        SCOPED_TRACE(value);
+        const Json r = Ask(R"({"cmd":"scan","laserAnalog":)" + std::to_string(value) + "}");
+        ASSERT_TRUE(Ok(r));
+        EXPECT_EQ(int16_t(Mon(49 + 14) & 0xFFFFu), value);
+        EXPECT_EQ(Num(r, "laserAnalog"), value);
+    }
+}
+
 TEST_F(ScanControl, SurfaceWithinTheSlopeLimitAndItsHeight) {
     struct Case {
         const char* line;

@@ -1,5 +1,5 @@
 // The board settings page on the offscreen platform: it edits a copy of the live set,
-// keeps CANCEL disabled while the editor starts, and CANCEL goes home.
+// keeps its buttons disabled while the editor starts, and CANCEL goes home.
 
 #include "osAggButtons.h"
 #include "osControllerSettings.h"
@@ -42,7 +42,9 @@ TEST(BoardSettingsPage, CancelGoesHomeAndLeavesTheLiveSet) {
         page->resize(window.size());
         window.show();
         ASSERT_NE(page->ControllerSettings(), &live);
-        EXPECT_FALSE(page->CancelAction()->isEnabled());
+        for (TAggButtonAction* a :
+             {page->ImportAction(), page->ExportAction(), page->SaveAction(), page->CancelAction()})
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         page->ActionMainExecute(page->CancelAction());
         EXPECT_TRUE(desktop.Views.empty());
 
@@ -60,7 +62,10 @@ TEST(BoardSettingsPage, CancelGoesHomeAndLeavesTheLiveSet) {
         QTest::keyClick(pulse, Qt::Key_Return);
         EXPECT_EQ(page->ControllerSettings()->GetValueByName(std::string_view("XPulse")), 800);
 
+        // CANCEL frees the page: it runs once its button has returned.
         page->CancelAction()->trigger();
+        EXPECT_TRUE(desktop.Views.empty());
+        QApplication::processEvents();
         ASSERT_EQ(desktop.Views.size(), 1u);
         EXPECT_EQ(desktop.Views[0], vwmd_Home);
     }

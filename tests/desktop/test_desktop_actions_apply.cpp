@@ -279,3 +279,21 @@ TEST_F(DesktopActionsApplyTest, ProgramSettingsAreWrittenAtOnce) {
     EXPECT_EQ(manager->ProgramSettings()->JogPulseDistance, 5.08);
     EXPECT_TRUE(log.contains(ViewCall(vwmd_Home)));
 }
+
+// The tool-change macro: a null text (the page could not read the file and nobody typed)
+// leaves the file byte for byte; a typed text, even an empty one, replaces it.
+TEST_F(DesktopActionsApplyTest, NullMacroLeavesTheFileAndATypedOneIsWritten) {
+    const QByteArray unreadable("\xff\xfeG0 \x00Z1", 9);
+    ASSERT_TRUE(QDir().mkpath(manager->MachineMacrosPath()));
+    {
+        QFile f(MacroFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(unreadable), unreadable.size());
+    }
+    EXPECT_TRUE(actions->ApplyControllerSettings(edited, messages, QString()));
+    EXPECT_EQ(FileBytes(MacroFile()), unreadable);
+    EXPECT_TRUE(actions->ApplyControllerSettings(edited, messages, QStringLiteral("M30")));
+    EXPECT_EQ(FileBytes(MacroFile()), QByteArray("M30"));
+    EXPECT_TRUE(actions->ApplyControllerSettings(edited, messages, QLatin1String("")));
+    EXPECT_EQ(FileBytes(MacroFile()), QByteArray());
+}

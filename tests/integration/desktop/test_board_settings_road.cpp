@@ -1,6 +1,7 @@
 // The installer's road to the board settings through the real widgets: BOARD on the home
 // page follows the access level; the page edits a copy; "Lathe" picked in the real list
-// hides the axes a lathe has not; CANCEL goes home and the live set stays as it was.
+// hides the axes a lathe has not; CANCEL goes home and the live set stays as it was;
+// connected, a value typed and SAVE reach the board and "settings.xml".
 
 #include "DesktopRoadFixture.h"
 
@@ -17,6 +18,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -49,6 +52,28 @@ public:
         DesktopRoadTest::TearDown();
     }
     TAggButton* Board() { return frame->PageHomeFrame()->Button(QStringLiteral("MSFree02Button")); }
+    // BOARD tapped and the editor started.
+    TPageControllerSettingsFrame* OpenBoardPage() {
+        TurnTheLoop();
+        QTest::mouseClick(Board(), Qt::LeftButton);
+        auto* page = qobject_cast<TPageControllerSettingsFrame*>(frame->Page(vwmd_SettingsBoard));
+        EXPECT_TRUE(page);
+        if (page) {
+            EXPECT_TRUE(zctest::WaitUntil([&] { return !page->ControllerSettingsFrame()->InInit(); }));
+        }
+        return page;
+    }
+    // The tree's node and the tab of the section, as the installer taps them.
+    static void ShowAxisX(TControllerSettingsFrame* editor) {
+        QTreeWidget* tree = editor->PanelsView();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(tree->topLevelItem(1)).center());
+        auto* tabs = qobject_cast<QTabWidget*>(editor->FindControl(QStringLiteral("AxesPageControl")));
+        ASSERT_TRUE(tabs);
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        ASSERT_EQ(tabs->currentIndex(), 1);
+    }
 };
 
 TEST_F(BoardSettingsRoadTest, InstallerOpensEditsAndCancels) {
@@ -104,6 +129,52 @@ TEST_F(BoardSettingsRoadTest, InstallerOpensEditsAndCancels) {
     EXPECT_EQ(frame->Page(vwmd_SettingsBoard), nullptr);
     EXPECT_EQ(manager->ControllerSettings()->GetValueByName(std::string_view("MachineType")), 0);
     EXPECT_EQ(manager->ControllerSettings()->CRC32(), crc);
+}
+
+TEST_F(BoardSettingsRoadTest, ConnectedInstallerSavesATypedValue) {
+    manager->ProgramSettings()->ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
+    manager->ProgramSettings()->AccessLevelManager->ChangeAccessLevel(kInstallerPassword);
+    QTest::mouseClick(frame->PageHomeFrame()->CNConnectButton(), Qt::LeftButton);
+    ASSERT_TRUE(zctest::WaitUntil(
+        [&] { return manager->GetConnectionState() == cncs_Connected && State() == smIdle; }, 20000));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return !QApplication::activeModalWidget(); }, 20000));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(zctest::WaitUntil([&] { return Board()->isEnabled(); }));
+
+    TPageControllerSettingsFrame* page = OpenBoardPage();
+    ASSERT_TRUE(page);
+    TControllerSettingsFrame* editor = page->ControllerSettingsFrame();
+    ASSERT_NO_FATAL_FAILURE(ShowAxisX(editor));
+    auto* velocity = qobject_cast<QLineEdit*>(editor->FindControl(QStringLiteral("XMaxVelocity")));
+    ASSERT_TRUE(velocity && velocity->isVisible());
+    QTest::mouseClick(velocity, Qt::LeftButton);
+    velocity->selectAll();
+    QTest::keyClicks(velocity, QStringLiteral("7000"));
+
+    // SAVE while the box still has the focus.
+    ASSERT_TRUE(zctest::WaitUntil([&] { return page->SaveAction()->isEnabled(); }));
+    TUIButton* save = page->ButtonsManager()->GetButtonFromAction(page->SaveAction());
+    ASSERT_TRUE(save && save->isVisible());
+    TurnTheLoop();
+    // The table's defaults hold rows outside their own bounds: the board clamps them and
+    // says so.
+    seam->Expect(TaskDialogFirstButtonResult, QStringLiteral("Info about settings check"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return frame->ViewMode() == vwmd_Home; }, 10000));
+    EXPECT_EQ(seam->Pending(), 0);
+    EXPECT_EQ(board().ParamValue("XMaxVelocity").value_or(0), 7000);
+    TControllerSettings saved;
+    ASSERT_TRUE(saved.ReadSettingsFile(manager->MachinePath() + QStringLiteral("settings.xml")));
+    EXPECT_EQ(saved.GetValueByName(std::string_view("XMaxVelocity")), 7000);
+
+    // BOARD again shows it.
+    page = OpenBoardPage();
+    ASSERT_TRUE(page);
+    ASSERT_NO_FATAL_FAILURE(ShowAxisX(page->ControllerSettingsFrame()));
+    velocity = qobject_cast<QLineEdit*>(
+        page->ControllerSettingsFrame()->FindControl(QStringLiteral("XMaxVelocity")));
+    ASSERT_TRUE(velocity);
+    EXPECT_EQ(velocity->text(), QStringLiteral("7000"));
 }
 
 } // namespace
