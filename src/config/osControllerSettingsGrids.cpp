@@ -31,19 +31,6 @@ const char* DescriptionPrefix(TBoardGridKind Kind) {
     }
 }
 
-QString UnitsKindName(TUnitsDataType Units) {
-    switch (Units) {
-    case udtpSpace:
-        return ZTr("Space");
-    case udtpAngle:
-        return ZTr("Angle");
-    case udtpSpeed:
-        return ZTr("Velocity");
-    default:
-        return ZTr("Enumerator");
-    }
-}
-
 } // namespace
 
 TBoardParameterGridModel::TBoardParameterGridModel(TBoardGridKind Kind, TControllerSettings* Settings,
@@ -152,7 +139,7 @@ QVariant TBoardParameterGridModel::data(const QModelIndex& Index, int Role) cons
         if (column == 1)
             return FormatUnitsValueByMode(FUnitsMode, info->Units, 3, 6, FSettings->GetRTCPParameters(row));
         if (column == 2)
-            return UnitsKindName(info->Units);
+            return GetUnitsDataTypeName(info->Units);
         return QLatin1Char(' ') + info->Description;
     }
     if (column == DescriptionColumn())

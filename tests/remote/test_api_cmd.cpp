@@ -51,6 +51,17 @@ public:
     }
     // Runs the long commands queued on the main thread.
     void RunQueued() { QCoreApplication::processEvents(); }
+    // Text in the editor, analysed through the API; the queries read the record of a
+    // machine cycle after the compilation.
+    void AnalyseThroughTheAPI(const QString& Text) {
+        editor.SetText(Text);
+        ASSERT_EQ(Ask(R"({"cmd":"program.analysis"})"
+                      "\n"),
+                  kTrue);
+        RunQueued();
+        ASSERT_TRUE(zctest::WaitUntil([&] { return !compiles.empty() && !manager->InCompiling(); }));
+        manager->UpdateTimerTick();
+    }
 
     apitest::TTestEditor editor;
     std::vector<TCompileMode> compiles;
@@ -329,14 +340,9 @@ TEST_F(ApiCmdTest, MachiningInfoInInchesAfterAnAnalysisWithTwoTools) {
         manager->NGCTools()->SetToolID(row, id);
         manager->NGCTools()->SetDiameter(row, 6);
     }
-    editor.SetText(QStringLiteral("G21 G90 G17\r\nT2 M6\r\nG0 X0 Y0 Z5 A0\r\nG1 X25.4 F600\r\nT1 M6\r\n"
-                                  "G1 Y50.8 A12.34567\r\nG0 Z10\r\nM30\r\n"));
-    ASSERT_EQ(Ask(R"({"cmd":"program.analysis"})"
-                  "\n"),
-              kTrue);
-    RunQueued();
-    ASSERT_TRUE(zctest::WaitUntil([&] { return !compiles.empty() && !manager->InCompiling(); }));
-    manager->UpdateTimerTick();
+    ASSERT_NO_FATAL_FAILURE(
+        AnalyseThroughTheAPI(QStringLiteral("G21 G90 G17\r\nT2 M6\r\nG0 X0 Y0 Z5 A0\r\nG1 X25.4 F600\r\n"
+                                            "T1 M6\r\nG1 Y50.8 A12.34567\r\nG0 Z10\r\nM30\r\n")));
     const std::string info = Ask("{\"get\":\"machining.info\"}\n");
     // Tool 2 cut 1 in and went down 5 mm; tool 1 cut 2 in and went up 5 mm.
     EXPECT_NE(info.find("\"tool.path\":{\"in.fast\":0.3937,\"in.feed\":3.0,\"total.path\":3.3937,"),
@@ -361,15 +367,8 @@ TEST_F(ApiCmdTest, MachiningInfoInInchesAfterAnAnalysisWithTwoTools) {
 // "compile.info" writes it with \u escapes.
 TEST_F(ApiCmdTest, AnalysisFillsMachiningInfoAndCompileInfoNamesTheFile) {
     manager->ProgramSettings()->UnitsMode = unmdMM;
-    editor.SetText(
-        QStringLiteral("G21 G90 G17\r\nG0 X0 Y0 Z5\r\nG1 X30 F600\r\nG1 Y40\r\nG0 Z10\r\nM30\r\n"));
-    ASSERT_EQ(Ask(R"({"cmd":"program.analysis"})"
-                  "\n"),
-              kTrue);
-    RunQueued();
-    ASSERT_TRUE(zctest::WaitUntil([&] { return !compiles.empty() && !manager->InCompiling(); }));
-    // The queries read the record of a machine cycle after the compilation.
-    manager->UpdateTimerTick();
+    ASSERT_NO_FATAL_FAILURE(AnalyseThroughTheAPI(
+        QStringLiteral("G21 G90 G17\r\nG0 X0 Y0 Z5\r\nG1 X30 F600\r\nG1 Y40\r\nG0 Z10\r\nM30\r\n")));
     const std::string info = Ask("{\"get\":\"machining.info\"}\n");
     // Feed: 30 along X, 40 along Y; fast: 5 down to Z5 then 5 up to Z10.
     EXPECT_NE(info.find("\"tool.path\":{\"in.fast\":10.0,\"in.feed\":70.0,\"total.path\":80.0,"),
