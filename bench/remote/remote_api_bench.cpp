@@ -16,6 +16,7 @@
 
 #include <QHostAddress>
 #include <QMetaObject>
+#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <atomic>
@@ -68,12 +69,21 @@ int RunBench(int Requests) {
     });
     SetAPITCPEngineServerFactory(CreateAPITCPEngineServerInstance);
 
+    // A loopback port nothing listens on now: the setting takes only a real port.
+    int freePort = 0;
+    {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, 0))
+            freePort = int(probe.serverPort());
+    }
     zcbench::TDesktopBenchProgram program("remote_api_bench");
-    if (!program.Start([](TProgramSettings& s) {
+    if (!program.Start([freePort](TProgramSettings& s) {
             s.APIServerEnabled = true;
-            s.APIServerListenPort = 0; // any free loopback port
+            s.APIServerListenPort = freePort;
         }))
         return 1;
+    // As the program's entry does once the main window is up.
+    CNCManager->APITCPEngineServerStart();
     IAPITCPEngineServer* server = CNCManager->APITCPEngineServer();
     if (!server || !server->Active() || server->Port() <= 0) {
         std::fprintf(stderr, "remote_api_bench: the API server is not listening\n");
