@@ -176,7 +176,8 @@ TEST_F(CompileRuntimeTest, AStartIsAllowedOnlyAfterACompilationOnTheBoardAsItIsN
     // A new link: compile again before a start.
     DisconnectBoard();
     ASSERT_TRUE(zctest::WaitUntil([&] { return !pm->CompileRuntimeBoardValid(); }, 10000));
-    EXPECT_FALSE(pm->CanStart());
+    // The compile thread's same pass takes the start away, a moment after the link.
+    EXPECT_TRUE(zctest::WaitUntil([&] { return !pm->CanStart(); }, 10000));
     ReconnectBoard();
     WaitForBoardImage();
     EXPECT_FALSE(pm->CanStart());
