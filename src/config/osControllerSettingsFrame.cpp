@@ -32,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -81,6 +82,53 @@ public:
 
 private:
     bool& FFlag;
+};
+
+// A grid entry that the model refuses is not accepted: Enter or Tab leave the cell editor
+// open with its text, as the installer typed it. Leaving the cell otherwise closes it and
+// keeps the old value.
+class TRefusableEntryDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const override {
+        auto* line = qobject_cast<QLineEdit*>(Editor);
+        if (!line) {
+            QStyledItemDelegate::setModelData(Editor, Model, Index);
+            return;
+        }
+        FRefused = !Model->setData(Index, line->text(), Qt::EditRole);
+    }
+
+protected:
+    bool eventFilter(QObject* Object, QEvent* Event) override {
+        auto* editor = qobject_cast<QLineEdit*>(Object);
+        if (!editor || Event->type() != QEvent::KeyPress)
+            return QStyledItemDelegate::eventFilter(Object, Event);
+        EndEditHint hint = NoHint;
+        switch (static_cast<QKeyEvent*>(Event)->key()) {
+        case Qt::Key_Tab:
+            hint = EditNextItem;
+            break;
+        case Qt::Key_Backtab:
+            hint = EditPreviousItem;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            hint = SubmitModelCache;
+            break;
+        default:
+            return QStyledItemDelegate::eventFilter(Object, Event);
+        }
+        FRefused = false;
+        emit commitData(editor);
+        if (!FRefused)
+            emit closeEditor(editor, hint);
+        return true;
+    }
+
+private:
+    mutable bool FRefused = false;
 };
 
 } // namespace
@@ -411,7 +459,7 @@ void TControllerSettingsFrame::BuildGrids() {
         model->SetInert(true);
         auto* view = Named<QTableView>(place, QLatin1String(g.Name));
         view->setModel(model);
-        view->setItemDelegate(new QStyledItemDelegate(view));
+        view->setItemDelegate(new TRefusableEntryDelegate(view));
         view->verticalHeader()->hide();
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -125,6 +126,52 @@ TEST_F(BoardSettingsFrameTest, LeavingABoxStoresAsEnterDoes) {
     pulse->setText(QStringLiteral("500"));
     measure->setFocus();
     EXPECT_EQ(Get("XPulse"), 500);
+}
+
+TEST_F(BoardSettingsFrameTest, RefusedGridEntryKeepsTheCellOpen) {
+    Create();
+    Live();
+    frame->SelectSection(16);
+    QTableView* grid = frame->GridView(bgrdAdvanced);
+    ASSERT_NE(grid, nullptr);
+    const QModelIndex cell = grid->model()->index(4, 1);
+    const auto openEditor = [&]() -> QLineEdit* {
+        QApplication::processEvents();
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    };
+    // clang-format off
+    const struct { Qt::Key Key; const char* Entry; bool StaysOpen; double Stored; } cases[] = {
+        {Qt::Key_Return, "12,5", true,  0.0},
+        {Qt::Key_Tab,    "abc",  true,  0.0},
+        {Qt::Key_Enter,  "NAN",  true,  0.0},
+        {Qt::Key_Return, "12.5", false, 12.5},
+        {Qt::Key_Tab,    "7",    false, 7.0},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Entry);
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        QLineEdit* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QLatin1String(c.Entry));
+        QTest::keyClick(editor, c.Key);
+        QLineEdit* after = openEditor();
+        // An accepted Tab opens the next cell's editor, not this one again.
+        EXPECT_EQ(after == editor, c.StaysOpen);
+        if (c.StaysOpen) {
+            EXPECT_EQ(after->text(), QLatin1String(c.Entry));
+        }
+        if (after) {
+            // Leaving the cell another way closes it with the old value.
+            QTest::keyClick(after, Qt::Key_Escape);
+            EXPECT_EQ(openEditor(), nullptr);
+        }
+        EXPECT_EQ(settings.GetAdvancedParameters(4), c.Stored);
+    }
 }
 
 TEST_F(BoardSettingsFrameTest, ListsStoreTheirValues) {
