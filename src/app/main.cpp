@@ -39,8 +39,6 @@
 #include <cstdio>
 #include <memory>
 
-#include <signal.h>
-
 // Defined here: the program's entry is the folder's one source file.
 Q_LOGGING_CATEGORY(lcApp, "zc.app")
 
@@ -100,20 +98,8 @@ void RestartAfterUpdate() {
     TUpdateInstaller installer(QCoreApplication::applicationDirPath());
     const QString program = QCoreApplication::applicationFilePath();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    TUpdateRestartSeams seams;
-    seams.Start = [&] {
-        qint64 pid = 0;
-        return QProcess::startDetached(program, arguments, QString(), &pid) ? int64_t(pid) : int64_t(0);
-    };
-    seams.Alive = [](int64_t Pid) { return ::kill(static_cast<pid_t>(Pid), 0) == 0; };
-    seams.Kill = [](int64_t Pid) {
-        ::kill(static_cast<pid_t>(Pid), SIGTERM);
-        for (int i = 0; i < 50 && ::kill(static_cast<pid_t>(Pid), 0) == 0; ++i)
-            SleepMilliseconds(100);
-        ::kill(static_cast<pid_t>(Pid), SIGKILL);
-    };
-    seams.Pause = [] { SleepMilliseconds(100); };
-    const TUpdateRestartResult result = SuperviseUpdateRestart(installer, seams);
+    const TUpdateRestartResult result =
+        SuperviseUpdateRestart(installer, ProcessUpdateRestartSeams(program, arguments));
     if (result == uprrRolledBack || result == uprrNotInstalled)
         QProcess::startDetached(program, arguments);
 }

@@ -10,8 +10,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <cstdio>
+
+#include <signal.h>
 
 namespace {
 
@@ -196,6 +199,42 @@ bool TUpdateInstaller::RecoverAtStartup() {
     if (state == QLatin1String("started"))
         Finish();
     return false;
+}
+
+namespace {
+
+// A zombie (ended, its parent not yet told) still answers kill(0): where nobody reaps the
+// detached child, only its state says that it has ended.
+bool ProcessRunning(int64_t Pid) {
+    if (Pid <= 0 || ::kill(static_cast<pid_t>(Pid), 0) != 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    // "pid (name) S ...": the name may hold blanks and brackets, the state follows the last ')'.
+    const int close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() || line.at(close + 2) != 'Z';
+}
+
+} // namespace
+
+TUpdateRestartSeams ProcessUpdateRestartSeams(const QString& Program, const QStringList& Arguments) {
+    TUpdateRestartSeams seams;
+    seams.Start = [Program, Arguments] {
+        qint64 pid = 0;
+        return QProcess::startDetached(Program, Arguments, QString(), &pid) ? int64_t(pid) : int64_t(0);
+    };
+    seams.Alive = ProcessRunning;
+    seams.Kill = [](int64_t Pid) {
+        ::kill(static_cast<pid_t>(Pid), SIGTERM);
+        for (int i = 0; i < 50 && ProcessRunning(Pid); ++i)
+            SleepMilliseconds(100);
+        if (ProcessRunning(Pid))
+            ::kill(static_cast<pid_t>(Pid), SIGKILL);
+    };
+    seams.Pause = [] { SleepMilliseconds(100); };
+    return seams;
 }
 
 TUpdateRestartResult SuperviseUpdateRestart(TUpdateInstaller& Installer, const TUpdateRestartSeams& Seams,

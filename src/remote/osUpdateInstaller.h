@@ -75,6 +75,11 @@ struct TUpdateRestartSeams {
     std::function<void()> Pause;
 };
 
+// The seams of a real restart: Program started detached with Arguments, looked at through
+// its process id (a process that has ended but is not yet reaped counts as ended), ended
+// with SIGTERM and, 5 s later, SIGKILL; 100 ms pauses.
+TUpdateRestartSeams ProcessUpdateRestartSeams(const QString& Program, const QStringList& Arguments);
+
 enum TUpdateRestartResult {
     uprrConfirmed,   // the new program runs; the old one exits
     uprrRolledBack,  // the old files are back; start the old program, which says so

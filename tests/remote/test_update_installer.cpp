@@ -1,7 +1,7 @@
 // Installing in a temporary program folder: a failure mid-way puts every old file back
 // byte for byte, a journal caught in the swap is undone at start-up, and the restart
 // keeps the old files until the new program confirms (stand-ins through the seams, the
-// program clock manual).
+// program clock manual; and a stand-in program started as a real process).
 
 #include "osClock.h"
 #include "osUpdateInstaller.h"
@@ -164,5 +164,46 @@ TEST_F(UpdateInstallerTest, NoInstalledJournalIsAPlainRestart) {
     EXPECT_EQ(SuperviseUpdateRestart(*Installer, standIn.Seams()), uprrNotInstalled);
     EXPECT_EQ(standIn.Starts, 0);
 }
+
+// The real seams: the stand-in program started detached, looked at by its process id and
+// ended by signals, on the real clock.
+class UpdateRestartProcessTest : public UpdateInstallerTest,
+                                 public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UpdateRestartProcessTest, NewProgramConfirmsEndsOrHangs) {
+    const QString mode = QLatin1String(GetParam());
+    Install();
+    TUpdateRestartSeams seams = ProcessUpdateRestartSeams(QStringLiteral(ZC_UPDATE_STANDIN), {Root, mode});
+    int64_t pid = 0;
+    int kills = 0;
+    const auto start = seams.Start;
+    seams.Start = [&] { return pid = start(); };
+    const auto kill = seams.Kill;
+    seams.Kill = [&](int64_t Pid) {
+        ++kills;
+        kill(Pid);
+    };
+    const int64_t limit = 2000 * TimeoutFactor();
+    const TUpdateRestartResult result = SuperviseUpdateRestart(*Installer, seams, limit);
+    ASSERT_GT(pid, 0);
+    if (mode == QLatin1String("confirms")) {
+        EXPECT_EQ(result, uprrConfirmed);
+        EXPECT_EQ(ReadFileBytes(Root + QStringLiteral("/bin/zelvanecnc")), QByteArray("new program"));
+        EXPECT_EQ(Installer->JournalState(), QStringLiteral("started"));
+        // The new program runs on; the old one would exit here.
+        EXPECT_TRUE(seams.Alive(pid));
+        kill(pid);
+        EXPECT_FALSE(TakeUpdateRestoredNotice(Root));
+    } else {
+        EXPECT_EQ(result, uprrRolledBack);
+        ExpectOld();
+        EXPECT_TRUE(TakeUpdateRestoredNotice(Root));
+        // One that ended by itself is seen ended, not waited out; one that hangs is ended.
+        EXPECT_EQ(kills, mode == QLatin1String("hangs") ? 1 : 0);
+    }
+    EXPECT_FALSE(seams.Alive(pid));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, UpdateRestartProcessTest, ::testing::Values("confirms", "exits", "hangs"));
 
 } // namespace
