@@ -48,7 +48,8 @@ public:
                 ++WindowUpdates;
             else if (Event->type() == QEvent::Paint && Receiver->isWidgetType()) {
                 ++Paints;
-                ++PaintsByClass[Receiver->metaObject()->className()];
+                ++PaintsByClass[std::string(Receiver->metaObject()->className()) + " " +
+                                Receiver->objectName().toStdString()];
             }
         }
         return QApplication::notify(Receiver, Event);
