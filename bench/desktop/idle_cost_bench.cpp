@@ -234,7 +234,8 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines) {
         std::vector<std::pair<double, std::string>> threads;
         for (const auto& [name, seconds] : threadsAfter) {
             const auto before = threadsBefore.find(name);
-            threads.emplace_back((seconds - (before == threadsBefore.end() ? 0 : before->second)) * scale, name);
+            threads.emplace_back((seconds - (before == threadsBefore.end() ? 0 : before->second)) * scale,
+                                 name);
         }
         std::sort(threads.rbegin(), threads.rend());
         std::vector<std::pair<int, std::string>> painted;
