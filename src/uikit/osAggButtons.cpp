@@ -255,6 +255,7 @@ template <typename T> void TAggButton::Store(T& Field, const T& Value, bool Icon
         return;
     BeginUpdate();
     Field = Value;
+    FUpdatePending = true;
     if (IconChanged)
         FSVGSupportChanged = true;
     EndUpdate();
@@ -267,8 +268,11 @@ void TAggButton::BeginUpdate() {
 void TAggButton::EndUpdate() {
     if (FUpdateCount > 0)
         --FUpdateCount;
-    if (FUpdateCount == 0)
+    // A batch that changed nothing repaints nothing: refreshes set every look each tick.
+    if (FUpdateCount == 0 && FUpdatePending) {
+        FUpdatePending = false;
         update();
+    }
 }
 
 void TAggButton::SetButtonBorderColor(TColor Value) {

@@ -279,6 +279,7 @@ private:
     bool FMouseDown = false;
     bool FMouseInControl = false;
     int FUpdateCount = 0;
+    bool FUpdatePending = false; // a value changed inside the batch
 
     QPointer<TAggButtonAction> FAction;
     TAggTextMeasure FMeasure;

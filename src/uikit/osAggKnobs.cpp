@@ -72,8 +72,11 @@ void TAggKnob::BeginUpdate() {
 void TAggKnob::EndUpdate() {
     if (FUpdateCount > 0)
         --FUpdateCount;
-    if (FUpdateCount == 0)
+    // A batch that changed nothing repaints nothing: refreshes set every look each tick.
+    if (FUpdateCount == 0 && FUpdatePending) {
+        FUpdatePending = false;
         update();
+    }
 }
 
 template <typename T> void TAggKnob::Store(T& Field, const T& Value) {
@@ -81,6 +84,7 @@ template <typename T> void TAggKnob::Store(T& Field, const T& Value) {
         return;
     BeginUpdate();
     Field = Value;
+    FUpdatePending = true;
     EndUpdate();
 }
 
@@ -180,6 +184,7 @@ void TAggKnob::SetPositionMax(double Value) {
     if (Value == FPositionMax)
         return;
     BeginUpdate();
+    FUpdatePending = true;
     FPositionMax = Value;
     if (FPosition > Value)
         FPosition = Value;
@@ -190,6 +195,7 @@ void TAggKnob::SetPositionMin(double Value) {
     if (Value == FPositionMin)
         return;
     BeginUpdate();
+    FUpdatePending = true;
     FPositionMin = Value;
     if (FPosition < Value)
         FPosition = Value;

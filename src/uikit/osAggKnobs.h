@@ -212,4 +212,5 @@ private:
     QPointF FButtonDragInitialPoint;
     double FButtonDragInitialPosition = 0;
     int FUpdateCount = 0;
+    bool FUpdatePending = false; // a value changed inside the batch
 };

@@ -7,6 +7,8 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 void TGLVertexBuffer::Release(QOpenGLFunctions_3_3_Core& GL) {
@@ -14,6 +16,8 @@ void TGLVertexBuffer::Release(QOpenGLFunctions_3_3_Core& GL) {
         GL.glDeleteVertexArrays(1, &Vao);
     if (Vbo)
         GL.glDeleteBuffers(1, &Vbo);
+    if (Ebo)
+        GL.glDeleteBuffers(1, &Ebo);
     *this = TGLVertexBuffer();
 }
 
@@ -33,6 +37,7 @@ void Begin(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, size_t Bytes,
 void End(QOpenGLFunctions_3_3_Core& GL) {
     GL.glBindVertexArray(0);
     GL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void Attribute(QOpenGLFunctions_3_3_Core& GL, TGLAttribute Location, int Size, GLenum Type, bool Normalized,
@@ -100,11 +105,107 @@ void UploadLines(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const T
     End(GL);
 }
 
+namespace {
+
+// True when the mesh needs no more than its positions: no colours, no texture coordinates,
+// and each face normal along its triangle's own (as the STL reader makes them), so the
+// fragment's normal from its triangle is the same light.
+bool PlainMesh(const TGLMeshObject& Mesh) {
+    if (!Mesh.Colors.empty() || !Mesh.TexCoords.empty())
+        return false;
+    const size_t triangles = Mesh.TriangleCount();
+    if (Mesh.FaceNormals.size() < triangles)
+        return false;
+    for (size_t t = 0; t < triangles; ++t) {
+        const QVector3D* v = &Mesh.Vertices[t * 3];
+        const QVector3D n = QVector3D::crossProduct(v[1] - v[0], v[2] - v[0]);
+        const float length = n.length();
+        // A triangle without area draws nothing, whatever its normal.
+        if (length > 0 && QVector3D::dotProduct(n, Mesh.FaceNormals[t]) < 0.999f * length)
+            return false;
+    }
+    return true;
+}
+
+uint32_t PositionHash(const QVector3D& P) {
+    uint32_t bits[3];
+    const float xyz[3] = {P.x(), P.y(), P.z()};
+    std::memcpy(bits, xyz, sizeof bits);
+    uint64_t h = bits[0] * 0x9E3779B97F4A7C15ull;
+    h ^= (h >> 29) + bits[1] * 0xBF58476D1CE4E5B9ull;
+    h ^= (h >> 31) + bits[2] * 0x94D049BB133111EBull;
+    return uint32_t(h ^ (h >> 32));
+}
+
+// The distinct positions of a soup and the index of each corner among them: one open
+// addressing table of position indices, grown as the positions come.
+void SharePositions(const TGLMeshObject& Mesh, std::vector<QVector3D>& Positions,
+                    std::unique_ptr<uint32_t[]>& Indices) {
+    constexpr uint32_t Empty = UINT32_MAX;
+    const size_t corners = Mesh.TriangleCount() * 3;
+    // A closed mesh has about half as many positions as triangles.
+    size_t tableSize = 1024;
+    while (tableSize < corners / 3)
+        tableSize <<= 1;
+    std::vector<uint32_t> table(tableSize, Empty);
+    Positions.reserve(corners / 5);
+    Indices = std::make_unique_for_overwrite<uint32_t[]>(corners);
+    for (size_t c = 0; c < corners; ++c) {
+        const QVector3D& p = Mesh.Vertices[c];
+        size_t mask = table.size() - 1;
+        size_t slot = PositionHash(p) & mask;
+        while (table[slot] != Empty && Positions[table[slot]] != p)
+            slot = (slot + 1) & mask;
+        if (table[slot] != Empty) {
+            Indices[c] = table[slot];
+            continue;
+        }
+        Indices[c] = uint32_t(Positions.size());
+        table[slot] = uint32_t(Positions.size());
+        Positions.push_back(p);
+        // Kept at most 70 % full.
+        if (Positions.size() * 10 > table.size() * 7) {
+            table.assign(table.size() * 2, Empty);
+            mask = table.size() - 1;
+            for (uint32_t i = 0; i < Positions.size(); ++i) {
+                size_t s = PositionHash(Positions[i]) & mask;
+                while (table[s] != Empty)
+                    s = (s + 1) & mask;
+                table[s] = i;
+            }
+        }
+    }
+}
+
+void UploadPlainMesh(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TGLMeshObject& Mesh) {
+    std::vector<QVector3D> positions;
+    std::unique_ptr<uint32_t[]> indices;
+    SharePositions(Mesh, positions, indices);
+    static_assert(sizeof(QVector3D) == 12);
+    const size_t corners = Mesh.TriangleCount() * 3;
+    Begin(GL, Buffer, positions.size() * sizeof(QVector3D), positions.data());
+    Attribute(GL, glat_Position, 3, GL_FLOAT, false, sizeof(QVector3D), 0);
+    GL.glGenBuffers(1, &Buffer.Ebo);
+    GL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Buffer.Ebo);
+    GL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(corners * sizeof(uint32_t)), indices.get(),
+                    GL_STATIC_DRAW);
+    Buffer.Bytes += corners * sizeof(uint32_t);
+    Buffer.Count = GLsizei(corners);
+    Buffer.FlatNormals = true;
+    End(GL);
+}
+
+} // namespace
+
 void UploadMesh(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TGLMeshObject& Mesh) {
     Buffer.Release(GL);
     const size_t vertices = Mesh.TriangleCount() * 3;
     if (vertices == 0)
         return;
+    if (PlainMesh(Mesh)) {
+        UploadPlainMesh(GL, Buffer, Mesh);
+        return;
+    }
     struct TVertex {
         float P[3];
         float N[3];
@@ -112,7 +213,8 @@ void UploadMesh(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TG
         float T[2];
     };
     static_assert(sizeof(TVertex) == 36);
-    std::vector<TVertex> data(vertices);
+    // Every vertex is written once: no zeroing first.
+    const auto data = std::make_unique_for_overwrite<TVertex[]>(vertices);
     const bool colors = Mesh.Colors.size() >= vertices;
     const bool texCoords = Mesh.TexCoords.size() >= vertices;
     for (size_t v = 0; v < vertices; ++v) {
@@ -124,7 +226,7 @@ void UploadMesh(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TG
                       colors ? Mesh.Colors[v] : TRGBA{255, 255, 255, 255},
                       {texCoords ? Mesh.TexCoords[v].x() : 0, texCoords ? Mesh.TexCoords[v].y() : 0}};
     }
-    Begin(GL, Buffer, data.size() * sizeof(TVertex), data.data());
+    Begin(GL, Buffer, vertices * sizeof(TVertex), data.get());
     Attribute(GL, glat_Position, 3, GL_FLOAT, false, sizeof(TVertex), offsetof(TVertex, P));
     Attribute(GL, glat_Normal, 3, GL_FLOAT, false, sizeof(TVertex), offsetof(TVertex, N));
     Attribute(GL, glat_Color, 4, GL_UNSIGNED_BYTE, true, sizeof(TVertex), offsetof(TVertex, C));

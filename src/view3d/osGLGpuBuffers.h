@@ -13,12 +13,16 @@ class TGLLines;
 struct TCNCLinesNode;
 struct TGLMeshObject;
 
-// One vertex array with its buffer.
+// One vertex array with its buffer, and its index buffer when the vertices are shared
+// (Count is then the number of indices).
 struct TGLVertexBuffer {
     GLuint Vao = 0;
     GLuint Vbo = 0;
+    GLuint Ebo = 0;
     GLsizei Count = 0;
     size_t Bytes = 0;
+    // Positions only: the fragment takes its triangle's own normal.
+    bool FlatNormals = false;
 
     bool Empty() const { return Count == 0; }
     void Release(QOpenGLFunctions_3_3_Core& GL);
@@ -34,7 +38,10 @@ bool AppendNodes(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, std::sp
 // A lines object's nodes block by block into one buffer, each block straight from where
 // its owner wrote it (a tool path's millions of nodes are never copied on the CPU).
 void UploadLines(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TGLLines& Lines);
-// A triangle soup: position, its face's normal, colour and texture coordinates a vertex.
+// A triangle soup. A plain one (no colours or texture coordinates, every normal its
+// triangle's own: the machine parts) goes as the distinct positions and three indices a
+// triangle, 12 bytes a position and 4 a corner; any other as position, its face's normal,
+// colour and texture coordinates a corner, 36 bytes.
 void UploadMesh(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TGLMeshObject& Mesh);
 // Two triangles over (0, 0) to (1, 1) at Z = 0, texture coordinates equal to X and Y.
 void UploadUnitQuad(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer);

@@ -660,8 +660,12 @@ void TGLSceneViewer::DrawMesh(const TGLMeshNode& Mesh, const QMatrix4x4& ModelVi
         if (buffer.Empty())
             continue;
         program.setUniformValue("uVertexColors", !objects[i].Colors.empty());
+        program.setUniformValue("uFlatNormals", buffer.FlatNormals);
         glBindVertexArray(buffer.Vao);
-        glDrawArrays(GL_TRIANGLES, 0, buffer.Count);
+        if (buffer.Ebo)
+            glDrawElements(GL_TRIANGLES, buffer.Count, GL_UNSIGNED_INT, nullptr);
+        else
+            glDrawArrays(GL_TRIANGLES, 0, buffer.Count);
     }
     glBindVertexArray(0);
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -45,13 +45,15 @@ void main() {
 // the back material and the turned normal. Lit per fragment: a material with a specular
 // colour gets the highlight of its shininess (the lights shine their diffuse colour in
 // it). Unlit faces show diffuse plus emission. Vertex colours or the texture stand in for
-// the ambient and diffuse colours.
+// the ambient and diffuse colours. A mesh sent without normals (uFlatNormals) lights each
+// triangle by its own plane.
 const char* const MeshFragment = R"(
 in vec3 vEyePos;
 in vec3 vNormal;
 in vec4 vColor;
 in vec2 vTexCoord;
 uniform bool uLighting;
+uniform bool uFlatNormals;
 uniform bool uVertexColors;
 uniform bool uTextured;
 uniform sampler2D uTexture;
@@ -86,9 +88,17 @@ void main() {
     }
     vec3 c;
     if (uLighting) {
-        vec3 n = normalize(vNormal);
-        if (!front)
-            n = -n;
+        vec3 n;
+        if (uFlatNormals) {
+            // The triangle's own normal, turned to the eye as a lit face's always is.
+            n = normalize(cross(dFdx(vEyePos), dFdy(vEyePos)));
+            if (dot(n, vEyePos) > 0.0)
+                n = -n;
+        } else {
+            n = normalize(vNormal);
+            if (!front)
+                n = -n;
+        }
         vec3 specular = front ? uFrontSpecular.rgb : uBackSpecular.rgb;
         float shininess = front ? uFrontShininess : uBackShininess;
         vec3 v = normalize(-vEyePos);

@@ -13,6 +13,7 @@
 #include "osSimulatorControlsFrame.h"
 #include "osTrackBar.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>

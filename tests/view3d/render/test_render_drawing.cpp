@@ -305,3 +305,53 @@ TEST_F(ViewerTest, TranslucentLineColourBlends) {
     EXPECT_TRUE(ColorNear(PixelAt(frame, {0, 0, 0}), QColor(128, 128, 128), 3));
     EXPECT_TRUE(ColorNear(PixelAt(frame, {100, 25, 0}), Background));
 }
+
+// A plain mesh goes as its distinct positions and an index a corner, lit by its triangles'
+// own planes; colours, or a stored normal that is not the triangle's own, keep the full
+// layout and light by what is stored (a normal turned from the light leaves the ambient).
+TEST_F(ViewerTest, PlainMeshesGoAsSharedPositions) {
+    struct TCase {
+        const char* Name;
+        bool Colours; // grey 0.4 a vertex, standing in for ambient and diffuse
+        QVector3D Normal;
+        uint64_t Bytes;
+        float Ambient, Diffuse;
+        bool Lit;
+    };
+    // clang-format off
+    const TCase cases[] = {
+        {"plain",         false, {0, 0, 1},  4 * 12 + 6 * 4, 0.2f, 0.8f, true},
+        {"coloured",      true,  {0, 0, 1},  6 * 36,         0.4f, 0.4f, true},
+        {"turned normal", false, {0, 0, -1}, 6 * 36,         0.2f, 0.8f, false},
+    };
+    // clang-format on
+    auto* lights = Scene.Objects()->AddNewChild<TGLDummyCube>(QStringLiteral("Lights"));
+    lights->AddNewChild<TGLLightSource>(QStringLiteral("Light"))->SetPosition(0, 3000, 10000);
+    lights->SetVisible(false);
+    Viewer->SetBackgroundColor(Background);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGLMeshObject mesh;
+        const float h = 40;
+        mesh.AddTriangle({-h, -h, 0}, {h, -h, 0}, {h, h, 0}, c.Normal);
+        mesh.AddTriangle({-h, -h, 0}, {h, h, 0}, {-h, h, 0}, c.Normal);
+        if (c.Colours)
+            mesh.Colors.assign(mesh.Vertices.size(), TRGBA{102, 102, 102, 255});
+        TGLMaterial m;
+        m.FrontProperties.Ambient = {0.2f, 0.2f, 0.2f, 1};
+        m.FrontProperties.Diffuse = {0.8f, 0.8f, 0.8f, 1};
+        m.FaceCulling = fcNoCull;
+        auto* square = Scene.Objects()->AddNewChild<TGLFreeForm>();
+        square->AddMeshObject(mesh);
+        square->SetMaterial(m);
+        const uint64_t before = Viewer->VertexBytesSent();
+        const QImage frame = Grab();
+        EXPECT_EQ(Viewer->VertexBytesSent() - before, c.Bytes);
+        const float cosine = QVector3D(0, 3000, 10000).normalized().z();
+        const float value = c.Ambient * 0.4f + (c.Lit ? c.Diffuse * cosine : 0.0f);
+        const int v = int(std::lround(value * 255));
+        EXPECT_TRUE(ColorNear(PixelAt(frame, {0, 0, 0}), QColor(v, v, v), 3))
+            << PixelAt(frame, {0, 0, 0}).name().toStdString();
+        Scene.Objects()->DeleteChild(square);
+    }
+}
