@@ -399,6 +399,8 @@ void Instance::ResetRun() {
     runPoints_.clear();
     runLines_.clear();
     lineMarks_.clear();
+    ahead_.clear();
+    aheadMarks_.clear();
     stopNext_ = false;
     last_ = Sample();
     for (int i = 0; i < 3; ++i)

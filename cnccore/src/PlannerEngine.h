@@ -6,6 +6,7 @@
 #include "cnccore_canon.h"
 #include "PlannerKinematics.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -79,15 +80,59 @@ struct Segment {
     double cap = 0, vBack = 0, aFull = 0;
     double cornerUse = 0; // share of the acceleration a corner at either end takes
     // A line's direction as the joints judge it: its own, or for a short piece
-    // that continues a straight run within the grid's rounding, the chord of
-    // the run's last stretch.
+    // amid a smooth run of them, the run's tangent at the piece's middle.
     Vec6 dir{};
+    bool shortPiece = false; // a line short enough to be judged by its run
+    int judgedOver = 0;      // pieces on either side its run's tangent took
+    int marks = 0;           // G64 Q line marks it carries (queued until it enters)
     int64_t seq = 0;
     // Path of its programmed run before p0 (a blend took the run's start).
     double runStart = 0;
     // Position, and first and second derivatives by the path parameter.
     void Geometry(double s, Vec6& p, Vec6& dp, Vec6& ddp) const;
     void Profile(double tau, double& s, double& sd, double& sdd) const;
+};
+
+// A queue in one ring of slots that grows when full: a move enters and
+// leaves it without a slot of its own being allocated and freed.
+template <class T> class Ring {
+public:
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    T& operator[](size_t i) { return slots_[(head_ + i) & (cap_ - 1)]; }
+    const T& operator[](size_t i) const { return slots_[(head_ + i) & (cap_ - 1)]; }
+    T& front() { return (*this)[0]; }
+    const T& front() const { return (*this)[0]; }
+    T& back() { return (*this)[size_ - 1]; }
+    const T& back() const { return (*this)[size_ - 1]; }
+    void push_back(const T& v) {
+        if (size_ == cap_) {
+            const size_t cap = std::max<size_t>(16, 2 * cap_); // a power of two
+            std::vector<T> bigger;
+            bigger.reserve(cap);
+            for (size_t i = 0; i < size_; ++i)
+                bigger.push_back((*this)[i]);
+            slots_.swap(bigger);
+            cap_ = cap;
+            head_ = 0;
+        }
+        // Slots are made as the ring first reaches them (it fills them in order).
+        const size_t at = (head_ + size_) & (cap_ - 1);
+        if (at == slots_.size())
+            slots_.push_back(v);
+        else
+            slots_[at] = v;
+        ++size_;
+    }
+    void pop_front() {
+        head_ = (head_ + 1) & (cap_ - 1);
+        --size_;
+    }
+    void clear() { head_ = size_ = 0; }
+
+private:
+    std::vector<T> slots_;
+    size_t cap_ = 0, head_ = 0, size_ = 0;
 };
 
 // How corners between moves are passed.
@@ -186,7 +231,7 @@ private:
     // Under G64 Q: takes s into the straight run being gathered when every
     // programmed point of the run stays within Q of the line to s's end.
     bool ExtendRun(const Segment& s);
-    // The gathered run into the window (blended and appended like any move).
+    // The gathered run into the queue (then blended and appended like any move).
     void FlushRun();
     // Into the window: a move's corner rounded, then the move.
     void Enter(Segment& s);
@@ -211,8 +256,16 @@ private:
     // The direction of a move at its start or end, as the joints judge it.
     static Vec6 StartDirection(const Segment& s);
     static Vec6 EndDirection(const Segment& s);
-    // A line's judged direction (Segment::dir), from the run of short pieces before it.
+    // A line's judged direction (Segment::dir), from the run of short pieces
+    // around it: those in the window before it and those queued after it.
     void JudgeDirection(Segment& s) const;
+    // Short pieces wait in a queue until the pieces after them are known;
+    // Queue takes any move (in program order), FlushAhead enters the queue.
+    void Queue(Segment& s);
+    void FlushAhead();
+    void EnterQueued(Segment& s);
+    // The G64 Q run and the queue, before anything that is no move.
+    void FlushPending();
     // Whether the corner into b passes at `v` (its jump taking `use`) or stops
     // there, whichever runs the two moves beside it sooner.
     bool PassesFasterThanStop(const Segment& a, const Segment& b, double v, double use) const;
@@ -257,13 +310,14 @@ private:
         bool fails = false;
         std::array<int32_t, 5> failure{}; // code, then the error record's fields
     };
-    std::deque<Segment> window_;
+    Ring<Segment> window_;
     std::deque<WindowCommand> windowCommands_;
     bool windowClosed_ = false; // the reader stands at something that waits, or at the end
     size_t unpropagated_ = 0;   // moves read since the entry speeds were last raised
     int64_t nextSeq_ = 1;
+    // The move before the next one read, for its corner: the window's last,
+    // or the one running once the window is empty.
     bool haveLastBuilt_ = false;
-    Segment lastBuilt_;    // the move before the next one read, for its corner
     double exitSpeed_ = 0; // speed at the end of the move last made current
     int32_t lookAhead_ = 2000;
     bool exactStopMode_ = false;
@@ -284,6 +338,10 @@ private:
         int32_t line = 0;
     };
     std::deque<LineMark> lineMarks_;
+    // Short pieces read but not yet in the window, and the line marks of the
+    // runs among them (their seq given when they enter).
+    Ring<Segment> ahead_;
+    std::deque<LineMark> aheadMarks_;
     bool stopNext_ = false;
     int32_t lastMoveCode_ = 0;
     Cornering cornering_;

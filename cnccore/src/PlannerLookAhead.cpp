@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace zcplanner {
@@ -46,8 +47,8 @@ double CornerSpeed(const Vec6& da, const Vec6& db, double vLimit, const Vec6& am
         nb += db[i] * db[i];
     }
     const double cosTurn = na > 0 && nb > 0 ? std::clamp(dot / std::sqrt(na * nb), -1.0, 1.0) : 1.0;
-    const double turnDeg = std::acos(cosTurn) * 180.0 / kPi;
-    if (turnDeg <= c.cotangencyDeg)
+    // (Without a threshold only a turn of nothing is a blend: no jump to limit.)
+    if (c.cotangencyDeg > 0 && std::acos(cosTurn) * 180.0 / kPi <= c.cotangencyDeg)
         return within(c.blend);
     return std::max(within(c.corner), std::min(c.minSpeed, within(1.0)));
 }
@@ -81,10 +82,13 @@ constexpr int kMaxStretchJoints = 256;
 // micrometre an axis, so the points of a straight run lie within this (um) of
 // the chord through its rounded ends.
 constexpr double kGridTurnUm = 2.0;
-// Pieces shorter than this (um) that run on within the rounding are judged by
-// the chord over up to this much of the path behind them, and so many points.
+// Lines shorter than this (um) are judged by the smooth run of pieces around
+// them: up to so many pieces and so much path on either side.
 constexpr double kGridSpanUm = 500.0;
-constexpr int kMaxRunPoints = 64;
+constexpr int kJudgePieces = 32;
+constexpr double kJudgeSideUm = 300.0;
+// So few points cannot tell a curve from a corner: they must lie straight.
+constexpr int kMinCurvePieces = 2;
 // Moves read into the look-ahead window at a time once it is full.
 constexpr size_t kRefillBatch = 64;
 // Programmed moves one G64 Q run takes at most (each new one checks them all).
@@ -95,6 +99,11 @@ bool MovesRotary(const Segment& s) {
         if (s.p1[i] != s.p0[i])
             return true;
     return false;
+}
+
+// A line short enough for the grid's rounding to turn it: judged by its run.
+bool IsShortPiece(const Segment& s) {
+    return !s.arc && !s.stopBefore && s.length < kGridSpanUm && !MovesRotary(s);
 }
 
 // Time of a trapezoid over `l` from vs to ve, at most v, accelerating at a;
@@ -255,71 +264,167 @@ Vec6 Instance::EndDirection(const Segment& s) {
 }
 
 void Instance::JudgeDirection(Segment& s) const {
+    s.judgedOver = 0;
     if (s.arc)
         return;
-    Vec6 p, dd;
-    s.Geometry(0, p, s.dir, dd);
-    if (s.length >= kGridSpanUm || s.stopBefore || window_.empty() || window_.back().seq != s.seq - 1)
+    for (int i = 0; i < kAxes; ++i)
+        s.dir[i] = (s.p1[i] - s.p0[i]) / s.length;
+    s.shortPiece = IsShortPiece(s);
+    if (!s.shortPiece)
         return;
-    for (int i = 3; i < kAxes; ++i)
-        if (s.p1[i] != s.p0[i])
-            return; // rotary axes: their own directions
-    // The points behind it, nearest first, as far as a span of short pieces
-    // of the same kind reaches: the chord from the farthest one that keeps
-    // every point between within the rounding is the run's direction.
-    std::array<const Vec6*, kMaxRunPoints> back{};
-    int n = 0;
-    double span = s.length;
-    for (size_t q = window_.size(); q-- > 0 && n < kMaxRunPoints && span < kGridSpanUm;) {
-        const Segment& w = window_[q];
-        bool rotary = false;
-        for (int i = 3; i < kAxes; ++i)
-            rotary |= w.p1[i] != w.p0[i];
-        if (w.arc || rotary || w.code != s.code || w.length >= kGridSpanUm)
-            break;
-        back[n++] = &w.p0;
-        span += w.length;
-        if (w.cap <= 0)
-            break; // the motion stops at its start
-    }
-    // Squared distance of a point from the chord's line.
-    auto offChord2 = [&](const Vec6& from, const Vec6& pt) {
-        double cc = 0, cd = 0, dd2 = 0;
-        for (int i = 0; i < 3; ++i) {
-            const double c = s.p1[i] - from[i], d = pt[i] - from[i];
-            cc += c * c;
-            cd += c * d;
-            dd2 += d * d;
+    // The points of the run around it: behind (its start, then the starts of
+    // the pieces of its kind in the window before it) and ahead (its end, then
+    // the ends of the pieces queued after it), as far as either side reaches.
+    std::array<const Vec6*, kJudgePieces + 1> back{}, ahead{};
+    back[0] = &s.p0;
+    ahead[0] = &s.p1;
+    int nb = 0, na = 0;
+    double span = 0;
+    if (!window_.empty() && window_.back().seq == s.seq - 1)
+        for (size_t q = window_.size(); q-- > 0 && nb < kJudgePieces && span < kJudgeSideUm;) {
+            const Segment& w = window_[q];
+            if (!w.shortPiece || w.code != s.code)
+                break;
+            back[++nb] = &w.p0;
+            span += w.length;
+            if (w.cap <= 0)
+                break; // the motion stops at its start
         }
-        return cc > 0 ? dd2 - cd * cd / cc : dd2;
-    };
+    span = 0;
+    // (Judged where it waits at the queue's front: the pieces after it.)
+    for (size_t q = !ahead_.empty() && &ahead_.front() == &s ? 1 : 0;
+         q < ahead_.size() && na < kJudgePieces && span < kJudgeSideUm; ++q) {
+        const Segment& w = ahead_[q];
+        if (!w.shortPiece || w.code != s.code)
+            break;
+        ahead[++na] = &w.p1;
+        span += w.length;
+    }
+    // The span of kb pieces behind and ka ahead holds when every point lies
+    // within the rounding of the parabola through its ends and its middle
+    // point (a straight run, or a curve); u is its chord, h its bulge there.
     const double tol2 = kGridTurnUm * kGridTurnUm;
-    auto holds = [&](int k) {
-        if (offChord2(*back[k], s.p0) > tol2)
+    double u[3], h[3], len2 = 0;
+    const Vec6* from = nullptr;
+    auto holds = [&](int kb, int ka) {
+        const int last = kb + ka + 1; // points 0..last: back[kb] .. back[0], ahead[0] .. ahead[ka]
+        auto at = [&](int j) -> const Vec6& { return j <= kb ? *back[kb - j] : *ahead[j - kb - 1]; };
+        from = back[kb];
+        len2 = 0;
+        for (int i = 0; i < 3; ++i) {
+            u[i] = (*ahead[ka])[i] - (*from)[i];
+            len2 += u[i] * u[i];
+            h[i] = 0;
+        }
+        if (!(len2 > 0))
             return false;
-        for (int j = 0; j < k; ++j)
-            if (offChord2(*back[k], *back[j]) > tol2)
+        const double inv = 1 / len2;
+        // Offset from the chord (vector) and place along it (0..1).
+        auto offset = [&](const Vec6& q, double o[3]) {
+            double along = 0;
+            for (int i = 0; i < 3; ++i)
+                along += (q[i] - (*from)[i]) * u[i];
+            along *= inv;
+            for (int i = 0; i < 3; ++i)
+                o[i] = q[i] - (*from)[i] - along * u[i];
+            return along;
+        };
+        const int mid = last / 2;
+        const bool curve = last >= 2 * kMinCurvePieces + 1;
+        if (curve) {
+            const double bulge = [&] {
+                const double tm = offset(at(mid), h);
+                return 4 * tm * (1 - tm);
+            }();
+            if (!(bulge > 0.5))
                 return false;
+            for (double& c : h)
+                c /= bulge;
+        }
+        // Every point near the ends and the middle, every stride-th between:
+        // a corner bends the points around it too, and a long run stays cheap.
+        const int stride = std::max(1, last / 12);
+        for (int j = 1; j < last; ++j) {
+            if (j > 2 && j + 2 < last && std::abs(j - mid) > 2 && j % stride != 0)
+                continue;
+            if (curve && j == mid)
+                continue;
+            double o[3];
+            const double t = offset(at(j), o);
+            const double b = 4 * t * (1 - t);
+            double e2 = 0;
+            for (int i = 0; i < 3; ++i)
+                e2 += (o[i] - b * h[i]) * (o[i] - b * h[i]);
+            if (e2 > tol2)
+                return false;
+        }
         return true;
     };
-    // Straight on (the common case) the farthest holds at once.
-    int best = -1;
-    for (int k = n; k-- > 0;)
-        if (holds(k)) {
-            best = k;
-            break;
+    // The widest even span that holds: along a run one piece wider than the
+    // last line's, else narrower until it holds.
+    const int most = std::min(nb, na);
+    const int previous = !window_.empty() && window_.back().seq == s.seq - 1 ? window_.back().judgedOver : 0;
+    int best = std::min(previous + 1, most), checked = best;
+    if (best > 0 && !holds(best, best)) {
+        int fails = best--;
+        for (int step = 1; best > 0 && !holds(checked = best, best); step *= 2) {
+            fails = best;
+            best = std::max(0, best - step);
         }
-    if (best < 0)
+        while (fails - best > 1) {
+            const int mid = (best + fails) / 2;
+            (holds(checked = mid, mid) ? best : fails) = mid;
+        }
+    }
+    s.judgedOver = best;
+    // Where one side ends sooner (a corner, a stop, a command between moves,
+    // the queue's end), the other may reach further: a wider span weighs the
+    // rounding less, and the tangent at the piece keeps it free of lag.
+    int kb = best, ka = best;
+    for (const bool aheadSide : {true, false}) {
+        const int room = aheadSide ? na : nb;
+        auto widened = [&](int k) { return aheadSide ? holds(kb, k) : holds(k, ka); };
+        int far = best, fails = room + 1;
+        for (int step = 1; far < room; step *= 2) {
+            const int next = std::min(room, far + step);
+            if (!widened(next)) {
+                fails = next;
+                break;
+            }
+            far = next;
+        }
+        while (fails <= room && fails - far > 1) {
+            const int mid = (far + fails) / 2;
+            (widened(mid) ? far : fails) = mid;
+        }
+        if (far > best) {
+            (aheadSide ? ka : kb) = far;
+            checked = -1;
+            break; // one side is enough
+        }
+    }
+    if (kb + ka == 0)
         return;
-    const Vec6& from = *back[best];
-    double len = 0;
+    if (checked != best || kb != best || ka != best)
+        holds(kb, ka);
+    // The parabola's tangent at the middle of the piece: with the same pieces
+    // on either side it is the chord, so a curve's joints are judged without
+    // lag however far its run reaches, and the rounding of the far ends
+    // weighs little.
+    double t = 0;
     for (int i = 0; i < 3; ++i)
-        len += (s.p1[i] - from[i]) * (s.p1[i] - from[i]);
-    len = std::sqrt(len);
-    if (!(len > s.length))
+        t += (0.5 * (s.p0[i] + s.p1[i]) - (*from)[i]) * u[i];
+    t /= len2;
+    double d[3], n = 0;
+    for (int i = 0; i < 3; ++i) {
+        d[i] = u[i] + 4 * (1 - 2 * t) * h[i];
+        n += d[i] * d[i];
+    }
+    n = std::sqrt(n);
+    if (!(n > 0))
         return;
     for (int i = 0; i < 3; ++i)
-        s.dir[i] = (s.p1[i] - from[i]) / len;
+        s.dir[i] = d[i] / n;
 }
 
 bool Instance::PassesFasterThanStop(const Segment& a, const Segment& b, double v, double use) const {
@@ -381,9 +486,8 @@ double Instance::JunctionVelocity(const Segment& a, const Segment& b, double& us
 void Instance::AppendToWindow(Segment& s) {
     s.seq = nextSeq_++;
     s.aFull = s.a;
-    JudgeDirection(s);
     double use = 0;
-    s.cap = haveLastBuilt_ ? JunctionVelocity(lastBuilt_, s, use) : 0;
+    s.cap = haveLastBuilt_ ? JunctionVelocity(window_.empty() ? seg_ : window_.back(), s, use) : 0;
     const double reduced = 1 - kCornerShare;
     if (use > 0) {
         s.cornerUse = use;
@@ -393,7 +497,6 @@ void Instance::AppendToWindow(Segment& s) {
             window_.back().a = window_.back().aFull * (1 - use);
         }
     }
-    lastBuilt_ = s;
     haveLastBuilt_ = true;
     // Until the move after it is known, it may still end at a corner: its room
     // to stop counts with the corner's share taken, so that no entry speed
@@ -420,16 +523,13 @@ bool Instance::BlendCorner(Segment& b) {
     if (count != 2)
         return false;
     // A joint that only the grid's rounding turns is judged on its run, not rounded.
-    Segment judged = b;
-    judged.seq = nextSeq_;
-    JudgeDirection(judged);
     Vec6 u{}, w{};
     double dot = 0;
     for (int i = 0; i < 3; ++i) {
         u[i] = (a.p1[i] - a.p0[i]) / a.length;
         w[i] = (b.p1[i] - b.p0[i]) / b.length;
         dot += u[i] * w[i];
-        if (std::abs(judged.dir[i] - w[i]) > 1e-12)
+        if (std::abs(b.dir[i] - w[i]) > 1e-12)
             return false;
     }
     const double turn = std::acos(std::clamp(dot, -1.0, 1.0));
@@ -492,7 +592,6 @@ bool Instance::BlendCorner(Segment& b) {
     a.p1 = arc.p0;
     a.length -= d;
     a.xyzLength -= d;
-    lastBuilt_ = a;
     b.p0 = arc.p1;
     b.length -= d;
     b.xyzLength -= d;
@@ -548,30 +647,71 @@ bool Instance::ExtendRun(const Segment& s) {
 }
 
 void Instance::Enter(Segment& s) {
+    s.seq = nextSeq_; // as it will enter, for judging its joint
+    JudgeDirection(s);
     BlendCorner(s);
     AppendToWindow(s);
+}
+
+void Instance::EnterQueued(Segment& s) {
+    Enter(s);
+    for (int k = 0; k < s.marks; ++k) {
+        aheadMarks_.front().seq = s.seq;
+        lineMarks_.push_back(aheadMarks_.front());
+        aheadMarks_.pop_front();
+    }
+}
+
+void Instance::Queue(Segment& s) {
+    // A short piece enters once the pieces after it that judge it are read;
+    // anything else ends the queue's run.
+    s.shortPiece = IsShortPiece(s);
+    if (!s.shortPiece || (!ahead_.empty() && ahead_.back().code != s.code)) {
+        FlushAhead();
+        if (!s.shortPiece) {
+            EnterQueued(s);
+            return;
+        }
+    }
+    ahead_.push_back(s);
+    if (ahead_.size() > static_cast<size_t>(kJudgePieces)) {
+        EnterQueued(ahead_.front());
+        ahead_.pop_front();
+    }
+}
+
+void Instance::FlushAhead() {
+    while (!ahead_.empty()) {
+        EnterQueued(ahead_.front());
+        ahead_.pop_front();
+    }
+}
+
+void Instance::FlushPending() {
+    FlushRun();
+    FlushAhead();
 }
 
 void Instance::FlushRun() {
     if (!haveRun_)
         return;
     haveRun_ = false;
-    Enter(run_);
-    if (runPoints_.empty())
-        return;
-    // Each programmed point is passed where it lies along the run's line.
-    const double len = run_.runStart + run_.length;
+    // Each programmed point is passed where it lies along the run's line (a
+    // blend that takes the run's start leaves these places as they are).
+    const double len = run_.length;
     double u[3];
     for (int i = 0; i < 3; ++i)
         u[i] = (run_.p1[i] - run_.p0[i]) / run_.length;
+    run_.marks = static_cast<int>(runPoints_.size());
     for (size_t k = 0; k < runPoints_.size(); ++k) {
         double along = 0;
         for (int i = 0; i < 3; ++i)
             along += (runPoints_[k][i] - run_.p1[i]) * u[i];
-        lineMarks_.push_back({run_.seq, std::clamp(len + along, 0.0, len), runLines_[k]});
+        aheadMarks_.push_back({0, std::clamp(len + along, 0.0, len), runLines_[k]});
     }
     runPoints_.clear();
     runLines_.clear();
+    Queue(run_);
 }
 
 void Instance::PropagateBack() {
@@ -600,7 +740,7 @@ void Instance::FillWindow() {
         return;
     const size_t maxCommands = kWindowCommandsPerMove * static_cast<size_t>(lookAhead_) + 16;
     auto close = [&] {
-        FlushRun();
+        FlushPending();
         windowClosed_ = true;
         // The last move stops there without a corner at its end.
         if (window_.empty())
@@ -611,7 +751,7 @@ void Instance::FillWindow() {
         PropagateBack();
     };
     auto failAt = [&](const std::array<int32_t, 5>& failure) {
-        FlushRun();
+        FlushPending();
         WindowCommand w;
         w.beforeSeq = nextSeq_;
         w.fails = true;
@@ -642,19 +782,19 @@ void Instance::FillWindow() {
                     run_ = s; // may start a straight run
                     haveRun_ = true;
                 } else {
-                    Enter(s);
+                    Queue(s);
                 }
             }
         } else if (SetsPlannerState(c.code) || (c.code == zccanon::Dwell && c.args[0] <= 0)) {
             reader_ = peek;
-            FlushRun(); // a run ends at anything between its moves
+            FlushPending(); // a run ends at anything between its moves
             if (!ApplyPlannerCommand(c)) {
                 failAt({ErrToolPath, c.code, kDetailMotionMode, c.line, c.id});
                 return;
             }
         } else if (PassesInMotion(c)) {
             reader_ = peek;
-            FlushRun();
+            FlushPending();
             ApplyPlannerCommand(c);
             WindowCommand w;
             w.beforeSeq = nextSeq_;

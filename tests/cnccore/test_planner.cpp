@@ -416,21 +416,28 @@ TEST(Planner, ToleranceRoundsCornersWithinIt) {
 TEST(Planner, CircleOfShortLinesRunsNearlyAsTheArc) {
     // A circle R10 at 3000 mm/min, where the arc's speed is set by v^2 / R
     // within half the acceleration: cut into 0.05 or 0.01 mm lines on the
-    // micrometre grid, with and without a tolerance, it takes little longer
-    // than the one arc (a joint per piece counted as a corner: 1.4 and 3.8
-    // times; each piece rounded by an arc of its own: 2.2 times).
-    auto seconds = [](int32_t stepUm, int32_t pUm) {
+    // micrometre grid, or into lines alternating 0.02 and 0.08 mm, with and
+    // without a tolerance, it takes at most 5 % longer than the one arc (a
+    // joint per piece counted as a corner: 1.4 and 3.8 times; each piece
+    // rounded by an arc of its own: 2.2 times; the direction of each piece
+    // judged by a chord behind it whose reach the rounding changes: 1.09
+    // times).
+    struct Pieces {
+        int32_t shortUm, longUm; // alternating along the circle
+    };
+    auto seconds = [](Pieces pieces, int32_t pUm) {
         Canon p;
         p.Add(zccanon::MotionControl, 1, {64, pUm, 0});
         p.Feed(1, 3000);
         p.Move(zccanon::Rapid, 2, 10, 0, 0);
-        if (stepUm == 0) {
+        if (pieces.shortUm == 0) {
             p.Arc(3, 10, 0, 0, 0, 0, -1);
         } else {
-            const int n = static_cast<int>(std::lround(2 * kPi * 10000 / stepUm));
-            for (int k = 1; k <= n; ++k) {
-                const double t = -2 * kPi * k / n;
-                p.Add(zccanon::LinearFeed, 2 + k,
+            int32_t line = 3;
+            for (double along = 0; along < 2 * kPi * 10000;) {
+                along = std::min(along + (line % 2 ? pieces.shortUm : pieces.longUm), 2 * kPi * 10000);
+                const double t = -along / 10000;
+                p.Add(zccanon::LinearFeed, line++,
                       {static_cast<int32_t>(std::lround(10000 * std::cos(t))),
                        static_cast<int32_t>(std::lround(10000 * std::sin(t))), 0, 0, 0, 0});
             }
@@ -442,11 +449,12 @@ TEST(Planner, CircleOfShortLinesRunsNearlyAsTheArc) {
         EXPECT_EQ(samples.back().result, 0);
         return samples.back().time / 1000.0;
     };
-    const double arc = seconds(0, 0);
-    for (int32_t step : {50, 10})
+    const double arc = seconds({0, 0}, 0);
+    for (Pieces pieces : {Pieces{50, 50}, Pieces{10, 10}, Pieces{20, 80}})
         for (int32_t p : {0, 5}) {
-            SCOPED_TRACE(std::to_string(step) + " um lines, P " + std::to_string(p) + " um");
-            EXPECT_LE(seconds(step, p), arc * 1.12);
+            SCOPED_TRACE(std::to_string(pieces.shortUm) + "/" + std::to_string(pieces.longUm) +
+                         " um lines, P " + std::to_string(p) + " um");
+            EXPECT_LE(seconds(pieces, p), arc * 1.05);
         }
 }
 
