@@ -852,6 +852,35 @@ Json PlasmaControl(Server& server, const Json& q) {
     return r;
 }
 
+// The tool changer: the collet's output, the tool and slot in the spindle (set at once),
+// a forced spindle status (-1: from the collet) and the missing holder.
+Json ToolChangerControl(Server& server, const Json& q) {
+    Machine& m = server.board().machine();
+    MachineSettings st = m.Settings();
+    Int(q, "colletOutput", st.colletOutput);
+    m.SetSettings(st);
+    MachineFaults f = m.Faults();
+    Flag(q, "toolHolderMissing", f.toolHolderMissing);
+    m.SetFaults(f);
+    ToolChanger t = m.GetToolChanger();
+    Int(q, "tool", t.tool);
+    Int(q, "slot", t.slot);
+    Int(q, "spindleStatus", t.spindleStatus);
+    m.SetToolChanger(t);
+
+    t = m.GetToolChanger();
+    const int collet = m.Settings().colletOutput;
+    Json r = Ok();
+    r.Set("colletOutput", Json::Number(collet));
+    r.Set("colletOpen", Json::Bool(collet >= 1 && m.DigitalOutput(collet)));
+    r.Set("tool", Json::Number(t.tool));
+    r.Set("slot", Json::Number(t.slot));
+    r.Set("forcedSpindleStatus", Json::Number(t.spindleStatus));
+    r.Set("spindleStatus", Json::Number(m.SpindleStatus()));
+    r.Set("toolHolderMissing", Json::Bool(m.Faults().toolHolderMissing));
+    return r;
+}
+
 Json FirmwareControl(Server& server, const Json& q) {
     Board& board = server.board();
     Json r = Ok();
@@ -947,6 +976,7 @@ constexpr ControlCommand kControlCommands[] = {
     {"plasma",      PlasmaControl},
     {"io",          IOControl},
     {"ethercat",    EtherCatControl},
+    {"toolChanger", ToolChangerControl},
     {"firmware",    FirmwareControl},
     {"discovery",   DiscoveryControl},
     {"ports",       Ports},

@@ -92,17 +92,17 @@ std::string Machine::CheckIOWrite(const std::string& symbol, const std::vector<d
 void Machine::PublishIO(uint32_t* a, uint32_t* b) {
     auto field = [](uint32_t v, int first, int bits) { return (v & ((1u << bits) - 1u)) << first; };
     a[36] |= field(etherCat_.present, 29, 1);
+    const std::vector<bool> on = DigitalOutputsAt();
     a[43] |= field(io_.homingInputs, 0, 6);
     b[16] = uint32_t(io_.handwheel);
     b[17] |= field(io_.jogInputs, 0, 11);
-    b[18] = field(io_.spindleVoltage, 0, 16);
+    b[18] = field(io_.spindleVoltage, 0, 16) | field(uint32_t(SpindleStatusAt(on)), 16, 3);
     for (int i = 0; i < 6; ++i)
         b[27 + i] = uint32_t(io_.homingCorrections[std::size_t(i)]);
     b[41] = io_.featureInfo2;
 
     std::vector<double> inputs(kDigitalIOCount), outputs(kDigitalIOCount), analog(kAnalogIOCount),
         mpg(kAnalogIOCount);
-    const std::vector<bool> on = DigitalOutputsAt();
     // One read of the forcing array instead of one per input.
     const auto forced = board_.Values("I_O.DigitalInputsForcedState");
     for (int n = 1; n <= kDigitalIOCount; ++n) {
@@ -169,6 +169,33 @@ void Machine::SetEtherCatSetup(const EtherCatSetup& s) {
     etherCat_ = s;
     PublishEtherCat();
     Publish();
+}
+
+int Machine::SpindleStatusAt(const std::vector<bool>& outputs) const {
+    if (forcedSpindleStatus_ >= 0)
+        return forcedSpindleStatus_ & 7;
+    const int collet = settings_.colletOutput;
+    if (collet >= 1 && collet <= kDigitalIOCount && outputs[std::size_t(collet)])
+        return 0;
+    return tool_ != 0 && !faults_.toolHolderMissing ? 2 : 1;
+}
+
+ToolChanger Machine::GetToolChanger() const {
+    std::lock_guard lock(board_.mutex_);
+    return {tool_, toolSlot_, forcedSpindleStatus_};
+}
+
+void Machine::SetToolChanger(const ToolChanger& t) {
+    std::lock_guard lock(board_.mutex_);
+    tool_ = t.tool;
+    toolSlot_ = t.slot;
+    forcedSpindleStatus_ = t.spindleStatus < 0 ? -1 : t.spindleStatus & 7;
+    Publish();
+}
+
+int Machine::SpindleStatus() const {
+    std::lock_guard lock(board_.mutex_);
+    return SpindleStatusAt(DigitalOutputsAt());
 }
 
 bool Machine::DigitalOutput(int output) const {

@@ -946,6 +946,11 @@ void Machine::Execute(const zccanon::Command& c) {
         toolSlot_ = arg(0);
         tool_ = arg(1);
         break;
+    case zccanon::DigitalOutput:
+        // P0 is output 1.
+        if (arg(0) >= 0 && arg(0) < kDigitalIOCount)
+            io_.outputs[arg(0) + 1] = arg(1) != 0;
+        break;
     case Origin:
         origin_ = arg(0);
         for (int i = 0; i < 6; ++i)

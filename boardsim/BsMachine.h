@@ -53,6 +53,7 @@ struct MachineSettings {
     int queueBlocks = 2;      // blocks held ahead of execution
     bool fillMonitor = true;  // false: "INTFMON.MonitorO" is left to whoever sets it
     int toolMeasureMs = 500;  // how long a tool measurement takes
+    int colletOutput = 0;     // the output (1-128) that opens the spindle's collet; 0: none
     // The override enables of block A word 9 (bits 15 fast, 16 feed, 14 spindle).
     bool fastOverrideEnabled = true;
     bool feedOverrideEnabled = true;
@@ -82,6 +83,16 @@ struct MachineFaults {
     // Overrides: a change event is taken (its counter remembered) but the value is not, so
     // the override stays as it was.
     bool overrideEventWithoutValue = false;
+    // The tool changer: a collet closed on a tool finds no holder (spindle status 1).
+    bool toolHolderMissing = false;
+};
+
+// The tool in the spindle (block A word 31) and the spindle status (block B word 18 bits
+// 16-18): forced to 0-7, or at -1 from the collet (0 open, 2 closed on a tool, 1 on none).
+struct ToolChanger {
+    int32_t tool = 0;
+    int32_t slot = 0;
+    int spindleStatus = -1;
 };
 
 // One alarm or warning as the board lists it: its code and two parameters.
@@ -190,6 +201,10 @@ public:
     int32_t OverrideValue(Override which) const;
     // Where the last stopped job ended, micrometres ("INTFMON.LastStopPosition").
     std::array<double, 6> LastStopPosition() const;
+    ToolChanger GetToolChanger() const;
+    void SetToolChanger(const ToolChanger& t);
+    // The spindle status published.
+    int SpindleStatus() const;
     // The tools measured by the restart prelude, in order.
     std::vector<int32_t> MeasuredTools() const;
 
@@ -295,6 +310,7 @@ private:
     int ForcedState(const char* symbol, int element) const;
     // Index 1 to 128 (0 unused): the outputs' levels shown.
     std::vector<bool> DigitalOutputsAt() const;
+    int SpindleStatusAt(const std::vector<bool>& outputs) const;
     std::string CheckIOWrite(const std::string& symbol, const std::vector<double>& values) const;
     void PublishIO(uint32_t* a, uint32_t* b);
     void PublishEtherCat();
@@ -350,6 +366,7 @@ private:
     int plane_ = 17;
     int32_t spindleSpeed_ = 0;
     int32_t tool_ = 0, toolSlot_ = 0, origin_ = 0;
+    int forcedSpindleStatus_ = -1;
     std::array<int32_t, 6> offsets_{};
     bool thcOn_ = false;
 

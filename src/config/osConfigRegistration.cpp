@@ -2,6 +2,7 @@
 
 #include "osDesktopFrame.h"
 #include "osIMachineControl.h"
+#include "osPageATCManagementFrame.h"
 #include "osPageControllerMonitorFrame.h"
 #include "osPageControllerSettingsFrame.h"
 #include "osPageEtherCATDiagnosticFrame.h"
@@ -61,6 +62,16 @@ void RegisterConfigPages() {
     };
     parameters.FreeOnLeave = true;
     RegisterDesktopView(vwmd_ParametersLibraryEdit, parameters);
+
+    // The 3D view comes in beside the read-out; it goes home before the page is freed.
+    TDesktopViewPage atc;
+    atc.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
+        return new TPageATCManagementFrame(Parent, Control);
+    };
+    atc.FreeOnLeave = true;
+    atc.GLSceneHost = QStringLiteral("ContainersAreaRight");
+    atc.OwnCamera = true;
+    RegisterDesktopView(vwmd_ATCManagement, atc);
 
     SetUIStyleDesignerFactory([](QWidget* Desktop) -> QWidget* { return new TUIStyleDesignerView(Desktop); });
 }

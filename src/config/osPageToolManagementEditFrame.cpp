@@ -20,12 +20,7 @@
 namespace {
 
 // clang-format off
-const struct {
-    TToolsPageAction Id;
-    const char* Name;
-    const char* Caption;
-    int LibraryAction; // -1: the page's own
-} kPageActions[] = {
+const std::array<TToolsPageActionInfo, tpaCount> kPageActions = {{
     {tpaAdd,          "AddToolAction",         "ADD",        tlaAdd},
     {tpaInsert,       "InsertToolAction",      "INSERT",     tlaInsert},
     {tpaDelete,       "DeleteToolAction",      "DELETE",     tlaDelete},
@@ -40,7 +35,7 @@ const struct {
     {tpaBack,         "BackAction",            "BACK",       -1},
     {tpaSave,         "SaveAction",            "SAVE",       -1},
     {tpaCancel,       "CancelAction",          "CANCEL",     -1},
-};
+}};
 // clang-format on
 
 QString Tr(const char* Text) {
@@ -48,6 +43,10 @@ QString Tr(const char* Text) {
 }
 
 } // namespace
+
+const std::array<TToolsPageActionInfo, tpaCount>& ToolsPageActions() {
+    return kPageActions;
+}
 
 bool ToolsSlotsInUse(IMachineControl& Control) {
     const TControllerSettings* board = Control.ControllerSettings();

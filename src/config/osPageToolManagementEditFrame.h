@@ -33,6 +33,16 @@ enum TToolsPageAction {
     tpaCount
 };
 
+// A page button: its object name, caption and the library frame's action it runs (-1: the
+// page's own). Shared by the pages that host the tools library.
+struct TToolsPageActionInfo {
+    TToolsPageAction Id;
+    const char* Name;
+    const char* Caption;
+    int LibraryAction;
+};
+const std::array<TToolsPageActionInfo, tpaCount>& ToolsPageActions();
+
 // Whether a machine uses the changer's slots ("ToolChangeType" and "EnableSlotID").
 bool ToolsSlotsInUse(IMachineControl& Control);
 

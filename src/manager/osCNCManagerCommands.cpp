@@ -13,6 +13,7 @@
 #include "osExceptionUtils.h"
 #include "osGoToPositionWriter.h"
 #include "osJogManager.h"
+#include "osMacroCallCode.h"
 #include "osManagerLog.h"
 #include "osMRUManager.h"
 #include "osNGCPositions.h"
@@ -389,11 +390,7 @@ bool TCNCManager::GetToolInLibrary(int32_t ToolID) const {
 
 QString TCNCManager::GetMacroG65CallCode(const QString& Name) const {
     try {
-        for (const char* extension : {".ngx", ".ngc"}) {
-            const QString file = Name + QLatin1String(extension);
-            if (QFileInfo::exists(FMachineMacrosPath + file))
-                return QStringLiteral("G65 P\"") + file + QLatin1Char('"');
-        }
+        return MacroG65CallCode(FMachineMacrosPath, Name);
     } catch (...) {
         LogCommandFailure("GetMacroG65CallCode");
     }
