@@ -1,5 +1,6 @@
 #include "osConfigRegistration.h"
 
+#include "osAPIVMManager.h"
 #include "osDesktopFrame.h"
 #include "osIMachineControl.h"
 #include "osPageATCManagementFrame.h"
@@ -9,6 +10,7 @@
 #include "osPageParametersLibraryFrame.h"
 #include "osPageProgramSettingsFrame.h"
 #include "osPageToolManagementEditFrame.h"
+#include "osPageVMSetupFrame.h"
 #include "osUIStyleDesignerView.h"
 
 void RegisterConfigPages() {
@@ -72,6 +74,17 @@ void RegisterConfigPages() {
     atc.GLSceneHost = QStringLiteral("ContainersAreaRight");
     atc.OwnCamera = true;
     RegisterDesktopView(vwmd_ATCManagement, atc);
+
+    // Kept: the editor edits the 3D view's own model (registered by the desktop with the
+    // view), and the view stays in the page when it is left.
+    TDesktopViewPage vm;
+    vm.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
+        return new TPageVMSetupFrame(Parent, Control, APIVMManager());
+    };
+    vm.GLSceneHost = QStringLiteral("ContainersAreaClient");
+    vm.OwnCamera = true;
+    vm.ThemeOnEveryEntry = true;
+    RegisterDesktopView(vwmd_SettingsVM, vm);
 
     SetUIStyleDesignerFactory([](QWidget* Desktop) -> QWidget* { return new TUIStyleDesignerView(Desktop); });
 }

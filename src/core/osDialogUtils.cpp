@@ -176,6 +176,72 @@ TFileNameRequester SetFileNamePresenter(TFileNameRequester Presenter) {
     return Presenter;
 }
 
+namespace {
+TFileNamesRequester gFileNamesAnswerer;
+TFileNamesRequester gFileNamesPresenter;
+TColorRequester gColorAnswerer;
+TColorRequester gColorPresenter;
+} // namespace
+
+bool RequestFileNames(const TFileNameRequest& Request, QStringList& FileNames) {
+    TFileNamesRequester answer;
+    {
+        std::lock_guard<std::mutex> guard(gAnswererLock);
+        answer = gFileNamesAnswerer ? gFileNamesAnswerer : gFileNamesPresenter;
+    }
+    if (!answer) {
+        qCWarning(lcCore).noquote() << "Files request without a presenter, answered as cancelled:"
+                                    << Request.Title;
+        return false;
+    }
+    QStringList chosen;
+    if (!answer(Request, chosen) || chosen.isEmpty())
+        return false;
+    FileNames = chosen;
+    return true;
+}
+
+TFileNamesRequester SetFileNamesAnswerer(TFileNamesRequester Answerer) {
+    std::lock_guard<std::mutex> guard(gAnswererLock);
+    std::swap(gFileNamesAnswerer, Answerer);
+    return Answerer;
+}
+
+TFileNamesRequester SetFileNamesPresenter(TFileNamesRequester Presenter) {
+    std::lock_guard<std::mutex> guard(gAnswererLock);
+    std::swap(gFileNamesPresenter, Presenter);
+    return Presenter;
+}
+
+bool RequestColor(const QString& Title, int32_t& Color) {
+    TColorRequester answer;
+    {
+        std::lock_guard<std::mutex> guard(gAnswererLock);
+        answer = gColorAnswerer ? gColorAnswerer : gColorPresenter;
+    }
+    if (!answer) {
+        qCWarning(lcCore).noquote() << "Colour request without a presenter, answered as cancelled:" << Title;
+        return false;
+    }
+    int32_t chosen = Color;
+    if (!answer(Title, chosen))
+        return false;
+    Color = chosen;
+    return true;
+}
+
+TColorRequester SetColorAnswerer(TColorRequester Answerer) {
+    std::lock_guard<std::mutex> guard(gAnswererLock);
+    std::swap(gColorAnswerer, Answerer);
+    return Answerer;
+}
+
+TColorRequester SetColorPresenter(TColorRequester Presenter) {
+    std::lock_guard<std::mutex> guard(gAnswererLock);
+    std::swap(gColorPresenter, Presenter);
+    return Presenter;
+}
+
 QString DialogDisplayText(const QString& Text) {
     QString shown = Text;
     shown.replace(QLatin1String("\\n"), QLatin1String("\n"));

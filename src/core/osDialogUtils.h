@@ -101,6 +101,24 @@ bool RequestFileName(const TFileNameRequest& Request, QString& FileName);
 TFileNameRequester SetFileNameAnswerer(TFileNameRequester Answerer);
 TFileNameRequester SetFileNamePresenter(TFileNameRequester Presenter);
 
+// Asks the operator for several existing files to read (Title, Filters and Start of the
+// request; Save and DefaultSuffix unused). True with FileNames set when at least one was
+// chosen. Main thread; answered like RequestFolder.
+using TFileNamesRequester = std::function<bool(const TFileNameRequest& Request, QStringList& FileNames)>;
+bool RequestFileNames(const TFileNameRequest& Request, QStringList& FileNames);
+// Each answers the one it replaces.
+TFileNamesRequester SetFileNamesAnswerer(TFileNamesRequester Answerer);
+TFileNamesRequester SetFileNamesPresenter(TFileNamesRequester Presenter);
+
+// Asks the operator for a colour ($BBGGRR), the chooser opening at Color. True with Color
+// set when one was chosen; Color is left alone on cancel. Main thread; answered like
+// RequestFolder.
+using TColorRequester = std::function<bool(const QString& Title, int32_t& Color)>;
+bool RequestColor(const QString& Title, int32_t& Color);
+// Each answers the one it replaces.
+TColorRequester SetColorAnswerer(TColorRequester Answerer);
+TColorRequester SetColorPresenter(TColorRequester Presenter);
+
 // Text shown for a stored text: the two characters "\" "n" become a line break.
 QString DialogDisplayText(const QString& Text);
 

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -162,10 +163,42 @@ bool ShowFileChooser(const TFileNameRequest& Request, QString& FileName) {
     return true;
 }
 
+// Several existing files, placed as the single-file chooser.
+bool ShowFilesChooser(const TFileNameRequest& Request, QStringList& FileNames) {
+    QFileDialog dialog(QApplication::activeWindow(), Request.Title, Request.Start);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(Request.Filters);
+    dialog.move(10, 10);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    FileNames = dialog.selectedFiles();
+    return true;
+}
+
+// Our own colour chooser, not the platform's, for the same reason as the file choosers.
+bool ShowColorChooser(const QString& Title, int32_t& Color) {
+    const uint32_t c = uint32_t(Color);
+    QColorDialog dialog(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)),
+                        QApplication::activeWindow());
+    dialog.setWindowTitle(Title);
+    dialog.setOption(QColorDialog::DontUseNativeDialog, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QColor chosen = dialog.selectedColor();
+    if (!chosen.isValid())
+        return false;
+    Color = int32_t(uint32_t(chosen.red()) | uint32_t(chosen.green()) << 8 | uint32_t(chosen.blue()) << 16);
+    return true;
+}
+
 } // namespace
 
 void InstallTaskDialogPresenter() {
     SetDialogPresenter(ShowTaskDialogBox);
     SetFolderPresenter(ShowFolderChooser);
     SetFileNamePresenter(ShowFileChooser);
+    SetFileNamesPresenter(ShowFilesChooser);
+    SetColorPresenter(ShowColorChooser);
 }
