@@ -1532,7 +1532,9 @@ void Machine::Publish() {
     for (int i = 0; i < 3; ++i)
         b[1 + i] = um(TargetOf(i)); // no kinematics: the tool centre's target is the joints'
     b[8] = perThousand(double(spindleSpeed_));
-    b[9] = perThousand(double(feedUmPerMin_) * overrides_[kOvrFeed] / 100.0);
+    // A scan moves at its own feeds, outside any job.
+    b[9] = scan_.Active() ? perThousand(scan_.FeedUmPerMin())
+                          : perThousand(double(feedUmPerMin_) * overrides_[kOvrFeed] / 100.0);
     b[10] = perThousand(double(feedUmPerMin_));
     b[14] = uint32_t(uint16_t(scan.laserAnalog)); // the upper half is not emulated
     b[15] = uint32_t(scan_.LaserReading(pos_));

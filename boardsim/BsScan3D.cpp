@@ -312,6 +312,12 @@ void Scan3D::BuildNext() {
 
 // ---------------------------------------------------------------- motion
 
+double Scan3D::FeedUmPerMin() const {
+    if (!active_ || stopping_ || motionDone_ || legs_.empty())
+        return 0;
+    return legs_.front().speed * 60000.0;
+}
+
 bool Scan3D::Run(double ms, double speedFactor, std::array<double, 6>& pos, std::array<double, 6>& velocity) {
     if (!active_)
         return false;

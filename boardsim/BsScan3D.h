@@ -138,6 +138,9 @@ public:
     void Acknowledged(int32_t value);
     void DataRead();
 
+    // Block B word 9 while scanning: the feed of the move in progress, micrometres a minute
+    // (speed factor 1); 0 while the buffer drains or no scan runs.
+    double FeedUmPerMin() const;
     // Block B word 15: the laser's reading at these joints during a laser scan, else the set value.
     int32_t LaserReading(const std::array<double, 6>& joints) const;
 

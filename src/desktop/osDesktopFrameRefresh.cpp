@@ -19,6 +19,7 @@
 #include "osPageHomeFrame.h"
 #include "osPlasmaInfoFrame.h"
 #include "osProgramSettings.h"
+#include "osScan3DActivityManager.h"
 
 namespace {
 
@@ -54,6 +55,15 @@ void TDesktopFrame::RefreshScreen() {
     // The cycle copies the monitor's blocks while connected, right before its record.
     const TMachineStatus& status = FControl.Status();
     const TStateMachine state = status.State;
+    // A scan goes on while the operator is on another page: the scan page's controls tick
+    // it on their page, this step everywhere else, so each refresh ticks it once.
+    if (FScan3DActivityManager && FViewMode != vwmd_ProjectScan3D) {
+        const TScanPhase phase = FScan3DActivityManager->ScanPhase();
+        if (phase != scph_None && phase != scph_Ready) {
+            Step("scan");
+            FScan3DActivityManager->UpdateObjects();
+        }
+    }
     Step("changed-file");
     CheckProjectChangedExternally(state);
     if (FSceneFeed) {

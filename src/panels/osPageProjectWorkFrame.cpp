@@ -22,6 +22,7 @@
 #include "osPageHomeFrame.h"
 #include "osPlasmaPlotFrame.h"
 #include "osProgramSettings.h"
+#include "osScan3DMainControlsFrame.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 #include "osUIButtonsManager.h"
@@ -114,6 +115,7 @@ TPageProjectWorkFrame::TPageProjectWorkFrame(TWorkPageKind Kind, QWidget* Parent
       FCommands(ControlWorkPageCommands(Control)) {
     setObjectName(Kind == wpk_Work3D       ? QStringLiteral("PageProjectWork3DFrame")
                   : Kind == wpk_WorkPlasma ? QStringLiteral("PageProjectWorkPlasmaFrame")
+                  : Kind == wpk_Scan3D     ? QStringLiteral("PageScanManagerFrame")
                                            : QStringLiteral("PageProjectWorkFrame"));
     CreateActions();
     CreateRegions();
@@ -131,6 +133,7 @@ TPageProjectWorkFrame::~TPageProjectWorkFrame() {
     // The base cannot reach this page's views from its own destructor.
     SetButtonsView(uibw_None, false);
     // The panels go in the reverse order of creation.
+    delete FScan3DMainControlsFrame;
     delete FPlasmaPlotFrame;
     delete FMDICommandsFrame;
     delete FMainControlsFrame;
@@ -148,7 +151,14 @@ void TPageProjectWorkFrame::CreateActions() {
         // Each page has only its own way to the other work page.
         if ((a == wpa_ShowWork3D && FKind == wpk_Work3D) || (a == wpa_ShowWork && FKind != wpk_Work3D))
             continue;
-        if ((a == wpa_ShowPlasmaScope || a == wpa_Show3DView) && FKind != wpk_WorkPlasma)
+        if (a == wpa_ShowPlasmaScope && FKind != wpk_WorkPlasma)
+            continue;
+        if (a == wpa_Show3DView && FKind != wpk_WorkPlasma && FKind != wpk_Scan3D)
+            continue;
+        // The scan page has no program, no analysis and no MDI button (its MDI stays shown).
+        if (FKind == wpk_Scan3D &&
+            (a == wpa_Analysis || a == wpa_Program || a == wpa_ShowMDICommands || a == wpa_ShowWork ||
+             a == wpa_ShowWork3D || WorkPageActionCategory(TWorkPageAction(a)) == wpac_Program))
             continue;
         auto* action = new TAggButtonAction(this);
         action->setObjectName(QLatin1StringView(kActionNames[a]));
@@ -187,7 +197,7 @@ void TPageProjectWorkFrame::CreatePanels() {
     ICNCManager* manager = FControl.CNCManagerInterface();
     FBaseInfoFrame = new TBaseInfoFrame(manager, FContainersAreaRightClient);
     FCNCInfoFrame = new TCNCInfoFrame(FContainersAreaClient, FControl);
-    if (FKind == wpk_WorkPlasma) {
+    if (FKind == wpk_WorkPlasma || FKind == wpk_Scan3D) {
         // The 3D view's place, behind the CNC information until the operator brings it over.
         FGLSceneFrameClient = new QWidget(FContainersAreaClient);
         FGLSceneFrameClient->setObjectName(QStringLiteral("GLSceneFrameClient"));
@@ -203,6 +213,8 @@ void TPageProjectWorkFrame::CreatePanels() {
     FCNCMessagesFrame->SetShowHUDUserMessage(true);
     if (FKind == wpk_WorkPlasma)
         FDROCompactFrame = new TDROCompactFrame(FContainersAreaClient, FControl, drocm_System, true);
+    else if (FKind == wpk_Scan3D)
+        FDROFrame = new TDROFrame(FContainersAreaClient, FControl, drocm_System, true, drovm_OnlyLinearAxes);
     else
         FDROFrame = new TDROFrame(FContainersAreaClient, FControl, drocm_System, true, drovm_AllAxes);
     ReadOut()->move(0, 0);
@@ -220,6 +232,13 @@ void TPageProjectWorkFrame::CreatePanels() {
         FContainersAreaRightBottom->layout()->addWidget(FPlasmaPlotFrame);
         FPlasmaPlotFrame->hide();
     }
+    if (FKind == wpk_Scan3D) {
+        // The MDI panel stays under the scan controls, with no button to hide it.
+        FMDICommandsFrame->show();
+        FContainersAreaRightBottom->show();
+        FScan3DMainControlsFrame = new TScan3DMainControlsFrame(FContainersAreaRightClient, FControl);
+        FScan3DMainControlsFrame->show();
+    }
     // Corrected by the first resize.
     FContainersAreaRight->setFixedWidth(FCNCInfoFrame->width());
 }
@@ -230,6 +249,9 @@ std::vector<QWidget*> TPageProjectWorkFrame::Panels() const {
                                  FJogControlsFrame, FMainControlsFrame, FMDICommandsFrame};
     if (FPlasmaPlotFrame)
         panels.push_back(FPlasmaPlotFrame);
+    // Last: its refresh is the scan's tick, after every panel read the machine.
+    if (FScan3DMainControlsFrame)
+        panels.push_back(FScan3DMainControlsFrame);
     return panels;
 }
 
@@ -292,6 +314,16 @@ void TPageProjectWorkFrame::UpdateAfterSoftOnShow() {
 }
 
 void TPageProjectWorkFrame::UpdateConfiguration() {
+    if (FKind == wpk_Scan3D) {
+        // No fallback of the view and no action updates here: the refresh does them.
+        for (QWidget* panel : Panels())
+            UpdateFrameConfiguration(panel, false);
+        UpdateFrameConfiguration(AlarmsWarningsFrame(), false);
+        UpdateTheme();
+        UpdateObjects();
+        MainAreaClientResize();
+        return;
+    }
     const TUIButtonsView view = TUIButtonsView(ButtonsView());
     const int homingMask = FControl.Status().AxesHomingEnabledMask;
     const TUIButtonsView fallback = WorkPageFallbackView(view, Settings(), homingMask);
@@ -324,6 +356,15 @@ void TPageProjectWorkFrame::UpdateObjects() {
          {wpac_Main, wpac_Program, wpac_Macro, wpac_Homing, wpac_Jog, wpac_Functions})
         UpdateCategory(c, state, settings);
     UpdateCaptions();
+    if (FKind == wpk_Scan3D) {
+        // The alarms strip between the main controls and the MDI panel, the scan controls last.
+        for (QWidget* panel : Panels()) {
+            if (panel == FMDICommandsFrame)
+                TButtonsPageFrame::UpdateObjects();
+            UpdateFrameObjects(panel, false);
+        }
+        return;
+    }
     TButtonsPageFrame::UpdateObjects();
     for (QWidget* panel : Panels())
         UpdateFrameObjects(panel, false);
@@ -335,6 +376,8 @@ void TPageProjectWorkFrame::UpdateTheme() {
     if (const TUIStyleManager* s = UIStyleManager.get()) {
         for (QWidget* region : {FContainersArea, FContainersAreaClient, FContainersAreaRight})
             SetPanelColor(region, s->AxisBackgroundColor);
+        if (FKind == wpk_Scan3D && FGLSceneFrameClient)
+            SetPanelColor(FGLSceneFrameClient, s->AxisBackgroundColor);
     }
     for (QWidget* panel : Panels())
         UpdateFrameTheme(panel, false);

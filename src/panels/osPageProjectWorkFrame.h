@@ -35,6 +35,7 @@ class TMainControlsFrame;
 class TMDICommandsFrame;
 class TPlasmaPlotFrame;
 class TProgramSettings;
+class TScan3DMainControlsFrame;
 
 // The button views of the work pages' column.
 enum TUIButtonsView : uint8_t {
@@ -47,9 +48,10 @@ enum TUIButtonsView : uint8_t {
     uibw_Functions
 };
 
-// The plain work page (editor on the right), the 3D work page (3D view on the right) or
-// the plasma work page (editor on the right, the 3D view over the CNC information on demand).
-enum TWorkPageKind : uint8_t { wpk_Work, wpk_Work3D, wpk_WorkPlasma };
+// The plain work page (editor on the right), the 3D work page (3D view on the right), the
+// plasma work page (editor on the right, the 3D view over the CNC information on demand) or
+// the scan page (scan controls on the right, the 3D view over the CNC information on demand).
+enum TWorkPageKind : uint8_t { wpk_Work, wpk_Work3D, wpk_WorkPlasma, wpk_Scan3D };
 
 // The actions of the work pages, grouped by category (see WorkPageActionCategory).
 enum TWorkPageAction : uint8_t {
@@ -67,7 +69,7 @@ enum TWorkPageAction : uint8_t {
     wpa_ShowWork3D,      // plain page only
     wpa_ShowWork,        // 3D page only
     wpa_ShowPlasmaScope, // plasma page only
-    wpa_Show3DView,      // plasma page only: the 3D view over the CNC information
+    wpa_Show3DView,      // plasma and scan pages: the 3D view over the CNC information
     // Program.
     wpa_FileNew,
     wpa_FileOpen,
@@ -227,6 +229,7 @@ public:
     TViewMode OwnView() const {
         return FKind == wpk_Work3D       ? vwmd_ProjectWork3D
                : FKind == wpk_WorkPlasma ? vwmd_ProjectWorkPlasma
+               : FKind == wpk_Scan3D     ? vwmd_ProjectScan3D
                                          : vwmd_ProjectWork;
     }
     // Null for the action the page does not have (ShowWork3D on the 3D page, ShowWork on
@@ -274,6 +277,8 @@ public:
     // while it lies in front.
     QWidget* GLSceneFrameClient() const { return FGLSceneFrameClient; }
     TPlasmaPlotFrame* PlasmaPlotFrame() const { return FPlasmaPlotFrame; }
+    // The scan page's controls (null on the other pages).
+    TScan3DMainControlsFrame* Scan3DMainControlsFrame() const { return FScan3DMainControlsFrame; }
 
 protected:
     TPageProjectWorkFrame(TWorkPageKind Kind, QWidget* Parent, IMachineControl& Control);
@@ -319,6 +324,7 @@ private:
     TMDICommandsFrame* FMDICommandsFrame = nullptr;
     QWidget* FGLSceneFrameClient = nullptr;
     TPlasmaPlotFrame* FPlasmaPlotFrame = nullptr;
+    TScan3DMainControlsFrame* FScan3DMainControlsFrame = nullptr;
     bool FCanPlasmaControls = false;
 };
 

@@ -55,7 +55,7 @@ TWorkPageActionDisplay MainRule(TWorkPageAction Action, const TWorkPageState& S,
     if (Action == wpa_Back)
         return Shown(true);
     if (S.InCompiling) {
-        // The plasma page's scope and 3D buttons stay as they were.
+        // The plasma page's scope and 3D buttons (and the scan page's 3D button) stay as they were.
         if (Action == wpa_ShowPlasmaScope || Action == wpa_Show3DView)
             return {false, false, true};
         return Shown(false);
@@ -153,6 +153,18 @@ TWorkPageButtons WorkPageViewButtons(TUIButtonsView View, TWorkPageKind Kind,
     case uibw_None:
         break;
     case uibw_Main:
+        if (Kind == wpk_Scan3D) {
+            b[1] = Button(wpa_Macro, "macro", true);
+            if (Settings.HomingButtonType == hbmtSingle)
+                b[2] = Button(wpa_HomingAll, "machine-homing");
+            else if (Settings.HomingButtonType == hbmtFull)
+                b[2] = Button(wpa_Homing, "machine-homing", true);
+            b[3] = Button(wpa_Jog, "jog", true);
+            b[4] = Button(wpa_Functions, "functions", true);
+            b[7] = Button(wpa_Show3DView, "show-3d-view");
+            b[8] = Button(wpa_CoordinatesMode, "");
+            break;
+        }
         if (Kind == wpk_WorkPlasma) {
             b[0] = Button(wpa_Program, "gcode-folder", true);
             b[1] = Button(wpa_Macro, "macro", true);
@@ -216,7 +228,9 @@ TWorkPageButtons WorkPageViewButtons(TUIButtonsView View, TWorkPageKind Kind,
         for (int i = 0; i < AxisCount; ++i)
             b[i] = Button(TWorkPageAction(wpa_ZeroX + i), images[i]);
         b[7] = Button(wpa_CoordinatesMode, "");
-        b[8] = Button(wpa_Analysis, "gcode-analysis");
+        // The scan page has no analysis.
+        if (Kind != wpk_Scan3D)
+            b[8] = Button(wpa_Analysis, "gcode-analysis");
         b[9] = back;
         break;
     }

@@ -8,6 +8,7 @@
 #include "osPageProjectEditFrame.h"
 #include "osPageProjectSimulatorFrame.h"
 #include "osPageProjectWorkFrame.h"
+#include "osPageScanManagerFrame.h"
 #include "osPageWorkCoordinatesEditFrame.h"
 
 void RegisterWorkPages() {
@@ -40,6 +41,16 @@ void RegisterWorkPages() {
     plasma.GLSceneHost = QStringLiteral("GLSceneFrameClient");
     plasma.OwnCamera = true;
     RegisterDesktopView(vwmd_ProjectWorkPlasma, plasma);
+
+    TDesktopViewPage scan;
+    scan.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
+        return new TPageScanManagerFrame(Parent, Control);
+    };
+    // The 3D view lies over the CNC information on demand and goes home with the page.
+    scan.GLSceneHost = QStringLiteral("GLSceneFrameClient");
+    scan.GLSceneLeavesWithPage = true;
+    scan.OwnCamera = true;
+    RegisterDesktopView(vwmd_ProjectScan3D, scan);
 
     TDesktopViewPage edit;
     edit.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {

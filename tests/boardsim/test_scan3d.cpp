@@ -409,6 +409,63 @@ TEST_F(ScanBoard, JointsFollowAtTheScanFeeds) {
     }
 }
 
+// Block B word 9 while scanning: the feed of the move in progress (mm/min), 0 once the
+// motion is over and the buffer drains, and 0 at rest.
+TEST_F(ScanBoard, TheReferenceFeedIsTheFeedOfTheMoveInProgress) {
+    constexpr int kFeedReference = 49 + 9;
+    ASSERT_TRUE(emu.board().SetParamValue("ScanLaserMeasureCenter", 4000));
+    ASSERT_TRUE(emu.board().SetParamValue("ScanProbeApproachVelocity", 600));
+    ASSERT_TRUE(emu.board().SetParamValue("ScanProbeDetachVelocity", 1200));
+    ASSERT_TRUE(emu.board().SetParamValue("ScanLaserMaxVelInScanning", 6000));
+    ASSERT_TRUE(emu.board().SetParamValue("ScanLaserMaxVelInRepositioning", 6000));
+    ScanSurface flat;
+    flat.kind = SurfaceKind::Plane;
+    flat.slopeX = flat.slopeY = 0;
+    flat.base = -3000;
+    SetSurface(flat);
+    SetTool({0, 0, 0}, 4);
+    const double rapid = double(m().Settings().rapidUmPerMin);
+
+    // Laser: 3 mm to the line's start at the repositioning feed (60 ms), then the line.
+    HomeAt(-3000, 0, -1000);
+    EXPECT_EQ(int32_t(Mon(kFeedReference)), 0);
+    ScanStart s;
+    s.mode = 2;
+    s.originZ = -1000;
+    s.sizeX = 5000;
+    s.sizeY = 0;
+    s.precisionX = 1000;
+    s.feedScanning = 600;
+    s.feedRepositioning = 3000;
+    Start(s);
+    m().Advance(20);
+    EXPECT_EQ(int32_t(Mon(kFeedReference)), 3000);
+    m().Advance(100);
+    EXPECT_EQ(int32_t(Mon(kFeedReference)), 600);
+    // The line ends (500 ms): the buffer drains, nothing moves.
+    m().Advance(1000);
+    EXPECT_EQ(StateByte(), 10);
+    EXPECT_EQ(int32_t(Mon(kFeedReference)), 0);
+    ASSERT_TRUE(Acquire().ended);
+    EXPECT_EQ(int32_t(Mon(kFeedReference)), 0);
+
+    // Probe: over to the node at the rapid rate, down at the approach feed (2 mm: 200 ms),
+    // up at the detach feed.
+    HomeAt(-3000, 0, -1000);
+    s.mode = 0;
+    s.sizeX = 1;
+    Start(s);
+    m().Advance(1);
+    EXPECT_EQ(int32_t(Mon(kFeedReference)), int32_t(std::llround(rapid / 1000.0)));
+    const int64_t overMs = int64_t(std::ceil(3000.0 / (rapid / 60000.0)));
+    m().Advance(overMs + 50);
+    EXPECT_EQ(int32_t(Mon(kFeedReference)), 600);
+    m().Advance(200);
+    EXPECT_EQ(int32_t(Mon(kFeedReference)), 1200);
+    ASSERT_TRUE(Acquire().ended);
+    EXPECT_EQ(int32_t(Mon(kFeedReference)), 0);
+}
+
 TEST(ScanSurfaceLimits, EveryKindRisesAtMostOneAlongXAndY) {
     struct Case {
         const char* what;

@@ -36,9 +36,13 @@
 #include <vector>
 
 // Phases by name in the test's messages.
+// (Both scan fixtures may meet in one unity source.)
+#ifndef ZC_TEST_SCAN_PHASE_PRINT
+#define ZC_TEST_SCAN_PHASE_PRINT
 inline void PrintTo(TScanPhase p, std::ostream* os) {
     *os << ScanPhaseName(p);
 }
+#endif
 
 namespace scantest {
 

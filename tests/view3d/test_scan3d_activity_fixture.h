@@ -242,9 +242,13 @@ public:
 };
 
 // Phases by name in test messages.
+// (Both scan fixtures may meet in one unity source.)
+#ifndef ZC_TEST_SCAN_PHASE_PRINT
+#define ZC_TEST_SCAN_PHASE_PRINT
 inline void PrintTo(TScanPhase Phase, std::ostream* Out) {
     *Out << ScanPhaseName(Phase);
 }
+#endif
 
 inline TScan3DBlockData Sample(int32_t X, int32_t Y, int32_t Z) {
     TScan3DBlockData d;

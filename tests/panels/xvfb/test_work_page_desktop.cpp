@@ -78,15 +78,16 @@ protected:
 
 TEST_F(WorkPageDesktopTest, TheWorkPagesHaveTheirHomeButtons) {
     const TPageHomeFrame* home = Frame->PageHomeFrame();
-    // WORK, WORK 3D, WORK PLASMA and EDIT.
-    for (const char* name : {"WRFree01Button", "WRFree02Button", "WRFree03Button", "WRFree06Button"}) {
+    // WORK, WORK 3D, WORK PLASMA, SCAN 3D and EDIT.
+    for (const char* name :
+         {"WRFree01Button", "WRFree02Button", "WRFree03Button", "WRFree05Button", "WRFree06Button"}) {
         const TAggButton* button = home->Button(QLatin1StringView(name));
         ASSERT_TRUE(button) << name;
         EXPECT_TRUE(button->Action()) << name;
         EXPECT_TRUE(button->isVisible()) << name;
     }
     // Pages that nobody registered keep theirs unbound.
-    EXPECT_FALSE(home->Button(QStringLiteral("WRFree05Button"))->Action());
+    EXPECT_FALSE(home->Button(QStringLiteral("TMFree01Button"))->Action());
     // WORK opens the plain page.
     home->Button(QStringLiteral("WRFree01Button"))->Action()->trigger();
     EXPECT_EQ(Frame->ViewMode(), vwmd_ProjectWork);
