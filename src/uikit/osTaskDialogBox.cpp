@@ -1,11 +1,13 @@
 #include "osTaskDialogBox.h"
 
+#include "osColorRequest.h"
 #include "osExceptionUtils.h"
 #include "osTranslate.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -162,10 +164,22 @@ bool ShowFileChooser(const TFileNameRequest& Request, QString& FileName) {
     return true;
 }
 
+// Non-native for the same reasons; any colour may be chosen.
+bool ShowColorChooser(const QString& Title, const QColor& Initial, QColor& Color) {
+    QColorDialog dialog(Initial, QApplication::activeWindow());
+    dialog.setWindowTitle(Title);
+    dialog.setOption(QColorDialog::DontUseNativeDialog, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Color = dialog.selectedColor();
+    return Color.isValid();
+}
+
 } // namespace
 
 void InstallTaskDialogPresenter() {
     SetDialogPresenter(ShowTaskDialogBox);
     SetFolderPresenter(ShowFolderChooser);
     SetFileNamePresenter(ShowFileChooser);
+    SetColorPresenter(ShowColorChooser);
 }
