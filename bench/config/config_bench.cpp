@@ -1,8 +1,10 @@
 // The program settings page and the style designer under an X server, pinned to two cores:
 //   create    the page made (settings copied, editor built) until its first paint;
 //   update    UpdateControls after one change of a check box (p50, p99);
+//   language  a language switch until the editor, all fourteen pages, is retranslated
+//             and repainted (p50, max);
 //   designer  a colour typed into the designer until the page has repainted (p99).
-// Targets: create 1 s, update p99 16 ms, designer p99 50 ms at most.
+// Targets: create 1 s, update p99 16 ms, language 250 ms, designer p99 50 ms at most.
 //
 //   config_bench [--rounds=<n>]   (default 300)
 
@@ -163,6 +165,18 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
     }
 
+    // Without a catalog the texts stay English; the editor rebuilds its tree, lists and
+    // captions all the same.
+    std::vector<double> switches;
+    for (int i = 0; i < std::max(10, rounds / 10); ++i) {
+        const Clock::time_point begin = Clock::now();
+        TGNURetranslateManager::ChangeCurrentLanguage(i % 2 ? QStringLiteral("en") : QStringLiteral("de"));
+        retranslate.Retranslate();
+        page->repaint();
+        switches.push_back(Ms(begin));
+        QCoreApplication::processEvents();
+    }
+
     TUIStyleDesignerFrame designer;
     designer.show();
     QTableWidget* grid = designer.FieldsGrid();
@@ -180,6 +194,8 @@ int main(int argc, char** argv) {
     std::printf("create    %.1f ms (target 1000)\n", createMs);
     std::printf("update    p50 %.2f ms  p99 %.2f ms (target p99 16)\n", Percentile(updates, 0.5),
                 Percentile(updates, 0.99));
+    std::printf("language  p50 %.1f ms  max %.1f ms (target 250)\n", Percentile(switches, 0.5),
+                Percentile(switches, 1.0));
     std::printf("designer  p50 %.2f ms  p99 %.2f ms (target p99 50)\n", Percentile(changes, 0.5),
                 Percentile(changes, 0.99));
     desktop.Page = nullptr;

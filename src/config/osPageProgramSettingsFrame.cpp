@@ -86,6 +86,8 @@ TPageProgramSettingsFrame::TPageProgramSettingsFrame(QWidget* Parent, IMachineCo
         if (DesktopManager)
             DesktopManager->ChangeLanguage(Locale);
     };
+    if (const ICNCManager* manager = Control.CNCManagerInterface())
+        machine.MachineCustomizePath = manager->MachineCustomizePath();
     FProgramSettingsFrame->SetMachine(std::move(machine));
 
     SetButtonsView(ButtonsViewMain, false);

@@ -3,6 +3,7 @@
 #include "osAccessLevelManager.h"
 #include "osAccessLevelView.h"
 #include "osBoardSearchDialog.h"
+#include "osColorSwatch.h"
 #include "osConfigLog.h"
 #include "osDialogUtils.h"
 #include "osGNUGetTextUtils.h"
@@ -26,6 +27,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QSlider>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
@@ -267,6 +269,19 @@ void TProgramSettingsFrame::AddControl(const TProgramSettingsControlInfo& Info, 
             control.List = new QComboBox(Parent);
             control.List->setObjectName(name);
             Grid->addWidget(control.List, Row, 1, 1, 3);
+        } else if (entry == pse_Color) {
+            control.Swatch = new TColorSwatch(Parent);
+            control.Swatch->setObjectName(name);
+            Grid->addWidget(control.Swatch, Row, 1, Qt::AlignLeft);
+        } else if (entry == pse_TrackBar) {
+            control.Slider = new QSlider(Qt::Horizontal, Parent);
+            control.Slider->setObjectName(name);
+            control.Slider->setRange(int(d->Editing.Min), int(d->Editing.Max));
+            control.Slider->setPageStep(1);
+            Grid->addWidget(control.Slider, Row, 1);
+            control.UnitLabel = new QLabel(Parent);
+            control.UnitLabel->setObjectName(ProgramSettingsUnitLabelName(name));
+            Grid->addWidget(control.UnitLabel, Row, 2);
         } else {
             control.Edit = new QLineEdit(Parent);
             control.Edit->setObjectName(name);
@@ -296,6 +311,11 @@ void TProgramSettingsFrame::AddControl(const TProgramSettingsControlInfo& Info, 
     }
     if (c->Button)
         connect(c->Button, &QPushButton::clicked, this, [this, c] { ButtonClick(*c); });
+    if (c->Swatch)
+        c->Swatch->OnClick = [this, c] { ColorMouseDown(*c); };
+    if (c->Slider)
+        connect(c->Slider, &QSlider::valueChanged, this,
+                [this, c](int position) { TrackBarChange(*c, position); });
 }
 
 TProgramSettingsFrame::TControl* TProgramSettingsFrame::FindControl(const QString& Name) {
@@ -320,6 +340,16 @@ void TProgramSettingsFrame::UpdateControls() {
             if (c.Edit) {
                 if (c.Edit->text() != s.Text)
                     c.Edit->setText(s.Text);
+                if (c.Info->FileFilter) {
+                    // A missing file reads red; it is stored all the same.
+                    const QColor wanted =
+                        s.Missing ? QColor(Qt::red) : QApplication::palette().color(QPalette::Text);
+                    if (c.Edit->palette().color(QPalette::Text) != wanted) {
+                        QPalette palette = c.Edit->palette();
+                        palette.setColor(QPalette::Text, wanted);
+                        c.Edit->setPalette(palette);
+                    }
+                }
                 c.Shown = s.Text;
                 SetEnabled(c.Edit, s.Enabled);
                 SetColorRole(c.Edit, s.WindowColor);
@@ -335,15 +365,29 @@ void TProgramSettingsFrame::UpdateControls() {
                     c.Check->setChecked(s.Checked);
                 SetEnabled(c.Check, s.Enabled);
             }
+            if (c.Swatch) {
+                c.Swatch->SetColor(s.Color);
+                SetEnabled(c.Swatch, s.Enabled);
+            }
+            if (c.Slider) {
+                if (c.Slider->value() != s.Position)
+                    c.Slider->setValue(s.Position);
+                SetEnabled(c.Slider, s.Enabled);
+            }
             SetEnabled(c.Label, s.Enabled);
             SetEnabled(c.Button, s.Enabled);
+            SetEnabled(c.UnitLabel, s.Enabled);
             if (c.UnitLabel && c.UnitLabel->text() != s.UnitLabel)
                 c.UnitLabel->setText(s.UnitLabel);
             for (QWidget* w : {static_cast<QWidget*>(c.Edit), static_cast<QWidget*>(c.List),
-                               static_cast<QWidget*>(c.Check)})
+                               static_cast<QWidget*>(c.Check), static_cast<QWidget*>(c.Swatch),
+                               static_cast<QWidget*>(c.Label)})
                 if (w && w->isVisibleTo(w->parentWidget()) != s.Visible)
                     w->setVisible(s.Visible);
         }
+        const auto rv = display.constFind(QStringLiteral("RVSpectraFrame"));
+        const auto rz = display.constFind(QStringLiteral("RZSpectraFrame"));
+        UpdateGCodeView(rv == display.constEnd() ? nullptr : &*rv, rz == display.constEnd() ? nullptr : &*rz);
     } catch (...) {
         FInUpdate = was;
         throw;
@@ -371,9 +415,14 @@ void TProgramSettingsFrame::DoRetranslate() {
             continue;
         const int kept = c.List->currentIndex();
         c.List->clear();
+        const int translated = c.Info->TranslatedItems;
         for (const TProgramSettingsListItem& item : c.Info->Items)
-            c.List->addItem(ZTr(item.Text));
-        c.List->setCurrentIndex(kept);
+            c.List->addItem(translated >= 0 && c.List->count() >= translated ? QLatin1String(item.Text)
+                                                                             : ZTr(item.Text));
+        const QString name = QLatin1String(c.Info->Control);
+        if (name == QLatin1String("InitialViewEdit") || name == QLatin1String("SceneAntiAliasingEdit"))
+            c.List->setMaxVisibleItems(c.List->count());
+        c.List->setCurrentIndex(std::min(kept, c.List->count() - 1));
     }
     FInUpdate = was;
     RetranslateCaptions();
@@ -455,8 +504,20 @@ void TProgramSettingsFrame::ButtonClick(TControl& Control) {
     if (FInUpdate || FClosing || !Control.Info->ButtonTitle || !Control.Edit)
         return;
     QString folder;
-    if (!RequestFolder(ZTr(Control.Info->ButtonTitle), Control.Edit->text(), folder) || FClosing)
+    if (Control.Info->FileFilter) {
+        TFileNameRequest request;
+        request.Title = ZTr(Control.Info->ButtonTitle);
+        const QString suffix = QLatin1String(Control.Info->FileSuffix);
+        request.Filters = {ZTr(Control.Info->FileFilter) +
+                               QStringLiteral(" (*.%1 *.%2)").arg(suffix, suffix.toUpper()),
+                           ZTr("All files") + QStringLiteral(" (*)")};
+        request.DefaultSuffix = suffix;
+        request.Start = FMachine.MachineCustomizePath;
+        if (!RequestFileName(request, folder) || FClosing)
+            return;
+    } else if (!RequestFolder(ZTr(Control.Info->ButtonTitle), Control.Edit->text(), folder) || FClosing) {
         return;
+    }
     const TProgramSettingCommit result =
         CommitProgramSetting(QLatin1String(Control.Info->Control), folder, Control.Shown, FSettings);
     UpdateControls();
@@ -494,6 +555,8 @@ void TProgramSettingsFrame::BuildPanelExtras(int Number, QWidget* Panel, QVBoxLa
         });
     } else if (Number == pspCustomDescriptions) {
         BuildCustomDescriptionsPanel(Panel, Column);
+    } else if (Number == pspGCodeView) {
+        BuildGCodeViewExtras(Panel, Column);
     } else if (Number == pspCustomAlarms) {
         auto* title = new QLabel(Panel);
         title->setObjectName(QStringLiteral("CustomAlarmsTitleLabel"));

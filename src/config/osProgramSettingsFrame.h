@@ -20,7 +20,12 @@
 #include <vector>
 
 class QDialog;
+class QSlider;
+class TColorSwatch;
 class TCustomDescriptionsModel;
+class TEditColorComboBox;
+class TGCodeEditor;
+class TSpectraFrame;
 class QTableWidget;
 
 class QCheckBox;
@@ -36,6 +41,7 @@ class QTreeWidget;
 class TMessagesManager;
 class TProgramSettings;
 struct TProgramSettingsControlInfo;
+struct TProgramSettingControlState;
 
 // What the editor reaches of the running program (the page fills it; unset parts do
 // nothing).
@@ -48,6 +54,10 @@ struct TProgramSettingsMachine {
     std::function<std::unique_ptr<QDialog>(QWidget* Parent)> BoardIPDialog;
     // Switches the running program's language and retranslates every frame.
     std::function<void(const QString& Locale)> ChangeLanguage;
+    // Where the background image chooser opens.
+    QString MachineCustomizePath;
+    // Where the theme choosers open (empty: the chooser's own start).
+    QString ThemesPath;
 };
 
 class TProgramSettingsFrame : public QWidget {
@@ -77,6 +87,8 @@ public:
     void UpdateLanguageInfo();
     // The local adapters into the Connection page's list.
     void UpdateNetworkAdapters();
+    // The GCode View page's preview editor.
+    TGCodeEditor* GCodeEditor() const { return FGCodeEditor; }
 
 signals:
     // After a commit stored a value.
@@ -91,6 +103,8 @@ private:
         QLabel* Label = nullptr;
         QLabel* UnitLabel = nullptr;
         QPushButton* Button = nullptr;
+        TColorSwatch* Swatch = nullptr;
+        QSlider* Slider = nullptr;
         QString Shown; // the edit's text of the last refresh
     };
 
@@ -102,6 +116,14 @@ private:
     void BuildAccessLevelsPanel(QWidget* Panel, QVBoxLayout* Column);
     void BuildLanguagePanel(QWidget* Panel, QVBoxLayout* Column);
     void BuildCustomDescriptionsPanel(QWidget* Panel, QVBoxLayout* Column);
+    void BuildGCodeViewExtras(QWidget* Panel, QVBoxLayout* Column);
+    // The parts of the GCode View page that are no table controls.
+    void UpdateGCodeView(const TProgramSettingControlState* RVBar, const TProgramSettingControlState* RZBar);
+    void ColorMouseDown(TControl& Control);
+    void TrackBarChange(TControl& Control, int Position);
+    void EditorDefineColorMouseDown();
+    void SpectraFrameChange(TSpectraFrame* Sender);
+    void ThemeClick(bool Save);
     // The languages grid in the current language, the row of the language in use
     // selected (a selection by the program changes nothing).
     void RefreshLanguagesGrid();
@@ -152,4 +174,9 @@ private:
     QLabel* FLanguageInfo = nullptr;
     bool FLanguagesGridInUpdate = false;
     std::vector<TCustomDescriptionsModel*> FDescriptionModels; // children of the frame
+    TGCodeEditor* FGCodeEditor = nullptr;                      // a child of the frame
+    TEditColorComboBox* FEditComboBox = nullptr;
+    TColorSwatch* FEditorDefineColor = nullptr;
+    TSpectraFrame* FRVSpectraFrame = nullptr;
+    TSpectraFrame* FRZSpectraFrame = nullptr;
 };

@@ -13,6 +13,7 @@ const std::vector<TProgramSettingsPageInfo>& ProgramSettingsPageTree() {
         {pspConnection, "ConnectionPanel", "Connection"},
         {pspServiceServers, "ServiceServersPanel", "Service Servers"},
         {pspDROView, "DROViewPanel", "DRO View"},
+        {pspGCodeView, "GCodeViewPanel", "GCode View"},
         {pspTopToolbar, "TopToolbarPanel", "Top Toolbar"},
         {pspLeftToolbar, "LeftToolbarPanel", "Left Toolbar"},
         {pspOverridesView, "OverridesViewPanel", "Overrides View"},
@@ -150,6 +151,90 @@ const std::vector<TProgramSettingsControlInfo> kFixedControls = {
     {"MacrosManagementVisibleEdit", pspTopToolbar, "Functions", nullptr, "Macros Management Visible"},
 };
 
+const char* const kTabColors = "Colors";
+const char* const kTabEditor = "Editor";
+const char* const kTabAnalysis = "Analysis && Simulation";
+const char* const kPreviewGroup = "Tool Path Preview Settings";
+const char* const kFontGroup = " Font Settings  ";
+const char* const kRFGroup = " RF Settings  ";
+const char* const kRVGroup = " RV Settings  ";
+const char* const kRZGroup = " RZ Settings  ";
+
+const std::vector<TProgramSettingsListItem> kScanColorModes = {{"Fixed Color", 0}, {"Full Spectrum", 1}};
+
+// clang-format off
+const std::vector<TProgramSettingsControlInfo> kGCodeViewControls = {
+    {"GridSizeEdit",        pspGCodeView, kTabGeneral, nullptr, "Grid Size", psu_Length},
+    {"GridZPositionEdit",   pspGCodeView, kTabGeneral, nullptr, "Grid Z Position", psu_Length},
+    {"InitialViewEdit",     pspGCodeView, kTabGeneral, nullptr, "Initial View", psu_None,
+     {{"Front", 0}, {"Back", 1}, {"Top", 2}, {"Bottom", 3}, {"Left", 4}, {"Right", 5},
+      {"ISO 1", 6}, {"ISO 2", 7}, {"ISO 3", 8}, {"ISO 4", 9}, {"ISO 5", 10}, {"ISO 6", 11},
+      {"ISO 7", 12}, {"ISO 8", 13}}},
+    {"SceneAntiAliasingEdit", pspGCodeView, kTabGeneral, nullptr, "Scene AntiAliasing", psu_None,
+     {{"Default", 0}, {"None", 1}, {"(MSAA): 2x", 2}, {"(MSAA): 2xHQ", 3}, {"(MSAA): 4x", 4},
+      {"(MSAA): 4xHQ", 5}, {"(MSAA): 6x", 6}, {"(MSAA): 8x", 7}, {"(MSAA): 16x", 8},
+      {"(CSAA): 8x", 9}, {"(CSAA): 8xHQ", 10}, {"(CSAA): 16x", 11}, {"(CSAA): 16xQH", 12}},
+     nullptr, nullptr, nullptr, 0, nullptr, nullptr, 2},
+    {"SceneNuanceModeEdit", pspGCodeView, kTabGeneral, nullptr, "Scene Nuance Mode", psu_None,
+     {{"None", 0}, {"Fog", 1}}},
+    {"ScanPointsColorModeEdit", pspGCodeView, kTabGeneral, nullptr, "Scan Points Colors", psu_None, kScanColorModes},
+    {"ScanMeshColorModeEdit", pspGCodeView, kTabGeneral, nullptr, "Scan Mesh Colors", psu_None, kScanColorModes},
+    {"HideToolEdit",        pspGCodeView, kTabGeneral, nullptr, "Hide Tool"},
+    {"PathLineSizeEdit",    pspGCodeView, kTabGeneral, nullptr, "Path Line Size", psu_Pixels},
+    {"ToolTipSizeEdit",     pspGCodeView, kTabGeneral, nullptr, "Tool Tip Size", psu_Pixels},
+    {"ToolPathPreviewResolutionEdit", pspGCodeView, kTabGeneral, kPreviewGroup, "Resolution", psu_Length},
+    {"SetPointsForBlockEdit", pspGCodeView, kTabGeneral, kPreviewGroup, "Set Number of Points per Block"},
+    {"PointsForBlockEdit",  pspGCodeView, kTabGeneral, kPreviewGroup, "Points per Block", psu_Points},
+
+    {"Toolxx0ColorEdit", pspGCodeView, kTabColors, nullptr, "Tool xx0"},
+    {"Toolxx1ColorEdit", pspGCodeView, kTabColors, nullptr, "Tool xx1"},
+    {"Toolxx2ColorEdit", pspGCodeView, kTabColors, nullptr, "Tool xx2"},
+    {"Toolxx3ColorEdit", pspGCodeView, kTabColors, nullptr, "Tool xx3"},
+    {"Toolxx4ColorEdit", pspGCodeView, kTabColors, nullptr, "Tool xx4"},
+    {"Toolxx5ColorEdit", pspGCodeView, kTabColors, nullptr, "Tool xx5"},
+    {"Toolxx6ColorEdit", pspGCodeView, kTabColors, nullptr, "Tool xx6"},
+    {"Toolxx7ColorEdit", pspGCodeView, kTabColors, nullptr, "Tool xx7"},
+    {"Toolxx8ColorEdit", pspGCodeView, kTabColors, nullptr, "Tool xx8"},
+    {"Toolxx9ColorEdit", pspGCodeView, kTabColors, nullptr, "Tool xx9"},
+    {"BackgroundColorEdit",  pspGCodeView, kTabColors, nullptr, "Background"},
+    {"RapidMoveColorEdit",   pspGCodeView, kTabColors, nullptr, "Rapid Move"},
+    {"GridColorEdit",        pspGCodeView, kTabColors, nullptr, "Grid"},
+    {"ToolColorEdit",        pspGCodeView, kTabColors, nullptr, "Tool"},
+    {"ToolTipColorEdit",     pspGCodeView, kTabColors, nullptr, "Tool Tip"},
+    {"ScanPointsColorEdit",  pspGCodeView, kTabColors, nullptr, "Scan Points"},
+    {"ScanMeshColorEdit",    pspGCodeView, kTabColors, nullptr, "Scan Mesh"},
+    {"AxisTextColorEdit",    pspGCodeView, kTabColors, nullptr, "Axis Text"},
+    {"FloatPanelsBorderColorEdit", pspGCodeView, kTabColors, nullptr, "Float Panels Border"},
+    {"UserMessageTextColorEdit", pspGCodeView, kTabColors, nullptr, "User Message Text"},
+    {"ModelColorEdit",       pspGCodeView, kTabColors, nullptr, "Model"},
+    {"TCPAxesReferenceColorEdit", pspGCodeView, kTabColors, nullptr, "TCP Axes Reference"},
+    {"ScanAreaBlockColorEdit", pspGCodeView, kTabColors, nullptr, "Scan Area Block"},
+    {"BackgroundFileNameEdit", pspGCodeView, kTabColors, nullptr, "Background Image", psu_None, {},
+     "BackgroundFileNameButton", "Background Image", nullptr, 0, "Background Image", "png"},
+
+    // The item's text is stored; font names are never translated.
+    {"EditorFontNameEdit",  pspGCodeView, kTabEditor, kFontGroup, "Name", psu_None,
+     {{"Cascadia Mono", 0}, {"Consolas", 1}, {"Courier New", 2}, {"Hack Regular", 3}, {"Inconsolata", 4},
+      {"KlarText Mono", 5}},
+     nullptr, nullptr, nullptr, 0, nullptr, nullptr, 0},
+    {"EditorFontSizeEdit",  pspGCodeView, kTabEditor, kFontGroup, "Size"},
+    {"EditorTabSizeEdit",   pspGCodeView, kTabEditor, kFontGroup, "Tab Size"},
+
+    {"RFThresholdEdit",       pspGCodeView, kTabAnalysis, kRFGroup, "Threshold on the Feed", psu_Percent},
+    {"RFThresholdColorLower", pspGCodeView, kTabAnalysis, kRFGroup, "Lower Threshold"},
+    {"RFThresholdColorEqual", pspGCodeView, kTabAnalysis, kRFGroup, "Equal"},
+    {"RFThresholdColorUpper", pspGCodeView, kTabAnalysis, kRFGroup, "Upper Threshold"},
+    {"RVColorMode",           pspGCodeView, kTabAnalysis, kRVGroup, "Velocity Color Mode", psu_None,
+     {{"Spectral", 0}, {"Gradient", 1}}},
+    {"RVGradientColorMin",    pspGCodeView, kTabAnalysis, kRVGroup, "Min"},
+    {"RVGradientColorMax",    pspGCodeView, kTabAnalysis, kRVGroup, "Max"},
+    {"RZColorMode",           pspGCodeView, kTabAnalysis, kRZGroup, "Feed Z Level Color Mode", psu_None,
+     {{"Spectral", 0}, {"Gradient", 1}}},
+    {"RZGradientColorMin",    pspGCodeView, kTabAnalysis, kRZGroup, "Min"},
+    {"RZGradientColorMax",    pspGCodeView, kTabAnalysis, kRZGroup, "Max"},
+};
+// clang-format on
+
 // The Top Toolbar's tabs built by loops, after its fixed rows.
 const char* const kTabAux = "AUX";
 const char* const kTabMacroButtons = "Macro";
@@ -159,14 +244,17 @@ const char* const kTabPrograms2 = "External Programs [ 2/2 ]";
 const std::vector<TProgramSettingsControlInfo> kLaterControls = {
     {"ShowJogControlsVisibleEdit", pspLeftToolbar, "General Buttons", nullptr, "Show Jog Controls Visible"},
     {"ShowMDICommandsVisibleEdit", pspLeftToolbar, "General Buttons", nullptr, "Show MDI Commands Visible"},
-    {"JogOverrideVisibleEdit",     pspOverridesView, kTabGeneral, nullptr, "Jog Override Visible"},
+    {"JogOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Jog Override Visible"},
     {"SpindleOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Spindle Override Visible"},
-    {"FastOverrideVisibleEdit",    pspOverridesView, kTabGeneral, nullptr, "Fast Override Visible"},
-    {"FeedOverrideVisibleEdit",    pspOverridesView, kTabGeneral, nullptr, "Feed Override Visible"},
+    {"FastOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Fast Override Visible"},
+    {"FeedOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Feed Override Visible"},
     {"XForwardOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Feed Custom 1 Override Visible"},
-    {"XBackwardOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Feed Custom 2 Override Visible"},
-    {"PlasmaPowerOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Plasma Power Override Visible"},
-    {"PlasmaVoltageOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr, "Plasma Voltage Override Visible"},
+    {"XBackwardOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr,
+     "Feed Custom 2 Override Visible"},
+    {"PlasmaPowerOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr,
+     "Plasma Power Override Visible"},
+    {"PlasmaVoltageOverrideVisibleEdit", pspOverridesView, kTabGeneral, nullptr,
+     "Plasma Voltage Override Visible"},
 };
 // clang-format on
 
@@ -210,6 +298,7 @@ std::vector<TProgramSettingsControlInfo> AllControls() {
             {numbered("ExternalProgram%1ParametersEdit", n), pspTopToolbar, tab, group, "Parameters"});
     }
     controls.insert(controls.end(), kLaterControls.begin(), kLaterControls.end());
+    controls.insert(controls.end(), kGCodeViewControls.begin(), kGCodeViewControls.end());
     for (const TDROValueInfo& v : DROValues()) {
         const std::string value = v.Value;
         auto add = [&](const char* suffix, const char* caption, const char* customText = nullptr) {
@@ -304,4 +393,35 @@ int ProgramSettingsItemIndex(const TProgramSettingsControlInfo& info, int32_t va
         if (info.Items[i].Value == value)
             return static_cast<int>(i);
     return -1;
+}
+
+const std::vector<TEditorColorItem>& EditorColorItems() {
+    static const std::vector<TEditorColorItem> items = {
+        {"Background In Edit", "EditorBackgroundInEditColor"},
+        {"Background In Run", "EditorBackgroundInRunColor"},
+        {"Active Line in Edit", "EditorActiveLineEditColor"},
+        {"Active Line in Run", "EditorActiveLineRunColor"},
+        {"Block Delete", "EditorBlockDeleteColor"},
+        {"Comment", "EditorCommentColor"},
+        {"Identifier", "EditorIdentifierColor"},
+        {"Reserved Word", "EditorKeywordColor"},
+        {"G Code", "EditorGCodeColor"},
+        {"M Code", "EditorMCodeColor"},
+        {"N O P", "EditorNOPColor"},
+        {"Number", "EditorNumberColor"},
+        {"String", "EditorStringColor"},
+        {"Symbol", "EditorSymbolColor"},
+        {"# Variable", "EditorVariableColor"},
+        {"Active Line Icon", "EditorActiveLineIconColor"},
+        {"Start/Resume Point Icon", "EditorStartResumePointIconColor"},
+    };
+    return items;
+}
+
+QString GCodeViewPreviewSample() {
+    return QStringLiteral(
+        "G17 G21 G40 G49 G54 G80 G90 F1000\r\nG64 P0.2 Q0\r\nM109 P\"start sin path\" Q4\r\n"
+        "n1 G00 X0 Y0 Z0  ( start point )\r\n/ n2 S500 M03    ; optional\r\nG65 P1000\r\n"
+        "M02\r\n\r\no1000 ; sin path\r\n    #1=0\r\n    WHILE [#1 LT 150] DO01\r\n"
+        "        #1=[#1+0.1]\r\n        G01 X#1 Y[SIN[#1*360/50]*50]\r\n    END01\r\nM99");
 }

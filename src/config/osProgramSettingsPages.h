@@ -37,7 +37,16 @@ struct TProgramSettingsPageInfo {
 // The pages the tree lists, in its order.
 const std::vector<TProgramSettingsPageInfo>& ProgramSettingsPageTree();
 
-enum TProgramSettingsUnit : uint8_t { psu_None, psu_Length, psu_Speed, psu_Degree };
+// psu_Pixels: a track bar's reading ("3.0 px"), set by the rules.
+enum TProgramSettingsUnit : uint8_t {
+    psu_None,
+    psu_Length,
+    psu_Speed,
+    psu_Degree,
+    psu_Points,
+    psu_Percent,
+    psu_Pixels
+};
 
 struct TProgramSettingsListItem {
     const char* Text;
@@ -58,6 +67,11 @@ struct TProgramSettingsControlInfo {
     const char* CustomText = nullptr;
     // 0: the text is stored trimmed; otherwise as typed, cut to this many characters.
     int CustomTextLimit = 0;
+    // A file chooser instead: the filter's name (translated) and its suffix ("png").
+    const char* FileFilter = nullptr;
+    const char* FileSuffix = nullptr;
+    // Items after this many are shown as written (-1: all are translated).
+    int TranslatedItems = -1;
 };
 
 // The eight read-out values of the DRO View page, each with the same seven controls
@@ -68,6 +82,17 @@ struct TDROValueInfo {
     const char* Tab;
 };
 const std::vector<TDROValueInfo>& DROValues();
+
+// The items of the editor colour list "EditComboBox": caption (never translated) and
+// the colour setting it edits through the swatch "EditorDefineColorEdit".
+struct TEditorColorItem {
+    const char* Caption;
+    const char* Setting;
+};
+const std::vector<TEditorColorItem>& EditorColorItems();
+
+// The sample program of the editor preview (lines separated by CR LF).
+QString GCodeViewPreviewSample();
 
 // The longest custom alarm or warning text.
 constexpr int CustomAlarmTextLimit = 255;

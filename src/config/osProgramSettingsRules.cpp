@@ -6,11 +6,14 @@
 #include "osProgramSettings.h"
 #include "osProgramSettingsPages.h"
 #include "osProgramSettingsTable.h"
+#include "osThemeManager.h"
 #include "osTranslate.h"
 #include "osUnitsUtils.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,6 +43,11 @@ QString UnitLabel(TProgramSettingsUnit unit, TUnitsMode mode) {
         return GetUnitLabelByMode(mode, QStringLiteral("mm/min"));
     case psu_Degree:
         return QStringLiteral("°");
+    case psu_Points:
+        return QStringLiteral("pt");
+    case psu_Percent:
+        return QStringLiteral("%");
+    case psu_Pixels:
     case psu_None:
         break;
     }
@@ -117,6 +125,8 @@ bool ControlEnabled(const QString& control, const TProgramSettings& s, TAccessLe
             return false;
         return !IsAPIServerField(control) || s.APIServerEnabled;
     }
+    if (control == QLatin1String("PointsForBlockEdit"))
+        return s.SetPointsForBlock;
     if (control == QLatin1String("DefaultGCodeFilesFolderEdit"))
         return s.EnableDefaultGCodeFilesFolder;
     if (control == QLatin1String("CheckChangedFileActionEdit"))
@@ -126,6 +136,22 @@ bool ControlEnabled(const QString& control, const TProgramSettings& s, TAccessLe
     if (control == QLatin1String("UserMacroPathEdit"))
         return s.UserMacroPathMode == umpm_UserDefined;
     return true;
+}
+
+// The colour modes show either the spectrum bar or the two gradient swatches.
+bool ControlVisible(const QString& control, const TProgramSettings& s) {
+    if (control.startsWith(QLatin1String("RVGradientColor")))
+        return s.RVColorMode == rvcmGradient;
+    if (control.startsWith(QLatin1String("RZGradientColor")))
+        return s.RZColorMode == rzcmGradient;
+    return true;
+}
+
+// "3.0 px" for the path line (tenths of a pixel), "8 px" for the tool tip.
+QString TrackBarText(const QString& control, int32_t value) {
+    if (control == QLatin1String("PathLineSizeEdit"))
+        return QString::asprintf("%1.1f px", value / 10.0);
+    return QString::asprintf("%d px", value);
 }
 
 } // namespace
@@ -172,7 +198,21 @@ TProgramSettingsDisplay ProgramSettingsDisplay(const TProgramSettings& Settings,
             state.Checked = GetDescriptorInteger(*d, Settings) != 0;
             break;
         case pse_List:
-            state.ItemIndex = ProgramSettingsItemIndex(info, GetDescriptorInteger(*d, Settings));
+            if (d->Kind == pskString) {
+                // The item's text is stored; another text shows no item and stays.
+                const QString& stored = Settings.*(d->Field.String);
+                for (size_t i = 0; i < info.Items.size(); ++i)
+                    if (stored == QLatin1String(info.Items[i].Text))
+                        state.ItemIndex = int(i);
+            } else {
+                state.ItemIndex = ProgramSettingsItemIndex(info, GetDescriptorInteger(*d, Settings));
+            }
+            break;
+        case pse_Color:
+            state.Color = GetDescriptorInteger(*d, Settings);
+            break;
+        case pse_TrackBar:
+            state.Position = GetDescriptorInteger(*d, Settings);
             break;
         default:
             state.Text = ProgramSettingShownText(control, Settings);
@@ -180,9 +220,18 @@ TProgramSettingsDisplay ProgramSettingsDisplay(const TProgramSettings& Settings,
         }
         state.Enabled = ControlEnabled(control, Settings, AccessLevels);
         state.WindowColor = state.Enabled;
-        state.UnitLabel = UnitLabel(info.Unit, Settings.UnitsMode);
+        state.Visible = ControlVisible(control, Settings);
+        state.UnitLabel = d->Editing.Entry == pse_TrackBar ? TrackBarText(control, state.Position)
+                                                           : UnitLabel(info.Unit, Settings.UnitsMode);
+        if (d->Editing.Entry == pse_Text && info.FileFilter)
+            state.Missing = !state.Text.isEmpty() && !QFileInfo::exists(state.Text);
         display.insert(control, state);
     }
+    TProgramSettingControlState bar;
+    bar.Visible = Settings.RVColorMode == rvcmSpectral;
+    display.insert(QStringLiteral("RVSpectraFrame"), bar);
+    bar.Visible = Settings.RZColorMode == rzcmSpectral;
+    display.insert(QStringLiteral("RZSpectraFrame"), bar);
     return display;
 }
 
@@ -250,6 +299,10 @@ TProgramSettingCommit CommitProgramSettingItem(const QString& Control, int ItemI
     const TProgramSettingsControlInfo* info = FindProgramSettingsControl(Control);
     if (!d || !info || d->Editing.Entry != pse_List || ItemIndex < 0 || ItemIndex >= int(info->Items.size()))
         return psc_Unchanged;
+    if (d->Kind == pskString) {
+        Settings.*(d->Field.String) = QLatin1String(info->Items[size_t(ItemIndex)].Text);
+        return psc_Stored;
+    }
     return SetDescriptorInteger(*d, Settings, info->Items[size_t(ItemIndex)].Value) ? psc_Stored
                                                                                     : psc_Refused;
 }
@@ -289,4 +342,62 @@ TProgramSettingCommit CommitProgramSettingCustomText(const QString& Control, con
         return psc_Unchanged;
     Messages.SetValue(GetTranslationLanguage(), QLatin1String(info->CustomText), text);
     return psc_Stored;
+}
+
+TProgramSettingCommit CommitProgramSettingColor(const QString& Control, int32_t Color,
+                                                TProgramSettings& Settings) {
+    const TProgramSettingDescriptor* d = FindProgramSettingByControl(Control);
+    if (!d || d->Editing.Entry != pse_Color)
+        return psc_Unchanged;
+    SetDescriptorInteger(*d, Settings, Color);
+    return psc_Stored;
+}
+
+TProgramSettingCommit CommitProgramSettingPosition(const QString& Control, int Position,
+                                                   TProgramSettings& Settings) {
+    const TProgramSettingDescriptor* d = FindProgramSettingByControl(Control);
+    if (!d || d->Editing.Entry != pse_TrackBar)
+        return psc_Unchanged;
+    const int32_t value = std::clamp(Position, int(d->Editing.Min), int(d->Editing.Max));
+    if (GetDescriptorInteger(*d, Settings) == value)
+        return psc_Unchanged;
+    SetDescriptorInteger(*d, Settings, value);
+    return psc_Stored;
+}
+
+namespace {
+const TProgramSettingDescriptor* EditorItemDescriptor(int Item) {
+    const std::vector<TEditorColorItem>& items = EditorColorItems();
+    if (Item < 0 || Item >= int(items.size()))
+        return nullptr;
+    return FindProgramSettingDescriptor(QLatin1String(items[size_t(Item)].Setting));
+}
+} // namespace
+
+int32_t EditorItemColor(const TProgramSettings& Settings, int Item) {
+    const TProgramSettingDescriptor* d = EditorItemDescriptor(Item);
+    return d ? GetDescriptorInteger(*d, Settings) : 0;
+}
+
+TProgramSettingCommit CommitEditorItemColor(int Item, int32_t Color, TProgramSettings& Settings) {
+    const TProgramSettingDescriptor* d = EditorItemDescriptor(Item);
+    if (!d)
+        return psc_Unchanged;
+    SetDescriptorInteger(*d, Settings, Color);
+    return psc_Stored;
+}
+
+bool LoadGCodeViewTheme(TProgramSettings& Settings, const QString& FileName) {
+    TThemeManager theme(&Settings);
+    return theme.LoadFromFile(FileName);
+}
+
+bool SaveGCodeViewTheme(TProgramSettings& Settings, const QString& FileName) {
+    TThemeManager theme(&Settings);
+    if (theme.SaveToFile(FileName))
+        return true;
+    ShowCustomMessage(ZTr("Theme Save"), ZTr("Press OK button to continue"),
+                      FormatS(ZTr("The file ' %s ' could not be saved."), {FileName}), QString(), {},
+                      tiError);
+    return false;
 }

@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QString>
 
+#include <cstdint>
+
 class TMessagesManager;
 class TProgramSettings;
 struct TProgramSettingsControlInfo;
@@ -22,12 +24,16 @@ struct TProgramSettingControlState {
     // Edits and lists: the window colour when true, the button face when greyed.
     bool WindowColor = true;
     bool Visible = true;
-    QString UnitLabel; // "mm", "in", "mm/min", "in/min", "°" or empty
+    QString UnitLabel;    // "mm", "in", "mm/min", "in/min", "°", "pt", "%", a track bar's "3.0 px" or empty
+    int32_t Color = 0;    // swatches: the setting's colour ($BBGGRR)
+    int Position = 0;     // track bars
+    bool Missing = false; // edits naming a file: it does not exist (shown in red, stored all the same)
 
     bool operator==(const TProgramSettingControlState&) const = default;
 };
 
-// Control name -> state, for every control of the built pages.
+// Control name -> state, for every control of the built pages; also "RVSpectraFrame" and
+// "RZSpectraFrame", the spectrum bars, shown only in the spectral colour mode.
 using TProgramSettingsDisplay = QMap<QString, TProgramSettingControlState>;
 
 // Messages is the edited custom texts: the pages built so far show none of them.
@@ -63,3 +69,20 @@ TProgramSettingCommit CommitProgramSettingCustomText(const QString& Control, con
                                                      const QString& ShownText, TMessagesManager& Messages);
 TProgramSettingCommit CommitProgramSettingCheck(const QString& Control, bool Checked,
                                                 TProgramSettings& Settings);
+
+// A swatch's colour ($BBGGRR); a name that is no swatch stores nothing.
+TProgramSettingCommit CommitProgramSettingColor(const QString& Control, int32_t Color,
+                                                TProgramSettings& Settings);
+// A track bar's position, held within its range.
+TProgramSettingCommit CommitProgramSettingPosition(const QString& Control, int Position,
+                                                   TProgramSettings& Settings);
+// The colour of an item of the editor colour list; 0 for an index without an item.
+int32_t EditorItemColor(const TProgramSettings& Settings, int Item);
+// Stores the colour of an item of the editor colour list; no item stores nothing.
+TProgramSettingCommit CommitEditorItemColor(int Item, int32_t Color, TProgramSettings& Settings);
+
+// The G-code view look to and from a theme file. A load that fails changes nothing and
+// says nothing; a save that fails says so ("Theme Save"), as the operator would otherwise
+// believe his theme kept.
+bool LoadGCodeViewTheme(TProgramSettings& Settings, const QString& FileName);
+bool SaveGCodeViewTheme(TProgramSettings& Settings, const QString& FileName);

@@ -83,9 +83,9 @@ TEST_F(ProgramSettingsPagesTest, TheTreeListsThePagesInTheirOrder) {
         captions << tree->topLevelItem(i)->text(0);
     EXPECT_EQ(captions,
               (QStringList{"General", "Controls", "Compiler", "Language", "Connection", "Service Servers",
-                           "DRO View", "Top Toolbar", "Left Toolbar", "Overrides View", "Access Levels",
-                           "Custom Alarms", "Custom Descriptions"}));
-    tree->setCurrentItem(tree->topLevelItem(10));
+                           "DRO View", "GCode View", "Top Toolbar", "Left Toolbar", "Overrides View",
+                           "Access Levels", "Custom Alarms", "Custom Descriptions"}));
+    tree->setCurrentItem(tree->topLevelItem(11));
     EXPECT_TRUE(frame.Panel(pspAccessLevels)->isVisibleTo(&frame));
     EXPECT_FALSE(frame.Panel(pspConnection)->isVisibleTo(&frame));
 }
