@@ -815,9 +815,23 @@ void TDesktopFrame::ArmUpdateCheck() {
 bool TDesktopFrame::ProjectFileLoad(const QString& FileName, bool Repaint) {
     // A double tap must not reach the page behind.
     FlushMouseMessages();
+    // No input while the file is read and the editor filled (the event loop turns
+    // meanwhile); the busy view names the phase, the analysis after it keeps it up.
+    const bool wasEnabled = isEnabled();
+    const bool showBusy = BusyViewAllowed() && !FCarouselView->isVisible();
+    setEnabled(false);
+    if (showBusy) {
+        FCarouselView->TitleLabel()->setText(ZTr("Analyzing G-Code"));
+        FCarouselView->PhaseLabel()->clear();
+        FCarouselView->show();
+    }
     if (Repaint)
         repaint();
-    return FControl.ProjectFileLoad(FileName);
+    const bool loaded = FControl.ProjectFileLoad(FileName);
+    if (showBusy)
+        FCarouselView->hide();
+    setEnabled(wasEnabled);
+    return loaded;
 }
 
 TGoToMainHomeQueryEvent TDesktopFrame::GetOnGoToMainHomeQuery() const {

@@ -1,6 +1,7 @@
 #include "osGCodeEditor.h"
 
 #include "osAggButtons.h"
+#include "osBesideMainThread.h"
 #include "osGCodeCompletionProposalUtils.h"
 #include "osSVGImagesRepository.h"
 #include "osSynHighlighterCNC.h"
@@ -9,6 +10,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -374,13 +376,37 @@ QString TGCodeEditor::GetText() const {
 void TGCodeEditor::SetText(const QString& Value) {
     // QScintilla's setText passes a C string, which a NUL byte of the file would end:
     // the text goes in with its length. The undo buffer is emptied as setText does, so
-    // undo never returns to the previous program.
-    const QByteArray bytes = Value.toUtf8();
+    // undo never returns to the previous program; it collects nothing meanwhile, so a
+    // big program is not held twice.
+    const uint64_t fill = ++FFillGeneration;
+    // An earlier fill that turned the event loop ends here: the notifications come back.
+    if (FFillMask >= 0) {
+        SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(FFillMask));
+        FFillMask = -1;
+    }
+    const bool big = Value.size() >= SliceFillChars;
+    QByteArray bytes;
+    if (big)
+        RunBesideMainThread([&] { bytes = Value.toUtf8(); });
+    else
+        bytes = Value.toUtf8();
+    // Another SetText came while the event loop turned: it holds the editor now.
+    if (fill != FFillGeneration)
+        return;
     const bool readOnly = isReadOnly();
     if (readOnly)
         setReadOnly(false);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
-    SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    if (!big) {
+        SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    } else if (!FillInSlices(bytes, fill)) {
+        // The newer text is in; the state this call found is put back.
+        if (readOnly)
+            setReadOnly(true);
+        return;
+    }
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_GOTOPOS, 0L);
     if (readOnly)
@@ -388,6 +414,47 @@ void TGCodeEditor::SetText(const QString& Value) {
     ApplyMarks();
     if (OnSetText)
         OnSetText(this);
+}
+
+bool TGCodeEditor::FillInSlices(const QByteArray& Bytes, uint64_t Fill) {
+    // Whole lines at a time, and the event loop turns whenever a slice has taken its time:
+    // the screen keeps answering while a million lines go in.
+    constexpr qsizetype Chunk = 64 * 1024;
+    FFillMask = SendScintilla(SCI_GETMODEVENTMASK);
+    SendScintilla(SCI_SETMODEVENTMASK, 0L);
+    // Room for the whole text at once: growing the buffers slice by slice copies them
+    // over and over (seconds for a million lines).
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(Bytes.size() + 1));
+    QElapsedTimer slice;
+    slice.start();
+    qsizetype at = 0;
+    while (at < Bytes.size()) {
+        qsizetype end = std::min(Bytes.size(), at + Chunk);
+        if (end < Bytes.size()) {
+            const qsizetype lineEnd = Bytes.indexOf('\n', end);
+            end = lineEnd < 0 ? Bytes.size() : lineEnd + 1;
+        }
+        const int length = static_cast<int>(end - at);
+        const int position = static_cast<int>(SendScintilla(SCI_GETLENGTH));
+        const int lines = LineCount();
+        SliceModified(position, SC_MOD_BEFOREINSERT, length, 0);
+        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(length), Bytes.constData() + at);
+        SliceModified(position, SC_MOD_INSERTTEXT, length, LineCount() - lines);
+        at = end;
+        if (at < Bytes.size() && slice.elapsed() >= SliceMs) {
+            TurnMainEventLoop();
+            // A newer SetText took over (it cleared what this one had put in).
+            if (Fill != FFillGeneration)
+                return false;
+            slice.restart();
+        }
+    }
+    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(FFillMask));
+    FFillMask = -1;
+    // What the notifications would have told the listeners, once.
+    emit linesChanged();
+    emit textChanged();
+    return true;
 }
 
 // --- marks --------------------------------------------------------------------------------

@@ -96,6 +96,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
+    // A fill by slices goes in without modification notifications (QScintilla's own
+    // handling of each counts the characters from the start of the document, which makes
+    // a sliced fill quadratic); a subclass hears of every slice here instead, as it would
+    // through SCN_MODIFIED.
+    virtual void SliceModified(int Position, int ModificationType, int Length, int LinesAdded) {
+        (void)Position, (void)ModificationType, (void)Length, (void)LinesAdded;
+    }
     void changeEvent(QEvent* Event) override;
 
 private:
@@ -112,6 +119,13 @@ private:
     void DefineMarkers();
     // Puts the markers where the executing line and the points say.
     void ApplyMarks();
+    // Appends Bytes in slices of whole lines, the event loop turning between them; false
+    // when a newer SetText took over meanwhile.
+    bool FillInSlices(const QByteArray& Bytes, uint64_t Fill);
+
+    // A text this long goes in by slices; a slice takes about this long.
+    static constexpr qsizetype SliceFillChars = 1 << 20;
+    static constexpr int SliceMs = 8;
 
     int FActGCodeLine = -1;
     int FActGCodeLineImageIndex = -1;
@@ -123,6 +137,10 @@ private:
     int FStartResumePointImageIndex = -1;
     std::vector<TTemplate> FTemplates;
     int FLineNumberDigits = 0;
+    // Counts the SetText calls: a fill that turned the event loop stops when it changed.
+    uint64_t FFillGeneration = 0;
+    // The notification mask a fill by slices put aside; -1 while none runs.
+    long FFillMask = -1;
     // Children of the editor.
     TSynHighlighterCNC* FHighlighter = nullptr;
     TGCodeCompletionProposal* FCompletionProposal = nullptr;

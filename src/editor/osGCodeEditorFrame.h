@@ -60,6 +60,9 @@ protected:
 
 private:
     void DocumentModified(int Position, int ModificationType, int Length, int LinesAdded);
+    void SliceModified(int Position, int ModificationType, int Length, int LinesAdded) override {
+        DocumentModified(Position, ModificationType, Length, LinesAdded);
+    }
     // Adds (Sign 1) or removes (Sign -1) the widths of lines First .. Last.
     void CountLines(int First, int Last, int Sign);
     int CharWidth() const;

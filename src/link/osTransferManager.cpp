@@ -85,21 +85,30 @@ void TTransferManager::InitLocked() {
 }
 
 bool TTransferManager::CreateData(TTransferMode AMode, int32_t PauseBlock) {
+    TPreparedData data = PrepareData();
+    return ApplyPreparedData(AMode, PauseBlock, data);
+}
+
+TTransferManager::TPreparedData TTransferManager::PrepareData() const {
     // The library is asked and the blocks are cut before the lock is taken, so that a
     // step on the polling thread never waits for the copy of a large program, and the
     // owner's callback runs under no lock of ours.
-    JZW_LONG_DynArray buffer;
-    std::vector<JZW_LONG_DynArray> blocks;
-    bool ok = false;
+    TPreparedData data;
     try {
-        ok = FHost && FHost->TransferGetCanonCmdBuffer(buffer) && CutBlocks(buffer, blocks);
+        data.Ok =
+            FHost && FHost->TransferGetCanonCmdBuffer(data.Buffer) && CutBlocks(data.Buffer, data.Blocks);
     } catch (...) {
         qCWarning(lcLink).noquote() << "TTransferManager::CreateData:" << CurrentExceptionText();
-        ok = false;
+        data.Ok = false;
     }
+    return data;
+}
+
+bool TTransferManager::ApplyPreparedData(TTransferMode AMode, int32_t PauseBlock, TPreparedData& Data) {
+    bool ok = Data.Ok;
     TSmartLockGuard g(FLock);
     try {
-        ok = ok && ApplyData(AMode, PauseBlock, buffer, blocks);
+        ok = ok && ApplyData(AMode, PauseBlock, Data.Buffer, Data.Blocks);
     } catch (...) {
         qCWarning(lcLink).noquote() << "TTransferManager::CreateData:" << CurrentExceptionText();
         ok = false;

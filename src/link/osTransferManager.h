@@ -94,6 +94,16 @@ public:
     // the highest block that may be sent, 0 for no limit. A failure empties the
     // manager (Init) and answers false.
     bool CreateData(TTransferMode AMode, int32_t PauseBlock);
+    // CreateData in two parts, for a caller that publishes under a lock of its own: the
+    // long part (the compiler asked, the blocks cut) before it takes that lock, the short
+    // one (the blocks put in, as CreateData does) under it.
+    struct TPreparedData {
+        JZW_LONG_DynArray Buffer;
+        std::vector<JZW_LONG_DynArray> Blocks;
+        bool Ok = false;
+    };
+    TPreparedData PrepareData() const;
+    bool ApplyPreparedData(TTransferMode AMode, int32_t PauseBlock, TPreparedData& Data);
     // One step of the hand-shake; on the polling thread after a completed round. The
     // board's state is confirmed from block A of the monitor ("INTFMON.MonitorO[1, 49]"),
     // which must be subscribed at the access (the desktop does it after connecting).

@@ -551,7 +551,13 @@ bool TCNCManager::ToogleSpindle(TSpindleDirection Direction) {
 // ---- project file ----
 
 bool TCNCManager::ProjectFileLoad(const QString& FileName, TLinkRule Links) {
-    FInProjectFileLoading = true;
+    // The load turns the event loop while it reads: an open asked meanwhile (the API, a
+    // reload of a changed file) would replace the program under it.
+    if (FInProjectFileLoading.exchange(true)) {
+        qCWarning(lcManager).noquote()
+            << "Command ProjectFileLoad(" << FileName << ") refused: a program is being loaded";
+        return false;
+    }
     struct TDone {
         TCNCManager* Self;
         ~TDone() { Self->FInProjectFileLoading = false; }

@@ -1,5 +1,7 @@
 #include "osProjectManager.h"
 
+#include "osBesideMainThread.h"
+
 #include "osAnsiText.h"
 #include "osClock.h"
 #include "osCNCCoreLibrary.h"
@@ -168,8 +170,14 @@ void TProjectManager::SetSources(const QString& Code) {
 
 bool TProjectManager::Load(const QString& FileName, TLinkRule Links) {
     QString text;
+    // Read and decoded beside the main thread: the screen keeps turning meanwhile.
+    const auto read = [&text, Links](const QString& Name) {
+        bool read = false;
+        RunBesideMainThread([&] { read = ReadAnsiTextFile(Name, text, Links); });
+        return read;
+    };
     const bool readFirst = Links == TLinkRule::Refuse;
-    if (readFirst && !ReadAnsiTextFile(FileName, text, Links)) {
+    if (readFirst && !read(FileName)) {
         qCWarning(lcPrograms).noquote() << "TProjectManager: load of" << FileName
                                         << "refused: it is no longer a regular file (a link or gone)";
         return false;
@@ -191,7 +199,7 @@ bool TProjectManager::Load(const QString& FileName, TLinkRule Links) {
         SetSources(QString());
         FFileName = FileName;
         UpdateFileInfo(FFileName);
-        if (!readFirst && !ReadAnsiTextFile(FFileName, text))
+        if (!readFirst && !read(FFileName))
             throw EException(QStringLiteral("cannot read \"%1\"").arg(FFileName));
         SetSources(text);
         // The work-piece model beside the program; without a view nothing shows it.

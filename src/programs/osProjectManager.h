@@ -244,6 +244,10 @@ public:
     void SetGCodeInputSnapshot(const QString& Text);
     // Main thread: takes the snapshot from the editor (OnGCodeGetSources).
     void TakeGCodeInputSnapshot();
+    // The editor holds the text of the program's file, unchanged: the file stands for it.
+    bool ProgramTextIsItsFile() const;
+    // The program (its file or the editor's copy) names the compile mode.
+    bool ProgramTestsCompileMode() const;
     // What the board showed when the compilation was requested, read on the main thread
     // (which alone refreshes the monitor) and handed to the compile thread frozen.
     TCompilerBoardSnapshot CompileBoardSnapshot() const;

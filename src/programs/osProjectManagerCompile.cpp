@@ -3,6 +3,7 @@
 // compile thread, the main-thread wait with its abort, and the restart-position
 // message of the hidden window. The steps themselves run on the compile thread.
 
+#include "osBesideMainThread.h"
 #include "osClock.h"
 #include "osCNCCoreLibrary.h"
 #include "osCompilerMessages.h"
@@ -247,12 +248,17 @@ bool TProjectManager::DoCompile(TCompileMode Mode, const QString& Code, uint32_t
             }
         }
         // The editor and the board are read here on the main thread; the step writes
-        // "board.ngc", "board.par" and "board.tol" from these copies.
-        TakeGCodeInputSnapshot();
+        // "board.ngc", "board.par" and "board.tol" from these copies. A program as its file
+        // holds it goes to the compiler as a copy of that file: the editor's text is not
+        // copied out (for a big program that is the longest stop of the screen).
+        if (ProgramTextIsItsFile())
+            SetGCodeInputSnapshot(QString());
+        else
+            TakeGCodeInputSnapshot();
         TakeCompileBoardSnapshot();
         // The files are read outside the lock, and only when the rest allows the reuse.
         const bool mayReuse = Mode == cmmd_Program && AnalysisReusable(joints) &&
-                              !TextTestsCompileMode(GCodeInputSnapshot()) && !MacroFoldersTestCompileMode();
+                              !ProgramTestsCompileMode() && !MacroFoldersTestCompileMode();
 
         // Checked again where the booking sets it: it may have begun since.
         bool booking = false;
@@ -459,6 +465,18 @@ bool TProjectManager::WaitForCompile() {
 
 bool TProjectManager::TextTestsCompileMode(const QString& Text) {
     return Text.contains(QLatin1String(CompileModeName), Qt::CaseInsensitive);
+}
+
+bool TProjectManager::ProgramTextIsItsFile() const {
+    return !FModified && !FModifiedAfterCompile && !FFileName.isEmpty();
+}
+
+bool TProjectManager::ProgramTestsCompileMode() const {
+    if (!ProgramTextIsItsFile())
+        return TextTestsCompileMode(GCodeInputSnapshot());
+    bool tests = false;
+    RunBesideMainThread([&] { tests = FileTestsCompileMode(FFileName); });
+    return tests;
 }
 
 bool TProjectManager::MacroFoldersTestCompileMode() const {

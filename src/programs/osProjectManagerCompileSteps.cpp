@@ -421,9 +421,11 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
         if (data.empty())
             StepFailed("the compiled program is empty");
         bool transferred = false;
+        // The blocks are cut before the lock: the main thread reads the state under it.
+        TTransferManager::TPreparedData blocks = FTransferManager->PrepareData();
         if (!PublishCompiledData(generation, [&] {
                 FEndLineNumber = uint32_t(endLine);
-                transferred = FTransferManager->CreateData(trmFull, 0);
+                transferred = FTransferManager->ApplyPreparedData(trmFull, 0, blocks);
                 FTransferManager->SetHashes(hashes);
             }))
             throw EStepOvertaken();
@@ -605,12 +607,16 @@ TCompileRuntimeState TProjectManager::FinishNextStep(int32_t Result) {
             FCompileInfo->RuntimeDataManager().WaitingForData(uint32_t(id), uint32_t(canonCode),
                                                               uint32_t(line), uint32_t(segment));
             // The board pauses at the block after the awaited command's.
-            PublishCompiledData(generation,
-                                [&] { ok = FTransferManager->CreateData(trmDynamic, segment + 1); });
+            TTransferManager::TPreparedData blocks = FTransferManager->PrepareData();
+            PublishCompiledData(generation, [&] {
+                ok = FTransferManager->ApplyPreparedData(trmDynamic, segment + 1, blocks);
+            });
             state = crtsWaitingForData;
         }
     } else {
-        PublishCompiledData(generation, [&] { ok = FTransferManager->CreateData(trmDynamicEnd, 0); });
+        TTransferManager::TPreparedData blocks = FTransferManager->PrepareData();
+        PublishCompiledData(generation,
+                            [&] { ok = FTransferManager->ApplyPreparedData(trmDynamicEnd, 0, blocks); });
         state = crtsFinished;
     }
     if (!ok) {

@@ -10,6 +10,7 @@
 #include "osControllerSettings.h"
 #include "osICNCManager.h"
 #include "osKavroDataMonitor.h"
+#include "osMainThread.h"
 #include "osNGCParameters.h"
 #include "osNGCTools.h"
 #include "osProgramSettings.h"
@@ -108,9 +109,15 @@ bool TProjectManager::WriteInputFile() {
                 UpdateFileInfo(FGCodeInputFileName);
                 return true;
             }
-            if (!CopyWholeFile(FFileName, FGCodeInputFileName) &&
-                !WriteAnsiTextFile(FGCodeInputFileName, GCodeInputSnapshot()))
-                return false;
+            // No copy of the editor's text was taken for a program as its file holds it:
+            // when the file cannot be copied, the editor is read now.
+            if (!CopyWholeFile(FFileName, FGCodeInputFileName)) {
+                QString text = GCodeInputSnapshot();
+                if (text.isEmpty())
+                    RunOnMainThread([&] { text = GetSources(); });
+                if (!WriteAnsiTextFile(FGCodeInputFileName, text))
+                    return false;
+            }
             UpdateFileInfo(FFileName);
             return true;
         default:

@@ -333,6 +333,33 @@ TEST_F(GCodeEditorFrameTest, TheCompilationsPointsAreMarkedAtEveryRefresh) {
     EXPECT_TRUE(editor()->GetGCodeLinePoints().isEmpty());
 }
 
+// Past a megabyte the text goes in by slices, the editor's notifications held back meanwhile:
+// it still arrives whole, its line widths are counted, and editing afterwards is heard again.
+TEST_F(GCodeEditorFrameTest, ATextPastTheSliceSizeArrivesWholeAndCounted) {
+    QString text;
+    for (int i = 0; i < 90000; ++i)
+        text += i == 45000 ? QString(250, QLatin1Char('X')) + QLatin1Char('\n')
+                           : QStringLiteral("G1 X%1 Y2\n").arg(i);
+    ASSERT_GT(text.size(), 1 << 20);
+    int changes = 0;
+    QObject::connect(editor(), &QsciScintilla::textChanged, [&] { ++changes; });
+
+    editor()->SetText(text);
+    EXPECT_EQ(editor()->GetText(), text);
+    EXPECT_EQ(editor()->LineCount(), 90001);
+    EXPECT_EQ(editor()->LongestLineWidth(), 250);
+    EXPECT_GT(changes, 0) << "the listeners never heard of the new text";
+    EXPECT_FALSE(editor()->GetCanUndo());
+
+    // The long line goes by an edit: the counts follow it.
+    const int before = changes;
+    editor()->setSelection(45000, 0, 45000, 250);
+    editor()->removeSelectedText();
+    EXPECT_GT(changes, before);
+    EXPECT_EQ(editor()->LongestLineWidth(), LongestByScan());
+    EXPECT_LT(editor()->LongestLineWidth(), 250);
+}
+
 TEST_F(GCodeEditorFrameTest, BarsAreHiddenForAShortTextAndTrackALongOne) {
     QScrollBar* v = editor()->EditorVBar();
     QScrollBar* h = editor()->EditorHBar();

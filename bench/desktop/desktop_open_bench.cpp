@@ -1,0 +1,208 @@
+// Opening a 1,000,000-line raster through the desktop's open command, the whole program
+// shell up as at a real start (DesktopBenchProgram.h) on the 3D work page, connected to the
+// board emulator: the time from the command to the tool path painted by the 3D view, the
+// longest stall of the main thread (a 2 ms timer on it notes every gap between its turns),
+// the time of each analysis phase as the busy view names it, and the peak resident set of
+// the process against the one before the open.
+//
+//   desktop_open_bench [--lines=<n>] [--runs=<n>]
+//     (default 1000000 lines, 3 opens of the same file; the first is reported apart)
+
+#include "DesktopBenchProgram.h"
+#include "RasterProgram.h"
+
+#include "osCarouselView.h"
+#include "osGLSceneFrame.h"
+#include "osGLSceneViewer.h"
+#include "osProjectManager.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point Begin, Clock::time_point End = Clock::now()) {
+    return std::chrono::duration<double, std::milli>(End - Begin).count();
+}
+
+// Kilobytes of a "Vm..." line of /proc/self/status.
+int64_t StatusKb(const char* Field) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(Field) + ":";
+    while (std::getline(f, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(key.size()));
+    return -1;
+}
+
+// Lets VmHWM start again from the present resident set.
+void ResetPeak() {
+    std::ofstream f("/proc/self/clear_refs");
+    f << "5";
+}
+
+// Counts the paints of a widget.
+class TPaintCounter final : public QObject {
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint)
+            ++Paints;
+        return QObject::eventFilter(Watched, Event);
+    }
+};
+
+struct TGap {
+    double Ms = 0;
+    QString Before, After;
+};
+
+struct TOpenRun {
+    double TotalMs = 0;     // command to the tool path painted
+    double CommandMs = 0;   // the open command's own call
+    std::vector<TGap> Gaps; // longest first
+    std::vector<std::pair<QString, double>> Phases;
+    int64_t RssBeforeKb = 0, PeakKb = 0;
+    int Turns = 0;
+};
+
+// What the busy view names now, or the manager's last message when it is hidden.
+QString PhaseText(TDesktopFrame* Frame) {
+    if (TCarouselView* busy = Frame->CarouselView(); busy && busy->isVisible())
+        return busy->PhaseLabel()->text();
+    return CNCManager->LastCompileErrorMessage();
+}
+
+bool OpenOnce(TDesktopFrame* Frame, const QString& File, TOpenRun& Run) {
+    TGLSceneFrame* scene = Frame->GLSceneFrame();
+    TPaintCounter paints;
+    scene->GLSceneViewer()->installEventFilter(&paints);
+
+    Run.RssBeforeKb = StatusKb("VmRSS");
+    ResetPeak();
+    QString phase = QStringLiteral("(command)");
+    Clock::time_point phaseBegin = Clock::now();
+    Clock::time_point last = phaseBegin;
+    std::vector<TGap> gaps;
+    const auto note = [&] {
+        const Clock::time_point now = Clock::now();
+        const QString text = PhaseText(Frame);
+        gaps.push_back({MsSince(last, now), phase, text});
+        last = now;
+        ++Run.Turns;
+        if (text != phase) {
+            Run.Phases.emplace_back(phase, MsSince(phaseBegin, now));
+            phase = text;
+            phaseBegin = now;
+        }
+    };
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, note);
+    probe.start(2);
+
+    const Clock::time_point begin = Clock::now();
+    last = begin;
+    const bool loaded = Frame->ProjectFileLoad(File, true);
+    Run.CommandMs = MsSince(begin);
+    note();
+    // The path is on screen once the view painted after it got it.
+    int paintsAtPath = -1;
+    const bool shown = zcbench::WaitUntil(
+        [&] {
+            if (paintsAtPath < 0 && scene->ToolPath() && !CNCManager->InProjectFileLoad() &&
+                !CNCManager->InCompiling())
+                paintsAtPath = paints.Paints;
+            return paintsAtPath >= 0 && paints.Paints > paintsAtPath;
+        },
+        120000);
+    Run.TotalMs = MsSince(begin);
+    note();
+    Run.Phases.emplace_back(phase, MsSince(phaseBegin));
+    probe.stop();
+    Run.PeakKb = StatusKb("VmHWM");
+    scene->GLSceneViewer()->removeEventFilter(&paints);
+    std::sort(gaps.begin(), gaps.end(), [](const TGap& A, const TGap& B) { return A.Ms > B.Ms; });
+    gaps.resize(std::min<size_t>(gaps.size(), 5));
+    Run.Gaps = std::move(gaps);
+    if (!loaded || !shown)
+        std::fprintf(stderr, "desktop_open_bench: the open %s\n", loaded ? "showed no tool path" : "failed");
+    return loaded && shown;
+}
+
+void Report(const char* Title, const TOpenRun& Run) {
+    std::printf("  %s: %.0f ms to the tool path on screen (the command returned after %.0f ms)\n", Title,
+                Run.TotalMs, Run.CommandMs);
+    std::printf("    longest main-thread stalls (ms), %d turns of the probe:\n", Run.Turns);
+    for (const TGap& g : Run.Gaps)
+        std::printf("      %7.1f  after \"%s\"  before \"%s\"\n", g.Ms, qPrintable(g.Before),
+                    qPrintable(g.After));
+    std::printf("    phases:\n");
+    for (const auto& [name, ms] : Run.Phases)
+        std::printf("      %7.1f ms  %s\n", ms, qPrintable(name.isEmpty() ? QStringLiteral("(none)") : name));
+    std::printf("    resident before %lld MB, peak during the open %lld MB (+%lld MB)\n",
+                static_cast<long long>(Run.RssBeforeKb / 1024), static_cast<long long>(Run.PeakKb / 1024),
+                static_cast<long long>((Run.PeakKb - Run.RssBeforeKb) / 1024));
+}
+
+int RunBench(int Lines, int Runs) {
+    zcbench::TDesktopBenchProgram program("desktop_open_bench");
+    if (!program.Start())
+        return 1;
+    TDesktopFrame* frame = program.Frame();
+    const QString file = program.Folder() + QStringLiteral("/raster.ngc");
+    {
+        QFile f(file);
+        const std::string text = zcbench::RasterText(Lines);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), qint64(text.size())) < 0) {
+            std::fprintf(stderr, "desktop_open_bench: the raster was not written\n");
+            return 1;
+        }
+        std::printf("desktop_open_bench: %d lines, %.1f MB\n", Lines, double(text.size()) / 1e6);
+    }
+    frame->SetViewMode(vwmd_ProjectWork3D);
+    zcbench::WaitUntil([] { return false; }, 500);
+    for (int run = 0; run < Runs; ++run) {
+        TOpenRun result;
+        if (!OpenOnce(frame, file, result))
+            return 1;
+        const std::string title = "open " + std::to_string(run + 1);
+        Report(title.c_str(), result);
+        std::fflush(stdout);
+        zcbench::WaitUntil([] { return false; }, 500);
+    }
+    program.Stop();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    zcbench::RunUnderXvfbWithoutDisplay(argc, argv, ZC_RUN_UNDER_XVFB);
+    int lines = 1000000;
+    int runs = 3;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--lines=", 8) == 0)
+            lines = std::max(1, std::atoi(argv[i] + 8));
+        else if (std::strncmp(argv[i], "--runs=", 7) == 0)
+            runs = std::max(1, std::atoi(argv[i] + 7));
+    }
+    const int cores = zcbench::PinToTwoCores();
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    std::printf("desktop_open_bench: pinned to %d cores\n", cores);
+    return RunBench(lines, runs);
+}
