@@ -12,6 +12,7 @@
 #include "osTranslate.h"
 
 #include "ZcDialogSeam.h"
+#include "ZcDiscoveryPortsLock.h"
 #include "ZcMoCatalog.h"
 #include "ZcTestEnv.h"
 
@@ -30,10 +31,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <memory>
 #include <ostream>
 #include <utility>
@@ -44,27 +41,6 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 }
 
 namespace {
-
-// Held while a test uses UDP port 5001 and the listener on port 1460.
-class TDiscoveryPortsLock {
-public:
-    TDiscoveryPortsLock() {
-        const QByteArray path =
-            (QDir::tempPath() + QStringLiteral("/zelvanecnc-tests-udp-discovery.lock")).toLocal8Bit();
-        FFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (FFd >= 0)
-            while (::flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
-    ~TDiscoveryPortsLock() {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    bool Held() const { return FFd >= 0; }
-
-private:
-    int FFd = -1;
-};
 
 boardsim::DiscoveryBoard Board(int32_t serial, uint8_t macLast) {
     boardsim::DiscoveryBoard b;
@@ -165,7 +141,7 @@ protected:
         return n;
     }
 
-    TDiscoveryPortsLock FPortsLock;
+    zctest::TDiscoveryPortsLock FPortsLock;
     TInstallationSettings FSettingsBefore;
     std::unique_ptr<boardsim::Discovery> Listener;
     std::unique_ptr<TConfiguratorView> Dialog;

@@ -1,14 +1,17 @@
 // The program settings through the real widgets: the desktop, the manager and the board
 // emulator on loopback. CONNECT; PROGRAM; "Imperial (in)" on the General page; SAVE;
 // WORK shows X in inches. And the style designer of "/suisd" re-colours the open page.
+// Change IP closes the board link for good and the board search finds the emulator.
 
 #include "DesktopRoadFixture.h"
 
 #include "osAggButtons.h"
+#include "osBoardSearchDialog.h"
 #include "osButtonsPageFrame.h"
 #include "osConfigRegistration.h"
 #include "osDesktopFrame.h"
 #include "osDROFrame.h"
+#include "osInstallationSettings.h"
 #include "osMainMenuFrame.h"
 #include "osPageHomeFrame.h"
 #include "osPageProgramSettingsFrame.h"
@@ -16,19 +19,27 @@
 #include "osPanelsRegistration.h"
 #include "osProgramSettings.h"
 #include "osProgramSettingsFile.h"
+#include "osProgramSettingsFrame.h"
 #include "osStartup.h"
 #include "osUIButtonsManager.h"
 #include "osUIStyleDesignerFrame.h"
 #include "osUIStyleDesignerView.h"
 #include "osUIStyleManager.h"
 #include "osXMLMemento.h"
+#include "ZcDialogSeam.h"
+#include "ZcDiscoveryPortsLock.h"
 #include "ZcManagerStart.h"
 #include "ZcTestFiles.h"
 
+#include <BsDiscovery.h>
+
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -151,6 +162,100 @@ TEST_F(ProgramSettingsRoadTest, TheDesignerRecoloursTheOpenPage) {
     QTest::mouseClick(style, Qt::LeftButton);
     EXPECT_EQ(UIStyleManager->StyleMode(), uism_Designer);
     EXPECT_EQ(UIStyleManager->UIButtonBackgroundColor, 0x0000FF);
+}
+
+// Change IP on a connected board: the question, Continue closes the link and nothing
+// reconnects (the board hears nothing more); the board search through the loopback
+// adapter lists the emulator; the editor comes back.
+TEST_F(ProgramSettingsRoadTest, ChangeIPClosesTheLinkAndTheSearchFindsTheBoard) {
+    zctest::TDiscoveryPortsLock ports;
+    ASSERT_TRUE(ports.Held());
+    struct TRestore {
+        TInstallationSettings Before = CurrentInstallationSettings();
+        ~TRestore() { SetCurrentInstallationSettings(Before); }
+    } restore;
+    TInstallationSettings installation;
+    ASSERT_TRUE(installation.ParseText(QStringLiteral("[discovery]\ndestination_address=127.255.255.255\n")));
+    SetCurrentInstallationSettings(installation);
+    boardsim::Discovery listener("127.255.255.255", 1460);
+    boardsim::DiscoveryBoard found;
+    found.serialNumber = 4711;
+    found.mac[5] = 0x47;
+    listener.SetBoards({found});
+    std::string error;
+    ASSERT_TRUE(listener.Start(&error)) << error;
+
+    ASSERT_NO_FATAL_FAILURE(Open());
+    QTest::mouseClick(frame->PageHomeFrame()->CNConnectButton(), Qt::LeftButton);
+    ASSERT_TRUE(zctest::WaitUntil(
+        [&] { return manager->GetConnectionState() == cncs_Connected && State() == smIdle; }, 20000));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return !QApplication::activeModalWidget(); }, 20000));
+    QApplication::setActiveWindow(window.get());
+
+    TPageProgramSettingsFrame* page = OpenProgramPage();
+    ASSERT_TRUE(page && page->Editor());
+    QTreeWidget* tree = page->Editor()->PanelsView();
+    ASSERT_EQ(tree->topLevelItem(4)->text(0), QStringLiteral("Connection"));
+    tree->setCurrentItem(tree->topLevelItem(4));
+    auto* change = page->findChild<QPushButton*>(QStringLiteral("ChangeCNCBoardIPLabelButton"));
+    ASSERT_TRUE(change && change->isVisible() && change->isEnabled());
+
+    // The set-up window is modal: it is driven from the event loop it turns.
+    bool shown = false;
+    bool linkClosedMeanwhile = false;
+    QStringList listed;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TConfiguratorView*>(QApplication::activeModalWidget());
+        if (!dialog || shown)
+            return;
+        shown = true;
+        linkClosedMeanwhile = manager->GetConnectionState() == cncs_Disconnected;
+        auto* adapters = dialog->findChild<QTreeWidget*>(QStringLiteral("NetworkAdapters"));
+        for (int i = 0; adapters && i < adapters->topLevelItemCount(); ++i)
+            if (adapters->topLevelItem(i)->text(0) == QStringLiteral("127.0.0.1"))
+                adapters->setCurrentItem(adapters->topLevelItem(i));
+        dialog->findChild<QPushButton*>(QStringLiteral("Search"))->click();
+        const bool answered = zctest::WaitUntil(
+            [&] {
+                for (const TKavroInfo& b : dialog->Search().Boards())
+                    if (b.SerialNumber == 4711)
+                        return true;
+                return false;
+            },
+            10000);
+        if (answered && dialog->Search().Searching()) {
+            AdvanceManualClock(KavroSearchTimeoutMs);
+            dialog->Search().CheckTimeout();
+        }
+        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("KavroList"));
+        for (int i = 0; list && i < list->count(); ++i)
+            listed << list->item(i)->text();
+        dialog->reject();
+    });
+    watch.start();
+    {
+        zctest::TDialogSeam seam;
+        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Connection already active"));
+        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Info About Search"));
+        QTest::mouseClick(change, Qt::LeftButton);
+        watch.stop();
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(linkClosedMeanwhile);
+    EXPECT_EQ(listed, QStringList{QStringLiteral("0050C21A2B47 :: 4711")});
+    EXPECT_TRUE(page->Editor()->isVisible());
+
+    // Nothing reconnects: cycles and screen refreshes go by and the board hears nothing.
+    const uint64_t logEnd = board().LogEnd();
+    for (int i = 0; i < 10; ++i) {
+        manager->UpdateTimerTick();
+        TurnTheLoop();
+    }
+    EXPECT_EQ(manager->GetConnectionState(), cncs_Disconnected);
+    EXPECT_TRUE(board().LogSince(logEnd).empty());
+    listener.Stop();
 }
 
 } // namespace
