@@ -3,6 +3,7 @@
 // machine's macros folder: CONNECT; ATC SETUP; slot 3 marked; PICK & PLACE TOOL runs the
 // macro through MDI: the board's tool words, the collet's status and the page's texts
 // follow. Then LIBRARY, ADD, 20 typed in the grid, BACK, SAVE: the tools file holds 20.
+// The parameters page: EDIT, go to 150, "2*3" typed in the grid, SAVE: the file holds 6.
 
 #include "DesktopRoadFixture.h"
 
@@ -14,6 +15,9 @@
 #include "osNGCTools.h"
 #include "osPageATCManagementFrame.h"
 #include "osPageHomeFrame.h"
+#include "osPageParametersLibraryFrame.h"
+#include "osParametersLibraryFrame.h"
+#include "osParametersLibraryRules.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
 #include "osToolsLibraryFrame.h"
@@ -29,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -96,7 +101,7 @@ public:
         ASSERT_EQ(frame->ViewMode(), View);
     }
     // The page's button of an action, once it is enabled.
-    void Press(TPageATCManagementFrame* Page, TAggButtonAction* Action) {
+    void Press(TButtonsPageFrame* Page, TAggButtonAction* Action) {
         TUIButton* button = nullptr;
         ASSERT_TRUE(zctest::WaitUntil(
             [&] {
@@ -185,6 +190,56 @@ TEST_F(ATCPageRoadTest, PickAndPlaceLoadsTheToolAndAToolTypedInTheLibraryIsSaved
     ASSERT_TRUE(saved.LoadFromFile(manager->ProjectManager()->GCodeToolsFileName()));
     EXPECT_GE(saved.GetToolIndex(20), 0);
     EXPECT_GE(saved.GetToolIndex(12), 0);
+}
+
+TEST_F(ATCPageRoadTest, ParameterTypedAsAnExpressionIsSavedToTheFile) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(TapTile("PLFree01Button", vwmd_ParametersLibraryEdit));
+    auto* page = qobject_cast<TPageParametersLibraryFrame*>(frame->Page(vwmd_ParametersLibraryEdit));
+    ASSERT_TRUE(page);
+    TParametersLibraryFrame* library = page->ParametersLibraryFrame();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return library->isVisible(); }, 5000));
+    EXPECT_NE(manager->NGCParameters()->GetValue(150), 6);
+
+    // 150 typed into the go-to field moves to its row.
+    QLineEdit* goTo = library->GoToField();
+    goTo->setFocus();
+    goTo->selectAll();
+    QTest::keyClicks(goTo, QStringLiteral("150"));
+    QTest::keyClick(goTo, Qt::Key_Return);
+    ASSERT_TRUE(zctest::WaitUntil(
+        [&] { return library->CurrentTab() == ptInput && library->SelectedRow() == 51; }, 5000))
+        << library->CurrentTab() << " row " << library->SelectedRow();
+
+    // "2*3" typed into its value cell.
+    QTableView* grid = library->Grid(ptInput);
+    const QModelIndex cell = grid->currentIndex().siblingAtColumn(pcValue);
+    ASSERT_EQ(grid->model()->index(cell.row(), pcParameter).data().toString().trimmed(),
+              QStringLiteral("150"));
+    grid->setFocus();
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(zctest::WaitUntil([&] {
+        editor = grid->viewport()->findChild<QLineEdit*>();
+        return editor && editor->isVisible();
+    }));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("2*3"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return page->Session().Copy().GetValue(150) == 6; }, 5000))
+        << cell.data().toString().toStdString();
+    EXPECT_EQ(cell.data().toString().trimmed(), QStringLiteral("6.0"));
+
+    // SAVE: home, the page freed, the run's table and the file hold 6.
+    ASSERT_NO_FATAL_FAILURE(Press(page, page->SaveAction()));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return frame->ViewMode() == vwmd_Home; }, 5000));
+    EXPECT_EQ(frame->Page(vwmd_ParametersLibraryEdit), nullptr);
+    EXPECT_DOUBLE_EQ(manager->NGCParameters()->GetValue(150), 6);
+    TNGCParameters saved;
+    ASSERT_TRUE(saved.LoadFromFile(manager->ProjectManager()->GCodeParametersFileName()));
+    EXPECT_EQ(saved.GetState(150), npstDefined);
+    EXPECT_DOUBLE_EQ(saved.GetValue(150), 6);
 }
 
 } // namespace
