@@ -191,6 +191,8 @@ struct TScanFigures {
     size_t LivePoints = 0;
     double SpeedFactor = 1;
     double SaveMs = 0;
+    bool Stopped = false; // else the scan had ended by itself
+    int Error = 0;        // the scan's code when the phase ended
 };
 
 // The scan page during a laser surface scan: the machine homed with the laser over a rippled
@@ -298,11 +300,15 @@ bool TimeScan(zcbench::TDesktopBenchProgram& Program, int Ticks, TPhase& Phase, 
     Figures.PointsBefore = scan->Scan3DAcquiredPoints();
     TimeRefresh(frame, Ticks, Phase, acquiring);
     Figures.PointsAfter = scan->Scan3DAcquiredPoints();
+    Figures.Error = scan->ScanPhaseError();
     Figures.LivePoints = frame->GLSceneFrame()->ScanPoints()->Points().size();
 
-    // Stopped and saved: the points so far become the files.
+    // Stopped (unless it has ended) and saved: the points so far become the files.
     const Clock::time_point stopBegin = Clock::now();
-    if (!press(scac_StopScan) || !refreshUntil([&] { return scan->ScanPhase() == scph_None; }, 600000))
+    Figures.Stopped = acquiring();
+    if (Figures.Stopped && !press(scac_StopScan))
+        return fail("the scan could not be stopped");
+    if (!refreshUntil([&] { return scan->ScanPhase() == scph_None; }, 600000))
         return fail("the scan did not come to rest");
     Figures.SaveMs = std::chrono::duration<double, std::milli>(Clock::now() - stopBegin).count();
     return true;
@@ -501,10 +507,10 @@ int RunBench(int Ticks, int Moves) {
                 zcbench::Percentile(timing->PlaybackTicks, 0.99),
                 timing->PlaybackTicks.empty() ? 0.0 : timing->PlaybackTicks.back(), restarts);
     std::printf("  scan: %lld points expected, %d acquired when the phase began, %d when it ended, "
-                "%zu live points shown, emulator x%.0f, stopped and saved in %.1f s\n",
+                "%zu live points shown, emulator x%.0f, %s and saved in %.1f s, code %d\n",
                 static_cast<long long>(scanFigures.Expected), scanFigures.PointsBefore,
                 scanFigures.PointsAfter, scanFigures.LivePoints, scanFigures.SpeedFactor,
-                scanFigures.SaveMs / 1000.0);
+                scanFigures.Stopped ? "stopped" : "ended", scanFigures.SaveMs / 1000.0, scanFigures.Error);
     program.Stop();
     return 0;
 }
