@@ -8,7 +8,11 @@
 //   plasma    the plasma work page with its scope shown, the board a plasma cutter (torch,
 //             automatic height control), while the job runs on;
 //   simulate  the simulator page playing a program of short feed moves back at x11 (started
-//             again whenever it ends), the board connected and idle.
+//             again whenever it ends), the board connected and idle;
+//   scan      the scan page during a laser surface scan of about 100,000 points (100 x 100 mm,
+//             lines 0.5 mm apart, a sample every 0.2 mm), the 3D view in front with the live
+//             points appended every tick; the emulator runs faster so that the scan spans
+//             the phase.
 // The frame's own timer is replaced by one of the bench that times each call; between ticks
 // the event loop runs freely (painting, the 3D view's timer, hand-overs).
 // Reports the median and the 99th percentile of a tick per phase; the target is p99 <= 10 ms.
@@ -25,6 +29,8 @@
 #include "osConfigRegistration.h"
 #include "osControllerSettings.h"
 #include "osControllerSettingsFrame.h"
+#include "osGLSceneFrame.h"
+#include "osGLSceneObjects.h"
 #include "osJogManager.h"
 #include "osPageControllerSettingsFrame.h"
 #include "osPageOpenFileFrame.h"
@@ -33,6 +39,7 @@
 #include "osPageWorkCoordinatesEditFrame.h"
 #include "osPanelsRegistration.h"
 #include "osProjectManager.h"
+#include "osScan3DMainControlsFrame.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -175,6 +182,136 @@ void Report(TPhase& Phase, const char* What) {
     for (size_t i = 0; i < steps.size() && i < 3; ++i)
         std::printf(" %s %.3f ms", steps[i].second.c_str(), steps[i].first);
     std::printf("\n");
+}
+
+struct TScanFigures {
+    int64_t Expected = 0;
+    int PointsBefore = 0;
+    int PointsAfter = 0;
+    size_t LivePoints = 0;
+    double SpeedFactor = 1;
+    double SaveMs = 0;
+    bool Stopped = false; // else the scan had ended by itself
+    int Error = 0;        // the scan's code when the phase ended
+};
+
+// The scan page during a laser surface scan: the machine homed with the laser over a rippled
+// surface within its range, a new scan in laser surface mode entered as the page's edits take
+// it, started, the 3D view brought in front; then the phase is timed while the points come in.
+// The scan is stopped afterwards and its files (in the bench's folder) written.
+bool TimeScan(zcbench::TDesktopBenchProgram& Program, int Ticks, TPhase& Phase, TScanFigures& Figures) {
+    const auto fail = [](const char* Why) {
+        std::fprintf(stderr, "desktop_refresh_bench: %s\n", Why);
+        return false;
+    };
+    TDesktopFrame* frame = Program.Frame();
+    TKavroDataMonitor& monitor = *CNCManager->KavroDataMonitor();
+    boardsim::Board& board = Program.Server().board();
+    // clang-format off
+    const std::pair<const char*, int32_t> params[] = {
+        {"ScanLaserAxis", 0},
+        {"ScanLaserOffsetX", 12000},
+        {"ScanLaserOffsetY", -8000},
+        {"ScanLaserOffsetZ", 3000},
+        {"ScanLaserMaxVelInScanning", 6000},
+        {"ScanLaserMaxVelInRepositioning", 6000},
+    };
+    // clang-format on
+    for (const auto& [name, value] : params) {
+        if (!board.SetParamValue(name, value))
+            return fail("a laser parameter was refused");
+        CNCManager->ControllerSettings()->SetValueByName(std::string_view(name), value);
+    }
+    if (!CNCManager->ExecuteHoming(7) ||
+        !zcbench::WaitUntil(
+            [&] { return (monitor.HomingDone() & 7) == 7 && monitor.StateMachine() == smIdle; }, 30000))
+        return fail("the machine did not home");
+    board.machine().SetPositions({40000, 30000, 77000, 0, 0, 0});
+    boardsim::ScanSetup setup = board.machine().GetScanSetup();
+    setup.toolType = 0;
+    setup.featureInfo1 = boardsim::kLaserFeatureBit;
+    setup.surface.kind = boardsim::SurfaceKind::Ripple;
+    setup.surface.centerX = 52000;
+    setup.surface.centerY = 22000;
+    setup.surface.base = -20000;
+    board.machine().SetScanSetup(setup);
+    if (!zcbench::WaitUntil(
+            [&] { return monitor.JointPosition(2) == 77000 && monitor.StateMachine() == smIdle; }, 10000))
+        return fail("the monitor did not show the laser's place");
+
+    frame->SetViewMode(vwmd_ProjectScan3D);
+    auto* page = qobject_cast<TPageProjectWorkFrame*>(frame->Page(vwmd_ProjectScan3D));
+    TScan3DMainControlsFrame* controls = page ? page->Scan3DMainControlsFrame() : nullptr;
+    TScan3DActivityManager* scan = frame->GetScan3DActivityManager();
+    if (!controls || !scan)
+        return fail("no scan page");
+    scan->SetFileName(Program.Folder() + QStringLiteral("/scan.stl"));
+    // The page's own refreshes until it offers what the operator presses next.
+    const auto refreshUntil = [&](const std::function<bool()>& Done, int TimeoutMs) {
+        return zcbench::WaitUntil(
+            [&] {
+                frame->RefreshScreen();
+                controls->UpdateActions();
+                return Done();
+            },
+            TimeoutMs);
+    };
+    const auto press = [&](TScanAction Action) {
+        if (!refreshUntil([&] { return controls->Action(Action)->isEnabled(); }, 10000))
+            return false;
+        controls->Action(Action)->trigger();
+        return true;
+    };
+    if (!press(scac_NewScan) || !press(scac_LaserSurface) || scan->ScanMode() != 3)
+        return fail("no laser surface scan could be prepared");
+    // clang-format off
+    const std::pair<TScanEdit, const char*> entries[] = {
+        {sced_SizeX, "100"}, {sced_SizeY, "100"}, {sced_ResolutionY, "0.5"},
+        {sced_FeedScanning, "3000"}, {sced_FeedRepositioning, "6000"},
+    };
+    // clang-format on
+    for (const auto& [edit, text] : entries)
+        if (!ScanEditEntry(edit, QLatin1String(text), unmdMM, *scan))
+            return fail("a scan entry was refused");
+    if (!press(scac_StartScan))
+        return fail(qPrintable(QStringLiteral("the scan could not start: ") +
+                               Scan3DErrorText(scan->ScanPhaseError())));
+    Figures.Expected = scan->ScanMaxPoints();
+    // Lines of 100 mm at 3000 mm/min and back at 6000: about three seconds a line at x1;
+    // the emulator runs so much faster that the scan lasts the phase.
+    const double lines = 201;
+    const double machineSeconds = lines * (100.0 / 50.0 + 100.0 / 100.0);
+    Figures.SpeedFactor = std::max(
+        1.0, std::floor(machineSeconds / (double(Ticks + kWarmUpTicks) * kRefreshIntervalMs / 1000.0)));
+    boardsim::MachineSettings speed = board.machine().Settings();
+    speed.speedFactor = Figures.SpeedFactor;
+    board.machine().SetSettings(speed);
+    const auto acquiring = [&] {
+        const TScanPhase p = scan->ScanPhase();
+        return p >= scph_Init && p <= scph_AcquiringRun;
+    };
+    if (!refreshUntil([&] { return scan->Scan3DAcquiredPoints() > 0; }, 30000))
+        return fail(qPrintable(QStringLiteral("the scan took no points: ") +
+                               Scan3DErrorText(scan->ScanPhaseError())));
+    page->ExecuteAction(wpa_Show3DView);
+    if (page->GLSceneFrameClient()->property("Tag").toInt() != 1)
+        return fail("the 3D view did not come in front");
+
+    Figures.PointsBefore = scan->Scan3DAcquiredPoints();
+    TimeRefresh(frame, Ticks, Phase, acquiring);
+    Figures.PointsAfter = scan->Scan3DAcquiredPoints();
+    Figures.Error = scan->ScanPhaseError();
+    Figures.LivePoints = frame->GLSceneFrame()->ScanPoints()->Points().size();
+
+    // Stopped (unless it has ended) and saved: the points so far become the files.
+    const Clock::time_point stopBegin = Clock::now();
+    Figures.Stopped = acquiring();
+    if (Figures.Stopped && !press(scac_StopScan))
+        return fail("the scan could not be stopped");
+    if (!refreshUntil([&] { return scan->ScanPhase() == scph_None; }, 600000))
+        return fail("the scan did not come to rest");
+    Figures.SaveMs = std::chrono::duration<double, std::milli>(Clock::now() - stopBegin).count();
+    return true;
 }
 
 int RunBench(int Ticks, int Moves) {
@@ -345,6 +482,12 @@ int RunBench(int Ticks, int Moves) {
     timing->Watching = false;
     sim->ProgramStop();
     CNCManager->SetOnSimulatorUpdate(nullptr);
+    zcbench::WaitUntil([&] { return monitor.StateMachine() == smIdle; }, 30000);
+
+    TPhase scanPhase{"scan", {}, 0, {}};
+    TScanFigures scanFigures;
+    if (!TimeScan(program, Ticks, scanPhase, scanFigures))
+        return 1;
 
     std::printf("desktop_refresh_bench: RefreshScreen per tick\n");
     Report(home, "while the board jogged");
@@ -354,6 +497,7 @@ int RunBench(int Ticks, int Moves) {
     Report(work3DPhase, "while the job ran");
     Report(plasmaPhase, "while the job ran, the scope shown");
     Report(simulatePhase, "while the playback ran, connected");
+    Report(scanPhase, "while the scan acquired, the 3D view in front");
     std::sort(timing->PlaybackTicks.begin(), timing->PlaybackTicks.end());
     std::printf("  simulate program: %d moves, %lld samples (%.1f s of machine time), analysed in %.1f s\n",
                 Moves, static_cast<long long>(sim->PlotDataCount()), double(sim->PlotDataCount()) * 0.004,
@@ -362,6 +506,11 @@ int RunBench(int Ticks, int Moves) {
                 timing->PlaybackTicks.size(), zcbench::Percentile(timing->PlaybackTicks, 0.50),
                 zcbench::Percentile(timing->PlaybackTicks, 0.99),
                 timing->PlaybackTicks.empty() ? 0.0 : timing->PlaybackTicks.back(), restarts);
+    std::printf("  scan: %lld points expected, %d acquired when the phase began, %d when it ended, "
+                "%zu live points shown, emulator x%.0f, %s and saved in %.1f s, code %d\n",
+                static_cast<long long>(scanFigures.Expected), scanFigures.PointsBefore,
+                scanFigures.PointsAfter, scanFigures.LivePoints, scanFigures.SpeedFactor,
+                scanFigures.Stopped ? "stopped" : "ended", scanFigures.SaveMs / 1000.0, scanFigures.Error);
     program.Stop();
     return 0;
 }

@@ -86,6 +86,7 @@ public:
         QTest::keyClick(Edit, Qt::Key_Return);
     }
     QString DesktopFile(const char* Name) const { return desktopFolder + QLatin1String(Name); }
+    void OpenScanPageHomed();
     void PrepareProbeScan();
 
     QString desktopFolder;
@@ -95,9 +96,8 @@ public:
     boardsim::ScanSurface surface;
 };
 
-// CONNECT; SCAN 3D; HOMING ALL; the probe over its surface; NEW SCAN; probe PLANARITY;
-// sizes 10 and resolutions 2 typed into the edits.
-void ScanPageRoadTest::PrepareProbeScan() {
+// CONNECT; SCAN 3D; HOMING ALL.
+void ScanPageRoadTest::OpenScanPageHomed() {
     QTest::mouseClick(frame->PageHomeFrame()->CNConnectButton(), Qt::LeftButton);
     ASSERT_TRUE(
         WaitFor([&] { return manager->GetConnectionState() == cncs_Connected && State() == smIdle; }));
@@ -121,7 +121,12 @@ void ScanPageRoadTest::PrepareProbeScan() {
     TUIButton* homing = page->ButtonsManager()->GetButtonFromAction(page->Action(wpa_HomingAll));
     ASSERT_NO_FATAL_FAILURE(Click(homing));
     ASSERT_TRUE(WaitFor([&] { return (Monitor().HomingDone() & 7) == 7 && State() == smIdle; }));
+}
 
+// The probe over its surface; NEW SCAN; probe PLANARITY; sizes 10 and resolutions 2 typed
+// into the edits.
+void ScanPageRoadTest::PrepareProbeScan() {
+    ASSERT_NO_FATAL_FAILURE(OpenScanPageHomed());
     // The probe: loaded (type 4) and compensated, over a tilted plane within its reach.
     const scantest::MachineSetup m = [] {
         scantest::MachineSetup s;
@@ -230,6 +235,78 @@ TEST_F(ScanPageRoadTest, AScanLeftBehindEndsAndWritesItsFiles) {
     const scantest::PointFile points = scantest::ReadPointFile(DesktopFile("scan.txt"));
     ASSERT_TRUE(points.read);
     EXPECT_EQ(points.samples.size(), 36u);
+    for (const char* name : {"scan.stl", "scan.mcs.stl", "scan.wcs.stl"})
+        EXPECT_TRUE(QFileInfo::exists(DesktopFile(name))) << name;
+}
+
+// The laser with its feature on: PLANARITY shows "MAX H" over a read-only Z and the H row;
+// SURFACE makes the resolution along the lines follow the scanning feed; a short scan
+// writes its files.
+TEST_F(ScanPageRoadTest, ALaserSurfaceScanThroughTheEdits) {
+    for (const auto& [name, value] : {std::pair<const char*, int32_t>{"ScanLaserAxis", 0},
+                                      {"ScanLaserMaxVelInScanning", 6000},
+                                      {"ScanLaserMaxVelInRepositioning", 6000}}) {
+        ASSERT_TRUE(board().SetParamValue(name, value));
+        manager->ControllerSettings()->SetValueByName(std::string_view(name), value);
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenScanPageHomed());
+    // The laser head high over a rippled surface within its range.
+    board().machine().SetPositions({40000, 30000, 77000, 0, 0, 0});
+    boardsim::ScanSetup setup = board().machine().GetScanSetup();
+    setup.toolType = 0;
+    setup.featureInfo1 = boardsim::kLaserFeatureBit;
+    setup.surface.kind = boardsim::SurfaceKind::Ripple;
+    setup.surface.centerX = 52000;
+    setup.surface.centerY = 22000;
+    setup.surface.base = -20000;
+    board().machine().SetScanSetup(setup);
+    ASSERT_TRUE(WaitFor([&] { return Monitor().JointPosition(2) == 77000 && State() == smIdle; }));
+
+    ASSERT_NO_FATAL_FAILURE(Click(controls->Button(scac_NewScan)));
+    ASSERT_NO_FATAL_FAILURE(Click(controls->Button(scac_LaserMapping)));
+    scan = frame->GetScan3DActivityManager();
+    ASSERT_TRUE(WaitFor([&] {
+        Refresh();
+        return controls->SizeZLabel()->text() == QStringLiteral("MAX H");
+    })) << controls->SizeZLabel()->text().toStdString();
+    EXPECT_TRUE(controls->Edit(sced_SizeZ)->isReadOnly());
+    EXPECT_EQ(controls->PositionCaption(0)->text(), QStringLiteral("XL"));
+    EXPECT_TRUE(controls->PositionValue(3)->isVisible()) << "the H row";
+    EXPECT_TRUE(controls->Edit(sced_FeedScanning)->isVisible());
+    EXPECT_FALSE(controls->Edit(sced_FeedApproaching)->isVisible());
+
+    ASSERT_NO_FATAL_FAILURE(Click(controls->Button(scac_LaserSurface)));
+    ASSERT_EQ(scan->ScanMode(), 3);
+    QLineEdit* resolutionX = controls->Edit(sced_ResolutionX);
+    ASSERT_TRUE(WaitFor([&] {
+        Refresh();
+        return !resolutionX->isEnabled();
+    })) << "the resolution along the lines follows the feed";
+    ASSERT_NO_FATAL_FAILURE(Type(controls->Edit(sced_SizeX), QStringLiteral("4")));
+    ASSERT_NO_FATAL_FAILURE(Type(controls->Edit(sced_SizeY), QStringLiteral("4")));
+    ASSERT_NO_FATAL_FAILURE(Type(controls->Edit(sced_ResolutionY), QStringLiteral("1")));
+    // A sample every 4 ms at the feed: 3000 mm/min reads 0.2 mm, 1500 reads 0.1 mm.
+    ASSERT_NO_FATAL_FAILURE(Type(controls->Edit(sced_FeedScanning), QStringLiteral("3000")));
+    Refresh();
+    EXPECT_EQ(resolutionX->text(), QStringLiteral("0.2"));
+    ASSERT_NO_FATAL_FAILURE(Type(controls->Edit(sced_FeedScanning), QStringLiteral("1500")));
+    Refresh();
+    EXPECT_EQ(resolutionX->text(), QStringLiteral("0.1"));
+    EXPECT_EQ(scan->ScanManager()->ScanResolutionX, 100);
+
+    ASSERT_NO_FATAL_FAILURE(Click(controls->Button(scac_StartScan)));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Refresh();
+            return scan->ScanPhase() == scph_None && scan->ScanDone();
+        },
+        60000))
+        << ScanPhaseName(scan->ScanPhase()) << " " << Scan3DErrorText(scan->ScanPhaseError());
+    EXPECT_EQ(scan->ScanPhaseError(), 0) << Scan3DErrorText(scan->ScanPhaseError());
+    const scantest::PointFile points = scantest::ReadPointFile(DesktopFile("scan.txt"));
+    ASSERT_TRUE(points.read);
+    // Five lines of 41 samples (4 mm every 0.1 mm).
+    EXPECT_EQ(points.samples.size(), 205u);
     for (const char* name : {"scan.stl", "scan.mcs.stl", "scan.wcs.stl"})
         EXPECT_TRUE(QFileInfo::exists(DesktopFile(name))) << name;
 }
