@@ -729,6 +729,16 @@ Faults Board::TakeTransportFaults(const std::string& command, const std::string&
     return f;
 }
 
+void Board::CountWithheldAnswer() {
+    std::lock_guard lock(mutex_);
+    ++withheldAnswers_;
+}
+
+uint64_t Board::WithheldAnswers() const {
+    std::lock_guard lock(mutex_);
+    return withheldAnswers_;
+}
+
 int Board::LatencyFor(const std::string& command) const {
     std::lock_guard lock(mutex_);
     auto it = faults_.latencyMs.find(command);

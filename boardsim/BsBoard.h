@@ -216,6 +216,10 @@ public:
     // `symbol` for R and W); answers the switches that apply (all off when none).
     Faults TakeTransportFaults(const std::string& command, const std::string& symbol = "");
     int LatencyFor(const std::string& command) const;
+    // Answers the transport left unsent by the noAnswer switch, counted since start:
+    // a request logged before a test switched the fault on can still lose its answer.
+    void CountWithheldAnswer();
+    uint64_t WithheldAnswers() const;
 
     std::vector<LogEntry> Log() const;
     // Entries numbered `seq` and later (numbers keep counting across ClearLog).
@@ -303,6 +307,7 @@ private:
     Faults faults_;
     std::deque<LogEntry> log_;
     uint64_t nextSeq_ = 0;
+    uint64_t withheldAnswers_ = 0;
     std::size_t logLimit_ = 100000;
 
     std::vector<Symbol> symbols_;

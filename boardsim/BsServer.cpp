@@ -391,8 +391,10 @@ void Server::ServeBoard(Client* c) {
     auto sendFrame = [&](Bytes payload, bool isPart, bool firstPart, const Faults& f) -> bool {
         if (f.lateMs > 0)
             Pause(f.lateMs, running_);
-        if (f.noAnswer)
+        if (f.noAnswer) {
+            board_.CountWithheldAnswer();
             return true;
+        }
         if (f.resetConnection) {
             // Closing with a zero linger time sends a reset instead of an orderly end.
             std::lock_guard lock(clientsMutex_);

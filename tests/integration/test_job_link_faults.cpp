@@ -207,13 +207,14 @@ TEST_F(JobLinkFaultsTest, AFaultMidStreamPicksUpWhereTheBoardStandsOrEndsTheJobW
         ASSERT_LT(BoardLong(kConfirmation), blocks - 4) << "the job is too short for the fault";
 
         const uint64_t logFrom = board().LogEnd();
+        const uint64_t withheld = board().WithheldAnswers();
         row.fault(*server);
         if (row.boardLinkTimeoutMs == givesUp) {
             // The program waits for the answer that does not come on its own clock, which
             // stands still; the board's clock is moved past its link time-out meanwhile,
-            // so the board has given up before the program notices.
-            ASSERT_TRUE(zctest::WaitUntil(
-                [&] { return board().LogEnd() > logFrom && board().GetFaults().remaining != 1; }));
+            // so the board has given up before the program notices. The answer withheld
+            // may be to a request the board took just before the fault.
+            ASSERT_TRUE(zctest::WaitUntil([&] { return board().WithheldAnswers() > withheld; }, 20000));
             board().machine().UseManualClock(true);
             board().machine().Advance(givesUp + 1000);
             EXPECT_EQ(BoardState(), boardsim::MachineState::Idle);
@@ -256,7 +257,8 @@ TEST_F(JobLinkFaultsTest, AFaultMidStreamPicksUpWhereTheBoardStandsOrEndsTheJobW
                 },
                 60000))
                 << "no stop was booked; board state " << int(BoardState());
-            EXPECT_TRUE(pm->CanResume());
+            // The stop is booked before the board and the program's view of it are at rest.
+            EXPECT_TRUE(RunUntil([&] { return pm->CanResume(); }));
             break;
         case jeEndedWithBoard:
             // The board stays down until the program has counted its silence on the program's
