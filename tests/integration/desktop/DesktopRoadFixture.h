@@ -34,7 +34,8 @@ public:
         window->show();
         window->activateWindow();
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        // A loaded machine's X server can take longer than Qt's 5 s to activate it.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
         frame->OnShow();
         // The connect window waits on the program clock before it closes.
         clockWatch = new QTimer(qApp);

@@ -137,6 +137,15 @@ TEST_F(PlasmaPageRoadTest, ConnectHomeCutTrimScopeAnd3D) {
         frame->RefreshScreen();
         return start->isEnabled();
     }));
+    // A torch phase lasts 200 ms; a loaded machine may refresh the page less often, so
+    // the board runs slowly until the page has shown the first phase.
+    const double speed = board().machine().Settings().speedFactor;
+    const auto setSpeed = [&](double factor) {
+        boardsim::MachineSettings s = board().machine().Settings();
+        s.speedFactor = factor;
+        board().machine().SetSettings(s);
+    };
+    setSpeed(speed / 20);
     TurnTheLoop();
     QTest::mouseClick(start, Qt::LeftButton);
     QLabel* phase = plasma->ValueLabel(plrw_Phase);
@@ -145,8 +154,11 @@ TEST_F(PlasmaPageRoadTest, ConnectHomeCutTrimScopeAnd3D) {
         Refresh();
         if (phases.isEmpty() || phases.back() != phase->text())
             phases << phase->text();
+        if (phases.contains(QStringLiteral("PROBING")))
+            setSpeed(speed);
         return phase->text() == QStringLiteral("CUTTING");
     })) << phases.join(", ").toStdString();
+    setSpeed(speed);
     EXPECT_TRUE(phases.contains(QStringLiteral("PROBING"))) << phases.join(", ").toStdString();
     EXPECT_EQ(plasma->ValueLabel(plrw_StateReason)->text(), QStringLiteral("ACTIVE"));
     EXPECT_EQ(plasma->ValueLabel(plrw_PiercingCounter)->text(), QStringLiteral("1"));

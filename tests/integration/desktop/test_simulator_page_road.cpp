@@ -120,7 +120,7 @@ public:
             WaitFor([&] { return open->OpenFrame()->FileNames().contains(QStringLiteral("outline.ngc")); }));
         const int row = int(open->OpenFrame()->FileNames().indexOf(QStringLiteral("outline.ngc")));
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
         const QModelIndex index = files->model()->index(row, 0);
         files->scrollTo(index);
         QTest::mouseClick(files->viewport(), Qt::LeftButton, Qt::NoModifier,

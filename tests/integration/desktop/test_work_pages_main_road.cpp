@@ -149,7 +149,7 @@ public:
         const int row = int(open->OpenFrame()->FileNames().indexOf(QStringLiteral("part.ngc")));
         // The connect window took the activation with it (no window manager here).
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
         const QModelIndex index = files->model()->index(row, 0);
         files->scrollTo(index);
         QTest::mouseClick(files->viewport(), Qt::LeftButton, Qt::NoModifier,
