@@ -229,10 +229,19 @@ bool TProjectManager::ReplayRuntimeData(bool CheckReady) {
     return true;
 }
 
+bool TProjectManager::StepAborted() {
+    if (!FStepAbortRequired)
+        return false;
+    DoCompileError(501);
+    return true;
+}
+
 // The statistics run of a step with its fields. Answers False after raising the
 // step's message: 501 for an operator's abort, else the interpolator's error or
 // FailCode (0: the exception path).
 bool TProjectManager::RunToolPathStatistics(const std::vector<int32_t>& Data, int32_t FailCode) {
+    if (StepAborted())
+        return false;
     const TCNCInterpolator::TStartPosition start = StartOf(FCompileInfo->Arguments());
     if (!FInterpolator->CalculateToolPathInfo(Data, start)) {
         if (FInterpolator->AbortedByUser()) {
@@ -256,6 +265,8 @@ bool TProjectManager::RunToolPathStatistics(const std::vector<int32_t>& Data, in
 }
 
 bool TProjectManager::RunToolPathGeneration(const std::vector<int32_t>& Data, int32_t FailCode) {
+    if (StepAborted())
+        return false;
     CopyPreviewSettings();
     const TCompileArguments& a = FCompileInfo->Arguments();
     if (!FToolPathManager ||
@@ -413,6 +424,8 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
             return crtsError;
         }
 
+        if (StepAborted())
+            return crtsError;
         int32_t endLine = 0;
         CompilerGetEndLineNumber(endLine);
         DoCompileInfo(ZTr("Compiled file parsing..."));
@@ -452,6 +465,8 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
             if (HasSwitch("/simulator_unlimited_time", "/sut") ||
                 FInterpolator->Info().WorkEstimatedTime <= SimulatorMaxEstimatedTimeMs) {
                 simulator.SetDisabledByCompilator(false);
+                if (StepAborted())
+                    return crtsError;
                 if (!FInterpolator->GenerateSimulatorData(data, StartOf(info.Arguments())) &&
                     FInterpolator->AbortedByUser()) {
                     DoCompileError(501);
