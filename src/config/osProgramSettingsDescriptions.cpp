@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QSet>
 
+#include <algorithm>
+
 TCustomDescriptionsModel::TCustomDescriptionsModel(TMessagesManager& Messages, const QString& Prefix,
                                                    int Rows, QObject* Parent)
     : QAbstractTableModel(Parent), FMessages(Messages), FPrefix(Prefix), FRows(Rows) {}
@@ -76,4 +78,10 @@ void TCustomDescriptionsModel::Refresh() {
     beginResetModel();
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, 0, 1);
+}
+
+int WholeRowsGridHeight(int Available, int Fixed, int Row) {
+    if (Row <= 0)
+        return std::max(Available, Fixed);
+    return Fixed + std::max(0, Available - Fixed) / Row * Row;
 }

@@ -37,3 +37,7 @@ private:
     int FRows;
     QSet<int> FInvalid; // rows whose store failed
 };
+
+// The height of a description grid given Available pixels: its frame and header (Fixed)
+// and as many whole rows of Row pixels as fit, never less than Fixed.
+int WholeRowsGridHeight(int Available, int Fixed, int Row);

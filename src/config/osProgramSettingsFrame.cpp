@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,11 +36,15 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
 #include <tuple>
 
 namespace {
 
 constexpr int kTreeWidth = 280;
+// Between the description grids and the note below them.
+constexpr int kDescriptionsNoteGap = 16;
 constexpr const char* kMapdHeading = "Machine Axes Positions when CNC is Disconnected - MAPD";
 
 // Greyed controls take the button face, enabled ones the window colour.
@@ -88,6 +93,23 @@ QPixmap AccessLevelsStatePixmap(int Image, const QPalette& Palette) {
 }
 
 // Draws a level cell's state image centred.
+// Calls back when the watched widget is resized, moved or shown.
+class TResizeWatcher : public QObject {
+public:
+    TResizeWatcher(QWidget* Watched, std::function<void()> Changed)
+        : QObject(Watched), FChanged(std::move(Changed)) {
+        Watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Resize || Event->type() == QEvent::Move || Event->type() == QEvent::Show)
+            FChanged();
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::function<void()> FChanged;
+};
+
 class TAccessLevelsImageDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -241,7 +263,9 @@ QWidget* TProgramSettingsFrame::BuildPanel(int Number, const char* Name) {
                 sheetColumn->addStretch(1);
     }
     BuildPanelExtras(Number, panel, column);
-    column->addStretch(1);
+    // The description grids fill their page themselves.
+    if (Number != pspCustomDescriptions)
+        column->addStretch(1);
     return panel;
 }
 
@@ -921,7 +945,10 @@ void TProgramSettingsFrame::BuildCustomDescriptionsPanel(QWidget* Panel, QVBoxLa
     auto* tabs = new QTabWidget(Panel);
     tabs->setObjectName(QStringLiteral("CustomDescriptionsPageControl"));
     for (const auto& g : grids) {
-        auto* view = new QTableView(tabs);
+        // The grid lies at the top of its sheet, as high as whole rows allow.
+        auto* holder = new QWidget(tabs);
+        holder->setMinimumHeight(360);
+        auto* view = new QTableView(holder);
         view->setObjectName(QLatin1String(g.Grid));
         auto* model = new TCustomDescriptionsModel(FMessagesManager, QLatin1String(g.Prefix), g.Rows, this);
         connect(model, &TCustomDescriptionsModel::TextChanged, this, [this] {
@@ -933,16 +960,40 @@ void TProgramSettingsFrame::BuildCustomDescriptionsPanel(QWidget* Panel, QVBoxLa
         view->verticalHeader()->hide();
         view->horizontalHeader()->setStretchLastSection(true);
         view->setColumnWidth(0, 60);
-        view->setMinimumHeight(360);
-        const int index = tabs->addTab(view, QString());
+        FDescriptionViews.push_back(view);
+        new TResizeWatcher(holder, [this] { SnapDescriptionGrids(); });
+        const int index = tabs->addTab(holder, QString());
         const char* caption = g.Tab;
         FCaptionSetters.push_back([tabs, index, caption] { tabs->setTabText(index, ZTr(caption)); });
     }
-    Column->addWidget(tabs);
+    Column->addWidget(tabs, 1);
     auto* note = new QLabel(Panel);
     note->setObjectName(QStringLiteral("CustomDescriptionsNoteLabel"));
     Column->addWidget(note);
+    FDescriptionsNote = note;
+    FDescriptionsTabs = tabs;
+    // The layout may place the note after the sheets: its move counts as well.
+    new TResizeWatcher(note, [this] { SnapDescriptionGrids(); });
     FCaptionSetters.push_back([note] {
         note->setText(ZTr("PS: The custom descriptions will use the current selected language."));
     });
+}
+
+void TProgramSettingsFrame::SnapDescriptionGrids() {
+    QWidget* holder = FDescriptionsTabs ? FDescriptionsTabs->currentWidget() : nullptr;
+    if (FDescriptionViews.empty() || !holder || !holder->isVisible())
+        return;
+    // Every sheet of the tabs has the size of the one shown; the first grid's rows and
+    // header measure them all.
+    QTableView* first = FDescriptionViews.front();
+    int available = holder->height();
+    if (FDescriptionsNote && FDescriptionsNote->isVisible()) {
+        const int top = holder->mapTo(this, QPoint(0, 0)).y();
+        const int noteTop = FDescriptionsNote->mapTo(this, QPoint(0, 0)).y();
+        available = std::min(available, noteTop - kDescriptionsNoteGap - top);
+    }
+    const int fixed = 2 * first->frameWidth() + first->horizontalHeader()->sizeHint().height();
+    const int height = WholeRowsGridHeight(available, fixed, first->verticalHeader()->defaultSectionSize());
+    for (QTableView* view : FDescriptionViews)
+        view->setGeometry(0, 0, view->parentWidget()->width(), height);
 }

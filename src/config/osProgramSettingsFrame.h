@@ -116,6 +116,8 @@ private:
     void BuildAccessLevelsPanel(QWidget* Panel, QVBoxLayout* Column);
     void BuildLanguagePanel(QWidget* Panel, QVBoxLayout* Column);
     void BuildCustomDescriptionsPanel(QWidget* Panel, QVBoxLayout* Column);
+    // The description grids' heights from the sheet shown: whole rows only.
+    void SnapDescriptionGrids();
     void BuildGCodeViewExtras(QWidget* Panel, QVBoxLayout* Column);
     // The parts of the GCode View page that are no table controls.
     void UpdateGCodeView(const TProgramSettingControlState* RVBar, const TProgramSettingControlState* RZBar);
@@ -174,7 +176,10 @@ private:
     QLabel* FLanguageInfo = nullptr;
     bool FLanguagesGridInUpdate = false;
     std::vector<TCustomDescriptionsModel*> FDescriptionModels; // children of the frame
-    TGCodeEditor* FGCodeEditor = nullptr;                      // a child of the frame
+    std::vector<QTableView*> FDescriptionViews;
+    QLabel* FDescriptionsNote = nullptr;
+    QTabWidget* FDescriptionsTabs = nullptr;
+    TGCodeEditor* FGCodeEditor = nullptr; // a child of the frame
     TEditColorComboBox* FEditComboBox = nullptr;
     TColorSwatch* FEditorDefineColor = nullptr;
     TSpectraFrame* FRVSpectraFrame = nullptr;

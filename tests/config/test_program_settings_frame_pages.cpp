@@ -7,6 +7,7 @@
 #include "osGNUGetTextUtils.h"
 #include "osMessagesManager.h"
 #include "osProgramSettings.h"
+#include "osProgramSettingsDescriptions.h"
 #include "osProgramSettingsFrame.h"
 #include "osProgramSettingsPages.h"
 #include "osTranslate.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -244,6 +246,69 @@ TEST_F(ProgramSettingsPagesTest, CustomDescriptionsReadAndWriteTheirTexts) {
     EXPECT_TRUE(inputs->data(inputs->index(1, 1)).toString().isEmpty()); // Italian only
     EXPECT_EQ(inputs->headerData(1, Qt::Horizontal).toString(), "Description");
     SetTranslationLanguage(before);
+}
+
+TEST(CustomDescriptionsGrids, HeightTakesWholeRowsOnly) {
+    struct TCase {
+        int Available, Fixed, Row, Height;
+    };
+    // clang-format off
+    const TCase cases[] = {
+        {400, 30, 24, 390},  // 15 rows and 10 pixels left over
+        {414, 30, 24, 414},  // 16 rows exactly
+        {413, 30, 24, 390},  // one pixel short of the 16th row
+        {40,  30, 24, 30},   // no whole row: the header alone
+        {10,  30, 24, 30},   // less than the header
+        {400, 30, 0,  400},  // no row height known yet
+    };
+    // clang-format on
+    for (const TCase& c : cases)
+        EXPECT_EQ(WholeRowsGridHeight(c.Available, c.Fixed, c.Row), c.Height)
+            << c.Available << " " << c.Fixed << " " << c.Row;
+}
+
+// Whatever the frame's height, the grids end on a row's edge above the note, all four
+// equally high, also the ones on sheets that were hidden during the resize.
+TEST_F(ProgramSettingsPagesTest, DescriptionGridsSnapToWholeRowsOnResize) {
+    TProgramSettingsFrame frame(messages, settings);
+    frame.resize(1000, 700);
+    frame.show();
+    QTreeWidget* tree = frame.PanelsView();
+    ASSERT_EQ(tree->topLevelItem(13)->text(0), "Custom Descriptions");
+    tree->setCurrentItem(tree->topLevelItem(13));
+    auto* tabs = Child<QTabWidget>(frame, "CustomDescriptionsPageControl");
+    auto* note = Child<QLabel>(frame, "CustomDescriptionsNoteLabel");
+    auto* inputs = Child<QTableView>(frame, "UserInputDescriptions");
+    ASSERT_TRUE(tabs && note && inputs);
+    const int row = inputs->verticalHeader()->defaultSectionSize();
+    ASSERT_GT(row, 0);
+    const auto check = [&](int FrameHeight, QTableView* Shown) {
+        const int viewport = Shown->viewport()->height();
+        EXPECT_GT(viewport, row) << FrameHeight;
+        EXPECT_EQ(viewport % row, 0) << FrameHeight << " viewport " << viewport;
+        // Not one row more would fit above the note.
+        const int bottom = Shown->mapTo(&frame, QPoint(0, Shown->height())).y();
+        const int room = note->mapTo(&frame, QPoint(0, 0)).y() - 16 - bottom;
+        EXPECT_GE(room, 0) << FrameHeight;
+        EXPECT_LT(room, row) << FrameHeight;
+        for (const char* name : {"UserInputDescriptions", "UserOutputDescriptions", "AnalogInputDescriptions",
+                                 "AnalogOutputDescriptions"})
+            EXPECT_EQ(Child<QTableView>(frame, name)->height(), Shown->height())
+                << name << " " << FrameHeight;
+    };
+    for (int h : {700, 707, 713, 726, 800}) {
+        frame.resize(1000, h);
+        QApplication::processEvents();
+        check(h, inputs);
+    }
+    // Resized while the analog outputs show, then back on the user inputs.
+    tabs->setCurrentIndex(3);
+    frame.resize(1000, 745);
+    QApplication::processEvents();
+    check(745, Child<QTableView>(frame, "AnalogOutputDescriptions"));
+    tabs->setCurrentIndex(0);
+    QApplication::processEvents();
+    check(745, inputs);
 }
 
 TEST_F(ProgramSettingsPagesTest, APIServerFieldsFollowTheSwitch) {
