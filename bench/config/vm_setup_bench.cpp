@@ -173,6 +173,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     editor->SelectPart(part.PartUID);
+    // Each figure as soon as it is taken: a slow machine still shows the first ones.
+    std::printf("add       %.1f ms (target 3000)\n", addMs);
+    std::fflush(stdout);
 
     std::vector<double> offsets;
     QLineEdit* offsetX = editor->Edit(false, vmef_OffsetX);
@@ -182,6 +185,9 @@ int main(int argc, char** argv) {
         Draw(*view);
         offsets.push_back(Ms(begin));
     }
+    std::printf("offset    p50 %.2f ms  p99 %.2f ms over %d entries (target p99 16)\n",
+                Percentile(offsets, 0.5), Percentile(offsets, 0.99), rounds);
+    std::fflush(stdout);
 
     std::vector<double> edges;
     QLineEdit* angle = editor->Edit(false, vmef_EdgesAngle);
@@ -191,6 +197,8 @@ int main(int argc, char** argv) {
         Draw(*view);
         edges.push_back(Ms(begin));
     }
+    std::printf("edges     max %.1f ms (target 1000)\n", *std::max_element(edges.begin(), edges.end()));
+    std::fflush(stdout);
 
     QStringList smalls;
     for (int i = 0; i < 300; ++i) {
@@ -207,10 +215,6 @@ int main(int argc, char** argv) {
         trees.push_back(Ms(begin));
     }
 
-    std::printf("add       %.1f ms (target 3000)\n", addMs);
-    std::printf("offset    p50 %.2f ms  p99 %.2f ms (target p99 16)\n", Percentile(offsets, 0.5),
-                Percentile(offsets, 0.99));
-    std::printf("edges     max %.1f ms (target 1000)\n", *std::max_element(edges.begin(), edges.end()));
     std::printf("tree      p50 %.2f ms  max %.2f ms over %d parts (target 50)\n", Percentile(trees, 0.5),
                 *std::max_element(trees.begin(), trees.end()), vm.MachinePartsList().GetCount(mptp_Fixed));
     delete editor;
