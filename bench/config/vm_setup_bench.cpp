@@ -150,9 +150,21 @@ int main(int argc, char** argv) {
     auto* editor = new TVMSetupFrame(
         view->VMManager(), [&] { return vmFolder; }, &window);
     editor->setGeometry(1920 - TVMSetupFrame::DesignedWidth, 0, TVMSetupFrame::DesignedWidth, 1080);
+    view->show(); // made hidden, as the desktop shows it only on a page
     window.show();
-    while (!view->windowHandle() || !view->windowHandle()->isExposed() || !view->GLSceneViewer()->isValid())
+    // A child widget has no window of its own: the top-level one is exposed.
+    const auto shownAt = Clock::now();
+    while (!window.windowHandle() || !window.windowHandle()->isExposed() ||
+           !view->GLSceneViewer()->isValid()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (Ms(shownAt) > 30000) {
+            std::fprintf(
+                stderr, "the 3D view did not show: window %d exposed %d viewer visible %d valid %d\n",
+                window.windowHandle() != nullptr, window.windowHandle() && window.windowHandle()->isExposed(),
+                view->GLSceneViewer()->isVisible(), view->GLSceneViewer()->isValid());
+            return 1;
+        }
+    }
     view->CameraTarget()->SetPosition(0, 0, 0);
     view->Camera()->SetPosition(0, -400, 200);
     view->Camera()->SetUp(QVector3D(0, 0, 1));
