@@ -150,9 +150,21 @@ int main(int argc, char** argv) {
     auto* editor = new TVMSetupFrame(
         view->VMManager(), [&] { return vmFolder; }, &window);
     editor->setGeometry(1920 - TVMSetupFrame::DesignedWidth, 0, TVMSetupFrame::DesignedWidth, 1080);
+    view->show(); // made hidden, as the desktop shows it only on a page
     window.show();
-    while (!view->windowHandle() || !view->windowHandle()->isExposed() || !view->GLSceneViewer()->isValid())
+    // A child widget has no window of its own: the top-level one is exposed.
+    const auto shownAt = Clock::now();
+    while (!window.windowHandle() || !window.windowHandle()->isExposed() ||
+           !view->GLSceneViewer()->isValid()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (Ms(shownAt) > 30000) {
+            std::fprintf(
+                stderr, "the 3D view did not show: window %d exposed %d viewer visible %d valid %d\n",
+                window.windowHandle() != nullptr, window.windowHandle() && window.windowHandle()->isExposed(),
+                view->GLSceneViewer()->isVisible(), view->GLSceneViewer()->isValid());
+            return 1;
+        }
+    }
     view->CameraTarget()->SetPosition(0, 0, 0);
     view->Camera()->SetPosition(0, -400, 200);
     view->Camera()->SetUp(QVector3D(0, 0, 1));
@@ -173,6 +185,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     editor->SelectPart(part.PartUID);
+    // Each figure as soon as it is taken: a slow machine still shows the first ones.
+    std::printf("add       %.1f ms (target 3000)\n", addMs);
+    std::fflush(stdout);
 
     std::vector<double> offsets;
     QLineEdit* offsetX = editor->Edit(false, vmef_OffsetX);
@@ -182,6 +197,9 @@ int main(int argc, char** argv) {
         Draw(*view);
         offsets.push_back(Ms(begin));
     }
+    std::printf("offset    p50 %.2f ms  p99 %.2f ms over %d entries (target p99 16)\n",
+                Percentile(offsets, 0.5), Percentile(offsets, 0.99), rounds);
+    std::fflush(stdout);
 
     std::vector<double> edges;
     QLineEdit* angle = editor->Edit(false, vmef_EdgesAngle);
@@ -191,6 +209,8 @@ int main(int argc, char** argv) {
         Draw(*view);
         edges.push_back(Ms(begin));
     }
+    std::printf("edges     max %.1f ms (target 1000)\n", *std::max_element(edges.begin(), edges.end()));
+    std::fflush(stdout);
 
     QStringList smalls;
     for (int i = 0; i < 300; ++i) {
@@ -207,10 +227,6 @@ int main(int argc, char** argv) {
         trees.push_back(Ms(begin));
     }
 
-    std::printf("add       %.1f ms (target 3000)\n", addMs);
-    std::printf("offset    p50 %.2f ms  p99 %.2f ms (target p99 16)\n", Percentile(offsets, 0.5),
-                Percentile(offsets, 0.99));
-    std::printf("edges     max %.1f ms (target 1000)\n", *std::max_element(edges.begin(), edges.end()));
     std::printf("tree      p50 %.2f ms  max %.2f ms over %d parts (target 50)\n", Percentile(trees, 0.5),
                 *std::max_element(trees.begin(), trees.end()), vm.MachinePartsList().GetCount(mptp_Fixed));
     delete editor;

@@ -11,8 +11,9 @@
 //             again whenever it ends), the board connected and idle;
 //   scan      the scan page during a laser surface scan of about 100,000 points (100 x 100 mm,
 //             lines 0.5 mm apart, a sample every 0.2 mm), the 3D view in front with the live
-//             points appended every tick; the emulator runs faster so that the scan spans
-//             the phase.
+//             points appended every tick; the emulator runs faster (x5) and every tick from
+//             the first point to the end of the acquisition is timed. The figure is void
+//             (exit code 2) unless the acquisition took all the board's points.
 // The frame's own timer is replaced by one of the bench that times each call; between ticks
 // the event loop runs freely (painting, the 3D view's timer, hand-overs).
 // Reports the median and the 99th percentile of a tick per phase; the target is p99 <= 10 ms.
@@ -20,8 +21,9 @@
 // For the simulate phase also the analysis of its program and the simulator's own playback
 // tick (its 40 ms timer event, every sample it passes included).
 //
-//   desktop_refresh_bench [--ticks=<n>] [--moves=<n>]
-//     (default 600 ticks a phase, half a minute each; 1000000 moves in the simulated program)
+//   desktop_refresh_bench [--ticks=<n>] [--moves=<n>] [--scan-speed=<x>] [--scan-only]
+//     (default 600 ticks a phase, half a minute each; 1000000 moves in the simulated program;
+//     the scan phase lasts its acquisition, about two minutes at x5; --scan-only runs it alone)
 
 #include "DesktopBenchProgram.h"
 
@@ -58,6 +60,9 @@ constexpr int kRefreshIntervalMs = 50;
 constexpr int kWarmUpTicks = 40;
 // The jog turns round at this interval, so that the axis stays inside its travel.
 constexpr int kJogLegMs = 2000;
+// The emulated board's speed in the scan phase: its laser then samples 1,250 points a
+// second along a line, which the program's polling rounds take on two busy cores.
+constexpr double kScanSpeedFactor = 5;
 
 // A job of a few minutes: a slow zig-zag over 100 mm.
 QByteArray LongProgram() {
@@ -115,9 +120,10 @@ struct TPhase {
     std::map<std::string, double> StepMax;
 };
 
-// Times Ticks calls of RefreshScreen on the refresh interval; Matching counts the ticks
-// for which InState holds.
-void TimeRefresh(TDesktopFrame* Frame, int Ticks, TPhase& Phase, const std::function<bool()>& InState) {
+// Times Ticks calls of RefreshScreen on the refresh interval, or fewer if Done holds after
+// a tick; Matching counts the ticks for which InState holds.
+void TimeRefresh(TDesktopFrame* Frame, int Ticks, TPhase& Phase, const std::function<bool()>& InState,
+                 const std::function<bool()>& Done = nullptr) {
     int tick = 0;
     Phase.Ticks.reserve(size_t(Ticks));
     QTimer refresh;
@@ -151,11 +157,11 @@ void TimeRefresh(TDesktopFrame* Frame, int Ticks, TPhase& Phase, const std::func
         const Clock::time_point end = Clock::now();
         endStep(end);
         const double ms = std::chrono::duration<double, std::milli>(end - begin).count();
-        if (++tick <= kWarmUpTicks)
-            return;
-        Phase.Ticks.push_back(ms);
-        Phase.Matching += InState();
-        if (int(Phase.Ticks.size()) >= Ticks)
+        if (++tick > kWarmUpTicks) {
+            Phase.Ticks.push_back(ms);
+            Phase.Matching += InState();
+        }
+        if (int(Phase.Ticks.size()) >= Ticks || (Done && Done()))
             loop.quit();
     });
     refresh.start(kRefreshIntervalMs);
@@ -187,19 +193,28 @@ void Report(TPhase& Phase, const char* What) {
 struct TScanFigures {
     int64_t Expected = 0;
     int PointsBefore = 0;
-    int PointsAfter = 0;
+    int PointsAfter = 0; // when the acquisition ended (or the phase, if it had not)
     size_t LivePoints = 0;
     double SpeedFactor = 1;
     double SaveMs = 0;
     bool Stopped = false; // else the scan had ended by itself
-    int Error = 0;        // the scan's code when the phase ended
+    int Error = 0;        // the scan's code when the acquisition ended
+    int BoardError = 0;   // the emulated board's own code then
+    int64_t Handed = 0;   // points the board handed over in blocks
+    int64_t Planned = 0;  // the board's samples: along a line times lines
+    bool Valid() const { return !Stopped && Error == 0 && BoardError == 0 && PointsAfter == Planned; }
 };
 
 // The scan page during a laser surface scan: the machine homed with the laser over a rippled
 // surface within its range, a new scan in laser surface mode entered as the page's edits take
-// it, started, the 3D view brought in front; then the phase is timed while the points come in.
-// The scan is stopped afterwards and its files (in the bench's folder) written.
-bool TimeScan(zcbench::TDesktopBenchProgram& Program, int Ticks, TPhase& Phase, TScanFigures& Figures) {
+// it, started, the 3D view brought in front; then every tick is timed from the first point
+// to the end of the acquisition, and the calculation and saving of the files (in the bench's
+// folder) after it.
+// The emulator runs SpeedFactor times faster than a board. Its buffer must not fill: the
+// program takes one block of points a polling round, so the factor stays within what the
+// rounds carry (code 5 otherwise, which makes the figure void).
+bool TimeScan(zcbench::TDesktopBenchProgram& Program, double SpeedFactor, TPhase& Phase,
+              TScanFigures& Figures) {
     const auto fail = [](const char* Why) {
         std::fprintf(stderr, "desktop_refresh_bench: %s\n", Why);
         return false;
@@ -273,19 +288,14 @@ bool TimeScan(zcbench::TDesktopBenchProgram& Program, int Ticks, TPhase& Phase, 
     for (const auto& [edit, text] : entries)
         if (!ScanEditEntry(edit, QLatin1String(text), unmdMM, *scan))
             return fail("a scan entry was refused");
+    Figures.SpeedFactor = SpeedFactor;
+    boardsim::MachineSettings speed = board.machine().Settings();
+    speed.speedFactor = SpeedFactor;
+    board.machine().SetSettings(speed);
     if (!press(scac_StartScan))
         return fail(qPrintable(QStringLiteral("the scan could not start: ") +
                                Scan3DErrorText(scan->ScanPhaseError())));
     Figures.Expected = scan->ScanMaxPoints();
-    // Lines of 100 mm at 3000 mm/min and back at 6000: about three seconds a line at x1;
-    // the emulator runs so much faster that the scan lasts the phase.
-    const double lines = 201;
-    const double machineSeconds = lines * (100.0 / 50.0 + 100.0 / 100.0);
-    Figures.SpeedFactor = std::max(
-        1.0, std::floor(machineSeconds / (double(Ticks + kWarmUpTicks) * kRefreshIntervalMs / 1000.0)));
-    boardsim::MachineSettings speed = board.machine().Settings();
-    speed.speedFactor = Figures.SpeedFactor;
-    board.machine().SetSettings(speed);
     const auto acquiring = [&] {
         const TScanPhase p = scan->ScanPhase();
         return p >= scph_Init && p <= scph_AcquiringRun;
@@ -297,24 +307,59 @@ bool TimeScan(zcbench::TDesktopBenchProgram& Program, int Ticks, TPhase& Phase, 
     if (page->GLSceneFrameClient()->property("Tag").toInt() != 1)
         return fail("the 3D view did not come in front");
 
+    // Lines of 100 mm at 3000 mm/min and back at 6000: about three seconds a line at x1.
+    // The phase ends with the acquisition; twice the expected time bounds it.
+    const double machineSeconds = 201 * (100.0 / 50.0 + 100.0 / 100.0);
+    const int maxTicks = int(2 * machineSeconds / SpeedFactor * 1000 / kRefreshIntervalMs) + 600;
+    // The codes are taken when the acquisition ends: the page clears its code later.
+    const auto ended = [&] {
+        if (acquiring())
+            return false;
+        Figures.Error = scan->ScanPhaseError();
+        const boardsim::ScanStatus board = Program.Server().board().machine().GetScanStatus();
+        Figures.BoardError = board.error;
+        Figures.Handed = board.publishedPoints;
+        Figures.Planned = int64_t(board.lines[0]) * board.lines[1];
+        Figures.PointsAfter = scan->Scan3DAcquiredPoints();
+        return true;
+    };
     Figures.PointsBefore = scan->Scan3DAcquiredPoints();
-    TimeRefresh(frame, Ticks, Phase, acquiring);
-    Figures.PointsAfter = scan->Scan3DAcquiredPoints();
-    Figures.Error = scan->ScanPhaseError();
+    TimeRefresh(frame, maxTicks, Phase, acquiring, ended);
     Figures.LivePoints = frame->GLSceneFrame()->ScanPoints()->Points().size();
 
-    // Stopped (unless it has ended) and saved: the points so far become the files.
-    const Clock::time_point stopBegin = Clock::now();
+    // The calculation and the files; a scan that outlasted the bound is stopped first.
+    const Clock::time_point saveBegin = Clock::now();
     Figures.Stopped = acquiring();
-    if (Figures.Stopped && !press(scac_StopScan))
-        return fail("the scan could not be stopped");
+    if (Figures.Stopped) {
+        Figures.PointsAfter = scan->Scan3DAcquiredPoints();
+        if (!press(scac_StopScan))
+            return fail("the scan could not be stopped");
+    }
     if (!refreshUntil([&] { return scan->ScanPhase() == scph_None; }, 600000))
         return fail("the scan did not come to rest");
-    Figures.SaveMs = std::chrono::duration<double, std::milli>(Clock::now() - stopBegin).count();
+    Figures.SaveMs = std::chrono::duration<double, std::milli>(Clock::now() - saveBegin).count();
     return true;
 }
 
-int RunBench(int Ticks, int Moves) {
+// The scan phase's report; false when its figure is void (the scan did not acquire all its
+// points while timed).
+bool ReportScan(TPhase& Phase, const TScanFigures& Figures) {
+    Report(Phase, "while the scan acquired, the 3D view in front");
+    std::printf("  scan: %lld points expected (board %lld), %d acquired when timing began, %d when the "
+                "acquisition ended (board handed over %lld), %zu live points shown, emulator x%.1f, %s, "
+                "calculated and saved in %.1f s, code %d, board code %d\n",
+                static_cast<long long>(Figures.Expected), static_cast<long long>(Figures.Planned),
+                Figures.PointsBefore, Figures.PointsAfter, static_cast<long long>(Figures.Handed),
+                Figures.LivePoints, Figures.SpeedFactor, Figures.Stopped ? "stopped at the bound" : "ended",
+                Figures.SaveMs / 1000.0, Figures.Error, Figures.BoardError);
+    if (Figures.Valid())
+        return true;
+    std::printf("  scan: NOT VALID: the acquisition did not take all its points while timed%s\n",
+                Figures.BoardError == 5 ? " (the board's buffer filled: lower --scan-speed)" : "");
+    return false;
+}
+
+int RunBench(int Ticks, int Moves, double ScanSpeed, bool ScanOnly) {
     RegisterOpenFilePage();
     RegisterWorkPages();
     RegisterConfigPages();
@@ -325,6 +370,16 @@ int RunBench(int Ticks, int Moves) {
     TKavroDataMonitor& monitor = *CNCManager->KavroDataMonitor();
     // The bench's timer replaces the frame's.
     frame->UpdateTimer()->stop();
+    if (ScanOnly) {
+        TPhase scanPhase{"scan", {}, 0, {}};
+        TScanFigures scanFigures;
+        if (!TimeScan(program, ScanSpeed, scanPhase, scanFigures))
+            return 1;
+        std::printf("desktop_refresh_bench: RefreshScreen per tick\n");
+        const bool valid = ReportScan(scanPhase, scanFigures);
+        program.Stop();
+        return valid ? 0 : 2;
+    }
 
     // Jogs X forward and back while the screen refreshes.
     const auto timeWhileJogging = [&](TPhase& Phase) {
@@ -486,7 +541,7 @@ int RunBench(int Ticks, int Moves) {
 
     TPhase scanPhase{"scan", {}, 0, {}};
     TScanFigures scanFigures;
-    if (!TimeScan(program, Ticks, scanPhase, scanFigures))
+    if (!TimeScan(program, ScanSpeed, scanPhase, scanFigures))
         return 1;
 
     std::printf("desktop_refresh_bench: RefreshScreen per tick\n");
@@ -497,7 +552,6 @@ int RunBench(int Ticks, int Moves) {
     Report(work3DPhase, "while the job ran");
     Report(plasmaPhase, "while the job ran, the scope shown");
     Report(simulatePhase, "while the playback ran, connected");
-    Report(scanPhase, "while the scan acquired, the 3D view in front");
     std::sort(timing->PlaybackTicks.begin(), timing->PlaybackTicks.end());
     std::printf("  simulate program: %d moves, %lld samples (%.1f s of machine time), analysed in %.1f s\n",
                 Moves, static_cast<long long>(sim->PlotDataCount()), double(sim->PlotDataCount()) * 0.004,
@@ -506,13 +560,9 @@ int RunBench(int Ticks, int Moves) {
                 timing->PlaybackTicks.size(), zcbench::Percentile(timing->PlaybackTicks, 0.50),
                 zcbench::Percentile(timing->PlaybackTicks, 0.99),
                 timing->PlaybackTicks.empty() ? 0.0 : timing->PlaybackTicks.back(), restarts);
-    std::printf("  scan: %lld points expected, %d acquired when the phase began, %d when it ended, "
-                "%zu live points shown, emulator x%.0f, %s and saved in %.1f s, code %d\n",
-                static_cast<long long>(scanFigures.Expected), scanFigures.PointsBefore,
-                scanFigures.PointsAfter, scanFigures.LivePoints, scanFigures.SpeedFactor,
-                scanFigures.Stopped ? "stopped" : "ended", scanFigures.SaveMs / 1000.0, scanFigures.Error);
+    const bool scanValid = ReportScan(scanPhase, scanFigures);
     program.Stop();
-    return 0;
+    return scanValid ? 0 : 2;
 }
 
 } // namespace
@@ -521,16 +571,22 @@ int main(int argc, char** argv) {
     zcbench::RunUnderXvfbWithoutDisplay(argc, argv, ZC_RUN_UNDER_XVFB);
     int ticks = 600;
     int moves = 1000000;
+    double scanSpeed = kScanSpeedFactor;
+    bool scanOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--ticks=", 8) == 0)
             ticks = std::max(1, std::atoi(argv[i] + 8));
         else if (std::strncmp(argv[i], "--moves=", 8) == 0)
             moves = std::max(1, std::atoi(argv[i] + 8));
+        else if (std::strncmp(argv[i], "--scan-speed=", 13) == 0)
+            scanSpeed = std::max(0.1, std::atof(argv[i] + 13));
+        else if (std::strcmp(argv[i], "--scan-only") == 0)
+            scanOnly = true;
     }
     const int cores = zcbench::PinToTwoCores();
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qputenv("QT_QPA_PLATFORM", "xcb");
     TTimingApplication app(argc, argv);
     std::printf("desktop_refresh_bench: pinned to %d cores\n", cores);
-    return RunBench(ticks, moves);
+    return RunBench(ticks, moves, scanSpeed, scanOnly);
 }

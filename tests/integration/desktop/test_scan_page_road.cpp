@@ -3,7 +3,8 @@
 // Xvfb. CONNECT; SCAN 3D; HOMING ALL; NEW SCAN; probe PLANARITY; sizes and resolutions typed
 // into the edits; START SCAN; the counters and the live points grow with the 3D view over
 // the CNC information; the point file and the three meshes land in the desktop folder and
-// the mesh on the surface is shown.
+// the mesh on the surface is shown. A scan left behind off its page ends on the desktop's
+// ticks, also when the link goes.
 
 #include "DesktopRoadFixture.h"
 #include "Scan3DFixture.h"
@@ -235,6 +236,61 @@ TEST_F(ScanPageRoadTest, AScanLeftBehindEndsAndWritesItsFiles) {
     const scantest::PointFile points = scantest::ReadPointFile(DesktopFile("scan.txt"));
     ASSERT_TRUE(points.read);
     EXPECT_EQ(points.samples.size(), 36u);
+    for (const char* name : {"scan.stl", "scan.mcs.stl", "scan.wcs.stl"})
+        EXPECT_TRUE(QFileInfo::exists(DesktopFile(name))) << name;
+}
+
+// A scan left running off its page when the link goes: the desktop's refresh ticks it, so
+// after the scan's 5 s watch on the program's clock the acquisition gives up with 1000, and
+// what was taken is saved and meshed, the page never shown again.
+TEST_F(ScanPageRoadTest, ALinkLostOffThePageEndsTheScanWith1000) {
+    ASSERT_NO_FATAL_FAILURE(PrepareProbeScan());
+    // The board moves only as the test says, so the scan is half-way when the link goes.
+    board().machine().UseManualClock(true);
+    ASSERT_NO_FATAL_FAILURE(Click(controls->Button(scac_StartScan)));
+    ASSERT_TRUE(WaitFor([&] {
+        if (board().machine().GetScanStatus().acquiredPoints < 14)
+            board().machine().Advance(20);
+        Refresh();
+        return scan->ScanPhase() == scph_AcquiringRun &&
+               !frame->GLSceneFrame()->ScanPoints()->Points().empty();
+    })) << ScanPhaseName(scan->ScanPhase())
+        << " " << Scan3DErrorText(scan->ScanPhaseError());
+    ASSERT_LT(board().machine().GetScanStatus().acquiredPoints, 36) << "the scan ended before the link went";
+    frame->SetViewMode(vwmd_Home);
+
+    // The board drops the program and takes no connection again.
+    const int64_t cutAt = MonotonicMilliseconds();
+    server->RefuseConnections(600000);
+    board().UpdateFaults([](boardsim::Faults& f) { f.resetConnection = true; });
+    ASSERT_TRUE(WaitFor([&] {
+        Refresh();
+        return manager->GetConnectionState() != cncs_Connected;
+    }));
+    const int64_t seenLostAt = MonotonicMilliseconds();
+    int64_t leftAt = 0;
+    int32_t codeOnLeaving = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        Refresh();
+        if (leftAt == 0 && scan->ScanPhase() > scph_AcquiringRun) {
+            leftAt = MonotonicMilliseconds();
+            codeOnLeaving = scan->ScanPhaseError();
+        }
+        return scan->ScanPhase() == scph_None && scan->ScanDone();
+    })) << ScanPhaseName(scan->ScanPhase());
+    EXPECT_EQ(codeOnLeaving, sc3e_NotConnected) << Scan3DErrorText(codeOnLeaving);
+    EXPECT_GE(leftAt - cutAt, TScan3DActivityManager::LinkLostTimeoutMs);
+    EXPECT_LE(leftAt - seenLostAt, TScan3DActivityManager::LinkLostTimeoutMs + 50);
+    EXPECT_EQ(frame->ViewMode(), vwmd_Home);
+    EXPECT_FALSE(page->isVisible());
+
+    // What was taken before the link went: the point file and the three meshes.
+    const size_t live = frame->GLSceneFrame()->ScanPoints()->Points().size();
+    EXPECT_GT(live, 0u);
+    EXPECT_LT(live, 36u);
+    const scantest::PointFile points = scantest::ReadPointFile(DesktopFile("scan.txt"));
+    ASSERT_TRUE(points.read);
+    EXPECT_EQ(points.samples.size(), live);
     for (const char* name : {"scan.stl", "scan.mcs.stl", "scan.wcs.stl"})
         EXPECT_TRUE(QFileInfo::exists(DesktopFile(name))) << name;
 }

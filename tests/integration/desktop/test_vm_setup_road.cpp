@@ -1,8 +1,8 @@
 // The installer's road through the machine model page on the real widgets: the desktop, the
 // central manager and the emulated board on loopback, in one process under Xvfb. VM EDIT;
 // ADD two meshes to the X section; an offset, a colour and the visibility seen in the 3D
-// view's pixels; a pick in the view; SAVE MACHINE; home and back; a new desktop on the same
-// machine reads the same model.
+// view's pixels; a pick in the view; CONNECT and a jog of X that both parts follow; SAVE
+// MACHINE; home and back; a new desktop on the same machine reads the same model.
 
 #include "DesktopRoadFixture.h"
 
@@ -13,6 +13,7 @@
 #include "osGLCamera.h"
 #include "osGLSceneFrame.h"
 #include "osGLSceneViewer.h"
+#include "osKavroDataMonitor.h"
 #include "osPageHomeFrame.h"
 #include "osPageVMSetupFrame.h"
 #include "osProgramSettings.h"
@@ -193,6 +194,58 @@ TEST_F(VMSetupRoadTest, AddEditPickSaveAndReload) {
     const TMachinePartInfo spindle = vm->MachinePartsList().GetParts(mptp_AxisX, 1);
     EXPECT_EQ(editor->SelectedRecord().PartUID, spindle.PartUID);
     EXPECT_EQ(tree->selectedItems().value(0), editor->RootNode(1)->child(1));
+
+    // CONNECT on the home page and back to the model: a jog of X by 50 on the board moves
+    // both parts of the X section by 50. The board's trivial kinematics never carries the
+    // machine's sections, so this board runs the model with independent rotary axes, and
+    // the connection takes its settings (Upload).
+    ASSERT_TRUE(board().SetParamValue("KinematicsModel", 1));
+    seam->Expect(TaskDialogFirstButtonResult, QStringLiteral("Settings Data Not Aligned"));
+    frame->SetViewMode(vwmd_Home);
+    QTest::mouseClick(frame->PageHomeFrame()->CNConnectButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return manager->GetConnectionState() == cncs_Connected && State() == smIdle; }))
+        << "state " << int(State());
+    ASSERT_TRUE(WaitFor([&] { return !QApplication::activeModalWidget(); }));
+    QTest::mouseClick(frame->PageHomeFrame()->MSFree07Button(), Qt::LeftButton);
+    ASSERT_EQ(frame->Page(vwmd_SettingsVM), page);
+    PlaceCamera(); // the connection's configuration set the program's colours again
+    const auto follow = [&] {
+        manager->UpdateTimerTick();
+        frame->RefreshScreen();
+        View()->UpdateTimerTimer();
+    };
+    const double x0 = board().machine().Positions()[0] / 1000.0;
+    ASSERT_TRUE(WaitFor([&] {
+        follow();
+        return vm->MachineX()->AbsolutePosition().x() == float(x0);
+    })) << "X section at "
+        << vm->MachineX()->AbsolutePosition().x() << ", the board at " << x0;
+    const QVector3D spindleLeft(float(x0) - 70, -10, 0), jogged(float(x0) - 20, -10, 0);
+    EXPECT_FALSE(IsBackground(PixelAt(spindleLeft + QVector3D(2, 0, 0))));
+    EXPECT_TRUE(IsBackground(PixelAt(jogged)));
+    // A step of 50 mm, held until the board has run it.
+    manager->SetJogSpaceMode(jsmdCustom);
+    manager->SetJogSpaceCustom(50000);
+    manager->JogCommand(jgcmXFw);
+    ASSERT_TRUE(WaitFor([&] {
+        follow();
+        return board().machine().Positions()[0] == int64_t(std::llround(x0 * 1000)) + 50000 &&
+               State() == smIdle;
+    })) << "board X "
+        << board().machine().Positions()[0];
+    manager->JogRelease();
+    ASSERT_TRUE(WaitFor([&] {
+        follow();
+        return vm->MachineX()->AbsolutePosition().x() == float(x0 + 50);
+    })) << "X section at "
+        << vm->MachineX()->AbsolutePosition().x();
+    EXPECT_FLOAT_EQ(vm->MachinePartsList().GetParts(mptp_AxisX, 0).Mesh->AbsolutePosition().x(),
+                    float(x0 + 150));
+    EXPECT_FLOAT_EQ(vm->MachinePartsList().GetParts(mptp_AxisX, 1).Mesh->AbsolutePosition().x(),
+                    float(x0 + 50));
+    // The spindle's left face, 50 further on, and where it was: the background.
+    EXPECT_FALSE(IsBackground(PixelAt(jogged)));
+    EXPECT_TRUE(IsBackground(PixelAt(spindleLeft + QVector3D(2, 0, 0))));
 
     // SAVE MACHINE, home and back: the same page and camera.
     frame->RefreshScreen();
