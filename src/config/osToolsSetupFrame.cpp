@@ -545,6 +545,7 @@ void TToolsSetupFrame::ExecuteAction(TToolsSetupAction Id) {
         return;
     switch (Id) {
     case tsaClearSlot: {
+        emit EditStarting();
         const QModelIndex current = FSlotsGrid->currentIndex();
         if (const int index = current.isValid() ? FTools.GetSlotIndex(current.column() + 1) : -1;
             index >= 0) {
@@ -560,6 +561,7 @@ void TToolsSetupFrame::ExecuteAction(TToolsSetupAction Id) {
                                   Tr("Are you sure you want to continue ?"),
                               QString(), {Tr("Continue"), Tr("Abort")},
                               tiQuestion) == TaskDialogFirstButtonResult) {
+            emit EditStarting();
             for (int i = 0; i < FTools.Count(); ++i)
                 if (FTools.GetSlotID(i) != 0) {
                     FTools.SetSlotID(i, 0);
@@ -593,6 +595,7 @@ void TToolsSetupFrame::ExecuteAction(TToolsSetupAction Id) {
 }
 
 void TToolsSetupFrame::CommitSlotTool(int Slot, const QString& Text) {
+    emit EditStarting();
     const int before = FTools.GetSlotIndex(Slot);
     const TATCSlotCommit commit = ATCSlotToolCommit(FTools, Slot, Text);
     if (commit.Kind == ascChanged) {
@@ -619,6 +622,7 @@ void TToolsSetupFrame::CommitSlotTool(int Slot, const QString& Text) {
 }
 
 void TToolsSetupFrame::CommitSlotLength(int Slot, int Row, const QString& Text) {
+    emit EditStarting();
     const int index = FTools.GetSlotIndex(Slot);
     double value = 0;
     if (index >= 0 && ParseATCLength(GetCurrentUnitsMode(), Text, value)) {
@@ -642,6 +646,7 @@ void TToolsSetupFrame::CommitLoadedTool(const QString& Text) {
 }
 
 void TToolsSetupFrame::CommitLoadedLength(int Row, const QString& Text) {
+    emit EditStarting();
     const int index = FSpindleTool > 0 ? FTools.GetToolIndex(FSpindleTool) : -1;
     double value = 0;
     if (index >= 0 && ParseATCLength(GetCurrentUnitsMode(), Text, value)) {
