@@ -353,19 +353,19 @@ const std::vector<TToolTypeField>& ToolTypeFields(TNGCToolType Type) {
 QString ToolTypePictureName(TNGCToolType Type) {
     switch (Type) {
     case ngctty_Generic:
-        return QStringLiteral("tools/generic");
+        return QStringLiteral("tools-generic");
     case ngctty_FlatEndMill:
-        return QStringLiteral("tools/flat-end-mill");
+        return QStringLiteral("tools-flat-end-mill");
     case ngctty_BallNoseEndMill:
-        return QStringLiteral("tools/ball-nose-end-mill");
+        return QStringLiteral("tools-ball-nose-end-mill");
     case ngctty_Drill:
-        return QStringLiteral("tools/drill");
+        return QStringLiteral("tools-drill");
     case ngctty_Probe:
-        return QStringLiteral("tools/probe");
+        return QStringLiteral("tools-probe");
     case ngctty_Saw:
-        return QStringLiteral("tools/saw");
+        return QStringLiteral("tools-saw");
     case ngctty_Plasma:
-        return QStringLiteral("tools/plasma");
+        return QStringLiteral("tools-plasma");
     default:
         return QString();
     }

@@ -112,7 +112,7 @@ struct TToolTypeField {
 const std::vector<TToolTypeField>& ToolTypeFields(TNGCToolType Type);
 // The type selector lists the first seven types.
 constexpr int ToolTypeSelectorCount = 7;
-// The picture of a type's panel ("tools/generic" ...); empty without one.
+// The picture of a type's panel ("tools-generic" ...); empty without one.
 QString ToolTypePictureName(TNGCToolType Type);
 double GetToolValue(const TNGCTools& Tools, int Index, TToolValueField Field);
 void SetToolValue(TNGCTools& Tools, int Index, TToolValueField Field, double Value);
