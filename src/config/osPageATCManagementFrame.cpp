@@ -10,9 +10,11 @@
 #include "osMachineStatus.h"
 #include "osMainMenuAlarmsWarningsFrame.h"
 #include "osProjectManager.h"
+#include "osStyledWidgets.h"
 #include "osToolsLibraryRules.h"
 #include "osTranslate.h"
 #include "osUIButtonsManager.h"
+#include "osUIStyleManager.h"
 #include "osUserQuestionView.h"
 
 #include <QApplication>
@@ -314,6 +316,13 @@ void TPageATCManagementFrame::UpdateObjects() {
 
 void TPageATCManagementFrame::UpdateTheme() {
     TButtonsPageFrame::UpdateTheme();
+    if (const TUIStyleManager* s = UIStyleManager.get()) {
+        SetBackgroundColor(FContainersAreaClient, s->CNCInfoBackgroundColor);
+        SetBackgroundColor(FContainersAreaRightBottom, s->BaseInfoColor);
+        for (QWidget* w : {findChild<QWidget*>(QStringLiteral("ContainersArea")), FContainersAreaRight})
+            if (w)
+                SetBackgroundColor(w, s->AxisBackgroundColor);
+    }
     FBaseInfoFrame->UpdateTheme();
     FDROFrame->UpdateTheme();
     FLibrary->UpdateTheme();
