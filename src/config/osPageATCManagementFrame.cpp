@@ -10,9 +10,11 @@
 #include "osMachineStatus.h"
 #include "osMainMenuAlarmsWarningsFrame.h"
 #include "osProjectManager.h"
+#include "osStyledWidgets.h"
 #include "osToolsLibraryRules.h"
 #include "osTranslate.h"
 #include "osUIButtonsManager.h"
+#include "osUIStyleManager.h"
 #include "osUserQuestionView.h"
 
 #include <QApplication>
@@ -107,8 +109,12 @@ TPageATCManagementFrame::TPageATCManagementFrame(QWidget* Parent, IMachineContro
     connect(FSetup, &TToolsSetupFrame::ToolEdited, this,
             [this](int Index, int Column) { FSession->Record(Index, Column); });
     connect(FSetup, &TToolsSetupFrame::TableRestructured, this, [this] { FSession->RecordStructure(); });
+    // A job's booking is taken before any edit, so that none lands on the booked table.
+    connect(FLibrary, &TToolsLibraryFrame::EditStarting, this, [this] { FoldBooking(); });
+    connect(FSetup, &TToolsSetupFrame::EditStarting, this, [this] { FoldBooking(); });
     // "Add Tool" for a number missing from the table creates it in that slot.
     FSetup->OnRequestAddNewTool = [this](int Number, int Slot) {
+        FoldBooking();
         return ATCAddToolInSlot(*FControl.NGCTools(), Number, Slot);
     };
     AlarmsWarningsFrame()->OnGoToMainHomeQuery = [this](QObject*, bool& Accepted) {
@@ -136,6 +142,10 @@ TPageATCManagementFrame::~TPageATCManagementFrame() {
     FLibrary = nullptr;
     delete FSetup;
     FSetup = nullptr;
+}
+
+void TPageATCManagementFrame::FoldBooking() {
+    FoldToolsBooking(*FSession, FControl, "ATC management");
 }
 
 void TPageATCManagementFrame::ArrangeReadout() {
@@ -293,10 +303,7 @@ void TPageATCManagementFrame::UpdateConfiguration() {
 void TPageATCManagementFrame::UpdateObjects() {
     if (!FLibrary)
         return;
-    if (const TProjectManager* project = FControl.ProjectManager();
-        project && FSession->Refresh(project->LibrariesBookingCount()) && !FSession->Log().Empty())
-        qCInfo(lcConfig).noquote() << "ATC management: a job's end booked the tools; edits kept in rows"
-                                   << FSession->Log().RowsText();
+    FoldBooking();
     TButtonsPageFrame::UpdateObjects();
     FBaseInfoFrame->UpdateObjects();
     FDROFrame->UpdateObjects();
@@ -309,6 +316,13 @@ void TPageATCManagementFrame::UpdateObjects() {
 
 void TPageATCManagementFrame::UpdateTheme() {
     TButtonsPageFrame::UpdateTheme();
+    if (const TUIStyleManager* s = UIStyleManager.get()) {
+        SetBackgroundColor(FContainersAreaClient, s->CNCInfoBackgroundColor);
+        SetBackgroundColor(FContainersAreaRightBottom, s->BaseInfoColor);
+        for (QWidget* w : {findChild<QWidget*>(QStringLiteral("ContainersArea")), FContainersAreaRight})
+            if (w)
+                SetBackgroundColor(w, s->AxisBackgroundColor);
+    }
     FBaseInfoFrame->UpdateTheme();
     FDROFrame->UpdateTheme();
     FLibrary->UpdateTheme();

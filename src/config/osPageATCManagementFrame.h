@@ -56,6 +56,7 @@ protected:
 private:
     void Retranslate();
     void CommitEditor();
+    void FoldBooking();
     void ArrangeReadout();
 
     IMachineControl& FControl;

@@ -54,6 +54,13 @@ bool ToolsSlotsInUse(IMachineControl& Control) {
            board->GetValueByName(std::string_view("EnableSlotID")) != 0;
 }
 
+void FoldToolsBooking(TToolsPageSession& Session, IMachineControl& Control, const char* Page) {
+    if (const TProjectManager* project = Control.ProjectManager();
+        project && Session.Refresh(project->LibrariesBookingCount()) && !Session.Log().Empty())
+        qCInfo(lcConfig).noquote() << Page << ": a job's end booked the tools; edits kept in rows"
+                                   << Session.Log().RowsText();
+}
+
 TPageToolManagementEditFrame::TPageToolManagementEditFrame(QWidget* Parent, IMachineControl& Control)
     : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control) {
     setObjectName(QStringLiteral("PageToolManagementEditFrame"));
@@ -76,6 +83,8 @@ TPageToolManagementEditFrame::TPageToolManagementEditFrame(QWidget* Parent, IMac
     connect(FLibrary, &TToolsLibraryFrame::ToolEdited, this,
             [this](int Index, int Column) { FSession->Record(Index, Column); });
     connect(FLibrary, &TToolsLibraryFrame::TableRestructured, this, [this] { FSession->RecordStructure(); });
+    connect(FLibrary, &TToolsLibraryFrame::EditStarting, this,
+            [this] { FoldToolsBooking(*FSession, FControl, "Tool management"); });
     AlarmsWarningsFrame()->OnGoToMainHomeQuery = [this](QObject*, bool& Accepted) {
         Accepted = QueryLeave();
     };
@@ -216,10 +225,7 @@ void TPageToolManagementEditFrame::UpdateConfiguration() {
 void TPageToolManagementEditFrame::UpdateObjects() {
     if (!FLibrary)
         return;
-    if (const TProjectManager* project = FControl.ProjectManager();
-        project && FSession->Refresh(project->LibrariesBookingCount()) && !FSession->Log().Empty())
-        qCInfo(lcConfig).noquote() << "Tool management: a job's end booked the tools; edits kept in rows"
-                                   << FSession->Log().RowsText();
+    FoldToolsBooking(*FSession, FControl, "Tool management");
     TButtonsPageFrame::UpdateObjects();
     FLibrary->UpdateObjects();
     UpdateActions();

@@ -46,6 +46,10 @@ const std::array<TToolsPageActionInfo, tpaCount>& ToolsPageActions();
 // Whether a machine uses the changer's slots ("ToolChangeType" and "EnableSlotID").
 bool ToolsSlotsInUse(IMachineControl& Control);
 
+// Takes a job's end that booked the tools into a page's session (the run's table then holds
+// the operator's table with the job's changes); Page names the page in the log.
+void FoldToolsBooking(TToolsPageSession& Session, IMachineControl& Control, const char* Page);
+
 class TPageToolManagementEditFrame : public TButtonsPageFrame {
     Q_OBJECT
 public:

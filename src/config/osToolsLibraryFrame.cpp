@@ -118,6 +118,7 @@ Qt::ItemFlags TToolsLibraryModel::flags(const QModelIndex& Index) const {
 bool TToolsLibraryModel::setData(const QModelIndex& Index, const QVariant& Value, int Role) {
     if (!Index.isValid() || Role != Qt::EditRole)
         return false;
+    emit FFrame.EditStarting();
     const TToolsLibraryCommit r = ToolsLibraryCommitCell(FTools, Index.row(), Index.column(),
                                                          Value.toString(), FUseSlotID, GetCurrentUnitsMode());
     if (r.Message.Kind != tlmNone)
@@ -427,6 +428,7 @@ void TToolsLibraryFrame::UpdateToolParameters() {
 void TToolsLibraryFrame::EditExit(TNGCToolType Type, int Field) {
     if (FUpdateCount > 0)
         return;
+    emit EditStarting();
     const int index = SelectedToolIndex();
     if (index < 0 || FTools.GetToolType(index) != Type)
         return;
@@ -446,6 +448,7 @@ void TToolsLibraryFrame::EditExit(TNGCToolType Type, int Field) {
 void TToolsLibraryFrame::ToolTypeChange(int Index) {
     if (FUpdateCount > 0 || Index < 0)
         return;
+    emit EditStarting();
     const int tool = SelectedToolIndex();
     if (tool < 0 || FTools.GetToolType(tool) == TNGCToolType(Index))
         return;
@@ -481,6 +484,7 @@ void TToolsLibraryFrame::UpdateActions() {
 void TToolsLibraryFrame::ExecuteAction(TToolsLibraryAction Id) {
     if (Editing())
         return;
+    emit EditStarting();
     UpdateActions();
     if (!Action(Id)->isEnabled())
         return;

@@ -112,6 +112,9 @@ public:
     void PostMessage(int Kind, const QString& Text);
 
 signals:
+    // About to change the table for the operator: the host folds a job's booking in first,
+    // so that the edit lands on the operator's table.
+    void EditStarting();
     // The operator changed a tool's value (Column: a grid column; the type panel's fields
     // report the column of the value they share, else -1).
     void ToolEdited(int Index, int Column);

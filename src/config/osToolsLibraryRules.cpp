@@ -3,6 +3,8 @@
 #include "osDialogUtils.h"
 #include "osUnitsUtils.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -351,19 +353,19 @@ const std::vector<TToolTypeField>& ToolTypeFields(TNGCToolType Type) {
 QString ToolTypePictureName(TNGCToolType Type) {
     switch (Type) {
     case ngctty_Generic:
-        return QStringLiteral("tools/generic");
+        return QStringLiteral("tools-generic");
     case ngctty_FlatEndMill:
-        return QStringLiteral("tools/flat-end-mill");
+        return QStringLiteral("tools-flat-end-mill");
     case ngctty_BallNoseEndMill:
-        return QStringLiteral("tools/ball-nose-end-mill");
+        return QStringLiteral("tools-ball-nose-end-mill");
     case ngctty_Drill:
-        return QStringLiteral("tools/drill");
+        return QStringLiteral("tools-drill");
     case ngctty_Probe:
-        return QStringLiteral("tools/probe");
+        return QStringLiteral("tools-probe");
     case ngctty_Saw:
-        return QStringLiteral("tools/saw");
+        return QStringLiteral("tools-saw");
     case ngctty_Plasma:
-        return QStringLiteral("tools/plasma");
+        return QStringLiteral("tools-plasma");
     default:
         return QString();
     }
@@ -438,71 +440,92 @@ QString LibraryLeaveQuestionHTML(const TTranslate& Tr) {
            Tr("Are you sure you want to continue ?") + QStringLiteral("</FONT></P>");
 }
 
+void MergeBookedTools(const TNGCTools& Base, const TNGCTools& Booked, TNGCTools& Operator) {
+    QHash<int, int> base, booked;
+    for (int i = 0; i < Base.Count(); ++i)
+        if (const int id = Base.GetToolID(i); id != 0 && !base.contains(id))
+            base.insert(id, i);
+    for (int i = 0; i < Booked.Count(); ++i)
+        if (const int id = Booked.GetToolID(i); id != 0 && !booked.contains(id))
+            booked.insert(id, i);
+    const int rows = Operator.Count();
+    for (int r = 0; r < rows; ++r) {
+        const int id = Operator.GetToolID(r);
+        const auto a = base.constFind(id);
+        const auto b = booked.constFind(id);
+        if (id == 0 || a == base.constEnd() || b == booked.constEnd())
+            continue;
+        const TNGCToolInfo was = Base.GetToolInfo(*a);
+        const TNGCToolInfo job = Booked.GetToolInfo(*b);
+        const TNGCToolInfo ours = Operator.GetToolInfo(r);
+        // The job's value where it changed one the operator left alone.
+        auto take = [&](auto TNGCToolInfo::*Member) {
+            return !(job.*Member == was.*Member) && ours.*Member == was.*Member;
+        };
+        if (take(&TNGCToolInfo::SlotID) && (job.SlotID == 0 || Operator.GetSlotIndex(job.SlotID) < 0))
+            Operator.SetSlotID(r, job.SlotID);
+        if (take(&TNGCToolInfo::ToolType))
+            Operator.SetToolType(r, job.ToolType);
+        if (take(&TNGCToolInfo::Diameter))
+            Operator.SetDiameter(r, job.Diameter);
+        if (take(&TNGCToolInfo::OffsetX))
+            Operator.SetOffsetX(r, job.OffsetX);
+        if (take(&TNGCToolInfo::OffsetY))
+            Operator.SetOffsetY(r, job.OffsetY);
+        if (take(&TNGCToolInfo::OffsetZ))
+            Operator.SetOffsetZ(r, job.OffsetZ);
+        if (take(&TNGCToolInfo::Description))
+            Operator.SetDescription(r, job.Description);
+        for (int n = 1; n <= 60; ++n)
+            if (IsNGCToolParamNumber(n) && !(job.ToolParam(n) == was.ToolParam(n)) &&
+                ours.ToolParam(n) == was.ToolParam(n))
+                Operator.SetToolParam(r, n, job.ToolParam(n));
+    }
+    // Tools the job created (a G10 on a number the table did not hold).
+    for (int b = 0; b < Booked.Count(); ++b) {
+        const int id = Booked.GetToolID(b);
+        if (id == 0 || base.contains(id) || Operator.GetToolIndex(id) >= 0)
+            continue;
+        const int i = Operator.Add();
+        if (i < 0)
+            break;
+        const TNGCToolInfo job = Booked.GetToolInfo(b);
+        Operator.SetToolID(i, id);
+        if (job.SlotID != 0 && Operator.GetSlotIndex(job.SlotID) < 0)
+            Operator.SetSlotID(i, job.SlotID);
+        Operator.SetToolType(i, job.ToolType);
+        Operator.SetDiameter(i, job.Diameter);
+        Operator.SetOffsetX(i, job.OffsetX);
+        Operator.SetOffsetY(i, job.OffsetY);
+        Operator.SetOffsetZ(i, job.OffsetZ);
+        Operator.SetDescription(i, job.Description);
+        for (int n = 1; n <= 60; ++n)
+            if (IsNGCToolParamNumber(n))
+                Operator.SetToolParam(i, n, job.ToolParam(n));
+    }
+}
+
 void TToolsEditLog::Record(const TNGCTools& Live, int Index, int Column) {
     if (Index < 0 || Index >= Live.Count())
         return;
-    const TNGCToolInfo value = Live.GetToolInfo(Index);
-    for (TCell& c : FCells)
-        if (c.Index == Index && c.Column == Column) {
-            c.Value = value;
-            return;
-        }
-    FCells.push_back({Index, Column, value});
+    if (std::find(FCells.begin(), FCells.end(), std::pair{Index, Column}) == FCells.end())
+        FCells.emplace_back(Index, Column);
+    FOperator.reset(Live.Clone());
 }
 
 void TToolsEditLog::RecordStructure(const TNGCTools& Live) {
-    FStructure.reset(Live.Clone());
+    FStructure = true;
     FCells.clear();
-}
-
-void TToolsEditLog::ApplyOnTop(TNGCTools& Booked) const {
-    // After rows moved the indices no longer match: the operator's table wins whole.
-    if (FStructure)
-        Booked.Assign(*FStructure);
-    for (const TCell& c : FCells) {
-        const int i = c.Index;
-        if (i >= Booked.Count())
-            continue;
-        const TNGCToolInfo& v = c.Value;
-        switch (c.Column) {
-        case tlcToolID:
-            Booked.SetToolID(i, v.ToolID);
-            if (v.ToolID == 0)
-                Booked.SetSlotID(i, 0);
-            break;
-        case tlcSlotID:
-            Booked.SetSlotID(i, v.SlotID);
-            break;
-        case tlcToolType:
-            Booked.SetToolType(i, v.ToolType);
-            break;
-        case tlcDiameter:
-            Booked.SetDiameter(i, v.Diameter);
-            break;
-        case tlcLength:
-            Booked.SetOffsetZ(i, v.OffsetZ);
-            break;
-        case tlcDescription:
-            Booked.SetDescription(i, v.Description);
-            break;
-        default:
-            Booked.SetOffsetX(i, v.OffsetX);
-            Booked.SetOffsetY(i, v.OffsetY);
-            for (int n = 1; n <= 60; ++n)
-                if (IsNGCToolParamNumber(n))
-                    Booked.SetToolParam(i, n, v.ToolParam(n));
-            break;
-        }
-    }
+    FOperator.reset(Live.Clone());
 }
 
 QString TToolsEditLog::RowsText() const {
     if (FStructure)
         return QStringLiteral("all");
     std::vector<int> rows;
-    for (const TCell& c : FCells)
-        if (std::find(rows.begin(), rows.end(), c.Index + 1) == rows.end())
-            rows.push_back(c.Index + 1);
+    for (const auto& [row, column] : FCells)
+        if (std::find(rows.begin(), rows.end(), row + 1) == rows.end())
+            rows.push_back(row + 1);
     std::sort(rows.begin(), rows.end());
     QStringList t;
     for (int r : rows)
@@ -517,7 +540,13 @@ bool TToolsPageSession::Refresh(uint64_t Bookings) {
     if (Bookings == FBookings)
         return false;
     FBookings = Bookings;
-    FCopy->Assign(FLive);
-    FLog.ApplyOnTop(FLive);
+    // The run's table is the booked one now: it becomes the base, and the operator's table
+    // takes the job's changes.
+    std::unique_ptr<TNGCTools> booked(FLive.Clone());
+    if (TNGCTools* ours = FLog.Operator()) {
+        MergeBookedTools(*FCopy, *booked, *ours);
+        FLive.Assign(*ours);
+    }
+    FCopy = std::move(booked);
     return true;
 }

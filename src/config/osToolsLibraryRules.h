@@ -112,7 +112,7 @@ struct TToolTypeField {
 const std::vector<TToolTypeField>& ToolTypeFields(TNGCToolType Type);
 // The type selector lists the first seven types.
 constexpr int ToolTypeSelectorCount = 7;
-// The picture of a type's panel ("tools/generic" ...); empty without one.
+// The picture of a type's panel ("tools-generic" ...); empty without one.
 QString ToolTypePictureName(TNGCToolType Type);
 double GetToolValue(const TNGCTools& Tools, int Index, TToolValueField Field);
 void SetToolValue(TNGCTools& Tools, int Index, TToolValueField Field, double Value);
@@ -130,29 +130,32 @@ bool ToolsPageLeaveAsks(bool CanSave, bool EqualToCopy);
 // The unsaved-changes question of the library pages (HTML).
 QString LibraryLeaveQuestionHTML(const TTranslate& Tr);
 
-// The cells the operator changed on a page, so that a job's end, which assigns the tool
-// table its compilation took, does not drop them: after such a booking they are put back
-// on top of the booked table.
+// A job's end assigns the tool table its compilation took and saves it. Base is the table
+// the page last took from the manager, Booked the table the job's end assigned, Operator the
+// operator's table (merged in place). Tools are matched by number, as a job addresses them
+// (G10 L1/L10 P n): a value the job changed goes into the operator's table unless the
+// operator changed it too, and a tool the job created is added. The operator's rows, their
+// order and his own values stay.
+void MergeBookedTools(const TNGCTools& Base, const TNGCTools& Booked, TNGCTools& Operator);
+
+// What the operator did on a page: the rows he edited (for the log) and his table after his
+// last edit, so that a job's end, which overwrites the run's table, does not drop it.
 class TToolsEditLog {
 public:
     // Column: a grid column, or -1 for the type panel's other values. Call after the edit.
     void Record(const TNGCTools& Live, int Index, int Column);
-    // Rows were added, removed or reordered: the operator's whole table wins.
+    // Rows were added, removed or reordered.
     void RecordStructure(const TNGCTools& Live);
-    bool Empty() const { return FCells.empty() && !FStructure; }
-    // Writes the recorded values into Booked.
-    void ApplyOnTop(TNGCTools& Booked) const;
-    // The edited rows (1-based), for the log.
+    bool Empty() const { return !FOperator; }
+    // The operator's table after his last edit; null before any.
+    TNGCTools* Operator() const { return FOperator.get(); }
+    // The edited rows (1-based), for the log; "all" after rows moved.
     QString RowsText() const;
 
 private:
-    struct TCell {
-        int Index;
-        int Column;
-        TNGCToolInfo Value;
-    };
-    std::vector<TCell> FCells;
-    std::shared_ptr<TNGCTools> FStructure;
+    std::vector<std::pair<int, int>> FCells; // row, column
+    bool FStructure = false;
+    std::unique_ptr<TNGCTools> FOperator;
 };
 
 // What a tool management page holds beside the run's table it edits in place: the copy
@@ -166,12 +169,17 @@ public:
     bool SaveEnabled(bool CanSave) const { return ToolsPageSaveEnabled(CanSave, EqualToCopy()); }
     bool LeaveAsks(bool CanSave) const { return ToolsPageLeaveAsks(CanSave, EqualToCopy()); }
     // The run's table back to the copy.
-    void Restore() { FLive.Assign(*FCopy); }
+    void Restore() {
+        FLive.Assign(*FCopy);
+        FLog = TToolsEditLog();
+    }
     void Record(int Index, int Column) { FLog.Record(FLive, Index, Column); }
     void RecordStructure() { FLog.RecordStructure(FLive); }
     const TToolsEditLog& Log() const { return FLog; }
     // On a new booking the copy becomes the booked table (what the file now holds) and the
-    // operator's edits go back on top of the run's table; true then.
+    // run's table the operator's merged with the job's changes; true then. The pages call it
+    // on every refresh and before each edit of the operator, so that no edit lands on the
+    // booked table alone.
     bool Refresh(uint64_t Bookings);
 
 private:

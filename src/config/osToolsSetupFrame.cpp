@@ -2,14 +2,17 @@
 
 #include "osAggButtons.h"
 #include "osDialogUtils.h"
+#include "osEditorScrollBar.h"
 #include "osGNUGetTextUtils.h"
 #include "osIMachineControl.h"
 #include "osMachineStatus.h"
 #include "osMacroCallCode.h"
 #include "osNGCParameters.h"
+#include "osStyledWidgets.h"
 #include "osSVGImagesRepository.h"
 #include "osToolsLibraryRules.h"
 #include "osTranslate.h"
+#include "osUIStyleManager.h"
 #include "osUnitsUtils.h"
 
 #include <QBrush>
@@ -57,7 +60,7 @@ const struct {
 // Picture 0: a holder in its slot; 1: the holder in the spindle; 2: in the spindle, from
 // beyond the changer's slots.
 const char* const kPictures[] = {"atc-slot-tool", "atc-spindle-tool", "atc-outside-tool"};
-constexpr int kPictureSize = 48;
+constexpr int kPictureSize = 96;
 
 QPixmap RenderSVG(const QString& Name, int Size) {
     QPixmap pixmap(Size, Size);
@@ -80,15 +83,24 @@ QPixmap SlotPicture(int Picture, bool Marked) {
     QPixmap pixmap = RenderSVG(QLatin1String(kPictures[Picture]), kPictureSize);
     if (Marked) {
         QPainter painter(&pixmap);
-        painter.drawPixmap(4, 4, RenderSVG(QStringLiteral("atc-slot-marked"), 16));
+        painter.drawPixmap(4, 4, RenderSVG(QStringLiteral("atc-slot-marked"), kPictureSize / 3));
     }
     cache.insert(key, pixmap);
     return pixmap;
 }
 
-constexpr int kRowHeight = 30;
-constexpr int kPictureRowHeight = kPictureSize + 8;
+// Both grids are 352 pixels high: four text rows and the picture row.
+constexpr int kGridHeight = 352;
+constexpr int kRowHeight = 60;
 constexpr int kTitleWidth = 100;
+
+void ArrangeRows(QTableView* Grid) {
+    const int picture = kGridHeight - 2 * Grid->frameWidth() - 4 * kRowHeight;
+    Grid->setRowHeight(atrType, picture);
+    for (int r : {atrSlot, atrID, atrDiameter, atrLength})
+        Grid->setRowHeight(r, kRowHeight);
+    Grid->setFixedHeight(kGridHeight);
+}
 
 // A grid that tells whether its editor is open.
 class TATCGrid : public QTableView {
@@ -349,9 +361,7 @@ TToolsSetupFrame::TToolsSetupFrame(IMachineControl& Control, TNGCTools& Tools, Q
     FSlotsGrid->horizontalHeader()->hide();
     FSlotsGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     FSlotsGrid->verticalHeader()->setFixedWidth(kTitleWidth);
-    FSlotsGrid->setRowHeight(atrType, kPictureRowHeight);
-    for (int r : {atrSlot, atrID, atrDiameter, atrLength})
-        FSlotsGrid->setRowHeight(r, kRowHeight);
+    ArrangeRows(FSlotsGrid);
     FSlotsGrid->setIconSize(QSize(kPictureSize, kPictureSize));
     FSlotsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     FSlotsGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -360,7 +370,6 @@ TToolsSetupFrame::TToolsSetupFrame(IMachineControl& Control, TNGCTools& Tools, Q
     FSlotsGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     FSlotsGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FSlotsGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FSlotsGrid->setFixedHeight(4 * kRowHeight + kPictureRowHeight + 2 * FSlotsGrid->frameWidth());
     FSlotsGrid->viewport()->installEventFilter(this);
     connect(FSlotsGrid, &QTableView::clicked, this, [this](const QModelIndex& Index) {
         if (Index.row() == atrType)
@@ -376,7 +385,7 @@ TToolsSetupFrame::TToolsSetupFrame(IMachineControl& Control, TNGCTools& Tools, Q
                 FInUpdateScrollBars = false;
             });
 
-    FBar = new QScrollBar(Qt::Horizontal, this);
+    FBar = new TEditorScrollBar(Qt::Horizontal, this);
     FBar->setObjectName(QStringLiteral("ToolsSlotsBar"));
     const TATCBarRange range = ATCBarRange(FSlots);
     FBar->setRange(range.Min, range.Max);
@@ -394,16 +403,13 @@ TToolsSetupFrame::TToolsSetupFrame(IMachineControl& Control, TNGCTools& Tools, Q
     FLoadedGrid->horizontalHeader()->hide();
     FLoadedGrid->verticalHeader()->hide();
     FLoadedGrid->setSpan(0, 0, 1, 2);
-    FLoadedGrid->setRowHeight(atrType, kPictureRowHeight);
-    for (int r : {atrSlot, atrID, atrDiameter, atrLength})
-        FLoadedGrid->setRowHeight(r, kRowHeight);
+    ArrangeRows(FLoadedGrid);
     FLoadedGrid->setIconSize(QSize(kPictureSize, kPictureSize));
     FLoadedGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     FLoadedGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                  QAbstractItemView::AnyKeyPressed);
     FLoadedGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FLoadedGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FLoadedGrid->setFixedHeight(4 * kRowHeight + kPictureRowHeight + 2 * FLoadedGrid->frameWidth());
     const QString selection =
         QStringLiteral("QTableView { selection-background-color: #E1E3E8; selection-color: black; }"
                        "QTableView:focus { selection-background-color: #B6CAEA; }"
@@ -418,6 +424,9 @@ TToolsSetupFrame::TToolsSetupFrame(IMachineControl& Control, TNGCTools& Tools, Q
     FSpindleState->setTextFormat(Qt::RichText);
     FSpindleState->setWordWrap(true);
     FSpindleState->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    // The state's texts are black or red whatever the theme: they sit on white, as the grids'.
+    SetBackgroundColor(FSpindleState, 0xFFFFFF);
+    FSpindleState->setMargin(8);
     FStopTitle = new QLabel(this);
     FStopTitle->setAlignment(Qt::AlignCenter);
     FStopButton = new TAggButton(this);
@@ -545,6 +554,7 @@ void TToolsSetupFrame::ExecuteAction(TToolsSetupAction Id) {
         return;
     switch (Id) {
     case tsaClearSlot: {
+        emit EditStarting();
         const QModelIndex current = FSlotsGrid->currentIndex();
         if (const int index = current.isValid() ? FTools.GetSlotIndex(current.column() + 1) : -1;
             index >= 0) {
@@ -560,6 +570,7 @@ void TToolsSetupFrame::ExecuteAction(TToolsSetupAction Id) {
                                   Tr("Are you sure you want to continue ?"),
                               QString(), {Tr("Continue"), Tr("Abort")},
                               tiQuestion) == TaskDialogFirstButtonResult) {
+            emit EditStarting();
             for (int i = 0; i < FTools.Count(); ++i)
                 if (FTools.GetSlotID(i) != 0) {
                     FTools.SetSlotID(i, 0);
@@ -593,6 +604,7 @@ void TToolsSetupFrame::ExecuteAction(TToolsSetupAction Id) {
 }
 
 void TToolsSetupFrame::CommitSlotTool(int Slot, const QString& Text) {
+    emit EditStarting();
     const int before = FTools.GetSlotIndex(Slot);
     const TATCSlotCommit commit = ATCSlotToolCommit(FTools, Slot, Text);
     if (commit.Kind == ascChanged) {
@@ -619,6 +631,7 @@ void TToolsSetupFrame::CommitSlotTool(int Slot, const QString& Text) {
 }
 
 void TToolsSetupFrame::CommitSlotLength(int Slot, int Row, const QString& Text) {
+    emit EditStarting();
     const int index = FTools.GetSlotIndex(Slot);
     double value = 0;
     if (index >= 0 && ParseATCLength(GetCurrentUnitsMode(), Text, value)) {
@@ -642,6 +655,7 @@ void TToolsSetupFrame::CommitLoadedTool(const QString& Text) {
 }
 
 void TToolsSetupFrame::CommitLoadedLength(int Row, const QString& Text) {
+    emit EditStarting();
     const int index = FSpindleTool > 0 ? FTools.GetToolIndex(FSpindleTool) : -1;
     double value = 0;
     if (index >= 0 && ParseATCLength(GetCurrentUnitsMode(), Text, value)) {
@@ -697,11 +711,37 @@ void TToolsSetupFrame::UpdateConfiguration() {
 }
 
 void TToolsSetupFrame::UpdateTheme() {
-    // The titles stand out from the grids.
-    QFont title = font();
-    title.setBold(true);
-    for (QLabel* label : {FSlotsTitle, FSpindleTitle, FStopTitle})
+    const TUIStyleManager* s = UIStyleManager.get();
+    if (!s) {
+        // No theme: the titles still stand out from the grids.
+        QFont title = font();
+        title.setBold(true);
+        for (QLabel* label : {FSlotsTitle, FSpindleTitle, FStopTitle})
+            label->setFont(title);
+        return;
+    }
+    SetBackgroundColor(this, s->CNCInfoBackgroundColor);
+    const QFont title = StyleFont(s->CNCInfoTitleFontName, s->CNCInfoTitleFontSize, s->CNCInfoTitleFontStyle);
+    for (QLabel* label : {FSlotsTitle, FSpindleTitle, FStopTitle}) {
+        SetBackgroundColor(label, s->CNCInfoTitleBackgroundColor);
+        SetTextColor(label, s->CNCInfoTitleFontColor);
         label->setFont(title);
+    }
+    // The STOP button sits on the title colour, as the titles' shapes.
+    FStopButton->BeginUpdate();
+    FStopButton->SetColor(s->CNCInfoBackgroundColor);
+    FStopButton->SetButtonColor(s->CNCInfoTitleBackgroundColor);
+    FStopButton->SetButtonDownColor(s->UIButtonDownColor);
+    FStopButton->SetButtonHotColor(s->UIButtonHotColor);
+    FStopButton->SetImageDisabledColor(s->UIButtonImageDisabledColor);
+    FStopButton->SetImageEnabledColor(s->UIButtonImageEnabledColor);
+    FStopButton->EndUpdate();
+    static_cast<TEditorScrollBar*>(FBar)->Style(*s);
+    const QFont cells = StyleFont(s->WorkCoordinatesCellFontName, s->WorkCoordinatesCellFontSize, 0);
+    for (QTableView* grid : {FSlotsGrid, FLoadedGrid}) {
+        grid->setFont(cells);
+        grid->verticalHeader()->setFont(cells);
+    }
 }
 
 void TToolsSetupFrame::UpdateObjects() {

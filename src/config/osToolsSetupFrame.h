@@ -121,6 +121,9 @@ public:
     bool LoadedGridEnabled() const { return FConnected; }
 
 signals:
+    // About to change the table for the operator: the host folds a job's booking in first,
+    // so that the edit lands on the operator's table.
+    void EditStarting();
     // A tool's value changed by the operator (Column: the tools library's column).
     void ToolEdited(int Index, int Column);
     // A tool was created ("Add Tool").

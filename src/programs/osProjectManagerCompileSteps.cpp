@@ -585,11 +585,12 @@ TCompileRuntimeState TProjectManager::CompileNextStep() {
         if (!fresh && !HasSwitch("/use_fast_way", "/ufw")) {
             if (!RunToolPathStatistics(buffer, 502))
                 return crtsError;
-            if (!PublishCompiledData(generation, [&] {
-                    if (FToolPathManager)
-                        FToolPathManager->Clear();
-                }))
+            // Not under the compile lock: clearing the view's path waits for the main thread,
+            // which may itself wait for that lock (a job's state read on its timer).
+            if (CompiledDataGeneration() != generation)
                 throw EStepOvertaken();
+            if (FToolPathManager)
+                FToolPathManager->Clear();
             if (!RunToolPathGeneration(buffer, 502))
                 return crtsError;
             PublishStepResults(generation, true);

@@ -2,10 +2,12 @@
 // commits typed into the real grid, the empty library, SAVE and the leave question.
 
 #include "osAggButtons.h"
+#include "osCheckboxFrame.h"
 #include "osMachineStatus.h"
 #include "osMainMenuAlarmsWarningsFrame.h"
 #include "osNGCTools.h"
 #include "osPageToolManagementEditFrame.h"
+#include "osSVGImagesRepository.h"
 #include "osToolsLibraryFrame.h"
 #include "osToolsLibraryRules.h"
 
@@ -19,6 +21,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
+#include <QStackedWidget>
+#include <QSvgRenderer>
 #include <QTableView>
 #include <QTest>
 
@@ -119,6 +124,39 @@ TEST(ToolsLibraryFrame, DrillFieldsAndTypeChange) {
     EXPECT_FALSE(frame->Model()->flags(slot) & Qt::ItemIsEditable);
     EXPECT_FALSE(frame->Action(tlaDisableAllSlots)->isEnabled());
     EXPECT_FALSE(frame->Action(tlaSortSlotID)->isEnabled());
+}
+
+// The panel of a tool shows its type's picture: the seven types with fields each their own
+// shipped drawing; the types without fields none.
+TEST(ToolsLibraryFrame, EachTypeShowsItsOwnPicture) {
+    TSVGImagesRepository repository;
+    TNGCTools tools = TwoTools();
+    QWidget window;
+    auto* frame = new TToolsLibraryFrame(
+        tools, false, [] { return smIdle; }, &window);
+    window.show();
+    frame->SelectTool(0);
+    QSet<QString> seen;
+    for (int t = ngctty_Generic; t <= ngctty_Waterjet; ++t) {
+        SCOPED_TRACE(t);
+        frame->ToolTypeSelector()->setCurrentIndex(-1);
+        tools.SetToolType(0, TNGCToolType(t));
+        frame->UpdateView();
+        // The picture widget has no meta-object of its own: found by its C++ type.
+        TSVGImage* picture = nullptr;
+        for (QWidget* w : frame->TypePanels()->currentWidget()->findChildren<QWidget*>())
+            if (auto* image = dynamic_cast<TSVGImage*>(w))
+                picture = image;
+        if (t > ngctty_Plasma) {
+            EXPECT_EQ(picture, nullptr);
+            continue;
+        }
+        ASSERT_NE(picture, nullptr);
+        EXPECT_TRUE(picture->isVisible());
+        EXPECT_TRUE(QSvgRenderer(picture->SVGText().toUtf8()).isValid());
+        seen.insert(picture->SVGText());
+    }
+    EXPECT_EQ(seen.size(), 7);
 }
 
 class ToolsPageTest : public ::testing::Test {

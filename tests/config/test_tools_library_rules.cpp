@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -287,6 +288,87 @@ TEST(ToolsLibraryRules, BookingWithoutEditsChangesNothingMore) {
     EXPECT_TRUE(session.Refresh(1));
     EXPECT_TRUE(live.IsEqualTo(booked));
     EXPECT_FALSE(session.SaveEnabled(true));
+}
+
+// Rows the operator added and reordered before the job's end: its changes still reach the
+// tools they were made to (by number), the operator's own values and rows stay.
+TEST(ToolsLibraryRules, BookingAfterRowsMovedMergesTheJobsChangesByToolNumber) {
+    TNGCTools live = TwoTools(); // tools 1 (slot 5, 6 mm) and 2 (slot 6, 8 mm)
+    TToolsPageSession session(live, 0);
+    // The operator: a tool 20 added, the table sorted by diameter, tool 2 given 7 mm.
+    const int added = live.Add();
+    live.SetToolID(added, 20);
+    live.SetDiameter(added, 1);
+    session.RecordStructure();
+    live.Sort(ngctsm_Diameter);
+    session.RecordStructure();
+    const int two = live.GetToolIndex(2);
+    live.SetDiameter(two, 7);
+    session.Record(two, tlcDiameter);
+    const std::unique_ptr<TNGCTools> operatorTable(live.Clone());
+
+    // The job, on the table of its start: both lengths measured, tool 2's diameter and slot
+    // changed, tool 1's type and point angle; a tool 30 created.
+    TNGCTools booked = TwoTools();
+    booked.SetOffsetZ(0, -30);
+    booked.SetOffsetZ(1, -31.5);
+    booked.SetDiameter(1, 12);
+    booked.SetSlotID(1, 8);
+    booked.SetToolType(0, ngctty_Drill);
+    booked.SetToolParam(0, 51, 118);
+    const int created = booked.Add();
+    booked.SetToolID(created, 30);
+    booked.SetSlotID(created, 6);
+    booked.SetOffsetZ(created, -12);
+    live.Assign(booked);
+    ASSERT_TRUE(session.Refresh(1));
+
+    EXPECT_TRUE(session.Copy().IsEqualTo(booked));
+    ASSERT_EQ(live.Count(), 4);
+    // The operator's rows in his order, then the job's new tool.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(live.GetToolID(i), operatorTable->GetToolID(i)) << i;
+    EXPECT_EQ(live.GetToolID(3), 30);
+    // clang-format off
+    const struct { int Tool; int Slot; double Diameter; double Length; TNGCToolType Type; } expected[] = {
+        {1,  5, 6,  -30,   ngctty_Drill},       // the job's length and type
+        {2,  8, 7,  -31.5, ngctty_FlatEndMill}, // the operator's diameter wins, the job's slot and length
+        {20, 0, 1,  0,     ngctty_Generic},     // the operator's new tool
+        {30, 6, 0,  -12,   ngctty_Generic},     // the job's tool, in slot 6 that tool 2 left
+    };
+    // clang-format on
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.Tool);
+        const int i = live.GetToolIndex(e.Tool);
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(live.GetSlotID(i), e.Slot);
+        EXPECT_DOUBLE_EQ(live.GetDiameter(i), e.Diameter);
+        EXPECT_DOUBLE_EQ(live.GetOffsetZ(i), e.Length);
+        EXPECT_EQ(live.GetToolType(i), e.Type);
+    }
+    EXPECT_DOUBLE_EQ(live.GetToolParam(live.GetToolIndex(1), 51), 118);
+    EXPECT_EQ(session.Log().RowsText(), QStringLiteral("all"));
+    EXPECT_TRUE(session.SaveEnabled(true));
+
+    // A second booking with nothing new from the job changes nothing more.
+    const std::unique_ptr<TNGCTools> merged(live.Clone());
+    live.Assign(booked);
+    ASSERT_TRUE(session.Refresh(2));
+    EXPECT_TRUE(live.IsEqualTo(*merged));
+}
+
+// A slot the job gave a tool while the operator put another tool there: the operator's stays.
+TEST(ToolsLibraryRules, BookingNeverGivesOneSlotTwoTools) {
+    TNGCTools live = TwoTools();
+    TToolsPageSession session(live, 0);
+    live.SetSlotID(0, 9);
+    session.Record(0, tlcSlotID);
+    TNGCTools booked = TwoTools();
+    booked.SetSlotID(1, 9);
+    live.Assign(booked);
+    ASSERT_TRUE(session.Refresh(1));
+    EXPECT_EQ(live.GetSlotID(0), 9);
+    EXPECT_EQ(live.GetSlotID(1), 6);
 }
 
 } // namespace

@@ -112,6 +112,51 @@ public:
             << Action->objectName().toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
     }
+    TToolsSetupFrame* OpenATCPage() {
+        Connect();
+        TapTile("TMFree02Button", vwmd_ATCManagement);
+        if (HasFatalFailure())
+            return nullptr;
+        atc = qobject_cast<TPageATCManagementFrame*>(frame->Page(vwmd_ATCManagement));
+        return atc ? atc->ToolsSetupFrame() : nullptr;
+    }
+    // Opens the editor of a cell and types Text; Enter commits it.
+    QLineEdit* TypeInto(QTableView* Grid, const QModelIndex& Cell, const QString& Text, bool Enter = true) {
+        Grid->scrollTo(Cell);
+        Grid->setFocus();
+        Grid->setCurrentIndex(Cell);
+        Grid->edit(Cell);
+        QLineEdit* editor = nullptr;
+        if (!zctest::WaitUntil([&] {
+                editor = Grid->viewport()->findChild<QLineEdit*>();
+                return editor && editor->isVisible();
+            }))
+            return nullptr;
+        editor->selectAll();
+        QTest::keyClicks(editor, Text);
+        if (Enter)
+            QTest::keyClick(editor, Qt::Key_Return);
+        return editor;
+    }
+    // The board's clock held: a job stays at its first move or dwell until it is advanced.
+    void HoldTheBoardClock() { Control(R"({"cmd":"machine","zeroTime":false,"manualClock":true})"); }
+    // Advances the held clock until the job's end has booked the libraries.
+    bool RunToTheBooking(uint64_t Bookings) {
+        return zctest::WaitUntil(
+            [&] {
+                Control(R"({"cmd":"machine","advanceMs":500})");
+                return manager->ProjectManager()->LibrariesBookingCount() != Bookings && State() == smIdle;
+            },
+            20000);
+    }
+    int ToolIndex(int Tool) { return manager->NGCTools()->GetToolIndex(Tool); }
+    TNGCTools SavedTools() {
+        TNGCTools saved;
+        EXPECT_TRUE(saved.LoadFromFile(manager->ProjectManager()->GCodeToolsFileName()));
+        return saved;
+    }
+
+    TPageATCManagementFrame* atc = nullptr;
 };
 
 TEST_F(ATCPageRoadTest, PickAndPlaceLoadsTheToolAndAToolTypedInTheLibraryIsSaved) {
@@ -240,6 +285,158 @@ TEST_F(ATCPageRoadTest, ParameterTypedAsAnExpressionIsSavedToTheFile) {
     ASSERT_TRUE(saved.LoadFromFile(manager->ProjectManager()->GCodeParametersFileName()));
     EXPECT_EQ(saved.GetState(150), npstDefined);
     EXPECT_DOUBLE_EQ(saved.GetValue(150), 6);
+}
+
+// The collet's state as the board reports it, forced or from the model, and a holder that
+// did not engage: the page shows each status's texts (red unless the holder is locked).
+TEST_F(ATCPageRoadTest, SpindleStatusesFromTheBoardShowTheirTexts) {
+    TToolsSetupFrame* setup = OpenATCPage();
+    ASSERT_TRUE(setup);
+    QLabel* spindle = setup->SpindleStateLabel();
+    const QString red = QStringLiteral("color=\"#FF0000\"><B>");
+    const QString black = QStringLiteral("color=\"#000000\"><B>");
+    const struct {
+        const char* Control;
+        QString Colour;
+        QStringList Texts;
+    } cases[] = {
+        {R"({"cmd":"toolChanger","spindleStatus":0})",
+         red,
+         {"Collet OPEN</B></FONT><BR><BR>The tool-holder is released."}},
+        {R"({"cmd":"toolChanger","spindleStatus":1})",
+         red,
+         {"Collet CLOSED but tool-holder absent</B></FONT><BR><BR>The tool-holder is not engaged "
+          "correctly.<BR>"
+          "The electrospindle cannot run.<BR>It is not allowed machining."}},
+        {R"({"cmd":"toolChanger","spindleStatus":2})",
+         black,
+         {"Tool-Holder locked correctly</B></FONT><BR><BR>It is allowed machining."}},
+        {R"({"cmd":"toolChanger","spindleStatus":5})", red, {"Unknown Spindle Status !</B></FONT>"}},
+        // Following the model again: a tool declared in the spindle, the collet closed on it.
+        {R"({"cmd":"toolChanger","spindleStatus":-1,"tool":12,"slot":3})",
+         black,
+         {"Tool-Holder locked correctly"}},
+        // The holder did not engage.
+        {R"({"cmd":"toolChanger","toolHolderMissing":true})",
+         red,
+         {"Collet CLOSED but tool-holder absent", "The electrospindle cannot run."}},
+        {R"({"cmd":"toolChanger","toolHolderMissing":false})", black, {"Tool-Holder locked correctly"}},
+        // The collet open through its output.
+        {R"({"cmd":"io","outputs":{"1":1}})", red, {"Collet OPEN"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Control);
+        ASSERT_NO_FATAL_FAILURE(Control(c.Control));
+        ASSERT_TRUE(zctest::WaitUntil(
+            [&] {
+                const QString html = spindle->text();
+                bool all = html.contains(c.Colour + c.Texts.front());
+                for (const QString& t : c.Texts)
+                    all = all && html.contains(t);
+                return all;
+            },
+            5000))
+            << spindle->text().toStdString();
+    }
+    // The declared tool is the page's loaded tool.
+    EXPECT_EQ(setup->LoadedToolGrid()->model()->index(atrID, 1).data().toString(), QStringLiteral("12"));
+    EXPECT_EQ(setup->LoadedToolGrid()->model()->index(atrSlot, 0).data().toString(),
+              QStringLiteral("LOADED TOOL"));
+}
+
+// PRESET TOOLS with slots 2 and 3 marked: the sample macro touches both tools on the probe
+// contact and stores their lengths; the job's end puts them in the table and the tools file.
+// A diameter typed while the job runs survives its end and SAVE stores both.
+TEST_F(ATCPageRoadTest, PresetStoresTheMeasuredLengthsAndADiameterTypedMeanwhileSurvives) {
+    TToolsSetupFrame* setup = OpenATCPage();
+    ASSERT_TRUE(setup);
+    // The contact 30 mm below machine zero, touched from above.
+    board().machine().SetProbeContact({2, -30000, -1});
+    QTableView* slotsGrid = setup->SlotsGrid();
+    for (int slot : {2, 3})
+        QTest::mouseClick(slotsGrid->viewport(), Qt::LeftButton, {},
+                          slotsGrid->visualRect(slotsGrid->model()->index(atrType, slot - 1)).center());
+    ASSERT_TRUE(setup->Marked(2) && setup->Marked(3));
+    ASSERT_NO_FATAL_FAILURE(HoldTheBoardClock());
+    const uint64_t bookings = manager->ProjectManager()->LibrariesBookingCount();
+    ASSERT_NO_FATAL_FAILURE(Press(atc, setup->Action(tsaPresetTools)));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return State() == smRun; }, 20000))
+        << State() << " " << manager->Status().LastCompileErrorCode << " "
+        << manager->Status().LastCompileErrorMessage.toStdString() << " line "
+        << manager->Status().LastCompileErrorFileLine << " "
+        << manager->Status().LastCompileErrorFileName.toStdString();
+
+    // Tool 7 (slot 2) gets diameter 8 while the job runs: SAVE waits for its end.
+    ASSERT_TRUE(TypeInto(slotsGrid, slotsGrid->model()->index(atrDiameter, 1), QStringLiteral("8")));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return manager->NGCTools()->GetDiameter(ToolIndex(7)) == 8; }, 5000));
+    EXPECT_FALSE(atc->Action(tpaSave)->isEnabled());
+
+    ASSERT_TRUE(RunToTheBooking(bookings));
+    // The job's lengths and the operator's diameter, in the run's table and on the page.
+    ASSERT_TRUE(zctest::WaitUntil([&] { return atc->Action(tpaSave)->isEnabled(); }, 5000));
+    for (int tool : {7, 12}) {
+        SCOPED_TRACE(tool);
+        EXPECT_DOUBLE_EQ(manager->NGCTools()->GetOffsetZ(ToolIndex(tool)), -30);
+    }
+    EXPECT_DOUBLE_EQ(manager->NGCTools()->GetDiameter(ToolIndex(7)), 8);
+    EXPECT_EQ(slotsGrid->model()->index(atrLength, 2).data().toString(), QStringLiteral("-30.0"));
+    EXPECT_EQ(slotsGrid->model()->index(atrDiameter, 1).data().toString(), QStringLiteral("8.0"));
+    // The booking saved the job's lengths; the unsaved diameter is not in the file yet.
+    {
+        const TNGCTools booked = SavedTools();
+        EXPECT_DOUBLE_EQ(booked.GetOffsetZ(booked.GetToolIndex(12)), -30);
+        EXPECT_DOUBLE_EQ(booked.GetDiameter(booked.GetToolIndex(7)), 6);
+    }
+    ASSERT_NO_FATAL_FAILURE(Press(atc, atc->Action(tpaSave)));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return frame->ViewMode() == vwmd_Home; }, 5000));
+    const TNGCTools saved = SavedTools();
+    EXPECT_DOUBLE_EQ(saved.GetDiameter(saved.GetToolIndex(7)), 8);
+    for (int tool : {7, 12})
+        EXPECT_DOUBLE_EQ(saved.GetOffsetZ(saved.GetToolIndex(tool)), -30) << tool;
+}
+
+// A tool number typed into a row just added, committed after the job's end assigned and
+// saved the tool table but before the page's next refresh: the number is kept, and so is
+// what the job did (the tool it put in the spindle), and SAVE stores both.
+TEST_F(ATCPageRoadTest, NumberTypedAfterAddSurvivesTheJobsBooking) {
+    TToolsSetupFrame* setup = OpenATCPage();
+    ASSERT_TRUE(setup);
+    QTableView* slotsGrid = setup->SlotsGrid();
+    QTest::mouseClick(slotsGrid->viewport(), Qt::LeftButton, {},
+                      slotsGrid->visualRect(slotsGrid->model()->index(atrType, 2)).center());
+    ASSERT_TRUE(setup->Marked(3));
+    ASSERT_NO_FATAL_FAILURE(HoldTheBoardClock());
+    const uint64_t bookings = manager->ProjectManager()->LibrariesBookingCount();
+    ASSERT_NO_FATAL_FAILURE(Press(atc, setup->Action(tsaPickPlaceTool)));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return State() == smRun; }, 20000));
+
+    // LIBRARY, ADD, 20 typed into the new row's number, the editor still open.
+    ASSERT_NO_FATAL_FAILURE(Press(atc, atc->LibraryAction()));
+    ASSERT_NO_FATAL_FAILURE(Press(atc, atc->Action(tpaAdd)));
+    TToolsLibraryFrame* library = atc->ToolsLibraryFrame();
+    QTableView* grid = library->Grid();
+    const int row = library->SelectedToolIndex();
+    ASSERT_EQ(row, 2);
+    QLineEdit* editor = TypeInto(grid, grid->model()->index(row, tlcToolID), QStringLiteral("20"), false);
+    ASSERT_TRUE(editor);
+
+    // The job ends while no refresh of the page runs; then Enter.
+    frame->SetUpdateTimerEnabled(false);
+    ASSERT_TRUE(RunToTheBooking(bookings));
+    QTest::keyClick(editor, Qt::Key_Return);
+    frame->SetUpdateTimerEnabled(true);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return atc->Action(tpaSave)->isEnabled(); }, 5000));
+    EXPECT_EQ(manager->NGCTools()->Count(), 3);
+    EXPECT_EQ(ToolIndex(20), 2);
+    EXPECT_EQ(board().machine().GetToolChanger().tool, 12);
+
+    ASSERT_NO_FATAL_FAILURE(Press(atc, atc->Action(tpaBack)));
+    ASSERT_NO_FATAL_FAILURE(Press(atc, atc->Action(tpaSave)));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return frame->ViewMode() == vwmd_Home; }, 5000));
+    const TNGCTools saved = SavedTools();
+    EXPECT_EQ(saved.Count(), 3);
+    EXPECT_EQ(saved.GetToolIndex(20), 2);
+    EXPECT_EQ(saved.GetSlotID(saved.GetToolIndex(12)), 3);
 }
 
 } // namespace
