@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -423,6 +424,32 @@ std::vector<ProgrammedPath> PathTable() {
                          },
                          18),
                      false, Corners::Rounded});
+    // Contours of lines and arcs turning at random, their points and centres
+    // on the grid (so an arc's end radii differ by up to a micrometre).
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> unit(0, 1);
+        ProgrammedPath p{"lines and arcs at random corners", 3000, {{20000, 20000, 0}}, false};
+        double x = 20000, y = 20000, heading = kPi / 4;
+        for (int k = 0; k < 12; ++k) {
+            heading += (unit(rng) < 0.5 ? -1 : 1) * (0.05 + 2 * unit(rng));
+            if (unit(rng) < 0.5) {
+                const double length = 1000 + 9000 * unit(rng);
+                x += length * std::cos(heading), y += length * std::sin(heading);
+                p.moves.push_back({int32_t(std::lround(x)), int32_t(std::lround(y)), 0});
+                continue;
+            }
+            const double r = 2000 + 18000 * unit(rng), sense = unit(rng) < 0.5 ? -1 : 1;
+            const double cx = x - sense * r * std::sin(heading), cy = y + sense * r * std::cos(heading);
+            const double sweep = 0.3 + 2.5 * unit(rng), end = std::atan2(y - cy, x - cx) + sense * sweep;
+            x = cx + r * std::cos(end), y = cy + r * std::sin(end);
+            heading += sense * sweep;
+            p.moves.push_back(PathMove::Arc(int32_t(std::lround(x)), int32_t(std::lround(y)), 0,
+                                            int32_t(std::lround(cx)), int32_t(std::lround(cy)),
+                                            int32_t(sense)));
+        }
+        paths.push_back(p);
+    }
     {
         // Every corner has a line leaving the arc's plane or a helix beside it.
         ProgrammedPath p{"lines leaving the plane of arcs, and a helix", 3000, {}, false, Corners::Exact};
