@@ -64,6 +64,7 @@ struct Segment {
     int32_t code = 0, line = 0;
     Vec6 p0{}, p1{};
     bool arc = false;
+    bool blend = false; // a corner's rounding arc (below)
     int ax0 = 0, ax1 = 1, axN = 2;
     double cx = 0, cy = 0, r0 = 0, r1 = 0, th0 = 0, dth = 0;
     double length = 0;     // path parameter length
@@ -88,10 +89,9 @@ struct Segment {
     int64_t seq = 0;
     // Path of its programmed run before p0 (a blend took the run's start).
     double runStart = 0;
-    // A corner's rounding arc (arc is set too), in the plane its two moves
+    // A rounding arc (arc and blend set) lies in the plane its two moves
     // span: p0 + r0 ((cos t - 1) e1 + sin t e2) for t from 0 to dth > 0, e1
     // pointing from its centre to p0 and e2 along the path there.
-    bool blend = false;
     Vec3 e1{}, e2{};
     // Position, and first and second derivatives by the path parameter.
     void Geometry(double s, Vec6& p, Vec6& dp, Vec6& ddp) const;

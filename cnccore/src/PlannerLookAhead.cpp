@@ -1168,21 +1168,28 @@ double Instance::ArcPlaneAcceleration(const Segment& s) const {
 }
 
 bool Instance::PathLimits(Segment& s, double v, int& axis) const {
+    // Each axis's part of the path's speed: a programmed arc's plane axes up
+    // to all of it, a rounding arc's axes their part in its plane.
+    Vec6 share;
+    if (s.blend) {
+        for (int i = 0; i < kAxes; ++i)
+            share[i] = i < 3 ? std::hypot(s.e1[i], s.e2[i]) : 0.0;
+    } else {
+        for (int i = 0; i < kAxes; ++i)
+            share[i] = std::abs(s.p1[i] - s.p0[i]) / s.length;
+        if (s.arc)
+            share[s.ax0] = share[s.ax1] = 1.0;
+    }
     double a = std::numeric_limits<double>::infinity();
     for (int i = 0; i < kAxes; ++i) {
-        // A rounding arc's axes move by their part in its plane.
-        const bool inPlane = s.arc && !s.blend && (i == s.ax0 || i == s.ax1);
-        const double share = s.blend   ? (i < 3 ? std::hypot(s.e1[i], s.e2[i]) : 0.0)
-                             : inPlane ? 1.0
-                                       : std::abs(s.p1[i] - s.p0[i]) / s.length;
-        if (share < 1e-12)
+        if (share[i] < 1e-12)
             continue;
         if (!rp_.enabled[i]) {
             axis = i;
             return false;
         }
-        v = std::min(v, rp_.vmax[i] / share);
-        a = std::min(a, rp_.amax[i] / share);
+        v = std::min(v, rp_.vmax[i] / share[i]);
+        a = std::min(a, rp_.amax[i] / share[i]);
     }
     if (s.arc) {
         // Half the plane axes' acceleration for the speed change, half for the
