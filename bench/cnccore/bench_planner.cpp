@@ -38,10 +38,13 @@ std::vector<int32_t> AlternatingFeedRaster() {
 }
 
 // The 3D surfacing raster of the compile figures, 1,000,000 moves of 0.1 mm at
-// 2000 mm/min, as the compiler emits it (micrometres).
-std::vector<int32_t> SurfaceRaster() {
+// 2000 mm/min, as the compiler emits it (micrometres); with pUm, under G64 P
+// (its row ends are corners in 3D).
+std::vector<int32_t> SurfaceRaster(int32_t pUm) {
     Canon c;
     c.Add(zccanon::Begin, 0, {1, 7});
+    if (pUm > 0)
+        c.Add(zccanon::MotionControl, 1, {64, pUm, 0});
     c.Add(zccanon::Feed, 1, {2000000});
     for (int32_t i = 0; i < 1000000; ++i) {
         const double x = (i % 1000) * 0.1, y = (i / 1000) * 0.1;
@@ -150,11 +153,12 @@ void StatisticsRun(benchmark::State& state, const std::vector<int32_t>& words) {
 }
 
 void BM_SurfaceRaster1M(benchmark::State& state) {
-    static const std::vector<int32_t> words = SurfaceRaster();
-    StatisticsRun(state, words);
+    static const std::vector<int32_t> exact = SurfaceRaster(0), rounded = SurfaceRaster(10);
+    StatisticsRun(state, state.range(0) == 0 ? exact : rounded);
     state.counters["moves_per_s"] = benchmark::Counter(1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_SurfaceRaster1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+// 0: the exact path; 10: G64 P0.01.
+BENCHMARK(BM_SurfaceRaster1M)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The planned time of one statistics run (s), -1 when it fails.
 double PlannedSeconds(const std::vector<int32_t>& words) {

@@ -115,11 +115,22 @@ void Segment::Geometry(double s, Vec6& p, Vec6& dp, Vec6& ddp) const {
     }
     if (!arc)
         return;
+    const double l2 = length * length;
+    if (blend) {
+        const double th = dth * u, c = std::cos(th), sn = std::sin(th), k = r0 * dth / length;
+        for (int i = 0; i < 3; ++i) {
+            p[i] = p0[i] + r0 * ((c - 1) * e1[i] + sn * e2[i]);
+            dp[i] = k * (-sn * e1[i] + c * e2[i]);
+            ddp[i] = -k * dth / length * (c * e1[i] + sn * e2[i]);
+        }
+        if (u >= 1.0)
+            p = p1;
+        return;
+    }
     const double th = th0 + dth * u, r = r0 + (r1 - r0) * u, dr = r1 - r0;
     const double c = std::cos(th), sn = std::sin(th);
     p[ax0] = cx + r * c;
     p[ax1] = cy + r * sn;
-    const double l2 = length * length;
     dp[ax0] = (dr * c - r * sn * dth) / length;
     dp[ax1] = (dr * sn + r * c * dth) / length;
     ddp[ax0] = (-2 * dr * dth * sn - r * dth * dth * c) / l2;

@@ -64,6 +64,7 @@ struct Segment {
     int32_t code = 0, line = 0;
     Vec6 p0{}, p1{};
     bool arc = false;
+    bool blend = false; // a corner's rounding arc (below)
     int ax0 = 0, ax1 = 1, axN = 2;
     double cx = 0, cy = 0, r0 = 0, r1 = 0, th0 = 0, dth = 0;
     double length = 0;     // path parameter length
@@ -88,6 +89,10 @@ struct Segment {
     int64_t seq = 0;
     // Path of its programmed run before p0 (a blend took the run's start).
     double runStart = 0;
+    // A rounding arc (arc and blend set) lies in the plane its two moves
+    // span: p0 + r0 ((cos t - 1) e1 + sin t e2) for t from 0 to dth > 0, e1
+    // pointing from its centre to p0 and e2 along the path there.
+    Vec3 e1{}, e2{};
     // Position, and first and second derivatives by the path parameter.
     void Geometry(double s, Vec6& p, Vec6& dp, Vec6& ddp) const;
     void Profile(double tau, double& s, double& sd, double& sdd) const;
@@ -228,6 +233,19 @@ private:
     // Under G64 P: rounds the corner from the window's last move into b by an
     // arc within the tolerance, trimming both moves; true when it appended one.
     bool BlendCorner(Segment& b);
+    // The rounding arc of two lines (any plane they span), or of a line and an
+    // arc or two arcs in the arc's plane; false where there is none. cutA and
+    // cutB: the path it takes off the end of a and the start of b.
+    bool RoundLines(const Segment& a, const Segment& b, const Vec3& u, const Vec3& w, double turn,
+                    Segment& arc, double& cutA, double& cutB) const;
+    bool RoundInArcPlane(const Segment& a, const Segment& b, Segment& arc, double& cutA, double& cutB) const;
+    // A rounding arc from `from` (heading t) about `centre` to `to`, with its
+    // limits; false when it does not reach `to` turning that way.
+    bool RoundingArc(const Segment& a, const Segment& b, const Vec6& from, const Vec3& t, const Vec3& centre,
+                     const Vec6& to, Segment& arc) const;
+    // Acceleration an arc shares between its turn and its speed: of the axes
+    // of its plane, the least over each one's part in that plane.
+    double ArcPlaneAcceleration(const Segment& s) const;
     // Under G64 Q: takes s into the straight run being gathered when every
     // programmed point of the run stays within Q of the line to s's end.
     bool ExtendRun(const Segment& s);

@@ -118,6 +118,205 @@ double TrapezoidTime(double l, double vs, double ve, double v, double a) {
     return (2 * vp - vs - ve) / a + (vp > 0 ? std::max(0.0, l - ramps) / vp : 0);
 }
 
+// Takes `cut` of path off the end of s, which then ends at `at` (an arc's
+// radius at its end stays).
+void CutEnd(Segment& s, double cut, const Vec6& at) {
+    s.p1 = at;
+    if (s.arc) {
+        s.dth -= (s.dth > 0 ? 1 : -1) * cut / s.r1;
+        s.length = s.xyzLength = 0.5 * (s.r0 + s.r1) * std::abs(s.dth);
+    } else {
+        s.length -= cut;
+        s.xyzLength -= cut;
+    }
+}
+
+// Takes `cut` of path off the start of s, which then starts at `at`.
+void CutStart(Segment& s, double cut, const Vec6& at) {
+    s.p0 = at;
+    if (s.arc) {
+        const double turn = (s.dth > 0 ? 1 : -1) * cut / s.r0;
+        s.th0 += turn;
+        s.dth -= turn;
+        s.length = s.xyzLength = 0.5 * (s.r0 + s.r1) * std::abs(s.dth);
+    } else {
+        s.length -= cut;
+        s.xyzLength -= cut;
+        s.runStart += cut;
+    }
+}
+
+// A move beside a corner that involves an arc, in the arc's plane (its ax0,
+// ax1), the corner at the origin.
+struct PlanePiece {
+    bool circle = false;
+    double ox = 0, oy = 0, r = 0, sense = 1; // circle: centre, radius at the corner, +1 counter-clockwise
+    double tx = 0, ty = 0;                   // direction of travel at the corner
+    double room = 0;                         // path a rounding may take off it
+};
+
+// A rounding arc about `centre` touching the incoming move at onA and the
+// outgoing one at onB, taking cutA and cutB of their paths.
+struct Fillet {
+    double centre[2] = {0, 0}, onA[2] = {0, 0}, onB[2] = {0, 0};
+    double rho = 0, cutA = 0, cutB = 0;
+};
+
+// Where the centres at distance rho from p and from q, on the side `side`
+// (+1: left of the travel), meet: up to two points. A line's lie on a line
+// beside it, a circle's on a circle about its centre, smaller on the side the
+// circle turns to.
+int OffsetsMeet(const PlanePiece& p, const PlanePiece& q, double side, double rho, double out[2][2]) {
+    auto lineCircle = [&](const PlanePiece& l, const PlanePiece& c) {
+        const double r = c.r - side * c.sense * rho;
+        if (!(r > 0))
+            return 0;
+        // From the circle's centre to a point of the line, then along it.
+        const double px = -side * rho * l.ty - c.ox, py = side * rho * l.tx - c.oy;
+        const double half = l.tx * px + l.ty * py, disc = half * half - (px * px + py * py - r * r);
+        if (disc < 0)
+            return 0;
+        const double root = std::sqrt(disc);
+        const double along[2] = {-half - root, -half + root};
+        for (int k = 0; k < 2; ++k) {
+            out[k][0] = c.ox + px + along[k] * l.tx;
+            out[k][1] = c.oy + py + along[k] * l.ty;
+        }
+        return 2;
+    };
+    if (!p.circle)
+        return lineCircle(p, q);
+    if (!q.circle)
+        return lineCircle(q, p);
+    const double r1 = p.r - side * p.sense * rho, r2 = q.r - side * q.sense * rho;
+    const double dx = q.ox - p.ox, dy = q.oy - p.oy, d = std::hypot(dx, dy);
+    if (!(r1 > 0) || !(r2 > 0) || !(d > 0) || d > r1 + r2 || d < std::abs(r1 - r2))
+        return 0;
+    const double along = (r1 * r1 - r2 * r2 + d * d) / (2 * d);
+    const double h = std::sqrt(std::max(0.0, r1 * r1 - along * along));
+    const double bx = p.ox + along * dx / d, by = p.oy + along * dy / d;
+    out[0][0] = bx - h * dy / d, out[0][1] = by + h * dx / d;
+    out[1][0] = bx + h * dy / d, out[1][1] = by - h * dx / d;
+    return 2;
+}
+
+// Where a circle about c tangent to p touches it, and the path of p between
+// there and the corner; false unless that lies on the part next to the corner
+// that a rounding may take.
+bool Touch(const PlanePiece& p, bool incoming, const double c[2], double on[2], double& cut) {
+    if (!p.circle) {
+        const double along = c[0] * p.tx + c[1] * p.ty;
+        on[0] = along * p.tx;
+        on[1] = along * p.ty;
+        cut = incoming ? -along : along;
+    } else {
+        const double dx = c[0] - p.ox, dy = c[1] - p.oy, n = std::hypot(dx, dy);
+        if (!(n > 0))
+            return false;
+        on[0] = p.ox + p.r * dx / n;
+        on[1] = p.oy + p.r * dy / n;
+        // The turn about the centre from there to the corner.
+        const double ux = on[0] - p.ox, uy = on[1] - p.oy;
+        const double turn = std::atan2(-ux * p.oy + uy * p.ox, -ux * p.ox - uy * p.oy);
+        cut = (incoming ? turn : -turn) * p.sense * p.r;
+    }
+    return cut > 0 && cut <= p.room;
+}
+
+// Distance of x to the part of p between `on` and the corner.
+double DistanceToPart(const PlanePiece& p, const double on[2], const double x[2]) {
+    if (!p.circle) {
+        const double l2 = on[0] * on[0] + on[1] * on[1];
+        const double k = l2 > 0 ? std::clamp((x[0] * on[0] + x[1] * on[1]) / l2, 0.0, 1.0) : 0.0;
+        return std::hypot(x[0] - k * on[0], x[1] - k * on[1]);
+    }
+    // (The part is at most a quarter of the circle.)
+    const double ux = on[0] - p.ox, uy = on[1] - p.oy, qx = x[0] - p.ox, qy = x[1] - p.oy;
+    const double toX = std::atan2(ux * qy - uy * qx, ux * qx + uy * qy);
+    const double toCorner = std::atan2(-ux * p.oy + uy * p.ox, -ux * p.ox - uy * p.oy);
+    if (toX * toCorner >= 0 && std::abs(toX) <= std::abs(toCorner))
+        return std::abs(std::hypot(qx, qy) - p.r);
+    return std::min(std::hypot(x[0] - on[0], x[1] - on[1]), std::hypot(x[0], x[1]));
+}
+
+// How far the rounding arc strays from the parts of the moves it replaces:
+// at points along it and where it passes nearest the corner (infinite when it
+// does not turn the corner's way).
+double Stray(const PlanePiece& a, const PlanePiece& b, const Fillet& f, double side) {
+    const double sx = f.onA[0] - f.centre[0], sy = f.onA[1] - f.centre[1];
+    const double ex = f.onB[0] - f.centre[0], ey = f.onB[1] - f.centre[1];
+    const double sweep = std::atan2(sx * ey - sy * ex, sx * ex + sy * ey);
+    if (!(sweep * side > 0))
+        return std::numeric_limits<double>::infinity();
+    const double from = std::atan2(sy, sx);
+    auto strayAt = [&](double th) {
+        const double x[2] = {f.centre[0] + f.rho * std::cos(th), f.centre[1] + f.rho * std::sin(th)};
+        return std::min(DistanceToPart(a, f.onA, x), DistanceToPart(b, f.onB, x));
+    };
+    constexpr int kSteps = 8;
+    double most = 0;
+    for (int k = 1; k < kSteps; ++k)
+        most = std::max(most, strayAt(from + sweep * k / kSteps));
+    const double nearest = std::remainder(std::atan2(-f.centre[1], -f.centre[0]) - from, 2 * kPi);
+    if (nearest * sweep > 0 && std::abs(nearest) < std::abs(sweep))
+        most = std::max(most, strayAt(from + nearest));
+    return most;
+}
+
+// The widest rounding arc between a and b (the corner at the origin) that
+// strays at most `budget` from them and takes at most their room.
+bool FilletWithin(const PlanePiece& a, const PlanePiece& b, double budget, Fillet& best) {
+    const double cross = a.tx * b.ty - a.ty * b.tx, dot = a.tx * b.tx + a.ty * b.ty;
+    const double half = std::atan2(std::abs(cross), dot) / 2;
+    if (!(budget > 0) || !(half > 0))
+        return false;
+    const double side = cross > 0 ? 1 : -1;
+    // Start from the radius that rounds two lines with these directions; the
+    // stray grows about in proportion with it.
+    double rho = std::min(budget / (1 / std::cos(half) - 1), std::min(a.room, b.room) / std::tan(half));
+    const double aim = 0.99 * budget;
+    best.rho = 0;
+    for (int k = 0; k < 12 && rho > 1e-3; ++k) {
+        double centres[2][2];
+        const int n = OffsetsMeet(a, b, side, rho, centres);
+        int pick = -1; // the centre nearest the corner
+        for (int j = 0; j < n; ++j)
+            if (pick < 0 ||
+                std::hypot(centres[j][0], centres[j][1]) < std::hypot(centres[pick][0], centres[pick][1]))
+                pick = j;
+        Fillet f;
+        f.rho = rho;
+        bool touches = pick >= 0;
+        if (touches) {
+            f.centre[0] = centres[pick][0], f.centre[1] = centres[pick][1];
+            touches = Touch(a, true, f.centre, f.onA, f.cutA) && Touch(b, false, f.centre, f.onB, f.cutB);
+        }
+        if (!touches) {
+            if (best.rho > 0)
+                break; // grown past the room: keep the last that fitted
+            rho /= 2;
+            continue;
+        }
+        const double stray = Stray(a, b, f, side);
+        if (!std::isfinite(stray)) {
+            if (best.rho > 0)
+                break;
+            rho /= 2;
+            continue;
+        }
+        if (stray <= aim) {
+            best = f;
+            if (stray >= 0.97 * aim)
+                break;
+        }
+        const double next = rho * std::min(2.0, aim / std::max(stray, 1e-9));
+        if (stray <= aim && next <= rho * 1.001)
+            break;
+        rho = next;
+    }
+    return best.rho > 0;
+}
+
 } // namespace
 
 bool IsMoveCode(int32_t code) {
@@ -456,24 +655,36 @@ double Instance::JunctionVelocity(const Segment& a, const Segment& b, double& us
     const double dt = periodMs_ / 1000.0;
     double v = CornerSpeed(da, db, vLimit, share, dt, cornering_);
     v = std::min(v, StretchSpeed(b, db, vLimit, share, dt));
-    // An arc keeps its turn within what the corner leaves of the plane axes.
-    for (const Segment* s : {&a, &b})
-        if (s->arc) {
-            const double plane = std::min(rp_.amax[s->ax0], rp_.amax[s->ax1]) / 2;
-            v = std::min(v, std::sqrt(plane * (1 - kCornerShare) * std::min(s->r0, s->r1)));
-        }
+    // The share of each axis's acceleration the jump takes at speed `at`: a
+    // corner passed below its budget (a joint that is nearly tangent) leaves
+    // the moves beside it more. Joints within one period add up: the
+    // stretch's net jump counts, so a curve of short moves takes its turn and
+    // a straight run of them (judged on the grid) next to nothing.
+    auto jumpUse = [&](double at) {
+        const Vec6 net = StretchJump(b, db, at * dt);
+        double taken = 0;
+        for (int i = 0; i < kAxes; ++i)
+            if (rp_.amax[i] > 0)
+                taken = std::max(taken, at * net[i] / dt / rp_.amax[i]);
+        return std::min(taken, kCornerShare);
+    };
+    // An arc keeps its turn within what the jump leaves of its plane's
+    // acceleration. The jump takes no more than at the arc's own speed limit,
+    // so a joint that is all but tangent (a rounding arc's, or a compiled
+    // arc's whose end radii differ by the rounding) leaves the arc nearly all.
+    if (a.arc || b.arc) {
+        double most = v;
+        for (const Segment* s : {&a, &b})
+            if (s->arc)
+                most = std::min(most, std::sqrt(ArcPlaneAcceleration(*s) / 2 * std::min(s->r0, s->r1)));
+        const double left = 1 - jumpUse(most);
+        for (const Segment* s : {&a, &b})
+            if (s->arc)
+                v = std::min(v, std::sqrt(ArcPlaneAcceleration(*s) / 2 * left * std::min(s->r0, s->r1)));
+    }
     if (!(v > 0))
         return 0;
-    // The share of each axis's acceleration the jump takes: a corner passed
-    // below its budget (a joint that is nearly tangent) leaves the moves beside
-    // it more. Joints within one period add up: the stretch's net jump counts,
-    // so a curve of short moves takes its turn and a straight run of them
-    // (judged on the grid) next to nothing.
-    const Vec6 net = StretchJump(b, db, v * dt);
-    for (int i = 0; i < kAxes; ++i)
-        if (rp_.amax[i] > 0)
-            use = std::max(use, v * net[i] / dt / rp_.amax[i]);
-    use = std::min(use, kCornerShare);
+    use = jumpUse(v);
     // Stopping with the whole acceleration beside it may be sooner.
     if (use > 0 && !window_.empty() && window_.back().seq == b.seq - 1 &&
         !PassesFasterThanStop(window_.back(), b, v, use)) {
@@ -506,96 +717,191 @@ void Instance::AppendToWindow(Segment& s) {
     ++unpropagated_;
 }
 
-bool Instance::BlendCorner(Segment& b) {
-    if (blendTolerance_ <= 0 || b.stopBefore || b.code != zccanon::LinearFeed || b.arc || window_.empty())
-        return false;
-    Segment& a = window_.back();
-    if (a.seq != nextSeq_ - 1 || a.code != b.code || a.arc || a.length <= 0 || b.length <= 0)
-        return false;
-    // Both in one plane of the machine's axes; nothing else moves.
-    int moving[2] = {-1, -1}, count = 0;
-    for (int i = 0; i < kAxes; ++i)
-        if (a.p1[i] != a.p0[i] || b.p1[i] != b.p0[i]) {
-            if (i >= 3 || count == 2)
-                return false;
-            moving[count++] = i;
-        }
-    if (count != 2)
-        return false;
-    // A joint that only the grid's rounding turns is judged on its run, not rounded.
-    Vec6 u{}, w{};
-    double dot = 0;
+bool Instance::RoundingArc(const Segment& a, const Segment& b, const Vec6& from, const Vec3& t,
+                           const Vec3& centre, const Vec6& to, Segment& arc) const {
+    arc = Segment();
+    arc.code = b.code;
+    arc.line = b.line;
+    arc.arc = arc.blend = true;
+    arc.p0 = from;
+    arc.p1 = to;
+    double r = 0;
     for (int i = 0; i < 3; ++i) {
-        u[i] = (a.p1[i] - a.p0[i]) / a.length;
-        w[i] = (b.p1[i] - b.p0[i]) / b.length;
-        dot += u[i] * w[i];
-        if (std::abs(b.dir[i] - w[i]) > 1e-12)
-            return false;
+        arc.e1[i] = from[i] - centre[i];
+        r += arc.e1[i] * arc.e1[i];
     }
-    const double turn = std::acos(std::clamp(dot, -1.0, 1.0));
-    if (turn < 1e-4 || turn > kPi - 1e-3)
-        return false; // straight on, or back the same way
-    // A turn the grid's rounding could make is no corner to round: a curve of
-    // short pieces would turn into a chain of tight arcs.
-    if (turn <= std::asin(std::min(1.0, kGridTurnUm / std::min(a.length, b.length))))
+    r = std::sqrt(r);
+    if (!(r > 1e-3))
         return false;
-    const double half = turn / 2;
+    double along = 0;
+    for (int i = 0; i < 3; ++i) {
+        arc.e1[i] /= r;
+        along += t[i] * arc.e1[i];
+    }
+    double n = 0;
+    for (int i = 0; i < 3; ++i) {
+        arc.e2[i] = t[i] - along * arc.e1[i];
+        n += arc.e2[i] * arc.e2[i];
+    }
+    n = std::sqrt(n);
+    if (!(n > 0.5))
+        return false;
+    double x = 0, y = 0;
+    for (int i = 0; i < 3; ++i) {
+        arc.e2[i] /= n;
+        x += (to[i] - centre[i]) * arc.e1[i];
+        y += (to[i] - centre[i]) * arc.e2[i];
+    }
+    arc.dth = std::atan2(y, x);
+    if (!(arc.dth > 0))
+        return false;
+    arc.r0 = arc.r1 = r;
+    arc.length = arc.xyzLength = r * arc.dth;
+    int axis = 0;
+    return PathLimits(arc, std::min(a.v, b.v), axis);
+}
+
+bool Instance::RoundLines(const Segment& a, const Segment& b, const Vec3& u, const Vec3& w, double turn,
+                          Segment& arc, double& cutA, double& cutB) const {
     // The arc's middle lies r (1 / cos(half) - 1) from the corner; it meets the
     // moves d = r tan(half) before and after it, at most halfway along either.
+    const double half = turn / 2;
     const double rTol = blendTolerance_ / (1 / std::cos(half) - 1);
     const double d = std::min({rTol * std::tan(half), a.length / 2, b.length / 2});
     const double r = d / std::tan(half);
     if (!(r > 1e-3))
         return false;
-    int ax0 = 0, ax1 = 1, axN = 2; // the plane in the arcs' own axis order
-    if (moving[0] == 0 && moving[1] == 2)
-        ax0 = 2, ax1 = 0, axN = 1;
-    else if (moving[0] == 1 && moving[1] == 2)
-        ax0 = 1, ax1 = 2, axN = 0;
-    Segment arc;
-    arc.code = b.code;
-    arc.line = b.line;
-    arc.arc = true;
-    arc.ax0 = ax0, arc.ax1 = ax1, arc.axN = axN;
-    arc.p0 = a.p1;
-    arc.p1 = b.p0;
-    double inward[3], n = 0;
+    Vec6 from = a.p1, to = b.p0;
+    Vec3 centre{}, inward{};
+    double n = 0;
     for (int i = 0; i < 3; ++i) {
-        arc.p0[i] = a.p1[i] - u[i] * d;
-        arc.p1[i] = b.p0[i] + w[i] * d;
+        from[i] = a.p1[i] - u[i] * d;
+        to[i] = b.p0[i] + w[i] * d;
         inward[i] = w[i] - u[i];
         n += inward[i] * inward[i];
     }
     n = std::sqrt(n);
-    Vec6 centre = b.p0;
     for (int i = 0; i < 3; ++i)
-        centre[i] = b.p0[i] + inward[i] / n * r / std::cos(half);
-    arc.cx = centre[ax0];
-    arc.cy = centre[ax1];
-    arc.r0 = arc.r1 = r;
-    arc.th0 = std::atan2(arc.p0[ax1] - arc.cy, arc.p0[ax0] - arc.cx);
-    arc.dth = u[ax0] * w[ax1] - u[ax1] * w[ax0] > 0 ? turn : -turn;
-    arc.length = arc.xyzLength = r * turn;
-    // As a programmed arc: half the plane axes' acceleration for the turn.
-    const double ap = std::min(rp_.amax[ax0], rp_.amax[ax1]) / 2;
-    arc.a = ap;
-    arc.v = std::min({a.v, b.v, rp_.vmax[ax0], rp_.vmax[ax1], std::sqrt(ap * r)});
+        centre[i] = a.p1[i] + inward[i] / n * r / std::cos(half);
+    cutA = cutB = d;
+    return RoundingArc(a, b, from, u, centre, to, arc);
+}
+
+bool Instance::RoundInArcPlane(const Segment& a, const Segment& b, Segment& arc, double& cutA,
+                               double& cutB) const {
+    const Segment& planar = a.arc ? a : b;
+    if (a.arc && b.arc && (a.ax0 != b.ax0 || a.ax1 != b.ax1))
+        return false;
+    const int ax0 = planar.ax0, ax1 = planar.ax1, axN = planar.axN;
+    const Vec6& corner = a.p1;
+    // A compiled arc's end radii differ by the grid's rounding: its path
+    // strays that much from the circle the rounding touches.
+    double slack = 0;
+    auto piece = [&](const Segment& s, bool incoming, PlanePiece& p) {
+        if (s.p1[axN] != s.p0[axN])
+            return false; // a helix, or a line leaving the plane
+        if (!s.arc) {
+            p.tx = (s.p1[ax0] - s.p0[ax0]) / s.length;
+            p.ty = (s.p1[ax1] - s.p0[ax1]) / s.length;
+            p.room = s.length / 2;
+            return true;
+        }
+        slack = std::max(slack, std::abs(s.r1 - s.r0));
+        p.circle = true;
+        p.ox = s.cx - corner[ax0];
+        p.oy = s.cy - corner[ax1];
+        p.r = incoming ? s.r1 : s.r0;
+        p.sense = s.dth > 0 ? 1 : -1;
+        p.tx = p.sense * p.oy / p.r;
+        p.ty = -p.sense * p.ox / p.r;
+        p.room = std::min(s.length / 2, p.r * kPi / 2);
+        return true;
+    };
+    PlanePiece pa, pb;
+    if (!piece(a, true, pa) || !piece(b, false, pb))
+        return false;
+    Fillet f;
+    if (!FilletWithin(pa, pb, blendTolerance_ - slack, f))
+        return false;
+    auto place = [&](const double q[2]) {
+        Vec6 p = corner;
+        p[ax0] += q[0];
+        p[ax1] += q[1];
+        return p;
+    };
+    Vec3 centre{corner[0], corner[1], corner[2]}, t{};
+    centre[ax0] += f.centre[0];
+    centre[ax1] += f.centre[1];
+    // Heading along a where the arc leaves it.
+    if (pa.circle) {
+        t[ax0] = -pa.sense * (f.onA[1] - pa.oy) / pa.r;
+        t[ax1] = pa.sense * (f.onA[0] - pa.ox) / pa.r;
+    } else {
+        t[ax0] = pa.tx;
+        t[ax1] = pa.ty;
+    }
+    cutA = f.cutA;
+    cutB = f.cutB;
+    return RoundingArc(a, b, place(f.onA), t, centre, place(f.onB), arc);
+}
+
+bool Instance::BlendCorner(Segment& b) {
+    if (blendTolerance_ <= 0 || b.stopBefore || window_.empty())
+        return false;
+    Segment& a = window_.back();
+    if (a.seq != nextSeq_ - 1 || a.blend || a.length <= 0 || b.length <= 0)
+        return false;
+    // Rapids are rounded with rapids only: between a rapid and a feed move the
+    // motion stops. P bounds the tool centre's path, while how far a rotary
+    // axis's turn carries the work piece under it depends on where the work
+    // lies from the axis: a corner of rotary moves is passed exactly.
+    if ((a.code == zccanon::Rapid) != (b.code == zccanon::Rapid) || MovesRotary(a) || MovesRotary(b))
+        return false;
+    // The directions the path takes at the corner (a line's is its chord).
+    Vec6 at, da, db, dd;
+    a.Geometry(a.length, at, da, dd);
+    b.Geometry(0, at, db, dd);
+    Vec3 u{}, w{};
+    double nu = 0, nw = 0;
+    for (int i = 0; i < 3; ++i) {
+        u[i] = da[i], w[i] = db[i];
+        nu += u[i] * u[i];
+        nw += w[i] * w[i];
+    }
+    nu = std::sqrt(nu), nw = std::sqrt(nw);
+    if (!(nu > 0) || !(nw > 0))
+        return false;
+    double dot = 0;
+    for (int i = 0; i < 3; ++i) {
+        u[i] /= nu, w[i] /= nw;
+        dot += u[i] * w[i];
+        // A joint that only the grid's rounding turns is judged on its run, not rounded.
+        if (!b.arc && std::abs(b.dir[i] - w[i]) > 1e-12)
+            return false;
+    }
+    const double turn = std::acos(std::clamp(dot, -1.0, 1.0));
+    if (turn < 1e-4 || turn > kPi - 1e-3)
+        return false; // straight on, tangent, or back the same way
+    // A turn the grid's rounding could make is no corner to round: a curve of
+    // short pieces would turn into a chain of tight arcs.
+    if (turn <= std::asin(std::min(1.0, kGridTurnUm / std::min(a.length, b.length))))
+        return false;
+    Segment arc;
+    double cutA = 0, cutB = 0;
+    const bool found = a.arc || b.arc ? RoundInArcPlane(a, b, arc, cutA, cutB)
+                                      : RoundLines(a, b, u, w, turn, arc, cutA, cutB);
+    if (!found)
+        return false;
     // Rounded only when that is sooner than stopping at the corner, even
     // should the move after it end at rest.
-    const double rounded = TrapezoidTime(a.length - d, a.cap, arc.v, a.v, a.a) + arc.length / arc.v +
-                           TrapezoidTime(b.length - d, arc.v, 0, b.v, b.a);
+    const double rounded = TrapezoidTime(a.length - cutA, a.cap, arc.v, a.v, a.a) + arc.length / arc.v +
+                           TrapezoidTime(b.length - cutB, arc.v, 0, b.v, b.a);
     const double stopped =
         TrapezoidTime(a.length, a.cap, 0, a.v, a.a) + TrapezoidTime(b.length, 0, 0, b.v, b.a);
     if (!(rounded < stopped))
         return false;
-    // Trim the moves to the arc's ends.
-    a.p1 = arc.p0;
-    a.length -= d;
-    a.xyzLength -= d;
-    b.p0 = arc.p1;
-    b.length -= d;
-    b.xyzLength -= d;
-    b.runStart += d;
+    CutEnd(a, cutA, arc.p0);
+    CutStart(b, cutB, arc.p1);
     AppendToWindow(arc);
     return true;
 }
@@ -849,24 +1155,46 @@ bool Instance::NextFromWindow(Sample& cmdOut, bool& isCommand, bool& failed) {
     return true;
 }
 
+double Instance::ArcPlaneAcceleration(const Segment& s) const {
+    if (!s.blend)
+        return std::min(rp_.amax[s.ax0], rp_.amax[s.ax1]);
+    double a = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 3; ++i) {
+        const double part = std::hypot(s.e1[i], s.e2[i]);
+        if (part > 1e-12)
+            a = std::min(a, rp_.amax[i] / part);
+    }
+    return a;
+}
+
 bool Instance::PathLimits(Segment& s, double v, int& axis) const {
+    // Each axis's part of the path's speed: a programmed arc's plane axes up
+    // to all of it, a rounding arc's axes their part in its plane.
+    Vec6 share;
+    if (s.blend) {
+        for (int i = 0; i < kAxes; ++i)
+            share[i] = i < 3 ? std::hypot(s.e1[i], s.e2[i]) : 0.0;
+    } else {
+        for (int i = 0; i < kAxes; ++i)
+            share[i] = std::abs(s.p1[i] - s.p0[i]) / s.length;
+        if (s.arc)
+            share[s.ax0] = share[s.ax1] = 1.0;
+    }
     double a = std::numeric_limits<double>::infinity();
     for (int i = 0; i < kAxes; ++i) {
-        const bool inPlane = s.arc && (i == s.ax0 || i == s.ax1);
-        const double share = inPlane ? 1.0 : std::abs(s.p1[i] - s.p0[i]) / s.length;
-        if (share < 1e-12)
+        if (share[i] < 1e-12)
             continue;
         if (!rp_.enabled[i]) {
             axis = i;
             return false;
         }
-        v = std::min(v, rp_.vmax[i] / share);
-        a = std::min(a, rp_.amax[i] / share);
+        v = std::min(v, rp_.vmax[i] / share[i]);
+        a = std::min(a, rp_.amax[i] / share[i]);
     }
     if (s.arc) {
         // Half the plane axes' acceleration for the speed change, half for the
         // turn: each axis then stays within its limit at every point.
-        const double ap = std::min(rp_.amax[s.ax0], rp_.amax[s.ax1]) / 2;
+        const double ap = ArcPlaneAcceleration(s) / 2;
         a = std::min(a, ap);
         v = std::min(v, std::sqrt(ap * std::min(s.r0, s.r1)));
     }

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,28 +38,27 @@ std::map<int32_t, int32_t> LineEnds(const std::vector<Out>& samples) {
     return ends;
 }
 
-// Largest finite-difference velocity and acceleration of the motion samples, per axis.
+// Largest finite-difference velocity and acceleration of the motion samples,
+// per axis X Y Z A.
 struct SampledDynamics {
-    double vel[3] = {0, 0, 0}; // mm/min
-    double acc[3] = {0, 0, 0}; // um/s^2
+    double vel[4] = {0, 0, 0, 0}; // mm/min (A: degrees/min)
+    double acc[4] = {0, 0, 0, 0}; // um/s^2 (A: thousandths of a degree/s^2)
 };
 
 SampledDynamics FromSamples(const std::vector<Out>& samples) {
     SampledDynamics d;
-    std::vector<ZcAxesData> pos;
+    std::vector<std::array<double, 4>> pos;
     for (const Out& s : samples)
         if (IsMotion(s.code))
-            pos.push_back(s.pos);
+            pos.push_back({s.pos.x, s.pos.y, s.pos.z, s.pos.a});
     for (size_t k = 1; k < pos.size(); ++k) {
-        const double p1[3] = {pos[k].x, pos[k].y, pos[k].z},
-                     p0[3] = {pos[k - 1].x, pos[k - 1].y, pos[k - 1].z};
-        for (int i = 0; i < 3; ++i)
-            d.vel[i] = std::max(d.vel[i], std::abs(p1[i] - p0[i]) / kPeriod * 0.06);
+        for (int i = 0; i < 4; ++i)
+            d.vel[i] = std::max(d.vel[i], std::abs(pos[k][i] - pos[k - 1][i]) / kPeriod * 0.06);
         if (k + 1 == pos.size())
             continue;
-        const double p2[3] = {pos[k + 1].x, pos[k + 1].y, pos[k + 1].z};
-        for (int i = 0; i < 3; ++i)
-            d.acc[i] = std::max(d.acc[i], std::abs(p2[i] - 2 * p1[i] + p0[i]) / (kPeriod * kPeriod));
+        for (int i = 0; i < 4; ++i)
+            d.acc[i] = std::max(d.acc[i], std::abs(pos[k + 1][i] - 2 * pos[k][i] + pos[k - 1][i]) /
+                                              (kPeriod * kPeriod));
     }
     return d;
 }
@@ -211,88 +211,288 @@ TEST(Planner, LookAheadSlidesOverLongPrograms) {
     }
 }
 
-// A path of straight moves through points (um), run with a path mode.
-struct PolylinePath {
-    const char* what;
-    double feed; // mm/min
-    std::vector<std::array<int32_t, 3>> points;
-    bool onGrid; // pieces so short that the micrometre rounding shows in the samples
+// A programmed move: a straight feed move, a rapid, or an arc (a helix when
+// it moves its plane's third axis); positions in um, A in thousandths of a
+// degree.
+struct PathMove {
+    int32_t code = zccanon::LinearFeed;
+    std::array<int32_t, 4> to{};     // X Y Z A
+    std::array<int32_t, 2> centre{}; // an arc's centre in its plane's axis order
+    int32_t turns = 0;               // an arc's: +1 counter-clockwise, -1 clockwise
+    int32_t plane = 17;
+    PathMove(int32_t x, int32_t y, int32_t z, int32_t a = 0) : to{x, y, z, a} {}
+    static PathMove Rapid(int32_t x, int32_t y, int32_t z) {
+        PathMove m(x, y, z);
+        m.code = zccanon::Rapid;
+        return m;
+    }
+    static PathMove Arc(int32_t x, int32_t y, int32_t z, int32_t c0, int32_t c1, int32_t turns,
+                        int32_t plane = 17) {
+        PathMove m(x, y, z);
+        m.code = zccanon::ArcFeed;
+        m.centre = {c0, c1};
+        m.turns = turns;
+        m.plane = plane;
+        return m;
+    }
 };
 
-std::vector<PolylinePath> PathTable() {
-    std::vector<PolylinePath> paths;
+// What G64 P0.01 makes of a path's corners.
+enum class Corners {
+    Any,     // whatever is sooner
+    Rounded, // rounded within P, sooner than passing them exactly
+    Exact,   // passed on the programmed path
+};
+
+// A path from the origin, run with a path mode.
+struct ProgrammedPath {
+    const char* what;
+    double feed; // mm/min
+    std::vector<PathMove> moves;
+    bool onGrid; // pieces so short that the micrometre rounding shows in the samples
+    Corners corners = Corners::Any;
+};
+
+// The path's program in a path mode: G61, or G64 with P (um).
+Canon PathProgram(const ProgrammedPath& path, int32_t mode, int32_t pUm) {
+    Canon p;
+    p.Add(zccanon::MotionControl, 1, {mode, pUm, 0});
+    p.Feed(1, path.feed);
+    int32_t line = 2;
+    for (const PathMove& m : path.moves) {
+        if (m.code == zccanon::ArcFeed)
+            p.Add(m.code, line++,
+                  {m.to[0], m.to[1], m.to[2], m.to[3], 0, 0, m.centre[0], m.centre[1], m.turns, m.plane});
+        else
+            p.Add(m.code, line++, {m.to[0], m.to[1], m.to[2], m.to[3], 0, 0});
+    }
+    p.End(line);
+    return p;
+}
+
+using Trace = std::vector<std::array<double, 3>>;
+
+// The path's X Y Z from the origin as points whose chords keep within 0.01 um
+// of its arcs (an arc's radius changing evenly from its start to its end, as
+// the interpolator runs it).
+Trace TracePath(const std::vector<PathMove>& moves) {
+    Trace out;
+    std::array<double, 3> at{0, 0, 0};
+    for (const PathMove& m : moves) {
+        const std::array<double, 3> to{double(m.to[0]), double(m.to[1]), double(m.to[2])};
+        if (m.code == zccanon::ArcFeed) {
+            const int ax0 = m.plane == 18 ? 2 : m.plane == 19 ? 1 : 0;
+            const int ax1 = m.plane == 18 ? 0 : m.plane == 19 ? 2 : 1;
+            const int axN = 3 - ax0 - ax1;
+            const double cx = m.centre[0], cy = m.centre[1];
+            const double r0 = std::hypot(at[ax0] - cx, at[ax1] - cy),
+                         r1 = std::hypot(to[ax0] - cx, to[ax1] - cy);
+            const double th0 = std::atan2(at[ax1] - cy, at[ax0] - cx);
+            double sweep = std::atan2(to[ax1] - cy, to[ax0] - cx) - th0;
+            if (m.turns >= 0)
+                while (sweep <= 1e-12)
+                    sweep += 2 * kPi;
+            else
+                while (sweep >= -1e-12)
+                    sweep -= 2 * kPi;
+            sweep += (m.turns >= 0 ? 2 : -2) * kPi * (std::max(std::abs(m.turns), 1) - 1);
+            const int n =
+                std::max(1, int(std::ceil(std::abs(sweep) / (2 * std::sqrt(0.02 / std::max(r0, r1))))));
+            for (int k = 1; k <= n; ++k) {
+                const double u = double(k) / n, th = th0 + sweep * u, r = r0 + (r1 - r0) * u;
+                std::array<double, 3> p{};
+                p[ax0] = cx + r * std::cos(th);
+                p[ax1] = cy + r * std::sin(th);
+                p[axN] = at[axN] + (to[axN] - at[axN]) * u;
+                out.push_back(p);
+            }
+        }
+        out.push_back(to);
+        at = to;
+    }
+    return out;
+}
+
+std::vector<ProgrammedPath> PathTable() {
+    std::vector<ProgrammedPath> paths;
     auto um = [](double mm) { return static_cast<int32_t>(std::lround(mm * 1000)); };
     {
-        PolylinePath p{"10 mm square, three laps", 6000, {}, false};
+        ProgrammedPath p{"10 mm square, three laps", 6000, {}, false};
         for (int lap = 0; lap < 3; ++lap)
             for (auto q : {std::array<int32_t, 3>{10000, 0, 0}, {10000, 10000, 0}, {0, 10000, 0}, {0, 0, 0}})
-                p.points.push_back(q);
+                p.moves.push_back({q[0], q[1], q[2]});
         paths.push_back(p);
     }
     {
-        PolylinePath p{"zig-zag of 10 mm teeth 1 mm apart", 6000, {}, false};
+        ProgrammedPath p{"zig-zag of 10 mm teeth 1 mm apart", 6000, {}, false};
         for (int k = 1; k <= 30; ++k)
-            p.points.push_back({1000 * k, k % 2 ? 10000 : 0, 0});
+            p.moves.push_back({1000 * k, k % 2 ? 10000 : 0, 0});
         paths.push_back(p);
     }
     {
-        PolylinePath p{"polygon of 2 mm sides turning 10 degrees", 3000, {}, false};
+        ProgrammedPath p{"polygon of 2 mm sides turning 10 degrees", 3000, {}, false, Corners::Rounded};
         double x = 0, y = 0;
         for (int k = 0; k < 36; ++k) {
             x += 2 * std::cos(k * kPi / 18), y += 2 * std::sin(k * kPi / 18);
-            p.points.push_back({um(x), um(y), 0});
+            p.moves.push_back({um(x), um(y), 0});
         }
         paths.push_back(p);
     }
     {
-        PolylinePath p{"circle R10 of 0.05 mm lines", 3000, {}, true};
+        ProgrammedPath p{"circle R10 of 0.05 mm lines", 3000, {}, true, Corners::Exact};
         for (int k = 1; k <= 1257; ++k) {
             const double t = 2 * kPi * k / 1257;
-            p.points.push_back({um(10 - 10 * std::cos(t)), um(10 * std::sin(t)), 0});
+            p.moves.push_back({um(10 - 10 * std::cos(t)), um(10 * std::sin(t)), 0});
         }
         paths.push_back(p);
     }
     {
-        PolylinePath p{"100 mm at 30 degrees in 0.01 mm pieces", 6000, {}, true};
+        ProgrammedPath p{"100 mm at 30 degrees in 0.01 mm pieces", 6000, {}, true, Corners::Exact};
         for (int k = 1; k <= 10000; ++k)
-            p.points.push_back({um(0.01 * k * std::cos(kPi / 6)), um(0.01 * k * std::sin(kPi / 6)), 0});
+            p.moves.push_back({um(0.01 * k * std::cos(kPi / 6)), um(0.01 * k * std::sin(kPi / 6)), 0});
         paths.push_back(p);
     }
     {
         // A corner among pieces as short as the rounding: it must not pass for straight.
-        PolylinePath p{"0.01 mm pieces with a 10 degree corner", 6000, {}, true};
+        ProgrammedPath p{"0.01 mm pieces with a 10 degree corner", 6000, {}, true};
         for (int k = 1; k <= 2000; ++k)
-            p.points.push_back({10 * k, 0, 0});
+            p.moves.push_back({10 * k, 0, 0});
         for (int k = 1; k <= 2000; ++k)
-            p.points.push_back(
-                {um(20 + 0.01 * k * std::cos(kPi / 18)), um(0.01 * k * std::sin(kPi / 18)), 0});
+            p.moves.push_back({um(20 + 0.01 * k * std::cos(kPi / 18)), um(0.01 * k * std::sin(kPi / 18)), 0});
         paths.push_back(p);
     }
     {
-        PolylinePath p{"helix R5 of 0.1 mm lines, 1 mm a turn", 2000, {}, true};
+        ProgrammedPath p{"helix R5 of 0.1 mm lines, 1 mm a turn", 2000, {}, true};
         for (int k = 1; k <= 942; ++k) {
             const double t = 0.02 * k;
-            p.points.push_back({um(5 - 5 * std::cos(t)), um(5 * std::sin(t)), um(-t / (2 * kPi))});
+            p.moves.push_back({um(5 - 5 * std::cos(t)), um(5 * std::sin(t)), um(-t / (2 * kPi))});
         }
         paths.push_back(p);
     }
     {
-        PolylinePath p{"raster rows of 20 mm, 0.1 mm steps", 4000, {}, false};
+        ProgrammedPath p{"raster rows of 20 mm, 0.1 mm steps", 4000, {}, false};
         for (int row = 0; row < 10; ++row) {
-            p.points.push_back({row % 2 ? 0 : 20000, 100 * row, 0});
-            p.points.push_back({row % 2 ? 0 : 20000, 100 * (row + 1), 0});
+            p.moves.push_back({row % 2 ? 0 : 20000, 100 * row, 0});
+            p.moves.push_back({row % 2 ? 0 : 20000, 100 * (row + 1), 0});
         }
+        paths.push_back(p);
+    }
+    {
+        // Chords of a helix: each corner lies in a plane of its own, tilted to every axis.
+        ProgrammedPath p{"2 mm chords of a helix R10, 0.3 mm down each", 3000, {}, false, Corners::Rounded};
+        for (int k = 1; k <= 40; ++k) {
+            const double t = k * kPi / 15;
+            p.moves.push_back({um(10 - 10 * std::cos(t)), um(10 * std::sin(t)), um(-0.3 * k)});
+        }
+        paths.push_back(p);
+    }
+    {
+        ProgrammedPath p{"zig-zag turning sharply in X, Y and Z", 3000, {}, false};
+        for (int k = 1; k <= 20; ++k)
+            p.moves.push_back({2000 * k, k % 2 ? 1500 : 0, -1000 * (k % 3)});
+        paths.push_back(p);
+    }
+    // Lines and arcs of radius 5 mm meeting at corners of 16 to 53 degrees
+    // (line into arc, arc into line, arc into arc), in the (first, second)
+    // axes of an arc plane.
+    auto linesAndArcs = [](auto point, int32_t plane) {
+        std::vector<PathMove> m;
+        auto at = [&](int32_t a, int32_t b, int32_t c0, int32_t c1, int32_t turns) {
+            const auto q = point(a, b);
+            m.push_back(turns ? PathMove::Arc(q[0], q[1], q[2], c0, c1, turns, plane)
+                              : PathMove(q[0], q[1], q[2]));
+        };
+        at(30000, 0, 0, 0, 0);
+        at(30000, 8000, 27000, 4000, 1);
+        at(30000, 16000, 0, 0, 0);
+        at(22000, 22000, 26000, 19000, 1);
+        at(15000, 23000, 19000, 26000, -1);
+        at(9000, 25000, 0, 0, 0);
+        return m;
+    };
+    paths.push_back({"lines and arcs at corners, XY plane", 3000,
+                     linesAndArcs(
+                         [](int32_t a, int32_t b) {
+                             return std::array<int32_t, 3>{a, b, 0};
+                         },
+                         17),
+                     false, Corners::Rounded});
+    paths.push_back({"lines and arcs at corners, ZX plane", 3000,
+                     linesAndArcs(
+                         [](int32_t a, int32_t b) {
+                             return std::array<int32_t, 3>{b, 0, a};
+                         },
+                         18),
+                     false, Corners::Rounded});
+    // Contours of lines and arcs turning at random, their points and centres
+    // on the grid (so an arc's end radii differ by up to a micrometre).
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> unit(0, 1);
+        ProgrammedPath p{"lines and arcs at random corners", 3000, {{20000, 20000, 0}}, false};
+        double x = 20000, y = 20000, heading = kPi / 4;
+        for (int k = 0; k < 12; ++k) {
+            heading += (unit(rng) < 0.5 ? -1 : 1) * (0.05 + 2 * unit(rng));
+            if (unit(rng) < 0.5) {
+                const double length = 1000 + 9000 * unit(rng);
+                x += length * std::cos(heading), y += length * std::sin(heading);
+                p.moves.push_back({int32_t(std::lround(x)), int32_t(std::lround(y)), 0});
+                continue;
+            }
+            const double r = 2000 + 18000 * unit(rng), sense = unit(rng) < 0.5 ? -1 : 1;
+            const double cx = x - sense * r * std::sin(heading), cy = y + sense * r * std::cos(heading);
+            const double sweep = 0.3 + 2.5 * unit(rng), end = std::atan2(y - cy, x - cx) + sense * sweep;
+            x = cx + r * std::cos(end), y = cy + r * std::sin(end);
+            heading += sense * sweep;
+            p.moves.push_back(PathMove::Arc(int32_t(std::lround(x)), int32_t(std::lround(y)), 0,
+                                            int32_t(std::lround(cx)), int32_t(std::lround(cy)),
+                                            int32_t(sense)));
+        }
+        paths.push_back(p);
+    }
+    {
+        // Every corner has a line leaving the arc's plane or a helix beside it.
+        ProgrammedPath p{"lines leaving the plane of arcs, and a helix", 3000, {}, false, Corners::Exact};
+        p.moves = {{30000, 0, -1000},
+                   PathMove::Arc(30000, 8000, -1000, 27000, 4000, 1),
+                   {30000, 16000, 0},
+                   PathMove::Arc(22000, 22000, -2000, 26000, 19000, 1),
+                   {16000, 24000, -2000}};
+        paths.push_back(p);
+    }
+    {
+        ProgrammedPath p{
+            "rapids along a polygon of 2 mm sides turning 10 degrees", 0, {}, false, Corners::Rounded};
+        for (const PathMove& m : paths[2].moves)
+            p.moves.push_back(PathMove::Rapid(m.to[0], m.to[1], m.to[2]));
+        paths.push_back(p);
+    }
+    {
+        // The motion stops where a rapid meets a feed move.
+        ProgrammedPath p{"rapids and feed moves in turn", 3000, {}, false, Corners::Exact};
+        p.moves = {PathMove::Rapid(10000, 0, 0),
+                   {10000, 10000, 0},
+                   PathMove::Rapid(20000, 10000, 0),
+                   {20000, 20000, 0},
+                   PathMove::Rapid(30000, 20000, 0)};
+        paths.push_back(p);
+    }
+    {
+        ProgrammedPath p{"zig-zag of X Y moves turning A", 3000, {}, false, Corners::Exact};
+        for (int k = 1; k <= 10; ++k)
+            p.moves.push_back({2000 * k, k % 2 ? 1000 : 0, 0, 5000 * k});
+        p.moves.push_back({22000, 3000, 0, 50000});
         paths.push_back(p);
     }
     return paths;
 }
 
 // Distance (um) of a point to the polyline from the origin through `points`.
-double DistanceToPolyline(const std::array<double, 3>& q, const std::vector<std::array<int32_t, 3>>& points) {
+double DistanceToPolyline(const std::array<double, 3>& q, const Trace& points) {
     double best = 1e300;
     std::array<double, 3> a{0, 0, 0};
     for (const auto& pt : points) {
-        const std::array<double, 3> b{double(pt[0]), double(pt[1]), double(pt[2])};
+        const std::array<double, 3>& b = pt;
         double ab2 = 0, t = 0;
         for (int i = 0; i < 3; ++i) {
             ab2 += (b[i] - a[i]) * (b[i] - a[i]);
@@ -314,62 +514,70 @@ TEST(Planner, PathsKeepTheLimitsAndContinuousModeIsNeverSlower) {
     // Two machines, the second with unequal axes. On each path, in G61, G64
     // and G64 P0.01: no sample's finite differences pass an axis's velocity
     // or acceleration, G64 takes no longer than G61, and the path stays within
-    // 0.01 mm of the programmed points.
+    // 0.01 mm of the programmed path. With P0.01 the corners a path rounds
+    // leave it and pass sooner than in G64 P0; those it must pass exactly stay
+    // on it.
     struct MachineCase {
         const char* what;
         std::map<std::string, double> params;
-        double vmax[3], acc[3]; // mm/min, um/s^2
+        double vmax[4], acc[4]; // mm/min (A: degrees/min), um/s^2 (A: thousandths of a degree/s^2)
     } machines[] = {
-        {"even axes", {}, {kVmax, kVmax, kVmax}, {kAcc, kAcc, kAcc}},
+        {"even axes",
+         {{"AMaxVelocity", kVmax}, {"AAcceleration", kAcc}},
+         {kVmax, kVmax, kVmax, kVmax},
+         {kAcc, kAcc, kAcc, kAcc}},
         {"uneven axes",
          {{"XMaxVelocity", 10000},
           {"XAcceleration", 800000},
           {"YMaxVelocity", 4000},
           {"YAcceleration", 250000},
           {"ZMaxVelocity", 2000},
-          {"ZAcceleration", 150000}},
-         {10000, 4000, 2000},
-         {800000, 250000, 150000}},
+          {"ZAcceleration", 150000},
+          {"AMaxVelocity", 3600},
+          {"AAcceleration", 100000}},
+         {10000, 4000, 2000, 3600},
+         {800000, 250000, 150000, 100000}},
     };
     // Samples on pieces rounded to the micrometre grid lie up to half a
     // micrometre an axis off the straight path: a second difference of up to
     // 2 um a period squared comes from the rounding alone.
     const double gridAcc = 2.0 / (kPeriod * kPeriod);
     for (const MachineCase& m : machines) {
-        for (const PolylinePath& path : PathTable()) {
+        for (const ProgrammedPath& path : PathTable()) {
             SCOPED_TRACE(std::string(m.what) + ", " + path.what);
+            const Trace trace = TracePath(path.moves);
             struct Mode {
                 int32_t code, pUm;
             } modes[] = {{61, 0}, {64, 0}, {64, 10}};
-            double seconds[3] = {0, 0, 0};
+            double seconds[3] = {0, 0, 0}, farthest[3] = {0, 0, 0};
             for (int k = 0; k < 3; ++k) {
                 SCOPED_TRACE(k == 0 ? "G61" : k == 1 ? "G64" : "G64 P0.01");
-                Canon p;
-                p.Add(zccanon::MotionControl, 1, {modes[k].code, modes[k].pUm, 0});
-                p.Feed(1, path.feed);
-                int32_t line = 2;
-                for (const auto& q : path.points)
-                    p.Add(zccanon::LinearFeed, line++, {q[0], q[1], q[2], 0, 0, 0});
-                p.End(line);
+                const Canon p = PathProgram(path, modes[k].code, modes[k].pUm);
                 Handle h = Machine(m.params);
                 Start(h.get(), p.Words(), RunKind::Joints);
                 auto samples = Drain(h.get(), RunKind::Joints);
                 ASSERT_EQ(samples.back().result, 0);
                 seconds[k] = samples.back().time / 1000.0;
                 const SampledDynamics d = FromSamples(samples);
-                for (int i = 0; i < 3; ++i) {
+                for (int i = 0; i < 4; ++i) {
                     EXPECT_LE(d.vel[i], m.vmax[i] * (1 + 1e-6)) << "axis " << i;
                     EXPECT_LE(d.acc[i], m.acc[i] * (1 + 1e-6) + (path.onGrid ? gridAcc : 0)) << "axis " << i;
                 }
-                double farthest = 0;
                 for (const Out& s : samples)
                     if (IsMotion(s.code))
-                        farthest =
-                            std::max(farthest, DistanceToPolyline({s.pos.x, s.pos.y, s.pos.z}, path.points));
-                EXPECT_LE(farthest, 10.0);
+                        farthest[k] =
+                            std::max(farthest[k], DistanceToPolyline({s.pos.x, s.pos.y, s.pos.z}, trace));
+                EXPECT_LE(farthest[k], 10.0);
             }
             EXPECT_LE(seconds[1], seconds[0] + kPeriod);
             EXPECT_LE(seconds[2], seconds[0] + kPeriod);
+            if (path.corners == Corners::Rounded) {
+                EXPECT_GT(farthest[2], 3.0);
+                EXPECT_LT(seconds[2], seconds[1] * 0.97);
+            } else if (path.corners == Corners::Exact) {
+                EXPECT_LT(farthest[2], 0.05);
+                EXPECT_EQ(seconds[2], seconds[1]);
+            }
         }
     }
 }
@@ -378,19 +586,14 @@ TEST(Planner, ToleranceRoundsCornersWithinIt) {
     // The polygon of 10 degree turns: G64 P0.01 rounds each corner by an arc
     // that leaves it by up to 0.01 mm and passes much faster than the exact
     // corner allows; P0 keeps the exact path. Both within the axis limits.
-    const PolylinePath polygon = PathTable()[2];
+    const ProgrammedPath polygon = PathTable()[2];
     ASSERT_STREQ(polygon.what, "polygon of 2 mm sides turning 10 degrees");
+    const Trace trace = TracePath(polygon.moves);
     struct Run {
         double seconds = 0, farthest = 0;
     };
     auto run = [&](int32_t pUm) {
-        Canon p;
-        p.Add(zccanon::MotionControl, 1, {64, pUm, 0});
-        p.Feed(1, polygon.feed);
-        int32_t line = 2;
-        for (const auto& q : polygon.points)
-            p.Add(zccanon::LinearFeed, line++, {q[0], q[1], q[2], 0, 0, 0});
-        p.End(line);
+        const Canon p = PathProgram(polygon, 64, pUm);
         Handle h = Machine();
         Start(h.get(), p.Words(), RunKind::Joints);
         auto samples = Drain(h.get(), RunKind::Joints);
@@ -399,8 +602,7 @@ TEST(Planner, ToleranceRoundsCornersWithinIt) {
         r.seconds = samples.back().time / 1000.0;
         for (const Out& s : samples)
             if (IsMotion(s.code))
-                r.farthest =
-                    std::max(r.farthest, DistanceToPolyline({s.pos.x, s.pos.y, s.pos.z}, polygon.points));
+                r.farthest = std::max(r.farthest, DistanceToPolyline({s.pos.x, s.pos.y, s.pos.z}, trace));
         const SampledDynamics d = FromSamples(samples);
         for (int i = 0; i < 3; ++i)
             EXPECT_LE(d.acc[i], kAcc * (1 + 1e-6)) << "P " << pUm << " axis " << i;
@@ -462,14 +664,9 @@ TEST(Planner, StraightLineOfShortPiecesRunsAtTheFeed) {
     // 100 mm at 30 degrees in 0.01 mm pieces on the micrometre grid: the
     // rounding turns each piece a little, but the line is straight and runs
     // at its 6000 mm/min from the end of its acceleration to its braking.
-    PolylinePath line = PathTable()[4];
+    const ProgrammedPath line = PathTable()[4];
     ASSERT_STREQ(line.what, "100 mm at 30 degrees in 0.01 mm pieces");
-    Canon p;
-    p.Feed(1, line.feed);
-    int32_t n = 2;
-    for (const auto& q : line.points)
-        p.Add(zccanon::LinearFeed, n++, {q[0], q[1], q[2], 0, 0, 0});
-    p.End(n);
+    const Canon p = PathProgram(line, 64, 0);
     Handle h = Machine();
     Start(h.get(), p.Words(), RunKind::Joints);
     auto samples = Drain(h.get(), RunKind::Joints);
@@ -494,7 +691,7 @@ TEST(Planner, StraightLineOfShortPiecesRunsAtTheFeed) {
 // polyline (um) its feed moves run through from the origin.
 struct CompiledPath {
     std::vector<Out> samples;
-    std::vector<std::array<int32_t, 3>> points;
+    Trace points;
 };
 
 CompiledPath RunCompiled(const std::string& program) {
@@ -507,7 +704,7 @@ CompiledPath RunCompiled(const std::string& program) {
     zccanon::Command c;
     while (reader.Next(c))
         if (c.code == zccanon::LinearFeed)
-            out.points.push_back({c.args[0], c.args[1], c.args[2]});
+            out.points.push_back({double(c.args[0]), double(c.args[1]), double(c.args[2])});
     Handle h = Machine();
     Start(h.get(), compiled.words, RunKind::Joints);
     out.samples = Drain(h.get(), RunKind::Joints);
