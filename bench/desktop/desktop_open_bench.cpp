@@ -15,6 +15,7 @@
 #include "osGLSceneFrame.h"
 #include "osGLSceneViewer.h"
 #include "osProjectManager.h"
+#include "osTransferManager.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,6 +76,7 @@ struct TOpenRun {
     std::vector<TGap> Gaps; // longest first
     std::vector<std::pair<QString, double>> Phases;
     int64_t RssBeforeKb = 0, PeakKb = 0;
+    int64_t CompiledKb = 0; // the compiled buffer, as the transfer's blocks hold it
     int Turns = 0;
 };
 
@@ -133,6 +135,8 @@ bool OpenOnce(TDesktopFrame* Frame, const QString& File, TOpenRun& Run) {
     Run.Phases.emplace_back(phase, MsSince(phaseBegin));
     probe.stop();
     Run.PeakKb = StatusKb("VmHWM");
+    if (TTransferManager* transfer = CNCManager->ProjectManager()->TransferManager())
+        Run.CompiledKb = int64_t(transfer->TotalBlocks()) * TTransferManager::BlockWords * 4 / 1024;
     scene->GLSceneViewer()->removeEventFilter(&paints);
     std::sort(gaps.begin(), gaps.end(), [](const TGap& A, const TGap& B) { return A.Ms > B.Ms; });
     gaps.resize(std::min<size_t>(gaps.size(), 5));
@@ -155,6 +159,10 @@ void Report(const char* Title, const TOpenRun& Run) {
     std::printf("    resident before %lld MB, peak during the open %lld MB (+%lld MB)\n",
                 static_cast<long long>(Run.RssBeforeKb / 1024), static_cast<long long>(Run.PeakKb / 1024),
                 static_cast<long long>((Run.PeakKb - Run.RssBeforeKb) / 1024));
+    if (Run.CompiledKb > 0)
+        std::printf("    compiled buffer %.1f MB; the peak's growth is %.1f times it\n",
+                    double(Run.CompiledKb) / 1024,
+                    double(Run.PeakKb - Run.RssBeforeKb) / double(Run.CompiledKb));
 }
 
 int RunBench(int Lines, int Runs) {
