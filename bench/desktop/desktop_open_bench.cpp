@@ -76,7 +76,9 @@ struct TOpenRun {
     std::vector<TGap> Gaps; // longest first
     std::vector<std::pair<QString, double>> Phases;
     int64_t RssBeforeKb = 0, PeakKb = 0;
-    int64_t CompiledKb = 0; // the compiled buffer, as the transfer's blocks hold it
+    int64_t CompiledKb = 0;       // the compiled buffer, as the transfer's blocks hold it
+    int64_t RssAtAnalysisKb = -1; // at the analysis' first phase (the program loaded)
+    int64_t LoadPeakKb = 0;       // the peak before it
     int Turns = 0;
 };
 
@@ -105,6 +107,12 @@ bool OpenOnce(TDesktopFrame* Frame, const QString& File, TOpenRun& Run) {
         last = now;
         ++Run.Turns;
         if (text != phase) {
+            // The analysis' own growth is measured from its first phase on.
+            if (Run.RssAtAnalysisKb < 0 && text == QStringLiteral("Saving g-code file...")) {
+                Run.LoadPeakKb = StatusKb("VmHWM");
+                Run.RssAtAnalysisKb = StatusKb("VmRSS");
+                ResetPeak();
+            }
             Run.Phases.emplace_back(phase, MsSince(phaseBegin, now));
             phase = text;
             phaseBegin = now;
@@ -156,13 +164,15 @@ void Report(const char* Title, const TOpenRun& Run) {
     std::printf("    phases:\n");
     for (const auto& [name, ms] : Run.Phases)
         std::printf("      %7.1f ms  %s\n", ms, qPrintable(name.isEmpty() ? QStringLiteral("(none)") : name));
+    const int64_t peakKb = std::max(Run.LoadPeakKb, Run.PeakKb);
     std::printf("    resident before %lld MB, peak during the open %lld MB (+%lld MB)\n",
-                static_cast<long long>(Run.RssBeforeKb / 1024), static_cast<long long>(Run.PeakKb / 1024),
-                static_cast<long long>((Run.PeakKb - Run.RssBeforeKb) / 1024));
-    if (Run.CompiledKb > 0)
-        std::printf("    compiled buffer %.1f MB; the peak's growth is %.1f times it\n",
-                    double(Run.CompiledKb) / 1024,
-                    double(Run.PeakKb - Run.RssBeforeKb) / double(Run.CompiledKb));
+                static_cast<long long>(Run.RssBeforeKb / 1024), static_cast<long long>(peakKb / 1024),
+                static_cast<long long>((peakKb - Run.RssBeforeKb) / 1024));
+    if (Run.CompiledKb > 0 && Run.RssAtAnalysisKb > 0)
+        std::printf("    compiled buffer %.1f MB; the analysis' growth (from \"Saving g-code file...\" on) "
+                    "%.1f MB, %.1f times the buffer\n",
+                    double(Run.CompiledKb) / 1024, double(Run.PeakKb - Run.RssAtAnalysisKb) / 1024,
+                    double(Run.PeakKb - Run.RssAtAnalysisKb) / double(Run.CompiledKb));
 }
 
 int RunBench(int Lines, int Runs) {
