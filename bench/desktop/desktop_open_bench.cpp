@@ -15,6 +15,7 @@
 #include "osGLSceneFrame.h"
 #include "osGLSceneViewer.h"
 #include "osProjectManager.h"
+#include "osTransferManager.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,6 +76,9 @@ struct TOpenRun {
     std::vector<TGap> Gaps; // longest first
     std::vector<std::pair<QString, double>> Phases;
     int64_t RssBeforeKb = 0, PeakKb = 0;
+    int64_t CompiledKb = 0;       // the compiled buffer, as the transfer's blocks hold it
+    int64_t RssAtAnalysisKb = -1; // at the analysis' first phase (the program loaded)
+    int64_t LoadPeakKb = 0;       // the peak before it
     int Turns = 0;
 };
 
@@ -103,6 +107,12 @@ bool OpenOnce(TDesktopFrame* Frame, const QString& File, TOpenRun& Run) {
         last = now;
         ++Run.Turns;
         if (text != phase) {
+            // The analysis' own growth is measured from its first phase on.
+            if (Run.RssAtAnalysisKb < 0 && text == QStringLiteral("Saving g-code file...")) {
+                Run.LoadPeakKb = StatusKb("VmHWM");
+                Run.RssAtAnalysisKb = StatusKb("VmRSS");
+                ResetPeak();
+            }
             Run.Phases.emplace_back(phase, MsSince(phaseBegin, now));
             phase = text;
             phaseBegin = now;
@@ -133,6 +143,8 @@ bool OpenOnce(TDesktopFrame* Frame, const QString& File, TOpenRun& Run) {
     Run.Phases.emplace_back(phase, MsSince(phaseBegin));
     probe.stop();
     Run.PeakKb = StatusKb("VmHWM");
+    if (TTransferManager* transfer = CNCManager->ProjectManager()->TransferManager())
+        Run.CompiledKb = int64_t(transfer->TotalBlocks()) * TTransferManager::BlockWords * 4 / 1024;
     scene->GLSceneViewer()->removeEventFilter(&paints);
     std::sort(gaps.begin(), gaps.end(), [](const TGap& A, const TGap& B) { return A.Ms > B.Ms; });
     gaps.resize(std::min<size_t>(gaps.size(), 5));
@@ -152,9 +164,15 @@ void Report(const char* Title, const TOpenRun& Run) {
     std::printf("    phases:\n");
     for (const auto& [name, ms] : Run.Phases)
         std::printf("      %7.1f ms  %s\n", ms, qPrintable(name.isEmpty() ? QStringLiteral("(none)") : name));
+    const int64_t peakKb = std::max(Run.LoadPeakKb, Run.PeakKb);
     std::printf("    resident before %lld MB, peak during the open %lld MB (+%lld MB)\n",
-                static_cast<long long>(Run.RssBeforeKb / 1024), static_cast<long long>(Run.PeakKb / 1024),
-                static_cast<long long>((Run.PeakKb - Run.RssBeforeKb) / 1024));
+                static_cast<long long>(Run.RssBeforeKb / 1024), static_cast<long long>(peakKb / 1024),
+                static_cast<long long>((peakKb - Run.RssBeforeKb) / 1024));
+    if (Run.CompiledKb > 0 && Run.RssAtAnalysisKb > 0)
+        std::printf("    compiled buffer %.1f MB; the analysis' growth (from \"Saving g-code file...\" on) "
+                    "%.1f MB, %.1f times the buffer\n",
+                    double(Run.CompiledKb) / 1024, double(Run.PeakKb - Run.RssAtAnalysisKb) / 1024,
+                    double(Run.PeakKb - Run.RssAtAnalysisKb) / double(Run.CompiledKb));
 }
 
 int RunBench(int Lines, int Runs) {

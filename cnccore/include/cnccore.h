@@ -114,6 +114,9 @@ ZC_CNCCORE_API int32_t ZelvaneCncSetParam(void* handle, const char* name, double
 ZC_CNCCORE_API int32_t ZelvaneCncGetParam(void* handle, const char* name, double* value);
 ZC_CNCCORE_API int32_t ZelvaneCncSendCmd(void* handle, int32_t command, const int32_t* args);
 ZC_CNCCORE_API int32_t ZelvaneCncLoadCanonArray(void* handle, const int32_t* data, int32_t count);
+// As LoadCanonArray, but the instance reads the caller's words in place instead of a copy:
+// they must stay alive and unchanged until the next load or until the handle is freed.
+ZC_CNCCORE_API int32_t ZelvaneCncLoadCanonArrayInPlace(void* handle, const int32_t* data, int32_t count);
 ZC_CNCCORE_API int32_t ZelvaneCncSetInitialPosition(void* handle, const ZcAxesData* position);
 ZC_CNCCORE_API int32_t ZelvaneCncUpdate(void* handle, int32_t steps, int32_t* line, int32_t* code,
                                         int32_t* reserved, int32_t* timeMs, ZcAxesData* jointsPosition,

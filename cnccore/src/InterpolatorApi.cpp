@@ -115,7 +115,14 @@ int32_t ZelvaneCncSendCmd(void* handle, int32_t command, const int32_t* args) {
 int32_t ZelvaneCncLoadCanonArray(void* handle, const int32_t* data, int32_t count) {
     return Guard([&] {
         Instance* i = Live(handle);
-        return i ? i->LoadCanon(data, count) : int32_t(zcplanner::ErrNotInitialised);
+        return i ? i->LoadCanon(data, count, false) : int32_t(zcplanner::ErrNotInitialised);
+    });
+}
+
+int32_t ZelvaneCncLoadCanonArrayInPlace(void* handle, const int32_t* data, int32_t count) {
+    return Guard([&] {
+        Instance* i = Live(handle);
+        return i ? i->LoadCanon(data, count, true) : int32_t(zcplanner::ErrNotInitialised);
     });
 }
 

@@ -297,7 +297,7 @@ int32_t Instance::Fail(int32_t code, int32_t f1, int32_t f2, int32_t f3, int32_t
 
 // ---- loading and commands -------------------------------------------------------------
 
-int32_t Instance::LoadCanon(const int32_t* data, int32_t count) {
+int32_t Instance::LoadCanon(const int32_t* data, int32_t count, bool inPlace) {
     if (!data || count <= 0)
         return Fail(ErrLoader);
     zccanon::Reader check(data, static_cast<size_t>(count));
@@ -311,9 +311,16 @@ int32_t Instance::LoadCanon(const int32_t* data, int32_t count) {
     }
     if (check.Malformed() || shortCommand)
         return Fail(ErrLoader);
-    canon_.assign(data, data + count);
-    walker_ = zccanon::Reader(canon_.data(), canon_.size());
-    reader_ = zccanon::Reader(canon_.data(), canon_.size());
+    if (inPlace) {
+        std::vector<int32_t>().swap(canon_);
+        canonData_ = data;
+    } else {
+        canon_.assign(data, data + count);
+        canonData_ = canon_.data();
+    }
+    canonSize_ = static_cast<size_t>(count);
+    walker_ = zccanon::Reader(canonData_, canonSize_);
+    reader_ = zccanon::Reader(canonData_, canonSize_);
     phase_ = Phase::Loaded;
     started_ = false;
     waitingAck_ = false;
@@ -373,7 +380,7 @@ void Instance::TakeRunParams() {
 
 void Instance::ResetRun() {
     TakeRunParams();
-    reader_ = zccanon::Reader(canon_.data(), canon_.size());
+    reader_ = zccanon::Reader(canonData_, canonSize_);
     pos_ = initial_;
     seg_ = Segment();
     seg_.p0 = seg_.p1 = pos_;
@@ -426,7 +433,7 @@ int32_t Instance::SendCmd(int32_t command, const int32_t* args) {
     case 1:
         if (!ready_)
             return Fail(ErrNotInitialised);
-        if (canon_.empty())
+        if (canonSize_ == 0)
             return Fail(ErrLoader);
         ResetRun();
         phase_ = Phase::Running;
@@ -462,7 +469,7 @@ int32_t Instance::BlockArgs(int32_t& count, int32_t* args10) const {
 }
 
 int32_t Instance::CanonNext(int32_t& line, int32_t& code, int32_t& id, double* args20) {
-    if (canon_.empty())
+    if (canonSize_ == 0)
         return Fail(ErrLoader);
     zccanon::Command c;
     if (!walker_.Next(c)) {

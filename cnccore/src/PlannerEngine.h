@@ -187,7 +187,8 @@ public:
     int32_t SetParam(const std::string& name, double value);
     int32_t GetParam(const std::string& name, double& value) const;
     int32_t AllParametersSet(int32_t periodMs, int32_t lookAhead);
-    int32_t LoadCanon(const int32_t* data, int32_t count);
+    // InPlace: reads the caller's words, which outlive the runs, instead of a copy.
+    int32_t LoadCanon(const int32_t* data, int32_t count, bool inPlace);
     int32_t SetInitialPosition(const Vec6& p);
     int32_t SendCmd(int32_t command, const int32_t* args);
     // Joint samples (Update) or tool-path samples (UpdateCartesian).
@@ -313,7 +314,9 @@ private:
     std::map<std::string, double> params_;
     bool ready_ = false;
     int32_t periodMs_ = 4;
-    std::vector<int32_t> canon_;
+    std::vector<int32_t> canon_; // the copy of a load not in place
+    const int32_t* canonData_ = nullptr;
+    size_t canonSize_ = 0;
     Phase phase_ = Phase::Idle;
     bool started_ = false;
     bool waitingAck_ = false;

@@ -80,6 +80,7 @@ TCNCCoreLibraryApi CNCCoreLibraryDefaultApi() {
     a.InterpolatorGetParam = ZelvaneCncGetParam;
     a.InterpolatorSendCmd = ZelvaneCncSendCmd;
     a.InterpolatorLoadCanonArray = ZelvaneCncLoadCanonArray;
+    a.InterpolatorLoadCanonArrayInPlace = ZelvaneCncLoadCanonArrayInPlace;
     a.InterpolatorSetInitialPosition = ZelvaneCncSetInitialPosition;
     a.InterpolatorUpdate = ZelvaneCncUpdate;
     a.InterpolatorUpdateCartesian = ZelvaneCncUpdateCartesian;
@@ -190,6 +191,14 @@ bool CompilerGetCanonCmdBuffer(std::vector<int32_t>& Buffer) {
         return false;
     Buffer.assign(data, data + count);
     return true;
+}
+
+std::span<const int32_t> CompilerCanonCmdBufferView() {
+    int32_t count = 0;
+    const int32_t* data = CNCCoreLibraryApi().CompilerGetCanonCmdBuffer(&count);
+    if (!data || count <= 0)
+        return {};
+    return {data, size_t(count)};
 }
 
 int32_t CompilerWriteCanonCmdBufferToFile(const QString& FileName) {
@@ -340,10 +349,13 @@ int32_t InterpolatorSendCmd(TCNCInterpolatorHandle Handle, int32_t Command,
     return CNCCoreLibraryApi().InterpolatorSendCmd(Handle, Command, copy.data());
 }
 
-int32_t InterpolatorLoadCanonArray(TCNCInterpolatorHandle Handle, const std::vector<int32_t>& Data) {
+int32_t InterpolatorLoadCanonArray(TCNCInterpolatorHandle Handle, std::span<const int32_t> Data,
+                                   bool InPlace) {
     static const int32_t none = 0;
-    return CNCCoreLibraryApi().InterpolatorLoadCanonArray(Handle, Data.empty() ? &none : Data.data(),
-                                                          int32_t(Data.size()));
+    const TCNCCoreLibraryApi& api = CNCCoreLibraryApi();
+    const auto load = InPlace && api.InterpolatorLoadCanonArrayInPlace ? api.InterpolatorLoadCanonArrayInPlace
+                                                                       : api.InterpolatorLoadCanonArray;
+    return load(Handle, Data.empty() ? &none : Data.data(), int32_t(Data.size()));
 }
 
 int32_t InterpolatorSetInitialPosition(TCNCInterpolatorHandle Handle, const TCNCAxesData& Position) {

@@ -8,6 +8,7 @@
 #include "osCNCTypes.h"
 #include <cstdint>
 #include <QString>
+#include <span>
 #include <vector>
 
 // The library's records (cnccore.h); the wrappers copy them to and from ours.
@@ -52,6 +53,8 @@ struct TCNCCoreLibraryApi {
     int32_t (*InterpolatorGetParam)(void*, const char*, double*) = nullptr;
     int32_t (*InterpolatorSendCmd)(void*, int32_t, const int32_t*) = nullptr;
     int32_t (*InterpolatorLoadCanonArray)(void*, const int32_t*, int32_t) = nullptr;
+    // Optional: without it a load in place copies.
+    int32_t (*InterpolatorLoadCanonArrayInPlace)(void*, const int32_t*, int32_t) = nullptr;
     int32_t (*InterpolatorSetInitialPosition)(void*, const ZcAxesData*) = nullptr;
     int32_t (*InterpolatorUpdate)(void*, int32_t, int32_t*, int32_t*, int32_t*, int32_t*, ZcAxesData*,
                                   ZcAxesData*, ZcAxesData*, ZcCartesianData*, double*) = nullptr;
@@ -103,6 +106,9 @@ int32_t CompilerCompileFromFile(const QString& FileName, bool BlockDelete, uint3
 int32_t CompilerAbortCompilation();
 // Copies the buffer at once; False (Buffer emptied) for no buffer or a count below 1.
 bool CompilerGetCanonCmdBuffer(std::vector<int32_t>& Buffer);
+// The compiler's own buffer, read in place: valid until the next init or compile; empty
+// for no buffer or a count below 1.
+std::span<const int32_t> CompilerCanonCmdBufferView();
 int32_t CompilerWriteCanonCmdBufferToFile(const QString& FileName);
 // FileName receives the buffer's text up to its first NUL, converted only when
 // BufferLength is not 0.
@@ -147,7 +153,9 @@ int32_t InterpolatorGetParam(TCNCInterpolatorHandle Handle, const QString& Name,
 // The library gets a copy of Args and no length: the command tells it how many to read.
 int32_t InterpolatorSendCmd(TCNCInterpolatorHandle Handle, int32_t Command,
                             const std::vector<int32_t>& Args = {});
-int32_t InterpolatorLoadCanonArray(TCNCInterpolatorHandle Handle, const std::vector<int32_t>& Data);
+// InPlace: the instance reads Data where it is (Data outlives the runs up to the next load).
+int32_t InterpolatorLoadCanonArray(TCNCInterpolatorHandle Handle, std::span<const int32_t> Data,
+                                   bool InPlace = false);
 int32_t InterpolatorSetInitialPosition(TCNCInterpolatorHandle Handle, const TCNCAxesData& Position);
 // 1: a sample and more follow; 0: the last sample; anything else fails.
 int32_t InterpolatorUpdate(TCNCInterpolatorHandle Handle, int32_t Steps, int32_t& Line, int32_t& Code,

@@ -96,7 +96,8 @@ TCNCInterpolator::TCNCInterpolator(ICNCInterpolatorHost* Host)
 
 TCNCInterpolator::~TCNCInterpolator() {
     if (FHandle) {
-        LinkCompilerAndInterpolator(nullptr);
+        if (FLinked)
+            LinkCompilerAndInterpolator(nullptr);
         InterpolatorFreeHandle(FHandle);
         FHandle = nullptr;
     }
@@ -132,6 +133,22 @@ bool TCNCInterpolator::UpdateInfoFields(TCNCToolPathInfoFields Fields) {
     return FInfo.UpdateInfoFields(FHandle, Fields);
 }
 
+void TCNCInterpolator::TakeStatistics(const TCNCToolPathInfo& From) {
+    // The fields a tool path run writes; the rest are the statistics run's.
+    TCNCToolPathInfo info = From;
+    info.UseToolLengthOffsetLine = FInfo.UseToolLengthOffsetLine;
+    info.PathDistanceFast = FInfo.PathDistanceFast;
+    info.PathDistanceFeed = FInfo.PathDistanceFeed;
+    info.PathDistanceTotal = FInfo.PathDistanceTotal;
+    info.ToolInfos = std::move(FInfo.ToolInfos);
+    info.ToolInfosCount = FInfo.ToolInfosCount;
+    FInfo = std::move(info);
+}
+
+bool TCNCInterpolator::ToolPathReadsStatistics(TToolPathMode Mode) {
+    return Mode == tpmd_RealVelocity || Mode == tpmd_RealFeedZLevel;
+}
+
 bool TCNCInterpolator::UpdateLastErrorInfo() {
     FErrorInfo = TCNCErrorInfo();
     if (!FHandle) {
@@ -145,23 +162,27 @@ bool TCNCInterpolator::UpdateLastErrorInfo() {
 void TCNCInterpolator::FreeInstance() {
     if (!FHandle)
         return;
-    const int32_t unlinked = LinkCompilerAndInterpolator(nullptr);
+    const int32_t unlinked = FLinked ? LinkCompilerAndInterpolator(nullptr) : 0;
     const int32_t freed = InterpolatorFreeHandle(FHandle);
     FHandle = nullptr;
+    FLinked = false;
     Check("LinkCompilerAndInterpolator", unlinked);
     Check("InterpolatorFreeHandle", freed);
 }
 
 // ---- axis set-up ----
 
-bool TCNCInterpolator::InitAxisSettings(const TCompileInfoManager& CompileInfo) {
+bool TCNCInterpolator::InitAxisSettings(const TCompileInfoManager& CompileInfo, bool LinkCompiler) {
     try {
         FInfo.Init();
         FreeInstance();
         CheckTrue(FHost != nullptr, "no machine to read the axes from");
         FHandle = InterpolatorGetHandle();
         CheckTrue(FHandle != nullptr, "the library gave no interpolator instance");
-        Check("LinkCompilerAndInterpolator", LinkCompilerAndInterpolator(FHandle));
+        if (LinkCompiler) {
+            Check("LinkCompilerAndInterpolator", LinkCompilerAndInterpolator(FHandle));
+            FLinked = true;
+        }
         SetupAxes(CompileInfo);
         Check("InterpolatorAllParametersSet", InterpolatorAllParametersSet(FHandle));
         return true;
@@ -263,8 +284,8 @@ int32_t TCNCInterpolator::ToolPathPoints() const {
     return PointsForBlock >= 10 && PointsForBlock <= 100 ? 100 / PointsForBlock : 0;
 }
 
-void TCNCInterpolator::BeginRun(const std::vector<int32_t>& Data, const TStartPosition& Start,
-                                uint32_t FeedOVR, TRunKind Kind, TToolPathMode Mode) {
+void TCNCInterpolator::BeginRun(std::span<const int32_t> Data, const TStartPosition& Start, uint32_t FeedOVR,
+                                TRunKind Kind, TToolPathMode Mode) {
     SetAbortRequired(false);
     FAbortedByUser = false;
     FFailReason.clear();
@@ -299,7 +320,7 @@ void TCNCInterpolator::BeginRun(const std::vector<int32_t>& Data, const TStartPo
     TCNCAxesData start;
     start.Data = {Start.X, Start.Y, Start.Z, Start.A, Start.B, Start.C};
     Check("InterpolatorSetInitialPosition", InterpolatorSetInitialPosition(FHandle, start));
-    Check("InterpolatorLoadCanonArray", InterpolatorLoadCanonArray(FHandle, Data));
+    Check("InterpolatorLoadCanonArray", InterpolatorLoadCanonArray(FHandle, Data, true));
     const std::vector<int32_t> feedOverride{int32_t(FeedOVR)};
     const auto sendStart = [&] {
         Check("InterpolatorSendCmd start", InterpolatorSendCmd(FHandle, CmdStart));
@@ -384,7 +405,7 @@ void TCNCInterpolator::Acknowledge(const TSample& s) {
         Check("InterpolatorSendCmd acknowledge", InterpolatorSendCmd(FHandle, CmdAcknowledge));
 }
 
-bool TCNCInterpolator::CalculateToolPathInfo(const std::vector<int32_t>& Data, const TStartPosition& Start,
+bool TCNCInterpolator::CalculateToolPathInfo(std::span<const int32_t> Data, const TStartPosition& Start,
                                              uint32_t FeedOVR) {
     try {
         FInfo.Init();
@@ -405,7 +426,7 @@ bool TCNCInterpolator::CalculateToolPathInfo(const std::vector<int32_t>& Data, c
     return false;
 }
 
-bool TCNCInterpolator::GenerateSimulatorData(const std::vector<int32_t>& Data, const TStartPosition& Start,
+bool TCNCInterpolator::GenerateSimulatorData(std::span<const int32_t> Data, const TStartPosition& Start,
                                              uint32_t FeedOVR) {
     TCNCSimulatorManager& sim = *FSimulatorManager;
     sim.AddBegin();
@@ -487,7 +508,7 @@ bool TCNCInterpolator::GenerateSimulatorData(const std::vector<int32_t>& Data, c
     return ok;
 }
 
-bool TCNCInterpolator::GenerateToolPath(const std::vector<int32_t>& Data, const TStartPosition& Start,
+bool TCNCInterpolator::GenerateToolPath(std::span<const int32_t> Data, const TStartPosition& Start,
                                         uint32_t FeedOVR, TToolPathMode Mode, TToolPathManager& Model) {
     try {
         if (Mode < tpmd_ModelTool || Mode > tpmd_RealFeedZLevel) {
@@ -575,10 +596,10 @@ bool TCNCInterpolator::GenerateToolPath(const std::vector<int32_t>& Data, const 
     return false;
 }
 
-bool TCNCInterpolator::EvaluateProgrammedStartResumePoints(const std::vector<int32_t>& Data) {
+bool TCNCInterpolator::EvaluateProgrammedStartResumePoints(std::span<const int32_t> Data) {
     try {
         CheckTrue(!Data.empty(), "no compiled blocks to read");
-        Check("InterpolatorLoadCanonArray", InterpolatorLoadCanonArray(FHandle, Data));
+        Check("InterpolatorLoadCanonArray", InterpolatorLoadCanonArray(FHandle, Data, true));
         FStartResumePoints->Clear();
         std::vector<double> args;
         for (;;) {

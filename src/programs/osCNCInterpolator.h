@@ -16,6 +16,7 @@
 #include <memory>
 #include <QChar>
 #include <QString>
+#include <span>
 #include <vector>
 
 class TCNCSimulatorManager;
@@ -54,22 +55,34 @@ public:
     TCNCInterpolator(const TCNCInterpolator&) = delete;
     TCNCInterpolator& operator=(const TCNCInterpolator&) = delete;
 
-    // A fresh instance, fully parametrised from the compilation's board settings.
-    bool InitAxisSettings(const TCompileInfoManager& CompileInfo);
+    // A fresh instance, fully parametrised from the compilation's board settings. The
+    // compiler reads the machine from one linked instance; a second instance that only
+    // runs beside it is set up unlinked.
+    bool InitAxisSettings(const TCompileInfoManager& CompileInfo, bool LinkCompiler = true);
     // False without an instance, for an empty name or a refusal of the library.
     bool SetProperty(const QString& Name, double Value);
     bool GetProperty(const QString& Name, double& Value);
 
     // The runs answer False on failure; AbortedByUser tells whether the operator asked.
-    bool CalculateToolPathInfo(const std::vector<int32_t>& Data, const TStartPosition& Start,
+    // The instance reads Data in place: it stays unchanged up to the next run.
+    bool CalculateToolPathInfo(std::span<const int32_t> Data, const TStartPosition& Start,
                                uint32_t FeedOVR = DefaultFeedOverride);
-    bool GenerateToolPath(const std::vector<int32_t>& Data, const TStartPosition& Start, uint32_t FeedOVR,
+    bool GenerateToolPath(std::span<const int32_t> Data, const TStartPosition& Start, uint32_t FeedOVR,
                           TToolPathMode Mode, TToolPathManager& Model);
-    bool GenerateSimulatorData(const std::vector<int32_t>& Data, const TStartPosition& Start,
+    bool GenerateSimulatorData(std::span<const int32_t> Data, const TStartPosition& Start,
                                uint32_t FeedOVR = DefaultFeedOverride);
-    bool EvaluateProgrammedStartResumePoints(const std::vector<int32_t>& Data);
+    bool EvaluateProgrammedStartResumePoints(std::span<const int32_t> Data);
 
     bool UpdateInfoFields(TCNCToolPathInfoFields Fields);
+    // Before a tool path run whose statistics run on another instance beside it: the
+    // info as a statistics run starts it.
+    void ClearInfo() { FInfo.Init(); }
+    // After both runs: the statistics of From, with what this instance's tool path run
+    // added, as the two runs one after the other on one instance leave them.
+    void TakeStatistics(const TCNCToolPathInfo& From);
+    // Whether a tool path run of Mode colours its segments by the statistics' ranges
+    // (it then needs the statistics run done first).
+    static bool ToolPathReadsStatistics(TToolPathMode Mode);
     // Reads the instance's last error; True when there is one.
     bool UpdateLastErrorInfo();
 
@@ -128,8 +141,8 @@ private:
     void SetupAxes(const TCompileInfoManager& CompileInfo);
     void SetParam(const char* Name, double Value);
     // Sampling parameters, start position, buffer and the starting commands.
-    void BeginRun(const std::vector<int32_t>& Data, const TStartPosition& Start, uint32_t FeedOVR,
-                  TRunKind Kind, TToolPathMode Mode);
+    void BeginRun(std::span<const int32_t> Data, const TStartPosition& Start, uint32_t FeedOVR, TRunKind Kind,
+                  TToolPathMode Mode);
     // Raises the user abort when one is asked for; then one update of the run's kind.
     int32_t NextSample(TRunKind Kind, TSample& Sample);
     void Acknowledge(const TSample& Sample);
@@ -140,6 +153,7 @@ private:
 
     bool FAbortedByUser = false;
     bool FAbortRequired = false;
+    bool FLinked = false;
     int32_t FErrorCode = 0;
     TCNCErrorInfo FErrorInfo;
     QString FFailReason;

@@ -75,6 +75,7 @@ TProjectManager::TProjectManager(ICNCManager* ACNCManager) : FCNCManager(ACNCMan
     // manager without them (a test's) leaves its axis set-up failing.
     auto* interpolatorHost = dynamic_cast<ICNCInterpolatorHost*>(FCNCManager);
     FInterpolator = std::make_unique<TCNCInterpolator>(interpolatorHost);
+    FStatisticsInterpolator = std::make_unique<TCNCInterpolator>(interpolatorHost);
 
     FGCodeCanonFileName = SwitchFileName(runPath, "/create_gcode_can_file", "/cgcf", "board.can");
     FGCodeErrorFileName = SwitchFileName(runPath, "/create_gcode_err_file", "/cgef", "board.err");
@@ -367,6 +368,7 @@ void TProjectManager::AbortCoreCompile() {
     try {
         CompilerAbortCompilation();
         FInterpolator->SetAbortRequired(true);
+        FStatisticsInterpolator->SetAbortRequired(true);
     } catch (...) {
         qCWarning(lcPrograms).noquote() << "TProjectManager: abort raised:" << CurrentExceptionText();
     }

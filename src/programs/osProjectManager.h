@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 class ICNCManager;
@@ -143,6 +144,8 @@ public:
     bool ReportInterpolatorError();
     // A copy of the compiler's canonical buffer; empty on any failure.
     void GetCanonBuffer(std::vector<int32_t>& Data);
+    // The compiler's buffer read in place (valid up to the next compile); empty on any failure.
+    std::span<const int32_t> CanonBufferView();
     // The message code of a compiler result (0 for none). Result 1 (the compiler's own
     // error) answers 1; result 100 answers 500 in a first step and 0 otherwise.
     static int32_t CompilerResultMessageCode(int32_t Result, bool FirstStep);
@@ -313,6 +316,9 @@ public:
     TToolPathManager* ToolPathManager() const { return FToolPathManager; }
     bool ToolPathManagerIsDummy() const { return FToolPathManagerIsDummy; }
     TCNCInterpolator* Interpolator() const { return FInterpolator.get(); }
+    // Whether the statistics and the tool path may run side by side (on by default; the
+    // recording library of the tests answers one call at a time).
+    void SetRunsSideBySide(bool Value) { FRunsSideBySide = Value; }
     TTransferManager* TransferManager() const { return FTransferManager.get(); }
     TCompileInfoManager& CompileInfo() const { return *FCompileInfo; }
     // Main thread, while no job or compilation runs: the job's end books into it.
@@ -411,6 +417,9 @@ private:
     QString FHUDUserMessage;
     mutable TSmartCriticalSection FHUDUserMessageLock;
     std::unique_ptr<TCNCInterpolator> FInterpolator;
+    // Runs the statistics beside FInterpolator's tool path run (unlinked).
+    std::unique_ptr<TCNCInterpolator> FStatisticsInterpolator;
+    bool FRunsSideBySide = true;
     bool FIsFirstCompileAfterResume = false;
     bool FIsFirstCompileAfterResumeFromLine = false;
     mutable TSmartCriticalSection FLock;
@@ -449,8 +458,22 @@ private:
     void ResetLastStopParameters();
     void CopyPreviewSettings();
     // The statistics run and its fields; False ends the step (its message raised).
-    bool RunToolPathStatistics(const std::vector<int32_t>& Data, int32_t FailCode);
-    bool RunToolPathGeneration(const std::vector<int32_t>& Data, int32_t FailCode);
+    bool RunToolPathStatistics(std::span<const int32_t> Data, int32_t FailCode);
+    // How a statistics run on Runner ended (any thread; raises nothing), and its message
+    // raised on the compile thread: False ends the step.
+    enum class TStatisticsOutcome { Done, RunFailed, FieldsUnread };
+    static TStatisticsOutcome RunStatistics(TCNCInterpolator& Runner, std::span<const int32_t> Data,
+                                            const TCompileArguments& Arguments);
+    bool ReportStatistics(const TCNCInterpolator& Runner, TStatisticsOutcome Outcome, int32_t FailCode);
+    bool ReportInterpolatorError(const TCNCInterpolator& Runner);
+    // Tool path generation on FInterpolator after it ended: False with the message raised.
+    bool FinishToolPathGeneration(bool Generated, int32_t FailCode);
+    bool RunToolPathGeneration(std::span<const int32_t> Data, int32_t FailCode);
+    // Both runs of a step over the same blocks, the statistics first. When the tool
+    // path's colours do not read the statistics they run side by side (the statistics
+    // on the second instance); the results and messages are those of the runs one
+    // after the other. The first step's; each run names its phase.
+    bool RunStatisticsAndToolPath(std::span<const int32_t> Data, int32_t FailCode);
     // The first bound or dynamics excess raised; True when one was found.
     bool ReportBoundsAndDynamics();
     // The end of a step that failed through an exception: code 531 with its text.

@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -97,8 +98,12 @@ int32_t TProjectManager::RaiseCompilerError() {
 }
 
 bool TProjectManager::ReportInterpolatorError() {
-    const int32_t error = FInterpolator->ErrorCode();
-    const TCNCErrorInfo& info = FInterpolator->ErrorInfo();
+    return ReportInterpolatorError(*FInterpolator);
+}
+
+bool TProjectManager::ReportInterpolatorError(const TCNCInterpolator& Runner) {
+    const int32_t error = Runner.ErrorCode();
+    const TCNCErrorInfo& info = Runner.ErrorInfo();
     int32_t code = 0;
     int32_t line = 0;
     QString tail;
@@ -130,20 +135,22 @@ bool TProjectManager::ReportInterpolatorError() {
 
 // ---- helpers ----
 
-void TProjectManager::GetCanonBuffer(std::vector<int32_t>& Data) {
+std::span<const int32_t> TProjectManager::CanonBufferView() {
     try {
-        Data.clear();
-        if (!CompilerGetCanonCmdBuffer(Data)) {
-            Data.clear();
-            return;
-        }
-        if (HasSwitch("/create_canon_hex_file", "/cchf"))
-            DumpCanonBuffer(FCNCManager->MachineRunPath(), Data.data(), int32_t(Data.size()));
+        const std::span<const int32_t> data = CompilerCanonCmdBufferView();
+        if (!data.empty() && HasSwitch("/create_canon_hex_file", "/cchf"))
+            DumpCanonBuffer(FCNCManager->MachineRunPath(), data.data(), int32_t(data.size()));
+        return data;
     } catch (...) {
         qCWarning(lcPrograms).noquote()
             << "TProjectManager: reading the canonical buffer raised:" << CurrentExceptionText();
-        Data.clear();
+        return {};
     }
+}
+
+void TProjectManager::GetCanonBuffer(std::vector<int32_t>& Data) {
+    const std::span<const int32_t> data = CanonBufferView();
+    Data.assign(data.begin(), data.end());
 }
 
 void TProjectManager::ResetLastStopParameters() {
@@ -236,42 +243,67 @@ bool TProjectManager::StepAborted() {
     return true;
 }
 
-// The statistics run of a step with its fields. Answers False after raising the
-// step's message: 501 for an operator's abort, else the interpolator's error or
-// FailCode (0: the exception path).
-bool TProjectManager::RunToolPathStatistics(const std::vector<int32_t>& Data, int32_t FailCode) {
-    if (StepAborted())
-        return false;
-    const TCNCInterpolator::TStartPosition start = StartOf(FCompileInfo->Arguments());
-    if (!FInterpolator->CalculateToolPathInfo(Data, start)) {
-        if (FInterpolator->AbortedByUser()) {
+TProjectManager::TStatisticsOutcome TProjectManager::RunStatistics(TCNCInterpolator& Runner,
+                                                                   std::span<const int32_t> Data,
+                                                                   const TCompileArguments& Arguments) {
+    try {
+        if (!Runner.CalculateToolPathInfo(Data, StartOf(Arguments)))
+            return TStatisticsOutcome::RunFailed;
+        return Runner.UpdateInfoFields(StatisticsFields) ? TStatisticsOutcome::Done
+                                                         : TStatisticsOutcome::FieldsUnread;
+    } catch (...) {
+        qCWarning(lcPrograms).noquote() << "Compile: the statistics run raised:" << CurrentExceptionText();
+        return TStatisticsOutcome::FieldsUnread;
+    }
+}
+
+// Answers False after raising the step's message: 501 for an operator's abort, else the
+// interpolator's error or FailCode (0: the exception path).
+bool TProjectManager::ReportStatistics(const TCNCInterpolator& Runner, TStatisticsOutcome Outcome,
+                                       int32_t FailCode) {
+    switch (Outcome) {
+    case TStatisticsOutcome::Done:
+        return true;
+    case TStatisticsOutcome::RunFailed:
+        if (Runner.AbortedByUser()) {
             DoCompileError(501);
             return false;
         }
-        if (ReportInterpolatorError())
+        if (ReportInterpolatorError(Runner))
             return false;
         if (FailCode == 0)
             StepFailed("tool path statistics failed");
-        DoCompileError(FailCode);
-        return false;
-    }
-    if (!FInterpolator->UpdateInfoFields(StatisticsFields)) {
+        break;
+    case TStatisticsOutcome::FieldsUnread:
         if (FailCode == 0)
             StepFailed("tool path statistics could not be read");
-        DoCompileError(FailCode);
-        return false;
+        break;
     }
-    return true;
+    DoCompileError(FailCode);
+    return false;
 }
 
-bool TProjectManager::RunToolPathGeneration(const std::vector<int32_t>& Data, int32_t FailCode) {
+bool TProjectManager::RunToolPathStatistics(std::span<const int32_t> Data, int32_t FailCode) {
+    if (StepAborted())
+        return false;
+    return ReportStatistics(*FInterpolator, RunStatistics(*FInterpolator, Data, FCompileInfo->Arguments()),
+                            FailCode);
+}
+
+bool TProjectManager::RunToolPathGeneration(std::span<const int32_t> Data, int32_t FailCode) {
     if (StepAborted())
         return false;
     CopyPreviewSettings();
     const TCompileArguments& a = FCompileInfo->Arguments();
-    if (!FToolPathManager ||
-        !FInterpolator->GenerateToolPath(Data, StartOf(a), TCNCInterpolator::DefaultFeedOverride,
-                                         a.ToolPathMode, *FToolPathManager)) {
+    return FinishToolPathGeneration(FToolPathManager &&
+                                        FInterpolator->GenerateToolPath(Data, StartOf(a),
+                                                                        TCNCInterpolator::DefaultFeedOverride,
+                                                                        a.ToolPathMode, *FToolPathManager),
+                                    FailCode);
+}
+
+bool TProjectManager::FinishToolPathGeneration(bool Generated, int32_t FailCode) {
+    if (!Generated) {
         if (FInterpolator->AbortedByUser()) {
             DoCompileError(501);
             return false;
@@ -283,6 +315,54 @@ bool TProjectManager::RunToolPathGeneration(const std::vector<int32_t>& Data, in
     }
     FToolPathManager->SceneLink();
     return true;
+}
+
+bool TProjectManager::RunStatisticsAndToolPath(std::span<const int32_t> Data, int32_t FailCode) {
+    const TCompileArguments& a = FCompileInfo->Arguments();
+    TCNCInterpolator& beside = *FStatisticsInterpolator;
+    const bool sideBySide = FRunsSideBySide && FToolPathManager && std::thread::hardware_concurrency() > 1 &&
+                            !TCNCInterpolator::ToolPathReadsStatistics(a.ToolPathMode) &&
+                            beside.InitAxisSettings(*FCompileInfo, false);
+    const auto statisticsPhase = [&] { DoCompileInfo(ZTr("Tool path excecution time calculating...")); };
+    const auto toolPathPhase = [&] { DoCompileInfo(ZTr("Tool path generation...")); };
+    if (!sideBySide) {
+        statisticsPhase();
+        if (!RunToolPathStatistics(Data, FailCode))
+            return false;
+        toolPathPhase();
+        return RunToolPathGeneration(Data, FailCode);
+    }
+    if (StepAborted())
+        return false;
+    statisticsPhase();
+    toolPathPhase();
+
+    // The tool path run starts from the info a statistics run leaves; a failed statistics
+    // run stops the tool path (its result is not used then).
+    FInterpolator->ClearInfo();
+    CopyPreviewSettings();
+    TStatisticsOutcome statistics = TStatisticsOutcome::FieldsUnread;
+    std::thread thread([&] {
+        statistics = RunStatistics(beside, Data, a);
+        if (statistics != TStatisticsOutcome::Done)
+            FInterpolator->SetAbortRequired(true);
+    });
+    bool generated = false;
+    try {
+        generated = FInterpolator->GenerateToolPath(Data, StartOf(a), TCNCInterpolator::DefaultFeedOverride,
+                                                    a.ToolPathMode, *FToolPathManager);
+    } catch (...) {
+        thread.join();
+        throw;
+    }
+    thread.join();
+    if (!ReportStatistics(beside, statistics, FailCode)) {
+        // Run one after the other, the tool path would not have been made.
+        FToolPathManager->Clear();
+        return false;
+    }
+    FInterpolator->TakeStatistics(beside.Info());
+    return FinishToolPathGeneration(generated, FailCode);
 }
 
 // ---- the steps ----
@@ -429,8 +509,8 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
         int32_t endLine = 0;
         CompilerGetEndLineNumber(endLine);
         DoCompileInfo(ZTr("Compiled file parsing..."));
-        std::vector<int32_t> data;
-        GetCanonBuffer(data);
+        // Read in place by every run of this step: the next compile is this thread's.
+        const std::span<const int32_t> data = CanonBufferView();
         if (data.empty())
             StepFailed("the compiled program is empty");
         bool transferred = false;
@@ -450,12 +530,7 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
                                  [&] { FStartResumePoints->Assign(FInterpolator->StartResumePoints()); }))
             throw EStepOvertaken();
 
-        DoCompileInfo(ZTr("Tool path excecution time calculating..."));
-        if (!RunToolPathStatistics(data, 0))
-            return crtsError;
-
-        DoCompileInfo(ZTr("Tool path generation..."));
-        if (!RunToolPathGeneration(data, 0))
+        if (!RunStatisticsAndToolPath(data, 0))
             return crtsError;
         if (!FInterpolator->UpdateInfoFields(ToolPathFields))
             StepFailed("tool path statistics could not be read");
@@ -476,8 +551,6 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
                 simulator.SetDisabledByCompilator(true);
             }
         }
-        // The buffer is not needed any more; the next step reads its own.
-        std::vector<int32_t>().swap(data);
 
         PublishStepResults(generation, true);
         if (ReportBoundsAndDynamics())

@@ -65,14 +65,17 @@ struct Out {
 
 enum class RunKind { Joints, ModelPath, RealPath };
 
-inline void Start(void* h, const std::vector<int32_t>& words, RunKind run, ZcAxesData start = {}) {
+// InPlace: the instance reads `words` in place (they outlive the run).
+inline void Start(void* h, const std::vector<int32_t>& words, RunKind run, ZcAxesData start = {},
+                  bool inPlace = false) {
     const bool model = run == RunKind::ModelPath;
     ASSERT_EQ(ZelvaneCncSetParam(h, "ForceMotionMode", model ? 0 : -1), 0);
     ASSERT_EQ(ZelvaneCncSetParam(h, "DesamplingMode", 0), 0);
     ASSERT_EQ(ZelvaneCncSetParam(h, "DisableSegmentsSampling", model ? 1 : 0), 0);
     ASSERT_EQ(ZelvaneCncSetParam(h, "EnablePreviewModeDesampling", model ? 1000 : 0), 0);
     ASSERT_EQ(ZelvaneCncSetInitialPosition(h, &start), 0);
-    ASSERT_EQ(ZelvaneCncLoadCanonArray(h, words.data(), static_cast<int32_t>(words.size())), 0);
+    const auto load = inPlace ? ZelvaneCncLoadCanonArrayInPlace : ZelvaneCncLoadCanonArray;
+    ASSERT_EQ(load(h, words.data(), static_cast<int32_t>(words.size())), 0);
     const int32_t ovr = 1000;
     ASSERT_EQ(ZelvaneCncSendCmd(h, 4, &ovr), 0);
     ASSERT_EQ(ZelvaneCncSendCmd(h, 1, nullptr), 0);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -840,4 +841,46 @@ TEST(Interpolator, ZeroLengthMovesAreSkippedInEveryRun) {
             }
         }
     }
+}
+
+namespace {
+// What a run's samples say, compared between runs.
+std::vector<double> SamplePrint(const std::vector<Out>& samples) {
+    std::vector<double> v;
+    for (const Out& o : samples)
+        v.insert(v.end(), {double(o.result), double(o.line), double(o.code), double(o.time), o.pos.x, o.pos.y,
+                           o.tcp.x, o.tcp.y, o.tcp.z, o.tcpVel});
+    return v;
+}
+} // namespace
+
+TEST(Interpolator, TwoInstancesRunOneBufferInPlaceSideBySide) {
+    Canon p;
+    p.Feed(1, 3000).Move(zccanon::LinearFeed, 2, 100, 0, 0).Move(zccanon::LinearFeed, 3, 100, 40, 0);
+    p.Move(zccanon::Rapid, 4, 0, 0, 10).Feed(5, 600).Move(zccanon::LinearFeed, 6, 5, 5, 0);
+    const std::vector<int32_t>& words = p.Words();
+    std::vector<double> expected[2];
+    {
+        // One instance, copying loads, one run after the other.
+        Handle h = Machine();
+        Start(h.get(), words, RunKind::Joints);
+        expected[0] = SamplePrint(Drain(h.get(), RunKind::Joints));
+        Start(h.get(), words, RunKind::ModelPath);
+        expected[1] = SamplePrint(Drain(h.get(), RunKind::ModelPath));
+    }
+    ASSERT_GT(expected[0].size(), 40u);
+    Handle joints = Machine(), path = Machine();
+    Start(joints.get(), words, RunKind::Joints, {}, true);
+    Start(path.get(), words, RunKind::ModelPath, {}, true);
+    std::vector<Out> got[2];
+    std::thread beside([&] { got[0] = Drain(joints.get(), RunKind::Joints); });
+    got[1] = Drain(path.get(), RunKind::ModelPath);
+    beside.join();
+    EXPECT_EQ(SamplePrint(got[0]), expected[0]);
+    EXPECT_EQ(SamplePrint(got[1]), expected[1]);
+
+    // The words are checked as a copying load checks them.
+    const int32_t bad[] = {static_cast<int32_t>(zccanon::MakeHeader(5, 40)), 1, 1};
+    EXPECT_EQ(ZelvaneCncLoadCanonArrayInPlace(path.get(), bad, 3), -12);
+    EXPECT_NE(ZelvaneCncLoadCanonArrayInPlace(path.get(), nullptr, 0), 0);
 }

@@ -5,9 +5,11 @@
 
 #include "ManagerFixture.h"
 
+#include "osCNCInterpolator.h"
 #include "osIGCodeEditor.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
+#include "osToolPathManager.h"
 #include "osTranslate.h"
 #include "ZcTestFiles.h"
 
@@ -17,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -431,5 +434,71 @@ TEST_F(CompileOperationsTest, AStartReusesTheAnalysisOnlyWhileNothingItDependsOn
         EXPECT_EQ(HasText(ZTr("Compiling g-code file...")), !c.reused);
         // The start's resume data are written either way.
         EXPECT_NE(Read("board.xci"), kXciMarker);
+    }
+}
+
+namespace {
+
+// What an analysis leaves for the operator: the statistics and every node of the path.
+std::vector<double> AnalysisPrint(TProjectManager& pm) {
+    std::vector<double> v;
+    const TCNCToolPathInfo info = pm.ToolPathInfo();
+    v.insert(v.end(), {double(info.WorkEstimatedTime), double(info.DynamicBlocks), info.PathDistanceFast,
+                       info.PathDistanceFeed, info.PathDistanceTotal, double(info.UseToolLengthOffsetLine),
+                       info.MaxTCPVelocityFeed, info.MaxTCPVelocityFast, double(info.AxisOutOfBounds),
+                       double(info.AxisOutOfDynamics), double(info.ToolInfosCount)});
+    for (const TCNCToolInfo& t : info.ToolInfos)
+        v.insert(v.end(), {double(t.ID), t.PathDistanceFast, t.PathDistanceFeed});
+    for (const TCNCCartesianData& d :
+         {info.MaxTCPPositionFeed, info.MinTCPPositionFeed, info.MaxTCPPositionFast, info.MinTCPPositionFast})
+        v.insert(v.end(), d.Data.begin(), d.Data.end());
+    for (const TCNCAxesData& d :
+         {info.MaxJointsVelocitiy, info.MaxJointsAcceleration, info.MaxJointsPositionFeed})
+        v.insert(v.end(), d.Data.begin(), d.Data.end());
+    for (const TCNCAxesTrespassed& d : {info.LineMaxTrespassedFeed, info.LineMaxTrespassedFast})
+        v.insert(v.end(), d.Data.begin(), d.Data.end());
+    const TToolPathManager& path = *pm.ToolPathManager();
+    v.push_back(path.ToolPathVertexCount());
+    v.push_back(path.FeedRateInfoCount());
+    for (int i = 0; i < path.ToolPathInfoCount(); ++i) {
+        const TToolPathInfo& tool = *path.GetToolPathInfo(i);
+        v.insert(v.end(), {double(tool.Tool()), double(tool.Line())});
+        for (const TToolPathPolyline* line : {&tool.GLLinesChildFast(), &tool.GLLinesChildFeed()})
+            for (size_t n = 0; n < line->Nodes.Count(); ++n) {
+                const TCNCLinesNode& node = line->Nodes[n];
+                std::uint32_t colour = 0;
+                std::memcpy(&colour, &node.Color, std::min(sizeof colour, sizeof node.Color));
+                v.insert(v.end(), {node.X, node.Y, node.Z, double(colour)});
+            }
+    }
+    return v;
+}
+
+} // namespace
+
+TEST_F(CompileOperationsTest, TheStatisticsBesideTheToolPathGiveWhatTheyGiveInTurn) {
+    // Rapids, feeds of several speeds, arcs both ways, a dwell and a tool length offset.
+    const QByteArray program = "G21 G90 G17\nG0 X0 Y0 Z5\nG43.1 Z2\nG1 Z0 F400\nG1 X20 F1200\n"
+                               "G2 X30 Y10 I0 J10 F800\nG3 X20 Y20 I-10 J0\nG4 P0.2\nG1 X0 Y0 Z-1 F300\n"
+                               "G0 Z5\nG0 X40 Y5\nG1 Z-2 F200\nG1 X45 Y15 F2500\nG0 Z10\nM30\n";
+    ASSERT_NO_FATAL_FAILURE(LoadProgram(program));
+    for (const TToolPathMode mode : {tpmd_ModelTool, tpmd_RealFeed, tpmd_RealVelocity}) {
+        SCOPED_TRACE(int(mode));
+        std::vector<double> prints[2];
+        for (const bool sideBySide : {false, true}) {
+            pm->SetRunsSideBySide(sideBySide);
+            pm->ClearData();
+            ASSERT_EQ(pm->ToolPathManager()->ToolPathVertexCount(), 0);
+            events.clear();
+            ASSERT_TRUE(pm->CompileProgramForAnalysis(mode)) << Codes().size();
+            ASSERT_EQ(pm->CompileRuntimeState(), crtsFinished);
+            EXPECT_TRUE(HasText(ZTr("Tool path excecution time calculating...")));
+            EXPECT_TRUE(HasText(ZTr("Tool path generation...")));
+            prints[sideBySide] = AnalysisPrint(*pm);
+        }
+        EXPECT_GT(pm->ToolPathInfo().WorkEstimatedTime, 0u);
+        EXPECT_GT(pm->ToolPathInfo().UseToolLengthOffsetLine, 0);
+        EXPECT_GT(pm->ToolPathManager()->ToolPathVertexCount(), 10);
+        EXPECT_EQ(prints[0], prints[1]);
     }
 }

@@ -61,6 +61,8 @@ protected:
         root = zctest::MakeSubDir(QStringLiteral("dispatch"));
         manager = std::make_unique<DispatchManager>(root);
         pm = std::make_unique<TProjectManager>(manager.get());
+        // The recording library scripts one run after the other.
+        pm->SetRunsSideBySide(false);
         pm->SetOnGCodeGetSources([this](TProjectManager*, QString& code) { code = editor; });
         pm->SetOnCompileBegin([this](TProjectManager*, TCompileMode m) {
             events.push_back({'b', m, 0, {}});

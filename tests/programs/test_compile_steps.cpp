@@ -51,6 +51,8 @@ protected:
         root = zctest::MakeSubDir(QStringLiteral("steps"));
         manager = std::make_unique<StepsManager>(root);
         pm = std::make_unique<TProjectManager>(manager.get());
+        // The recording library scripts one run after the other.
+        pm->SetRunsSideBySide(false);
         pm->SetOnCompileMessage([this](TProjectManager*, int32_t line, int32_t code, int32_t, const QString&,
                                        const QString& text) {
             messages.push_back({line, code, text});

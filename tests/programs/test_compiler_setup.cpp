@@ -524,6 +524,8 @@ protected:
     void Make(const QStringList& switches = {}) {
         SetCommandLineArguments(switches);
         pm = std::make_unique<TProjectManager>(manager.get());
+        // The recording library scripts one run after the other.
+        pm->SetRunsSideBySide(false);
         pm->SetOnCompileMessage(
             [this](TProjectManager*, int32_t, int32_t code, int32_t, const QString&, const QString& text) {
                 messages.push_back({code, text});
