@@ -91,7 +91,7 @@ void BM_LoadPartSteps(benchmark::State& State) {
         }
         const auto t1 = Clock::now();
         TMeshEdgesList edges;
-        edges.UpdateList(TMeshSoupView{mesh.Vertices, mesh.FaceNormals, true});
+        edges.UpdateList(TMeshSoupView{mesh.Vertices, mesh.FaceNormals, true, mesh.Indices});
         const auto t2 = Clock::now();
         edges.UpdateAngle(25);
         const auto t3 = Clock::now();
@@ -100,8 +100,8 @@ void BM_LoadPartSteps(benchmark::State& State) {
         for (int i = 0; i < edges.Count(); ++i) {
             const TMeshEdgeInfo& e = *edges.GetItems(i);
             if (e.IsSharp) {
-                edgeLines.AddNode(mesh.Vertices[size_t(e.EdgeA)]);
-                edgeLines.AddNode(mesh.Vertices[size_t(e.EdgeB)]);
+                edgeLines.AddNode(mesh.Corner(size_t(e.EdgeA)));
+                edgeLines.AddNode(mesh.Corner(size_t(e.EdgeB)));
             }
         }
         const auto t4 = Clock::now();

@@ -2,7 +2,8 @@
 // tests/support/run-under-xvfb):
 //   part   a machine of one part of 3,000,000 triangles loaded and its first frame drawn:
 //          the time and the memory it adds (resident and peak) against a machine without
-//          parts; targets <= 3 s and <= 250 MB;
+//          parts; targets <= 3 s and <= 250 MB; then the same part read beside the main
+//          thread: the time until it is on screen and the main thread's longest stall;
 //   orbit  the camera turned around its target, a frame drawn and finished each step, with
 //          the 1,000,000-segment tool path shown and with an empty scene: the median frame
 //          time of each and their ratio.
@@ -20,6 +21,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -164,6 +166,34 @@ int Run(int Triangles, int Frames) {
                 triangles, (partMs - emptyMs) / 1000, emptyMs / 1000, resident1 - resident0, peak1 - peak0);
     const double partOrbit = MedianOrbitFrameMs(scene, Frames);
     std::printf("  part   orbit frame %.1f ms\n", partOrbit);
+
+    // The same part read beside the main thread, as the start does it: the time until it
+    // is on screen and the longest the main thread's event loop stood still meanwhile.
+    scene.LoadMachine(folder.path() + QStringLiteral("/empty.xml"));
+    Frame(scene);
+    bool done = false;
+    double longestGapMs = 0;
+    Clock::time_point lastTick = Clock::now();
+    QTimer probe;
+    probe.setInterval(2);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        longestGapMs =
+            std::max(longestGapMs, std::chrono::duration<double, std::milli>(now - lastTick).count());
+        lastTick = now;
+    });
+    begin = Clock::now();
+    lastTick = begin;
+    probe.start();
+    scene.LoadMachineBeside(machine, [&](TVMManager*, bool) { done = true; });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    Frame(scene);
+    probe.stop();
+    const double besideMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    std::printf(
+        "  part   read beside the main thread: on screen after %.2f s, longest main-thread stall %.0f ms\n",
+        besideMs / 1000, longestGapMs);
 
     // The orbit with the tool path, no machine.
     scene.LoadMachine(folder.path() + QStringLiteral("/empty.xml"));

@@ -619,20 +619,26 @@ void TDesktopFrame::OnShow() {
         const QString vmPath = FControl.Status().Folders.Vm;
         FGLSceneFrame->BeginUpdate();
         try {
-            FGLSceneFrame->LoadMachine(vmPath + QStringLiteral("vm.xml"));
+            // Large parts take seconds to read: the start goes on and the machine shows
+            // when it is read.
+            FGLSceneFrame->LoadMachineBeside(vmPath + QStringLiteral("vm.xml"), [this](TVMManager* VM, bool) {
+                // Framed as the page would have been, had the machine been there at once.
+                RestoreCamera(FViewMode);
+                // Told once per start: a part left out is otherwise a silent gap in the
+                // machine.
+                if (!VM->SkippedParts().isEmpty())
+                    ShowCustomMessage(
+                        ZTr("Machine Model"), ZTr("Press OK button to continue"),
+                        ZTr("These parts of the machine model could not be loaded and are not shown:") +
+                            QStringLiteral("\\n\\n - ") + VM->SkippedParts().join(QStringLiteral("\\n - ")),
+                        QString(), {ZTr("OK")}, tiWarning);
+            });
             FGLSceneFrame->LoadScanAnalogModel(vmPath + QStringLiteral("scan_analog.stl"));
         } catch (...) {
             qCWarning(lcDesktop).noquote()
                 << "Desktop: loading the machine model raised:" << CurrentExceptionText();
         }
         FGLSceneFrame->EndUpdate();
-        // Told once per start: a part left out is otherwise a silent gap in the machine.
-        if (const TVMManager* vm = FGLSceneFrame->VMManager(); vm && !vm->SkippedParts().isEmpty())
-            ShowCustomMessage(ZTr("Machine Model"), ZTr("Press OK button to continue"),
-                              ZTr("These parts of the machine model could not be loaded and are not shown:") +
-                                  QStringLiteral("\\n\\n - ") +
-                                  vm->SkippedParts().join(QStringLiteral("\\n - ")),
-                              QString(), {ZTr("OK")}, tiWarning);
         // 3.
         FGLSceneFrame->SetBackgroundColor(TColor(53 | 53 << 8 | 53 << 16));
         FGLSceneFrame->SetAntiAliasing(aa16x);

@@ -1,5 +1,6 @@
 #include "osGLGpuBuffers.h"
 
+#include "osGLMeshUtils.h"
 #include "osGLSceneObjects.h"
 #include "osGLShaders.h"
 #include "osToolPathManagerTypes.h"
@@ -127,70 +128,18 @@ bool PlainMesh(const TGLMeshObject& Mesh) {
     return true;
 }
 
-uint32_t PositionHash(const QVector3D& P) {
-    uint32_t bits[3];
-    const float xyz[3] = {P.x(), P.y(), P.z()};
-    std::memcpy(bits, xyz, sizeof bits);
-    uint64_t h = bits[0] * 0x9E3779B97F4A7C15ull;
-    h ^= (h >> 29) + bits[1] * 0xBF58476D1CE4E5B9ull;
-    h ^= (h >> 31) + bits[2] * 0x94D049BB133111EBull;
-    return uint32_t(h ^ (h >> 32));
-}
-
-// The distinct positions of a soup and the index of each corner among them: one open
-// addressing table of position indices, grown as the positions come.
-void SharePositions(const TGLMeshObject& Mesh, std::vector<QVector3D>& Positions,
-                    std::unique_ptr<uint32_t[]>& Indices) {
-    constexpr uint32_t Empty = UINT32_MAX;
-    const size_t corners = Mesh.TriangleCount() * 3;
-    // A closed mesh has about half as many positions as triangles.
-    size_t tableSize = 1024;
-    while (tableSize < corners / 3)
-        tableSize <<= 1;
-    std::vector<uint32_t> table(tableSize, Empty);
-    Positions.reserve(corners / 5);
-    Indices = std::make_unique_for_overwrite<uint32_t[]>(corners);
-    for (size_t c = 0; c < corners; ++c) {
-        const QVector3D& p = Mesh.Vertices[c];
-        size_t mask = table.size() - 1;
-        size_t slot = PositionHash(p) & mask;
-        while (table[slot] != Empty && Positions[table[slot]] != p)
-            slot = (slot + 1) & mask;
-        if (table[slot] != Empty) {
-            Indices[c] = table[slot];
-            continue;
-        }
-        Indices[c] = uint32_t(Positions.size());
-        table[slot] = uint32_t(Positions.size());
-        Positions.push_back(p);
-        // Kept at most 70 % full.
-        if (Positions.size() * 10 > table.size() * 7) {
-            table.assign(table.size() * 2, Empty);
-            mask = table.size() - 1;
-            for (uint32_t i = 0; i < Positions.size(); ++i) {
-                size_t s = PositionHash(Positions[i]) & mask;
-                while (table[s] != Empty)
-                    s = (s + 1) & mask;
-                table[s] = i;
-            }
-        }
-    }
-}
-
-void UploadPlainMesh(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TGLMeshObject& Mesh) {
-    std::vector<QVector3D> positions;
-    std::unique_ptr<uint32_t[]> indices;
-    SharePositions(Mesh, positions, indices);
+// Positions and three indices a triangle, lit by each triangle's plane.
+void UploadIndexed(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer,
+                   std::span<const QVector3D> Positions, std::span<const uint32_t> Indices) {
     static_assert(sizeof(QVector3D) == 12);
-    const size_t corners = Mesh.TriangleCount() * 3;
-    Begin(GL, Buffer, positions.size() * sizeof(QVector3D), positions.data());
+    Begin(GL, Buffer, Positions.size_bytes(), Positions.data());
     Attribute(GL, glat_Position, 3, GL_FLOAT, false, sizeof(QVector3D), 0);
     GL.glGenBuffers(1, &Buffer.Ebo);
     GL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Buffer.Ebo);
-    GL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(corners * sizeof(uint32_t)), indices.get(),
+    GL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(Indices.size_bytes()), Indices.data(),
                     GL_STATIC_DRAW);
-    Buffer.Bytes += corners * sizeof(uint32_t);
-    Buffer.Count = GLsizei(corners);
+    Buffer.Bytes += Indices.size_bytes();
+    Buffer.Count = GLsizei(Indices.size());
     Buffer.FlatNormals = true;
     End(GL);
 }
@@ -202,8 +151,15 @@ void UploadMesh(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TG
     const size_t vertices = Mesh.TriangleCount() * 3;
     if (vertices == 0)
         return;
+    if (Mesh.Indexed()) {
+        UploadIndexed(GL, Buffer, Mesh.Vertices, Mesh.Indices);
+        return;
+    }
     if (PlainMesh(Mesh)) {
-        UploadPlainMesh(GL, Buffer, Mesh);
+        std::vector<QVector3D> positions;
+        std::vector<uint32_t> indices;
+        IndexSoup(Mesh.Vertices, positions, indices);
+        UploadIndexed(GL, Buffer, positions, indices);
         return;
     }
     struct TVertex {

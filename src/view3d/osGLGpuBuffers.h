@@ -38,10 +38,10 @@ bool AppendNodes(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, std::sp
 // A lines object's nodes block by block into one buffer, each block straight from where
 // its owner wrote it (a tool path's millions of nodes are never copied on the CPU).
 void UploadLines(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TGLLines& Lines);
-// A triangle soup. A plain one (no colours or texture coordinates, every normal its
-// triangle's own: the machine parts) goes as the distinct positions and three indices a
-// triangle, 12 bytes a position and 4 a corner; any other as position, its face's normal,
-// colour and texture coordinates a corner, 36 bytes.
+// A triangle mesh. An indexed one goes as it is, its positions and indices; a plain soup
+// (no colours or texture coordinates, every normal its triangle's own) as its distinct
+// positions and three indices a triangle, 12 bytes a position and 4 a corner; any other as
+// position, its face's normal, colour and texture coordinates a corner, 36 bytes.
 void UploadMesh(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TGLMeshObject& Mesh);
 // Two triangles over (0, 0) to (1, 1) at Z = 0, texture coordinates equal to X and Y.
 void UploadUnitQuad(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer);

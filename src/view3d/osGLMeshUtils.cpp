@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <numbers>
@@ -141,6 +142,95 @@ void AdviseHugePages(const void* Data, size_t Bytes) {
         madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
+QVector3D TMeshSoupView::NormalOf(int32_t Corner) const {
+    if (!Normals.empty())
+        return Normals[NormalsPerFace ? size_t(Corner) / 3 : size_t(Corner)];
+    const int32_t first = Corner - Corner % 3;
+    const QVector3D& a = this->Corner(first);
+    return QVector3D::crossProduct(this->Corner(first + 1) - a, this->Corner(first + 2) - a).normalized();
+}
+
+// ---- shared positions --------------------------------------------------------------------
+
+namespace {
+
+uint64_t PositionHash(const QVector3D& P) {
+    uint32_t bits[3];
+    std::memcpy(bits, &P, sizeof bits);
+    uint64_t h = bits[0] * 0x9E3779B97F4A7C15ull;
+    h ^= (h >> 29) + bits[1] * 0xBF58476D1CE4E5B9ull;
+    h ^= (h >> 31) + bits[2] * 0x94D049BB133111EBull;
+    return h ^ (h >> 32);
+}
+
+bool SameBytes(const QVector3D& A, const QVector3D& B) {
+    return std::memcmp(&A, &B, sizeof(QVector3D)) == 0;
+}
+
+uint32_t* ZeroedSlots(size_t Count) {
+    auto* table = static_cast<uint32_t*>(std::calloc(Count, sizeof(uint32_t)));
+    if (!table)
+        throw std::bad_alloc();
+    return table;
+}
+
+} // namespace
+
+void TPositionIndexer::TFree::operator()(uint32_t* P) const {
+    std::free(P);
+}
+
+TPositionIndexer::TPositionIndexer(std::vector<QVector3D>& Positions, size_t Expected)
+    : FPositions(Positions) {
+    // Kept at most 70 % full.
+    const size_t size = std::bit_ceil(std::max<size_t>(Expected + Expected / 2, 1024));
+    FTable.reset(ZeroedSlots(size));
+    FMask = size - 1;
+}
+
+uint32_t TPositionIndexer::Add(const QVector3D& P) {
+    size_t slot = size_t(PositionHash(P)) & FMask;
+    for (;; slot = (slot + 1) & FMask) {
+        const uint32_t entry = FTable[slot];
+        if (entry == 0)
+            break;
+        if (SameBytes(FPositions[entry - 1], P))
+            return entry - 1;
+    }
+    const uint32_t index = uint32_t(FPositions.size());
+    FPositions.push_back(P);
+    FTable[slot] = index + 1;
+    if (FPositions.size() * 10 > (FMask + 1) * 7)
+        Grow();
+    return index;
+}
+
+void TPositionIndexer::Grow() {
+    const size_t size = (FMask + 1) * 2;
+    FTable.reset(ZeroedSlots(size));
+    FMask = size - 1;
+    for (uint32_t i = 0; i < FPositions.size(); ++i) {
+        size_t slot = size_t(PositionHash(FPositions[i])) & FMask;
+        while (FTable[slot] != 0)
+            slot = (slot + 1) & FMask;
+        FTable[slot] = i + 1;
+    }
+}
+
+void IndexSoup(std::span<const QVector3D> Corners, std::vector<QVector3D>& Positions,
+               std::vector<uint32_t>& Indices) {
+    Positions.clear();
+    Indices.clear();
+    // A closed mesh has about half as many positions as triangles.
+    Positions.reserve(Corners.size() / 6 + 16);
+    Indices.reserve(Corners.size());
+    TPositionIndexer indexer(Positions, Corners.size() / 6);
+    for (const QVector3D& p : Corners)
+        Indices.push_back(indexer.Add(p));
+}
+
+// ---- sharp edges -------------------------------------------------------------------------
+
 void TMeshEdgesList::Clear() {
     FItems = {};
     FMoreNormals = {};
@@ -203,7 +293,7 @@ bool TMeshEdgesList::UpdateList(const TGLFreeForm* Mesh) {
         return false;
     }
     const TGLMeshObject& object = Mesh->MeshObjects().front();
-    return UpdateList(TMeshSoupView{object.Vertices, object.FaceNormals, true});
+    return UpdateList(TMeshSoupView{object.Vertices, object.FaceNormals, true, object.Indices});
 }
 
 bool TMeshEdgesList::UpdateNormals(const TGLFreeForm*) {
@@ -213,20 +303,24 @@ bool TMeshEdgesList::UpdateNormals(const TGLFreeForm*) {
 bool TMeshEdgesList::UpdateList(const TMeshSoupView& Soup) {
     Clear();
     try {
-        const size_t vertexCount = Soup.Vertices.size();
+        const size_t vertexCount = Soup.CornerCount();
         if (vertexCount % 3 != 0 || vertexCount > size_t(INT32_MAX))
             return false;
-        if (Soup.Normals.size() != (Soup.NormalsPerFace ? vertexCount / 3 : vertexCount))
+        const bool planes = !Soup.Indices.empty() && Soup.Normals.empty();
+        if (!planes && Soup.Normals.size() != (Soup.NormalsPerFace ? vertexCount / 3 : vertexCount))
             return false;
+        for (const uint32_t index : Soup.Indices)
+            if (index >= Soup.Vertices.size())
+                return false;
         FSoup = Soup;
         FHasMesh = true;
         const size_t triangles = vertexCount / 3;
         SetCapacity(int32_t(3 * triangles));
 
-        const QVector3D* vertices = Soup.Vertices.data();
+        const auto vertex = [&Soup](size_t C) -> const QVector3D& { return Soup.Corner(int32_t(C)); };
         const auto keyOf = [&](int32_t Edge) {
             const TMeshEdgeInfo& e = FItems[size_t(Edge)];
-            return MakeKey(vertices[e.EdgeA], vertices[e.EdgeB]);
+            return MakeKey(vertex(size_t(e.EdgeA)), vertex(size_t(e.EdgeB)));
         };
         // Side j of triangle t runs from vertex 3t + j to the next vertex of the triangle.
         TEdgeTable table(triangles * 3 / 2);
@@ -238,7 +332,7 @@ bool TMeshEdgesList::UpdateList(const TMeshSoupView& Soup) {
                 for (int j = 0; j < 3; ++j) {
                     const size_t p = 3 * t + size_t(j), q = 3 * t + size_t((j + 1) % 3);
                     TEdgeKey& key = keys[3 * (t - first) + size_t(j)];
-                    key = MakeKey(vertices[p], vertices[q]);
+                    key = MakeKey(vertex(p), vertex(q));
                     table.Prefetch(key);
                 }
             for (size_t t = first; t < last; ++t)
@@ -276,9 +370,9 @@ bool TMeshEdgesList::UpdateAngle(float Angle) {
             const std::span<const int32_t> normals = Normals(e);
             e.IsSharp = false;
             for (size_t j = 0; j < normals.size() && !e.IsSharp; ++j) {
-                const QVector3D& a = FSoup.NormalOf(normals[j]);
+                const QVector3D a = FSoup.NormalOf(normals[j]);
                 for (size_t k = j + 1; k < normals.size(); ++k) {
-                    const QVector3D& b = FSoup.NormalOf(normals[k]);
+                    const QVector3D b = FSoup.NormalOf(normals[k]);
                     const double dot = double(a.x()) * b.x() + double(a.y()) * b.y() + double(a.z()) * b.z();
                     if (!(dot > c)) { // a fold, or a normal that is not a number
                         e.IsSharp = true;
@@ -324,22 +418,26 @@ bool TGLFreeFormSharpEdges::LoadFromFile(const QString& FileName, QString* Error
     TGLMeshObject mesh;
     if (!ReadSTLFile(FileName, mesh, ErrorText))
         return false;
-    if (mesh.Vertices.empty()) {
+    if (mesh.TriangleCount() == 0) {
         if (ErrorText)
             *ErrorText = QStringLiteral("the file holds no triangle");
         return false;
     }
+    SetMesh(std::move(mesh));
+    return true;
+}
+
+void TGLFreeFormSharpEdges::SetMesh(TGLMeshObject Mesh) {
     const TGLSceneUpdateGuard batch(Scene());
     FEdgesList.Clear(); // it reads the arrays about to go
     std::vector<TGLMeshObject> objects;
-    objects.push_back(std::move(mesh));
+    objects.push_back(std::move(Mesh));
     SetMeshObjects(std::move(objects));
     FEdgesNeedUpdate = true;
     if (FEdgesVisible)
         UpdateEdges();
     else
         FEdgesLines->DeleteNodes();
-    return true;
 }
 
 void TGLFreeFormSharpEdges::SetEdgesAlpha(float Value) {
@@ -403,13 +501,13 @@ void TGLFreeFormSharpEdges::UpdateEdges() {
         if (!FEdgesList.UpdateNormals(this) || !FEdgesList.UpdateList(this) ||
             !FEdgesList.UpdateAngle(FEdgesAngle))
             return;
-        const std::vector<QVector3D>& vertices = MeshObjects().front().Vertices;
+        const TGLMeshObject& mesh = MeshObjects().front();
         for (int i = 0; i < FEdgesList.Count(); ++i) {
             const TMeshEdgeInfo& e = *FEdgesList.GetItems(i);
             if (!e.IsSharp)
                 continue;
-            FEdgesLines->AddNode(vertices[size_t(e.EdgeA)]);
-            FEdgesLines->AddNode(vertices[size_t(e.EdgeB)]);
+            FEdgesLines->AddNode(mesh.Corner(size_t(e.EdgeA)));
+            FEdgesLines->AddNode(mesh.Corner(size_t(e.EdgeB)));
         }
         FEdgesNeedUpdate = false;
     } catch (...) {
@@ -471,9 +569,9 @@ bool WriteSTLFile(const QString& FileName, std::span<const TGLMeshObject> Meshes
         for (size_t t = 0; t < mesh.TriangleCount(); ++t) {
             if (size_t(out - buffer.data()) + STLTriangleBytes > buffer.size() && !flush())
                 return fail(file.ErrorText());
-            const QVector3D a = mesh.Vertices[t * 3] + Offset;
-            const QVector3D b = mesh.Vertices[t * 3 + 1] + Offset;
-            const QVector3D c = mesh.Vertices[t * 3 + 2] + Offset;
+            const QVector3D a = mesh.Corner(t, 0) + Offset;
+            const QVector3D b = mesh.Corner(t, 1) + Offset;
+            const QVector3D c = mesh.Corner(t, 2) + Offset;
             const QVector3D given = hasNormals ? mesh.FaceNormals[t] : QVector3D();
             PutFloats(out, given.isNull() ? TriangleNormal(a, b, c, given) : given);
             PutFloats(out, a);

@@ -7,20 +7,26 @@
 #include <QVector3D>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <vector>
 
-// A triangle soup as the edge search reads it: three vertices per triangle and either one
-// normal per vertex or one per triangle.
+// A triangle mesh as the edge search reads it: three corners per triangle, either the
+// vertices themselves (a soup) or, with Indices, the vertices they name; and either one
+// normal per corner, one per triangle, or (Normals empty, indexed only) none, each
+// triangle's plane giving it.
 struct TMeshSoupView {
     std::span<const QVector3D> Vertices;
     std::span<const QVector3D> Normals;
     bool NormalsPerFace = true;
+    std::span<const uint32_t> Indices;
 
-    const QVector3D& NormalOf(int32_t Vertex) const {
-        return Normals[NormalsPerFace ? size_t(Vertex) / 3 : size_t(Vertex)];
+    size_t CornerCount() const { return Indices.empty() ? Vertices.size() : Indices.size(); }
+    const QVector3D& Corner(int32_t C) const {
+        return Indices.empty() ? Vertices[size_t(C)] : Vertices[Indices[size_t(C)]];
     }
+    QVector3D NormalOf(int32_t Corner) const;
 };
 
 // One edge. Nearly every edge has one or two triangles, so the first two entries of its
@@ -41,6 +47,36 @@ using PMeshEdgeInfo = TMeshEdgeInfo*;
 // million-triangle mesh touches over a hundred megabytes once, at random, and small pages
 // cost more in faults and TLB misses than the work itself. Only a hint.
 void AdviseHugePages(const void* Data, size_t Bytes);
+
+// Gives each position added the index of its first equal among those added before (equal
+// by their bytes), appending the new ones to Positions: how a soup's corners become shared
+// vertices. One open-addressing table, grown as the positions come.
+class TPositionIndexer {
+public:
+    // Positions is appended to and must outlive the indexer; Expected sizes the table.
+    TPositionIndexer(std::vector<QVector3D>& Positions, size_t Expected);
+    TPositionIndexer(const TPositionIndexer&) = delete;
+    TPositionIndexer& operator=(const TPositionIndexer&) = delete;
+
+    uint32_t Add(const QVector3D& P);
+
+private:
+    void Grow();
+
+    struct TFree {
+        void operator()(uint32_t* P) const;
+    };
+    std::vector<QVector3D>& FPositions;
+    // Index + 1 of a position, 0 for a free slot: a fresh table comes zeroed from the
+    // kernel (calloc), never filled by a pass.
+    std::unique_ptr<uint32_t[], TFree> FTable;
+    size_t FMask = 0;
+};
+
+// The corners of a soup (three per triangle) as shared positions and three indices a
+// triangle.
+void IndexSoup(std::span<const QVector3D> Corners, std::vector<QVector3D>& Positions,
+               std::vector<uint32_t>& Indices);
 
 class TMeshEdgesList {
 public:
@@ -96,6 +132,8 @@ public:
     // shown edges are found again at once; a file that does not read or holds no triangle
     // leaves the mesh and its edges as they were (ErrorText gets the reason).
     bool LoadFromFile(const QString& FileName, QString* ErrorText = nullptr);
+    // Takes Mesh (read elsewhere) as the one mesh object; shown edges are found again.
+    void SetMesh(TGLMeshObject Mesh);
 
     // The alpha of the edges' colour; setting it recolours the edge nodes.
     float EdgesAlpha() const { return FEdgesColor.A; }

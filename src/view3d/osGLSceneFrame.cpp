@@ -490,6 +490,10 @@ void TGLSceneFrame::LoadMachine(const QString& FileName) {
     FVMManager->LoadMachine(FileName);
 }
 
+void TGLSceneFrame::LoadMachineBeside(const QString& FileName, TVMLoadedEvent Done) {
+    FVMManager->LoadMachineBeside(FileName, std::move(Done));
+}
+
 bool TGLSceneFrame::MachineAvailable() const {
     return FVMManager && FVMManager->MachineAvailable();
 }

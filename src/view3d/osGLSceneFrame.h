@@ -49,6 +49,7 @@ class TGLToolPath;
 class TToolPathLines;
 class TToolPathManager;
 class TVMManager;
+using TVMLoadedEvent = std::function<void(TVMManager* Sender, bool Ok)>;
 
 class TGLSceneFrame : public QWidget, public IGLScene {
     Q_OBJECT
@@ -76,8 +77,10 @@ public:
     // The work-piece mesh (STL) into Model; a file that is missing or cannot be read
     // leaves the model empty, hidden and unavailable, silently.
     void LoadModel(const QString& FileName);
-    // The machine model file ("vm.xml") through the machine model manager.
+    // The machine model file ("vm.xml") through the machine model manager; Beside reads it
+    // off the main thread and shows the machine when it is read (Done hears the outcome).
     void LoadMachine(const QString& FileName);
+    void LoadMachineBeside(const QString& FileName, TVMLoadedEvent Done = nullptr);
     // The analog scan probe's mesh into ToolScanAnalog; a missing file leaves it empty.
     void LoadScanAnalogModel(const QString& FileName);
 

@@ -51,14 +51,15 @@ bool RayHitsBox(const QVector3D& Origin, const QVector3D& Dir, const QVector3D& 
     return true;
 }
 
-// The nearest parameter below Best at which the ray crosses one of Count triangles from
-// V on (both faces count); Best unchanged when none does.
-bool RayHitsTriangles(const QVector3D& Origin, const QVector3D& Dir, const QVector3D* V, size_t Count,
-                      float& Best) {
+// The nearest parameter below Best at which the ray crosses one of Count triangles of Mesh
+// from First on (both faces count); Best unchanged when none does.
+bool RayHitsTriangles(const QVector3D& Origin, const QVector3D& Dir, const TGLMeshObject& Mesh, size_t First,
+                      size_t Count, float& Best) {
     bool hit = false;
     const float ox = Origin.x(), oy = Origin.y(), oz = Origin.z();
     const float dx = Dir.x(), dy = Dir.y(), dz = Dir.z();
-    for (size_t i = 0; i < Count; ++i, V += 3) {
+    for (size_t i = First; i < First + Count; ++i) {
+        const QVector3D V[3] = {Mesh.Corner(i, 0), Mesh.Corner(i, 1), Mesh.Corner(i, 2)};
         // Moeller-Trumbore.
         const float e1x = V[1].x() - V[0].x(), e1y = V[1].y() - V[0].y(), e1z = V[1].z() - V[0].z();
         const float e2x = V[2].x() - V[0].x(), e2y = V[2].y() - V[0].y(), e2z = V[2].z() - V[0].z();
@@ -101,8 +102,7 @@ void PickInTree(const TGLBaseSceneObject* Node, const QVector3D& Origin, const Q
             const std::vector<TGLMeshObject>& objects = mesh->MeshObjects();
             for (const TGLTriangleRuns::TRun& run : runs.Runs)
                 if (RayHitsBox(o, d, run.Min, run.Max, enter) && enter < Best &&
-                    RayHitsTriangles(o, d, objects[run.Object].Vertices.data() + size_t(run.First) * 3,
-                                     run.Count, Best))
+                    RayHitsTriangles(o, d, objects[run.Object], run.First, run.Count, Best))
                     Hit = Node;
         }
     }

@@ -260,6 +260,13 @@ void TGLPoints::PointsRewritten() {
 
 // ---- meshes ------------------------------------------------------------------------------
 
+QVector3D TGLMeshObject::FaceNormal(size_t T) const {
+    if (T < FaceNormals.size())
+        return FaceNormals[T];
+    const QVector3D& a = Corner(T, 0);
+    return QVector3D::crossProduct(Corner(T, 1) - a, Corner(T, 2) - a).normalized();
+}
+
 void TGLMeshObject::AddTriangle(const QVector3D& A, const QVector3D& B, const QVector3D& C) {
     const QVector3D n = QVector3D::crossProduct(B - A, C - A);
     // A degenerate triangle (a cone's tip, a disk's centre) has no face to draw.
@@ -304,13 +311,14 @@ const TGLTriangleRuns& TGLMeshNode::TriangleRuns() const {
             run.Object = o;
             run.First = first;
             run.Count = std::min(TGLTriangleRuns::RunLength, triangles - first);
-            const QVector3D* v = mesh.Vertices.data() + size_t(first) * 3;
-            run.Min = run.Max = v[0];
-            for (size_t i = 1; i < size_t(run.Count) * 3; ++i) {
-                run.Min = QVector3D(std::min(run.Min.x(), v[i].x()), std::min(run.Min.y(), v[i].y()),
-                                    std::min(run.Min.z(), v[i].z()));
-                run.Max = QVector3D(std::max(run.Max.x(), v[i].x()), std::max(run.Max.y(), v[i].y()),
-                                    std::max(run.Max.z(), v[i].z()));
+            const size_t c0 = size_t(first) * 3;
+            run.Min = run.Max = mesh.Corner(c0);
+            for (size_t c = c0 + 1; c < c0 + size_t(run.Count) * 3; ++c) {
+                const QVector3D& v = mesh.Corner(c);
+                run.Min = QVector3D(std::min(run.Min.x(), v.x()), std::min(run.Min.y(), v.y()),
+                                    std::min(run.Min.z(), v.z()));
+                run.Max = QVector3D(std::max(run.Max.x(), v.x()), std::max(run.Max.y(), v.y()),
+                                    std::max(run.Max.z(), v.z()));
             }
             if (FRuns.Runs.empty()) {
                 FRuns.Min = run.Min;

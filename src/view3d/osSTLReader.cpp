@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -50,16 +52,49 @@ QString NotFiniteError(uint64_t Triangle) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The mesh as it grows: shared positions and three indices a triangle.
+
+class TIndexedBuilder {
+public:
+    TIndexedBuilder(TGLMeshObject& Mesh, size_t Triangles)
+        : FMesh(Mesh), FIndexer(Mesh.Vertices, Triangles / 2 + 16) {
+        // A closed mesh has about half as many positions as triangles.
+        Mesh.Vertices.reserve(Triangles / 2 + 16);
+        Mesh.Indices.reserve(Triangles * 3);
+        AdviseHugePages(Mesh.Indices.data(), Mesh.Indices.capacity() * sizeof(uint32_t));
+    }
+    // False (nothing added) for a corner that is not a finite number.
+    bool Add(const QVector3D* V) {
+        if (!FiniteVertices(V))
+            return false;
+        for (int k = 0; k < 3; ++k)
+            FMesh.Indices.push_back(FIndexer.Add(V[k]));
+        return true;
+    }
+    size_t Triangles() const { return FMesh.Indices.size() / 3; }
+    // Gives back the room a mesh of fewer shared positions than guessed left unused.
+    void Finish() {
+        if (FMesh.Vertices.capacity() > FMesh.Vertices.size() + FMesh.Vertices.size() / 4)
+            FMesh.Vertices.shrink_to_fit();
+    }
+
+private:
+    TGLMeshObject& FMesh;
+    TPositionIndexer FIndexer;
+};
+
+// ---------------------------------------------------------------------------------------
 // Binary
 
-bool ReadBinary(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* ErrorText) {
-    uint32_t count = 0;
-    std::memcpy(&count, Data + BinaryHeaderSize, 4);
-    const uint64_t expected = BinaryPrologueSize + uint64_t(count) * BinaryTriangleSize;
+// The count of a binary file's prologue; false when Size is no binary file of that count
+// (which says why in ErrorText).
+bool BinaryCount(const char* Prologue, uint64_t Size, uint32_t& Count, QString* ErrorText) {
+    std::memcpy(&Count, Prologue + BinaryHeaderSize, 4);
+    const uint64_t expected = BinaryPrologueSize + uint64_t(Count) * BinaryTriangleSize;
     if (Size < expected) {
         SetError(ErrorText,
                  QStringLiteral("truncated or not an STL file: %1 triangles need %2 bytes, the file has %3")
-                     .arg(count)
+                     .arg(Count)
                      .arg(expected)
                      .arg(Size));
         return false;
@@ -67,27 +102,33 @@ bool ReadBinary(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* Err
     if (Size > expected) {
         SetError(
             ErrorText,
-            QStringLiteral("the triangle count %1 does not match the file size %2").arg(count).arg(Size));
+            QStringLiteral("the triangle count %1 does not match the file size %2").arg(Count).arg(Size));
         return false;
     }
-    // Reserved, not resized: every vertex is written once, by the copy.
-    Mesh.Vertices.reserve(size_t(count) * 3);
-    Mesh.FaceNormals.reserve(count);
-    AdviseHugePages(Mesh.Vertices.data(), Mesh.Vertices.capacity() * sizeof(QVector3D));
-    AdviseHugePages(Mesh.FaceNormals.data(), Mesh.FaceNormals.capacity() * sizeof(QVector3D));
-    const char* p = Data + BinaryPrologueSize;
-    for (uint32_t t = 0; t < count; ++t, p += BinaryTriangleSize) {
-        float f[12];
-        std::memcpy(f, p, 48);
-        const QVector3D& a = Mesh.Vertices.emplace_back(f[3], f[4], f[5]);
-        const QVector3D& b = Mesh.Vertices.emplace_back(f[6], f[7], f[8]);
-        const QVector3D& c = Mesh.Vertices.emplace_back(f[9], f[10], f[11]);
-        if (!FiniteVertices(&Mesh.Vertices[size_t(t) * 3])) {
-            SetError(ErrorText, NotFiniteError(uint64_t(t) + 1));
+    return true;
+}
+
+// Count whole binary triangles from P on.
+bool AddBinaryTriangles(const char* P, size_t Count, TIndexedBuilder& Builder, QString* ErrorText) {
+    for (size_t t = 0; t < Count; ++t, P += BinaryTriangleSize) {
+        QVector3D v[3];
+        std::memcpy(static_cast<void*>(v), P + 12, 36); // the file's normal is not needed
+        if (!Builder.Add(v)) {
+            SetError(ErrorText, NotFiniteError(uint64_t(Builder.Triangles()) + 1));
             return false;
         }
-        Mesh.FaceNormals.push_back(TriangleNormal(a, b, c, QVector3D(f[0], f[1], f[2])));
     }
+    return true;
+}
+
+bool ReadBinary(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* ErrorText) {
+    uint32_t count = 0;
+    if (!BinaryCount(Data, Size, count, ErrorText))
+        return false;
+    TIndexedBuilder builder(Mesh, count);
+    if (!AddBinaryTriangles(Data + BinaryPrologueSize, count, builder, ErrorText))
+        return false;
+    builder.Finish();
     return true;
 }
 
@@ -133,9 +174,10 @@ private:
         Value = QVector3D(x, y, z);
         return true;
     }
-    bool Facet(TGLMeshObject& Mesh, QString& Error);
+    bool Facet(QString& Error);
 
     std::string_view FText;
+    TIndexedBuilder* FBuilder = nullptr;
     size_t FPos = 0;
 };
 
@@ -168,7 +210,7 @@ bool TASCIIParser::Number(float& Value, QString& Error) {
     return true;
 }
 
-bool TASCIIParser::Facet(TGLMeshObject& Mesh, QString& Error) {
+bool TASCIIParser::Facet(QString& Error) {
     QVector3D fileNormal;
     if (!Expect("normal", Error) || !Vector(fileNormal, Error) || !Expect("outer", Error) ||
         !Expect("loop", Error))
@@ -198,12 +240,10 @@ bool TASCIIParser::Facet(TGLMeshObject& Mesh, QString& Error) {
     }
     if (!Expect("endfacet", Error))
         return false;
-    if (!FiniteVertices(v)) {
-        Error = NotFiniteError(Mesh.FaceNormals.size() + 1);
+    if (!FBuilder->Add(v)) {
+        Error = NotFiniteError(FBuilder->Triangles() + 1);
         return false;
     }
-    Mesh.Vertices.insert(Mesh.Vertices.end(), v, v + 3);
-    Mesh.FaceNormals.push_back(TriangleNormal(v[0], v[1], v[2], fileNormal));
     return true;
 }
 
@@ -211,17 +251,22 @@ bool TASCIIParser::Facet(TGLMeshObject& Mesh, QString& Error) {
 bool TASCIIParser::Parse(TGLMeshObject& Mesh, QString& Error) {
     if (!Expect("solid", Error))
         return false;
+    // A facet takes some 200 characters.
+    TIndexedBuilder builder(Mesh, FText.size() / 200);
+    FBuilder = &builder;
     SkipLine(); // the solid's name
     for (;;) {
         const std::string_view token = NextToken();
         if (Is(token, "facet")) {
-            if (!Facet(Mesh, Error))
+            if (!Facet(Error))
                 return false;
         } else if (Is(token, "endsolid")) {
             SkipLine();
             const std::string_view next = NextToken();
-            if (next.empty())
+            if (next.empty()) {
+                builder.Finish();
                 return true;
+            }
             if (!Is(next, "solid")) {
                 Error = QStringLiteral("\"solid\" or the end expected after \"endsolid\", \"%1\" found")
                             .arg(QString::fromUtf8(next.data(), qsizetype(next.size())));
@@ -304,7 +349,42 @@ bool ReadSTLFile(const QString& FileName, TGLMeshObject& Mesh, QString* ErrorTex
     const qint64 size = file.size();
     if (size == 0)
         return ReadSTLData("", 0, Mesh, ErrorText);
-    // Mapped rather than read: a large part is tens of megabytes read once.
+    // A binary file is read in pieces of whole triangles: mapped or read whole, a large
+    // part would hold its hundreds of megabytes of file beside the mesh while it is built.
+    char prologue[BinaryPrologueSize];
+    uint32_t count = 0;
+    if (size >= qint64(BinaryPrologueSize) && file.read(prologue, BinaryPrologueSize) == BinaryPrologueSize &&
+        BinaryCount(prologue, uint64_t(size), count, nullptr)) {
+        Mesh = TGLMeshObject{};
+        bool ok = false;
+        try {
+            TIndexedBuilder builder(Mesh, count);
+            constexpr size_t PieceTriangles = 1 << 15;
+            std::vector<char> piece(PieceTriangles * BinaryTriangleSize);
+            ok = true;
+            for (size_t left = count; ok && left > 0;) {
+                const size_t n = std::min(left, PieceTriangles);
+                const qint64 bytes = qint64(n * BinaryTriangleSize);
+                if (file.read(piece.data(), bytes) != bytes) {
+                    SetError(ErrorText, file.errorString());
+                    ok = false;
+                } else {
+                    ok = AddBinaryTriangles(piece.data(), n, builder, ErrorText);
+                }
+                left -= n;
+            }
+            if (ok)
+                builder.Finish();
+        } catch (const std::bad_alloc&) {
+            SetError(ErrorText, QStringLiteral("out of memory"));
+            ok = false;
+        }
+        if (!ok)
+            Mesh = TGLMeshObject{};
+        return ok;
+    }
+    // Anything else (text, or bytes that are no STL file) is read whole.
+    file.seek(0);
     if (const uchar* mapped = file.map(0, size))
         return ReadSTLData(reinterpret_cast<const char*>(mapped), size_t(size), Mesh, ErrorText);
     const QByteArray data = file.readAll();

@@ -1,7 +1,7 @@
 #pragma once
-// Our STL reader: binary and ASCII files to a triangle soup. Every triangle keeps three
-// vertices of its own (as the file stores them) and one face normal, so that edges are
-// later matched by position and never by a shared vertex index.
+// Our STL reader: binary and ASCII files to an indexed mesh. Corners of equal position
+// (to the byte) share one vertex; the normals written in the file are not kept, as every
+// triangle is lit by its own plane.
 
 #include "osGLSceneObjects.h"
 
@@ -10,8 +10,8 @@
 
 #include <cstddef>
 
-// Reads FileName into Mesh (vertices and face normals replaced, colours and texture
-// coordinates emptied; all emptied on failure). A file whose size is exactly
+// Reads FileName into Mesh (replaced whole; emptied on failure), in pieces for a binary
+// file. Safe on any thread. A file whose size is exactly
 // 84 + 50 x its triangle count is binary, even when its header begins with "solid" (many
 // binary writers put that there); otherwise a file beginning with "solid" is ASCII. A
 // binary file shorter than its count says is truncated, a longer one has a count that

@@ -2,13 +2,17 @@
 
 #include "osIGLScene.h"
 #include "osMainThread.h"
+#include "osSTLReader.h"
 #include "osView3DLog.h"
 #include "osXMLMemento.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <charconv>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -123,6 +127,7 @@ TVMManager::TVMManager() {
 TVMManager::~TVMManager() {
     SetInternalState(vmisDestroying, true);
     OnChangedStructure = nullptr;
+    DropPendingLoad();
     try {
         ClearMachine();
         LinkScene(nullptr, nullptr);
@@ -202,6 +207,7 @@ bool TVMManager::LinkScene(IGLScene* AScene, TGLDummyCube* AMachineRoot) {
 }
 
 void TVMManager::Unlink() {
+    DropPendingLoad();
     FMachineAvailable = false;
     FMachinePartsList.Clear();
     if (FScene && FMachineRoot) {
@@ -219,6 +225,7 @@ void TVMManager::Unlink() {
 // ---- the whole model ----------------------------------------------------------------------
 
 void TVMManager::ClearMachine() {
+    DropPendingLoad();
     bool anyPart = false;
     for (int s = 0; s < MachineSectionCount; ++s)
         anyPart = anyPart || !FMachinePartsList.Parts(s).empty();
@@ -245,7 +252,100 @@ void TVMManager::ClearMachine() {
     SetInternalState(vmisClearing, false);
 }
 
-bool TVMManager::LoadMachine(const QString& FileName) {
+// ---- reading the model ----------------------------------------------------------------
+
+struct TVMManager::TMachineRead {
+    struct TPart {
+        TMachinePartInfo Info;
+        TGLMeshObject Mesh;
+        bool Read = false;
+        QString Error;
+    };
+    bool Ok = false;
+    std::array<TMachinePartInfo, MachineSectionCount> Roots;
+    std::vector<TPart> Parts; // in file order
+};
+
+struct TVMManager::TPendingLoad {
+    TVMManager* Owner = nullptr; // main thread only; none once dropped or taken
+    TVMLoadedEvent Done;
+    std::mutex Lock;
+    bool Finished = false;                // under Lock
+    std::unique_ptr<TMachineRead> Result; // under Lock
+};
+
+std::unique_ptr<TVMManager::TMachineRead> TVMManager::ReadMachine(const QString& FileName) {
+    auto read = std::make_unique<TMachineRead>();
+    const QString folder = QFileInfo(FileName).path();
+    const IMementoPtr root = LoadMementoOrCreate(FileName, RootElement);
+    int32_t version = 0;
+    if (!root || root->GetName() != RootElement || !root->GetInteger(QStringLiteral("version"), version) ||
+        version != VMFileVersion)
+        return read;
+    for (int s = 0; s < MachineSectionCount; ++s) {
+        TMachinePartInfo& r = read->Roots[size_t(s)];
+        r.PartType = MachineRootType(s);
+        const IMementoPtr element = root->GetChild(SectionElements[s]);
+        if (!element)
+            continue;
+        if (HasSlaveOf(s)) {
+            QString text;
+            if (element->GetString(QStringLiteral("slave_of"), text))
+                r.SlaveOf = SlaveOfFromText(text);
+            if (s <= SectionZ) // an axis section always follows its own axis
+                r.SlaveOf |= AxisSlaveBit(TAxisSlave(s - SectionX));
+        }
+        if (HasDirection(s)) {
+            int32_t direction = 0;
+            r.Direction = element->GetInteger(QStringLiteral("direction"), direction) && direction == -1
+                              ? axdr_bw
+                              : axdr_fw;
+        }
+        element->GetDouble(QStringLiteral("x"), r.X);
+        element->GetDouble(QStringLiteral("y"), r.Y);
+        element->GetDouble(QStringLiteral("z"), r.Z);
+
+        for (const IMementoPtr& part : element->GetChildren(QStringLiteral("part"))) {
+            QString file;
+            if (!part->GetString(QStringLiteral("file"), file))
+                continue;
+            const QString path = folder + QLatin1Char('/') + file;
+            if (!QFileInfo(path).isFile())
+                continue; // a missing mesh leaves the part out
+            TMachinePartInfo info;
+            info.Init(false);
+            info.PartType = MachinePartType(s);
+            info.FileName = path;
+            part->GetString(QStringLiteral("name"), info.Name);
+            part->GetDouble(QStringLiteral("x"), info.X);
+            part->GetDouble(QStringLiteral("y"), info.Y);
+            part->GetDouble(QStringLiteral("z"), info.Z);
+            QString color = QStringLiteral("00000080");
+            part->GetString(QStringLiteral("color"), color);
+            info.Color = ColorFromText(color);
+            double number = 1;
+            if (part->GetDouble(QStringLiteral("scale"), number))
+                info.Scale = float(number);
+            part->GetBoolean(QStringLiteral("visible"), info.Visible);
+            number = 25;
+            if (part->GetDouble(QStringLiteral("edges_angle"), number))
+                info.EdgesAngle = float(number);
+            part->GetBoolean(QStringLiteral("edges_visible"), info.EdgesVisible);
+            read->Parts.push_back(TMachineRead::TPart{std::move(info), {}, false, {}});
+        }
+    }
+    for (TMachineRead::TPart& part : read->Parts) {
+        part.Read = ReadSTLFile(part.Info.FileName, part.Mesh, &part.Error);
+        if (part.Read && part.Mesh.TriangleCount() == 0) {
+            part.Read = false;
+            part.Error = QStringLiteral("the file holds no triangle");
+        }
+    }
+    read->Ok = true;
+    return read;
+}
+
+bool TVMManager::ApplyMachine(TMachineRead& Read) {
     SetInternalState(vmisLoading, true);
     FSkippedParts.clear();
     bool ok = false;
@@ -253,20 +353,35 @@ bool TVMManager::LoadMachine(const QString& FileName) {
         ClearMachine();
         const TGLSceneUpdateGuard batch(this);
         try {
-            if (Linked() && IsMainThread()) {
-                const QString folder = QFileInfo(FileName).path();
-                const IMementoPtr root = LoadMementoOrCreate(FileName, RootElement);
-                int32_t version = 0;
-                ok = root && root->GetName() == RootElement &&
-                     root->GetInteger(QStringLiteral("version"), version) && version == VMFileVersion;
-                for (int s = 0; ok && s < MachineSectionCount; ++s)
-                    ok = ReadSection(*root, s, folder);
-                if (ok) {
-                    for (int s = 0; s < MachineSectionCount; ++s)
-                        UpdateSectionPosition(*FMachinePartsList.Root(s));
-                    UpdateStates();
-                    UpdateAllPartMeshes();
+            ok = Linked() && Read.Ok;
+            if (ok) {
+                for (int s = 0; s < MachineSectionCount; ++s) {
+                    TMachinePartInfo& root = *FMachinePartsList.Root(s);
+                    root.Init(true);
+                    const TMachinePartInfo& r = Read.Roots[size_t(s)];
+                    root.PartType = r.PartType;
+                    root.SlaveOf = r.SlaveOf;
+                    root.Direction = r.Direction;
+                    root.X = r.X;
+                    root.Y = r.Y;
+                    root.Z = r.Z;
                 }
+                for (TMachineRead::TPart& part : Read.Parts) {
+                    TMachinePartInfo info = part.Info;
+                    if (!part.Read) {
+                        qCWarning(lcView3D).noquote()
+                            << "machine part" << info.FileName << "left out:" << part.Error;
+                        FSkippedParts
+                            << QStringLiteral("%1 (%2): %3").arg(info.Name, info.FileName, part.Error);
+                    } else if (!InsertPart(info, &part.Mesh)) {
+                        qCWarning(lcView3D).noquote()
+                            << "vm.xml: the part" << info.FileName << "did not load";
+                    }
+                }
+                for (int s = 0; s < MachineSectionCount; ++s)
+                    UpdateSectionPosition(*FMachinePartsList.Root(s));
+                UpdateStates();
+                UpdateAllPartMeshes();
             }
         } catch (...) {
             qCWarning(lcView3D).noquote() << "TVMManager::LoadMachine:" << CurrentExceptionText();
@@ -282,63 +397,96 @@ bool TVMManager::LoadMachine(const QString& FileName) {
     return ok;
 }
 
-bool TVMManager::ReadSection(const IMemento& Root, int Section, const QString& Folder) {
-    TMachinePartInfo& root = *FMachinePartsList.Root(Section);
-    root.Init(true);
-    root.PartType = MachineRootType(Section);
-    const IMementoPtr element = Root.GetChild(SectionElements[Section]);
-    if (!element)
-        return true;
-    if (HasSlaveOf(Section)) {
-        QString text;
-        if (element->GetString(QStringLiteral("slave_of"), text))
-            root.SlaveOf = SlaveOfFromText(text);
-        if (Section <= SectionZ) // an axis section always follows its own axis
-            root.SlaveOf |= AxisSlaveBit(TAxisSlave(Section - SectionX));
+bool TVMManager::LoadMachine(const QString& FileName) {
+    if (!IsMainThread())
+        return false;
+    DropPendingLoad();
+    std::unique_ptr<TMachineRead> read;
+    try {
+        read = ReadMachine(FileName);
+    } catch (...) {
+        qCWarning(lcView3D).noquote() << "TVMManager::LoadMachine: reading:" << CurrentExceptionText();
+        read = std::make_unique<TMachineRead>();
     }
-    if (HasDirection(Section)) {
-        int32_t direction = 0;
-        root.Direction = element->GetInteger(QStringLiteral("direction"), direction) && direction == -1
-                             ? axdr_bw
-                             : axdr_fw;
-    }
-    element->GetDouble(QStringLiteral("x"), root.X);
-    element->GetDouble(QStringLiteral("y"), root.Y);
-    element->GetDouble(QStringLiteral("z"), root.Z);
+    return ApplyMachine(*read);
+}
 
-    for (const IMementoPtr& part : element->GetChildren(QStringLiteral("part"))) {
-        QString file;
-        if (!part->GetString(QStringLiteral("file"), file))
-            continue;
-        const QString path = Folder + QLatin1Char('/') + file;
-        if (!QFileInfo(path).isFile())
-            continue; // a missing mesh leaves the part out
-        TMachinePartInfo info;
-        info.Init(false);
-        info.PartType = MachinePartType(Section);
-        info.FileName = path;
-        part->GetString(QStringLiteral("name"), info.Name);
-        part->GetDouble(QStringLiteral("x"), info.X);
-        part->GetDouble(QStringLiteral("y"), info.Y);
-        part->GetDouble(QStringLiteral("z"), info.Z);
-        QString color = QStringLiteral("00000080");
-        part->GetString(QStringLiteral("color"), color);
-        info.Color = ColorFromText(color);
-        double number = 1;
-        if (part->GetDouble(QStringLiteral("scale"), number))
-            info.Scale = float(number);
-        part->GetBoolean(QStringLiteral("visible"), info.Visible);
-        number = 25;
-        if (part->GetDouble(QStringLiteral("edges_angle"), number))
-            info.EdgesAngle = float(number);
-        part->GetBoolean(QStringLiteral("edges_visible"), info.EdgesVisible);
-        if (!InsertPart(info))
-            qCWarning(lcView3D).noquote() << "vm.xml: the part" << path << "did not load";
+void TVMManager::LoadMachineBeside(const QString& FileName, TVMLoadedEvent Done) {
+    if (!IsMainThread())
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        const bool ok = LoadMachine(FileName);
+        if (Done)
+            Done(this, ok);
+        return;
     }
-    return true;
+    ClearMachine(); // drops a load under way too
+    auto load = std::make_shared<TPendingLoad>();
+    load->Owner = this;
+    load->Done = std::move(Done);
+    FPendingLoad = load;
+    QThreadPool::globalInstance()->start([load, FileName] {
+        std::unique_ptr<TMachineRead> read;
+        try {
+            read = ReadMachine(FileName);
+        } catch (...) {
+            qCWarning(lcView3D).noquote() << "TVMManager: reading the machine:" << CurrentExceptionText();
+            read = std::make_unique<TMachineRead>();
+        }
+        {
+            const std::lock_guard lock(load->Lock);
+            load->Result = std::move(read);
+            load->Finished = true;
+        }
+        WakeMainThreadWaiters();
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [load] {
+                    if (load->Owner)
+                        load->Owner->TakePendingLoad(load);
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void TVMManager::TakePendingLoad(const std::shared_ptr<TPendingLoad>& Load) {
+    if (!Load || FPendingLoad != Load)
+        return;
+    std::unique_ptr<TMachineRead> read;
+    {
+        const std::lock_guard lock(Load->Lock);
+        if (!Load->Finished)
+            return;
+        read = std::move(Load->Result);
+    }
+    FPendingLoad.reset();
+    Load->Owner = nullptr;
+    const bool ok = read && ApplyMachine(*read);
+    if (Load->Done)
+        Load->Done(this, ok);
+}
+
+void TVMManager::FinishPendingLoad() {
+    const std::shared_ptr<TPendingLoad> load = FPendingLoad;
+    if (!load)
+        return;
+    ServeMainThreadHandOversUntil([&load] {
+        const std::lock_guard lock(load->Lock);
+        return load->Finished;
+    });
+    TakePendingLoad(load);
+}
+
+void TVMManager::DropPendingLoad() {
+    if (FPendingLoad)
+        FPendingLoad->Owner = nullptr;
+    FPendingLoad.reset();
 }
 
 bool TVMManager::SaveMachine(const QString& FileName) {
+    FinishPendingLoad();
     try {
         const IMementoPtr root = CreateMemento(RootElement);
         if (!root)
@@ -387,7 +535,7 @@ bool TVMManager::SaveMachine(const QString& FileName) {
 
 // ---- parts and their meshes -----------------------------------------------------------------
 
-TGLFreeFormSharpEdges* TVMManager::CreatePartMesh(const TMachinePartInfo& Info) {
+TGLFreeFormSharpEdges* TVMManager::CreatePartMesh(const TMachinePartInfo& Info, TGLMeshObject* Mesh) {
     const int section = MachineSectionOf(Info.PartType);
     if (!Linked() || !IsMachinePartType(Info.PartType) || !FSections[size_t(section)].Parts)
         return nullptr;
@@ -396,7 +544,12 @@ TGLFreeFormSharpEdges* TVMManager::CreatePartMesh(const TMachinePartInfo& Info) 
     try {
         mesh->SetScale(Info.Scale, Info.Scale, Info.Scale);
         QString error;
-        if (!mesh->LoadFromFile(Info.FileName, &error) || mesh->MeshObjects().empty()) {
+        bool loaded = true;
+        if (Mesh)
+            mesh->SetMesh(std::move(*Mesh));
+        else
+            loaded = mesh->LoadFromFile(Info.FileName, &error);
+        if (!loaded || mesh->MeshObjects().empty()) {
             qCWarning(lcView3D).noquote() << "machine part" << Info.FileName << "left out:" << error;
             if (HasInternalState(vmisLoading))
                 FSkippedParts << QStringLiteral("%1 (%2): %3").arg(Info.Name, Info.FileName, error);
@@ -427,8 +580,8 @@ void TVMManager::FreePartMesh(TGLFreeFormSharpEdges* Mesh) {
         Mesh->Parent()->DeleteChild(Mesh);
 }
 
-bool TVMManager::InsertPart(TMachinePartInfo& Info) {
-    TGLFreeFormSharpEdges* mesh = CreatePartMesh(Info);
+bool TVMManager::InsertPart(TMachinePartInfo& Info, TGLMeshObject* Mesh) {
+    TGLFreeFormSharpEdges* mesh = CreatePartMesh(Info, Mesh);
     if (!mesh)
         return false;
     try {
@@ -544,6 +697,7 @@ void TVMManager::UpdateAllPartMeshes() {
 // ---- editing ---------------------------------------------------------------------------------
 
 bool TVMManager::PartAdd(TMachinePartType PartType, const QString& FileName) {
+    FinishPendingLoad();
     if (!IsMachinePartType(PartType))
         return false;
     try {
@@ -572,6 +726,7 @@ bool TVMManager::PartAdd(TMachinePartType PartType, const QString& FileName) {
 }
 
 bool TVMManager::PartDelete(const QUuid& UID) {
+    FinishPendingLoad();
     try {
         const PMachinePartInfo part = FMachinePartsList.Find(UID);
         if (!part || !IsMachinePartType(part->PartType))
@@ -593,6 +748,7 @@ bool TVMManager::PartDelete(const QUuid& UID) {
 }
 
 bool TVMManager::PartModify(const TMachinePartInfo& PartInfo) {
+    FinishPendingLoad();
     try {
         const PMachinePartInfo record = FMachinePartsList.Find(PartInfo.PartUID);
         if (!record)
@@ -641,6 +797,7 @@ bool TVMManager::PartModify(const TMachinePartInfo& PartInfo) {
 }
 
 bool TVMManager::PartMoveTo(TMachinePartType PartType, const QUuid& UID) {
+    FinishPendingLoad();
     try {
         const TMachinePartType target =
             IsMachineRootType(PartType) ? TMachinePartType(PartType + 1) : PartType;
@@ -671,6 +828,7 @@ bool TVMManager::PartMoveTo(TMachinePartType PartType, const QUuid& UID) {
 }
 
 bool TVMManager::PartReplaceMesh(const QUuid& UID, const QString& FileName) {
+    FinishPendingLoad();
     try {
         const PMachinePartInfo part = FMachinePartsList.Find(UID);
         if (!part || !IsMachinePartType(part->PartType) || !part->Mesh)

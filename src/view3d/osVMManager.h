@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class IGLScene;
 class IMemento;
@@ -28,6 +29,7 @@ using TVMInternalStates = uint8_t; // member n as bit n
 class TVMManager;
 using TPickedPartChangeEvent = std::function<void(TVMManager* Sender, const QUuid& UID)>;
 using TVMNotifyEvent = std::function<void(TVMManager* Sender)>;
+using TVMLoadedEvent = std::function<void(TVMManager* Sender, bool Ok)>;
 
 // The current version of "vm.xml".
 inline constexpr int32_t VMFileVersion = 1;
@@ -53,6 +55,15 @@ public:
     // never changed by loading. A part whose mesh does not read is left out and named in
     // SkippedParts.
     bool LoadMachine(const QString& FileName);
+    // The same with the reading of "vm.xml" and of the parts' meshes on a thread of its own,
+    // the main thread free meanwhile (a part of millions of triangles takes seconds): the
+    // model is emptied at once and filled on the main thread when all is read, then Done
+    // hears whether it loaded. A later load, a clear or an unlink drops a load under way
+    // (Done is not called); an edit or a save first waits for it and takes it. Without an
+    // application object the load runs in place.
+    void LoadMachineBeside(const QString& FileName, TVMLoadedEvent Done = nullptr);
+    // True while a LoadMachineBeside is under way.
+    bool MachineLoading() const { return FPendingLoad != nullptr; }
     // "name (file): reason" of each part the last LoadMachine left out.
     const QStringList& SkippedParts() const { return FSkippedParts; }
     // Writes the whole model (to a temporary file, renamed over the old one).
@@ -121,6 +132,19 @@ public:
     TPickedPartChangeEvent OnPickedPartChange;
 
 private:
+    struct TMachineRead;
+    struct TPendingLoad;
+    // "vm.xml" and the parts' meshes, read without touching the model or the scene (any
+    // thread).
+    static std::unique_ptr<TMachineRead> ReadMachine(const QString& FileName);
+    // Replaces the model by what was read (main thread).
+    bool ApplyMachine(TMachineRead& Read);
+    // Takes Load when it is still the one under way.
+    void TakePendingLoad(const std::shared_ptr<TPendingLoad>& Load);
+    // Waits for the load under way and takes it (before an edit).
+    void FinishPendingLoad();
+    void DropPendingLoad();
+
     struct TSection {
         TGLDummyCube* Section = nullptr; // moved by the view
         TGLDummyCube* Parts = nullptr;   // the root's position; the box, then the meshes
@@ -128,10 +152,11 @@ private:
     };
     bool Linked() const { return FSceneLinked && FScene && FMachineRoot; }
     void Unlink();
-    bool ReadSection(const IMemento& Root, int Section, const QString& Folder);
-    bool InsertPart(TMachinePartInfo& Info);
-    // Creates and loads a part's mesh under its section; none on failure (nothing left).
-    TGLFreeFormSharpEdges* CreatePartMesh(const TMachinePartInfo& Info);
+    // Mesh: the part's mesh already read (taken); without it the file is read.
+    bool InsertPart(TMachinePartInfo& Info, TGLMeshObject* Mesh = nullptr);
+    // Creates a part's mesh under its section, read from its file unless given; none on
+    // failure (nothing left).
+    TGLFreeFormSharpEdges* CreatePartMesh(const TMachinePartInfo& Info, TGLMeshObject* Mesh = nullptr);
     void UpdatePartMesh(TMachinePartInfo& Info);
     void UpdateSectionPosition(const TMachinePartInfo& Root);
     void ApplyTransparency(int Value, bool Force);
@@ -156,4 +181,5 @@ private:
     bool FSceneLinked = false;
     bool FShaderEnabled = false;
     int FUpdateCount = 0;
+    std::shared_ptr<TPendingLoad> FPendingLoad;
 };

@@ -107,7 +107,9 @@ protected:
 
 TEST_F(StartGLSceneTest, MachinePartShowsWhereItProjects) {
     ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
-    ASSERT_TRUE(Frame->MachineAvailable());
+    // The machine is read beside the start and shows when it is read.
+    ASSERT_TRUE(zctest::WaitUntil([&] { return Frame->MachineAvailable(); }, 20000));
+    EXPECT_FALSE(Frame->VMManager()->MachineLoading());
     EXPECT_FALSE(Frame->ScanAnalogModelAvailable());
     // A first start shows the machine where the folder has one.
     EXPECT_TRUE(Frame->MachineVisible());
@@ -166,6 +168,8 @@ TEST_F(StartGLSceneTest, APartLeftOutOfTheMachineIsNamedOnceAtTheFirstShow) {
     Frame = View->DesktopFrame()->GLSceneFrame();
     ASSERT_NE(Frame, nullptr);
     ASSERT_TRUE(zctest::WaitUntil([&] { return Frame->GLSceneViewer()->isValid(); }, 20000));
+    // Told when the machine has been read, beside the start.
+    ASSERT_TRUE(zctest::WaitUntil([&] { return !Frame->VMManager()->MachineLoading(); }, 20000));
     std::vector<TDialogRequest> notices;
     for (const TDialogRequest& r : seam.Asked())
         if (r.Title == QStringLiteral("Machine Model"))

@@ -1,4 +1,5 @@
 #include "osGLMeshUtils.h"
+#include "osSTLReader.h"
 #include "ZcSTLFixture.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,23 @@ namespace {
 using zc_test::TTriangle;
 
 TGLMeshObject Soup(const std::vector<TTriangle>& Triangles) {
-    const QByteArray data = zc_test::BinarySTL(Triangles);
     TGLMeshObject soup;
-    EXPECT_TRUE(ReadSTLData(data.constData(), size_t(data.size()), soup));
+    for (const TTriangle& t : Triangles)
+        soup.AddTriangle(t.A, t.B, t.C, TriangleNormal(t.A, t.B, t.C, QVector3D()));
     return soup;
 }
 
+// The same triangles as the STL reader gives them: shared positions, no normals.
+TGLMeshObject Indexed(const std::vector<TTriangle>& Triangles) {
+    const QByteArray data = zc_test::BinarySTL(Triangles);
+    TGLMeshObject mesh;
+    EXPECT_TRUE(ReadSTLData(data.constData(), size_t(data.size()), mesh));
+    EXPECT_TRUE(mesh.Indexed() || Triangles.empty());
+    return mesh;
+}
+
 TMeshSoupView View(const TGLMeshObject& S) {
-    return TMeshSoupView{S.Vertices, S.FaceNormals, true};
+    return TMeshSoupView{S.Vertices, S.FaceNormals, true, S.Indices};
 }
 
 // Two triangles sharing the edge (0,0,0)-(1,0,0): the first in z = 0, the second folded up
@@ -146,12 +156,63 @@ TEST(MeshEdges, EdgesMatchByTheExactCoordinateBytes) {
     EXPECT_EQ(SharpFlags(list), (std::vector<int>{1, 1, 1, 1, 1, 1}));
 }
 
+TEST(MeshEdges, AnIndexedMeshHasTheEdgesOfItsSoup) {
+    std::vector<TTriangle> pages = Hinge(0);
+    pages.push_back({{0, 0, 0}, {1, 0, 0}, {0.5f, 0, 1}});
+    std::vector<TTriangle> minusZero = Hinge(0);
+    minusZero[1].B = {-0.0f, 0, 0};
+    // A triangle without area beside the fold: its plane has no normal, so its sides are
+    // sharp.
+    std::vector<TTriangle> sliver = Hinge(30);
+    sliver.push_back({{0, 0, 0}, {1, 0, 0}, {0.5f, 0, 0}});
+    struct TCase {
+        const char* Name;
+        std::vector<TTriangle> Triangles;
+        float Angle;
+    };
+    const TCase cases[] = {
+        {"flat hinge", Hinge(0), 25},
+        {"folded hinge", Hinge(30), 25},
+        {"folded, wider angle", Hinge(30), 40},
+        {"three pages", pages, 25},
+        {"box", zc_test::Box({-1, -2, -3}, {4, 5, 6}), 25},
+        {"minus zero", minusZero, 25},
+        {"sliver", sliver, 25},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TGLMeshObject soup = Soup(c.Triangles), indexed = Indexed(c.Triangles);
+        ASSERT_LT(indexed.Vertices.size(), soup.Vertices.size());
+        TMeshEdgesList soupEdges, indexedEdges;
+        ASSERT_TRUE(soupEdges.UpdateList(View(soup)));
+        ASSERT_TRUE(indexedEdges.UpdateList(View(indexed)));
+        ASSERT_TRUE(soupEdges.UpdateAngle(c.Angle));
+        ASSERT_TRUE(indexedEdges.UpdateAngle(c.Angle));
+        ASSERT_EQ(indexedEdges.Count(), soupEdges.Count());
+        for (int i = 0; i < soupEdges.Count(); ++i) {
+            SCOPED_TRACE(i);
+            const TMeshEdgeInfo& a = *soupEdges.GetItems(i);
+            const TMeshEdgeInfo& b = *indexedEdges.GetItems(i);
+            EXPECT_EQ(b.EdgeA, a.EdgeA);
+            EXPECT_EQ(b.EdgeB, a.EdgeB);
+            EXPECT_EQ(b.IsSharp, a.IsSharp);
+            const std::span<const int32_t> na = soupEdges.Normals(a), nb = indexedEdges.Normals(b);
+            EXPECT_EQ(std::vector<int32_t>(nb.begin(), nb.end()), std::vector<int32_t>(na.begin(), na.end()));
+        }
+    }
+    // An index past the positions is no mesh.
+    TGLMeshObject broken = Indexed(Hinge(0));
+    broken.Indices[4] = uint32_t(broken.Vertices.size());
+    TMeshEdgesList list;
+    EXPECT_FALSE(list.UpdateList(View(broken)));
+}
+
 TEST(MeshEdges, ANormalThatIsNotANumberMakesItsEdgesSharp) {
     const TGLMeshObject s = Soup(Hinge(0));
     std::vector<QVector3D> normals = s.FaceNormals;
     normals[1].setZ(std::numeric_limits<float>::quiet_NaN());
     TMeshEdgesList list;
-    ASSERT_TRUE(list.UpdateList(TMeshSoupView{s.Vertices, normals, true}));
+    ASSERT_TRUE(list.UpdateList(TMeshSoupView{s.Vertices, normals, true, {}}));
     ASSERT_TRUE(list.UpdateAngle(25));
     EXPECT_EQ(SharpFlags(list), (std::vector<int>{1, 1, 1, 1, 1}));
 }
@@ -160,7 +221,7 @@ TEST(MeshEdges, PerVertexNormalsAreReadAtTheSidesStartVertices) {
     const TGLMeshObject s = Soup(Hinge(0));
     std::vector<QVector3D> perVertex(6, QVector3D{0, 0, 1});
     TMeshEdgesList list;
-    ASSERT_TRUE(list.UpdateList(TMeshSoupView{s.Vertices, perVertex, false}));
+    ASSERT_TRUE(list.UpdateList(TMeshSoupView{s.Vertices, perVertex, false, {}}));
     ASSERT_TRUE(list.UpdateAngle(25));
     EXPECT_FALSE(list.GetItems(0)->IsSharp);
     perVertex[3] = {0, 1, 0}; // the second triangle's start of the shared side
@@ -178,13 +239,13 @@ TEST(MeshEdges, RejectsWhatIsNoTriangleSoupAndForgetsTheOldEdges) {
     ASSERT_TRUE(list.UpdateList(View(s)));
     ASSERT_EQ(list.Count(), 5);
     const std::span<const QVector3D> fiveVertices(s.Vertices.data(), 5);
-    EXPECT_FALSE(list.UpdateList(TMeshSoupView{fiveVertices, s.FaceNormals, true}));
+    EXPECT_FALSE(list.UpdateList(TMeshSoupView{fiveVertices, s.FaceNormals, true, {}}));
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.Capacity(), 0);
     EXPECT_FALSE(list.UpdateAngle(25)) << "no mesh after a failure";
     const std::span<const QVector3D> oneNormal(s.FaceNormals.data(), 1);
-    EXPECT_FALSE(list.UpdateList(TMeshSoupView{s.Vertices, oneNormal, true}));
-    EXPECT_TRUE(list.UpdateList(TMeshSoupView{{}, {}, true})) << "no triangles, no edges";
+    EXPECT_FALSE(list.UpdateList(TMeshSoupView{s.Vertices, oneNormal, true, {}}));
+    EXPECT_TRUE(list.UpdateList(TMeshSoupView{{}, {}, true, {}})) << "no triangles, no edges";
     EXPECT_EQ(list.Count(), 0);
 }
 

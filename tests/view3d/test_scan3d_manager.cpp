@@ -906,9 +906,9 @@ TEST(Scan3DManager, SaveAcquiredMeshWritesThreeBinaryFiles) {
             TGLMeshObject read;
             ASSERT_TRUE(ReadSTLFile(f.FileName, read));
             const std::vector<QVector3D>& v = mesh->MeshObjects()[0].Vertices;
-            ASSERT_EQ(read.Vertices.size(), v.size());
+            ASSERT_EQ(read.TriangleCount() * 3, v.size());
             for (size_t k = 0; k < v.size(); ++k)
-                EXPECT_EQ(read.Vertices[k], v[k] + f.Offset) << k;
+                EXPECT_EQ(read.Corner(k), v[k] + f.Offset) << k;
         }
         if (mode == 1) {
             EXPECT_EQ(bytes[0], bytes[1]);

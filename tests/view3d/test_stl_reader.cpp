@@ -27,18 +27,20 @@ void ExpectVector(const QVector3D& Actual, const QVector3D& Expected, const char
     EXPECT_FLOAT_EQ(Actual.z(), Expected.z()) << What;
 }
 
-void ExpectMesh(const TGLMeshObject& Soup) {
-    ASSERT_EQ(Soup.Vertices.size(), 9u);
-    ASSERT_EQ(Soup.FaceNormals.size(), 3u);
+void ExpectMesh(const TGLMeshObject& Read) {
+    ASSERT_EQ(Read.TriangleCount(), 3u);
+    // The nine corners share the five distinct positions.
+    EXPECT_EQ(Read.Vertices.size(), 5u);
+    EXPECT_TRUE(Read.FaceNormals.empty());
     for (size_t t = 0; t < Mesh.size(); ++t) {
-        ExpectVector(Soup.Vertices[3 * t], Mesh[t].A, "A");
-        ExpectVector(Soup.Vertices[3 * t + 1], Mesh[t].B, "B");
-        ExpectVector(Soup.Vertices[3 * t + 2], Mesh[t].C, "C");
+        ExpectVector(Read.Corner(t, 0), Mesh[t].A, "A");
+        ExpectVector(Read.Corner(t, 1), Mesh[t].B, "B");
+        ExpectVector(Read.Corner(t, 2), Mesh[t].C, "C");
     }
     // The files carry zero normals: the vertices' order gives them.
-    ExpectVector(Soup.FaceNormals[0], {0, 0, 1}, "normal 0");
-    ExpectVector(Soup.FaceNormals[1], {0, 0, 1}, "normal 1");
-    ExpectVector(Soup.FaceNormals[2], {1, 0, 0}, "normal 2");
+    ExpectVector(Read.FaceNormal(0), {0, 0, 1}, "normal 0");
+    ExpectVector(Read.FaceNormal(1), {0, 0, 1}, "normal 1");
+    ExpectVector(Read.FaceNormal(2), {1, 0, 0}, "normal 2");
 }
 
 TEST(STLReader, ReadsBinaryAndASCIIToTheSameSoup) {
@@ -114,12 +116,14 @@ TEST(STLReader, RejectsTruncatedMismatchedAndForeignFiles) {
         soup.Vertices.resize(3); // emptied by a failure
         soup.FaceNormals.resize(1);
         soup.Colors.resize(3);
+        soup.Indices.assign(3, 0);
         QString error;
         EXPECT_FALSE(ReadSTLData(c.Data.constData(), size_t(c.Data.size()), soup, &error));
         EXPECT_TRUE(error.contains(QLatin1String(c.ErrorPart))) << error.toStdString();
         EXPECT_TRUE(soup.Vertices.empty());
         EXPECT_TRUE(soup.FaceNormals.empty());
         EXPECT_TRUE(soup.Colors.empty());
+        EXPECT_TRUE(soup.Indices.empty());
     }
 }
 
@@ -138,10 +142,43 @@ TEST(STLReader, ReadsFilesAndReportsAMissingOne) {
     QString error;
     EXPECT_FALSE(ReadSTLFile(dir.filePath("missing.stl"), soup, &error));
     EXPECT_FALSE(error.isEmpty());
-    // A valid file without triangles reads as an empty soup.
+    // A valid file without triangles reads as an empty mesh.
     ASSERT_TRUE(zc_test::WriteFile(binaryName, BinarySTL({})));
     EXPECT_TRUE(ReadSTLFile(binaryName, soup));
-    EXPECT_TRUE(soup.Vertices.empty());
+    EXPECT_EQ(soup.TriangleCount(), 0u);
+}
+
+TEST(STLReader, ALargeBinaryFileIsReadWholeInPiecesWithItsCornersShared) {
+    // A strip of squares, two triangles each, longer than one piece of the file read, so
+    // squares on both sides of a piece's end share their side; then the last triangle of
+    // the strip gets a coordinate that is not a number.
+    constexpr int Squares = 25000;
+    std::vector<TTriangle> strip;
+    for (int i = 0; i < Squares; ++i) {
+        const float x = float(i);
+        strip.push_back({{x, 0, 1}, {x + 1, 0, 1}, {x + 1, 1, 1}});
+        strip.push_back({{x, 0, 1}, {x + 1, 1, 1}, {x, 1, 1}});
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath("strip.stl");
+    ASSERT_TRUE(zc_test::WriteFile(name, BinarySTL(strip)));
+    TGLMeshObject read;
+    ASSERT_TRUE(ReadSTLFile(name, read));
+    ASSERT_EQ(read.TriangleCount(), strip.size());
+    EXPECT_EQ(read.Vertices.size(), size_t(2 * (Squares + 1)));
+    for (const size_t t : {size_t(0), size_t(1), size_t(32767), size_t(32768), strip.size() - 1}) {
+        SCOPED_TRACE(t);
+        ExpectVector(read.Corner(t, 0), strip[t].A, "A");
+        ExpectVector(read.Corner(t, 1), strip[t].B, "B");
+        ExpectVector(read.Corner(t, 2), strip[t].C, "C");
+    }
+    strip.back().C.setX(std::numeric_limits<float>::infinity());
+    ASSERT_TRUE(zc_test::WriteFile(name, BinarySTL(strip)));
+    QString error;
+    EXPECT_FALSE(ReadSTLFile(name, read, &error));
+    EXPECT_TRUE(error.contains(QString::number(strip.size()))) << error.toStdString();
+    EXPECT_EQ(read.TriangleCount(), 0u);
 }
 
 TEST(STLReader, TriangleNormalFallsBackToTheFileForATriangleWithoutArea) {

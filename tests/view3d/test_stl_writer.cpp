@@ -53,11 +53,11 @@ TEST(STLWriter, WritesEveryMeshMovedAndReadsBack) {
 
     TGLMeshObject read;
     ASSERT_TRUE(ReadSTLFile(file, read));
-    ASSERT_EQ(read.Vertices.size(), 9u);
+    ASSERT_EQ(read.TriangleCount(), 3u);
     size_t k = 0;
     for (const TGLMeshObject& m : meshes)
         for (const QVector3D& v : m.Vertices)
-            EXPECT_EQ(read.Vertices[k++], v + offset);
+            EXPECT_EQ(read.Corner(k++), v + offset);
 }
 
 TEST(STLWriter, EmptyMeshGivesAValidEmptyFile) {

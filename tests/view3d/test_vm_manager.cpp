@@ -3,15 +3,20 @@
 #include "osVMManager.h"
 #include "osXMLMemento.h"
 #include "ZcSTLFixture.h"
+#include "ZcTestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -637,6 +642,118 @@ TEST_F(VMManager, ABadReplacementKeepsTheOldNameAndTheNextSaveWritesIt) {
     QVector3D lo, hi;
     ASSERT_TRUE(VM.SectionBox(0)->NodesExtents(lo, hi));
     EXPECT_EQ(hi, QVector3D(1, 1, 1));
+}
+
+// The model read beside the main thread: emptied at once, filled (with the reasons of the
+// parts left out) only when the main thread takes the result, as the same file loaded in
+// place.
+TEST_F(VMManager, ALoadBesideFillsTheModelWhenReadAsALoadInPlace) {
+    ASSERT_TRUE(
+        WriteVM("<?xml version=\"1.0\"?><virtual_machine version=\"1\"><fixed>"
+                "<part file=\"box.stl\" name=\"bed\" edges_visible=\"true\"/>"
+                "<part file=\"broken.stl\" name=\"broken\"/></fixed>"
+                "<axis_x x=\"5\"><part file=\"wedge.stl\" name=\"x part\"/></axis_x></virtual_machine>"));
+    TGLScene scene2;
+    TCountingScene view2;
+    TVMManager inPlace;
+    ASSERT_TRUE(inPlace.LinkScene(&view2, scene2.Objects()->AddNewChild<TGLDummyCube>()));
+    ASSERT_TRUE(inPlace.LoadMachine(Path("vm.xml")));
+
+    Add(mptp_Fixed, "other.stl");
+    int done = 0;
+    bool loaded = false;
+    VM.LoadMachineBeside(Path("vm.xml"), [&](TVMManager* Sender, bool Ok) {
+        EXPECT_EQ(Sender, &VM);
+        ++done;
+        loaded = Ok;
+    });
+    EXPECT_TRUE(VM.MachineLoading());
+    EXPECT_EQ(TotalParts(), 0) << "the old model goes at once";
+    EXPECT_EQ(done, 0) << "the result is taken from the event loop";
+    ASSERT_TRUE(zctest::WaitUntil([&] { return done > 0; }, 20000));
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(loaded);
+    EXPECT_FALSE(VM.MachineLoading());
+    EXPECT_EQ(VM.SkippedParts(), inPlace.SkippedParts());
+    ASSERT_EQ(VM.SkippedParts().size(), 1);
+    EXPECT_TRUE(VM.MachineAvailable());
+    EXPECT_EQ(VM.InternalStates(), 0);
+    for (int s = 0; s < MachineSectionCount; ++s) {
+        SCOPED_TRACE(s);
+        const TMachinePartType type = MachinePartType(s);
+        ASSERT_EQ(VM.MachinePartsList().GetCount(type), inPlace.MachinePartsList().GetCount(type));
+        for (int i = 0; i < VM.MachinePartsList().GetCount(type); ++i) {
+            const TMachinePartInfo a = inPlace.MachinePartsList().GetParts(type, i), b = Part(type, i);
+            EXPECT_EQ(b.Name, a.Name);
+            ASSERT_NE(b.Mesh, nullptr);
+            EXPECT_EQ(b.Mesh->Parent(), VM.SectionParts(s));
+            EXPECT_EQ(b.Mesh->MeshObjects().front().TriangleCount(),
+                      a.Mesh->MeshObjects().front().TriangleCount());
+            EXPECT_EQ(b.Mesh->EdgesCount(), a.Mesh->EdgesCount());
+        }
+        EXPECT_EQ(VM.SectionParts(s)->Position(), inPlace.SectionParts(s)->Position());
+    }
+    EXPECT_GT(Part(mptp_Fixed).Mesh->EdgesCount(), 0);
+    inPlace.LinkScene(nullptr, nullptr);
+}
+
+// What happens to a load under way: a later load, a clear or the manager's end drop it (its
+// end is never told); an edit or a save waits for it and takes it first.
+TEST_F(VMManager, ALoadBesideIsDroppedOrTakenByWhatComesNext) {
+    ASSERT_TRUE(WriteVM("<?xml version=\"1.0\"?><virtual_machine version=\"1\"><fixed>"
+                        "<part file=\"box.stl\" name=\"bed\"/></fixed></virtual_machine>"));
+    ASSERT_TRUE(zc_test::WriteFile(Path("vm2.xml"), "<?xml version=\"1.0\"?><virtual_machine version=\"1\">"
+                                                    "<axis_y><part file=\"other.stl\" name=\"cover\"/>"
+                                                    "</axis_y></virtual_machine>"));
+    struct TCase {
+        const char* Name;
+        std::function<void(TVMManager&)> Next;
+        bool Told;        // Done called
+        int Fixed, AxisY; // parts after
+    };
+    const TCase cases[] = {
+        {"a later load", [&](TVMManager& M) { EXPECT_TRUE(M.LoadMachine(Path("vm2.xml"))); }, false, 0, 1},
+        {"a later load beside", [&](TVMManager& M) { M.LoadMachineBeside(Path("vm2.xml")); }, false, 0, 1},
+        {"a clear", [](TVMManager& M) { M.ClearMachine(); }, false, 0, 0},
+        {"an edit", [&](TVMManager& M) { EXPECT_TRUE(M.PartAdd(mptp_AxisY, Path("wedge.stl"))); }, true, 1,
+         1},
+        {"a save", [&](TVMManager& M) { EXPECT_TRUE(M.SaveMachine(Path("saved.xml"))); }, true, 1, 0},
+        {"the manager's end", {}, false, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGLScene scene;
+        TCountingScene view;
+        auto manager = std::make_unique<TVMManager>();
+        ASSERT_TRUE(manager->LinkScene(&view, scene.Objects()->AddNewChild<TGLDummyCube>()));
+        int told = 0;
+        manager->LoadMachineBeside(Path("vm.xml"), [&](TVMManager*, bool Ok) {
+            EXPECT_TRUE(Ok);
+            ++told;
+        });
+        if (c.Next)
+            c.Next(*manager);
+        else
+            manager.reset();
+        // Every read ended and every hand-over served: nothing more can arrive.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        if (!manager)
+            ASSERT_FALSE(c.Told);
+        else {
+            EXPECT_FALSE(manager->MachineLoading());
+            EXPECT_EQ(manager->MachinePartsList().GetCount(mptp_Fixed), c.Fixed);
+            EXPECT_EQ(manager->MachinePartsList().GetCount(mptp_AxisY), c.AxisY);
+        }
+        EXPECT_EQ(told, c.Told ? 1 : 0);
+    }
+    // The saved model holds the part that was still being read when the save was asked.
+    TVMManager reread;
+    TGLScene scene;
+    TCountingScene view;
+    ASSERT_TRUE(reread.LinkScene(&view, scene.Objects()->AddNewChild<TGLDummyCube>()));
+    ASSERT_TRUE(reread.LoadMachine(Path("saved.xml")));
+    EXPECT_EQ(reread.MachinePartsList().GetCount(mptp_Fixed), 1);
 }
 
 TEST_F(VMManager, LoadingOffTheMainThreadFails) {
