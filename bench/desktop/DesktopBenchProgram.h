@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sched.h>
 #include <string>
@@ -74,6 +77,33 @@ inline double Percentile(const std::vector<double>& Sorted, double P) {
         return 0;
     const size_t at = std::min(Sorted.size() - 1, size_t(P * double(Sorted.size() - 1) + 0.5));
     return Sorted[at];
+}
+
+// CPU seconds of every thread of the process by "name (tid)", from /proc.
+inline std::map<std::string, double> ThreadTimes() {
+    std::map<std::string, double> times;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    QDirIterator it(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString dir = it.next();
+        QFile stat(dir + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const qsizetype open = line.indexOf('(');
+        if (close < 0 || open < 0)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        // After the name: state is field 3, utime 14 and stime 15 (1-based in the whole line).
+        if (fields.size() < 13)
+            continue;
+        const double seconds = (fields[11].toDouble() + fields[12].toDouble()) / tick;
+        const std::string name = line.mid(open + 1, close - open - 1).toStdString() + " (" +
+                                 QFileInfo(dir).fileName().toStdString() + ")";
+        times[name] = seconds;
+    }
+    return times;
 }
 
 // Starts the benchmark again under an X server of its own when there is no display;

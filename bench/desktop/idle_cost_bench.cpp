@@ -16,7 +16,6 @@
 #include "osPageOpenFileFrame.h"
 #include "osPanelsRegistration.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -85,33 +84,6 @@ double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// CPU seconds of every thread of the process by "name (tid)", from /proc.
-std::map<std::string, double> ThreadTimes() {
-    std::map<std::string, double> times;
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    QDirIterator it(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QString dir = it.next();
-        QFile stat(dir + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        const qsizetype open = line.indexOf('(');
-        if (close < 0 || open < 0)
-            continue;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        // After the name: state is field 3, utime 14 and stime 15 (1-based in the whole line).
-        if (fields.size() < 13)
-            continue;
-        const double seconds = (fields[11].toDouble() + fields[12].toDouble()) / tick;
-        const std::string name = line.mid(open + 1, close - open - 1).toStdString() + " (" +
-                                 QFileInfo(dir).fileName().toStdString() + ")";
-        times[name] = seconds;
-    }
-    return times;
 }
 
 struct TRoundTrips {
@@ -218,7 +190,7 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines) {
         frame->SetViewMode(page.View);
         // Settling: the first show of a page, its 3D view and the tool path upload.
         RunEvents(3000);
-        const std::map<std::string, double> threadsBefore = ThreadTimes();
+        const std::map<std::string, double> threadsBefore = zcbench::ThreadTimes();
         const double cpuBefore = ProcessCpuSeconds();
         const double mainBefore = ThreadCpuSeconds();
         App.WindowUpdates = 0;
@@ -230,7 +202,7 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines) {
         const double scale = 10.0 / Seconds;
         const double cpu = (ProcessCpuSeconds() - cpuBefore) * scale;
         const double mainCpu = (ThreadCpuSeconds() - mainBefore) * scale;
-        const std::map<std::string, double> threadsAfter = ThreadTimes();
+        const std::map<std::string, double> threadsAfter = zcbench::ThreadTimes();
         std::vector<std::pair<double, std::string>> threads;
         for (const auto& [name, seconds] : threadsAfter) {
             const auto before = threadsBefore.find(name);
