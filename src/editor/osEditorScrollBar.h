@@ -4,8 +4,8 @@
 // Other frames that the style gives the editor's bars use it too.
 
 #include <QColor>
-#include <QStyle>
 #include <QScrollBar>
+#include <QStyle>
 
 class QPainter;
 class QStyleOptionSlider;

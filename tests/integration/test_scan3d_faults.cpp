@@ -199,8 +199,8 @@ std::vector<FaultCase> FaultCases() {
                          // The mesh is built and shown all the same.
                          EXPECT_TRUE(t.frame->ScanMesh()->Visible());
                          ASSERT_EQ(t.frame->ScanMesh()->MeshObjects().size(), 1u);
-                         EXPECT_EQ(t.frame->ScanMesh()->MeshObjects()[0].Vertices.size(),
-                                   size_t(14 * 14 * 6));
+                         EXPECT_EQ(t.frame->ScanMesh()->MeshObjects()[0].TriangleCount(),
+                                   size_t(14 * 14 * 2));
                      }});
     return cases;
 }

@@ -231,16 +231,16 @@ TEST_P(ScanModesTest, WholeScanAgainstTheSurface) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(live, sorted);
 
-    // The mesh: shown, one vertex per cell corner; its nodes on the surface, within the
+    // The mesh: shown, two triangles per cell; its nodes on the surface, within the
     // rise over one step along the lines where the heights are interpolated (mode 3;
     // modes 0 to 2 measure every node).
     EXPECT_TRUE(frame->ScanMesh()->Visible());
     EXPECT_FALSE(frame->ScanPoints()->Visible());
     const int32_t cellsX = std::max(c.scan.sizeX / resX, 1), cellsY = std::max(c.scan.sizeY / resY, 1);
     const TGLMeshObject mcs = ReadMesh(File("scan.mcs.stl"));
-    ASSERT_EQ(mcs.Vertices.size(), size_t(cellsX) * size_t(cellsY) * 6);
+    ASSERT_EQ(mcs.TriangleCount(), size_t(cellsX) * size_t(cellsY) * 2);
     ASSERT_EQ(frame->ScanMesh()->MeshObjects().size(), 1u);
-    EXPECT_EQ(frame->ScanMesh()->MeshObjects()[0].Vertices.size(), mcs.Vertices.size());
+    EXPECT_EQ(frame->ScanMesh()->MeshObjects()[0].TriangleCount(), mcs.TriangleCount());
     const int32_t stepAlong = alongX ? resX : resY;
     int offMesh = 0;
     for (const QVector3D& v : mcs.Vertices) {
@@ -264,17 +264,17 @@ TEST_P(ScanModesTest, WholeScanAgainstTheSurface) {
     } else {
         const TGLMeshObject wcs = ReadMesh(File("scan.wcs.stl"));
         const TGLMeshObject origin = ReadMesh(File("scan.stl"));
-        ASSERT_EQ(wcs.Vertices.size(), mcs.Vertices.size());
-        ASSERT_EQ(origin.Vertices.size(), mcs.Vertices.size());
+        ASSERT_EQ(wcs.TriangleCount(), mcs.TriangleCount());
+        ASSERT_EQ(origin.TriangleCount(), mcs.TriangleCount());
         const QVector3D axisOffsets(c.machine.axisOffsets[0] / 1000.f, c.machine.axisOffsets[1] / 1000.f,
                                     c.machine.axisOffsets[2] / 1000.f);
         const QVector3D toOrigin(float(c.machine.joints[0] + 12000) / 1000,
                                  float(c.machine.joints[1] - 8000) / 1000,
                                  float(c.machine.joints[2] + 3000 - 100000) / 1000);
         int moved = 0;
-        for (size_t i = 0; i < mcs.Vertices.size(); ++i) {
-            const bool ok = (wcs.Vertices[i] - (mcs.Vertices[i] - axisOffsets)).length() < 1e-4f &&
-                            (origin.Vertices[i] - (mcs.Vertices[i] - toOrigin)).length() < 1e-4f;
+        for (size_t i = 0; i < mcs.TriangleCount() * 3; ++i) {
+            const bool ok = (wcs.Corner(i) - (mcs.Corner(i) - axisOffsets)).length() < 1e-4f &&
+                            (origin.Corner(i) - (mcs.Corner(i) - toOrigin)).length() < 1e-4f;
             if (!ok && ++moved <= 5) {
                 ADD_FAILURE() << "vertex " << i << " not moved as its file says";
             }

@@ -6,9 +6,11 @@
 
 #include "osConnectView.h"
 #include "osDesktopFrame.h"
+#include "osGLSceneFrame.h"
 #include "osKavroDataMonitor.h"
 #include "osKeyboardState.h"
 #include "osSysUtils.h"
+#include "osVMManager.h"
 #include "ZcManagerStart.h"
 
 #include <QApplication>
@@ -37,6 +39,10 @@ public:
         // A loaded machine's X server can take longer than Qt's 5 s to activate it.
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
         frame->OnShow();
+        // The machine model is read beside the main thread; the roads start on it.
+        if (TGLSceneFrame* scene = frame->GLSceneFrame()) {
+            ASSERT_TRUE(zctest::WaitUntil([&] { return !scene->VMManager()->MachineLoading(); }, 30000));
+        }
         // The connect window waits on the program clock before it closes.
         clockWatch = new QTimer(qApp);
         clockWatch->setInterval(5);
