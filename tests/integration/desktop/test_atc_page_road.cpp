@@ -372,8 +372,13 @@ TEST_F(ATCPageRoadTest, PresetStoresTheMeasuredLengthsAndADiameterTypedMeanwhile
     EXPECT_FALSE(atc->Action(tpaSave)->isEnabled());
 
     ASSERT_TRUE(RunToTheBooking(bookings));
-    // The job's lengths and the operator's diameter, in the run's table and on the page.
-    ASSERT_TRUE(zctest::WaitUntil([&] { return atc->Action(tpaSave)->isEnabled(); }, 5000));
+    // The job's lengths and the operator's diameter, in the run's table and on the page once
+    // the page's next refresh has folded the booking in (SAVE may be on before the booking).
+    ASSERT_TRUE(zctest::WaitUntil(
+        [&] {
+            return atc->Action(tpaSave)->isEnabled() && manager->NGCTools()->GetDiameter(ToolIndex(7)) == 8;
+        },
+        10000));
     for (int tool : {7, 12}) {
         SCOPED_TRACE(tool);
         EXPECT_DOUBLE_EQ(manager->NGCTools()->GetOffsetZ(ToolIndex(tool)), -30);
