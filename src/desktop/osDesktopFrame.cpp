@@ -11,6 +11,7 @@
 #include "osDesktopLog.h"
 #include "osDesktopSceneFeed.h"
 #include "osDesktopViewStates.h"
+#include "osDialogUtils.h"
 #include "osExceptionUtils.h"
 #include "osGCodeEditor.h"
 #include "osGCodeEditorFrame.h"
