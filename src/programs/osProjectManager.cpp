@@ -364,7 +364,6 @@ bool TProjectManager::PublishCompiledData(uint64_t Generation, const std::functi
 }
 
 void TProjectManager::AbortCoreCompile() {
-    FStepAbortRequired = true;
     try {
         CompilerAbortCompilation();
         FInterpolator->SetAbortRequired(true);

@@ -369,12 +369,6 @@ private:
     void Watch();
 
     std::atomic<bool> FAbortCompile{false};
-    // An abort for the whole step, cleared only when a compilation is dispatched: each
-    // interpolator run and the core compiler start by clearing their own flag, so an
-    // abort that lands between two phases would otherwise be lost.
-    std::atomic<bool> FStepAbortRequired{false};
-    // Raises 501 and answers True when the step was aborted.
-    bool StepAborted();
     bool FCanStart = false;
     ICNCManager* FCNCManager = nullptr;
     bool FCompiled = false;

@@ -266,7 +266,6 @@ bool TProjectManager::DoCompile(TCompileMode Mode, const QString& Code, uint32_t
             TSmartLockGuard guard(FCompileRuntimeLock);
             booking = FBookingJob;
             if (!booking) {
-                FStepAbortRequired = false;
                 if (mayReuse && AnalysisReusable(joints)) {
                     FCompileInfo->Arguments().Mode = cmmd_Program;
                     FCompileInfoBackup->Assign(*FCompileInfo);

@@ -236,13 +236,6 @@ bool TProjectManager::ReplayRuntimeData(bool CheckReady) {
     return true;
 }
 
-bool TProjectManager::StepAborted() {
-    if (!FStepAbortRequired)
-        return false;
-    DoCompileError(501);
-    return true;
-}
-
 TProjectManager::TStatisticsOutcome TProjectManager::RunStatistics(TCNCInterpolator& Runner,
                                                                    std::span<const int32_t> Data,
                                                                    const TCompileArguments& Arguments) {
@@ -284,15 +277,11 @@ bool TProjectManager::ReportStatistics(const TCNCInterpolator& Runner, TStatisti
 }
 
 bool TProjectManager::RunToolPathStatistics(std::span<const int32_t> Data, int32_t FailCode) {
-    if (StepAborted())
-        return false;
     return ReportStatistics(*FInterpolator, RunStatistics(*FInterpolator, Data, FCompileInfo->Arguments()),
                             FailCode);
 }
 
 bool TProjectManager::RunToolPathGeneration(std::span<const int32_t> Data, int32_t FailCode) {
-    if (StepAborted())
-        return false;
     CopyPreviewSettings();
     const TCompileArguments& a = FCompileInfo->Arguments();
     return FinishToolPathGeneration(FToolPathManager &&
@@ -332,8 +321,6 @@ bool TProjectManager::RunStatisticsAndToolPath(std::span<const int32_t> Data, in
         toolPathPhase();
         return RunToolPathGeneration(Data, FailCode);
     }
-    if (StepAborted())
-        return false;
     statisticsPhase();
     toolPathPhase();
 
@@ -504,8 +491,6 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
             return crtsError;
         }
 
-        if (StepAborted())
-            return crtsError;
         int32_t endLine = 0;
         CompilerGetEndLineNumber(endLine);
         DoCompileInfo(ZTr("Compiled file parsing..."));
@@ -540,8 +525,6 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
             if (HasSwitch("/simulator_unlimited_time", "/sut") ||
                 FInterpolator->Info().WorkEstimatedTime <= SimulatorMaxEstimatedTimeMs) {
                 simulator.SetDisabledByCompilator(false);
-                if (StepAborted())
-                    return crtsError;
                 if (!FInterpolator->GenerateSimulatorData(data, StartOf(info.Arguments())) &&
                     FInterpolator->AbortedByUser()) {
                     DoCompileError(501);

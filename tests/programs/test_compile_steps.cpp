@@ -14,7 +14,6 @@
 #include "ZcTestEnv.h"
 
 #include <gtest/gtest.h>
-#include <thread>
 
 #include <QFileInfo>
 
@@ -327,33 +326,6 @@ TEST_F(CompileStepsTest, AnAbortDuringTheStatisticsEndsWith501) {
     EXPECT_EQ(messages.back().code, 501);
     EXPECT_FALSE(pm->Compiled());
     EXPECT_EQ(fake.CountCalls("UpdateCartesian"), 0);
-}
-
-// An edit drops the compilation with one abort. Each interpolator run clears the
-// interpolator's own flag as it begins, so an abort landing between two runs (here at
-// the end of the statistics) must still end the step before the next run.
-TEST_F(CompileStepsTest, AnEditBetweenTheRunsEndsTheStepWith501) {
-    Prepare(cmmd_Program);
-    pm->SetCompileRuntimeState(crtsFirstStepRunning);
-    // The compile thread's part of the drop: it acknowledges the clear.
-    std::thread acknowledge;
-    fake.OnSample = [&](size_t index) {
-        if (index != 0 || acknowledge.joinable())
-            return;
-        acknowledge = std::thread([this] {
-            while (!pm->CompileRuntimeClearRequired())
-                std::this_thread::yield();
-            pm->AcknowledgeCompileRuntimeClear();
-        });
-        pm->SetModified(true);
-    };
-    const TCompileRuntimeState result = pm->CompileFirstStep();
-    acknowledge.join();
-    EXPECT_EQ(result, crtsError);
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back().code, 501);
-    EXPECT_EQ(fake.CountCalls("UpdateCartesian"), 0);
-    EXPECT_FALSE(pm->Compiled());
 }
 
 TEST_F(CompileStepsTest, InterpolatorErrorsMapToTheirMessages) {
