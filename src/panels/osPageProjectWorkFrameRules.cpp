@@ -149,16 +149,18 @@ TWorkPageButtons WorkPageViewButtons(TUIButtonsView View, TWorkPageKind Kind,
                                      const TWorkPageSettings& Settings) {
     TWorkPageButtons b{};
     const TWorkPageButton back = Button(wpa_Back, "back");
+    // One HOMING ALL, a HOMING view, or no homing button, as the settings choose.
+    const TWorkPageButton homing =
+        Settings.HomingButtonType == hbmtSingle ? Button(wpa_HomingAll, "machine-homing")
+        : Settings.HomingButtonType == hbmtFull ? Button(wpa_Homing, "machine-homing", true)
+                                                : TWorkPageButton{};
     switch (View) {
     case uibw_None:
         break;
     case uibw_Main:
         if (Kind == wpk_Scan3D) {
             b[1] = Button(wpa_Macro, "macro", true);
-            if (Settings.HomingButtonType == hbmtSingle)
-                b[2] = Button(wpa_HomingAll, "machine-homing");
-            else if (Settings.HomingButtonType == hbmtFull)
-                b[2] = Button(wpa_Homing, "machine-homing", true);
+            b[2] = homing;
             b[3] = Button(wpa_Jog, "jog", true);
             b[4] = Button(wpa_Functions, "functions", true);
             b[7] = Button(wpa_Show3DView, "show-3d-view");
@@ -168,10 +170,7 @@ TWorkPageButtons WorkPageViewButtons(TUIButtonsView View, TWorkPageKind Kind,
         if (Kind == wpk_WorkPlasma) {
             b[0] = Button(wpa_Program, "gcode-folder", true);
             b[1] = Button(wpa_Macro, "macro", true);
-            if (Settings.HomingButtonType == hbmtSingle)
-                b[2] = Button(wpa_HomingAll, "machine-homing");
-            else if (Settings.HomingButtonType == hbmtFull)
-                b[2] = Button(wpa_Homing, "machine-homing", true);
+            b[2] = homing;
             b[3] = Button(wpa_Jog, "jog", true);
             b[4] = Button(wpa_Functions, "functions", true);
             b[5] = Button(wpa_ShowMDICommands, "mdi-commands");
@@ -185,10 +184,7 @@ TWorkPageButtons WorkPageViewButtons(TUIButtonsView View, TWorkPageKind Kind,
         b[1] = Button(wpa_Program, "gcode-folder", true);
         b[2] = Button(wpa_ShowMDICommands, "mdi-commands");
         b[3] = Button(wpa_Macro, "macro", true);
-        if (Settings.HomingButtonType == hbmtSingle)
-            b[4] = Button(wpa_HomingAll, "machine-homing");
-        else if (Settings.HomingButtonType == hbmtFull)
-            b[4] = Button(wpa_Homing, "machine-homing", true);
+        b[4] = homing;
         b[5] = Button(wpa_Jog, "jog", true);
         b[6] = Button(wpa_Functions, "functions", true);
         b[8] = Button(wpa_CoordinatesMode, "");
