@@ -12,6 +12,7 @@
 #include "osProgramSettingsTypes.h"
 #include "osSysUtils.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <QChar>
@@ -88,6 +89,9 @@ public:
 
     bool AbortRequired() const;
     void SetAbortRequired(bool Value);
+    // An abort kept by the owner beyond one run (each run clears AbortRequired as it
+    // begins), read before every update like AbortRequired; null for none.
+    void SetStepAbort(const std::atomic<bool>* Flag) { FStepAbort = Flag; }
 
     // The colour of a feed segment in a tool path run of Mode: V the TCP velocity,
     // F the programmed feed, Z the height in micrometres; Info gives the velocity
@@ -153,6 +157,7 @@ private:
 
     bool FAbortedByUser = false;
     bool FAbortRequired = false;
+    const std::atomic<bool>* FStepAbort = nullptr;
     bool FLinked = false;
     int32_t FErrorCode = 0;
     TCNCErrorInfo FErrorInfo;

@@ -76,6 +76,8 @@ TProjectManager::TProjectManager(ICNCManager* ACNCManager) : FCNCManager(ACNCMan
     auto* interpolatorHost = dynamic_cast<ICNCInterpolatorHost*>(FCNCManager);
     FInterpolator = std::make_unique<TCNCInterpolator>(interpolatorHost);
     FStatisticsInterpolator = std::make_unique<TCNCInterpolator>(interpolatorHost);
+    FInterpolator->SetStepAbort(&FCompileRuntimeClearRequired);
+    FStatisticsInterpolator->SetStepAbort(&FCompileRuntimeClearRequired);
 
     FGCodeCanonFileName = SwitchFileName(runPath, "/create_gcode_can_file", "/cgcf", "board.can");
     FGCodeErrorFileName = SwitchFileName(runPath, "/create_gcode_err_file", "/cgef", "board.err");
@@ -382,6 +384,8 @@ void TProjectManager::StopRuntimeCompile() {
         TSmartLockGuard guard(FCompileRuntimeLock);
         FCompileRuntimeClearRequired = true;
     }
+    // The acknowledgement comes with the pass right after the step, not a pause later.
+    WakeCompileRuntimeThread();
     // The lock is taken only to read the flag, never held across the wait; the wait
     // serves the main-thread hand-overs, so a step handing a message over can still
     // reach its acknowledgement.

@@ -378,7 +378,11 @@ private:
     std::unique_ptr<TCompileInfoManager> FCompileInfo;
     std::unique_ptr<TCompileInfoManager> FCompileInfoBackup;
     QString FCompileInfoFileName;
-    bool FCompileRuntimeClearRequired = false;
+    // Set by the main thread as it drops the compilation (after the one abort of the
+    // compiler and the interpolators), cleared by the compile thread once the step has
+    // ended: the step's own abort, which the compiler and the runs cannot clear as they
+    // begin. The interpolators read it on every update, the steps around the compiler.
+    std::atomic<bool> FCompileRuntimeClearRequired{false};
     bool FBookingJob = false; // under FCompileRuntimeLock
     mutable TSmartCriticalSection FCompileRuntimeLock;
     TCompileRuntimeState FCompileRuntimeState = crtsInit;
@@ -450,6 +454,8 @@ private:
     // lock); False at the first refusal.
     bool ReplayRuntimeData(bool CheckReady);
     void ResetLastStopParameters();
+    // The step is being dropped (an edit, a load, a clear): raises 501 and answers True.
+    bool StepDropped();
     void CopyPreviewSettings();
     // The statistics run and its fields; False ends the step (its message raised).
     bool RunToolPathStatistics(std::span<const int32_t> Data, int32_t FailCode);

@@ -224,6 +224,13 @@ void TProjectManager::PublishStepResults(uint64_t Generation, bool WithInfo) {
         throw EStepOvertaken();
 }
 
+bool TProjectManager::StepDropped() {
+    if (!FCompileRuntimeClearRequired)
+        return false;
+    DoCompileError(501);
+    return true;
+}
+
 bool TProjectManager::ReplayRuntimeData(bool CheckReady) {
     TCompileRuntimeDataManager& m = FCompileInfo->RuntimeDataManager();
     for (int32_t i = 0; i < m.Count(); ++i) {
@@ -474,6 +481,10 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
             return crtsError;
         }
 
+        // The compiler clears its abort as it begins: a drop asked before is looked at
+        // here, and once more after it.
+        if (StepDropped())
+            return crtsError;
         const int32_t compiled = CompilerCompileFromFile(
             FGCodeInputFileName, info.ProgramSettings().BlockDelete, info.Arguments().Line);
         if (compiled == 0 && HasSwitch("/create_gcode_hex_file", "/cghf"))
@@ -490,6 +501,8 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
             }
             return crtsError;
         }
+        if (StepDropped())
+            return crtsError;
 
         int32_t endLine = 0;
         CompilerGetEndLineNumber(endLine);
@@ -611,6 +624,8 @@ TCompileRuntimeState TProjectManager::CompileNextStep() {
             return crtsError;
         }
 
+        if (StepDropped())
+            return crtsError;
         const int32_t compiled = CompilerCompileFromFile(
             FGCodeInputFileName, info.ProgramSettings().BlockDelete, info.Arguments().Line);
         if (compiled == 1) {
@@ -622,6 +637,8 @@ TCompileRuntimeState TProjectManager::CompileNextStep() {
             RaiseCompilerResult(compiled, false);
             return crtsError;
         }
+        if (StepDropped())
+            return crtsError;
 
         if (FIsFirstCompileAfterResumeFromLine) {
             FIsFirstCompileAfterResumeFromLine = false;

@@ -92,6 +92,8 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
     };
     a.CompilerCompileFromFile = [](const char* f, uint32_t b, uint32_t s) {
         Record("CompileFromFile", {Text(f)}, {double(b), double(s)});
+        if (gFake->OnCompile)
+            gFake->OnCompile();
         if (!gFake->CompileResults.empty()) {
             const int32_t result = gFake->CompileResults.front();
             gFake->CompileResults.erase(gFake->CompileResults.begin());

@@ -51,6 +51,8 @@ struct TFakeCoreLibrary {
     // CompileFromFile answers these in turn while any are left, then
     // ResultFor("CompileFromFile").
     std::vector<int32_t> CompileResults;
+    // Called as CompileFromFile begins, before it answers.
+    std::function<void()> OnCompile;
     // GetExternalDataRequestInfo's id, canonical code, line and segment.
     int32_t RequestId = 1, RequestCanonCode = 2, RequestLine = 3, RequestSegment = 4;
     // When set, the trespassed exports answer these lines instead of the fill below:

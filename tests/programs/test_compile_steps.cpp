@@ -8,6 +8,7 @@
 #include "osCNCSimulatorManager.h"
 #include "osCompilerMessages.h"
 #include "osCompileRuntimeDataManager.h"
+#include "osMainThread.h"
 #include "osProjectManager.h"
 #include "osToolPathManager.h"
 #include "ZcDialogSeam.h"
@@ -17,7 +18,10 @@
 
 #include <QFileInfo>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -326,6 +330,70 @@ TEST_F(CompileStepsTest, AnAbortDuringTheStatisticsEndsWith501) {
     EXPECT_EQ(messages.back().code, 501);
     EXPECT_FALSE(pm->Compiled());
     EXPECT_EQ(fake.CountCalls("UpdateCartesian"), 0);
+}
+
+// An edit, a load or a clear drops the step with one abort, then waits for the compile
+// thread to acknowledge. The compiler and each interpolator run clear their own abort
+// flag as they begin, so an abort landing just before one of them must still end the
+// step there; the step after the acknowledgement runs whole.
+TEST_F(CompileStepsTest, AnEditLandingBetweenTheRunsEndsTheStepThereAndSparesTheNext) {
+    // One sample a run: the statistics answer the first, the tool path the second, the
+    // simulator the third.
+    const TSample end(0, 2, 5, 1500, 1000, 2000, 0, 100);
+    fake.Samples = {end, end, end};
+    struct Case {
+        const char* what;
+        bool atCompile;
+        size_t atSample; // lands as the run answering this sample reaches its end
+    };
+    const Case cases[] = {
+        {"before the compiler takes it", true, 0},
+        {"between the statistics and the tool path", false, 0},
+        {"between the tool path and the simulator", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare(cmmd_Program);
+        fake.SampleIndex = 0;
+        pm->SetCompileRuntimeState(crtsFirstStepRunning);
+        // The compile thread holds at the landing until the main thread has dropped the
+        // step (its abort asked).
+        std::atomic<bool> landed{false};
+        const auto land = [&] {
+            landed = true;
+            WakeMainThreadWaiters();
+            while (!pm->CompileRuntimeClearRequired())
+                std::this_thread::yield();
+        };
+        fake.OnCompile = c.atCompile ? std::function<void()>(land) : nullptr;
+        fake.OnSample = [&](size_t index) {
+            if (!c.atCompile && index == c.atSample)
+                land();
+        };
+        TCompileRuntimeState result = crtsInit;
+        std::thread compileThread([&] {
+            result = pm->CompileFirstStep();
+            // As the thread's next pass does once the step has ended.
+            pm->AcknowledgeCompileRuntimeClear();
+        });
+        ServeMainThreadHandOversUntil([&] { return landed.load(); });
+        pm->SetModified(true);
+        compileThread.join();
+        fake.OnCompile = nullptr;
+        fake.OnSample = nullptr;
+        EXPECT_EQ(result, crtsError);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back().code, 501);
+        EXPECT_FALSE(pm->Compiled());
+        // No run took a sample after the landing.
+        EXPECT_EQ(fake.SampleIndex, c.atCompile ? 0u : c.atSample + 1);
+
+        // A later step is not aborted.
+        Prepare(cmmd_Program);
+        fake.SampleIndex = 0;
+        EXPECT_EQ(pm->CompileFirstStep(), crtsFinished);
+        EXPECT_EQ(fake.SampleIndex, 3u);
+    }
 }
 
 TEST_F(CompileStepsTest, InterpolatorErrorsMapToTheirMessages) {
