@@ -409,10 +409,12 @@ bool TProjectManager::CheckRuntimeRequest(TRuntimeRequestKind Kind) {
 
 bool TProjectManager::AcknowledgeRuntimeDataRequest() {
     TTargetKavroAccess* access = FCNCManager->TargetKavroAccess();
+    // The second counts from the write: the board may see it long before its answer
+    // reaches this thread.
+    const int64_t start = MonotonicMilliseconds();
     if (!access || !access->WriteValue(0, SymRuntimeDataRequestType, 3))
         return false;
     // The board drops its request; the answer is taken either way.
-    const int64_t start = MonotonicMilliseconds();
     for (;;) {
         FRuntimeMonitor->UpdateBlockA(0);
         if (FRuntimeMonitor->RuntimeDataType() == 0 || RuntimeThreadTerminated() ||
