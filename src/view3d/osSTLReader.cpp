@@ -58,8 +58,10 @@ class TIndexedBuilder {
 public:
     TIndexedBuilder(TGLMeshObject& Mesh, size_t Triangles)
         : FMesh(Mesh), FIndexer(Mesh.Vertices, Triangles / 2 + 16) {
-        // A closed mesh has about half as many positions as triangles.
-        Mesh.Vertices.reserve(Triangles / 2 + 16);
+        // A closed mesh has about half as many positions as triangles; a few more (a seam
+        // of corners apart by a bit) would otherwise move them all once, and the room
+        // never written costs no memory.
+        Mesh.Vertices.reserve(Triangles / 2 + Triangles / 32 + 16);
         AdviseHugePages(Mesh.Vertices.data(), Mesh.Vertices.capacity() * sizeof(QVector3D));
         Mesh.Indices.reserve(Triangles * 3);
         AdviseHugePages(Mesh.Indices.data(), Mesh.Indices.capacity() * sizeof(uint32_t));
