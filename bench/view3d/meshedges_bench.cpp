@@ -58,7 +58,7 @@ void BM_LoadPartWithSharpEdges(benchmark::State& State) {
         State.SkipWithError("cannot write the part");
         return;
     }
-    double edgeNodes = 0, edges = 0;
+    double edgeNodes = 0;
     for (auto _ : State) {
         auto mesh = std::make_unique<TGLFreeFormSharpEdges>();
         if (!mesh->LoadFromFile(name)) {
@@ -67,20 +67,18 @@ void BM_LoadPartWithSharpEdges(benchmark::State& State) {
         }
         mesh->SetEdgesVisible(true);
         edgeNodes = mesh->EdgesCount();
-        edges = mesh->EdgesList().Count();
         State.PauseTiming();
         mesh.reset();
         State.ResumeTiming();
     }
     State.counters["triangles"] = Triangles;
-    State.counters["edges"] = edges;
     State.counters["sharp_edges"] = edgeNodes / 2;
 }
 
 // The same four steps timed one by one (seconds each).
 void BM_LoadPartSteps(benchmark::State& State) {
     const QString name = Part().FileName;
-    double read = 0, list = 0, angle = 0, lines = 0;
+    double read = 0, list = 0, angle = 0, lines = 0, edgeCount = 0;
     for (auto _ : State) {
         using Clock = std::chrono::steady_clock;
         const auto t0 = Clock::now();
@@ -95,6 +93,7 @@ void BM_LoadPartSteps(benchmark::State& State) {
         const auto t2 = Clock::now();
         edges.UpdateAngle(25);
         const auto t3 = Clock::now();
+        edgeCount = edges.Count();
         TGLLines edgeLines;
         edgeLines.SetMode(lmSegments);
         for (int i = 0; i < edges.Count(); ++i) {
@@ -111,6 +110,7 @@ void BM_LoadPartSteps(benchmark::State& State) {
         lines = Seconds(t4 - t3);
         benchmark::DoNotOptimize(edgeLines.NodeCount());
     }
+    State.counters["edges"] = edgeCount;
     State.counters["read_s"] = read;
     State.counters["edge_list_s"] = list;
     State.counters["angle_marks_s"] = angle;

@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -149,12 +151,26 @@ int Run(int Triangles, int Frames) {
     Memory(resident0, peak0);
     const double emptyOrbit = MedianOrbitFrameMs(scene, Frames);
 
+    // In phases: the load (read and scene built), the first frame (upload and draw), and a
+    // second frame (draw alone), each with the memory after it.
     begin = Clock::now();
     scene.LoadMachine(machine);
+    const double loadMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    double residentLoad = 0, peakLoad = 0;
+    Memory(residentLoad, peakLoad);
     Frame(scene);
     const double partMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
     double resident1 = 0, peak1 = 0;
     Memory(resident1, peak1);
+    Clock::time_point second = Clock::now();
+    Frame(scene);
+    const double secondMs = std::chrono::duration<double, std::milli>(Clock::now() - second).count();
+    double resident2 = 0, peak2 = 0;
+    Memory(resident2, peak2);
+    // What of that the heap only holds, freed: given back, the rest is what lives.
+    malloc_trim(0);
+    double residentTrimmed = 0, peakTrimmed = 0;
+    Memory(residentTrimmed, peakTrimmed);
     size_t triangles = 0;
     for (const auto& part : scene.VMManager()->MachinePartsList().Parts(0))
         if (part->Mesh)
@@ -164,6 +180,12 @@ int Run(int Triangles, int Frames) {
     std::printf("  part   %zu triangles: adds %.2f s (without parts %.2f s), resident +%.0f MB, peak +%.0f MB"
                 "   (targets <= 3 s, <= 250 MB)\n",
                 triangles, (partMs - emptyMs) / 1000, emptyMs / 1000, resident1 - resident0, peak1 - peak0);
+    std::printf("  part   phases: load %.2f s (resident +%.0f MB, peak +%.0f MB), first frame %.2f s"
+                " (resident +%.0f MB), next frame %.2f s (resident +%.0f MB, peak +%.0f MB)\n",
+                loadMs / 1000, residentLoad - resident0, peakLoad - peak0, (partMs - loadMs) / 1000,
+                resident1 - resident0, secondMs / 1000, resident2 - resident0, peak2 - peak0);
+    std::printf("  part   resident +%.0f MB once the heap gave back what was freed (malloc_trim)\n",
+                residentTrimmed - resident0);
     const double partOrbit = MedianOrbitFrameMs(scene, Frames);
     std::printf("  part   orbit frame %.1f ms\n", partOrbit);
 

@@ -18,6 +18,24 @@
 
 namespace {
 
+// Zeroed memory straight from the kernel for a large table: no pass clears it, its pages
+// come as they are first touched (huge pages when the system grants them), and it goes
+// back to the system whole when unmapped, where a freed heap block can stay resident.
+template <class T> std::span<T> MapZeroed(size_t Count) {
+    const size_t bytes = Count * sizeof(T);
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    AdviseHugePages(mapped, bytes);
+    return std::span<T>(static_cast<T*>(mapped), Count);
+}
+
+template <class T> void Unmap(std::span<T>& Table) {
+    if (!Table.empty())
+        munmap(Table.data(), Table.size_bytes());
+    Table = {};
+}
+
 // The 24 key bytes of an edge: the 12 coordinate bytes of one end point, then those of the
 // other. An edge is matched by position because every triangle of a soup has vertices of
 // its own. The table keeps one entry per edge under the key of its two ends in a fixed
@@ -90,22 +108,11 @@ public:
     void Prefetch(const TEdgeKey& Key) const { __builtin_prefetch(&FSlots[size_t(HashKey(Key)) & FMask]); }
 
 private:
-    // Zeroed slots straight from the kernel: no pass that clears them, huge pages when
-    // the system grants them.
     void Allocate(size_t Capacity) {
-        const size_t bytes = Capacity * sizeof(uint64_t);
-        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            throw std::bad_alloc();
-        AdviseHugePages(mapped, bytes);
-        FSlots = std::span<uint64_t>(static_cast<uint64_t*>(mapped), Capacity);
+        FSlots = MapZeroed<uint64_t>(Capacity);
         FMask = Capacity - 1;
     }
-    void Release() {
-        if (!FSlots.empty())
-            munmap(FSlots.data(), FSlots.size_bytes());
-        FSlots = {};
-    }
+    void Release() { Unmap(FSlots); }
     template <class TKeyOf> void Grow(const TKeyOf& KeyOf) {
         const std::span<uint64_t> old = FSlots;
         try {
@@ -124,7 +131,8 @@ private:
                 i = (i + 1) & FMask;
             FSlots[i] = slot;
         }
-        munmap(old.data(), old.size_bytes());
+        std::span<uint64_t> done = old;
+        Unmap(done);
     }
 
     std::span<uint64_t> FSlots;
@@ -167,29 +175,46 @@ bool SameBytes(const QVector3D& A, const QVector3D& B) {
     return std::memcmp(&A, &B, sizeof(QVector3D)) == 0;
 }
 
-uint32_t* ZeroedSlots(size_t Count) {
-    auto* table = static_cast<uint32_t*>(std::calloc(Count, sizeof(uint32_t)));
-    if (!table)
-        throw std::bad_alloc();
-    return table;
-}
-
 } // namespace
-
-void TPositionIndexer::TFree::operator()(uint32_t* P) const {
-    std::free(P);
-}
 
 TPositionIndexer::TPositionIndexer(std::vector<QVector3D>& Positions, size_t Expected)
     : FPositions(Positions) {
     // Kept at most 70 % full.
     const size_t size = std::bit_ceil(std::max<size_t>(Expected + Expected / 2, 1024));
-    FTable.reset(ZeroedSlots(size));
+    FTable = MapZeroed<uint32_t>(size);
     FMask = size - 1;
 }
 
+TPositionIndexer::~TPositionIndexer() {
+    Unmap(FTable);
+}
+
 uint32_t TPositionIndexer::Add(const QVector3D& P) {
-    size_t slot = size_t(PositionHash(P)) & FMask;
+    return Add(P, PositionHash(P));
+}
+
+void TPositionIndexer::Add(std::span<const QVector3D> Points, uint32_t* Indices) {
+    // Each slot is asked for this many points before it is read.
+    constexpr size_t Ahead = 16;
+    uint64_t hashes[Ahead];
+    const size_t n = Points.size();
+    for (size_t i = 0; i < std::min(n, Ahead); ++i) {
+        hashes[i] = PositionHash(Points[i]);
+        __builtin_prefetch(&FTable[size_t(hashes[i]) & FMask]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t hash = hashes[i % Ahead];
+        if (i + Ahead < n) {
+            uint64_t& next = hashes[i % Ahead];
+            next = PositionHash(Points[i + Ahead]);
+            __builtin_prefetch(&FTable[size_t(next) & FMask]);
+        }
+        Indices[i] = Add(Points[i], hash);
+    }
+}
+
+uint32_t TPositionIndexer::Add(const QVector3D& P, uint64_t Hash) {
+    size_t slot = size_t(Hash) & FMask;
     for (;; slot = (slot + 1) & FMask) {
         const uint32_t entry = FTable[slot];
         if (entry == 0)
@@ -198,6 +223,13 @@ uint32_t TPositionIndexer::Add(const QVector3D& P) {
             return entry - 1;
     }
     const uint32_t index = uint32_t(FPositions.size());
+    // A quarter more room at a time, not twice as much: the positions of a large mesh
+    // are a few tens of megabytes, and their guess is usually near.
+    if (FPositions.size() == FPositions.capacity()) {
+        FPositions.reserve(FPositions.size() + FPositions.size() / 4 + 1024);
+        AdviseHugePages(FPositions.data() + FPositions.size(),
+                        (FPositions.capacity() - FPositions.size()) * sizeof(QVector3D));
+    }
     FPositions.push_back(P);
     FTable[slot] = index + 1;
     if (FPositions.size() * 10 > (FMask + 1) * 7)
@@ -207,7 +239,9 @@ uint32_t TPositionIndexer::Add(const QVector3D& P) {
 
 void TPositionIndexer::Grow() {
     const size_t size = (FMask + 1) * 2;
-    FTable.reset(ZeroedSlots(size));
+    std::span<uint32_t> table = MapZeroed<uint32_t>(size);
+    Unmap(FTable);
+    FTable = table;
     FMask = size - 1;
     for (uint32_t i = 0; i < FPositions.size(); ++i) {
         size_t slot = size_t(PositionHash(FPositions[i])) & FMask;
@@ -225,8 +259,15 @@ void IndexSoup(std::span<const QVector3D> Corners, std::vector<QVector3D>& Posit
     Positions.reserve(Corners.size() / 6 + 16);
     Indices.reserve(Corners.size());
     TPositionIndexer indexer(Positions, Corners.size() / 6);
-    for (const QVector3D& p : Corners)
-        Indices.push_back(indexer.Add(p));
+    // A piece at a time: the indices are written once, never zeroed first.
+    constexpr size_t Piece = 3 * 256;
+    uint32_t indices[Piece];
+    for (size_t first = 0; first < Corners.size(); first += Piece) {
+        const std::span<const QVector3D> piece =
+            Corners.subspan(first, std::min(Piece, Corners.size() - first));
+        indexer.Add(piece, indices);
+        Indices.insert(Indices.end(), indices, indices + piece.size());
+    }
 }
 
 // ---- sharp edges -------------------------------------------------------------------------
@@ -285,19 +326,6 @@ void TMeshEdgesList::AddNormal(int32_t Edge, int32_t Vertex) {
         more.push_back(Vertex);
     }
     ++e.NormalsCount;
-}
-
-bool TMeshEdgesList::UpdateList(const TGLFreeForm* Mesh) {
-    if (!Mesh || Mesh->MeshObjects().size() != 1) {
-        Clear();
-        return false;
-    }
-    const TGLMeshObject& object = Mesh->MeshObjects().front();
-    return UpdateList(TMeshSoupView{object.Vertices, object.FaceNormals, true, object.Indices});
-}
-
-bool TMeshEdgesList::UpdateNormals(const TGLFreeForm*) {
-    return true;
 }
 
 bool TMeshEdgesList::UpdateList(const TMeshSoupView& Soup) {
@@ -411,7 +439,6 @@ TGLFreeFormSharpEdges::TGLFreeFormSharpEdges(const QString& AName) : TGLFreeForm
 TGLFreeFormSharpEdges::~TGLFreeFormSharpEdges() {
     if (FEdgesLines)
         FEdgesLines->DeleteNodes();
-    FEdgesList.Clear();
 }
 
 bool TGLFreeFormSharpEdges::LoadFromFile(const QString& FileName, QString* ErrorText) {
@@ -427,12 +454,14 @@ bool TGLFreeFormSharpEdges::LoadFromFile(const QString& FileName, QString* Error
     return true;
 }
 
-void TGLFreeFormSharpEdges::SetMesh(TGLMeshObject Mesh) {
+void TGLFreeFormSharpEdges::SetMesh(TGLMeshObject Mesh, TSharpEdgeEnds* Found) {
     const TGLSceneUpdateGuard batch(Scene());
-    FEdgesList.Clear(); // it reads the arrays about to go
     std::vector<TGLMeshObject> objects;
     objects.push_back(std::move(Mesh));
     SetMeshObjects(std::move(objects));
+    FHasFoundEdges = Found != nullptr;
+    FFoundEdges = Found ? std::move(*Found) : TSharpEdgeEnds();
+    FFoundEdgesVersion = GeometryVersion();
     FEdgesNeedUpdate = true;
     if (FEdgesVisible)
         UpdateEdges();
@@ -498,22 +527,38 @@ void TGLFreeFormSharpEdges::UpdateEdges() {
     if (!FEdgesVisible)
         return;
     try {
-        if (!FEdgesList.UpdateNormals(this) || !FEdgesList.UpdateList(this) ||
-            !FEdgesList.UpdateAngle(FEdgesAngle))
+        std::vector<QVector3D> ends;
+        if (FHasFoundEdges && FFoundEdges.Angle == FEdgesAngle && FFoundEdgesVersion == GeometryVersion())
+            ends = std::move(FFoundEdges.Ends);
+        else if (MeshObjects().size() != 1 || !FindSharpEdges(MeshObjects().front(), FEdgesAngle, ends))
             return;
-        const TGLMeshObject& mesh = MeshObjects().front();
-        for (int i = 0; i < FEdgesList.Count(); ++i) {
-            const TMeshEdgeInfo& e = *FEdgesList.GetItems(i);
-            if (!e.IsSharp)
-                continue;
-            FEdgesLines->AddNode(mesh.Corner(size_t(e.EdgeA)));
-            FEdgesLines->AddNode(mesh.Corner(size_t(e.EdgeB)));
-        }
+        FHasFoundEdges = false;
+        FFoundEdges = TSharpEdgeEnds();
+        for (const QVector3D& end : ends)
+            FEdgesLines->AddNode(end);
         FEdgesNeedUpdate = false;
     } catch (...) {
         qCWarning(lcView3D).noquote() << "TGLFreeFormSharpEdges::UpdateEdges:" << CurrentExceptionText();
         FEdgesLines->DeleteNodes();
     }
+}
+
+bool FindSharpEdges(const TGLMeshObject& Mesh, float Angle, std::vector<QVector3D>& Ends) {
+    Ends.clear();
+    // The list goes with this call: a mesh of millions of triangles has millions of edges,
+    // and any change finds them all again.
+    TMeshEdgesList list;
+    if (!list.UpdateList(TMeshSoupView{Mesh.Vertices, Mesh.FaceNormals, true, Mesh.Indices}) ||
+        !list.UpdateAngle(Angle))
+        return false;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TMeshEdgeInfo& e = *list.GetItems(i);
+        if (!e.IsSharp)
+            continue;
+        Ends.push_back(Mesh.Corner(size_t(e.EdgeA)));
+        Ends.push_back(Mesh.Corner(size_t(e.EdgeB)));
+    }
+    return true;
 }
 
 // ---- binary STL writer -----------------------------------------------------------------

@@ -55,21 +55,23 @@ class TPositionIndexer {
 public:
     // Positions is appended to and must outlive the indexer; Expected sizes the table.
     TPositionIndexer(std::vector<QVector3D>& Positions, size_t Expected);
+    ~TPositionIndexer();
     TPositionIndexer(const TPositionIndexer&) = delete;
     TPositionIndexer& operator=(const TPositionIndexer&) = delete;
 
     uint32_t Add(const QVector3D& P);
+    // The same for each of Points in turn, the indices to Indices (as many): the table's
+    // slots are fetched ahead, a large mesh's table being far bigger than the caches.
+    void Add(std::span<const QVector3D> Points, uint32_t* Indices);
 
 private:
+    uint32_t Add(const QVector3D& P, uint64_t Hash);
     void Grow();
 
-    struct TFree {
-        void operator()(uint32_t* P) const;
-    };
     std::vector<QVector3D>& FPositions;
     // Index + 1 of a position, 0 for a free slot: a fresh table comes zeroed from the
-    // kernel (calloc), never filled by a pass.
-    std::unique_ptr<uint32_t[], TFree> FTable;
+    // kernel, never filled by a pass, and goes back to it whole.
+    std::span<uint32_t> FTable;
     size_t FMask = 0;
 };
 
@@ -97,15 +99,11 @@ public:
     // Edge is a record of this list (GetItems), not a copy.
     std::span<const int32_t> Normals(const TMeshEdgeInfo& Edge) const;
 
-    // Finds the edges of Mesh, a single mesh object holding a triangle soup; clears and
-    // answers false for anything else. The list reads the mesh's arrays until the next
-    // search or Clear.
-    bool UpdateList(const TGLFreeForm* Mesh);
+    // Finds the edges of Soup; clears and answers false for what is no triangle mesh. The
+    // list reads the mesh's arrays until the next search or Clear.
     bool UpdateList(const TMeshSoupView& Soup);
     // Marks the border edges and those whose triangles fold by Angle degrees or more.
     bool UpdateAngle(float Angle);
-    // The normals come with the mesh: nothing to do.
-    bool UpdateNormals(const TGLFreeForm* Mesh);
 
 private:
     void AddNormal(int32_t Edge, int32_t Vertex);
@@ -118,6 +116,18 @@ private:
     TMeshSoupView FSoup;
     bool FHasMesh = false;
 };
+
+// The end points of a mesh's sharp edges at a fold angle, two a sharp edge, in the edge
+// list's order: found where the mesh was read, beside the main thread, and handed over with
+// it.
+struct TSharpEdgeEnds {
+    float Angle = 0;
+    std::vector<QVector3D> Ends;
+};
+
+// The sharp edges of Mesh at Angle degrees as TGLFreeFormSharpEdges draws them; false (no
+// edges) for what the edge list refuses. Safe on any thread.
+bool FindSharpEdges(const TGLMeshObject& Mesh, float Angle, std::vector<QVector3D>& Ends);
 
 // A free-form mesh that also draws its sharp edges as black line segments: a child lines
 // object in segment mode, two nodes per sharp edge, in the mesh's own coordinates.
@@ -132,8 +142,9 @@ public:
     // shown edges are found again at once; a file that does not read or holds no triangle
     // leaves the mesh and its edges as they were (ErrorText gets the reason).
     bool LoadFromFile(const QString& FileName, QString* ErrorText = nullptr);
-    // Takes Mesh (read elsewhere) as the one mesh object; shown edges are found again.
-    void SetMesh(TGLMeshObject Mesh);
+    // Takes Mesh (read elsewhere) as the one mesh object; shown edges are found again, or
+    // taken from Found when it was found for the angle they are shown at.
+    void SetMesh(TGLMeshObject Mesh, TSharpEdgeEnds* Found = nullptr);
 
     // The alpha of the edges' colour; setting it recolours the edge nodes.
     float EdgesAlpha() const { return FEdgesColor.A; }
@@ -152,7 +163,6 @@ public:
     bool EdgesNeedUpdate() const { return FEdgesNeedUpdate; }
 
     TGLLines* EdgesLines() const { return FEdgesLines; }
-    const TMeshEdgesList& EdgesList() const { return FEdgesList; }
     // Rebuilds the drawn edges (none while hidden), in one update batch of the scene.
     void UpdateEdges();
 
@@ -162,7 +172,11 @@ private:
     float FEdgesAngle = 25;
     TGLColor FEdgesColor{0, 0, 0, 1};
     TGLLines* FEdgesLines = nullptr; // a child of the mesh
-    TMeshEdgesList FEdgesList;
+    // Edges found with the mesh, until they are drawn or the mesh changes (its geometry
+    // version moves).
+    TSharpEdgeEnds FFoundEdges;
+    bool FHasFoundEdges = false;
+    uint64_t FFoundEdgesVersion = 0;
     bool FEdgesNeedUpdate = true;
     float FEdgesSize = 2;
     bool FEdgesVisible = false;

@@ -58,8 +58,11 @@ class TIndexedBuilder {
 public:
     TIndexedBuilder(TGLMeshObject& Mesh, size_t Triangles)
         : FMesh(Mesh), FIndexer(Mesh.Vertices, Triangles / 2 + 16) {
-        // A closed mesh has about half as many positions as triangles.
-        Mesh.Vertices.reserve(Triangles / 2 + 16);
+        // A closed mesh has about half as many positions as triangles; a few more (a seam
+        // of corners apart by a bit) would otherwise move them all once, and the room
+        // never written costs no memory.
+        Mesh.Vertices.reserve(Triangles / 2 + Triangles / 32 + 16);
+        AdviseHugePages(Mesh.Vertices.data(), Mesh.Vertices.capacity() * sizeof(QVector3D));
         Mesh.Indices.reserve(Triangles * 3);
         AdviseHugePages(Mesh.Indices.data(), Mesh.Indices.capacity() * sizeof(uint32_t));
     }
@@ -67,20 +70,36 @@ public:
     bool Add(const QVector3D* V) {
         if (!FiniteVertices(V))
             return false;
-        for (int k = 0; k < 3; ++k)
-            FMesh.Indices.push_back(FIndexer.Add(V[k]));
+        std::copy(V, V + 3, FBatch + FBatchCorners);
+        FBatchCorners += 3;
+        if (FBatchCorners == BatchCorners)
+            Flush();
         return true;
     }
-    size_t Triangles() const { return FMesh.Indices.size() / 3; }
-    // Gives back the room a mesh of fewer shared positions than guessed left unused.
+    size_t Triangles() const { return (FMesh.Indices.size() + FBatchCorners) / 3; }
+    // Indexes the triangles still held and gives back the room a mesh of fewer shared
+    // positions than guessed left unused.
     void Finish() {
+        Flush();
         if (FMesh.Vertices.capacity() > FMesh.Vertices.size() + FMesh.Vertices.size() / 4)
             FMesh.Vertices.shrink_to_fit();
     }
 
 private:
+    // The corners are indexed a batch at a time, so that the indexer fetches its table's
+    // slots ahead.
+    void Flush() {
+        uint32_t indices[BatchCorners];
+        FIndexer.Add(std::span<const QVector3D>(FBatch, FBatchCorners), indices);
+        FMesh.Indices.insert(FMesh.Indices.end(), indices, indices + FBatchCorners);
+        FBatchCorners = 0;
+    }
+
+    static constexpr size_t BatchCorners = 3 * 256;
     TGLMeshObject& FMesh;
     TPositionIndexer FIndexer;
+    QVector3D FBatch[BatchCorners];
+    size_t FBatchCorners = 0;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -260,6 +260,9 @@ struct TVMManager::TMachineRead {
         TGLMeshObject Mesh;
         bool Read = false;
         QString Error;
+        // A part shown with its edges has them found beside the main thread too.
+        bool EdgesFound = false;
+        TSharpEdgeEnds Edges;
     };
     bool Ok = false;
     std::array<TMachinePartInfo, MachineSectionCount> Roots;
@@ -331,7 +334,7 @@ std::unique_ptr<TVMManager::TMachineRead> TVMManager::ReadMachine(const QString&
             if (part->GetDouble(QStringLiteral("edges_angle"), number))
                 info.EdgesAngle = float(number);
             part->GetBoolean(QStringLiteral("edges_visible"), info.EdgesVisible);
-            read->Parts.push_back(TMachineRead::TPart{std::move(info), {}, false, {}});
+            read->Parts.push_back(TMachineRead::TPart{std::move(info), {}, false, {}, false, {}});
         }
     }
     for (TMachineRead::TPart& part : read->Parts) {
@@ -339,6 +342,10 @@ std::unique_ptr<TVMManager::TMachineRead> TVMManager::ReadMachine(const QString&
         if (part.Read && part.Mesh.TriangleCount() == 0) {
             part.Read = false;
             part.Error = QStringLiteral("the file holds no triangle");
+        }
+        if (part.Read && part.Info.EdgesVisible) {
+            part.Edges.Angle = part.Info.EdgesAngle;
+            part.EdgesFound = FindSharpEdges(part.Mesh, part.Edges.Angle, part.Edges.Ends);
         }
     }
     read->Ok = true;
@@ -373,7 +380,7 @@ bool TVMManager::ApplyMachine(TMachineRead& Read) {
                             << "machine part" << info.FileName << "left out:" << part.Error;
                         FSkippedParts
                             << QStringLiteral("%1 (%2): %3").arg(info.Name, info.FileName, part.Error);
-                    } else if (!InsertPart(info, &part.Mesh)) {
+                    } else if (!InsertPart(info, &part.Mesh, part.EdgesFound ? &part.Edges : nullptr)) {
                         qCWarning(lcView3D).noquote()
                             << "vm.xml: the part" << info.FileName << "did not load";
                     }
@@ -535,7 +542,8 @@ bool TVMManager::SaveMachine(const QString& FileName) {
 
 // ---- parts and their meshes -----------------------------------------------------------------
 
-TGLFreeFormSharpEdges* TVMManager::CreatePartMesh(const TMachinePartInfo& Info, TGLMeshObject* Mesh) {
+TGLFreeFormSharpEdges* TVMManager::CreatePartMesh(const TMachinePartInfo& Info, TGLMeshObject* Mesh,
+                                                  TSharpEdgeEnds* Edges) {
     const int section = MachineSectionOf(Info.PartType);
     if (!Linked() || !IsMachinePartType(Info.PartType) || !FSections[size_t(section)].Parts)
         return nullptr;
@@ -546,7 +554,7 @@ TGLFreeFormSharpEdges* TVMManager::CreatePartMesh(const TMachinePartInfo& Info, 
         QString error;
         bool loaded = true;
         if (Mesh)
-            mesh->SetMesh(std::move(*Mesh));
+            mesh->SetMesh(std::move(*Mesh), Edges);
         else
             loaded = mesh->LoadFromFile(Info.FileName, &error);
         if (!loaded || mesh->MeshObjects().empty()) {
@@ -580,8 +588,8 @@ void TVMManager::FreePartMesh(TGLFreeFormSharpEdges* Mesh) {
         Mesh->Parent()->DeleteChild(Mesh);
 }
 
-bool TVMManager::InsertPart(TMachinePartInfo& Info, TGLMeshObject* Mesh) {
-    TGLFreeFormSharpEdges* mesh = CreatePartMesh(Info, Mesh);
+bool TVMManager::InsertPart(TMachinePartInfo& Info, TGLMeshObject* Mesh, TSharpEdgeEnds* Edges) {
+    TGLFreeFormSharpEdges* mesh = CreatePartMesh(Info, Mesh, Edges);
     if (!mesh)
         return false;
     try {

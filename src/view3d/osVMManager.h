@@ -55,10 +55,11 @@ public:
     // never changed by loading. A part whose mesh does not read is left out and named in
     // SkippedParts.
     bool LoadMachine(const QString& FileName);
-    // The same with the reading of "vm.xml" and of the parts' meshes on a thread of its own,
-    // the main thread free meanwhile (a part of millions of triangles takes seconds): the
-    // model is emptied at once and filled on the main thread when all is read, then Done
-    // hears whether it loaded. A later load, a clear or an unlink drops a load under way
+    // The same with the reading of "vm.xml", of the parts' meshes and the search of the
+    // sharp edges of the parts that show them on a thread of its own, the main thread free
+    // meanwhile (a part of millions of triangles takes seconds): the model is emptied at
+    // once and filled on the main thread when all is read, then Done hears whether it
+    // loaded. A later load, a clear or an unlink drops a load under way
     // (Done is not called); an edit or a save first waits for it and takes it. Without an
     // application object the load runs in place.
     void LoadMachineBeside(const QString& FileName, TVMLoadedEvent Done = nullptr);
@@ -152,11 +153,13 @@ private:
     };
     bool Linked() const { return FSceneLinked && FScene && FMachineRoot; }
     void Unlink();
-    // Mesh: the part's mesh already read (taken); without it the file is read.
-    bool InsertPart(TMachinePartInfo& Info, TGLMeshObject* Mesh = nullptr);
+    // Mesh: the part's mesh already read (taken), Edges its sharp edges when found with it;
+    // without a mesh the file is read.
+    bool InsertPart(TMachinePartInfo& Info, TGLMeshObject* Mesh = nullptr, TSharpEdgeEnds* Edges = nullptr);
     // Creates a part's mesh under its section, read from its file unless given; none on
     // failure (nothing left).
-    TGLFreeFormSharpEdges* CreatePartMesh(const TMachinePartInfo& Info, TGLMeshObject* Mesh = nullptr);
+    TGLFreeFormSharpEdges* CreatePartMesh(const TMachinePartInfo& Info, TGLMeshObject* Mesh = nullptr,
+                                          TSharpEdgeEnds* Edges = nullptr);
     void UpdatePartMesh(TMachinePartInfo& Info);
     void UpdateSectionPosition(const TMachinePartInfo& Root);
     void ApplyTransparency(int Value, bool Force);

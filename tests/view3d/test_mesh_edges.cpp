@@ -6,9 +6,13 @@
 
 #include <QTemporaryDir>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -207,6 +211,56 @@ TEST(MeshEdges, AnIndexedMeshHasTheEdgesOfItsSoup) {
     EXPECT_FALSE(list.UpdateList(View(broken)));
 }
 
+TEST(PositionIndexer, EveryCornerNamesTheFirstPositionOfItsBytes) {
+    // Corners drawn from a pool with many repeats, 0 and -0 apart, across several growths
+    // of the table and of the positions; added one by one and in batches of sizes around
+    // the indexer's look-ahead.
+    std::mt19937 random(44);
+    std::uniform_int_distribution<int> coordinate(-40, 40);
+    std::vector<QVector3D> corners;
+    for (int i = 0; i < 150000; ++i)
+        corners.emplace_back(float(coordinate(random)), float(coordinate(random) % 3),
+                             float(coordinate(random)));
+    corners[7] = QVector3D(0, 0, 0);
+    corners[8] = QVector3D(-0.0f, 0, 0);
+    std::map<std::array<uint32_t, 3>, uint32_t> first;
+    std::vector<uint32_t> expected;
+    std::vector<QVector3D> expectedPositions;
+    for (const QVector3D& c : corners) {
+        std::array<uint32_t, 3> bytes;
+        std::memcpy(bytes.data(), &c, sizeof bytes);
+        const auto [at, added] = first.emplace(bytes, uint32_t(expectedPositions.size()));
+        if (added)
+            expectedPositions.push_back(c);
+        expected.push_back(at->second);
+    }
+    ASSERT_GT(expectedPositions.size(), 10000u);
+    ASSERT_NE(expected[7], expected[8]);
+    for (const size_t batch : {size_t(0), size_t(5), size_t(16), size_t(17), size_t(1000)}) {
+        SCOPED_TRACE(batch);
+        std::vector<QVector3D> positions;
+        std::vector<uint32_t> indices(corners.size());
+        TPositionIndexer indexer(positions, 0);
+        for (size_t i = 0; i < corners.size();) {
+            if (batch == 0) {
+                indices[i] = indexer.Add(corners[i]);
+                ++i;
+                continue;
+            }
+            const size_t n = std::min(batch, corners.size() - i);
+            indexer.Add(std::span<const QVector3D>(corners).subspan(i, n), indices.data() + i);
+            i += n;
+        }
+        EXPECT_EQ(indices, expected);
+        EXPECT_EQ(positions, expectedPositions);
+    }
+    std::vector<QVector3D> positions;
+    std::vector<uint32_t> indices;
+    IndexSoup(corners, positions, indices);
+    EXPECT_EQ(indices, expected);
+    EXPECT_EQ(positions, expectedPositions);
+}
+
 TEST(MeshEdges, ANormalThatIsNotANumberMakesItsEdgesSharp) {
     const TGLMeshObject s = Soup(Hinge(0));
     std::vector<QVector3D> normals = s.FaceNormals;
@@ -343,6 +397,37 @@ TEST_F(SharpEdgesMesh, AngleOfHiddenEdgesWaitsUntilTheyAreShown) {
     mesh.SetEdgesVisible(true);
     EXPECT_EQ(mesh.EdgesCount(), 10);
     EXPECT_TRUE(mesh.EdgesLines()->Visible());
+}
+
+TEST_F(SharpEdgesMesh, EdgesFoundWithTheMeshAreDrawnOnlyAtTheirAngleAndForThatMesh) {
+    TGLMeshObject hinge;
+    ASSERT_TRUE(ReadSTLFile(Write("h.stl", Hinge(30)), hinge));
+    std::vector<QVector3D> atAngle25;
+    ASSERT_TRUE(FindSharpEdges(hinge, 25, atAngle25));
+    EXPECT_EQ(atAngle25.size(), 10u) << "fold 30 at angle 25: shared edge and four borders";
+    // Ends that no search finds tell the edges handed over from those found again.
+    const std::vector<QVector3D> marked = {{9, 9, 9}, {8, 8, 8}};
+    TGLFreeFormSharpEdges mesh;
+    TSharpEdgeEnds found{25, marked};
+    mesh.SetMesh(hinge, &found);
+    EXPECT_EQ(mesh.EdgesCount(), 0) << "hidden edges are not drawn";
+    mesh.SetEdgesVisible(true);
+    EXPECT_EQ(Nodes(mesh), marked) << "found at the angle shown: taken";
+    mesh.SetEdgesAngle(40);
+    EXPECT_EQ(mesh.EdgesCount(), 8);
+    mesh.SetEdgesAngle(25);
+    EXPECT_EQ(Nodes(mesh), atAngle25) << "handed over once, then found again";
+
+    TSharpEdgeEnds otherAngle{40, marked};
+    mesh.SetMesh(hinge, &otherAngle);
+    EXPECT_EQ(Nodes(mesh), atAngle25) << "found at another angle than shown";
+
+    mesh.SetEdgesVisible(false);
+    TSharpEdgeEnds beforeAChange{25, marked};
+    mesh.SetMesh(hinge, &beforeAChange);
+    mesh.SetMeshObjects({hinge});
+    mesh.SetEdgesVisible(true);
+    EXPECT_EQ(Nodes(mesh), atAngle25) << "the mesh changed after the hand-over";
 }
 
 TEST_F(SharpEdgesMesh, SizeAndAlphaReachTheEdgeLines) {

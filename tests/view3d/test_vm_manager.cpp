@@ -697,6 +697,52 @@ TEST_F(VMManager, ALoadBesideFillsTheModelWhenReadAsALoadInPlace) {
     inPlace.LinkScene(nullptr, nullptr);
 }
 
+TEST_F(VMManager, TheEdgesOfAShownPartAreFoundWithItsMeshAtItsOwnAngle) {
+    // The box folds by 90 degrees at its twelve edges and has no border; the wedge folds by
+    // 90 degrees at its one shared side and has four borders.
+    ASSERT_TRUE(WriteVM("<?xml version=\"1.0\"?><virtual_machine version=\"1\"><fixed>"
+                        "<part file=\"box.stl\" edges_visible=\"true\"/>"
+                        "<part file=\"box.stl\" edges_visible=\"true\" edges_angle=\"95\"/>"
+                        "<part file=\"wedge.stl\" edges_visible=\"true\" edges_angle=\"95\"/>"
+                        "<part file=\"wedge.stl\"/></fixed></virtual_machine>"));
+    // Each as a mesh finds its edges when shown.
+    const auto ownEdges = [&](const char* File, float Angle) {
+        TGLFreeFormSharpEdges mesh;
+        EXPECT_TRUE(mesh.LoadFromFile(Path(File)));
+        mesh.SetEdgesAngle(Angle);
+        mesh.SetEdgesVisible(true);
+        std::vector<QVector3D> nodes;
+        for (size_t i = 0; i < mesh.EdgesLines()->NodeCount(); ++i)
+            nodes.emplace_back(mesh.EdgesLines()->Node(i).X, mesh.EdgesLines()->Node(i).Y,
+                               mesh.EdgesLines()->Node(i).Z);
+        return nodes;
+    };
+    const std::vector<QVector3D> expected[] = {
+        ownEdges("box.stl", 25), ownEdges("box.stl", 95), ownEdges("wedge.stl", 95), {}};
+    ASSERT_EQ(expected[0].size(), 24u);
+    ASSERT_EQ(expected[1].size(), 0u);
+    ASSERT_EQ(expected[2].size(), 8u);
+    bool loaded = false;
+    VM.LoadMachineBeside(Path("vm.xml"), [&](TVMManager*, bool Ok) { loaded = Ok; });
+    ASSERT_TRUE(zctest::WaitUntil([&] { return !VM.MachineLoading(); }, 20000));
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(VM.MachinePartsList().GetCount(mptp_Fixed), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const TGLLines& lines = *Part(mptp_Fixed, i).Mesh->EdgesLines();
+        std::vector<QVector3D> nodes;
+        for (size_t n = 0; n < lines.NodeCount(); ++n)
+            nodes.emplace_back(lines.Node(n).X, lines.Node(n).Y, lines.Node(n).Z);
+        EXPECT_EQ(nodes, expected[i]);
+        EXPECT_EQ(lines.Visible(), i < 3);
+    }
+    // A new angle finds them again.
+    TMachinePartInfo second = Part(mptp_Fixed, 1);
+    second.EdgesAngle = 25;
+    ASSERT_TRUE(VM.PartModify(second));
+    EXPECT_EQ(Part(mptp_Fixed, 1).Mesh->EdgesCount(), 24);
+}
+
 // What happens to a load under way: a later load, a clear or the manager's end drop it (its
 // end is never told); an edit or a save waits for it and takes it first.
 TEST_F(VMManager, ALoadBesideIsDroppedOrTakenByWhatComesNext) {
