@@ -198,7 +198,7 @@ TEST(TransferManagerData, BlocksAreCutFromTheBufferThatIsThereWhenAsked) {
     TestHost host;
     TTransferManager t(&host);
     const auto piece = [](int words) {
-        std::vector<int32_t> w(size_t(words));
+        std::vector<int32_t> w(static_cast<size_t>(words));
         for (int i = 0; i < words; ++i)
             w[size_t(i)] = 7000 + i;
         return w;
