@@ -2,8 +2,8 @@
 // shell up as at a real start (DesktopBenchProgram.h) on the 3D work page, connected to the
 // board emulator: the time from the command to the tool path painted by the 3D view, the
 // longest stall of the main thread (a 2 ms timer on it notes every gap between its turns),
-// the time of each analysis phase as the busy view names it, and the peak resident set of
-// the process against the one before the open.
+// the time of each analysis phase as the busy view names it with the peak resident set
+// within it, and the peak resident set of the process against the one before the open.
 //
 //   desktop_open_bench [--lines=<n>] [--runs=<n>]
 //     (default 1000000 lines, 3 opens of the same file; the first is reported apart)
@@ -12,9 +12,11 @@
 #include "RasterProgram.h"
 
 #include "osCarouselView.h"
+#include "osCNCSimulatorManager.h"
 #include "osGLSceneFrame.h"
 #include "osGLSceneViewer.h"
 #include "osProjectManager.h"
+#include "osToolPathManager.h"
 #include "osTransferManager.h"
 
 #include <QElapsedTimer>
@@ -74,11 +76,18 @@ struct TOpenRun {
     double TotalMs = 0;     // command to the tool path painted
     double CommandMs = 0;   // the open command's own call
     std::vector<TGap> Gaps; // longest first
-    std::vector<std::pair<QString, double>> Phases;
-    int64_t RssBeforeKb = 0, PeakKb = 0;
-    int64_t CompiledKb = 0;       // the compiled buffer, as the transfer's blocks hold it
-    int64_t RssAtAnalysisKb = -1; // at the analysis' first phase (the program loaded)
-    int64_t LoadPeakKb = 0;       // the peak before it
+    struct TPhase {
+        QString Name;
+        double Ms = 0;
+        int64_t PeakKb = 0; // the resident set's peak within the phase
+    };
+    std::vector<TPhase> Phases;
+    int64_t RssBeforeKb = 0, PeakKb = 0; // PeakKb: from the analysis' first phase on
+    int64_t CompiledKb = 0;              // the compiled buffer, as the transfer's blocks hold it
+    int64_t SimulatorKb = 0;             // the simulator's samples
+    int64_t ToolPathKb = 0;              // the tool path's vertices as built (16 bytes each)
+    int64_t RssAtAnalysisKb = -1;        // at the analysis' first phase (the program loaded)
+    int64_t LoadPeakKb = 0;              // the peak before it
     int Turns = 0;
 };
 
@@ -100,6 +109,16 @@ bool OpenOnce(TDesktopFrame* Frame, const QString& File, TOpenRun& Run) {
     Clock::time_point phaseBegin = Clock::now();
     Clock::time_point last = phaseBegin;
     std::vector<TGap> gaps;
+    // Each phase's peak; the peak starts again at each phase.
+    const auto endPhase = [&](Clock::time_point Now) {
+        const int64_t peak = StatusKb("VmHWM");
+        Run.Phases.push_back({phase, MsSince(phaseBegin, Now), peak});
+        if (Run.RssAtAnalysisKb >= 0)
+            Run.PeakKb = std::max(Run.PeakKb, peak);
+        else
+            Run.LoadPeakKb = std::max(Run.LoadPeakKb, peak);
+        ResetPeak();
+    };
     const auto note = [&] {
         const Clock::time_point now = Clock::now();
         const QString text = PhaseText(Frame);
@@ -107,13 +126,10 @@ bool OpenOnce(TDesktopFrame* Frame, const QString& File, TOpenRun& Run) {
         last = now;
         ++Run.Turns;
         if (text != phase) {
+            endPhase(now);
             // The analysis' own growth is measured from its first phase on.
-            if (Run.RssAtAnalysisKb < 0 && text == QStringLiteral("Saving g-code file...")) {
-                Run.LoadPeakKb = StatusKb("VmHWM");
+            if (Run.RssAtAnalysisKb < 0 && text == QStringLiteral("Saving g-code file..."))
                 Run.RssAtAnalysisKb = StatusKb("VmRSS");
-                ResetPeak();
-            }
-            Run.Phases.emplace_back(phase, MsSince(phaseBegin, now));
             phase = text;
             phaseBegin = now;
         }
@@ -140,11 +156,14 @@ bool OpenOnce(TDesktopFrame* Frame, const QString& File, TOpenRun& Run) {
         120000);
     Run.TotalMs = MsSince(begin);
     note();
-    Run.Phases.emplace_back(phase, MsSince(phaseBegin));
+    endPhase(Clock::now());
     probe.stop();
-    Run.PeakKb = StatusKb("VmHWM");
     if (TTransferManager* transfer = CNCManager->ProjectManager()->TransferManager())
         Run.CompiledKb = int64_t(transfer->TotalBlocks()) * TTransferManager::BlockWords * 4 / 1024;
+    if (TCNCSimulatorManager* simulator = CNCManager->ProjectManager()->SimulatorManager())
+        Run.SimulatorKb = simulator->BytesAllocated() / 1024;
+    if (TToolPathManager* path = CNCManager->ProjectManager()->ToolPathManager())
+        Run.ToolPathKb = int64_t(path->ToolPathVertexCount()) * int64_t(sizeof(TCNCLinesNode)) / 1024;
     scene->GLSceneViewer()->removeEventFilter(&paints);
     std::sort(gaps.begin(), gaps.end(), [](const TGap& A, const TGap& B) { return A.Ms > B.Ms; });
     gaps.resize(std::min<size_t>(gaps.size(), 5));
@@ -162,8 +181,9 @@ void Report(const char* Title, const TOpenRun& Run) {
         std::printf("      %7.1f  after \"%s\"  before \"%s\"\n", g.Ms, qPrintable(g.Before),
                     qPrintable(g.After));
     std::printf("    phases:\n");
-    for (const auto& [name, ms] : Run.Phases)
-        std::printf("      %7.1f ms  %s\n", ms, qPrintable(name.isEmpty() ? QStringLiteral("(none)") : name));
+    for (const TOpenRun::TPhase& p : Run.Phases)
+        std::printf("      %7.1f ms  peak %5lld MB  %s\n", p.Ms, static_cast<long long>(p.PeakKb / 1024),
+                    qPrintable(p.Name.isEmpty() ? QStringLiteral("(none)") : p.Name));
     const int64_t peakKb = std::max(Run.LoadPeakKb, Run.PeakKb);
     std::printf("    resident before %lld MB, peak during the open %lld MB (+%lld MB)\n",
                 static_cast<long long>(Run.RssBeforeKb / 1024), static_cast<long long>(peakKb / 1024),
@@ -173,6 +193,8 @@ void Report(const char* Title, const TOpenRun& Run) {
                     "%.1f MB, %.1f times the buffer\n",
                     double(Run.CompiledKb) / 1024, double(Run.PeakKb - Run.RssAtAnalysisKb) / 1024,
                     double(Run.PeakKb - Run.RssAtAnalysisKb) / double(Run.CompiledKb));
+    std::printf("    held after it: the simulator's samples %.1f MB, the tool path's vertices %.1f MB\n",
+                double(Run.SimulatorKb) / 1024, double(Run.ToolPathKb) / 1024);
 }
 
 int RunBench(int Lines, int Runs) {

@@ -55,6 +55,9 @@ ZC_CNCCORE_API int32_t ZelvaneCncCompilerCompileFromFile(const char* fileName, u
                                                          uint32_t startLine);
 ZC_CNCCORE_API int32_t ZelvaneCncCompilerAbortCompilation(void);
 ZC_CNCCORE_API const int32_t* ZelvaneCncCompilerGetCanonCmdBuffer(int32_t* count);
+// Not part of the 22: empties the buffer and frees its memory, for a caller that keeps
+// a copy of its own.
+ZC_CNCCORE_API void ZelvaneCncCompilerReleaseCanonCmdBuffer(void);
 ZC_CNCCORE_API int32_t ZelvaneCncCompilerWriteCanonCmdBufferToFile(const char* fileName);
 ZC_CNCCORE_API int32_t ZelvaneCncCompilerGetErrorInfoEvo(int32_t* code, int32_t* line, int32_t* fileLine,
                                                          int32_t bufferLength, char* buffer);

@@ -75,6 +75,10 @@ const int32_t* ZelvaneCncCompilerGetCanonCmdBuffer(int32_t* count) {
     return b.empty() ? nullptr : b.data();
 }
 
+void ZelvaneCncCompilerReleaseCanonCmdBuffer(void) {
+    TheCompiler().ReleaseBuffer();
+}
+
 int32_t ZelvaneCncCompilerWriteCanonCmdBufferToFile(const char* fileName) {
     return Guard([&] {
         if (!fileName || !*fileName)

@@ -123,6 +123,11 @@ public:
     void Abort() { abort_.store(true, std::memory_order_relaxed); }
 
     const std::vector<int32_t>& buffer() const { return buffer_; }
+    // Gives the buffer's memory back; the next compile grows a new one.
+    void ReleaseBuffer() {
+        std::vector<int32_t>().swap(buffer_);
+        DropListing();
+    }
     const ErrorInfo& error() const { return error_; }
     int canonLayerError() const { return canonError_; }
     int endLine() const { return endLine_; }

@@ -73,13 +73,12 @@ void TTransferManager::InitLocked() {
     ++FGeneration;
     FPhase = trpStandby;
     FMode = trmFull;
-    FDataBlocks.clear();
     FTotalBlocks = 0;
     FTotalBlocksChanged = false;
     FPercent = 0;
     FActiveBlock = 0;
     FPauseBlock = 0;
-    FDataFull.clear();
+    FDataFull.reset();
     FBoardWaitsSince = -1;
     FStallRaised = false;
 }
@@ -90,13 +89,15 @@ bool TTransferManager::CreateData(TTransferMode AMode, int32_t PauseBlock) {
 }
 
 TTransferManager::TPreparedData TTransferManager::PrepareData() const {
-    // The library is asked and the blocks are cut before the lock is taken, so that a
-    // step on the polling thread never waits for the copy of a large program, and the
-    // owner's callback runs under no lock of ours.
+    // The library is asked before the lock is taken, so that a step on the polling thread
+    // never waits for the copy of a large program, and the owner's callback runs under no
+    // lock of ours.
     TPreparedData data;
     try {
-        data.Ok =
-            FHost && FHost->TransferGetCanonCmdBuffer(data.Buffer) && CutBlocks(data.Buffer, data.Blocks);
+        JZW_LONG_DynArray buffer;
+        data.Ok = FHost && FHost->TransferGetCanonCmdBuffer(buffer) && BlockCount(buffer.size()) > 0;
+        if (data.Ok)
+            data.Buffer = std::make_shared<const JZW_LONG_DynArray>(std::move(buffer));
     } catch (...) {
         qCWarning(lcLink).noquote() << "TTransferManager::CreateData:" << CurrentExceptionText();
         data.Ok = false;
@@ -108,7 +109,7 @@ bool TTransferManager::ApplyPreparedData(TTransferMode AMode, int32_t PauseBlock
     bool ok = Data.Ok;
     TSmartLockGuard g(FLock);
     try {
-        ok = ok && ApplyData(AMode, PauseBlock, Data.Buffer, Data.Blocks);
+        ok = ok && ApplyData(AMode, PauseBlock, Data.Buffer);
     } catch (...) {
         qCWarning(lcLink).noquote() << "TTransferManager::CreateData:" << CurrentExceptionText();
         ok = false;
@@ -118,30 +119,28 @@ bool TTransferManager::ApplyPreparedData(TTransferMode AMode, int32_t PauseBlock
     return ok;
 }
 
-bool TTransferManager::CutBlocks(const JZW_LONG_DynArray& Buffer, std::vector<JZW_LONG_DynArray>& Blocks) {
-    if (Buffer.empty())
-        return false;
-    const size_t count = (Buffer.size() + BlockWords - 1) / BlockWords;
-    if (count > size_t(INT32_MAX))
-        return false;
-    Blocks.assign(count, JZW_LONG_DynArray(BlockWords, 0));
-    for (size_t k = 0; k < count; ++k) {
-        const size_t from = k * BlockWords;
-        const size_t n = std::min<size_t>(BlockWords, Buffer.size() - from);
-        std::copy_n(Buffer.begin() + ptrdiff_t(from), n, Blocks[k].begin());
-    }
-    return true;
+int32_t TTransferManager::BlockCount(size_t Words) {
+    const size_t count = (Words + BlockWords - 1) / BlockWords;
+    return count > size_t(INT32_MAX) ? 0 : int32_t(count);
 }
 
-bool TTransferManager::ApplyData(TTransferMode AMode, int32_t PauseBlock, JZW_LONG_DynArray& Buffer,
-                                 std::vector<JZW_LONG_DynArray>& Blocks) {
+JZW_LONG_DynArray TTransferManager::CutBlockLocked(int32_t Index) const {
+    const size_t from = size_t(Index - 1) * BlockWords;
+    const size_t n = std::min<size_t>(BlockWords, FDataFull->size() - from);
+    JZW_LONG_DynArray block(BlockWords, 0);
+    std::copy_n(FDataFull->begin() + ptrdiff_t(from), n, block.begin());
+    return block;
+}
+
+bool TTransferManager::ApplyData(TTransferMode AMode, int32_t PauseBlock, TSharedBuffer& Buffer) {
     if (AMode != trmFull && AMode != trmDynamic && AMode != trmDynamicEnd)
         return false;
     if (AMode != trmFull && FMode == trmDynamicEnd)
         return false;
-    const int32_t total = int32_t(Blocks.size());
+    const int32_t total = Buffer ? BlockCount(Buffer->size()) : 0;
+    if (total == 0)
+        return false;
     FDataFull = std::move(Buffer);
-    FDataBlocks = std::move(Blocks);
     if (AMode == trmFull) {
         // A new program: a step in flight must not carry its phase over.
         ++FGeneration;
@@ -173,14 +172,19 @@ void TTransferManager::SetHashes(const TCompileHashes& Value) {
 
 JZW_LONG_DynArray TTransferManager::DataFull() const {
     TSmartLockGuard g(FLock);
+    return FDataFull ? *FDataFull : JZW_LONG_DynArray();
+}
+
+TTransferManager::TSharedBuffer TTransferManager::SharedData() const {
+    TSmartLockGuard g(FLock);
     return FDataFull;
 }
 
 JZW_LONG_DynArray TTransferManager::DataBlock(int32_t Index) const {
     TSmartLockGuard g(FLock);
-    if (Index < 1 || size_t(Index) > FDataBlocks.size())
+    if (Index < 1 || !FDataFull || Index > BlockCount(FDataFull->size()))
         return {};
-    return FDataBlocks[size_t(Index - 1)];
+    return CutBlockLocked(Index);
 }
 
 TTransferPhase TTransferManager::Phase() const {
@@ -384,11 +388,12 @@ void TTransferManager::SendDataBlock(TTargetKavroAccess& Access, const TStepView
         // Only a block that exists, that the board has not been given yet, within
         // the count the board has been told. In the dynamic modes a later piece
         // brings the blocks past the count; a whole program has no more.
-        const bool exists = input >= 1 && input <= View.TotalBlocks && size_t(input) <= FDataBlocks.size();
+        const bool exists =
+            input >= 1 && input <= View.TotalBlocks && FDataFull && input <= BlockCount(FDataFull->size());
         if (held || input <= output || !exists)
             waits = !held && input > output && input >= 1 && !dynamic;
         else
-            block = FDataBlocks[size_t(input - 1)];
+            block = CutBlockLocked(input);
     }
     if (block.empty()) {
         NoteBoardWaits(waits, input);

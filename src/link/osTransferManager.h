@@ -1,11 +1,12 @@
 #pragma once
 // Streams the compiled program to the board: the canonical command buffer cut into
 // blocks of 94 long words, pulled by the board through the "IMED" hand-shake, one
-// step per completed polling round. Programs whose compilation goes on while they
-// run are fed in pieces, up to a pause block.
+// step per completed polling round. Only the buffer is kept, shared read-only with
+// whoever else reads the program; a block is cut from it when it goes out. Programs
+// whose compilation goes on while they run are fed in pieces, up to a pause block.
 //
 // Threads: TransferToTarget runs on the polling thread; CreateData, Init and the
-// readers run on any other. One lock guards the blocks and the state, and is never
+// readers run on any other. One lock guards the buffer and the state, and is never
 // held across a board access: a board step that overlaps a CreateData or Init drops
 // what it learnt instead of writing it over the new data.
 
@@ -95,11 +96,11 @@ public:
     // manager (Init) and answers false.
     bool CreateData(TTransferMode AMode, int32_t PauseBlock);
     // CreateData in two parts, for a caller that publishes under a lock of its own: the
-    // long part (the compiler asked, the blocks cut) before it takes that lock, the short
-    // one (the blocks put in, as CreateData does) under it.
+    // long part (the compiler's buffer copied) before it takes that lock, the short one
+    // (the buffer put in, as CreateData does) under it.
+    using TSharedBuffer = std::shared_ptr<const JZW_LONG_DynArray>;
     struct TPreparedData {
-        JZW_LONG_DynArray Buffer;
-        std::vector<JZW_LONG_DynArray> Blocks;
+        TSharedBuffer Buffer;
         bool Ok = false;
     };
     TPreparedData PrepareData() const;
@@ -118,6 +119,8 @@ public:
 
     // Copies, taken under the lock.
     JZW_LONG_DynArray DataFull() const;
+    // The buffer itself, shared (null without data): it stays as it is while held.
+    TSharedBuffer SharedData() const;
     // Block Index (from 1) as it goes to the board; empty outside 1 to the count.
     JZW_LONG_DynArray DataBlock(int32_t Index) const;
 
@@ -140,9 +143,11 @@ private:
     bool SetPhaseIf(uint64_t Generation, TTransferPhase Phase);
     void ResetToStandby();
     void InitLocked();
-    static bool CutBlocks(const JZW_LONG_DynArray& Buffer, std::vector<JZW_LONG_DynArray>& Blocks);
-    bool ApplyData(TTransferMode AMode, int32_t PauseBlock, JZW_LONG_DynArray& Buffer,
-                   std::vector<JZW_LONG_DynArray>& Blocks);
+    // Blocks of a buffer of Words words; 0 when empty or past the board's count.
+    static int32_t BlockCount(size_t Words);
+    // Block Index (from 1 to the count) of FDataFull, the last one filled with zeros.
+    JZW_LONG_DynArray CutBlockLocked(int32_t Index) const;
+    bool ApplyData(TTransferMode AMode, int32_t PauseBlock, TSharedBuffer& Buffer);
     void SendDataBlock(TTargetKavroAccess& Access, const TStepView& View);
     bool PickUpStream(TTargetKavroAccess& Access, const TStepView& View);
     // The board asks for AskedBlock and does not get it (Waiting), or it does not wait
@@ -159,7 +164,6 @@ private:
     int64_t FBoardWaitsSince = -1;
     bool FStallRaised = false;
     int32_t FActiveBlock = 0;
-    std::vector<JZW_LONG_DynArray> FDataBlocks;
     TCompileHashes FHashes;
     TTransferMode FMode = trmFull;
     int32_t FPauseBlock = 0;
@@ -167,7 +171,7 @@ private:
     TTransferPhase FPhase = trpStandby;
     int32_t FTotalBlocks = 0;
     bool FTotalBlocksChanged = false;
-    JZW_LONG_DynArray FDataFull;
+    TSharedBuffer FDataFull;
     // Block A of the board's monitor, copied and read only on the polling thread.
     std::unique_ptr<TMonitorHost> FMonitorHost;
     std::unique_ptr<TKavroDataMonitor> FTransferKavroDataMonitor;

@@ -57,6 +57,7 @@ TCNCCoreLibraryApi CNCCoreLibraryDefaultApi() {
     a.CompilerCompileFromFile = ZelvaneCncCompilerCompileFromFile;
     a.CompilerAbortCompilation = ZelvaneCncCompilerAbortCompilation;
     a.CompilerGetCanonCmdBuffer = ZelvaneCncCompilerGetCanonCmdBuffer;
+    a.CompilerReleaseCanonCmdBuffer = ZelvaneCncCompilerReleaseCanonCmdBuffer;
     a.CompilerWriteCanonCmdBufferToFile = ZelvaneCncCompilerWriteCanonCmdBufferToFile;
     a.CompilerGetErrorInfoEvo = ZelvaneCncCompilerGetErrorInfoEvo;
     a.CompilerGetCanonLayerErrorCode = ZelvaneCncCompilerGetCanonLayerErrorCode;
@@ -199,6 +200,11 @@ std::span<const int32_t> CompilerCanonCmdBufferView() {
     if (!data || count <= 0)
         return {};
     return {data, size_t(count)};
+}
+
+void CompilerReleaseCanonCmdBuffer() {
+    if (const auto release = CNCCoreLibraryApi().CompilerReleaseCanonCmdBuffer)
+        release();
 }
 
 int32_t CompilerWriteCanonCmdBufferToFile(const QString& FileName) {

@@ -29,6 +29,7 @@ struct TCNCCoreLibraryApi {
     int32_t (*CompilerCompileFromFile)(const char*, uint32_t, uint32_t) = nullptr;
     int32_t (*CompilerAbortCompilation)() = nullptr;
     const int32_t* (*CompilerGetCanonCmdBuffer)(int32_t*) = nullptr;
+    void (*CompilerReleaseCanonCmdBuffer)() = nullptr;
     int32_t (*CompilerWriteCanonCmdBufferToFile)(const char*) = nullptr;
     int32_t (*CompilerGetErrorInfoEvo)(int32_t*, int32_t*, int32_t*, int32_t, char*) = nullptr;
     int32_t (*CompilerGetCanonLayerErrorCode)() = nullptr;
@@ -109,6 +110,8 @@ bool CompilerGetCanonCmdBuffer(std::vector<int32_t>& Buffer);
 // The compiler's own buffer, read in place: valid until the next init or compile; empty
 // for no buffer or a count below 1.
 std::span<const int32_t> CompilerCanonCmdBufferView();
+// Frees the compiler's buffer (views of it become invalid); nothing without the call.
+void CompilerReleaseCanonCmdBuffer();
 int32_t CompilerWriteCanonCmdBufferToFile(const QString& FileName);
 // FileName receives the buffer's text up to its first NUL, converted only when
 // BufferLength is not 0.

@@ -142,8 +142,6 @@ public:
     bool GenerateErrorToolPath();
     // Raises the message of the interpolator's error; False when its code has none.
     bool ReportInterpolatorError();
-    // A copy of the compiler's canonical buffer; empty on any failure.
-    void GetCanonBuffer(std::vector<int32_t>& Data);
     // The compiler's buffer read in place (valid up to the next compile); empty on any failure.
     std::span<const int32_t> CanonBufferView();
     // The message code of a compiler result (0 for none). Result 1 (the compiler's own

@@ -148,11 +148,6 @@ std::span<const int32_t> TProjectManager::CanonBufferView() {
     }
 }
 
-void TProjectManager::GetCanonBuffer(std::vector<int32_t>& Data) {
-    const std::span<const int32_t> data = CanonBufferView();
-    Data.assign(data.begin(), data.end());
-}
-
 void TProjectManager::ResetLastStopParameters() {
     TNGCParameters& p = FCompileInfo->NGCParameters();
     for (int32_t index = 5091; index <= 5096; ++index)
@@ -507,21 +502,24 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
         int32_t endLine = 0;
         CompilerGetEndLineNumber(endLine);
         DoCompileInfo(ZTr("Compiled file parsing..."));
-        // Read in place by every run of this step: the next compile is this thread's.
-        const std::span<const int32_t> data = CanonBufferView();
-        if (data.empty())
+        if (CanonBufferView().empty())
             StepFailed("the compiled program is empty");
         bool transferred = false;
-        // The blocks are cut before the lock: the main thread reads the state under it.
+        // The buffer is copied before the lock: the main thread reads the state under it.
         TTransferManager::TPreparedData blocks = FTransferManager->PrepareData();
+        // That copy is the one program in memory: every run of this step reads it in place
+        // and the compiler's own is let go.
+        const TTransferManager::TSharedBuffer program = blocks.Buffer;
         if (!PublishCompiledData(generation, [&] {
                 FEndLineNumber = uint32_t(endLine);
                 transferred = FTransferManager->ApplyPreparedData(trmFull, 0, blocks);
                 FTransferManager->SetHashes(hashes);
             }))
             throw EStepOvertaken();
-        if (!transferred)
+        if (!transferred || !program)
             StepFailed("the transfer data could not be made");
+        CompilerReleaseCanonCmdBuffer();
+        const std::span<const int32_t> data(*program);
         if (!FInterpolator->EvaluateProgrammedStartResumePoints(data))
             StepFailed("the start points could not be evaluated");
         if (!PublishCompiledData(generation,
@@ -649,8 +647,8 @@ TCompileRuntimeState TProjectManager::CompileNextStep() {
             }
             data.PurgeAllAfterId(uint32_t(firstId));
         }
-        std::vector<int32_t> buffer;
-        GetCanonBuffer(buffer);
+        // Read in place: the next compile is this thread's.
+        const std::span<const int32_t> buffer = CanonBufferView();
         if (buffer.empty()) {
             DoCompileError(502);
             return crtsError;
@@ -670,7 +668,6 @@ TCompileRuntimeState TProjectManager::CompileNextStep() {
             if (ReportBoundsAndDynamics())
                 return crtsError;
         }
-        std::vector<int32_t>().swap(buffer);
         return FinishNextStep(compiled);
     } catch (const EStepOvertaken&) {
         return crtsError;
@@ -765,8 +762,7 @@ bool TProjectManager::GenerateErrorToolPath() {
     const uint64_t generation = CompiledDataGeneration();
     bool ok = false;
     try {
-        std::vector<int32_t> data;
-        GetCanonBuffer(data);
+        const std::span<const int32_t> data = CanonBufferView();
         const TCNCInterpolator::TStartPosition start = StartOf(FCompileInfo->Arguments());
         ok = !data.empty() && FInterpolator->CalculateToolPathInfo(data, start) &&
              FInterpolator->UpdateInfoFields(StatisticsFields);

@@ -192,6 +192,37 @@ TEST(TransferManagerData, BufferIsCutIntoBlocksOf94WordsWithTheLastOneFilled) {
     }
 }
 
+// Blocks are cut from the buffer when asked: the last one of a piece, partial and
+// padded, is whole once a longer piece came in, and a shorter program has no more.
+TEST(TransferManagerData, BlocksAreCutFromTheBufferThatIsThereWhenAsked) {
+    TestHost host;
+    TTransferManager t(&host);
+    const auto piece = [](int words) {
+        std::vector<int32_t> w(static_cast<size_t>(words));
+        for (int i = 0; i < words; ++i)
+            w[size_t(i)] = 7000 + i;
+        return w;
+    };
+    struct Case {
+        TTransferMode mode;
+        int words;
+        int blocks;
+    } cases[] = {{trmDynamic, 2 * W + 5, 3},
+                 {trmDynamic, 3 * W, 3},
+                 {trmDynamicEnd, 4 * W + 1, 5},
+                 {trmFull, W - 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        const auto words = piece(c.words);
+        host.SetBuffer(words);
+        ASSERT_TRUE(t.CreateData(c.mode, 0));
+        ASSERT_EQ(t.TotalBlocks(), c.blocks);
+        for (int k = 1; k <= c.blocks; ++k)
+            EXPECT_EQ(t.DataBlock(k), BlockOf(words, k)) << "block " << k;
+        EXPECT_TRUE(t.DataBlock(c.blocks + 1).empty());
+    }
+}
+
 TEST(TransferManagerData, FailedCreateDataEmptiesTheManager) {
     struct Case {
         const char* name;
@@ -331,6 +362,28 @@ TEST_F(BlockTransferTest, BlockRequestsOutsideTheProgramSendNothing) {
             zctest::WaitUntil([&] { return board().machine().State() == boardsim::MachineState::Idle; }));
         Steps(2);
         EXPECT_EQ(transfer->Phase(), trpStandby);
+    }
+}
+
+// A board that asks first for a later block (as one that picks a job up) gets that block
+// and the ones after it, the last one partial in the buffer and padded on the link.
+TEST_F(BlockTransferTest, AStreamStartingAtALaterBlockSendsTheBlocksFromThere) {
+    const auto program = Program(4, true);
+    ASSERT_LT(program.size(), size_t(4 * W));
+    for (int asked : {2, 4}) {
+        SCOPED_TRACE(asked);
+        board().ClearLog();
+        transfer->Init();
+        Load(program, trmFull, 0);
+        boardsim::MachineFaults f;
+        f.requestBlockIndex = asked;
+        board().machine().SetFaults(f);
+        DriveFromPolling();
+        StartJob();
+        ASSERT_TRUE(WaitForJobEnd());
+        access->SetOnRefreshDataDone(nullptr);
+        ExpectBlocksInOrder(program, asked, 4);
+        EXPECT_EQ(Positions()[0], TargetOf(4)[0]);
     }
 }
 

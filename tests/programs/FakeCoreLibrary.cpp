@@ -92,6 +92,7 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
     };
     a.CompilerCompileFromFile = [](const char* f, uint32_t b, uint32_t s) {
         Record("CompileFromFile", {Text(f)}, {double(b), double(s)});
+        gFake->CanonReleased = false;
         if (gFake->OnCompile)
             gFake->OnCompile();
         if (!gFake->CompileResults.empty()) {
@@ -107,8 +108,16 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
     };
     a.CompilerGetCanonCmdBuffer = [](int32_t* count) -> const int32_t* {
         Record("GetCanonCmdBuffer");
+        if (gFake->CanonReleased) {
+            *count = 0;
+            return nullptr;
+        }
         *count = gFake->CanonCount == INT32_MIN ? int32_t(gFake->CanonBuffer.size()) : gFake->CanonCount;
         return gFake->CanonBufferNull ? nullptr : gFake->CanonBuffer.data();
+    };
+    a.CompilerReleaseCanonCmdBuffer = [] {
+        Record("ReleaseCanonCmdBuffer");
+        gFake->CanonReleased = true;
     };
     a.CompilerWriteCanonCmdBufferToFile = [](const char* f) {
         Record("WriteCanonCmdBufferToFile", {Text(f)});

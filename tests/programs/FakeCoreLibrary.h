@@ -27,6 +27,8 @@ struct TFakeCoreLibrary {
     std::vector<int32_t> CanonBuffer;
     bool CanonBufferNull = false;
     int32_t CanonCount = INT32_MIN; // INT32_MIN: the buffer's size
+    // Set by ReleaseCanonCmdBuffer (the buffer then reads as none), cleared by CompileFromFile.
+    bool CanonReleased = false;
     int32_t ErrorResult = 1, ErrorCode = 0, ErrorLine = 0, ErrorFileLine = 0;
     QByteArray ErrorFile;
     int32_t UserTextResult = 1;

@@ -4,6 +4,7 @@
 
 #include "FakeCNCManager.h"
 #include "FakeCoreLibrary.h"
+#include "osCNCCoreLibrary.h"
 #include "osCNCInterpolator.h"
 #include "osCNCSimulatorManager.h"
 #include "osCompilerMessages.h"
@@ -172,6 +173,30 @@ TEST_F(CompileStepsTest, AProgramWithoutRequestsFinishesInFullMode) {
     Prepare(cmmd_ProgramForAnalysis);
     ASSERT_EQ(pm->CompileFirstStep(), crtsFinished);
     EXPECT_TRUE(HasText(QStringLiteral("g-code analyzed with success")));
+}
+
+// The transfer's copy is the one program left: every run of the step reads it in place,
+// and the compiler's buffer is let go once the copy is made.
+TEST_F(CompileStepsTest, TheRunsReadTheTransfersCopyAndTheCompilersBufferIsLetGo) {
+    for (const TCompileMode mode : {cmmd_ProgramForAnalysis, cmmd_Program}) {
+        SCOPED_TRACE(int(mode));
+        Prepare(mode);
+        ASSERT_EQ(pm->CompileFirstStep(), crtsFinished);
+        const TTransferManager::TSharedBuffer program = pm->TransferManager()->SharedData();
+        ASSERT_TRUE(program);
+        EXPECT_EQ(*program, JZW_LONG_DynArray(fake.CanonBuffer.begin(), fake.CanonBuffer.end()));
+        EXPECT_EQ(fake.CountCalls("ReleaseCanonCmdBuffer"), 1);
+        EXPECT_TRUE(CompilerCanonCmdBufferView().empty());
+        // The start points, the statistics, the tool path and (a program) the simulator.
+        int loads = 0;
+        for (const auto& call : fake.Calls) {
+            if (call.Name != "LoadCanonArray")
+                continue;
+            ++loads;
+            EXPECT_EQ(call.Pointers.at(1), program->data());
+        }
+        EXPECT_GE(loads, 3);
+    }
 }
 
 TEST_F(CompileStepsTest, ANextStepFollowsAtOnceWhenTheProgramNeedsData) {
