@@ -1,7 +1,9 @@
 // What the program costs at rest: the whole shell up (DesktopBenchProgram.h), connected to
 // the idle board emulator, a 100,000-line program loaded, and nothing changing but the
-// clock. For each page (home, edit, work, work 3d) after a settling time, over 10 s:
-//   - CPU seconds of the process, of its main thread and of its busiest other threads;
+// clock. The emulator runs as its own program, so that the process measured is the
+// program alone. For each page (home, edit, work, work 3d) after a settling time, over 10 s:
+//   - CPU seconds of the process, of its main thread and of its busiest other threads
+//     (and, apart, of the emulator's process);
 //   - window repaints (update requests the top-level windows took: each one is a flush of
 //     the back buffer to the screen) and paint events, by widget class;
 //   - API round trips of "get" "cnc.info" right after (median and max), one every 50 ms.
@@ -80,6 +82,18 @@ double ProcessCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// CPU seconds of another process, from /proc; 0 when it cannot be read.
+double OtherProcessCpuSeconds(qint64 Pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
+    if (Pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() < 13
+               ? 0
+               : (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
 double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -149,7 +163,7 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines) {
         if (probe.listen(QHostAddress::LocalHost, 0))
             freePort = int(probe.serverPort());
     }
-    zcbench::TDesktopBenchProgram program("idle_cost_bench");
+    zcbench::TDesktopBenchProgram program("idle_cost_bench", QStringLiteral(ZC_BOARD_PROGRAM));
     if (!program.Start([freePort](TProgramSettings& s) {
             s.APIServerEnabled = true;
             s.APIServerListenPort = freePort;
@@ -193,6 +207,7 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines) {
         const std::map<std::string, double> threadsBefore = zcbench::ThreadTimes();
         const double cpuBefore = ProcessCpuSeconds();
         const double mainBefore = ThreadCpuSeconds();
+        const double boardBefore = OtherProcessCpuSeconds(program.BoardPid());
         App.WindowUpdates = 0;
         App.Paints = 0;
         App.PaintsByClass.clear();
@@ -202,6 +217,7 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines) {
         const double scale = 10.0 / Seconds;
         const double cpu = (ProcessCpuSeconds() - cpuBefore) * scale;
         const double mainCpu = (ThreadCpuSeconds() - mainBefore) * scale;
+        const double boardCpu = (OtherProcessCpuSeconds(program.BoardPid()) - boardBefore) * scale;
         const std::map<std::string, double> threadsAfter = zcbench::ThreadTimes();
         std::vector<std::pair<double, std::string>> threads;
         for (const auto& [name, seconds] : threadsAfter) {
@@ -220,6 +236,7 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines) {
                     "   API round trip median %.1f ms max %.1f ms (%d)\n",
                     page.Name, cpu, mainCpu, int(App.WindowUpdates * scale), int(App.Paints * scale),
                     trips.Median, trips.Max, trips.Answered);
+        std::printf("           the emulator's process (not counted above): %.2f CPU-s per 10 s\n", boardCpu);
         std::printf("           threads:");
         for (size_t i = 0; i < threads.size() && i < 4; ++i)
             std::printf(" %s %.2f", threads[i].second.c_str(), threads[i].first);
