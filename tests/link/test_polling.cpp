@@ -197,6 +197,10 @@ TEST_F(PollingTest, LinkRecoversAtTheNextCheckOnceTheBoardIsBack) {
 
     server->Reboot(600000); // drops the link and refuses connections
     ASSERT_TRUE(zctest::WaitUntil([&] { return CountState(cncs_Error) >= 1; }));
+    // The error is reported before the pass's check: the check has failed once the
+    // loop is a pass further.
+    const uint64_t reported = access->Thread()->Passes();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return access->Thread()->Passes() > reported; }));
     EXPECT_EQ(access->ConnectionState(), cncs_Error);
     const uint32_t counter = access->ValuesUpdateCounter();
 

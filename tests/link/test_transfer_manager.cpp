@@ -529,7 +529,8 @@ TEST_F(BlockTransferTest, PiecesFromAnotherThreadWhileStreamingKeepEveryBlockWho
 // stream of a program that this transfer did not announce (it is never fed).
 TEST_F(BlockTransferTest, ABoardWaitingInVainIsReportedOnceAfterTheTimeOut) {
     UseManualClock();
-    const auto program = Program(8, true);
+    // Long enough that the blocks a step sends before the cut never end it.
+    const auto program = Program(40, true);
     boardsim::MachineSettings s = board().machine().Settings();
     s.zeroTime = false;
     s.linkTimeoutMs = 600000;
