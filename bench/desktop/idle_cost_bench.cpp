@@ -9,7 +9,9 @@
 //   - API round trips of "get" "cnc.info" right after (median and max), one every 50 ms.
 // Targets: <= 0.2 CPU-s per 10 s and no window repaint on every page.
 //
-//   idle_cost_bench [--seconds=<n>] [--lines=<n>]   (default 10 s a page, 100000 lines)
+//   idle_cost_bench [--seconds=<n>] [--lines=<n>] [--no-link-rest]
+//   (default 10 s a page, 100000 lines; --no-link-rest: the link polling back to back at
+//   rest, as before it rested, for the figure to compare)
 
 #include "DesktopBenchProgram.h"
 
@@ -17,6 +19,7 @@
 #include "osIAPITCPEngineServer.h"
 #include "osPageOpenFileFrame.h"
 #include "osPanelsRegistration.h"
+#include "osTargetKavroAccess.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -153,7 +156,7 @@ void RunEvents(int Ms) {
     loop.exec();
 }
 
-int RunBench(TCountingApplication& App, int Seconds, int Lines) {
+int RunBench(TCountingApplication& App, int Seconds, int Lines, bool LinkRest) {
     RegisterOpenFilePage();
     RegisterWorkPages();
     SetAPITCPEngineServerFactory(CreateAPITCPEngineServerInstance);
@@ -169,6 +172,8 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines) {
             s.APIServerListenPort = freePort;
         }))
         return 1;
+    if (!LinkRest)
+        CNCManager->TargetKavroAccess()->SetRestTime(0);
     CNCManager->APITCPEngineServerStart();
     IAPITCPEngineServer* server = CNCManager->APITCPEngineServer();
     if (!server || !server->Active() || server->Port() <= 0) {
@@ -191,7 +196,8 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines) {
         return 1;
     }
 
-    std::printf("idle_cost_bench: %d-line program loaded, connected to the idle emulator\n", Lines);
+    std::printf("idle_cost_bench: %d-line program loaded, connected to the idle emulator%s\n", Lines,
+                LinkRest ? "" : " (the link without its rest)");
     struct TPage {
         const char* Name;
         TViewMode View;
@@ -258,9 +264,12 @@ int main(int argc, char** argv) {
     zcbench::RunUnderXvfbWithoutDisplay(argc, argv, ZC_RUN_UNDER_XVFB);
     int seconds = 10;
     int lines = 100000;
+    bool linkRest = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0)
             seconds = std::max(1, std::atoi(argv[i] + 10));
+        else if (std::strcmp(argv[i], "--no-link-rest") == 0)
+            linkRest = false;
         else if (std::strncmp(argv[i], "--lines=", 8) == 0)
             lines = std::max(1, std::atoi(argv[i] + 8));
     }
@@ -269,5 +278,5 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     TCountingApplication app(argc, argv);
     std::printf("idle_cost_bench: pinned to %d cores\n", cores);
-    return RunBench(app, seconds, lines);
+    return RunBench(app, seconds, lines, linkRest);
 }
