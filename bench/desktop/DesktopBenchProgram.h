@@ -1,9 +1,10 @@
 #pragma once
 // The whole program shell up as at a real start, for the benchmarks that measure it: the
 // main window and its desktop frame on a 1920 x 1080 X screen (Xvfb, OpenGL by Mesa),
-// connected by the automatic connection to the board emulator in process on 127.0.0.1, the
-// machine cycle and the polling thread running. The process is pinned to two cores, as on
-// the small panel computers.
+// connected by the automatic connection to the board emulator on 127.0.0.1 (in process, or
+// as its own program when the process' own cost is measured), the machine cycle and the
+// polling thread running. The process is pinned to two cores, as on the small panel
+// computers.
 
 #include "osApplicationDimmer.h"
 #include "osCNCManager.h"
@@ -28,6 +29,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -124,7 +126,10 @@ inline void RunUnderXvfbWithoutDisplay(int argc, char** argv, const char* RunUnd
 // The program against the emulator. Start() answers false with the reason printed.
 class TDesktopBenchProgram {
 public:
-    explicit TDesktopBenchProgram(const char* Name) : FName(Name) {}
+    // BoardProgram: the emulator's executable, run as a process of its own on every
+    // core (the board is not the panel's load); empty: the emulator in this process.
+    explicit TDesktopBenchProgram(const char* Name, QString BoardProgram = QString())
+        : FName(Name), FBoardProgram(std::move(BoardProgram)) {}
     ~TDesktopBenchProgram() { Stop(); }
 
     // Settings adds to the machine's program settings (the board address and the
@@ -134,13 +139,19 @@ public:
         QDir().mkpath(data);
         // Nobody answers dialogs here: every one takes its first button.
         SetDialogAnswerer([](const TDialogRequest&) { return TaskDialogFirstButtonResult; });
-        boardsim::ServerConfig config;
-        config.host = "127.0.0.1";
-        config.port = 0;
-        FServer = std::make_unique<boardsim::Server>(config);
-        std::string error;
-        if (!FServer->Start(&error))
-            return Fail("the emulator did not start: " + error);
+        int port = 0;
+        if (FBoardProgram.isEmpty()) {
+            boardsim::ServerConfig config;
+            config.host = "127.0.0.1";
+            config.port = 0;
+            FServer = std::make_unique<boardsim::Server>(config);
+            std::string error;
+            if (!FServer->Start(&error))
+                return Fail("the emulator did not start: " + error);
+            port = FServer->Port();
+        } else if (!StartBoardProcess(port)) {
+            return false;
+        }
 
         SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data});
         ParseCommandLineSwitches(QCoreApplication::applicationFilePath());
@@ -155,7 +166,7 @@ public:
             return Fail(errorText.toStdString());
         {
             TProgramSettings settings;
-            settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(FServer->Port());
+            settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(port);
             settings.EnableAutoConnection = true;
             if (Settings)
                 Settings(settings);
@@ -209,8 +220,18 @@ public:
         if (FServer)
             FServer->Stop();
         FServer.reset();
+        if (FBoard) {
+            FBoard->terminate();
+            if (!FBoard->waitForFinished(5000))
+                FBoard->kill();
+            FBoard->waitForFinished(5000);
+        }
+        FBoard.reset();
         SetDialogAnswerer(nullptr);
     }
+
+    // The emulator's process id when it runs as its own program, else 0.
+    qint64 BoardPid() const { return FBoard ? FBoard->processId() : 0; }
 
     TDesktopFrame* Frame() const { return FView ? FView->DesktopFrame() : nullptr; }
     boardsim::Server& Server() { return *FServer; }
@@ -222,7 +243,36 @@ private:
         return false;
     }
 
+    // Starts the emulator program on a free loopback port and reads the port it took.
+    bool StartBoardProcess(int& Port) {
+        FBoard = std::make_unique<QProcess>();
+        FBoard->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        FBoard->setChildProcessModifier([] {
+            cpu_set_t all;
+            CPU_ZERO(&all);
+            for (long cpu = 0; cpu < sysconf(_SC_NPROCESSORS_ONLN) && cpu < CPU_SETSIZE; ++cpu)
+                CPU_SET(int(cpu), &all);
+            sched_setaffinity(0, sizeof all, &all);
+        });
+        FBoard->start(FBoardProgram, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+        if (!FBoard->waitForStarted(10000))
+            return Fail("the emulator program did not start: " + FBoardProgram.toStdString());
+        const QByteArray prefix = "listening on 127.0.0.1:";
+        QByteArray out;
+        QDeadlineTimer deadline(10000);
+        while (!out.contains('\n') && !deadline.hasExpired() &&
+               FBoard->waitForReadyRead(int(deadline.remainingTime())))
+            out += FBoard->readAllStandardOutput();
+        const qsizetype at = out.indexOf(prefix);
+        bool ok = false;
+        if (at >= 0)
+            Port = out.mid(at + prefix.size()).split('\n').value(0).trimmed().toInt(&ok);
+        return ok && Port > 0 ? true : Fail("the emulator program said no port: " + out.toStdString());
+    }
+
     const char* FName;
+    QString FBoardProgram;
+    std::unique_ptr<QProcess> FBoard;
     QTemporaryDir FRoot{QDir::tempPath() + QStringLiteral("/zcbench-desktop-XXXXXX")};
     std::unique_ptr<boardsim::Server> FServer;
     bool FMainInit = false;

@@ -1,13 +1,17 @@
 // What the program costs at rest: the whole shell up (DesktopBenchProgram.h), connected to
 // the idle board emulator, a 100,000-line program loaded, and nothing changing but the
-// clock. For each page (home, edit, work, work 3d) after a settling time, over 10 s:
-//   - CPU seconds of the process, of its main thread and of its busiest other threads;
+// clock. The emulator runs as its own program, so that the process measured is the
+// program alone. For each page (home, edit, work, work 3d) after a settling time, over 10 s:
+//   - CPU seconds of the process, of its main thread and of its busiest other threads
+//     (and, apart, of the emulator's process);
 //   - window repaints (update requests the top-level windows took: each one is a flush of
 //     the back buffer to the screen) and paint events, by widget class;
 //   - API round trips of "get" "cnc.info" right after (median and max), one every 50 ms.
 // Targets: <= 0.2 CPU-s per 10 s and no window repaint on every page.
 //
-//   idle_cost_bench [--seconds=<n>] [--lines=<n>]   (default 10 s a page, 100000 lines)
+//   idle_cost_bench [--seconds=<n>] [--lines=<n>] [--no-link-rest]
+//   (default 10 s a page, 100000 lines; --no-link-rest: the link polling back to back at
+//   rest, as before it rested, for the figure to compare)
 
 #include "DesktopBenchProgram.h"
 
@@ -15,6 +19,7 @@
 #include "osIAPITCPEngineServer.h"
 #include "osPageOpenFileFrame.h"
 #include "osPanelsRegistration.h"
+#include "osTargetKavroAccess.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -80,6 +85,18 @@ double ProcessCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// CPU seconds of another process, from /proc; 0 when it cannot be read.
+double OtherProcessCpuSeconds(qint64 Pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
+    if (Pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() < 13
+               ? 0
+               : (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
 double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -139,7 +156,7 @@ void RunEvents(int Ms) {
     loop.exec();
 }
 
-int RunBench(TCountingApplication& App, int Seconds, int Lines) {
+int RunBench(TCountingApplication& App, int Seconds, int Lines, bool LinkRest) {
     RegisterOpenFilePage();
     RegisterWorkPages();
     SetAPITCPEngineServerFactory(CreateAPITCPEngineServerInstance);
@@ -149,12 +166,14 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines) {
         if (probe.listen(QHostAddress::LocalHost, 0))
             freePort = int(probe.serverPort());
     }
-    zcbench::TDesktopBenchProgram program("idle_cost_bench");
+    zcbench::TDesktopBenchProgram program("idle_cost_bench", QStringLiteral(ZC_BOARD_PROGRAM));
     if (!program.Start([freePort](TProgramSettings& s) {
             s.APIServerEnabled = true;
             s.APIServerListenPort = freePort;
         }))
         return 1;
+    if (!LinkRest)
+        CNCManager->TargetKavroAccess()->SetRestTime(0);
     CNCManager->APITCPEngineServerStart();
     IAPITCPEngineServer* server = CNCManager->APITCPEngineServer();
     if (!server || !server->Active() || server->Port() <= 0) {
@@ -177,7 +196,8 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines) {
         return 1;
     }
 
-    std::printf("idle_cost_bench: %d-line program loaded, connected to the idle emulator\n", Lines);
+    std::printf("idle_cost_bench: %d-line program loaded, connected to the idle emulator%s\n", Lines,
+                LinkRest ? "" : " (the link without its rest)");
     struct TPage {
         const char* Name;
         TViewMode View;
@@ -193,6 +213,7 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines) {
         const std::map<std::string, double> threadsBefore = zcbench::ThreadTimes();
         const double cpuBefore = ProcessCpuSeconds();
         const double mainBefore = ThreadCpuSeconds();
+        const double boardBefore = OtherProcessCpuSeconds(program.BoardPid());
         App.WindowUpdates = 0;
         App.Paints = 0;
         App.PaintsByClass.clear();
@@ -202,6 +223,7 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines) {
         const double scale = 10.0 / Seconds;
         const double cpu = (ProcessCpuSeconds() - cpuBefore) * scale;
         const double mainCpu = (ThreadCpuSeconds() - mainBefore) * scale;
+        const double boardCpu = (OtherProcessCpuSeconds(program.BoardPid()) - boardBefore) * scale;
         const std::map<std::string, double> threadsAfter = zcbench::ThreadTimes();
         std::vector<std::pair<double, std::string>> threads;
         for (const auto& [name, seconds] : threadsAfter) {
@@ -220,6 +242,7 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines) {
                     "   API round trip median %.1f ms max %.1f ms (%d)\n",
                     page.Name, cpu, mainCpu, int(App.WindowUpdates * scale), int(App.Paints * scale),
                     trips.Median, trips.Max, trips.Answered);
+        std::printf("           the emulator's process (not counted above): %.2f CPU-s per 10 s\n", boardCpu);
         std::printf("           threads:");
         for (size_t i = 0; i < threads.size() && i < 4; ++i)
             std::printf(" %s %.2f", threads[i].second.c_str(), threads[i].first);
@@ -241,9 +264,12 @@ int main(int argc, char** argv) {
     zcbench::RunUnderXvfbWithoutDisplay(argc, argv, ZC_RUN_UNDER_XVFB);
     int seconds = 10;
     int lines = 100000;
+    bool linkRest = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0)
             seconds = std::max(1, std::atoi(argv[i] + 10));
+        else if (std::strcmp(argv[i], "--no-link-rest") == 0)
+            linkRest = false;
         else if (std::strncmp(argv[i], "--lines=", 8) == 0)
             lines = std::max(1, std::atoi(argv[i] + 8));
     }
@@ -252,5 +278,5 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     TCountingApplication app(argc, argv);
     std::printf("idle_cost_bench: pinned to %d cores\n", cores);
-    return RunBench(app, seconds, lines);
+    return RunBench(app, seconds, lines, linkRest);
 }

@@ -112,6 +112,8 @@ TSymbolValueState TKavroDataMonitor::UpdateBlock(TMonitorBlock Block, uint32_t W
             FValueState[Block] = svstValueNotAvailable;
             break;
         }
+        // The rounds waited for come at full pace, not after the link's rest.
+        access->Wake();
         SleepMilliseconds(5);
         FValueState[Block] = access->GetSymbolValues(symbol, FValueBlock[Block]);
         const TSymbolValueState s = FValueState[Block];
@@ -427,10 +429,23 @@ int32_t TKavroDataMonitor::OutputBits(int Word, int First, int Count) const {
 }
 
 void TKavroDataMonitor::SetOutputBits(int Word, int First, int Count, uint32_t Value) {
-    std::lock_guard guard(FMonitorILock);
-    const uint32_t mask = FieldMask(Count) << First;
-    const uint32_t old = uint32_t(FMonitorIProcMemI[Word]);
-    FMonitorIProcMemI[Word] = int32_t((old & ~mask) | ((Value << First) & mask));
+    bool changed;
+    {
+        std::lock_guard guard(FMonitorILock);
+        const uint32_t mask = FieldMask(Count) << First;
+        const uint32_t old = uint32_t(FMonitorIProcMemI[Word]);
+        FMonitorIProcMemI[Word] = int32_t((old & ~mask) | ((Value << First) & mask));
+        changed = uint32_t(FMonitorIProcMemI[Word]) != old;
+    }
+    if (changed)
+        WakeLink();
+}
+
+void TKavroDataMonitor::WakeLink() const {
+    // A request for the board (a jog, an override) goes with the next round, not after
+    // the link's rest.
+    if (TTargetKavroAccess* access = FHost ? FHost->MonitorTargetKavroAccess() : nullptr)
+        access->Wake();
 }
 
 #define ZC_MONITOR_DEFINE_OUTPUT(Name, Type, Word, First, Count)                                             \
@@ -481,15 +496,24 @@ int32_t TKavroDataMonitor::CustomValue(int Index) const {
 void TKavroDataMonitor::SetCustomValue(int Index, int32_t Value) {
     if (Index < 1 || Index > 3)
         return;
-    std::lock_guard guard(FMonitorILock);
-    FMonitorIProcMemI[OutCustomCounter + Index] = Value;
-    // The counter makes the board see a write even of the same value.
-    FMonitorIProcMemI[OutCustomCounter] = int32_t(uint32_t(FMonitorIProcMemI[OutCustomCounter]) + 1u);
+    {
+        std::lock_guard guard(FMonitorILock);
+        FMonitorIProcMemI[OutCustomCounter + Index] = Value;
+        // The counter makes the board see a write even of the same value.
+        FMonitorIProcMemI[OutCustomCounter] = int32_t(uint32_t(FMonitorIProcMemI[OutCustomCounter]) + 1u);
+    }
+    WakeLink();
 }
 
 void TKavroDataMonitor::SetControlSoftwareAvailableFeaturesBits(uint32_t Bits) {
-    std::lock_guard guard(FMonitorILock);
-    FMonitorIProcMemI[OutFeatures] = int32_t(Bits & 0x1FFFu);
+    bool changed;
+    {
+        std::lock_guard guard(FMonitorILock);
+        changed = FMonitorIProcMemI[OutFeatures] != int32_t(Bits & 0x1FFFu);
+        FMonitorIProcMemI[OutFeatures] = int32_t(Bits & 0x1FFFu);
+    }
+    if (changed)
+        WakeLink();
 }
 
 std::array<int32_t, 7> TKavroDataMonitor::EV715Words() const {

@@ -502,6 +502,7 @@ private:
     int32_t SimulatorField(int Field, int Index) const;
     int32_t OutputBits(int Word, int First, int Count) const;
     void SetOutputBits(int Word, int First, int Count, uint32_t Value);
+    void WakeLink() const;
     // Under the output-area lock: applies a reset asked for since the last write-back.
     void TakePendingReset();
 

@@ -270,6 +270,9 @@ std::unique_ptr<TSymbolInfo> TTargetKavroAccess::GetSymbolInfo(int Index) {
 template <class F> bool TTargetKavroAccess::Tries(int Retries, F&& Attempt) {
     if (Retries < 1)
         return false;
+    // Another thread's exchange: what it changes on the board is polled at once.
+    if (!FThreadTargetKavro->OnPollingThread())
+        FThreadTargetKavro->Wake();
     TSmartLockGuard board(FThreadTargetKavro->BoardLock());
     try {
         TTargetKavro* t = FThreadTargetKavro->TargetKavro();

@@ -102,6 +102,11 @@ public:
     void SetRefreshDataEnabled(bool Value) { FThreadTargetKavro->SetRefreshDataEnabled(Value); }
     int ThreadSlotTime() const { return FThreadTargetKavro->ThreadSlotTime(); }
     void SetThreadSlotTime(int Value) { FThreadTargetKavro->SetThreadSlotTime(Value); }
+    // The link's rest (see the thread). Every exchange of another thread wakes it.
+    int RestTime() const { return FThreadTargetKavro->RestTime(); }
+    void SetRestTime(int Value) { FThreadTargetKavro->SetRestTime(Value); }
+    void RestAfterThisRound() { FThreadTargetKavro->RestAfterThisRound(); }
+    void Wake() { FThreadTargetKavro->Wake(); }
     // Installed and removed under the handler lock (never while holding the board
     // lock): once a removal returns, no call of the old handler is running.
     void SetOnRefreshDataDone(TRefreshDataDoneEvent Handler);

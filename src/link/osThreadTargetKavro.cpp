@@ -4,6 +4,7 @@
 #include "osLinkLog.h"
 
 #include <algorithm>
+#include <chrono>
 
 TThreadTargetKavro::TThreadTargetKavro(bool CreateSuspended)
     : TThreadWrapper(true), FTargetKavro(std::make_unique<TTargetKavro>()) {
@@ -19,6 +20,9 @@ TThreadTargetKavro::~TThreadTargetKavro() {
 }
 
 TTargetKavro* TThreadTargetKavro::Lock() {
+    // Another thread's exchange: what it changes on the board is polled at once.
+    if (!OnPollingThread())
+        Wake();
     FLock.Enter();
     return FTargetKavro.get();
 }
@@ -63,7 +67,39 @@ void TThreadTargetKavro::CallRefreshDataDone(TConnectionState State, bool Comple
         FOnRefreshDataDone(this, State, Completed);
 }
 
+void TThreadTargetKavro::Wake() {
+    {
+        std::lock_guard g(FWakeLock);
+        ++FWakes;
+    }
+    FWakeCondition.notify_all();
+}
+
+void TThreadTargetKavro::TerminatedSet() {
+    // Under the lock: a rest that has just seen the flag clear is already waiting.
+    { std::lock_guard g(FWakeLock); }
+    FWakeCondition.notify_all();
+}
+
+void TThreadTargetKavro::Rest(int64_t Deadline, int Period, uint64_t Wakes) {
+    using namespace std::chrono;
+    const steady_clock::time_point realEnd = steady_clock::now() + milliseconds(Period);
+    std::unique_lock lock(FWakeLock);
+    for (;;) {
+        ++FPasses;
+        if (Terminated() || FWakes.load() != Wakes)
+            return;
+        const int64_t left = Deadline - MonotonicMilliseconds();
+        const steady_clock::time_point now = steady_clock::now();
+        if (left <= 0 || now >= realEnd)
+            return;
+        // A manual clock moves without a signal: look at it again every millisecond.
+        FWakeCondition.wait_until(lock, std::min(realEnd, now + milliseconds(IsManualClock() ? 1 : left)));
+    }
+}
+
 void TThreadTargetKavro::PollingLoop() {
+    FPollingThreadId = std::this_thread::get_id();
     int64_t cycleStart = MonotonicMilliseconds();
     int64_t nextRecovery = 0;
     uint32_t keepAliveCounter = 0;
@@ -72,6 +108,8 @@ void TThreadTargetKavro::PollingLoop() {
     int64_t nextKeepAlive = MonotonicMilliseconds() + KeepAliveTime();
     while (!Terminated()) {
         ++FPasses;
+        // Wakes from now on concern this pass's pause.
+        const uint64_t wakes = FWakes.load();
         try {
             bool connected;
             {
@@ -136,9 +174,15 @@ void TThreadTargetKavro::PollingLoop() {
             if (completed)
                 lastFailure.clear();
             const int slot = FThreadSlotTime;
+            const int rest = FRestTime;
+            const bool restAsked = FRestAsked.exchange(false);
+            const bool woken = FWakes.load() != wakes;
             if (state == cncs_Disconnected) {
                 cycleStart = MonotonicMilliseconds();
                 SleepMilliseconds(100);
+            } else if (completed && restAsked && rest > 0 && !woken) {
+                Rest(cycleStart + rest, rest, wakes);
+                cycleStart = MonotonicMilliseconds();
             } else if (slot > 0 && completed) {
                 const int64_t duration = MonotonicMilliseconds() - cycleStart;
                 cycleStart = MonotonicMilliseconds();
@@ -146,7 +190,11 @@ void TThreadTargetKavro::PollingLoop() {
                 // duration negative or huge.
                 SleepMilliseconds(std::clamp<int64_t>(slot - duration, 1, slot));
             } else {
-                SleepMilliseconds(1);
+                if (completed)
+                    cycleStart = MonotonicMilliseconds();
+                // Work queued during the pass goes with the next one at once.
+                if (!woken)
+                    SleepMilliseconds(1);
             }
         } catch (...) {
             const QString failure = CurrentExceptionText();

@@ -3,6 +3,13 @@
 // keeps the link alive (a connection check every 5000 ms while in error, an
 // optional keep-alive counter) and calls the refresh routine once per pass.
 //
+// Rest: while the board is at rest the refresh-done handler says so after each
+// completed round (RestAfterThisRound), and the next round starts only a rest period
+// after the last one began, instead of at once. Whoever queues work for the board
+// (a command, a transfer, a jog, a wait for fresh values) calls Wake: a rest in
+// progress ends at once, and a rest asked for by a round that began before the wake
+// is not taken.
+//
 // Locks: the board lock is held for every exchange with the board. The handler
 // lock guards the refresh-done handler: the thread holds it for each call, and
 // whoever installs or removes the handler takes it too, so that no call is in
@@ -13,7 +20,10 @@
 #include "osTThreadWrapper.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 class TThreadTargetKavro;
 using TRefreshDataEvent = std::function<void(TThreadTargetKavro* Sender, bool& Completed)>;
@@ -51,16 +61,36 @@ public:
         if (Value >= 0)
             FThreadSlotTime = Value;
     }
-    // Passes of the polling loop so far, whatever each did: lets an observer know
-    // that the loop has looked at the clock again.
+    // The period of a polling round while the board is at rest, in ms of the program
+    // clock (and never longer on the real one, so that a stopped test clock does not
+    // stop the polling); 0 never rests.
+    int RestTime() const { return FRestTime; }
+    void SetRestTime(int Value) {
+        if (Value >= 0)
+            FRestTime = Value;
+    }
+    // From the refresh-done handler of a completed round: the board is at rest.
+    void RestAfterThisRound() { FRestAsked = true; }
+    // Work for the board was queued: see the top of this file. Any thread; cheap.
+    void Wake();
+    bool OnPollingThread() const { return std::this_thread::get_id() == FPollingThreadId.load(); }
+    // Passes of the polling loop so far, whatever each did (a look at the clock during
+    // a rest counts as one): lets an observer know that the loop has looked at the
+    // clock again.
     uint64_t Passes() const { return FPasses.load(); }
     // Set once before the thread runs (the access does it in its constructor).
     void SetOnRefreshData(TRefreshDataEvent Handler) { FOnRefreshData = std::move(Handler); }
     // Takes the handler lock; see the top of this file.
     void SetOnRefreshDataDone(TRefreshDataDoneEvent Handler);
 
+protected:
+    void TerminatedSet() override;
+
 private:
     void PollingLoop();
+    // Waits until the program clock reaches Deadline (at most Period ms of real time),
+    // a wake after Wakes, or the end of the thread.
+    void Rest(int64_t Deadline, int Period, uint64_t Wakes);
     void CallRefreshDataDone(TConnectionState State, bool Completed);
 
     std::atomic<bool> FConnectionErrorRecovery{false};
@@ -76,4 +106,10 @@ private:
     std::atomic<bool> FRefreshDataEnabled{false};
     std::unique_ptr<TTargetKavro> FTargetKavro;
     std::atomic<int> FThreadSlotTime{0};
+    std::atomic<int> FRestTime{0};
+    std::atomic<bool> FRestAsked{false};
+    std::atomic<std::thread::id> FPollingThreadId{};
+    std::mutex FWakeLock;
+    std::condition_variable FWakeCondition;
+    std::atomic<uint64_t> FWakes{0};
 };

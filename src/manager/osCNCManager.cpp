@@ -406,6 +406,8 @@ bool TCNCManager::InitAndCheckModules() {
         FTargetKavroAccess->SetKeepAliveEnabled(false);
         FTargetKavroAccess->SetThreadSlotTime(0);
         FTargetKavroAccess->SetKavroModeUpdateTime(500);
+        // At rest a round every screen refresh is enough; any request wakes it.
+        FTargetKavroAccess->SetRestTime(LinkRestTimeMs);
         FTargetKavroAccess->SetOnRefreshDataDone(
             [this](void* Sender, TConnectionState State, bool Completed) {
                 TargetKavroAccessRefreshDataDone(Sender, State, Completed);
@@ -569,8 +571,12 @@ void TCNCManager::TargetKavroAccessRefreshDataDone(void* Sender, TConnectionStat
             Sender ? static_cast<TTargetKavroAccess*>(Sender) : FTargetKavroAccess.get();
         if (access)
             FKavroDataMonitor->EvaluateProcessMemory(*access);
-        if (FProjectManager)
-            FProjectManager->TransferManager()->TransferToTarget();
+        if (FProjectManager) {
+            TTransferManager* transfer = FProjectManager->TransferManager();
+            transfer->TransferToTarget();
+            if (access && transfer->BoardAtRest())
+                access->RestAfterThisRound();
+        }
     } catch (...) {
         // Nothing may escape the polling thread; the next round tries again. A failure
         // that repeats every round is logged once.

@@ -68,6 +68,8 @@ public:
     static constexpr const char* DefaultMachineName = "ZelvaneCNC";
     // Interval of the machine cycle timer.
     static constexpr int UpdateTimerInterval = 50;
+    // The period of a polling round while the board is at rest: the screens' refresh.
+    static constexpr int LinkRestTimeMs = 50;
     // The axis letters by index (0 X .. 8 W).
     static constexpr const char* AxisLetters = "XYZABCUVW";
 

@@ -1,8 +1,11 @@
-// The polling thread and the access: subscriptions, the value cache, recovery.
+// The polling thread and the access: subscriptions, the value cache, recovery, the
+// rest at an idle board and what wakes it.
 
+#include "DataMonitorFixture.h"
 #include "LinkTestSupport.h"
 #include "osBoardSymbols.h"
 #include "osTargetKavroAccess.h"
+#include "osTransferManager.h"
 #include "ZcTestEnv.h"
 
 #include <atomic>
@@ -194,6 +197,10 @@ TEST_F(PollingTest, LinkRecoversAtTheNextCheckOnceTheBoardIsBack) {
 
     server->Reboot(600000); // drops the link and refuses connections
     ASSERT_TRUE(zctest::WaitUntil([&] { return CountState(cncs_Error) >= 1; }));
+    // The error is reported before the pass's check: the check has failed once the
+    // loop is a pass further.
+    const uint64_t reported = access->Thread()->Passes();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return access->Thread()->Passes() > reported; }));
     EXPECT_EQ(access->ConnectionState(), cncs_Error);
     const uint32_t counter = access->ValuesUpdateCounter();
 
@@ -216,4 +223,99 @@ TEST_F(PollingTest, LinkRecoversAtTheNextCheckOnceTheBoardIsBack) {
     int32_t job = 0;
     EXPECT_TRUE(IsValidSymbolValueState(access->GetSymbolValue(JobState, job)));
     EXPECT_EQ(job, 5);
+}
+
+// The rest: the handler says when the board is at rest, the test clock stands still
+// unless moved, and the rest period is far longer than the test on the real clock, so
+// only the program clock or a wake ends a rest here.
+class PollingRestTest : public PollingTest {
+public:
+    static constexpr int Rest = 600000;
+
+    void SetUp() override {
+        PollingTest::SetUp();
+        UseManualClock();
+        ASSERT_EQ(access->AddSymbol(JobState), 0);
+        ASSERT_GE(access->AddSymbol(TKavroDataMonitor::BlockSymbol(mbA)), 0);
+        access->SetRestTime(Rest);
+        access->SetOnRefreshDataDone([this](void*, TConnectionState state, bool completed) {
+            if (state == cncs_Connected && completed && atRest)
+                access->RestAfterThisRound();
+        });
+        access->SetRefreshDataEnabled(true);
+    }
+    bool WaitForPasses(uint64_t more) {
+        const uint64_t target = access->Thread()->Passes() + more;
+        return zctest::WaitUntil([&] { return access->Thread()->Passes() >= target; });
+    }
+    // The loop goes on looking at the clock (a round is three passes) and ends no round.
+    bool Resting() {
+        return zctest::WaitUntil([&] {
+            const uint32_t rounds = access->ValuesUpdateCounter();
+            return WaitForPasses(7) && access->ValuesUpdateCounter() == rounds;
+        });
+    }
+
+    std::atomic<bool> atRest{false};
+};
+
+TEST_F(PollingRestTest, ARoundAtRestWaitsForTheRestPeriodOnTheProgramClock) {
+    // Not at rest: round after round, the clock standing still.
+    ASSERT_TRUE(WaitForCycles(5));
+    atRest = true;
+    ASSERT_TRUE(Resting());
+    const uint32_t rounds = access->ValuesUpdateCounter();
+    AdvanceManualClock(Rest - 1);
+    ASSERT_TRUE(WaitForPasses(3));
+    EXPECT_EQ(access->ValuesUpdateCounter(), rounds);
+    AdvanceManualClock(1);
+    ASSERT_TRUE(WaitForCycles(1));
+    // At rest again after that round; no longer at rest, the rounds go on.
+    ASSERT_TRUE(Resting());
+    atRest = false;
+    access->Wake();
+    ASSERT_TRUE(WaitForCycles(5));
+}
+
+// Whatever queues work for the board ends a rest at once: the next round follows
+// without the clock moving, and a command itself never waits for the rest.
+TEST_F(PollingRestTest, EveryKindOfRequestForTheBoardEndsTheRestAtOnce) {
+    DataMonitorTestHost monitorHost;
+    monitorHost.access = access.get();
+    TKavroDataMonitor monitor(&monitorHost);
+    struct TransferHost : ITransferManagerHost {
+        TConnectionState TransferConnectionState() const override { return cncs_Connected; }
+        TTargetKavroAccess* TransferTargetKavroAccess() const override { return access; }
+        bool TransferGetCanonCmdBuffer(std::vector<int32_t>& Buffer) override {
+            Buffer.assign(TTransferManager::BlockWords, 0);
+            return true;
+        }
+        TTargetKavroAccess* access = nullptr;
+    } transferHost;
+    transferHost.access = access.get();
+    TTransferManager transfer(&transferHost);
+    int command = 0;
+    struct Case {
+        const char* what;
+        std::function<void()> request;
+    } cases[] = {
+        {"a command",
+         [&] {
+             EXPECT_TRUE(access->WriteValue(++command, Total, 1));
+             EXPECT_EQ(board().Value("TEST.B"), command);
+         }},
+        {"a jog", [&] { monitor.SetJogMovementFw(0, true); }},
+        {"a custom value", [&] { monitor.SetCustomValue(1, 7); }},
+        {"blocks to send", [&] { EXPECT_TRUE(transfer.CreateData(trmFull, 0)); }},
+        {"a wait for fresh values",
+         [&] { EXPECT_TRUE(IsValidSymbolValueState(monitor.UpdateBlock(mbA, 1))); }},
+    };
+    atRest = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Resting());
+        const uint32_t rounds = access->ValuesUpdateCounter();
+        c.request();
+        ASSERT_TRUE(zctest::WaitUntil([&] { return access->ValuesUpdateCounter() > rounds; }));
+    }
 }

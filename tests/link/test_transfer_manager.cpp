@@ -161,6 +161,27 @@ public:
         }
     }
     std::array<int64_t, 6> Positions() { return board().machine().Positions(); }
+    // Back to an idle board on its own clock.
+    void StopBoard() {
+        board().machine().UseManualClock(false);
+        ASSERT_TRUE(access->WriteValue(1, QString::fromLatin1(BoardSymbols::Intfmon::StopJob), 1));
+        ASSERT_TRUE(
+            zctest::WaitUntil([&] { return board().machine().State() == boardsim::MachineState::Idle; }));
+    }
+    // Every block confirmed is the one the board asked for last, in order, each once:
+    // nothing goes that the board has no room for.
+    void ExpectOnlyAskedBlocks() {
+        int32_t asked = 0, confirmed = 0;
+        for (const auto& e : Log()) {
+            if (e.command == "R" && e.symbol == "IMED.InputBlockIndex" && !e.values.empty())
+                asked = int32_t(e.values[0]);
+            if (e.command == "W" && e.symbol == "IMED.OutputBlockIndex" && e.error.empty()) {
+                EXPECT_EQ(int32_t(e.values.at(0)), asked);
+                EXPECT_GT(int32_t(e.values.at(0)), confirmed);
+                confirmed = int32_t(e.values.at(0));
+            }
+        }
+    }
 
     TestHost host;
     std::unique_ptr<TTargetKavroAccess> access;
@@ -311,11 +332,13 @@ TEST_F(BlockTransferTest, FullProgramStreamsThroughTheHandshakeInOrder) {
 TEST_F(BlockTransferTest, PhasesAndPercentFollowTheBoardStepByStep) {
     const auto program = Program(4, true);
     Load(program, trmFull, 0);
-    // Blocks held ahead of execution make the board ask one block at a time.
+    // One block held ahead of execution, and the first move lasting until the board's
+    // clock is moved: the board has room for two blocks.
     boardsim::MachineSettings s = board().machine().Settings();
     s.queueBlocks = 1;
     s.zeroTime = false;
     board().machine().SetSettings(s);
+    board().machine().UseManualClock(true);
     Step();
     EXPECT_EQ(transfer->Phase(), trpStandby); // the board asks for nothing yet
     StartJob();
@@ -328,8 +351,11 @@ TEST_F(BlockTransferTest, PhasesAndPercentFollowTheBoardStepByStep) {
     EXPECT_EQ(transfer->Phase(), trpSendDataBlock);
     EXPECT_EQ(transfer->Percent(), -1);
     Step();
-    EXPECT_EQ(BoardLong("IMED.OutputBlockIndex"), 1);
-    EXPECT_EQ(transfer->Percent(), 25);
+    EXPECT_EQ(BoardLong("IMED.OutputBlockIndex"), 2);
+    EXPECT_EQ(transfer->Percent(), 50);
+    Step();
+    EXPECT_EQ(BoardLong("IMED.OutputBlockIndex"), 2) << "no room until the first move ends";
+    board().machine().UseManualClock(false);
     ASSERT_TRUE(zctest::WaitUntil(
         [&] {
             transfer->TransferToTarget();
@@ -556,7 +582,8 @@ TEST_F(BlockTransferTest, PiecesFromAnotherThreadWhileStreamingKeepEveryBlockWho
 // stream of a program that this transfer did not announce (it is never fed).
 TEST_F(BlockTransferTest, ABoardWaitingInVainIsReportedOnceAfterTheTimeOut) {
     UseManualClock();
-    const auto program = Program(8, true);
+    // Long enough that the blocks a step sends before the cut never end it.
+    const auto program = Program(40, true);
     boardsim::MachineSettings s = board().machine().Settings();
     s.zeroTime = false;
     s.linkTimeoutMs = 600000;
@@ -617,4 +644,82 @@ TEST_F(BlockTransferTest, ABoardWaitingInVainIsReportedOnceAfterTheTimeOut) {
         ASSERT_TRUE(
             zctest::WaitUntil([&] { return board().machine().State() == boardsim::MachineState::Idle; }));
     }
+}
+
+// A step sends the blocks the board asks for while it runs, each once the board took
+// the one before: as many as the board has room for, at most BlocksPerStep.
+TEST_F(BlockTransferTest, AStepSendsWhatTheBoardHasRoomForAndNeverMore) {
+    const auto program = Program(30, true);
+    struct Case {
+        const char* what;
+        bool zeroTime;
+        int firstStep; // blocks in the first sending step
+    } cases[] = {
+        // The first move lasts until the board's clock moves; two more blocks wait.
+        {"a board running its first block with room for two more", false, 3},
+        {"a board that runs every block at once", true, TTransferManager::BlocksPerStep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boardsim::MachineSettings s = board().machine().Settings();
+        s.zeroTime = c.zeroTime;
+        s.queueBlocks = 2;
+        board().machine().SetSettings(s);
+        board().machine().UseManualClock(true);
+        transfer->Init();
+        Load(program, trmFull, 0);
+        board().ClearLog();
+        StartJob();
+        Steps(3);
+        ASSERT_EQ(transfer->Phase(), trpSendDataBlock);
+        Step();
+        EXPECT_EQ(Written("IMED.OutputBlockIndex").size(), size_t(c.firstStep));
+        EXPECT_EQ(transfer->Percent(), c.firstStep * 100 / 30);
+        if (!c.zeroTime) {
+            Steps(2);
+            EXPECT_EQ(Written("IMED.OutputBlockIndex").size(), 3u) << "no room: nothing more goes";
+            // The three moves end; the board asks again and has room for three.
+            board().machine().Advance(1000);
+            Step();
+            EXPECT_EQ(Written("IMED.OutputBlockIndex"), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+        } else {
+            board().machine().UseManualClock(false);
+            ASSERT_TRUE(zctest::WaitUntil([&] {
+                transfer->TransferToTarget();
+                return BoardLong("INTFMON.JobExecutionState") == 3;
+            }));
+            ExpectBlocksInOrder(program, 1, 30);
+        }
+        ExpectOnlyAskedBlocks();
+        StopBoard();
+    }
+}
+
+TEST_F(BlockTransferTest, TheBoardIsAtRestOnlyWhenIdleWithNoTransferUnderWay) {
+    Load(Program(6, true), trmFull, 0);
+    boardsim::MachineSettings s = board().machine().Settings();
+    s.zeroTime = false;
+    s.queueBlocks = 1;
+    board().machine().SetSettings(s);
+    // The job lasts until the board's clock moves.
+    board().machine().UseManualClock(true);
+    Step();
+    EXPECT_TRUE(transfer->BoardAtRest()) << "a program loaded and no job";
+    StartJob();
+    // The board asks, the program announces, the board accepts, blocks go.
+    for (int i = 1; i <= 5; ++i) {
+        Step();
+        EXPECT_FALSE(transfer->BoardAtRest()) << "step " << i;
+    }
+    ASSERT_EQ(transfer->Phase(), trpSendDataBlock);
+    board().machine().UseManualClock(false);
+    ASSERT_TRUE(zctest::WaitUntil([&] {
+        transfer->TransferToTarget();
+        return BoardLong("INTFMON.JobExecutionState") == 3 && transfer->Phase() == trpStandby;
+    }));
+    Step();
+    EXPECT_TRUE(transfer->BoardAtRest()) << "the job over";
+    host.state = cncs_Disconnected;
+    EXPECT_FALSE(transfer->BoardAtRest());
+    host.state = cncs_Connected;
 }
