@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -37,6 +39,12 @@ uint64_t gWakeCount = 0;
 bool gPostRoutineAdded = false;
 // Set while the application object is being destroyed; cleared once it is gone.
 bool gAppClosing = false;
+// Turns of the event loop that workers waited for, and whether one is asked for.
+uint64_t gTurnsDone = 0;
+bool gTurnAsked = false;
+std::condition_variable gTurnSignal;
+// Main thread: the timer that ends an asked-for turn.
+QPointer<QTimer> gTurnTimer;
 
 // Main thread only: how many handed-over calls are running on its stack.
 int gRunningDepth = 0;
@@ -65,11 +73,36 @@ void OnApplicationGone() {
         gAppClosing = true;
         orphans.swap(gQueue);
     }
+    gTurnSignal.notify_all();
     if (orphans.empty())
         return;
     std::exception_ptr error = NotServedError();
     for (auto& call : orphans)
         Complete(*call, error);
+}
+
+// Ends the turn workers wait for (the caller holds gLock).
+void EndTurnLocked() {
+    if (!gTurnAsked)
+        return;
+    gTurnAsked = false;
+    ++gTurnsDone;
+    gTurnSignal.notify_all();
+}
+
+// Main thread: a timer of no delay ends the turn, so it runs when the event loop serves
+// its timers, after the events already waiting.
+void StartTurnTimer() {
+    if (!gTurnTimer) {
+        gTurnTimer = new QTimer(QCoreApplication::instance());
+        gTurnTimer->setSingleShot(true);
+        gTurnTimer->setInterval(0);
+        QObject::connect(gTurnTimer, &QTimer::timeout, [] {
+            std::lock_guard<std::mutex> guard(gLock);
+            EndTurnLocked();
+        });
+    }
+    gTurnTimer->start();
 }
 
 bool ServeOne() {
@@ -167,14 +200,18 @@ void ServeMainThreadHandOversUntil(const std::function<bool()>& done) {
             std::lock_guard<std::mutex> guard(gLock);
             seen = gWakeCount;
         }
-        if (onMain)
+        if (onMain) {
             ServeMainThreadHandOvers();
+            // The event loop cannot turn during this wait: a worker waiting for a turn goes on.
+            std::lock_guard<std::mutex> guard(gLock);
+            EndTurnLocked();
+        }
         if (done())
             return;
         std::unique_lock<std::mutex> lock(gLock);
         // The short slice only covers conditions that change without a wake-up.
         gMainWake.wait_for(lock, std::chrono::milliseconds(5),
-                           [&] { return gWakeCount != seen || (onMain && !gQueue.empty()); });
+                           [&] { return gWakeCount != seen || (onMain && (!gQueue.empty() || gTurnAsked)); });
     }
 }
 
@@ -189,4 +226,21 @@ void WakeMainThreadWaiters() {
         ++gWakeCount;
     }
     gMainWake.notify_all();
+}
+
+void AwaitMainThreadTurn() {
+    if (IsMainThread())
+        return;
+    std::unique_lock<std::mutex> lock(gLock);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || gAppClosing)
+        return;
+    const uint64_t turn = gTurnsDone + 1;
+    if (!gTurnAsked) {
+        gTurnAsked = true;
+        // Posting under gLock: OnApplicationGone takes it before the object dies.
+        QMetaObject::invokeMethod(app, &StartTurnTimer, Qt::QueuedConnection);
+    }
+    gMainWake.notify_all();
+    gTurnSignal.wait(lock, [&] { return gTurnsDone >= turn || gAppClosing; });
 }

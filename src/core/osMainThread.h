@@ -33,6 +33,12 @@ int ServeMainThreadHandOvers();
 // a caller that needs one tests the clock in done(). On another thread it only waits.
 void ServeMainThreadHandOversUntil(const std::function<bool()>& done);
 
+// Worker: waits until the main thread's event loop has gone round once, its timers served
+// (a worker that hands over its work in slices lets the main thread breathe between two),
+// or until the main thread waits in ServeMainThreadHandOversUntil, where it cannot go
+// round. Returns at once on the main thread or without a running application.
+void AwaitMainThreadTurn();
+
 // True on the main thread while it runs a handed-over call (its worker waits for it).
 bool ServingMainThreadHandOver();
 // How many handed-over calls wait for the main thread now (not counting running ones).

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -89,21 +90,33 @@ bool AppendNodes(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer,
     return true;
 }
 
-void UploadLines(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TGLLines& Lines) {
-    Buffer.Release(GL);
-    const size_t count = Lines.NodeCount();
-    if (count == 0)
-        return;
-    Begin(GL, Buffer, count * sizeof(TCNCLinesNode), nullptr);
-    GLintptr offset = 0;
-    for (size_t i = 0; i < Lines.NodeBlockCount(); ++i) {
-        const auto block = Lines.NodeBlock(i);
-        GL.glBufferSubData(GL_ARRAY_BUFFER, offset, GLsizeiptr(block.size_bytes()), block.data());
-        offset += GLintptr(block.size_bytes());
+bool UploadLinesUntil(QOpenGLFunctions_3_3_Core& GL, std::vector<TGLVertexBuffer>& Buffers,
+                      const TGLLines& Lines, std::chrono::steady_clock::time_point Deadline) {
+    // A strip goes on from the last node of the block before.
+    const bool strip = Lines.Mode() != lmSegments;
+    bool sentOne = false;
+    while (Buffers.size() < Lines.NodeBlockCount() &&
+           (!sentOne || std::chrono::steady_clock::now() < Deadline)) {
+        const size_t index = Buffers.size();
+        const auto block = Lines.NodeBlock(index);
+        const bool joined = strip && index > 0;
+        TGLVertexBuffer& buffer = Buffers.emplace_back();
+        const size_t count = block.size() + (joined ? 1 : 0);
+        if (!joined) {
+            Begin(GL, buffer, block.size_bytes(), block.data());
+        } else {
+            Begin(GL, buffer, count * sizeof(TCNCLinesNode), nullptr);
+            const TCNCLinesNode& joint = Lines.NodeBlock(index - 1).back();
+            GL.glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(TCNCLinesNode), &joint);
+            GL.glBufferSubData(GL_ARRAY_BUFFER, sizeof(TCNCLinesNode), GLsizeiptr(block.size_bytes()),
+                               block.data());
+        }
+        NodeLayout(GL);
+        buffer.Count = GLsizei(count);
+        End(GL);
+        sentOne = true;
     }
-    NodeLayout(GL);
-    Buffer.Count = GLsizei(count);
-    End(GL);
+    return Buffers.size() == Lines.NodeBlockCount();
 }
 
 namespace {

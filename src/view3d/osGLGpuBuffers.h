@@ -5,8 +5,10 @@
 
 #include <QOpenGLFunctions_3_3_Core>
 
+#include <chrono>
 #include <cstddef>
 #include <span>
+#include <vector>
 
 class QImage;
 class TGLLines;
@@ -35,9 +37,13 @@ void UploadNodes(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, std::sp
 // Nodes after the Count a buffer of UploadNodes holds; false (nothing sent) when its room
 // is too small.
 bool AppendNodes(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, std::span<const TCNCLinesNode> Tail);
-// A lines object's nodes block by block into one buffer, each block straight from where
-// its owner wrote it (a tool path's millions of nodes are never copied on the CPU).
-void UploadLines(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TGLLines& Lines);
+// A lines object's nodes, a buffer for each of its blocks, each straight from where its
+// owner wrote it (a tool path's millions of nodes are never copied on the CPU, and no one
+// buffer is larger than a block): the blocks from Buffers.size() on until Deadline, at
+// least one a call; true once every block has its buffer. A strip's buffer after the
+// first starts with the node that ends the block before, so the strips join.
+bool UploadLinesUntil(QOpenGLFunctions_3_3_Core& GL, std::vector<TGLVertexBuffer>& Buffers,
+                      const TGLLines& Lines, std::chrono::steady_clock::time_point Deadline);
 // A triangle mesh. An indexed one goes as it is, its positions and indices; a plain soup
 // (no colours or texture coordinates, every normal its triangle's own) as its distinct
 // positions and three indices a triangle, 12 bytes a position and 4 a corner; any other as

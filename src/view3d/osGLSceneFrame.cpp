@@ -408,12 +408,47 @@ void TGLSceneFrame::EndUpdate() {
 }
 
 void TGLSceneFrame::SetToolPath(std::unique_ptr<TToolPathLines> Value) {
-    if (!IsMainThread()) {
-        // The caller waits for the swap, so the path it hands over stays its own until then.
-        RunOnMainThread([this, &Value] { SetToolPath(std::move(Value)); });
+    // The node and its leaves' boxes (the zoom reads them) are made here, on any thread.
+    std::unique_ptr<TGLToolPath> node = Value ? std::make_unique<TGLToolPath>(std::move(Value)) : nullptr;
+    if (IsMainThread()) {
+        SwapToolPath(std::move(node));
         return;
     }
-    const bool added = Value != nullptr;
+    if (!node) {
+        RunOnMainThread([this] { SwapToolPath(nullptr); });
+        return;
+    }
+    // The caller waits for the swap. The buffers go in slices, each its own hand-over
+    // after a turn of the main thread's event loop; a wait of the main thread that serves
+    // hand-overs still takes them.
+    uint64_t ticket = 0;
+    RunOnMainThread([&] {
+        ticket = ++FPendingTicket;
+        FPendingToolPath = std::move(node);
+    });
+    for (bool over = false; !over;) {
+        AwaitMainThreadTurn();
+        RunOnMainThread([&] { over = ContinueToolPathHandOver(ticket); });
+    }
+}
+
+bool TGLSceneFrame::ContinueToolPathHandOver(uint64_t Ticket) {
+    if (Ticket != FPendingTicket)
+        return true;
+    if (FPendingToolPath &&
+        !FGLSceneViewer->PrepareBuffersUntil(FPendingToolPath.get(),
+                                             std::chrono::steady_clock::now() + FToolPathUploadSlice))
+        return false;
+    SwapToolPath(std::move(FPendingToolPath));
+    return true;
+}
+
+void TGLSceneFrame::SwapToolPath(std::unique_ptr<TGLToolPath> Node) {
+    // Whatever was pending is overtaken by this path.
+    ++FPendingTicket;
+    FPendingToolPath.reset();
+    FGLSceneViewer->DropStagedBuffers();
+    const bool added = Node != nullptr;
     {
         const TGLSceneUpdateGuard batch(this);
         if (FToolPath) {
@@ -421,11 +456,10 @@ void TGLSceneFrame::SetToolPath(std::unique_ptr<TToolPathLines> Value) {
             FToolPath = nullptr;
             old.reset();
         }
-        if (Value) {
-            auto node = std::make_unique<TGLToolPath>(std::move(Value));
-            FToolPath = node.get();
-            FToolPathS->InsertChild(0, std::move(node));
-            // The leaves go to the GPU once, now, on the main thread.
+        if (Node) {
+            FToolPath = Node.get();
+            FToolPathS->InsertChild(0, std::move(Node));
+            // The leaves go to the GPU now when the slices have not sent them.
             FGLSceneViewer->PrepareBuffers(FToolPath);
         }
     }

@@ -5,7 +5,9 @@
 // and hands both managers its IGLScene, through which they batch their changes and deliver
 // the finished tool path.
 //
-// Everything here runs on the main thread except SetToolPath, which hands itself over.
+// Everything here runs on the main thread except SetToolPath, which hands itself over: its
+// scene object is made on the calling thread, its buffers go to the GPU in slices that
+// each leave the main thread's event loop a turn, and the swap is one short step.
 // Settings changed while the view is hidden (or has no rendering context yet) are stored
 // and applied at the next outermost EndUpdate or delayed resize once it is shown.
 
@@ -19,6 +21,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,6 +95,11 @@ public:
     TVMManager* VMManager() const { return FVMManager.get(); }
     // The shown tool path's scene object (none when no path is shown).
     TGLToolPath* ToolPath() const { return FToolPath; }
+    // A path handed over from another thread is on its way to the GPU (not shown yet).
+    bool ToolPathPending() const { return FPendingToolPath != nullptr; }
+    // Test only: the share of the main thread one slice of that upload may take (0: one
+    // block of lines a slice).
+    void SetToolPathUploadSliceForTests(std::chrono::nanoseconds Value) { FToolPathUploadSlice = Value; }
     bool ModelAvailable() const { return FModelLook.Available; }
     bool ModelVisible() const;
     int ModelTransparency() const { return FModelLook.Transparency; }
@@ -365,6 +373,13 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // Main thread: the path node in place of the shown one (none: no path), its buffers
+    // already sent or sent now.
+    void SwapToolPath(std::unique_ptr<TGLToolPath> Node);
+    // Main thread: one slice of the pending path's upload, and its swap once whole; true
+    // when the hand-over Ticket is over (swapped, or dropped by a later one).
+    bool ContinueToolPathHandOver(uint64_t Ticket);
+
     void BuildScene();
     void ApplyViewSettings();
     void UpdateOriginArrows();
@@ -539,6 +554,11 @@ private:
     bool FScanAnalogModelAvailable = false;
     TGLSceneToolInfo FToolInfo;
     TGLToolPath* FToolPath = nullptr;
+    // A path handed over from another thread while its buffers go to the GPU, and the
+    // number of its hand-over (a later one or a swap on the main thread drops it).
+    std::unique_ptr<TGLToolPath> FPendingToolPath;
+    uint64_t FPendingTicket = 0;
+    std::chrono::nanoseconds FToolPathUploadSlice = std::chrono::milliseconds(8);
     std::unique_ptr<TToolPathManager> FToolPathManager;
     int32_t FUpdateCount = 0;
     std::unique_ptr<TVMManager> FVMManager;

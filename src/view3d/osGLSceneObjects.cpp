@@ -598,6 +598,10 @@ TGLToolPathGroup::TGLToolPathGroup(std::shared_ptr<const TToolPathGroup> AGroup,
     // Rapid moves carry alpha 0.7 in their colours and go to the blended pass.
     FFast = leaf(FGroup->Fast, QStringLiteral("Fast"), bmTransparency);
     FFeed = leaf(FGroup->Feed, QStringLiteral("Feed"), bmOpaque);
+    // The boxes the zoom reads, found where the node is made (beside the main thread).
+    QVector3D lo, hi;
+    FFast->NodesExtents(lo, hi);
+    FFeed->NodesExtents(lo, hi);
 }
 
 bool TGLToolPathGroup::Visible() const {

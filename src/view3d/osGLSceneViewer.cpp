@@ -226,6 +226,13 @@ TGLSceneViewer::TGpuEntry& TGLSceneViewer::Entry(const TGLBaseSceneObject* Node)
 // with each node, so its class and the data's address and size also tell a new node at a
 // reused address.
 bool TGLSceneViewer::Prepare(const TGLBaseSceneObject* Node) {
+    bool whole = true;
+    return Prepare(Node, std::chrono::steady_clock::time_point::max(), whole);
+}
+
+bool TGLSceneViewer::Prepare(const TGLBaseSceneObject* Node, std::chrono::steady_clock::time_point Deadline,
+                             bool& Whole) {
+    Whole = true;
     const void* data = nullptr;
     size_t count = 0;
     const auto* lines = dynamic_cast<const TGLLines*>(Node);
@@ -252,9 +259,16 @@ bool TGLSceneViewer::Prepare(const TGLBaseSceneObject* Node) {
     }
     const size_t kind = typeid(*Node).hash_code();
     TGpuEntry& entry = Entry(Node);
-    if (entry.Kind == kind && entry.Version == Node->GeometryVersion() && entry.Data == data &&
-        entry.Count == count)
+    const bool same = entry.Kind == kind && entry.Version == Node->GeometryVersion() && entry.Data == data &&
+                      entry.Count == count;
+    if (same && !entry.Partial)
         return true;
+    // Lines sent in part go on from their next block.
+    if (same && lines) {
+        FSliceSent = true;
+        SendLines(entry, *lines, Deadline, Whole);
+        return true;
+    }
     // Points only appended, in the same array: the tail goes after what the buffer holds.
     if (points && entry.Kind == kind && entry.RewriteVersion == points->RewriteVersion() &&
         entry.Data == data && count >= entry.Count && entry.Buffers.size() == 1) {
@@ -271,10 +285,10 @@ bool TGLSceneViewer::Prepare(const TGLBaseSceneObject* Node) {
     entry.Version = Node->GeometryVersion();
     entry.Data = data;
     entry.Count = count;
+    entry.Partial = false;
     if (lines) {
-        entry.Buffers.resize(1);
-        UploadLines(*this, entry.Buffers[0], *lines);
-        FVertexBytesSent += lines->NodeCount() * sizeof(TCNCLinesNode);
+        FSliceSent = true;
+        SendLines(entry, *lines, Deadline, Whole);
     } else if (points) {
         entry.Buffers.resize(1);
         // With the array's room, so that appending stays cheap until it moves.
@@ -312,10 +326,29 @@ bool TGLSceneViewer::Prepare(const TGLBaseSceneObject* Node) {
     return true;
 }
 
+void TGLSceneViewer::SendLines(TGpuEntry& Entry, const TGLLines& Lines,
+                               std::chrono::steady_clock::time_point Deadline, bool& Whole) {
+    const size_t before = Entry.Buffers.size();
+    Whole = UploadLinesUntil(*this, Entry.Buffers, Lines, Deadline);
+    Entry.Partial = !Whole;
+    for (size_t i = before; i < Entry.Buffers.size(); ++i)
+        FVertexBytesSent += Entry.Buffers[i].Bytes;
+}
+
 void TGLSceneViewer::PrepareTree(const TGLBaseSceneObject* Node) {
     Prepare(Node);
     for (int i = 0; i < Node->ChildCount(); ++i)
         PrepareTree(Node->Child(i));
+}
+
+bool TGLSceneViewer::PrepareTreeUntil(const TGLBaseSceneObject* Node,
+                                      std::chrono::steady_clock::time_point Deadline) {
+    bool whole = true;
+    Prepare(Node, Deadline, whole);
+    for (int i = 0; whole && i < Node->ChildCount(); ++i)
+        whole = (!FSliceSent || std::chrono::steady_clock::now() < Deadline) &&
+                PrepareTreeUntil(Node->Child(i), Deadline);
+    return whole;
 }
 
 void TGLSceneViewer::PrepareBuffers(const TGLBaseSceneObject* Root) {
@@ -324,6 +357,20 @@ void TGLSceneViewer::PrepareBuffers(const TGLBaseSceneObject* Root) {
     makeCurrent();
     PrepareTree(Root);
     doneCurrent();
+}
+
+bool TGLSceneViewer::PrepareBuffersUntil(const TGLBaseSceneObject* Root,
+                                         std::chrono::steady_clock::time_point Deadline) {
+    FStaged = nullptr;
+    if (!FGLReady || !Root)
+        return true;
+    makeCurrent();
+    FSliceSent = false;
+    const bool whole = PrepareTreeUntil(Root, Deadline);
+    doneCurrent();
+    if (!whole)
+        FStaged = Root;
+    return whole;
 }
 
 size_t TGLSceneViewer::BufferBytes(const TGLBaseSceneObject* Root) const {
@@ -350,6 +397,8 @@ void TGLSceneViewer::MarkAlive(const TGLBaseSceneObject* Node) {
 void TGLSceneViewer::SweepUnseen() {
     if (FScene)
         MarkAlive(FScene->Objects());
+    if (FStaged)
+        MarkAlive(FStaged);
     for (auto it = FEntries.begin(); it != FEntries.end();) {
         if (!it->second.Seen) {
             FreeEntry(it->second);
@@ -575,15 +624,20 @@ QOpenGLShaderProgram& TGLSceneViewer::BindLineProgram(float Width, const QMatrix
 
 void TGLSceneViewer::DrawLines(const TGLLines& Lines, const QMatrix4x4& ModelView,
                                const QMatrix4x4& Projection) {
-    const TGLVertexBuffer& buffer = Entry(&Lines).Buffers.front();
-    if (buffer.Count < 2)
+    const std::vector<TGLVertexBuffer>& buffers = Entry(&Lines).Buffers;
+    if (Lines.NodeCount() < 2)
         return;
     QOpenGLShaderProgram& program = BindLineProgram(Lines.LineWidth(), ModelView, Projection);
     program.setUniformValue("uStipple", int(Lines.LinePattern()));
     program.setUniformValue("uUseLineColor", !Lines.UseNodeColors());
     program.setUniformValue("uLineColor", Vec(Lines.LineColor()));
-    glBindVertexArray(buffer.Vao);
-    glDrawArrays(Lines.Mode() == lmSegments ? GL_LINES : GL_LINE_STRIP, 0, buffer.Count);
+    // A buffer a block, in order: the same segments as one buffer of all the nodes.
+    for (const TGLVertexBuffer& buffer : buffers) {
+        if (buffer.Count < 2)
+            continue;
+        glBindVertexArray(buffer.Vao);
+        glDrawArrays(Lines.Mode() == lmSegments ? GL_LINES : GL_LINE_STRIP, 0, buffer.Count);
+    }
     glBindVertexArray(0);
 }
 

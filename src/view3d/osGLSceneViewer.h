@@ -15,6 +15,7 @@
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLWidget>
 
+#include <chrono>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -51,6 +52,12 @@ public:
     // Fills the buffers of Root's subtree now when the context exists (the tool path at
     // its hand-over); anything else is filled when it is first drawn.
     void PrepareBuffers(const TGLBaseSceneObject* Root);
+    // The same in slices: what fits until Deadline (at least one block of lines a call);
+    // false while more is to go. Root need not be in the scene yet: what it was sent stays
+    // until it is whole, another root is staged or DropStagedBuffers.
+    bool PrepareBuffersUntil(const TGLBaseSceneObject* Root, std::chrono::steady_clock::time_point Deadline);
+    // Lets the next frame free what a staged root was sent (the root is going away).
+    void DropStagedBuffers() { FStaged = nullptr; }
     // Bytes of vertex buffers the nodes of Root's subtree hold on the GPU.
     size_t BufferBytes(const TGLBaseSceneObject* Root) const;
     // Bytes of vertex data sent to the GPU since creation (tests and benches).
@@ -111,6 +118,8 @@ private:
         GLuint Texture = 0;
         QSize TextureSize;
         bool Seen = false;
+        // Lines sent in slices (a buffer a block so far): not drawn before all are there.
+        bool Partial = false;
     };
     struct TDrawItem {
         const TGLBaseSceneObject* Node;
@@ -135,7 +144,11 @@ private:
     void FreeEntry(TGpuEntry& Entry);
     TGpuEntry& Entry(const TGLBaseSceneObject* Node);
     bool Prepare(const TGLBaseSceneObject* Node);
+    bool Prepare(const TGLBaseSceneObject* Node, std::chrono::steady_clock::time_point Deadline, bool& Whole);
     void PrepareTree(const TGLBaseSceneObject* Node);
+    void SendLines(TGpuEntry& Entry, const TGLLines& Lines, std::chrono::steady_clock::time_point Deadline,
+                   bool& Whole);
+    bool PrepareTreeUntil(const TGLBaseSceneObject* Node, std::chrono::steady_clock::time_point Deadline);
     void MarkAlive(const TGLBaseSceneObject* Node);
     void SweepUnseen();
 
@@ -189,6 +202,8 @@ private:
     QColor FFogColor = Qt::black;
 
     std::unordered_map<const TGLBaseSceneObject*, TGpuEntry> FEntries;
+    const TGLBaseSceneObject* FStaged = nullptr; // kept alive by the sweep though not drawn
+    bool FSliceSent = false;                     // the slice under way sent a block
     TGLVertexBuffer FUnitQuad;
     TGLVertexBuffer FScratch; // the axis lines of the frame
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -129,6 +130,37 @@ TEST(MainThread, ServeUntilRunsHandOversWhileWaiting) {
     ServeMainThreadHandOversUntil([&] { return done.load(); });
     worker.join();
     EXPECT_TRUE(served.load());
+}
+
+// A worker that waits for a turn goes on once the event loop has served its timers, or at
+// once when the main thread waits serving hand-overs (it cannot turn there).
+TEST(MainThread, ATurnEndsWithTheTimersServedOrTheMainThreadsWait) {
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    std::atomic<int> before{-1};
+    std::atomic<int> after{-1};
+    std::thread worker([&] {
+        RunOnMainThread([&] { before = ticks; });
+        AwaitMainThreadTurn();
+        RunOnMainThread([&] { after = ticks; });
+    });
+    EXPECT_TRUE(zctest::WaitUntil([&] { return after.load() >= 0; }, kPatienceMs));
+    worker.join();
+    timer.stop();
+    EXPECT_GT(after.load(), before.load());
+
+    std::atomic<bool> went{false};
+    std::thread waiting([&] {
+        AwaitMainThreadTurn();
+        went = true;
+        WakeMainThreadWaiters();
+    });
+    // No event loop runs here.
+    ServeMainThreadHandOversUntil([&] { return went.load(); });
+    waiting.join();
+    EXPECT_TRUE(went.load());
 }
 
 // While one handed-over call runs an event loop of its own (a modal dialog does), the

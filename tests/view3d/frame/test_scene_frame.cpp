@@ -22,6 +22,7 @@
 #include <QWindow>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -36,6 +37,20 @@ std::unique_ptr<TToolPathLines> MakePath(std::weak_ptr<TToolPathGroup>* Group = 
     lines->Groups.push_back(group);
     if (Group)
         *Group = group;
+    return lines;
+}
+
+// One tool's path: Nodes feed nodes in a zigzag over 100 x 100 mm, coloured along the way,
+// and a rapid across.
+std::unique_ptr<TToolPathLines> MakeLongPath(size_t Nodes) {
+    auto lines = std::make_unique<TToolPathLines>();
+    auto group = std::make_shared<TToolPathGroup>(1.0f);
+    group->Fast.Nodes.Add(0, 0, 10, TRGBA{0, 255, 0, 178});
+    group->Fast.Nodes.Add(100, 100, 10, TRGBA{0, 255, 0, 178});
+    for (size_t i = 0; i < Nodes; ++i)
+        group->Feed.Nodes.Add(i % 2 ? 100.0f : 0.0f, float(i / 2 % 200) * 0.5f, 0,
+                              TRGBA{uint8_t(i * 7), uint8_t(255 - i % 256), 128, 255});
+    lines->Groups.push_back(group);
     return lines;
 }
 
@@ -330,6 +345,43 @@ TEST_F(SceneFrameTest, ToolPathFromAWorkerReturnsAfterTheSwap) {
     remover.join();
     EXPECT_EQ(Frame->ToolPath(), nullptr);
     EXPECT_TRUE(handed.expired());
+}
+
+// A path from a worker goes to the GPU in slices with the main thread's timers served
+// between two, and ends as the same buffers and picture as a path given in one go.
+TEST_F(SceneFrameTest, APathFromAWorkerGoesInSlicesBetweenTimerTicksAndShowsAsInOneGo) {
+    ShowFrame();
+    TGLSceneViewer* viewer = Frame->GLSceneViewer();
+    // Five blocks of feed nodes and one of rapids: six slices of one block each.
+    constexpr size_t Nodes = 4 * TToolPathNodeArray::NodesPerBlock + 1000;
+    Frame->SetToolPath(MakeLongPath(Nodes));
+    Frame->ZoomToFit(glzm_Top);
+    const QImage inOneGo = viewer->grabFramebuffer();
+    const size_t bytes = viewer->BufferBytes(Frame->ToolPath());
+    // Every node once, and the four that join the feed's five blocks.
+    ASSERT_EQ(bytes, (Nodes + 2 + 4) * sizeof(TCNCLinesNode));
+    Frame->SetToolPath(nullptr);
+
+    Frame->SetToolPathUploadSliceForTests(std::chrono::nanoseconds(0));
+    int ticksWhilePending = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout,
+                     [&] { ticksWhilePending += Frame->ToolPathPending() ? 1 : 0; });
+    timer.start(0);
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        Frame->SetToolPath(MakeLongPath(Nodes));
+        returned = true;
+    });
+    EXPECT_TRUE(zctest::WaitUntil([&] { return returned.load(); }, 60000));
+    worker.join();
+    timer.stop();
+    EXPECT_GE(ticksWhilePending, 6);
+    ASSERT_NE(Frame->ToolPath(), nullptr);
+    EXPECT_FALSE(Frame->ToolPathPending());
+    EXPECT_EQ(viewer->BufferBytes(Frame->ToolPath()), bytes);
+    Frame->ZoomToFit(glzm_Top);
+    EXPECT_EQ(viewer->grabFramebuffer(), inOneGo);
 }
 
 TEST_F(SceneFrameTest, ModelLoadsClearsAndSurvivesAMissingFile) {
