@@ -1,7 +1,8 @@
 // The program editor frame on a program of a million lines of "G1 X Y Z" (about 30
 // characters each), offscreen: opening it and painting the first screen highlighted,
 // a jump to line 900,000 with its paint, the heap held per line by the loaded editor,
-// and a keystroke with its repaint plus one refresh pass of the frame.
+// a keystroke with its repaint (from the keyboard and from an input method) plus one
+// refresh pass of the frame.
 
 #include "osGCodeEditorFrame.h"
 #include "osSVGImagesRepository.h"
@@ -10,6 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QPixmap>
 
@@ -139,6 +142,28 @@ void BM_KeystrokeWithRepaint(benchmark::State& State) {
     State.counters["longest"] = editor->LongestLineWidth();
 }
 BENCHMARK(BM_KeystrokeWithRepaint)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// The same keystroke from an input method (a virtual keyboard of a touch panel): the
+// committed character, and the questions the input method asks at each update.
+void BM_InputMethodKeystrokeWithRepaint(benchmark::State& State) {
+    auto frame = MakeFrame();
+    TSmoothScrollGCodeEditor* editor = frame->GCodeEditor();
+    editor->SetText(ProgramText());
+    editor->GotoXY(5, 500000, 2);
+    Paint(*frame);
+    qsizetype surrounding = 0;
+    for (auto _ : State) {
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("5"));
+        QApplication::sendEvent(editor, &commit);
+        QInputMethodQueryEvent query(Qt::ImQueryInput);
+        QApplication::sendEvent(editor, &query);
+        surrounding = query.value(Qt::ImSurroundingText).toString().size();
+        editor->viewport()->repaint();
+    }
+    State.counters["surrounding_chars"] = double(surrounding);
+}
+BENCHMARK(BM_InputMethodKeystrokeWithRepaint)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 void BM_UpdateObjectsPass(benchmark::State& State) {
     auto frame = MakeFrame();

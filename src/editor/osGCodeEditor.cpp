@@ -100,6 +100,12 @@ TGCodeEditor::TGCodeEditor(QWidget* Parent) : QsciScintilla(Parent) {
     FActGCodeLineImageIndex = IconIndex(kActiveLineIcon);
     FStartResumePointImageIndex = IconIndex(kStartResumePointIcon);
 
+    // Heard before every other listener but QScintilla's own (which takes no notice of
+    // announcements): a listener hears of a relayed change before the next one begins.
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int Position, int ModificationType, const char*, int Length, int, int, int, int, int,
+                   int) { RelayModified(Position, ModificationType, Length); });
+
     // The highlighter, owned by the editor; text font 13 pixels. Not a tab stop, no border.
     FHighlighter = new TSynHighlighterCNC(this);
     FHighlighter->SetEditorFont(GCodeEditorFont(QStringLiteral("Courier New"), 13));
@@ -197,18 +203,22 @@ void TGCodeEditor::CopyToClipboard() {
 }
 
 void TGCodeEditor::CutToClipboard() {
+    const TChangeRelay relay(*this);
     cut();
 }
 
 void TGCodeEditor::PasteFromClipboard() {
+    const TChangeRelay relay(*this);
     paste();
 }
 
 void TGCodeEditor::Redo() {
+    const TChangeRelay relay(*this);
     redo();
 }
 
 void TGCodeEditor::Undo() {
+    const TChangeRelay relay(*this);
     undo();
 }
 
@@ -457,6 +467,92 @@ bool TGCodeEditor::FillInSlices(const QByteArray& Bytes, uint64_t Fill) {
     return true;
 }
 
+// --- change relay -------------------------------------------------------------------------
+
+TGCodeEditor::TChangeRelay::TChangeRelay(TGCodeEditor& AEditor) : FEditor(AEditor) {
+    FEditor.BeginChangeRelay();
+}
+
+TGCodeEditor::TChangeRelay::~TChangeRelay() {
+    FEditor.EndChangeRelay();
+}
+
+namespace {
+
+// The bits of Scintilla's notification of a change made: the kind, who made it and the
+// undo step flags. A mask without them keeps those notifications from QScintilla; the
+// announcements (before insert, before delete) carry bits of their own.
+constexpr long kChangeMadeBits = QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT |
+                                 QsciScintillaBase::SC_PERFORMED_USER | QsciScintillaBase::SC_PERFORMED_UNDO |
+                                 QsciScintillaBase::SC_PERFORMED_REDO |
+                                 QsciScintillaBase::SC_MULTISTEPUNDOREDO |
+                                 QsciScintillaBase::SC_LASTSTEPINUNDOREDO |
+                                 QsciScintillaBase::SC_MULTILINEUNDOREDO | QsciScintillaBase::SC_STARTACTION;
+constexpr long kAnnouncedBits =
+    QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
+
+} // namespace
+
+void TGCodeEditor::BeginChangeRelay() {
+    if (FRelayDepth++ > 0)
+        return;
+    const long mask = SendScintilla(SCI_GETMODEVENTMASK);
+    // Nothing to relay while the notifications of changes are off (a fill by slices).
+    if ((mask & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) == 0)
+        return;
+    FRelayMask = mask;
+    SendScintilla(SCI_SETMODEVENTMASK,
+                  static_cast<unsigned long>((mask & ~kChangeMadeBits) | kAnnouncedBits));
+}
+
+void TGCodeEditor::EndChangeRelay() {
+    if (--FRelayDepth > 0)
+        return;
+    if (FRelayMask >= 0)
+        SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(FRelayMask));
+    FRelayMask = -1;
+    PassOnRelayedChange();
+}
+
+void TGCodeEditor::RelayModified(int Position, int ModificationType, int Length) {
+    if (FRelayMask < 0 || (ModificationType & kAnnouncedBits) == 0)
+        return;
+    // Scintilla makes each change it announced before it announces the next one.
+    PassOnRelayedChange();
+    TRelayedChange change;
+    change.Position = Position;
+    change.Length = Length;
+    change.LinesBefore = LineCount();
+    const bool insert = (ModificationType & SC_MOD_BEFOREINSERT) != 0;
+    change.ModificationType =
+        (insert ? SC_MOD_INSERTTEXT : SC_MOD_DELETETEXT) |
+        (ModificationType & (SC_PERFORMED_USER | SC_PERFORMED_UNDO | SC_PERFORMED_REDO));
+    // The text about to go, as the notification of the change carries it (QScintilla
+    // passes on no text with an announcement); an insertion's is read once made.
+    if (!insert)
+        change.Text = RangeBytes(Position, Length);
+    FRelayedChange = std::move(change);
+}
+
+QByteArray TGCodeEditor::RangeBytes(long Position, long Length) const {
+    if (Length <= 0)
+        return QByteArray("");
+    return QByteArray(reinterpret_cast<const char*>(
+                          SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(Position), Length)),
+                      Length);
+}
+
+void TGCodeEditor::PassOnRelayedChange() {
+    if (!FRelayedChange)
+        return;
+    TRelayedChange change = std::move(*FRelayedChange);
+    FRelayedChange.reset();
+    if (change.ModificationType & SC_MOD_INSERTTEXT)
+        change.Text = RangeBytes(change.Position, change.Length);
+    emit SCN_MODIFIED(change.Position, change.ModificationType, change.Text.constData(), change.Length,
+                      LineCount() - change.LinesBefore, 0, 0, 0, 0, 0);
+}
+
 // --- marks --------------------------------------------------------------------------------
 
 void TGCodeEditor::SetActGCodeLine(int Value) {
@@ -557,6 +653,7 @@ bool TGCodeEditor::LoadAutoCompleteDictionary(const QString& FileName) {
 bool TGCodeEditor::ExpandTemplate() {
     if (FTemplates.empty() || isReadOnly())
         return false;
+    const TChangeRelay relay(*this);
     const long caret = SendScintilla(SCI_GETCURRENTPOS);
     const long start = SendScintilla(SCI_WORDSTARTPOSITION, caret, 1L);
     if (start >= caret)
@@ -587,12 +684,31 @@ bool TGCodeEditor::ExpandTemplate() {
 }
 
 void TGCodeEditor::keyPressEvent(QKeyEvent* Event) {
+    const TChangeRelay relay(*this);
     if (Event->key() == Qt::Key_J && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
         ExpandTemplate();
         Event->accept();
         return;
     }
     QsciScintilla::keyPressEvent(Event);
+}
+
+void TGCodeEditor::inputMethodEvent(QInputMethodEvent* Event) {
+    const TChangeRelay relay(*this);
+    QsciScintilla::inputMethodEvent(Event);
+}
+
+QVariant TGCodeEditor::inputMethodQuery(Qt::InputMethodQuery Query) const {
+    if (Query != Qt::ImSurroundingText && Query != Qt::ImCursorPosition)
+        return QsciScintilla::inputMethodQuery(Query);
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, caret);
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long end = Query == Qt::ImSurroundingText ? SendScintilla(SCI_GETLINEENDPOSITION, line) : caret;
+    const QString text = QString::fromUtf8(RangeBytes(start, end - start));
+    if (Query == Qt::ImSurroundingText)
+        return text;
+    return static_cast<int>(text.size());
 }
 
 TGCodeEditorSettings GCodeEditorSettingsFromStyle(const TUIStyleManager& Style) {

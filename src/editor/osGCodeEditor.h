@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TGCodeCompletionProposal;
@@ -94,8 +95,35 @@ public:
     TSynHighlighterCNC* Highlighter() const { return FHighlighter; }
     TGCodeCompletionProposal* CompletionProposal() const { return FCompletionProposal; }
 
+    // While one lives, the editor's insertions and deletions reach the listeners of
+    // SCN_MODIFIED through the editor instead of through QScintilla, whose own handling of
+    // each converts its position to a character offset by counting every character from
+    // the start of the document (for accessibility, whether that is on or not): tens of
+    // milliseconds per keystroke deep in a million-line program. Scintilla then tells of a
+    // change only before making it; the editor passes on the notification of the change
+    // made once the next change begins or the outermost scope ends, so a listener still
+    // hears of every change in turn with the document as it left it (without the undo
+    // step flags). Scopes nest.
+    class TChangeRelay {
+    public:
+        explicit TChangeRelay(TGCodeEditor& AEditor);
+        ~TChangeRelay();
+        TChangeRelay(const TChangeRelay&) = delete;
+        TChangeRelay& operator=(const TChangeRelay&) = delete;
+
+    private:
+        TGCodeEditor& FEditor;
+    };
+
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
+    void inputMethodEvent(QInputMethodEvent* Event) override;
+    // The caret's line as the surrounding text, the caret's place in its characters, as
+    // Qt's own text edits answer. QScintilla answers with the caret's paragraph, up to the
+    // nearest blank lines, which in a program without any is the whole document, copied and
+    // converted at every update of an input method (a virtual keyboard asks at each key),
+    // and with the place in bytes.
+    QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
     // A fill by slices goes in without modification notifications (QScintilla's own
     // handling of each counts the characters from the start of the document, which makes
     // a sliced fill quadratic); a subclass hears of every slice here instead, as it would
@@ -110,6 +138,23 @@ private:
         QString Name;
         QString Body;
     };
+    // A change Scintilla announced and made, its notification not yet passed on.
+    struct TRelayedChange {
+        int Position = 0;
+        int ModificationType = 0;
+        int Length = 0;
+        int LinesBefore = 0;
+        QByteArray Text;
+    };
+
+    void BeginChangeRelay();
+    void EndChangeRelay();
+    // Hears Scintilla's notifications; while a relay runs, takes the announcement of a
+    // change after passing on the one before.
+    void RelayModified(int Position, int ModificationType, int Length);
+    void PassOnRelayedChange();
+    // A copy of the document's bytes in that range.
+    QByteArray RangeBytes(long Position, long Length) const;
 
     // Caret as (0-based line, character column including virtual space).
     void SetCaret(int Line, int Column);
@@ -141,6 +186,11 @@ private:
     uint64_t FFillGeneration = 0;
     // The notification mask a fill by slices put aside; -1 while none runs.
     long FFillMask = -1;
+    // Nesting of the change relays, the mask the outermost put aside (-1: none, the
+    // notifications were off already) and the change not passed on yet.
+    int FRelayDepth = 0;
+    long FRelayMask = -1;
+    std::optional<TRelayedChange> FRelayedChange;
     // Children of the editor.
     TSynHighlighterCNC* FHighlighter = nullptr;
     TGCodeCompletionProposal* FCompletionProposal = nullptr;
