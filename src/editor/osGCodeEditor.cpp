@@ -19,6 +19,10 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <iterator>
+#include <new>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -389,28 +393,15 @@ void TGCodeEditor::SetText(const QString& Value) {
     // undo never returns to the previous program; it collects nothing meanwhile, so a
     // big program is not held twice.
     const uint64_t fill = ++FFillGeneration;
-    // An earlier fill that turned the event loop ends here: the notifications come back.
-    if (FFillMask >= 0) {
-        SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(FFillMask));
-        FFillMask = -1;
-    }
-    const bool big = Value.size() >= SliceFillChars;
-    QByteArray bytes;
-    if (big)
-        RunBesideMainThread([&] { bytes = Value.toUtf8(); });
-    else
-        bytes = Value.toUtf8();
-    // Another SetText came while the event loop turned: it holds the editor now.
-    if (fill != FFillGeneration)
-        return;
     const bool readOnly = isReadOnly();
     if (readOnly)
         setReadOnly(false);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
-    if (!big) {
+    if (Value.size() < SliceFillChars) {
+        const QByteArray bytes = Value.toUtf8();
         SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
-    } else if (!FillInSlices(bytes, fill)) {
+    } else if (!LoadBeside(Value, fill)) {
         // The newer text is in; the state this call found is put back.
         if (readOnly)
             setReadOnly(true);
@@ -426,32 +417,107 @@ void TGCodeEditor::SetText(const QString& Value) {
         OnSetText(this);
 }
 
-bool TGCodeEditor::FillInSlices(const QByteArray& Bytes, uint64_t Fill) {
-    // Whole lines at a time, and the event loop turns whenever a slice has taken its time:
-    // the screen keeps answering while a million lines go in.
-    constexpr qsizetype Chunk = 64 * 1024;
-    FFillMask = SendScintilla(SCI_GETMODEVENTMASK);
-    SendScintilla(SCI_SETMODEVENTMASK, 0L);
-    // Room for the whole text at once: growing the buffers slice by slice copies them
-    // over and over (seconds for a million lines).
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(Bytes.size() + 1));
+// Scintilla's interface for filling a document on another thread (its ILoader.h, which
+// QScintilla does not install). Not in an anonymous namespace: the compiler would take
+// the calls for calls of the pure functions, no class of this file deriving from it.
+class TScintillaLoader {
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char* Data, ptrdiff_t Length) = 0;
+    virtual void* ConvertToDocument() = 0;
+
+protected:
+    ~TScintillaLoader() = default;
+};
+
+namespace {
+
+// The settings a document keeps for itself (the editor's look is the view's): a new
+// document starts with Scintilla's defaults.
+constexpr std::pair<unsigned int, unsigned int> kDocumentSettings[] = {
+    {QsciScintillaBase::SCI_GETCODEPAGE, QsciScintillaBase::SCI_SETCODEPAGE},
+    {QsciScintillaBase::SCI_GETEOLMODE, QsciScintillaBase::SCI_SETEOLMODE},
+    {QsciScintillaBase::SCI_GETLINEENDTYPESALLOWED, QsciScintillaBase::SCI_SETLINEENDTYPESALLOWED},
+    {QsciScintillaBase::SCI_GETTABWIDTH, QsciScintillaBase::SCI_SETTABWIDTH},
+    {QsciScintillaBase::SCI_GETINDENT, QsciScintillaBase::SCI_SETINDENT},
+    {QsciScintillaBase::SCI_GETUSETABS, QsciScintillaBase::SCI_SETUSETABS},
+    {QsciScintillaBase::SCI_GETTABINDENTS, QsciScintillaBase::SCI_SETTABINDENTS},
+    {QsciScintillaBase::SCI_GETBACKSPACEUNINDENTS, QsciScintillaBase::SCI_SETBACKSPACEUNINDENTS},
+};
+
+} // namespace
+
+bool TGCodeEditor::LoadBeside(const QString& Value, uint64_t Fill) {
+    // Filling the editor's own document on the main thread, even in slices, takes one
+    // long step: the room for the whole text is made (and the memory touched) at once.
+    // Scintilla's loader fills a document of its own on another thread instead; the view
+    // takes it in one cheap step. Its creation resets the view's line bookkeeping to one
+    // line, which the document just cleared has.
+    auto* loader = reinterpret_cast<TScintillaLoader*>(SendScintilla(SCI_CREATELOADER, 0UL, 0L));
+    int status = SC_STATUS_OK;
+    qsizetype length = 0;
+    try {
+        RunBesideMainThread([&] {
+            const QByteArray bytes = Value.toUtf8();
+            length = bytes.size();
+            status = loader->AddData(bytes.constData(), bytes.size());
+        });
+    } catch (...) {
+        loader->Release();
+        throw;
+    }
+    // Another SetText came while the event loop turned: it holds the editor now.
+    if (Fill != FFillGeneration || status != SC_STATUS_OK) {
+        loader->Release();
+        if (Fill != FFillGeneration)
+            return false;
+        if (status == SC_STATUS_BADALLOC)
+            throw std::bad_alloc();
+        throw std::runtime_error("The editor's document could not be filled.");
+    }
+    void* document = loader->ConvertToDocument();
+    unsigned long settings[std::size(kDocumentSettings)];
+    for (size_t i = 0; i < std::size(kDocumentSettings); ++i)
+        settings[i] = static_cast<unsigned long>(SendScintilla(kDocumentSettings[i].first));
+    SliceModified(0, SC_MOD_BEFOREINSERT, static_cast<int>(length), 0);
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    // The view holds the document now; the loader's hold goes.
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+    for (size_t i = 0; i < std::size(kDocumentSettings); ++i)
+        SendScintilla(kDocumentSettings[i].second, settings[i]);
+    if (!AnnounceInSlices(Fill))
+        return false;
+    // What the notifications would have told the listeners, once.
+    emit linesChanged();
+    emit textChanged();
+    return true;
+}
+
+bool TGCodeEditor::AnnounceInSlices(uint64_t Fill) {
+    constexpr long Chunk = 64 * 1024;
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const int lines = LineCount();
     QElapsedTimer slice;
     slice.start();
-    qsizetype at = 0;
-    while (at < Bytes.size()) {
-        qsizetype end = std::min(Bytes.size(), at + Chunk);
-        if (end < Bytes.size()) {
-            const qsizetype lineEnd = Bytes.indexOf('\n', end);
-            end = lineEnd < 0 ? Bytes.size() : lineEnd + 1;
-        }
-        const int length = static_cast<int>(end - at);
-        const int position = static_cast<int>(SendScintilla(SCI_GETLENGTH));
-        const int lines = LineCount();
-        SliceModified(position, SC_MOD_BEFOREINSERT, length, 0);
-        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(length), Bytes.constData() + at);
-        SliceModified(position, SC_MOD_INSERTTEXT, length, LineCount() - lines);
-        at = end;
-        if (at < Bytes.size() && slice.elapsed() >= SliceMs) {
+    int first = 0;
+    for (;;) {
+        // Whole lines up to the one holding the chunk's end; the last slice to the end.
+        const long from = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(first));
+        const int next =
+            std::min(lines - 1,
+                     static_cast<int>(SendScintilla(
+                         SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::min(length, from + Chunk)))) +
+                         1);
+        const bool last = next >= lines - 1;
+        const long to = last ? length : SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(next));
+        if (first > 0)
+            SliceModified(static_cast<int>(from), SC_MOD_BEFOREINSERT, static_cast<int>(to - from), 0);
+        SliceModified(static_cast<int>(from), SC_MOD_INSERTTEXT, static_cast<int>(to - from),
+                      (last ? lines - 1 : next) - first);
+        if (last)
+            return true;
+        first = next;
+        if (slice.elapsed() >= SliceMs) {
             TurnMainEventLoop();
             // A newer SetText took over (it cleared what this one had put in).
             if (Fill != FFillGeneration)
@@ -459,12 +525,6 @@ bool TGCodeEditor::FillInSlices(const QByteArray& Bytes, uint64_t Fill) {
             slice.restart();
         }
     }
-    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(FFillMask));
-    FFillMask = -1;
-    // What the notifications would have told the listeners, once.
-    emit linesChanged();
-    emit textChanged();
-    return true;
 }
 
 // --- change relay -------------------------------------------------------------------------
@@ -497,7 +557,7 @@ void TGCodeEditor::BeginChangeRelay() {
     if (FRelayDepth++ > 0)
         return;
     const long mask = SendScintilla(SCI_GETMODEVENTMASK);
-    // Nothing to relay while the notifications of changes are off (a fill by slices).
+    // Nothing to relay while the notifications of changes are off.
     if ((mask & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) == 0)
         return;
     FRelayMask = mask;

@@ -124,10 +124,10 @@ protected:
     // converted at every update of an input method (a virtual keyboard asks at each key),
     // and with the place in bytes.
     QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
-    // A fill by slices goes in without modification notifications (QScintilla's own
-    // handling of each counts the characters from the start of the document, which makes
-    // a sliced fill quadratic); a subclass hears of every slice here instead, as it would
-    // through SCN_MODIFIED.
+    // A big text is loaded into a document of its own beside the main thread and put in
+    // whole, which no listener of SCN_MODIFIED hears of; a subclass hears of it here
+    // instead, as if appended in slices of whole lines, the event loop turning between
+    // them: the announcement of the whole text before it is put in, then the slices.
     virtual void SliceModified(int Position, int ModificationType, int Length, int LinesAdded) {
         (void)Position, (void)ModificationType, (void)Length, (void)LinesAdded;
     }
@@ -164,11 +164,13 @@ private:
     void DefineMarkers();
     // Puts the markers where the executing line and the points say.
     void ApplyMarks();
-    // Appends Bytes in slices of whole lines, the event loop turning between them; false
-    // when a newer SetText took over meanwhile.
-    bool FillInSlices(const QByteArray& Bytes, uint64_t Fill);
+    // Loads a big text beside the main thread and puts it in; false when a newer SetText
+    // took over meanwhile.
+    bool LoadBeside(const QString& Value, uint64_t Fill);
+    // Tells the subclass of the text put in, in slices; false as LoadBeside.
+    bool AnnounceInSlices(uint64_t Fill);
 
-    // A text this long goes in by slices; a slice takes about this long.
+    // A text this long is loaded beside; a slice of the announcement takes about this long.
     static constexpr qsizetype SliceFillChars = 1 << 20;
     static constexpr int SliceMs = 8;
 
@@ -184,8 +186,6 @@ private:
     int FLineNumberDigits = 0;
     // Counts the SetText calls: a fill that turned the event loop stops when it changed.
     uint64_t FFillGeneration = 0;
-    // The notification mask a fill by slices put aside; -1 while none runs.
-    long FFillMask = -1;
     // Nesting of the change relays, the mask the outermost put aside (-1: none, the
     // notifications were off already) and the change not passed on yet.
     int FRelayDepth = 0;

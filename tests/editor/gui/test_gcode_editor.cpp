@@ -539,3 +539,40 @@ TEST_F(GCodeEditorTest, AnInputMethodIsToldTheCaretsLine) {
         EXPECT_EQ(query.value(Qt::ImCursorPosition).toInt(), c.position);
     }
 }
+
+// A text past the load size is filled into a document of its own beside the main thread and
+// put in whole: it keeps the settings of the document it replaces (a new one starts with
+// Scintilla's) and is edited and undone like any other.
+TEST_F(GCodeEditorTest, ABigTextKeepsTheDocumentsSettings) {
+    auto editor = MakeEditor(QString());
+    TGCodeEditorSettings s = Settings();
+    s.TabSize = 3;
+    editor->UpdateSettings(false, s);
+    editor->setReadOnly(true);
+    QString text;
+    for (int i = 0; i < 90000; ++i)
+        text += QStringLiteral("G1 X%1 (45\u00B0)\n").arg(i);
+    ASSERT_GE(text.size(), 1 << 20);
+
+    editor->SetText(text);
+    EXPECT_EQ(editor->GetText(), text);
+    EXPECT_TRUE(editor->isReadOnly());
+    EXPECT_EQ(editor->SendScintilla(QsciScintilla::SCI_GETCODEPAGE), QsciScintilla::SC_CP_UTF8);
+    EXPECT_EQ(editor->SendScintilla(QsciScintilla::SCI_GETTABWIDTH), 3);
+    EXPECT_FALSE(editor->indentationsUseTabs());
+    EXPECT_TRUE(editor->backspaceUnindents());
+    EXPECT_EQ(editor->eolMode(), QsciScintilla::EolUnix);
+    // Characters, not bytes: the end of line 2 after its degree sign.
+    editor->GotoXY(1, 2, 0);
+    editor->SendScintilla(QsciScintilla::SCI_LINEEND);
+    EXPECT_EQ(editor->GetCaretX(), QStringLiteral("G1 X1 (45\u00B0)").size() + 1);
+
+    editor->setReadOnly(false);
+    QTest::keyClick(editor.get(), Qt::Key_Return);
+    QTest::keyClick(editor.get(), Qt::Key_Tab);
+    EXPECT_EQ(editor->text(2), QStringLiteral("   \n")) << "a tab types spaces up to the tab width";
+    EXPECT_TRUE(editor->GetCanUndo());
+    editor->Undo();
+    editor->Undo();
+    EXPECT_EQ(editor->GetText(), text);
+}
