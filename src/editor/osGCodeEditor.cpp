@@ -481,7 +481,8 @@ bool TGCodeEditor::LoadBeside(const QString& Value, uint64_t Fill) {
         settings[i] = static_cast<unsigned long>(SendScintilla(kDocumentSettings[i].first));
     SliceModified(0, SC_MOD_BEFOREINSERT, static_cast<int>(length), 0);
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
-    // The view holds the document now; the loader's hold goes.
+    // The view holds the document now; the loader's hold goes. (QsciScintilla::document()
+    // still names the first document, which is gone: nothing here asks for it.)
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
     for (size_t i = 0; i < std::size(kDocumentSettings); ++i)
         SendScintilla(kDocumentSettings[i].second, settings[i]);
