@@ -1,7 +1,9 @@
 // The program editor frame on a program of a million lines of "G1 X Y Z" (about 30
-// characters each), offscreen: opening it and painting the first screen highlighted,
+// characters each), offscreen: opening it and painting the first screen highlighted (with
+// the longest stall of the main thread's event loop during the load),
 // a jump to line 900,000 with its paint, the heap held per line by the loaded editor,
-// and a keystroke with its repaint plus one refresh pass of the frame.
+// a keystroke with its repaint (from the keyboard and from an input method) plus one
+// refresh pass of the frame.
 
 #include "osGCodeEditorFrame.h"
 #include "osSVGImagesRepository.h"
@@ -10,11 +12,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QTimer>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -76,11 +83,22 @@ size_t HeapInUse() {
 void BM_OpenAndPaintFirstScreen(benchmark::State& State) {
     const QString& text = ProgramText();
     int styled = 0;
+    // The longest time the main thread's event loop did not turn during a text's load.
+    qint64 longestStall = 0;
     for (auto _ : State) {
         State.PauseTiming();
         auto frame = MakeFrame();
+        QElapsedTimer sinceTurn;
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout,
+                         [&] { longestStall = std::max(longestStall, sinceTurn.restart()); });
         State.ResumeTiming();
+        probe.start();
+        sinceTurn.start();
         frame->GCodeEditor()->SetText(text);
+        longestStall = std::max(longestStall, sinceTurn.elapsed());
+        probe.stop();
         Paint(*frame);
         State.PauseTiming();
         // The first line is highlighted: "G1" has the G-code style, not the default.
@@ -90,6 +108,7 @@ void BM_OpenAndPaintFirstScreen(benchmark::State& State) {
     }
     State.counters["lines"] = Lines;
     State.counters["first_style"] = styled;
+    State.counters["longest_stall_ms"] = double(longestStall);
 }
 BENCHMARK(BM_OpenAndPaintFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -125,12 +144,18 @@ void BM_MemoryPerLine(benchmark::State& State) {
 }
 BENCHMARK(BM_MemoryPerLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_KeystrokeWithRepaint(benchmark::State& State) {
+// A frame holding the program, the caret in line 500,000, painted.
+std::unique_ptr<TGCodeEditorFrame> FrameAtLine500000() {
     auto frame = MakeFrame();
-    TSmoothScrollGCodeEditor* editor = frame->GCodeEditor();
-    editor->SetText(ProgramText());
-    editor->GotoXY(5, 500000, 2);
+    frame->GCodeEditor()->SetText(ProgramText());
+    frame->GCodeEditor()->GotoXY(5, 500000, 2);
     Paint(*frame);
+    return frame;
+}
+
+void BM_KeystrokeWithRepaint(benchmark::State& State) {
+    auto frame = FrameAtLine500000();
+    TSmoothScrollGCodeEditor* editor = frame->GCodeEditor();
     for (auto _ : State) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
         QApplication::sendEvent(editor, &press);
@@ -140,12 +165,28 @@ void BM_KeystrokeWithRepaint(benchmark::State& State) {
 }
 BENCHMARK(BM_KeystrokeWithRepaint)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
+// The same keystroke from an input method (a virtual keyboard of a touch panel): the
+// committed character, and the questions the input method asks at each update.
+void BM_InputMethodKeystrokeWithRepaint(benchmark::State& State) {
+    auto frame = FrameAtLine500000();
+    TSmoothScrollGCodeEditor* editor = frame->GCodeEditor();
+    qsizetype surrounding = 0;
+    for (auto _ : State) {
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("5"));
+        QApplication::sendEvent(editor, &commit);
+        QInputMethodQueryEvent query(Qt::ImQueryInput);
+        QApplication::sendEvent(editor, &query);
+        surrounding = query.value(Qt::ImSurroundingText).toString().size();
+        editor->viewport()->repaint();
+    }
+    State.counters["surrounding_chars"] = double(surrounding);
+}
+BENCHMARK(BM_InputMethodKeystrokeWithRepaint)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
 void BM_UpdateObjectsPass(benchmark::State& State) {
-    auto frame = MakeFrame();
+    auto frame = FrameAtLine500000();
     frame->SetInfoVisible(true);
-    frame->GCodeEditor()->SetText(ProgramText());
-    frame->GCodeEditor()->GotoXY(5, 500000, 2);
-    Paint(*frame);
     for (auto _ : State)
         frame->UpdateObjects();
 }

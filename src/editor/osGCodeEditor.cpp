@@ -19,6 +19,10 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <iterator>
+#include <new>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -99,6 +103,12 @@ TGCodeEditor::TGCodeEditor(QWidget* Parent) : QsciScintilla(Parent) {
 
     FActGCodeLineImageIndex = IconIndex(kActiveLineIcon);
     FStartResumePointImageIndex = IconIndex(kStartResumePointIcon);
+
+    // Heard before every other listener but QScintilla's own (which takes no notice of
+    // announcements): a listener hears of a relayed change before the next one begins.
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int Position, int ModificationType, const char*, int Length, int, int, int, int, int,
+                   int) { RelayModified(Position, ModificationType, Length); });
 
     // The highlighter, owned by the editor; text font 13 pixels. Not a tab stop, no border.
     FHighlighter = new TSynHighlighterCNC(this);
@@ -197,18 +207,22 @@ void TGCodeEditor::CopyToClipboard() {
 }
 
 void TGCodeEditor::CutToClipboard() {
+    const TChangeRelay relay(*this);
     cut();
 }
 
 void TGCodeEditor::PasteFromClipboard() {
+    const TChangeRelay relay(*this);
     paste();
 }
 
 void TGCodeEditor::Redo() {
+    const TChangeRelay relay(*this);
     redo();
 }
 
 void TGCodeEditor::Undo() {
+    const TChangeRelay relay(*this);
     undo();
 }
 
@@ -379,28 +393,15 @@ void TGCodeEditor::SetText(const QString& Value) {
     // undo never returns to the previous program; it collects nothing meanwhile, so a
     // big program is not held twice.
     const uint64_t fill = ++FFillGeneration;
-    // An earlier fill that turned the event loop ends here: the notifications come back.
-    if (FFillMask >= 0) {
-        SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(FFillMask));
-        FFillMask = -1;
-    }
-    const bool big = Value.size() >= SliceFillChars;
-    QByteArray bytes;
-    if (big)
-        RunBesideMainThread([&] { bytes = Value.toUtf8(); });
-    else
-        bytes = Value.toUtf8();
-    // Another SetText came while the event loop turned: it holds the editor now.
-    if (fill != FFillGeneration)
-        return;
     const bool readOnly = isReadOnly();
     if (readOnly)
         setReadOnly(false);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
-    if (!big) {
+    if (Value.size() < SliceFillChars) {
+        const QByteArray bytes = Value.toUtf8();
         SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
-    } else if (!FillInSlices(bytes, fill)) {
+    } else if (!LoadBeside(Value, fill)) {
         // The newer text is in; the state this call found is put back.
         if (readOnly)
             setReadOnly(true);
@@ -416,32 +417,108 @@ void TGCodeEditor::SetText(const QString& Value) {
         OnSetText(this);
 }
 
-bool TGCodeEditor::FillInSlices(const QByteArray& Bytes, uint64_t Fill) {
-    // Whole lines at a time, and the event loop turns whenever a slice has taken its time:
-    // the screen keeps answering while a million lines go in.
-    constexpr qsizetype Chunk = 64 * 1024;
-    FFillMask = SendScintilla(SCI_GETMODEVENTMASK);
-    SendScintilla(SCI_SETMODEVENTMASK, 0L);
-    // Room for the whole text at once: growing the buffers slice by slice copies them
-    // over and over (seconds for a million lines).
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(Bytes.size() + 1));
+// Scintilla's interface for filling a document on another thread (its ILoader.h, which
+// QScintilla does not install). Not in an anonymous namespace: the compiler would take
+// the calls for calls of the pure functions, no class of this file deriving from it.
+class TScintillaLoader {
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char* Data, ptrdiff_t Length) = 0;
+    virtual void* ConvertToDocument() = 0;
+
+protected:
+    ~TScintillaLoader() = default;
+};
+
+namespace {
+
+// The settings a document keeps for itself (the editor's look is the view's): a new
+// document starts with Scintilla's defaults.
+constexpr std::pair<unsigned int, unsigned int> kDocumentSettings[] = {
+    {QsciScintillaBase::SCI_GETCODEPAGE, QsciScintillaBase::SCI_SETCODEPAGE},
+    {QsciScintillaBase::SCI_GETEOLMODE, QsciScintillaBase::SCI_SETEOLMODE},
+    {QsciScintillaBase::SCI_GETLINEENDTYPESALLOWED, QsciScintillaBase::SCI_SETLINEENDTYPESALLOWED},
+    {QsciScintillaBase::SCI_GETTABWIDTH, QsciScintillaBase::SCI_SETTABWIDTH},
+    {QsciScintillaBase::SCI_GETINDENT, QsciScintillaBase::SCI_SETINDENT},
+    {QsciScintillaBase::SCI_GETUSETABS, QsciScintillaBase::SCI_SETUSETABS},
+    {QsciScintillaBase::SCI_GETTABINDENTS, QsciScintillaBase::SCI_SETTABINDENTS},
+    {QsciScintillaBase::SCI_GETBACKSPACEUNINDENTS, QsciScintillaBase::SCI_SETBACKSPACEUNINDENTS},
+};
+
+} // namespace
+
+bool TGCodeEditor::LoadBeside(const QString& Value, uint64_t Fill) {
+    // Filling the editor's own document on the main thread, even in slices, takes one
+    // long step: the room for the whole text is made (and the memory touched) at once.
+    // Scintilla's loader fills a document of its own on another thread instead; the view
+    // takes it in one cheap step. Its creation resets the view's line bookkeeping to one
+    // line, which the document just cleared has.
+    auto* loader = reinterpret_cast<TScintillaLoader*>(SendScintilla(SCI_CREATELOADER, 0UL, 0L));
+    int status = SC_STATUS_OK;
+    qsizetype length = 0;
+    try {
+        RunBesideMainThread([&] {
+            const QByteArray bytes = Value.toUtf8();
+            length = bytes.size();
+            status = loader->AddData(bytes.constData(), bytes.size());
+        });
+    } catch (...) {
+        loader->Release();
+        throw;
+    }
+    // Another SetText came while the event loop turned: it holds the editor now.
+    if (Fill != FFillGeneration || status != SC_STATUS_OK) {
+        loader->Release();
+        if (Fill != FFillGeneration)
+            return false;
+        if (status == SC_STATUS_BADALLOC)
+            throw std::bad_alloc();
+        throw std::runtime_error("The editor's document could not be filled.");
+    }
+    void* document = loader->ConvertToDocument();
+    unsigned long settings[std::size(kDocumentSettings)];
+    for (size_t i = 0; i < std::size(kDocumentSettings); ++i)
+        settings[i] = static_cast<unsigned long>(SendScintilla(kDocumentSettings[i].first));
+    SliceModified(0, SC_MOD_BEFOREINSERT, static_cast<int>(length), 0);
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    // The view holds the document now; the loader's hold goes. (QsciScintilla::document()
+    // still names the first document, which is gone: nothing here asks for it.)
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+    for (size_t i = 0; i < std::size(kDocumentSettings); ++i)
+        SendScintilla(kDocumentSettings[i].second, settings[i]);
+    if (!AnnounceInSlices(Fill))
+        return false;
+    // What the notifications would have told the listeners, once.
+    emit linesChanged();
+    emit textChanged();
+    return true;
+}
+
+bool TGCodeEditor::AnnounceInSlices(uint64_t Fill) {
+    constexpr long Chunk = 64 * 1024;
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const int lines = LineCount();
     QElapsedTimer slice;
     slice.start();
-    qsizetype at = 0;
-    while (at < Bytes.size()) {
-        qsizetype end = std::min(Bytes.size(), at + Chunk);
-        if (end < Bytes.size()) {
-            const qsizetype lineEnd = Bytes.indexOf('\n', end);
-            end = lineEnd < 0 ? Bytes.size() : lineEnd + 1;
-        }
-        const int length = static_cast<int>(end - at);
-        const int position = static_cast<int>(SendScintilla(SCI_GETLENGTH));
-        const int lines = LineCount();
-        SliceModified(position, SC_MOD_BEFOREINSERT, length, 0);
-        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(length), Bytes.constData() + at);
-        SliceModified(position, SC_MOD_INSERTTEXT, length, LineCount() - lines);
-        at = end;
-        if (at < Bytes.size() && slice.elapsed() >= SliceMs) {
+    int first = 0;
+    for (;;) {
+        // Whole lines up to the one holding the chunk's end; the last slice to the end.
+        const long from = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(first));
+        const int next =
+            std::min(lines - 1,
+                     static_cast<int>(SendScintilla(
+                         SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::min(length, from + Chunk)))) +
+                         1);
+        const bool last = next >= lines - 1;
+        const long to = last ? length : SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(next));
+        if (first > 0)
+            SliceModified(static_cast<int>(from), SC_MOD_BEFOREINSERT, static_cast<int>(to - from), 0);
+        SliceModified(static_cast<int>(from), SC_MOD_INSERTTEXT, static_cast<int>(to - from),
+                      (last ? lines - 1 : next) - first);
+        if (last)
+            return true;
+        first = next;
+        if (slice.elapsed() >= SliceMs) {
             TurnMainEventLoop();
             // A newer SetText took over (it cleared what this one had put in).
             if (Fill != FFillGeneration)
@@ -449,12 +526,92 @@ bool TGCodeEditor::FillInSlices(const QByteArray& Bytes, uint64_t Fill) {
             slice.restart();
         }
     }
-    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(FFillMask));
-    FFillMask = -1;
-    // What the notifications would have told the listeners, once.
-    emit linesChanged();
-    emit textChanged();
-    return true;
+}
+
+// --- change relay -------------------------------------------------------------------------
+
+TGCodeEditor::TChangeRelay::TChangeRelay(TGCodeEditor& AEditor) : FEditor(AEditor) {
+    FEditor.BeginChangeRelay();
+}
+
+TGCodeEditor::TChangeRelay::~TChangeRelay() {
+    FEditor.EndChangeRelay();
+}
+
+namespace {
+
+// The bits of Scintilla's notification of a change made: the kind, who made it and the
+// undo step flags. A mask without them keeps those notifications from QScintilla; the
+// announcements (before insert, before delete) carry bits of their own.
+constexpr long kChangeMadeBits = QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT |
+                                 QsciScintillaBase::SC_PERFORMED_USER | QsciScintillaBase::SC_PERFORMED_UNDO |
+                                 QsciScintillaBase::SC_PERFORMED_REDO |
+                                 QsciScintillaBase::SC_MULTISTEPUNDOREDO |
+                                 QsciScintillaBase::SC_LASTSTEPINUNDOREDO |
+                                 QsciScintillaBase::SC_MULTILINEUNDOREDO | QsciScintillaBase::SC_STARTACTION;
+constexpr long kAnnouncedBits =
+    QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
+
+} // namespace
+
+void TGCodeEditor::BeginChangeRelay() {
+    if (FRelayDepth++ > 0)
+        return;
+    const long mask = SendScintilla(SCI_GETMODEVENTMASK);
+    // Nothing to relay while the notifications of changes are off.
+    if ((mask & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) == 0)
+        return;
+    FRelayMask = mask;
+    SendScintilla(SCI_SETMODEVENTMASK,
+                  static_cast<unsigned long>((mask & ~kChangeMadeBits) | kAnnouncedBits));
+}
+
+void TGCodeEditor::EndChangeRelay() {
+    if (--FRelayDepth > 0)
+        return;
+    if (FRelayMask >= 0)
+        SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(FRelayMask));
+    FRelayMask = -1;
+    PassOnRelayedChange();
+}
+
+void TGCodeEditor::RelayModified(int Position, int ModificationType, int Length) {
+    if (FRelayMask < 0 || (ModificationType & kAnnouncedBits) == 0)
+        return;
+    // Scintilla makes each change it announced before it announces the next one.
+    PassOnRelayedChange();
+    TRelayedChange change;
+    change.Position = Position;
+    change.Length = Length;
+    change.LinesBefore = LineCount();
+    const bool insert = (ModificationType & SC_MOD_BEFOREINSERT) != 0;
+    change.ModificationType =
+        (insert ? SC_MOD_INSERTTEXT : SC_MOD_DELETETEXT) |
+        (ModificationType & (SC_PERFORMED_USER | SC_PERFORMED_UNDO | SC_PERFORMED_REDO));
+    // The text about to go, as the notification of the change carries it (QScintilla
+    // passes on no text with an announcement); an insertion's is read once made.
+    if (!insert)
+        change.Text = RangeBytes(Position, Length);
+    FRelayedChange = std::move(change);
+}
+
+QByteArray TGCodeEditor::RangeBytes(long Position, long Length) const {
+    if (Length <= 0)
+        return QByteArray("");
+    return QByteArray(reinterpret_cast<const char*>(
+                          SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(Position), Length)),
+                      Length);
+}
+
+void TGCodeEditor::PassOnRelayedChange() {
+    if (!FRelayedChange)
+        return;
+    TRelayedChange change = std::move(*FRelayedChange);
+    FRelayedChange.reset();
+    if (change.ModificationType & SC_MOD_INSERTTEXT)
+        change.Text = RangeBytes(change.Position, change.Length);
+    emit SCN_MODIFIED(change.Position, change.ModificationType, change.Text.constData(), change.Length,
+                      LineCount() - change.LinesBefore, 0, 0, 0, 0, 0);
 }
 
 // --- marks --------------------------------------------------------------------------------
@@ -557,6 +714,7 @@ bool TGCodeEditor::LoadAutoCompleteDictionary(const QString& FileName) {
 bool TGCodeEditor::ExpandTemplate() {
     if (FTemplates.empty() || isReadOnly())
         return false;
+    const TChangeRelay relay(*this);
     const long caret = SendScintilla(SCI_GETCURRENTPOS);
     const long start = SendScintilla(SCI_WORDSTARTPOSITION, caret, 1L);
     if (start >= caret)
@@ -587,12 +745,31 @@ bool TGCodeEditor::ExpandTemplate() {
 }
 
 void TGCodeEditor::keyPressEvent(QKeyEvent* Event) {
+    const TChangeRelay relay(*this);
     if (Event->key() == Qt::Key_J && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
         ExpandTemplate();
         Event->accept();
         return;
     }
     QsciScintilla::keyPressEvent(Event);
+}
+
+void TGCodeEditor::inputMethodEvent(QInputMethodEvent* Event) {
+    const TChangeRelay relay(*this);
+    QsciScintilla::inputMethodEvent(Event);
+}
+
+QVariant TGCodeEditor::inputMethodQuery(Qt::InputMethodQuery Query) const {
+    if (Query != Qt::ImSurroundingText && Query != Qt::ImCursorPosition)
+        return QsciScintilla::inputMethodQuery(Query);
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, caret);
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long end = Query == Qt::ImSurroundingText ? SendScintilla(SCI_GETLINEENDPOSITION, line) : caret;
+    const QString text = QString::fromUtf8(RangeBytes(start, end - start));
+    if (Query == Qt::ImSurroundingText)
+        return text;
+    return static_cast<int>(text.size());
 }
 
 TGCodeEditorSettings GCodeEditorSettingsFromStyle(const TUIStyleManager& Style) {

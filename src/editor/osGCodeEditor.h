@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TGCodeCompletionProposal;
@@ -94,12 +95,39 @@ public:
     TSynHighlighterCNC* Highlighter() const { return FHighlighter; }
     TGCodeCompletionProposal* CompletionProposal() const { return FCompletionProposal; }
 
+    // While one lives, the editor's insertions and deletions reach the listeners of
+    // SCN_MODIFIED through the editor instead of through QScintilla, whose own handling of
+    // each converts its position to a character offset by counting every character from
+    // the start of the document (for accessibility, whether that is on or not): tens of
+    // milliseconds per keystroke deep in a million-line program. Scintilla then tells of a
+    // change only before making it; the editor passes on the notification of the change
+    // made once the next change begins or the outermost scope ends, so a listener still
+    // hears of every change in turn with the document as it left it (without the undo
+    // step flags). Scopes nest.
+    class TChangeRelay {
+    public:
+        explicit TChangeRelay(TGCodeEditor& AEditor);
+        ~TChangeRelay();
+        TChangeRelay(const TChangeRelay&) = delete;
+        TChangeRelay& operator=(const TChangeRelay&) = delete;
+
+    private:
+        TGCodeEditor& FEditor;
+    };
+
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
-    // A fill by slices goes in without modification notifications (QScintilla's own
-    // handling of each counts the characters from the start of the document, which makes
-    // a sliced fill quadratic); a subclass hears of every slice here instead, as it would
-    // through SCN_MODIFIED.
+    void inputMethodEvent(QInputMethodEvent* Event) override;
+    // The caret's line as the surrounding text, the caret's place in its characters, as
+    // Qt's own text edits answer. QScintilla answers with the caret's paragraph, up to the
+    // nearest blank lines, which in a program without any is the whole document, copied and
+    // converted at every update of an input method (a virtual keyboard asks at each key),
+    // and with the place in bytes.
+    QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
+    // A big text is loaded into a document of its own beside the main thread and put in
+    // whole, which no listener of SCN_MODIFIED hears of; a subclass hears of it here
+    // instead, as if appended in slices of whole lines, the event loop turning between
+    // them: the announcement of the whole text before it is put in, then the slices.
     virtual void SliceModified(int Position, int ModificationType, int Length, int LinesAdded) {
         (void)Position, (void)ModificationType, (void)Length, (void)LinesAdded;
     }
@@ -110,6 +138,23 @@ private:
         QString Name;
         QString Body;
     };
+    // A change Scintilla announced and made, its notification not yet passed on.
+    struct TRelayedChange {
+        int Position = 0;
+        int ModificationType = 0;
+        int Length = 0;
+        int LinesBefore = 0;
+        QByteArray Text;
+    };
+
+    void BeginChangeRelay();
+    void EndChangeRelay();
+    // Hears Scintilla's notifications; while a relay runs, takes the announcement of a
+    // change after passing on the one before.
+    void RelayModified(int Position, int ModificationType, int Length);
+    void PassOnRelayedChange();
+    // A copy of the document's bytes in that range.
+    QByteArray RangeBytes(long Position, long Length) const;
 
     // Caret as (0-based line, character column including virtual space).
     void SetCaret(int Line, int Column);
@@ -119,11 +164,13 @@ private:
     void DefineMarkers();
     // Puts the markers where the executing line and the points say.
     void ApplyMarks();
-    // Appends Bytes in slices of whole lines, the event loop turning between them; false
-    // when a newer SetText took over meanwhile.
-    bool FillInSlices(const QByteArray& Bytes, uint64_t Fill);
+    // Loads a big text beside the main thread and puts it in; false when a newer SetText
+    // took over meanwhile.
+    bool LoadBeside(const QString& Value, uint64_t Fill);
+    // Tells the subclass of the text put in, in slices; false as LoadBeside.
+    bool AnnounceInSlices(uint64_t Fill);
 
-    // A text this long goes in by slices; a slice takes about this long.
+    // A text this long is loaded beside; a slice of the announcement takes about this long.
     static constexpr qsizetype SliceFillChars = 1 << 20;
     static constexpr int SliceMs = 8;
 
@@ -139,8 +186,11 @@ private:
     int FLineNumberDigits = 0;
     // Counts the SetText calls: a fill that turned the event loop stops when it changed.
     uint64_t FFillGeneration = 0;
-    // The notification mask a fill by slices put aside; -1 while none runs.
-    long FFillMask = -1;
+    // Nesting of the change relays, the mask the outermost put aside (-1: none, the
+    // notifications were off already) and the change not passed on yet.
+    int FRelayDepth = 0;
+    long FRelayMask = -1;
+    std::optional<TRelayedChange> FRelayedChange;
     // Children of the editor.
     TSynHighlighterCNC* FHighlighter = nullptr;
     TGCodeCompletionProposal* FCompletionProposal = nullptr;

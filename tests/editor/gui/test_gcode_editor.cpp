@@ -1,6 +1,8 @@
 // The G-code editor control offscreen: centring on a line, emptiness without copying, the
 // run marks in the symbol margin read back as pixels, repaints only on a change, code
-// templates on Ctrl+J and text that keeps its characters.
+// templates on Ctrl+J, text that keeps its characters, the operator's edits told to the
+// listeners without QScintilla's count from the document start, and input method queries
+// answered from the caret's line.
 
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
@@ -13,9 +15,29 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodQueryEvent>
 #include <QTest>
 
+#include <dlfcn.h>
+
 #include <memory>
+
+// How often a character count from the start of the document was asked for. QScintilla asks
+// for one at every insertion and deletion it hears of (converting the position for
+// accessibility, whether that is on or not): tens of milliseconds per keystroke deep in a
+// big program. This definition stands before the library's for every caller, QScintilla's
+// own calls included, and passes each call on to it.
+static int gCountsFromTheStart = 0;
+
+long QsciScintillaBase::SendScintilla(unsigned int Msg, unsigned long WParam, long LParam) const {
+    using TSend = long (*)(const QsciScintillaBase*, unsigned int, unsigned long, long);
+    static const auto send =
+        reinterpret_cast<TSend>(dlsym(RTLD_NEXT, "_ZNK17QsciScintillaBase13SendScintillaEjml"));
+    if (Msg == SCI_COUNTCHARACTERS && WParam == 0 && LParam > 0)
+        ++gCountsFromTheStart;
+    return send(this, Msg, WParam, LParam);
+}
 
 namespace {
 
@@ -417,4 +439,140 @@ TEST_F(GCodeEditorTest, ADisabledEditorKeepsItsTextColours) {
     editor->SetEnabled(true);
     EXPECT_EQ(fore(saGCode), TColor(0x0000FF));
     EXPECT_EQ(back(saGCode), kBackground);
+}
+
+// The operator's edits (keys, the clipboard and undo commands) reach every listener of the
+// editor's changes one by one, each with the document as that change left it, and never
+// take QScintilla's road that counts the characters from the start of the document.
+TEST_F(GCodeEditorTest, TheOperatorsEditsAreToldInTurnWithoutCountingFromTheStart) {
+    auto editor = MakeEditor(Lines(2000));
+    TGCodeEditor* e = editor.get();
+    const auto document = [e] {
+        const long length = e->SendScintilla(QsciScintilla::SCI_GETLENGTH);
+        return QByteArray(
+            reinterpret_cast<const char*>(e->SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER)), length);
+    };
+    // A copy kept from the notifications alone, checked against the document at each.
+    QByteArray shadow = document();
+    int lines = e->LineCount();
+    int heard = 0;
+    int linesHeard = 0;
+    QObject::connect(
+        e, &QsciScintillaBase::SCN_MODIFIED,
+        [&](int position, int type, const char* text, int length, int added, int, int, int, int, int) {
+            if (type & QsciScintilla::SC_MOD_INSERTTEXT) {
+                shadow.insert(position, QByteArray(text, length));
+            } else if (type & QsciScintilla::SC_MOD_DELETETEXT) {
+                EXPECT_EQ(shadow.mid(position, length), QByteArray(text, length));
+                shadow.remove(position, length);
+            } else {
+                return;
+            }
+            ++heard;
+            lines += added;
+            linesHeard += added != 0;
+            ASSERT_EQ(shadow, document()) << "change " << heard;
+            ASSERT_EQ(lines, e->LineCount()) << "change " << heard;
+        });
+    int textChanges = 0;
+    int lineChanges = 0;
+    QObject::connect(e, &QsciScintilla::textChanged, [&] { ++textChanges; });
+    QObject::connect(e, &QsciScintilla::linesChanged, [&] { ++lineChanges; });
+    gCountsFromTheStart = 0;
+
+    e->GotoXY(5, 1000, 2);
+    QTest::keyClicks(e, QStringLiteral("5."));
+    // Typing over a selection: a deletion and an insertion in one keystroke.
+    QTest::keyClick(e, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(e, Qt::Key_Z);
+    // A new line keeps the indentation: a line break and spaces in one keystroke.
+    QTest::keyClick(e, Qt::Key_Home);
+    QTest::keyClicks(e, QStringLiteral("  "));
+    QTest::keyClick(e, Qt::Key_End);
+    QTest::keyClick(e, Qt::Key_Return);
+    QTest::keyClicks(e, QStringLiteral("M3"));
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClick(e, Qt::Key_Up);
+    QTest::keyClick(e, Qt::Key_Delete);
+    // Undo and redo of several steps at once.
+    QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(e, Qt::Key_Y, Qt::ControlModifier);
+    // Lines cut and pasted back twice, by keys and by the commands.
+    QTest::keyClick(e, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(e, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(e, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    e->PasteFromClipboard();
+    e->Undo();
+    e->Redo();
+    e->SetSelLength(3);
+    e->CutToClipboard();
+
+    EXPECT_EQ(gCountsFromTheStart, 0);
+    EXPECT_GE(heard, 20);
+    EXPECT_EQ(textChanges, heard);
+    EXPECT_EQ(lineChanges, linesHeard);
+    EXPECT_GT(linesHeard, 3);
+    EXPECT_EQ(shadow, document());
+}
+
+// An input method asks for the text around the caret and the caret's place in it at every
+// update: it hears of the caret's line and the characters before the caret, not of the
+// caret's paragraph up to the nearest blank lines (in a program the whole document) in bytes.
+TEST_F(GCodeEditorTest, AnInputMethodIsToldTheCaretsLine) {
+    auto editor = MakeEditor(QStringLiteral("G1 X1\nG1 X2 (45\u00B0)\nM2"));
+    // clang-format off
+    const struct { int x, y; const char* surrounding; int position; } cases[] = {
+        {1,  1, "G1 X1",                     0},
+        {11, 2, "G1 X2 (45\u00B0)",         10},
+        {12, 2, "G1 X2 (45\u00B0)",         11},
+        {3,  3, "M2",                        2},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        editor->GotoXY(c.x, c.y, 0);
+        QInputMethodQueryEvent query(Qt::ImSurroundingText | Qt::ImCursorPosition);
+        QApplication::sendEvent(editor.get(), &query);
+        EXPECT_EQ(query.value(Qt::ImSurroundingText).toString(), QString::fromUtf8(c.surrounding));
+        EXPECT_EQ(query.value(Qt::ImCursorPosition).toInt(), c.position);
+    }
+}
+
+// A text past the load size is filled into a document of its own beside the main thread and
+// put in whole: it keeps the settings of the document it replaces (a new one starts with
+// Scintilla's) and is edited and undone like any other.
+TEST_F(GCodeEditorTest, ABigTextKeepsTheDocumentsSettings) {
+    auto editor = MakeEditor(QString());
+    TGCodeEditorSettings s = Settings();
+    s.TabSize = 3;
+    editor->UpdateSettings(false, s);
+    editor->setReadOnly(true);
+    QString text;
+    for (int i = 0; i < 90000; ++i)
+        text += QStringLiteral("G1 X%1 (45\u00B0)\n").arg(i);
+    ASSERT_GE(text.size(), 1 << 20);
+
+    editor->SetText(text);
+    EXPECT_EQ(editor->GetText(), text);
+    EXPECT_TRUE(editor->isReadOnly());
+    EXPECT_EQ(editor->SendScintilla(QsciScintilla::SCI_GETCODEPAGE), QsciScintilla::SC_CP_UTF8);
+    EXPECT_EQ(editor->SendScintilla(QsciScintilla::SCI_GETTABWIDTH), 3);
+    EXPECT_FALSE(editor->indentationsUseTabs());
+    EXPECT_TRUE(editor->backspaceUnindents());
+    EXPECT_EQ(editor->eolMode(), QsciScintilla::EolUnix);
+    // Characters, not bytes: the end of line 2 after its degree sign.
+    editor->GotoXY(1, 2, 0);
+    editor->SendScintilla(QsciScintilla::SCI_LINEEND);
+    EXPECT_EQ(editor->GetCaretX(), QStringLiteral("G1 X1 (45\u00B0)").size() + 1);
+
+    editor->setReadOnly(false);
+    QTest::keyClick(editor.get(), Qt::Key_Return);
+    QTest::keyClick(editor.get(), Qt::Key_Tab);
+    EXPECT_EQ(editor->text(2), QStringLiteral("   \n")) << "a tab types spaces up to the tab width";
+    EXPECT_TRUE(editor->GetCanUndo());
+    editor->Undo();
+    editor->Undo();
+    EXPECT_EQ(editor->GetText(), text);
 }

@@ -24,6 +24,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -424,9 +425,10 @@ TEST_F(GCodeEditorFrameTest, LineWidthsCountCharactersAndTabStops) {
     }
 }
 
+// The same edits told by QScintilla and relayed by the editor (as the operator's are), a
+// few to a relay.
 TEST_F(GCodeEditorFrameTest, LongestLineStaysRightThroughEditsUndoAndRedo) {
     TSmoothScrollGCodeEditor* e = editor();
-    e->SetText(Lines(300));
     const auto lineStart = [e](int line) {
         return e->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     };
@@ -437,37 +439,47 @@ TEST_F(GCodeEditorFrameTest, LongestLineStaysRightThroughEditsUndoAndRedo) {
         e->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(pos),
                          text.constData());
     };
-    QRandomGenerator gen(27);
-    for (int step = 0; step < 300; ++step) {
-        const int lines = e->LineCount();
-        const int line = int(gen.bounded(lines));
-        switch (gen.bounded(6)) {
-        case 0: // a long insert into one line
-            insert(lineStart(line), QByteArray(int(gen.bounded(1, 80)), 'Y'));
-            break;
-        case 1: // lines ending a line: CR LF, tabs and two-byte characters among them
-            insert(lineEnd(line), QByteArray("A\tB\r\nCC\n\tD\xE2\x82\xAC"));
-            break;
-        case 2: { // a block of lines goes, from inside the first to inside the last
-            const int last = std::min(lines - 1, line + int(gen.bounded(8)));
-            const long from = std::min(lineStart(line) + 1, lineEnd(line));
-            const long to = lineEnd(last);
-            if (to > from)
-                e->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(from),
-                                 to - from);
-            break;
+    for (const bool relayed : {false, true}) {
+        SCOPED_TRACE(relayed ? "relayed" : "told by QScintilla");
+        e->SetText(Lines(300));
+        QRandomGenerator gen(27);
+        for (int step = 0; step < 300; ++step) {
+            std::optional<TGCodeEditor::TChangeRelay> relay;
+            if (relayed)
+                relay.emplace(*e);
+            for (int edit = relayed ? int(gen.bounded(1, 4)) : 1; edit > 0; --edit) {
+                const int lines = e->LineCount();
+                const int line = int(gen.bounded(lines));
+                switch (gen.bounded(6)) {
+                case 0: // a long insert into one line
+                    insert(lineStart(line), QByteArray(int(gen.bounded(1, 80)), 'Y'));
+                    break;
+                case 1: // lines ending a line: CR LF, tabs and two-byte characters among them
+                    insert(lineEnd(line), QByteArray("A\tB\r\nCC\n\tD\xE2\x82\xAC"));
+                    break;
+                case 2: { // a block of lines goes, from inside the first to inside the last
+                    const int last = std::min(lines - 1, line + int(gen.bounded(8)));
+                    const long from = std::min(lineStart(line) + 1, lineEnd(line));
+                    const long to = lineEnd(last);
+                    if (to > from)
+                        e->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(from),
+                                         to - from);
+                    break;
+                }
+                case 3:
+                    e->undo();
+                    break;
+                case 4:
+                    e->redo();
+                    break;
+                default: // one character typed at the line end
+                    insert(lineEnd(line), QByteArray("Z"));
+                    break;
+                }
+            }
+            relay.reset();
+            ASSERT_EQ(e->LongestLineWidth(), LongestByScan()) << "step " << step;
         }
-        case 3:
-            e->undo();
-            break;
-        case 4:
-            e->redo();
-            break;
-        default: // one character typed at the line end
-            insert(lineEnd(line), QByteArray("Z"));
-            break;
-        }
-        ASSERT_EQ(e->LongestLineWidth(), LongestByScan()) << "step " << step;
     }
     e->SetText(QString());
     EXPECT_EQ(e->LongestLineWidth(), 0);
