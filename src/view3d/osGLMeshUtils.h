@@ -102,19 +102,26 @@ public:
     // search or Clear.
     bool UpdateList(const TGLFreeForm* Mesh);
     bool UpdateList(const TMeshSoupView& Soup);
-    // Marks the border edges and those whose triangles fold by Angle degrees or more.
+    // Marks the border edges and those whose triangles fold by Angle degrees or more. The
+    // folds are measured at the first call after a search; later angles only compare.
     bool UpdateAngle(float Angle);
+    // True once UpdateList found the edges of a mesh (until Clear or the next search).
+    bool HasMesh() const { return FHasMesh; }
     // The normals come with the mesh: nothing to do.
     bool UpdateNormals(const TGLFreeForm* Mesh);
 
 private:
     void AddNormal(int32_t Edge, int32_t Vertex);
+    void FindFolds();
 
     int32_t FCapacity = 0;
     int32_t FCount = 0;
     std::vector<TMeshEdgeInfo> FItems;
     // All entries of the edges with more than two, by edge index.
     std::unordered_map<int32_t, std::vector<int32_t>> FMoreNormals;
+    // By edge index: the least cosine between the normals of two of its triangles (NaN when
+    // a normal is not a number), so a new angle is a comparison per edge.
+    std::vector<float> FFolds;
     TMeshSoupView FSoup;
     bool FHasMesh = false;
 };
@@ -122,7 +129,8 @@ private:
 // A free-form mesh that also draws its sharp edges as black line segments: a child lines
 // object in segment mode, two nodes per sharp edge, in the mesh's own coordinates.
 // Edges are found only while they are shown: changing the angle of hidden edges only
-// marks them out of date.
+// marks them out of date. The edges of a mesh are searched once; a new angle only sorts
+// them anew.
 class TGLFreeFormSharpEdges : public TGLFreeForm {
 public:
     explicit TGLFreeFormSharpEdges(const QString& AName = QString());
@@ -163,6 +171,7 @@ private:
     TGLColor FEdgesColor{0, 0, 0, 1};
     TGLLines* FEdgesLines = nullptr; // a child of the mesh
     TMeshEdgesList FEdgesList;
+    uint64_t FEdgesListVersion = 0; // the mesh's GeometryVersion the list was searched in
     bool FEdgesNeedUpdate = true;
     float FEdgesSize = 2;
     bool FEdgesVisible = false;
