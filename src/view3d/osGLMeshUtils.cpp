@@ -234,7 +234,6 @@ void IndexSoup(std::span<const QVector3D> Corners, std::vector<QVector3D>& Posit
 void TMeshEdgesList::Clear() {
     FItems = {};
     FMoreNormals = {};
-    FFolds = {};
     FCount = 0;
     FCapacity = 0;
     FSoup = {};
@@ -358,40 +357,29 @@ bool TMeshEdgesList::UpdateList(const TMeshSoupView& Soup) {
     }
 }
 
-void TMeshEdgesList::FindFolds() {
-    FFolds.assign(size_t(FCount), 1.0f);
-    for (int32_t i = 0; i < FCount; ++i) {
-        const TMeshEdgeInfo& e = FItems[size_t(i)];
-        if (e.NormalsCount < 2)
-            continue; // a border is sharp at any angle
-        const std::span<const int32_t> normals = Normals(e);
-        double least = 1;
-        for (size_t j = 0; j < normals.size() && !std::isnan(least); ++j) {
-            const QVector3D a = FSoup.NormalOf(normals[j]);
-            for (size_t k = j + 1; k < normals.size(); ++k) {
-                const QVector3D b = FSoup.NormalOf(normals[k]);
-                const double dot = double(a.x()) * b.x() + double(a.y()) * b.y() + double(a.z()) * b.z();
-                if (std::isnan(dot) || dot < least)
-                    least = dot;
-                if (std::isnan(least))
-                    break;
-            }
-        }
-        FFolds[size_t(i)] = float(least);
-    }
-}
-
 bool TMeshEdgesList::UpdateAngle(float Angle) {
     if (!FHasMesh)
         return false;
     try {
-        if (FFolds.size() != size_t(FCount))
-            FindFolds();
         const double c = std::cos(double(Angle) * std::numbers::pi / 180);
-        for (size_t i = 0; i < FItems.size(); ++i) {
-            TMeshEdgeInfo& e = FItems[i];
-            // A border, a fold, or a normal that is not a number.
-            e.IsSharp = e.NormalsCount == 1 || !(double(FFolds[i]) > c);
+        for (TMeshEdgeInfo& e : FItems) {
+            if (e.NormalsCount == 1) {
+                e.IsSharp = true; // a border
+                continue;
+            }
+            const std::span<const int32_t> normals = Normals(e);
+            e.IsSharp = false;
+            for (size_t j = 0; j < normals.size() && !e.IsSharp; ++j) {
+                const QVector3D a = FSoup.NormalOf(normals[j]);
+                for (size_t k = j + 1; k < normals.size(); ++k) {
+                    const QVector3D b = FSoup.NormalOf(normals[k]);
+                    const double dot = double(a.x()) * b.x() + double(a.y()) * b.y() + double(a.z()) * b.z();
+                    if (!(dot > c)) { // a fold, or a normal that is not a number
+                        e.IsSharp = true;
+                        break;
+                    }
+                }
+            }
         }
         return true;
     } catch (...) {
@@ -510,7 +498,7 @@ void TGLFreeFormSharpEdges::UpdateEdges() {
     if (!FEdgesVisible)
         return;
     try {
-        // The search runs once per mesh; another angle only compares the folds found.
+        // The search runs once per mesh; another angle only measures the folds again.
         if (!FEdgesList.HasMesh() || FEdgesListVersion != GeometryVersion()) {
             if (!FEdgesList.UpdateNormals(this) || !FEdgesList.UpdateList(this))
                 return;

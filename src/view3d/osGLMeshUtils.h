@@ -102,8 +102,7 @@ public:
     // search or Clear.
     bool UpdateList(const TGLFreeForm* Mesh);
     bool UpdateList(const TMeshSoupView& Soup);
-    // Marks the border edges and those whose triangles fold by Angle degrees or more. The
-    // folds are measured at the first call after a search; later angles only compare.
+    // Marks the border edges and those whose triangles fold by Angle degrees or more.
     bool UpdateAngle(float Angle);
     // True once UpdateList found the edges of a mesh (until Clear or the next search).
     bool HasMesh() const { return FHasMesh; }
@@ -112,16 +111,12 @@ public:
 
 private:
     void AddNormal(int32_t Edge, int32_t Vertex);
-    void FindFolds();
 
     int32_t FCapacity = 0;
     int32_t FCount = 0;
     std::vector<TMeshEdgeInfo> FItems;
     // All entries of the edges with more than two, by edge index.
     std::unordered_map<int32_t, std::vector<int32_t>> FMoreNormals;
-    // By edge index: the least cosine between the normals of two of its triangles (NaN when
-    // a normal is not a number), so a new angle is a comparison per edge.
-    std::vector<float> FFolds;
     TMeshSoupView FSoup;
     bool FHasMesh = false;
 };
@@ -129,8 +124,8 @@ private:
 // A free-form mesh that also draws its sharp edges as black line segments: a child lines
 // object in segment mode, two nodes per sharp edge, in the mesh's own coordinates.
 // Edges are found only while they are shown: changing the angle of hidden edges only
-// marks them out of date. The edges of a mesh are searched once; a new angle only sorts
-// them anew.
+// marks them out of date. The edges of a mesh are searched once; a new angle only
+// measures their folds again.
 class TGLFreeFormSharpEdges : public TGLFreeForm {
 public:
     explicit TGLFreeFormSharpEdges(const QString& AName = QString());

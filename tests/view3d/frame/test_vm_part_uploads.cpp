@@ -31,12 +31,13 @@ TEST_F(VMPartUploadsTest, AnEditSendsOnlyWhatItChanged) {
     const QString file = zctest::MakeSubDir(QStringLiteral("meshes")) + QStringLiteral("/part.stl");
     ASSERT_TRUE(zc_test::WriteFile(file, zc_test::BinarySTL(zc_test::Box({-20, -20, -20}, {20, 20, 20}))));
     TVMManager* vm = Frame->VMManager();
+    Frame->SetViewMode(scvm_ISO);
+    Apply();
+    FrameSends(); // the view's own objects
     ASSERT_TRUE(vm->PartAdd(mptp_Fixed, file));
     TMachinePartInfo part = vm->MachinePartsList().GetParts(mptp_Fixed, 0);
     part.EdgesVisible = true;
     ASSERT_TRUE(vm->PartModify(part));
-    Frame->SetViewMode(scvm_ISO);
-    Apply();
     // The box: 8 shared corners and 36 indices; its 12 edges of two nodes.
     ASSERT_EQ(FrameSends(), 8 * 12 + 36 * 4 + 24 * sizeof(TCNCLinesNode));
 
