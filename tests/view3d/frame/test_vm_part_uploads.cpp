@@ -43,6 +43,11 @@ TEST_F(VMPartUploadsTest, AnEditSendsOnlyWhatItChanged) {
     const uint64_t partBytes = 8 * 12 + 36 * 4 + 24 * sizeof(TCNCLinesNode);
     ASSERT_GE(FrameSends(), partBytes);
     ASSERT_EQ(Frame->GLSceneViewer()->BufferBytes(part.Mesh), partBytes);
+    // An edit is a batch of the view, whose end redraws the grid's travel rectangle (five
+    // line nodes) whatever changed: what an empty batch sends.
+    Apply();
+    const uint64_t batch = FrameSends();
+    ASSERT_LT(batch, partBytes);
 
     const struct {
         const char* What;
@@ -65,7 +70,7 @@ TEST_F(VMPartUploadsTest, AnEditSendsOnlyWhatItChanged) {
         part = vm->MachinePartsList().GetParts(mptp_Fixed, 0);
         c.Edit(part);
         ASSERT_TRUE(vm->PartModify(part));
-        EXPECT_EQ(FrameSends(), c.Bytes);
+        EXPECT_EQ(FrameSends(), batch + c.Bytes);
     }
 }
 
