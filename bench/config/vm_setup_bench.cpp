@@ -5,7 +5,9 @@
 //   offset   an "Offset X" typed and committed until the frame is drawn (p50, p99);
 //   edges    an "Edges Angle" typed and committed (edges found again) until the frame is drawn;
 //   tree     the tree rebuilt for 300 parts.
-// Targets: add 3 s, offset p99 16 ms, edges 1 s, tree 50 ms at most.
+// Targets: add 3 s, offset p99 16 ms, edges 1 s, tree 50 ms at most. For judging the
+// entries' figures it also prints the frame alone, empty and with the part, and each
+// entry's share before the frame and the vertex bytes it sent.
 //
 //   vm_setup_bench [--rounds=<n>]   (default 100)
 
@@ -104,6 +106,9 @@ bool WriteSphere(const QString& File, int Stacks, int Slices, float R) {
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
+// The p50 of Rounds paints of the unchanged scene.
+double FrameP50(TGLSceneFrame& Frame, int Rounds);
+
 // A paint of the viewer, finished on the GPU.
 void Draw(TGLSceneFrame& Frame) {
     TGLSceneViewer* viewer = Frame.GLSceneViewer();
@@ -111,6 +116,16 @@ void Draw(TGLSceneFrame& Frame) {
     viewer->makeCurrent();
     viewer->context()->functions()->glFinish();
     viewer->doneCurrent();
+}
+
+double FrameP50(TGLSceneFrame& Frame, int Rounds) {
+    std::vector<double> frames;
+    for (int i = 0; i < Rounds; ++i) {
+        const auto begin = Clock::now();
+        Draw(Frame);
+        frames.push_back(Ms(begin));
+    }
+    return Percentile(frames, 0.5);
 }
 
 // Types Text into Edit and commits it as Enter does.
@@ -170,14 +185,18 @@ int main(int argc, char** argv) {
     view->Camera()->SetUp(QVector3D(0, 0, 1));
     TVMManager& vm = *view->VMManager();
     Draw(*view);
+    std::printf("frame     empty p50 %.1f ms\n", FrameP50(*view, std::min(rounds, 10)));
+    std::fflush(stdout);
 
     // ADD, edges shown as the part's file would have them.
     editor->SelectRoot(1);
     auto begin = Clock::now();
     const int added = VMAddGeometries(vm, mptp_AxisX, {source + QStringLiteral("/big.stl")}, vmFolder);
+    const double filesMs = Ms(begin);
     TMachinePartInfo part = vm.MachinePartsList().GetParts(mptp_AxisX, 0);
     part.EdgesVisible = true;
     vm.PartModify(part);
+    const double edgesMs = Ms(begin) - filesMs;
     Draw(*view);
     const double addMs = Ms(begin);
     if (added != 1) {
@@ -186,30 +205,43 @@ int main(int argc, char** argv) {
     }
     editor->SelectPart(part.PartUID);
     // Each figure as soon as it is taken: a slow machine still shows the first ones.
-    std::printf("add       %.1f ms (target 3000)\n", addMs);
+    std::printf("add       %.1f ms (target 3000): copy, read and model %.1f ms, edges %.1f ms, the first "
+                "frame %.1f ms\n",
+                addMs, filesMs, edgesMs, addMs - filesMs - edgesMs);
+    std::printf("frame     with the part p50 %.1f ms\n", FrameP50(*view, std::min(rounds, 10)));
     std::fflush(stdout);
 
-    std::vector<double> offsets;
-    QLineEdit* offsetX = editor->Edit(false, vmef_OffsetX);
-    for (int i = 0; i < rounds; ++i) {
-        begin = Clock::now();
-        Enter(offsetX, QString::number(i % 2 ? 10 + i % 7 : -(i % 5)));
-        Draw(*view);
-        offsets.push_back(Ms(begin));
-    }
-    std::printf("offset    p50 %.2f ms  p99 %.2f ms over %d entries (target p99 16)\n",
-                Percentile(offsets, 0.5), Percentile(offsets, 0.99), rounds);
+    // Each entry: the whole until drawn, the share before the frame, the bytes it sent.
+    const auto entries = [&](QLineEdit* Edit, int Count, auto TextOf, std::vector<double>& Whole,
+                             std::vector<double>& Before) {
+        const uint64_t sentBefore = view->GLSceneViewer()->VertexBytesSent();
+        for (int i = 0; i < Count; ++i) {
+            begin = Clock::now();
+            Enter(Edit, TextOf(i));
+            Before.push_back(Ms(begin));
+            Draw(*view);
+            Whole.push_back(Ms(begin));
+        }
+        return view->GLSceneViewer()->VertexBytesSent() - sentBefore;
+    };
+    std::vector<double> offsets, offsetsBefore;
+    const uint64_t offsetBytes = entries(
+        editor->Edit(false, vmef_OffsetX), rounds,
+        [](int i) { return QString::number(i % 2 ? 10 + i % 7 : -(i % 5)); }, offsets, offsetsBefore);
+    std::printf("offset    p50 %.2f ms  p99 %.2f ms over %d entries (target p99 16); before the frame p50 "
+                "%.2f ms, p99 %.2f ms; %llu vertex bytes sent\n",
+                Percentile(offsets, 0.5), Percentile(offsets, 0.99), rounds, Percentile(offsetsBefore, 0.5),
+                Percentile(offsetsBefore, 0.99), static_cast<unsigned long long>(offsetBytes));
     std::fflush(stdout);
 
-    std::vector<double> edges;
-    QLineEdit* angle = editor->Edit(false, vmef_EdgesAngle);
-    for (int i = 0; i < std::min(rounds, 10); ++i) {
-        begin = Clock::now();
-        Enter(angle, QString::number(20 + i * 5));
-        Draw(*view);
-        edges.push_back(Ms(begin));
-    }
-    std::printf("edges     max %.1f ms (target 1000)\n", *std::max_element(edges.begin(), edges.end()));
+    std::vector<double> edges, edgesBefore;
+    const uint64_t edgeBytes = entries(
+        editor->Edit(false, vmef_EdgesAngle), std::min(rounds, 10),
+        [](int i) { return QString::number(20 + i * 5); }, edges, edgesBefore);
+    std::printf("edges     max %.1f ms (target 1000); before the frame max %.1f ms; %llu vertex bytes sent\n",
+                *std::max_element(edges.begin(), edges.end()),
+                *std::max_element(edgesBefore.begin(), edgesBefore.end()),
+                static_cast<unsigned long long>(edgeBytes));
     std::fflush(stdout);
 
     QStringList smalls;

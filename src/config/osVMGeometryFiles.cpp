@@ -18,6 +18,7 @@ struct TVMPlacedFile {
     bool Ok = false;
     bool Copied = false; // the target was written; Backup holds the old file, if any
     QString Backup;
+    TGLMeshObject Mesh; // the copy's mesh as checked (none when nothing was copied)
 };
 
 bool VMFilesEqual(const QString& A, const QString& B) {
@@ -90,14 +91,12 @@ TVMPlacedFile VMPlaceFile(TVMManager& VM, const QString& Source, const QString& 
             QFile::remove(temporary);
         return placed;
     }
-    {
-        TGLMeshObject mesh;
-        QString error;
-        if (!ReadSTLFile(temporary, mesh, &error)) {
-            qCWarning(lcConfig).noquote() << "Machine model:" << Source << "is no mesh:" << error;
-            QFile::remove(temporary);
-            return placed;
-        }
+    // The mesh read for the check is the one the model takes: a big part is read once.
+    QString error;
+    if (!ReadSTLFile(temporary, placed.Mesh, &error)) {
+        qCWarning(lcConfig).noquote() << "Machine model:" << Source << "is no mesh:" << error;
+        QFile::remove(temporary);
+        return TVMPlacedFile{};
     }
     if (targetExists) {
         placed.Backup = VMReserveFile(folder, QLatin1Char('.') + name + QStringLiteral(".old"));
@@ -163,10 +162,10 @@ int VMAddGeometries(TVMManager& VM, TMachinePartType PartType, const QStringList
                 added += VM.PartAdd(PartType, target) ? 1 : 0;
                 continue;
             }
-            const TVMPlacedFile placed = VMPlaceFile(VM, file, target, QUuid());
+            TVMPlacedFile placed = VMPlaceFile(VM, file, target, QUuid());
             if (!placed.Ok)
                 continue;
-            const bool ok = VM.PartAdd(PartType, target);
+            const bool ok = VM.PartAdd(PartType, target, &placed.Mesh);
             VMSettlePlacedFile(placed, target, ok);
             added += ok ? 1 : 0;
         }
@@ -184,10 +183,10 @@ bool VMReplaceGeometry(TVMManager& VM, const QUuid& UID, const QString& File, co
         const QString target = VMTargetOf(File, VmFolder);
         if (VMSameFile(File, target))
             return false;
-        const TVMPlacedFile placed = VMPlaceFile(VM, File, target, UID);
+        TVMPlacedFile placed = VMPlaceFile(VM, File, target, UID);
         if (!placed.Ok)
             return false;
-        const bool ok = VM.PartReplaceMesh(UID, target);
+        const bool ok = VM.PartReplaceMesh(UID, target, &placed.Mesh);
         VMSettlePlacedFile(placed, target, ok);
         return ok;
     } catch (...) {

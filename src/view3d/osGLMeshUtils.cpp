@@ -456,6 +456,7 @@ bool TGLFreeFormSharpEdges::LoadFromFile(const QString& FileName, QString* Error
 
 void TGLFreeFormSharpEdges::SetMesh(TGLMeshObject Mesh, TSharpEdgeEnds* Found) {
     const TGLSceneUpdateGuard batch(Scene());
+    FEdgesList.Clear(); // it reads the arrays about to go
     std::vector<TGLMeshObject> objects;
     objects.push_back(std::move(Mesh));
     SetMeshObjects(std::move(objects));
@@ -530,7 +531,7 @@ void TGLFreeFormSharpEdges::UpdateEdges() {
         std::vector<QVector3D> ends;
         if (FHasFoundEdges && FFoundEdges.Angle == FEdgesAngle && FFoundEdgesVersion == GeometryVersion())
             ends = std::move(FFoundEdges.Ends);
-        else if (MeshObjects().size() != 1 || !FindSharpEdges(MeshObjects().front(), FEdgesAngle, ends))
+        else if (!FindEdgesAgain(ends))
             return;
         FHasFoundEdges = false;
         FFoundEdges = TSharpEdgeEnds();
@@ -541,6 +542,29 @@ void TGLFreeFormSharpEdges::UpdateEdges() {
         qCWarning(lcView3D).noquote() << "TGLFreeFormSharpEdges::UpdateEdges:" << CurrentExceptionText();
         FEdgesLines->DeleteNodes();
     }
+}
+
+bool TGLFreeFormSharpEdges::FindEdgesAgain(std::vector<QVector3D>& Ends) {
+    // Edges asked for after the load (shown, or at another angle): the search is kept
+    // for the mesh, so a new angle only measures the folds again.
+    if (MeshObjects().size() != 1)
+        return false;
+    const TGLMeshObject& mesh = MeshObjects().front();
+    if (!FEdgesList.HasMesh() || FEdgesListVersion != GeometryVersion()) {
+        if (!FEdgesList.UpdateList(TMeshSoupView{mesh.Vertices, mesh.FaceNormals, true, mesh.Indices}))
+            return false;
+        FEdgesListVersion = GeometryVersion();
+    }
+    if (!FEdgesList.UpdateAngle(FEdgesAngle))
+        return false;
+    for (int i = 0; i < FEdgesList.Count(); ++i) {
+        const TMeshEdgeInfo& e = *FEdgesList.GetItems(i);
+        if (!e.IsSharp)
+            continue;
+        Ends.push_back(mesh.Corner(size_t(e.EdgeA)));
+        Ends.push_back(mesh.Corner(size_t(e.EdgeB)));
+    }
+    return true;
 }
 
 bool FindSharpEdges(const TGLMeshObject& Mesh, float Angle, std::vector<QVector3D>& Ends) {

@@ -104,6 +104,8 @@ public:
     bool UpdateList(const TMeshSoupView& Soup);
     // Marks the border edges and those whose triangles fold by Angle degrees or more.
     bool UpdateAngle(float Angle);
+    // True once UpdateList found the edges of a mesh (until Clear or the next search).
+    bool HasMesh() const { return FHasMesh; }
 
 private:
     void AddNormal(int32_t Edge, int32_t Vertex);
@@ -132,7 +134,8 @@ bool FindSharpEdges(const TGLMeshObject& Mesh, float Angle, std::vector<QVector3
 // A free-form mesh that also draws its sharp edges as black line segments: a child lines
 // object in segment mode, two nodes per sharp edge, in the mesh's own coordinates.
 // Edges are found only while they are shown: changing the angle of hidden edges only
-// marks them out of date.
+// marks them out of date. The edges of a mesh are searched once; a new angle only
+// measures their folds again.
 class TGLFreeFormSharpEdges : public TGLFreeForm {
 public:
     explicit TGLFreeFormSharpEdges(const QString& AName = QString());
@@ -167,6 +170,8 @@ public:
     void UpdateEdges();
 
 private:
+    bool FindEdgesAgain(std::vector<QVector3D>& Ends);
+
     void RecolourEdges();
 
     float FEdgesAngle = 25;
@@ -177,6 +182,9 @@ private:
     TSharpEdgeEnds FFoundEdges;
     bool FHasFoundEdges = false;
     uint64_t FFoundEdgesVersion = 0;
+    // The search of edges asked for later, kept while the mesh is unchanged.
+    TMeshEdgesList FEdgesList;
+    uint64_t FEdgesListVersion = 0; // the mesh's GeometryVersion the list was searched in
     bool FEdgesNeedUpdate = true;
     float FEdgesSize = 2;
     bool FEdgesVisible = false;

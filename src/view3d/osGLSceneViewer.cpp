@@ -671,32 +671,34 @@ void TGLSceneViewer::DrawMesh(const TGLMeshNode& Mesh, const QMatrix4x4& ModelVi
                               const std::vector<TLight>& Lights) {
     const TGpuEntry& entry = Entry(&Mesh);
     const TGLMaterial& m = Mesh.Material();
-    QOpenGLShaderProgram& program = FPrograms->Mesh();
-    program.bind();
-    program.setUniformValue("uModelView", ModelView);
-    program.setUniformValue("uProj", Projection);
-    program.setUniformValue("uNormalMatrix", ModelView.normalMatrix());
-    program.setUniformValue("uLighting", m.Lighting);
-    program.setUniformValue("uTextured", entry.Texture != 0);
-    program.setUniformValue("uTexture", 0);
-    program.setUniformValue("uFrontAmbient", Vec(m.FrontProperties.Ambient));
-    program.setUniformValue("uFrontDiffuse", Vec(m.FrontProperties.Diffuse));
-    program.setUniformValue("uFrontEmission", Vec(m.FrontProperties.Emission));
-    program.setUniformValue("uBackAmbient", Vec(m.BackProperties.Ambient));
-    program.setUniformValue("uBackDiffuse", Vec(m.BackProperties.Diffuse));
-    program.setUniformValue("uBackEmission", Vec(m.BackProperties.Emission));
-    program.setUniformValue("uFrontSpecular", Vec(m.FrontProperties.Specular));
-    program.setUniformValue("uBackSpecular", Vec(m.BackProperties.Specular));
-    program.setUniformValue("uFrontShininess", m.FrontProperties.Shininess);
-    program.setUniformValue("uBackShininess", m.BackProperties.Shininess);
-    program.setUniformValue("uSceneAmbient", SceneAmbient);
-    program.setUniformValue("uLightCount", int(Lights.size()));
-    for (size_t i = 0; i < Lights.size(); ++i) {
-        const QByteArray index = QByteArray::number(qulonglong(i));
-        program.setUniformValue(("uLightEyePos[" + index + "]").constData(), View.map(Lights[i].Position));
-        program.setUniformValue(("uLightDiffuse[" + index + "]").constData(), Lights[i].Diffuse);
-    }
-    SetFogUniforms(program, true);
+    const auto bind = [&](QOpenGLShaderProgram& Program) {
+        Program.bind();
+        Program.setUniformValue("uModelView", ModelView);
+        Program.setUniformValue("uProj", Projection);
+        Program.setUniformValue("uNormalMatrix", ModelView.normalMatrix());
+        Program.setUniformValue("uLighting", m.Lighting);
+        Program.setUniformValue("uTextured", entry.Texture != 0);
+        Program.setUniformValue("uTexture", 0);
+        Program.setUniformValue("uFrontAmbient", Vec(m.FrontProperties.Ambient));
+        Program.setUniformValue("uFrontDiffuse", Vec(m.FrontProperties.Diffuse));
+        Program.setUniformValue("uFrontEmission", Vec(m.FrontProperties.Emission));
+        Program.setUniformValue("uBackAmbient", Vec(m.BackProperties.Ambient));
+        Program.setUniformValue("uBackDiffuse", Vec(m.BackProperties.Diffuse));
+        Program.setUniformValue("uBackEmission", Vec(m.BackProperties.Emission));
+        Program.setUniformValue("uFrontSpecular", Vec(m.FrontProperties.Specular));
+        Program.setUniformValue("uBackSpecular", Vec(m.BackProperties.Specular));
+        Program.setUniformValue("uFrontShininess", m.FrontProperties.Shininess);
+        Program.setUniformValue("uBackShininess", m.BackProperties.Shininess);
+        Program.setUniformValue("uSceneAmbient", SceneAmbient);
+        Program.setUniformValue("uLightCount", int(Lights.size()));
+        for (size_t i = 0; i < Lights.size(); ++i) {
+            const QByteArray index = QByteArray::number(qulonglong(i));
+            Program.setUniformValue(("uLightEyePos[" + index + "]").constData(),
+                                    View.map(Lights[i].Position));
+            Program.setUniformValue(("uLightDiffuse[" + index + "]").constData(), Lights[i].Diffuse);
+        }
+        SetFogUniforms(Program, true);
+    };
     if (m.FaceCulling == fcNoCull) {
         glDisable(GL_CULL_FACE);
     } else {
@@ -709,10 +711,23 @@ void TGLSceneViewer::DrawMesh(const TGLMeshNode& Mesh, const QMatrix4x4& ModelVi
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, entry.Texture);
     const auto& objects = Mesh.MeshObjects();
+    // Positions alone in a material without a highlight take the program that computes
+    // nothing else (a software renderer pays per fragment for all it could compute).
+    const auto shines = [](const TGLFaceProperties& Face) {
+        return Face.Shininess > 0 && (Face.Specular.R != 0 || Face.Specular.G != 0 || Face.Specular.B != 0);
+    };
+    const bool highlight = m.Lighting && (shines(m.FrontProperties) || shines(m.BackProperties));
+    QOpenGLShaderProgram* bound = nullptr;
     for (size_t i = 0; i < entry.Buffers.size() && i < objects.size(); ++i) {
         const TGLVertexBuffer& buffer = entry.Buffers[i];
         if (buffer.Empty())
             continue;
+        QOpenGLShaderProgram& program =
+            buffer.FlatNormals && !entry.Texture && !highlight ? FPrograms->PlainMesh() : FPrograms->Mesh();
+        if (&program != bound) {
+            bind(program);
+            bound = &program;
+        }
         program.setUniformValue("uVertexColors", !objects[i].Colors.empty());
         program.setUniformValue("uFlatNormals", buffer.FlatNormals);
         glBindVertexArray(buffer.Vao);

@@ -19,24 +19,33 @@ vec3 ApplyFog(vec3 c, float eyeDepth) {
 }
 )";
 
+// PLAIN: the program of meshes sent as positions alone (no normals, colours or texture
+// coordinates) in a material without a highlight, as machine parts are: it passes only the
+// eye position on and leaves out the texture and the highlight. A software renderer runs
+// the fragment program on whole blocks of pixels for each of a million tiny triangles and
+// computes both sides of every branch, so what is left out is never paid for.
 const char* const MeshVertex = R"(
 layout(location = 0) in vec3 aPos;
+uniform mat4 uModelView;
+uniform mat4 uProj;
+out vec3 vEyePos;
+#ifndef PLAIN
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aTexCoord;
-uniform mat4 uModelView;
-uniform mat4 uProj;
 uniform mat3 uNormalMatrix;
-out vec3 vEyePos;
 out vec3 vNormal;
 out vec4 vColor;
 out vec2 vTexCoord;
+#endif
 void main() {
     vec4 e = uModelView * vec4(aPos, 1.0);
     vEyePos = e.xyz;
+#ifndef PLAIN
     vNormal = uNormalMatrix * aNormal;
     vColor = aColor;
     vTexCoord = aTexCoord;
+#endif
     gl_Position = uProj * e;
 }
 )";
@@ -49,13 +58,26 @@ void main() {
 // triangle by its own plane.
 const char* const MeshFragment = R"(
 in vec3 vEyePos;
+#ifdef PLAIN
+const bool uFlatNormals = true;
+const bool uVertexColors = false;
+const bool uTextured = false;
+const vec3 vNormal = vec3(0.0, 0.0, 1.0);
+const vec4 vColor = vec4(1.0);
+const vec2 vTexCoord = vec2(0.0);
+#else
 in vec3 vNormal;
 in vec4 vColor;
 in vec2 vTexCoord;
-uniform bool uLighting;
 uniform bool uFlatNormals;
 uniform bool uVertexColors;
 uniform bool uTextured;
+uniform vec4 uFrontSpecular;
+uniform vec4 uBackSpecular;
+uniform float uFrontShininess;
+uniform float uBackShininess;
+#endif
+uniform bool uLighting;
 uniform sampler2D uTexture;
 uniform vec4 uFrontAmbient;
 uniform vec4 uFrontDiffuse;
@@ -63,10 +85,6 @@ uniform vec4 uFrontEmission;
 uniform vec4 uBackAmbient;
 uniform vec4 uBackDiffuse;
 uniform vec4 uBackEmission;
-uniform vec4 uFrontSpecular;
-uniform vec4 uBackSpecular;
-uniform float uFrontShininess;
-uniform float uBackShininess;
 uniform int uLightCount;
 uniform vec3 uLightEyePos[4];
 uniform vec3 uLightDiffuse[4];
@@ -99,16 +117,20 @@ void main() {
             if (!front)
                 n = -n;
         }
+        c = emission.rgb + ambient.rgb * uSceneAmbient;
+#ifndef PLAIN
         vec3 specular = front ? uFrontSpecular.rgb : uBackSpecular.rgb;
         float shininess = front ? uFrontShininess : uBackShininess;
         vec3 v = normalize(-vEyePos);
-        c = emission.rgb + ambient.rgb * uSceneAmbient;
+#endif
         for (int i = 0; i < uLightCount; ++i) {
             vec3 l = normalize(uLightEyePos[i] - vEyePos);
             float d = dot(n, l);
             c += diffuse.rgb * uLightDiffuse[i] * max(d, 0.0);
+#ifndef PLAIN
             if (d > 0.0 && shininess > 0.0)
                 c += specular * uLightDiffuse[i] * pow(max(dot(reflect(-l, n), v), 0.0), shininess);
+#endif
         }
     } else {
         c = diffuse.rgb + emission.rgb;
@@ -273,18 +295,18 @@ void main() {
 }
 )";
 
-QString Source(const char* Body, bool WithFog) {
-    QString s = QStringLiteral("#version 330 core\n");
+QString Source(const char* Body, bool WithFog, const char* Defines = "") {
+    QString s = QStringLiteral("#version 330 core\n") + QLatin1String(Defines);
     if (WithFog)
         s += QLatin1String(FogSource);
     return s + QLatin1String(Body);
 }
 
 std::unique_ptr<QOpenGLShaderProgram> Build(const char* Name, const char* Vertex, const char* Fragment,
-                                            const char* Geometry = nullptr) {
+                                            const char* Geometry = nullptr, const char* Defines = "") {
     auto program = std::make_unique<QOpenGLShaderProgram>();
-    bool ok = program->addShaderFromSourceCode(QOpenGLShader::Vertex, Source(Vertex, false)) &&
-              program->addShaderFromSourceCode(QOpenGLShader::Fragment, Source(Fragment, true));
+    bool ok = program->addShaderFromSourceCode(QOpenGLShader::Vertex, Source(Vertex, false, Defines)) &&
+              program->addShaderFromSourceCode(QOpenGLShader::Fragment, Source(Fragment, true, Defines));
     if (ok && Geometry)
         ok = program->addShaderFromSourceCode(QOpenGLShader::Geometry, Source(Geometry, false));
     if (ok)
@@ -298,7 +320,9 @@ std::unique_ptr<QOpenGLShaderProgram> Build(const char* Name, const char* Vertex
 } // namespace
 
 TGLShaderPrograms::TGLShaderPrograms()
-    : FMesh(Build("mesh", MeshVertex, MeshFragment)), FLine(Build("line", LineVertex, LineFragment)),
+    : FMesh(Build("mesh", MeshVertex, MeshFragment)),
+      FPlainMesh(Build("plain mesh", MeshVertex, MeshFragment, nullptr, "#define PLAIN\n")),
+      FLine(Build("line", LineVertex, LineFragment)),
       FWideLine(Build("wide line", LineVertex, LineFragment, WideLineGeometry)),
       FPoint(Build("point", PointVertex, PointFragment)),
       FTexture(Build("texture", TextureVertex, TextureFragment)) {}

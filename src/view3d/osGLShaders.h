@@ -18,6 +18,9 @@ public:
     ~TGLShaderPrograms();
 
     QOpenGLShaderProgram& Mesh() { return *FMesh; }
+    // The same for meshes sent as positions alone (each triangle lit by its own plane)
+    // without a texture or a highlight.
+    QOpenGLShaderProgram& PlainMesh() { return *FPlainMesh; }
     QOpenGLShaderProgram& Line() { return *FLine; }
     QOpenGLShaderProgram& WideLine() { return *FWideLine; }
     QOpenGLShaderProgram& Point() { return *FPoint; }
@@ -25,6 +28,7 @@ public:
 
 private:
     std::unique_ptr<QOpenGLShaderProgram> FMesh;
+    std::unique_ptr<QOpenGLShaderProgram> FPlainMesh;
     std::unique_ptr<QOpenGLShaderProgram> FLine;
     std::unique_ptr<QOpenGLShaderProgram> FWideLine;
     std::unique_ptr<QOpenGLShaderProgram> FPoint;

@@ -704,7 +704,7 @@ void TVMManager::UpdateAllPartMeshes() {
 
 // ---- editing ---------------------------------------------------------------------------------
 
-bool TVMManager::PartAdd(TMachinePartType PartType, const QString& FileName) {
+bool TVMManager::PartAdd(TMachinePartType PartType, const QString& FileName, TGLMeshObject* Mesh) {
     FinishPendingLoad();
     if (!IsMachinePartType(PartType))
         return false;
@@ -715,7 +715,8 @@ bool TVMManager::PartAdd(TMachinePartType PartType, const QString& FileName) {
         info.PartType = PartType;
         info.FileName = FileName;
         info.Visible = true;
-        if (!InsertPart(info))
+        // A mesh without a triangle is no mesh: the file's own read says why.
+        if (!InsertPart(info, Mesh && Mesh->TriangleCount() > 0 ? Mesh : nullptr))
             return false;
         int parts = 0;
         for (int s = 0; s < MachineSectionCount; ++s)
@@ -835,7 +836,7 @@ bool TVMManager::PartMoveTo(TMachinePartType PartType, const QUuid& UID) {
     }
 }
 
-bool TVMManager::PartReplaceMesh(const QUuid& UID, const QString& FileName) {
+bool TVMManager::PartReplaceMesh(const QUuid& UID, const QString& FileName, TGLMeshObject* Mesh) {
     FinishPendingLoad();
     try {
         const PMachinePartInfo part = FMachinePartsList.Find(UID);
@@ -845,7 +846,9 @@ bool TVMManager::PartReplaceMesh(const QUuid& UID, const QString& FileName) {
         // The mesh reads the file into a fresh mesh object and takes it only when it
         // loads, so a failure keeps the old file name and mesh.
         QString error;
-        if (!part->Mesh->LoadFromFile(FileName, &error)) {
+        if (Mesh && Mesh->TriangleCount() > 0) {
+            part->Mesh->SetMesh(std::move(*Mesh));
+        } else if (!part->Mesh->LoadFromFile(FileName, &error)) {
             qCWarning(lcView3D).noquote() << "machine part" << FileName << ":" << error;
             return false;
         }

@@ -70,7 +70,8 @@ public:
     // Writes the whole model (to a temporary file, renamed over the old one).
     bool SaveMachine(const QString& FileName);
 
-    bool PartAdd(TMachinePartType PartType, const QString& FileName);
+    // Mesh: the file's mesh when the caller has read it already (taken); else it is read.
+    bool PartAdd(TMachinePartType PartType, const QString& FileName, TGLMeshObject* Mesh = nullptr);
     bool PartDelete(const QUuid& UID);
     bool PartModify(const TMachinePartInfo& PartInfo);
     // Moves a part to another section. The part is inserted anew (its mesh read again,
@@ -79,8 +80,8 @@ public:
     bool PartMoveTo(TMachinePartType PartType, const QUuid& UID);
     // Reads the part's mesh from another file. The new mesh is read beside the old one and
     // replaces it only when it loads: on failure the part keeps its file name and mesh,
-    // the answer is false and Modified stays as it was.
-    bool PartReplaceMesh(const QUuid& UID, const QString& FileName);
+    // the answer is false and Modified stays as it was. Mesh: as for PartAdd.
+    bool PartReplaceMesh(const QUuid& UID, const QString& FileName, TGLMeshObject* Mesh = nullptr);
 
     void UpdateStates();
     void ZoomToFit();

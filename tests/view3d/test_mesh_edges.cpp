@@ -13,6 +13,7 @@
 #include <map>
 #include <numbers>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -468,6 +469,74 @@ TEST_F(SharpEdgesMesh, AFileThatDoesNotLoadKeepsTheMeshAndItsEdges) {
     }
     ASSERT_TRUE(mesh.LoadFromFile(Write("box.stl", zc_test::Box({0, 0, 0}, {1, 1, 1}))));
     EXPECT_EQ(mesh.EdgesCount(), 24) << "shown edges follow a new mesh at once";
+}
+
+// A strip bent about lines parallel to Y by each of Turns (degrees) in turn, two triangles
+// a panel, and one triangle without area hanging on the first panel: folds of every size.
+std::vector<TTriangle> BentStrip(const std::vector<double>& Turns) {
+    std::vector<TTriangle> strip;
+    QVector3D at(0, 0, 0);
+    double heading = 0;
+    for (size_t i = 0; i <= Turns.size(); ++i) {
+        const QVector3D next = at + QVector3D(float(std::cos(heading)), 0, float(std::sin(heading)));
+        strip.push_back({at, next, next + QVector3D(0, 1, 0)});
+        strip.push_back({at, next + QVector3D(0, 1, 0), at + QVector3D(0, 1, 0)});
+        at = next;
+        if (i < Turns.size())
+            heading += Turns[i] * std::numbers::pi / 180;
+    }
+    strip.push_back({{0, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}});
+    return strip;
+}
+
+TEST_F(SharpEdgesMesh, AnotherAngleGivesTheEdgesOfAFreshSearch) {
+    const QString bent = Write("bent.stl", BentStrip({5, 15, 30, 45, 60, 75, 89, 120}));
+    TGLFreeFormSharpEdges shown;
+    ASSERT_TRUE(shown.LoadFromFile(bent));
+    shown.SetEdgesVisible(true);
+    std::set<int> counts;
+    // Up and down, and through the values of the folds themselves.
+    for (const float angle : {25.0f, 0.0f, 10.0f, 30.0f, 44.0f, 46.0f, 90.0f, 60.0f, 121.0f, 1.0f, 25.0f}) {
+        SCOPED_TRACE(angle);
+        shown.SetEdgesAngle(angle);
+        TGLFreeFormSharpEdges fresh;
+        ASSERT_TRUE(fresh.LoadFromFile(bent));
+        fresh.SetEdgesAngle(angle);
+        fresh.SetEdgesVisible(true);
+        EXPECT_EQ(Nodes(shown), Nodes(fresh));
+        counts.insert(shown.EdgesCount());
+    }
+    EXPECT_GE(counts.size(), 6u) << "the folds sort differently at the angles";
+
+    // Hidden, the angle waits; shown again it is applied to the edges found before.
+    shown.SetEdgesVisible(false);
+    shown.SetEdgesAngle(50);
+    shown.SetEdgesVisible(true);
+    TGLFreeFormSharpEdges at50;
+    ASSERT_TRUE(at50.LoadFromFile(bent));
+    at50.SetEdgesAngle(50);
+    at50.SetEdgesVisible(true);
+    EXPECT_EQ(Nodes(shown), Nodes(at50));
+}
+
+TEST_F(SharpEdgesMesh, ANewMeshIsSearchedAgainHoweverItCame) {
+    TGLFreeFormSharpEdges mesh;
+    ASSERT_TRUE(mesh.LoadFromFile(Write("hinge.stl", Hinge(30))));
+    mesh.SetEdgesVisible(true);
+    ASSERT_EQ(mesh.EdgesCount(), 10);
+    const std::vector<TTriangle> box = zc_test::Box({0, 0, 0}, {1, 1, 1});
+    // Given as a mesh, or set as the mesh objects past the edges' own setter.
+    mesh.SetMesh(Indexed(box));
+    EXPECT_EQ(mesh.EdgesCount(), 24);
+    mesh.SetEdgesAngle(30);
+    EXPECT_EQ(mesh.EdgesCount(), 24);
+    std::vector<TGLMeshObject> objects;
+    objects.push_back(Indexed(Hinge(30)));
+    mesh.SetMeshObjects(std::move(objects));
+    mesh.SetEdgesAngle(25);
+    EXPECT_EQ(mesh.EdgesCount(), 10) << "the hinge's edges, not the box's";
+    mesh.SetEdgesAngle(40);
+    EXPECT_EQ(mesh.EdgesCount(), 8);
 }
 
 } // namespace

@@ -644,6 +644,46 @@ TEST_F(VMManager, ABadReplacementKeepsTheOldNameAndTheNextSaveWritesIt) {
     EXPECT_EQ(hi, QVector3D(1, 1, 1));
 }
 
+// ADD and REPLACE check the chosen file by reading it; that mesh is handed over, so a
+// part of millions of triangles is read once. A mesh without a triangle is none: the
+// file is read.
+TEST_F(VMManager, AMeshHandedOverIsTakenInsteadOfReadingTheFile) {
+    const auto read = [&](const char* File) {
+        TGLMeshObject mesh;
+        EXPECT_TRUE(ReadSTLFile(Path(File), mesh));
+        return mesh;
+    };
+    const size_t boxTriangles = read("box.stl").TriangleCount();
+    const size_t wedgeTriangles = read("wedge.stl").TriangleCount();
+    ASSERT_NE(boxTriangles, wedgeTriangles);
+    const struct {
+        const char* What;
+        bool Given;
+        size_t Triangles;
+    } cases[] = {{"box given for the wedge's file", true, boxTriangles},
+                 {"empty mesh given", false, wedgeTriangles}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TGLMeshObject mesh = c.Given ? read("box.stl") : TGLMeshObject();
+        ASSERT_TRUE(VM.PartAdd(mptp_AxisX, Path("wedge.stl"), &mesh));
+        const TMachinePartInfo added = Part(mptp_AxisX, VM.MachinePartsList().GetCount(mptp_AxisX) - 1);
+        EXPECT_EQ(added.FileName, Path("wedge.stl"));
+        EXPECT_EQ(added.Mesh->MeshObjects().front().TriangleCount(), c.Triangles);
+
+        TGLMeshObject replacement = c.Given ? read("box.stl") : TGLMeshObject();
+        const TMachinePartInfo fixed = Add(mptp_Fixed, "other.stl");
+        ASSERT_TRUE(VM.PartReplaceMesh(fixed.PartUID, Path("wedge.stl"), &replacement));
+        EXPECT_EQ(fixed.Mesh->MeshObjects().front().TriangleCount(), c.Triangles);
+        ASSERT_TRUE(VM.PartDelete(fixed.PartUID));
+    }
+    // An empty mesh for a file that holds none is refused as the file is.
+    ASSERT_TRUE(zc_test::WriteFile(Path("empty.stl"), zc_test::BinarySTL({})));
+    TGLMeshObject none;
+    const int before = TotalParts();
+    EXPECT_FALSE(VM.PartAdd(mptp_AxisY, Path("empty.stl"), &none));
+    EXPECT_EQ(TotalParts(), before);
+}
+
 // The model read beside the main thread: emptied at once, filled (with the reasons of the
 // parts left out) only when the main thread takes the result, as the same file loaded in
 // place.
