@@ -180,7 +180,8 @@ void TThreadTargetKavro::PollingLoop() {
             if (state == cncs_Disconnected) {
                 cycleStart = MonotonicMilliseconds();
                 SleepMilliseconds(100);
-            } else if (completed && restAsked && rest > 0 && !woken) {
+            } else if (completed && restAsked && rest > slot && !woken) {
+                // A slot time set longer than the rest keeps its own pace.
                 Rest(cycleStart + rest, rest, wakes);
                 cycleStart = MonotonicMilliseconds();
             } else if (slot > 0 && completed) {

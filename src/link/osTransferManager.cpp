@@ -380,48 +380,40 @@ void TTransferManager::SendDataBlock(TTargetKavroAccess& Access, const TStepView
             FTotalBlocksChanged = false;
     }
 
-    // The board asks for its next block as soon as it has room for it: the blocks it
-    // asks for while this step runs go with it, up to BlocksPerStep.
-    for (int sent = 0;;) {
-        JZW_LONG_DynArray block;
-        bool waits = false; // the board waits for a block that is not there to send
-        {
-            // The count and pause block as they are now: a piece may have come in since
-            // the step began.
-            TSmartLockGuard g(FLock);
-            if (View.Generation != FGeneration)
-                return;
-            const bool dynamic = FMode == trmDynamic || FMode == trmDynamicEnd;
-            const bool held = dynamic && FPauseBlock != 0 && FPauseBlock < input;
-            // Only a block that exists, that the board has not been given yet, within
-            // the count the board has been told. In the dynamic modes a later piece
-            // brings the blocks past the count; a whole program has no more.
-            const bool exists =
-                input >= 1 && input <= View.TotalBlocks && FDataFull && input <= BlockCount(FDataFull->size());
-            if (held || input <= output || !exists)
-                waits = !held && input > output && input >= 1 && !dynamic;
-            else
-                block = CutBlockLocked(input);
-        }
-        if (block.empty()) {
-            NoteBoardWaits(waits, input);
+    JZW_LONG_DynArray block;
+    bool waits = false; // the board waits for a block that is not there to send
+    {
+        // The count and pause block as they are now: a piece may have come in since
+        // the step began.
+        TSmartLockGuard g(FLock);
+        if (View.Generation != FGeneration)
             return;
-        }
-        if (!Access.WriteValues(block, {SymDataBlock, int32_t(1), int32_t(BlockWords)}, BoardRetries) ||
-            !Access.WriteValue(input, SymOutputBlockIndex, BoardRetries)) {
-            NoteBoardWaits(true, input);
-            return;
-        }
-        NoteBoardWaits(false, input);
-        {
-            TSmartLockGuard g(FLock);
-            if (View.Generation == FGeneration && FTotalBlocks > 0)
-                FPercent = int32_t(int64_t(input) * 100 / FTotalBlocks);
-        }
-        output = input;
-        if (++sent >= BlocksPerStep || !Access.ReadValue(input, SymInputBlockIndex, BoardRetries))
-            return;
+        const bool dynamic = FMode == trmDynamic || FMode == trmDynamicEnd;
+        const bool held = dynamic && FPauseBlock != 0 && FPauseBlock < input;
+        // Only a block that exists, that the board has not been given yet, within
+        // the count the board has been told. In the dynamic modes a later piece
+        // brings the blocks past the count; a whole program has no more.
+        const bool exists =
+            input >= 1 && input <= View.TotalBlocks && FDataFull && input <= BlockCount(FDataFull->size());
+        if (held || input <= output || !exists)
+            waits = !held && input > output && input >= 1 && !dynamic;
+        else
+            block = CutBlockLocked(input);
     }
+    if (block.empty()) {
+        NoteBoardWaits(waits, input);
+        return;
+    }
+    if (!Access.WriteValues(block, {SymDataBlock, int32_t(1), int32_t(BlockWords)}, BoardRetries) ||
+        !Access.WriteValue(input, SymOutputBlockIndex, BoardRetries)) {
+        NoteBoardWaits(true, input);
+        return;
+    }
+    NoteBoardWaits(false, input);
+
+    TSmartLockGuard g(FLock);
+    if (View.Generation == FGeneration && FTotalBlocks > 0)
+        FPercent = int32_t(int64_t(input) * 100 / FTotalBlocks);
 }
 
 bool TTransferManager::PickUpStream(TTargetKavroAccess& Access, const TStepView& View) {

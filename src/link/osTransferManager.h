@@ -1,11 +1,10 @@
 #pragma once
 // Streams the compiled program to the board: the canonical command buffer cut into
 // blocks of 94 long words, pulled by the board through the "IMED" hand-shake, one
-// step per completed polling round; a step sends every block the board asks for
-// while it runs (one at a time, each once the board took the one before), up to
-// BlocksPerStep. Only the buffer is kept, shared read-only with whoever else reads
-// the program; a block is cut from it when it goes out. Programs whose compilation
-// goes on while they run are fed in pieces, up to a pause block.
+// step (at most one block) per completed polling round. Only the buffer is kept,
+// shared read-only with whoever else reads the program; a block is cut from it when
+// it goes out. Programs whose compilation goes on while they run are fed in pieces,
+// up to a pause block.
 //
 // Threads: TransferToTarget runs on the polling thread; CreateData, Init and the
 // readers run on any other. One lock guards the buffer and the state, and is never
@@ -82,9 +81,6 @@ public:
     static constexpr int BoardRetries = 3;
     // How long the board may wait for a block that does not come (program clock).
     static constexpr int64_t StreamStallTimeoutMs = 5000;
-    // At most this many blocks in one step, so that the status polling goes on while a
-    // board with room for many takes them.
-    static constexpr int BlocksPerStep = 8;
 
     // Host may be null: the transfer then stays in standby and CreateData fails.
     explicit TTransferManager(ITransferManagerHost* Host);

@@ -106,7 +106,12 @@ TEST_F(ProgramSettingsCompileTest, RestartSpeedEnteredInTheEditorIsTheFirstMovem
     const int32_t xMax = manager->ControllerSettings()->GetValueByName(std::string_view("XMaxVelocity"));
     ASSERT_GT(xMax, 600);
     ASSERT_TRUE(Analyse(program).empty());
-    const auto listing = [] {
+    // The step lets the compiler's buffer go once the transfer holds its copy: the
+    // listing comes from the step's own file compiled again with the options it set.
+    const auto listing = [&] {
+        const QByteArray file = manager->ProjectManager()->GCodeInputFileName().toLocal8Bit();
+        if (ZelvaneCncCompilerCompileFromFile(file.constData(), 0, 4) != 0)
+            return std::string();
         const int32_t need = ZelvaneCncCompilerGetListing(0, nullptr);
         std::vector<char> text(size_t(need > 0 ? need : 0) + 1);
         ZelvaneCncCompilerGetListing(int32_t(text.size()), text.data());

@@ -351,6 +351,9 @@ TEST_F(BlockTransferTest, PhasesAndPercentFollowTheBoardStepByStep) {
     EXPECT_EQ(transfer->Phase(), trpSendDataBlock);
     EXPECT_EQ(transfer->Percent(), -1);
     Step();
+    EXPECT_EQ(BoardLong("IMED.OutputBlockIndex"), 1);
+    EXPECT_EQ(transfer->Percent(), 25);
+    Step();
     EXPECT_EQ(BoardLong("IMED.OutputBlockIndex"), 2);
     EXPECT_EQ(transfer->Percent(), 50);
     Step();
@@ -646,23 +649,15 @@ TEST_F(BlockTransferTest, ABoardWaitingInVainIsReportedOnceAfterTheTimeOut) {
     }
 }
 
-// A step sends the blocks the board asks for while it runs, each once the board took
-// the one before: as many as the board has room for, at most BlocksPerStep.
-TEST_F(BlockTransferTest, AStepSendsWhatTheBoardHasRoomForAndNeverMore) {
+// A step sends at most one block, and only one the board asked for: never more than
+// the board has room for, however much room it has.
+TEST_F(BlockTransferTest, AStepSendsOneAskedForBlockAndNeverMore) {
     const auto program = Program(30, true);
-    struct Case {
-        const char* what;
-        bool zeroTime;
-        int firstStep; // blocks in the first sending step
-    } cases[] = {
-        // The first move lasts until the board's clock moves; two more blocks wait.
-        {"a board running its first block with room for two more", false, 3},
-        {"a board that runs every block at once", true, TTransferManager::BlocksPerStep},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const bool zeroTime : {false, true}) {
+        SCOPED_TRACE(zeroTime ? "a board that runs every block at once"
+                              : "a board running its first block with room for two more");
         boardsim::MachineSettings s = board().machine().Settings();
-        s.zeroTime = c.zeroTime;
+        s.zeroTime = zeroTime;
         s.queueBlocks = 2;
         board().machine().SetSettings(s);
         board().machine().UseManualClock(true);
@@ -673,14 +668,16 @@ TEST_F(BlockTransferTest, AStepSendsWhatTheBoardHasRoomForAndNeverMore) {
         Steps(3);
         ASSERT_EQ(transfer->Phase(), trpSendDataBlock);
         Step();
-        EXPECT_EQ(Written("IMED.OutputBlockIndex").size(), size_t(c.firstStep));
-        EXPECT_EQ(transfer->Percent(), c.firstStep * 100 / 30);
-        if (!c.zeroTime) {
+        EXPECT_EQ(Written("IMED.OutputBlockIndex").size(), 1u);
+        EXPECT_EQ(transfer->Percent(), 100 / 30);
+        if (!zeroTime) {
             Steps(2);
+            EXPECT_EQ(Written("IMED.OutputBlockIndex").size(), 3u);
+            Step();
             EXPECT_EQ(Written("IMED.OutputBlockIndex").size(), 3u) << "no room: nothing more goes";
             // The three moves end; the board asks again and has room for three.
             board().machine().Advance(1000);
-            Step();
+            Steps(3);
             EXPECT_EQ(Written("IMED.OutputBlockIndex"), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
         } else {
             board().machine().UseManualClock(false);
