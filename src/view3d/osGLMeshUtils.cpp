@@ -544,6 +544,21 @@ void TGLFreeFormSharpEdges::UpdateEdges() {
     }
 }
 
+namespace {
+
+// The two ends of every edge marked sharp, in the list's order.
+void AppendSharpEdgeEnds(TMeshEdgesList& List, const TGLMeshObject& Mesh, std::vector<QVector3D>& Ends) {
+    for (int i = 0; i < List.Count(); ++i) {
+        const TMeshEdgeInfo& e = *List.GetItems(i);
+        if (!e.IsSharp)
+            continue;
+        Ends.push_back(Mesh.Corner(size_t(e.EdgeA)));
+        Ends.push_back(Mesh.Corner(size_t(e.EdgeB)));
+    }
+}
+
+} // namespace
+
 bool TGLFreeFormSharpEdges::FindEdgesAgain(std::vector<QVector3D>& Ends) {
     // Edges asked for after the load (shown, or at another angle): the search is kept
     // for the mesh, so a new angle only measures the folds again.
@@ -557,13 +572,7 @@ bool TGLFreeFormSharpEdges::FindEdgesAgain(std::vector<QVector3D>& Ends) {
     }
     if (!FEdgesList.UpdateAngle(FEdgesAngle))
         return false;
-    for (int i = 0; i < FEdgesList.Count(); ++i) {
-        const TMeshEdgeInfo& e = *FEdgesList.GetItems(i);
-        if (!e.IsSharp)
-            continue;
-        Ends.push_back(mesh.Corner(size_t(e.EdgeA)));
-        Ends.push_back(mesh.Corner(size_t(e.EdgeB)));
-    }
+    AppendSharpEdgeEnds(FEdgesList, mesh, Ends);
     return true;
 }
 
@@ -575,13 +584,7 @@ bool FindSharpEdges(const TGLMeshObject& Mesh, float Angle, std::vector<QVector3
     if (!list.UpdateList(TMeshSoupView{Mesh.Vertices, Mesh.FaceNormals, true, Mesh.Indices}) ||
         !list.UpdateAngle(Angle))
         return false;
-    for (int i = 0; i < list.Count(); ++i) {
-        const TMeshEdgeInfo& e = *list.GetItems(i);
-        if (!e.IsSharp)
-            continue;
-        Ends.push_back(Mesh.Corner(size_t(e.EdgeA)));
-        Ends.push_back(Mesh.Corner(size_t(e.EdgeB)));
-    }
+    AppendSharpEdgeEnds(list, Mesh, Ends);
     return true;
 }
 
