@@ -519,7 +519,8 @@ private:
     bool FJobLinkLost = false;        // the link went while a job ran and is not back
     bool FJobLinkLostTold = false;    // the operator has been told that it stays lost
     int64_t FJobLinkLostAt = 0;
-    uint32_t FJobLastRounds = 0; // the polling rounds last seen, and when they moved
+    uint32_t FJobLinkLostRounds = 0; // the polling rounds when the link was seen gone
+    uint32_t FJobLastRounds = 0;     // the polling rounds last seen, and when they moved
     int64_t FJobRoundsAt = 0;
     std::atomic<uint64_t> FJobWatchPasses{0};
 

@@ -50,6 +50,12 @@ void TProjectManager::WatchJobLink() {
 
     if (valid) {
         if (FJobLinkLost) {
+            // The round that was under way when the link went ends with the state read
+            // before it went: the board's own end is seen only in a round begun after.
+            if (rounds - FJobLinkLostRounds < 2) {
+                ++FJobWatchPasses;
+                return;
+            }
             FJobLinkLost = false;
             if (running) {
                 qCInfo(lcPrograms) << "TProjectManager: the link is back and the job goes on";
@@ -71,6 +77,7 @@ void TProjectManager::WatchJobLink() {
         FJobLinkLost = true;
         FJobLinkLostTold = false;
         FJobLinkLostAt = now;
+        FJobLinkLostRounds = rounds;
         qCWarning(lcPrograms) << "TProjectManager: the link to the board went while a job ran";
     }
     if (FJobLinkLost && !FJobLinkLostTold && now - FJobLinkLostAt >= JobLinkLostNoticeMs) {
