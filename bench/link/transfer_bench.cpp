@@ -90,6 +90,8 @@ struct Setup {
         config.port = 0;
         server = std::make_unique<boardsim::Server>(config);
         server->Start();
+        // The emulator's request log is for tests; kept short, its growth costs nothing here.
+        server->board().SetLogLimit(1000);
         boardsim::MachineSettings s = server->board().machine().Settings();
         s.zeroTime = true;
         s.endHoldMs = 0;

@@ -191,6 +191,7 @@ uint8_t TTCPBin01::WriteMessage() {
     FMessageInfo.InputBuffer.clear();
     FMessageInfo.OutputBuffer = FMessageInfo.Header + FMessageInfo.Body;
     FMessageInfo.RawOutputBuffer = tcpbin01::BuildFrame(FMessageInfo.OutputBuffer, FMessageInfo.IsPart);
+    FFramesWritten.fetch_add(1, std::memory_order_relaxed);
     if (!FDevice->WriteBuffer(FMessageInfo.RawOutputBuffer, int(FMessageInfo.RawOutputBuffer.size()), true)) {
         FConnectionState = kvcs_Error;
         return SetErrorCode(sig_OpenConnectionError);
@@ -218,6 +219,9 @@ uint8_t TTCPBin01::ReadMessage() {
         return SetErrorCode(code);
     };
     for (;;) {
+        // Bytes that came in move the deadline on: the wait is for the next byte.
+        if (pos < in.size())
+            mi.MatchTime = MonotonicMilliseconds() + FTimeNext;
         while (pos < in.size()) {
             uint8_t b = uint8_t(in[pos++]);
             switch (state) {
@@ -266,7 +270,6 @@ uint8_t TTCPBin01::ReadMessage() {
                 return SetErrorCode(sig_Success);
             }
             }
-            mi.MatchTime = MonotonicMilliseconds() + FTimeNext;
         }
         in.clear();
         pos = 0;

@@ -5,6 +5,7 @@
 
 #include "osKavroConnection.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,6 +91,8 @@ public:
     void SetTCPPort(int Value);
     const TMessageInfo& MessageInfo() const { return FMessageInfo; }
     int PacketSize() const { return FPacketSize; }
+    // Frames written to the board so far; any thread may look, without the owner's lock.
+    uint64_t FramesWritten() const { return FFramesWritten.load(std::memory_order_relaxed); }
 
 private:
     uint8_t SetErrorCode(uint8_t Code);
@@ -111,6 +114,7 @@ private:
     uint8_t FErrorCode = 0;
     QString FErrorMessage;
     TFileInfo FFileInfo;
+    std::atomic<uint64_t> FFramesWritten{0};
     TMessageInfo FMessageInfo;
     int FPacketSize = 200;
     QString FTargetAnswer;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <pthread.h>
 
 TThreadTargetKavro::TThreadTargetKavro(bool CreateSuspended)
     : TThreadWrapper(true), FTargetKavro(std::make_unique<TTargetKavro>()) {
@@ -98,8 +99,31 @@ void TThreadTargetKavro::Rest(int64_t Deadline, int Period, uint64_t Wakes) {
     }
 }
 
+TThreadTargetKavro::TPassPause TThreadTargetKavro::PauseAfterPass(const TPassEnd& Pass) {
+    if (Pass.State == cncs_Disconnected)
+        return TPassPause::Disconnected;
+    // A slot time set longer than the rest keeps its own pace.
+    if (Pass.Completed && Pass.RestAsked && Pass.RestTime > Pass.SlotTime && !Pass.Woken)
+        return TPassPause::Rest;
+    if (Pass.SlotTime > 0 && Pass.Completed)
+        return TPassPause::Slot;
+    // Work queued during the pass goes with the next one at once.
+    if (Pass.Woken)
+        return TPassPause::None;
+    // The short pause lets other threads' exchanges in between ours; after a pass that
+    // held the board lock for no exchange (the mode not due yet) there is nothing to let
+    // in, but never twice in a row, so that a loop with nothing to read does not spin.
+    if (!Pass.Exchanged && Pass.PausedBefore)
+        return TPassPause::None;
+    return TPassPause::Short;
+}
+
 void TThreadTargetKavro::PollingLoop() {
     FPollingThreadId = std::this_thread::get_id();
+    // Named for whoever counts the program's threads (ps, the benchmarks).
+    pthread_setname_np(pthread_self(), "zc-link-poll");
+    const TTCPBin01& device = *FTargetKavro->KavroPC()->Device();
+    bool pausedBefore = true;
     int64_t cycleStart = MonotonicMilliseconds();
     int64_t nextRecovery = 0;
     uint32_t keepAliveCounter = 0;
@@ -110,6 +134,7 @@ void TThreadTargetKavro::PollingLoop() {
         ++FPasses;
         // Wakes from now on concern this pass's pause.
         const uint64_t wakes = FWakes.load();
+        const uint64_t framesBefore = device.FramesWritten();
         try {
             bool connected;
             {
@@ -173,29 +198,41 @@ void TThreadTargetKavro::PollingLoop() {
             }
             if (completed)
                 lastFailure.clear();
-            const int slot = FThreadSlotTime;
-            const int rest = FRestTime;
-            const bool restAsked = FRestAsked.exchange(false);
-            const bool woken = FWakes.load() != wakes;
-            if (state == cncs_Disconnected) {
+            TPassEnd pass;
+            pass.State = state;
+            pass.Completed = completed;
+            pass.RestAsked = FRestAsked.exchange(false);
+            pass.RestTime = FRestTime;
+            pass.SlotTime = FThreadSlotTime;
+            pass.Woken = FWakes.load() != wakes;
+            pass.Exchanged = device.FramesWritten() != framesBefore;
+            pass.PausedBefore = pausedBefore;
+            const TPassPause pause = PauseAfterPass(pass);
+            pausedBefore = pause != TPassPause::None;
+            switch (pause) {
+            case TPassPause::Disconnected:
                 cycleStart = MonotonicMilliseconds();
                 SleepMilliseconds(100);
-            } else if (completed && restAsked && rest > slot && !woken) {
-                // A slot time set longer than the rest keeps its own pace.
-                Rest(cycleStart + rest, rest, wakes);
+                break;
+            case TPassPause::Rest:
+                Rest(cycleStart + pass.RestTime, pass.RestTime, wakes);
                 cycleStart = MonotonicMilliseconds();
-            } else if (slot > 0 && completed) {
+                break;
+            case TPassPause::Slot: {
                 const int64_t duration = MonotonicMilliseconds() - cycleStart;
                 cycleStart = MonotonicMilliseconds();
                 // Clamped: a clock that was replaced while running can make the
                 // duration negative or huge.
-                SleepMilliseconds(std::clamp<int64_t>(slot - duration, 1, slot));
-            } else {
+                SleepMilliseconds(std::clamp<int64_t>(pass.SlotTime - duration, 1, pass.SlotTime));
+                break;
+            }
+            case TPassPause::Short:
+            case TPassPause::None:
                 if (completed)
                     cycleStart = MonotonicMilliseconds();
-                // Work queued during the pass goes with the next one at once.
-                if (!woken)
+                if (pause == TPassPause::Short)
                     SleepMilliseconds(1);
+                break;
             }
         } catch (...) {
             const QString failure = CurrentExceptionText();

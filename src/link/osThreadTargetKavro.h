@@ -35,6 +35,26 @@ public:
     // While the link is in error: a connection check at once, then one every period.
     static constexpr int64_t RecoveryPeriodMs = 5000;
 
+    // How a pass of the polling loop ended, and the pause that follows it.
+    struct TPassEnd {
+        TConnectionState State = cncs_Connected;
+        bool Completed = false; // the pass ended a round
+        bool RestAsked = false; // the refresh-done handler found the board at rest
+        int RestTime = 0;
+        int SlotTime = 0;
+        bool Woken = false;        // work for the board was queued during the pass
+        bool Exchanged = false;    // the pass wrote to the board
+        bool PausedBefore = false; // the pass before took a pause
+    };
+    enum class TPassPause {
+        None,         // the next pass goes at once
+        Short,        // 1 ms
+        Slot,         // what is left of the slot time
+        Rest,         // until the rest period since the round began is over, or a wake
+        Disconnected, // 100 ms
+    };
+    static TPassPause PauseAfterPass(const TPassEnd& Pass);
+
     explicit TThreadTargetKavro(bool CreateSuspended);
     ~TThreadTargetKavro() override;
 

@@ -319,3 +319,60 @@ TEST_F(PollingRestTest, EveryKindOfRequestForTheBoardEndsTheRestAtOnce) {
         ASSERT_TRUE(zctest::WaitUntil([&] { return access->ValuesUpdateCounter() > rounds; }));
     }
 }
+
+// The pause after each pass: the short one lets other threads' exchanges in between the
+// polling's, so a pass that made none (the mode not due yet) goes on at once, but never
+// two such passes in a row, so that a loop with nothing to read does not spin.
+TEST(PollingPause, APassThatMadeNoExchangeTakesNoShortPauseButNeverTwiceInARow) {
+    using Pause = TThreadTargetKavro::TPassPause;
+    struct Case {
+        const char* what;
+        TConnectionState state;
+        bool completed, restAsked, woken, exchanged, pausedBefore;
+        int slot;
+        Pause expected;
+    };
+    const Case cases[] = {
+        {"a symbol read", cncs_Connected, false, false, false, true, true, 0, Pause::Short},
+        {"the mode not due", cncs_Connected, false, false, false, false, true, 0, Pause::None},
+        {"again nothing read", cncs_Connected, false, false, false, false, false, 0, Pause::Short},
+        {"a round ended, not at rest", cncs_Connected, true, false, false, true, true, 0, Pause::Short},
+        {"a round ended with nothing read", cncs_Connected, true, false, false, false, true, 0, Pause::None},
+        {"a round ended at rest", cncs_Connected, true, true, false, true, true, 0, Pause::Rest},
+        {"at rest with nothing read", cncs_Connected, true, true, false, false, true, 0, Pause::Rest},
+        {"at rest but woken", cncs_Connected, true, true, true, true, true, 0, Pause::None},
+        {"a slot time", cncs_Connected, true, false, false, true, true, 20, Pause::Slot},
+        {"a slot time longer than the rest", cncs_Connected, true, true, false, true, true, 100, Pause::Slot},
+        {"work queued", cncs_Error, false, false, true, true, true, 0, Pause::None},
+        {"in error", cncs_Error, false, false, false, false, false, 0, Pause::Short},
+        {"disconnected", cncs_Disconnected, true, true, true, false, true, 0, Pause::Disconnected},
+    };
+    for (const Case& c : cases) {
+        TThreadTargetKavro::TPassEnd pass;
+        pass.State = c.state;
+        pass.Completed = c.completed;
+        pass.RestAsked = c.restAsked;
+        pass.RestTime = 50;
+        pass.SlotTime = c.slot;
+        pass.Woken = c.woken;
+        pass.Exchanged = c.exchanged;
+        pass.PausedBefore = c.pausedBefore;
+        EXPECT_EQ(TThreadTargetKavro::PauseAfterPass(pass), c.expected) << c.what;
+    }
+}
+
+// The loop knows whether a pass made an exchange from the frames written, whichever
+// thread wrote them.
+TEST_F(PollingTest, EveryFrameWrittenToTheBoardIsCounted) {
+    const TTCPBin01* device = nullptr;
+    {
+        TBoardLockGuard t(*access);
+        device = t->KavroPC()->Device();
+    }
+    const uint64_t before = device->FramesWritten();
+    int32_t value = 0;
+    ASSERT_TRUE(access->ReadValue(value, JobState, 1));
+    EXPECT_EQ(device->FramesWritten(), before + 1);
+    ASSERT_TRUE(access->WriteValues(JZW_LONG_DynArray(94, 3), {QStringLiteral("TEST.Longs"), 1, 94}, 1));
+    EXPECT_EQ(device->FramesWritten(), before + 3) << "two chunks";
+}
