@@ -563,7 +563,11 @@ double Board::ElementToNumber(const Symbol& s, const uint8_t* p) const {
 }
 
 void Board::NumberToElement(const Symbol& s, double v, uint8_t* p) const {
-    Bytes b;
+    // Straight into p: this runs for every element the emulator publishes on every request.
+    auto put = [p](uint64_t bits, int width) {
+        for (int i = 0; i < width; ++i)
+            p[i] = uint8_t(bits >> (8 * (width - 1 - i)));
+    };
     switch (s.type) {
     case SymType::Flag:
         p[0] = v != 0 ? kFlagSet : kFlagClear;
@@ -572,20 +576,19 @@ void Board::NumberToElement(const Symbol& s, double v, uint8_t* p) const {
         float f = float(v);
         uint32_t bits;
         std::memcpy(&bits, &f, 4);
-        PutBE(b, bits, 4);
-        break;
+        put(bits, 4);
+        return;
     }
     case SymType::Double: {
         uint64_t bits;
         std::memcpy(&bits, &v, 8);
-        PutBE(b, bits, 8);
-        break;
+        put(bits, 8);
+        return;
     }
     default:
-        PutBE(b, uint64_t(ToInt(v)), TypeWidth(s.type));
-        break;
+        put(uint64_t(ToInt(v)), TypeWidth(s.type));
+        return;
     }
-    std::memcpy(p, b.data(), b.size());
 }
 
 bool Board::SetValues(const std::string& name, const std::vector<double>& values, uint32_t first) {
@@ -605,7 +608,8 @@ bool Board::SetValues(const std::string& name, const std::vector<double>& values
     uint32_t items = std::max<uint32_t>(ElementCount(*s), (s->count == 0 && s->paramArray < 0) ? 1 : 0);
     if (first < 1 || first + n - 1 > items)
         return false;
-    Bytes wire(std::size_t(n) * TypeWidth(s->type));
+    Bytes& wire = setValuesWire_;
+    wire.resize(std::size_t(n) * TypeWidth(s->type));
     for (uint32_t i = 0; i < n; ++i)
         NumberToElement(*s, values[i], wire.data() + std::size_t(i) * TypeWidth(s->type));
     WriteElements(*s, first - 1, n, wire.data(), &live_);

@@ -315,6 +315,7 @@ private:
     std::map<uint16_t, std::size_t> byAddress_;
     uint32_t nextAddress_ = 0x0040;
     uint32_t nextParamAddress_ = 0x8000;
+    Bytes setValuesWire_; // SetValues' element bytes, kept between calls (under mutex_)
     mutable std::string symbolText_;
     mutable bool symbolTextValid_ = false;
 

@@ -101,8 +101,14 @@ void Machine::PublishIO(uint32_t* a, uint32_t* b) {
         b[27 + i] = uint32_t(io_.homingCorrections[std::size_t(i)]);
     b[41] = io_.featureInfo2;
 
-    std::vector<double> inputs(kDigitalIOCount), outputs(kDigitalIOCount), analog(kAnalogIOCount),
-        mpg(kAnalogIOCount);
+    std::vector<double>& inputs = publishedInputs_;
+    std::vector<double>& outputs = publishedOutputs_;
+    std::vector<double>& analog = publishedAnalog_;
+    std::vector<double>& mpg = publishedMpg_;
+    inputs.resize(kDigitalIOCount);
+    outputs.resize(kDigitalIOCount);
+    analog.resize(kAnalogIOCount);
+    mpg.resize(kAnalogIOCount);
     // One read of the forcing array instead of one per input.
     const auto forced = board_.Values("I_O.DigitalInputsForcedState");
     for (int n = 1; n <= kDigitalIOCount; ++n) {

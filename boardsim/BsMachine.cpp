@@ -1462,7 +1462,8 @@ double Machine::TargetOf(int axis) const {
 }
 
 void Machine::Publish() {
-    std::vector<uint32_t> mo(kMonitorWords, 0);
+    std::vector<uint32_t>& mo = publishedMonitor_;
+    mo.assign(kMonitorWords, 0);
     auto um = [](double v) { return uint32_t(int32_t(std::llround(v))); };
     // Feeds and velocities run in micrometres (thousandths of a degree) a minute and the
     // spindle in thousandths of a turn a minute here; the monitor shows mm/min and RPM.
@@ -1575,7 +1576,8 @@ void Machine::Publish() {
         PublishWindow(w);
     if (!settings_.fillMonitor)
         return;
-    std::vector<double> values(mo.size());
+    std::vector<double>& values = publishedValues_;
+    values.resize(mo.size());
     for (std::size_t i = 0; i < mo.size(); ++i)
         values[i] = double(int32_t(mo[i]));
     board_.SetValues("INTFMON.MonitorO", values);

@@ -395,6 +395,11 @@ private:
 
     GoTo goTo_;
 
+    // What Publish builds on every request, kept so that a request allocates nothing here.
+    std::vector<uint32_t> publishedMonitor_;
+    std::vector<double> publishedValues_, publishedInputs_, publishedOutputs_, publishedAnalog_,
+        publishedMpg_;
+
     Scan3D scan_;
     Plasma plasma_;
     IOSetup io_;

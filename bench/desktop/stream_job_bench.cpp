@@ -120,6 +120,8 @@ int RunBench(int Moves, int Runs, TViewMode Page) {
     if (!program.Start())
         return 1;
     TDesktopFrame* frame = program.Frame();
+    // The emulator's request log is for tests; kept short, its growth costs nothing here.
+    program.Server().board().SetLogLimit(1000);
     boardsim::MachineSettings settings = program.Server().board().machine().Settings();
     settings.zeroTime = true;
     program.Server().board().machine().SetSettings(settings);

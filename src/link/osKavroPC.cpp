@@ -16,15 +16,15 @@ constexpr int DefaultBoardPort = 5001;
 
 struct TDecodeError {};
 
-uint64_t HexAt(const QString& Text, qsizetype At, int Digits) {
+uint64_t HexAt(QStringView Text, qsizetype At, int Digits) {
     uint64_t v;
-    if (At + Digits > Text.size() || !TryHexToUInt64(QStringView(Text).mid(At, Digits), v))
+    if (At + Digits > Text.size() || !TryHexToUInt64(Text.mid(At, Digits), v))
         throw TDecodeError();
     return v;
 }
 
 // One element of Type from exactly its digits.
-void DecodeScalar(TJzwSymbolType Type, const QString& Hex, TJzwVariant& Data) {
+void DecodeScalar(TJzwSymbolType Type, QStringView Hex, TJzwVariant& Data) {
     switch (Type) {
     case symtp_Flag:
         if (Hex.size() != 2)
@@ -56,33 +56,35 @@ void DecodeScalar(TJzwSymbolType Type, const QString& Hex, TJzwVariant& Data) {
     }
 }
 
-void DecodeArray(TJzwSymbolType Type, const QString& Hex, int32_t Count, TJzwVariant& Data) {
+// The elements straight from the answer's digits: the monitor blocks are read this way
+// several times on every polling round.
+void DecodeArray(TJzwSymbolType Type, QStringView Hex, int32_t Count, TJzwVariant& Data) {
     const int digits = 2 * SymbolTypeWidth(Type);
     if (Hex.size() != qsizetype(Count) * digits)
         throw TDecodeError();
-    for (int32_t i = 0; i < Count; ++i) {
-        const QString part = Hex.mid(qsizetype(i) * digits, digits);
-        TJzwVariant one;
-        DecodeScalar(Type, part, one);
-        switch (Type) {
-        case symtp_Byte:
-            Data.A_B.push_back(one.B);
-            break;
-        case symtp_Word:
-            Data.A_W.push_back(one.W);
-            break;
-        case symtp_Long:
-            Data.A_L.push_back(one.L);
-            break;
-        case symtp_Single:
-            Data.A_S.push_back(one.S);
-            break;
-        case symtp_Double:
-            Data.A_D.push_back(one.D);
-            break;
-        default:
-            throw TDecodeError();
-        }
+    auto decode = [&](auto& Values, auto Element) {
+        Values.reserve(size_t(Count));
+        for (int32_t i = 0; i < Count; ++i)
+            Values.push_back(Element(Hex.mid(qsizetype(i) * digits, digits)));
+    };
+    switch (Type) {
+    case symtp_Byte:
+        decode(Data.A_B, [](QStringView h) { return int8_t(uint8_t(HexAt(h, 0, 2))); });
+        break;
+    case symtp_Word:
+        decode(Data.A_W, [](QStringView h) { return int16_t(uint16_t(HexAt(h, 0, 4))); });
+        break;
+    case symtp_Long:
+        decode(Data.A_L, [](QStringView h) { return int32_t(uint32_t(HexAt(h, 0, 8))); });
+        break;
+    case symtp_Single:
+        decode(Data.A_S, [](QStringView h) { return HexToSingle(h); });
+        break;
+    case symtp_Double:
+        decode(Data.A_D, [](QStringView h) { return HexToDouble(h); });
+        break;
+    default:
+        throw TDecodeError();
     }
 }
 
@@ -269,7 +271,8 @@ int16_t TKavroPC::ReadArrayRng(const QString& Name, int32_t Index, int32_t Eleme
             info.HexType + info.HexAddress + WordToHex(uint16_t(Index)) + WordToHex(uint16_t(Elements));
         if (int16_t r = SendString(QStringLiteral("R"), args))
             return r;
-        DecodeArray(info.DataType, GetKvrAnsw().mid(1), Elements, Data);
+        const QString answer = GetKvrAnsw();
+        DecodeArray(info.DataType, QStringView(answer).mid(1), Elements, Data);
         Data.HasData = true;
         Data.SymbolType = info.DataType;
         Data.SymbolGroup = info.DataGroup;

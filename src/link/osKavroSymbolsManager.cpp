@@ -206,6 +206,14 @@ bool TKavroSymbolsManager::SaveSymbolsCachedFile(const QString& FileName) const 
 }
 
 int TKavroSymbolsManager::ExtractInfoFromSymbol(const QString& Symbol, TJzwSymbolInfo& Info) const {
+    // A name first: every exchange looks its symbol up, and a constant never begins with
+    // a letter.
+    if (!Symbol.isEmpty() && Symbol.front().isLetter()) {
+        if (auto it = FData.constFind(Symbol); it != FData.constEnd()) {
+            Info = it->Info;
+            return 0;
+        }
+    }
     const QString trimmed = Symbol.trimmed();
     if (trimmed.isEmpty())
         return kvr_EmptyName;
@@ -223,11 +231,7 @@ int TKavroSymbolsManager::ExtractInfoFromSymbol(const QString& Symbol, TJzwSymbo
         Info.DataAccess = symac_Read;
         return 0;
     }
-    auto it = FData.constFind(Symbol);
-    if (it == FData.constEnd())
-        return kvr_UnknownSymbol;
-    Info = it->Info;
-    return 0;
+    return kvr_UnknownSymbol;
 }
 
 QString TKavroSymbolsManager::ExtractSymbolToken(QString& Buffer) {

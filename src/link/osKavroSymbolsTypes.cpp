@@ -240,7 +240,7 @@ bool TryHexToUInt64(QStringView Hex, uint64_t& Value) {
     return true;
 }
 
-float HexToSingle(const QString& Hex) {
+float HexToSingle(QStringView Hex) {
     uint64_t v;
     uint32_t bits = 0xFFC00000u;
     if (Hex.size() == 8 && TryHexToUInt64(Hex, v))
@@ -250,7 +250,7 @@ float HexToSingle(const QString& Hex) {
     return f;
 }
 
-double HexToDouble(const QString& Hex) {
+double HexToDouble(QStringView Hex) {
     uint64_t bits = 0xFFF8000000000000ull;
     uint64_t v;
     if (Hex.size() == 16 && TryHexToUInt64(Hex, v))

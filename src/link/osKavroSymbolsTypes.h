@@ -110,7 +110,7 @@ QString SingleToHex(float Value);
 QString DoubleToHex(double Value);
 // 8 digits to a single, 16 to a double; any other length (or a bad digit) gives
 // the not-a-number patterns FFC00000 and FFF8000000000000.
-float HexToSingle(const QString& Hex);
-double HexToDouble(const QString& Hex);
+float HexToSingle(QStringView Hex);
+double HexToDouble(QStringView Hex);
 // Strict: every character an upper- or lower-case hexadecimal digit, 1 to 16 of them.
 bool TryHexToUInt64(QStringView Hex, uint64_t& Value);

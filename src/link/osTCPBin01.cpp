@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 constexpr uint8_t StartByte = 0xAA;
 constexpr uint8_t PartLength = 0xFF;
@@ -30,15 +32,16 @@ void AppendStuffed(QByteArray& Raw, uint8_t Byte) {
 
 QString BytesToText(const QByteArray& Bytes, qsizetype CharCount) {
     static const char digits[] = "0123456789ABCDEF";
-    QString text;
-    text.reserve(Bytes.size() * 2);
+    const qsizetype chars = std::clamp<qsizetype>(CharCount, 0, Bytes.size());
+    QString text(chars + 2 * (Bytes.size() - chars), Qt::Uninitialized);
+    QChar* out = text.data();
     for (qsizetype i = 0; i < Bytes.size(); ++i) {
-        uint8_t b = uint8_t(Bytes[i]);
-        if (i < CharCount) {
-            text.append(QChar(b));
+        const uint8_t b = uint8_t(Bytes[i]);
+        if (i < chars) {
+            *out++ = QChar(b);
         } else {
-            text.append(QChar(digits[b >> 4]));
-            text.append(QChar(digits[b & 15]));
+            *out++ = QChar(digits[b >> 4]);
+            *out++ = QChar(digits[b & 15]);
         }
     }
     return text;
