@@ -115,6 +115,9 @@ TThreadTargetKavro::TPassPause TThreadTargetKavro::PauseAfterPass(const TPassEnd
     // in, but never twice in a row, so that a loop with nothing to read does not spin.
     if (!Pass.Exchanged && Pass.PausedBefore)
         return TPassPause::None;
+    // A round after a rest reads its symbols back to back.
+    if (Pass.AfterRest && !Pass.Completed && Pass.Exchanged)
+        return TPassPause::None;
     return TPassPause::Short;
 }
 
@@ -124,6 +127,7 @@ void TThreadTargetKavro::PollingLoop() {
     pthread_setname_np(pthread_self(), "zc-link-poll");
     const TTCPBin01& device = *FTargetKavro->KavroPC()->Device();
     bool pausedBefore = true;
+    bool afterRest = false;
     int64_t cycleStart = MonotonicMilliseconds();
     int64_t nextRecovery = 0;
     uint32_t keepAliveCounter = 0;
@@ -207,8 +211,12 @@ void TThreadTargetKavro::PollingLoop() {
             pass.Woken = FWakes.load() != wakes;
             pass.Exchanged = device.FramesWritten() != framesBefore;
             pass.PausedBefore = pausedBefore;
+            pass.AfterRest = afterRest;
             const TPassPause pause = PauseAfterPass(pass);
             pausedBefore = pause != TPassPause::None;
+            // Work for the board, or a round ended: back to the short pauses.
+            if (pass.Woken || completed)
+                afterRest = false;
             switch (pause) {
             case TPassPause::Disconnected:
                 cycleStart = MonotonicMilliseconds();
@@ -217,6 +225,7 @@ void TThreadTargetKavro::PollingLoop() {
             case TPassPause::Rest:
                 Rest(cycleStart + pass.RestTime, pass.RestTime, wakes);
                 cycleStart = MonotonicMilliseconds();
+                afterRest = FWakes.load() == wakes;
                 break;
             case TPassPause::Slot: {
                 const int64_t duration = MonotonicMilliseconds() - cycleStart;

@@ -5,7 +5,9 @@
 //
 // Rest: while the board is at rest the refresh-done handler says so after each
 // completed round (RestAfterThisRound), and the next round starts only a rest period
-// after the last one began, instead of at once. Whoever queues work for the board
+// after the last one began, instead of at once. The passes of a round that follows a
+// rest go back to back: the rest has just let every other thread's exchange in, and a
+// wake (below) brings the short pauses back. Whoever queues work for the board
 // (a command, a transfer, a jog, a wait for fresh values) calls Wake: a rest in
 // progress ends at once, and a rest asked for by a round that began before the wake
 // is not taken.
@@ -45,6 +47,7 @@ public:
         bool Woken = false;        // work for the board was queued during the pass
         bool Exchanged = false;    // the pass wrote to the board
         bool PausedBefore = false; // the pass before took a pause
+        bool AfterRest = false;    // the round began after a rest that no wake ended
     };
     enum class TPassPause {
         None,         // the next pass goes at once

@@ -322,30 +322,35 @@ TEST_F(PollingRestTest, EveryKindOfRequestForTheBoardEndsTheRestAtOnce) {
 
 // The pause after each pass: the short one lets other threads' exchanges in between the
 // polling's, so a pass that made none (the mode not due yet) goes on at once, but never
-// two such passes in a row, so that a loop with nothing to read does not spin.
-TEST(PollingPause, APassThatMadeNoExchangeTakesNoShortPauseButNeverTwiceInARow) {
+// two such passes in a row, so that a loop with nothing to read does not spin; a round
+// that follows a rest (which let everything in) reads its symbols back to back.
+TEST(PollingPause, ShortPausesOnlyWhereAnotherThreadCouldNeedTheBoard) {
     using Pause = TThreadTargetKavro::TPassPause;
     struct Case {
         const char* what;
         TConnectionState state;
-        bool completed, restAsked, woken, exchanged, pausedBefore;
+        bool completed, restAsked, woken, exchanged, pausedBefore, afterRest;
         int slot;
         Pause expected;
     };
+    const bool T = true, F = false;
     const Case cases[] = {
-        {"a symbol read", cncs_Connected, false, false, false, true, true, 0, Pause::Short},
-        {"the mode not due", cncs_Connected, false, false, false, false, true, 0, Pause::None},
-        {"again nothing read", cncs_Connected, false, false, false, false, false, 0, Pause::Short},
-        {"a round ended, not at rest", cncs_Connected, true, false, false, true, true, 0, Pause::Short},
-        {"a round ended with nothing read", cncs_Connected, true, false, false, false, true, 0, Pause::None},
-        {"a round ended at rest", cncs_Connected, true, true, false, true, true, 0, Pause::Rest},
-        {"at rest with nothing read", cncs_Connected, true, true, false, false, true, 0, Pause::Rest},
-        {"at rest but woken", cncs_Connected, true, true, true, true, true, 0, Pause::None},
-        {"a slot time", cncs_Connected, true, false, false, true, true, 20, Pause::Slot},
-        {"a slot time longer than the rest", cncs_Connected, true, true, false, true, true, 100, Pause::Slot},
-        {"work queued", cncs_Error, false, false, true, true, true, 0, Pause::None},
-        {"in error", cncs_Error, false, false, false, false, false, 0, Pause::Short},
-        {"disconnected", cncs_Disconnected, true, true, true, false, true, 0, Pause::Disconnected},
+        {"a symbol read", cncs_Connected, F, F, F, T, T, F, 0, Pause::Short},
+        {"the mode not due", cncs_Connected, F, F, F, F, T, F, 0, Pause::None},
+        {"again nothing read", cncs_Connected, F, F, F, F, F, F, 0, Pause::Short},
+        {"a round ended, not at rest", cncs_Connected, T, F, F, T, T, F, 0, Pause::Short},
+        {"a round ended with nothing read", cncs_Connected, T, F, F, F, T, F, 0, Pause::None},
+        {"a round ended at rest", cncs_Connected, T, T, F, T, T, F, 0, Pause::Rest},
+        {"at rest with nothing read", cncs_Connected, T, T, F, F, T, F, 0, Pause::Rest},
+        {"at rest but woken", cncs_Connected, T, T, T, T, T, F, 0, Pause::None},
+        {"a symbol read after a rest", cncs_Connected, F, F, F, T, F, T, 0, Pause::None},
+        {"nothing read twice after a rest", cncs_Connected, F, F, F, F, F, T, 0, Pause::Short},
+        {"a round after a rest ended, no longer at rest", cncs_Connected, T, F, F, T, F, T, 0, Pause::Short},
+        {"a slot time", cncs_Connected, T, F, F, T, T, F, 20, Pause::Slot},
+        {"a slot time longer than the rest", cncs_Connected, T, T, F, T, T, F, 100, Pause::Slot},
+        {"work queued", cncs_Error, F, F, T, T, T, F, 0, Pause::None},
+        {"in error", cncs_Error, F, F, F, F, F, F, 0, Pause::Short},
+        {"disconnected", cncs_Disconnected, T, T, T, F, T, T, 0, Pause::Disconnected},
     };
     for (const Case& c : cases) {
         TThreadTargetKavro::TPassEnd pass;
@@ -357,6 +362,7 @@ TEST(PollingPause, APassThatMadeNoExchangeTakesNoShortPauseButNeverTwiceInARow) 
         pass.Woken = c.woken;
         pass.Exchanged = c.exchanged;
         pass.PausedBefore = c.pausedBefore;
+        pass.AfterRest = c.afterRest;
         EXPECT_EQ(TThreadTargetKavro::PauseAfterPass(pass), c.expected) << c.what;
     }
 }
