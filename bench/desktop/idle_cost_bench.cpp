@@ -6,6 +6,8 @@
 //     (and, apart, of the emulator's process);
 //   - window repaints (update requests the top-level windows took: each one is a flush of
 //     the back buffer to the screen) and paint events, by widget class;
+//   - the main thread's events: how many and their CPU seconds by event type and receiver
+//     class (timers by the class that owns them), to tell which wake-ups cost;
 //   - API round trips of "get" "cnc.info" right after (median and max), one every 50 ms.
 // Targets: <= 0.2 CPU-s per 10 s and no window repaint on every page.
 //
@@ -25,6 +27,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QWindow>
 
 #include <atomic>
@@ -39,26 +42,63 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Counts the repaints: update requests of windows and paint events by the painted class.
+double ThreadCpuSeconds();
+
+// Counts the repaints: update requests of windows and paint events by the painted class;
+// and the main thread's events, outermost only (an event sent while another is handled is
+// part of that one's cost).
 class TCountingApplication : public QApplication {
 public:
     using QApplication::QApplication;
     bool notify(QObject* Receiver, QEvent* Event) override {
-        if (Counting) {
-            // The repaint manager asks its top-level widget to sync (and flush) this way.
-            if (Event->type() == QEvent::UpdateRequest &&
-                (Receiver->isWindowType() ||
-                 (Receiver->isWidgetType() && static_cast<QWidget*>(Receiver)->isWindow())))
-                ++WindowUpdates;
-            else if (Event->type() == QEvent::Paint && Receiver->isWidgetType()) {
-                ++Paints;
-                ++PaintsByClass[std::string(Receiver->metaObject()->className()) + " " +
-                                Receiver->objectName().toStdString()];
-            }
+        if (Counting && Depth == 0 && QThread::currentThread() == thread()) {
+            ++Depth;
+            // Named before: the event may delete its receiver.
+            TEventCost& cost = EventCosts[std::to_string(int(Event->type())) + " " + ReceiverName(Receiver)];
+            const double begin = ThreadCpuSeconds();
+            const bool result = Count(Receiver, Event);
+            ++cost.Count;
+            cost.Seconds += ThreadCpuSeconds() - begin;
+            --Depth;
+            return result;
+        }
+        if (Counting && QThread::currentThread() == thread()) {
+            ++Depth;
+            const bool result = Count(Receiver, Event);
+            --Depth;
+            return result;
         }
         return QApplication::notify(Receiver, Event);
     }
+    bool Count(QObject* Receiver, QEvent* Event) {
+        // The repaint manager asks its top-level widget to sync (and flush) this way.
+        if (Event->type() == QEvent::UpdateRequest &&
+            (Receiver->isWindowType() ||
+             (Receiver->isWidgetType() && static_cast<QWidget*>(Receiver)->isWindow())))
+            ++WindowUpdates;
+        else if (Event->type() == QEvent::Paint && Receiver->isWidgetType()) {
+            ++Paints;
+            ++PaintsByClass[std::string(Receiver->metaObject()->className()) + " " +
+                            Receiver->objectName().toStdString()];
+        }
+        return QApplication::notify(Receiver, Event);
+    }
+    // A timer by the object that owns it.
+    static std::string ReceiverName(const QObject* Receiver) {
+        std::string name = Receiver->metaObject()->className();
+        if (!Receiver->objectName().isEmpty())
+            name += " " + Receiver->objectName().toStdString();
+        if (Receiver->inherits("QTimer") && Receiver->parent())
+            name += " of " + ReceiverName(Receiver->parent());
+        return name;
+    }
+    struct TEventCost {
+        int Count = 0;
+        double Seconds = 0;
+    };
     bool Counting = false;
+    int Depth = 0;
+    std::map<std::string, TEventCost> EventCosts;
     int WindowUpdates = 0;
     int Paints = 0;
     std::map<std::string, int> PaintsByClass;
@@ -95,6 +135,18 @@ double OtherProcessCpuSeconds(qint64 Pid) {
     return fields.size() < 13
                ? 0
                : (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Times the main thread went to sleep waiting (each one a wake-up after it): its
+// voluntary context switches, from /proc; -1 when they cannot be read.
+long MainThreadWaits() {
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(getpid()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    return -1;
 }
 
 double ThreadCpuSeconds() {
@@ -213,16 +265,19 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines, bool LinkRest) {
         const std::map<std::string, double> threadsBefore = zcbench::ThreadTimes();
         const double cpuBefore = ProcessCpuSeconds();
         const double mainBefore = ThreadCpuSeconds();
+        const long waitsBefore = MainThreadWaits();
         const double boardBefore = OtherProcessCpuSeconds(program.BoardPid());
         App.WindowUpdates = 0;
         App.Paints = 0;
         App.PaintsByClass.clear();
+        App.EventCosts.clear();
         App.Counting = true;
         RunEvents(Seconds * 1000);
         App.Counting = false;
         const double scale = 10.0 / Seconds;
         const double cpu = (ProcessCpuSeconds() - cpuBefore) * scale;
         const double mainCpu = (ThreadCpuSeconds() - mainBefore) * scale;
+        const long waits = MainThreadWaits() - waitsBefore;
         const double boardCpu = (OtherProcessCpuSeconds(program.BoardPid()) - boardBefore) * scale;
         const std::map<std::string, double> threadsAfter = zcbench::ThreadTimes();
         std::vector<std::pair<double, std::string>> threads;
@@ -249,6 +304,20 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines, bool LinkRest) {
         std::printf("\n           painted:");
         for (size_t i = 0; i < painted.size() && i < 6; ++i)
             std::printf(" %s %d", painted[i].second.c_str(), int(painted[i].first * scale));
+        std::vector<std::pair<double, std::string>> events;
+        int eventCount = 0;
+        double eventSeconds = 0;
+        for (const auto& [name, cost] : App.EventCosts) {
+            events.emplace_back(cost.Seconds, name + " x" + std::to_string(int(cost.Count * scale)));
+            eventCount += cost.Count;
+            eventSeconds += cost.Seconds;
+        }
+        std::sort(events.rbegin(), events.rend());
+        std::printf(
+            "\n           main-thread wake-ups %d; events %d, %.3f CPU-s (type receiver xcount CPU-s):",
+            int(double(waits) * scale), int(eventCount * scale), eventSeconds * scale);
+        for (size_t i = 0; i < events.size() && i < 8; ++i)
+            std::printf("\n             %s %.3f", events[i].second.c_str(), events[i].first * scale);
         std::printf("\n");
         std::fflush(stdout);
     }

@@ -433,12 +433,9 @@ void TDesktopFrame::CompileEnd(TCompileMode Mode) {
     } else if (RuntimeCompileMode(Mode)) {
         if (FGLSceneControlsFrame)
             FGLSceneControlsFrame->UpdateToolsList();
-        if (FShown)
-            FUpdateTimer->start();
         if (FSceneFeed)
             FSceneFeed->CompileEnd();
-        if (FGLSceneFrame && FGLSceneFrame->isVisible())
-            FGLSceneFrame->UpdateTimer()->start();
+        StartTicks(FShown, FGLSceneFrame && FGLSceneFrame->isVisible());
     }
     if (BusyViewAllowed())
         FCarouselView->hide();
@@ -499,8 +496,7 @@ void TDesktopFrame::Scan3DCalculateBegin() {
 
 void TDesktopFrame::Scan3DCalculateEnd() {
     setEnabled(true);
-    if (FGLSceneFrame && FGLSceneFrame->isVisible())
-        FGLSceneFrame->UpdateTimer()->start();
+    StartTicks(false, FGLSceneFrame && FGLSceneFrame->isVisible());
     if (BusyViewAllowed())
         FCarouselView->hide();
 }
@@ -594,6 +590,17 @@ void TDesktopFrame::UpdateMachineConfiguration() {
     }
 }
 
+void TDesktopFrame::StartTicks(bool Refresh, bool Scene) {
+    // Restarted together, the two precise timers of one interval keep one deadline; each
+    // runs on only if it ran or is asked for.
+    const bool refresh = Refresh || FUpdateTimer->isActive();
+    const bool scene = FGLSceneFrame && (Scene || FGLSceneFrame->UpdateTimer()->isActive());
+    if (refresh)
+        FUpdateTimer->start();
+    if (scene)
+        FGLSceneFrame->UpdateTimer()->start();
+}
+
 bool TDesktopFrame::UpdateTimerEnabled() const {
     return FUpdateTimer->isActive();
 }
@@ -601,7 +608,7 @@ bool TDesktopFrame::UpdateTimerEnabled() const {
 void TDesktopFrame::SetUpdateTimerEnabled(bool Value) {
     // Nothing runs before the first show.
     if (Value && FShown)
-        FUpdateTimer->start();
+        StartTicks(true, false);
     else if (!Value)
         FUpdateTimer->stop();
 }
@@ -663,7 +670,7 @@ void TDesktopFrame::OnShow() {
         FInitPendingStates->ApplyTo(*FGLSceneFrame);
     // 8. and 9.
     UpdateFramesConfiguration();
-    FUpdateTimer->start();
+    StartTicks(true, false);
     // 10.
     if (CommandLineSwitches.ShowUIStyleDesigner && !FUIStyleDesigner && gUIStyleDesignerFactory) {
         FUIStyleDesigner = gUIStyleDesignerFactory(this);

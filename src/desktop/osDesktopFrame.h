@@ -316,6 +316,9 @@ private:
     // next shown.
     void FrameNewToolPath();
     void MoveGLSceneTo(QWidget* Host);
+    // Starts the refresh (Refresh) and the 3D view's cycle (Scene) in one phase, so that
+    // they wake the thread once per tick; a timer already running is restarted with them.
+    void StartTicks(bool Refresh, bool Scene);
     void MoveGLSceneHome();
     QWidget* HostOf(QWidget* Page, const QString& Name) const;
     QWidget* HomePreviewArea() const;

@@ -122,7 +122,7 @@ void TDesktopFrame::MoveGLSceneTo(QWidget* Host) {
     }
     if (Host->layout() && Host->layout()->indexOf(FGLSceneFrame) < 0)
         Host->layout()->addWidget(FGLSceneFrame);
-    FGLSceneFrame->UpdateTimer()->start();
+    StartTicks(false, true);
     FGLSceneFrame->show();
 }
 

@@ -128,6 +128,11 @@ QString MainMenuTimeDateHtml(const QDateTime& Now) {
         .arg(Now.toString(QStringLiteral("hh:mm")), Now.toString(QStringLiteral("dd-MM-yy")));
 }
 
+int64_t MainMenuClockMinute(int64_t MsSinceEpoch) {
+    constexpr int64_t minute = 60000;
+    return MsSinceEpoch / minute - (MsSinceEpoch % minute < 0 ? 1 : 0);
+}
+
 std::vector<TMainMenuLanguageItem> MainMenuLanguageItems(const QStringList& Codes,
                                                          const std::function<bool(const QString&)>& HasFlag) {
     std::vector<TMainMenuLanguageItem> items;
@@ -272,6 +277,9 @@ QWidget* TMainMenuFrame::LogoImage() const {
 
 void TMainMenuFrame::UpdateConfiguration() {
     FLanguageCodes = MainMenuLanguageCodes(GetInstalledTranslationLanguages());
+    // With one language there is nothing to choose; an empty popup would only grab the
+    // next tap.
+    FLanguageChoice = MainMenuLanguageItems(FLanguageCodes, [](const QString&) { return false; }).size() > 1;
     ActionMainUpdate();
     UpdateTheme();
     UpdateObjects();
@@ -327,10 +335,15 @@ void TMainMenuFrame::UpdateObjects() {
             FWorldAction->setText(language);
             FWorldButton->update();
         }
-        // 6: time and date.
-        const QString timeDate = MainMenuTimeDateHtml(QDateTime::currentDateTime());
-        if (FTimeDateLabel->text() != timeDate)
-            FTimeDateLabel->setText(timeDate);
+        // 6: time and date, formatted when the minute has passed (the local time's lookup
+        // reads the zone file each time).
+        const int64_t wallNow = WallClock ? WallClock() : QDateTime::currentMSecsSinceEpoch();
+        if (const int64_t minute = MainMenuClockMinute(wallNow); minute != FTimeDateMinute) {
+            FTimeDateMinute = minute;
+            const QString timeDate = MainMenuTimeDateHtml(QDateTime::fromMSecsSinceEpoch(wallNow));
+            if (FTimeDateLabel->text() != timeDate)
+                FTimeDateLabel->setText(timeDate);
+        }
     } catch (...) {
         qCWarning(lcDesktop).noquote() << "Main menu: the refresh raised:" << CurrentExceptionText();
     }
@@ -352,10 +365,7 @@ void TMainMenuFrame::ActionMainUpdate() {
     FUpdateProgramAction->setVisible(s.UpdateVisible);
     FUpdateProgramAction->setEnabled(s.UpdateEnabled);
     FStyleModeAction->setEnabled(true);
-    // With one language there is nothing to choose; an empty popup would only grab the
-    // next tap.
-    FWorldAction->setEnabled(
-        MainMenuLanguageItems(FLanguageCodes, [](const QString&) { return false; }).size() > 1);
+    FWorldAction->setEnabled(FLanguageChoice);
     LayoutRow();
 }
 

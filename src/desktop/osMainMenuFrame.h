@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -65,6 +66,9 @@ TColor MainMenuUpdateIconColor(bool Enabled, int64_t& HasUpdateTime, int64_t Now
 
 // The time label's text: the time "hh:mm" in white over the date "dd-mm-yy" in light grey.
 QString MainMenuTimeDateHtml(const QDateTime& Now);
+// The minute of a wall-clock time in milliseconds since the epoch. The clock's text
+// changes only when it does: every time zone is a whole number of minutes off UTC.
+int64_t MainMenuClockMinute(int64_t MsSinceEpoch);
 
 // One entry of the language menu: the catalog's language code, the caption (the English
 // name of the language) and the flag icon name.
@@ -132,6 +136,8 @@ public:
     // Opens the alarms and warnings view modally on the current alarms (Warnings false)
     // or warnings and frees it. By default the real view; tests put their own.
     std::function<void(bool Warnings)> OpenAlarmsWarningsView;
+    // The wall clock in milliseconds since the epoch; tests put their own.
+    std::function<int64_t()> WallClock;
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
@@ -162,4 +168,8 @@ private:
     QMenu* FLanguagesPopupMenu;
     // Read at each configuration: listing the catalogs on every refresh tick is waste.
     QStringList FLanguageCodes;
+    // Whether there is a language to choose, with the codes.
+    bool FLanguageChoice = false;
+    // The minute the clock's text shows; the local time is looked up only when it passes.
+    int64_t FTimeDateMinute = std::numeric_limits<int64_t>::min();
 };

@@ -486,6 +486,7 @@ void TCNCInfoFrame::UpdateConfiguration() {
     SetPlainText(FWorkEstimatedTimeLabel, ZTr("ESTIMATED TIME"));
     SetPlainText(FWorkedTimeLabel, ZTr("WORKED TIME"));
     FSpindleHtml.clear();
+    FApplied.reset();
     // The frame's width follows the plasma panel.
     const int columns = width() > 0 ? std::max(width() - oldExtra, 2 * ColumnWidth + 1) : 2 * ColumnWidth + 1;
     resize(columns + PlasmaExtraWidth(), FFrameHeight);
@@ -533,6 +534,7 @@ void TCNCInfoFrame::UpdateTheme() {
             g->SetColorTo(g1);
         }
     FSpindleHtml.clear();
+    FApplied.reset();
     update();
     if (!FPlasmaControlsFrame->isHidden())
         FPlasmaControlsFrame->UpdateTheme();
@@ -586,7 +588,12 @@ void TCNCInfoFrame::UpdateObjects() {
     if (!FPlasmaControlsFrame->isHidden())
         FPlasmaControlsFrame->UpdateObjects();
     try {
-        Apply(EvaluateCNCInfo(OnReadInputs ? OnReadInputs() : ReadInputs()));
+        TCNCInfoDisplay d = EvaluateCNCInfo(OnReadInputs ? OnReadInputs() : ReadInputs());
+        if (FApplied && *FApplied == d)
+            return;
+        FApplied.reset();
+        Apply(d);
+        FApplied = std::move(d);
     } catch (...) {
         qCWarning(lcCNCInfo).noquote() << "The refresh raised:" << CurrentExceptionText();
     }

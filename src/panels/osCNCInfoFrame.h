@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class IMachineControl;
@@ -112,6 +113,7 @@ struct TCNCInfoDisplay {
     bool TimesEnabled = false;
     bool ModalVisible = false;
     std::array<QString, 4> ModalLines;
+    bool operator==(const TCNCInfoDisplay&) const = default;
 };
 
 TCNCInfoDisplay EvaluateCNCInfo(const TCNCInfoInputs& In);
@@ -214,6 +216,9 @@ private:
     std::array<QLabel*, 4> FStatusLines{};
     TBlinkText* FSpindleBlink = nullptr;
     QString FSpindleHtml;
+    // The record the labels show; a refresh that computes the same touches no label.
+    // Cleared when the theme or the configuration sets the labels anew.
+    std::optional<TCNCInfoDisplay> FApplied;
     TPlasmaControlsFrame* FPlasmaControlsFrame = nullptr;
     // The display options the layout was built from.
     TCNCInfoValueOptions FOptions{};

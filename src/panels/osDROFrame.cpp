@@ -295,9 +295,11 @@ void TAxisValuesFrame::UpdateObjects(TCoordinatesMode Mode, TAxisValuesState ASt
     FCoordinatesMode = Mode;
     FState = AState;
     FMachineState = MachineState;
-    if (const TUIStyleManager* style = UIStyleManager.get())
+    if (const TUIStyleManager* style = UIStyleManager.get(); style && FColoursState != AState) {
         for (size_t i = 0; i < FValues.size(); ++i)
             SetTextColor(FValues[i].Label, DROValueColor(*style, AState, i == 0));
+        FColoursState = AState;
+    }
     ShowAxisPositionText(FAxisID, PositionLabel(), Mode == comdProgram ? 0 : 1);
     ShowAxisTargetPositionText(FAxisID, TargetLabel());
     ShowAxisVelocityText(FAxisID, VelocityLabel());
@@ -335,6 +337,7 @@ void TAxisValuesFrame::UpdateConfiguration() {
 }
 
 void TAxisValuesFrame::UpdateTheme() {
+    FColoursState.reset();
     if (const TUIStyleManager* style = UIStyleManager.get()) {
         SetBackgroundColor(this, style->AxisBackgroundColor);
         SetBackgroundColor(FAxisNamePanel, style->AxisContainerColor);

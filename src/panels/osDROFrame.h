@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class IMachineControl;
 class QLabel;
@@ -174,6 +175,8 @@ private:
     std::unique_ptr<TAxisOriginView> FAxisOriginView;
     QLabel* FAxisNamePanel = nullptr;
     std::array<TValueField, 4> FValues;
+    // The state whose colours the values show: a palette is read only when it changes.
+    std::optional<TAxisValuesState> FColoursState;
     TAggButton* FWorkOriginButton = nullptr;
 };
 

@@ -168,6 +168,9 @@ void SetEditColors(QLineEdit* Edit, QColor Base, QColor Text) {
     Palette.setColor(QPalette::Text, Text);
     Palette.setColor(QPalette::Disabled, QPalette::Base, Base);
     Palette.setColor(QPalette::Disabled, QPalette::Text, Text);
+    // Every refresh asks: a palette set again is propagated and restyled for nothing.
+    if (Edit->testAttribute(Qt::WA_SetPalette) && Palette == Edit->palette())
+        return;
     Edit->setPalette(Palette);
 }
 

@@ -149,6 +149,9 @@ TGLSceneFrame::TGLSceneFrame(ICNCManager* ACNCManager, QWidget* AParent) : QWidg
     FUpdateTimer = new QTimer(this);
     FUpdateTimer->setObjectName(QStringLiteral("UpdateTimer"));
     FUpdateTimer->setInterval(UpdateIntervalMs);
+    // Precise, so that a host's timer of the same interval started with it keeps its
+    // deadline and both tick in one wake-up.
+    FUpdateTimer->setTimerType(Qt::PreciseTimer);
     connect(FUpdateTimer, &QTimer::timeout, this, &TGLSceneFrame::UpdateTimerTimer);
 
     // 3. The tool centre point reference: X and Y solid lines, Z hidden.

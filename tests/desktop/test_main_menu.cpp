@@ -101,6 +101,16 @@ TEST(MainMenuRow, TimeAndDateInTwoLines) {
     EXPECT_LT(html.indexOf(QLatin1String("09:05")), html.indexOf(QLatin1String("<br>")));
 }
 
+TEST(MainMenuRow, ClockMinuteOfWallTime) {
+    const struct {
+        int64_t Ms;
+        int64_t Minute;
+    } cases[] = {{0, 0},   {59999, 0},   {60000, 1},  {1773000000000, 29550000},
+                 {-1, -1}, {-60000, -1}, {-60001, -2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MainMenuClockMinute(c.Ms), c.Minute) << c.Ms;
+}
+
 TEST(MainMenuLanguages, CaptionsByLanguageNameAndFlagsByCountryLanguageOrInternational) {
     const QStringList flags = {"de", "gr", "us", "it", "pl", "ru", "international", "br"};
     const auto hasFlag = [&](const QString& Name) { return flags.contains(Name, Qt::CaseInsensitive); };
@@ -212,6 +222,25 @@ TEST_F(MainMenuTest, TheRowClosesUpWhenTheBoardGoesAndTheAlarmButtonsHide) {
     EXPECT_FALSE(menu->ShowAlarmsAction()->isEnabled());
     ASSERT_TRUE(update->isVisible());
     EXPECT_EQ(update->geometry().right() + 1, style->x() - 11 - 3) << "the update button moved up";
+}
+
+TEST_F(MainMenuTest, TheClockIsFormattedOncePerMinuteAndShowsTheNextAtOnce) {
+    int64_t wall = QDateTime(QDate(2026, 3, 7), QTime(9, 5, 10)).toMSecsSinceEpoch();
+    menu->WallClock = [&wall] { return wall; };
+    Refresh();
+    QLabel* label = menu->TimeDateLabel();
+    EXPECT_TRUE(label->text().contains(QLatin1String(">09:05<"))) << label->text().toStdString();
+    // A text the refresh would replace if it formatted the clock again.
+    label->setText(QStringLiteral("kept"));
+    for (const int64_t step : {1000, 20000, 28999}) {
+        wall += step;
+        Refresh();
+        EXPECT_EQ(label->text(), QStringLiteral("kept")) << "09:05:59 and before: nothing formatted";
+    }
+    wall += 1; // 09:06:00
+    Refresh();
+    EXPECT_TRUE(label->text().contains(QLatin1String(">09:06<"))) << label->text().toStdString();
+    EXPECT_TRUE(label->text().contains(QLatin1String(">07-03-26<")));
 }
 
 TEST_F(MainMenuTest, IconsBlinkInPhaseOnTheProgramClock) {

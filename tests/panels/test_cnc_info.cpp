@@ -283,6 +283,32 @@ TEST(CNCInfoFrame, ValuesAndColoursReachTheLabels) {
     EXPECT_EQ(frame.StatesCNCState()->text(), "DISCONNECTED");
 }
 
+TEST(CNCInfoFrame, AnUnchangedReadingTouchesNoLabelAndAChangeShowsAtTheNextRefresh) {
+    int state = smIdle;
+    TFakeMachineControl control;
+    TCNCInfoFrame frame(nullptr, control);
+    frame.OnReadInputs = [&] { return Inputs(state); };
+    frame.UpdateObjects();
+    ASSERT_EQ(frame.StatesCNCState()->text(), "IDLE");
+    // Texts a refresh would put back if it wrote the labels again.
+    frame.StatesCNCState()->setText(QStringLiteral("kept"));
+    frame.ValueLabel(civProgrammedFeed)->setText(QStringLiteral("kept"));
+    frame.UpdateObjects();
+    frame.UpdateObjects();
+    EXPECT_EQ(frame.StatesCNCState()->text(), "kept");
+    EXPECT_EQ(frame.ValueLabel(civProgrammedFeed)->text(), "kept");
+
+    state = smRun;
+    frame.UpdateObjects();
+    EXPECT_EQ(frame.StatesCNCState()->text(), "RUN");
+    EXPECT_EQ(frame.ValueLabel(civProgrammedFeed)->text(), "1270");
+
+    // A new theme writes the labels anew, whatever the record.
+    frame.StatesCNCState()->setText(QStringLiteral("kept"));
+    frame.UpdateTheme();
+    EXPECT_EQ(frame.StatesCNCState()->text(), "RUN");
+}
+
 TEST(CNCInfoFrame, TheWaitingSpindleBlinksInItsPlace) {
     TFakeMachineControl control;
     TCNCInfoFrame frame(nullptr, control);

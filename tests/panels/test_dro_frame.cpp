@@ -12,7 +12,9 @@
 #include "osClock.h"
 #include "osDROInfoFrame.h"
 #include "osKavroDataMonitor.h"
+#include "osStyledWidgets.h"
 #include "osSVGImagesRepository.h"
+#include "osUIStyleManager.h"
 #include "osUnitsUtils.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +185,34 @@ TEST_F(DROFrameTest, TitlesAndRowStatesByMachineState) {
     frame->UpdateObjects();
     EXPECT_EQ(frame->AxisFrame(0)->State(), avst_Disabled);
     EXPECT_FALSE(frame->AxisFrame(0)->isHidden());
+}
+
+TEST_F(DROFrameTest, ValueColoursAreWrittenOnlyWhenTheRowStateChanges) {
+    std::unique_ptr<TUIStyleManager> savedStyle = std::move(UIStyleManager);
+    UIStyleManager = std::make_unique<TUIStyleManager>(QString(), QString());
+    UIStyleManager->AxisFontDisabledColor = 0x808080;
+    UIStyleManager->AxisFontHomingDoneColor = 0xFFFFFF;
+    auto frame = Make(false);
+    TAxisValuesFrame* x = frame->AxisFrame(0);
+    const auto colour = [x] { return x->PositionLabel()->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(colour(), ColorToQColor(DROValueColor(*UIStyleManager, x->State(), true)));
+    // A colour the refresh would put back if it wrote the palette again.
+    SetTextColor(x->PositionLabel(), 0x123456);
+    frame->UpdateObjects();
+    frame->UpdateObjects();
+    EXPECT_EQ(colour(), ColorToQColor(0x123456)) << "same state: the palette is left alone";
+
+    in.State = smDisconnected;
+    frame->UpdateObjects();
+    ASSERT_EQ(x->State(), avst_Disabled);
+    EXPECT_EQ(colour(), ColorToQColor(0x808080)) << "a new state shows at the next refresh";
+
+    // A new theme writes the colours anew.
+    SetTextColor(x->PositionLabel(), 0x123456);
+    x->UpdateTheme();
+    EXPECT_EQ(colour(), ColorToQColor(0x808080));
+    frame.reset();
+    UIStyleManager = std::move(savedStyle);
 }
 
 // A read that fails every 50 ms tick leaves one log line per distinct failure, and a

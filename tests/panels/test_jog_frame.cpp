@@ -120,6 +120,36 @@ TEST_F(JogFrameTest, StepButtonsSetTheirModes) {
     EXPECT_EQ(frame->MainButton(11)->text(), QStringLiteral("CUSTOM"));
 }
 
+TEST_F(JogFrameTest, TheStepFieldsColoursAreSetOnlyWhenItsEditabilityChanges) {
+    ASSERT_NO_FATAL_FAILURE(MakePanel());
+    QLineEdit* edit = frame->JogSpaceEdit();
+    class TPaletteChanges : public QObject {
+    public:
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* Event) override {
+            Count += Event->type() == QEvent::PaletteChange;
+            return false;
+        }
+    } changes;
+    QTest::mouseClick(frame->MainButton(8), Qt::LeftButton, {}, frame->MainButton(8)->rect().center());
+    Refresh();
+    edit->installEventFilter(&changes);
+    Refresh();
+    Refresh();
+    EXPECT_EQ(changes.Count, 0) << "a fixed step: the grey field is left alone";
+
+    QTest::mouseClick(frame->MainButton(11), Qt::LeftButton, {}, frame->MainButton(11)->rect().center());
+    ASSERT_EQ(jog().JogSpaceMode(), jsmdCustom);
+    Refresh();
+    EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(Qt::white)) << "the custom step shows at once";
+    EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::black));
+    const int changed = changes.Count;
+    EXPECT_GE(changed, 1);
+    Refresh();
+    Refresh();
+    EXPECT_EQ(changes.Count, changed);
+}
+
 TEST_F(JogFrameTest, TheCustomStepTakesAnExpressionAndARefusalShowsTheOldStep) {
     ASSERT_NO_FATAL_FAILURE(MakePanel());
     frame->StepAction(4)->trigger();

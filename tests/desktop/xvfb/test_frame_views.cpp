@@ -33,8 +33,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -166,6 +168,33 @@ TEST_F(FrameViewsTest, TheFirstShowGoesHomeAndRegistersTheFrame) {
               static_cast<IGCodeEditor*>(Frame->GCodeEditorFrame()->GCodeEditor()));
     EXPECT_EQ(Frame->UpdateTimer()->interval(), 50);
     EXPECT_EQ(Frame->UpdateTimer()->timerType(), Qt::PreciseTimer);
+}
+
+TEST_F(FrameViewsTest, TheRefreshAndThe3DViewTickInOneWakeUp) {
+    MakeFrame();
+    QTimer* refresh = Frame->UpdateTimer();
+    QTimer* scene = Frame->GLSceneFrame()->UpdateTimer();
+    EXPECT_EQ(scene->timerType(), Qt::PreciseTimer);
+    const struct {
+        const char* What;
+        QTimer* Running; // the timer already ticking, half a tick on when the step starts
+        std::function<void()> Step;
+    } steps[] = {
+        {"the refresh starts beside the running 3D view", scene, [&] { Frame->SetUpdateTimerEnabled(true); }},
+        {"the 3D view moves to a page beside the running refresh", refresh,
+         [&] { Frame->SetViewMode(vwmd_ProjectWork3D); }},
+        {"the 3D view moves home", refresh, [&] { Frame->SetViewMode(vwmd_Home); }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.What);
+        ASSERT_TRUE(s.Running->isActive());
+        // Out of phase with a timer started now, unless the step restarts both.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.Running->remainingTime() <= 25; }, 1000));
+        s.Step();
+        ASSERT_TRUE(refresh->isActive());
+        ASSERT_TRUE(scene->isActive());
+        EXPECT_LE(std::abs(refresh->remainingTime() - scene->remainingTime()), 1);
+    }
 }
 
 TEST_F(FrameViewsTest, TheSameViewTwiceDoesNothing) {
