@@ -77,12 +77,6 @@ const uint8_t* TakeRecord(const uint8_t* P, TCNCSimulatorAxesInfo& Sample) {
 
 } // namespace
 
-// A whole sample and where the records of the samples after it begin.
-struct TCNCSimulatorSampleStore::TKey {
-    int64_t Offset = 0;
-    TCNCSimulatorAxesInfo First;
-};
-
 TCNCSimulatorSampleStore::TCNCSimulatorSampleStore(int64_t ChunkBytes, TChunkAllocator Allocator)
     : FChunkBytes(std::clamp(ChunkBytes / SampleBytes, int64_t(1), MaxChunkBytes / SampleBytes) *
                   SampleBytes),
@@ -97,7 +91,7 @@ int64_t TCNCSimulatorSampleStore::StreamChunkBytes() const {
 }
 
 int64_t TCNCSimulatorSampleStore::BytesAllocated() const {
-    return ChunkCount() * StreamChunkBytes() + int64_t(FKeys.capacity() * sizeof(TKey)) +
+    return ChunkCount() * StreamChunkBytes() + int64_t(FKeys.capacity() * sizeof(int64_t)) +
            int64_t(FBlock.capacity() * sizeof(TCNCSimulatorAxesInfo));
 }
 
@@ -174,7 +168,7 @@ bool TCNCSimulatorSampleStore::MakePlain() {
     }
     FChunks = std::move(chunks);
     // Assigning an empty list would keep the memory.
-    std::vector<TKey>().swap(FKeys);
+    std::vector<int64_t>().swap(FKeys);
     std::vector<TCNCSimulatorAxesInfo>().swap(FBlock);
     FBlockKey = -1;
     FUsed = 0;
@@ -217,21 +211,21 @@ bool TCNCSimulatorSampleStore::AddPlain(const TCNCSimulatorAxesInfo& Info) {
 }
 
 bool TCNCSimulatorSampleStore::AddCompact(const TCNCSimulatorAxesInfo& Info) {
-    if (FCount % KeyInterval == 0) {
+    const bool whole = FCount % KeyInterval == 0;
+    uint8_t record[MaxRecordBytes];
+    const int64_t bytes = whole ? SampleBytes : PutRecord(record, FLast, Info) - record;
+    const int64_t offset = RecordStart(FUsed);
+    if (offset + bytes > ChunkCount() * StreamChunkBytes() && !EnsureCapacity(offset + bytes))
+        return false;
+    if (whole) {
         try {
-            FKeys.push_back({FUsed, Info});
+            FKeys.push_back(offset);
         } catch (const std::bad_alloc&) {
             return false;
         }
-    } else {
-        uint8_t record[MaxRecordBytes];
-        const int64_t bytes = PutRecord(record, FLast, Info) - record;
-        const int64_t offset = RecordStart(FUsed);
-        if (offset + bytes > ChunkCount() * StreamChunkBytes() && !EnsureCapacity(offset + bytes))
-            return false;
-        std::memcpy(At(offset), record, size_t(bytes));
-        FUsed = offset + bytes;
     }
+    std::memcpy(At(offset), whole ? static_cast<const void*>(Info.Data.data()) : record, size_t(bytes));
+    FUsed = offset + bytes;
     // The last block may have been decoded without this sample.
     if (FBlockKey == int64_t(FKeys.size()) - 1)
         FBlockKey = -1;
@@ -244,10 +238,10 @@ const TCNCSimulatorAxesInfo& TCNCSimulatorSampleStore::Sample(int64_t Index) con
     const int64_t key = Index / KeyInterval;
     if (key != FBlockKey) {
         FBlock.resize(size_t(KeyInterval));
-        const TKey& k = FKeys[size_t(key)];
         const int64_t samples = std::min(KeyInterval, FCount - key * KeyInterval);
-        FBlock[0] = k.First;
-        int64_t offset = k.Offset;
+        int64_t offset = FKeys[size_t(key)];
+        std::memcpy(FBlock[0].Data.data(), At(offset), size_t(SampleBytes));
+        offset += SampleBytes;
         for (int64_t j = 1; j < samples; ++j) {
             offset = RecordStart(offset);
             FBlock[size_t(j)] = FBlock[size_t(j - 1)];
@@ -289,7 +283,7 @@ void TCNCSimulatorSampleStore::Clear() {
     FChunks.clear();
     FChunks.shrink_to_fit();
     // Assigning an empty list would keep the memory.
-    std::vector<TKey>().swap(FKeys);
+    std::vector<int64_t>().swap(FKeys);
     std::vector<TCNCSimulatorAxesInfo>().swap(FBlock);
     FBlockKey = -1;
     FUsed = 0;

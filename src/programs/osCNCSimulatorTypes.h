@@ -26,7 +26,7 @@ using TCNCSimulatorUpdatePositionsEvent =
 // The samples of a run, held compact: every KeyInterval-th sample whole, each other one
 // as the fields that changed since the sample before it (a sample every 4 ms changes
 // few fields, and those by little), written back to back into fixed chunks, so that
-// five hours of samples never need one block of memory. Reads give the samples as
+// five hours of samples never need one block of memory larger than a chunk. Reads give the samples as
 // added. Counts and offsets are 64-bit; a record never straddles two chunks.
 //
 // Size and SetSize speak of the 140-byte samples back to back. The first SetSize
@@ -42,8 +42,9 @@ public:
     // Samples per whole one: a read decodes at most this many records.
     static constexpr int64_t KeyInterval = 64;
     // The longest record of the differences: the field masks and a 5-byte number for
-    // every field.
+    // every field (a whole sample is shorter).
     static constexpr int64_t MaxRecordBytes = 1 + 6 + TCNCSimulatorAxesInfo::FieldCount * 5;
+    static_assert(MaxRecordBytes >= SampleBytes);
     // Answers a block of the given size, or null when there is no memory for it.
     using TChunkAllocator = std::function<std::unique_ptr<uint8_t[]>(size_t Bytes)>;
 
@@ -76,11 +77,10 @@ public:
     int64_t ChunkCount() const { return int64_t(FChunks.size()); }
     // Whether the samples are held as their 140 bytes each (after a SetSize).
     bool Plain() const { return FPlain; }
-    // Memory held: the chunks and the whole samples.
+    // Memory held: the chunks and the places of the whole samples.
     int64_t BytesAllocated() const;
 
 private:
-    struct TKey;
     int64_t StreamChunkBytes() const;
     bool EnsureCapacity(int64_t Bytes);
     void ReleaseBeyond(int64_t Bytes);
@@ -103,8 +103,9 @@ private:
     int64_t FCount = 0;
     int64_t FSize = 0;
     bool FPlain = false;
-    // The compact form: the whole samples, the bytes of the records and the last sample.
-    std::vector<TKey> FKeys;
+    // The compact form: where each whole sample is (the records of the samples after
+    // it follow it), the bytes used and the last sample.
+    std::vector<int64_t> FKeys;
     int64_t FUsed = 0;
     TCNCSimulatorAxesInfo FLast;
     // The block of samples last decoded (-1: none).

@@ -635,7 +635,7 @@ TEST(SimulatorSampleStore, AFailedChunkAllocationRefusesTheSampleAndKeepsTheRest
         --chunksLeft;
         return std::make_unique<uint8_t[]>(Bytes);
     };
-    TCNCSimulatorManager sim(2 * 140, allocator);
+    TCNCSimulatorManager sim(4 * 140, allocator);
     // The samples whose records fit the one chunk are taken, the next is refused.
     int64_t taken = 0;
     while (taken < 100 && SampleValues::For(taken, 1).AddTo(sim, taken))
