@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -701,6 +702,42 @@ TEST_F(SimulatorTest, AStopFromAnotherThreadStopsAtOnceAndTheTimerOnTheMainThrea
     AdvanceManualClock(40);
     sim->UpdateTimerTick();
     EXPECT_TRUE(updates.empty());
+}
+
+TEST_F(SimulatorTest, TakenSamplesReadAsIfAddedHereAndLeaveTheirSourceEmpty) {
+    // Samples here before (more than taken, other lines) and a paused playback.
+    FillCount(300);
+    PauseAt(120);
+    sim->SetDisabledByCompilator(true);
+    TCNCSimulatorManager beside;
+    for (int64_t i = 0; i < 150; ++i)
+        ASSERT_TRUE(SampleValues::For(i, int32_t(1000 + i / 7)).AddTo(beside, i));
+    std::vector<std::string> fired;
+    sim->SetOnSimulatorAddBegin(
+        [&](TCNCSimulatorManager*) { fired.push_back("begin " + std::to_string(sim->PlotDataCount())); });
+    sim->SetOnSimulatorAddEnd(
+        [&](TCNCSimulatorManager*) { fired.push_back("end " + std::to_string(sim->PlotDataCount())); });
+    sim->TakeSamples(beside);
+    EXPECT_EQ(fired, (std::vector<std::string>{"begin 300", "end 150"}));
+    EXPECT_EQ(sim->State(), csst_Idle);
+    EXPECT_EQ(sim->DataIndex(), 0);
+    EXPECT_EQ(sim->DataStatus(), cses_HasData);
+    EXPECT_EQ(sim->Size(), 150 * 140);
+    for (int64_t i = 0; i < 150; ++i)
+        ExpectSample(sim->PlotData(i), i, int32_t(1000 + i / 7));
+    EXPECT_EQ(sim->PlotData(150), TCNCSimulatorAxesInfo());
+    for (int32_t line : {1, 30, 999, 1022})
+        EXPECT_FALSE(sim->HasLineSimlationInfo(line)) << line;
+    for (int32_t line : {1000, 1021})
+        EXPECT_TRUE(sim->HasLineSimlationInfo(line)) << line;
+    // Adding goes on after the taken samples.
+    ASSERT_TRUE(SampleValues::For(150, 1021).AddTo(*sim, 150));
+    ASSERT_TRUE(SampleValues::For(151, 1040).AddTo(*sim, 151));
+    EXPECT_TRUE(sim->HasLineSimlationInfo(1040));
+    EXPECT_EQ(sim->FindNextLineStart(147), 151);
+    EXPECT_EQ(beside.PlotDataCount(), 0);
+    EXPECT_EQ(beside.Size(), 0);
+    EXPECT_FALSE(beside.HasLineSimlationInfo(1000));
 }
 
 TEST_F(SimulatorTest, AddBeginAndAddEndFireTheirEvents) {
