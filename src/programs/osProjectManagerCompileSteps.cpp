@@ -564,12 +564,6 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
             StepFailed("the transfer data could not be made");
         CompilerReleaseCanonCmdBuffer();
         const std::span<const int32_t> data(*program);
-        if (!FInterpolator->EvaluateProgrammedStartResumePoints(data))
-            StepFailed("the start points could not be evaluated");
-        if (!PublishCompiledData(generation,
-                                 [&] { FStartResumePoints->Assign(FInterpolator->StartResumePoints()); }))
-            throw EStepOvertaken();
-
         TCNCSimulatorManager& simulator = FInterpolator->SimulatorManager();
         const bool unlimitedSimulator = HasSwitch("/simulator_unlimited_time", "/sut");
         const auto simulatorWanted = [&] { return !simulator.DisabledByOption() && IsProgramMode(mode); };
@@ -582,6 +576,12 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
         if (FRunsSideBySide && simulatorWanted() && std::thread::hardware_concurrency() > 1 &&
             FSimulatorInterpolator->InitAxisSettings(info, false))
             besideSimulator.Start(data, StartOf(info.Arguments()));
+        if (!FInterpolator->EvaluateProgrammedStartResumePoints(data))
+            StepFailed("the start points could not be evaluated");
+        if (!PublishCompiledData(generation,
+                                 [&] { FStartResumePoints->Assign(FInterpolator->StartResumePoints()); }))
+            throw EStepOvertaken();
+
         if (!RunStatisticsAndToolPath(data, 0, [&](const TCNCInterpolator& Statistics, bool Done) {
                 if (!Done || !simulatorAllowed(Statistics.Info()))
                     besideSimulator.Stop();
@@ -760,6 +760,8 @@ TCompileRuntimeState TProjectManager::FinishNextStep(int32_t Result) {
                                                               uint32_t(line), uint32_t(segment));
             // The board pauses at the block after the awaited command's.
             TTransferManager::TPreparedData blocks = FTransferManager->PrepareData();
+            // The transfer's copy is the one the job needs; the compiler makes a new one next.
+            CompilerReleaseCanonCmdBuffer();
             PublishCompiledData(generation, [&] {
                 ok = FTransferManager->ApplyPreparedData(trmDynamic, segment + 1, blocks);
             });
@@ -767,6 +769,7 @@ TCompileRuntimeState TProjectManager::FinishNextStep(int32_t Result) {
         }
     } else {
         TTransferManager::TPreparedData blocks = FTransferManager->PrepareData();
+        CompilerReleaseCanonCmdBuffer();
         PublishCompiledData(generation,
                             [&] { ok = FTransferManager->ApplyPreparedData(trmDynamicEnd, 0, blocks); });
         state = crtsFinished;
