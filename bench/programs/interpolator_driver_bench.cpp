@@ -1,18 +1,28 @@
 // The interpolator driver over a program of one million moves compiled by our
 // compiler: the statistics run, then the model-mode tool path into a scene-less tool
-// path manager. Prints the time of each run, the nodes built and the peak memory.
+// path manager, then the simulator's samples. Prints the time of each run, the nodes
+// built, the samples and the memory they hold, and the peak memory.
 // Target: the tool path run under 1 s.
+//
+//   interpolator_driver_bench [--raster]
+//     (--raster: the 1,000,000-line surfacing raster the desktop's open benchmark
+//     opens, in place of zig-zag rows of 2 mm moves)
+
+#include "RasterProgram.h"
 
 #include "osCNCCoreLibrary.h"
 #include "osCNCInterpolator.h"
+#include "osCNCSimulatorManager.h"
 #include "osControllerSettings.h"
 #include "osNGCParameters.h"
 #include "osNGCTools.h"
 #include "osProjectManagerTypes.h"
 #include "osToolPathManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -47,7 +57,9 @@ double Seconds(std::chrono::steady_clock::time_point From) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - From).count();
 }
 
-QByteArray Program() {
+QByteArray Program(bool Raster) {
+    if (Raster)
+        return QByteArray::fromStdString(zcbench::RasterText(Moves));
     std::string text = "G21 G90 G17 G94\nT1 M6\nG0 X0 Y0 Z5\nG1 Z0 F3000\n";
     text.reserve(size_t(Moves) * 24);
     char line[64];
@@ -61,7 +73,7 @@ QByteArray Program() {
     return QByteArray::fromStdString(text);
 }
 
-std::vector<int32_t> Compile(const QString& Folder) {
+std::vector<int32_t> Compile(const QString& Folder, bool Raster) {
     const QString par = Folder + QStringLiteral("/board.par"), tol = Folder + QStringLiteral("/board.tol");
     const QString file = Folder + QStringLiteral("/board.ngc");
     TNGCTools tools;
@@ -69,7 +81,7 @@ std::vector<int32_t> Compile(const QString& Folder) {
     tools.SetToolID(t, 1);
     tools.SetSlotID(t, 1);
     QFile f(file);
-    const QByteArray program = Program();
+    const QByteArray program = Program(Raster);
     if (!f.open(QIODevice::WriteOnly) || f.write(program) != program.size())
         return {};
     f.close();
@@ -85,12 +97,13 @@ std::vector<int32_t> Compile(const QString& Folder) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const bool raster = argc > 1 && std::strcmp(argv[1], "--raster") == 0;
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
 
     auto t0 = std::chrono::steady_clock::now();
-    const std::vector<int32_t> buffer = Compile(folder.path());
+    const std::vector<int32_t> buffer = Compile(folder.path(), raster);
     if (buffer.empty()) {
         std::fprintf(stderr, "the program did not compile\n");
         return 1;
@@ -137,5 +150,18 @@ int main(int argc, char** argv) {
     const double toolPath = Seconds(t0);
     std::printf("tool path run (model, resolution %.2f mm): %.3f s, %d nodes, peak %.0f MB\n",
                 driver.ToolPathPreviewResolution, toolPath, model.ToolPathVertexCount(), PeakResidentMB());
+
+    t0 = std::chrono::steady_clock::now();
+    if (!driver.GenerateSimulatorData(buffer, start)) {
+        std::fprintf(stderr, "simulator run failed (%d)\n", driver.ErrorCode());
+        return 1;
+    }
+    const double simulator = Seconds(t0);
+    const TCNCSimulatorManager& samples = driver.SimulatorManager();
+    std::printf("simulator run: %.3f s, %lld samples holding %.1f MB (%.1f bytes a sample), peak %.0f MB\n",
+                simulator, static_cast<long long>(samples.PlotDataCount()),
+                double(samples.BytesAllocated()) / 1e6,
+                double(samples.BytesAllocated()) / double(std::max<int64_t>(samples.PlotDataCount(), 1)),
+                PeakResidentMB());
     return 0;
 }

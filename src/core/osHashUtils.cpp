@@ -41,7 +41,15 @@ void CRC32Final(uint32_t& CRC) {
 uint32_t HashDJB2(const void* Data, size_t Length) {
     const auto* p = static_cast<const unsigned char*>(Data);
     uint32_t h = 5381;
-    for (size_t i = 0; i < Length; ++i)
+    // Eight bytes a step, the same sum modulo 2^32: h * 33^8 + p0 * 33^7 + ... + p7,
+    // one multiplication on the chain from step to step instead of eight.
+    constexpr uint32_t k1 = 33u, k2 = k1 * 33u, k3 = k2 * 33u, k4 = k3 * 33u, k5 = k4 * 33u, k6 = k5 * 33u,
+                       k7 = k6 * 33u, k8 = k7 * 33u;
+    size_t i = 0;
+    for (; i + 8 <= Length; i += 8)
+        h = h * k8 + (p[i] * k7 + p[i + 1] * k6 + p[i + 2] * k5 + p[i + 3] * k4) +
+            (p[i + 4] * k3 + p[i + 5] * k2 + p[i + 6] * k1 + p[i + 7]);
+    for (; i < Length; ++i)
         h = h * 33u + p[i];
     return h;
 }
@@ -105,6 +113,13 @@ bool GetFileHash(const QString& FileName, uint32_t& Hash, int32_t Kind) {
         QFile f(FileName);
         if (!f.open(QIODevice::ReadOnly))
             return false;
+        // A large program is hashed where the system holds it, not copied first.
+        if (const qint64 size = f.size(); size > 0)
+            if (const uchar* mapped = f.map(0, size)) {
+                Hash = kinds[Kind](mapped, static_cast<size_t>(size));
+                f.unmap(const_cast<uchar*>(mapped));
+                return true;
+            }
         const QByteArray bytes = f.readAll();
         if (f.error() != QFileDevice::NoError)
             return false;

@@ -339,7 +339,7 @@ void TCNCInterpolator::BeginRun(std::span<const int32_t> Data, const TStartPosit
 }
 
 int32_t TCNCInterpolator::NextSample(TRunKind Kind, TSample& s) {
-    if (AbortRequired() || (FStepAbort && FStepAbort->load()))
+    if (AbortRequired() || (FStepAbort && FStepAbort->load()) || (FRunStop && FRunStop->load()))
         RaiseAbortByUser();
     switch (Kind) {
     case TRunKind::Statistics:

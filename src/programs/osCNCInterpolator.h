@@ -92,6 +92,9 @@ public:
     // An abort kept by the owner beyond one run (each run clears AbortRequired as it
     // begins), read before every update like AbortRequired; null for none.
     void SetStepAbort(const std::atomic<bool>* Flag) { FStepAbort = Flag; }
+    // A stop of the runs asked by whoever runs them (the runs do not clear it, so it
+    // holds also when set before a run begins), read like AbortRequired; null for none.
+    void SetRunStop(const std::atomic<bool>* Flag) { FRunStop = Flag; }
 
     // The colour of a feed segment in a tool path run of Mode: V the TCP velocity,
     // F the programmed feed, Z the height in micrometres; Info gives the velocity
@@ -158,6 +161,7 @@ private:
     bool FAbortedByUser = false;
     bool FAbortRequired = false;
     const std::atomic<bool>* FStepAbort = nullptr;
+    const std::atomic<bool>* FRunStop = nullptr;
     bool FLinked = false;
     int32_t FErrorCode = 0;
     TCNCErrorInfo FErrorInfo;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -129,6 +130,22 @@ void TCNCSimulatorManager::Clear() {
     FStepStartIndex = 0;
     FStepStopIndex = 0;
     FStepState = csss_None;
+}
+
+void TCNCSimulatorManager::TakeSamples(TCNCSimulatorManager& From) {
+    AddBegin();
+    Clear();
+    {
+        TSmartLockGuard from(From.FDataLock);
+        TSmartLockGuard guard(FDataLock);
+        std::swap(FData, From.FData);
+        std::swap(FHasLineSimulationInfo, From.FHasLineSimulationInfo);
+        std::swap(FHasLineSimulationInfoCache, From.FHasLineSimulationInfoCache);
+        FDataCount = FData.Count();
+        From.FDataCount = From.FData.Count();
+    }
+    From.Clear();
+    AddEnd();
 }
 
 TCNCSimulatorAxesInfo TCNCSimulatorManager::GetAxesInfoFromIndex(int64_t Index) const {

@@ -45,6 +45,10 @@ public:
     // Stops the playback and forgets the samples, the line set and the compiler's
     // refusal; the option switch and the speed stay.
     void Clear();
+    // The samples and line set of From (a run beside, on another driver), as a run
+    // adding them here leaves them: AddBegin, Clear, the samples, AddEnd. From is left
+    // empty. Both idle; compile thread.
+    void TakeSamples(TCNCSimulatorManager& From);
 
     TCNCSimulatorAxesInfo GetAxesInfoFromIndex(int64_t Index) const;
     TCNCSimulatorAxesInfo PlotData(int64_t Index) const { return GetAxesInfoFromIndex(Index); }

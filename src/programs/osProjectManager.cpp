@@ -76,8 +76,10 @@ TProjectManager::TProjectManager(ICNCManager* ACNCManager) : FCNCManager(ACNCMan
     auto* interpolatorHost = dynamic_cast<ICNCInterpolatorHost*>(FCNCManager);
     FInterpolator = std::make_unique<TCNCInterpolator>(interpolatorHost);
     FStatisticsInterpolator = std::make_unique<TCNCInterpolator>(interpolatorHost);
+    FSimulatorInterpolator = std::make_unique<TCNCInterpolator>(interpolatorHost);
     FInterpolator->SetStepAbort(&FCompileRuntimeClearRequired);
     FStatisticsInterpolator->SetStepAbort(&FCompileRuntimeClearRequired);
+    FSimulatorInterpolator->SetStepAbort(&FCompileRuntimeClearRequired);
 
     FGCodeCanonFileName = SwitchFileName(runPath, "/create_gcode_can_file", "/cgcf", "board.can");
     FGCodeErrorFileName = SwitchFileName(runPath, "/create_gcode_err_file", "/cgef", "board.err");
@@ -370,6 +372,7 @@ void TProjectManager::AbortCoreCompile() {
         CompilerAbortCompilation();
         FInterpolator->SetAbortRequired(true);
         FStatisticsInterpolator->SetAbortRequired(true);
+        FSimulatorInterpolator->SetAbortRequired(true);
     } catch (...) {
         qCWarning(lcPrograms).noquote() << "TProjectManager: abort raised:" << CurrentExceptionText();
     }

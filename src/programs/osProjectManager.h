@@ -415,6 +415,9 @@ private:
     std::unique_ptr<TCNCInterpolator> FInterpolator;
     // Runs the statistics beside FInterpolator's tool path run (unlinked).
     std::unique_ptr<TCNCInterpolator> FStatisticsInterpolator;
+    // Makes the simulator's samples beside both (unlinked); FInterpolator's simulator
+    // takes them.
+    std::unique_ptr<TCNCInterpolator> FSimulatorInterpolator;
     bool FRunsSideBySide = true;
     bool FIsFirstCompileAfterResume = false;
     bool FIsFirstCompileAfterResumeFromLine = false;
@@ -470,8 +473,11 @@ private:
     // Both runs of a step over the same blocks, the statistics first. When the tool
     // path's colours do not read the statistics they run side by side (the statistics
     // on the second instance); the results and messages are those of the runs one
-    // after the other. The first step's; each run names its phase.
-    bool RunStatisticsAndToolPath(std::span<const int32_t> Data, int32_t FailCode);
+    // after the other. The first step's; each run names its phase. StatisticsEnded is
+    // told, on the thread of the statistics run, how it ended (Done: its info is read).
+    using TStatisticsEnded = std::function<void(const TCNCInterpolator& Runner, bool Done)>;
+    bool RunStatisticsAndToolPath(std::span<const int32_t> Data, int32_t FailCode,
+                                  const TStatisticsEnded& StatisticsEnded);
     // The first bound or dynamics excess raised; True when one was found.
     bool ReportBoundsAndDynamics();
     // The end of a step that failed through an exception: code 531 with its text.

@@ -21,6 +21,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <limits>
 #include <thread>
 
@@ -49,6 +50,46 @@ class EStepOvertaken : public EException {};
 bool IsProgramMode(TCompileMode Mode) {
     return Mode >= cmmd_Program && Mode <= cmmd_ProgramForAnalysis;
 }
+
+// The simulator run of a step on a driver of its own, beside the step's other runs.
+// Stopped and joined at the latest when it goes out of scope; samples not taken from
+// its driver are dropped then.
+class TSimulatorBeside {
+public:
+    explicit TSimulatorBeside(TCNCInterpolator& Runner) : FRunner(Runner) {}
+    ~TSimulatorBeside() {
+        FStop = true;
+        if (FThread.joinable())
+            FThread.join();
+        FRunner.SetRunStop(nullptr);
+        FRunner.SimulatorManager().Clear();
+    }
+    TSimulatorBeside(const TSimulatorBeside&) = delete;
+    TSimulatorBeside& operator=(const TSimulatorBeside&) = delete;
+
+    void Start(std::span<const int32_t> Data, const TCNCInterpolator::TStartPosition& Start) {
+        FRunner.SetRunStop(&FStop);
+        FThread = std::thread([this, Data, Start] { FMade = FRunner.GenerateSimulatorData(Data, Start); });
+    }
+    // Any thread: its samples are not wanted.
+    void Stop() { FStop = true; }
+    // True when it ran to its end unstopped: its result is Made and its samples are on
+    // Runner's simulator. Once.
+    bool Join() {
+        if (!FThread.joinable())
+            return false;
+        FThread.join();
+        return !FStop;
+    }
+    bool Made() const { return FMade; }
+    TCNCInterpolator& Runner() { return FRunner; }
+
+private:
+    TCNCInterpolator& FRunner;
+    std::atomic<bool> FStop{false};
+    bool FMade = false;
+    std::thread FThread;
+};
 
 } // namespace
 
@@ -308,7 +349,8 @@ bool TProjectManager::FinishToolPathGeneration(bool Generated, int32_t FailCode)
     return true;
 }
 
-bool TProjectManager::RunStatisticsAndToolPath(std::span<const int32_t> Data, int32_t FailCode) {
+bool TProjectManager::RunStatisticsAndToolPath(std::span<const int32_t> Data, int32_t FailCode,
+                                               const TStatisticsEnded& StatisticsEnded) {
     const TCompileArguments& a = FCompileInfo->Arguments();
     TCNCInterpolator& beside = *FStatisticsInterpolator;
     const bool sideBySide = FRunsSideBySide && FToolPathManager && std::thread::hardware_concurrency() > 1 &&
@@ -320,6 +362,7 @@ bool TProjectManager::RunStatisticsAndToolPath(std::span<const int32_t> Data, in
         statisticsPhase();
         if (!RunToolPathStatistics(Data, FailCode))
             return false;
+        StatisticsEnded(*FInterpolator, true);
         toolPathPhase();
         return RunToolPathGeneration(Data, FailCode);
     }
@@ -335,6 +378,7 @@ bool TProjectManager::RunStatisticsAndToolPath(std::span<const int32_t> Data, in
         statistics = RunStatistics(beside, Data, a);
         if (statistics != TStatisticsOutcome::Done)
             FInterpolator->SetAbortRequired(true);
+        StatisticsEnded(beside, statistics == TStatisticsOutcome::Done);
     });
     bool generated = false;
     try {
@@ -520,24 +564,46 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
             StepFailed("the transfer data could not be made");
         CompilerReleaseCanonCmdBuffer();
         const std::span<const int32_t> data(*program);
+        TCNCSimulatorManager& simulator = FInterpolator->SimulatorManager();
+        const bool unlimitedSimulator = HasSwitch("/simulator_unlimited_time", "/sut");
+        const auto simulatorWanted = [&] { return !simulator.DisabledByOption() && IsProgramMode(mode); };
+        const auto simulatorAllowed = [&](const TCNCToolPathInfo& Info) {
+            return unlimitedSimulator || Info.WorkEstimatedTime <= SimulatorMaxEstimatedTimeMs;
+        };
+        // The samples are made beside the other runs when the step will want them; the
+        // statistics stop them as soon as they find the program too long for them.
+        TSimulatorBeside besideSimulator(*FSimulatorInterpolator);
+        if (FRunsSideBySide && simulatorWanted() && std::thread::hardware_concurrency() > 1 &&
+            FSimulatorInterpolator->InitAxisSettings(info, false))
+            besideSimulator.Start(data, StartOf(info.Arguments()));
         if (!FInterpolator->EvaluateProgrammedStartResumePoints(data))
             StepFailed("the start points could not be evaluated");
         if (!PublishCompiledData(generation,
                                  [&] { FStartResumePoints->Assign(FInterpolator->StartResumePoints()); }))
             throw EStepOvertaken();
 
-        if (!RunStatisticsAndToolPath(data, 0))
+        if (!RunStatisticsAndToolPath(data, 0, [&](const TCNCInterpolator& Statistics, bool Done) {
+                if (!Done || !simulatorAllowed(Statistics.Info()))
+                    besideSimulator.Stop();
+            }))
             return crtsError;
         if (!FInterpolator->UpdateInfoFields(ToolPathFields))
             StepFailed("tool path statistics could not be read");
 
-        TCNCSimulatorManager& simulator = FInterpolator->SimulatorManager();
-        if (!simulator.DisabledByOption() && IsProgramMode(mode)) {
-            if (HasSwitch("/simulator_unlimited_time", "/sut") ||
-                FInterpolator->Info().WorkEstimatedTime <= SimulatorMaxEstimatedTimeMs) {
+        const bool madeBeside = besideSimulator.Join();
+        if (simulatorWanted()) {
+            if (simulatorAllowed(FInterpolator->Info())) {
                 simulator.SetDisabledByCompilator(false);
-                if (!FInterpolator->GenerateSimulatorData(data, StartOf(info.Arguments())) &&
-                    FInterpolator->AbortedByUser()) {
+                TCNCInterpolator* runner = FInterpolator.get();
+                bool made = false;
+                if (madeBeside) {
+                    runner = &besideSimulator.Runner();
+                    simulator.TakeSamples(runner->SimulatorManager());
+                    made = besideSimulator.Made();
+                } else {
+                    made = FInterpolator->GenerateSimulatorData(data, StartOf(info.Arguments()));
+                }
+                if (!made && runner->AbortedByUser()) {
                     DoCompileError(501);
                     return crtsError;
                 }
@@ -694,6 +760,8 @@ TCompileRuntimeState TProjectManager::FinishNextStep(int32_t Result) {
                                                               uint32_t(line), uint32_t(segment));
             // The board pauses at the block after the awaited command's.
             TTransferManager::TPreparedData blocks = FTransferManager->PrepareData();
+            // The transfer's copy is the one the job needs; the compiler makes a new one next.
+            CompilerReleaseCanonCmdBuffer();
             PublishCompiledData(generation, [&] {
                 ok = FTransferManager->ApplyPreparedData(trmDynamic, segment + 1, blocks);
             });
@@ -701,6 +769,7 @@ TCompileRuntimeState TProjectManager::FinishNextStep(int32_t Result) {
         }
     } else {
         TTransferManager::TPreparedData blocks = FTransferManager->PrepareData();
+        CompilerReleaseCanonCmdBuffer();
         PublishCompiledData(generation,
                             [&] { ok = FTransferManager->ApplyPreparedData(trmDynamicEnd, 0, blocks); });
         state = crtsFinished;

@@ -93,6 +93,20 @@ TEST(Hashes, KnownValues) {
     EXPECT_EQ(HashDJB2(high, 1), 5381u * 33u + 255u);
 }
 
+TEST(Hashes, Djb2OfAnyLengthIsTheByteByByteSum) {
+    // Lengths around the eight-byte steps, bytes of all values.
+    std::vector<unsigned char> bytes(1000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 167 + 13);
+    for (size_t length : {size_t(0), size_t(7), size_t(8), size_t(9), size_t(15), size_t(16), size_t(17),
+                          size_t(63), size_t(1000)}) {
+        uint32_t h = 5381;
+        for (size_t i = 0; i < length; ++i)
+            h = h * 33u + bytes[i];
+        EXPECT_EQ(HashDJB2(bytes.data(), length), h) << length;
+    }
+}
+
 TEST(Hashes, GetFileHashByKind) {
     const QString dir = zctest::MakeSubDir(QStringLiteral("hash"));
     const QString name = dir + QStringLiteral("/f.bin");
@@ -113,6 +127,21 @@ TEST(Hashes, GetFileHashByKind) {
     EXPECT_FALSE(GetFileHash(dir + QStringLiteral("/missing"), h, 0));
     EXPECT_FALSE(GetFileHash(dir, h, 0)); // a folder
     EXPECT_EQ(h, 42u);
+
+    // A file of some megabytes gives the hash of its bytes.
+    const QString large = dir + QStringLiteral("/large.bin");
+    QByteArray content(3 * 1024 * 1024 + 5, '\0');
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char(i * 31 + i / 4096);
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(content), content.size());
+    }
+    ASSERT_TRUE(GetFileHash(large, h, 0));
+    EXPECT_EQ(h, HashDJB2(content.constData(), size_t(content.size())));
+    ASSERT_TRUE(GetFileHash(large, h, 3));
+    EXPECT_EQ(h, HashFNV1a(content.constData(), size_t(content.size())));
 
     const QString empty = dir + QStringLiteral("/empty");
     QFile(empty).open(QIODevice::WriteOnly);

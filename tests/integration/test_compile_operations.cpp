@@ -6,6 +6,7 @@
 #include "ManagerFixture.h"
 
 #include "osCNCInterpolator.h"
+#include "osCNCSimulatorManager.h"
 #include "osIGCodeEditor.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
@@ -457,6 +458,15 @@ std::vector<double> AnalysisPrint(TProjectManager& pm) {
         v.insert(v.end(), d.Data.begin(), d.Data.end());
     for (const TCNCAxesTrespassed& d : {info.LineMaxTrespassedFeed, info.LineMaxTrespassedFast})
         v.insert(v.end(), d.Data.begin(), d.Data.end());
+    // The simulator's samples and the lines they mark.
+    const TCNCSimulatorManager& simulator = *pm.SimulatorManager();
+    v.insert(v.end(), {double(simulator.DataStatus()), double(simulator.PlotDataCount())});
+    for (int64_t i = 0; i < simulator.PlotDataCount(); ++i) {
+        const TCNCSimulatorAxesInfo sample = simulator.PlotData(i);
+        v.insert(v.end(), sample.Data.begin(), sample.Data.end());
+    }
+    for (int32_t line = 0; line < 30; ++line)
+        v.push_back(simulator.HasLineSimlationInfo(line));
     const TToolPathManager& path = *pm.ToolPathManager();
     v.push_back(path.ToolPathVertexCount());
     v.push_back(path.FeedRateInfoCount());
@@ -499,6 +509,48 @@ TEST_F(CompileOperationsTest, TheStatisticsBesideTheToolPathGiveWhatTheyGiveInTu
         EXPECT_GT(pm->ToolPathInfo().WorkEstimatedTime, 0u);
         EXPECT_GT(pm->ToolPathInfo().UseToolLengthOffsetLine, 0);
         EXPECT_GT(pm->ToolPathManager()->ToolPathVertexCount(), 10);
+        // A sample every 4 ms of motion.
+        EXPECT_GT(pm->SimulatorManager()->PlotDataCount(), 100);
         EXPECT_EQ(prints[0], prints[1]);
     }
+}
+
+TEST_F(CompileOperationsTest, ASimulatorSwitchedOffOrAProgramTooLongForItLeavesNoSamplesBesideOrInTurn) {
+    // Longer than the simulator takes (five hours), most of it a dwell.
+    const QByteArray tooLong = "G21 G90\nG0 X0 Y0 Z5\nG1 X10 F500\nG4 P18100\nG1 X0\nM30\n";
+    const QByteArray fits = "G21 G90\nG0 X0 Y0 Z5\nG1 X10 F500\nG4 P1\nG1 X0\nM30\n";
+    struct Case {
+        const char* what;
+        QByteArray program;
+        bool option;
+        TCNCSimulatorDataStatus status;
+    };
+    const Case cases[] = {
+        {"fits", fits, false, cses_HasData},
+        {"too long", tooLong, false, cses_DisabledByCompiler},
+        {"switched off", fits, true, cses_DisabledByOption},
+    };
+    TCNCSimulatorManager& simulator = *pm->SimulatorManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool sideBySide : {false, true}) {
+            SCOPED_TRACE(sideBySide);
+            pm->SetRunsSideBySide(sideBySide);
+            simulator.SetDisabledByOption(c.option);
+            // The load's analysis, then one more over the samples it left.
+            ASSERT_NO_FATAL_FAILURE(LoadProgram(c.program));
+            for (int analysis = 0; analysis < 2; ++analysis) {
+                if (analysis > 0) {
+                    ASSERT_TRUE(pm->CompileProgramForAnalysis(tpmd_ModelTool)) << Codes().size();
+                }
+                EXPECT_EQ(simulator.DataStatus(), c.status);
+                EXPECT_EQ(simulator.HasData(), c.status == cses_HasData);
+                if (c.status == cses_DisabledByCompiler) {
+                    EXPECT_GT(pm->ToolPathInfo().WorkEstimatedTime,
+                              TProjectManager::SimulatorMaxEstimatedTimeMs);
+                }
+            }
+        }
+    }
+    simulator.SetDisabledByOption(false);
 }

@@ -216,6 +216,15 @@ TEST_F(CompileStepsTest, ANextStepFollowsAtOnceWhenTheProgramNeedsData) {
     EXPECT_EQ(data.DataGCodeLine(), 9u);
     EXPECT_EQ(data.DataCanonSegmentNum(), 41u);
     EXPECT_TRUE(pm->Compiled());
+    // Each step's blocks are held once: by the transfer, the compiler's let go.
+    const auto heldOnce = [&] {
+        EXPECT_TRUE(CompilerCanonCmdBufferView().empty());
+        const TTransferManager::TSharedBuffer program = pm->TransferManager()->SharedData();
+        ASSERT_TRUE(program);
+        EXPECT_EQ(*program, JZW_LONG_DynArray(fake.CanonBuffer.begin(), fake.CanonBuffer.end()));
+    };
+    heldOnce();
+    EXPECT_EQ(fake.CountCalls("ReleaseCanonCmdBuffer"), 2);
 
     // The answer arrives: the next step hands it to the compiler and the program ends.
     TCNCRuntimeData answer;
@@ -231,6 +240,8 @@ TEST_F(CompileStepsTest, ANextStepFollowsAtOnceWhenTheProgramNeedsData) {
         }
     }
     EXPECT_EQ(pm->TransferManager()->Mode(), trmDynamicEnd);
+    heldOnce();
+    EXPECT_EQ(fake.CountCalls("ReleaseCanonCmdBuffer"), 1);
     EXPECT_EQ(data.State(), crdstIdle);
     // A program job keeps the answer for a resume.
     EXPECT_EQ(pm->CompileInfoBackup().RuntimeDataManager().Count(), 1);

@@ -12,6 +12,7 @@
 #include "ZcLogCapture.h"
 #include "ZcTestEnv.h"
 
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -402,6 +403,34 @@ TEST(InterpolatorDriver, AbortDuringARunStopsBeforeTheNextUpdate) {
         EXPECT_EQ(f.Driver.Info().WorkEstimatedTime, 0u);
         EXPECT_EQ(f.Driver.Info().DynamicBlocks, 0);
         EXPECT_EQ(f.Fake.CountCalls("GetErrorInfo"), 0);
+    }
+}
+
+TEST(InterpolatorDriver, ARunStopHoldsFromBeforeTheRunAndIsNotCleared) {
+    // Set before the run: no update at all; set during it: none after; held for the next run.
+    for (TRun kind : {TRun::Statistics, TRun::Simulator, TRun::ToolPath}) {
+        for (const bool before : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << int(kind) << " before " << before);
+            TRunFixture f;
+            std::atomic<bool> stop{before};
+            f.Driver.SetRunStop(&stop);
+            f.Fake.Samples = {{1, 1, 5}, {1, 2, 5}, {0, 3, 5}};
+            f.Fake.OnSample = [&](size_t i) {
+                if (i == 0)
+                    stop = true;
+            };
+            EXPECT_FALSE(f.Run(kind));
+            EXPECT_EQ(f.Fake.SampleIndex, before ? 0u : 1u);
+            EXPECT_TRUE(f.Driver.AbortedByUser());
+            EXPECT_TRUE(stop);
+            f.Fake.SampleIndex = 0;
+            EXPECT_FALSE(f.Run(kind));
+            EXPECT_EQ(f.Fake.SampleIndex, 0u);
+            // Without it the runs go through.
+            f.Driver.SetRunStop(nullptr);
+            f.Fake.SampleIndex = 0;
+            EXPECT_TRUE(f.Run(kind));
+        }
     }
 }
 

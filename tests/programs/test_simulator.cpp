@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -460,16 +461,121 @@ TEST_F(SimulatorTest, LinesMarkTheLineSetButANegativeLineIsOnlyKept) {
 }
 
 TEST_F(SimulatorTest, ReadsAcrossAChunkBoundaryReturnTheirSamples) {
-    const int64_t perChunk = TCNCSimulatorSampleStore::DefaultChunkBytes / 140;
-    ASSERT_LE(TCNCSimulatorSampleStore::DefaultChunkBytes, 16 * 1024 * 1024);
-    for (int64_t i = 0; i < perChunk + 3; ++i)
+    // Small chunks: the records of the samples fill several.
+    sim = std::make_unique<TCNCSimulatorManager>(2 * 140);
+    const int64_t total = 3 * TCNCSimulatorSampleStore::KeyInterval + 5;
+    for (int64_t i = 0; i < total; ++i)
         ASSERT_TRUE(SampleValues::For(i, int32_t(i)).AddTo(*sim, i));
-    EXPECT_EQ(sim->BytesAllocated(), 2 * TCNCSimulatorSampleStore::DefaultChunkBytes);
-    EXPECT_EQ(sim->Size(), (perChunk + 3) * 140);
-    for (int64_t i : {int64_t(0), perChunk - 2, perChunk - 1, perChunk, perChunk + 1, perChunk + 2})
+    EXPECT_GT(sim->BytesAllocated(), 2 * 280);
+    EXPECT_EQ(sim->Size(), total * 140);
+    // Forward, backward and at random: each read gives its own sample.
+    std::vector<int64_t> order = Range(0, total - 1);
+    for (int64_t i : Range(total - 1, 0))
+        order.push_back(i);
+    std::mt19937_64 random(3);
+    for (int k = 0; k < 200; ++k)
+        order.push_back(int64_t(random() % uint64_t(total)));
+    for (int64_t i : order)
         ExpectSample(sim->PlotData(i), i, int32_t(i));
-    EXPECT_EQ(sim->PlotData(perChunk + 3), TCNCSimulatorAxesInfo());
+    EXPECT_EQ(sim->PlotData(total), TCNCSimulatorAxesInfo());
     EXPECT_EQ(sim->PlotData(-1), TCNCSimulatorAxesInfo());
+}
+
+// Samples whose fields jump anywhere in 32 bits, or stay, or creep.
+TCNCSimulatorAxesInfo JumpingSample(std::mt19937_64& Random, const TCNCSimulatorAxesInfo& Before) {
+    TCNCSimulatorAxesInfo s = Before;
+    for (int32_t& field : s.Data) {
+        switch (Random() % 4) {
+        case 0:
+            field = int32_t(uint32_t(Random()));
+            break;
+        case 1:
+            field = Random() % 2 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+            break;
+        case 2:
+            field += int32_t(Random() % 5) - 2;
+            break;
+        default:
+            break;
+        }
+    }
+    return s;
+}
+
+TEST(SimulatorSampleStore, EverySampleReadsAsAddedWhateverItsFieldsDo) {
+    struct Case {
+        const char* what;
+        int64_t chunkBytes;
+        int64_t samples;
+    };
+    const Case cases[] = {
+        {"one sample", TCNCSimulatorSampleStore::DefaultChunkBytes, 1},
+        {"a whole key and one", 140, TCNCSimulatorSampleStore::KeyInterval + 1},
+        {"chunks of the longest record", 140, 700},
+        {"larger chunks", 20 * 140, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TCNCSimulatorSampleStore store(c.chunkBytes);
+        std::mt19937_64 random(11);
+        std::vector<TCNCSimulatorAxesInfo> added;
+        TCNCSimulatorAxesInfo s;
+        for (int64_t i = 0; i < c.samples; ++i) {
+            s = JumpingSample(random, s);
+            ASSERT_TRUE(store.Add(s));
+            added.push_back(s);
+        }
+        EXPECT_FALSE(store.Plain());
+        EXPECT_EQ(store.Count(), c.samples);
+        EXPECT_EQ(store.Size(), c.samples * 140);
+        if (c.samples > 100) {
+            EXPECT_GT(store.ChunkCount(), 1);
+        }
+        TCNCSimulatorAxesInfo read;
+        for (int64_t i = c.samples - 1; i >= 0; --i) {
+            ASSERT_TRUE(store.Read(i, read));
+            ASSERT_EQ(read, added[size_t(i)]) << i;
+            ASSERT_EQ(store.Line(i), added[size_t(i)].Line()) << i;
+        }
+        for (int k = 0; k < 300; ++k) {
+            const int64_t i = int64_t(random() % uint64_t(c.samples));
+            ASSERT_TRUE(store.Read(i, read));
+            ASSERT_EQ(read, added[size_t(i)]) << i;
+        }
+        EXPECT_FALSE(store.Read(c.samples, read));
+        // The bytes of the samples back to back hold them as they were.
+        ASSERT_TRUE(store.SetSize(store.Size()));
+        EXPECT_TRUE(store.Plain());
+        for (int64_t i = 0; i < c.samples; ++i) {
+            ASSERT_TRUE(store.Read(i, read));
+            ASSERT_EQ(read, added[size_t(i)]) << i;
+        }
+        store.Clear();
+        EXPECT_FALSE(store.Plain());
+        EXPECT_EQ(store.BytesAllocated(), 0);
+    }
+}
+
+TEST(SimulatorSampleStore, SamplesOfASteadyMoveHoldLittleMemory) {
+    // One sample every 4 ms of a move at 2,000 mm/min along X with Z following a surface,
+    // micrometres; a new line every few samples.
+    TCNCSimulatorSampleStore store(1000 * 140);
+    TCNCSimulatorAxesInfo s;
+    const int64_t samples = 200000;
+    for (int64_t i = 0; i < samples; ++i) {
+        s.Line() = int32_t(i * 4 / 3 + 1);
+        s.JointPosition(0) = s.TCPPositionX() = int32_t(i * 133.3);
+        s.JointPosition(2) = s.TCPPositionZ() = int32_t(5000 * std::sin(double(i) * 0.0005));
+        s.JointVelocity(0) = 33333;
+        s.TCPVelocity() = 33333;
+        s.ProgrammedFeed() = 33333;
+        ASSERT_TRUE(store.Add(s));
+    }
+    // Below a sixth of the 140 bytes a sample, chunks and whole samples counted.
+    EXPECT_LT(store.BytesAllocated() * 6, store.Size());
+    TCNCSimulatorAxesInfo read;
+    ASSERT_TRUE(store.Read(samples - 1, read));
+    EXPECT_EQ(read, s);
 }
 
 TEST(SimulatorSampleStore, SizeGrowsWithZerosOrCutsAndNeverChangesTheCount) {
@@ -523,28 +629,34 @@ TEST(SimulatorSampleStore, SizeGrowsWithZerosOrCutsAndNeverChangesTheCount) {
 }
 
 TEST(SimulatorSampleStore, AFailedChunkAllocationRefusesTheSampleAndKeepsTheRest) {
-    int chunksLeft = 2;
+    int chunksLeft = 1;
     auto allocator = [&](size_t Bytes) -> std::unique_ptr<uint8_t[]> {
         if (chunksLeft == 0)
             return nullptr;
         --chunksLeft;
         return std::make_unique<uint8_t[]>(Bytes);
     };
-    TCNCSimulatorManager sim(2 * 140, allocator);
-    for (int64_t i = 0; i < 4; ++i)
-        ASSERT_TRUE(SampleValues::For(i, 1).AddTo(sim, i));
-    EXPECT_FALSE(SampleValues::For(4, 2).AddTo(sim, 4));
-    EXPECT_EQ(sim.PlotDataCount(), 4);
-    EXPECT_EQ(sim.Size(), 4 * 140);
+    TCNCSimulatorManager sim(4 * 140, allocator);
+    // The samples whose records fit the one chunk are taken, the next is refused.
+    int64_t taken = 0;
+    while (taken < 100 && SampleValues::For(taken, 1).AddTo(sim, taken))
+        ++taken;
+    ASSERT_GT(taken, 2);
+    ASSERT_LT(taken, 100);
+    EXPECT_FALSE(SampleValues::For(taken, 2).AddTo(sim, taken));
+    EXPECT_EQ(sim.PlotDataCount(), taken);
+    EXPECT_EQ(sim.Size(), taken * 140);
     EXPECT_FALSE(sim.HasLineSimlationInfo(2));
     // A growth that cannot be had leaves the size as it was.
-    sim.SetSize(10 * 140);
-    EXPECT_EQ(sim.Size(), 4 * 140);
-    ExpectSample(sim.PlotData(3), 3, 1);
+    sim.SetSize((taken + 6) * 140);
+    EXPECT_EQ(sim.Size(), taken * 140);
+    for (int64_t i = 0; i < taken; ++i)
+        ExpectSample(sim.PlotData(i), i, 1);
     // Memory again: adding goes on after the last sample.
     chunksLeft = 1;
-    EXPECT_TRUE(SampleValues::For(4, 2).AddTo(sim, 4));
-    ExpectSample(sim.PlotData(4), 4, 2);
+    EXPECT_TRUE(SampleValues::For(taken, 2).AddTo(sim, taken));
+    ExpectSample(sim.PlotData(taken), taken, 2);
+    ExpectSample(sim.PlotData(taken - 1), taken - 1, 1);
 }
 
 TEST_F(SimulatorTest, ReadsWhileAnotherThreadAddsSeeWholeSamples) {
@@ -590,6 +702,42 @@ TEST_F(SimulatorTest, AStopFromAnotherThreadStopsAtOnceAndTheTimerOnTheMainThrea
     AdvanceManualClock(40);
     sim->UpdateTimerTick();
     EXPECT_TRUE(updates.empty());
+}
+
+TEST_F(SimulatorTest, TakenSamplesReadAsIfAddedHereAndLeaveTheirSourceEmpty) {
+    // Samples here before (more than taken, other lines) and a paused playback.
+    FillCount(300);
+    PauseAt(120);
+    sim->SetDisabledByCompilator(true);
+    TCNCSimulatorManager beside;
+    for (int64_t i = 0; i < 150; ++i)
+        ASSERT_TRUE(SampleValues::For(i, int32_t(1000 + i / 7)).AddTo(beside, i));
+    std::vector<std::string> fired;
+    sim->SetOnSimulatorAddBegin(
+        [&](TCNCSimulatorManager*) { fired.push_back("begin " + std::to_string(sim->PlotDataCount())); });
+    sim->SetOnSimulatorAddEnd(
+        [&](TCNCSimulatorManager*) { fired.push_back("end " + std::to_string(sim->PlotDataCount())); });
+    sim->TakeSamples(beside);
+    EXPECT_EQ(fired, (std::vector<std::string>{"begin 300", "end 150"}));
+    EXPECT_EQ(sim->State(), csst_Idle);
+    EXPECT_EQ(sim->DataIndex(), 0);
+    EXPECT_EQ(sim->DataStatus(), cses_HasData);
+    EXPECT_EQ(sim->Size(), 150 * 140);
+    for (int64_t i = 0; i < 150; ++i)
+        ExpectSample(sim->PlotData(i), i, int32_t(1000 + i / 7));
+    EXPECT_EQ(sim->PlotData(150), TCNCSimulatorAxesInfo());
+    for (int32_t line : {1, 30, 999, 1022})
+        EXPECT_FALSE(sim->HasLineSimlationInfo(line)) << line;
+    for (int32_t line : {1000, 1021})
+        EXPECT_TRUE(sim->HasLineSimlationInfo(line)) << line;
+    // Adding goes on after the taken samples.
+    ASSERT_TRUE(SampleValues::For(150, 1021).AddTo(*sim, 150));
+    ASSERT_TRUE(SampleValues::For(151, 1040).AddTo(*sim, 151));
+    EXPECT_TRUE(sim->HasLineSimlationInfo(1040));
+    EXPECT_EQ(sim->FindNextLineStart(147), 151);
+    EXPECT_EQ(beside.PlotDataCount(), 0);
+    EXPECT_EQ(beside.Size(), 0);
+    EXPECT_FALSE(beside.HasLineSimlationInfo(1000));
 }
 
 TEST_F(SimulatorTest, AddBeginAndAddEndFireTheirEvents) {
