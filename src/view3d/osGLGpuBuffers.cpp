@@ -141,23 +141,77 @@ bool PlainMesh(const TGLMeshObject& Mesh) {
     return true;
 }
 
-// Positions and three indices a triangle, lit by each triangle's plane.
+// Positions and indices in runs, lit by each triangle's plane.
 void UploadIndexed(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer,
                    std::span<const QVector3D> Positions, std::span<const uint32_t> Indices) {
     static_assert(sizeof(QVector3D) == 12);
-    Begin(GL, Buffer, Positions.size_bytes(), Positions.data());
+    TIndexRuns runs = SplitIndexRuns(Positions, Indices);
+    Begin(GL, Buffer, runs.Positions.size() * sizeof(QVector3D), runs.Positions.data());
     Attribute(GL, glat_Position, 3, GL_FLOAT, false, sizeof(QVector3D), 0);
     GL.glGenBuffers(1, &Buffer.Ebo);
     GL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Buffer.Ebo);
-    GL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(Indices.size_bytes()), Indices.data(),
-                    GL_STATIC_DRAW);
-    Buffer.Bytes += Indices.size_bytes();
-    Buffer.Count = GLsizei(Indices.size());
+    GL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(runs.Indices.size() * sizeof(uint16_t)),
+                    runs.Indices.data(), GL_STATIC_DRAW);
+    Buffer.Bytes += runs.Indices.size() * sizeof(uint16_t);
+    Buffer.Count = GLsizei(runs.Indices.size());
     Buffer.FlatNormals = true;
+    for (TGLIndexRun& run : runs.Runs)
+        run.Offset *= sizeof(uint16_t);
+    Buffer.Runs = std::move(runs.Runs);
     End(GL);
 }
 
 } // namespace
+
+TIndexRuns SplitIndexRuns(std::span<const QVector3D> Positions, std::span<const uint32_t> Indices,
+                          size_t MaxVertices) {
+    TIndexRuns out;
+    const size_t triangles = Indices.size() / 3;
+    if (triangles == 0)
+        return out;
+    out.Indices.reserve(triangles * 3);
+    // Few positions: one run over the positions as they are.
+    if (Positions.size() <= MaxVertices) {
+        out.Positions.assign(Positions.begin(), Positions.end());
+        for (size_t c = 0; c < triangles * 3; ++c)
+            out.Indices.push_back(uint16_t(Indices[c]));
+        out.Runs.push_back(TGLIndexRun{GLsizei(triangles * 3), 0, 0});
+        return out;
+    }
+    out.Positions.reserve(Positions.size() + Positions.size() / 16);
+    // Where each position went in out.Positions; it belongs to the run being built when
+    // that is at or after the run's first position.
+    constexpr uint32_t None = UINT32_MAX;
+    std::vector<uint32_t> placed(Positions.size(), None);
+    TGLIndexRun run;
+    auto inRun = [&](uint32_t V) { return placed[V] != None && placed[V] >= uint32_t(run.BaseVertex); };
+    auto close = [&] {
+        if (run.Count > 0)
+            out.Runs.push_back(run);
+        run = TGLIndexRun{0, out.Indices.size(), GLint(out.Positions.size())};
+    };
+    close();
+    for (size_t t = 0; t < triangles; ++t) {
+        const uint32_t* corner = &Indices[t * 3];
+        size_t fresh = 0;
+        for (int i = 0; i < 3; ++i)
+            if (!inRun(corner[i]) && std::find(corner, corner + i, corner[i]) == corner + i)
+                ++fresh;
+        if (out.Positions.size() - size_t(run.BaseVertex) + fresh > MaxVertices)
+            close();
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t v = corner[i];
+            if (!inRun(v)) {
+                placed[v] = uint32_t(out.Positions.size());
+                out.Positions.push_back(Positions[v]);
+            }
+            out.Indices.push_back(uint16_t(placed[v] - uint32_t(run.BaseVertex)));
+        }
+        run.Count += 3;
+    }
+    close();
+    return out;
+}
 
 void UploadMesh(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TGLMeshObject& Mesh) {
     Buffer.Release(GL);

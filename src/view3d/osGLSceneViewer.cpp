@@ -135,6 +135,49 @@ void KeepFreedHeapForSoftwareRenderer() {
     (void)done;
 }
 
+// Mesa's software renderer bins a draw's primitives into scenes of up to 36 MB, taking a
+// new scene whenever the ones before are still being rasterized, and keeps a scene's
+// blocks until it bins into it again: three million triangles drawn at once left five or
+// six full scenes, 200 MB, behind. Drawn in pieces of about Piece primitives, a fence
+// after each and the binning never more than Ahead pieces before the rasterizer, it fills
+// three scenes of a piece each (a 65,536-position run of a mesh, a block of a tool path).
+// Nothing to do where a GPU draws.
+class TBinThrottle {
+public:
+    static constexpr size_t Piece = 65536;
+    static constexpr size_t Ahead = 2;
+
+    TBinThrottle(QOpenGLFunctions_3_3_Core& GL, bool Active) : FGL(GL), FActive(Active) {}
+    ~TBinThrottle() {
+        for (GLsync fence : FFences)
+            FGL.glDeleteSync(fence);
+    }
+    TBinThrottle(const TBinThrottle&) = delete;
+    TBinThrottle& operator=(const TBinThrottle&) = delete;
+
+    // Primitives just drawn.
+    void Drawn(size_t Primitives) {
+        if (!FActive)
+            return;
+        FPending += Primitives;
+        if (FPending < Piece)
+            return;
+        FPending = 0;
+        FFences.push_back(FGL.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+        if (FFences.size() > Ahead) {
+            FGL.glClientWaitSync(FFences.front(), GL_SYNC_FLUSH_COMMANDS_BIT, 10'000'000'000);
+            FGL.glDeleteSync(FFences.front());
+            FFences.erase(FFences.begin());
+        }
+    }
+
+private:
+    QOpenGLFunctions_3_3_Core& FGL;
+    bool FActive;
+    size_t FPending = 0;
+    std::vector<GLsync> FFences;
+};
+
 } // namespace
 
 TGLSceneViewer::TGLSceneViewer(QWidget* Parent) : QOpenGLWidget(Parent) {
@@ -179,6 +222,7 @@ void TGLSceneViewer::initializeGL() {
     FSoftwareRenderer = SoftwareRendererName(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     if (FSoftwareRenderer)
         KeepFreedHeapForSoftwareRenderer();
+
     // Stipples count from the first vertex of each segment.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     UploadUnitQuad(*this, FUnitQuad);
@@ -632,11 +676,13 @@ void TGLSceneViewer::DrawLines(const TGLLines& Lines, const QMatrix4x4& ModelVie
     program.setUniformValue("uUseLineColor", !Lines.UseNodeColors());
     program.setUniformValue("uLineColor", Vec(Lines.LineColor()));
     // A buffer a block, in order: the same segments as one buffer of all the nodes.
+    TBinThrottle throttle(*this, FSoftwareRenderer);
     for (const TGLVertexBuffer& buffer : buffers) {
         if (buffer.Count < 2)
             continue;
         glBindVertexArray(buffer.Vao);
         glDrawArrays(Lines.Mode() == lmSegments ? GL_LINES : GL_LINE_STRIP, 0, buffer.Count);
+        throttle.Drawn(size_t(buffer.Count));
     }
     glBindVertexArray(0);
 }
@@ -718,6 +764,7 @@ void TGLSceneViewer::DrawMesh(const TGLMeshNode& Mesh, const QMatrix4x4& ModelVi
     };
     const bool highlight = m.Lighting && (shines(m.FrontProperties) || shines(m.BackProperties));
     QOpenGLShaderProgram* bound = nullptr;
+    TBinThrottle throttle(*this, FSoftwareRenderer);
     for (size_t i = 0; i < entry.Buffers.size() && i < objects.size(); ++i) {
         const TGLVertexBuffer& buffer = entry.Buffers[i];
         if (buffer.Empty())
@@ -731,10 +778,16 @@ void TGLSceneViewer::DrawMesh(const TGLMeshNode& Mesh, const QMatrix4x4& ModelVi
         program.setUniformValue("uVertexColors", !objects[i].Colors.empty());
         program.setUniformValue("uFlatNormals", buffer.FlatNormals);
         glBindVertexArray(buffer.Vao);
-        if (buffer.Ebo)
-            glDrawElements(GL_TRIANGLES, buffer.Count, GL_UNSIGNED_INT, nullptr);
-        else
+        if (buffer.Ebo) {
+            for (const TGLIndexRun& run : buffer.Runs) {
+                glDrawElementsBaseVertex(GL_TRIANGLES, run.Count, GL_UNSIGNED_SHORT,
+                                         reinterpret_cast<const void*>(run.Offset), run.BaseVertex);
+                throttle.Drawn(size_t(run.Count) / 3);
+            }
+        } else {
             glDrawArrays(GL_TRIANGLES, 0, buffer.Count);
+            throttle.Drawn(size_t(buffer.Count) / 3);
+        }
     }
     glBindVertexArray(0);
     glBindTexture(GL_TEXTURE_2D, 0);
