@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -90,6 +91,62 @@ bool AppendNodes(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer,
     return true;
 }
 
+TStripLevels StripLevels(const TCNCLinesNode* Joint, std::span<const TCNCLinesNode> Nodes) {
+    TStripLevels out;
+    const size_t first = Joint ? 1 : 0;
+    const size_t n = Nodes.size() + first;
+    if (n < std::max<size_t>(StripLevelMinNodes, 3))
+        return out;
+    const auto node = [&](size_t I) -> const TCNCLinesNode& { return I < first ? *Joint : Nodes[I - first]; };
+    QVector3D lo(node(0).X, node(0).Y, node(0).Z), hi = lo;
+    for (size_t i = 1; i < n; ++i) {
+        const TCNCLinesNode& p = node(i);
+        lo = QVector3D(std::min(lo.x(), p.X), std::min(lo.y(), p.Y), std::min(lo.z(), p.Z));
+        hi = QVector3D(std::max(hi.x(), p.X), std::max(hi.y(), p.Y), std::max(hi.z(), p.Z));
+    }
+    out.Min = lo;
+    out.Max = hi;
+    const QVector3D size = hi - lo;
+    const float extent = std::max({size.x(), size.y(), size.z()});
+    if (!(extent > 0))
+        return out;
+    // The first tries start near half the mean segment's length: a tolerance below that
+    // leaves out next to nothing.
+    double length = 0;
+    for (size_t i = 1; i < n; ++i) {
+        const TCNCLinesNode &a = node(i - 1), &b = node(i);
+        length += std::sqrt(double(b.X - a.X) * (b.X - a.X) + double(b.Y - a.Y) * (b.Y - a.Y) +
+                            double(b.Z - a.Z) * (b.Z - a.Z));
+    }
+    std::vector<uint32_t> level;
+    size_t finer = n;
+    for (float tolerance = std::max(extent / 16384, float(length / double(n - 1)) / 2);
+         tolerance < extent && out.Levels.size() < 8 && finer > 16; tolerance *= 2) {
+        level.clear();
+        level.push_back(0);
+        const float squared = tolerance * tolerance;
+        size_t kept = 0;
+        for (size_t i = 1; i + 1 < n; ++i) {
+            const TCNCLinesNode& p = node(i);
+            const TCNCLinesNode& k = node(kept);
+            const uint8_t a = p.Color.A;
+            const float dx = p.X - k.X, dy = p.Y - k.Y, dz = p.Z - k.Z;
+            if (a != node(i - 1).Color.A || a != node(i + 1).Color.A ||
+                dx * dx + dy * dy + dz * dz >= squared) {
+                level.push_back(uint32_t(i));
+                kept = i;
+            }
+        }
+        level.push_back(uint32_t(n - 1));
+        if (level.size() * 10 > finer * 6)
+            continue;
+        out.Levels.push_back(TGLStripLevel{tolerance, GLsizei(level.size()), out.Indices.size()});
+        out.Indices.insert(out.Indices.end(), level.begin(), level.end());
+        finer = level.size();
+    }
+    return out;
+}
+
 bool UploadLinesUntil(QOpenGLFunctions_3_3_Core& GL, std::vector<TGLVertexBuffer>& Buffers,
                       const TGLLines& Lines, std::chrono::steady_clock::time_point Deadline) {
     // A strip goes on from the last node of the block before.
@@ -102,17 +159,32 @@ bool UploadLinesUntil(QOpenGLFunctions_3_3_Core& GL, std::vector<TGLVertexBuffer
         const bool joined = strip && index > 0;
         TGLVertexBuffer& buffer = Buffers.emplace_back();
         const size_t count = block.size() + (joined ? 1 : 0);
+        const TCNCLinesNode* joint = joined ? &Lines.NodeBlock(index - 1).back() : nullptr;
         if (!joined) {
             Begin(GL, buffer, block.size_bytes(), block.data());
         } else {
             Begin(GL, buffer, count * sizeof(TCNCLinesNode), nullptr);
-            const TCNCLinesNode& joint = Lines.NodeBlock(index - 1).back();
-            GL.glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(TCNCLinesNode), &joint);
+            GL.glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(TCNCLinesNode), joint);
             GL.glBufferSubData(GL_ARRAY_BUFFER, sizeof(TCNCLinesNode), GLsizeiptr(block.size_bytes()),
                                block.data());
         }
         NodeLayout(GL);
         buffer.Count = GLsizei(count);
+        if (strip) {
+            TStripLevels levels = StripLevels(joint, block);
+            if (!levels.Levels.empty()) {
+                GL.glGenBuffers(1, &buffer.Ebo);
+                GL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.Ebo);
+                GL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(levels.Indices.size() * sizeof(uint32_t)),
+                                levels.Indices.data(), GL_STATIC_DRAW);
+                buffer.Bytes += levels.Indices.size() * sizeof(uint32_t);
+                for (TGLStripLevel& level : levels.Levels)
+                    level.Offset *= sizeof(uint32_t);
+                buffer.Levels = std::move(levels.Levels);
+                buffer.BoxMin = levels.Min;
+                buffer.BoxMax = levels.Max;
+            }
+        }
         End(GL);
         sentOne = true;
     }

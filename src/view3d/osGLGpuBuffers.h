@@ -25,8 +25,16 @@ struct TGLIndexRun {
     GLint BaseVertex = 0;
 };
 
+// A coarser drawing of a strip buffer: Count 32-bit indices from byte Offset of its index
+// buffer, the nodes kept when those nearer than Tolerance to the last one kept go.
+struct TGLStripLevel {
+    float Tolerance = 0;
+    GLsizei Count = 0;
+    size_t Offset = 0;
+};
+
 // One vertex array with its buffer, and its index buffer when the vertices are shared
-// (Count is then the number of indices, in Runs).
+// (Count is then the number of indices, in Runs) or when a strip has coarser levels.
 struct TGLVertexBuffer {
     GLuint Vao = 0;
     GLuint Vbo = 0;
@@ -36,6 +44,10 @@ struct TGLVertexBuffer {
     // Positions only: the fragment takes its triangle's own normal.
     bool FlatNormals = false;
     std::vector<TGLIndexRun> Runs;
+    // A long strip: the box of its nodes and its coarser levels, finest first.
+    QVector3D BoxMin;
+    QVector3D BoxMax;
+    std::vector<TGLStripLevel> Levels;
 
     bool Empty() const { return Count == 0; }
     void Release(QOpenGLFunctions_3_3_Core& GL);
@@ -48,11 +60,29 @@ void UploadNodes(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, std::sp
 // Nodes after the Count a buffer of UploadNodes holds; false (nothing sent) when its room
 // is too small.
 bool AppendNodes(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, std::span<const TCNCLinesNode> Tail);
+// The coarser levels of a strip of the nodes Joint (when given) and Nodes, finest first,
+// with the box of the nodes: each leaves out every node nearer than its Tolerance to the
+// last node kept (so no node left out is farther than that from a segment drawn), but
+// keeps the first and the last node and each node whose alpha differs from a neighbour's
+// (an invisible jump stays as it is). Tolerances double from half the mean segment's
+// length; a level is kept when it has at most 0.6 of the nodes of the one before. None
+// for a strip of fewer than StripLevelMinNodes nodes. Offset counts indices here, not
+// bytes.
+struct TStripLevels {
+    QVector3D Min;
+    QVector3D Max;
+    std::vector<uint32_t> Indices;
+    std::vector<TGLStripLevel> Levels;
+};
+inline constexpr size_t StripLevelMinNodes = 256;
+TStripLevels StripLevels(const TCNCLinesNode* Joint, std::span<const TCNCLinesNode> Nodes);
+
 // A lines object's nodes, a buffer for each of its blocks, each straight from where its
 // owner wrote it (a tool path's millions of nodes are never copied on the CPU, and no one
 // buffer is larger than a block): the blocks from Buffers.size() on until Deadline, at
 // least one a call; true once every block has its buffer. A strip's buffer after the
-// first starts with the node that ends the block before, so the strips join.
+// first starts with the node that ends the block before, so the strips join; a long one
+// gets its coarser levels.
 bool UploadLinesUntil(QOpenGLFunctions_3_3_Core& GL, std::vector<TGLVertexBuffer>& Buffers,
                       const TGLLines& Lines, std::chrono::steady_clock::time_point Deadline);
 // Positions and 16-bit indices of an indexed triangle list cut into runs of whole

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <malloc.h>
 #include <typeinfo>
 
@@ -566,6 +567,7 @@ void TGLSceneViewer::paintGL() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glEnable(GL_PROGRAM_POINT_SIZE);
     glEnable(GL_MULTISAMPLE);
+    FLineNodesDrawn = 0;
 
     TCollected collected;
     TGLCamera* camera = FCamera ? FCamera : FScene ? FScene->CurrentCamera() : nullptr;
@@ -666,6 +668,35 @@ QOpenGLShaderProgram& TGLSceneViewer::BindLineProgram(float Width, const QMatrix
     return program;
 }
 
+// The side of a pixel in Model's units where the box Min .. Max comes nearest the eye (0
+// where the eye is inside its depth range).
+float TGLSceneViewer::PixelSize(const QVector3D& Min, const QVector3D& Max, const QMatrix4x4& ModelView,
+                                const QMatrix4x4& Projection) const {
+    const float across =
+        std::max(Projection(0, 0) * float(FPixelSize.width()), Projection(1, 1) * float(FPixelSize.height()));
+    if (!(across > 0))
+        return 0;
+    // Model units to eye units: the longest axis of the model-view's turn and scale.
+    float scale = 0;
+    for (int c = 0; c < 3; ++c)
+        scale = std::max(scale, ModelView.column(c).toVector3D().length());
+    if (!(scale > 0))
+        return 0;
+    float depth = 2; // orthographic: the view's height is 2 / Projection(1, 1) at any depth
+    if (Projection(3, 3) == 0) {
+        depth = std::numeric_limits<float>::max();
+        for (int corner = 0; corner < 8; ++corner) {
+            const QVector3D p(corner & 1 ? Max.x() : Min.x(), corner & 2 ? Max.y() : Min.y(),
+                              corner & 4 ? Max.z() : Min.z());
+            depth = std::min(depth, -ModelView.map(p).z());
+        }
+        if (!(depth > 0))
+            return 0;
+        depth *= 2;
+    }
+    return depth / across / scale;
+}
+
 void TGLSceneViewer::DrawLines(const TGLLines& Lines, const QMatrix4x4& ModelView,
                                const QMatrix4x4& Projection) {
     const std::vector<TGLVertexBuffer>& buffers = Entry(&Lines).Buffers;
@@ -675,14 +706,32 @@ void TGLSceneViewer::DrawLines(const TGLLines& Lines, const QMatrix4x4& ModelVie
     program.setUniformValue("uStipple", int(Lines.LinePattern()));
     program.setUniformValue("uUseLineColor", !Lines.UseNodeColors());
     program.setUniformValue("uLineColor", Vec(Lines.LineColor()));
-    // A buffer a block, in order: the same segments as one buffer of all the nodes.
+    // A buffer a block, in order: the same segments as one buffer of all the nodes. A block
+    // whose nodes come closer on the screen than half a pixel draws a coarser level (an
+    // unbroken line keeps its pixels; a dashed one keeps all its nodes).
+    const bool levels = Lines.LinePattern() == 0xFFFF && !FAllNodes;
     TBinThrottle throttle(*this, FSoftwareRenderer);
     for (const TGLVertexBuffer& buffer : buffers) {
         if (buffer.Count < 2)
             continue;
         glBindVertexArray(buffer.Vao);
-        glDrawArrays(Lines.Mode() == lmSegments ? GL_LINES : GL_LINE_STRIP, 0, buffer.Count);
-        throttle.Drawn(size_t(buffer.Count));
+        const TGLStripLevel* level = nullptr;
+        if (levels && !buffer.Levels.empty()) {
+            const float tolerance = 0.5f * PixelSize(buffer.BoxMin, buffer.BoxMax, ModelView, Projection);
+            for (const TGLStripLevel& l : buffer.Levels)
+                if (l.Tolerance <= tolerance)
+                    level = &l;
+        }
+        if (level) {
+            glDrawElements(GL_LINE_STRIP, level->Count, GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(level->Offset));
+            FLineNodesDrawn += size_t(level->Count);
+            throttle.Drawn(size_t(level->Count));
+        } else {
+            glDrawArrays(Lines.Mode() == lmSegments ? GL_LINES : GL_LINE_STRIP, 0, buffer.Count);
+            FLineNodesDrawn += size_t(buffer.Count);
+            throttle.Drawn(size_t(buffer.Count));
+        }
     }
     glBindVertexArray(0);
 }

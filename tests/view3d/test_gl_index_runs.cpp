@@ -19,8 +19,8 @@ void Grid(int Cells, std::vector<QVector3D>& Positions, std::vector<uint32_t>& I
     const auto at = [Cells](int X, int Y) { return uint32_t(Y * (Cells + 1) + X); };
     for (int y = 0; y < Cells; ++y)
         for (int x = 0; x < Cells; ++x)
-            Indices.insert(Indices.end(), {at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y), at(x + 1, y + 1),
-                                           at(x, y + 1)});
+            Indices.insert(Indices.end(), {at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y),
+                                           at(x + 1, y + 1), at(x, y + 1)});
 }
 
 } // namespace
@@ -58,8 +58,8 @@ TEST(IndexRuns, EveryCornerKeepsItsPositionAndNoRunNamesTooMany) {
             ASSERT_EQ(run.Count % 3, 0);
             ASSERT_GT(run.Count, 0);
             next += size_t(run.Count);
-            const size_t end = r + 1 < runs.Runs.size() ? size_t(runs.Runs[r + 1].BaseVertex)
-                                                        : runs.Positions.size();
+            const size_t end =
+                r + 1 < runs.Runs.size() ? size_t(runs.Runs[r + 1].BaseVertex) : runs.Positions.size();
             EXPECT_LE(end - size_t(run.BaseVertex), c.MaxVertices) << "run " << r;
             for (size_t i = run.Offset; i < next; ++i) {
                 const size_t p = size_t(run.BaseVertex) + runs.Indices[i];
