@@ -650,17 +650,21 @@ void TGLSceneViewer::SetFogUniforms(QOpenGLShaderProgram& Program, bool Enabled)
     Program.setUniformValue("uFogEnd", FogEnd);
 }
 
-QOpenGLShaderProgram& TGLSceneViewer::BindLineProgram(float Width, const QMatrix4x4& ModelView,
+QOpenGLShaderProgram& TGLSceneViewer::BindLineProgram(float Width, uint16_t Pattern,
+                                                      const QMatrix4x4& ModelView,
                                                       const QMatrix4x4& Projection) {
-    // The driver's own wide lines where it has them, else quads of the geometry shader.
+    // The driver's own wide lines where it has them, else quads of the geometry shader;
+    // unbroken lines without fog take the program that leaves both out.
     const bool quads = Width > 1 && (FForceWideLineQuads || Width > FLineWidthMax);
-    QOpenGLShaderProgram& program = quads ? FPrograms->WideLine() : FPrograms->Line();
+    QOpenGLShaderProgram& program = quads                               ? FPrograms->WideLine()
+                                    : Pattern == 0xFFFF && !FFogEnabled ? FPrograms->PlainLine()
+                                                                        : FPrograms->Line();
     program.bind();
     program.setUniformValue("uModelView", ModelView);
     program.setUniformValue("uProj", Projection);
     program.setUniformValue("uViewport", QVector2D(FPixelSize.width(), FPixelSize.height()));
     program.setUniformValue("uLineWidth", Width);
-    program.setUniformValue("uStipple", 0xFFFF);
+    program.setUniformValue("uStipple", int(Pattern));
     program.setUniformValue("uStippleFactor", 1.0f);
     program.setUniformValue("uUseLineColor", false);
     SetFogUniforms(program, true);
@@ -702,8 +706,8 @@ void TGLSceneViewer::DrawLines(const TGLLines& Lines, const QMatrix4x4& ModelVie
     const std::vector<TGLVertexBuffer>& buffers = Entry(&Lines).Buffers;
     if (Lines.NodeCount() < 2)
         return;
-    QOpenGLShaderProgram& program = BindLineProgram(Lines.LineWidth(), ModelView, Projection);
-    program.setUniformValue("uStipple", int(Lines.LinePattern()));
+    QOpenGLShaderProgram& program =
+        BindLineProgram(Lines.LineWidth(), Lines.LinePattern(), ModelView, Projection);
     program.setUniformValue("uUseLineColor", !Lines.UseNodeColors());
     program.setUniformValue("uLineColor", Vec(Lines.LineColor()));
     // A buffer a block, in order: the same segments as one buffer of all the nodes. A block
@@ -892,8 +896,7 @@ void TGLSceneViewer::DrawAxisLines(const TDrawItem& Item) {
         const TCNCLinesNode nodes[2] = {{a[0], a[1], a[2], ToRGBA(ColorToGLColor(info.ColorMin))},
                                         {b[0], b[1], b[2], ToRGBA(ColorToGLColor(info.ColorMax))}};
         UploadNodes(*this, FScratch, nodes);
-        QOpenGLShaderProgram& program = BindLineProgram(info.LineWidth, FView * Item.Model, FProjection);
-        program.setUniformValue("uStipple", int(info.Pattern));
+        BindLineProgram(info.LineWidth, info.Pattern, FView * Item.Model, FProjection);
         glBindVertexArray(FScratch.Vao);
         glDrawArrays(GL_LINES, 0, 2);
         glBindVertexArray(0);

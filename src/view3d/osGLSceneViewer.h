@@ -174,7 +174,7 @@ private:
     void DrawScreenQuad(GLuint Texture, float X, float Y, float Width, float Height);
     void DrawHudTexts(QPainter& Painter, const std::vector<const TGLHUDText*>& Texts);
 
-    QOpenGLShaderProgram& BindLineProgram(float Width, const QMatrix4x4& ModelView,
+    QOpenGLShaderProgram& BindLineProgram(float Width, uint16_t Pattern, const QMatrix4x4& ModelView,
                                           const QMatrix4x4& Projection);
     void SetFogUniforms(QOpenGLShaderProgram& Program, bool Enabled);
     void EnsureSceneFramebuffer();

@@ -177,11 +177,21 @@ TEST_F(ViewerTest, FogPullsAFarObjectTowardsTheBackground) {
     Viewer->SetBackgroundColor(Background);
     Viewer->SetFogColor(Background);
     AddSquare(Scene, {0, 0, -1000}, 400, Unlit({1, 0, 0, 1}));
-    EXPECT_TRUE(ColorNear(PixelAt(Grab(), {0, 0, -1000}), Qt::red));
+    // An unbroken line as well, above the square.
+    auto* line = Scene.Objects()->AddNewChild<TGLLines>();
+    line->SetLineColor({1, 0, 0, 1});
+    line->SetLineWidth(3);
+    line->AddNode(-150, 300, -1000);
+    line->AddNode(150, 300, -1000);
+    QImage frame = Grab();
+    EXPECT_TRUE(ColorNear(PixelAt(frame, {0, 0, -1000}), Qt::red));
+    EXPECT_TRUE(ColorNear(PixelAt(frame, {0, 300, -1000}), Qt::red));
     Viewer->SetFogEnabled(true);
     const double f = (2000.0 - 1500.0) / 1900.0;
-    EXPECT_TRUE(ColorNear(PixelAt(Grab(), {0, 0, -1000}),
-                          QColor(int(255 * f + 0.5), 0, int(255 * (1 - f) + 0.5)), 3));
+    const QColor fogged(int(255 * f + 0.5), 0, int(255 * (1 - f) + 0.5));
+    frame = Grab();
+    EXPECT_TRUE(ColorNear(PixelAt(frame, {0, 0, -1000}), fogged, 3));
+    EXPECT_TRUE(ColorNear(PixelAt(frame, {0, 300, -1000}), fogged, 3));
     // A near object keeps its colour.
     AddSquare(Scene, {0, 0, 420}, 10, Unlit({1, 0, 0, 1}));
     EXPECT_TRUE(ColorNear(PixelAt(Grab(), {0, 0, 420}), Qt::red));
