@@ -223,8 +223,11 @@ int Run(int Triangles, int Frames) {
     QCoreApplication::processEvents();
     Frame(scene);
     const double pathOrbit = MedianOrbitFrameMs(scene, Frames);
-    std::printf("  orbit  empty scene %.1f ms, %d-segment path %.1f ms a frame: ratio %.1f\n", emptyOrbit,
-                zc_bench::Segments, pathOrbit, emptyOrbit > 0 ? pathOrbit / emptyOrbit : 0.0);
+    std::printf(
+        "  orbit  empty scene %.1f ms, %d-segment path %.1f ms a frame: ratio %.1f (nodes drawn in the"
+        " last frame %zu)\n",
+        emptyOrbit, zc_bench::Segments, pathOrbit, emptyOrbit > 0 ? pathOrbit / emptyOrbit : 0.0,
+        scene.GLSceneViewer()->LineNodesDrawn());
     return triangles > 0 ? 0 : 1;
 }
 

@@ -116,6 +116,8 @@ void BM_ToolPathFrame1920x1080(benchmark::State& State) {
     for (auto _ : State)
         bench.Viewer.RenderFinished();
     State.counters["segments"] = Segments;
+    // What of the path the frame drew after the coarser levels of its blocks.
+    State.counters["nodes_drawn"] = double(bench.Viewer.LineNodesDrawn());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -90,6 +91,62 @@ bool AppendNodes(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer,
     return true;
 }
 
+TStripLevels StripLevels(const TCNCLinesNode* Joint, std::span<const TCNCLinesNode> Nodes) {
+    TStripLevels out;
+    const size_t first = Joint ? 1 : 0;
+    const size_t n = Nodes.size() + first;
+    if (n < std::max<size_t>(StripLevelMinNodes, 3))
+        return out;
+    const auto node = [&](size_t I) -> const TCNCLinesNode& { return I < first ? *Joint : Nodes[I - first]; };
+    QVector3D lo(node(0).X, node(0).Y, node(0).Z), hi = lo;
+    for (size_t i = 1; i < n; ++i) {
+        const TCNCLinesNode& p = node(i);
+        lo = QVector3D(std::min(lo.x(), p.X), std::min(lo.y(), p.Y), std::min(lo.z(), p.Z));
+        hi = QVector3D(std::max(hi.x(), p.X), std::max(hi.y(), p.Y), std::max(hi.z(), p.Z));
+    }
+    out.Min = lo;
+    out.Max = hi;
+    const QVector3D size = hi - lo;
+    const float extent = std::max({size.x(), size.y(), size.z()});
+    if (!(extent > 0))
+        return out;
+    // The first tries start near half the mean segment's length: a tolerance below that
+    // leaves out next to nothing.
+    double length = 0;
+    for (size_t i = 1; i < n; ++i) {
+        const TCNCLinesNode &a = node(i - 1), &b = node(i);
+        length += std::sqrt(double(b.X - a.X) * (b.X - a.X) + double(b.Y - a.Y) * (b.Y - a.Y) +
+                            double(b.Z - a.Z) * (b.Z - a.Z));
+    }
+    std::vector<uint32_t> level;
+    size_t finer = n;
+    for (float tolerance = std::max(extent / 16384, float(length / double(n - 1)) / 2);
+         tolerance < extent && out.Levels.size() < 8 && finer > 16; tolerance *= 2) {
+        level.clear();
+        level.push_back(0);
+        const float squared = tolerance * tolerance;
+        size_t kept = 0;
+        for (size_t i = 1; i + 1 < n; ++i) {
+            const TCNCLinesNode& p = node(i);
+            const TCNCLinesNode& k = node(kept);
+            const uint8_t a = p.Color.A;
+            const float dx = p.X - k.X, dy = p.Y - k.Y, dz = p.Z - k.Z;
+            if (a != node(i - 1).Color.A || a != node(i + 1).Color.A ||
+                dx * dx + dy * dy + dz * dz >= squared) {
+                level.push_back(uint32_t(i));
+                kept = i;
+            }
+        }
+        level.push_back(uint32_t(n - 1));
+        if (level.size() * 10 > finer * 6)
+            continue;
+        out.Levels.push_back(TGLStripLevel{tolerance, GLsizei(level.size()), out.Indices.size()});
+        out.Indices.insert(out.Indices.end(), level.begin(), level.end());
+        finer = level.size();
+    }
+    return out;
+}
+
 bool UploadLinesUntil(QOpenGLFunctions_3_3_Core& GL, std::vector<TGLVertexBuffer>& Buffers,
                       const TGLLines& Lines, std::chrono::steady_clock::time_point Deadline) {
     // A strip goes on from the last node of the block before.
@@ -102,17 +159,32 @@ bool UploadLinesUntil(QOpenGLFunctions_3_3_Core& GL, std::vector<TGLVertexBuffer
         const bool joined = strip && index > 0;
         TGLVertexBuffer& buffer = Buffers.emplace_back();
         const size_t count = block.size() + (joined ? 1 : 0);
+        const TCNCLinesNode* joint = joined ? &Lines.NodeBlock(index - 1).back() : nullptr;
         if (!joined) {
             Begin(GL, buffer, block.size_bytes(), block.data());
         } else {
             Begin(GL, buffer, count * sizeof(TCNCLinesNode), nullptr);
-            const TCNCLinesNode& joint = Lines.NodeBlock(index - 1).back();
-            GL.glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(TCNCLinesNode), &joint);
+            GL.glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(TCNCLinesNode), joint);
             GL.glBufferSubData(GL_ARRAY_BUFFER, sizeof(TCNCLinesNode), GLsizeiptr(block.size_bytes()),
                                block.data());
         }
         NodeLayout(GL);
         buffer.Count = GLsizei(count);
+        if (strip) {
+            TStripLevels levels = StripLevels(joint, block);
+            if (!levels.Levels.empty()) {
+                GL.glGenBuffers(1, &buffer.Ebo);
+                GL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.Ebo);
+                GL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(levels.Indices.size() * sizeof(uint32_t)),
+                                levels.Indices.data(), GL_STATIC_DRAW);
+                buffer.Bytes += levels.Indices.size() * sizeof(uint32_t);
+                for (TGLStripLevel& level : levels.Levels)
+                    level.Offset *= sizeof(uint32_t);
+                buffer.Levels = std::move(levels.Levels);
+                buffer.BoxMin = levels.Min;
+                buffer.BoxMax = levels.Max;
+            }
+        }
         End(GL);
         sentOne = true;
     }
@@ -141,23 +213,77 @@ bool PlainMesh(const TGLMeshObject& Mesh) {
     return true;
 }
 
-// Positions and three indices a triangle, lit by each triangle's plane.
+// Positions and indices in runs, lit by each triangle's plane.
 void UploadIndexed(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer,
                    std::span<const QVector3D> Positions, std::span<const uint32_t> Indices) {
     static_assert(sizeof(QVector3D) == 12);
-    Begin(GL, Buffer, Positions.size_bytes(), Positions.data());
+    TIndexRuns runs = SplitIndexRuns(Positions, Indices);
+    Begin(GL, Buffer, runs.Positions.size() * sizeof(QVector3D), runs.Positions.data());
     Attribute(GL, glat_Position, 3, GL_FLOAT, false, sizeof(QVector3D), 0);
     GL.glGenBuffers(1, &Buffer.Ebo);
     GL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Buffer.Ebo);
-    GL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(Indices.size_bytes()), Indices.data(),
-                    GL_STATIC_DRAW);
-    Buffer.Bytes += Indices.size_bytes();
-    Buffer.Count = GLsizei(Indices.size());
+    GL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(runs.Indices.size() * sizeof(uint16_t)),
+                    runs.Indices.data(), GL_STATIC_DRAW);
+    Buffer.Bytes += runs.Indices.size() * sizeof(uint16_t);
+    Buffer.Count = GLsizei(runs.Indices.size());
     Buffer.FlatNormals = true;
+    for (TGLIndexRun& run : runs.Runs)
+        run.Offset *= sizeof(uint16_t);
+    Buffer.Runs = std::move(runs.Runs);
     End(GL);
 }
 
 } // namespace
+
+TIndexRuns SplitIndexRuns(std::span<const QVector3D> Positions, std::span<const uint32_t> Indices,
+                          size_t MaxVertices) {
+    TIndexRuns out;
+    const size_t triangles = Indices.size() / 3;
+    if (triangles == 0)
+        return out;
+    out.Indices.reserve(triangles * 3);
+    // Few positions: one run over the positions as they are.
+    if (Positions.size() <= MaxVertices) {
+        out.Positions.assign(Positions.begin(), Positions.end());
+        for (size_t c = 0; c < triangles * 3; ++c)
+            out.Indices.push_back(uint16_t(Indices[c]));
+        out.Runs.push_back(TGLIndexRun{GLsizei(triangles * 3), 0, 0});
+        return out;
+    }
+    out.Positions.reserve(Positions.size() + Positions.size() / 16);
+    // Where each position went in out.Positions; it belongs to the run being built when
+    // that is at or after the run's first position.
+    constexpr uint32_t None = UINT32_MAX;
+    std::vector<uint32_t> placed(Positions.size(), None);
+    TGLIndexRun run;
+    auto inRun = [&](uint32_t V) { return placed[V] != None && placed[V] >= uint32_t(run.BaseVertex); };
+    auto close = [&] {
+        if (run.Count > 0)
+            out.Runs.push_back(run);
+        run = TGLIndexRun{0, out.Indices.size(), GLint(out.Positions.size())};
+    };
+    close();
+    for (size_t t = 0; t < triangles; ++t) {
+        const uint32_t* corner = &Indices[t * 3];
+        size_t fresh = 0;
+        for (int i = 0; i < 3; ++i)
+            if (!inRun(corner[i]) && std::find(corner, corner + i, corner[i]) == corner + i)
+                ++fresh;
+        if (out.Positions.size() - size_t(run.BaseVertex) + fresh > MaxVertices)
+            close();
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t v = corner[i];
+            if (!inRun(v)) {
+                placed[v] = uint32_t(out.Positions.size());
+                out.Positions.push_back(Positions[v]);
+            }
+            out.Indices.push_back(uint16_t(placed[v] - uint32_t(run.BaseVertex)));
+        }
+        run.Count += 3;
+    }
+    close();
+    return out;
+}
 
 void UploadMesh(QOpenGLFunctions_3_3_Core& GL, TGLVertexBuffer& Buffer, const TGLMeshObject& Mesh) {
     Buffer.Release(GL);

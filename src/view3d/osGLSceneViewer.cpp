@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <malloc.h>
 #include <typeinfo>
 
@@ -135,6 +136,49 @@ void KeepFreedHeapForSoftwareRenderer() {
     (void)done;
 }
 
+// Mesa's software renderer bins a draw's primitives into scenes of up to 36 MB, taking a
+// new scene whenever the ones before are still being rasterized, and keeps a scene's
+// blocks until it bins into it again: three million triangles drawn at once left five or
+// six full scenes, 200 MB, behind. Drawn in pieces of about Piece primitives, a fence
+// after each and the binning never more than Ahead pieces before the rasterizer, it fills
+// three scenes of a piece each (a 65,536-position run of a mesh, a block of a tool path).
+// Nothing to do where a GPU draws.
+class TBinThrottle {
+public:
+    static constexpr size_t Piece = 65536;
+    static constexpr size_t Ahead = 2;
+
+    TBinThrottle(QOpenGLFunctions_3_3_Core& GL, bool Active) : FGL(GL), FActive(Active) {}
+    ~TBinThrottle() {
+        for (GLsync fence : FFences)
+            FGL.glDeleteSync(fence);
+    }
+    TBinThrottle(const TBinThrottle&) = delete;
+    TBinThrottle& operator=(const TBinThrottle&) = delete;
+
+    // Primitives just drawn.
+    void Drawn(size_t Primitives) {
+        if (!FActive)
+            return;
+        FPending += Primitives;
+        if (FPending < Piece)
+            return;
+        FPending = 0;
+        FFences.push_back(FGL.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+        if (FFences.size() > Ahead) {
+            FGL.glClientWaitSync(FFences.front(), GL_SYNC_FLUSH_COMMANDS_BIT, 10'000'000'000);
+            FGL.glDeleteSync(FFences.front());
+            FFences.erase(FFences.begin());
+        }
+    }
+
+private:
+    QOpenGLFunctions_3_3_Core& FGL;
+    bool FActive;
+    size_t FPending = 0;
+    std::vector<GLsync> FFences;
+};
+
 } // namespace
 
 TGLSceneViewer::TGLSceneViewer(QWidget* Parent) : QOpenGLWidget(Parent) {
@@ -179,6 +223,7 @@ void TGLSceneViewer::initializeGL() {
     FSoftwareRenderer = SoftwareRendererName(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     if (FSoftwareRenderer)
         KeepFreedHeapForSoftwareRenderer();
+
     // Stipples count from the first vertex of each segment.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     UploadUnitQuad(*this, FUnitQuad);
@@ -522,6 +567,7 @@ void TGLSceneViewer::paintGL() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glEnable(GL_PROGRAM_POINT_SIZE);
     glEnable(GL_MULTISAMPLE);
+    FLineNodesDrawn = 0;
 
     TCollected collected;
     TGLCamera* camera = FCamera ? FCamera : FScene ? FScene->CurrentCamera() : nullptr;
@@ -604,17 +650,21 @@ void TGLSceneViewer::SetFogUniforms(QOpenGLShaderProgram& Program, bool Enabled)
     Program.setUniformValue("uFogEnd", FogEnd);
 }
 
-QOpenGLShaderProgram& TGLSceneViewer::BindLineProgram(float Width, const QMatrix4x4& ModelView,
+QOpenGLShaderProgram& TGLSceneViewer::BindLineProgram(float Width, uint16_t Pattern,
+                                                      const QMatrix4x4& ModelView,
                                                       const QMatrix4x4& Projection) {
-    // The driver's own wide lines where it has them, else quads of the geometry shader.
+    // The driver's own wide lines where it has them, else quads of the geometry shader;
+    // unbroken lines without fog take the program that leaves both out.
     const bool quads = Width > 1 && (FForceWideLineQuads || Width > FLineWidthMax);
-    QOpenGLShaderProgram& program = quads ? FPrograms->WideLine() : FPrograms->Line();
+    QOpenGLShaderProgram& program = quads                               ? FPrograms->WideLine()
+                                    : Pattern == 0xFFFF && !FFogEnabled ? FPrograms->PlainLine()
+                                                                        : FPrograms->Line();
     program.bind();
     program.setUniformValue("uModelView", ModelView);
     program.setUniformValue("uProj", Projection);
     program.setUniformValue("uViewport", QVector2D(FPixelSize.width(), FPixelSize.height()));
     program.setUniformValue("uLineWidth", Width);
-    program.setUniformValue("uStipple", 0xFFFF);
+    program.setUniformValue("uStipple", int(Pattern));
     program.setUniformValue("uStippleFactor", 1.0f);
     program.setUniformValue("uUseLineColor", false);
     SetFogUniforms(program, true);
@@ -622,21 +672,70 @@ QOpenGLShaderProgram& TGLSceneViewer::BindLineProgram(float Width, const QMatrix
     return program;
 }
 
+// The side of a pixel in Model's units where the box Min .. Max comes nearest the eye (0
+// where the eye is inside its depth range).
+float TGLSceneViewer::PixelSize(const QVector3D& Min, const QVector3D& Max, const QMatrix4x4& ModelView,
+                                const QMatrix4x4& Projection) const {
+    const float across =
+        std::max(Projection(0, 0) * float(FPixelSize.width()), Projection(1, 1) * float(FPixelSize.height()));
+    if (!(across > 0))
+        return 0;
+    // Model units to eye units: the longest axis of the model-view's turn and scale.
+    float scale = 0;
+    for (int c = 0; c < 3; ++c)
+        scale = std::max(scale, ModelView.column(c).toVector3D().length());
+    if (!(scale > 0))
+        return 0;
+    float depth = 2; // orthographic: the view's height is 2 / Projection(1, 1) at any depth
+    if (Projection(3, 3) == 0) {
+        depth = std::numeric_limits<float>::max();
+        for (int corner = 0; corner < 8; ++corner) {
+            const QVector3D p(corner & 1 ? Max.x() : Min.x(), corner & 2 ? Max.y() : Min.y(),
+                              corner & 4 ? Max.z() : Min.z());
+            depth = std::min(depth, -ModelView.map(p).z());
+        }
+        if (!(depth > 0))
+            return 0;
+        depth *= 2;
+    }
+    return depth / across / scale;
+}
+
 void TGLSceneViewer::DrawLines(const TGLLines& Lines, const QMatrix4x4& ModelView,
                                const QMatrix4x4& Projection) {
     const std::vector<TGLVertexBuffer>& buffers = Entry(&Lines).Buffers;
     if (Lines.NodeCount() < 2)
         return;
-    QOpenGLShaderProgram& program = BindLineProgram(Lines.LineWidth(), ModelView, Projection);
-    program.setUniformValue("uStipple", int(Lines.LinePattern()));
+    QOpenGLShaderProgram& program =
+        BindLineProgram(Lines.LineWidth(), Lines.LinePattern(), ModelView, Projection);
     program.setUniformValue("uUseLineColor", !Lines.UseNodeColors());
     program.setUniformValue("uLineColor", Vec(Lines.LineColor()));
-    // A buffer a block, in order: the same segments as one buffer of all the nodes.
+    // A buffer a block, in order: the same segments as one buffer of all the nodes. A block
+    // whose nodes come closer on the screen than half a pixel draws a coarser level (an
+    // unbroken line keeps its pixels; a dashed one keeps all its nodes).
+    const bool levels = Lines.LinePattern() == 0xFFFF && !FAllNodes;
+    TBinThrottle throttle(*this, FSoftwareRenderer);
     for (const TGLVertexBuffer& buffer : buffers) {
         if (buffer.Count < 2)
             continue;
         glBindVertexArray(buffer.Vao);
-        glDrawArrays(Lines.Mode() == lmSegments ? GL_LINES : GL_LINE_STRIP, 0, buffer.Count);
+        const TGLStripLevel* level = nullptr;
+        if (levels && !buffer.Levels.empty()) {
+            const float tolerance = 0.5f * PixelSize(buffer.BoxMin, buffer.BoxMax, ModelView, Projection);
+            for (const TGLStripLevel& l : buffer.Levels)
+                if (l.Tolerance <= tolerance)
+                    level = &l;
+        }
+        if (level) {
+            glDrawElements(GL_LINE_STRIP, level->Count, GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(level->Offset));
+            FLineNodesDrawn += size_t(level->Count);
+            throttle.Drawn(size_t(level->Count));
+        } else {
+            glDrawArrays(Lines.Mode() == lmSegments ? GL_LINES : GL_LINE_STRIP, 0, buffer.Count);
+            FLineNodesDrawn += size_t(buffer.Count);
+            throttle.Drawn(size_t(buffer.Count));
+        }
     }
     glBindVertexArray(0);
 }
@@ -718,6 +817,7 @@ void TGLSceneViewer::DrawMesh(const TGLMeshNode& Mesh, const QMatrix4x4& ModelVi
     };
     const bool highlight = m.Lighting && (shines(m.FrontProperties) || shines(m.BackProperties));
     QOpenGLShaderProgram* bound = nullptr;
+    TBinThrottle throttle(*this, FSoftwareRenderer);
     for (size_t i = 0; i < entry.Buffers.size() && i < objects.size(); ++i) {
         const TGLVertexBuffer& buffer = entry.Buffers[i];
         if (buffer.Empty())
@@ -731,10 +831,16 @@ void TGLSceneViewer::DrawMesh(const TGLMeshNode& Mesh, const QMatrix4x4& ModelVi
         program.setUniformValue("uVertexColors", !objects[i].Colors.empty());
         program.setUniformValue("uFlatNormals", buffer.FlatNormals);
         glBindVertexArray(buffer.Vao);
-        if (buffer.Ebo)
-            glDrawElements(GL_TRIANGLES, buffer.Count, GL_UNSIGNED_INT, nullptr);
-        else
+        if (buffer.Ebo) {
+            for (const TGLIndexRun& run : buffer.Runs) {
+                glDrawElementsBaseVertex(GL_TRIANGLES, run.Count, GL_UNSIGNED_SHORT,
+                                         reinterpret_cast<const void*>(run.Offset), run.BaseVertex);
+                throttle.Drawn(size_t(run.Count) / 3);
+            }
+        } else {
             glDrawArrays(GL_TRIANGLES, 0, buffer.Count);
+            throttle.Drawn(size_t(buffer.Count) / 3);
+        }
     }
     glBindVertexArray(0);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -790,8 +896,7 @@ void TGLSceneViewer::DrawAxisLines(const TDrawItem& Item) {
         const TCNCLinesNode nodes[2] = {{a[0], a[1], a[2], ToRGBA(ColorToGLColor(info.ColorMin))},
                                         {b[0], b[1], b[2], ToRGBA(ColorToGLColor(info.ColorMax))}};
         UploadNodes(*this, FScratch, nodes);
-        QOpenGLShaderProgram& program = BindLineProgram(info.LineWidth, FView * Item.Model, FProjection);
-        program.setUniformValue("uStipple", int(info.Pattern));
+        BindLineProgram(info.LineWidth, info.Pattern, FView * Item.Model, FProjection);
         glBindVertexArray(FScratch.Vao);
         glDrawArrays(GL_LINES, 0, 2);
         glBindVertexArray(0);

@@ -62,6 +62,8 @@ public:
     size_t BufferBytes(const TGLBaseSceneObject* Root) const;
     // Bytes of vertex data sent to the GPU since creation (tests and benches).
     uint64_t VertexBytesSent() const { return FVertexBytesSent; }
+    // Nodes of lines drawn in the last frame (tests and benches).
+    size_t LineNodesDrawn() const { return FLineNodesDrawn; }
 
     QColor BackgroundColor() const { return FBackgroundColor; }
     void SetBackgroundColor(const QColor& Value);
@@ -83,6 +85,8 @@ public:
     void SetAssumeAcceleratedForTests(bool Value) { FAssumeAccelerated = Value; }
     // Test only: draw every line wider than one pixel through the geometry-shader quads.
     void SetForceWideLineQuadsForTests(bool Value);
+    // Test only: draw every strip with all its nodes, whatever its coarser levels.
+    void SetAllNodesForTests(bool Value) { FAllNodes = Value; }
     // Widest line the driver draws itself (1: wider lines go to the quads).
     float MaxLineWidth() const { return FLineWidthMax; }
 
@@ -157,6 +161,8 @@ private:
     void DrawItem(const TDrawItem& Item, const QMatrix4x4& View, const QMatrix4x4& Projection,
                   const std::vector<TLight>& Lights);
     void DrawLines(const TGLLines& Lines, const QMatrix4x4& ModelView, const QMatrix4x4& Projection);
+    float PixelSize(const QVector3D& Min, const QVector3D& Max, const QMatrix4x4& ModelView,
+                    const QMatrix4x4& Projection) const;
     void DrawPoints(const TGLPoints& Points, const QMatrix4x4& ModelView, const QMatrix4x4& Projection);
     void DrawMesh(const TGLMeshNode& Mesh, const QMatrix4x4& ModelView, const QMatrix4x4& Projection,
                   const QMatrix4x4& View, const std::vector<TLight>& Lights);
@@ -168,7 +174,7 @@ private:
     void DrawScreenQuad(GLuint Texture, float X, float Y, float Width, float Height);
     void DrawHudTexts(QPainter& Painter, const std::vector<const TGLHUDText*>& Texts);
 
-    QOpenGLShaderProgram& BindLineProgram(float Width, const QMatrix4x4& ModelView,
+    QOpenGLShaderProgram& BindLineProgram(float Width, uint16_t Pattern, const QMatrix4x4& ModelView,
                                           const QMatrix4x4& Projection);
     void SetFogUniforms(QOpenGLShaderProgram& Program, bool Enabled);
     void EnsureSceneFramebuffer();
@@ -196,6 +202,8 @@ private:
     int FGizmoRenderCount = 0;
     GLenum FLastGLError = GL_NO_ERROR;
     uint64_t FVertexBytesSent = 0;
+    size_t FLineNodesDrawn = 0;
+    bool FAllNodes = false;
 
     QColor FBackgroundColor = Qt::black;
     bool FFogEnabled = false;

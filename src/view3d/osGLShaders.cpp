@@ -206,6 +206,9 @@ void main() {
 // Nodes of alpha 0 (the invisible jumps) leave neither colour nor depth, also where the
 // lines take one colour for all nodes. The stipple is
 // 16 bits of one pixel each (times the factor), counted from the segment's start.
+// PLAIN: unbroken lines without fog. A software renderer computes the stipple and the fog
+// for every fragment even when a uniform turns them off: a quarter of a million-segment
+// tool path's frame.
 const char* const LineFragment = R"(
 in LineData {
     vec4 color;
@@ -221,12 +224,16 @@ void main() {
     if (fsIn.color.a <= 0.0)
         discard;
     vec4 c = uUseLineColor ? uLineColor : fsIn.color;
+#ifdef PLAIN
+    fragColor = c;
+#else
     if (uStipple != 0xFFFF) {
         int bit = int(floor(distance(gl_FragCoord.xy, fsIn.startPx) / uStippleFactor)) & 15;
         if (((uStipple >> bit) & 1) == 0)
             discard;
     }
     fragColor = vec4(ApplyFog(c.rgb, fsIn.eyeDepth), c.a);
+#endif
 }
 )";
 
@@ -323,6 +330,7 @@ TGLShaderPrograms::TGLShaderPrograms()
     : FMesh(Build("mesh", MeshVertex, MeshFragment)),
       FPlainMesh(Build("plain mesh", MeshVertex, MeshFragment, nullptr, "#define PLAIN\n")),
       FLine(Build("line", LineVertex, LineFragment)),
+      FPlainLine(Build("plain line", LineVertex, LineFragment, nullptr, "#define PLAIN\n")),
       FWideLine(Build("wide line", LineVertex, LineFragment, WideLineGeometry)),
       FPoint(Build("point", PointVertex, PointFragment)),
       FTexture(Build("texture", TextureVertex, TextureFragment)) {}

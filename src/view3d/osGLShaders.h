@@ -22,6 +22,8 @@ public:
     // without a texture or a highlight.
     QOpenGLShaderProgram& PlainMesh() { return *FPlainMesh; }
     QOpenGLShaderProgram& Line() { return *FLine; }
+    // Unbroken lines without fog.
+    QOpenGLShaderProgram& PlainLine() { return *FPlainLine; }
     QOpenGLShaderProgram& WideLine() { return *FWideLine; }
     QOpenGLShaderProgram& Point() { return *FPoint; }
     QOpenGLShaderProgram& Texture() { return *FTexture; }
@@ -30,6 +32,7 @@ private:
     std::unique_ptr<QOpenGLShaderProgram> FMesh;
     std::unique_ptr<QOpenGLShaderProgram> FPlainMesh;
     std::unique_ptr<QOpenGLShaderProgram> FLine;
+    std::unique_ptr<QOpenGLShaderProgram> FPlainLine;
     std::unique_ptr<QOpenGLShaderProgram> FWideLine;
     std::unique_ptr<QOpenGLShaderProgram> FPoint;
     std::unique_ptr<QOpenGLShaderProgram> FTexture;

@@ -38,9 +38,9 @@ TEST_F(VMPartUploadsTest, AnEditSendsOnlyWhatItChanged) {
     TMachinePartInfo part = vm->MachinePartsList().GetParts(mptp_Fixed, 0);
     part.EdgesVisible = true;
     ASSERT_TRUE(vm->PartModify(part));
-    // The box: 8 shared corners and 36 indices; its 12 edges of two nodes. (The machine's
+    // The box: 8 shared corners and 36 16-bit indices; its 12 edges of two nodes. (The machine's
     // own objects that show with its first part come with it.)
-    const uint64_t partBytes = 8 * 12 + 36 * 4 + 24 * sizeof(TCNCLinesNode);
+    const uint64_t partBytes = 8 * 12 + 36 * 2 + 24 * sizeof(TCNCLinesNode);
     ASSERT_GE(FrameSends(), partBytes);
     ASSERT_EQ(Frame->GLSceneViewer()->BufferBytes(part.Mesh), partBytes);
     // An edit is a batch of the view, whose end redraws the grid's travel rectangle (five

@@ -177,11 +177,21 @@ TEST_F(ViewerTest, FogPullsAFarObjectTowardsTheBackground) {
     Viewer->SetBackgroundColor(Background);
     Viewer->SetFogColor(Background);
     AddSquare(Scene, {0, 0, -1000}, 400, Unlit({1, 0, 0, 1}));
-    EXPECT_TRUE(ColorNear(PixelAt(Grab(), {0, 0, -1000}), Qt::red));
+    // An unbroken line as well, above the square.
+    auto* line = Scene.Objects()->AddNewChild<TGLLines>();
+    line->SetLineColor({1, 0, 0, 1});
+    line->SetLineWidth(3);
+    line->AddNode(-150, 300, -1000);
+    line->AddNode(150, 300, -1000);
+    QImage frame = Grab();
+    EXPECT_TRUE(ColorNear(PixelAt(frame, {0, 0, -1000}), Qt::red));
+    EXPECT_TRUE(ColorNear(PixelAt(frame, {0, 300, -1000}), Qt::red));
     Viewer->SetFogEnabled(true);
     const double f = (2000.0 - 1500.0) / 1900.0;
-    EXPECT_TRUE(ColorNear(PixelAt(Grab(), {0, 0, -1000}),
-                          QColor(int(255 * f + 0.5), 0, int(255 * (1 - f) + 0.5)), 3));
+    const QColor fogged(int(255 * f + 0.5), 0, int(255 * (1 - f) + 0.5));
+    frame = Grab();
+    EXPECT_TRUE(ColorNear(PixelAt(frame, {0, 0, -1000}), fogged, 3));
+    EXPECT_TRUE(ColorNear(PixelAt(frame, {0, 300, -1000}), fogged, 3));
     // A near object keeps its colour.
     AddSquare(Scene, {0, 0, 420}, 10, Unlit({1, 0, 0, 1}));
     EXPECT_TRUE(ColorNear(PixelAt(Grab(), {0, 0, 420}), Qt::red));
@@ -320,7 +330,7 @@ TEST_F(ViewerTest, PlainMeshesGoAsSharedPositions) {
     };
     // clang-format off
     const TCase cases[] = {
-        {"plain",         false, {0, 0, 1},  4 * 12 + 6 * 4, 0.2f, 0.8f, true},
+        {"plain",         false, {0, 0, 1},  4 * 12 + 6 * 2, 0.2f, 0.8f, true},
         {"coloured",      true,  {0, 0, 1},  6 * 36,         0.4f, 0.4f, true},
         {"turned normal", false, {0, 0, -1}, 6 * 36,         0.2f, 0.8f, false},
     };
@@ -354,4 +364,45 @@ TEST_F(ViewerTest, PlainMeshesGoAsSharedPositions) {
             << PixelAt(frame, {0, 0, 0}).name().toStdString();
         Scene.Objects()->DeleteChild(square);
     }
+}
+
+// A mesh of more positions than 16-bit indices reach goes in several runs: it covers the
+// same pixels as a square of two triangles, every one in its colour, and sends two bytes
+// a corner.
+TEST_F(ViewerTest, MeshBeyondSixteenBitIndicesDrawsWhole) {
+    Viewer->SetBackgroundColor(Background);
+    TGLMaterial red;
+    red.Lighting = false;
+    red.FrontProperties.Diffuse = {1, 0, 0, 1};
+    red.FaceCulling = fcNoCull;
+    auto* square = AddSquare(Scene, {0, 0, 0}, 80, red);
+    const QRect expected = DrawnBox(Grab(), Background);
+    ASSERT_FALSE(expected.isEmpty());
+    Scene.Objects()->DeleteChild(square);
+
+    constexpr int cells = 300; // 90,601 positions
+    TGLMeshObject grid;
+    const auto at = [](int X, int Y) { return uint32_t(Y * (cells + 1) + X); };
+    for (int y = 0; y <= cells; ++y)
+        for (int x = 0; x <= cells; ++x)
+            grid.Vertices.emplace_back(-40 + 80.0f * float(x) / cells, -40 + 80.0f * float(y) / cells, 0);
+    for (int y = 0; y < cells; ++y)
+        for (int x = 0; x < cells; ++x)
+            grid.Indices.insert(grid.Indices.end(), {at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y),
+                                                     at(x + 1, y + 1), at(x, y + 1)});
+    auto* mesh = Scene.Objects()->AddNewChild<TGLFreeForm>();
+    mesh->AddMeshObject(grid);
+    mesh->SetMaterial(red);
+    const uint64_t before = Viewer->VertexBytesSent();
+    const QImage frame = Grab();
+    const uint64_t sent = Viewer->VertexBytesSent() - before;
+    EXPECT_GE(sent, grid.Vertices.size() * 12 + grid.Indices.size() * 2);
+    EXPECT_LT(sent, grid.Vertices.size() * 13 + grid.Indices.size() * 2) << "few positions sent twice";
+    EXPECT_EQ(DrawnBox(frame, Background), expected);
+    int other = 0;
+    for (int y = expected.top(); y <= expected.bottom(); ++y)
+        for (int x = expected.left(); x <= expected.right(); ++x)
+            if (frame.pixelColor(x, y) != QColor(255, 0, 0))
+                ++other;
+    EXPECT_EQ(other, 0) << "no hole and no stray triangle";
 }

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cmath>
+
 namespace {
 
 const QColor Background(0, 0, 255);
@@ -130,4 +132,77 @@ TEST_F(ToolPathTest, BuffersAreFilledAgainInANewContext) {
     EXPECT_TRUE(destroyed);
     EXPECT_TRUE(ColorNear(PixelAt(Grab(), {0, 0, 0}), Qt::red));
     Viewer->setParent(nullptr);
+}
+
+namespace {
+
+// A feed strip along a wave over x = -100 .. 100 of Nodes nodes, invisible from x = -10 to
+// x = 10 (a jump), as one group of a path.
+TGLToolPath* AddWave(TGLScene& Scene, int Nodes) {
+    auto lines = std::make_unique<TToolPathLines>();
+    auto group = std::make_shared<TToolPathGroup>(1.0f);
+    TToolPathNodeArray& feed = group->Feed.Nodes;
+    bool jumped = false;
+    for (int i = 0; i < Nodes; ++i) {
+        const float x = -100 + 200.0f * float(i) / float(Nodes - 1);
+        const float y = 30 * std::sin(x / 15);
+        if (x > -10 && !jumped) {
+            const TCNCLinesNode last = feed.Last();
+            feed.Add(last.X, last.Y, last.Z, TransparentBlack);
+            const float to = 10;
+            feed.Add(to, 30 * std::sin(to / 15), 0, TransparentBlack);
+            jumped = true;
+        }
+        if (x > -10 && x < 10)
+            continue;
+        feed.Add(x, y, 0, Red);
+    }
+    lines->Groups = {group};
+    return static_cast<TGLToolPath*>(
+        Scene.Objects()->AddChild(std::make_unique<TGLToolPath>(std::move(lines))));
+}
+
+} // namespace
+
+// Nodes closer on the screen than half a pixel: the strip draws a coarser level of them,
+// with the pixels of all its nodes (a line moved by less than half a pixel) and its jump
+// still invisible; the same strip with nodes a few pixels apart draws them all.
+TEST_F(ViewerTest, FineStripsDrawCoarserLevelsWithTheSamePixels) {
+    Viewer->SetBackgroundColor(Background);
+    struct TCase {
+        const char* Name;
+        int Nodes;
+        bool Coarser;
+    };
+    const TCase cases[] = {{"nodes far below a pixel apart", 40000, true},
+                           {"nodes pixels apart", 300, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGLToolPath* path = AddWave(Scene, c.Nodes);
+        Viewer->SetAllNodesForTests(true);
+        const QImage all = Grab();
+        const size_t allNodes = Viewer->LineNodesDrawn();
+        Viewer->SetAllNodesForTests(false);
+        const QImage coarser = Grab();
+        const size_t drawn = Viewer->LineNodesDrawn();
+        if (c.Coarser) {
+            EXPECT_LT(drawn * 4, allNodes);
+        } else {
+            EXPECT_EQ(drawn, allNodes);
+        }
+        int lit = 0, differ = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                lit += all.pixelColor(x, y) != Background;
+                differ += all.pixelColor(x, y) != coarser.pixelColor(x, y);
+            }
+        ASSERT_GT(lit, 100);
+        // Edge pixels of a line half a pixel off may flip; nothing else.
+        EXPECT_LE(differ, lit / 20) << differ << " of " << lit;
+        // The jump's middle, on and beside the wave.
+        for (const float y : {0.0f, 3.0f, -3.0f})
+            EXPECT_TRUE(ColorNear(PixelAt(coarser, {0, y, 0}), Background));
+        EXPECT_TRUE(ColorNear(PixelAt(coarser, {-50, 30 * std::sin(-50.0f / 15), 0}), Qt::red));
+        Scene.Objects()->DeleteChild(path);
+    }
 }
