@@ -347,6 +347,11 @@ public:
     void SetOnGCodeGetSources(TGCodeGetSourcesEvent Value) { FOnGCodeGetSources = std::move(Value); }
     const TGCodeSetSourcesEvent& OnGCodeSetSources() const { return FOnGCodeSetSources; }
     void SetOnGCodeSetSources(TGCodeSetSourcesEvent Value) { FOnGCodeSetSources = std::move(Value); }
+    // When set, a loaded file's text goes here instead of OnGCodeSetSources: a big program
+    // then never exists as a 16-bit text (twice its size, and as long again to convert).
+    void SetOnGCodeSetSourcesUtf8(TGCodeSetSourcesUtf8Event Value) {
+        FOnGCodeSetSourcesUtf8 = std::move(Value);
+    }
 
 private:
     // ITransferManagerHost
@@ -365,6 +370,7 @@ private:
     void RaiseOnMainThread(const std::function<void()>& fn);
     QString GetSources();
     void SetSources(const QString& Code);
+    void SetSourcesUtf8(const QByteArray& Code);
     // Writes the editor text to Name and takes the name on success.
     bool WriteProgram(const QString& Name, TLinkRule Links = TLinkRule::Follow);
     void StopWatch();
@@ -456,6 +462,7 @@ private:
     TCompileProgressEvent FOnCompileProgress;
     TGCodeGetSourcesEvent FOnGCodeGetSources;
     TGCodeSetSourcesEvent FOnGCodeSetSources;
+    TGCodeSetSourcesUtf8Event FOnGCodeSetSourcesUtf8;
     TProjectManagerRequestHandler FRequestHandler;
     std::unique_ptr<TCNCStartResumePoints> FStartResumePoints;
     // The tool-path statistics published by the last compilation (the driver's record
