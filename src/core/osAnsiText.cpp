@@ -43,6 +43,34 @@ QString AnsiBytesToText(const QByteArray& Bytes) {
     return text;
 }
 
+QByteArray AnsiBytesToUtf8(const QByteArray& Bytes) {
+    const auto* in = reinterpret_cast<const unsigned char*>(Bytes.constData());
+    const qsizetype size = Bytes.size();
+    qsizetype high = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        high += in[i] >> 7;
+    if (high == 0)
+        return Bytes;
+    // A byte from 0x80 takes two bytes, or three for a character above U+07FF.
+    QByteArray out;
+    out.reserve(size + 2 * high);
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char b = in[i];
+        const char16_t c = b >= 0x80 && b < 0xA0 ? kHighC1[b - 0x80] : char16_t(b);
+        if (c < 0x80) {
+            out.append(char(c));
+        } else if (c < 0x800) {
+            out.append(char(0xC0 | (c >> 6)));
+            out.append(char(0x80 | (c & 0x3F)));
+        } else {
+            out.append(char(0xE0 | (c >> 12)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            out.append(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
 bool AnsiTextToBytes(const QString& Text, QByteArray& Bytes) {
     Bytes.resize(Text.size());
     for (qsizetype i = 0; i < Text.size(); ++i) {
@@ -89,7 +117,9 @@ QByteArray AnsiTextToBytesReplacing(const QString& Text, char Replacement) {
     return bytes;
 }
 
-bool ReadAnsiTextFile(const QString& FileName, QString& Text, TLinkRule Links) {
+namespace {
+
+bool ReadFileBytes(const QString& FileName, QByteArray& Bytes, TLinkRule Links) {
     QFile file(FileName);
     if (Links == TLinkRule::Refuse) {
         // The descriptor is checked, not the name: what is read is what was opened.
@@ -105,10 +135,25 @@ bool ReadAnsiTextFile(const QString& FileName, QString& Text, TLinkRule Links) {
     } else if (!file.open(QIODevice::ReadOnly)) {
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    Bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+bool ReadAnsiTextFile(const QString& FileName, QString& Text, TLinkRule Links) {
+    QByteArray bytes;
+    if (!ReadFileBytes(FileName, bytes, Links))
         return false;
     Text = AnsiBytesToText(bytes);
+    return true;
+}
+
+bool ReadAnsiTextFileUtf8(const QString& FileName, QByteArray& Utf8, TLinkRule Links) {
+    QByteArray bytes;
+    if (!ReadFileBytes(FileName, bytes, Links))
+        return false;
+    Utf8 = AnsiBytesToUtf8(bytes);
     return true;
 }
 

@@ -11,6 +11,9 @@
 
 // Every byte decodes.
 QString AnsiBytesToText(const QByteArray& Bytes);
+// The same text as UTF-8 bytes, without the 16-bit text between: a text of 7-bit bytes
+// only is answered with Bytes itself (shared, not copied).
+QByteArray AnsiBytesToUtf8(const QByteArray& Bytes);
 // False when Text holds a character that the code page cannot hold (nothing is ever
 // replaced); Bytes is then left empty.
 bool AnsiTextToBytes(const QString& Text, QByteArray& Bytes);
@@ -24,6 +27,8 @@ QByteArray AnsiTextToBytesReplacing(const QString& Text, char Replacement = '?')
 // The whole file, decoded. False when it cannot be read. With TLinkRule::Refuse a link at
 // the last step or anything but a regular file is not read.
 bool ReadAnsiTextFile(const QString& FileName, QString& Text, TLinkRule Links = TLinkRule::Follow);
+// The same, decoded to UTF-8 bytes (AnsiBytesToUtf8).
+bool ReadAnsiTextFileUtf8(const QString& FileName, QByteArray& Utf8, TLinkRule Links = TLinkRule::Follow);
 // Written whole and renamed over the old file. False (the old file untouched) when a
 // character cannot be encoded or the write fails; ErrorText gets the reason.
 bool WriteAnsiTextFile(const QString& FileName, const QString& Text, QString* ErrorText = nullptr,

@@ -4,6 +4,7 @@
 
 #include "osSysUtils.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -79,6 +80,9 @@ public:
     virtual void SetSelLength(int Value) = 0;
     // Replaces the whole text; the editor's undo history starts anew.
     virtual void SetText(const QString& Value) = 0;
+    // The same with the text as UTF-8 bytes (a loaded program file): an editor that
+    // keeps UTF-8 itself takes them without a 16-bit text between.
+    virtual void SetTextUtf8(const QByteArray& Value) { SetText(QString::fromUtf8(Value)); }
 
     // The emptiness rule every editor answers with.
     static bool TextIsEmpty(const QString& Text);

@@ -5,6 +5,8 @@
 #include "osAggButtons.h"
 #include "osAPIVMManager.h"
 #include "osApplicationDimmer.h"
+#include "osBaseInfoFrame.h"
+#include "osBesideMainThread.h"
 #include "osCarouselView.h"
 #include "osControllerSettings.h"
 #include "osDesktopActions.h"
@@ -240,6 +242,7 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
     // control.
     FCarouselView = std::make_unique<TCarouselView>();
     FCarouselView->SetOnAbort([this] { FControl.AbortCompile(); });
+    FInputHold = std::make_unique<TDesktopInputHold>(this);
 
     // 18. Every modal window darkens the program.
     if (TApplicationDimmer* dimmer = ApplicationDimmer())
@@ -391,21 +394,12 @@ bool TDesktopFrame::BusyViewAllowed() const {
 }
 
 void TDesktopFrame::SetWorkExtentsNone() {
-    if (!FGLSceneFrame)
-        return;
-    const TGLSceneUpdateGuard batch(FGLSceneFrame);
-    FGLSceneFrame->SetWorkExtentsMaxX(0);
-    FGLSceneFrame->SetWorkExtentsMaxY(0);
-    FGLSceneFrame->SetWorkExtentsMaxZ(0);
-    FGLSceneFrame->SetWorkExtentsMinX(0);
-    FGLSceneFrame->SetWorkExtentsMinY(0);
-    FGLSceneFrame->SetWorkExtentsMinZ(0);
-    FGLSceneFrame->SetWorkExtentsVisible(false);
+    ::SetWorkExtentsNone(FGLSceneFrame);
 }
 
 void TDesktopFrame::CompileBegin(TCompileMode Mode) {
     // No input while compiling, also when the busy view is not shown.
-    setEnabled(false);
+    FInputHold->Begin();
     if (RuntimeCompileMode(Mode)) {
         if (FGLSceneFrame)
             FGLSceneFrame->UpdateTimer()->stop();
@@ -420,12 +414,11 @@ void TDesktopFrame::CompileBegin(TCompileMode Mode) {
                                                                              : ZTr("Compiling G-Code"));
         FCarouselView->show();
     }
-    // One turn, so the view paints before the compilation takes the thread.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The view paints at the wait's first turn of the event loop, right after.
 }
 
 void TDesktopFrame::CompileEnd(TCompileMode Mode) {
-    setEnabled(true);
+    FInputHold->End();
     if (Mode == cmmd_ProgramFromLine || Mode == cmmd_ProgramForResume ||
         Mode == cmmd_ProgramForResumeFromLine) {
         if (FGLSceneControlsFrame)
@@ -509,7 +502,14 @@ void TDesktopFrame::Scan3DCalculateMessage(const QString& Msg) {
 void TDesktopFrame::SetCompileMessage(int Line, const QString& Msg) {
     FCompileErrorLine = Line;
     FCompileMessage = Msg;
-    RefreshScreen();
+    // Only the message lines show it now: the rest of the screen waits for its own tick.
+    // A whole refresh at every phase of a compilation repaints what the phase did not
+    // change (the pages' buttons), which costs the screen more than the phase itself.
+    if (!FShown || FDestroying)
+        return;
+    for (TBaseInfoFrame* line : findChildren<TBaseInfoFrame*>())
+        if (line->isVisible())
+            line->UpdateObjects();
 }
 
 void TDesktopFrame::ConnectionStateChange(TConnectionState State) {
@@ -831,20 +831,20 @@ bool TDesktopFrame::ProjectFileLoad(const QString& FileName, bool Repaint) {
     FlushMouseMessages();
     // No input while the file is read and the editor filled (the event loop turns
     // meanwhile); the busy view names the phase, the analysis after it keeps it up.
-    const bool wasEnabled = isEnabled();
+    const TDesktopInputHold::TGuard hold(*FInputHold);
     const bool showBusy = BusyViewAllowed() && !FCarouselView->isVisible();
-    setEnabled(false);
     if (showBusy) {
         FCarouselView->TitleLabel()->setText(ZTr("Analyzing G-Code"));
         FCarouselView->PhaseLabel()->clear();
         FCarouselView->show();
     }
+    // What changed on the screen (the page left, the busy view) shows before the file
+    // is read; what did not change is not painted again.
     if (Repaint)
-        repaint();
+        TurnMainEventLoop();
     const bool loaded = FControl.ProjectFileLoad(FileName);
     if (showBusy)
         FCarouselView->hide();
-    setEnabled(wasEnabled);
     return loaded;
 }
 

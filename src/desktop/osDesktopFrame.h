@@ -11,6 +11,7 @@
 
 #include "osCNCTypes.h"
 #include "osDesktopActions.h"
+#include "osDesktopInputHold.h"
 #include "osDesktopTypes.h"
 #include "osIDesktopManager.h"
 #include "osIMemento.h"
@@ -228,6 +229,8 @@ public:
     TGLSceneControlsFrame* GLSceneControlsFrame() const { return FGLSceneControlsFrame; }
     TPlasmaInfoFrame* PlasmaInfoFrame() const { return FPlasmaInfoFrame; }
     TCarouselView* CarouselView() const { return FCarouselView.get(); }
+    // The operator's input to the desktop is held back (a program being opened or compiled).
+    bool InputHeld() const { return FInputHold && FInputHold->Holding(); }
     QTimer* UpdateTimer() const { return FUpdateTimer; }
     const TGLSceneFrameInitPendingStates& InitPendingStates() const { return *FInitPendingStates; }
     // The saved camera of View (Active false when none was saved).
@@ -351,6 +354,7 @@ private:
     TGLSceneMenuFrame* FGLSceneMenuFrame = nullptr;
     TPlasmaInfoFrame* FPlasmaInfoFrame = nullptr;
     std::unique_ptr<TCarouselView> FCarouselView;
+    std::unique_ptr<TDesktopInputHold> FInputHold;
     std::unique_ptr<IUpdateManager> FUpdateManager;
     std::unique_ptr<TDesktopActions> FActions;
     std::unique_ptr<TDesktopSceneFeed> FSceneFeed;

@@ -431,18 +431,30 @@ const ISceneFeedMachine& TDesktopSceneFeed::Machine() const {
     return FMachine ? *FMachine : *FManagerMachine;
 }
 
+void SetWorkExtentsNone(TGLSceneFrame* View) {
+    if (!View)
+        return;
+    // Already none (a load cleared them, the compilation's start clears them again): the
+    // view's batch would redraw the scene for nothing.
+    if (!View->WorkExtentsVisible() && View->WorkExtentsMaxX() == 0 && View->WorkExtentsMaxY() == 0 &&
+        View->WorkExtentsMaxZ() == 0 && View->WorkExtentsMinX() == 0 && View->WorkExtentsMinY() == 0 &&
+        View->WorkExtentsMinZ() == 0)
+        return;
+    const TGLSceneUpdateGuard batch(View);
+    View->SetWorkExtentsMaxX(0);
+    View->SetWorkExtentsMaxY(0);
+    View->SetWorkExtentsMaxZ(0);
+    View->SetWorkExtentsMinX(0);
+    View->SetWorkExtentsMinY(0);
+    View->SetWorkExtentsMinZ(0);
+    View->SetWorkExtentsVisible(false);
+}
+
 void TDesktopSceneFeed::CompileBegin() {
     if (!FView)
         return;
     FWorkExtentsWereVisible = FView->WorkExtentsVisible();
-    const TGLSceneUpdateGuard batch(FView);
-    FView->SetWorkExtentsMaxX(0);
-    FView->SetWorkExtentsMaxY(0);
-    FView->SetWorkExtentsMaxZ(0);
-    FView->SetWorkExtentsMinX(0);
-    FView->SetWorkExtentsMinY(0);
-    FView->SetWorkExtentsMinZ(0);
-    FView->SetWorkExtentsVisible(false);
+    SetWorkExtentsNone(FView);
 }
 
 void TDesktopSceneFeed::CompileEnd() {

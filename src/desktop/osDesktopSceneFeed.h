@@ -77,6 +77,9 @@ void SetSceneFeedScan(TGLSceneAxesPositions& Positions, TGLSceneToolInfo& ToolIn
 void FeedPositionsAndToolInfo(const ISceneFeedMachine& Machine, TGLSceneAxesPositions& Positions,
                               TGLSceneToolInfo& ToolInfo);
 
+// The view's work extents to zero and hidden (nothing is touched when they are so).
+void SetWorkExtentsNone(TGLSceneFrame* View);
+
 // The cycle's record, tools library and scan activity of the running program.
 class TManagerSceneFeedMachine;
 

@@ -388,6 +388,14 @@ QString TGCodeEditor::GetText() const {
 }
 
 void TGCodeEditor::SetText(const QString& Value) {
+    FillText(Value.size(), [&Value] { return Value.toUtf8(); });
+}
+
+void TGCodeEditor::SetTextUtf8(const QByteArray& Value) {
+    FillText(Value.size(), [&Value] { return Value; });
+}
+
+void TGCodeEditor::FillText(qsizetype Length, const std::function<QByteArray()>& Utf8) {
     // QScintilla's setText passes a C string, which a NUL byte of the file would end:
     // the text goes in with its length. The undo buffer is emptied as setText does, so
     // undo never returns to the previous program; it collects nothing meanwhile, so a
@@ -398,10 +406,10 @@ void TGCodeEditor::SetText(const QString& Value) {
         setReadOnly(false);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
-    if (Value.size() < SliceFillChars) {
-        const QByteArray bytes = Value.toUtf8();
+    if (Length < SliceFillChars) {
+        const QByteArray bytes = Utf8();
         SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
-    } else if (!LoadBeside(Value, fill)) {
+    } else if (!LoadBeside(Utf8, fill)) {
         // The newer text is in; the state this call found is put back.
         if (readOnly)
             setReadOnly(true);
@@ -447,7 +455,7 @@ constexpr std::pair<unsigned int, unsigned int> kDocumentSettings[] = {
 
 } // namespace
 
-bool TGCodeEditor::LoadBeside(const QString& Value, uint64_t Fill) {
+bool TGCodeEditor::LoadBeside(const std::function<QByteArray()>& Utf8, uint64_t Fill) {
     // Filling the editor's own document on the main thread, even in slices, takes one
     // long step: the room for the whole text is made (and the memory touched) at once.
     // Scintilla's loader fills a document of its own on another thread instead; the view
@@ -458,7 +466,7 @@ bool TGCodeEditor::LoadBeside(const QString& Value, uint64_t Fill) {
     qsizetype length = 0;
     try {
         RunBesideMainThread([&] {
-            const QByteArray bytes = Value.toUtf8();
+            const QByteArray bytes = Utf8();
             length = bytes.size();
             status = loader->AddData(bytes.constData(), bytes.size());
         });

@@ -71,6 +71,7 @@ public:
     void SetModified(bool Value) override;
     void SetSelLength(int Value) override;
     void SetText(const QString& Value) override;
+    void SetTextUtf8(const QByteArray& Value) override;
 
     // Number of lines, without copying the text.
     int LineCount() const;
@@ -164,9 +165,12 @@ private:
     void DefineMarkers();
     // Puts the markers where the executing line and the points say.
     void ApplyMarks();
+    // SetText with the text's length and its UTF-8 bytes (made beside the main thread for
+    // a big text).
+    void FillText(qsizetype Length, const std::function<QByteArray()>& Utf8);
     // Loads a big text beside the main thread and puts it in; false when a newer SetText
     // took over meanwhile.
-    bool LoadBeside(const QString& Value, uint64_t Fill);
+    bool LoadBeside(const std::function<QByteArray()>& Utf8, uint64_t Fill);
     // Tells the subclass of the text put in, in slices; false as LoadBeside.
     bool AnnounceInSlices(uint64_t Fill);
 

@@ -695,6 +695,10 @@ void TCNCManager::HookProjectManager() {
         if (FActiveGCodeEditor)
             FActiveGCodeEditor->SetText(Code);
     });
+    FProjectManager->SetOnGCodeSetSourcesUtf8([this](TProjectManager*, const QByteArray& Code) {
+        if (FActiveGCodeEditor)
+            FActiveGCodeEditor->SetTextUtf8(Code);
+    });
 }
 
 // ---- identity ----

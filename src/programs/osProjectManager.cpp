@@ -173,12 +173,25 @@ void TProjectManager::SetSources(const QString& Code) {
     }
 }
 
+void TProjectManager::SetSourcesUtf8(const QByteArray& Code) {
+    if (!FOnGCodeSetSourcesUtf8) {
+        SetSources(QString::fromUtf8(Code));
+        return;
+    }
+    try {
+        FOnGCodeSetSourcesUtf8(this, Code);
+    } catch (...) {
+        qCWarning(lcPrograms).noquote()
+            << "TProjectManager: setting the editor raised:" << CurrentExceptionText();
+    }
+}
+
 bool TProjectManager::Load(const QString& FileName, TLinkRule Links) {
-    QString text;
+    QByteArray text;
     // Read and decoded beside the main thread: the screen keeps turning meanwhile.
     const auto read = [&text, Links](const QString& Name) {
         bool read = false;
-        RunBesideMainThread([&] { read = ReadAnsiTextFile(Name, text, Links); });
+        RunBesideMainThread([&] { read = ReadAnsiTextFileUtf8(Name, text, Links); });
         return read;
     };
     const bool readFirst = Links == TLinkRule::Refuse;
@@ -206,7 +219,7 @@ bool TProjectManager::Load(const QString& FileName, TLinkRule Links) {
         UpdateFileInfo(FFileName);
         if (!readFirst && !read(FFileName))
             throw EException(QStringLiteral("cannot read \"%1\"").arg(FFileName));
-        SetSources(text);
+        SetSourcesUtf8(text);
         // The work-piece model beside the program; without a view nothing shows it.
         const QFileInfo program(FFileName);
         const QString model =

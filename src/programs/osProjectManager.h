@@ -214,8 +214,12 @@ public:
     QObject* Handle() const { return FHandle.get(); }
 
     // ---- compiler set-up (own source file) ----
-    // Writes "board.ngc" for the compile mode.
+    // Writes "board.ngc" for the compile mode. An unchanged program whose file is already
+    // there, unchanged too, is not copied again.
     bool WriteInputFile();
+    // The hash of "board.ngc" (0 when it cannot be read): the one taken when it was
+    // copied, while it is still that copy; read from the file otherwise.
+    uint32_t InputFileHash() const;
     // Prepares the parameters, writes "board.par" and "board.tol".
     bool PrepareCompilerFiles();
     // The three option blocks; the first non-zero answer ends the block and is returned.
@@ -343,6 +347,11 @@ public:
     void SetOnGCodeGetSources(TGCodeGetSourcesEvent Value) { FOnGCodeGetSources = std::move(Value); }
     const TGCodeSetSourcesEvent& OnGCodeSetSources() const { return FOnGCodeSetSources; }
     void SetOnGCodeSetSources(TGCodeSetSourcesEvent Value) { FOnGCodeSetSources = std::move(Value); }
+    // When set, a loaded file's text goes here instead of OnGCodeSetSources: a big program
+    // then never exists as a 16-bit text (twice its size, and as long again to convert).
+    void SetOnGCodeSetSourcesUtf8(TGCodeSetSourcesUtf8Event Value) {
+        FOnGCodeSetSourcesUtf8 = std::move(Value);
+    }
 
 private:
     // ITransferManagerHost
@@ -361,6 +370,7 @@ private:
     void RaiseOnMainThread(const std::function<void()>& fn);
     QString GetSources();
     void SetSources(const QString& Code);
+    void SetSourcesUtf8(const QByteArray& Code);
     // Writes the editor text to Name and takes the name on success.
     bool WriteProgram(const QString& Name, TLinkRule Links = TLinkRule::Follow);
     void StopWatch();
@@ -398,6 +408,29 @@ private:
     QString FGCodeInputFileName;
     // The editor text for "board.ngc"; under FCompileRuntimeLock.
     QString FGCodeInputSnapshot;
+    // Who a file is on disk now: it changed when any of these did.
+    struct TFileStamp {
+        bool Exists = false;
+        uint64_t Device = 0, Inode = 0;
+        int64_t Size = 0, ModifiedSeconds = 0, ModifiedNanoseconds = 0;
+        bool operator==(const TFileStamp&) const = default;
+        static TFileStamp Of(const QString& FileName);
+    };
+    // "board.ngc" as the last copy of a program file left it (compile thread only).
+    struct TInputFileCopy {
+        QString Source;
+        TFileStamp SourceStamp, TargetStamp;
+        uint32_t Hash = 0;
+        // The target holds the copy whose hash is Hash.
+        bool Valid = false;
+        // The source was last changed before the clock tick in which it was read: a
+        // change after the read shows in its stamp (a change within the same tick might
+        // not, the file system's clock being that coarse).
+        bool SourceSettled = false;
+    };
+    TInputFileCopy FInputFileCopy;
+    // "board.ngc" is still the copy of the program file as it is now.
+    bool InputFileIsCopyOf(const QString& Source) const;
     // Under FCompileRuntimeLock.
     std::unique_ptr<TCompilerBoardSnapshot> FCompileBoardSnapshot;
     QString FGCodeOutputFileName;
@@ -432,6 +465,7 @@ private:
     TCompileProgressEvent FOnCompileProgress;
     TGCodeGetSourcesEvent FOnGCodeGetSources;
     TGCodeSetSourcesEvent FOnGCodeSetSources;
+    TGCodeSetSourcesUtf8Event FOnGCodeSetSourcesUtf8;
     TProjectManagerRequestHandler FRequestHandler;
     std::unique_ptr<TCNCStartResumePoints> FStartResumePoints;
     // The tool-path statistics published by the last compilation (the driver's record

@@ -283,6 +283,8 @@ bool TProjectManager::DoCompile(TCompileMode Mode, const QString& Code, uint32_t
             DoCompileError(408);
             return false;
         }
+        // The thread takes the step at once, not after the rest of its pause.
+        WakeCompileRuntimeThread();
         WakeMainThreadWaiters();
         return WaitForCompile();
     } catch (...) {
@@ -411,14 +413,15 @@ bool TProjectManager::PrepareCompileInfo(TCompileMode Mode, const QString& Code,
 // ---- the wait ----
 
 void TProjectManager::InstallCompileEventFilter() {
-    if (FCompileEventFilter)
-        return;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
-    FCompileEventFilter =
-        std::make_unique<TCompileEventFilter>([this] { return FCompiling; }, [this] { FAbortCompile = true; },
-                                              [this] { FApplicationClosing = true; });
+    if (!FCompileEventFilter)
+        FCompileEventFilter = std::make_unique<TCompileEventFilter>([this] { return FCompiling; },
+                                                                    [this] { FAbortCompile = true; },
+                                                                    [this] { FApplicationClosing = true; });
+    // Installed again at every wait, so it comes first: a filter that holds the
+    // operator's input back meanwhile must not take Esc from it.
     app->installEventFilter(FCompileEventFilter.get());
 }
 

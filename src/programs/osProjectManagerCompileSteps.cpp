@@ -453,8 +453,8 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
             return hash;
         };
         TCompileHashes hashes;
-        hashes.Init(fileHash(FGCodeInputFileName), fileHash(FGCodeParametersGCCFileName),
-                    fileHash(FGCodeToolsGCCFileName), 0);
+        hashes.Init(InputFileHash(), fileHash(FGCodeParametersGCCFileName), fileHash(FGCodeToolsGCCFileName),
+                    0);
         hashes.CalculateCRC();
 
         // The queries of the main thread read the compile information and its backup

@@ -8,6 +8,7 @@
 #include "osCNCCoreLibrary.h"
 #include "osCompilerSetup.h"
 #include "osControllerSettings.h"
+#include "osHashUtils.h"
 #include "osICNCManager.h"
 #include "osKavroDataMonitor.h"
 #include "osMainThread.h"
@@ -21,17 +22,26 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <ctime>
+#include <utility>
+
+#include <sys/stat.h>
+
 namespace {
 
-// A byte-exact copy written whole, so a failed copy leaves no half file behind.
-bool CopyWholeFile(const QString& Source, const QString& Target) {
+// A byte-exact copy written whole, so a failed copy leaves no half file behind; Hash is
+// the copy's (kind 0), taken from the bytes in hand.
+bool CopyWholeFile(const QString& Source, const QString& Target, uint32_t& Hash) {
     QFile in(Source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = in.readAll();
     if (in.error() != QFile::NoError)
         return false;
-    return WriteFileAtomic(Target, bytes);
+    if (!WriteFileAtomic(Target, bytes))
+        return false;
+    Hash = HashDJB2(bytes.constData(), size_t(bytes.size()));
+    return true;
 }
 
 // Main thread only: the cycle there refreshes the monitor's blocks these getters decode.
@@ -78,17 +88,49 @@ TCompilerOptionInputs OptionInputs(const TProjectManager& PM) {
 
 } // namespace
 
+TProjectManager::TFileStamp TProjectManager::TFileStamp::Of(const QString& FileName) {
+    TFileStamp stamp;
+    struct stat info {};
+    if (FileName.isEmpty() || ::stat(QFile::encodeName(FileName).constData(), &info) != 0)
+        return stamp;
+    stamp.Exists = true;
+    stamp.Device = uint64_t(info.st_dev);
+    stamp.Inode = uint64_t(info.st_ino);
+    stamp.Size = int64_t(info.st_size);
+    stamp.ModifiedSeconds = int64_t(info.st_mtim.tv_sec);
+    stamp.ModifiedNanoseconds = int64_t(info.st_mtim.tv_nsec);
+    return stamp;
+}
+
+bool TProjectManager::InputFileIsCopyOf(const QString& Source) const {
+    const TInputFileCopy& copy = FInputFileCopy;
+    return copy.Valid && copy.SourceSettled && copy.Source == Source &&
+           copy.SourceStamp == TFileStamp::Of(Source) &&
+           copy.TargetStamp == TFileStamp::Of(FGCodeInputFileName);
+}
+
+uint32_t TProjectManager::InputFileHash() const {
+    if (FInputFileCopy.Valid && FInputFileCopy.TargetStamp == TFileStamp::Of(FGCodeInputFileName))
+        return FInputFileCopy.Hash;
+    uint32_t hash = 0;
+    if (!GetFileHash(FGCodeInputFileName, hash, 0))
+        hash = 0;
+    return hash;
+}
+
 bool TProjectManager::WriteInputFile() {
     try {
         const TCompileArguments& args = FCompileInfo->Arguments();
         switch (args.Mode) {
         case cmmd_MDI:
+            FInputFileCopy.Valid = false;
             DoCompileInfo(ZTr("Saving MDI g-code file..."));
             if (!WriteAnsiTextFile(FGCodeInputFileName, args.Code))
                 return false;
             UpdateFileInfo(FGCodeInputFileName);
             return true;
         case cmmd_Macro: {
+            FInputFileCopy.Valid = false;
             DoCompileInfo(ZTr("Saving macro g-code file..."));
             QString text;
             if (!ReadAnsiTextFile(args.Code, text) || !WriteAnsiTextFile(FGCodeInputFileName, text))
@@ -104,19 +146,39 @@ bool TProjectManager::WriteInputFile() {
             DoCompileInfo(ZTr("Saving g-code file..."));
             if (FModified || FModifiedAfterCompile) {
                 FModifiedAfterCompile = false;
+                FInputFileCopy.Valid = false;
                 if (!WriteAnsiTextFile(FGCodeInputFileName, GCodeInputSnapshot()))
                     return false;
                 UpdateFileInfo(FGCodeInputFileName);
                 return true;
             }
-            // No copy of the editor's text was taken for a program as its file holds it:
-            // when the file cannot be copied, the editor is read now.
-            if (!CopyWholeFile(FFileName, FGCodeInputFileName)) {
-                QString text = GCodeInputSnapshot();
-                if (text.isEmpty())
-                    RunOnMainThread([&] { text = GetSources(); });
-                if (!WriteAnsiTextFile(FGCodeInputFileName, text))
-                    return false;
+            // The program is saved only when it changed: the copy made for the last
+            // compilation still stands for an unchanged file.
+            if (!InputFileIsCopyOf(FFileName)) {
+                FInputFileCopy.Valid = false;
+                TInputFileCopy copy;
+                copy.Source = FFileName;
+                struct timespec readStart {};
+                ::clock_gettime(CLOCK_REALTIME_COARSE, &readStart);
+                copy.SourceStamp = TFileStamp::Of(FFileName);
+                if (CopyWholeFile(FFileName, FGCodeInputFileName, copy.Hash)) {
+                    copy.TargetStamp = TFileStamp::Of(FGCodeInputFileName);
+                    copy.Valid = copy.TargetStamp.Exists;
+                    // A file changed while it was copied may not be what was read.
+                    const TFileStamp& source = copy.SourceStamp;
+                    copy.SourceSettled = source.Exists && source == TFileStamp::Of(FFileName) &&
+                                         std::pair(source.ModifiedSeconds, source.ModifiedNanoseconds) <
+                                             std::pair(int64_t(readStart.tv_sec), int64_t(readStart.tv_nsec));
+                    FInputFileCopy = copy;
+                } else {
+                    // No copy of the editor's text was taken for a program as its file
+                    // holds it: when the file cannot be copied, the editor is read now.
+                    QString text = GCodeInputSnapshot();
+                    if (text.isEmpty())
+                        RunOnMainThread([&] { text = GetSources(); });
+                    if (!WriteAnsiTextFile(FGCodeInputFileName, text))
+                        return false;
+                }
             }
             UpdateFileInfo(FFileName);
             return true;

@@ -48,6 +48,8 @@ enum TCompileRuntimeState {
 // The project manager's events.
 using TGCodeGetSourcesEvent = std::function<void(TProjectManager* Sender, QString& Code)>;
 using TGCodeSetSourcesEvent = std::function<void(TProjectManager* Sender, const QString& Code)>;
+// The loaded program file's text as UTF-8 bytes, for an editor that keeps UTF-8 itself.
+using TGCodeSetSourcesUtf8Event = std::function<void(TProjectManager* Sender, const QByteArray& Code)>;
 using TCompileBeginEvent = std::function<void(TProjectManager* Sender, TCompileMode Mode)>;
 using TCompileClearEvent = std::function<void(TProjectManager* Sender)>;
 using TCompileEndEvent = std::function<void(TProjectManager* Sender, TCompileMode Mode)>;

@@ -197,7 +197,7 @@ TEST_F(DesktopViewTest, TheBusyViewShowsAroundEachCompilationWithItsTitleAndPhas
         pm->DoCompileBegin(c.Mode);
         EXPECT_TRUE(busy->isVisible());
         EXPECT_EQ(busy->TitleLabel()->text(), QLatin1String(c.Title));
-        EXPECT_FALSE(desktop->isEnabled());
+        EXPECT_TRUE(desktop->InputHeld());
         // The manager's own handling goes on.
         EXPECT_TRUE(CNCManager->InCompiling());
         // Progress notices only: an error with its code and line stays out of the phase.
@@ -211,7 +211,7 @@ TEST_F(DesktopViewTest, TheBusyViewShowsAroundEachCompilationWithItsTitleAndPhas
         pm->DoCompileEnd(c.Mode);
         EXPECT_FALSE(busy->isVisible());
         EXPECT_TRUE(busy->PhaseLabel()->text().isEmpty());
-        EXPECT_TRUE(desktop->isEnabled());
+        EXPECT_FALSE(desktop->InputHeld());
         EXPECT_FALSE(CNCManager->InCompiling());
     }
 
@@ -219,9 +219,9 @@ TEST_F(DesktopViewTest, TheBusyViewShowsAroundEachCompilationWithItsTitleAndPhas
     CommandLineSwitches.HideCarouselView = true;
     pm->DoCompileBegin(cmmd_Program);
     EXPECT_FALSE(busy->isVisible());
-    EXPECT_FALSE(desktop->isEnabled());
+    EXPECT_TRUE(desktop->InputHeld());
     pm->DoCompileEnd(cmmd_Program);
-    EXPECT_TRUE(desktop->isEnabled());
+    EXPECT_FALSE(desktop->InputHeld());
     CommandLineSwitches.HideCarouselView = false;
 }
 

@@ -4,6 +4,7 @@
 #include "FakeCoreLibrary.h"
 #include "osCompilerSetup.h"
 #include "osControllerSettings.h"
+#include "osHashUtils.h"
 #include "osICNCManager.h"
 #include "osKavroDataMonitor.h"
 #include "osNGCParameters.h"
@@ -16,13 +17,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
 #include <memory>
 #include <numbers>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 
 namespace {
 
@@ -779,6 +783,105 @@ TEST_F(CompilerSetupMembers, InputFilePerMode) {
     args.Mode = cmmd_MDI;
     args.Code = QString::fromUtf8("(\u4e2d)\n");
     EXPECT_FALSE(pm->WriteInputFile());
+}
+
+// The file's identity on disk: a file written anew (whole, then renamed) gets a new one.
+uint64_t Inode(const QString& FileName) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(FileName).constData(), &info) == 0 ? uint64_t(info.st_ino) : 0;
+}
+
+uint32_t BytesHash(const QByteArray& Bytes) {
+    return HashDJB2(Bytes.constData(), size_t(Bytes.size()));
+}
+
+TEST_F(CompilerSetupMembers, AnUnchangedProgramIsCopiedToTheRunFolderOnce) {
+    Make();
+    const QString ngc = manager->run + "board.ngc";
+    const QString program = root + "/part.ngc";
+    const QString other = root + "/other.ngc";
+    const QByteArray first("G0 X1\nG1 Y2 F100\nM30\n");
+    // Files written a while ago: a file changed within the clock tick in which it is
+    // read is always copied again.
+    const auto age = [](const QString& Name, int Seconds) {
+        QFile file(Name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-Seconds),
+                                     QFileDevice::FileModificationTime));
+    };
+    zctest::WriteFileBytes(program, first);
+    zctest::WriteFileBytes(other, "G0 Z5\nM30\n");
+    age(program, 60);
+    age(other, 60);
+    ASSERT_TRUE(pm->Load(program));
+    TCompileArguments& args = pm->CompileInfo().Arguments();
+
+    // What comes between two compilations of the program, and whether the second copies.
+    const struct {
+        const char* Name;
+        std::function<void()> Between;
+        TCompileMode Mode;
+        bool Copied;
+    } cases[] = {
+        {"nothing", [] {}, cmmd_Program, false},
+        {"nothing, analysed again", [] {}, cmmd_ProgramForAnalysis, false},
+        {"the program file rewritten",
+         [&] {
+             zctest::WriteFileBytes(program, "G0 X9\nG1 Y2 F100\nM30\n");
+             age(program, 30);
+         },
+         cmmd_Program, true},
+        {"the run folder's copy replaced", [&] { zctest::WriteFileBytes(ngc, "G0 X0\n"); }, cmmd_Program,
+         true},
+        {"the copy removed", [&] { QFile::remove(ngc); }, cmmd_ProgramForAnalysis, true},
+        {"an MDI line compiled",
+         [&] {
+             args.Mode = cmmd_MDI;
+             args.Code = QStringLiteral("G0 X3\nM102");
+             ASSERT_TRUE(pm->WriteInputFile());
+         },
+         cmmd_Program, true},
+        {"another program loaded and compiled",
+         [&] {
+             ASSERT_TRUE(pm->Load(other));
+             args.Mode = cmmd_ProgramForAnalysis;
+             ASSERT_TRUE(pm->WriteInputFile());
+             ASSERT_TRUE(pm->Load(program));
+         },
+         cmmd_ProgramForAnalysis, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        args.Mode = cmmd_ProgramForAnalysis;
+        ASSERT_TRUE(pm->WriteInputFile());
+        ASSERT_EQ(zctest::ReadFileBytes(ngc), zctest::ReadFileBytes(program));
+        c.Between();
+        const uint64_t before = Inode(ngc);
+        args.Mode = c.Mode;
+        ASSERT_TRUE(pm->WriteInputFile());
+        const QByteArray bytes = zctest::ReadFileBytes(program);
+        EXPECT_EQ(zctest::ReadFileBytes(ngc), bytes);
+        EXPECT_EQ(Inode(ngc) != before, c.Copied);
+        // The hash the compilation records is the file's, copied or not.
+        EXPECT_EQ(pm->InputFileHash(), BytesHash(bytes));
+    }
+
+    // Edited in the editor: the editor's text goes, and the next unchanged compilation
+    // copies the saved file again.
+    pm->SetModified(true);
+    editor = QStringLiteral("G0 Y7\nM30\n");
+    pm->TakeGCodeInputSnapshot();
+    args.Mode = cmmd_Program;
+    ASSERT_TRUE(pm->WriteInputFile());
+    EXPECT_EQ(zctest::ReadFileBytes(ngc), QByteArray("G0 Y7\nM30\n"));
+    EXPECT_EQ(pm->InputFileHash(), BytesHash("G0 Y7\nM30\n"));
+    ASSERT_TRUE(pm->Save());
+    age(program, 10);
+    ASSERT_TRUE(pm->WriteInputFile());
+    EXPECT_EQ(zctest::ReadFileBytes(ngc), QByteArray("G0 Y7\nM30\n"));
+    const uint64_t saved = Inode(ngc);
+    ASSERT_TRUE(pm->WriteInputFile());
+    EXPECT_EQ(Inode(ngc), saved);
 }
 
 TEST_F(CompilerSetupMembers, PreparedFilesByMode) {

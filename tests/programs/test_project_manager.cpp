@@ -396,6 +396,33 @@ TEST(AnsiText, TheHighHalfDecodesAsWindows1252AndTheGapsAsC1) {
     EXPECT_EQ(back, EveryByte());
 }
 
+TEST(AnsiText, TheUtf8DecodingGivesTheSameTextAndKeepsASevenBitTextAsItIs) {
+    QByteArray withNul = EveryByte();
+    withNul.prepend('\0');
+    const QByteArray cases[] = {withNul, QByteArray("G0 X\x80\x9d\xb0\xff\n"), QByteArray("\xe9"),
+                                QByteArray()};
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        EXPECT_EQ(QString::fromUtf8(AnsiBytesToUtf8(bytes)), AnsiBytesToText(bytes));
+    }
+    const QByteArray plain("G21 G90\nG1 X10 F500\nM30\n");
+    const QByteArray utf8 = AnsiBytesToUtf8(plain);
+    EXPECT_EQ(utf8, plain);
+    EXPECT_EQ(utf8.constData(), plain.constData()) << "a 7-bit text was copied";
+}
+
+TEST_F(ProjectManagerTest, ALoadedTextGoesToTheUtf8EditorWhenOneListens) {
+    std::vector<QByteArray> bytesShown;
+    pm->SetOnGCodeSetSourcesUtf8(
+        [&](TProjectManager*, const QByteArray& code) { bytesShown.push_back(code); });
+    zctest::WriteFileBytes(Path("deg.ngc"), "(90\xb0)\nG0 X1\n");
+    ASSERT_TRUE(pm->Load(Path("deg.ngc")));
+    ASSERT_EQ(bytesShown.size(), 1u);
+    EXPECT_EQ(bytesShown[0], QByteArray("(90\xc2\xb0)\nG0 X1\n"));
+    // Only the emptied editor went through the 16-bit text.
+    EXPECT_EQ(shown, std::vector<QString>{QString()});
+}
+
 TEST(AnsiText, ACharacterOutsideTheCodePageFailsTheWriteAndIsNeverReplaced) {
     const QString root = zctest::MakeSubDir(QStringLiteral("ansi"));
     for (const QString& text : {QStringLiteral("\u0100"), QStringLiteral("G0 (\u03A9)"),

@@ -8,6 +8,7 @@
 #include "ZcTestFiles.h"
 
 #include "osAggButtons.h"
+#include "osBaseInfoFrame.h"
 #include "osCarouselView.h"
 #include "osCNCManager.h"
 #include "osDesktopActions.h"
@@ -31,8 +32,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -458,7 +461,7 @@ TEST_F(FrameViewsTest, ARuntimeCompilationStopsBothTimersAndTheBusyViewFollowsTh
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Title + std::to_string(c.Mode));
         pm->DoCompileBegin(c.Mode);
-        EXPECT_FALSE(Frame->isEnabled());
+        EXPECT_TRUE(Frame->InputHeld());
         EXPECT_EQ(Frame->UpdateTimer()->isActive(), !c.TimersStop);
         EXPECT_EQ(Frame->GLSceneFrame()->UpdateTimer()->isActive(), !c.TimersStop);
         EXPECT_TRUE(busy->isVisible());
@@ -466,7 +469,7 @@ TEST_F(FrameViewsTest, ARuntimeCompilationStopsBothTimersAndTheBusyViewFollowsTh
         pm->DoCompileMessage(0, 0, QStringLiteral("Saving g-code file..."));
         EXPECT_EQ(busy->PhaseLabel()->text(), QStringLiteral("Saving g-code file..."));
         pm->DoCompileEnd(c.Mode);
-        EXPECT_TRUE(Frame->isEnabled());
+        EXPECT_FALSE(Frame->InputHeld());
         EXPECT_TRUE(Frame->UpdateTimer()->isActive());
         EXPECT_TRUE(Frame->GLSceneFrame()->UpdateTimer()->isActive());
         EXPECT_FALSE(busy->isVisible());
@@ -484,12 +487,94 @@ TEST_F(FrameViewsTest, ARuntimeCompilationStopsBothTimersAndTheBusyViewFollowsTh
         RemoteCommandActive = q.Remote;
         pm->DoCompileBegin(cmmd_Program);
         EXPECT_FALSE(busy->isVisible());
-        EXPECT_FALSE(Frame->isEnabled());
+        EXPECT_TRUE(Frame->InputHeld());
         pm->DoCompileEnd(cmmd_Program);
-        EXPECT_TRUE(Frame->isEnabled());
+        EXPECT_FALSE(Frame->InputHeld());
         CommandLineSwitches.HideCarouselView = false;
         RemoteCommandActive = false;
     }
+}
+
+TEST_F(FrameViewsTest, ACompilationHoldsTheDesktopsInputBackButNotTheBusyViews) {
+    MakeFrame();
+    TProjectManager* pm = CNCManager->ProjectManager();
+    TCarouselView* busy = Frame->CarouselView();
+    ASSERT_TRUE(busy);
+    auto* button = new QPushButton(QStringLiteral("probe"), Frame);
+    button->setGeometry(10, 10, 120, 40);
+    button->show();
+    button->raise();
+    // The showing's flush of queued taps ends once the event loop has waited.
+    for (int i = 0; i < 4 && MouseMessagesFlushPending(); ++i) {
+        QEventLoop wait;
+        QTimer::singleShot(5, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    ASSERT_FALSE(MouseMessagesFlushPending());
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(clicks, 1);
+
+    pm->DoCompileBegin(cmmd_ProgramForAnalysis);
+    ASSERT_TRUE(busy->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(clicks, 1) << "the desktop acted on input during the compilation";
+    // Nothing greys out: the screen is not repainted for the fence.
+    EXPECT_TRUE(button->isEnabled());
+    pm->ResetAbortCompile();
+    QTest::mouseClick(busy->AbortButton(), Qt::LeftButton);
+    EXPECT_TRUE(pm->AbortCompileRequested()) << "the busy view's ABORT did not reach the compilation";
+    pm->ResetAbortCompile();
+    pm->DoCompileEnd(cmmd_ProgramForAnalysis);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2) << "the input did not come back after the compilation";
+}
+
+TEST_F(FrameViewsTest, TheStartOfACompilationRedrawsTheSceneOnlyWhenItShowedWorkExtents) {
+    MakeFrame();
+    TProjectManager* pm = CNCManager->ProjectManager();
+    TGLSceneFrame* scene = Frame->GLSceneFrame();
+    ASSERT_TRUE(scene && scene->isVisible());
+    ASSERT_TRUE(zctest::WaitUntil([&] { return scene->ApplyViewSettingsCount() > 0; }))
+        << "the 3D view never applied its settings";
+    const struct {
+        const char* Name;
+        double MaxX;
+        bool Visible;
+        bool Redrawn;
+    } cases[] = {{"none already", 0, false, false},
+                 {"shown", 25, true, true},
+                 {"hidden with values", 25, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        scene->SetWorkExtentsMaxX(c.MaxX);
+        scene->SetWorkExtentsMaxY(c.MaxX);
+        scene->SetWorkExtentsVisible(c.Visible);
+        const int64_t before = scene->ApplyViewSettingsCount();
+        pm->DoCompileBegin(cmmd_ProgramForAnalysis);
+        EXPECT_EQ(scene->ApplyViewSettingsCount() > before, c.Redrawn);
+        EXPECT_EQ(scene->WorkExtentsMaxX(), 0);
+        EXPECT_FALSE(scene->WorkExtentsVisible());
+        pm->DoCompileEnd(cmmd_ProgramForAnalysis);
+    }
+}
+
+TEST_F(FrameViewsTest, ACompileMessageRefreshesTheMessageLineAlone) {
+    MakeFrame();
+    Frame->SetViewMode(vwmd_ProjectWork);
+    TStandInPage* page = StandIn(vwmd_ProjectWork);
+    ASSERT_TRUE(page);
+    auto* line = new TBaseInfoFrame(CNCManager, page);
+    line->setGeometry(0, 600, 800, 34);
+    line->show();
+    line->UpdateAfterSoftOnShow();
+    const int objects = page->Objects;
+    CNCManager->ProjectManager()->DoCompileMessage(0, 0, QStringLiteral("Compiling g-code file..."));
+    EXPECT_EQ(line->InfoLabel()->text(), QStringLiteral("Compiling g-code file..."));
+    EXPECT_EQ(page->Objects, objects) << "the whole page was refreshed for a message";
 }
 
 TEST_F(FrameViewsTest, TheCompileMessageIsKeptAndAnErrorStaysOutOfTheBusyView) {

@@ -355,6 +355,27 @@ TEST_F(GCodeEditorTest, TextKeepsItsCharactersAndTheCaretCountsThem) {
     EXPECT_EQ(editor->selectedText(), QStringLiteral("5\u20AC"));
 }
 
+TEST_F(GCodeEditorTest, ATextGivenAsUtf8BytesArrivesAsTheSameTextSmallOrBig) {
+    QString big;
+    for (int i = 0; i < 90000; ++i)
+        big += QStringLiteral("G1 X%1 (45\u00B0, 5\u20AC)\n").arg(i);
+    ASSERT_GE(big.size(), 1 << 20);
+    const QString texts[] = {QStringLiteral("G1 X10 (Winkel 45\u00B0, Preis 5\u20AC)\nM2"), big, QString()};
+    auto editor = MakeEditor(QStringLiteral("G0 X0"));
+    int fired = 0;
+    editor->OnSetText = [&](TGCodeEditor*) { ++fired; };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.size());
+        QTest::keyClicks(editor.get(), QStringLiteral("X"));
+        const int before = fired;
+        editor->SetTextUtf8(text.toUtf8());
+        EXPECT_EQ(editor->GetText(), text);
+        EXPECT_EQ(editor->LineCount(), int(text.count(QLatin1Char('\n'))) + 1);
+        EXPECT_EQ(fired, before + 1);
+        EXPECT_FALSE(editor->GetCanUndo()) << "the previous text can be undone back";
+    }
+}
+
 TEST_F(GCodeEditorTest, TextWriteFiresOnSetTextAndStartsANewUndoHistory) {
     auto editor = MakeEditor(QString());
     int fired = 0;

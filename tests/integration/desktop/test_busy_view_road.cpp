@@ -71,7 +71,7 @@ TEST_F(BusyViewRoadTest, HiddenForAClientsAnalysisShownForTheOperators) {
     ASSERT_TRUE(zctest::WaitUntil([&] { return Analysed(); }, 20000));
     EXPECT_EQ(shows.Shows, 0);
     EXPECT_FALSE(busy->isVisible());
-    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_FALSE(frame->InputHeld());
 
     // The same analysis from the project edit page.
     frame->SetViewMode(vwmd_ProjectEdit);

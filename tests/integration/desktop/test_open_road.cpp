@@ -70,7 +70,7 @@ TEST_F(OpenRoadTest, AnOpenKeepsTheEventLoopTurning) {
         if (!Loading())
             return;
         ++turnsWhileLoading;
-        fenced = fenced && !frame->isEnabled();
+        fenced = fenced && frame->InputHeld();
         if (busy->isVisible())
             phase = busy->PhaseLabel()->text();
     });
@@ -85,7 +85,7 @@ TEST_F(OpenRoadTest, AnOpenKeepsTheEventLoopTurning) {
     EXPECT_EQ(EditorLines(), 2003);
     EXPECT_EQ(manager->ProjectManager()->CompileRuntimeState(), crtsFinished);
     EXPECT_FALSE(manager->ProjectManager()->Modified());
-    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_FALSE(frame->InputHeld());
     EXPECT_FALSE(busy->isVisible());
 }
 

@@ -93,7 +93,7 @@ public:
         ASSERT_TRUE(simulate);
         Refresh();
         ASSERT_TRUE(simulate->isVisible() && simulate->isEnabled())
-            << simulate->isVisible() << simulate->isEnabled() << frame->isEnabled();
+            << simulate->isVisible() << simulate->isEnabled() << frame->InputHeld();
         TurnTheLoop();
         QTest::mouseClick(simulate, Qt::LeftButton);
         ASSERT_EQ(frame->ViewMode(), vwmd_ProjectSimulate);
@@ -129,7 +129,7 @@ public:
         ASSERT_NO_FATAL_FAILURE(TapColumn(open, open->OpenAction()));
         ASSERT_TRUE(
             WaitFor([&] { return frame->ViewMode() == vwmd_ProjectSimulate && !manager->InCompiling(); }));
-        ASSERT_TRUE(WaitFor([&] { return frame->isEnabled() && !QApplication::activeModalWidget(); }));
+        ASSERT_TRUE(WaitFor([&] { return !frame->InputHeld() && !QApplication::activeModalWidget(); }));
         EXPECT_EQ(manager->ProjectManager()->FileName(), program);
         EXPECT_EQ(page->ButtonsView(), int(sibw_Main));
         Refresh();
@@ -263,7 +263,7 @@ TEST_F(SimulatorPageRoadTest, ConnectedAndIdleThePlaybackAsksNothingOfTheBoard) 
         << "state " << int(State());
     ASSERT_TRUE(WaitFor([&] { return !QApplication::activeModalWidget(); }));
     ASSERT_TRUE(frame->ProjectFileLoad(program, true));
-    ASSERT_TRUE(WaitFor([&] { return !manager->InCompiling() && frame->isEnabled(); }));
+    ASSERT_TRUE(WaitFor([&] { return !manager->InCompiling() && !frame->InputHeld(); }));
     ASSERT_NO_FATAL_FAILURE(Simulate());
     Refresh();
     ASSERT_TRUE(sim->HasData());

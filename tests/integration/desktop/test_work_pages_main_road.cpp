@@ -164,7 +164,7 @@ public:
     // WORK 3D shows the analysed tool path; HOMING ALL, asked and answered OK.
     void ShowWork3DAndHome() {
         // WORK 3D shows the analysed tool path.
-        ASSERT_TRUE(WaitFor([&] { return frame->isEnabled() && !QApplication::activeModalWidget(); }));
+        ASSERT_TRUE(WaitFor([&] { return !frame->InputHeld() && !QApplication::activeModalWidget(); }));
         page->SetButtonsView(uibw_Main, false);
         // The page's buttons follow the next machine cycle's record.
         ASSERT_TRUE(WaitFor([&] { return page->Action(wpa_ShowWork3D)->isEnabled(); }));
