@@ -223,7 +223,6 @@ void TGLSceneViewer::initializeGL() {
     FSoftwareRenderer = SoftwareRendererName(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     if (FSoftwareRenderer)
         KeepFreedHeapForSoftwareRenderer();
-
     // Stipples count from the first vertex of each segment.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     UploadUnitQuad(*this, FUnitQuad);
