@@ -280,16 +280,6 @@ void TTransferManager::TransferToTarget() {
 
         switch (view.Phase) {
         case trpStandby: {
-            // The monitor mirrors the hand-shake state and was read in this very round:
-            // while it shows the board neither asking nor streaming there is nothing to
-            // ask the board itself, which spares an exchange on every round at rest.
-            if (IsValidSymbolValueState(FTransferKavroDataMonitor->UpdateBlockA(0))) {
-                const int8_t mirrored = FTransferKavroDataMonitor->SyncroState();
-                if (mirrored != SyncroAsks && mirrored != SyncroStreaming) {
-                    NoteBoardWaits(false, 0);
-                    return;
-                }
-            }
             int8_t state = 0;
             if (!access->ReadValue(state, SymSyncroState, BoardRetries))
                 return;

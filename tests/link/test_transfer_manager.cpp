@@ -720,33 +720,3 @@ TEST_F(BlockTransferTest, TheBoardIsAtRestOnlyWhenIdleWithNoTransferUnderWay) {
     EXPECT_FALSE(transfer->BoardAtRest());
     host.state = cncs_Connected;
 }
-
-// In standby the board is asked for its hand-shake state only while the monitor's mirror,
-// read in the same round, shows it asking or streaming, or cannot be read: an idle board
-// costs no exchange of the transfer on each round, and a job start is still seen.
-TEST_F(BlockTransferTest, StandbyAsksTheBoardOnlyWhenTheMirrorShowsARequestOrIsMissing) {
-    const QString mirror = TKavroDataMonitor::BlockSymbol(mbA);
-    for (const bool mirrored : {true, false}) {
-        SCOPED_TRACE(mirrored ? "block A polled" : "block A not polled");
-        if (!mirrored)
-            access->RemoveSymbol(mirror);
-        transfer->Init();
-        Load(Program(3, true), trmFull, 0);
-        board().ClearLog();
-        Steps(3);
-        EXPECT_EQ(transfer->Phase(), trpStandby);
-        if (mirrored)
-            EXPECT_EQ(CountLog("R", "IMED.SyncroState"), 0) << "an idle board is not asked";
-        else
-            EXPECT_EQ(CountLog("R", "IMED.SyncroState"), 3) << "without the mirror, every step asks";
-        if (!mirrored)
-            continue; // without the mirror no block can go: the acceptance needs it
-        StartJob();
-        Step();
-        EXPECT_EQ(transfer->Phase(), trpInitDownload) << "the request in the mirror is confirmed";
-        EXPECT_EQ(CountLog("R", "IMED.SyncroState"), 1);
-        ASSERT_TRUE(access->WriteValue(1, QString::fromLatin1(BoardSymbols::Intfmon::StopJob), 1));
-        ASSERT_TRUE(
-            zctest::WaitUntil([&] { return board().machine().State() == boardsim::MachineState::Idle; }));
-    }
-}
