@@ -647,21 +647,27 @@ bool IsMouseOrTouchInput(QEvent::Type Type) {
 // Window-system input does not sit among the posted events, so removing posted events
 // cannot reach it: the filter swallows input while it is armed instead. It stays armed
 // until the event loop is about to wait the second time: the first wait opens the turn
-// that delivers whatever input was queued before the flush, the second closes it. It is
-// installed only while armed, so normal input pays nothing.
+// that delivers whatever input was queued before the flush, the second closes it. A loop
+// that only turns and never waits (a busy wait serving events) ends it at the start of its
+// third turn: the window system hands queued input over in one turn and delivers it in the
+// next. It is installed only while armed, so normal input pays nothing.
 class TMouseInputFlushFilter final : public QObject {
 public:
     explicit TMouseInputFlushFilter(QObject* Parent) : QObject(Parent) {}
 
     void Arm() {
         FWaitsLeft = 2;
+        FTurnsLeft = 3;
         if (FArmed)
             return;
         FArmed = true;
         QCoreApplication::instance()->installEventFilter(this);
-        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
             FConnection = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
                                   &TMouseInputFlushFilter::AboutToBlock);
+            FAwakeConnection =
+                connect(dispatcher, &QAbstractEventDispatcher::awake, this, &TMouseInputFlushFilter::Awake);
+        }
     }
 
 protected:
@@ -669,16 +675,29 @@ protected:
 
 private:
     void AboutToBlock() {
-        if (--FWaitsLeft > 0)
+        if (--FWaitsLeft <= 0)
+            Disarm();
+    }
+
+    void Awake() {
+        if (--FTurnsLeft <= 0)
+            Disarm();
+    }
+
+    void Disarm() {
+        if (!FArmed)
             return;
         FArmed = false;
         disconnect(FConnection);
+        disconnect(FAwakeConnection);
         QCoreApplication::instance()->removeEventFilter(this);
     }
 
     bool FArmed = false;
     int FWaitsLeft = 0;
+    int FTurnsLeft = 0;
     QMetaObject::Connection FConnection;
+    QMetaObject::Connection FAwakeConnection;
 
 public:
     bool Armed() const { return FArmed; }

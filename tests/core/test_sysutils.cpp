@@ -644,6 +644,22 @@ TEST(MouseMessages, FlushAgainExtendsTheDrop) {
     EXPECT_EQ(target.seen, QList<QEvent::Type>{QEvent::MouseButtonPress});
 }
 
+// A busy wait that serves events without ever letting the loop wait (the compile wait)
+// still gets input again after the turns that deliver what was queued before the flush:
+// a button pressed then must work.
+TEST(MouseMessages, ALoopThatNeverWaitsDeliversInputAgainAfterTheQueuedTurns) {
+    EventRecorder target;
+    QCoreApplication::postEvent(&target, NewPress());
+    FlushMouseMessages();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    EXPECT_TRUE(target.seen.isEmpty());
+    EXPECT_FALSE(MouseMessagesFlushPending());
+    QCoreApplication::postEvent(&target, NewPress());
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    EXPECT_EQ(target.seen, QList<QEvent::Type>{QEvent::MouseButtonPress});
+}
+
 TEST(IntegerArrays, SameIntegerArrays) {
     const std::vector<int32_t> a{1, 2, 3};
     EXPECT_TRUE(SameIntegerArrays(a, a));
