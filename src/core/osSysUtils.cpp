@@ -621,9 +621,7 @@ QString ColorToHexRGB(TColor Color) {
         .toUpper();
 }
 
-namespace {
-
-bool IsMouseOrTouchInput(QEvent::Type Type) {
+bool IsMouseOrTouchInput(int Type) {
     switch (Type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -643,6 +641,8 @@ bool IsMouseOrTouchInput(QEvent::Type Type) {
         return false;
     }
 }
+
+namespace {
 
 // Window-system input does not sit among the posted events, so removing posted events
 // cannot reach it: the filter swallows input while it is armed instead. It stays armed

@@ -237,6 +237,10 @@ QColor ColorToQColor(TColor Color, int Alpha = 255);
 // "RRGGBB" in upper case, red first, of the resolved colour.
 QString ColorToHexRGB(TColor Color);
 
+// Mouse and touch input: press, release, double click, move (also outside the client
+// area), wheel, touch.
+bool IsMouseOrTouchInput(int Type);
+
 // Drops the mouse and touch input (press, release, double click, move, wheel, touch)
 // already queued for the main thread: until the event loop has turned, an application
 // event filter swallows it, so a tap that closed a window or started a long operation

@@ -1,5 +1,7 @@
 #include "osDesktopInputHold.h"
 
+#include "osSysUtils.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
@@ -30,19 +32,9 @@ void TDesktopInputHold::End() {
 }
 
 bool TDesktopInputHold::IsOperatorInput(int Type) {
+    if (IsMouseOrTouchInput(Type))
+        return true;
     switch (Type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
     case QEvent::TabletPress:
     case QEvent::TabletMove:
     case QEvent::TabletRelease:
