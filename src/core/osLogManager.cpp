@@ -6,7 +6,6 @@ TLogManager::TLogManager(QObject* Parent) : QObject(Parent) {
     FUpdateTimer = new QTimer(this);
     FUpdateTimer->setInterval(FlushIntervalMs);
     connect(FUpdateTimer, &QTimer::timeout, this, &TLogManager::Flush);
-    FUpdateTimer->start();
 }
 
 TLogManager::~TLogManager() {
@@ -30,8 +29,13 @@ void TLogManager::Add(const QString& Line) {
 void TLogManager::AttachView(TLogView* View) {
     if (!View)
         return;
+    if (FView)
+        disconnect(FView, &QObject::destroyed, this, nullptr);
     FView = View;
     FHasView = true;
+    connect(View, &QObject::destroyed, this, &TLogManager::ViewGone);
+    // Also without new lines: the view follows its newest line at every flush.
+    FUpdateTimer->start();
 }
 
 void TLogManager::Clear() {
@@ -40,8 +44,19 @@ void TLogManager::Clear() {
 }
 
 void TLogManager::DetachView() {
+    if (FView)
+        disconnect(FView, &QObject::destroyed, this, nullptr);
+    ViewGone();
+}
+
+void TLogManager::ViewGone() {
     FHasView = false;
     FView.clear();
+    FUpdateTimer->stop();
+}
+
+bool TLogManager::FlushTimerActive() const {
+    return FUpdateTimer->isActive();
 }
 
 int TLogManager::WaitingLines() const {
@@ -57,7 +72,7 @@ int64_t TLogManager::DroppedLines() const {
 void TLogManager::Flush() {
     TLogView* view = FView.data();
     if (!view) {
-        FHasView = false; // the view was destroyed without DetachView
+        ViewGone(); // the view was destroyed without DetachView
         return;
     }
     TSmartLockGuard guard(FLock);

@@ -1,7 +1,8 @@
 #pragma once
 // Collects text lines from any thread and hands them to the attached log view, in
-// batches every 100 ms on the main thread (one repaint for many lines). The view over a
-// text widget is the UI kit's (osLogMemo).
+// batches every 100 ms on the main thread (one repaint for many lines). Without a view
+// nothing is kept and the flush does not run. The view over a text widget is the UI
+// kit's (osLogMemo).
 
 #include "osSysUtils.h"
 
@@ -30,7 +31,8 @@ public:
     virtual ~ILogManager() = default;
     // Any thread. Dropped while no view is attached.
     virtual void Add(const QString& Line) = 0;
-    // Main thread. Null is ignored (use DetachView).
+    // Main thread. Null is ignored (use DetachView). The flush runs while a view is
+    // attached.
     virtual void AttachView(TLogView* View) = 0;
     // Main thread. Clears the view; lines not shown yet still come with the next flush.
     virtual void Clear() = 0;
@@ -56,6 +58,7 @@ public:
     void DetachView() override;
 
     TLogView* View() const { return FView.data(); }
+    bool FlushTimerActive() const;
     int WaitingLines() const;
     // Lines dropped by the cap since creation.
     int64_t DroppedLines() const;
@@ -64,6 +67,8 @@ public:
     void Flush();
 
 private:
+    void ViewGone();
+
     mutable TSmartCriticalSection FLock;
     QStringList FWaiting; // added, not yet shown
     int64_t FDropped = 0;

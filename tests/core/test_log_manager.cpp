@@ -77,6 +77,33 @@ TEST(LogManager, EveryFlushReachesTheViewEvenWithoutNewLines) {
     EXPECT_TRUE(view.Lines.isEmpty());
 }
 
+// Without a view the program would wake for nothing every flush interval.
+TEST(LogManager, TheFlushRunsOnlyWhileAViewIsAttached) {
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "the view destroyed" : "the view detached");
+        TLogManager log;
+        EXPECT_FALSE(log.FlushTimerActive());
+        log.Add(QStringLiteral("dropped"));
+        EXPECT_FALSE(log.FlushTimerActive());
+        auto view = std::make_unique<TRecordingView>();
+        log.AttachView(view.get());
+        EXPECT_TRUE(log.FlushTimerActive());
+        if (destroyed)
+            view.reset();
+        else
+            log.DetachView();
+        EXPECT_FALSE(log.FlushTimerActive());
+        EXPECT_EQ(log.View(), nullptr);
+        // Another view brings it back.
+        TRecordingView next;
+        log.AttachView(&next);
+        EXPECT_TRUE(log.FlushTimerActive());
+        log.Add(QStringLiteral("shown"));
+        ASSERT_TRUE(WaitForLines(next, 1));
+        EXPECT_EQ(next.Lines, QStringList{QStringLiteral("shown")});
+    }
+}
+
 TEST(LogManager, LinesFromSeveralThreadsArriveWholeAndInOrderPerThread) {
     TLogManager log;
     TRecordingView view;
