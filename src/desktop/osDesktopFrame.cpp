@@ -591,10 +591,13 @@ void TDesktopFrame::UpdateMachineConfiguration() {
 }
 
 void TDesktopFrame::StartTicks(bool Refresh, bool Scene) {
-    // Restarted together, the two precise timers of one interval keep one deadline; each
-    // runs on only if it ran or is asked for.
+    // Restarted together with the machine cycle's, the precise timers of one interval keep
+    // one deadline: one wake-up, the cycle first and the screen after it. Each runs on
+    // only if it ran or is asked for.
     const bool refresh = Refresh || FUpdateTimer->isActive();
     const bool scene = FGLSceneFrame && (Scene || FGLSceneFrame->UpdateTimer()->isActive());
+    if (refresh || scene)
+        FControl.RestartCycleTimer();
     if (refresh)
         FUpdateTimer->start();
     if (scene)

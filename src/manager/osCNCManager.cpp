@@ -419,7 +419,7 @@ bool TCNCManager::InitAndCheckModules() {
         ResetRequestTracking();
         // Every manager exists: the compile thread may run.
         FProjectManager->CoreCompileRuntimeResume();
-        FUpdateTimer->start();
+        SetUpdateTimerEnabled(true);
         return true;
     } catch (...) {
         qCWarning(lcManager).noquote()
@@ -762,12 +762,31 @@ int32_t TCNCManager::AxisSetting(int AxisIndex, const char* Suffix) const {
     return FControllerSettings->GetValueByNameFromAnyThread(QStringView(name));
 }
 
-int TCNCManager::GetAxesEnabledMask(int CheckMask) const {
+TCNCManager::TAxisSettingValues TCNCManager::AxisSettingValues() const {
+    if (!FControllerSettings)
+        return {};
+    TControllerSettingsSnapshotPtr published = FControllerSettings->Published();
+    std::lock_guard guard(FAxisSettingValuesLock);
+    if (published != FAxisSettingValuesSource) {
+        for (int i = 0; i < 9; ++i) {
+            const QString type = QLatin1Char(AxisLetters[i]) + QLatin1String("AxisType");
+            FAxisSettingValues.AxisType[size_t(i)] = published->GetValueByName(QStringView(type));
+            if (i < 6) {
+                const QString homeMode = QLatin1Char(AxisLetters[i]) + QLatin1String("HomeMode");
+                FAxisSettingValues.HomeMode[size_t(i)] = published->GetValueByName(QStringView(homeMode));
+            }
+        }
+        FAxisSettingValuesSource = std::move(published);
+    }
+    return FAxisSettingValues;
+}
+
+int TCNCManager::AxesEnabledMask(const TAxisSettingValues& Values, int CheckMask) {
     int mask = 0;
     for (int i = 0; i < 9; ++i) {
         if (!(CheckMask & (1 << i)))
             continue;
-        const int32_t type = AxisSetting(i, "AxisType");
+        const int32_t type = Values.AxisType[size_t(i)];
         // Types 5 and 6 leave a rotary or extra axis out of the mask.
         const bool enabled = i < 3 ? type != 0 : (type != 0 && type != 5 && type != 6);
         if (enabled)
@@ -776,44 +795,48 @@ int TCNCManager::GetAxesEnabledMask(int CheckMask) const {
     return mask;
 }
 
-bool TCNCManager::IsAxisEnabled(int AxisIndex, int CheckMask) const {
-    if (AxisIndex < 0 || AxisIndex > 8 || !(CheckMask & (1 << AxisIndex)))
-        return false;
-    return AxisSetting(AxisIndex, "AxisType") != 0;
-}
-
-int TCNCManager::GetAxesHomingAvailableMask(int CheckMask) const {
-    const int enabled = GetAxesEnabledMask(CheckMask);
-    if (enabled == 0)
-        return 0;
+int TCNCManager::AxesHomingAvailableMask(const TAxisSettingValues& Values, int CheckMask) {
+    const int enabled = AxesEnabledMask(Values, CheckMask);
     int mask = 0;
     for (int i = 0; i < 6; ++i)
-        if ((CheckMask & enabled & (1 << i)) && AxisSetting(i, "HomeMode") != 0)
+        if ((CheckMask & enabled & (1 << i)) && Values.HomeMode[size_t(i)] != 0)
             mask |= 1 << i;
     return mask;
 }
 
-int TCNCManager::GetAxesHomingEnabledMask(int CheckMask) const {
+int TCNCManager::GetAxesEnabledMask(int CheckMask) const {
+    return AxesEnabledMask(AxisSettingValues(), CheckMask);
+}
+
+bool TCNCManager::IsAxisEnabled(int AxisIndex, int CheckMask) const {
+    if (AxisIndex < 0 || AxisIndex > 8 || !(CheckMask & (1 << AxisIndex)))
+        return false;
+    return AxisSettingValues().AxisType[size_t(AxisIndex)] != 0;
+}
+
+int TCNCManager::GetAxesHomingAvailableMask(int CheckMask) const {
+    return AxesHomingAvailableMask(AxisSettingValues(), CheckMask);
+}
+
+bool TCNCManager::AxesMovableState(bool Jog) const {
     if (InCompiling() || InProjectFileLoad() || InProjectFileSave() || UserControlMode() == ucmdSafe ||
         !FKavroDataMonitor)
-        return 0;
+        return false;
     const TStateMachine state = FKavroDataMonitor->StateMachine();
-    if (state != smIdle && state != smLimit)
-        return 0;
-    return GetAxesHomingAvailableMask(CheckMask);
+    if (!Jog)
+        return state == smIdle || state == smLimit;
+    if (state != smIdle && state != smJog && state != smLimit && state != smSafetyIdle && state != smSafety)
+        return false;
+    const int jogStatus = FKavroDataMonitor->JogStatus();
+    return jogStatus == 1 || jogStatus == 2;
+}
+
+int TCNCManager::GetAxesHomingEnabledMask(int CheckMask) const {
+    return AxesMovableState(false) ? GetAxesHomingAvailableMask(CheckMask) : 0;
 }
 
 int TCNCManager::GetAxesJogEnabledMask(int CheckMask) const {
-    if (InCompiling() || InProjectFileLoad() || InProjectFileSave() || UserControlMode() == ucmdSafe ||
-        !FKavroDataMonitor)
-        return 0;
-    const TStateMachine state = FKavroDataMonitor->StateMachine();
-    if (state != smIdle && state != smJog && state != smLimit && state != smSafetyIdle && state != smSafety)
-        return 0;
-    const int jogStatus = FKavroDataMonitor->JogStatus();
-    if (jogStatus != 1 && jogStatus != 2)
-        return 0;
-    return CheckMask & GetAxesEnabledMask(CheckMask) & 63;
+    return AxesMovableState(true) ? CheckMask & GetAxesEnabledMask(CheckMask) & 63 : 0;
 }
 
 int TCNCManager::GetAxisIDFromName(const QString& AxisName) {

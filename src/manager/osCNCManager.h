@@ -24,14 +24,17 @@
 #include <QString>
 #include <vector>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class ILogManager;
 class QTimer;
 class TControllerSettings;
+class TControllerSettingsSnapshot;
 struct TConnectContext;
 struct TFirmwareManagerViewContext;
 class TLogManager;
@@ -293,6 +296,7 @@ public:
     // timer stopped.
     void UpdateTimerTick();
     void SetUpdateTimerEnabled(bool Value);
+    bool RestartCycleTimer() override;
     // Milliseconds of the last job, pauses included; frozen after it until the next
     // job begins or a reset.
     int64_t ExecutionTime() const { return FExecutionTime.Milliseconds(); }
@@ -386,6 +390,7 @@ public:
 
     // The cycle timer (running between InitAndCheckModules and DetachActivities).
     bool UpdateTimerActive() const;
+    const QTimer* UpdateTimer() const { return FUpdateTimer.get(); }
     // Number of machine cycles run so far.
     int64_t CycleCount() const { return FCycleCount; }
     // Number of polling hand-offs so far (diagnostics and tests).
@@ -413,10 +418,27 @@ private:
     double FixedLimitForAxis(QChar Axis, bool Max);
     double AxisOrigin(int AxisID, const TControllerSettings& Settings, int Coordinate) const;
     int32_t AxisSetting(int AxisIndex, const char* Suffix) const;
+    // The axis types and homing modes the cycle asks for on every tick, read from one
+    // published set of the board settings and kept until another is published.
+    struct TAxisSettingValues {
+        std::array<int32_t, 9> AxisType{};
+        std::array<int32_t, 6> HomeMode{};
+    };
+    TAxisSettingValues AxisSettingValues() const;
+    static int AxesEnabledMask(const TAxisSettingValues& Values, int CheckMask);
+    static int AxesHomingAvailableMask(const TAxisSettingValues& Values, int CheckMask);
+    bool AxesMovableState(bool Jog) const;
     bool EV715Flag();
     bool UpdateEV715Data();
 
     std::unique_ptr<QTimer> FUpdateTimer;
+    mutable std::mutex FAxisSettingValuesLock;
+    mutable std::shared_ptr<const TControllerSettingsSnapshot> FAxisSettingValuesSource; // read from
+    mutable TAxisSettingValues FAxisSettingValues;
+    // When the last tick began or the timer started (the program's clock), and whether
+    // RestartCycleTimer has queued a tick that is due.
+    int64_t FLastTickMs = 0;
+    bool FDueTickQueued = false;
     // Stopped and freed first, so no request reaches a half-freed manager.
     std::unique_ptr<IAPITCPEngineServer> FAPITCPEngineServer;
     std::unique_ptr<TProgramSettings> FProgramSettings;

@@ -17,10 +17,31 @@
 void TCNCManager::SetUpdateTimerEnabled(bool Value) {
     if (!FUpdateTimer)
         return;
-    if (Value)
+    if (Value) {
+        FLastTickMs = MonotonicMilliseconds();
         FUpdateTimer->start();
-    else
+    } else
         FUpdateTimer->stop();
+}
+
+bool TCNCManager::RestartCycleTimer() {
+    if (!FUpdateTimer || !FUpdateTimer->isActive())
+        return false;
+    // The restart would drop a tick that is due: it runs at the next turn instead, never
+    // inside the caller.
+    if (!FDueTickQueued && MonotonicMilliseconds() - FLastTickMs >= UpdateTimerInterval) {
+        FDueTickQueued = true;
+        QMetaObject::invokeMethod(
+            FUpdateTimer.get(),
+            [this] {
+                FDueTickQueued = false;
+                if (FUpdateTimer->isActive())
+                    UpdateTimerTick();
+            },
+            Qt::QueuedConnection);
+    }
+    FUpdateTimer->start();
+    return true;
 }
 
 TStateMachine TCNCManager::MonitorState() const {
@@ -37,6 +58,7 @@ void TCNCManager::ResetRequestTracking() {
 
 void TCNCManager::UpdateTimerTick() {
     ++FCycleCount;
+    FLastTickMs = MonotonicMilliseconds();
     try {
         // The polling thread reads the hand panel's state only through this copy.
         FSmartXTQDeviceState = FSmartXTQManager ? FSmartXTQManager->DeviceState() : sasdds_Disconnected;
@@ -238,10 +260,11 @@ void TCNCManager::UpdateExecutionTime(TStateMachine State) {
 
 TAvailableFeaturesInputs TCNCManager::ReadAvailableFeaturesInputs() const {
     TAvailableFeaturesInputs in;
-    in.AxesEnabled = GetAxesEnabledMask(63);
-    in.AxesHomingAvailable = GetAxesHomingAvailableMask(in.AxesEnabled);
-    in.AxesHomingEnabled = GetAxesHomingEnabledMask(in.AxesEnabled);
-    in.AxesJogEnabled = GetAxesJogEnabledMask(in.AxesEnabled);
+    const TAxisSettingValues axes = AxisSettingValues();
+    in.AxesEnabled = AxesEnabledMask(axes, 63);
+    in.AxesHomingAvailable = AxesHomingAvailableMask(axes, in.AxesEnabled);
+    in.AxesHomingEnabled = AxesMovableState(false) ? in.AxesHomingAvailable : 0;
+    in.AxesJogEnabled = AxesMovableState(true) ? in.AxesEnabled & 63 : 0;
     in.State = MonitorState();
     in.UserControlMode = UserControlMode();
     in.Compiling = InCompiling();

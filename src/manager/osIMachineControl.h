@@ -76,6 +76,13 @@ public:
     virtual void SetOnCompileProgress(TCompileProgressEvent Event) = 0;
     virtual void SetOnSimulatorUpdate(TCNCSimulatorUpdateEvent Event) = 0;
 
+    // ---- the machine cycle ----
+    // Restarts the cycle's timer now, so that a screen timer of the same interval started
+    // right after it ticks in the same wake-up, just after the cycle. A tick already due
+    // still runs at the next turn of the event loop: restarts in quick succession never
+    // hold the cycle off. False when the cycle does not run.
+    virtual bool RestartCycleTimer() = 0;
+
     // ---- program starts and job commands ----
     virtual bool ExecuteProgram() = 0;
     virtual bool ExecuteProgramFromLine(uint32_t Line) = 0;

@@ -135,6 +135,34 @@ TEST_F(ManagerAxesTest, QueriesFromTheBoardSettings) {
     EXPECT_EQ(axes, QStringLiteral("Y/Z"));
 }
 
+// The axis types and homing modes are kept between ticks: every change of the board
+// settings shows at the next query and in the next cycle's record.
+TEST_F(ManagerAxesTest, TheMasksFollowEveryChangeOfTheBoardSettings) {
+    const struct {
+        const char* name;
+        int32_t value;
+        int enabled511, homingAvailable63;
+    } steps[] = {
+        {nullptr, 0, 1 | 2 | 16 | 64, 1 | 16},
+        {"ZAxisType", 1, 1 | 2 | 4 | 16 | 64, 1 | 4 | 16}, // Z homes by default
+        {"ZHomeMode", 0, 1 | 2 | 4 | 16 | 64, 1 | 16},
+        {"XAxisType", 0, 2 | 4 | 16 | 64, 16},
+        {"BAxisType", 5, 2 | 4 | 64, 0},
+        {"WAxisType", 1, 2 | 4 | 64 | 256, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name ? step.name : "as set up");
+        if (step.name)
+            manager->ControllerSettings()->SetValueByName(std::string_view(step.name), step.value);
+        EXPECT_EQ(manager->GetAxesEnabledMask(511), step.enabled511);
+        EXPECT_EQ(manager->GetAxesHomingAvailableMask(63), step.homingAvailable63);
+        EXPECT_EQ(manager->IsAxisEnabled(2, 63), (step.enabled511 & 4) != 0);
+        manager->UpdateTimerTick();
+        EXPECT_EQ(manager->Status().AxesEnabledMask, step.enabled511 & 63);
+        EXPECT_EQ(manager->Status().AxesHomingAvailableMask, step.homingAvailable63);
+    }
+}
+
 TEST_F(ManagerAxesTest, LimitsHomingAndJogFollowTheBoard) {
     boardsim::MachineSettings ms = board().machine().Settings();
     ms.fillMonitor = false;

@@ -10,6 +10,7 @@
 #include "ZcTestFiles.h"
 
 #include <QDir>
+#include <QTimer>
 
 #include <vector>
 
@@ -88,6 +89,50 @@ TEST(MachineCycle, ExecutionTimeOnTheSixtyFourBitClock) {
     EXPECT_EQ(t.Milliseconds(), 0);
     t.Update(smIdle, start + 10200);
     EXPECT_EQ(t.Milliseconds(), 0);
+}
+
+// The screen restarts the cycle's timer to share its wake-up: the interval stays, and a
+// tick that is due when the timer restarts still runs, once, at the next turn of the event
+// loop (never inside the caller), so that restarts in quick succession never hold the
+// cycle off.
+TEST_F(ManagerBoardTest, ARestartedCycleTimerKeepsItsIntervalAndADueTickStillRuns) {
+    const QTimer* timer = manager->UpdateTimer();
+    ASSERT_NE(timer, nullptr);
+    manager->SetUpdateTimerEnabled(false);
+    EXPECT_FALSE(manager->RestartCycleTimer());
+    EXPECT_FALSE(timer->isActive());
+    manager->SetUpdateTimerEnabled(true);
+    const struct {
+        const char* What;
+        int64_t SinceLastTickMs; // on the program's clock
+        bool Due;
+    } cases[] = {
+        {"just after a tick", 0, false},
+        {"short of the interval", TCNCManager::UpdateTimerInterval - 1, false},
+        {"a whole interval on", TCNCManager::UpdateTimerInterval, true},
+        {"long overdue", 10 * TCNCManager::UpdateTimerInterval, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        manager->UpdateTimerTick();
+        AdvanceManualClock(c.SinceLastTickMs);
+        const int64_t ticks = manager->CycleCount();
+        EXPECT_TRUE(manager->RestartCycleTimer());
+        EXPECT_TRUE(manager->RestartCycleTimer());
+        EXPECT_TRUE(timer->isActive());
+        EXPECT_EQ(timer->interval(), TCNCManager::UpdateTimerInterval);
+        EXPECT_EQ(manager->CycleCount(), ticks);
+        // The posted events only: the timer's own tick cannot come in between.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(manager->CycleCount(), ticks + (c.Due ? 1 : 0));
+    }
+    // A due tick queued, then the cycle stopped: it does not run.
+    AdvanceManualClock(TCNCManager::UpdateTimerInterval);
+    const int64_t ticks = manager->CycleCount();
+    EXPECT_TRUE(manager->RestartCycleTimer());
+    manager->SetUpdateTimerEnabled(false);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(manager->CycleCount(), ticks);
 }
 
 namespace {

@@ -171,6 +171,7 @@ public:
         Call(QStringLiteral("TransferControllerSettings"));
         return {};
     }
+    bool RestartCycleTimer() override { return false; }
     IBoardDiagnostics* Diagnostics = nullptr;
     IBoardDiagnostics* BoardDiagnostics() override { return Diagnostics; }
 

@@ -173,11 +173,15 @@ TEST_F(FrameViewsTest, TheFirstShowGoesHomeAndRegistersTheFrame) {
     EXPECT_EQ(Frame->UpdateTimer()->timerType(), Qt::PreciseTimer);
 }
 
+// With the machine cycle: the cycle's timer restarts with them, just before.
 TEST_F(FrameViewsTest, TheRefreshAndThe3DViewTickInOneWakeUp) {
     MakeFrame();
     QTimer* refresh = Frame->UpdateTimer();
     QTimer* scene = Frame->GLSceneFrame()->UpdateTimer();
+    const QTimer* cycle = CNCManager->UpdateTimer();
     EXPECT_EQ(scene->timerType(), Qt::PreciseTimer);
+    EXPECT_EQ(cycle->timerType(), Qt::PreciseTimer);
+    EXPECT_EQ(cycle->interval(), refresh->interval());
     const struct {
         const char* What;
         QTimer* Running; // the timer already ticking, half a tick on when the step starts
@@ -196,7 +200,9 @@ TEST_F(FrameViewsTest, TheRefreshAndThe3DViewTickInOneWakeUp) {
         s.Step();
         ASSERT_TRUE(refresh->isActive());
         ASSERT_TRUE(scene->isActive());
+        ASSERT_TRUE(cycle->isActive());
         EXPECT_LE(std::abs(refresh->remainingTime() - scene->remainingTime()), 1);
+        EXPECT_LE(std::abs(refresh->remainingTime() - cycle->remainingTime()), 1);
     }
 }
 
