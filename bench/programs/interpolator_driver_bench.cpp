@@ -1,7 +1,9 @@
 // The interpolator driver over a program of one million moves compiled by our
 // compiler: the statistics run, then the model-mode tool path into a scene-less tool
-// path manager, then the simulator's samples. Prints the time of each run, the nodes
-// built, the samples and the memory they hold, and the peak memory.
+// path manager, then the simulator's samples, then the statistics and the samples in one
+// run as the analysis makes them beside the tool path. Prints the time, CPU time and page
+// faults of each run, the nodes built, the samples and the memory they hold, and the peak
+// memory.
 // Target: the tool path run under 1 s.
 //
 //   interpolator_driver_bench [--raster]
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -199,5 +202,25 @@ int main(int argc, char** argv) {
         double(samples.BytesAllocated()) / 1e6,
         double(samples.BytesAllocated()) / double(std::max<int64_t>(samples.PlotDataCount(), 1)),
         PeakResidentMB());
+
+    // What the desktop's analysis runs beside the tool path: both in one planning.
+    TCNCInterpolator both(&host);
+    if (!both.InitAxisSettings(info, false)) {
+        std::fprintf(stderr, "axis set-up failed\n");
+        return 1;
+    }
+    t0 = std::chrono::steady_clock::now();
+    cost = TCost::Now();
+    bool samplesMade = false;
+    if (!both.CalculateToolPathInfoWithSamples(buffer, start, std::numeric_limits<int64_t>::max(),
+                                               samplesMade) ||
+        !samplesMade) {
+        std::fprintf(stderr, "statistics run with samples failed (%d)\n", both.ErrorCode());
+        return 1;
+    }
+    std::printf(
+        "statistics run with the simulator's samples: %.3f s (%s), machine time %.1f min, %lld samples\n",
+        Seconds(t0), cost.Since().c_str(), both.Info().WorkEstimatedTime / 60000.0,
+        static_cast<long long>(both.SimulatorManager().PlotDataCount()));
     return 0;
 }

@@ -497,20 +497,30 @@ private:
     // How a statistics run on Runner ended (any thread; raises nothing), and its message
     // raised on the compile thread: False ends the step.
     enum class TStatisticsOutcome { Done, RunFailed, FieldsUnread };
+    // With SamplesUpToMs >= 0 the run makes the simulator's samples too, on Runner's
+    // simulator (TCNCInterpolator::CalculateToolPathInfoWithSamples; SamplesMade given).
     static TStatisticsOutcome RunStatistics(TCNCInterpolator& Runner, std::span<const int32_t> Data,
-                                            const TCompileArguments& Arguments);
+                                            const TCompileArguments& Arguments, int64_t SamplesUpToMs = -1,
+                                            bool* SamplesMade = nullptr);
     bool ReportStatistics(const TCNCInterpolator& Runner, TStatisticsOutcome Outcome, int32_t FailCode);
     bool ReportInterpolatorError(const TCNCInterpolator& Runner);
     // Tool path generation on FInterpolator after it ended: False with the message raised.
     bool FinishToolPathGeneration(bool Generated, int32_t FailCode);
     bool RunToolPathGeneration(std::span<const int32_t> Data, int32_t FailCode);
-    // Both runs of a step over the same blocks, the statistics first. When the tool
-    // path's colours do not read the statistics they run side by side (the statistics
-    // on the second instance); the results and messages are those of the runs one
-    // after the other. The first step's; each run names its phase. StatisticsEnded is
-    // told, on the thread of the statistics run, how it ended (Done: its info is read).
+    // Whether a step's statistics run beside its tool path (on the second instance, set up
+    // here): when asked to, on more than one core, and when the tool path's colours do not
+    // read the statistics.
+    bool StatisticsRunBeside();
+    // Both runs of a step over the same blocks, the statistics first. Beside (as
+    // StatisticsRunBeside answered) they run side by side; the results and messages are
+    // those of the runs one after the other. Beside, with SamplesUpToMs >= 0, the
+    // statistics run makes the simulator's samples on the second instance's simulator too;
+    // SamplesMade tells whether it kept them. The first step's; each run names its phase.
+    // StatisticsEnded is told, on the thread of the statistics run, how it ended (Done: its
+    // info is read).
     using TStatisticsEnded = std::function<void(const TCNCInterpolator& Runner, bool Done)>;
-    bool RunStatisticsAndToolPath(std::span<const int32_t> Data, int32_t FailCode,
+    bool RunStatisticsAndToolPath(std::span<const int32_t> Data, int32_t FailCode, bool Beside,
+                                  int64_t SamplesUpToMs, bool& SamplesMade,
                                   const TStatisticsEnded& StatisticsEnded);
     // The first bound or dynamics excess raised; True when one was found.
     bool ReportBoundsAndDynamics();

@@ -281,9 +281,14 @@ bool TProjectManager::ReplayRuntimeData(bool CheckReady) {
 
 TProjectManager::TStatisticsOutcome TProjectManager::RunStatistics(TCNCInterpolator& Runner,
                                                                    std::span<const int32_t> Data,
-                                                                   const TCompileArguments& Arguments) {
+                                                                   const TCompileArguments& Arguments,
+                                                                   int64_t SamplesUpToMs, bool* SamplesMade) {
     try {
-        if (!Runner.CalculateToolPathInfo(Data, StartOf(Arguments)))
+        const bool ran = SamplesUpToMs >= 0 && SamplesMade
+                             ? Runner.CalculateToolPathInfoWithSamples(Data, StartOf(Arguments),
+                                                                       SamplesUpToMs, *SamplesMade)
+                             : Runner.CalculateToolPathInfo(Data, StartOf(Arguments));
+        if (!ran)
             return TStatisticsOutcome::RunFailed;
         return Runner.UpdateInfoFields(StatisticsFields) ? TStatisticsOutcome::Done
                                                          : TStatisticsOutcome::FieldsUnread;
@@ -349,16 +354,21 @@ bool TProjectManager::FinishToolPathGeneration(bool Generated, int32_t FailCode)
     return true;
 }
 
-bool TProjectManager::RunStatisticsAndToolPath(std::span<const int32_t> Data, int32_t FailCode,
+bool TProjectManager::StatisticsRunBeside() {
+    return FRunsSideBySide && FToolPathManager && std::thread::hardware_concurrency() > 1 &&
+           !TCNCInterpolator::ToolPathReadsStatistics(FCompileInfo->Arguments().ToolPathMode) &&
+           FStatisticsInterpolator->InitAxisSettings(*FCompileInfo, false);
+}
+
+bool TProjectManager::RunStatisticsAndToolPath(std::span<const int32_t> Data, int32_t FailCode, bool Beside,
+                                               int64_t SamplesUpToMs, bool& SamplesMade,
                                                const TStatisticsEnded& StatisticsEnded) {
     const TCompileArguments& a = FCompileInfo->Arguments();
     TCNCInterpolator& beside = *FStatisticsInterpolator;
-    const bool sideBySide = FRunsSideBySide && FToolPathManager && std::thread::hardware_concurrency() > 1 &&
-                            !TCNCInterpolator::ToolPathReadsStatistics(a.ToolPathMode) &&
-                            beside.InitAxisSettings(*FCompileInfo, false);
+    SamplesMade = false;
     const auto statisticsPhase = [&] { DoCompileInfo(ZTr("Tool path excecution time calculating...")); };
     const auto toolPathPhase = [&] { DoCompileInfo(ZTr("Tool path generation...")); };
-    if (!sideBySide) {
+    if (!Beside) {
         statisticsPhase();
         if (!RunToolPathStatistics(Data, FailCode))
             return false;
@@ -375,7 +385,7 @@ bool TProjectManager::RunStatisticsAndToolPath(std::span<const int32_t> Data, in
     CopyPreviewSettings();
     TStatisticsOutcome statistics = TStatisticsOutcome::FieldsUnread;
     std::thread thread([&] {
-        statistics = RunStatistics(beside, Data, a);
+        statistics = RunStatistics(beside, Data, a, SamplesUpToMs, &SamplesMade);
         if (statistics != TStatisticsOutcome::Done)
             FInterpolator->SetAbortRequired(true);
         StatisticsEnded(beside, statistics == TStatisticsOutcome::Done);
@@ -570,11 +580,15 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
         const auto simulatorAllowed = [&](const TCNCToolPathInfo& Info) {
             return unlimitedSimulator || Info.WorkEstimatedTime <= SimulatorMaxEstimatedTimeMs;
         };
-        // The samples are made beside the other runs when the step will want them; the
-        // statistics stop them as soon as they find the program too long for them.
+        // The samples are made beside the other runs when the step will want them: by the
+        // statistics run beside the tool path, which plans the same motion, up to the
+        // longest program they are kept for; else on a run of their own, which the
+        // statistics stop as soon as they find the program too long for them.
+        const bool statisticsBeside = StatisticsRunBeside();
+        const bool samplesWithStatistics = statisticsBeside && simulatorWanted();
         TSimulatorBeside besideSimulator(*FSimulatorInterpolator);
-        if (FRunsSideBySide && simulatorWanted() && std::thread::hardware_concurrency() > 1 &&
-            FSimulatorInterpolator->InitAxisSettings(info, false))
+        if (!samplesWithStatistics && FRunsSideBySide && simulatorWanted() &&
+            std::thread::hardware_concurrency() > 1 && FSimulatorInterpolator->InitAxisSettings(info, false))
             besideSimulator.Start(data, StartOf(info.Arguments()));
         if (!FInterpolator->EvaluateProgrammedStartResumePoints(data))
             StepFailed("the start points could not be evaluated");
@@ -582,10 +596,20 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
                                  [&] { FStartResumePoints->Assign(FInterpolator->StartResumePoints()); }))
             throw EStepOvertaken();
 
-        if (!RunStatisticsAndToolPath(data, 0, [&](const TCNCInterpolator& Statistics, bool Done) {
-                if (!Done || !simulatorAllowed(Statistics.Info()))
-                    besideSimulator.Stop();
-            }))
+        const int64_t samplesUpTo = !samplesWithStatistics ? -1
+                                    : unlimitedSimulator   ? std::numeric_limits<int64_t>::max()
+                                                           : int64_t(SimulatorMaxEstimatedTimeMs);
+        bool samplesMade = false;
+        // Samples the step does not take are not left on the second instance.
+        struct TDropSamples {
+            TCNCInterpolator& Runner;
+            ~TDropSamples() { Runner.SimulatorManager().Clear(); }
+        } dropSamples{*FStatisticsInterpolator};
+        if (!RunStatisticsAndToolPath(data, 0, statisticsBeside, samplesUpTo, samplesMade,
+                                      [&](const TCNCInterpolator& Statistics, bool Done) {
+                                          if (!Done || !simulatorAllowed(Statistics.Info()))
+                                              besideSimulator.Stop();
+                                      }))
             return crtsError;
         if (!FInterpolator->UpdateInfoFields(ToolPathFields))
             StepFailed("tool path statistics could not be read");
@@ -596,7 +620,11 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
                 simulator.SetDisabledByCompilator(false);
                 TCNCInterpolator* runner = FInterpolator.get();
                 bool made = false;
-                if (madeBeside) {
+                if (samplesWithStatistics) {
+                    runner = FStatisticsInterpolator.get();
+                    simulator.TakeSamples(runner->SimulatorManager());
+                    made = samplesMade;
+                } else if (madeBeside) {
                     runner = &besideSimulator.Runner();
                     simulator.TakeSamples(runner->SimulatorManager());
                     made = besideSimulator.Made();
