@@ -511,16 +511,21 @@ private:
     // here): when asked to, on more than one core, and when the tool path's colours do not
     // read the statistics.
     bool StatisticsRunBeside();
-    // Both runs of a step over the same blocks, the statistics first. Beside (as
-    // StatisticsRunBeside answered) they run side by side; the results and messages are
-    // those of the runs one after the other. Beside, with SamplesUpToMs >= 0, the
-    // statistics run makes the simulator's samples on the second instance's simulator too;
-    // SamplesMade tells whether it kept them. The first step's; each run names its phase.
-    // StatisticsEnded is told, on the thread of the statistics run, how it ended (Done: its
-    // info is read).
     using TStatisticsEnded = std::function<void(const TCNCInterpolator& Runner, bool Done)>;
-    bool RunStatisticsAndToolPath(std::span<const int32_t> Data, int32_t FailCode, bool Beside,
-                                  int64_t SamplesUpToMs, bool& SamplesMade,
+    // A statistics run on the second instance beside the step's other runs, on a thread of
+    // its own; stopped and joined at the latest when it goes out of scope.
+    class TStatisticsBeside;
+    // Starts Run over Data (as StatisticsRunBeside allowed). With SamplesUpToMs >= 0 it
+    // makes the simulator's samples on the second instance's simulator too. StatisticsEnded
+    // is told, on its thread, how it ended (Done: its info is read); a failure stops the
+    // tool path run.
+    void StartStatisticsBeside(TStatisticsBeside& Run, std::span<const int32_t> Data, int64_t SamplesUpToMs,
+                               const TStatisticsEnded& StatisticsEnded);
+    // Both runs of a step over the same blocks, the statistics first: one after the other,
+    // or with Beside (started) side by side; the results and messages are those of the
+    // runs one after the other. The first step's; each run names its phase.
+    // StatisticsEnded is told how a statistics run of its own ended.
+    bool RunStatisticsAndToolPath(std::span<const int32_t> Data, int32_t FailCode, TStatisticsBeside* Beside,
                                   const TStatisticsEnded& StatisticsEnded);
     // The first bound or dynamics excess raised; True when one was found.
     bool ReportBoundsAndDynamics();

@@ -360,12 +360,51 @@ bool TProjectManager::StatisticsRunBeside() {
            FStatisticsInterpolator->InitAxisSettings(*FCompileInfo, false);
 }
 
-bool TProjectManager::RunStatisticsAndToolPath(std::span<const int32_t> Data, int32_t FailCode, bool Beside,
-                                               int64_t SamplesUpToMs, bool& SamplesMade,
+class TProjectManager::TStatisticsBeside {
+public:
+    TStatisticsBeside(TCNCInterpolator& Statistics, TCNCInterpolator& ToolPath)
+        : FStatistics(Statistics), FToolPath(ToolPath) {}
+    ~TStatisticsBeside() {
+        FStop = true;
+        Join();
+        FStatistics.SetRunStop(nullptr);
+        FToolPath.SetRunStop(nullptr);
+    }
+    TStatisticsBeside(const TStatisticsBeside&) = delete;
+    TStatisticsBeside& operator=(const TStatisticsBeside&) = delete;
+
+    void Join() {
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+private:
+    friend class TProjectManager;
+    TCNCInterpolator& FStatistics;
+    TCNCInterpolator& FToolPath;
+    std::atomic<bool> FStop{false};         // the step ends before it is joined
+    std::atomic<bool> FStopToolPath{false}; // it failed: the tool path is not used
+    TStatisticsOutcome FOutcome = TStatisticsOutcome::FieldsUnread;
+    bool FSamplesMade = false;
+    std::thread FThread;
+};
+
+void TProjectManager::StartStatisticsBeside(TStatisticsBeside& Run, std::span<const int32_t> Data,
+                                            int64_t SamplesUpToMs, const TStatisticsEnded& StatisticsEnded) {
+    Run.FStatistics.SetRunStop(&Run.FStop);
+    Run.FThread = std::thread([this, &Run, Data, SamplesUpToMs, StatisticsEnded] {
+        Run.FOutcome =
+            RunStatistics(Run.FStatistics, Data, FCompileInfo->Arguments(), SamplesUpToMs, &Run.FSamplesMade);
+        if (Run.FOutcome != TStatisticsOutcome::Done)
+            Run.FStopToolPath = true;
+        StatisticsEnded(Run.FStatistics, Run.FOutcome == TStatisticsOutcome::Done);
+    });
+}
+
+bool TProjectManager::RunStatisticsAndToolPath(std::span<const int32_t> Data, int32_t FailCode,
+                                               TStatisticsBeside* Beside,
                                                const TStatisticsEnded& StatisticsEnded) {
     const TCompileArguments& a = FCompileInfo->Arguments();
-    TCNCInterpolator& beside = *FStatisticsInterpolator;
-    SamplesMade = false;
     const auto statisticsPhase = [&] { DoCompileInfo(ZTr("Tool path excecution time calculating...")); };
     const auto toolPathPhase = [&] { DoCompileInfo(ZTr("Tool path generation...")); };
     if (!Beside) {
@@ -383,23 +422,13 @@ bool TProjectManager::RunStatisticsAndToolPath(std::span<const int32_t> Data, in
     // run stops the tool path (its result is not used then).
     FInterpolator->ClearInfo();
     CopyPreviewSettings();
-    TStatisticsOutcome statistics = TStatisticsOutcome::FieldsUnread;
-    std::thread thread([&] {
-        statistics = RunStatistics(beside, Data, a, SamplesUpToMs, &SamplesMade);
-        if (statistics != TStatisticsOutcome::Done)
-            FInterpolator->SetAbortRequired(true);
-        StatisticsEnded(beside, statistics == TStatisticsOutcome::Done);
-    });
-    bool generated = false;
-    try {
-        generated = FInterpolator->GenerateToolPath(Data, StartOf(a), TCNCInterpolator::DefaultFeedOverride,
-                                                    a.ToolPathMode, *FToolPathManager);
-    } catch (...) {
-        thread.join();
-        throw;
-    }
-    thread.join();
-    if (!ReportStatistics(beside, statistics, FailCode)) {
+    FInterpolator->SetRunStop(&Beside->FStopToolPath);
+    const bool generated = FInterpolator->GenerateToolPath(
+        Data, StartOf(a), TCNCInterpolator::DefaultFeedOverride, a.ToolPathMode, *FToolPathManager);
+    Beside->Join();
+    FInterpolator->SetRunStop(nullptr);
+    TCNCInterpolator& beside = *FStatisticsInterpolator;
+    if (!ReportStatistics(beside, Beside->FOutcome, FailCode)) {
         // Run one after the other, the tool path would not have been made.
         FToolPathManager->Clear();
         return false;
@@ -590,26 +619,31 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
         if (!samplesWithStatistics && FRunsSideBySide && simulatorWanted() &&
             std::thread::hardware_concurrency() > 1 && FSimulatorInterpolator->InitAxisSettings(info, false))
             besideSimulator.Start(data, StartOf(info.Arguments()));
+        const auto statisticsEnded = [&](const TCNCInterpolator& Statistics, bool Done) {
+            if (!Done || !simulatorAllowed(Statistics.Info()))
+                besideSimulator.Stop();
+        };
+        // Samples the step does not take are not left on the second instance.
+        struct TDropSamples {
+            TCNCInterpolator& Runner;
+            ~TDropSamples() { Runner.SimulatorManager().Clear(); }
+        } dropSamples{*FStatisticsInterpolator};
+        // The statistics beside the tool path start now, beside the start points.
+        TStatisticsBeside besideStatistics(*FStatisticsInterpolator, *FInterpolator);
+        if (statisticsBeside)
+            StartStatisticsBeside(besideStatistics, data,
+                                  !samplesWithStatistics ? -1
+                                  : unlimitedSimulator   ? std::numeric_limits<int64_t>::max()
+                                                         : int64_t(SimulatorMaxEstimatedTimeMs),
+                                  statisticsEnded);
         if (!FInterpolator->EvaluateProgrammedStartResumePoints(data))
             StepFailed("the start points could not be evaluated");
         if (!PublishCompiledData(generation,
                                  [&] { FStartResumePoints->Assign(FInterpolator->StartResumePoints()); }))
             throw EStepOvertaken();
 
-        const int64_t samplesUpTo = !samplesWithStatistics ? -1
-                                    : unlimitedSimulator   ? std::numeric_limits<int64_t>::max()
-                                                           : int64_t(SimulatorMaxEstimatedTimeMs);
-        bool samplesMade = false;
-        // Samples the step does not take are not left on the second instance.
-        struct TDropSamples {
-            TCNCInterpolator& Runner;
-            ~TDropSamples() { Runner.SimulatorManager().Clear(); }
-        } dropSamples{*FStatisticsInterpolator};
-        if (!RunStatisticsAndToolPath(data, 0, statisticsBeside, samplesUpTo, samplesMade,
-                                      [&](const TCNCInterpolator& Statistics, bool Done) {
-                                          if (!Done || !simulatorAllowed(Statistics.Info()))
-                                              besideSimulator.Stop();
-                                      }))
+        if (!RunStatisticsAndToolPath(data, 0, statisticsBeside ? &besideStatistics : nullptr,
+                                      statisticsEnded))
             return crtsError;
         if (!FInterpolator->UpdateInfoFields(ToolPathFields))
             StepFailed("tool path statistics could not be read");
@@ -623,7 +657,7 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
                 if (samplesWithStatistics) {
                     runner = FStatisticsInterpolator.get();
                     simulator.TakeSamples(runner->SimulatorManager());
-                    made = samplesMade;
+                    made = besideStatistics.FSamplesMade;
                 } else if (madeBeside) {
                     runner = &besideSimulator.Runner();
                     simulator.TakeSamples(runner->SimulatorManager());
