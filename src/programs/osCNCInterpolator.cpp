@@ -112,12 +112,10 @@ TCNCInterpolator::~TCNCInterpolator() {
 }
 
 bool TCNCInterpolator::AbortRequired() const {
-    TSmartLockGuard lock(FLock);
-    return FAbortRequired;
+    return FAbortRequired.load();
 }
 
 void TCNCInterpolator::SetAbortRequired(bool Value) {
-    TSmartLockGuard lock(FLock);
     FAbortRequired = Value;
 }
 

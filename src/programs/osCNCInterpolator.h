@@ -171,7 +171,8 @@ private:
     void EndByFailure(const char* Run);
 
     bool FAbortedByUser = false;
-    bool FAbortRequired = false;
+    // Read before every update of a run: a lock there costs the runs beside each other.
+    std::atomic<bool> FAbortRequired{false};
     const std::atomic<bool>* FStepAbort = nullptr;
     const std::atomic<bool>* FRunStop = nullptr;
     bool FLinked = false;
@@ -181,7 +182,6 @@ private:
     TCNCInterpolatorHandle FHandle = nullptr;
     ICNCInterpolatorHost* FHost = nullptr;
     TCNCToolPathInfo FInfo;
-    mutable TSmartCriticalSection FLock;
     TCanonIntegerArgs FBlockArgs;
     std::unique_ptr<TCNCSimulatorManager> FSimulatorManager;
     std::unique_ptr<TCNCStartResumePoints> FStartResumePoints;
