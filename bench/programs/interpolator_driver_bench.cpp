@@ -1,7 +1,9 @@
 // The interpolator driver over a program of one million moves compiled by our
 // compiler: the statistics run, then the model-mode tool path into a scene-less tool
-// path manager, then the simulator's samples. Prints the time of each run, the nodes
-// built, the samples and the memory they hold, and the peak memory.
+// path manager, then the simulator's samples, then the statistics and the samples in one
+// run as the analysis makes them beside the tool path. Prints the time, CPU time and page
+// faults of each run, the nodes built, the samples and the memory they hold, and the peak
+// memory.
 // Target: the tool path run under 1 s.
 //
 //   interpolator_driver_bench [--raster]
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -57,6 +60,27 @@ double Seconds(std::chrono::steady_clock::time_point From) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - From).count();
 }
 
+// The process's CPU seconds and page faults: steadier than the wall clock on a busy
+// machine, and fresh memory's faults are a large part of the runs' cost.
+struct TCost {
+    double Cpu = 0;
+    long Faults = 0;
+    static TCost Now() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return {double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
+                usage.ru_minflt + usage.ru_majflt};
+    }
+    // "cpu 0.123 s, 4567 faults" since From.
+    std::string Since() const {
+        const TCost now = Now();
+        char text[64];
+        std::snprintf(text, sizeof text, "cpu %.3f s, %ld faults", now.Cpu - Cpu, now.Faults - Faults);
+        return text;
+    }
+};
+
 QByteArray Program(bool Raster) {
     if (Raster)
         return QByteArray::fromStdString(zcbench::RasterText(Moves));
@@ -87,9 +111,19 @@ std::vector<int32_t> Compile(const QString& Folder, bool Raster) {
     f.close();
     std::vector<int32_t> buffer;
     if (!TNGCParameters().ExportValuesToFile(par) || !tools.ExportValuesToFile(tol, 0, true) ||
-        CompilerInit(par, tol, Folder + QLatin1Char('/'), QString(), QString(), 7u) != 0 ||
-        CompilerCompileFromFile(file, false, 0) != 0 || !CompilerGetCanonCmdBuffer(buffer))
+        CompilerInit(par, tol, Folder + QLatin1Char('/'), QString(), QString(), 7u) != 0)
         return {};
+    auto t0 = std::chrono::steady_clock::now();
+    TCost cost = TCost::Now();
+    if (CompilerCompileFromFile(file, false, 0) != 0)
+        return {};
+    std::printf("compile: %.3f s (%s)\n", Seconds(t0), cost.Since().c_str());
+    t0 = std::chrono::steady_clock::now();
+    cost = TCost::Now();
+    if (!CompilerGetCanonCmdBuffer(buffer))
+        return {};
+    std::printf("copy of the compiled buffer: %.3f s (%s)\n", Seconds(t0), cost.Since().c_str());
+    CompilerReleaseCanonCmdBuffer();
     return buffer;
 }
 
@@ -108,8 +142,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the program did not compile\n");
         return 1;
     }
-    std::printf("compile: %d moves, %zu words, %.3f s, peak %.0f MB\n", Moves, buffer.size(), Seconds(t0),
-                PeakResidentMB());
+    std::printf("program written and compiled: %d moves, %zu words, %.3f s, peak %.0f MB\n", Moves,
+                buffer.size(), Seconds(t0), PeakResidentMB());
 
     TBenchHost host;
     TCompileInfoManager info;
@@ -131,37 +165,62 @@ int main(int argc, char** argv) {
 
     const TCNCInterpolator::TStartPosition start{};
     t0 = std::chrono::steady_clock::now();
+    TCost cost = TCost::Now();
     if (!driver.CalculateToolPathInfo(buffer, start)) {
         std::fprintf(stderr, "statistics run failed (%d)\n", driver.ErrorCode());
         return 1;
     }
     const double statistics = Seconds(t0);
     driver.UpdateInfoFields(ToolPathInfoField(tpif_TCP) | ToolPathInfoField(tpif_MaxTCPVelocityFastFeed));
-    std::printf("statistics run: %.3f s, machine time %.1f min, peak %.0f MB\n", statistics,
-                driver.Info().WorkEstimatedTime / 60000.0, PeakResidentMB());
+    std::printf("statistics run: %.3f s (%s), machine time %.1f min, peak %.0f MB\n", statistics,
+                cost.Since().c_str(), driver.Info().WorkEstimatedTime / 60000.0, PeakResidentMB());
 
     TToolPathManager model(nullptr);
     t0 = std::chrono::steady_clock::now();
+    cost = TCost::Now();
     if (!driver.GenerateToolPath(buffer, start, TCNCInterpolator::DefaultFeedOverride, tpmd_ModelTool,
                                  model)) {
         std::fprintf(stderr, "tool path run failed (%d)\n", driver.ErrorCode());
         return 1;
     }
     const double toolPath = Seconds(t0);
-    std::printf("tool path run (model, resolution %.2f mm): %.3f s, %d nodes, peak %.0f MB\n",
-                driver.ToolPathPreviewResolution, toolPath, model.ToolPathVertexCount(), PeakResidentMB());
+    std::printf("tool path run (model, resolution %.2f mm): %.3f s (%s), %d nodes, peak %.0f MB\n",
+                driver.ToolPathPreviewResolution, toolPath, cost.Since().c_str(), model.ToolPathVertexCount(),
+                PeakResidentMB());
 
     t0 = std::chrono::steady_clock::now();
+    cost = TCost::Now();
     if (!driver.GenerateSimulatorData(buffer, start)) {
         std::fprintf(stderr, "simulator run failed (%d)\n", driver.ErrorCode());
         return 1;
     }
     const double simulator = Seconds(t0);
     const TCNCSimulatorManager& samples = driver.SimulatorManager();
-    std::printf("simulator run: %.3f s, %lld samples holding %.1f MB (%.1f bytes a sample), peak %.0f MB\n",
-                simulator, static_cast<long long>(samples.PlotDataCount()),
-                double(samples.BytesAllocated()) / 1e6,
-                double(samples.BytesAllocated()) / double(std::max<int64_t>(samples.PlotDataCount(), 1)),
-                PeakResidentMB());
+    std::printf(
+        "simulator run: %.3f s (%s), %lld samples holding %.1f MB (%.1f bytes a sample), peak %.0f MB\n",
+        simulator, cost.Since().c_str(), static_cast<long long>(samples.PlotDataCount()),
+        double(samples.BytesAllocated()) / 1e6,
+        double(samples.BytesAllocated()) / double(std::max<int64_t>(samples.PlotDataCount(), 1)),
+        PeakResidentMB());
+
+    // What the desktop's analysis runs beside the tool path: both in one planning.
+    TCNCInterpolator both(&host);
+    if (!both.InitAxisSettings(info, false)) {
+        std::fprintf(stderr, "axis set-up failed\n");
+        return 1;
+    }
+    t0 = std::chrono::steady_clock::now();
+    cost = TCost::Now();
+    bool samplesMade = false;
+    if (!both.CalculateToolPathInfoWithSamples(buffer, start, std::numeric_limits<int64_t>::max(),
+                                               samplesMade) ||
+        !samplesMade) {
+        std::fprintf(stderr, "statistics run with samples failed (%d)\n", both.ErrorCode());
+        return 1;
+    }
+    std::printf(
+        "statistics run with the simulator's samples: %.3f s (%s), machine time %.1f min, %lld samples\n",
+        Seconds(t0), cost.Since().c_str(), both.Info().WorkEstimatedTime / 60000.0,
+        static_cast<long long>(both.SimulatorManager().PlotDataCount()));
     return 0;
 }

@@ -5,8 +5,27 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sys/mman.h>
 
 namespace zccore {
+
+namespace {
+
+// Room for the canonical words of a program of that many bytes. The words are written
+// once, front to back, into memory never touched before: on a large program its small
+// pages cost more in faults than the compile itself, so the whole 2 MiB pages inside the
+// room ask for huge ones (only a hint; without them it works the same).
+void ReserveCanonBuffer(std::vector<int32_t>& buffer, size_t sourceBytes) {
+    buffer.reserve(sourceBytes / 2 + 64);
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const auto first = reinterpret_cast<uintptr_t>(buffer.data() + buffer.size());
+    const auto last = reinterpret_cast<uintptr_t>(buffer.data() + buffer.capacity());
+    const uintptr_t from = (first + kHuge - 1) & ~(kHuge - 1), to = last & ~(kHuge - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+} // namespace
 
 // ---- Compiler ----------------------------------------------------------------
 
@@ -235,7 +254,7 @@ int Compiler::CompileFromFile(const char* fileName, bool blockDelete, uint32_t s
         if (!src)
             throw CompileError{ZC_ERR_UNABLE_TO_OPEN_FILE};
         im.source.mainSrc = src;
-        buffer_.reserve(src->Size() / 2 + 64);
+        ReserveCanonBuffer(buffer_, src->Size());
         auto main = std::make_unique<Frame>();
         main->src = src;
         calls.frames.push_back(std::move(main));

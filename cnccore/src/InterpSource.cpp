@@ -171,6 +171,31 @@ bool LineReader::PeekKeyword(const char* kw) {
     return r;
 }
 
+namespace {
+
+// The usual word value, at most 15 digits with at most 15 after the point: its digits as a
+// whole number and the power of ten below it are both exact doubles, so one division
+// rounds as the full conversion does. False (nothing read) for anything else.
+bool ShortDecimal(const char*& p, const char* end, double& v) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* q = p;
+    uint64_t digits = 0; // wraps harmlessly past 15 digits: then unused
+    int count = 0, after = 0;
+    for (; q < end && IsDigit(*q); ++q, ++count)
+        digits = digits * 10 + (*q - '0');
+    if (q < end && *q == '.')
+        for (++q; q < end && IsDigit(*q); ++q, ++count, ++after)
+            digits = digits * 10 + (*q - '0');
+    if (count == 0 || count > 15)
+        return false;
+    v = after ? double(digits) / kPow10[after] : double(digits);
+    p = q;
+    return true;
+}
+
+} // namespace
+
 double LineReader::Number() {
     const char* start = p;
     bool neg = false;
@@ -179,6 +204,8 @@ double LineReader::Number() {
         ++p;
     }
     double v = 0;
+    if (ShortDecimal(p, lineEnd, v))
+        return neg ? -v : v;
     auto r = std::from_chars(p, lineEnd, v, std::chars_format::fixed);
     if (r.ec != std::errc() || r.ptr == p) {
         p = start;

@@ -5,6 +5,7 @@
 #include "PlannerEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -24,6 +25,10 @@ std::set<const Instance*>& Registry() {
     static std::set<const Instance*> s;
     return s;
 }
+// Moves under the lock with every instance made or freed: a thread that found an instance
+// live at the same count knows it still is without the lock, which every call of a run
+// would otherwise take (runs side by side on other threads take it too).
+std::atomic<uint64_t> g_registryCount{0};
 Instance* g_linked = nullptr;
 
 double Inf() {
@@ -40,6 +45,7 @@ Instance* CreateInstance() {
         return nullptr;
     std::lock_guard<std::mutex> g(RegistryLock());
     Registry().insert(i);
+    g_registryCount.fetch_add(1, std::memory_order_release);
     return i;
 }
 
@@ -48,6 +54,7 @@ bool DestroyInstance(Instance* instance) {
         std::lock_guard<std::mutex> g(RegistryLock());
         if (!Registry().erase(instance))
             return false;
+        g_registryCount.fetch_add(1, std::memory_order_release);
         if (g_linked == instance)
             g_linked = nullptr;
     }
@@ -56,8 +63,17 @@ bool DestroyInstance(Instance* instance) {
 }
 
 bool IsLiveInstance(const Instance* instance) {
+    thread_local const Instance* known = nullptr;
+    thread_local uint64_t knownAt = 0;
+    if (instance && instance == known && knownAt == g_registryCount.load(std::memory_order_acquire))
+        return true;
     std::lock_guard<std::mutex> g(RegistryLock());
-    return instance && Registry().count(instance) != 0;
+    const bool live = instance && Registry().count(instance) != 0;
+    if (live) {
+        known = instance;
+        knownAt = g_registryCount.load(std::memory_order_relaxed);
+    }
+    return live;
 }
 
 Instance* LinkedInstance() {

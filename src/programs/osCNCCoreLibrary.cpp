@@ -1,6 +1,7 @@
 #include "osCNCCoreLibrary.h"
 #include "cnccore.h"
 #include "osAnsiText.h"
+#include "osGLMeshUtils.h"
 #include "osNumberFormat.h"
 #include "osProgramsLog.h"
 #include <algorithm>
@@ -190,6 +191,9 @@ bool CompilerGetCanonCmdBuffer(std::vector<int32_t>& Buffer) {
     const int32_t* data = CNCCoreLibraryApi().CompilerGetCanonCmdBuffer(&count);
     if (!data || count <= 0)
         return false;
+    // A large program's copy lands in memory never touched: huge pages fault far less.
+    Buffer.reserve(size_t(count));
+    AdviseHugePages(Buffer.data(), Buffer.capacity() * sizeof(int32_t));
     Buffer.assign(data, data + count);
     return true;
 }

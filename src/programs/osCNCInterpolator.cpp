@@ -88,6 +88,14 @@ struct TCNCInterpolator::TSample {
     double TCPVelocity = 0;
 };
 
+// What a simulator sample carries beside the interpolator's own: the tool, its offsets,
+// the origin and the programmed feed, as the commands before it set them.
+struct TCNCInterpolator::TSampleState {
+    TCNCAxesData JointsOffset;
+    double ProgrammedFeed = 0;
+    int32_t ToolId = 0, ToolOffsetX = 0, ToolOffsetY = 0, ToolOffsetZ = 0, OriginId = 0;
+};
+
 TCNCInterpolator::TCNCInterpolator(ICNCInterpolatorHost* Host)
     : FHost(Host), FSimulatorManager(std::make_unique<TCNCSimulatorManager>()),
       FStartResumePoints(std::make_unique<TCNCStartResumePoints>()) {
@@ -104,12 +112,10 @@ TCNCInterpolator::~TCNCInterpolator() {
 }
 
 bool TCNCInterpolator::AbortRequired() const {
-    TSmartLockGuard lock(FLock);
-    return FAbortRequired;
+    return FAbortRequired.load();
 }
 
 void TCNCInterpolator::SetAbortRequired(bool Value) {
-    TSmartLockGuard lock(FLock);
     FAbortRequired = Value;
 }
 
@@ -426,6 +432,56 @@ bool TCNCInterpolator::CalculateToolPathInfo(std::span<const int32_t> Data, cons
     return false;
 }
 
+bool TCNCInterpolator::RecordSample(const TSample& s, TSampleState& State) {
+    const int32_t* args = FBlockArgs.Values.data();
+    switch (s.Code) {
+    case CodeLinearFeed:
+    case CodeArcFeed:
+    case CodeFeedSegment:
+    case CodeRapid:
+        return FSimulatorManager->Add(s.Line, State.ToolId, State.ToolOffsetX, State.ToolOffsetY,
+                                      State.ToolOffsetZ, State.OriginId, s.JointsPosition, State.JointsOffset,
+                                      s.JointsVelocity, s.JointsAcceleration, s.TCPPosition, s.TCPVelocity,
+                                      s.Code == CodeRapid ? -1 : State.ProgrammedFeed);
+    case CodeToolChange:
+    case CodeToolSet:
+        ReadBlockArgs(2);
+        State.ToolId = args[1];
+        break;
+    case CodeOrigin:
+        ReadBlockArgs(7);
+        State.OriginId = args[0];
+        for (size_t i = 0; i < 6; ++i)
+            State.JointsOffset.Data[i] = args[i + 1];
+        break;
+    case CodeFeed:
+        ReadBlockArgs(1);
+        State.ProgrammedFeed = args[0] / 1000.0;
+        break;
+    case CodeToolOffset:
+        ReadBlockArgs(3);
+        State.ToolOffsetX = args[0], State.ToolOffsetY = args[1], State.ToolOffsetZ = args[2];
+        break;
+    case CodeToolOffsetMode: {
+        ReadBlockArgs(10);
+        const int8_t mode = int8_t(args[0]);
+        if (mode > 4)
+            RaiseAbortMessage(QStringLiteral("unknown tool offset mode %1").arg(mode));
+        if (mode == 2 || mode == 4)
+            State.ToolOffsetX = args[2], State.ToolOffsetY = args[3], State.ToolOffsetZ = args[4];
+        else if (mode == 3)
+            State.ToolOffsetX = State.ToolOffsetY = State.ToolOffsetZ = 0;
+        break;
+    }
+    case CodeToolSelect:
+        ReadBlockArgs(1);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
 bool TCNCInterpolator::GenerateSimulatorData(std::span<const int32_t> Data, const TStartPosition& Start,
                                              uint32_t FeedOVR) {
     TCNCSimulatorManager& sim = *FSimulatorManager;
@@ -433,61 +489,13 @@ bool TCNCInterpolator::GenerateSimulatorData(std::span<const int32_t> Data, cons
     sim.Clear();
     bool ok = false, aborted = false;
     try {
-        TCNCAxesData jointsOffset;
-        double programmedFeed = 0;
-        int32_t toolId = 0, toolOffsetX = 0, toolOffsetY = 0, toolOffsetZ = 0, originId = 0;
+        TSampleState state;
         BeginRun(Data, Start, FeedOVR, TRunKind::Simulator, tpmd_ModelTool);
         TSample s;
         do {
             NextSample(TRunKind::Simulator, s);
-            const int32_t* args = FBlockArgs.Values.data();
-            switch (s.Code) {
-            case CodeLinearFeed:
-            case CodeArcFeed:
-            case CodeFeedSegment:
-            case CodeRapid:
-                if (!sim.Add(s.Line, toolId, toolOffsetX, toolOffsetY, toolOffsetZ, originId,
-                             s.JointsPosition, jointsOffset, s.JointsVelocity, s.JointsAcceleration,
-                             s.TCPPosition, s.TCPVelocity, s.Code == CodeRapid ? -1 : programmedFeed))
-                    RaiseAbortMessage(
-                        QStringLiteral("the simulator refused the sample of line %1").arg(s.Line));
-                break;
-            case CodeToolChange:
-            case CodeToolSet:
-                ReadBlockArgs(2);
-                toolId = args[1];
-                break;
-            case CodeOrigin:
-                ReadBlockArgs(7);
-                originId = args[0];
-                for (size_t i = 0; i < 6; ++i)
-                    jointsOffset.Data[i] = args[i + 1];
-                break;
-            case CodeFeed:
-                ReadBlockArgs(1);
-                programmedFeed = args[0] / 1000.0;
-                break;
-            case CodeToolOffset:
-                ReadBlockArgs(3);
-                toolOffsetX = args[0], toolOffsetY = args[1], toolOffsetZ = args[2];
-                break;
-            case CodeToolOffsetMode: {
-                ReadBlockArgs(10);
-                const int8_t mode = int8_t(args[0]);
-                if (mode > 4)
-                    RaiseAbortMessage(QStringLiteral("unknown tool offset mode %1").arg(mode));
-                if (mode == 2 || mode == 4)
-                    toolOffsetX = args[2], toolOffsetY = args[3], toolOffsetZ = args[4];
-                else if (mode == 3)
-                    toolOffsetX = toolOffsetY = toolOffsetZ = 0;
-                break;
-            }
-            case CodeToolSelect:
-                ReadBlockArgs(1);
-                break;
-            default:
-                break;
-            }
+            if (!RecordSample(s, state))
+                RaiseAbortMessage(QStringLiteral("the simulator refused the sample of line %1").arg(s.Line));
             Acknowledge(s);
         } while (s.Result == 1);
         ok = true;
@@ -506,6 +514,70 @@ bool TCNCInterpolator::GenerateSimulatorData(std::span<const int32_t> Data, cons
         sim.AddEnd();
     }
     return ok;
+}
+
+bool TCNCInterpolator::CalculateToolPathInfoWithSamples(std::span<const int32_t> Data,
+                                                        const TStartPosition& Start, int64_t SamplesUpToMs,
+                                                        bool& SamplesMade) {
+    TCNCSimulatorManager& sim = *FSimulatorManager;
+    SamplesMade = false;
+    sim.AddBegin();
+    sim.Clear();
+    bool samples = true;
+    // The samples are dropped as a failed or too long simulator run leaves none.
+    const auto dropSamples = [&] {
+        samples = false;
+        sim.AddEnd();
+        sim.AddBegin();
+        sim.Clear();
+        sim.AddEnd();
+    };
+    try {
+        FInfo.Init();
+        // A statistics run: the statistics and the samples come from the same planning whatever
+        // number of samples each update passes over.
+        BeginRun(Data, Start, DefaultFeedOverride, TRunKind::Statistics, tpmd_ModelTool);
+        TSampleState state;
+        TSample s;
+        do {
+            if (samples) {
+                NextSample(TRunKind::Simulator, s);
+                if (s.Time > SamplesUpToMs) {
+                    dropSamples();
+                } else {
+                    try {
+                        if (!RecordSample(s, state)) {
+                            qCWarning(lcPrograms).noquote()
+                                << "Interpolator: the simulator refused the sample of line" << s.Line;
+                            dropSamples();
+                        }
+                    } catch (...) {
+                        qCWarning(lcPrograms).noquote()
+                            << "Interpolator: the simulator's samples ended early:" << CurrentExceptionText();
+                        dropSamples();
+                    }
+                }
+            } else {
+                NextSample(TRunKind::Statistics, s);
+            }
+            Acknowledge(s);
+        } while (s.Result == 1);
+        FInfo.WorkEstimatedTime = uint32_t(s.Time);
+        if (samples)
+            sim.AddEnd();
+        SamplesMade = samples;
+        return true;
+    } catch (const EAbortByUser&) {
+        if (samples)
+            dropSamples();
+        EndByUserAbort();
+    } catch (...) {
+        if (samples)
+            dropSamples();
+        EndByFailure("the statistics run");
+        FInfo.Init();
+    }
+    return false;
 }
 
 bool TCNCInterpolator::GenerateToolPath(std::span<const int32_t> Data, const TStartPosition& Start,

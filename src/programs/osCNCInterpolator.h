@@ -72,6 +72,13 @@ public:
                           TToolPathMode Mode, TToolPathManager& Model);
     bool GenerateSimulatorData(std::span<const int32_t> Data, const TStartPosition& Start,
                                uint32_t FeedOVR = DefaultFeedOverride);
+    // The statistics run that makes the simulator's samples too, one planning of the motion
+    // for both: the info of CalculateToolPathInfo and the samples of GenerateSimulatorData
+    // while the program's time stays within SamplesUpToMs. Past it, or once the simulator
+    // refuses a sample, the samples are dropped and the run goes on for the statistics
+    // alone. SamplesMade tells whether the samples were kept.
+    bool CalculateToolPathInfoWithSamples(std::span<const int32_t> Data, const TStartPosition& Start,
+                                          int64_t SamplesUpToMs, bool& SamplesMade);
     bool EvaluateProgrammedStartResumePoints(std::span<const int32_t> Data);
 
     bool UpdateInfoFields(TCNCToolPathInfoFields Fields);
@@ -142,6 +149,7 @@ public:
 
 private:
     struct TSample;
+    struct TSampleState;
     enum class TRunKind { Statistics, Simulator, ToolPath };
 
     void FreeInstance();
@@ -153,13 +161,18 @@ private:
     // Raises the user abort when one is asked for; then one update of the run's kind.
     int32_t NextSample(TRunKind Kind, TSample& Sample);
     void Acknowledge(const TSample& Sample);
+    // One update of a run that makes the simulator's samples: a motion sample is added with
+    // what the commands before it set in State, a command's arguments go to State. False
+    // when the simulator refused the sample.
+    bool RecordSample(const TSample& Sample, TSampleState& State);
     void ReadBlockArgs(uint32_t Expected);
     void EndByUserAbort();
     // Inside a run's catch: what ended the run becomes its error and a warning.
     void EndByFailure(const char* Run);
 
     bool FAbortedByUser = false;
-    bool FAbortRequired = false;
+    // Read before every update of a run: a lock there costs the runs beside each other.
+    std::atomic<bool> FAbortRequired{false};
     const std::atomic<bool>* FStepAbort = nullptr;
     const std::atomic<bool>* FRunStop = nullptr;
     bool FLinked = false;
@@ -169,7 +182,6 @@ private:
     TCNCInterpolatorHandle FHandle = nullptr;
     ICNCInterpolatorHost* FHost = nullptr;
     TCNCToolPathInfo FInfo;
-    mutable TSmartCriticalSection FLock;
     TCanonIntegerArgs FBlockArgs;
     std::unique_ptr<TCNCSimulatorManager> FSimulatorManager;
     std::unique_ptr<TCNCStartResumePoints> FStartResumePoints;

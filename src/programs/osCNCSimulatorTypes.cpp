@@ -1,4 +1,5 @@
 #include "osCNCSimulatorTypes.h"
+#include "osGLMeshUtils.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +7,12 @@
 
 namespace {
 
+// A chunk is filled once, front to back: huge pages fault far less than small ones.
 std::unique_ptr<uint8_t[]> AllocateChunk(size_t Bytes) {
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[Bytes]);
+    std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[Bytes]);
+    if (chunk)
+        AdviseHugePages(chunk.get(), Bytes);
+    return chunk;
 }
 
 // The fields of a record in groups of at most eight, each with a mask byte of the

@@ -497,20 +497,35 @@ private:
     // How a statistics run on Runner ended (any thread; raises nothing), and its message
     // raised on the compile thread: False ends the step.
     enum class TStatisticsOutcome { Done, RunFailed, FieldsUnread };
+    // With SamplesUpToMs >= 0 the run makes the simulator's samples too, on Runner's
+    // simulator (TCNCInterpolator::CalculateToolPathInfoWithSamples; SamplesMade given).
     static TStatisticsOutcome RunStatistics(TCNCInterpolator& Runner, std::span<const int32_t> Data,
-                                            const TCompileArguments& Arguments);
+                                            const TCompileArguments& Arguments, int64_t SamplesUpToMs = -1,
+                                            bool* SamplesMade = nullptr);
     bool ReportStatistics(const TCNCInterpolator& Runner, TStatisticsOutcome Outcome, int32_t FailCode);
     bool ReportInterpolatorError(const TCNCInterpolator& Runner);
     // Tool path generation on FInterpolator after it ended: False with the message raised.
     bool FinishToolPathGeneration(bool Generated, int32_t FailCode);
     bool RunToolPathGeneration(std::span<const int32_t> Data, int32_t FailCode);
-    // Both runs of a step over the same blocks, the statistics first. When the tool
-    // path's colours do not read the statistics they run side by side (the statistics
-    // on the second instance); the results and messages are those of the runs one
-    // after the other. The first step's; each run names its phase. StatisticsEnded is
-    // told, on the thread of the statistics run, how it ended (Done: its info is read).
+    // Whether a step's statistics run beside its tool path (on the second instance, set up
+    // here): when asked to, on more than one core, and when the tool path's colours do not
+    // read the statistics.
+    bool StatisticsRunBeside();
     using TStatisticsEnded = std::function<void(const TCNCInterpolator& Runner, bool Done)>;
-    bool RunStatisticsAndToolPath(std::span<const int32_t> Data, int32_t FailCode,
+    // A statistics run on the second instance beside the step's other runs, on a thread of
+    // its own; stopped and joined at the latest when it goes out of scope.
+    class TStatisticsBeside;
+    // Starts Run over Data (as StatisticsRunBeside allowed). With SamplesUpToMs >= 0 it
+    // makes the simulator's samples on the second instance's simulator too. StatisticsEnded
+    // is told, on its thread, how it ended (Done: its info is read); a failure stops the
+    // tool path run.
+    void StartStatisticsBeside(TStatisticsBeside& Run, std::span<const int32_t> Data, int64_t SamplesUpToMs,
+                               const TStatisticsEnded& StatisticsEnded);
+    // Both runs of a step over the same blocks, the statistics first: one after the other,
+    // or with Beside (started) side by side; the results and messages are those of the
+    // runs one after the other. The first step's; each run names its phase.
+    // StatisticsEnded is told how a statistics run of its own ended.
+    bool RunStatisticsAndToolPath(std::span<const int32_t> Data, int32_t FailCode, TStatisticsBeside* Beside,
                                   const TStatisticsEnded& StatisticsEnded);
     // The first bound or dynamics excess raised; True when one was found.
     bool ReportBoundsAndDynamics();

@@ -281,9 +281,14 @@ bool TProjectManager::ReplayRuntimeData(bool CheckReady) {
 
 TProjectManager::TStatisticsOutcome TProjectManager::RunStatistics(TCNCInterpolator& Runner,
                                                                    std::span<const int32_t> Data,
-                                                                   const TCompileArguments& Arguments) {
+                                                                   const TCompileArguments& Arguments,
+                                                                   int64_t SamplesUpToMs, bool* SamplesMade) {
     try {
-        if (!Runner.CalculateToolPathInfo(Data, StartOf(Arguments)))
+        const bool ran = SamplesUpToMs >= 0 && SamplesMade
+                             ? Runner.CalculateToolPathInfoWithSamples(Data, StartOf(Arguments),
+                                                                       SamplesUpToMs, *SamplesMade)
+                             : Runner.CalculateToolPathInfo(Data, StartOf(Arguments));
+        if (!ran)
             return TStatisticsOutcome::RunFailed;
         return Runner.UpdateInfoFields(StatisticsFields) ? TStatisticsOutcome::Done
                                                          : TStatisticsOutcome::FieldsUnread;
@@ -349,16 +354,60 @@ bool TProjectManager::FinishToolPathGeneration(bool Generated, int32_t FailCode)
     return true;
 }
 
+bool TProjectManager::StatisticsRunBeside() {
+    return FRunsSideBySide && FToolPathManager && std::thread::hardware_concurrency() > 1 &&
+           !TCNCInterpolator::ToolPathReadsStatistics(FCompileInfo->Arguments().ToolPathMode) &&
+           FStatisticsInterpolator->InitAxisSettings(*FCompileInfo, false);
+}
+
+class TProjectManager::TStatisticsBeside {
+public:
+    TStatisticsBeside(TCNCInterpolator& Statistics, TCNCInterpolator& ToolPath)
+        : FStatistics(Statistics), FToolPath(ToolPath) {}
+    ~TStatisticsBeside() {
+        FStop = true;
+        Join();
+        FStatistics.SetRunStop(nullptr);
+        FToolPath.SetRunStop(nullptr);
+    }
+    TStatisticsBeside(const TStatisticsBeside&) = delete;
+    TStatisticsBeside& operator=(const TStatisticsBeside&) = delete;
+
+    void Join() {
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+private:
+    friend class TProjectManager;
+    TCNCInterpolator& FStatistics;
+    TCNCInterpolator& FToolPath;
+    std::atomic<bool> FStop{false};         // the step ends before it is joined
+    std::atomic<bool> FStopToolPath{false}; // it failed: the tool path is not used
+    TStatisticsOutcome FOutcome = TStatisticsOutcome::FieldsUnread;
+    bool FSamplesMade = false;
+    std::thread FThread;
+};
+
+void TProjectManager::StartStatisticsBeside(TStatisticsBeside& Run, std::span<const int32_t> Data,
+                                            int64_t SamplesUpToMs, const TStatisticsEnded& StatisticsEnded) {
+    Run.FStatistics.SetRunStop(&Run.FStop);
+    Run.FThread = std::thread([this, &Run, Data, SamplesUpToMs, StatisticsEnded] {
+        Run.FOutcome =
+            RunStatistics(Run.FStatistics, Data, FCompileInfo->Arguments(), SamplesUpToMs, &Run.FSamplesMade);
+        if (Run.FOutcome != TStatisticsOutcome::Done)
+            Run.FStopToolPath = true;
+        StatisticsEnded(Run.FStatistics, Run.FOutcome == TStatisticsOutcome::Done);
+    });
+}
+
 bool TProjectManager::RunStatisticsAndToolPath(std::span<const int32_t> Data, int32_t FailCode,
+                                               TStatisticsBeside* Beside,
                                                const TStatisticsEnded& StatisticsEnded) {
     const TCompileArguments& a = FCompileInfo->Arguments();
-    TCNCInterpolator& beside = *FStatisticsInterpolator;
-    const bool sideBySide = FRunsSideBySide && FToolPathManager && std::thread::hardware_concurrency() > 1 &&
-                            !TCNCInterpolator::ToolPathReadsStatistics(a.ToolPathMode) &&
-                            beside.InitAxisSettings(*FCompileInfo, false);
     const auto statisticsPhase = [&] { DoCompileInfo(ZTr("Tool path excecution time calculating...")); };
     const auto toolPathPhase = [&] { DoCompileInfo(ZTr("Tool path generation...")); };
-    if (!sideBySide) {
+    if (!Beside) {
         statisticsPhase();
         if (!RunToolPathStatistics(Data, FailCode))
             return false;
@@ -373,23 +422,13 @@ bool TProjectManager::RunStatisticsAndToolPath(std::span<const int32_t> Data, in
     // run stops the tool path (its result is not used then).
     FInterpolator->ClearInfo();
     CopyPreviewSettings();
-    TStatisticsOutcome statistics = TStatisticsOutcome::FieldsUnread;
-    std::thread thread([&] {
-        statistics = RunStatistics(beside, Data, a);
-        if (statistics != TStatisticsOutcome::Done)
-            FInterpolator->SetAbortRequired(true);
-        StatisticsEnded(beside, statistics == TStatisticsOutcome::Done);
-    });
-    bool generated = false;
-    try {
-        generated = FInterpolator->GenerateToolPath(Data, StartOf(a), TCNCInterpolator::DefaultFeedOverride,
-                                                    a.ToolPathMode, *FToolPathManager);
-    } catch (...) {
-        thread.join();
-        throw;
-    }
-    thread.join();
-    if (!ReportStatistics(beside, statistics, FailCode)) {
+    FInterpolator->SetRunStop(&Beside->FStopToolPath);
+    const bool generated = FInterpolator->GenerateToolPath(
+        Data, StartOf(a), TCNCInterpolator::DefaultFeedOverride, a.ToolPathMode, *FToolPathManager);
+    Beside->Join();
+    FInterpolator->SetRunStop(nullptr);
+    TCNCInterpolator& beside = *FStatisticsInterpolator;
+    if (!ReportStatistics(beside, Beside->FOutcome, FailCode)) {
         // Run one after the other, the tool path would not have been made.
         FToolPathManager->Clear();
         return false;
@@ -570,22 +609,41 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
         const auto simulatorAllowed = [&](const TCNCToolPathInfo& Info) {
             return unlimitedSimulator || Info.WorkEstimatedTime <= SimulatorMaxEstimatedTimeMs;
         };
-        // The samples are made beside the other runs when the step will want them; the
-        // statistics stop them as soon as they find the program too long for them.
+        // The samples are made beside the other runs when the step will want them: by the
+        // statistics run beside the tool path, which plans the same motion, up to the
+        // longest program they are kept for; else on a run of their own, which the
+        // statistics stop as soon as they find the program too long for them.
+        const bool statisticsBeside = StatisticsRunBeside();
+        const bool samplesWithStatistics = statisticsBeside && simulatorWanted();
         TSimulatorBeside besideSimulator(*FSimulatorInterpolator);
-        if (FRunsSideBySide && simulatorWanted() && std::thread::hardware_concurrency() > 1 &&
-            FSimulatorInterpolator->InitAxisSettings(info, false))
+        if (!samplesWithStatistics && FRunsSideBySide && simulatorWanted() &&
+            std::thread::hardware_concurrency() > 1 && FSimulatorInterpolator->InitAxisSettings(info, false))
             besideSimulator.Start(data, StartOf(info.Arguments()));
+        const auto statisticsEnded = [&](const TCNCInterpolator& Statistics, bool Done) {
+            if (!Done || !simulatorAllowed(Statistics.Info()))
+                besideSimulator.Stop();
+        };
+        // Samples the step does not take are not left on the second instance.
+        struct TDropSamples {
+            TCNCInterpolator& Runner;
+            ~TDropSamples() { Runner.SimulatorManager().Clear(); }
+        } dropSamples{*FStatisticsInterpolator};
+        // The statistics beside the tool path start now, beside the start points.
+        TStatisticsBeside besideStatistics(*FStatisticsInterpolator, *FInterpolator);
+        if (statisticsBeside)
+            StartStatisticsBeside(besideStatistics, data,
+                                  !samplesWithStatistics ? -1
+                                  : unlimitedSimulator   ? std::numeric_limits<int64_t>::max()
+                                                         : int64_t(SimulatorMaxEstimatedTimeMs),
+                                  statisticsEnded);
         if (!FInterpolator->EvaluateProgrammedStartResumePoints(data))
             StepFailed("the start points could not be evaluated");
         if (!PublishCompiledData(generation,
                                  [&] { FStartResumePoints->Assign(FInterpolator->StartResumePoints()); }))
             throw EStepOvertaken();
 
-        if (!RunStatisticsAndToolPath(data, 0, [&](const TCNCInterpolator& Statistics, bool Done) {
-                if (!Done || !simulatorAllowed(Statistics.Info()))
-                    besideSimulator.Stop();
-            }))
+        if (!RunStatisticsAndToolPath(data, 0, statisticsBeside ? &besideStatistics : nullptr,
+                                      statisticsEnded))
             return crtsError;
         if (!FInterpolator->UpdateInfoFields(ToolPathFields))
             StepFailed("tool path statistics could not be read");
@@ -596,7 +654,11 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
                 simulator.SetDisabledByCompilator(false);
                 TCNCInterpolator* runner = FInterpolator.get();
                 bool made = false;
-                if (madeBeside) {
+                if (samplesWithStatistics) {
+                    runner = FStatisticsInterpolator.get();
+                    simulator.TakeSamples(runner->SimulatorManager());
+                    made = besideStatistics.FSamplesMade;
+                } else if (madeBeside) {
                     runner = &besideSimulator.Runner();
                     simulator.TakeSamples(runner->SimulatorManager());
                     made = besideSimulator.Made();

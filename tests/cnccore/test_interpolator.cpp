@@ -635,6 +635,12 @@ TEST(Interpolator, FailuresAndTheirRecords) {
     EXPECT_NE(ZelvaneCncFreeHandle(h), 0);
     EXPECT_NE(ZelvaneCncSetParam(h, "XPulse", 1), 0);
     EXPECT_EQ(ZelvaneCncLinkCompilerAndInterpolator(nullptr), 0);
+    // A handle this thread used is refused here once another thread freed it.
+    void* other = ZelvaneCncGetHandle();
+    double value = 0;
+    ASSERT_EQ(ZelvaneCncGetParam(other, "XPulse", &value), 0);
+    std::thread([other] { EXPECT_EQ(ZelvaneCncFreeHandle(other), 0); }).join();
+    EXPECT_EQ(ZelvaneCncGetParam(other, "XPulse", &value), -13);
 }
 
 } // namespace

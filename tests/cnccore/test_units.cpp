@@ -4,8 +4,13 @@
 #include "cnccore_params.h"
 #include "CncTestUtil.h"
 #include "Compiler.h"
+#include "Interp.h"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <random>
+#include <string>
 
 using namespace cnctest;
 
@@ -181,6 +186,102 @@ TEST(BufferBudget, EndlessProgramFailsAtTheBudget) {
     EXPECT_TRUE(c.error().line == 2 || c.error().line == 3) << c.error().line;
     EXPECT_LE(c.buffer().size(), 100000u + 100u);
     EXPECT_GT(c.buffer().size(), 90000u);
+}
+
+} // namespace
+
+namespace {
+
+// A word's number as the reader takes it: its value's bits and where the reading stopped,
+// or the error it raised (the cursor then back at the sign).
+struct WordRead {
+    uint64_t bits = 0;
+    size_t end = 0;
+    bool error = false;
+    bool operator==(const WordRead&) const = default;
+};
+
+WordRead ReadWord(const std::string& text) {
+    zccore::LineReader r;
+    r.p = text.data();
+    r.lineEnd = text.data() + text.size();
+    WordRead out;
+    try {
+        out.bits = std::bit_cast<uint64_t>(r.Number());
+    } catch (const zccore::CompileError& e) {
+        EXPECT_EQ(e.code, ZC_ERR_NO_DIGITS_FOR_REAL) << text;
+        out.error = true;
+    }
+    out.end = static_cast<size_t>(r.p - text.data());
+    return out;
+}
+
+// The full conversion of the same text: a sign, then a fixed-format number.
+WordRead ConvertWhole(const std::string& text) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const bool neg = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-'))
+        ++p;
+    double v = 0;
+    const auto r = std::from_chars(p, end, v, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr == p)
+        return {0, 0, true};
+    return {std::bit_cast<uint64_t>(neg ? -v : v), static_cast<size_t>(r.ptr - text.data()), false};
+}
+
+TEST(WordNumbers, ReadAsTheFullConversionReadsThem) {
+    const std::vector<std::string> texts = {"0",
+                                            "-0",
+                                            "1",
+                                            "-1",
+                                            "+2.5",
+                                            "0.1",
+                                            "0.3",
+                                            "2.675",
+                                            "99.999",
+                                            "1.",
+                                            ".5",
+                                            "-.5",
+                                            "007.250",
+                                            "123456789012345",
+                                            "1234567890123456",
+                                            "99999999999999999999",
+                                            "0.000000000000001",
+                                            "0.0000000000000001",
+                                            "3.14159265358979",
+                                            "3.141592653589793",
+                                            "1e5",
+                                            "1.5X2",
+                                            "1.2.3",
+                                            "12 ",
+                                            "inf",
+                                            "nan",
+                                            ".",
+                                            "-",
+                                            "+",
+                                            "X1",
+                                            "",
+                                            "-.",
+                                            "4503599627370497",
+                                            "9007199254740993.5"};
+    for (const std::string& t : texts)
+        EXPECT_EQ(ReadWord(t), ConvertWhole(t)) << '"' << t << '"';
+    // Coordinates as programs write them: any digits around the point, up to 19 of them.
+    std::mt19937_64 rng(44);
+    for (int i = 0; i < 200000; ++i) {
+        const int count = 1 + static_cast<int>(rng() % 19);
+        const int point = static_cast<int>(rng() % static_cast<uint64_t>(count + 2)) - 1;
+        std::string t = rng() % 3 == 0 ? "-" : "";
+        for (int k = 0; k < count; ++k) {
+            if (k == point)
+                t += '.';
+            t += static_cast<char>('0' + rng() % 10);
+        }
+        if (point == count)
+            t += '.';
+        ASSERT_EQ(ReadWord(t), ConvertWhole(t)) << '"' << t << '"';
+    }
 }
 
 } // namespace

@@ -14,11 +14,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <QFile>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -568,6 +570,98 @@ TEST(InterpolatorDriver, SimulatorRunFailsOnModeFiveAndKeepsNothing) {
     f.Fake.SampleIndex = 0;
     EXPECT_TRUE(f.Run(TRun::ToolPath));
     EXPECT_EQ(f.Driver.Info().UseToolLengthOffsetLine, 3);
+}
+
+// The calls before the first update, and the update counts asked for.
+std::pair<std::vector<std::string>, std::vector<std::string>> SetUpAndUpdates(const TFakeCoreLibrary& Fake) {
+    std::pair<std::vector<std::string>, std::vector<std::string>> out;
+    for (const std::string& t : CallTrace(Fake))
+        (t.rfind("Update", 0) == 0 || !out.second.empty() ? out.second : out.first).push_back(t);
+    std::erase_if(out.second, [](const std::string& t) { return t.rfind("Update", 0) != 0; });
+    return out;
+}
+
+TEST(InterpolatorDriver, StatisticsWithSamplesGiveWhatBothRunsGiveOrDropTheSamples) {
+    // clang-format off
+    const std::vector<TSample> script = {
+        {1, 1, 19, 0, 0, 0, 0, 0, {4, 12}},                     // tool 12
+        {1, 1, 45, 0, 0, 0, 0, 0, {600000}},                    // F600
+        {1, 2, 5, 40, 1000, 2000, 3000, 10},
+        {1, 3, 43, 40, 0, 0, 0, 0, {2, 10, 20, 30, 40, 50, 60}},// origin 2
+        {1, 4, 7, 80, 4000, 5000, 6000, 20},
+        {0, 5, 6, 120, 7000, 8000, 9000, 30},
+    };
+    // clang-format on
+    std::vector<TSample> refused = script;
+    // A tool offset mode the simulator does not know: its run fails there.
+    refused.insert(refused.begin() + 3, TSample{1, 3, 62, 40, 0, 0, 0, 0, {5, 1, 1, 1, 1, 0, 0, 0, 0, 0}});
+    const std::vector<std::string> everyOne(6, "Update 0");
+    std::vector<std::string> cutAt80(5, "Update 0");
+    cutAt80.push_back("Update 100000");
+    std::vector<std::string> cutAtRefusal(4, "Update 0");
+    cutAtRefusal.insert(cutAtRefusal.end(), 3, "Update 100000");
+    struct TCase {
+        const char* Name;
+        const std::vector<TSample>& Script;
+        int64_t UpToMs;
+        bool Kept;
+        const std::vector<std::string>& Updates;
+    };
+    const TCase cases[] = {
+        {"all within", script, 120, true, everyOne},
+        {"no bound", script, std::numeric_limits<int64_t>::max(), true, everyOne},
+        {"past the bound at 80 ms", script, 79, false, cutAt80},
+        {"a sample refused", refused, 1000, false, cutAtRefusal},
+    };
+    // One run on a fixture of its own (the fake answers one driver at a time).
+    struct TOutcome {
+        bool Ran = false, Made = false;
+        uint32_t Time = 0;
+        std::vector<std::string> SetUp, Updates;
+        std::vector<TCNCSimulatorAxesInfo> Samples;
+    };
+    const auto run = [](const std::vector<TSample>& Script,
+                        const std::function<bool(TRunFixture&, bool&)>& Run) {
+        TRunFixture f;
+        f.Fake.Samples = Script;
+        TOutcome out;
+        out.Made = true;
+        out.Ran = Run(f, out.Made);
+        out.Time = f.Driver.Info().WorkEstimatedTime;
+        std::tie(out.SetUp, out.Updates) = SetUpAndUpdates(f.Fake);
+        for (int64_t i = 0; i < f.Driver.SimulatorManager().PlotDataCount(); ++i)
+            out.Samples.push_back(f.Driver.SimulatorManager().PlotData(i));
+        return out;
+    };
+    const TCNCInterpolator::TStartPosition start{1000, 2000, 3000, 0, 0, 0};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TOutcome statistics =
+            run(c.Script, [](TRunFixture& f, bool&) { return f.Run(TRun::Statistics); });
+        const TOutcome simulator =
+            run(c.Script, [](TRunFixture& f, bool&) { return f.Run(TRun::Simulator); });
+        const TOutcome both = run(c.Script, [&](TRunFixture& f, bool& Made) {
+            Made = !c.Kept;
+            return f.Driver.CalculateToolPathInfoWithSamples(SomeBuffer, start, c.UpToMs, Made);
+        });
+        ASSERT_TRUE(statistics.Ran);
+        ASSERT_TRUE(both.Ran);
+        EXPECT_EQ(both.Made, c.Kept);
+        EXPECT_EQ(both.Time, statistics.Time);
+        EXPECT_EQ(both.Time, 120u);
+        // Set up as the statistics run, then every update passed back while samples are made.
+        EXPECT_EQ(both.SetUp, statistics.SetUp);
+        EXPECT_EQ(both.Updates, c.Updates);
+        if (!c.Kept) {
+            EXPECT_TRUE(both.Samples.empty());
+            continue;
+        }
+        ASSERT_TRUE(simulator.Ran);
+        ASSERT_EQ(both.Samples.size(), 3u);
+        EXPECT_EQ(both.Samples, simulator.Samples);
+        EXPECT_EQ(both.Samples[2].OriginId(), 2);
+        EXPECT_EQ(both.Samples[0].ProgrammedFeed(), 600);
+    }
 }
 
 // ---- the tool path run ----
