@@ -151,7 +151,8 @@ bool OpenOnce(TDesktopFrame* Frame, const QString& File, TOpenRun& Run) {
             if (paintsAtPath < 0 && scene->ToolPath() && !CNCManager->InProjectFileLoad() &&
                 !CNCManager->InCompiling())
                 paintsAtPath = paints.Paints;
-            return paintsAtPath >= 0 && paints.Paints > paintsAtPath && scene->GLSceneViewer()->ShowsWholeScene();
+            return paintsAtPath >= 0 && paints.Paints > paintsAtPath &&
+                   scene->GLSceneViewer()->ShowsWholeScene();
         },
         120000);
     Run.TotalMs = MsSince(begin);

@@ -174,7 +174,8 @@ void BM_ToolPathNewPathInSlices(benchmark::State& State) {
         do {
             const Clock::time_point begin = Clock::now();
             QCoreApplication::processEvents();
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+            longest =
+                std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
             ++turns;
         } while (bench.Viewer.LayerPending() || !bench.Viewer.ShowsWholeScene());
     }

@@ -26,6 +26,8 @@ constexpr float SceneAmbient = 0.4f;
 constexpr float FogStart = 100;
 constexpr float FogEnd = 2000;
 constexpr int MaxLights = 4;
+// Milliseconds between two looks whether the rasterizer is through with a layer's slice.
+constexpr int SliceRetryMs = 2;
 // Points that shrink with the distance: size / sqrt(1 + (d / 1000)^2).
 const QVector3D PointAttenuation(1, 0, 1e-6f);
 
@@ -547,9 +549,9 @@ void TGLSceneViewer::Collect(const TGLBaseSceneObject* Node, TCollected& Out, bo
         Out.Texts.push_back(text);
     else if (Drawn(*Node)) {
         const bool blended = IsBlended(*Node);
-        std::vector<TDrawItem>& to = blended                                                  ? Out.Blended
+        std::vector<TDrawItem>& to = blended                                                    ? Out.Blended
                                      : InPath && dynamic_cast<const TGLLines*>(Node) != nullptr ? Out.Layer
-                                                                                              : Out.Opaque;
+                                                                                                : Out.Opaque;
         to.push_back(TDrawItem{Node, Node->AbsoluteMatrix(), InPath});
     }
     for (int axis = 0; axis < 3; ++axis)
@@ -677,48 +679,67 @@ bool TGLSceneViewer::DrawLayerItems(const TCollected& Collected, size_t& Item, s
 void TGLSceneViewer::DropLayers() {
     FLayer.reset();
     FLayerKey = TLayerKey();
+    DropBuild();
+}
+
+void TGLSceneViewer::DropBuild() {
+    if (FBuild && FBuild->Fence)
+        glDeleteSync(FBuild->Fence);
     FBuild.reset();
     if (FSliceTimer)
         FSliceTimer->stop();
 }
 
 // The next slice of the layer under way, drawn while the scene is as it was when the
-// layer began; else the next frame decides anew, with the layer in one go.
+// layer began; else the next frame decides anew. A slice waits (without blocking) until the
+// rasterizer is through with the one before, so that no frame waits for more than a slice;
+// the layer is shown once it is rasterized whole.
 void TGLSceneViewer::ContinueLayer() {
     if (!FBuild || !FGLReady || !FPrograms)
         return;
     makeCurrent();
+    if (FBuild->Fence) {
+        if (glClientWaitSync(FBuild->Fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0) == GL_TIMEOUT_EXPIRED) {
+            doneCurrent();
+            FSliceTimer->start(SliceRetryMs);
+            return;
+        }
+        glDeleteSync(FBuild->Fence);
+        FBuild->Fence = nullptr;
+    }
     TCollected collected;
     CollectFrame(collected);
     if (!(LayerKey(collected) == FBuild->Key)) {
         // Started again by the next frame; a second change on the way: drawn in one go.
-        FBuild.reset();
+        DropBuild();
         FWholeNext = ++FRestarts > 1;
         doneCurrent();
+        update();
+        return;
+    }
+    if (FBuild->Sent) {
+        doneCurrent();
+        FLayer = std::move(FBuild->Fbo);
+        FLayerKey = std::move(FBuild->Key);
+        FBuild.reset();
+        FRestarts = 0;
         update();
         return;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, FBuild->Fbo->handle());
     SetOpaqueState();
     const size_t shown = FLineNodesDrawn;
-    const bool whole = DrawLayerItems(collected, FBuild->Item, FBuild->Buffer, FSliceNodes);
+    FBuild->Sent = DrawLayerItems(collected, FBuild->Item, FBuild->Buffer, FSliceNodes);
     FLineNodesDrawn = shown;
     glUseProgram(0);
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    FBuild->Fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     // The rasterizer goes on with it while the event loop turns.
     glFlush();
     CheckGLErrors();
     doneCurrent();
-    if (!whole) {
-        FSliceTimer->start();
-        return;
-    }
-    FLayer = std::move(FBuild->Fbo);
-    FLayerKey = std::move(FBuild->Key);
-    FBuild.reset();
-    FRestarts = 0;
-    update();
+    FSliceTimer->start(0);
 }
 
 QImage TGLSceneViewer::grabFramebuffer() {
@@ -749,7 +770,7 @@ void TGLSceneViewer::paintGL() {
     FLastView = key.View;
     if (FBuild && !(FBuild->Key == key)) {
         // Changed on the way: started again once, then drawn in one go.
-        FBuild.reset();
+        DropBuild();
         FWholeNext = FWholeNext || ++FRestarts > 1;
     }
     bool old = false; // the picture before a layer under way
@@ -758,7 +779,7 @@ void TGLSceneViewer::paintGL() {
         DropLayers();
         straight = true;
     } else if (FLayer && FLayerKey == key) {
-        FBuild.reset();
+        DropBuild();
     } else if (!FGrabbing && (FBuild || CanSlice(collected, key))) {
         old = true;
         if (!FBuild) {
@@ -767,14 +788,13 @@ void TGLSceneViewer::paintGL() {
             FBuild->Key = std::move(key);
             glBindFramebuffer(GL_FRAMEBUFFER, FBuild->Fbo->handle());
             DrawBackground(collected);
-            FSliceTimer->start();
+            FSliceTimer->start(0);
         }
     } else if (!stillView) {
         DropLayers();
         straight = true;
     } else {
-        FBuild.reset();
-        FSliceTimer->stop();
+        DropBuild();
         if (!FLayer || FLayer->size() != FPixelSize)
             FLayer = NewLayerBuffer();
         glBindFramebuffer(GL_FRAMEBUFFER, FLayer->handle());
@@ -793,10 +813,13 @@ void TGLSceneViewer::paintGL() {
     const bool pathShown = !collected.Layer.empty() && !(old && !FLayer);
 
     if (FLayer && !straight) {
+        // Stencil too: every channel of the same packed format lets a driver copy the
+        // memory instead of drawing the depth.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, FLayer->handle());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
         glBlitFramebuffer(0, 0, FPixelSize.width(), FPixelSize.height(), 0, 0, FPixelSize.width(),
-                          FPixelSize.height(), GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+                          FPixelSize.height(),
+                          GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, target);
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, target);

@@ -198,12 +198,15 @@ private:
         std::vector<TLayerItem> Items;
         bool operator==(const TLayerKey&) const = default;
     };
-    // A layer being drawn in slices: the next item and buffer to draw.
+    // A layer being drawn in slices: the next item and buffer to draw, and the fence after
+    // the last slice sent.
     struct TLayerBuild {
         TLayerKey Key;
         std::unique_ptr<QOpenGLFramebufferObject> Fbo;
         size_t Item = 0;
         size_t Buffer = 0;
+        bool Sent = false; // every slice is sent
+        GLsync Fence = nullptr;
     };
 
     void ReleaseGL();
@@ -228,6 +231,7 @@ private:
     void SetOpaqueState();
     bool DrawLayerItems(const TCollected& Collected, size_t& Item, size_t& Buffer, size_t Nodes);
     void DropLayers();
+    void DropBuild();
     void ContinueLayer();
     void CollectLights(const TGLBaseSceneObject* Node, TCollected& Out);
     void DrawItem(const TDrawItem& Item, const QMatrix4x4& View, const QMatrix4x4& Projection,
@@ -284,8 +288,8 @@ private:
     size_t FSliceNodes = 65536;
     bool FGrabbing = false;
     bool FNoLayer = false;
-    int FRestarts = 0;             // slicings overtaken by a change of the layer in a row
-    bool FWholeNext = false;       // then the next layer goes in one go
+    int FRestarts = 0;       // slicings overtaken by a change of the layer in a row
+    bool FWholeNext = false; // then the next layer goes in one go
     bool FShowsWholeScene = true;
     bool FShownNoLayerItems = true; // the last frame showed no tool path lines
     std::optional<TLayerView> FLastView;

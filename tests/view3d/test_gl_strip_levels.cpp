@@ -132,7 +132,8 @@ TEST(StripLevels, AToolPathsLeavesFindTheLevelsOfTheirBlocksBeforeTheUpload) {
         SCOPED_TRACE(b);
         const TStripLevels* found = feed->BlockLevels(b);
         ASSERT_NE(found, nullptr);
-        const TStripLevels expected = StripLevels(b ? &feed->NodeBlock(0).back() : nullptr, feed->NodeBlock(b));
+        const TStripLevels expected =
+            StripLevels(b ? &feed->NodeBlock(0).back() : nullptr, feed->NodeBlock(b));
         ASSERT_FALSE(expected.Levels.empty());
         EXPECT_EQ(found->Indices, expected.Indices);
         ASSERT_EQ(found->Levels.size(), expected.Levels.size());

@@ -198,13 +198,14 @@ TEST_F(PathLayerTest, ANewPathIsDrawnInSlicesAndShownOnlyWhole) {
         });
         turns.start(0);
         Viewer->update();
-        ASSERT_TRUE(
-            zctest::WaitUntil([&] { return !frames.empty() && frames.back().Whole && !Viewer->LayerPending(); }));
+        ASSERT_TRUE(zctest::WaitUntil(
+            [&] { return !frames.empty() && frames.back().Whole && !Viewer->LayerPending(); }));
         turns.stop();
         QObject::disconnect(recording);
         EXPECT_GE(turnsPending, 2);
         // Until the first whole frame the picture before; from it on the whole path.
-        const auto first = std::find_if(frames.begin(), frames.end(), [](const TShownFrame& F) { return F.Whole; });
+        const auto first =
+            std::find_if(frames.begin(), frames.end(), [](const TShownFrame& F) { return F.Whole; });
         ASSERT_NE(first, frames.begin()) << "the first frame after the hand-over shows the picture before";
         for (auto f = frames.begin(); f != first; ++f)
             EXPECT_EQ(Differ(f->Image, before), 0) << "frame " << (f - frames.begin());
