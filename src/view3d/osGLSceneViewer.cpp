@@ -604,14 +604,23 @@ TGLSceneViewer::TLayerKey TGLSceneViewer::LayerKey(const TCollected& Collected) 
 // Changed tool path lines go in slices when the picture before can stay meanwhile (nothing
 // of a tool path was shown, or the layer shown has this view) and they are more than a
 // slice.
-bool TGLSceneViewer::CanSlice(const TCollected& Collected, const TLayerKey& Key) const {
+bool TGLSceneViewer::CanSlice(const TCollected& Collected, const TLayerKey& Key) {
     if (!FSliceLayer || FWholeNext)
         return false;
     if (!(FShownNoLayerItems || (FLayer && FLayerKey.View == Key.View && !(FLayerKey.Items == Key.Items))))
         return false;
+    // The nodes the frame would draw, coarser levels taken where they apply.
     size_t nodes = 0;
-    for (const TDrawItem& item : Collected.Layer)
-        nodes += static_cast<const TGLLines&>(*item.Node).NodeCount();
+    for (const TDrawItem& item : Collected.Layer) {
+        if (!Prepare(item.Node))
+            continue;
+        const auto& lines = static_cast<const TGLLines&>(*item.Node);
+        const QMatrix4x4 modelView = FView * item.Model;
+        for (const TGLVertexBuffer& buffer : Entry(&lines).Buffers) {
+            const TGLStripLevel* level = LevelOf(lines, buffer, modelView, FProjection);
+            nodes += size_t(level ? level->Count : buffer.Count);
+        }
+    }
     return nodes > FSliceNodes;
 }
 
@@ -949,6 +958,22 @@ void TGLSceneViewer::DrawLines(const TGLLines& Lines, const QMatrix4x4& ModelVie
     DrawLineBuffers(Lines, ModelView, Projection, 0, std::numeric_limits<size_t>::max());
 }
 
+// The coarser level a strip's buffer draws: the coarsest whose nodes come no closer on the
+// screen than half a pixel (an unbroken line keeps its pixels; a dashed one keeps all its
+// nodes); none: all the nodes.
+const TGLStripLevel* TGLSceneViewer::LevelOf(const TGLLines& Lines, const TGLVertexBuffer& Buffer,
+                                             const QMatrix4x4& ModelView,
+                                             const QMatrix4x4& Projection) const {
+    if (Lines.LinePattern() != 0xFFFF || FAllNodes || Buffer.Levels.empty())
+        return nullptr;
+    const float tolerance = 0.5f * PixelSize(Buffer.BoxMin, Buffer.BoxMax, ModelView, Projection);
+    const TGLStripLevel* level = nullptr;
+    for (const TGLStripLevel& l : Buffer.Levels)
+        if (l.Tolerance <= tolerance)
+            level = &l;
+    return level;
+}
+
 size_t TGLSceneViewer::DrawLineBuffers(const TGLLines& Lines, const QMatrix4x4& ModelView,
                                        const QMatrix4x4& Projection, size_t First, size_t Nodes) {
     const std::vector<TGLVertexBuffer>& buffers = Entry(&Lines).Buffers;
@@ -958,10 +983,7 @@ size_t TGLSceneViewer::DrawLineBuffers(const TGLLines& Lines, const QMatrix4x4& 
         BindLineProgram(Lines.LineWidth(), Lines.LinePattern(), ModelView, Projection);
     program.setUniformValue("uUseLineColor", !Lines.UseNodeColors());
     program.setUniformValue("uLineColor", Vec(Lines.LineColor()));
-    // A buffer a block, in order: the same segments as one buffer of all the nodes. A block
-    // whose nodes come closer on the screen than half a pixel draws a coarser level (an
-    // unbroken line keeps its pixels; a dashed one keeps all its nodes).
-    const bool levels = Lines.LinePattern() == 0xFFFF && !FAllNodes;
+    // A buffer a block, in order: the same segments as one buffer of all the nodes.
     TBinThrottle throttle(*this, FSoftwareRenderer);
     size_t drawn = 0;
     size_t next = First;
@@ -970,13 +992,7 @@ size_t TGLSceneViewer::DrawLineBuffers(const TGLLines& Lines, const QMatrix4x4& 
         if (buffer.Count < 2)
             continue;
         glBindVertexArray(buffer.Vao);
-        const TGLStripLevel* level = nullptr;
-        if (levels && !buffer.Levels.empty()) {
-            const float tolerance = 0.5f * PixelSize(buffer.BoxMin, buffer.BoxMax, ModelView, Projection);
-            for (const TGLStripLevel& l : buffer.Levels)
-                if (l.Tolerance <= tolerance)
-                    level = &l;
-        }
+        const TGLStripLevel* level = LevelOf(Lines, buffer, ModelView, Projection);
         const size_t count = size_t(level ? level->Count : buffer.Count);
         if (level)
             glDrawElements(GL_LINE_STRIP, level->Count, GL_UNSIGNED_INT,

@@ -79,7 +79,8 @@ public:
     bool LayerPending() const { return FBuild != nullptr; }
     // The last frame showed the scene as it is, not the picture before a layer under way.
     bool ShowsWholeScene() const { return FShowsWholeScene; }
-    // Test only: nodes a slice draws at least (whole blocks, at least one).
+    // Test only: nodes a slice draws at least (whole blocks, at least one), and that a layer
+    // must draw to go in slices.
     void SetLayerSliceNodesForTests(size_t Value) { FSliceNodes = Value; }
     // Test only: every frame draws all its objects itself, without the layer.
     void SetNoLayerForTests(bool Value) { FNoLayer = Value; }
@@ -225,7 +226,7 @@ private:
     void Collect(const TGLBaseSceneObject* Node, TCollected& Out, bool InPath);
     void CollectFrame(TCollected& Out);
     TLayerKey LayerKey(const TCollected& Collected) const;
-    bool CanSlice(const TCollected& Collected, const TLayerKey& Key) const;
+    bool CanSlice(const TCollected& Collected, const TLayerKey& Key);
     std::unique_ptr<QOpenGLFramebufferObject> NewLayerBuffer() const;
     void DrawBackground(const TCollected& Collected);
     void SetOpaqueState();
@@ -237,6 +238,8 @@ private:
     void DrawItem(const TDrawItem& Item, const QMatrix4x4& View, const QMatrix4x4& Projection,
                   const std::vector<TLight>& Lights);
     void DrawLines(const TGLLines& Lines, const QMatrix4x4& ModelView, const QMatrix4x4& Projection);
+    const TGLStripLevel* LevelOf(const TGLLines& Lines, const TGLVertexBuffer& Buffer,
+                                 const QMatrix4x4& ModelView, const QMatrix4x4& Projection) const;
     // The buffers from First on until Nodes are drawn (at least one); the next to draw.
     size_t DrawLineBuffers(const TGLLines& Lines, const QMatrix4x4& ModelView, const QMatrix4x4& Projection,
                            size_t First, size_t Nodes);
@@ -285,7 +288,7 @@ private:
     bool FAllNodes = false;
 
     bool FSliceLayer = false;
-    size_t FSliceNodes = 65536;
+    size_t FSliceNodes = 131072; // a frame drawing more draws its layer in slices
     bool FGrabbing = false;
     bool FNoLayer = false;
     int FRestarts = 0;       // slicings overtaken by a change of the layer in a row
