@@ -144,14 +144,15 @@ bool OpenOnce(TDesktopFrame* Frame, const QString& File, TOpenRun& Run) {
     const bool loaded = Frame->ProjectFileLoad(File, true);
     Run.CommandMs = MsSince(begin);
     note();
-    // The path is on screen once the view painted after it got it.
+    // The path is on screen once the view painted it whole after it got it.
     int paintsAtPath = -1;
     const bool shown = zcbench::WaitUntil(
         [&] {
             if (paintsAtPath < 0 && scene->ToolPath() && !CNCManager->InProjectFileLoad() &&
                 !CNCManager->InCompiling())
                 paintsAtPath = paints.Paints;
-            return paintsAtPath >= 0 && paints.Paints > paintsAtPath;
+            return paintsAtPath >= 0 && paints.Paints > paintsAtPath &&
+                   scene->GLSceneViewer()->ShowsWholeScene();
         },
         120000);
     Run.TotalMs = MsSince(begin);

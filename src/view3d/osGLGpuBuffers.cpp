@@ -171,16 +171,20 @@ bool UploadLinesUntil(QOpenGLFunctions_3_3_Core& GL, std::vector<TGLVertexBuffer
         NodeLayout(GL);
         buffer.Count = GLsizei(count);
         if (strip) {
-            TStripLevels levels = StripLevels(joint, block);
+            TStripLevels found;
+            const TStripLevels* given = Lines.BlockLevels(index);
+            if (!given)
+                found = StripLevels(joint, block);
+            const TStripLevels& levels = given ? *given : found;
             if (!levels.Levels.empty()) {
                 GL.glGenBuffers(1, &buffer.Ebo);
                 GL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.Ebo);
                 GL.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(levels.Indices.size() * sizeof(uint32_t)),
                                 levels.Indices.data(), GL_STATIC_DRAW);
                 buffer.Bytes += levels.Indices.size() * sizeof(uint32_t);
-                for (TGLStripLevel& level : levels.Levels)
+                buffer.Levels = levels.Levels;
+                for (TGLStripLevel& level : buffer.Levels)
                     level.Offset *= sizeof(uint32_t);
-                buffer.Levels = std::move(levels.Levels);
                 buffer.BoxMin = levels.Min;
                 buffer.BoxMax = levels.Max;
             }
@@ -188,7 +192,10 @@ bool UploadLinesUntil(QOpenGLFunctions_3_3_Core& GL, std::vector<TGLVertexBuffer
         End(GL);
         sentOne = true;
     }
-    return Buffers.size() == Lines.NodeBlockCount();
+    const bool whole = Buffers.size() == Lines.NodeBlockCount();
+    if (whole)
+        Lines.DropBlockLevels();
+    return whole;
 }
 
 namespace {

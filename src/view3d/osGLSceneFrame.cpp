@@ -141,6 +141,8 @@ TGLSceneFrame::TGLSceneFrame(ICNCManager* ACNCManager, QWidget* AParent) : QWidg
     FGLSceneViewer->SetScene(FGLScene.get());
     FGLSceneViewer->SetCamera(FCamera);
     FGLSceneViewer->SetBackgroundColor(Qt::black);
+    // A new tool path is drawn over a few turns of the event loop, not in one long frame.
+    FGLSceneViewer->SetSliceLayer(true);
     // The viewer's frames run the update cycle first; its scene changes ask for no frame.
     FGLSceneViewer->installEventFilter(this);
     FGLSceneViewer->setAttribute(Qt::WA_AcceptTouchEvents);

@@ -1,5 +1,7 @@
 #include "osGLSceneObjects.h"
 
+#include "osGLGpuBuffers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -180,7 +182,23 @@ bool TGLLines::NodesExtents(QVector3D& Min, QVector3D& Max) const {
 
 void TGLLines::NodesChanged() {
     FExtentsValid = false;
+    FBlockLevels.reset();
     GeometryChanged();
+}
+
+void TGLLines::FindBlockLevels() {
+    if (FMode == lmSegments)
+        return;
+    auto levels = std::make_shared<std::vector<TStripLevels>>();
+    levels->reserve(NodeBlockCount());
+    // A block after the first starts from the last node of the one before, as it is sent.
+    for (size_t b = 0; b < NodeBlockCount(); ++b)
+        levels->push_back(StripLevels(b > 0 ? &NodeBlock(b - 1).back() : nullptr, NodeBlock(b)));
+    FBlockLevels = std::move(levels);
+}
+
+const TStripLevels* TGLLines::BlockLevels(size_t Index) const {
+    return FBlockLevels && Index < FBlockLevels->size() ? &(*FBlockLevels)[Index] : nullptr;
 }
 
 // ---- TGLPoints ---------------------------------------------------------------------------
@@ -598,10 +616,13 @@ TGLToolPathGroup::TGLToolPathGroup(std::shared_ptr<const TToolPathGroup> AGroup,
     // Rapid moves carry alpha 0.7 in their colours and go to the blended pass.
     FFast = leaf(FGroup->Fast, QStringLiteral("Fast"), bmTransparency);
     FFeed = leaf(FGroup->Feed, QStringLiteral("Feed"), bmOpaque);
-    // The boxes the zoom reads, found where the node is made (beside the main thread).
+    // The boxes the zoom reads and the strips' coarser levels, found where the node is made
+    // (beside the main thread).
     QVector3D lo, hi;
     FFast->NodesExtents(lo, hi);
     FFeed->NodesExtents(lo, hi);
+    FFast->FindBlockLevels();
+    FFeed->FindBlockLevels();
 }
 
 bool TGLToolPathGroup::Visible() const {

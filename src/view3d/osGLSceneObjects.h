@@ -29,6 +29,8 @@ enum TGLBlendingMode : uint8_t {
 // type). The nodes are either the object's own or a tool path polyline's array, used as it
 // is (never copied). Nodes are drawn in LineColor unless UseNodeColors; a node of alpha 0
 // writes neither colour nor depth, so a jump stays invisible.
+struct TStripLevels;
+
 class TGLLines : public TGLBaseSceneObject {
 public:
     explicit TGLLines(const QString& AName = QString()) : TGLBaseSceneObject(AName) {}
@@ -71,6 +73,14 @@ public:
     // change of the nodes.
     bool NodesExtents(QVector3D& Min, QVector3D& Max) const;
 
+    // The coarser levels of each block of a strip, found where the lines are made (beside
+    // the main thread) so that the upload does not spend its slices on them.
+    void FindBlockLevels();
+    // Block Index's levels as found for the nodes as they are; null: not found.
+    const TStripLevels* BlockLevels(size_t Index) const;
+    // The upload has them: the memory goes.
+    void DropBlockLevels() const { FBlockLevels.reset(); }
+
 private:
     void NodesChanged();
 
@@ -87,6 +97,7 @@ private:
     mutable bool FExtentsFound = false;
     mutable QVector3D FExtentsMin;
     mutable QVector3D FExtentsMax;
+    mutable std::shared_ptr<const std::vector<TStripLevels>> FBlockLevels;
 };
 
 // ---- points ----------------------------------------------------------------------------

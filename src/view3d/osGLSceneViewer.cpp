@@ -12,6 +12,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QPainter>
 #include <QSurfaceFormat>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,8 @@ constexpr float SceneAmbient = 0.4f;
 constexpr float FogStart = 100;
 constexpr float FogEnd = 2000;
 constexpr int MaxLights = 4;
+// Milliseconds between two looks whether the rasterizer is through with a layer's slice.
+constexpr int SliceRetryMs = 2;
 // Points that shrink with the distance: size / sqrt(1 + (d / 1000)^2).
 const QVector3D PointAttenuation(1, 0, 1e-6f);
 
@@ -184,6 +187,11 @@ private:
 TGLSceneViewer::TGLSceneViewer(QWidget* Parent) : QOpenGLWidget(Parent) {
     setFormat(ViewerFormat());
     setUpdateBehavior(QOpenGLWidget::NoPartialUpdate);
+    // A slice a turn of the event loop: whatever waits goes between two.
+    FSliceTimer = new QTimer(this);
+    FSliceTimer->setSingleShot(true);
+    FSliceTimer->setInterval(0);
+    connect(FSliceTimer, &QTimer::timeout, this, &TGLSceneViewer::ContinueLayer);
 }
 
 TGLSceneViewer::~TGLSceneViewer() {
@@ -238,6 +246,7 @@ void TGLSceneViewer::ReleaseGL() {
     FEntries.clear();
     FUnitQuad.Release(*this);
     FScratch.Release(*this);
+    DropLayers();
     FSceneFbo.reset();
     FGizmoFbo.reset();
     FGizmoImage.reset();
@@ -249,6 +258,7 @@ void TGLSceneViewer::ReleaseGL() {
 
 void TGLSceneViewer::resizeGL(int, int) {
     FSceneFbo.reset();
+    DropLayers();
 }
 
 // ---- buffers ---------------------------------------------------------------------------
@@ -524,9 +534,10 @@ void TGLSceneViewer::CollectLights(const TGLBaseSceneObject* Node, TCollected& O
         CollectLights(Node->Child(i), Out);
 }
 
-void TGLSceneViewer::Collect(const TGLBaseSceneObject* Node, TCollected& Out) {
+void TGLSceneViewer::Collect(const TGLBaseSceneObject* Node, TCollected& Out, bool InPath) {
     if (!Node->Visible())
         return;
+    InPath = InPath || dynamic_cast<const TGLToolPath*>(Node) != nullptr;
     if (auto* gizmo = dynamic_cast<const TGLOriginArrows*>(Node)) {
         // Its arrows are drawn only into its image.
         Out.Gizmos.push_back(const_cast<TGLOriginArrows*>(gizmo));
@@ -536,15 +547,215 @@ void TGLSceneViewer::Collect(const TGLBaseSceneObject* Node, TCollected& Out) {
         Out.Sprites.push_back(sprite);
     else if (auto* text = dynamic_cast<const TGLHUDText*>(Node))
         Out.Texts.push_back(text);
-    else if (Drawn(*Node))
-        (IsBlended(*Node) ? Out.Blended : Out.Opaque).push_back(TDrawItem{Node, Node->AbsoluteMatrix()});
+    else if (Drawn(*Node)) {
+        const bool blended = IsBlended(*Node);
+        std::vector<TDrawItem>& to = blended                                                    ? Out.Blended
+                                     : InPath && dynamic_cast<const TGLLines*>(Node) != nullptr ? Out.Layer
+                                                                                                : Out.Opaque;
+        to.push_back(TDrawItem{Node, Node->AbsoluteMatrix(), InPath});
+    }
     for (int axis = 0; axis < 3; ++axis)
         if (Node->GetAxisInfo(axis).Visible) {
             Out.AxisLines.push_back(TDrawItem{Node, Node->AbsoluteMatrix()});
             break;
         }
     for (int i = 0; i < Node->ChildCount(); ++i)
-        Collect(Node->Child(i), Out);
+        Collect(Node->Child(i), Out, InPath);
+}
+
+void TGLSceneViewer::CollectFrame(TCollected& Out) {
+    const qreal dpr = devicePixelRatioF();
+    FPixelSize = QSize(int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
+    TGLCamera* camera = FCamera ? FCamera : FScene ? FScene->CurrentCamera() : nullptr;
+    if (FScene && camera) {
+        FView = camera->ViewMatrix();
+        FProjection = camera->ProjectionMatrix(FPixelSize.width(), FPixelSize.height());
+        FDepthOfView = camera->DepthOfView();
+        CollectLights(FScene->Objects(), Out);
+        Collect(FScene->Objects(), Out, false);
+    }
+}
+
+TGLSceneViewer::TLayerKey TGLSceneViewer::LayerKey(const TCollected& Collected) const {
+    TLayerKey key;
+    TLayerView& view = key.View;
+    view.Size = FPixelSize;
+    view.Samples = WantedSamples();
+    view.View = FView;
+    view.Projection = FProjection;
+    view.Background = FBackgroundColor.rgba();
+    view.Fog = FFogEnabled;
+    view.FogColor = FFogColor.rgba();
+    view.AllNodes = FAllNodes;
+    view.WideQuads = FForceWideLineQuads;
+    for (const TGLHUDSprite* sprite : Collected.Sprites)
+        view.Sprites.insert(view.Sprites.end(), {qreal(sprite->Image().cacheKey()), sprite->Position().x(),
+                                                 sprite->Position().y(), sprite->Width(), sprite->Height()});
+    for (const TDrawItem& item : Collected.Layer) {
+        const auto& lines = static_cast<const TGLLines&>(*item.Node);
+        key.Items.push_back(TLayerItem{&lines, lines.GeometryVersion(),
+                                       lines.NodeBlockCount() ? lines.NodeBlock(0).data() : nullptr,
+                                       lines.NodeCount(), item.Model, lines.LineWidth(), lines.LinePattern(),
+                                       lines.LineColor(), lines.UseNodeColors(), int(lines.Mode())});
+    }
+    return key;
+}
+
+// Changed tool path lines go in slices when the picture before can stay meanwhile (nothing
+// of a tool path was shown, or the layer shown has this view) and they are more than a
+// slice.
+bool TGLSceneViewer::CanSlice(const TCollected& Collected, const TLayerKey& Key) {
+    if (!FSliceLayer || FWholeNext)
+        return false;
+    if (!(FShownNoLayerItems || (FLayer && FLayerKey.View == Key.View && !(FLayerKey.Items == Key.Items))))
+        return false;
+    // The nodes the frame would draw, coarser levels taken where they apply.
+    size_t nodes = 0;
+    for (const TDrawItem& item : Collected.Layer) {
+        if (!Prepare(item.Node))
+            continue;
+        const auto& lines = static_cast<const TGLLines&>(*item.Node);
+        const QMatrix4x4 modelView = FView * item.Model;
+        for (const TGLVertexBuffer& buffer : Entry(&lines).Buffers) {
+            const TGLStripLevel* level = LevelOf(lines, buffer, modelView, FProjection);
+            nodes += size_t(level ? level->Count : buffer.Count);
+        }
+    }
+    return nodes > FSliceNodes;
+}
+
+std::unique_ptr<QOpenGLFramebufferObject> TGLSceneViewer::NewLayerBuffer() const {
+    // As the frame's own buffer, so that colour and depth copy over as they are.
+    QOpenGLFramebufferObjectFormat format;
+    format.setSamples(FramebufferSamples());
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    format.setInternalTextureFormat(GL_RGBA8);
+    return std::make_unique<QOpenGLFramebufferObject>(FPixelSize, format);
+}
+
+// The cleared colour and depth, and the sprites over them without depth.
+void TGLSceneViewer::DrawBackground(const TCollected& Collected) {
+    glViewport(0, 0, FPixelSize.width(), FPixelSize.height());
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(FBackgroundColor.redF(), FBackgroundColor.greenF(), FBackgroundColor.blueF(), 1);
+    glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glEnable(GL_MULTISAMPLE);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const TGLHUDSprite* sprite : Collected.Sprites)
+        DrawSprite(*sprite);
+}
+
+// Opaque objects write depth.
+void TGLSceneViewer::SetOpaqueState() {
+    glViewport(0, 0, FPixelSize.width(), FPixelSize.height());
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glEnable(GL_MULTISAMPLE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+// The layer's lines from Item's Buffer on until Nodes are drawn (all with the maximum);
+// true when the last is drawn.
+bool TGLSceneViewer::DrawLayerItems(const TCollected& Collected, size_t& Item, size_t& Buffer, size_t Nodes) {
+    const size_t before = FLineNodesDrawn;
+    for (; Item < Collected.Layer.size(); ++Item, Buffer = 0) {
+        const TDrawItem& item = Collected.Layer[Item];
+        if (!Prepare(item.Node))
+            continue;
+        const auto& lines = static_cast<const TGLLines&>(*item.Node);
+        const size_t drawn = FLineNodesDrawn - before;
+        Buffer = DrawLineBuffers(lines, FView * item.Model, FProjection, Buffer,
+                                 Nodes > drawn ? Nodes - drawn : 1);
+        if (Buffer < Entry(&lines).Buffers.size())
+            return false;
+        if (FLineNodesDrawn - before >= Nodes && Item + 1 < Collected.Layer.size()) {
+            ++Item;
+            Buffer = 0;
+            return false;
+        }
+    }
+    return true;
+}
+
+void TGLSceneViewer::DropLayers() {
+    FLayer.reset();
+    FLayerKey = TLayerKey();
+    DropBuild();
+}
+
+void TGLSceneViewer::DropBuild() {
+    if (FBuild && FBuild->Fence)
+        glDeleteSync(FBuild->Fence);
+    FBuild.reset();
+    if (FSliceTimer)
+        FSliceTimer->stop();
+}
+
+// The next slice of the layer under way, drawn while the scene is as it was when the
+// layer began; else the next frame decides anew. A slice waits (without blocking) until the
+// rasterizer is through with the one before, so that no frame waits for more than a slice;
+// the layer is shown once it is rasterized whole.
+void TGLSceneViewer::ContinueLayer() {
+    if (!FBuild || !FGLReady || !FPrograms)
+        return;
+    makeCurrent();
+    if (FBuild->Fence) {
+        if (glClientWaitSync(FBuild->Fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0) == GL_TIMEOUT_EXPIRED) {
+            doneCurrent();
+            FSliceTimer->start(SliceRetryMs);
+            return;
+        }
+        glDeleteSync(FBuild->Fence);
+        FBuild->Fence = nullptr;
+    }
+    TCollected collected;
+    CollectFrame(collected);
+    if (!(LayerKey(collected) == FBuild->Key)) {
+        // Started again by the next frame; a second change on the way: drawn in one go.
+        DropBuild();
+        FWholeNext = ++FRestarts > 1;
+        doneCurrent();
+        update();
+        return;
+    }
+    if (FBuild->Sent) {
+        doneCurrent();
+        FLayer = std::move(FBuild->Fbo);
+        FLayerKey = std::move(FBuild->Key);
+        FBuild.reset();
+        FRestarts = 0;
+        update();
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, FBuild->Fbo->handle());
+    SetOpaqueState();
+    const size_t shown = FLineNodesDrawn;
+    FBuild->Sent = DrawLayerItems(collected, FBuild->Item, FBuild->Buffer, FSliceNodes);
+    FLineNodesDrawn = shown;
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    FBuild->Fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    // The rasterizer goes on with it while the event loop turns.
+    glFlush();
+    CheckGLErrors();
+    doneCurrent();
+    FSliceTimer->start(0);
+}
+
+QImage TGLSceneViewer::grabFramebuffer() {
+    FGrabbing = true;
+    QImage image = QOpenGLWidget::grabFramebuffer();
+    FGrabbing = false;
+    return image;
 }
 
 void TGLSceneViewer::paintGL() {
@@ -554,49 +765,91 @@ void TGLSceneViewer::paintGL() {
         glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
-    const qreal dpr = devicePixelRatioF();
-    FPixelSize = QSize(int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
-    EnsureSceneFramebuffer();
-    glBindFramebuffer(GL_FRAMEBUFFER, FSceneFbo ? FSceneFbo->handle() : defaultFramebufferObject());
-    glViewport(0, 0, FPixelSize.width(), FPixelSize.height());
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glClearColor(FBackgroundColor.redF(), FBackgroundColor.greenF(), FBackgroundColor.blueF(), 1);
-    glClearDepth(1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glEnable(GL_PROGRAM_POINT_SIZE);
-    glEnable(GL_MULTISAMPLE);
     FLineNodesDrawn = 0;
-
     TCollected collected;
-    TGLCamera* camera = FCamera ? FCamera : FScene ? FScene->CurrentCamera() : nullptr;
-    if (FScene && camera) {
-        FView = camera->ViewMatrix();
-        FProjection = camera->ProjectionMatrix(FPixelSize.width(), FPixelSize.height());
-        FDepthOfView = camera->DepthOfView();
-        CollectLights(FScene->Objects(), collected);
-        Collect(FScene->Objects(), collected);
+    CollectFrame(collected);
+    EnsureSceneFramebuffer();
+    const GLuint target = FSceneFbo ? FSceneFbo->handle() : defaultFramebufferObject();
+
+    // The tool paths' opaque lines: from the layer when it holds them with this view; when
+    // they changed, in slices while the picture before stays; in a new layer drawn whole
+    // when the camera stands still; straight into the frame while it moves.
+    TLayerKey key = LayerKey(collected);
+    const bool stillView = FLastView && *FLastView == key.View;
+    FLastView = key.View;
+    if (FBuild && !(FBuild->Key == key)) {
+        // Changed on the way: started again once, then drawn in one go.
+        DropBuild();
+        FWholeNext = FWholeNext || ++FRestarts > 1;
+    }
+    bool old = false; // the picture before a layer under way
+    bool straight = false;
+    if (collected.Layer.empty() || FNoLayer) {
+        DropLayers();
+        straight = true;
+    } else if (FLayer && FLayerKey == key) {
+        DropBuild();
+    } else if (!FGrabbing && (FBuild || CanSlice(collected, key))) {
+        old = true;
+        if (!FBuild) {
+            FBuild = std::make_unique<TLayerBuild>();
+            FBuild->Fbo = NewLayerBuffer();
+            FBuild->Key = std::move(key);
+            glBindFramebuffer(GL_FRAMEBUFFER, FBuild->Fbo->handle());
+            DrawBackground(collected);
+            FSliceTimer->start(0);
+        }
+    } else if (!stillView) {
+        DropLayers();
+        straight = true;
+    } else {
+        DropBuild();
+        if (!FLayer || FLayer->size() != FPixelSize)
+            FLayer = NewLayerBuffer();
+        glBindFramebuffer(GL_FRAMEBUFFER, FLayer->handle());
+        DrawBackground(collected);
+        SetOpaqueState();
+        size_t item = 0, buffer = 0;
+        DrawLayerItems(collected, item, buffer, std::numeric_limits<size_t>::max());
+        FLayerKey = std::move(key);
+    }
+    if (!old) {
+        FWholeNext = false;
+        FRestarts = 0;
+        FShownNoLayerItems = collected.Layer.empty();
+    }
+    FShowsWholeScene = !old;
+    const bool pathShown = !collected.Layer.empty() && !(old && !FLayer);
+
+    if (FLayer && !straight) {
+        // Stencil too: every channel of the same packed format lets a driver copy the
+        // memory instead of drawing the depth.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, FLayer->handle());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+        glBlitFramebuffer(0, 0, FPixelSize.width(), FPixelSize.height(), 0, 0, FPixelSize.width(),
+                          FPixelSize.height(),
+                          GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        DrawBackground(collected);
+        if (straight) {
+            SetOpaqueState();
+            size_t item = 0, buffer = 0;
+            DrawLayerItems(collected, item, buffer, std::numeric_limits<size_t>::max());
+        }
     }
 
-    // Background: the sprites over the cleared colour, no depth.
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    for (const TGLHUDSprite* sprite : collected.Sprites)
-        DrawSprite(*sprite);
-
-    // Opaque objects write depth; blended ones test against it without writing.
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    // The other opaque objects; blended ones test against the depth without writing.
+    SetOpaqueState();
     for (const TDrawItem& item : collected.Opaque)
         DrawItem(item, FView, FProjection, collected.Lights);
     glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     for (const TDrawItem& item : collected.Blended)
-        DrawItem(item, FView, FProjection, collected.Lights);
+        if (pathShown || !item.InPath)
+            DrawItem(item, FView, FProjection, collected.Lights);
     for (const TDrawItem& item : collected.AxisLines)
         DrawAxisLines(item);
 
@@ -702,41 +955,56 @@ float TGLSceneViewer::PixelSize(const QVector3D& Min, const QVector3D& Max, cons
 
 void TGLSceneViewer::DrawLines(const TGLLines& Lines, const QMatrix4x4& ModelView,
                                const QMatrix4x4& Projection) {
+    DrawLineBuffers(Lines, ModelView, Projection, 0, std::numeric_limits<size_t>::max());
+}
+
+// The coarser level a strip's buffer draws: the coarsest whose nodes come no closer on the
+// screen than half a pixel (an unbroken line keeps its pixels; a dashed one keeps all its
+// nodes); none: all the nodes.
+const TGLStripLevel* TGLSceneViewer::LevelOf(const TGLLines& Lines, const TGLVertexBuffer& Buffer,
+                                             const QMatrix4x4& ModelView,
+                                             const QMatrix4x4& Projection) const {
+    if (Lines.LinePattern() != 0xFFFF || FAllNodes || Buffer.Levels.empty())
+        return nullptr;
+    const float tolerance = 0.5f * PixelSize(Buffer.BoxMin, Buffer.BoxMax, ModelView, Projection);
+    const TGLStripLevel* level = nullptr;
+    for (const TGLStripLevel& l : Buffer.Levels)
+        if (l.Tolerance <= tolerance)
+            level = &l;
+    return level;
+}
+
+size_t TGLSceneViewer::DrawLineBuffers(const TGLLines& Lines, const QMatrix4x4& ModelView,
+                                       const QMatrix4x4& Projection, size_t First, size_t Nodes) {
     const std::vector<TGLVertexBuffer>& buffers = Entry(&Lines).Buffers;
     if (Lines.NodeCount() < 2)
-        return;
+        return buffers.size();
     QOpenGLShaderProgram& program =
         BindLineProgram(Lines.LineWidth(), Lines.LinePattern(), ModelView, Projection);
     program.setUniformValue("uUseLineColor", !Lines.UseNodeColors());
     program.setUniformValue("uLineColor", Vec(Lines.LineColor()));
-    // A buffer a block, in order: the same segments as one buffer of all the nodes. A block
-    // whose nodes come closer on the screen than half a pixel draws a coarser level (an
-    // unbroken line keeps its pixels; a dashed one keeps all its nodes).
-    const bool levels = Lines.LinePattern() == 0xFFFF && !FAllNodes;
+    // A buffer a block, in order: the same segments as one buffer of all the nodes.
     TBinThrottle throttle(*this, FSoftwareRenderer);
-    for (const TGLVertexBuffer& buffer : buffers) {
+    size_t drawn = 0;
+    size_t next = First;
+    for (; next < buffers.size() && (next == First || drawn < Nodes); ++next) {
+        const TGLVertexBuffer& buffer = buffers[next];
         if (buffer.Count < 2)
             continue;
         glBindVertexArray(buffer.Vao);
-        const TGLStripLevel* level = nullptr;
-        if (levels && !buffer.Levels.empty()) {
-            const float tolerance = 0.5f * PixelSize(buffer.BoxMin, buffer.BoxMax, ModelView, Projection);
-            for (const TGLStripLevel& l : buffer.Levels)
-                if (l.Tolerance <= tolerance)
-                    level = &l;
-        }
-        if (level) {
+        const TGLStripLevel* level = LevelOf(Lines, buffer, ModelView, Projection);
+        const size_t count = size_t(level ? level->Count : buffer.Count);
+        if (level)
             glDrawElements(GL_LINE_STRIP, level->Count, GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(level->Offset));
-            FLineNodesDrawn += size_t(level->Count);
-            throttle.Drawn(size_t(level->Count));
-        } else {
+        else
             glDrawArrays(Lines.Mode() == lmSegments ? GL_LINES : GL_LINE_STRIP, 0, buffer.Count);
-            FLineNodesDrawn += size_t(buffer.Count);
-            throttle.Drawn(size_t(buffer.Count));
-        }
+        FLineNodesDrawn += count;
+        drawn += count;
+        throttle.Drawn(count);
     }
     glBindVertexArray(0);
+    return next;
 }
 
 void TGLSceneViewer::DrawPoints(const TGLPoints& Points, const QMatrix4x4& ModelView,

@@ -8,6 +8,7 @@
 // again when the widget gets a new context.
 
 #include "osGLGpuBuffers.h"
+#include "osGLScene.h"
 #include "osSettingsTypes.h"
 
 #include <QColor>
@@ -17,12 +18,14 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 class QOpenGLFramebufferObject;
 class QOpenGLShaderProgram;
 class QPainter;
+class QTimer;
 class TGLBaseSceneObject;
 class TGLCamera;
 class TGLFlatText;
@@ -64,6 +67,25 @@ public:
     uint64_t VertexBytesSent() const { return FVertexBytesSent; }
     // Nodes of lines drawn in the last frame (tests and benches).
     size_t LineNodesDrawn() const { return FLineNodesDrawn; }
+
+    // A frame whose camera did not move since the one before keeps the background and the
+    // tool paths' opaque lines, with their depth, in a layer of their own: a frame that
+    // only moves the tool or other objects copies the layer and does not draw the path
+    // again. With slicing on, changed path lines (a new path) are drawn into a new layer a
+    // few blocks a turn of the event loop, the frames until it is whole showing the picture
+    // before them; off (the default), every layer is drawn whole in its frame.
+    void SetSliceLayer(bool Value) { FSliceLayer = Value; }
+    // A layer is being drawn in slices.
+    bool LayerPending() const { return FBuild != nullptr; }
+    // The last frame showed the scene as it is, not the picture before a layer under way.
+    bool ShowsWholeScene() const { return FShowsWholeScene; }
+    // Test only: nodes a slice draws at least (whole blocks, at least one), and that a layer
+    // must draw to go in slices.
+    void SetLayerSliceNodesForTests(size_t Value) { FSliceNodes = Value; }
+    // Test only: every frame draws all its objects itself, without the layer.
+    void SetNoLayerForTests(bool Value) { FNoLayer = Value; }
+    // A fresh frame's picture; a layer under way is drawn whole for it.
+    QImage grabFramebuffer();
 
     QColor BackgroundColor() const { return FBackgroundColor; }
     void SetBackgroundColor(const QColor& Value);
@@ -128,6 +150,7 @@ private:
     struct TDrawItem {
         const TGLBaseSceneObject* Node;
         QMatrix4x4 Model;
+        bool InPath = false; // inside a tool path
     };
     struct TLight {
         QVector3D Position;
@@ -141,6 +164,50 @@ private:
         std::vector<TGLOriginArrows*> Gizmos;
         std::vector<TDrawItem> AxisLines; // nodes with a visible axis line
         std::vector<TLight> Lights;
+        std::vector<TDrawItem> Layer; // the tool paths' opaque lines
+    };
+    // What a layer's picture depends on: the view, the background under the lines, and
+    // the lines themselves.
+    struct TLayerView {
+        QSize Size;
+        int Samples = 0;
+        QMatrix4x4 View;
+        QMatrix4x4 Projection;
+        QRgb Background = 0;
+        bool Fog = false;
+        QRgb FogColor = 0;
+        bool AllNodes = false;
+        bool WideQuads = false;
+        std::vector<qreal> Sprites; // key, place and size of each
+        bool operator==(const TLayerView&) const = default;
+    };
+    struct TLayerItem {
+        const TGLBaseSceneObject* Node = nullptr;
+        uint64_t Version = 0;
+        const void* Data = nullptr;
+        size_t Count = 0;
+        QMatrix4x4 Model;
+        float Width = 0;
+        uint16_t Pattern = 0;
+        TGLColor Color;
+        bool NodeColors = false;
+        int Mode = 0;
+        bool operator==(const TLayerItem&) const = default;
+    };
+    struct TLayerKey {
+        TLayerView View;
+        std::vector<TLayerItem> Items;
+        bool operator==(const TLayerKey&) const = default;
+    };
+    // A layer being drawn in slices: the next item and buffer to draw, and the fence after
+    // the last slice sent.
+    struct TLayerBuild {
+        TLayerKey Key;
+        std::unique_ptr<QOpenGLFramebufferObject> Fbo;
+        size_t Item = 0;
+        size_t Buffer = 0;
+        bool Sent = false; // every slice is sent
+        GLsync Fence = nullptr;
     };
 
     void ReleaseGL();
@@ -156,11 +223,26 @@ private:
     void MarkAlive(const TGLBaseSceneObject* Node);
     void SweepUnseen();
 
-    void Collect(const TGLBaseSceneObject* Node, TCollected& Out);
+    void Collect(const TGLBaseSceneObject* Node, TCollected& Out, bool InPath);
+    void CollectFrame(TCollected& Out);
+    TLayerKey LayerKey(const TCollected& Collected) const;
+    bool CanSlice(const TCollected& Collected, const TLayerKey& Key);
+    std::unique_ptr<QOpenGLFramebufferObject> NewLayerBuffer() const;
+    void DrawBackground(const TCollected& Collected);
+    void SetOpaqueState();
+    bool DrawLayerItems(const TCollected& Collected, size_t& Item, size_t& Buffer, size_t Nodes);
+    void DropLayers();
+    void DropBuild();
+    void ContinueLayer();
     void CollectLights(const TGLBaseSceneObject* Node, TCollected& Out);
     void DrawItem(const TDrawItem& Item, const QMatrix4x4& View, const QMatrix4x4& Projection,
                   const std::vector<TLight>& Lights);
     void DrawLines(const TGLLines& Lines, const QMatrix4x4& ModelView, const QMatrix4x4& Projection);
+    const TGLStripLevel* LevelOf(const TGLLines& Lines, const TGLVertexBuffer& Buffer,
+                                 const QMatrix4x4& ModelView, const QMatrix4x4& Projection) const;
+    // The buffers from First on until Nodes are drawn (at least one); the next to draw.
+    size_t DrawLineBuffers(const TGLLines& Lines, const QMatrix4x4& ModelView, const QMatrix4x4& Projection,
+                           size_t First, size_t Nodes);
     float PixelSize(const QVector3D& Min, const QVector3D& Max, const QMatrix4x4& ModelView,
                     const QMatrix4x4& Projection) const;
     void DrawPoints(const TGLPoints& Points, const QMatrix4x4& ModelView, const QMatrix4x4& Projection);
@@ -204,6 +286,20 @@ private:
     uint64_t FVertexBytesSent = 0;
     size_t FLineNodesDrawn = 0;
     bool FAllNodes = false;
+
+    bool FSliceLayer = false;
+    size_t FSliceNodes = 131072; // a frame drawing more draws its layer in slices
+    bool FGrabbing = false;
+    bool FNoLayer = false;
+    int FRestarts = 0;       // slicings overtaken by a change of the layer in a row
+    bool FWholeNext = false; // then the next layer goes in one go
+    bool FShowsWholeScene = true;
+    bool FShownNoLayerItems = true; // the last frame showed no tool path lines
+    std::optional<TLayerView> FLastView;
+    std::unique_ptr<QOpenGLFramebufferObject> FLayer;
+    TLayerKey FLayerKey;
+    std::unique_ptr<TLayerBuild> FBuild;
+    QTimer* FSliceTimer = nullptr;
 
     QColor FBackgroundColor = Qt::black;
     bool FFogEnabled = false;

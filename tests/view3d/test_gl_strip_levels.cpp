@@ -3,12 +3,14 @@
 // of a segment it draws; each has at most 0.6 of the nodes of the finer one.
 
 #include "osGLGpuBuffers.h"
+#include "osGLSceneObjects.h"
 #include "osToolPathManagerTypes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -107,4 +109,42 @@ TEST(StripLevels, BoxOfTheNodesAndNoLevelsWithoutExtent) {
 
     const std::vector<TCNCLinesNode> still(1000, TCNCLinesNode{1, 2, 3, Red});
     EXPECT_TRUE(StripLevels(nullptr, still).Levels.empty());
+}
+
+// A tool path's leaves find their blocks' levels where the path node is made, the same as
+// the upload would find them (the second block joined to the first), and lose them when
+// their nodes change.
+TEST(StripLevels, AToolPathsLeavesFindTheLevelsOfTheirBlocksBeforeTheUpload) {
+    auto lines = std::make_unique<TToolPathLines>();
+    auto group = std::make_shared<TToolPathGroup>(1.0f);
+    const size_t nodes = TToolPathNodeArray::NodesPerBlock + 5000;
+    for (size_t i = 0; i < nodes; ++i) {
+        const float x = 0.01f * float(i);
+        group->Feed.Nodes.Add(x, std::sin(x), 0, Red);
+    }
+    lines->Groups = {group};
+    TGLToolPath path(std::move(lines));
+    ASSERT_EQ(path.ChildCount(), 1);
+    auto* feed = dynamic_cast<TGLLines*>(static_cast<TGLToolPathGroup*>(path.Child(0))->FeedLines());
+    ASSERT_NE(feed, nullptr);
+    ASSERT_EQ(feed->NodeBlockCount(), 2u);
+    for (size_t b = 0; b < 2; ++b) {
+        SCOPED_TRACE(b);
+        const TStripLevels* found = feed->BlockLevels(b);
+        ASSERT_NE(found, nullptr);
+        const TStripLevels expected =
+            StripLevels(b ? &feed->NodeBlock(0).back() : nullptr, feed->NodeBlock(b));
+        ASSERT_FALSE(expected.Levels.empty());
+        EXPECT_EQ(found->Indices, expected.Indices);
+        ASSERT_EQ(found->Levels.size(), expected.Levels.size());
+        for (size_t l = 0; l < expected.Levels.size(); ++l) {
+            EXPECT_EQ(found->Levels[l].Count, expected.Levels[l].Count);
+            EXPECT_EQ(found->Levels[l].Offset, expected.Levels[l].Offset);
+            EXPECT_EQ(found->Levels[l].Tolerance, expected.Levels[l].Tolerance);
+        }
+        EXPECT_EQ(found->Min, expected.Min);
+        EXPECT_EQ(found->Max, expected.Max);
+    }
+    feed->AddNode(0, 0, 0);
+    EXPECT_EQ(feed->BlockLevels(0), nullptr);
 }
