@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -431,6 +432,15 @@ private:
     TInputFileCopy FInputFileCopy;
     // "board.ngc" is still the copy of the program file as it is now.
     bool InputFileIsCopyOf(const QString& Source) const;
+    // Copies Source to Target whole; the record is not Valid when it could not.
+    static TInputFileCopy CopyProgramFile(const QString& Source, const QString& Target);
+    // The copy of a loaded program to "board.ngc" runs beside the editor's fill (main
+    // thread: begun by the load after the previous one). Whoever writes "board.ngc" next
+    // takes it over first (compile thread), waiting for its end.
+    void BeginInputFileCopy();
+    void TakeOverInputFileCopy();
+    std::mutex FInputFileCopyLock;
+    std::future<TInputFileCopy> FPendingInputFileCopy; // under FInputFileCopyLock
     // Under FCompileRuntimeLock.
     std::unique_ptr<TCompilerBoardSnapshot> FCompileBoardSnapshot;
     QString FGCodeOutputFileName;

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
@@ -30,15 +31,21 @@
 namespace {
 
 // A byte-exact copy written whole, so a failed copy leaves no half file behind; Hash is
-// the copy's (kind 0), taken from the bytes in hand.
+// the copy's (kind 0), taken from the bytes in hand. Written a slice a call, as it is read
+// (ReadFileToEnd).
 bool CopyWholeFile(const QString& Source, const QString& Target, uint32_t& Hash) {
+    constexpr qint64 Slice = 1 << 20;
     QFile in(Source);
-    if (!in.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!in.open(QIODevice::ReadOnly) || !ReadFileToEnd(in, bytes))
         return false;
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFile::NoError)
+    TAtomicFile out(Target);
+    if (!out.Open())
         return false;
-    if (!WriteFileAtomic(Target, bytes))
+    for (qint64 at = 0; at < bytes.size(); at += Slice)
+        if (!out.Write(bytes.constData() + at, std::min(Slice, bytes.size() - at)))
+            return false;
+    if (!out.Commit())
         return false;
     Hash = HashDJB2(bytes.constData(), size_t(bytes.size()));
     return true;
@@ -118,8 +125,54 @@ uint32_t TProjectManager::InputFileHash() const {
     return hash;
 }
 
+TProjectManager::TInputFileCopy TProjectManager::CopyProgramFile(const QString& Source,
+                                                                 const QString& Target) {
+    TInputFileCopy copy;
+    copy.Source = Source;
+    struct timespec readStart {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &readStart);
+    copy.SourceStamp = TFileStamp::Of(Source);
+    if (!CopyWholeFile(Source, Target, copy.Hash))
+        return copy;
+    copy.TargetStamp = TFileStamp::Of(Target);
+    copy.Valid = copy.TargetStamp.Exists;
+    // A file changed while it was copied may not be what was read.
+    const TFileStamp& source = copy.SourceStamp;
+    copy.SourceSettled = source.Exists && source == TFileStamp::Of(Source) &&
+                         std::pair(source.ModifiedSeconds, source.ModifiedNanoseconds) <
+                             std::pair(int64_t(readStart.tv_sec), int64_t(readStart.tv_nsec));
+    return copy;
+}
+
+void TProjectManager::BeginInputFileCopy() {
+    std::lock_guard<std::mutex> guard(FInputFileCopyLock);
+    try {
+        // A copy still running for the previous load lands first; this one replaces it.
+        FPendingInputFileCopy =
+            std::async(std::launch::async, [previous = std::move(FPendingInputFileCopy), Source = FFileName,
+                                            Target = FGCodeInputFileName]() mutable {
+                if (previous.valid())
+                    previous.wait();
+                return CopyProgramFile(Source, Target);
+            });
+    } catch (...) {
+        // Without a thread the compilation copies the program itself.
+        qCWarning(lcPrograms).noquote()
+            << "TProjectManager: the run folder's copy was not begun:" << CurrentExceptionText();
+        FPendingInputFileCopy = {};
+    }
+}
+
+void TProjectManager::TakeOverInputFileCopy() {
+    std::lock_guard<std::mutex> guard(FInputFileCopyLock);
+    if (!FPendingInputFileCopy.valid())
+        return;
+    FInputFileCopy = FPendingInputFileCopy.get();
+}
+
 bool TProjectManager::WriteInputFile() {
     try {
+        TakeOverInputFileCopy();
         const TCompileArguments& args = FCompileInfo->Arguments();
         switch (args.Mode) {
         case cmmd_MDI:
@@ -153,24 +206,10 @@ bool TProjectManager::WriteInputFile() {
                 return true;
             }
             // The program is saved only when it changed: the copy made for the last
-            // compilation still stands for an unchanged file.
+            // compilation (or by the load) still stands for an unchanged file.
             if (!InputFileIsCopyOf(FFileName)) {
-                FInputFileCopy.Valid = false;
-                TInputFileCopy copy;
-                copy.Source = FFileName;
-                struct timespec readStart {};
-                ::clock_gettime(CLOCK_REALTIME_COARSE, &readStart);
-                copy.SourceStamp = TFileStamp::Of(FFileName);
-                if (CopyWholeFile(FFileName, FGCodeInputFileName, copy.Hash)) {
-                    copy.TargetStamp = TFileStamp::Of(FGCodeInputFileName);
-                    copy.Valid = copy.TargetStamp.Exists;
-                    // A file changed while it was copied may not be what was read.
-                    const TFileStamp& source = copy.SourceStamp;
-                    copy.SourceSettled = source.Exists && source == TFileStamp::Of(FFileName) &&
-                                         std::pair(source.ModifiedSeconds, source.ModifiedNanoseconds) <
-                                             std::pair(int64_t(readStart.tv_sec), int64_t(readStart.tv_nsec));
-                    FInputFileCopy = copy;
-                } else {
+                FInputFileCopy = CopyProgramFile(FFileName, FGCodeInputFileName);
+                if (!FInputFileCopy.Valid) {
                     // No copy of the editor's text was taken for a program as its file
                     // holds it: when the file cannot be copied, the editor is read now.
                     QString text = GCodeInputSnapshot();
