@@ -30,23 +30,34 @@
 
 namespace {
 
+// Target holds exactly Bytes.
+bool FileHolds(const QString& Target, const QByteArray& Bytes) {
+    QFile file(Target);
+    QByteArray held;
+    return file.open(QIODevice::ReadOnly) && file.size() == Bytes.size() && ReadFileToEnd(file, held) &&
+           held == Bytes;
+}
+
 // A byte-exact copy written whole, so a failed copy leaves no half file behind; Hash is
 // the copy's (kind 0), taken from the bytes in hand. Written a slice a call, as it is read
-// (ReadFileToEnd).
+// (ReadFileToEnd); a target that holds those bytes already (the same program opened
+// again) is left as it is.
 bool CopyWholeFile(const QString& Source, const QString& Target, uint32_t& Hash) {
     constexpr qint64 Slice = 1 << 20;
     QFile in(Source);
     QByteArray bytes;
     if (!in.open(QIODevice::ReadOnly) || !ReadFileToEnd(in, bytes))
         return false;
-    TAtomicFile out(Target);
-    if (!out.Open())
-        return false;
-    for (qint64 at = 0; at < bytes.size(); at += Slice)
-        if (!out.Write(bytes.constData() + at, std::min(Slice, bytes.size() - at)))
+    if (!FileHolds(Target, bytes)) {
+        TAtomicFile out(Target);
+        if (!out.Open())
             return false;
-    if (!out.Commit())
-        return false;
+        for (qint64 at = 0; at < bytes.size(); at += Slice)
+            if (!out.Write(bytes.constData() + at, std::min(Slice, bytes.size() - at)))
+                return false;
+        if (!out.Commit())
+            return false;
+    }
     Hash = HashDJB2(bytes.constData(), size_t(bytes.size()));
     return true;
 }
@@ -109,11 +120,13 @@ TProjectManager::TFileStamp TProjectManager::TFileStamp::Of(const QString& FileN
     return stamp;
 }
 
+bool TProjectManager::TInputFileCopy::StillCopyOf(const QString& Of, const QString& Target) const {
+    return Valid && SourceSettled && Source == Of && SourceStamp == TFileStamp::Of(Of) &&
+           TargetStamp == TFileStamp::Of(Target);
+}
+
 bool TProjectManager::InputFileIsCopyOf(const QString& Source) const {
-    const TInputFileCopy& copy = FInputFileCopy;
-    return copy.Valid && copy.SourceSettled && copy.Source == Source &&
-           copy.SourceStamp == TFileStamp::Of(Source) &&
-           copy.TargetStamp == TFileStamp::Of(FGCodeInputFileName);
+    return FInputFileCopy.StillCopyOf(Source, FGCodeInputFileName);
 }
 
 uint32_t TProjectManager::InputFileHash() const {
@@ -145,34 +158,39 @@ TProjectManager::TInputFileCopy TProjectManager::CopyProgramFile(const QString& 
 }
 
 void TProjectManager::BeginInputFileCopy() {
-    std::lock_guard<std::mutex> guard(FInputFileCopyLock);
+    // Taken only when free: a compilation still writing "board.ngc" (a load after its
+    // clear gave up waiting) hands its messages to this thread, which must not wait for
+    // it. Without the copy begun here the next compilation copies the program itself.
+    const std::unique_lock<std::mutex> guard(FInputFileCopyLock, std::try_to_lock);
+    if (!guard.owns_lock())
+        return;
+    // The same program opened again: the run folder holds it already.
+    if (!FPendingInputFileCopy.valid() && InputFileIsCopyOf(FFileName))
+        return;
     try {
-        // A copy still running for the previous load lands first; this one replaces it.
+        // A copy still running for the previous load lands first; this one follows.
         FPendingInputFileCopy =
             std::async(std::launch::async, [previous = std::move(FPendingInputFileCopy), Source = FFileName,
                                             Target = FGCodeInputFileName]() mutable {
                 if (previous.valid())
-                    previous.wait();
+                    if (TInputFileCopy last = previous.get(); last.StillCopyOf(Source, Target))
+                        return last;
                 return CopyProgramFile(Source, Target);
             });
     } catch (...) {
-        // Without a thread the compilation copies the program itself.
         qCWarning(lcPrograms).noquote()
             << "TProjectManager: the run folder's copy was not begun:" << CurrentExceptionText();
         FPendingInputFileCopy = {};
     }
 }
 
-void TProjectManager::TakeOverInputFileCopy() {
-    std::lock_guard<std::mutex> guard(FInputFileCopyLock);
-    if (!FPendingInputFileCopy.valid())
-        return;
-    FInputFileCopy = FPendingInputFileCopy.get();
-}
-
 bool TProjectManager::WriteInputFile() {
     try {
-        TakeOverInputFileCopy();
+        // Held to the end: the load reads the record to know whether to copy.
+        const std::lock_guard<std::mutex> guard(FInputFileCopyLock);
+        // The load's copy ends before anything else is written there.
+        if (FPendingInputFileCopy.valid())
+            FInputFileCopy = FPendingInputFileCopy.get();
         const TCompileArguments& args = FCompileInfo->Arguments();
         switch (args.Mode) {
         case cmmd_MDI:

@@ -930,6 +930,12 @@ TEST_F(CompilerSetupMembers, TheLoadsCopyToTheRunFolderIsTakenOverByTheNextWrite
     EXPECT_EQ(Inode(ngc), copied) << "the analysis copied the program again";
     EXPECT_EQ(zctest::ReadFileBytes(ngc), big);
     EXPECT_EQ(pm->InputFileHash(), BytesHash(big));
+
+    // The same program opened again: the run folder holds it already, nothing is written.
+    ASSERT_TRUE(pm->Load(program));
+    ASSERT_TRUE(pm->WriteInputFile());
+    EXPECT_EQ(Inode(ngc), copied) << "the program was copied again over the same text";
+    EXPECT_EQ(pm->InputFileHash(), BytesHash(big));
 }
 
 TEST_F(CompilerSetupMembers, PreparedFilesByMode) {
