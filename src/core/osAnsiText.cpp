@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,6 +119,24 @@ QByteArray AnsiTextToBytesReplacing(const QString& Text, char Replacement) {
     return bytes;
 }
 
+bool ReadFileToEnd(QFile& File, QByteArray& Bytes) {
+    constexpr qint64 Slice = 1 << 20;
+    Bytes.clear();
+    // The size is a hint: a file that grows or shrinks meanwhile is read to its end.
+    Bytes.resize(std::max<qint64>(File.size() - File.pos(), 0));
+    qint64 got = 0;
+    for (;;) {
+        if (got == Bytes.size())
+            Bytes.resize(got + Slice);
+        const qint64 n = File.read(Bytes.data() + got, std::min(Slice, Bytes.size() - got));
+        if (n <= 0) {
+            Bytes.truncate(got);
+            return n == 0 && File.error() == QFileDevice::NoError;
+        }
+        got += n;
+    }
+}
+
 namespace {
 
 bool ReadFileBytes(const QString& FileName, QByteArray& Bytes, TLinkRule Links) {
@@ -135,8 +155,7 @@ bool ReadFileBytes(const QString& FileName, QByteArray& Bytes, TLinkRule Links) 
     } else if (!file.open(QIODevice::ReadOnly)) {
         return false;
     }
-    Bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    return ReadFileToEnd(file, Bytes);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 // Every byte decodes.
 QString AnsiBytesToText(const QByteArray& Bytes);
 // The same text as UTF-8 bytes, without the 16-bit text between: a text of 7-bit bytes
@@ -24,6 +26,9 @@ QString FirstUnencodableCharacter(const QString& Text);
 // core library): a character the code page cannot hold becomes Replacement.
 QByteArray AnsiTextToBytesReplacing(const QString& Text, char Replacement = '?');
 
+// The rest of an open file, read a slice a call: a single call over a big file holds its
+// core until the whole file is in, and the screen's thread may be waiting for that core.
+bool ReadFileToEnd(QFile& File, QByteArray& Bytes);
 // The whole file, decoded. False when it cannot be read. With TLinkRule::Refuse a link at
 // the last step or anything but a regular file is not read.
 bool ReadAnsiTextFile(const QString& FileName, QString& Text, TLinkRule Links = TLinkRule::Follow);

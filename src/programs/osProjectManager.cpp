@@ -217,6 +217,9 @@ bool TProjectManager::Load(const QString& FileName, TLinkRule Links) {
         SetSources(QString());
         FFileName = FileName;
         UpdateFileInfo(FFileName);
+        // The compilation of the unchanged program reads this copy: made while the file
+        // is read and the editor filled.
+        BeginInputFileCopy();
         if (!readFirst && !read(FFileName))
             throw EException(QStringLiteral("cannot read \"%1\"").arg(FFileName));
         SetSourcesUtf8(text);

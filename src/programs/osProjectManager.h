@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -416,7 +417,8 @@ private:
         bool operator==(const TFileStamp&) const = default;
         static TFileStamp Of(const QString& FileName);
     };
-    // "board.ngc" as the last copy of a program file left it (compile thread only).
+    // "board.ngc" as the last copy of a program file left it (compile thread; the load
+    // reads it under FInputFileCopyLock).
     struct TInputFileCopy {
         QString Source;
         TFileStamp SourceStamp, TargetStamp;
@@ -427,10 +429,21 @@ private:
         // change after the read shows in its stamp (a change within the same tick might
         // not, the file system's clock being that coarse).
         bool SourceSettled = false;
+        // Target is still this copy of Of as Of is now.
+        bool StillCopyOf(const QString& Of, const QString& Target) const;
     };
     TInputFileCopy FInputFileCopy;
     // "board.ngc" is still the copy of the program file as it is now.
     bool InputFileIsCopyOf(const QString& Source) const;
+    // Copies Source to Target whole; the record is not Valid when it could not.
+    static TInputFileCopy CopyProgramFile(const QString& Source, const QString& Target);
+    // The copy of a loaded program to "board.ngc" runs beside the editor's fill (main
+    // thread: begun by the load after the previous one). WriteInputFile takes it over
+    // first (compile thread), waiting for its end.
+    void BeginInputFileCopy();
+    // Over FPendingInputFileCopy, and FInputFileCopy while WriteInputFile runs.
+    std::mutex FInputFileCopyLock;
+    std::future<TInputFileCopy> FPendingInputFileCopy;
     // Under FCompileRuntimeLock.
     std::unique_ptr<TCompilerBoardSnapshot> FCompileBoardSnapshot;
     QString FGCodeOutputFileName;

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
@@ -29,17 +30,34 @@
 
 namespace {
 
+// Target holds exactly Bytes.
+bool FileHolds(const QString& Target, const QByteArray& Bytes) {
+    QFile file(Target);
+    QByteArray held;
+    return file.open(QIODevice::ReadOnly) && file.size() == Bytes.size() && ReadFileToEnd(file, held) &&
+           held == Bytes;
+}
+
 // A byte-exact copy written whole, so a failed copy leaves no half file behind; Hash is
-// the copy's (kind 0), taken from the bytes in hand.
+// the copy's (kind 0), taken from the bytes in hand. Written a slice a call, as it is read
+// (ReadFileToEnd); a target that holds those bytes already (the same program opened
+// again) is left as it is.
 bool CopyWholeFile(const QString& Source, const QString& Target, uint32_t& Hash) {
+    constexpr qint64 Slice = 1 << 20;
     QFile in(Source);
-    if (!in.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!in.open(QIODevice::ReadOnly) || !ReadFileToEnd(in, bytes))
         return false;
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFile::NoError)
-        return false;
-    if (!WriteFileAtomic(Target, bytes))
-        return false;
+    if (!FileHolds(Target, bytes)) {
+        TAtomicFile out(Target);
+        if (!out.Open())
+            return false;
+        for (qint64 at = 0; at < bytes.size(); at += Slice)
+            if (!out.Write(bytes.constData() + at, std::min(Slice, bytes.size() - at)))
+                return false;
+        if (!out.Commit())
+            return false;
+    }
     Hash = HashDJB2(bytes.constData(), size_t(bytes.size()));
     return true;
 }
@@ -102,11 +120,13 @@ TProjectManager::TFileStamp TProjectManager::TFileStamp::Of(const QString& FileN
     return stamp;
 }
 
+bool TProjectManager::TInputFileCopy::StillCopyOf(const QString& Of, const QString& Target) const {
+    return Valid && SourceSettled && Source == Of && SourceStamp == TFileStamp::Of(Of) &&
+           TargetStamp == TFileStamp::Of(Target);
+}
+
 bool TProjectManager::InputFileIsCopyOf(const QString& Source) const {
-    const TInputFileCopy& copy = FInputFileCopy;
-    return copy.Valid && copy.SourceSettled && copy.Source == Source &&
-           copy.SourceStamp == TFileStamp::Of(Source) &&
-           copy.TargetStamp == TFileStamp::Of(FGCodeInputFileName);
+    return FInputFileCopy.StillCopyOf(Source, FGCodeInputFileName);
 }
 
 uint32_t TProjectManager::InputFileHash() const {
@@ -118,8 +138,59 @@ uint32_t TProjectManager::InputFileHash() const {
     return hash;
 }
 
+TProjectManager::TInputFileCopy TProjectManager::CopyProgramFile(const QString& Source,
+                                                                 const QString& Target) {
+    TInputFileCopy copy;
+    copy.Source = Source;
+    struct timespec readStart {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &readStart);
+    copy.SourceStamp = TFileStamp::Of(Source);
+    if (!CopyWholeFile(Source, Target, copy.Hash))
+        return copy;
+    copy.TargetStamp = TFileStamp::Of(Target);
+    copy.Valid = copy.TargetStamp.Exists;
+    // A file changed while it was copied may not be what was read.
+    const TFileStamp& source = copy.SourceStamp;
+    copy.SourceSettled = source.Exists && source == TFileStamp::Of(Source) &&
+                         std::pair(source.ModifiedSeconds, source.ModifiedNanoseconds) <
+                             std::pair(int64_t(readStart.tv_sec), int64_t(readStart.tv_nsec));
+    return copy;
+}
+
+void TProjectManager::BeginInputFileCopy() {
+    // Taken only when free: a compilation still writing "board.ngc" (a load after its
+    // clear gave up waiting) hands its messages to this thread, which must not wait for
+    // it. Without the copy begun here the next compilation copies the program itself.
+    const std::unique_lock<std::mutex> guard(FInputFileCopyLock, std::try_to_lock);
+    if (!guard.owns_lock())
+        return;
+    // The same program opened again: the run folder holds it already.
+    if (!FPendingInputFileCopy.valid() && InputFileIsCopyOf(FFileName))
+        return;
+    try {
+        // A copy still running for the previous load lands first; this one follows.
+        FPendingInputFileCopy =
+            std::async(std::launch::async, [previous = std::move(FPendingInputFileCopy), Source = FFileName,
+                                            Target = FGCodeInputFileName]() mutable {
+                if (previous.valid())
+                    if (TInputFileCopy last = previous.get(); last.StillCopyOf(Source, Target))
+                        return last;
+                return CopyProgramFile(Source, Target);
+            });
+    } catch (...) {
+        qCWarning(lcPrograms).noquote()
+            << "TProjectManager: the run folder's copy was not begun:" << CurrentExceptionText();
+        FPendingInputFileCopy = {};
+    }
+}
+
 bool TProjectManager::WriteInputFile() {
     try {
+        // Held to the end: the load reads the record to know whether to copy.
+        const std::lock_guard<std::mutex> guard(FInputFileCopyLock);
+        // The load's copy ends before anything else is written there.
+        if (FPendingInputFileCopy.valid())
+            FInputFileCopy = FPendingInputFileCopy.get();
         const TCompileArguments& args = FCompileInfo->Arguments();
         switch (args.Mode) {
         case cmmd_MDI:
@@ -153,24 +224,10 @@ bool TProjectManager::WriteInputFile() {
                 return true;
             }
             // The program is saved only when it changed: the copy made for the last
-            // compilation still stands for an unchanged file.
+            // compilation (or by the load) still stands for an unchanged file.
             if (!InputFileIsCopyOf(FFileName)) {
-                FInputFileCopy.Valid = false;
-                TInputFileCopy copy;
-                copy.Source = FFileName;
-                struct timespec readStart {};
-                ::clock_gettime(CLOCK_REALTIME_COARSE, &readStart);
-                copy.SourceStamp = TFileStamp::Of(FFileName);
-                if (CopyWholeFile(FFileName, FGCodeInputFileName, copy.Hash)) {
-                    copy.TargetStamp = TFileStamp::Of(FGCodeInputFileName);
-                    copy.Valid = copy.TargetStamp.Exists;
-                    // A file changed while it was copied may not be what was read.
-                    const TFileStamp& source = copy.SourceStamp;
-                    copy.SourceSettled = source.Exists && source == TFileStamp::Of(FFileName) &&
-                                         std::pair(source.ModifiedSeconds, source.ModifiedNanoseconds) <
-                                             std::pair(int64_t(readStart.tv_sec), int64_t(readStart.tv_nsec));
-                    FInputFileCopy = copy;
-                } else {
+                FInputFileCopy = CopyProgramFile(FFileName, FGCodeInputFileName);
+                if (!FInputFileCopy.Valid) {
                     // No copy of the editor's text was taken for a program as its file
                     // holds it: when the file cannot be copied, the editor is read now.
                     QString text = GCodeInputSnapshot();

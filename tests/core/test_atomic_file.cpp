@@ -155,3 +155,26 @@ TEST(AtomicFile, AResolvedNameThatHasBecomeALinkIsNeitherWrittenNorRead) {
     EXPECT_EQ(zctest::ReadFileBytes(plain), QByteArray("G0 X9\r\n"));
     EXPECT_EQ(zctest::ReadFileBytes(folder + QStringLiteral("/new.ngc")), QByteArray("G0 X9\r\n"));
 }
+
+// Read a slice a call, the file comes in whole: over several slices, from where the file
+// stands, and empty.
+TEST(AtomicFile, AFileIsReadToItsEndInSlices) {
+    QByteArray big;
+    for (int i = 0; big.size() < 2 * 1024 * 1024 + 7; ++i)
+        big += QByteArray::number(i) + ' ';
+    const QString folder = zctest::MakeSubDir(QStringLiteral("slices"));
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        qint64 From;
+    } cases[] = {{"several slices", big, 0}, {"from a position", big, 1000003}, {"empty", QByteArray(), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile file(zctest::WriteFileBytes(folder + QStringLiteral("/f.txt"), c.Bytes));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.seek(c.From));
+        QByteArray read("left over");
+        ASSERT_TRUE(ReadFileToEnd(file, read));
+        EXPECT_EQ(read, c.Bytes.mid(c.From));
+    }
+}

@@ -884,6 +884,60 @@ TEST_F(CompilerSetupMembers, AnUnchangedProgramIsCopiedToTheRunFolderOnce) {
     EXPECT_EQ(Inode(ngc), saved);
 }
 
+// The load copies the program to the run folder beside the editor's fill; whatever writes
+// "board.ngc" next takes that copy over first, so it never lands over a newer text.
+TEST_F(CompilerSetupMembers, TheLoadsCopyToTheRunFolderIsTakenOverByTheNextWrite) {
+    Make();
+    const QString ngc = manager->run + "board.ngc";
+    const QString program = root + "/big.ngc";
+    const QString other = root + "/other.ngc";
+    // Big enough that its copy is still running when the load returns.
+    QByteArray big;
+    for (int i = 0; big.size() < 8 * 1024 * 1024; ++i)
+        big += "G1 X" + QByteArray::number(i % 97) + " Y" + QByteArray::number(i % 89) + "\n";
+    big += "M30\n";
+    zctest::WriteFileBytes(program, big);
+    zctest::WriteFileBytes(other, "G0 Z5\nM30\n");
+    for (const QString& name : {program, other}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    TCompileArguments& args = pm->CompileInfo().Arguments();
+    // No editor to fill: the load returns while the copy runs.
+    pm->SetOnGCodeSetSourcesUtf8([](TProjectManager*, const QByteArray&) {});
+
+    // An MDI line right after the load: its text is what the compiler reads.
+    ASSERT_TRUE(pm->Load(program));
+    args.Mode = cmmd_MDI;
+    args.Code = QStringLiteral("G0 X3\nM102");
+    ASSERT_TRUE(pm->WriteInputFile());
+    EXPECT_EQ(zctest::ReadFileBytes(ngc), QByteArray("G0 X3\nM102"));
+    // The program's analysis then copies it again.
+    args.Mode = cmmd_ProgramForAnalysis;
+    ASSERT_TRUE(pm->WriteInputFile());
+    EXPECT_EQ(zctest::ReadFileBytes(ngc), big);
+
+    // Two loads one after the other: the last one's copy stands, and its analysis takes it
+    // as it is, without copying again.
+    ASSERT_TRUE(pm->Load(other));
+    ASSERT_TRUE(pm->Load(program));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return zctest::ReadFileBytes(ngc) == big; }))
+        << "the load left no copy of the program in the run folder";
+    const uint64_t copied = Inode(ngc);
+    ASSERT_TRUE(pm->WriteInputFile());
+    EXPECT_EQ(Inode(ngc), copied) << "the analysis copied the program again";
+    EXPECT_EQ(zctest::ReadFileBytes(ngc), big);
+    EXPECT_EQ(pm->InputFileHash(), BytesHash(big));
+
+    // The same program opened again: the run folder holds it already, nothing is written.
+    ASSERT_TRUE(pm->Load(program));
+    ASSERT_TRUE(pm->WriteInputFile());
+    EXPECT_EQ(Inode(ngc), copied) << "the program was copied again over the same text";
+    EXPECT_EQ(pm->InputFileHash(), BytesHash(big));
+}
+
 TEST_F(CompilerSetupMembers, PreparedFilesByMode) {
     // G54 X at 100 mm, the machine at X 150 mm, Z -2.5 mm; X and Z enabled only.
     manager->host.axes = 0b000101;

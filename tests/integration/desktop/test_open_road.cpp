@@ -1,11 +1,12 @@
 // Opening a program through the desktop's open command, the desktop, the manager, our
 // compiler and the emulated board in one process: the screen keeps turning while the file
-// is read and the editor filled, the busy view names the phase, and a second open asked
-// meanwhile is refused instead of running inside the first.
+// is read and the editor filled, the busy view names the phase, its ABORT stops the
+// analysis, and a second open asked meanwhile is refused instead of running inside the first.
 
 #include "DesktopRoadFixture.h"
 
 #include "osCarouselView.h"
+#include "osGLSceneFrame.h"
 #include "osIGCodeEditor.h"
 #include "osPanelsRegistration.h"
 #include "osProjectManager.h"
@@ -13,7 +14,10 @@
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
+#include <QAbstractEventDispatcher>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -85,6 +89,47 @@ TEST_F(OpenRoadTest, AnOpenKeepsTheEventLoopTurning) {
     EXPECT_EQ(EditorLines(), 2003);
     EXPECT_EQ(manager->ProjectManager()->CompileRuntimeState(), crtsFinished);
     EXPECT_FALSE(manager->ProjectManager()->Modified());
+    EXPECT_FALSE(frame->InputHeld());
+    EXPECT_FALSE(busy->isVisible());
+}
+
+// The analysis after an open only turns the event loop, it never lets it wait: a tap on
+// the busy view's ABORT must still get through and stop it as it would anywhere else.
+TEST_F(OpenRoadTest, AbortInTheBusyViewStopsTheAnalysisOfAnOpen) {
+    const QString file = zctest::WriteFileBytes(
+        zctest::MakeSubDir(QStringLiteral("programs")) + QStringLiteral("/big.ngc"), Program(100000, "X"));
+    TCarouselView* busy = frame->CarouselView();
+    ASSERT_TRUE(busy);
+    TProjectManager* pm = manager->ProjectManager();
+    int waits = 0;
+    const QMetaObject::Connection waited = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] { ++waits; });
+    int waitsBeforeTheTap = -1;
+    bool abortAsked = false;
+    Watch([&] {
+        if (waitsBeforeTheTap >= 0 || !manager->InCompiling() || !busy->isVisible() ||
+            busy->PhaseLabel()->text() != ZTr("Compiling g-code file..."))
+            return;
+        waitsBeforeTheTap = waits;
+        QTest::mouseClick(busy->AbortButton(), Qt::LeftButton);
+        abortAsked = pm->AbortCompileRequested();
+    });
+
+    ASSERT_TRUE(frame->ProjectFileLoad(file, true));
+    probe->stop();
+    QObject::disconnect(waited);
+
+    ASSERT_GE(waitsBeforeTheTap, 0) << "the busy view never showed the compilation";
+    EXPECT_EQ(waitsBeforeTheTap, 0) << "the event loop waited during the open: the road is not the real one";
+    EXPECT_TRUE(abortAsked) << "the tap on ABORT never reached the analysis";
+    EXPECT_EQ(pm->CompileRuntimeState(), crtsError);
+    EXPECT_EQ(manager->LastCompileErrorCode(), 501);
+    EXPECT_FALSE(pm->Compiled());
+    EXPECT_EQ(pm->ToolPathInfo().WorkEstimatedTime, 0);
+    EXPECT_FALSE(frame->GLSceneFrame()->ToolPath()) << "an aborted analysis showed a tool path";
+    // The program itself stays loaded; the desktop takes input again.
+    EXPECT_EQ(pm->FileName(), file);
+    EXPECT_EQ(EditorLines(), 100003);
     EXPECT_FALSE(frame->InputHeld());
     EXPECT_FALSE(busy->isVisible());
 }
