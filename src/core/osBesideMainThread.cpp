@@ -4,11 +4,18 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 void RunBesideMainThread(const std::function<void()>& Work) {
     if (!IsMainThread() || !QCoreApplication::instance() || QCoreApplication::closingDown()) {
@@ -20,6 +27,7 @@ void RunBesideMainThread(const std::function<void()>& Work) {
     bool done = false;
     std::exception_ptr error;
     std::thread worker([&] {
+        YieldCoresToTheScreen();
         try {
             Work();
         } catch (...) {
@@ -48,4 +56,13 @@ void TurnMainEventLoop() {
         return;
     ServeMainThreadHandOvers();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void YieldCoresToTheScreen() {
+#ifdef Q_OS_LINUX
+    // A nice value of its own (threads have one each on Linux): 10 weighs about a tenth of
+    // the default when the cores are contended, and nothing when they are not.
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), std::max(nice, 0) + 10);
+#endif
 }

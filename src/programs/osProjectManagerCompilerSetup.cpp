@@ -5,6 +5,7 @@
 
 #include "osAnsiText.h"
 #include "osAtomicFile.h"
+#include "osBesideMainThread.h"
 #include "osCNCCoreLibrary.h"
 #include "osCompilerSetup.h"
 #include "osControllerSettings.h"
@@ -172,6 +173,7 @@ void TProjectManager::BeginInputFileCopy() {
         FPendingInputFileCopy =
             std::async(std::launch::async, [previous = std::move(FPendingInputFileCopy), Source = FFileName,
                                             Target = FGCodeInputFileName]() mutable {
+                YieldCoresToTheScreen(); // its own thread, ending with the copy
                 if (previous.valid())
                     if (TInputFileCopy last = previous.get(); last.StillCopyOf(Source, Target))
                         return last;
