@@ -122,7 +122,8 @@ TEST_F(PlasmaPageRoadTest, ConnectHomeCutTrimScopeAnd3D) {
     ASSERT_TRUE(plasma->isVisible());
     EXPECT_EQ(frame->GLSceneFrame()->parentWidget(), page->GLSceneFrameClient());
     ASSERT_TRUE(frame->ProjectFileLoad(program, false));
-    ASSERT_TRUE(WaitFor([&] { return !manager->InCompiling() && !frame->InputHeld(); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return !manager->InCompiling() && !manager->Status().InCompiling && !frame->InputHeld(); }));
 
     // HOMING ALL (the question answered OK).
     seam->Expect(TaskDialogFirstButtonResult, QStringLiteral("Question"));

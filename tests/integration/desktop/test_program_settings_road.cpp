@@ -348,7 +348,9 @@ TEST_F(ProgramSettingsRoadTest, RVWavelengthsSavedColourTheAnalysedPath) {
     EXPECT_EQ(manager->ProgramSettings()->RVWavelengthMax, 700);
 
     ASSERT_TRUE(frame->ProjectFileLoad(program, true));
-    ASSERT_TRUE(zctest::WaitUntil([&] { return !manager->InCompiling() && !frame->InputHeld(); }, 20000));
+    ASSERT_TRUE(zctest::WaitUntil(
+        [&] { return !manager->InCompiling() && !manager->Status().InCompiling && !frame->InputHeld(); },
+        20000));
     manager->UpdateTimerTick();
     frame->RefreshScreen();
     TAggButton* simulate = frame->PageHomeFrame()->WRFree04Button();

@@ -126,7 +126,8 @@ public:
 
 TEST_F(OperatorRoadsTest, SaveAsFromTheWorkPageUnderANewNameAndAFailedName) {
     ASSERT_TRUE(frame->ProjectFileLoad(program, false));
-    ASSERT_TRUE(WaitFor([&] { return !manager->InCompiling() && !frame->InputHeld(); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return !manager->InCompiling() && !manager->Status().InCompiling && !frame->InputHeld(); }));
     ASSERT_NO_FATAL_FAILURE(TapHome("WRFree01Button"));
     ASSERT_EQ(frame->ViewMode(), vwmd_ProjectWork);
     auto* work = PageOf<TPageProjectWorkFrame>(vwmd_ProjectWork);

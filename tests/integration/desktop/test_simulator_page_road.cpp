@@ -263,7 +263,8 @@ TEST_F(SimulatorPageRoadTest, ConnectedAndIdleThePlaybackAsksNothingOfTheBoard) 
         << "state " << int(State());
     ASSERT_TRUE(WaitFor([&] { return !QApplication::activeModalWidget(); }));
     ASSERT_TRUE(frame->ProjectFileLoad(program, true));
-    ASSERT_TRUE(WaitFor([&] { return !manager->InCompiling() && !frame->InputHeld(); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return !manager->InCompiling() && !manager->Status().InCompiling && !frame->InputHeld(); }));
     ASSERT_NO_FATAL_FAILURE(Simulate());
     Refresh();
     ASSERT_TRUE(sim->HasData());
