@@ -15,6 +15,8 @@
 #include "osCNCSimulatorManager.h"
 #include "osGLSceneFrame.h"
 #include "osGLSceneViewer.h"
+#include "osPageOpenFileFrame.h"
+#include "osPanelsRegistration.h"
 #include "osProjectManager.h"
 #include "osToolPathManager.h"
 #include "osTransferManager.h"
@@ -199,6 +201,9 @@ void Report(const char* Title, const TOpenRun& Run) {
 }
 
 int RunBench(int Lines, int Runs) {
+    // The pages as the program registers them: the open lands on the 3D work page.
+    RegisterOpenFilePage();
+    RegisterWorkPages();
     zcbench::TDesktopBenchProgram program("desktop_open_bench");
     if (!program.Start())
         return 1;
@@ -214,6 +219,10 @@ int RunBench(int Lines, int Runs) {
         std::printf("desktop_open_bench: %d lines, %.1f MB\n", Lines, double(text.size()) / 1e6);
     }
     frame->SetViewMode(vwmd_ProjectWork3D);
+    if (frame->ViewMode() != vwmd_ProjectWork3D) {
+        std::fprintf(stderr, "desktop_open_bench: the 3D work page did not show\n");
+        return 1;
+    }
     zcbench::WaitUntil([] { return false; }, 500);
     for (int run = 0; run < Runs; ++run) {
         TOpenRun result;
