@@ -490,6 +490,10 @@ void TGLSceneFrame::Clear() {
 }
 
 void TGLSceneFrame::ClearModel() {
+    // Every open clears the program's model: with none there, the scene is not redrawn.
+    if (!FModelLook.Available && FModelLook.Transparency == 0 && !FModel->Visible() &&
+        FModel->MeshObjects().empty())
+        return;
     FModelLook.Available = false;
     FModelLook.Transparency = 0;
     FModel->SetVisible(false);

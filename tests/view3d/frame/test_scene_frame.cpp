@@ -421,10 +421,20 @@ TEST_F(SceneFrameTest, ModelLoadsClearsAndSurvivesAMissingFile) {
     // Opaque at 100: drawn in the opaque pass.
     EXPECT_EQ(Frame->Model()->Material().BlendingMode, bmOpaque);
 
+    uint64_t changes = Frame->GLScene()->ChangeCount();
     Frame->ClearModel();
     EXPECT_FALSE(Frame->ModelAvailable());
     EXPECT_EQ(Frame->ModelTransparency(), 0);
     EXPECT_TRUE(Frame->Model()->MeshObjects().empty());
+    EXPECT_GT(Frame->GLScene()->ChangeCount(), changes);
+    // Nothing left to clear: the scene is not changed (not redrawn).
+    changes = Frame->GLScene()->ChangeCount();
+    Frame->ClearModel();
+    EXPECT_EQ(Frame->GLScene()->ChangeCount(), changes);
+    // A model that failed to load is cleared whole.
+    Frame->LoadModel(missing);
+    EXPECT_EQ(Frame->ModelTransparency(), 0);
+    EXPECT_FALSE(Frame->ModelAvailable());
     // Whatever the mesh's own flag says, a cleared model is not visible.
     Frame->Model()->SetVisible(true);
     EXPECT_FALSE(Frame->ModelVisible());
