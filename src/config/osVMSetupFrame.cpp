@@ -80,6 +80,7 @@ TVMSetupFrame::TVMSetupFrame(TVMManager* VM, std::function<QString()> VmFolder, 
         FRootNodes[size_t(s)] = root;
     }
     if (FVM) {
+        FVMLife = FVM->Life();
         FVM->OnChangedStructure = [this](TVMManager*) { RebuildTree(); };
         FVM->OnPickedPartChange = [this](TVMManager*, const QUuid& UID) { PickedPartChange(UID); };
     }
@@ -94,6 +95,8 @@ TVMSetupFrame::TVMSetupFrame(TVMManager* VM, std::function<QString()> VmFolder, 
 TVMSetupFrame::~TVMSetupFrame() {
     if (TGNURetranslateManager* manager = GNURetranslateManager())
         manager->Remove(this);
+    if (FVMLife.expired())
+        FVM = nullptr;
     if (FVM) {
         FVM->OnChangedStructure = nullptr;
         FVM->OnPickedPartChange = nullptr;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,7 @@ private:
     void MoveTo(int Section);
 
     TVMManager* FVM;
+    std::weak_ptr<const void> FVMLife; // the 3D view, and its manager, may go first
     std::function<QString()> FVmFolder;
     bool FInUpdate = false;
     bool FInCommit = false;

@@ -133,7 +133,11 @@ public:
     TVMNotifyEvent OnChangedStructure;
     TPickedPartChangeEvent OnPickedPartChange;
 
+    // Expires when the manager goes: for holders that may outlive it.
+    std::weak_ptr<const void> Life() const { return FLife; }
+
 private:
+    std::shared_ptr<const void> FLife = std::make_shared<const int>(0);
     struct TMachineRead;
     struct TPendingLoad;
     // "vm.xml" and the parts' meshes, read without touching the model or the scene (any
