@@ -179,7 +179,7 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
     // 4. The home page, hidden until the first show.
     FPageHomeFrame = new TPageHomeFrame(FControl, FMainAreaClient);
     FPageHomeFrame->hide();
-    FPageHomeFrame->OnGetSceneBuffer = [this]() -> QOpenGLWidget* {
+    FPageHomeFrame->OnGetSceneBuffer = [this]() -> TGLRenderWidget* {
         return FGLSceneFrame ? FGLSceneFrame->GLSceneViewer() : nullptr;
     };
     FPageHomeFrame->OnShowAbout = [this] {

@@ -20,7 +20,7 @@
 
 class IMachineControl;
 class QAction;
-class QOpenGLWidget;
+class TGLRenderWidget;
 class QUrl;
 class TAggButton;
 class TAggButtonAction;
@@ -218,7 +218,7 @@ public:
     // What the desktop provides: the 3D view's viewer buffer for the OpenGL information
     // window. OnShowAbout replaces the About window of the machine's customize folder
     // (tests); it returns once its window closed.
-    std::function<QOpenGLWidget*()> OnGetSceneBuffer;
+    std::function<TGLRenderWidget*()> OnGetSceneBuffer;
     std::function<void()> OnShowAbout;
     // Ends the application once the exit question is answered YES; default
     // QCoreApplication::quit.

@@ -1,5 +1,6 @@
 #include "osOpenGLInfoView.h"
 
+#include "osGLRenderWidget.h"
 #include "osGNUGetTextUtils.h"
 #include "osTranslate.h"
 #include "osUIKitLog.h"
@@ -11,7 +12,6 @@
 #include <QListWidget>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
-#include <QOpenGLWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -172,7 +172,7 @@ QString OpenGLExtensionRegistryPage(const QString& Extension) {
     return {};
 }
 
-TOpenGLInfo ReadOpenGLInfo(QOpenGLWidget* SceneBuffer) {
+TOpenGLInfo ReadOpenGLInfo(TGLRenderWidget* SceneBuffer) {
     TOpenGLInfo info;
     if (!SceneBuffer || !SceneBuffer->context())
         return info;

@@ -13,7 +13,7 @@
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
-class QOpenGLWidget;
+class TGLRenderWidget;
 class QPushButton;
 class QTabWidget;
 class QUrl;
@@ -27,7 +27,7 @@ struct TOpenGLInfo {
 
 // Reads everything with the widget's context made current. Empty when the widget has
 // no context yet (never shown).
-TOpenGLInfo ReadOpenGLInfo(QOpenGLWidget* SceneBuffer);
+TOpenGLInfo ReadOpenGLInfo(TGLRenderWidget* SceneBuffer);
 
 // "Generic Software Driver" for a software renderer (llvmpipe, softpipe, swrast),
 // "Installable Client Driver" otherwise.
@@ -46,7 +46,7 @@ public:
     explicit TOpenGLInfoView(QWidget* Parent = nullptr);
 
     // The 3D viewer's widget; set by the caller before showing.
-    QOpenGLWidget* SceneBuffer = nullptr;
+    TGLRenderWidget* SceneBuffer = nullptr;
     // Opens a registry page; QDesktopServices by default, tests capture the URL.
     std::function<void(const QUrl&)> OpenUrl;
 

@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLPaintDevice>
 #include <QPainter>
 #include <QSurfaceFormat>
 #include <QTimer>
@@ -184,9 +185,8 @@ private:
 
 } // namespace
 
-TGLSceneViewer::TGLSceneViewer(QWidget* Parent) : QOpenGLWidget(Parent) {
+TGLSceneViewer::TGLSceneViewer(QWidget* Parent) : TGLRenderWidget(Parent) {
     setFormat(ViewerFormat());
-    setUpdateBehavior(QOpenGLWidget::NoPartialUpdate);
     // A slice a turn of the event loop: whatever waits goes between two.
     FSliceTimer = new QTimer(this);
     FSliceTimer->setSingleShot(true);
@@ -753,7 +753,7 @@ void TGLSceneViewer::ContinueLayer() {
 
 QImage TGLSceneViewer::grabFramebuffer() {
     FGrabbing = true;
-    QImage image = QOpenGLWidget::grabFramebuffer();
+    QImage image = TGLRenderWidget::grabFramebuffer();
     FGrabbing = false;
     return image;
 }
@@ -874,7 +874,9 @@ void TGLSceneViewer::paintGL() {
     SweepUnseen();
     CheckGLErrors();
     if (!collected.Texts.empty()) {
-        QPainter painter(this);
+        QOpenGLPaintDevice device(FPixelSize);
+        device.setDevicePixelRatio(devicePixelRatioF());
+        QPainter painter(&device);
         DrawHudTexts(painter, collected.Texts);
     }
     emit AfterRender();

@@ -5,16 +5,16 @@
 // objects, the blended ones with depth writes off, the origin-arrows gizmo in its corner,
 // and last the HUD texts by QPainter. The viewer owns only GPU objects, made from the
 // scene's CPU arrays on the main thread: when a node's GeometryVersion moves, and all
-// again when the widget gets a new context.
+// again in a new context.
 
 #include "osGLGpuBuffers.h"
+#include "osGLRenderWidget.h"
 #include "osGLScene.h"
 #include "osSettingsTypes.h"
 
 #include <QColor>
 #include <QMatrix4x4>
 #include <QOpenGLFunctions_3_3_Core>
-#include <QOpenGLWidget>
 
 #include <chrono>
 #include <memory>
@@ -39,7 +39,7 @@ class TGLPoints;
 class TGLScene;
 class TGLShaderPrograms;
 
-class TGLSceneViewer : public QOpenGLWidget, protected QOpenGLFunctions_3_3_Core {
+class TGLSceneViewer : public TGLRenderWidget, protected QOpenGLFunctions_3_3_Core {
     Q_OBJECT
 public:
     explicit TGLSceneViewer(QWidget* Parent = nullptr);
@@ -288,7 +288,7 @@ private:
     bool FAllNodes = false;
 
     bool FSliceLayer = false;
-    size_t FSliceNodes = 131072; // a frame drawing more draws its layer in slices
+    size_t FSliceNodes = 32768; // a frame drawing more draws its layer in slices
     bool FGrabbing = false;
     bool FNoLayer = false;
     int FRestarts = 0;       // slicings overtaken by a change of the layer in a row

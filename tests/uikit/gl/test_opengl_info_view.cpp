@@ -1,6 +1,7 @@
 // The OpenGL information window over a real context (Mesa llvmpipe under Xvfb): what
 // it shows must be what the driver itself answers.
 
+#include "osGLRenderWidget.h"
 #include "osOpenGLInfoView.h"
 
 #include "GLXDisplayExtensions.h"
@@ -10,7 +11,6 @@
 #include <QListWidget>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
-#include <QOpenGLWidget>
 #include <QSurfaceFormat>
 #include <QWindow>
 
@@ -19,8 +19,8 @@
 namespace {
 
 // A small widget of the given format, shown and with its context made.
-std::unique_ptr<QOpenGLWidget> ShownGLWidget(const QSurfaceFormat& Format) {
-    auto widget = std::make_unique<QOpenGLWidget>();
+std::unique_ptr<TGLRenderWidget> ShownGLWidget(const QSurfaceFormat& Format) {
+    auto widget = std::make_unique<TGLRenderWidget>();
     widget->setFormat(Format);
     widget->setWindowFlag(Qt::FramelessWindowHint);
     widget->setGeometry(0, 0, 64, 64);
@@ -100,7 +100,7 @@ TEST(OpenGLInfoView, ShowsTheDriversStringsAndExtensions) {
 }
 
 TEST(OpenGLInfoView, ShowsNothingOfAWidgetWithoutContext) {
-    QOpenGLWidget never;
+    TGLRenderWidget never;
     TOpenGLInfoView view;
     view.SceneBuffer = &never;
     view.show();

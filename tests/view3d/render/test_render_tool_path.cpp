@@ -1,6 +1,6 @@
 // The tool path as the view draws it: feed strips opaque in their node colours, jumps
 // invisible and without depth, rapids blended, hidden groups skipped, 16 bytes a node on
-// the GPU, and the buffers filled again when the widget gets a new context.
+// the GPU, and the buffers kept when the widget moves to another window.
 
 #include "ZcViewerFixture.h"
 
@@ -116,21 +116,23 @@ TEST_F(ToolPathTest, RemovedPathFreesItsBuffers) {
     EXPECT_EQ(Viewer->BufferBytes(Scene.Objects()), 0u);
 }
 
-TEST_F(ToolPathTest, BuffersAreFilledAgainInANewContext) {
+TEST_F(ToolPathTest, AWidgetMovedToAnotherWindowKeepsItsContextAndBuffers) {
     Viewer->SetBackgroundColor(Background);
     HandOver();
     ASSERT_TRUE(ColorNear(PixelAt(Grab(), {0, 0, 0}), Qt::red));
     bool destroyed = false;
     QObject::connect(Viewer->context(), &QOpenGLContext::aboutToBeDestroyed, [&] { destroyed = true; });
-    // Moving the widget into another window gives it a new context.
+    // The view draws offscreen: another window is no new context, nothing is uploaded again.
+    const size_t bytes = Viewer->BufferBytes(Path);
     QWidget host;
     host.setGeometry(0, 0, W, H);
     Viewer->setParent(&host);
     Viewer->setGeometry(0, 0, W, H);
     Viewer->show();
     ShowViewer(host);
-    EXPECT_TRUE(destroyed);
+    EXPECT_FALSE(destroyed);
     EXPECT_TRUE(ColorNear(PixelAt(Grab(), {0, 0, 0}), Qt::red));
+    EXPECT_EQ(Viewer->BufferBytes(Path), bytes);
     Viewer->setParent(nullptr);
 }
 
