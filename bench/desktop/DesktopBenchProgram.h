@@ -12,6 +12,7 @@
 #include "osDesktopView.h"
 #include "osDialogUtils.h"
 #include "osGNUGetTextUtils.h"
+#include "osHugePageMalloc.h"
 #include "osInstallationSettings.h"
 #include "osKavroDataMonitor.h"
 #include "osProgramSettings.h"
@@ -111,6 +112,8 @@ inline std::map<std::string, double> ThreadTimes() {
 // Starts the benchmark again under an X server of its own when there is no display;
 // returns only when there is one (or the start failed: exits).
 inline void RunUnderXvfbWithoutDisplay(int argc, char** argv, const char* RunUnderXvfb) {
+    // Its memory as the program's own.
+    RunWithHugePageMalloc(argv);
     if (std::getenv("DISPLAY"))
         return;
     std::vector<char*> args;

@@ -14,6 +14,7 @@
 #include "osGCodeEditor.h"
 #include "osGCodeEditorFrame.h"
 #include "osGNUGetTextUtils.h"
+#include "osHugePageMalloc.h"
 #include "osInstallationSettings.h"
 #include "osIPositionSink.h"
 #include "osLogCNCInfoToFile.h"
@@ -107,6 +108,8 @@ void RestartAfterUpdate() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is allocated: the run goes on in the new process.
+    RunWithHugePageMalloc(argv);
     const int64_t startTime = MonotonicMilliseconds();
 
     // The switches are read from the arguments as given, before Qt takes its own out.

@@ -42,6 +42,7 @@ public:
     // The signal (SIGINT ...) to the program, then WaitExit.
     int SignalAndWait(int signal, int timeoutMs = 30000);
     bool Running() const { return FProcess.state() != QProcess::NotRunning; }
+    qint64 ProcessId() const { return FProcess.processId(); }
     // Until the program's output holds text; false when it ended or the time ran out.
     bool WaitOutput(const QString& text, int timeoutMs = 30000);
     QString Output() const { return QString::fromLocal8Bit(FOutput); }

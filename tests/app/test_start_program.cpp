@@ -9,9 +9,11 @@
 #include "osInstallationSettings.h"
 #include "osXMLMemento.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <signal.h>
@@ -88,6 +90,14 @@ TEST(ProgramStart, EmptyFolderCreatesTreeRunsAndStopsInOrderOnSigterm) {
     again.Start(Args(data, QStringLiteral("M")), QString());
     ASSERT_TRUE(again.WaitReady()) << again.Output().toStdString();
     EXPECT_TRUE(again.Dialogs().empty()) << again.DialogTitles().join(',').toStdString();
+    // It runs itself again with the allocator's huge pages asked for (the same process).
+    QFile environment(QStringLiteral("/proc/%1/environ").arg(again.ProcessId()));
+    ASSERT_TRUE(environment.open(QIODevice::ReadOnly));
+    const QList<QByteArray> variables = environment.readAll().split('\0');
+    const auto tunables = std::find_if(variables.begin(), variables.end(),
+                                       [](const QByteArray& v) { return v.startsWith("GLIBC_TUNABLES="); });
+    ASSERT_NE(tunables, variables.end());
+    EXPECT_TRUE(tunables->contains("glibc.malloc.hugetlb=1")) << tunables->toStdString();
     EXPECT_EQ(again.SignalAndWait(SIGINT), 0) << again.Output().toStdString();
     ExpectMainSettingsFile(machine);
 }
