@@ -127,6 +127,11 @@ void TGLRenderWidget::update() {
     QWidget::update();
 }
 
+void TGLRenderWidget::repaint() {
+    FStale = true;
+    QWidget::repaint();
+}
+
 void TGLRenderWidget::paintEvent(QPaintEvent* Event) {
     const qreal ratio = devicePixelRatioF();
     const QSize size(std::max(1, qRound(width() * ratio)), std::max(1, qRound(height() * ratio)));

@@ -41,10 +41,11 @@ public:
     // Draws the picture anew and answers it.
     QImage grabFramebuffer();
 
-    // The picture is stale: the next paint draws it anew. Hides QWidget::update(), so
-    // calls through this class (or a subclass) mark it; a repaint that Qt asks for on its
-    // own (an overlapping widget) shows the picture as it is.
+    // The picture is stale: the next paint draws it anew (repaint: now). They hide
+    // QWidget's, so calls through this class (or a subclass) mark it; a repaint that Qt
+    // asks for on its own (an overlapping widget) shows the picture as it is.
     void update();
+    void repaint();
 
 protected:
     virtual void initializeGL() {}

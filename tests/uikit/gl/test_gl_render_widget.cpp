@@ -107,9 +107,11 @@ TEST(GLRenderWidget, DrawsAgainOnlyWhenItsPictureIsStale) {
 
     view->update();
     EXPECT_TRUE(zctest::WaitUntil([&] { return view->Paints == drawn + 1; }));
+    view->repaint();
+    EXPECT_EQ(view->Paints, drawn + 2);
 
     view->resize(40, 30);
-    EXPECT_TRUE(zctest::WaitUntil([&] { return view->Paints == drawn + 2; }));
+    EXPECT_TRUE(zctest::WaitUntil([&] { return view->Paints == drawn + 3; }));
     const qreal ratio = view->devicePixelRatioF();
     EXPECT_EQ(view->Resized, QSize(qRound(40 * ratio), qRound(30 * ratio)));
     ExpectQuarters(view->grab().toImage());
