@@ -342,6 +342,9 @@ void TTargetKavroAccess::RefreshData(bool& Completed) {
             ++FValuesUpdateCounter;
             for (auto& e : FSymbolsInfoList)
                 e->State = svstNotEvaluatedYet;
+            // Every value is forgotten: the next round starts from the first, so that a
+            // completed round has read them all again.
+            FPhaseIndex = 0;
             TakeCycleTime();
             return;
         }

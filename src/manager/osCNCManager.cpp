@@ -537,11 +537,17 @@ void TCNCManager::FollowBoardConnectionState() {
 }
 
 void TCNCManager::FeedMonitor() {
-    // Blocks A, B and C subscribed while connected and copied without waiting, so that
-    // the cycle's requests and its status record read this tick's board data.
-    const bool connected = GetConnectionState() == cncs_Connected;
+    // Blocks A, B and C copied without waiting while connected, so that the cycle's
+    // requests and its status record read this tick's board data. Subscribed while
+    // connected, dropped when disconnected, kept as they are while the link is in error:
+    // one refused exchange puts it there until the polling thread's next check, and a
+    // subscription dropped meanwhile would leave the screens without the machine for a
+    // whole polling round after the link is back.
+    const TConnectionState state = GetConnectionState();
+    const bool connected = state == cncs_Connected;
     for (TMonitorBlock block : {mbA, mbB, mbC}) {
-        FKavroDataMonitor->SetEnabledBlock(block, connected);
+        if (state != cncs_Error)
+            FKavroDataMonitor->SetEnabledBlock(block, connected);
         // Refused while the board's symbols were not loaded yet: ask again next time.
         if (connected && FKavroDataMonitor->UpdateBlock(block, 0) == svstSymbolNotAddedInList)
             FKavroDataMonitor->SetEnabledBlock(block, false);

@@ -7,7 +7,9 @@
 #include "osCNCCoreLibrary.h"
 #include "osCNCSystemInfo.h"
 #include "osExceptionUtils.h"
+#include "osKavroDataMonitor.h"
 #include "osNGCParameters.h"
+#include "osOverrideWriter.h"
 #include "osUnitsUtils.h"
 
 #include <cmath>
@@ -142,6 +144,37 @@ TEST_F(ManagerBoardTest, BlocksRefusedBeforeTheSymbolsAreSubscribedAgain) {
     access()->SetRefreshDataEnabled(true);
     ASSERT_TRUE(zctest::WaitUntil([&] { return manager->KavroDataMonitor()->StateMachine() == smIdle; }));
     EXPECT_EQ(access()->SymbolCount(), 3);
+}
+
+// One refused write puts the link in error until the polling thread checks it again. A
+// machine cycle in that gap keeps the monitor's blocks and their values, so the machine
+// is on the screens again as soon as the link is back, not a polling round later.
+TEST_F(ManagerBoardTest, ACycleWhileTheLinkIsInErrorKeepsTheMonitorsBlocks) {
+    ConnectBoard();
+    TKavroDataMonitor& monitor = *manager->KavroDataMonitor();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return monitor.StateMachine() == smIdle; }));
+    manager->SetUpdateTimerEnabled(false);
+    auto faults = server->board().machine().Faults();
+    faults.refusedWrites = {"INTFMON.FeedOverride"};
+    server->board().machine().SetFaults(faults);
+    {
+        // Held, the board lock keeps the polling thread from checking the link meanwhile.
+        TBoardLockGuard hold(*access());
+        EXPECT_FALSE(manager->WriteOverride(ovrk_Feed, 101));
+        ASSERT_EQ(manager->GetConnectionState(), cncs_Error);
+        manager->UpdateTimerTick();
+        EXPECT_EQ(access()->SymbolCount(), 3);
+        for (TMonitorBlock block : {mbA, mbB, mbC}) {
+            const auto info = access()->GetSymbolInfo(TKavroDataMonitor::BlockSymbol(block));
+            ASSERT_TRUE(info) << block;
+            EXPECT_TRUE(IsValidSymbolValueState(info->State)) << block;
+        }
+    }
+    ASSERT_TRUE(zctest::WaitUntil([&] { return manager->GetConnectionState() == cncs_Connected; }));
+    ASSERT_TRUE(WaitForRounds(2));
+    manager->UpdateTimerTick();
+    EXPECT_EQ(monitor.StateMachine(), smIdle);
+    EXPECT_EQ(monitor.FeedOverride(), 100);
 }
 
 TEST_F(ManagerBoardTest, IdentityIsReadOncePerConnection) {

@@ -225,6 +225,61 @@ TEST_F(PollingTest, LinkRecoversAtTheNextCheckOnceTheBoardIsBack) {
     EXPECT_EQ(job, 5);
 }
 
+// Another thread's exchange fails while the polling stands in the middle of a round, and
+// the recovery is off: the next pass forgets every value. The first round completed once
+// the link is back has read them all again, the ones before that place too.
+TEST_F(PollingTest, TheFirstRoundAfterTheValuesAreForgottenReadsThemAll) {
+    ASSERT_EQ(access->AddSymbol(BlockA), 0);
+    ASSERT_EQ(access->AddSymbol(BlockB), 1);
+    ASSERT_EQ(access->AddSymbol(JobState), 2);
+    access->Thread()->SetConnectionErrorRecovery(false);
+    struct Script {
+        int passesAfterARound = -1;
+        bool failed = false;
+        std::atomic<bool> back{false};
+        std::atomic<uint32_t> roundsWhenBack{0};
+    };
+    // Run by the polling thread between its passes, so the place in the round is known.
+    auto script = std::make_shared<Script>();
+    TTargetKavroAccess& a = *access;
+    access->SetOnRefreshDataDone([script, &a](void*, TConnectionState state, bool completed) {
+        Script& s = *script;
+        if (s.back)
+            return;
+        if (!s.failed) {
+            if (completed) {
+                s.passesAfterARound = 0;
+            } else if (s.passesAfterARound >= 0 && ++s.passesAfterARound == 2) {
+                // The mode and BlockA are read: the next pass would read BlockB.
+                TBoardLockGuard board(a);
+                int32_t v = 0;
+                EXPECT_NE(board->GetValue(jsyt_Simple, v, {QStringLiteral("TEST.Missing")}), 0);
+                s.failed = true;
+            }
+            return;
+        }
+        if (state != cncs_Error)
+            return;
+        // This pass found the link in error and forgot the values: bring it back.
+        {
+            TBoardLockGuard board(a);
+            int32_t v = 0;
+            EXPECT_EQ(board->GetValue(jsyt_Simple, v, {Total}), 0);
+        }
+        s.roundsWhenBack = a.ValuesUpdateCounter();
+        s.back = true;
+    });
+    access->SetRefreshDataEnabled(true);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return script->back.load(); }));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return access->ValuesUpdateCounter() > script->roundsWhenBack; }));
+    access->SetRefreshDataEnabled(false);
+    for (const QString& symbol : {BlockA, BlockB, JobState}) {
+        const auto info = access->GetSymbolInfo(symbol);
+        ASSERT_TRUE(info);
+        EXPECT_TRUE(IsValidSymbolValueState(info->State)) << symbol.toStdString();
+    }
+}
+
 // The rest: the handler says when the board is at rest, the test clock stands still
 // unless moved, and the rest period is far longer than the test on the real clock, so
 // only the program clock or a wake ends a rest here.
