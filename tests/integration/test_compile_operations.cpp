@@ -422,6 +422,9 @@ TEST_F(CompileOperationsTest, AStartReusesTheAnalysisOnlyWhileNothingItDependsOn
         boardsim::MachineSettings settings = board().machine().Settings();
         settings.fillMonitor = true;
         board().machine().SetSettings(settings);
+        // The analysis starts from the joints the monitor holds: the board's own, not
+        // those of a monitor not read yet (a loaded machine reads it later).
+        ASSERT_TRUE(zctest::WaitUntil([&] { return manager->KavroDataMonitor()->StateMachine() == smIdle; }));
         QFile::remove(manager->MachineMacrosPath() + "m199.ngc");
         ASSERT_NO_FATAL_FAILURE(LoadProgram(c.program));
         ASSERT_EQ(pm->CompileMode(), cmmd_ProgramForAnalysis);
