@@ -11,13 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -100,142 +94,6 @@ struct TCNCInterpolator::TSampleState {
     TCNCAxesData JointsOffset;
     double ProgrammedFeed = 0;
     int32_t ToolId = 0, ToolOffsetX = 0, ToolOffsetY = 0, ToolOffsetZ = 0, OriginId = 0;
-};
-
-// The simulator's samples of a statistics run, added on a thread of their own in the order
-// they come: the planning hands each one over and goes on while the simulator packs it.
-// They go over in batches, so the threads meet once a batch; without a thread of its own
-// the recorder adds each sample as it comes.
-class TCNCInterpolator::TSampleRecorder {
-public:
-    // What TCNCSimulatorManager::Add takes.
-    struct TEntry {
-        int32_t Line, ToolId, ToolOffsetX, ToolOffsetY, ToolOffsetZ, OriginId;
-        TCNCAxesData JointsPosition, JointsOffset, JointsVelocity, JointsAcceleration;
-        TCNCCartesianData TCPPosition;
-        double TCPVelocity, ProgrammedFeed;
-    };
-
-    explicit TSampleRecorder(TCNCSimulatorManager& Simulator) : FSimulator(Simulator) {
-        FBatch.reserve(BatchSize);
-        try {
-            FThread = std::thread([this] { Work(); });
-        } catch (const std::system_error&) {
-            FInPlace = true;
-        }
-    }
-    ~TSampleRecorder() { Stop(); }
-    TSampleRecorder(const TSampleRecorder&) = delete;
-    TSampleRecorder& operator=(const TSampleRecorder&) = delete;
-
-    void Add(const TEntry& Entry) {
-        if (FInPlace) {
-            if (!FRefused.load(std::memory_order_relaxed) && !AddNow(Entry))
-                Refuse(Entry.Line);
-            return;
-        }
-        FBatch.push_back(Entry);
-        if (FBatch.size() == BatchSize)
-            Hand();
-    }
-    // Whether the simulator refused a sample (then the samples after it are not added).
-    bool Refused() const { return FRefused.load(std::memory_order_acquire); }
-    int32_t RefusedLine() const { return FRefusedLine; }
-    // Waits until every sample handed over is added; false when one was refused.
-    bool Finish() {
-        if (!FInPlace) {
-            Hand();
-            Close(false);
-        }
-        return !Refused();
-    }
-    // Ends the recording; the samples not added yet are not.
-    void Stop() {
-        if (!FInPlace)
-            Close(true);
-    }
-
-private:
-    static constexpr size_t BatchSize = 1024;
-    static constexpr size_t MaxQueued = 4;
-
-    bool AddNow(const TEntry& E) {
-        return FSimulator.Add(E.Line, E.ToolId, E.ToolOffsetX, E.ToolOffsetY, E.ToolOffsetZ, E.OriginId,
-                              E.JointsPosition, E.JointsOffset, E.JointsVelocity, E.JointsAcceleration,
-                              E.TCPPosition, E.TCPVelocity, E.ProgrammedFeed);
-    }
-    void Refuse(int32_t Line) {
-        FRefusedLine = Line;
-        FRefused.store(true, std::memory_order_release);
-    }
-    void Hand() {
-        if (FBatch.empty())
-            return;
-        std::unique_lock<std::mutex> lock(FLock);
-        FRoom.wait(lock, [&] { return FQueue.size() < MaxQueued || FStopped; });
-        if (!FStopped)
-            FQueue.push_back(std::move(FBatch));
-        FBatch = std::vector<TEntry>();
-        if (!FFree.empty()) {
-            FBatch = std::move(FFree.back());
-            FFree.pop_back();
-        }
-        lock.unlock();
-        FReady.notify_one();
-        FBatch.clear();
-        FBatch.reserve(BatchSize);
-    }
-    void Close(bool Drop) {
-        {
-            std::lock_guard<std::mutex> lock(FLock);
-            FClosed = true;
-            if (Drop) {
-                FStopped = true;
-                FQueue.clear();
-            }
-        }
-        FReady.notify_one();
-        FRoom.notify_one();
-        if (FThread.joinable())
-            FThread.join();
-    }
-    void Work() {
-        std::vector<TEntry> batch;
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(FLock);
-                FReady.wait(lock, [&] { return !FQueue.empty() || FClosed; });
-                if (FQueue.empty())
-                    return;
-                batch = std::move(FQueue.front());
-                FQueue.pop_front();
-            }
-            FRoom.notify_one();
-            for (const TEntry& e : batch) {
-                if (Refused() || FStopped.load(std::memory_order_relaxed))
-                    break;
-                if (!AddNow(e))
-                    Refuse(e.Line);
-            }
-            batch.clear();
-            std::lock_guard<std::mutex> lock(FLock);
-            FFree.push_back(std::move(batch));
-            batch = std::vector<TEntry>();
-        }
-    }
-
-    TCNCSimulatorManager& FSimulator;
-    bool FInPlace = false;
-    std::vector<TEntry> FBatch;
-    std::mutex FLock;
-    std::condition_variable FReady, FRoom;
-    std::deque<std::vector<TEntry>> FQueue;
-    std::vector<std::vector<TEntry>> FFree;
-    bool FClosed = false;
-    std::atomic<bool> FStopped{false};
-    std::atomic<bool> FRefused{false};
-    int32_t FRefusedLine = 0;
-    std::thread FThread;
 };
 
 TCNCInterpolator::TCNCInterpolator(ICNCInterpolatorHost* Host)
@@ -588,25 +446,17 @@ bool TCNCInterpolator::CalculateToolPathInfo(std::span<const int32_t> Data, cons
     return false;
 }
 
-bool TCNCInterpolator::RecordSample(const TSample& s, TSampleState& State, TSampleRecorder* Recorder) {
+bool TCNCInterpolator::RecordSample(const TSample& s, TSampleState& State) {
     const int32_t* args = FBlockArgs.Values.data();
     switch (s.Code) {
     case CodeLinearFeed:
     case CodeArcFeed:
     case CodeFeedSegment:
-    case CodeRapid: {
-        const double feed = s.Code == CodeRapid ? -1 : State.ProgrammedFeed;
-        if (Recorder) {
-            Recorder->Add({s.Line, State.ToolId, State.ToolOffsetX, State.ToolOffsetY, State.ToolOffsetZ,
-                           State.OriginId, s.JointsPosition, State.JointsOffset, s.JointsVelocity,
-                           s.JointsAcceleration, s.TCPPosition, s.TCPVelocity, feed});
-            return true;
-        }
+    case CodeRapid:
         return FSimulatorManager->Add(s.Line, State.ToolId, State.ToolOffsetX, State.ToolOffsetY,
                                       State.ToolOffsetZ, State.OriginId, s.JointsPosition, State.JointsOffset,
                                       s.JointsVelocity, s.JointsAcceleration, s.TCPPosition, s.TCPVelocity,
-                                      feed);
-    }
+                                      s.Code == CodeRapid ? -1 : State.ProgrammedFeed);
     case CodeToolChange:
     case CodeToolSet:
         ReadBlockArgs(2);
@@ -684,22 +534,15 @@ bool TCNCInterpolator::CalculateToolPathInfoWithSamples(std::span<const int32_t>
     sim.AddBegin();
     sim.Clear();
     bool samples = true;
-    std::optional<TSampleRecorder> recorder;
     // The samples are dropped as a failed or too long simulator run leaves none.
     const auto dropSamples = [&] {
-        if (recorder)
-            recorder->Stop();
         samples = false;
         sim.AddEnd();
         sim.AddBegin();
         sim.Clear();
         sim.AddEnd();
     };
-    const auto warnRefused = [](int32_t Line) {
-        qCWarning(lcPrograms).noquote() << "Interpolator: the simulator refused the sample of line" << Line;
-    };
     try {
-        recorder.emplace(sim);
         FInfo.Init();
         // A statistics run: the statistics and the samples come from the same planning whatever
         // number of samples each update passes over.
@@ -707,18 +550,15 @@ bool TCNCInterpolator::CalculateToolPathInfoWithSamples(std::span<const int32_t>
         TSampleState state;
         TSample s;
         do {
-            if (samples && recorder->Refused()) {
-                warnRefused(recorder->RefusedLine());
-                dropSamples();
-            }
             if (samples) {
                 NextSample(TRunKind::Simulator, s);
                 if (s.Time > SamplesUpToMs) {
                     dropSamples();
                 } else {
                     try {
-                        if (!RecordSample(s, state, &*recorder)) {
-                            warnRefused(s.Line);
+                        if (!RecordSample(s, state)) {
+                            qCWarning(lcPrograms).noquote()
+                                << "Interpolator: the simulator refused the sample of line" << s.Line;
                             dropSamples();
                         }
                     } catch (...) {
@@ -733,10 +573,6 @@ bool TCNCInterpolator::CalculateToolPathInfoWithSamples(std::span<const int32_t>
             Acknowledge(s);
         } while (s.Result == 1);
         FInfo.WorkEstimatedTime = uint32_t(s.Time);
-        if (samples && !recorder->Finish()) {
-            warnRefused(recorder->RefusedLine());
-            dropSamples();
-        }
         if (samples)
             sim.AddEnd();
         SamplesMade = samples;

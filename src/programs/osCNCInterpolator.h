@@ -150,7 +150,6 @@ public:
 private:
     struct TSample;
     struct TSampleState;
-    class TSampleRecorder;
     enum class TRunKind { Statistics, Simulator, ToolPath };
 
     void FreeInstance();
@@ -163,9 +162,9 @@ private:
     int32_t NextSample(TRunKind Kind, TSample& Sample);
     void Acknowledge(const TSample& Sample);
     // One update of a run that makes the simulator's samples: a motion sample is added with
-    // what the commands before it set in State (through Recorder when given), a command's
-    // arguments go to State. False when the simulator refused the sample.
-    bool RecordSample(const TSample& Sample, TSampleState& State, TSampleRecorder* Recorder = nullptr);
+    // what the commands before it set in State, a command's arguments go to State. False
+    // when the simulator refused the sample.
+    bool RecordSample(const TSample& Sample, TSampleState& State);
     void ReadBlockArgs(uint32_t Expected);
     // The blocks every run takes whether it acts on them or not: a tool offset mode's ten
     // arguments and a tool select's one are read. The offset mode's arguments are answered
