@@ -145,10 +145,11 @@ int32_t ZelvaneCncUpdate(void* handle, int32_t steps, int32_t* line, int32_t* co
         Instance* i = Live(handle);
         if (!i)
             return int32_t(zcplanner::ErrNotInitialised);
-        zcplanner::Sample s;
-        const int32_t r = i->Update(steps, s);
+        const zcplanner::Sample* delivered = nullptr;
+        const int32_t r = i->Update(steps, delivered);
         if (r != 0 && r != 1)
             return r;
+        const zcplanner::Sample& s = *delivered;
         if (line)
             *line = s.line;
         if (code)
@@ -175,10 +176,11 @@ int32_t ZelvaneCncUpdateCartesian(void* handle, int32_t points, int32_t* line, i
         Instance* i = Live(handle);
         if (!i)
             return int32_t(zcplanner::ErrNotInitialised);
-        zcplanner::Sample s;
-        const int32_t r = i->UpdateCartesian(points, s);
+        const zcplanner::Sample* delivered = nullptr;
+        const int32_t r = i->UpdateCartesian(points, delivered);
         if (r != 0 && r != 1)
             return r;
+        const zcplanner::Sample& s = *delivered;
         if (line)
             *line = s.line;
         if (code)

@@ -63,15 +63,20 @@ bool DestroyInstance(Instance* instance) {
 }
 
 bool IsLiveInstance(const Instance* instance) {
-    thread_local const Instance* known = nullptr;
-    thread_local uint64_t knownAt = 0;
-    if (instance && instance == known && knownAt == g_registryCount.load(std::memory_order_acquire))
+    // One thread-local record, at a place fixed when the library is loaded with the
+    // program: every call of a run reads it.
+    struct Known {
+        const Instance* instance = nullptr;
+        uint64_t at = 0;
+    };
+    static thread_local Known known __attribute__((tls_model("initial-exec")));
+    if (instance && instance == known.instance && known.at == g_registryCount.load(std::memory_order_acquire))
         return true;
     std::lock_guard<std::mutex> g(RegistryLock());
     const bool live = instance && Registry().count(instance) != 0;
     if (live) {
-        known = instance;
-        knownAt = g_registryCount.load(std::memory_order_relaxed);
+        known.instance = instance;
+        known.at = g_registryCount.load(std::memory_order_relaxed);
     }
     return live;
 }
@@ -519,7 +524,7 @@ int32_t Instance::ToolPathLength(int32_t tool, double& feed, double& fast) const
 
 // ---- statistics of a move -------------------------------------------------------------
 
-void Instance::SegmentStatistics(const Segment& s) {
+void Instance::SegmentStatistics(const Segment& s, const Vec6& share) {
     Vec6 lo, hi;
     for (int i = 0; i < kAxes; ++i) {
         lo[i] = std::min(s.p0[i], s.p1[i]);
@@ -562,8 +567,7 @@ void Instance::SegmentStatistics(const Segment& s) {
         const double feedUm =
             (feedMode_ == 93 ? s.length * feedProgrammed_ / 60.0 : feedUmPerS_) * overridePermille_ / 1000.0;
         for (int i = 0; i < kAxes; ++i) {
-            const double share = std::abs(s.p1[i] - s.p0[i]) / s.length;
-            const double want = feedUm * share;
+            const double want = feedUm * share[i];
             if (rp_.enabled[i] && want > rp_.vmax[i] * (1 + 1e-9) && stats_.lineSpeed[i] == 0) {
                 stats_.lineSpeed[i] = s.line;
                 stats_.reachedSpeed[i] = want * kToPerMinute;
@@ -799,7 +803,7 @@ bool Instance::Produce(Sample& out, bool& failed) {
     }
 }
 
-int32_t Instance::Fetch(Sample& out, bool cartesian, int32_t limit) {
+int32_t Instance::Fetch(const Sample*& out, bool cartesian, int32_t limit) {
     if (!ready_)
         return Fail(ErrNotInitialised);
     if (phase_ == Phase::Failed)
@@ -819,20 +823,24 @@ int32_t Instance::Fetch(Sample& out, bool cartesian, int32_t limit) {
     for (;;) {
         if (!havePending_) {
             bool failed = false;
-            if (!Produce(pending_, failed)) {
+            Sample& first = samples_[pendingAt_];
+            if (!Produce(first, failed)) {
                 if (failed)
                     return errorCode_;
                 // Nothing at all to sample: one sample at the start position.
-                pending_ = Sample();
-                pending_.code = zccanon::Begin;
-                pending_.pos = pos_;
-                pending_.tcp = Tcp(pos_);
+                first = Sample();
+                first.code = zccanon::Begin;
+                first.pos = pos_;
+                first.tcp = Tcp(pos_);
             }
             havePending_ = true;
         }
-        Sample cur = pending_;
+        // The pending sample becomes the current one and the next is made in the other
+        // slot: a sample passed over is never copied.
+        const Sample& cur = samples_[pendingAt_];
+        pendingAt_ ^= 1;
         bool failed = false;
-        pendingEnd_ = !Produce(pending_, failed);
+        pendingEnd_ = !Produce(samples_[pendingAt_], failed);
         pendingFailed_ = failed;
         if (pendingEnd_ && !failed)
             havePending_ = false;
@@ -842,19 +850,19 @@ int32_t Instance::Fetch(Sample& out, bool cartesian, int32_t limit) {
         if (!deliver) {
             if (realCartesian) {
                 ++sinceEmitted_;
-                const double dx = cur.tcp[0] - lastEmitted_[0], dy = cur.tcp[1] - lastEmitted_[1],
-                             dz = cur.tcp[2] - lastEmitted_[2];
-                const double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
-                if (cur.segmentEnd)
+                if (cur.segmentEnd) {
                     deliver = true;
-                else if (endsOnly)
+                } else if (endsOnly) {
                     deliver = false;
-                else if (desampling == 2)
+                } else if (desampling == 2) {
                     deliver = limit <= 1 || sinceEmitted_ >= limit;
-                else if (desampling == 1)
+                } else if (desampling == 1) {
                     deliver = true;
-                else
-                    deliver = limit <= 0 || dist >= limit;
+                } else {
+                    const double dx = cur.tcp[0] - lastEmitted_[0], dy = cur.tcp[1] - lastEmitted_[1],
+                                 dz = cur.tcp[2] - lastEmitted_[2];
+                    deliver = limit <= 0 || std::sqrt(dx * dx + dy * dy + dz * dz) >= limit;
+                }
             } else if (cartesian) {
                 deliver = true;
             } else {
@@ -867,8 +875,8 @@ int32_t Instance::Fetch(Sample& out, bool cartesian, int32_t limit) {
             continue;
         sinceEmitted_ = 0;
         lastEmitted_[0] = cur.tcp[0], lastEmitted_[1] = cur.tcp[1], lastEmitted_[2] = cur.tcp[2];
-        out = cur;
         last_ = cur;
+        out = &last_;
         if (cur.command)
             waitingAck_ = true;
         if (!more) {
@@ -883,11 +891,11 @@ int32_t Instance::Fetch(Sample& out, bool cartesian, int32_t limit) {
     }
 }
 
-int32_t Instance::Update(int32_t steps, Sample& out) {
+int32_t Instance::Update(int32_t steps, const Sample*& out) {
     return Fetch(out, false, steps);
 }
 
-int32_t Instance::UpdateCartesian(int32_t points, Sample& out) {
+int32_t Instance::UpdateCartesian(int32_t points, const Sample*& out) {
     return Fetch(out, true, points);
 }
 

@@ -191,9 +191,10 @@ public:
     int32_t LoadCanon(const int32_t* data, int32_t count, bool inPlace);
     int32_t SetInitialPosition(const Vec6& p);
     int32_t SendCmd(int32_t command, const int32_t* args);
-    // Joint samples (Update) or tool-path samples (UpdateCartesian).
-    int32_t Update(int32_t steps, Sample& out);
-    int32_t UpdateCartesian(int32_t points, Sample& out);
+    // Joint samples (Update) or tool-path samples (UpdateCartesian). On 0 or 1 `out`
+    // points at the sample handed back, good until the next call.
+    int32_t Update(int32_t steps, const Sample*& out);
+    int32_t UpdateCartesian(int32_t points, const Sample*& out);
     int32_t CanonNext(int32_t& line, int32_t& code, int32_t& id, double* args20);
     int32_t BlockArgs(int32_t& count, int32_t* args10) const;
 
@@ -223,6 +224,7 @@ private:
     bool NextActivity(Sample& cmdOut, bool& isCommand, bool& failed);
     // False on a failure (recorded in *failure when given, else raised); *added
     // tells whether a segment was built into `out` (a move of no length builds none).
+    // `out` comes fresh (default-made): only what the move sets is written.
     bool BuildMove(const zccanon::Command& c, Segment& out, bool& added, std::array<int32_t, 5>* failure);
     void PlanProfile(Segment& s) const;
     // Reads moves and commands that pass in motion into the look-ahead window,
@@ -256,7 +258,10 @@ private:
     void Enter(Segment& s);
     // The path's speed and acceleration within every axis's limits, from the
     // feed speed v; false with the axis when a moving axis has no parameters.
+    // `share`: each axis's part of the path's speed (AxisShares).
     bool PathLimits(Segment& s, double v, int& axis) const;
+    bool PathLimits(Segment& s, const Vec6& share, double v, int& axis) const;
+    static void AxisShares(const Segment& s, Vec6& share);
     // Under a run's samples: the line of the programmed move being passed.
     void PassLineMarks(double sp, double tSec, Sample& out);
     // The window's next due item: a command (true, in cmdOut) or the next move
@@ -292,11 +297,12 @@ private:
     bool ApplyPlannerCommand(const zccanon::Command& c);
     Sample CommandSample(const zccanon::Command& c) const;
     void SampleAt(double tSec, Sample& out);
-    void SegmentStatistics(const Segment& s);
+    // `share`: the move's AxisShares (read for a line's programmed feed).
+    void SegmentStatistics(const Segment& s, const Vec6& share);
     void ModelPoints(const Segment& s);
     double AxisVelocity(int axis) const;     // um/s, 0 = unlimited
     double AxisAcceleration(int axis) const; // um/s^2, 0 = unlimited
-    int32_t Fetch(Sample& out, bool cartesian, int32_t limit);
+    int32_t Fetch(const Sample*& out, bool cartesian, int32_t limit);
     void Deliver(Sample& out);
 
     // Parameters as the run uses them, taken when it starts.
@@ -384,7 +390,9 @@ private:
     bool havePending_ = false;
     bool pendingFailed_ = false;
     bool pendingEnd_ = false;
-    Sample pending_;
+    // The pending sample and the one before it, taking turns (pendingAt_ the pending one's).
+    Sample samples_[2];
+    int pendingAt_ = 0;
     bool modeChosen_ = false;
     bool haveStash_ = false;
     bool commandInMotion_ = false; // the command handed back passes in motion

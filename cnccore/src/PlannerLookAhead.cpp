@@ -111,8 +111,11 @@ bool IsShortPiece(const Segment& s) {
 double TrapezoidTime(double l, double vs, double ve, double v, double a) {
     vs = std::min(vs, v);
     ve = std::min(ve, v);
-    ve = std::min(ve, std::sqrt(vs * vs + 2 * a * l));
-    vs = std::min(vs, std::sqrt(ve * ve + 2 * a * l));
+    // An end at rest stays at rest (a root is never below 0): its root is not taken.
+    if (ve != 0)
+        ve = std::min(ve, std::sqrt(vs * vs + 2 * a * l));
+    if (vs != 0)
+        vs = std::min(vs, std::sqrt(ve * ve + 2 * a * l));
     const double vp = std::max({std::sqrt(std::min(v * v, (2 * a * l + vs * vs + ve * ve) / 2)), vs, ve});
     const double ramps = (2 * vp * vp - vs * vs - ve * ve) / (2 * a);
     return (2 * vp - vs - ve) / a + (vp > 0 ? std::max(0.0, l - ramps) / vp : 0);
@@ -466,15 +469,19 @@ void Instance::JudgeDirection(Segment& s) const {
     s.judgedOver = 0;
     if (s.arc)
         return;
-    for (int i = 0; i < kAxes; ++i)
-        s.dir[i] = (s.p1[i] - s.p0[i]) / s.length;
+    for (int i = 0; i < kAxes; ++i) {
+        // An axis that stays: its own difference (of its sign), without a division.
+        const double d = s.p1[i] - s.p0[i];
+        s.dir[i] = d == 0 && s.length > 0 ? d : d / s.length;
+    }
     s.shortPiece = IsShortPiece(s);
     if (!s.shortPiece)
         return;
     // The points of the run around it: behind (its start, then the starts of
     // the pieces of its kind in the window before it) and ahead (its end, then
     // the ends of the pieces queued after it), as far as either side reaches.
-    std::array<const Vec6*, kJudgePieces + 1> back{}, ahead{};
+    // (Only the entries up to nb and na are ever read.)
+    std::array<const Vec6*, kJudgePieces + 1> back, ahead;
     back[0] = &s.p0;
     ahead[0] = &s.p1;
     int nb = 0, na = 0;
@@ -1167,19 +1174,30 @@ double Instance::ArcPlaneAcceleration(const Segment& s) const {
     return a;
 }
 
-bool Instance::PathLimits(Segment& s, double v, int& axis) const {
-    // Each axis's part of the path's speed: a programmed arc's plane axes up
-    // to all of it, a rounding arc's axes their part in its plane.
-    Vec6 share;
+void Instance::AxisShares(const Segment& s, Vec6& share) {
+    // A programmed arc's plane axes up to all of it, a rounding arc's axes
+    // their part in its plane.
     if (s.blend) {
         for (int i = 0; i < kAxes; ++i)
             share[i] = i < 3 ? std::hypot(s.e1[i], s.e2[i]) : 0.0;
     } else {
-        for (int i = 0; i < kAxes; ++i)
-            share[i] = std::abs(s.p1[i] - s.p0[i]) / s.length;
+        // (An axis that stays has no share: 0 whatever the length, no division.)
+        for (int i = 0; i < kAxes; ++i) {
+            const double d = s.p1[i] - s.p0[i];
+            share[i] = d == 0 && s.length > 0 ? 0.0 : std::abs(d) / s.length;
+        }
         if (s.arc)
             share[s.ax0] = share[s.ax1] = 1.0;
     }
+}
+
+bool Instance::PathLimits(Segment& s, double v, int& axis) const {
+    Vec6 share;
+    AxisShares(s, share);
+    return PathLimits(s, share, v, axis);
+}
+
+bool Instance::PathLimits(Segment& s, const Vec6& share, double v, int& axis) const {
     double a = std::numeric_limits<double>::infinity();
     for (int i = 0; i < kAxes; ++i) {
         if (share[i] < 1e-12)
@@ -1213,7 +1231,6 @@ bool Instance::BuildMove(const zccanon::Command& c, Segment& s, bool& added,
             Fail(code, c.code, detail, c.line, c.id);
         return false;
     };
-    s = Segment();
     s.code = c.code;
     s.line = c.line;
     s.p0 = pos_;
@@ -1225,7 +1242,8 @@ bool Instance::BuildMove(const zccanon::Command& c, Segment& s, bool& added,
         (i < 3 ? dxyz : dabc) += d * d;
     }
     dxyz = std::sqrt(dxyz);
-    dabc = std::sqrt(dabc);
+    // (The rotary axes' distance counts only for a move of no straight length.)
+    const auto rotaryLength = [&] { return std::sqrt(dabc); };
     if (c.code == zccanon::ArcFeed) {
         const int plane = c.args[9];
         s.arc = true;
@@ -1264,7 +1282,7 @@ bool Instance::BuildMove(const zccanon::Command& c, Segment& s, bool& added,
             s.arc = false, s.length = dxyz, s.xyzLength = dxyz;
     } else {
         s.xyzLength = dxyz;
-        s.length = dxyz > kEps ? dxyz : dabc;
+        s.length = dxyz > kEps ? dxyz : rotaryLength();
     }
     if (s.length <= kEps) {
         pos_ = s.p1; // nothing to move: no segment
@@ -1283,13 +1301,15 @@ bool Instance::BuildMove(const zccanon::Command& c, Segment& s, bool& added,
         v = feedUmPerS_ * overridePermille_ / 1000.0;
     }
     int axis = 0;
-    if (!PathLimits(s, v, axis))
+    Vec6 share;
+    AxisShares(s, share);
+    if (!PathLimits(s, share, v, axis))
         return fail(ErrUnavailableAxis, axis);
     if (!(s.v > 0) || !std::isfinite(s.v) || !(s.a > 0) || !std::isfinite(s.a))
         return fail(ErrToolPath, 0);
     s.stopBefore = stopNext_ || exactStopMode_ || modelMode_;
     stopNext_ = false;
-    SegmentStatistics(s);
+    SegmentStatistics(s, share);
     pos_ = s.p1;
     added = true;
     return true;

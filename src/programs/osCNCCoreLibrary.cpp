@@ -1,7 +1,7 @@
 #include "osCNCCoreLibrary.h"
 #include "cnccore.h"
 #include "osAnsiText.h"
-#include "osGLMeshUtils.h"
+#include "osMemoryHints.h"
 #include "osNumberFormat.h"
 #include "osProgramsLog.h"
 #include <algorithm>

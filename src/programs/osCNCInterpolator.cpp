@@ -374,6 +374,20 @@ void TCNCInterpolator::ReadBlockArgs(uint32_t Expected) {
                               .arg(Expected));
 }
 
+const int32_t* TCNCInterpolator::ReadToolModeArgs(int32_t Code) {
+    switch (Code) {
+    case CodeToolOffsetMode:
+        ReadBlockArgs(10);
+        return FBlockArgs.Values.data();
+    case CodeToolSelect:
+        ReadBlockArgs(1);
+        break;
+    default:
+        break;
+    }
+    return nullptr;
+}
+
 void TCNCInterpolator::EndByUserAbort() {
     FAbortedByUser = true;
     FErrorCode = 0;
@@ -462,21 +476,17 @@ bool TCNCInterpolator::RecordSample(const TSample& s, TSampleState& State) {
         ReadBlockArgs(3);
         State.ToolOffsetX = args[0], State.ToolOffsetY = args[1], State.ToolOffsetZ = args[2];
         break;
-    case CodeToolOffsetMode: {
-        ReadBlockArgs(10);
-        const int8_t mode = int8_t(args[0]);
-        if (mode > 4)
-            RaiseAbortMessage(QStringLiteral("unknown tool offset mode %1").arg(mode));
-        if (mode == 2 || mode == 4)
-            State.ToolOffsetX = args[2], State.ToolOffsetY = args[3], State.ToolOffsetZ = args[4];
-        else if (mode == 3)
-            State.ToolOffsetX = State.ToolOffsetY = State.ToolOffsetZ = 0;
-        break;
-    }
-    case CodeToolSelect:
-        ReadBlockArgs(1);
-        break;
     default:
+        if (const int32_t* modeArgs = ReadToolModeArgs(s.Code)) {
+            const int8_t mode = int8_t(modeArgs[0]);
+            if (mode > 4)
+                RaiseAbortMessage(QStringLiteral("unknown tool offset mode %1").arg(mode));
+            if (mode == 2 || mode == 4)
+                State.ToolOffsetX = modeArgs[2], State.ToolOffsetY = modeArgs[3],
+                State.ToolOffsetZ = modeArgs[4];
+            else if (mode == 3)
+                State.ToolOffsetX = State.ToolOffsetY = State.ToolOffsetZ = 0;
+        }
         break;
     }
     return true;
@@ -644,15 +654,10 @@ bool TCNCInterpolator::GenerateToolPath(std::span<const int32_t> Data, const TSt
                         FInfo.UseToolLengthOffsetLine = s.Line;
                 }
                 break;
-            case CodeToolOffsetMode:
-                ReadBlockArgs(10);
-                if (args[2] != 0 || args[3] != 0 || args[4] != 0)
-                    FInfo.UseToolLengthOffsetLine = s.Line;
-                break;
-            case CodeToolSelect:
-                ReadBlockArgs(1);
-                break;
             default:
+                if (const int32_t* modeArgs = ReadToolModeArgs(s.Code);
+                    modeArgs && (modeArgs[2] != 0 || modeArgs[3] != 0 || modeArgs[4] != 0))
+                    FInfo.UseToolLengthOffsetLine = s.Line;
                 break;
             }
             Acknowledge(s);

@@ -166,6 +166,10 @@ private:
     // when the simulator refused the sample.
     bool RecordSample(const TSample& Sample, TSampleState& State);
     void ReadBlockArgs(uint32_t Expected);
+    // The blocks every run takes whether it acts on them or not: a tool offset mode's ten
+    // arguments and a tool select's one are read. The offset mode's arguments are answered
+    // (the mode first, the offsets at 2 to 4); null for a tool select and any other code.
+    const int32_t* ReadToolModeArgs(int32_t Code);
     void EndByUserAbort();
     // Inside a run's catch: what ended the run becomes its error and a warning.
     void EndByFailure(const char* Run);

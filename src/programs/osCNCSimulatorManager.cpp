@@ -26,9 +26,20 @@ bool Truncated(double Value, int32_t& Out) {
     return FitsInt32(std::trunc(Value), Out);
 }
 
-// Ties to even, as the FPU rounds by default.
+// Ties to even, as the FPU rounds by default and as nearbyint does, without its library
+// call (fourteen values a sample): below 2^52 adding 2^52 leaves no fraction, so the sum is
+// rounded to the integer, and taking 2^52 away again is exact. Anything larger is an
+// integer already; NaN stays NaN.
+double RoundTiesToEven(double Value) {
+    constexpr double Big = 4503599627370496.0; // 2^52
+    const double magnitude = std::fabs(Value);
+    if (!(magnitude < Big))
+        return Value;
+    return std::copysign((magnitude + Big) - Big, Value);
+}
+
 bool Rounded(double Value, int32_t& Out) {
-    return FitsInt32(std::nearbyint(Value), Out);
+    return FitsInt32(RoundTiesToEven(Value), Out);
 }
 
 } // namespace

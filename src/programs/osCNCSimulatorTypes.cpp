@@ -1,5 +1,5 @@
 #include "osCNCSimulatorTypes.h"
-#include "osGLMeshUtils.h"
+#include "osMemoryHints.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,6 +6,7 @@
 #include "osView3DLog.h"
 
 #include "osAtomicFile.h"
+#include "osMemoryHints.h"
 
 #include <algorithm>
 #include <bit>
@@ -141,14 +142,6 @@ private:
 };
 
 } // namespace
-
-void AdviseHugePages(const void* Data, size_t Bytes) {
-    constexpr uintptr_t Huge = uintptr_t{2} << 20;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(Data) + Huge - 1) & ~(Huge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(Data) + Bytes) & ~(Huge - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
 
 QVector3D TMeshSoupView::NormalOf(int32_t Corner) const {
     if (!Normals.empty())

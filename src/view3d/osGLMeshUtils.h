@@ -43,11 +43,6 @@ struct TMeshEdgeInfo {
 };
 using PMeshEdgeInfo = TMeshEdgeInfo*;
 
-// Asks for huge pages for the whole 2 MiB pages inside a buffer not yet written: a
-// million-triangle mesh touches over a hundred megabytes once, at random, and small pages
-// cost more in faults and TLB misses than the work itself. Only a hint.
-void AdviseHugePages(const void* Data, size_t Bytes);
-
 // Gives each position added the index of its first equal among those added before (equal
 // by their bytes), appending the new ones to Positions: how a soup's corners become shared
 // vertices. One open-addressing table, grown as the positions come.

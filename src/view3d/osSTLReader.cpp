@@ -1,6 +1,7 @@
 #include "osSTLReader.h"
 
 #include "osGLMeshUtils.h"
+#include "osMemoryHints.h"
 #include "osView3DLog.h"
 
 #include <QFile>

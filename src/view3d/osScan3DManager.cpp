@@ -5,6 +5,7 @@
 #include "osGLMeshUtils.h"
 #include "osIGLScene.h"
 #include "osMainThread.h"
+#include "osMemoryHints.h"
 #include "osSTLReader.h"
 #include "osTimeUtils.h"
 #include "osView3DLog.h"

@@ -664,6 +664,51 @@ TEST(InterpolatorDriver, StatisticsWithSamplesGiveWhatBothRunsGiveOrDropTheSampl
     }
 }
 
+// A long run: its samples go to the simulator in batches beside the planning. They must come
+// as the simulator run makes them, every one in its order, and a sample the simulator
+// refuses anywhere in the run (here one that does not fit 32 bits) leaves none.
+TEST(InterpolatorDriver, StatisticsWithManySamplesKeepEveryOneOrNone) {
+    constexpr int Moves = 5000;
+    std::vector<TSample> script = {{1, 1, 19, 0, 0, 0, 0, 0, {4, 12}}, {1, 1, 45, 0, 0, 0, 0, 0, {600000}}};
+    for (int i = 0; i < Moves; ++i) {
+        if (i == Moves / 2)
+            script.push_back({1, i + 2, 45, 4 * i, 0, 0, 0, 0, {300000}});
+        script.push_back({1, i + 2, i % 7 == 0 ? 7 : 5, 4 * (i + 1), 1000.0 + i, 2000.0 - 3 * i,
+                          50.0 * (i % 9), double(i % 13)});
+    }
+    script.push_back({0, Moves + 2, 5, 4 * (Moves + 1), 0, 0, 0, 0});
+    std::vector<TSample> refused = script;
+    refused[2 + Moves * 3 / 4].X = 1e12;
+    for (const auto& [name, scriptOf, kept] :
+         {std::tuple{"all fit", &script, true}, std::tuple{"one refused", &refused, false}}) {
+        SCOPED_TRACE(name);
+        // (One fixture at a time: the fake answers one driver.)
+        const auto samplesOf = [](TCNCSimulatorManager& Simulator) {
+            std::vector<TCNCSimulatorAxesInfo> samples;
+            for (int64_t i = 0; i < Simulator.PlotDataCount(); ++i)
+                samples.push_back(Simulator.PlotData(i));
+            return samples;
+        };
+        std::vector<TCNCSimulatorAxesInfo> want, got;
+        {
+            TRunFixture f;
+            f.Fake.Samples = *scriptOf;
+            ASSERT_EQ(f.Run(TRun::Simulator), kept);
+            want = samplesOf(f.Driver.SimulatorManager());
+        }
+        TRunFixture f;
+        f.Fake.Samples = *scriptOf;
+        bool made = !kept;
+        ASSERT_TRUE(f.Driver.CalculateToolPathInfoWithSamples(SomeBuffer, {1000, 2000, 3000, 0, 0, 0},
+                                                              std::numeric_limits<int64_t>::max(), made));
+        EXPECT_EQ(made, kept);
+        EXPECT_EQ(f.Driver.Info().WorkEstimatedTime, uint32_t(4 * (Moves + 1)));
+        got = samplesOf(f.Driver.SimulatorManager());
+        EXPECT_EQ(got.size(), kept ? size_t(Moves + 1) : 0u);
+        EXPECT_TRUE(got == want);
+    }
+}
+
 // ---- the tool path run ----
 
 TEST(InterpolatorDriver, FeedSegmentColours) {
