@@ -26,6 +26,7 @@ class TCustomDescriptionsModel;
 class TEditColorComboBox;
 class TGCodeEditor;
 class TSpectraFrame;
+class QTableView;
 class QTableWidget;
 
 class QCheckBox;

@@ -1,7 +1,7 @@
 // The allocator's huge pages asked for through the C library's tunables, without losing
 // what the environment asked for itself.
 
-#include "osHugePageMalloc.h"
+#include "osMemoryHints.h"
 
 #include <gtest/gtest.h>
 
