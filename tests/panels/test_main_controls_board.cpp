@@ -54,8 +54,8 @@ public:
     }
     void TearDown() override {
         frame.reset();
-        if (savedStyle)
-            UIStyleManager = std::move(savedStyle);
+        // As before the test, none included.
+        UIStyleManager = std::move(savedStyle);
         images.reset();
         MachineImageTest::TearDown();
     }

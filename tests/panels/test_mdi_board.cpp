@@ -51,8 +51,8 @@ public:
         if (manager)
             manager->SetOnCompileBegin(nullptr);
         frame.reset();
-        if (savedStyle)
-            UIStyleManager = std::move(savedStyle);
+        // As before the test, none included.
+        UIStyleManager = std::move(savedStyle);
         images.reset();
         MachineImageTest::TearDown();
     }
