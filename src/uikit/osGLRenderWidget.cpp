@@ -61,9 +61,13 @@ bool TGLRenderWidget::EnsureContext() {
     return true;
 }
 
-bool TGLRenderWidget::BindFramebuffer() {
+QSize TGLRenderWidget::DeviceSize() const {
     const qreal ratio = devicePixelRatioF();
-    const QSize size(std::max(1, qRound(width() * ratio)), std::max(1, qRound(height() * ratio)));
+    return QSize(std::max(1, qRound(width() * ratio)), std::max(1, qRound(height() * ratio)));
+}
+
+bool TGLRenderWidget::BindFramebuffer() {
+    const QSize size = DeviceSize();
     const bool resized = !FFramebuffer || FFramebuffer->size() != size;
     if (resized) {
         FFramebuffer.reset();
@@ -133,10 +137,9 @@ void TGLRenderWidget::repaint() {
 }
 
 void TGLRenderWidget::paintEvent(QPaintEvent* Event) {
-    const qreal ratio = devicePixelRatioF();
-    const QSize size(std::max(1, qRound(width() * ratio)), std::max(1, qRound(height() * ratio)));
-    if (FStale || FImage.size() != size)
+    if (FStale || FImage.size() != DeviceSize())
         Render();
+    const qreal ratio = devicePixelRatioF();
     QPainter painter(this);
     if (FImage.isNull()) {
         painter.fillRect(Event->rect(), palette().window());

@@ -57,6 +57,7 @@ protected:
 
 private:
     bool EnsureContext();
+    QSize DeviceSize() const; // the widget's size in device pixels, at least 1 x 1
     // Current with a framebuffer of the widget's size in device pixels.
     bool BindFramebuffer();
     void Render();
