@@ -925,7 +925,12 @@ TEST_F(CompilerSetupMembers, TheLoadsCopyToTheRunFolderIsTakenOverByTheNextWrite
     EXPECT_EQ(zctest::ReadFileBytes(ngc), big);
 
     // Two loads one after the other: the last one's copy stands, and its analysis takes it
-    // as it is, without copying again.
+    // as it is, without copying again. An MDI line first, so that the wait below sees the
+    // load's copy and not the analysis' one still in place.
+    args.Mode = cmmd_MDI;
+    ASSERT_TRUE(pm->WriteInputFile());
+    ASSERT_NE(zctest::ReadFileBytes(ngc), big);
+    args.Mode = cmmd_ProgramForAnalysis;
     ASSERT_TRUE(pm->Load(other));
     ASSERT_TRUE(pm->Load(program));
     ASSERT_TRUE(zctest::WaitUntil([&] { return zctest::ReadFileBytes(ngc) == big; }))
