@@ -97,7 +97,11 @@ public:
     // Finds the edges of Soup; clears and answers false for what is no triangle mesh. The
     // list reads the mesh's arrays until the next search or Clear.
     bool UpdateList(const TMeshSoupView& Soup);
-    // Marks the border edges and those whose triangles fold by Angle degrees or more.
+    // Marks the border edges and those whose triangles fold by Angle degrees or more. Time
+    // linear in the triangles however many share an edge: an edge of more than a few
+    // different normals (a fan of triangles about one hinge) compares each with the first
+    // and with the one farthest from the first, which finds the widest fold of normals
+    // about one line (they lie on one circle) while it stays under 90 degrees.
     bool UpdateAngle(float Angle);
     // True once UpdateList found the edges of a mesh (until Clear or the next search).
     bool HasMesh() const { return FHasMesh; }
