@@ -321,7 +321,7 @@ void TMeshEdgesList::AddNormal(int32_t Edge, int32_t Vertex) {
     ++e.NormalsCount;
 }
 
-bool TMeshEdgesList::UpdateList(const TMeshSoupView& Soup) {
+bool TMeshEdgesList::UpdateList(const TMeshSoupView& Soup, const TStopQuery& Stop) {
     Clear();
     try {
         const size_t vertexCount = Soup.CornerCount();
@@ -347,8 +347,13 @@ bool TMeshEdgesList::UpdateList(const TMeshSoupView& Soup) {
         TEdgeTable table(triangles * 3 / 2);
         constexpr size_t Batch = 8; // triangles whose slots are fetched ahead
         TEdgeKey keys[Batch * 3];
+        TStopPoll poll(Stop);
         for (size_t first = 0; first < triangles; first += Batch) {
             const size_t last = std::min(first + Batch, triangles);
+            if (poll.Stop(last - first)) {
+                Clear();
+                return false;
+            }
             for (size_t t = first; t < last; ++t)
                 for (int j = 0; j < 3; ++j) {
                     const size_t p = 3 * t + size_t(j), q = 3 * t + size_t((j + 1) % 3);
@@ -460,12 +465,15 @@ bool AnyPairFolds(const TMeshSoupView& Soup, std::span<const int32_t> Corners, d
 
 } // namespace
 
-bool TMeshEdgesList::UpdateAngle(float Angle) {
+bool TMeshEdgesList::UpdateAngle(float Angle, const TStopQuery& Stop) {
     if (!FHasMesh)
         return false;
     try {
         const double c = std::cos(double(Angle) * std::numbers::pi / 180);
+        TStopPoll poll(Stop);
         for (TMeshEdgeInfo& e : FItems) {
+            if (poll.Stop(size_t(e.NormalsCount)))
+                return false;
             // A border, or a fold between any two of the edge's triangles.
             e.IsSharp = e.NormalsCount == 1 || AnyPairFolds(FSoup, Normals(e), c);
         }
@@ -636,13 +644,14 @@ bool TGLFreeFormSharpEdges::FindEdgesAgain(std::vector<QVector3D>& Ends) {
     return true;
 }
 
-bool FindSharpEdges(const TGLMeshObject& Mesh, float Angle, std::vector<QVector3D>& Ends) {
+bool FindSharpEdges(const TGLMeshObject& Mesh, float Angle, std::vector<QVector3D>& Ends,
+                    const TStopQuery& Stop) {
     Ends.clear();
     // The list goes with this call: a mesh of millions of triangles has millions of edges,
     // and any change finds them all again.
     TMeshEdgesList list;
-    if (!list.UpdateList(TMeshSoupView{Mesh.Vertices, Mesh.FaceNormals, true, Mesh.Indices}) ||
-        !list.UpdateAngle(Angle))
+    if (!list.UpdateList(TMeshSoupView{Mesh.Vertices, Mesh.FaceNormals, true, Mesh.Indices}, Stop) ||
+        !list.UpdateAngle(Angle, Stop))
         return false;
     AppendSharpEdgeEnds(list, Mesh, Ends);
     return true;

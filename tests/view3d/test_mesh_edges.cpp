@@ -678,4 +678,26 @@ TEST(MeshEdges, OrdinaryMeshesKeepTheirSharpEdges) {
     }
 }
 
+TEST(MeshEdges, TheSearchAsksWhetherToStopAndEndsAtTheFirstYes) {
+    // 100,000 triangles of one triangle repeated: three edges of 100,000 triangles each.
+    const TGLMeshObject mesh = Indexed(Repeated({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, 100000));
+    std::vector<QVector3D> ends;
+    int asked = 0;
+    ASSERT_TRUE(FindSharpEdges(mesh, 25, ends, [&] {
+        ++asked;
+        return false;
+    }));
+    EXPECT_TRUE(ends.empty()) << "copies of a border are no border";
+    const int whole = asked;
+    EXPECT_GE(whole, 100000 / 32768) << "asked at least once per 32768 triangles";
+    for (int yes = 1; yes <= whole; ++yes) {
+        SCOPED_TRACE(yes);
+        asked = 0;
+        ends = {{1, 2, 3}};
+        EXPECT_FALSE(FindSharpEdges(mesh, 25, ends, [&] { return ++asked == yes; }));
+        EXPECT_EQ(asked, yes) << "no further piece searched";
+        EXPECT_TRUE(ends.empty());
+    }
+}
+
 } // namespace
