@@ -321,7 +321,7 @@ void TMeshEdgesList::AddNormal(int32_t Edge, int32_t Vertex) {
     ++e.NormalsCount;
 }
 
-bool TMeshEdgesList::UpdateList(const TMeshSoupView& Soup) {
+bool TMeshEdgesList::UpdateList(const TMeshSoupView& Soup, const TStopQuery& Stop) {
     Clear();
     try {
         const size_t vertexCount = Soup.CornerCount();
@@ -347,8 +347,13 @@ bool TMeshEdgesList::UpdateList(const TMeshSoupView& Soup) {
         TEdgeTable table(triangles * 3 / 2);
         constexpr size_t Batch = 8; // triangles whose slots are fetched ahead
         TEdgeKey keys[Batch * 3];
+        TStopPoll poll(Stop);
         for (size_t first = 0; first < triangles; first += Batch) {
             const size_t last = std::min(first + Batch, triangles);
+            if (poll.Stop(last - first)) {
+                Clear();
+                return false;
+            }
             for (size_t t = first; t < last; ++t)
                 for (int j = 0; j < 3; ++j) {
                     const size_t p = 3 * t + size_t(j), q = 3 * t + size_t((j + 1) % 3);
@@ -378,29 +383,99 @@ bool TMeshEdgesList::UpdateList(const TMeshSoupView& Soup) {
     }
 }
 
-bool TMeshEdgesList::UpdateAngle(float Angle) {
+namespace {
+
+// Up to this many normals on an edge every pair is compared: no dearer than a sweep or two.
+constexpr size_t AllPairsNormals = 16;
+
+double Dot(const QVector3D& A, const QVector3D& B) {
+    return double(A.x()) * B.x() + double(A.y()) * B.y() + double(A.z()) * B.z();
+}
+
+// Whether two normals fold by the angle of cosine C or more; one that is not a number folds
+// against every other.
+bool Folds(const QVector3D& A, const QVector3D& B, double C) {
+    return !(Dot(A, B) > C);
+}
+
+// Whether any two of the normals at Corners fold by the angle of cosine C.
+bool AnyPairFolds(const TMeshSoupView& Soup, std::span<const int32_t> Corners, double C) {
+    const size_t n = Corners.size();
+    const auto normal = [&](size_t K) { return Soup.NormalOf(Corners[K]); };
+    if (n <= AllPairsNormals) {
+        QVector3D v[AllPairsNormals];
+        for (size_t k = 0; k < n; ++k)
+            v[k] = normal(k);
+        for (size_t j = 0; j < n; ++j)
+            for (size_t k = j + 1; k < n; ++k)
+                if (Folds(v[j], v[k], C))
+                    return true;
+        return false;
+    }
+    // Many triangles on one edge are mostly copies of a few (a part exported with its
+    // faces repeated): the pairs of the different normals decide, and a repeated one is
+    // compared with itself, as its copies would be (no normal, or not a number, folds).
+    QVector3D distinct[AllPairsNormals];
+    bool repeated[AllPairsNormals] = {};
+    size_t count = 0;
+    bool few = true;
+    for (size_t k = 0; k < n && few; ++k) {
+        const QVector3D v = normal(k);
+        size_t i = 0;
+        while (i < count && !SameBytes(distinct[i], v))
+            ++i;
+        if (i < count)
+            repeated[i] = true;
+        else if (count < AllPairsNormals)
+            distinct[count++] = v;
+        else
+            few = false;
+    }
+    if (few) {
+        for (size_t j = 0; j < count; ++j) {
+            if (repeated[j] && Folds(distinct[j], distinct[j], C))
+                return true;
+            for (size_t k = j + 1; k < count; ++k)
+                if (Folds(distinct[j], distinct[k], C))
+                    return true;
+        }
+        return false;
+    }
+    // A fan of triangles about the edge: their normals lie on the circle about it. When no
+    // normal folds against the first, all lie within the angle of it, the one farthest from
+    // it ends their arc, and the widest pair has that end in it.
+    const QVector3D first = normal(0);
+    size_t farthest = 0;
+    double least = std::numeric_limits<double>::infinity();
+    for (size_t k = 1; k < n; ++k) {
+        const double dot = Dot(first, normal(k));
+        if (!(dot > C))
+            return true;
+        if (dot < least) {
+            least = dot;
+            farthest = k;
+        }
+    }
+    const QVector3D end = normal(farthest);
+    for (size_t k = 0; k < n; ++k)
+        if (k != farthest && Folds(end, normal(k), C))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool TMeshEdgesList::UpdateAngle(float Angle, const TStopQuery& Stop) {
     if (!FHasMesh)
         return false;
     try {
         const double c = std::cos(double(Angle) * std::numbers::pi / 180);
+        TStopPoll poll(Stop);
         for (TMeshEdgeInfo& e : FItems) {
-            if (e.NormalsCount == 1) {
-                e.IsSharp = true; // a border
-                continue;
-            }
-            const std::span<const int32_t> normals = Normals(e);
-            e.IsSharp = false;
-            for (size_t j = 0; j < normals.size() && !e.IsSharp; ++j) {
-                const QVector3D a = FSoup.NormalOf(normals[j]);
-                for (size_t k = j + 1; k < normals.size(); ++k) {
-                    const QVector3D b = FSoup.NormalOf(normals[k]);
-                    const double dot = double(a.x()) * b.x() + double(a.y()) * b.y() + double(a.z()) * b.z();
-                    if (!(dot > c)) { // a fold, or a normal that is not a number
-                        e.IsSharp = true;
-                        break;
-                    }
-                }
-            }
+            if (poll.Stop(size_t(e.NormalsCount)))
+                return false;
+            // A border, or a fold between any two of the edge's triangles.
+            e.IsSharp = e.NormalsCount == 1 || AnyPairFolds(FSoup, Normals(e), c);
         }
         return true;
     } catch (...) {
@@ -569,13 +644,14 @@ bool TGLFreeFormSharpEdges::FindEdgesAgain(std::vector<QVector3D>& Ends) {
     return true;
 }
 
-bool FindSharpEdges(const TGLMeshObject& Mesh, float Angle, std::vector<QVector3D>& Ends) {
+bool FindSharpEdges(const TGLMeshObject& Mesh, float Angle, std::vector<QVector3D>& Ends,
+                    const TStopQuery& Stop) {
     Ends.clear();
     // The list goes with this call: a mesh of millions of triangles has millions of edges,
     // and any change finds them all again.
     TMeshEdgesList list;
-    if (!list.UpdateList(TMeshSoupView{Mesh.Vertices, Mesh.FaceNormals, true, Mesh.Indices}) ||
-        !list.UpdateAngle(Angle))
+    if (!list.UpdateList(TMeshSoupView{Mesh.Vertices, Mesh.FaceNormals, true, Mesh.Indices}, Stop) ||
+        !list.UpdateAngle(Angle, Stop))
         return false;
     AppendSharpEdgeEnds(list, Mesh, Ends);
     return true;

@@ -3,6 +3,7 @@
 // angle, and every border edge, found by matching edge end points by position.
 
 #include "osGLSceneObjects.h"
+#include "osStopQuery.h"
 
 #include <QVector3D>
 
@@ -94,11 +95,16 @@ public:
     // Edge is a record of this list (GetItems), not a copy.
     std::span<const int32_t> Normals(const TMeshEdgeInfo& Edge) const;
 
-    // Finds the edges of Soup; clears and answers false for what is no triangle mesh. The
-    // list reads the mesh's arrays until the next search or Clear.
-    bool UpdateList(const TMeshSoupView& Soup);
-    // Marks the border edges and those whose triangles fold by Angle degrees or more.
-    bool UpdateAngle(float Angle);
+    // Finds the edges of Soup; clears and answers false for what is no triangle mesh, and
+    // when Stop says stop. The list reads the mesh's arrays until the next search or Clear.
+    bool UpdateList(const TMeshSoupView& Soup, const TStopQuery& Stop = {});
+    // Marks the border edges and those whose triangles fold by Angle degrees or more. Time
+    // linear in the triangles however many share an edge: an edge of more than a few
+    // different normals (a fan of triangles about one hinge) compares each with the first
+    // and with the one farthest from the first, which finds the widest fold of normals
+    // about one line (they lie on one circle) while it stays under 90 degrees. False when
+    // Stop says stop, the marks then only partly set.
+    bool UpdateAngle(float Angle, const TStopQuery& Stop = {});
     // True once UpdateList found the edges of a mesh (until Clear or the next search).
     bool HasMesh() const { return FHasMesh; }
 
@@ -123,8 +129,9 @@ struct TSharpEdgeEnds {
 };
 
 // The sharp edges of Mesh at Angle degrees as TGLFreeFormSharpEdges draws them; false (no
-// edges) for what the edge list refuses. Safe on any thread.
-bool FindSharpEdges(const TGLMeshObject& Mesh, float Angle, std::vector<QVector3D>& Ends);
+// edges) for what the edge list refuses and when Stop says stop. Safe on any thread.
+bool FindSharpEdges(const TGLMeshObject& Mesh, float Angle, std::vector<QVector3D>& Ends,
+                    const TStopQuery& Stop = {});
 
 // A free-form mesh that also draws its sharp edges as black line segments: a child lines
 // object in segment mode, two nodes per sharp edge, in the mesh's own coordinates.

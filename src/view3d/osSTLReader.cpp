@@ -52,6 +52,10 @@ QString NotFiniteError(uint64_t Triangle) {
     return QStringLiteral("triangle %1 has a coordinate that is not a finite number").arg(Triangle);
 }
 
+QString StoppedError() {
+    return QStringLiteral("the read was given up");
+}
+
 // ---------------------------------------------------------------------------------------
 // The mesh as it grows: shared positions and three indices a triangle.
 
@@ -129,8 +133,13 @@ bool BinaryCount(const char* Prologue, uint64_t Size, uint32_t& Count, QString* 
 }
 
 // Count whole binary triangles from P on.
-bool AddBinaryTriangles(const char* P, size_t Count, TIndexedBuilder& Builder, QString* ErrorText) {
+bool AddBinaryTriangles(const char* P, size_t Count, TIndexedBuilder& Builder, QString* ErrorText,
+                        TStopPoll& Poll) {
     for (size_t t = 0; t < Count; ++t, P += BinaryTriangleSize) {
+        if (Poll.Stop()) {
+            SetError(ErrorText, StoppedError());
+            return false;
+        }
         QVector3D v[3];
         std::memcpy(static_cast<void*>(v), P + 12, 36); // the file's normal is not needed
         if (!Builder.Add(v)) {
@@ -141,12 +150,12 @@ bool AddBinaryTriangles(const char* P, size_t Count, TIndexedBuilder& Builder, Q
     return true;
 }
 
-bool ReadBinary(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* ErrorText) {
+bool ReadBinary(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* ErrorText, TStopPoll& Poll) {
     uint32_t count = 0;
     if (!BinaryCount(Data, Size, count, ErrorText))
         return false;
     TIndexedBuilder builder(Mesh, count);
-    if (!AddBinaryTriangles(Data + BinaryPrologueSize, count, builder, ErrorText))
+    if (!AddBinaryTriangles(Data + BinaryPrologueSize, count, builder, ErrorText, Poll))
         return false;
     builder.Finish();
     return true;
@@ -157,7 +166,7 @@ bool ReadBinary(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* Err
 
 class TASCIIParser {
 public:
-    TASCIIParser(const char* Data, size_t Size) : FText(Data, Size) {}
+    TASCIIParser(const char* Data, size_t Size, TStopPoll& Poll) : FText(Data, Size), FPoll(Poll) {}
 
     bool Parse(TGLMeshObject& Mesh, QString& Error);
 
@@ -197,6 +206,7 @@ private:
     bool Facet(QString& Error);
 
     std::string_view FText;
+    TStopPoll& FPoll;
     TIndexedBuilder* FBuilder = nullptr;
     size_t FPos = 0;
 };
@@ -278,6 +288,10 @@ bool TASCIIParser::Parse(TGLMeshObject& Mesh, QString& Error) {
     for (;;) {
         const std::string_view token = NextToken();
         if (Is(token, "facet")) {
+            if (FPoll.Stop()) {
+                Error = StoppedError();
+                return false;
+            }
             if (!Facet(Error))
                 return false;
         } else if (Is(token, "endsolid")) {
@@ -329,8 +343,10 @@ QVector3D TriangleNormal(const QVector3D& A, const QVector3D& B, const QVector3D
     return Normalised(FileNormal);
 }
 
-bool ReadSTLData(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* ErrorText) {
+bool ReadSTLData(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* ErrorText,
+                 const TStopQuery& Stop) {
     Mesh = TGLMeshObject{};
+    TStopPoll poll(Stop);
     bool ok = false;
     try {
         bool binarySized = false;
@@ -341,13 +357,13 @@ bool ReadSTLData(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* Er
         }
         if (!binarySized && BeginsWithSolid(Data, Size)) {
             QString error;
-            ok = TASCIIParser(Data, Size).Parse(Mesh, error);
+            ok = TASCIIParser(Data, Size, poll).Parse(Mesh, error);
             if (!ok)
                 SetError(ErrorText, error);
         } else if (Size < BinaryPrologueSize) {
             SetError(ErrorText, QStringLiteral("not an STL file: %1 bytes and no \"solid\"").arg(Size));
         } else {
-            ok = ReadBinary(Data, Size, Mesh, ErrorText);
+            ok = ReadBinary(Data, Size, Mesh, ErrorText, poll);
         }
     } catch (const std::bad_alloc&) {
         SetError(ErrorText, QStringLiteral("out of memory"));
@@ -359,7 +375,7 @@ bool ReadSTLData(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* Er
     return ok;
 }
 
-bool ReadSTLFile(const QString& FileName, TGLMeshObject& Mesh, QString* ErrorText) {
+bool ReadSTLFile(const QString& FileName, TGLMeshObject& Mesh, QString* ErrorText, const TStopQuery& Stop) {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) {
         Mesh = TGLMeshObject{};
@@ -368,7 +384,7 @@ bool ReadSTLFile(const QString& FileName, TGLMeshObject& Mesh, QString* ErrorTex
     }
     const qint64 size = file.size();
     if (size == 0)
-        return ReadSTLData("", 0, Mesh, ErrorText);
+        return ReadSTLData("", 0, Mesh, ErrorText, Stop);
     // A binary file is read in pieces of whole triangles: mapped or read whole, a large
     // part would hold its hundreds of megabytes of file beside the mesh while it is built.
     char prologue[BinaryPrologueSize];
@@ -376,6 +392,7 @@ bool ReadSTLFile(const QString& FileName, TGLMeshObject& Mesh, QString* ErrorTex
     if (size >= qint64(BinaryPrologueSize) && file.read(prologue, BinaryPrologueSize) == BinaryPrologueSize &&
         BinaryCount(prologue, uint64_t(size), count, nullptr)) {
         Mesh = TGLMeshObject{};
+        TStopPoll poll(Stop);
         bool ok = false;
         try {
             TIndexedBuilder builder(Mesh, count);
@@ -389,7 +406,7 @@ bool ReadSTLFile(const QString& FileName, TGLMeshObject& Mesh, QString* ErrorTex
                     SetError(ErrorText, file.errorString());
                     ok = false;
                 } else {
-                    ok = AddBinaryTriangles(piece.data(), n, builder, ErrorText);
+                    ok = AddBinaryTriangles(piece.data(), n, builder, ErrorText, poll);
                 }
                 left -= n;
             }
@@ -406,12 +423,12 @@ bool ReadSTLFile(const QString& FileName, TGLMeshObject& Mesh, QString* ErrorTex
     // Anything else (text, or bytes that are no STL file) is read whole.
     file.seek(0);
     if (const uchar* mapped = file.map(0, size))
-        return ReadSTLData(reinterpret_cast<const char*>(mapped), size_t(size), Mesh, ErrorText);
+        return ReadSTLData(reinterpret_cast<const char*>(mapped), size_t(size), Mesh, ErrorText, Stop);
     const QByteArray data = file.readAll();
     if (data.size() != size) {
         Mesh = TGLMeshObject{};
         SetError(ErrorText, file.errorString());
         return false;
     }
-    return ReadSTLData(data.constData(), size_t(data.size()), Mesh, ErrorText);
+    return ReadSTLData(data.constData(), size_t(data.size()), Mesh, ErrorText, Stop);
 }

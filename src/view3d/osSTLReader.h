@@ -4,6 +4,7 @@
 // triangle is lit by its own plane.
 
 #include "osGLSceneObjects.h"
+#include "osStopQuery.h"
 
 #include <QString>
 #include <QVector3D>
@@ -15,11 +16,14 @@
 // 84 + 50 x its triangle count is binary, even when its header begins with "solid" (many
 // binary writers put that there); otherwise a file beginning with "solid" is ASCII. A
 // binary file shorter than its count says is truncated, a longer one has a count that
-// does not match; both fail. ErrorText gets the reason when given.
-bool ReadSTLFile(const QString& FileName, TGLMeshObject& Mesh, QString* ErrorText = nullptr);
+// does not match; both fail. ErrorText gets the reason when given. Stop is asked now and
+// then; once it answers true the read fails at once.
+bool ReadSTLFile(const QString& FileName, TGLMeshObject& Mesh, QString* ErrorText = nullptr,
+                 const TStopQuery& Stop = {});
 
 // The same from the bytes of a file.
-bool ReadSTLData(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* ErrorText = nullptr);
+bool ReadSTLData(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* ErrorText = nullptr,
+                 const TStopQuery& Stop = {});
 
 // The normal of the triangle A, B, C (right-handed order), of unit length. A triangle
 // without area takes FileNormal (normalised) instead, and (0, 0, 0) when that is zero

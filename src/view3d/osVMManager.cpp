@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <mutex>
 #include <string>
@@ -275,9 +276,12 @@ struct TVMManager::TPendingLoad {
     std::mutex Lock;
     bool Finished = false;                // under Lock
     std::unique_ptr<TMachineRead> Result; // under Lock
+    // Set when the load is dropped: the reading ends at its next step.
+    std::atomic<bool> Dropped{false};
 };
 
-std::unique_ptr<TVMManager::TMachineRead> TVMManager::ReadMachine(const QString& FileName) {
+std::unique_ptr<TVMManager::TMachineRead> TVMManager::ReadMachine(const QString& FileName,
+                                                                  const TStopQuery& Stop) {
     auto read = std::make_unique<TMachineRead>();
     const QString folder = QFileInfo(FileName).path();
     const IMementoPtr root = LoadMementoOrCreate(FileName, RootElement);
@@ -337,17 +341,26 @@ std::unique_ptr<TVMManager::TMachineRead> TVMManager::ReadMachine(const QString&
             read->Parts.push_back(TMachineRead::TPart{std::move(info), {}, false, {}, false, {}});
         }
     }
+    // Asked again after a part's read, which fails alike whether given up or unreadable;
+    // once it said stop it is not asked again.
+    bool stopped = false;
+    const TStopQuery stop = Stop ? TStopQuery([&] { return stopped = stopped || Stop(); }) : TStopQuery();
     for (TMachineRead::TPart& part : read->Parts) {
-        part.Read = ReadSTLFile(part.Info.FileName, part.Mesh, &part.Error);
+        if (stop && stop())
+            return read;
+        part.Read = ReadSTLFile(part.Info.FileName, part.Mesh, &part.Error, stop);
         if (part.Read && part.Mesh.TriangleCount() == 0) {
             part.Read = false;
             part.Error = QStringLiteral("the file holds no triangle");
         }
         if (part.Read && part.Info.EdgesVisible) {
             part.Edges.Angle = part.Info.EdgesAngle;
-            part.EdgesFound = FindSharpEdges(part.Mesh, part.Edges.Angle, part.Edges.Ends);
+            part.EdgesFound = FindSharpEdges(part.Mesh, part.Edges.Angle, part.Edges.Ends, stop);
         }
     }
+    // A read or search given up leaves its part looking unreadable: not a model to show.
+    if (stop && stop())
+        return read;
     read->Ok = true;
     return read;
 }
@@ -433,10 +446,15 @@ void TVMManager::LoadMachineBeside(const QString& FileName, TVMLoadedEvent Done)
     load->Owner = this;
     load->Done = std::move(Done);
     FPendingLoad = load;
-    QThreadPool::globalInstance()->start([load, FileName] {
+    QThreadPool::globalInstance()->start([load, FileName, step = OnLoadStep] {
+        const TStopQuery stop = [&load, &step] {
+            if (step)
+                step();
+            return load->Dropped.load(std::memory_order_relaxed);
+        };
         std::unique_ptr<TMachineRead> read;
         try {
-            read = ReadMachine(FileName);
+            read = ReadMachine(FileName, stop);
         } catch (...) {
             qCWarning(lcView3D).noquote() << "TVMManager: reading the machine:" << CurrentExceptionText();
             read = std::make_unique<TMachineRead>();
@@ -487,8 +505,12 @@ void TVMManager::FinishPendingLoad() {
 }
 
 void TVMManager::DropPendingLoad() {
-    if (FPendingLoad)
+    if (FPendingLoad) {
         FPendingLoad->Owner = nullptr;
+        // The pool's threads are waited for when the program ends: a load of a large part
+        // must not hold the close for its seconds or minutes.
+        FPendingLoad->Dropped.store(true, std::memory_order_relaxed);
+    }
     FPendingLoad.reset();
 }
 

@@ -59,9 +59,10 @@ public:
     // sharp edges of the parts that show them on a thread of its own, the main thread free
     // meanwhile (a part of millions of triangles takes seconds): the model is emptied at
     // once and filled on the main thread when all is read, then Done hears whether it
-    // loaded. A later load, a clear or an unlink drops a load under way
-    // (Done is not called); an edit or a save first waits for it and takes it. Without an
-    // application object the load runs in place.
+    // loaded. A later load, a clear, an unlink or the manager's end drops a load under way
+    // (Done is not called), and its reading gives up at its next step, so that the close of
+    // the program never waits for it; an edit or a save first waits for it and takes it.
+    // Without an application object the load runs in place.
     void LoadMachineBeside(const QString& FileName, TVMLoadedEvent Done = nullptr);
     // True while a LoadMachineBeside is under way.
     bool MachineLoading() const { return FPendingLoad != nullptr; }
@@ -132,6 +133,11 @@ public:
 
     TVMNotifyEvent OnChangedStructure;
     TPickedPartChangeEvent OnPickedPartChange;
+    // Called on the reading thread at each step of a load beside the main thread, just
+    // before the step asks whether the load was dropped (steps are bounded pieces of reading
+    // and edge search): lets a test hold a load at a known point and count its steps. Taken
+    // when the load starts.
+    std::function<void()> OnLoadStep;
 
     // Expires when the manager goes: for holders that may outlive it.
     std::weak_ptr<const void> Life() const { return FLife; }
@@ -141,8 +147,8 @@ private:
     struct TMachineRead;
     struct TPendingLoad;
     // "vm.xml" and the parts' meshes, read without touching the model or the scene (any
-    // thread).
-    static std::unique_ptr<TMachineRead> ReadMachine(const QString& FileName);
+    // thread); not Ok when Stop said stop.
+    static std::unique_ptr<TMachineRead> ReadMachine(const QString& FileName, const TStopQuery& Stop = {});
     // Replaces the model by what was read (main thread).
     bool ApplyMachine(TMachineRead& Read);
     // Takes Load when it is still the one under way.

@@ -539,4 +539,165 @@ TEST_F(SharpEdgesMesh, ANewMeshIsSearchedAgainHoweverItCame) {
     EXPECT_EQ(mesh.EdgesCount(), 8);
 }
 
+// ---- many triangles on one edge ------------------------------------------------------
+
+// The rule pair by pair, as the edges were always marked: a border, or any two of the
+// edge's normals folding by the angle.
+std::vector<int> SharpFlagsPairByPair(TMeshEdgesList& List, const TMeshSoupView& Soup, float Angle) {
+    const double c = std::cos(double(Angle) * std::numbers::pi / 180);
+    std::vector<int> flags;
+    for (int i = 0; i < List.Count(); ++i) {
+        const std::span<const int32_t> n = List.Normals(*List.GetItems(i));
+        bool sharp = n.size() == 1;
+        for (size_t j = 0; j < n.size() && !sharp; ++j)
+            for (size_t k = j + 1; k < n.size() && !sharp; ++k) {
+                const QVector3D a = Soup.NormalOf(n[j]), b = Soup.NormalOf(n[k]);
+                sharp = !(double(a.x()) * b.x() + double(a.y()) * b.y() + double(a.z()) * b.z() > c);
+            }
+        flags.push_back(sharp ? 1 : 0);
+    }
+    return flags;
+}
+
+std::vector<TTriangle> Repeated(const std::vector<TTriangle>& Triangles, int Times) {
+    std::vector<TTriangle> all;
+    for (int i = 0; i < Times; ++i)
+        all.insert(all.end(), Triangles.begin(), Triangles.end());
+    return all;
+}
+
+// Count pages about the hinge (0,0,0)-(1,0,0), opening from 0 to SpanDegrees, listed from
+// the middle page outwards by turns: the first page's normal is in the middle of their arc.
+std::vector<TTriangle> Fan(int Count, double SpanDegrees) {
+    std::vector<TTriangle> pages;
+    for (int i = 0; i < Count; ++i) {
+        const int step = (i + 1) / 2 * (i % 2 ? 1 : -1);
+        const double a = (SpanDegrees / 2 + SpanDegrees * step / (Count - 1)) * std::numbers::pi / 180;
+        pages.push_back({{0, 0, 0}, {1, 0, 0}, {0.5f, float(std::cos(a)), float(std::sin(a))}});
+    }
+    return pages;
+}
+
+// A height field of random steps and slopes: an ordinary closed-ish surface of every fold.
+std::vector<TTriangle> Terrain(int Cells, unsigned Seed) {
+    std::mt19937 random(Seed);
+    std::uniform_int_distribution<int> level(0, 6);
+    std::vector<float> z(size_t((Cells + 1) * (Cells + 1)));
+    for (float& h : z)
+        h = float(level(random)) * 0.25f;
+    const auto at = [&](int I, int J) {
+        return QVector3D(float(I), float(J), z[size_t(J * (Cells + 1) + I)]);
+    };
+    std::vector<TTriangle> triangles;
+    for (int j = 0; j < Cells; ++j)
+        for (int i = 0; i < Cells; ++i) {
+            triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    return triangles;
+}
+
+// Edges of many triangles (copies, triangles without area, fans about one hinge) are marked
+// as pair by pair, whichever way the edge search takes through them.
+TEST(MeshEdges, RepeatedDegenerateAndFannedTrianglesAreMarkedAsPairByPair) {
+    const TTriangle one{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const TTriangle reversed{one.A, one.C, one.B};
+    const TTriangle sliver{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    const TTriangle point{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+    struct TCase {
+        const char* Name;
+        std::vector<TTriangle> Triangles;
+        float Angle;
+        int Edges, Sharp;
+    };
+    const TCase cases[] = {
+        {"one triangle three times", Repeated({one}, 3), 25, 3, 0},
+        {"one triangle forty times", Repeated({one}, 40), 25, 3, 0},
+        {"a triangle and its reverse, twenty times", Repeated({one, reversed}, 20), 25, 3, 3},
+        // No area, no normal: sharp below 90 degrees, not above.
+        {"a sliver thirty times", Repeated({sliver}, 30), 25, 3, 3},
+        {"a sliver thirty times, angle 95", Repeated({sliver}, 30), 95, 3, 0},
+        {"a point twenty times", Repeated({point}, 20), 25, 1, 1},
+        {"a sliver among forty copies",
+         [&] {
+             std::vector<TTriangle> t = Repeated({one}, 40);
+             t.insert(t.begin() + 17, {one.A, one.B, {0.5f, 0, 0}});
+             return t;
+         }(),
+         25, 5, 3},
+        {"a box, each face twenty times", Repeated(zc_test::Box({0, 0, 0}, {1, 2, 3}), 20), 25, 18, 12},
+        // Copies of a border are no border.
+        {"a folded hinge twenty times", Repeated(Hinge(30), 20), 25, 5, 1},
+        {"a folded hinge twenty times, angle 40", Repeated(Hinge(30), 20), 40, 5, 0},
+        // 200 pages over 20 degrees: the hinge plus two borders a page.
+        {"a fan, angle 25", Fan(200, 20), 25, 401, 400},
+        {"a fan, angle 19: the pages at both ends fold", Fan(200, 20), 19, 401, 401},
+        {"a fan, angle 9: a page folds against the first", Fan(200, 20), 9, 401, 401},
+        {"a fan of copies", Repeated(Fan(20, 20), 5), 19, 41, 1},
+        {"a fan of copies, angle 25", Repeated(Fan(20, 20), 5), 25, 41, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TGLMeshObject soup = Soup(c.Triangles), indexed = Indexed(c.Triangles);
+        for (const TGLMeshObject* mesh : {&soup, &indexed}) {
+            SCOPED_TRACE(mesh == &soup ? "soup" : "indexed");
+            TMeshEdgesList list;
+            ASSERT_TRUE(list.UpdateList(View(*mesh)));
+            ASSERT_TRUE(list.UpdateAngle(c.Angle));
+            EXPECT_EQ(list.Count(), c.Edges);
+            const std::vector<int> flags = SharpFlags(list);
+            EXPECT_EQ(std::count(flags.begin(), flags.end(), 1), c.Sharp);
+            EXPECT_EQ(flags, SharpFlagsPairByPair(list, View(*mesh), c.Angle));
+        }
+    }
+}
+
+TEST(MeshEdges, OrdinaryMeshesKeepTheirSharpEdges) {
+    std::vector<TTriangle> pages = Hinge(0);
+    pages.push_back({{0, 0, 0}, {1, 0, 0}, {0.5f, 0, 1}});
+    const std::pair<const char*, std::vector<TTriangle>> meshes[] = {
+        {"box", zc_test::Box({-1, -2, -3}, {4, 5, 6})},
+        {"bent strip", BentStrip({5, 15, 30, 45, 60, 75, 89, 120, 179})},
+        {"three pages", pages},
+        {"terrain", Terrain(30, 7)},
+    };
+    for (const auto& [name, triangles] : meshes) {
+        SCOPED_TRACE(name);
+        const TGLMeshObject mesh = Indexed(triangles);
+        TMeshEdgesList list;
+        ASSERT_TRUE(list.UpdateList(View(mesh)));
+        std::set<std::vector<int>> seen;
+        for (const float angle : {0.0f, 1.0f, 14.0f, 25.0f, 44.0f, 46.0f, 89.0f, 91.0f, 150.0f}) {
+            SCOPED_TRACE(angle);
+            ASSERT_TRUE(list.UpdateAngle(angle));
+            const std::vector<int> flags = SharpFlags(list);
+            EXPECT_EQ(flags, SharpFlagsPairByPair(list, View(mesh), angle));
+            seen.insert(flags);
+        }
+        EXPECT_GE(seen.size(), 2u) << "the angles sort the folds differently";
+    }
+}
+
+TEST(MeshEdges, TheSearchAsksWhetherToStopAndEndsAtTheFirstYes) {
+    // 100,000 triangles of one triangle repeated: three edges of 100,000 triangles each.
+    const TGLMeshObject mesh = Indexed(Repeated({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, 100000));
+    std::vector<QVector3D> ends;
+    int asked = 0;
+    ASSERT_TRUE(FindSharpEdges(mesh, 25, ends, [&] {
+        ++asked;
+        return false;
+    }));
+    EXPECT_TRUE(ends.empty()) << "copies of a border are no border";
+    const int whole = asked;
+    EXPECT_GE(whole, 100000 / 32768) << "asked at least once per 32768 triangles";
+    for (int yes = 1; yes <= whole; ++yes) {
+        SCOPED_TRACE(yes);
+        asked = 0;
+        ends = {{1, 2, 3}};
+        EXPECT_FALSE(FindSharpEdges(mesh, 25, ends, [&] { return ++asked == yes; }));
+        EXPECT_EQ(asked, yes) << "no further piece searched";
+        EXPECT_TRUE(ends.empty());
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -148,17 +149,23 @@ TEST(STLReader, ReadsFilesAndReportsAMissingOne) {
     EXPECT_EQ(soup.TriangleCount(), 0u);
 }
 
-TEST(STLReader, ALargeBinaryFileIsReadWholeInPiecesWithItsCornersShared) {
-    // A strip of squares, two triangles each, longer than one piece of the file read, so
-    // squares on both sides of a piece's end share their side; then the last triangle of
-    // the strip gets a coordinate that is not a number.
-    constexpr int Squares = 25000;
+// A strip of Squares unit squares along x in z = 1, two triangles each.
+std::vector<TTriangle> Strip(int Squares) {
     std::vector<TTriangle> strip;
     for (int i = 0; i < Squares; ++i) {
         const float x = float(i);
         strip.push_back({{x, 0, 1}, {x + 1, 0, 1}, {x + 1, 1, 1}});
         strip.push_back({{x, 0, 1}, {x + 1, 1, 1}, {x, 1, 1}});
     }
+    return strip;
+}
+
+TEST(STLReader, ALargeBinaryFileIsReadWholeInPiecesWithItsCornersShared) {
+    // A strip longer than one piece of the file read, so squares on both sides of a
+    // piece's end share their side; then the last triangle of the strip gets a coordinate
+    // that is not a number.
+    constexpr int Squares = 25000;
+    std::vector<TTriangle> strip = Strip(Squares);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString name = dir.filePath("strip.stl");
@@ -179,6 +186,45 @@ TEST(STLReader, ALargeBinaryFileIsReadWholeInPiecesWithItsCornersShared) {
     EXPECT_FALSE(ReadSTLFile(name, read, &error));
     EXPECT_TRUE(error.contains(QString::number(strip.size()))) << error.toStdString();
     EXPECT_EQ(read.TriangleCount(), 0u);
+}
+
+TEST(STLReader, AReadAsksWhetherToStopAndEndsAtTheFirstYes) {
+    const std::vector<TTriangle> strip = Strip(50000);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray binary = BinarySTL(strip);
+    const QString binaryName = dir.filePath("strip.stl"), asciiName = dir.filePath("ascii.stl");
+    ASSERT_TRUE(zc_test::WriteFile(binaryName, binary));
+    ASSERT_TRUE(zc_test::WriteFile(asciiName, ASCIISTL(strip)));
+    const std::pair<const char*, std::function<bool(TGLMeshObject&, QString*, const TStopQuery&)>> ways[] = {
+        {"binary file", [&](auto& M, auto* E, const auto& S) { return ReadSTLFile(binaryName, M, E, S); }},
+        {"ASCII file", [&](auto& M, auto* E, const auto& S) { return ReadSTLFile(asciiName, M, E, S); }},
+        {"binary data",
+         [&](auto& M, auto* E, const auto& S) {
+             return ReadSTLData(binary.constData(), size_t(binary.size()), M, E, S);
+         }},
+    };
+    for (const auto& [name, read] : ways) {
+        SCOPED_TRACE(name);
+        int asked = 0;
+        TGLMeshObject mesh;
+        ASSERT_TRUE(read(mesh, nullptr, [&] {
+            ++asked;
+            return false;
+        }));
+        EXPECT_EQ(mesh.TriangleCount(), strip.size());
+        const int whole = asked;
+        EXPECT_GE(whole, int(strip.size() / 32768)) << "asked at least once per 32768 triangles";
+        for (int yes = 1; yes <= whole; ++yes) {
+            SCOPED_TRACE(yes);
+            asked = 0;
+            QString error;
+            EXPECT_FALSE(read(mesh, &error, [&] { return ++asked == yes; }));
+            EXPECT_EQ(asked, yes) << "no further piece read";
+            EXPECT_EQ(mesh.TriangleCount(), 0u);
+            EXPECT_EQ(error, QStringLiteral("the read was given up"));
+        }
+    }
 }
 
 TEST(STLReader, TriangleNormalFallsBackToTheFileForATriangleWithoutArea) {

@@ -15,8 +15,11 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <semaphore>
 #include <thread>
 
 namespace {
@@ -850,6 +853,61 @@ TEST_F(VMManager, LoadingOffTheMainThreadFails) {
     worker.join();
     EXPECT_FALSE(loaded);
     EXPECT_EQ(TotalParts(), 0);
+}
+
+// A dropped load must not hold the program's close (the pool's threads are waited for at
+// the end): its reading gives up at the next step it takes, in the mesh read or in the
+// edge search.
+TEST_F(VMManager, ADroppedLoadStopsReadingAtItsNextStep) {
+    std::vector<TTriangle> copies(100000, TTriangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    ASSERT_TRUE(zc_test::WriteFile(Path("large.stl"), zc_test::BinarySTL(copies)));
+    ASSERT_TRUE(WriteVM("<?xml version=\"1.0\"?><virtual_machine version=\"1\"><fixed>"
+                        "<part file=\"large.stl\" edges_visible=\"true\"/></fixed></virtual_machine>"));
+    std::atomic<int> steps = 0;
+    VM.OnLoadStep = [&] { ++steps; };
+    bool loaded = false;
+    VM.LoadMachineBeside(Path("vm.xml"), [&](TVMManager*, bool Ok) { loaded = Ok; });
+    ASSERT_TRUE(zctest::WaitUntil([&] { return !VM.MachineLoading(); }, 60000));
+    ASSERT_TRUE(loaded);
+    const int whole = steps;
+    ASSERT_GE(whole, 6) << "steps in the read and in the edge search";
+
+    const std::pair<const char*, std::function<void(std::unique_ptr<TVMManager>&)>> drops[] = {
+        {"a clear", [](auto& M) { M->ClearMachine(); }},
+        {"an unlink", [](auto& M) { M->LinkScene(nullptr, nullptr); }},
+        {"the manager's end", [](auto& M) { M.reset(); }},
+    };
+    for (const auto& [name, drop] : drops)
+        for (const int hold : {2, whole / 2, whole - 1}) {
+            SCOPED_TRACE(testing::Message() << name << ", held at step " << hold);
+            TGLScene scene;
+            TCountingScene view;
+            auto manager = std::make_unique<TVMManager>();
+            ASSERT_TRUE(manager->LinkScene(&view, scene.Objects()->AddNewChild<TGLDummyCube>()));
+            std::binary_semaphore held(0), go(0);
+            steps = 0;
+            manager->OnLoadStep = [&] {
+                if (++steps == hold) {
+                    held.release();
+                    go.acquire();
+                }
+            };
+            int told = 0;
+            manager->LoadMachineBeside(Path("vm.xml"), [&](TVMManager*, bool) { ++told; });
+            // A bound for a broken search only: the step comes within milliseconds.
+            const bool reached = held.try_acquire_for(std::chrono::seconds(60));
+            drop(manager);
+            go.release();
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(reached);
+            EXPECT_EQ(steps, hold) << "no step after the drop";
+            EXPECT_EQ(told, 0);
+            if (manager) {
+                EXPECT_FALSE(manager->MachineLoading());
+                EXPECT_EQ(manager->MachinePartsList().GetCount(mptp_Fixed), 0);
+            }
+        }
 }
 
 } // namespace
