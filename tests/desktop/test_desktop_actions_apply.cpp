@@ -178,6 +178,20 @@ TEST_F(DesktopActionsApplyTest, ValueChangedByTheBoardIsKeptAndSaved) {
     EXPECT_EQ(saved.GetValueByName(row), adjusted);
 }
 
+// A fresh machine's defaults lie within their bounds: the board keeps them as sent and the
+// first SAVE has nothing to tell.
+TEST_F(DesktopActionsApplyTest, AFreshMachinesDefaultsAreKeptByTheBoard) {
+    ASSERT_NO_FATAL_FAILURE(ConnectIdle());
+    TControllerSettings defaults;
+    edited.Assign(defaults);
+    AnswerNotingTheLock();
+
+    EXPECT_TRUE(actions->ApplyControllerSettings(edited, messages, QString()));
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(manager->ControllerSettings()->CRC32(), defaults.CRC32());
+    EXPECT_EQ(board().ParamCrc(), defaults.CRC32());
+}
+
 // Each apply operation stores, goes home and reconfigures the frames; the tools only
 // go home.
 TEST_F(DesktopActionsApplyTest, EachOperationGoesHomeAndOnlyToolsSkipTheConfiguration) {
