@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <string_view>
 #include <vector>
@@ -199,5 +200,9 @@ void DoubleCRCWords(double Value, int32_t& IntegerPart, int32_t& Fraction);
 void ConvertFromVersion(int SourceVersion, const TControllerSettings& Source, TControllerSettings& Target);
 // The homing re-coding of one axis, on the target only.
 void ConvertAxisHoming(TControllerSettings& Target, char Axis);
+
+// What differs between two sets of one version, one line each in table order: rows as
+// "Name: before -> after" (raw values), then array elements as "PLCParameters[3]: ...".
+QStringList DifferingSettings(const TControllerSettings& Before, const TControllerSettings& After);
 
 } // namespace controllersettings

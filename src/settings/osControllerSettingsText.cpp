@@ -1,11 +1,14 @@
-// Display text and checked entry of one parameter row.
+// Display text and checked entry of the parameter rows, and the differences between two
+// sets as the log names them.
 
 #include "osControllerSettings.h"
 
 #include "osNumberFormat.h"
 #include "osUnitsUtils.h"
 
+#include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -49,3 +52,72 @@ QString TControllerSettings::GetValueAsTextByName(QStringView Name, TUnitsMode U
 bool TControllerSettings::SetValueAsTextByName(QStringView Name, TUnitsMode UnitsMode, const QString& Text) {
     return SetValueAsText(GetIndex(Name), UnitsMode, Text);
 }
+
+namespace controllersettings {
+
+namespace {
+
+QString DoubleText(double value) {
+    return std::isnan(value) ? QStringLiteral("NAN") : FormatShortest(value);
+}
+
+bool SameDouble(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+template <typename Get, typename Text>
+void ArrayDifferences(QStringList& lines, const char* name, int count, Get get, Text text) {
+    for (int i = 0; i < count; ++i) {
+        const auto before = get(0, i);
+        const auto after = get(1, i);
+        if constexpr (std::is_floating_point_v<decltype(before)>) {
+            if (SameDouble(before, after))
+                continue;
+        } else if (before == after) {
+            continue;
+        }
+        lines << QStringLiteral("%1[%2]: %3 -> %4")
+                     .arg(QLatin1String(name))
+                     .arg(i)
+                     .arg(text(before), text(after));
+    }
+}
+
+} // namespace
+
+QStringList DifferingSettings(const TControllerSettings& Before, const TControllerSettings& After) {
+    QStringList lines;
+    if (Before.Version() != After.Version()) {
+        lines << QStringLiteral("version: %1 -> %2").arg(Before.Version()).arg(After.Version());
+        return lines;
+    }
+    for (int i = 0; i < Before.Count() && i < After.Count(); ++i)
+        if (Before.GetValue(i) != After.GetValue(i))
+            lines << QStringLiteral("%1: %2 -> %3")
+                         .arg(QString(Before.GetInfo(i)->Name))
+                         .arg(Before.GetValue(i))
+                         .arg(After.GetValue(i));
+    const TControllerSettings* sets[2] = {&Before, &After};
+    const auto number = [](auto value) { return QString::number(value); };
+    ArrayDifferences(
+        lines, "AdvancedParameters", Before.AdvancedParametersCount(),
+        [&](int s, int i) { return sets[s]->GetAdvancedParameters(i); }, DoubleText);
+    ArrayDifferences(
+        lines, "AUXParameters", Before.AUXParametersCount(),
+        [&](int s, int i) { return sets[s]->GetAUXParameters(i); }, number);
+    ArrayDifferences(
+        lines, "PLCParameters", Before.PLCParametersCount(),
+        [&](int s, int i) { return sets[s]->GetPLCParameters(i); }, DoubleText);
+    ArrayDifferences(
+        lines, "RTCPParameters", Before.RTCPParametersCount(),
+        [&](int s, int i) { return sets[s]->GetRTCPParameters(i); }, DoubleText);
+    ArrayDifferences(
+        lines, "ScanLaserLinearizationPs", Before.ScanLaserLinearizationPsCount(),
+        [&](int s, int i) { return sets[s]->GetScanLaserLinearizationPs(i); }, number);
+    ArrayDifferences(
+        lines, "ScanLaserLinearizationMs", Before.ScanLaserLinearizationMsCount(),
+        [&](int s, int i) { return sets[s]->GetScanLaserLinearizationMs(i); }, number);
+    return lines;
+}
+
+} // namespace controllersettings

@@ -1,4 +1,5 @@
-// Display text and checked entry of the board parameters (units, decimals, bounds).
+// Display text and checked entry of the board parameters (units, decimals, bounds) and the
+// differences between two sets.
 
 #include "osControllerSettings.h"
 
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+
+#include <limits>
 
 namespace {
 
@@ -82,6 +85,28 @@ TEST(ControllerSettingsText, RefusedEntriesKeepTheValueAndShowWhy) {
     EXPECT_TRUE(settings.SetValueAsTextByName(u"MachineType", unmdMM, QStringLiteral("-128")));
     EXPECT_EQ(settings.GetValueByName("MachineType"), -128);
     EXPECT_FALSE(settings.SetValueAsText(-1, unmdMM, QStringLiteral("1")));
+}
+
+// The log's account of what the board changed: rows by name, then array elements.
+TEST(ControllerSettingsText, DifferencesNameEveryChangedRowAndElement) {
+    TControllerSettings before;
+    TControllerSettings after;
+    EXPECT_TRUE(controllersettings::DifferingSettings(before, after).isEmpty());
+    after.SetValueByName("PTorchHeightControlVelocityMin", 7);
+    after.SetValueByName("XPulse", 401);
+    after.SetPLCParameters(3, 2.5);
+    after.SetAUXParameters(0, -1);
+    after.SetScanLaserLinearizationMs(19, 4096);
+    EXPECT_EQ(controllersettings::DifferingSettings(before, after),
+              (QStringList{QStringLiteral("XPulse: 400 -> 401"),
+                           QStringLiteral("PTorchHeightControlVelocityMin: 1 -> 7"),
+                           QStringLiteral("AUXParameters[0]: 0 -> -1"),
+                           QStringLiteral("PLCParameters[3]: 0 -> 2.5"),
+                           QStringLiteral("ScanLaserLinearizationMs[19]: 0 -> 4096")}));
+    // NaN on both sides is no difference.
+    before.SetRTCPParameters(0, std::numeric_limits<double>::quiet_NaN());
+    after.Assign(before);
+    EXPECT_TRUE(controllersettings::DifferingSettings(before, after).isEmpty());
 }
 
 } // namespace
