@@ -100,6 +100,15 @@ public:
     QString GetValueAsTextByName(QStringView Name, TUnitsMode UnitsMode) const;
     bool SetValueAsTextByName(QStringView Name, TUnitsMode UnitsMode, const QString& Text);
 
+    // The raw bounds of a row: its own texts, else the limits of its type letter. False
+    // outside the range or for a bound text that does not read.
+    bool GetBounds(int Index, int32_t& Min, int32_t& Max) const;
+    // The bounds as GetValueAsText shows values.
+    bool GetBoundsAsText(int Index, TUnitsMode UnitsMode, QString& Min, QString& Max) const;
+    // Rows whose value lies outside their bounds, in table order. The board would clamp
+    // or truncate them, so a set from outside is checked before it is taken.
+    std::vector<int> OutOfBoundsRows() const;
+
     // Arrays, index from 0: reads outside the range give 0, writes are ignored.
     int AdvancedParametersCount() const { return int(FAdvancedParameters.size()); }
     int AUXParametersCount() const { return int(FAUXParameters.size()); }

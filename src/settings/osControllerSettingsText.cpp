@@ -1,8 +1,9 @@
-// Display text and checked entry of the parameter rows, and the differences between two
-// sets as the log names them.
+// Display text, checked entry and bounds of the parameter rows, and the differences
+// between two sets as the log names them.
 
 #include "osControllerSettings.h"
 
+#include "osDialogUtils.h"
 #include "osNumberFormat.h"
 #include "osUnitsUtils.h"
 
@@ -51,6 +52,43 @@ QString TControllerSettings::GetValueAsTextByName(QStringView Name, TUnitsMode U
 
 bool TControllerSettings::SetValueAsTextByName(QStringView Name, TUnitsMode UnitsMode, const QString& Text) {
     return SetValueAsText(GetIndex(Name), UnitsMode, Text);
+}
+
+bool TControllerSettings::GetBounds(int Index, int32_t& Min, int32_t& Max) const {
+    const TControllerSettingsInfo* info = GetInfo(Index);
+    if (!info)
+        return false;
+    const QString letter(QChar::fromLatin1(info->Size));
+    Min = GetTypeLetterMin(letter);
+    Max = GetTypeLetterMax(letter);
+    if (!info->Min.isEmpty() && !ParseInt32(QString(info->Min), Min))
+        return false;
+    if (!info->Max.isEmpty() && !ParseInt32(QString(info->Max), Max))
+        return false;
+    return true;
+}
+
+bool TControllerSettings::GetBoundsAsText(int Index, TUnitsMode UnitsMode, QString& Min, QString& Max) const {
+    int32_t low = 0;
+    int32_t high = 0;
+    if (!GetBounds(Index, low, high))
+        return false;
+    const TControllerSettingsInfo& info = *GetInfo(Index);
+    Min = FormatFixedUnitsValueByMode(UnitsMode, DecimalsOf(info), info.Units, low);
+    Max = FormatFixedUnitsValueByMode(UnitsMode, DecimalsOf(info), info.Units, high);
+    return true;
+}
+
+std::vector<int> TControllerSettings::OutOfBoundsRows() const {
+    std::vector<int> rows;
+    for (int i = 0; i < Count(); ++i) {
+        int32_t low = 0;
+        int32_t high = 0;
+        const int32_t value = GetValue(i);
+        if (!GetBounds(i, low, high) || value < low || value > high)
+            rows.push_back(i);
+    }
+    return rows;
 }
 
 namespace controllersettings {
