@@ -297,12 +297,14 @@ void BlockExecutor::ToolChangeStep() {
     if (HasM(6)) {
         if (setup.Flag("enable_user_tool_change_subprogram") && !calls.InToolChangeMacro()) {
             std::string file = source.FindMacro("tool_change.ngc");
-            if (!file.empty()) {
-                toolChangeMacro = true;
-                double args[34] = {};
-                args[20] = Pv(zcparams::SelectedTool);
-                calls.QueueFileCall(file, args, true, false);
-            }
+            // The machine changes tools only through its macro: the built-in change would
+            // pass here and leave the tool where it is.
+            if (file.empty())
+                throw CompileError{ZC_ERR_TOOL_CHANGE_MACRO_NOT_FOUND};
+            toolChangeMacro = true;
+            double args[34] = {};
+            args[20] = Pv(zcparams::SelectedTool);
+            calls.QueueFileCall(file, args, true, false);
         }
         if (!toolChangeMacro)
             ChangeTool(SafeInt(Pv(zcparams::SelectedTool)), setup.Flag("enable_tool_change"));

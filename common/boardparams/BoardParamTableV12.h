@@ -408,7 +408,7 @@ inline constexpr Row kDataV12[] = {
     {"PTorchHeightControlRegulationMode", 'B', "", "", "", "", Dummy, 0},
     {"PTorchHeightControlRegulationTime", 'W', "", "0", "10000", "1", Dummy, 0},
     {"PTorchHeightControlVelocityMax", 'L', "", "1", "999999", "", Speed, 100},
-    {"PTorchHeightControlVelocityMin", 'L', "", "1", "999999", "", Speed, 0},
+    {"PTorchHeightControlVelocityMin", 'L', "", "1", "999999", "", Speed, 1},
     {"PTorchHeightControlVoltageBandwidthA", 'W', "", "0", "10000", "1", Dummy, 0},
     {"PTorchHeightControlVoltageBandwidthB", 'W', "", "0", "10000", "1", Dummy, 0},
     {"PTorchPowerAnalogOutputNum", 'W', "", "", "", "", Dummy, 0},

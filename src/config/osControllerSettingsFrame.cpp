@@ -131,6 +131,25 @@ private:
     mutable bool FRefused = false;
 };
 
+// An import names at most this many refused settings in the message itself; the details
+// hold them all.
+constexpr int kOutOfBoundsShown = 10;
+
+// "Name = value (bounds min to max)" for every row outside its bounds, as the editor
+// shows values.
+QStringList OutOfBoundsLines(const TControllerSettings& Settings) {
+    QStringList lines;
+    for (int index : Settings.OutOfBoundsRows()) {
+        QString low = QStringLiteral("?");
+        QString high = QStringLiteral("?");
+        Settings.GetBoundsAsText(index, unmdMM, low, high);
+        lines << FormatS(
+            ZTr("%s = %s (bounds %s to %s)"),
+            {QString(Settings.GetInfo(index)->Name), Settings.GetValueAsText(index, unmdMM), low, high});
+    }
+    return lines;
+}
+
 } // namespace
 
 TControllerSettingsFrame::TControllerSettingsFrame(TMessagesManager* Messages, TControllerSettings* Settings,
@@ -343,6 +362,23 @@ void TControllerSettingsFrame::SettingsImportDialogExecute() {
         qCWarning(lcConfig).noquote() << "board settings: import of" << file << "failed";
         ShowErrorMessage(ZTr("Import Settings"), ZTr("Press OK button to continue"),
                          FormatS(ZTr("The file ' %s ' could not be loaded."), {file}), QString());
+        return;
+    }
+    // A value outside its bounds would reach the board clamped, or cut to its low byte,
+    // and be shown meanwhile as it is: such a file changes nothing.
+    if (const QStringList outside = OutOfBoundsLines(imported); !outside.isEmpty()) {
+        qCWarning(lcConfig).noquote()
+            << "board settings: import of" << file
+            << "refused, outside their bounds:" << outside.join(QStringLiteral("; "));
+        QStringList shown = outside.mid(0, kOutOfBoundsShown);
+        if (outside.size() > kOutOfBoundsShown)
+            shown << FormatS(ZTr("... and %s more"), {QString::number(outside.size() - kOutOfBoundsShown)});
+        ShowErrorMessage(ZTr("Import Settings"), ZTr("Press OK button to continue"),
+                         FormatS(ZTr("The file ' %s ' holds settings outside their bounds. Nothing was "
+                                     "imported."),
+                                 {file}) +
+                             QStringLiteral("\\n\\n") + shown.join(QStringLiteral("\\n")),
+                         outside.join(QStringLiteral("\\n")));
         return;
     }
     FSettings->Assign(imported);

@@ -590,6 +590,9 @@ bool TDesktopActions::ApplyControllerSettings(TControllerSettings& Settings, TMe
             if (transfer.Tried && !transfer.ReadBack) {
                 ShowSettingsTransferFailure(failure);
             } else if (transfer.Tried && readBack->CRC32() != Settings.CRC32()) {
+                qCInfo(lcDesktop).noquote()
+                    << "The CNC board changed some settings:"
+                    << controllersettings::DifferingSettings(Settings, *readBack).join(QStringLiteral("; "));
                 // The same notice as after a connection whose download the board corrected.
                 const TDialogRequest notice = TConnectJob::CorrectedSettingsMessage();
                 ShowCustomMessage(notice.Title, notice.Instruction, notice.Content, notice.Details,

@@ -282,6 +282,9 @@ void TConnectJob::ReadBoardSettings(TTargetKavro& Target, bool AfterDownload) {
     }
     if (board->CRC32() != FWorkSettings->CRC32()) {
         if (AfterDownload) {
+            qCInfo(lcLink).noquote()
+                << "The CNC board changed some settings:"
+                << controllersettings::DifferingSettings(*FWorkSettings, *board).join(QStringLiteral("; "));
             const auto released = FBoardLock->Release();
             FListener.ShowMessage(CorrectedSettingsMessage());
         }

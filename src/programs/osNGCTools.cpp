@@ -485,7 +485,7 @@ bool TNGCTools::ExportValuesToFile(const QString& FileName, int32_t LoadedTool, 
     }
 }
 
-bool TNGCTools::ImportValuesFromFile(const QString& FileName, bool IgnoreNewTools) {
+bool TNGCTools::ImportValuesFromFile(const QString& FileName, bool IgnoreNewTools, bool UseSlotID) {
     try {
         TNGCTools copy;
         copy.Assign(*this);
@@ -493,6 +493,7 @@ bool TNGCTools::ImportValuesFromFile(const QString& FileName, bool IgnoreNewTool
         if (!ReadExchangeTextFile(FileName, lines))
             return false;
         bool headerDone = false;
+        bool firstRow = true;
         for (const QString& raw : lines) {
             const QString line = TrimControl(raw);
             if (!headerDone) {
@@ -514,17 +515,23 @@ bool TNGCTools::ImportValuesFromFile(const QString& FileName, bool IgnoreNewTool
                                   {&slot, &tool, &type, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]}) !=
                 10)
                 return false;
+            const bool spindleRow = firstRow && slot == 0;
+            firstRow = false;
             if (tool == 0)
                 continue;
             int32_t index = copy.GetToolIndex(tool);
-            if (index < 0) {
+            const bool added = index < 0;
+            if (added) {
                 if (IgnoreNewTools)
                     continue;
                 index = copy.Add();
                 if (index < 0)
                     return false;
             }
-            copy.SetSlotID(index, slot);
+            // The tool went out under its own slot: another one here means a tool change
+            // moved it.
+            if (UseSlotID && !spindleRow && (added || slot != copy.GetSlotID(index)))
+                copy.SetSlotID(index, slot);
             copy.SetToolID(index, tool);
             copy.SetDiameter(index, d[0]);
             copy.SetOffsetX(index, d[1]);

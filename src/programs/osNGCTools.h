@@ -93,8 +93,14 @@ public:
     bool SaveToFile(const QString& FileName);
     bool LoadFromMemento(const IMementoPtr& Memento);
     bool SaveToMemento(const IMementoPtr& Memento) const;
+    // The compiler's tool table: the first column carries slots when UseSlotID, else
+    // tool numbers; the first row names the tool in the spindle (LoadedTool) with 0.
     bool ExportValuesToFile(const QString& FileName, int32_t LoadedTool, bool UseSlotID) const;
-    bool ImportValuesFromFile(const QString& FileName, bool IgnoreNewTools);
+    // Reads back a table of that form after a job, UseSlotID as it was exported. A tool's
+    // slot changes only where the compiler moved the tool away from the slot it went out
+    // with (a tool change); tool numbers and the spindle row never become slots. Tools
+    // the program defined are added unless IgnoreNewTools.
+    bool ImportValuesFromFile(const QString& FileName, bool IgnoreNewTools, bool UseSlotID);
 
 private:
     bool Valid(int32_t Index) const { return Index >= 0 && Index < Count(); }

@@ -63,6 +63,12 @@ bool CopyWholeFile(const QString& Source, const QString& Target, uint32_t& Hash)
     return true;
 }
 
+// The tools table goes to the compiler by slot, not by tool number, and comes back so.
+bool UsesSlotIDs(const TControllerSettings& Settings) {
+    return Settings.GetValueByName(std::string_view("ToolChangeType")) != 0 &&
+           Settings.GetValueByName(std::string_view("EnableSlotID")) != 0;
+}
+
 // Main thread only: the cycle there refreshes the monitor's blocks these getters decode.
 TCompilerBoardSnapshot BoardSnapshot(ICNCManager& Manager) {
     TCompilerBoardSnapshot b;
@@ -268,10 +274,8 @@ bool TProjectManager::PrepareCompilerFiles() {
             return false;
         }
         info.SetFirstToolIDInUse(tool);
-        const TControllerSettings& s = info.ControllerSettings();
-        const bool useSlotID = s.GetValueByName(std::string_view("ToolChangeType")) != 0 &&
-                               s.GetValueByName(std::string_view("EnableSlotID")) != 0;
-        if (!info.NGCTools().ExportValuesToFile(FGCodeToolsGCCFileName, tool, useSlotID)) {
+        if (!info.NGCTools().ExportValuesToFile(FGCodeToolsGCCFileName, tool,
+                                                UsesSlotIDs(info.ControllerSettings()))) {
             DoCompileError(403);
             return false;
         }
@@ -362,7 +366,8 @@ bool TProjectManager::ImportCompiledTables() {
             DoCompileError(600);
             return false;
         }
-        if (!FCompileInfo->NGCTools().ImportValuesFromFile(FGCodeToolsGCCNewFileName, false)) {
+        if (!FCompileInfo->NGCTools().ImportValuesFromFile(FGCodeToolsGCCNewFileName, false,
+                                                           UsesSlotIDs(FCompileInfo->ControllerSettings()))) {
             DoCompileError(601);
             return false;
         }

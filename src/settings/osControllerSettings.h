@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,15 @@ public:
     bool SetValueAsText(int Index, TUnitsMode UnitsMode, const QString& Text);
     QString GetValueAsTextByName(QStringView Name, TUnitsMode UnitsMode) const;
     bool SetValueAsTextByName(QStringView Name, TUnitsMode UnitsMode, const QString& Text);
+
+    // The raw bounds of a row: its own texts, else the limits of its type letter. False
+    // outside the range or for a bound text that does not read.
+    bool GetBounds(int Index, int32_t& Min, int32_t& Max) const;
+    // The bounds as GetValueAsText shows values.
+    bool GetBoundsAsText(int Index, TUnitsMode UnitsMode, QString& Min, QString& Max) const;
+    // Rows whose value lies outside their bounds, in table order. The board would clamp
+    // or truncate them, so a set from outside is checked before it is taken.
+    std::vector<int> OutOfBoundsRows() const;
 
     // Arrays, index from 0: reads outside the range give 0, writes are ignored.
     int AdvancedParametersCount() const { return int(FAdvancedParameters.size()); }
@@ -199,5 +209,9 @@ void DoubleCRCWords(double Value, int32_t& IntegerPart, int32_t& Fraction);
 void ConvertFromVersion(int SourceVersion, const TControllerSettings& Source, TControllerSettings& Target);
 // The homing re-coding of one axis, on the target only.
 void ConvertAxisHoming(TControllerSettings& Target, char Axis);
+
+// What differs between two sets of one version, one line each in table order: rows as
+// "Name: before -> after" (raw values), then array elements as "PLCParameters[3]: ...".
+QStringList DifferingSettings(const TControllerSettings& Before, const TControllerSettings& After);
 
 } // namespace controllersettings

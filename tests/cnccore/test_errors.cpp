@@ -119,6 +119,13 @@ std::vector<ErrorCase> Cases() {
         {"motion_and_axis_selection_share_axes", "G1 G101 X1\n", 63, 1},
         {"motion_and_tool_length_share_axes", "G0 G43.1 Z1\n", 63, 1},
         {"thc_commands_off", "M17\n", 174, 1, 7, {{"enable_thc_commands", "0"}}},
+        // a machine that changes tools by its macro, without the macro
+        {"tool_change_macro_missing",
+         "G0 X1\nT1 M6\n",
+         377,
+         2,
+         7,
+         {{"enable_user_tool_change_subprogram", "1"}}},
         {"position_too_large", "G0 X3000000\n", 1000, 1, 7, {}, 1},
         {"digital_output_index", "M62 P5\n", 1000, 1, 7, {{"IO:output_number", "4"}}, 2},
         {"analog_output_index", "M68 E2 Q1\n", 1000, 1, 7, {{"IO:analog_output_number", "2"}}, 2},

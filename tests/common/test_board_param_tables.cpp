@@ -389,16 +389,18 @@ TEST(BoardParamTables, DefaultsFitTypeAndBounds) {
                 EXPECT_GE(ToInt(row.dp), 1);
                 EXPECT_LE(ToInt(row.dp), 3);
             }
-            if (!row.min.empty() && !row.max.empty()) {
+            // A default outside its own bounds is clamped by the board on the first save,
+            // which then reports a change on every fresh machine.
+            if (!row.min.empty()) {
                 EXPECT_GE(ToInt(row.min), lo);
+                EXPECT_GE(row.value, ToInt(row.min));
+            }
+            if (!row.max.empty()) {
                 EXPECT_LE(ToInt(row.max), hi);
+                EXPECT_LE(row.value, ToInt(row.max));
+            }
+            if (!row.min.empty() && !row.max.empty()) {
                 EXPECT_LE(ToInt(row.min), ToInt(row.max));
-                // The one row whose default lies below its own minimum, kept as the
-                // board has it (0 there means "no minimum velocity").
-                if (row.name != "PTorchHeightControlVelocityMin") {
-                    EXPECT_GE(row.value, ToInt(row.min));
-                    EXPECT_LE(row.value, ToInt(row.max));
-                }
             }
         }
     }

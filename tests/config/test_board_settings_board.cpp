@@ -121,7 +121,7 @@ TEST_F(BoardSettingsBoardTest, SaveRightAfterTypingSendsStoresAndGoesHome) {
     };
     // clang-format on
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
-    // A live set the board keeps as it is (some table defaults lie outside their bounds).
+    // A live set the board keeps as it is.
     connecttest::MakeBoardSafeChangedSet(*manager->ControllerSettings());
     manager->ControllerSettings()->SetValueByName(std::string_view("XMaxVelocity"), 5000);
     TSettingsTransferFailure failure;

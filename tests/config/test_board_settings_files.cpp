@@ -1,6 +1,7 @@
 // EXPORT and IMPORT of the board settings editor on the offscreen platform, the file
 // chooser answered by the test: the round trip, the machine's own file and its backup
-// copy, files that do not read, and the screen after an import.
+// copy, files that do not read, files with values outside their bounds, and the screen
+// after an import.
 
 #include "osControllerSettings.h"
 #include "osControllerSettingsFrame.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -210,6 +212,79 @@ TEST_F(BoardSettingsFilesTest, FilesThatDoNotReadLeaveTheEditedSet) {
     Import(older);
     EXPECT_EQ(settings.Version(), TControllerSettings::CurrentVersion);
     EXPECT_EQ(settings.GetValueByName(std::string_view("XPulse")), 321);
+}
+
+// The board would take such values clamped or cut to their low byte, while the editor
+// showed them as they are: the import changes nothing and names every one.
+TEST_F(BoardSettingsFilesTest, AnImportWithValuesOutsideTheirBoundsChangesNothingAndNamesThem) {
+    TControllerSettings source;
+    source.SetValueByName(std::string_view("HomeVelocityDivider"), -500);
+    source.SetValueByName(std::string_view("XPulse"), 0);
+    source.SetValueByName(std::string_view("XMaxVelocity"), 7000); // within its bounds
+    const QString file = QDir(other).filePath(QStringLiteral("outside.xml"));
+    ASSERT_TRUE(source.WriteSettingsFile(file));
+    settings.SetValueByName(std::string_view("XPulse"), 555);
+    const uint32_t crc = settings.CRC32();
+    frame->SelectSection(1);
+    auto* pulse = qobject_cast<QLineEdit*>(frame->FindControl(QStringLiteral("XPulse")));
+    ASSERT_NE(pulse, nullptr);
+    const QString shown = pulse->text();
+
+    zctest::TDialogSeam seam;
+    seam.Expect(0, QStringLiteral("Import Settings"));
+    Import(file);
+    ASSERT_EQ(seam.Asked().size(), 1u);
+    const TDialogRequest& said = seam.Asked()[0];
+    const QStringList named = {QStringLiteral("HomeVelocityDivider = -500 (bounds 1 to 99)"),
+                               QStringLiteral("XPulse = 0 (bounds 1 to 999999)")};
+    EXPECT_EQ(said.Content, QStringLiteral("The file ' %1 ' holds settings outside their bounds. Nothing was "
+                                           "imported.\n\n")
+                                    .arg(file) +
+                                named.join(QLatin1Char('\n')));
+    EXPECT_EQ(said.Details, named.join(QLatin1Char('\n')));
+    EXPECT_EQ(settings.CRC32(), crc);
+    EXPECT_EQ(settings.GetValueByName(std::string_view("XMaxVelocity")), 5000);
+    EXPECT_EQ(pulse->text(), shown);
+
+    // Many at once: the message names the first ten, the details all of them.
+    const char* const axes = "XYZABCUVW";
+    for (int a = 0; a < 9; ++a)
+        source.SetValueByName(std::string(1, axes[a]) + "HomeMode", 9); // 0 to 8
+    ASSERT_TRUE(source.WriteSettingsFile(file));
+    seam.Expect(0, QStringLiteral("Import Settings"));
+    Import(file);
+    ASSERT_EQ(seam.Asked().size(), 2u);
+    EXPECT_TRUE(seam.Asked()[1].Content.endsWith(QStringLiteral("\n... and 1 more")))
+        << seam.Asked()[1].Content.toStdString();
+    EXPECT_EQ(seam.Asked()[1].Details.split(QLatin1Char('\n')).size(), 11);
+    EXPECT_EQ(settings.CRC32(), crc);
+}
+
+// The figures derived from the imported values follow, on the section shown and on the
+// one shown later.
+TEST_F(BoardSettingsFilesTest, DerivedReadOutsFollowAnImport) {
+    TControllerSettings source;
+    source.SetValueByName(std::string_view("XPulse"), 1000);
+    source.SetValueByName(std::string_view("XMeasure"), 20000); // 20 mm
+    source.SetValueByName(std::string_view("YPulse"), 500);
+    source.SetValueByName(std::string_view("YMeasure"), 5000); // 5 mm
+    const QString file = QDir(other).filePath(QStringLiteral("derived.xml"));
+    ASSERT_TRUE(source.WriteSettingsFile(file));
+    auto* x = qobject_cast<QLabel*>(frame->FindControl(QStringLiteral("XMinMovement")));
+    auto* y = qobject_cast<QLabel*>(frame->FindControl(QStringLiteral("YMinMovement")));
+    ASSERT_TRUE(x && y);
+
+    frame->SelectSection(1);
+    const QString before = x->text();
+    Import(file);
+    EXPECT_EQ(x->text(), QStringLiteral("0.02  "));
+    EXPECT_NE(x->text(), before);
+
+    settings.LoadDefaults();
+    frame->SelectSection(0);
+    Import(file);
+    frame->SelectSection(1);
+    EXPECT_EQ(y->text(), QStringLiteral("0.01  "));
 }
 
 TEST_F(BoardSettingsFilesTest, ImportShowsOnScreenAndAFailedExportSays) {

@@ -5,6 +5,7 @@
 #include "DesktopActionsBoardFixture.h"
 
 #include "osCNCSimulatorManager.h"
+#include "ZcLogCapture.h"
 
 #include <QFileInfo>
 
@@ -166,9 +167,17 @@ TEST_F(DesktopActionsApplyTest, ValueChangedByTheBoardIsKeptAndSaved) {
     });
     QFile::remove(SettingsFile());
     AnswerNotingTheLock();
+    const int32_t sent = edited.GetValueByName(row);
+    TZcLogCapture logged;
 
     EXPECT_TRUE(actions->ApplyControllerSettings(edited, messages, QString()));
     EXPECT_EQ(asked, QStringList{connecttest::InfoTitle});
+    // The log names what the board changed.
+    const auto lines = logged.Of(QStringLiteral("zc.desktop"), QtInfoMsg);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(
+        lines[0].Text,
+        QStringLiteral("The CNC board changed some settings: %1: %2 -> %3").arg(row).arg(sent).arg(adjusted));
     EXPECT_TRUE(lockFreeAtDialog);
     EXPECT_EQ(edited.GetValueByName(row), adjusted) << "the page's copy takes the board's set";
     EXPECT_EQ(own.GetValueByName(row), adjusted);
@@ -176,6 +185,22 @@ TEST_F(DesktopActionsApplyTest, ValueChangedByTheBoardIsKeptAndSaved) {
     TControllerSettings saved;
     ASSERT_TRUE(saved.LoadFromFile(SettingsFile()));
     EXPECT_EQ(saved.GetValueByName(row), adjusted);
+}
+
+// A fresh machine's defaults lie within their bounds: the board keeps them as sent and the
+// first SAVE has nothing to tell.
+TEST_F(DesktopActionsApplyTest, AFreshMachinesDefaultsAreKeptByTheBoard) {
+    ASSERT_NO_FATAL_FAILURE(ConnectIdle());
+    TControllerSettings defaults;
+    edited.Assign(defaults);
+    AnswerNotingTheLock();
+    TZcLogCapture logged;
+
+    EXPECT_TRUE(actions->ApplyControllerSettings(edited, messages, QString()));
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(logged.Of(QStringLiteral("zc.desktop"), QtInfoMsg).empty());
+    EXPECT_EQ(manager->ControllerSettings()->CRC32(), defaults.CRC32());
+    EXPECT_EQ(board().ParamCrc(), defaults.CRC32());
 }
 
 // Each apply operation stores, goes home and reconfigures the frames; the tools only

@@ -7,7 +7,9 @@
 
 #include "osCNCInterpolator.h"
 #include "osCNCSimulatorManager.h"
+#include "osControllerSettings.h"
 #include "osIGCodeEditor.h"
+#include "osNGCTools.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
 #include "osToolPathManager.h"
@@ -220,6 +222,33 @@ TEST_F(CompileOperationsTest, AMissingMacroIsNamedAsGivenAndPointZeroStartsNothi
     EXPECT_FALSE(manager->ExecuteProgramFromPoint(0));
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(Writes("INTFMON.StartJob").empty());
+}
+
+// A machine that changes tools by its macro: without "tool_change.ngc" an M6 is refused
+// with the macro's name and starts nothing; with it the same MDI runs.
+TEST_F(CompileOperationsTest, AToolChangeWithoutItsMacroIsNamedAndStartsNothing) {
+    ASSERT_NO_FATAL_FAILURE(LoadProgram(kProgram));
+    manager->ControllerSettings()->SetValueByName(std::string_view("ToolChangeType"), 1);
+    TNGCTools& tools = *manager->NGCTools();
+    if (tools.GetToolIndex(2) < 0)
+        tools.SetToolID(tools.Add(), 2);
+    const QString macro = manager->MachineMacrosPath() + QStringLiteral("tool_change.ngc");
+    QFile::remove(macro);
+    const size_t starts = Writes("INTFMON.StartJob").size();
+    events.clear();
+
+    EXPECT_FALSE(manager->ExecuteMDI(QStringLiteral("T2 M6")));
+    const std::vector<int32_t> codes = Codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 377), codes.end());
+    EXPECT_TRUE(HasText(QStringLiteral("macro file ' tool_change.ngc ' not found")));
+    EXPECT_FALSE(HasText(QStringLiteral("compiled with success")));
+    EXPECT_EQ(Writes("INTFMON.StartJob").size(), starts);
+
+    zctest::WriteFileBytes(macro, "M6\n");
+    events.clear();
+    EXPECT_TRUE(manager->ExecuteMDI(QStringLiteral("T2 M6")));
+    EXPECT_FALSE(HasText(QStringLiteral("not found")));
+    EXPECT_EQ(Writes("INTFMON.StartJob").size(), starts + 1);
 }
 
 TEST_F(CompileOperationsTest, AnMDIRunWritesOnlyTheStart) {

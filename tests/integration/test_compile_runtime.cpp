@@ -480,6 +480,48 @@ TEST_F(CompileRuntimeTest, AStoppedJobIsBookedIntoTheLibraries) {
     }
 }
 
+// A job with a tool change, tools exchanged with the compiler by number: the job's booking
+// takes what the program set, and every slot of the library stays as it was (tool numbers
+// never become slots, the tool in the spindle keeps its slot).
+TEST_F(CompileRuntimeTest, AToolChangeJobLeavesTheSlotsAsTheyWere) {
+    ConnectBoard();
+    WaitForBoardImage();
+    TControllerSettings& settings = *manager->ControllerSettings();
+    settings.SetValueByName(std::string_view("ToolChangeType"), 2);
+    settings.SetValueByName(std::string_view("EnableSlotID"), 0);
+    TNGCTools& tools = *manager->NGCTools();
+    const std::pair<int, int> toolSlots[] = {{1, 0}, {2, 1}, {3, 0}, {4, 9}};
+    for (const auto& [tool, slot] : toolSlots) {
+        int i = tools.GetToolIndex(tool);
+        if (i < 0) {
+            i = tools.Add();
+            tools.SetToolID(i, tool);
+        }
+        tools.SetSlotID(i, slot);
+        tools.SetOffsetZ(i, 0);
+    }
+    ASSERT_EQ(Compile(cmmd_Program, QStringLiteral("G21 G90\nT2 M6\nG10 L1 P3 Z7\nG1 X5 F600\nM2\n")),
+              crtsFinished);
+    const size_t resets = Written("INTFMON.JobExecutionState").size() + 1; // with the start's own 0
+    StartJob();
+    ASSERT_TRUE(WaitForBooking(resets));
+    // The libraries change on the main thread.
+    ASSERT_TRUE(zctest::WaitUntil([&] { return tools.GetOffsetZ(tools.GetToolIndex(3)) == 7; }, 10000));
+    TNGCTools saved;
+    ASSERT_TRUE(zctest::WaitUntil(
+        [&] {
+            return saved.LoadFromFile(pm->GCodeToolsFileName()) && saved.GetToolIndex(3) >= 0 &&
+                   saved.GetOffsetZ(saved.GetToolIndex(3)) == 7;
+        },
+        10000));
+    for (const auto& [tool, slot] : toolSlots) {
+        SCOPED_TRACE(tool);
+        EXPECT_EQ(tools.GetSlotID(tools.GetToolIndex(tool)), slot);
+        EXPECT_EQ(saved.GetSlotID(saved.GetToolIndex(tool)), slot);
+    }
+    EXPECT_FALSE(Find(601));
+}
+
 TEST_F(CompileRuntimeTest, ProbeAndInputGroupAnswersFillTheirRecords) {
     ConnectBoard();
     WaitForBoardImage();

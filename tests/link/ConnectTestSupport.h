@@ -37,8 +37,8 @@ inline bool RecomputedByAssign(const TControllerSettingsInfo& info) {
            name == QLatin1String("CAxisOriginMode");
 }
 
-// A set the board keeps as written: every row within its bounds (some table defaults
-// are not, and the board would clamp them), one "L" row moved off its default.
+// A set the board keeps as written: every row within its bounds (a value set before would
+// be clamped), one "L" row moved off its default.
 // Answers that row's name.
 inline QString MakeBoardSafeChangedSet(TControllerSettings& s) {
     QString changed;

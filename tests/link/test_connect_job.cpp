@@ -6,9 +6,11 @@
 #include "osControllerSettingsTransfer.h"
 #include "osMainThread.h"
 #include "osTThreadWrapper.h"
+#include "ZcLogCapture.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -409,15 +411,23 @@ TEST_F(ConnectJobTest, OverwriteSettingDownloadsWithoutAsking) {
 
 TEST_F(ConnectJobTest, BoardThatCorrectsValuesIsReportedOnceAndItsValuesTaken) {
     const QString row = MakeBoardSafeChangedSet(*settings);
-    const int32_t corrected = settings->GetValueByName(row) + 1;
+    const int32_t sent = settings->GetValueByName(row);
+    const int32_t corrected = sent + 1;
     board().UpdateFaults([&](boardsim::Faults& f) {
         f.correctOnCommit = true;
         f.corrections[row.toStdString()] = corrected;
     });
     listener->Expect(TaskDialogFirstButtonResult + 1, QuestionTitle);
     listener->Expect(TaskDialogFirstButtonResult, InfoTitle);
+    TZcLogCapture logged;
     Run();
     EXPECT_EQ(job->State(), jbstDone);
+    // The log names what the board changed.
+    const auto lines = logged.Of(QStringLiteral("zc.link"), QtInfoMsg);
+    const QString named =
+        QStringLiteral("The CNC board changed some settings: %1: %2 -> %3").arg(row).arg(sent).arg(corrected);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const TZcLogLine& l) { return l.Text == named; }),
+              1);
     ASSERT_EQ(listener->messages.size(), 2u);
     const TDialogRequest info = listener->messages[1];
     EXPECT_EQ(info.Kind, dlgkCustom);

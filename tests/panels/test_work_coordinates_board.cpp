@@ -1,7 +1,7 @@
 // The work coordinates page's SAVE over the started manager and the emulated board: the
 // order and values of the origin writes, the parameters file, the cleared program, a write
-// the board refuses, a value that cannot be sent, and an origin set elsewhere while the
-// page was open.
+// the board refuses, a value that cannot be sent, and an origin or another parameter set
+// elsewhere while the page was open.
 
 #include "osPageWorkCoordinatesEditFrame.h"
 #include "osWorkCoordinatesFrame.h"
@@ -188,6 +188,27 @@ TEST_F(WorkCoordinatesSaveTest, AValueThatCannotBeSentWritesNothing) {
     EXPECT_TRUE(seam->Asked()[0].Content.contains(QStringLiteral("Y axis")));
     EXPECT_EQ(manager->NGCParameters()->GetValue(5221), 0);
     EXPECT_TRUE(desktop.Views.empty());
+}
+
+// The page writes back only its own parameters: one off the page changed elsewhere while
+// the page is open (a job's booking, the parameters library) survives its SAVE, in the
+// table and in the file.
+TEST_F(WorkCoordinatesSaveTest, AParameterOffThePageChangedMeanwhileSurvivesTheSave) {
+    manager->UpdateTimerTick();
+    TNGCParameters& run = *manager->NGCParameters();
+    run.SetValue(100, 1.5);
+    ASSERT_NO_FATAL_FAILURE(OpenInEdit());
+    run.SetValue(100, 42.0);
+    page->UpdateObjects();
+    Type(2, 3, "-7.25"); // G54 Z
+
+    page->ExecuteAction(wca_Save);
+
+    EXPECT_EQ(desktop.Views, std::vector<TViewMode>{vwmd_Home});
+    EXPECT_DOUBLE_EQ(run.GetValue(100), 42.0);
+    const auto saved = SavedFile();
+    EXPECT_DOUBLE_EQ(saved->GetValue(100), 42.0);
+    EXPECT_DOUBLE_EQ(saved->GetValue(5223), -7.25);
 }
 
 // An origin set through the read-out's dialog (the same machine control command) while

@@ -1,5 +1,6 @@
 // The libraries and our compiler exchange "board.par" and "board.tol" both ways.
 #include "osCNCCoreLibrary.h"
+#include "osCompilerSetup.h"
 #include "osNGCParameters.h"
 #include "osNGCTools.h"
 #include "ZcTestEnv.h"
@@ -50,7 +51,7 @@ TEST(ExchangeWithCompiler, ParameterAndToolOffsetComeBack) {
     ASSERT_TRUE(parametersAfter.ImportValuesFromFile(par + QStringLiteral(".new")));
     TNGCTools toolsAfter;
     toolsAfter.Assign(tools);
-    ASSERT_TRUE(toolsAfter.ImportValuesFromFile(tol + QStringLiteral(".new"), false));
+    ASSERT_TRUE(toolsAfter.ImportValuesFromFile(tol + QStringLiteral(".new"), false, true));
 
     EXPECT_EQ(parametersAfter.GetValue(4100), 12.5);
     EXPECT_EQ(parametersAfter.GetState(4100), npstDefined);
@@ -85,6 +86,51 @@ TEST(ExchangeWithCompiler, ParameterAndToolOffsetComeBack) {
         }
         a.ModifiedFields = b.ModifiedFields = 0;
         EXPECT_TRUE(a.IsEqualTo(b)) << "tool index " << i;
+    }
+}
+
+// A T2 M6 with tool 1 in the spindle and slots as keys: the compiler moves slots only
+// with a random tool changer (tool 1 into tool 2's slot, tool 2 into the spindle); the
+// slots come back as it left them.
+TEST(ExchangeWithCompiler, SlotsComeBackMovedOnlyByARandomToolChange) {
+    const QString run = zctest::MakeSubDir(QStringLiteral("slots"));
+    const QString macros = zctest::MakeSubDir(QStringLiteral("slots-macros")) + QLatin1Char('/');
+    const QString par = run + QStringLiteral("/board.par");
+    const QString tol = run + QStringLiteral("/board.tol");
+    const QString program = run + QStringLiteral("/board.ngc");
+    TNGCTools tools;
+    for (const auto& [id, slot] : {std::pair{1, 5}, std::pair{2, 3}, std::pair{3, 0}}) {
+        const int i = tools.Add();
+        tools.SetToolID(i, id);
+        tools.SetSlotID(i, slot);
+    }
+    ASSERT_TRUE(TNGCParameters().ExportValuesToFile(par));
+    ASSERT_TRUE(tools.ExportValuesToFile(tol, 1, true));
+    zctest::WriteFileBytes(program, "T2 M6\n");
+    const struct {
+        bool random;
+        int slot1, slot2;
+    } cases[] = {{false, 5, 3}, {true, 3, 0}};
+    // The compiler keeps its options for the process: the next compile expects none.
+    struct TRandomChangerOff {
+        ~TRandomChangerOff() {
+            SetCompilerOption({QStringLiteral("enable_random_tool_changer"), cokBoolean, 0});
+        }
+    } restore;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.random ? "random tool changer" : "fixed slots");
+        ASSERT_EQ(CompilerInit(par, tol, macros, QString(), QString(), 7u), 0);
+        ASSERT_EQ(SetCompilerOption({QStringLiteral("enable_tool_change"), cokBoolean, 1.0}), 0);
+        ASSERT_EQ(SetCompilerOption(
+                      {QStringLiteral("enable_random_tool_changer"), cokBoolean, c.random ? 1.0 : 0.0}),
+                  0);
+        ASSERT_EQ(CompilerCompileFromFile(program, false, 0), 0);
+        TNGCTools after;
+        after.Assign(tools);
+        ASSERT_TRUE(after.ImportValuesFromFile(tol + QStringLiteral(".new"), false, true));
+        EXPECT_EQ(after.GetSlotID(after.GetToolIndex(1)), c.slot1);
+        EXPECT_EQ(after.GetSlotID(after.GetToolIndex(2)), c.slot2);
+        EXPECT_EQ(after.GetSlotID(after.GetToolIndex(3)), 0);
     }
 }
 

@@ -293,38 +293,59 @@ TEST(NGCTools, ExportMatchesTheHandWrittenTables) {
     EXPECT_FALSE(t.ExportValuesToFile(dir + QStringLiteral("/no/such/board.tol"), 0, false));
 }
 
-TEST(NGCTools, ImportOfAnExportSetsSlotsFromTheFirstColumn) {
+// A job's table comes back through the compiler: only a tool change that moved a tool
+// changes its slot. Tool numbers in the first column and the spindle row never do.
+TEST(NGCTools, ImportChangesASlotOnlyWhereTheCompilerMovedTheTool) {
     const QString dir = zctest::MakeSubDir(QStringLiteral("import"));
     const QString file = dir + QStringLiteral("/board.tol.new");
+    const QByteArray header = "Slot\tToolId\r\n\r\n";
+    // Tool 1 in slot 3, tool 2 in slot 8 (FillSmallTable, then slot 8).
+    // clang-format off
+    const struct {
+        const char* what;
+        bool exported;     // the file is the table's own export (else `text` as the compiler wrote it)
+        int loaded;
+        bool useSlots;
+        QByteArray text;
+        int slot1, slot2;
+    } cases[] = {
+        {"tool numbers as keys",             true,  1, false, {}, 3, 8},
+        {"tool numbers, another in spindle", true,  2, false, {}, 3, 8},
+        {"slots as keys",                    true,  2, true,  {}, 3, 8},
+        // A random tool changer put tool 2 in the spindle and tool 1 into slot 8.
+        {"a change moved both",              false, 0, true,
+         header + "0 2 3 3.175 0 0 40.125 118 0 0\r\n8 1 1 6 0.5 -0.25 25.5 1.5 0 0\r\n"
+                  "0 2 3 3.175 0 0 40.125 118 0 0\r\n", 8, 0},
+        // Without slots as keys the first column holds tool numbers, moved or not.
+        {"tool numbers never become slots",  false, 0, false,
+         header + "0 2 3 3.175 0 0 40.125 118 0 0\r\n2 1 1 6 0.5 -0.25 25.5 1.5 0 0\r\n", 3, 8},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TNGCTools t;
+        FillSmallTable(t);
+        t.SetSlotID(1, 8);
+        if (c.exported)
+            ASSERT_TRUE(t.ExportValuesToFile(file, c.loaded, c.useSlots));
+        else
+            zctest::WriteFileBytes(file, c.text);
+        ASSERT_TRUE(t.ImportValuesFromFile(file, true, c.useSlots));
+        EXPECT_EQ(t.GetSlotID(0), c.slot1);
+        EXPECT_EQ(t.GetSlotID(1), c.slot2);
+        EXPECT_EQ(t.GetSlotID(2), 4); // the record without number takes no part
+        EXPECT_EQ(t.GetToolParam(0, 51), 9.0);
+        EXPECT_EQ(t.GetDescription(0), QStringLiteral("flat"));
+    }
+
+    // The tool in the spindle with no slot stays without one, its values taken.
     TNGCTools t;
     FillSmallTable(t);
-    t.SetSlotID(1, 8);
-    ASSERT_TRUE(t.ExportValuesToFile(file, 1, false));
-    TNGCTools imported;
-    imported.Assign(t);
-    ASSERT_TRUE(imported.ImportValuesFromFile(file, true));
-    // Tool numbers land in SlotID; the loaded-tool row set tool 1's slot to 0 and
-    // its own row (key 1) set it again.
-    EXPECT_EQ(imported.GetSlotID(0), 1);
-    EXPECT_EQ(imported.GetSlotID(1), 2);
-    EXPECT_EQ(imported.GetSlotID(2), 4); // the record without number takes no part
-    EXPECT_EQ(imported.GetToolParam(0, 51), 9.0);
-    EXPECT_EQ(imported.GetDescription(0), QStringLiteral("flat"));
-
-    // With slots as the key tool 2 (slot 8) is loaded and its row comes later.
     ASSERT_TRUE(t.ExportValuesToFile(file, 2, true));
-    imported.Assign(t);
-    ASSERT_TRUE(imported.ImportValuesFromFile(file, true));
-    EXPECT_EQ(imported.GetSlotID(1), 8);
-    // Tool 1 is not loaded and is in slot 3.
-    EXPECT_EQ(imported.GetSlotID(0), 3);
-
-    // The loaded tool without a later row keeps slot 0.
-    t.SetSlotID(1, 0);
-    ASSERT_TRUE(t.ExportValuesToFile(file, 2, true));
-    t.SetSlotID(1, 6);
-    ASSERT_TRUE(t.ImportValuesFromFile(file, true));
+    t.SetOffsetZ(1, 1);
+    ASSERT_TRUE(t.ImportValuesFromFile(file, true, true));
     EXPECT_EQ(t.GetSlotID(1), 0);
+    EXPECT_EQ(t.GetOffsetZ(1), 40.125);
 }
 
 TEST(NGCTools, ImportRowsAndFailures) {
@@ -355,7 +376,7 @@ TEST(NGCTools, ImportRowsAndFailures) {
         TNGCTools before;
         before.Assign(t);
         zctest::WriteFileBytes(file, c.text);
-        EXPECT_EQ(t.ImportValuesFromFile(file, c.ignoreNew), c.ok) << c.what;
+        EXPECT_EQ(t.ImportValuesFromFile(file, c.ignoreNew, true), c.ok) << c.what;
         EXPECT_EQ(t.Count(), c.count) << c.what;
         const int i = t.GetToolIndex(9);
         if (c.diameterOfTool9 < 0) {
@@ -371,7 +392,7 @@ TEST(NGCTools, ImportRowsAndFailures) {
         }
     }
     TNGCTools t;
-    EXPECT_FALSE(t.ImportValuesFromFile(dir + QStringLiteral("/none.tol"), false));
+    EXPECT_FALSE(t.ImportValuesFromFile(dir + QStringLiteral("/none.tol"), false, true));
 }
 
 TEST(NGCTools, MementoEmbedding) {

@@ -333,8 +333,9 @@ TEST_F(ApiCmdTest, AFileNameWithAccentsIsLoaded) {
 // with 3, A in degrees (the path holds it to a thousandth), the tools by number.
 TEST_F(ApiCmdTest, MachiningInfoInInchesAfterAnAnalysisWithTwoTools) {
     manager->ProgramSettings()->UnitsMode = unmdINCH;
-    // A rotary A axis.
+    // A rotary A axis; tools changed without a macro.
     manager->ControllerSettings()->SetValueByName(std::string_view("AAxisType"), 3);
+    manager->ControllerSettings()->SetValueByName(std::string_view("ToolChangeType"), 2);
     for (int32_t id : {1, 2}) {
         const int32_t row = manager->NGCTools()->Add();
         manager->NGCTools()->SetToolID(row, id);

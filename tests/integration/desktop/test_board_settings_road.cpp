@@ -156,12 +156,12 @@ TEST_F(BoardSettingsRoadTest, ConnectedInstallerSavesATypedValue) {
     TUIButton* save = page->ButtonsManager()->GetButtonFromAction(page->SaveAction());
     ASSERT_TRUE(save && save->isVisible());
     TurnTheLoop();
-    // The table's defaults hold rows outside their own bounds: the board clamps them and
-    // says so.
-    seam->Expect(TaskDialogFirstButtonResult, QStringLiteral("Info about settings check"));
+    // The table's defaults lie within their bounds: the board keeps the set as sent and
+    // there is nothing to tell.
+    const size_t asked = seam->Asked().size();
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_TRUE(zctest::WaitUntil([&] { return frame->ViewMode() == vwmd_Home; }, 10000));
-    EXPECT_EQ(seam->Pending(), 0);
+    EXPECT_EQ(seam->Asked().size(), asked);
     EXPECT_EQ(board().ParamValue("XMaxVelocity").value_or(0), 7000);
     TControllerSettings saved;
     ASSERT_TRUE(saved.ReadSettingsFile(manager->MachinePath() + QStringLiteral("settings.xml")));

@@ -213,6 +213,34 @@ TEST_F(ScanPageRoadTest, ConnectHomeScanAndFindTheFilesOnTheDesktop) {
     }
 }
 
+// Off its page the desktop ticks a scan only while it runs: one made ready (NEW SCAN) and
+// not started is left alone there, and its page's controls take it up again.
+TEST_F(ScanPageRoadTest, AScanMadeReadyIsNotTickedOffItsPage) {
+    ASSERT_NO_FATAL_FAILURE(PrepareProbeScan());
+    ASSERT_EQ(scan->ScanPhase(), scph_Ready);
+    QStringList steps;
+    frame->OnRefreshStep = [&](const char* step) { steps << QLatin1String(step); };
+    const struct {
+        TViewMode View;
+        int Ticks;
+    } cases[] = {{vwmd_Home, 0}, {vwmd_ProjectWork, 0}, {vwmd_ProjectScan3D, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.View));
+        frame->SetViewMode(c.View);
+        steps.clear();
+        for (int i = 0; i < 3; ++i)
+            Refresh();
+        EXPECT_EQ(steps.count(QStringLiteral("scan")), c.Ticks);
+        EXPECT_EQ(scan->ScanPhase(), scph_Ready) << ScanPhaseName(scan->ScanPhase());
+    }
+    frame->OnRefreshStep = nullptr;
+    // Back on its page the controls tick it: the start is offered.
+    ASSERT_TRUE(WaitFor([&] {
+        Refresh();
+        return controls->Button(scac_StartScan)->isEnabled();
+    }));
+}
+
 // A scan started on its page goes on while the operator is home: the acquisition ends,
 // the files are written and the phase comes back to rest without the page shown again.
 TEST_F(ScanPageRoadTest, AScanLeftBehindEndsAndWritesItsFiles) {
