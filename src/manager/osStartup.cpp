@@ -182,15 +182,28 @@ void CNCMainInit() {
             EndProcessNow();
 
         gInstanceLock = std::make_unique<TInstanceLock>(CNCManager->MachinePath());
-        if (gInstanceLock->TryAcquire() == ilrHeldElsewhere) {
+        switch (gInstanceLock->TryAcquire()) {
+        case ilrAcquired:
+            break;
+        case ilrHeldElsewhere:
             qCWarning(lcManager).noquote()
-                << "Start refused: another instance holds" << gInstanceLock->FileName();
+                << "Start refused: another instance holds" << gInstanceLock->FileName() << "or"
+                << gInstanceLock->RuntimeFileName();
             ShowErrorMessage(
                 ZTr("Application already running"), ZTr("Press OK button to quit application"),
                 ZTr("Instance of this application is already running !"),
                 ZTr("For each computer, or virtual machine, is allowed to start a single instance of "
                     "the Control Software. If you see this message it means that an application "
                     "instance is already loaded and running."));
+            EndProcessNow();
+        case ilrUnavailable:
+            // Without the lock nothing would keep a second program off the same board.
+            qCWarning(lcManager).noquote()
+                << "Start refused: no instance lock can be made:" << gInstanceLock->ErrorText();
+            ShowErrorMessage(ZTr("Application start error"), ZTr("Press OK button to quit application"),
+                             ZTr("The lock that allows a single instance of the application for this machine "
+                                 "could not be created."),
+                             gInstanceLock->ErrorText());
             EndProcessNow();
         }
 

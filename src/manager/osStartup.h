@@ -60,7 +60,8 @@ constexpr int StartupFailedExitCode = 1;
 
 // The start routine: number format, the central manager with its folders and
 // managers, the single-instance lock, fonts and cursors. Needs the application object.
-// Ends the process at once, without any shut-down step, when the start is refused.
+// Ends the process at once, without any shut-down step, when the start is refused
+// (another instance holds the lock, or no lock can be made).
 void CNCMainInit();
 // The stop routine: releases the lock and fonts and frees the manager; false when a
 // step raised.
