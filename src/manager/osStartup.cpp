@@ -41,7 +41,10 @@ std::atomic<bool> RemoteCommandActive{false};
 
 namespace {
 
-std::unique_ptr<TInstanceLock> gInstanceLock;
+// Never freed by the stop routine: the lock lasts until the process ends, whatever its
+// close still waits for (worker threads, a model load), so no second run of the machine
+// starts beside it.
+TInstanceLock* gInstanceLock = nullptr;
 // Application font ids, -1 when the font is not shipped or cannot be added.
 int gFontIds[5] = {-1, -1, -1, -1, -1};
 const char* const kFontResources[5] = {":/fonts/CASCADIA.ttf", ":/fonts/CONSOLAS.ttf",
@@ -181,7 +184,8 @@ void CNCMainInit() {
         if (!CNCManager->InitAndCheckModules())
             EndProcessNow();
 
-        gInstanceLock = std::make_unique<TInstanceLock>(CNCManager->MachinePath());
+        ReleaseInstanceLock();
+        gInstanceLock = new TInstanceLock(CNCManager->MachinePath());
         switch (gInstanceLock->TryAcquire()) {
         case ilrAcquired:
             break;
@@ -219,7 +223,6 @@ bool CNCMainDone() {
     bool ok = true;
     try {
         TFirmwareManagerViewContext::SetDefaultProvider(nullptr);
-        gInstanceLock.reset();
         RemoveFonts();
     } catch (...) {
         qCWarning(lcManager).noquote() << "The stop routine raised:" << CurrentExceptionText();
@@ -227,6 +230,11 @@ bool CNCMainDone() {
     }
     SafeFreeAndNil(CNCManager);
     return ok;
+}
+
+void ReleaseInstanceLock() {
+    delete gInstanceLock;
+    gInstanceLock = nullptr;
 }
 
 // ---------------------------------------------------------------------------

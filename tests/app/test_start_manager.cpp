@@ -406,6 +406,10 @@ TEST(StartRoutine, ManagerLockAndNumberFormatThenStopInReverse) {
 
     EXPECT_TRUE(CNCMainDone());
     EXPECT_EQ(CNCManager, nullptr);
+    // Whatever the process still waits for after the stop routine, no second run starts
+    // beside it: the lock goes with the process (or for an update's restart).
     TInstanceLock again(machinePath);
+    EXPECT_EQ(again.TryAcquire(), ilrHeldElsewhere);
+    ReleaseInstanceLock();
     EXPECT_EQ(again.TryAcquire(), ilrAcquired);
 }
