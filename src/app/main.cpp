@@ -227,13 +227,16 @@ int main(int argc, char** argv) {
     }
     SetDesktopManagerSteps({});
     SetUpdateManagerFactory(nullptr);
-    // Releases the single-instance lock: the restarted program takes it.
     CNCMainDone();
     dimmer.reset();
     buttonsParking.reset();
     retranslateManager.reset();
     svgImages.reset();
-    if (gUpdateRestartRequested)
+    // The single-instance lock lasts until the process ends, but the restarted program
+    // takes it while this one still supervises.
+    if (gUpdateRestartRequested) {
+        ReleaseInstanceLock();
         RestartAfterUpdate();
+    }
     return exitCode;
 }

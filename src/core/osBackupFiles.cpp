@@ -14,8 +14,8 @@
 
 namespace {
 
-std::mutex gRestoredLock;
-QStringList gRestored;
+std::mutex gNoticesLock;
+QStringList gNotices;
 
 } // namespace
 
@@ -42,24 +42,28 @@ bool LoadFileWithBackup(const QString& fileName, const QString& backupPath, cons
         return true;
     }
     if (!backup.isEmpty() && read(backup)) {
-        const bool existed = QFileInfo::exists(fileName);
-        const QString copy = existed ? KeepDamagedCopy(fileName) : QString();
-        QString fault = existed ? QStringLiteral("damaged") : QStringLiteral("missing");
-        if (!copy.isEmpty())
-            fault += QStringLiteral(" (kept as %1)").arg(copy);
-        fault += QStringLiteral(", restored from %1").arg(backup);
-        qCWarning(lcCore).noquote() << "Files:" << fileName << "was" << fault;
+        const QString restored = QStringLiteral("restored from %1").arg(backup);
+        if (QFileInfo::exists(fileName)) {
+            AddFileNotice(KeepDamagedFile(fileName, QStringLiteral("damaged"), restored));
+        } else {
+            const QString line = fileName + QStringLiteral(": missing, ") + restored;
+            qCWarning(lcCore).noquote() << "Files:" << line;
+            AddFileNotice(line);
+        }
         write(fileName);
-        std::lock_guard<std::mutex> guard(gRestoredLock);
-        gRestored << QStringLiteral("%1: %2").arg(fileName, fault);
         return true;
     }
     return false;
 }
 
-QStringList TakeFilesRestoredFromBackup() {
-    std::lock_guard<std::mutex> guard(gRestoredLock);
-    return std::exchange(gRestored, QStringList());
+QStringList TakeFileNotices() {
+    std::lock_guard<std::mutex> guard(gNoticesLock);
+    return std::exchange(gNotices, QStringList());
+}
+
+void AddFileNotice(const QString& line) {
+    std::lock_guard<std::mutex> guard(gNoticesLock);
+    gNotices << line;
 }
 
 QString KeepDamagedCopy(const QString& fileName) {
@@ -71,6 +75,20 @@ QString KeepDamagedCopy(const QString& fileName) {
         return QString();
     }
     return copy;
+}
+
+QString KeepDamagedFile(const QString& fileName, const QString& fault, const QString& outcome,
+                        QString* copy) {
+    const QString kept = KeepDamagedCopy(fileName);
+    if (copy)
+        *copy = kept;
+    QString line = fileName + QStringLiteral(": ") + fault;
+    if (!kept.isEmpty())
+        line += QStringLiteral(" (kept as %1)").arg(kept);
+    if (!outcome.isEmpty())
+        line += QStringLiteral(", ") + outcome;
+    qCWarning(lcCore).noquote() << "Files:" << line;
+    return line;
 }
 
 bool SaveFileWithBackup(const QString& fileName, const QString& backupPath, const TFileAction& write) {

@@ -22,14 +22,20 @@ using TFileAction = std::function<bool(const QString& fileName)>;
 bool LoadFileWithBackup(const QString& fileName, const QString& backupPath, const TFileAction& read,
                         const TFileAction& write);
 
-// The files LoadFileWithBackup restored from their copies since the last call, each as
-// "file: what was wrong with it" (for the one notice the operator gets at start-up).
-// Every restore is also logged.
-QStringList TakeFilesRestoredFromBackup();
+// The files not read as they were since the last call (restored from their copies by
+// LoadFileWithBackup, or noted with AddFileNotice), each as "file: what was wrong with
+// it", for the one notice the operator gets at start-up.
+QStringList TakeFileNotices();
+void AddFileNotice(const QString& line);
 
 // Copies a damaged file beside itself as "<name>.damaged-<date>-<time>" before it is
 // replaced, so that it can still be looked into; the copy's name, empty when none.
 QString KeepDamagedCopy(const QString& fileName);
+// Keeps a copy of a damaged file, logs it and answers the line the operator reads about
+// it: "<file>: <fault> (kept as <copy>), <outcome>" (no outcome: the line ends at the
+// copy). copy, when given, gets the copy's name (empty when none could be made).
+QString KeepDamagedFile(const QString& fileName, const QString& fault, const QString& outcome = QString(),
+                        QString* copy = nullptr);
 
 // Writes fileName, then the copy; a copy that cannot be written does not fail the save.
 bool SaveFileWithBackup(const QString& fileName, const QString& backupPath, const TFileAction& write);

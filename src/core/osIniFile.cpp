@@ -44,6 +44,21 @@ QByteArray EncodeIniFileText(const QString& Text) {
     return QByteArray("\xEF\xBB\xBF") + Text.toUtf8();
 }
 
+QString IniTextFault(const QString& Text) {
+    int line = 1;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text.at(i);
+        if (c == QLatin1Char('\n') ||
+            (c == QLatin1Char('\r') && (i + 1 == Text.size() || Text.at(i + 1) != QLatin1Char('\n'))))
+            ++line;
+        else if (c != QLatin1Char('\t') && c != QLatin1Char('\r') && c.category() == QChar::Other_Control)
+            return QStringLiteral("line %1 holds the control character U+%2")
+                .arg(line)
+                .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    }
+    return QString();
+}
+
 QString StripIniValueComment(const QString& Value) {
     for (qsizetype i = 1; i < Value.size(); ++i)
         if (Value.at(i) == QLatin1Char(';') && Value.at(i - 1).isSpace())

@@ -18,6 +18,12 @@ QString DecodeIniFileBytes(const QByteArray& Bytes);
 // Encodes text as UTF-8 with a byte-order mark, the form every INI file is written in.
 QByteArray EncodeIniFileText(const QString& Text);
 
+// Empty when Text can be INI text; else what shows that it is not, first found ("line 3
+// holds the control character U+0001"). Line breaks and tabs are the only control
+// characters text lines hold: any other means binary data, such as a file that a power
+// cut or a disk fault filled with garbage.
+QString IniTextFault(const QString& Text);
+
 // The value of a "name=value" line without its trailing comment: a ";" after a blank
 // starts the comment; the rest is trimmed. Only for files whose values never hold " ;"
 // (the installation settings); custom message texts may, and TIniStore keeps them whole.

@@ -3,32 +3,36 @@
 #include "osBackupFiles.h"
 
 #include "osAtomicFile.h"
+#include "osCoreLog.h"
 #include "osXMLMemento.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // One INI line holds one entry, so a line break inside a text is stored as a character
-// reference, which the read side decodes. A backslash escape would change the texts of
-// existing files ("C:\new" kept as typed); "&#" is escaped too, so a text that holds a
-// reference by chance reads back as written.
-QString EscapeLineBreaks(const QString& Value) {
-    if (!Value.contains(QLatin1Char('\n')) && !Value.contains(QLatin1Char('\r')) &&
-        !Value.contains(QLatin1String("&#")))
+// reference, which the read side decodes; so is every other control character but the
+// tab, since a file that holds one is taken for garbage. A backslash escape would change
+// the texts of existing files ("C:\new" kept as typed); "&#" is escaped too, so a text
+// that holds a reference by chance reads back as written.
+QString EscapeControlCharacters(const QString& Value) {
+    const auto escaped = [](QChar c) {
+        return c != QLatin1Char('\t') && c.category() == QChar::Other_Control;
+    };
+    if (std::none_of(Value.begin(), Value.end(), escaped) && !Value.contains(QLatin1String("&#")))
         return Value;
     QString out;
     out.reserve(Value.size() + 16);
     for (qsizetype i = 0; i < Value.size(); ++i) {
         const QChar c = Value.at(i);
-        if (c == QLatin1Char('\n'))
-            out += QLatin1String("&#x000A;");
-        else if (c == QLatin1Char('\r'))
-            out += QLatin1String("&#x000D;");
-        else if (c == QLatin1Char('&') && i + 1 < Value.size() && Value.at(i + 1) == QLatin1Char('#'))
-            out += QLatin1String("&#x0026;");
+        if (escaped(c) ||
+            (c == QLatin1Char('&') && i + 1 < Value.size() && Value.at(i + 1) == QLatin1Char('#')))
+            out += QStringLiteral("&#x%1;").arg(
+                QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
         else
             out += c;
     }
@@ -50,7 +54,7 @@ void TMessagesManager::SetValue(const QString& Language, const QString& Name, co
     if (Value.trimmed().isEmpty())
         FMessages.DeleteKey(section, Name);
     else
-        FMessages.WriteString(section, Name, EscapeLineBreaks(Value));
+        FMessages.WriteString(section, Name, EscapeControlCharacters(Value));
 }
 
 bool TMessagesManager::ReadFile(const QString& FileName) {
@@ -62,8 +66,15 @@ bool TMessagesManager::ReadFile(const QString& FileName) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
+    // Garbage read as texts would be written over the good backup copy.
+    const QString text = DecodeIniFileBytes(bytes);
+    if (const QString fault = IniTextFault(text); !fault.isEmpty()) {
+        qCWarning(lcCore).noquote() << "Custom messages:" << FileName
+                                    << "does not read as INI text:" << fault;
+        return false;
+    }
     FMessages.Clear();
-    FMessages.SetText(DecodeIniFileBytes(bytes));
+    FMessages.SetText(text);
     return true;
 }
 

@@ -103,30 +103,31 @@ void TDesktopView::FormCreate() {
     if (FMonitorFound)
         show();
 
+    // A file that is there but does not read, or whose program settings this program
+    // cannot read (a newer program's), is kept aside before the defaults overwrite it at
+    // close, and the notice says which file and what was wrong.
     const QString settingsFile = SettingsFileName(FControl);
     IMementoPtr root = LoadMementoFromFile(settingsFile);
-    if (!root || root->GetName() != QLatin1String(kProgramSettingsRootName)) {
-        // A file that is there but does not read is kept aside before the defaults
-        // overwrite it at close, and the notice says which file and what was wrong.
-        QString details;
-        if (!settingsFile.isEmpty() && QFileInfo::exists(settingsFile)) {
-            const QString fault = root ? FormatS(ZTr("its root element is \"%s\", not \"%s\""),
-                                                 {root->GetName(), QLatin1String(kProgramSettingsRootName)})
-                                       : ZTr("it is not a readable XML document");
-            const QString copy = KeepDamagedCopy(settingsFile);
-            details = settingsFile + QStringLiteral(": ") + fault;
-            if (!copy.isEmpty())
-                details += QStringLiteral("\\n") + FormatS(ZTr("A copy was kept as %s"), {copy});
-            qCWarning(lcDesktop).noquote() << "Program settings:" << settingsFile << ":" << fault
-                                           << "- defaults loaded, copy kept as" << copy;
-        }
+    const bool wellFormed = root && root->GetName() == QLatin1String(kProgramSettingsRootName);
+    QString fault;
+    if (!wellFormed) {
+        if (!settingsFile.isEmpty() && QFileInfo::exists(settingsFile))
+            fault = root ? FormatS(ZTr("its root element is \"%s\", not \"%s\""),
+                                   {root->GetName(), QLatin1String(kProgramSettingsRootName)})
+                         : ZTr("it is not a readable XML document");
         root = CreateMemento(QLatin1String(kProgramSettingsRootName));
-        ShowCustomMessage(ZTr("CNC Board Settings"), ZTr("Press OK button to continue"),
-                          ZTr("The Control Software was not able to find or load program settings file.\\n\\n"
-                              "Default settings will be loaded!"),
-                          details, {ZTr("OK")}, tiInformation);
     }
-    LoadSettingsFromMemento(root);
+    // The recent files and the desktop state are still read beside program settings that
+    // do not read.
+    const bool loaded = LoadSettingsFromMemento(root, &fault) && wellFormed;
+    if (!loaded) {
+        QString content = ZTr("The Control Software was not able to find or load program settings file.\\n\\n"
+                              "Default settings will be loaded!");
+        if (!fault.isEmpty())
+            content += QStringLiteral("\\n\\n") + KeepDamagedFile(settingsFile, fault);
+        ShowCustomMessage(ZTr("CNC Board Settings"), ZTr("Press OK button to continue"), content, QString(),
+                          {ZTr("OK")}, tiInformation);
+    }
     // A style file that is there and does not read leaves the built-in style: said once.
     if (!UIStyleManager->DamagedFiles().isEmpty())
         ShowCustomMessage(ZTr("UI Styles"), ZTr("Press OK button to continue"),
@@ -171,17 +172,19 @@ void TDesktopView::FormDestroy() {
     delete frame;
 }
 
-bool TDesktopView::LoadSettingsFromMemento(const IMementoPtr& memento) {
+bool TDesktopView::LoadSettingsFromMemento(const IMementoPtr& memento, QString* ErrorText) {
     if (!memento)
         return false;
-    // Each reader falls back to its own defaults; the answers are not looked at.
+    // Each reader falls back to its own defaults; only the program settings' answer
+    // counts, since their defaults replace what the operator set.
+    bool ok = true;
     if (TProgramSettings* settings = FControl.ProgramSettings())
-        settings->LoadFromMemento(memento);
+        ok = settings->LoadFromMemento(memento, ErrorText);
     if (TMRUManager* recent = FControl.MRUManager())
         recent->LoadFromMemento(memento);
     if (FDesktopFrame)
         FDesktopFrame->LoadFromMemento(memento);
-    return true;
+    return ok;
 }
 
 bool TDesktopView::SaveSettingsToMemento(const IMementoPtr& memento) {

@@ -35,7 +35,9 @@ public:
     bool MonitorFound() const { return FMonitorFound; }
     TDesktopFrame* DesktopFrame() const { return FDesktopFrame; }
 
-    bool LoadSettingsFromMemento(const IMementoPtr& memento);
+    // False when the program settings did not read (ErrorText, when given, says why);
+    // the recent files and the desktop state are read either way.
+    bool LoadSettingsFromMemento(const IMementoPtr& memento, QString* ErrorText = nullptr);
     bool SaveSettingsToMemento(const IMementoPtr& memento);
     bool SaveSettingsToFile(const QString& fileName);
     // The settings file of the machine folder of Control's record; empty before the

@@ -286,7 +286,7 @@ bool TCNCManager::CheckModuleFiles(const std::vector<TModuleFile>& Files) {
         {Files[2].File, [this](const QString& f) { return FNGCParameters->SaveToFile(f); }},
         {Files[3].File, [this](const QString& f) { return FMessagesManager->SaveToFile(f); }},
     };
-    QStringList notices = TakeFilesRestoredFromBackup();
+    QStringList notices = TakeFileNotices();
     for (size_t i = 0; i < Files.size() && i < std::size(writers); ++i) {
         if (Files[i].Loaded)
             continue;
@@ -312,6 +312,8 @@ bool TCNCManager::CheckModuleFiles(const std::vector<TModuleFile>& Files) {
 
 bool TCNCManager::InitAndCheckModules() {
     try {
+        // Only the files of this start are told.
+        TakeFileNotices();
         FProgramSettings = std::make_unique<TProgramSettings>();
         // The program and everything compiled from it; it reads "board.xci" and names
         // the libraries' files.
@@ -320,8 +322,6 @@ bool TCNCManager::InitAndCheckModules() {
         // Units shown everywhere follow the program settings from now on.
         SetUnitsModeProvider([this] { return FProgramSettings ? FProgramSettings->UnitsMode : unmdMM; });
 
-        // Only the restores of this start are told.
-        TakeFilesRestoredFromBackup();
         FLogManager = std::make_unique<TLogManager>();
         FMessagesManager = std::make_unique<TMessagesManager>();
         FMessagesManager->SetBackupPath(FMachineBackupPath);

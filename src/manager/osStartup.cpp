@@ -41,7 +41,10 @@ std::atomic<bool> RemoteCommandActive{false};
 
 namespace {
 
-std::unique_ptr<TInstanceLock> gInstanceLock;
+// Never freed by the stop routine: the lock lasts until the process ends, whatever its
+// close still waits for (worker threads, a model load), so no second run of the machine
+// starts beside it.
+TInstanceLock* gInstanceLock = nullptr;
 // Application font ids, -1 when the font is not shipped or cannot be added.
 int gFontIds[5] = {-1, -1, -1, -1, -1};
 const char* const kFontResources[5] = {":/fonts/CASCADIA.ttf", ":/fonts/CONSOLAS.ttf",
@@ -181,16 +184,30 @@ void CNCMainInit() {
         if (!CNCManager->InitAndCheckModules())
             EndProcessNow();
 
-        gInstanceLock = std::make_unique<TInstanceLock>(CNCManager->MachinePath());
-        if (gInstanceLock->TryAcquire() == ilrHeldElsewhere) {
+        ReleaseInstanceLock();
+        gInstanceLock = new TInstanceLock(CNCManager->MachinePath());
+        switch (gInstanceLock->TryAcquire()) {
+        case ilrAcquired:
+            break;
+        case ilrHeldElsewhere:
             qCWarning(lcManager).noquote()
-                << "Start refused: another instance holds" << gInstanceLock->FileName();
+                << "Start refused: another instance holds" << gInstanceLock->FileName() << "or"
+                << gInstanceLock->RuntimeFileName();
             ShowErrorMessage(
                 ZTr("Application already running"), ZTr("Press OK button to quit application"),
                 ZTr("Instance of this application is already running !"),
                 ZTr("For each computer, or virtual machine, is allowed to start a single instance of "
                     "the Control Software. If you see this message it means that an application "
                     "instance is already loaded and running."));
+            EndProcessNow();
+        case ilrUnavailable:
+            // Without the lock nothing would keep a second program off the same board.
+            qCWarning(lcManager).noquote()
+                << "Start refused: no instance lock can be made:" << gInstanceLock->ErrorText();
+            ShowErrorMessage(ZTr("Application start error"), ZTr("Press OK button to quit application"),
+                             ZTr("The lock that allows a single instance of the application for this machine "
+                                 "could not be created."),
+                             gInstanceLock->ErrorText());
             EndProcessNow();
         }
 
@@ -206,7 +223,6 @@ bool CNCMainDone() {
     bool ok = true;
     try {
         TFirmwareManagerViewContext::SetDefaultProvider(nullptr);
-        gInstanceLock.reset();
         RemoveFonts();
     } catch (...) {
         qCWarning(lcManager).noquote() << "The stop routine raised:" << CurrentExceptionText();
@@ -214,6 +230,11 @@ bool CNCMainDone() {
     }
     SafeFreeAndNil(CNCManager);
     return ok;
+}
+
+void ReleaseInstanceLock() {
+    delete gInstanceLock;
+    gInstanceLock = nullptr;
 }
 
 // ---------------------------------------------------------------------------

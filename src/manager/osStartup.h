@@ -60,11 +60,15 @@ constexpr int StartupFailedExitCode = 1;
 
 // The start routine: number format, the central manager with its folders and
 // managers, the single-instance lock, fonts and cursors. Needs the application object.
-// Ends the process at once, without any shut-down step, when the start is refused.
+// Ends the process at once, without any shut-down step, when the start is refused
+// (another instance holds the lock, or no lock can be made).
 void CNCMainInit();
-// The stop routine: releases the lock and fonts and frees the manager; false when a
-// step raised.
+// The stop routine: releases the fonts and frees the manager; false when a step raised.
+// The single-instance lock stays until the process ends.
 bool CNCMainDone();
+// Lets go of the single-instance lock before the process ends: only for a program that
+// starts its own successor (after an update).
+void ReleaseInstanceLock();
 
 // Custom cursor 1 ("OPACITY13") or 2 ("OPACITY04"), nearly transparent for the touch
 // screen; a default cursor before the start routine or for another slot.

@@ -3,6 +3,7 @@
 #include "osBesideMainThread.h"
 
 #include "osAnsiText.h"
+#include "osBackupFiles.h"
 #include "osClock.h"
 #include "osCNCCoreLibrary.h"
 #include "osCNCSimulatorManager.h"
@@ -56,8 +57,17 @@ TProjectManager::TProjectManager(ICNCManager* ACNCManager) : FCNCManager(ACNCMan
 
     FCompileInfoFileName = runPath + QStringLiteral("board.xci");
     FCompileInfo = std::make_unique<TCompileInfoManager>();
-    // A missing or refused file leaves an empty compilation.
-    FCompileInfo->LoadFromFile(FCompileInfoFileName);
+    // A missing or refused file leaves an empty compilation. A refused one may have held
+    // a stopped job's resume data: it is moved aside (told once, not at every start), and
+    // the operator learns why there is nothing to resume.
+    if (QString fault; !FCompileInfo->LoadFromFile(FCompileInfoFileName, &fault) &&
+                       QFileInfo::exists(FCompileInfoFileName)) {
+        QString copy;
+        AddFileNotice(KeepDamagedFile(FCompileInfoFileName, QStringLiteral("damaged (%1)").arg(fault),
+                                      QStringLiteral("no stopped job can be resumed from it"), &copy));
+        if (!copy.isEmpty())
+            TCompileInfoManager::DeleteFile(FCompileInfoFileName);
+    }
     FCompileInfoBackup = std::make_unique<TCompileInfoManager>();
     FCompileInfoBackup->Assign(*FCompileInfo);
     FCompileBoardSnapshot = std::make_unique<TCompilerBoardSnapshot>();

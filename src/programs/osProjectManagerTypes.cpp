@@ -222,7 +222,7 @@ bool TCompileInfoManager::SaveToFile(const QString& FileName) const {
 
 void TCompileInfoManager::ReadFile(const QString& FileName) {
     const IMementoPtr root = LoadMementoFromFile(FileName);
-    Need(root != nullptr, "missing or not a document");
+    Need(root != nullptr, "not a readable XML document");
     Need(root->GetName() == kRootName, "another root");
     const IMementoPtr info = root->GetChild(kInfoName);
     Need(info != nullptr, "no compile_info");
@@ -256,18 +256,22 @@ void TCompileInfoManager::ReadFile(const QString& FileName) {
     Need(FNGCTools->LoadFromMemento(info), "tools refused");
     // The settings reader takes a missing element for the oldest layout; here it is required.
     Need(info->GetChild(QStringLiteral("program_settings")) != nullptr, "no program settings");
-    Need(FProgramSettings->LoadFromMemento(info), "program settings refused");
+    QString settingsError;
+    if (!FProgramSettings->LoadFromMemento(info, &settingsError))
+        Refuse(QStringLiteral("program settings refused: ") + settingsError);
     Need(FRuntimeDataManager->LoadFromMemento(info), "run-time data refused");
 }
 
-bool TCompileInfoManager::LoadFromFile(const QString& FileName) {
+bool TCompileInfoManager::LoadFromFile(const QString& FileName, QString* ErrorText) {
     Clear();
     try {
         ReadFile(FileName);
         return true;
     } catch (...) {
-        qCWarning(lcPrograms).noquote()
-            << "TCompileInfoManager::LoadFromFile:" << FileName << CurrentExceptionText();
+        const QString error = CurrentExceptionText();
+        qCWarning(lcPrograms).noquote() << "TCompileInfoManager::LoadFromFile:" << FileName << error;
+        if (ErrorText)
+            *ErrorText = error;
     }
     Clear();
     return false;

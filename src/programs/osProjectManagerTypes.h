@@ -106,8 +106,9 @@ public:
     // then stays as it was.
     bool SaveToFile(const QString& FileName) const;
     // Refuses another root, a "compile_info" version other than 1 or 2 and any missing
-    // element or attribute; a refused file leaves the instance cleared.
-    bool LoadFromFile(const QString& FileName);
+    // element or attribute; a refused file leaves the instance cleared and ErrorText,
+    // when given, says why.
+    bool LoadFromFile(const QString& FileName, QString* ErrorText = nullptr);
     // False when the file could not be deleted (a missing file included).
     static bool DeleteFile(const QString& FileName);
 

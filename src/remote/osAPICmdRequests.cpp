@@ -27,14 +27,18 @@ bool IsGCodeFileName(const QString& Name) {
     return false;
 }
 
-// A client may name only a program file: an absolute name with a G-code extension whose
-// target, after symbolic links, is a regular G-code file (or, for a save, does not exist
-// yet in an existing folder). Answers the resolved name (links and "." ".." gone), which
-// the work uses and checks again before it acts; empty when refused.
+// A client may name only a program file: an absolute name with a G-code extension, no
+// control character, that is a regular file and not a link (or, for a save, does not
+// exist yet in an existing folder). A link would let a client read or replace a file
+// outside the folder it named. Answers the name with its folder resolved (links and "."
+// ".." gone), which the work uses and checks again before it acts; empty when refused.
 QString CheckedProgramPath(const QString& Name, bool ForSave) {
     QString name = Name;
     if (!QDir::isAbsolutePath(name))
         return QString();
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control)
+            return QString();
     // A device or a folder named without extension is refused, not saved beside.
     if (const QFileInfo given(name); given.exists() && !given.isFile())
         return QString();
@@ -43,18 +47,15 @@ QString CheckedProgramPath(const QString& Name, bool ForSave) {
     if (!IsGCodeFileName(name))
         return QString();
     const QFileInfo info(name);
-    if (info.exists() || info.isSymLink()) {
-        const QString target = info.canonicalFilePath();
-        if (target.isEmpty() || !QFileInfo(target).isFile() || !IsGCodeFileName(target))
-            return QString();
-        return target;
-    }
-    if (!ForSave)
-        return QString();
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return QString();
-    return folder + QLatin1Char('/') + info.fileName();
+    const QFileInfo resolved(QDir(folder).filePath(info.fileName()));
+    if (resolved.isSymLink())
+        return QString();
+    if (resolved.exists() ? !resolved.isFile() : !ForSave)
+        return QString();
+    return resolved.filePath();
 }
 
 // True when Resolved still names what it named when checked: no link has appeared at any

@@ -2,6 +2,7 @@
 
 #include "osAPIJSONWriter.h"
 #include "osAPITCPEngineServer.h"
+#include "osClock.h"
 #include "osExceptionUtils.h"
 #include "osMainThread.h"
 #include "osRemoteLog.h"
@@ -183,6 +184,7 @@ void TAPITCPServerContext::Execute() {
     socket.setReadBufferSize(kSocketReadBufferSize);
     QByteArray buffer;
     qsizetype searched = 0; // bytes of buffer known to hold no line feed
+    int64_t lineBegun = 0;  // when the unfinished line in buffer began
     while (!FThread->Terminated()) {
         const qsizetype lf = buffer.indexOf('\n', searched);
         if (lf < 0) {
@@ -192,11 +194,18 @@ void TAPITCPServerContext::Execute() {
                                     << "bytes; the connection ends";
                 break;
             }
+            if (!buffer.isEmpty() && MonotonicMilliseconds() - lineBegun > UnfinishedLineTimeoutMs) {
+                qCWarning(lcRemote) << "API connection: a request line stayed unfinished for more than"
+                                    << UnfinishedLineTimeoutMs / 1000 << "s; the connection ends";
+                break;
+            }
             if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(ReadWaitMs)) {
                 if (socket.state() != QAbstractSocket::ConnectedState)
                     break;
                 continue;
             }
+            if (buffer.isEmpty())
+                lineBegun = MonotonicMilliseconds();
             buffer += socket.readAll();
             continue;
         }
@@ -214,6 +223,8 @@ void TAPITCPServerContext::Execute() {
             SetSetCommandsBlockEnabled(FServer->SetCommandsBlockEnabled());
         }
         QByteArray reply = ServeRequestLine(line);
+        // What came behind the line waited for its reply, not for its client.
+        lineBegun = MonotonicMilliseconds();
         reply += "\r\n";
         socket.write(reply);
         while (socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState)

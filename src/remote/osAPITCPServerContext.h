@@ -23,6 +23,10 @@ public:
     static constexpr qsizetype MaxLineLength = 16 * 1024 * 1024;
     // Wait of one read, in milliseconds.
     static constexpr int ReadWaitMs = 5;
+    // A request line still without its line feed after this long (program clock) ends
+    // its connection: connections are few, and a client that stalls mid-line would
+    // hold one for good.
+    static constexpr int64_t UnfinishedLineTimeoutMs = 10000;
 
     // Serves the accepted socket Descriptor on a new thread at once; its requests reach
     // the machine through Control. Server may be null (tests serve lines without a

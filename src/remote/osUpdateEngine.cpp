@@ -8,6 +8,18 @@
 #include <QMetaObject>
 #include <QStorageInfo>
 
+#include <limits>
+
+namespace {
+
+// Declared sizes come from the server: a sum that does not fit says so instead of
+// wrapping round to a small or negative number.
+bool AddSize(qint64 Size, qint64& Sum) {
+    return !__builtin_add_overflow(Sum, Size, &Sum);
+}
+
+} // namespace
+
 TUpdateEngine::TUpdateEngine() = default;
 
 TUpdateEngine::~TUpdateEngine() {
@@ -219,8 +231,8 @@ qint64 TUpdateEngine::TotalSize() const {
     std::lock_guard<std::mutex> lock(FLock);
     qint64 total = 0;
     for (const TUpdateFileEntry& e : FFiles)
-        if (e.Selected)
-            total += e.Size;
+        if (e.Selected && !AddSize(e.Size, total))
+            return std::numeric_limits<qint64>::max();
     return total;
 }
 
@@ -260,13 +272,17 @@ int TUpdateEngine::GetFileUpdates(const TUpdateFileProgress& Progress) {
         return fail(QStringLiteral("no update source"));
     if (!installer.PrepareStaging(error))
         return fail(error);
-    qint64 total = 0;
-    for (const TUpdateFileEntry& e : files)
-        total += e.Size;
     // Staging and the kept old files both need room until the restart.
+    qint64 needed = 1024 * 1024;
+    bool fits = true;
+    for (const TUpdateFileEntry& e : files)
+        fits = fits && AddSize(e.Size, needed) && AddSize(e.Size, needed);
+    if (!fits)
+        return fail(QStringLiteral("not enough free space (the declared sizes pass %1 bytes)")
+                        .arg(std::numeric_limits<qint64>::max()));
     const qint64 free = FreeSpace(installer.StagingFolder());
-    if (free >= 0 && free < 2 * total + 1024 * 1024)
-        return fail(QStringLiteral("not enough free space (%1 bytes needed)").arg(2 * total));
+    if (free >= 0 && free < needed)
+        return fail(QStringLiteral("not enough free space (%1 bytes needed)").arg(needed));
     for (const TUpdateFileEntry& e : files) {
         const QString staged = installer.StagedFile(e.Name);
         QDir().mkpath(QFileInfo(staged).absolutePath());

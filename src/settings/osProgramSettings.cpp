@@ -169,6 +169,22 @@ void ReadCameraViews(const IMemento& element, TProgramSettings& s) {
     }
 }
 
+// Empty when the element's version has a reader here; else what is wrong with it.
+QString VersionFault(const IMemento& element, int32_t& version) {
+    QString text;
+    if (!element.GetInteger(QStringLiteral("version"), version))
+        return element.GetString(QStringLiteral("version"), text)
+                   ? QStringLiteral("its \"program_settings\" version \"%1\" is not a number").arg(text)
+                   : QStringLiteral("its \"program_settings\" element has no version");
+    // A newer program's file: none of it can be taken for what this one means.
+    if (version < 1 || version > kCurrentVersion)
+        return QStringLiteral("its \"program_settings\" element has version %1; this program reads versions "
+                              "1 to %2")
+            .arg(version)
+            .arg(kCurrentVersion);
+    return QString();
+}
+
 // One reader for every version: the table says which attributes a version holds,
 // under which section and key names, and how version 1 scaled them.
 void ReadVersion(const IMementoPtr& element, int version, TProgramSettings& s) {
@@ -295,28 +311,27 @@ bool TProgramSettings::SaveToMemento(const IMementoPtr& memento) const {
     }
 }
 
-bool TProgramSettings::LoadFromMemento(const IMementoPtr& memento) {
+bool TProgramSettings::LoadFromMemento(const IMementoPtr& memento, QString* ErrorText) {
     SetDefaults();
+    QString error = QStringLiteral("no settings element");
     try {
         if (memento) {
             IMementoPtr element = memento->GetChild(QStringLiteral("program_settings"));
             int32_t version = 1;
-            if (element) {
-                if (!element->GetInteger(QStringLiteral("version"), version))
-                    version = 0;
-            } else {
-                element = memento; // the layout of version 1
-            }
-            if (version >= 1 && version <= kCurrentVersion) {
-                ReadVersion(element, version, *this);
+            error = element ? VersionFault(*element, version) : QString();
+            if (error.isEmpty()) {
+                ReadVersion(element ? element : memento, version, *this); // no child: the layout of version 1
                 return true;
             }
         }
     } catch (const EAbort&) {
-        // No settings element: the caller sees the failed load.
+        error = QStringLiteral("no settings element");
     } catch (...) {
-        qCWarning(lcSettings).noquote() << "TProgramSettings::LoadFromMemento:" << CurrentExceptionText();
+        error = CurrentExceptionText();
+        qCWarning(lcSettings).noquote() << "TProgramSettings::LoadFromMemento:" << error;
     }
     SetDefaults();
+    if (ErrorText)
+        *ErrorText = error;
     return false;
 }

@@ -29,9 +29,10 @@ public:
     // Appends a "program_settings" element (version 10) to the memento.
     bool SaveToMemento(const IMementoPtr& memento) const;
     // Resets to the defaults and reads the "program_settings" child of the memento
-    // (versions 1 to 10); on failure the defaults are set again and the answer is false.
+    // (versions 1 to 10); on failure the defaults are set again, the answer is false and
+    // ErrorText, when given, says what was wrong.
     // Replaces the access levels object: never keep a pointer to it across a load.
-    bool LoadFromMemento(const IMementoPtr& memento);
+    bool LoadFromMemento(const IMementoPtr& memento, QString* ErrorText = nullptr);
 
     void SetDefaults();
 

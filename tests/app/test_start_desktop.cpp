@@ -89,13 +89,20 @@ TEST_F(DesktopViewTest, MissingOrForeignFileGivesTheNoticeAndDefaults) {
     const struct {
         const char* Name;
         QByteArray Content; // empty: no file
-        const char* Fault;  // in the notice's details, after the file's name
+        const char* Fault;  // in the notice, after the file's name
     } cases[] = {
         {"missing", QByteArray(), nullptr},
         {"foreign root", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings version=\"1.0.1\"/>\n",
          "its root element is \"settings\", not \"zelvane_cnc\""},
         {"not XML", "zelvane_cnc", "it is not a readable XML document"},
+        // As after going back from a newer program: its settings are not taken for ours.
+        {"settings of a newer program",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<zelvane_cnc version=\"1.0.1\">"
+         "<program_settings version=\"99\"><general units_mode=\"1\"/></program_settings></zelvane_cnc>\n",
+         "its \"program_settings\" element has version 99; this program reads versions 1 to 10"},
     };
+    const QString headline = QStringLiteral("The Control Software was not able to find or load program "
+                                            "settings file.\n\nDefault settings will be loaded!");
     const QDir machine(CNCManager->MachinePath());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -112,23 +119,22 @@ TEST_F(DesktopViewTest, MissingOrForeignFileGivesTheNoticeAndDefaults) {
             ASSERT_EQ(seam.Asked().size(), 1u);
             const TDialogRequest notice = seam.Asked()[0];
             EXPECT_EQ(notice.Instruction, QStringLiteral("Press OK button to continue"));
-            EXPECT_EQ(notice.Content,
-                      QStringLiteral("The Control Software was not able to find or load program "
-                                     "settings file.\n\nDefault settings will be loaded!"));
             EXPECT_EQ(notice.Buttons, QStringList{QStringLiteral("OK")});
             EXPECT_EQ(notice.Icon, tiInformation);
+            EXPECT_TRUE(notice.Details.isEmpty()) << notice.Details.toStdString();
             EXPECT_EQ(CNCManager->ProgramSettings()->UnitsMode, unmdMM); // the defaults
-            // A damaged file is named with its fault and kept aside before it is replaced.
+            // A damaged file is named with its fault where the operator reads it, and kept
+            // aside before the defaults replace it.
             const QStringList copies = machine.entryList({QStringLiteral("zelvanecnc1.xml.damaged-*")});
             if (c.Fault) {
-                EXPECT_TRUE(
-                    notice.Details.startsWith(FileName + QStringLiteral(": ") + QLatin1String(c.Fault)))
-                    << notice.Details.toStdString();
                 ASSERT_EQ(copies.size(), 1);
-                EXPECT_TRUE(notice.Details.contains(copies[0])) << notice.Details.toStdString();
+                EXPECT_EQ(notice.Content, headline + QStringLiteral("\n\n") + FileName +
+                                              QStringLiteral(": ") + QLatin1String(c.Fault) +
+                                              QStringLiteral(" (kept as ") + machine.filePath(copies[0]) +
+                                              QLatin1Char(')'));
                 EXPECT_EQ(zctest::ReadFileBytes(machine.filePath(copies[0])), c.Content);
             } else {
-                EXPECT_TRUE(notice.Details.isEmpty()) << notice.Details.toStdString();
+                EXPECT_EQ(notice.Content, headline);
                 EXPECT_TRUE(copies.isEmpty());
             }
         }

@@ -67,6 +67,9 @@ private:
     QStringList FLines;
 };
 
+// What a power cut or a disk fault may leave in any file: no text, no XML.
+const QByteArray kDamaged("damaged\x01\0\x8f", 10);
+
 const QStringList kMachineFolders = {QString(),
                                      QStringLiteral("backup/"),
                                      QStringLiteral("customize/"),
@@ -207,14 +210,10 @@ TEST(CentralManager, FilesCheckAnswersOtherThanContinueWriteNothing) {
             ASSERT_TRUE(first.InitAndCheckModules());
             machinePath = first.MachinePath();
         }
-        // Any text reads as messages: that file is gone with its copy instead, and so
-        // not asked about.
-        for (const QString& name : names.mid(0, 3)) {
-            zctest::WriteFileBytes(machinePath + name, "damaged");
-            zctest::WriteFileBytes(machinePath + QStringLiteral("backup/") + name, "damaged");
+        for (const QString& name : names) {
+            zctest::WriteFileBytes(machinePath + name, kDamaged);
+            zctest::WriteFileBytes(machinePath + QStringLiteral("backup/") + name, kDamaged);
         }
-        ASSERT_TRUE(QFile::remove(machinePath + names[3]));
-        ASSERT_TRUE(QFile::remove(machinePath + QStringLiteral("backup/") + names[3]));
         zctest::TDialogSeam seam;
         seam.Expect(answer, QStringLiteral("Files Check"));
         TManagerWarnings warnings;
@@ -225,8 +224,8 @@ TEST(CentralManager, FilesCheckAnswersOtherThanContinueWriteNothing) {
         ASSERT_EQ(seam.Asked().size(), 1u);
         const TDialogRequest check = seam.Asked()[0];
         EXPECT_EQ(check.Buttons, (QStringList{QStringLiteral("Continue"), QStringLiteral("Abort")}));
-        EXPECT_TRUE(check.Content.contains(
-            QStringLiteral(" \n\n - Board Settings\n - Tools Library\n - Parameters Library\n\r\n")))
+        EXPECT_TRUE(check.Content.contains(QStringLiteral(
+            " \n\n - Board Settings\n - Tools Library\n - Parameters Library\n - Custom Messages\n\r\n")))
             << check.Content.toStdString();
         // One line lists the four files that failed, one says the start was refused.
         const QStringList lines = warnings.Lines();
@@ -234,11 +233,9 @@ TEST(CentralManager, FilesCheckAnswersOtherThanContinueWriteNothing) {
         for (const QString& name : names)
             EXPECT_TRUE(lines[0].contains(manager.MachinePath() + name)) << name.toStdString();
         EXPECT_TRUE(lines[1].contains(QStringLiteral("Files Check")));
-        EXPECT_FALSE(QFile::exists(machinePath + names[3]));
-        for (const QString& name : names.mid(0, 3)) {
-            EXPECT_EQ(zctest::ReadFileBytes(machinePath + name), QByteArray("damaged")) << name.toStdString();
-            EXPECT_EQ(zctest::ReadFileBytes(machinePath + QStringLiteral("backup/") + name),
-                      QByteArray("damaged"));
+        for (const QString& name : names) {
+            EXPECT_EQ(zctest::ReadFileBytes(machinePath + name), kDamaged) << name.toStdString();
+            EXPECT_EQ(zctest::ReadFileBytes(machinePath + QStringLiteral("backup/") + name), kDamaged);
         }
     }
 }
@@ -272,9 +269,6 @@ TEST(CentralManager, OnlyTheFailedFileIsListedAndRewritten) {
             SCOPED_TRACE(std::string(c.File) + " damage " + std::to_string(int(damage)));
             const QString file = machinePath + QLatin1String(c.File);
             const QString backup = machinePath + QStringLiteral("backup/") + QLatin1String(c.File);
-            // Any text reads as messages: that file can only be gone.
-            if (damage != Gone && QLatin1String(c.File) == QLatin1String("zelvanecnc1.ini"))
-                continue;
             QDir(machinePath).removeRecursively(); // nothing left of earlier rounds
             {
                 zctest::TDialogSeam quiet;
@@ -282,17 +276,18 @@ TEST(CentralManager, OnlyTheFailedFileIsListedAndRewritten) {
                 ASSERT_TRUE(manager.InitAndCheckPaths());
                 ASSERT_TRUE(manager.InitAndCheckModules());
             }
+            const QByteArray goodCopy = zctest::ReadFileBytes(backup);
             switch (damage) {
             case Damaged:
-                zctest::WriteFileBytes(file, "damaged");
-                zctest::WriteFileBytes(backup, "damaged");
+                zctest::WriteFileBytes(file, kDamaged);
+                zctest::WriteFileBytes(backup, kDamaged);
                 break;
             case Gone:
                 ASSERT_TRUE(QFile::remove(file));
                 ASSERT_TRUE(QFile::remove(backup));
                 break;
             case DamagedWithGoodCopy:
-                zctest::WriteFileBytes(file, "damaged");
+                zctest::WriteFileBytes(file, kDamaged);
                 break;
             }
             zctest::TDialogSeam seam;
@@ -316,12 +311,17 @@ TEST(CentralManager, OnlyTheFailedFileIsListedAndRewritten) {
                     content.contains(damage == Gone ? QStringLiteral("missing") : QStringLiteral("damaged")))
                     << content.toStdString();
             }
-            EXPECT_NE(zctest::ReadFileBytes(file), QByteArray("damaged"));
+            EXPECT_NE(zctest::ReadFileBytes(file), kDamaged);
             EXPECT_TRUE(QFile::exists(backup));
             const QStringList kept =
                 QDir(machinePath)
                     .entryList({QLatin1String(c.File) + QStringLiteral(".damaged-*")}, QDir::Files);
             EXPECT_EQ(kept.size(), damage == DamagedWithGoodCopy ? 1 : 0);
+            if (damage == DamagedWithGoodCopy) {
+                // The good copy is read, never written over from the damaged file.
+                EXPECT_EQ(zctest::ReadFileBytes(backup), goodCopy);
+                EXPECT_EQ(zctest::ReadFileBytes(machinePath + kept.value(0)), kDamaged);
+            }
         }
     }
 }
@@ -406,6 +406,10 @@ TEST(StartRoutine, ManagerLockAndNumberFormatThenStopInReverse) {
 
     EXPECT_TRUE(CNCMainDone());
     EXPECT_EQ(CNCManager, nullptr);
+    // Whatever the process still waits for after the stop routine, no second run starts
+    // beside it: the lock goes with the process (or for an update's restart).
     TInstanceLock again(machinePath);
+    EXPECT_EQ(again.TryAcquire(), ilrHeldElsewhere);
+    ReleaseInstanceLock();
     EXPECT_EQ(again.TryAcquire(), ilrAcquired);
 }

@@ -7,6 +7,7 @@
 #include "osControllerSettings.h"
 #include "osIMemento.h"
 #include "osInstallationSettings.h"
+#include "osInstanceLock.h"
 #include "osXMLMemento.h"
 
 #include <algorithm>
@@ -141,6 +142,45 @@ TEST(ProgramStart, LockOfAKilledInstanceIsTakenOver) {
     ASSERT_TRUE(next.WaitReady()) << next.Output().toStdString();
     EXPECT_EQ(next.DialogTitles(), QStringList{QStringLiteral("CNC Board Settings")});
     EXPECT_EQ(next.Terminate(), 0);
+}
+
+// A machine folder that cannot hold the lock file (read-only): the lock in the runtime
+// folder still keeps a second program off the machine; with no place for a lock at all
+// the start is refused with a message, never run unguarded.
+TEST(ProgramStart, AMachineFolderWithoutALockFileStillAllowsOneInstanceOnly) {
+    const QString data = MakeSubDir(QStringLiteral("data"));
+    const QString machine = MachineFolder(data, QStringLiteral("M"));
+    {
+        TAppProcess setup;
+        setup.Start(Args(data, QStringLiteral("M")), kDefaultAnswers);
+        ASSERT_TRUE(setup.WaitReady()) << setup.Output().toStdString();
+        ASSERT_EQ(setup.Terminate(), 0);
+    }
+    const QString lockFile = TInstanceLock::LockFileName(machine);
+    ASSERT_TRUE(QFile::remove(lockFile));
+    ASSERT_TRUE(QDir().mkpath(lockFile));
+
+    TAppProcess first;
+    first.Start(Args(data, QStringLiteral("M")), QString());
+    ASSERT_TRUE(first.WaitReady()) << first.Output().toStdString();
+    TAppProcess second;
+    second.Start(Args(data, QStringLiteral("M")), QString());
+    EXPECT_EQ(second.WaitExit(), 1) << second.Output().toStdString();
+    EXPECT_EQ(second.DialogTitles(), QStringList{QStringLiteral("Application already running")});
+    EXPECT_EQ(first.Terminate(), 0);
+
+    const QString runtimeFile = TInstanceLock::RuntimeLockFileName(machine);
+    ASSERT_TRUE(QFile::remove(runtimeFile));
+    ASSERT_TRUE(QDir().mkpath(runtimeFile));
+    TAppProcess unguarded;
+    unguarded.Start(Args(data, QStringLiteral("M")), QString());
+    EXPECT_EQ(unguarded.WaitExit(), 1) << unguarded.Output().toStdString();
+    const auto dialogs = unguarded.Dialogs();
+    ASSERT_EQ(dialogs.size(), 1u) << unguarded.DialogTitles().join(',').toStdString();
+    EXPECT_EQ(dialogs[0].Kind, QStringLiteral("error"));
+    EXPECT_EQ(dialogs[0].Title, QStringLiteral("Application start error"));
+    EXPECT_TRUE(dialogs[0].Content.contains(QStringLiteral("could not be created")))
+        << dialogs[0].Content.toStdString();
 }
 
 TEST(ProgramStart, MissingDataRootEndsWithItsMessageAndCreatesNothing) {

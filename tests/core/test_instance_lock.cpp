@@ -1,10 +1,12 @@
-// One running program per machine and data folder: the lock file in the machine folder.
+// One running program per machine and data folder: the lock files in the machine folder
+// and in the runtime folder.
 
 #include "osInstanceLock.h"
 
 #include "ZcTestEnv.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 
 #include <csignal>
@@ -113,10 +115,52 @@ TEST(InstanceLock, HeldByAnotherProcessUntilItIsKilled) {
     EXPECT_EQ(mine.TryAcquire(), ilrAcquired) << "the lock of a killed process is free";
 }
 
-TEST(InstanceLock, AFolderThatCannotHoldTheFileIsNotTakenForAnotherRun) {
-    const QString missing =
-        zctest::MakeSubDir(QStringLiteral("lock-missing")) + QStringLiteral("/no-such-machine");
-    TInstanceLock lock(missing);
+// A read-only machine folder (here: its lock file cannot be opened): the runtime
+// folder's lock, named after the machine folder, still keeps a second run out.
+TEST(InstanceLock, AMachineFolderThatCannotHoldTheFileStillKeepsASecondRunOut) {
+    const QString machine = zctest::MakeSubDir(QStringLiteral("lock-read-only"));
+    ASSERT_TRUE(QDir().mkpath(TInstanceLock::LockFileName(machine)));
+    TInstanceLock first(machine);
+    ASSERT_EQ(first.TryAcquire(), ilrAcquired);
+    EXPECT_TRUE(first.ErrorText().contains(TInstanceLock::LockFileName(machine)));
+    TInstanceLock second(machine + QStringLiteral("/../lock-read-only"));
+    EXPECT_EQ(second.TryAcquire(), ilrHeldElsewhere);
+    EXPECT_FALSE(second.Held());
+    // Another machine has a runtime lock of its own.
+    TInstanceLock other(zctest::MakeSubDir(QStringLiteral("lock-other")));
+    EXPECT_EQ(other.TryAcquire(), ilrAcquired);
+    first.Release();
+    EXPECT_EQ(second.TryAcquire(), ilrAcquired);
+}
+
+// A run that holds only the machine folder's lock keeps out one that could take only
+// the runtime lock, and the other way round: either file held means another run.
+TEST(InstanceLock, EitherFileHeldByAnotherRunRefusesTheStart) {
+    const QString machine = zctest::MakeSubDir(QStringLiteral("lock-either"));
+    for (const bool runtimeFile : {false, true}) {
+        SCOPED_TRACE(runtimeFile);
+        const QString name =
+            runtimeFile ? TInstanceLock::RuntimeLockFileName(machine) : TInstanceLock::LockFileName(machine);
+        ASSERT_FALSE(name.isEmpty());
+        const int fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        TInstanceLock mine(machine);
+        EXPECT_EQ(mine.TryAcquire(), ilrHeldElsewhere);
+        EXPECT_FALSE(mine.Held()) << "the other file is let go again";
+        ::close(fd);
+        EXPECT_EQ(mine.TryAcquire(), ilrAcquired);
+    }
+}
+
+// Neither place can hold a file: that is not another run, and the reason is given.
+TEST(InstanceLock, NoPlaceForAFileIsNotTakenForAnotherRun) {
+    const QString machine = zctest::MakeSubDir(QStringLiteral("lock-nowhere"));
+    ASSERT_TRUE(QDir().mkpath(TInstanceLock::LockFileName(machine)));
+    ASSERT_TRUE(QDir().mkpath(TInstanceLock::RuntimeLockFileName(machine)));
+    TInstanceLock lock(machine);
     EXPECT_EQ(lock.TryAcquire(), ilrUnavailable);
     EXPECT_FALSE(lock.Held());
+    EXPECT_TRUE(lock.ErrorText().contains(TInstanceLock::LockFileName(machine)));
+    EXPECT_TRUE(lock.ErrorText().contains(TInstanceLock::RuntimeLockFileName(machine)));
 }

@@ -1,5 +1,6 @@
 // Custom messages: the INI file by language, its backup copy and its encodings.
 
+#include "osBackupFiles.h"
 #include "osIniFile.h"
 #include "osMessagesManager.h"
 #include "ZcTestEnv.h"
@@ -91,16 +92,18 @@ TEST(MessagesManager, TextsWithLineBreaksReadBackWhole) {
         {"Reference", "literal &#x000A; and &#10; stay text\nafter a break"},
         {"RefOnly", "&#65; is not a letter here"},
         {"Semicolon", "Stop ; then reset"}, // no comment after a value in this file
+        {"Escape", "\x1b[31mred\x1b[0m and a\ttab"},
+        {"C1", "next \xc2\x85line"},
     };
     TMessagesManager m;
     for (const auto& c : cases)
-        m.SetValue(QStringLiteral("en"), QLatin1String(c.name), QLatin1String(c.value));
+        m.SetValue(QStringLiteral("en"), QLatin1String(c.name), QString::fromUtf8(c.value));
     ASSERT_TRUE(m.SaveToFile(file));
 
     TMessagesManager loaded;
     ASSERT_TRUE(loaded.LoadFromFile(file));
     for (const auto& c : cases)
-        EXPECT_EQ(loaded.GetValue(QStringLiteral("en"), QLatin1String(c.name)), QLatin1String(c.value))
+        EXPECT_EQ(loaded.GetValue(QStringLiteral("en"), QLatin1String(c.name)), QString::fromUtf8(c.value))
             << c.name;
     // One section line, one line per entry and the blank line: no entry was cut in two.
     EXPECT_EQ(loaded.Lines().size(), 1 + int(std::size(cases)) + 1);
@@ -152,6 +155,69 @@ TEST(MessagesManager, MissingMainFileFallsBackToBackupAndIsWrittenAgain) {
     ASSERT_TRUE(QFile::remove(backup));
     EXPECT_FALSE(again.LoadFromFile(file));
     EXPECT_TRUE(again.Lines().isEmpty());
+}
+
+// Garbage in the main file (a power cut, a disk fault) is not read as texts: the good
+// copy is read instead and the main file restored from it, kept aside first; the copy
+// stays as it was. Text files with tabs and Windows-1252 letters still read.
+TEST(MessagesManager, AFileOfGarbageNeverReplacesItsGoodCopy) {
+    const QString dir = zctest::MakeSubDir(QStringLiteral("garbage"));
+    const QString backupDir = zctest::MakeSubDir(QStringLiteral("garbage-backup"));
+    const QString file = dir + QStringLiteral("/zelvanecnc1.ini");
+    const QString backup = backupDir + QStringLiteral("/zelvanecnc1.ini");
+    const struct {
+        const char* what;
+        QByteArray main;
+        bool mainRead;
+    } cases[] = {
+        {"random bytes", QByteArray("\x8f\x00\x13\xe2[EN]\x07=\xff\x01\x02", 13), false},
+        {"a NUL inside a text", QByteArray("[EN]\r\nAlarm1=Cool\0ant\r\n", 23), false},
+        {"an escape after a mark", kBom + "[EN]\r\nAlarm1=\x1b[31m\r\n", false},
+        {"a byte Windows-1252 leaves unassigned", "[EN]\r\nAlarm1=\x81\r\n", false},
+        {"tabs and Windows-1252 letters", "[EN]\r\nAlarm1=Caf\xe9\t5 \x80\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& kept : QDir(dir).entryList({QStringLiteral("zelvanecnc1.ini.damaged-*")}))
+            QFile::remove(dir + QLatin1Char('/') + kept);
+        TMessagesManager writer;
+        writer.SetBackupPath(backupDir);
+        writer.SetValue(QStringLiteral("en"), QStringLiteral("Alarm1"), QStringLiteral("Coolant low"));
+        ASSERT_TRUE(writer.SaveToFile(file));
+        const QByteArray good = zctest::ReadFileBytes(backup);
+        zctest::WriteFileBytes(file, c.main);
+        TakeFileNotices();
+
+        TMessagesManager reader;
+        reader.SetBackupPath(backupDir);
+        ASSERT_TRUE(reader.LoadFromFile(file));
+        const QStringList kept = QDir(dir).entryList({QStringLiteral("zelvanecnc1.ini.damaged-*")});
+        const QStringList notices = TakeFileNotices();
+        if (c.mainRead) {
+            EXPECT_EQ(reader.GetValue(QStringLiteral("en"), QStringLiteral("Alarm1")),
+                      QString::fromUtf8("Caf\u00e9\t5 \u20ac"));
+            EXPECT_TRUE(kept.isEmpty());
+            EXPECT_TRUE(notices.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(reader.GetValue(QStringLiteral("en"), QStringLiteral("Alarm1")),
+                  QStringLiteral("Coolant low"));
+        EXPECT_EQ(zctest::ReadFileBytes(backup), good);
+        EXPECT_EQ(zctest::ReadFileBytes(file), good);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(zctest::ReadFileBytes(dir + QLatin1Char('/') + kept[0]), c.main);
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].startsWith(file + QStringLiteral(": damaged"))) << notices[0].toStdString();
+
+        // Without a copy it is not read at all: the caller asks before it is replaced.
+        ASSERT_TRUE(QFile::remove(backup));
+        zctest::WriteFileBytes(file, c.main);
+        TMessagesManager alone;
+        alone.SetBackupPath(backupDir);
+        EXPECT_FALSE(alone.LoadFromFile(file));
+        EXPECT_EQ(zctest::ReadFileBytes(file), c.main);
+        EXPECT_FALSE(QFile::exists(backup));
+    }
 }
 
 TEST(MessagesManager, BackupFolderThatDoesNotExistMeansNoCopy) {

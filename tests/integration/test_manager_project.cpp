@@ -247,3 +247,53 @@ TEST(ManagerStart, TheProjectManagerReadsTheRunFoldersCompileInformationAndNames
     }
     SetCommandLineArguments(QStringList());
 }
+
+// A damaged "board.xci" takes a stopped job's resume data with it: the file is kept
+// aside (and so told once, not at every start) and the operator is told which file and
+// what was wrong, as for the other files of the machine.
+TEST(ManagerStart, ADamagedCompileInformationIsKeptAsideAndTold) {
+    const struct {
+        const char* What;
+        std::function<QByteArray(QByteArray)> Damage;
+        const char* Fault;
+    } cases[] = {
+        {"cut short", [](QByteArray b) { return b.left(b.size() / 2); }, "not a readable XML document"},
+        {"a newer program's settings",
+         [](QByteArray b) {
+             return b.replace("<program_settings version=\"10\"", "<program_settings version=\"99\"");
+         },
+         "version 99"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString data = zctest::MakeSubDir(QStringLiteral("xci-data"));
+        SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data});
+        TCNCManager manager;
+        ASSERT_TRUE(manager.InitAndCheckFolders());
+        const QString file = manager.MachineRunPath() + "board.xci";
+        TCompileInfoManager stopped;
+        stopped.Arguments().Mode = cmmd_ProgramForResume;
+        stopped.SetHasData(true);
+        ASSERT_TRUE(stopped.SaveToFile(file));
+        const QByteArray damaged = c.Damage(zctest::ReadFileBytes(file));
+        ASSERT_NE(damaged, zctest::ReadFileBytes(file));
+        zctest::WriteFileBytes(file, damaged);
+
+        zctest::TDialogSeam seam;
+        seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Machine Files"));
+        ASSERT_TRUE(manager.InitAndCheckModules());
+        EXPECT_FALSE(manager.ProjectManager()->CompileInfo().HasData());
+        const QStringList kept =
+            QDir(manager.MachineRunPath()).entryList({QStringLiteral("board.xci.damaged-*")});
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(zctest::ReadFileBytes(manager.MachineRunPath() + kept[0]), damaged);
+        EXPECT_FALSE(QFileInfo::exists(file));
+        ASSERT_EQ(seam.Asked().size(), 1u);
+        const QString content = seam.Asked()[0].Content;
+        EXPECT_TRUE(content.contains(file + QStringLiteral(": damaged"))) << content.toStdString();
+        EXPECT_TRUE(content.contains(QLatin1String(c.Fault))) << content.toStdString();
+        EXPECT_TRUE(content.contains(kept[0])) << content.toStdString();
+        EXPECT_TRUE(manager.DetachActivities(false));
+    }
+    SetCommandLineArguments(QStringList());
+}

@@ -206,10 +206,11 @@ TEST_F(ApiCmdTest, LoadAndSaveTakeOnlyProgramFiles) {
         {"load missing",          "program.load", dir + "/none.ngc",          kFalse},
         {"load missing folder",   "program.load", dir + "/none/part.ngc",     kFalse},
         {"load .NGC",             "program.load", dir + "/PART2.NGC",         kTrue},
-        {"load link to .ngc",     "program.load", dir + "/good-link.nc",      kTrue},
+        {"load link to .ngc",     "program.load", dir + "/good-link.nc",      kFalse},
         {"save relative",         "program.save", QStringLiteral("out.ngc"),  kFalse},
         {"save .sh",              "program.save", dir + "/out.sh",            kFalse},
         {"save over link to .sh", "program.save", dir + "/link.ngc",          kFalse},
+        {"save over link to .ngc","program.save", dir + "/good-link.nc",      kFalse},
         {"save folder",           "program.save", dir + "/folder.ngc",        kFalse},
         {"save missing folder",   "program.save", dir + "/none/out.ngc",      kFalse},
         {"save .NGC",             "program.save", dir + "/OUT.NGC",           kTrue},
@@ -227,12 +228,49 @@ TEST_F(ApiCmdTest, LoadAndSaveTakeOnlyProgramFiles) {
         RunQueued();
     }
     EXPECT_EQ(zctest::ReadFileBytes(dir + "/run.sh"), QByteArray("echo\n"));
+    EXPECT_EQ(zctest::ReadFileBytes(dir + "/part.ngc"), QByteArray("G0 X1\r\nM30\r\n"));
     EXPECT_TRUE(QFileInfo(dir + "/OUT.NGC").isFile());
     EXPECT_TRUE(QFileInfo(dir + "/plain.ngc").isFile());
     EXPECT_FALSE(QFileInfo::exists(dir + "/out.sh"));
     EXPECT_FALSE(QFileInfo::exists(dir + "/none"));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/null.ngc")));
     EXPECT_FALSE(QFileInfo::exists(dir + "/folder2.ngc"));
+}
+
+// Names as a client writes them in JSON: a control character is refused, never kept in a
+// file name; a folder reached through a link is taken by its real name.
+TEST_F(ApiCmdTest, NamesWithControlCharactersAreRefused) {
+    const QString dir = QFileInfo(zctest::MakeSubDir(QStringLiteral("control"))).canonicalFilePath();
+    zctest::WriteFileBytes(dir + QStringLiteral("/a\u0001b.ngc"), "G0 X1\r\nM30\r\n");
+    zctest::WriteFileBytes(dir + QStringLiteral("/part.ngc"), "G0 X2\r\nM30\r\n");
+    ASSERT_TRUE(QFile::link(dir, dir + QStringLiteral("-folder-link")));
+    const std::string d = dir.toStdString();
+    struct Case {
+        const char* what;
+        std::string request;
+        std::string reply;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"save with \\u0001",      R"({"cmd":"program.save","name":")" + d + R"(/c\u0001d.ngc"})", kFalse},
+        {"save with a tab",        R"({"cmd":"program.save","name":")" + d + R"(/c\td.ngc"})",     kFalse},
+        {"save with \\u007f",      R"({"cmd":"program.save","name":")" + d + R"(/c\u007fd.ngc"})", kFalse},
+        {"save with \\u0085",      R"({"cmd":"program.save","name":")" + d + R"(/c\u0085d.ngc"})", kFalse},
+        {"load with \\u0001",      R"({"cmd":"program.load","name":")" + d + R"(/a\u0001b.ngc"})", kFalse},
+        {"save in a linked folder",R"({"cmd":"program.save","name":")" + d + R"(-folder-link/out.ngc"})", kTrue},
+    };
+    // clang-format on
+    editor.SetText(QStringLiteral("G0 X9\r\nM30\r\n"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Ask(c.request + "\n"), c.reply);
+        RunQueued();
+    }
+    EXPECT_TRUE(compiles.empty()) << "nothing was loaded";
+    EXPECT_EQ(
+        QDir(dir).entryList(QDir::Files | QDir::System, QDir::Name),
+        (QStringList{QStringLiteral("a\u0001b.ngc"), QStringLiteral("out.ngc"), QStringLiteral("part.ngc")}));
+    EXPECT_EQ(manager->ProjectManager()->FileName(), dir + QStringLiteral("/out.ngc"));
 }
 
 // A save that leaves no file says so: the reply is the save's own result.
@@ -259,9 +297,9 @@ TEST_F(ApiCmdTest, ASaveThatWritesNothingAnswersFalse) {
 }
 
 // The load is queued after its reply: a local process may swap the checked file for a
-// link before the work runs. The work uses the resolved name, checks it again and never
-// reads through a link; a save never writes through one. Names the operator gives still
-// follow their links.
+// link before the work runs. The work checks the name again and never reads through a
+// link; a save never writes through one. Names the operator gives still follow their
+// links.
 TEST_F(ApiCmdTest, AProgramFileSwappedForALinkAfterItsCheckIsNeitherReadNorWritten) {
     const QString dir = QFileInfo(zctest::MakeSubDir(QStringLiteral("swapped"))).canonicalFilePath();
     const QString part = zctest::WriteFileBytes(dir + "/part.ngc", "G0 X1\r\nM30\r\n");
@@ -296,19 +334,16 @@ TEST_F(ApiCmdTest, AProgramFileSwappedForALinkAfterItsCheckIsNeitherReadNorWritt
     EXPECT_EQ(zctest::ReadFileBytes(secret), QByteArray("export A=1\n"));
     EXPECT_TRUE(QFileInfo(dir + "/out.ngc").isSymLink());
 
-    // A link to a program file, unchanged since the check: its target is read and written,
-    // under the resolved name.
+    // A link to a program file is refused as well: neither read nor written through.
     const QString target = zctest::WriteFileBytes(dir + "/target.ngc", "G0 X3\r\nM30\r\n");
     ASSERT_TRUE(QFile::link(target, dir + "/good-link.ngc"));
-    EXPECT_EQ(askLoad(dir + "/good-link.ngc"), QByteArray("{\"res\":true}"));
+    EXPECT_EQ(askLoad(dir + "/good-link.ngc"), QByteArray("{\"res\":false}"));
     RunQueued();
-    ASSERT_TRUE(zctest::WaitUntil([&] { return !compiles.empty() && !manager->InProjectFileLoad(); }));
-    EXPECT_EQ(editor.GetText(), QStringLiteral("G0 X3\r\nM30\r\n"));
-    EXPECT_EQ(manager->ProjectManager()->FileName(), target);
+    EXPECT_TRUE(compiles.empty());
     editor.SetText(QStringLiteral("G0 X4\r\nM30\r\n"));
     EXPECT_EQ(Ask("{\"cmd\":\"program.save\",\"name\":\"" + (dir + "/good-link.ngc").toStdString() + "\"}\n"),
-              kTrue);
-    EXPECT_EQ(zctest::ReadFileBytes(target), QByteArray("G0 X4\r\nM30\r\n"));
+              kFalse);
+    EXPECT_EQ(zctest::ReadFileBytes(target), QByteArray("G0 X3\r\nM30\r\n"));
     EXPECT_TRUE(QFileInfo(dir + "/good-link.ngc").isSymLink());
 
     // The operator's own save through his link writes its target.

@@ -5,6 +5,7 @@
 
 #include "osAPIJSONWriter.h"
 #include "osAPITCPServerContext.h"
+#include "osClock.h"
 #include "osExceptionUtils.h"
 #include "ZcLogCapture.h"
 
@@ -160,6 +161,48 @@ TEST_F(ApiTransportTest, TheNinthConnectionIsClosed) {
         return static_cast<TAPITCPEngineServer*>(manager->APITCPEngineServer())->ConnectionCount() < 8;
     }));
     EXPECT_EQ(Ask("{\"get\":\"x\"}\n"), kNull);
+}
+
+// Eight clients that each leave a request unfinished would hold every connection for
+// good: a line without its line feed for more than 10 s on the program clock ends its
+// connection, and the next client is served.
+TEST_F(ApiTransportTest, UnfinishedLinesOlderThanTenSecondsEndTheirConnections) {
+    struct TClockGuard {
+        TClockGuard() { UseManualClock(); }
+        ~TClockGuard() { UseRealClock(); }
+    } clock;
+    const auto count = [&] {
+        return static_cast<TAPITCPEngineServer*>(manager->APITCPEngineServer())->ConnectionCount();
+    };
+    std::vector<std::unique_ptr<TClient>> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients.push_back(std::make_unique<TClient>());
+        TClient& c = *clients.back();
+        // One segment: the reply to the first line means the unfinished one was read too.
+        ASSERT_EQ(OffMainThread([&] {
+                      return c.Connect(port) ? c.Exchange("{\"get\":\"x\"}\n{\"get\":") : std::string();
+                  }),
+                  kNull);
+    }
+    AdvanceManualClock(9000);
+    TClient ninth;
+    EXPECT_TRUE(OffMainThread([&] { return ninth.Connect(port) && ninth.ClosedByPeer(); }));
+    // A line finished in time is served on its connection.
+    EXPECT_EQ(OffMainThread([&] { return clients[0]->Exchange("\"x\"}\n{\"get\":"); }), kNull);
+    EXPECT_EQ(count(), 8);
+
+    TZcLogCapture log;
+    AdvanceManualClock(1001);
+    EXPECT_TRUE(zctest::WaitUntil([&] { return count() == 1; }));
+    for (size_t i = 1; i < clients.size(); ++i)
+        EXPECT_TRUE(OffMainThread([&] { return clients[i]->ClosedByPeer(); })) << i;
+    EXPECT_EQ(log.Of(QStringLiteral("zc.remote"), QtWarningMsg).size(), 7u);
+    EXPECT_EQ(Ask("{\"get\":\"programmed.points\"}\n"), kPoints);
+
+    // The line left behind on the first connection began at its reply, 1001 ms ago.
+    AdvanceManualClock(9000);
+    EXPECT_TRUE(zctest::WaitUntil([&] { return count() == 0; }));
+    EXPECT_TRUE(OffMainThread([&] { return clients[0]->ClosedByPeer(); }));
 }
 
 TEST_F(ApiTransportTest, ABusyPortShowsTheBindMessageAndAnswersFalse) {

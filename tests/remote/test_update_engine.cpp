@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <vector>
 
 using namespace zctest;
 
@@ -256,6 +258,44 @@ INSTANTIATE_TEST_SUITE_P(Faults, UpdateTransferFaults, ::testing::Values(
     FaultCase{"cancel",   hfTrickle,  true,  "cancelled"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 // clang-format on
+
+// Sizes come from the server: near the top of a 64-bit number their sum, doubled for the
+// old files kept until the restart, must not wrap round to a size that seems to fit.
+TEST(UpdateTransfer, DeclaredSizesBeyondAnyDiskAreRefusedBeforeAnyFetch) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    const struct {
+        const char* Name;
+        std::vector<qint64> Sizes;
+    } cases[] = {
+        {"one file, doubled past the top", {qint64(1) << 62}},
+        {"two files, summed past the top", {qint64(3) << 61, qint64(3) << 61}},
+        {"the largest size", {kMax}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        THttpFixture http;
+        const QString root = MakeSubDir(QStringLiteral("program"));
+        TUpdatePublication pub;
+        for (size_t i = 0; i < c.Sizes.size(); ++i) {
+            pub.AddFile(QStringLiteral("f%1.bin").arg(i), QByteArray(10, 'f'));
+            pub.Control.Files.last().Size = c.Sizes[i];
+        }
+        pub.Serve(http, QStringLiteral("/upd"));
+        auto engine = MakeEngine(HttpSource(http, QStringLiteral("/upd")), pub.PublicKey, root);
+        ASSERT_EQ(engine->StartConnection(), 0);
+        ASSERT_EQ(engine->GetControlFile(), 0);
+        engine->GetFileDetails();
+        engine->ProcessFileDetails();
+        ASSERT_EQ(engine->FileList().size(), qsizetype(c.Sizes.size()));
+        EXPECT_EQ(engine->TotalSize(), c.Sizes.size() == 1 ? c.Sizes[0] : kMax);
+        EXPECT_EQ(engine->GetFileUpdates({}), -1);
+        EXPECT_TRUE(engine->LastError().contains(QLatin1String("not enough free space")))
+            << qPrintable(engine->LastError());
+        for (const QString& request : http.Requests())
+            EXPECT_FALSE(request.contains(QLatin1String("/files/"))) << qPrintable(request);
+        EXPECT_FALSE(QDir(TUpdateInstaller(root).StagingFolder()).exists());
+    }
+}
 
 TEST(UpdateTransfer, FtpLogsInFindsTheFolderAndHidesThePassword) {
     const QString password = QStringLiteral("s3cret-Pa55");

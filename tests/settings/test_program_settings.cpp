@@ -348,20 +348,43 @@ TEST(ProgramSettings, CloneCarriesEverythingAndAssignBackChangesNothing) {
     EXPECT_EQ(s.AccessLevelManager->Level(), alvl_Installer);
 }
 
-TEST(ProgramSettings, UnusableVersionFailsWithTheDefaults) {
-    for (const char* version : {"version=\"11\"", "version=\"0\"", "version=\"ten\"", ""}) {
+// The reason is what the operator reads about a settings file that is kept aside.
+TEST(ProgramSettings, UnusableVersionFailsWithTheDefaultsAndSaysWhy) {
+    const struct {
+        const char* Version;
+        const char* Error;
+    } cases[] = {
+        {"version=\"11\"",
+         "its \"program_settings\" element has version 11; this program reads versions 1 to 10"},
+        {"version=\"99\"",
+         "its \"program_settings\" element has version 99; this program reads versions 1 to 10"},
+        {"version=\"0\"",
+         "its \"program_settings\" element has version 0; this program reads versions 1 to 10"},
+        {"version=\"ten\"", "its \"program_settings\" version \"ten\" is not a number"},
+        {"", "its \"program_settings\" element has no version"},
+    };
+    for (const auto& c : cases) {
         TProgramSettings s;
         const QString xml =
             QStringLiteral("<program_settings %1><general units_mode=\"1\"/>"
                            "<scene_camera_views_info><view_1 active=\"true\" cx=\"1\" cy=\"1\" "
                            "cz=\"1\" tx=\"1\" ty=\"1\" tz=\"1\"/></scene_camera_views_info>"
                            "</program_settings>")
-                .arg(QLatin1String(version));
-        EXPECT_FALSE(s.LoadFromMemento(ParseSettings(xml))) << version;
-        EXPECT_EQ(Difference(s, TProgramSettings()), "") << version;
+                .arg(QLatin1String(c.Version));
+        QString error;
+        EXPECT_FALSE(s.LoadFromMemento(ParseSettings(xml), &error)) << c.Version;
+        EXPECT_EQ(error, QLatin1String(c.Error));
+        EXPECT_EQ(Difference(s, TProgramSettings()), "") << c.Version;
     }
     TProgramSettings s;
-    EXPECT_FALSE(s.LoadFromMemento(nullptr));
+    QString error;
+    EXPECT_FALSE(s.LoadFromMemento(nullptr, &error));
+    EXPECT_EQ(error, QStringLiteral("no settings element"));
+    // A load that succeeds leaves the text alone.
+    error = QStringLiteral("untouched");
+    EXPECT_TRUE(
+        s.LoadFromMemento(ParseSettings(QStringLiteral("<program_settings version=\"10\"/>")), &error));
+    EXPECT_EQ(error, QStringLiteral("untouched"));
 }
 
 TEST(ProgramSettings, EmptyCurrentElementLoadsTheDefaults) {
