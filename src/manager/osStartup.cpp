@@ -4,6 +4,7 @@
 #include "osCNCManager.h"
 #include "osDialogUtils.h"
 #include "osFirmwareManagerViewContext.h"
+#include "osFontStandIns.h"
 #include "osInstanceLock.h"
 #include "osManagerLog.h"
 #include "osSysUtils.h"
@@ -63,6 +64,7 @@ QCursor gCustomCursors[2];
 void InstallFontsAndCursors() {
     for (int i = 0; i < 5; ++i)
         gFontIds[i] = QFontDatabase::addApplicationFont(QLatin1String(kFontResources[i]));
+    InstallFontStandIns();
     const char* const cursors[2] = {":/cursors/OPACITY13.png", ":/cursors/OPACITY04.png"};
     for (int i = 0; i < 2; ++i) {
         const QPixmap pixmap(QLatin1String(cursors[i]));
