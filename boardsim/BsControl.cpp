@@ -810,7 +810,7 @@ Json ScanControl(Server& server, const Json& q) {
 }
 
 // The plasma cutter: programmed values, the control's THC reason and anti-collision input,
-// the voltage ripple, the fault; the torch cycle as it stands.
+// the voltage ripple, the arc and the plate, the fault; the torch cycle as it stands.
 Json PlasmaControl(Server& server, const Json& q) {
     Machine& m = server.board().machine();
     PlasmaSetup p = m.GetPlasmaSetup();
@@ -823,6 +823,9 @@ Json PlasmaControl(Server& server, const Json& q) {
     Flag(q, "antiCollision", p.antiCollision);
     Int(q, "rippleDeciVolts", p.rippleDeciVolts);
     Int(q, "ripplePeriodMs", p.ripplePeriodMs);
+    Int(q, "deciVoltsPerMm", p.deciVoltsPerMm);
+    Int(q, "plateSlopeX", p.plateSlopeX);
+    Int(q, "plateSlopeY", p.plateSlopeY);
     Flag(q, "trimEventWithoutValue", p.trimEventWithoutValue);
     m.SetPlasmaSetup(p);
 
@@ -837,6 +840,9 @@ Json PlasmaControl(Server& server, const Json& q) {
     r.Set("antiCollision", Json::Bool(p.antiCollision));
     r.Set("rippleDeciVolts", Json::Number(p.rippleDeciVolts));
     r.Set("ripplePeriodMs", Json::Number(p.ripplePeriodMs));
+    r.Set("deciVoltsPerMm", Json::Number(p.deciVoltsPerMm));
+    r.Set("plateSlopeX", Json::Number(p.plateSlopeX));
+    r.Set("plateSlopeY", Json::Number(p.plateSlopeY));
     r.Set("trimEventWithoutValue", Json::Bool(p.trimEventWithoutValue));
     r.Set("active", Json::Bool(s.active));
     r.Set("torch", Json::Bool(s.torch));
@@ -849,6 +855,8 @@ Json PlasmaControl(Server& server, const Json& q) {
     r.Set("actual", Json::Number(s.actual));
     r.Set("trims",
           NumberArray({double(s.trims[0]), double(s.trims[1]), double(s.trims[2]), double(s.trims[3])}));
+    r.Set("height", Json::Number(s.height));
+    r.Set("correction", Json::Number(s.correction));
     return r;
 }
 

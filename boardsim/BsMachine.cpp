@@ -399,9 +399,16 @@ MachineState Machine::State() const {
 
 std::array<int64_t, 6> Machine::Positions() const {
     std::lock_guard lock(board_.mutex_);
+    const std::array<double, 6> shown = Shown();
     std::array<int64_t, 6> p{};
     for (int i = 0; i < 6; ++i)
-        p[i] = std::llround(pos_[i]);
+        p[i] = std::llround(shown[i]);
+    return p;
+}
+
+std::array<double, 6> Machine::Shown() const {
+    std::array<double, 6> p = pos_;
+    p[2] += plasma_.Correction();
     return p;
 }
 
@@ -1308,7 +1315,7 @@ void Machine::Step(int64_t ms) {
     }
     now_ += ms;
     if (plasma_.Active())
-        plasma_.Advance(now_, settings_.speedFactor);
+        plasma_.Advance(now_, settings_.speedFactor, pos_, overrides_[kOvrPlasmaVoltage], thcDisabled_);
     if (state_ == MachineState::Homing && now_ >= stateUntil_) {
         for (int i = 0; i < 6; ++i)
             if (homingMask_ & (1u << i))
@@ -1475,10 +1482,11 @@ void Machine::Publish() {
 
     // Block A
     uint32_t* a = &mo[kBlockA];
+    const std::array<double, 6> shown = Shown();
     for (int i = 0; i < 3; ++i)
-        a[i] = um(pos_[i]);
+        a[i] = um(shown[i]);
     for (int i = 0; i < 6; ++i) {
-        a[3 + i] = um(pos_[i]);
+        a[3 + i] = um(shown[i]);
         a[10 + i] = uint32_t(offsets_[i]);
         a[16 + i] = um(TargetOf(i));
         a[22 + i] = perThousand(velocity_[i]);

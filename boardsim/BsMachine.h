@@ -225,7 +225,8 @@ public:
     GoTo GoToStatus() const;
 
     MachineState State() const;
-    // Axis positions X..C in micrometres (rotary: thousandths of a degree).
+    // Axis positions X..C in micrometres (rotary: thousandths of a degree), with the
+    // plasma torch's height correction on Z.
     std::array<int64_t, 6> Positions() const;
     void SetPositions(const std::array<int64_t, 6>& p);
     uint8_t HomedMask() const;
@@ -326,6 +327,8 @@ private:
     void UpdateJog();
     int JogStatus() const;
     double TargetOf(int axis) const;
+    // Where the axes stand: the programmed motion plus THC's correction of Z.
+    std::array<double, 6> Shown() const;
     void Publish();
     void AddToLists(bool alarm, const AlarmEntry& e);
     bool HasAny(AlarmList which) const { return !lists_[int(which)].empty(); }

@@ -53,6 +53,9 @@ void Plasma::Torch(bool on, int64_t now) {
     torch_ = on;
     phase_ = on ? kPhaseProbing : kPhaseCutting;
     phaseStart_ = double(now);
+    // The next lighting probes the plate afresh: no correction is carried over.
+    correction_ = 0;
+    height_ = 0;
 }
 
 void Plasma::Thc(bool on) {
@@ -66,7 +69,25 @@ int64_t Plasma::PhaseMs(int phase) const {
     return kPlasmaStepMs;
 }
 
-void Plasma::Advance(int64_t now, double speedFactor) {
+int32_t Plasma::Param(const char* name, int32_t fallback) const {
+    const auto v = board_.ParamValue(name);
+    return v ? *v : fallback;
+}
+
+double Plasma::Reference(int32_t voltageOverride) const {
+    return double(setup_.voltage + trims_[kTrimVoltage]) * voltageOverride / 100.0;
+}
+
+double Plasma::ArcVoltage() const {
+    return setup_.voltage + setup_.deciVoltsPerMm * (height_ - setup_.workingHeight) / 1000.0;
+}
+
+double Plasma::PlateZ(double x, double y) const {
+    return plate_[2] + (setup_.plateSlopeX * (x - plate_[0]) + setup_.plateSlopeY * (y - plate_[1])) / 1000.0;
+}
+
+void Plasma::Advance(int64_t now, double speedFactor, const std::array<double, 6>& path,
+                     int32_t voltageOverride, bool thcDisabled) {
     const double factor = speedFactor > 0 ? speedFactor : 1.0;
     while (torch_ && phase_ != kPhaseCutting) {
         const double end = phaseStart_ + double(PhaseMs(phase_)) / factor;
@@ -76,7 +97,34 @@ void Plasma::Advance(int64_t now, double speedFactor) {
         phase_ = NextPhase(phase_);
         if (phase_ == kPhasePiercing)
             ++pierces_;
+        if (phase_ == kPhaseCutting) {
+            // The cycle has left the torch at the working height over the plate.
+            const double working = double(setup_.workingHeight) + trims_[kTrimWorkingHeight];
+            plate_ = {path[0], path[1], path[2] + correction_ - working};
+            regulatedAt_ = phaseStart_;
+        }
     }
+    if (!torch_ || phase_ != kPhaseCutting)
+        return;
+    const auto heightAt = [&] { return path[2] + correction_ - PlateZ(path[0], path[1]); };
+    height_ = heightAt();
+    const double elapsed = std::max(0.0, double(now) - regulatedAt_) * factor;
+    regulatedAt_ = double(now);
+    if (!thcOn_ || Reason(thcDisabled) != 0 || setup_.deciVoltsPerMm <= 0)
+        return;
+    // Too high a voltage means too high a torch: down by the height that closes the gap,
+    // at most as far as the THC velocity goes in the time elapsed.
+    const double error = Reference(voltageOverride) - ArcVoltage();
+    if (std::abs(error) <= Param("PTorchHeightControlVoltageBandwidthA", 0))
+        return;
+    const double needed = error * 1000.0 / setup_.deciVoltsPerMm;
+    const double reach = Param("PTorchHeightControlVelocityMax", 100) * 1000.0 / 60000.0 * elapsed;
+    double z = path[2] + correction_ + std::clamp(needed, -reach, reach);
+    const double zMin = Param("ZMinLimit", 0), zMax = Param("ZMaxLimit", 0);
+    if (zMin < zMax)
+        z = std::clamp(z, zMin, zMax);
+    correction_ = z - path[2];
+    height_ = heightAt();
 }
 
 bool Plasma::AfterWrite(const std::string& symbol) {
@@ -117,16 +165,20 @@ PlasmaStatus Plasma::Status(int64_t now, int32_t voltageOverride, bool thcDisabl
     s.arcOk = torch_ && (phase_ == kPhaseCutting || phase_ >= kPhasePiercing);
     s.reason = Reason(thcDisabled);
     s.thcControlling = torch_ && phase_ == kPhaseCutting && thcOn_ && s.reason == 0;
-    s.reference =
-        int32_t(std::lround(double(setup_.voltage + trims_[kTrimVoltage]) * voltageOverride / 100.0));
+    s.reference = int32_t(std::lround(Reference(voltageOverride)));
     if (s.arcOk) {
-        // A triangle from +ripple to -ripple and back over one period.
+        // While cutting the arc's voltage follows the torch's height; before, the cycle
+        // holds it at the reference. A triangle from +ripple to -ripple and back over one
+        // period rides on it.
         const double period = std::max(1, setup_.ripplePeriodMs);
         const double t = std::fmod(double(now), period) / period;
-        s.actual =
-            s.reference + int32_t(std::lround(setup_.rippleDeciVolts * (4.0 * std::abs(t - 0.5) - 1.0)));
+        const double arc = phase_ == kPhaseCutting ? ArcVoltage() : double(s.reference);
+        s.actual = int32_t(std::lround(arc + setup_.rippleDeciVolts * (4.0 * std::abs(t - 0.5) - 1.0)));
     }
     s.trims = trims_;
+    if (torch_ && phase_ == kPhaseCutting)
+        s.height = int32_t(std::lround(height_));
+    s.correction = int32_t(std::lround(correction_));
     return s;
 }
 
@@ -152,6 +204,8 @@ void Plasma::Reset() {
     phase_ = kPhaseCutting;
     phaseStart_ = 0;
     pierces_ = 0;
+    plate_ = {};
+    height_ = correction_ = regulatedAt_ = 0;
     trims_.fill(0);
     events_.fill(0);
     for (const PlasmaTrimSymbols& t : kPlasmaTrims) {

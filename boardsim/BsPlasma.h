@@ -1,9 +1,10 @@
 #pragma once
 // The board side of a plasma cutter with torch height control: the torch cycle that each
 // lighting runs (probe, pierce, cut) on the machine's clock, the pierce counter, the arc
-// voltage THC holds and the one it measures, and the operator's four trims, each taken
-// when its change counter changes. It lives inside the machine and runs under the
-// board's lock; it is active while the committed parameter set has "PTorchEnabled" 1.
+// voltage THC holds and the one it measures, the height correction THC adds to Z, and
+// the operator's four trims, each taken when its change counter changes. It lives inside
+// the machine and runs under the board's lock; it is active while the committed parameter
+// set has "PTorchEnabled" 1.
 
 #include <array>
 #include <cstdint>
@@ -52,6 +53,13 @@ struct PlasmaSetup {
     bool antiCollision = false;
     int32_t rippleDeciVolts = 20;
     int32_t ripplePeriodMs = 1000;
+    // The arc: while cutting its voltage is `voltage` at the working height and rises by
+    // this much (tenths of a volt) per millimetre of height above the plate.
+    int32_t deciVoltsPerMm = 100;
+    // The plate's surface rises by these micrometres per millimetre of X and Y travel from
+    // where the cut began (a warped or tilted sheet for THC to follow).
+    int32_t plateSlopeX = 0;
+    int32_t plateSlopeY = 0;
     // A new change event is taken (its counter remembered) but not the offset.
     bool trimEventWithoutValue = false;
 };
@@ -67,6 +75,8 @@ struct PlasmaStatus {
     int32_t reference = 0; // tenths of a volt
     int32_t actual = 0;
     std::array<int32_t, kPlasmaTrimCount> trims{};
+    int32_t height = 0;     // micrometres above the plate while cutting
+    int32_t correction = 0; // micrometres THC has added to Z since the torch was lit
 };
 
 class Board;
@@ -86,8 +96,14 @@ public:
     bool TorchOn() const { return torch_; }
     // M17 (true) and M18.
     void Thc(bool on);
-    // The cycle moves on to now; speedFactor divides the programmed times.
-    void Advance(int64_t now, double speedFactor);
+    // The cycle moves on to now; speedFactor divides the programmed times. While THC
+    // controls Z it moves the torch toward the height whose arc voltage is the reference,
+    // at "PTorchHeightControlVelocityMax" and within Z's limits; path is where the
+    // programmed motion stands (micrometres).
+    void Advance(int64_t now, double speedFactor, const std::array<double, 6>& path, int32_t voltageOverride,
+                 bool thcDisabled);
+    // Micrometres THC adds to the programmed Z (0 while the torch is out).
+    double Correction() const { return correction_; }
     // A write of the symbol: a trim's change event is taken; true when it was one.
     bool AfterWrite(const std::string& symbol);
     // Block A word 43 bits 26 and 27 and block C words 1 to 10.
@@ -97,6 +113,11 @@ public:
 private:
     int Reason(bool thcDisabled) const;
     int64_t PhaseMs(int phase) const;
+    double Reference(int32_t voltageOverride) const;
+    // The arc voltage without its ripple at the torch's height, tenths of a volt.
+    double ArcVoltage() const;
+    double PlateZ(double x, double y) const;
+    int32_t Param(const char* name, int32_t fallback) const;
 
     Board& board_;
     PlasmaSetup setup_;
@@ -108,6 +129,12 @@ private:
     int32_t pierces_ = 0;
     std::array<int32_t, kPlasmaTrimCount> trims_{};
     std::array<int32_t, kPlasmaTrimCount> events_{};
+    // The cut: the plate under the torch where it began (X, Y, Z micrometres), the
+    // torch's height above it, THC's correction and when THC last regulated.
+    std::array<double, 3> plate_{};
+    double height_ = 0;
+    double correction_ = 0;
+    double regulatedAt_ = 0;
 };
 
 } // namespace boardsim

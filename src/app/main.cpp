@@ -64,7 +64,8 @@ void ReportUIServices() {
 }
 
 // For the start-up tests: the home page's connect caption and the editor's first line,
-// each time they change.
+// each time they change. Only the first line is read: a timer copying the whole text
+// would cost a long program its idle time.
 void ReportDesktopChanges(TDesktopView* view) {
     auto* timer = new QTimer(view);
     timer->setInterval(100);
@@ -79,8 +80,9 @@ void ReportDesktopChanges(TDesktopView* view) {
             std::fprintf(stderr, "zelvanecnc: connect button: %s\n", caption.toUtf8().constData());
         }
         const TGCodeEditorFrame* editor = frame->GCodeEditorFrame();
-        const QString first =
-            editor ? editor->GCodeEditor()->GetText().section(QLatin1Char('\n'), 0, 0) : QString();
+        QString first = editor ? editor->GCodeEditor()->text(0) : QString();
+        while (first.endsWith(QLatin1Char('\n')) || first.endsWith(QLatin1Char('\r')))
+            first.chop(1);
         if (first != line) {
             line = first;
             std::fprintf(stderr, "zelvanecnc: editor first line: %s\n", line.toUtf8().constData());
@@ -213,10 +215,15 @@ int main(int argc, char** argv) {
                 ShowCustomMessage(ZTr("Check for Updates"), ZTr("Press OK button to continue"),
                                   ZTr(UpdateRestoredNoticeText()), QString(), {ZTr("OK")}, tiNotUsed);
         });
-        if (qEnvironmentVariableIsSet("ZC_REPORT_STARTUP_TIME")) {
+        // The user's switch reports the start-up time and nothing else; the start-up
+        // tests' own one also follows the window's services and changes.
+        const bool reportForTests = qEnvironmentVariableIsSet("ZC_TEST_REPORT_UI");
+        if (reportForTests)
             ReportDesktopChanges(view.get());
-            QTimer::singleShot(0, [startTime] {
-                ReportUIServices();
+        if (reportForTests || qEnvironmentVariableIsSet("ZC_REPORT_STARTUP_TIME")) {
+            QTimer::singleShot(0, [startTime, reportForTests] {
+                if (reportForTests)
+                    ReportUIServices();
                 std::fprintf(stderr, "zelvanecnc: first event loop turn after %lld ms\n",
                              static_cast<long long>(MonotonicMilliseconds() - startTime));
             });

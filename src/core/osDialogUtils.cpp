@@ -13,6 +13,7 @@ namespace {
 std::mutex gAnswererLock;
 TDialogAnswerer gAnswerer;
 TDialogPresenter gPresenter;
+TDialogObserver gObserver;
 
 TDialogAnswerer CurrentAnswerer() {
     std::lock_guard<std::mutex> guard(gAnswererLock);
@@ -24,16 +25,52 @@ TDialogPresenter CurrentPresenter() {
     return gPresenter;
 }
 
+TDialogObserver CurrentObserver() {
+    std::lock_guard<std::mutex> guard(gAnswererLock);
+    return gObserver;
+}
+
+// The log line of a dialog: what the operator reads, and what answered it (empty: the
+// operator is still to answer). A dialog nobody could see is a warning, as is an error box.
+void LogDialog(const TDialogRequest& request, const QString& answer, const char* answeredBy) {
+    QString text =
+        QStringLiteral("Dialog: %1 / %2 / %3").arg(request.Title, request.Instruction, request.Content);
+    if (!request.Details.isEmpty())
+        text += QStringLiteral(" / ") + request.Details;
+    text += answer.isEmpty()
+                ? QStringLiteral(" - shown to the operator")
+                : QStringLiteral(" - answered \"%1\" (%2)").arg(answer, QLatin1String(answeredBy));
+    if (request.Kind == dlgkError || qstrcmp(answeredBy, "no presenter") == 0)
+        qCWarning(lcCore).noquote() << text;
+    else
+        qCInfo(lcCore).noquote() << text;
+}
+
 // Main thread.
 int ShowTaskDialogNow(const TDialogRequest& request) {
+    int result = TaskDialogNotAnswered;
     if (TDialogAnswerer answer = CurrentAnswerer())
-        return answer(request);
-    if (TDialogPresenter present = CurrentPresenter())
-        return present(request);
-    // Nobody can see it (a tool, a test without widgets): the log keeps what was asked.
-    qCWarning(lcCore).noquote() << "Dialog without a presenter, answered as cancelled:" << request.Title
-                                << "/" << request.Instruction << "/" << request.Content;
-    return TaskDialogCancelled;
+        result = answer(request);
+    QString caption;
+    if (result != TaskDialogNotAnswered) {
+        caption = DialogAnswerCaption(request, result);
+        LogDialog(request, caption, "answerer");
+    } else if (TDialogPresenter present = CurrentPresenter()) {
+        // In the log while it waits, so a screen nobody watches still shows up there.
+        LogDialog(request, QString(), "");
+        result = present(request);
+        caption = DialogAnswerCaption(request, result);
+        qCInfo(lcCore).noquote()
+            << QStringLiteral("Dialog: %1 - answered \"%2\" (operator)").arg(request.Title, caption);
+    } else {
+        // Nobody can see it (a tool, a test without widgets): the log keeps what was asked.
+        result = TaskDialogCancelled;
+        caption = DialogAnswerCaption(request, result);
+        LogDialog(request, caption, "no presenter");
+    }
+    if (TDialogObserver observe = CurrentObserver())
+        observe(request, caption);
+    return result;
 }
 
 int ShowTaskDialog(const TDialogRequest& request) {
@@ -107,6 +144,21 @@ TDialogAnswerer SetDialogAnswerer(TDialogAnswerer Answerer) {
 bool HasDialogAnswerer() {
     std::lock_guard<std::mutex> guard(gAnswererLock);
     return bool(gAnswerer);
+}
+
+TDialogObserver SetDialogObserver(TDialogObserver Observer) {
+    std::lock_guard<std::mutex> guard(gAnswererLock);
+    std::swap(gObserver, Observer);
+    return Observer;
+}
+
+QString DialogAnswerCaption(const TDialogRequest& Request, int Result) {
+    if (Request.Kind == dlgkError)
+        return QStringLiteral("OK");
+    const int index = Result - TaskDialogFirstButtonResult;
+    if (Result >= TaskDialogFirstButtonResult && index < Request.Buttons.size())
+        return Request.Buttons.at(index);
+    return QStringLiteral("-");
 }
 
 TDialogPresenter SetDialogPresenter(TDialogPresenter Presenter) {

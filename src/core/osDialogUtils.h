@@ -60,17 +60,29 @@ struct TDialogRequest {
 };
 
 // Answers a dialog instead of showing it: the result of a custom dialog (ignored for
-// an error dialog). Called on the main thread.
+// an error dialog), or TaskDialogNotAnswered to leave it to the presenter (the operator).
+// Called on the main thread.
 using TDialogAnswerer = std::function<int(const TDialogRequest&)>;
+constexpr int TaskDialogNotAnswered = -2;
 
 // Installs the process-wide answerer (an empty one shows real dialogs again) and
 // answers the one it replaces. While one is installed no dialog widget is created.
 TDialogAnswerer SetDialogAnswerer(TDialogAnswerer Answerer);
 bool HasDialogAnswerer();
 
+// Every dialog, answered or shown, is written to the log (category zc.core: an error
+// dialog as a warning, any other as information) with the caption of its answer, and
+// then reported to the observer, when one is installed (main thread).
+using TDialogObserver = std::function<void(const TDialogRequest& Request, const QString& Answer)>;
+// Answers the observer it replaces.
+TDialogObserver SetDialogObserver(TDialogObserver Observer);
+// The caption a dialog's result stands for: its button, "OK" for an error dialog, "-"
+// for a dialog closed without a button.
+QString DialogAnswerCaption(const TDialogRequest& Request, int Result);
+
 // Shows a dialog for real and answers as an answerer does; called on the main thread
-// when no answerer is installed. The UI kit installs its message box at start-up. With
-// neither installed a dialog is logged (category zc.core) and answered as cancelled.
+// when no answerer is installed or the answerer leaves the dialog to it. The UI kit installs its message box
+// at start-up. With neither installed a dialog is logged (category zc.core) and answered as cancelled.
 using TDialogPresenter = std::function<int(const TDialogRequest&)>;
 // Answers the presenter it replaces.
 TDialogPresenter SetDialogPresenter(TDialogPresenter Presenter);

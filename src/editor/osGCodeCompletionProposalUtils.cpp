@@ -1,12 +1,12 @@
 #include "osGCodeCompletionProposalUtils.h"
 
 #include "osClock.h"
+#include "osFontStandIns.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -79,9 +79,7 @@ private:
 } // namespace
 
 QFont GCodeEditorFont(const QString& Family, int PixelHeight, bool Bold) {
-    QFont Font = QFontDatabase::families().contains(Family, Qt::CaseInsensitive)
-                     ? QFont(Family)
-                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont Font = MonospacedFace(Family);
     Font.setPixelSize(PixelHeight);
     Font.setBold(Bold);
     return Font;

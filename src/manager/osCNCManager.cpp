@@ -295,9 +295,10 @@ bool TCNCManager::CheckModuleFiles(const std::vector<TModuleFile>& Files) {
             notices << Files[i].File + QStringLiteral(": ") + ZTr("the default file could not be written");
         } else if (created.contains(Files[i].File)) {
             qCInfo(lcManager).noquote() << "Created with default values:" << Files[i].File;
-            // A new machine folder is filled without a word; a file gone from a machine
-            // that had it is worth knowing.
-            if (!FFirstStart)
+            // A new machine is filled without a word, also when an installer put its
+            // settings or model in the folder first; a file gone from a machine that had
+            // it is worth knowing.
+            if (!FFirstStart && created.size() < qsizetype(Files.size()))
                 notices << Files[i].File + QStringLiteral(": ") + ZTr("missing, created with default values");
         }
     }

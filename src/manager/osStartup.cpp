@@ -4,6 +4,7 @@
 #include "osCNCManager.h"
 #include "osDialogUtils.h"
 #include "osFirmwareManagerViewContext.h"
+#include "osFontStandIns.h"
 #include "osInstanceLock.h"
 #include "osManagerLog.h"
 #include "osSysUtils.h"
@@ -66,6 +67,7 @@ QCursor gCustomCursors[2];
 void InstallFontsAndCursors() {
     for (int i = 0; i < 5; ++i)
         gFontIds[i] = QFontDatabase::addApplicationFont(QLatin1String(kFontResources[i]));
+    InstallFontStandIns();
     const char* const cursors[2] = {":/cursors/OPACITY13.png", ":/cursors/OPACITY04.png"};
     for (int i = 0; i < 2; ++i) {
         const QPixmap pixmap(QLatin1String(cursors[i]));
@@ -256,6 +258,7 @@ QString DialogLogLine(const QString& kind, const QString& title, const QString& 
 void InstallDialogAnswersFromEnvironment() {
     const QString answers = qEnvironmentVariable("ZC_TEST_DIALOG_ANSWERS");
     const QString logFile = qEnvironmentVariable("ZC_TEST_DIALOG_LOG");
+    const bool showOthers = qEnvironmentVariable("ZC_TEST_DIALOG_OTHERS") == QLatin1String("show");
     if (answers.isEmpty() && logFile.isEmpty())
         return;
     struct TAnswer {
@@ -268,35 +271,31 @@ void InstallDialogAnswersFromEnvironment() {
         if (eq > 0)
             queue->push_back({item.left(eq), item.mid(eq + 1)});
     }
-    SetDialogAnswerer([queue, logFile](const TDialogRequest& request) {
-        int result = TaskDialogCancelled;
-        QString caption = QStringLiteral("-");
+    SetDialogAnswerer([queue, showOthers](const TDialogRequest& request) {
         for (auto it = queue->begin(); it != queue->end(); ++it) {
             if (it->Title != request.Title)
                 continue;
             const qsizetype index = request.Buttons.indexOf(it->Button);
-            if (index >= 0) {
-                result = TaskDialogFirstButtonResult + int(index);
-                caption = it->Button;
-            }
             queue->erase(it);
-            break;
+            return index >= 0 ? TaskDialogFirstButtonResult + int(index) : TaskDialogCancelled;
         }
-        if (request.Kind == dlgkError)
-            caption = QStringLiteral("OK");
-        if (!logFile.isEmpty()) {
-            // Opened and closed per line, so the log is complete even when the process
-            // ends at once after the dialog.
-            QFile file(logFile);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-                const QString line = DialogLogLine(
-                    request.Kind == dlgkError ? QStringLiteral("error") : QStringLiteral("custom"),
-                    request.Title, request.Instruction, request.Content, caption);
-                file.write(line.toUtf8() + '\n');
-                file.close();
-            }
+        // Not one of the listed questions: the operator's (a run nobody watches), or
+        // cancelled (a test, which must not hang on it).
+        return showOthers ? TaskDialogNotAnswered : TaskDialogCancelled;
+    });
+    if (logFile.isEmpty())
+        return;
+    SetDialogObserver([logFile](const TDialogRequest& request, const QString& answer) {
+        // Opened and closed per line, so the log is complete even when the process ends
+        // at once after the dialog.
+        QFile file(logFile);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            const QString line =
+                DialogLogLine(request.Kind == dlgkError ? QStringLiteral("error") : QStringLiteral("custom"),
+                              request.Title, request.Instruction, request.Content, answer);
+            file.write(line.toUtf8() + '\n');
+            file.close();
         }
-        return result;
     });
 }
 

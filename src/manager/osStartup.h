@@ -77,8 +77,10 @@ QCursor GetCustomCursor(int slot);
 int InstalledFontCount();
 
 // Test support read from the environment: ZC_TEST_DIALOG_ANSWERS="Title=Button;..."
-// answers the dialogs by title in order (a dialog without an answer is cancelled) and
-// ZC_TEST_DIALOG_LOG=<file> gets one line per dialog. Does nothing when neither is set.
+// answers the dialogs by title in order, each entry once; any other dialog is cancelled,
+// or, with ZC_TEST_DIALOG_OTHERS=show, shown to the operator. ZC_TEST_DIALOG_LOG=<file>
+// gets one line per dialog with its answer. Does nothing when neither the answers nor the
+// log is set.
 void InstallDialogAnswersFromEnvironment();
 // One line of the dialog log: kind, title, instruction, content and the answer's
 // caption, separated by tabs, line breaks written as "\n".

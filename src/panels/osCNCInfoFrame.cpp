@@ -6,6 +6,7 @@
 #include "osBlinkText.h"
 #include "osControllerSettings.h"
 #include "osExceptionUtils.h"
+#include "osFontStandIns.h"
 #include "osGNUGetTextUtils.h"
 #include "osGradientArea.h"
 #include "osHTMLUtils.h"
@@ -21,7 +22,6 @@
 #include "osUnitsLabels.h"
 #include "osUnitsUtils.h"
 
-#include <QFontDatabase>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -81,9 +81,7 @@ QString TrimmedNumber(double Value) {
 
 // The read-outs' digits: our monospace face, or the installed one.
 QFont ValueFont(int PointSize) {
-    QFont font(QStringLiteral("Klartext Mono"));
-    font.setFamilies(
-        {QStringLiteral("Klartext Mono"), QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    QFont font = MonospacedFace(QStringLiteral("Klartext Mono"));
     font.setPointSize(PointSize);
     return font;
 }

@@ -2,6 +2,7 @@
 #include "osStyledWidgets.h"
 
 #include "osControllerSettings.h"
+#include "osFontStandIns.h"
 #include "osGNUGetTextUtils.h"
 #include "osHTMLUtils.h"
 #include "osIMachineControl.h"
@@ -10,7 +11,6 @@
 #include "osUIStyleManager.h"
 #include "osUnitsUtils.h"
 
-#include <QFontDatabase>
 #include <QLabel>
 
 #include <QLoggingCategory>
@@ -83,10 +83,7 @@ QString DROGhostText(int Length, int Digits) {
 }
 
 QFont DROValueFont(int PixelSize) {
-    static const bool installed =
-        QFontDatabase::families().contains(QStringLiteral("Klartext Mono"), Qt::CaseInsensitive);
-    QFont font = installed ? QFont(QStringLiteral("Klartext Mono"))
-                           : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = MonospacedFace(QStringLiteral("Klartext Mono"));
     font.setStyleHint(QFont::Monospace);
     font.setPixelSize(PixelSize);
     return font;

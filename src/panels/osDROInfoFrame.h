@@ -26,8 +26,8 @@ enum TStateMachine : uint8_t;
 // zeros, then Length blanks (no zeros when Length >= Digits).
 QString DROGhostText(int Length, int Digits);
 
-// The monospaced face of the values and their ghosts: "Klartext Mono" when installed,
-// else the platform's fixed font.
+// The monospaced face of the values and their ghosts: "Klartext Mono" when installed or
+// standing in, else the platform's fixed font.
 QFont DROValueFont(int PixelSize);
 
 // How a monitored value is customised (one group of the program settings).

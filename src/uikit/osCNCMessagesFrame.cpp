@@ -2,6 +2,7 @@
 
 #include "osAlarmsWarningsTexts.h"
 #include "osBoardSymbols.h"
+#include "osFontStandIns.h"
 #include "osHTMLUtils.h"
 #include "osICNCManager.h"
 #include "osKavroDataMonitor.h"
@@ -58,7 +59,7 @@ void TCNCMessagesFrame::UpdateAfterSoftOnShow() {
 }
 
 void TCNCMessagesFrame::UpdateTheme() {
-    QFont font(QStringLiteral("Klartext Mono"));
+    QFont font = MonospacedFace(QStringLiteral("Klartext Mono"));
     font.setPointSize(15);
     FMessageLabel->setFont(font);
     const TProgramSettings* settings = FCNCManager ? FCNCManager->ProgramSettings() : nullptr;

@@ -46,8 +46,15 @@ void TAppProcess::Start(const QStringList& args, const QString& answers, const Q
     env.insert(QStringLiteral("TMPDIR"), tmp);
     env.insert(QStringLiteral("ZC_TEST_DIALOG_ANSWERS"), answers);
     env.insert(QStringLiteral("ZC_TEST_DIALOG_LOG"), FDialogLog);
-    env.insert(QStringLiteral("ZC_REPORT_STARTUP_TIME"), QStringLiteral("1"));
+    env.insert(QStringLiteral("ZC_TEST_REPORT_UI"), QStringLiteral("1"));
+    env.remove(QStringLiteral("ZC_REPORT_STARTUP_TIME"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const auto& [name, value] : FEnvironment) {
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
     FProcess.setProcessEnvironment(env);
     if (screen.isEmpty()) {
         FProcess.start(QStringLiteral(ZC_APP_PATH), args);

@@ -33,6 +33,8 @@ public:
     // Answers as "Title=Button;Title=Button". screen, when set, runs the program under
     // a nested Xvfb with that screen ("1280x1024x24"); else under the test's display.
     void Start(const QStringList& args, const QString& answers, const QString& screen = QString());
+    // Set before Start: a variable of the program's environment (an empty value removes it).
+    void SetEnvironment(const QString& name, const QString& value) { FEnvironment[name] = value; }
     // Until the program's event loop has turned once; false when it ended before.
     bool WaitReady(int timeoutMs = 30000);
     // Until the program ends by itself; its exit code, or -1000 on time-out or crash.
@@ -58,6 +60,7 @@ private:
     QProcess FProcess;
     QByteArray FOutput;
     QString FDialogLog;
+    std::map<QString, QString> FEnvironment;
 };
 
 // The board emulator program as a child on a free loopback port, stopped with the

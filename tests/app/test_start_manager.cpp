@@ -240,6 +240,22 @@ TEST(CentralManager, FilesCheckAnswersOtherThanContinueWriteNothing) {
     }
 }
 
+// A machine folder that an installer filled before the first start (the main settings,
+// the model) is still a new machine: its own files are created without a word.
+TEST(CentralManager, AMachineWithNoneOfItsFilesYetStartsWithoutANotice) {
+    const QString data = zctest::MakeSubDir(QStringLiteral("data"));
+    const QString machine = data + QStringLiteral("/ZelvaneCNCKVD-1/machines/ZelvaneCNC/");
+    zctest::WriteFileBytes(machine + QStringLiteral("zelvanecnc1.xml"), "<zelvane_cnc/>");
+    zctest::WriteFileBytes(machine + QStringLiteral("vm/vm.xml"), "<virtual_machine/>");
+    ArgsGuard args({QStringLiteral("/user_data_path=") + data});
+    zctest::TDialogSeam seam;
+    TCNCManager manager;
+    ASSERT_TRUE(manager.InitAndCheckPaths());
+    ASSERT_TRUE(manager.InitAndCheckModules());
+    EXPECT_TRUE(seam.Asked().empty()) << seam.Asked()[0].Content.toStdString();
+    EXPECT_TRUE(QFile::exists(machine + QStringLiteral("settings.xml")));
+}
+
 // Later starts: a damaged file without a good copy is asked about; a file gone with its
 // copy is created and told in one notice; a damaged file with a good copy is restored
 // from it, kept aside and told in the same way.

@@ -1,9 +1,13 @@
-// Command-line switches, the address check and the catalog swap.
+// Command-line switches, the address check, the catalog swap and the dialog answers of
+// the environment.
 
 #include "osCNCManager.h"
 #include "osStartup.h"
 #include "osSysUtils.h"
 
+#include "osDialogUtils.h"
+
+#include "ZcLogCapture.h"
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
@@ -117,4 +121,74 @@ TEST(StartupCatalogs, LocaleFolderIgnoresTheDataRootSwitch) {
     EXPECT_EQ(DefaultLocaleFolder(), before);
     EXPECT_TRUE(before.endsWith(QStringLiteral("/ZelvaneCNCKVD-1/locale/"))) << before.toStdString();
     EXPECT_TRUE(before.startsWith(qEnvironmentVariable("XDG_DATA_HOME"))) << before.toStdString();
+}
+
+// The dialog answers of the environment: a listed question is answered once; any other
+// dialog is cancelled (tests) or, with the operator mode of an unwatched run, shown; every
+// dialog lands in the dialog list and in the log with its answer.
+TEST(DialogAnswersFromTheEnvironment, ListedQuestionsAreAnsweredOthersCancelledOrShown) {
+    struct Case {
+        const char* others; // ZC_TEST_DIALOG_OTHERS
+        int presented;      // dialogs the operator saw
+        QString otherAnswer;
+    };
+    const Case cases[] = {{"", 0, QStringLiteral("-")}, {"show", 2, QStringLiteral("Abort")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.others);
+        const QString list =
+            zctest::MakeSubDir(QStringLiteral("dialogs")) + QStringLiteral("/%1.log").arg(c.others);
+        qputenv("ZC_TEST_DIALOG_ANSWERS", "Files Check=Continue");
+        qputenv("ZC_TEST_DIALOG_LOG", list.toLocal8Bit());
+        qputenv("ZC_TEST_DIALOG_OTHERS", c.others);
+        int presented = 0;
+        const TDialogPresenter presenter = SetDialogPresenter([&](const TDialogRequest&) {
+            ++presented;
+            return TaskDialogFirstButtonResult + 1;
+        });
+        const TDialogAnswerer answerer = SetDialogAnswerer(nullptr);
+        TZcLogCapture log;
+        InstallDialogAnswersFromEnvironment();
+
+        const QStringList buttons{QStringLiteral("Continue"), QStringLiteral("Abort")};
+        EXPECT_EQ(ShowCustomMessage(QStringLiteral("Files Check"), QString(), QStringLiteral("first"),
+                                    QString(), buttons, tiInformation),
+                  TaskDialogFirstButtonResult);
+        // The same question again is not one of the first start's: each entry answers once.
+        const int again = ShowCustomMessage(QStringLiteral("Files Check"), QString(), QStringLiteral("again"),
+                                            QString(), buttons, tiInformation);
+        ShowErrorMessage(QStringLiteral("File not saved"), QStringLiteral("Press OK button to continue"),
+                         QStringLiteral("disk full"), QString());
+        EXPECT_EQ(again, c.presented ? TaskDialogFirstButtonResult + 1 : TaskDialogCancelled);
+        EXPECT_EQ(presented, c.presented);
+
+        SetDialogObserver(nullptr);
+        SetDialogAnswerer(answerer);
+        SetDialogPresenter(presenter);
+        qunsetenv("ZC_TEST_DIALOG_ANSWERS");
+        qunsetenv("ZC_TEST_DIALOG_LOG");
+        qunsetenv("ZC_TEST_DIALOG_OTHERS");
+
+        const QStringList lines =
+            QString::fromUtf8(zctest::ReadFileBytes(list)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(lines, (QStringList{
+                             DialogLogLine(QStringLiteral("custom"), QStringLiteral("Files Check"), QString(),
+                                           QStringLiteral("first"), QStringLiteral("Continue")),
+                             DialogLogLine(QStringLiteral("custom"), QStringLiteral("Files Check"), QString(),
+                                           QStringLiteral("again"), c.otherAnswer),
+                             DialogLogLine(QStringLiteral("error"), QStringLiteral("File not saved"),
+                                           QStringLiteral("Press OK button to continue"),
+                                           QStringLiteral("disk full"), QStringLiteral("OK")),
+                         }));
+        QStringList logged;
+        for (const TZcLogLine& line : log.Lines())
+            if (line.Category == QLatin1String("zc.core") && line.Text.startsWith(QLatin1String("Dialog: ")))
+                logged << line.Text;
+        ASSERT_EQ(logged.size(), 3 + c.presented) << logged.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(logged.first().contains(QLatin1String("first - answered \"Continue\"")))
+            << logged.first().toStdString();
+        // The error's text is in the log once, before its answer when the operator gives it.
+        EXPECT_EQ(logged.filter(QLatin1String("disk full")).size(), 1);
+        EXPECT_EQ(logged.contains(QStringLiteral("Dialog: File not saved - answered \"OK\" (operator)")),
+                  c.presented > 0);
+    }
 }

@@ -1,5 +1,6 @@
 // The plasma cutter: the torch cycle on the machine clock, the pierce counter, ARC OK and
-// THC, the voltages, and the operator's trims taken with a new change counter.
+// THC, the voltages, the height THC holds, and the operator's trims taken with a new change
+// counter.
 
 #include "MachineFixture.h"
 
@@ -14,6 +15,52 @@ std::vector<int32_t> TorchProgram(bool thcOn, int dwellMs) {
         int32_t(MakeHeader(Begin, 5)),   1, 0, 1, 7, int32_t(MakeHeader(Thc, 4)),        2, 1, thcOn ? 1 : 0,
         int32_t(MakeHeader(Spindle, 5)), 3, 2, 3, 0, int32_t(MakeHeader(Dwell, 4)),      4, 3, dwellMs,
         int32_t(MakeHeader(Spindle, 5)), 5, 4, 5, 0, int32_t(MakeHeader(ProgramEnd, 4)), 6, 5, 2};
+}
+
+// M17 or M18, F600, M3, a dwell through the torch cycle, a cut along X to x (micrometres),
+// M5.
+std::vector<int32_t> CutProgram(bool thcOn, int32_t x) {
+    using namespace zccanon;
+    return {int32_t(MakeHeader(Begin, 5)),
+            1,
+            0,
+            1,
+            7,
+            int32_t(MakeHeader(Thc, 4)),
+            2,
+            1,
+            thcOn ? 1 : 0,
+            int32_t(MakeHeader(Feed, 4)),
+            3,
+            2,
+            600000,
+            int32_t(MakeHeader(Spindle, 5)),
+            4,
+            3,
+            3,
+            0,
+            int32_t(MakeHeader(Dwell, 4)),
+            5,
+            4,
+            1600,
+            int32_t(MakeHeader(LinearFeed, 9)),
+            6,
+            5,
+            x,
+            0,
+            0,
+            0,
+            0,
+            0,
+            int32_t(MakeHeader(Spindle, 5)),
+            7,
+            6,
+            5,
+            0,
+            int32_t(MakeHeader(ProgramEnd, 4)),
+            8,
+            7,
+            2};
 }
 
 class Plasma : public Machine {
@@ -41,6 +88,17 @@ public:
             m().Advance(step);
             Mon(0);
         }
+    }
+    int32_t ShownZ() { return int32_t(Mon(2)); }
+    int Actual() { return int(int16_t(Field(Mon(98 + 1), 0, 16))); }
+    // The actual voltage's mean over one ripple period.
+    double MeanActual() {
+        double sum = 0;
+        for (int t = 0; t < 1000; t += 10) {
+            m().Advance(10);
+            sum += Actual();
+        }
+        return sum / 100;
     }
     void ChangeTrim(const std::string& name, int value, int counter) {
         EXPECT_EQ(Write("INTFMON." + name, value, 2), "w");
@@ -124,6 +182,8 @@ TEST_F(Plasma, ThcControlsZWhileCuttingUnlessAReasonHolds) {
 }
 
 TEST_F(Plasma, ReferenceFollowsTheVoltageOverrideAndTrimActualRipplesAroundIt) {
+    // THC closes the 55 V gap (5.5 mm of height) in the cut's first 100 ms.
+    ASSERT_TRUE(emu.board().SetParamValue("PTorchHeightControlVelocityMax", 60000));
     ASSERT_EQ(Write("INTFMON.PlasmaVoltageOverride", 50, 2), "w");
     ASSERT_EQ(Write("INTFMON.PlasmaVoltageOverrideChangeEvent", 1, 1), "w");
     EXPECT_EQ(int(int16_t(Field(Mon(98 + 1), 16, 16))), 600);
@@ -142,6 +202,97 @@ TEST_F(Plasma, ReferenceFollowsTheVoltageOverrideAndTrimActualRipplesAroundIt) {
     }
     EXPECT_EQ(low, 650 - 20);
     EXPECT_EQ(high, 650 + 20);
+}
+
+TEST_F(Plasma, ThcMovesZAtItsVelocityUntilTheArcMeetsTheReference) {
+    auto s = StartUntilLit(true);
+    Run(1600);
+    ASSERT_EQ(St().phase, 0);
+    // At the working height the arc has the programmed voltage: nothing to correct.
+    EXPECT_EQ(ShownZ(), 0);
+    EXPECT_EQ(St().height, 1500);
+
+    // 10 V more asked for: 1 mm higher, at 100 mm/min (1.667 mm/s).
+    ChangeTrim("THCVoltageProgrammedOffset", 100, 1);
+    Run(300, 10);
+    EXPECT_NEAR(ShownZ(), 500, 20);
+
+    struct Case {
+        const char* what;
+        int trim;
+        int voltageOverride;
+        int32_t z; // micrometres
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"10 V up",             100,  100, 1000},
+        {"5 V down",            -50,  100, -500},
+        {"override 90 %",       0,    90,  -1200},
+        {"back to the program", 0,    100, 0},
+    };
+    // clang-format on
+    int counter = 1;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ChangeTrim("THCVoltageProgrammedOffset", k.trim, ++counter);
+        ASSERT_EQ(Write("INTFMON.PlasmaVoltageOverride", k.voltageOverride, 2), "w");
+        ASSERT_EQ(Write("INTFMON.PlasmaVoltageOverrideChangeEvent", counter, 1), "w");
+        Run(2000);
+        EXPECT_NEAR(ShownZ(), k.z, 1);
+        EXPECT_NEAR(St().correction, k.z, 1);
+        EXPECT_EQ(m().Positions()[2], ShownZ());
+        EXPECT_NEAR(MeanActual(), St().reference, 2);
+    }
+
+    // The torch put out: the correction goes with it.
+    ChangeTrim("THCVoltageProgrammedOffset", 100, ++counter);
+    Run(2000);
+    ASSERT_EQ(ShownZ(), 1000);
+    ASSERT_EQ(Write("INTFMON.StopJob", 1), "w");
+    Run(500);
+    EXPECT_FALSE(St().torch);
+    EXPECT_EQ(ShownZ(), 0);
+    EXPECT_EQ(St().correction, 0);
+}
+
+TEST_F(Plasma, OverASlopedPlateZFollowsWithThcWithinItsLimitAndStaysWithout) {
+    struct Case {
+        const char* what;
+        bool m17;
+        int32_t zMaxLimit;
+        int32_t z;      // at X 50 mm, micrometres
+        int32_t height; // above the plate
+    };
+    // The plate rises 10 micrometres a millimetre: 0.5 mm by X 50, at 0.1 mm/s along the cut.
+    // clang-format off
+    const Case cases[] = {
+        {"THC follows",     true,  1000000, 500, 1500},
+        {"THC off (M18)",   false, 1000000, 0,   1000},
+        {"Z at its limit",  true,  200,     200, 1200},
+    };
+    // clang-format on
+    boardsim::PlasmaSetup p = m().GetPlasmaSetup();
+    p.plateSlopeX = 10;
+    p.rippleDeciVolts = 0;
+    m().SetPlasmaSetup(p);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(emu.board().SetParamValue("ZMaxLimit", k.zMaxLimit));
+        m().SetPositions({0, 0, 0, 0, 0, 0});
+        Streamer s(this, CutProgram(k.m17, 100000));
+        ASSERT_EQ(Write("INTFMON.StartJob", 1), "w");
+        for (int i = 0; i < 20000 && m().Positions()[0] < 50000; ++i) {
+            s.Step();
+            m().Advance(10);
+        }
+        ASSERT_GE(m().Positions()[0], 50000);
+        EXPECT_NEAR(ShownZ(), k.z, 20);
+        EXPECT_NEAR(St().height, k.height, 20);
+        // The arc's voltage says how far the torch is from the working height.
+        EXPECT_NEAR(Actual(), 1200 + (St().height - 1500) / 10, 1);
+        ASSERT_EQ(Write("INTFMON.StopJob", 1), "w");
+        Run(500);
+    }
 }
 
 TEST_F(Plasma, TrimsAreTakenWithANewChangeEventAndClamped) {

@@ -1,5 +1,6 @@
 // zelvanecnc-update-sign: prepares a published update. Fills in the size and SHA-256 of
-// every file a control file lists (read from the folder beside it, by each file's url),
+// every file a control file lists (read from the folder beside it, by each file's url;
+// the entries need neither attribute),
 // writes the control file again and signs its exact bytes into "<control file>.sig".
 // The secret key lives in a file given on the command line, never in the repository.
 //
@@ -13,7 +14,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <pugixml.hpp>
+
 #include <cstdio>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -29,6 +34,32 @@ bool WriteWhole(const QString& Name, const QByteArray& Data, QFileDevice::Permis
     if (Mode)
         f.setPermissions(Mode);
     return f.write(Data) == Data.size() && f.commit();
+}
+
+// A file entry's size and hash are this tool's to fill in: where one is missing or empty
+// a placeholder lets the reader check the rest of the control file. Text that is not
+// well-formed goes on as it is, for the reader to name its fault.
+QByteArray WithPlaceholders(const QByteArray& Text) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(Text.constData(), size_t(Text.size()), pugi::parse_default, pugi::encoding_utf8))
+        return Text;
+    const std::string zeros(64, '0');
+    for (pugi::xml_node f : doc.child("zelvane_update").children("file")) {
+        const struct {
+            const char* Name;
+            const char* Placeholder;
+        } fields[] = {{"size", "0"}, {"sha256", zeros.c_str()}};
+        for (const auto& field : fields) {
+            pugi::xml_attribute a = f.attribute(field.Name);
+            if (!a)
+                a = f.append_attribute(field.Name);
+            if (!*a.value())
+                a.set_value(field.Placeholder);
+        }
+    }
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    return QByteArray::fromStdString(out.str());
 }
 
 } // namespace
@@ -56,11 +87,8 @@ int main(int argc, char** argv) {
     QFile control(args[1]);
     if (!control.open(QIODevice::ReadOnly))
         return Fail(QStringLiteral("cannot read %1").arg(args[1]));
-    // Sizes and hashes are not known yet: placeholders let the reader check the rest.
-    QByteArray text = control.readAll();
+    const QByteArray text = WithPlaceholders(control.readAll());
     control.close();
-    text.replace("sha256=\"\"", "sha256=\"" + QByteArray(64, '0') + "\"");
-    text.replace("size=\"\"", "size=\"0\"");
     TUpdateControlFile file;
     QString error;
     if (!ParseUpdateControlFile(text, file, error))
