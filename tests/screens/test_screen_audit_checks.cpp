@@ -10,6 +10,8 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -38,9 +40,28 @@ void Paint(QWidget* W, const char* Window, const char* Text) {
     W->setAutoFillBackground(true);
 }
 
+// A key that paints its caption itself, in a colour its palette does not tell.
+class TPaintedKey : public QPushButton {
+public:
+    TPaintedKey(const QString& Caption, QColor Text, QWidget* Parent)
+        : QPushButton(Caption, Parent), text(Text) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0x35, 0x3a, 0x42));
+        painter.setPen(text);
+        painter.drawText(rect(), Qt::AlignCenter, QPushButton::text());
+    }
+
+private:
+    QColor text;
+};
+
 // A dark window as the program's pages are: a label, a touch button with caption and icon,
-// a push button whose "&&" shows one ampersand, a blank bar slot, a grid that scrolls and a
-// scroll area whose lower button is reached by its scroll bar.
+// a push button whose "&&" shows one ampersand, a blank bar slot, an edit whose value sits
+// at its right end, a grid that scrolls and a scroll area whose lower button is reached by
+// its scroll bar.
 struct TSoundScreen {
     TSoundScreen() {
         icons.Add(QStringLiteral("square"), kSquare);
@@ -71,6 +92,11 @@ struct TSoundScreen {
         push = new QPushButton(QStringLiteral("PICK && PLACE"), window.get());
         push->setObjectName(QStringLiteral("PickPlaceButton"));
         push->setGeometry(10, 160, 188, 40);
+
+        edit = new QLineEdit(QStringLiteral("7.0"), window.get());
+        edit->setObjectName(QStringLiteral("SizeEdit"));
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        edit->setGeometry(210, 160, 188, 30);
 
         model = std::make_unique<QStandardItemModel>(12, 2);
         model->setHorizontalHeaderLabels({QStringLiteral("TOOL"), QStringLiteral("DIAMETER")});
@@ -112,6 +138,7 @@ struct TSoundScreen {
     TAggButton* button = nullptr;
     TAggButton* slot = nullptr;
     QPushButton* push = nullptr;
+    QLineEdit* edit = nullptr;
     QTableView* grid = nullptr;
     QScrollArea* area = nullptr;
     QPushButton* lower = nullptr;
@@ -220,8 +247,25 @@ TEST(ScreenAuditChecks, EachPlantedFaultIsFoundOnItsControl) {
              s.grid->horizontalHeader()->resizeSection(1, 400);
          },
          TScreenCheck::RowsOutOfReach, "ToolsGrid"},
+        {"a key painting its caption dark on dark",
+         [](TSoundScreen& s) {
+             auto* key = new TPaintedKey(QStringLiteral("7"), QColor(0x20, 0x20, 0x20), s.window.get());
+             key->setObjectName(QStringLiteral("DarkKey"));
+             key->setGeometry(420, 300, 100, 50);
+             key->show();
+         },
+         TScreenCheck::LowContrast, "DarkKey"},
+        {"an edit's text coloured as its field",
+         [](TSoundScreen& s) {
+             QPalette p = s.edit->palette();
+             p.setColor(QPalette::Text, p.color(QPalette::Base).darker(105));
+             s.edit->setPalette(p);
+         },
+         TScreenCheck::LowContrast, "SizeEdit"},
         {"two buttons laid over each other", [](TSoundScreen& s) { s.push->move(150, 120); },
          TScreenCheck::Covered, "StartButton"},
+        {"a label's lower edge under a button",
+         [](TSoundScreen& s) { s.label->setGeometry(10, 36, 200, 20); }, TScreenCheck::Covered, "FeedLabel"},
         {"a panel that says it paints itself whole and does not",
          [](TSoundScreen& s) {
              auto* panel = new QWidget(s.window.get());
@@ -289,6 +333,15 @@ TEST(ScreenAuditChecks, WhatIsExcusedStaysExcused) {
          [](TSoundScreen& s) {
              s.model->item(0, 1)->setText(QStringLiteral("a-long-file-name-of-the-operator-s-own.ngc"));
              s.grid->setTextElideMode(Qt::ElideMiddle);
+         }},
+        {"a key painting its caption white though its palette says black",
+         [](TSoundScreen& s) {
+             auto* key = new TPaintedKey(QStringLiteral("7"), Qt::white, s.window.get());
+             QPalette p = key->palette();
+             p.setColor(QPalette::ButtonText, Qt::black);
+             key->setPalette(p);
+             key->setGeometry(420, 300, 100, 50);
+             key->show();
          }},
         {"a label that lets the mouse through",
          [](TSoundScreen& s) { s.label->setAttribute(Qt::WA_TransparentForMouseEvents); }},

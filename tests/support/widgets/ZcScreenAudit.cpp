@@ -275,6 +275,43 @@ QColor BackgroundBehind(const QImage& Picture, QRect Area, const QColor& Text) {
     return QColor(int(b[1] / b[0]), int(b[2] / b[0]), int(b[3] / b[0]));
 }
 
+// Two colours alike to a few levels.
+bool Alike(QRgb A, const QColor& B) {
+    return std::abs(qRed(A) - B.red()) <= 16 && std::abs(qGreen(A) - B.green()) <= 16 &&
+           std::abs(qBlue(A) - B.blue()) <= 16;
+}
+
+// Whether Color is painted anywhere in Area.
+bool Appears(const QImage& Picture, QRect Area, const QColor& Color) {
+    Area &= Picture.rect();
+    for (int y = Area.top(); y <= Area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(Picture.constScanLine(y));
+        for (int x = Area.left(); x <= Area.right(); ++x)
+            if (Alike(line[x], Color))
+                return true;
+    }
+    return false;
+}
+
+// The colour in Area that stands out most from Back: the glyphs' own where a control
+// paints its text in a colour its palette does not tell.
+QColor MostApart(const QImage& Picture, QRect Area, const QColor& Back) {
+    Area &= Picture.rect();
+    QColor most;
+    double best = 0;
+    for (int y = Area.top(); y <= Area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(Picture.constScanLine(y));
+        for (int x = Area.left(); x <= Area.right(); ++x) {
+            const double ratio = ContrastRatio(QColor(line[x]), Back);
+            if (ratio > best) {
+                best = ratio;
+                most = QColor(line[x]);
+            }
+        }
+    }
+    return most;
+}
+
 // ---------------------------------------------------------------------------
 
 // The colours a label's text is drawn in: its rich text's own colours, and its palette's
@@ -378,7 +415,7 @@ private:
     void Header(QHeaderView* H);
     void View(QAbstractItemView* V);
     void Tabs(QTabBar* T);
-    void Edit(QWidget* W, const QString& Text, const QRect& Box);
+    void Edit(QWidget* W, const QString& Text, const QRect& Box, Qt::Alignment Align);
     void Overlaps(const QList<QWidget*>& All, QHash<const QWidget*, bool>& Stacked);
     void Unpainted();
     QString Name(const QWidget* W, const QString& Text = QString()) const { return Describe(W, Text); }
@@ -386,6 +423,8 @@ private:
     QWidget* FWindow;
     QImage FPicture;
     std::vector<TScreenFinding> FFindings;
+    // Where the labels' texts lie (window coordinates), for the overlaps.
+    std::vector<std::pair<QWidget*, QRect>> FLabelTexts;
 };
 
 // Inside the window and the visible part of its parents; the press at Target's centre
@@ -434,10 +473,19 @@ void TAudit::Texts(QWidget* W, const std::vector<TText>& Texts, const QString& W
         const QRect area = t.Drawn.adjusted(-2, -2, 2, 2) & VisibleRect(W, FWindow);
         if (!area.intersects(t.Drawn))
             continue;
-        for (const QColor& color : t.Colors) {
-            const QColor back = BackgroundBehind(FPicture, area, color);
-            if (!back.isValid())
+        const QRect glyphs = t.Drawn & area;
+        for (const QColor& told : t.Colors) {
+            const QColor back = BackgroundBehind(FPicture, area, told);
+            // Where nothing was painted behind it, that is the finding.
+            if (!back.isValid() || back.rgb() == QColor(kUnpainted).rgb())
                 continue;
+            // The colour the control says it paints its text in, where the picture shows it
+            // apart from the background; else (a control that paints its text itself) the
+            // glyphs' colour read from the picture.
+            QColor color = told;
+            if (Alike(back.rgb(), told) || !Appears(FPicture, glyphs, told))
+                if (const QColor painted = MostApart(FPicture, glyphs, back); painted.isValid())
+                    color = painted;
             const double ratio = ContrastRatio(color, back);
             if (ratio < kMinimumContrast) {
                 Add(TScreenCheck::LowContrast, W, What,
@@ -463,8 +511,10 @@ void TAudit::Label(QLabel* L) {
     // text has to be in view, not the whole label).
     const QRect drawn =
         QStyle::alignedRect(L->layoutDirection(), L->alignment(), need.boundedTo(box.size()), box);
-    if (!ghost)
+    if (!ghost) {
         Place(L, drawn.isEmpty() ? L->rect() : drawn, what);
+        FLabelTexts.emplace_back(L, InWindow(L, FWindow, drawn) & VisibleRect(L, FWindow));
+    }
     TText t;
     t.Text = ShownText(L);
     t.Box = box;
@@ -731,7 +781,10 @@ void TAudit::View(QAbstractItemView* V) {
                                                                                      : Qt::TextSingleLine),
                                    text)
                      .size();
-        t.Drawn = InWindow(V->viewport(), FWindow, cell.adjusted(2, 2, -2, -2));
+        t.Drawn = InWindow(V->viewport(), FWindow,
+                           QStyle::alignedRect(V->layoutDirection(), option.displayAlignment,
+                                               t.Need.boundedTo(t.Box.size()), t.Box) &
+                               cell);
         t.Colors = {!selected && colorData.isValid()
                         ? colorData.value<QBrush>().color()
                         : V->palette().color(selected ? QPalette::HighlightedText : QPalette::Text)};
@@ -769,7 +822,7 @@ void TAudit::Tabs(QTabBar* T) {
     }
 }
 
-void TAudit::Edit(QWidget* W, const QString& Text, const QRect& Box) {
+void TAudit::Edit(QWidget* W, const QString& Text, const QRect& Box, Qt::Alignment Align) {
     Place(W, W->rect(), Name(W, Text));
     if (Text.isEmpty())
         return;
@@ -777,8 +830,7 @@ void TAudit::Edit(QWidget* W, const QString& Text, const QRect& Box) {
     t.Text = Text;
     t.Fit = false;
     const QSize need = QFontMetrics(W->font()).size(Qt::TextSingleLine, Text).boundedTo(Box.size());
-    t.Drawn = InWindow(
-        W, FWindow, QStyle::alignedRect(W->layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter, need, Box));
+    t.Drawn = InWindow(W, FWindow, QStyle::alignedRect(W->layoutDirection(), Align, need, Box));
     t.Colors = {W->palette().color(QPalette::Text)};
     Texts(W, {t}, Name(W, Text));
 }
@@ -809,10 +861,10 @@ std::vector<TScreenFinding> TAudit::Run() {
             Tabs(tabs);
         } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
             Edit(line, line->echoMode() == QLineEdit::Normal ? line->text() : line->displayText(),
-                 line->contentsRect().adjusted(2, 0, -2, 0));
+                 line->contentsRect().adjusted(2, 0, -2, 0), line->alignment());
         } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
             Edit(combo, combo->isEditable() ? QString() : combo->currentText(),
-                 combo->rect().adjusted(4, 0, -20, 0));
+                 combo->rect().adjusted(4, 0, -20, 0), Qt::AlignLeft | Qt::AlignVCenter);
         } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
             if (box->title().isEmpty())
                 continue;
@@ -842,8 +894,8 @@ std::vector<TScreenFinding> TAudit::Run() {
     return std::move(FFindings);
 }
 
-// Controls the operator presses must not lie over each other: a press near the shared edge
-// reaches the upper one.
+// Controls the operator presses must not lie over each other (a press near the shared edge
+// reaches the upper one), nor over a label's text.
 void TAudit::Overlaps(const QList<QWidget*>& All, QHash<const QWidget*, bool>& Stacked) {
     std::vector<std::pair<QWidget*, QRect>> controls;
     for (QWidget* w : All) {
@@ -870,6 +922,15 @@ void TAudit::Overlaps(const QList<QWidget*>& All, QHash<const QWidget*, bool>& S
             QWidget* under = aOnTop ? b : a;
             Add(TScreenCheck::Covered, under, Name(under),
                 QStringLiteral("%1 lies over %2 of it").arg(Name(aOnTop ? a : b), RectText(both)));
+        }
+    // Nor over a label's text, nor under it.
+    for (const auto& [label, text] : FLabelTexts)
+        for (const auto& [control, place] : controls) {
+            const QRect both = text & place;
+            if (both.isEmpty() || control->isAncestorOf(label) || label->isAncestorOf(control))
+                continue;
+            Add(TScreenCheck::Covered, label, Name(label),
+                QStringLiteral("its text and %1 share %2").arg(Name(control), RectText(both)));
         }
 }
 
