@@ -12,6 +12,8 @@
 
 #include <cnccore_canon.h>
 
+#include <QDeadlineTimer>
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -24,7 +26,11 @@ constexpr int W = TTransferManager::BlockWords;
 
 class TestHost : public ITransferManagerHost {
 public:
-    TConnectionState TransferConnectionState() const override { return state.load(); }
+    TConnectionState TransferConnectionState() const override {
+        if (onStateRead)
+            onStateRead();
+        return state.load();
+    }
     TTargetKavroAccess* TransferTargetKavroAccess() const override { return access; }
     bool TransferGetCanonCmdBuffer(std::vector<int32_t>& Buffer) override {
         std::lock_guard g(mutex);
@@ -49,6 +55,8 @@ public:
     }
 
     std::atomic<TConnectionState> state{cncs_Connected};
+    // Runs whenever a step asks for the state.
+    std::function<void()> onStateRead;
     TTargetKavroAccess* access = nullptr;
     std::vector<int32_t> stalls;
     std::mutex mutex;
@@ -186,6 +194,7 @@ public:
     TestHost host;
     std::unique_ptr<TTargetKavroAccess> access;
     std::unique_ptr<TTransferManager> transfer;
+    std::thread closer;
 };
 
 } // namespace
@@ -474,6 +483,72 @@ TEST_F(BlockTransferTest, LinkLossInAnyPhaseReturnsToStandby) {
             return BoardLong("IMED.OutputBlockIndex") == 6;
         }));
         ExpectBlocksInOrder(program, 1, 6);
+    }
+}
+
+// The operator closes the link while a step is under way: the step does not take its own
+// next exchange, refused for want of a link, for a link failure. The link reads closed,
+// not in error, and the transfer is in standby.
+TEST_F(BlockTransferTest, ALinkClosedDuringAStepIsLeftClosedNotInError) {
+    const auto closeLink = [this] {
+        TBoardLockGuard link(*access);
+        link->Disconnect();
+    };
+    bool closing = false;
+    std::atomic<bool> tried{false};
+    struct Case {
+        const char* what;
+        std::function<void()> close;
+        bool stepExchanged; // the step read the board before the link closed
+    } cases[] = {
+        // The step had read the state as connected just before.
+        {"closed before the step", closeLink, false},
+        // Another thread closes it once the step has looked at the state: the close
+        // waits for the step's end, however long the thread tries to get in first.
+        {"closed from another thread during the step",
+         [&] {
+             host.onStateRead = [&] {
+                 if (closing)
+                     return;
+                 closing = true;
+                 closer = std::thread([&] {
+                     TSmartCriticalSection& lock = access->Thread()->BoardLock();
+                     const QDeadlineTimer patience(300);
+                     bool got = false;
+                     while (!(got = lock.try_lock()) && !patience.hasExpired())
+                         std::this_thread::yield();
+                     if (got) {
+                         closeLink();
+                         lock.unlock();
+                         tried = true;
+                     } else {
+                         tried = true;
+                         closeLink();
+                     }
+                 });
+                 while (!tried)
+                     std::this_thread::yield();
+             };
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (access->ConnectionState() != cncs_Connected) {
+            ASSERT_NO_FATAL_FAILURE(ConnectWithSymbols(*access));
+        }
+        transfer->Init();
+        Load(Program(4, true), trmFull, 0);
+        ASSERT_EQ(transfer->Phase(), trpStandby);
+        board().ClearLog();
+        c.close();
+        transfer->TransferToTarget();
+        if (closer.joinable())
+            closer.join();
+        host.onStateRead = nullptr;
+        EXPECT_EQ(access->ConnectionState(), cncs_Disconnected);
+        EXPECT_EQ(transfer->Phase(), trpStandby);
+        EXPECT_EQ(CountLog("R", "IMED.SyncroState") > 0, c.stepExchanged);
     }
 }
 

@@ -29,6 +29,7 @@
 #include <BsControl.h>
 #include <BsMachine.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -141,14 +142,20 @@ public:
     }
     // The board's clock held: a job stays at its first move or dwell until it is advanced.
     void HoldTheBoardClock() { Control(R"({"cmd":"machine","zeroTime":false,"manualClock":true})"); }
-    // Advances the held clock until the job's end has booked the libraries.
+    // Advances the held clock until the job's end has booked the libraries, one step per
+    // polling round: the board stops a job whose program it has not heard for two of its
+    // seconds, and a clock stepped on every look outruns a program that a loaded machine
+    // slows down.
     bool RunToTheBooking(uint64_t Bookings) {
-        return zctest::WaitUntil(
-            [&] {
-                Control(R"({"cmd":"machine","advanceMs":500})");
-                return manager->ProjectManager()->LibrariesBookingCount() != Bookings && State() == smIdle;
-            },
-            20000);
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            Control(R"({"cmd":"machine","advanceMs":500})");
+            if (!WaitForRounds(1))
+                return false;
+            if (manager->ProjectManager()->LibrariesBookingCount() != Bookings && State() == smIdle)
+                return true;
+        }
+        return false;
     }
     int ToolIndex(int Tool) { return manager->NGCTools()->GetToolIndex(Tool); }
     TNGCTools SavedTools() {

@@ -44,7 +44,6 @@
 #include "osUIStyleManager.h"
 #include "osXMLMemento.h"
 #include "ZcDialogSeam.h"
-#include "ZcDiscoveryPortsLock.h"
 #include "ZcManagerStart.h"
 #include "ZcMoCatalog.h"
 #include "ZcTap.h"
@@ -221,8 +220,6 @@ TEST_F(ProgramSettingsRoadTest, TheDesignerRecoloursTheOpenPage) {
 // reconnects (the board hears nothing more); the board search through the loopback
 // adapter lists the emulator; the editor comes back.
 TEST_F(ProgramSettingsRoadTest, ChangeIPClosesTheLinkAndTheSearchFindsTheBoard) {
-    zctest::TDiscoveryPortsLock ports;
-    ASSERT_TRUE(ports.Held());
     struct TRestore {
         TInstallationSettings Before = CurrentInstallationSettings();
         ~TRestore() { SetCurrentInstallationSettings(Before); }
@@ -230,7 +227,9 @@ TEST_F(ProgramSettingsRoadTest, ChangeIPClosesTheLinkAndTheSearchFindsTheBoard) 
     TInstallationSettings installation;
     ASSERT_TRUE(installation.ParseText(QStringLiteral("[discovery]\ndestination_address=127.255.255.255\n")));
     SetCurrentInstallationSettings(installation);
-    boardsim::Discovery listener("127.255.255.255", 1460);
+    // A listener on a free port, which the search below is sent to: no other board that
+    // answers discovery (the demo's emulator) joins the list.
+    boardsim::Discovery listener("127.255.255.255", 0);
     boardsim::DiscoveryBoard found;
     found.serialNumber = 4711;
     found.mac[5] = 0x47;
@@ -269,6 +268,8 @@ TEST_F(ProgramSettingsRoadTest, ChangeIPClosesTheLinkAndTheSearchFindsTheBoard) 
         for (int i = 0; adapters && i < adapters->topLevelItemCount(); ++i)
             if (adapters->topLevelItem(i)->text(0) == QStringLiteral("127.0.0.1"))
                 adapters->setCurrentItem(adapters->topLevelItem(i));
+        dialog->Search().SetDestination(dialog->Search().Destination(), quint16(listener.Port()));
+        dialog->Search().SetLocalPort(0);
         ASSERT_NO_FATAL_FAILURE(zctest::Tap(dialog->findChild<QPushButton*>(QStringLiteral("Search"))));
         const bool answered = zctest::WaitUntil(
             [&] {
