@@ -123,11 +123,15 @@ public:
     static constexpr int64_t JobExecutionStateResetTimeoutMs = 5000;
     static constexpr int64_t RuntimeDataCmdIdRereadMs = 50;
     static constexpr int RuntimeDataCmdIdReads = 5;
-    // A link lost while a job runs is told to the operator once it stays lost this long.
+    // A job that the board ended while its link was lost this long is told as ended
+    // because the board stopped answering.
     static constexpr int64_t JobLinkLostNoticeMs = 3000;
     // No polling round completed for this long while connected: an answer is missing,
     // and the board may end the job on its own meanwhile.
     static constexpr int64_t JobLinkSilenceMs = 1000;
+    // The job states the board reports at a job's end.
+    static constexpr int32_t JobStopped = 2;
+    static constexpr int32_t JobFinished = 3;
     // Estimated run time up to which a compilation makes simulator samples (5 h).
     static constexpr uint32_t SimulatorMaxEstimatedTimeMs = 18000000;
     // Failed compilations with more dynamic blocks draw no error preview.
@@ -155,6 +159,8 @@ public:
     bool CompileRuntimeBoardValid() const { return FRuntimeValid.load(); }
     // Passes of the compile thread that watched the running job's link.
     uint64_t JobWatchPasses() const { return FJobWatchPasses.load(); }
+    // The link went while a job ran, and the watch has not judged the job since.
+    bool JobLinkLost() const { return FJobLinkLost.load(); }
 
     // ---- compile operations ----
     // Main thread. Each raises OnCompileBegin and OnCompileEnd around its work and
@@ -578,15 +584,21 @@ private:
     uint8_t FLastInvalidation = 255;
 
     // The running job's link, watched by the compile thread: a stalled block stream
-    // stops the job; a job lost with the link is told to the operator.
+    // stops the job; a job lost with the link is told to the operator, a job that went on
+    // or finished leaves a warning in the log.
     void WatchJobLink();
+    // The link is back after a loss: the job went on, finished or was ended for it.
+    void JudgeJobAfterLinkLoss(bool Running);
     std::atomic<bool> FStreamStalled{false};
     std::atomic<int32_t> FStreamStalledBlock{0};
-    bool FJobSeenRunning = false;     // the last valid pass saw a job run
-    bool FJobStoppedForStall = false; // the running job is being stopped for a stalled stream
-    bool FJobLinkLost = false;        // the link went while a job ran and is not back
-    bool FJobLinkLostTold = false;    // the operator has been told that it stays lost
+    bool FJobSeenRunning = false;          // the last valid pass saw a job run
+    bool FJobStoppedForStall = false;      // the running job is being stopped for a stalled stream
+    std::atomic<bool> FJobLinkLost{false}; // the link went while a job ran and is not back
+    int64_t FJobSilentSince = 0;           // the last polling round before the link went
     int64_t FJobLinkLostAt = 0;
+    int64_t FJobSilentUntil = 0;     // the last pass that found the link gone
+    int64_t FJobLinkBackAt = 0;      // the first pass that found it back; 0 before
+    int32_t FJobLinkLostEnd = 0;     // the job's end the board reported since the link came back
     uint32_t FJobLinkLostRounds = 0; // the polling rounds when the link was seen gone
     uint32_t FJobLastRounds = 0;     // the polling rounds last seen, and when they moved
     int64_t FJobRoundsAt = 0;
