@@ -42,12 +42,13 @@ struct TCompilerBoardSnapshot;
 
 // Requests posted to the hidden window (handled on the main thread, in the order
 // posted): the positions a refused restart from a line needs (from the first compile
-// step), and the running program's media and message requests (from the compile
-// thread).
+// step), the running program's media and message requests (from the compile thread),
+// and the notice that the program could not be saved for the compiler (first step).
 enum TProjectManagerRequest : int32_t {
     pmrq_RestartPositionMessage = 5,
     pmrq_UserMediaRequest = 6,
     pmrq_UserMessageRequest = 7,
+    pmrq_InputFileNotSaved = 8,
 };
 using TProjectManagerRequestHandler = std::function<void(int32_t Request, intptr_t WParam, intptr_t LParam)>;
 
@@ -138,7 +139,8 @@ public:
     static constexpr int32_t ErrorToolPathMaxDynamicBlocks = 10000;
     // The compile steps, on the compile thread (tests call them directly). Each raises
     // its messages through OnCompileMessage and answers crtsWaitingForData,
-    // crtsFinished or crtsError.
+    // crtsFinished or crtsError; the first step answers crtsReady when "board.ngc"
+    // could not be written (nothing was compiled, and the operator is told why).
     TCompileRuntimeState CompileFirstStep();
     TCompileRuntimeState CompileNextStep();
     // Recompiles up to the command at which the job stopped, for the job-end booking.
@@ -222,7 +224,8 @@ public:
 
     // ---- compiler set-up (own source file) ----
     // Writes "board.ngc" for the compile mode. An unchanged program whose file is already
-    // there, unchanged too, is not copied again.
+    // there, unchanged too, is not copied again. A write that fails leaves its reason in
+    // FInputFileError (empty for a failure reported already or not a write's).
     bool WriteInputFile();
     // The hash of "board.ngc" (0 when it cannot be read): the one taken when it was
     // copied, while it is still that copy; read from the file otherwise.
@@ -413,6 +416,7 @@ private:
     int32_t FGCodeCanonFileNameFRC = 1;
     QString FGCodeErrorFileName;
     QString FGCodeInputFileName;
+    QString FInputFileError; // compile thread
     // The editor text for "board.ngc"; under FCompileRuntimeLock.
     QString FGCodeInputSnapshot;
     // Who a file is on disk now: it changed when any of these did.
@@ -625,6 +629,10 @@ private:
     // WParam of the restart-position request: show FRestartPosition (else the compiler's).
     static constexpr intptr_t RestartPositionOfStop = 1;
     std::array<double, 6> FRestartPosition{};
+    // "board.ngc" not written: the message, the log line and the notice of the request,
+    // whose text waits here under FCompileRuntimeLock.
+    void ReportInputFileNotSaved();
+    QString FInputFileNotice;
     // The wait for the compile thread: 1 ms rounds that handle events and serve the
     // hand-overs; the abort (flag or Esc) aborts the core compiler and goes on waiting.
     bool WaitForCompile();

@@ -211,7 +211,7 @@ void TProjectManager::RunCompileSteps() {
             SetCompileRuntimeState(result);
             FCanStart = FRuntimeValid.load();
         } else {
-            SetCompileRuntimeState(crtsError);
+            SetCompileRuntimeState(result == crtsReady ? crtsReady : crtsError);
         }
         break;
     }
