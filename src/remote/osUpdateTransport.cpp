@@ -49,6 +49,7 @@ public:
         stall.setSingleShot(true);
         QTimer cancelPoll;
         bool refused = false, stalled = false, cancelled = false;
+        qint64 received = 0;
         QString redirectError;
         QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& To) {
             if (To.scheme() == QLatin1String("http") || To.scheme() == QLatin1String("https"))
@@ -64,6 +65,7 @@ public:
             if (status != 200)
                 return;
             const QByteArray chunk = reply->readAll();
+            received += chunk.size();
             if (!refused && !Sink(chunk.constData(), chunk.size())) {
                 refused = true;
                 reply->abort();
@@ -104,9 +106,19 @@ public:
             Error.Unreachable = true;
         } else {
             const QByteArray rest = reply->readAll();
-            ok = rest.isEmpty() || Sink(rest.constData(), rest.size());
-            if (!ok)
-                Error.Text = QStringLiteral("refused by the receiver");
+            received += rest.size();
+            // A connection closed before the announced length may still end without an error.
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && received < length.toLongLong()) {
+                Error.Text = QStringLiteral("the connection ended after %1 of %2 bytes")
+                                 .arg(received)
+                                 .arg(length.toLongLong());
+                Error.Unreachable = true;
+            } else {
+                ok = rest.isEmpty() || Sink(rest.constData(), rest.size());
+                if (!ok)
+                    Error.Text = QStringLiteral("refused by the receiver");
+            }
         }
         delete reply;
         return ok;
