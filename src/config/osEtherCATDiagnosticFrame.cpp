@@ -2,6 +2,8 @@
 
 #include "osBoardDiagnostics.h"
 #include "osCheckboxFrame.h"
+#include "osConfigLog.h"
+#include "osExceptionUtils.h"
 #include "osGNUGetTextUtils.h"
 #include "osTranslate.h"
 #include "osTThreadWrapper.h"
@@ -169,6 +171,8 @@ void TEtherCATDiagnosticFrame::AcquireData(TThreadWrapper* Thread) {
     try {
         ok = FDiagnostics && FDiagnostics->AcquireEtherCAT(FData, [Thread] { return Thread->Terminated(); });
     } catch (...) {
+        qCWarning(lcConfig).noquote()
+            << "EtherCAT diagnostics: the acquisition raised:" << CurrentExceptionText();
         ok = false;
     }
     if (!ok)

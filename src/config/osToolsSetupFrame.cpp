@@ -1,6 +1,7 @@
 #include "osToolsSetupFrame.h"
 
 #include "osAggButtons.h"
+#include "osConfigLog.h"
 #include "osDialogUtils.h"
 #include "osEditorScrollBar.h"
 #include "osGNUGetTextUtils.h"
@@ -771,7 +772,11 @@ void TToolsSetupFrame::UpdateObjects() {
             UpdateFields();
         }
         UpdateActions();
+        FRefreshFailure.Clear();
     } catch (...) {
-        // A refresh never stops the desktop's timer.
+        // A refresh never stops the desktop's timer; a failure of every tick leaves one line.
+        const QString failure = CurrentExceptionText();
+        if (FRefreshFailure.Changed(failure))
+            qCWarning(lcConfig).noquote() << "Tools set-up: the refresh raised:" << failure;
     }
 }

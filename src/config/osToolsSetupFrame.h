@@ -3,6 +3,7 @@
 // the spindle, the collet's state and STOP. The operator assigns tools to slots, marks
 // slots and starts the machine's tool-change macros through MDI.
 
+#include "osExceptionUtils.h"
 #include "osIUpdateFrame.h"
 #include "osKavroDataMonitor.h"
 #include "osToolsSetupRules.h"
@@ -152,6 +153,7 @@ private:
     int FSpindleTool = -1;
     bool FConnected = false;
     bool FInUpdateScrollBars = false;
+    TRepeatedFailure FRefreshFailure;
 
     QLabel* FSlotsTitle = nullptr;
     QTableView* FSlotsGrid = nullptr;

@@ -1,4 +1,6 @@
 #include "osSaveFrame.h"
+#include "osDesktopLog.h"
+#include "osExceptionUtils.h"
 
 #include "osSysUtils.h"
 #include "osTranslate.h"
@@ -146,6 +148,7 @@ QString TSaveFrame::GetChosenFileName() const {
         return ChosenSaveFileName(CurrentTreeFolder(), FFileNameEdit->text(),
                                   [](const QString& Folder) { return QFileInfo(Folder).isDir(); });
     } catch (...) {
+        qCWarning(lcDesktop).noquote() << "Save page: the chosen file name raised:" << CurrentExceptionText();
         return QString();
     }
 }

@@ -14,10 +14,13 @@
 #include "osUnitsLabels.h"
 
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcDROCompact, "zc.panels.drocompact")
 
 namespace {
 
@@ -245,7 +248,11 @@ void TDROCompactFrame::UpdateObjects() {
     TDROInputs in;
     try {
         in = FInputsReader ? FInputsReader() : ReadDROInputs(FControl);
+        FReadFailure.Clear();
     } catch (...) {
+        const QString failure = CurrentExceptionText();
+        if (FReadFailure.Changed(failure))
+            qCWarning(lcDROCompact).noquote() << "Compact read-out: reading the machine raised:" << failure;
         // The cells of the last tick stay, every one disabled.
         in = FLastInputs;
         in.StateRead = false;
@@ -286,8 +293,13 @@ void TDROCompactFrame::UpdateObjects() {
         ShowAxisPositionText(i + 1, a.PositionLabel, shown.Coordinates == comdProgram ? 0 : 1);
         try {
             ShowAxisOffsetText(i + 1, a.OriginLabel);
+            a.OffsetFailure.Clear();
         } catch (...) {
             // A bad work coordinate system keeps the last offset shown.
+            const QString failure = CurrentExceptionText();
+            if (a.OffsetFailure.Changed(failure))
+                qCWarning(lcDROCompact).noquote()
+                    << "Compact read-out: the work offset of axis" << i + 1 << "raised:" << failure;
         }
         a.PositionGhost->setText(DROGhostText(int(a.PositionLabel->text().trimmed().size()), PositionDigits));
         a.OriginGhost->setText(DROGhostText(int(a.OriginLabel->text().trimmed().size()), PositionDigits));

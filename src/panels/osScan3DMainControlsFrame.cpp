@@ -428,7 +428,11 @@ void TScan3DMainControlsFrame::ApplyPositions() {
             in.LaserOffsetZ = settings->ScanLaserOffsetZ;
             in.LaserMeasureCenter = settings->ScanLaserMeasureCenter;
         }
+        FPositionsFailure.Clear();
     } catch (...) {
+        const QString failure = CurrentExceptionText();
+        if (FPositionsFailure.Changed(failure))
+            qCWarning(lcScanControls).noquote() << "Scan controls: reading the positions raised:" << failure;
         in.ReadFailed = true;
     }
     const TScanPositionsDisplay d = ScanPositionsDisplay(in);
@@ -515,7 +519,11 @@ void TScan3DMainControlsFrame::ApplyCounters() {
             in.XAcceleration = board->GetValueByName(std::string_view("XAcceleration"));
             in.YAcceleration = board->GetValueByName(std::string_view("YAcceleration"));
         }
+        FCountersFailure.Clear();
     } catch (...) {
+        const QString failure = CurrentExceptionText();
+        if (FCountersFailure.Changed(failure))
+            qCWarning(lcScanControls).noquote() << "Scan controls: reading the counters raised:" << failure;
         in.Connected = false;
     }
     in.MaxPoints = FActivity->ScanMaxPoints();

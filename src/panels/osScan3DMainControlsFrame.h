@@ -8,6 +8,7 @@
 // What the frame shows is a set of pure rules of one state record (below), tested without
 // widgets; the frame reads the record each refresh and applies the display records.
 
+#include "osExceptionUtils.h"
 #include "osIUpdateFrame.h"
 #include "osScan3DActivityManager.h"
 #include "osUnitsTypes.h"
@@ -258,6 +259,9 @@ private:
     IMachineControl& FControl;
     TScan3DActivityManager* FActivity = nullptr;
     bool FInUpdate = false;
+    // A read failing every tick leaves one log line.
+    TRepeatedFailure FPositionsFailure;
+    TRepeatedFailure FCountersFailure;
 
     QWidget* FSettingsPanel = nullptr;
     QWidget* FInfoPanel = nullptr;

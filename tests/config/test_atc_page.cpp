@@ -14,6 +14,7 @@
 
 #include "ZcDialogSeam.h"
 #include "ZcFakeMachineControl.h"
+#include "ZcLogCapture.h"
 #include "ZcStubDesktopManager.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <stdexcept>
+#include <string>
+
 namespace {
 
 class TDesktopRecorder : public TStubDesktopManager {
@@ -35,6 +39,17 @@ public:
     void ApplyNGCTools(TNGCTools& Tools) override { Saved.reset(Tools.Clone()); }
     std::vector<TViewMode> Views;
     std::unique_ptr<TNGCTools> Saved;
+};
+
+// A machine control whose cycle record can be made unreadable.
+class TControl : public TFakeMachineControl {
+public:
+    const TMachineStatus& Status() const override {
+        if (!Unreadable.empty())
+            throw std::runtime_error(Unreadable);
+        return Record;
+    }
+    std::string Unreadable;
 };
 
 // Tools 7 in slot 2, 12 in slot 3, 9 in slot 5, 4 without a slot.
@@ -102,7 +117,7 @@ public:
     TNGCTools tools;
     TNGCParameters parameters;
     TControllerSettings board;
-    TFakeMachineControl control;
+    TControl control;
     TDesktopRecorder desktop;
     QTemporaryDir macros;
     QWidget window;
@@ -261,6 +276,26 @@ TEST_F(ATCPageTest, ClearAllSlotsAsksFirst) {
     for (int i = 0; i < tools.Count(); ++i)
         EXPECT_EQ(tools.GetSlotID(i), 0);
     EXPECT_TRUE(Slots()->model()->index(atrID, 1).data().toString().isEmpty());
+}
+
+// A refresh of the set-up frame that raises leaves the timer running and one warning
+// that names what it caught, however many ticks fail the same way.
+TEST_F(ATCPageTest, ARefreshThatRaisesLeavesOneWarningNamingIt) {
+    Open();
+    TZcLogCapture log;
+    const auto warnings = [&] { return log.Of(QStringLiteral("zc.config"), QtWarningMsg); };
+    control.Unreadable = "the cycle record is gone";
+    for (int tick = 0; tick < 3; ++tick)
+        setup->UpdateObjects();
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_TRUE(warnings()[0].Text.contains(QStringLiteral("the cycle record is gone")))
+        << warnings()[0].Text.toStdString();
+    // A refresh that goes through lets the next failure be told again.
+    control.Unreadable.clear();
+    setup->UpdateObjects();
+    control.Unreadable = "the cycle record is gone";
+    setup->UpdateObjects();
+    EXPECT_EQ(warnings().size(), 2u);
 }
 
 } // namespace
