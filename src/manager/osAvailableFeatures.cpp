@@ -130,7 +130,14 @@ bool StateIsInRun(TStateMachine State) {
               smRetract);
 }
 
-TCNCAvailableFeatures EvaluateAvailableFeatures(const TAvailableFeaturesInputs& in) {
+TCNCAvailableFeatures EvaluateAvailableFeatures(const TAvailableFeaturesInputs& Inputs) {
+    // A job the board was told to start runs, as far as the rules go, until the board is
+    // seen after the start: no second start, no edit of its program, but its stop.
+    TAvailableFeaturesInputs in = Inputs;
+    if (in.JobStarting && in.State == smIdle) {
+        in.State = smRun;
+        in.AxesHomingEnabled = 0;
+    }
     const TStateMachine s = in.State;
     TCNCAvailableFeatures f;
 

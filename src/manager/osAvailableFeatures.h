@@ -133,6 +133,8 @@ struct TAvailableFeaturesInputs {
     TUserControlMode UserControlMode = ucmdMachine;
     bool Compiling = false;
     bool ProjectFileLoadingOrSaving = false;
+    // A job start was written and the monitor has not shown the board after it yet.
+    bool JobStarting = false;
     bool EditorEmpty = true;
     // Board: block A.
     bool StartAllowed = false;

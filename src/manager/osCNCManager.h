@@ -321,6 +321,9 @@ public:
     TCNCAvailableFeatures AvailableFeatures() const override;
     // What the rules read now.
     TAvailableFeaturesInputs ReadAvailableFeaturesInputs() const;
+    // A job start was written and the monitor has not been fed from a polling round begun
+    // after it.
+    bool JobStarting() const;
     // Tests: runs on the inputs before the rules (a hook that raises stands for a
     // failing rule).
     void SetAvailableFeaturesInputsHook(std::function<void(TAvailableFeaturesInputs&)> Hook) {
@@ -407,6 +410,7 @@ private:
     void ResetRequestTracking();
     // Commands.
     bool WriteJobCommand(const char* Symbol, int32_t Value);
+    bool WriteJobStart();
     bool StartCompiledProgram();
     bool EditorEmptyClearsProject();
     bool WriteFlag(const QString& Symbol, bool Value);
@@ -501,6 +505,11 @@ private:
     TCompileMessageEvent FOnCompileMessage;
     TCompileProgressEvent FOnCompileProgress;
 
+    // A job start written whose effect the monitor has not shown yet: the polling round
+    // after the write, and the round the monitor was last fed from (main thread).
+    bool FJobStartPending = false;
+    uint32_t FJobStartRounds = 0;
+    uint32_t FMonitorRounds = 0;
     std::atomic<bool> FInCompiling{false};
     std::atomic<bool> FInProjectFileLoading{false};
     std::atomic<bool> FInProjectFileSaving{false};

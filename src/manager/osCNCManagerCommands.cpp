@@ -182,13 +182,23 @@ bool TCNCManager::WriteJobCommand(const char* Symbol, int32_t Value) {
     return FTargetKavroAccess->WriteValue(Value, QLatin1String(Symbol), kWriteAttempts);
 }
 
+bool TCNCManager::WriteJobStart() {
+    if (!WriteJobCommand(kStartJob, 1))
+        return false;
+    // Until the board's state after the start is seen, the job counts as running: a
+    // second start asked meanwhile would compile over the job the board is taking.
+    FJobStartPending = true;
+    FJobStartRounds = FTargetKavroAccess->ValuesUpdateCounter();
+    return true;
+}
+
 bool TCNCManager::StartCompiledProgram() {
     if (!FProjectManager->CanStart())
         return false;
     // The board takes a new job only with the previous job's state cleared first.
     if (!WriteJobCommand(kJobExecutionState, 0))
         return false;
-    return WriteJobCommand(kStartJob, 1);
+    return WriteJobStart();
 }
 
 bool TCNCManager::EditorEmptyClearsProject() {
@@ -287,7 +297,7 @@ bool TCNCManager::ExecuteMDI(const QString& GCode) {
             return false;
         if (!FProjectManager->CompileMDI(ToolPathMode(), GCode))
             return false;
-        return WriteJobCommand(kStartJob, 1);
+        return WriteJobStart();
     });
 }
 
@@ -297,7 +307,7 @@ bool TCNCManager::ExecuteMacro(const QString& FileName) {
             return false;
         if (!FProjectManager->CompileMacro(ToolPathMode(), FileName))
             return false;
-        return WriteJobCommand(kStartJob, 1);
+        return WriteJobStart();
     });
 }
 
