@@ -1,11 +1,10 @@
 // The command group ("cmd"): each command calls the machine control's operation the
-// panels call, so the control's own rules hold; the checks here run first, in the
-// table's order.
+// panels call, so the control's own rules hold (each command's available feature among
+// them); the checks here run first, in the table's order.
 
 #include "osAPIJSONWriter.h"
 #include "osAPIRequests.h"
 #include "osAPITCPServerContext.h"
-#include "osICNCManager.h"
 #include "osIGCodeEditor.h"
 #include "osIMachineControl.h"
 #include "osProjectManager.h"
@@ -67,18 +66,12 @@ bool StillResolved(const char* Command, const QString& Resolved, bool ForSave) {
     return false;
 }
 
-// The program may change only while no job runs and nothing compiles: the running job
-// is served from the loaded program until its end, whatever page the desktop shows.
+// The program may change only while no job runs, nothing compiles and no file is loaded
+// or saved: the running job is served from the loaded program until its end, whatever
+// page the desktop shows. A long command's reply comes before its work, which the
+// control checks again.
 bool ProgramMayChange(IMachineControl& Control) {
-    const ICNCManager* manager = Control.CNCManagerInterface();
-    return manager && !manager->GetInRun() && !manager->InCompiling();
-}
-
-IGCodeEditor* EnabledEditor(IMachineControl& Control) {
-    if (!ProgramMayChange(Control))
-        return nullptr;
-    IGCodeEditor* editor = Control.ActiveGCodeEditor();
-    return editor && editor->GetEnabled() ? editor : nullptr;
+    return Control.FeatureEnabled(cncf_ProgramModification);
 }
 
 // A manager call that compiles, with the remote flag set around it.
@@ -105,7 +98,8 @@ QByteArray DoCmdCncJogCommand(const TAPIArguments& Args) {
     if (command < 0 || command >= JogCommandCount)
         return Reply(false);
     Args.Control.SetJogSpaceMode(jsmdDisabled);
-    Args.Control.JogCommand(TJogCommand(command));
+    if (!Args.Control.JogCommand(TJogCommand(command)))
+        return Reply(false);
     // A continuous jog runs until the next command: the connection releases it at close.
     if (Args.Context)
         Args.Context->JogActive = command != jgcmNone;
@@ -191,7 +185,7 @@ QByteArray DoCmdProgramAnalysis(const TAPIArguments& Args) {
     for (const TToolPathModeName& entry : kToolPathModes)
         if (mode == QLatin1String(entry.Name))
             m.SetToolPathMode(entry.Mode);
-    if (!m.ActiveGCodeEditor())
+    if (!m.ActiveGCodeEditor() || !m.FeatureEnabled(cncf_ProgramAnalysis))
         return Reply(false);
     RunAPILongCommand(
         Args, [](IMachineControl& Control) { Compiling([&] { return Control.ExecuteProgramAnalysis(); }); });
@@ -199,36 +193,28 @@ QByteArray DoCmdProgramAnalysis(const TAPIArguments& Args) {
 }
 
 QByteArray DoCmdProgramAnalysisAbort(const TAPIArguments& Args) {
-    Args.Control.AbortCompile();
-    return Reply(true);
+    return Reply(Args.Control.AbortCompile());
 }
 
 QByteArray DoCmdProgramGCodeAddText(const TAPIArguments& Args) {
-    IGCodeEditor* editor = EnabledEditor(Args.Control);
+    const IGCodeEditor* editor = Args.Control.ActiveGCodeEditor();
     if (!editor)
         return Reply(false);
     QString text = editor->GetText();
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
-    editor->SetText(text + Args.Text(0));
-    return Reply(true);
+    return Reply(Args.Control.SetProgramText(text + Args.Text(0)));
 }
 
 QByteArray DoCmdProgramGCodeClear(const TAPIArguments& Args) {
-    IGCodeEditor* editor = EnabledEditor(Args.Control);
-    if (!editor)
-        return Reply(false);
-    editor->SetText(QString());
-    return Reply(true);
+    return Reply(Args.Control.SetProgramText(QString()));
 }
 
 QByteArray DoCmdProgramGCodeSetText(const TAPIArguments& Args) {
-    IGCodeEditor* editor = EnabledEditor(Args.Control);
     const QString text = Args.Text(0).trimmed();
-    if (!editor || text.isEmpty())
+    if (text.isEmpty())
         return Reply(false);
-    editor->SetText(text);
-    return Reply(true);
+    return Reply(Args.Control.SetProgramText(text));
 }
 
 QByteArray DoCmdProgramLoad(const TAPIArguments& Args) {
@@ -251,13 +237,7 @@ QByteArray DoCmdProgramLoad(const TAPIArguments& Args) {
 }
 
 QByteArray DoCmdProgramNew(const TAPIArguments& Args) {
-    IGCodeEditor* editor = EnabledEditor(Args.Control);
-    TProjectManager* project = Args.Control.ProjectManager();
-    if (!editor || !project)
-        return Reply(false);
-    editor->SetText(QString());
-    project->Clear();
-    return Reply(true);
+    return Reply(Args.Control.ProjectNew());
 }
 
 QByteArray DoCmdProgramSave(const TAPIArguments& Args) {

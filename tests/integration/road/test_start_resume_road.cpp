@@ -213,7 +213,8 @@ TEST_F(StartResumeRoadTest, AJobKeepsItsProgramWhateverAClientSendsMeanwhile) {
 }
 
 // A stopped job is booked on the compile thread from the compile information: an analysis
-// asked for meanwhile is refused as the compiler being in use, and the booking ends whole.
+// asked for meanwhile is refused, by the control's rule (a compilation runs) and by the
+// project manager as the compiler being in use, and the booking ends whole.
 TEST_F(StartResumeRoadTest, AnAnalysisAskedWhileAStoppedJobIsBookedIsRefused) {
     ASSERT_NO_FATAL_FAILURE(PlaceTheMachine({0, 0, 0, 0, 0, 0}));
     ASSERT_NO_FATAL_FAILURE(Load("G21 G90\nG1 X20 F600\nG1 Y10\nG1 X0\nM30\n"));
@@ -225,11 +226,12 @@ TEST_F(StartResumeRoadTest, AnAnalysisAskedWhileAStoppedJobIsBookedIsRefused) {
             return;
         inside = true;
         asked.push_back(manager->ExecuteProgramAnalysis());
+        asked.push_back(pm->CompileProgramForAnalysis(tpmd_ModelTool));
         inside = false;
     });
     ASSERT_NO_FATAL_FAILURE(StartAndStopAfter(500));
     manager->SetOnCompileBegin(nullptr);
-    EXPECT_EQ(asked, std::vector<bool>{false});
+    EXPECT_EQ(asked, (std::vector<bool>{false, false}));
     EXPECT_EQ(manager->LastCompileErrorCode(), 408);
     EXPECT_TRUE(ResumeOffered()) << "the booking kept the resume data";
     Cmd(R"({"cmd":"cnc.resume"})");
