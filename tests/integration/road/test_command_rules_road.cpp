@@ -136,6 +136,9 @@ public:
     void RequireHoming(bool Required) {
         boardsim::MachineSettings settings = machine().Settings();
         settings.requireHoming = Required;
+        // The board's clock runs ahead of the polling here: its own link time-out would
+        // stop the jobs this test runs to their end.
+        settings.linkTimeoutMs = 3600000;
         machine().SetSettings(settings);
     }
     // A job that a command started or that the state left runs to its end and is booked;
