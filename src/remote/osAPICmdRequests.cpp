@@ -262,6 +262,8 @@ QByteArray DoCmdProgramSave(const TAPIArguments& Args) {
 } // namespace
 
 const std::vector<TAPIRequestInfo>& APICmdRequests() {
+    // The program's starts and changes (true in the last member) take effect after the
+    // loads and analyses asked before them.
     // clang-format off
     static const std::vector<TAPIRequestInfo> table = {
         {"cnc.continue",           {},                                   DoCmdCncContinue},
@@ -269,21 +271,21 @@ const std::vector<TAPIRequestInfo>& APICmdRequests() {
         {"cnc.jog.command",        {{"command", apat_Integer, false, 0}},  DoCmdCncJogCommand},
         {"cnc.mdi.command",        {{"command", apat_String, true, 0}},    DoCmdCncMDICommand},
         {"cnc.pause",              {},                                   DoCmdCncPause},
-        {"cnc.resume",             {{"line", apat_Integer, false, 0}},     DoCmdCncResume},
-        {"cnc.resume.from.line",   {{"line", apat_Integer, true, 0}},      DoCmdCncResumeFromLine},
-        {"cnc.resume.from.point",  {{"point", apat_Integer, true, 0}},     DoCmdCncResumeFromPoint},
-        {"cnc.start",              {},                                   DoCmdCncStart},
-        {"cnc.start.from.line",    {{"line", apat_Integer, true, 0}},      DoCmdCncStartFromLine},
-        {"cnc.start.from.point",   {{"point", apat_Integer, true, 0}},     DoCmdCncStartFromPoint},
+        {"cnc.resume",             {{"line", apat_Integer, false, 0}},     DoCmdCncResume, false, true},
+        {"cnc.resume.from.line",   {{"line", apat_Integer, true, 0}},      DoCmdCncResumeFromLine, false, true},
+        {"cnc.resume.from.point",  {{"point", apat_Integer, true, 0}},     DoCmdCncResumeFromPoint, false, true},
+        {"cnc.start",              {},                                   DoCmdCncStart, false, true},
+        {"cnc.start.from.line",    {{"line", apat_Integer, true, 0}},      DoCmdCncStartFromLine, false, true},
+        {"cnc.start.from.point",   {{"point", apat_Integer, true, 0}},     DoCmdCncStartFromPoint, false, true},
         {"cnc.stop",               {},                                   DoCmdCncStop},
         {"program.analysis",       {{"mode", apat_String, false, 0}},      DoCmdProgramAnalysis},
         {"program.analysis.abort", {},                                   DoCmdProgramAnalysisAbort},
-        {"program.gcode.add.text", {{"text", apat_String, true, 0}},       DoCmdProgramGCodeAddText},
-        {"program.gcode.clear",    {},                                   DoCmdProgramGCodeClear},
-        {"program.gcode.set.text", {{"text", apat_String, true, 0}},       DoCmdProgramGCodeSetText},
+        {"program.gcode.add.text", {{"text", apat_String, true, 0}},       DoCmdProgramGCodeAddText, false, true},
+        {"program.gcode.clear",    {},                                   DoCmdProgramGCodeClear, false, true},
+        {"program.gcode.set.text", {{"text", apat_String, true, 0}},       DoCmdProgramGCodeSetText, false, true},
         {"program.load",           {{"name", apat_String, true, 0}},       DoCmdProgramLoad},
-        {"program.new",            {},                                   DoCmdProgramNew},
-        {"program.save",           {{"name", apat_String, false, 0}},      DoCmdProgramSave},
+        {"program.new",            {},                                   DoCmdProgramNew, false, true},
+        {"program.save",           {{"name", apat_String, false, 0}},      DoCmdProgramSave, false, true},
     };
     // clang-format on
     return table;

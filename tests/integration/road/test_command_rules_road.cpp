@@ -376,4 +376,35 @@ TEST_F(CommandRulesRoadTest, TwoStartsAtOnceStartOneJob) {
     EXPECT_FALSE(Offered("cnc.start"));
 }
 
+// A load asked before a save is the program the save writes: the file loaded keeps its
+// bytes, on one connection, and from the control inside the load.
+TEST_F(CommandRulesRoadTest, ASaveAfterALoadWritesTheLoadedProgram) {
+    ASSERT_NO_FATAL_FAILURE(Enter(stHomed));
+    const QByteArray kept = "G21 G90\nG1 X3 F600\nM30\n";
+    const QString file = zctest::WriteFileBytes(folder + QStringLiteral("/kept.ngc"), kept);
+    const std::string name = file.toStdString();
+    ASSERT_TRUE(apitest::OffMainThread([&] { return client.Connect(port); }));
+    const std::vector<std::string> replies = apitest::OffMainThread([&] {
+        client.Send(R"({"cmd":"program.load","name":")" + name + "\"}\n" +
+                    R"({"cmd":"program.save","name":")" + name + "\"}\n");
+        return std::vector<std::string>{client.ReadLine(), client.ReadLine()};
+    });
+    EXPECT_EQ(replies, (std::vector<std::string>{roadtest::kTrue, roadtest::kTrue}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(zctest::ReadFileBytes(file), kept);
+    EXPECT_EQ(editor.GetText().toLatin1(), kept);
+    EXPECT_EQ(pm->FileName(), file);
+
+    // A save asked while a load fills the editor (its analysis runs) is refused.
+    ASSERT_NO_FATAL_FAILURE(Enter(stHomed));
+    std::vector<bool> saved;
+    manager->SetOnCompileBegin([&](TProjectManager*, TCompileMode) {
+        if (saved.empty())
+            saved.push_back(manager->ProjectFileSave(file));
+    });
+    ASSERT_TRUE(manager->ProjectFileLoad(file));
+    EXPECT_EQ(saved, std::vector<bool>{false});
+    EXPECT_EQ(zctest::ReadFileBytes(file), kept);
+}
+
 } // namespace
