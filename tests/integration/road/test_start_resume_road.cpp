@@ -166,6 +166,8 @@ TEST_F(StartResumeRoadTest, AJobKeepsItsProgramWhateverAClientSendsMeanwhile) {
         R"({"cmd":"program.gcode.add.text","text":"G0 X5"})",
         R"({"cmd":"program.gcode.clear"})",
         R"({"cmd":"program.gcode.set.text","text":"G0 X5"})",
+        // An analysis would take the compiler from the job it serves.
+        R"({"cmd":"program.analysis"})",
     };
     ASSERT_NO_FATAL_FAILURE(PlaceTheMachine({0, 0, 0, 0, 0, 0}));
     ASSERT_NO_FATAL_FAILURE(Load(program));
