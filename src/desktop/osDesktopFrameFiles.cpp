@@ -151,10 +151,7 @@ void TDesktopFrame::ProjectNew() {
     try {
         if (AbortForUnsavedChanges())
             return;
-        if (FGCodeEditorFrame)
-            FGCodeEditorFrame->GCodeEditor()->SetText(QString());
-        if (TProjectManager* project = FControl.ProjectManager())
-            project->Clear();
+        FControl.ProjectNew();
     } catch (...) {
         qCWarning(lcDesktop).noquote() << "Desktop: the new project raised:" << CurrentExceptionText();
     }

@@ -45,7 +45,7 @@ void TProjectManager::WatchJobLink() {
             << QStringLiteral("TProjectManager: block %1 cannot reach the board; the job is stopped")
                    .arg(FStreamStalledBlock.load());
         DoCompileError(603);
-        FCNCManager->JobStop();
+        FCNCManager->RuntimeJobStop();
         // The operator knows why this job ends: a link lost while it stops is not its loss.
         FJobStoppedForStall = true;
     }

@@ -241,7 +241,7 @@ void TProjectManager::RunCompileSteps() {
         } else {
             SetCompileRuntimeState(crtsError);
             if (FCNCManager->GetConnectionState() == cncs_Connected)
-                FCNCManager->JobStop();
+                FCNCManager->RuntimeJobStop();
         }
         break;
     }
@@ -350,7 +350,7 @@ void TProjectManager::ServeRuntimeDataRequest() {
 
 void TProjectManager::FailRuntimeRequest() {
     SetCompileRuntimeState(crtsError);
-    FCNCManager->JobStop();
+    FCNCManager->RuntimeJobStop();
 }
 
 bool TProjectManager::CheckRuntimeRequest(TRuntimeRequestKind Kind) {

@@ -513,7 +513,10 @@ TEST_F(ApiCmdTest, AnalysisFillsMachiningInfoAndCompileInfoNamesTheFile) {
 }
 
 TEST_F(ApiCmdTest, TheJogOfAClosedConnectionIsReleased) {
-    ASSERT_NO_FATAL_FAILURE(SetBoard(TBoardImage{}));
+    // A board that takes jog commands.
+    TBoardImage b;
+    b.jogStatus = 1;
+    ASSERT_NO_FATAL_FAILURE(SetBoard(b));
     TJogManager& jog = *manager->JogManager();
     // The jog bits of the output area's word 1 (bit 1: X forward), as the board took them.
     const auto jogBits = [&] {
