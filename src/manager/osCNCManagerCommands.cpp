@@ -412,12 +412,15 @@ bool TCNCManager::ExecuteHoming(int8_t AxesMask) {
         const TStateMachine state = MonitorState();
         if ((state != smIdle && state != smLimit) || !FTargetKavroAccess)
             return false;
-        // Only the asked axes that may home now: "all" (63) homes those the machine has.
-        const int axes = CommandEnabledAxes("ExecuteHoming", cncf_ExecuteHoming, uint8_t(AxesMask));
-        if (axes == 0)
+        // Only the asked axes that may home now. When every asked axis the machine has may,
+        // the mask goes to the board as asked ("all" stays 63).
+        const int allowed = CommandEnabledAxes("ExecuteHoming", cncf_ExecuteHoming, uint8_t(AxesMask));
+        if (allowed == 0)
             return false;
+        const int present = AvailableFeatureAxes(GetAndUpdateAvailableFeatures(), cncf_AxesEnabled);
+        const int8_t axes = (uint8_t(AxesMask) & present) == allowed ? AxesMask : int8_t(allowed);
         TBoardLockGuard target(*FTargetKavroAccess);
-        return target->SetValue(jsyt_Simple, int8_t(axes), {QString::fromLatin1(kStartHoming)}) == 0;
+        return target->SetValue(jsyt_Simple, axes, {QString::fromLatin1(kStartHoming)}) == 0;
     });
 }
 

@@ -96,9 +96,9 @@ TEST_F(ManagerCommandsTest, EachCommandWritesItsSymbolsInOrderAndWidth) {
          W{{"INTFMON.ResetWarningsHistory", 1, 4, 0}}, R{}},
         {"homing in idle", InState(smIdle), [&] { return m.ExecuteHoming(5); }, true,
          W{{"INTFMON.StartHoming", 5, 1, 0}}, R{}},
-        // "All" homes the three axes the machine has.
+        // "All" goes to the board as asked when every axis the machine has may home.
         {"homing all in limit", InState(smLimit), [&] { return m.ExecuteHoming(0x3F); }, true,
-         W{{"INTFMON.StartHoming", 7, 1, 0}}, R{}},
+         W{{"INTFMON.StartHoming", 0x3F, 1, 0}}, R{}},
         {"homing of an axis the machine lacks", InState(smIdle), [&] { return m.ExecuteHoming(8); }, false, W{},
          R{}},
         {"homing in jog", InState(smJog), [&] { return m.ExecuteHoming(7); }, false, W{}, R{}},
