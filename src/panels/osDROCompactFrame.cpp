@@ -28,6 +28,7 @@ constexpr int kOverlap = 2;
 constexpr int kBorder = 2;
 constexpr int kCaptionWidth = 48;
 constexpr int kButtonWidth = 60;
+constexpr double kButtonInnerOffset = 8;
 constexpr int kValuePixelSize = 26;
 constexpr int kBottomMargin = 6;
 constexpr int kDialogGap = 2;
@@ -141,6 +142,8 @@ TDROCompactFrame::TDROCompactFrame(QWidget* Parent, IMachineControl& Control,
         a.Button = new TAggButton(this);
         a.Button->setObjectName(axis + QStringLiteral("WorkOriginButton"));
         a.Button->SetImageCollection(SharedSVGImages());
+        // The icon inside the button's border, as the full read-out's.
+        a.Button->SetButtonInnerOffset(kButtonInnerOffset);
         a.Button->setEnabled(false);
         a.Button->setFont(nameFont);
         const int id = i + 1;
@@ -196,7 +199,8 @@ void TDROCompactFrame::Arrange() {
         a.Caption->setGeometry(positionLeft, top, kCaptionWidth, LineHeight);
         a.Position->setGeometry(positionLeft + kCaptionWidth - kOverlap, top,
                                 quarter - kCaptionWidth + kOverlap, LineHeight);
-        a.Button->setGeometry(originLeft, top, kButtonWidth, LineHeight);
+        // The next line covers the last pixels of this one: its button ends above them.
+        a.Button->setGeometry(originLeft, top, kButtonWidth, LineHeight - kOverlap);
         a.Origin->setGeometry(originLeft + kButtonWidth - kOverlap, top, quarter - kButtonWidth + kOverlap,
                               LineHeight);
         for (QWidget* panel : {a.Position, a.Origin})
@@ -236,6 +240,8 @@ void TDROCompactFrame::UpdateTheme() {
             a.Button->SetCaptionPosition(tatpCenter);
             a.Button->SetCaptionEnabledColor(style->AxisContainerFontEnabledColor);
             a.Button->SetCaptionDisabledColor(style->AxisContainerFontEnabledColor);
+            // The icon in the caption's colour: the style's white icons vanish on a light theme's cells.
+            a.Button->SetImageEnabledColor(style->AxisContainerFontEnabledColor);
             a.Button->EndUpdate();
         }
     }

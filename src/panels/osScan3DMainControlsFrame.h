@@ -13,6 +13,7 @@
 #include "osScan3DActivityManager.h"
 #include "osUnitsTypes.h"
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -183,8 +184,14 @@ TScanCountersDisplay ScanCountersDisplay(const TScanCountersInput& In);
 
 // ---- message line -------------------------------------------------------------------------
 
+// The line's colours: white and red unless the style gives its own (the light theme's
+// background does not let white text be read).
+struct TScanMessageColors {
+    QColor Text{0xFF, 0xFF, 0xFF};
+    QColor Error{0xFF, 0x00, 0x00};
+};
 // The line's HTML for the phase and the code (0: none); Translate as above.
-QString ScanMessageHtml(TScanPhase Phase, int32_t Error,
+QString ScanMessageHtml(TScanPhase Phase, int32_t Error, const TScanMessageColors& Colors = {},
                         const std::function<QString(const char*)>& Translate = {});
 
 // ---- actions ------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 QColor AggColor(TColor Color) {
     if (Color == clNone)
@@ -118,20 +119,62 @@ TAggTextMeasure TAggTextMeasure::Default() {
     return measure;
 }
 
-TAggCaptionFit FitCaptionFont(const QFont& Font, const QString& Text, int AvailableWidth,
-                              const TAggTextMeasure& Measure) {
-    TAggCaptionFit fit{Font, Measure.TextSize(Font, Text), false};
-    if (AvailableWidth - fit.Size.width() >= 6)
-        return fit;
+namespace {
+
+// Text over two lines, broken at the space that leaves the narrower widest line; empty when
+// the text has no space or has its own lines.
+QString CaptionInTwoLines(const QFont& Font, const QString& Text, const TAggTextMeasure& Measure) {
+    if (Text.contains(QLatin1Char('\n')))
+        return {};
+    QString best;
+    int bestWidth = 0;
+    for (qsizetype i = Text.indexOf(QLatin1Char(' ')); i > 0; i = Text.indexOf(QLatin1Char(' '), i + 1)) {
+        QString lines = Text;
+        lines[i] = QLatin1Char('\n');
+        const int width = Measure.TextSize(Font, lines).width();
+        if (best.isEmpty() || width < bestWidth) {
+            best = lines;
+            bestWidth = width;
+        }
+    }
+    return best;
+}
+
+// The first of the average character widths 20, 19, .. 1 (as a stretch of Font) that
+// leaves 6 px of AvailableWidth; none when none does.
+std::optional<TAggCaptionFit> NarrowedCaption(const QFont& Font, const QString& Text, int AvailableWidth,
+                                              const TAggTextMeasure& Measure) {
     const int average = std::max(1, Measure.AverageCharWidth(Font));
     for (int w = 20; w >= 1; --w) {
         QFont narrowed = Font;
         narrowed.setStretch(std::clamp(100 * w / average, 1, 4000));
         const QSize size = Measure.TextSize(narrowed, Text);
         if (AvailableWidth - size.width() >= 6)
-            return {narrowed, size, true};
+            return TAggCaptionFit{narrowed, size, true, Text};
     }
-    return fit;
+    return std::nullopt;
+}
+
+} // namespace
+
+TAggCaptionFit FitCaptionFont(const QFont& Font, const QString& Text, int AvailableWidth,
+                              const TAggTextMeasure& Measure) {
+    const TAggCaptionFit fit{Font, Measure.TextSize(Font, Text), false, Text};
+    if (AvailableWidth - fit.Size.width() >= 6)
+        return fit;
+    const std::optional<TAggCaptionFit> narrowed = NarrowedCaption(Font, Text, AvailableWidth, Measure);
+    if (narrowed && narrowed->Font.stretch() >= AggCaptionReadableStretch)
+        return *narrowed;
+    const QString lines = CaptionInTwoLines(Font, Text, Measure);
+    if (lines.isEmpty())
+        return narrowed ? *narrowed : fit;
+    const QSize size = Measure.TextSize(Font, lines);
+    if (AvailableWidth - size.width() >= 6)
+        return {Font, size, false, lines};
+    const std::optional<TAggCaptionFit> narrowedLines = NarrowedCaption(Font, lines, AvailableWidth, Measure);
+    if (narrowedLines && (!narrowed || narrowedLines->Font.stretch() > narrowed->Font.stretch()))
+        return *narrowedLines;
+    return narrowed ? *narrowed : fit;
 }
 
 TAggIconPlacement PlaceIcon(const QRectF& Body, double InnerOffset, QSizeF IconSize, QSize Caption,
@@ -603,7 +646,7 @@ void TAggButton::Paint(QPainter& Canvas) {
         Canvas.setPen(AggColor(captionColor != clNone ? captionColor : FFontColor));
         Canvas.setBrush(Qt::NoBrush);
         Canvas.drawText(QRect(CaptionTopLeft(size(), FCaptionFit.Size, FCaptionPosition), FCaptionFit.Size),
-                        Qt::AlignCenter, caption);
+                        Qt::AlignCenter, FCaptionFit.Text);
     }
 }
 

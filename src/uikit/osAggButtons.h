@@ -63,10 +63,18 @@ struct TAggCaptionFit {
     QFont Font;
     QSize Size{0, 0};
     bool Narrowed = false;
+    // The caption as drawn: a caption of words may take a second line.
+    QString Text;
 };
+// Narrower letters than this stretch (in percent, just under extra-condensed) are no longer
+// read at a glance.
+inline constexpr int AggCaptionReadableStretch = 62;
 // The font a caption is drawn in: the font itself when it leaves at least 6 px of
 // AvailableWidth; otherwise the first of the average character widths 20, 19, .. 1 (as a
-// stretch of the font) that does; the font itself when none does.
+// stretch of the font) that does, while the letters stay readable. A one-line caption of
+// words that would need narrower letters takes a second line instead, broken at the space
+// that leaves the narrower lines, narrowed only when it must; of the two, the wider
+// letters win. The font itself when nothing fits.
 TAggCaptionFit FitCaptionFont(const QFont& Font, const QString& Text, int AvailableWidth,
                               const TAggTextMeasure& Measure);
 

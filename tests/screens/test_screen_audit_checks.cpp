@@ -188,7 +188,9 @@ TEST(ScreenAuditChecks, EachPlantedFaultIsFoundOnItsControl) {
          TScreenCheck::Covered, "StartButton"},
         {"a touch button's caption widened",
          [](TSoundScreen& s) {
-             s.button->setText(QStringLiteral("START FROM THE SELECTED LINE OF THE PROGRAM"));
+             // Too long for two lines too (a caption of words takes a second line first).
+             s.button->setText(QStringLiteral(
+                 "START FROM THE SELECTED LINE OF THE PROGRAM AND RUN IT TO THE END OF ITS LAST LINE"));
          },
          TScreenCheck::TextCut, "StartButton"},
         {"a label's text widened",

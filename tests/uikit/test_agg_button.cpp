@@ -9,8 +9,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -169,6 +171,45 @@ TEST(FitCaptionFont, KeepsAFittingFontAndNarrowsAWideOneToTheFirstWidthLeaving6P
         EXPECT_EQ(fit.Narrowed, c.Narrowed) << c.Available;
         EXPECT_EQ(fit.Font.stretch(), c.Stretch) << c.Available;
         EXPECT_EQ(fit.Size.width(), c.Width) << c.Available;
+    }
+}
+
+TEST(FitCaptionFont, ACaptionOfWordsTakesASecondLineRatherThanUnreadableLetters) {
+    // Ten pixels a letter at the normal width, the widest line counts; 12 pixels a line.
+    TAggTextMeasure m;
+    m.TextSize = [](const QFont& f, const QString& text) {
+        const int stretch = f.stretch() == 0 ? 100 : f.stretch();
+        int widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            widest = std::max(widest, static_cast<int>(line.size()) * stretch / 10);
+        return QSize(widest, 12 * static_cast<int>(text.count(QLatin1Char('\n')) + 1));
+    };
+    m.AverageCharWidth = [](const QFont&) { return 10; };
+    struct Case {
+        const char* Caption;
+        int Available;
+        const char* Drawn;
+        int Stretch; // 0: the font untouched
+        QSize Size;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"HOMING ALL",     106, "HOMING ALL",      0, {100, 12}}, // one line fits
+        {"WORK 3D",         70, "WORK 3D",        90, { 63, 12}}, // readable narrowed: one line
+        {"GO TO POSITION", 100, "GO TO\nPOSITION", 0, { 80, 24}}, // one line would need 60 %
+        {"GO TO POSITION",  80, "GO TO\nPOSITION", 90, { 72, 24}}, // two lines, narrowed
+        {"RESET\nALL",      40, "RESET\nALL",     60, { 30, 24}}, // its own lines stay
+        {"POSITIONING",     80, "POSITIONING",    60, { 66, 12}}, // one word has no other way
+    };
+    // clang-format on
+    const QFont font("Sans", 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Caption) + " in " + std::to_string(c.Available));
+        const TAggCaptionFit fit = FitCaptionFont(font, QString::fromLatin1(c.Caption), c.Available, m);
+        EXPECT_EQ(fit.Text, QString::fromLatin1(c.Drawn));
+        EXPECT_EQ(fit.Font.stretch(), c.Stretch);
+        EXPECT_EQ(fit.Narrowed, c.Stretch != 0);
+        EXPECT_EQ(fit.Size, c.Size);
     }
 }
 

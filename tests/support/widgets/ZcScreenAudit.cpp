@@ -555,10 +555,12 @@ void TAudit::AggButton(TAggButton* B) {
     if (hidden || caption.isEmpty())
         return;
     const TAggCaptionFit& fit = B->CaptionFit();
+    // As drawn: a caption of words may take a second line.
+    const QString drawnCaption = fit.Text.isEmpty() ? caption : fit.Text;
     TText t;
     t.Text = caption;
     t.Box = body;
-    t.Need = QFontMetrics(fit.Font).boundingRect(QRect(), Qt::AlignCenter, caption).size();
+    t.Need = QFontMetrics(fit.Font).boundingRect(QRect(), Qt::AlignCenter, drawnCaption).size();
     // The button condenses a caption to fit; beyond a point the letters cannot be read.
     if (fit.Narrowed && fit.Font.stretch() < kMinimumCaptionStretch)
         Add(TScreenCheck::TextCut, B, what,
