@@ -188,7 +188,9 @@ TEST(ScreenAuditChecks, EachPlantedFaultIsFoundOnItsControl) {
          TScreenCheck::Covered, "StartButton"},
         {"a touch button's caption widened",
          [](TSoundScreen& s) {
-             s.button->setText(QStringLiteral("START FROM THE SELECTED LINE OF THE PROGRAM"));
+             // Beyond what two lines of the smallest readable size hold.
+             s.button->setText(QStringLiteral("START FROM THE SELECTED LINE OF THE PROGRAM WITH THE LOADED "
+                                              "TOOL, ITS LENGTH AND ITS RADIUS"));
          },
          TScreenCheck::TextCut, "StartButton"},
         {"a label's text widened",

@@ -558,7 +558,10 @@ void TAudit::AggButton(TAggButton* B) {
     TText t;
     t.Text = caption;
     t.Box = body;
-    t.Need = QFontMetrics(fit.Font).boundingRect(QRect(), Qt::AlignCenter, caption).size();
+    // The caption as the button lays it out (it may break a line at a space).
+    t.Need = QFontMetrics(fit.Font)
+                 .boundingRect(QRect(), Qt::AlignCenter, fit.Text.isEmpty() ? caption : fit.Text)
+                 .size();
     // The button condenses a caption to fit; beyond a point the letters cannot be read.
     if (fit.Narrowed && fit.Font.stretch() < kMinimumCaptionStretch)
         Add(TScreenCheck::TextCut, B, what,
