@@ -1,5 +1,6 @@
 #include "osSaveFrame.h"
 
+#include "osStyledWidgets.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 
@@ -151,6 +152,9 @@ QString TSaveFrame::GetChosenFileName() const {
 }
 
 void TSaveFrame::UpdateTheme() {
+    // The line lies on the page's dark grey in both themes, where the platform's black
+    // label does not read.
+    SetTextColor(FFileNameLabel, 0xFFFFFF);
     LayoutFileNameLine();
     TFileBrowserFrame::UpdateTheme();
 }
