@@ -4,6 +4,7 @@
 #include "ZcScreenAudit.h"
 
 #include "osAggButtons.h"
+#include "osSelfScrolling.h"
 #include "osSVGImagesRepository.h"
 
 #include <QApplication>
@@ -347,6 +348,11 @@ TEST(ScreenAuditChecks, WhatIsExcusedStaysExcused) {
          }},
         {"a label that lets the mouse through",
          [](TSoundScreen& s) { s.label->setAttribute(Qt::WA_TransparentForMouseEvents); }},
+        {"a scroll area without bars that moves its content itself",
+         [](TSoundScreen& s) {
+             s.area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             SetScrollsByItself(s.area, Qt::Vertical);
+         }},
     };
     for (const auto& e : excused) {
         SCOPED_TRACE(e.Name);
