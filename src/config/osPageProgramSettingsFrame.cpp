@@ -68,9 +68,6 @@ TPageProgramSettingsFrame::TPageProgramSettingsFrame(QWidget* Parent, IMachineCo
         *a.Action = action;
     }
 
-    // The update check comes with the update manager; its place stays empty until then.
-    FUpdateProgramAction->SetHideContents(true);
-
     const TMessagesManager* messages = Control.MessagesManager();
     FMessagesManager = messages ? messages->Clone() : std::make_unique<TMessagesManager>();
     const TProgramSettings* settings = Control.ProgramSettings();
