@@ -191,6 +191,7 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
     home.Create = [this](QWidget*, IMachineControl&) -> QWidget* { return FPageHomeFrame; };
     home.GLSceneHost = QStringLiteral("AreaClient");
     home.OwnCamera = true;
+    home.FramesProgram = true;
 
     // 5. The one program editor, without a page until an editor view shows it.
     FGCodeEditorFrame =
@@ -845,7 +846,12 @@ bool TDesktopFrame::ProjectFileLoad(const QString& FileName, bool Repaint) {
     // is read; what did not change is not painted again.
     if (Repaint)
         TurnMainEventLoop();
+    // The load analyses the program before it returns: its tool path is framed.
+    const bool framing = FFrameNextToolPath;
+    FFrameNextToolPath = true;
     const bool loaded = FControl.ProjectFileLoad(FileName);
+    if (!loaded)
+        FFrameNextToolPath = framing;
     if (showBusy)
         FCarouselView->hide();
     return loaded;

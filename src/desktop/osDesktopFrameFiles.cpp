@@ -155,6 +155,7 @@ void TDesktopFrame::ProjectNew() {
             FGCodeEditorFrame->GCodeEditor()->SetText(QString());
         if (TProjectManager* project = FControl.ProjectManager())
             project->Clear();
+        FFrameNextToolPath = true;
     } catch (...) {
         qCWarning(lcDesktop).noquote() << "Desktop: the new project raised:" << CurrentExceptionText();
     }
