@@ -125,15 +125,21 @@ const std::vector<TScreen>& Screens() {
                    ASSERT_TRUE(page);
                    ASSERT_NO_FATAL_FAILURE(zctest::Tap(page->DROFrame()->AxisFrame(0)->WorkOriginButton()));
                }),
-        Window("Question", {stConnected},
+        Window("HomingQuestion", {stConnected},
                [](TWorld& W) {
-                   // The program's own task dialog, as the homing asks it.
                    W.Desktop().SetViewMode(vwmd_ProjectWork);
                    W.Settle();
                    auto* page = qobject_cast<TPageProjectWorkFrame*>(W.Desktop().Page(vwmd_ProjectWork));
                    ASSERT_TRUE(page);
+                   // The program's own question window, not the tests' answerer.
                    zctest::TRealDialogs real;
                    page->ExecuteAction(wpa_HomingAll);
+               }),
+        // The window every message of the program goes through.
+        Window("FileNotLoadedMessage", {stDisconnected},
+               [](TWorld&) {
+                   zctest::TRealDialogs real;
+                   ShowProjectFileNotLoaded(QStringLiteral("/nowhere/part.ngc"));
                }),
         Window("Alarms", {stConnected},
                [](TWorld& W) {

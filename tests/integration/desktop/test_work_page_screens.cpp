@@ -22,6 +22,7 @@
 #include "osUIStyleManager.h"
 #include "ZcManagerStart.h"
 #include "ZcScreenAudit.h"
+#include "ZcTap.h"
 #include "ZcTestFiles.h"
 
 #include <QAbstractButton>
@@ -88,7 +89,7 @@ public:
     void Connect() {
         TAggButton* connect = frame->PageHomeFrame()->CNConnectButton();
         ASSERT_TRUE(connect);
-        QTest::mouseClick(connect, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(connect));
         ASSERT_TRUE(zctest::WaitUntil(
             [&] { return manager->GetConnectionState() == cncs_Connected && State() == smIdle; }, 20000));
         ASSERT_TRUE(zctest::WaitUntil([&] { return !QApplication::activeModalWidget(); }, 20000));
@@ -178,9 +179,9 @@ TEST_F(WorkPageScreensTest, TappingTheAlarmsStripOpensTheAlarmsView) {
         ASSERT_TRUE(zctest::WaitUntil([&] { return AlarmsWarningsView && AlarmsWarningsView->isVisible(); }));
         opened = true;
         EXPECT_EQ(AlarmsWarningsView->Mode(), awmd_AlarmsCurrent);
-        AlarmsWarningsView->ExitButton()->click();
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(AlarmsWarningsView->ExitButton()));
     });
-    QTest::mouseClick(alarms, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(alarms));
     EXPECT_TRUE(opened);
     EXPECT_EQ(AlarmsWarningsView, nullptr) << "closed and freed";
 }

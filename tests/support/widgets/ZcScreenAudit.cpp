@@ -185,8 +185,13 @@ QWidget* TopWidgetAt(QWidget* Parent, QPoint Pos, const QWidget* Keep) {
 // What a press at Pos (W's coordinates) reaches.
 QWidget* ReachedAt(QWidget* W, QWidget* Window, QPoint Pos) {
     const QPoint global = W->mapToGlobal(Pos);
-    if (!MouseTransparentChain(W, Window))
-        return QApplication::widgetAt(global);
+    if (!MouseTransparentChain(W, Window)) {
+        QWidget* hit = QApplication::widgetAt(global);
+        // The offscreen platform keeps no order of its windows: there a window is judged alone.
+        if (!(hit && hit->window() != Window &&
+              QGuiApplication::platformName() == QLatin1String("offscreen")))
+            return hit;
+    }
     QWidget* hit = TopWidgetAt(Window, Window->mapFromGlobal(global), W);
     return hit ? hit : Window;
 }
@@ -954,6 +959,10 @@ void TAudit::Unpainted() {
 }
 
 } // namespace
+
+QWidget* PressReaches(QWidget* Control, QPoint At) {
+    return ReachedAt(Control, Control->window(), At);
+}
 
 QString ScreenCheckName(TScreenCheck Check) {
     switch (Check) {

@@ -1,5 +1,7 @@
 #include "ZcTap.h"
 
+#include "ZcScreenAudit.h"
+
 #include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -31,8 +33,9 @@ void Touch(TTouch Kind, QWidget* Control, std::optional<QPoint> At, Qt::Keyboard
     ASSERT_TRUE(Control) << "no control to press";
     ASSERT_TRUE(Control->isVisible()) << NameOf(Control) << " is not on screen";
     QWidget* top = Control->window();
+    // A window just shown is exposed once the platform has had its turn.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top, 5000)) << NameOf(Control) << ": its window is not shown";
     QWindow* window = top->windowHandle();
-    ASSERT_TRUE(window && window->isExposed()) << NameOf(Control) << ": its window is not shown";
     if (QWidget* modal = QApplication::activeModalWidget()) {
         ASSERT_TRUE(modal == top || modal->isAncestorOf(top))
             << NameOf(Control) << " lies behind the modal window " << NameOf(modal);
@@ -47,7 +50,7 @@ void Touch(TTouch Kind, QWidget* Control, std::optional<QPoint> At, Qt::Keyboard
     ASSERT_TRUE(QRect(QPoint(0, 0), window->size()).contains(inWindow))
         << NameOf(Control) << " at (" << inWindow.x() << ", " << inWindow.y()
         << ") lies outside its window of " << window->width() << " x " << window->height();
-    QWidget* hit = QApplication::widgetAt(global);
+    QWidget* hit = PressReaches(Control, local);
     ASSERT_TRUE(hit == Control || Control->isAncestorOf(hit))
         << "the press on " << NameOf(Control) << " at (" << global.x() << ", " << global.y() << ") reaches "
         << NameOf(hit) << (hit && hit->window() != top ? " in another window" : "");
