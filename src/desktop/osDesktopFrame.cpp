@@ -191,7 +191,6 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
     home.Create = [this](QWidget*, IMachineControl&) -> QWidget* { return FPageHomeFrame; };
     home.GLSceneHost = QStringLiteral("AreaClient");
     home.OwnCamera = true;
-    home.FramesProgram = true;
 
     // 5. The one program editor, without a page until an editor view shows it.
     FGCodeEditorFrame =

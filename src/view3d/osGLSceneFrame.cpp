@@ -480,7 +480,7 @@ bool TGLSceneFrame::ZoomToFitToolPath(TGLZoomMode Mode) {
     // The fit puts the box's bounding sphere across the view at the target's distance; the
     // corners nearer the camera look larger. A fifth more keeps the whole part in view.
     constexpr float Margin = 1.2f;
-    return FToolPathRoot->Visible() && ZoomToFitObjectsUnder(FToolPathRoot, Mode, Margin);
+    return FToolPath && FToolPathRoot->Visible() && ZoomToFitObjectsUnder(FToolPath, Mode, Margin);
 }
 
 bool TGLSceneFrame::ZoomToFitObjectsUnder(const TGLBaseSceneObject* Root, TGLZoomMode Mode, float Margin) {

@@ -93,7 +93,7 @@ public:
     QRectF ToolPathOnScreen() const {
         TGLSceneFrame* scene = frame->GLSceneFrame();
         TGLExtents box;
-        if (!GetVisibleExtents(scene->ToolPathRoot(), box))
+        if (!scene->ToolPath() || !GetVisibleExtents(scene->ToolPath(), box))
             return {};
         const int w = scene->GLSceneViewer()->width(), h = scene->GLSceneViewer()->height();
         QRectF on;
