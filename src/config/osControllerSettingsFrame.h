@@ -116,7 +116,7 @@ private:
     void ConnectHandlers();
     void RunInitPhase();
     void RetranslateControls();
-    // The scan laser's note in the Part's blue, readable on the form.
+    // The scan laser's note in its blue, readable on the form.
     void UpdateScanLaserInfo();
     void RefillList(QComboBox* Combo, const QStringList& Items);
     void ApplyDisplay(const TBoardSettingsSectionDisplay& Display);

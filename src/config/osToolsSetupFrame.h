@@ -138,7 +138,7 @@ private:
     void SetLoadedTool(int ToolID);
     void SendMDI(const QString& Text);
     void ArrangeColumns();
-    // The titles' column: the widest title in the grids' letters, never under the Part's 100.
+    // The titles' column: the widest title in the grids' letters, never under 100 px.
     int TitleColumnWidth() const;
     void BarMoved(int Value);
     bool SlotsEditing() const;
