@@ -107,8 +107,24 @@ QPolygonF DecoratorPolygon(int Width, int Height, double Margin, double Radius, 
 }
 
 QString CaptionDisplayText(const QString& Caption) {
-    QString text = Caption;
-    return text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    QString text;
+    text.reserve(Caption.size());
+    for (qsizetype i = 0; i < Caption.size(); ++i) {
+        const QChar c = Caption[i];
+        const QChar next = i + 1 < Caption.size() ? Caption[i + 1] : QChar();
+        if (c == QLatin1Char('\\') && next == QLatin1Char('n')) {
+            text += QLatin1Char('\n');
+            ++i;
+        } else if (c == QLatin1Char('&')) {
+            if (next == QLatin1Char('&')) {
+                text += c;
+                ++i;
+            }
+        } else {
+            text += c;
+        }
+    }
+    return text;
 }
 
 TAggTextMeasure TAggTextMeasure::Default() {

@@ -48,7 +48,8 @@ int RoundedRectArcPoints(double Radius);
 // top-right arc; empty when the arc has fewer than 3 points.
 QPolygonF DecoratorPolygon(int Width, int Height, double Margin, double Radius, const QPolygonF& Outline);
 
-// Two characters backslash and n in a caption are a line break.
+// Two characters backslash and n in a caption are a line break; "&&" shows one "&" and a
+// single "&" (a mnemonic mark, which touch buttons do not underline) shows nothing.
 QString CaptionDisplayText(const QString& Caption);
 
 // How captions are measured: the size of a text drawn centred in a font, and the font's

@@ -213,8 +213,9 @@ TEST(ScreenAuditChecks, EachPlantedFaultIsFoundOnItsControl) {
         {"a literal && on a label",
          [](TSoundScreen& s) { s.label->setText(QStringLiteral("PICK && PLACE")); }, TScreenCheck::Ampersands,
          "FeedLabel"},
+        // A touch button shows a doubled ampersand as one: doubled twice, it shows two.
         {"a literal && on a touch button",
-         [](TSoundScreen& s) { s.button->setText(QStringLiteral("A && B")); }, TScreenCheck::Ampersands,
+         [](TSoundScreen& s) { s.button->setText(QStringLiteral("A &&&& B")); }, TScreenCheck::Ampersands,
          "StartButton"},
         {"a low-contrast label", [](TSoundScreen& s) { Paint(s.label, "#252525", "#0a0a0a"); },
          TScreenCheck::LowContrast, "FeedLabel"},

@@ -226,6 +226,13 @@ TEST(CaptionDisplayText, BackslashNIsALineBreak) {
     EXPECT_EQ(CaptionDisplayText("no break"), QString("no break"));
 }
 
+TEST(CaptionDisplayText, DoubledAmpersandsShowOneAndAMnemonicMarkNone) {
+    EXPECT_EQ(CaptionDisplayText("PICK && PLACE\\nTOOL"), QString("PICK & PLACE\nTOOL"));
+    EXPECT_EQ(CaptionDisplayText("MANUAL\\nLOAD&&UNLOAD"), QString("MANUAL\nLOAD&UNLOAD"));
+    EXPECT_EQ(CaptionDisplayText("&SAVE"), QString("SAVE"));
+    EXPECT_EQ(CaptionDisplayText("A&&&&B&"), QString("A&&B"));
+}
+
 TEST(PlaceIcon, CaptionTakesItsSideAndTheIconIsCentredInTheRest) {
     struct Case {
         TAggTextPosition Position;
