@@ -36,6 +36,10 @@ void StyleKeypadDialogButton(TAggButton* Button, const TUIStyleManager& Style);
 // shows the platform's light default on the dialog.
 void StyleDialogPushButton(QPushButton* Button, const TUIStyleManager& Style);
 
+// Selected rows and selected text of a plain view or edit (and of those inside it) in white
+// on a blue dark enough to read them: the platform's blue leaves white text at 3.7 : 1.
+void SetReadableSelection(QWidget* Widget);
+
 // Alignment 0 leaves the edit's alignment, 1 right-aligns, 2 centres its text; then
 // the left and right text margins are set in pixels.
 void SetEditAlignment(QLineEdit* Edit, int Alignment, int LeftMargin, int RightMargin);
