@@ -11,7 +11,6 @@
 #include "osHTMLUtils.h"
 #include "osIMachineControl.h"
 #include "osNGCTools.h"
-#include "osNumericKeypad.h"
 #include "osSVGImagesRepository.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
@@ -20,17 +19,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <vector>
 
 namespace {
 
-constexpr int kBorderWidth = 2;
 constexpr int kMargin = 16;
-constexpr int kTitleHeight = 38;
 constexpr int kActionUpdateInterval = 100;
 // Below the last control when the keypad is hidden.
 constexpr int kBottomMargin = 16;
@@ -123,19 +118,8 @@ TAxisOriginView::TSource TAxisOriginView::ControlSource(IMachineControl& Control
 }
 
 TAxisOriginView::TAxisOriginView(QWidget* Parent, IMachineControl& Control)
-    : QDialog(Parent, Qt::Dialog | Qt::FramelessWindowHint), FControl(Control) {
-    setObjectName(QStringLiteral("AxisOriginView"));
-    setModal(true);
-
-    FTitlePanel = new QWidget(this);
-    FTitlePanel->setObjectName(QStringLiteral("TitlePanel"));
-    FTitlePanel->setGeometry(kBorderWidth, kBorderWidth, ClientWidth - 2 * kBorderWidth, kTitleHeight);
-    FTitleLabel = new QLabel(FTitlePanel);
-    FTitleLabel->setObjectName(QStringLiteral("TitleLabel"));
-    FTitleLabel->setGeometry(0, 0, FTitlePanel->width(), kTitleHeight);
-    FTitleLabel->setAlignment(Qt::AlignCenter);
-
-    int y = kTitleHeight + 12;
+    : TKeypadDialog(Parent, QStringLiteral("AxisOriginView"), ClientWidth), FControl(Control) {
+    int y = TitleHeight + 12;
     FAxisPositionLabel = new QLabel(QStringLiteral("SET AXIS POSITION"), this);
     FAxisPositionLabel->setObjectName(QStringLiteral("AxisPositionLabel"));
     FAxisPositionLabel->setGeometry(kMargin, y, 190, 36);
@@ -194,10 +178,6 @@ TAxisOriginView::TAxisOriginView(QWidget* Parent, IMachineControl& Control)
         FEdgeButtons[size_t(edge)] = button;
     }
 
-    FTouchKeyboardArea = new QWidget(this);
-    FTouchKeyboardArea->setObjectName(QStringLiteral("TouchKeyboardArea"));
-    FTouchKeyboardArea->hide();
-
     FActionUpdateTimer = new QTimer(this);
     FActionUpdateTimer->setInterval(kActionUpdateInterval);
     connect(FActionUpdateTimer, &QTimer::timeout, this, [this] { UpdateActions(); });
@@ -231,7 +211,7 @@ void TAxisOriginView::showEvent(QShowEvent* Event) {
 void TAxisOriginView::FormShow() {
     FSource = FSourceFactory ? FSourceFactory(FAxisID) : ControlSource(FControl, FAxisID);
     TranslateComponent(this);
-    FTitleLabel->setText(FormatS(ZTr("%s-AXIS - SET CURRENT ORIGIN"), {AxisNameFromID(FAxisID)}));
+    TitleLabel()->setText(FormatS(ZTr("%s-AXIS - SET CURRENT ORIGIN"), {AxisNameFromID(FAxisID)}));
     FAxisMCSMaxLimit = FSource.MaxLimit;
     FAxisMCSMinLimit = FSource.MinLimit;
     FToolDiameter = AxisOriginToolDiameter(FAxisID, FSource.ToolIDInUse, FSource.ToolDiameter);
@@ -275,22 +255,11 @@ void TAxisOriginView::FormShow() {
         y += 2 + 10;
     }
 
-    if (FTouchKeyboardVisible) {
-        FTouchKeyboardArea->setGeometry(kBorderWidth + 2, y, ClientWidth - 2 * (kBorderWidth + 2),
-                                        KeyboardAreaHeight);
-        if (!FTouchKeyboard) {
-            auto* layout = new QVBoxLayout(FTouchKeyboardArea);
-            layout->setContentsMargins(0, 0, 0, 0);
-            // The "NumPadQ02" layout: digits, point, sign, back, clear, OK, cancel.
-            FTouchKeyboard = new TNumericKeypad(FTouchKeyboardArea);
-            FTouchKeyboard->setObjectName(QStringLiteral("TouchKeyboard"));
-            FTouchKeyboard->SetTarget(FAxisPositionEdit);
-            layout->addWidget(FTouchKeyboard);
-        }
-        FTouchKeyboardArea->show();
-        setFixedSize(ClientWidth, y + KeyboardAreaHeight + kBorderWidth + 2);
+    // The "NumPadQ02" layout: digits, point, sign, back, clear, OK, cancel.
+    if (TouchKeyboardVisible()) {
+        setFixedSize(ClientWidth, PlaceTouchKeyboard(y, FAxisPositionEdit));
     } else {
-        FTouchKeyboardArea->hide();
+        HideTouchKeyboard();
         setFixedSize(ClientWidth, y - 10 + kBottomMargin);
     }
 
@@ -300,31 +269,17 @@ void TAxisOriginView::FormShow() {
 }
 
 void TAxisOriginView::ApplyTheme() {
-    const TUIStyleManager* s = UIStyleManager.get();
+    std::vector<TAggButton*> buttons{FSetButton, FCancelButton};
+    buttons.insert(buttons.end(), FEdgeButtons.begin(), FEdgeButtons.end());
+    const TUIStyleManager* s = ApplyKeypadDialogTheme(buttons);
     if (!s)
         return;
-    SetBackgroundColor(this, s->CNCInfoBackgroundColor);
-    SetBackgroundColor(FTitlePanel, s->CNCInfoTitleBackgroundColor);
-    FTitleLabel->setFont(
-        StyleFont(s->CNCInfoTitleFontName, s->CNCInfoTitleFontSize, s->CNCInfoTitleFontStyle));
-    FTitleLabel->setStyleSheet(
-        QStringLiteral("color: %1;").arg(ColorToQColor(s->CNCInfoTitleFontColor).name()));
     // The dialog's own text colour: the platform's black does not read on the dark dialog.
     SetTextColor(FAxisPositionLabel, s->CNCInfoTextEnabledColor);
     for (TGradientArea* separator : {FSeparator1, FSeparator2}) {
         separator->SetColor(s->CNCInfoGradient01Color);
         separator->SetColorTo(s->CNCInfoGradient02Color);
     }
-    std::vector<TAggButton*> buttons{FSetButton, FCancelButton};
-    buttons.insert(buttons.end(), FEdgeButtons.begin(), FEdgeButtons.end());
-    for (TAggButton* button : buttons) {
-        StyleKeypadDialogButton(button, *s);
-    }
-    SetBackgroundColor(FTouchKeyboardArea, s->TouchKeyboardBackgroundColor);
-    if (FTouchKeyboard) {
-        FTouchKeyboard->SetKeyStyle(TouchKeyboardKeyStyle(*s));
-    }
-    update();
 }
 
 void TAxisOriginView::ShowAxisPosition() {
@@ -391,12 +346,4 @@ void TAxisOriginView::EdgeActionExecute(TAxisOriginEdge Edge) {
     if (FSource.ProgramPositionSet)
         FSource.ProgramPositionSet(FAxisID, AxisOriginEdgeValue(Edge, FToolDiameter));
     done(QDialog::Accepted);
-}
-
-void TAxisOriginView::paintEvent(QPaintEvent* Event) {
-    QDialog::paintEvent(Event);
-    const TUIStyleManager* s = UIStyleManager.get();
-    QPainter painter(this);
-    painter.setPen(QPen(ColorToQColor(s ? s->CNCInfoTitleBackgroundColor : 0x808080), kBorderWidth));
-    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }

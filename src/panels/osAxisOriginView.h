@@ -4,7 +4,8 @@
 // confirmed with SET, or, for X and Y with a tool in the spindle, the origin at a part
 // edge touched by the tool (one of the four zero-with-radius buttons).
 
-#include <QDialog>
+#include "osKeypadDialog.h"
+
 #include <QString>
 
 #include <array>
@@ -17,7 +18,6 @@ class QTimer;
 class TAggButton;
 class TAggButtonAction;
 class TGradientArea;
-class TNumericKeypad;
 
 // ---- rules -----------------------------------------------------------------------------
 
@@ -57,11 +57,10 @@ QString AxisOriginRadiusText(const QString& Caption, int Tool, double Diameter);
 
 // ---- the dialog ------------------------------------------------------------------------
 
-class TAxisOriginView : public QDialog {
+class TAxisOriginView : public TKeypadDialog {
     Q_OBJECT
 public:
     static constexpr int ClientWidth = 420;
-    static constexpr int KeyboardAreaHeight = 230;
 
     // What the dialog reads when it shows and on every action update.
     struct TSource {
@@ -83,8 +82,6 @@ public:
 
     int AxisID() const { return FAxisID; }
     void SetAxisID(int Value);
-    bool TouchKeyboardVisible() const { return FTouchKeyboardVisible; }
-    void SetTouchKeyboardVisible(bool Value) { FTouchKeyboardVisible = Value; }
     // Tests: the source used from the next show on (unset: ControlSource).
     void SetSourceFactory(std::function<TSource(int AxisID)> Factory) { FSourceFactory = std::move(Factory); }
 
@@ -93,7 +90,6 @@ public:
     double AxisMCSMinLimit() const { return FAxisMCSMinLimit; }
     double AxisMCSMaxLimit() const { return FAxisMCSMaxLimit; }
 
-    QLabel* TitleLabel() const { return FTitleLabel; }
     QLabel* AxisPositionLabel() const { return FAxisPositionLabel; }
     QLineEdit* AxisPositionEdit() const { return FAxisPositionEdit; }
     QLabel* AxisZeroWithRadiusLabel() const { return FAxisZeroWithRadiusLabel; }
@@ -103,15 +99,12 @@ public:
     TAggButton* EdgeButton(TAxisOriginEdge Edge) const { return FEdgeButtons[size_t(Edge)]; }
     TAggButton* SetButton() const { return FSetButton; }
     TAggButton* CancelButton() const { return FCancelButton; }
-    QWidget* TouchKeyboardArea() const { return FTouchKeyboardArea; }
-    TNumericKeypad* TouchKeyboard() const { return FTouchKeyboard; }
 
     // Runs the actions' update (a timer does it while shown).
     void UpdateActions();
 
 protected:
     void showEvent(QShowEvent* Event) override;
-    void paintEvent(QPaintEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
@@ -126,7 +119,6 @@ private:
 
     IMachineControl& FControl;
     int FAxisID = 1;
-    bool FTouchKeyboardVisible = false;
     double FAxisMCSMinLimit = 0;
     double FAxisMCSMaxLimit = 0;
     double FToolDiameter = 0;
@@ -137,8 +129,6 @@ private:
     std::function<TSource(int AxisID)> FSourceFactory;
     TSource FSource;
 
-    QWidget* FTitlePanel = nullptr;
-    QLabel* FTitleLabel = nullptr;
     QLabel* FAxisPositionLabel = nullptr;
     QLineEdit* FAxisPositionEdit = nullptr;
     TAggButtonAction* FSetAction = nullptr;
@@ -150,7 +140,5 @@ private:
     QLabel* FAxisZeroWithRadiusLabel = nullptr;
     std::array<TAggButtonAction*, 4> FEdgeActions{};
     std::array<TAggButton*, 4> FEdgeButtons{};
-    QWidget* FTouchKeyboardArea = nullptr;
-    TNumericKeypad* FTouchKeyboard = nullptr;
     QTimer* FActionUpdateTimer = nullptr;
 };

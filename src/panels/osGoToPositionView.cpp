@@ -8,7 +8,6 @@
 #include "osGNUGetTextUtils.h"
 #include "osIMachineControl.h"
 #include "osNGCPositions.h"
-#include "osNumericKeypad.h"
 #include "osRadioButtonFrame.h"
 #include "osStyledWidgets.h"
 #include "osTranslate.h"
@@ -20,7 +19,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -30,9 +28,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcGoTo, "zc.panels.goto")
 
-constexpr int kBorderWidth = 2;
 constexpr int kMargin = 16;
-constexpr int kTitleHeight = 38;
 constexpr int kRowHeight = 40;
 constexpr int kButtonHeight = 75;
 
@@ -112,18 +108,7 @@ bool GoToMachineTargets(const std::array<double, 6>& Targets, TUnitsMode Units, 
 // ---- the dialog ------------------------------------------------------------------------
 
 TGoToPositionView::TGoToPositionView(QWidget* Parent, IMachineControl& Control)
-    : QDialog(Parent, Qt::Dialog | Qt::FramelessWindowHint), FControl(Control) {
-    setObjectName(QStringLiteral("GoToPositionView"));
-    setModal(true);
-
-    FTitlePanel = new QWidget(this);
-    FTitlePanel->setObjectName(QStringLiteral("TitlePanel"));
-    FTitlePanel->setGeometry(kBorderWidth, kBorderWidth, ClientWidth - 2 * kBorderWidth, kTitleHeight);
-    FTitleLabel = new QLabel(FTitlePanel);
-    FTitleLabel->setObjectName(QStringLiteral("TitleLabel"));
-    FTitleLabel->setGeometry(0, 0, FTitlePanel->width(), kTitleHeight);
-    FTitleLabel->setAlignment(Qt::AlignCenter);
-
+    : TKeypadDialog(Parent, QStringLiteral("GoToPositionView"), ClientWidth), FControl(Control) {
     const auto label = [this](const char* Name) {
         auto* l = new QLabel(this);
         l->setObjectName(QLatin1String(Name));
@@ -193,10 +178,6 @@ TGoToPositionView::TGoToPositionView(QWidget* Parent, IMachineControl& Control)
     FCancelButton = new TAggButton(this);
     FCancelButton->setObjectName(QStringLiteral("CancelButton"));
     FCancelButton->SetAction(FCancelAction);
-
-    FTouchKeyboardArea = new QWidget(this);
-    FTouchKeyboardArea->setObjectName(QStringLiteral("TouchKeyboardArea"));
-    FTouchKeyboardArea->hide();
 }
 
 TGoToPositionView::~TGoToPositionView() = default;
@@ -261,13 +242,13 @@ void TGoToPositionView::showEvent(QShowEvent* Event) {
 
 void TGoToPositionView::FormShow() {
     TranslateComponent(this);
-    FTitleLabel->setText(ZTr("GO TO POSITION"));
+    TitleLabel()->setText(ZTr("GO TO POSITION"));
     FCoordinateSystemLabel->setText(ZTr("COORDINATE SYSTEM"));
     FTargetPositionsLabel->setText(ZTr("TARGET POSITIONS"));
     FGotoPositionAction->setText(ZTr("GO TO POSITION"));
     FCancelAction->setText(ZTr("CANCEL"));
 
-    int y = kTitleHeight + 12;
+    int y = TitleHeight + 12;
     FCoordinateSystemLabel->setGeometry(kMargin, y, ClientWidth - 2 * kMargin, 24);
     y += 28;
     FWCSModeFrame->setGeometry(kMargin, y, ClientWidth - 2 * kMargin, TCheckboxFrame::IconSize);
@@ -297,23 +278,11 @@ void TGoToPositionView::FormShow() {
     FCancelButton->setGeometry(ClientWidth - kMargin - 20 - 180, y, 180, kButtonHeight);
     y += kButtonHeight + 12;
 
-    if (FTouchKeyboardVisible) {
-        FTouchKeyboardArea->setGeometry(kBorderWidth + 2, y, ClientWidth - 2 * (kBorderWidth + 2),
-                                        KeyboardAreaHeight);
-        if (!FTouchKeyboard) {
-            auto* layout = new QVBoxLayout(FTouchKeyboardArea);
-            layout->setContentsMargins(0, 0, 0, 0);
-            // The "NumPadQ01" layout: the keypad follows the edit that has the focus.
-            FTouchKeyboard = new TNumericKeypad(FTouchKeyboardArea);
-            FTouchKeyboard->setObjectName(QStringLiteral("TouchKeyboard"));
-            FTouchKeyboard->FollowFocusIn(this);
-            layout->addWidget(FTouchKeyboard);
-        }
-        FTouchKeyboardArea->show();
-        y += KeyboardAreaHeight + kBorderWidth + 2;
-    } else {
-        FTouchKeyboardArea->hide();
-    }
+    // The "NumPadQ01" layout: the keypad follows the edit that has the focus.
+    if (TouchKeyboardVisible())
+        y = PlaceTouchKeyboard(y, nullptr);
+    else
+        HideTouchKeyboard();
     setFixedSize(ClientWidth, y);
 
     ApplyTheme();
@@ -325,26 +294,14 @@ void TGoToPositionView::FormShow() {
 }
 
 void TGoToPositionView::ApplyTheme() {
-    const TUIStyleManager* s = UIStyleManager.get();
+    const TUIStyleManager* s = ApplyKeypadDialogTheme({FGotoPositionButton, FCancelButton});
     if (!s)
         return;
-    SetBackgroundColor(this, s->CNCInfoBackgroundColor);
-    SetBackgroundColor(FTitlePanel, s->CNCInfoTitleBackgroundColor);
-    FTitleLabel->setFont(
-        StyleFont(s->CNCInfoTitleFontName, s->CNCInfoTitleFontSize, s->CNCInfoTitleFontStyle));
-    FTitleLabel->setStyleSheet(
-        QStringLiteral("color: %1;").arg(ColorToQColor(s->CNCInfoTitleFontColor).name()));
     // The labels in the information panel's text colour: white on the dark style, and
     // readable on the light one.
     for (QLabel* label :
          {FCoordinateSystemLabel, FTargetPositionsLabel, FMCSModeFrame->Text(), FWCSModeFrame->Text()})
         SetTextColor(label, s->CNCInfoTextEnabledColor);
-    for (TAggButton* button : {FGotoPositionButton, FCancelButton})
-        StyleKeypadDialogButton(button, *s);
-    SetBackgroundColor(FTouchKeyboardArea, s->TouchKeyboardBackgroundColor);
-    if (FTouchKeyboard)
-        FTouchKeyboard->SetKeyStyle(TouchKeyboardKeyStyle(*s));
-    update();
 }
 
 void TGoToPositionView::Refresh() {
@@ -450,14 +407,6 @@ void TGoToPositionView::GoToExecute() {
         return;
     }
     done(QDialog::Accepted);
-}
-
-void TGoToPositionView::paintEvent(QPaintEvent* Event) {
-    QDialog::paintEvent(Event);
-    const TUIStyleManager* s = UIStyleManager.get();
-    QPainter painter(this);
-    painter.setPen(QPen(ColorToQColor(s ? s->CNCInfoTitleBackgroundColor : 0x808080), kBorderWidth));
-    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
 bool ShowGoToPositionView(QWidget* Parent, IMachineControl& Control, TGoToPositionValues& Values) {

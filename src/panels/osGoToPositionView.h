@@ -4,8 +4,8 @@
 // machine micrometres and go to the board with the axes mask in one hold of its lock.
 
 #include "osDesktopTypes.h"
+#include "osKeypadDialog.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <array>
@@ -17,7 +17,6 @@ class QLineEdit;
 class TAggButton;
 class TAggButtonAction;
 class TCheckboxFrame;
-class TNumericKeypad;
 class TRadioButtonFrame;
 
 // ---- rules -----------------------------------------------------------------------------
@@ -44,11 +43,10 @@ bool GoToMachineTargets(const std::array<double, 6>& Targets, TUnitsMode Units, 
 
 // ---- the dialog ------------------------------------------------------------------------
 
-class TGoToPositionView : public QDialog {
+class TGoToPositionView : public TKeypadDialog {
     Q_OBJECT
 public:
     static constexpr int ClientWidth = 460;
-    static constexpr int KeyboardAreaHeight = 230;
 
     TGoToPositionView(QWidget* Parent, IMachineControl& Control);
     ~TGoToPositionView() override;
@@ -62,27 +60,22 @@ public:
     double AxisTarget(int AxisNumber) const;
     TPositionMode Mode() const { return FMode; }
     void SetMode(TPositionMode Value);
-    bool TouchKeyboardVisible() const { return FTouchKeyboardVisible; }
-    void SetTouchKeyboardVisible(bool Value) { FTouchKeyboardVisible = Value; }
 
     // The desktop's remembered values in and out (Units: the current units).
     void SetValues(const TGoToPositionValues& Values);
     TGoToPositionValues Values() const;
 
-    QLabel* TitleLabel() const { return FTitleLabel; }
     TRadioButtonFrame* MCSModeFrame() const { return FMCSModeFrame; }
     TRadioButtonFrame* WCSModeFrame() const { return FWCSModeFrame; }
     TCheckboxFrame* AxisEnabledFrame(int Index) const { return FAxisEnabledFrames[size_t(Index)]; }
     QLineEdit* AxisEdit(int Index) const { return FAxisEdits[size_t(Index)]; }
     TAggButtonAction* GotoPositionAction() const { return FGotoPositionAction; }
     TAggButtonAction* CancelAction() const { return FCancelAction; }
-    TNumericKeypad* TouchKeyboard() const { return FTouchKeyboard; }
 
     void UpdateActions();
 
 protected:
     void showEvent(QShowEvent* Event) override;
-    void paintEvent(QPaintEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
@@ -98,10 +91,7 @@ private:
     std::array<double, 6> FAxisValue{};
     TPositionMode FMode = pomdProgram;
     bool FInUpdate = false;
-    bool FTouchKeyboardVisible = false;
 
-    QWidget* FTitlePanel = nullptr;
-    QLabel* FTitleLabel = nullptr;
     QLabel* FCoordinateSystemLabel = nullptr;
     TRadioButtonFrame* FMCSModeFrame = nullptr;
     TRadioButtonFrame* FWCSModeFrame = nullptr;
@@ -113,8 +103,6 @@ private:
     TAggButtonAction* FCancelAction = nullptr;
     TAggButton* FGotoPositionButton = nullptr;
     TAggButton* FCancelButton = nullptr;
-    QWidget* FTouchKeyboardArea = nullptr;
-    TNumericKeypad* FTouchKeyboard = nullptr;
 };
 
 // Shows the dialog modally with Values; true (Values updated) after the board took the go-to.

@@ -8,7 +8,6 @@
 #include "osGNUGetTextUtils.h"
 #include "osICNCManager.h"
 #include "osKavroDataMonitor.h"
-#include "osNumericKeypad.h"
 #include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
@@ -18,16 +17,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
-
-namespace {
-
-constexpr int kBorderWidth = 2;
-
-} // namespace
 
 TToolEntry CheckToolEntry(const QString& Text, const std::function<bool(int32_t ToolID)>& InLibrary) {
     const QString text = Text.trimmed();
@@ -45,18 +36,9 @@ TToolEntry CheckToolEntry(const QString& Text, const std::function<bool(int32_t 
 }
 
 TDefineToolInSpindleView::TDefineToolInSpindleView(ICNCManager* Manager, QWidget* Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::FramelessWindowHint), FManager(Manager) {
-    setObjectName(QStringLiteral("DefineToolInSpindleView"));
-    setModal(true);
+    : TKeypadDialog(Parent, QStringLiteral("DefineToolInSpindleView"), ClientWidth), FManager(Manager) {
     setFixedSize(ClientWidth, ClientHeight);
-
-    FTitlePanel = new QWidget(this);
-    FTitlePanel->setObjectName(QStringLiteral("TitlePanel"));
-    FTitlePanel->setGeometry(kBorderWidth, kBorderWidth, ClientWidth - 2 * kBorderWidth, 38);
-    FTitleLabel = new QLabel(QStringLiteral("DEFINE TOOL IN SPINDLE"), FTitlePanel);
-    FTitleLabel->setObjectName(QStringLiteral("TitleLabel"));
-    FTitleLabel->setGeometry(0, 0, FTitlePanel->width(), FTitlePanel->height());
-    FTitleLabel->setAlignment(Qt::AlignCenter);
+    TitleLabel()->setText(QStringLiteral("DEFINE TOOL IN SPINDLE"));
 
     FLoadedToolLabel = new QLabel(QStringLiteral("LOADED TOOL"), this);
     FLoadedToolLabel->setObjectName(QStringLiteral("LoadedToolLabel"));
@@ -102,10 +84,6 @@ TDefineToolInSpindleView::TDefineToolInSpindleView(ICNCManager* Manager, QWidget
     FCancelButton->setGeometry(208, 122, 138, 75);
     FCancelButton->SetAction(FCancelAction);
 
-    FTouchKeyboardArea = new QWidget(this);
-    FTouchKeyboardArea->setObjectName(QStringLiteral("TouchKeyboardArea"));
-    FTouchKeyboardArea->hide();
-
     FActionUpdateTimer = new QTimer(this);
     FActionUpdateTimer->setInterval(ActionUpdateInterval);
     connect(FActionUpdateTimer, &QTimer::timeout, this, [this] { UpdateActions(); });
@@ -142,17 +120,9 @@ void TDefineToolInSpindleView::showEvent(QShowEvent* Event) {
 void TDefineToolInSpindleView::FormShow() {
     TranslateComponent(this);
     FEnableG43CompensationFrame->SetChecked(FEnableG43Compensation);
-    if (FTouchKeyboardVisible && !FTouchKeyboard) {
+    if (TouchKeyboardVisible() && !TouchKeyboard()) {
+        PlaceTouchKeyboard(ClientHeight, FLoadedToolEdit);
         setFixedSize(ClientWidth, ClientHeight + KeyboardGrowth);
-        FTouchKeyboardArea->setGeometry(kBorderWidth + 2, ClientHeight, ClientWidth - 2 * (kBorderWidth + 2),
-                                        KeyboardAreaHeight);
-        auto* layout = new QVBoxLayout(FTouchKeyboardArea);
-        layout->setContentsMargins(0, 0, 0, 0);
-        FTouchKeyboard = new TNumericKeypad(FTouchKeyboardArea);
-        FTouchKeyboard->setObjectName(QStringLiteral("TouchKeyboard"));
-        FTouchKeyboard->SetTarget(FLoadedToolEdit);
-        layout->addWidget(FTouchKeyboard);
-        FTouchKeyboardArea->show();
     }
     ApplyTheme();
     ShowLoadedTool();
@@ -167,26 +137,12 @@ void TDefineToolInSpindleView::FormShow() {
 }
 
 void TDefineToolInSpindleView::ApplyTheme() {
-    const TUIStyleManager* s = UIStyleManager.get();
+    const TUIStyleManager* s = ApplyKeypadDialogTheme({FSetButton, FCancelButton});
     if (!s)
         return;
-    SetBackgroundColor(this, s->CNCInfoBackgroundColor);
-    SetBackgroundColor(FTitlePanel, s->CNCInfoTitleBackgroundColor);
-    FTitleLabel->setFont(
-        StyleFont(s->CNCInfoTitleFontName, s->CNCInfoTitleFontSize, s->CNCInfoTitleFontStyle));
-    FTitleLabel->setStyleSheet(
-        QStringLiteral("color: %1;").arg(ColorToQColor(s->CNCInfoTitleFontColor).name()));
     // The dialog is as dark as the information panel: its labels take that panel's text.
     SetTextColor(FLoadedToolLabel, s->CNCInfoTextEnabledColor);
     SetTextColor(FEnableG43CompensationFrame->Text(), s->CNCInfoTextEnabledColor);
-    for (TAggButton* button : {FSetButton, FCancelButton}) {
-        StyleKeypadDialogButton(button, *s);
-    }
-    SetBackgroundColor(FTouchKeyboardArea, s->TouchKeyboardBackgroundColor);
-    if (FTouchKeyboard) {
-        FTouchKeyboard->SetKeyStyle(TouchKeyboardKeyStyle(*s));
-    }
-    update();
 }
 
 void TDefineToolInSpindleView::ShowLoadedTool() {
@@ -254,12 +210,4 @@ void TDefineToolInSpindleView::SetActionExecute() {
 void TDefineToolInSpindleView::CancelActionExecute() {
     if (!FCloseTimer->isActive())
         reject();
-}
-
-void TDefineToolInSpindleView::paintEvent(QPaintEvent* Event) {
-    QDialog::paintEvent(Event);
-    const TUIStyleManager* s = UIStyleManager.get();
-    QPainter painter(this);
-    painter.setPen(QPen(ColorToQColor(s ? s->CNCInfoTitleBackgroundColor : 0x808080), kBorderWidth));
-    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }

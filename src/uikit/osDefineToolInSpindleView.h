@@ -5,7 +5,8 @@
 // success and with Rejected otherwise. A machine whose tool change type is 0 has no
 // such declaration: the window then closes as soon as it is shown.
 
-#include <QDialog>
+#include "osKeypadDialog.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -19,7 +20,6 @@ class QWidget;
 class TAggButton;
 class TAggButtonAction;
 class TCheckboxFrame;
-class TNumericKeypad;
 
 // The check of an entered tool number.
 enum TToolEntryError { teeNone, teeInvalidTool, teeInvalidFormat };
@@ -32,12 +32,11 @@ struct TToolEntry {
 // (else teeInvalidTool).
 TToolEntry CheckToolEntry(const QString& Text, const std::function<bool(int32_t ToolID)>& InLibrary);
 
-class TDefineToolInSpindleView : public QDialog {
+class TDefineToolInSpindleView : public TKeypadDialog {
     Q_OBJECT
 public:
     static constexpr int ClientWidth = 400;
     static constexpr int ClientHeight = 203;
-    static constexpr int KeyboardAreaHeight = 230;
     static constexpr int KeyboardGrowth = 236;
     static constexpr int CloseAfterSetDelay = 300;
     static constexpr int ActionUpdateInterval = 100;
@@ -48,8 +47,6 @@ public:
 
     bool EnableG43Compensation() const { return FEnableG43Compensation; }
     void SetEnableG43Compensation(bool Value) { FEnableG43Compensation = Value; }
-    bool TouchKeyboardVisible() const { return FTouchKeyboardVisible; }
-    void SetTouchKeyboardVisible(bool Value) { FTouchKeyboardVisible = Value; }
 
     // The tool number the window holds now.
     int16_t LoadedToolID() const { return FLoadedTool; }
@@ -60,8 +57,6 @@ public:
     TAggButton* SetButton() const { return FSetButton; }
     TAggButton* CancelButton() const { return FCancelButton; }
     TAggButtonAction* SetAction() const { return FSetAction; }
-    QWidget* TouchKeyboardArea() const { return FTouchKeyboardArea; }
-    TNumericKeypad* TouchKeyboard() const { return FTouchKeyboard; }
     // The pause between a successful SET and the close.
     QTimer* CloseTimer() const { return FCloseTimer; }
 
@@ -70,7 +65,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
-    void paintEvent(QPaintEvent* Event) override;
 
 private:
     void FormShow();
@@ -83,15 +77,12 @@ private:
 
     ICNCManager* FManager;
     bool FEnableG43Compensation = false;
-    bool FTouchKeyboardVisible = false;
     int16_t FLoadedTool = 0;
     int32_t FToolChangeType = 0;
     bool FEditFieldHasGotAnError = false;
     bool FEditFieldRequireCheck = false;
     bool FInUpdate = false;
 
-    QWidget* FTitlePanel = nullptr;
-    QLabel* FTitleLabel = nullptr;
     QLabel* FLoadedToolLabel = nullptr;
     QLineEdit* FLoadedToolEdit = nullptr;
     TCheckboxFrame* FEnableG43CompensationFrame = nullptr;
@@ -99,8 +90,6 @@ private:
     TAggButtonAction* FCancelAction = nullptr;
     TAggButton* FSetButton = nullptr;
     TAggButton* FCancelButton = nullptr;
-    QWidget* FTouchKeyboardArea = nullptr;
-    TNumericKeypad* FTouchKeyboard = nullptr;
     QTimer* FActionUpdateTimer = nullptr;
     QTimer* FCloseTimer = nullptr;
 };
