@@ -303,7 +303,7 @@ bool TControllerMonitorGridModel::setData(const QModelIndex& Index, const QVaria
         return false;
     const int column = Index.column(), number = Index.row() + 1;
     const QString text = Value.toString();
-    const TMonitorTranslate tr = [](const char* T) { return Tr(T); };
+    const TTranslate tr = [](const char* T) { return Tr(T); };
     if (column == DescriptionColumn()) {
         if (FMessages) {
             FMessages->SetValue(FLanguage, DescriptionName(number), text);

@@ -82,7 +82,7 @@ TMonitorSubscriptionChange MonitorSubscriptionChange(TControllerMonitorSmartSymb
 }
 
 TMonitorFeatures MonitorFeatures(const TMonitorSettingReader& Setting, int32_t KavroCPUID,
-                                 const std::vector<int16_t>& AUXParameters, const TMonitorTranslate& Tr) {
+                                 const std::vector<int16_t>& AUXParameters, const TTranslate& Tr) {
     TMonitorFeatures f;
     f.AnalogInputs = QStringList(kMonitorAnalogs, QString());
     const auto logic = [&](const QString& Name) -> QString {
@@ -254,7 +254,7 @@ QString MonitorOrderCodeText(uint32_t FeatureInfo1, uint32_t FeatureInfo2) {
     return digits.join(QStringLiteral(" / "));
 }
 
-QString MonitorFeaturesHtml(uint32_t F, int32_t C, const TMonitorTranslate& Tr) {
+QString MonitorFeaturesHtml(uint32_t F, int32_t C, const TTranslate& Tr) {
     const QString indent = QStringLiteral("<BR><IND x=\"12\">");
     auto entry = [&](const QString& Caption, const QString& Value) {
         return QStringLiteral("<B> · ") + Caption + QStringLiteral(":") + indent +
@@ -365,7 +365,7 @@ QString MonitorHtmlForRichText(const QString& Html) {
 }
 
 TMonitorJogPanel MonitorJogPanel(int32_t Type, int32_t Image, int32_t Encoder, bool Missing,
-                                 const TMonitorTranslate& Tr) {
+                                 const TTranslate& Tr) {
     struct TLed {
         const char* Name;
         const char* Label;
@@ -415,7 +415,7 @@ QString MonitorMissingText() {
     return QStringLiteral("***  ");
 }
 
-QString MonitorForcedHtml(int Code, bool Analog, const TMonitorTranslate& Tr) {
+QString MonitorForcedHtml(int Code, bool Analog, const TTranslate& Tr) {
     const QString red = QStringLiteral("<P align=\"center\"><FONT color=\"#FF0000\"><B>");
     if (Code == 0)
         return QStringLiteral("<P align=\"center\"><i>") + Tr("disabled") + QStringLiteral("</i>");
@@ -439,7 +439,7 @@ TMonitorLedLook MonitorLedLook(int State, int Forced) {
     return look;
 }
 
-int MonitorDigitalForcingValue(const QString& Text, const TMonitorTranslate& Tr) {
+int MonitorDigitalForcingValue(const QString& Text, const TTranslate& Tr) {
     if (Text == Tr("LOW"))
         return cmfd_Low;
     if (Text == Tr("HIGH"))
@@ -447,7 +447,7 @@ int MonitorDigitalForcingValue(const QString& Text, const TMonitorTranslate& Tr)
     return cmfd_None;
 }
 
-int MonitorAnalogForcingValue(const QString& Text, const TMonitorTranslate& Tr) {
+int MonitorAnalogForcingValue(const QString& Text, const TTranslate& Tr) {
     return Text == Tr("enabled") ? 1 : 0;
 }
 

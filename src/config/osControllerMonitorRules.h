@@ -4,6 +4,8 @@
 // settings, the order code and its features, the jog controller's LEDs, the grid texts
 // and the forcing values written. Captions go through the given translation.
 
+#include "osTranslate.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +15,6 @@
 #include <optional>
 #include <vector>
 
-using TMonitorTranslate = std::function<QString(const char*)>;
 // A board setting by name; nothing when the set has no such parameter.
 using TMonitorSettingReader = std::function<std::optional<int32_t>(const QString& Name)>;
 
@@ -57,7 +58,7 @@ struct TMonitorFeatures {
     QStringList AnalogInputs;
 };
 TMonitorFeatures MonitorFeatures(const TMonitorSettingReader& Setting, int32_t KavroCPUID,
-                                 const std::vector<int16_t>& AUXParameters, const TMonitorTranslate& Tr);
+                                 const std::vector<int16_t>& AUXParameters, const TTranslate& Tr);
 // The two parts of an input entry: the name and the logic ("N/O", "N/C" or empty).
 QString MonitorFeatureName(const QString& Entry);
 QString MonitorFeatureLogic(const QString& Entry);
@@ -65,7 +66,7 @@ QString MonitorFeatureLogic(const QString& Entry);
 // "Order Code": ten upper-case hexadecimal digits joined by " / ".
 QString MonitorOrderCodeText(uint32_t FeatureInfo1, uint32_t FeatureInfo2);
 // The features of the order code as HTML (with "<IND x=12>" indents).
-QString MonitorFeaturesHtml(uint32_t FeatureInfo1, int32_t KavroCPUID, const TMonitorTranslate& Tr);
+QString MonitorFeaturesHtml(uint32_t FeatureInfo1, int32_t KavroCPUID, const TTranslate& Tr);
 // The indents as rich text can show them: a 12-pixel indent each.
 QString MonitorHtmlForRichText(const QString& Html);
 
@@ -85,7 +86,7 @@ struct TMonitorJogPanel {
 // By "JogControllerType"; Image the inputs image (bits from 1), Encoder the counter;
 // Missing: every LED off and "***  " for the counter.
 TMonitorJogPanel MonitorJogPanel(int32_t JogControllerType, int32_t Image, int32_t Encoder, bool Missing,
-                                 const TMonitorTranslate& Tr);
+                                 const TTranslate& Tr);
 
 // Panel texts end with two spaces; a missing value reads "***  ".
 QString MonitorPanelText(const QString& Value);
@@ -94,7 +95,7 @@ QString MonitorMissingText();
 // Grid texts.
 enum TMonitorForced { cmfd_None = 0, cmfd_Low = 1, cmfd_High = 2 };
 // The forced-state HTML of a digital code, or of the analog flag (Analog true).
-QString MonitorForcedHtml(int Code, bool Analog, const TMonitorTranslate& Tr);
+QString MonitorForcedHtml(int Code, bool Analog, const TTranslate& Tr);
 // value / 10, two decimals.
 QString MonitorTenthsText(double Value);
 // The LED of a digital cell: fill lime when on (or forced high), else dark; a red border
@@ -106,8 +107,8 @@ struct TMonitorLedLook {
 TMonitorLedLook MonitorLedLook(int State, int Forced);
 // Forcing values from the drop-down: "LOW" 1, "HIGH" 2, anything else 0 (translated
 // words compared); analog "enabled" 1 else 0.
-int MonitorDigitalForcingValue(const QString& Text, const TMonitorTranslate& Tr);
-int MonitorAnalogForcingValue(const QString& Text, const TMonitorTranslate& Tr);
+int MonitorDigitalForcingValue(const QString& Text, const TTranslate& Tr);
+int MonitorAnalogForcingValue(const QString& Text, const TTranslate& Tr);
 // A forced analog value typed in percent: "." as the only separator, finite, times 10,
 // within 0 to 1000; nothing otherwise.
 std::optional<double> MonitorAnalogForcedValue(const QString& Text);

@@ -4,14 +4,13 @@
 // the given translation.
 
 #include "osEtherCATDiagnostics.h"
+#include "osTranslate.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <vector>
-
-using TTranslate = std::function<QString(const char*)>;
 
 // The phases of one reading.
 enum TEtherCATDiagnosticPhase { ecdp_None, ecdp_Acquiring, ecdp_Acquired, ecdp_Done, ecdp_Error };

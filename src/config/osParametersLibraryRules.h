@@ -5,6 +5,7 @@
 // which saves only the numbers the operator changed.
 
 #include "osNGCParameters.h"
+#include "osTranslate.h"
 #include "osUnitsTypes.h"
 
 #include <QRgb>
@@ -12,8 +13,6 @@
 
 #include <functional>
 #include <memory>
-
-using TTranslate = std::function<QString(const char*)>;
 
 enum TParametersTab { ptInput, ptShared, ptSystem, ptProtected, ptCount };
 enum TParametersColumn { pcParameter, pcValue, pcUnits, pcDescription, pcCount };

@@ -6,6 +6,7 @@
 
 #include "osKavroDataMonitor.h"
 #include "osNGCTools.h"
+#include "osTranslate.h"
 #include "osUnitsTypes.h"
 
 #include <QRgb>
@@ -15,8 +16,6 @@
 #include <initializer_list>
 #include <memory>
 #include <vector>
-
-using TTranslate = std::function<QString(const char*)>;
 
 enum TToolsLibraryColumn {
     tlcMark,

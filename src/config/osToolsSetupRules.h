@@ -5,6 +5,7 @@
 
 #include "osKavroDataMonitor.h"
 #include "osNGCTools.h"
+#include "osTranslate.h"
 #include "osUnitsTypes.h"
 
 #include <QString>
@@ -12,8 +13,6 @@
 
 #include <functional>
 #include <vector>
-
-using TTranslate = std::function<QString(const char*)>;
 
 // Slots from parameter 6060: truncated, held to 1 .. MaxTools (NaN gives 1).
 int ATCSlotCount(double Parameter6060);

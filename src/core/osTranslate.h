@@ -7,10 +7,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The translation of an English source text in the current language; the source
 // itself when the catalog has none.
 QString ZTr(const char* sourceText);
 QString ZTr(const QString& sourceText);
+
+// The lookup handed to the rules that make texts: ZTr in the program, a recorder in tests.
+using TTranslate = std::function<QString(const char*)>;
 
 // Folder that holds one sub-folder per language.
 void SetTranslationLocaleFolder(const QString& folder);

@@ -7,6 +7,7 @@
 #include "osIUpdateFrame.h"
 #include "osKavroDataMonitor.h"
 #include "osSysUtils.h"
+#include "osTranslate.h"
 #include "osUnitsTypes.h"
 
 #include <QString>
@@ -87,7 +88,7 @@ struct TCNCInfoInputs {
     TColor HighlightColor = 0x0000FF;
     TColor SeparatorColor = 0x808080;
     // Translates the fixed texts (identity when unset).
-    std::function<QString(const char*)> Translate;
+    TTranslate Translate;
 };
 
 struct TCNCInfoValueDisplay {

@@ -70,7 +70,7 @@ struct TPlasmaControlsState {
     int32_t CurrentPoint = -1; // start/resume point of the running command; -1 none
     int32_t PointCount = 0;
     // Translates the fixed texts (identity when unset).
-    std::function<QString(const char*)> Translate;
+    TTranslate Translate;
 };
 
 struct TPlasmaRowDisplay {
