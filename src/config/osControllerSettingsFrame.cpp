@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStringListModel>
@@ -72,18 +73,6 @@ template <typename T> T* Named(QWidget* parent, const QString& name) {
 QString TabCaption(const char* word) {
     return QLatin1Char(' ') + ZTr(word) + QLatin1Char(' ');
 }
-
-// Sets the flag and clears it on every way out.
-class TFlagGuard {
-public:
-    explicit TFlagGuard(bool& flag) : FFlag(flag) { FFlag = true; }
-    ~TFlagGuard() { FFlag = false; }
-    TFlagGuard(const TFlagGuard&) = delete;
-    TFlagGuard& operator=(const TFlagGuard&) = delete;
-
-private:
-    bool& FFlag;
-};
 
 // A grid entry that the model refuses is not accepted: Enter or Tab leave the cell editor
 // open with its text, as the installer typed it. Leaving the cell otherwise closes it and
@@ -863,9 +852,9 @@ void TControllerSettingsFrame::RefillList(QComboBox* Combo, const QStringList& I
 
 void TControllerSettingsFrame::RetranslateControls() {
     {
-        TFlagGuard update(FInUpdate);
+        QScopedValueRollback<bool> update(FInUpdate, true);
         {
-            TFlagGuard tree(FPanelsViewInUpdate);
+            QScopedValueRollback<bool> tree(FPanelsViewInUpdate, true);
             FPanelsView->setUpdatesEnabled(false);
             FPanelsView->clear();
             for (int s = 0; s < BoardSettingsSectionCount; ++s) {
@@ -878,7 +867,7 @@ void TControllerSettingsFrame::RetranslateControls() {
         if (FNodeIndex < 0)
             FNodeIndex = 0;
         if (QTreeWidgetItem* item = FPanelsView->topLevelItem(FNodeIndex)) {
-            TFlagGuard tree(FPanelsViewInUpdate);
+            QScopedValueRollback<bool> tree(FPanelsViewInUpdate, true);
             FPanelsView->setCurrentItem(item);
         }
         for (const auto& [combo, list] : FFixedLists) {
@@ -953,7 +942,7 @@ void TControllerSettingsFrame::PanelsViewChanged() {
 void TControllerSettingsFrame::RefreshSection() {
     if (FInInit || !FSettings)
         return;
-    TFlagGuard update(FInUpdate);
+    QScopedValueRollback<bool> update(FInUpdate, true);
     try {
         TBoardSettingsRulesContext context;
         context.DT = FDT;
@@ -1067,7 +1056,7 @@ void TControllerSettingsFrame::EditExit(QLineEdit* Edit) {
         return;
     // The refusal dialog opens inside a focus-out; another box's focus-out meanwhile
     // must not store.
-    TFlagGuard handler(FInHandler);
+    QScopedValueRollback<bool> handler(FInHandler, true);
     try {
         const TBoardValueControl* c = FindBoardValueControl(Edit->objectName());
         const TBoardBinding b =

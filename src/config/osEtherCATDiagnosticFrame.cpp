@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -199,7 +200,7 @@ void TEtherCATDiagnosticFrame::ShowData() {
 }
 
 void TEtherCATDiagnosticFrame::ShowPhaseMessage() {
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     bool error = false;
     const QString message = EtherCATPhaseMessage(GetPhase(), FData, Tr, &error);
     FInfoGrid->setVisible(message.isEmpty());
@@ -209,7 +210,6 @@ void TEtherCATDiagnosticFrame::ShowPhaseMessage() {
                                                           FInfoMessage->palette().color(QPalette::Window));
     if (FInfoMessage->text() != html)
         FInfoMessage->setText(html);
-    FInUpdate = false;
 }
 
 void TEtherCATDiagnosticFrame::RetranslateGrid() {

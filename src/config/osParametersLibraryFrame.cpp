@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -221,14 +222,13 @@ void TParametersLibraryFrame::Repaint() {
 }
 
 void TParametersLibraryFrame::UpdateObjectsInternal() {
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     const QString text = QString::number(FGoToParameter);
     if (FGoTo->text() != text && !FGoTo->hasFocus())
         FGoTo->setText(text);
     const int row = SelectedRow();
     FCanGoToNext = ParametersStepRow(FParameters, CurrentTab(), row, 1) > 0;
     FCanGoToPrev = ParametersStepRow(FParameters, CurrentTab(), row, -1) > 0;
-    FInUpdate = false;
 }
 
 void TParametersLibraryFrame::UpdateObjects() {
@@ -244,13 +244,14 @@ void TParametersLibraryFrame::CentreRow(int Tab, int Row) {
 }
 
 void TParametersLibraryFrame::SelectRow(int Tab, int Row) {
-    FInUpdate = true;
-    if (FTabs->currentIndex() != Tab)
-        FTabs->setCurrentIndex(Tab);
-    QTableView* grid = Grid(Tab);
-    grid->setCurrentIndex(Model(Tab)->index(Row - 1, pcValue));
-    CentreRow(Tab, Row);
-    FInUpdate = false;
+    {
+        QScopedValueRollback<bool> update(FInUpdate, true);
+        if (FTabs->currentIndex() != Tab)
+            FTabs->setCurrentIndex(Tab);
+        QTableView* grid = Grid(Tab);
+        grid->setCurrentIndex(Model(Tab)->index(Row - 1, pcValue));
+        CentreRow(Tab, Row);
+    }
     UpdateObjectsInternal();
 }
 

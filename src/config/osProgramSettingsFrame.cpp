@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSlider>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -352,106 +353,99 @@ TProgramSettingsFrame::TControl* TProgramSettingsFrame::FindControl(const QStrin
 }
 
 void TProgramSettingsFrame::UpdateControls() {
-    const bool was = FInUpdate;
-    FInUpdate = true;
-    try {
-        UpdateAccessLevels();
-        const TProgramSettingsDisplay display =
-            ProgramSettingsDisplay(FSettings, FMessagesManager, FAccessLevelsState);
-        for (TControl& c : FControls) {
-            const auto it = display.constFind(QLatin1String(c.Info->Control));
-            if (it == display.constEnd())
-                continue;
-            const TProgramSettingControlState& s = *it;
-            if (c.Edit) {
-                if (c.Edit->text() != s.Text)
-                    c.Edit->setText(s.Text);
-                if (c.Info->FileFilter) {
-                    // A missing file reads red; it is stored all the same.
-                    const QColor wanted = s.Missing
-                                              ? ReadableOn(QColor(Qt::red), palette().color(QPalette::Base))
-                                              : palette().color(QPalette::Text);
-                    if (c.Edit->palette().color(QPalette::Text) != wanted) {
-                        QPalette palette = c.Edit->palette();
-                        palette.setColor(QPalette::Text, wanted);
-                        c.Edit->setPalette(palette);
-                    }
+    QScopedValueRollback<bool> update(FInUpdate, true);
+    UpdateAccessLevels();
+    const TProgramSettingsDisplay display =
+        ProgramSettingsDisplay(FSettings, FMessagesManager, FAccessLevelsState);
+    for (TControl& c : FControls) {
+        const auto it = display.constFind(QLatin1String(c.Info->Control));
+        if (it == display.constEnd())
+            continue;
+        const TProgramSettingControlState& s = *it;
+        if (c.Edit) {
+            if (c.Edit->text() != s.Text)
+                c.Edit->setText(s.Text);
+            if (c.Info->FileFilter) {
+                // A missing file reads red; it is stored all the same.
+                const QColor wanted = s.Missing ? ReadableOn(QColor(Qt::red), palette().color(QPalette::Base))
+                                                : palette().color(QPalette::Text);
+                if (c.Edit->palette().color(QPalette::Text) != wanted) {
+                    QPalette palette = c.Edit->palette();
+                    palette.setColor(QPalette::Text, wanted);
+                    c.Edit->setPalette(palette);
                 }
-                c.Shown = s.Text;
-                SetEnabled(c.Edit, s.Enabled);
-                SetColorRole(c.Edit, palette(), s.WindowColor);
             }
-            if (c.List) {
-                if (c.List->currentIndex() != s.ItemIndex)
-                    c.List->setCurrentIndex(s.ItemIndex);
-                SetEnabled(c.List, s.Enabled);
-                SetColorRole(c.List, palette(), s.WindowColor);
-            }
-            if (c.Check) {
-                if (c.Check->isChecked() != s.Checked)
-                    c.Check->setChecked(s.Checked);
-                SetEnabled(c.Check, s.Enabled);
-            }
-            if (c.Swatch) {
-                c.Swatch->SetColor(s.Color);
-                SetEnabled(c.Swatch, s.Enabled);
-            }
-            if (c.Slider) {
-                if (c.Slider->value() != s.Position)
-                    c.Slider->setValue(s.Position);
-                SetEnabled(c.Slider, s.Enabled);
-            }
-            SetEnabled(c.Label, s.Enabled);
-            SetEnabled(c.Button, s.Enabled);
-            SetEnabled(c.UnitLabel, s.Enabled);
-            if (c.UnitLabel && c.UnitLabel->text() != s.UnitLabel)
-                c.UnitLabel->setText(s.UnitLabel);
-            for (QWidget* w : {static_cast<QWidget*>(c.Edit), static_cast<QWidget*>(c.List),
-                               static_cast<QWidget*>(c.Check), static_cast<QWidget*>(c.Swatch),
-                               static_cast<QWidget*>(c.Label)})
-                if (w && w->isVisibleTo(w->parentWidget()) != s.Visible)
-                    w->setVisible(s.Visible);
+            c.Shown = s.Text;
+            SetEnabled(c.Edit, s.Enabled);
+            SetColorRole(c.Edit, palette(), s.WindowColor);
         }
-        const auto rv = display.constFind(QStringLiteral("RVSpectraFrame"));
-        const auto rz = display.constFind(QStringLiteral("RZSpectraFrame"));
-        UpdateGCodeView(rv == display.constEnd() ? nullptr : &*rv, rz == display.constEnd() ? nullptr : &*rz);
-    } catch (...) {
-        FInUpdate = was;
-        throw;
+        if (c.List) {
+            if (c.List->currentIndex() != s.ItemIndex)
+                c.List->setCurrentIndex(s.ItemIndex);
+            SetEnabled(c.List, s.Enabled);
+            SetColorRole(c.List, palette(), s.WindowColor);
+        }
+        if (c.Check) {
+            if (c.Check->isChecked() != s.Checked)
+                c.Check->setChecked(s.Checked);
+            SetEnabled(c.Check, s.Enabled);
+        }
+        if (c.Swatch) {
+            c.Swatch->SetColor(s.Color);
+            SetEnabled(c.Swatch, s.Enabled);
+        }
+        if (c.Slider) {
+            if (c.Slider->value() != s.Position)
+                c.Slider->setValue(s.Position);
+            SetEnabled(c.Slider, s.Enabled);
+        }
+        SetEnabled(c.Label, s.Enabled);
+        SetEnabled(c.Button, s.Enabled);
+        SetEnabled(c.UnitLabel, s.Enabled);
+        if (c.UnitLabel && c.UnitLabel->text() != s.UnitLabel)
+            c.UnitLabel->setText(s.UnitLabel);
+        for (QWidget* w :
+             {static_cast<QWidget*>(c.Edit), static_cast<QWidget*>(c.List), static_cast<QWidget*>(c.Check),
+              static_cast<QWidget*>(c.Swatch), static_cast<QWidget*>(c.Label)})
+            if (w && w->isVisibleTo(w->parentWidget()) != s.Visible)
+                w->setVisible(s.Visible);
     }
-    FInUpdate = was;
+    const auto rv = display.constFind(QStringLiteral("RVSpectraFrame"));
+    const auto rz = display.constFind(QStringLiteral("RZSpectraFrame"));
+    UpdateGCodeView(rv == display.constEnd() ? nullptr : &*rv, rz == display.constEnd() ? nullptr : &*rz);
 }
 
 void TProgramSettingsFrame::DoRetranslate() {
-    FPanelsViewInUpdate = true;
-    FPanelsView->clear();
-    for (const TProgramSettingsPageInfo& page : ProgramSettingsPageTree()) {
-        auto* item = new QTreeWidgetItem(FPanelsView, QStringList{ZTr(page.Caption)});
-        item->setData(0, Qt::UserRole, page.Panel);
+    {
+        QScopedValueRollback<bool> tree(FPanelsViewInUpdate, true);
+        FPanelsView->clear();
+        for (const TProgramSettingsPageInfo& page : ProgramSettingsPageTree()) {
+            auto* item = new QTreeWidgetItem(FPanelsView, QStringList{ZTr(page.Caption)});
+            item->setData(0, Qt::UserRole, page.Panel);
+        }
+        const int index = FNodeIndex >= 0 && FNodeIndex < FPanelsView->topLevelItemCount() ? FNodeIndex : 0;
+        if (QTreeWidgetItem* item = FPanelsView->topLevelItem(index))
+            FPanelsView->setCurrentItem(item);
     }
-    const int index = FNodeIndex >= 0 && FNodeIndex < FPanelsView->topLevelItemCount() ? FNodeIndex : 0;
-    if (QTreeWidgetItem* item = FPanelsView->topLevelItem(index))
-        FPanelsView->setCurrentItem(item);
-    FPanelsViewInUpdate = false;
     PanelsViewChange();
 
-    const bool was = FInUpdate;
-    FInUpdate = true;
-    for (TControl& c : FControls) {
-        if (!c.List)
-            continue;
-        const int kept = c.List->currentIndex();
-        c.List->clear();
-        const int translated = c.Info->TranslatedItems;
-        for (const TProgramSettingsListItem& item : c.Info->Items)
-            c.List->addItem(translated >= 0 && c.List->count() >= translated ? QLatin1String(item.Text)
-                                                                             : ZTr(item.Text));
-        const QString name = QLatin1String(c.Info->Control);
-        if (name == QLatin1String("InitialViewEdit") || name == QLatin1String("SceneAntiAliasingEdit"))
-            c.List->setMaxVisibleItems(c.List->count());
-        c.List->setCurrentIndex(std::min(kept, c.List->count() - 1));
+    {
+        QScopedValueRollback<bool> update(FInUpdate, true);
+        for (TControl& c : FControls) {
+            if (!c.List)
+                continue;
+            const int kept = c.List->currentIndex();
+            c.List->clear();
+            const int translated = c.Info->TranslatedItems;
+            for (const TProgramSettingsListItem& item : c.Info->Items)
+                c.List->addItem(translated >= 0 && c.List->count() >= translated ? QLatin1String(item.Text)
+                                                                                 : ZTr(item.Text));
+            const QString name = QLatin1String(c.Info->Control);
+            if (name == QLatin1String("InitialViewEdit") || name == QLatin1String("SceneAntiAliasingEdit"))
+                c.List->setMaxVisibleItems(c.List->count());
+            c.List->setCurrentIndex(std::min(kept, c.List->count() - 1));
+        }
     }
-    FInUpdate = was;
     RetranslateCaptions();
     for (TCustomDescriptionsModel* model : FDescriptionModels)
         model->Refresh(); // the texts of the new language
@@ -898,7 +892,7 @@ void TProgramSettingsFrame::BuildLanguagePanel(QWidget* Panel, QVBoxLayout* Colu
 void TProgramSettingsFrame::RefreshLanguagesGrid() {
     if (!FLanguagesGrid)
         return;
-    FLanguagesGridInUpdate = true;
+    QScopedValueRollback<bool> grid(FLanguagesGridInUpdate, true);
     FLanguagesGrid->setHorizontalHeaderLabels({ZTr("Locale"), ZTr("Description")});
     for (size_t i = 0; i < FLanguageInfos.size(); ++i) {
         const TLanguageInfo& info = FLanguageInfos[i];
@@ -907,7 +901,6 @@ void TProgramSettingsFrame::RefreshLanguagesGrid() {
     }
     const int row = ProgramSettingsLanguageIndex(FLanguageInfos, GetTranslationLanguage());
     FLanguagesGrid->setCurrentCell(row, 0);
-    FLanguagesGridInUpdate = false;
 }
 
 void TProgramSettingsFrame::UpdateLanguageInfo() {

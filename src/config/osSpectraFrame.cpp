@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -91,10 +92,11 @@ TSpectraFrame::TSpectraFrame(QWidget* Parent) : QWidget(Parent) {
 }
 
 void TSpectraFrame::SetEditsFromFields() {
-    FInUpdate = true;
-    FMinEdit->setValue(FWavelengthMin);
-    FMaxEdit->setValue(FWavelengthMax);
-    FInUpdate = false;
+    {
+        QScopedValueRollback<bool> update(FInUpdate, true);
+        FMinEdit->setValue(FWavelengthMin);
+        FMaxEdit->setValue(FWavelengthMax);
+    }
     Redraw();
 }
 

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -262,30 +263,31 @@ void TVMSetupFrame::Retranslate() {
 void TVMSetupFrame::RebuildTree() {
     if (FInUpdate)
         return;
-    FInUpdate = true;
-    const QColor dimmed = palette().color(QPalette::Disabled, QPalette::Text);
-    for (int s = 0; s < MachineSectionCount; ++s) {
-        QTreeWidgetItem* root = FRootNodes[size_t(s)];
-        const TMachinePartType type = MachinePartType(s);
-        const int count = FVM ? FVM->MachinePartsList().GetCount(type) : 0;
-        while (root->childCount() < count)
-            new QTreeWidgetItem(root);
-        while (root->childCount() > count)
-            delete root->takeChild(root->childCount() - 1);
-        for (int i = 0; i < count; ++i) {
-            const TMachinePartInfo part = FVM->MachinePartsList().GetParts(type, i);
-            QTreeWidgetItem* node = root->child(i);
-            node->setData(0, VMUidRole, QVariant::fromValue(part.PartUID));
-            node->setData(0, VMSectionRole, s);
-            const TVMTreeRow row = VMTreePartRow(part);
-            node->setText(0, row.Text);
-            QFont font = node->font(0);
-            font.setItalic(row.Unnamed);
-            node->setFont(0, font);
-            node->setForeground(0, row.Unnamed ? QBrush(dimmed) : QBrush());
+    {
+        QScopedValueRollback<bool> update(FInUpdate, true);
+        const QColor dimmed = palette().color(QPalette::Disabled, QPalette::Text);
+        for (int s = 0; s < MachineSectionCount; ++s) {
+            QTreeWidgetItem* root = FRootNodes[size_t(s)];
+            const TMachinePartType type = MachinePartType(s);
+            const int count = FVM ? FVM->MachinePartsList().GetCount(type) : 0;
+            while (root->childCount() < count)
+                new QTreeWidgetItem(root);
+            while (root->childCount() > count)
+                delete root->takeChild(root->childCount() - 1);
+            for (int i = 0; i < count; ++i) {
+                const TMachinePartInfo part = FVM->MachinePartsList().GetParts(type, i);
+                QTreeWidgetItem* node = root->child(i);
+                node->setData(0, VMUidRole, QVariant::fromValue(part.PartUID));
+                node->setData(0, VMSectionRole, s);
+                const TVMTreeRow row = VMTreePartRow(part);
+                node->setText(0, row.Text);
+                QFont font = node->font(0);
+                font.setItalic(row.Unnamed);
+                node->setFont(0, font);
+                node->setForeground(0, row.Unnamed ? QBrush(dimmed) : QBrush());
+            }
         }
     }
-    FInUpdate = false;
     ShowInfo();
 }
 
@@ -364,54 +366,55 @@ PMachinePartInfo TVMSetupFrame::ShownRecord() const {
 void TVMSetupFrame::ShowInfo(bool KeepTyped) {
     if (FInUpdate)
         return;
-    FInUpdate = true;
-    const TMachinePartInfo record = SelectedRecord();
-    const TVMSelection selection = VMSelectionOf(&record);
-    const TVMShownInfo info = VMShownInfo(selection.Kind == vmsk_None ? nullptr : &record,
-                                          GetCurrentUnitsMode(), VMFacesOf(record));
-    const QUuid shownUID = info.Panel == vmip_Part ? record.PartUID : QUuid();
-    const int shownRootSection = info.Panel == vmip_Root ? selection.Section : -1;
-    const bool sameRecord = shownUID == FShownUID && shownRootSection == FShownRootSection;
-    FShownUID = shownUID;
-    FShownRootSection = shownRootSection;
-    for (TEditField& f : FEdits) {
-        QString text;
-        if (f.Root != (info.Panel == vmip_Root))
-            text.clear();
-        else if (f.Field == vmef_OffsetX)
-            text = info.OffsetX;
-        else if (f.Field == vmef_OffsetY)
-            text = info.OffsetY;
-        else if (f.Field == vmef_OffsetZ)
-            text = info.OffsetZ;
-        else if (f.Field == vmef_Name)
-            text = info.Name;
-        else if (f.Field == vmef_Scale)
-            text = info.Scale;
-        else
-            text = info.EdgesAngle;
-        // A refresh of the same record (another part changed, a pick's batch) keeps what is
-        // being typed; it is committed when the field is left.
-        const bool typing = KeepTyped && sameRecord && f.Edit->hasFocus() && f.Edit->text() != f.Shown;
-        f.Shown = text;
-        if (!typing && f.Edit->text() != text)
-            f.Edit->setText(text);
+    {
+        QScopedValueRollback<bool> update(FInUpdate, true);
+        const TMachinePartInfo record = SelectedRecord();
+        const TVMSelection selection = VMSelectionOf(&record);
+        const TVMShownInfo info = VMShownInfo(selection.Kind == vmsk_None ? nullptr : &record,
+                                              GetCurrentUnitsMode(), VMFacesOf(record));
+        const QUuid shownUID = info.Panel == vmip_Part ? record.PartUID : QUuid();
+        const int shownRootSection = info.Panel == vmip_Root ? selection.Section : -1;
+        const bool sameRecord = shownUID == FShownUID && shownRootSection == FShownRootSection;
+        FShownUID = shownUID;
+        FShownRootSection = shownRootSection;
+        for (TEditField& f : FEdits) {
+            QString text;
+            if (f.Root != (info.Panel == vmip_Root))
+                text.clear();
+            else if (f.Field == vmef_OffsetX)
+                text = info.OffsetX;
+            else if (f.Field == vmef_OffsetY)
+                text = info.OffsetY;
+            else if (f.Field == vmef_OffsetZ)
+                text = info.OffsetZ;
+            else if (f.Field == vmef_Name)
+                text = info.Name;
+            else if (f.Field == vmef_Scale)
+                text = info.Scale;
+            else
+                text = info.EdgesAngle;
+            // A refresh of the same record (another part changed, a pick's batch) keeps what is
+            // being typed; it is committed when the field is left.
+            const bool typing = KeepTyped && sameRecord && f.Edit->hasFocus() && f.Edit->text() != f.Shown;
+            f.Shown = text;
+            if (!typing && f.Edit->text() != text)
+                f.Edit->setText(text);
+        }
+        FPartTitle->setText(info.Title);
+        FSlaveOfRow->setVisible(info.SlaveOfVisible);
+        FDirectionRow->setVisible(info.DirectionVisible);
+        FChecks[vmcf_SlaveX]->setChecked(info.SlaveX);
+        FChecks[vmcf_SlaveY]->setChecked(info.SlaveY);
+        FChecks[vmcf_SlaveZ]->setChecked(info.SlaveZ);
+        FChecks[vmcf_Inverse]->setChecked(info.Inverse);
+        FChecks[vmcf_Visible]->setChecked(info.Visible);
+        FChecks[vmcf_EdgesVisible]->setChecked(info.EdgesVisible);
+        FColorSwatch->setStyleSheet(VMSwatchStyle(info.Color));
+        FStatus1->setText(info.Status1);
+        FStatus2->setText(info.Status2);
+        FPartInfoPanel->setVisible(info.Panel == vmip_Root);
+        FGeometryInfoPanel->setVisible(info.Panel == vmip_Part);
     }
-    FPartTitle->setText(info.Title);
-    FSlaveOfRow->setVisible(info.SlaveOfVisible);
-    FDirectionRow->setVisible(info.DirectionVisible);
-    FChecks[vmcf_SlaveX]->setChecked(info.SlaveX);
-    FChecks[vmcf_SlaveY]->setChecked(info.SlaveY);
-    FChecks[vmcf_SlaveZ]->setChecked(info.SlaveZ);
-    FChecks[vmcf_Inverse]->setChecked(info.Inverse);
-    FChecks[vmcf_Visible]->setChecked(info.Visible);
-    FChecks[vmcf_EdgesVisible]->setChecked(info.EdgesVisible);
-    FColorSwatch->setStyleSheet(VMSwatchStyle(info.Color));
-    FStatus1->setText(info.Status1);
-    FStatus2->setText(info.Status2);
-    FPartInfoPanel->setVisible(info.Panel == vmip_Root);
-    FGeometryInfoPanel->setVisible(info.Panel == vmip_Part);
-    FInUpdate = false;
     UpdateActions();
 }
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -19,17 +20,6 @@ namespace {
 
 const TKavroField kSocketFields[4] = {TKavroField::Socket1, TKavroField::Socket2, TKavroField::Socket3,
                                       TKavroField::Socket4};
-
-// Resets a flag when leaving, also on an exception.
-class TUpdateGuard {
-public:
-    explicit TUpdateGuard(bool& flag) : FFlag(flag), FOld(flag) { FFlag = true; }
-    ~TUpdateGuard() { FFlag = FOld; }
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
 
 } // namespace
 
@@ -153,7 +143,7 @@ TConfiguratorView::TConfiguratorView(bool technicianDetails, QWidget* parent)
     connect(&FSearch, &TKavroSearch::BoardsChanged, this, &TConfiguratorView::Refresh);
     connect(&FSearch, &TKavroSearch::SearchFinished, this, &TConfiguratorView::SearchFinished);
 
-    TUpdateGuard guard(FInUpdate);
+    QScopedValueRollback<bool> guard(FInUpdate, true);
     FillAdapters();
     Refresh();
 }
@@ -181,7 +171,7 @@ void TConfiguratorView::showEvent(QShowEvent* event) {
 }
 
 void TConfiguratorView::FillAdapters() {
-    TUpdateGuard guard(FInUpdate);
+    QScopedValueRollback<bool> guard(FInUpdate, true);
     int index = NetworkAdapters->indexOfTopLevelItem(NetworkAdapters->currentItem());
     FNetworkAdapters = GetLocalNetworkAdapters();
     NetworkAdapters->clear();
@@ -254,7 +244,7 @@ void TConfiguratorView::SearchFinished() {
     if (FSerialNumberSelected != 0) {
         for (int i = 0; i < FSearch.Boards().size(); ++i)
             if (FSearch.Boards().at(i).SerialNumber == FSerialNumberSelected) {
-                TUpdateGuard guard(FInUpdate);
+                QScopedValueRollback<bool> guard(FInUpdate, true);
                 KavroList->setCurrentRow(i);
             }
         Refresh();
@@ -283,7 +273,7 @@ void TConfiguratorView::EditExit(QLineEdit* edit) {
 }
 
 void TConfiguratorView::Refresh() {
-    TUpdateGuard guard(FInUpdate);
+    QScopedValueRollback<bool> guard(FInUpdate, true);
     const bool searching = FSearch.Searching();
     const QList<TKavroInfo>& boards = FSearch.Boards();
     QList<QLineEdit*> dataEdits{IPAddressEdit, NetmaskEdit, GatewayEdit};

@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -36,16 +37,6 @@ namespace {
 // Row selection while idle (light blue), and the button face while a download runs.
 const QColor kSelectionIdle(0xB6, 0xCA, 0xEA);
 const QColor kBetaColour(0x00, 0x00, 0xFF);
-
-class TFlagGuard {
-public:
-    explicit TFlagGuard(bool& flag) : FFlag(flag), FOld(flag) { FFlag = true; }
-    ~TFlagGuard() { FFlag = FOld; }
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
 
 // Tool-bar pictures of our own: simple line drawings, 32 x 32.
 QIcon DrawIcon(int kind) {
@@ -351,7 +342,7 @@ bool TFirmwareManagerView::SelectionValid() const {
 }
 
 void TFirmwareManagerView::FillGrid() {
-    TFlagGuard guard(FFilling);
+    QScopedValueRollback<bool> guard(FFilling, true);
     FirmwaresGrid->setUpdatesEnabled(false);
     FirmwaresGrid->clearContents();
     const int count = FFirmwareManager->Count();

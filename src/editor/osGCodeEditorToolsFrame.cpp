@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -291,13 +292,11 @@ void TGCodeEditorToolsFrame::ActionMainUpdate() {
 // --- edits --------------------------------------------------------------------------------
 
 void TGCodeEditorToolsFrame::WriteEdits() {
-    const bool was = FInUpdate;
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     FGoToBlockEdit->setText(QString::number(FGoToBlock));
     FGoToColumnEdit->setText(QString::number(FGoToColumn));
     FSearchTextEdit->setText(FSearchText);
     FReplaceTextEdit->setText(FReplaceText);
-    FInUpdate = was;
 }
 
 void TGCodeEditorToolsFrame::EditExit(QLineEdit* Edit) {

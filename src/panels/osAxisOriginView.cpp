@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <vector>
@@ -283,10 +284,9 @@ void TAxisOriginView::ApplyTheme() {
 }
 
 void TAxisOriginView::ShowAxisPosition() {
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     FAxisPositionEdit->setText(
         FormatUnitsValue(IsLinear(FAxisID) ? udtpSpace : udtpAngle, 1, -1, FAxisPosition));
-    FInUpdate = false;
 }
 
 bool TAxisOriginView::EditExit() {

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -305,34 +306,34 @@ void TGoToPositionView::ApplyTheme() {
 }
 
 void TGoToPositionView::Refresh() {
-    const bool was = FInUpdate;
-    FInUpdate = true;
-    const TMachineStatus& status = FControl.Status();
-    FMCSModeFrame->Text()->setText(ZTr("MACHINE") + QStringLiteral(" [MCS G53]"));
-    FWCSModeFrame->Text()->setText(ZTr("PROGRAM") + GoToWCSSuffix(status.Monitor.OriginID()));
-    FMCSModeFrame->SetChecked(FMode == pomdMachine);
-    FWCSModeFrame->SetChecked(FMode == pomdProgram);
-    const TUIStyleManager* s = UIStyleManager.get();
-    const QString format = GetPositionFormat();
-    for (int i = 0; i < 6; ++i) {
-        const bool on = FAxisEnable[size_t(i)];
-        FAxisEnabledFrames[size_t(i)]->SetChecked(on);
-        FAxisPanels[size_t(i)]->setEnabled(on);
-        if (s) {
-            const QString text =
-                ColorToQColor(on ? s->AxisFontHomingDoneColor : s->AxisFontDisabledColor).name();
-            const QString border =
-                ColorToQColor(on ? s->AxisContainerColor : s->AxisFontDisabledColor).name();
-            FAxisEnabledFrames[size_t(i)]->Text()->setStyleSheet(QStringLiteral("color: %1;").arg(text));
-            FAxisPanels[size_t(i)]->setStyleSheet(
-                QStringLiteral(
-                    "#%1 { border: 1px solid %2; } QLineEdit { color: %3; background: transparent; }")
-                    .arg(FAxisPanels[size_t(i)]->objectName(), border, text));
+    {
+        QScopedValueRollback<bool> update(FInUpdate, true);
+        const TMachineStatus& status = FControl.Status();
+        FMCSModeFrame->Text()->setText(ZTr("MACHINE") + QStringLiteral(" [MCS G53]"));
+        FWCSModeFrame->Text()->setText(ZTr("PROGRAM") + GoToWCSSuffix(status.Monitor.OriginID()));
+        FMCSModeFrame->SetChecked(FMode == pomdMachine);
+        FWCSModeFrame->SetChecked(FMode == pomdProgram);
+        const TUIStyleManager* s = UIStyleManager.get();
+        const QString format = GetPositionFormat();
+        for (int i = 0; i < 6; ++i) {
+            const bool on = FAxisEnable[size_t(i)];
+            FAxisEnabledFrames[size_t(i)]->SetChecked(on);
+            FAxisPanels[size_t(i)]->setEnabled(on);
+            if (s) {
+                const QString text =
+                    ColorToQColor(on ? s->AxisFontHomingDoneColor : s->AxisFontDisabledColor).name();
+                const QString border =
+                    ColorToQColor(on ? s->AxisContainerColor : s->AxisFontDisabledColor).name();
+                FAxisEnabledFrames[size_t(i)]->Text()->setStyleSheet(QStringLiteral("color: %1;").arg(text));
+                FAxisPanels[size_t(i)]->setStyleSheet(
+                    QStringLiteral(
+                        "#%1 { border: 1px solid %2; } QLineEdit { color: %3; background: transparent; }")
+                        .arg(FAxisPanels[size_t(i)]->objectName(), border, text));
+            }
+            FAxisEdits[size_t(i)]->setText(
+                QString::asprintf(format.toLatin1().constData(), FAxisValue[size_t(i)]));
         }
-        FAxisEdits[size_t(i)]->setText(
-            QString::asprintf(format.toLatin1().constData(), FAxisValue[size_t(i)]));
     }
-    FInUpdate = was;
     UpdateActions();
 }
 

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -398,10 +399,9 @@ void TJogControlsFrame::ApplyDisplay(const TJogPanelDisplay& Display) {
     if (FJogSpace->isEnabled() != Display.CustomStepEditable ||
         FJogSpace->isReadOnly() == Display.CustomStepEditable) {
         // Disabling the focused field moves the focus away: not an entry to check.
-        FInUpdate = true;
+        QScopedValueRollback<bool> update(FInUpdate, true);
         FJogSpace->setReadOnly(!Display.CustomStepEditable);
         FJogSpace->setEnabled(Display.CustomStepEditable);
-        FInUpdate = false;
     }
     if (Display.CustomStepEditable)
         SetEditColors(FJogSpace, QColor(Qt::white), QColor(Qt::black));
@@ -490,9 +490,8 @@ void TJogControlsFrame::ShowJogSpace() {
 }
 
 void TJogControlsFrame::ShowJogSpace(int32_t Custom) {
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     FJogSpace->setText(FormatFixedUnitsValue(3, udtpSpace, Custom));
-    FInUpdate = false;
 }
 
 bool TJogControlsFrame::CheckAxisMinMovement(int Axis, int32_t MinMovement) {
@@ -674,20 +673,19 @@ void TJogControlsFrame::UpdateKnobsConfiguration() {
     const TControllerSettings* Board = FControl.ControllerSettings();
     if (!Board)
         return;
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     for (const TJogKnobInfo& Info : JogKnobs) {
         TAggKnob* K = Knob(QLatin1StringView(Info.Name));
         K->SetPositionMax(Board->GetValueByName(OverrideMaxParameter(Info.Kind)));
         K->SetPositionMin(Board->GetValueByName(OverrideMinParameter(Info.Kind)));
     }
-    FInUpdate = false;
 }
 
 void TJogControlsFrame::UpdateKnobs() {
     // The fast and feed rules find no knob here.
     const auto Display = OverridesKnobRules(ReadOverridesState(FControl, FHoldOff.Active()));
     const TUIStyleManager* Style = UIStyleManager.get();
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     for (const TJogKnobInfo& Info : JogKnobs) {
         const TOverrideKnobDisplay& D = Display[size_t(Info.Kind)];
         if (D.Keep)
@@ -712,7 +710,6 @@ void TJogControlsFrame::UpdateKnobs() {
             K->SetPosition(*D.Position);
         K->EndUpdate();
     }
-    FInUpdate = false;
 }
 
 void TJogControlsFrame::UpdateKnobsTheme() {

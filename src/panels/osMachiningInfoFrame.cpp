@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 
 #include <cmath>
 
@@ -330,7 +331,7 @@ void TMachiningInfoFrame::ApplyGrid(const TLabelGrid& Labels, const TMachiningIn
 }
 
 void TMachiningInfoFrame::UpdateObjects() {
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     try {
         const TColor normal = CNCInfoRoleColor(cicrEnabled);
         for (QLabel* l : FCaptions)
@@ -361,7 +362,6 @@ void TMachiningInfoFrame::UpdateObjects() {
     } catch (...) {
         qCWarning(lcMachiningInfo).noquote() << "The refresh raised:" << CurrentExceptionText();
     }
-    FInUpdate = false;
 }
 
 void TMachiningInfoFrame::ApplyModeButtons() {

@@ -12,6 +12,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
@@ -260,10 +261,9 @@ void TOverridesFrame::UpdateConfiguration() {
     for (int k = 0; k < ovrk_Count; ++k) {
         const TOverrideKind kind = static_cast<TOverrideKind>(k);
         if (board) {
-            FInUpdate = true;
+            QScopedValueRollback<bool> update(FInUpdate, true);
             FKnobs[k]->SetPositionMax(board->GetValueByName(OverrideMaxParameter(kind)));
             FKnobs[k]->SetPositionMin(board->GetValueByName(OverrideMinParameter(kind)));
-            FInUpdate = false;
         }
         visible[k] = program && program->*kOverrides[k].Visible;
     }
@@ -355,7 +355,7 @@ TOverridesState TOverridesFrame::ReadState() {
 void TOverridesFrame::UpdateObjects() {
     const std::array<TOverrideKnobDisplay, ovrk_Count> display = OverridesKnobRules(ReadState());
     const TUIStyleManager* s = UIStyleManager.get();
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     for (int k = 0; k < ovrk_Count; ++k) {
         const TOverrideKnobDisplay& d = display[k];
         if (d.Keep)
@@ -380,7 +380,6 @@ void TOverridesFrame::UpdateObjects() {
             knob->SetPosition(*d.Position);
         knob->EndUpdate();
     }
-    FInUpdate = false;
 }
 
 void TOverridesFrame::OVRKnobPositionChange(TAggKnob* Sender, bool IsFromTouch, double Value) {

@@ -18,6 +18,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPalette>
+#include <QScopedValueRollback>
 
 namespace {
 Q_LOGGING_CATEGORY(lcSimulatorControls, "zc.panels.simulatorcontrols")
@@ -327,7 +328,7 @@ void TSimulatorControlsFrame::UpdateConfiguration() {
 }
 
 void TSimulatorControlsFrame::UpdateObjects() {
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     try {
         const TSimulatorControlsDisplay d = SimulatorControlsDisplayOf([this] {
             TSimulatorControlsState s = OnReadState ? OnReadState() : ReadSimulatorControlsState(FControl);
@@ -340,7 +341,6 @@ void TSimulatorControlsFrame::UpdateObjects() {
         qCWarning(lcSimulatorControls).noquote()
             << "Simulator controls: the refresh raised:" << CurrentExceptionText();
     }
-    FInUpdate = false;
 }
 
 void TSimulatorControlsFrame::Apply(const TSimulatorControlsDisplay& D) {

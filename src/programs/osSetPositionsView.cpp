@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace {
@@ -124,11 +125,10 @@ void TSetPositionsView::PlaceRows() {
 }
 
 void TSetPositionsView::UpdateEdits() {
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     for (int index = 0; index < 6; ++index)
         AxisEdits[std::size_t(index)]->setText(
             FormatUnitsValue(AxisUnits(index), 0, -1, FAxis[std::size_t(index)]));
-    FInUpdate = false;
 }
 
 bool TSetPositionsView::ReadEdit(int AxisIndex) {

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 
@@ -146,9 +147,8 @@ void TDefineToolInSpindleView::ApplyTheme() {
 }
 
 void TDefineToolInSpindleView::ShowLoadedTool() {
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     FLoadedToolEdit->setText(QString::number(FLoadedTool));
-    FInUpdate = false;
 }
 
 bool TDefineToolInSpindleView::CheckEditField() {
