@@ -55,6 +55,27 @@ constexpr int OutEV715 = 22;
 
 } // namespace
 
+TWorkOriginSource WorkOriginSource(TStateMachine State) {
+    switch (State) {
+    case smDisconnected:
+        return wosParameters;
+    case smSimulator:
+    case smIdle:
+    case smJog:
+    case smRun:
+    case smPause:
+    case smLimit:
+    case smScan3D:
+    case smSafetyIdle:
+    case smChangeTool:
+    case smSafety:
+    case smRetract:
+        return wosBoard;
+    default:
+        return wosNone;
+    }
+}
+
 TKavroDataMonitor::TKavroDataMonitor(IKavroDataMonitorHost* Host)
     : FHost(Host), FMonitorIProcMemI(OutputWords, 0), FMonitorIProcMemO(OutputWords, 0) {}
 

@@ -40,6 +40,12 @@ enum TStateMachine : uint8_t {
     smRetract
 };
 
+// Where the work origin is known in a state: the program's own parameters while
+// disconnected, the board in the states it reports it, nowhere while it starts up,
+// homes, measures or is in alarm.
+enum TWorkOriginSource : uint8_t { wosParameters, wosBoard, wosNone };
+TWorkOriginSource WorkOriginSource(TStateMachine State);
+
 // What the monitor needs from its owner (the manager, or a test).
 class IKavroDataMonitorHost {
 public:

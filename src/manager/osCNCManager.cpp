@@ -1000,24 +1000,15 @@ int TCNCManager::MonitorAuxParametersCount() const {
 
 double TCNCManager::OffsetReadout(TStateMachine State, int32_t BoardOffsetUm,
                                   const std::function<double()>& ParameterValue) {
-    switch (State) {
-    case smDisconnected:
+    switch (WorkOriginSource(State)) {
+    case wosParameters:
         return ParameterValue();
-    case smSimulator:
-    case smIdle:
-    case smJog:
-    case smRun:
-    case smPause:
-    case smLimit:
-    case smScan3D:
-    case smSafetyIdle:
-    case smChangeTool:
-    case smSafety:
-    case smRetract:
+    case wosBoard:
         return BoardOffsetUm / 1000.0;
-    default:
-        return 0;
+    case wosNone:
+        break;
     }
+    return 0;
 }
 
 double TCNCManager::AxisOffsetReadout(int AxisNumber) const {

@@ -116,39 +116,18 @@ TAxisValuesState DRORowState(TStateMachine State, int HomingMask, int AxisIndex)
     return (HomingMask >> AxisIndex) & 1 ? avst_HomingDone : avst_HomingToDo;
 }
 
-TDROOriginTitleSource DROOriginTitleSource(TStateMachine State) {
-    switch (State) {
-    case smDisconnected:
-        return droots_Parameter;
-    case smSimulator:
-    case smIdle:
-    case smJog:
-    case smRun:
-    case smPause:
-    case smLimit:
-    case smScan3D:
-    case smSafetyIdle:
-    case smChangeTool:
-    case smSafety:
-    case smRetract:
-        return droots_Monitor;
-    default:
-        return droots_None;
-    }
-}
-
 QString DROPositionTitle(const QString& Position, TCoordinatesMode Mode) {
     return Position + (Mode == comdProgram ? QStringLiteral(" [ WCS.TCP ]") : QStringLiteral(" [ MCS.TCP ]"));
 }
 
 QString DROOriginTitle(const QString& WorkOrigin, TStateMachine State, double Parameter5220, int OriginID) {
-    switch (DROOriginTitleSource(State)) {
-    case droots_Parameter:
+    switch (WorkOriginSource(State)) {
+    case wosParameters:
         return WorkOrigin + QStringLiteral(" - ") +
                TNGCParameters::GetWCSName(int32_t(std::trunc(Parameter5220)));
-    case droots_Monitor:
+    case wosBoard:
         return WorkOrigin + QStringLiteral(" - ") + TNGCParameters::GetWCSName(OriginID);
-    case droots_None:
+    case wosNone:
         break;
     }
     return WorkOrigin;

@@ -58,10 +58,6 @@ TCoordinatesMode DROResolveCoordinates(TDROCoordinatesMode Mode, TCoordinatesMod
 // Bit i of HomingMask is axis i (0 X .. 5 C).
 TAxisValuesState DRORowState(TStateMachine State, int HomingMask, int AxisIndex);
 
-// Where the work-origin title takes its coordinate system from.
-enum TDROOriginTitleSource { droots_Parameter, droots_Monitor, droots_None };
-TDROOriginTitleSource DROOriginTitleSource(TStateMachine State);
-
 // The column titles from the translated "POSITION" and "WORK ORIGIN".
 QString DROPositionTitle(const QString& Position, TCoordinatesMode Mode);
 // Parameter5220 is the G-code parameter of the active system (disconnected), OriginID
