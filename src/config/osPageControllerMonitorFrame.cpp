@@ -2,7 +2,6 @@
 
 #include "osAggButtons.h"
 #include "osControllerMonitorFrame.h"
-#include "osGNUGetTextUtils.h"
 #include "osIDesktopManager.h"
 #include "osIMachineControl.h"
 #include "osMessagesManager.h"
@@ -33,20 +32,18 @@ TPageControllerMonitorFrame::TPageControllerMonitorFrame(QWidget* Parent, IMachi
     layout->setContentsMargins(0, 0, 0, 0);
     FControllerMonitorFrame = new TControllerMonitorFrame(Control, FMessagesManager.get(), MainAreaClient());
     layout->addWidget(FControllerMonitorFrame);
+    AddPageFrame(FControllerMonitorFrame);
     for (int kind = cmgk_Inputs; kind <= cmgk_Analog; ++kind)
         connect(FControllerMonitorFrame->GridModel(TMonitorGridKind(kind)),
                 &TControllerMonitorGridModel::DescriptionChanged, this, [this] { UpdateActions(); });
 
     SetButtonsView(ButtonsViewMain, false);
     UpdateConfiguration();
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Add(this, [this] { Retranslate(); });
+    RegisterRetranslate();
     Retranslate();
 }
 
 TPageControllerMonitorFrame::~TPageControllerMonitorFrame() {
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Remove(this);
     SetButtonsView(ButtonsViewNone, false);
     // The monitor (its subscriptions and block D) goes before the copy it edits.
     delete FControllerMonitorFrame;
@@ -117,24 +114,7 @@ void TPageControllerMonitorFrame::Save() {
         desktop->ApplyMessages(*FMessagesManager);
 }
 
-void TPageControllerMonitorFrame::UpdateAfterSoftOnShow() {
-    TButtonsPageFrame::UpdateAfterSoftOnShow();
-    FControllerMonitorFrame->UpdateAfterSoftOnShow();
-}
-
-void TPageControllerMonitorFrame::UpdateConfiguration() {
-    UpdateActions();
-    FControllerMonitorFrame->UpdateConfiguration();
-    TButtonsPageFrame::UpdateConfiguration();
-}
-
 void TPageControllerMonitorFrame::UpdateObjects() {
     UpdateActions();
-    FControllerMonitorFrame->UpdateObjects();
     TButtonsPageFrame::UpdateObjects();
-}
-
-void TPageControllerMonitorFrame::UpdateTheme() {
-    TButtonsPageFrame::UpdateTheme();
-    FControllerMonitorFrame->UpdateTheme();
 }

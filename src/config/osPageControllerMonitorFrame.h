@@ -22,10 +22,7 @@ public:
     // After the desktop shows the page: the monitor on its first section.
     void OnShow();
 
-    void UpdateAfterSoftOnShow() override;
-    void UpdateConfiguration() override;
     void UpdateObjects() override;
-    void UpdateTheme() override;
 
     TControllerMonitorFrame* ControllerMonitorFrame() const { return FControllerMonitorFrame; }
     TMessagesManager* MessagesManager() const { return FMessagesManager.get(); }
@@ -39,7 +36,7 @@ protected:
 private:
     void ActionMainExecute(TAggButtonAction* Action);
     void Save();
-    void Retranslate();
+    void Retranslate() override;
 
     IMachineControl& FControl;
     std::unique_ptr<TMessagesManager> FMessagesManager;

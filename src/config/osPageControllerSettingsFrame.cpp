@@ -53,17 +53,14 @@ TPageControllerSettingsFrame::TPageControllerSettingsFrame(QWidget* Parent, IMac
 
     SetButtonsView(ButtonsViewMain, false);
     UpdateConfiguration();
-    if (TGNURetranslateManager* retranslate = GNURetranslateManager()) {
-        retranslate->Add(this, [this] { Retranslate(); });
+    RegisterRetranslate();
+    if (TGNURetranslateManager* retranslate = GNURetranslateManager())
         retranslate->Retranslate();
-    } else {
+    else
         Retranslate();
-    }
 }
 
 TPageControllerSettingsFrame::~TPageControllerSettingsFrame() {
-    if (TGNURetranslateManager* retranslate = GNURetranslateManager())
-        retranslate->Remove(this);
     FControllerSettingsFrame->StopEditing();
     SetButtonsView(ButtonsViewNone, false);
     // The editor goes before the copies it edits.

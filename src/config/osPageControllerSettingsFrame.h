@@ -41,7 +41,7 @@ protected:
     void hideEvent(QHideEvent* Event) override;
 
 private:
-    void Retranslate();
+    void Retranslate() override;
     void Save();
 
     IMachineControl& FControl;

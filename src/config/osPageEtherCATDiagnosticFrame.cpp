@@ -2,7 +2,6 @@
 
 #include "osAggButtons.h"
 #include "osEtherCATDiagnosticFrame.h"
-#include "osGNUGetTextUtils.h"
 #include "osIDesktopManager.h"
 #include "osIMachineControl.h"
 #include "osTranslate.h"
@@ -23,16 +22,14 @@ TPageEtherCATDiagnosticFrame::TPageEtherCATDiagnosticFrame(QWidget* Parent, IMac
     layout->setContentsMargins(0, 0, 0, 0);
     FEtherCATDiagnosticFrame = new TEtherCATDiagnosticFrame(Control.BoardDiagnostics(), MainAreaClient());
     layout->addWidget(FEtherCATDiagnosticFrame);
+    AddPageFrame(FEtherCATDiagnosticFrame);
     SetButtonsView(ButtonsViewMain, false);
     UpdateConfiguration();
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Add(this, [this] { Retranslate(); });
+    RegisterRetranslate();
     Retranslate();
 }
 
 TPageEtherCATDiagnosticFrame::~TPageEtherCATDiagnosticFrame() {
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Remove(this);
     SetButtonsView(ButtonsViewNone, false);
     // The worker ends before the page goes.
     delete FEtherCATDiagnosticFrame;
@@ -53,23 +50,7 @@ void TPageEtherCATDiagnosticFrame::Retranslate() {
     UpdateButtonsViewReport();
 }
 
-void TPageEtherCATDiagnosticFrame::UpdateAfterSoftOnShow() {
-    TButtonsPageFrame::UpdateAfterSoftOnShow();
-    FEtherCATDiagnosticFrame->UpdateAfterSoftOnShow();
-}
-
 void TPageEtherCATDiagnosticFrame::UpdateConfiguration() {
     FCancelAction->setEnabled(true);
-    FEtherCATDiagnosticFrame->UpdateConfiguration();
     TButtonsPageFrame::UpdateConfiguration();
-}
-
-void TPageEtherCATDiagnosticFrame::UpdateObjects() {
-    TButtonsPageFrame::UpdateObjects();
-    FEtherCATDiagnosticFrame->UpdateObjects();
-}
-
-void TPageEtherCATDiagnosticFrame::UpdateTheme() {
-    TButtonsPageFrame::UpdateTheme();
-    FEtherCATDiagnosticFrame->UpdateTheme();
 }

@@ -14,10 +14,7 @@ public:
     TPageEtherCATDiagnosticFrame(QWidget* Parent, IMachineControl& Control);
     ~TPageEtherCATDiagnosticFrame() override;
 
-    void UpdateAfterSoftOnShow() override;
     void UpdateConfiguration() override;
-    void UpdateObjects() override;
-    void UpdateTheme() override;
 
     TEtherCATDiagnosticFrame* EtherCATDiagnosticFrame() const { return FEtherCATDiagnosticFrame; }
     TAggButtonAction* CancelAction() const { return FCancelAction; }
@@ -26,7 +23,7 @@ protected:
     void AddViewButtons(int View, TUIButtonsManager& Manager) override;
 
 private:
-    void Retranslate();
+    void Retranslate() override;
 
     TEtherCATDiagnosticFrame* FEtherCATDiagnosticFrame = nullptr;
     TAggButtonAction* FCancelAction = nullptr;

@@ -90,21 +90,16 @@ TPageProgramSettingsFrame::TPageProgramSettingsFrame(QWidget* Parent, IMachineCo
 
     SetButtonsView(ButtonsViewMain, false);
     UpdateConfiguration();
+    RegisterRetranslate();
     if (TGNURetranslateManager* manager = GNURetranslateManager()) {
-        manager->Add(this, [this] {
-            UpdateCaptions();
-            UpdateButtonsViewReport();
-        });
         manager->Retranslate();
     } else {
-        UpdateCaptions();
+        Retranslate();
         UpdateButtonsViewReport();
     }
 }
 
 TPageProgramSettingsFrame::~TPageProgramSettingsFrame() {
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Remove(this);
     SetButtonsView(ButtonsViewNone, false);
     // The editor goes before the copies it edits.
     delete FProgramSettingsFrame;
@@ -132,7 +127,7 @@ void TPageProgramSettingsFrame::AddViewButtons(int View, TUIButtonsManager& Mana
     });
 }
 
-void TPageProgramSettingsFrame::UpdateCaptions() {
+void TPageProgramSettingsFrame::Retranslate() {
     auto setText = [](TAggButtonAction* Action, const QString& Text) {
         if (Action->text() != Text)
             Action->setText(Text);

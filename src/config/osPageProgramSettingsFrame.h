@@ -63,7 +63,7 @@ private:
     void ActionMainExecute(TAggButtonAction* Action);
     void Save();
     void StartSupportTool(int Index);
-    void UpdateCaptions();
+    void Retranslate() override;
 
     IMachineControl& FControl;
     std::unique_ptr<TMessagesManager> FMessagesManager;

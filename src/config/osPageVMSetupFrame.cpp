@@ -1,7 +1,6 @@
 #include "osPageVMSetupFrame.h"
 
 #include "osAggButtons.h"
-#include "osGNUGetTextUtils.h"
 #include "osIMachineControl.h"
 #include "osMachineStatus.h"
 #include "osTranslate.h"
@@ -48,14 +47,11 @@ TPageVMSetupFrame::TPageVMSetupFrame(QWidget* Parent, IMachineControl& Control, 
 
     SetButtonsView(ButtonsViewMain, false);
     UpdateConfiguration();
-    if (TGNURetranslateManager* retranslate = GNURetranslateManager())
-        retranslate->Add(this, [this] { Retranslate(); });
+    RegisterRetranslate();
     Retranslate();
 }
 
 TPageVMSetupFrame::~TPageVMSetupFrame() {
-    if (TGNURetranslateManager* retranslate = GNURetranslateManager())
-        retranslate->Remove(this);
     SetButtonsView(ButtonsViewNone, false);
     delete FVMSetupFrame;
     FVMSetupFrame = nullptr;

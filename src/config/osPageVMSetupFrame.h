@@ -42,7 +42,7 @@ protected:
     void UpdateActions() override;
 
 private:
-    void Retranslate();
+    void Retranslate() override;
     void PageActionExecute(TVMSetupAction Action);
 
     TVMSetupFrame* FVMSetupFrame = nullptr;

@@ -95,8 +95,10 @@ TButtonsPageFrame::TButtonsPageFrame(ICNCManager* AlarmsManager, QWidget* Parent
 }
 
 TButtonsPageFrame::~TButtonsPageFrame() {
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
+    if (TGNURetranslateManager* manager = GNURetranslateManager()) {
+        manager->Remove(this);
         manager->Remove(FButtonsViewReport);
+    }
     FButtonsViewArea->removeEventFilter(this);
     // A subclass has already switched to view 0; this parks a manager it left behind
     // without calling back into it.
@@ -193,24 +195,44 @@ QString TButtonsPageFrame::ButtonsViewTitle(int View) const {
     return View == ButtonsViewMain ? ZTr("MAIN") : QString();
 }
 
+void TButtonsPageFrame::AddPageFrame(QWidget* Frame) {
+    FPageFrames.emplace_back(Frame);
+}
+
+void TButtonsPageFrame::RegisterRetranslate() {
+    if (TGNURetranslateManager* manager = GNURetranslateManager())
+        manager->Add(this, [this] {
+            Retranslate();
+            UpdateButtonsViewReport();
+        });
+}
+
 void TButtonsPageFrame::UpdateAfterSoftOnShow() {
     UpdateFrameAfterSoftOnShow(FAlarmsWarningsFrame, false);
+    for (QWidget* frame : FPageFrames)
+        UpdateFrameAfterSoftOnShow(frame, false);
 }
 
 void TButtonsPageFrame::UpdateConfiguration() {
     UpdateActions();
     UpdateFrameConfiguration(FAlarmsWarningsFrame, false);
+    for (QWidget* frame : FPageFrames)
+        UpdateFrameConfiguration(frame, false);
     UpdateTheme();
     UpdateObjects();
 }
 
 void TButtonsPageFrame::UpdateObjects() {
     UpdateFrameObjects(FAlarmsWarningsFrame, false);
+    for (QWidget* frame : FPageFrames)
+        UpdateFrameObjects(frame, false);
 }
 
 void TButtonsPageFrame::UpdateTheme() {
     UpdateColumnTheme();
     UpdateFrameTheme(FAlarmsWarningsFrame, false);
+    for (QWidget* frame : FPageFrames)
+        UpdateFrameTheme(frame, false);
 }
 
 bool TButtonsPageFrame::eventFilter(QObject* Watched, QEvent* Event) {

@@ -9,14 +9,20 @@
 // (the click that switched the view may still be running in one of its buttons) and builds
 // the new column. View 0 is always "no buttons"; view 1 is the page's MAIN view.
 //
+// The page's own frames are listed once with AddPageFrame: the base passes every refresh on
+// to them. Its own texts go in Retranslate, which runs on each change of language once the
+// page called RegisterRetranslate.
+//
 // A subclass must call SetButtonsView(0, false) in its own destructor: the virtuals it
 // overrides no longer dispatch to it in the base's destructor.
 
 #include "osIUpdateFrame.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class ICNCManager;
 class QLabel;
@@ -64,9 +70,10 @@ public:
     // Sets the title of the current view again (after a change of language).
     void UpdateButtonsViewReport();
 
-    // IUpdateFrame: the base passes each call on to the alarms strip; UpdateTheme applies the
-    // column theme first and UpdateConfiguration ends with UpdateTheme and UpdateObjects.
-    // Pages override them and call the base's.
+    // IUpdateFrame: the base passes each call on to the alarms strip and then to the page's
+    // frames; UpdateTheme applies the column theme first, UpdateConfiguration runs
+    // UpdateActions first and ends with UpdateTheme and UpdateObjects. Pages that override
+    // them call the base's.
     void UpdateAfterSoftOnShow() override;
     void UpdateConfiguration() override;
     void UpdateObjects() override;
@@ -83,6 +90,15 @@ protected:
     // After the column of View was built (also for view 0).
     virtual void ButtonsViewChanged(int View) { Q_UNUSED(View); }
 
+    // Appends Frame to the frames the refreshes reach, in this order; one deleted before the
+    // page is passed over.
+    void AddPageFrame(QWidget* Frame);
+    // The page's own texts after a change of language; the column's title follows.
+    virtual void Retranslate() {}
+    // Registers the page for changes of language until it goes. Called at the end of the
+    // page's constructor, so that its frames retranslate before it.
+    void RegisterRetranslate();
+
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
@@ -95,4 +111,5 @@ private:
     TMainMenuAlarmsWarningsFrame* FAlarmsWarningsFrame;
     std::unique_ptr<TUIButtonsManager> FButtonsManager;
     int FButtonsView = ButtonsViewNone;
+    std::vector<QPointer<QWidget>> FPageFrames;
 };

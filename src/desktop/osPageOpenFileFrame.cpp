@@ -4,7 +4,6 @@
 #include "osDesktopLog.h"
 #include "osDialogUtils.h"
 #include "osExceptionUtils.h"
-#include "osGNUGetTextUtils.h"
 #include "osIDesktopManager.h"
 #include "osIMachineControl.h"
 #include "osMainMenuAlarmsWarningsFrame.h"
@@ -91,20 +90,15 @@ TPageOpenFileFrame::TPageOpenFileFrame(IMachineControl& Control, QWidget* Parent
         action->OnUpdate = [this](TAggButtonAction* a) { ActionMainUpdate(a); };
         connect(action, &QAction::triggered, this, [this, action = action] { ActionMainExecute(action); });
     }
-    UpdateCaptions();
+    Retranslate();
 
+    AddPageFrame(FOpenFrame);
     SetButtonsView(ButtonsViewMain, false);
     UpdateConfiguration();
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Add(this, [this] {
-            UpdateCaptions();
-            UpdateButtonsViewReport();
-        });
+    RegisterRetranslate();
 }
 
 TPageOpenFileFrame::~TPageOpenFileFrame() {
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Remove(this);
     SetButtonsView(ButtonsViewNone, false);
 }
 
@@ -141,7 +135,7 @@ void TPageOpenFileFrame::AddViewButtons(int View, TUIButtonsManager& Manager) {
     });
 }
 
-void TPageOpenFileFrame::UpdateCaptions() {
+void TPageOpenFileFrame::Retranslate() {
     FOpenAction->setText(ZTr("OPEN"));
     FAllDrivesAction->setText(ZTr("ALL\r\nDRIVES"));
     FDefaultPathAction->setText(ZTr("DEFAULT\r\nPATH"));
@@ -219,27 +213,8 @@ void TPageOpenFileFrame::DeleteSelectedFile() {
         qCWarning(lcDesktop).noquote() << "Open-file page: the file could not be deleted:" << file;
 }
 
-void TPageOpenFileFrame::UpdateAfterSoftOnShow() {
-    TButtonsPageFrame::UpdateAfterSoftOnShow();
-    UpdateFrameAfterSoftOnShow(FOpenFrame, false);
-}
-
-void TPageOpenFileFrame::UpdateConfiguration() {
-    UpdateActions();
-    UpdateFrameConfiguration(AlarmsWarningsFrame(), false);
-    UpdateFrameConfiguration(FOpenFrame, false);
-    UpdateTheme();
-    UpdateObjects();
-}
-
 void TPageOpenFileFrame::UpdateObjects() {
-    UpdateCaptions();
+    Retranslate();
     UpdateActions();
     TButtonsPageFrame::UpdateObjects();
-    UpdateFrameObjects(FOpenFrame, false);
-}
-
-void TPageOpenFileFrame::UpdateTheme() {
-    TButtonsPageFrame::UpdateTheme();
-    UpdateFrameTheme(FOpenFrame, false);
 }

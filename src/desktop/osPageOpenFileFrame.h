@@ -46,10 +46,7 @@ public:
     void UpdateActions() override;
 
     // IUpdateFrame
-    void UpdateAfterSoftOnShow() override;
-    void UpdateConfiguration() override;
     void UpdateObjects() override;
-    void UpdateTheme() override;
 
     // clang-format off
     TAggButtonAction* OpenAction() const { return FOpenAction; }
@@ -65,9 +62,9 @@ public:
 
 protected:
     void AddViewButtons(int View, TUIButtonsManager& Manager) override;
+    void Retranslate() override;
 
 private:
-    void UpdateCaptions();
     void ActionMainExecute(TAggButtonAction* Action);
     void ActionMainUpdate(TAggButtonAction* Action);
     void OpenSelectedFile();

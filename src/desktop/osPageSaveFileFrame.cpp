@@ -3,7 +3,6 @@
 #include "osDesktopFrame.h"
 #include "osDesktopLog.h"
 #include "osExceptionUtils.h"
-#include "osGNUGetTextUtils.h"
 #include "osIDesktopManager.h"
 #include "osIMachineControl.h"
 #include "osPageOpenFileFrame.h"
@@ -73,20 +72,15 @@ TPageSaveFileFrame::TPageSaveFileFrame(IMachineControl& Control, QWidget* Parent
         action->OnUpdate = [this](TAggButtonAction* a) { ActionMainUpdate(a); };
         connect(action, &QAction::triggered, this, [this, action = action] { ActionMainExecute(action); });
     }
-    UpdateCaptions();
+    Retranslate();
 
+    AddPageFrame(FSaveFrame);
     SetButtonsView(ButtonsViewMain, false);
     UpdateConfiguration();
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Add(this, [this] {
-            UpdateCaptions();
-            UpdateButtonsViewReport();
-        });
+    RegisterRetranslate();
 }
 
 TPageSaveFileFrame::~TPageSaveFileFrame() {
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Remove(this);
     SetButtonsView(ButtonsViewNone, false);
 }
 
@@ -121,7 +115,7 @@ void TPageSaveFileFrame::AddViewButtons(int View, TUIButtonsManager& Manager) {
     });
 }
 
-void TPageSaveFileFrame::UpdateCaptions() {
+void TPageSaveFileFrame::Retranslate() {
     FSaveAction->setText(ZTr("SAVE"));
     FCancelAction->setText(ZTr("CANCEL"));
     FAllDrivesAction->setText(ZTr("ALL\r\nDRIVES"));
@@ -183,27 +177,8 @@ void TPageSaveFileFrame::SaveChosenFile() {
         DesktopManager->SetViewMode(DesktopManager->GetViewModeStack());
 }
 
-void TPageSaveFileFrame::UpdateAfterSoftOnShow() {
-    TButtonsPageFrame::UpdateAfterSoftOnShow();
-    UpdateFrameAfterSoftOnShow(FSaveFrame, false);
-}
-
-void TPageSaveFileFrame::UpdateConfiguration() {
-    UpdateActions();
-    UpdateFrameConfiguration(AlarmsWarningsFrame(), false);
-    UpdateFrameConfiguration(FSaveFrame, false);
-    UpdateTheme();
-    UpdateObjects();
-}
-
 void TPageSaveFileFrame::UpdateObjects() {
-    UpdateCaptions();
+    Retranslate();
     UpdateActions();
     TButtonsPageFrame::UpdateObjects();
-    UpdateFrameObjects(FSaveFrame, false);
-}
-
-void TPageSaveFileFrame::UpdateTheme() {
-    TButtonsPageFrame::UpdateTheme();
-    UpdateFrameTheme(FSaveFrame, false);
 }

@@ -37,10 +37,7 @@ public:
     void UpdateActions() override;
 
     // IUpdateFrame
-    void UpdateAfterSoftOnShow() override;
-    void UpdateConfiguration() override;
     void UpdateObjects() override;
-    void UpdateTheme() override;
 
     // clang-format off
     TAggButtonAction* SaveAction() const { return FSaveAction; }
@@ -55,9 +52,9 @@ public:
 
 protected:
     void AddViewButtons(int View, TUIButtonsManager& Manager) override;
+    void Retranslate() override;
 
 private:
-    void UpdateCaptions();
     void ActionMainExecute(TAggButtonAction* Action);
     void ActionMainUpdate(TAggButtonAction* Action);
     void SaveChosenFile();

@@ -57,17 +57,14 @@ TPageProjectEditFrame::TPageProjectEditFrame(QWidget* Parent, IMachineControl& C
     CreateControls();
     SetButtonsView(1, false);
     UpdateConfiguration();
-    if (TGNURetranslateManager* manager = GNURetranslateManager()) {
-        manager->Add(this, [this] { Retranslate(); });
+    RegisterRetranslate();
+    if (TGNURetranslateManager* manager = GNURetranslateManager())
         manager->Retranslate();
-    } else {
+    else
         Retranslate();
-    }
 }
 
 TPageProjectEditFrame::~TPageProjectEditFrame() {
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Remove(this);
     SetButtonsView(0, false);
     // The children go in the reverse order of their creation.
     delete FMachiningInfoPanel;
@@ -147,6 +144,8 @@ void TPageProjectEditFrame::CreateControls() {
     FMachiningInfoPanel->setObjectName(QStringLiteral("MachiningInfoPanel"));
     FMachiningInfoFrame = new TMachiningInfoFrame(FMachiningInfoPanel, FControl);
     FMachiningInfoFrame->move(1, 1);
+    AddPageFrame(FBaseInfoFrame);
+    AddPageFrame(FMachiningInfoFrame);
     auto* shape = new TBorderShape(FMachiningInfoPanel);
     shape->setObjectName(QStringLiteral("MachiningInfoShape"));
     shape->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -277,8 +276,6 @@ void TPageProjectEditFrame::ActionMainExecute(TAggButtonAction* Action) {
 
 void TPageProjectEditFrame::UpdateAfterSoftOnShow() {
     TButtonsPageFrame::UpdateAfterSoftOnShow();
-    UpdateFrameAfterSoftOnShow(FBaseInfoFrame, false);
-    UpdateFrameAfterSoftOnShow(FMachiningInfoFrame, false);
     LayoutContainers();
 }
 
@@ -286,10 +283,8 @@ void TPageProjectEditFrame::UpdateConfiguration() {
     const TProgramSettings* settings = FControl.ProgramSettings();
     FCanEdit = settings && settings->AccessLevelManager &&
                settings->AccessLevelManager->IsFeatureEnabled(kFeatureEditGCode);
-    UpdateFrameConfiguration(FBaseInfoFrame, false);
-    UpdateFrameConfiguration(FMachiningInfoFrame, false);
-    // The base updates the actions, configures the alarms strip and ends with the theme
-    // and a refresh.
+    // The base updates the actions, configures the alarms strip and the information frames
+    // and ends with the theme and a refresh.
     TButtonsPageFrame::UpdateConfiguration();
 }
 
@@ -300,8 +295,6 @@ void TPageProjectEditFrame::UpdateTheme() {
     static_cast<TBorderShape*>(FMachiningInfoShape)->Color =
         s ? s->CNCInfoTitleBackgroundColor : TColor(0x404040);
     FMachiningInfoShape->update();
-    UpdateFrameTheme(FBaseInfoFrame, false);
-    UpdateFrameTheme(FMachiningInfoFrame, false);
     UpdateFrameTheme(FGCodeEditorToolsFrame, false);
     UpdateObjects();
 }
@@ -310,8 +303,6 @@ void TPageProjectEditFrame::UpdateObjects() {
     TButtonsPageFrame::UpdateObjects();
     UpdateActions();
     UpdateCaptions();
-    UpdateFrameObjects(FBaseInfoFrame, false);
-    UpdateFrameObjects(FMachiningInfoFrame, false);
     if (EditToolsShown())
         FGCodeEditorToolsFrame->UpdateObjects();
 }

@@ -91,7 +91,7 @@ protected:
 
 private:
     void CreateControls();
-    void Retranslate();
+    void Retranslate() override;
     void UpdateCaptions();
     void LayoutContainers();
     TProjectEditInputs ReadInputs() const;

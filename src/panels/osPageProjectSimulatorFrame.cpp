@@ -6,7 +6,6 @@
 #include "osCNCSimulatorManager.h"
 #include "osDROFrame.h"
 #include "osExceptionUtils.h"
-#include "osGNUGetTextUtils.h"
 #include "osIDesktopManager.h"
 #include "osIGCodeEditor.h"
 #include "osIMachineControl.h"
@@ -199,14 +198,11 @@ TPageProjectSimulatorFrame::TPageProjectSimulatorFrame(QWidget* Parent, IMachine
     CreatePanels();
     SetButtonsView(sibw_Main, false);
     UpdateConfiguration();
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Add(this, [this] { Retranslate(); });
+    RegisterRetranslate();
     Retranslate();
 }
 
 TPageProjectSimulatorFrame::~TPageProjectSimulatorFrame() {
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Remove(this);
     // The base cannot reach this page's views from its own destructor.
     SetButtonsView(sibw_None, false);
     delete FSimulatorControlsFrame;
@@ -257,12 +253,10 @@ void TPageProjectSimulatorFrame::CreatePanels() {
     FDROFrame->move(0, 0);
     FSimulatorControlsFrame = new TSimulatorControlsFrame(FContainersAreaRightBottom, FControl);
     FSimulatorControlsFrame->move(0, 0);
-}
-
-std::array<QWidget*, 4> TPageProjectSimulatorFrame::Panels() const {
-    // The refresh order: information strip, messages, (the base's alarms strip), DRO,
-    // simulator controls.
-    return {FBaseInfoFrame, FCNCMessagesFrame, FDROFrame, FSimulatorControlsFrame};
+    // The refresh order: information strip, messages, DRO, simulator controls.
+    for (QWidget* panel : {static_cast<QWidget*>(FBaseInfoFrame), static_cast<QWidget*>(FCNCMessagesFrame),
+                           static_cast<QWidget*>(FDROFrame), static_cast<QWidget*>(FSimulatorControlsFrame)})
+        AddPageFrame(panel);
 }
 
 TAggButtonAction* TPageProjectSimulatorFrame::Action(TSimulatorPageAction Action) const {
@@ -307,15 +301,10 @@ TSimulatorPageState TPageProjectSimulatorFrame::CurrentState() const {
 void TPageProjectSimulatorFrame::UpdateAfterSoftOnShow() {
     MainAreaClientResize();
     TButtonsPageFrame::UpdateAfterSoftOnShow();
-    for (QWidget* panel : Panels())
-        UpdateFrameAfterSoftOnShow(panel, false);
 }
 
 void TPageProjectSimulatorFrame::UpdateConfiguration() {
-    UpdateActions();
-    for (QWidget* panel : Panels())
-        UpdateFrameConfiguration(panel, false);
-    // The alarms strip, the theme and the values.
+    // The actions, the alarms strip, the panels, the theme and the values.
     TButtonsPageFrame::UpdateConfiguration();
     MainAreaClientResize();
 }
@@ -325,8 +314,6 @@ void TPageProjectSimulatorFrame::UpdateObjects() {
     UpdateActions();
     UpdateCaptions();
     TButtonsPageFrame::UpdateObjects();
-    for (QWidget* panel : Panels())
-        UpdateFrameObjects(panel, false);
 }
 
 void TPageProjectSimulatorFrame::UpdateTheme() {
@@ -338,8 +325,6 @@ void TPageProjectSimulatorFrame::UpdateTheme() {
         SetBackgroundColor(FContainersAreaRightBottom, s->CNCInfoBackgroundColor);
         SetBackgroundColor(FTitlePanel, s->CNCInfoTitleBackgroundColor);
     }
-    for (QWidget* panel : Panels())
-        UpdateFrameTheme(panel, false);
 }
 
 // ---------------------------------------------------------------------------

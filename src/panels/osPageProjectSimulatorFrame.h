@@ -145,12 +145,11 @@ private:
     void CreateActions();
     void CreateRegions();
     void CreatePanels();
-    void Retranslate();
+    void Retranslate() override;
     void UpdateCaptions();
     // What the desktop put into the two hosts, placed around the page's own frames.
     void PlaceHosted();
     int32_t CaretLine() const;
-    std::array<QWidget*, 4> Panels() const;
 
     IMachineControl& FControl;
     TSimulatorPageCommands FCommands;

@@ -12,7 +12,6 @@
 #include "osDROFrame.h"
 #include "osExceptionUtils.h"
 #include "osGCodeEditor.h"
-#include "osGNUGetTextUtils.h"
 #include "osIDesktopManager.h"
 #include "osIMachineControl.h"
 #include "osJogControlsFrame.h"
@@ -122,14 +121,11 @@ TPageProjectWorkFrame::TPageProjectWorkFrame(TWorkPageKind Kind, QWidget* Parent
     CreatePanels();
     SetButtonsView(uibw_Main, false);
     UpdateConfiguration();
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Add(this, [this] { RetranslateCaptions(); });
-    RetranslateCaptions();
+    RegisterRetranslate();
+    Retranslate();
 }
 
 TPageProjectWorkFrame::~TPageProjectWorkFrame() {
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Remove(this);
     // The base cannot reach this page's views from its own destructor.
     SetButtonsView(uibw_None, false);
     // The panels go in the reverse order of creation.
@@ -440,7 +436,7 @@ void TPageProjectWorkFrame::UpdateCoordinatesModeImage() {
     button->SetImageEnabledName(machine ? QStringLiteral("machine-zero") : QStringLiteral("work-part-zero"));
 }
 
-void TPageProjectWorkFrame::RetranslateCaptions() {
+void TPageProjectWorkFrame::Retranslate() {
     UpdateCaptions();
     UpdateButtonsViewReport();
 }

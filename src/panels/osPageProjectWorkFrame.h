@@ -292,7 +292,7 @@ private:
     void CreateActions();
     void CreateRegions();
     void CreatePanels();
-    void RetranslateCaptions();
+    void Retranslate() override;
     void UpdateCategory(TWorkPageActionCategory Category, const TWorkPageState& State,
                         const TWorkPageSettings& Settings);
     void ToggleMDICommands();

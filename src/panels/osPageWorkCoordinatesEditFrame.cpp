@@ -5,7 +5,6 @@
 #include "osDialogUtils.h"
 #include "osDROFrame.h"
 #include "osExceptionUtils.h"
-#include "osGNUGetTextUtils.h"
 #include "osIDesktopManager.h"
 #include "osIMachineControl.h"
 #include "osJogControlsFrame.h"
@@ -146,14 +145,11 @@ TPageWorkCoordinatesEditFrame::TPageWorkCoordinatesEditFrame(QWidget* Parent, IM
     CreatePanels();
     SetButtonsView(wcbw_Main, false);
     UpdateConfiguration();
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Add(this, [this] { Retranslate(); });
+    RegisterRetranslate();
     Retranslate();
 }
 
 TPageWorkCoordinatesEditFrame::~TPageWorkCoordinatesEditFrame() {
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Remove(this);
     // The base cannot reach this page's views from its own destructor.
     SetButtonsView(wcbw_None, false);
     delete FJogControlsFrame;
@@ -190,6 +186,9 @@ void TPageWorkCoordinatesEditFrame::CreatePanels() {
     FDROFrame->move(0, 0);
     FWorkCoordinatesFrame = new TWorkCoordinatesFrame(FContainersAreaClient, FControl, *FNGCParameters);
     FJogControlsFrame = new TJogControlsFrame(FContainersAreaClient, FControl);
+    for (QWidget* panel : {static_cast<QWidget*>(FDROFrame), static_cast<QWidget*>(FJogControlsFrame),
+                           static_cast<QWidget*>(FWorkCoordinatesFrame)})
+        AddPageFrame(panel);
 }
 
 TAggButtonAction* TPageWorkCoordinatesEditFrame::Action(TWorkCoordinatesAction Action) const {
@@ -229,28 +228,18 @@ void TPageWorkCoordinatesEditFrame::TakeOutsideChanges() {
 void TPageWorkCoordinatesEditFrame::UpdateAfterSoftOnShow() {
     MainAreaClientResize();
     TButtonsPageFrame::UpdateAfterSoftOnShow();
-    for (QWidget* panel : {static_cast<QWidget*>(FDROFrame), static_cast<QWidget*>(FJogControlsFrame),
-                           static_cast<QWidget*>(FWorkCoordinatesFrame)})
-        UpdateFrameAfterSoftOnShow(panel, false);
 }
 
 void TPageWorkCoordinatesEditFrame::UpdateConfiguration() {
-    UpdateActions();
-    for (QWidget* panel : {static_cast<QWidget*>(FDROFrame), static_cast<QWidget*>(FJogControlsFrame),
-                           static_cast<QWidget*>(FWorkCoordinatesFrame)})
-        UpdateFrameConfiguration(panel, false);
-    // The alarms strip, the theme and the values.
+    // The actions, the alarms strip, the panels, the theme and the values.
     TButtonsPageFrame::UpdateConfiguration();
     MainAreaClientResize();
 }
 
 void TPageWorkCoordinatesEditFrame::UpdateObjects() {
     TakeOutsideChanges();
-    TButtonsPageFrame::UpdateObjects();
     const int droHeight = FDROFrame ? FDROFrame->height() : 0;
-    for (QWidget* panel : {static_cast<QWidget*>(FDROFrame), static_cast<QWidget*>(FJogControlsFrame),
-                           static_cast<QWidget*>(FWorkCoordinatesFrame)})
-        UpdateFrameObjects(panel, false);
+    TButtonsPageFrame::UpdateObjects();
     // The read-out's height follows the configured axes.
     if (FDROFrame && FDROFrame->height() != droHeight)
         MainAreaClientResize();
@@ -263,9 +252,6 @@ void TPageWorkCoordinatesEditFrame::UpdateTheme() {
     if (const TUIStyleManager* s = UIStyleManager.get())
         for (QWidget* region : {FContainersArea, FContainersAreaClient, FContainersAreaRight})
             SetBackgroundColor(region, s->AxisBackgroundColor);
-    for (QWidget* panel : {static_cast<QWidget*>(FDROFrame), static_cast<QWidget*>(FJogControlsFrame),
-                           static_cast<QWidget*>(FWorkCoordinatesFrame)})
-        UpdateFrameTheme(panel, false);
     MainAreaClientResize();
 }
 

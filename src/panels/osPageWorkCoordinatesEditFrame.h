@@ -105,7 +105,7 @@ private:
     void CreateRegions();
     void CreatePanels();
     void UpdateCaptions();
-    void Retranslate();
+    void Retranslate() override;
     void PlaceHosted();
     // The save steps; true when the board (when connected) and the file took everything.
     bool Save();
