@@ -1,8 +1,11 @@
 // The page base's button column: building a view, parking the replaced manager, the title,
-// the style on the column and the buttons following the area's size.
+// the style on the column and the buttons following the area's size; the refreshes passed
+// on to the page's frames and its registration for changes of language.
 
 #include "osAggButtons.h"
 #include "osButtonsPageFrame.h"
+#include "osGNUGetTextUtils.h"
+#include "osIUpdateFrame.h"
 #include "osMainMenuAlarmsWarningsFrame.h"
 #include "osUIButtonsManager.h"
 #include "osUIStyleManager.h"
@@ -25,6 +28,8 @@ public:
 
     TAggButtonAction* Action() const { return FAction; }
     QStringList Calls;
+    using TButtonsPageFrame::AddPageFrame;
+    using TButtonsPageFrame::RegisterRetranslate;
 
 protected:
     void AddViewButtons(int View, TUIButtonsManager& Manager) override {
@@ -40,9 +45,25 @@ protected:
     }
     void UpdateActions() override { Calls << QStringLiteral("actions"); }
     void ButtonsViewChanged(int View) override { Calls << QStringLiteral("changed %1").arg(View); }
+    void Retranslate() override { Calls << QStringLiteral("retranslate"); }
 
 private:
     TAggButtonAction* FAction;
+};
+
+// A frame of the page that notes each refresh it gets in the page's list.
+class TNotingFrame : public QWidget, public IUpdateFrame {
+public:
+    TNotingFrame(const QString& Name, QStringList& Calls, QWidget* Parent)
+        : QWidget(Parent), FName(Name), FCalls(Calls) {}
+    void UpdateAfterSoftOnShow() override { FCalls << FName + QStringLiteral(" shown"); }
+    void UpdateConfiguration() override { FCalls << FName + QStringLiteral(" configuration"); }
+    void UpdateObjects() override { FCalls << FName + QStringLiteral(" objects"); }
+    void UpdateTheme() override { FCalls << FName + QStringLiteral(" theme"); }
+
+private:
+    QString FName;
+    QStringList& FCalls;
 };
 
 class ButtonsPage : public testing::Test {
@@ -141,6 +162,54 @@ TEST_F(ButtonsPage, ThemeSetsTheColumnAndTheButtonsFromTheStyle) {
     EXPECT_EQ(m->ButtonBorderSize(), 3.5);
     EXPECT_EQ(m->ImageEnabledColor(), 0x00AA00u);
     EXPECT_EQ(m->Buttons()[0]->ButtonColor(), 0x654321u);
+}
+
+TEST_F(ButtonsPage, ListedFramesGetEveryRefreshInTheirOrder) {
+    TTwoViewsPage page;
+    auto* a = new TNotingFrame(QStringLiteral("a"), page.Calls, page.MainAreaClient());
+    auto* b = new TNotingFrame(QStringLiteral("b"), page.Calls, page.MainAreaClient());
+    // An unlisted frame is the page's own business.
+    new TNotingFrame(QStringLiteral("unlisted"), page.Calls, page.MainAreaClient());
+    page.AddPageFrame(a);
+    page.AddPageFrame(b);
+    page.Calls.clear();
+
+    page.UpdateConfiguration();
+    EXPECT_EQ(page.Calls, QStringList({"actions", "a configuration", "b configuration", "a theme", "b theme",
+                                       "a objects", "b objects"}));
+    page.Calls.clear();
+    page.UpdateAfterSoftOnShow();
+    EXPECT_EQ(page.Calls, QStringList({"a shown", "b shown"}));
+
+    // A frame the page deleted first is passed over.
+    delete a;
+    page.Calls.clear();
+    page.UpdateObjects();
+    page.UpdateTheme();
+    EXPECT_EQ(page.Calls, QStringList({"b objects", "b theme"}));
+}
+
+TEST_F(ButtonsPage, RegisteredPageRetranslatesUntilItGoes) {
+    TGNURetranslateManager manager;
+    {
+        TTwoViewsPage page;
+        const int column = manager.Count();
+        // Not registered: a change of language leaves the page's texts alone.
+        page.Calls.clear();
+        manager.Retranslate();
+        EXPECT_TRUE(page.Calls.isEmpty());
+
+        page.RegisterRetranslate();
+        EXPECT_EQ(manager.Count(), column + 1);
+        page.ButtonsViewReport()->clear();
+        manager.Retranslate();
+        EXPECT_EQ(page.Calls, QStringList({"retranslate"}));
+        // The column's title follows.
+        EXPECT_EQ(page.ButtonsViewReport()->text(), "MAIN");
+    }
+    // Nothing of the page is left to call.
+    EXPECT_EQ(manager.Count(), 0);
+    manager.Retranslate();
 }
 
 TEST_F(ButtonsPage, ButtonsFollowTheAreasSize) {
