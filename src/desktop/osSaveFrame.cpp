@@ -1,5 +1,8 @@
 #include "osSaveFrame.h"
+#include "osDesktopLog.h"
+#include "osExceptionUtils.h"
 
+#include "osStyledWidgets.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 
@@ -146,11 +149,15 @@ QString TSaveFrame::GetChosenFileName() const {
         return ChosenSaveFileName(CurrentTreeFolder(), FFileNameEdit->text(),
                                   [](const QString& Folder) { return QFileInfo(Folder).isDir(); });
     } catch (...) {
+        qCWarning(lcDesktop).noquote() << "Save page: the chosen file name raised:" << CurrentExceptionText();
         return QString();
     }
 }
 
 void TSaveFrame::UpdateTheme() {
+    // The line lies on the page's dark grey in both themes, where the platform's black
+    // label does not read.
+    SetTextColor(FFileNameLabel, 0xFFFFFF);
     LayoutFileNameLine();
     TFileBrowserFrame::UpdateTheme();
 }
