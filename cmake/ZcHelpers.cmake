@@ -31,19 +31,21 @@ set(ZC_TEST_SUPPORT_DIR ${CMAKE_SOURCE_DIR}/tests/support)
 set(ZC_TEST_SHARDS 4 CACHE STRING "CTest shards per GoogleTest program")
 
 # zc_add_gtest(<name> LABEL <label> SOURCES ... [LINKS ...] [MODE core|guiapp|gui|xvfb]
-#              [PER_TEST] [PROPERTIES ...])
+#              [PER_TEST] [GROUPS <group> <filter> ...] [PROPERTIES ...])
 # One GoogleTest program, run by CTest in ZC_TEST_SHARDS shards (<name>.0, <name>.1, ...;
 # GoogleTest's own sharding): starting a Qt program, and an X server for xvfb, costs more
 # than most tests, so a process runs its share of the cases one after the other. PER_TEST
 # makes each case its own CTest test, for programs whose cases need a fresh process (full
-# start-ups). Each process has its own temporary HOME/XDG/data folders, set by the shared
+# start-ups). GROUPS makes one CTest test per named GoogleTest filter instead
+# (<name>.<group>), for programs whose cases share what one process builds per group.
+# Each process has its own temporary HOME/XDG/data folders, set by the shared
 # test main. One case alone: <program> --gtest_filter=Suite.Case.
 #   core: QCoreApplication; guiapp: QGuiApplication (no widgets) on the offscreen
 #   platform with a 1920x1080 screen; gui: QApplication there; xvfb: QApplication under
 #   an X server of its own (OpenGL, full start-up). gui and xvfb programs link the
 #   widget test support (real dialogs through the UI kit's window, modal watchdog).
 function(zc_add_gtest name)
-  cmake_parse_arguments(ARG "PER_TEST" "LABEL;MODE" "SOURCES;LINKS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "PER_TEST" "LABEL;MODE" "SOURCES;LINKS;GROUPS;PROPERTIES" ${ARGN})
   if(NOT ARG_MODE)
     set(ARG_MODE core)
   endif()
@@ -74,6 +76,15 @@ function(zc_add_gtest name)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300 ${sanitizer_env} ${ARG_PROPERTIES})
+    return()
+  endif()
+  if(ARG_GROUPS)
+    while(ARG_GROUPS)
+      list(POP_FRONT ARG_GROUPS group filter)
+      add_test(NAME ${name}.${group} COMMAND ${name} --gtest_filter=${filter})
+      set_tests_properties(${name}.${group} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 900
+        ENVIRONMENT "${environment}" ${ARG_PROPERTIES})
+    endwhile()
     return()
   endif()
   math(EXPR last "${ZC_TEST_SHARDS} - 1")

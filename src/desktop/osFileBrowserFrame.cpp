@@ -97,6 +97,10 @@ TFileBrowserFrame::TFileBrowserFrame(QWidget* Parent)
     panel->setSpacing(0);
     panel->addWidget(FDirectoryTreeView);
 
+    // Folder and file names are the operator's, of any length: a long one keeps its start
+    // and its end.
+    FDirectoryTreeView->setTextElideMode(Qt::ElideMiddle);
+    FFileTreeView->setTextElideMode(Qt::ElideMiddle);
     FDirectoryModel->setColumnCount(1);
     FDirectoryTreeView->setModel(FDirectoryModel);
     FDirectoryTreeView->setUniformRowHeights(true);

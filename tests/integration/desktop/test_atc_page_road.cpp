@@ -24,6 +24,7 @@
 #include "osToolsLibraryRules.h"
 #include "osToolsSetupFrame.h"
 #include "osUIButtonsManager.h"
+#include "ZcTap.h"
 
 #include <BsControl.h>
 #include <BsMachine.h>
@@ -87,7 +88,7 @@ public:
         ASSERT_TRUE(boardsim::HandleControl(*server, *q).Get("ok")->boolean) << json;
     }
     void Connect() {
-        QTest::mouseClick(frame->PageHomeFrame()->CNConnectButton(), Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(frame->PageHomeFrame()->CNConnectButton()));
         ASSERT_TRUE(zctest::WaitUntil(
             [&] { return manager->GetConnectionState() == cncs_Connected && State() == smIdle; }, 20000));
         ASSERT_TRUE(zctest::WaitUntil([&] { return !QApplication::activeModalWidget(); }, 20000));
@@ -97,7 +98,7 @@ public:
         auto* tile = frame->PageHomeFrame()->findChild<TAggButton*>(QLatin1String(Name));
         ASSERT_TRUE(tile) << Name;
         ASSERT_TRUE(zctest::WaitUntil([&] { return tile->isVisible() && tile->isEnabled(); }, 10000)) << Name;
-        QTest::mouseClick(tile, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(tile));
         ASSERT_EQ(frame->ViewMode(), View);
     }
     // The page's button of an action, once it is enabled.
@@ -110,7 +111,7 @@ public:
             },
             10000))
             << Action->objectName().toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(button));
     }
     TToolsSetupFrame* OpenATCPage() {
         Connect();
@@ -178,8 +179,8 @@ TEST_F(ATCPageRoadTest, PickAndPlaceLoadsTheToolAndAToolTypedInTheLibraryIsSaved
 
     // Slot 3 marked by a tap on its picture.
     QTableView* slotsGrid = setup->SlotsGrid();
-    QTest::mouseClick(slotsGrid->viewport(), Qt::LeftButton, {},
-                      slotsGrid->visualRect(slotsGrid->model()->index(atrType, 2)).center());
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(
+        slotsGrid->viewport(), slotsGrid->visualRect(slotsGrid->model()->index(atrType, 2)).center()));
     ASSERT_TRUE(setup->Marked(3));
     const uint64_t bookings = manager->ProjectManager()->LibrariesBookingCount();
     ASSERT_NO_FATAL_FAILURE(Press(page, setup->Action(tsaPickPlaceTool)));
@@ -354,8 +355,9 @@ TEST_F(ATCPageRoadTest, PresetStoresTheMeasuredLengthsAndADiameterTypedMeanwhile
     board().machine().SetProbeContact({2, -30000, -1});
     QTableView* slotsGrid = setup->SlotsGrid();
     for (int slot : {2, 3})
-        QTest::mouseClick(slotsGrid->viewport(), Qt::LeftButton, {},
-                          slotsGrid->visualRect(slotsGrid->model()->index(atrType, slot - 1)).center());
+        ASSERT_NO_FATAL_FAILURE(
+            zctest::Tap(slotsGrid->viewport(),
+                        slotsGrid->visualRect(slotsGrid->model()->index(atrType, slot - 1)).center()));
     ASSERT_TRUE(setup->Marked(2) && setup->Marked(3));
     ASSERT_NO_FATAL_FAILURE(HoldTheBoardClock());
     const uint64_t bookings = manager->ProjectManager()->LibrariesBookingCount();
@@ -407,8 +409,8 @@ TEST_F(ATCPageRoadTest, NumberTypedAfterAddSurvivesTheJobsBooking) {
     TToolsSetupFrame* setup = OpenATCPage();
     ASSERT_TRUE(setup);
     QTableView* slotsGrid = setup->SlotsGrid();
-    QTest::mouseClick(slotsGrid->viewport(), Qt::LeftButton, {},
-                      slotsGrid->visualRect(slotsGrid->model()->index(atrType, 2)).center());
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(
+        slotsGrid->viewport(), slotsGrid->visualRect(slotsGrid->model()->index(atrType, 2)).center()));
     ASSERT_TRUE(setup->Marked(3));
     ASSERT_NO_FATAL_FAILURE(HoldTheBoardClock());
     const uint64_t bookings = manager->ProjectManager()->LibrariesBookingCount();

@@ -16,6 +16,7 @@
 #include "osProgramSettings.h"
 #include "osStartup.h"
 #include "osUIButtonsManager.h"
+#include "ZcTap.h"
 #include "ZcTestFiles.h"
 
 #include <BsControl.h>
@@ -54,7 +55,7 @@ public:
         ASSERT_TRUE(boardsim::HandleControl(*server, *q).Get("ok")->boolean) << json;
     }
     void Connect() {
-        QTest::mouseClick(frame->PageHomeFrame()->CNConnectButton(), Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(frame->PageHomeFrame()->CNConnectButton()));
         ASSERT_TRUE(zctest::WaitUntil(
             [&] { return manager->GetConnectionState() == cncs_Connected && State() == smIdle; }, 20000));
         ASSERT_TRUE(zctest::WaitUntil([&] { return !QApplication::activeModalWidget(); }, 20000));
@@ -65,16 +66,14 @@ public:
         auto* tile = frame->PageHomeFrame()->findChild<TAggButton*>(QLatin1String(Name));
         ASSERT_TRUE(tile) << Name;
         ASSERT_TRUE(zctest::WaitUntil([&] { return tile->isVisible() && tile->isEnabled(); }, 10000)) << Name;
-        QTest::mouseClick(tile, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(tile));
         ASSERT_EQ(frame->ViewMode(), View);
     }
     // Opens the editor of a cell as the installer does, by a double tap.
     static QWidget* EditCell(QTableView* Grid, int Row, int Column) {
         const QModelIndex index = Grid->model()->index(Row, Column);
-        Grid->scrollTo(index);
-        const QPoint at = Grid->visualRect(index).center();
-        QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(Grid->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_NO_FATAL_FAILURE(zctest::TapItem(Grid, index));
+        EXPECT_NO_FATAL_FAILURE(zctest::DoubleTapItem(Grid, index));
         QWidget* editor = nullptr;
         zctest::WaitUntil([&] {
             editor = QApplication::focusWidget();
@@ -95,8 +94,8 @@ TEST_F(BoardMonitorRoadTest, ForcingReachesTheBoardAndSaveStoresTheTypedDescript
 
     // "User Outputs" in the section list.
     QTreeWidget* sections = monitor->PanelsView();
-    QTest::mouseClick(sections->viewport(), Qt::LeftButton, {},
-                      sections->visualItemRect(sections->topLevelItem(2)).center());
+    ASSERT_NO_FATAL_FAILURE(
+        zctest::Tap(sections->viewport(), sections->visualItemRect(sections->topLevelItem(2)).center()));
     ASSERT_EQ(monitor->Section(), 2);
     TControllerMonitorGridModel* outputs = monitor->GridModel(cmgk_Outputs);
     ASSERT_TRUE(zctest::WaitUntil([&] { return outputs->HasArrays(); }, 10000));
@@ -111,7 +110,7 @@ TEST_F(BoardMonitorRoadTest, ForcingReachesTheBoardAndSaveStoresTheTypedDescript
     QAbstractItemView* list = combo->view();
     ASSERT_TRUE(zctest::WaitUntil([&] { return list->isVisible(); }));
     const QModelIndex high = list->model()->index(combo->findText(QStringLiteral("HIGH")), 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(high).center());
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(list->viewport(), list->visualRect(high).center()));
     EXPECT_TRUE(zctest::WaitUntil([&] { return board().machine().DigitalOutput(5); }, 5000));
     EXPECT_TRUE(zctest::WaitUntil(
         [&] { return outputs->data(outputs->index(4, 2), cmgr_LedRedBorder).toBool(); }, 5000));
@@ -125,7 +124,7 @@ TEST_F(BoardMonitorRoadTest, ForcingReachesTheBoardAndSaveStoresTheTypedDescript
     ASSERT_TRUE(page->SaveAction()->isEnabled());
     TUIButton* save = page->ButtonsManager()->GetButtonFromAction(page->SaveAction());
     ASSERT_TRUE(save && save->isVisible());
-    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(save));
     ASSERT_TRUE(zctest::WaitUntil([&] { return frame->ViewMode() == vwmd_Home; }, 5000));
     EXPECT_EQ(frame->Page(vwmd_MonitorBoard), nullptr);
     const QString ini =

@@ -15,6 +15,7 @@
 #include "osProgramSettings.h"
 #include "osStartup.h"
 #include "osUIButtonsManager.h"
+#include "ZcTap.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -55,7 +56,7 @@ public:
     // BOARD tapped and the editor started.
     TPageControllerSettingsFrame* OpenBoardPage() {
         TurnTheLoop();
-        QTest::mouseClick(Board(), Qt::LeftButton);
+        EXPECT_NO_FATAL_FAILURE(zctest::Tap(Board()));
         auto* page = qobject_cast<TPageControllerSettingsFrame*>(frame->Page(vwmd_SettingsBoard));
         EXPECT_TRUE(page);
         if (page) {
@@ -66,12 +67,12 @@ public:
     // The tree's node and the tab of the section, as the installer taps them.
     static void ShowAxisX(TControllerSettingsFrame* editor) {
         QTreeWidget* tree = editor->PanelsView();
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                          tree->visualItemRect(tree->topLevelItem(1)).center());
+        ASSERT_NO_FATAL_FAILURE(
+            zctest::Tap(tree->viewport(), tree->visualItemRect(tree->topLevelItem(1)).center()));
         auto* tabs = qobject_cast<QTabWidget*>(editor->FindControl(QStringLiteral("AxesPageControl")));
         ASSERT_TRUE(tabs);
         QTabBar* bar = tabs->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(bar, bar->tabRect(1).center()));
         ASSERT_EQ(tabs->currentIndex(), 1);
     }
 };
@@ -82,14 +83,14 @@ TEST_F(BoardSettingsRoadTest, InstallerOpensEditsAndCancels) {
     ASSERT_TRUE(zctest::WaitUntil([&] { return board->isVisible(); }));
     TurnTheLoop();
     EXPECT_FALSE(board->isEnabled());
-    QTest::mouseClick(board, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(board));
     TurnTheLoop();
     EXPECT_EQ(frame->ViewMode(), vwmd_Home);
 
     manager->ProgramSettings()->AccessLevelManager->ChangeAccessLevel(kInstallerPassword);
     ASSERT_TRUE(zctest::WaitUntil([&] { return board->isEnabled(); }));
     const uint32_t crc = manager->ControllerSettings()->CRC32();
-    QTest::mouseClick(board, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(board));
     ASSERT_EQ(frame->ViewMode(), vwmd_SettingsBoard);
     auto* page = qobject_cast<TPageControllerSettingsFrame*>(frame->Page(vwmd_SettingsBoard));
     ASSERT_TRUE(page);
@@ -99,7 +100,7 @@ TEST_F(BoardSettingsRoadTest, InstallerOpensEditsAndCancels) {
     // Axes in the tree.
     QTreeWidget* tree = editor->PanelsView();
     QTreeWidgetItem* axes = tree->topLevelItem(1);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(axes).center());
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(tree->viewport(), tree->visualItemRect(axes).center()));
     ASSERT_EQ(editor->NodeIndex(), 1);
 
     // "Lathe" through the real list.
@@ -123,7 +124,7 @@ TEST_F(BoardSettingsRoadTest, InstallerOpensEditsAndCancels) {
     ASSERT_TRUE(page->CancelAction()->isEnabled());
     TUIButton* cancel = page->ButtonsManager()->GetButtonFromAction(page->CancelAction());
     ASSERT_TRUE(cancel && cancel->isVisible());
-    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(cancel));
     TurnTheLoop();
     EXPECT_EQ(frame->ViewMode(), vwmd_Home);
     EXPECT_EQ(frame->Page(vwmd_SettingsBoard), nullptr);
@@ -134,7 +135,7 @@ TEST_F(BoardSettingsRoadTest, InstallerOpensEditsAndCancels) {
 TEST_F(BoardSettingsRoadTest, ConnectedInstallerSavesATypedValue) {
     manager->ProgramSettings()->ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
     manager->ProgramSettings()->AccessLevelManager->ChangeAccessLevel(kInstallerPassword);
-    QTest::mouseClick(frame->PageHomeFrame()->CNConnectButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(frame->PageHomeFrame()->CNConnectButton()));
     ASSERT_TRUE(zctest::WaitUntil(
         [&] { return manager->GetConnectionState() == cncs_Connected && State() == smIdle; }, 20000));
     ASSERT_TRUE(zctest::WaitUntil([&] { return !QApplication::activeModalWidget(); }, 20000));
@@ -147,7 +148,7 @@ TEST_F(BoardSettingsRoadTest, ConnectedInstallerSavesATypedValue) {
     ASSERT_NO_FATAL_FAILURE(ShowAxisX(editor));
     auto* velocity = qobject_cast<QLineEdit*>(editor->FindControl(QStringLiteral("XMaxVelocity")));
     ASSERT_TRUE(velocity && velocity->isVisible());
-    QTest::mouseClick(velocity, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(velocity));
     velocity->selectAll();
     QTest::keyClicks(velocity, QStringLiteral("7000"));
 
@@ -159,7 +160,7 @@ TEST_F(BoardSettingsRoadTest, ConnectedInstallerSavesATypedValue) {
     // The table's defaults lie within their bounds: the board keeps the set as sent and
     // there is nothing to tell.
     const size_t asked = seam->Asked().size();
-    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(save));
     ASSERT_TRUE(zctest::WaitUntil([&] { return frame->ViewMode() == vwmd_Home; }, 10000));
     EXPECT_EQ(seam->Asked().size(), asked);
     EXPECT_EQ(board().ParamValue("XMaxVelocity").value_or(0), 7000);

@@ -11,6 +11,7 @@
 #include "osPanelsRegistration.h"
 #include "osProjectManager.h"
 #include "osUIButtonsManager.h"
+#include "ZcTap.h"
 
 #include <QEvent>
 #include <QJsonDocument>
@@ -84,7 +85,7 @@ TEST_F(BusyViewRoadTest, HiddenForAClientsAnalysisShownForTheOperators) {
     TUIButton* button = edit->ButtonsManager()->GetButtonFromAction(analysis);
     ASSERT_TRUE(button && button->isVisible());
     TurnTheLoop();
-    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(button));
     ASSERT_TRUE(zctest::WaitUntil([&] { return shows.Shows > 0 && Analysed(); }, 20000))
         << shows.Shows << " shows";
     EXPECT_FALSE(busy->isVisible()) << "hidden again at the end";

@@ -11,6 +11,7 @@
 #include "osPanelsRegistration.h"
 #include "osProjectManager.h"
 #include "osTranslate.h"
+#include "ZcTap.h"
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
@@ -111,7 +112,7 @@ TEST_F(OpenRoadTest, AbortInTheBusyViewStopsTheAnalysisOfAnOpen) {
             busy->PhaseLabel()->text() != ZTr("Compiling g-code file..."))
             return;
         waitsBeforeTheTap = waits;
-        QTest::mouseClick(busy->AbortButton(), Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(busy->AbortButton()));
         abortAsked = pm->AbortCompileRequested();
     });
 

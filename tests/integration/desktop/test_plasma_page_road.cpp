@@ -25,6 +25,7 @@
 #include "osUIButtonsManager.h"
 #include "osUIStyleManager.h"
 #include "ZcManagerStart.h"
+#include "ZcTap.h"
 #include "ZcTestFiles.h"
 
 #include <QApplication>
@@ -75,7 +76,7 @@ public:
         ASSERT_TRUE(button) << Action->objectName().toStdString();
         ASSERT_TRUE(Action->isEnabled()) << Action->objectName().toStdString();
         TurnTheLoop();
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(button));
     }
     // The board's plasma set: torch, THC mode 2, the voltage on analog input 1, 200 V at most.
     void PlasmaBoard() {
@@ -100,7 +101,7 @@ public:
 };
 
 TEST_F(PlasmaPageRoadTest, ConnectHomeCutTrimScopeAnd3D) {
-    QTest::mouseClick(frame->PageHomeFrame()->CNConnectButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(frame->PageHomeFrame()->CNConnectButton()));
     ASSERT_TRUE(
         WaitFor([&] { return manager->GetConnectionState() == cncs_Connected && State() == smIdle; }));
     ASSERT_TRUE(WaitFor([&] { return !QApplication::activeModalWidget(); }));
@@ -114,7 +115,7 @@ TEST_F(PlasmaPageRoadTest, ConnectHomeCutTrimScopeAnd3D) {
         frame->RefreshScreen();
         return work->isEnabled();
     }));
-    QTest::mouseClick(work, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(work));
     ASSERT_EQ(frame->ViewMode(), vwmd_ProjectWorkPlasma);
     auto* page = qobject_cast<TPageProjectWorkFrame*>(frame->Page(vwmd_ProjectWorkPlasma));
     ASSERT_TRUE(page);
@@ -148,7 +149,7 @@ TEST_F(PlasmaPageRoadTest, ConnectHomeCutTrimScopeAnd3D) {
     };
     setSpeed(speed / 20);
     TurnTheLoop();
-    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(start));
     QLabel* phase = plasma->ValueLabel(plrw_Phase);
     QStringList phases;
     ASSERT_TRUE(WaitFor([&] {
@@ -181,7 +182,7 @@ TEST_F(PlasmaPageRoadTest, ConnectHomeCutTrimScopeAnd3D) {
 
     // Voltage plus: the word, then the counter; the reference turns to the highlight with 1.
     board().ClearLog();
-    QTest::mouseClick(plasma->Button(pltr_Voltage, true), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(plasma->Button(pltr_Voltage, true)));
     std::vector<std::string> writes;
     for (const auto& e : board().Log())
         if (e.command == "W" && e.error.empty() &&

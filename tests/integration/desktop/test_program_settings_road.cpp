@@ -47,6 +47,7 @@
 #include "ZcDiscoveryPortsLock.h"
 #include "ZcManagerStart.h"
 #include "ZcMoCatalog.h"
+#include "ZcTap.h"
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
@@ -117,14 +118,14 @@ public:
         ASSERT_TRUE(button) << Action->objectName().toStdString();
         ASSERT_TRUE(Action->isEnabled() && button->isVisible());
         TurnTheLoop();
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(button));
     }
     TPageProgramSettingsFrame* OpenProgramPage() {
         TAggButton* program = frame->PageHomeFrame()->MSFree01Button();
         EXPECT_TRUE(program && program->isVisible());
         if (!program)
             return nullptr;
-        QTest::mouseClick(program, Qt::LeftButton);
+        EXPECT_NO_FATAL_FAILURE(zctest::Tap(program));
         EXPECT_EQ(frame->ViewMode(), vwmd_SettingsProgram);
         return qobject_cast<TPageProgramSettingsFrame*>(frame->Page(vwmd_SettingsProgram));
     }
@@ -135,8 +136,7 @@ public:
         QTreeWidget* tree = Page->Editor()->PanelsView();
         const QList<QTreeWidgetItem*> found = tree->findItems(Caption, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << Caption.toStdString();
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          tree->visualItemRect(found.front()).center());
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(tree->viewport(), tree->visualItemRect(found.front()).center()));
         ASSERT_EQ(tree->currentItem(), found.front());
     }
     // Types Text over the spin box's value as the operator does.
@@ -153,7 +153,7 @@ public:
 
 TEST_F(ProgramSettingsRoadTest, InchesChosenAndSavedShowOnTheWorkPage) {
     ASSERT_NO_FATAL_FAILURE(Open());
-    QTest::mouseClick(frame->PageHomeFrame()->CNConnectButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(frame->PageHomeFrame()->CNConnectButton()));
     ASSERT_TRUE(zctest::WaitUntil(
         [&] { return manager->GetConnectionState() == cncs_Connected && State() == smIdle; }, 20000));
     ASSERT_TRUE(zctest::WaitUntil([&] { return !QApplication::activeModalWidget(); }, 20000));
@@ -177,8 +177,8 @@ TEST_F(ProgramSettingsRoadTest, InchesChosenAndSavedShowOnTheWorkPage) {
         << zctest::ReadFileText(settingsFile).left(400).toStdString();
 
     board().machine().SetPositions({25400, 0, 0, 0, 0, 0});
-    QTest::mouseClick(frame->PageHomeFrame()->findChild<TAggButton*>(QStringLiteral("WRFree01Button")),
-                      Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(
+        zctest::Tap(frame->PageHomeFrame()->findChild<TAggButton*>(QStringLiteral("WRFree01Button"))));
     ASSERT_EQ(frame->ViewMode(), vwmd_ProjectWork);
     auto* work = qobject_cast<TPageProjectWorkFrame*>(frame->Page(vwmd_ProjectWork));
     ASSERT_TRUE(work && work->DROFrame());
@@ -212,7 +212,7 @@ TEST_F(ProgramSettingsRoadTest, TheDesignerRecoloursTheOpenPage) {
     // The menu's style button leaves the designer's colours alone.
     TAggButton* style = frame->findChild<TAggButton*>(QStringLiteral("StyleModeButton"));
     ASSERT_TRUE(style);
-    QTest::mouseClick(style, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(style));
     EXPECT_EQ(UIStyleManager->StyleMode(), uism_Designer);
     EXPECT_EQ(UIStyleManager->UIButtonBackgroundColor, 0x0000FF);
 }
@@ -239,7 +239,7 @@ TEST_F(ProgramSettingsRoadTest, ChangeIPClosesTheLinkAndTheSearchFindsTheBoard) 
     ASSERT_TRUE(listener.Start(&error)) << error;
 
     ASSERT_NO_FATAL_FAILURE(Open());
-    QTest::mouseClick(frame->PageHomeFrame()->CNConnectButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(frame->PageHomeFrame()->CNConnectButton()));
     ASSERT_TRUE(zctest::WaitUntil(
         [&] { return manager->GetConnectionState() == cncs_Connected && State() == smIdle; }, 20000));
     ASSERT_TRUE(zctest::WaitUntil([&] { return !QApplication::activeModalWidget(); }, 20000));
@@ -269,7 +269,7 @@ TEST_F(ProgramSettingsRoadTest, ChangeIPClosesTheLinkAndTheSearchFindsTheBoard) 
         for (int i = 0; adapters && i < adapters->topLevelItemCount(); ++i)
             if (adapters->topLevelItem(i)->text(0) == QStringLiteral("127.0.0.1"))
                 adapters->setCurrentItem(adapters->topLevelItem(i));
-        dialog->findChild<QPushButton*>(QStringLiteral("Search"))->click();
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(dialog->findChild<QPushButton*>(QStringLiteral("Search"))));
         const bool answered = zctest::WaitUntil(
             [&] {
                 for (const TKavroInfo& b : dialog->Search().Boards())
@@ -292,7 +292,7 @@ TEST_F(ProgramSettingsRoadTest, ChangeIPClosesTheLinkAndTheSearchFindsTheBoard) 
         zctest::TDialogSeam seam;
         seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Connection already active"));
         seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Info About Search"));
-        QTest::mouseClick(change, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(change));
         watch.stop();
     }
     EXPECT_TRUE(shown);
@@ -334,8 +334,7 @@ TEST_F(ProgramSettingsRoadTest, RVWavelengthsSavedColourTheAnalysedPath) {
         if (tabs->widget(i)->isAncestorOf(bar))
             sheet = i;
     ASSERT_GE(sheet, 0);
-    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier,
-                      tabs->tabBar()->tabRect(sheet).center());
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(tabs->tabBar(), tabs->tabBar()->tabRect(sheet).center()));
     ASSERT_TRUE(bar->isVisible());
     TypeInto(bar->WavelengthMinEdit(), QStringLiteral("600"));
     TypeInto(bar->WavelengthMaxEdit(), QStringLiteral("700"));
@@ -356,7 +355,7 @@ TEST_F(ProgramSettingsRoadTest, RVWavelengthsSavedColourTheAnalysedPath) {
     TAggButton* simulate = frame->PageHomeFrame()->WRFree04Button();
     ASSERT_TRUE(simulate && simulate->isVisible() && simulate->isEnabled());
     TurnTheLoop();
-    QTest::mouseClick(simulate, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(simulate));
     ASSERT_EQ(frame->ViewMode(), vwmd_ProjectSimulate);
     auto* simulator = qobject_cast<TPageProjectSimulatorFrame*>(frame->Page(vwmd_ProjectSimulate));
     ASSERT_TRUE(simulator);
@@ -433,8 +432,7 @@ TEST_F(ProgramSettingsRoadTest, GermanChosenOnTheLanguagePageStaysAfterCancel) {
     ASSERT_EQ(grid->currentRow(), 0);
     const QList<QTableWidgetItem*> german = grid->findItems(QStringLiteral("de"), Qt::MatchExactly);
     ASSERT_EQ(german.size(), 1);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      grid->visualItemRect(german.front()).center());
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(grid->viewport(), grid->visualItemRect(german.front()).center()));
 
     EXPECT_EQ(GetTranslationLanguage(), "de");
     QTreeWidget* tree = page->Editor()->PanelsView();
@@ -515,12 +513,12 @@ TEST_F(ProgramSettingsRoadTest, APIServerSwitchedOnAfterTheMasterPasswordAnswers
         }
         okBeforeTyping = view->EMPOK()->isEnabled();
         for (const QChar digit : QStringLiteral("4711"))
-            QTest::mouseClick(view->TouchKeyboard()->Key(QString(digit)), Qt::LeftButton);
+            ASSERT_NO_FATAL_FAILURE(zctest::Tap(view->TouchKeyboard()->Key(QString(digit))));
         typed = view->EMPPassword()->text();
-        QTest::mouseClick(view->EMPOK(), Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(view->EMPOK()));
     });
     watch.start();
-    QTest::mouseClick(master, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(master));
     watch.stop();
     ASSERT_TRUE(shown);
     EXPECT_FALSE(okBeforeTyping);
@@ -531,14 +529,14 @@ TEST_F(ProgramSettingsRoadTest, APIServerSwitchedOnAfterTheMasterPasswordAnswers
     QApplication::setActiveWindow(window.get());
     ASSERT_NO_FATAL_FAILURE(ShowNode(page, QStringLiteral("Service Servers")));
     ASSERT_TRUE(enable->isEnabled());
-    QTest::mouseClick(enable, Qt::LeftButton, Qt::NoModifier, QPoint(8, enable->height() / 2));
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(enable, QPoint(8, enable->height() / 2)));
     ASSERT_TRUE(enable->isChecked());
     ASSERT_TRUE(port->isEnabled() && commands->isEnabled());
     port->setFocus();
     port->selectAll();
     QTest::keyClicks(port, QString::number(apiPort));
     QTest::keyClick(port, Qt::Key_Return);
-    QTest::mouseClick(commands, Qt::LeftButton, Qt::NoModifier, QPoint(8, commands->height() / 2));
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(commands, QPoint(8, commands->height() / 2)));
     ASSERT_TRUE(commands->isChecked());
     EXPECT_FALSE(manager->ProgramSettings()->APIServerEnabled) << "only SAVE applies";
 

@@ -29,6 +29,7 @@
 #include "osSaveFrame.h"
 #include "osUIButtonsManager.h"
 #include "osWorkCoordinatesFrame.h"
+#include "ZcTap.h"
 #include "ZcTestFiles.h"
 
 #include <QApplication>
@@ -86,13 +87,13 @@ public:
         ASSERT_TRUE(Action->isEnabled()) << Action->objectName().toStdString();
         ASSERT_TRUE(button->isVisible() && !button->size().isEmpty()) << Action->objectName().toStdString();
         TurnTheLoop();
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(button));
     }
     void TapHome(const char* Name) {
         auto* button = frame->PageHomeFrame()->findChild<TAggButton*>(QLatin1String(Name));
         ASSERT_TRUE(button && button->isVisible()) << Name;
         TurnTheLoop();
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(button));
     }
     void Connect() {
         ASSERT_NO_FATAL_FAILURE(TapHome("CNConnectButton"));
@@ -209,10 +210,10 @@ TEST_F(OperatorRoadsTest, TheTilesEditSetsG55OnTheBoard) {
     TWorkCoordinatesModel* model = coordinates->Model();
     ASSERT_EQ(model->index(3, 0).data().toString(), QStringLiteral("G55      (2)"));
     const QPoint g55 = grid->visualRect(model->index(3, 0)).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, g55);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(grid->viewport(), g55));
     EXPECT_EQ(page->Parameters().GetValue(5220), 2);
     const QModelIndex x = model->index(3, 1);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(x).center());
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(grid->viewport(), grid->visualRect(x).center()));
     // The first key opens the cell's line, which takes the rest.
     QTest::keyClick(grid, Qt::Key_6);
     auto* line = grid->findChild<QLineEdit*>(QStringLiteral("WorkCoordinatesCellEdit"));
@@ -259,9 +260,10 @@ TEST_F(OperatorRoadsTest, GoToPositionReachesAMachineTargetAndRemembersIt) {
     // Tick X, MACHINE, "100", GO.
     bool driven = false;
     WhenModal<TGoToPositionView>([&](TGoToPositionView* view) {
-        if (!view->AxisEnabledFrame(0)->Checked())
-            QTest::mousePress(view->AxisEnabledFrame(0)->Text(), Qt::LeftButton);
-        QTest::mousePress(view->MCSModeFrame()->Text(), Qt::LeftButton);
+        if (!view->AxisEnabledFrame(0)->Checked()) {
+            ASSERT_NO_FATAL_FAILURE(zctest::Tap(view->AxisEnabledFrame(0)->Text()));
+        }
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(view->MCSModeFrame()->Text()));
         QLineEdit* edit = view->AxisEdit(0);
         edit->setFocus();
         edit->selectAll();
@@ -269,7 +271,8 @@ TEST_F(OperatorRoadsTest, GoToPositionReachesAMachineTargetAndRemembersIt) {
         QTest::keyClick(edit, Qt::Key_Return);
         view->UpdateActions();
         driven = view->MCSModeFrame()->Checked() && view->GotoPositionAction()->isEnabled();
-        QTest::mouseClick(view->findChild<TAggButton*>(QStringLiteral("GotoPositionButton")), Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(
+            zctest::Tap(view->findChild<TAggButton*>(QStringLiteral("GotoPositionButton"))));
     });
     ASSERT_NO_FATAL_FAILURE(Tap(work, work->Action(wpa_GotoPosition)));
     EXPECT_TRUE(driven);
@@ -286,7 +289,7 @@ TEST_F(OperatorRoadsTest, GoToPositionReachesAMachineTargetAndRemembersIt) {
     WhenModal<TGoToPositionView>([&](TGoToPositionView* view) {
         shown = view->AxisEdit(0)->text();
         machine = view->MCSModeFrame()->Checked();
-        QTest::mouseClick(view->findChild<TAggButton*>(QStringLiteral("CancelButton")), Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(view->findChild<TAggButton*>(QStringLiteral("CancelButton"))));
     });
     ASSERT_NO_FATAL_FAILURE(Tap(work, work->Action(wpa_GotoPosition)));
     EXPECT_EQ(shown, QStringLiteral("100.000"));

@@ -23,6 +23,7 @@
 #include "osShellFolders.h"
 #include "osUIButtonsManager.h"
 #include "ZcManagerStart.h"
+#include "ZcTap.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,7 +79,7 @@ public:
             return Button->isEnabled();
         })) << Button->objectName().toStdString();
         TurnTheLoop();
-        QTest::mouseClick(Button, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(Button));
     }
     void Type(QLineEdit* Edit, const QString& Text) {
         ASSERT_TRUE(Edit->isEnabled() && !Edit->isReadOnly()) << Edit->objectName().toStdString();
@@ -99,7 +100,7 @@ public:
 
 // CONNECT; SCAN 3D; HOMING ALL.
 void ScanPageRoadTest::OpenScanPageHomed() {
-    QTest::mouseClick(frame->PageHomeFrame()->CNConnectButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(frame->PageHomeFrame()->CNConnectButton()));
     ASSERT_TRUE(
         WaitFor([&] { return manager->GetConnectionState() == cncs_Connected && State() == smIdle; }));
     ASSERT_TRUE(WaitFor([&] { return !QApplication::activeModalWidget(); }));

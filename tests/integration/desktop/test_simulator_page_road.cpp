@@ -27,6 +27,7 @@
 #include "osTrackBar.h"
 #include "osUIButtonsManager.h"
 #include "ZcBoardLog.h"
+#include "ZcTap.h"
 #include "ZcTestFiles.h"
 
 #include <QAbstractItemModel>
@@ -77,13 +78,13 @@ public:
         ASSERT_TRUE(Action->isEnabled()) << Action->objectName().toStdString();
         ASSERT_TRUE(button->isVisible()) << Action->objectName().toStdString();
         TurnTheLoop();
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(button));
     }
     void Tap(TSimulatorControlsButton Which) {
         TAggButton* button = Page()->SimulatorControlsFrame()->Button(Which);
         ASSERT_TRUE(button->isVisible() && button->isEnabled()) << int(Which);
         TurnTheLoop();
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(button));
     }
     // The home page's SIMULATE.
     void Simulate() {
@@ -95,7 +96,7 @@ public:
         ASSERT_TRUE(simulate->isVisible() && simulate->isEnabled())
             << simulate->isVisible() << simulate->isEnabled() << frame->InputHeld();
         TurnTheLoop();
-        QTest::mouseClick(simulate, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(simulate));
         ASSERT_EQ(frame->ViewMode(), vwmd_ProjectSimulate);
     }
     TPageProjectSimulatorFrame* Page() const {
@@ -123,8 +124,7 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
         const QModelIndex index = files->model()->index(row, 0);
         files->scrollTo(index);
-        QTest::mouseClick(files->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          files->visualRect(index).center());
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(files->viewport(), files->visualRect(index).center()));
         open->UpdateObjects();
         ASSERT_NO_FATAL_FAILURE(TapColumn(open, open->OpenAction()));
         ASSERT_TRUE(
@@ -197,7 +197,7 @@ TEST_F(SimulatorPageRoadTest, PlaysTheProgramWithTheViewReadOutAndEditorFollowin
     for (int px = 0; px < timeLine->width(); ++px)
         if (std::abs(timeLine->ValueAt(px) - 1000) < std::abs(timeLine->ValueAt(xAt1s) - 1000))
             xAt1s = px;
-    QTest::mouseClick(timeLine, Qt::LeftButton, Qt::NoModifier, QPoint(xAt1s, timeLine->height() / 2));
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(timeLine, QPoint(xAt1s, timeLine->height() / 2)));
     EXPECT_EQ(sim->State(), csst_Pause);
     EXPECT_EQ(sim->DataIndex(), timeLine->value() / 4);
     const int32_t lineAt1s = sim->AxesInfo().Line();
@@ -258,7 +258,7 @@ TEST_F(SimulatorPageRoadTest, PlaysTheProgramWithTheViewReadOutAndEditorFollowin
 }
 
 TEST_F(SimulatorPageRoadTest, ConnectedAndIdleThePlaybackAsksNothingOfTheBoard) {
-    QTest::mouseClick(frame->PageHomeFrame()->CNConnectButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(frame->PageHomeFrame()->CNConnectButton()));
     ASSERT_TRUE(WaitFor([&] { return manager->GetConnectionState() == cncs_Connected && State() == smIdle; }))
         << "state " << int(State());
     ASSERT_TRUE(WaitFor([&] { return !QApplication::activeModalWidget(); }));

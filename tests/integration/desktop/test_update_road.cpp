@@ -14,6 +14,7 @@
 #include "osUpdateManager.h"
 #include "osWebUpdateWizardView.h"
 #include "UpdateFixture.h"
+#include "ZcTap.h"
 #include "ZcTestFiles.h"
 
 #include <QAction>
@@ -110,30 +111,30 @@ public:
             case 0:
                 if (page() != wzpWelcome || !view->StartButton()->isEnabled())
                     return;
-                QTest::mouseClick(view->StartButton(), Qt::LeftButton);
+                ASSERT_NO_FATAL_FAILURE(zctest::Tap(view->StartButton()));
                 break;
             case 1:
                 if (page() != wzpVersion || !view->ControlButton()->isEnabled())
                     return;
                 Trip.VersionText = view->VersionInfoLabel()->text();
                 Trip.ControlCaption = view->ControlButton()->text();
-                QTest::mouseClick(view->ControlButton(), Qt::LeftButton);
+                ASSERT_NO_FATAL_FAILURE(zctest::Tap(view->ControlButton()));
                 break;
             case 2:
                 if (page() != wzpWhatsNew || !view->NewButton()->isEnabled())
                     return;
                 Trip.WhatsNew = memo()->toPlainText();
-                QTest::mouseClick(view->NewButton(), Qt::LeftButton);
+                ASSERT_NO_FATAL_FAILURE(zctest::Tap(view->NewButton()));
                 break;
             case 3:
                 if (page() != wzpEula)
                     return;
                 Trip.Eula = memo()->toPlainText();
                 Trip.EulaNextBeforeAccept = view->EULAButton()->isEnabled();
-                QTest::mouseClick(view->RAccept(), Qt::LeftButton, {}, ClickPoint(view->RAccept()));
+                ASSERT_NO_FATAL_FAILURE(zctest::Tap(view->RAccept(), ClickPoint(view->RAccept())));
                 if (!view->EULAButton()->isEnabled())
                     return;
-                QTest::mouseClick(view->EULAButton(), Qt::LeftButton);
+                ASSERT_NO_FATAL_FAILURE(zctest::Tap(view->EULAButton()));
                 break;
             case 4:
                 if (page() != wzpFiles || !view->FilesButton()->isEnabled())
@@ -143,7 +144,7 @@ public:
                     Trip.Lines << item->text() + (item->checkState() == Qt::Checked ? QStringLiteral(" [x]")
                                                                                     : QStringLiteral(" [ ]"));
                 }
-                QTest::mouseClick(view->FilesButton(), Qt::LeftButton);
+                ASSERT_NO_FATAL_FAILURE(zctest::Tap(view->FilesButton()));
                 break;
             case 5:
                 if (page() != wzpCompleted || !view->RestartButton()->isEnabled())
@@ -153,7 +154,7 @@ public:
                 Trip.RestartCaption = view->RestartButton()->text();
                 Trip.ProgramAtCompletion = zctest::ReadFileBytes(Program("bin/zelvanecnc"));
                 driver->stop();
-                QTest::mouseClick(view->RestartButton(), Qt::LeftButton);
+                ASSERT_NO_FATAL_FAILURE(zctest::Tap(view->RestartButton()));
                 break;
             default:
                 return;
@@ -192,7 +193,7 @@ TEST_F(UpdateRoadTest, NewVersionFoundInstalledAndKeptOldFilesUntilConfirmed) {
     EXPECT_EQ(http.Requests().count(QStringLiteral("GET /upd/zelvane.inf")), 1);
 
     // Connected, so the button asks about the link first.
-    QTest::mouseClick(frame->PageHomeFrame()->CNConnectButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(frame->PageHomeFrame()->CNConnectButton()));
     ASSERT_TRUE(zctest::WaitUntil(
         [&] { return manager->GetConnectionState() == cncs_Connected && State() == smIdle; }, 20000));
     ASSERT_TRUE(zctest::WaitUntil([&] { return !QApplication::activeModalWidget(); }, 20000));
@@ -204,7 +205,7 @@ TEST_F(UpdateRoadTest, NewVersionFoundInstalledAndKeptOldFilesUntilConfirmed) {
     TWizardTrip trip;
     DriveWizard(trip);
     TurnTheLoop();
-    QTest::mouseClick(menu->UpdateProgramButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(menu->UpdateProgramButton()));
 
     ASSERT_EQ(seam->Asked().size(), askedBefore + 1);
     EXPECT_EQ(seam->Asked().back().Title, question);

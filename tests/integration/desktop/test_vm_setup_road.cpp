@@ -20,6 +20,7 @@
 #include "osUIButtonsManager.h"
 #include "osVMManager.h"
 #include "osVMSetupFrame.h"
+#include "ZcTap.h"
 #include "ZcTestFiles.h"
 
 #include "../../view3d/ZcSTLFixture.h"
@@ -59,7 +60,7 @@ public:
     // A check box is pressed on its box, at its left.
     static void ClickCheck(QCheckBox* Box) {
         TurnTheLoop();
-        QTest::mouseClick(Box, Qt::LeftButton, {}, QPoint(6, Box->height() / 2));
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(Box, QPoint(6, Box->height() / 2)));
     }
     void TearDown() override {
         SetFileNamesAnswerer(nullptr);
@@ -75,12 +76,12 @@ public:
         ASSERT_TRUE(button) << Action->objectName().toStdString();
         ASSERT_TRUE(Action->isEnabled()) << Action->objectName().toStdString();
         TurnTheLoop();
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(button));
     }
     void ClickNode(QTreeWidget* Tree, QTreeWidgetItem* Node) {
         Tree->scrollToItem(Node);
         TurnTheLoop();
-        QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {}, Tree->visualItemRect(Node).center());
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(Tree->viewport(), Tree->visualItemRect(Node).center()));
     }
     TGLSceneFrame* View() const { return frame->GLSceneFrame(); }
     // Looks at the X axis from the front, wide enough for both cubes.
@@ -125,7 +126,7 @@ TEST_F(VMSetupRoadTest, AddEditPickSaveAndReload) {
     TAggButton* vmEdit = frame->PageHomeFrame()->MSFree07Button();
     ASSERT_TRUE(vmEdit && vmEdit->isVisible());
     ASSERT_TRUE(vmEdit->isEnabled());
-    QTest::mouseClick(vmEdit, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(vmEdit));
     ASSERT_EQ(frame->ViewMode(), vwmd_SettingsVM);
     auto* page = qobject_cast<TPageVMSetupFrame*>(frame->Page(vwmd_SettingsVM));
     ASSERT_TRUE(page);
@@ -178,7 +179,7 @@ TEST_F(VMSetupRoadTest, AddEditPickSaveAndReload) {
         return true;
     });
     TurnTheLoop();
-    QTest::mouseClick(editor->ColorSwatch(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(editor->ColorSwatch()));
     const QColor red = PixelAt(moved);
     EXPECT_GT(red.red(), red.green() + 40);
     EXPECT_GT(red.red(), red.blue() + 40);
@@ -189,8 +190,8 @@ TEST_F(VMSetupRoadTest, AddEditPickSaveAndReload) {
 
     // Shift+Ctrl+click on the spindle selects its node.
     TurnTheLoop();
-    QTest::mouseClick(View()->GLSceneViewer(), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
-                      ViewerPoint(QVector3D(-60, -10, 0)));
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(View()->GLSceneViewer(), ViewerPoint(QVector3D(-60, -10, 0)),
+                                        Qt::ShiftModifier | Qt::ControlModifier));
     const TMachinePartInfo spindle = vm->MachinePartsList().GetParts(mptp_AxisX, 1);
     EXPECT_EQ(editor->SelectedRecord().PartUID, spindle.PartUID);
     EXPECT_EQ(tree->selectedItems().value(0), editor->RootNode(1)->child(1));
@@ -202,11 +203,11 @@ TEST_F(VMSetupRoadTest, AddEditPickSaveAndReload) {
     ASSERT_TRUE(board().SetParamValue("KinematicsModel", 1));
     seam->Expect(TaskDialogFirstButtonResult, QStringLiteral("Settings Data Not Aligned"));
     frame->SetViewMode(vwmd_Home);
-    QTest::mouseClick(frame->PageHomeFrame()->CNConnectButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(frame->PageHomeFrame()->CNConnectButton()));
     ASSERT_TRUE(WaitFor([&] { return manager->GetConnectionState() == cncs_Connected && State() == smIdle; }))
         << "state " << int(State());
     ASSERT_TRUE(WaitFor([&] { return !QApplication::activeModalWidget(); }));
-    QTest::mouseClick(frame->PageHomeFrame()->MSFree07Button(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(frame->PageHomeFrame()->MSFree07Button()));
     ASSERT_EQ(frame->Page(vwmd_SettingsVM), page);
     PlaceCamera(); // the connection's configuration set the program's colours again
     const auto follow = [&] {
@@ -253,7 +254,7 @@ TEST_F(VMSetupRoadTest, AddEditPickSaveAndReload) {
     EXPECT_FALSE(vm->Modified());
     const TGLSceneCameraViewInfo camera = View()->GetCameraViewInfo();
     frame->SetViewMode(vwmd_Home);
-    QTest::mouseClick(frame->PageHomeFrame()->MSFree07Button(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(frame->PageHomeFrame()->MSFree07Button()));
     ASSERT_EQ(frame->Page(vwmd_SettingsVM), page);
     const TGLSceneCameraViewInfo back = View()->GetCameraViewInfo();
     EXPECT_FLOAT_EQ(back.CameraX, camera.CameraX);

@@ -21,6 +21,8 @@
 #include "osUIButtonsManager.h"
 #include "osUIStyleManager.h"
 #include "ZcManagerStart.h"
+#include "ZcScreenAudit.h"
+#include "ZcTap.h"
 #include "ZcTestFiles.h"
 
 #include <QAbstractButton>
@@ -30,9 +32,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QTest>
-#include <QTextDocument>
 #include <QTimer>
 #include <QVector3D>
 
@@ -45,61 +45,15 @@ const QByteArray kProgram = "G21 G90 G17\n"
                             "G1 X0 Y40\n"
                             "M30\n";
 
-// The texts of Root's visible labels that do not fit their boxes, or that a parent cuts,
-// each as "name: text". (The touch buttons narrow their captions' font to fit themselves.)
+// The texts of Root's visible labels that do not fit their boxes, or that lie out of view,
+// as the screen audit finds them. (The touch buttons narrow their captions' font to fit
+// themselves.)
 QStringList CutTexts(QWidget* Root) {
     QStringList cut;
-    const auto clippedByParent = [Root](QWidget* W, QRect r) {
-        for (QWidget* w = W; w && w != Root; w = w->parentWidget()) {
-            QWidget* parent = w->parentWidget();
-            if (!parent)
-                break;
-            r.translate(w->pos());
-            if (!parent->rect().contains(r))
-                return true;
-        }
-        return false;
-    };
-    for (QLabel* label : Root->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(Root) || label->text().trimmed().isEmpty() || label->size().isEmpty())
-            continue;
-        // The ghost zeros pad a value out to the field's left edge and are meant to run
-        // out of it; the value over them is checked.
-        if (label->objectName().endsWith(QLatin1String("GhostLabel")))
-            continue;
-        const QRect box = label->contentsRect();
-        QSize need;
-        if (label->textFormat() == Qt::RichText ||
-            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()))) {
-            QTextDocument doc;
-            doc.setDocumentMargin(0);
-            doc.setDefaultFont(label->font());
-            doc.setHtml(label->text());
-            if (label->wordWrap())
-                doc.setTextWidth(box.width());
-            need = QSize(int(std::ceil(label->wordWrap() ? doc.size().width() : doc.idealWidth())),
-                         int(std::ceil(doc.size().height())));
-        } else {
-            const QFontMetrics fm(label->font());
-            const int flags = label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
-            need = fm.boundingRect(QRect(0, 0, label->wordWrap() ? box.width() : 100000, 100000), flags,
-                                   label->text())
-                       .size();
-        }
-        const QString name =
-            label->objectName().isEmpty() ? label->parentWidget()->objectName() : label->objectName();
-        // Where the text itself lies in the label (a scrolling strip's label is wider than
-        // its strip; only the text has to be inside).
-        const QRect text = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
-                                               need.boundedTo(box.size()), box);
-        if (need.width() > box.width() || need.height() > box.height() || clippedByParent(label, text))
-            cut << QStringLiteral("%1: \"%2\" needs %3x%4 in %5x%6")
-                       .arg(name, label->text())
-                       .arg(need.width())
-                       .arg(need.height())
-                       .arg(box.width())
-                       .arg(box.height());
-    }
+    for (const zctest::TScreenFinding& f : zctest::AuditScreen(Root->window()))
+        if ((f.Check == zctest::TScreenCheck::TextCut || f.Check == zctest::TScreenCheck::OutOfView) &&
+            qobject_cast<const QLabel*>(f.Widget) && Root->isAncestorOf(f.Widget))
+            cut << f.Text();
     return cut;
 }
 
@@ -135,7 +89,7 @@ public:
     void Connect() {
         TAggButton* connect = frame->PageHomeFrame()->CNConnectButton();
         ASSERT_TRUE(connect);
-        QTest::mouseClick(connect, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(connect));
         ASSERT_TRUE(zctest::WaitUntil(
             [&] { return manager->GetConnectionState() == cncs_Connected && State() == smIdle; }, 20000));
         ASSERT_TRUE(zctest::WaitUntil([&] { return !QApplication::activeModalWidget(); }, 20000));
@@ -225,9 +179,9 @@ TEST_F(WorkPageScreensTest, TappingTheAlarmsStripOpensTheAlarmsView) {
         ASSERT_TRUE(zctest::WaitUntil([&] { return AlarmsWarningsView && AlarmsWarningsView->isVisible(); }));
         opened = true;
         EXPECT_EQ(AlarmsWarningsView->Mode(), awmd_AlarmsCurrent);
-        AlarmsWarningsView->ExitButton()->click();
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(AlarmsWarningsView->ExitButton()));
     });
-    QTest::mouseClick(alarms, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(alarms));
     EXPECT_TRUE(opened);
     EXPECT_EQ(AlarmsWarningsView, nullptr) << "closed and freed";
 }

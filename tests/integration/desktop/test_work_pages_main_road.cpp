@@ -34,6 +34,7 @@
 #include "osUserQuestionView.h"
 #include "ZcBoardLog.h"
 #include "ZcManagerStart.h"
+#include "ZcTap.h"
 #include "ZcTestFiles.h"
 
 #include <QAbstractItemModel>
@@ -109,7 +110,7 @@ public:
         ASSERT_TRUE(Action->isEnabled()) << Action->objectName().toStdString();
         ASSERT_TRUE(button->isVisible() && !button->size().isEmpty()) << Action->objectName().toStdString();
         TurnTheLoop();
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(button));
     }
     template <class T> T* PageOf(TViewMode View) { return qobject_cast<T*>(frame->Page(View)); }
     // CONNECT on the home page; WORK; PROGRAM, OPEN; the file picked in the browser; OPEN.
@@ -117,7 +118,7 @@ public:
         // CONNECT on the home page.
         TAggButton* connect = frame->PageHomeFrame()->CNConnectButton();
         ASSERT_TRUE(connect);
-        QTest::mouseClick(connect, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(connect));
         ASSERT_TRUE(WaitFor([&] {
             return manager->GetConnectionState() == cncs_Connected && State() == smIdle;
         })) << "state "
@@ -127,7 +128,7 @@ public:
         // WORK.
         TAggButton* work = frame->PageHomeFrame()->findChild<TAggButton*>(QStringLiteral("WRFree01Button"));
         ASSERT_TRUE(work && work->isVisible());
-        QTest::mouseClick(work, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(work));
         ASSERT_EQ(frame->ViewMode(), vwmd_ProjectWork);
         page = PageOf<TPageProjectWorkFrame>(vwmd_ProjectWork);
         ASSERT_TRUE(page);
@@ -152,8 +153,7 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
         const QModelIndex index = files->model()->index(row, 0);
         files->scrollTo(index);
-        QTest::mouseClick(files->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          files->visualRect(index).center());
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(files->viewport(), files->visualRect(index).center()));
         ASSERT_TRUE(files->hasFocus());
         open->UpdateObjects();
         ASSERT_NO_FATAL_FAILURE(Tap(open, open->OpenAction()));
@@ -208,7 +208,7 @@ TEST_F(WorkPagesMainRoadTest, ConnectOpenAnalyseHomeRunOverrideAndStop) {
     })) << "features "
         << manager->AvailableFeatures().Contains(cncf_ProgramStart);
     TurnTheLoop();
-    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(start));
     ASSERT_TRUE(WaitFor([&] { return State() == smRun; }));
     QLabel* x = page3D->DROFrame()->AxisFrame(0)->PositionLabel();
     QStringList seen;
@@ -235,8 +235,7 @@ TEST_F(WorkPagesMainRoadTest, ConnectOpenAnalyseHomeRunOverrideAndStop) {
     const int32_t referenceBefore = Monitor().FeedReference();
     TurnTheLoop();
     board().ClearLog();
-    QTest::mousePress(feed, Qt::LeftButton, Qt::NoModifier, feed->PositionPlusCenter().toPoint());
-    QTest::mouseRelease(feed, Qt::LeftButton, Qt::NoModifier, feed->PositionPlusCenter().toPoint());
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(feed, feed->PositionPlusCenter().toPoint()));
     std::vector<std::string> writes;
     for (const auto& e : board().Log())
         if (e.command == "W" && e.error.empty() &&
@@ -257,7 +256,7 @@ TEST_F(WorkPagesMainRoadTest, ConnectOpenAnalyseHomeRunOverrideAndStop) {
     ASSERT_EQ(State(), smRun);
     ASSERT_TRUE(stop->isEnabled());
     TurnTheLoop();
-    QTest::mouseClick(stop, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(stop));
     // The board reports the job stopped (the program books it and clears the state next).
     EXPECT_TRUE(WaitFor([&] { return Monitor().JobExecutionState() == boardsim::kJobStopped; }, 10000));
     ASSERT_TRUE(WaitFor([&] { return State() == smIdle; }));
@@ -309,11 +308,11 @@ TEST_F(WorkPagesMainRoadTest, JogStartPauseContinueStopMidLineAndResumeToTheEnd)
     ASSERT_EQ(JogButtonCommand(0), jgcmXFw);
     ASSERT_TRUE(xPlus->isEnabled());
     const int64_t x0 = machine.Positions()[0];
-    QTest::mousePress(xPlus, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::TouchDown(xPlus));
     ASSERT_TRUE(WaitFor([&] { return machine.State() == boardsim::MachineState::Jog; }));
     for (int i = 0; i < 10; ++i)
         step(100);
-    QTest::mouseRelease(xPlus, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::TouchUp(xPlus));
     ASSERT_TRUE(WaitFor([&] {
         step(50);
         return machine.State() == boardsim::MachineState::Idle && State() == smIdle;
@@ -334,7 +333,7 @@ TEST_F(WorkPagesMainRoadTest, JogStartPauseContinueStopMidLineAndResumeToTheEnd)
         return start->isEnabled();
     }));
     TurnTheLoop();
-    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(start));
     ASSERT_TRUE(WaitFor([&] {
         step(50);
         // Y moves first in the cut, after the rapid back to the program's zero.
@@ -350,7 +349,7 @@ TEST_F(WorkPagesMainRoadTest, JogStartPauseContinueStopMidLineAndResumeToTheEnd)
     TAggButton* pause = controls->Button(mcbt_Pause);
     ASSERT_TRUE(pause->isEnabled());
     TurnTheLoop();
-    QTest::mouseClick(pause, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(pause));
     ASSERT_TRUE(WaitFor([&] {
         step(100);
         return State() == smPause;
@@ -364,7 +363,7 @@ TEST_F(WorkPagesMainRoadTest, JogStartPauseContinueStopMidLineAndResumeToTheEnd)
         return cont->isEnabled();
     }));
     TurnTheLoop();
-    QTest::mouseClick(cont, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(cont));
     ASSERT_TRUE(WaitFor([&] {
         step(100);
         return State() == smRun && machine.Positions()[0] > held;
@@ -378,7 +377,7 @@ TEST_F(WorkPagesMainRoadTest, JogStartPauseContinueStopMidLineAndResumeToTheEnd)
     ASSERT_LT(machine.Positions()[0] - Monitor().Offset(0), 55000) << "still in the first cut";
     TAggButton* stop = controls->Button(mcbt_Stop);
     TurnTheLoop();
-    QTest::mouseClick(stop, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(stop));
     ASSERT_TRUE(WaitFor([&] {
         step(100);
         return State() == smIdle && manager->ProjectManager()->CompileInfoBackupCopy()->HasResumeData();
@@ -393,7 +392,7 @@ TEST_F(WorkPagesMainRoadTest, JogStartPauseContinueStopMidLineAndResumeToTheEnd)
         return resume->isEnabled();
     }));
     TurnTheLoop();
-    QTest::mouseClick(resume, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(resume));
     ASSERT_TRUE(WaitFor([&] {
         step(100);
         return State() == smRun;

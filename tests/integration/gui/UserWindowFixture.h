@@ -11,6 +11,7 @@
 #include "osProjectManager.h"
 #include "osUserMediaView.h"
 #include "osUserMessageView.h"
+#include "ZcTap.h"
 #include "ZcTestFiles.h"
 
 #include <QApplication>
@@ -114,7 +115,7 @@ public:
         return [texts](TUserRequestView* v) {
             for (size_t i = 0; i < texts.size() && i < v->EditFields().size(); ++i)
                 v->EditFields()[i]->setText(texts[i]);
-            v->ContinueButton()->click();
+            ASSERT_NO_FATAL_FAILURE(zctest::Tap(v->ContinueButton()));
         };
     }
 

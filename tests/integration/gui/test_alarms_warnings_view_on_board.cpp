@@ -5,6 +5,7 @@
 
 #include "osAlarmsWarningsTexts.h"
 #include "osAlarmsWarningsView.h"
+#include "ZcTap.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -135,11 +136,13 @@ TEST_F(AlarmsWarningsViewOnBoardTest, ResetWritesTheSymbolOfEachMode) {
     };
     const char* const all[] = {"INTFMON.ResetAlarms", "INTFMON.ResetAlarmsHistory", "INTFMON.ResetWarnings",
                                "INTFMON.ResetWarningsHistory"};
+    // Pressed where the operator sees it.
+    view->show();
     for (const auto& [mode, symbol] : cases) {
         SCOPED_TRACE(symbol);
         board().ClearLog();
         view->SetMode(mode);
-        view->ResetButton()->click();
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(view->ResetButton()));
         for (const char* s : all)
             EXPECT_EQ(Written(s), std::string(s) == symbol ? std::vector<int32_t>{1} : std::vector<int32_t>{})
                 << s;

@@ -8,6 +8,7 @@
 #include "osDefineToolInSpindleView.h"
 #include "osNGCTools.h"
 #include "osProjectManager.h"
+#include "ZcTap.h"
 #include "ZcTestFiles.h"
 
 #include <QLineEdit>
@@ -55,7 +56,7 @@ TEST_F(DefineToolInSpindleOnBoardTest, SetWithToolThreeAndG43RunsTheMDIProgram) 
         view.LoadedTool()->setText(QStringLiteral("3"));
         emit view.LoadedTool()->editingFinished();
         setEnabled = view.SetButton()->isEnabled();
-        view.SetButton()->click();
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(view.SetButton()));
     });
     EXPECT_EQ(view.exec(), QDialog::Accepted);
     EXPECT_TRUE(setEnabled);

@@ -8,6 +8,7 @@
 #include "osCompileRuntimeDataManager.h"
 #include "osNGCParameters.h"
 #include "osNGCTools.h"
+#include "ZcTap.h"
 
 #include <QImage>
 
@@ -148,7 +149,7 @@ TEST_F(UserWindowTest, RequestsAreAnsweredAcknowledgedOrRefused) {
          "G21 G90\nM109 P\"Go\" Q1\nG1 X2 F600\nM2\n",
          {[&](TUserRequestView* v) {
               SetFaults([](boardsim::MachineFaults& f) { f.refusedWrites = {"INTFMON.StopJob"}; });
-              v->StopButton()->click();
+              ASSERT_NO_FATAL_FAILURE(zctest::Tap(v->StopButton()));
           },
           [&](TUserRequestView* v) {
               // The request stayed and shows again; the stop was tried, nothing else.
@@ -156,7 +157,7 @@ TEST_F(UserWindowTest, RequestsAreAnsweredAcknowledgedOrRefused) {
               EXPECT_EQ(CountLog("W", "INTFMON.UserMessageRequest"), 0);
               EXPECT_EQ(CountLog("W", "INTFMON.UserMessageDone"), 0);
               SetFaults([](boardsim::MachineFaults& f) { f.refusedWrites.clear(); });
-              v->StopButton()->click();
+              ASSERT_NO_FATAL_FAILURE(zctest::Tap(v->StopButton()));
           }},
          nullptr,
          nullptr,

@@ -4,6 +4,7 @@
 
 #include "osBoardSymbols.h"
 #include "UserWindowFixture.h"
+#include "ZcTap.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -111,7 +112,7 @@ TEST_F(UserViewTest, EntriesReadWithAPointWhateverTheLocale) {
     QLineEdit* edit = v->EditFields()[0];
     edit->setText(QStringLiteral("12,5"));
     seam->Expect(TaskDialogFirstButtonResult, QStringLiteral("Invalid data format"));
-    v->ContinueButton()->click();
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(v->ContinueButton()));
     ASSERT_EQ(seam->Pending(), 0);
     const TDialogRequest asked = seam->Asked().back();
     EXPECT_EQ(asked.Instruction, QStringLiteral("Press OK button to continue"));
@@ -119,7 +120,7 @@ TEST_F(UserViewTest, EntriesReadWithAPointWhateverTheLocale) {
     EXPECT_TRUE(v->isVisible());
     EXPECT_EQ(edit->text(), QStringLiteral("0")) << "back to the last good value";
     edit->setText(QStringLiteral("12.5"));
-    v->ContinueButton()->click();
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(v->ContinueButton()));
     EXPECT_EQ(OutcomeOf(*v), Continued);
     EXPECT_EQ(v->Values(), std::vector<double>{12.5});
     QLocale::setDefault(previous);
@@ -137,7 +138,7 @@ TEST_F(UserViewTest, MessageLayouts) {
               TUserRequestView::FieldHeight + 10);
     EXPECT_TRUE(numbered->TouchKeyboardArea()->isVisible());
     EXPECT_EQ(numbered->TouchKeyboardArea()->height(), TUserRequestView::KeypadHeight);
-    numbered->StopButton()->click();
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(numbered->StopButton()));
 
     // An empty text: the buttons 10 pixels under the 16-pixel empty title.
     auto empty = Message(2, 0, QStringLiteral("  "));
@@ -146,14 +147,14 @@ TEST_F(UserViewTest, MessageLayouts) {
     EXPECT_EQ(empty->ContinueButton()->y(), 21 + 16 + 10);
     EXPECT_EQ(empty->ContinueButton()->x() - empty->StopButton()->x(), TUserRequestView::ButtonWidth + 10);
     EXPECT_EQ(empty->height(), 47 + TUserRequestView::ButtonHeight + 21 + 2 * TUserRequestView::Inset);
-    empty->StopButton()->click();
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(empty->StopButton()));
 
     auto one = Message(0, 0);
     EXPECT_FALSE(one->StopButton()->isVisible());
     EXPECT_EQ(one->ContinueButton()->x(), (450 - TUserRequestView::ButtonWidth) / 2);
     EXPECT_EQ(one->ContinueButton()->size(), QSize(160, 76));
     EXPECT_GT(one->TitleLabel()->height(), 16);
-    one->ContinueButton()->click();
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(one->ContinueButton()));
 }
 
 TEST_F(UserViewTest, TheMiniHtmlSizeIsInPoints) {
@@ -204,7 +205,7 @@ TEST_F(UserViewTest, MediaSizeTheWindowOrShowTheNotice) {
         }
         EXPECT_EQ(v->size(), c.size);
         EXPECT_EQ(v->ContinueButton()->x(), (c.size.width() - 6 - 160) / 2);
-        v->ContinueButton()->click();
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(v->ContinueButton()));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "osPageProjectWorkFrame.h"
 #include "osProgramSettings.h"
 #include "osUIButtonsManager.h"
+#include "ZcTap.h"
 
 #include <QTest>
 
@@ -82,16 +83,14 @@ public:
     static void Click(TAggButton* Button) {
         ASSERT_TRUE(Button);
         ASSERT_TRUE(Button->isEnabled()) << Button->objectName().toStdString();
-        Button->grab(); // the first paint builds the press outline
-        QTest::mouseClick(Button, Qt::LeftButton, {}, QPoint(Button->width() / 2, Button->height() / 2));
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(Button));
     }
     // A tap on a knob's plus (or minus) button.
     static void TapKnob(TAggKnob* Knob, bool Plus = true) {
         ASSERT_TRUE(Knob);
         ASSERT_TRUE(Knob->isEnabled() && Knob->TouchEnabled()) << Knob->objectName().toStdString();
         const QPoint at = (Plus ? Knob->PositionPlusCenter() : Knob->PositionMinusCenter()).toPoint();
-        QTest::mousePress(Knob, Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(Knob, Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(Knob, at));
     }
 
     TKavroDataMonitor& Monitor() { return *manager->KavroDataMonitor(); }

@@ -15,6 +15,7 @@
 #include "osNGCParameters.h"
 #include "osOverridesFrame.h"
 #include "osProjectManager.h"
+#include "ZcTap.h"
 
 #include <functional>
 #include <iomanip>
@@ -251,12 +252,12 @@ public:
         Show(uibw_Jog);
         TAggButton* b = Jog().JogButton(Button);
         ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-        QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
+        ASSERT_NO_FATAL_FAILURE(zctest::TouchDown(b));
         ASSERT_EQ(Jog().HeldJogButton(), b);
     }
     void ReleaseJog(int Button) {
         TAggButton* b = Jog().JogButton(Button);
-        QTest::mouseRelease(b, Qt::LeftButton, {}, b->rect().center());
+        ASSERT_NO_FATAL_FAILURE(zctest::TouchUp(b));
         ASSERT_EQ(Jog().HeldJogButton(), nullptr);
     }
 
