@@ -259,6 +259,8 @@ void TFileBrowserFrame::ShowFolderTree(const QString& Folder) {
             if (item->child(row)->text() == part)
                 next = item->child(row);
         if (!next)
+            next = AddHiddenFolderItem(item, part);
+        if (!next)
             break;
         item = next;
     }
@@ -279,6 +281,20 @@ void TFileBrowserFrame::LoadFolderChildren(QStandardItem* Item) {
     for (const QString& name : names)
         Item->appendRow(MakeFolderItem(name, JoinPath(folder, name)));
     FInUpdate = inUpdate;
+}
+
+QStandardItem* TFileBrowserFrame::AddHiddenFolderItem(QStandardItem* Parent, const QString& Name) {
+    // The tree lists no hidden folder, but one on the way to the shown folder must be
+    // there: the tree ends at the folder whose files the list shows.
+    const QString path = JoinPath(Parent->data(kPathRole).toString(), Name);
+    if (!QFileInfo(path).isDir())
+        return nullptr;
+    int row = 0;
+    while (row < Parent->rowCount() && Parent->child(row)->text().compare(Name, Qt::CaseInsensitive) < 0)
+        ++row;
+    QStandardItem* item = MakeFolderItem(Name, path);
+    Parent->insertRow(row, item);
+    return item;
 }
 
 void TFileBrowserFrame::LoadFiles(const QString& Folder) {
@@ -347,11 +363,6 @@ void TFileBrowserFrame::FileRowChosen(int Row) {
     FFileSelected = FileOfRow(Row);
     if (OnFileClicked)
         OnFileClicked(this, FFileSelected);
-}
-
-QString TFileBrowserFrame::CurrentTreeFolder() const {
-    const QModelIndex current = FDirectoryTreeView->currentIndex();
-    return current.isValid() ? current.data(kPathRole).toString() : QString();
 }
 
 QString TFileBrowserFrame::FirstFolderBelowFirstRoot() {

@@ -96,6 +96,8 @@ protected:
     void ShowDrives();
     void ShowFolderTree(const QString& Folder);
     void LoadFolderChildren(QStandardItem* Item);
+    // A hidden folder Name under Parent, as an entry of the tree; null when it is no folder.
+    QStandardItem* AddHiddenFolderItem(QStandardItem* Parent, const QString& Name);
     void LoadFiles(const QString& Folder);
     void ClearFiles();
     // Moves the list's selection to the first row without raising anything.
@@ -105,8 +107,6 @@ protected:
     void SelectRow(int Row);
     void Watch(const QString& Folder);
     QString FileOfRow(int Row) const;
-    // The folder of the tree's current entry; empty when there is none.
-    QString CurrentTreeFolder() const;
     // The first folder under the first root of the tree; empty when there is none.
     QString FirstFolderBelowFirstRoot();
     int FileRowCount() const;

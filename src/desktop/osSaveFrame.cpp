@@ -18,9 +18,9 @@ constexpr int kLabelGap = 16;
 
 } // namespace
 
-QString ChosenSaveFileName(const QString& CurrentFolder, const QString& LineText,
+QString ChosenSaveFileName(const QString& ListedFolder, const QString& LineText,
                            const std::function<bool(const QString&)>& FolderExists) {
-    if (CurrentFolder.isEmpty())
+    if (ListedFolder.isEmpty())
         return QString();
     const QString text = LineText.trimmed();
     const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
@@ -28,11 +28,11 @@ QString ChosenSaveFileName(const QString& CurrentFolder, const QString& LineText
     // An empty name would save a hidden ".ngc" in the folder.
     if (name.isEmpty())
         return QString();
-    QString folder = CurrentFolder;
+    QString folder = ListedFolder;
     if (slash >= 0) {
         const QString part = slash == 0 ? QStringLiteral("/") : text.left(slash);
-        // The operator sees the tree's folder, never the process's working folder.
-        folder = QDir::isAbsolutePath(part) ? part : QDir(CurrentFolder).filePath(part);
+        // The operator sees the listed folder, never the process's working folder.
+        folder = QDir::isAbsolutePath(part) ? part : QDir(ListedFolder).filePath(part);
         folder = QDir::cleanPath(folder);
         if (!FolderExists || !FolderExists(folder))
             return QString();
@@ -143,7 +143,8 @@ QString TSaveFrame::FileNameText() const {
 
 QString TSaveFrame::GetChosenFileName() const {
     try {
-        return ChosenSaveFileName(CurrentTreeFolder(), FFileNameEdit->text(),
+        // The folder whose files the list shows, also where the tree could not follow.
+        return ChosenSaveFileName(FPath, FFileNameEdit->text(),
                                   [](const QString& Folder) { return QFileInfo(Folder).isDir(); });
     } catch (...) {
         return QString();
