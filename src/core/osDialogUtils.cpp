@@ -135,6 +135,18 @@ int ShowCustomMessage(const QString& Title, const QString& Instruction, const QS
     return ShowTaskDialog(request);
 }
 
+int ShowQuestionBox(const QString& HTMLText, bool OkOnly) {
+    TDialogRequest request;
+    request.Kind = dlgkCustom;
+    request.Title = QStringLiteral("Question");
+    request.Content = HTMLText;
+    request.Buttons =
+        OkOnly ? QStringList{QStringLiteral("OK")} : QStringList{QStringLiteral("YES"), QStringLiteral("NO")};
+    request.Icon = tiQuestion;
+    request.Question = true;
+    return ShowTaskDialog(request);
+}
+
 TDialogAnswerer SetDialogAnswerer(TDialogAnswerer Answerer) {
     std::lock_guard<std::mutex> guard(gAnswererLock);
     std::swap(gAnswerer, Answerer);

@@ -46,6 +46,12 @@ void ShowErrorMessage(const QString& Title, const QString& Instruction, const QS
 int ShowCustomMessage(const QString& Title, const QString& Instruction, const QString& Content,
                       const QString& Details, const QStringList& Buttons, int Icon);
 
+// Asks HTMLText in the question box with the buttons "YES" and "NO" (or "OK" alone) through
+// the same answerer, presenter, log and observer as the dialogs above: a custom dialog
+// titled "Question" with the question icon and the HTML as its content. Answers as
+// ShowCustomMessage: TaskDialogFirstButtonResult for YES or OK.
+int ShowQuestionBox(const QString& HTMLText, bool OkOnly);
+
 // What a dialog asks, as the answerer of the test seam sees it (texts as shown, with
 // "\n" already turned into line breaks).
 enum TDialogKind { dlgkError, dlgkCustom };
@@ -57,6 +63,8 @@ struct TDialogRequest {
     QString Details;
     QStringList Buttons; // of an error dialog: the single "OK"
     int Icon = tiError;
+    // The question box: Content is its HTML text, Buttons "YES" and "NO", or "OK".
+    bool Question = false;
 };
 
 // Answers a dialog instead of showing it: the result of a custom dialog (ignored for

@@ -1,15 +1,76 @@
 #pragma once
-// The window of the task dialogs (osDialogUtils): a message box with the instruction in
-// bold, the content, a details pane behind a "Show Details" toggle and one button per
-// caption. Start-up installs it as the dialogs' presenter once the application object
-// exists, before any dialog can show.
+// The windows of the dialog service (osDialogUtils), in the look of the program's touch
+// dialogs and its UI style: the task dialog (a title strip with a close box, an icon, the
+// instruction in bold, the content, a details pane behind a "Show Details" toggle and one
+// touch button per caption) and, for questions, the question box. Start-up installs them as
+// the service's presenters once the application object exists, before any dialog can show.
 
 #include "osDialogUtils.h"
+#include "osSysUtils.h"
 
-// Shows the request modally on the main thread; answers TaskDialogFirstButtonResult + the
+#include <QDialog>
+
+#include <vector>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTextEdit;
+class TAggButton;
+class TAggButtonAction;
+class TUIStyleManager;
+
+class TTaskDialogView : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int MinimumWidth = 760;
+
+    explicit TTaskDialogView(const TDialogRequest& Request, QWidget* Parent = nullptr);
+    ~TTaskDialogView() override;
+
+    // TaskDialogFirstButtonResult + the index of the button pressed, or TaskDialogCancelled.
+    int Answer() const { return FAnswer; }
+
+    QLabel* TitleLabel() const { return FTitleLabel; }
+    QPushButton* CloseBox() const { return FCloseBox; }
+    QLabel* IconLabel() const { return FIconLabel; }
+    QLabel* InstructionLabel() const { return FInstructionLabel; }
+    QTextEdit* ContentView() const { return FContentView; }
+    // Null without details.
+    TAggButton* DetailsButton() const { return FDetailsButton; }
+    QPlainTextEdit* DetailsPane() const { return FDetailsPane; }
+    const std::vector<TAggButton*>& Buttons() const { return FButtons; }
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    void paintEvent(QPaintEvent* Event) override;
+
+private:
+    void ApplyStyle(const TUIStyleManager& Style);
+    void ToggleDetails();
+    void FitToContents();
+    void Press(int Index);
+
+    int FAnswer = TaskDialogCancelled;
+    TColor FBorderColor = 0x808080;
+    QWidget* FTitlePanel = nullptr;
+    QLabel* FTitleLabel = nullptr;
+    QPushButton* FCloseBox = nullptr;
+    QLabel* FIconLabel = nullptr;
+    QLabel* FInstructionLabel = nullptr;
+    QTextEdit* FContentView = nullptr;
+    TAggButton* FDetailsButton = nullptr;
+    TAggButtonAction* FDetailsAction = nullptr;
+    QPlainTextEdit* FDetailsPane = nullptr;
+    std::vector<TAggButton*> FButtons;
+};
+
+// Shows the request modally on the main thread: a question (Request.Question) in the
+// question box, any other in the task dialog; answers TaskDialogFirstButtonResult + the
 // index of the button pressed, or TaskDialogCancelled. Raises EException without a
 // QApplication.
 int ShowTaskDialogBox(const TDialogRequest& Request);
 
-// Makes ShowTaskDialogBox the presenter of the task dialogs.
+// Makes the windows above the presenters of the dialog service.
 void InstallTaskDialogPresenter();
