@@ -2,6 +2,7 @@
 #include "osStyledWidgets.h"
 
 #include "osAggButtons.h"
+#include "osColorPicker.h"
 #include "osExceptionUtils.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
@@ -9,17 +10,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QFileDialog>
-#include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScreen>
 #include <QSvgRenderer>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -31,20 +27,13 @@
 
 namespace {
 
-constexpr int kBorderWidth = 2;
-constexpr int kTitleHeight = 38;
-constexpr int kMargin = 16;
 constexpr int kIconSize = 56;
-constexpr int kButtonHeight = 60;
-constexpr int kButtonMinWidth = 138;
-constexpr int kButtonSpacing = 10;
 // The content scrolls beyond this; with the details pane the window stays on the screen.
 constexpr int kContentMaxHeight = 460;
 constexpr int kDetailsHeight = 200;
 constexpr int kInstructionPointSize = 14;
 constexpr int kContentPointSize = 12;
 constexpr int kDetailsPointSize = 10;
-constexpr int kCloseBoxPointSize = 16;
 
 // The program's own icons, readable on both themes.
 QString IconResource(int Icon) {
@@ -91,42 +80,11 @@ template <class TView> void MakeReadOnlyText(TView* View) {
 } // namespace
 
 TTaskDialogView::TTaskDialogView(const TDialogRequest& Request, QWidget* Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    : TTouchDialog(Request.Title, Parent) {
     setObjectName(QStringLiteral("TaskDialogView"));
-    setModal(true);
-    setWindowTitle(Request.Title);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kBorderWidth, kBorderWidth, kBorderWidth, kBorderWidth);
-    layout->setSpacing(0);
-
-    // The title strip, with the close box at its right end.
-    FTitlePanel = new QWidget(this);
-    FTitlePanel->setObjectName(QStringLiteral("TitlePanel"));
-    FTitlePanel->setFixedHeight(kTitleHeight);
-    auto* title = new QHBoxLayout(FTitlePanel);
-    title->setContentsMargins(kTitleHeight, 0, 0, 0);
-    title->setSpacing(0);
-    FTitleLabel = new QLabel(Request.Title, FTitlePanel);
-    FTitleLabel->setObjectName(QStringLiteral("TitleLabel"));
-    FTitleLabel->setAlignment(Qt::AlignCenter);
-    FTitleLabel->setTextFormat(Qt::PlainText);
-    title->addWidget(FTitleLabel, 1);
-    FCloseBox = new QPushButton(QStringLiteral("\u2715"), FTitlePanel);
-    FCloseBox->setObjectName(QStringLiteral("CloseBox"));
-    FCloseBox->setFixedSize(kTitleHeight, kTitleHeight);
-    FCloseBox->setFocusPolicy(Qt::NoFocus);
-    connect(FCloseBox, &QPushButton::clicked, this, &QDialog::reject);
-    title->addWidget(FCloseBox);
-    layout->addWidget(FTitlePanel);
-
-    auto* body = new QVBoxLayout();
-    body->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    body->setSpacing(12);
-    layout->addLayout(body);
 
     auto* message = new QHBoxLayout();
-    message->setSpacing(kMargin);
+    message->setSpacing(Margin);
     FIconLabel = new QLabel(this);
     FIconLabel->setObjectName(QStringLiteral("IconLabel"));
     FIconLabel->setFixedSize(kIconSize, kIconSize);
@@ -149,7 +107,7 @@ TTaskDialogView::TTaskDialogView(const TDialogRequest& Request, QWidget* Parent)
     FContentView->setVisible(!Request.Content.isEmpty());
     texts->addWidget(FContentView);
     message->addLayout(texts, 1);
-    body->addLayout(message);
+    Body()->addLayout(message);
 
     if (!Request.Details.isEmpty()) {
         FDetailsPane = new QPlainTextEdit(this);
@@ -158,57 +116,24 @@ TTaskDialogView::TTaskDialogView(const TDialogRequest& Request, QWidget* Parent)
         FDetailsPane->setPlainText(Request.Details);
         FDetailsPane->setFixedHeight(kDetailsHeight);
         FDetailsPane->hide();
-        body->addWidget(FDetailsPane);
+        Body()->addWidget(FDetailsPane);
+        FDetailsButton = AddButton(QStringLiteral("Details"), ZTr("Show Details"), true);
+        connect(FDetailsButton->Action(), &QAction::triggered, this, [this] { ToggleDetails(); });
     }
-
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(kButtonSpacing);
-    body->addLayout(buttons);
-    auto makeButton = [this](const QString& Name, const QString& Caption) {
-        auto* action = new TAggButtonAction(this);
-        action->setObjectName(Name + QStringLiteral("Action"));
-        action->setText(Caption);
-        auto* button = new TAggButton(this);
-        button->setObjectName(Name + QStringLiteral("Button"));
-        button->SetAction(action);
-        button->setFixedHeight(kButtonHeight);
-        return std::make_pair(action, button);
-    };
-    if (FDetailsPane) {
-        std::tie(FDetailsAction, FDetailsButton) = makeButton(QStringLiteral("Details"), ZTr("Show Details"));
-        connect(FDetailsAction, &QAction::triggered, this, [this] { ToggleDetails(); });
-        buttons->addWidget(FDetailsButton);
-    }
-    buttons->addStretch(1);
     for (int i = 0; i < Request.Buttons.size(); ++i) {
-        auto [action, button] = makeButton(QStringLiteral("Answer%1").arg(i + 1), Request.Buttons[i]);
-        connect(action, &QAction::triggered, this, [this, i] { Press(i); });
-        buttons->addWidget(button);
+        TAggButton* button = AddButton(QStringLiteral("Answer%1").arg(i + 1), Request.Buttons[i]);
+        connect(button->Action(), &QAction::triggered, this, [this, i] { Press(i); });
         FButtons.push_back(button);
     }
 
-    ApplyStyle(StyleOrBuiltIn());
+    ApplyCurrentStyle();
     FitToContents();
 }
 
 TTaskDialogView::~TTaskDialogView() = default;
 
 void TTaskDialogView::ApplyStyle(const TUIStyleManager& s) {
-    FBorderColor = s.CNCInfoTitleBackgroundColor;
-    SetBackgroundColor(this, s.CNCInfoBackgroundColor);
-    SetBackgroundColor(FTitlePanel, s.CNCInfoTitleBackgroundColor);
-    const QFont titleFont =
-        StyleFont(s.CNCInfoTitleFontName, s.CNCInfoTitleFontSize, s.CNCInfoTitleFontStyle);
-    FTitleLabel->setFont(titleFont);
-    SetTextColor(FTitleLabel, s.CNCInfoTitleFontColor);
-    QFont closeFont = titleFont;
-    closeFont.setPointSize(kCloseBoxPointSize);
-    FCloseBox->setFont(closeFont);
-    FCloseBox->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }"
-                       "QPushButton:pressed { background: %2; }")
-            .arg(ColorToQColor(s.CNCInfoTitleFontColor).name(), ColorToQColor(s.UIButtonDownColor).name()));
-
+    TTouchDialog::ApplyStyle(s);
     const QString family = s.CNCInfoTextFontName;
     FInstructionLabel->setFont(StyleFont(family, kInstructionPointSize, 1));
     SetTextColor(FInstructionLabel, s.CNCInfoTextEnabledColor);
@@ -226,32 +151,16 @@ void TTaskDialogView::ApplyStyle(const TUIStyleManager& s) {
         FDetailsPane->setFont(StyleFont(family, kDetailsPointSize, 0));
         colourText(FDetailsPane, ColorToQColor(s.TouchKeyboardBackgroundColor));
     }
-
-    std::vector<TAggButton*> all = FButtons;
-    if (FDetailsButton)
-        all.push_back(FDetailsButton);
-    for (TAggButton* button : all) {
-        StyleKeypadDialogButton(button, s);
-        const int caption = QFontMetrics(button->font()).horizontalAdvance(button->text());
-        button->setFixedWidth(std::max(kButtonMinWidth, caption + 2 * kMargin));
-    }
-    update();
 }
 
 void TTaskDialogView::FitToContents() {
     // The content's height follows its wrapped text, up to the point where it scrolls.
-    int width = MinimumWidth;
-    int buttons = 2 * kMargin + 2 * kBorderWidth;
-    for (TAggButton* button : FButtons)
-        buttons += button->width() + kButtonSpacing;
-    if (FDetailsButton)
-        buttons += FDetailsButton->width() + kButtonSpacing;
-    width = std::max(width, buttons);
+    const int width = std::max(MinimumWidth, ButtonRowWidth());
     setFixedWidth(width);
-    int textWidth = width - 2 * kBorderWidth - 2 * kMargin;
+    int textWidth = width - 2 * BorderWidth - 2 * Margin;
     // Before the window shows, the parts it will show are those not hidden.
     if (!FIconLabel->isHidden())
-        textWidth -= kIconSize + kMargin;
+        textWidth -= kIconSize + Margin;
     if (!FContentView->isHidden()) {
         // Measured on a copy: the view lays its own document out at its current width.
         const std::unique_ptr<QTextDocument> document(FContentView->document()->clone());
@@ -266,14 +175,13 @@ void TTaskDialogView::FitToContents() {
     layout()->activate();
     setFixedHeight(layout()->hasHeightForWidth() ? layout()->heightForWidth(width)
                                                  : layout()->sizeHint().height());
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - QPoint(width / 2, height() / 2));
+    CentreOnScreen();
 }
 
 void TTaskDialogView::ToggleDetails() {
     const bool show = FDetailsPane->isHidden();
     FDetailsPane->setVisible(show);
-    FDetailsAction->setText(show ? ZTr("Hide Details") : ZTr("Show Details"));
+    FDetailsButton->Action()->setText(show ? ZTr("Hide Details") : ZTr("Show Details"));
     FitToContents();
 }
 
@@ -289,19 +197,12 @@ void TTaskDialogView::keyPressEvent(QKeyEvent* Event) {
         Press(0);
         return;
     }
-    QDialog::keyPressEvent(Event);
+    TTouchDialog::keyPressEvent(Event);
 }
 
 void TTaskDialogView::closeEvent(QCloseEvent* Event) {
     FAnswer = TaskDialogCancelled;
-    QDialog::closeEvent(Event);
-}
-
-void TTaskDialogView::paintEvent(QPaintEvent* Event) {
-    QDialog::paintEvent(Event);
-    QPainter painter(this);
-    painter.setPen(QPen(ColorToQColor(FBorderColor), kBorderWidth));
-    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    TTouchDialog::closeEvent(Event);
 }
 
 int ShowTaskDialogBox(const TDialogRequest& Request) {
@@ -358,22 +259,6 @@ bool ShowFilesChooser(const TFileNameRequest& Request, QStringList& FileNames) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     FileNames = dialog.selectedFiles();
-    return true;
-}
-
-// Our own colour chooser, not the platform's, for the same reason as the file choosers.
-bool ShowColorChooser(const QString& Title, int32_t& Color) {
-    const uint32_t c = uint32_t(Color);
-    QColorDialog dialog(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)),
-                        QApplication::activeWindow());
-    dialog.setWindowTitle(Title);
-    dialog.setOption(QColorDialog::DontUseNativeDialog, true);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    const QColor chosen = dialog.selectedColor();
-    if (!chosen.isValid())
-        return false;
-    Color = int32_t(uint32_t(chosen.red()) | uint32_t(chosen.green()) << 8 | uint32_t(chosen.blue()) << 16);
     return true;
 }
 

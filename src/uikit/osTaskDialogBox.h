@@ -6,21 +6,17 @@
 // the service's presenters once the application object exists, before any dialog can show.
 
 #include "osDialogUtils.h"
-#include "osSysUtils.h"
-
-#include <QDialog>
+#include "osTouchDialog.h"
 
 #include <vector>
 
 class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 class QTextEdit;
 class TAggButton;
-class TAggButtonAction;
 class TUIStyleManager;
 
-class TTaskDialogView : public QDialog {
+class TTaskDialogView : public TTouchDialog {
     Q_OBJECT
 public:
     static constexpr int MinimumWidth = 760;
@@ -31,8 +27,6 @@ public:
     // TaskDialogFirstButtonResult + the index of the button pressed, or TaskDialogCancelled.
     int Answer() const { return FAnswer; }
 
-    QLabel* TitleLabel() const { return FTitleLabel; }
-    QPushButton* CloseBox() const { return FCloseBox; }
     QLabel* IconLabel() const { return FIconLabel; }
     QLabel* InstructionLabel() const { return FInstructionLabel; }
     QTextEdit* ContentView() const { return FContentView; }
@@ -42,26 +36,20 @@ public:
     const std::vector<TAggButton*>& Buttons() const { return FButtons; }
 
 protected:
+    void ApplyStyle(const TUIStyleManager& Style) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
-    void paintEvent(QPaintEvent* Event) override;
 
 private:
-    void ApplyStyle(const TUIStyleManager& Style);
     void ToggleDetails();
     void FitToContents();
     void Press(int Index);
 
     int FAnswer = TaskDialogCancelled;
-    TColor FBorderColor = 0x808080;
-    QWidget* FTitlePanel = nullptr;
-    QLabel* FTitleLabel = nullptr;
-    QPushButton* FCloseBox = nullptr;
     QLabel* FIconLabel = nullptr;
     QLabel* FInstructionLabel = nullptr;
     QTextEdit* FContentView = nullptr;
     TAggButton* FDetailsButton = nullptr;
-    TAggButtonAction* FDetailsAction = nullptr;
     QPlainTextEdit* FDetailsPane = nullptr;
     std::vector<TAggButton*> FButtons;
 };

@@ -1,12 +1,12 @@
 // The UI style designer: colour entry, the grid and the wheel over the running style.
 
+#include "osColorPicker.h"
 #include "osUIStyleDesignerFrame.h"
 #include "osUIStyleManager.h"
 
 #include "ZcStubDesktopManager.h"
 #include "ZcTestFiles.h"
 
-#include <QColorDialog>
 #include <QRegularExpression>
 #include <QTableWidget>
 
@@ -102,11 +102,11 @@ TEST_F(UIStyleDesignerTest, SelectingMovesTheWheelWhichWritesTheRow) {
     const TColor before6 = Field(6);
     TUIStyleDesignerFrame frame;
     frame.FieldsGrid()->setCurrentCell(5, 0);
-    EXPECT_EQ(frame.ColorPicker()->currentColor(), QColor(0, 255, 0));
+    EXPECT_EQ(frame.ColorPicker()->CurrentColor(), QColor(0, 255, 0));
     EXPECT_TRUE(desktop.modes.empty());
     EXPECT_EQ(Field(5), 0x00FF00);
 
-    frame.ColorPicker()->setCurrentColor(QColor(0, 0, 255));
+    frame.ColorPicker()->SetCurrentColor(QColor(0, 0, 255));
     EXPECT_EQ(Field(5), TColor(0xFF0000));
     EXPECT_EQ(frame.FieldsGrid()->item(5, 2)->text(), "#0000FF");
     EXPECT_EQ(Field(6), before6);
