@@ -334,8 +334,11 @@ void TWorld::LookAtWindow(const std::function<void()>& Open, const QString& Wher
         if (!shown || !shown->windowHandle() || !shown->windowHandle()->isExposed())
             return;
         watch.stop();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        TurnTheLoop();
+        // What a window does on its first turns (a list choosing its row) is part of it.
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            TurnTheLoop();
+        }
         LookAt(shown, Where, Seen);
         looked = true;
         if (auto* dialog = qobject_cast<QDialog*>(shown))
