@@ -137,6 +137,17 @@ const char* const RequiredPanelIcons[] = {
     // The editing pages' column.
     "data-save",
     "data-cancel",
+    // The open and save pages' columns.
+    "drives",
+    "default-path",
+    "desktop-path",
+    "samples-path",
+    "file-size",
+    "file-date",
+    "delete-file",
+    // The dialogs.
+    "dialog-question",
+    "dialog-information",
 };
 const char* const RequiredFlags[] = {"de", "gr", "us", "it", "pl", "ru", "international"};
 
