@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -42,6 +43,18 @@ QStandardItem* MakeFolderItem(const QString& Text, const QString& Path) {
 
 QString ColorText(TColor Color) {
     return ColorToQColor(Color).name();
+}
+
+// Black or white, whichever reads better on Fill (the contrast of the eye's luminances): the
+// selection's fill is the style's, and differs in lightness between the themes and the
+// focus states.
+QColor SelectedTextColor(const QColor& Fill) {
+    const auto channel = [](double V) {
+        return V <= 0.04045 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4);
+    };
+    const double luminance =
+        0.2126 * channel(Fill.redF()) + 0.7152 * channel(Fill.greenF()) + 0.0722 * channel(Fill.blueF());
+    return (luminance + 0.05) / 0.05 >= 1.05 / (luminance + 0.05) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 } // namespace
@@ -463,13 +476,14 @@ void TFileBrowserFrame::UpdateSelectionColors() {
         const QString fill = s ? ColorText(tree->hasFocus() ? s->FieldSelectedFocusedFillColor
                                                             : s->FieldSelectedUnfocusedFillColor)
                                : QStringLiteral("#c0c0c0");
+        const QString text = SelectedTextColor(QColor(fill)).name();
         // clang-format off
         tree->setStyleSheet(QStringLiteral(
             "QTreeView { background: white; color: black; border: none; font-family: \"KlarText Mono\"; font-size: 17pt; }"
             "QTreeView::item { height: 27px; }"
-            "QTreeView::item:selected { background: %1; border: 1px solid %1; color: black; }"
+            "QTreeView::item:selected { background: %1; border: 1px solid %1; color: %2; }"
             "QHeaderView::section { background: silver; color: black; border: none; height: 30px;"
-            " font-family: \"Roboto Condensed\"; font-size: 12pt; font-weight: bold; }").arg(fill));
+            " font-family: \"Roboto Condensed\"; font-size: 12pt; font-weight: bold; }").arg(fill, text));
         // clang-format on
     }
 }

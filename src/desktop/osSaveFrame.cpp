@@ -1,5 +1,6 @@
 #include "osSaveFrame.h"
 
+#include "osGNUGetTextUtils.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 
@@ -163,6 +164,12 @@ bool TSaveFrame::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TSaveFrame::LayoutFileNameLine() {
+    // The line belongs to the browser: on its white, whatever lies behind the frame.
+    FBottomArea->setAutoFillBackground(true);
+    QPalette palette = FBottomArea->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    FBottomArea->setPalette(palette);
     QFont font(QStringLiteral("KlarText Mono"));
     font.setPointSize(17);
     FFileNameLabel->setFont(font);
