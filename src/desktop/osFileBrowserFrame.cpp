@@ -221,6 +221,21 @@ bool TFileBrowserFrame::HasFileSelection() const {
     return FFileTreeView->selectionModel()->hasSelection() && !FFileSelected.isEmpty();
 }
 
+void TFileBrowserFrame::SetMultiSelection(bool Value) {
+    FFileTreeView->setSelectionMode(Value ? QAbstractItemView::MultiSelection
+                                          : QAbstractItemView::SingleSelection);
+}
+
+QStringList TFileBrowserFrame::SelectedFiles() const {
+    QModelIndexList rows = FFileTreeView->selectionModel()->selectedRows(0);
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& A, const QModelIndex& B) { return A.row() < B.row(); });
+    QStringList files;
+    for (const QModelIndex& row : rows)
+        files << FileOfRow(row.row());
+    return files;
+}
+
 QString TFileBrowserFrame::WatchedFolder() const {
     const QStringList folders = FDirectoryChangeNotify->directories();
     return folders.isEmpty() ? QString() : folders.first();
@@ -353,7 +368,12 @@ bool TFileBrowserFrame::SelectFirstRow() {
 void TFileBrowserFrame::SelectRow(int Row) {
     const bool inUpdate = FInUpdate;
     FInUpdate = true;
-    FFileTreeView->setCurrentIndex(FFileModel->index(Row, 0));
+    // Choosing several files starts from none: the row is only made current.
+    if (FFileTreeView->selectionMode() == QAbstractItemView::MultiSelection)
+        FFileTreeView->selectionModel()->setCurrentIndex(FFileModel->index(Row, 0),
+                                                         QItemSelectionModel::NoUpdate);
+    else
+        FFileTreeView->setCurrentIndex(FFileModel->index(Row, 0));
     FInUpdate = inUpdate;
 }
 

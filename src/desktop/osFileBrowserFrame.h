@@ -64,6 +64,10 @@ public:
     QString FileSelected() const { return FFileSelected; }
     // A row of the list is selected and names a file.
     bool HasFileSelection() const;
+    // Several files at once: each tap on a file selects or deselects it.
+    void SetMultiSelection(bool Value);
+    // The full names of the files selected in the list, top to bottom.
+    QStringList SelectedFiles() const;
     // The folder watched for changes; empty when watching is off.
     QString WatchedFolder() const;
 

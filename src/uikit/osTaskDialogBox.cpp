@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -215,59 +214,7 @@ int ShowTaskDialogBox(const TDialogRequest& Request) {
     return view.Answer();
 }
 
-namespace {
-
-// Our own chooser, not the platform's: it looks the same on every desktop and can be
-// driven by touch.
-bool ShowFolderChooser(const QString& Title, const QString& Start, QString& Folder) {
-    QFileDialog dialog(QApplication::activeWindow(), Title, Start);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    Folder = dialog.selectedFiles().constFirst();
-    return true;
-}
-
-// Non-native so it can be placed: at 10, 10 of the screen, keeping its size. The
-// platform's overwrite question is left out, as the program's file choosers never ask.
-bool ShowFileChooser(const TFileNameRequest& Request, QString& FileName) {
-    QFileDialog dialog(QApplication::activeWindow(), Request.Title, Request.Start);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(Request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(Request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (Request.Save)
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setNameFilters(Request.Filters);
-    dialog.setDefaultSuffix(Request.DefaultSuffix);
-    dialog.move(10, 10);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    FileName = dialog.selectedFiles().constFirst();
-    return true;
-}
-
-// Several existing files, placed as the single-file chooser.
-bool ShowFilesChooser(const TFileNameRequest& Request, QStringList& FileNames) {
-    QFileDialog dialog(QApplication::activeWindow(), Request.Title, Request.Start);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(Request.Filters);
-    dialog.move(10, 10);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    FileNames = dialog.selectedFiles();
-    return true;
-}
-
-} // namespace
-
 void InstallTaskDialogPresenter() {
     SetDialogPresenter(ShowTaskDialogBox);
-    SetFolderPresenter(ShowFolderChooser);
-    SetFileNamePresenter(ShowFileChooser);
-    SetFileNamesPresenter(ShowFilesChooser);
     SetColorPresenter(ShowColorChooser);
 }

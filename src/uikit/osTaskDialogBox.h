@@ -60,5 +60,6 @@ private:
 // QApplication.
 int ShowTaskDialogBox(const TDialogRequest& Request);
 
-// Makes the windows above the presenters of the dialog service.
+// Makes the windows above and the colour chooser (osColorPicker) the presenters of the dialog
+// service; the desktop's file choosers come with InstallFileChooserPresenters.
 void InstallTaskDialogPresenter();

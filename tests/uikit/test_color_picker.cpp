@@ -5,10 +5,11 @@
 #include "osAggButtons.h"
 #include "osColorPicker.h"
 #include "osDialogUtils.h"
-#include "ShippedStyleTest.h"
 #include "ZcDialogSeam.h"
 #include "ZcScreenAudit.h"
+#include "ZcShippedStyle.h"
 #include "ZcTap.h"
+#include "ZcWhenModal.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -79,18 +80,6 @@ TEST(ColorPicker, ATypedColourIsTakenAnIncompleteOneIsNot) {
     }
 }
 
-// Runs Act on the chooser once it shows, from its own event loop.
-void WhenChooserShows(std::function<void(TColorChooserView*)> Act) {
-    QTimer::singleShot(10, qApp, [Act] {
-        auto* view = qobject_cast<TColorChooserView*>(QApplication::activeModalWidget());
-        if (!view || !view->isVisible()) {
-            WhenChooserShows(Act);
-            return;
-        }
-        Act(view);
-    });
-}
-
 TEST(ColorChooser, AnsweredWithOkOrCancel) {
     const int32_t start = 0x00332211; // $BBGGRR: red 0x11, green 0x22, blue 0x33
     struct TCase {
@@ -119,7 +108,7 @@ TEST(ColorChooser, AnsweredWithOkOrCancel) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         int32_t color = start;
-        WhenChooserShows(c.Answer);
+        zctest::TWhenModal<TColorChooserView> when(c.Answer);
         EXPECT_EQ(RequestColor(QStringLiteral("Color"), color), c.Chosen);
         EXPECT_EQ(color, c.Color);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

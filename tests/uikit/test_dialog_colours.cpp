@@ -6,7 +6,7 @@
 #include "osDefineToolInSpindleView.h"
 #include "osSVGImagesRepository.h"
 #include "osUIStyleManager.h"
-#include "ShippedStyleTest.h"
+#include "ZcShippedStyle.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>

@@ -8,12 +8,13 @@
 #include "osSVGImagesRepository.h"
 #include "osTaskDialogBox.h"
 #include "osUIStyleManager.h"
-#include "ShippedStyleTest.h"
 #include "ZcDialogSeam.h"
 #include "ZcModalWatchdog.h"
 #include "ZcScreenAudit.h"
+#include "ZcShippedStyle.h"
 #include "ZcTap.h"
 #include "ZcTestEnv.h"
+#include "ZcWhenModal.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -35,27 +36,6 @@ namespace {
 constexpr int kPatienceMs = 60000; // only a safety net against a hang, never a measure
 
 const QStringList kContinueAbort{QStringLiteral("Continue"), QStringLiteral("Abort")};
-
-// Runs act on the dialog once it is the active modal window (from the dialog's own event
-// loop, since the call that shows it blocks).
-class TWhenModalDialog {
-public:
-    explicit TWhenModalDialog(std::function<void(TTaskDialogView*)> act) : FAct(std::move(act)) {
-        FTimer.setInterval(10);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] {
-            auto* view = qobject_cast<TTaskDialogView*>(QApplication::activeModalWidget());
-            if (!view || !view->isVisible())
-                return;
-            FTimer.stop();
-            FAct(view);
-        });
-        FTimer.start();
-    }
-
-private:
-    std::function<void(TTaskDialogView*)> FAct;
-    QTimer FTimer;
-};
 
 TAggButton* ButtonByText(TTaskDialogView* view, const QString& text) {
     for (TAggButton* button : view->Buttons())
@@ -80,7 +60,7 @@ TEST(RealDialogs, CustomMessageShowsTextsAndDetailsToggle) {
         QStringList buttons;
         bool onScreen = false;
     } seen;
-    TWhenModalDialog when([&](TTaskDialogView* view) {
+    zctest::TWhenModal<TTaskDialogView> when([&](TTaskDialogView* view) {
         seen.windowTitle = view->windowTitle();
         seen.title = view->TitleLabel()->text();
         seen.instruction = view->InstructionLabel()->text();
@@ -154,7 +134,7 @@ TEST(RealDialogs, CustomMessageAnswersByButtonOrCancel) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TWhenModalDialog when(c.close);
+        zctest::TWhenModal<TTaskDialogView> when(c.close);
         EXPECT_EQ(ShowCustomMessage(QStringLiteral("User Confirmation Request"),
                                     QStringLiteral("Select desired option:"), QStringLiteral("Continue?"),
                                     QString(), kContinueAbort, tiWarning),
@@ -167,7 +147,7 @@ TEST(RealDialogs, ErrorMessageHasErrorIconAndOneOkButtonThatEnterPresses) {
     zctest::TRealDialogs real;
     bool icon = false, details = true;
     QStringList captions;
-    TWhenModalDialog when([&](TTaskDialogView* view) {
+    zctest::TWhenModal<TTaskDialogView> when([&](TTaskDialogView* view) {
         icon = view->IconLabel()->isVisible();
         details = view->DetailsButton() != nullptr;
         for (TAggButton* button : view->Buttons())
@@ -194,7 +174,7 @@ TEST(RealDialogs, ErrorMessageHasErrorIconAndOneOkButtonThatEnterPresses) {
 TEST(RealDialogs, WorkerDialogShowsOnTheMainThread) {
     zctest::TRealDialogs real;
     bool viewOnMain = false;
-    TWhenModalDialog when([&](TTaskDialogView* view) {
+    zctest::TWhenModal<TTaskDialogView> when([&](TTaskDialogView* view) {
         viewOnMain = view->thread() == QCoreApplication::instance()->thread();
         zctest::Tap(ButtonByText(view, QStringLiteral("Continue")));
     });

@@ -5,10 +5,11 @@
 #include "osSVGImagesRepository.h"
 #include "osUIStyleManager.h"
 #include "osUserQuestionView.h"
-#include "ShippedStyleTest.h"
 #include "ZcDialogSeam.h"
 #include "ZcScreenAudit.h"
+#include "ZcShippedStyle.h"
 #include "ZcTap.h"
+#include "ZcWhenModal.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -56,18 +57,6 @@ TEST(UserQuestionView, ModesShowTheirPanelsAndPanelsAnswer) {
     }
 }
 
-// Runs Act on the question box once it shows, from its own event loop.
-void WhenQuestionShows(std::function<void(TUserQuestionView*)> Act) {
-    QTimer::singleShot(10, qApp, [Act] {
-        auto* view = qobject_cast<TUserQuestionView*>(QApplication::activeModalWidget());
-        if (!view || !view->isVisible()) {
-            WhenQuestionShows(Act);
-            return;
-        }
-        Act(view);
-    });
-}
-
 TEST(UserQuestionView, AskedThroughTheDialogServiceAndAnsweredInTheBox) {
     zctest::TRealDialogs real;
     struct TCase {
@@ -97,7 +86,7 @@ TEST(UserQuestionView, AskedThroughTheDialogServiceAndAnsweredInTheBox) {
                 logged << Request.Title + QLatin1Char('=') + Answer;
             });
         QString shown;
-        WhenQuestionShows([&](TUserQuestionView* v) {
+        zctest::TWhenModal<TUserQuestionView> when([&](TUserQuestionView* v) {
             shown = v->MessageText()->text();
             c.Answer(v);
         });

@@ -1,5 +1,5 @@
-// A test run once per style file the program ships: the file named by the parameter is the
-// UI style, with the shared icons, for the test's length.
+// A test run once per style file the program ships (ZC_STYLES_DIR): the file named by the
+// parameter is the UI style, with the shared icons, for the test's length.
 #pragma once
 
 #include "osSVGImagesRepository.h"
