@@ -97,8 +97,11 @@ TDialogPresenter SetDialogPresenter(TDialogPresenter Presenter);
 
 // Asks the operator for a folder: Title is the chooser's title, Start the folder it
 // opens at. True with Folder set when one was chosen. Main thread. Like the dialogs, an
-// installed answerer (tests) replaces the presenter (the UI kit's chooser); with
-// neither the request is logged and answered as cancelled.
+// installed answerer (tests) replaces the presenter (the desktop's chooser); with
+// neither the request is logged and answered as cancelled. Like a dialog, every chooser
+// below is logged and reported to the dialog observer with its title, the place it opened
+// at (a colour chooser: the colour, #RRGGBB) as the content and what was chosen (or "-")
+// as the answer.
 using TFolderRequester = std::function<bool(const QString& Title, const QString& Start, QString& Folder)>;
 bool RequestFolder(const QString& Title, const QString& Start, QString& Folder);
 // Each answers the one it replaces.
