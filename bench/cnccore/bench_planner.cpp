@@ -38,13 +38,13 @@ std::vector<int32_t> AlternatingFeedRaster() {
 }
 
 // The 3D surfacing raster of the compile figures, 1,000,000 moves of 0.1 mm at
-// 2000 mm/min, as the compiler emits it (micrometres); with pUm, under G64 P
-// (its row ends are corners in 3D).
-std::vector<int32_t> SurfaceRaster(int32_t pUm) {
+// 2000 mm/min, as the compiler emits it (micrometres); with pUm and qUm, under
+// G64 P Q (its row ends are corners in 3D).
+std::vector<int32_t> SurfaceRaster(int32_t pUm, int32_t qUm) {
     Canon c;
     c.Add(zccanon::Begin, 0, {1, 7});
-    if (pUm > 0)
-        c.Add(zccanon::MotionControl, 1, {64, pUm, 0});
+    if (pUm > 0 || qUm > 0)
+        c.Add(zccanon::MotionControl, 1, {64, pUm, qUm});
     c.Add(zccanon::Feed, 1, {2000000});
     for (int32_t i = 0; i < 1000000; ++i) {
         const double x = (i % 1000) * 0.1, y = (i / 1000) * 0.1;
@@ -65,10 +65,10 @@ void PathMode(Canon& c, int32_t mode, int32_t pUm = 0, int32_t qUm = 0) {
 
 // A circle of radius 10 mm at 3000 mm/min from (10, 0) around the origin: one
 // G2 arc (stepUm 0) or lines of about stepUm on the 1 um grid.
-std::vector<int32_t> Circle(int32_t stepUm, int32_t mode, int32_t pUm) {
+std::vector<int32_t> Circle(int32_t stepUm, int32_t mode, int32_t pUm, int32_t qUm) {
     Canon c;
     c.Add(zccanon::Begin, 0, {1, 7});
-    PathMode(c, mode, pUm);
+    PathMode(c, mode, pUm, qUm);
     c.Add(zccanon::Feed, 1, {3000000});
     c.Add(zccanon::Rapid, 2, {10000, 0, 0, 0, 0, 0});
     if (stepUm == 0) {
@@ -153,12 +153,13 @@ void StatisticsRun(benchmark::State& state, const std::vector<int32_t>& words) {
 }
 
 void BM_SurfaceRaster1M(benchmark::State& state) {
-    static const std::vector<int32_t> exact = SurfaceRaster(0), rounded = SurfaceRaster(10);
-    StatisticsRun(state, state.range(0) == 0 ? exact : rounded);
+    static const std::vector<int32_t> exact = SurfaceRaster(0, 0), rounded = SurfaceRaster(10, 0),
+                                      plain = SurfaceRaster(20, 1);
+    StatisticsRun(state, state.range(0) == 0 ? exact : state.range(0) == 10 ? rounded : plain);
     state.counters["moves_per_s"] = benchmark::Counter(1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
-// 0: the exact path; 10: G64 P0.01.
-BENCHMARK(BM_SurfaceRaster1M)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+// 0: the exact path; 10: G64 P0.01; 20: a plain G64's P0.02 Q0.001.
+BENCHMARK(BM_SurfaceRaster1M)->Arg(0)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The planned time of one statistics run (s), -1 when it fails.
 double PlannedSeconds(const std::vector<int32_t>& words) {
@@ -175,11 +176,13 @@ double PlannedSeconds(const std::vector<int32_t>& words) {
 }
 
 // The circle of lines against the same circle as one arc: lines_s is the
-// planned time, ratio its share of the arc's.
+// planned time, ratio its share of the arc's. Arguments: the step, the path
+// mode and its P and Q (um); P20 Q1 is what a plain G64 takes.
 void BM_CircleOfLines(benchmark::State& state) {
     const int32_t step = static_cast<int32_t>(state.range(0));
     const int32_t mode = static_cast<int32_t>(state.range(1)), p = static_cast<int32_t>(state.range(2));
-    const std::vector<int32_t> lines = Circle(step, mode, p), arc = Circle(0, mode, p);
+    const int32_t q = static_cast<int32_t>(state.range(3));
+    const std::vector<int32_t> lines = Circle(step, mode, p, q), arc = Circle(0, mode, p, q);
     double linesS = 0, arcS = 0;
     for (auto _ : state) {
         linesS = PlannedSeconds(lines);
@@ -190,10 +193,12 @@ void BM_CircleOfLines(benchmark::State& state) {
     state.counters["ratio"] = linesS / arcS;
 }
 BENCHMARK(BM_CircleOfLines)
-    ->Args({50, 64, 5})
-    ->Args({10, 64, 5})
-    ->Args({50, 64, 0})
-    ->Args({10, 64, 0})
+    ->Args({50, 64, 5, 0})
+    ->Args({10, 64, 5, 0})
+    ->Args({50, 64, 0, 0})
+    ->Args({10, 64, 0, 0})
+    ->Args({50, 64, 20, 1})
+    ->Args({10, 64, 20, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -61,17 +61,19 @@ void CannedCycles::Run(int motion, const double t[kAxes]) {
     int repeat = b.Has('L') ? Whole('L', ZC_ERR_L_VALUE_NOT_AN_INTEGER) : 1;
     if (repeat < 1)
         throw CompileError{ZC_ERR_ZERO_REPEATS};
-    const double startZ = params.pos[2];
     if (!cycleChain) { // G98 returns to the level before the chain until G80
         cycleChain = true;
-        chainZ = startZ;
+        chainZ = params.pos[2];
     }
-    // The levels scale with Z like the holes (5503 factor, 5506 centre): under G91
-    // R counts from the start, Z from R and K from Z. A peck is a depth too.
+    // The levels scale with Z like the holes (5503 factor, 5506 centre). Under
+    // G91 R counts from the chain's initial level, which G98 returns to, not
+    // from where the last hole left the tool: every block of a chain drills to
+    // the same levels, as the repeats of one block do. Z counts from R and K
+    // from Z. A peck is a depth too.
     const bool scaled = Pv(5111) == 51;
     const double kz = scaled ? Pv(5503) : 1.0, cz = Pv(5506), oz = params.TotalOffset(2);
     const auto level = [&](double v) { return oz + (scaled ? cz + kz * (v - cz) : v); };
-    const double rPlane = inc ? startZ + kz * cycleR : level(cycleR);
+    const double rPlane = inc ? chainZ + kz * cycleR : level(cycleR);
     const double bottom = inc ? rPlane + kz * cycleZ : level(cycleZ);
     const double top = inc ? bottom + kz * cycleK : level(cycleK);
     if (rPlane < bottom)

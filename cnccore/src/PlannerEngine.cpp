@@ -435,8 +435,7 @@ void Instance::ResetRun() {
     blendTolerance_ = 0;
     mergeTolerance_ = 0;
     haveRun_ = false;
-    runPoints_.clear();
-    runLines_.clear();
+    runPieces_.clear();
     lineMarks_.clear();
     ahead_.clear();
     aheadMarks_.clear();

@@ -252,7 +252,8 @@ private:
     // Under G64 Q: takes s into the straight run being gathered when every
     // programmed point of the run stays within Q of the line to s's end.
     bool ExtendRun(const Segment& s);
-    // The gathered run into the queue (then blended and appended like any move).
+    // The gathered run into the queue (then blended and appended like any
+    // move), or its pieces one by one where they follow a smooth curve.
     void FlushRun();
     // Into the window: a move's corner rounded, then the move.
     void Enter(Segment& s);
@@ -351,12 +352,10 @@ private:
     double blendTolerance_ = 0; // um: how far G64 P lets the path leave a corner (0: exact)
     double mergeTolerance_ = 0; // um: G64 Q, moves within it of one line run as one (0: none)
     // The straight run gathered under G64 Q, held out of the window until a
-    // move leaves its line: its programmed points between (tool centre) and
-    // the line of the move after each.
+    // move leaves its line, and the programmed moves it takes.
     bool haveRun_ = false;
     Segment run_;
-    std::vector<std::array<double, 3>> runPoints_;
-    std::vector<int32_t> runLines_;
+    std::vector<Segment> runPieces_;
     // Where a run's samples pass from one programmed move to the next: path
     // from the run's start, in the order the window holds the runs.
     struct LineMark {

@@ -106,6 +106,70 @@ bool IsShortPiece(const Segment& s) {
     return !s.arc && !s.stopBefore && s.length < kGridSpanUm && !MovesRotary(s);
 }
 
+// The smooth curve of a run of points: the parabola through its first point
+// o, its last and its middle one (u the chord, h the bulge at the middle), or
+// the chord alone where so few points cannot tell a curve from a corner.
+struct RunCurve {
+    double o[3] = {0, 0, 0}, u[3] = {0, 0, 0}, h[3] = {0, 0, 0};
+    double len2 = 0;
+};
+
+// Whether points 0..last (at(j)) lie within the grid's rounding of their
+// curve. Unless every point is asked for, those near the ends and the middle
+// and every few between are checked: a corner bends the points around it
+// too, and a long run stays cheap.
+template <class At> bool FitsRunCurve(const At& at, int last, bool everyPoint, RunCurve& c) {
+    const double tol2 = kGridTurnUm * kGridTurnUm;
+    const Vec6& from = at(0);
+    const Vec6& to = at(last);
+    c.len2 = 0;
+    for (int i = 0; i < 3; ++i) {
+        c.o[i] = from[i];
+        c.u[i] = to[i] - from[i];
+        c.len2 += c.u[i] * c.u[i];
+        c.h[i] = 0;
+    }
+    if (!(c.len2 > 0))
+        return false;
+    const double inv = 1 / c.len2;
+    // Offset from the chord (vector) and place along it (0..1).
+    auto offset = [&](const Vec6& q, double o[3]) {
+        double along = 0;
+        for (int i = 0; i < 3; ++i)
+            along += (q[i] - c.o[i]) * c.u[i];
+        along *= inv;
+        for (int i = 0; i < 3; ++i)
+            o[i] = q[i] - c.o[i] - along * c.u[i];
+        return along;
+    };
+    const int mid = last / 2;
+    const bool curve = last >= 2 * kMinCurvePieces + 1;
+    if (curve) {
+        const double tm = offset(at(mid), c.h);
+        const double bulge = 4 * tm * (1 - tm);
+        if (!(bulge > 0.5))
+            return false;
+        for (double& x : c.h)
+            x /= bulge;
+    }
+    const int stride = everyPoint ? 1 : std::max(1, last / 12);
+    for (int j = 1; j < last; ++j) {
+        if (j > 2 && j + 2 < last && std::abs(j - mid) > 2 && j % stride != 0)
+            continue;
+        if (curve && j == mid)
+            continue;
+        double o[3];
+        const double t = offset(at(j), o);
+        const double b = 4 * t * (1 - t);
+        double e2 = 0;
+        for (int i = 0; i < 3; ++i)
+            e2 += (o[i] - b * c.h[i]) * (o[i] - b * c.h[i]);
+        if (e2 > tol2)
+            return false;
+    }
+    return true;
+}
+
 // Time of a trapezoid over `l` from vs to ve, at most v, accelerating at a;
 // the end speeds clipped to what the length allows.
 double TrapezoidTime(double l, double vs, double ve, double v, double a) {
@@ -320,6 +384,37 @@ bool FilletWithin(const PlanePiece& a, const PlanePiece& b, double budget, Fille
     return best.rho > 0;
 }
 
+// The speed at which the joints of lines through runs like this one would
+// pass should the runs follow a curve. Points up to d off a chord of length L
+// make a parabola that turns by 8 d / L from one chord to the next, twice that
+// next to a chord up to three times as long; the jump may fall on any axis as
+// the curve turns, and must keep within its `share` of the axis's
+// acceleration over one period.
+template <class At>
+double GatheredTurnSpeed(const At& at, int last, const RunCurve& c, const Vec6& amax, double share, double dt,
+                         double vLimit) {
+    double d2 = 0;
+    for (int j = 1; j < last; ++j) {
+        const Vec6& q = at(j);
+        double along = 0;
+        for (int i = 0; i < 3; ++i)
+            along += (q[i] - c.o[i]) * c.u[i];
+        along /= c.len2;
+        double o2 = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double o = q[i] - c.o[i] - along * c.u[i];
+            o2 += o * o;
+        }
+        d2 = std::max(d2, o2);
+    }
+    const double turn = 16 * std::sqrt(d2 / c.len2);
+    double v = vLimit;
+    for (int i = 0; i < 3; ++i)
+        if (turn > 0 && amax[i] > 0)
+            v = std::min(v, amax[i] * share * dt / turn);
+    return v;
+}
+
 } // namespace
 
 bool IsMoveCode(int32_t code) {
@@ -507,64 +602,11 @@ void Instance::JudgeDirection(Segment& s) const {
         span += w.length;
     }
     // The span of kb pieces behind and ka ahead holds when every point lies
-    // within the rounding of the parabola through its ends and its middle
-    // point (a straight run, or a curve); u is its chord, h its bulge there.
-    const double tol2 = kGridTurnUm * kGridTurnUm;
-    double u[3], h[3], len2 = 0;
-    const Vec6* from = nullptr;
+    // within the rounding of its curve (a straight run, or a curve).
+    RunCurve curve;
     auto holds = [&](int kb, int ka) {
-        const int last = kb + ka + 1; // points 0..last: back[kb] .. back[0], ahead[0] .. ahead[ka]
         auto at = [&](int j) -> const Vec6& { return j <= kb ? *back[kb - j] : *ahead[j - kb - 1]; };
-        from = back[kb];
-        len2 = 0;
-        for (int i = 0; i < 3; ++i) {
-            u[i] = (*ahead[ka])[i] - (*from)[i];
-            len2 += u[i] * u[i];
-            h[i] = 0;
-        }
-        if (!(len2 > 0))
-            return false;
-        const double inv = 1 / len2;
-        // Offset from the chord (vector) and place along it (0..1).
-        auto offset = [&](const Vec6& q, double o[3]) {
-            double along = 0;
-            for (int i = 0; i < 3; ++i)
-                along += (q[i] - (*from)[i]) * u[i];
-            along *= inv;
-            for (int i = 0; i < 3; ++i)
-                o[i] = q[i] - (*from)[i] - along * u[i];
-            return along;
-        };
-        const int mid = last / 2;
-        const bool curve = last >= 2 * kMinCurvePieces + 1;
-        if (curve) {
-            const double bulge = [&] {
-                const double tm = offset(at(mid), h);
-                return 4 * tm * (1 - tm);
-            }();
-            if (!(bulge > 0.5))
-                return false;
-            for (double& c : h)
-                c /= bulge;
-        }
-        // Every point near the ends and the middle, every stride-th between:
-        // a corner bends the points around it too, and a long run stays cheap.
-        const int stride = std::max(1, last / 12);
-        for (int j = 1; j < last; ++j) {
-            if (j > 2 && j + 2 < last && std::abs(j - mid) > 2 && j % stride != 0)
-                continue;
-            if (curve && j == mid)
-                continue;
-            double o[3];
-            const double t = offset(at(j), o);
-            const double b = 4 * t * (1 - t);
-            double e2 = 0;
-            for (int i = 0; i < 3; ++i)
-                e2 += (o[i] - b * h[i]) * (o[i] - b * h[i]);
-            if (e2 > tol2)
-                return false;
-        }
-        return true;
+        return FitsRunCurve(at, kb + ka + 1, false, curve);
     };
     // The widest even span that holds: along a run one piece wider than the
     // last line's, else narrower until it holds.
@@ -619,11 +661,11 @@ void Instance::JudgeDirection(Segment& s) const {
     // weighs little.
     double t = 0;
     for (int i = 0; i < 3; ++i)
-        t += (0.5 * (s.p0[i] + s.p1[i]) - (*from)[i]) * u[i];
-    t /= len2;
+        t += (0.5 * (s.p0[i] + s.p1[i]) - curve.o[i]) * curve.u[i];
+    t /= curve.len2;
     double d[3], n = 0;
     for (int i = 0; i < 3; ++i) {
-        d[i] = u[i] + 4 * (1 - 2 * t) * h[i];
+        d[i] = curve.u[i] + 4 * (1 - 2 * t) * curve.h[i];
         n += d[i] * d[i];
     }
     n = std::sqrt(n);
@@ -917,7 +959,7 @@ bool Instance::ExtendRun(const Segment& s) {
     const Segment& r = run_;
     if (!haveRun_ || mergeTolerance_ <= 0 || feedMode_ == 93 || s.code != zccanon::LinearFeed ||
         r.code != zccanon::LinearFeed || s.arc || r.arc || s.stopBefore || MovesRotary(s) || MovesRotary(r) ||
-        runPoints_.size() >= kMaxMergedMoves)
+        runPieces_.size() > kMaxMergedMoves)
         return false;
     double u[3], len = 0;
     for (int i = 0; i < 3; ++i) {
@@ -945,13 +987,12 @@ bool Instance::ExtendRun(const Segment& s) {
         before = along;
         return true;
     };
-    for (const auto& pt : runPoints_)
-        if (!onLine(pt.data()))
+    for (const Segment& piece : runPieces_)
+        if (!onLine(piece.p1.data()))
             return false;
-    if (!onLine(r.p1.data()) || before > len)
+    if (before > len)
         return false;
-    runPoints_.push_back({r.p1[0], r.p1[1], r.p1[2]});
-    runLines_.push_back(s.line);
+    runPieces_.push_back(s);
     run_.p1 = s.p1;
     run_.length = run_.xyzLength = len;
     int axis = 0;
@@ -1009,21 +1050,38 @@ void Instance::FlushRun() {
     if (!haveRun_)
         return;
     haveRun_ = false;
+    // One line through the run straightens pieces that zig-zag about it, but
+    // gathers the turns of pieces along a curve into sharper joints. Pieces
+    // within the grid's rounding of a smooth curve therefore run as
+    // programmed (their joints pass at the curve's own speed, short ones
+    // judged by their run), unless the line is long and lies so near its
+    // points that even a curve's turn between two such lines would not slow it.
+    const int pieces = static_cast<int>(runPieces_.size());
+    const auto at = [&](int j) -> const Vec6& { return j == 0 ? run_.p0 : runPieces_[j - 1].p1; };
+    RunCurve curve;
+    const bool smooth = pieces > 1 && FitsRunCurve(at, pieces, true, curve);
+    const double share = kCornerShare * cornering_.corner, dt = periodMs_ / 1000.0;
+    if (smooth &&
+        (IsShortPiece(run_) || GatheredTurnSpeed(at, pieces, curve, rp_.amax, share, dt, run_.v) < run_.v)) {
+        for (Segment& piece : runPieces_)
+            Queue(piece);
+        runPieces_.clear();
+        return;
+    }
     // Each programmed point is passed where it lies along the run's line (a
     // blend that takes the run's start leaves these places as they are).
     const double len = run_.length;
     double u[3];
     for (int i = 0; i < 3; ++i)
         u[i] = (run_.p1[i] - run_.p0[i]) / run_.length;
-    run_.marks = static_cast<int>(runPoints_.size());
-    for (size_t k = 0; k < runPoints_.size(); ++k) {
+    run_.marks = pieces - 1;
+    for (int k = 0; k + 1 < pieces; ++k) {
         double along = 0;
         for (int i = 0; i < 3; ++i)
-            along += (runPoints_[k][i] - run_.p1[i]) * u[i];
-        aheadMarks_.push_back({0, std::clamp(len + along, 0.0, len), runLines_[k]});
+            along += (runPieces_[k].p1[i] - run_.p1[i]) * u[i];
+        aheadMarks_.push_back({0, std::clamp(len + along, 0.0, len), runPieces_[k + 1].line});
     }
-    runPoints_.clear();
-    runLines_.clear();
+    runPieces_.clear();
     Queue(run_);
 }
 
@@ -1093,6 +1151,7 @@ void Instance::FillWindow() {
                 FlushRun();
                 if (mergeTolerance_ > 0) {
                     run_ = s; // may start a straight run
+                    runPieces_.assign(1, s);
                     haveRun_ = true;
                 } else {
                     Queue(s);

@@ -2,7 +2,11 @@
 
 #include "osBoardDiagnostics.h"
 #include "osCheckboxFrame.h"
+#include "osConfigLog.h"
+#include "osExceptionUtils.h"
 #include "osGNUGetTextUtils.h"
+#include "osHTMLUtils.h"
+#include "osStyledWidgets.h"
 #include "osTranslate.h"
 #include "osTThreadWrapper.h"
 
@@ -169,6 +173,8 @@ void TEtherCATDiagnosticFrame::AcquireData(TThreadWrapper* Thread) {
     try {
         ok = FDiagnostics && FDiagnostics->AcquireEtherCAT(FData, [Thread] { return Thread->Terminated(); });
     } catch (...) {
+        qCWarning(lcConfig).noquote()
+            << "EtherCAT diagnostics: the acquisition raised:" << CurrentExceptionText();
         ok = false;
     }
     if (!ok)
@@ -198,7 +204,9 @@ void TEtherCATDiagnosticFrame::ShowPhaseMessage() {
     const QString message = EtherCATPhaseMessage(GetPhase(), FData, Tr, &error);
     FInfoGrid->setVisible(message.isEmpty());
     FInfoMessage->setVisible(!message.isEmpty());
-    const QString html = message.isEmpty() ? QString() : MessageHtml(message, error);
+    const QString html = message.isEmpty() ? QString()
+                                           : ReadableHtml(MessageHtml(message, error),
+                                                          FInfoMessage->palette().color(QPalette::Window));
     if (FInfoMessage->text() != html)
         FInfoMessage->setText(html);
     FInUpdate = false;
@@ -222,4 +230,8 @@ void TEtherCATDiagnosticFrame::RetranslateGrid() {
     }
     if (GetPhase() == ecdp_Done)
         ShowData();
+}
+
+void TEtherCATDiagnosticFrame::UpdateTheme() {
+    ApplyFormStyle(this);
 }

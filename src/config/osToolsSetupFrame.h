@@ -3,6 +3,7 @@
 // the spindle, the collet's state and STOP. The operator assigns tools to slots, marks
 // slots and starts the machine's tool-change macros through MDI.
 
+#include "osExceptionUtils.h"
 #include "osIUpdateFrame.h"
 #include "osKavroDataMonitor.h"
 #include "osToolsSetupRules.h"
@@ -138,6 +139,8 @@ private:
     void SetLoadedTool(int ToolID);
     void SendMDI(const QString& Text);
     void ArrangeColumns();
+    // The titles' column: the widest title in the grids' letters, never under 100 px.
+    int TitleColumnWidth() const;
     void BarMoved(int Value);
     bool SlotsEditing() const;
     bool LoadedEditing() const;
@@ -152,6 +155,7 @@ private:
     int FSpindleTool = -1;
     bool FConnected = false;
     bool FInUpdateScrollBars = false;
+    TRepeatedFailure FRefreshFailure;
 
     QLabel* FSlotsTitle = nullptr;
     QTableView* FSlotsGrid = nullptr;

@@ -35,12 +35,15 @@ public:
     virtual int GetAxesEnabledMask(int CheckMask) const = 0;
     virtual double GetAxisPostHomingPosition(int AxisIndex) const = 0;
     virtual bool IsAxisEnabled(int AxisIndex, int CheckMask) const = 0;
+    // The running job's own continue and stop (a user window answered, a stalled stream,
+    // a failed step): not an operator's command, so no enable rule refuses them. The
+    // operator's job commands are the machine control's.
     // Continues a paused job when the project manager allows it ("INTFMON.ResumeJob").
     // Main thread.
-    virtual bool JobContinue() = 0;
+    virtual bool RuntimeJobContinue() = 0;
     // Stops the job ("INTFMON.StopJob"), whatever the state. Any thread: the write
     // takes the board lock.
-    virtual bool JobStop() = 0;
+    virtual bool RuntimeJobStop() = 0;
     virtual bool GetActiveGCodeEditorEmpty() const = 0;
     // Read from any thread.
     virtual TConnectionState GetConnectionState() const = 0;

@@ -151,10 +151,8 @@ void TDesktopFrame::ProjectNew() {
     try {
         if (AbortForUnsavedChanges())
             return;
-        if (FGCodeEditorFrame)
-            FGCodeEditorFrame->GCodeEditor()->SetText(QString());
-        if (TProjectManager* project = FControl.ProjectManager())
-            project->Clear();
+        if (FControl.ProjectNew())
+            FFrameNextToolPath = true;
     } catch (...) {
         qCWarning(lcDesktop).noquote() << "Desktop: the new project raised:" << CurrentExceptionText();
     }

@@ -251,7 +251,9 @@ void FeedPositionsAndToolInfo(const ISceneFeedMachine& Machine, TGLSceneAxesPosi
             Positions.OY = Machine.Offset(1) / BoardUnitsPerMm;
             Positions.OZ = Machine.Offset(2) / BoardUnitsPerMm;
         } catch (...) {
-            // Without a monitor the origin stays at zero; the first failure was logged.
+            // Without a monitor the origin stays at zero.
+            qCWarning(lcDesktop).noquote()
+                << "3D view feed: reading the origin raised:" << CurrentExceptionText();
             Positions.OX = Positions.OY = Positions.OZ = 0;
         }
         Positions.ToolVisible = true;

@@ -1,6 +1,9 @@
 #include "osSaveFrame.h"
+#include "osDesktopLog.h"
+#include "osExceptionUtils.h"
 
 #include "osGNUGetTextUtils.h"
+#include "osStyledWidgets.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 
@@ -148,11 +151,15 @@ QString TSaveFrame::GetChosenFileName() const {
         return ChosenSaveFileName(FPath, FFileNameEdit->text(),
                                   [](const QString& Folder) { return QFileInfo(Folder).isDir(); });
     } catch (...) {
+        qCWarning(lcDesktop).noquote() << "Save page: the chosen file name raised:" << CurrentExceptionText();
         return QString();
     }
 }
 
 void TSaveFrame::UpdateTheme() {
+    // The line lies on the page's dark grey in both themes, where the platform's black
+    // label does not read.
+    SetTextColor(FFileNameLabel, 0xFFFFFF);
     LayoutFileNameLine();
     TFileBrowserFrame::UpdateTheme();
 }

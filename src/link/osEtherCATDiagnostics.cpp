@@ -1,6 +1,7 @@
 #include "osEtherCATDiagnostics.h"
 
 #include "osBoardSymbols.h"
+#include "osExceptionUtils.h"
 #include "osLinkLog.h"
 #include "osTargetKavroAccess.h"
 
@@ -57,14 +58,16 @@ bool AcquireEtherCATDiagnostics(TTargetKavroAccess& Access, TEtherCATDiagnisticD
                                 const std::function<bool()>& StopRequested) {
     Data.Clear();
     bool ok = false;
+    QString raised;
     try {
         TBoardLockGuard board(Access);
         ok = board && Acquire(board.Target(), Data, StopRequested);
     } catch (...) {
+        raised = QStringLiteral("raised: ") + CurrentExceptionText();
         ok = false;
     }
     if (!ok) {
-        qCWarning(lcLink) << "EtherCAT diagnostics: reading failed";
+        qCWarning(lcLink).noquote() << "EtherCAT diagnostics: reading failed" << raised;
         Data.Clear();
     }
     return ok;

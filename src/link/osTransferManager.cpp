@@ -261,13 +261,33 @@ void TTransferManager::ResetToStandby() {
 }
 
 void TTransferManager::TransferToTarget() {
+    TTargetKavroAccess* access = FHost ? FHost->TransferTargetKavroAccess() : nullptr;
+    if (!access) {
+        ResetToStandby();
+        return;
+    }
+    {
+        // The whole step under the board lock: a link closed by another thread between
+        // two of its exchanges would take the next one for a failure and report the link
+        // in error, although it was closed on purpose.
+        TBoardLockGuard board(*access);
+        if (!board || !board->Connected() || FHost->TransferConnectionState() != cncs_Connected)
+            ResetToStandby();
+        else
+            Step(*access);
+    }
+    std::optional<int32_t> stalled;
+    {
+        TSmartLockGuard g(FLock);
+        stalled.swap(FStallToReport);
+    }
+    if (stalled)
+        FHost->TransferStreamStalled(*stalled);
+}
+
+void TTransferManager::Step(TTargetKavroAccess& Access) {
     try {
         const TStepView view = Snapshot();
-        TTargetKavroAccess* access = FHost ? FHost->TransferTargetKavroAccess() : nullptr;
-        if (!access || FHost->TransferConnectionState() != cncs_Connected) {
-            ResetToStandby();
-            return;
-        }
         if (view.TotalBlocks == 0) {
             ResetToStandby();
             // A board that streams while there is nothing to send (the program started
@@ -281,7 +301,7 @@ void TTransferManager::TransferToTarget() {
         switch (view.Phase) {
         case trpStandby: {
             int8_t state = 0;
-            if (!access->ReadValue(state, SymSyncroState, BoardRetries))
+            if (!Access.ReadValue(state, SymSyncroState, BoardRetries))
                 return;
             if (state == SyncroAsks) {
                 NoteBoardWaits(false, 0);
@@ -289,9 +309,9 @@ void TTransferManager::TransferToTarget() {
             } else if (state == SyncroStreaming) {
                 // A link fault cut the stream off while the board went on: carry on
                 // from the board's own indexes, or let the wait show.
-                if (!PickUpStream(*access, view)) {
+                if (!PickUpStream(Access, view)) {
                     int32_t asked = 0;
-                    access->ReadValue(asked, SymInputBlockIndex, BoardRetries);
+                    Access.ReadValue(asked, SymInputBlockIndex, BoardRetries);
                     NoteBoardWaits(true, asked);
                 }
             } else {
@@ -300,9 +320,9 @@ void TTransferManager::TransferToTarget() {
             return;
         }
         case trpInitDownload: {
-            const bool written = access->WriteValue(view.TotalBlocks, SymTotalBlocks, BoardRetries) &&
-                                 access->WriteValue(int32_t(view.CRC), SymISOFileCRC, BoardRetries) &&
-                                 access->WriteValue(int32_t(SyncroAnnounced), SymSyncroState, BoardRetries);
+            const bool written = Access.WriteValue(view.TotalBlocks, SymTotalBlocks, BoardRetries) &&
+                                 Access.WriteValue(int32_t(view.CRC), SymISOFileCRC, BoardRetries) &&
+                                 Access.WriteValue(int32_t(SyncroAnnounced), SymSyncroState, BoardRetries);
             TSmartLockGuard g(FLock);
             if (view.Generation != FGeneration)
                 return;
@@ -315,7 +335,7 @@ void TTransferManager::TransferToTarget() {
         }
         case trpWaitAccepted: {
             int8_t state = 0;
-            if (!access->ReadValue(state, SymSyncroState, BoardRetries)) {
+            if (!Access.ReadValue(state, SymSyncroState, BoardRetries)) {
                 SetPhaseIf(view.Generation, trpStandby);
                 return;
             }
@@ -349,7 +369,7 @@ void TTransferManager::TransferToTarget() {
                 SetPhaseIf(view.Generation, trpClose);
                 return;
             }
-            SendDataBlock(*access, view);
+            SendDataBlock(Access, view);
             return;
         case trpClose:
             SetPhaseIf(view.Generation, trpStandby);
@@ -410,6 +430,10 @@ void TTransferManager::SendDataBlock(TTargetKavroAccess& Access, const TStepView
         return;
     }
     NoteBoardWaits(false, input);
+    // A board that takes blocks as they come asks for the next one at once, and that
+    // one waits for the next round to complete: that round reads without its short
+    // pauses.
+    Access.BackToBackNextRound();
 
     TSmartLockGuard g(FLock);
     if (View.Generation == FGeneration && FTotalBlocks > 0)
@@ -446,27 +470,23 @@ bool TTransferManager::BoardAtRest() {
 }
 
 void TTransferManager::NoteBoardWaits(bool Waiting, int32_t AskedBlock) {
-    bool raise = false;
-    {
-        TSmartLockGuard g(FLock);
-        if (!Waiting) {
-            FBoardWaitsSince = -1;
-            FStallRaised = false;
-            return;
-        }
-        const int64_t now = MonotonicMilliseconds();
-        if (FBoardWaitsSince < 0)
-            FBoardWaitsSince = now;
-        else if (!FStallRaised && now - FBoardWaitsSince >= StreamStallTimeoutMs)
-            raise = FStallRaised = true;
-    }
-    if (!raise)
+    TSmartLockGuard g(FLock);
+    if (!Waiting) {
+        FBoardWaitsSince = -1;
+        FStallRaised = false;
         return;
-    qCWarning(lcLink).noquote() << QStringLiteral("TTransferManager: the board has waited %1 ms for block %2")
-                                       .arg(StreamStallTimeoutMs)
-                                       .arg(AskedBlock);
-    if (FHost)
-        FHost->TransferStreamStalled(AskedBlock);
+    }
+    const int64_t now = MonotonicMilliseconds();
+    if (FBoardWaitsSince < 0) {
+        FBoardWaitsSince = now;
+    } else if (!FStallRaised && now - FBoardWaitsSince >= StreamStallTimeoutMs) {
+        FStallRaised = true;
+        FStallToReport = AskedBlock;
+        qCWarning(lcLink).noquote() << QStringLiteral(
+                                           "TTransferManager: the board has waited %1 ms for block %2")
+                                           .arg(StreamStallTimeoutMs)
+                                           .arg(AskedBlock);
+    }
 }
 
 // ---------------------------------------------------------------------------------

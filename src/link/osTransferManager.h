@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TKavroDataMonitor;
@@ -112,7 +113,8 @@ public:
     // Called while the host reports no connection it only falls back to standby (the
     // pause block stays), so the refresh-done handler may call it on passes without a
     // link too. Standby picks a stream that the board still runs up again where the
-    // board stands, when the program announced to the board is this one.
+    // board stands, when the program announced to the board is this one. The step holds
+    // the board lock throughout and never exchanges with a link that is not open.
     void TransferToTarget();
 
     // On the polling thread after a step: the board is idle, neither asks for a program
@@ -154,10 +156,13 @@ private:
     // Block Index (from 1 to the count) of FDataFull, the last one filled with zeros.
     JZW_LONG_DynArray CutBlockLocked(int32_t Index) const;
     bool ApplyData(TTransferMode AMode, int32_t PauseBlock, TSharedBuffer& Buffer);
+    // The step itself, under the board lock with the link open.
+    void Step(TTargetKavroAccess& Access);
     void SendDataBlock(TTargetKavroAccess& Access, const TStepView& View);
     bool PickUpStream(TTargetKavroAccess& Access, const TStepView& View);
     // The board asks for AskedBlock and does not get it (Waiting), or it does not wait
-    // for this transfer; raises the stall once the wait has lasted too long.
+    // for this transfer; once the wait has lasted too long the stall is kept for the
+    // step to report after it has left the board lock.
     void NoteBoardWaits(bool Waiting, int32_t AskedBlock);
 
     ITransferManagerHost* FHost;
@@ -169,6 +174,8 @@ private:
     // stall is raised once per wait.
     int64_t FBoardWaitsSince = -1;
     bool FStallRaised = false;
+    // A stall raised during a step, reported once the step has left the board lock.
+    std::optional<int32_t> FStallToReport;
     int32_t FActiveBlock = 0;
     TCompileHashes FHashes;
     TTransferMode FMode = trmFull;

@@ -85,12 +85,12 @@ const char* const kFeatureNames[CNCAvailableFeatureCount] = {
 
 // The six per-axis members follow their group's first member in the order A, B, C, X,
 // Y, Z; axis bits run X, Y, Z, A, B, C.
-void IncludeAxes(TCNCAvailableFeatures& Set, int Mask, TCNCAvailableFeature Any,
-                 TCNCAvailableFeature FirstAxis) {
-    static const int offset[6] = {3, 4, 5, 0, 1, 2};
+constexpr int kAxisMemberOffset[6] = {4, 5, 6, 1, 2, 3};
+
+void IncludeAxes(TCNCAvailableFeatures& Set, int Mask, TCNCAvailableFeature Any) {
     for (int i = 0; i < 6; ++i)
         if (Mask & (1 << i))
-            Set.Include(TCNCAvailableFeature(FirstAxis + offset[i]));
+            Set.Include(TCNCAvailableFeature(Any + kAxisMemberOffset[i]));
     if (Mask & 63)
         Set.Include(Any);
 }
@@ -105,6 +105,14 @@ bool OverrideModeEnables(int32_t Mode) {
 }
 
 } // namespace
+
+int AvailableFeatureAxes(const TCNCAvailableFeatures& Features, TCNCAvailableFeature Any) {
+    int mask = 0;
+    for (int i = 0; i < 6; ++i)
+        if (Features.Contains(TCNCAvailableFeature(Any + kAxisMemberOffset[i])))
+            mask |= 1 << i;
+    return mask;
+}
 
 const char* CNCAvailableFeatureName(TCNCAvailableFeature Member) {
     return Member < CNCAvailableFeatureCount ? kFeatureNames[Member] : "?";
@@ -130,12 +138,19 @@ bool StateIsInRun(TStateMachine State) {
               smRetract);
 }
 
-TCNCAvailableFeatures EvaluateAvailableFeatures(const TAvailableFeaturesInputs& in) {
+TCNCAvailableFeatures EvaluateAvailableFeatures(const TAvailableFeaturesInputs& Inputs) {
+    // A job the board was told to start runs, as far as the rules go, until the board is
+    // seen after the start: no second start, no edit of its program, but its stop.
+    TAvailableFeaturesInputs in = Inputs;
+    if (in.JobStarting && in.State == smIdle) {
+        in.State = smRun;
+        in.AxesHomingEnabled = 0;
+    }
     const TStateMachine s = in.State;
     TCNCAvailableFeatures f;
 
     // 1. Axes enabled.
-    IncludeAxes(f, in.AxesEnabled, cncf_AxesEnabled, cncf_AxesEnabledA);
+    IncludeAxes(f, in.AxesEnabled, cncf_AxesEnabled);
 
     // 2. Board parameters may be edited only while the board cannot be running a job.
     if (In(s, smDisconnected, smInit, smInitFieldBus, smSafetyIdle, smSafety) ||
@@ -150,12 +165,12 @@ TCNCAvailableFeatures EvaluateAvailableFeatures(const TAvailableFeaturesInputs& 
         f.Include(cncf_DefineToolInSpindle);
 
     // 4., 5. Homing.
-    IncludeAxes(f, in.AxesHomingAvailable, cncf_AvailableHoming, cncf_AvailableHomingA);
-    IncludeAxes(f, in.AxesHomingEnabled, cncf_ExecuteHoming, cncf_ExecuteHomingA);
+    IncludeAxes(f, in.AxesHomingAvailable, cncf_AvailableHoming);
+    IncludeAxes(f, in.AxesHomingEnabled, cncf_ExecuteHoming);
 
     // 6. Jog.
     if (In(s, smIdle, smJog, smLimit, smSafetyIdle, smSafety))
-        IncludeAxes(f, in.AxesJogEnabled, cncf_ExecuteJog, cncf_ExecuteJogA);
+        IncludeAxes(f, in.AxesJogEnabled, cncf_ExecuteJog);
 
     // 7. Overrides.
     if (!In(s, smDisconnected, smSimulator)) {
@@ -224,7 +239,7 @@ TCNCAvailableFeatures EvaluateAvailableFeatures(const TAvailableFeaturesInputs& 
 
     // 9. Program positions.
     if (In(s, smIdle, smLimit, smSafetyIdle, smSafety))
-        IncludeAxes(f, in.AxesEnabled, cncf_SetProgramPosition, cncf_SetProgramPositionA);
+        IncludeAxes(f, in.AxesEnabled, cncf_SetProgramPosition);
 
     // 10. Analysis and editing.
     const bool inRun = StateIsInRun(s);

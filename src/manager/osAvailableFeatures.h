@@ -122,6 +122,10 @@ uint32_t ControlSoftwareAvailableFeaturesBits(const TCNCAvailableFeatures& Featu
 // The member's name ("cncf_ProgramStart"), for logs and test messages.
 const char* CNCAvailableFeatureName(TCNCAvailableFeature Member);
 
+// The axes (bit 0 X .. bit 5 C) of a per-axis group in the set, named by the group's
+// first member (cncf_ExecuteHoming, cncf_ExecuteJog, cncf_SetProgramPosition ...).
+int AvailableFeatureAxes(const TCNCAvailableFeatures& Features, TCNCAvailableFeature Any);
+
 // Everything the rules read, taken once per computation. Axis masks have bit 0 X to
 // bit 5 C.
 struct TAvailableFeaturesInputs {
@@ -133,6 +137,8 @@ struct TAvailableFeaturesInputs {
     TUserControlMode UserControlMode = ucmdMachine;
     bool Compiling = false;
     bool ProjectFileLoadingOrSaving = false;
+    // A job start was written and the monitor has not shown the board after it yet.
+    bool JobStarting = false;
     bool EditorEmpty = true;
     // Board: block A.
     bool StartAllowed = false;

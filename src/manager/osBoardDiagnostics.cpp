@@ -1,6 +1,7 @@
 #include "osBoardDiagnostics.h"
 
 #include "osCNCManager.h"
+#include "osExceptionUtils.h"
 #include "osManagerLog.h"
 #include "osTargetKavroAccess.h"
 
@@ -39,13 +40,15 @@ bool TBoardDiagnostics::Write(const QString& Symbol, int Element, const Array& V
     if (!access || FManager.GetConnectionState() != cncs_Connected)
         return false;
     bool written = false;
+    QString raised;
     try {
         written = access->WriteValues(Values, {Symbol, int32_t(Element), int32_t(1)}, Retries);
     } catch (...) {
+        raised = QStringLiteral("raised: ") + CurrentExceptionText();
         written = false;
     }
     if (!written)
-        qCWarning(lcManager).noquote() << "Board write failed:" << Symbol << "element" << Element;
+        qCWarning(lcManager).noquote() << "Board write failed:" << Symbol << "element" << Element << raised;
     return written;
 }
 

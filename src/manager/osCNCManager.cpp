@@ -546,6 +546,10 @@ void TCNCManager::FeedMonitor() {
     // whole polling round after the link is back.
     const TConnectionState state = GetConnectionState();
     const bool connected = state == cncs_Connected;
+    // Read before the copies: they hold this round or a later one.
+    FMonitorRounds = FTargetKavroAccess ? FTargetKavroAccess->ValuesUpdateCounter() : 0;
+    if (FJobStartPending && !JobStarting())
+        FJobStartPending = false;
     for (TMonitorBlock block : {mbA, mbB, mbC}) {
         if (state != cncs_Error)
             FKavroDataMonitor->SetEnabledBlock(block, connected);

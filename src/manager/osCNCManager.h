@@ -124,8 +124,8 @@ public:
     int GetAxesEnabledMask(int CheckMask) const override;
     double GetAxisPostHomingPosition(int AxisIndex) const override;
     bool IsAxisEnabled(int AxisIndex, int CheckMask) const override;
-    bool JobContinue() override;
-    bool JobStop() override;
+    bool RuntimeJobContinue() override;
+    bool RuntimeJobStop() override;
     // True without an active editor.
     bool GetActiveGCodeEditorEmpty() const override;
     TConnectionState GetConnectionState() const override;
@@ -272,8 +272,8 @@ public:
 
     // ---- the machine control's own operations ----
     const TMachineStatus& Status() const override { return FStatus; }
-    void AbortCompile() override;
-    void JogCommand(TJogCommand Command) override;
+    bool AbortCompile() override;
+    bool JogCommand(TJogCommand Command) override;
     void JogRelease() override;
     void SetJogSpaceMode(TJogSpaceMode Mode) override;
     void SetJogSpaceCustom(int32_t Value) override;
@@ -319,8 +319,14 @@ public:
     TCNCAvailableFeatures GetAndUpdateAvailableFeatures();
     // A copy of the stored set; any thread.
     TCNCAvailableFeatures AvailableFeatures() const override;
+    bool FeatureEnabled(TCNCAvailableFeature Feature) override {
+        return GetAndUpdateAvailableFeatures().Contains(Feature);
+    }
     // What the rules read now.
     TAvailableFeaturesInputs ReadAvailableFeaturesInputs() const;
+    // A job start was written and the monitor has not been fed from a polling round begun
+    // after it.
+    bool JobStarting() const;
     // Tests: runs on the inputs before the rules (a hook that raises stands for a
     // failing rule).
     void SetAvailableFeaturesInputsHook(std::function<void(TAvailableFeaturesInputs&)> Hook) {
@@ -350,7 +356,9 @@ public:
     bool ExecuteProgramAnalysis() override;
     bool JobStart() { return ExecuteProgram(); }
     bool JobPause() override;
+    bool JobContinue() override;
     bool JobResume() override;
+    bool JobStop() override;
     bool ExecuteMDI(const QString& GCode) override;
     bool ExecuteMacro(const QString& FileName) override;
     bool ExecuteHoming(int8_t AxesMask) override;
@@ -370,6 +378,8 @@ public:
     bool ResetWarningsHistory() override;
     bool ProjectFileLoad(const QString& FileName, TLinkRule Links = TLinkRule::Follow) override;
     bool ProjectFileSave(const QString& FileName, TLinkRule Links = TLinkRule::Follow) override;
+    bool ProjectNew() override;
+    bool SetProgramText(const QString& Text) override;
     // The program-zero commands of the positions, saving the parameters file; False
     // also when the positions raised.
     bool ProgramPositionSet(int AxisID, double Value) override;
@@ -406,7 +416,17 @@ private:
     void UpdateExecutionTime(TStateMachine State);
     void ResetRequestTracking();
     // Commands.
+    // The command's feature in the set evaluated now; a refusal is logged.
+    bool CommandEnabled(const char* Command, TCNCAvailableFeature Feature);
+    // The axes of AxesMask (bit 0 X .. bit 5 C) whose member of the group Any is in the
+    // set evaluated now.
+    int CommandEnabledAxes(const char* Command, TCNCAvailableFeature Any, int AxesMask);
+    bool ProgramPositionEnabled(const char* Command, int AxisID);
+    // An active editor that takes text, and the program's modification rule.
+    bool ProgramTextMayChange(const char* Command);
+    bool AnalyseProgram(bool CheckRule);
     bool WriteJobCommand(const char* Symbol, int32_t Value);
+    bool WriteJobStart();
     bool StartCompiledProgram();
     bool EditorEmptyClearsProject();
     bool WriteFlag(const QString& Symbol, bool Value);
@@ -501,6 +521,11 @@ private:
     TCompileMessageEvent FOnCompileMessage;
     TCompileProgressEvent FOnCompileProgress;
 
+    // A job start written whose effect the monitor has not shown yet: the polling round
+    // after the write, and the round the monitor was last fed from (main thread).
+    bool FJobStartPending = false;
+    uint32_t FJobStartRounds = 0;
+    uint32_t FMonitorRounds = 0;
     std::atomic<bool> FInCompiling{false};
     std::atomic<bool> FInProjectFileLoading{false};
     std::atomic<bool> FInProjectFileSaving{false};

@@ -2,6 +2,10 @@
 // manager's compilations, the job commands, homing, tool in spindle, the machine
 // functions and the project file commands. Each checks its conditions, compiles what
 // is needed and writes the board symbols in a fixed order.
+//
+// A command that has an available feature checks it here, evaluated at the command, so
+// that the rule which lights its button and its entry in the API's "enabled.commands" is
+// the one that lets it run, whoever calls.
 
 #include "osCNCManager.h"
 
@@ -101,6 +105,24 @@ template <typename TBody> bool Command(const char* Name, const QString& Argument
 
 // ---- conditions ----
 
+bool TCNCManager::CommandEnabled(const char* Command, TCNCAvailableFeature Feature) {
+    // Evaluated now, not read from the last cycle: a compilation, a load or a job start
+    // of the last moments counts.
+    if (GetAndUpdateAvailableFeatures().Contains(Feature))
+        return true;
+    qCInfo(lcManager).noquote() << "Command" << Command
+                                << "not enabled now:" << CNCAvailableFeatureName(Feature);
+    return false;
+}
+
+int TCNCManager::CommandEnabledAxes(const char* Command, TCNCAvailableFeature Any, int AxesMask) {
+    const int enabled = AvailableFeatureAxes(GetAndUpdateAvailableFeatures(), Any) & AxesMask;
+    if (enabled == 0)
+        qCInfo(lcManager).noquote() << "Command" << Command << "not enabled now for the axes" << AxesMask
+                                    << ":" << CNCAvailableFeatureName(Any);
+    return enabled;
+}
+
 bool TCNCManager::EvaluateStartJobRequirements(bool Silent) {
     return Guarded("EvaluateStartJobRequirements", [&]() -> bool {
         if (FKavroDataMonitor && FKavroDataMonitor->StartAllowed())
@@ -182,13 +204,23 @@ bool TCNCManager::WriteJobCommand(const char* Symbol, int32_t Value) {
     return FTargetKavroAccess->WriteValue(Value, QLatin1String(Symbol), kWriteAttempts);
 }
 
+bool TCNCManager::WriteJobStart() {
+    if (!WriteJobCommand(kStartJob, 1))
+        return false;
+    // Until the board's state after the start is seen, the job counts as running: a
+    // second start asked meanwhile would compile over the job the board is taking.
+    FJobStartPending = true;
+    FJobStartRounds = FTargetKavroAccess->ValuesUpdateCounter();
+    return true;
+}
+
 bool TCNCManager::StartCompiledProgram() {
     if (!FProjectManager->CanStart())
         return false;
     // The board takes a new job only with the previous job's state cleared first.
     if (!WriteJobCommand(kJobExecutionState, 0))
         return false;
-    return WriteJobCommand(kStartJob, 1);
+    return WriteJobStart();
 }
 
 bool TCNCManager::EditorEmptyClearsProject() {
@@ -208,6 +240,8 @@ bool TCNCManager::ExecuteProgram() {
             return false;
         if (EditorEmptyClearsProject())
             return false;
+        if (!CommandEnabled("ExecuteProgram", cncf_ProgramStart))
+            return false;
         if (!FProjectManager->CompileProgram(ToolPathMode()))
             return false;
         return StartCompiledProgram();
@@ -218,6 +252,8 @@ bool TCNCManager::ExecuteProgramFromLine(uint32_t Line) {
     return Command("ExecuteProgramFromLine", Args(Line), [&]() -> bool {
         if (!EvaluateStartJobRequirements(false) || !FProjectManager)
             return false;
+        if (!CommandEnabled("ExecuteProgramFromLine", cncf_ProgramStartFromLine))
+            return false;
         if (!FProjectManager->CompileProgramFromLine(ToolPathMode(), Line))
             return false;
         return StartCompiledProgram();
@@ -226,7 +262,7 @@ bool TCNCManager::ExecuteProgramFromLine(uint32_t Line) {
 
 bool TCNCManager::ExecuteProgramFromPoint(uint32_t Point) {
     return Command("ExecuteProgramFromPoint", Args(Point), [&]() -> bool {
-        if (!FProjectManager)
+        if (!FProjectManager || !CommandEnabled("ExecuteProgramFromPoint", cncf_ProgramStartFromPoint))
             return false;
         const TCNCStartResumePoint p = FProjectManager->StartResumePoints().GetPoint(int32_t(Point) - 1);
         if (p.Line == -1 || p.BlockId == -1)
@@ -239,6 +275,8 @@ bool TCNCManager::ExecuteProgramResume() {
     return Command("ExecuteProgramResume", Args(), [&]() -> bool {
         if (!EvaluateStartJobRequirements(false) || !FProjectManager)
             return false;
+        if (!CommandEnabled("ExecuteProgramResume", cncf_ProgramResume))
+            return false;
         if (!FProjectManager->CompileProgramForResume(ToolPathMode()))
             return false;
         return StartCompiledProgram();
@@ -249,6 +287,8 @@ bool TCNCManager::ExecuteProgramResumeFromLine(uint32_t Line) {
     return Command("ExecuteProgramResumeFromLine", Args(Line), [&]() -> bool {
         if (!EvaluateStartJobRequirements(false) || !FProjectManager)
             return false;
+        if (!CommandEnabled("ExecuteProgramResumeFromLine", cncf_ProgramResumeFromLine))
+            return false;
         if (!FProjectManager->CompileProgramForResumeFromLine(ToolPathMode(), Line))
             return false;
         return StartCompiledProgram();
@@ -257,7 +297,7 @@ bool TCNCManager::ExecuteProgramResumeFromLine(uint32_t Line) {
 
 bool TCNCManager::ExecuteProgramResumeFromPoint(uint32_t Point) {
     return Command("ExecuteProgramResumeFromPoint", Args(Point), [&]() -> bool {
-        if (!FProjectManager)
+        if (!FProjectManager || !CommandEnabled("ExecuteProgramResumeFromPoint", cncf_ProgramResumeFromPoint))
             return false;
         const TCNCStartResumePoint p = FProjectManager->StartResumePoints().GetPoint(int32_t(Point) - 1);
         if (p.Line == -1 || p.BlockId == -1)
@@ -266,7 +306,7 @@ bool TCNCManager::ExecuteProgramResumeFromPoint(uint32_t Point) {
     });
 }
 
-bool TCNCManager::ExecuteProgramAnalysis() {
+bool TCNCManager::AnalyseProgram(bool CheckRule) {
     // The job time belongs to the program analysed last.
     struct TResetTime {
         TCNCManager* Self;
@@ -277,41 +317,47 @@ bool TCNCManager::ExecuteProgramAnalysis() {
             return false;
         if (EditorEmptyClearsProject())
             return false;
+        if (CheckRule && !CommandEnabled("ExecuteProgramAnalysis", cncf_ProgramAnalysis))
+            return false;
         return FProjectManager->CompileProgramForAnalysis(ToolPathMode());
     });
 }
 
+bool TCNCManager::ExecuteProgramAnalysis() {
+    return AnalyseProgram(true);
+}
+
 bool TCNCManager::ExecuteMDI(const QString& GCode) {
     return Command("ExecuteMDI", Args(GCode), [&]() -> bool {
-        if (!GetCanExecuteMDI() || !FProjectManager)
+        if (!FProjectManager || !CommandEnabled("ExecuteMDI", cncf_ExecuteMDI))
             return false;
         if (!FProjectManager->CompileMDI(ToolPathMode(), GCode))
             return false;
-        return WriteJobCommand(kStartJob, 1);
+        return WriteJobStart();
     });
 }
 
 bool TCNCManager::ExecuteMacro(const QString& FileName) {
     return Command("ExecuteMacro", Args(FileName), [&]() -> bool {
-        if (!GetCanExecuteMacro() || !FProjectManager)
+        if (!FProjectManager || !CommandEnabled("ExecuteMacro", cncf_ExecuteMacro))
             return false;
         if (!FProjectManager->CompileMacro(ToolPathMode(), FileName))
             return false;
-        return WriteJobCommand(kStartJob, 1);
+        return WriteJobStart();
     });
 }
 
 // ---- job commands ----
 
 bool TCNCManager::JobPause() {
-    return Command("JobPause", Args(), [&]() -> bool { return WriteJobCommand(kPauseJob, 1); });
+    return Command("JobPause", Args(), [&]() -> bool {
+        return CommandEnabled("JobPause", cncf_ProgramPause) && WriteJobCommand(kPauseJob, 1);
+    });
 }
 
 bool TCNCManager::JobContinue() {
     return Command("JobContinue", Args(), [&]() -> bool {
-        if (!GetCanContinue())
-            return false;
-        return WriteJobCommand(kResumeJob, 1);
+        return CommandEnabled("JobContinue", cncf_ProgramContinue) && WriteJobCommand(kResumeJob, 1);
     });
 }
 
@@ -324,7 +370,21 @@ bool TCNCManager::JobResume() {
 }
 
 bool TCNCManager::JobStop() {
-    return Command("JobStop", Args(), [&]() -> bool { return WriteJobCommand(kStopJob, 1); });
+    return Command("JobStop", Args(), [&]() -> bool {
+        return CommandEnabled("JobStop", cncf_ProgramStop) && WriteJobCommand(kStopJob, 1);
+    });
+}
+
+bool TCNCManager::RuntimeJobContinue() {
+    return Command("RuntimeJobContinue", Args(), [&]() -> bool {
+        if (!GetCanContinue())
+            return false;
+        return WriteJobCommand(kResumeJob, 1);
+    });
+}
+
+bool TCNCManager::RuntimeJobStop() {
+    return Command("RuntimeJobStop", Args(), [&]() -> bool { return WriteJobCommand(kStopJob, 1); });
 }
 
 bool TCNCManager::ResetAlarms() {
@@ -352,14 +412,21 @@ bool TCNCManager::ExecuteHoming(int8_t AxesMask) {
         const TStateMachine state = MonitorState();
         if ((state != smIdle && state != smLimit) || !FTargetKavroAccess)
             return false;
+        // Only the asked axes that may home now. When every asked axis the machine has may,
+        // the mask goes to the board as asked ("all" stays 63).
+        const int allowed = CommandEnabledAxes("ExecuteHoming", cncf_ExecuteHoming, uint8_t(AxesMask));
+        if (allowed == 0)
+            return false;
+        const int present = AvailableFeatureAxes(GetAndUpdateAvailableFeatures(), cncf_AxesEnabled);
+        const int8_t axes = (uint8_t(AxesMask) & present) == allowed ? AxesMask : int8_t(allowed);
         TBoardLockGuard target(*FTargetKavroAccess);
-        return target->SetValue(jsyt_Simple, AxesMask, {QString::fromLatin1(kStartHoming)}) == 0;
+        return target->SetValue(jsyt_Simple, axes, {QString::fromLatin1(kStartHoming)}) == 0;
     });
 }
 
 bool TCNCManager::DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) {
     return Command("DefineToolInSpindle", Args(ToolID, int(EnableG43Compensation)), [&]() -> bool {
-        if (!GetAndUpdateAvailableFeatures().Contains(cncf_DefineToolInSpindle))
+        if (!CommandEnabled("DefineToolInSpindle", cncf_DefineToolInSpindle))
             return false;
         QString code = QStringLiteral("G49\r\n");
         if (ToolID != 0) {
@@ -551,40 +618,54 @@ bool TCNCManager::ToogleSpindle(TSpindleDirection Direction) {
 // ---- project file ----
 
 bool TCNCManager::ProjectFileLoad(const QString& FileName, TLinkRule Links) {
-    // The load turns the event loop while it reads: an open asked meanwhile (the API, a
-    // reload of a changed file) would replace the program under it.
-    if (FInProjectFileLoading.exchange(true)) {
-        qCWarning(lcManager).noquote()
-            << "Command ProjectFileLoad(" << FileName << ") refused: a program is being loaded";
-        return false;
-    }
+    // Cleared only by the load that raised it: a load refused inside another leaves the
+    // other's flag up.
+    bool raised = false;
     struct TDone {
         TCNCManager* Self;
-        ~TDone() { Self->FInProjectFileLoading = false; }
-    } done{this};
+        const bool& Raised;
+        ~TDone() {
+            if (Raised)
+                Self->FInProjectFileLoading = false;
+        }
+    } done{this, raised};
     return Command("ProjectFileLoad", Args(FileName), [&]() -> bool {
         const QString name = FileName.trimmed();
         if (name.isEmpty() || !QFileInfo::exists(name) || !FProjectManager)
             return false;
+        // The load turns the event loop while it reads: its flag keeps out every program
+        // command asked meanwhile (the API, a reload of a changed file), another load too.
+        if (!CommandEnabled("ProjectFileLoad", cncf_ProgramModification))
+            return false;
+        FInProjectFileLoading = raised = true;
         if (!FProjectManager->Load(name, Links) || FProjectManager->FileName().isEmpty())
             return false;
         if (FMRUManager)
             FMRUManager->Push(FProjectManager->FileName());
-        ExecuteProgramAnalysis();
+        // The load's own analysis, which the raised flag would refuse.
+        AnalyseProgram(false);
         return true;
     });
 }
 
 bool TCNCManager::ProjectFileSave(const QString& FileName, TLinkRule Links) {
-    FInProjectFileSaving = true;
+    bool raised = false;
     struct TDone {
         TCNCManager* Self;
-        ~TDone() { Self->FInProjectFileSaving = false; }
-    } done{this};
+        const bool& Raised;
+        ~TDone() {
+            if (Raised)
+                Self->FInProjectFileSaving = false;
+        }
+    } done{this, raised};
     return Command("ProjectFileSave", Args(FileName), [&]() -> bool {
         const QString name = FileName.trimmed();
         if (name.isEmpty() || !FProjectManager || !QFileInfo(name).absoluteDir().exists())
             return false;
+        // Not while a load fills the editor: the text saved would be neither program.
+        if (!CommandEnabled("ProjectFileSave", cncf_ProgramModification))
+            return false;
+        FInProjectFileSaving = raised = true;
         // A file that could not be written is no recent file.
         if (!FProjectManager->SaveToFile(FileName, Links))
             return false;
@@ -594,45 +675,99 @@ bool TCNCManager::ProjectFileSave(const QString& FileName, TLinkRule Links) {
     });
 }
 
+bool TCNCManager::ProgramTextMayChange(const char* Command) {
+    // The editor is the program; it takes no text while it shows a running program.
+    if (!FActiveGCodeEditor || !FActiveGCodeEditor->GetEnabled())
+        return false;
+    return CommandEnabled(Command, cncf_ProgramModification);
+}
+
+bool TCNCManager::ProjectNew() {
+    return Command("ProjectNew", Args(), [&]() -> bool {
+        if (!FProjectManager || !ProgramTextMayChange("ProjectNew"))
+            return false;
+        FActiveGCodeEditor->SetText(QString());
+        FProjectManager->Clear();
+        return true;
+    });
+}
+
+bool TCNCManager::SetProgramText(const QString& Text) {
+    return Command("SetProgramText", Args(Text), [&]() -> bool {
+        if (!ProgramTextMayChange("SetProgramText"))
+            return false;
+        FActiveGCodeEditor->SetText(Text);
+        return true;
+    });
+}
+
 // ---- program positions ----
 
 bool TCNCManager::ProgramPositionSet(int AxisID, double Value) {
-    return Command("ProgramPositionSet", Args(AxisID, Value),
-                   [&] { return FNGCPositions && FNGCPositions->ProgramPositionSet(AxisID, Value, true); });
+    return Command("ProgramPositionSet", Args(AxisID, Value), [&] {
+        return ProgramPositionEnabled("ProgramPositionSet", AxisID) && FNGCPositions &&
+               FNGCPositions->ProgramPositionSet(AxisID, Value, true);
+    });
 }
 
 bool TCNCManager::ProgramPositionZero(int AxisID) {
-    return Command("ProgramPositionZero", Args(AxisID),
-                   [&] { return FNGCPositions && FNGCPositions->ProgramPositionZero(AxisID, true); });
+    return Command("ProgramPositionZero", Args(AxisID), [&] {
+        return ProgramPositionEnabled("ProgramPositionZero", AxisID) && FNGCPositions &&
+               FNGCPositions->ProgramPositionZero(AxisID, true);
+    });
 }
 
 bool TCNCManager::ProgramPositionZeroAll() {
-    return Command("ProgramPositionZeroAll", Args(),
-                   [&] { return FNGCPositions && FNGCPositions->ProgramPositionZeroAll(true); });
+    return Command("ProgramPositionZeroAll", Args(), [&] {
+        return CommandEnabled("ProgramPositionZeroAll", cncf_SetProgramPosition) && FNGCPositions &&
+               FNGCPositions->ProgramPositionZeroAll(true);
+    });
 }
 
 bool TCNCManager::SetAllPositions(int Left, int Top) {
-    return Command("SetAllPositions", Args(),
-                   [&] { return FNGCPositions && FNGCPositions->SetAllPositions(Left, Top, true); });
+    return Command("SetAllPositions", Args(), [&] {
+        return CommandEnabled("SetAllPositions", cncf_SetProgramPosition) && FNGCPositions &&
+               FNGCPositions->SetAllPositions(Left, Top, true);
+    });
 }
 
 bool TCNCManager::SetPosition(int AxisID, int Left, int Top) {
-    return Command("SetPosition", Args(AxisID),
-                   [&] { return FNGCPositions && FNGCPositions->SetPosition(AxisID, Left, Top, true); });
+    return Command("SetPosition", Args(AxisID), [&] {
+        return ProgramPositionEnabled("SetPosition", AxisID) && FNGCPositions &&
+               FNGCPositions->SetPosition(AxisID, Left, Top, true);
+    });
+}
+
+bool TCNCManager::ProgramPositionEnabled(const char* Command, int AxisID) {
+    // The rule covers the six axes X to C.
+    const int bit = AxisID >= 1 && AxisID <= 6 ? 1 << (AxisID - 1) : 0;
+    return CommandEnabledAxes(Command, cncf_SetProgramPosition, bit) != 0;
 }
 
 // ---- the machine control's own operations ----
 
-void TCNCManager::AbortCompile() {
-    qCInfo(lcManager) << "Command AbortCompile()";
-    if (FProjectManager)
+bool TCNCManager::AbortCompile() {
+    return Command("AbortCompile", Args(), [&]() -> bool {
+        if (!FProjectManager || !CommandEnabled("AbortCompile", cncf_ProgramAnalysisAbort))
+            return false;
         FProjectManager->AbortCompile();
+        return true;
+    });
 }
 
-void TCNCManager::JogCommand(TJogCommand Command) {
-    qCInfo(lcManager) << "Command JogCommand(" << int(Command) << ")";
-    if (FJogManager)
+bool TCNCManager::JogCommand(TJogCommand Command) {
+    return ::Command("JogCommand", Args(int(Command)), [&]() -> bool {
+        if (!FJogManager)
+            return false;
+        // Letting go is never refused; a movement needs its axis' jog.
+        if (Command != jgcmNone) {
+            const int axis = (int(Command) - 1) / 2;
+            if (axis < 0 || axis >= 6 || CommandEnabledAxes("JogCommand", cncf_ExecuteJog, 1 << axis) == 0)
+                return false;
+        }
         FJogManager->SetCommand(Command);
+        return true;
+    });
 }
 
 void TCNCManager::JogRelease() {

@@ -269,6 +269,7 @@ TAvailableFeaturesInputs TCNCManager::ReadAvailableFeaturesInputs() const {
     in.UserControlMode = UserControlMode();
     in.Compiling = InCompiling();
     in.ProjectFileLoadingOrSaving = InProjectFileLoad() || InProjectFileSave();
+    in.JobStarting = JobStarting();
     in.EditorEmpty = GetActiveGCodeEditorEmpty();
     if (const TKavroDataMonitor* m = FKavroDataMonitor.get()) {
         in.StartAllowed = m->StartAllowed();
@@ -297,6 +298,14 @@ TAvailableFeaturesInputs TCNCManager::ReadAvailableFeaturesInputs() const {
         in.CanResume = pm->CanResume();
     }
     return in;
+}
+
+bool TCNCManager::JobStarting() const {
+    // The round under way at the write may have read the board before it: only a round
+    // begun after it shows the board's answer. A link that went ends the wait, since the
+    // state then says so itself.
+    return FJobStartPending && GetConnectionState() == cncs_Connected &&
+           int32_t(FMonitorRounds - FJobStartRounds) < 2;
 }
 
 TCNCAvailableFeatures TCNCManager::GetAndUpdateAvailableFeatures() {

@@ -7,7 +7,9 @@
 //
 // Commands run on the main thread. Each answers true when done and false on a refused
 // condition or a failure; the operator has then been told through the dialog service
-// where the command's rules say so.
+// where the command's rules say so. A command that has an available feature runs only
+// while the set evaluated at the command holds it: the rule that enables its button and
+// its entry in the API's "enabled.commands".
 
 #include "osAtomicFile.h"
 #include "osCNCSimulatorTypes.h"
@@ -53,6 +55,9 @@ public:
     // The available features of the last cycle, from any thread (the API's connection
     // threads).
     virtual TCNCAvailableFeatures AvailableFeatures() const = 0;
+    // The member in the set evaluated now: what a command with that feature checks before
+    // it runs. Main thread.
+    virtual bool FeatureEnabled(TCNCAvailableFeature Feature) = 0;
 
     // ---- the run's objects, owned by the manager (never null once it has started) ----
     virtual TProgramSettings* ProgramSettings() const = 0;
@@ -93,7 +98,7 @@ public:
     virtual bool ExecuteProgramResumeFromPoint(uint32_t Point) = 0;
     virtual bool ExecuteProgramAnalysis() = 0;
     // Ends a running compilation (the busy view's ABORT).
-    virtual void AbortCompile() = 0;
+    virtual bool AbortCompile() = 0;
     virtual bool JobPause() = 0;
     virtual bool JobContinue() = 0;
     virtual bool JobResume() = 0;
@@ -111,8 +116,8 @@ public:
 
     // ---- jog ----
     // A jog button pressed: the command replaces the one in progress (a continuous jog
-    // runs until the next command; jgcmNone ends it).
-    virtual void JogCommand(TJogCommand Command) = 0;
+    // runs until the next command; jgcmNone ends it and is never refused).
+    virtual bool JogCommand(TJogCommand Command) = 0;
     // The jog button came up: releases the command in progress.
     virtual void JogRelease() = 0;
     virtual void SetJogSpaceMode(TJogSpaceMode Mode) = 0;
@@ -151,6 +156,12 @@ public:
     // Links: TLinkRule::Refuse for a name a client resolved beforehand.
     virtual bool ProjectFileLoad(const QString& FileName, TLinkRule Links = TLinkRule::Follow) = 0;
     virtual bool ProjectFileSave(const QString& FileName, TLinkRule Links = TLinkRule::Follow) = 0;
+    // A new empty program: the editor's text and the project cleared (file, watch, model,
+    // compiled data). The caller has asked about unsaved changes. Both need an active
+    // editor that takes text (it is disabled while it shows a running program).
+    virtual bool ProjectNew() = 0;
+    // The program's text, set in the active editor.
+    virtual bool SetProgramText(const QString& Text) = 0;
     // The editor whose text is the program (not owned; null: none).
     virtual IGCodeEditor* ActiveGCodeEditor() const = 0;
     virtual void SetActiveGCodeEditor(IGCodeEditor* Editor) = 0;

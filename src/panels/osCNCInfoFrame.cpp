@@ -22,6 +22,7 @@
 #include "osUnitsLabels.h"
 #include "osUnitsUtils.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -356,18 +357,14 @@ void TCNCInfoFrame::CreateControls() {
         {&FWorkEstimatedTimeLabel, &FWorkEstimatedTime, "WorkEstimatedTime", "ESTIMATED TIME"},
         {&FWorkedTimeLabel, &FWorkedTime, "WorkedTime", "WORKED TIME"},
     };
-    int top = kTitleHeight + 4;
     for (const TStateRow& row : rows) {
         const QString name = QString::fromLatin1(row.Name);
         *row.Caption = label(FStatesPanel, name + QStringLiteral("Label"));
         (*row.Caption)->setText(QString::fromLatin1(row.Text));
-        (*row.Caption)->setGeometry(kLeftMargin, top, 130, kStateLineHeight);
         *row.Value = label(FStatesPanel, name);
         (*row.Value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        (*row.Value)->setGeometry(140, top, ColumnWidth - 140 - kLeftMargin, kStateLineHeight);
-        top += kStateLineHeight;
     }
-    FStatesPanel->resize(ColumnWidth, top + 4);
+    LayoutStateRows(ColumnWidth);
     FStatesSpindleState->setTextFormat(Qt::RichText);
     FSpindleBlink = new TBlinkText(this);
     FSpindleBlink->SetInterval(kBlinkHalfPeriodMs);
@@ -380,6 +377,23 @@ void TCNCInfoFrame::CreateControls() {
         FStatusLines[i]->setWordWrap(true);
     }
     LayoutModalLines(ColumnWidth);
+}
+
+void TCNCInfoFrame::LayoutStateRows(int Width) {
+    const std::pair<QLabel*, QLabel*> rows[] = {{FStatesCNCStateLabel, FStatesCNCState},
+                                                {FStatesSpindleStateLabel, FStatesSpindleState},
+                                                {FWorkEstimatedTimeLabel, FWorkEstimatedTime},
+                                                {FWorkedTimeLabel, FWorkedTime}};
+    int top = kTitleHeight + 4;
+    for (const auto& [caption, value] : rows) {
+        // A short caption leaves its value the room a long state text needs ("DISCONNECTED").
+        const int captionWidth = QFontMetrics(caption->font()).horizontalAdvance(caption->text()) + 4;
+        caption->setGeometry(kLeftMargin, top, captionWidth, kStateLineHeight);
+        const int valueLeft = kLeftMargin + captionWidth + 4;
+        value->setGeometry(valueLeft, top, std::max(0, Width - valueLeft - kLeftMargin), kStateLineHeight);
+        top += kStateLineHeight;
+    }
+    FStatesPanel->resize(Width, top + 4);
 }
 
 void TCNCInfoFrame::LayoutModalLines(int Width) {
@@ -436,6 +450,7 @@ void TCNCInfoFrame::LayoutColumns() {
         p->setGeometry(0, p->y(), column, p->height());
     for (QWidget* p : {FStatesPanel, FModalPanel})
         p->setGeometry(column + 1, p->y(), column, p->height());
+    LayoutStateRows(column);
     LayoutModalLines(column);
     for (QLabel* title : FTitles)
         title->resize(column, kTitleHeight);
@@ -512,6 +527,8 @@ void TCNCInfoFrame::UpdateTheme() {
     for (QLabel* l : {FStatesCNCStateLabel, FStatesSpindleStateLabel, FWorkEstimatedTimeLabel,
                       FWorkedTimeLabel, FStatesSpindleState})
         l->setFont(textFont);
+    // The captions' widths follow their font.
+    LayoutStateRows(FStatesPanel->width());
     for (const TLine& line : FLines) {
         line.Description->setFont(textFont);
         line.Value->setFont(ValueFont(16));
@@ -618,10 +635,12 @@ void TCNCInfoFrame::Apply(const TCNCInfoDisplay& d) {
     SetTextColor(FStatesCNCStateLabel, stateColor);
     SetPlainText(FStatesCNCState, d.StateText);
 
+    const TColor spindleColor = CNCInfoRoleColor(d.SpindleStateEnabled ? cicrEnabled : cicrDisabled);
+    // The caption in its value's colour, as the machine state's.
+    SetTextColor(FStatesSpindleStateLabel, spindleColor);
     if (d.SpindleStateText != FSpindleHtml) {
         FSpindleHtml = d.SpindleStateText;
-        SetTextColor(FStatesSpindleState,
-                     CNCInfoRoleColor(d.SpindleStateEnabled ? cicrEnabled : cicrDisabled));
+        SetTextColor(FStatesSpindleState, spindleColor);
         FSpindleBlink->SetText(FSpindleHtml);
     }
     const TColor timesColor = CNCInfoRoleColor(d.TimesEnabled ? cicrEnabled : cicrDisabled);

@@ -193,6 +193,8 @@ private:
     bool ReadPlasmaControls() const;
     // The modal lines wrap at the column's width; each takes the height its text needs.
     void LayoutModalLines(int Width);
+    // The states' rows: each value from its caption's end to the column's edge.
+    void LayoutStateRows(int Width);
 
     IMachineControl& FControl;
     QWidget* FFeedPanel = nullptr;

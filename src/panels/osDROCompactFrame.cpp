@@ -14,10 +14,13 @@
 #include "osUnitsLabels.h"
 
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcDROCompact, "zc.panels.drocompact")
 
 namespace {
 
@@ -25,6 +28,7 @@ constexpr int kOverlap = 2;
 constexpr int kBorder = 2;
 constexpr int kCaptionWidth = 48;
 constexpr int kButtonWidth = 60;
+constexpr double kButtonInnerOffset = 8;
 constexpr int kValuePixelSize = 26;
 constexpr int kBottomMargin = 6;
 constexpr int kDialogGap = 2;
@@ -138,6 +142,8 @@ TDROCompactFrame::TDROCompactFrame(QWidget* Parent, IMachineControl& Control,
         a.Button = new TAggButton(this);
         a.Button->setObjectName(axis + QStringLiteral("WorkOriginButton"));
         a.Button->SetImageCollection(SharedSVGImages());
+        // The icon inside the button's border, as the full read-out's.
+        a.Button->SetButtonInnerOffset(kButtonInnerOffset);
         a.Button->setEnabled(false);
         a.Button->setFont(nameFont);
         const int id = i + 1;
@@ -193,7 +199,8 @@ void TDROCompactFrame::Arrange() {
         a.Caption->setGeometry(positionLeft, top, kCaptionWidth, LineHeight);
         a.Position->setGeometry(positionLeft + kCaptionWidth - kOverlap, top,
                                 quarter - kCaptionWidth + kOverlap, LineHeight);
-        a.Button->setGeometry(originLeft, top, kButtonWidth, LineHeight);
+        // The next line covers the last pixels of this one: its button ends above them.
+        a.Button->setGeometry(originLeft, top, kButtonWidth, LineHeight - kOverlap);
         a.Origin->setGeometry(originLeft + kButtonWidth - kOverlap, top, quarter - kButtonWidth + kOverlap,
                               LineHeight);
         for (QWidget* panel : {a.Position, a.Origin})
@@ -233,6 +240,8 @@ void TDROCompactFrame::UpdateTheme() {
             a.Button->SetCaptionPosition(tatpCenter);
             a.Button->SetCaptionEnabledColor(style->AxisContainerFontEnabledColor);
             a.Button->SetCaptionDisabledColor(style->AxisContainerFontEnabledColor);
+            // The icon in the caption's colour: the style's white icons vanish on a light theme's cells.
+            a.Button->SetImageEnabledColor(style->AxisContainerFontEnabledColor);
             a.Button->EndUpdate();
         }
     }
@@ -245,7 +254,11 @@ void TDROCompactFrame::UpdateObjects() {
     TDROInputs in;
     try {
         in = FInputsReader ? FInputsReader() : ReadDROInputs(FControl);
+        FReadFailure.Clear();
     } catch (...) {
+        const QString failure = CurrentExceptionText();
+        if (FReadFailure.Changed(failure))
+            qCWarning(lcDROCompact).noquote() << "Compact read-out: reading the machine raised:" << failure;
         // The cells of the last tick stay, every one disabled.
         in = FLastInputs;
         in.StateRead = false;
@@ -286,8 +299,13 @@ void TDROCompactFrame::UpdateObjects() {
         ShowAxisPositionText(i + 1, a.PositionLabel, shown.Coordinates == comdProgram ? 0 : 1);
         try {
             ShowAxisOffsetText(i + 1, a.OriginLabel);
+            a.OffsetFailure.Clear();
         } catch (...) {
             // A bad work coordinate system keeps the last offset shown.
+            const QString failure = CurrentExceptionText();
+            if (a.OffsetFailure.Changed(failure))
+                qCWarning(lcDROCompact).noquote()
+                    << "Compact read-out: the work offset of axis" << i + 1 << "raised:" << failure;
         }
         a.PositionGhost->setText(DROGhostText(int(a.PositionLabel->text().trimmed().size()), PositionDigits));
         a.OriginGhost->setText(DROGhostText(int(a.OriginLabel->text().trimmed().size()), PositionDigits));

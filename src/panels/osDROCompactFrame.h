@@ -100,6 +100,7 @@ private:
         QWidget* Origin = nullptr;
         QLabel* OriginGhost = nullptr;
         QLabel* OriginLabel = nullptr;
+        TRepeatedFailure OffsetFailure;
     };
     void Arrange();
     void ShowAxisOriginView();
@@ -109,6 +110,7 @@ private:
     bool FViewInfo;
     std::function<TDROInputs()> FInputsReader;
     TDROInputs FLastInputs;
+    TRepeatedFailure FReadFailure;
     QLabel* FPositionLabel = nullptr;
     QLabel* FOriginLabel = nullptr;
     std::array<TAxis, DROAxisCount> FAxes{};

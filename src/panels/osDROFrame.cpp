@@ -283,7 +283,8 @@ void TAxisValuesFrame::Arrange() {
                                h - 2 * kBorder);
         x += fieldWidth;
     }
-    FWorkOriginButton->setGeometry(x, 0, std::max(0, width() - x), h);
+    // The next row covers the last pixels of this one: the button ends above them.
+    FWorkOriginButton->setGeometry(x, 0, std::max(0, width() - x), std::max(0, h - kOverlap));
 }
 
 void TAxisValuesFrame::SetGhost(const TValueField& Field) {
@@ -356,6 +357,8 @@ void TAxisValuesFrame::UpdateTheme() {
         FWorkOriginButton->SetCaptionPosition(tatpCenter);
         FWorkOriginButton->SetCaptionEnabledColor(style->AxisContainerFontEnabledColor);
         FWorkOriginButton->SetCaptionDisabledColor(style->AxisContainerFontEnabledColor);
+        // The icon in the caption's colour: the style's white icons vanish on a light theme's cells.
+        FWorkOriginButton->SetImageEnabledColor(style->AxisContainerFontEnabledColor);
         FWorkOriginButton->setFont(FAxisNamePanel->font());
         FWorkOriginButton->EndUpdate();
     }

@@ -252,6 +252,9 @@ void TJogControlsFrame::CreateControls() {
         Button->OnMouseDown = [this](TAggButton* Sender, QMouseEvent*) { JogButtonDown(Sender); };
         Button->OnMouseUp = [this](TAggButton* Sender, QMouseEvent*) { JogButtonUp(Sender); };
         FJogButtons[size_t(b)] = Button;
+        // The rows of buttons share what the knobs leave (their own size wish would push
+        // the knobs under them).
+        Button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         const int Axis = JogButtonAxis(b);
         Layout->addWidget(Button, 2 + b % 2, Axis);
     }
@@ -259,8 +262,11 @@ void TJogControlsFrame::CreateControls() {
         auto* Button = new TAggButton(this);
         Button->setObjectName(QStringLiteral("Main%1Button").arg(n, 2, 10, QLatin1Char('0')));
         FMainButtons[size_t(n - 1)] = Button;
+        Button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         Layout->addWidget(Button, 4 + (n - 1) / 6, (n - 1) % 6);
     }
+    for (int Row = 2; Row < 6; ++Row)
+        Layout->setRowStretch(Row, 1);
     FJogSpaceLabel = new QLabel(QStringLiteral("JOG SPACE"), this);
     FJogSpaceLabel->setObjectName(QStringLiteral("JogSpaceLabel"));
     FJogSpace = new QLineEdit(this);
@@ -747,6 +753,8 @@ void TJogControlsFrame::UpdateKnobsTheme() {
         K->EndUpdate();
         KnobLabel(QLatin1StringView(Info.Name))->setFont(LabelFont);
     }
+    FJogSpaceLabel->setFont(LabelFont);
+    SetTextColor(FJogSpaceLabel, Style->OVRLabelFontEnabledColor);
 }
 
 void TJogControlsFrame::OVRKnobPositionChange(TAggKnob* Sender, bool IsFromTouch, double Value) {

@@ -273,8 +273,6 @@ void TPageProjectEditFrame::ActionMainExecute(TAggButtonAction* Action) {
     } else if (Action == FAnalysisAction) {
         FControl.ExecuteProgramAnalysis();
     }
-    // WORK PLASMA leads to a page not built yet: its button shows nothing and does
-    // nothing.
 }
 
 void TPageProjectEditFrame::UpdateAfterSoftOnShow() {

@@ -656,13 +656,15 @@ void TPageProjectWorkFrame::MainAreaClientResize() {
     if (!ReadOut())
         return;
     const QSize area = FContainersArea->size();
-    const int droWidth = ReadOut()->width();
+    // The read-outs' side is as wide as the read-out, or as the CNC information when its
+    // plasma parameters make it wider (else the right area would cut them off).
+    const int leftWidth = std::max(ReadOut()->width(), FCNCInfoFrame->width());
     // The right area keeps a 2 pixel gap to the read-outs on its left.
     constexpr int gap = 2;
-    FContainersAreaClient->setGeometry(0, 0, droWidth, area.height());
-    const int rightWidth = std::max(0, area.width() - droWidth - gap);
+    FContainersAreaClient->setGeometry(0, 0, leftWidth, area.height());
+    const int rightWidth = std::max(0, area.width() - leftWidth - gap);
     FContainersAreaRight->setFixedWidth(rightWidth);
-    FContainersAreaRight->setGeometry(droWidth + gap, 0, rightWidth, area.height());
+    FContainersAreaRight->setGeometry(leftWidth + gap, 0, rightWidth, area.height());
     const int clientHeight = FContainersAreaClient->height();
     for (QWidget* controls :
          {static_cast<QWidget*>(FMainControlsFrame), static_cast<QWidget*>(FJogControlsFrame)})

@@ -48,13 +48,16 @@ constexpr std::array<TPlasmaTrimInfo, pltr_Count> kTrims{{
 // clang-format on
 
 constexpr int kTitleHeight = 24;
+// Rows share the height the CNC information gives the panel, between these two.
 constexpr int kRowHeight = 34;
+constexpr int kMinRowHeight = 28; // two caption lines
 constexpr int kMargin = 6;
-constexpr int kCaptionWidth = 170;
-constexpr int kValueWidth = 66;
+// Long captions break in two lines; the trim labels take a height's "20.00".
+constexpr int kCaptionWidth = 150;
+constexpr int kValueWidth = 60;
 constexpr int kButtonWidth = 32;
 constexpr int kButtonHeight = 28;
-constexpr int kTrimLabelWidth = 26;
+constexpr int kTrimLabelWidth = 40;
 
 void SetPlainText(QLabel* Label, const QString& Text) {
     if (Label->text() != Text)
@@ -206,6 +209,7 @@ TPlasmaControlsFrame::TPlasmaControlsFrame(QWidget* Parent, IMachineControl& Con
         const QString name = QString::fromLatin1(kRows[r].Name);
         FRows[r].Caption = label(name + QStringLiteral("Label"), Qt::AlignLeft | Qt::AlignVCenter);
         FRows[r].Caption->setText(QString::fromLatin1(kRows[r].Caption));
+        FRows[r].Caption->setWordWrap(true);
         FRows[r].Value = label(name, Qt::AlignRight | Qt::AlignVCenter);
     }
     for (int t = 0; t < pltr_Count; ++t) {
@@ -247,21 +251,27 @@ TPlasmaControlsFrame::~TPlasmaControlsFrame() {
 void TPlasmaControlsFrame::Layout() {
     FStatesPanel->setGeometry(0, 0, width(), height());
     FTitle->setGeometry(0, 0, width(), kTitleHeight);
+    const int rowHeight =
+        std::clamp((height() - kTitleHeight - 4) / int(plrw_Count), kMinRowHeight, kRowHeight);
     const int valueLeft = kMargin + kCaptionWidth;
     const int minusButton = valueLeft + kValueWidth + 4;
     const int minusLabel = minusButton + kButtonWidth + 2;
     const int plusLabel = minusLabel + kTrimLabelWidth + 2;
     const int plusButton = plusLabel + kTrimLabelWidth + 2;
     for (int r = 0; r < plrw_Count; ++r) {
-        const int top = kTitleHeight + r * kRowHeight;
-        FRows[r].Caption->setGeometry(kMargin, top, kCaptionWidth, kRowHeight);
-        FRows[r].Value->setGeometry(valueLeft, top, kValueWidth, kRowHeight);
-        if (r >= pltr_Count)
+        const int top = kTitleHeight + r * rowHeight;
+        FRows[r].Caption->setGeometry(kMargin, top, kCaptionWidth, rowHeight);
+        if (r >= pltr_Count) {
+            // No trim controls: the value takes the row's whole right part.
+            FRows[r].Value->setGeometry(valueLeft, top, std::max(0, width() - valueLeft - kMargin),
+                                        rowHeight);
             continue;
-        const int buttonTop = top + (kRowHeight - kButtonHeight) / 2;
+        }
+        FRows[r].Value->setGeometry(valueLeft, top, kValueWidth, rowHeight);
+        const int buttonTop = top + (rowHeight - kButtonHeight) / 2;
         FButtons[r][0]->setGeometry(minusButton, buttonTop, kButtonWidth, kButtonHeight);
-        FRows[r].Minus->setGeometry(minusLabel, top, kTrimLabelWidth, kRowHeight);
-        FRows[r].Plus->setGeometry(plusLabel, top, kTrimLabelWidth, kRowHeight);
+        FRows[r].Minus->setGeometry(minusLabel, top, kTrimLabelWidth, rowHeight);
+        FRows[r].Plus->setGeometry(plusLabel, top, kTrimLabelWidth, rowHeight);
         FButtons[r][1]->setGeometry(plusButton, buttonTop, kButtonWidth, kButtonHeight);
     }
 }

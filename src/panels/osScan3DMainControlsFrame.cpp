@@ -66,7 +66,9 @@ constexpr const char* kPositionNames[4] = {"XPosition", "YPosition", "ZPosition"
 constexpr int kTitleHeight = 24;
 constexpr int kRowHeight = 26;
 constexpr int kMargin = 6;
-constexpr int kButtonHeight = 64;
+constexpr int kButtonHeight = 88; // the page column's buttons: icon and caption
+// Between the settings and the right column.
+constexpr int kColumnGap = 2;
 
 void SetPlainText(QLabel* Label, const QString& Text) {
     if (Label->text() != Text)
@@ -111,6 +113,13 @@ TScan3DMainControlsFrame::TScan3DMainControlsFrame(QWidget* Parent, IMachineCont
         l->setAttribute(Qt::WA_TranslucentBackground);
         return l;
     };
+    // A title bar or a value box fills itself. (Taking back the translucency leaves the
+    // label without a background: the bar showed whatever the screen held before.)
+    auto opaque = [](QLabel* Label) {
+        Label->setAttribute(Qt::WA_TranslucentBackground, false);
+        Label->setAttribute(Qt::WA_NoSystemBackground, false);
+        Label->setAutoFillBackground(true);
+    };
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     FSettingsPanel = panel("SettingsPanel");
@@ -121,8 +130,7 @@ TScan3DMainControlsFrame::TScan3DMainControlsFrame(QWidget* Parent, IMachineCont
     for (int i = 0; i < 3; ++i) {
         FTitles[size_t(i)] = label(panels[size_t(i)], QStringLiteral("Title%1Label").arg(i + 1),
                                    QLatin1StringView(titles[i]), Qt::AlignCenter);
-        FTitles[size_t(i)]->setAttribute(Qt::WA_TranslucentBackground, false);
-        FTitles[size_t(i)]->setAutoFillBackground(true);
+        opaque(FTitles[size_t(i)]);
     }
 
     for (int a = 0; a < scac_Count; ++a) {
@@ -179,8 +187,7 @@ TScan3DMainControlsFrame::TScan3DMainControlsFrame(QWidget* Parent, IMachineCont
     FMaxPointsCaption =
         label(FSettingsPanel, QStringLiteral("ScanMaxPointsLabel"), QStringLiteral("MAX POINTS"), left);
     FMaxPointsPanel = label(FSettingsPanel, QStringLiteral("ScanMaxPointsPanel"), QString(), right);
-    FMaxPointsPanel->setAttribute(Qt::WA_TranslucentBackground, false);
-    FMaxPointsPanel->setAutoFillBackground(true);
+    opaque(FMaxPointsPanel);
     FMaxPointsUnit =
         label(FSettingsPanel, QStringLiteral("ScanMaxPointsUnitLabel"), QStringLiteral("PT"), left);
     FFileNameCaption =
@@ -206,7 +213,9 @@ TScan3DMainControlsFrame::TScan3DMainControlsFrame(QWidget* Parent, IMachineCont
     SetPlainText(FCounters[CounterScanningTime].Value, QStringLiteral("00:00:00"));
     SetPlainText(FCounters[CounterAccDecSpace].Value, QStringLiteral("0.000"));
 
-    FStateMessage = label(FCommandsPanel, QStringLiteral("StateMessage"), QString(), Qt::AlignCenter);
+    // Right under the buttons it commands.
+    FStateMessage =
+        label(FCommandsPanel, QStringLiteral("StateMessage"), QString(), Qt::AlignHCenter | Qt::AlignTop);
     FStateMessage->setTextFormat(Qt::RichText);
     FStateMessage->setWordWrap(true);
     FStateMessage->setFont(QFont(QStringLiteral("Roboto"), 11));
@@ -351,11 +360,15 @@ void TScan3DMainControlsFrame::UpdateTheme() {
                 StyleFont(s->CNCInfoTitleFontName, s->CNCInfoTitleFontSize, s->CNCInfoTitleFontStyle));
     }
     for (TGradientArea* g : FGroups) {
+        // Solid under the caption, fading out after it: the caption keeps the title's contrast.
         g->SetColor(s ? s->CNCInfoTitleBackgroundColor : TColor(0x404040));
+        g->SetColorMiddle(s ? s->CNCInfoTitleBackgroundColor : TColor(0x404040));
+        g->SetColorMiddleEnabled(true);
         g->SetColorTo(background);
     }
     for (QLabel* l : FGroupLabels)
         SetTextColor(l, s ? s->CNCInfoTitleFontColor : TColor(0xFFFFFF));
+    SetTextColor(FScanModeLabel, s ? s->CNCInfoTextEnabledColor : TColor(0xFFFFFF));
     for (int a = 0; a < scac_Count; ++a) {
         TAggButton* b = FButtons[size_t(a)];
         b->BeginUpdate();
@@ -428,7 +441,11 @@ void TScan3DMainControlsFrame::ApplyPositions() {
             in.LaserOffsetZ = settings->ScanLaserOffsetZ;
             in.LaserMeasureCenter = settings->ScanLaserMeasureCenter;
         }
+        FPositionsFailure.Clear();
     } catch (...) {
+        const QString failure = CurrentExceptionText();
+        if (FPositionsFailure.Changed(failure))
+            qCWarning(lcScanControls).noquote() << "Scan controls: reading the positions raised:" << failure;
         in.ReadFailed = true;
     }
     const TScanPositionsDisplay d = ScanPositionsDisplay(in);
@@ -515,7 +532,11 @@ void TScan3DMainControlsFrame::ApplyCounters() {
             in.XAcceleration = board->GetValueByName(std::string_view("XAcceleration"));
             in.YAcceleration = board->GetValueByName(std::string_view("YAcceleration"));
         }
+        FCountersFailure.Clear();
     } catch (...) {
+        const QString failure = CurrentExceptionText();
+        if (FCountersFailure.Changed(failure))
+            qCWarning(lcScanControls).noquote() << "Scan controls: reading the counters raised:" << failure;
         in.Connected = false;
     }
     in.MaxPoints = FActivity->ScanMaxPoints();
@@ -548,8 +569,14 @@ void TScan3DMainControlsFrame::ApplyCounters() {
 }
 
 void TScan3DMainControlsFrame::ApplyMessage() {
-    UpdateHTMLStaticText(ScanMessageHtml(FActivity->ScanPhase(), FActivity->ScanPhaseError(), Translate),
-                         FStateMessage, false);
+    TScanMessageColors colors;
+    if (const TUIStyleManager* s = UIStyleManager.get()) {
+        colors.Text = ColorToQColor(s->CNCInfoTextEnabledColor);
+        colors.Error = ColorToQColor(s->BaseInfoTextErrorColor);
+    }
+    UpdateHTMLStaticText(
+        ScanMessageHtml(FActivity->ScanPhase(), FActivity->ScanPhaseError(), colors, Translate),
+        FStateMessage, false);
 }
 
 void TScan3DMainControlsFrame::UpdateActions() {
@@ -634,28 +661,35 @@ void TScan3DMainControlsFrame::resizeEvent(QResizeEvent* Event) {
 }
 
 void TScan3DMainControlsFrame::Layout() {
-    const int w = width();
-    const int inner = std::max(0, w - 2 * kMargin);
+    // Two columns: the settings on the left, the information over the commands on the
+    // right. Stacked, the three areas need more height than the page gives above its MDI
+    // panel, and the commands fell off the bottom.
+    const int left = std::max(0, (width() - kColumnGap) / 2);
+    const int right = std::max(0, width() - left - kColumnGap);
+    const int h = height();
+
     // Settings: title, mode buttons and label, three groups, max points and file name.
+    const int inner = std::max(0, left - 2 * kMargin);
+    FSettingsPanel->setGeometry(0, 0, left, h);
     int y = 0;
-    FTitles[0]->setGeometry(0, y, w, kTitleHeight);
+    FTitles[0]->setGeometry(0, y, left, kTitleHeight);
     y += kTitleHeight + 4;
     const int buttonWidth = std::max(1, (inner - 3 * 4) / 4);
     for (int a = scac_ProbeMapping; a <= scac_LaserSurface; ++a)
         FButtons[size_t(a)]->setGeometry(kMargin + a * (buttonWidth + 4), y, buttonWidth, kButtonHeight);
-    y += kButtonHeight + 2;
-    FScanModeLabel->setGeometry(kMargin, y, inner, 44);
-    y += 46;
-    const int half = inner / 2;
-    const int captionWidth = 110;
-    const int unitWidth = 36;
-    auto row = [&](QLabel* Caption, QLineEdit* Edit, QLabel* Unit, int Left, int Width) {
+    y += kButtonHeight + 4;
+    const int modeHeight = std::max(kRowHeight, FScanModeLabel->heightForWidth(inner));
+    FScanModeLabel->setGeometry(kMargin, y, inner, modeHeight);
+    y += modeHeight + 4;
+    const int captionWidth = 130;
+    const int unitWidth = 40;
+    auto row = [&](QLabel* Caption, QLineEdit* Edit, QLabel* Unit) {
         if (Caption)
-            Caption->setGeometry(Left, y, captionWidth, kRowHeight - 2);
-        Edit->setGeometry(Left + captionWidth, y, std::max(10, Width - captionWidth - unitWidth - 4),
+            Caption->setGeometry(kMargin, y, captionWidth, kRowHeight - 2);
+        Edit->setGeometry(kMargin + captionWidth, y, std::max(10, inner - captionWidth - unitWidth - 4),
                           kRowHeight - 2);
         if (Unit)
-            Unit->setGeometry(Left + Width - unitWidth, y, unitWidth, kRowHeight - 2);
+            Unit->setGeometry(kMargin + inner - unitWidth, y, unitWidth, kRowHeight - 2);
     };
     for (int g = 0; g < 3; ++g) {
         FGroups[size_t(g)]->setGeometry(kMargin, y, inner, kRowHeight - 4);
@@ -663,20 +697,20 @@ void TScan3DMainControlsFrame::Layout() {
         y += kRowHeight;
         if (g == 0) {
             for (int e = sced_SizeX; e <= sced_SizeZ; ++e) {
-                row(FEditCaptions[size_t(e)], FEdits[size_t(e)], FEditUnits[size_t(e)], kMargin, inner);
+                row(FEditCaptions[size_t(e)], FEdits[size_t(e)], FEditUnits[size_t(e)]);
                 y += kRowHeight;
             }
         } else if (g == 1) {
             for (int e = sced_ResolutionX; e <= sced_ResolutionY; ++e) {
-                row(FEditCaptions[size_t(e)], FEdits[size_t(e)], FEditUnits[size_t(e)], kMargin, inner);
+                row(FEditCaptions[size_t(e)], FEdits[size_t(e)], FEditUnits[size_t(e)]);
                 y += kRowHeight;
             }
         } else {
-            row(FFeed01Label, FEdits[sced_FeedApproaching], nullptr, kMargin, inner);
-            row(nullptr, FEdits[sced_FeedScanning], nullptr, kMargin, inner);
+            row(FFeed01Label, FEdits[sced_FeedApproaching], nullptr);
+            row(nullptr, FEdits[sced_FeedScanning], nullptr);
             y += kRowHeight;
-            row(FFeed02Label, FEdits[sced_FeedDetaching], nullptr, kMargin, inner);
-            row(nullptr, FEdits[sced_FeedRepositioning], nullptr, kMargin, inner);
+            row(FFeed02Label, FEdits[sced_FeedDetaching], nullptr);
+            row(nullptr, FEdits[sced_FeedRepositioning], nullptr);
             y += kRowHeight;
         }
     }
@@ -688,36 +722,36 @@ void TScan3DMainControlsFrame::Layout() {
     FFileNameCaption->setGeometry(kMargin, y, inner, kRowHeight - 4);
     y += kRowHeight - 4;
     FFileNameEdit->setGeometry(kMargin, y, inner, kRowHeight - 2);
-    y += kRowHeight + 2;
-    FSettingsPanel->setGeometry(0, 0, w, y);
 
     // Info: title, positions, counters.
+    const int rightInner = std::max(0, right - 2 * kMargin);
+    const int half = rightInner / 2;
     int iy = 0;
-    FTitles[1]->setGeometry(0, iy, w, kTitleHeight);
-    iy += kTitleHeight + 2;
+    FTitles[1]->setGeometry(0, iy, right, kTitleHeight);
+    iy += kTitleHeight + 4;
     for (const TRow& r : FPositions) {
-        r.Caption->setGeometry(kMargin, iy, 40, kRowHeight - 4);
-        r.Value->setGeometry(kMargin + 40, iy, std::max(10, half - 40), kRowHeight - 4);
-        r.Unit->setGeometry(kMargin + half + 4, iy, unitWidth, kRowHeight - 4);
+        r.Caption->setGeometry(kMargin, iy, 40, kRowHeight - 2);
+        r.Value->setGeometry(kMargin + 40, iy, std::max(10, half - 40), kRowHeight - 2);
+        r.Unit->setGeometry(kMargin + half + 6, iy, unitWidth, kRowHeight - 2);
+        iy += kRowHeight - 2;
+    }
+    iy += 4;
+    for (const TRow& r : FCounters) {
+        r.Caption->setGeometry(kMargin, iy, half, kRowHeight - 4);
+        r.Value->setGeometry(kMargin + half, iy, std::max(10, rightInner - half), kRowHeight - 4);
         iy += kRowHeight - 4;
     }
-    for (const TRow& r : FCounters) {
-        r.Caption->setGeometry(kMargin, iy, half + 20, kRowHeight - 6);
-        r.Value->setGeometry(kMargin + half + 20, iy, std::max(10, inner - half - 20), kRowHeight - 6);
-        iy += kRowHeight - 6;
-    }
-    iy += 2;
-    FInfoPanel->setGeometry(0, y, w, iy);
-    y += iy;
+    iy += 4;
+    FInfoPanel->setGeometry(left + kColumnGap, 0, right, iy);
 
-    // Commands: title, three buttons, the message line.
-    const int rest = std::max(kTitleHeight + kButtonHeight + 40, height() - y);
-    FCommandsPanel->setGeometry(0, y, w, rest);
-    FTitles[2]->setGeometry(0, 0, w, kTitleHeight);
-    const int commandWidth = std::max(1, (inner - 2 * 4) / 3);
+    // Commands: title, three buttons, the message line, down to the bottom.
+    FCommandsPanel->setGeometry(left + kColumnGap, iy, right, std::max(0, h - iy));
+    FTitles[2]->setGeometry(0, 0, right, kTitleHeight);
+    const int commandWidth = std::max(1, (rightInner - 2 * 4) / 3);
     for (int a = scac_NewScan; a <= scac_StopScan; ++a)
         FButtons[size_t(a)]->setGeometry(kMargin + (a - scac_NewScan) * (commandWidth + 4), kTitleHeight + 4,
                                          commandWidth, kButtonHeight);
     const int messageTop = kTitleHeight + kButtonHeight + 8;
-    FStateMessage->setGeometry(kMargin, messageTop, inner, std::max(20, rest - messageTop - 4));
+    FStateMessage->setGeometry(kMargin, messageTop, rightInner,
+                               std::max(kRowHeight, FCommandsPanel->height() - messageTop - 4));
 }

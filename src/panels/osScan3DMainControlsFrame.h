@@ -8,10 +8,12 @@
 // What the frame shows is a set of pure rules of one state record (below), tested without
 // widgets; the frame reads the record each refresh and applies the display records.
 
+#include "osExceptionUtils.h"
 #include "osIUpdateFrame.h"
 #include "osScan3DActivityManager.h"
 #include "osUnitsTypes.h"
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -182,8 +184,14 @@ TScanCountersDisplay ScanCountersDisplay(const TScanCountersInput& In);
 
 // ---- message line -------------------------------------------------------------------------
 
+// The line's colours: white and red unless the style gives its own (the light theme's
+// background does not let white text be read).
+struct TScanMessageColors {
+    QColor Text{0xFF, 0xFF, 0xFF};
+    QColor Error{0xFF, 0x00, 0x00};
+};
 // The line's HTML for the phase and the code (0: none); Translate as above.
-QString ScanMessageHtml(TScanPhase Phase, int32_t Error,
+QString ScanMessageHtml(TScanPhase Phase, int32_t Error, const TScanMessageColors& Colors = {},
                         const std::function<QString(const char*)>& Translate = {});
 
 // ---- actions ------------------------------------------------------------------------------
@@ -258,6 +266,9 @@ private:
     IMachineControl& FControl;
     TScan3DActivityManager* FActivity = nullptr;
     bool FInUpdate = false;
+    // A read failing every tick leaves one log line.
+    TRepeatedFailure FPositionsFailure;
+    TRepeatedFailure FCountersFailure;
 
     QWidget* FSettingsPanel = nullptr;
     QWidget* FInfoPanel = nullptr;

@@ -244,18 +244,18 @@ TScanCountersDisplay ScanCountersDisplay(const TScanCountersInput& In) {
 
 // ---- message line -------------------------------------------------------------------------
 
-QString ScanMessageHtml(TScanPhase Phase, int32_t Error,
+QString ScanMessageHtml(TScanPhase Phase, int32_t Error, const TScanMessageColors& Colors,
                         const std::function<QString(const char*)>& Translate) {
     QString text;
     QString color;
     if (Error == 0) {
-        color = QStringLiteral("#FFFFFF");
+        color = Colors.Text.name().toUpper();
         if (Phase == scph_None)
             text = Tr(Translate, "PRESS THE ' NEW SCAN ' BUTTON TO START A NEW SESSION");
         else if (Phase == scph_Ready)
             text = Tr(Translate, "SET THE PARAMETERS AND PRESS THE ' START SCAN ' BUTTON");
     } else {
-        color = QStringLiteral("#FF0000");
+        color = Colors.Error.name().toUpper();
         // Any code has a text: an unknown one must not hide why START SCAN stays off.
         text = Tr(Translate, Scan3DErrorText(Error));
     }

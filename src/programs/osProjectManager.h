@@ -42,12 +42,13 @@ struct TCompilerBoardSnapshot;
 
 // Requests posted to the hidden window (handled on the main thread, in the order
 // posted): the positions a refused restart from a line needs (from the first compile
-// step), and the running program's media and message requests (from the compile
-// thread).
+// step), the running program's media and message requests (from the compile thread),
+// and the notice that the program could not be saved for the compiler (first step).
 enum TProjectManagerRequest : int32_t {
     pmrq_RestartPositionMessage = 5,
     pmrq_UserMediaRequest = 6,
     pmrq_UserMessageRequest = 7,
+    pmrq_InputFileNotSaved = 8,
 };
 using TProjectManagerRequestHandler = std::function<void(int32_t Request, intptr_t WParam, intptr_t LParam)>;
 
@@ -123,18 +124,23 @@ public:
     static constexpr int64_t JobExecutionStateResetTimeoutMs = 5000;
     static constexpr int64_t RuntimeDataCmdIdRereadMs = 50;
     static constexpr int RuntimeDataCmdIdReads = 5;
-    // A link lost while a job runs is told to the operator once it stays lost this long.
+    // A job that the board ended while its link was lost this long is told as ended
+    // because the board stopped answering.
     static constexpr int64_t JobLinkLostNoticeMs = 3000;
     // No polling round completed for this long while connected: an answer is missing,
     // and the board may end the job on its own meanwhile.
     static constexpr int64_t JobLinkSilenceMs = 1000;
+    // The job states the board reports at a job's end.
+    static constexpr int32_t JobStopped = 2;
+    static constexpr int32_t JobFinished = 3;
     // Estimated run time up to which a compilation makes simulator samples (5 h).
     static constexpr uint32_t SimulatorMaxEstimatedTimeMs = 18000000;
     // Failed compilations with more dynamic blocks draw no error preview.
     static constexpr int32_t ErrorToolPathMaxDynamicBlocks = 10000;
     // The compile steps, on the compile thread (tests call them directly). Each raises
     // its messages through OnCompileMessage and answers crtsWaitingForData,
-    // crtsFinished or crtsError.
+    // crtsFinished or crtsError; the first step answers crtsReady when "board.ngc"
+    // could not be written (nothing was compiled, and the operator is told why).
     TCompileRuntimeState CompileFirstStep();
     TCompileRuntimeState CompileNextStep();
     // Recompiles up to the command at which the job stopped, for the job-end booking.
@@ -155,6 +161,8 @@ public:
     bool CompileRuntimeBoardValid() const { return FRuntimeValid.load(); }
     // Passes of the compile thread that watched the running job's link.
     uint64_t JobWatchPasses() const { return FJobWatchPasses.load(); }
+    // The link went while a job ran, and the watch has not judged the job since.
+    bool JobLinkLost() const { return FJobLinkLost.load(); }
 
     // ---- compile operations ----
     // Main thread. Each raises OnCompileBegin and OnCompileEnd around its work and
@@ -216,7 +224,8 @@ public:
 
     // ---- compiler set-up (own source file) ----
     // Writes "board.ngc" for the compile mode. An unchanged program whose file is already
-    // there, unchanged too, is not copied again.
+    // there, unchanged too, is not copied again. A write that fails leaves its reason in
+    // FInputFileError (empty for a failure reported already or not a write's).
     bool WriteInputFile();
     // The hash of "board.ngc" (0 when it cannot be read): the one taken when it was
     // copied, while it is still that copy; read from the file otherwise.
@@ -407,6 +416,7 @@ private:
     int32_t FGCodeCanonFileNameFRC = 1;
     QString FGCodeErrorFileName;
     QString FGCodeInputFileName;
+    QString FInputFileError; // compile thread
     // The editor text for "board.ngc"; under FCompileRuntimeLock.
     QString FGCodeInputSnapshot;
     // Who a file is on disk now: it changed when any of these did.
@@ -578,15 +588,21 @@ private:
     uint8_t FLastInvalidation = 255;
 
     // The running job's link, watched by the compile thread: a stalled block stream
-    // stops the job; a job lost with the link is told to the operator.
+    // stops the job; a job lost with the link is told to the operator, a job that went on
+    // or finished leaves a warning in the log.
     void WatchJobLink();
+    // The link is back after a loss: the job went on, finished or was ended for it.
+    void JudgeJobAfterLinkLoss(bool Running);
     std::atomic<bool> FStreamStalled{false};
     std::atomic<int32_t> FStreamStalledBlock{0};
-    bool FJobSeenRunning = false;     // the last valid pass saw a job run
-    bool FJobStoppedForStall = false; // the running job is being stopped for a stalled stream
-    bool FJobLinkLost = false;        // the link went while a job ran and is not back
-    bool FJobLinkLostTold = false;    // the operator has been told that it stays lost
+    bool FJobSeenRunning = false;          // the last valid pass saw a job run
+    bool FJobStoppedForStall = false;      // the running job is being stopped for a stalled stream
+    std::atomic<bool> FJobLinkLost{false}; // the link went while a job ran and is not back
+    int64_t FJobSilentSince = 0;           // the last polling round before the link went
     int64_t FJobLinkLostAt = 0;
+    int64_t FJobSilentUntil = 0;     // the last pass that found the link gone
+    int64_t FJobLinkBackAt = 0;      // the first pass that found it back; 0 before
+    int32_t FJobLinkLostEnd = 0;     // the job's end the board reported since the link came back
     uint32_t FJobLinkLostRounds = 0; // the polling rounds when the link was seen gone
     uint32_t FJobLastRounds = 0;     // the polling rounds last seen, and when they moved
     int64_t FJobRoundsAt = 0;
@@ -613,6 +629,10 @@ private:
     // WParam of the restart-position request: show FRestartPosition (else the compiler's).
     static constexpr intptr_t RestartPositionOfStop = 1;
     std::array<double, 6> FRestartPosition{};
+    // "board.ngc" not written: the message, the log line and the notice of the request,
+    // whose text waits here under FCompileRuntimeLock.
+    void ReportInputFileNotSaved();
+    QString FInputFileNotice;
     // The wait for the compile thread: 1 ms rounds that handle events and serve the
     // hand-overs; the abort (flag or Esc) aborts the core compiler and goes on waiting.
     bool WaitForCompile();

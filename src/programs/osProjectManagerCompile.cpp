@@ -507,6 +507,15 @@ void TProjectManager::HandleRequest(int32_t Request, intptr_t WParam, intptr_t L
             }
             return;
         }
+        if (Request == pmrq_InputFileNotSaved) {
+            QString text;
+            {
+                TSmartLockGuard guard(FCompileRuntimeLock);
+                text = FInputFileNotice;
+            }
+            ShowErrorMessage(ZTr("File not saved"), ZTr("Press OK button to continue"), text, QString());
+            return;
+        }
         // A handler set from outside takes the window requests instead (tests watch
         // what the compile thread posts).
         if (FRequestHandler) {

@@ -475,7 +475,11 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
         }
         if (!WriteInputFile()) {
             ClearCompiledData(false);
-            return crtsError;
+            if (FInputFileError.isEmpty())
+                return crtsError;
+            // Nothing was compiled: the next start finds the compilation ready.
+            ReportInputFileNotSaved();
+            return crtsReady;
         }
         if (mode != cmmd_ProgramForResume && mode != cmmd_ProgramForResumeFromLine)
             ResetLastStopParameters();

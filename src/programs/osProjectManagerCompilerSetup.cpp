@@ -9,6 +9,7 @@
 #include "osCNCCoreLibrary.h"
 #include "osCompilerSetup.h"
 #include "osControllerSettings.h"
+#include "osDialogUtils.h"
 #include "osHashUtils.h"
 #include "osICNCManager.h"
 #include "osKavroDataMonitor.h"
@@ -193,6 +194,7 @@ void TProjectManager::BeginInputFileCopy() {
 }
 
 bool TProjectManager::WriteInputFile() {
+    FInputFileError.clear();
     try {
         // Held to the end: the load reads the record to know whether to copy.
         const std::lock_guard<std::mutex> guard(FInputFileCopyLock);
@@ -204,7 +206,7 @@ bool TProjectManager::WriteInputFile() {
         case cmmd_MDI:
             FInputFileCopy.Valid = false;
             DoCompileInfo(ZTr("Saving MDI g-code file..."));
-            if (!WriteAnsiTextFile(FGCodeInputFileName, args.Code))
+            if (!WriteAnsiTextFile(FGCodeInputFileName, args.Code, &FInputFileError))
                 return false;
             UpdateFileInfo(FGCodeInputFileName);
             return true;
@@ -212,7 +214,8 @@ bool TProjectManager::WriteInputFile() {
             FInputFileCopy.Valid = false;
             DoCompileInfo(ZTr("Saving macro g-code file..."));
             QString text;
-            if (!ReadAnsiTextFile(args.Code, text) || !WriteAnsiTextFile(FGCodeInputFileName, text))
+            if (!ReadAnsiTextFile(args.Code, text) ||
+                !WriteAnsiTextFile(FGCodeInputFileName, text, &FInputFileError))
                 return false;
             UpdateFileInfo(FGCodeInputFileName);
             return true;
@@ -226,7 +229,7 @@ bool TProjectManager::WriteInputFile() {
             if (FModified || FModifiedAfterCompile) {
                 FModifiedAfterCompile = false;
                 FInputFileCopy.Valid = false;
-                if (!WriteAnsiTextFile(FGCodeInputFileName, GCodeInputSnapshot()))
+                if (!WriteAnsiTextFile(FGCodeInputFileName, GCodeInputSnapshot(), &FInputFileError))
                     return false;
                 UpdateFileInfo(FGCodeInputFileName);
                 return true;
@@ -241,7 +244,7 @@ bool TProjectManager::WriteInputFile() {
                     QString text = GCodeInputSnapshot();
                     if (text.isEmpty())
                         RunOnMainThread([&] { text = GetSources(); });
-                    if (!WriteAnsiTextFile(FGCodeInputFileName, text))
+                    if (!WriteAnsiTextFile(FGCodeInputFileName, text, &FInputFileError))
                         return false;
                 }
             }
@@ -252,9 +255,30 @@ bool TProjectManager::WriteInputFile() {
             return false;
         }
     } catch (...) {
-        qCWarning(lcPrograms).noquote() << "TProjectManager::WriteInputFile:" << CurrentExceptionText();
+        FInputFileError = CurrentExceptionText();
+        qCWarning(lcPrograms).noquote() << "TProjectManager::WriteInputFile:" << FInputFileError;
         return false;
     }
+}
+
+void TProjectManager::ReportInputFileNotSaved() {
+    qCWarning(lcPrograms).noquote() << "TProjectManager:" << FGCodeInputFileName
+                                    << "not written:" << FInputFileError;
+    // The operator gets the system's words once, after the file's name (the write's own
+    // text names the file again).
+    QString reason = FInputFileError;
+    const QString named = QStringLiteral("\"%1\": ").arg(FGCodeInputFileName);
+    if (const qsizetype at = reason.indexOf(named); at >= 0)
+        reason = reason.mid(at + named.size());
+    const QString text =
+        FormatS(ZTr("The file ' %s ' could not be saved: %s"), {FGCodeInputFileName, reason});
+    // In place of "Saving g-code file...", which would otherwise stay the last word.
+    DoCompileInfo(text);
+    {
+        TSmartLockGuard guard(FCompileRuntimeLock);
+        FInputFileNotice = text;
+    }
+    PostRequest(pmrq_InputFileNotSaved);
 }
 
 bool TProjectManager::PrepareCompilerFiles() {

@@ -1,6 +1,8 @@
 // The running job's link, seen from the compile thread: a block stream the board waits
 // on in vain ends the job with a message (the booking then keeps its resume data), and
-// a job that the link took with it is told to the operator.
+// a job that the link took with it is told to the operator. A lost link is judged
+// when it is back: a job that went on or finished meanwhile leaves a warning in the
+// log, not a message.
 
 #include "osClock.h"
 #include "osCompilerMessages.h"
@@ -43,28 +45,26 @@ void TProjectManager::WatchJobLink() {
             << QStringLiteral("TProjectManager: block %1 cannot reach the board; the job is stopped")
                    .arg(FStreamStalledBlock.load());
         DoCompileError(603);
-        FCNCManager->JobStop();
+        FCNCManager->RuntimeJobStop();
         // The operator knows why this job ends: a link lost while it stops is not its loss.
         FJobStoppedForStall = true;
     }
 
     if (valid) {
         if (FJobLinkLost) {
+            if (FJobLinkBackAt == 0)
+                FJobLinkBackAt = now;
+            // Seen before the booking of this pass clears it.
+            const int32_t end = FRuntimeMonitor->JobExecutionState();
+            if (end == JobFinished || end == JobStopped)
+                FJobLinkLostEnd = end;
             // The round that was under way when the link went ends with the state read
             // before it went: the board's own end is seen only in a round begun after.
             if (rounds - FJobLinkLostRounds < 2) {
                 ++FJobWatchPasses;
                 return;
             }
-            FJobLinkLost = false;
-            if (running) {
-                qCInfo(lcPrograms) << "TProjectManager: the link is back and the job goes on";
-            } else {
-                // The board ended the job on its own while it had no link (its link
-                // time-out, a restart); a stop is booked with its resume data.
-                qCWarning(lcPrograms) << "TProjectManager: the job ended while the board was not answering";
-                DoCompileError(604);
-            }
+            JudgeJobAfterLinkLoss(running);
         }
         if (!running)
             FJobStoppedForStall = false;
@@ -74,15 +74,35 @@ void TProjectManager::WatchJobLink() {
     }
     if (FJobSeenRunning) {
         FJobSeenRunning = false;
-        FJobLinkLost = true;
-        FJobLinkLostTold = false;
+        FJobSilentSince = FJobRoundsAt;
         FJobLinkLostAt = now;
+        FJobLinkBackAt = 0;
+        FJobLinkLostEnd = 0;
         FJobLinkLostRounds = rounds;
+        FJobLinkLost = true;
         qCWarning(lcPrograms) << "TProjectManager: the link to the board went while a job ran";
     }
-    if (FJobLinkLost && !FJobLinkLostTold && now - FJobLinkLostAt >= JobLinkLostNoticeMs) {
-        FJobLinkLostTold = true;
-        DoCompileError(605);
-    }
+    if (FJobLinkLost)
+        FJobSilentUntil = now;
     ++FJobWatchPasses;
+}
+
+void TProjectManager::JudgeJobAfterLinkLoss(bool Running) {
+    FJobLinkLost = false;
+    const QString silence = QStringLiteral("TProjectManager: the board did not answer for %1 ms")
+                                .arg(FJobLinkBackAt - FJobSilentSince);
+    if (Running) {
+        qCWarning(lcPrograms).noquote() << silence + QStringLiteral("; the job goes on");
+        return;
+    }
+    if (FJobLinkLostEnd == JobFinished) {
+        qCWarning(lcPrograms).noquote() << silence + QStringLiteral("; the job finished meanwhile");
+        return;
+    }
+    // The board ended the job on its own while it had no link (its link time-out, a
+    // restart); a stop is booked with its resume data.
+    qCWarning(lcPrograms).noquote() << silence + QStringLiteral(" and the job ended meanwhile");
+    if (FJobSilentUntil - FJobLinkLostAt >= JobLinkLostNoticeMs)
+        DoCompileError(605);
+    DoCompileError(604);
 }

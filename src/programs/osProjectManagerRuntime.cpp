@@ -47,9 +47,6 @@ const QString SymUserMessageWindowType = QString::fromLatin1(Intfmon::UserMessag
 constexpr int32_t RuntimeDataProbing = 24;
 constexpr int32_t RuntimeDataValue = 48;
 constexpr int32_t RuntimeDataValues = 66;
-// The job states the board reports at a job's end.
-constexpr int8_t JobStopped = 2;
-constexpr int8_t JobFinished = 3;
 // Window types whose input value the compiler waits for.
 constexpr int32_t WindowOneInput = 3;
 constexpr int32_t WindowNumberedInputs = 100;
@@ -214,7 +211,7 @@ void TProjectManager::RunCompileSteps() {
             SetCompileRuntimeState(result);
             FCanStart = FRuntimeValid.load();
         } else {
-            SetCompileRuntimeState(crtsError);
+            SetCompileRuntimeState(result == crtsReady ? crtsReady : crtsError);
         }
         break;
     }
@@ -244,7 +241,7 @@ void TProjectManager::RunCompileSteps() {
         } else {
             SetCompileRuntimeState(crtsError);
             if (FCNCManager->GetConnectionState() == cncs_Connected)
-                FCNCManager->JobStop();
+                FCNCManager->RuntimeJobStop();
         }
         break;
     }
@@ -353,7 +350,7 @@ void TProjectManager::ServeRuntimeDataRequest() {
 
 void TProjectManager::FailRuntimeRequest() {
     SetCompileRuntimeState(crtsError);
-    FCNCManager->JobStop();
+    FCNCManager->RuntimeJobStop();
 }
 
 bool TProjectManager::CheckRuntimeRequest(TRuntimeRequestKind Kind) {

@@ -187,7 +187,7 @@ void TProjectManager::ShowUserWindow(bool Media, int32_t ID, int32_t WindowType,
 
 void TProjectManager::AcknowledgeUserRequest(bool Media, bool Cancelled) {
     try {
-        if (Cancelled && !FCNCManager->JobStop())
+        if (Cancelled && !FCNCManager->RuntimeJobStop())
             return;
         TTargetKavroAccess* access = FCNCManager->TargetKavroAccess();
         TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor();
@@ -205,7 +205,7 @@ void TProjectManager::AcknowledgeUserRequest(bool Media, bool Cancelled) {
         if (!access->WriteValue(1, symbols.Done, Attempts))
             return;
         if (!Cancelled && monitor->StateMachine() == smPause)
-            FCNCManager->JobContinue();
+            FCNCManager->RuntimeJobContinue();
     } catch (...) {
         qCWarning(lcPrograms).noquote()
             << "TProjectManager: acknowledging a user request raised:" << CurrentExceptionText();

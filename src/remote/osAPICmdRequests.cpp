@@ -1,11 +1,10 @@
 // The command group ("cmd"): each command calls the machine control's operation the
-// panels call, so the control's own rules hold; the checks here run first, in the
-// table's order.
+// panels call, so the control's own rules hold (each command's available feature among
+// them); the checks here run first, in the table's order.
 
 #include "osAPIJSONWriter.h"
 #include "osAPIRequests.h"
 #include "osAPITCPServerContext.h"
-#include "osICNCManager.h"
 #include "osIGCodeEditor.h"
 #include "osIMachineControl.h"
 #include "osProjectManager.h"
@@ -68,18 +67,12 @@ bool StillResolved(const char* Command, const QString& Resolved, bool ForSave) {
     return false;
 }
 
-// The program may change only while no job runs and nothing compiles: the running job
-// is served from the loaded program until its end, whatever page the desktop shows.
+// The program may change only while no job runs, nothing compiles and no file is loaded
+// or saved: the running job is served from the loaded program until its end, whatever
+// page the desktop shows. A long command's reply comes before its work, which the
+// control checks again.
 bool ProgramMayChange(IMachineControl& Control) {
-    const ICNCManager* manager = Control.CNCManagerInterface();
-    return manager && !manager->GetInRun() && !manager->InCompiling();
-}
-
-IGCodeEditor* EnabledEditor(IMachineControl& Control) {
-    if (!ProgramMayChange(Control))
-        return nullptr;
-    IGCodeEditor* editor = Control.ActiveGCodeEditor();
-    return editor && editor->GetEnabled() ? editor : nullptr;
+    return Control.FeatureEnabled(cncf_ProgramModification);
 }
 
 // A manager call that compiles, with the remote flag set around it.
@@ -106,7 +99,8 @@ QByteArray DoCmdCncJogCommand(const TAPIArguments& Args) {
     if (command < 0 || command >= JogCommandCount)
         return Reply(false);
     Args.Control.SetJogSpaceMode(jsmdDisabled);
-    Args.Control.JogCommand(TJogCommand(command));
+    if (!Args.Control.JogCommand(TJogCommand(command)))
+        return Reply(false);
     // A continuous jog runs until the next command: the connection releases it at close.
     if (Args.Context)
         Args.Context->JogActive = command != jgcmNone;
@@ -192,7 +186,7 @@ QByteArray DoCmdProgramAnalysis(const TAPIArguments& Args) {
     for (const TToolPathModeName& entry : kToolPathModes)
         if (mode == QLatin1String(entry.Name))
             m.SetToolPathMode(entry.Mode);
-    if (!m.ActiveGCodeEditor())
+    if (!m.ActiveGCodeEditor() || !m.FeatureEnabled(cncf_ProgramAnalysis))
         return Reply(false);
     RunAPILongCommand(
         Args, [](IMachineControl& Control) { Compiling([&] { return Control.ExecuteProgramAnalysis(); }); });
@@ -200,36 +194,28 @@ QByteArray DoCmdProgramAnalysis(const TAPIArguments& Args) {
 }
 
 QByteArray DoCmdProgramAnalysisAbort(const TAPIArguments& Args) {
-    Args.Control.AbortCompile();
-    return Reply(true);
+    return Reply(Args.Control.AbortCompile());
 }
 
 QByteArray DoCmdProgramGCodeAddText(const TAPIArguments& Args) {
-    IGCodeEditor* editor = EnabledEditor(Args.Control);
+    const IGCodeEditor* editor = Args.Control.ActiveGCodeEditor();
     if (!editor)
         return Reply(false);
     QString text = editor->GetText();
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
-    editor->SetText(text + Args.Text(0));
-    return Reply(true);
+    return Reply(Args.Control.SetProgramText(text + Args.Text(0)));
 }
 
 QByteArray DoCmdProgramGCodeClear(const TAPIArguments& Args) {
-    IGCodeEditor* editor = EnabledEditor(Args.Control);
-    if (!editor)
-        return Reply(false);
-    editor->SetText(QString());
-    return Reply(true);
+    return Reply(Args.Control.SetProgramText(QString()));
 }
 
 QByteArray DoCmdProgramGCodeSetText(const TAPIArguments& Args) {
-    IGCodeEditor* editor = EnabledEditor(Args.Control);
     const QString text = Args.Text(0).trimmed();
-    if (!editor || text.isEmpty())
+    if (text.isEmpty())
         return Reply(false);
-    editor->SetText(text);
-    return Reply(true);
+    return Reply(Args.Control.SetProgramText(text));
 }
 
 QByteArray DoCmdProgramLoad(const TAPIArguments& Args) {
@@ -252,13 +238,7 @@ QByteArray DoCmdProgramLoad(const TAPIArguments& Args) {
 }
 
 QByteArray DoCmdProgramNew(const TAPIArguments& Args) {
-    IGCodeEditor* editor = EnabledEditor(Args.Control);
-    TProjectManager* project = Args.Control.ProjectManager();
-    if (!editor || !project)
-        return Reply(false);
-    editor->SetText(QString());
-    project->Clear();
-    return Reply(true);
+    return Reply(Args.Control.ProjectNew());
 }
 
 QByteArray DoCmdProgramSave(const TAPIArguments& Args) {
@@ -283,6 +263,8 @@ QByteArray DoCmdProgramSave(const TAPIArguments& Args) {
 } // namespace
 
 const std::vector<TAPIRequestInfo>& APICmdRequests() {
+    // The program's starts and changes (true in the last member) take effect after the
+    // loads and analyses asked before them.
     // clang-format off
     static const std::vector<TAPIRequestInfo> table = {
         {"cnc.continue",           {},                                   DoCmdCncContinue},
@@ -290,21 +272,21 @@ const std::vector<TAPIRequestInfo>& APICmdRequests() {
         {"cnc.jog.command",        {{"command", apat_Integer, false, 0}},  DoCmdCncJogCommand},
         {"cnc.mdi.command",        {{"command", apat_String, true, 0}},    DoCmdCncMDICommand},
         {"cnc.pause",              {},                                   DoCmdCncPause},
-        {"cnc.resume",             {{"line", apat_Integer, false, 0}},     DoCmdCncResume},
-        {"cnc.resume.from.line",   {{"line", apat_Integer, true, 0}},      DoCmdCncResumeFromLine},
-        {"cnc.resume.from.point",  {{"point", apat_Integer, true, 0}},     DoCmdCncResumeFromPoint},
-        {"cnc.start",              {},                                   DoCmdCncStart},
-        {"cnc.start.from.line",    {{"line", apat_Integer, true, 0}},      DoCmdCncStartFromLine},
-        {"cnc.start.from.point",   {{"point", apat_Integer, true, 0}},     DoCmdCncStartFromPoint},
+        {"cnc.resume",             {{"line", apat_Integer, false, 0}},     DoCmdCncResume, false, true},
+        {"cnc.resume.from.line",   {{"line", apat_Integer, true, 0}},      DoCmdCncResumeFromLine, false, true},
+        {"cnc.resume.from.point",  {{"point", apat_Integer, true, 0}},     DoCmdCncResumeFromPoint, false, true},
+        {"cnc.start",              {},                                   DoCmdCncStart, false, true},
+        {"cnc.start.from.line",    {{"line", apat_Integer, true, 0}},      DoCmdCncStartFromLine, false, true},
+        {"cnc.start.from.point",   {{"point", apat_Integer, true, 0}},     DoCmdCncStartFromPoint, false, true},
         {"cnc.stop",               {},                                   DoCmdCncStop},
         {"program.analysis",       {{"mode", apat_String, false, 0}},      DoCmdProgramAnalysis},
         {"program.analysis.abort", {},                                   DoCmdProgramAnalysisAbort},
-        {"program.gcode.add.text", {{"text", apat_String, true, 0}},       DoCmdProgramGCodeAddText},
-        {"program.gcode.clear",    {},                                   DoCmdProgramGCodeClear},
-        {"program.gcode.set.text", {{"text", apat_String, true, 0}},       DoCmdProgramGCodeSetText},
+        {"program.gcode.add.text", {{"text", apat_String, true, 0}},       DoCmdProgramGCodeAddText, false, true},
+        {"program.gcode.clear",    {},                                   DoCmdProgramGCodeClear, false, true},
+        {"program.gcode.set.text", {{"text", apat_String, true, 0}},       DoCmdProgramGCodeSetText, false, true},
         {"program.load",           {{"name", apat_String, true, 0}},       DoCmdProgramLoad},
-        {"program.new",            {},                                   DoCmdProgramNew},
-        {"program.save",           {{"name", apat_String, false, 0}},      DoCmdProgramSave},
+        {"program.new",            {},                                   DoCmdProgramNew, false, true},
+        {"program.save",           {{"name", apat_String, false, 0}},      DoCmdProgramSave, false, true},
     };
     // clang-format on
     return table;

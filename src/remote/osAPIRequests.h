@@ -51,6 +51,9 @@ struct TAPIRequestInfo {
     TAPIHandler Handler;
     // Runs on the connection's thread instead of being handed to the main thread.
     bool OnConnectionThread = false;
+    // Takes effect after the long commands asked before it (a load, an analysis): it
+    // reads or changes the program they load.
+    bool AfterLongCommands = false;
 };
 
 // The tables of the three groups (osAPICmdRequests, osAPIGetRequests, osAPISetRequests).

@@ -13,11 +13,14 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTcpSocket>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 
 namespace {
@@ -103,22 +106,94 @@ int APIRequestsWaitingForTheirTurn() {
     return gWaitingForTurn.load();
 }
 
+namespace {
+
+// A long command waiting for its turn: the control it runs on, and the object whose end
+// drops it (its server's).
+struct TLongCommand {
+    QPointer<QObject> Owner;
+    IMachineControl* Control;
+    std::function<void(IMachineControl& Control)> Work;
+};
+// Main thread only.
+std::deque<TLongCommand> gLongCommands;
+bool gLongCommandRunning = false;
+// How many were asked and how many have ended (run or dropped); any thread reads them.
+std::atomic<uint64_t> gLongCommandsAsked{0};
+std::atomic<uint64_t> gLongCommandsEnded{0};
+std::mutex gLongCommandsEndLock;
+std::condition_variable gLongCommandsEnd;
+
+void EndLongCommand() {
+    {
+        std::lock_guard<std::mutex> guard(gLongCommandsEndLock);
+        ++gLongCommandsEnded;
+    }
+    gLongCommandsEnd.notify_all();
+}
+
+void PostNextLongCommand();
+
+// Runs the first queued command whose server is still there; false when none waits or
+// one runs already (its wait turns the event loop: the next one waits for its end).
+bool RunNextLongCommand() {
+    if (gLongCommandRunning)
+        return false;
+    while (!gLongCommands.empty() && !gLongCommands.front().Owner) {
+        gLongCommands.pop_front();
+        EndLongCommand();
+    }
+    if (gLongCommands.empty())
+        return false;
+    TLongCommand command = std::move(gLongCommands.front());
+    gLongCommands.pop_front();
+    gLongCommandRunning = true;
+    try {
+        command.Work(*command.Control);
+    } catch (...) {
+        qCWarning(lcRemote).noquote() << "API long command:" << CurrentExceptionText();
+    }
+    gLongCommandRunning = false;
+    EndLongCommand();
+    // A turn taken while this one ran was given up: the next gets one now.
+    if (!gLongCommands.empty())
+        PostNextLongCommand();
+    return true;
+}
+
+// Posted to the application, not to the server: a turn always comes, and drops the
+// commands whose server has gone.
+void PostNextLongCommand() {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { RunNextLongCommand(); }, Qt::QueuedConnection);
+}
+
+// The long commands queued now, in their order, unless one runs already.
+void RunQueuedLongCommands() {
+    while (RunNextLongCommand()) {
+    }
+}
+
+} // namespace
+
 void RunAPILongCommand(const TAPIArguments& Args, std::function<void(IMachineControl& Control)> Work) {
     // Lines served without a server rely on their caller to keep the control.
     QObject* owner = Args.Context && Args.Context->Server() ? &Args.Context->Server()->LongCommandOwner()
                                                             : QCoreApplication::instance();
     if (!owner)
         return;
-    QMetaObject::invokeMethod(
-        owner,
-        [work = std::move(Work), &control = Args.Control] {
-            try {
-                work(control);
-            } catch (...) {
-                qCWarning(lcRemote).noquote() << "API long command:" << CurrentExceptionText();
-            }
-        },
-        Qt::QueuedConnection);
+    gLongCommands.push_back({owner, &Args.Control, std::move(Work)});
+    ++gLongCommandsAsked;
+    PostNextLongCommand();
+}
+
+void TAPITCPServerContext::WaitForLongCommandsAskedBefore() {
+    const uint64_t asked = gLongCommandsAsked.load();
+    std::unique_lock<std::mutex> lock(gLongCommandsEndLock);
+    // Looked at again now and then: a connection told to end stops waiting.
+    while (gLongCommandsEnded.load() < asked && !FThread->Terminated())
+        gLongCommandsEnd.wait_for(lock, std::chrono::milliseconds(20));
 }
 
 TRemoteCommandScope::TRemoteCommandScope() {
@@ -288,14 +363,26 @@ QByteArray TAPITCPServerContext::Dispatch(const TAPIRequestInfo& Info, TAPIArgum
             return APIReplyBool(false);
         }
     }
+    // A save asked right after a load saves what the load loaded: the request is handed
+    // over once the long commands asked before it have ended (they run from the main
+    // thread's event loop; handed over meanwhile it could run inside their wait). A line
+    // served on the main thread runs them first itself.
+    const bool drain = Info.AfterLongCommands && IsMainThread();
+    if (Info.AfterLongCommands && !drain)
+        WaitForLongCommandsAskedBefore();
+    const auto handle = [&Info, &Args, drain] {
+        if (drain)
+            RunQueuedLongCommands();
+        return Info.Handler(Args);
+    };
     if (gHandOverProbe) {
         const auto complete = tLineComplete;
-        return RunAPIHandlerOnMainThread([&Info, &Args, complete] {
+        return RunAPIHandlerOnMainThread([&handle, complete] {
             gHandOverProbe(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                std::chrono::steady_clock::now() - complete)
                                .count());
-            return Info.Handler(Args);
+            return handle();
         });
     }
-    return RunAPIHandlerOnMainThread([&Info, &Args] { return Info.Handler(Args); });
+    return RunAPIHandlerOnMainThread(handle);
 }

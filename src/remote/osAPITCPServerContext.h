@@ -63,6 +63,8 @@ public:
 private:
     void Execute();
     QByteArray Dispatch(const TAPIRequestInfo& Info, TAPIArguments& Args);
+    // Until the long commands asked so far have ended, or the connection is to end.
+    void WaitForLongCommandsAskedBefore();
 
     IMachineControl& FControl;
     TAPITCPEngineServer* FServer;
@@ -83,8 +85,9 @@ QByteArray RunAPIHandlerOnMainThread(const std::function<QByteArray()>& Fn);
 int APIRequestsWaitingForTheirTurn();
 
 // Runs Work later on the main thread with the control of the request, after the reply is
-// on its way (the long commands: analysis, load, save). Work's failures are logged; a
-// command still queued when the request's server goes is dropped.
+// on its way (the long commands: analysis, load). The long commands run one at a time in
+// the order they were asked. Work's failures are logged; a command still queued when the
+// request's server goes is dropped. Main thread.
 void RunAPILongCommand(const TAPIArguments& Args, std::function<void(IMachineControl& Control)> Work);
 
 // Set around every manager call that compiles, reset on every path: the desktop shows

@@ -72,6 +72,7 @@ int TUpdateEngine::StartConnection() {
     std::lock_guard<std::mutex> lock(FLock);
     FCancel = false;
     FLastError.clear();
+    FLastFailure = {};
     const bool configured = FSource.Type == wutyFTP    ? !FSource.Host.isEmpty()
                             : FSource.Type == wutyHTTP ? !FSource.Url.isEmpty()
                                                        : false;
@@ -85,17 +86,38 @@ int TUpdateEngine::FTPConnect() {
     return FConnected ? 0 : 1;
 }
 
-bool TUpdateEngine::FetchSmall(IUpdateTransport& T, const QString& Path, QByteArray& Out, QString& Error) {
+TUpdateFailure TUpdateEngine::FetchFailure(const TFetchError& Error, const QString& File) const {
+    if (FCancel.load())
+        return {ufkCancelled, 0, File, {}};
+    if (Error.HttpStatus != 0)
+        return {ufkHttpStatus, Error.HttpStatus, File, Error.Text};
+    return {Error.Unreachable ? ufkUnreachable : ufkOther, 0, File, Error.Text};
+}
+
+TUpdateFailure TUpdateEngine::FetchSmall(IUpdateTransport& T, const QString& Path, QByteArray& Out,
+                                         QString& Error) {
     Out.clear();
-    return T.Fetch(
+    bool tooLong = false;
+    TFetchError fetch;
+    const bool ok = T.Fetch(
         Path,
         [&](const char* Data, qint64 Size) {
-            if (Out.size() + Size > UpdateControlFileMaxSize)
+            if (Out.size() + Size > UpdateControlFileMaxSize) {
+                tooLong = true;
                 return false;
+            }
             Out.append(Data, Size);
             return true;
         },
-        FCancel, Error);
+        FCancel, fetch);
+    if (ok)
+        return {};
+    if (tooLong) {
+        Error = QStringLiteral("more than %1 bytes").arg(UpdateControlFileMaxSize);
+        return {ufkSize, 0, Path, {}};
+    }
+    Error = fetch.Text;
+    return FetchFailure(fetch, Path);
 }
 
 int TUpdateEngine::GetControlFile() {
@@ -113,25 +135,39 @@ int TUpdateEngine::GetControlFile() {
     QByteArray text, signature;
     QString error;
     TUpdateControlFile control;
+    TUpdateFailure failure;
+    const QString signatureName = name + QLatin1String(UpdateSignatureSuffix);
     int result = 0;
-    if (!transport)
+    if (!transport) {
+        error = QStringLiteral("no update source");
+        failure = {ufkOther, 0, name, error};
         result = 1;
-    else if (!FetchSmall(*transport, name, text, error))
+    } else if (failure = FetchSmall(*transport, name, text, error); failure.Kind != ufkNone) {
         result = 2;
-    else if (!FetchSmall(*transport, name + QLatin1String(UpdateSignatureSuffix), signature, error)) {
+    } else if (failure = FetchSmall(*transport, signatureName, signature, error); failure.Kind != ufkNone) {
         error = QStringLiteral("no signature: %1").arg(error);
+        // A server that went away meanwhile is not a missing signature.
+        if (failure.Kind != ufkUnreachable && failure.Kind != ufkCancelled)
+            failure = {ufkNoSignature, failure.HttpStatus, signatureName, failure.Detail};
         result = 3;
     } else if (!VerifyUpdateSignature(text, signature, key)) {
         error = key.isEmpty() ? QStringLiteral("no update key is built in") : QStringLiteral("bad signature");
+        failure = {key.isEmpty() ? ufkNoUpdateKey : ufkBadSignature, 0, name, {}};
         result = 4;
-    } else if (!ParseUpdateControlFile(text, control, error))
+    } else if (!ParseUpdateControlFile(text, control, error)) {
+        failure = {ufkInvalid, 0, name, error};
         result = 5;
-    else if (!CheckUpdateTargets(control, folder, error))
+    } else if (!CheckUpdateTargets(control, folder, error)) {
+        failure = {ufkInvalid, 0, name, error};
         result = 6;
+    }
     if (result != 0) {
         qCWarning(lcRemote).noquote()
             << "update: control file" << (transport ? transport->Describe(name) : name)
             << "not read:" << error;
+        lock.lock();
+        FLastError = error;
+        FLastFailure = failure;
         return result;
     }
     lock.lock();
@@ -260,18 +296,22 @@ int TUpdateEngine::GetFileUpdates(const TUpdateFileProgress& Progress) {
 
     TUpdateInstaller installer(folder);
     QString error;
-    const auto fail = [&](const QString& Why) {
+    // Why: the log's words; Failure: the operator's (Why itself when not given).
+    const auto fail = [&](const QString& Why, TUpdateFailure Failure = {}) {
         qCWarning(lcRemote).noquote() << "update: download failed:" << Why;
         installer.DropStaging();
+        if (Failure.Kind == ufkNone)
+            Failure = {ufkOther, 0, {}, Why};
         std::lock_guard<std::mutex> relock(FLock);
         FLastError = Why;
+        FLastFailure = Failure;
         return -1;
     };
     const std::unique_ptr<IUpdateTransport> transport = MakeUpdateTransport(source);
     if (!transport)
         return fail(QStringLiteral("no update source"));
     if (!installer.PrepareStaging(error))
-        return fail(error);
+        return fail(error, {ufkNotWritable, 0, {}, error});
     // Staging and the kept old files both need room until the restart.
     qint64 needed = 1024 * 1024;
     bool fits = true;
@@ -288,10 +328,13 @@ int TUpdateEngine::GetFileUpdates(const TUpdateFileProgress& Progress) {
         QDir().mkpath(QFileInfo(staged).absolutePath());
         QFile out(staged);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return fail(QStringLiteral("cannot write %1").arg(staged));
+            return fail(QStringLiteral("cannot write %1").arg(staged),
+                        {ufkNotWritable, 0, e.Name, out.errorString()});
         TSha256 hash;
         qint64 received = 0;
         bool tooLong = false, writeFailed = false;
+        QString writeError;
+        TFetchError fetch;
         if (Progress)
             Progress(e.Name, e.Size, 0);
         const bool ok = transport->Fetch(
@@ -303,6 +346,7 @@ int TUpdateEngine::GetFileUpdates(const TUpdateFileProgress& Progress) {
                 }
                 if (out.write(Data, Size) != Size) {
                     writeFailed = true;
+                    writeError = out.errorString();
                     return false;
                 }
                 hash.Add(Data, Size);
@@ -311,20 +355,25 @@ int TUpdateEngine::GetFileUpdates(const TUpdateFileProgress& Progress) {
                     Progress(e.Name, e.Size, received);
                 return true;
             },
-            FCancel, error);
+            FCancel, fetch);
         out.close();
         if (FCancel.load())
-            return fail(QStringLiteral("cancelled"));
+            return fail(QStringLiteral("cancelled"), {ufkCancelled, 0, e.Name, {}});
         if (tooLong)
-            return fail(QStringLiteral("%1: more than the listed %2 bytes").arg(e.Name).arg(e.Size));
+            return fail(QStringLiteral("%1: more than the listed %2 bytes").arg(e.Name).arg(e.Size),
+                        {ufkSize, 0, e.Name, {}});
         if (writeFailed)
-            return fail(QStringLiteral("%1: staging write failed").arg(e.Name));
+            return fail(QStringLiteral("%1: staging write failed").arg(e.Name),
+                        {ufkNotWritable, 0, e.Name, writeError});
         if (!ok)
-            return fail(QStringLiteral("%1: %2").arg(transport->Describe(e.Url), error));
+            return fail(QStringLiteral("%1: %2").arg(transport->Describe(e.Url), fetch.Text),
+                        FetchFailure(fetch, e.Name));
         if (received != e.Size)
-            return fail(QStringLiteral("%1: %2 bytes instead of %3").arg(e.Name).arg(received).arg(e.Size));
+            return fail(QStringLiteral("%1: %2 bytes instead of %3").arg(e.Name).arg(received).arg(e.Size),
+                        {ufkSize, 0, e.Name, {}});
         if (hash.Final() != e.Sha256)
-            return fail(QStringLiteral("%1: SHA-256 differs from the control file").arg(e.Name));
+            return fail(QStringLiteral("%1: SHA-256 differs from the control file").arg(e.Name),
+                        {ufkHash, 0, e.Name, {}});
         std::lock_guard<std::mutex> relock(FLock);
         FCompleted += e.Size;
     }
@@ -376,6 +425,7 @@ int TUpdateEngine::UpdateActions() {
     FInstalled = ok && !files.isEmpty();
     if (!ok) {
         FLastError = error;
+        FLastFailure = {ufkNotWritable, 0, {}, error};
         qCWarning(lcRemote).noquote() << "update: install failed and was undone:" << error;
         return 2;
     }
@@ -417,6 +467,11 @@ QString TUpdateEngine::TempDir() {
 QString TUpdateEngine::LastError() const {
     std::lock_guard<std::mutex> lock(FLock);
     return FLastError;
+}
+
+TUpdateFailure TUpdateEngine::LastFailure() const {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FLastFailure;
 }
 
 bool TUpdateEngine::NewVersionAvailable() {

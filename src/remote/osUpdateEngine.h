@@ -22,6 +22,29 @@
 #include <mutex>
 #include <thread>
 
+// Why the last control-file read, download or install failed, for the operator's words.
+enum TUpdateFailureKind {
+    ufkNone,
+    ufkUnreachable,  // the server was not reached or stopped answering (Detail: the network's words)
+    ufkHttpStatus,   // the server refused a file (HttpStatus)
+    ufkNoSignature,  // the control file's signature could not be fetched (Detail)
+    ufkBadSignature, // the signature does not match the control file
+    ufkNoUpdateKey,  // the program carries no key to check a signature with
+    ufkSize,         // File is longer or shorter than listed, or the control file too long
+    ufkHash,         // File's SHA-256 differs from the listed one
+    ufkNotWritable,  // the program folder or its staging cannot be written (Detail)
+    ufkInvalid,      // the control file cannot be used (Detail)
+    ufkCancelled,
+    ufkOther, // Detail
+};
+
+struct TUpdateFailure {
+    TUpdateFailureKind Kind = ufkNone;
+    int HttpStatus = 0;
+    QString File;
+    QString Detail;
+};
+
 // File progress: name, its size, its received bytes.
 using TUpdateFileProgress = std::function<void(const QString& Name, qint64 Size, qint64 Position)>;
 using TUpdateDone = std::function<void(int Result)>;
@@ -65,8 +88,10 @@ public:
     virtual void DoRestart() = 0;
     // The engine's private temporary folder (mode 0700), empty when none could be made.
     virtual QString TempDir() = 0;
-    // What the install's failure said, for the failure dialog.
+    // What the last failure said, in the log's words, for the failure dialog's details.
     virtual QString LastError() const = 0;
+    // Why the last control-file read, download or install failed.
+    virtual TUpdateFailure LastFailure() const = 0;
 };
 
 // The program's restart after an install: the desktop writes its files and leaves the
@@ -126,10 +151,14 @@ public:
     void DoRestart() override;
     QString TempDir() override;
     QString LastError() const override;
+    TUpdateFailure LastFailure() const override;
 
 private:
     void RunOnWorker(std::function<int()> Work, TUpdateDone Done);
-    bool FetchSmall(IUpdateTransport& T, const QString& Path, QByteArray& Out, QString& Error);
+    // A file of at most the control file's size, whole; the failure (none when it came)
+    // with the log's words in Error.
+    TUpdateFailure FetchSmall(IUpdateTransport& T, const QString& Path, QByteArray& Out, QString& Error);
+    TUpdateFailure FetchFailure(const TFetchError& Error, const QString& File) const;
     static qint64 FreeSpace(const QString& Folder);
 
     mutable std::mutex FLock;
@@ -148,6 +177,7 @@ private:
     bool FDownloaded = false;
     bool FInstalled = false;
     QString FLastError;
+    TUpdateFailure FLastFailure;
     std::atomic<bool> FCancel{false};
     std::thread FWorker;
     std::unique_ptr<QTemporaryDir> FTempDir;

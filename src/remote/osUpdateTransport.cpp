@@ -28,11 +28,12 @@ public:
     }
 
     bool Fetch(const QString& RelativePath, const TTransferSink& Sink, const std::atomic<bool>& Cancel,
-               QString& Error) override {
+               TFetchError& Error) override {
+        Error = {};
         const QUrl url(Describe(RelativePath));
         if (!url.isValid() ||
             (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-            Error = QStringLiteral("not an http or https address: %1").arg(url.toDisplayString());
+            Error.Text = QStringLiteral("not an http or https address: %1").arg(url.toDisplayString());
             return false;
         }
         // One access manager per fetch, on the fetching thread: its replies belong there.
@@ -48,6 +49,7 @@ public:
         stall.setSingleShot(true);
         QTimer cancelPoll;
         bool refused = false, stalled = false, cancelled = false;
+        qint64 received = 0;
         QString redirectError;
         QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& To) {
             if (To.scheme() == QLatin1String("http") || To.scheme() == QLatin1String("https"))
@@ -63,6 +65,7 @@ public:
             if (status != 200)
                 return;
             const QByteArray chunk = reply->readAll();
+            received += chunk.size();
             if (!refused && !Sink(chunk.constData(), chunk.size())) {
                 refused = true;
                 reply->abort();
@@ -85,23 +88,37 @@ public:
             loop.exec();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         bool ok = false;
-        if (cancelled)
-            Error = QStringLiteral("cancelled");
-        else if (stalled)
-            Error = QStringLiteral("no data for %1 ms").arg(FSource.StallTimeoutMs);
-        else if (refused)
-            Error = QStringLiteral("refused by the receiver");
-        else if (!redirectError.isEmpty())
-            Error = redirectError;
-        else if (status != 0 && status != 200)
-            Error = QStringLiteral("HTTP status %1").arg(status);
-        else if (reply->error() != QNetworkReply::NoError)
-            Error = reply->errorString();
-        else {
+        if (cancelled) {
+            Error.Text = QStringLiteral("cancelled");
+        } else if (stalled) {
+            Error.Text = QStringLiteral("no data for %1 ms").arg(FSource.StallTimeoutMs);
+            Error.Unreachable = true;
+        } else if (refused) {
+            Error.Text = QStringLiteral("refused by the receiver");
+        } else if (!redirectError.isEmpty()) {
+            Error.Text = redirectError;
+        } else if (status != 0 && status != 200) {
+            Error.Text = QStringLiteral("HTTP status %1").arg(status);
+            Error.HttpStatus = status;
+        } else if (reply->error() != QNetworkReply::NoError) {
+            // No answer at all, or an answer cut short: the network's own words.
+            Error.Text = reply->errorString();
+            Error.Unreachable = true;
+        } else {
             const QByteArray rest = reply->readAll();
-            ok = rest.isEmpty() || Sink(rest.constData(), rest.size());
-            if (!ok)
-                Error = QStringLiteral("refused by the receiver");
+            received += rest.size();
+            // A connection closed before the announced length may still end without an error.
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && received < length.toLongLong()) {
+                Error.Text = QStringLiteral("the connection ended after %1 of %2 bytes")
+                                 .arg(received)
+                                 .arg(length.toLongLong());
+                Error.Unreachable = true;
+            } else {
+                ok = rest.isEmpty() || Sink(rest.constData(), rest.size());
+                if (!ok)
+                    Error.Text = QStringLiteral("refused by the receiver");
+            }
         }
         delete reply;
         return ok;
@@ -123,10 +140,11 @@ public:
     }
 
     bool Fetch(const QString& RelativePath, const TTransferSink& Sink, const std::atomic<bool>& Cancel,
-               QString& Error) override {
+               TFetchError& Error) override {
+        Error = {};
         CURL* curl = curl_easy_init();
         if (!curl) {
-            Error = QStringLiteral("FTP not available");
+            Error.Text = QStringLiteral("FTP not available");
             return false;
         }
         TState state{Sink, Cancel, FSource.StallTimeoutMs, Now(), false, false};
@@ -154,15 +172,18 @@ public:
         password.fill('\0');
         if (rc == CURLE_OK)
             return true;
-        if (Cancel.load())
-            Error = QStringLiteral("cancelled");
-        else if (state.Stalled)
-            Error = QStringLiteral("no data for %1 ms").arg(FSource.StallTimeoutMs);
-        else if (state.Refused)
-            Error = QStringLiteral("refused by the receiver");
-        else
-            Error = QStringLiteral("FTP: %1").arg(
+        if (Cancel.load()) {
+            Error.Text = QStringLiteral("cancelled");
+        } else if (state.Stalled) {
+            Error.Text = QStringLiteral("no data for %1 ms").arg(FSource.StallTimeoutMs);
+            Error.Unreachable = true;
+        } else if (state.Refused) {
+            Error.Text = QStringLiteral("refused by the receiver");
+        } else {
+            Error.Text = QStringLiteral("FTP: %1").arg(
                 QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)));
+            Error.Unreachable = Unreachable(rc);
+        }
         return false;
     }
 
@@ -175,6 +196,25 @@ private:
         bool Stalled;
         bool Refused;
     };
+
+    // The server was not found, took no connection or went silent: a login refused or a
+    // missing file means it was reached.
+    static bool Unreachable(CURLcode Code) {
+        switch (Code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_FTP_ACCEPT_TIMEOUT:
+        case CURLE_FTP_CANT_GET_HOST:
+            return true;
+        default:
+            return false;
+        }
+    }
 
     static int64_t Now() {
         return std::chrono::duration_cast<std::chrono::milliseconds>(

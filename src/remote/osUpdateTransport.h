@@ -28,6 +28,15 @@ struct TUpdateSource {
 // Receives the bytes as they arrive; false ends the transfer (the caller says why).
 using TTransferSink = std::function<bool(const char* Data, qint64 Size)>;
 
+// Why a fetch ended early: the text for the log, and what the operator is told apart.
+struct TFetchError {
+    QString Text;
+    // The server was not reached, or it stopped answering in the middle.
+    bool Unreachable = false;
+    // The server's answer when it refused the file (HTTP), else 0.
+    int HttpStatus = 0;
+};
+
 class IUpdateTransport {
 public:
     virtual ~IUpdateTransport() = default;
@@ -35,7 +44,7 @@ public:
     // the whole file arrived (true) or on a fault, a refusal of the sink or Cancel (false,
     // Error says which).
     virtual bool Fetch(const QString& RelativePath, const TTransferSink& Sink,
-                       const std::atomic<bool>& Cancel, QString& Error) = 0;
+                       const std::atomic<bool>& Cancel, TFetchError& Error) = 0;
     // Where a file comes from, for the log (never with a password).
     virtual QString Describe(const QString& RelativePath) const = 0;
 };

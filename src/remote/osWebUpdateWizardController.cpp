@@ -22,6 +22,39 @@ QString WriteProtectedNoticeHTML() {
            QStringLiteral("</FONT></P>");
 }
 
+QString UpdateFailureText(const TUpdateFailure& Failure) {
+    const QString& file = Failure.File;
+    const QString& detail = Failure.Detail;
+    switch (Failure.Kind) {
+    case ufkNone:
+        return QString();
+    case ufkUnreachable:
+        return FormatS(ZTr("The update server could not be reached or stopped answering (%s)."), {detail});
+    case ufkHttpStatus:
+        return FormatS(ZTr("The update server answered HTTP status %s for ' %s '."),
+                       {QString::number(Failure.HttpStatus), file});
+    case ufkNoSignature:
+        return FormatS(ZTr("The update carries no signature (%s)."), {detail});
+    case ufkBadSignature:
+        return ZTr("The signature of the update does not match its control file.");
+    case ufkNoUpdateKey:
+        return ZTr("This program carries no key to check the signature of an update.");
+    case ufkSize:
+        return FormatS(ZTr("The size of the file ' %s ' does not match the update."), {file});
+    case ufkHash:
+        return FormatS(ZTr("The checksum of the file ' %s ' does not match the update."), {file});
+    case ufkNotWritable:
+        return FormatS(ZTr("The program folder cannot be written (%s)."), {detail});
+    case ufkInvalid:
+        return FormatS(ZTr("The control file of the update cannot be used (%s)."), {detail});
+    case ufkCancelled:
+        return ZTr("The download was cancelled.");
+    case ufkOther:
+        break;
+    }
+    return detail;
+}
+
 bool IsRichText(const QByteArray& Text) {
     return Text.left(5).toUpper().contains("{\\RTF");
 }
@@ -127,6 +160,9 @@ void TWebUpdateWizardController::Start() {
         if (Result != 0) {
             FDisplay.VersionText =
                 ZTr("Could not connect to update server or\nno update found on server ...");
+            const QString reason = UpdateFailureText(FEngine.LastFailure());
+            if (!reason.isEmpty())
+                FDisplay.VersionText += QStringLiteral("\n\n") + reason;
             FDisplay.ControlCaption = ZTr("Exit");
             FDisplay.ControlEnabled = true;
             Changed();
@@ -336,9 +372,7 @@ void TWebUpdateWizardController::DownloadDone(int Result) {
     if (Result == -1 || FEngine.Cancelled()) {
         FEngine.Cancel();
         FDisplay.Busy = false;
-        ShowCustomMessage(ZTr("Check for Updates"), ZTr("Press OK button to continue"),
-                          ZTr("Failed to download updates or procedure aborted by user !"), QString(),
-                          {ZTr("OK")}, tiNotUsed);
+        ShowDownloadFailed();
         // Nothing is installed from a failed or cancelled download; the staged files went.
         FEngine.UpdateActions();
         UpdateDone();
@@ -347,9 +381,7 @@ void TWebUpdateWizardController::DownloadDone(int Result) {
     const int installed = FEngine.UpdateActions();
     FDisplay.Busy = false;
     if (installed != 0) {
-        ShowCustomMessage(ZTr("Check for Updates"), ZTr("Press OK button to continue"),
-                          ZTr("Failed to download updates or procedure aborted by user !"),
-                          FEngine.LastError(), {ZTr("OK")}, tiNotUsed);
+        ShowDownloadFailed();
         UpdateDone();
         return;
     }
@@ -371,6 +403,15 @@ void TWebUpdateWizardController::DownloadDone(int Result) {
         FDisplay.RestartEnabled = true;
     }
     Changed();
+}
+
+void TWebUpdateWizardController::ShowDownloadFailed() {
+    QString content = ZTr("Failed to download updates or procedure aborted by user !");
+    const QString reason = UpdateFailureText(FEngine.LastFailure());
+    if (!reason.isEmpty())
+        content += QStringLiteral("\\n\\n") + reason;
+    ShowCustomMessage(ZTr("Check for Updates"), ZTr("Press OK button to continue"), content,
+                      FEngine.LastError(), {ZTr("OK")}, tiNotUsed);
 }
 
 void TWebUpdateWizardController::CancelButton() {

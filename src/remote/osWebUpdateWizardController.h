@@ -53,6 +53,8 @@ struct TWizardDisplay {
 
 // The refusal shown on a write-protected system (the question view's HTML).
 QString WriteProtectedNoticeHTML();
+// The operator's line for why an update step failed; empty for no failure.
+QString UpdateFailureText(const TUpdateFailure& Failure);
 // Plain text of a small rich-text (RTF) document: groups, control words and escapes
 // dropped, \par and \line as line breaks, \'hh as Windows-1252 characters.
 QString RichTextToPlainText(const QByteArray& Rtf);
@@ -97,6 +99,8 @@ private:
     void DownloadDone(int Result);
     // True (and the wizard ended) on a protected system.
     bool RefuseWhenProtected();
+    // The failure dialog of a download or an install, with the engine's reason.
+    void ShowDownloadFailed();
     void SetText(const QByteArray& Stream, QString& Text, bool& Rich);
     void Changed();
 

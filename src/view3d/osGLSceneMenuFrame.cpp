@@ -12,17 +12,18 @@ TGLSceneMenuFrame::TGLSceneMenuFrame(QWidget* AParent) : QWidget(AParent) {
     FControlsButtonPanel = new QWidget(this);
     FControlsButtonPanel->setObjectName(QStringLiteral("ControlsButtonPanel"));
     FControlsButtonPanel->setGeometry(0, 0, FrameWidth, FrameHeight);
-    const auto makeButton = [this](const char* Name, int X) {
+    const auto makeButton = [this](const char* Name, int X, int Width) {
         auto* button = new TAggButton(FControlsButtonPanel);
         button->setObjectName(QLatin1String(Name));
-        button->setGeometry(X, 0, FrameHeight, FrameHeight);
+        button->setGeometry(X, 0, Width, FrameHeight);
         button->OnMouseDown = [this](TAggButton* Sender, QMouseEvent*) { Show3DMouseDown(Sender); };
         return button;
     };
-    // Side by side, overlapping by one pixel.
-    FShow3DViewsButton = makeButton("Show3DViewsButton", 0);
-    FShow3DVisibilitiesButton = makeButton("Show3DVisibilitiesButton", 51);
-    FShow3DOptionsButton = makeButton("Show3DOptionsButton", 102);
+    // Side by side, each next to the other: a pixel shared by two buttons would take the
+    // presses of both.
+    FShow3DViewsButton = makeButton("Show3DViewsButton", 0, 51);
+    FShow3DVisibilitiesButton = makeButton("Show3DVisibilitiesButton", 51, 51);
+    FShow3DOptionsButton = makeButton("Show3DOptionsButton", 102, FrameHeight);
     UpdateConfiguration();
 }
 

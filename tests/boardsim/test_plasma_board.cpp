@@ -193,6 +193,9 @@ TEST_F(Plasma, ReferenceFollowsTheVoltageOverrideAndTrimActualRipplesAroundIt) {
 
     auto s = StartUntilLit(true);
     Run(1600);
+    // The lighting takes a varying number of 1 ms steps: sample on the ripple's own grid,
+    // so that its peaks are among the samples.
+    m().Advance(50 - m().Now() % 50);
     int low = 10000, high = -10000;
     for (int t = 0; t < 1000; t += 50) {
         m().Advance(50);

@@ -48,9 +48,10 @@ std::vector<Golden> Cases() {
          "19 3 RAPID X10 Y10 Z20\n"
          "20 3 SPINDLE M3 S1000\n"
          "21 4 END 0\n"},
-        // G99 leaves at R; under G91 R counts from the start, Z from R and K from Z;
-        // the dwell P waits at the top; the second hole keeps R, Z, K, I, J and P
-        // and, as every incremental cycle, starts its R from where the first left.
+        // G99 leaves at R; under G91 R counts from the chain's initial Z, Z from R
+        // and K from Z; the dwell P waits at the top; the second hole keeps R, Z,
+        // K, I, J and P and bores at the first one's levels (already at R, it
+        // goes straight down past it).
         {"g87_incremental_r_plane_and_repeat",
          Prog("G0 X0 Y0 Z5\nM3 S500\nG91 G99 G87 X4 J2 R-3 Z-10 K2 P0.5 F50\nX4\n"),
          "3 1 RAPID X0 Y0 Z5\n"
@@ -76,19 +77,18 @@ std::vector<Golden> Cases() {
          "23 4 SPINDLE M5 S500\n"
          "24 4 SPINDLE_ORIENT 0 0\n"
          "25 4 RAPID X8 Y2 Z2\n"
-         "26 4 RAPID X8 Y2 Z-1\n"
-         "27 4 RAPID X8 Y2 Z-11\n"
-         "28 4 RAPID X8 Y0 Z-11\n"
-         "29 4 SPINDLE M3 S500\n"
-         "30 4 LINEAR X8 Y0 Z-9\n"
-         "31 4 DWELL 500\n"
-         "32 4 SPINDLE M5 S500\n"
-         "33 4 SPINDLE_ORIENT 0 0\n"
-         "34 4 RAPID X8 Y2 Z-9\n"
-         "35 4 RAPID X8 Y2 Z-1\n"
-         "36 4 RAPID X8 Y0 Z-1\n"
-         "37 4 SPINDLE M3 S500\n"
-         "38 4 END 0\n"},
+         "26 4 RAPID X8 Y2 Z-8\n"
+         "27 4 RAPID X8 Y0 Z-8\n"
+         "28 4 SPINDLE M3 S500\n"
+         "29 4 LINEAR X8 Y0 Z-6\n"
+         "30 4 DWELL 500\n"
+         "31 4 SPINDLE M5 S500\n"
+         "32 4 SPINDLE_ORIENT 0 0\n"
+         "33 4 RAPID X8 Y2 Z-6\n"
+         "34 4 RAPID X8 Y2 Z2\n"
+         "35 4 RAPID X8 Y0 Z2\n"
+         "36 4 SPINDLE M3 S500\n"
+         "37 4 END 0\n"},
         // Scaling about the origin by 2: the holes and every level double, the
         // peck too (two pecks of 2 from R2 down to Z-2).
         {"drilling_levels_scaled",

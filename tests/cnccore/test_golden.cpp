@@ -118,6 +118,41 @@ std::vector<GoldenCase> Cases() {
                  "15 6 LINEAR X0 Y0 Z-1\n"
                  "16 6 RAPID X0 Y0 Z5\n"
                  "17 6 END 0\n"});
+    // Under G91 R counts from the Z before the chain, which G98 returns to, for
+    // every block of the chain as for the repeats of one: the bolt circle after
+    // the row drills to the row's levels (inches: R 0.3, Z -0.2).
+    c.push_back({"incremental_levels_from_the_initial_z",
+                 Prog("G20 G98\nG0 X0 Y0 Z0.2\nG91 G81 @1 R.1 Z-0.5 L2 F10\nG91 G81 ^[360/4] R.1 Z-0.5 L2\n"
+                      "G80 G90\n"),
+                 "3 2 RAPID X0 Y0 Z5.08\n"
+                 "4 3 FEED 254\n"
+                 "5 3 RAPID X0 Y0 Z7.62\n"
+                 "6 3 RAPID X25.4 Y0 Z7.62\n"
+                 "7 3 LINEAR X25.4 Y0 Z-5.08\n"
+                 "8 3 RAPID X25.4 Y0 Z7.62\n"
+                 "9 3 RAPID X50.8 Y0 Z7.62\n"
+                 "10 3 LINEAR X50.8 Y0 Z-5.08\n"
+                 "11 3 RAPID X50.8 Y0 Z7.62\n"
+                 "12 4 RAPID X0 Y50.8 Z7.62\n"
+                 "13 4 LINEAR X0 Y50.8 Z-5.08\n"
+                 "14 4 RAPID X0 Y50.8 Z7.62\n"
+                 "15 4 RAPID X-50.8 Y0 Z7.62\n"
+                 "16 4 LINEAR X-50.8 Y0 Z-5.08\n"
+                 "17 4 RAPID X-50.8 Y0 Z7.62\n"
+                 "18 5 END 0\n"});
+    // G99 leaves each hole at R; the next block's R still counts from the chain's
+    // start, so the second hole is as deep as the first.
+    c.push_back({"incremental_chain_under_g99", Prog("G0 X0 Y0 Z5\nG91 G99 G81 X10 R-3 Z-4 F100\nX10\nG80\n"),
+                 "3 1 RAPID X0 Y0 Z5\n"
+                 "4 2 FEED 100\n"
+                 "5 2 RAPID X10 Y0 Z5\n"
+                 "6 2 RAPID X10 Y0 Z2\n"
+                 "7 2 LINEAR X10 Y0 Z-2\n"
+                 "8 2 RAPID X10 Y0 Z2\n"
+                 "9 3 RAPID X20 Y0 Z2\n"
+                 "10 3 LINEAR X20 Y0 Z-2\n"
+                 "11 3 RAPID X20 Y0 Z2\n"
+                 "12 4 END 0\n"});
     // A label with a comment beside it is still a label alone.
     c.push_back({"o_label_with_comment", Prog("O7 (probe) ; note\nG0 X1\n"),
                  "3 2 RAPID X1 Y0 Z0\n"

@@ -253,10 +253,10 @@ struct ProgrammedPath {
     Corners corners = Corners::Any;
 };
 
-// The path's program in a path mode: G61, or G64 with P (um).
-Canon PathProgram(const ProgrammedPath& path, int32_t mode, int32_t pUm) {
+// The path's program in a path mode: G61, or G64 with P and Q (um).
+Canon PathProgram(const ProgrammedPath& path, int32_t mode, int32_t pUm, int32_t qUm = 0) {
     Canon p;
-    p.Add(zccanon::MotionControl, 1, {mode, pUm, 0});
+    p.Add(zccanon::MotionControl, 1, {mode, pUm, qUm});
     p.Feed(1, path.feed);
     int32_t line = 2;
     for (const PathMove& m : path.moves) {
@@ -511,12 +511,13 @@ double DistanceToPolyline(const std::array<double, 3>& q, const Trace& points) {
 }
 
 TEST(Planner, PathsKeepTheLimitsAndContinuousModeIsNeverSlower) {
-    // Two machines, the second with unequal axes. On each path, in G61, G64
-    // and G64 P0.01: no sample's finite differences pass an axis's velocity
-    // or acceleration, G64 takes no longer than G61, and the path stays within
-    // 0.01 mm of the programmed path. With P0.01 the corners a path rounds
-    // leave it and pass sooner than in G64 P0; those it must pass exactly stay
-    // on it.
+    // Two machines, the second with unequal axes. On each path, in G61, G64,
+    // G64 P0.01 and a plain G64's P0.02 Q0.001: no sample's finite differences
+    // pass an axis's velocity or acceleration, G64 takes no longer than G61,
+    // and the path stays within P (0.01 mm for the exact modes) of the
+    // programmed path. With P0.01 the corners a path rounds leave it and pass
+    // sooner than in G64 P0; those it must pass exactly stay on it, and with
+    // the defaults take no longer than in G64 P0.
     struct MachineCase {
         const char* what;
         std::map<std::string, double> params;
@@ -547,12 +548,16 @@ TEST(Planner, PathsKeepTheLimitsAndContinuousModeIsNeverSlower) {
             SCOPED_TRACE(std::string(m.what) + ", " + path.what);
             const Trace trace = TracePath(path.moves);
             struct Mode {
-                int32_t code, pUm;
-            } modes[] = {{61, 0}, {64, 0}, {64, 10}};
-            double seconds[3] = {0, 0, 0}, farthest[3] = {0, 0, 0};
-            for (int k = 0; k < 3; ++k) {
-                SCOPED_TRACE(k == 0 ? "G61" : k == 1 ? "G64" : "G64 P0.01");
-                const Canon p = PathProgram(path, modes[k].code, modes[k].pUm);
+                const char* what;
+                int32_t code, pUm, qUm;
+            } modes[] = {{"G61", 61, 0, 0},
+                         {"G64", 64, 0, 0},
+                         {"G64 P0.01", 64, 10, 0},
+                         {"G64 P0.02 Q0.001", 64, 20, 1}};
+            double seconds[4] = {0, 0, 0, 0}, farthest[4] = {0, 0, 0, 0};
+            for (int k = 0; k < 4; ++k) {
+                SCOPED_TRACE(modes[k].what);
+                const Canon p = PathProgram(path, modes[k].code, modes[k].pUm, modes[k].qUm);
                 Handle h = Machine(m.params);
                 Start(h.get(), p.Words(), RunKind::Joints);
                 auto samples = Drain(h.get(), RunKind::Joints);
@@ -567,16 +572,16 @@ TEST(Planner, PathsKeepTheLimitsAndContinuousModeIsNeverSlower) {
                     if (IsMotion(s.code))
                         farthest[k] =
                             std::max(farthest[k], DistanceToPolyline({s.pos.x, s.pos.y, s.pos.z}, trace));
-                EXPECT_LE(farthest[k], 10.0);
+                EXPECT_LE(farthest[k], std::max(10, modes[k].pUm));
+                EXPECT_LE(seconds[k], seconds[0] + kPeriod);
             }
-            EXPECT_LE(seconds[1], seconds[0] + kPeriod);
-            EXPECT_LE(seconds[2], seconds[0] + kPeriod);
             if (path.corners == Corners::Rounded) {
                 EXPECT_GT(farthest[2], 3.0);
                 EXPECT_LT(seconds[2], seconds[1] * 0.97);
             } else if (path.corners == Corners::Exact) {
                 EXPECT_LT(farthest[2], 0.05);
                 EXPECT_EQ(seconds[2], seconds[1]);
+                EXPECT_LE(seconds[3], seconds[1] + kPeriod);
             }
         }
     }
@@ -618,18 +623,23 @@ TEST(Planner, ToleranceRoundsCornersWithinIt) {
 TEST(Planner, CircleOfShortLinesRunsNearlyAsTheArc) {
     // A circle R10 at 3000 mm/min, where the arc's speed is set by v^2 / R
     // within half the acceleration: cut into 0.05 or 0.01 mm lines on the
-    // micrometre grid, or into lines alternating 0.02 and 0.08 mm, with and
-    // without a tolerance, it takes at most 5 % longer than the one arc (a
-    // joint per piece counted as a corner: 1.4 and 3.8 times; each piece
-    // rounded by an arc of its own: 2.2 times; the direction of each piece
-    // judged by a chord behind it whose reach the rounding changes: 1.09
-    // times).
+    // micrometre grid, or into lines alternating 0.02 and 0.08 mm, exact, with
+    // a tolerance, with a plain G64's P0.02 Q0.001 and with a wide Q, it takes
+    // at most 5 % longer than the one arc (a joint per piece counted as a
+    // corner: 1.4 and 3.8 times; each piece rounded by an arc of its own: 2.2
+    // times; the direction of each piece judged by a chord behind it whose
+    // reach the rounding changes: 1.09 times; the pieces within Q of a line
+    // run as that line, chords of 0.28 mm turning 1.6 degrees each: 1.25 to
+    // 1.32 times, 2.4 under Q0.01 without P).
     struct Pieces {
         int32_t shortUm, longUm; // alternating along the circle
     };
-    auto seconds = [](Pieces pieces, int32_t pUm) {
+    struct Tolerances {
+        int32_t pUm, qUm;
+    };
+    auto seconds = [](Pieces pieces, Tolerances t) {
         Canon p;
-        p.Add(zccanon::MotionControl, 1, {64, pUm, 0});
+        p.Add(zccanon::MotionControl, 1, {64, t.pUm, t.qUm});
         p.Feed(1, 3000);
         p.Move(zccanon::Rapid, 2, 10, 0, 0);
         if (pieces.shortUm == 0) {
@@ -651,12 +661,12 @@ TEST(Planner, CircleOfShortLinesRunsNearlyAsTheArc) {
         EXPECT_EQ(samples.back().result, 0);
         return samples.back().time / 1000.0;
     };
-    const double arc = seconds({0, 0}, 0);
+    const double arc = seconds({0, 0}, {0, 0});
     for (Pieces pieces : {Pieces{50, 50}, Pieces{10, 10}, Pieces{20, 80}})
-        for (int32_t p : {0, 5}) {
+        for (Tolerances t : {Tolerances{0, 0}, Tolerances{5, 0}, Tolerances{20, 1}, Tolerances{0, 10}}) {
             SCOPED_TRACE(std::to_string(pieces.shortUm) + "/" + std::to_string(pieces.longUm) +
-                         " um lines, P " + std::to_string(p) + " um");
-            EXPECT_LE(seconds(pieces, p), arc * 1.05);
+                         " um lines, P " + std::to_string(t.pUm) + " Q " + std::to_string(t.qUm) + " um");
+            EXPECT_LE(seconds(pieces, t), arc * 1.05);
         }
 }
 
@@ -713,22 +723,31 @@ CompiledPath RunCompiled(const std::string& program) {
 }
 
 TEST(Planner, MovesWithinQOfOneLineRunAsOne) {
-    // A "straight" line as a naive CAM writes it: 1 mm pieces zig-zagging
-    // 0.01 mm. Under G64 Q0.02 the pieces run as one straight line at the
-    // feed, never further than Q from the programmed points, and the samples
-    // still pass every programmed line in order; Q0.005 leaves every joint a
-    // corner that slows the motion.
+    // A "straight" line as a naive CAM writes it: pieces zig-zagging about
+    // it. Within Q the pieces run as one straight line, at the feed and within
+    // 5 % of the time of that one line, never further than Q from the
+    // programmed points, and the samples still pass every programmed line in
+    // order; a Q below the zig-zag leaves every joint a corner that slows the
+    // motion. Short pieces zig-zagging beyond the grid's rounding need the
+    // merge as much, and a plain G64's Q0.001 keeps the straight line of
+    // pieces that the rounding zig-zags by a micrometre.
     struct Case {
-        const char* q;
-        bool runsAtFeed;
-    } cases[] = {{"0.02", true}, {"0.005", false}};
+        const char* mode;
+        double piece, zigZag; // mm
+        bool oneLine;
+    } cases[] = {{"G64 P0 Q0.02", 1, 0.01, true},
+                 {"G64 P0 Q0.005", 1, 0.01, false},
+                 {"G64 P0 Q0.01", 0.05, 0.005, true},
+                 {"G64", 0.05, 0.001, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("Q") + c.q);
-        std::string program = std::string("G21 G90 G64 P0 Q") + c.q + " F6000\n";
-        for (int k = 1; k <= 60; ++k)
-            program += "G1 X" + std::to_string(k) + (k % 2 ? " Y0.01\n" : " Y0\n");
+        SCOPED_TRACE(std::string(c.mode) + ", pieces of " + std::to_string(c.piece) + " mm");
+        std::string program = std::string("G21 G90 ") + c.mode + " F6000\n";
+        const int pieces = static_cast<int>(std::lround(60 / c.piece));
+        for (int k = 1; k <= pieces; ++k)
+            program +=
+                "G1 X" + std::to_string(k * c.piece) + " Y" + std::to_string(k % 2 ? c.zigZag : 0) + "\n";
         const CompiledPath run = RunCompiled(program + "M2\n");
-        ASSERT_EQ(run.points.size(), 60u);
+        ASSERT_EQ(run.points.size(), static_cast<size_t>(pieces));
         double slowest = 1e300, farthest = 0;
         int32_t lastLine = 0;
         std::map<int32_t, int> seen;
@@ -744,12 +763,17 @@ TEST(Planner, MovesWithinQOfOneLineRunAsOne) {
                 slowest = std::min(slowest, s.tcpVel);
         }
         EXPECT_LE(farthest, 20.0);
-        for (int32_t line = 2; line <= 61; ++line)
-            EXPECT_GE(seen[line], 1) << "line " << line;
-        if (c.runsAtFeed)
+        // (Pieces shorter than a period's travel may pass between two samples.)
+        if (c.piece > 0.4) {
+            for (int32_t line = 2; line <= pieces + 1; ++line)
+                EXPECT_GE(seen[line], 1) << "line " << line;
+        }
+        if (c.oneLine) {
             EXPECT_GE(slowest, 6000 * (1 - 1e-6));
-        else
+            EXPECT_LE(run.samples.back().time / 1000.0, TrapezoidSeconds(60, 100, 500) * 1.05);
+        } else {
             EXPECT_LT(slowest, 6000 * 0.9);
+        }
         const SampledDynamics d = FromSamples(run.samples);
         for (int i = 0; i < 3; ++i)
             EXPECT_LE(d.acc[i], kAcc * (1 + 1e-6)) << "axis " << i;

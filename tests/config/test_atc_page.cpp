@@ -8,12 +8,18 @@
 #include "osNGCParameters.h"
 #include "osNGCTools.h"
 #include "osPageATCManagementFrame.h"
+#include "osSVGImagesRepository.h"
 #include "osToolsLibraryFrame.h"
 #include "osToolsLibraryRules.h"
 #include "osToolsSetupFrame.h"
+#include "osUIButtonsManager.h"
+
+#include "ShippedStyle.h"
 
 #include "ZcDialogSeam.h"
 #include "ZcFakeMachineControl.h"
+#include "ZcLogCapture.h"
+#include "ZcScreenAudit.h"
 #include "ZcStubDesktopManager.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +33,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <stdexcept>
+#include <string>
+
 namespace {
 
 class TDesktopRecorder : public TStubDesktopManager {
@@ -35,6 +44,17 @@ public:
     void ApplyNGCTools(TNGCTools& Tools) override { Saved.reset(Tools.Clone()); }
     std::vector<TViewMode> Views;
     std::unique_ptr<TNGCTools> Saved;
+};
+
+// A machine control whose cycle record can be made unreadable.
+class TControl : public TFakeMachineControl {
+public:
+    const TMachineStatus& Status() const override {
+        if (!Unreadable.empty())
+            throw std::runtime_error(Unreadable);
+        return Record;
+    }
+    std::string Unreadable;
 };
 
 // Tools 7 in slot 2, 12 in slot 3, 9 in slot 5, 4 without a slot.
@@ -102,13 +122,37 @@ public:
     TNGCTools tools;
     TNGCParameters parameters;
     TControllerSettings board;
-    TFakeMachineControl control;
+    TControl control;
     TDesktopRecorder desktop;
     QTemporaryDir macros;
     QWidget window;
     TPageATCManagementFrame* page = nullptr;
     TToolsSetupFrame* setup = nullptr;
 };
+
+TEST_F(ATCPageTest, TheSlotsFrameAndItsButtonsAreWholeAndReadableInTheShippedStyles) {
+    TSVGImagesRepository images;
+    // Ten slots: as many as the grid shows (more scroll with the frame's own bar).
+    parameters.SetValue(6060, 10);
+    for (const char* name : {"atcm_manual_load_unload_position.ngc", "atcm_manual_release.ngc",
+                             "atcm_open_close_cart.ngc", "atcm_pick_place_tool.ngc", "atcm_preset_tools.ngc"})
+        AddMacro(name);
+    for (const char* style : {"ui-dark.xml", "ui-light.xml"}) {
+        SCOPED_TRACE(style);
+        TShippedStyle shipped(style);
+        Open();
+        const QWidget* column = page->ButtonsViewArea();
+        for (const zctest::TScreenFinding& f : zctest::AuditScreen(&window))
+            if (f.Widget &&
+                (f.Widget == setup || setup->isAncestorOf(f.Widget) || column->isAncestorOf(f.Widget)))
+                ADD_FAILURE() << f.Text().toStdString();
+        // The captions' doubled ampersands show one.
+        TUIButton* pick = page->ButtonsManager()->GetButtonFromAction(setup->Action(tsaPickPlaceTool));
+        ASSERT_TRUE(pick);
+        EXPECT_EQ(zctest::ShownText(pick), QStringLiteral("PICK & PLACE\nTOOL"));
+        delete page;
+    }
+}
 
 TEST_F(ATCPageTest, SlotColumnsAndTheirBarFollowParameter6060) {
     struct {
@@ -261,6 +305,26 @@ TEST_F(ATCPageTest, ClearAllSlotsAsksFirst) {
     for (int i = 0; i < tools.Count(); ++i)
         EXPECT_EQ(tools.GetSlotID(i), 0);
     EXPECT_TRUE(Slots()->model()->index(atrID, 1).data().toString().isEmpty());
+}
+
+// A refresh of the set-up frame that raises leaves the timer running and one warning
+// that names what it caught, however many ticks fail the same way.
+TEST_F(ATCPageTest, ARefreshThatRaisesLeavesOneWarningNamingIt) {
+    Open();
+    TZcLogCapture log;
+    const auto warnings = [&] { return log.Of(QStringLiteral("zc.config"), QtWarningMsg); };
+    control.Unreadable = "the cycle record is gone";
+    for (int tick = 0; tick < 3; ++tick)
+        setup->UpdateObjects();
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_TRUE(warnings()[0].Text.contains(QStringLiteral("the cycle record is gone")))
+        << warnings()[0].Text.toStdString();
+    // A refresh that goes through lets the next failure be told again.
+    control.Unreadable.clear();
+    setup->UpdateObjects();
+    control.Unreadable = "the cycle record is gone";
+    setup->UpdateObjects();
+    EXPECT_EQ(warnings().size(), 2u);
 }
 
 } // namespace

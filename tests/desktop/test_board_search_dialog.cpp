@@ -1,8 +1,9 @@
-// The "Change Board IP" dialog against the emulator's discovery listener, as the
-// program runs it: local UDP port 5001, destination 127.255.255.255 (from the
-// installation settings), emulator on 127.255.255.255:1460, the loopback adapter
-// chosen. Those ports are fixed, so these tests take a lock shared by every test
-// process and run one at a time even when CTest starts them side by side.
+// The "Change Board IP" dialog against the emulator's discovery listener: destination
+// 127.255.255.255 (from the installation settings), the loopback adapter chosen. Each
+// test's listener and search use free ports of their own instead of the program's 1460
+// and 5001, so a test hears only its own boards, also beside the demo's emulator or
+// another test. Only the busy-port test holds the program's local port, under a lock
+// shared by every test process.
 
 #include "osBoardSearchDialog.h"
 #include "osClock.h"
@@ -33,6 +34,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 #include <utility>
 
 // Readable failure messages.
@@ -52,13 +54,12 @@ boardsim::DiscoveryBoard Board(int32_t serial, uint8_t macLast) {
 class BoardSearchDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(FPortsLock.Held());
         FSettingsBefore = CurrentInstallationSettings();
         TInstallationSettings settings;
         ASSERT_TRUE(settings.ParseText(QStringLiteral("[discovery]\ndestination_address=127.255.255.255\n")));
         SetCurrentInstallationSettings(settings);
         UseManualClock();
-        Listener = std::make_unique<boardsim::Discovery>("127.255.255.255", 1460);
+        Listener = std::make_unique<boardsim::Discovery>("127.255.255.255", 0);
         std::string error;
         ASSERT_TRUE(Listener->Start(&error)) << error;
     }
@@ -70,12 +71,17 @@ protected:
         SetCurrentInstallationSettings(FSettingsBefore);
     }
 
-    // The dialog with the loopback adapter selected.
-    void Open(bool technicianDetails) {
+    // The dialog with the loopback adapter selected, searching this test's listener from
+    // a free local port (ownPorts false: the program's ports).
+    void Open(bool technicianDetails, bool ownPorts = true) {
         Dialog = std::make_unique<TConfiguratorView>(technicianDetails);
         // Never the limited broadcast: the destination comes from the settings above.
         ASSERT_EQ(Dialog->Search().Destination(), QHostAddress(QStringLiteral("127.255.255.255")));
         ASSERT_EQ(Dialog->Search().DestinationPort(), 1460);
+        if (ownPorts) {
+            Dialog->Search().SetDestination(Dialog->Search().Destination(), quint16(Listener->Port()));
+            Dialog->Search().SetLocalPort(0);
+        }
         auto* adapters = Child<QTreeWidget>("NetworkAdapters");
         QTreeWidgetItem* loopback = nullptr;
         for (int i = 0; i < adapters->topLevelItemCount(); ++i)
@@ -141,7 +147,6 @@ protected:
         return n;
     }
 
-    zctest::TDiscoveryPortsLock FPortsLock;
     TInstallationSettings FSettingsBefore;
     std::unique_ptr<boardsim::Discovery> Listener;
     std::unique_ptr<TConfiguratorView> Dialog;
@@ -168,11 +173,12 @@ TEST_F(BoardSearchDialogTest, SearchListsTheEmulatorWithItsFields) {
     EXPECT_FALSE(Child<QPushButton>("Write")->isEnabled());
     EXPECT_FALSE(Child<QTreeWidget>("NetworkAdapters")->isEnabled());
     FinishSearchAfter(7);
-    // The request left through the loopback adapter from the program's port.
+    // The request left through the loopback adapter from the search's port.
     const auto requests = Listener->Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].kind, "search");
-    EXPECT_EQ(requests[0].from, "127.0.0.1:5001");
+    ASSERT_NE(Dialog->Search().BoundPort(), 0);
+    EXPECT_EQ(requests[0].from, "127.0.0.1:" + std::to_string(Dialog->Search().BoundPort()));
 
     EXPECT_EQ(ListLines(),
               QStringList({QStringLiteral("0050C21A2B3C :: 100001"), QStringLiteral("0050C21A2B07 :: 7")}));
@@ -432,10 +438,13 @@ TEST_F(BoardSearchDialogTest, DirectSearchAsksForOneSerialNumber) {
     EXPECT_EQ(ListLines(), QStringList({QStringLiteral("0050C21A2B12 :: 12")}));
 }
 
+// The program's own local port, held by someone else.
 TEST_F(BoardSearchDialogTest, BusyPortReported) {
+    zctest::TDiscoveryPortsLock portsLock;
+    ASSERT_TRUE(portsLock.Held());
     QUdpSocket holder;
     ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, KavroDiscoveryLocalPort));
-    Open(true);
+    Open(true, false);
     zctest::TDialogSeam seam;
     seam.Expect(0, QStringLiteral("Change Board IP"));
     Child<QPushButton>("Search")->click();

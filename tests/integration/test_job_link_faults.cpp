@@ -9,8 +9,10 @@
 #include "osIGCodeEditor.h"
 #include "osProjectManager.h"
 #include "osTransferManager.h"
+#include "ZcLogCapture.h"
 #include "ZcTestFiles.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <functional>
@@ -51,8 +53,8 @@ struct TFaultRow {
     // The board's own link time-out: long where it keeps the job through the fault,
     // short where it gives up on a program that does not answer.
     int boardLinkTimeoutMs;
-    // The fault stays until the operator has been told that the board is silent.
-    bool clearOnceTold;
+    // The fault stays until the program has found the link gone for the notice's length.
+    bool clearOnceLongSilent;
     TJobEnd end;
     std::vector<int32_t> messages; // the job's link messages, in order
 };
@@ -123,6 +125,15 @@ public:
         boardsim::MachineSettings s = board().machine().Settings();
         change(s);
         board().machine().SetSettings(s);
+    }
+    // Holds the fault on until the program's watch has found the link gone for as long
+    // as a board that stopped answering is told for.
+    void WaitForLongSilence() {
+        ASSERT_TRUE(RunUntil([&] { return pm->JobLinkLost(); }, 60000)) << "the link's loss was not seen";
+        AdvanceManualClock(TProjectManager::JobLinkLostNoticeMs);
+        const uint64_t passes = pm->JobWatchPasses();
+        ASSERT_TRUE(zctest::WaitUntil([&] { return pm->JobWatchPasses() >= passes + 2; }));
+        ASSERT_TRUE(pm->JobLinkLost()) << "the link came back with the fault on";
     }
     // The blocks the board took, each once, with the program's words.
     void ExpectEveryBlockTakenOnce() {
@@ -220,8 +231,8 @@ TEST_F(JobLinkFaultsTest, AFaultMidStreamPicksUpWhereTheBoardStandsOrEndsTheJobW
             EXPECT_EQ(BoardState(), boardsim::MachineState::Idle);
             board().machine().UseManualClock(false);
         }
-        if (row.clearOnceTold) {
-            ASSERT_TRUE(RunUntil([&] { return !messages.empty(); }));
+        if (row.clearOnceLongSilent) {
+            ASSERT_NO_FATAL_FAILURE(WaitForLongSilence());
             board().SetFaults(boardsim::Faults{});
         }
 
@@ -263,7 +274,8 @@ TEST_F(JobLinkFaultsTest, AFaultMidStreamPicksUpWhereTheBoardStandsOrEndsTheJobW
         case jeEndedWithBoard:
             // The board stays down until the program has counted its silence on the program's
             // clock, however slowly this machine runs, then comes back without the job.
-            ASSERT_TRUE(RunUntil([&] { return !messages.empty(); }, 60000)) << "no silence reported";
+            ASSERT_NO_FATAL_FAILURE(WaitForLongSilence());
+            EXPECT_TRUE(messages.empty()) << "told before the job's end was known";
             server->RefuseConnections(0);
             ASSERT_TRUE(
                 RunUntil([&] { return messages.size() >= row.messages.size() && State() == smIdle; }, 60000))
@@ -284,4 +296,61 @@ TEST_F(JobLinkFaultsTest, AFaultMidStreamPicksUpWhereTheBoardStandsOrEndsTheJobW
         })) << "board state "
             << int(BoardState()) << ", program state " << int(State());
     }
+}
+
+// A board that answers late for a while but keeps the job: the job runs to its end and
+// the operator is not told that the board stopped answering; the log keeps a warning.
+TEST_F(JobLinkFaultsTest, LateAnswersOfAFinishedJobLeaveAWarningAndNoMessage) {
+    SetMachine([](boardsim::MachineSettings& s) {
+        s.zeroTime = false;
+        s.speedFactor = 2;
+        s.linkTimeoutMs = 600000;
+    });
+    board().ClearLog();
+    ASSERT_TRUE(manager->ExecuteProgram());
+    const int32_t blocks = pm->TransferManager()->TotalBlocks();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return BoardLong(kConfirmation) >= 4; }, 20000));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return State() == smRun; }));
+    const uint64_t passes = pm->JobWatchPasses();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return pm->JobWatchPasses() >= passes + 2; }));
+    ASSERT_LT(BoardLong(kConfirmation), blocks - 4) << "the job is too short for the fault";
+
+    TZcLogCapture log;
+    const uint64_t logFrom = board().LogEnd();
+    board().UpdateFaults([](boardsim::Faults& f) {
+        f.lateMs = 300;
+        f.remaining = 20;
+    });
+    // The answers are late in real time: the program's clock keeps pace with it, so its
+    // deadlines see them as late as a board's would be.
+    QElapsedTimer real;
+    real.start();
+    int64_t followed = 0;
+    const auto followRealTime = [&] {
+        const int64_t now = real.elapsed();
+        AdvanceManualClock(now - followed);
+        followed = now;
+    };
+    ASSERT_TRUE(zctest::WaitUntil(
+        [&] {
+            followRealTime();
+            for (const auto& e : board().LogSince(logFrom))
+                if (e.command == "W" && e.symbol == "INTFMON.JobExecutionState" && e.error.empty() &&
+                    e.values == std::vector<double>{0} && BoardState() == boardsim::MachineState::Idle)
+                    return true;
+            return false;
+        },
+        120000))
+        << "the job was not booked; board state " << int(BoardState()) << ", block "
+        << BoardLong(kConfirmation) << " of " << blocks;
+    EXPECT_EQ(board().GetFaults().remaining, 0) << "the job ended before every late answer";
+    ExpectEveryBlockTakenOnce();
+    EXPECT_FALSE(pm->CompileInfoBackupCopy()->HasResumeData());
+    EXPECT_TRUE(messages.empty()) << "[E0" << messages.front() << "] told for a job that ran to its end";
+    bool warned = false;
+    for (const TZcLogLine& line : log.Of(QStringLiteral("zc.programs"), QtWarningMsg))
+        warned = warned || (line.Text.contains(QStringLiteral("did not answer")) &&
+                            (line.Text.contains(QStringLiteral("goes on")) ||
+                             line.Text.contains(QStringLiteral("finished"))));
+    EXPECT_TRUE(warned) << "no warning in the log about the board's late answers";
 }

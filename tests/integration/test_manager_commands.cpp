@@ -84,7 +84,8 @@ TEST_F(ManagerCommandsTest, EachCommandWritesItsSymbolsInOrderAndWidth) {
     const Case cases[] = {
         {"pause", InState(smRun), [&] { return m.JobPause(); }, true, W{{"INTFMON.PauseJob", 1, 4, 0}}, R{}},
         {"stop", InState(smPause), [&] { return m.JobStop(); }, true, W{{"INTFMON.StopJob", 1, 4, 0}}, R{}},
-        {"stop in idle", InState(smIdle), [&] { return m.JobStop(); }, true, W{{"INTFMON.StopJob", 1, 4, 0}}, R{}},
+        {"stop in idle: nothing to stop", InState(smIdle), [&] { return m.JobStop(); }, false, W{}, R{}},
+        {"pause in pause", InState(smPause), [&] { return m.JobPause(); }, false, W{}, R{}},
         {"reset alarms", InState(smAlarm), [&] { return m.ResetAlarms(); }, true,
          W{{"INTFMON.ResetAlarms", 1, 4, 0}}, R{}},
         {"reset alarms history", InState(smIdle), [&] { return m.ResetAlarmsHistory(); }, true,
@@ -95,8 +96,11 @@ TEST_F(ManagerCommandsTest, EachCommandWritesItsSymbolsInOrderAndWidth) {
          W{{"INTFMON.ResetWarningsHistory", 1, 4, 0}}, R{}},
         {"homing in idle", InState(smIdle), [&] { return m.ExecuteHoming(5); }, true,
          W{{"INTFMON.StartHoming", 5, 1, 0}}, R{}},
-        {"homing in limit", InState(smLimit), [&] { return m.ExecuteHoming(0x3F); }, true,
+        // "All" goes to the board as asked when every axis the machine has may home.
+        {"homing all in limit", InState(smLimit), [&] { return m.ExecuteHoming(0x3F); }, true,
          W{{"INTFMON.StartHoming", 0x3F, 1, 0}}, R{}},
+        {"homing of an axis the machine lacks", InState(smIdle), [&] { return m.ExecuteHoming(8); }, false, W{},
+         R{}},
         {"homing in jog", InState(smJog), [&] { return m.ExecuteHoming(7); }, false, W{}, R{}},
         {"homing in run", InState(smRun), [&] { return m.ExecuteHoming(7); }, false, W{}, R{}},
         {"flood on", InState(smIdle), [&] { return m.FunctionStateChange(cncfsn_Flood, cncfsm_On); }, true,

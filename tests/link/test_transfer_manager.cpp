@@ -12,6 +12,8 @@
 
 #include <cnccore_canon.h>
 
+#include <QDeadlineTimer>
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -24,7 +26,11 @@ constexpr int W = TTransferManager::BlockWords;
 
 class TestHost : public ITransferManagerHost {
 public:
-    TConnectionState TransferConnectionState() const override { return state.load(); }
+    TConnectionState TransferConnectionState() const override {
+        if (onStateRead)
+            onStateRead();
+        return state.load();
+    }
     TTargetKavroAccess* TransferTargetKavroAccess() const override { return access; }
     bool TransferGetCanonCmdBuffer(std::vector<int32_t>& Buffer) override {
         std::lock_guard g(mutex);
@@ -49,6 +55,8 @@ public:
     }
 
     std::atomic<TConnectionState> state{cncs_Connected};
+    // Runs whenever a step asks for the state.
+    std::function<void()> onStateRead;
     TTargetKavroAccess* access = nullptr;
     std::vector<int32_t> stalls;
     std::mutex mutex;
@@ -186,6 +194,7 @@ public:
     TestHost host;
     std::unique_ptr<TTargetKavroAccess> access;
     std::unique_ptr<TTransferManager> transfer;
+    std::thread closer;
 };
 
 } // namespace
@@ -477,6 +486,72 @@ TEST_F(BlockTransferTest, LinkLossInAnyPhaseReturnsToStandby) {
     }
 }
 
+// The operator closes the link while a step is under way: the step does not take its own
+// next exchange, refused for want of a link, for a link failure. The link reads closed,
+// not in error, and the transfer is in standby.
+TEST_F(BlockTransferTest, ALinkClosedDuringAStepIsLeftClosedNotInError) {
+    const auto closeLink = [this] {
+        TBoardLockGuard link(*access);
+        link->Disconnect();
+    };
+    bool closing = false;
+    std::atomic<bool> tried{false};
+    struct Case {
+        const char* what;
+        std::function<void()> close;
+        bool stepExchanged; // the step read the board before the link closed
+    } cases[] = {
+        // The step had read the state as connected just before.
+        {"closed before the step", closeLink, false},
+        // Another thread closes it once the step has looked at the state: the close
+        // waits for the step's end, however long the thread tries to get in first.
+        {"closed from another thread during the step",
+         [&] {
+             host.onStateRead = [&] {
+                 if (closing)
+                     return;
+                 closing = true;
+                 closer = std::thread([&] {
+                     TSmartCriticalSection& lock = access->Thread()->BoardLock();
+                     const QDeadlineTimer patience(300);
+                     bool got = false;
+                     while (!(got = lock.try_lock()) && !patience.hasExpired())
+                         std::this_thread::yield();
+                     if (got) {
+                         closeLink();
+                         lock.unlock();
+                         tried = true;
+                     } else {
+                         tried = true;
+                         closeLink();
+                     }
+                 });
+                 while (!tried)
+                     std::this_thread::yield();
+             };
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (access->ConnectionState() != cncs_Connected) {
+            ASSERT_NO_FATAL_FAILURE(ConnectWithSymbols(*access));
+        }
+        transfer->Init();
+        Load(Program(4, true), trmFull, 0);
+        ASSERT_EQ(transfer->Phase(), trpStandby);
+        board().ClearLog();
+        c.close();
+        transfer->TransferToTarget();
+        if (closer.joinable())
+            closer.join();
+        host.onStateRead = nullptr;
+        EXPECT_EQ(access->ConnectionState(), cncs_Disconnected);
+        EXPECT_EQ(transfer->Phase(), trpStandby);
+        EXPECT_EQ(CountLog("R", "IMED.SyncroState") > 0, c.stepExchanged);
+    }
+}
+
 TEST_F(BlockTransferTest, PauseBlockHoldsTheStreamUntilALaterPieceRaisesIt) {
     const auto program = Program(10, true);
     // The piece carries more blocks than may go: those after 7 wait for the data.
@@ -689,6 +764,66 @@ TEST_F(BlockTransferTest, AStepSendsOneAskedForBlockAndNeverMore) {
         }
         ExpectOnlyAskedBlocks();
         StopBoard();
+    }
+}
+
+// While the board takes blocks as fast as they come, the round after a block went reads
+// the mode and the monitor blocks back to back: one short pause a round, after it, for
+// the other threads, instead of one after every read. Once no block goes, every read is
+// followed by its pause again. Each block still waits for a round of its own: between
+// two confirmations the board was read once for each subscribed symbol.
+TEST_F(BlockTransferTest, WhileBlocksStreamARoundPausesOnceAndEachBlockTakesARound) {
+    const std::vector<std::string> subscribed = {"INTFMON.MonitorO[1,49]", "INTFMON.MonitorO[50,49]",
+                                                 "INTFMON.MonitorO[99,49]"};
+    ASSERT_GE(access->AddSymbol(TKavroDataMonitor::BlockSymbol(mbB)), 0);
+    ASSERT_GE(access->AddSymbol(TKavroDataMonitor::BlockSymbol(mbC)), 0);
+    // The mode is read every round, so that each of the round's passes reads the board.
+    access->SetKavroModeUpdateTime(0);
+    const int readsPerRound = 1 + int(subscribed.size());
+    const auto program = Program(30, true);
+    Load(program, trmFull, 0);
+    struct TRound {
+        uint64_t pauses; // short pauses before the round's last pass ended
+        int taken;       // blocks the board had taken after the round's step
+    };
+    std::mutex mutex;
+    std::vector<TRound> rounds;
+    access->SetOnRefreshDataDone([&](void*, TConnectionState state, bool completed) {
+        if (state != cncs_Connected || !completed)
+            return;
+        transfer->TransferToTarget();
+        std::lock_guard g(mutex);
+        rounds.push_back({access->Thread()->ShortPauses(), board().machine().BlocksTaken()});
+    });
+    board().ClearLog();
+    StartJob();
+    ASSERT_TRUE(WaitForJobEnd());
+    ASSERT_TRUE(WaitForCycles(5));
+    access->SetOnRefreshDataDone(nullptr);
+
+    int backToBack = 0, paced = 0;
+    for (size_t i = 2; i < rounds.size(); ++i) {
+        const bool blockWent = rounds[i - 1].taken > rounds[i - 2].taken;
+        const uint64_t pauses = rounds[i].pauses - rounds[i - 1].pauses;
+        EXPECT_EQ(pauses, blockWent ? 1u : uint64_t(readsPerRound)) << "round " << i;
+        ++(blockWent ? backToBack : paced);
+    }
+    EXPECT_GE(backToBack, 29) << "every block but the last";
+    EXPECT_GE(paced, 3) << "the rounds after the job";
+
+    ExpectBlocksInOrder(program, 1, 30);
+    std::map<std::string, int> reads;
+    int confirmed = 0;
+    for (const auto& e : Log()) {
+        if (e.command == "R" && e.count > 0)
+            ++reads[e.symbol + "[" + std::to_string(e.index) + "," + std::to_string(e.count) + "]"];
+        if (e.command == "W" && e.symbol == "IMED.OutputBlockIndex" && e.error.empty()) {
+            if (confirmed++ > 0) {
+                for (const std::string& symbol : subscribed)
+                    EXPECT_EQ(reads[symbol], 1) << symbol << " before block " << confirmed;
+            }
+            reads.clear();
+        }
     }
 }
 

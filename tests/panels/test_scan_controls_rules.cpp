@@ -258,6 +258,10 @@ TEST(ScanControlsRules, MessageLineByPhaseAndCode) {
                   QStringLiteral("<P align=\"center\"><FONT color=\"%1\"><B>%2</B></FONT></P>")
                       .arg(QLatin1String(c.Color), QLatin1String(c.Text)));
     }
+    // The style's colours where the page gives them (white cannot be read on a light theme).
+    const TScanMessageColors style{QColor(0x28, 0x23, 0x1F), QColor(0xB3, 0x1D, 0x28)};
+    EXPECT_TRUE(ScanMessageHtml(scph_None, 0, style).contains(QStringLiteral("color=\"#28231F\"")));
+    EXPECT_TRUE(ScanMessageHtml(scph_Ready, 1003, style).contains(QStringLiteral("color=\"#B31D28\"")));
 }
 
 // ---------------------------------------------------------------------------

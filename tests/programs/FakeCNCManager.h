@@ -35,11 +35,11 @@ public:
     bool IsAxisEnabled(int Index, int CheckMask) const override {
         return (host.axes & CheckMask) >> Index & 1;
     }
-    bool JobContinue() override {
+    bool RuntimeJobContinue() override {
         ++jobContinueCalls;
         return false;
     }
-    bool JobStop() override {
+    bool RuntimeJobStop() override {
         ++jobStopCalls;
         return false;
     }

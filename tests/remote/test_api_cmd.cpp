@@ -18,6 +18,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <unistd.h>
 
 using apitest::ApiMachineTest;
 using apitest::OffMainThread;
@@ -136,6 +143,72 @@ TEST_F(ApiCmdTest, CompilingCommandsRaiseTheFlagOnlyWhileTheyCompile) {
               kFalse);
     EXPECT_EQ(flagAtCompile, std::vector<bool>{true});
     EXPECT_FALSE(RemoteCommandActive.load());
+}
+
+// A start whose program cannot be saved for the compiler: the answer is false, the
+// operator is told the file and why, the compile information says the same instead of
+// "Saving g-code file...", and the compilation is ready for the next start.
+TEST_F(ApiCmdTest, AStartThatCannotSaveTheProgramSaysWhichFileAndWhy) {
+    const QString input = manager->ProjectManager()->GCodeInputFileName();
+    const QString run = QFileInfo(input).absolutePath();
+    struct Case {
+        const char* what;
+        rlim_t room;     // bytes a file may grow to
+        bool lockRun;    // the run folder read-only
+        const char* why; // the system's words
+    };
+    std::vector<Case> cases = {{"full disk", 100, false, std::strerror(EFBIG)}};
+    // Folder permissions do not hold for root.
+    if (geteuid() != 0)
+        cases.push_back({"read-only run folder", RLIM_INFINITY, true, std::strerror(EACCES)});
+    editor.SetText(QStringLiteral("G21 G90\r\nG1 X2 F600\r\nG1 X0\r\n").repeated(20) + QStringLiteral("M2"));
+    ASSERT_NO_FATAL_FAILURE(SetBoard(TBoardImage{}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board().ClearLog();
+        const size_t asked = seam->Asked().size();
+        seam->Expect(0, QStringLiteral("File not saved"));
+        std::string reply;
+        {
+            std::optional<zctest::TFullDisk> disk;
+            if (c.room != RLIM_INFINITY)
+                disk.emplace(c.room);
+            if (c.lockRun)
+                QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            reply = Ask(R"({"cmd":"cnc.start"})"
+                        "\n");
+            if (c.lockRun)
+                QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner);
+        }
+        EXPECT_EQ(reply, kFalse);
+        EXPECT_TRUE(CommandWrites().empty()) << "the board was told to start";
+        // The notice follows the reply.
+        ASSERT_TRUE(zctest::WaitUntil([&] {
+            RunQueued();
+            return seam->Pending() == 0;
+        }));
+        ASSERT_EQ(seam->Asked().size(), asked + 1);
+        const TDialogRequest notice = seam->Asked().back();
+        EXPECT_TRUE(notice.Content.contains(input)) << notice.Content.toStdString();
+        EXPECT_TRUE(notice.Content.contains(QString::fromLocal8Bit(c.why))) << notice.Content.toStdString();
+
+        ASSERT_NO_FATAL_FAILURE(Settle());
+        const QJsonObject info =
+            QJsonDocument::fromJson(QByteArray::fromStdString(Ask(R"({"get":"compile.info"})"
+                                                                  "\n")))
+                .object()
+                .value(QLatin1String("res"))
+                .toObject();
+        const QString message = info.value(QLatin1String("message")).toString();
+        EXPECT_TRUE(message.contains(input)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromLocal8Bit(c.why))) << message.toStdString();
+        EXPECT_EQ(info.value(QLatin1String("state")).toInt(-1), int(crtsReady));
+    }
+    // With room again the same start goes.
+    EXPECT_EQ(Ask(R"({"cmd":"cnc.start"})"
+                  "\n"),
+              kTrue);
 }
 
 TEST_F(ApiCmdTest, HomingTakesTheLowEightBitsOfTheMask) {
@@ -440,7 +513,10 @@ TEST_F(ApiCmdTest, AnalysisFillsMachiningInfoAndCompileInfoNamesTheFile) {
 }
 
 TEST_F(ApiCmdTest, TheJogOfAClosedConnectionIsReleased) {
-    ASSERT_NO_FATAL_FAILURE(SetBoard(TBoardImage{}));
+    // A board that takes jog commands.
+    TBoardImage b;
+    b.jogStatus = 1;
+    ASSERT_NO_FATAL_FAILURE(SetBoard(b));
     TJogManager& jog = *manager->JogManager();
     // The jog bits of the output area's word 1 (bit 1: X forward), as the board took them.
     const auto jogBits = [&] {

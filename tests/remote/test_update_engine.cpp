@@ -27,6 +27,8 @@ enum TExpect { exRead, exNotRead, exDownloadFails };
 struct ControlCase {
     const char* Name;
     TExpect Expect;
+    // Why the engine says it failed.
+    TUpdateFailureKind Failure;
     // Changes the publication (and may serve something else afterwards).
     std::function<void(TUpdatePublication& P, THttpFixture& Http, const QString& Root)> Change;
 };
@@ -51,6 +53,7 @@ TEST_P(UpdateControlTable, ReadsOrRefusesWithNothingInstalled) {
         EXPECT_NE(control, 0);
         EXPECT_FALSE(log.Of(QStringLiteral("zc.remote"), QtWarningMsg).empty());
         EXPECT_EQ(engine->DoVersionCheck(), 0);
+        EXPECT_EQ(engine->LastFailure().Kind, c.Failure);
         return;
     }
     ASSERT_EQ(control, 0);
@@ -66,9 +69,15 @@ TEST_P(UpdateControlTable, ReadsOrRefusesWithNothingInstalled) {
         EXPECT_NE(engine->UpdateActions(), 0);
         EXPECT_FALSE(QFile::exists(root + QStringLiteral("/bin/zelvanecnc")));
         EXPECT_FALSE(log.Of(QStringLiteral("zc.remote"), QtWarningMsg).empty());
+        EXPECT_EQ(engine->LastFailure().Kind, c.Failure);
+        // The file named is the one the log names.
+        EXPECT_FALSE(engine->LastFailure().File.isEmpty());
+        EXPECT_TRUE(engine->LastError().startsWith(engine->LastFailure().File + QLatin1Char(':')))
+            << qPrintable(engine->LastError());
         return;
     }
     ASSERT_EQ(download, 0);
+    EXPECT_EQ(engine->LastFailure().Kind, ufkNone);
     EXPECT_EQ(engine->CompletedSize(), 5010);
     ASSERT_EQ(engine->UpdateActions(), 0);
     EXPECT_EQ(ReadFileBytes(root + QStringLiteral("/bin/zelvanecnc")), QByteArray(5000, 'n'));
@@ -92,40 +101,40 @@ void Rename(TUpdatePublication& P, THttpFixture& Http, const QString& Name) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, UpdateControlTable, ::testing::Values(
-    ControlCase{"good", exRead, {}},
-    ControlCase{"oneByteChanged", exNotRead, [](TUpdatePublication& P, THttpFixture& H, const QString&) {
+    ControlCase{"good", exRead, ufkNone, {}},
+    ControlCase{"oneByteChanged", exNotRead, ufkBadSignature, [](TUpdatePublication& P, THttpFixture& H, const QString&) {
         QByteArray t = P.Text();
         t.replace("99.0.0", "99.0.1");
         H.Put(QStringLiteral("/upd/zelvane.inf"), t); }},
-    ControlCase{"anotherKey", exNotRead, [](TUpdatePublication& P, THttpFixture& H, const QString&) {
+    ControlCase{"anotherKey", exNotRead, ufkBadSignature, [](TUpdatePublication& P, THttpFixture& H, const QString&) {
         QByteArray pub, sec;
         MakeUpdateKeyPair(pub, sec);
         H.Put(QStringLiteral("/upd/zelvane.inf.sig"), SignUpdateData(P.Text(), sec)); }},
-    ControlCase{"noSignature", exNotRead, [](TUpdatePublication&, THttpFixture& H, const QString&) {
+    ControlCase{"noSignature", exNotRead, ufkNoSignature, [](TUpdatePublication&, THttpFixture& H, const QString&) {
         H.Put(QStringLiteral("/upd/zelvane.inf.sig"), {}, hfNotFound); }},
-    ControlCase{"badXml", exNotRead, [](TUpdatePublication& P, THttpFixture& H, const QString&) {
+    ControlCase{"badXml", exNotRead, ufkInvalid, [](TUpdatePublication& P, THttpFixture& H, const QString&) {
         const QByteArray t = P.Text().left(P.Text().size() - 20);
         H.Put(QStringLiteral("/upd/zelvane.inf"), t);
         H.Put(QStringLiteral("/upd/zelvane.inf.sig"), SignUpdateData(t, P.SecretKey)); }},
-    ControlCase{"parent", exNotRead, [](TUpdatePublication& P, THttpFixture& H, const QString&) {
+    ControlCase{"parent", exNotRead, ufkInvalid, [](TUpdatePublication& P, THttpFixture& H, const QString&) {
         Rename(P, H, QStringLiteral("../x")); }},
-    ControlCase{"absolute", exNotRead, [](TUpdatePublication& P, THttpFixture& H, const QString&) {
+    ControlCase{"absolute", exNotRead, ufkInvalid, [](TUpdatePublication& P, THttpFixture& H, const QString&) {
         Rename(P, H, QStringLiteral("/etc/x")); }},
-    ControlCase{"parentInside", exNotRead, [](TUpdatePublication& P, THttpFixture& H, const QString&) {
+    ControlCase{"parentInside", exNotRead, ufkInvalid, [](TUpdatePublication& P, THttpFixture& H, const QString&) {
         Rename(P, H, QStringLiteral("a/../../x")); }},
-    ControlCase{"linkLeadingOut", exNotRead, [](TUpdatePublication& P, THttpFixture& H, const QString& Root) {
+    ControlCase{"linkLeadingOut", exNotRead, ufkInvalid, [](TUpdatePublication& P, THttpFixture& H, const QString& Root) {
         QFile::link(MakeSubDir(QStringLiteral("elsewhere")), Root + QStringLiteral("/share"));
         Resign(P, H); }},
-    ControlCase{"urlWithScheme", exNotRead, [](TUpdatePublication& P, THttpFixture& H, const QString&) {
+    ControlCase{"urlWithScheme", exNotRead, ufkInvalid, [](TUpdatePublication& P, THttpFixture& H, const QString&) {
         QByteArray t = P.Text();
         t.replace("url=\"files/share/readme.txt\"", "url=\"http://127.0.0.1:1/readme.txt\"");
         H.Put(QStringLiteral("/upd/zelvane.inf"), t);
         H.Put(QStringLiteral("/upd/zelvane.inf.sig"), SignUpdateData(t, P.SecretKey)); }},
-    ControlCase{"wrongSize", exDownloadFails, [](TUpdatePublication&, THttpFixture& H, const QString&) {
+    ControlCase{"wrongSize", exDownloadFails, ufkSize, [](TUpdatePublication&, THttpFixture& H, const QString&) {
         H.Put(QStringLiteral("/upd/files/share/readme.txt"), "new readm"); }},
-    ControlCase{"wrongHash", exDownloadFails, [](TUpdatePublication&, THttpFixture& H, const QString&) {
+    ControlCase{"wrongHash", exDownloadFails, ufkHash, [](TUpdatePublication&, THttpFixture& H, const QString&) {
         H.Put(QStringLiteral("/upd/files/share/readme.txt"), "NEW readme"); }},
-    ControlCase{"moreBytesThanSize", exDownloadFails, [](TUpdatePublication&, THttpFixture& H, const QString&) {
+    ControlCase{"moreBytesThanSize", exDownloadFails, ufkSize, [](TUpdatePublication&, THttpFixture& H, const QString&) {
         H.Put(QStringLiteral("/upd/files/bin/zelvanecnc"), QByteArray(50000, 'n')); }}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 // clang-format on
@@ -138,6 +147,39 @@ TEST(UpdateEngine, NoKeyBuiltInReadsNothing) {
         MakeEngine(HttpSource(http, QStringLiteral("/upd")), QByteArray(), MakeSubDir(QStringLiteral("p")));
     ASSERT_EQ(engine->StartConnection(), 0);
     EXPECT_NE(engine->GetControlFile(), 0);
+    EXPECT_EQ(engine->LastFailure().Kind, ufkNoUpdateKey);
+}
+
+// A server that is not there and one that refuses the control file are told apart.
+TEST(UpdateEngine, AnUnreachableServerAndARefusedControlFileAreToldApart) {
+    QString gone;
+    {
+        THttpFixture closed;
+        gone = closed.BaseUrl();
+    }
+    THttpFixture http;
+    TUpdatePublication pub;
+    pub.Serve(http, QStringLiteral("/upd"));
+    struct Case {
+        const char* Name;
+        QString Url;
+        TUpdateFailureKind Kind;
+        int Status;
+    } cases[] = {
+        {"nobody listens", gone + QStringLiteral("/upd"), ufkUnreachable, 0},
+        {"no such folder", http.BaseUrl() + QStringLiteral("/elsewhere"), ufkHttpStatus, 404},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TUpdateSource source = HttpSource(http, QString());
+        source.Url = c.Url;
+        auto engine = MakeEngine(source, pub.PublicKey, MakeSubDir(QStringLiteral("p")));
+        ASSERT_EQ(engine->StartConnection(), 0);
+        EXPECT_NE(engine->GetControlFile(), 0);
+        EXPECT_EQ(engine->LastFailure().Kind, c.Kind);
+        EXPECT_EQ(engine->LastFailure().HttpStatus, c.Status);
+        EXPECT_EQ(engine->LastFailure().File, QStringLiteral("zelvane.inf"));
+    }
 }
 
 TEST(UpdateEngine, FilesInstalledAsListedAreLeftOut) {
@@ -212,6 +254,7 @@ struct FaultCase {
     THttpFault Fault;
     bool CancelMidFile;
     const char* ErrorPart;
+    TUpdateFailureKind Failure;
 };
 
 class UpdateTransferFaults : public ::testing::TestWithParam<FaultCase> {};
@@ -245,6 +288,8 @@ TEST_P(UpdateTransferFaults, EndTheTransferAndKeepNothing) {
     http.ReleaseStalls();
     EXPECT_EQ(result, -1);
     EXPECT_TRUE(engine->LastError().contains(QLatin1String(c.ErrorPart))) << qPrintable(engine->LastError());
+    EXPECT_EQ(engine->LastFailure().Kind, c.Failure);
+    EXPECT_EQ(engine->LastFailure().File, QStringLiteral("big.bin"));
     EXPECT_FALSE(QDir(TUpdateInstaller(root).StagingFolder()).exists());
     EXPECT_NE(engine->UpdateActions(), 0);
     EXPECT_FALSE(QFile::exists(root + QStringLiteral("/big.bin")));
@@ -252,10 +297,10 @@ TEST_P(UpdateTransferFaults, EndTheTransferAndKeepNothing) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Faults, UpdateTransferFaults, ::testing::Values(
-    FaultCase{"notFound", hfNotFound, false, "404"},
-    FaultCase{"cut",      hfCut,      false, "big.bin"},
-    FaultCase{"stall",    hfStall,    false, "no data for 300 ms"},
-    FaultCase{"cancel",   hfTrickle,  true,  "cancelled"}),
+    FaultCase{"notFound", hfNotFound, false, "404",                ufkHttpStatus},
+    FaultCase{"cut",      hfCut,      false, "big.bin",            ufkUnreachable},
+    FaultCase{"stall",    hfStall,    false, "no data for 300 ms", ufkUnreachable},
+    FaultCase{"cancel",   hfTrickle,  true,  "cancelled",          ufkCancelled}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 // clang-format on
 

@@ -79,7 +79,10 @@ public:
     bool SilentRestart() const override { return Silent; }
     void DoRestart() override { ++Restarts; }
     QString TempDir() override { return Temp; }
-    QString LastError() const override { return {}; }
+    QString LastError() const override { return Error; }
+    TUpdateFailure LastFailure() const override { return Failure; }
+    QString Error;
+    TUpdateFailure Failure;
 };
 
 TUpdateFileEntry File(const QString& Description, bool Mandatory = false, bool Hidden = false,
@@ -171,6 +174,63 @@ TEST_F(WizardControllerTest, NoControlFileSaysSoAndExits) {
     EXPECT_EQ(D().ControlCaption, QStringLiteral("Exit"));
     Controller->ControlButton();
     EXPECT_TRUE(D().Closed);
+}
+
+// Every failure keeps the headline and says why, on the version page (the control file)
+// and in the failure dialog (a download or an install).
+TEST_F(WizardControllerTest, AFailureKeepsTheHeadlineAndSaysWhy) {
+    const QString headline =
+        QStringLiteral("Could not connect to update server or\nno update found on server ...");
+    const QString failed = QStringLiteral("Failed to download updates or procedure aborted by user !");
+    struct Case {
+        TUpdateFailure Failure;
+        QString Reason;
+    };
+    // clang-format off
+    const QList<Case> cases = {
+        {{ufkUnreachable, 0, QStringLiteral("zelvane.inf"), QStringLiteral("Connection refused")},
+         QStringLiteral("The update server could not be reached or stopped answering (Connection refused).")},
+        {{ufkHttpStatus, 404, QStringLiteral("zelvane.inf"), QStringLiteral("HTTP status 404")},
+         QStringLiteral("The update server answered HTTP status 404 for ' zelvane.inf '.")},
+        {{ufkNoSignature, 404, QStringLiteral("zelvane.inf.sig"), QStringLiteral("HTTP status 404")},
+         QStringLiteral("The update carries no signature (HTTP status 404).")},
+        {{ufkBadSignature, 0, QStringLiteral("zelvane.inf"), QString()},
+         QStringLiteral("The signature of the update does not match its control file.")},
+        {{ufkNoUpdateKey, 0, QStringLiteral("zelvane.inf"), QString()},
+         QStringLiteral("This program carries no key to check the signature of an update.")},
+        {{ufkSize, 0, QStringLiteral("bin/Program"), QString()},
+         QStringLiteral("The size of the file ' bin/Program ' does not match the update.")},
+        {{ufkHash, 0, QStringLiteral("bin/Program"), QString()},
+         QStringLiteral("The checksum of the file ' bin/Program ' does not match the update.")},
+        {{ufkNotWritable, 0, QString(), QStringLiteral("Read-only file system")},
+         QStringLiteral("The program folder cannot be written (Read-only file system).")},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Reason.toStdString());
+        Engine = TFakeEngine();
+        Engine.Files = {File(QStringLiteral("Program"), true)};
+        Engine.Failure = c.Failure;
+        Engine.ControlResult = 2;
+        Make().Start();
+        EXPECT_EQ(D().VersionText, headline + QStringLiteral("\n\n") + c.Reason);
+        EXPECT_EQ(D().ControlCaption, QStringLiteral("Exit"));
+
+        // The same reason after a download that failed, with the log's words in the details.
+        Engine.ControlResult = 0;
+        Engine.Error = QStringLiteral("bin/Program: the log's words");
+        TDialogSeam dialogs;
+        dialogs.Expect(TaskDialogFirstButtonResult, QStringLiteral("Check for Updates"));
+        Make().Start();
+        Controller->ControlButton();
+        Controller->FilesNext();
+        ASSERT_TRUE(Engine.DownloadStarted);
+        Engine.DownloadDone(-1);
+        ASSERT_EQ(dialogs.Asked().size(), 1u);
+        EXPECT_EQ(dialogs.Asked()[0].Content, failed + QStringLiteral("\n\n") + c.Reason);
+        EXPECT_EQ(dialogs.Asked()[0].Details, Engine.Error);
+        EXPECT_TRUE(D().Closed);
+    }
 }
 
 TEST_F(WizardControllerTest, NoNewVersionExitsWithoutContactingTheServerAgain) {

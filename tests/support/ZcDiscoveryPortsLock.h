@@ -1,6 +1,6 @@
-// Held while a test uses the program's fixed discovery ports (local UDP port 5001 and the
-// emulator's listener on 1460): a lock shared by every test process, so that tests that
-// CTest starts side by side take turns.
+// Held while a test binds the program's fixed local discovery port (UDP 5001) itself: a
+// lock shared by every test process, so that tests that CTest starts side by side take
+// turns. Tests that search use free ports of their own and need no lock.
 #pragma once
 
 #include <QDir>

@@ -38,6 +38,7 @@ public:
     // ---- state ----
     const TMachineStatus& Status() const override { return Record; }
     TCNCAvailableFeatures AvailableFeatures() const override { return Record.Features; }
+    bool FeatureEnabled(TCNCAvailableFeature Feature) override { return Record.Features.Contains(Feature); }
 
     // ---- the run's objects ----
     TProgramSettings* ProgramSettings() const override { return Program; }
@@ -84,7 +85,7 @@ public:
         return Call(QStringLiteral("ExecuteProgramResumeFromPoint"), Point);
     }
     bool ExecuteProgramAnalysis() override { return Call(QStringLiteral("ExecuteProgramAnalysis")); }
-    void AbortCompile() override { Call(QStringLiteral("AbortCompile")); }
+    bool AbortCompile() override { return Call(QStringLiteral("AbortCompile")); }
     bool JobPause() override { return Call(QStringLiteral("JobPause")); }
     bool JobContinue() override { return Call(QStringLiteral("JobContinue")); }
     bool JobResume() override { return Call(QStringLiteral("JobResume")); }
@@ -105,7 +106,7 @@ public:
     bool ResetWarnings() override { return Call(QStringLiteral("ResetWarnings")); }
     bool ResetWarningsHistory() override { return Call(QStringLiteral("ResetWarningsHistory")); }
 
-    void JogCommand(TJogCommand Command) override { Call(QStringLiteral("JogCommand"), int(Command)); }
+    bool JogCommand(TJogCommand Command) override { return Call(QStringLiteral("JogCommand"), int(Command)); }
     void JogRelease() override { Call(QStringLiteral("JogRelease")); }
     void SetJogSpaceMode(TJogSpaceMode Mode) override { Call(QStringLiteral("SetJogSpaceMode"), int(Mode)); }
     void SetJogSpaceCustom(int32_t Value) override { Call(QStringLiteral("SetJogSpaceCustom"), Value); }
@@ -158,6 +159,8 @@ public:
     bool ProjectFileSave(const QString& FileName, TLinkRule = TLinkRule::Follow) override {
         return Call(QStringLiteral("ProjectFileSave"), FileName);
     }
+    bool ProjectNew() override { return Call(QStringLiteral("ProjectNew")); }
+    bool SetProgramText(const QString& Text) override { return Call(QStringLiteral("SetProgramText"), Text); }
     IGCodeEditor* ActiveGCodeEditor() const override { return Editor; }
     void SetActiveGCodeEditor(IGCodeEditor* Value) override { Editor = Value; }
     void SetToolPathMode(TToolPathMode Mode) override { Call(QStringLiteral("SetToolPathMode"), int(Mode)); }

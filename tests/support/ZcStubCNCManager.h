@@ -14,8 +14,8 @@ public:
     int GetAxesEnabledMask(int) const override { return 0; }
     double GetAxisPostHomingPosition(int) const override { return 0; }
     bool IsAxisEnabled(int, int) const override { return false; }
-    bool JobContinue() override { return false; }
-    bool JobStop() override { return false; }
+    bool RuntimeJobContinue() override { return false; }
+    bool RuntimeJobStop() override { return false; }
     bool GetActiveGCodeEditorEmpty() const override { return true; }
     TConnectionState GetConnectionState() const override { return cncs_Disconnected; }
     TControllerSettings* ControllerSettings() const override { return nullptr; }

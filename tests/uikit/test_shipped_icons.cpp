@@ -129,6 +129,9 @@ const char* const RequiredPanelIcons[] = {
     "axis-origin-xp",
     "axis-origin-ym",
     "axis-origin-yp",
+    // The work coordinates page.
+    "edit",
+    "back-to-menu",
     // The simulator page.
     "cnc-step-bw",
     "cnc-step-fw",

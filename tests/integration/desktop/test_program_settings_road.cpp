@@ -22,6 +22,7 @@
 #include "osGLSceneObjects.h"
 #include "osGNUGetTextUtils.h"
 #include "osInstallationSettings.h"
+#include "osMainMenuAlarmsWarningsFrame.h"
 #include "osMainMenuFrame.h"
 #include "osNumericKeypad.h"
 #include "osPageHomeFrame.h"
@@ -44,7 +45,6 @@
 #include "osUIStyleManager.h"
 #include "osXMLMemento.h"
 #include "ZcDialogSeam.h"
-#include "ZcDiscoveryPortsLock.h"
 #include "ZcManagerStart.h"
 #include "ZcMoCatalog.h"
 #include "ZcTap.h"
@@ -209,7 +209,10 @@ TEST_F(ProgramSettingsRoadTest, TheDesignerRecoloursTheOpenPage) {
     EXPECT_EQ(column->grab().toImage().pixelColor(sample), QColor(Qt::red));
     EXPECT_EQ(UIStyleManager->StyleMode(), uism_Designer);
 
-    // The menu's style button leaves the designer's colours alone.
+    // Home, where the menu's style button is; it leaves the designer's colours alone.
+    ASSERT_TRUE(page->AlarmsWarningsFrame());
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(page->AlarmsWarningsFrame()->HomeButton()));
+    ASSERT_EQ(frame->ViewMode(), vwmd_Home);
     TAggButton* style = frame->findChild<TAggButton*>(QStringLiteral("StyleModeButton"));
     ASSERT_TRUE(style);
     ASSERT_NO_FATAL_FAILURE(zctest::Tap(style));
@@ -221,8 +224,6 @@ TEST_F(ProgramSettingsRoadTest, TheDesignerRecoloursTheOpenPage) {
 // reconnects (the board hears nothing more); the board search through the loopback
 // adapter lists the emulator; the editor comes back.
 TEST_F(ProgramSettingsRoadTest, ChangeIPClosesTheLinkAndTheSearchFindsTheBoard) {
-    zctest::TDiscoveryPortsLock ports;
-    ASSERT_TRUE(ports.Held());
     struct TRestore {
         TInstallationSettings Before = CurrentInstallationSettings();
         ~TRestore() { SetCurrentInstallationSettings(Before); }
@@ -230,7 +231,9 @@ TEST_F(ProgramSettingsRoadTest, ChangeIPClosesTheLinkAndTheSearchFindsTheBoard) 
     TInstallationSettings installation;
     ASSERT_TRUE(installation.ParseText(QStringLiteral("[discovery]\ndestination_address=127.255.255.255\n")));
     SetCurrentInstallationSettings(installation);
-    boardsim::Discovery listener("127.255.255.255", 1460);
+    // A listener on a free port, which the search below is sent to: no other board that
+    // answers discovery (the demo's emulator) joins the list.
+    boardsim::Discovery listener("127.255.255.255", 0);
     boardsim::DiscoveryBoard found;
     found.serialNumber = 4711;
     found.mac[5] = 0x47;
@@ -269,6 +272,8 @@ TEST_F(ProgramSettingsRoadTest, ChangeIPClosesTheLinkAndTheSearchFindsTheBoard) 
         for (int i = 0; adapters && i < adapters->topLevelItemCount(); ++i)
             if (adapters->topLevelItem(i)->text(0) == QStringLiteral("127.0.0.1"))
                 adapters->setCurrentItem(adapters->topLevelItem(i));
+        dialog->Search().SetDestination(dialog->Search().Destination(), quint16(listener.Port()));
+        dialog->Search().SetLocalPort(0);
         ASSERT_NO_FATAL_FAILURE(zctest::Tap(dialog->findChild<QPushButton*>(QStringLiteral("Search"))));
         const bool answered = zctest::WaitUntil(
             [&] {

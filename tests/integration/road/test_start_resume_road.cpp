@@ -3,7 +3,7 @@
 // against the origin it has now, and a stopped job resumes from where it stopped to its
 // end, or is refused with its resume data and tool path kept until the machine is back.
 
-#include "RoadFixture.h"
+#include "JobRoadFixture.h"
 
 #include "osAPIRequests.h"
 #include "osNGCParameters.h"
@@ -24,104 +24,10 @@
 
 namespace {
 
-using TAxes = std::array<int64_t, 6>;
+using roadtest::TAxes;
 
-class StartResumeRoadTest : public roadtest::RoadTestOn<ManagerBoardTest> {
+class StartResumeRoadTest : public roadtest::JobRoadTest {
 public:
-    void SetUp() override {
-        RoadTestOn::SetUp();
-        if (HasFatalFailure())
-            return;
-        pm = manager->ProjectManager();
-        ASSERT_NO_FATAL_FAILURE(ConnectBoard());
-        ASSERT_TRUE(zctest::WaitUntil([&] { return pm->CompileRuntimeBoardValid(); }, 10000));
-        ASSERT_TRUE(zctest::WaitUntil([&] { return Monitor().StateMachine() == smIdle; }));
-        startParameters.Assign(*manager->NGCParameters());
-        folder = zctest::MakeSubDir(QStringLiteral("programs"));
-        machine().UseManualClock(true);
-    }
-    void TearDown() override {
-        if (manager)
-            machine().UseManualClock(false);
-        RoadTestOn::TearDown();
-    }
-
-    boardsim::Machine& machine() { return board().machine(); }
-
-    // The machine at rest at Position without an origin, the parameters as at the start.
-    void PlaceTheMachine(const TAxes& Position) {
-        machine().Reset();
-        machine().SetPositions(Position);
-        machine().SetActiveOrigin(1, {0, 0, 0, 0, 0, 0});
-        manager->NGCParameters()->Assign(startParameters);
-        ASSERT_TRUE(zctest::WaitUntil([&] {
-            return Monitor().StateMachine() == smIdle && Monitor().JointPosition(0) == Position[0] &&
-                   Monitor().JointPosition(1) == Position[1] && Monitor().JointPosition(2) == Position[2];
-        }));
-    }
-    void Cmd(const std::string& Request) { ASSERT_EQ(Ask(Request + "\n"), roadtest::kTrue) << Request; }
-    bool Refused(const std::string& Request) { return Ask(Request + "\n") == "{\"res\":false}\r\n"; }
-    QJsonObject Get(const char* What) {
-        const std::string reply = Ask(std::string(R"({"get":")") + What + "\"}\n");
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(reply));
-        EXPECT_TRUE(doc.isObject()) << reply;
-        return doc.object().value(QLatin1String("res")).toObject();
-    }
-    bool ResumeOffered() {
-        manager->UpdateTimerTick();
-        return Get("enabled.commands").value(QLatin1String("cnc.resume")).toBool();
-    }
-    // "program.load" of a new file with Text; the reply comes before the analysis, which
-    // then runs on this thread's loop.
-    void Load(const QByteArray& Text) {
-        const QString file = folder + QStringLiteral("/part%1.ngc").arg(++files);
-        zctest::WriteFileBytes(file, Text);
-        Cmd(R"({"cmd":"program.load","name":")" + file.toStdString() + "\"}");
-        ASSERT_TRUE(zctest::WaitUntil(
-            [&] {
-                return pm->FileName() == file && !manager->InCompiling() &&
-                       pm->CompileMode() == cmmd_ProgramForAnalysis &&
-                       pm->CompileRuntimeState() == crtsFinished;
-            },
-            20000));
-        ASSERT_TRUE(zctest::WaitUntil([&] { return pm->CanStart(); }, 10000));
-    }
-    // The job's blocks are on the board; its clock runs in small steps until the job has
-    // ended and the program booked it.
-    void RunToTheEnd() {
-        ASSERT_TRUE(
-            zctest::WaitUntil([&] { return machine().State() == boardsim::MachineState::Run; }, 10000));
-        for (int i = 0; i < 600 && !(machine().State() == boardsim::MachineState::Idle && Booked()); ++i) {
-            machine().Advance(100);
-            zctest::WaitUntil([&] { return Booked(); }, 20);
-        }
-        ASSERT_EQ(machine().State(), boardsim::MachineState::Idle);
-        ASSERT_TRUE(zctest::WaitUntil([&] { return Booked(); }, 10000));
-        // The program's own view of the machine follows the board's status a poll later.
-        ASSERT_TRUE(zctest::WaitUntil([&] { return !manager->GetInRun(); }, 10000));
-    }
-    bool Booked() {
-        const std::optional<double> state = board().Value("INTFMON.JobExecutionState");
-        return state && *state == 0 && !pm->CompileInfoBackupCopy()->HasResumeData() &&
-               !QFileInfo::exists(pm->CompileInfoFileName());
-    }
-    // Started, run for Ms of the board's clock, stopped and booked with its resume data.
-    void StartAndStopAfter(int64_t Ms) {
-        Cmd(R"({"cmd":"cnc.start"})");
-        ASSERT_TRUE(zctest::WaitUntil([&] {
-            const std::optional<double> total = board().Value("IMED.TotalBlocks");
-            return total && *total > 0 && machine().BlocksTaken() >= int(*total);
-        }));
-        machine().Advance(Ms);
-        Cmd(R"({"cmd":"cnc.stop"})");
-        ASSERT_TRUE(zctest::WaitUntil([&] {
-            machine().Advance(50);
-            return pm->CompileInfoBackupCopy()->HasResumeData() &&
-                   machine().State() == boardsim::MachineState::Idle &&
-                   QFileInfo::exists(pm->CompileInfoFileName());
-        }));
-    }
-
     // Z+ held through the API (on one connection: a closed one lets go) until the machine's
     // Z reached Z, then let go.
     void JogZUpTo(int64_t Z) {
@@ -146,11 +52,6 @@ public:
         ASSERT_TRUE(zctest::WaitUntil(
             [&] { return Monitor().JointPosition(2) == z && Monitor().StateMachine() == smIdle; }));
     }
-
-    TProjectManager* pm = nullptr;
-    TNGCParameters startParameters;
-    QString folder;
-    int files = 0;
 };
 
 // What the start runs: the program from where the machine stands now, against the origin
@@ -265,6 +166,8 @@ TEST_F(StartResumeRoadTest, AJobKeepsItsProgramWhateverAClientSendsMeanwhile) {
         R"({"cmd":"program.gcode.add.text","text":"G0 X5"})",
         R"({"cmd":"program.gcode.clear"})",
         R"({"cmd":"program.gcode.set.text","text":"G0 X5"})",
+        // An analysis would take the compiler from the job it serves.
+        R"({"cmd":"program.analysis"})",
     };
     ASSERT_NO_FATAL_FAILURE(PlaceTheMachine({0, 0, 0, 0, 0, 0}));
     ASSERT_NO_FATAL_FAILURE(Load(program));
@@ -312,7 +215,8 @@ TEST_F(StartResumeRoadTest, AJobKeepsItsProgramWhateverAClientSendsMeanwhile) {
 }
 
 // A stopped job is booked on the compile thread from the compile information: an analysis
-// asked for meanwhile is refused as the compiler being in use, and the booking ends whole.
+// asked for meanwhile is refused, by the control's rule (a compilation runs) and by the
+// project manager as the compiler being in use, and the booking ends whole.
 TEST_F(StartResumeRoadTest, AnAnalysisAskedWhileAStoppedJobIsBookedIsRefused) {
     ASSERT_NO_FATAL_FAILURE(PlaceTheMachine({0, 0, 0, 0, 0, 0}));
     ASSERT_NO_FATAL_FAILURE(Load("G21 G90\nG1 X20 F600\nG1 Y10\nG1 X0\nM30\n"));
@@ -324,11 +228,12 @@ TEST_F(StartResumeRoadTest, AnAnalysisAskedWhileAStoppedJobIsBookedIsRefused) {
             return;
         inside = true;
         asked.push_back(manager->ExecuteProgramAnalysis());
+        asked.push_back(pm->CompileProgramForAnalysis(tpmd_ModelTool));
         inside = false;
     });
     ASSERT_NO_FATAL_FAILURE(StartAndStopAfter(500));
     manager->SetOnCompileBegin(nullptr);
-    EXPECT_EQ(asked, std::vector<bool>{false});
+    EXPECT_EQ(asked, (std::vector<bool>{false, false}));
     EXPECT_EQ(manager->LastCompileErrorCode(), 408);
     EXPECT_TRUE(ResumeOffered()) << "the booking kept the resume data";
     Cmd(R"({"cmd":"cnc.resume"})");
