@@ -3,7 +3,6 @@
 #include "osExceptionUtils.h"
 
 #include "osGNUGetTextUtils.h"
-#include "osStyledWidgets.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 
@@ -157,9 +156,6 @@ QString TSaveFrame::GetChosenFileName() const {
 }
 
 void TSaveFrame::UpdateTheme() {
-    // The line lies on the page's dark grey in both themes, where the platform's black
-    // label does not read.
-    SetTextColor(FFileNameLabel, 0xFFFFFF);
     LayoutFileNameLine();
     TFileBrowserFrame::UpdateTheme();
 }
