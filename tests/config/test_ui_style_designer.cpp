@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr TColor kRed = 0x0000FF; // our colours hold red in the low byte
@@ -60,8 +62,9 @@ TEST(StyleColorRegistry, EveryColourOnceInDeclarationOrder) {
     EXPECT_EQ(registry, declared);
 }
 
-// The designer goes beside the main window, never over the pages it recolours.
-TEST(UIStyleDesignerPlace, BesideTheMainWindowNeverOverIt) {
+// The designer goes beside the main window, off the pages it recolours, where a screen has
+// room; else over the main window in view, never beyond every screen.
+TEST(UIStyleDesignerPlace, BesideTheMainWindowWhereAScreenHasRoom) {
     const QRect fullHD(0, 0, 1920, 1080);
     const QSize size(600, 800);
     struct TCase {
@@ -69,7 +72,7 @@ TEST(UIStyleDesignerPlace, BesideTheMainWindowNeverOverIt) {
         QRect Main;
         QList<QRect> Screens;
         QPoint At;
-        bool OnScreen;
+        bool Beside;
     };
     const TCase cases[] = {
         {"a second monitor on the right", fullHD, {fullHD, QRect(1920, 0, 1280, 1024)}, {1920, 140}, true},
@@ -77,15 +80,23 @@ TEST(UIStyleDesignerPlace, BesideTheMainWindowNeverOverIt) {
         {"a second monitor below", fullHD, {fullHD, QRect(0, 1080, 1920, 1080)}, {660, 1220}, true},
         {"room on the main window's own screen", fullHD, {QRect(0, 0, 2560, 1440)}, {1920, 140}, true},
         {"a short monitor on the right", fullHD, {fullHD, QRect(1920, 200, 800, 900)}, {1920, 200}, true},
-        {"the one screen is the main window's", fullHD, {fullHD}, {1920, 0}, false},
+        {"the one screen is the main window's", fullHD, {fullHD}, {0, 280}, false},
+        {"the one screen lies away from the origin",
+         QRect(1920, 0, 1280, 1024),
+         {QRect(1920, 0, 1280, 1024)},
+         {1920, 224},
+         false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        bool onScreen = !c.OnScreen;
-        const QPoint at = PlaceBesideMainWindow(c.Main, c.Screens, size, onScreen);
+        bool beside = !c.Beside;
+        const QPoint at = PlaceBesideMainWindow(c.Main, c.Screens, size, beside);
         EXPECT_EQ(at, c.At);
-        EXPECT_EQ(onScreen, c.OnScreen);
-        EXPECT_FALSE(QRect(at, size).intersects(c.Main));
+        EXPECT_EQ(beside, c.Beside);
+        EXPECT_EQ(QRect(at, size).intersects(c.Main), !c.Beside);
+        // Always within one screen, where it can be seen and moved.
+        EXPECT_TRUE(std::any_of(c.Screens.begin(), c.Screens.end(),
+                                [&](const QRect& Screen) { return Screen.contains(QRect(at, size)); }));
     }
 }
 
