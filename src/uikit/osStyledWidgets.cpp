@@ -44,6 +44,17 @@ void SetTextColor(QWidget* Widget, TColor Color) {
     Widget->setPalette(palette);
 }
 
+void SetReadableSelection(QWidget* Widget) {
+    // 5.4 : 1 under white text; also while the window is not the active one.
+    const QColor selection(0x1F, 0x6E, 0xB0);
+    QPalette palette = Widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, selection);
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    Widget->setPalette(palette);
+}
+
 namespace {
 
 TNumericKeypadKeyColors KeyColors(TColor Fill, TColor FillTo, TColor InnerEdge, TColor OuterEdge,

@@ -65,6 +65,10 @@ void ApplyFormPalette(QWidget* Form, const TUIStyleManager& Style);
 // touched on the machine's screen. False, and nothing changes, while no style is loaded.
 bool ApplyFormStyle(QWidget* Form, QTreeWidget* Sections = nullptr);
 
+// Selected rows and selected text of a plain view or edit (and of those inside it) in white
+// on a blue dark enough to read them: the platform's blue leaves white text at 3.7 : 1.
+void SetReadableSelection(QWidget* Widget);
+
 // Alignment 0 leaves the edit's alignment, 1 right-aligns, 2 centres its text; then
 // the left and right text margins are set in pixels.
 void SetEditAlignment(QLineEdit* Edit, int Alignment, int LeftMargin, int RightMargin);
