@@ -6,9 +6,10 @@ those of a folder above it. cnccore and boardsim are products of their own: they
 include only themselves and common. The folders of WIDGET_FREE include no header of
 Qt's widget modules (widget-headers.txt). The screen and API folders of CONTROL_ONLY reach
 the machine through the control they are given: they name neither the global central
-manager nor its header. Usage: check-layers [root] (default: the
-repository holding this script). Prints one line per bad edge and exits 1 when there
-is one.
+manager nor its header. No folder of src uses Qt's ready-made dialogs (PLATFORM_DIALOGS):
+every message, question and chooser goes through the dialog service and its touch
+windows. Usage: check-layers [root] (default: the repository holding this script).
+Prints one line per bad edge and exits 1 when there is one.
 """
 
 import os
@@ -44,6 +45,11 @@ WIDGET_FREE = ["src/core", "src/settings", "src/link", "src/manager"]
 CONTROL_ONLY = ["src/desktop", "src/panels", "src/config", "src/remote"]
 MANAGER_GLOBAL = re.compile(r'(?<![A-Za-z0-9_])CNCManager(?![A-Za-z0-9_])')
 MANAGER_HEADER = "osCNCManager.h"
+
+# Qt's own dialogs: their look is the platform's, not the program's.
+PLATFORM_DIALOGS = re.compile(
+    r'(?<![A-Za-z0-9_])(QColorDialog|QErrorMessage|QFileDialog|QFontDialog|QInputDialog|QMessageBox'
+    r'|QPageSetupDialog|QPrintDialog|QPrintPreviewDialog|QProgressDialog)(?![A-Za-z0-9_])')
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -139,8 +145,11 @@ def main(argv):
                     if system and folder in WIDGET_FREE and is_widget_header(system.group(1)):
                         bad.append(f"{folder}/{path}:{number} -> widgets (<{system.group(1)}>)")
                     match = INCLUDE.match(line)
+                    code = line.split("//", 1)[0]
+                    if folder.startswith("src/"):
+                        for name in sorted(set(PLATFORM_DIALOGS.findall(code))):
+                            bad.append(f"{folder}/{path}:{number} -> platform dialog ({name})")
                     if folder in CONTROL_ONLY:
-                        code = line.split("//", 1)[0]
                         if match and os.path.basename(match.group(1)) == MANAGER_HEADER:
                             bad.append(f"{folder}/{path}:{number} -> central manager ({match.group(1)})")
                         elif MANAGER_GLOBAL.search(code):
@@ -160,7 +169,8 @@ def main(argv):
         print(line)
     if bad:
         print(f"check-layers: {len(bad)} include(s) against the layer order, of widgets in a "
-              f"widget-free folder or of the central manager in a screen folder (README.md, \"Layers\")", file=sys.stderr)
+              f"widget-free folder, of the central manager in a screen folder or of a platform "
+              f"dialog (README.md, \"Layers\")", file=sys.stderr)
     return 1 if bad else 0
 
 
