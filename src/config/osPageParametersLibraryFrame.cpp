@@ -2,7 +2,6 @@
 
 #include "osAccessLevelManager.h"
 #include "osAggButtons.h"
-#include "osGNUGetTextUtils.h"
 #include "osIDesktopManager.h"
 #include "osIMachineControl.h"
 #include "osMachineStatus.h"
@@ -51,14 +50,11 @@ TPageParametersLibraryFrame::TPageParametersLibraryFrame(QWidget* Parent, IMachi
 
     SetButtonsView(ButtonsViewMain, false);
     UpdateConfiguration();
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Add(this, [this] { Retranslate(); });
+    RegisterRetranslate();
     Retranslate();
 }
 
 TPageParametersLibraryFrame::~TPageParametersLibraryFrame() {
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Remove(this);
     SetButtonsView(ButtonsViewNone, false);
     delete FLibrary;
     FLibrary = nullptr;

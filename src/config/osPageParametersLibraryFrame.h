@@ -36,7 +36,7 @@ protected:
     void UpdateActions() override;
 
 private:
-    void Retranslate();
+    void Retranslate() override;
     // Outside changes into the numbers the operator left alone.
     void FoldOutsideChanges();
 

@@ -3,7 +3,6 @@
 #include "osAggButtons.h"
 #include "osConfigLog.h"
 #include "osControllerSettings.h"
-#include "osGNUGetTextUtils.h"
 #include "osIDesktopManager.h"
 #include "osIMachineControl.h"
 #include "osMachineStatus.h"
@@ -63,8 +62,6 @@ TToolsPageFrame::TToolsPageFrame(QWidget* Parent, IMachineControl& Control, cons
 }
 
 TToolsPageFrame::~TToolsPageFrame() {
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Remove(this);
     AlarmsWarningsFrame()->OnGoToMainHomeQuery = nullptr;
     SetButtonsView(ButtonsViewNone, false);
     // The library goes before the table its edits land in.
@@ -93,8 +90,7 @@ void TToolsPageFrame::FinishCreation() {
     };
     SetButtonsView(ButtonsViewMain, false);
     UpdateConfiguration();
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Add(this, [this] { Retranslate(); });
+    RegisterRetranslate();
     Retranslate();
 }
 

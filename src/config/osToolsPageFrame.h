@@ -94,7 +94,7 @@ protected:
     virtual int BackView(int View) const = 0;
     // The page's frames refresh (the library frame's refresh computes CanSave).
     virtual void UpdateFrames() = 0;
-    virtual void Retranslate();
+    void Retranslate() override;
     void UpdateActions() override;
 
 private:
