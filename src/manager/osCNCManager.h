@@ -174,6 +174,8 @@ public:
     // not connected only the program part is filled. Answers whether the board part is
     // there. Main thread; the wait for the board is bounded.
     bool UpdateCNCSystemInfo() override;
+    void SetOnConnectionStateChange(std::function<void(TConnectionState)> Handler,
+                                    const QString& BoardName = QString()) override;
 
     // The polling hand-off, on the polling thread after every pass.
     void TargetKavroAccessRefreshDataDone(void* Sender, TConnectionState ConnectionState, bool Completed);

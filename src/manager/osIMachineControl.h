@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class IBoardDiagnostics;
 class ICNCManager;
@@ -215,6 +216,13 @@ public:
     virtual void Disconnect() = 0;
     // Reads the board's identity once per connection; true when it is there.
     virtual bool UpdateCNCSystemInfo() = 0;
+    // Hands the board connection's state changes to Handler, on the thread that reports
+    // them (the polling thread as a rule: the handler never waits there for the main
+    // thread); the handler stores each in the manager (ICNCManager::SetConnectionState).
+    // Null: the manager stores them itself. BoardName, when not empty, names the board in
+    // the connection's messages.
+    virtual void SetOnConnectionStateChange(std::function<void(TConnectionState)> Handler,
+                                            const QString& BoardName = QString()) = 0;
     // The diagnostic screens' own exchanges: subscriptions, forcing, block D, the field bus.
     virtual IBoardDiagnostics* BoardDiagnostics() = 0;
 

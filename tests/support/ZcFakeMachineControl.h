@@ -169,6 +169,10 @@ public:
     TFirmwareManagerViewContext FirmwareManagerViewContext() const override { return {}; }
     void Disconnect() override { Call(QStringLiteral("Disconnect")); }
     bool UpdateCNCSystemInfo() override { return Call(QStringLiteral("UpdateCNCSystemInfo")); }
+    void SetOnConnectionStateChange(std::function<void(TConnectionState)> Handler, const QString&) override {
+        OnConnectionStateChange = std::move(Handler);
+    }
+    std::function<void(TConnectionState)> OnConnectionStateChange;
     bool ApplyMessages(const TMessagesManager&, QString&) override {
         return Call(QStringLiteral("ApplyMessages"));
     }
