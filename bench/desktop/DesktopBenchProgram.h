@@ -2,7 +2,8 @@
 // The whole program shell up as at a real start, for the benchmarks that measure it: the
 // main window and its desktop frame on a 1920 x 1080 X screen (Xvfb, OpenGL by Mesa),
 // connected by the automatic connection to the board emulator on 127.0.0.1 (in process, or
-// as its own program when the process' own cost is measured), the machine cycle and the
+// as its own program when the process' own cost or the round trips between the two are
+// measured), the machine cycle and the
 // polling thread running. The process is pinned to two cores, as on the small panel
 // computers.
 
@@ -126,13 +127,36 @@ inline void RunUnderXvfbWithoutDisplay(int argc, char** argv, const char* RunUnd
     std::exit(1);
 }
 
+// CPU seconds of another process, from /proc; 0 when it cannot be read.
+inline double OtherProcessCpuSeconds(qint64 Pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
+    if (Pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() < 13
+               ? 0
+               : (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// How the emulator runs when it is a program of its own.
+struct TBoardProcess {
+    QString Program;          // its executable; empty: the emulator in this process
+    QStringList Arguments;    // beside the address it listens on
+    bool OnAllCores = true;   // false: on the cores of this process, sharing them
+    bool ControlPort = false; // opens its control port (ControlPort())
+};
+
 // The program against the emulator. Start() answers false with the reason printed.
 class TDesktopBenchProgram {
 public:
     // BoardProgram: the emulator's executable, run as a process of its own on every
     // core (the board is not the panel's load); empty: the emulator in this process.
-    explicit TDesktopBenchProgram(const char* Name, QString BoardProgram = QString())
-        : FName(Name), FBoardProgram(std::move(BoardProgram)) {}
+    explicit TDesktopBenchProgram(const char* Name, QString BoardProgram = QString()) : FName(Name) {
+        FBoardSetup.Program = std::move(BoardProgram);
+    }
+    TDesktopBenchProgram(const char* Name, TBoardProcess Board)
+        : FName(Name), FBoardSetup(std::move(Board)) {}
     ~TDesktopBenchProgram() { Stop(); }
 
     // Settings adds to the machine's program settings (the board address and the
@@ -143,7 +167,7 @@ public:
         // Nobody answers dialogs here: every one takes its first button.
         SetDialogAnswerer([](const TDialogRequest&) { return TaskDialogFirstButtonResult; });
         int port = 0;
-        if (FBoardProgram.isEmpty()) {
+        if (FBoardSetup.Program.isEmpty()) {
             boardsim::ServerConfig config;
             config.host = "127.0.0.1";
             config.port = 0;
@@ -235,6 +259,8 @@ public:
 
     // The emulator's process id when it runs as its own program, else 0.
     qint64 BoardPid() const { return FBoard ? FBoard->processId() : 0; }
+    // The emulator program's control port when it was asked for, else 0.
+    int ControlPort() const { return FControlPort; }
 
     TDesktopFrame* Frame() const { return FView ? FView->DesktopFrame() : nullptr; }
     boardsim::Server& Server() { return *FServer; }
@@ -246,36 +272,52 @@ private:
         return false;
     }
 
-    // Starts the emulator program on a free loopback port and reads the port it took.
+    // Starts the emulator program on a free loopback port and reads the ports it took.
     bool StartBoardProcess(int& Port) {
         FBoard = std::make_unique<QProcess>();
         FBoard->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        FBoard->setChildProcessModifier([] {
-            cpu_set_t all;
-            CPU_ZERO(&all);
-            for (long cpu = 0; cpu < sysconf(_SC_NPROCESSORS_ONLN) && cpu < CPU_SETSIZE; ++cpu)
-                CPU_SET(int(cpu), &all);
-            sched_setaffinity(0, sizeof all, &all);
-        });
-        FBoard->start(FBoardProgram, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+        if (FBoardSetup.OnAllCores)
+            FBoard->setChildProcessModifier([] {
+                cpu_set_t all;
+                CPU_ZERO(&all);
+                for (long cpu = 0; cpu < sysconf(_SC_NPROCESSORS_ONLN) && cpu < CPU_SETSIZE; ++cpu)
+                    CPU_SET(int(cpu), &all);
+                sched_setaffinity(0, sizeof all, &all);
+            });
+        QStringList arguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")};
+        if (FBoardSetup.ControlPort)
+            arguments << QStringLiteral("--control-port") << QStringLiteral("0");
+        FBoard->start(FBoardSetup.Program, arguments + FBoardSetup.Arguments);
         if (!FBoard->waitForStarted(10000))
-            return Fail("the emulator program did not start: " + FBoardProgram.toStdString());
-        const QByteArray prefix = "listening on 127.0.0.1:";
+            return Fail("the emulator program did not start: " + FBoardSetup.Program.toStdString());
+        // Its ports, one line each, all printed before it serves.
+        auto portAfter = [](const QByteArray& Out, const QByteArray& Prefix) {
+            const qsizetype at = Out.indexOf(Prefix);
+            const qsizetype end = at < 0 ? -1 : Out.indexOf('\n', at);
+            bool ok = false;
+            const int port = end < 0 ? 0 : Out.mid(at + Prefix.size(), end - at - Prefix.size()).toInt(&ok);
+            return ok ? port : 0;
+        };
+        const QByteArray boardPrefix = "listening on 127.0.0.1:";
+        const QByteArray controlPrefix = "control port on 127.0.0.1:";
         QByteArray out;
         QDeadlineTimer deadline(10000);
-        while (!out.contains('\n') && !deadline.hasExpired() &&
+        auto complete = [&] {
+            return portAfter(out, boardPrefix) > 0 &&
+                   (!FBoardSetup.ControlPort || portAfter(out, controlPrefix) > 0);
+        };
+        while (!complete() && !deadline.hasExpired() &&
                FBoard->waitForReadyRead(int(deadline.remainingTime())))
             out += FBoard->readAllStandardOutput();
-        const qsizetype at = out.indexOf(prefix);
-        bool ok = false;
-        if (at >= 0)
-            Port = out.mid(at + prefix.size()).split('\n').value(0).trimmed().toInt(&ok);
-        return ok && Port > 0 ? true : Fail("the emulator program said no port: " + out.toStdString());
+        Port = portAfter(out, boardPrefix);
+        FControlPort = FBoardSetup.ControlPort ? portAfter(out, controlPrefix) : 0;
+        return complete() ? true : Fail("the emulator program said no port: " + out.toStdString());
     }
 
     const char* FName;
-    QString FBoardProgram;
+    TBoardProcess FBoardSetup;
     std::unique_ptr<QProcess> FBoard;
+    int FControlPort = 0;
     QTemporaryDir FRoot{QDir::tempPath() + QStringLiteral("/zcbench-desktop-XXXXXX")};
     std::unique_ptr<boardsim::Server> FServer;
     bool FMainInit = false;

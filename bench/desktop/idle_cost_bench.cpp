@@ -125,18 +125,6 @@ double ProcessCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// CPU seconds of another process, from /proc; 0 when it cannot be read.
-double OtherProcessCpuSeconds(qint64 Pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
-    if (Pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() < 13
-               ? 0
-               : (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
-
 // Times the main thread went to sleep waiting (each one a wake-up after it): its
 // voluntary context switches, from /proc; -1 when they cannot be read.
 long MainThreadWaits() {
@@ -266,7 +254,7 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines, bool LinkRest) {
         const double cpuBefore = ProcessCpuSeconds();
         const double mainBefore = ThreadCpuSeconds();
         const long waitsBefore = MainThreadWaits();
-        const double boardBefore = OtherProcessCpuSeconds(program.BoardPid());
+        const double boardBefore = zcbench::OtherProcessCpuSeconds(program.BoardPid());
         App.WindowUpdates = 0;
         App.Paints = 0;
         App.PaintsByClass.clear();
@@ -278,7 +266,7 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines, bool LinkRest) {
         const double cpu = (ProcessCpuSeconds() - cpuBefore) * scale;
         const double mainCpu = (ThreadCpuSeconds() - mainBefore) * scale;
         const long waits = MainThreadWaits() - waitsBefore;
-        const double boardCpu = (OtherProcessCpuSeconds(program.BoardPid()) - boardBefore) * scale;
+        const double boardCpu = (zcbench::OtherProcessCpuSeconds(program.BoardPid()) - boardBefore) * scale;
         const std::map<std::string, double> threadsAfter = zcbench::ThreadTimes();
         std::vector<std::pair<double, std::string>> threads;
         for (const auto& [name, seconds] : threadsAfter) {

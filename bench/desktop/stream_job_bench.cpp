@@ -1,10 +1,13 @@
 // A job of short linear moves streamed through the running program: the whole shell up
-// (DesktopBenchProgram.h), connected to the board emulator with zero execution time, so
-// the board takes each block as soon as it has it and the figure is what the program
-// (compile-runtime thread, transfer, polling thread, machine cycle, screens) delivers.
-// Measured from the board's first block to its last: moves per second and blocks per
-// second, and the CPU seconds of the busiest threads meanwhile. Target: >= 2,000 moves/s
-// (the link's own figure: bench/link/transfer_bench, BM_StreamCompiledMoves).
+// (DesktopBenchProgram.h), connected to the board emulator, run as a program of its own
+// with zero execution time, so the board takes each block as soon as it has it and the
+// figure is what the program (compile-runtime thread, transfer, polling thread, machine
+// cycle, screens) and the round trips between the two processes deliver. Both share
+// the two cores this process is pinned to.
+// Timed on the board's clock, from its request log: from the confirmation of the first
+// block to that of the last, moves per second and blocks per second; the exchanges each
+// block cost, by request; the CPU seconds of the busiest threads and of the emulator
+// from the start command to the end. Target: >= 2,000 moves/s.
 //
 //   stream_job_bench [--moves=<n>] [--runs=<n>] [--page=home|work|work3d]
 //   (default 20,000 moves of 0.05 mm, 2 runs, the work page)
@@ -15,18 +18,24 @@
 #include "osPanelsRegistration.h"
 #include "osTransferManager.h"
 
+#include <BsJson.h>
+
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 
-#include <chrono>
+#include <algorithm>
+#include <arpa/inet.h>
 #include <cstring>
 #include <map>
+#include <netinet/in.h>
+#include <optional>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Moves of 0.05 mm along X, out and back 20 mm per row, one row of 0.05 mm in Y between:
 // a finely tessellated surface.
@@ -43,89 +52,171 @@ QByteArray ShortMoves(int Moves) {
     return text + "M30\n";
 }
 
+// The emulator's control port: one JSON line out, one back.
+class TBoardControl {
+public:
+    ~TBoardControl() {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    bool Connect(int Port) {
+        FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(Port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return FFd >= 0 && ::connect(FFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    std::optional<boardsim::Json> Ask(const std::string& Line) {
+        const std::string out = Line + "\n";
+        if (::send(FFd, out.data(), out.size(), MSG_NOSIGNAL) != ssize_t(out.size()))
+            return std::nullopt;
+        size_t end;
+        while ((end = FIn.find('\n')) == std::string::npos) {
+            char buf[65536];
+            const ssize_t n = ::recv(FFd, buf, sizeof buf, 0);
+            if (n <= 0)
+                return std::nullopt;
+            FIn.append(buf, size_t(n));
+        }
+        std::optional<boardsim::Json> reply = boardsim::ParseJson(std::string_view(FIn).substr(0, end));
+        FIn.erase(0, end + 1);
+        const boardsim::Json* ok = reply ? reply->Get("ok") : nullptr;
+        return ok && ok->boolean ? reply : std::nullopt;
+    }
+    double Number(const boardsim::Json& Reply, const char* Key) {
+        const boardsim::Json* v = Reply.Get(Key);
+        return v && v->IsNumber() ? v->number : 0;
+    }
+
+private:
+    int FFd = -1;
+    std::string FIn;
+};
+
 struct TRun {
     double Seconds = 0;
-    int Blocks = 0; // taken by the board, the first one starting the clock
+    int Blocks = 0; // confirmed to the board, the first one starting the clock
     int TotalBlocks = 0;
+    // Requests between the first confirmation and the last, by command and symbol.
+    std::map<std::string, int> Requests;
     std::map<std::string, double> Threads;
+    double ProgramCpu = 0;
+    double BoardCpu = 0;
+    double Wall = 0; // from the start command to the end
     bool Ok = false;
 };
 
 // One job from the start command to the board's last block.
-TRun RunJob(boardsim::Server& Server, TTransferManager& Transfer) {
+TRun RunJob(zcbench::TDesktopBenchProgram& Program, TBoardControl& Board, TTransferManager& Transfer) {
     TRun run;
-    TKavroDataMonitor& monitor = *CNCManager->KavroDataMonitor();
-    boardsim::Machine& machine = Server.board().machine();
-    if (!CNCManager->ExecuteProgram()) {
-        std::fprintf(
-            stderr,
-            "stream_job_bench: the job did not start (start allowed %d, board state %d, alarms %zu)\n",
-            int(monitor.StartAllowed()), int(machine.State()),
-            machine.List(boardsim::AlarmList::Alarms).size());
+    const std::optional<boardsim::Json> before = Board.Ask(R"({"cmd":"log","from":1e15})");
+    if (!before) {
+        std::fprintf(stderr, "stream_job_bench: the emulator's log did not answer\n");
         return run;
     }
-    // The board's count, looked at every millisecond on the main thread, which otherwise
-    // serves its event loop as the program does (screens, hand-overs). The job ends when
-    // the board is idle again.
-    Clock::time_point first{}, last{};
-    std::map<std::string, double> threadsAtFirst, threadsAtLast;
-    int taken = 0;
+    const double logFrom = Board.Number(*before, "next");
+    const std::map<std::string, double> threadsBefore = zcbench::ThreadTimes();
+    const double boardBefore = zcbench::OtherProcessCpuSeconds(Program.BoardPid());
+    QElapsedTimer wall;
+    wall.start();
+    if (!CNCManager->ExecuteProgram()) {
+        std::fprintf(stderr, "stream_job_bench: the job did not start\n");
+        return run;
+    }
+    // The board's state every 50 ms: often enough to see the end, too seldom to cost.
+    constexpr int IdleState = 3;
     bool running = false, done = false;
     QEventLoop loop;
     QTimer watch;
-    watch.setTimerType(Qt::PreciseTimer);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        // The board starts its count again when the job starts.
-        const bool idle = machine.State() == boardsim::MachineState::Idle;
-        running = running || !idle;
-        const int now = running ? machine.BlocksTaken() : 0;
-        if (now > taken) {
-            last = Clock::now();
-            threadsAtLast = zcbench::ThreadTimes();
-            if (taken == 0) {
-                first = last;
-                threadsAtFirst = threadsAtLast;
-            }
-            taken = now;
+        const std::optional<boardsim::Json> m = Board.Ask(R"({"cmd":"machine"})");
+        if (!m) {
+            loop.quit();
+            return;
         }
-        if (taken > 0 && idle) {
+        const bool idle = int(Board.Number(*m, "state")) == IdleState;
+        running = running || !idle;
+        if (running && idle && Board.Number(*m, "blocksTaken") > 0) {
             done = true;
             loop.quit();
         }
     });
     QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-    watch.start(1);
+    watch.start(50);
     loop.exec();
     watch.stop();
-    if (!done || taken < 2) {
-        std::fprintf(stderr, "stream_job_bench: the job did not end (%d blocks taken)\n", taken);
+    run.Wall = double(wall.elapsed()) / 1000;
+    run.BoardCpu = zcbench::OtherProcessCpuSeconds(Program.BoardPid()) - boardBefore;
+    for (const auto& [name, seconds] : zcbench::ThreadTimes()) {
+        const auto b = threadsBefore.find(name);
+        run.Threads[name] = seconds - (b == threadsBefore.end() ? 0 : b->second);
+        run.ProgramCpu += run.Threads[name];
+    }
+    if (!done) {
+        std::fprintf(stderr, "stream_job_bench: the job did not end\n");
         return run;
     }
-    for (const auto& [name, seconds] : threadsAtLast) {
-        const auto before = threadsAtFirst.find(name);
-        run.Threads[name] = seconds - (before == threadsAtFirst.end() ? 0 : before->second);
+
+    const std::optional<boardsim::Json> log =
+        Board.Ask(R"({"cmd":"log","from":)" + std::to_string(uint64_t(logFrom)) + "}");
+    const boardsim::Json* entries = log ? log->Get("log") : nullptr;
+    if (!entries || entries->array.empty() || Board.Number(entries->array.front(), "seq") != logFrom) {
+        std::fprintf(stderr, "stream_job_bench: the emulator's log does not hold the whole job\n");
+        return run;
     }
-    run.Seconds = std::chrono::duration<double>(last - first).count();
-    run.Blocks = taken;
+    auto text = [](const boardsim::Json& E, const char* Key) {
+        const boardsim::Json* v = E.Get(Key);
+        return v && v->IsString() ? v->string : std::string();
+    };
+    auto confirms = [&](const boardsim::Json& E) {
+        return text(E, "command") == "W" && text(E, "symbol") == "IMED.OutputBlockIndex" &&
+               text(E, "error").empty();
+    };
+    size_t first = entries->array.size(), last = 0;
+    for (size_t i = 0; i < entries->array.size(); ++i)
+        if (confirms(entries->array[i])) {
+            first = std::min(first, i);
+            last = i;
+            ++run.Blocks;
+        }
+    if (run.Blocks < 2) {
+        std::fprintf(stderr, "stream_job_bench: %d blocks confirmed\n", run.Blocks);
+        return run;
+    }
+    for (size_t i = first + 1; i <= last; ++i) {
+        const boardsim::Json& e = entries->array[i];
+        const std::string command = text(e, "command");
+        std::string key = command.empty() ? std::string("(continuation)") : command + " " + text(e, "symbol");
+        if (const double count = Board.Number(e, "count"); count > 0)
+            key +=
+                "[" + std::to_string(int(Board.Number(e, "index"))) + "," + std::to_string(int(count)) + "]";
+        ++run.Requests[key];
+    }
+    run.Seconds = (Board.Number(entries->array[last], "t") - Board.Number(entries->array[first], "t")) / 1000;
     run.TotalBlocks = Transfer.TotalBlocks();
-    zcbench::WaitUntil([&] { return monitor.StateMachine() == smIdle; }, 30000);
-    run.Ok = true;
+    zcbench::WaitUntil([] { return CNCManager->KavroDataMonitor()->StateMachine() == smIdle; }, 30000);
+    run.Ok = run.Seconds > 0;
     return run;
 }
 
 int RunBench(int Moves, int Runs, TViewMode Page) {
     RegisterOpenFilePage();
     RegisterWorkPages();
-    zcbench::TDesktopBenchProgram program("stream_job_bench");
+    zcbench::TBoardProcess board;
+    board.Program = QStringLiteral(ZC_BOARD_PROGRAM);
+    board.Arguments = {QStringLiteral("--zero-time")};
+    board.OnAllCores = false;
+    board.ControlPort = true;
+    zcbench::TDesktopBenchProgram program("stream_job_bench", board);
     if (!program.Start())
         return 1;
+    TBoardControl control;
+    if (!control.Connect(program.ControlPort())) {
+        std::fprintf(stderr, "stream_job_bench: the emulator's control port did not answer\n");
+        return 1;
+    }
     TDesktopFrame* frame = program.Frame();
-    // The emulator's request log is for tests; kept short, its growth costs nothing here.
-    program.Server().board().SetLogLimit(1000);
-    boardsim::MachineSettings settings = program.Server().board().machine().Settings();
-    settings.zeroTime = true;
-    program.Server().board().machine().SetSettings(settings);
-
     const QString file = program.Folder() + QStringLiteral("/moves.ngc");
     {
         QFile f(file);
@@ -143,11 +234,13 @@ int RunBench(int Moves, int Runs, TViewMode Page) {
     zcbench::WaitUntil([] { return false; }, 2000);
 
     TTransferManager& transfer = *CNCManager->TransferManager();
-    std::printf("stream_job_bench: %d moves of 0.05 mm, zero execution time on the board\n", Moves);
+    std::printf("stream_job_bench: %d moves of 0.05 mm, the emulator as its own program, zero execution "
+                "time\n",
+                Moves);
     std::fflush(stdout);
     bool ok = true;
     for (int r = 0; r < Runs && ok; ++r) {
-        const TRun run = RunJob(program.Server(), transfer);
+        const TRun run = RunJob(program, control, transfer);
         ok = run.Ok;
         if (!ok)
             break;
@@ -155,14 +248,22 @@ int RunBench(int Moves, int Runs, TViewMode Page) {
         for (const auto& [name, seconds] : run.Threads)
             threads.emplace_back(seconds, name);
         std::sort(threads.rbegin(), threads.rend());
-        // Between the first block and the last the board took Blocks - 1 of them.
+        // Between the first confirmation and the last the board took Blocks - 1 blocks.
         const double blocksPerSecond = (run.Blocks - 1) / run.Seconds;
         const double movesPerBlock = double(Moves) / std::max(run.Blocks, run.TotalBlocks);
-        std::printf("  run %d: %.2f s   %.0f moves/s   %.0f blocks/s (%d of %d blocks taken)\n", r + 1,
-                    run.Seconds, blocksPerSecond * movesPerBlock, blocksPerSecond, run.Blocks,
-                    run.TotalBlocks);
-        std::printf("         CPU-s of the busiest threads:");
-        for (size_t i = 0; i < threads.size() && i < 5; ++i)
+        std::printf("  run %d: %.2f s   %.0f moves/s   %.0f blocks/s (%d of %d blocks)\n", r + 1, run.Seconds,
+                    blocksPerSecond * movesPerBlock, blocksPerSecond, run.Blocks, run.TotalBlocks);
+        int exchanges = 0;
+        for (const auto& [request, n] : run.Requests)
+            exchanges += n;
+        std::printf("         exchanges per block: %.2f =", double(exchanges) / (run.Blocks - 1));
+        for (const auto& [request, n] : run.Requests)
+            if (double(n) / (run.Blocks - 1) >= 0.01)
+                std::printf(" %.2f %s,", double(n) / (run.Blocks - 1), request.c_str());
+        std::printf("\n         CPU-s in %.2f s from the start command: program %.2f, emulator %.2f; busiest "
+                    "threads:",
+                    run.Wall, run.ProgramCpu, run.BoardCpu);
+        for (size_t i = 0; i < threads.size() && i < 4; ++i)
             std::printf(" %s %.2f", threads[i].second.c_str(), threads[i].first);
         std::printf("\n");
         std::fflush(stdout);
@@ -194,6 +295,6 @@ int main(int argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
-    std::printf("stream_job_bench: pinned to %d cores\n", cores);
+    std::printf("stream_job_bench: pinned to %d cores, the emulator with it\n", cores);
     return RunBench(moves, runs, page);
 }

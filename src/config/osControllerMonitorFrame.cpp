@@ -7,10 +7,12 @@
 #include "osControllerSettings.h"
 #include "osDialogUtils.h"
 #include "osGNUGetTextUtils.h"
+#include "osHTMLUtils.h"
 #include "osICNCManager.h"
 #include "osIMachineControl.h"
 #include "osMessagesManager.h"
 #include "osProgramSettings.h"
+#include "osStyledWidgets.h"
 #include "osTranslate.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -215,10 +217,8 @@ QVariant TControllerMonitorGridModel::data(const QModelIndex& Index, int Role) c
     case Qt::TextAlignmentRole:
         return column == DescriptionColumn() ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                              : QVariant(Qt::AlignCenter);
-    case Qt::BackgroundRole:
-        if (forcingColumn)
-            return QApplication::palette().brush(FCanForce ? QPalette::Base : QPalette::Button);
-        return QVariant();
+    case cmgr_Greyed:
+        return forcingColumn && !FCanForce;
     case cmgr_CellKind:
         if (FKind != cmgk_Analog && column == ciState && held)
             return cmck_Led;
@@ -373,7 +373,10 @@ void TControllerMonitorGridDelegate::paint(QPainter* Painter, const QStyleOption
         QTextDocument document;
         document.setDocumentMargin(0);
         document.setDefaultFont(Option.font);
-        document.setHtml(Index.data(Qt::DisplayRole).toString());
+        document.setHtml(
+            ReadableHtml(Index.data(Qt::DisplayRole).toString(), option.backgroundBrush.style() == Qt::NoBrush
+                                                                     ? option.palette.color(QPalette::Base)
+                                                                     : option.backgroundBrush.color()));
         document.setTextWidth(Option.rect.width());
         const int top =
             Option.rect.top() + std::max(0, (Option.rect.height() - int(document.size().height())) / 2);
@@ -382,6 +385,14 @@ void TControllerMonitorGridDelegate::paint(QPainter* Painter, const QStyleOption
         document.drawContents(Painter);
     }
     Painter->restore();
+}
+
+void TControllerMonitorGridDelegate::initStyleOption(QStyleOptionViewItem* Option,
+                                                     const QModelIndex& Index) const {
+    QStyledItemDelegate::initStyleOption(Option, Index);
+    // The grid's own colours, so the cell follows the form's theme.
+    if (Index.data(cmgr_Greyed).toBool())
+        Option->backgroundBrush = Option->palette.brush(QPalette::Button);
 }
 
 QWidget* TControllerMonitorGridDelegate::createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
@@ -842,8 +853,9 @@ void TControllerMonitorFrame::UpdateInfoPanel(bool Valid, const TBoardMonitorRea
     };
     for (int i = 0; i < InfoRows; ++i)
         SetText(FInfoValues[size_t(i)], MonitorPanelText(texts[i]));
-    SetText(FFeaturesLabel, MonitorHtmlForRichText(MonitorFeaturesHtml(f1, info.KavroCPUID,
-                                                                       [](const char* T) { return Tr(T); })));
+    const QString features =
+        MonitorHtmlForRichText(MonitorFeaturesHtml(f1, info.KavroCPUID, [](const char* T) { return Tr(T); }));
+    SetText(FFeaturesLabel, ReadableHtml(features, FFeaturesLabel->palette().color(QPalette::Window)));
 }
 
 void TControllerMonitorFrame::UpdateOverridePanel(bool Read) {
@@ -890,4 +902,8 @@ void TControllerMonitorFrame::UpdateJogPanel(bool Missing, const TBoardMonitorRe
     FJogPulseLabel->setVisible(panel.PulseVisible);
     FJogPulses->setVisible(panel.PulseVisible);
     SetText(FJogPulses, panel.PulseText);
+}
+
+void TControllerMonitorFrame::UpdateTheme() {
+    ApplyFormStyle(this, FPanelsView);
 }

@@ -34,6 +34,7 @@ enum TMonitorGridRole {
     cmgr_Outlined,                    // bool: a forced analog value
     cmgr_EditorItems,                 // QStringList of a drop-down; absent: a line edit
     cmgr_Description,                 // bool: a description, stored as it is typed
+    cmgr_Greyed,                      // bool: a forcing cell that cannot be used, in the button face
 };
 enum TMonitorCellKind { cmck_Text, cmck_Html, cmck_Led };
 
@@ -120,6 +121,9 @@ public:
                           const QModelIndex& Index) const override;
     void setEditorData(QWidget* Editor, const QModelIndex& Index) const override;
     void setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override;
 };
 
 // A 21 x 21 LED picture; the picture is only reassigned when the state changes.
@@ -152,7 +156,8 @@ public:
     void UpdateAfterSoftOnShow() override {}
     void UpdateConfiguration() override {}
     void UpdateObjects() override;
-    void UpdateTheme() override {}
+    // The style's form colours; the section list in the style's letters.
+    void UpdateTheme() override;
 
     bool CanForce() const { return FCanForce; }
     TControllerMonitorSmartSymbols SmartSymbols() const { return FSmartSymbols; }

@@ -13,10 +13,12 @@
 #include "osExceptionUtils.h"
 #include "osGCodeEditor.h"
 #include "osGNUGetTextUtils.h"
+#include "osHTMLUtils.h"
 #include "osIMachineControl.h"
 #include "osMessagesManager.h"
 #include "osProgramSettings.h"
 #include "osStartup.h"
+#include "osStyledWidgets.h"
 #include "osSVGImagesRepository.h"
 #include "osSwitchToggle.h"
 #include "osTranslate.h"
@@ -52,7 +54,6 @@ namespace {
 
 constexpr int kTreeWidth = 260;
 constexpr int kInitMargin = 8;
-const char* const kRedStyle = "color: #FF0000;";
 
 // clang-format off
 // The label naming the M-code that switches an output off.
@@ -909,15 +910,22 @@ void TControllerSettingsFrame::RetranslateControls() {
             else if (auto* g = qobject_cast<QGroupBox*>(t.Target))
                 g->setTitle(ZTr(t.English));
         }
-        if (auto* info = qobject_cast<QLabel*>(FindControl(QStringLiteral("ScanLaserInfoLabel"))))
-            info->setText(
-                QStringLiteral("<font color=\"#0000FF\">%1<br>%2</font>")
-                    .arg(ZTr("N1 Measure is for the Laser Closest Measure to Object.").toHtmlEscaped(),
-                         ZTr("Nn Measure is for the Laser Furthest Measure from Object.").toHtmlEscaped()));
+        UpdateScanLaserInfo();
         FTitleLabel->setText(ZTr("Recovering Data..."));
     }
     RefreshSection();
     FUnitsMode = unmdMM;
+}
+
+void TControllerSettingsFrame::UpdateScanLaserInfo() {
+    auto* info = qobject_cast<QLabel*>(FindControl(QStringLiteral("ScanLaserInfoLabel")));
+    if (!info)
+        return;
+    const QString html =
+        QStringLiteral("<font color=\"#0000FF\">%1<br>%2</font>")
+            .arg(ZTr("N1 Measure is for the Laser Closest Measure to Object.").toHtmlEscaped(),
+                 ZTr("Nn Measure is for the Laser Furthest Measure from Object.").toHtmlEscaped());
+    info->setText(ReadableHtml(html, info->palette().color(QPalette::Window)));
 }
 
 void TControllerSettingsFrame::SelectSection(int Section) {
@@ -994,7 +1002,12 @@ void TControllerSettingsFrame::ApplyDisplay(const TBoardSettingsSectionDisplay& 
             if (d.Text && label->text() != *d.Text)
                 label->setText(*d.Text);
             if (d.Color) {
-                const QString style = *d.Color == TBoardColorRole::Red ? QLatin1String(kRedStyle) : QString();
+                const QString style =
+                    *d.Color == TBoardColorRole::Red
+                        ? QStringLiteral("color: %1;")
+                              .arg(ReadableOn(QColor(Qt::red), label->palette().color(QPalette::Window))
+                                       .name())
+                        : QString();
                 if (label->styleSheet() != style)
                     label->setStyleSheet(style);
             }
@@ -1103,5 +1116,13 @@ void TControllerSettingsFrame::StoreFlag(QObject* Control, bool On) {
     if (FInInit || FInUpdate || FStopped)
         return;
     FSettings->SetValueByName(Control->objectName(), On ? 1 : 0);
+    RefreshSection();
+}
+
+void TControllerSettingsFrame::UpdateTheme() {
+    if (!ApplyFormStyle(this, FPanelsView))
+        return;
+    // The coloured texts are made for the background they stand on.
+    UpdateScanLaserInfo();
     RefreshSection();
 }

@@ -60,7 +60,8 @@ public:
     void RefreshSection();
     // The live board read-outs: the scan laser rows and the override inputs.
     void UpdateObjects();
-    void UpdateTheme() {}
+    // The style's form colours; the section list in the style's letters.
+    void UpdateTheme();
 
     // EXPORT and IMPORT of the page: the edited set to and from a file the installer
     // picks. Import replaces the set only after a whole read.
@@ -115,6 +116,8 @@ private:
     void ConnectHandlers();
     void RunInitPhase();
     void RetranslateControls();
+    // The scan laser's note in its blue, readable on the form.
+    void UpdateScanLaserInfo();
     void RefillList(QComboBox* Combo, const QStringList& Items);
     void ApplyDisplay(const TBoardSettingsSectionDisplay& Display);
     void LoadMacro();

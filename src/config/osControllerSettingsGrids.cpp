@@ -6,6 +6,7 @@
 #include "osExceptionUtils.h"
 #include "osMessagesManager.h"
 #include "osNumberFormat.h"
+#include "osStyledWidgets.h"
 #include "osTranslate.h"
 #include "osUnitsUtils.h"
 
@@ -122,10 +123,12 @@ QVariant TBoardParameterGridModel::data(const QModelIndex& Index, int Role) cons
             return int(Qt::AlignCenter);
         return int((column == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
-    if (Role == Qt::BackgroundRole) {
-        if (FKind == bgrdRTCP && column >= 2)
-            return QColor(QLatin1String(BoardGridInfoColor));
-        return {};
+    if (Role == Qt::BackgroundRole || Role == Qt::ForegroundRole) {
+        if (FKind != bgrdRTCP || column < 2)
+            return {};
+        // The information cells keep their colour in every theme, and a text that reads on it.
+        const QColor info{QLatin1String(BoardGridInfoColor)};
+        return Role == Qt::BackgroundRole ? info : TextColorOn(info);
     }
     if (Role != Qt::DisplayRole && Role != Qt::EditRole)
         return {};

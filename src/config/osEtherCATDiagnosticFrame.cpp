@@ -5,6 +5,8 @@
 #include "osConfigLog.h"
 #include "osExceptionUtils.h"
 #include "osGNUGetTextUtils.h"
+#include "osHTMLUtils.h"
+#include "osStyledWidgets.h"
 #include "osTranslate.h"
 #include "osTThreadWrapper.h"
 
@@ -202,7 +204,9 @@ void TEtherCATDiagnosticFrame::ShowPhaseMessage() {
     const QString message = EtherCATPhaseMessage(GetPhase(), FData, Tr, &error);
     FInfoGrid->setVisible(message.isEmpty());
     FInfoMessage->setVisible(!message.isEmpty());
-    const QString html = message.isEmpty() ? QString() : MessageHtml(message, error);
+    const QString html = message.isEmpty() ? QString()
+                                           : ReadableHtml(MessageHtml(message, error),
+                                                          FInfoMessage->palette().color(QPalette::Window));
     if (FInfoMessage->text() != html)
         FInfoMessage->setText(html);
     FInUpdate = false;
@@ -226,4 +230,8 @@ void TEtherCATDiagnosticFrame::RetranslateGrid() {
     }
     if (GetPhase() == ecdp_Done)
         ShowData();
+}
+
+void TEtherCATDiagnosticFrame::UpdateTheme() {
+    ApplyFormStyle(this);
 }

@@ -28,7 +28,8 @@ public:
     void UpdateAfterSoftOnShow() override {}
     void UpdateConfiguration() override;
     void UpdateObjects() override {}
-    void UpdateTheme() override {}
+    // The style's form colours.
+    void UpdateTheme() override;
 
     TEtherCATDiagnosticPhase GetPhase() const;
     // The timer's step (tests call it without waiting for the timer).

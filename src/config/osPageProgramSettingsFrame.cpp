@@ -67,8 +67,6 @@ TPageProgramSettingsFrame::TPageProgramSettingsFrame(QWidget* Parent, IMachineCo
         connect(action, &QAction::triggered, this, [this, action] { ActionMainExecute(action); });
         *a.Action = action;
     }
-    // The update check comes with the update manager; its place stays empty until then.
-    FUpdateProgramAction->SetHideContents(true);
 
     const TMessagesManager* messages = Control.MessagesManager();
     FMessagesManager = messages ? messages->Clone() : std::make_unique<TMessagesManager>();
@@ -168,8 +166,8 @@ void TPageProgramSettingsFrame::UpdateObjects() {
 }
 
 void TPageProgramSettingsFrame::UpdateTheme() {
-    // The editor keeps the platform's look; only the column follows the style.
     TButtonsPageFrame::UpdateTheme();
+    FProgramSettingsFrame->UpdateTheme();
 }
 
 void TPageProgramSettingsFrame::ActionMainExecute(TAggButtonAction* Action) {

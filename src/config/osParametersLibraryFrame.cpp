@@ -4,6 +4,7 @@
 #include "osGNUGetTextUtils.h"
 #include "osNGCParameters.h"
 #include "osParametersLibraryRules.h"
+#include "osStyledWidgets.h"
 #include "osToolsLibraryRules.h"
 #include "osTranslate.h"
 #include "osUnitsUtils.h"
@@ -83,9 +84,14 @@ QVariant TParametersModel::data(const QModelIndex& Index, int Role) const {
         return ParametersCellText(FParameters, n, Index.column(), GetCurrentUnitsMode(), Tr);
     case Qt::EditRole:
         return ParametersEditText(FParameters, n, Index.column(), GetCurrentUnitsMode());
-    case Qt::BackgroundRole: {
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole: {
         const QRgb c = ParametersCellColor(FParameters, FTab, n, Index.column(), FFrame.Feature5());
-        return c == ParametersNoColor ? QVariant() : QVariant(QBrush(QColor::fromRgb(c)));
+        if (c == ParametersNoColor)
+            return {};
+        // A coloured cell keeps its colour in every theme, and a text that reads on it.
+        const QColor cell = QColor::fromRgb(c);
+        return QBrush(Role == Qt::BackgroundRole ? cell : TextColorOn(cell));
     }
     case Qt::TextAlignmentRole:
         return int(Index.column() == pcDescription ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
@@ -300,4 +306,8 @@ void TParametersLibraryFrame::resizeEvent(QResizeEvent* Event) {
     const int gridSpace = qMax(0, available - tabBar - 4);
     const int rows = gridSpace / RowHeight;
     FTabs->setGeometry(0, 0, width(), tabBar + rows * RowHeight + 4 + 4);
+}
+
+void TParametersLibraryFrame::UpdateTheme() {
+    ApplyFormStyle(this);
 }

@@ -78,7 +78,8 @@ public:
     void UpdateAfterSoftOnShow() override {}
     void UpdateConfiguration() override {}
     void UpdateObjects() override;
-    void UpdateTheme() override {}
+    // The style's form colours.
+    void UpdateTheme() override;
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;

@@ -13,6 +13,7 @@
 #include "osProgramSettingsPages.h"
 #include "osProgramSettingsRules.h"
 #include "osProgramSettingsTable.h"
+#include "osStyledWidgets.h"
 #include "osTranslate.h"
 
 #include <QApplication>
@@ -47,9 +48,10 @@ constexpr int kTreeWidth = 280;
 constexpr int kDescriptionsNoteGap = 16;
 constexpr const char* kMapdHeading = "Machine Axes Positions when CNC is Disconnected - MAPD";
 
-// Greyed controls take the button face, enabled ones the window colour.
-void SetColorRole(QWidget* Widget, bool WindowColor) {
-    const QColor wanted = QApplication::palette().color(WindowColor ? QPalette::Base : QPalette::Button);
+// Greyed controls take the button face, enabled ones the field colour, both of the form
+// (Form's palette) they are on.
+void SetColorRole(QWidget* Widget, const QPalette& Form, bool WindowColor) {
+    const QColor wanted = Form.color(WindowColor ? QPalette::Base : QPalette::Button);
     if (Widget->palette().color(QPalette::Base) == wanted)
         return;
     QPalette palette = Widget->palette();
@@ -366,8 +368,9 @@ void TProgramSettingsFrame::UpdateControls() {
                     c.Edit->setText(s.Text);
                 if (c.Info->FileFilter) {
                     // A missing file reads red; it is stored all the same.
-                    const QColor wanted =
-                        s.Missing ? QColor(Qt::red) : QApplication::palette().color(QPalette::Text);
+                    const QColor wanted = s.Missing
+                                              ? ReadableOn(QColor(Qt::red), palette().color(QPalette::Base))
+                                              : palette().color(QPalette::Text);
                     if (c.Edit->palette().color(QPalette::Text) != wanted) {
                         QPalette palette = c.Edit->palette();
                         palette.setColor(QPalette::Text, wanted);
@@ -376,13 +379,13 @@ void TProgramSettingsFrame::UpdateControls() {
                 }
                 c.Shown = s.Text;
                 SetEnabled(c.Edit, s.Enabled);
-                SetColorRole(c.Edit, s.WindowColor);
+                SetColorRole(c.Edit, palette(), s.WindowColor);
             }
             if (c.List) {
                 if (c.List->currentIndex() != s.ItemIndex)
                     c.List->setCurrentIndex(s.ItemIndex);
                 SetEnabled(c.List, s.Enabled);
-                SetColorRole(c.List, s.WindowColor);
+                SetColorRole(c.List, palette(), s.WindowColor);
             }
             if (c.Check) {
                 if (c.Check->isChecked() != s.Checked)
@@ -787,7 +790,7 @@ void TProgramSettingsFrame::UpdateAccessLevels() {
         FPasswordsShown[i] = passwords[i];
         SetEnabled(FPasswords[i], page.PasswordsEnabled);
         SetEnabled(FPasswordLabels[i], page.PasswordsEnabled);
-        SetColorRole(FPasswords[i], page.PasswordsEnabled);
+        SetColorRole(FPasswords[i], palette(), page.PasswordsEnabled);
     }
     const int count = std::min(levels->GetCount(), FAccessLevelsGrid->rowCount());
     for (int row = 0; row < count; ++row) {
@@ -996,4 +999,11 @@ void TProgramSettingsFrame::SnapDescriptionGrids() {
     const int height = WholeRowsGridHeight(available, fixed, first->verticalHeader()->defaultSectionSize());
     for (QTableView* view : FDescriptionViews)
         view->setGeometry(0, 0, view->parentWidget()->width(), height);
+}
+
+void TProgramSettingsFrame::UpdateTheme() {
+    if (!ApplyFormStyle(this, FPanelsView))
+        return;
+    // The controls' own field colours follow the form's.
+    UpdateControls();
 }

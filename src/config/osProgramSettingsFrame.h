@@ -74,6 +74,8 @@ public:
     void DoRetranslate();
     // Commits an edit that was typed in but not left yet (SAVE without leaving it).
     void CommitPendingEdit();
+    // The style's form colours, the section list in the style's letters.
+    void UpdateTheme();
 
     QTreeWidget* PanelsView() const { return FPanelsView; }
     int NodeIndex() const { return FNodeIndex; }

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -174,7 +175,11 @@ void TSpectraFrame::Redraw() {
             painter.drawLine(t.X, height - 1, t.X, top);
             const QString label = QString::number(t.Wavelength);
             const int textWidth = painter.fontMetrics().horizontalAdvance(label);
-            painter.drawText(t.X - textWidth / 2, top - painter.fontMetrics().descent(), label);
+            // Centred on its tick, but whole: the labels of ticks at the bar's ends stay inside it.
+            int left = t.X - textWidth / 2;
+            if (t.X >= 0 && t.X <= width)
+                left = std::clamp(left, 0, std::max(0, width - textWidth));
+            painter.drawText(left, top - painter.fontMetrics().descent(), label);
         }
     }
     FImage->update();

@@ -2,6 +2,7 @@
 
 #include "osCheckboxFrame.h"
 #include "osGNUGetTextUtils.h"
+#include "osStyledWidgets.h"
 #include "osSVGImagesRepository.h"
 #include "osToolsLibraryRules.h"
 #include "osTranslate.h"
@@ -93,6 +94,10 @@ QVariant TToolsLibraryModel::data(const QModelIndex& Index, int Role) const {
         return ToolsLibraryEditText(FTools, Index.row(), Index.column(), GetCurrentUnitsMode());
     case Qt::BackgroundRole:
         return QBrush(QColor(ToolsLibraryCellColor(FTools, Index.row(), Index.column(), FUseSlotID)));
+    case Qt::ForegroundRole:
+        // The cells keep their colours in every theme, and a text that reads on them.
+        return QBrush(
+            TextColorOn(QColor(ToolsLibraryCellColor(FTools, Index.row(), Index.column(), FUseSlotID))));
     case Qt::TextAlignmentRole:
         return ToolsLibraryCellAlignment(Index.column());
     default:
@@ -557,4 +562,8 @@ void TToolsLibraryFrame::resizeEvent(QResizeEvent* Event) {
     const QRect r = rect();
     FToolsPanel->setGeometry(0, 0, r.width(), qMax(0, r.height() - 6));
     FEmptyPanel->setGeometry(r);
+}
+
+void TToolsLibraryFrame::UpdateTheme() {
+    ApplyFormStyle(this);
 }

@@ -106,7 +106,8 @@ public:
     void UpdateConfiguration() override {}
     // Recomputes CanSave and the actions; repaints when someone else changed the table.
     void UpdateObjects() override;
-    void UpdateTheme() override {}
+    // The style's form colours.
+    void UpdateTheme() override;
 
     // A message of a commit, shown after the editor has closed.
     void PostMessage(int Kind, const QString& Text);

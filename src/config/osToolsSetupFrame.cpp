@@ -5,6 +5,7 @@
 #include "osDialogUtils.h"
 #include "osEditorScrollBar.h"
 #include "osGNUGetTextUtils.h"
+#include "osHTMLUtils.h"
 #include "osIMachineControl.h"
 #include "osMachineStatus.h"
 #include "osMacroCallCode.h"
@@ -94,6 +95,8 @@ QPixmap SlotPicture(int Picture, bool Marked) {
 constexpr int kGridHeight = 352;
 constexpr int kRowHeight = 60;
 constexpr int kTitleWidth = 100;
+// Between a title and its cell's edges.
+constexpr int kTitleMargin = 8;
 
 void ArrangeRows(QTableView* Grid) {
     const int picture = kGridHeight - 2 * Grid->frameWidth() - 4 * kRowHeight;
@@ -435,6 +438,7 @@ TToolsSetupFrame::TToolsSetupFrame(IMachineControl& Control, TNGCTools& Tools, Q
     FStopButton->SetAction(Action(tsaStop));
     FStopButton->SetImageEnabledName(QStringLiteral("cnc-stop"));
     FStopButton->SetImageDisabledName(QStringLiteral("cnc-stop"));
+    FStopButton->SetImageCollection(SharedSVGImages());
     FStopButton->setFixedSize(120, 120);
 
     auto* spindle = new QVBoxLayout;
@@ -508,6 +512,8 @@ void TToolsSetupFrame::Retranslate() {
     FSpindleTitle->setText(Tr("SPINDLE STATE"));
     FStopTitle->setText(Tr("STOP COMMAND"));
     FSlotsModel->headerDataChanged(Qt::Vertical, 0, atrCount - 1);
+    // Titles of another language may need another width.
+    ArrangeColumns();
 }
 
 void TToolsSetupFrame::UpdateFields() {
@@ -684,17 +690,27 @@ void TToolsSetupFrame::resizeEvent(QResizeEvent* Event) {
     ArrangeColumns();
 }
 
+int TToolsSetupFrame::TitleColumnWidth() const {
+    const QFontMetrics metrics(FSlotsGrid->verticalHeader()->font());
+    int widest = 0;
+    for (int r = 0; r < atrCount; ++r)
+        widest = std::max(widest, metrics.horizontalAdvance(
+                                      FSlotsModel->headerData(r, Qt::Vertical, Qt::DisplayRole).toString()));
+    return std::max(kTitleWidth, widest + 2 * kTitleMargin);
+}
+
 void TToolsSetupFrame::ArrangeColumns() {
-    // Ten slots visible; the titles take the rest.
+    // Ten slots visible; the titles take the rest, and at least what their words need.
     const int inner = FSlotsGrid->width() - 2 * FSlotsGrid->frameWidth();
-    const int column = std::max((inner - kTitleWidth) / 10, 20);
-    FSlotsGrid->verticalHeader()->setFixedWidth(std::max(inner - 10 * column, kTitleWidth));
+    const int titles = TitleColumnWidth();
+    const int column = std::max((inner - titles) / 10, 20);
+    FSlotsGrid->verticalHeader()->setFixedWidth(std::max(inner - 10 * column, titles));
     for (int c = 0; c < FSlots; ++c)
         FSlotsGrid->setColumnWidth(c, column);
-    const int titles = FSlotsGrid->verticalHeader()->width();
-    FLoadedGrid->setColumnWidth(0, titles);
+    FLoadedGrid->setColumnWidth(0, FSlotsGrid->verticalHeader()->width());
     FLoadedGrid->setColumnWidth(1, column);
-    FLoadedGrid->setFixedWidth(titles + column + 2 * FLoadedGrid->frameWidth());
+    FLoadedGrid->setFixedWidth(FSlotsGrid->verticalHeader()->width() + column +
+                               2 * FLoadedGrid->frameWidth());
     BarMoved(FBar->value());
 }
 
@@ -743,6 +759,7 @@ void TToolsSetupFrame::UpdateTheme() {
         grid->setFont(cells);
         grid->verticalHeader()->setFont(cells);
     }
+    ArrangeColumns();
 }
 
 void TToolsSetupFrame::UpdateObjects() {
@@ -760,7 +777,8 @@ void TToolsSetupFrame::UpdateObjects() {
             FLoadedModel->Repaint();
             FSlotsModel->Repaint();
         }
-        const QString html = SpindleStateHTML(connected, status.Monitor.SpindleStatus(), Tr);
+        const QString html = ReadableHtml(SpindleStateHTML(connected, status.Monitor.SpindleStatus(), Tr),
+                                          FSpindleState->palette().color(QPalette::Window));
         if (FSpindleState->text() != html)
             FSpindleState->setText(html);
         if (status.State != FState) {

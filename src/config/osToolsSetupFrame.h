@@ -139,6 +139,8 @@ private:
     void SetLoadedTool(int ToolID);
     void SendMDI(const QString& Text);
     void ArrangeColumns();
+    // The titles' column: the widest title in the grids' letters, never under 100 px.
+    int TitleColumnWidth() const;
     void BarMoved(int Value);
     bool SlotsEditing() const;
     bool LoadedEditing() const;

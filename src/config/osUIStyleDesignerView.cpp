@@ -1,11 +1,37 @@
 #include "osUIStyleDesignerView.h"
 
+#include "osConfigLog.h"
 #include "osGNUGetTextUtils.h"
 #include "osTranslate.h"
 #include "osUIStyleDesignerFrame.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+QPoint PlaceBesideMainWindow(const QRect& Main, const QList<QRect>& Screens, const QSize& Size,
+                             bool& OnScreen) {
+    OnScreen = true;
+    const int top = Main.top() + (Main.height() - Size.height()) / 2;
+    // Right of the main window, then left of it, at its middle height as far as the screen allows.
+    for (const int left : {Main.right() + 1, Main.left() - Size.width()}) {
+        for (const QRect& area : Screens) {
+            const QRect place(QPoint(left, std::clamp(top, area.top(), area.bottom() + 1 - Size.height())),
+                              Size);
+            if (area.contains(place))
+                return place.topLeft();
+        }
+    }
+    for (const QRect& area : Screens) {
+        if (!area.intersects(Main) && area.width() >= Size.width() && area.height() >= Size.height())
+            return {area.left() + (area.width() - Size.width()) / 2,
+                    area.top() + (area.height() - Size.height()) / 2};
+    }
+    OnScreen = false;
+    return {Main.right() + 1, Main.top()};
+}
 
 TUIStyleDesignerView::TUIStyleDesignerView(QWidget* Desktop) : QWidget(Desktop, Qt::Tool) {
     setObjectName(QStringLiteral("UIStyleDesignerView"));
@@ -33,12 +59,19 @@ void TUIStyleDesignerView::showEvent(QShowEvent* Event) {
     if (FPlaced)
         return;
     FPlaced = true;
-    // Over the main window, at the right edge of its screen.
     const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
-    QScreen* screen = main ? main->screen() : this->screen();
-    if (!screen)
+    if (!main)
         return;
-    const QRect area = screen->availableGeometry();
-    const QSize size = frameGeometry().size();
-    move(area.right() - size.width() + 1, area.top() + (area.height() - size.height()) / 2);
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    bool onScreen = true;
+    const QPoint at = PlaceBesideMainWindow(main->frameGeometry(), screens, frameGeometry().size(), onScreen);
+    if (!onScreen)
+        qCInfo(lcConfig).noquote() << QStringLiteral(
+                                          "UI style designer: no screen has room beside the main window; "
+                                          "it lies at (%1, %2), beyond the screens")
+                                          .arg(at.x())
+                                          .arg(at.y());
+    move(at);
 }

@@ -1,10 +1,22 @@
 #pragma once
-// The window of the style designer ("/suisd"): a tool window over the main window,
-// owned by the desktop, not modal, at the right edge of the screen.
+// The window of the style designer ("/suisd"): a tool window beside the main window,
+// owned by the desktop, not modal.
 
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 class TUIStyleDesignerFrame;
+
+// Where a window of Size goes beside the main window (frame rectangle Main), never over
+// it, so that the pages it recolours stay in use: on a screen (available areas Screens)
+// right of the main window, else left of it, else centred on a screen the main window
+// leaves free. OnScreen tells whether one of these holds it; when none does, it lies just
+// right of the main window, where a window manager or another monitor brings it into view.
+QPoint PlaceBesideMainWindow(const QRect& Main, const QList<QRect>& Screens, const QSize& Size,
+                             bool& OnScreen);
 
 class TUIStyleDesignerView : public QWidget {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "osDialogUtils.h"
 #include "osExceptionUtils.h"
 #include "osGNUGetTextUtils.h"
+#include "osStyledWidgets.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 #include "osUnitsUtils.h"
@@ -576,4 +577,8 @@ void TVMSetupFrame::MoveTo(int Section) {
     QTreeWidgetItem* root = FRootNodes[size_t(Section)];
     if (root->childCount() > 0)
         SelectPart(root->child(root->childCount() - 1)->data(0, VMUidRole).value<QUuid>());
+}
+
+void TVMSetupFrame::UpdateTheme() {
+    ApplyFormStyle(this, FTree);
 }

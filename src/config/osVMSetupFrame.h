@@ -65,7 +65,8 @@ public:
     void UpdateAfterSoftOnShow() override {}
     void UpdateConfiguration() override {}
     void UpdateObjects() override {}
-    void UpdateTheme() override {}
+    // The style's form colours; the parts list in the style's letters.
+    void UpdateTheme() override;
 
 private:
     struct TEditField {

@@ -3,6 +3,7 @@
 #include "osDesktopLog.h"
 #include "osDialogUtils.h"
 #include "osGNUGetTextUtils.h"
+#include "osSelfScrolling.h"
 #include "osStartup.h"
 #include "osSVGImagesRepository.h"
 #include "osTranslate.h"
@@ -73,7 +74,7 @@ QString AboutVersionText(const QString& Version, bool PreRelease, int WordSizeBi
 
 QString AboutCreditsHtml() {
     QString html =
-        QStringLiteral("<div style=\"font-family:Tahoma; font-size:8pt; color:#929699\"><b>Features</b>");
+        QStringLiteral("<div style=\"font-family:Tahoma; font-size:8pt; color:#a6aaac\"><b>Features</b>");
     for (const char* line : kFeatures)
         html += QStringLiteral("<div style=\"margin-left:4px\">%1</div>").arg(QLatin1String(line));
     html += QStringLiteral("</div>");
@@ -112,6 +113,8 @@ TAboutView::TAboutView(const QString& CustomizePath, QWidget* Parent)
     FHTMLCredit->setFrameShape(QFrame::NoFrame);
     FHTMLCredit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FHTMLCredit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The credits roll up by themselves and loop; a press anywhere closes the window.
+    SetScrollsByItself(FHTMLCredit, Qt::Vertical);
     FHTMLCredit->viewport()->setAutoFillBackground(false);
     FCreditLabel->setObjectName(QStringLiteral("CreditLabel"));
     FCreditLabel->setTextFormat(Qt::RichText);

@@ -2,6 +2,7 @@
 
 #include "osDialogUtils.h"
 #include "osNumericKeypad.h"
+#include "osStyledWidgets.h"
 #include "osTranslate.h"
 
 #include <QGridLayout>
@@ -35,6 +36,8 @@ private:
 TConfiguratorView::TConfiguratorView(bool technicianDetails, QWidget* parent)
     : QDialog(parent), FTechnicianDetails(technicianDetails) {
     setWindowTitle(QStringLiteral(" ") + ZTr("Change Board IP"));
+    // The chosen adapter and board show selected.
+    SetReadableSelection(this);
     auto* main = new QHBoxLayout(this);
     auto* left = new QVBoxLayout();
     auto* right = new QVBoxLayout();

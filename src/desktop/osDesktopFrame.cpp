@@ -822,7 +822,12 @@ bool TDesktopFrame::ProjectFileLoad(const QString& FileName, bool Repaint) {
     // is read; what did not change is not painted again.
     if (Repaint)
         TurnMainEventLoop();
+    // The load analyses the program before it returns: its tool path is framed.
+    const bool framing = FFrameNextToolPath;
+    FFrameNextToolPath = true;
     const bool loaded = FControl.ProjectFileLoad(FileName);
+    if (!loaded)
+        FFrameNextToolPath = framing;
     if (showBusy)
         FCarouselView->hide();
     return loaded;

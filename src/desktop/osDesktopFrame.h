@@ -61,6 +61,9 @@ struct TDesktopViewPage {
     bool GLSceneLeavesWithPage = false;
     // The 3D camera is remembered for this view while the program runs.
     bool OwnCamera = false;
+    // Without a camera of its own yet, the view frames the loaded program's tool path (the
+    // whole scene while there is none); else it frames the whole scene.
+    bool FramesProgram = false;
     // UpdateTheme on every entry; else only when the page was created.
     bool ThemeOnEveryEntry = false;
     // Before the page shows (Created on its first entry) and after it shows.
@@ -310,10 +313,11 @@ private:
     void EnterHome();
     void BindHomeButtons();
     void RestoreCamera(TViewMode View);
-    // The initial view's zoom to fit, at the 3D view's present size.
-    void ZoomToInitialView();
-    // A new analysis: the view showing 3D frames the new path, the others frame it when
-    // next shown.
+    // The initial view's zoom to fit for View, at the 3D view's present size.
+    void ZoomToInitialView(TViewMode View);
+    // The first tool path of a program just opened or begun: the view showing 3D frames it,
+    // the others frame it when next shown. Later paths (a new analysis, START, an MDI line)
+    // leave the camera where the operator put it.
     void FrameNewToolPath();
     void MoveGLSceneTo(QWidget* Host);
     // Starts the refresh (Refresh) and the 3D view's cycle (Scene) in one phase, so that
@@ -361,6 +365,8 @@ private:
     std::array<TDesktopViewPage, ViewCount> FViews;
     std::array<QPointer<QWidget>, ViewCount> FPages;
     std::array<TGLSceneCameraViewInfo, ViewCount> FCameraViewInfo{};
+    // The next tool path is a newly opened program's.
+    bool FFrameNextToolPath = true;
 
     bool FCanEdit = false;
     int FCompileErrorLine = 0;

@@ -151,7 +151,8 @@ void TDesktopFrame::ProjectNew() {
     try {
         if (AbortForUnsavedChanges())
             return;
-        FControl.ProjectNew();
+        if (FControl.ProjectNew())
+            FFrameNextToolPath = true;
     } catch (...) {
         qCWarning(lcDesktop).noquote() << "Desktop: the new project raised:" << CurrentExceptionText();
     }

@@ -262,10 +262,10 @@ void TDesktopFrame::RestoreCamera(TViewMode View) {
         FGLSceneFrame->SetCameraViewInfo(FCameraViewInfo[View]);
         return;
     }
-    ZoomToInitialView();
+    ZoomToInitialView(View);
 }
 
-void TDesktopFrame::ZoomToInitialView() {
+void TDesktopFrame::ZoomToInitialView(TViewMode View) {
     if (!FGLSceneFrame)
         return;
     // The zoom scales with the viewer's size: the page's layouts settle first.
@@ -273,14 +273,22 @@ void TDesktopFrame::ZoomToInitialView() {
     const TProgramSettings* settings = FControl.ProgramSettings();
     const int initial = settings ? int(settings->InitialView) : int(glzm_ISO_1);
     // The custom views follow the fourteen fixed directions; they start from ISO 1.
-    FGLSceneFrame->ZoomToFit(initial > int(glzm_ISO_8) ? glzm_ISO_1 : TGLZoomMode(initial));
+    const TGLZoomMode mode = initial > int(glzm_ISO_8) ? glzm_ISO_1 : TGLZoomMode(initial);
+    // On the program's pages the program fills the view: framed with the machine's whole
+    // travel, a part is a speck.
+    if (ValidView(View) && FViews[View].FramesProgram && FGLSceneFrame->ZoomToFitToolPath(mode))
+        return;
+    FGLSceneFrame->ZoomToFit(mode);
 }
 
 void TDesktopFrame::FrameNewToolPath() {
+    if (!FFrameNextToolPath)
+        return;
+    FFrameNextToolPath = false;
     for (TGLSceneCameraViewInfo& saved : FCameraViewInfo)
         saved.Active = false;
     if (FGLSceneFrame && FGLSceneFrame->isVisible())
-        ZoomToInitialView();
+        ZoomToInitialView(FViewMode);
 }
 
 void TDesktopFrame::BindHomeButtons() {

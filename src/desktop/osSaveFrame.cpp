@@ -2,6 +2,7 @@
 #include "osDesktopLog.h"
 #include "osExceptionUtils.h"
 
+#include "osStyledWidgets.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 
@@ -154,6 +155,9 @@ QString TSaveFrame::GetChosenFileName() const {
 }
 
 void TSaveFrame::UpdateTheme() {
+    // The line lies on the page's dark grey in both themes, where the platform's black
+    // label does not read.
+    SetTextColor(FFileNameLabel, 0xFFFFFF);
     LayoutFileNameLine();
     TFileBrowserFrame::UpdateTheme();
 }

@@ -2,6 +2,7 @@
 
 #include "osClock.h"
 #include "osFontStandIns.h"
+#include "osStyledWidgets.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -22,7 +23,8 @@ namespace {
 constexpr int kMinimumWidth = 120;
 constexpr int kWidthMargin = 30;
 constexpr int kTriggerPollMilliseconds = 50;
-constexpr QColor kCodeColor(255, 0, 0);
+// A red that reads on the list's white (pure red stays under 4.5 : 1).
+constexpr QColor kCodeColor(0xC0, 0, 0);
 
 int Utf8Length(QStringView Text) {
     return int(Text.toUtf8().size());
@@ -112,6 +114,7 @@ TGCodeCompletionProposal::TGCodeCompletionProposal(QWidget* Parent)
     FList->setFocusPolicy(Qt::NoFocus);
     FList->setUniformItemSizes(true);
     FList->setItemDelegate(new TCompletionDelegate(this));
+    SetReadableSelection(FList);
     FList->setFont(FListFont);
     FList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Layout->addWidget(FList);

@@ -271,6 +271,10 @@ void TGCodeEditor::changeEvent(QEvent* Event) {
     // run background cannot be read: a running job keeps the highlighter's colours.
     if (Event->type() != QEvent::EnabledChange || isEnabled() || !FHighlighter || lexer() != FHighlighter)
         return;
+    // The page beyond the lines' ends and below the last one is the default style's: the run
+    // background too, never the palette's disabled white.
+    if (FRunBackground.isValid())
+        SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(STYLE_DEFAULT), FRunBackground);
     for (int style = 0; style <= STYLE_MAX; ++style) {
         if (FHighlighter->description(style).isEmpty())
             continue;

@@ -106,6 +106,7 @@ public:
     int RestTime() const { return FThreadTargetKavro->RestTime(); }
     void SetRestTime(int Value) { FThreadTargetKavro->SetRestTime(Value); }
     void RestAfterThisRound() { FThreadTargetKavro->RestAfterThisRound(); }
+    void BackToBackNextRound() { FThreadTargetKavro->BackToBackNextRound(); }
     void Wake() { FThreadTargetKavro->Wake(); }
     // Installed and removed under the handler lock (never while holding the board
     // lock): once a removal returns, no call of the old handler is running.

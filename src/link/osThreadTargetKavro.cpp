@@ -115,8 +115,8 @@ TThreadTargetKavro::TPassPause TThreadTargetKavro::PauseAfterPass(const TPassEnd
     // in, but never twice in a row, so that a loop with nothing to read does not spin.
     if (!Pass.Exchanged && Pass.PausedBefore)
         return TPassPause::None;
-    // A round after a rest reads its symbols back to back.
-    if (Pass.AfterRest && !Pass.Completed && Pass.Exchanged)
+    // A round after a rest, or while blocks stream, reads its symbols back to back.
+    if (Pass.BackToBack && !Pass.Completed && Pass.Exchanged)
         return TPassPause::None;
     return TPassPause::Short;
 }
@@ -127,7 +127,7 @@ void TThreadTargetKavro::PollingLoop() {
     pthread_setname_np(pthread_self(), "zc-link-poll");
     const TTCPBin01& device = *FTargetKavro->KavroPC()->Device();
     bool pausedBefore = true;
-    bool afterRest = false;
+    bool backToBack = false;
     int64_t cycleStart = MonotonicMilliseconds();
     int64_t nextRecovery = 0;
     uint32_t keepAliveCounter = 0;
@@ -206,17 +206,19 @@ void TThreadTargetKavro::PollingLoop() {
             pass.State = state;
             pass.Completed = completed;
             pass.RestAsked = FRestAsked.exchange(false);
+            const bool backToBackAsked = FBackToBackAsked.exchange(false);
             pass.RestTime = FRestTime;
             pass.SlotTime = FThreadSlotTime;
             pass.Woken = FWakes.load() != wakes;
             pass.Exchanged = device.FramesWritten() != framesBefore;
             pass.PausedBefore = pausedBefore;
-            pass.AfterRest = afterRest;
+            pass.BackToBack = backToBack;
             const TPassPause pause = PauseAfterPass(pass);
             pausedBefore = pause != TPassPause::None;
-            // Work for the board, or a round ended: back to the short pauses.
+            // Another thread's work for the board, or a round ended: back to the short
+            // pauses, unless the round's handler asked for the next one at once.
             if (pass.Woken || completed)
-                afterRest = false;
+                backToBack = completed && backToBackAsked && !pass.Woken;
             switch (pause) {
             case TPassPause::Disconnected:
                 cycleStart = MonotonicMilliseconds();
@@ -225,7 +227,7 @@ void TThreadTargetKavro::PollingLoop() {
             case TPassPause::Rest:
                 Rest(cycleStart + pass.RestTime, pass.RestTime, wakes);
                 cycleStart = MonotonicMilliseconds();
-                afterRest = FWakes.load() == wakes;
+                backToBack = FWakes.load() == wakes;
                 break;
             case TPassPause::Slot: {
                 const int64_t duration = MonotonicMilliseconds() - cycleStart;
@@ -239,8 +241,10 @@ void TThreadTargetKavro::PollingLoop() {
             case TPassPause::None:
                 if (completed)
                     cycleStart = MonotonicMilliseconds();
-                if (pause == TPassPause::Short)
+                if (pause == TPassPause::Short) {
+                    ++FShortPauses;
                     SleepMilliseconds(1);
+                }
                 break;
             }
         } catch (...) {

@@ -12,6 +12,12 @@
 // progress ends at once, and a rest asked for by a round that began before the wake
 // is not taken.
 //
+// Streaming: a program block goes to the board once per completed round. After a round
+// whose handler sent one, the board may ask for the next at once, so the handler asks
+// for the next round's passes to go back to back (BackToBackNextRound); the pause after
+// that round still lets the other threads in, and a wake brings the short pauses back
+// as after a rest. A board that asks for nothing puts the rounds back at their pace.
+//
 // Locks: the board lock is held for every exchange with the board. The handler
 // lock guards the refresh-done handler: the thread holds it for each call, and
 // whoever installs or removes the handler takes it too, so that no call is in
@@ -47,7 +53,8 @@ public:
         bool Woken = false;        // work for the board was queued during the pass
         bool Exchanged = false;    // the pass wrote to the board
         bool PausedBefore = false; // the pass before took a pause
-        bool AfterRest = false;    // the round began after a rest that no wake ended
+        bool BackToBack = false;   // the round reads back to back: it follows a rest that
+                                   // no wake ended, or its handler asked for it
     };
     enum class TPassPause {
         None,         // the next pass goes at once
@@ -94,6 +101,9 @@ public:
     }
     // From the refresh-done handler of a completed round: the board is at rest.
     void RestAfterThisRound() { FRestAsked = true; }
+    // From the refresh-done handler of a completed round: the board waits for the
+    // next round's work (see the top of this file).
+    void BackToBackNextRound() { FBackToBackAsked = true; }
     // Work for the board was queued: see the top of this file. Any thread; cheap.
     void Wake();
     bool OnPollingThread() const { return std::this_thread::get_id() == FPollingThreadId.load(); }
@@ -101,6 +111,8 @@ public:
     // a rest counts as one): lets an observer know that the loop has looked at the
     // clock again.
     uint64_t Passes() const { return FPasses.load(); }
+    // Short pauses after a pass so far: how often the loop let the other threads in.
+    uint64_t ShortPauses() const { return FShortPauses.load(); }
     // Set once before the thread runs (the access does it in its constructor).
     void SetOnRefreshData(TRefreshDataEvent Handler) { FOnRefreshData = std::move(Handler); }
     // Takes the handler lock; see the top of this file.
@@ -118,6 +130,7 @@ private:
 
     std::atomic<bool> FConnectionErrorRecovery{false};
     std::atomic<uint64_t> FPasses{0};
+    std::atomic<uint64_t> FShortPauses{0};
     bool FKeepAliveEnabled = false;
     TSmartCriticalSection FKeepAliveLock;
     QString FKeepAliveSymbol;
@@ -131,6 +144,7 @@ private:
     std::atomic<int> FThreadSlotTime{0};
     std::atomic<int> FRestTime{0};
     std::atomic<bool> FRestAsked{false};
+    std::atomic<bool> FBackToBackAsked{false};
     std::atomic<std::thread::id> FPollingThreadId{};
     std::mutex FWakeLock;
     std::condition_variable FWakeCondition;

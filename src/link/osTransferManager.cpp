@@ -430,6 +430,10 @@ void TTransferManager::SendDataBlock(TTargetKavroAccess& Access, const TStepView
         return;
     }
     NoteBoardWaits(false, input);
+    // A board that takes blocks as they come asks for the next one at once, and that
+    // one waits for the next round to complete: that round reads without its short
+    // pauses.
+    Access.BackToBackNextRound();
 
     TSmartLockGuard g(FLock);
     if (View.Generation == FGeneration && FTotalBlocks > 0)

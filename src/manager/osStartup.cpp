@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fcntl.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,7 +63,9 @@ bool Flag(const char* longForm, const char* shortForm = nullptr) {
     std::_Exit(StartupFailedExitCode);
 }
 
-QCursor gCustomCursors[2];
+// Made once the application exists: a cursor made before it (a plain global) has no data,
+// and copying it crashes.
+std::optional<QCursor> gCustomCursors[2];
 
 void InstallFontsAndCursors() {
     for (int i = 0; i < 5; ++i)
@@ -162,7 +165,7 @@ bool IsValidIPAddress(const QString& text) {
 // ---------------------------------------------------------------------------
 
 QCursor GetCustomCursor(int slot) {
-    return slot >= 1 && slot <= 2 ? gCustomCursors[slot - 1] : QCursor();
+    return slot >= 1 && slot <= 2 && gCustomCursors[slot - 1] ? *gCustomCursors[slot - 1] : QCursor();
 }
 
 int InstalledFontCount() {

@@ -309,6 +309,8 @@ void TAxisOriginView::ApplyTheme() {
         StyleFont(s->CNCInfoTitleFontName, s->CNCInfoTitleFontSize, s->CNCInfoTitleFontStyle));
     FTitleLabel->setStyleSheet(
         QStringLiteral("color: %1;").arg(ColorToQColor(s->CNCInfoTitleFontColor).name()));
+    // The dialog's own text colour: the platform's black does not read on the dark dialog.
+    SetTextColor(FAxisPositionLabel, s->CNCInfoTextEnabledColor);
     for (TGradientArea* separator : {FSeparator1, FSeparator2}) {
         separator->SetColor(s->CNCInfoGradient01Color);
         separator->SetColorTo(s->CNCInfoGradient02Color);

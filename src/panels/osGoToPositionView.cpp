@@ -131,7 +131,6 @@ TGoToPositionView::TGoToPositionView(QWidget* Parent, IMachineControl& Control)
         font.setPixelSize(15);
         font.setBold(true);
         l->setFont(font);
-        l->setStyleSheet(QStringLiteral("color: white;"));
         return l;
     };
     FCoordinateSystemLabel = label("CoordinateSystemLabel");
@@ -335,6 +334,11 @@ void TGoToPositionView::ApplyTheme() {
         StyleFont(s->CNCInfoTitleFontName, s->CNCInfoTitleFontSize, s->CNCInfoTitleFontStyle));
     FTitleLabel->setStyleSheet(
         QStringLiteral("color: %1;").arg(ColorToQColor(s->CNCInfoTitleFontColor).name()));
+    // The labels in the information panel's text colour: white on the dark style, and
+    // readable on the light one.
+    for (QLabel* label :
+         {FCoordinateSystemLabel, FTargetPositionsLabel, FMCSModeFrame->Text(), FWCSModeFrame->Text()})
+        SetTextColor(label, s->CNCInfoTextEnabledColor);
     for (TAggButton* button : {FGotoPositionButton, FCancelButton})
         StyleKeypadDialogButton(button, *s);
     SetBackgroundColor(FTouchKeyboardArea, s->TouchKeyboardBackgroundColor);

@@ -47,7 +47,7 @@ constexpr TActionDef kActions[SimulatorPageActionCount] = {
     {"AnalysisRVAction",                       "ANALYSIS",                        "\r\nRV"},
     {"AnalysisRZAction",                       "ANALYSIS",                        "\r\nRZ"},
     {"BackAction",                             "BACK",                            ""},
-    {"StartSimulatorFromThisLineAction",       "START FROM\r\nFROM LINE",         ""},
+    {"StartSimulatorFromThisLineAction",       "START\r\nFROM LINE",              ""},
     {"PlaceAndPauseSimulatorToThisLineAction", "PLACE && PAUSE\r\nTO LINE",       ""},
     {"FileNewAction",                          "NEW",                             ""},
     {"FileOpenAction",                         "OPEN",                            ""},

@@ -27,6 +27,7 @@ void RegisterWorkPages() {
     };
     work3D.GLSceneHost = QStringLiteral("ContainersAreaRightClient");
     work3D.OwnCamera = true;
+    work3D.FramesProgram = true;
     work3D.ThemeOnEveryEntry = true;
     RegisterDesktopView(vwmd_ProjectWork3D, work3D);
 
@@ -40,6 +41,7 @@ void RegisterWorkPages() {
     plasma.EditorLeavesFirst = false;
     plasma.GLSceneHost = QStringLiteral("GLSceneFrameClient");
     plasma.OwnCamera = true;
+    plasma.FramesProgram = true;
     RegisterDesktopView(vwmd_ProjectWorkPlasma, plasma);
 
     TDesktopViewPage scan;
@@ -70,6 +72,7 @@ void RegisterWorkPages() {
     simulate.EditorLeavesFirst = false;
     simulate.GLSceneHost = QStringLiteral("ContainersAreaRight");
     simulate.OwnCamera = true;
+    simulate.FramesProgram = true;
     simulate.ThemeOnEveryEntry = true;
     RegisterDesktopView(vwmd_ProjectSimulate, simulate);
 

@@ -2,12 +2,10 @@
 
 #include "osTranslate.h"
 
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QScreen>
 #include <QToolButton>
 
 #include <algorithm>
@@ -42,34 +40,20 @@ void TUserMediaView::UpdateObjects() {
     QImageReader reader(FMedia);
     reader.setAutoTransform(true);
     FImage = FMedia.isEmpty() ? QImage() : reader.read();
+    const bool inputs = WindowType() == TypeOneInput || WindowType() == TypeNumberedInputs;
+    const QRect screen = ScreenArea();
+    // Around the fields: the buttons, the keypad and the smallest picture area (the notice's).
+    const int aroundFields =
+        2 * Inset + TopPanelHeight + NoticeHeight + 10 + ButtonHeight + 20 + KeypadHeight;
+
     int width = PanelWidth;
-    int height = 0;
-    if (!FImage.isNull()) {
-        height = FImage.height() + 10;
-        width = std::max(FImage.width(), int(PanelWidth));
-        FImageLabel->setPixmap(QPixmap::fromImage(FImage));
-        FImageLabel->setGeometry(0, TopPanelHeight, width, FImage.height());
-        FImageLabel->show();
-    } else {
-        height = 10 + NoticeHeight;
-        FHTMLText->setText(
-            MiniHtmlToRichText(FNotice + FMedia.toHtmlEscaped() + QStringLiteral("</FONT></P>")));
-        FHTMLText->setGeometry(0, TopPanelHeight, width, NoticeHeight);
-        FHTMLText->show();
-    }
+    if (!FImage.isNull())
+        width = std::max(int(PanelWidth), std::min(FImage.width(), screen.width() - 2 * Inset));
     FTopPanel->setGeometry(0, 0, width, TopPanelHeight);
 
     int controlHeight = 0;
-    if (WindowType() == TypeOneInput || WindowType() == TypeNumberedInputs) {
-        int top = 10;
-        for (size_t i = 0; i < EditFields().size(); ++i) {
-            QLineEdit* edit = EditFields()[i];
-            edit->setText(ValueToText(Values()[i]));
-            edit->move((width - edit->width()) / 2, top);
-            if (QLabel* label = EditLabel(i))
-                label->setGeometry(0, top, edit->x() - 2, FieldHeight);
-            top += edit->height() + 10;
-        }
+    if (inputs) {
+        const int top = PlaceFields(10, width, true, screen.height() - aroundFields);
         PlaceButtons(top, width);
         controlHeight = top + ButtonHeight + 20;
         ShowTouchKeyboard(controlHeight, width);
@@ -78,9 +62,29 @@ void TUserMediaView::UpdateObjects() {
         PlaceButtons(10, width);
         controlHeight = ButtonHeight + 20;
     }
+
+    int height = 0;
+    if (!FImage.isNull()) {
+        // A picture larger than the screen leaves for it shows scaled down, whole.
+        const QSize room(width, screen.height() - 2 * Inset - controlHeight - TopPanelHeight);
+        const QSize shown = FImage.size().boundedTo(room) == FImage.size()
+                                ? FImage.size()
+                                : FImage.size().scaled(room, Qt::KeepAspectRatio);
+        height = shown.height() + 10;
+        FImageLabel->setPixmap(QPixmap::fromImage(
+            shown == FImage.size() ? FImage
+                                   : FImage.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        FImageLabel->setGeometry(0, TopPanelHeight, width, shown.height());
+        FImageLabel->show();
+    } else {
+        height = 10 + NoticeHeight;
+        FHTMLText->setText(
+            MiniHtmlToRichText(FNotice + FMedia.toHtmlEscaped() + QStringLiteral("</FONT></P>")));
+        FHTMLText->setGeometry(0, TopPanelHeight, width, NoticeHeight);
+        FHTMLText->show();
+    }
     FControlPanel->setGeometry(0, height, width, controlHeight);
     FBasePanel->setGeometry(Inset, Inset, width, height + controlHeight);
     setFixedSize(width + 2 * Inset, height + controlHeight + 2 * Inset);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    move(screen.center() - rect().center());
 }

@@ -35,15 +35,9 @@ void TUserMessageView::UpdateObjects() {
 
     int panelHeight = 0;
     if (WindowType() == TypeOneInput || WindowType() == TypeNumberedInputs) {
-        int top = bottom + 10;
-        for (size_t i = 0; i < EditFields().size(); ++i) {
-            QLineEdit* edit = EditFields()[i];
-            edit->setText(ValueToText(Values()[i]));
-            edit->move(FieldLeft, top);
-            if (QLabel* label = EditLabel(i))
-                label->setGeometry(0, top, FieldLeft - 2, FieldHeight);
-            top += edit->height() + 10;
-        }
+        // The fields take what the screen leaves beside the rest of the window.
+        const int rest = 2 * Inset + bottom + 10 + ButtonHeight + 21 + KeypadHeight;
+        const int top = PlaceFields(bottom + 10, PanelWidth, false, ScreenArea().height() - rest);
         PlaceButtons(top, PanelWidth);
         panelHeight = top + ButtonHeight + 21;
         ShowTouchKeyboard(panelHeight, PanelWidth);

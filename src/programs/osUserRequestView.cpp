@@ -4,11 +4,13 @@
 #include "osDialogUtils.h"
 #include "osKavroDataMonitor.h"
 #include "osNumericKeypad.h"
+#include "osStyledWidgets.h"
 #include "osTargetKavroAccess.h"
 #include "osTranslate.h"
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QToolButton>
@@ -106,7 +110,18 @@ void TUserRequestView::AddEditField(double Value) {
     if (isVisible())
         return;
     const size_t index = FEditFields.size();
-    QWidget* parent = ControlParent();
+    if (!FFieldsArea) {
+        FFieldsArea = new QScrollArea(ControlParent());
+        FFieldsArea->setObjectName(QStringLiteral("FieldsArea"));
+        FFieldsArea->setFrameShape(QFrame::NoFrame);
+        FFieldsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* panel = new QWidget;
+        panel->setObjectName(QStringLiteral("FieldsPanel"));
+        FFieldsArea->setWidget(panel);
+        FFieldsArea->viewport()->setAutoFillBackground(false);
+        panel->setAutoFillBackground(false);
+    }
+    QWidget* parent = FFieldsArea->widget();
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("EditField%1").arg(index + 1));
     edit->setGeometry(FieldLeft, 102, FieldWidth, FieldHeight);
@@ -117,6 +132,8 @@ void TUserRequestView::AddEditField(double Value) {
     edit->setFont(font);
     edit->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; }")
                             .arg(QLatin1String(kLineColour)));
+    // The value shows selected when the field takes the focus.
+    SetReadableSelection(edit);
     edit->setProperty("tag", int(index));
     edit->setText(QStringLiteral("0"));
     if (index > 0)
@@ -156,6 +173,32 @@ void TUserRequestView::PlaceButtons(int Top, int Width) {
     }
 }
 
+int TUserRequestView::PlaceFields(int Top, int Width, bool Centred, int Room) {
+    if (FEditFields.empty())
+        return Top;
+    int y = 0;
+    for (size_t i = 0; i < FEditFields.size(); ++i) {
+        QLineEdit* edit = FEditFields[i];
+        edit->setText(ValueToText(FEditValues[i]));
+        edit->move(Centred ? (Width - edit->width()) / 2 : FieldLeft, y);
+        if (QLabel* label = EditLabel(i))
+            label->setGeometry(0, y, edit->x() - 2, FieldHeight);
+        y += edit->height() + 10;
+    }
+    FFieldsArea->widget()->resize(Width, y);
+    // At least one field shows, whatever the screen.
+    const int height = std::min(y, std::max(Room, FieldHeight + 10));
+    FFieldsArea->setVerticalScrollBarPolicy(height < y ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    FFieldsArea->setGeometry(0, Top, Width, height);
+    FFieldsArea->show();
+    return Top + height;
+}
+
+QRect TUserRequestView::ScreenArea() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+}
+
 void TUserRequestView::ShowTouchKeyboard(int Top, int Width) {
     if (!FTouchKeyboardArea) {
         FTouchKeyboardArea = new QWidget(ControlParent());
@@ -173,6 +216,9 @@ void TUserRequestView::ShowTouchKeyboard(int Top, int Width) {
         FTouchKeyboard->FollowFocusIn(ControlParent());
         if (!FEditFields.empty())
             FTouchKeyboard->SetTarget(FEditFields.front());
+        // Made while the window shows (the message view lays out then): a new child of a
+        // shown area stays hidden unless told.
+        FTouchKeyboard->show();
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QTimer;
 class QToolButton;
 
@@ -54,6 +56,8 @@ public:
     QLabel* EditLabel(size_t Index) const;
     TNumericKeypad* TouchKeyboard() const { return FTouchKeyboard; }
     QWidget* TouchKeyboardArea() const { return FTouchKeyboardArea; }
+    // Where the fields scroll when they need more room than the screen leaves them.
+    QScrollArea* FieldsArea() const { return FFieldsArea; }
 
     // Rich text of the window's mini-HTML: a font size is meant as points there, while
     // Qt reads "size" as an HTML size from 1 to 7.
@@ -75,6 +79,12 @@ protected:
     // Places the two buttons side by side at Top, centred in Width; hides the one the
     // window type does not use.
     void PlaceButtons(int Top, int Width);
+    // Shows each field's value and places the fields one under the other from Top, Width
+    // wide, at FieldLeft or centred, each with its label; beyond Room pixels they scroll.
+    // Answers where the buttons go under them.
+    int PlaceFields(int Top, int Width, bool Centred, int Room);
+    // The part of the screen the window may take.
+    static QRect ScreenArea();
     // Shows the keypad area at Top, Width wide, with a keypad that follows the fields.
     void ShowTouchKeyboard(int Top, int Width);
 
@@ -108,6 +118,7 @@ private:
     TCNCJobContinueIsRequestEvent FOnJobContinueIsRequest;
     QPointer<TNumericKeypad> FTouchKeyboard;
     QWidget* FTouchKeyboardArea = nullptr;
+    QScrollArea* FFieldsArea = nullptr;
     uint8_t FWindowType = 0;
     QToolButton* FStopButton = nullptr;
     QToolButton* FContinueButton = nullptr;

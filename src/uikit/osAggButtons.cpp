@@ -4,6 +4,7 @@
 #include "osTimeUtils.h"
 #include "osUIKitLog.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -106,8 +107,24 @@ QPolygonF DecoratorPolygon(int Width, int Height, double Margin, double Radius, 
 }
 
 QString CaptionDisplayText(const QString& Caption) {
-    QString text = Caption;
-    return text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    QString text;
+    text.reserve(Caption.size());
+    for (qsizetype i = 0; i < Caption.size(); ++i) {
+        const QChar c = Caption[i];
+        const QChar next = i + 1 < Caption.size() ? Caption[i + 1] : QChar();
+        if (c == QLatin1Char('\\') && next == QLatin1Char('n')) {
+            text += QLatin1Char('\n');
+            ++i;
+        } else if (c == QLatin1Char('&')) {
+            if (next == QLatin1Char('&')) {
+                text += c;
+                ++i;
+            }
+        } else {
+            text += c;
+        }
+    }
+    return text;
 }
 
 TAggTextMeasure TAggTextMeasure::Default() {
@@ -121,60 +138,97 @@ TAggTextMeasure TAggTextMeasure::Default() {
 
 namespace {
 
-// Text over two lines, broken at the space that leaves the narrower widest line; empty when
-// the text has no space or has its own lines.
-QString CaptionInTwoLines(const QFont& Font, const QString& Text, const TAggTextMeasure& Measure) {
+constexpr int kCaptionMargin = 6;
+
+struct TCaptionRoom {
+    int Width;
+    int Height; // 0: not checked
+    bool Holds(QSize Size) const {
+        return Width - Size.width() >= kCaptionMargin &&
+               (Height <= 0 || Height - Size.height() >= kCaptionMargin);
+    }
+};
+
+// The text in the font condensed to Stretch (percent), when the room holds it.
+std::optional<TAggCaptionFit> Condensed(const QFont& Font, int Stretch, const QString& Text,
+                                        TCaptionRoom Room, const TAggTextMeasure& Measure) {
+    QFont condensed = Font;
+    condensed.setStretch(Stretch);
+    const QSize size = Measure.TextSize(condensed, Text);
+    if (!Room.Holds(size))
+        return std::nullopt;
+    return TAggCaptionFit{condensed, size, true, Text};
+}
+
+// The font narrowed to the average character widths 20 .. 1, the first whose text the room
+// holds, no narrower than MinimumStretch.
+std::optional<TAggCaptionFit> NarrowedFit(const QFont& Font, const QString& Text, TCaptionRoom Room,
+                                          const TAggTextMeasure& Measure, int MinimumStretch) {
+    const int average = std::max(1, Measure.AverageCharWidth(Font));
+    for (int w = 20; w >= 1 && 100 * w / average >= MinimumStretch; --w)
+        if (auto fit = Condensed(Font, std::clamp(100 * w / average, 1, 4000), Text, Room, Measure))
+            return fit;
+    return std::nullopt;
+}
+
+// The text in the font itself, else narrowed, else condensed to the widest whole percent,
+// never below the readable stretch.
+std::optional<TAggCaptionFit> ReadableFit(const QFont& Font, const QString& Text, TCaptionRoom Room,
+                                          const TAggTextMeasure& Measure) {
+    const QSize size = Measure.TextSize(Font, Text);
+    if (Room.Holds(size))
+        return TAggCaptionFit{Font, size, false, Text};
+    if (auto fit = NarrowedFit(Font, Text, Room, Measure, kReadableCaptionStretch))
+        return fit;
+    for (int stretch = 99; stretch >= kReadableCaptionStretch; --stretch)
+        if (auto fit = Condensed(Font, stretch, Text, Room, Measure))
+            return fit;
+    return std::nullopt;
+}
+
+// A one-line text broken onto two lines at the space that leaves the wider line narrowest;
+// empty when it has more lines or no space between words.
+QString TwoLines(const QFont& Font, const QString& Text, const TAggTextMeasure& Measure) {
     if (Text.contains(QLatin1Char('\n')))
         return {};
     QString best;
-    int bestWidth = 0;
-    for (qsizetype i = Text.indexOf(QLatin1Char(' ')); i > 0; i = Text.indexOf(QLatin1Char(' '), i + 1)) {
-        QString lines = Text;
-        lines[i] = QLatin1Char('\n');
-        const int width = Measure.TextSize(Font, lines).width();
-        if (best.isEmpty() || width < bestWidth) {
+    int narrowest = 0;
+    for (qsizetype at = Text.indexOf(QLatin1Char(' ')); at >= 0;
+         at = Text.indexOf(QLatin1Char(' '), at + 1)) {
+        const QString first = Text.left(at).trimmed(), second = Text.mid(at + 1).trimmed();
+        if (first.isEmpty() || second.isEmpty())
+            continue;
+        const QString lines = first + QLatin1Char('\n') + second;
+        const int wider = Measure.TextSize(Font, lines).width();
+        if (best.isEmpty() || wider < narrowest) {
             best = lines;
-            bestWidth = width;
+            narrowest = wider;
         }
     }
     return best;
 }
 
-// The first of the average character widths 20, 19, .. 1 (as a stretch of Font) that
-// leaves 6 px of AvailableWidth; none when none does.
-std::optional<TAggCaptionFit> NarrowedCaption(const QFont& Font, const QString& Text, int AvailableWidth,
-                                              const TAggTextMeasure& Measure) {
-    const int average = std::max(1, Measure.AverageCharWidth(Font));
-    for (int w = 20; w >= 1; --w) {
-        QFont narrowed = Font;
-        narrowed.setStretch(std::clamp(100 * w / average, 1, 4000));
-        const QSize size = Measure.TextSize(narrowed, Text);
-        if (AvailableWidth - size.width() >= 6)
-            return TAggCaptionFit{narrowed, size, true, Text};
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
-TAggCaptionFit FitCaptionFont(const QFont& Font, const QString& Text, int AvailableWidth,
+TAggCaptionFit FitCaptionFont(const QFont& Font, const QString& Text, int AvailableWidth, int AvailableHeight,
                               const TAggTextMeasure& Measure) {
-    const TAggCaptionFit fit{Font, Measure.TextSize(Font, Text), false, Text};
-    if (AvailableWidth - fit.Size.width() >= 6)
-        return fit;
-    const std::optional<TAggCaptionFit> narrowed = NarrowedCaption(Font, Text, AvailableWidth, Measure);
-    if (narrowed && narrowed->Font.stretch() >= AggCaptionReadableStretch)
-        return *narrowed;
-    const QString lines = CaptionInTwoLines(Font, Text, Measure);
-    if (lines.isEmpty())
-        return narrowed ? *narrowed : fit;
-    const QSize size = Measure.TextSize(Font, lines);
-    if (AvailableWidth - size.width() >= 6)
-        return {Font, size, false, lines};
-    const std::optional<TAggCaptionFit> narrowedLines = NarrowedCaption(Font, lines, AvailableWidth, Measure);
-    if (narrowedLines && (!narrowed || narrowedLines->Font.stretch() > narrowed->Font.stretch()))
-        return *narrowedLines;
-    return narrowed ? *narrowed : fit;
+    const TCaptionRoom room{AvailableWidth, AvailableHeight};
+    const int pixels = Font.pixelSize() > 0 ? Font.pixelSize() : QFontInfo(Font).pixelSize();
+    for (int size = pixels; size == pixels || size >= kSmallestCaptionPixelSize; --size) {
+        QFont font = Font;
+        if (size != pixels)
+            font.setPixelSize(size);
+        if (auto fit = ReadableFit(font, Text, {AvailableWidth, 0}, Measure))
+            return *fit;
+        const QString twoLines = TwoLines(font, Text, Measure);
+        if (!twoLines.isEmpty())
+            if (auto fit = ReadableFit(font, twoLines, room, Measure))
+                return *fit;
+    }
+    // Nothing readable fits: narrowed as far as it takes.
+    if (auto fit = NarrowedFit(Font, Text, {AvailableWidth, 0}, Measure, 1))
+        return *fit;
+    return {Font, Measure.TextSize(Font, Text), false, Text};
 }
 
 TAggIconPlacement PlaceIcon(const QRectF& Body, double InnerOffset, QSizeF IconSize, QSize Caption,
@@ -408,6 +462,7 @@ void TAggButton::SetFontColor(TColor Value) {
 
 void TAggButton::SetTextMeasure(const TAggTextMeasure& Measure) {
     FMeasure = Measure;
+    FCaptionFitFor = {};
     update();
 }
 
@@ -628,9 +683,19 @@ void TAggButton::Paint(QPainter& Canvas) {
 
     const QString caption = CaptionDisplayText(text());
     const bool withCaption = FShowCaption && !caption.isEmpty();
-    FCaptionFit = {};
-    if (withCaption)
-        FCaptionFit = FitCaptionFont(font(), caption, static_cast<int>(std::lround(r.width())), FMeasure);
+    if (!withCaption) {
+        FCaptionFit = {};
+        FCaptionFitFor = {};
+    } else {
+        // Laying a caption out measures it in many fonts: done again only when it changes.
+        const TCaptionFitKey key{
+            caption, font(),
+            QSize(static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height())))};
+        if (!(key == FCaptionFitFor)) {
+            FCaptionFit = FitCaptionFont(font(), caption, key.Room.width(), key.Room.height(), FMeasure);
+            FCaptionFitFor = key;
+        }
+    }
 
     image.end();
     if (FImageCollection)

@@ -48,7 +48,8 @@ int RoundedRectArcPoints(double Radius);
 // top-right arc; empty when the arc has fewer than 3 points.
 QPolygonF DecoratorPolygon(int Width, int Height, double Margin, double Radius, const QPolygonF& Outline);
 
-// Two characters backslash and n in a caption are a line break.
+// Two characters backslash and n in a caption are a line break; "&&" shows one "&" and a
+// single "&" (a mnemonic mark, which touch buttons do not underline) shows nothing.
 QString CaptionDisplayText(const QString& Caption);
 
 // How captions are measured: the size of a text drawn centred in a font, and the font's
@@ -62,20 +63,25 @@ struct TAggTextMeasure {
 struct TAggCaptionFit {
     QFont Font;
     QSize Size{0, 0};
+    // The letters are condensed (the font's stretch is set).
     bool Narrowed = false;
-    // The caption as drawn: a caption of words may take a second line.
+    // The caption as drawn, with its line breaks.
     QString Text;
 };
-// Narrower letters than this stretch (in percent, just under extra-condensed) are no longer
-// read at a glance.
-inline constexpr int AggCaptionReadableStretch = 62;
-// The font a caption is drawn in: the font itself when it leaves at least 6 px of
-// AvailableWidth; otherwise the first of the average character widths 20, 19, .. 1 (as a
-// stretch of the font) that does, while the letters stay readable. A one-line caption of
-// words that would need narrower letters takes a second line instead, broken at the space
-// that leaves the narrower lines, narrowed only when it must; of the two, the wider
-// letters win. The font itself when nothing fits.
-TAggCaptionFit FitCaptionFont(const QFont& Font, const QString& Text, int AvailableWidth,
+// The narrowest a caption's letters may be condensed and the smallest size it may take, and
+// still be read at a glance on the touch screen: just under extra-condensed (62.5 %), 12 px.
+inline constexpr int kReadableCaptionStretch = 62;
+inline constexpr int kSmallestCaptionPixelSize = 12;
+// How a caption is drawn in a body of AvailableWidth x AvailableHeight: the first of these
+// that leaves 6 px of the width, with letters no narrower than kReadableCaptionStretch:
+// - as written, in the font itself, else narrowed to the average character widths 20, 19,
+//   .. 1 (as a stretch of the font), else condensed to the widest stretch in percent;
+// - a one-line caption broken onto two lines at the space that leaves the wider line
+//   narrowest, when the two lines leave 6 px of the height, tried likewise;
+// - both again one pixel smaller at a time, down to kSmallestCaptionPixelSize.
+// When none does, the caption as written narrowed to the first average width that leaves
+// 6 px, at any stretch; the font itself when none does.
+TAggCaptionFit FitCaptionFont(const QFont& Font, const QString& Text, int AvailableWidth, int AvailableHeight,
                               const TAggTextMeasure& Measure);
 
 // The icon's place inside the body (inside its border): the box left after the inner offset
@@ -292,6 +298,14 @@ private:
     QPointer<TAggButtonAction> FAction;
     TAggTextMeasure FMeasure;
     TAggCaptionFit FCaptionFit;
+    // What FCaptionFit was laid out for.
+    struct TCaptionFitKey {
+        QString Caption;
+        QFont Font;
+        QSize Room;
+        bool operator==(const TCaptionFitKey&) const = default;
+    };
+    TCaptionFitKey FCaptionFitFor;
     bool FIconDrawn = false;
     int FIconRenderCount = 0;
 };

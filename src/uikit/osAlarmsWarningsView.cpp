@@ -54,7 +54,8 @@ constexpr TListSymbols kWarningSymbols{
     bs::Warnings::AlHmiUpd, bs::Warnings::HistHmiUpd, bs::Warnings::HmiPage};
 // clang-format on
 
-// The title and bar colour of each mode.
+// The title and bar colour of each mode. The white title must read on its bar: red, orange
+// and dark orange are darkened, keeping their hue, just enough for 4.5 : 1.
 struct TModeTitle {
     const char* Title;
     TColor Bar;
@@ -62,10 +63,10 @@ struct TModeTitle {
 };
 // clang-format off
 const TModeTitle kModeTitles[] = {
-    {"ALARMS",           0x0000FF, &kAlarmSymbols},   // red
+    {"ALARMS",           0x0000EE, &kAlarmSymbols},   // red
     {"ALARMS HISTORY",   0x000080, &kAlarmSymbols},   // maroon
-    {"WARNINGS",         0x00A5FF, &kWarningSymbols}, // orange
-    {"WARNINGS HISTORY", 0x008CFF, &kWarningSymbols}, // dark orange
+    {"WARNINGS",         0x006AA4, &kWarningSymbols}, // orange
+    {"WARNINGS HISTORY", 0x0062B3, &kWarningSymbols}, // dark orange
 };
 // clang-format on
 

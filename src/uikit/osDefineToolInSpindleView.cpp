@@ -176,8 +176,9 @@ void TDefineToolInSpindleView::ApplyTheme() {
         StyleFont(s->CNCInfoTitleFontName, s->CNCInfoTitleFontSize, s->CNCInfoTitleFontStyle));
     FTitleLabel->setStyleSheet(
         QStringLiteral("color: %1;").arg(ColorToQColor(s->CNCInfoTitleFontColor).name()));
-    // The dialog is as dark as the information panel: its label takes that panel's text.
+    // The dialog is as dark as the information panel: its labels take that panel's text.
     SetTextColor(FLoadedToolLabel, s->CNCInfoTextEnabledColor);
+    SetTextColor(FEnableG43CompensationFrame->Text(), s->CNCInfoTextEnabledColor);
     for (TAggButton* button : {FSetButton, FCancelButton}) {
         StyleKeypadDialogButton(button, *s);
     }

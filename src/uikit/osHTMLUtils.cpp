@@ -1,6 +1,10 @@
 #include "osHTMLUtils.h"
 
+#include "osStyledWidgets.h"
+
+#include <QColor>
 #include <QLabel>
+#include <QRegularExpression>
 
 void BuildHTMLFontTag(const QString& FontName, TColor Color, int32_t Size, QString& Tag, TFontStyles Styles) {
     Tag = QStringLiteral("<FONT");
@@ -38,4 +42,23 @@ void UpdateHTMLabelText(const QString& Text, QLabel* Label, bool Repaint) {
 
 void UpdateHTMLStaticText(const QString& Text, QLabel* Control, bool Repaint) {
     UpdateHTMLabelText(Text, Control, Repaint);
+}
+
+QString ReadableHtml(const QString& Html, const QColor& Background) {
+    // A background colour ("background-color:", "bgcolor=") is no text colour.
+    static const QRegularExpression colour(
+        QStringLiteral("(?<![-\\w])(color\\s*(?:=\\s*\"|:\\s*))#([0-9a-f]{6})"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString result;
+    result.reserve(Html.size());
+    qsizetype done = 0;
+    for (QRegularExpressionMatchIterator it = colour.globalMatch(Html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QColor readable = ReadableOn(QColor(QLatin1Char('#') + m.captured(2)), Background);
+        result += QStringView(Html).mid(done, m.capturedStart(2) - done);
+        result += readable.name(QColor::HexRgb).mid(1).toUpper();
+        done = m.capturedEnd(2);
+    }
+    result += QStringView(Html).mid(done);
+    return result;
 }

@@ -6,6 +6,7 @@
 
 #include "osSysUtils.h"
 
+class QColor;
 class QLabel;
 
 // Tag = "<FONT" [face="FontName"] [color="#rrggbb"] [size="Size" style="font-size:Sizept"]
@@ -18,3 +19,7 @@ void BuildHTMLFontTag(const QString& FontName, TColor Color, int32_t Size, QStri
 // surrounding blanks are removed; repaints at once when Repaint. A null label is ignored.
 void UpdateHTMLabelText(const QString& Text, QLabel* Label, bool Repaint);
 void UpdateHTMLStaticText(const QString& Text, QLabel* Control, bool Repaint);
+
+// Html with every colour it names ('color="#rrggbb"', 'color:#rrggbb') made readable on
+// Background (ReadableOn): the texts' colours keep their meaning on every theme's form.
+QString ReadableHtml(const QString& Html, const QColor& Background);

@@ -5,10 +5,15 @@
 #include "osSVGImagesRepository.h"
 #include "osUIStyleManager.h"
 
+#include <QColor>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 QFont StyleFont(const QString& Name, int PointSize, TFontStyles Styles, const QFont& Base) {
     QFont font(Base);
@@ -36,6 +41,17 @@ void SetTextColor(QWidget* Widget, TColor Color) {
         return;
     QPalette palette = Widget->palette();
     palette.setColor(QPalette::WindowText, color);
+    Widget->setPalette(palette);
+}
+
+void SetReadableSelection(QWidget* Widget) {
+    // 5.4 : 1 under white text; also while the window is not the active one.
+    const QColor selection(0x1F, 0x6E, 0xB0);
+    QPalette palette = Widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, selection);
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
     Widget->setPalette(palette);
 }
 
@@ -95,6 +111,95 @@ void StyleDialogPushButton(QPushButton* Button, const TUIStyleManager& s) {
     font.setPointSize(11);
     font.setBold(true);
     Button->setFont(font);
+}
+
+namespace {
+
+double RelativeLuminance(const QColor& Color) {
+    const auto channel = [](double V) {
+        return V <= 0.04045 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(Color.redF()) + 0.7152 * channel(Color.greenF()) +
+           0.0722 * channel(Color.blueF());
+}
+
+// A little above the readable contrast: anti-aliased letters look a little paler than
+// their colour.
+constexpr double kReadableTarget = kReadableContrast + 0.3;
+
+} // namespace
+
+double ContrastRatio(const QColor& A, const QColor& B) {
+    const double a = RelativeLuminance(A);
+    const double b = RelativeLuminance(B);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor ReadableOn(const QColor& Accent, const QColor& Background) {
+    if (ContrastRatio(Accent, Background) >= kReadableTarget)
+        return Accent;
+    // Towards white on a dark background, towards black on a light one, in small steps of
+    // lightness so that the hue stays.
+    const bool darkBackground = TextColorOn(Background) == QColor(Qt::white);
+    float hue = 0, saturation = 0, lightness = 0, alpha = 0;
+    Accent.getHslF(&hue, &saturation, &lightness, &alpha);
+    for (int step = 0; step < 100; ++step) {
+        lightness = std::clamp(lightness + (darkBackground ? 0.01f : -0.01f), 0.0f, 1.0f);
+        const QColor candidate = QColor::fromHslF(hue, saturation, lightness);
+        if (ContrastRatio(candidate, Background) >= kReadableTarget)
+            return candidate;
+    }
+    return darkBackground ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QColor TextColorOn(const QColor& Background) {
+    return ContrastRatio(Qt::black, Background) >= ContrastRatio(Qt::white, Background) ? QColor(Qt::black)
+                                                                                        : QColor(Qt::white);
+}
+
+void ApplyFormPalette(QWidget* Form, const TUIStyleManager& s) {
+    const QColor window = ColorToQColor(s.CNCInfoBackgroundColor);
+    const QColor text = ColorToQColor(s.CNCInfoTextEnabledColor);
+    const QColor disabled = ColorToQColor(s.CNCInfoTextDisabledColor);
+    const QColor field = ColorToQColor(s.BaseInfoColor);
+    const QColor fieldText = ColorToQColor(s.BaseInfoTextColor);
+    QPalette palette = Form->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::WindowText, off ? disabled : text);
+        palette.setColor(group, QPalette::Base, off ? window : field);
+        palette.setColor(group, QPalette::AlternateBase, ColorToQColor(s.BackgroundLightColor));
+        palette.setColor(group, QPalette::Text, off ? disabled : fieldText);
+        palette.setColor(group, QPalette::PlaceholderText, disabled);
+        palette.setColor(group, QPalette::Button, ColorToQColor(s.UIButtonColor));
+        palette.setColor(group, QPalette::ButtonText, off ? disabled : ColorToQColor(s.UIButtonFontColor));
+        // The selection in the title colour, its text as clear on it as can be.
+        const QColor selection = ColorToQColor(s.CNCInfoTitleBackgroundColor);
+        palette.setColor(group, QPalette::Highlight, selection);
+        palette.setColor(group, QPalette::HighlightedText, TextColorOn(selection));
+        palette.setColor(group, QPalette::ToolTipBase, field);
+        palette.setColor(group, QPalette::ToolTipText, fieldText);
+        palette.setColor(group, QPalette::Light, ColorToQColor(s.BackgroundLightColor));
+        palette.setColor(group, QPalette::Midlight, ColorToQColor(s.BackgroundLightColor));
+        palette.setColor(group, QPalette::Mid, ColorToQColor(s.UIButtonBorderColor));
+        palette.setColor(group, QPalette::Dark, ColorToQColor(s.BackgroundDarkColor));
+        palette.setColor(group, QPalette::Shadow, ColorToQColor(s.BackgroundDarkColor));
+        palette.setColor(group, QPalette::Link,
+                         ReadableOn(ColorToQColor(s.CNCInfoTitleBackgroundColor), window));
+    }
+    Form->setPalette(palette);
+    Form->setAutoFillBackground(true);
+}
+
+bool ApplyFormStyle(QWidget* Form, QTreeWidget* Sections) {
+    const TUIStyleManager* s = UIStyleManager.get();
+    if (!s)
+        return false;
+    ApplyFormPalette(Form, *s);
+    if (Sections)
+        Sections->setFont(StyleFont(s->CNCInfoTextFontName, s->CNCInfoTitleFontSize, 0, Sections->font()));
+    return true;
 }
 
 void SetEditAlignment(QLineEdit* Edit, int Alignment, int LeftMargin, int RightMargin) {

@@ -7,8 +7,10 @@
 #include <QFont>
 #include <QString>
 
+class QColor;
 class QLineEdit;
 class QPushButton;
+class QTreeWidget;
 class QWidget;
 class TAggButton;
 class TUIStyleManager;
@@ -35,6 +37,37 @@ void StyleKeypadDialogButton(TAggButton* Button, const TUIStyleManager& Style);
 // button, pressed and disabled colours and a bold 11-point caption, so that it never
 // shows the platform's light default on the dialog.
 void StyleDialogPushButton(QPushButton* Button, const TUIStyleManager& Style);
+
+// The contrast of two opaque colours as the eye reads text on a background: 1 (alike) to 21
+// (black on white).
+double ContrastRatio(const QColor& A, const QColor& B);
+// Text below this contrast is not read at a glance.
+inline constexpr double kReadableContrast = 4.5;
+
+// Accent as it can be read on Background: unchanged when it stands out enough, otherwise
+// lightened (on a dark background) or darkened (on a light one) just enough, keeping its
+// hue. Texts whose colour says something (red for a fault, blue for a value) keep saying it
+// in every theme.
+QColor ReadableOn(const QColor& Accent, const QColor& Background);
+
+// Black or white, whichever reads better on Background: the text of a cell whose colour
+// is fixed whatever the theme.
+QColor TextColorOn(const QColor& Background);
+
+// A form of plain controls (labels, edits, lists, grids, tabs, check boxes) in the style's
+// colours: texts in the information colours on the information background, fields in the
+// information strip's colours, selections in the title colours. The children inherit it
+// unless they set a colour of their own.
+void ApplyFormPalette(QWidget* Form, const TUIStyleManager& Style);
+
+// ApplyFormPalette with the program's current style, and Sections (the list of sections on
+// the left of a settings form, when there is one) in letters large enough to be read and
+// touched on the machine's screen. False, and nothing changes, while no style is loaded.
+bool ApplyFormStyle(QWidget* Form, QTreeWidget* Sections = nullptr);
+
+// Selected rows and selected text of a plain view or edit (and of those inside it) in white
+// on a blue dark enough to read them: the platform's blue leaves white text at 3.7 : 1.
+void SetReadableSelection(QWidget* Widget);
 
 // Alignment 0 leaves the edit's alignment, 1 right-aligns, 2 centres its text; then
 // the left and right text margins are set in pixels.

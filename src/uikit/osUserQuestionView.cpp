@@ -27,7 +27,8 @@ QPushButton* MakePanel(QWidget* Parent, const char* Name, const char* Caption, T
     font.setPixelSize(21);
     font.setBold(true);
     panel->setFont(font);
-    panel->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none; }")
+    // Black captions read on both panel colours.
+    panel->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; border: none; }")
                              .arg(ColorToQColor(Color).name()));
     return panel;
 }

@@ -32,8 +32,8 @@ constexpr TColor clGrayText = static_cast<TColor>(0xFF000011);
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clGray = 0x808080;
 
-constexpr int ButtonHeight = 52;
-constexpr int RowPitch = 51;
+// The rows lie 51 pixels apart; a button fills its row.
+constexpr int ButtonHeight = 51;
 // Box inset within a cell, and the transparency marker's size.
 constexpr int BoxInsetX = 8;
 constexpr int BoxInsetY = 6;
@@ -49,15 +49,17 @@ struct TViewButton {
     int X, Y, Width;
 };
 
+// Side by side and one under the other, edge to edge: a press near a shared edge reaches
+// the button it is on.
 // clang-format off
 const TViewButton ViewButtons[TGLSceneControlsFrame::ViewButtonCount] = {
-    {"Front",  "Front",  glzm_Front,  0,   0,   109}, {"Back",   "Back",   glzm_Back,   108, 0,   109},
-    {"Top",    "Top",    glzm_Top,    0,   51,  109}, {"Bottom", "Bottom", glzm_Bottom, 108, 51,  109},
-    {"Left",   "Left",   glzm_Left,   0,   102, 109}, {"Right",  "Right",  glzm_Right,  108, 102, 109},
-    {"ISO1",   "ISO 1",  glzm_ISO_1,  0,   153, 55},  {"ISO2",   "ISO 2",  glzm_ISO_2,  54,  153, 55},
-    {"ISO3",   "ISO 3",  glzm_ISO_3,  108, 153, 55},  {"ISO4",   "ISO 4",  glzm_ISO_4,  162, 153, 55},
-    {"ISO5",   "ISO 5",  glzm_ISO_5,  0,   204, 55},  {"ISO6",   "ISO 6",  glzm_ISO_6,  54,  204, 55},
-    {"ISO7",   "ISO 7",  glzm_ISO_7,  108, 204, 55},  {"ISO8",   "ISO 8",  glzm_ISO_8,  162, 204, 55},
+    {"Front",  "Front",  glzm_Front,  0,   0,   108}, {"Back",   "Back",   glzm_Back,   108, 0,   109},
+    {"Top",    "Top",    glzm_Top,    0,   51,  108}, {"Bottom", "Bottom", glzm_Bottom, 108, 51,  109},
+    {"Left",   "Left",   glzm_Left,   0,   102, 108}, {"Right",  "Right",  glzm_Right,  108, 102, 109},
+    {"ISO1",   "ISO 1",  glzm_ISO_1,  0,   153, 54},  {"ISO2",   "ISO 2",  glzm_ISO_2,  54,  153, 54},
+    {"ISO3",   "ISO 3",  glzm_ISO_3,  108, 153, 54},  {"ISO4",   "ISO 4",  glzm_ISO_4,  162, 153, 55},
+    {"ISO5",   "ISO 5",  glzm_ISO_5,  0,   204, 54},  {"ISO6",   "ISO 6",  glzm_ISO_6,  54,  204, 54},
+    {"ISO7",   "ISO 7",  glzm_ISO_7,  108, 204, 54},  {"ISO8",   "ISO 8",  glzm_ISO_8,  162, 204, 55},
 };
 
 struct TVisibilityButton {
@@ -67,13 +69,13 @@ struct TVisibilityButton {
 };
 
 const TVisibilityButton VisibilityButtons[TGLSceneControlsFrame::VisibilityButtonCount] = {
-    {"MCS\\nOrigin",       "", 0,   0,   109}, {"WCS\\nOrigin",       "", 108, 0,   109},
-    {"Follow\\nTool",      "", 0,   51,  109}, {"Axes\\nArrows",      "", 108, 51,  109},
-    {"TCP Feed\\nExtents", "", 0,   102, 109}, {"XYZ Joints\\nLimits", "", 108, 102, 109},
-    {"", "show-grid",       0,   153, 55}, {"", "show-model", 54,  153, 55},
-    {"", "machine",         108, 153, 55}, {"", "tool-management", 162, 153, 55},
-    {"", "show-tcp",        0,   204, 55}, {"", "show-guide-a", 54,  204, 55},
-    {"", "show-guide-b",    108, 204, 55}, {"", "show-guide-c", 162, 204, 55},
+    {"MCS\\nOrigin",       "", 0,   0,   108}, {"WCS\\nOrigin",       "", 108, 0,   109},
+    {"Follow\\nTool",      "", 0,   51,  108}, {"Axes\\nArrows",      "", 108, 51,  109},
+    {"TCP Feed\\nExtents", "", 0,   102, 108}, {"XYZ Joints\\nLimits", "", 108, 102, 109},
+    {"", "show-grid",       0,   153, 54}, {"", "show-model", 54,  153, 54},
+    {"", "machine",         108, 153, 54}, {"", "tool-management", 162, 153, 55},
+    {"", "show-tcp",        0,   204, 54}, {"", "show-guide-a", 54,  204, 54},
+    {"", "show-guide-b",    108, 204, 54}, {"", "show-guide-c", 162, 204, 55},
 };
 // clang-format on
 
@@ -393,7 +395,8 @@ void TGLSceneControlsFrame::UpdateConfiguration() {
 }
 
 void TGLSceneControlsFrame::UpdateTheme() {
-    if (const TUIStyleManager* style = UIStyleManager.get()) {
+    const TUIStyleManager* style = UIStyleManager.get();
+    if (style) {
         QPalette pal = FOptionsPanel->palette();
         pal.setColor(QPalette::Window, ColorToQColor(style->SceneControlsBorderColor));
         FOptionsPanel->setPalette(pal);
@@ -401,6 +404,9 @@ void TGLSceneControlsFrame::UpdateTheme() {
     QFont font(FontName);
     font.setPixelSize(16);
     font.setBold(true);
+    // Captions and icons in the colour the style gives the scene menu's icons: black would
+    // not read on a dark theme's buttons.
+    const TColor content = style ? style->SceneMenuButtonImageEnabledColor : clBlack;
     const auto styleControl = [&](TAggButton* Button, TAggButtonAction* Action, const QString& Caption,
                                   const QString& Icon) {
         ApplySceneMenuButtonStyle(Button);
@@ -410,12 +416,12 @@ void TGLSceneControlsFrame::UpdateTheme() {
         Action->setText(ZTr(Caption));
         Button->SetShowCaption(!Caption.isEmpty());
         Button->SetCaptionDisabledColor(clGray);
-        Button->SetCaptionEnabledColor(clBlack);
+        Button->SetCaptionEnabledColor(content);
         Button->SetCaptionPosition(Icon.isEmpty() ? tatpCenter : tatpRight);
         Button->setFont(font);
-        Button->SetFontColor(clBlack);
+        Button->SetFontColor(content);
         Button->SetImageEnabledName(Icon);
-        Button->SetImageEnabledColor(clBlack);
+        Button->SetImageEnabledColor(content);
         Button->SetImageDisabledColor(clGray);
         Button->SetImageDisabledName(QString());
         Button->EndUpdate();
@@ -438,8 +444,15 @@ void TGLSceneControlsFrame::UpdateObjects() {
     const TUIStyleManager* style = UIStyleManager.get();
     const TColor checked = style ? style->SceneMenuButtonCheckedColor : TColor(0xB6CBEA);
     const TColor unchecked = style ? style->SceneMenuButtonColor : TColor(0xF0F0F0);
-    for (int n = 1; n <= VisibilityButtonCount; ++n)
-        VisibilityButton(n)->SetButtonColor(VisibilityOn(n) ? checked : unchecked);
+    // The whole gradient follows the state, so the caption reads on all of it.
+    const TColor checkedTo = style ? style->SceneMenuButtonCheckedColorTo : checked;
+    const TColor uncheckedTo = style ? style->SceneMenuButtonColorTo : unchecked;
+    for (int n = 1; n <= VisibilityButtonCount; ++n) {
+        TAggButton* button = VisibilityButton(n);
+        const bool on = VisibilityOn(n);
+        button->SetButtonColor(on ? checked : unchecked);
+        button->SetButtonColorTo(on ? checkedTo : uncheckedTo);
+    }
 }
 
 // --- Tools grid ---------------------------------------------------------------

@@ -473,14 +473,29 @@ void TGLSceneFrame::SwapToolPath(std::unique_ptr<TGLToolPath> Node) {
 }
 
 void TGLSceneFrame::ZoomToFit(TGLZoomMode Mode) {
+    ZoomToFitObjectsUnder(FWorld, Mode);
+}
+
+bool TGLSceneFrame::ZoomToFitToolPath(TGLZoomMode Mode) {
+    // The fit puts the box's bounding sphere across the view at the target's distance; the
+    // corners nearer the camera look larger. A fifth more keeps the whole part in view.
+    constexpr float Margin = 1.2f;
+    return FToolPath && FToolPathRoot->Visible() && ZoomToFitObjectsUnder(FToolPath, Mode, Margin);
+}
+
+bool TGLSceneFrame::ZoomToFitObjectsUnder(const TGLBaseSceneObject* Root, TGLZoomMode Mode, float Margin) {
     // The origin markers keep their apparent size.
     const float s0 = OriginMarkersScale();
     const float d0 = FCamera->DistanceToTarget();
-    ZoomToFitObjects([this] { AdjustNearPlaneBias(); }, FCamera, FGLSceneViewer->width(),
-                     FGLSceneViewer->height(), FWorld, Mode);
+    const auto adjust = [this] { AdjustNearPlaneBias(); };
+    const bool framed =
+        ZoomToFitObjects(adjust, FCamera, FGLSceneViewer->width(), FGLSceneViewer->height(), Root, Mode);
+    if (framed && Margin != 1.0f)
+        SetCameraDistance(FCamera, FCamera->DistanceToTarget() * Margin, adjust);
     if (d0 > 0)
         SetOriginMarkersScale(s0 * FCamera->DistanceToTarget() / d0);
     UpdateOriginArrows();
+    return framed;
 }
 
 // ---- models ----

@@ -72,6 +72,9 @@ public:
     void EndUpdate() override;
     void SetToolPath(std::unique_ptr<TToolPathLines> Value) override;
     void ZoomToFit(TGLZoomMode Mode) override;
+    // The zoom to fit of the tool path alone (a loaded program fills the view); false, and
+    // the camera stays, when no tool path is shown.
+    bool ZoomToFitToolPath(TGLZoomMode Mode);
 
     // ---- models ----
     // The same as ClearModel.
@@ -383,6 +386,8 @@ private:
     void BuildScene();
     void ApplyViewSettings();
     void UpdateOriginArrows();
+    // ZoomToFit over the visible objects under Root, the camera then Margin times as far.
+    bool ZoomToFitObjectsUnder(const TGLBaseSceneObject* Root, TGLZoomMode Mode, float Margin = 1.0f);
     void LoadRotaryGuides();
     void ApplyModelMaterial();
     void UpdateWorkExtentsLabels();

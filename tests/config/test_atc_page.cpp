@@ -8,13 +8,18 @@
 #include "osNGCParameters.h"
 #include "osNGCTools.h"
 #include "osPageATCManagementFrame.h"
+#include "osSVGImagesRepository.h"
 #include "osToolsLibraryFrame.h"
 #include "osToolsLibraryRules.h"
 #include "osToolsSetupFrame.h"
+#include "osUIButtonsManager.h"
+
+#include "ShippedStyle.h"
 
 #include "ZcDialogSeam.h"
 #include "ZcFakeMachineControl.h"
 #include "ZcLogCapture.h"
+#include "ZcScreenAudit.h"
 #include "ZcStubDesktopManager.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +129,30 @@ public:
     TPageATCManagementFrame* page = nullptr;
     TToolsSetupFrame* setup = nullptr;
 };
+
+TEST_F(ATCPageTest, TheSlotsFrameAndItsButtonsAreWholeAndReadableInTheShippedStyles) {
+    TSVGImagesRepository images;
+    // Ten slots: as many as the grid shows (more scroll with the frame's own bar).
+    parameters.SetValue(6060, 10);
+    for (const char* name : {"atcm_manual_load_unload_position.ngc", "atcm_manual_release.ngc",
+                             "atcm_open_close_cart.ngc", "atcm_pick_place_tool.ngc", "atcm_preset_tools.ngc"})
+        AddMacro(name);
+    for (const char* style : {"ui-dark.xml", "ui-light.xml"}) {
+        SCOPED_TRACE(style);
+        TShippedStyle shipped(style);
+        Open();
+        const QWidget* column = page->ButtonsViewArea();
+        for (const zctest::TScreenFinding& f : zctest::AuditScreen(&window))
+            if (f.Widget &&
+                (f.Widget == setup || setup->isAncestorOf(f.Widget) || column->isAncestorOf(f.Widget)))
+                ADD_FAILURE() << f.Text().toStdString();
+        // The captions' doubled ampersands show one.
+        TUIButton* pick = page->ButtonsManager()->GetButtonFromAction(setup->Action(tsaPickPlaceTool));
+        ASSERT_TRUE(pick);
+        EXPECT_EQ(zctest::ShownText(pick), QStringLiteral("PICK & PLACE\nTOOL"));
+        delete page;
+    }
+}
 
 TEST_F(ATCPageTest, SlotColumnsAndTheirBarFollowParameter6060) {
     struct {

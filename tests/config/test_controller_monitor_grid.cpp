@@ -105,8 +105,7 @@ TEST(MonitorGrid, ForcingCellsFollowTheAccessLevel) {
         const QModelIndex cell = model.index(2, c.column);
         EXPECT_EQ(!model.data(cell).toString().isEmpty(), c.shows);
         EXPECT_EQ(bool(model.flags(cell) & Qt::ItemIsEditable), c.editable);
-        EXPECT_EQ(model.data(cell, Qt::BackgroundRole).value<QBrush>(),
-                  QApplication::palette().brush(c.canForce ? QPalette::Base : QPalette::Button));
+        EXPECT_EQ(model.data(cell, cmgr_Greyed).toBool(), !c.canForce);
     }
     M inputs(cmgk_Inputs, true, nullptr, &messages, kLanguage);
     inputs.UpdateDigital(Bytes(128), Bytes(128, {{3, 2}, {4, 1}}), false);

@@ -5,10 +5,12 @@
 #include "osPageEtherCATDiagnosticFrame.h"
 
 #include "ManagerFixture.h"
+#include "ZcScreenAudit.h"
 
 #include <BsControl.h>
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -94,7 +96,13 @@ TEST_F(EtherCATPageTest, BoardWithoutTheSymbolsEndsInTheRedError) {
     TEtherCATDiagnosticFrame frame(manager->BoardDiagnostics());
     EXPECT_EQ(Settle(frame), ecdp_Error);
     EXPECT_TRUE(frame.InfoMessage()->text().contains(QStringLiteral("Error in EtherCAT Info Recovering !")));
-    EXPECT_TRUE(frame.InfoMessage()->text().contains(QStringLiteral("#FF0000")));
+    // In red, as red as reads on the page.
+    const QRegularExpressionMatch colour =
+        QRegularExpression(QStringLiteral("color:(#[0-9A-Fa-f]{6})")).match(frame.InfoMessage()->text());
+    ASSERT_TRUE(colour.hasMatch()) << frame.InfoMessage()->text().toStdString();
+    const QColor red(colour.captured(1));
+    EXPECT_EQ(red.hslHue(), 0);
+    EXPECT_GE(zctest::ContrastRatio(red, frame.InfoMessage()->palette().color(QPalette::Window)), 4.5);
     EXPECT_FALSE(frame.PhaseTimer()->isActive());
     // The header keeps its first texts.
     EXPECT_EQ(frame.NetworkState()->text(), QStringLiteral("None"));

@@ -14,11 +14,15 @@
 #include "osTranslate.h"
 #include "osUIButtonsManager.h"
 
+#include "ShippedStyle.h"
+
 #include "ZcDialogSeam.h"
 #include "ZcFakeMachineControl.h"
 #include "ZcMoCatalog.h"
+#include "ZcScreenAudit.h"
 #include "ZcStubCNCManager.h"
 #include "ZcStubDesktopManager.h"
+#include "ZcTap.h"
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
@@ -161,7 +165,9 @@ public:
         appliedJog = Settings.JogPulseDistance;
     }
     void SetViewMode(TViewMode Mode) override { views.push_back(Mode); }
+    void CheckForUpdates() override { ++updateChecks; }
     int applies = 0;
+    int updateChecks = 0;
     double appliedJog = 0;
     std::vector<TViewMode> views;
 };
@@ -275,12 +281,31 @@ TEST_F(ProgramSettingsPageTest, UpdateCheckWaitsForCompilationAndLevel) {
     ASSERT_FALSE(levels.MasterPassword().isEmpty());
     EXPECT_FALSE(ProgramSettingsUpdateEnabled(false, levels));
 
-    // Until the update manager comes, the button keeps its place and shows nothing.
     TPageProgramSettingsFrame page(nullptr, control);
-    EXPECT_TRUE(page.UpdateProgramAction()->HideContents());
     control.Record.InCompiling = true;
     page.UpdateObjects();
     EXPECT_FALSE(page.UpdateProgramAction()->isEnabled());
+}
+
+TEST_F(ProgramSettingsPageTest, PlaceOneShowsCheckForUpdatesAndATapChecks) {
+    TShippedStyle style;
+    QWidget window;
+    window.setGeometry(0, 0, 1920, 1080);
+    auto* page = new TPageProgramSettingsFrame(&window, control);
+    page->setGeometry(window.rect());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(page->ButtonsManager());
+    TUIButton* first = page->ButtonsManager()->Buttons().front();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, page->ButtonsManager()->GetButtonFromAction(page->UpdateProgramAction()));
+    EXPECT_EQ(zctest::ShownText(first), QStringLiteral("CHECK FOR\nUPDATES"));
+    // Its caption and its icon are drawn: the audit finds it neither blank nor cut.
+    for (const zctest::TScreenFinding& f : zctest::AuditScreen(&window))
+        EXPECT_NE(f.Widget, first) << f.Text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(first));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(desktop.updateChecks, 1);
 }
 
 } // namespace

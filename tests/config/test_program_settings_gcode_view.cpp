@@ -16,6 +16,7 @@
 #include "osSynHighlighterCNC.h"
 
 #include "ZcDialogSeam.h"
+#include "ZcScreenAudit.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -335,7 +336,10 @@ TEST_F(GCodeViewPageTest, TheBackgroundImageComesFromTheFileChooser) {
     EXPECT_EQ(settings.BackgroundFileName, nextFile);
     auto* edit = Child<QLineEdit>(frame, "BackgroundFileNameEdit");
     EXPECT_EQ(edit->text(), nextFile);
-    EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::red));
+    // A missing file reads red, as red as reads on the field.
+    const QColor text = edit->palette().color(QPalette::Text);
+    EXPECT_EQ(text.hslHue(), 0);
+    EXPECT_GE(zctest::ContrastRatio(text, edit->palette().color(QPalette::Base)), 4.5);
 }
 
 TEST_F(GCodeViewPageTest, ASavedThemeLoadsBackAfterChanges) {

@@ -4,6 +4,7 @@
 #include "osSpectraFrame.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,38 @@ TEST(SpectraFrame, ColumnsAreTheWavelengthsColours) {
     frame.resize(300, 120);
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.Bitmap().width(), 300);
+}
+
+// The columns near the bar's right end where the label band differs from the bar's colour.
+int LabelSpanAtTheRightEnd(const TSpectraFrame& Frame, int From) {
+    const QImage& bar = Frame.Bitmap();
+    const int top = bar.height() * 8 / 10;
+    int first = -1, last = -1;
+    for (int x = From; x < bar.width(); ++x)
+        for (int y = 0; y < top; ++y)
+            if (bar.pixelColor(x, y) != bar.pixelColor(x, 0)) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+TEST(SpectraFrame, TheLastTickLabelIsWhole) {
+    TSpectraFrame frame;
+    frame.resize(400, 120);
+    frame.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame.Bitmap().width(), 400);
+    // 700 nm is the right end: its tick stands on the bar's edge.
+    frame.SetWavelengthMin(380);
+    frame.SetWavelengthMax(700);
+    ASSERT_EQ(SpectrumTicks(380, 700, 50, 400, 40).back().X, 400);
+    QFont font = frame.font();
+    font.setPointSize(8);
+    const int whole = QFontMetrics(font).horizontalAdvance(QStringLiteral("700"));
+    // From past the 650 label to the end: the 700 label alone, with its three digits.
+    EXPECT_GE(LabelSpanAtTheRightEnd(frame, 400 - 2 * whole), whole * 8 / 10);
 }
 
 TEST(SpectraFrame, TheOperatorsEndsKeepTenApart) {

@@ -1,6 +1,7 @@
 // The UI style designer: colour entry, the grid and the wheel over the running style.
 
 #include "osUIStyleDesignerFrame.h"
+#include "osUIStyleDesignerView.h"
 #include "osUIStyleManager.h"
 
 #include "ZcStubDesktopManager.h"
@@ -57,6 +58,35 @@ TEST(StyleColorRegistry, EveryColourOnceInDeclarationOrder) {
     for (const TUIStyleColorField& f : UIStyleColorFields())
         registry << f.Name;
     EXPECT_EQ(registry, declared);
+}
+
+// The designer goes beside the main window, never over the pages it recolours.
+TEST(UIStyleDesignerPlace, BesideTheMainWindowNeverOverIt) {
+    const QRect fullHD(0, 0, 1920, 1080);
+    const QSize size(600, 800);
+    struct TCase {
+        const char* Name;
+        QRect Main;
+        QList<QRect> Screens;
+        QPoint At;
+        bool OnScreen;
+    };
+    const TCase cases[] = {
+        {"a second monitor on the right", fullHD, {fullHD, QRect(1920, 0, 1280, 1024)}, {1920, 140}, true},
+        {"a second monitor on the left", fullHD, {fullHD, QRect(-1280, 0, 1280, 1024)}, {-600, 140}, true},
+        {"a second monitor below", fullHD, {fullHD, QRect(0, 1080, 1920, 1080)}, {660, 1220}, true},
+        {"room on the main window's own screen", fullHD, {QRect(0, 0, 2560, 1440)}, {1920, 140}, true},
+        {"a short monitor on the right", fullHD, {fullHD, QRect(1920, 200, 800, 900)}, {1920, 200}, true},
+        {"the one screen is the main window's", fullHD, {fullHD}, {1920, 0}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool onScreen = !c.OnScreen;
+        const QPoint at = PlaceBesideMainWindow(c.Main, c.Screens, size, onScreen);
+        EXPECT_EQ(at, c.At);
+        EXPECT_EQ(onScreen, c.OnScreen);
+        EXPECT_FALSE(QRect(at, size).intersects(c.Main));
+    }
 }
 
 class TStyleDesktop : public TStubDesktopManager {

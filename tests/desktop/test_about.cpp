@@ -3,6 +3,7 @@
 // features scroll.
 
 #include "osAboutView.h"
+#include "osSelfScrolling.h"
 #include "osStartup.h"
 #include "osSVGImagesRepository.h"
 
@@ -31,7 +32,8 @@ TEST(AboutText, VersionLineWithWordSizeAndInterfaceLevel) {
 TEST(AboutText, FeaturesAsWritten) {
     const QString html = AboutCreditsHtml();
     EXPECT_TRUE(html.contains(QLatin1String("<b>Features</b>")));
-    EXPECT_TRUE(html.contains(QLatin1String("color:#929699")));
+    // The features' grey, lighter by what it takes to read on the window's grey.
+    EXPECT_TRUE(html.contains(QLatin1String("color:#a6aaac")));
     EXPECT_TRUE(html.contains(QLatin1String("Tahoma")));
     for (const char* line :
          {"Multi-Axis Continous RTCP Machining", "Look Ahead of 2000 Blocks", "Bezier Fitting",
@@ -116,6 +118,9 @@ TEST_F(AboutViewTest, OurPictureComesWithScrollingLoopingCredits) {
     EXPECT_NE(p.pixelColor(p.width() / 2, p.height() / 2), p.pixelColor(0, 0));
     EXPECT_TRUE(view.HTMLCredit()->isVisible());
     EXPECT_TRUE(view.ScrollTimer()->isActive());
+    // No scroll bar: the area says it moves its content itself.
+    EXPECT_TRUE(ScrollsByItself(view.HTMLCredit(), Qt::Vertical));
+    EXPECT_FALSE(ScrollsByItself(view.HTMLCredit(), Qt::Horizontal));
     QScrollBar* bar = view.HTMLCredit()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "the features are longer than their window";
     EXPECT_EQ(bar->value(), 0);

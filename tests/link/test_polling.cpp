@@ -378,13 +378,14 @@ TEST_F(PollingRestTest, EveryKindOfRequestForTheBoardEndsTheRestAtOnce) {
 // The pause after each pass: the short one lets other threads' exchanges in between the
 // polling's, so a pass that made none (the mode not due yet) goes on at once, but never
 // two such passes in a row, so that a loop with nothing to read does not spin; a round
-// that follows a rest (which let everything in) reads its symbols back to back.
+// that follows a rest (which let everything in), or that the board's block stream waits
+// for, reads its symbols back to back and pauses once, after it.
 TEST(PollingPause, ShortPausesOnlyWhereAnotherThreadCouldNeedTheBoard) {
     using Pause = TThreadTargetKavro::TPassPause;
     struct Case {
         const char* what;
         TConnectionState state;
-        bool completed, restAsked, woken, exchanged, pausedBefore, afterRest;
+        bool completed, restAsked, woken, exchanged, pausedBefore, backToBack;
         int slot;
         Pause expected;
     };
@@ -398,9 +399,9 @@ TEST(PollingPause, ShortPausesOnlyWhereAnotherThreadCouldNeedTheBoard) {
         {"a round ended at rest", cncs_Connected, T, T, F, T, T, F, 0, Pause::Rest},
         {"at rest with nothing read", cncs_Connected, T, T, F, F, T, F, 0, Pause::Rest},
         {"at rest but woken", cncs_Connected, T, T, T, T, T, F, 0, Pause::None},
-        {"a symbol read after a rest", cncs_Connected, F, F, F, T, F, T, 0, Pause::None},
-        {"nothing read twice after a rest", cncs_Connected, F, F, F, F, F, T, 0, Pause::Short},
-        {"a round after a rest ended, no longer at rest", cncs_Connected, T, F, F, T, F, T, 0, Pause::Short},
+        {"a symbol read back to back", cncs_Connected, F, F, F, T, F, T, 0, Pause::None},
+        {"nothing read twice back to back", cncs_Connected, F, F, F, F, F, T, 0, Pause::Short},
+        {"a round back to back ended", cncs_Connected, T, F, F, T, F, T, 0, Pause::Short},
         {"a slot time", cncs_Connected, T, F, F, T, T, F, 20, Pause::Slot},
         {"a slot time longer than the rest", cncs_Connected, T, T, F, T, T, F, 100, Pause::Slot},
         {"work queued", cncs_Error, F, F, T, T, T, F, 0, Pause::None},
@@ -417,7 +418,7 @@ TEST(PollingPause, ShortPausesOnlyWhereAnotherThreadCouldNeedTheBoard) {
         pass.Woken = c.woken;
         pass.Exchanged = c.exchanged;
         pass.PausedBefore = c.pausedBefore;
-        pass.AfterRest = c.afterRest;
+        pass.BackToBack = c.backToBack;
         EXPECT_EQ(TThreadTargetKavro::PauseAfterPass(pass), c.expected) << c.what;
     }
 }

@@ -767,6 +767,66 @@ TEST_F(BlockTransferTest, AStepSendsOneAskedForBlockAndNeverMore) {
     }
 }
 
+// While the board takes blocks as fast as they come, the round after a block went reads
+// the mode and the monitor blocks back to back: one short pause a round, after it, for
+// the other threads, instead of one after every read. Once no block goes, every read is
+// followed by its pause again. Each block still waits for a round of its own: between
+// two confirmations the board was read once for each subscribed symbol.
+TEST_F(BlockTransferTest, WhileBlocksStreamARoundPausesOnceAndEachBlockTakesARound) {
+    const std::vector<std::string> subscribed = {"INTFMON.MonitorO[1,49]", "INTFMON.MonitorO[50,49]",
+                                                 "INTFMON.MonitorO[99,49]"};
+    ASSERT_GE(access->AddSymbol(TKavroDataMonitor::BlockSymbol(mbB)), 0);
+    ASSERT_GE(access->AddSymbol(TKavroDataMonitor::BlockSymbol(mbC)), 0);
+    // The mode is read every round, so that each of the round's passes reads the board.
+    access->SetKavroModeUpdateTime(0);
+    const int readsPerRound = 1 + int(subscribed.size());
+    const auto program = Program(30, true);
+    Load(program, trmFull, 0);
+    struct TRound {
+        uint64_t pauses; // short pauses before the round's last pass ended
+        int taken;       // blocks the board had taken after the round's step
+    };
+    std::mutex mutex;
+    std::vector<TRound> rounds;
+    access->SetOnRefreshDataDone([&](void*, TConnectionState state, bool completed) {
+        if (state != cncs_Connected || !completed)
+            return;
+        transfer->TransferToTarget();
+        std::lock_guard g(mutex);
+        rounds.push_back({access->Thread()->ShortPauses(), board().machine().BlocksTaken()});
+    });
+    board().ClearLog();
+    StartJob();
+    ASSERT_TRUE(WaitForJobEnd());
+    ASSERT_TRUE(WaitForCycles(5));
+    access->SetOnRefreshDataDone(nullptr);
+
+    int backToBack = 0, paced = 0;
+    for (size_t i = 2; i < rounds.size(); ++i) {
+        const bool blockWent = rounds[i - 1].taken > rounds[i - 2].taken;
+        const uint64_t pauses = rounds[i].pauses - rounds[i - 1].pauses;
+        EXPECT_EQ(pauses, blockWent ? 1u : uint64_t(readsPerRound)) << "round " << i;
+        ++(blockWent ? backToBack : paced);
+    }
+    EXPECT_GE(backToBack, 29) << "every block but the last";
+    EXPECT_GE(paced, 3) << "the rounds after the job";
+
+    ExpectBlocksInOrder(program, 1, 30);
+    std::map<std::string, int> reads;
+    int confirmed = 0;
+    for (const auto& e : Log()) {
+        if (e.command == "R" && e.count > 0)
+            ++reads[e.symbol + "[" + std::to_string(e.index) + "," + std::to_string(e.count) + "]"];
+        if (e.command == "W" && e.symbol == "IMED.OutputBlockIndex" && e.error.empty()) {
+            if (confirmed++ > 0) {
+                for (const std::string& symbol : subscribed)
+                    EXPECT_EQ(reads[symbol], 1) << symbol << " before block " << confirmed;
+            }
+            reads.clear();
+        }
+    }
+}
+
 TEST_F(BlockTransferTest, TheBoardIsAtRestOnlyWhenIdleWithNoTransferUnderWay) {
     Load(Program(6, true), trmFull, 0);
     boardsim::MachineSettings s = board().machine().Settings();

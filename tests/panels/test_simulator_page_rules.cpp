@@ -63,7 +63,7 @@ TEST(SimulatorPageRules, CaptionsAndAnalysisModes) {
         {spa_AnalysisRF,          "ANALYSIS\r\nRF",             tpmd_RealFeed},
         {spa_AnalysisRV,          "ANALYSIS\r\nRV",             tpmd_RealVelocity},
         {spa_AnalysisRZ,          "ANALYSIS\r\nRZ",             tpmd_RealFeedZLevel},
-        {spa_StartFromLine,       "START FROM\r\nFROM LINE",    tpmd_ModelTool},
+        {spa_StartFromLine,       "START\r\nFROM LINE",         tpmd_ModelTool},
         {spa_PlaceAndPauseToLine, "PLACE & PAUSE\r\nTO LINE",   tpmd_ModelTool},
         {spa_LastFiles,           "LAST FILES",                 tpmd_ModelTool},
     };

@@ -316,7 +316,8 @@ void TWorld::Trigger(int Action) {
     action->trigger();
 }
 
-void TWorld::LookAtWindow(const std::function<void()>& Open, const QString& Where, std::vector<TSeen>& Seen) {
+void TWorld::LookAtWindow(const std::function<void()>& Open, const QString& Where, std::vector<TSeen>& Seen,
+                          const TWindowSteps& Steps) {
     QSet<QWidget*> before;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible())
@@ -334,17 +335,27 @@ void TWorld::LookAtWindow(const std::function<void()>& Open, const QString& Wher
         if (!shown || !shown->windowHandle() || !shown->windowHandle()->isExposed())
             return;
         watch.stop();
-        // What a window does on its first turns (a list choosing its row) is part of it.
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            TurnTheLoop();
-        }
-        LookAt(shown, Where, Seen);
+        QPointer<QWidget> window(shown);
+        const TLook look = [&](const QString& State) {
+            // What a window does on its first turns (a list choosing its row) is part of it.
+            for (int i = 0; i < 3 && window; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                TurnTheLoop();
+            }
+            ASSERT_TRUE(window) << Where.toStdString() << " closed before " << State.toStdString();
+            LookAt(window, State.isEmpty() ? Where : Where + QStringLiteral(" / ") + State, Seen);
+        };
+        if (Steps)
+            Steps(window, look);
+        else
+            look(QString());
         looked = true;
-        if (auto* dialog = qobject_cast<QDialog*>(shown))
+        if (!window || !window->isVisible())
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(window.data()))
             dialog->reject();
         else
-            shown->close();
+            window->close();
     });
     watch.start();
     Open();

@@ -75,8 +75,13 @@ public:
     void LookAtButtonViews(TViewMode View, const std::vector<std::pair<int, QString>>& Views,
                            const QString& Where, std::vector<TSeen>& Seen);
     // Open starts what opens a window (a tap, an action); the window is looked at once it
-    // shows, from inside its own loop when it is modal, then closed.
-    void LookAtWindow(const std::function<void()>& Open, const QString& Where, std::vector<TSeen>& Seen);
+    // shows, from inside its own loop when it is modal, then closed. Steps, when given,
+    // brings the window into each of its states and looks at it there through Look (the
+    // state's name).
+    using TLook = std::function<void(const QString& State)>;
+    using TWindowSteps = std::function<void(QWidget* Window, const TLook& Look)>;
+    void LookAtWindow(const std::function<void()>& Open, const QString& Where, std::vector<TSeen>& Seen,
+                      const TWindowSteps& Steps = {});
     // A window the test made itself, shown over the main window.
     void LookAt(QWidget* Window, const QString& Where, std::vector<TSeen>& Seen);
 

@@ -4,6 +4,7 @@
 #include "ZcScreenAudit.h"
 
 #include "osAggButtons.h"
+#include "osSelfScrolling.h"
 #include "osSVGImagesRepository.h"
 
 #include <QApplication>
@@ -188,9 +189,9 @@ TEST(ScreenAuditChecks, EachPlantedFaultIsFoundOnItsControl) {
          TScreenCheck::Covered, "StartButton"},
         {"a touch button's caption widened",
          [](TSoundScreen& s) {
-             // Too long for two lines too (a caption of words takes a second line first).
-             s.button->setText(QStringLiteral(
-                 "START FROM THE SELECTED LINE OF THE PROGRAM AND RUN IT TO THE END OF ITS LAST LINE"));
+             // Beyond what two lines of the smallest readable size hold.
+             s.button->setText(QStringLiteral("START FROM THE SELECTED LINE OF THE PROGRAM WITH THE LOADED "
+                                              "TOOL, ITS LENGTH AND ITS RADIUS"));
          },
          TScreenCheck::TextCut, "StartButton"},
         {"a label's text widened",
@@ -212,8 +213,9 @@ TEST(ScreenAuditChecks, EachPlantedFaultIsFoundOnItsControl) {
         {"a literal && on a label",
          [](TSoundScreen& s) { s.label->setText(QStringLiteral("PICK && PLACE")); }, TScreenCheck::Ampersands,
          "FeedLabel"},
+        // A touch button shows a doubled ampersand as one: doubled twice, it shows two.
         {"a literal && on a touch button",
-         [](TSoundScreen& s) { s.button->setText(QStringLiteral("A && B")); }, TScreenCheck::Ampersands,
+         [](TSoundScreen& s) { s.button->setText(QStringLiteral("A &&&& B")); }, TScreenCheck::Ampersands,
          "StartButton"},
         {"a low-contrast label", [](TSoundScreen& s) { Paint(s.label, "#252525", "#0a0a0a"); },
          TScreenCheck::LowContrast, "FeedLabel"},
@@ -347,6 +349,11 @@ TEST(ScreenAuditChecks, WhatIsExcusedStaysExcused) {
          }},
         {"a label that lets the mouse through",
          [](TSoundScreen& s) { s.label->setAttribute(Qt::WA_TransparentForMouseEvents); }},
+        {"a scroll area without bars that moves its content itself",
+         [](TSoundScreen& s) {
+             s.area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             SetScrollsByItself(s.area, Qt::Vertical);
+         }},
     };
     for (const auto& e : excused) {
         SCOPED_TRACE(e.Name);

@@ -5,6 +5,7 @@
 // theme and state and visits its pages one after the other.
 
 #include "ScreensWorld.h"
+#include "WindowLooks.h"
 
 #include "ZcDialogSeam.h"
 #include "ZcScreenAudit.h"
@@ -15,6 +16,8 @@
 #include "osDROFrame.h"
 #include "osPageHomeFrame.h"
 #include "osPageProjectWorkFrame.h"
+#include "osUserQuestionView.h"
+#include "osWebUpdateWizardController.h"
 
 #include <QDir>
 #include <QImage>
@@ -149,6 +152,27 @@ const std::vector<TScreen>& Screens() {
                    W.Trigger(dact_ShowAlarms);
                }),
         Window("StopRunningJobQuestion", {stRunning}, [](TWorld& W) { W.Trigger(dact_Connect); }),
+        Window("Warnings", {stConnected}, [](TWorld& W) { W.Trigger(dact_ShowWarnings); }),
+        Window("AlarmsHistory", {stConnected}, [](TWorld& W) { W.Trigger(dact_ShowAlarmsHistory); }),
+        Window("WarningsHistory", {stConnected}, [](TWorld& W) { W.Trigger(dact_ShowWarningsHistory); }),
+        // The question window with OK alone, as the update wizard refuses a protected system.
+        Window("WriteProtectedNotice", {stDisconnected},
+               [](TWorld& W) {
+                   zctest::TRealDialogs real;
+                   AskUserQuestion(W.Desktop().window(), WriteProtectedNoticeHTML(), usqmOk);
+               }),
+        {"MasterPassword", {stDisconnected}, LookAtMasterPassword},
+        {"BoardSearch", {stDisconnected}, LookAtBoardSearch},
+        {"UpdateWizard", {stDisconnected}, LookAtUpdateWizard},
+        {"UserWindows", {stRunning}, LookAtUserWindows},
+        {"SetPositions", {stConnected}, LookAtSetPositions},
+        {"ReplaceAll", {stDisconnected}, LookAtReplaceAll},
+        {"BusyView", {stDisconnected}, LookAtBusyView},
+        {"StyleDesigner", {stDisconnected}, LookAtStyleDesigner},
+        {"Work3DMenuPanels", {stConnected}, LookAt3DMenuPanels},
+        {"PlasmaOverlay", {stPlasma}, LookAtPlasmaOverlay},
+        {"Scan3DLaser", {stScan}, LookAtLaserScan},
+        {"Completion", {stDisconnected}, LookAtCompletion},
         // Last: closing it mid-way leaves the connection as it happens to stand.
         Window("Connect", {stDisconnected}, [](TWorld& W) { W.Trigger(dact_Connect); }),
     };

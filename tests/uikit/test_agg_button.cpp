@@ -134,17 +134,28 @@ TEST(DecoratorPolygon, SquareTriangleOrArcFollowingShapeOrNone) {
     EXPECT_TRUE(DecoratorPolygon(100, 50, 2.0, 2.0, RoundedRectOutline(body, 2.0)).isEmpty());
 }
 
-// Ten characters of 10 px at the normal width; a stretch scales them. The average
-// character width is 10, so width w gives the stretch 10 w.
+// Characters of 10 px at the normal width and 16 px; a stretch and the pixel size scale
+// them, the longest line gives the width, each line is 12 px high. The average character
+// width is 10, so width w gives the stretch 10 w.
 TAggTextMeasure FakeMeasure() {
     TAggTextMeasure m;
     m.TextSize = [](const QFont& f, const QString& text) {
         const int stretch = f.stretch() == 0 ? 100 : f.stretch();
-        const int lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
-        return QSize(static_cast<int>(text.section('\n', 0, 0).size()) * stretch / 10, 12 * lines);
+        const int pixels = f.pixelSize() > 0 ? f.pixelSize() : 16;
+        qsizetype longest = 0;
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (const QString& line : lines)
+            longest = std::max(longest, line.size());
+        return QSize(static_cast<int>(longest) * stretch * pixels / 160, 12 * static_cast<int>(lines.size()));
     };
     m.AverageCharWidth = [](const QFont&) { return 10; };
     return m;
+}
+
+QFont FakeFont() {
+    QFont font("Sans");
+    font.setPixelSize(16);
+    return font;
 }
 
 TEST(FitCaptionFont, KeepsAFittingFontAndNarrowsAWideOneToTheFirstWidthLeaving6Px) {
@@ -161,55 +172,50 @@ TEST(FitCaptionFont, KeepsAFittingFontAndNarrowsAWideOneToTheFirstWidthLeaving6P
         {105, true,  90,  90}, // widths 20 .. 10 leave less than 6 px; 9 does
         { 96, true,  90,  90},
         { 95, true,  80,  80},
-        { 16, true,  10,  10}, // the last width
+        { 16, true,  10,  10}, // nothing readable: the last width
         { 15, false,  0, 100}, // none fits: the normal font stays
     };
     // clang-format on
-    QFont font("Sans", 12);
     for (const Case& c : cases) {
-        const TAggCaptionFit fit = FitCaptionFont(font, "ABCDEFGHIJ", c.Available, FakeMeasure());
+        const TAggCaptionFit fit = FitCaptionFont(FakeFont(), "ABCDEFGHIJ", c.Available, 100, FakeMeasure());
         EXPECT_EQ(fit.Narrowed, c.Narrowed) << c.Available;
         EXPECT_EQ(fit.Font.stretch(), c.Stretch) << c.Available;
         EXPECT_EQ(fit.Size.width(), c.Width) << c.Available;
+        EXPECT_EQ(fit.Font.pixelSize(), 16) << c.Available;
+        EXPECT_EQ(fit.Text, QString("ABCDEFGHIJ")) << c.Available;
     }
 }
 
-TEST(FitCaptionFont, ACaptionOfWordsTakesASecondLineRatherThanUnreadableLetters) {
-    // Ten pixels a letter at the normal width, the widest line counts; 12 pixels a line.
-    TAggTextMeasure m;
-    m.TextSize = [](const QFont& f, const QString& text) {
-        const int stretch = f.stretch() == 0 ? 100 : f.stretch();
-        int widest = 0;
-        for (const QString& line : text.split(QLatin1Char('\n')))
-            widest = std::max(widest, static_cast<int>(line.size()) * stretch / 10);
-        return QSize(widest, 12 * static_cast<int>(text.count(QLatin1Char('\n')) + 1));
-    };
-    m.AverageCharWidth = [](const QFont&) { return 10; };
+// A caption that the widths of the font leave unreadable is condensed to the widest readable
+// stretch, else broken onto two lines, else drawn smaller, before it is narrowed beyond reading.
+TEST(FitCaptionFont, StaysReadableByCondensingBreakingALineAndShrinking) {
     struct Case {
         const char* Caption;
-        int Available;
+        int Height; // of the body
         const char* Drawn;
-        int Stretch; // 0: the font untouched
-        QSize Size;
+        int Pixels;
+        int Stretch; // 0: not condensed
     };
+    // In 90 px (84 px of text): the widths 20 .. 7 (70 %) are readable, 6 (60 %) is not.
     // clang-format off
     const Case cases[] = {
-        {"HOMING ALL",     106, "HOMING ALL",      0, {100, 12}}, // one line fits
-        {"WORK 3D",         70, "WORK 3D",        90, { 63, 12}}, // readable narrowed: one line
-        {"GO TO POSITION", 100, "GO TO\nPOSITION", 0, { 80, 24}}, // one line would need 60 %
-        {"GO TO POSITION",  80, "GO TO\nPOSITION", 90, { 72, 24}}, // two lines, narrowed
-        {"RESET\nALL",      40, "RESET\nALL",     60, { 30, 24}}, // its own lines stay
-        {"POSITIONING",     80, "POSITIONING",    60, { 66, 12}}, // one word has no other way
+        {"ABCDEFGHIJKLM",    100, "ABCDEFGHIJKLM",      16, 65}, // 130 px: 65 % is 84 px
+        {"ABCDEFG HIJKLMN",  100, "ABCDEFG\nHIJKLMN",  16,  0}, // at 62 % still 93 px
+        {"AB CDEFGH IJKLMNO", 100, "AB CDEFGH\nIJKLMNO", 16, 90}, // the break leaving 90 px, narrowed
+        {"ABCDEFG HIJKLMN",   29, "ABCDEFG HIJKLMN",    14, 64}, // no room for two lines: smaller
+        {"ABCDEFGHIJKLMN\nA", 100, "ABCDEFGHIJKLMN\nA", 15, 64}, // two lines already
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 100, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 16, 30}, // unreadable
     };
     // clang-format on
-    const QFont font("Sans", 12);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.Caption) + " in " + std::to_string(c.Available));
-        const TAggCaptionFit fit = FitCaptionFont(font, QString::fromLatin1(c.Caption), c.Available, m);
-        EXPECT_EQ(fit.Text, QString::fromLatin1(c.Drawn));
-        EXPECT_EQ(fit.Font.stretch(), c.Stretch);
-        EXPECT_EQ(fit.Narrowed, c.Stretch != 0);
-        EXPECT_EQ(fit.Size, c.Size);
+        const QString caption = CaptionDisplayText(c.Caption);
+        const TAggCaptionFit fit = FitCaptionFont(FakeFont(), caption, 90, c.Height, FakeMeasure());
+        EXPECT_EQ(fit.Text, CaptionDisplayText(c.Drawn)) << c.Caption;
+        EXPECT_EQ(fit.Font.pixelSize(), c.Pixels) << c.Caption;
+        EXPECT_EQ(fit.Font.stretch(), c.Stretch) << c.Caption;
+        EXPECT_EQ(fit.Narrowed, c.Stretch != 0) << c.Caption;
+        EXPECT_EQ(fit.Size, FakeMeasure().TextSize(fit.Font, fit.Text)) << c.Caption;
+        EXPECT_LE(fit.Size.width(), 84) << c.Caption;
     }
 }
 
@@ -218,6 +224,13 @@ TEST(CaptionDisplayText, BackslashNIsALineBreak) {
     EXPECT_EQ(CaptionDisplayText("A\\nB\\nC"), QString("A\nB\nC"));
     EXPECT_EQ(CaptionDisplayText("C:\\new"), QString("C:\new"));
     EXPECT_EQ(CaptionDisplayText("no break"), QString("no break"));
+}
+
+TEST(CaptionDisplayText, DoubledAmpersandsShowOneAndAMnemonicMarkNone) {
+    EXPECT_EQ(CaptionDisplayText("PICK && PLACE\\nTOOL"), QString("PICK & PLACE\nTOOL"));
+    EXPECT_EQ(CaptionDisplayText("MANUAL\\nLOAD&&UNLOAD"), QString("MANUAL\nLOAD&UNLOAD"));
+    EXPECT_EQ(CaptionDisplayText("&SAVE"), QString("SAVE"));
+    EXPECT_EQ(CaptionDisplayText("A&&&&B&"), QString("A&&B"));
 }
 
 TEST(PlaceIcon, CaptionTakesItsSideAndTheIconIsCentredInTheRest) {
@@ -578,12 +591,14 @@ TEST_F(ButtonFixture, CaptionNarrowsWithAnInjectedMeasure) {
         bool Narrowed;
         int Stretch;
         QSize Size;
+        const char* Drawn;
     };
     // clang-format off
     const Case cases[] = {
-        {"ABCDEFGH",     false,  0, {80, 12}}, // leaves 10 px
-        {"ABCDEFGHIJ",   true,  80, {80, 12}}, // 100 px: widths 20 .. 9 leave less than 6 px
-        {"EXEC\\nMDI",   false,  0, {40, 24}}, // two lines
+        {"ABCDEFGH",        false,  0, {80, 12}, "ABCDEFGH"},          // leaves 10 px
+        {"ABCDEFGHIJ",      true,  80, {80, 12}, "ABCDEFGHIJ"},        // 100 px: widths 20 .. 9 leave less than 6 px
+        {"EXEC\\nMDI",      false,  0, {40, 24}, "EXEC\nMDI"},         // two lines
+        {"ABCDEFG HIJKLMN", false,  0, {70, 24}, "ABCDEFG\nHIJKLMN"},  // unreadable on one line: broken
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -592,6 +607,7 @@ TEST_F(ButtonFixture, CaptionNarrowsWithAnInjectedMeasure) {
         EXPECT_EQ(Button.CaptionFit().Narrowed, c.Narrowed) << c.Caption;
         EXPECT_EQ(Button.CaptionFit().Font.stretch(), c.Stretch) << c.Caption;
         EXPECT_EQ(Button.CaptionFit().Size, c.Size) << c.Caption;
+        EXPECT_EQ(Button.CaptionFit().Text, QString(c.Drawn)) << c.Caption;
     }
     Button.SetShowCaption(false);
     Button.grab();

@@ -5,6 +5,7 @@
 #include "osAlarmsWarningsView.h"
 
 #include "FakeDialogsManager.h"
+#include "ZcScreenAudit.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
@@ -38,17 +39,19 @@ TEST(AlarmsWarningsView, SplitsACodeInBracketsIntoItsBoldCentredCell) {
     }
 }
 
+// The bars keep the hue of red, maroon, orange and dark orange; the white title reads on each.
 TEST(AlarmsWarningsView, EachModeHasItsTitleAndBar) {
     struct TCase {
         TAlarmsWarningsMode Mode;
         const char* Title;
         QColor Bar;
+        QColor Hue;
     };
     const TCase cases[] = {
-        {awmd_AlarmsCurrent, "ALARMS", QColor(255, 0, 0)},
-        {awmd_AlarmsHistory, "ALARMS HISTORY", QColor(128, 0, 0)},
-        {awmd_WarningsCurrent, "WARNINGS", QColor(255, 165, 0)},
-        {awmd_WarningsHistory, "WARNINGS HISTORY", QColor(255, 140, 0)},
+        {awmd_AlarmsCurrent, "ALARMS", QColor(0xee, 0, 0), QColor(255, 0, 0)},
+        {awmd_AlarmsHistory, "ALARMS HISTORY", QColor(128, 0, 0), QColor(128, 0, 0)},
+        {awmd_WarningsCurrent, "WARNINGS", QColor(0xa4, 0x6a, 0), QColor(255, 165, 0)},
+        {awmd_WarningsHistory, "WARNINGS HISTORY", QColor(0xb3, 0x62, 0), QColor(255, 140, 0)},
     };
     TAlarmsWarningsView view(nullptr);
     EXPECT_EQ(view.Mode(), awmd_AlarmsCurrent);
@@ -60,7 +63,10 @@ TEST(AlarmsWarningsView, EachModeHasItsTitleAndBar) {
         EXPECT_EQ(view.Mode(), c.Mode);
         view.UpdateLines();
         EXPECT_EQ(view.TitleLabel()->text(), QString::fromLatin1(c.Title));
-        EXPECT_EQ(view.TitleBorderLine()->palette().color(QPalette::Window), c.Bar);
+        const QColor bar = view.TitleBorderLine()->palette().color(QPalette::Window);
+        EXPECT_EQ(bar, c.Bar);
+        EXPECT_NEAR(bar.hslHueF(), c.Hue.hslHueF(), 0.5 / 360);
+        EXPECT_GE(zctest::ContrastRatio(Qt::white, bar), zctest::kMinimumContrast);
     }
 }
 

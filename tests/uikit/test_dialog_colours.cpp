@@ -3,6 +3,7 @@
 
 #include "FakeDialogsManager.h"
 #include "osAlarmsWarningsView.h"
+#include "osCheckboxFrame.h"
 #include "osDefineToolInSpindleView.h"
 #include "osSVGImagesRepository.h"
 #include "osUIStyleManager.h"
@@ -56,17 +57,21 @@ protected:
     FakeDialogsManager manager;
 };
 
-TEST_P(DialogColoursTest, TheLoadedToolLabelReadsOnTheToolInSpindleDialog) {
+TEST_P(DialogColoursTest, TheLabelsReadOnTheToolInSpindleDialog) {
     manager.SetToolChangeType(1);
     TDefineToolInSpindleView view(&manager);
     view.show(); // the theme comes with the showing
-    QLabel* label = view.findChild<QLabel*>(QStringLiteral("LoadedToolLabel"));
-    ASSERT_TRUE(label);
-    const QColor text = label->palette().color(label->foregroundRole());
-    const QColor back = view.palette().color(QPalette::Window);
-    EXPECT_EQ(back, ColorToQColor(UIStyleManager->CNCInfoBackgroundColor));
-    EXPECT_EQ(text, ColorToQColor(UIStyleManager->CNCInfoTextEnabledColor));
-    EXPECT_GE(Contrast(text, back), 4.5) << text.name().toStdString() << " on " << back.name().toStdString();
+    auto* g43 = view.findChild<TCheckboxFrame*>(QStringLiteral("EnableG43CompensationFrame"));
+    ASSERT_TRUE(g43);
+    for (QLabel* label : {view.findChild<QLabel*>(QStringLiteral("LoadedToolLabel")), g43->Text()}) {
+        ASSERT_TRUE(label);
+        const QColor text = label->palette().color(label->foregroundRole());
+        const QColor back = view.palette().color(QPalette::Window);
+        EXPECT_EQ(back, ColorToQColor(UIStyleManager->CNCInfoBackgroundColor));
+        EXPECT_EQ(text, ColorToQColor(UIStyleManager->CNCInfoTextEnabledColor));
+        EXPECT_GE(Contrast(text, back), 4.5)
+            << text.name().toStdString() << " on " << back.name().toStdString();
+    }
 }
 
 TEST_P(DialogColoursTest, TheAlarmsViewsButtonsAreTheStylesButtons) {

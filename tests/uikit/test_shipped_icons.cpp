@@ -129,6 +129,9 @@ const char* const RequiredPanelIcons[] = {
     "axis-origin-xp",
     "axis-origin-ym",
     "axis-origin-yp",
+    // The work coordinates page.
+    "edit",
+    "back-to-menu",
     // The simulator page.
     "cnc-step-bw",
     "cnc-step-fw",
@@ -137,6 +140,14 @@ const char* const RequiredPanelIcons[] = {
     // The editing pages' column.
     "data-save",
     "data-cancel",
+    // The open and save pages' columns.
+    "drives",
+    "default-path",
+    "desktop-path",
+    "samples-path",
+    "file-size",
+    "file-date",
+    "delete-file",
 };
 const char* const RequiredFlags[] = {"de", "gr", "us", "it", "pl", "ru", "international"};
 

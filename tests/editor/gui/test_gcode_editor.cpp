@@ -462,6 +462,29 @@ TEST_F(GCodeEditorTest, ADisabledEditorKeepsItsTextColours) {
     EXPECT_EQ(back(saGCode), kBackground);
 }
 
+// During a job the whole page is the run background: right of each line's end and below
+// the last line as behind the text, never the platform's disabled white.
+TEST_F(GCodeEditorTest, ADisabledEditorsPageIsTheRunBackgroundEverywhere) {
+    auto editor = MakeEditor(QStringLiteral("G1 X1\nM3\n"));
+    TGCodeEditorSettings s = Settings();
+    s.BackgroundInEditColor = 0xFFFFFF;
+    s.BackgroundInRunColor = 0x2E2824;
+    editor->UpdateSettings(false, s);
+    editor->SetEnabled(false);
+    QApplication::processEvents();
+    const QImage page = editor->viewport()->grab().toImage();
+    const QColor run = ColorToQColor(s.BackgroundInRunColor);
+    const int row = static_cast<int>(editor->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0L));
+    const int right = page.width() - 20;
+    // Right of the first line's end, and two rows below the last line.
+    for (const QPoint& at : {QPoint(right, row / 2), QPoint(right, 4 * row + row / 2),
+                             QPoint(page.width() / 2, page.height() - 10)})
+        EXPECT_EQ(page.pixelColor(at), run) << at.x() << "," << at.y();
+    editor->SetEnabled(true);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->viewport()->grab().toImage().pixelColor(right, row / 2), QColor(Qt::white));
+}
+
 // The operator's edits (keys, the clipboard and undo commands) reach every listener of the
 // editor's changes one by one, each with the document as that change left it, and never
 // take QScintilla's road that counts the characters from the start of the document.

@@ -24,6 +24,7 @@
 #include "osToolsLibraryRules.h"
 #include "osToolsSetupFrame.h"
 #include "osUIButtonsManager.h"
+#include "ZcScreenAudit.h"
 #include "ZcTap.h"
 
 #include <BsControl.h>
@@ -34,6 +35,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTest>
@@ -295,17 +297,25 @@ TEST_F(ATCPageRoadTest, ParameterTypedAsAnExpressionIsSavedToTheFile) {
     EXPECT_DOUBLE_EQ(saved.GetValue(150), 6);
 }
 
+// Black, or a red that reads on the label's background.
+bool TextColourIs(const QColor& Colour, bool Red, const QLabel& Label) {
+    if (!Red)
+        return Colour == QColor(Qt::black);
+    return Colour.hslHue() == 0 && Colour.hslSaturation() > 200 &&
+           zctest::ContrastRatio(Colour, Label.palette().color(QPalette::Window)) >= 4.5;
+}
+
 // The collet's state as the board reports it, forced or from the model, and a holder that
-// did not engage: the page shows each status's texts (red unless the holder is locked).
+// did not engage: the page shows each status's texts (red unless the holder is locked, a
+// red as red as reads on the label).
 TEST_F(ATCPageRoadTest, SpindleStatusesFromTheBoardShowTheirTexts) {
     TToolsSetupFrame* setup = OpenATCPage();
     ASSERT_TRUE(setup);
     QLabel* spindle = setup->SpindleStateLabel();
-    const QString red = QStringLiteral("color=\"#FF0000\"><B>");
-    const QString black = QStringLiteral("color=\"#000000\"><B>");
+    constexpr bool red = true, black = false;
     const struct {
         const char* Control;
-        QString Colour;
+        bool Red;
         QStringList Texts;
     } cases[] = {
         {R"({"cmd":"toolChanger","spindleStatus":0})",
@@ -338,7 +348,11 @@ TEST_F(ATCPageRoadTest, SpindleStatusesFromTheBoardShowTheirTexts) {
         ASSERT_TRUE(zctest::WaitUntil(
             [&] {
                 const QString html = spindle->text();
-                bool all = html.contains(c.Colour + c.Texts.front());
+                const QRegularExpressionMatch first =
+                    QRegularExpression(QStringLiteral("color=\"(#[0-9A-Fa-f]{6})\"><B>") +
+                                       QRegularExpression::escape(c.Texts.front()))
+                        .match(html);
+                bool all = first.hasMatch() && TextColourIs(QColor(first.captured(1)), c.Red, *spindle);
                 for (const QString& t : c.Texts)
                     all = all && html.contains(t);
                 return all;

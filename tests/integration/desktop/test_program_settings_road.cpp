@@ -22,6 +22,7 @@
 #include "osGLSceneObjects.h"
 #include "osGNUGetTextUtils.h"
 #include "osInstallationSettings.h"
+#include "osMainMenuAlarmsWarningsFrame.h"
 #include "osMainMenuFrame.h"
 #include "osNumericKeypad.h"
 #include "osPageHomeFrame.h"
@@ -208,7 +209,10 @@ TEST_F(ProgramSettingsRoadTest, TheDesignerRecoloursTheOpenPage) {
     EXPECT_EQ(column->grab().toImage().pixelColor(sample), QColor(Qt::red));
     EXPECT_EQ(UIStyleManager->StyleMode(), uism_Designer);
 
-    // The menu's style button leaves the designer's colours alone.
+    // Home, where the menu's style button is; it leaves the designer's colours alone.
+    ASSERT_TRUE(page->AlarmsWarningsFrame());
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(page->AlarmsWarningsFrame()->HomeButton()));
+    ASSERT_EQ(frame->ViewMode(), vwmd_Home);
     TAggButton* style = frame->findChild<TAggButton*>(QStringLiteral("StyleModeButton"));
     ASSERT_TRUE(style);
     ASSERT_NO_FATAL_FAILURE(zctest::Tap(style));

@@ -27,21 +27,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTest>
 
 #include <functional>
 
 namespace {
-
-// A radio button takes a click on its mark or text only, not in the stretched rest.
-QPoint ClickPoint(QRadioButton* Button) {
-    QStyleOptionButton option;
-    option.initFrom(Button);
-    option.text = Button->text();
-    return Button->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &option, Button).center();
-}
 
 // What the wizard showed on its way, read from its widgets.
 struct TWizardTrip {
@@ -131,7 +121,7 @@ public:
                     return;
                 Trip.Eula = memo()->toPlainText();
                 Trip.EulaNextBeforeAccept = view->EULAButton()->isEnabled();
-                ASSERT_NO_FATAL_FAILURE(zctest::Tap(view->RAccept(), ClickPoint(view->RAccept())));
+                ASSERT_NO_FATAL_FAILURE(zctest::TapRadio(view->RAccept()));
                 if (!view->EULAButton()->isEnabled())
                     return;
                 ASSERT_NO_FATAL_FAILURE(zctest::Tap(view->EULAButton()));

@@ -194,18 +194,22 @@ Camera CameraOf(const TGLSceneFrame& Scene) {
     const TGLSceneCameraViewInfo v = Scene.GetCameraViewInfo();
     return {{v.CameraX, v.CameraY, v.CameraZ}, {v.TargetX, v.TargetY, v.TargetZ}};
 }
-// A zoom to fit run again at the view's present size moves nothing when the last one
-// was made for this size and this scene.
-void ExpectFramedAtThisSize(TGLSceneFrame& Scene, const char* What) {
+// A zoom to fit (of the whole scene, or of the tool path alone) run again at the view's
+// present size moves nothing when the last one was made for this size and this scene.
+void ExpectFramedAtThisSize(TGLSceneFrame& Scene, const char* What, bool ToolPath) {
     const Camera before = CameraOf(Scene);
-    Scene.ZoomToFit(glzm_ISO_1);
+    if (ToolPath) {
+        ASSERT_TRUE(Scene.ZoomToFitToolPath(glzm_ISO_1)) << What;
+    } else {
+        Scene.ZoomToFit(glzm_ISO_1);
+    }
     const Camera again = CameraOf(Scene);
     const float distance = (before.eye - before.target).length();
     EXPECT_NEAR((again.eye - again.target).length(), distance, distance * 1e-3f) << What;
     EXPECT_NEAR((again.target - before.target).length(), 0.0f, distance * 1e-3f) << What;
 }
 
-TEST_F(WorkPageScreensTest, TheWork3DViewShowsTheSceneAndFramesEachNewPathAtItsSize) {
+TEST_F(WorkPageScreensTest, TheWork3DViewShowsTheSceneAndFramesAnOpenedProgramAtItsSize) {
     TGLSceneFrame* scene = frame->GLSceneFrame();
     ASSERT_TRUE(scene);
     // A first start (no settings file): the machine, the grid and both origins show.
@@ -219,9 +223,10 @@ TEST_F(WorkPageScreensTest, TheWork3DViewShowsTheSceneAndFramesEachNewPathAtItsS
     TurnTheLoop();
     ASSERT_TRUE(scene->isVisible());
     ASSERT_NE(scene->GLSceneViewer()->size(), QSize()) << "shown at its page's size";
-    ExpectFramedAtThisSize(*scene, "first entry");
+    // Without a program, the whole scene.
+    ExpectFramedAtThisSize(*scene, "first entry", false);
 
-    // The operator looks from elsewhere; a new analysis frames the new path.
+    // The operator looks from elsewhere; a program opened frames its path.
     TGLSceneCameraViewInfo away = scene->GetCameraViewInfo();
     away.CameraX += 5000;
     away.CameraZ += 3000;
@@ -231,7 +236,7 @@ TEST_F(WorkPageScreensTest, TheWork3DViewShowsTheSceneAndFramesEachNewPathAtItsS
     TurnTheLoop();
     EXPECT_GT((CameraOf(*scene).eye - QVector3D(away.CameraX, away.CameraY, away.CameraZ)).length(), 1.0f)
         << "the view moved for the path";
-    ExpectFramedAtThisSize(*scene, "after the analysis");
+    ExpectFramedAtThisSize(*scene, "after the analysis", true);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -138,6 +140,8 @@ TEST_F(UserViewTest, MessageLayouts) {
               TUserRequestView::FieldHeight + 10);
     EXPECT_TRUE(numbered->TouchKeyboardArea()->isVisible());
     EXPECT_EQ(numbered->TouchKeyboardArea()->height(), TUserRequestView::KeypadHeight);
+    ASSERT_NE(numbered->TouchKeyboard(), nullptr);
+    EXPECT_TRUE(numbered->TouchKeyboard()->isVisible()) << "the keypad's keys, not an empty area";
     ASSERT_NO_FATAL_FAILURE(zctest::Tap(numbered->StopButton()));
 
     // An empty text: the buttons 10 pixels under the 16-pixel empty title.
@@ -189,10 +193,15 @@ TEST_F(UserViewTest, MediaSizeTheWindowOrShowTheNotice) {
         bool loaded;
         QSize size;
     };
+    // Larger than the screen: scaled down whole, to 1914 x 957 beside the buttons.
+    QImage huge(3000, 1500, QImage::Format_RGB32);
+    huge.fill(Qt::blue);
+    ASSERT_TRUE(huge.save(folder + QStringLiteral("/huge.png")));
     const Case cases[] = {
         {"missing.png", false, QSize(450 + 6, 10 + 120 + 96 + 6)},
         {"clip.mp4", false, QSize(450 + 6, 10 + 120 + 96 + 6)},
         {"big.png", true, QSize(800 + 6, 600 + 10 + 96 + 6)},
+        {"huge.png", true, QSize(1914 + 6, 957 + 10 + 96 + 6)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -206,6 +215,49 @@ TEST_F(UserViewTest, MediaSizeTheWindowOrShowTheNotice) {
         EXPECT_EQ(v->size(), c.size);
         EXPECT_EQ(v->ContinueButton()->x(), (c.size.width() - 6 - 160) / 2);
         ASSERT_NO_FATAL_FAILURE(zctest::Tap(v->ContinueButton()));
+    }
+}
+
+// Twenty fields (the most a request asks for) need more height than the screen has: they
+// scroll, and the buttons and the keypad stay in the window on the screen.
+TEST_F(UserViewTest, ManyFieldsScrollInAWindowOnTheScreen) {
+    const QString folder = zctest::MakeSubDir(QStringLiteral("media"));
+    QImage png(800, 600, QImage::Format_RGB32);
+    png.fill(Qt::red);
+    ASSERT_TRUE(png.save(folder + QStringLiteral("/part.png")));
+    for (bool media : {false, true}) {
+        SCOPED_TRACE(media ? "media" : "message");
+        std::unique_ptr<TUserRequestView> v;
+        if (media) {
+            auto m = std::make_unique<TUserMediaView>(manager.get());
+            m->SetWindowType(TUserRequestView::TypeNumberedInputs);
+            m->SetMedia(folder + QStringLiteral("/part.png"));
+            for (int i = 0; i < 20; ++i)
+                m->AddEditField(i);
+            m->UpdateObjects();
+            m->show();
+            v = std::move(m);
+        } else {
+            v = Message(TUserRequestView::TypeNumberedInputs, 20);
+        }
+        const QRect screen = v->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(v->frameGeometry())) << v->frameGeometry().height();
+        const auto inWindow = [&](const QWidget* W) {
+            return v->rect().contains(QRect(W->mapTo(v.get(), QPoint()), W->size()));
+        };
+        EXPECT_TRUE(inWindow(v->StopButton()));
+        EXPECT_TRUE(inWindow(v->ContinueButton()));
+        EXPECT_TRUE(inWindow(v->TouchKeyboardArea()));
+        // The last field can be scrolled to, and the keypad types into it.
+        QLineEdit* last = v->EditFields().back();
+        v->FieldsArea()->ensureWidgetVisible(last);
+        const QWidget* port = v->FieldsArea()->viewport();
+        EXPECT_TRUE(port->rect().contains(QRect(last->mapTo(port, QPoint()), last->size())));
+        QApplication::setActiveWindow(v.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(v.get()));
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(last));
+        EXPECT_EQ(v->TouchKeyboard()->Target(), last);
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(v->StopButton()));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "osAggButtons.h"
 #include "osAggKnobs.h"
 #include "osImageButton.h"
+#include "osSelfScrolling.h"
 #include "osSVGImagesRepository.h"
 #include "osSwitchToggle.h"
 
@@ -102,11 +103,14 @@ QRect InWindow(const QWidget* W, const QWidget* Window, const QRect& Local) {
 // ---------------------------------------------------------------------------
 // Where a control can be seen and reached
 
-// What an operator can scroll to: a shown scroll bar with a range, or touch scrolling.
+// What comes into view: by a shown scroll bar with a range, touch scrolling, or an area
+// that the program says moves its content itself.
 bool CanScroll(const QAbstractScrollArea* Area, Qt::Orientation Orientation) {
     const QScrollBar* bar =
         Orientation == Qt::Vertical ? Area->verticalScrollBar() : Area->horizontalScrollBar();
     if (bar && bar->isVisible() && bar->maximum() > bar->minimum())
+        return true;
+    if (ScrollsByItself(Area, Orientation))
         return true;
     return QScroller::hasScroller(const_cast<QWidget*>(Area->viewport()));
 }
@@ -555,12 +559,13 @@ void TAudit::AggButton(TAggButton* B) {
     if (hidden || caption.isEmpty())
         return;
     const TAggCaptionFit& fit = B->CaptionFit();
-    // As drawn: a caption of words may take a second line.
-    const QString drawnCaption = fit.Text.isEmpty() ? caption : fit.Text;
     TText t;
     t.Text = caption;
     t.Box = body;
-    t.Need = QFontMetrics(fit.Font).boundingRect(QRect(), Qt::AlignCenter, drawnCaption).size();
+    // The caption as the button lays it out (it may break a line at a space).
+    t.Need = QFontMetrics(fit.Font)
+                 .boundingRect(QRect(), Qt::AlignCenter, fit.Text.isEmpty() ? caption : fit.Text)
+                 .size();
     // The button condenses a caption to fit; beyond a point the letters cannot be read.
     if (fit.Narrowed && fit.Font.stretch() < kMinimumCaptionStretch)
         Add(TScreenCheck::TextCut, B, what,

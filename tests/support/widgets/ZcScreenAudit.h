@@ -2,13 +2,14 @@
 // The screen audit: every control of a window as the operator sees it, checked for what
 // makes a screen unusable although its code works. A control must lie inside the window
 // and inside the visible part of its parents (a scroll area excuses only what its operator
-// can scroll to), the point at its centre must reach it (nothing covers it), its caption,
-// label or header text must fit its box by the font metrics and show no literal "&&", its
-// text must stand out from the background painted behind it (read from a grab) by at least
-// 4.5 : 1, a button must show a caption or an icon (and draw the icon it names), a touch
-// button may condense its caption only so far, and every row of a grid must be in view or
-// reachable by scrolling. Two controls must not overlap, and every part of the window must
-// be painted by some widget.
+// can scroll to, or what the program says it brings into view itself), the point at its
+// centre must reach it (nothing covers it), its caption, label or header text must fit its
+// box by the font metrics and show no literal "&&", its text must stand out from the
+// background painted behind it (read from a grab) by at least 4.5 : 1, a button must show
+// a caption or an icon (and draw the icon it names), a touch button may condense its
+// caption only so far, and every row of a grid must be in view or reachable by scrolling.
+// Two controls must not overlap, and every part of the window must be painted by some
+// widget.
 //
 // What it leaves alone, and why:
 // - widgets hidden or under a hidden parent, and panels wholly covered by a later sibling

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTest>
 #include <QWidget>
@@ -116,6 +119,14 @@ void DoubleTapItem(QAbstractItemView* View, const QModelIndex& Index) {
 void TapTab(QTabBar* Bar, int Index) {
     ASSERT_TRUE(Bar && Index >= 0 && Index < Bar->count());
     Tap(Bar, Bar->tabRect(Index).center());
+}
+
+void TapRadio(QRadioButton* Button) {
+    ASSERT_TRUE(Button);
+    QStyleOptionButton option;
+    option.initFrom(Button);
+    option.text = Button->text();
+    Tap(Button, Button->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &option, Button).center());
 }
 
 } // namespace zctest

@@ -14,6 +14,7 @@
 
 class QAbstractItemView;
 class QModelIndex;
+class QRadioButton;
 class QTabBar;
 class QWidget;
 
@@ -30,5 +31,8 @@ void TouchUp(QWidget* Control, std::optional<QPoint> At = std::nullopt);
 void TapItem(QAbstractItemView* View, const QModelIndex& Index);
 void DoubleTapItem(QAbstractItemView* View, const QModelIndex& Index);
 void TapTab(QTabBar* Bar, int Index);
+// A radio button at its mark: it takes a press on its mark or text only, not in the
+// stretched rest of its box.
+void TapRadio(QRadioButton* Button);
 
 } // namespace zctest

@@ -154,6 +154,12 @@ TEST_F(SceneControlsTest, EachVisibilityButtonTogglesItsPropertyAndColour) {
                : UIStyleManager ? UIStyleManager->SceneMenuButtonColor
                                 : TColor(0xF0F0F0);
     };
+    // The gradient's other end follows the state too, so the caption reads on all of it.
+    const auto colourTo = [&](bool On) {
+        return !UIStyleManager ? colour(On)
+               : On            ? UIStyleManager->SceneMenuButtonCheckedColorTo
+                               : UIStyleManager->SceneMenuButtonColorTo;
+    };
     // clang-format off
     const struct {
         int Number;
@@ -180,6 +186,7 @@ TEST_F(SceneControlsTest, EachVisibilityButtonTogglesItsPropertyAndColour) {
         Press(button);
         EXPECT_EQ(c.State(*Frame), !before);
         EXPECT_EQ(button->ButtonColor(), colour(!before));
+        EXPECT_EQ(button->ButtonColorTo(), colourTo(!before));
         Press(button);
         EXPECT_EQ(c.State(*Frame), before);
     }
