@@ -1071,6 +1071,13 @@ TConnectContext TCNCManager::ConnectContext() const {
     return c;
 }
 
+// The manager's one diagnostics object, made on first use.
+IBoardDiagnostics* TCNCManager::BoardDiagnostics() {
+    if (!FBoardDiagnostics)
+        FBoardDiagnostics = std::make_unique<TBoardDiagnostics>(*this);
+    return FBoardDiagnostics.get();
+}
+
 TFirmwareManagerViewContext TCNCManager::FirmwareManagerViewContext() const {
     TFirmwareManagerViewContext c;
     c.FirmwarePath = FUserDataPath + QStringLiteral("firmware");
