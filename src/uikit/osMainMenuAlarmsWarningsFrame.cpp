@@ -13,6 +13,8 @@
 #include <QPalette>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace {
 constexpr TColor kStripColor = 0x1F1F1F;
 constexpr TColor kButtonDownColor = 0x5F5F5F;
@@ -21,6 +23,7 @@ constexpr int64_t kBlinkPeriodMs = 700;
 constexpr int64_t kBlinkOnMs = 350;
 // Kept between the alarm button and the home button.
 constexpr int kButtonsGap = 11;
+constexpr int kHomeButtonWidth = 58;
 } // namespace
 
 TAlarmsStripActions AlarmsStripActions(bool InCompiling, TConnectionState State, bool AlarmsInBuffer,
@@ -71,7 +74,12 @@ TMainMenuAlarmsWarningsFrame::TMainMenuAlarmsWarningsFrame(ICNCManager* CNCManag
          "ShowWarningsAction",
          "warnings",
          {0, 8, 44, 44}},
-        {FHomeButton, FMainHomeAction, "HomeButton", "MainHomeAction", "back-home-page", {55, 8, 58, 44}},
+        {FHomeButton,
+         FMainHomeAction,
+         "HomeButton",
+         "MainHomeAction",
+         "back-home-page",
+         {55, 8, kHomeButtonWidth, 44}},
     };
     for (const auto& b : buttons) {
         b.Button->setObjectName(QLatin1String(b.Name));
@@ -162,14 +170,19 @@ void TMainMenuAlarmsWarningsFrame::resizeEvent(QResizeEvent* Event) {
 
 void TMainMenuAlarmsWarningsFrame::FrameResize() {
     const int w = width();
-    const int home = FHomeButton->width();
     if (FShowAlarmsAction->isVisible() || FShowWarningsAction->isVisible()) {
-        const int v = (w - FShowAlarmsButton->width() - home - kButtonsGap) / 2;
+        // A narrow column (the 3D page's) narrows the home button to its icon and the gap
+        // rather than push either button out of view.
+        const int alarm = FShowAlarmsButton->width();
+        const int home = std::clamp(w - alarm - kButtonsGap, alarm, kHomeButtonWidth);
+        const int gap = std::clamp(w - alarm - home, 0, kButtonsGap);
+        const int v = std::max(0, (w - alarm - home - gap) / 2);
         FShowAlarmsButton->move(v, FShowAlarmsButton->y());
         FShowWarningsButton->move(v, FShowWarningsButton->y());
-        FHomeButton->move(w - home - v, FHomeButton->y());
+        FHomeButton->setGeometry(w - home - v, FHomeButton->y(), home, FHomeButton->height());
     } else {
-        FHomeButton->move((w - home) / 2, FHomeButton->y());
+        const int home = std::min(w, kHomeButtonWidth);
+        FHomeButton->setGeometry((w - home) / 2, FHomeButton->y(), home, FHomeButton->height());
     }
 }
 

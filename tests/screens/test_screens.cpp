@@ -150,6 +150,12 @@ const std::vector<TScreen>& Screens() {
                    ASSERT_TRUE(zctest::WaitUntil(
                        [&] { return W.Manager().Status().Monitor.ThereAreAlarmsInBuffer(); }));
                    W.Trigger(dact_ShowAlarms);
+                   // The later cases see the machine idle, as their state says.
+                   ASSERT_TRUE(W.Manager().ResetAlarms());
+                   ASSERT_TRUE(zctest::WaitUntil([&] {
+                       return !W.Manager().Status().Monitor.ThereAreAlarmsInBuffer() &&
+                              W.Manager().KavroDataMonitor()->StateMachine() == smIdle;
+                   }));
                }),
         Window("StopRunningJobQuestion", {stRunning}, [](TWorld& W) { W.Trigger(dact_Connect); }),
         Window("Warnings", {stConnected}, [](TWorld& W) { W.Trigger(dact_ShowWarnings); }),

@@ -139,6 +139,17 @@ TEST_F(AlarmsStripTest, TableGivesTheVisibleButtonAndTheHomeButtonsPlace) {
     strip->resize(200, 60);
     EXPECT_EQ(strip->ShowAlarmsButton()->x(), 43);
     EXPECT_EQ(strip->HomeButton()->x(), 200 - 58 - 43);
+
+    // The 3D page's narrow column: both buttons whole inside the strip, side by side.
+    for (const int narrow : {96, 90}) {
+        strip->resize(narrow, 60);
+        const QRect alarm = strip->ShowAlarmsButton()->geometry();
+        const QRect home = strip->HomeButton()->geometry();
+        EXPECT_TRUE(strip->rect().contains(alarm)) << narrow;
+        EXPECT_TRUE(strip->rect().contains(home)) << narrow;
+        EXPECT_LE(alarm.right(), home.left()) << narrow;
+        EXPECT_GE(home.width(), alarm.width()) << "the home icon keeps its room";
+    }
 }
 
 TEST_F(AlarmsStripTest, IconsBlinkOnTheProgramClock) {

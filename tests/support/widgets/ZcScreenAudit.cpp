@@ -347,6 +347,20 @@ std::vector<QColor> LabelColors(const QLabel* Label) {
     return colors;
 }
 
+// How a label places its text: rich text's paragraphs say their own side ("<P align=right>"),
+// over the label's own alignment.
+Qt::Alignment LabelTextAlignment(const QLabel* Label) {
+    Qt::Alignment a = Label->alignment();
+    if (!IsRichText(Label))
+        return a;
+    QTextDocument doc;
+    doc.setHtml(Label->text());
+    const Qt::Alignment side = doc.begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+    if (side & (Qt::AlignRight | Qt::AlignHCenter))
+        a = (a & ~Qt::AlignHorizontal_Mask) | side;
+    return a;
+}
+
 // The room a label's text needs (rich text laid out as the label lays it).
 QSize LabelTextSize(const QLabel* Label, const QRect& Box) {
     if (IsRichText(Label)) {
@@ -519,7 +533,7 @@ void TAudit::Label(QLabel* L) {
     // Where the text itself lies (a scrolling strip's label is wider than its strip; the
     // text has to be in view, not the whole label).
     const QRect drawn =
-        QStyle::alignedRect(L->layoutDirection(), L->alignment(), need.boundedTo(box.size()), box);
+        QStyle::alignedRect(L->layoutDirection(), LabelTextAlignment(L), need.boundedTo(box.size()), box);
     if (!ghost) {
         Place(L, drawn.isEmpty() ? L->rect() : drawn, what);
         FLabelTexts.emplace_back(L, InWindow(L, FWindow, drawn) & VisibleRect(L, FWindow));
