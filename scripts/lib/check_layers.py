@@ -8,9 +8,10 @@ Qt's widget modules (widget-headers.txt). The screen and API folders of CONTROL_
 the machine through the control they are given: they name neither the global central
 manager nor its header. The screen folders of SCREENS hold neither the board lock nor the
 board access: their board exchanges go through the manager's diagnostics, commands and
-jobs, which take the lock inside. Usage: check-layers [root] (default: the
-repository holding this script). Prints one line per bad edge and exits 1 when there
-is one.
+jobs, which take the lock inside. No folder of src uses Qt's ready-made dialogs
+(PLATFORM_DIALOGS): every message, question and chooser goes through the dialog service
+and its touch windows. Usage: check-layers [root] (default: the repository holding this
+script). Prints one line per bad edge and exits 1 when there is one.
 """
 
 import os
@@ -53,6 +54,11 @@ MANAGER_HEADER = "osCNCManager.h"
 SCREENS = ["src/uikit", "src/editor", "src/desktop", "src/panels", "src/config"]
 BOARD_ACCESS = re.compile(r'(?<![A-Za-z0-9_])(TBoardLockGuard|TTargetKavroAccess|TargetKavroAccess(?=\s*\())')
 BOARD_ACCESS_HEADER = "osTargetKavroAccess.h"
+
+# Qt's own dialogs: their look is the platform's, not the program's.
+PLATFORM_DIALOGS = re.compile(
+    r'(?<![A-Za-z0-9_])(QColorDialog|QErrorMessage|QFileDialog|QFontDialog|QInputDialog|QMessageBox'
+    r'|QPageSetupDialog|QPrintDialog|QPrintPreviewDialog|QProgressDialog)(?![A-Za-z0-9_])')
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -148,14 +154,16 @@ def main(argv):
                     if system and folder in WIDGET_FREE and is_widget_header(system.group(1)):
                         bad.append(f"{folder}/{path}:{number} -> widgets (<{system.group(1)}>)")
                     match = INCLUDE.match(line)
+                    code = line.split("//", 1)[0]
+                    if folder.startswith("src/"):
+                        for name in sorted(set(PLATFORM_DIALOGS.findall(code))):
+                            bad.append(f"{folder}/{path}:{number} -> platform dialog ({name})")
                     if folder in CONTROL_ONLY:
-                        code = line.split("//", 1)[0]
                         if match and os.path.basename(match.group(1)) == MANAGER_HEADER:
                             bad.append(f"{folder}/{path}:{number} -> central manager ({match.group(1)})")
                         elif MANAGER_GLOBAL.search(code):
                             bad.append(f"{folder}/{path}:{number} -> central manager (global CNCManager)")
                     if folder in SCREENS:
-                        code = line.split("//", 1)[0]
                         if match and os.path.basename(match.group(1)) == BOARD_ACCESS_HEADER:
                             bad.append(f"{folder}/{path}:{number} -> board access ({match.group(1)})")
                         else:
@@ -176,8 +184,8 @@ def main(argv):
         print(line)
     if bad:
         print(f"check-layers: {len(bad)} include(s) against the layer order, of widgets in a "
-              f"widget-free folder, or of the central manager or the board access in a screen folder "
-              f"(README.md, \"Layers\")", file=sys.stderr)
+              f"widget-free folder, of the central manager or the board access in a screen folder "
+              f"or of a platform dialog (README.md, \"Layers\")", file=sys.stderr)
     return 1 if bad else 0
 
 

@@ -11,6 +11,7 @@
 #include "osDesktopFrame.h"
 #include "osDesktopView.h"
 #include "osDialogUtils.h"
+#include "osFileChooserView.h"
 #include "osGCodeEditor.h"
 #include "osGCodeEditorFrame.h"
 #include "osGNUGetTextUtils.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(ZC_PROGRAM_VERSION));
     // Dialogs show as windows from here on (the first may be the installation error).
     InstallTaskDialogPresenter();
+    InstallFileChooserPresenters();
 
     // A waiting catalog replaces the old one before any catalog is opened.
     SwapTranslationCatalogs(DefaultLocaleFolder());

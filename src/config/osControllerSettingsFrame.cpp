@@ -1069,24 +1069,7 @@ void TControllerSettingsFrame::EditExit(QLineEdit* Edit) {
     // must not store.
     TFlagGuard handler(FInHandler);
     try {
-        const TBoardValueControl* c = FindBoardValueControl(Edit->objectName());
-        const TBoardBinding b =
-            BindName(Edit->objectName(), c && c->ArrayElement ? bckArrayElement : bckEdit);
-        if (b.Element >= 0) {
-            int64_t raw = 0;
-            if (b.Array == QLatin1String("ScanLaserLinearizationPs")) {
-                if (ValidateFixedUnitsEntryByMode(FUnitsMode, Edit->text(), QStringLiteral("L"),
-                                                  QStringLiteral("-2000000"), QStringLiteral("2000000"), 3,
-                                                  udtpSpace, raw))
-                    FSettings->SetScanLaserLinearizationPs(b.Element, int32_t(raw));
-            } else if (ValidateFixedUnitsEntryByMode(FUnitsMode, Edit->text(), QStringLiteral("L"),
-                                                     QStringLiteral("0"), QStringLiteral("4096"), 0,
-                                                     udtpDummy, raw)) {
-                FSettings->SetScanLaserLinearizationMs(b.Element, int16_t(raw));
-            }
-        } else {
-            FSettings->SetValueAsTextByName(b.Key, FUnitsMode, Edit->text());
-        }
+        CommitBoardSetting(Edit->objectName(), Edit->text(), FUnitsMode, *FSettings);
     } catch (...) {
         qCWarning(lcConfig).noquote()
             << "board settings: storing" << Edit->objectName() << CurrentExceptionText();
@@ -1102,9 +1085,7 @@ void TControllerSettingsFrame::ComboActivated(QComboBox* Combo, int Index) {
     if (FInInit || FInUpdate || FStopped)
         return;
     try {
-        const TBoardBinding b = BindName(Combo->objectName(), bckList);
-        const int value = b.ItemObjects ? Combo->itemData(Index).toInt() : Index;
-        FSettings->SetValueByName(b.Key, value);
+        CommitBoardSettingItem(Combo->objectName(), Index, Combo->itemData(Index).toInt(), *FSettings);
     } catch (...) {
         qCWarning(lcConfig).noquote()
             << "board settings: storing" << Combo->objectName() << CurrentExceptionText();
@@ -1115,7 +1096,7 @@ void TControllerSettingsFrame::ComboActivated(QComboBox* Combo, int Index) {
 void TControllerSettingsFrame::StoreFlag(QObject* Control, bool On) {
     if (FInInit || FInUpdate || FStopped)
         return;
-    FSettings->SetValueByName(Control->objectName(), On ? 1 : 0);
+    CommitBoardSettingFlag(Control->objectName(), On, *FSettings);
     RefreshSection();
 }
 

@@ -844,3 +844,40 @@ TBoardSettingsSectionDisplay RefreshSectionRules(int Section, TControllerSetting
     }
     return d;
 }
+
+bool CommitBoardSetting(const QString& Control, const QString& Text, TUnitsMode Mode,
+                        TControllerSettings& Settings) {
+    const TBoardValueControl* c = FindBoardValueControl(Control);
+    const TBoardBinding b = BindName(Control, c && c->ArrayElement ? bckArrayElement : bckEdit);
+    if (b.Element < 0)
+        return Settings.SetValueAsTextByName(b.Key, Mode, Text);
+    int64_t raw = 0;
+    // The linearisation's positions are lengths in thousandths; its readings plain counts.
+    if (b.Array == QLatin1String("ScanLaserLinearizationPs")) {
+        if (!ValidateFixedUnitsEntryByMode(Mode, Text, S("L"), S("-2000000"), S("2000000"), 3, udtpSpace,
+                                           raw))
+            return false;
+        Settings.SetScanLaserLinearizationPs(b.Element, int32_t(raw));
+        return true;
+    }
+    if (!ValidateFixedUnitsEntryByMode(Mode, Text, S("L"), S("0"), S("4096"), 0, udtpDummy, raw))
+        return false;
+    Settings.SetScanLaserLinearizationMs(b.Element, int16_t(raw));
+    return true;
+}
+
+bool CommitBoardSettingItem(const QString& Control, int ItemIndex, int ItemValue,
+                            TControllerSettings& Settings) {
+    const TBoardBinding b = BindName(Control, bckList);
+    if (Settings.GetIndex(b.Key) < 0)
+        return false;
+    Settings.SetValueByName(b.Key, b.ItemObjects ? ItemValue : ItemIndex);
+    return true;
+}
+
+bool CommitBoardSettingFlag(const QString& Control, bool On, TControllerSettings& Settings) {
+    if (Settings.GetIndex(Control) < 0)
+        return false;
+    Settings.SetValueByName(Control, On ? 1 : 0);
+    return true;
+}

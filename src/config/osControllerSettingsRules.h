@@ -4,6 +4,8 @@
 // which is active, the derived figures of each axis, and the corrections a machine
 // layout forces into the edited set. The editor applies the answer to its widgets.
 
+#include "osUnitsTypes.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -80,3 +82,17 @@ TBoardAxisFigures ComputeBoardAxisFigures(int32_t Pulse, int32_t Measure, int32_
                                           int32_t HomingDeceleration);
 // Upper speed / max speed as "%.2f  "; "0.00  " when the division fails.
 QString BoardGearRatioText(int32_t UpperSpeed, int32_t MaxSpeed);
+
+// ---- the editor's commits, by control name ----
+
+// An edit's text in the editor's units: the parameter its name binds to, or an element of
+// the scan laser's linearisation. A refused entry shows its dialog and stores nothing.
+// True when the set took the value.
+bool CommitBoardSetting(const QString& Control, const QString& Text, TUnitsMode Mode,
+                        TControllerSettings& Settings);
+// A list's chosen item. Lists named "..._IDX" store the value their item carries
+// (ItemValue); the others the item's index.
+bool CommitBoardSettingItem(const QString& Control, int ItemIndex, int ItemValue,
+                            TControllerSettings& Settings);
+// A check box or a toggle: 1 or 0 into the parameter of its name.
+bool CommitBoardSettingFlag(const QString& Control, bool On, TControllerSettings& Settings);

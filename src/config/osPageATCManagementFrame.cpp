@@ -2,22 +2,14 @@
 
 #include "osAggButtons.h"
 #include "osBaseInfoFrame.h"
-#include "osConfigLog.h"
 #include "osDROFrame.h"
-#include "osGNUGetTextUtils.h"
-#include "osIDesktopManager.h"
 #include "osIMachineControl.h"
-#include "osMachineStatus.h"
-#include "osMainMenuAlarmsWarningsFrame.h"
-#include "osProjectManager.h"
 #include "osStyledWidgets.h"
 #include "osToolsLibraryRules.h"
 #include "osTranslate.h"
 #include "osUIButtonsManager.h"
 #include "osUIStyleManager.h"
-#include "osUserQuestionView.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -36,18 +28,8 @@ QWidget* MakeRegion(QWidget* Parent, const char* Name) {
 } // namespace
 
 TPageATCManagementFrame::TPageATCManagementFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control) {
+    : TToolsPageFrame(Parent, Control, "ATC management") {
     setObjectName(QStringLiteral("PageATCManagementFrame"));
-    TNGCTools& live = *Control.NGCTools();
-    const TProjectManager* project = Control.ProjectManager();
-    FSession = std::make_unique<TToolsPageSession>(live, project ? project->LibrariesBookingCount() : 0);
-    for (const TToolsPageActionInfo& a : ToolsPageActions()) {
-        auto* action = new TAggButtonAction(this);
-        action->setObjectName(QLatin1String(a.Name));
-        const TToolsPageAction id = a.Id;
-        connect(action, &QAction::triggered, this, [this, id] { ExecuteAction(id); });
-        FActions[size_t(a.Id)] = action;
-    }
     FLibraryAction = new TAggButtonAction(this);
     FLibraryAction->setObjectName(QStringLiteral("LibraryAction"));
     connect(FLibraryAction, &QAction::triggered, this, [this] { ShowLibrary(); });
@@ -76,12 +58,10 @@ TPageATCManagementFrame::TPageATCManagementFrame(QWidget* Parent, IMachineContro
     auto* frames = new QVBoxLayout;
     frames->setContentsMargins(4, 0, 2, 0);
     client->addLayout(frames, 1);
-    FLibrary = new TToolsLibraryFrame(
-        live, ToolsSlotsInUse(Control), [this] { return FControl.Status().State; }, FContainersAreaClient);
-    FLibrary->setFocusPolicy(Qt::NoFocus);
-    FLibrary->hide();
-    frames->addWidget(FLibrary);
-    FSetup = new TToolsSetupFrame(Control, live, FContainersAreaClient);
+    TToolsLibraryFrame* library = CreateLibraryFrame(FContainersAreaClient);
+    library->hide();
+    frames->addWidget(library);
+    FSetup = new TToolsSetupFrame(Control, Tools(), FContainersAreaClient);
     FSetup->setFocusPolicy(Qt::NoFocus);
     FSetup->hide();
     frames->addWidget(FSetup);
@@ -102,50 +82,20 @@ TPageATCManagementFrame::TPageATCManagementFrame(QWidget* Parent, IMachineContro
     rightLayout->addWidget(FContainersAreaRightBottom);
     ArrangeReadout();
 
-    // Both frames report the operator's edits to the session.
-    connect(FLibrary, &TToolsLibraryFrame::ToolEdited, this,
-            [this](int Index, int Column) { FSession->Record(Index, Column); });
-    connect(FLibrary, &TToolsLibraryFrame::TableRestructured, this, [this] { FSession->RecordStructure(); });
-    connect(FSetup, &TToolsSetupFrame::ToolEdited, this,
-            [this](int Index, int Column) { FSession->Record(Index, Column); });
-    connect(FSetup, &TToolsSetupFrame::TableRestructured, this, [this] { FSession->RecordStructure(); });
-    // A job's booking is taken before any edit, so that none lands on the booked table.
-    connect(FLibrary, &TToolsLibraryFrame::EditStarting, this, [this] { FoldBooking(); });
-    connect(FSetup, &TToolsSetupFrame::EditStarting, this, [this] { FoldBooking(); });
+    WatchEdits(FSetup);
     // "Add Tool" for a number missing from the table creates it in that slot.
     FSetup->OnRequestAddNewTool = [this](int Number, int Slot) {
-        FoldBooking();
-        return ATCAddToolInSlot(*FControl.NGCTools(), Number, Slot);
+        FoldOutsideChanges();
+        return ATCAddToolInSlot(Tools(), Number, Slot);
     };
-    AlarmsWarningsFrame()->OnGoToMainHomeQuery = [this](QObject*, bool& Accepted) {
-        Accepted = QueryLeave();
-    };
-
-    SetButtonsView(ButtonsViewMain, false);
-    UpdateConfiguration();
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Add(this, [this] { Retranslate(); });
-    Retranslate();
+    FinishCreation();
 }
 
 TPageATCManagementFrame::~TPageATCManagementFrame() {
-    if (TGNURetranslateManager* manager = GNURetranslateManager())
-        manager->Remove(this);
-    AlarmsWarningsFrame()->OnGoToMainHomeQuery = nullptr;
-    // Leaving by another view keeps the edits in the run's table, unsaved.
-    if (!FSession->EqualToCopy() && !FSession->Log().Empty())
-        qCInfo(lcConfig).noquote() << "ATC management: left with unsaved edits in rows"
-                                   << FSession->Log().RowsText();
+    // The buttons and the slots go before the table the slots edit.
     SetButtonsView(ButtonsViewNone, false);
-    // The frames go before the session their edits report to.
-    delete FLibrary;
-    FLibrary = nullptr;
     delete FSetup;
     FSetup = nullptr;
-}
-
-void TPageATCManagementFrame::FoldBooking() {
-    FoldToolsBooking(*FSession, FControl, "ATC management");
 }
 
 void TPageATCManagementFrame::ArrangeReadout() {
@@ -190,7 +140,7 @@ QString TPageATCManagementFrame::ButtonsViewTitle(int View) const {
         return QStringLiteral("-> ") + Tr("LIBRARY");
     if (View == ButtonsViewLibrarySort)
         return QStringLiteral("-> ") + Tr("SORT");
-    return TButtonsPageFrame::ButtonsViewTitle(View);
+    return TToolsPageFrame::ButtonsViewTitle(View);
 }
 
 void TPageATCManagementFrame::ButtonsViewChanged(int View) {
@@ -198,124 +148,61 @@ void TPageATCManagementFrame::ButtonsViewChanged(int View) {
         return;
     // MAIN shows the slots, the library views the library.
     FSetup->setVisible(View == ButtonsViewMain);
-    FLibrary->setVisible(View != ButtonsViewMain);
+    ToolsLibraryFrame()->setVisible(View != ButtonsViewMain);
 }
 
 void TPageATCManagementFrame::Retranslate() {
-    for (const TToolsPageActionInfo& a : ToolsPageActions())
-        if (Action(a.Id)->text() != Tr(a.Caption))
-            Action(a.Id)->setText(Tr(a.Caption));
     if (FLibraryAction->text() != Tr("LIBRARY"))
         FLibraryAction->setText(Tr("LIBRARY"));
-    UpdateButtonsViewReport();
+    TToolsPageFrame::Retranslate();
 }
 
 void TPageATCManagementFrame::UpdateActions() {
-    if (!FLibrary || !FSetup)
+    if (!FSetup)
         return;
-    FLibrary->UpdateActions();
     FSetup->UpdateActions();
-    for (const TToolsPageActionInfo& a : ToolsPageActions()) {
-        bool enabled = true;
-        if (a.LibraryAction >= 0)
-            enabled = FLibrary->Action(TToolsLibraryAction(a.LibraryAction))->isEnabled();
-        else if (a.Id == tpaSave)
-            enabled = FSession->SaveEnabled(FLibrary->CanSave());
-        if (Action(a.Id)->isEnabled() != enabled)
-            Action(a.Id)->setEnabled(enabled);
-    }
-}
-
-void TPageATCManagementFrame::CommitEditor() {
-    // An open cell editor commits when it loses the focus.
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
-}
-
-bool TPageATCManagementFrame::QueryLeave() {
-    CommitEditor();
-    FLibrary->UpdateObjects();
-    if (!FSession->LeaveAsks(FLibrary->CanSave()))
-        return true;
-    if (AskUserQuestion(window(), LibraryLeaveQuestionHTML(Tr), usqmYesNo) != QDialog::Accepted)
-        return false;
-    FSession->Restore();
-    FLibrary->UpdateObjects();
-    FSetup->UpdateObjects();
-    return true;
+    TToolsPageFrame::UpdateActions();
 }
 
 void TPageATCManagementFrame::ShowLibrary() {
     SetButtonsView(ButtonsViewLibraryMain, false);
 }
 
-void TPageATCManagementFrame::ExecuteAction(TToolsPageAction Id) {
-    if (Id == tpaSave)
-        CommitEditor();
-    UpdateObjects();
-    if (!Action(Id)->isEnabled())
-        return;
-    const TToolsPageActionInfo& info = ToolsPageActions()[size_t(Id)];
-    if (info.LibraryAction >= 0 && Id != tpaSort) {
-        FLibrary->ExecuteAction(TToolsLibraryAction(info.LibraryAction));
-        UpdateActions();
-        return;
-    }
-    switch (Id) {
-    case tpaSort:
-        SetButtonsView(ButtonsViewLibrarySort, false);
-        break;
-    case tpaBack:
-        SetButtonsView(ButtonsView() == ButtonsViewLibrarySort ? ButtonsViewLibraryMain : ButtonsViewMain,
-                       false);
-        break;
-    case tpaSave:
-        if (IDesktopManager* desktop = DesktopManager)
-            desktop->ApplyNGCTools(*FControl.NGCTools());
-        break;
-    case tpaCancel:
-        if (QueryLeave())
-            if (IDesktopManager* desktop = DesktopManager)
-                desktop->SetViewMode(vwmd_Home);
-        break;
-    default:
-        break;
-    }
+int TPageATCManagementFrame::BackView(int View) const {
+    return View == ButtonsViewLibrarySort ? ButtonsViewLibraryMain : ButtonsViewMain;
 }
 
 void TPageATCManagementFrame::UpdateAfterSoftOnShow() {
-    TButtonsPageFrame::UpdateAfterSoftOnShow();
-    for (IUpdateFrame* f : std::initializer_list<IUpdateFrame*>{FBaseInfoFrame, FDROFrame, FLibrary, FSetup})
+    TToolsPageFrame::UpdateAfterSoftOnShow();
+    for (IUpdateFrame* f :
+         std::initializer_list<IUpdateFrame*>{FBaseInfoFrame, FDROFrame, ToolsLibraryFrame(), FSetup})
         f->UpdateAfterSoftOnShow();
 }
 
 void TPageATCManagementFrame::UpdateConfiguration() {
     UpdateActions();
-    if (FLibrary) {
+    if (FSetup) {
         FBaseInfoFrame->UpdateConfiguration();
         FDROFrame->UpdateConfiguration();
-        FLibrary->UpdateConfiguration();
+        ToolsLibraryFrame()->UpdateConfiguration();
         FSetup->UpdateConfiguration();
     }
-    TButtonsPageFrame::UpdateConfiguration();
+    TToolsPageFrame::UpdateConfiguration();
 }
 
-void TPageATCManagementFrame::UpdateObjects() {
-    if (!FLibrary)
+void TPageATCManagementFrame::UpdateFrames() {
+    if (!FSetup)
         return;
-    FoldBooking();
-    TButtonsPageFrame::UpdateObjects();
     FBaseInfoFrame->UpdateObjects();
     FDROFrame->UpdateObjects();
     ArrangeReadout();
     // Hidden frames too: the library computes CanSave, the slots follow the spindle.
-    FLibrary->UpdateObjects();
+    ToolsLibraryFrame()->UpdateObjects();
     FSetup->UpdateObjects();
-    UpdateActions();
 }
 
 void TPageATCManagementFrame::UpdateTheme() {
-    TButtonsPageFrame::UpdateTheme();
+    TToolsPageFrame::UpdateTheme();
     if (const TUIStyleManager* s = UIStyleManager.get()) {
         SetBackgroundColor(FContainersAreaClient, s->CNCInfoBackgroundColor);
         SetBackgroundColor(FContainersAreaRightBottom, s->BaseInfoColor);
@@ -325,6 +212,6 @@ void TPageATCManagementFrame::UpdateTheme() {
     }
     FBaseInfoFrame->UpdateTheme();
     FDROFrame->UpdateTheme();
-    FLibrary->UpdateTheme();
+    ToolsLibraryFrame()->UpdateTheme();
     FSetup->UpdateTheme();
 }

@@ -4,13 +4,13 @@
 // run's table and the parameters file; CANCEL goes home and drops the copy.
 
 #include "osButtonsPageFrame.h"
+#include "osLibraryPageSession.h"
 
 #include <memory>
 
 class IMachineControl;
 class TAggButtonAction;
 class TParametersLibraryFrame;
-class TParametersPageSession;
 
 class TPageParametersLibraryFrame : public TButtonsPageFrame {
     Q_OBJECT

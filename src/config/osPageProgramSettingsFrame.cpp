@@ -3,6 +3,7 @@
 #include "osAccessLevelManager.h"
 #include "osAggButtons.h"
 #include "osConfigLog.h"
+#include "osDialogUtils.h"
 #include "osGNUGetTextUtils.h"
 #include "osICNCManager.h"
 #include "osIDesktopManager.h"
@@ -45,9 +46,14 @@ const TSupportToolInfo* SupportTools() {
     return kSupportTools;
 }
 
+bool SupportToolInstalled(const QString& Folder, int Index) {
+    const QFileInfo info(Folder + QLatin1Char('/') + QLatin1String(kSupportTools[Index].FileName));
+    return info.exists() && info.isFile() && info.isExecutable();
+}
+
 TPageProgramSettingsFrame::TPageProgramSettingsFrame(QWidget* Parent, IMachineControl& Control)
     : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control) {
-    SupportToolsFolder = QCoreApplication::applicationDirPath();
+    FSupportToolsFolder = QCoreApplication::applicationDirPath();
     setObjectName(QStringLiteral("PageProgramSettingsFrame"));
     const struct {
         TAggButtonAction** Action;
@@ -111,6 +117,11 @@ TPageProgramSettingsFrame::~TPageProgramSettingsFrame() {
     FProgramSettingsFrame = nullptr;
 }
 
+void TPageProgramSettingsFrame::SetSupportToolsFolder(const QString& Folder) {
+    FSupportToolsFolder = Folder;
+    SetButtonsView(ButtonsViewMain, true);
+}
+
 void TPageProgramSettingsFrame::AddViewButtons(int View, TUIButtonsManager& Manager) {
     if (View != ButtonsViewMain)
         return;
@@ -118,12 +129,18 @@ void TPageProgramSettingsFrame::AddViewButtons(int View, TUIButtonsManager& Mana
         const QString icon = QLatin1String(Icon);
         return TUIButtonInfo::Create(Action, QString(), icon, true, tatpBottom);
     };
+    // A button for a tool that is not there would do nothing at all.
+    auto supportTool = [&](int Index) {
+        return SupportToolInstalled(FSupportToolsFolder, Index)
+                   ? button(FQuickSupportToolActions[Index], kSupportTools[Index].Icon)
+                   : BlankUIButtonInfo;
+    };
     Manager.AddButtons({
         button(FUpdateProgramAction, "update-program"),
         BlankUIButtonInfo,
-        button(FQuickSupportToolActions[0], kSupportTools[0].Icon),
-        button(FQuickSupportToolActions[1], kSupportTools[1].Icon),
-        button(FQuickSupportToolActions[2], kSupportTools[2].Icon),
+        supportTool(0),
+        supportTool(1),
+        supportTool(2),
         BlankUIButtonInfo,
         button(FOpenMacrosFolderAction, "macro-folder"),
         BlankUIButtonInfo,
@@ -195,9 +212,16 @@ void TPageProgramSettingsFrame::ActionMainExecute(TAggButtonAction* Action) {
     if (Action == FOpenMacrosFolderAction) {
         ICNCManager* manager = FControl.CNCManagerInterface();
         const QString folder = manager ? manager->MachineMacrosPath() : QString();
-        if (folder.isEmpty() || !OpenExternalDocument(folder))
-            qCWarning(lcConfig).noquote()
-                << "Program settings: the macros folder" << folder << "did not open";
+        if (folder.isEmpty()) {
+            qCWarning(lcConfig).noquote() << "Program settings: no macros folder to open";
+            return;
+        }
+        // Without a file manager nothing would show: the operator learns at least where
+        // the macros are.
+        if (!OpenExternalDocument(folder))
+            ShowErrorMessage(ZTr("Open Macro Folder"), ZTr("Press OK button to continue"),
+                             FormatS(ZTr("The folder ' %s ' could not be shown."), {folder}),
+                             ZTr("No program to show folders was found on this computer."));
         return;
     }
     for (int i = 0; i < 3; ++i)
@@ -215,10 +239,10 @@ void TPageProgramSettingsFrame::Save() {
 }
 
 void TPageProgramSettingsFrame::StartSupportTool(int Index) {
-    const QString file = SupportToolsFolder + QLatin1Char('/') + QLatin1String(kSupportTools[Index].FileName);
-    const QFileInfo info(file);
-    // A tool the installer did not link shows nothing.
-    if (!info.exists() || !info.isFile() || !info.isExecutable()) {
+    const QString file =
+        FSupportToolsFolder + QLatin1Char('/') + QLatin1String(kSupportTools[Index].FileName);
+    // Removed since the page was built: nothing to start.
+    if (!SupportToolInstalled(FSupportToolsFolder, Index)) {
         qCInfo(lcConfig).noquote() << "Program settings: no support tool at" << file;
         return;
     }

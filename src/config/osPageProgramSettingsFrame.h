@@ -1,7 +1,7 @@
 #pragma once
 // The page of the program settings: private copies of the running settings and custom
 // texts, the editor over them, and a button column to save, cancel, start a remote
-// support tool or open the macros folder. The desktop frees the page when it is left,
+// support tool that is installed or open the macros folder. The desktop frees the page when it is left,
 // so every visit starts from fresh copies.
 
 #include "osButtonsPageFrame.h"
@@ -22,13 +22,15 @@ class TProgramSettingsFrame;
 bool ProgramSettingsUpdateEnabled(bool InCompiling, const TAccessLevelManager& Levels);
 
 // The remote support tools: fixed names in the program's folder, which the installer
-// links to programs of his choice.
+// links to programs of his choice. None ships with the program.
 struct TSupportToolInfo {
     const char* FileName;
     const char* Name; // shown in capitals after "SUPPORT WITH"
     const char* Icon;
 };
 const TSupportToolInfo* SupportTools(); // three
+// The tool's file in Folder is an executable file (or a link to one).
+bool SupportToolInstalled(const QString& Folder, int Index);
 
 class TPageProgramSettingsFrame : public TButtonsPageFrame {
     Q_OBJECT
@@ -52,8 +54,10 @@ public:
     // clang-format on
 
     // The folder the remote support tools are looked up in; the program's folder
-    // unless a test sets another.
-    QString SupportToolsFolder;
+    // unless a test sets another. Only the tools found there get a button: the place of
+    // a missing one stays blank.
+    QString SupportToolsFolder() const { return FSupportToolsFolder; }
+    void SetSupportToolsFolder(const QString& Folder);
 
 protected:
     void AddViewButtons(int View, TUIButtonsManager& Manager) override;
@@ -66,6 +70,7 @@ private:
     void UpdateCaptions();
 
     IMachineControl& FControl;
+    QString FSupportToolsFolder;
     std::unique_ptr<TMessagesManager> FMessagesManager;
     std::unique_ptr<TProgramSettings> FProgramSettings;
     TProgramSettingsFrame* FProgramSettingsFrame = nullptr;

@@ -243,22 +243,13 @@ void CopyParameterEntry(TNGCParameters& Target, const TNGCParameters& Source, in
     Target.SetDescription(Number, Source.GetDescription(Number));
 }
 
-TParametersPageSession::TParametersPageSession(const TNGCParameters& Live)
-    : FBase(Live.Clone()), FCopy(Live.Clone()) {}
-
-bool TParametersPageSession::Edited() const {
-    return !ParametersAlike(*FCopy, *FBase);
+bool LibraryTablesAlike(const TNGCParameters& A, const TNGCParameters& B) {
+    return ParametersAlike(A, B);
 }
 
-bool TParametersPageSession::Refresh(const TNGCParameters& Live) {
-    if (ParametersAlike(Live, *FBase))
-        return false;
-    for (int32_t n = 0; n < Live.Count(); ++n) {
-        if (!TNGCParameters::IsValidNumber(n) || ParameterEntriesEqual(Live, *FBase, n))
-            continue;
-        if (ParameterEntriesEqual(*FCopy, *FBase, n))
-            CopyParameterEntry(*FCopy, Live, n);
-    }
-    FBase->Assign(Live);
-    return true;
+void MergeOutsideChanges(const TNGCParameters& Base, const TNGCParameters& Live, TNGCParameters& Copy) {
+    for (int32_t n = 0; n < Live.Count(); ++n)
+        if (TNGCParameters::IsValidNumber(n) && !ParameterEntriesEqual(Live, Base, n) &&
+            ParameterEntriesEqual(Copy, Base, n))
+            CopyParameterEntry(Copy, Live, n);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // What the parameters library shows and accepts, without widgets: the four sections, each
 // cell's text, colour and editing rule by section, definition, read-only, mandatory and
-// the protected-section feature; the commits; next and previous; and the page's session,
-// which saves only the numbers the operator changed.
+// the protected-section feature; the commits; next and previous; and how the page's copy
+// takes outside changes (osLibraryPageSession.h).
 
+#include "osLibraryPageSession.h"
 #include "osNGCParameters.h"
 #include "osUnitsTypes.h"
 
@@ -11,7 +12,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 using TTranslate = std::function<QString(const char*)>;
 
@@ -60,20 +60,3 @@ bool ParameterEntriesEqual(const TNGCParameters& A, const TNGCParameters& B, int
 bool ParametersAlike(const TNGCParameters& A, const TNGCParameters& B);
 // Number's entry of Source into Target.
 void CopyParameterEntry(TNGCParameters& Target, const TNGCParameters& Source, int32_t Number);
-
-// The page's copy of the manager's table, and the base it was taken from.
-class TParametersPageSession {
-public:
-    explicit TParametersPageSession(const TNGCParameters& Live);
-    TNGCParameters& Copy() { return *FCopy; }
-    const TNGCParameters& Base() const { return *FBase; }
-    // The operator changed something.
-    bool Edited() const;
-    // Outside changes (a job's booking, a client) go into the numbers the operator did
-    // not change; the base becomes Live. True when there were some.
-    bool Refresh(const TNGCParameters& Live);
-
-private:
-    std::unique_ptr<TNGCParameters> FBase;
-    std::unique_ptr<TNGCParameters> FCopy;
-};

@@ -408,12 +408,12 @@ bool CommitToolValue(TNGCTools& Tools, int Index, const TToolTypeField& Field, c
 
 // ---------------------------------------------------------------------------
 
-bool ToolsPageSaveEnabled(bool CanSave, bool EqualToCopy) {
-    return CanSave && !EqualToCopy;
+bool ToolsPageSaveEnabled(bool CanSave, bool Unedited) {
+    return CanSave && !Unedited;
 }
 
-bool ToolsPageLeaveAsks(bool CanSave, bool EqualToCopy) {
-    return CanSave && !EqualToCopy;
+bool ToolsPageLeaveAsks(bool CanSave, bool Unedited) {
+    return CanSave && !Unedited;
 }
 
 QString LibraryLeaveQuestionHTML(const TTranslate& Tr) {
@@ -488,18 +488,29 @@ void MergeBookedTools(const TNGCTools& Base, const TNGCTools& Booked, TNGCTools&
     }
 }
 
-void TToolsEditLog::Record(const TNGCTools& Live, int Index, int Column) {
-    if (Index < 0 || Index >= Live.Count())
+bool LibraryTablesAlike(const TNGCTools& A, const TNGCTools& B) {
+    return A.IsEqualTo(B);
+}
+
+void MergeOutsideChanges(const TNGCTools& Base, const TNGCTools& Live, TNGCTools& Copy) {
+    // Without edits the copy is the run's table: the by-number merge would refuse a slot
+    // the job moved a tool into while another tool still held it (a swap).
+    if (Copy.IsEqualTo(Base))
+        Copy.Assign(Live);
+    else
+        MergeBookedTools(Base, Live, Copy);
+}
+
+void TToolsEditLog::Record(int Index, int Column) {
+    if (Index < 0)
         return;
     if (std::find(FCells.begin(), FCells.end(), std::pair{Index, Column}) == FCells.end())
         FCells.emplace_back(Index, Column);
-    FOperator.reset(Live.Clone());
 }
 
-void TToolsEditLog::RecordStructure(const TNGCTools& Live) {
+void TToolsEditLog::RecordStructure() {
     FStructure = true;
     FCells.clear();
-    FOperator.reset(Live.Clone());
 }
 
 QString TToolsEditLog::RowsText() const {
@@ -514,22 +525,4 @@ QString TToolsEditLog::RowsText() const {
     for (int r : rows)
         t << QString::number(r);
     return t.join(QLatin1String(", "));
-}
-
-TToolsPageSession::TToolsPageSession(TNGCTools& Live, uint64_t Bookings)
-    : FLive(Live), FCopy(Live.Clone()), FBookings(Bookings) {}
-
-bool TToolsPageSession::Refresh(uint64_t Bookings) {
-    if (Bookings == FBookings)
-        return false;
-    FBookings = Bookings;
-    // The run's table is the booked one now: it becomes the base, and the operator's table
-    // takes the job's changes.
-    std::unique_ptr<TNGCTools> booked(FLive.Clone());
-    if (TNGCTools* ours = FLog.Operator()) {
-        MergeBookedTools(*FCopy, *booked, *ours);
-        FLive.Assign(*ours);
-    }
-    FCopy = std::move(booked);
-    return true;
 }

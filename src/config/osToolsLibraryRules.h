@@ -7,6 +7,7 @@
 
 #include "osAvailableFeatures.h"
 #include "osKavroDataMonitor.h"
+#include "osLibraryPageSession.h"
 #include "osNGCTools.h"
 #include "osUnitsTypes.h"
 
@@ -15,7 +16,6 @@
 
 #include <functional>
 #include <initializer_list>
-#include <memory>
 #include <vector>
 
 using TTranslate = std::function<QString(const char*)>;
@@ -122,68 +122,32 @@ bool CommitToolValue(TNGCTools& Tools, int Index, const TToolTypeField& Field, c
 
 // ---- the tool management pages ----
 
-// SAVE: the machine state allows it and the run's table differs from the page's copy.
-bool ToolsPageSaveEnabled(bool CanSave, bool EqualToCopy);
-// Leaving asks only when the state allows saving and the table differs from the copy.
-bool ToolsPageLeaveAsks(bool CanSave, bool EqualToCopy);
+// SAVE: the machine state allows it and the operator changed the page's table.
+bool ToolsPageSaveEnabled(bool CanSave, bool Unedited);
+// Leaving asks only when the state allows saving and the operator changed the table.
+bool ToolsPageLeaveAsks(bool CanSave, bool Unedited);
 // The unsaved-changes question of the library pages (HTML).
 QString LibraryLeaveQuestionHTML(const TTranslate& Tr);
 
-// A job's end assigns the tool table its compilation took and saves it. Base is the table
-// the page last took from the manager, Booked the table the job's end assigned, Operator the
-// operator's table (merged in place). Tools are matched by number, as a job addresses them
-// (G10 L1/L10 P n): a value the job changed goes into the operator's table unless the
-// operator changed it too, and a tool the job created is added. The operator's rows, their
-// order and his own values stay.
+// A change of the run's table while a page holds its copy (Base: the run's table as the
+// page took it; Booked: as a job's end or a preset left it). Tools are matched by number,
+// as a job addresses them (G10 L1/L10 P n): a value that changed goes into the operator's
+// table unless the operator changed it too, and a tool that appeared is added. The
+// operator's rows, their order and his own values stay.
 void MergeBookedTools(const TNGCTools& Base, const TNGCTools& Booked, TNGCTools& Operator);
 
-// What the operator did on a page: the rows he edited (for the log) and his table after his
-// last edit, so that a job's end, which overwrites the run's table, does not drop it.
+// The cells the operator edited on a page, for the log.
 class TToolsEditLog {
 public:
-    // Column: a grid column, or -1 for the type panel's other values. Call after the edit.
-    void Record(const TNGCTools& Live, int Index, int Column);
+    // Column: a grid column, or -1 for the type panel's other values.
+    void Record(int Index, int Column);
     // Rows were added, removed or reordered.
-    void RecordStructure(const TNGCTools& Live);
-    bool Empty() const { return !FOperator; }
-    // The operator's table after his last edit; null before any.
-    TNGCTools* Operator() const { return FOperator.get(); }
-    // The edited rows (1-based), for the log; "all" after rows moved.
+    void RecordStructure();
+    bool Empty() const { return FCells.empty() && !FStructure; }
+    // The edited rows (1-based); "all" after rows moved.
     QString RowsText() const;
 
 private:
     std::vector<std::pair<int, int>> FCells; // row, column
     bool FStructure = false;
-    std::unique_ptr<TNGCTools> FOperator;
-};
-
-// What a tool management page holds beside the run's table it edits in place: the copy
-// taken when it opened (to restore on leaving), the operator's edits, and the job-end
-// bookings seen.
-class TToolsPageSession {
-public:
-    TToolsPageSession(TNGCTools& Live, uint64_t Bookings);
-    const TNGCTools& Copy() const { return *FCopy; }
-    bool EqualToCopy() const { return FLive.IsEqualTo(*FCopy); }
-    bool SaveEnabled(bool CanSave) const { return ToolsPageSaveEnabled(CanSave, EqualToCopy()); }
-    bool LeaveAsks(bool CanSave) const { return ToolsPageLeaveAsks(CanSave, EqualToCopy()); }
-    // The run's table back to the copy.
-    void Restore() {
-        FLive.Assign(*FCopy);
-        FLog = TToolsEditLog();
-    }
-    void Record(int Index, int Column) { FLog.Record(FLive, Index, Column); }
-    void RecordStructure() { FLog.RecordStructure(FLive); }
-    const TToolsEditLog& Log() const { return FLog; }
-    // On a new booking the copy becomes the booked table (what the file now holds) and the
-    // run's table the operator's merged with the job's changes; true then. The pages call it
-    // on every refresh and before each edit of the operator, so that no edit lands on the
-    // booked table alone.
-    bool Refresh(uint64_t Bookings);
-
-private:
-    TNGCTools& FLive;
-    std::unique_ptr<TNGCTools> FCopy;
-    TToolsEditLog FLog;
-    uint64_t FBookings;
 };

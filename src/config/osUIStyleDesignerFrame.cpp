@@ -1,10 +1,10 @@
 #include "osUIStyleDesignerFrame.h"
 
+#include "osColorPicker.h"
 #include "osIDesktopManager.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
 
-#include <QColorDialog>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
@@ -107,17 +107,14 @@ TUIStyleDesignerFrame::TUIStyleDesignerFrame(QWidget* Parent) : QWidget(Parent) 
 
     FWheelLabel = new QLabel(ZTr("Colors Wheel"), this);
     layout->addWidget(FWheelLabel);
-    FColorPicker = new QColorDialog(this);
-    FColorPicker->setObjectName(QStringLiteral("ColorPicker"));
-    FColorPicker->setWindowFlags(Qt::Widget);
-    FColorPicker->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
+    FColorPicker = new TColorPicker(this);
     layout->addWidget(FColorPicker);
 
     FillGrid();
     connect(FFieldsGrid, &QTableWidget::cellChanged, this, &TUIStyleDesignerFrame::CellChanged);
     connect(FFieldsGrid, &QTableWidget::currentCellChanged, this,
             [this](int Row, int, int, int) { SelectRow(Row); });
-    connect(FColorPicker, &QColorDialog::currentColorChanged, this, &TUIStyleDesignerFrame::WheelChanged);
+    connect(FColorPicker, &TColorPicker::CurrentColorChanged, this, &TUIStyleDesignerFrame::WheelChanged);
 }
 
 TUIStyleDesignerFrame::~TUIStyleDesignerFrame() = default;
@@ -167,7 +164,7 @@ void TUIStyleDesignerFrame::SetFieldColor(int Index, TColor Color) {
         return;
     FInChange = true;
     try {
-        FColorPicker->setCurrentColor(ColorToQColor(Color));
+        FColorPicker->SetCurrentColor(ColorToQColor(Color));
         (*UIStyleManager).*(fields[size_t(Index)].Member) = Color;
         if (IDesktopManager* desktop = DesktopManager)
             desktop->SetStyleMode(uism_Designer);
@@ -183,7 +180,7 @@ void TUIStyleDesignerFrame::SelectRow(int Row) {
     if (Row < 0 || Row >= FieldCount())
         return;
     FInChange = true;
-    FColorPicker->setCurrentColor(ColorToQColor(FieldColor(Row)));
+    FColorPicker->SetCurrentColor(ColorToQColor(FieldColor(Row)));
     FInChange = false;
 }
 

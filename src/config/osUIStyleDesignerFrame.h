@@ -8,7 +8,7 @@
 #include <QString>
 #include <QWidget>
 
-class QColorDialog;
+class TColorPicker;
 class QTableWidget;
 class QLabel;
 
@@ -29,7 +29,7 @@ public:
     void SetFieldColor(int Index, TColor Color);
 
     QTableWidget* FieldsGrid() const { return FFieldsGrid; }
-    QColorDialog* ColorPicker() const { return FColorPicker; }
+    TColorPicker* ColorPicker() const { return FColorPicker; }
     int FieldCount() const;
 
 private:
@@ -40,7 +40,7 @@ private:
     void WheelChanged(const QColor& Color);
 
     QTableWidget* FFieldsGrid = nullptr;
-    QColorDialog* FColorPicker = nullptr;
+    TColorPicker* FColorPicker = nullptr;
     QLabel* FWheelLabel = nullptr;
     bool FInChange = false;
 };

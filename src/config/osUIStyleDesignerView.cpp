@@ -12,8 +12,8 @@
 #include <algorithm>
 
 QPoint PlaceBesideMainWindow(const QRect& Main, const QList<QRect>& Screens, const QSize& Size,
-                             bool& OnScreen) {
-    OnScreen = true;
+                             bool& Beside) {
+    Beside = true;
     const int top = Main.top() + (Main.height() - Size.height()) / 2;
     // Right of the main window, then left of it, at its middle height as far as the screen allows.
     for (const int left : {Main.right() + 1, Main.left() - Size.width()}) {
@@ -29,8 +29,13 @@ QPoint PlaceBesideMainWindow(const QRect& Main, const QList<QRect>& Screens, con
             return {area.left() + (area.width() - Size.width()) / 2,
                     area.top() + (area.height() - Size.height()) / 2};
     }
-    OnScreen = false;
-    return {Main.right() + 1, Main.top()};
+    Beside = false;
+    // A window beyond every screen could not be seen nor moved: over the main window, then.
+    QRect area = Screens.isEmpty() ? Main : Screens.front();
+    for (const QRect& screen : Screens)
+        if (screen.contains(Main.center()))
+            area = screen;
+    return {area.left(), std::max(area.top(), area.bottom() + 1 - Size.height())};
 }
 
 TUIStyleDesignerView::TUIStyleDesignerView(QWidget* Desktop) : QWidget(Desktop, Qt::Tool) {
@@ -65,12 +70,12 @@ void TUIStyleDesignerView::showEvent(QShowEvent* Event) {
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
-    bool onScreen = true;
-    const QPoint at = PlaceBesideMainWindow(main->frameGeometry(), screens, frameGeometry().size(), onScreen);
-    if (!onScreen)
+    bool beside = true;
+    const QPoint at = PlaceBesideMainWindow(main->frameGeometry(), screens, frameGeometry().size(), beside);
+    if (!beside)
         qCInfo(lcConfig).noquote() << QStringLiteral(
                                           "UI style designer: no screen has room beside the main window; "
-                                          "it lies at (%1, %2), beyond the screens")
+                                          "it lies over it at (%1, %2)")
                                           .arg(at.x())
                                           .arg(at.y());
     move(at);

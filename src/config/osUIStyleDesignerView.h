@@ -13,10 +13,10 @@ class TUIStyleDesignerFrame;
 // Where a window of Size goes beside the main window (frame rectangle Main), never over
 // it, so that the pages it recolours stay in use: on a screen (available areas Screens)
 // right of the main window, else left of it, else centred on a screen the main window
-// leaves free. OnScreen tells whether one of these holds it; when none does, it lies just
-// right of the main window, where a window manager or another monitor brings it into view.
-QPoint PlaceBesideMainWindow(const QRect& Main, const QList<QRect>& Screens, const QSize& Size,
-                             bool& OnScreen);
+// leaves free. Beside tells whether one of these holds it; when none does (the main window
+// fills the only screen), it lies in the bottom left corner of the main window's screen,
+// over the page but in view, away from the menu's buttons along the top.
+QPoint PlaceBesideMainWindow(const QRect& Main, const QList<QRect>& Screens, const QSize& Size, bool& Beside);
 
 class TUIStyleDesignerView : public QWidget {
     Q_OBJECT

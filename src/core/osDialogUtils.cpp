@@ -79,6 +79,20 @@ int ShowTaskDialog(const TDialogRequest& request) {
     return result;
 }
 
+// A chooser's request and its answer, in the log and to the observer as a dialog's: its
+// title, the folder or file it opened at as its content, what was chosen (or "-") as its
+// answer.
+void NoteChooser(const QString& Title, const QString& Start, const QString& Answer) {
+    TDialogRequest request;
+    request.Kind = dlgkCustom;
+    request.Title = Title;
+    request.Content = Start;
+    const QString answer = Answer.isEmpty() ? QStringLiteral("-") : Answer;
+    qCInfo(lcCore).noquote() << QStringLiteral("Dialog: %1 / %2 - answered \"%3\"").arg(Title, Start, answer);
+    if (TDialogObserver observe = CurrentObserver())
+        observe(request, answer);
+}
+
 // "-0.00" and "-0" read as zero: show them without the sign.
 QString DropNegativeZero(QString text) {
     if (!text.startsWith(QLatin1Char('-')))
@@ -135,6 +149,18 @@ int ShowCustomMessage(const QString& Title, const QString& Instruction, const QS
     return ShowTaskDialog(request);
 }
 
+int ShowQuestionBox(const QString& HTMLText, bool OkOnly) {
+    TDialogRequest request;
+    request.Kind = dlgkCustom;
+    request.Title = QStringLiteral("Question");
+    request.Content = HTMLText;
+    request.Buttons =
+        OkOnly ? QStringList{QStringLiteral("OK")} : QStringList{QStringLiteral("YES"), QStringLiteral("NO")};
+    request.Icon = tiQuestion;
+    request.Question = true;
+    return ShowTaskDialog(request);
+}
+
 TDialogAnswerer SetDialogAnswerer(TDialogAnswerer Answerer) {
     std::lock_guard<std::mutex> guard(gAnswererLock);
     std::swap(gAnswerer, Answerer);
@@ -182,7 +208,12 @@ bool RequestFolder(const QString& Title, const QString& Start, QString& Folder) 
         qCWarning(lcCore).noquote() << "Folder request without a presenter, answered as cancelled:" << Title;
         return false;
     }
-    return answer(Title, Start, Folder);
+    QString chosen;
+    const bool ok = answer(Title, Start, chosen) && !chosen.isEmpty();
+    NoteChooser(Title, Start, ok ? chosen : QString());
+    if (ok)
+        Folder = chosen;
+    return ok;
 }
 
 TFolderRequester SetFolderAnswerer(TFolderRequester Answerer) {
@@ -213,7 +244,12 @@ bool RequestFileName(const TFileNameRequest& Request, QString& FileName) {
                                     << Request.Title;
         return false;
     }
-    return answer(Request, FileName);
+    QString chosen;
+    const bool ok = answer(Request, chosen) && !chosen.isEmpty();
+    NoteChooser(Request.Title, Request.Start, ok ? chosen : QString());
+    if (ok)
+        FileName = chosen;
+    return ok;
 }
 
 TFileNameRequester SetFileNameAnswerer(TFileNameRequester Answerer) {
@@ -247,10 +283,11 @@ bool RequestFileNames(const TFileNameRequest& Request, QStringList& FileNames) {
         return false;
     }
     QStringList chosen;
-    if (!answer(Request, chosen) || chosen.isEmpty())
-        return false;
-    FileNames = chosen;
-    return true;
+    const bool ok = answer(Request, chosen) && !chosen.isEmpty();
+    NoteChooser(Request.Title, Request.Start, ok ? chosen.join(QStringLiteral("; ")) : QString());
+    if (ok)
+        FileNames = chosen;
+    return ok;
 }
 
 TFileNamesRequester SetFileNamesAnswerer(TFileNamesRequester Answerer) {
@@ -276,10 +313,17 @@ bool RequestColor(const QString& Title, int32_t& Color) {
         return false;
     }
     int32_t chosen = Color;
-    if (!answer(Title, chosen))
-        return false;
-    Color = chosen;
-    return true;
+    const bool ok = answer(Title, chosen);
+    // As the operator reads a colour: #RRGGBB.
+    const auto rgb = [](int32_t C) {
+        const uint32_t c = uint32_t(C);
+        return QStringLiteral("#%1").arg((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF), 6, 16,
+                                         QLatin1Char('0'));
+    };
+    NoteChooser(Title, rgb(Color), ok ? rgb(chosen) : QString());
+    if (ok)
+        Color = chosen;
+    return ok;
 }
 
 TColorRequester SetColorAnswerer(TColorRequester Answerer) {

@@ -46,6 +46,12 @@ void ShowErrorMessage(const QString& Title, const QString& Instruction, const QS
 int ShowCustomMessage(const QString& Title, const QString& Instruction, const QString& Content,
                       const QString& Details, const QStringList& Buttons, int Icon);
 
+// Asks HTMLText in the question box with the buttons "YES" and "NO" (or "OK" alone) through
+// the same answerer, presenter, log and observer as the dialogs above: a custom dialog
+// titled "Question" with the question icon and the HTML as its content. Answers as
+// ShowCustomMessage: TaskDialogFirstButtonResult for YES or OK.
+int ShowQuestionBox(const QString& HTMLText, bool OkOnly);
+
 // What a dialog asks, as the answerer of the test seam sees it (texts as shown, with
 // "\n" already turned into line breaks).
 enum TDialogKind { dlgkError, dlgkCustom };
@@ -57,6 +63,8 @@ struct TDialogRequest {
     QString Details;
     QStringList Buttons; // of an error dialog: the single "OK"
     int Icon = tiError;
+    // The question box: Content is its HTML text, Buttons "YES" and "NO", or "OK".
+    bool Question = false;
 };
 
 // Answers a dialog instead of showing it: the result of a custom dialog (ignored for
@@ -89,8 +97,11 @@ TDialogPresenter SetDialogPresenter(TDialogPresenter Presenter);
 
 // Asks the operator for a folder: Title is the chooser's title, Start the folder it
 // opens at. True with Folder set when one was chosen. Main thread. Like the dialogs, an
-// installed answerer (tests) replaces the presenter (the UI kit's chooser); with
-// neither the request is logged and answered as cancelled.
+// installed answerer (tests) replaces the presenter (the desktop's chooser); with
+// neither the request is logged and answered as cancelled. Like a dialog, every chooser
+// below is logged and reported to the dialog observer with its title, the place it opened
+// at (a colour chooser: the colour, #RRGGBB) as the content and what was chosen (or "-")
+// as the answer.
 using TFolderRequester = std::function<bool(const QString& Title, const QString& Start, QString& Folder)>;
 bool RequestFolder(const QString& Title, const QString& Start, QString& Folder);
 // Each answers the one it replaces.

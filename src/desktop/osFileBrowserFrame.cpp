@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -42,6 +43,18 @@ QStandardItem* MakeFolderItem(const QString& Text, const QString& Path) {
 
 QString ColorText(TColor Color) {
     return ColorToQColor(Color).name();
+}
+
+// Black or white, whichever reads better on Fill (the contrast of the eye's luminances): the
+// selection's fill is the style's, and differs in lightness between the themes and the
+// focus states.
+QColor SelectedTextColor(const QColor& Fill) {
+    const auto channel = [](double V) {
+        return V <= 0.04045 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4);
+    };
+    const double luminance =
+        0.2126 * channel(Fill.redF()) + 0.7152 * channel(Fill.greenF()) + 0.0722 * channel(Fill.blueF());
+    return (luminance + 0.05) / 0.05 >= 1.05 / (luminance + 0.05) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 } // namespace
@@ -208,6 +221,21 @@ bool TFileBrowserFrame::HasFileSelection() const {
     return FFileTreeView->selectionModel()->hasSelection() && !FFileSelected.isEmpty();
 }
 
+void TFileBrowserFrame::SetMultiSelection(bool Value) {
+    FFileTreeView->setSelectionMode(Value ? QAbstractItemView::MultiSelection
+                                          : QAbstractItemView::SingleSelection);
+}
+
+QStringList TFileBrowserFrame::SelectedFiles() const {
+    QModelIndexList rows = FFileTreeView->selectionModel()->selectedRows(0);
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& A, const QModelIndex& B) { return A.row() < B.row(); });
+    QStringList files;
+    for (const QModelIndex& row : rows)
+        files << FileOfRow(row.row());
+    return files;
+}
+
 QString TFileBrowserFrame::WatchedFolder() const {
     const QStringList folders = FDirectoryChangeNotify->directories();
     return folders.isEmpty() ? QString() : folders.first();
@@ -259,6 +287,8 @@ void TFileBrowserFrame::ShowFolderTree(const QString& Folder) {
             if (item->child(row)->text() == part)
                 next = item->child(row);
         if (!next)
+            next = AddHiddenFolderItem(item, part);
+        if (!next)
             break;
         item = next;
     }
@@ -279,6 +309,20 @@ void TFileBrowserFrame::LoadFolderChildren(QStandardItem* Item) {
     for (const QString& name : names)
         Item->appendRow(MakeFolderItem(name, JoinPath(folder, name)));
     FInUpdate = inUpdate;
+}
+
+QStandardItem* TFileBrowserFrame::AddHiddenFolderItem(QStandardItem* Parent, const QString& Name) {
+    // The tree lists no hidden folder, but one on the way to the shown folder must be
+    // there: the tree ends at the folder whose files the list shows.
+    const QString path = JoinPath(Parent->data(kPathRole).toString(), Name);
+    if (!QFileInfo(path).isDir())
+        return nullptr;
+    int row = 0;
+    while (row < Parent->rowCount() && Parent->child(row)->text().compare(Name, Qt::CaseInsensitive) < 0)
+        ++row;
+    QStandardItem* item = MakeFolderItem(Name, path);
+    Parent->insertRow(row, item);
+    return item;
 }
 
 void TFileBrowserFrame::LoadFiles(const QString& Folder) {
@@ -324,7 +368,12 @@ bool TFileBrowserFrame::SelectFirstRow() {
 void TFileBrowserFrame::SelectRow(int Row) {
     const bool inUpdate = FInUpdate;
     FInUpdate = true;
-    FFileTreeView->setCurrentIndex(FFileModel->index(Row, 0));
+    // Choosing several files starts from none: the row is only made current.
+    if (FFileTreeView->selectionMode() == QAbstractItemView::MultiSelection)
+        FFileTreeView->selectionModel()->setCurrentIndex(FFileModel->index(Row, 0),
+                                                         QItemSelectionModel::NoUpdate);
+    else
+        FFileTreeView->setCurrentIndex(FFileModel->index(Row, 0));
     FInUpdate = inUpdate;
 }
 
@@ -347,11 +396,6 @@ void TFileBrowserFrame::FileRowChosen(int Row) {
     FFileSelected = FileOfRow(Row);
     if (OnFileClicked)
         OnFileClicked(this, FFileSelected);
-}
-
-QString TFileBrowserFrame::CurrentTreeFolder() const {
-    const QModelIndex current = FDirectoryTreeView->currentIndex();
-    return current.isValid() ? current.data(kPathRole).toString() : QString();
 }
 
 QString TFileBrowserFrame::FirstFolderBelowFirstRoot() {
@@ -452,13 +496,14 @@ void TFileBrowserFrame::UpdateSelectionColors() {
         const QString fill = s ? ColorText(tree->hasFocus() ? s->FieldSelectedFocusedFillColor
                                                             : s->FieldSelectedUnfocusedFillColor)
                                : QStringLiteral("#c0c0c0");
+        const QString text = SelectedTextColor(QColor(fill)).name();
         // clang-format off
         tree->setStyleSheet(QStringLiteral(
             "QTreeView { background: white; color: black; border: none; font-family: \"KlarText Mono\"; font-size: 17pt; }"
             "QTreeView::item { height: 27px; }"
-            "QTreeView::item:selected { background: %1; border: 1px solid %1; color: black; }"
+            "QTreeView::item:selected { background: %1; border: 1px solid %1; color: %2; }"
             "QHeaderView::section { background: silver; color: black; border: none; height: 30px;"
-            " font-family: \"Roboto Condensed\"; font-size: 12pt; font-weight: bold; }").arg(fill));
+            " font-family: \"Roboto Condensed\"; font-size: 12pt; font-weight: bold; }").arg(fill, text));
         // clang-format on
     }
 }

@@ -64,6 +64,10 @@ public:
     QString FileSelected() const { return FFileSelected; }
     // A row of the list is selected and names a file.
     bool HasFileSelection() const;
+    // Several files at once: each tap on a file selects or deselects it.
+    void SetMultiSelection(bool Value);
+    // The full names of the files selected in the list, top to bottom.
+    QStringList SelectedFiles() const;
     // The folder watched for changes; empty when watching is off.
     QString WatchedFolder() const;
 
@@ -96,6 +100,8 @@ protected:
     void ShowDrives();
     void ShowFolderTree(const QString& Folder);
     void LoadFolderChildren(QStandardItem* Item);
+    // A hidden folder Name under Parent, as an entry of the tree; null when it is no folder.
+    QStandardItem* AddHiddenFolderItem(QStandardItem* Parent, const QString& Name);
     void LoadFiles(const QString& Folder);
     void ClearFiles();
     // Moves the list's selection to the first row without raising anything.
@@ -105,8 +111,6 @@ protected:
     void SelectRow(int Row);
     void Watch(const QString& Folder);
     QString FileOfRow(int Row) const;
-    // The folder of the tree's current entry; empty when there is none.
-    QString CurrentTreeFolder() const;
     // The first folder under the first root of the tree; empty when there is none.
     QString FirstFolderBelowFirstRoot();
     int FileRowCount() const;

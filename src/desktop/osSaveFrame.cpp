@@ -2,7 +2,7 @@
 #include "osDesktopLog.h"
 #include "osExceptionUtils.h"
 
-#include "osStyledWidgets.h"
+#include "osGNUGetTextUtils.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 
@@ -21,9 +21,9 @@ constexpr int kLabelGap = 16;
 
 } // namespace
 
-QString ChosenSaveFileName(const QString& CurrentFolder, const QString& LineText,
+QString ChosenSaveFileName(const QString& ListedFolder, const QString& LineText,
                            const std::function<bool(const QString&)>& FolderExists) {
-    if (CurrentFolder.isEmpty())
+    if (ListedFolder.isEmpty())
         return QString();
     const QString text = LineText.trimmed();
     const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
@@ -31,11 +31,11 @@ QString ChosenSaveFileName(const QString& CurrentFolder, const QString& LineText
     // An empty name would save a hidden ".ngc" in the folder.
     if (name.isEmpty())
         return QString();
-    QString folder = CurrentFolder;
+    QString folder = ListedFolder;
     if (slash >= 0) {
         const QString part = slash == 0 ? QStringLiteral("/") : text.left(slash);
-        // The operator sees the tree's folder, never the process's working folder.
-        folder = QDir::isAbsolutePath(part) ? part : QDir(CurrentFolder).filePath(part);
+        // The operator sees the listed folder, never the process's working folder.
+        folder = QDir::isAbsolutePath(part) ? part : QDir(ListedFolder).filePath(part);
         folder = QDir::cleanPath(folder);
         if (!FolderExists || !FolderExists(folder))
             return QString();
@@ -146,7 +146,8 @@ QString TSaveFrame::FileNameText() const {
 
 QString TSaveFrame::GetChosenFileName() const {
     try {
-        return ChosenSaveFileName(CurrentTreeFolder(), FFileNameEdit->text(),
+        // The folder whose files the list shows, also where the tree could not follow.
+        return ChosenSaveFileName(FPath, FFileNameEdit->text(),
                                   [](const QString& Folder) { return QFileInfo(Folder).isDir(); });
     } catch (...) {
         qCWarning(lcDesktop).noquote() << "Save page: the chosen file name raised:" << CurrentExceptionText();
@@ -155,9 +156,6 @@ QString TSaveFrame::GetChosenFileName() const {
 }
 
 void TSaveFrame::UpdateTheme() {
-    // The line lies on the page's dark grey in both themes, where the platform's black
-    // label does not read.
-    SetTextColor(FFileNameLabel, 0xFFFFFF);
     LayoutFileNameLine();
     TFileBrowserFrame::UpdateTheme();
 }
@@ -169,6 +167,12 @@ bool TSaveFrame::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TSaveFrame::LayoutFileNameLine() {
+    // The line belongs to the browser: on its white, whatever lies behind the frame.
+    FBottomArea->setAutoFillBackground(true);
+    QPalette palette = FBottomArea->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    FBottomArea->setPalette(palette);
     QFont font(QStringLiteral("KlarText Mono"));
     font.setPointSize(17);
     FFileNameLabel->setFont(font);

@@ -1,7 +1,7 @@
 #pragma once
 // The save-file page's browser: the open page's folder tree and file list with a file-name
 // line below. A browse keeps the name typed; a file tapped in the list puts its name on the
-// line; the name saved is the line's text read against the tree's current folder.
+// line; the name saved is the line's text read against the folder whose files the list shows.
 
 #include "osFileBrowserFrame.h"
 
@@ -10,12 +10,12 @@
 class QLabel;
 class QLineEdit;
 
-// The file SAVE writes, from the folder of the tree's current entry (empty: none), the
+// The file SAVE writes, from the folder whose files the list shows (empty: none), the
 // name line's text and a folder-exists test; empty when nothing can be saved. A folder part
-// of the text that is relative is read against CurrentFolder; a missing folder, or a name
+// of the text that is relative is read against ListedFolder; a missing folder, or a name
 // part that is empty after trimming ("   ", "sub/"), gives an empty result. No extension is
 // added here.
-QString ChosenSaveFileName(const QString& CurrentFolder, const QString& LineText,
+QString ChosenSaveFileName(const QString& ListedFolder, const QString& LineText,
                            const std::function<bool(const QString&)>& FolderExists);
 
 class TSaveFrame : public TFileBrowserFrame {

@@ -28,6 +28,13 @@ QFont StyleFont(const QString& Name, int PointSize, TFontStyles Styles, const QF
     return font;
 }
 
+const TUIStyleManager& StyleOrBuiltIn() {
+    if (const TUIStyleManager* style = UIStyleManager.get())
+        return *style;
+    static const TUIStyleManager builtIn{QString(), QString()};
+    return builtIn;
+}
+
 void SetBackgroundColor(QWidget* Widget, TColor Color) {
     Widget->setAutoFillBackground(true);
     QPalette palette = Widget->palette();

@@ -1,204 +1,220 @@
 #include "osTaskDialogBox.h"
+#include "osStyledWidgets.h"
 
+#include "osAggButtons.h"
+#include "osColorPicker.h"
 #include "osExceptionUtils.h"
 #include "osTranslate.h"
+#include "osUIStyleManager.h"
+#include "osUserQuestionView.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QColorDialog>
-#include <QFileDialog>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QStyle>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSvgRenderer>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace {
 
-// The task dialog on top of QMessageBox: Escape and the close box always close it
-// (QMessageBox refuses both when no button is its escape button), and the details
-// toggle carries our own captions.
-class TTaskDialogBox : public QMessageBox {
-public:
-    // After the last setter: QMessageBox rewrites the toggle's caption whenever it
-    // rebuilds its layout.
-    void HookDetails(const QList<QAbstractButton*>& ownButtons) {
-        if (QTextEdit* edit = findChild<QTextEdit*>())
-            FDetailsPane = edit->parentWidget();
-        for (QPushButton* button : findChildren<QPushButton*>()) {
-            if (!ownButtons.contains(button))
-                FDetailsToggle = button;
-        }
-        if (FDetailsPane && FDetailsToggle)
-            FDetailsPane->installEventFilter(this);
-        else
-            FDetailsPane = FDetailsToggle = nullptr;
-        SyncDetailsCaption();
-    }
+constexpr int kIconSize = 56;
+// The content scrolls beyond this; with the details pane the window stays on the screen.
+constexpr int kContentMaxHeight = 460;
+constexpr int kDetailsHeight = 200;
+constexpr int kInstructionPointSize = 14;
+constexpr int kContentPointSize = 12;
+constexpr int kDetailsPointSize = 10;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->matches(QKeySequence::Cancel)) {
-            event->accept();
-            reject();
-            return;
-        }
-        QMessageBox::keyPressEvent(event);
-    }
-    void closeEvent(QCloseEvent* event) override { QDialog::closeEvent(event); }
-    void showEvent(QShowEvent* event) override {
-        QMessageBox::showEvent(event);
-        SyncDetailsCaption();
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // QMessageBox sets its own caption just before it shows or hides the pane.
-        if (watched == FDetailsPane &&
-            (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
-            SyncDetailsCaption();
-        return QMessageBox::eventFilter(watched, event);
-    }
-
-private:
-    void SyncDetailsCaption() {
-        if (FDetailsPane && FDetailsToggle)
-            FDetailsToggle->setText(FDetailsPane->isHidden() ? ZTr("Show Details") : ZTr("Hide Details"));
-    }
-
-    QWidget* FDetailsPane = nullptr;
-    QAbstractButton* FDetailsToggle = nullptr;
-};
-
-void SetBoxIcon(QMessageBox& box, int icon) {
-    switch (icon) {
+// The program's own icons, readable on both themes.
+QString IconResource(int Icon) {
+    switch (Icon) {
     case tiWarning:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case tiQuestion:
-        box.setIcon(QMessageBox::Question);
-        break;
+    case tiShield: // no shield of its own here
+        return QStringLiteral(":/icons/warnings.svg");
     case tiError:
-        box.setIcon(QMessageBox::Critical);
-        break;
+        return QStringLiteral(":/icons/alarms.svg");
+    case tiQuestion:
+        return QStringLiteral(":/icons/dialog-question.svg");
     case tiInformation:
-        box.setIcon(QMessageBox::Information);
-        break;
-    case tiShield: {
-        QIcon shield = box.style()->standardIcon(QStyle::SP_VistaShield, nullptr, &box);
-        if (shield.isNull())
-            box.setIcon(QMessageBox::Warning); // no shield outside Windows styles
-        else
-            box.setIconPixmap(shield.pixmap(48, 48));
-        break;
-    }
+        return QStringLiteral(":/icons/dialog-information.svg");
     default:
-        box.setIcon(QMessageBox::NoIcon);
-        break;
+        return QString();
     }
+}
+
+QPixmap IconPixmap(int Icon) {
+    const QString resource = IconResource(Icon);
+    if (resource.isEmpty())
+        return QPixmap();
+    QSvgRenderer renderer(resource);
+    if (!renderer.isValid())
+        return QPixmap();
+    QPixmap pixmap(kIconSize, kIconSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    return pixmap;
+}
+
+// A read-only text of the dialog's own colours, without the edit's frame and field.
+template <class TView> void MakeReadOnlyText(TView* View) {
+    View->setReadOnly(true);
+    View->setFrameShape(QFrame::NoFrame);
+    View->setFocusPolicy(Qt::NoFocus);
+    View->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    View->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    View->viewport()->setAutoFillBackground(false);
+    View->document()->setDocumentMargin(0);
 }
 
 } // namespace
 
-int ShowTaskDialogBox(const TDialogRequest& request) {
+TTaskDialogView::TTaskDialogView(const TDialogRequest& Request, QWidget* Parent)
+    : TTouchDialog(Request.Title, Parent) {
+    setObjectName(QStringLiteral("TaskDialogView"));
+
+    auto* message = new QHBoxLayout();
+    message->setSpacing(Margin);
+    FIconLabel = new QLabel(this);
+    FIconLabel->setObjectName(QStringLiteral("IconLabel"));
+    FIconLabel->setFixedSize(kIconSize, kIconSize);
+    const QPixmap icon = IconPixmap(Request.Icon);
+    FIconLabel->setPixmap(icon);
+    FIconLabel->setVisible(!icon.isNull());
+    message->addWidget(FIconLabel, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(8);
+    FInstructionLabel = new QLabel(Request.Instruction, this);
+    FInstructionLabel->setObjectName(QStringLiteral("InstructionLabel"));
+    FInstructionLabel->setTextFormat(Qt::PlainText);
+    FInstructionLabel->setWordWrap(true);
+    FInstructionLabel->setVisible(!Request.Instruction.isEmpty());
+    texts->addWidget(FInstructionLabel);
+    FContentView = new QTextEdit(this);
+    FContentView->setObjectName(QStringLiteral("ContentView"));
+    MakeReadOnlyText(FContentView);
+    FContentView->setPlainText(Request.Content);
+    FContentView->setVisible(!Request.Content.isEmpty());
+    texts->addWidget(FContentView);
+    message->addLayout(texts, 1);
+    Body()->addLayout(message);
+
+    if (!Request.Details.isEmpty()) {
+        FDetailsPane = new QPlainTextEdit(this);
+        FDetailsPane->setObjectName(QStringLiteral("DetailsPane"));
+        MakeReadOnlyText(FDetailsPane);
+        FDetailsPane->setPlainText(Request.Details);
+        FDetailsPane->setFixedHeight(kDetailsHeight);
+        FDetailsPane->hide();
+        Body()->addWidget(FDetailsPane);
+        FDetailsButton = AddButton(QStringLiteral("Details"), ZTr("Show Details"), true);
+        connect(FDetailsButton->Action(), &QAction::triggered, this, [this] { ToggleDetails(); });
+    }
+    for (int i = 0; i < Request.Buttons.size(); ++i) {
+        TAggButton* button = AddButton(QStringLiteral("Answer%1").arg(i + 1), Request.Buttons[i]);
+        connect(button->Action(), &QAction::triggered, this, [this, i] { Press(i); });
+        FButtons.push_back(button);
+    }
+
+    ApplyCurrentStyle();
+    FitToContents();
+}
+
+TTaskDialogView::~TTaskDialogView() = default;
+
+void TTaskDialogView::ApplyStyle(const TUIStyleManager& s) {
+    TTouchDialog::ApplyStyle(s);
+    const QString family = s.CNCInfoTextFontName;
+    FInstructionLabel->setFont(StyleFont(family, kInstructionPointSize, 1));
+    SetTextColor(FInstructionLabel, s.CNCInfoTextEnabledColor);
+    FContentView->setFont(StyleFont(family, kContentPointSize, 0));
+    // The content lies on the dialog; the details on a field of their own.
+    const auto colourText = [&s](QAbstractScrollArea* View, const QColor& Field) {
+        QPalette palette = View->palette();
+        palette.setColor(QPalette::Text, ColorToQColor(s.CNCInfoTextEnabledColor));
+        palette.setColor(QPalette::Base, Field);
+        View->setPalette(palette);
+        View->viewport()->setAutoFillBackground(Field.alpha() > 0);
+    };
+    colourText(FContentView, Qt::transparent);
+    if (FDetailsPane) {
+        FDetailsPane->setFont(StyleFont(family, kDetailsPointSize, 0));
+        colourText(FDetailsPane, ColorToQColor(s.TouchKeyboardBackgroundColor));
+    }
+}
+
+void TTaskDialogView::FitToContents() {
+    // The content's height follows its wrapped text, up to the point where it scrolls.
+    const int width = std::max(MinimumWidth, ButtonRowWidth());
+    setFixedWidth(width);
+    int textWidth = width - 2 * BorderWidth - 2 * Margin;
+    // Before the window shows, the parts it will show are those not hidden.
+    if (!FIconLabel->isHidden())
+        textWidth -= kIconSize + Margin;
+    if (!FContentView->isHidden()) {
+        // Measured on a copy: the view lays its own document out at its current width.
+        const std::unique_ptr<QTextDocument> document(FContentView->document()->clone());
+        document->setDefaultFont(FContentView->font());
+        document->setTextWidth(textWidth);
+        const int height = int(std::ceil(document->size().height())) + 2 * FContentView->frameWidth();
+        FContentView->setFixedHeight(std::min(height, kContentMaxHeight));
+        FContentView->setVerticalScrollBarPolicy(height > kContentMaxHeight ? Qt::ScrollBarAlwaysOn
+                                                                            : Qt::ScrollBarAlwaysOff);
+    }
+    // The wrapped instruction asks for the height of its lines at this width.
+    layout()->activate();
+    setFixedHeight(layout()->hasHeightForWidth() ? layout()->heightForWidth(width)
+                                                 : layout()->sizeHint().height());
+    CentreOnScreen();
+}
+
+void TTaskDialogView::ToggleDetails() {
+    const bool show = FDetailsPane->isHidden();
+    FDetailsPane->setVisible(show);
+    FDetailsButton->Action()->setText(show ? ZTr("Hide Details") : ZTr("Show Details"));
+    FitToContents();
+}
+
+void TTaskDialogView::Press(int Index) {
+    FAnswer = TaskDialogFirstButtonResult + Index;
+    accept();
+}
+
+void TTaskDialogView::keyPressEvent(QKeyEvent* Event) {
+    // Enter answers only where it cannot choose among several answers.
+    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && FButtons.size() == 1) {
+        Event->accept();
+        Press(0);
+        return;
+    }
+    TTouchDialog::keyPressEvent(Event);
+}
+
+void TTaskDialogView::closeEvent(QCloseEvent* Event) {
+    FAnswer = TaskDialogCancelled;
+    TTouchDialog::closeEvent(Event);
+}
+
+int ShowTaskDialogBox(const TDialogRequest& Request) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         throw EException(ZTr("A dialog cannot be shown without the graphical user interface."));
-
-    TTaskDialogBox box;
-    box.setWindowTitle(request.Title);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(request.Instruction);
-    box.setInformativeText(request.Content);
-    SetBoxIcon(box, request.Icon);
-    QList<QAbstractButton*> buttons;
-    for (const QString& caption : request.Buttons)
-        buttons.append(box.addButton(caption, QMessageBox::AcceptRole));
-    if (!request.Details.isEmpty())
-        box.setDetailedText(request.Details);
-    if (QLabel* instruction = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-        QFont font = instruction->font();
-        font.setBold(true);
-        if (font.pointSizeF() > 0)
-            font.setPointSizeF(font.pointSizeF() * 1.25);
-        instruction->setFont(font);
-    }
-    if (QLabel* content = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        content->setTextFormat(Qt::PlainText);
-    box.HookDetails(buttons);
-    box.exec();
-    int index = buttons.indexOf(box.clickedButton());
-    return index >= 0 ? TaskDialogFirstButtonResult + index : TaskDialogCancelled;
+    if (Request.Question)
+        return ShowUserQuestionBox(Request);
+    TTaskDialogView view(Request, QApplication::activeWindow());
+    view.exec();
+    return view.Answer();
 }
-
-namespace {
-
-// Our own chooser, not the platform's: it looks the same on every desktop and can be
-// driven by touch.
-bool ShowFolderChooser(const QString& Title, const QString& Start, QString& Folder) {
-    QFileDialog dialog(QApplication::activeWindow(), Title, Start);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    Folder = dialog.selectedFiles().constFirst();
-    return true;
-}
-
-// Non-native so it can be placed: at 10, 10 of the screen, keeping its size. The
-// platform's overwrite question is left out, as the program's file choosers never ask.
-bool ShowFileChooser(const TFileNameRequest& Request, QString& FileName) {
-    QFileDialog dialog(QApplication::activeWindow(), Request.Title, Request.Start);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(Request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(Request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (Request.Save)
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setNameFilters(Request.Filters);
-    dialog.setDefaultSuffix(Request.DefaultSuffix);
-    dialog.move(10, 10);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    FileName = dialog.selectedFiles().constFirst();
-    return true;
-}
-
-// Several existing files, placed as the single-file chooser.
-bool ShowFilesChooser(const TFileNameRequest& Request, QStringList& FileNames) {
-    QFileDialog dialog(QApplication::activeWindow(), Request.Title, Request.Start);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(Request.Filters);
-    dialog.move(10, 10);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    FileNames = dialog.selectedFiles();
-    return true;
-}
-
-// Our own colour chooser, not the platform's, for the same reason as the file choosers.
-bool ShowColorChooser(const QString& Title, int32_t& Color) {
-    const uint32_t c = uint32_t(Color);
-    QColorDialog dialog(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)),
-                        QApplication::activeWindow());
-    dialog.setWindowTitle(Title);
-    dialog.setOption(QColorDialog::DontUseNativeDialog, true);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    const QColor chosen = dialog.selectedColor();
-    if (!chosen.isValid())
-        return false;
-    Color = int32_t(uint32_t(chosen.red()) | uint32_t(chosen.green()) << 8 | uint32_t(chosen.blue()) << 16);
-    return true;
-}
-
-} // namespace
 
 void InstallTaskDialogPresenter() {
     SetDialogPresenter(ShowTaskDialogBox);
-    SetFolderPresenter(ShowFolderChooser);
-    SetFileNamePresenter(ShowFileChooser);
-    SetFileNamesPresenter(ShowFilesChooser);
     SetColorPresenter(ShowColorChooser);
 }

@@ -1,9 +1,11 @@
 #include "osUserQuestionView.h"
+#include "osStyledWidgets.h"
 
-#include "osDialogUtils.h"
 #include "osGNUGetTextUtils.h"
 #include "osSysUtils.h"
+#include "osUIStyleManager.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -63,7 +65,15 @@ void TUserQuestionView::showEvent(QShowEvent* Event) {
     QDialog::showEvent(Event);
 }
 
+void TUserQuestionView::ApplyStyle() {
+    // The look of the program's other touch dialogs.
+    const TUIStyleManager& s = StyleOrBuiltIn();
+    SetBackgroundColor(this, s.CNCInfoBackgroundColor);
+    SetTextColor(FMessageText, s.CNCInfoTextEnabledColor);
+}
+
 void TUserQuestionView::FormShow() {
+    ApplyStyle();
     TranslateComponent(this);
     const bool yesNo = FMode == usqmYesNo;
     FPanelYES->setVisible(yesNo);
@@ -88,16 +98,18 @@ QString UserQuestionHTML(const QString& Text) {
 }
 
 int AskUserQuestion(QWidget* Parent, const QString& HTMLText, TUserQuestionMode Mode) {
-    if (HasDialogAnswerer()) {
-        const QStringList buttons = Mode == usqmYesNo
-                                        ? QStringList{QStringLiteral("YES"), QStringLiteral("NO")}
-                                        : QStringList{QStringLiteral("OK")};
-        const int answer = ShowCustomMessage(QStringLiteral("Question"), QString(), HTMLText, QString(),
-                                             buttons, tiQuestion);
-        return answer == TaskDialogFirstButtonResult ? QDialog::Accepted : QDialog::Rejected;
-    }
-    TUserQuestionView view(Parent);
-    view.SetMode(Mode);
-    view.MessageText()->setText(HTMLText);
-    return view.exec();
+    Q_UNUSED(Parent);
+    return ShowQuestionBox(HTMLText, Mode == usqmOk) == TaskDialogFirstButtonResult ? QDialog::Accepted
+                                                                                    : QDialog::Rejected;
+}
+
+int ShowUserQuestionBox(const TDialogRequest& Request) {
+    TUserQuestionView view(QApplication::activeWindow());
+    view.SetMode(Request.Buttons.size() == 1 ? usqmOk : usqmYesNo);
+    view.MessageText()->setText(Request.Content);
+    bool no = false;
+    QObject::connect(view.PanelNO(), &QPushButton::clicked, &view, [&no] { no = true; });
+    if (view.exec() == QDialog::Accepted)
+        return TaskDialogFirstButtonResult;
+    return no ? TaskDialogFirstButtonResult + 1 : TaskDialogCancelled;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The question box many screens share: an HTML question with YES and NO, or with OK
-// alone. YES and OK answer QDialog::Accepted, NO answers QDialog::Rejected.
+// alone, on the style's dialog colours. YES and OK answer QDialog::Accepted, NO answers
+// QDialog::Rejected.
+
+#include "osDialogUtils.h"
 
 #include <QDialog>
 
@@ -33,6 +36,7 @@ protected:
 
 private:
     void FormShow();
+    void ApplyStyle();
     void ButtonClick(QPushButton* Panel);
 
     TUserQuestionMode FMode = usqmYesNo;
@@ -45,8 +49,13 @@ private:
 // A question's text as the question box shows it: one centred paragraph in Tahoma 24.
 QString UserQuestionHTML(const QString& Text);
 
-// Asks HTMLText in the question box centred on the screen, modally, and answers
-// QDialog::Accepted (YES or OK) or QDialog::Rejected. With a dialog answerer installed (the
-// test seam) no window opens: the answerer gets a custom dialog titled "Question" with the
-// HTML as its content and the buttons "YES" and "NO" (or "OK"); its first button accepts.
+// Asks HTMLText in the question box through the dialog service (ShowQuestionBox: logged,
+// answered by an installed answerer, else shown centred on the screen over the active
+// window, whatever Parent is) and answers QDialog::Accepted (YES or OK) or
+// QDialog::Rejected (NO, or the box closed without an answer).
 int AskUserQuestion(QWidget* Parent, const QString& HTMLText, TUserQuestionMode Mode = usqmYesNo);
+
+// The question box as the dialog service's presenter shows a question: modal, answering
+// TaskDialogFirstButtonResult for YES or OK, the next for NO, TaskDialogCancelled when it
+// closes otherwise (Escape).
+int ShowUserQuestionBox(const TDialogRequest& Request);

@@ -117,6 +117,8 @@ public:
         setup = page->ToolsSetupFrame();
     }
     QTableView* Slots() const { return setup->SlotsGrid(); }
+    // The page's table, which the operator edits until SAVE.
+    TNGCTools& Ours() const { return page->Session().Copy(); }
     QStringList MDI() const { return control.Calls.filter(QStringLiteral("ExecuteMDI")); }
 
     TNGCTools tools;
@@ -232,8 +234,8 @@ TEST_F(ATCPageTest, TypedToolNumbersMoveToolsAndAddToolCreatesOne) {
     Open();
     // 7 into slot 4: tool 7 moves there, slot 2 is empty.
     TypeInto(Slots(), atrID, 3, QStringLiteral("7"));
-    EXPECT_EQ(tools.GetSlotID(tools.GetToolIndex(7)), 4);
-    EXPECT_LT(tools.GetSlotIndex(2), 0);
+    EXPECT_EQ(Ours().GetSlotID(Ours().GetToolIndex(7)), 4);
+    EXPECT_LT(Ours().GetSlotIndex(2), 0);
     EXPECT_EQ(Slots()->model()->index(atrID, 3).data().toString(), QStringLiteral("7"));
     EXPECT_TRUE(Slots()->model()->index(atrID, 1).data().toString().isEmpty());
     page->UpdateObjects();
@@ -248,19 +250,19 @@ TEST_F(ATCPageTest, TypedToolNumbersMoveToolsAndAddToolCreatesOne) {
     // 20 is not in the table: "Add Tool" creates it in slot 6.
     seam.Expect(100, QStringLiteral("Entered Tool ID is not available"));
     TypeInto(Slots(), atrID, 5, QStringLiteral("20"));
-    ASSERT_GE(tools.GetToolIndex(20), 0);
-    EXPECT_EQ(tools.GetSlotID(tools.GetToolIndex(20)), 6);
+    ASSERT_GE(Ours().GetToolIndex(20), 0);
+    EXPECT_EQ(Ours().GetSlotID(Ours().GetToolIndex(20)), 6);
     EXPECT_EQ(Slots()->model()->index(atrID, 5).data().toString(), QStringLiteral("20"));
 
     // "NAN" into a diameter changes nothing; "12.5" goes in.
     TypeInto(Slots(), atrDiameter, 2, QStringLiteral("NAN"));
-    EXPECT_DOUBLE_EQ(tools.GetDiameter(tools.GetToolIndex(12)), 6);
+    EXPECT_DOUBLE_EQ(Ours().GetDiameter(Ours().GetToolIndex(12)), 6);
     TypeInto(Slots(), atrDiameter, 2, QStringLiteral("12.5"));
-    EXPECT_DOUBLE_EQ(tools.GetDiameter(tools.GetToolIndex(12)), 12.5);
+    EXPECT_DOUBLE_EQ(Ours().GetDiameter(Ours().GetToolIndex(12)), 12.5);
 
     page->ExecuteAction(tpaSave);
     ASSERT_TRUE(desktop.Saved);
-    EXPECT_TRUE(desktop.Saved->IsEqualTo(tools));
+    EXPECT_TRUE(desktop.Saved->IsEqualTo(Ours()));
 }
 
 TEST_F(ATCPageTest, ButtonViewsAndTheLeaveQuestion) {
@@ -282,16 +284,57 @@ TEST_F(ATCPageTest, ButtonViewsAndTheLeaveQuestion) {
 
     // A diameter typed in the slots, then CANCEL: No keeps the page, Yes the old table.
     TypeInto(Slots(), atrDiameter, 1, QStringLiteral("3"));
-    EXPECT_DOUBLE_EQ(tools.GetDiameter(tools.GetToolIndex(7)), 3);
+    EXPECT_DOUBLE_EQ(Ours().GetDiameter(Ours().GetToolIndex(7)), 3);
     zctest::TDialogSeam seam;
     seam.Expect(101, QStringLiteral("Question"));
     page->ExecuteAction(tpaCancel);
     EXPECT_TRUE(desktop.Views.empty());
-    EXPECT_DOUBLE_EQ(tools.GetDiameter(tools.GetToolIndex(7)), 3);
+    EXPECT_DOUBLE_EQ(Ours().GetDiameter(Ours().GetToolIndex(7)), 3);
     seam.Expect(100, QStringLiteral("Question"));
     page->ExecuteAction(tpaCancel);
     EXPECT_EQ(desktop.Views, std::vector<TViewMode>{vwmd_Home});
+    EXPECT_TRUE(Ours().IsEqualTo(ChangerTools()));
     EXPECT_TRUE(tools.IsEqualTo(ChangerTools()));
+}
+
+// A preset's lengths land in the run's table while the operator has a diameter typed: the
+// page shows both and SAVE stores both; the same value changed on both sides stays his.
+TEST_F(ATCPageTest, APresetWhileThePageHoldsEditsKeepsBoth) {
+    Open();
+    TypeInto(Slots(), atrDiameter, 1, QStringLiteral("3"));
+    TypeInto(Slots(), atrLength, 2, QStringLiteral("-5"));
+    tools.SetOffsetZ(tools.GetToolIndex(7), -30);
+    tools.SetOffsetZ(tools.GetToolIndex(12), -31.5);
+    tools.SetOffsetZ(tools.GetToolIndex(9), -32);
+    page->UpdateObjects();
+    // clang-format off
+    const struct { int Tool; double Diameter; double Length; } expected[] = {
+        {7,  3, -30},  // his diameter, the preset's length
+        {12, 6, -5},   // his length over the preset's
+        {9,  6, -32},
+    };
+    // clang-format on
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.Tool);
+        EXPECT_DOUBLE_EQ(Ours().GetDiameter(Ours().GetToolIndex(e.Tool)), e.Diameter);
+        EXPECT_DOUBLE_EQ(Ours().GetOffsetZ(Ours().GetToolIndex(e.Tool)), e.Length);
+    }
+    EXPECT_TRUE(Slots()->model()->index(atrLength, 4).data().toString().startsWith(QStringLiteral("-32")));
+    ASSERT_TRUE(page->Action(tpaSave)->isEnabled());
+    page->ExecuteAction(tpaSave);
+    ASSERT_TRUE(desktop.Saved);
+    EXPECT_TRUE(desktop.Saved->IsEqualTo(Ours()));
+}
+
+// Leaving by another view (the page goes without the question) keeps the edits in the
+// run's table, unsaved.
+TEST_F(ATCPageTest, LeavingByAnotherViewKeepsTheEditsUnsaved) {
+    Open();
+    TypeInto(Slots(), atrDiameter, 1, QStringLiteral("3"));
+    delete page;
+    page = nullptr;
+    EXPECT_DOUBLE_EQ(tools.GetDiameter(tools.GetToolIndex(7)), 3);
+    EXPECT_FALSE(desktop.Saved);
 }
 
 TEST_F(ATCPageTest, ClearAllSlotsAsksFirst) {
@@ -299,11 +342,11 @@ TEST_F(ATCPageTest, ClearAllSlotsAsksFirst) {
     zctest::TDialogSeam seam;
     seam.Expect(101, QStringLiteral("User Confirmation Request"));
     setup->ExecuteAction(tsaClearAllSlots);
-    EXPECT_EQ(tools.GetSlotID(tools.GetToolIndex(7)), 2);
+    EXPECT_EQ(Ours().GetSlotID(Ours().GetToolIndex(7)), 2);
     seam.Expect(100, QStringLiteral("User Confirmation Request"));
     setup->ExecuteAction(tsaClearAllSlots);
-    for (int i = 0; i < tools.Count(); ++i)
-        EXPECT_EQ(tools.GetSlotID(i), 0);
+    for (int i = 0; i < Ours().Count(); ++i)
+        EXPECT_EQ(Ours().GetSlotID(i), 0);
     EXPECT_TRUE(Slots()->model()->index(atrID, 1).data().toString().isEmpty());
 }
 

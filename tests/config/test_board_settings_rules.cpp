@@ -1,15 +1,19 @@
-// The board settings editor's refresh rules without widgets: corrections written into
-// the set, and what each section's controls show.
+// The board settings editor's rules without widgets: corrections written into the set,
+// what each section's controls show, and what each control's entry stores.
 
 #include "osControllerSettings.h"
 #include "osControllerSettingsControls.h"
 #include "osControllerSettingsRules.h"
+#include "osDialogUtils.h"
+
+#include "ZcDialogSeam.h"
 
 #include <gtest/gtest.h>
 
 #include <QSet>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -570,6 +574,70 @@ TEST_F(BoardRulesTest, EveryAddressedNameIsBuilt) {
         }
     }
     EXPECT_EQ(Run(17).Section, -1);
+}
+
+// An edit's text by control name: the parameter or array element its name binds to takes
+// the value; a refused entry shows its dialog and leaves the set as it was.
+TEST(BoardSettingsCommits, EditsStoreWhereTheirNameBinds) {
+    using TRead = std::function<int32_t(const TControllerSettings&)>;
+    const auto key = [](const char* Key) -> TRead {
+        return [Key](const TControllerSettings& S) { return S.GetValueByName(std::string_view(Key)); };
+    };
+    const TRead ps = [](const TControllerSettings& S) { return S.GetScanLaserLinearizationPs(1); };
+    const TRead ms = [](const TControllerSettings& S) { return int32_t(S.GetScanLaserLinearizationMs(1)); };
+    const QString outOfBounds = QStringLiteral("Entered value out of bounds");
+    const QString format = QStringLiteral("Invalid data format");
+    // clang-format off
+    const struct { const char* Control; const char* Text; bool Stored; TRead Read; int32_t Value; QString Dialog; } cases[] = {
+        {"XPulse",                            "10*2",     true,  key("XPulse"),          20,   {}},
+        {"XPulse",                            "0",        false, key("XPulse"),          400,  outOfBounds},
+        {"XPulse",                            "abc",      false, key("XPulse"),          400,  format},
+        {"SpindleMaxSpeed_ALIAS",             "4000",     true,  key("SpindleMaxSpeed"), 4000, {}},
+        {"ScanLaserLinearizationPs_ARRAY_02", "1.5",      true,  ps,                     1500, {}},
+        {"ScanLaserLinearizationPs_ARRAY_02", "2000.001", false, ps,                     0,    outOfBounds},
+        {"ScanLaserLinearizationMs_ARRAY_02", "4096",     true,  ms,                     4096, {}},
+        {"ScanLaserLinearizationMs_ARRAY_02", "4097",     false, ms,                     0,    outOfBounds},
+        {"NoSuchParameter",                   "5",        false, key("XPulse"),          400,  {}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Control) + " " + c.Text);
+        TControllerSettings s;
+        zctest::TDialogSeam seam;
+        if (!c.Dialog.isEmpty())
+            seam.Expect(TaskDialogFirstButtonResult, c.Dialog);
+        EXPECT_EQ(CommitBoardSetting(QLatin1String(c.Control), QLatin1String(c.Text), unmdMM, s), c.Stored);
+        EXPECT_EQ(c.Read(s), c.Value);
+        EXPECT_EQ(seam.Asked().size(), c.Dialog.isEmpty() ? 0u : 1u);
+    }
+}
+
+// A list stores its item's index, or the value its item carries for "..._IDX" lists; a
+// check box or toggle 1 or 0 into the parameter of its name.
+TEST(BoardSettingsCommits, ListsAndFlagsStoreByName) {
+    // clang-format off
+    const struct { const char* Control; int Index; int ItemValue; bool Stored; const char* Key; int32_t Value; } items[] = {
+        {"XHomingIndexInputNum", 128, 0, true,  "XHomingIndexInputNum", 128},
+        {"JogControllerType",    1,   7, true,  "JogControllerType",    1},
+        {"AAxisType_IDX",        2,   4, true,  "AAxisType",            4},
+        {"NoSuchList",           1,   1, false, "XHomingIndexInputNum", 0},
+    };
+    // clang-format on
+    for (const auto& c : items) {
+        SCOPED_TRACE(c.Control);
+        TControllerSettings s;
+        EXPECT_EQ(CommitBoardSettingItem(QLatin1String(c.Control), c.Index, c.ItemValue, s), c.Stored);
+        EXPECT_EQ(s.GetValueByName(std::string_view(c.Key)), c.Value);
+    }
+    TControllerSettings s;
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        for (const char* flag : {"EnableJogControllerZero", "MistInputLogic"}) {
+            EXPECT_TRUE(CommitBoardSettingFlag(QLatin1String(flag), on, s));
+            EXPECT_EQ(s.GetValueByName(std::string_view(flag)), on ? 1 : 0) << flag;
+        }
+    }
+    EXPECT_FALSE(CommitBoardSettingFlag(QStringLiteral("NoSuchFlag"), true, s));
 }
 
 } // namespace

@@ -238,34 +238,65 @@ TEST_F(ProgramSettingsPageTest, AGoingPageNeitherStoresNorAsks) {
     EXPECT_EQ(desktop.applies, 0);
 }
 
-TEST_F(ProgramSettingsPageTest, SupportToolsAndMacroFolderGoThroughTheLauncher) {
+TEST_F(ProgramSettingsPageTest, OnlyInstalledSupportToolsHaveAButtonAndStart) {
     QStringList started;
-    QList<QUrl> opened;
     TExternalProgramSeams previous = SetExternalProgramSeams(
         {[&](const QString& Program, const QStringList& Arguments, const QString&, qint64* Pid) {
              started << Program + QLatin1Char('|') + Arguments.join(QLatin1Char(' '));
              *Pid = 42;
              return true;
          },
-         [&](const QUrl& Url) {
-             opened << Url;
-             return true;
-         }});
+         nullptr});
     const QString folder = zctest::MakeSubDir(QStringLiteral("tools"));
     const QString terminal =
         zctest::WriteFileText(folder + QStringLiteral("/remote-terminal"), "#!/bin/sh\n");
     QFile::setPermissions(terminal, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Not executable: not a tool.
+    zctest::WriteFileText(folder + QStringLiteral("/screen-sharing"), "#!/bin/sh\n");
     TPageProgramSettingsFrame page(nullptr, control);
-    page.SupportToolsFolder = folder;
-    EXPECT_TRUE(page.QuickSupportToolAction(1)->text().endsWith("REMOTE TERMINAL"));
-    page.QuickSupportToolAction(0)->trigger(); // not linked: nothing
-    page.QuickSupportToolAction(1)->trigger();
-    EXPECT_EQ(started, QStringList{terminal + QStringLiteral("|")});
+    page.setGeometry(0, 0, 1920, 1080);
+    page.show();
+    page.SetSupportToolsFolder(folder);
+    TUIButtonsManager* column = page.ButtonsManager();
+    ASSERT_TRUE(column);
+    EXPECT_EQ(column->GetButtonFromAction(page.QuickSupportToolAction(0)), nullptr);
+    TUIButton* button = column->GetButtonFromAction(page.QuickSupportToolAction(1));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->text().endsWith("REMOTE TERMINAL"));
+    EXPECT_EQ(column->GetButtonFromAction(page.QuickSupportToolAction(2)), nullptr);
+    // The other buttons keep their places.
+    EXPECT_EQ(column->Buttons().size(), size_t(10));
 
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(button));
+    EXPECT_EQ(started, QStringList{terminal + QStringLiteral("|")});
+    // A tool removed after the page was built starts nothing.
+    QFile::remove(terminal);
+    page.QuickSupportToolAction(1)->trigger();
+    EXPECT_EQ(started.size(), 1);
+    SetExternalProgramSeams(previous);
+}
+
+TEST_F(ProgramSettingsPageTest, TheMacroFolderOpensOrTheOperatorLearnsWhereItIs) {
+    bool opens = true;
+    QList<QUrl> opened;
+    TExternalProgramSeams previous = SetExternalProgramSeams({nullptr, [&](const QUrl& Url) {
+                                                                  opened << Url;
+                                                                  return opens;
+                                                              }});
     manager.MacrosPath = zctest::MakeSubDir(QStringLiteral("macros"));
+    TPageProgramSettingsFrame page(nullptr, control);
     page.OpenMacrosFolderInExplorerAction()->trigger();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.front().toLocalFile(), manager.MacrosPath);
+
+    // No program shows folders here: the dialog names the folder.
+    opens = false;
+    zctest::TDialogSeam seam;
+    seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Open Macro Folder"));
+    page.OpenMacrosFolderInExplorerAction()->trigger();
+    ASSERT_EQ(seam.Asked().size(), 1u);
+    EXPECT_TRUE(seam.Asked()[0].Content.contains(manager.MacrosPath))
+        << seam.Asked()[0].Content.toStdString();
     SetExternalProgramSeams(previous);
 }
 

@@ -174,6 +174,8 @@ public:
         page->UpdateObjects();
     }
     TAggButtonAction* Act(TToolsPageAction Id) { return page->Action(Id); }
+    // The page's table, which the operator edits until SAVE.
+    TNGCTools& Ours() const { return page->Session().Copy(); }
 
     TNGCTools tools;
     TFakeMachineControl control;
@@ -184,7 +186,7 @@ public:
 
 TEST_F(ToolsPageTest, DeletingEveryToolShowsTheEmptyLibraryAndYesBringsThemBack) {
     TToolsLibraryFrame* frame = page->ToolsLibraryFrame();
-    while (tools.Count() > 0) {
+    while (Ours().Count() > 0) {
         frame->SelectTool(0);
         page->ExecuteAction(tpaDelete);
     }
@@ -200,7 +202,7 @@ TEST_F(ToolsPageTest, DeletingEveryToolShowsTheEmptyLibraryAndYesBringsThemBack)
     ASSERT_EQ(seam.Asked().size(), 1u);
     EXPECT_TRUE(
         seam.Asked()[0].Content.contains(QStringLiteral("There are unsaved changes in the page data.")));
-    EXPECT_EQ(tools.Count(), 2);
+    EXPECT_TRUE(Ours().IsEqualTo(TwoTools()));
     EXPECT_TRUE(tools.IsEqualTo(TwoTools()));
     EXPECT_EQ(desktop.Views, std::vector<TViewMode>{vwmd_Home});
 }
@@ -228,17 +230,17 @@ TEST_F(ToolsPageTest, QueryLeaveDecisions) {
     zctest::TDialogSeam seam;
     // Nothing changed: no question.
     EXPECT_TRUE(page->QueryLeave());
-    // A job runs: leaves at once, the edit stays unsaved in the run's table.
-    tools.SetDiameter(0, 9);
+    // A job runs: leaves at once, the edit stays unsaved.
+    Ours().SetDiameter(0, 9);
     control.Record.State = smRun;
     EXPECT_TRUE(page->QueryLeave());
-    EXPECT_DOUBLE_EQ(tools.GetDiameter(0), 9);
+    EXPECT_DOUBLE_EQ(Ours().GetDiameter(0), 9);
     EXPECT_TRUE(seam.Asked().empty());
     // Idle: No keeps the page and the edit.
     control.Record.State = smIdle;
     seam.Expect(101, QStringLiteral("Question"));
     EXPECT_FALSE(page->QueryLeave());
-    EXPECT_DOUBLE_EQ(tools.GetDiameter(0), 9);
+    EXPECT_DOUBLE_EQ(Ours().GetDiameter(0), 9);
     // A cell being typed commits before the question; Yes puts the old table back.
     seam.Expect(100, QStringLiteral("Question"));
     QTableView* grid = page->ToolsLibraryFrame()->Grid();
@@ -252,22 +254,48 @@ TEST_F(ToolsPageTest, QueryLeaveDecisions) {
     editor->setText(QStringLiteral("3"));
     EXPECT_TRUE(page->QueryLeave());
     EXPECT_EQ(seam.Asked().size(), 2u);
-    EXPECT_TRUE(tools.IsEqualTo(TwoTools()));
+    EXPECT_TRUE(Ours().IsEqualTo(TwoTools()));
     // The strip's home button asks the same.
-    tools.SetDiameter(0, 9);
+    Ours().SetDiameter(0, 9);
     seam.Expect(101, QStringLiteral("Question"));
     bool accepted = true;
     page->AlarmsWarningsFrame()->OnGoToMainHomeQuery(nullptr, accepted);
     EXPECT_FALSE(accepted);
 }
 
+// A job's end changes the run's table while the operator has typed: both reach the page and
+// SAVE; the run's table itself waits for SAVE.
+TEST_F(ToolsPageTest, AJobsChangeWhileThePageHoldsEditsIsKept) {
+    TypeInto(page->ToolsLibraryFrame()->Grid(), 0, tlcDiameter, QStringLiteral("9"));
+    EXPECT_DOUBLE_EQ(tools.GetDiameter(0), 6);
+    tools.SetOffsetZ(1, -30);
+    page->UpdateObjects();
+    EXPECT_DOUBLE_EQ(Ours().GetDiameter(0), 9);
+    EXPECT_DOUBLE_EQ(Ours().GetOffsetZ(1), -30);
+    EXPECT_TRUE(page->ToolsLibraryFrame()
+                    ->Grid()
+                    ->model()
+                    ->index(1, tlcLength)
+                    .data()
+                    .toString()
+                    .startsWith(QStringLiteral("-30")));
+    // An edit right after the job's end lands on the table that holds it.
+    tools.SetOffsetZ(0, -31);
+    TypeInto(page->ToolsLibraryFrame()->Grid(), 1, tlcDiameter, QStringLiteral("7"));
+    EXPECT_DOUBLE_EQ(Ours().GetOffsetZ(0), -31);
+    EXPECT_DOUBLE_EQ(Ours().GetDiameter(1), 7);
+    page->ExecuteAction(tpaSave);
+    ASSERT_TRUE(desktop.Saved);
+    EXPECT_TRUE(desktop.Saved->IsEqualTo(Ours()));
+}
+
 TEST_F(ToolsPageTest, SortViewAndBack) {
     EXPECT_EQ(page->ButtonsView(), TButtonsPageFrame::ButtonsViewMain);
     page->ExecuteAction(tpaSort);
     EXPECT_EQ(page->ButtonsView(), TPageToolManagementEditFrame::ButtonsViewSort);
-    tools.SetToolID(0, 9);
+    Ours().SetToolID(0, 9);
     page->ExecuteAction(tpaSortToolID);
-    EXPECT_EQ(tools.GetToolID(0), 2);
+    EXPECT_EQ(Ours().GetToolID(0), 2);
     page->ExecuteAction(tpaBack);
     EXPECT_EQ(page->ButtonsView(), TButtonsPageFrame::ButtonsViewMain);
 }

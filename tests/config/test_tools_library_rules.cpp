@@ -236,14 +236,14 @@ TEST(ToolsLibraryRules, TypePanelsAndTheirCommits) {
 
 TEST(ToolsLibraryRules, PageSaveAndLeaveDecisions) {
     // clang-format off
-    const struct { bool can, equal, save, asks; } cases[] = {
+    const struct { bool can, unedited, save, asks; } cases[] = {
         {true, true, false, false}, {true, false, true, true},
         {false, false, false, false}, {false, true, false, false},
     };
     // clang-format on
     for (const auto& k : cases) {
-        EXPECT_EQ(ToolsPageSaveEnabled(k.can, k.equal), k.save);
-        EXPECT_EQ(ToolsPageLeaveAsks(k.can, k.equal), k.asks);
+        EXPECT_EQ(ToolsPageSaveEnabled(k.can, k.unedited), k.save);
+        EXPECT_EQ(ToolsPageLeaveAsks(k.can, k.unedited), k.asks);
     }
     EXPECT_EQ(
         LibraryLeaveQuestionHTML(Tr),
@@ -252,83 +252,78 @@ TEST(ToolsLibraryRules, PageSaveAndLeaveDecisions) {
                        "~Are you sure you want to continue ?</FONT></P>"));
 }
 
-// A job's end assigns the table its compilation took: the operator's diameter comes back on
-// top, the job's own change stays, and the copy is what the file now holds.
-TEST(ToolsLibraryRules, BookingKeepsTheOperatorsEditsAndTheJobsChanges) {
+// The page edits a copy; a job's end changes the run's table meanwhile: the operator's
+// diameter and description stay, the job's slot comes in, and the base is what the run holds.
+TEST(ToolsLibraryRules, OutsideChangeKeepsTheOperatorsEditsAndTheJobsChanges) {
     TNGCTools live = TwoTools();
-    TToolsPageSession session(live, 4);
-    EXPECT_FALSE(session.Refresh(4));
-    live.SetDiameter(0, 9.5);
-    session.Record(0, tlcDiameter);
-    live.SetDescription(1, QStringLiteral("typed"));
-    session.Record(1, tlcDescription);
+    TToolsPageSession session(live);
+    EXPECT_FALSE(session.Refresh(live));
+    EXPECT_FALSE(session.Edited());
+    TNGCTools& ours = session.Copy();
+    ours.SetDiameter(0, 9.5);
+    ours.SetDescription(1, QStringLiteral("typed"));
+    EXPECT_TRUE(live.IsEqualTo(TwoTools()));
+    EXPECT_TRUE(session.Edited());
 
-    TNGCTools booked = TwoTools();
-    booked.SetSlotID(1, 3); // a pick and place moved tool 2
-    live.Assign(booked);
-    EXPECT_TRUE(session.Refresh(5));
-    EXPECT_TRUE(session.Copy().IsEqualTo(booked));
-    EXPECT_DOUBLE_EQ(live.GetDiameter(0), 9.5);
-    EXPECT_EQ(live.GetDescription(1), QStringLiteral("typed"));
-    EXPECT_EQ(live.GetSlotID(1), 3);
-    EXPECT_TRUE(session.SaveEnabled(true));
-    EXPECT_EQ(session.Log().RowsText(), QStringLiteral("1, 2"));
+    live.SetSlotID(1, 3); // a pick and place moved tool 2
+    EXPECT_TRUE(session.Refresh(live));
+    EXPECT_TRUE(session.Base().IsEqualTo(live));
+    EXPECT_EQ(&session.Copy(), &ours);
+    EXPECT_DOUBLE_EQ(ours.GetDiameter(0), 9.5);
+    EXPECT_EQ(ours.GetDescription(1), QStringLiteral("typed"));
+    EXPECT_EQ(ours.GetSlotID(1), 3);
+    EXPECT_TRUE(session.Edited());
 
     session.Restore();
-    EXPECT_TRUE(live.IsEqualTo(booked));
-    EXPECT_FALSE(session.LeaveAsks(true));
+    EXPECT_TRUE(ours.IsEqualTo(live));
+    EXPECT_FALSE(session.Edited());
 }
 
-TEST(ToolsLibraryRules, BookingWithoutEditsChangesNothingMore) {
-    TNGCTools live = TwoTools();
-    TToolsPageSession session(live, 0);
-    TNGCTools booked = TwoTools();
-    booked.SetSlotID(0, 9);
-    live.Assign(booked);
-    EXPECT_TRUE(session.Refresh(1));
-    EXPECT_TRUE(live.IsEqualTo(booked));
-    EXPECT_FALSE(session.SaveEnabled(true));
+// Without edits the copy follows the run's table whole, a swap of two slots too.
+TEST(ToolsLibraryRules, OutsideChangeWithoutEditsIsTakenWhole) {
+    TNGCTools live = TwoTools(); // tools 1 (slot 5) and 2 (slot 6)
+    TToolsPageSession session(live);
+    live.SetSlotID(0, 6);
+    live.SetSlotID(1, 5);
+    EXPECT_TRUE(session.Refresh(live));
+    EXPECT_TRUE(session.Copy().IsEqualTo(live));
+    EXPECT_FALSE(session.Edited());
 }
 
 // Rows the operator added and reordered before the job's end: its changes still reach the
 // tools they were made to (by number), the operator's own values and rows stay.
-TEST(ToolsLibraryRules, BookingAfterRowsMovedMergesTheJobsChangesByToolNumber) {
+TEST(ToolsLibraryRules, OutsideChangeAfterRowsMovedMergesByToolNumber) {
     TNGCTools live = TwoTools(); // tools 1 (slot 5, 6 mm) and 2 (slot 6, 8 mm)
-    TToolsPageSession session(live, 0);
+    TToolsPageSession session(live);
+    TNGCTools& ours = session.Copy();
     // The operator: a tool 20 added, the table sorted by diameter, tool 2 given 7 mm.
-    const int added = live.Add();
-    live.SetToolID(added, 20);
-    live.SetDiameter(added, 1);
-    session.RecordStructure();
-    live.Sort(ngctsm_Diameter);
-    session.RecordStructure();
-    const int two = live.GetToolIndex(2);
-    live.SetDiameter(two, 7);
-    session.Record(two, tlcDiameter);
-    const std::unique_ptr<TNGCTools> operatorTable(live.Clone());
+    const int added = ours.Add();
+    ours.SetToolID(added, 20);
+    ours.SetDiameter(added, 1);
+    ours.Sort(ngctsm_Diameter);
+    ours.SetDiameter(ours.GetToolIndex(2), 7);
+    const std::unique_ptr<TNGCTools> operatorTable(ours.Clone());
 
-    // The job, on the table of its start: both lengths measured, tool 2's diameter and slot
-    // changed, tool 1's type and point angle; a tool 30 created.
-    TNGCTools booked = TwoTools();
-    booked.SetOffsetZ(0, -30);
-    booked.SetOffsetZ(1, -31.5);
-    booked.SetDiameter(1, 12);
-    booked.SetSlotID(1, 8);
-    booked.SetToolType(0, ngctty_Drill);
-    booked.SetToolParam(0, 51, 118);
-    const int created = booked.Add();
-    booked.SetToolID(created, 30);
-    booked.SetSlotID(created, 6);
-    booked.SetOffsetZ(created, -12);
-    live.Assign(booked);
-    ASSERT_TRUE(session.Refresh(1));
+    // The job: both lengths measured, tool 2's diameter and slot changed, tool 1's type and
+    // point angle; a tool 30 created.
+    live.SetOffsetZ(0, -30);
+    live.SetOffsetZ(1, -31.5);
+    live.SetDiameter(1, 12);
+    live.SetSlotID(1, 8);
+    live.SetToolType(0, ngctty_Drill);
+    live.SetToolParam(0, 51, 118);
+    const int created = live.Add();
+    live.SetToolID(created, 30);
+    live.SetSlotID(created, 6);
+    live.SetOffsetZ(created, -12);
+    ASSERT_TRUE(session.Refresh(live));
 
-    EXPECT_TRUE(session.Copy().IsEqualTo(booked));
-    ASSERT_EQ(live.Count(), 4);
+    EXPECT_TRUE(session.Base().IsEqualTo(live));
+    ASSERT_EQ(ours.Count(), 4);
     // The operator's rows in his order, then the job's new tool.
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(live.GetToolID(i), operatorTable->GetToolID(i)) << i;
-    EXPECT_EQ(live.GetToolID(3), 30);
+        EXPECT_EQ(ours.GetToolID(i), operatorTable->GetToolID(i)) << i;
+    EXPECT_EQ(ours.GetToolID(3), 30);
     // clang-format off
     const struct { int Tool; int Slot; double Diameter; double Length; TNGCToolType Type; } expected[] = {
         {1,  5, 6,  -30,   ngctty_Drill},       // the job's length and type
@@ -339,36 +334,44 @@ TEST(ToolsLibraryRules, BookingAfterRowsMovedMergesTheJobsChangesByToolNumber) {
     // clang-format on
     for (const auto& e : expected) {
         SCOPED_TRACE(e.Tool);
-        const int i = live.GetToolIndex(e.Tool);
+        const int i = ours.GetToolIndex(e.Tool);
         ASSERT_GE(i, 0);
-        EXPECT_EQ(live.GetSlotID(i), e.Slot);
-        EXPECT_DOUBLE_EQ(live.GetDiameter(i), e.Diameter);
-        EXPECT_DOUBLE_EQ(live.GetOffsetZ(i), e.Length);
-        EXPECT_EQ(live.GetToolType(i), e.Type);
+        EXPECT_EQ(ours.GetSlotID(i), e.Slot);
+        EXPECT_DOUBLE_EQ(ours.GetDiameter(i), e.Diameter);
+        EXPECT_DOUBLE_EQ(ours.GetOffsetZ(i), e.Length);
+        EXPECT_EQ(ours.GetToolType(i), e.Type);
     }
-    EXPECT_DOUBLE_EQ(live.GetToolParam(live.GetToolIndex(1), 51), 118);
-    EXPECT_EQ(session.Log().RowsText(), QStringLiteral("all"));
-    EXPECT_TRUE(session.SaveEnabled(true));
+    EXPECT_DOUBLE_EQ(ours.GetToolParam(ours.GetToolIndex(1), 51), 118);
+    EXPECT_TRUE(session.Edited());
 
-    // A second booking with nothing new from the job changes nothing more.
-    const std::unique_ptr<TNGCTools> merged(live.Clone());
-    live.Assign(booked);
-    ASSERT_TRUE(session.Refresh(2));
-    EXPECT_TRUE(live.IsEqualTo(*merged));
+    // The run's table unchanged since: nothing more.
+    const std::unique_ptr<TNGCTools> merged(ours.Clone());
+    EXPECT_FALSE(session.Refresh(live));
+    EXPECT_TRUE(ours.IsEqualTo(*merged));
 }
 
 // A slot the job gave a tool while the operator put another tool there: the operator's stays.
-TEST(ToolsLibraryRules, BookingNeverGivesOneSlotTwoTools) {
+TEST(ToolsLibraryRules, OutsideChangeNeverGivesOneSlotTwoTools) {
     TNGCTools live = TwoTools();
-    TToolsPageSession session(live, 0);
-    live.SetSlotID(0, 9);
-    session.Record(0, tlcSlotID);
-    TNGCTools booked = TwoTools();
-    booked.SetSlotID(1, 9);
-    live.Assign(booked);
-    ASSERT_TRUE(session.Refresh(1));
-    EXPECT_EQ(live.GetSlotID(0), 9);
-    EXPECT_EQ(live.GetSlotID(1), 6);
+    TToolsPageSession session(live);
+    session.Copy().SetSlotID(0, 9);
+    live.SetSlotID(1, 9);
+    ASSERT_TRUE(session.Refresh(live));
+    EXPECT_EQ(session.Copy().GetSlotID(0), 9);
+    EXPECT_EQ(session.Copy().GetSlotID(1), 6);
+}
+
+// The edited rows for the log: each row once, "all" once rows moved.
+TEST(ToolsLibraryRules, EditLogNamesTheEditedRows) {
+    TToolsEditLog log;
+    EXPECT_TRUE(log.Empty());
+    log.Record(1, tlcDiameter);
+    log.Record(0, tlcDescription);
+    log.Record(1, tlcDiameter);
+    EXPECT_FALSE(log.Empty());
+    EXPECT_EQ(log.RowsText(), QStringLiteral("1, 2"));
+    log.RecordStructure();
+    EXPECT_EQ(log.RowsText(), QStringLiteral("all"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The UI style designer: colour entry, the grid and the wheel over the running style.
 
+#include "osColorPicker.h"
 #include "osUIStyleDesignerFrame.h"
 #include "osUIStyleDesignerView.h"
 #include "osUIStyleManager.h"
@@ -7,11 +8,12 @@
 #include "ZcStubDesktopManager.h"
 #include "ZcTestFiles.h"
 
-#include <QColorDialog>
 #include <QRegularExpression>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,8 +62,9 @@ TEST(StyleColorRegistry, EveryColourOnceInDeclarationOrder) {
     EXPECT_EQ(registry, declared);
 }
 
-// The designer goes beside the main window, never over the pages it recolours.
-TEST(UIStyleDesignerPlace, BesideTheMainWindowNeverOverIt) {
+// The designer goes beside the main window, off the pages it recolours, where a screen has
+// room; else over the main window in view, never beyond every screen.
+TEST(UIStyleDesignerPlace, BesideTheMainWindowWhereAScreenHasRoom) {
     const QRect fullHD(0, 0, 1920, 1080);
     const QSize size(600, 800);
     struct TCase {
@@ -69,7 +72,7 @@ TEST(UIStyleDesignerPlace, BesideTheMainWindowNeverOverIt) {
         QRect Main;
         QList<QRect> Screens;
         QPoint At;
-        bool OnScreen;
+        bool Beside;
     };
     const TCase cases[] = {
         {"a second monitor on the right", fullHD, {fullHD, QRect(1920, 0, 1280, 1024)}, {1920, 140}, true},
@@ -77,15 +80,23 @@ TEST(UIStyleDesignerPlace, BesideTheMainWindowNeverOverIt) {
         {"a second monitor below", fullHD, {fullHD, QRect(0, 1080, 1920, 1080)}, {660, 1220}, true},
         {"room on the main window's own screen", fullHD, {QRect(0, 0, 2560, 1440)}, {1920, 140}, true},
         {"a short monitor on the right", fullHD, {fullHD, QRect(1920, 200, 800, 900)}, {1920, 200}, true},
-        {"the one screen is the main window's", fullHD, {fullHD}, {1920, 0}, false},
+        {"the one screen is the main window's", fullHD, {fullHD}, {0, 280}, false},
+        {"the one screen lies away from the origin",
+         QRect(1920, 0, 1280, 1024),
+         {QRect(1920, 0, 1280, 1024)},
+         {1920, 224},
+         false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        bool onScreen = !c.OnScreen;
-        const QPoint at = PlaceBesideMainWindow(c.Main, c.Screens, size, onScreen);
+        bool beside = !c.Beside;
+        const QPoint at = PlaceBesideMainWindow(c.Main, c.Screens, size, beside);
         EXPECT_EQ(at, c.At);
-        EXPECT_EQ(onScreen, c.OnScreen);
-        EXPECT_FALSE(QRect(at, size).intersects(c.Main));
+        EXPECT_EQ(beside, c.Beside);
+        EXPECT_EQ(QRect(at, size).intersects(c.Main), !c.Beside);
+        // Always within one screen, where it can be seen and moved.
+        EXPECT_TRUE(std::any_of(c.Screens.begin(), c.Screens.end(),
+                                [&](const QRect& Screen) { return Screen.contains(QRect(at, size)); }));
     }
 }
 
@@ -132,11 +143,11 @@ TEST_F(UIStyleDesignerTest, SelectingMovesTheWheelWhichWritesTheRow) {
     const TColor before6 = Field(6);
     TUIStyleDesignerFrame frame;
     frame.FieldsGrid()->setCurrentCell(5, 0);
-    EXPECT_EQ(frame.ColorPicker()->currentColor(), QColor(0, 255, 0));
+    EXPECT_EQ(frame.ColorPicker()->CurrentColor(), QColor(0, 255, 0));
     EXPECT_TRUE(desktop.modes.empty());
     EXPECT_EQ(Field(5), 0x00FF00);
 
-    frame.ColorPicker()->setCurrentColor(QColor(0, 0, 255));
+    frame.ColorPicker()->SetCurrentColor(QColor(0, 0, 255));
     EXPECT_EQ(Field(5), TColor(0xFF0000));
     EXPECT_EQ(frame.FieldsGrid()->item(5, 2)->text(), "#0000FF");
     EXPECT_EQ(Field(6), before6);

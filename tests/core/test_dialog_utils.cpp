@@ -233,4 +233,65 @@ TEST(DialogPresenter, WithoutPresenterOrAnswererADialogIsLoggedAndCancelled) {
     EXPECT_TRUE(lines[2].Text.contains(QStringLiteral("Lost link")));
 }
 
+// ---- the choosers --------------------------------------------------------------
+
+TEST(DialogChoosers, EachAnswerIsReportedAsADialogs) {
+    QStringList seen;
+    TDialogObserver previousObserver =
+        SetDialogObserver([&](const TDialogRequest& Request, const QString& Answer) {
+            seen << Request.Title + QLatin1Char('|') + Request.Content + QLatin1Char('|') + Answer;
+        });
+    bool choose = true;
+    TFolderRequester folders = SetFolderAnswerer([&](const QString&, const QString&, QString& Folder) {
+        Folder = QStringLiteral("/data/macros");
+        return choose;
+    });
+    TFileNameRequester files = SetFileNameAnswerer([&](const TFileNameRequest&, QString& FileName) {
+        FileName = QStringLiteral("/data/theme.zth");
+        return choose;
+    });
+    TFileNamesRequester several = SetFileNamesAnswerer([&](const TFileNameRequest&, QStringList& FileNames) {
+        FileNames = {QStringLiteral("/vm/a.stl"), QStringLiteral("/vm/b.stl")};
+        return choose;
+    });
+    TColorRequester colours = SetColorAnswerer([&](const QString&, int32_t& Color) {
+        Color = 0x00332211;
+        return choose;
+    });
+    TFileNameRequest request;
+    request.Title = QStringLiteral("Theme Load");
+    request.Start = QStringLiteral("/data");
+    for (bool answer : {true, false}) {
+        choose = answer;
+        QString folder, file;
+        QStringList names;
+        int32_t colour = 0x000000FF;
+        EXPECT_EQ(RequestFolder(QStringLiteral("Select User Macro Path"), QStringLiteral("/data"), folder),
+                  answer);
+        EXPECT_EQ(RequestFileName(request, file), answer);
+        EXPECT_EQ(RequestFileNames(request, names), answer);
+        EXPECT_EQ(RequestColor(QStringLiteral("Color"), colour), answer);
+        // A cancelled chooser leaves what the caller holds.
+        EXPECT_EQ(folder.isEmpty(), !answer);
+        EXPECT_EQ(file.isEmpty(), !answer);
+        EXPECT_EQ(names.isEmpty(), !answer);
+        EXPECT_EQ(colour, answer ? 0x00332211 : 0x000000FF);
+    }
+    SetFolderAnswerer(folders);
+    SetFileNameAnswerer(files);
+    SetFileNamesAnswerer(several);
+    SetColorAnswerer(colours);
+    SetDialogObserver(previousObserver);
+    EXPECT_EQ(seen, (QStringList{
+                        QStringLiteral("Select User Macro Path|/data|/data/macros"),
+                        QStringLiteral("Theme Load|/data|/data/theme.zth"),
+                        QStringLiteral("Theme Load|/data|/vm/a.stl; /vm/b.stl"),
+                        QStringLiteral("Color|#ff0000|#112233"),
+                        QStringLiteral("Select User Macro Path|/data|-"),
+                        QStringLiteral("Theme Load|/data|-"),
+                        QStringLiteral("Theme Load|/data|-"),
+                        QStringLiteral("Color|#ff0000|-"),
+                    }));
+}
+
 } // namespace

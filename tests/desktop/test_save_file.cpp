@@ -148,6 +148,32 @@ TEST_F(SaveFilePage, ATapPutsTheNameOnTheLineAndABrowseKeepsIt) {
     EXPECT_EQ(Browser()->GetChosenFileName(), Folder + QStringLiteral("/sub/typed.ngc"));
 }
 
+TEST_F(SaveFilePage, AFolderUnderAHiddenFolderIsWhereSaveWrites) {
+    const QString hidden = Folder + QStringLiteral("/.hidden/programs");
+    ASSERT_TRUE(QDir().mkpath(hidden));
+    WriteFile(hidden, QStringLiteral("demo.ngc"));
+    Browser()->SetPath(hidden);
+    EXPECT_EQ(Browser()->FileNames(), QStringList{QStringLiteral("demo.ngc")});
+    // The tree follows through the hidden folder to the listed one.
+    const QModelIndex current = Browser()->DirectoryTreeView()->currentIndex();
+    EXPECT_EQ(current.data().toString(), QStringLiteral("programs"));
+    EXPECT_EQ(current.parent().data().toString(), QStringLiteral(".hidden"));
+    Type(QStringLiteral("mine"));
+    Page->SaveAction()->trigger();
+    EXPECT_EQ(Desktop.Log.value(0), QStringLiteral("Save(%1/mine)").arg(hidden));
+}
+
+TEST_F(SaveFilePage, TheDrivesListSavesIntoTheFolderItsListShows) {
+    Type(QStringLiteral("mine.ngc"));
+    Browser()->SetPath(QString());
+    // The first drive stays selected in the tree while the list shows its first folder.
+    const QString listed = Browser()->Path();
+    ASSERT_FALSE(listed.isEmpty());
+    ASSERT_NE(listed, QStringLiteral("/"));
+    Type(QStringLiteral("mine.ngc"));
+    EXPECT_EQ(Browser()->GetChosenFileName(), listed + QStringLiteral("/mine.ngc"));
+}
+
 TEST_F(SaveFilePage, SaveWritesTheChosenNameAndReturns) {
     Type(QStringLiteral("copy2"));
     ASSERT_TRUE(Page->SaveAction()->isEnabled());

@@ -24,7 +24,7 @@ public:
         BoardTest::SetUp();
         // Before the polling thread starts: keep-alive and block waits run on this clock.
         UseManualClock();
-        const QString data = zctest::MakeSubDir(QStringLiteral("data"));
+        const QString data = zctest::MakeSubDir(DataFolderName());
         SetCommandLineArguments(QStringList{QStringLiteral("/user_data_path=") + data} + ExtraArguments());
         seam = std::make_unique<zctest::TDialogSeam>();
         // A fresh machine folder: every file is created without a question.
@@ -43,6 +43,8 @@ public:
 
     // Switches of the test's command line beside the data folder.
     virtual QStringList ExtraArguments() const { return {}; }
+    // The data folder, under the test's own folder.
+    virtual QString DataFolderName() const { return QStringLiteral("data"); }
     // Runs before the manager is made (factories, dialog expectations).
     virtual void BeforeModules() {}
 

@@ -7,6 +7,7 @@
 #include "osDefineToolInSpindleView.h"
 #include "osSVGImagesRepository.h"
 #include "osUIStyleManager.h"
+#include "ZcShippedStyle.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
@@ -42,18 +43,8 @@ QColor Dominant(const QImage& Image) {
                            })->first);
 }
 
-class DialogColoursTest : public ::testing::TestWithParam<const char*> {
+class DialogColoursTest : public ShippedStyleTest {
 protected:
-    void SetUp() override {
-        saved = std::move(UIStyleManager);
-        UIStyleManager = std::make_unique<TUIStyleManager>(QString(), QString());
-        ASSERT_TRUE(
-            UIStyleManager->LoadFromFile(QStringLiteral(ZC_STYLES_DIR "/") + QLatin1String(GetParam())));
-    }
-    void TearDown() override { UIStyleManager = std::move(saved); }
-
-    std::unique_ptr<TUIStyleManager> saved;
-    TSVGImagesRepository images;
     FakeDialogsManager manager;
 };
 
@@ -89,6 +80,6 @@ TEST_P(DialogColoursTest, TheAlarmsViewsButtonsAreTheStylesButtons) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ShippedStyles, DialogColoursTest, ::testing::Values("ui-dark.xml", "ui-light.xml"));
+INSTANTIATE_TEST_SUITE_P(ShippedStyles, DialogColoursTest, ZC_SHIPPED_STYLES);
 
 } // namespace

@@ -148,6 +148,9 @@ const char* const RequiredPanelIcons[] = {
     "file-size",
     "file-date",
     "delete-file",
+    // The dialogs.
+    "dialog-question",
+    "dialog-information",
 };
 const char* const RequiredFlags[] = {"de", "gr", "us", "it", "pl", "ru", "international"};
 

@@ -9,7 +9,9 @@
 #include "osGLSceneFrame.h"
 #include "osKavroDataMonitor.h"
 #include "osKeyboardState.h"
+#include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
+#include "osUIStyleManager.h"
 #include "osVMManager.h"
 #include "ZcManagerStart.h"
 
@@ -66,6 +68,21 @@ public:
             manager->DetachActivities(false);
         CNCManager = nullptr;
         ManagerBoardTest::TearDown();
+        if (shippedStyle) {
+            UIStyleManager = std::move(savedStyle);
+            shippedStyle = false;
+        }
+        images.reset();
+    }
+
+    // The icons and the style file StyleFile, as the program's start makes them; the style
+    // before comes back after the test.
+    void UseStyle(const QString& StyleFile) {
+        images = std::make_unique<TSVGImagesRepository>();
+        savedStyle = std::move(UIStyleManager);
+        shippedStyle = true;
+        UIStyleManager = std::make_unique<TUIStyleManager>(QString(), QString());
+        ASSERT_TRUE(UIStyleManager->LoadFromFile(StyleFile)) << StyleFile.toStdString();
     }
 
     TKavroDataMonitor& Monitor() { return *manager->KavroDataMonitor(); }
@@ -86,4 +103,7 @@ public:
 
 private:
     std::vector<TViewMode> views;
+    std::unique_ptr<TSVGImagesRepository> images;
+    std::unique_ptr<TUIStyleManager> savedStyle;
+    bool shippedStyle = false;
 };

@@ -160,6 +160,9 @@ public:
         return false;
     }
     int ToolIndex(int Tool) { return manager->NGCTools()->GetToolIndex(Tool); }
+    // The page's table, which the operator edits until SAVE.
+    TNGCTools& Ours() { return atc->Session().Copy(); }
+    int OurIndex(int Tool) { return Ours().GetToolIndex(Tool); }
     TNGCTools SavedTools() {
         TNGCTools saved;
         EXPECT_TRUE(saved.LoadFromFile(manager->ProjectManager()->GCodeToolsFileName()));
@@ -236,7 +239,7 @@ TEST_F(ATCPageRoadTest, PickAndPlaceLoadsTheToolAndAToolTypedInTheLibraryIsSaved
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("20"));
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(zctest::WaitUntil([&] { return manager->NGCTools()->GetToolIndex(20) >= 0; }, 5000));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return page->Session().Copy().GetToolIndex(20) >= 0; }, 5000));
     ASSERT_NO_FATAL_FAILURE(Press(page, page->Action(tpaBack)));
     ASSERT_NO_FATAL_FAILURE(Press(page, page->Action(tpaSave)));
     ASSERT_TRUE(zctest::WaitUntil([&] { return frame->ViewMode() == vwmd_Home; }, 5000));
@@ -391,22 +394,21 @@ TEST_F(ATCPageRoadTest, PresetStoresTheMeasuredLengthsAndADiameterTypedMeanwhile
 
     // Tool 7 (slot 2) gets diameter 8 while the job runs: SAVE waits for its end.
     ASSERT_TRUE(TypeInto(slotsGrid, slotsGrid->model()->index(atrDiameter, 1), QStringLiteral("8")));
-    ASSERT_TRUE(zctest::WaitUntil([&] { return manager->NGCTools()->GetDiameter(ToolIndex(7)) == 8; }, 5000));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return Ours().GetDiameter(OurIndex(7)) == 8; }, 5000));
     EXPECT_FALSE(atc->Action(tpaSave)->isEnabled());
 
     ASSERT_TRUE(RunToTheBooking(bookings));
-    // The job's lengths and the operator's diameter, in the run's table and on the page once
-    // the page's next refresh has folded the booking in (SAVE may be on before the booking).
+    // The job's lengths in the run's table; with the operator's diameter on the page once
+    // its next refresh has folded the booking in.
     ASSERT_TRUE(zctest::WaitUntil(
-        [&] {
-            return atc->Action(tpaSave)->isEnabled() && manager->NGCTools()->GetDiameter(ToolIndex(7)) == 8;
-        },
-        10000));
+        [&] { return atc->Action(tpaSave)->isEnabled() && Ours().GetOffsetZ(OurIndex(12)) == -30; }, 10000));
     for (int tool : {7, 12}) {
         SCOPED_TRACE(tool);
         EXPECT_DOUBLE_EQ(manager->NGCTools()->GetOffsetZ(ToolIndex(tool)), -30);
+        EXPECT_DOUBLE_EQ(Ours().GetOffsetZ(OurIndex(tool)), -30);
     }
-    EXPECT_DOUBLE_EQ(manager->NGCTools()->GetDiameter(ToolIndex(7)), 8);
+    EXPECT_DOUBLE_EQ(Ours().GetDiameter(OurIndex(7)), 8);
+    EXPECT_DOUBLE_EQ(manager->NGCTools()->GetDiameter(ToolIndex(7)), 6);
     EXPECT_EQ(slotsGrid->model()->index(atrLength, 2).data().toString(), QStringLiteral("-30.0"));
     EXPECT_EQ(slotsGrid->model()->index(atrDiameter, 1).data().toString(), QStringLiteral("8.0"));
     // The booking saved the job's lengths; the unsaved diameter is not in the file yet.
@@ -454,8 +456,8 @@ TEST_F(ATCPageRoadTest, NumberTypedAfterAddSurvivesTheJobsBooking) {
     QTest::keyClick(editor, Qt::Key_Return);
     frame->SetUpdateTimerEnabled(true);
     ASSERT_TRUE(zctest::WaitUntil([&] { return atc->Action(tpaSave)->isEnabled(); }, 5000));
-    EXPECT_EQ(manager->NGCTools()->Count(), 3);
-    EXPECT_EQ(ToolIndex(20), 2);
+    EXPECT_EQ(Ours().Count(), 3);
+    EXPECT_EQ(OurIndex(20), 2);
     EXPECT_EQ(board().machine().GetToolChanger().tool, 12);
 
     ASSERT_NO_FATAL_FAILURE(Press(atc, atc->Action(tpaBack)));

@@ -1,0 +1,27 @@
+// A test run once per style file the program ships (ZC_STYLES_DIR): the file named by the
+// parameter is the UI style, with the shared icons, for the test's length.
+#pragma once
+
+#include "osSVGImagesRepository.h"
+#include "osUIStyleManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class ShippedStyleTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        saved = std::move(UIStyleManager);
+        UIStyleManager = std::make_unique<TUIStyleManager>(QString(), QString());
+        ASSERT_TRUE(
+            UIStyleManager->LoadFromFile(QStringLiteral(ZC_STYLES_DIR "/") + QLatin1String(GetParam())));
+    }
+    void TearDown() override { UIStyleManager = std::move(saved); }
+
+    std::unique_ptr<TUIStyleManager> saved;
+    TSVGImagesRepository images;
+};
+
+// The style files, as the parameters of INSTANTIATE_TEST_SUITE_P.
+#define ZC_SHIPPED_STYLES ::testing::Values("ui-dark.xml", "ui-light.xml")
