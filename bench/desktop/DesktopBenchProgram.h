@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -74,6 +75,36 @@ inline int PinToTwoCores() {
             ++n;
         }
     return sched_setaffinity(0, sizeof pinned, &pinned) == 0 ? n : 0;
+}
+
+// Takes "<Name><n>" (Name ends with "=") into Value, at least Min; false for another argument.
+inline bool IntOption(const char* Arg, const char* Name, int& Value, int Min = 1) {
+    const size_t length = std::strlen(Name);
+    if (std::strncmp(Arg, Name, length) != 0)
+        return false;
+    Value = std::max(Min, std::atoi(Arg + length));
+    return true;
+}
+
+// Pins the bench to two cores (unless Pin is false) and sets the platform its application
+// will take; answers how many cores it is pinned to (0: not pinned).
+inline int PrepareDesktopBench(bool Pin = true) {
+    const int cores = Pin ? PinToTwoCores() : 0;
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return cores;
+}
+
+// Kilobytes of a "Vm..." line of /proc/self/status (VmRSS, VmHWM); -1 when missing.
+inline int64_t StatusKb(const char* Field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(Field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
 }
 
 inline double Percentile(const std::vector<double>& Sorted, double P) {
@@ -255,6 +286,26 @@ public:
         }
         FBoard.reset();
         SetDialogAnswerer(nullptr);
+    }
+
+    // Writes Text whole to the file Name in the bench's folder; answers its full name, empty
+    // (the reason printed) when it could not.
+    QString WriteFile(const QString& Name, const std::string& Text) {
+        const QString path = FRoot.path() + QLatin1Char('/') + Name;
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly) && f.write(Text.data(), qint64(Text.size())) == qint64(Text.size()))
+            return path;
+        Fail("the file " + Name.toStdString() + " was not written");
+        return QString();
+    }
+
+    // Shows a page as its command does; false (the reason printed) when it did not show.
+    bool ShowPage(TViewMode Mode) {
+        TDesktopFrame* frame = Frame();
+        if (!frame)
+            return false;
+        frame->SetViewMode(Mode);
+        return frame->ViewMode() == Mode ? true : Fail("the page did not show");
     }
 
     // The emulator's process id when it runs as its own program, else 0.

@@ -8,21 +8,17 @@
 //   desktop_open_bench [--lines=<n>] [--runs=<n>]
 //     (default 1000000 lines, 3 opens of the same file; the first is reported apart)
 
-#include "DesktopBenchProgram.h"
-#include "RasterProgram.h"
+#include "RasterOpenBench.h"
 
 #include "osCarouselView.h"
 #include "osCNCSimulatorManager.h"
 #include "osGLSceneFrame.h"
 #include "osGLSceneViewer.h"
-#include "osPageOpenFileFrame.h"
-#include "osPanelsRegistration.h"
 #include "osProjectManager.h"
 #include "osToolPathManager.h"
 #include "osTransferManager.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QTimer>
 
@@ -37,17 +33,6 @@ using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point Begin, Clock::time_point End = Clock::now()) {
     return std::chrono::duration<double, std::milli>(End - Begin).count();
-}
-
-// Kilobytes of a "Vm..." line of /proc/self/status.
-int64_t StatusKb(const char* Field) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(Field) + ":";
-    while (std::getline(f, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stoll(line.substr(key.size()));
-    return -1;
 }
 
 // Lets VmHWM start again from the present resident set.
@@ -105,7 +90,7 @@ bool OpenOnce(TDesktopFrame* Frame, const QString& File, TOpenRun& Run) {
     TPaintCounter paints;
     scene->GLSceneViewer()->installEventFilter(&paints);
 
-    Run.RssBeforeKb = StatusKb("VmRSS");
+    Run.RssBeforeKb = zcbench::StatusKb("VmRSS");
     ResetPeak();
     QString phase = QStringLiteral("(command)");
     Clock::time_point phaseBegin = Clock::now();
@@ -113,7 +98,7 @@ bool OpenOnce(TDesktopFrame* Frame, const QString& File, TOpenRun& Run) {
     std::vector<TGap> gaps;
     // Each phase's peak; the peak starts again at each phase.
     const auto endPhase = [&](Clock::time_point Now) {
-        const int64_t peak = StatusKb("VmHWM");
+        const int64_t peak = zcbench::StatusKb("VmHWM");
         Run.Phases.push_back({phase, MsSince(phaseBegin, Now), peak});
         if (Run.RssAtAnalysisKb >= 0)
             Run.PeakKb = std::max(Run.PeakKb, peak);
@@ -131,7 +116,7 @@ bool OpenOnce(TDesktopFrame* Frame, const QString& File, TOpenRun& Run) {
             endPhase(now);
             // The analysis' own growth is measured from its first phase on.
             if (Run.RssAtAnalysisKb < 0 && text == QStringLiteral("Saving g-code file..."))
-                Run.RssAtAnalysisKb = StatusKb("VmRSS");
+                Run.RssAtAnalysisKb = zcbench::StatusKb("VmRSS");
             phase = text;
             phaseBegin = now;
         }
@@ -201,29 +186,11 @@ void Report(const char* Title, const TOpenRun& Run) {
 }
 
 int RunBench(int Lines, int Runs) {
-    // The pages as the program registers them: the open lands on the 3D work page.
-    RegisterOpenFilePage();
-    RegisterWorkPages();
     zcbench::TDesktopBenchProgram program("desktop_open_bench");
-    if (!program.Start())
+    const QString file = zcbench::StartWithRaster(program, "desktop_open_bench", Lines);
+    if (file.isEmpty())
         return 1;
     TDesktopFrame* frame = program.Frame();
-    const QString file = program.Folder() + QStringLiteral("/raster.ngc");
-    {
-        QFile f(file);
-        const std::string text = zcbench::RasterText(Lines);
-        if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), qint64(text.size())) < 0) {
-            std::fprintf(stderr, "desktop_open_bench: the raster was not written\n");
-            return 1;
-        }
-        std::printf("desktop_open_bench: %d lines, %.1f MB\n", Lines, double(text.size()) / 1e6);
-    }
-    frame->SetViewMode(vwmd_ProjectWork3D);
-    if (frame->ViewMode() != vwmd_ProjectWork3D) {
-        std::fprintf(stderr, "desktop_open_bench: the 3D work page did not show\n");
-        return 1;
-    }
-    zcbench::WaitUntil([] { return false; }, 500);
     for (int run = 0; run < Runs; ++run) {
         TOpenRun result;
         if (!OpenOnce(frame, file, result))
@@ -243,15 +210,9 @@ int main(int argc, char** argv) {
     zcbench::RunUnderXvfbWithoutDisplay(argc, argv, ZC_RUN_UNDER_XVFB);
     int lines = 1000000;
     int runs = 3;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--lines=", 8) == 0)
-            lines = std::max(1, std::atoi(argv[i] + 8));
-        else if (std::strncmp(argv[i], "--runs=", 7) == 0)
-            runs = std::max(1, std::atoi(argv[i] + 7));
-    }
-    const int cores = zcbench::PinToTwoCores();
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    for (int i = 1; i < argc; ++i)
+        zcbench::IntOption(argv[i], "--lines=", lines) || zcbench::IntOption(argv[i], "--runs=", runs);
+    const int cores = zcbench::PrepareDesktopBench();
     QApplication app(argc, argv);
     std::printf("desktop_open_bench: pinned to %d cores\n", cores);
     return RunBench(lines, runs);

@@ -22,8 +22,10 @@
 // tick (its 40 ms timer event, every sample it passes included).
 //
 //   desktop_refresh_bench [--ticks=<n>] [--moves=<n>] [--scan-speed=<x>] [--scan-only]
+//                         [--simulate-only]
 //     (default 600 ticks a phase, half a minute each; 1000000 moves in the simulated program;
-//     the scan phase lasts its acquisition, about two minutes at x5; --scan-only runs it alone)
+//     the scan phase lasts its acquisition, about two minutes at x5; --scan-only and
+//     --simulate-only run that phase alone)
 
 #include "DesktopBenchProgram.h"
 
@@ -188,6 +190,82 @@ void Report(TPhase& Phase, const char* What) {
     for (size_t i = 0; i < steps.size() && i < 3; ++i)
         std::printf(" %s %.3f ms", steps[i].second.c_str(), steps[i].first);
     std::printf("\n");
+}
+
+struct TSimulateFigures {
+    double AnalysisMs = 0;
+    int64_t Samples = 0;
+    int Restarts = 0;
+    std::vector<double> PlaybackTicks; // the simulator's own 40 ms timer events
+};
+
+// The simulator: a program of short feed moves analysed, its page shown, the playback at
+// x11 from start to end and again, the board connected and idle.
+bool TimeSimulate(zcbench::TDesktopBenchProgram& Program, int Ticks, int Moves, TPhase& Phase,
+                  TSimulateFigures& Figures) {
+    TDesktopFrame* frame = Program.Frame();
+    TKavroDataMonitor& monitor = *CNCManager->KavroDataMonitor();
+    const QString movesFile = Program.Folder() + QStringLiteral("/short-moves.ngc");
+    {
+        QFile f(movesFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(ShortMovesProgram(Moves)) < 0) {
+            std::fprintf(stderr, "desktop_refresh_bench: the simulated program was not written\n");
+            return false;
+        }
+    }
+    const Clock::time_point analysisBegin = Clock::now();
+    if (!frame->ProjectFileLoad(movesFile, false)) {
+        std::fprintf(stderr, "desktop_refresh_bench: the simulated program did not load\n");
+        return false;
+    }
+    Figures.AnalysisMs = std::chrono::duration<double, std::milli>(Clock::now() - analysisBegin).count();
+    TCNCSimulatorManager* sim = CNCManager->SimulatorManager();
+    if (!sim || !sim->HasData()) {
+        std::fprintf(stderr, "desktop_refresh_bench: the simulated program has no samples (status %d)\n",
+                     sim ? int(sim->DataStatus()) : -1);
+        return false;
+    }
+    Figures.Samples = sim->PlotDataCount();
+    frame->SetViewMode(vwmd_ProjectSimulate);
+    if (!qobject_cast<TPageProjectSimulatorFrame*>(frame->Page(vwmd_ProjectSimulate))) {
+        std::fprintf(stderr, "desktop_refresh_bench: no simulator page\n");
+        return false;
+    }
+    auto* timing = static_cast<TTimingApplication*>(QCoreApplication::instance());
+    CNCManager->SetOnSimulatorUpdate([timing](TCNCSimulatorManager*, int64_t) { ++timing->Updates; });
+    sim->SetSpeedTrack(100);
+    sim->ProgramStart();
+    timing->Watching = true;
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, [&] {
+        if (sim->State() == csst_Idle) {
+            sim->ProgramStart();
+            ++Figures.Restarts;
+        }
+    });
+    again.start(kRefreshIntervalMs);
+    TimeRefresh(frame, Ticks, Phase, [&] {
+        return monitor.StateMachine() == smSimulator && CNCManager->GetConnectionState() == cncs_Connected;
+    });
+    again.stop();
+    timing->Watching = false;
+    sim->ProgramStop();
+    CNCManager->SetOnSimulatorUpdate(nullptr);
+    Figures.PlaybackTicks = std::move(timing->PlaybackTicks);
+    zcbench::WaitUntil([&] { return monitor.StateMachine() == smIdle; }, 30000);
+    return true;
+}
+
+void ReportSimulate(TPhase& Phase, TSimulateFigures& Figures, int Moves) {
+    Report(Phase, "while the playback ran, connected");
+    std::vector<double>& ticks = Figures.PlaybackTicks;
+    std::sort(ticks.begin(), ticks.end());
+    std::printf("  simulate program: %d moves, %lld samples (%.1f s of machine time), analysed in %.1f s\n",
+                Moves, static_cast<long long>(Figures.Samples), double(Figures.Samples) * 0.004,
+                Figures.AnalysisMs / 1000.0);
+    std::printf("  playback tick (x11): %zu ticks   p50 %.3f ms   p99 %.3f ms   max %.3f ms   restarts %d\n",
+                ticks.size(), zcbench::Percentile(ticks, 0.50), zcbench::Percentile(ticks, 0.99),
+                ticks.empty() ? 0.0 : ticks.back(), Figures.Restarts);
 }
 
 struct TScanFigures {
@@ -359,7 +437,7 @@ bool ReportScan(TPhase& Phase, const TScanFigures& Figures) {
     return false;
 }
 
-int RunBench(int Ticks, int Moves, double ScanSpeed, bool ScanOnly) {
+int RunBench(int Ticks, int Moves, double ScanSpeed, bool ScanOnly, bool SimulateOnly) {
     RegisterOpenFilePage();
     RegisterWorkPages();
     RegisterConfigPages();
@@ -379,6 +457,16 @@ int RunBench(int Ticks, int Moves, double ScanSpeed, bool ScanOnly) {
         const bool valid = ReportScan(scanPhase, scanFigures);
         program.Stop();
         return valid ? 0 : 2;
+    }
+    if (SimulateOnly) {
+        TPhase simulatePhase{"simulate", {}, 0, {}};
+        TSimulateFigures simulateFigures;
+        if (!TimeSimulate(program, Ticks, Moves, simulatePhase, simulateFigures))
+            return 1;
+        std::printf("desktop_refresh_bench: RefreshScreen per tick\n");
+        ReportSimulate(simulatePhase, simulateFigures, Moves);
+        program.Stop();
+        return 0;
     }
 
     // Jogs X forward and back while the screen refreshes.
@@ -488,56 +576,10 @@ int RunBench(int Ticks, int Moves, double ScanSpeed, bool ScanOnly) {
     CNCManager->JobStop();
     zcbench::WaitUntil([&] { return monitor.StateMachine() == smIdle; }, 30000);
 
-    // The simulator: a program of short feed moves analysed, its page shown, the playback at
-    // x11 from start to end and again.
-    const QString movesFile = program.Folder() + QStringLiteral("/short-moves.ngc");
-    {
-        QFile f(movesFile);
-        if (!f.open(QIODevice::WriteOnly) || f.write(ShortMovesProgram(Moves)) < 0) {
-            std::fprintf(stderr, "desktop_refresh_bench: the simulated program was not written\n");
-            return 1;
-        }
-    }
-    const Clock::time_point analysisBegin = Clock::now();
-    if (!frame->ProjectFileLoad(movesFile, false)) {
-        std::fprintf(stderr, "desktop_refresh_bench: the simulated program did not load\n");
-        return 1;
-    }
-    const double analysisMs = std::chrono::duration<double, std::milli>(Clock::now() - analysisBegin).count();
-    TCNCSimulatorManager* sim = CNCManager->SimulatorManager();
-    if (!sim || !sim->HasData()) {
-        std::fprintf(stderr, "desktop_refresh_bench: the simulated program has no samples (status %d)\n",
-                     sim ? int(sim->DataStatus()) : -1);
-        return 1;
-    }
-    frame->SetViewMode(vwmd_ProjectSimulate);
-    if (!qobject_cast<TPageProjectSimulatorFrame*>(frame->Page(vwmd_ProjectSimulate))) {
-        std::fprintf(stderr, "desktop_refresh_bench: no simulator page\n");
-        return 1;
-    }
-    auto* timing = static_cast<TTimingApplication*>(QCoreApplication::instance());
-    CNCManager->SetOnSimulatorUpdate([timing](TCNCSimulatorManager*, int64_t) { ++timing->Updates; });
-    sim->SetSpeedTrack(100);
-    sim->ProgramStart();
-    timing->Watching = true;
-    int restarts = 0;
-    QTimer again;
-    QObject::connect(&again, &QTimer::timeout, [&] {
-        if (sim->State() == csst_Idle) {
-            sim->ProgramStart();
-            ++restarts;
-        }
-    });
-    again.start(kRefreshIntervalMs);
     TPhase simulatePhase{"simulate", {}, 0, {}};
-    TimeRefresh(frame, Ticks, simulatePhase, [&] {
-        return monitor.StateMachine() == smSimulator && CNCManager->GetConnectionState() == cncs_Connected;
-    });
-    again.stop();
-    timing->Watching = false;
-    sim->ProgramStop();
-    CNCManager->SetOnSimulatorUpdate(nullptr);
-    zcbench::WaitUntil([&] { return monitor.StateMachine() == smIdle; }, 30000);
+    TSimulateFigures simulateFigures;
+    if (!TimeSimulate(program, Ticks, Moves, simulatePhase, simulateFigures))
+        return 1;
 
     TPhase scanPhase{"scan", {}, 0, {}};
     TScanFigures scanFigures;
@@ -551,15 +593,7 @@ int RunBench(int Ticks, int Moves, double ScanSpeed, bool ScanOnly) {
     Report(workPhase, "while the job ran");
     Report(work3DPhase, "while the job ran");
     Report(plasmaPhase, "while the job ran, the scope shown");
-    Report(simulatePhase, "while the playback ran, connected");
-    std::sort(timing->PlaybackTicks.begin(), timing->PlaybackTicks.end());
-    std::printf("  simulate program: %d moves, %lld samples (%.1f s of machine time), analysed in %.1f s\n",
-                Moves, static_cast<long long>(sim->PlotDataCount()), double(sim->PlotDataCount()) * 0.004,
-                analysisMs / 1000.0);
-    std::printf("  playback tick (x11): %zu ticks   p50 %.3f ms   p99 %.3f ms   max %.3f ms   restarts %d\n",
-                timing->PlaybackTicks.size(), zcbench::Percentile(timing->PlaybackTicks, 0.50),
-                zcbench::Percentile(timing->PlaybackTicks, 0.99),
-                timing->PlaybackTicks.empty() ? 0.0 : timing->PlaybackTicks.back(), restarts);
+    ReportSimulate(simulatePhase, simulateFigures, Moves);
     const bool scanValid = ReportScan(scanPhase, scanFigures);
     program.Stop();
     return scanValid ? 0 : 2;
@@ -573,6 +607,7 @@ int main(int argc, char** argv) {
     int moves = 1000000;
     double scanSpeed = kScanSpeedFactor;
     bool scanOnly = false;
+    bool simulateOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--ticks=", 8) == 0)
             ticks = std::max(1, std::atoi(argv[i] + 8));
@@ -582,11 +617,13 @@ int main(int argc, char** argv) {
             scanSpeed = std::max(0.1, std::atof(argv[i] + 13));
         else if (std::strcmp(argv[i], "--scan-only") == 0)
             scanOnly = true;
+        else if (std::strcmp(argv[i], "--simulate-only") == 0)
+            simulateOnly = true;
     }
     const int cores = zcbench::PinToTwoCores();
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qputenv("QT_QPA_PLATFORM", "xcb");
     TTimingApplication app(argc, argv);
     std::printf("desktop_refresh_bench: pinned to %d cores\n", cores);
-    return RunBench(ticks, moves, scanSpeed, scanOnly);
+    return RunBench(ticks, moves, scanSpeed, scanOnly, simulateOnly);
 }

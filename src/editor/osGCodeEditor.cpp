@@ -187,17 +187,38 @@ void TGCodeEditor::DefineMarkers() {
 }
 
 void TGCodeEditor::ApplyMarks() {
-    markerDeleteAll(ActiveLineMarker);
-    markerDeleteAll(StartResumePointMarker);
+    std::vector<int> active, points;
     // Without an executing line nothing is marked, start/resume points included.
-    if (FActGCodeLine < 1)
+    if (FActGCodeLine >= 1) {
+        const int lines = LineCount();
+        if (FActGCodeLine <= lines)
+            active.push_back(FActGCodeLine - 1);
+        for (const int line : FGCodeLinePoints)
+            if (line >= 1 && line <= lines)
+                points.push_back(line - 1);
+    }
+    PlaceMarker(ActiveLineMarker, active, FActiveLineMarked);
+    PlaceMarker(StartResumePointMarker, points, FPointsMarked);
+}
+
+void TGCodeEditor::PlaceMarker(int Marker, const std::vector<int>& Lines, std::vector<int>& Marked) {
+    // The running line moves at every refresh: only the lines marked before lose their
+    // mark. Clearing a marker from every line of a program of a million lines takes tens of
+    // milliseconds and repaints the whole editor. An edit may have moved the marks since
+    // (Scintilla carries them with their lines): then every line is cleared.
+    bool stillThere = true;
+    for (const int line : Marked)
+        stillThere = stillThere && (markersAtLine(line) & (1 << Marker)) != 0;
+    if (stillThere && Lines == Marked)
         return;
-    const int lines = LineCount();
-    if (FActGCodeLine <= lines)
-        markerAdd(FActGCodeLine - 1, ActiveLineMarker);
-    for (const int line : FGCodeLinePoints)
-        if (line >= 1 && line <= lines)
-            markerAdd(line - 1, StartResumePointMarker);
+    if (stillThere)
+        for (const int line : Marked)
+            markerDelete(line, Marker);
+    else
+        markerDeleteAll(Marker);
+    for (const int line : Lines)
+        markerAdd(line, Marker);
+    Marked = Lines;
 }
 
 // --- clipboard, undo, focus ---------------------------------------------------------------
@@ -493,6 +514,9 @@ bool TGCodeEditor::LoadBeside(const std::function<QByteArray()>& Utf8, uint64_t 
         settings[i] = static_cast<unsigned long>(SendScintilla(kDocumentSettings[i].first));
     SliceModified(0, SC_MOD_BEFOREINSERT, static_cast<int>(length), 0);
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    // The new document carries no marks.
+    FActiveLineMarked.clear();
+    FPointsMarked.clear();
     // The view holds the document now; the loader's hold goes. (QsciScintilla::document()
     // still names the first document, which is gone: nothing here asks for it.)
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);

@@ -165,6 +165,8 @@ private:
     void DefineMarkers();
     // Puts the markers where the executing line and the points say.
     void ApplyMarks();
+    // Puts Marker on Lines (0-based) and on no other line; Marked: where it was put last.
+    void PlaceMarker(int Marker, const std::vector<int>& Lines, std::vector<int>& Marked);
     // SetText with the text's length and its UTF-8 bytes (made beside the main thread for
     // a big text).
     void FillText(qsizetype Length, const std::function<QByteArray()>& Utf8);
@@ -184,6 +186,9 @@ private:
     // The run background of the last settings: a disabled editor shows it.
     QColor FRunBackground;
     QList<int> FGCodeLinePoints;
+    // The lines (0-based) the two markers were put on last.
+    std::vector<int> FActiveLineMarked;
+    std::vector<int> FPointsMarked;
     TColor FStartResumePointIconColor = 0;
     int FStartResumePointImageIndex = -1;
     std::vector<TTemplate> FTemplates;

@@ -680,6 +680,10 @@ bool TCNCInterpolator::EvaluateProgrammedStartResumePoints(std::span<const int32
         FStartResumePoints->Clear();
         std::vector<double> args;
         for (;;) {
+            if (FStepAbort && FStepAbort->load()) {
+                FStartResumePoints->Clear();
+                return false;
+            }
             int32_t line = 0, code = 0, id = 0, reserved = 0;
             const int32_t result = InterpolatorCanonGetNextCmd(FHandle, line, code, id, reserved, args);
             if (result == 0)

@@ -79,6 +79,8 @@ public:
     // alone. SamplesMade tells whether the samples were kept.
     bool CalculateToolPathInfoWithSamples(std::span<const int32_t> Data, const TStartPosition& Start,
                                           int64_t SamplesUpToMs, bool& SamplesMade);
+    // Reads the program's start and resume points; False (none kept) when it failed or the
+    // step's abort came meanwhile (looked at each command: a big program takes a while).
     bool EvaluateProgrammedStartResumePoints(std::span<const int32_t> Data);
 
     bool UpdateInfoFields(TCNCToolPathInfoFields Fields);

@@ -640,8 +640,11 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
                                   : unlimitedSimulator   ? std::numeric_limits<int64_t>::max()
                                                          : int64_t(SimulatorMaxEstimatedTimeMs),
                                   statisticsEnded);
-        if (!FInterpolator->EvaluateProgrammedStartResumePoints(data))
+        if (!FInterpolator->EvaluateProgrammedStartResumePoints(data)) {
+            if (StepDropped())
+                return crtsError;
             StepFailed("the start points could not be evaluated");
+        }
         if (!PublishCompiledData(generation,
                                  [&] { FStartResumePoints->Assign(FInterpolator->StartResumePoints()); }))
             throw EStepOvertaken();

@@ -454,12 +454,14 @@ void TGLSceneFrame::SwapToolPath(std::unique_ptr<TGLToolPath> Node) {
     FPendingToolPath.reset();
     FGLSceneViewer->DropStagedBuffers();
     const bool added = Node != nullptr;
+    bool removed = false;
     {
         const TGLSceneUpdateGuard batch(this);
         if (FToolPath) {
             std::unique_ptr<TGLBaseSceneObject> old = FToolPathS->RemoveChild(FToolPath);
             FToolPath = nullptr;
             old.reset();
+            removed = true;
         }
         if (Node) {
             FToolPath = Node.get();
@@ -468,6 +470,9 @@ void TGLSceneFrame::SwapToolPath(std::unique_ptr<TGLToolPath> Node) {
             FGLSceneViewer->PrepareBuffers(FToolPath);
         }
     }
+    // The path before leaves the GPU now, not at the next frame: a hidden view has none.
+    if (removed)
+        FGLSceneViewer->ReleaseUnseen();
     if (added && OnToolPathChanged)
         OnToolPathChanged();
 }

@@ -439,6 +439,22 @@ size_t TGLSceneViewer::BufferBytes(const TGLBaseSceneObject* Root) const {
     return bytes;
 }
 
+size_t TGLSceneViewer::HeldBufferBytes() const {
+    size_t bytes = 0;
+    for (const auto& [node, entry] : FEntries)
+        for (const TGLVertexBuffer& buffer : entry.Buffers)
+            bytes += buffer.Bytes;
+    return bytes;
+}
+
+void TGLSceneViewer::ReleaseUnseen() {
+    if (!FGLReady)
+        return;
+    makeCurrent();
+    SweepUnseen();
+    doneCurrent();
+}
+
 void TGLSceneViewer::MarkAlive(const TGLBaseSceneObject* Node) {
     if (auto it = FEntries.find(Node); it != FEntries.end())
         it->second.Seen = true;

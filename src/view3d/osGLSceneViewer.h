@@ -63,6 +63,11 @@ public:
     void DropStagedBuffers() { FStaged = nullptr; }
     // Bytes of vertex buffers the nodes of Root's subtree hold on the GPU.
     size_t BufferBytes(const TGLBaseSceneObject* Root) const;
+    // Bytes of vertex buffers held for every node, in the scene or gone from it.
+    size_t HeldBufferBytes() const;
+    // Frees now what nodes gone from the scene hold. A frame does it too, but a view on a
+    // page not shown draws none: every tool path opened meanwhile would stay on the GPU.
+    void ReleaseUnseen();
     // Bytes of vertex data sent to the GPU since creation (tests and benches).
     uint64_t VertexBytesSent() const { return FVertexBytesSent; }
     // Nodes of lines drawn in the last frame (tests and benches).

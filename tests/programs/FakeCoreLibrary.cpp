@@ -292,7 +292,12 @@ TFakeCoreLibrary::TFakeCoreLibrary() {
         Fill(line, 1), Fill(code, 2), Fill(id, 3), Fill(reserved, 4);
         for (int i = 0; i < 20; ++i)
             args[i] = i + 0.5;
-        return gFake->Result;
+        if (gFake->CanonCommandsRead >= gFake->CanonCommands)
+            return gFake->Result;
+        if (gFake->OnCanonCommand)
+            gFake->OnCanonCommand(gFake->CanonCommandsRead);
+        ++gFake->CanonCommandsRead;
+        return 1;
     };
     a.InterpolatorGetReachedMaximum = [](void* h, ZcAxesData* o1, ZcAxesData* o2, ZcAxesData* o3,
                                          ZcAxesData* o4, ZcAxesData* o5, ZcAxesData* o6, ZcCartesianData* o7,

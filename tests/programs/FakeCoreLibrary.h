@@ -89,6 +89,11 @@ struct TFakeCoreLibrary {
     size_t SampleIndex = 0;
     // Called with the index of each scripted sample before it is answered.
     std::function<void(size_t Index)> OnSample;
+    // CanonGetNextCmd answers 1 (a command read) CanonCommands times, then Result; each
+    // read is counted in CanonCommandsRead and told to OnCanonCommand (its index) first.
+    int32_t CanonCommands = 0;
+    int32_t CanonCommandsRead = 0;
+    std::function<void(int32_t Index)> OnCanonCommand;
 
     TFakeCoreLibrary();
     ~TFakeCoreLibrary();

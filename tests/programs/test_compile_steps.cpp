@@ -4,6 +4,7 @@
 
 #include "FakeCNCManager.h"
 #include "FakeCoreLibrary.h"
+#include "osClock.h"
 #include "osCNCCoreLibrary.h"
 #include "osCNCInterpolator.h"
 #include "osCNCSimulatorManager.h"
@@ -14,6 +15,7 @@
 #include "osToolPathManager.h"
 #include "ZcDialogSeam.h"
 #include "ZcTestEnv.h"
+#include "ZcTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -90,6 +93,36 @@ protected:
             if (m.text == text)
                 return true;
         return false;
+    }
+
+    // Runs the first step on a thread of its own, as the compile thread does. The step
+    // holds where the test's hooks call the landing (Place sets them) until Request, asked
+    // here on the main thread, has dropped it; the thread then acknowledges as its next
+    // pass does. Answers the step's result.
+    TCompileRuntimeState
+    RunStepDroppedAtLanding(const std::function<void(const std::function<void()>&)>& Place,
+                            const std::function<void()>& Request) {
+        pm->SetCompileRuntimeState(crtsFirstStepRunning);
+        std::atomic<bool> landed{false};
+        const std::function<void()> land = [&] {
+            landed = true;
+            WakeMainThreadWaiters();
+            while (!pm->CompileRuntimeClearRequired())
+                std::this_thread::yield();
+        };
+        Place(land);
+        TCompileRuntimeState result = crtsInit;
+        std::thread compileThread([&] {
+            result = pm->CompileFirstStep();
+            pm->AcknowledgeCompileRuntimeClear();
+        });
+        ServeMainThreadHandOversUntil([&] { return landed.load(); });
+        Request();
+        compileThread.join();
+        fake.OnCompile = nullptr;
+        fake.OnCanonCommand = nullptr;
+        fake.OnSample = nullptr;
+        return result;
     }
 
     TFakeCoreLibrary fake; // outlives the project manager
@@ -391,32 +424,15 @@ TEST_F(CompileStepsTest, AnEditLandingBetweenTheRunsEndsTheStepThereAndSparesThe
         SCOPED_TRACE(c.what);
         Prepare(cmmd_Program);
         fake.SampleIndex = 0;
-        pm->SetCompileRuntimeState(crtsFirstStepRunning);
-        // The compile thread holds at the landing until the main thread has dropped the
-        // step (its abort asked).
-        std::atomic<bool> landed{false};
-        const auto land = [&] {
-            landed = true;
-            WakeMainThreadWaiters();
-            while (!pm->CompileRuntimeClearRequired())
-                std::this_thread::yield();
-        };
-        fake.OnCompile = c.atCompile ? std::function<void()>(land) : nullptr;
-        fake.OnSample = [&](size_t index) {
-            if (!c.atCompile && index == c.atSample)
-                land();
-        };
-        TCompileRuntimeState result = crtsInit;
-        std::thread compileThread([&] {
-            result = pm->CompileFirstStep();
-            // As the thread's next pass does once the step has ended.
-            pm->AcknowledgeCompileRuntimeClear();
-        });
-        ServeMainThreadHandOversUntil([&] { return landed.load(); });
-        pm->SetModified(true);
-        compileThread.join();
-        fake.OnCompile = nullptr;
-        fake.OnSample = nullptr;
+        const TCompileRuntimeState result = RunStepDroppedAtLanding(
+            [&](const std::function<void()>& Land) {
+                fake.OnCompile = c.atCompile ? Land : nullptr;
+                fake.OnSample = [&c, Land](size_t index) {
+                    if (!c.atCompile && index == c.atSample)
+                        Land();
+                };
+            },
+            [&] { pm->SetModified(true); });
         EXPECT_EQ(result, crtsError);
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages.back().code, 501);
@@ -430,6 +446,91 @@ TEST_F(CompileStepsTest, AnEditLandingBetweenTheRunsEndsTheStepThereAndSparesThe
         EXPECT_EQ(pm->CompileFirstStep(), crtsFinished);
         EXPECT_EQ(fake.SampleIndex, 3u);
     }
+}
+
+// A load, an edit or a clear asked while an analysis runs ends it where it is, in every phase
+// of the step: nothing is compiled, read or run after the request. The clock stands still,
+// so the request returns only on the step's acknowledgement, never on its time-out.
+TEST_F(CompileStepsTest, ALoadAnEditOrAClearEndsTheAnalysisInAnyPhase) {
+    UseManualClock();
+    struct TRealClock {
+        ~TRealClock() { UseRealClock(); }
+    } realClock;
+    const int64_t clockAtStart = MonotonicMilliseconds();
+    const QString next = root + QStringLiteral("/next.ngc");
+    zctest::WriteFileBytes(next, "G1 X2 F100\n");
+    // Two samples a run: the statistics answer 0 and 1, the tool path 2 and 3, the
+    // simulator 4 and 5; the program holds four commands for the start points.
+    const TSample more(1, 2, 5, 700, 500, 1000, 0, 100);
+    const TSample end(0, 2, 5, 1500, 1000, 2000, 0, 100);
+    constexpr int32_t commands = 4;
+    enum TPhase { phCompile, phStartPoints, phStatistics, phToolPath, phSimulator };
+    struct TPhaseCase {
+        const char* what;
+        TPhase phase;
+        int32_t at; // the command or the sample the request lands in
+    };
+    const TPhaseCase phases[] = {
+        {"compiling", phCompile, 0},         {"reading the start points", phStartPoints, 1},
+        {"the statistics", phStatistics, 0}, {"the tool path", phToolPath, 2},
+        {"the simulator", phSimulator, 4},
+    };
+    enum TRequest { rqLoad, rqEdit, rqClear };
+    const std::pair<TRequest, const char*> requests[] = {
+        {rqLoad, "load"}, {rqEdit, "edit"}, {rqClear, "clear"}};
+    for (const auto& [request, name] : requests) {
+        for (const TPhaseCase& c : phases) {
+            SCOPED_TRACE(std::string(name) + " while " + c.what);
+            Prepare(cmmd_ProgramForAnalysis);
+            fake.Samples = {more, end, more, end, more, end};
+            fake.SampleIndex = 0;
+            fake.CanonCommands = commands;
+            fake.CanonCommandsRead = 0;
+            QString fileBefore;
+            const TCompileRuntimeState result = RunStepDroppedAtLanding(
+                [&](const std::function<void()>& Land) {
+                    fake.OnCompile = c.phase == phCompile ? Land : nullptr;
+                    fake.OnCanonCommand = [&c, Land](int32_t index) {
+                        if (c.phase == phStartPoints && index == c.at)
+                            Land();
+                    };
+                    fake.OnSample = [&c, Land](size_t index) {
+                        if (c.phase >= phStatistics && index == size_t(c.at))
+                            Land();
+                    };
+                },
+                [&, request = request] {
+                    fileBefore = pm->FileName();
+                    switch (request) {
+                    case rqLoad:
+                        EXPECT_TRUE(pm->Load(next));
+                        break;
+                    case rqEdit:
+                        pm->SetModified(true);
+                        break;
+                    case rqClear:
+                        pm->Clear();
+                        break;
+                    }
+                });
+            EXPECT_EQ(result, crtsError);
+            EXPECT_NE(Find(501), nullptr);
+            EXPECT_FALSE(pm->Compiled());
+            EXPECT_EQ(pm->StartResumePoints().Count(), 0);
+            // The work done after the request: the command or sample it landed in ends, no other.
+            const int32_t readBefore = c.phase == phCompile       ? 0
+                                       : c.phase == phStartPoints ? c.at + 1
+                                                                  : commands;
+            const size_t samplesBefore = c.phase >= phStatistics ? size_t(c.at) + 1 : 0;
+            EXPECT_EQ(fake.CanonCommandsRead, readBefore);
+            EXPECT_EQ(fake.SampleIndex, samplesBefore);
+            // The request itself went on.
+            EXPECT_EQ(pm->FileName(), request == rqLoad ? next : request == rqEdit ? fileBefore : QString());
+            EXPECT_EQ(pm->Modified(), request == rqEdit);
+        }
+    }
+    EXPECT_EQ(MonotonicMilliseconds(), clockAtStart);
+    fake.CanonCommands = 0;
 }
 
 TEST_F(CompileStepsTest, InterpolatorErrorsMapToTheirMessages) {

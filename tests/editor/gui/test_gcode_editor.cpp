@@ -17,11 +17,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodQueryEvent>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <dlfcn.h>
 
 #include <memory>
+#include <vector>
 
 // How often a character count from the start of the document was asked for. QScintilla asks
 // for one at every insertion and deletion it hears of (converting the position for
@@ -66,18 +68,30 @@ TGCodeEditorSettings Settings() {
     return s;
 }
 
-// Counts the paint events of the editor's viewport.
+// Counts the paint events of the editor's viewport and joins the regions they paint.
 class PaintCounter : public QObject {
 public:
     int count = 0;
+    QRegion painted;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             ++count;
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
         return QObject::eventFilter(watched, event);
     }
 };
+
+// The lines (1-based) that hold a marker.
+std::vector<int> MarkedLines(const TGCodeEditor& editor, int marker) {
+    std::vector<int> lines;
+    for (int line = 0; line < editor.LineCount(); ++line)
+        if (editor.markersAtLine(line) & (1 << marker))
+            lines.push_back(line + 1);
+    return lines;
+}
 
 class GCodeEditorTest : public ::testing::Test {
 protected:
@@ -273,6 +287,60 @@ TEST_F(GCodeEditorTest, MarksAreTintedOnTheirLinesStartMarkOnTop) {
     QApplication::processEvents();
     EXPECT_EQ(MarkPixel(*editor, 4), QColor(0, 255, 0));
     EXPECT_EQ(MarkPixel(*editor, 3), kBlue);
+}
+
+// The running line is marked anew at every refresh while a job or the simulator runs: the
+// marks end up where the run and the points say and nowhere else, also after an edit moved
+// the marked lines (Scintilla carries a mark with its line) or the text was replaced.
+TEST_F(GCodeEditorTest, MarksStayOnlyWhereTheRunAndThePointsPutThem) {
+    auto editor = MakeEditor(Lines(200));
+    const auto expectMarks = [&](std::vector<int> active, std::vector<int> points) {
+        EXPECT_EQ(MarkedLines(*editor, TGCodeEditor::ActiveLineMarker), active);
+        EXPECT_EQ(MarkedLines(*editor, TGCodeEditor::StartResumePointMarker), points);
+    };
+    editor->SetGCodeLinePoints({3, 8});
+    for (const int act : {5, 6, 40, 8, 200, 1}) {
+        SCOPED_TRACE(act);
+        editor->SetActGCodeLine(act);
+        expectMarks({act}, {3, 8});
+    }
+    editor->SetGCodeLinePoints({8, 150});
+    expectMarks({1}, {8, 150});
+    editor->SetActGCodeLine(-1);
+    expectMarks({}, {});
+    editor->SetActGCodeLine(9);
+    editor->SetGCodeLinePoints({3, 8});
+    expectMarks({9}, {3, 8});
+
+    // Three lines typed above the marks carry them down; the next mark puts them back.
+    editor->insertAt(QStringLiteral("G0\nG0\nG0\n"), 0, 0);
+    expectMarks({12}, {6, 11});
+    editor->SetActGCodeLine(10);
+    expectMarks({10}, {3, 8});
+    // Marked lines deleted: Scintilla moves their marks onto the line before.
+    editor->setSelection(1, 0, 9, 0);
+    editor->removeSelectedText();
+    editor->SetActGCodeLine(4);
+    expectMarks({4}, {3, 8});
+    editor->SetText(Lines(20));
+    expectMarks({4}, {3, 8});
+}
+
+// Marking the next running line repaints the rows of the line it leaves and the line it
+// marks, not the whole editor (at every refresh of a run).
+TEST_F(GCodeEditorTest, ANewRunningLineRepaintsOnlyItsRows) {
+    auto editor = MakeEditor(Lines(200));
+    editor->SetGCodeLinePoints({3, 8});
+    editor->SetActGCodeLine(5);
+    QApplication::processEvents();
+    PaintCounter counter;
+    editor->viewport()->installEventFilter(&counter);
+    editor->SetActGCodeLine(6);
+    QApplication::processEvents();
+    ASSERT_GT(counter.count, 0);
+    EXPECT_LE(counter.painted.boundingRect().height(), 2 * editor->textHeight(0))
+        << "painted " << counter.painted.boundingRect().height() << " pixels high";
+    EXPECT_EQ(MarkedLines(*editor, TGCodeEditor::ActiveLineMarker), std::vector<int>{6});
 }
 
 TEST_F(GCodeEditorTest, AMissingIconOnlyDropsItsMark) {

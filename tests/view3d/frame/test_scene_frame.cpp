@@ -384,6 +384,25 @@ TEST_F(SceneFrameTest, APathFromAWorkerGoesInSlicesBetweenTimerTicksAndShowsAsIn
     EXPECT_EQ(viewer->grabFramebuffer(), inOneGo);
 }
 
+// A view on a page not shown draws no frame: the buffers of each path it was given must go
+// when the path goes, not wait for a frame that may never come.
+TEST_F(SceneFrameTest, AHiddenViewFreesTheBuffersOfEachPathItDrops) {
+    ShowFrame();
+    TGLSceneViewer* viewer = Frame->GLSceneViewer();
+    (void)viewer->grabFramebuffer();
+    const size_t withoutPath = viewer->HeldBufferBytes();
+    Frame->hide();
+    for (const size_t nodes : {size_t(3000), size_t(5000), size_t(4000)}) {
+        SCOPED_TRACE(nodes);
+        Frame->SetToolPath(MakeLongPath(nodes));
+        const size_t path = viewer->BufferBytes(Frame->ToolPath());
+        ASSERT_GE(path, nodes * sizeof(TCNCLinesNode));
+        EXPECT_EQ(viewer->HeldBufferBytes(), withoutPath + path);
+    }
+    Frame->SetToolPath(nullptr);
+    EXPECT_EQ(viewer->HeldBufferBytes(), withoutPath);
+}
+
 TEST_F(SceneFrameTest, ModelLoadsClearsAndSurvivesAMissingFile) {
     const QString meshes = zctest::MakeSubDir(QStringLiteral("meshes"));
     const QString square = WriteSquareSTL(meshes);
