@@ -6,10 +6,12 @@ those of a folder above it. cnccore and boardsim are products of their own: they
 include only themselves and common. The folders of WIDGET_FREE include no header of
 Qt's widget modules (widget-headers.txt). The screen and API folders of CONTROL_ONLY reach
 the machine through the control they are given: they name neither the global central
-manager nor its header. No folder of src uses Qt's ready-made dialogs (PLATFORM_DIALOGS):
-every message, question and chooser goes through the dialog service and its touch
-windows. Usage: check-layers [root] (default: the repository holding this script).
-Prints one line per bad edge and exits 1 when there is one.
+manager nor its header. The screen folders of SCREENS hold neither the board lock nor the
+board access: their board exchanges go through the manager's diagnostics, commands and
+jobs, which take the lock inside. No folder of src uses Qt's ready-made dialogs
+(PLATFORM_DIALOGS): every message, question and chooser goes through the dialog service
+and its touch windows. Usage: check-layers [root] (default: the repository holding this
+script). Prints one line per bad edge and exits 1 when there is one.
 """
 
 import os
@@ -45,6 +47,13 @@ WIDGET_FREE = ["src/core", "src/settings", "src/link", "src/manager"]
 CONTROL_ONLY = ["src/desktop", "src/panels", "src/config", "src/remote"]
 MANAGER_GLOBAL = re.compile(r'(?<![A-Za-z0-9_])CNCManager(?![A-Za-z0-9_])')
 MANAGER_HEADER = "osCNCManager.h"
+
+# Folders of screens: the board lock and the board access stay out (a screen that waited
+# for the lock would stall the main thread behind the polling thread). The same list is in
+# README.md ("Layers").
+SCREENS = ["src/uikit", "src/editor", "src/desktop", "src/panels", "src/config"]
+BOARD_ACCESS = re.compile(r'(?<![A-Za-z0-9_])(TBoardLockGuard|TTargetKavroAccess|TargetKavroAccess(?=\s*\())')
+BOARD_ACCESS_HEADER = "osTargetKavroAccess.h"
 
 # Qt's own dialogs: their look is the platform's, not the program's.
 PLATFORM_DIALOGS = re.compile(
@@ -154,6 +163,12 @@ def main(argv):
                             bad.append(f"{folder}/{path}:{number} -> central manager ({match.group(1)})")
                         elif MANAGER_GLOBAL.search(code):
                             bad.append(f"{folder}/{path}:{number} -> central manager (global CNCManager)")
+                    if folder in SCREENS:
+                        if match and os.path.basename(match.group(1)) == BOARD_ACCESS_HEADER:
+                            bad.append(f"{folder}/{path}:{number} -> board access ({match.group(1)})")
+                        else:
+                            for use in BOARD_ACCESS.findall(code):
+                                bad.append(f"{folder}/{path}:{number} -> board access ({use})")
                     if not match:
                         continue
                     include = match.group(1)
@@ -169,8 +184,8 @@ def main(argv):
         print(line)
     if bad:
         print(f"check-layers: {len(bad)} include(s) against the layer order, of widgets in a "
-              f"widget-free folder, of the central manager in a screen folder or of a platform "
-              f"dialog (README.md, \"Layers\")", file=sys.stderr)
+              f"widget-free folder, of the central manager or the board access in a screen folder "
+              f"or of a platform dialog (README.md, \"Layers\")", file=sys.stderr)
     return 1 if bad else 0
 
 

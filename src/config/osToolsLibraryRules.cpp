@@ -314,23 +314,6 @@ TToolsLibraryActionsEnabled ToolsLibraryActions(int ToolCount, bool UseSlotID) {
     return a;
 }
 
-bool LibraryCanSave(TStateMachine State) {
-    switch (State) {
-    case smDisconnected:
-    case smInit:
-    case smInitFieldBus:
-    case smAlarm:
-    case smIdle:
-    case smLimit:
-    case smSafetyIdle:
-    case smSafety:
-    case smWaitMainPower:
-        return true;
-    default:
-        return false;
-    }
-}
-
 const std::vector<TToolTypeField>& ToolTypeFields(TNGCToolType Type) {
     switch (Type) {
     case ngctty_Generic:

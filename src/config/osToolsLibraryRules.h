@@ -1,9 +1,11 @@
 #pragma once
 // What the tools library shows and accepts, without widgets: the cell texts, colours and
 // editing rules of the tool grid, each column's commit (the change, or the message to show
-// afterwards), the actions' enabling, the fields of each tool type's panel and whether the
-// machine state lets a page save. Texts go through the given translation.
+// afterwards), the actions' enabling and the fields of each tool type's panel (whether the
+// machine state lets a page save is the machine control's LibraryCanSave). Texts go through
+// the given translation.
 
+#include "osAvailableFeatures.h"
 #include "osKavroDataMonitor.h"
 #include "osLibraryPageSession.h"
 #include "osNGCTools.h"
@@ -81,9 +83,6 @@ struct TToolsLibraryActionsEnabled {
     bool SortLength = false;
 };
 TToolsLibraryActionsEnabled ToolsLibraryActions(int ToolCount, bool UseSlotID);
-
-// The machine states in which a library may be saved (the tools and the parameters pages).
-bool LibraryCanSave(TStateMachine State);
 
 // The value fields of a tool type's panel.
 enum TToolValueField {

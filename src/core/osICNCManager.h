@@ -8,10 +8,10 @@
 #include <QString>
 
 #include <cstdint>
-
-class IGCodeEditor;
 #include <functional>
 
+class IBoardDiagnostics;
+class IGCodeEditor;
 class TCNCManager;
 class TControllerSettings;
 class TKavroDataMonitor;
@@ -92,6 +92,9 @@ public:
     virtual bool ResetAlarmsHistory() = 0;
     virtual bool ResetWarnings() = 0;
     virtual bool ResetWarningsHistory() = 0;
+    // The windows' own board exchanges (each takes the board lock inside); null for a
+    // manager without a board (the fakes of the lower folders' tests).
+    virtual IBoardDiagnostics* BoardDiagnostics() { return nullptr; }
 
     // The tool-in-spindle dialog's commands (main thread). A manager without them (the
     // fakes of the lower folders' tests) answers false.

@@ -3,7 +3,6 @@
 #include "osAccessLevelView.h"
 #include "osAggButtons.h"
 #include "osAlarmsWarningsView.h"
-#include "osAnsiText.h"
 #include "osCNCSimulatorManager.h"
 #include "osConnectView.h"
 #include "osControllerSettings.h"
@@ -35,6 +34,7 @@
 #include <QLabel>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -52,11 +52,6 @@ constexpr int32_t FeatureFirmwareManager = 3;
 
 // G-code parameter holding the tool length compensation in force (43: G43).
 constexpr int32_t ParameterLengthCompensation = 5108;
-
-// The files of the machine folder that the apply operations write.
-const char* const kMessagesFileName = "zelvanecnc1.ini";
-const char* const kSettingsFileName = "settings.xml";
-const char* const kToolChangeMacroFileName = "tool_change.ngc";
 
 struct TActionInfo {
     TDesktopActionID Id;
@@ -407,13 +402,10 @@ bool TDesktopActions::AskStopRunningJob() {
 
 bool TDesktopActions::DisconnectBoard() {
     const TMachineStatus& status = FControl.Status();
-    // Disconnecting under a running job would cut its block stream under moving axes.
-    if (status.ConnectionState != cncs_Disconnected && status.InRun && status.State != smSimulator) {
-        if (!AskStopRunningJob())
-            return false;
-        if (!FControl.JobStop())
-            qCWarning(lcDesktop) << "TDesktopActions::DisconnectBoard: the job stop was not written";
-    }
+    // The control stops a running job before it disconnects; the operator agrees first.
+    if (status.ConnectionState != cncs_Disconnected && status.InRun && status.State != smSimulator &&
+        !AskStopRunningJob())
+        return false;
     FControl.Disconnect();
     return true;
 }
@@ -488,11 +480,7 @@ void TDesktopActions::CheckForUpdates() {
 }
 
 // ---------------------------------------------------------------------------------------
-// The apply operations.
-
-QString TDesktopActions::MachineFile(const char* Name) const {
-    return FControl.Status().Folders.Machine + QLatin1String(Name);
-}
+// The apply operations: the machine control stores, the desktop goes home or shows why not.
 
 void TDesktopActions::ShowApplyFailure(const QString& What) {
     qCWarning(lcDesktop).noquote() << "Apply failed:" << What;
@@ -500,182 +488,90 @@ void TDesktopActions::ShowApplyFailure(const QString& What) {
                      ZTr("The changes could not be saved."), What);
 }
 
-bool TDesktopActions::ApplyMessages(TMessagesManager& Messages) {
-    try {
-        TMessagesManager& own = *FControl.MessagesManager();
-        own.Assign(Messages);
-        const QString file = MachineFile(kMessagesFileName);
-        if (!own.SaveToFile(file)) {
-            ShowApplyFailure(file);
-            return false;
-        }
-        if (IDesktopManager* desktop = DesktopManager)
-            desktop->SetViewMode(vwmd_Home);
-        FHost.UpdateFramesConfiguration();
-        return true;
-    } catch (...) {
-        ShowApplyFailure(CurrentExceptionText());
+bool TDesktopActions::Applied(bool Stored, const QString& Failure, bool Configure) {
+    if (!Stored) {
+        ShowApplyFailure(Failure);
         return false;
     }
+    if (IDesktopManager* desktop = DesktopManager)
+        desktop->SetViewMode(vwmd_Home);
+    if (Configure)
+        FHost.UpdateFramesConfiguration();
+    return true;
+}
+
+bool TDesktopActions::ApplyMessages(TMessagesManager& Messages) {
+    QString failure;
+    const bool stored = FControl.ApplyMessages(Messages, failure);
+    return Applied(stored, failure, true);
 }
 
 bool TDesktopActions::ApplyNGCParameters(TNGCParameters& Parameters) {
-    try {
-        TNGCParameters& own = *FControl.NGCParameters();
-        if (&Parameters != &own)
-            own.Assign(Parameters);
-        const QString file = FControl.ProjectManager()->GCodeParametersFileName();
-        if (!own.SaveToFile(file)) {
-            ShowApplyFailure(file);
-            return false;
-        }
-        FControl.ProjectManager()->InvalidateCompilation();
-        if (IDesktopManager* desktop = DesktopManager)
-            desktop->SetViewMode(vwmd_Home);
-        FHost.UpdateFramesConfiguration();
-        return true;
-    } catch (...) {
-        ShowApplyFailure(CurrentExceptionText());
-        return false;
-    }
+    QString failure;
+    const bool stored = FControl.ApplyNGCParameters(Parameters, failure);
+    return Applied(stored, failure, true);
 }
 
 bool TDesktopActions::ApplyNGCTools(TNGCTools& Tools) {
-    try {
-        TNGCTools& own = *FControl.NGCTools();
-        if (&Tools != &own)
-            own.Assign(Tools);
-        const QString file = FControl.ProjectManager()->GCodeToolsFileName();
-        if (!own.SaveToFile(file)) {
-            ShowApplyFailure(file);
-            return false;
-        }
-        FControl.ProjectManager()->InvalidateCompilation();
-        // The tools library's page needs no configuration pass.
-        if (IDesktopManager* desktop = DesktopManager)
-            desktop->SetViewMode(vwmd_Home);
-        return true;
-    } catch (...) {
-        ShowApplyFailure(CurrentExceptionText());
-        return false;
-    }
+    QString failure;
+    const bool stored = FControl.ApplyNGCTools(Tools, failure);
+    // The tools library's page needs no configuration pass.
+    return Applied(stored, failure, false);
 }
 
 bool TDesktopActions::ApplyControllerSettings(TControllerSettings& Settings, TMessagesManager& Messages,
                                               const QString& ToolChangeMacro) {
     TWaitCursor cursor;
-    try {
-        TControllerSettings& own = *FControl.ControllerSettings();
-        bool changed = own.CRC32() != Settings.CRC32();
-
-        const TMachineStatus& status = FControl.Status();
-        if (status.ConnectionState == cncs_Connected && status.Monitor.ParametersUpdateAllowed()) {
-            // Transfer and read-back run silently under the board lock; whatever they
-            // have to tell is shown once the lock is left, so polling, keep-alive and
-            // the block stream never wait for the operator.
-            TSettingsTransferFailure failure;
-            auto readBack = std::make_unique<TControllerSettings>();
-            TSettingsTransferResult transfer;
-            {
-                TTimerStopped stopped(FHost);
-                transfer = FControl.TransferControllerSettings(Settings, *readBack, failure);
-            }
-            // Not tried: the board stopped taking settings since the cycle; stored on the PC
-            // only, as when it takes none.
-            if (transfer.Tried && !transfer.Saved) {
-                // Nothing is stored; the page stays with the operator's values.
-                ShowSettingsTransferFailure(failure);
-                return false;
-            }
-            if (transfer.Tried && !transfer.ReadBack) {
-                ShowSettingsTransferFailure(failure);
-            } else if (transfer.Tried && readBack->CRC32() != Settings.CRC32()) {
-                qCInfo(lcDesktop).noquote()
-                    << "The CNC board changed some settings:"
-                    << controllersettings::DifferingSettings(Settings, *readBack).join(QStringLiteral("; "));
-                // The same notice as after a connection whose download the board corrected.
-                const TDialogRequest notice = TConnectJob::CorrectedSettingsMessage();
-                ShowCustomMessage(notice.Title, notice.Instruction, notice.Content, notice.Details,
-                                  notice.Buttons, notice.Icon);
-                changed = true;
-                Settings.Assign(*readBack);
-            }
-        }
-
-        // The macro goes with the settings; a failed write leaves the old one, and a null
-        // text (the page could not read the file and nobody typed) leaves the file alone.
-        const QString macroFile = FControl.Status().Folders.Macros + QLatin1String(kToolChangeMacroFileName);
-        if (!ToolChangeMacro.isNull()) {
-            try {
-                SaveAnsiStringToFile(AnsiTextToBytesReplacing(ToolChangeMacro.trimmed()), macroFile);
-            } catch (...) {
-                qCWarning(lcDesktop).noquote()
-                    << "The tool change macro was not written:" << macroFile << CurrentExceptionText();
-            }
-        }
-
-        own.Assign(Settings);
-        TMessagesManager& ownMessages = *FControl.MessagesManager();
-        ownMessages.Assign(Messages);
-        const QString messagesFile = MachineFile(kMessagesFileName);
-        if (!ownMessages.SaveToFile(messagesFile)) {
-            ShowApplyFailure(messagesFile);
-            return false;
-        }
-        if (changed) {
-            const QString settingsFile = MachineFile(kSettingsFileName);
-            if (!own.SaveToFile(settingsFile)) {
-                ShowApplyFailure(settingsFile);
-                return false;
-            }
-            // The compiled program and its tool path no longer match the machine.
-            FControl.ProjectManager()->ClearData();
-        }
-        FHost.UpdateMachineConfiguration();
-        if (IDesktopManager* desktop = DesktopManager)
-            desktop->SetViewMode(vwmd_Home);
-        FHost.UpdateFramesConfiguration();
-        return true;
-    } catch (...) {
-        ShowApplyFailure(CurrentExceptionText());
+    const TMachineStatus& status = FControl.Status();
+    TSettingsTransferFailure failure;
+    TSettingsApplyResult result;
+    {
+        // The refresh rests while the set goes to the board; whatever the transfer has
+        // to tell is shown once the board lock is left, so polling, keep-alive and the
+        // block stream never wait for the operator.
+        std::optional<TTimerStopped> stopped;
+        if (status.ConnectionState == cncs_Connected && status.Monitor.ParametersUpdateAllowed())
+            stopped.emplace(FHost);
+        result = FControl.ApplyControllerSettings(Settings, Messages, ToolChangeMacro, failure);
+    }
+    if (result.Transfer.Tried && !result.Transfer.Saved) {
+        // Nothing is stored; the page stays with the operator's values.
+        ShowSettingsTransferFailure(failure);
         return false;
     }
+    if (result.Transfer.Tried && !result.Transfer.ReadBack) {
+        ShowSettingsTransferFailure(failure);
+    } else if (result.Corrected) {
+        qCInfo(lcDesktop).noquote() << "The CNC board changed some settings:"
+                                    << result.Corrections.join(QStringLiteral("; "));
+        // The same notice as after a connection whose download the board corrected.
+        const TDialogRequest notice = TConnectJob::CorrectedSettingsMessage();
+        ShowCustomMessage(notice.Title, notice.Instruction, notice.Content, notice.Details, notice.Buttons,
+                          notice.Icon);
+    }
+    if (result.Stored)
+        FHost.UpdateMachineConfiguration();
+    return Applied(result.Stored, result.Failure, true);
 }
 
 bool TDesktopActions::ApplyProgramSettings(TProgramSettings& Settings, TMessagesManager& Messages) {
-    try {
-        TProgramSettings& own = *FControl.ProgramSettings();
-        own.Assign(Settings);
-        TMessagesManager& ownMessages = *FControl.MessagesManager();
-        ownMessages.Assign(Messages);
-        const QString messagesFile = MachineFile(kMessagesFileName);
-        if (!ownMessages.SaveToFile(messagesFile)) {
-            ShowApplyFailure(messagesFile);
-            return false;
-        }
-        // Written now, not only at the end of the run: a machine switched off keeps them.
-        QString settingsFile;
-        if (!FHost.WriteProgramSettingsFile(settingsFile)) {
-            qCWarning(lcDesktop).noquote() << "Program settings: writing" << settingsFile << "failed";
-            ShowErrorMessage(ZTr("Settings not saved"), ZTr("Press OK button to continue"),
-                             FormatS(ZTr("The file ' %s ' could not be saved."), {settingsFile}), QString());
-            return false;
-        }
-        // The editor takes its options (block delete) from the program settings.
-        if (TGCodeEditorFrame* editor = FHost.GCodeEditorFrame())
-            editor->UpdateConfiguration();
-        FHost.UpdateMachineConfiguration();
-        FHost.ArmUpdateCheck();
-        if (TCNCSimulatorManager* simulator = FControl.SimulatorManager())
-            simulator->SetDisabledByOption(!own.EnableSimulatorDataCreation);
-        if (IDesktopManager* desktop = DesktopManager)
-            desktop->SetViewMode(vwmd_Home);
-        FHost.UpdateFramesConfiguration();
-        return true;
-    } catch (...) {
-        ShowApplyFailure(CurrentExceptionText());
+    QString failure;
+    if (!FControl.ApplyProgramSettings(Settings, Messages, failure))
+        return Applied(false, failure, true);
+    // Written now, not only at the end of the run: a machine switched off keeps them.
+    QString settingsFile;
+    if (!FHost.WriteProgramSettingsFile(settingsFile)) {
+        qCWarning(lcDesktop).noquote() << "Program settings: writing" << settingsFile << "failed";
+        ShowErrorMessage(ZTr("Settings not saved"), ZTr("Press OK button to continue"),
+                         FormatS(ZTr("The file ' %s ' could not be saved."), {settingsFile}), QString());
         return false;
     }
+    // The editor takes its options (block delete) from the program settings.
+    if (TGCodeEditorFrame* editor = FHost.GCodeEditorFrame())
+        editor->UpdateConfiguration();
+    FHost.UpdateMachineConfiguration();
+    FHost.ArmUpdateCheck();
+    return Applied(true, QString(), true);
 }
 
 void TDesktopActions::DefineToolInSpindle() {

@@ -200,10 +200,11 @@ private:
     void Retranslate();
     // The connect command's question while a job runs: true to go on (YES).
     bool AskStopRunningJob();
-    // The failed file write of an apply operation: its dialog; the page stays.
+    // The failed store of an apply operation: its dialog; the page stays.
     void ShowApplyFailure(const QString& What);
-    // A file of the machine folder.
-    QString MachineFile(const char* Name) const;
+    // The end of every apply operation: home (the frames reconfigured with Configure)
+    // when stored, else the failure shown and the page kept. Answers Stored.
+    bool Applied(bool Stored, const QString& Failure, bool Configure);
 
     IMachineControl& FControl;
     IDesktopActionsHost& FHost;

@@ -38,7 +38,6 @@
 #include "osStartup.h"
 #include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
-#include "osTargetKavroAccess.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
 #include "osUnitsUtils.h"
@@ -220,20 +219,9 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
     // 14. The 3D scan, after the 3D view whose scan objects it draws into.
     CreateScan3DActivityManager();
 
-    // 15. The board connection reports its state changes to the desktop. The control
-    // offers no command for it: the link is hooked here under the board lock.
-    if (TTargetKavroAccess* access = BoardAccess()) {
-        try {
-            TBoardLockGuard board(*access);
-            board->SetTargetDeviceName(ZTr("CNC Board"));
-            board->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState State) {
-                ConnectionStateChange(State);
-            };
-        } catch (...) {
-            qCWarning(lcDesktop).noquote()
-                << "Desktop: hooking the board connection raised:" << CurrentExceptionText();
-        }
-    }
+    // 15. The board connection reports its state changes to the desktop.
+    FControl.SetOnConnectionStateChange([this](TConnectionState State) { ConnectionStateChange(State); },
+                                        ZTr("CNC Board"));
 
     // 16.
     LoadCustomIcons();
@@ -268,13 +256,7 @@ TDesktopFrame::~TDesktopFrame() {
     UnhookManagerEvents();
     // The polling thread may still report a change: from now on only the manager keeps it
     // (the link goes with the manager, so the handler never outlives it).
-    if (TTargetKavroAccess* access = BoardAccess()) {
-        TBoardLockGuard board(*access);
-        board->OnConnectionStateChange = [manager = FControl.CNCManagerInterface()](TTargetKavro*,
-                                                                                    TConnectionState State) {
-            manager->SetConnectionState(State);
-        };
-    }
+    FControl.SetOnConnectionStateChange(nullptr);
     // The scan's workers end here, while the board link and the 3D view still serve them.
     FreeScan3DActivityManager();
     if (FSceneFeed)
@@ -381,11 +363,6 @@ void TDesktopFrame::UnhookManagerEvents() {
     FControl.SetOnCompileProgress(nullptr);
     FControl.SetOnSimulatorUpdate(nullptr);
     FControl.SetOnCompileMessage(nullptr);
-}
-
-TTargetKavroAccess* TDesktopFrame::BoardAccess() const {
-    const ICNCManager* manager = FControl.CNCManagerInterface();
-    return manager ? manager->TargetKavroAccess() : nullptr;
 }
 
 bool TDesktopFrame::BusyViewAllowed() const {

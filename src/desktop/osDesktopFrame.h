@@ -37,7 +37,6 @@ class TGLSceneFrame;
 class TGLSceneMenuFrame;
 class TPlasmaInfoFrame;
 class TPageHomeFrame;
-class TTargetKavroAccess;
 class TMainMenuFrame;
 class TDesktopSceneFeed;
 struct TGLSceneFrameInitPendingStates;
@@ -293,8 +292,6 @@ private:
     void PlaceGLSceneOverlays();
     void HookManagerEvents();
     void UnhookManagerEvents();
-    // The board link of the manager; null without one.
-    TTargetKavroAccess* BoardAccess() const;
     void CompileBegin(TCompileMode Mode);
     void CompileEnd(TCompileMode Mode);
     void CompileClear();

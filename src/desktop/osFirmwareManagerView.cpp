@@ -2,7 +2,6 @@
 
 #include "osBlinkText.h"
 #include "osDialogUtils.h"
-#include "osTargetKavroAccess.h"
 #include "osTranslate.h"
 
 #include <QAction>
@@ -452,20 +451,12 @@ void TFirmwareManagerView::ActionExecute(QAction* action) {
 }
 
 TConnectionState TFirmwareManagerView::ProgramConnectionState() const {
-    if (FContext.ConnectionState)
-        return FContext.ConnectionState();
-    if (FContext.TargetKavroAccess)
-        return FContext.TargetKavroAccess->ConnectionState();
-    return cncs_Disconnected;
+    return FContext.ConnectionState ? FContext.ConnectionState() : cncs_Disconnected;
 }
 
 void TFirmwareManagerView::DisconnectSharedConnection() {
-    TTargetKavroAccess* access = FContext.TargetKavroAccess;
-    if (!access)
-        return;
-    // Held only around the disconnection.
-    const TBoardLockGuard lock(*access);
-    lock->Disconnect();
+    if (FContext.Disconnect)
+        FContext.Disconnect();
 }
 
 void TFirmwareManagerView::DownloadFirmware() {

@@ -1,7 +1,7 @@
 #pragma once
 // What the "Board Firmware Manager" window (a screen of the desktop) takes from the
-// program: the folders, the shared connection and the board's address. Declared here so
-// that the manager, below the screens, can make it.
+// program: the folders, the shared connection's state and its close, and the board's
+// address. Declared here so that the manager, below the screens, can make it.
 
 #include "osTargetKavro.h"
 
@@ -9,17 +9,17 @@
 
 #include <functional>
 
-class TTargetKavroAccess;
-
 // What the window takes from the program. The layer that owns the run's manager
 // installs the provider of the default one (the link folder cannot reach the manager);
 // tests fill their own.
 struct TFirmwareManagerViewContext {
-    QString FirmwarePath;                            // the package folder: UserDataPath + "firmware"
-    QString SettingsBackupFileName;                  // MachinePath + "settings-last-update.xml"
-    TTargetKavroAccess* TargetKavroAccess = nullptr; // the polling thread's shared connection
-    // The program's connection state; empty: the shared connection's own.
+    QString FirmwarePath;           // the package folder: UserDataPath + "firmware"
+    QString SettingsBackupFileName; // MachinePath + "settings-last-update.xml"
+    // The program's connection state; empty: disconnected.
     std::function<TConnectionState()> ConnectionState;
+    // Closes the polling thread's shared connection (its owner takes the board lock) before
+    // a download opens its own; empty: there is none.
+    std::function<void()> Disconnect;
     // The board address (program setting "ip" of "connection").
     std::function<QString()> ResourceIP;
     // A pre-release build skips parameters the board does not answer when it saves them.

@@ -138,6 +138,23 @@ bool StateIsInRun(TStateMachine State) {
               smRetract);
 }
 
+bool LibraryCanSave(TStateMachine State) {
+    switch (State) {
+    case smDisconnected:
+    case smInit:
+    case smInitFieldBus:
+    case smAlarm:
+    case smIdle:
+    case smLimit:
+    case smSafetyIdle:
+    case smSafety:
+    case smWaitMainPower:
+        return true;
+    default:
+        return false;
+    }
+}
+
 TCNCAvailableFeatures EvaluateAvailableFeatures(const TAvailableFeaturesInputs& Inputs) {
     // A job the board was told to start runs, as far as the rules go, until the board is
     // seen after the start: no second start, no edit of its program, but its stop.

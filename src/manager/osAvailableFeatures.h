@@ -171,3 +171,7 @@ TCNCAvailableFeatures EvaluateAvailableFeatures(const TAvailableFeaturesInputs& 
 // The state test of the job commands and of the analysis rule: the board or the
 // simulator is moving or busy.
 bool StateIsInRun(TStateMachine State);
+
+// The machine states in which the tools and the parameters libraries may be stored: the
+// rule of their pages' SAVE and of the commands that store them.
+bool LibraryCanSave(TStateMachine State);

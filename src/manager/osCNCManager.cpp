@@ -525,16 +525,35 @@ bool TCNCManager::UpdateTimerActive() const {
 void TCNCManager::FollowBoardConnectionState() {
     if (!FTargetKavroAccess)
         return;
+    SetOnConnectionStateChange(nullptr);
     TConnectionState state;
     {
         TBoardLockGuard board(*FTargetKavroAccess);
-        // Called under the board lock; SetConnectionState never takes the board lock.
-        board->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState State) {
-            SetConnectionState(State);
-        };
         state = board->ConnectionState();
     }
     SetConnectionState(state);
+}
+
+void TCNCManager::SetOnConnectionStateChange(std::function<void(TConnectionState)> Handler,
+                                             const QString& BoardName) {
+    if (!FTargetKavroAccess)
+        return;
+    try {
+        TBoardLockGuard board(*FTargetKavroAccess);
+        if (!BoardName.isEmpty())
+            board->SetTargetDeviceName(BoardName);
+        // Called under the board lock; SetConnectionState never takes the board lock.
+        if (Handler)
+            board->OnConnectionStateChange =
+                [Handler = std::move(Handler)](TTargetKavro*, TConnectionState State) { Handler(State); };
+        else
+            board->OnConnectionStateChange = [this](TTargetKavro*, TConnectionState State) {
+                SetConnectionState(State);
+            };
+    } catch (...) {
+        qCWarning(lcManager).noquote()
+            << "TCNCManager: hooking the board connection raised:" << CurrentExceptionText();
+    }
 }
 
 void TCNCManager::FeedMonitor() {
@@ -1043,12 +1062,24 @@ TConnectContext TCNCManager::ConnectContext() const {
     return c;
 }
 
+// The manager's one diagnostics object, made on first use.
+IBoardDiagnostics* TCNCManager::BoardDiagnostics() {
+    if (!FBoardDiagnostics)
+        FBoardDiagnostics = std::make_unique<TBoardDiagnostics>(*this);
+    return FBoardDiagnostics.get();
+}
+
 TFirmwareManagerViewContext TCNCManager::FirmwareManagerViewContext() const {
     TFirmwareManagerViewContext c;
     c.FirmwarePath = FUserDataPath + QStringLiteral("firmware");
     c.SettingsBackupFileName = FMachinePath + QStringLiteral("settings-last-update.xml");
-    c.TargetKavroAccess = FTargetKavroAccess.get();
     c.ConnectionState = [this] { return GetConnectionState(); };
+    if (TTargetKavroAccess* access = FTargetKavroAccess.get())
+        c.Disconnect = [access] {
+            // Held only around the disconnection.
+            const TBoardLockGuard board(*access);
+            board->Disconnect();
+        };
     // Read when a download starts: the operator may change the address meanwhile.
     c.ResourceIP = [this] { return FProgramSettings ? FProgramSettings->ResourceIP : QString(); };
     c.PreRelease = IsPreRelease;

@@ -174,6 +174,8 @@ public:
     // not connected only the program part is filled. Answers whether the board part is
     // there. Main thread; the wait for the board is bounded.
     bool UpdateCNCSystemInfo() override;
+    void SetOnConnectionStateChange(std::function<void(TConnectionState)> Handler,
+                                    const QString& BoardName = QString()) override;
 
     // The polling hand-off, on the polling thread after every pass.
     void TargetKavroAccessRefreshDataDone(void* Sender, TConnectionState ConnectionState, bool Completed);
@@ -284,9 +286,21 @@ public:
     int WriteWorkOrigin(int32_t Number, const std::array<int32_t, 6>& Offsets) override;
     IBoardDiagnostics* BoardDiagnostics() override;
     void Disconnect() override;
+    // Sends Settings to the board and reads the board's set back into ReadBack, silently
+    // and under the board lock; Failure says what went wrong for the caller to show.
     TSettingsTransferResult TransferControllerSettings(const TControllerSettings& Settings,
                                                        TControllerSettings& ReadBack,
-                                                       TSettingsTransferFailure& Failure) override;
+                                                       TSettingsTransferFailure& Failure);
+    // The editing pages' stores.
+    bool ApplyMessages(const TMessagesManager& Messages, QString& Failure) override;
+    bool ApplyNGCParameters(const TNGCParameters& Parameters, QString& Failure) override;
+    bool ApplyNGCTools(const TNGCTools& Tools, QString& Failure) override;
+    TSettingsApplyResult ApplyControllerSettings(TControllerSettings& Settings,
+                                                 const TMessagesManager& Messages,
+                                                 const QString& ToolChangeMacro,
+                                                 TSettingsTransferFailure& TransferFailure) override;
+    bool ApplyProgramSettings(const TProgramSettings& Settings, const TMessagesManager& Messages,
+                              QString& Failure) override;
     // What the status record holds now (the cycle stores it at its end).
     TMachineStatus ReadMachineStatus() const;
 
@@ -424,6 +438,16 @@ private:
     bool ProgramPositionEnabled(const char* Command, int AxisID);
     // An active editor that takes text, and the program's modification rule.
     bool ProgramTextMayChange(const char* Command);
+    // What a store makes wrong of the project.
+    enum class TProjectDrop { None, Compilation, Data };
+    // The stores' one way: Own takes Edited (unless it is Own), is written to FileName and
+    // drops what Drop says; False with Failure (the file, or what was raised).
+    template <class T>
+    bool StoreEdited(const char* Command, T& Own, const T& Edited, const QString& FileName, TProjectDrop Drop,
+                     QString& Failure);
+    bool StoreMessages(const char* Command, const TMessagesManager& Messages, QString& Failure);
+    // The libraries' rule (LibraryCanSave) in the state of now; a refusal is logged.
+    bool LibraryMayBeStored(const char* Command);
     bool AnalyseProgram(bool CheckRule);
     bool WriteJobCommand(const char* Symbol, int32_t Value);
     bool WriteJobStart();

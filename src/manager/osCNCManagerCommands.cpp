@@ -18,6 +18,7 @@
 #include "osGoToPositionWriter.h"
 #include "osJogManager.h"
 #include "osMacroCallCode.h"
+#include "osManagerCommand.h"
 #include "osManagerLog.h"
 #include "osMRUManager.h"
 #include "osNGCPositions.h"
@@ -59,46 +60,6 @@ constexpr int kWriteAttempts = 3;
 bool IsProgramMode(TCompileMode Mode) {
     return Mode == cmmd_Program || Mode == cmmd_ProgramFromLine || Mode == cmmd_ProgramForResume ||
            Mode == cmmd_ProgramForResumeFromLine || Mode == cmmd_ProgramForAnalysis;
-}
-
-void LogCommandFailure(const char* Command) {
-    qCWarning(lcManager).noquote() << "TCNCManager::" << Command << "raised:" << CurrentExceptionText();
-}
-
-// A command answers False on any exception; the log names the command.
-template <typename TBody> bool Guarded(const char* Command, TBody&& Body) {
-    try {
-        return Body();
-    } catch (...) {
-        LogCommandFailure(Command);
-        return false;
-    }
-}
-
-// What an operator command is given, for its log line.
-QString Args() {
-    return QString();
-}
-template <typename T> QString Arg(const T& Value) {
-    if constexpr (std::is_convertible_v<T, QString>) {
-        const QString text = QString(Value).simplified();
-        return text.size() > 80 ? text.left(80) + QStringLiteral("...") : text;
-    } else {
-        return QString::number(Value);
-    }
-}
-template <typename... T> QString Args(const T&... Values) {
-    return QStringList{Arg(Values)...}.join(QStringLiteral(", "));
-}
-
-// An operator command: as Guarded, and it leaves one line in the log with what it was
-// asked and what it answered.
-template <typename TBody> bool Command(const char* Name, const QString& Arguments, TBody&& Body) {
-    const bool done = Guarded(Name, std::forward<TBody>(Body));
-    qCInfo(lcManager).noquote() << QStringLiteral("Command %1(%2): %3")
-                                       .arg(QLatin1String(Name), Arguments,
-                                            done ? QStringLiteral("done") : QStringLiteral("refused"));
-    return done;
 }
 
 } // namespace
@@ -835,6 +796,11 @@ void TCNCManager::Disconnect() {
     qCInfo(lcManager) << "Command Disconnect()";
     if (!FTargetKavroAccess)
         return;
+    // Disconnecting under a running job would cut its block stream under moving axes.
+    const TStateMachine state = MonitorState();
+    if (GetConnectionState() != cncs_Disconnected && StateIsInRun(state) && state != smSimulator &&
+        !JobStop())
+        qCWarning(lcManager) << "TCNCManager::Disconnect: the job stop was not written";
     try {
         TBoardLockGuard board(*FTargetKavroAccess);
         board->Disconnect();

@@ -17,9 +17,11 @@
 #include "osOverrideWriter.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class IBoardDiagnostics;
 class ICNCManager;
@@ -45,6 +47,20 @@ struct TSettingsTransferResult {
     bool Saved = false;
     // The board's set read back after the save.
     bool ReadBack = false;
+};
+
+// What the board settings page's SAVE did: the transfer, what the board changed of the
+// set it was sent, and the store on the PC.
+struct TSettingsApplyResult {
+    TSettingsTransferResult Transfer;
+    // The set read back differs from the one sent: the run keeps the board's.
+    bool Corrected = false;
+    // The settings that differ, "name: sent -> kept" each.
+    QStringList Corrections;
+    // The run took the set and every file was written.
+    bool Stored = false;
+    // When not stored: the file that was not written, or what failed.
+    QString Failure;
 };
 
 class IMachineControl {
@@ -168,19 +184,45 @@ public:
     // How compilations draw their tool path.
     virtual void SetToolPathMode(TToolPathMode Mode) = 0;
 
+    // ---- the editing pages' stores ----
+    // Each takes what a page edited into the run's own object (nothing to take when it is
+    // that object), writes its file and drops what the change makes wrong. False, with
+    // Failure naming the file that was not written or what failed (empty when the rule
+    // refused), leaves the caller to show it and keep the page.
+    virtual bool ApplyMessages(const TMessagesManager& Messages, QString& Failure) = 0;
+    // The libraries only in a state in which their pages may save.
+    virtual bool ApplyNGCParameters(const TNGCParameters& Parameters, QString& Failure) = 0;
+    virtual bool ApplyNGCTools(const TNGCTools& Tools, QString& Failure) = 0;
+    // Settings go to the board first when it takes them, silently and under the board
+    // lock (TransferFailure says what went wrong there); a set the board changed replaces
+    // Settings. Then the run takes them with Messages and the tool change macro (a null
+    // text leaves its file as it is). Nothing is stored when the board refused the set.
+    virtual TSettingsApplyResult ApplyControllerSettings(TControllerSettings& Settings,
+                                                         const TMessagesManager& Messages,
+                                                         const QString& ToolChangeMacro,
+                                                         TSettingsTransferFailure& TransferFailure) = 0;
+    // The program settings' own file is the caller's to write (it holds the desktop's
+    // state too).
+    virtual bool ApplyProgramSettings(const TProgramSettings& Settings, const TMessagesManager& Messages,
+                                      QString& Failure) = 0;
+
     // ---- the board link ----
     // What the connect and firmware windows take.
     virtual TConnectContext ConnectContext() const = 0;
     virtual TFirmwareManagerViewContext FirmwareManagerViewContext() const = 0;
-    // Closes the board connection.
+    // Closes the board connection; a job running on the board (not the simulator) is
+    // stopped first, so that the link never goes under moving axes. The caller has asked
+    // the operator.
     virtual void Disconnect() = 0;
     // Reads the board's identity once per connection; true when it is there.
     virtual bool UpdateCNCSystemInfo() = 0;
-    // Sends Settings to the board and reads the board's set back into ReadBack, silently
-    // and under the board lock; Failure says what went wrong for the caller to show.
-    virtual TSettingsTransferResult TransferControllerSettings(const TControllerSettings& Settings,
-                                                               TControllerSettings& ReadBack,
-                                                               TSettingsTransferFailure& Failure) = 0;
+    // Hands the board connection's state changes to Handler, on the thread that reports
+    // them (the polling thread as a rule: the handler never waits there for the main
+    // thread); the handler stores each in the manager (ICNCManager::SetConnectionState).
+    // Null: the manager stores them itself. BoardName, when not empty, names the board in
+    // the connection's messages.
+    virtual void SetOnConnectionStateChange(std::function<void(TConnectionState)> Handler,
+                                            const QString& BoardName = QString()) = 0;
     // The diagnostic screens' own exchanges: subscriptions, forcing, block D, the field bus.
     virtual IBoardDiagnostics* BoardDiagnostics() = 0;
 

@@ -2,6 +2,7 @@
 #include "osStyledWidgets.h"
 
 #include "osAlarmsWarningsTexts.h"
+#include "osBoardDiagnostics.h"
 #include "osBoardSymbols.h"
 #include "osClock.h"
 #include "osGNUGetTextUtils.h"
@@ -9,7 +10,6 @@
 #include "osICNCManager.h"
 #include "osSysUtils.h"
 #include "osTargetKavro.h"
-#include "osTargetKavroAccess.h"
 #include "osTranslate.h"
 #include "osUIKitLog.h"
 #include "osUIStyleManager.h"
@@ -230,8 +230,7 @@ void TAlarmsWarningsView::UpdateLines() {
     } done{FInUpdateLines};
     try {
         UpdateTitle();
-        TTargetKavroAccess* access = FManager ? FManager->TargetKavroAccess() : nullptr;
-        if (!access)
+        if (!FManager || !FManager->BoardDiagnostics())
             return;
         if (!FRequestPending) {
             if (!WriteRequest())
@@ -263,27 +262,20 @@ void TAlarmsWarningsView::UpdateLines() {
 }
 
 bool TAlarmsWarningsView::WriteRequest() {
-    TTargetKavroAccess& access = *FManager->TargetKavroAccess();
+    IBoardDiagnostics& board = *FManager->BoardDiagnostics();
     const bool history = IsHistoryMode(FMode);
     FWaitedFlag = history ? FSymHistoricalAlarmsUpdate : FSymAlarmsUpdate;
-    auto write = [&](const QString& Symbol, auto Value) {
-        const TBoardLockGuard lock(access);
-        return lock && lock->SetValue(jsyt_Simple, Value, {Symbol}) == 0;
-    };
-    return write(FSymPage, int8_t(1)) && write(FSymAlarmsUpdate, !history) &&
-           write(FSymHistoricalAlarmsUpdate, history);
+    return board.WriteValue(FSymPage, int8_t(1)) && board.WriteValue(FSymAlarmsUpdate, !history) &&
+           board.WriteValue(FSymHistoricalAlarmsUpdate, history);
 }
 
 TAlarmsWarningsView::TAnswer TAlarmsWarningsView::WaitForAnswer() {
-    TTargetKavroAccess& access = *FManager->TargetKavroAccess();
+    IBoardDiagnostics& board = *FManager->BoardDiagnostics();
     const int64_t start = MonotonicMilliseconds();
     for (;;) {
         bool flag = true;
-        {
-            const TBoardLockGuard lock(access);
-            if (!lock || lock->GetValue(jsyt_Simple, flag, {FWaitedFlag}) != 0)
-                return anFailed;
-        }
+        if (!board.ReadValue(FWaitedFlag, flag))
+            return anFailed;
         if (!flag)
             return anAnswered;
         const int64_t waited = MonotonicMilliseconds() - start;
@@ -295,13 +287,10 @@ TAlarmsWarningsView::TAnswer TAlarmsWarningsView::WaitForAnswer() {
 }
 
 bool TAlarmsWarningsView::ReadAndShowLines() {
-    TTargetKavroAccess& access = *FManager->TargetKavroAccess();
+    IBoardDiagnostics& board = *FManager->BoardDiagnostics();
     JZW_LONG_DynArray codes, par1, par2;
     auto read = [&](JZW_LONG_DynArray& Values, const QString& Symbol) {
-        const TBoardLockGuard lock(access);
-        return lock &&
-               lock->GetValues(jsyt_ArrayRange, Values, {Symbol, int32_t(1), int32_t(LineCount)}) == 0 &&
-               Values.size() >= size_t(LineCount);
+        return board.ReadRange(Symbol, 1, LineCount, Values);
     };
     if (!read(codes, FSymAlarmCode) || !read(par1, FSymAlarmPar1) || !read(par2, FSymAlarmPar2))
         return false;

@@ -1,13 +1,13 @@
 #include "osCNCMessagesFrame.h"
 
 #include "osAlarmsWarningsTexts.h"
+#include "osBoardDiagnostics.h"
 #include "osBoardSymbols.h"
 #include "osFontStandIns.h"
 #include "osHTMLUtils.h"
 #include "osICNCManager.h"
 #include "osKavroDataMonitor.h"
 #include "osProgramSettings.h"
-#include "osTargetKavroAccess.h"
 #include "osUIKitLog.h"
 
 #include <QLabel>
@@ -73,14 +73,14 @@ void TCNCMessagesFrame::DropSymbol() {
     if (!FHasAlarmWarningInfoSymbol)
         return;
     FHasAlarmWarningInfoSymbol = false;
-    if (TTargetKavroAccess* access = FCNCManager ? FCNCManager->TargetKavroAccess() : nullptr)
-        access->RemoveSymbol(QLatin1String(BoardSymbols::Intfmon::AlarmWarningInfoRange));
+    if (IBoardDiagnostics* board = FCNCManager ? FCNCManager->BoardDiagnostics() : nullptr)
+        board->RemoveSymbol(QLatin1String(BoardSymbols::Intfmon::AlarmWarningInfoRange));
 }
 
 bool TCNCMessagesFrame::ReadBoard(TCNCMessageInputs& Inputs) {
     TKavroDataMonitor* monitor = FCNCManager ? FCNCManager->KavroDataMonitor() : nullptr;
-    TTargetKavroAccess* access = FCNCManager ? FCNCManager->TargetKavroAccess() : nullptr;
-    const bool pending = monitor && access && FCNCManager->GetConnectionState() == cncs_Connected &&
+    IBoardDiagnostics* board = FCNCManager ? FCNCManager->BoardDiagnostics() : nullptr;
+    const bool pending = monitor && board && FCNCManager->GetConnectionState() == cncs_Connected &&
                          IsValidSymbolValueState(monitor->ValueStateBlockA()) &&
                          (monitor->ThereAreAlarmsInBuffer() || monitor->ThereAreWarningsInBuffer());
     if (!pending) {
@@ -89,10 +89,10 @@ bool TCNCMessagesFrame::ReadBoard(TCNCMessageInputs& Inputs) {
     }
     JZW_LONG_DynArray values;
     const TSymbolValueState state =
-        access->GetSymbolValues(QLatin1String(BoardSymbols::Intfmon::AlarmWarningInfoRange), values);
+        board->SymbolValuesState(QLatin1String(BoardSymbols::Intfmon::AlarmWarningInfoRange), values);
     if (state == svstSymbolNotAddedInList) {
         // Subscribed now; the polling thread brings the values for a later refresh.
-        access->AddSymbol(QLatin1String(BoardSymbols::Intfmon::AlarmWarningInfoRange));
+        board->AddSymbol(QLatin1String(BoardSymbols::Intfmon::AlarmWarningInfoRange));
         FHasAlarmWarningInfoSymbol = true;
         return false;
     }

@@ -102,7 +102,12 @@ protected:
         // A link put in error by a test stays so: the polling thread would otherwise
         // check it back to connected while the test looks.
         Access->Thread()->SetConnectionErrorRecovery(false);
-        Context.TargetKavroAccess = Access.get();
+        // What the run's manager gives the window: the shared link's state and its close.
+        Context.ConnectionState = [this] { return Access->ConnectionState(); };
+        Context.Disconnect = [this] {
+            const TBoardLockGuard target(*Access);
+            target->Disconnect();
+        };
     }
 
     template <typename T> T* Child(const char* name) {

@@ -25,15 +25,17 @@ TEST_F(ManagerBoardTest, WindowContextsCarryTheRunsFoldersSettingsAndLink) {
     EXPECT_EQ(firmware.FirmwarePath, manager->UserDataPath() + QStringLiteral("firmware"));
     EXPECT_EQ(firmware.SettingsBackupFileName,
               manager->MachinePath() + QStringLiteral("settings-last-update.xml"));
-    EXPECT_EQ(firmware.TargetKavroAccess, manager->TargetKavroAccess());
     EXPECT_FALSE(firmware.PreRelease);
-    ASSERT_TRUE(firmware.ResourceIP && firmware.ConnectionState);
-    // Both follow the run after the context was taken.
+    ASSERT_TRUE(firmware.ResourceIP && firmware.ConnectionState && firmware.Disconnect);
+    // They follow the run after the context was taken, and close the run's link.
     settings->ResourceIP = QStringLiteral("127.0.0.10");
     EXPECT_EQ(firmware.ResourceIP(), QStringLiteral("127.0.0.10"));
     EXPECT_EQ(firmware.ConnectionState(), cncs_Disconnected);
     ConnectBoard();
     EXPECT_EQ(firmware.ConnectionState(), cncs_Connected);
+    firmware.Disconnect();
+    EXPECT_EQ(access()->ConnectionState(), cncs_Disconnected);
+    EXPECT_TRUE(zctest::WaitUntil([&] { return firmware.ConnectionState() == cncs_Disconnected; }));
 }
 
 TEST_F(ManagerBoardTest, WindowContextsCarryThePreReleaseFlag) {

@@ -169,10 +169,26 @@ public:
     TFirmwareManagerViewContext FirmwareManagerViewContext() const override { return {}; }
     void Disconnect() override { Call(QStringLiteral("Disconnect")); }
     bool UpdateCNCSystemInfo() override { return Call(QStringLiteral("UpdateCNCSystemInfo")); }
-    TSettingsTransferResult TransferControllerSettings(const TControllerSettings&, TControllerSettings&,
-                                                       TSettingsTransferFailure&) override {
-        Call(QStringLiteral("TransferControllerSettings"));
-        return {};
+    void SetOnConnectionStateChange(std::function<void(TConnectionState)> Handler, const QString&) override {
+        OnConnectionStateChange = std::move(Handler);
+    }
+    std::function<void(TConnectionState)> OnConnectionStateChange;
+    bool ApplyMessages(const TMessagesManager&, QString&) override {
+        return Call(QStringLiteral("ApplyMessages"));
+    }
+    bool ApplyNGCParameters(const TNGCParameters&, QString&) override {
+        return Call(QStringLiteral("ApplyNGCParameters"));
+    }
+    bool ApplyNGCTools(const TNGCTools&, QString&) override { return Call(QStringLiteral("ApplyNGCTools")); }
+    TSettingsApplyResult ApplyControllerSettings(TControllerSettings&, const TMessagesManager&,
+                                                 const QString& ToolChangeMacro,
+                                                 TSettingsTransferFailure&) override {
+        TSettingsApplyResult result;
+        result.Stored = Call(QStringLiteral("ApplyControllerSettings"), ToolChangeMacro);
+        return result;
+    }
+    bool ApplyProgramSettings(const TProgramSettings&, const TMessagesManager&, QString&) override {
+        return Call(QStringLiteral("ApplyProgramSettings"));
     }
     bool RestartCycleTimer() override { return false; }
     IBoardDiagnostics* Diagnostics = nullptr;

@@ -7,6 +7,7 @@
 
 #include "DataMonitorFixture.h"
 
+#include "osBoardDiagnostics.h"
 #include "osClock.h"
 #include "osIGCodeEditor.h"
 #include "ZcStubCNCManager.h"
@@ -22,6 +23,8 @@ public:
     TConnectionState GetConnectionState() const override { return state; }
     TKavroDataMonitor* KavroDataMonitor() const override { return monitor; }
     TTargetKavroAccess* TargetKavroAccess() const override { return access; }
+    // The run's exchanges over the test's access, as the manager makes them.
+    IBoardDiagnostics* BoardDiagnostics() override { return &diagnostics; }
     void SetConnectionState(TConnectionState State) override { state = State; }
     IGCodeEditor* ActiveGCodeEditor() const override { return editor; }
     QString GetHUDUserMessage() const override { return hud; }
@@ -40,6 +43,7 @@ public:
     bool inRun = false;
     bool compiling = false;
     int resets[4] = {};
+    TBoardDiagnostics diagnostics{*this};
 };
 
 class TStripTestDesktop : public TStubDesktopManager {

@@ -8,6 +8,8 @@
 #include "osCNCSimulatorManager.h"
 #include "osDialogUtils.h"
 #include "osJogManager.h"
+#include "osNGCParameters.h"
+#include "osNGCTools.h"
 
 #include <QCoreApplication>
 
@@ -341,6 +343,44 @@ TEST_F(CommandRulesRoadTest, AMacroRunsOnlyWhereItsRuleHoldsIt) {
         Mark();
         EXPECT_EQ(manager->ExecuteMacro(QStringLiteral("macro_01.ngc")), rule);
         EXPECT_EQ(Effects().empty(), !rule) << Effects();
+    }
+}
+
+// The libraries are stored only where their pages may save (never under a job or the
+// simulator), whoever calls: a refused store leaves the file and reports no failure.
+TEST_F(CommandRulesRoadTest, TheLibrariesAreStoredOnlyWhereTheirPagesMaySave) {
+    const char* enabled = "DIHSC";
+    const QString files[] = {pm->GCodeToolsFileName(), pm->GCodeParametersFileName()};
+    for (int s = 0; s < int(std::size(kStateNames)); ++s) {
+        SCOPED_TRACE(kStateNames[s]);
+        ASSERT_NO_FATAL_FAILURE(Enter(TState(s)));
+        const bool rule = std::string(enabled).find(kStateLetters[s]) != std::string::npos;
+        EXPECT_EQ(LibraryCanSave(Monitor().StateMachine()), rule) << "the pages' SAVE";
+        for (const QString& file : files)
+            ASSERT_TRUE(!QFileInfo::exists(file) || QFile::remove(file));
+        QString failure;
+        EXPECT_EQ(manager->ApplyNGCTools(*manager->NGCTools(), failure), rule);
+        EXPECT_EQ(manager->ApplyNGCParameters(*manager->NGCParameters(), failure), rule);
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        for (const QString& file : files)
+            EXPECT_EQ(QFileInfo::exists(file), rule) << file.toStdString();
+        // Back for the states after this one.
+        ASSERT_TRUE(manager->NGCTools()->SaveToFile(files[0]));
+        ASSERT_TRUE(manager->NGCParameters()->SaveToFile(files[1]));
+    }
+}
+
+// Closing the link under a job stops the job first, whoever asks: the stop reaches the
+// board before the link goes. The simulator and a board at rest get no stop.
+TEST_F(CommandRulesRoadTest, DisconnectStopsARunningJobFirst) {
+    for (TState state : {stRunning, stPaused, stStopped, stSimulator, stHomed}) {
+        SCOPED_TRACE(kStateNames[state]);
+        ASSERT_NO_FATAL_FAILURE(Enter(state));
+        board().ClearLog();
+        manager->Disconnect();
+        ASSERT_TRUE(zctest::WaitUntil([&] { return manager->GetConnectionState() != cncs_Connected; }));
+        const bool running = state == stRunning || state == stPaused;
+        EXPECT_EQ(Written("INTFMON.StopJob"), running ? std::vector<int32_t>{1} : std::vector<int32_t>{});
     }
 }
 

@@ -1,8 +1,8 @@
 #include "osBoardDiagnostics.h"
 
-#include "osCNCManager.h"
 #include "osExceptionUtils.h"
-#include "osManagerLog.h"
+#include "osICNCManager.h"
+#include "osLinkLog.h"
 #include "osTargetKavroAccess.h"
 
 void TBoardDiagnostics::AddSymbol(const QString& Symbol) {
@@ -34,6 +34,37 @@ bool TBoardDiagnostics::SymbolValues(const QString& Symbol, JZW_WORD_DynArray& V
     return Values(Symbol, V);
 }
 
+TSymbolValueState TBoardDiagnostics::SymbolValuesState(const QString& Symbol, JZW_LONG_DynArray& V) {
+    TTargetKavroAccess* access = FManager.TargetKavroAccess();
+    return access ? access->GetSymbolValues(Symbol, V) : svstSymbolNotAddedInList;
+}
+
+template <class F> bool TBoardDiagnostics::Exchange(F&& Call) {
+    TTargetKavroAccess* access = FManager.TargetKavroAccess();
+    if (!access)
+        return false;
+    const TBoardLockGuard board(*access);
+    return board && Call(*board) == 0;
+}
+
+bool TBoardDiagnostics::WriteValue(const QString& Symbol, int8_t Value) {
+    return Exchange([&](TTargetKavro& B) { return B.SetValue(jsyt_Simple, Value, {Symbol}); });
+}
+bool TBoardDiagnostics::WriteValue(const QString& Symbol, bool Value) {
+    return Exchange([&](TTargetKavro& B) { return B.SetValue(jsyt_Simple, Value, {Symbol}); });
+}
+
+bool TBoardDiagnostics::ReadValue(const QString& Symbol, bool& Value) {
+    return Exchange([&](TTargetKavro& B) { return B.GetValue(jsyt_Simple, Value, {Symbol}); });
+}
+
+bool TBoardDiagnostics::ReadRange(const QString& Symbol, int First, int Count, JZW_LONG_DynArray& Values) {
+    return Exchange([&](TTargetKavro& B) {
+               return B.GetValues(jsyt_ArrayRange, Values, {Symbol, int32_t(First), int32_t(Count)});
+           }) &&
+           Values.size() >= size_t(Count);
+}
+
 template <class Array>
 bool TBoardDiagnostics::Write(const QString& Symbol, int Element, const Array& Values, int Retries) {
     TTargetKavroAccess* access = FManager.TargetKavroAccess();
@@ -48,7 +79,7 @@ bool TBoardDiagnostics::Write(const QString& Symbol, int Element, const Array& V
         written = false;
     }
     if (!written)
-        qCWarning(lcManager).noquote() << "Board write failed:" << Symbol << "element" << Element << raised;
+        qCWarning(lcLink).noquote() << "Board write failed:" << Symbol << "element" << Element << raised;
     return written;
 }
 
@@ -100,11 +131,4 @@ bool TBoardDiagnostics::AcquireEtherCAT(TEtherCATDiagnisticData& Data,
         return false;
     }
     return AcquireEtherCATDiagnostics(*access, Data, StopRequested);
-}
-
-// The manager's one diagnostics object, made on first use.
-IBoardDiagnostics* TCNCManager::BoardDiagnostics() {
-    if (!FBoardDiagnostics)
-        FBoardDiagnostics = std::make_unique<TBoardDiagnostics>(*this);
-    return FBoardDiagnostics.get();
 }

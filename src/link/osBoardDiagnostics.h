@@ -1,8 +1,9 @@
 #pragma once
-// What the installer's diagnostic screens (the I/O monitor and the EtherCAT page) ask of
-// the board beyond the cycle's record: symbol subscriptions of their own, block D, single
-// forcing writes, the board's application record and one reading of the field bus. Every
-// exchange takes the board lock inside; the screens never hold it.
+// What the screens ask of the board beyond the cycle's record: symbol subscriptions of
+// their own, single reads and writes, block D, single forcing writes, the board's
+// application record and one reading of the field bus. Every exchange takes the board
+// lock inside; the screens never hold it. Declared here so that the UI kit's windows,
+// below the manager, can take it from the manager (ICNCManager::BoardDiagnostics).
 
 #include "osEtherCATDiagnostics.h"
 #include "osKavroDataMonitor.h"
@@ -35,6 +36,16 @@ public:
     virtual bool SymbolValues(const QString& Symbol, JZW_BYTE_DynArray& Values) = 0;
     virtual bool SymbolValues(const QString& Symbol, JZW_DOUBLE_DynArray& Values) = 0;
     virtual bool SymbolValues(const QString& Symbol, JZW_WORD_DynArray& Values) = 0;
+    // The cached values with their state: svstSymbolNotAddedInList tells that nobody
+    // subscribed the symbol yet. Values are left as read.
+    virtual TSymbolValueState SymbolValuesState(const QString& Symbol, JZW_LONG_DynArray& Values) = 0;
+    // One exchange with the board under the board lock, now; false when it failed or
+    // there is no board access.
+    virtual bool WriteValue(const QString& Symbol, int8_t Value) = 0;
+    virtual bool WriteValue(const QString& Symbol, bool Value) = 0;
+    virtual bool ReadValue(const QString& Symbol, bool& Value) = 0;
+    // Count elements of an array from First (from 1); false also when fewer came.
+    virtual bool ReadRange(const QString& Symbol, int First, int Count, JZW_LONG_DynArray& Values) = 0;
     // One element (from 1) of an array, written under the board lock in up to Retries
     // attempts; false when every attempt failed or not connected.
     virtual bool WriteElement(const QString& Symbol, int Element, int8_t Value, int Retries) = 0;
@@ -64,6 +75,11 @@ public:
     bool SymbolValues(const QString& Symbol, JZW_BYTE_DynArray& Values) override;
     bool SymbolValues(const QString& Symbol, JZW_DOUBLE_DynArray& Values) override;
     bool SymbolValues(const QString& Symbol, JZW_WORD_DynArray& Values) override;
+    TSymbolValueState SymbolValuesState(const QString& Symbol, JZW_LONG_DynArray& Values) override;
+    bool WriteValue(const QString& Symbol, int8_t Value) override;
+    bool WriteValue(const QString& Symbol, bool Value) override;
+    bool ReadValue(const QString& Symbol, bool& Value) override;
+    bool ReadRange(const QString& Symbol, int First, int Count, JZW_LONG_DynArray& Values) override;
     bool WriteElement(const QString& Symbol, int Element, int8_t Value, int Retries) override;
     bool WriteElement(const QString& Symbol, int Element, double Value, int Retries) override;
     void SetEnabledBlockD(bool Value) override;
@@ -75,6 +91,8 @@ public:
 private:
     template <class Array> bool Values(const QString& Symbol, Array& Values);
     template <class Array> bool Write(const QString& Symbol, int Element, const Array& Values, int Retries);
+    // One call on the board under the board lock; true when it answered 0.
+    template <class F> bool Exchange(F&& Call);
 
     ICNCManager& FManager;
 };
