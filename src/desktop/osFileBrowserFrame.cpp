@@ -13,6 +13,7 @@
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QStandardItemModel>
 #include <QStorageInfo>
 #include <QTreeView>
@@ -180,9 +181,10 @@ void TFileBrowserFrame::SetPath(const QString& Value) {
         const QFileInfo folder(Value);
         if (!folder.isDir()) {
             FPath.clear();
-            FInUpdate = true;
-            FDirectoryModel->removeRows(0, FDirectoryModel->rowCount());
-            FInUpdate = false;
+            {
+                QScopedValueRollback<bool> update(FInUpdate, true);
+                FDirectoryModel->removeRows(0, FDirectoryModel->rowCount());
+            }
             ClearFiles();
             return;
         }
@@ -193,7 +195,6 @@ void TFileBrowserFrame::SetPath(const QString& Value) {
         FFileTreeView->setFocus();
         Watch(FPath);
     } catch (...) {
-        FInUpdate = false;
         qCWarning(lcDesktop).noquote()
             << "File browser: browsing" << Value << "raised:" << CurrentExceptionText();
     }
@@ -256,7 +257,7 @@ QStringList TFileBrowserFrame::DirectoryRoots() const {
 }
 
 void TFileBrowserFrame::ShowDrives() {
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     FDirectoryModel->removeRows(0, FDirectoryModel->rowCount());
     QStringList mounted;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
@@ -266,11 +267,10 @@ void TFileBrowserFrame::ShowDrives() {
         FDirectoryModel->appendRow(MakeFolderItem(root, root));
     if (FDirectoryModel->rowCount() > 0)
         FDirectoryTreeView->setCurrentIndex(FDirectoryModel->index(0, 0));
-    FInUpdate = false;
 }
 
 void TFileBrowserFrame::ShowFolderTree(const QString& Folder) {
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     FDirectoryModel->removeRows(0, FDirectoryModel->rowCount());
     QString root = QStorageInfo(Folder).rootPath();
     if (root.isEmpty() || !Folder.startsWith(root))
@@ -294,21 +294,18 @@ void TFileBrowserFrame::ShowFolderTree(const QString& Folder) {
     }
     FDirectoryTreeView->setCurrentIndex(item->index());
     FDirectoryTreeView->scrollTo(item->index());
-    FInUpdate = false;
 }
 
 void TFileBrowserFrame::LoadFolderChildren(QStandardItem* Item) {
     if (!Item || Item->rowCount() != 1 || !Item->child(0)->data(kPlaceholderRole).toBool())
         return;
-    const bool inUpdate = FInUpdate;
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     Item->removeRow(0);
     const QString folder = Item->data(kPathRole).toString();
     const QStringList names =
         QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString& name : names)
         Item->appendRow(MakeFolderItem(name, JoinPath(folder, name)));
-    FInUpdate = inUpdate;
 }
 
 QStandardItem* TFileBrowserFrame::AddHiddenFolderItem(QStandardItem* Parent, const QString& Name) {
@@ -335,8 +332,7 @@ void TFileBrowserFrame::LoadFiles(const QString& Folder) {
     for (const QFileInfo& file : files)
         entries.push_back({file.fileName(), file.lastModified()});
     SortOpenFileEntries(entries);
-    const bool inUpdate = FInUpdate;
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     for (const TOpenFileEntry& entry : entries) {
         const QFileInfo info(JoinPath(Folder, entry.Name));
         auto* name = new QStandardItem(entry.Name);
@@ -348,14 +344,11 @@ void TFileBrowserFrame::LoadFiles(const QString& Folder) {
         date->setTextAlignment(Qt::AlignCenter);
         FFileModel->appendRow({name, size, date});
     }
-    FInUpdate = inUpdate;
 }
 
 void TFileBrowserFrame::ClearFiles() {
-    const bool inUpdate = FInUpdate;
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     FFileModel->removeRows(0, FFileModel->rowCount());
-    FInUpdate = inUpdate;
 }
 
 bool TFileBrowserFrame::SelectFirstRow() {
@@ -366,15 +359,13 @@ bool TFileBrowserFrame::SelectFirstRow() {
 }
 
 void TFileBrowserFrame::SelectRow(int Row) {
-    const bool inUpdate = FInUpdate;
-    FInUpdate = true;
+    QScopedValueRollback<bool> update(FInUpdate, true);
     // Choosing several files starts from none: the row is only made current.
     if (FFileTreeView->selectionMode() == QAbstractItemView::MultiSelection)
         FFileTreeView->selectionModel()->setCurrentIndex(FFileModel->index(Row, 0),
                                                          QItemSelectionModel::NoUpdate);
     else
         FFileTreeView->setCurrentIndex(FFileModel->index(Row, 0));
-    FInUpdate = inUpdate;
 }
 
 bool TFileBrowserFrame::SelectFirstFile() {
@@ -440,7 +431,6 @@ void TFileBrowserFrame::DirectoryCurrentChanged(const QModelIndex& Current) {
         // A folder that cannot be read shows what could be read.
         qCWarning(lcDesktop).noquote()
             << "File browser: reading" << FPath << "raised:" << CurrentExceptionText();
-        FInUpdate = false;
     }
 }
 
