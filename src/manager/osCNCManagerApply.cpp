@@ -29,12 +29,23 @@ const char* const kToolChangeMacroFileName = "tool_change.ngc";
 template <class T>
 bool TCNCManager::StoreEdited(const char* Command, T& Own, const T& Edited, const QString& FileName,
                               TProjectDrop Drop, QString& Failure) {
+    // A store whose file cannot be written changes nothing: the run keeps what the file
+    // holds, and the page keeps its edits to save again.
+    T before;
+    const bool replaced = &Edited != &Own;
+    const auto putBack = [&] {
+        if (replaced)
+            Own.Assign(before);
+    };
     try {
-        if (&Edited != &Own)
+        if (replaced) {
+            before.Assign(Own);
             Own.Assign(Edited);
+        }
         if (!Own.SaveToFile(FileName)) {
             qCWarning(lcManager).noquote() << "Command" << Command << ": writing" << FileName << "failed";
             Failure = FileName;
+            putBack();
             return false;
         }
         if (FProjectManager) {
@@ -47,6 +58,7 @@ bool TCNCManager::StoreEdited(const char* Command, T& Own, const T& Edited, cons
     } catch (...) {
         Failure = CurrentExceptionText();
         qCWarning(lcManager).noquote() << "Command" << Command << "raised:" << Failure;
+        putBack();
         return false;
     }
 }

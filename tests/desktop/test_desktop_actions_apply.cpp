@@ -284,6 +284,55 @@ TEST_F(DesktopActionsApplyTest, FailedFileWriteShowsAnErrorAndKeepsTheView) {
     }
 }
 
+// A failed write changes nothing: the run keeps what its file holds, and the page's SAVE,
+// which compares its copy with the run's table, stays on for another try.
+TEST_F(DesktopActionsApplyTest, AFailedFileWriteLeavesTheRunsTablesAsTheyWere) {
+    TNGCTools tools;
+    tools.Assign(*manager->NGCTools());
+    if (tools.Count() == 0)
+        tools.Add();
+    tools.SetDiameter(0, manager->NGCTools()->Count() ? manager->NGCTools()->GetDiameter(0) + 1.5 : 1.5);
+    TNGCParameters parameters;
+    parameters.Assign(*manager->NGCParameters());
+    parameters.SetValue(100, parameters.GetValue(100) + 2.5);
+    TMessagesManager changedMessages;
+    changedMessages.Assign(*manager->MessagesManager());
+    changedMessages.SetValue(QStringLiteral("en"), QStringLiteral("CustomInputAlarm02"),
+                             QStringLiteral("changed"));
+    TProjectManager* pm = manager->ProjectManager();
+    const std::unique_ptr<TNGCTools> toolsBefore(manager->NGCTools()->Clone());
+    const std::unique_ptr<TNGCParameters> parametersBefore(manager->NGCParameters()->Clone());
+    const QString messageBefore =
+        manager->MessagesManager()->GetValue(QStringLiteral("en"), QStringLiteral("CustomInputAlarm02"));
+    // clang-format off
+    const struct {
+        const char* Name;
+        std::function<bool()> Apply;
+        QString Blocked;
+        std::function<bool()> Unchanged;
+    } cases[] = {
+        {"tools", [&] { return actions->ApplyNGCTools(tools); }, pm->GCodeToolsFileName(),
+         [&] { return manager->NGCTools()->Count() == toolsBefore->Count() &&
+                      (toolsBefore->Count() == 0 ||
+                       manager->NGCTools()->GetDiameter(0) == toolsBefore->GetDiameter(0)); }},
+        {"parameters", [&] { return actions->ApplyNGCParameters(parameters); }, pm->GCodeParametersFileName(),
+         [&] { return manager->NGCParameters()->IsEqualTo(*parametersBefore); }},
+        {"messages", [&] { return actions->ApplyMessages(changedMessages); }, MessagesFile(),
+         [&] { return manager->MessagesManager()->GetValue(QStringLiteral("en"), QStringLiteral("CustomInputAlarm02")) ==
+                      messageBefore; }},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(c.Blocked);
+        ASSERT_TRUE(QDir().mkpath(c.Blocked + QStringLiteral("/blocked")));
+        seam->Expect(0, ApplyFailureTitle);
+        EXPECT_FALSE(c.Apply());
+        EXPECT_TRUE(c.Unchanged());
+        ASSERT_TRUE(QDir(c.Blocked).removeRecursively());
+    }
+}
+
 // Saved program settings reach the file at once; a failed write keeps the page.
 TEST_F(DesktopActionsApplyTest, ProgramSettingsAreWrittenAtOnce) {
     auto program = manager->ProgramSettings()->Clone();
