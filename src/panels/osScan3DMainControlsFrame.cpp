@@ -608,10 +608,12 @@ void TScan3DMainControlsFrame::ExecuteAction(TScanAction Action) {
             FActivity->ScanNew();
             break;
         case scac_StartScan:
-            FActivity->ScanStart();
+            if (DesktopManager)
+                DesktopManager->ScanStart();
             break;
         case scac_StopScan:
-            FActivity->ScanStop();
+            if (DesktopManager)
+                DesktopManager->ScanStop();
             break;
         case scac_Count:
             return;

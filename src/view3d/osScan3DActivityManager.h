@@ -14,6 +14,7 @@
 // feeds millimetres per minute, times milliseconds.
 
 #include "osCNCTypes.h"
+#include "osIScan3DJob.h"
 #include "osKavroDataMonitor.h"
 #include "osScan3DManager.h"
 #include "osTThreadWrapper.h"
@@ -198,7 +199,7 @@ private:
 
 // ---- the manager -------------------------------------------------------------------------
 
-class TScan3DActivityManager {
+class TScan3DActivityManager : public IScan3DJob {
 public:
     // How long each phase waits on the clock, and how long a code stays shown.
     static constexpr int64_t AcquiringStartDelayMs = 500;
@@ -261,7 +262,7 @@ public:
     TScan3DManager* ScanFilteringManager() const { return FScanFilteringManager.get(); }
     TKavroDataScan3DData* KavroDataScan3DData() const { return FKavroDataScan3DData.get(); }
     int64_t ScanMaxPoints() const { return FScanMaxPoints; }
-    int8_t ScanMode() const { return FScanMode; }
+    int8_t ScanMode() const override { return FScanMode; }
     // Only in scph_Ready and on a change: stores the mode, then UpdateConfiguration,
     // EvaluateScanResolutions, UpdateScanCube, UpdateScanMaxPoints and UpdateObjects.
     void SetScanMode(int8_t Value);
@@ -289,11 +290,11 @@ public:
     // When CanScanNew: scph_Ready with the scan-done flag and any code cleared.
     bool ScanNew();
     // When CanScanStart: scph_Init with the scan-done flag and any code cleared.
-    bool ScanStart();
+    bool ScanStart() override;
     // scph_Ready goes back to scph_None; from scph_Init to scph_FilteringStop the board
     // is asked to stop ("INTFMON.StopJob") and the phases run on to the calculation; in
     // scph_Done nothing. False only in scph_None.
-    bool ScanStop();
+    bool ScanStop() override;
     // A filtering pass over a saved point file (its extension becomes ".txt"), accepted
     // in scph_None or scph_Done: enters scph_FilteringStart; the page's ticks run it. With
     // flac_LoadData absent the pass works on the last scan's copy.
