@@ -8,7 +8,7 @@ Qt's widget modules (widget-headers.txt). The screen and API folders of CONTROL_
 the machine through the control they are given: they name neither the global central
 manager nor its header. The screen folders of SCREENS hold neither the board lock nor the
 board access: their board exchanges go through the manager's diagnostics, commands and
-jobs, which take the lock inside. No folder of src uses Qt's ready-made dialogs
+jobs and the scan board, which take the lock inside. No folder of src uses Qt's ready-made dialogs
 (PLATFORM_DIALOGS): every message, question and chooser goes through the dialog service
 and its touch windows. Usage: check-layers [root] (default: the repository holding this
 script). Prints one line per bad edge and exits 1 when there is one.
@@ -51,7 +51,7 @@ MANAGER_HEADER = "osCNCManager.h"
 # Folders of screens: the board lock and the board access stay out (a screen that waited
 # for the lock would stall the main thread behind the polling thread). The same list is in
 # README.md ("Layers").
-SCREENS = ["src/uikit", "src/editor", "src/desktop", "src/panels", "src/config"]
+SCREENS = ["src/uikit", "src/editor", "src/view3d", "src/desktop", "src/panels", "src/config"]
 BOARD_ACCESS = re.compile(r'(?<![A-Za-z0-9_])(TBoardLockGuard|TTargetKavroAccess|TargetKavroAccess(?=\s*\())')
 BOARD_ACCESS_HEADER = "osTargetKavroAccess.h"
 

@@ -62,6 +62,10 @@ public:
     virtual TGoToMainHomeQueryEvent GetOnGoToMainHomeQuery() const = 0;
     // Null until the scan engine runs.
     virtual TScan3DActivityManager* GetScan3DActivityManager() const = 0;
+    // The scan engine's start and stop, carried out by the machine control; false without
+    // the engine or when refused.
+    virtual bool ScanStart() = 0;
+    virtual bool ScanStop() = 0;
     virtual TUIStyleMode GetStyleMode() const = 0;
     // The view the open-file and save-file pages go back to.
     virtual TViewMode GetViewModeStack() const = 0;

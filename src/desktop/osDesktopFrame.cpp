@@ -791,6 +791,14 @@ void TDesktopFrame::CheckForUpdates() {
     FActions->CheckForUpdates();
 }
 
+bool TDesktopFrame::ScanStart() {
+    return FScan3DActivityManager && FControl.ScanStart(*FScan3DActivityManager);
+}
+
+bool TDesktopFrame::ScanStop() {
+    return FScan3DActivityManager && FControl.ScanStop(*FScan3DActivityManager);
+}
+
 bool TDesktopFrame::DisconnectBoard() {
     return FActions->DisconnectBoard();
 }

@@ -198,6 +198,8 @@ public:
     bool GetHasUpdate() const override;
     TGoToMainHomeQueryEvent GetOnGoToMainHomeQuery() const override;
     TScan3DActivityManager* GetScan3DActivityManager() const override { return FScan3DActivityManager.get(); }
+    bool ScanStart() override;
+    bool ScanStop() override;
     TUIStyleMode GetStyleMode() const override;
     TViewMode GetViewModeStack() const override { return FViewModeStack; }
     bool ProjectFileLoad(const QString& FileName, bool Repaint) override;

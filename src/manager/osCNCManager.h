@@ -377,6 +377,8 @@ public:
     bool ExecuteMacro(const QString& FileName) override;
     bool ExecuteHoming(int8_t AxesMask) override;
     bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) override;
+    bool ScanStart(IScan3DJob& Scan) override;
+    bool ScanStop(IScan3DJob& Scan) override;
     bool GetDefineToolInSpindleAvailable() const override;
     bool GetToolInLibrary(int32_t ToolID) const override;
     // "G65 P\"<Name>.ngx\"" (or ".ngc") when the macros folder holds it; else empty.

@@ -16,6 +16,7 @@
 #include "osDialogUtils.h"
 #include "osExceptionUtils.h"
 #include "osGoToPositionWriter.h"
+#include "osIScan3DJob.h"
 #include "osJogManager.h"
 #include "osMacroCallCode.h"
 #include "osManagerCommand.h"
@@ -32,6 +33,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <iterator>
 
 namespace {
 
@@ -405,6 +408,23 @@ bool TCNCManager::DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation
         }
         return ExecuteMDI(code);
     });
+}
+
+bool TCNCManager::ScanStart(IScan3DJob& Scan) {
+    const int8_t mode = Scan.ScanMode();
+    return Command("ScanStart", Args(int(mode)), [&]() -> bool {
+        static constexpr TCNCAvailableFeature ModeFeatures[] = {
+            cncf_ScanPlanarityWithProbe, cncf_ScanSurfaceWithProbe, cncf_ScanPlanarityWithLaser,
+            cncf_ScanSurfaceWithLaser};
+        if (mode < 0 || mode >= int8_t(std::size(ModeFeatures)) ||
+            !CommandEnabled("ScanStart", ModeFeatures[mode]))
+            return false;
+        return Scan.ScanStart();
+    });
+}
+
+bool TCNCManager::ScanStop(IScan3DJob& Scan) {
+    return Command("ScanStop", Args(), [&]() -> bool { return Scan.ScanStop(); });
 }
 
 bool TCNCManager::GetDefineToolInSpindleAvailable() const {

@@ -26,6 +26,7 @@
 class IBoardDiagnostics;
 class ICNCManager;
 class IGCodeEditor;
+class IScan3DJob;
 class ILogManager;
 class TCNCSimulatorManager;
 class TControllerSettings;
@@ -125,6 +126,10 @@ public:
     virtual bool EvaluateStartMacroRequirements(const QString& Info, bool Silent) = 0;
     virtual bool ExecuteMacro(const QString& FileName) = 0;
     virtual bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) = 0;
+    // The surface scan's start, only while the set holds the feature of its mode, and its
+    // stop, which is never refused: a scan must always be stoppable.
+    virtual bool ScanStart(IScan3DJob& Scan) = 0;
+    virtual bool ScanStop(IScan3DJob& Scan) = 0;
     virtual bool ResetAlarms() = 0;
     virtual bool ResetAlarmsHistory() = 0;
     virtual bool ResetWarnings() = 0;

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -301,26 +302,27 @@ void TScan3DMainControlsFrame::RetranslateCaptions() {
 void TScan3DMainControlsFrame::FillSettings() {
     if (!FActivity)
         return;
-    FInUpdate = true;
-    try {
-        FActivity->EvaluateScanResolutions();
-        FActivity->UpdateScanCube();
-        const TUnitsMode units = Units();
-        if (const TScan3DManager* settings = FActivity->ScanManager())
-            for (int e = 0; e < sced_Count; ++e) {
-                const QString text = ScanEditText(TScanEdit(e), *settings, units);
-                if (FEdits[size_t(e)]->text() != text)
-                    FEdits[size_t(e)]->setText(text);
-            }
-        if (FFileNameEdit->text() != FActivity->FileName())
-            FFileNameEdit->setText(FActivity->FileName());
-        FActivity->UpdateScanMaxPoints();
-        SetPlainText(FMaxPointsPanel, QString::number(FActivity->ScanMaxPoints()) + QStringLiteral("  "));
-    } catch (...) {
-        qCWarning(lcScanControls).noquote()
-            << "Scan controls: the settings fill raised:" << CurrentExceptionText();
+    {
+        const QScopedValueRollback inUpdate(FInUpdate, true);
+        try {
+            FActivity->EvaluateScanResolutions();
+            FActivity->UpdateScanCube();
+            const TUnitsMode units = Units();
+            if (const TScan3DManager* settings = FActivity->ScanManager())
+                for (int e = 0; e < sced_Count; ++e) {
+                    const QString text = ScanEditText(TScanEdit(e), *settings, units);
+                    if (FEdits[size_t(e)]->text() != text)
+                        FEdits[size_t(e)]->setText(text);
+                }
+            if (FFileNameEdit->text() != FActivity->FileName())
+                FFileNameEdit->setText(FActivity->FileName());
+            FActivity->UpdateScanMaxPoints();
+            SetPlainText(FMaxPointsPanel, QString::number(FActivity->ScanMaxPoints()) + QStringLiteral("  "));
+        } catch (...) {
+            qCWarning(lcScanControls).noquote()
+                << "Scan controls: the settings fill raised:" << CurrentExceptionText();
+        }
     }
-    FInUpdate = false;
     UpdateActions();
 }
 
@@ -608,10 +610,12 @@ void TScan3DMainControlsFrame::ExecuteAction(TScanAction Action) {
             FActivity->ScanNew();
             break;
         case scac_StartScan:
-            FActivity->ScanStart();
+            if (DesktopManager)
+                DesktopManager->ScanStart();
             break;
         case scac_StopScan:
-            FActivity->ScanStop();
+            if (DesktopManager)
+                DesktopManager->ScanStop();
             break;
         case scac_Count:
             return;

@@ -11,6 +11,7 @@
 #include "osExceptionUtils.h"
 #include "osIUpdateFrame.h"
 #include "osScan3DActivityManager.h"
+#include "osTranslate.h"
 #include "osUnitsTypes.h"
 
 #include <QColor>
@@ -19,7 +20,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 class IMachineControl;
@@ -109,7 +109,7 @@ QString ScanEditText(TScanEdit Edit, const TScan3DManager& Settings, TUnitsMode 
 
 // "<P align=\"center\"><B>SELECTED MODE</B><BR><BR>" + the mode name + "</P>"; Translate
 // gives the shown texts (identity when unset).
-QString ScanModeLabelHtml(int Mode, const std::function<QString(const char*)>& Translate = {});
+QString ScanModeLabelHtml(int Mode, const TTranslate& Translate = {});
 
 // ---- positions ----------------------------------------------------------------------------
 
@@ -192,7 +192,7 @@ struct TScanMessageColors {
 };
 // The line's HTML for the phase and the code (0: none); Translate as above.
 QString ScanMessageHtml(TScanPhase Phase, int32_t Error, const TScanMessageColors& Colors = {},
-                        const std::function<QString(const char*)>& Translate = {});
+                        const TTranslate& Translate = {});
 
 // ---- actions ------------------------------------------------------------------------------
 

@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kMillimetresPerInch = 25.4;
 
-QString Tr(const std::function<QString(const char*)>& Translate, const char* Text) {
+QString Tr(const TTranslate& Translate, const char* Text) {
     return Translate ? Translate(Text) : QString::fromLatin1(Text);
 }
 
@@ -155,7 +155,7 @@ QString ScanEditText(TScanEdit Edit, const TScan3DManager& S, TUnitsMode Units) 
 
 // ---- mode display -------------------------------------------------------------------------
 
-QString ScanModeLabelHtml(int Mode, const std::function<QString(const char*)>& Translate) {
+QString ScanModeLabelHtml(int Mode, const TTranslate& Translate) {
     static constexpr const char* names[4] = {"MAPPING WITH PROBE", "SURFACE WITH PROBE", "MAPPING WITH LASER",
                                              "SURFACE WITH LASER"};
     const QString name = Mode >= 0 && Mode < 4 ? Tr(Translate, names[Mode]) : QString();
@@ -245,7 +245,7 @@ TScanCountersDisplay ScanCountersDisplay(const TScanCountersInput& In) {
 // ---- message line -------------------------------------------------------------------------
 
 QString ScanMessageHtml(TScanPhase Phase, int32_t Error, const TScanMessageColors& Colors,
-                        const std::function<QString(const char*)>& Translate) {
+                        const TTranslate& Translate) {
     QString text;
     QString color;
     if (Error == 0) {

@@ -1,8 +1,5 @@
 #include "osKavroDataScan3DData.h"
 
-#include "osBoardSymbols.h"
-#include "osICNCManager.h"
-
 #include <algorithm>
 
 namespace {
@@ -17,23 +14,6 @@ constexpr int WordPoints = 5;
 constexpr int WordFirstPoint = 6;
 
 } // namespace
-
-const QString TKavroDataScan3DData::SymbolName = QString::fromLatin1(BoardSymbols::Intfmon::Scan3DDataRange);
-
-TKavroDataScan3DData::TKavroDataScan3DData(ICNCManager* CNCManager) : FCNCManager(CNCManager) {}
-
-void TKavroDataScan3DData::Update() {
-    const TSmartLockGuard guard(FLock);
-    TTargetKavroAccess* access = FAccess;
-    if (!access && FCNCManager)
-        access = FCNCManager->TargetKavroAccess();
-    if (!access) {
-        FData.clear();
-        FValueState = svstSymbolNotAddedInList;
-        return;
-    }
-    FValueState = access->GetSymbolValues(SymbolName, FData);
-}
 
 void TKavroDataScan3DData::SetData(const JZW_LONG_DynArray& Data, TSymbolValueState State) {
     const TSmartLockGuard guard(FLock);

@@ -1,6 +1,6 @@
 #pragma once
 // The last copy of the board's scan block and its state, decoded. The acquisition thread
-// refreshes it from the polled copy of the controller access and takes the points; the main
+// refreshes it from the scan board's polled copy and takes the points; the main
 // thread reads the progress figures and the error code. Every read holds the lock.
 //
 // Block layout (long words): 0 moves of the scan, 1 current move, 2 points measured so far,
@@ -8,39 +8,27 @@
 // block, 5 points in the block (bits 0-7, signed byte), then X, Y, Z of each point from
 // word 6 on.
 
+#include "osScan3DBoard.h"
 #include "osScan3DUtils.h"
-#include "osTargetKavroAccess.h"
 
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
 
-class ICNCManager;
-
 class TKavroDataScan3DData {
 public:
     static constexpr int BlockLongs = 49;
     // The 43 words from 6 on hold 14 points; a larger count is read as 14.
     static constexpr int MaxBlockPoints = 14;
-    // The board symbol of the block.
-    static const QString SymbolName;
-
-    // Update reads the controller access of CNCManager unless SetAccess gave another.
-    explicit TKavroDataScan3DData(ICNCManager* CNCManager = nullptr);
+    TKavroDataScan3DData() = default;
     TKavroDataScan3DData(const TKavroDataScan3DData&) = delete;
     TKavroDataScan3DData& operator=(const TKavroDataScan3DData&) = delete;
-
-    TTargetKavroAccess* Access() const { return FAccess; }
-    void SetAccess(TTargetKavroAccess* Value) { FAccess = Value; }
 
     void Lock() { FLock.Enter(); }
     void Unlock() { FLock.Leave(); }
 
-    // Under the lock: the polled copy of the symbol and its state. Without an access the
-    // state is svstSymbolNotAddedInList (as for a symbol not subscribed).
-    void Update();
-    // Under the lock: takes Data and State as Update would from the access.
+    // Under the lock: takes the polled copy and its state.
     void SetData(const JZW_LONG_DynArray& Data, TSymbolValueState State);
 
     // Each 0 unless the copy is valid.
@@ -63,8 +51,6 @@ private:
     // Word Index of a valid copy, else 0 (also beyond the copy's length). Lock held.
     int32_t Word(int Index) const;
 
-    ICNCManager* FCNCManager = nullptr;
-    TTargetKavroAccess* FAccess = nullptr;
     JZW_LONG_DynArray FData;
     TSmartCriticalSection FLock;
     std::atomic<TSymbolValueState> FValueState{svstNotEvaluatedYet};

@@ -14,7 +14,9 @@
 // feeds millimetres per minute, times milliseconds.
 
 #include "osCNCTypes.h"
+#include "osIScan3DJob.h"
 #include "osKavroDataMonitor.h"
+#include "osScan3DBoard.h"
 #include "osScan3DManager.h"
 #include "osTThreadWrapper.h"
 
@@ -116,57 +118,6 @@ using TProbeScannerCalculateMessageEvent =
     std::function<void(TScan3DActivityManager* Sender, const QString& Msg)>;
 using TProbeScannerCalculateProgressEvent = std::function<void(TScan3DActivityManager* Sender, int Progress)>;
 
-// ---- what a scan needs of the board ------------------------------------------------------
-
-// One start value as the board takes it.
-enum TScan3DValueType : uint8_t { s3vt_Long, s3vt_Byte, s3vt_Flag };
-struct TScan3DBoardValue {
-    std::string_view Symbol;
-    int32_t Value = 0;
-    TScan3DValueType Type = s3vt_Long;
-};
-
-// The data monitor's fields and the board access's operations that a scan uses. The
-// manager's own goes through the data monitor and the board access of its ICNCManager;
-// tests give a fake. Reads come from the polled copies and answer 0 when those are not
-// valid; the writes hold the board lock for the whole call.
-class IScan3DBoard {
-public:
-    virtual ~IScan3DBoard() = default;
-
-    // The data monitor's block A is valid.
-    virtual bool BlockAValid() const = 0;
-    virtual TStateMachine StateMachine() const = 0;
-    // Bits 0, 1, 2: X, Y, Z homed.
-    virtual int32_t HomingDone() const = 0;
-    // Bit 8: the board's laser acquisition feature.
-    virtual int32_t FeatureInfo1() const = 0;
-    // 4: the probe.
-    virtual int32_t ActiveToolType() const = 0;
-    // Axis 0 to 2 (X, Y, Z): the active tool's offsets.
-    virtual int32_t ToolOffset(int Axis) const = 0;
-    // Axis 0 to 2: the machine position.
-    virtual int32_t JointPosition(int Axis) const = 0;
-    // Axis 0 to 2: the active origin offset.
-    virtual int32_t AxisOffset(int Axis) const = 0;
-    // The laser's current reading.
-    virtual int32_t LaserHMeasure() const = 0;
-
-    // The scan block symbol, subscribed to the polling while a scan runs.
-    virtual void SubscribeScanBlock() = 0;
-    virtual void UnsubscribeScanBlock() = 0;
-    // The last polled copy of the scan block (any thread).
-    virtual TSymbolValueState ReadScanBlock(JZW_LONG_DynArray& Values) = 0;
-
-    // Writes the values in order under one hold of the board lock; stops at the first
-    // failure and answers its code (0: all written). Any thread.
-    virtual int WriteValues(const std::vector<TScan3DBoardValue>& Values) = 0;
-};
-
-// The one through the manager's data monitor and board access (answers nothing without
-// them).
-std::unique_ptr<IScan3DBoard> CreateScan3DBoard(ICNCManager* CNCManager);
-
 // The file name with its extension (from the last "." of its last part) replaced, or
 // Ext appended when it has none.
 QString ChangeScanFileExt(const QString& FileName, const QString& Ext);
@@ -198,7 +149,7 @@ private:
 
 // ---- the manager -------------------------------------------------------------------------
 
-class TScan3DActivityManager {
+class TScan3DActivityManager : public IScan3DJob {
 public:
     // How long each phase waits on the clock, and how long a code stays shown.
     static constexpr int64_t AcquiringStartDelayMs = 500;
@@ -261,7 +212,7 @@ public:
     TScan3DManager* ScanFilteringManager() const { return FScanFilteringManager.get(); }
     TKavroDataScan3DData* KavroDataScan3DData() const { return FKavroDataScan3DData.get(); }
     int64_t ScanMaxPoints() const { return FScanMaxPoints; }
-    int8_t ScanMode() const { return FScanMode; }
+    int8_t ScanMode() const override { return FScanMode; }
     // Only in scph_Ready and on a change: stores the mode, then UpdateConfiguration,
     // EvaluateScanResolutions, UpdateScanCube, UpdateScanMaxPoints and UpdateObjects.
     void SetScanMode(int8_t Value);
@@ -289,11 +240,11 @@ public:
     // When CanScanNew: scph_Ready with the scan-done flag and any code cleared.
     bool ScanNew();
     // When CanScanStart: scph_Init with the scan-done flag and any code cleared.
-    bool ScanStart();
+    bool ScanStart() override;
     // scph_Ready goes back to scph_None; from scph_Init to scph_FilteringStop the board
     // is asked to stop ("INTFMON.StopJob") and the phases run on to the calculation; in
     // scph_Done nothing. False only in scph_None.
-    bool ScanStop();
+    bool ScanStop() override;
     // A filtering pass over a saved point file (its extension becomes ".txt"), accepted
     // in scph_None or scph_Done: enters scph_FilteringStart; the page's ticks run it. With
     // flac_LoadData absent the pass works on the last scan's copy.

@@ -82,7 +82,10 @@ TEST(ScanPageRules, WhileCompilingThe3DButtonAndBackKeepTheirState) {
 class TScanDesktop : public TStubDesktopManager {
 public:
     TScan3DActivityManager* GetScan3DActivityManager() const override { return Activity; }
+    bool ScanStart() override { return Activity && Control && Control->ScanStart(*Activity); }
+    bool ScanStop() override { return Activity && Control && Control->ScanStop(*Activity); }
     TScan3DActivityManager* Activity = nullptr;
+    IMachineControl* Control = nullptr;
 };
 
 class ScanPageTest : public scantest::ScanTest {
@@ -92,6 +95,7 @@ public:
         if (HasFatalFailure())
             return;
         desktop.Activity = activity.get();
+        desktop.Control = manager.get();
         manager->ProgramSettings()->HomingButtonType = hbmtSingle;
     }
     void TearDown() override {

@@ -101,6 +101,8 @@ public:
     bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) override {
         return Call(QStringLiteral("DefineToolInSpindle"), ToolID, EnableG43Compensation);
     }
+    bool ScanStart(IScan3DJob&) override { return Call(QStringLiteral("ScanStart")); }
+    bool ScanStop(IScan3DJob&) override { return Call(QStringLiteral("ScanStop")); }
     bool ResetAlarms() override { return Call(QStringLiteral("ResetAlarms")); }
     bool ResetAlarmsHistory() override { return Call(QStringLiteral("ResetAlarmsHistory")); }
     bool ResetWarnings() override { return Call(QStringLiteral("ResetWarnings")); }

@@ -24,6 +24,8 @@ public:
     void ApplyProgramSettings(TProgramSettings&, TMessagesManager&) override {}
     void CheckForUpdates() override {}
     bool DisconnectBoard() override { return false; }
+    bool ScanStart() override { return false; }
+    bool ScanStop() override { return false; }
     void FileNew() override {}
     void FileOpen(TViewMode) override {}
     bool FileSave() override { return false; }

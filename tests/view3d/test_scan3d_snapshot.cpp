@@ -1,7 +1,5 @@
 #include "osKavroDataScan3DData.h"
 
-#include "ZcStubCNCManager.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -37,25 +35,9 @@ void ExpectAllZero(TKavroDataScan3DData& s) {
     EXPECT_EQ(s.GetScan3DBlockData(0), TScan3DBlockData());
 }
 
-TEST(Scan3DSnapshot, BeforeUpdateAndWithoutTheSymbolEverythingReadsZero) {
+TEST(Scan3DSnapshot, BeforeTheFirstCopyEverythingReadsZero) {
     TKavroDataScan3DData s;
     EXPECT_EQ(s.ValueState(), svstNotEvaluatedYet);
-    ExpectAllZero(s);
-
-    // No access at all: the manager has none.
-    TStubCNCManager manager;
-    TKavroDataScan3DData withManager(&manager);
-    withManager.Update();
-    EXPECT_FALSE(withManager.IsValid());
-    ExpectAllZero(withManager);
-
-    // An access on which the block is not subscribed.
-    TTargetKavroAccess access;
-    s.SetData(Block(3), svstOk);
-    ASSERT_EQ(s.Scan3DPoints(), 3);
-    s.SetAccess(&access);
-    s.Update();
-    EXPECT_FALSE(s.IsValid());
     ExpectAllZero(s);
 }
 
