@@ -103,12 +103,9 @@ void TWorld::Build() {
     SetUp();
     ASSERT_FALSE(HasFatalFailure());
     CNCManager = manager.get();
-    TProgramSettings& settings = *manager->ProgramSettings();
-    settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
-    settings.EnableAutoConnection = false;
+    TProgramSettings& settings = UseTheTestBoard();
     settings.HomingButtonVisible = true;
     settings.HomingButtonType = hbmtSingle;
-    SetEscapeKeyHeldSeam([] { return false; });
 
     // A board with a tool changer and EtherCAT, quick to home: every page can be entered.
     boardsim::MachineSettings machine = board().machine().Settings();

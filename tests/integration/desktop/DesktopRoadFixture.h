@@ -9,6 +9,7 @@
 #include "osGLSceneFrame.h"
 #include "osKavroDataMonitor.h"
 #include "osKeyboardState.h"
+#include "osProgramSettings.h"
 #include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
 #include "osUIStyleManager.h"
@@ -83,6 +84,16 @@ public:
         shippedStyle = true;
         UIStyleManager = std::make_unique<TUIStyleManager>(QString(), QString());
         ASSERT_TRUE(UIStyleManager->LoadFromFile(StyleFile)) << StyleFile.toStdString();
+    }
+
+    // The program's settings for a road: the test's own board, no automatic connection, and
+    // Esc never held.
+    TProgramSettings& UseTheTestBoard() {
+        TProgramSettings& settings = *manager->ProgramSettings();
+        settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
+        settings.EnableAutoConnection = false;
+        SetEscapeKeyHeldSeam([] { return false; });
+        return settings;
     }
 
     TKavroDataMonitor& Monitor() { return *manager->KavroDataMonitor(); }

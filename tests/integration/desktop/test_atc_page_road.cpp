@@ -48,10 +48,7 @@ public:
         DesktopRoadTest::SetUp();
         if (HasFatalFailure())
             return;
-        TProgramSettings& settings = *manager->ProgramSettings();
-        settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
-        settings.EnableAutoConnection = false;
-        SetEscapeKeyHeldSeam([] { return false; });
+        UseTheTestBoard();
         Control(R"({"cmd":"param","name":"ToolChangeType","value":1})");
         Control(R"({"cmd":"param","name":"EnableSlotID","value":1})");
         // The PC's copy agrees with the board's: no alignment question at the connection.

@@ -41,11 +41,8 @@ public:
         DesktopRoadTest::SetUp();
         if (HasFatalFailure())
             return;
-        TProgramSettings& settings = *manager->ProgramSettings();
-        settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
-        settings.EnableAutoConnection = false;
+        TProgramSettings& settings = UseTheTestBoard();
         settings.AccessLevelManager->GetInfoFromID(kFeatureForcing)->Level = alvl_EndUser;
-        SetEscapeKeyHeldSeam([] { return false; });
         RegisterConfigPages();
         OpenDesktop({vwmd_MonitorBoard, vwmd_MonitorEtherCAT});
     }

@@ -52,12 +52,9 @@ public:
         if (HasFatalFailure())
             return;
         CNCManager = manager.get();
-        TProgramSettings& settings = *manager->ProgramSettings();
-        settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
-        settings.EnableAutoConnection = false;
+        TProgramSettings& settings = UseTheTestBoard();
         settings.HomingButtonVisible = true;
         settings.HomingButtonType = hbmtSingle;
-        SetEscapeKeyHeldSeam([] { return false; });
         boardsim::MachineSettings s = board().machine().Settings();
         s.requireHoming = true;
         s.homingMs = 100;

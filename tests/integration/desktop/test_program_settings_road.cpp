@@ -84,10 +84,7 @@ public:
         savedStyle = std::move(UIStyleManager);
         UIStyleManager = std::make_unique<TUIStyleManager>(QString(), QString());
         ASSERT_TRUE(UIStyleManager->LoadFromFile(QStringLiteral(ZC_STYLES_DIR "/ui-dark.xml")));
-        TProgramSettings& settings = *manager->ProgramSettings();
-        settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
-        settings.EnableAutoConnection = false;
-        SetEscapeKeyHeldSeam([] { return false; });
+        UseTheTestBoard();
         settingsFile = zctest::MakeSubDir(QStringLiteral("machine")) + QStringLiteral("/zelvanecnc1.xml");
         RegisterWorkPages();
         RegisterConfigPages();

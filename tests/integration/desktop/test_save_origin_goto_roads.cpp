@@ -62,10 +62,7 @@ public:
         if (HasFatalFailure())
             return;
         CNCManager = manager.get();
-        TProgramSettings& settings = *manager->ProgramSettings();
-        settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
-        settings.EnableAutoConnection = false;
-        SetEscapeKeyHeldSeam([] { return false; });
+        UseTheTestBoard();
         folder = zctest::MakeSubDir(QStringLiteral("programs"));
         program = folder + QStringLiteral("/part.ngc");
         zctest::WriteFileBytes(program, kRoadsProgram);

@@ -58,12 +58,9 @@ public:
         ASSERT_TRUE(
             UIStyleManager->LoadFromFile(QStringLiteral(ZC_STYLES_DIR "/") + QLatin1String(GetParam())));
         CNCManager = manager.get();
-        TProgramSettings& settings = *manager->ProgramSettings();
-        settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
-        settings.EnableAutoConnection = false;
+        TProgramSettings& settings = UseTheTestBoard();
         settings.HomingButtonVisible = true;
         settings.HomingButtonType = hbmtSingle;
-        SetEscapeKeyHeldSeam([] { return false; });
         boardsim::MachineSettings s = board().machine().Settings();
         s.homingMs = 100;
         board().machine().SetSettings(s);

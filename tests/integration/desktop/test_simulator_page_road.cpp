@@ -54,10 +54,7 @@ public:
         if (HasFatalFailure())
             return;
         CNCManager = manager.get();
-        TProgramSettings& settings = *manager->ProgramSettings();
-        settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
-        settings.EnableAutoConnection = false;
-        SetEscapeKeyHeldSeam([] { return false; });
+        UseTheTestBoard();
         program = zctest::MakeSubDir(QStringLiteral("programs")) + QStringLiteral("/outline.ngc");
         zctest::WriteFileBytes(program, kProgram);
         RegisterWorkPages();

@@ -54,11 +54,8 @@ public:
         DesktopRoadTest::SetUp();
         if (HasFatalFailure())
             return;
-        TProgramSettings& settings = *manager->ProgramSettings();
-        settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
-        settings.EnableAutoConnection = false;
+        TProgramSettings& settings = UseTheTestBoard();
         settings.AutoUpdateCheck = true;
-        SetEscapeKeyHeldSeam([] { return false; });
 
         programFolder = zctest::MakeSubDir(QStringLiteral("program"));
         zctest::WriteFileBytes(programFolder + QStringLiteral("/bin/zelvanecnc"), "old program");

@@ -44,10 +44,7 @@ public:
         if (HasFatalFailure())
             return;
         CNCManager = manager.get();
-        TProgramSettings& settings = *manager->ProgramSettings();
-        settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
-        settings.EnableAutoConnection = false;
-        SetEscapeKeyHeldSeam([] { return false; });
+        UseTheTestBoard();
         meshes = zctest::MakeSubDir(QStringLiteral("meshes"));
         // Two cubes of 20 on the X axis: the first about the origin, the second at X -60.
         ASSERT_TRUE(zc_test::WriteFile(meshes + QStringLiteral("/carriage.stl"),

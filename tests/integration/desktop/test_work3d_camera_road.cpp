@@ -66,10 +66,7 @@ public:
         if (HasFatalFailure())
             return;
         CNCManager = manager.get();
-        TProgramSettings& settings = *manager->ProgramSettings();
-        settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
-        settings.EnableAutoConnection = false;
-        SetEscapeKeyHeldSeam([] { return false; });
+        UseTheTestBoard();
         boardsim::MachineSettings s = board().machine().Settings();
         s.homingMs = 100;
         board().machine().SetSettings(s);

@@ -69,10 +69,7 @@ public:
         UIStyleManager = std::make_unique<TUIStyleManager>(QString(), QString());
         ASSERT_TRUE(UIStyleManager->LoadFromFile(QStringLiteral(ZC_STYLES_DIR "/ui-dark.xml")));
         CNCManager = manager.get();
-        TProgramSettings& settings = *manager->ProgramSettings();
-        settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
-        settings.EnableAutoConnection = false;
-        SetEscapeKeyHeldSeam([] { return false; });
+        UseTheTestBoard();
         program = zctest::MakeSubDir(QStringLiteral("programs")) + QStringLiteral("/part.ngc");
         zctest::WriteFileBytes(program, kProgram);
 

@@ -79,14 +79,11 @@ public:
             return;
         // The work pages still find the manager through the global.
         CNCManager = manager.get();
-        TProgramSettings& settings = *manager->ProgramSettings();
-        settings.ResourceIP = QStringLiteral("127.0.0.1:%1").arg(server->Port());
-        settings.EnableAutoConnection = false;
+        TProgramSettings& settings = UseTheTestBoard();
         settings.HomingButtonVisible = true;
         settings.HomingButtonType = hbmtSingle;
         // As the program's first start writes it for the demo machine.
         settings.EnableJogWithKeyboard = true;
-        SetEscapeKeyHeldSeam([] { return false; });
         boardsim::MachineSettings s = board().machine().Settings();
         s.requireHoming = true;
         s.homingMs = 100;
