@@ -12,6 +12,7 @@
 #include "osCNCTypes.h"
 #include "osGLSceneObjects.h"
 #include "osKavroSymbolsTypes.h"
+#include "osScan3DStore.h"
 #include "osScan3DUtils.h"
 #include "osSettingsTypes.h"
 

@@ -11,7 +11,7 @@
 #include "osMainThread.h"
 #include "osProgramSettings.h"
 #include "osScan3DActivityManager.h"
-#include "osScan3DUtils.h"
+#include "osScan3DStore.h"
 #include "ZcStubCNCManager.h"
 #include "ZcTestEnv.h"
 

@@ -8,7 +8,7 @@
 #include "osGLScene.h"
 #include "osGLSceneObjects.h"
 #include "osScan3DManager.h"
-#include "osScan3DUtils.h"
+#include "osScan3DStore.h"
 
 #include <QImage>
 

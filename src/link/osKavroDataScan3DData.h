@@ -9,7 +9,7 @@
 // word 6 on.
 
 #include "osScan3DBoard.h"
-#include "osScan3DUtils.h"
+#include "osScan3DStore.h"
 
 #include <QString>
 

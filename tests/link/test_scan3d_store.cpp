@@ -1,4 +1,4 @@
-#include "osScan3DUtils.h"
+#include "osScan3DStore.h"
 
 #include <gtest/gtest.h>
 
