@@ -93,6 +93,12 @@ public:
         ASSERT_NO_FATAL_FAILURE(PlaceTheMachine({0, 0, 0, 0, 0, 0}));
         editor.SetEnabled(true);
         ASSERT_NO_FATAL_FAILURE(LoadTheProgram());
+        // The program learns by polling that the board allows a start again: a homing the
+        // last command began, dropped above, must have left its view first.
+        if (State == stHomed || State == stRunning || State == stPaused || State == stStopped) {
+            ASSERT_TRUE(zctest::WaitUntil(
+                [&] { return Monitor().StartAllowed() && Monitor().StateMachine() == smIdle; }, 10000));
+        }
         switch (State) {
         case stDisconnected:
             DisconnectBoard();
