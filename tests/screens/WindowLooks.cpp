@@ -244,12 +244,14 @@ void LookAtUserWindows(TWorld& World, std::vector<TSeen>& Seen) {
         if (auto* m = dynamic_cast<TUserMediaView*>(view.get()))
             m->UpdateObjects();
         // Closed as its buttons close it: the window takes no Esc of its own.
-        World.LookAtWindow(
-            [&] { view->exec(); }, QLatin1String(w.Name), Seen,
-            [&](QWidget*, const TWorld::TLook& Look) {
-                Look(QString());
-                (view->StopButton()->isVisible() ? view->StopButton() : view->ContinueButton())->click();
-            });
+        World.LookAtWindow([&] { view->exec(); }, QLatin1String(w.Name), Seen,
+                           [&](QWidget*, const TWorld::TLook& Look) {
+                               Look(QString());
+                               // Closed as the operator closes it: a tap at the button's place on screen.
+                               ASSERT_NO_FATAL_FAILURE(zctest::Tap(view->StopButton()->isVisible()
+                                                                       ? view->StopButton()
+                                                                       : view->ContinueButton()));
+                           });
     }
 }
 
