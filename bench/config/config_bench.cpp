@@ -107,7 +107,6 @@ public:
     TCoordinatesMode GetCoordinatesMode() const override { return comdProgram; }
     bool GetHasUpdate() const override { return false; }
     TGoToMainHomeQueryEvent GetOnGoToMainHomeQuery() const override { return {}; }
-    TScan3DActivityManager* GetScan3DActivityManager() const override { return nullptr; }
     TUIStyleMode GetStyleMode() const override { return UIStyleManager->StyleMode(); }
     TViewMode GetViewModeStack() const override { return vwmd_Home; }
     bool ProjectFileLoad(const QString&, bool) override { return false; }

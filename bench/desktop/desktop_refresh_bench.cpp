@@ -335,7 +335,7 @@ bool TimeScan(zcbench::TDesktopBenchProgram& Program, double SpeedFactor, TPhase
     frame->SetViewMode(vwmd_ProjectScan3D);
     auto* page = qobject_cast<TPageProjectWorkFrame*>(frame->Page(vwmd_ProjectScan3D));
     TScan3DMainControlsFrame* controls = page ? page->Scan3DMainControlsFrame() : nullptr;
-    TScan3DActivityManager* scan = frame->GetScan3DActivityManager();
+    TScan3DActivityManager* scan = CNCManager->Scan3DJob();
     if (!controls || !scan)
         return fail("no scan page");
     scan->SetFileName(Program.Folder() + QStringLiteral("/scan.stl"));

@@ -8,6 +8,7 @@
 // Usage: scan_mesh_bench [runs]   (default 3)
 
 #include "osScan3DManager.h"
+#include "osScan3DSceneView.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -122,7 +123,13 @@ int main(int argc, char** argv) {
         const double fill = Seconds(t0);
 
         TGLScene scene;
-        TGLFreeForm* mesh = scene.Objects()->AddNewChild<TGLFreeForm>(QStringLiteral("ScanMesh"));
+        TScan3DSceneObjects objects;
+        objects.Scene = &scene;
+        objects.Area = scene.Objects()->AddNewChild<TGLLines>(QStringLiteral("ScanArea"));
+        objects.Mesh = scene.Objects()->AddNewChild<TGLFreeForm>(QStringLiteral("ScanMesh"));
+        objects.Points = scene.Objects()->AddNewChild<TGLPoints>(QStringLiteral("ScanPoints"));
+        TScan3DSceneView view(objects);
+        TGLFreeForm* mesh = objects.Mesh;
         const int64_t before = StatusKb("VmRSS");
         const bool peakReset = ResetPeak();
 
@@ -131,7 +138,7 @@ int main(int argc, char** argv) {
         const bool straightened = manager.RemoveScanDataZigZagAfterAcquiring();
         const double zigzag = Seconds(t1);
         t1 = Clock::now();
-        const bool meshed = manager.CreateMesh(&scene, mesh, true, scfm_None);
+        const bool meshed = manager.CreateMesh(&view, true, scfm_None);
         const double create = Seconds(t1);
         const double total = Seconds(t0);
         const int64_t peak = StatusKb("VmHWM");
@@ -155,7 +162,7 @@ int main(int argc, char** argv) {
         QFile::remove(points);
 
         t0 = Clock::now();
-        const bool saved = manager.SaveAcquiredMesh(mesh, name);
+        const bool saved = manager.SaveAcquiredMesh(view.MeshObjects(), name);
         const double stl = Seconds(t0);
         if (!saved) {
             std::fprintf(stderr, "the mesh files were not written\n");

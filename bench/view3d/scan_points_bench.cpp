@@ -17,6 +17,7 @@
 #include "osKavroDataMonitor.h"
 #include "osScan3DActivityManager.h"
 #include "osScan3DManager.h"
+#include "osScan3DSceneView.h"
 #include "osSysUtils.h"
 #include "osTargetKavroAccess.h"
 
@@ -57,7 +58,8 @@ struct Scanner {
     std::unique_ptr<boardsim::Server> server;
     std::unique_ptr<TCNCManager> manager;
     std::unique_ptr<TGLSceneFrame> frame;
-    std::unique_ptr<TScan3DActivityManager> activity;
+    std::unique_ptr<TScan3DSceneView> view;
+    TScan3DActivityManager* activity = nullptr;
     std::string error;
 
     Scanner() {
@@ -96,11 +98,15 @@ struct Scanner {
         setup.featureInfo1 = boardsim::kLaserFeatureBit;
         server->board().machine().SetScanSetup(setup);
         frame = std::make_unique<TGLSceneFrame>(manager.get());
-        activity = std::make_unique<TScan3DActivityManager>(manager.get(), frame.get());
+        activity = manager->Scan3DJob();
+        view = std::make_unique<TScan3DSceneView>(TScan3DSceneObjects::FromSceneFrame(*frame));
+        activity->SetView(view.get());
         activity->SetFileName(root.path() + QStringLiteral("/scan.stl"));
     }
     ~Scanner() {
-        activity.reset();
+        if (activity)
+            activity->SetView(nullptr);
+        view.reset();
         frame.reset();
         if (manager)
             manager->DetachActivities(true);

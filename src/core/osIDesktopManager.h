@@ -16,7 +16,6 @@ class TMessagesManager;
 class TNGCParameters;
 class TNGCTools;
 class TProgramSettings;
-class TScan3DActivityManager;
 enum TUIStyleMode : uint8_t;
 
 class IDesktopManager {
@@ -60,10 +59,8 @@ public:
     // False while no update manager runs.
     virtual bool GetHasUpdate() const = 0;
     virtual TGoToMainHomeQueryEvent GetOnGoToMainHomeQuery() const = 0;
-    // Null until the scan engine runs.
-    virtual TScan3DActivityManager* GetScan3DActivityManager() const = 0;
-    // The scan engine's start and stop, carried out by the machine control; false without
-    // the engine or when refused.
+    // The surface scan's start and stop, carried out by the machine control; false without
+    // the scan or when refused.
     virtual bool ScanStart() = 0;
     virtual bool ScanStop() = 0;
     virtual TUIStyleMode GetStyleMode() const = 0;

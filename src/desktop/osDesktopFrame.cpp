@@ -35,6 +35,7 @@
 #include "osProjectManager.h"
 #include "osProjectPreviewFrame.h"
 #include "osScan3DActivityManager.h"
+#include "osScan3DSceneView.h"
 #include "osStartup.h"
 #include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
@@ -216,8 +217,8 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
     // 13.
     HookManagerEvents();
 
-    // 14. The 3D scan, after the 3D view whose scan objects it draws into.
-    CreateScan3DActivityManager();
+    // 14. The 3D scan draws into the 3D view, once the view is there.
+    AttachScan3DView();
 
     // 15. The board connection reports its state changes to the desktop.
     FControl.SetOnConnectionStateChange([this](TConnectionState State) { ConnectionStateChange(State); },
@@ -258,7 +259,7 @@ TDesktopFrame::~TDesktopFrame() {
     // (the link goes with the manager, so the handler never outlives it).
     FControl.SetOnConnectionStateChange(nullptr);
     // The scan's workers end here, while the board link and the 3D view still serve them.
-    FreeScan3DActivityManager();
+    DetachScan3DView();
     if (FSceneFeed)
         FSceneFeed->FreePositionLog();
     FCarouselView.reset();
@@ -426,29 +427,37 @@ void TDesktopFrame::CompileMessage(int32_t Line, int32_t Code, const QString& Ms
         FCarouselView->PhaseLabel()->setText(Msg);
 }
 
-void TDesktopFrame::CreateScan3DActivityManager() {
-    if (!FGLSceneFrame)
+void TDesktopFrame::AttachScan3DView() {
+    TScan3DActivityManager* scan = FControl.Scan3DJob();
+    if (!FGLSceneFrame || !scan)
         return;
-    FScan3DActivityManager =
-        std::make_unique<TScan3DActivityManager>(FControl.CNCManagerInterface(), FGLSceneFrame);
-    FScan3DActivityManager->SetOnCalculateBegin([this](TScan3DActivityManager*) { Scan3DCalculateBegin(); });
-    FScan3DActivityManager->SetOnCalculateEnd([this](TScan3DActivityManager*) { Scan3DCalculateEnd(); });
-    FScan3DActivityManager->SetOnCalculateMessage(
+    FScan3DView = std::make_unique<TScan3DSceneView>(TScan3DSceneObjects::FromSceneFrame(*FGLSceneFrame));
+    scan->SetView(FScan3DView.get());
+    scan->SetOnCalculateBegin([this](TScan3DActivityManager*) { Scan3DCalculateBegin(); });
+    scan->SetOnCalculateEnd([this](TScan3DActivityManager*) { Scan3DCalculateEnd(); });
+    scan->SetOnCalculateMessage(
         [this](TScan3DActivityManager*, const QString& Msg) { Scan3DCalculateMessage(Msg); });
-    FScan3DActivityManager->SetOnCalculateProgress(nullptr);
+    scan->SetOnCalculateProgress(nullptr);
     if (FSceneFeed)
-        FSceneFeed->SetScanActivity(FScan3DActivityManager.get());
-    qCInfo(lcDesktop) << "Desktop: the 3D scan activity is made, phase"
-                      << ScanPhaseName(FScan3DActivityManager->ScanPhase());
+        FSceneFeed->SetScanActivity(scan);
+    qCInfo(lcDesktop) << "Desktop: the 3D scan draws into the 3D view, phase"
+                      << ScanPhaseName(scan->ScanPhase());
 }
 
-void TDesktopFrame::FreeScan3DActivityManager() {
-    if (!FScan3DActivityManager)
+void TDesktopFrame::DetachScan3DView() {
+    if (!FScan3DView)
         return;
     if (FSceneFeed)
         FSceneFeed->SetScanActivity(nullptr);
-    FScan3DActivityManager.reset();
-    qCInfo(lcDesktop) << "Desktop: the 3D scan activity is freed";
+    if (TScan3DActivityManager* scan = FControl.Scan3DJob()) {
+        // Its workers end here, while the board link and the 3D view still serve them.
+        scan->SetView(nullptr);
+        scan->SetOnCalculateBegin(nullptr);
+        scan->SetOnCalculateEnd(nullptr);
+        scan->SetOnCalculateMessage(nullptr);
+    }
+    FScan3DView.reset();
+    qCInfo(lcDesktop) << "Desktop: the 3D scan no longer draws into the 3D view";
 }
 
 void TDesktopFrame::Scan3DCalculateBegin() {
@@ -792,11 +801,11 @@ void TDesktopFrame::CheckForUpdates() {
 }
 
 bool TDesktopFrame::ScanStart() {
-    return FScan3DActivityManager && FControl.ScanStart(*FScan3DActivityManager);
+    return FControl.ScanStart();
 }
 
 bool TDesktopFrame::ScanStop() {
-    return FScan3DActivityManager && FControl.ScanStop(*FScan3DActivityManager);
+    return FControl.ScanStop();
 }
 
 bool TDesktopFrame::DisconnectBoard() {

@@ -39,6 +39,7 @@ class TPlasmaInfoFrame;
 class TPageHomeFrame;
 class TMainMenuFrame;
 class TDesktopSceneFeed;
+class TScan3DSceneView;
 struct TGLSceneFrameInitPendingStates;
 struct TMachineStatus;
 enum TStateMachine : uint8_t;
@@ -197,7 +198,6 @@ public:
     TCoordinatesMode GetCoordinatesMode() const override { return FCoordinatesMode; }
     bool GetHasUpdate() const override;
     TGoToMainHomeQueryEvent GetOnGoToMainHomeQuery() const override;
-    TScan3DActivityManager* GetScan3DActivityManager() const override { return FScan3DActivityManager.get(); }
     bool ScanStart() override;
     bool ScanStop() override;
     TUIStyleMode GetStyleMode() const override;
@@ -300,8 +300,9 @@ private:
     void CompileMessage(int32_t Line, int32_t Code, const QString& Msg);
     // The 3D scan: made with the 3D view's scan objects; while it calculates, the desktop
     // takes no input and the 3D view stands still behind the busy view.
-    void CreateScan3DActivityManager();
-    void FreeScan3DActivityManager();
+    // Lends the machine control's scan job the 3D view, and takes it back.
+    void AttachScan3DView();
+    void DetachScan3DView();
     void Scan3DCalculateBegin();
     void Scan3DCalculateEnd();
     void Scan3DCalculateMessage(const QString& Msg);
@@ -361,7 +362,8 @@ private:
     std::unique_ptr<IUpdateManager> FUpdateManager;
     std::unique_ptr<TDesktopActions> FActions;
     std::unique_ptr<TDesktopSceneFeed> FSceneFeed;
-    std::unique_ptr<TScan3DActivityManager> FScan3DActivityManager;
+    // The 3D view as the scan job draws into it.
+    std::unique_ptr<TScan3DSceneView> FScan3DView;
     std::unique_ptr<TGLSceneFrameInitPendingStates> FInitPendingStates;
 
     std::array<TDesktopViewPage, ViewCount> FViews;

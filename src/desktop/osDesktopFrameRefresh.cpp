@@ -57,11 +57,12 @@ void TDesktopFrame::RefreshScreen() {
     const TStateMachine state = status.State;
     // A scan goes on while the operator is on another page: the scan page's controls tick
     // it on their page, this step everywhere else, so each refresh ticks it once.
-    if (FScan3DActivityManager && FViewMode != vwmd_ProjectScan3D) {
-        const TScanPhase phase = FScan3DActivityManager->ScanPhase();
+    TScan3DActivityManager* scan = FScan3DView ? FControl.Scan3DJob() : nullptr;
+    if (scan && FViewMode != vwmd_ProjectScan3D) {
+        const TScanPhase phase = scan->ScanPhase();
         if (phase != scph_None && phase != scph_Ready) {
             Step("scan");
-            FScan3DActivityManager->UpdateObjects();
+            scan->UpdateObjects();
         }
     }
     Step("changed-file");

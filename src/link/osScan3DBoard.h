@@ -1,7 +1,7 @@
 #pragma once
 // What a surface scan needs of the board: the data monitor's fields it checks, the scan
 // block it reads while the board acquires, and the start and stop values it writes. The
-// scan engine of the 3D view holds one and never touches the board access itself.
+// scan job holds one and never touches the board access itself.
 
 #include "osKavroDataMonitor.h"
 

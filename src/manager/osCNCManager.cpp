@@ -82,6 +82,8 @@ TCNCManager::~TCNCManager() {
         }
         FAPITCPEngineServer.reset();
     }
+    // The scan's workers end while everything they read is still there.
+    FScan3DJob.reset();
     // Nothing may run on a half-freed manager: no cycle, no block wait, no polling
     // hand-off.
     FTerminating = true;
@@ -415,6 +417,8 @@ bool TCNCManager::InitAndCheckModules() {
             });
         // The API server, inactive until the main form starts it.
         FAPITCPEngineServer = CreateAPITCPEngineServer(*this);
+        // The surface scan, over the monitor and the board access.
+        FScan3DJob = std::make_unique<TScan3DActivityManager>(this);
 
         // A request bit already set now must fall and rise again before it acts.
         ResetRequestTracking();

@@ -16,6 +16,7 @@
 #include "osKavroDataMonitor.h"
 #include "osMachineCycle.h"
 #include "osProjectManagerTypes.h"
+#include "osScan3DActivityManager.h"
 #include "osSmartXTQManager.h"
 #include "osSysUtils.h"
 #include "osTargetKavro.h"
@@ -248,6 +249,8 @@ public:
     }
     // Null with "/disable_hid_management" or when its creation failed.
     TSmartXTQManager* SmartXTQManager() const { return FSmartXTQManager.get(); }
+    // Made with the board access; null before InitAndCheckModules.
+    TScan3DActivityManager* Scan3DJob() const override { return FScan3DJob.get(); }
     ICNCManager* CNCManagerInterface() override { return this; }
 
     // What the connect window and the firmware manager window take from the run (the
@@ -377,8 +380,8 @@ public:
     bool ExecuteMacro(const QString& FileName) override;
     bool ExecuteHoming(int8_t AxesMask) override;
     bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) override;
-    bool ScanStart(IScan3DJob& Scan) override;
-    bool ScanStop(IScan3DJob& Scan) override;
+    bool ScanStart() override;
+    bool ScanStop() override;
     bool GetDefineToolInSpindleAvailable() const override;
     bool GetToolInLibrary(int32_t ToolID) const override;
     // "G65 P\"<Name>.ngx\"" (or ".ngc") when the macros folder holds it; else empty.
@@ -515,6 +518,8 @@ private:
     // Freed last: its polling thread ends with it.
     std::unique_ptr<TTargetKavroAccess> FTargetKavroAccess;
     std::unique_ptr<TBoardDiagnostics> FBoardDiagnostics;
+    // Freed first: its workers read the board through the monitor and the access.
+    std::unique_ptr<TScan3DActivityManager> FScan3DJob;
 
     // Guards the connection state and the system information.
     mutable TSmartCriticalSection FConnectionStateLock;

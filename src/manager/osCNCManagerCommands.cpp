@@ -16,7 +16,6 @@
 #include "osDialogUtils.h"
 #include "osExceptionUtils.h"
 #include "osGoToPositionWriter.h"
-#include "osIScan3DJob.h"
 #include "osJogManager.h"
 #include "osMacroCallCode.h"
 #include "osManagerCommand.h"
@@ -26,6 +25,7 @@
 #include "osNGCTools.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
+#include "osScan3DActivityManager.h"
 #include "osStartup.h"
 #include "osTargetKavroAccess.h"
 #include "osTranslate.h"
@@ -410,8 +410,11 @@ bool TCNCManager::DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation
     });
 }
 
-bool TCNCManager::ScanStart(IScan3DJob& Scan) {
-    const int8_t mode = Scan.ScanMode();
+bool TCNCManager::ScanStart() {
+    if (!FScan3DJob)
+        return false;
+    TScan3DActivityManager& scan = *FScan3DJob;
+    const int8_t mode = scan.ScanMode();
     return Command("ScanStart", Args(int(mode)), [&]() -> bool {
         static constexpr TCNCAvailableFeature ModeFeatures[] = {
             cncf_ScanPlanarityWithProbe, cncf_ScanSurfaceWithProbe, cncf_ScanPlanarityWithLaser,
@@ -419,12 +422,12 @@ bool TCNCManager::ScanStart(IScan3DJob& Scan) {
         if (mode < 0 || mode >= int8_t(std::size(ModeFeatures)) ||
             !CommandEnabled("ScanStart", ModeFeatures[mode]))
             return false;
-        return Scan.ScanStart();
+        return scan.ScanStart();
     });
 }
 
-bool TCNCManager::ScanStop(IScan3DJob& Scan) {
-    return Command("ScanStop", Args(), [&]() -> bool { return Scan.ScanStop(); });
+bool TCNCManager::ScanStop() {
+    return Command("ScanStop", Args(), [&]() -> bool { return FScan3DJob && FScan3DJob->ScanStop(); });
 }
 
 bool TCNCManager::GetDefineToolInSpindleAvailable() const {

@@ -26,7 +26,6 @@
 class IBoardDiagnostics;
 class ICNCManager;
 class IGCodeEditor;
-class IScan3DJob;
 class ILogManager;
 class TCNCSimulatorManager;
 class TControllerSettings;
@@ -37,6 +36,7 @@ class TNGCPositions;
 class TNGCTools;
 class TProgramSettings;
 class TProjectManager;
+class TScan3DActivityManager;
 struct TConnectContext;
 struct TFirmwareManagerViewContext;
 struct TSettingsTransferFailure;
@@ -87,6 +87,8 @@ public:
     virtual TProjectManager* ProjectManager() const = 0;
     virtual TCNCSimulatorManager* SimulatorManager() const = 0;
     virtual ILogManager* LogManager() const = 0;
+    // The surface scan job; a 3D view lends it the view it draws into.
+    virtual TScan3DActivityManager* Scan3DJob() const = 0;
     // The manager as the lower folders' frames take it (strips, dialogs, the 3D view).
     virtual ICNCManager* CNCManagerInterface() = 0;
 
@@ -128,8 +130,8 @@ public:
     virtual bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) = 0;
     // The surface scan's start, only while the set holds the feature of its mode, and its
     // stop, which is never refused: a scan must always be stoppable.
-    virtual bool ScanStart(IScan3DJob& Scan) = 0;
-    virtual bool ScanStop(IScan3DJob& Scan) = 0;
+    virtual bool ScanStart() = 0;
+    virtual bool ScanStop() = 0;
     virtual bool ResetAlarms() = 0;
     virtual bool ResetAlarmsHistory() = 0;
     virtual bool ResetWarnings() = 0;

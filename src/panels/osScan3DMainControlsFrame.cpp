@@ -99,8 +99,8 @@ TScan3DMainControlsFrame::TScan3DMainControlsFrame(QWidget* Parent, IMachineCont
                                                    TScan3DActivityManager* Activity)
     : QWidget(Parent), FControl(Control), FActivity(Activity) {
     setObjectName(QStringLiteral("Scan3DMainControlsFrame"));
-    if (!FActivity && DesktopManager)
-        FActivity = DesktopManager->GetScan3DActivityManager();
+    if (!FActivity)
+        FActivity = FControl.Scan3DJob();
     auto panel = [this](const char* Name) {
         auto* p = new QWidget(this);
         p->setObjectName(QLatin1StringView(Name));

@@ -205,7 +205,7 @@ std::array<bool, scac_Count> ScanActionsEnabled(TScanPhase Phase, bool CanScanNe
 class TScan3DMainControlsFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
 public:
-    // Activity null: the desktop's scan activity manager.
+    // Activity null: the machine control's scan job.
     TScan3DMainControlsFrame(QWidget* Parent, IMachineControl& Control,
                              TScan3DActivityManager* Activity = nullptr);
     ~TScan3DMainControlsFrame() override;

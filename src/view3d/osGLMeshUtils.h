@@ -191,10 +191,3 @@ private:
     float FEdgesSize = 2;
     bool FEdgesVisible = false;
 };
-
-// Writes the triangles of Meshes as one binary STL file, every vertex moved by Offset, each
-// triangle with its face normal (recomputed from the moved vertices when it has none). The
-// file is written whole beside FileName and renamed over it. False on any failure (the old
-// file untouched); ErrorText gets the reason when given.
-bool WriteSTLFile(const QString& FileName, std::span<const TGLMeshObject> Meshes,
-                  const QVector3D& Offset = QVector3D(), QString* ErrorText = nullptr);

@@ -278,29 +278,6 @@ void TGLPoints::PointsRewritten() {
 
 // ---- meshes ------------------------------------------------------------------------------
 
-QVector3D TGLMeshObject::FaceNormal(size_t T) const {
-    if (T < FaceNormals.size())
-        return FaceNormals[T];
-    const QVector3D& a = Corner(T, 0);
-    return QVector3D::crossProduct(Corner(T, 1) - a, Corner(T, 2) - a).normalized();
-}
-
-void TGLMeshObject::AddTriangle(const QVector3D& A, const QVector3D& B, const QVector3D& C) {
-    const QVector3D n = QVector3D::crossProduct(B - A, C - A);
-    // A degenerate triangle (a cone's tip, a disk's centre) has no face to draw.
-    if (n.lengthSquared() <= 0)
-        return;
-    AddTriangle(A, B, C, n.normalized());
-}
-
-void TGLMeshObject::AddTriangle(const QVector3D& A, const QVector3D& B, const QVector3D& C,
-                                const QVector3D& Normal) {
-    Vertices.push_back(A);
-    Vertices.push_back(B);
-    Vertices.push_back(C);
-    FaceNormals.push_back(Normal);
-}
-
 void TGLMeshNode::SetMaterial(const TGLMaterial& Value) {
     Assign(FMaterial, Value, [this] { NotifyChange(); });
 }

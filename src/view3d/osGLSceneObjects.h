@@ -3,6 +3,7 @@
 // generated solids), texts, sprites and lights. No OpenGL: the viewer reads these fields.
 
 #include "osGLScene.h"
+#include "osMeshData.h"
 #include "osToolPathManagerTypes.h"
 
 #include <QImage>
@@ -181,31 +182,6 @@ struct TGLMaterial {
     TGLPolygonMode PolygonMode = pmFill;
     QImage Texture; // replaces the colours where the mesh has texture coordinates
     friend bool operator==(const TGLMaterial&, const TGLMaterial&) = default;
-};
-
-// One triangle mesh, in either of two forms. A soup: every three vertices form a triangle
-// with one face normal; colours (one per vertex) and texture coordinates (one per vertex)
-// are optional. Indexed (Indices not empty): Vertices are the distinct positions, every
-// three indices a triangle, no normals, colours or texture coordinates: each triangle is
-// lit by its own plane (a machine part of millions of triangles keeps a third of the soup).
-struct TGLMeshObject {
-    std::vector<QVector3D> Vertices;
-    std::vector<QVector3D> FaceNormals; // soup: Vertices.size() / 3
-    std::vector<TRGBA> Colors;          // soup: empty or Vertices.size()
-    std::vector<QVector2D> TexCoords;   // soup: empty or Vertices.size()
-    std::vector<uint32_t> Indices;      // indexed: three a triangle
-
-    bool Indexed() const { return !Indices.empty(); }
-    size_t TriangleCount() const { return (Indexed() ? Indices.size() : Vertices.size()) / 3; }
-    // Corner K (0 .. 2) of triangle T, or corner C counted over all triangles.
-    const QVector3D& Corner(size_t C) const { return Indexed() ? Vertices[Indices[C]] : Vertices[C]; }
-    const QVector3D& Corner(size_t T, int K) const { return Corner(T * 3 + size_t(K)); }
-    // The stored normal of triangle T, or its plane's (zero without area) when none is.
-    QVector3D FaceNormal(size_t T) const;
-    // The normal of the triangle that holds vertex Index (a soup's).
-    const QVector3D& VertexNormal(size_t Index) const { return FaceNormals[Index / 3]; }
-    void AddTriangle(const QVector3D& A, const QVector3D& B, const QVector3D& C);
-    void AddTriangle(const QVector3D& A, const QVector3D& B, const QVector3D& C, const QVector3D& Normal);
 };
 
 // A mesh's triangles in runs of at most RunLength, each run of one mesh object with its

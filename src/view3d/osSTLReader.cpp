@@ -31,14 +31,6 @@ void SetError(QString* ErrorText, const QString& Text) {
         *ErrorText = Text;
 }
 
-QVector3D Normalised(const QVector3D& V) {
-    const double x = V.x(), y = V.y(), z = V.z();
-    const double length = std::sqrt(x * x + y * y + z * z);
-    if (!(length > 0) || !std::isfinite(length))
-        return QVector3D(0, 0, 0);
-    return QVector3D(float(x / length), float(y / length), float(z / length));
-}
-
 // One infinite or NaN coordinate would make the bounds, the camera and so the whole
 // view unusable: such a mesh is refused, not drawn.
 bool FiniteVertices(const QVector3D* V) {
@@ -331,17 +323,6 @@ bool BeginsWithSolid(const char* Data, size_t Size) {
 }
 
 } // namespace
-
-QVector3D TriangleNormal(const QVector3D& A, const QVector3D& B, const QVector3D& C,
-                         const QVector3D& FileNormal) {
-    const double ux = double(B.x()) - A.x(), uy = double(B.y()) - A.y(), uz = double(B.z()) - A.z();
-    const double vx = double(C.x()) - A.x(), vy = double(C.y()) - A.y(), vz = double(C.z()) - A.z();
-    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (length > 0 && std::isfinite(length))
-        return QVector3D(float(nx / length), float(ny / length), float(nz / length));
-    return Normalised(FileNormal);
-}
 
 bool ReadSTLData(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* ErrorText,
                  const TStopQuery& Stop) {

@@ -24,9 +24,3 @@ bool ReadSTLFile(const QString& FileName, TGLMeshObject& Mesh, QString* ErrorTex
 // The same from the bytes of a file.
 bool ReadSTLData(const char* Data, size_t Size, TGLMeshObject& Mesh, QString* ErrorText = nullptr,
                  const TStopQuery& Stop = {});
-
-// The normal of the triangle A, B, C (right-handed order), of unit length. A triangle
-// without area takes FileNormal (normalised) instead, and (0, 0, 0) when that is zero
-// too. The normal written in a file is often zero or stale, so the vertices decide.
-QVector3D TriangleNormal(const QVector3D& A, const QVector3D& B, const QVector3D& C,
-                         const QVector3D& FileNormal);

@@ -7,15 +7,6 @@
 #include <new>
 #include <sys/mman.h>
 
-TRGBA ColorToRGBA(TColor Color, float Alpha) {
-    const uint32_t rgb = static_cast<uint32_t>(ColorToRGB(Color));
-    // In double: 0.7 lands just under a half and rounds to 178 (float arithmetic would
-    // round the product up to 178.5 first).
-    const long a = std::lround(double(std::clamp(Alpha, 0.0f, 1.0f)) * 255.0);
-    return TRGBA{static_cast<uint8_t>(rgb & 0xFFu), static_cast<uint8_t>((rgb >> 8) & 0xFFu),
-                 static_cast<uint8_t>((rgb >> 16) & 0xFFu), static_cast<uint8_t>(a)};
-}
-
 namespace {
 
 // The first block's first room; it doubles up to a whole block.

@@ -4,6 +4,7 @@
 // nodes in a few large contiguous blocks (16 bytes a node) that the view uploads as they
 // are, and never an object per node.
 
+#include "osMeshData.h"
 #include "osSysUtils.h"
 
 #include <atomic>
@@ -24,20 +25,8 @@ struct TFeedRateInfo {
 };
 using PFeedRateInfo = TFeedRateInfo*;
 
-// A node colour, one byte a channel in this order.
-struct TRGBA {
-    uint8_t R;
-    uint8_t G;
-    uint8_t B;
-    uint8_t A;
-    friend bool operator==(const TRGBA&, const TRGBA&) = default;
-};
-
 // Transparent black: the colour of the nodes of an invisible jump.
 inline constexpr TRGBA TransparentBlack{0, 0, 0, 0};
-
-// Our colour value (system colours resolved) with Alpha from 0 to 1, rounded to a byte.
-TRGBA ColorToRGBA(TColor Color, float Alpha);
 
 // One node of a tool path polyline.
 struct TCNCLinesNode {

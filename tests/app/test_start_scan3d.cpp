@@ -1,6 +1,7 @@
-// The 3D scan activity as the main window makes and frees it, connected to an emulated
-// board: made after the 3D view, drawing into the view's scan objects, idle in its first
-// phase, and freed while the board link still runs, before the manager detaches.
+// The machine control's 3D scan as the main window lends it the 3D view and takes it back,
+// connected to an emulated board: lent after the 3D view is made, drawing into the view's
+// scan objects, idle in its first phase, and taken back while the board link still runs,
+// before the manager detaches; the scan itself stays with the manager.
 
 #include "LinkTestSupport.h"
 #include "ZcDialogSeam.h"
@@ -28,9 +29,9 @@
 
 namespace {
 
-// What the program was like when the desktop said it made or freed the scan activity.
+// What the program was like when the desktop said it lent the scan its view or took it back.
 struct TScanLifeEvent {
-    bool Made = false; // else freed
+    bool Made = false; // lent, else taken back
     bool ViewExisted = false;
     bool ManagerCycleRunning = false;
     TConnectionState Connection = cncs_Disconnected;
@@ -43,12 +44,12 @@ std::vector<TScanLifeEvent>& ScanLife() {
 
 QtMessageHandler PreviousHandler = nullptr;
 
-// Looks at the program at the moment the desktop logs the activity's making or freeing.
+// Looks at the program at the moment the desktop logs that it lends or takes back the view.
 void WatchScanLife(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
     if (Context.category && qstrcmp(Context.category, "zc.desktop") == 0 &&
-        Text.contains(QLatin1String("3D scan activity"))) {
+        Text.contains(QLatin1String("the 3D scan"))) {
         TScanLifeEvent e;
-        e.Made = Text.contains(QLatin1String("made"));
+        e.Made = !Text.contains(QLatin1String("no longer"));
         auto* frame = dynamic_cast<TDesktopFrame*>(DesktopManager);
         e.ViewExisted = frame && frame->GLSceneFrame();
         e.ManagerCycleRunning = CNCManager && CNCManager->UpdateTimerActive();
@@ -84,7 +85,7 @@ protected:
     std::unique_ptr<TDesktopView> View;
 };
 
-TEST_F(StartScan3DTest, MadeAfterTheViewFreedBeforeTheDetach) {
+TEST_F(StartScan3DTest, LentTheViewAfterItIsMadeTakenBackBeforeTheDetach) {
     {
         zctest::TDialogSeam seam;
         seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("CNC Board Settings"));
@@ -95,13 +96,12 @@ TEST_F(StartScan3DTest, MadeAfterTheViewFreedBeforeTheDetach) {
     ASSERT_TRUE(scene);
     ASSERT_TRUE(zctest::WaitUntil([&] { return scene->GLSceneViewer()->isValid(); }, 20000));
 
-    // Made once, with the 3D view already there.
+    // Lent once, with the 3D view already there.
     ASSERT_EQ(ScanLife().size(), 1u);
     EXPECT_TRUE(ScanLife()[0].Made);
     EXPECT_TRUE(ScanLife()[0].ViewExisted);
-    TScan3DActivityManager* scan = DesktopManager->GetScan3DActivityManager();
+    TScan3DActivityManager* scan = CNCManager->Scan3DJob();
     ASSERT_TRUE(scan);
-    EXPECT_EQ(scan, desktop->GetScan3DActivityManager());
     EXPECT_TRUE(scan->HasReferences());
 
     // Connected and ticked as the scan page would: nothing starts by itself.
@@ -119,8 +119,8 @@ TEST_F(StartScan3DTest, MadeAfterTheViewFreedBeforeTheDetach) {
     EXPECT_FALSE(scene->ScanArea()->Visible());
     EXPECT_TRUE(scene->ScanPoints()->Points().empty());
 
-    // The main window goes: the activity is freed while the manager's cycle and the board
-    // link still run, then the manager detaches.
+    // The main window goes: the view is taken back while the manager's cycle and the board
+    // link still run, then the manager detaches; the scan stays, drawing nowhere.
     View.reset();
     ASSERT_EQ(ScanLife().size(), 2u);
     const TScanLifeEvent& freed = ScanLife()[1];
@@ -129,6 +129,8 @@ TEST_F(StartScan3DTest, MadeAfterTheViewFreedBeforeTheDetach) {
     EXPECT_EQ(freed.Connection, cncs_Connected);
     EXPECT_FALSE(CNCManager->UpdateTimerActive()) << "the manager detached after it";
     EXPECT_EQ(DesktopManager, nullptr);
+    EXPECT_EQ(CNCManager->Scan3DJob(), scan);
+    EXPECT_FALSE(scan->HasReferences());
 }
 
 } // namespace

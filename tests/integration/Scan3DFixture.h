@@ -1,7 +1,7 @@
 #pragma once
-// Whole 3D scans as the running program makes them: the central manager with its link and
-// data monitor, the 3D view's scene frame and its scan objects, and the scan activity
-// manager, against the emulated board on 127.0.0.1. Both clocks are manual: the test moves
+// Whole 3D scans as the running program makes them: the central manager with its link,
+// data monitor and scan job, the 3D view's scene frame whose scan objects the job draws
+// into, against the emulated board on 127.0.0.1. Both clocks are manual: the test moves
 // the board's machine and the program's clock, and ticks the scan as the scan page's
 // refresh would (every 50 ms of the program's clock).
 //
@@ -17,6 +17,7 @@
 #include "osMainThread.h"
 #include "osScan3DActivityManager.h"
 #include "osScan3DManager.h"
+#include "osScan3DSceneView.h"
 #include "osSTLReader.h"
 #include "osThreadTargetKavro.h"
 #include "ZcTestFiles.h"
@@ -163,7 +164,10 @@ public:
         ASSERT_NO_FATAL_FAILURE(ConnectBoard());
         folder = zctest::MakeSubDir(QStringLiteral("scan"));
         frame = std::make_unique<TGLSceneFrame>(manager.get());
-        activity = std::make_unique<TScan3DActivityManager>(manager.get(), frame.get());
+        activity = manager->Scan3DJob();
+        ASSERT_TRUE(activity);
+        view = std::make_unique<TScan3DSceneView>(TScan3DSceneObjects::FromSceneFrame(*frame));
+        activity->SetView(view.get());
         activity->SetFileName(folder + QStringLiteral("/scan.stl"));
         activity->SetOnCalculateBegin([this](TScan3DActivityManager*) {
             events.push_back("begin");
@@ -179,7 +183,13 @@ public:
         });
     }
     void TearDown() override {
-        activity.reset();
+        if (activity) {
+            activity->SetView(nullptr);
+            activity->SetOnCalculateBegin(nullptr);
+            activity->SetOnCalculateEnd(nullptr);
+            activity->SetOnCalculateMessage(nullptr);
+        }
+        view.reset();
         frame.reset();
         if (manager)
             manager->DetachActivities(true);
@@ -364,7 +374,8 @@ public:
     QString File(const char* name) const { return folder + QLatin1Char('/') + QLatin1String(name); }
 
     std::unique_ptr<TGLSceneFrame> frame;
-    std::unique_ptr<TScan3DActivityManager> activity;
+    std::unique_ptr<TScan3DSceneView> view;
+    TScan3DActivityManager* activity = nullptr;
     QString folder;
     MachineSetup setup;
     ScanSettings settings;

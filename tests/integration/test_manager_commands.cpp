@@ -6,7 +6,6 @@
 
 #include "osControllerSettings.h"
 #include "osIGCodeEditor.h"
-#include "osIScan3DJob.h"
 #include "osMRUManager.h"
 #include "osNGCTools.h"
 #include "osProgramSettings.h"
@@ -390,66 +389,6 @@ TEST_F(ManagerCommandsTest, DefineToolInSpindleRunsItsMDIText) {
         EXPECT_EQ(compiles, std::vector<TCompileMode>{cmmd_MDI});
         EXPECT_EQ(zctest::ReadFileBytes(RunFile("board.ngc")), QByteArray(c.text) + "\r\nM102");
         EXPECT_EQ(CommandWrites(), (std::vector<TBoardWrite>{{"INTFMON.StartJob", 1, 4, 0}}));
-    }
-}
-
-// A scan that records what the machine control asked of it.
-class RecordingScan : public IScan3DJob {
-public:
-    int8_t ScanMode() const override { return mode; }
-    bool ScanStart() override {
-        calls.push_back("start");
-        return true;
-    }
-    bool ScanStop() override {
-        calls.push_back("stop");
-        return true;
-    }
-    int8_t mode = 1;
-    std::vector<std::string> calls;
-};
-
-TEST_F(ManagerCommandsTest, AScanStartsOnlyWithTheFeatureOfItsMode) {
-    constexpr uint32_t kLaserOffered = 1u << 8;
-    struct Case {
-        const char* name;
-        TStateMachine state;
-        uint32_t featureInfo1;
-        int8_t mode;
-        bool starts;
-    };
-    const Case cases[] = {
-        {"probe planarity, idle", smIdle, 0, 0, true},
-        {"probe surface, idle", smIdle, 0, 1, true},
-        {"laser planarity, the board offers no laser", smIdle, 0, 2, false},
-        {"laser surface, the board offers no laser", smIdle, 0, 3, false},
-        {"laser planarity, offered", smIdle, kLaserOffered, 2, true},
-        {"laser surface, offered", smIdle, kLaserOffered, 3, true},
-        {"probe surface, in run", smRun, 0, 1, false},
-        {"probe surface, jogging", smJog, 0, 1, false},
-        {"an unknown mode", smIdle, kLaserOffered, 4, false},
-        {"a negative mode", smIdle, kLaserOffered, -1, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TBoardImage image = InState(c.state);
-        image.featureInfo1 = c.featureInfo1;
-        ASSERT_NO_FATAL_FAILURE(SetBoard(image));
-        RecordingScan scan;
-        scan.mode = c.mode;
-        EXPECT_EQ(manager->ScanStart(scan), c.starts);
-        EXPECT_EQ(scan.calls, c.starts ? std::vector<std::string>{"start"} : std::vector<std::string>{});
-    }
-}
-
-TEST_F(ManagerCommandsTest, AScanStopIsNeverRefused) {
-    // Whatever the board does, a running scan must be stoppable.
-    for (const TStateMachine state : {smIdle, smScan3D, smRun, smAlarm}) {
-        SCOPED_TRACE(int(state));
-        ASSERT_NO_FATAL_FAILURE(SetBoard(InState(state)));
-        RecordingScan scan;
-        EXPECT_TRUE(manager->ScanStop(scan));
-        EXPECT_EQ(scan.calls, std::vector<std::string>{"stop"});
     }
 }
 

@@ -100,7 +100,8 @@ std::vector<FaultCase> FaultCases() {
                          t.stopWritesBefore = t.Written("INTFMON.StopJob").size();
                          const TScanPhase phase = t.activity->ScanPhase();
                          ASSERT_EQ(t.machine().State(), boardsim::MachineState::Scan3D);
-                         ASSERT_TRUE(t.activity->ScanStop());
+                         // Through the machine control, which never refuses a stop.
+                         ASSERT_TRUE(t.manager->ScanStop());
                          // Written at once; the phases go on.
                          EXPECT_EQ(t.Written("INTFMON.StopJob"),
                                    std::vector<int32_t>(t.stopWritesBefore + 1, 1));

@@ -286,3 +286,42 @@ INSTANTIATE_TEST_SUITE_P(Modes, ScanModesTest, ::testing::ValuesIn(ModeCases()),
                          [](const ::testing::TestParamInfo<ModeCase>& i) {
                              return "Mode" + std::to_string(i.param.scan.mode);
                          });
+
+// The machine control starts a scan only while the board offers its mode. The board takes
+// the laser back after the ready step: the scan itself would still start (its verdict is
+// the last ready step's), the control refuses the laser modes and starts the probe mode.
+TEST_F(ScanTest, TheControlStartsAScanOnlyWhileTheBoardOffersItsMode) {
+    MachineSetup machine;
+    machine.joints = {40000, 30000, 77000};
+    machine.toolOffsets = {0, 0, 30000};
+    machine.surface.base = -24000;
+    ASSERT_NO_FATAL_FAILURE(PrepareMachine(machine));
+    struct Case {
+        const char* what;
+        int8_t mode;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"laser planarity", 2, false},
+        {"laser surface", 3, false},
+        {"probe surface", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetScanSetup([](boardsim::ScanSetup& s) { s.featureInfo1 = boardsim::kLaserFeatureBit; });
+        ASSERT_TRUE(WaitForMonitor([](TKavroDataMonitor& d) { return d.FeatureInfo1() != 0; }));
+        ScanSettings scan;
+        scan.mode = c.mode;
+        ASSERT_NO_FATAL_FAILURE(Configure(scan));
+        SetScanSetup([](boardsim::ScanSetup& s) { s.featureInfo1 = 0; });
+        ASSERT_TRUE(WaitForMonitor([](TKavroDataMonitor& d) { return d.FeatureInfo1() == 0; }));
+        ASSERT_TRUE(activity->CanScanStart());
+
+        EXPECT_EQ(manager->ScanStart(), c.starts);
+        EXPECT_EQ(activity->ScanPhase(), c.starts ? scph_Init : scph_Ready);
+        // Back to no scan, the started one through its whole road.
+        ASSERT_TRUE(manager->ScanStop());
+        ASSERT_NO_FATAL_FAILURE(RunScan());
+        EXPECT_EQ(activity->ScanPhase(), scph_None);
+    }
+}

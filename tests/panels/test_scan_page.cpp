@@ -81,10 +81,8 @@ TEST(ScanPageRules, WhileCompilingThe3DButtonAndBackKeepTheirState) {
 
 class TScanDesktop : public TStubDesktopManager {
 public:
-    TScan3DActivityManager* GetScan3DActivityManager() const override { return Activity; }
-    bool ScanStart() override { return Activity && Control && Control->ScanStart(*Activity); }
-    bool ScanStop() override { return Activity && Control && Control->ScanStop(*Activity); }
-    TScan3DActivityManager* Activity = nullptr;
+    bool ScanStart() override { return Control && Control->ScanStart(); }
+    bool ScanStop() override { return Control && Control->ScanStop(); }
     IMachineControl* Control = nullptr;
 };
 
@@ -94,7 +92,6 @@ public:
         scantest::ScanTest::SetUp();
         if (HasFatalFailure())
             return;
-        desktop.Activity = activity.get();
         desktop.Control = manager.get();
         manager->ProgramSettings()->HomingButtonType = hbmtSingle;
     }

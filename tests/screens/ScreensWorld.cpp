@@ -227,7 +227,7 @@ void TWorld::Home() {
 void TWorld::OpenScanSession() {
     frame->SetViewMode(vwmd_ProjectScan3D);
     Settle();
-    TScan3DActivityManager* scan = frame->GetScan3DActivityManager();
+    TScan3DActivityManager* scan = CNCManager->Scan3DJob();
     ASSERT_TRUE(scan);
     ASSERT_TRUE(zctest::WaitUntil(
         [&] {

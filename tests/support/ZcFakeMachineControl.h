@@ -27,6 +27,7 @@ public:
     ILogManager* Log = nullptr;
     ICNCManager* Manager = nullptr;
     IGCodeEditor* Editor = nullptr;
+    TScan3DActivityManager* Scan = nullptr;
     // What every command answers.
     bool Answer = true;
     // What ReadActiveOriginNumber reads, and how many symbols WriteWorkOrigin writes.
@@ -51,6 +52,7 @@ public:
     TProjectManager* ProjectManager() const override { return Project; }
     TCNCSimulatorManager* SimulatorManager() const override { return Simulator; }
     ILogManager* LogManager() const override { return Log; }
+    TScan3DActivityManager* Scan3DJob() const override { return Scan; }
     ICNCManager* CNCManagerInterface() override { return Manager; }
 
     // ---- events: kept, never raised ----
@@ -101,8 +103,8 @@ public:
     bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) override {
         return Call(QStringLiteral("DefineToolInSpindle"), ToolID, EnableG43Compensation);
     }
-    bool ScanStart(IScan3DJob&) override { return Call(QStringLiteral("ScanStart")); }
-    bool ScanStop(IScan3DJob&) override { return Call(QStringLiteral("ScanStop")); }
+    bool ScanStart() override { return Call(QStringLiteral("ScanStart")); }
+    bool ScanStop() override { return Call(QStringLiteral("ScanStop")); }
     bool ResetAlarms() override { return Call(QStringLiteral("ResetAlarms")); }
     bool ResetAlarmsHistory() override { return Call(QStringLiteral("ResetAlarmsHistory")); }
     bool ResetWarnings() override { return Call(QStringLiteral("ResetWarnings")); }

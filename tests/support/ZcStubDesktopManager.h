@@ -41,7 +41,6 @@ public:
     TCoordinatesMode GetCoordinatesMode() const override { return comdProgram; }
     bool GetHasUpdate() const override { return false; }
     TGoToMainHomeQueryEvent GetOnGoToMainHomeQuery() const override { return {}; }
-    TScan3DActivityManager* GetScan3DActivityManager() const override { return nullptr; }
     TUIStyleMode GetStyleMode() const override { return TUIStyleMode(0); }
     TViewMode GetViewModeStack() const override { return vwmd_Home; }
     bool ProjectFileLoad(const QString&, bool) override { return false; }

@@ -1,8 +1,8 @@
 #pragma once
-// A scan activity manager over a board, a central manager and a scene of the test's own,
-// on the manual clock. The board answers the monitor fields the test sets, publishes the
-// scan blocks the test gives and records every write; the manager answers the
-// connection, the enabled axes, the control mode and the settings.
+// A scan activity manager over a board, a central manager and a scene of the test's own
+// (through the 3D view's scan view), on the manual clock. The board answers the monitor fields the test sets,
+// publishes the scan blocks the test gives and records every write; the manager answers the connection, the
+// enabled axes, the control mode and the settings.
 
 #include "osClock.h"
 #include "osControllerSettings.h"
@@ -11,6 +11,7 @@
 #include "osMainThread.h"
 #include "osProgramSettings.h"
 #include "osScan3DActivityManager.h"
+#include "osScan3DSceneView.h"
 #include "osScan3DStore.h"
 #include "ZcStubCNCManager.h"
 #include "ZcTestEnv.h"
@@ -192,7 +193,8 @@ public:
             QStringLiteral("%1.%2").arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name())));
         auto board = std::make_unique<TFakeScanBoard>();
         Board = board.get();
-        Manager = std::make_unique<TScan3DActivityManager>(&Cnc, View.Objects(), std::move(board));
+        Manager = std::make_unique<TScan3DActivityManager>(&Cnc, std::move(board));
+        Manager->SetView(&SceneView);
         Manager->SetFileName(Folder + QStringLiteral("/scan.stl"));
         Manager->UpdateConfiguration();
         Manager->EvaluateScanResolutions();
@@ -236,6 +238,7 @@ public:
 
     TScanTestCNCManager Cnc;
     TScanTestScene View;
+    TScan3DSceneView SceneView{View.Objects()};
     QString Folder;
     TFakeScanBoard* Board = nullptr;
     std::unique_ptr<TScan3DActivityManager> Manager;

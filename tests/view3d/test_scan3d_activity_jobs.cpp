@@ -210,4 +210,23 @@ TEST_F(Scan3DJobs, FreeingTheManagerEndsARunningJob) {
     EXPECT_EQ(Messages(), 1u);
 }
 
+// Taking the view back while a job waits out its pacing ends the job and the scan, and
+// leaves the view empty; the manager stays, drawing nowhere, ready for a new scan.
+TEST_F(Scan3DJobs, TakingTheViewBackEndsARunningJobAndTheScan) {
+    ASSERT_NO_FATAL_FAILURE(ScanAGrid());
+    Manager->UpdateObjects();
+    ASSERT_TRUE(ServeUntil([&] { return Messages() >= 1; }));
+    View.Points->AddPoint(1, 2, 3);
+    Manager->SetView(nullptr);
+    EXPECT_EQ(Messages(), 1u);
+    EXPECT_EQ(Manager->ScanPhase(), scph_None);
+    EXPECT_FALSE(Manager->HasReferences());
+    EXPECT_TRUE(View.Points->Points().empty());
+    EXPECT_TRUE(View.Mesh->MeshObjects().empty());
+    // Ticks and the live points without a view touch nothing.
+    Manager->UpdateObjects();
+    Manager->UpdateScan3DBlockDataInit();
+    EXPECT_TRUE(Manager->CanScanNew());
+}
+
 } // namespace

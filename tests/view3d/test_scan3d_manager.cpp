@@ -1,4 +1,5 @@
 #include "osScan3DManager.h"
+#include "osScan3DSceneView.h"
 
 #include "osAnsiText.h"
 #include "osMainThread.h"
@@ -765,7 +766,7 @@ TEST(Scan3DManager, MeshColours) {
     ASSERT_TRUE(m.BuildMesh(scfm_None, build));
     const TGLMeshObject& mesh = build.Mesh;
     ASSERT_EQ(mesh.Colors.size(), mesh.Vertices.size());
-    EXPECT_EQ(build.MaterialDiffuse, (TGLColor{0.8f, 0.8f, 0.8f, 1}));
+    EXPECT_EQ(ColorToGLColor(build.MaterialColour), (TGLColor{0.8f, 0.8f, 0.8f, 1}));
     const TRGBA violet = ColorToRGBA(SpectrumValueToColor(0), 1);
     const TRGBA yellow = ColorToRGBA(SpectrumValueToColor(0.5), 1);
     const TRGBA red = ColorToRGBA(SpectrumValueToColor(1), 1);
@@ -794,14 +795,26 @@ TEST(Scan3DManager, MeshColours) {
     Fill(fixed, {S(0, 0, 500)});
     ASSERT_TRUE(fixed.BuildMesh(scfm_None, build));
     EXPECT_TRUE(build.Mesh.Colors.empty());
-    EXPECT_EQ(build.MaterialDiffuse, (TGLColor{1, 0, 0, 1}));
+    EXPECT_EQ(ColorToGLColor(build.MaterialColour), (TGLColor{1, 0, 0, 1}));
 }
 
 // ---- the scene hand-over ---------------------------------------------------------------
 
+// The scan objects of a scene, the mesh of them returned.
+TGLFreeForm* AddScanObjects(TGLScene& Scene, std::unique_ptr<TScan3DSceneView>& View) {
+    TScan3DSceneObjects objects;
+    objects.Scene = &Scene;
+    objects.Area = Scene.Objects()->AddNewChild<TGLLines>(QStringLiteral("ScanArea"));
+    objects.Mesh = Scene.Objects()->AddNewChild<TGLFreeForm>(QStringLiteral("ScanMesh"));
+    objects.Points = Scene.Objects()->AddNewChild<TGLPoints>(QStringLiteral("ScanPoints"));
+    View = std::make_unique<TScan3DSceneView>(objects);
+    return objects.Mesh;
+}
+
 TEST(Scan3DManager, CreateMeshFromAWorkerTouchesTheSceneOnlyOnTheMainThread) {
     TGLScene scene;
-    TGLFreeForm* mesh = scene.Objects()->AddNewChild<TGLFreeForm>(QStringLiteral("ScanMesh"));
+    std::unique_ptr<TScan3DSceneView> view;
+    TGLFreeForm* mesh = AddScanObjects(scene, view);
     mesh->SetPosition(1, 2, 3);
     int changes = 0;
     bool offMain = false;
@@ -817,7 +830,7 @@ TEST(Scan3DManager, CreateMeshFromAWorkerTouchesTheSceneOnlyOnTheMainThread) {
     std::atomic<bool> done{false};
     bool ok = false;
     std::thread worker([&] {
-        ok = m.CreateMesh(&scene, mesh, true, scfm_None);
+        ok = m.CreateMesh(view.get(), true, scfm_None);
         done = true;
     });
     ServeMainThreadHandOversUntil([&] { return done.load(); });
@@ -834,9 +847,12 @@ TEST(Scan3DManager, CreateMeshFromAWorkerTouchesTheSceneOnlyOnTheMainThread) {
 
     // A refused build leaves the mesh empty and hidden.
     m.ScanResolutionX = 0;
-    EXPECT_FALSE(m.CreateMesh(nullptr, mesh, true, scfm_None));
+    EXPECT_FALSE(m.CreateMesh(view.get(), true, scfm_None));
     EXPECT_TRUE(mesh->MeshObjects().empty());
     EXPECT_FALSE(mesh->Visible());
+    // Without a view there is nothing to build for.
+    m.ScanResolutionX = 1000;
+    EXPECT_FALSE(m.CreateMesh(nullptr, true, scfm_None));
 }
 
 // ---- mesh files ------------------------------------------------------------------------
@@ -888,17 +904,18 @@ TEST(Scan3DManager, MeshFileNamesAndOffsets) {
 
 TEST(Scan3DManager, SaveAcquiredMeshWritesThreeBinaryFiles) {
     TGLScene scene;
-    TGLFreeForm* mesh = scene.Objects()->AddNewChild<TGLFreeForm>(QStringLiteral("ScanMesh"));
+    std::unique_ptr<TScan3DSceneView> view;
+    TGLFreeForm* mesh = AddScanObjects(scene, view);
     TScan3DManager m;
     SetGrid(m, 0, 0, 2, 1, 1000);
     Fill(m, {S(0, 0, 100), S(2000, 0, 300)});
-    ASSERT_TRUE(m.CreateMesh(&scene, mesh, false, scfm_None));
+    ASSERT_TRUE(m.CreateMesh(view.get(), false, scfm_None));
     const QString dir = zctest::MakeSubDir(QStringLiteral("scan_mesh_files"));
     for (const int8_t mode : {int8_t(1), int8_t(3)}) {
         m.ScanMode = mode;
         m.ScanAxisOffsetZ = 2000;
         m.ScanOriginX = 5000;
-        ASSERT_TRUE(m.SaveAcquiredMesh(mesh, dir + QStringLiteral("/scan.stl")));
+        ASSERT_TRUE(m.SaveAcquiredMesh(view->MeshObjects(), dir + QStringLiteral("/scan.stl")));
         const auto files = m.MeshFiles(dir + QStringLiteral("/scan.stl"));
         std::vector<QByteArray> bytes;
         for (const TScanMeshFile& f : files) {
@@ -919,7 +936,7 @@ TEST(Scan3DManager, SaveAcquiredMeshWritesThreeBinaryFiles) {
         }
     }
     EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), 3);
-    EXPECT_FALSE(m.SaveAcquiredMesh(mesh, dir + QStringLiteral("/gone/scan.stl")));
+    EXPECT_FALSE(m.SaveAcquiredMesh(view->MeshObjects(), dir + QStringLiteral("/gone/scan.stl")));
 }
 
 } // namespace

@@ -284,7 +284,9 @@ TEST_F(Scan3DSettings, MementoKeepsTheOperatorsSettings) {
     TScanTestCNCManager cnc2;
     cnc2.Board.Assign(Cnc.Board);
     TScanTestScene view2;
-    TScan3DActivityManager loaded(&cnc2, view2.Objects(), std::make_unique<TFakeScanBoard>());
+    TScan3DSceneView sceneView2(view2.Objects());
+    TScan3DActivityManager loaded(&cnc2, std::make_unique<TFakeScanBoard>());
+    loaded.SetView(&sceneView2);
     loaded.LoadFromMemento(root.get());
     EXPECT_EQ(loaded.ScanMode(), 2);
     EXPECT_EQ(loaded.ScanManager()->ScanFeedInScanning, 700);

@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(FrameScan3DTest, TheActivityDrawsIntoTheViewsScanObjects) {
-    TScan3DActivityManager* scan = Frame->GetScan3DActivityManager();
+    TScan3DActivityManager* scan = CNCManager->Scan3DJob();
     ASSERT_TRUE(scan);
     EXPECT_TRUE(scan->HasReferences());
     EXPECT_EQ(scan->ScanPhase(), scph_None);
@@ -82,7 +82,7 @@ TEST_F(FrameScan3DTest, TheActivityDrawsIntoTheViewsScanObjects) {
 }
 
 TEST_F(FrameScan3DTest, ACalculationStopsTheViewBehindTheBusyView) {
-    TScan3DActivityManager* scan = Frame->GetScan3DActivityManager();
+    TScan3DActivityManager* scan = CNCManager->Scan3DJob();
     ASSERT_TRUE(scan);
     TCarouselView* busy = Frame->CarouselView();
     ASSERT_TRUE(busy);

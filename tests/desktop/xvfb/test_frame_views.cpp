@@ -397,7 +397,7 @@ TEST_F(FrameViewsTest, AScanIsTickedOnceARefreshOffItsPage) {
     scanPage.GLSceneLeavesWithPage = true;
     RegisterDesktopView(vwmd_ProjectScan3D, scanPage);
     MakeFrame();
-    TScan3DActivityManager* scan = Frame->GetScan3DActivityManager();
+    TScan3DActivityManager* scan = CNCManager->Scan3DJob();
     ASSERT_TRUE(scan);
     QStringList steps;
     Frame->OnRefreshStep = [&](const char* step) { steps << QLatin1String(step); };

@@ -152,7 +152,7 @@ void ScanPageRoadTest::PrepareProbeScan() {
     // NEW SCAN; probe PLANARITY; sizes 10 and resolutions 2.
     ASSERT_NO_FATAL_FAILURE(Click(controls->Button(scac_NewScan)));
     ASSERT_NO_FATAL_FAILURE(Click(controls->Button(scac_ProbeMapping)));
-    scan = frame->GetScan3DActivityManager();
+    scan = CNCManager->Scan3DJob();
     ASSERT_EQ(scan->ScanMode(), 0);
     ASSERT_NO_FATAL_FAILURE(Type(controls->Edit(sced_SizeX), QStringLiteral("10")));
     ASSERT_NO_FATAL_FAILURE(Type(controls->Edit(sced_SizeY), QStringLiteral("10")));
@@ -346,7 +346,7 @@ TEST_F(ScanPageRoadTest, ALaserSurfaceScanThroughTheEdits) {
 
     ASSERT_NO_FATAL_FAILURE(Click(controls->Button(scac_NewScan)));
     ASSERT_NO_FATAL_FAILURE(Click(controls->Button(scac_LaserMapping)));
-    scan = frame->GetScan3DActivityManager();
+    scan = CNCManager->Scan3DJob();
     ASSERT_TRUE(WaitFor([&] {
         Refresh();
         return controls->SizeZLabel()->text() == QStringLiteral("MAX H");

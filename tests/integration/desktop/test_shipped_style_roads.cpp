@@ -175,7 +175,7 @@ TEST_P(ShippedStyleRoadTest, AScanStartsAndStopsOnTheScanPageAndLeavesItsFiles) 
     // NEW SCAN; probe PLANARITY; a 10 mm square every 2 mm (36 points); START SCAN.
     ASSERT_NO_FATAL_FAILURE(Tap(controls->Button(scac_NewScan)));
     ASSERT_NO_FATAL_FAILURE(Tap(controls->Button(scac_ProbeMapping)));
-    TScan3DActivityManager* scan = frame->GetScan3DActivityManager();
+    TScan3DActivityManager* scan = CNCManager->Scan3DJob();
     ASSERT_EQ(scan->ScanMode(), 0);
     for (TScanEdit e : {sced_SizeX, sced_SizeY})
         ASSERT_NO_FATAL_FAILURE(Type(controls->Edit(e), QStringLiteral("10")));

@@ -8,6 +8,7 @@
 #include "osGLScene.h"
 #include "osGLSceneObjects.h"
 #include "osScan3DManager.h"
+#include "osScan3DSceneView.h"
 #include "osScan3DStore.h"
 
 #include <QImage>
@@ -87,7 +88,8 @@ protected:
                     0, TScan3DBlockData{a * step, b * step, int32_t(std::lround(Height(a, b) * 1000))});
         scan.SetScanMeshColorMode(FullSpectrum ? sccm_FullSpectrum : sccm_FixedColor);
         scan.SetScanMeshColor(MeshColor);
-        ASSERT_TRUE(scan.CreateMesh(Frame->GLScene(), Frame->ScanMesh(), true, scfm_None));
+        TScan3DSceneView view(TScan3DSceneObjects::FromSceneFrame(*Frame));
+        ASSERT_TRUE(scan.CreateMesh(&view, true, scfm_None));
         ASSERT_TRUE(Frame->ScanMesh()->Visible());
     }
 

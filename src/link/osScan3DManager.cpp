@@ -2,13 +2,11 @@
 
 #include "osAnsiText.h"
 #include "osAtomicFile.h"
-#include "osGLMeshUtils.h"
-#include "osIGLScene.h"
+#include "osIScan3DView.h"
+#include "osLinkLog.h"
 #include "osMainThread.h"
 #include "osMemoryHints.h"
-#include "osSTLReader.h"
 #include "osTimeUtils.h"
-#include "osView3DLog.h"
 
 #include <QFile>
 #include <QHash>
@@ -182,16 +180,6 @@ public:
 private:
     QHash<QString, QString> FValues;
 };
-
-// ---- scene hand-overs ------------------------------------------------------------------
-
-void ClearAndHide(TGLScene* Scene, TGLFreeForm* Mesh) {
-    RunOnMainThread([&] {
-        const TGLSceneUpdateGuard batch(Scene ? Scene : Mesh->Scene());
-        Mesh->Clear();
-        Mesh->SetVisible(false);
-    });
-}
 
 QString WithInfix(const QString& FileName, const QString& Infix) {
     const qsizetype slash =
@@ -377,7 +365,7 @@ bool TScan3DManager::RemoveScanDataZigZagAfterAcquiring() {
         straighten(first, column.size() - first);
         return true;
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "Scan zig-zag removal:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "Scan zig-zag removal:" << CurrentExceptionText();
         return false;
     }
 }
@@ -474,7 +462,7 @@ bool TScan3DManager::AcquiredDataBytes(const QDateTime& When, QByteArray& Bytes)
         l << QStringLiteral("#scan_acquired_data[");
         // The header may hold any text of the board's; the samples are plain ASCII.
         if (!AnsiTextToBytes(l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), Bytes)) {
-            qCWarning(lcView3D) << "Scan point file: a header text does not fit the code page";
+            qCWarning(lcLink) << "Scan point file: a header text does not fit the code page";
             return false;
         }
         {
@@ -494,7 +482,7 @@ bool TScan3DManager::AcquiredDataBytes(const QDateTime& When, QByteArray& Bytes)
         Bytes.append("#]\r\n");
         return true;
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "Scan point file text:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "Scan point file text:" << CurrentExceptionText();
         return false;
     }
 }
@@ -506,12 +494,12 @@ bool TScan3DManager::SaveAcquiredData(const QString& FileName) {
             return false;
         QString error;
         if (!WriteFileAtomic(FileName, bytes, &error)) {
-            qCWarning(lcView3D).noquote() << "Scan point file" << FileName << "not written:" << error;
+            qCWarning(lcLink).noquote() << "Scan point file" << FileName << "not written:" << error;
             return false;
         }
         return true;
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "Scan point file" << FileName << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "Scan point file" << FileName << CurrentExceptionText();
         return false;
     }
 }
@@ -606,7 +594,7 @@ bool TScan3DManager::ParseAcquiredDataText(const QString& Text) {
         }
         return true;
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "Scan point file read:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "Scan point file read:" << CurrentExceptionText();
         return fail();
     }
 }
@@ -661,7 +649,7 @@ bool TScan3DManager::RegroupByLines(TScan3DBlockDataStorage& Result) {
         }
         return true;
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "Scan regrouping:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "Scan regrouping:" << CurrentExceptionText();
         Result.Clear();
         return false;
     }
@@ -696,9 +684,8 @@ bool TScan3DManager::BuildMesh(TScannedFilterMode FilterMode, TScanMeshBuild& Re
         if (spectrum) {
             reserve(mesh.Colors, cells * 6);
             mesh.Colors.assign(cells * 6, ColorToRGBA(SpectrumValueToColor(0), 1));
-            Result.MaterialDiffuse = TGLColor{0.8f, 0.8f, 0.8f, 1};
         } else {
-            Result.MaterialDiffuse = ColorToGLColor(FScanMeshColor, 1);
+            Result.MaterialColour = FScanMeshColor;
         }
         const float top = float(ScanDataTop / 1000.0);
         const double rx = ScanResolutionX / 1000.0;
@@ -794,41 +781,32 @@ bool TScan3DManager::BuildMesh(TScannedFilterMode FilterMode, TScanMeshBuild& Re
         Result.CellsY = ny;
         return true;
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "Scan mesh:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "Scan mesh:" << CurrentExceptionText();
         Result = TScanMeshBuild();
         return false;
     }
 }
 
-bool TScan3DManager::CreateMesh(TGLScene* Scene, TGLFreeForm* Mesh, bool SetMaterialColour,
-                                TScannedFilterMode FilterMode) {
-    if (!Mesh)
+bool TScan3DManager::CreateMesh(IScan3DView* View, bool SetMaterialColour, TScannedFilterMode FilterMode) {
+    if (!View)
         return false;
+    const auto clearAndHide = [View] { RunOnMainThread([View] { View->ClearAndHideMesh(); }); };
     try {
-        ClearAndHide(Scene, Mesh);
+        clearAndHide();
         auto build = std::make_unique<TScanMeshBuild>();
         if (!BuildMesh(FilterMode, *build))
             return false;
         RunOnMainThread([&] {
-            const TGLSceneUpdateGuard batch(Scene ? Scene : Mesh->Scene());
-            std::vector<TGLMeshObject> objects;
-            objects.push_back(std::move(build->Mesh));
-            Mesh->SetMeshObjects(std::move(objects));
-            if (SetMaterialColour) {
-                TGLMaterial material = Mesh->Material();
-                material.FrontProperties.Diffuse = build->MaterialDiffuse;
-                Mesh->SetMaterial(material);
-            }
-            Mesh->SetPosition(0, 0, 0);
-            Mesh->SetVisible(true);
+            View->ShowMesh(std::move(build->Mesh),
+                           SetMaterialColour ? std::optional<TColor>(build->MaterialColour) : std::nullopt);
         });
         return true;
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "Scan mesh not shown:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "Scan mesh not shown:" << CurrentExceptionText();
         try {
-            ClearAndHide(Scene, Mesh);
+            clearAndHide();
         } catch (...) {
-            qCWarning(lcView3D).noquote() << "Scan mesh not cleared:" << CurrentExceptionText();
+            qCWarning(lcLink).noquote() << "Scan mesh not cleared:" << CurrentExceptionText();
         }
         return false;
     }
@@ -850,20 +828,18 @@ std::array<TScanMeshFile, 3> TScan3DManager::MeshFiles(const QString& FileName) 
     return files;
 }
 
-bool TScan3DManager::SaveAcquiredMesh(const TGLFreeForm* Mesh, const QString& FileName) const {
-    if (!Mesh)
-        return false;
+bool TScan3DManager::SaveAcquiredMesh(std::span<const TGLMeshObject> Mesh, const QString& FileName) const {
     try {
         for (const TScanMeshFile& file : MeshFiles(FileName)) {
             QString error;
-            if (!WriteSTLFile(file.FileName, Mesh->MeshObjects(), file.Offset, &error)) {
-                qCWarning(lcView3D).noquote() << "Scan mesh file" << file.FileName << "not written:" << error;
+            if (!WriteSTLFile(file.FileName, Mesh, file.Offset, &error)) {
+                qCWarning(lcLink).noquote() << "Scan mesh file" << file.FileName << "not written:" << error;
                 return false;
             }
         }
         return true;
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "Scan mesh files:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "Scan mesh files:" << CurrentExceptionText();
         return false;
     }
 }

@@ -4,12 +4,10 @@
 #include "osScan3DActivityManager.h"
 
 #include "osControllerSettings.h"
-#include "osGLSceneObjects.h"
 #include "osICNCManager.h"
-#include "osIGLScene.h"
 #include "osIMemento.h"
+#include "osLinkLog.h"
 #include "osProgramSettings.h"
-#include "osView3DLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,17 +158,17 @@ void TScan3DActivityManager::UpdateScanMaxPoints() {
             ExpectedScanPoints(*FScanManager, FScanMode, board ? board->GetValueByName("XAcceleration") : 0,
                                board ? board->GetValueByName("YAcceleration") : 0);
     } catch (...) {
-        qCWarning(lcView3D).noquote()
-            << "TScan3DActivityManager::UpdateScanMaxPoints:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "TScan3DActivityManager::UpdateScanMaxPoints:"
+                                    << CurrentExceptionText();
         FScanMaxPoints = 0;
     }
 }
 
 void TScan3DActivityManager::UpdateScanCube() {
-    if (!FHasReferences)
+    if (!FView)
         return;
     if (!FCanShowCube || FScanDone) {
-        FGLScanArea->SetVisible(false);
+        FView->HideArea();
         return;
     }
     const TScan3DManager& m = *FScanManager;
@@ -188,29 +186,10 @@ void TScan3DActivityManager::UpdateScanCube() {
             m.ScanLaserMeasureCenter;
         depth = FProbeAnalogMeasureSize;
     }
-    const float sx = float(m.ScanSizeX / 1000.0);
-    const float sy = float(m.ScanSizeY / 1000.0);
-    const float sz = float(-depth / 1000.0);
-    const TGLSceneUpdateGuard batch(FGLScene);
-    FGLScanArea->DeleteNodes();
-    FGLScanArea->SetMode(lmSegments);
-    FGLScanArea->SetLineWidth(1);
-    FGLScanArea->SetLineColor(
-        ColorToGLColor(settings ? settings->ScanAreaBlockColor : TColor(0xFFFFFF), 1.0f));
-    FGLScanArea->SetPosition(float(x / 1000.0), float(y / 1000.0), float(z / 1000.0));
-    // The 12 edges: four around the top (z 0), four around the bottom, four upright.
-    const QVector3D corners[4] = {{0, 0, 0}, {sx, 0, 0}, {sx, sy, 0}, {0, sy, 0}};
-    for (int i = 0; i < 4; ++i) {
-        const QVector3D& a = corners[i];
-        const QVector3D& b = corners[(i + 1) % 4];
-        FGLScanArea->AddNode(a.x(), a.y(), 0);
-        FGLScanArea->AddNode(b.x(), b.y(), 0);
-        FGLScanArea->AddNode(a.x(), a.y(), sz);
-        FGLScanArea->AddNode(b.x(), b.y(), sz);
-        FGLScanArea->AddNode(a.x(), a.y(), 0);
-        FGLScanArea->AddNode(a.x(), a.y(), sz);
-    }
-    FGLScanArea->SetVisible(true);
+    FView->ShowArea(
+        QVector3D(float(x / 1000.0), float(y / 1000.0), float(z / 1000.0)),
+        QVector3D(float(m.ScanSizeX / 1000.0), float(m.ScanSizeY / 1000.0), float(-depth / 1000.0)),
+        settings ? settings->ScanAreaBlockColor : TColor(0xFFFFFF));
 }
 
 void TScan3DActivityManager::SaveToMemento(IMemento* Memento) {

@@ -6,12 +6,12 @@
 // files. Lengths are integer micrometres; the point file and the 3D view use millimetres.
 //
 // No operation takes a lock of its own (the store locks itself); one manager is used by one
-// worker at a time. CreateMesh builds its arrays on the calling thread and touches the
-// scene only through synchronous hand-overs to the main thread.
+// worker at a time. CreateMesh builds its arrays on the calling thread and reaches the view
+// only through synchronous hand-overs to the main thread.
 
 #include "osCNCTypes.h"
-#include "osGLSceneObjects.h"
 #include "osKavroSymbolsTypes.h"
+#include "osMeshData.h"
 #include "osScan3DStore.h"
 #include "osScan3DUtils.h"
 #include "osSettingsTypes.h"
@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+
+class IScan3DView;
 
 // The height filter applied to each scanned line before the mesh is built: a trailing
 // simple moving average (SMA) or a two-sided one (CMA), windows growing with the mode.
@@ -60,10 +62,11 @@ void FilterLineHeights(std::span<int32_t> Heights, TScannedFilterMode Mode);
 // the last sample, the last height. Needs at least one sample.
 int32_t LineHeightAt(std::span<const int32_t> Coords, std::span<const int32_t> Heights, int32_t Target);
 
-// A mesh built for the scan mesh object, with the front diffuse colour its material takes.
+// A mesh built for the scan mesh object, with the colour its material takes (a light grey
+// under the vertex colours of a full-spectrum mesh).
 struct TScanMeshBuild {
     TGLMeshObject Mesh;
-    TGLColor MaterialDiffuse{0.8f, 0.8f, 0.8f, 1};
+    TColor MaterialColour = 0xCCCCCC;
     int32_t CellsX = 0;
     int32_t CellsY = 0;
 };
@@ -135,21 +138,20 @@ public:
     // The regrouped lines into a flat triangle list of CellsX x CellsY x 6 vertices with face
     // normals, and vertex colours in full-spectrum mode. False (Result emptied) on refusal.
     bool BuildMesh(TScannedFilterMode FilterMode, TScanMeshBuild& Result);
-    // Rebuilds Mesh: on the main thread (synchronous hand-overs) it is first emptied and
-    // hidden; BuildMesh runs on the calling thread; then, in one batch of Scene (Mesh's own
-    // scene when none), the arrays go into Mesh, which is placed at the origin and shown,
-    // and with SetMaterialColour its material's front diffuse colour is set. On failure the
-    // mesh stays empty and hidden and the answer is false.
-    bool CreateMesh(TGLScene* Scene, TGLFreeForm* Mesh, bool SetMaterialColour,
-                    TScannedFilterMode FilterMode);
+    // Rebuilds the view's mesh: on the main thread (synchronous hand-overs) it is first
+    // emptied and hidden; BuildMesh runs on the calling thread; then the arrays go to the
+    // view, which shows them at the origin, coloured with the build's material colour
+    // when SetMaterialColour. On failure the mesh stays empty and hidden and the answer is
+    // false, as it is without a view.
+    bool CreateMesh(IScan3DView* View, bool SetMaterialColour, TScannedFilterMode FilterMode);
 
     // The three mesh files of FileName: ".mcs" before the extension as it is, ".wcs" moved
     // by the axis offsets, and FileName itself moved to the scan origin (no moves in the
     // probe modes).
     std::array<TScanMeshFile, 3> MeshFiles(const QString& FileName) const;
-    // Writes Mesh's arrays (handed over, not changed meanwhile) to the three files as binary
-    // STL, each written whole and renamed. False on the first failure (earlier files stay).
-    bool SaveAcquiredMesh(const TGLFreeForm* Mesh, const QString& FileName) const;
+    // Writes the mesh's arrays (not changed meanwhile) to the three files as binary STL,
+    // each written whole and renamed. False on the first failure (earlier files stay).
+    bool SaveAcquiredMesh(std::span<const TGLMeshObject> Mesh, const QString& FileName) const;
 
     // Settings of the scan.
     int64_t ScanTime = 0; // acquisition, milliseconds

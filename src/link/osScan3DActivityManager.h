@@ -1,11 +1,12 @@
 #pragma once
-// The 3D surface scan as the operator runs it. The scan page's refresh advances the
+// The 3D surface scan as the operator runs it: a job of the machine control, which owns
+// it; the 3D view lends it a view to draw into. The scan page's refresh advances the
 // state machine one step per tick (UpdateObjects, main thread): checks, start values
 // written to the board, the acquisition, then the calculation that writes the point file
 // and the mesh. Three workers do the long work: the acquisition thread takes the board's
 // point blocks into the scan store, the calculation and filtering jobs build the files
-// and the mesh. Workers reach the host's events only through synchronous hand-overs to
-// the main thread.
+// and the mesh. Workers reach the view and the host's events only through synchronous
+// hand-overs to the main thread.
 //
 // Every wait is a deadline on the program's clock (MonotonicMilliseconds), never a sleep
 // inside a tick, so tests drive the whole machine with the manual clock.
@@ -14,7 +15,7 @@
 // feeds millimetres per minute, times milliseconds.
 
 #include "osCNCTypes.h"
-#include "osIScan3DJob.h"
+#include "osIScan3DView.h"
 #include "osKavroDataMonitor.h"
 #include "osScan3DBoard.h"
 #include "osScan3DManager.h"
@@ -31,11 +32,6 @@
 
 class ICNCManager;
 class IMemento;
-class TGLFreeForm;
-class TGLLines;
-class TGLPoints;
-class TGLScene;
-class TGLSceneFrame;
 class TKavroDataScan3DData;
 class TScan3DActivityManager;
 class TThreadWrapper;
@@ -122,19 +118,6 @@ using TProbeScannerCalculateProgressEvent = std::function<void(TScan3DActivityMa
 // Ext appended when it has none.
 QString ChangeScanFileExt(const QString& FileName, const QString& Ext);
 
-// ---- the scene objects a scan draws into -------------------------------------------------
-
-struct TScan3DSceneObjects {
-    TGLScene* Scene = nullptr;
-    TGLLines* AnalogBeam = nullptr; // the laser beam of the scan probe tool
-    TGLLines* Area = nullptr;       // the scan area box
-    TGLFreeForm* Mesh = nullptr;    // the scanned surface
-    TGLPoints* Points = nullptr;    // the live points
-
-    // The 3D view's scan objects.
-    static TScan3DSceneObjects FromSceneFrame(const TGLSceneFrame& Frame);
-};
-
 // ---- the acquisition thread --------------------------------------------------------------
 
 class TAcquiringThreadWrapper : public TThreadWrapper {
@@ -149,7 +132,7 @@ private:
 
 // ---- the manager -------------------------------------------------------------------------
 
-class TScan3DActivityManager : public IScan3DJob {
+class TScan3DActivityManager {
 public:
     // How long each phase waits on the clock, and how long a code stays shown.
     static constexpr int64_t AcquiringStartDelayMs = 500;
@@ -164,16 +147,20 @@ public:
     // be read.
     static constexpr int64_t JobStepPacingMs = 2000;
 
-    // The scene objects are the 3D view's (not owned), taken as the last step; without
-    // all of them the manager draws nothing. ABoard null: the manager's data monitor and
-    // board access.
-    TScan3DActivityManager(ICNCManager* ACNCManager, const TScan3DSceneObjects& ASceneObjects,
-                           std::unique_ptr<IScan3DBoard> ABoard = nullptr);
-    TScan3DActivityManager(ICNCManager* ACNCManager, TGLSceneFrame* AGLSceneFrame);
-    // ClearData, then stops the workers (waiting for them) and frees the managers.
+    // ABoard null: the manager's data monitor and board access. It draws nothing until
+    // it is given a view.
+    explicit TScan3DActivityManager(ICNCManager* ACNCManager, std::unique_ptr<IScan3DBoard> ABoard = nullptr);
+    // Stops the workers (waiting for them), clears the view and frees the managers.
     ~TScan3DActivityManager();
     TScan3DActivityManager(const TScan3DActivityManager&) = delete;
     TScan3DActivityManager& operator=(const TScan3DActivityManager&) = delete;
+
+    // The view it draws into (not owned; null: none). A change of view ends the work of
+    // the old one first: the workers are stopped (waiting for them), a scan under way
+    // goes back to no phase (the board is not told) and the old view is cleared. The
+    // scan of the new view, or of none, starts from there.
+    IScan3DView* View() const { return FView; }
+    void SetView(IScan3DView* AView);
 
     // ---- properties ----
     // The laser beam's length: the laser's measure centre less its reading; 0 when
@@ -212,7 +199,7 @@ public:
     TScan3DManager* ScanFilteringManager() const { return FScanFilteringManager.get(); }
     TKavroDataScan3DData* KavroDataScan3DData() const { return FKavroDataScan3DData.get(); }
     int64_t ScanMaxPoints() const { return FScanMaxPoints; }
-    int8_t ScanMode() const override { return FScanMode; }
+    int8_t ScanMode() const { return FScanMode; }
     // Only in scph_Ready and on a change: stores the mode, then UpdateConfiguration,
     // EvaluateScanResolutions, UpdateScanCube, UpdateScanMaxPoints and UpdateObjects.
     void SetScanMode(int8_t Value);
@@ -234,17 +221,17 @@ public:
     TScannedFilterMode FilteringMode() const { return FFilteringMode; }
     // Samples of the scan store already shown as live points.
     int BlockDataCount() const { return FBlockDataCount; }
-    bool HasReferences() const { return FHasReferences; }
+    bool HasReferences() const { return FView != nullptr; }
 
     // ---- operations (main thread) ----
     // When CanScanNew: scph_Ready with the scan-done flag and any code cleared.
     bool ScanNew();
     // When CanScanStart: scph_Init with the scan-done flag and any code cleared.
-    bool ScanStart() override;
+    bool ScanStart();
     // scph_Ready goes back to scph_None; from scph_Init to scph_FilteringStop the board
     // is asked to stop ("INTFMON.StopJob") and the phases run on to the calculation; in
     // scph_Done nothing. False only in scph_None.
-    bool ScanStop() override;
+    bool ScanStop();
     // A filtering pass over a saved point file (its extension becomes ".txt"), accepted
     // in scph_None or scph_Done: enters scph_FilteringStart; the page's ticks run it. With
     // flac_LoadData absent the pass works on the last scan's copy.
@@ -285,7 +272,7 @@ public:
 private:
     struct TTickInputs;
 
-    void TakeSceneObjects(const TScan3DSceneObjects& Objects);
+    void StopWorkers();
     bool ProbeMode() const { return FScanMode == 0 || FScanMode == 1; }
     bool MachineReadyToScan() const;
     void SetCode(int32_t Code, TScanPhase Phase);
@@ -344,13 +331,10 @@ private:
     QString FFilteringFileName;
     TScannedFilterMode FFilteringMode = scfm_None;
     std::unique_ptr<TThreadWrapper> FFilteringThread;
-    TGLLines* FGLScanAnalogBeam = nullptr;
-    TGLLines* FGLScanArea = nullptr;
-    TGLFreeForm* FGLScanMesh = nullptr;
+    IScan3DView* FView = nullptr;
     TMeshShowMode FGLScanMeshShowMode = msmd_Surface;
-    TGLPoints* FGLScanPoints = nullptr;
-    TGLScene* FGLScene = nullptr;
-    bool FHasReferences = false;
+    // The colour of the live points drawn in one colour.
+    TRGBA FPointsColour{255, 255, 255, 255};
     TProbeScannerCalculateBeginEvent FOnCalculateBegin;
     TProbeScannerCalculateEndEvent FOnCalculateEnd;
     TProbeScannerCalculateMessageEvent FOnCalculateMessage;

@@ -3,16 +3,14 @@
 #include "osBoardSymbols.h"
 #include "osClock.h"
 #include "osControllerSettings.h"
-#include "osGLSceneFrame.h"
-#include "osGLSceneObjects.h"
 #include "osICNCManager.h"
 #include "osIMemento.h"
 #include "osKavroDataScan3DData.h"
+#include "osLinkLog.h"
 #include "osMainThread.h"
 #include "osProgramSettings.h"
 #include "osScan3DUtils.h"
 #include "osTranslate.h"
-#include "osView3DLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -124,16 +122,6 @@ const char* Scan3DErrorText(int32_t Code) {
     return "SCANNING INTERNAL SERVICE UNKNOWN ERROR";
 }
 
-TScan3DSceneObjects TScan3DSceneObjects::FromSceneFrame(const TGLSceneFrame& Frame) {
-    TScan3DSceneObjects o;
-    o.Scene = Frame.GLScene();
-    o.AnalogBeam = Frame.ToolScanAnalogBeam();
-    o.Area = Frame.ScanArea();
-    o.Mesh = Frame.ScanMesh();
-    o.Points = Frame.ScanPoints();
-    return o;
-}
-
 TAcquiringThreadWrapper::TAcquiringThreadWrapper(bool CreateSuspended,
                                                  TKavroDataScan3DData* AKavroDataScan3DData)
     : TThreadWrapper(true), FKavroDataScan3DData(AKavroDataScan3DData) {
@@ -152,49 +140,48 @@ struct TScan3DActivityManager::TTickInputs {
     bool AxesEnabled = false;
 };
 
-TScan3DActivityManager::TScan3DActivityManager(ICNCManager* ACNCManager,
-                                               const TScan3DSceneObjects& ASceneObjects,
-                                               std::unique_ptr<IScan3DBoard> ABoard)
+TScan3DActivityManager::TScan3DActivityManager(ICNCManager* ACNCManager, std::unique_ptr<IScan3DBoard> ABoard)
     : FCNCManager(ACNCManager), FBoard(ABoard ? std::move(ABoard) : CreateScan3DBoard(ACNCManager)) {
     FKavroDataScan3DData = std::make_unique<TKavroDataScan3DData>();
     FScanFilteringManager = std::make_unique<TScan3DManager>();
     FScanManager = std::make_unique<TScan3DManager>();
-    TakeSceneObjects(ASceneObjects);
 }
-
-TScan3DActivityManager::TScan3DActivityManager(ICNCManager* ACNCManager, TGLSceneFrame* AGLSceneFrame)
-    : TScan3DActivityManager(ACNCManager, AGLSceneFrame ? TScan3DSceneObjects::FromSceneFrame(*AGLSceneFrame)
-                                                        : TScan3DSceneObjects{}) {}
 
 TScan3DActivityManager::~TScan3DActivityManager() {
     try {
-        ClearData();
+        SetView(nullptr);
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "scan: clearing the scene at the end:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "scan: letting go of the view at the end:" << CurrentExceptionText();
     }
-    AcquiringThreadStop();
-    FilteringThreadStop();
-    // Freeing waits for a running thread; its body never waits for this object.
-    FCalculatingThread.reset();
-    FAcquiringThread.reset();
+    StopWorkers();
     FScanManager.reset();
     FScanFilteringManager.reset();
     FKavroDataScan3DData.reset();
 }
 
-void TScan3DActivityManager::TakeSceneObjects(const TScan3DSceneObjects& Objects) {
-    if (!Objects.Scene || !Objects.Area || !Objects.Mesh || !Objects.Points)
+void TScan3DActivityManager::StopWorkers() {
+    AcquiringThreadStop();
+    FilteringThreadStop();
+    // Freeing waits for a running thread (serving its hand-overs to the main thread);
+    // its body never waits for this object.
+    FCalculatingThread.reset();
+    FAcquiringThread.reset();
+}
+
+void TScan3DActivityManager::SetView(IScan3DView* AView) {
+    if (AView == FView)
         return;
-    FGLScanAnalogBeam = Objects.AnalogBeam;
-    FGLScanArea = Objects.Area;
-    FGLScanMesh = Objects.Mesh;
-    // The scanned surface is seen from below as well.
-    TGLMaterial material = FGLScanMesh->Material();
-    material.FaceCulling = fcNoCull;
-    FGLScanMesh->SetMaterial(material);
-    FGLScanPoints = Objects.Points;
-    FGLScene = Objects.Scene;
-    FHasReferences = true;
+    if (FView) {
+        // The workers draw into the view they started with: they end before it goes.
+        StopWorkers();
+        if (FScanPhase != scph_None && FScanPhase != scph_Ready && FScanPhase != scph_Done) {
+            qCWarning(lcLink).noquote()
+                << "scan: the view went during" << ScanPhaseName(FScanPhase) << "; the scan ends here";
+            FScanPhase = scph_None;
+        }
+        ClearData();
+    }
+    FView = AView;
 }
 
 // ---- properties --------------------------------------------------------------------------------
@@ -204,7 +191,7 @@ int32_t TScan3DActivityManager::BeamHeight() const {
         const int32_t h = FScanManager->ScanLaserMeasureCenter - FBoard->LaserHMeasure();
         return std::max(h, 0);
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "TScan3DActivityManager::BeamHeight:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "TScan3DActivityManager::BeamHeight:" << CurrentExceptionText();
         return 0;
     }
 }
@@ -220,7 +207,7 @@ bool TScan3DActivityManager::CanScanNew() const {
     try {
         return MachineReadyToScan() && (FScanPhase == scph_None || FScanPhase == scph_Done);
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "TScan3DActivityManager::CanScanNew:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "TScan3DActivityManager::CanScanNew:" << CurrentExceptionText();
         return false;
     }
 }
@@ -230,7 +217,7 @@ bool TScan3DActivityManager::CanScanStart() const {
         return MachineReadyToScan() && FScanPhase == scph_Ready && FScanPhaseError == 0 &&
                FCanScanStartInternal;
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "TScan3DActivityManager::CanScanStart:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "TScan3DActivityManager::CanScanStart:" << CurrentExceptionText();
         return false;
     }
 }
@@ -297,7 +284,7 @@ bool TScan3DActivityManager::ScanStop() {
         try {
             WriteStopJob();
         } catch (...) {
-            qCWarning(lcView3D).noquote() << "scan: stop request:" << CurrentExceptionText();
+            qCWarning(lcLink).noquote() << "scan: stop request:" << CurrentExceptionText();
         }
     }
     return true;
@@ -356,7 +343,7 @@ void TScan3DActivityManager::UpdateObjects() {
             for (int axis = kAxisX; axis <= kAxisZ && in.AxesEnabled; ++axis)
                 in.AxesEnabled = FCNCManager->IsAxisEnabled(axis, kAllAxesMask);
         } catch (...) {
-            qCWarning(lcView3D).noquote() << "scan: reading the machine:" << CurrentExceptionText();
+            qCWarning(lcLink).noquote() << "scan: reading the machine:" << CurrentExceptionText();
         }
         FScanManager->ScanAxis = ProbeMode() ? FScanManager->ScanProbeAxis : FScanManager->ScanLaserAxis;
         FCanScanStartInternal = false;
@@ -405,8 +392,8 @@ void TScan3DActivityManager::UpdateObjects() {
         RateStep();
         VisibilityStep();
     } catch (...) {
-        qCWarning(lcView3D).noquote()
-            << "scan: tick in" << ScanPhaseName(FScanPhase) << ":" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "scan: tick in" << ScanPhaseName(FScanPhase) << ":"
+                                    << CurrentExceptionText();
     }
 }
 
@@ -430,7 +417,7 @@ void TScan3DActivityManager::StepNone(const TTickInputs& In) {
             FScanPhaseErrorTimer = 0;
         }
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "scan: idle checks:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "scan: idle checks:" << CurrentExceptionText();
         FScanPhaseError = sc3e_Unexpected;
         FScanPhaseErrorTimer = MonotonicMilliseconds() + ErrorShowMs;
     }
@@ -497,7 +484,7 @@ void TScan3DActivityManager::StepReady(const TTickInputs& In) {
         FScanPhaseErrorTimer = 0;
         FCanScanStartInternal = true;
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "scan: ready checks:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "scan: ready checks:" << CurrentExceptionText();
         FScanPhaseError = sc3e_Unexpected;
         FScanPhaseErrorTimer = MonotonicMilliseconds() + ErrorShowMs;
     }
@@ -556,7 +543,7 @@ void TScan3DActivityManager::StepInit() {
         FLinkLostSince = 0;
         FScanPhase = scph_AcquiringStart;
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "scan: start:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "scan: start:" << CurrentExceptionText();
         SetCode(sc3e_InitFailed, scph_CalculatingStart);
     }
 }
@@ -607,7 +594,7 @@ void TScan3DActivityManager::StepAcquiringRun(const TTickInputs& In) {
             FScanPhaseError = sc3e_NotConnected;
         }
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "scan: acquisition step:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "scan: acquisition step:" << CurrentExceptionText();
         FScanPhaseError = sc3e_AcquisitionFailed;
     }
     if (FScanPhaseError != 0) {
@@ -623,7 +610,7 @@ void TScan3DActivityManager::StepCalculatingStart() {
         try {
             WriteStopJob();
         } catch (...) {
-            qCWarning(lcView3D).noquote() << "scan: stop at the end:" << CurrentExceptionText();
+            qCWarning(lcLink).noquote() << "scan: stop at the end:" << CurrentExceptionText();
         }
         FBoard->UnsubscribeScanBlock();
         if (FScanManager->ScanData()->Count() > 0) {
@@ -634,7 +621,7 @@ void TScan3DActivityManager::StepCalculatingStart() {
             FScanPhase = scph_Done;
         }
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "scan: calculation start:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "scan: calculation start:" << CurrentExceptionText();
         SetCode(sc3e_CalculationFailed, scph_CalculatingStop);
     }
 }
@@ -646,7 +633,7 @@ void TScan3DActivityManager::StepCalculatingInRun() {
         CalculatingThreadStop();
         FScanPhase = scph_CalculatingStop;
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "scan: calculation end:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "scan: calculation end:" << CurrentExceptionText();
         SetCode(sc3e_CalculationFailed, scph_CalculatingStop);
     }
 }
@@ -657,7 +644,7 @@ void TScan3DActivityManager::StepCalculatingStop() {
         FScanFilteringManager->Assign(*FScanManager);
         FScanManager->ScanData()->Clear();
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "scan: calculation stop:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "scan: calculation stop:" << CurrentExceptionText();
     }
     FScanPhase = scph_Done;
     if (const int32_t code = FJobError.exchange(0); code != 0)
@@ -671,7 +658,7 @@ void TScan3DActivityManager::StepFilteringStart() {
         FilteringThreadStart();
         FScanPhase = scph_FilteringInRun;
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "scan: filtering start:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "scan: filtering start:" << CurrentExceptionText();
         SetCode(sc3e_FilteringFailed, scph_FilteringStop);
     }
 }
@@ -683,7 +670,7 @@ void TScan3DActivityManager::StepFilteringInRun() {
         FilteringThreadStop();
         FScanPhase = scph_FilteringStop;
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "scan: filtering end:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "scan: filtering end:" << CurrentExceptionText();
         SetCode(sc3e_FilteringFailed, scph_FilteringStop);
     }
 }
@@ -692,7 +679,7 @@ void TScan3DActivityManager::StepFilteringStop() {
     try {
         DoCalculateEnd();
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "scan: filtering stop:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "scan: filtering stop:" << CurrentExceptionText();
     }
     FScanPhase = scph_Done;
     if (const int32_t code = FJobError.exchange(0); code != 0)
@@ -718,7 +705,7 @@ void TScan3DActivityManager::RateStep() {
 }
 
 void TScan3DActivityManager::VisibilityStep() {
-    if (!FHasReferences)
+    if (!FView)
         return;
     bool points = false;
     bool mesh = false;
@@ -727,27 +714,24 @@ void TScan3DActivityManager::VisibilityStep() {
     } else if (FScanPhase >= scph_AcquiringStart && FScanPhase <= scph_AcquiringRun) {
         points = true;
     }
-    FGLScanPoints->SetVisible(points);
-    FGLScanMesh->SetVisible(mesh);
+    FView->SetPointsVisible(points);
+    FView->SetMeshVisible(mesh);
 }
 
 // ---- live points -------------------------------------------------------------------------------
 
 void TScan3DActivityManager::UpdateScan3DBlockDataInit() {
     FBlockDataCount = 0;
-    if (!FHasReferences)
+    if (!FView)
         return;
     const TProgramSettings* settings = FCNCManager ? FCNCManager->ProgramSettings() : nullptr;
-    FGLScanPoints->SetStyle(psSquare);
-    FGLScanPoints->SetDepthWrite(true);
-    FGLScanPoints->Clear();
-    FGLScanPoints->Reserve(size_t(BoundedReservation(FScanMaxPoints, 1)));
-    if (settings && settings->ScanPointsColorMode == sccm_FullSpectrum) {
-        FAxisZColored = true;
-    } else {
-        FAxisZColored = false;
-        FGLScanPoints->SetColor(ColorToRGBA(settings ? settings->ScanPointsColor : TColor(0xFFFFFF), 1.0f));
+    FAxisZColored = settings && settings->ScanPointsColorMode == sccm_FullSpectrum;
+    std::optional<TColor> fixed;
+    if (!FAxisZColored) {
+        fixed = settings ? settings->ScanPointsColor : TColor(0xFFFFFF);
+        FPointsColour = ColorToRGBA(*fixed, 1.0f);
     }
+    FView->StartPoints(size_t(BoundedReservation(FScanMaxPoints, 1)), fixed);
 }
 
 void TScan3DActivityManager::UpdateScan3DBlockData() {
@@ -769,20 +753,20 @@ void TScan3DActivityManager::UpdateScan3DBlockData() {
             throw;
         }
         store.Unlock();
-        if (fresh.empty() || !FHasReferences)
+        if (fresh.empty() || !FView)
             return;
-        // The scene is touched only outside the store's lock, and once a tick: the
-        // viewer then uploads the new tail alone.
+        // The view is fed only outside the store's lock, and once a tick: the viewer then
+        // uploads the new tail alone.
         const TScan3DManager& m = *FScanManager;
-        const TRGBA fixed = FGLScanPoints->Color();
-        std::vector<TCNCLinesNode> nodes;
+        const TRGBA fixed = FPointsColour;
+        std::vector<TScanPoint> nodes;
         nodes.reserve(fresh.size());
         for (const TScan3DBlockData& d : fresh) {
             const float x = float(d.MachineCoordX / 1000.0);
             const float y = float(d.MachineCoordY / 1000.0);
             const float z = float(d.MachineCoordZ / 1000.0);
             if (!FAxisZColored) {
-                nodes.push_back(TCNCLinesNode{x, y, z, fixed});
+                nodes.push_back(TScanPoint{x, y, z, fixed});
                 continue;
             }
             // The top of the scan volume red, its bottom violet.
@@ -791,30 +775,23 @@ void TScan3DActivityManager::UpdateScan3DBlockData() {
                 f = 1;
             if (f < 0)
                 f = 0;
-            nodes.push_back(TCNCLinesNode{x, y, z, ColorToRGBA(SpectrumValueToColor(1 - f), 1.0f)});
+            nodes.push_back(TScanPoint{x, y, z, ColorToRGBA(SpectrumValueToColor(1 - f), 1.0f)});
         }
-        FGLScanPoints->AddPoints(nodes);
+        FView->AddPoints(nodes);
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "scan: live points:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "scan: live points:" << CurrentExceptionText();
     }
 }
 
 void TScan3DActivityManager::ClearData() {
-    if (!FHasReferences)
-        return;
-    FGLScanPoints->Clear();
-    FGLScanMesh->Clear();
+    if (FView)
+        FView->ClearPointsAndMesh();
 }
 
 void TScan3DActivityManager::ClearDataAndHide() {
     ClearData();
-    if (!FHasReferences)
-        return;
-    if (FGLScanAnalogBeam)
-        FGLScanAnalogBeam->SetVisible(false);
-    FGLScanArea->SetVisible(false);
-    FGLScanMesh->SetVisible(false);
-    FGLScanPoints->SetVisible(false);
+    if (FView)
+        FView->HideAll();
 }
 
 // ---- events --------------------------------------------------------------------------------------
@@ -927,7 +904,7 @@ void TScan3DActivityManager::AcquiringLoop(TThreadWrapper* AThread) {
                 FBoard->WriteValues({{Intfmon::Scan3DReadBlock, lastBlock}});
             }
         } catch (...) {
-            qCWarning(lcView3D).noquote() << "scan: acquisition round:" << CurrentExceptionText();
+            qCWarning(lcLink).noquote() << "scan: acquisition round:" << CurrentExceptionText();
         }
         SleepMilliseconds(1);
     }
@@ -942,18 +919,18 @@ bool TScan3DActivityManager::RunJobStep(TThreadWrapper* AThread, const QString& 
     try {
         DoCalculateMessage(Msg);
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "scan: job message:" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "scan: job message:" << CurrentExceptionText();
     }
     bool ok = false;
     try {
         ok = Step();
     } catch (...) {
-        qCWarning(lcView3D).noquote() << "scan: job step" << Msg << ":" << CurrentExceptionText();
+        qCWarning(lcLink).noquote() << "scan: job step" << Msg << ":" << CurrentExceptionText();
     }
     if (!ok) {
         int32_t none = 0;
         FJobError.compare_exchange_strong(none, Code);
-        qCWarning(lcView3D).noquote() << "scan: job step failed:" << Msg;
+        qCWarning(lcLink).noquote() << "scan: job step failed:" << Msg;
     }
     // The operator reads each message for at least the pacing time.
     while (!AThread->Terminated() && MonotonicMilliseconds() < deadline)
@@ -971,9 +948,9 @@ void TScan3DActivityManager::CalculatingJob(TThreadWrapper* AThread) {
             AThread, ZTr("Saving acquired data to file..."), sc3e_SaveFailed,
             [&] { return m.SaveAcquiredData(ChangeScanFileExt(meshFileName, QStringLiteral(".txt"))); }) &&
         RunJobStep(AThread, ZTr("Creating mesh data..."), sc3e_CalculationFailed,
-                   [&] { return m.CreateMesh(FGLScene, FGLScanMesh, true, scfm_None); }) &&
+                   [&] { return m.CreateMesh(FView, true, scfm_None); }) &&
         RunJobStep(AThread, ZTr("Saving mesh to file..."), sc3e_SaveFailed,
-                   [&] { return m.SaveAcquiredMesh(FGLScanMesh, meshFileName); });
+                   [&] { return FView && m.SaveAcquiredMesh(FView->MeshObjects(), meshFileName); });
     (void)going;
     AThread->Terminate();
 }
@@ -990,9 +967,9 @@ void TScan3DActivityManager::FilteringJob(TThreadWrapper* AThread) {
                            [&] { return m.LoadAcquiredData(pointFileName); });
     if (going && (actions & FilteringActionBit(flac_CreateMesh)))
         going = RunJobStep(AThread, ZTr("Creating filtered mesh data..."), sc3e_FilteringFailed,
-                           [&] { return m.CreateMesh(FGLScene, FGLScanMesh, true, mode); });
+                           [&] { return m.CreateMesh(FView, true, mode); });
     if (going && (actions & FilteringActionBit(flac_SaveMesh)))
         RunJobStep(AThread, ZTr("Saving filtered mesh data..."), sc3e_SaveFailed,
-                   [&] { return m.SaveAcquiredMesh(FGLScanMesh, meshFileName); });
+                   [&] { return FView && m.SaveAcquiredMesh(FView->MeshObjects(), meshFileName); });
     AThread->Terminate();
 }
