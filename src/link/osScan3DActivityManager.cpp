@@ -32,10 +32,6 @@ constexpr int32_t kProbeToolType = 4;
 
 namespace Intfmon = BoardSymbols::Intfmon;
 
-bool IsLaserMode(int8_t Mode) {
-    return Mode == 2 || Mode == 3;
-}
-
 // Samples reserved for ExpectedPoints expected points: the capacity never goes beyond
 // what the budget allows.
 int64_t BoundedReservation(int64_t ExpectedPoints, int64_t Factor) {
@@ -160,12 +156,11 @@ TScan3DActivityManager::~TScan3DActivityManager() {
 }
 
 void TScan3DActivityManager::StopWorkers() {
+    // Each waits for its thread (serving its hand-overs to the main thread); no body
+    // waits for this object.
     AcquiringThreadStop();
+    CalculatingThreadStop();
     FilteringThreadStop();
-    // Freeing waits for a running thread (serving its hand-overs to the main thread);
-    // its body never waits for this object.
-    FCalculatingThread.reset();
-    FAcquiringThread.reset();
 }
 
 void TScan3DActivityManager::SetView(IScan3DView* AView) {
@@ -316,7 +311,7 @@ void TScan3DActivityManager::CaptureScanOrigin() {
     m.ScanOriginX = FBoard->JointPosition(kAxisX);
     m.ScanOriginY = FBoard->JointPosition(kAxisY);
     m.ScanOriginZ = FBoard->JointPosition(kAxisZ);
-    if (ProbeMode()) {
+    if (ScanProbeMode(FScanMode)) {
         m.ScanProbeOffsetX = FBoard->ToolOffset(kAxisX);
         m.ScanProbeOffsetY = FBoard->ToolOffset(kAxisY);
         m.ScanProbeOffsetZ = FBoard->ToolOffset(kAxisZ);
@@ -345,7 +340,8 @@ void TScan3DActivityManager::UpdateObjects() {
         } catch (...) {
             qCWarning(lcLink).noquote() << "scan: reading the machine:" << CurrentExceptionText();
         }
-        FScanManager->ScanAxis = ProbeMode() ? FScanManager->ScanProbeAxis : FScanManager->ScanLaserAxis;
+        FScanManager->ScanAxis =
+            ScanProbeMode(FScanMode) ? FScanManager->ScanProbeAxis : FScanManager->ScanLaserAxis;
         FCanScanStartInternal = false;
 
         switch (FScanPhase) {
@@ -437,8 +433,9 @@ void TScan3DActivityManager::StepReady(const TTickInputs& In) {
             [&] { return In.State == smIdle ? 0 : sc3e_NotIdle; },
             [&] { return (FBoard->HomingDone() & kHomedXYZ) == kHomedXYZ ? 0 : sc3e_NotHomed; },
             [&] {
-                return ProbeMode() || (FBoard->FeatureInfo1() & kLaserFeatureBit) != 0 ? 0
-                                                                                       : sc3e_LaserNotEnabled;
+                return ScanProbeMode(FScanMode) || (FBoard->FeatureInfo1() & kLaserFeatureBit) != 0
+                           ? 0
+                           : sc3e_LaserNotEnabled;
             },
             [&] { return FCNCManager->UserControlMode() == ucmdMachine ? 0 : sc3e_NotMachineMode; },
             [&] { return In.AxesEnabled ? 0 : sc3e_AxesNotEnabled; },
@@ -460,9 +457,13 @@ void TScan3DActivityManager::StepReady(const TTickInputs& In) {
             [&] {
                 return int64_t(m.ScanOriginY) + m.ScanSizeY <= limit("YMaxLimit") ? 0 : sc3e_OutOfBoundaries;
             },
-            [&] { return !ProbeMode() || FBoard->ActiveToolType() == kProbeToolType ? 0 : sc3e_NoProbeTool; },
             [&] {
-                if (!ProbeMode())
+                return !ScanProbeMode(FScanMode) || FBoard->ActiveToolType() == kProbeToolType
+                           ? 0
+                           : sc3e_NoProbeTool;
+            },
+            [&] {
+                if (!ScanProbeMode(FScanMode))
                     return 0;
                 const int64_t bottom = int64_t(m.ScanOriginZ) - FBoard->ToolOffset(kAxisZ) - m.ScanSizeZ;
                 return bottom >= limit("ZMinLimit") ? 0 : sc3e_OutOfBoundaries;
@@ -520,7 +521,7 @@ void TScan3DActivityManager::StepInit() {
         }
         values.push_back({Intfmon::Scan3DXPrecision, m.ScanResolutionX});
         values.push_back({Intfmon::Scan3DYPrecision, m.ScanResolutionY});
-        if (IsLaserMode(FScanMode)) {
+        if (ScanLaserMode(FScanMode)) {
             values.push_back({Intfmon::Scan3DLaserVelInScanning, m.ScanFeedInScanning});
             values.push_back({Intfmon::Scan3DLaserVelInRepositioning, m.ScanFeedInRepositioning});
         }

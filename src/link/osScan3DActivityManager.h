@@ -273,7 +273,6 @@ private:
     struct TTickInputs;
 
     void StopWorkers();
-    bool ProbeMode() const { return FScanMode == 0 || FScanMode == 1; }
     bool MachineReadyToScan() const;
     void SetCode(int32_t Code, TScanPhase Phase);
     void CaptureScanOrigin();

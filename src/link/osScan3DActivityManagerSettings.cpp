@@ -21,10 +21,6 @@ constexpr double kLaserSamplesPerSecond = 250;
 // Counts beyond this do not fit what the callers compute with.
 constexpr double kMaxCount = 4.0e18;
 
-bool IsLaserMode(int8_t Mode) {
-    return Mode == 2 || Mode == 3;
-}
-
 // A count computed in floating point, 0 when negative, non-finite or too large.
 int64_t CountOrZero(double Count) {
     if (!std::isfinite(Count) || Count < 0 || Count > kMaxCount)
@@ -70,7 +66,7 @@ void TScan3DActivityManager::UpdateConfiguration() {
     m.ScanFeedInRepositioning =
         std::max(std::min(m.ScanFeedInRepositioning, m.ScanLaserMaxVelInRepositioning), kMinFeed);
     FProbeAnalogMeasureSize = m.ScanLaserMeasureAtUpper - m.ScanLaserMeasureAtLower;
-    if (IsLaserMode(FScanMode))
+    if (ScanLaserMode(FScanMode))
         m.ScanSizeZ = FProbeAnalogMeasureSize;
 }
 
@@ -174,7 +170,7 @@ void TScan3DActivityManager::UpdateScanCube() {
     const TScan3DManager& m = *FScanManager;
     const TProgramSettings* settings = FCNCManager ? FCNCManager->ProgramSettings() : nullptr;
     double x, y, z, depth;
-    if (ProbeMode()) {
+    if (ScanProbeMode(FScanMode)) {
         x = m.ScanOriginX - m.ScanProbeOffsetX;
         y = m.ScanOriginY - m.ScanProbeOffsetY;
         z = m.ScanOriginZ - m.ScanProbeOffsetZ;

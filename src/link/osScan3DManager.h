@@ -50,6 +50,14 @@ enum TScannedFilterMode : uint8_t {
     scfm_CMA_Insane,
 };
 
+// The kinds of the scan modes: 0 and 1 with the probe, 2 and 3 with the laser.
+inline bool ScanProbeMode(int Mode) {
+    return Mode == 0 || Mode == 1;
+}
+inline bool ScanLaserMode(int Mode) {
+    return Mode == 2 || Mode == 3;
+}
+
 // The window of a filter mode; 0 for scfm_None and values outside the enumeration.
 int ScannedFilterWindow(TScannedFilterMode Mode);
 // Filters one line's heights in place: every output from the unfiltered values, means
@@ -109,7 +117,7 @@ public:
     // plus the laser offsets (laser modes).
     int32_t ScanAreaOriginX() const;
     int32_t ScanAreaOriginY() const;
-    bool IsLaserMode() const { return ScanMode == 2 || ScanMode == 3; }
+    bool IsLaserMode() const { return ScanLaserMode(ScanMode); }
 
     // Puts every line of a single-column store into increasing order along the scan axis.
     // False (and nothing changed) without exactly one column holding samples or with a

@@ -66,10 +66,6 @@ enum TScanColor : uint8_t {
     sccl_AxisDisabled,
 };
 
-inline bool ScanProbeMode(int Mode) {
-    return Mode == 0 || Mode == 1;
-}
-
 // ---- settings area ------------------------------------------------------------------------
 
 struct TScanEditDisplay {
