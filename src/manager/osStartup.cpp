@@ -196,8 +196,7 @@ void CNCMainInit() {
             break;
         case ilrHeldElsewhere:
             qCWarning(lcManager).noquote()
-                << "Start refused: another instance holds" << gInstanceLock->FileName() << "or"
-                << gInstanceLock->RuntimeFileName();
+                << "Start refused: another instance holds the lock of" << gInstanceLock->FolderName();
             ShowErrorMessage(
                 ZTr("Application already running"), ZTr("Press OK button to quit application"),
                 ZTr("Instance of this application is already running !"),
