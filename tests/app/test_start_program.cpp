@@ -183,6 +183,47 @@ TEST(ProgramStart, AMachineFolderWithoutALockFileStillAllowsOneInstanceOnly) {
     EXPECT_EQ(first.Terminate(), 0);
 }
 
+// A stop by signal while the settings cannot be written (a read-only folder, a full
+// disk): whoever sent it (a service manager) is not kept waiting for an operator's OK;
+// the failures go to the log and stderr, and every dialog is left to the screen as in a
+// run nobody watches.
+TEST(ProgramStart, AStopBySignalNeverWaitsForTheOperator) {
+    const QString data = MakeSubDir(QStringLiteral("data"));
+    const QString machine = MachineFolder(data, QStringLiteral("M"));
+    {
+        TAppProcess setup;
+        setup.Start(Args(data, QStringLiteral("M")), kDefaultAnswers);
+        ASSERT_TRUE(setup.WaitReady()) << setup.Output().toStdString();
+        ASSERT_EQ(setup.Terminate(), 0);
+    }
+    const QStringList files = {machine + QStringLiteral("zelvanecnc1.xml"),
+                               machine + QStringLiteral("settings.xml")};
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        TAppProcess app;
+        app.SetEnvironment(QStringLiteral("ZC_TEST_DIALOG_OTHERS"), QStringLiteral("show"));
+        app.Start(Args(data, QStringLiteral("M")), QString());
+        ASSERT_TRUE(app.WaitReady()) << app.Output().toStdString();
+        // Neither settings file can be replaced now: a folder stands in its place.
+        std::map<QString, QByteArray> before;
+        for (const QString& file : files) {
+            before[file] = ReadFileBytes(file);
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QDir().mkpath(file));
+        }
+        EXPECT_EQ(app.SignalAndWait(signal, 20000), 0) << app.Output().toStdString();
+        EXPECT_EQ(app.DialogTitles(),
+                  (QStringList{QStringLiteral("Settings not saved"), QStringLiteral("Settings not saved")}));
+        for (const QString& file : files) {
+            EXPECT_TRUE(app.Output().contains(QStringLiteral("writing %1 failed").arg(file)))
+                << app.Output().toStdString();
+            ASSERT_TRUE(QDir().rmdir(file));
+            WriteFileBytes(file, before[file]);
+        }
+        EXPECT_TRUE(app.Output().contains(QStringLiteral("(not shown: the program is stopping)")));
+    }
+}
+
 TEST(ProgramStart, MissingDataRootEndsWithItsMessageAndCreatesNothing) {
     const QString data = MakeSubDir(QStringLiteral("data"));
     const QString missing = data + QStringLiteral("/not-there");
