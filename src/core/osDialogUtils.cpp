@@ -5,12 +5,14 @@
 #include "osNumberFormat.h"
 #include "osTranslate.h"
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
 namespace {
 
 std::mutex gAnswererLock;
+std::atomic<bool> gUnattended{false};
 TDialogAnswerer gAnswerer;
 TDialogPresenter gPresenter;
 TDialogObserver gObserver;
@@ -31,8 +33,10 @@ TDialogObserver CurrentObserver() {
 }
 
 // The log line of a dialog: what the operator reads, and what answered it (empty: the
-// operator is still to answer). A dialog nobody could see is a warning, as is an error box.
-void LogDialog(const TDialogRequest& request, const QString& answer, const char* answeredBy) {
+// operator is still to answer). A dialog nobody could see (unseen) is a warning, as is an
+// error box.
+void LogDialog(const TDialogRequest& request, const QString& answer, const char* answeredBy,
+               bool unseen = false) {
     QString text =
         QStringLiteral("Dialog: %1 / %2 / %3").arg(request.Title, request.Instruction, request.Content);
     if (!request.Details.isEmpty())
@@ -40,7 +44,7 @@ void LogDialog(const TDialogRequest& request, const QString& answer, const char*
     text += answer.isEmpty()
                 ? QStringLiteral(" - shown to the operator")
                 : QStringLiteral(" - answered \"%1\" (%2)").arg(answer, QLatin1String(answeredBy));
-    if (request.Kind == dlgkError || qstrcmp(answeredBy, "no presenter") == 0)
+    if (request.Kind == dlgkError || unseen)
         qCWarning(lcCore).noquote() << text;
     else
         qCInfo(lcCore).noquote() << text;
@@ -55,6 +59,10 @@ int ShowTaskDialogNow(const TDialogRequest& request) {
     if (result != TaskDialogNotAnswered) {
         caption = DialogAnswerCaption(request, result);
         LogDialog(request, caption, "answerer");
+    } else if (gUnattended) {
+        result = TaskDialogCancelled;
+        caption = DialogAnswerCaption(request, result);
+        LogDialog(request, caption, "not shown: the program is stopping", true);
     } else if (TDialogPresenter present = CurrentPresenter()) {
         // In the log while it waits, so a screen nobody watches still shows up there.
         LogDialog(request, QString(), "");
@@ -66,7 +74,7 @@ int ShowTaskDialogNow(const TDialogRequest& request) {
         // Nobody can see it (a tool, a test without widgets): the log keeps what was asked.
         result = TaskDialogCancelled;
         caption = DialogAnswerCaption(request, result);
-        LogDialog(request, caption, "no presenter");
+        LogDialog(request, caption, "no presenter", true);
     }
     if (TDialogObserver observe = CurrentObserver())
         observe(request, caption);
@@ -165,6 +173,14 @@ TDialogAnswerer SetDialogAnswerer(TDialogAnswerer Answerer) {
     std::lock_guard<std::mutex> guard(gAnswererLock);
     std::swap(gAnswerer, Answerer);
     return Answerer;
+}
+
+void SetDialogsUnattended(bool Unattended) {
+    gUnattended = Unattended;
+}
+
+bool DialogsUnattended() {
+    return gUnattended;
 }
 
 bool HasDialogAnswerer() {

@@ -78,6 +78,12 @@ constexpr int TaskDialogNotAnswered = -2;
 TDialogAnswerer SetDialogAnswerer(TDialogAnswerer Answerer);
 bool HasDialogAnswerer();
 
+// While set (from a stop by signal on: a service manager waits for the end, and nobody
+// may be at the screen) no dialog is shown: one the answerer leaves is logged as a
+// warning, which also reaches stderr, reported to the observer and answered as cancelled.
+void SetDialogsUnattended(bool Unattended);
+bool DialogsUnattended();
+
 // Every dialog, answered or shown, is written to the log (category zc.core: an error
 // dialog as a warning, any other as information) with the caption of its answer, and
 // then reported to the observer, when one is installed (main thread).

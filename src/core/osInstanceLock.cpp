@@ -3,11 +3,7 @@
 #include "osCoreLog.h"
 #include "osSysUtils.h"
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -17,20 +13,15 @@
 
 namespace {
 
-// Opens and flocks one file: the handle, or -1 with error set (EWOULDBLOCK: held).
-int TakeFile(const QString& fileName, int& error) {
+// Opens name with flags and flocks it: the handle, or -1 with error set (EWOULDBLOCK:
+// held).
+int TakeLock(const QString& name, int flags, int& error) {
     error = 0;
-    if (fileName.isEmpty()) {
-        error = ENOENT;
-        return -1;
-    }
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(name).constData(), flags | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = errno;
         return -1;
     }
-    // The file stays after the run: removing it would let a third start lock a new file
-    // while a second one still holds the old.
     int rc;
     do
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -45,8 +36,7 @@ int TakeFile(const QString& fileName, int& error) {
 
 } // namespace
 
-TInstanceLock::TInstanceLock(const QString& machinePath)
-    : FFileNames{LockFileName(machinePath), RuntimeLockFileName(machinePath)} {}
+TInstanceLock::TInstanceLock(const QString& machinePath) : FNames{machinePath, LockFileName(machinePath)} {}
 
 TInstanceLock::~TInstanceLock() {
     Release();
@@ -56,44 +46,27 @@ QString TInstanceLock::LockFileName(const QString& machinePath) {
     return NormalizeFolderPath(machinePath) + QStringLiteral("zelvanecnc.lock");
 }
 
-QString TInstanceLock::RuntimeLockFileName(const QString& machinePath) {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        return QString();
-    // One name for one folder however it is written.
-    const QFileInfo folder(machinePath);
-    QString real = folder.canonicalFilePath();
-    if (real.isEmpty())
-        real = QDir::cleanPath(folder.absoluteFilePath());
-    const QByteArray key =
-        QCryptographicHash::hash(real.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
-    return NormalizeFolderPath(runtime) + QStringLiteral("zelvanecnc-") + QString::fromLatin1(key) +
-           QStringLiteral(".lock");
-}
-
 TInstanceLockResult TInstanceLock::TryAcquire() {
     if (Held())
         return ilrAcquired;
     FErrorText.clear();
-    bool heldElsewhere = false;
+    // A folder is opened for reading only: that is all a flock needs. The file stays
+    // after the run: removing it would let a third start lock a new file while a second
+    // one still holds the old.
+    const int flags[2] = {O_RDONLY | O_DIRECTORY, O_RDWR | O_CREAT};
     for (int i = 0; i < 2; ++i) {
         int error = 0;
-        FHandles[i] = TakeFile(FFileNames[i], error);
+        FHandles[i] = TakeLock(FNames[i], flags[i], error);
         if (FHandles[i] >= 0)
             continue;
         if (error == EWOULDBLOCK) {
-            heldElsewhere = true;
-            break;
+            Release();
+            return ilrHeldElsewhere;
         }
-        const QString line = QStringLiteral("%1: %2").arg(
-            FFileNames[i].isEmpty() ? QStringLiteral("no runtime folder") : FFileNames[i],
-            QString::fromLocal8Bit(std::strerror(error)));
+        const QString line =
+            QStringLiteral("%1: %2").arg(FNames[i], QString::fromLocal8Bit(std::strerror(error)));
         qCWarning(lcCore).noquote() << "Instance lock" << line;
         FErrorText += (FErrorText.isEmpty() ? QString() : QStringLiteral("\n")) + line;
-    }
-    if (heldElsewhere) {
-        Release();
-        return ilrHeldElsewhere;
     }
     return Held() ? ilrAcquired : ilrUnavailable;
 }

@@ -39,6 +39,35 @@ QString EscapeControlCharacters(const QString& Value) {
     return out;
 }
 
+// The first and the last line the program writes: INI comments, which every reader
+// skips. A file that begins with the first line and lacks the last one was cut short (a
+// power cut, a full disk) and its lost tail must not reach the backup copy. A file
+// without the first line (made by hand, or by an older version) cannot be told from a
+// whole one and is read as it is; so is one that holds nothing but the byte-order mark,
+// as older versions wrote a machine without texts.
+const QString kFirstLine =
+    QStringLiteral("; ZelvaneCNC custom messages, written whole up to the line \"; end of messages\"");
+const QString kLastLine = QStringLiteral("; end of messages");
+
+// Empty when the file is whole as far as can be told; else what shows it was cut.
+QString CutShortFault(const QByteArray& Bytes, const QString& Text) {
+    if (Bytes.isEmpty())
+        return QStringLiteral("it is empty");
+    const QByteArray head = EncodeIniFileText(kFirstLine);
+    if (Bytes.size() < head.size() && head.startsWith(Bytes) && Bytes != EncodeIniFileText(QString()))
+        return QStringLiteral("it ends inside its first line");
+    QString text = Text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.first().trimmed() != kFirstLine)
+        return QString();
+    for (const QString& line : lines)
+        if (line.trimmed() == kLastLine)
+            return QString();
+    return QStringLiteral("its last line \"%1\" is missing").arg(kLastLine);
+}
+
 } // namespace
 
 QString TMessagesManager::LanguageSection(const QString& Language) {
@@ -73,6 +102,11 @@ bool TMessagesManager::ReadFile(const QString& FileName) {
                                     << "does not read as INI text:" << fault;
         return false;
     }
+    // A cut file reads as INI text too, with the texts after the cut missing.
+    if (const QString fault = CutShortFault(bytes, text); !fault.isEmpty()) {
+        qCWarning(lcCore).noquote() << "Custom messages:" << FileName << "was cut short:" << fault;
+        return false;
+    }
     FMessages.Clear();
     FMessages.SetText(text);
     return true;
@@ -90,7 +124,9 @@ bool TMessagesManager::LoadFromFile(const QString& FileName) {
 
 bool TMessagesManager::WriteFile(const QString& FileName) {
     FMessages.Normalize();
-    return WriteFileAtomic(FileName, EncodeIniFileText(FMessages.GetText()));
+    const QString lineEnd = QStringLiteral("\r\n");
+    return WriteFileAtomic(
+        FileName, EncodeIniFileText(kFirstLine + lineEnd + FMessages.GetText() + kLastLine + lineEnd));
 }
 
 bool TMessagesManager::SaveToFile(const QString& FileName) {

@@ -5,7 +5,8 @@
 // Sections are languages: the first two letters of the language code, upper-cased.
 // Files are read by their byte-order mark (UTF-8, UTF-16 LE/BE; no mark = Windows-1252)
 // and always written as UTF-8 with a mark, so texts of several languages survive in one
-// file.
+// file. The file written begins and ends with a comment line: one that has the first and
+// not the last was cut short and is read as damaged, like garbage.
 
 #include "osIniFile.h"
 
@@ -33,9 +34,9 @@ public:
     // Line breaks are kept (written as character references, one entry per line).
     void SetValue(const QString& Language, const QString& Name, const QString& Value);
 
-    // Reads the file, or its backup copy when the file is missing or unreadable (the
-    // file is then written again from the copy). False, and no entries, when neither
-    // can be read.
+    // Reads the file, or its backup copy when the file is missing, unreadable or cut short
+    // (the file is then kept aside and written again from the copy). False, and no
+    // entries, when neither can be read.
     bool LoadFromFile(const QString& FileName);
     // Writes the file (sorted entries, empty sections dropped) and its backup copy.
     // False when the file itself cannot be written.

@@ -196,8 +196,7 @@ void CNCMainInit() {
             break;
         case ilrHeldElsewhere:
             qCWarning(lcManager).noquote()
-                << "Start refused: another instance holds" << gInstanceLock->FileName() << "or"
-                << gInstanceLock->RuntimeFileName();
+                << "Start refused: another instance holds the lock of" << gInstanceLock->FolderName();
             ShowErrorMessage(
                 ZTr("Application already running"), ZTr("Press OK button to quit application"),
                 ZTr("Instance of this application is already running !"),
@@ -307,8 +306,8 @@ void InstallDialogAnswersFromEnvironment() {
 namespace {
 int gSignalPipe[2] = {-1, -1};
 
-void OnTerminationSignal(int) {
-    const char byte = 1;
+void OnTerminationSignal(int signal) {
+    const char byte = char(signal);
     // Only async-signal-safe calls here; a full pipe just drops the repeat.
     [[maybe_unused]] ssize_t n = ::write(gSignalPipe[0], &byte, 1);
 }
@@ -322,8 +321,14 @@ void InstallTerminationSignalHandler(QObject* context, std::function<void()> onS
     auto* notifier = new QSocketNotifier(gSignalPipe[1], QSocketNotifier::Read, context);
     QObject::connect(notifier, &QSocketNotifier::activated, context, [handler = std::move(onSignal)] {
         char buffer[16];
-        while (::read(gSignalPipe[1], buffer, sizeof buffer) > 0) {
-        }
+        int signal = 0;
+        for (ssize_t n; (n = ::read(gSignalPipe[1], buffer, sizeof buffer)) > 0;)
+            signal = buffer[n - 1];
+        // Whoever sent it waits for the end (a service manager, a terminal): what would
+        // ask the operator from here on goes to the log instead.
+        qCInfo(lcManager).noquote() << "Stopping on" << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+                                    << "without waiting for the operator";
+        SetDialogsUnattended(true);
         handler();
     });
     struct sigaction action = {};

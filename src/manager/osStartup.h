@@ -88,5 +88,6 @@ QString DialogLogLine(const QString& kind, const QString& title, const QString& 
                       const QString& content, const QString& answer);
 
 // SIGTERM and SIGINT call onSignal on the main thread (through a self-pipe), so the
-// program closes in order. context bounds the handler's life.
+// program closes in order; from then on no dialog waits for the operator
+// (SetDialogsUnattended). context bounds the handler's life.
 void InstallTerminationSignalHandler(QObject* context, std::function<void()> onSignal);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -264,6 +265,13 @@ void TCompileInfoManager::ReadFile(const QString& FileName) {
 
 bool TCompileInfoManager::LoadFromFile(const QString& FileName, QString* ErrorText) {
     Clear();
+    // No file is no fault: a machine that never compiled has none.
+    if (!QFileInfo::exists(FileName)) {
+        qCDebug(lcPrograms).noquote() << "No compile information:" << FileName << "is not there";
+        if (ErrorText)
+            *ErrorText = QStringLiteral("no such file");
+        return false;
+    }
     try {
         ReadFile(FileName);
         return true;

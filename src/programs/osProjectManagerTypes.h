@@ -107,7 +107,7 @@ public:
     bool SaveToFile(const QString& FileName) const;
     // Refuses another root, a "compile_info" version other than 1 or 2 and any missing
     // element or attribute; a refused file leaves the instance cleared and ErrorText,
-    // when given, says why.
+    // when given, says why. A missing file is only that: false, and no warning.
     bool LoadFromFile(const QString& FileName, QString* ErrorText = nullptr);
     // False when the file could not be deleted (a missing file included).
     static bool DeleteFile(const QString& FileName);

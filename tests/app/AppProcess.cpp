@@ -40,7 +40,7 @@ TAppProcess::~TAppProcess() {
 
 void TAppProcess::Start(const QStringList& args, const QString& answers, const QString& screen) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // The locks of this test's programs live in the test's own temporary folder.
+    // Temporary files of this test's programs stay in the test's own folder.
     const QString tmp = DataDir() + QStringLiteral("/tmp");
     QDir().mkpath(tmp);
     env.insert(QStringLiteral("TMPDIR"), tmp);

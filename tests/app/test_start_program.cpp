@@ -56,6 +56,13 @@ void ExpectBoardSettingsFile(const QString& fileName) {
     EXPECT_TRUE(settings.ReadSettingsFile(fileName)) << fileName.toStdString();
 }
 
+// A runtime folder as the session makes it (Qt takes any other for none).
+QString MakeRuntimeFolder(const QString& name) {
+    const QString path = MakeSubDir(name);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
 } // namespace
 
 TEST(ProgramStart, EmptyFolderCreatesTreeRunsAndStopsInOrderOnSigterm) {
@@ -144,9 +151,9 @@ TEST(ProgramStart, LockOfAKilledInstanceIsTakenOver) {
     EXPECT_EQ(next.Terminate(), 0);
 }
 
-// A machine folder that cannot hold the lock file (read-only): the lock in the runtime
-// folder still keeps a second program off the machine; with no place for a lock at all
-// the start is refused with a message, never run unguarded.
+// A machine folder that cannot hold the lock file (read-only): the lock on the folder
+// itself still keeps a second program off the machine, whatever runtime folder each
+// program was given (another session, a service, none at all).
 TEST(ProgramStart, AMachineFolderWithoutALockFileStillAllowsOneInstanceOnly) {
     const QString data = MakeSubDir(QStringLiteral("data"));
     const QString machine = MachineFolder(data, QStringLiteral("M"));
@@ -161,26 +168,60 @@ TEST(ProgramStart, AMachineFolderWithoutALockFileStillAllowsOneInstanceOnly) {
     ASSERT_TRUE(QDir().mkpath(lockFile));
 
     TAppProcess first;
+    first.SetEnvironment(QStringLiteral("XDG_RUNTIME_DIR"),
+                         MakeRuntimeFolder(QStringLiteral("runtime-first")));
     first.Start(Args(data, QStringLiteral("M")), QString());
     ASSERT_TRUE(first.WaitReady()) << first.Output().toStdString();
-    TAppProcess second;
-    second.Start(Args(data, QStringLiteral("M")), QString());
-    EXPECT_EQ(second.WaitExit(), 1) << second.Output().toStdString();
-    EXPECT_EQ(second.DialogTitles(), QStringList{QStringLiteral("Application already running")});
+    for (const QString& runtime : {QString(), MakeRuntimeFolder(QStringLiteral("runtime-second"))}) {
+        SCOPED_TRACE(runtime.isEmpty() ? "no runtime folder" : "another runtime folder");
+        TAppProcess second;
+        second.SetEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        second.Start(Args(data, QStringLiteral("M")), QString());
+        EXPECT_EQ(second.WaitExit(), 1) << second.Output().toStdString();
+        EXPECT_EQ(second.DialogTitles(), QStringList{QStringLiteral("Application already running")});
+    }
     EXPECT_EQ(first.Terminate(), 0);
+}
 
-    const QString runtimeFile = TInstanceLock::RuntimeLockFileName(machine);
-    ASSERT_TRUE(QFile::remove(runtimeFile));
-    ASSERT_TRUE(QDir().mkpath(runtimeFile));
-    TAppProcess unguarded;
-    unguarded.Start(Args(data, QStringLiteral("M")), QString());
-    EXPECT_EQ(unguarded.WaitExit(), 1) << unguarded.Output().toStdString();
-    const auto dialogs = unguarded.Dialogs();
-    ASSERT_EQ(dialogs.size(), 1u) << unguarded.DialogTitles().join(',').toStdString();
-    EXPECT_EQ(dialogs[0].Kind, QStringLiteral("error"));
-    EXPECT_EQ(dialogs[0].Title, QStringLiteral("Application start error"));
-    EXPECT_TRUE(dialogs[0].Content.contains(QStringLiteral("could not be created")))
-        << dialogs[0].Content.toStdString();
+// A stop by signal while the settings cannot be written (a read-only folder, a full
+// disk): whoever sent it (a service manager) is not kept waiting for an operator's OK;
+// the failures go to the log and stderr, and every dialog is left to the screen as in a
+// run nobody watches.
+TEST(ProgramStart, AStopBySignalNeverWaitsForTheOperator) {
+    const QString data = MakeSubDir(QStringLiteral("data"));
+    const QString machine = MachineFolder(data, QStringLiteral("M"));
+    {
+        TAppProcess setup;
+        setup.Start(Args(data, QStringLiteral("M")), kDefaultAnswers);
+        ASSERT_TRUE(setup.WaitReady()) << setup.Output().toStdString();
+        ASSERT_EQ(setup.Terminate(), 0);
+    }
+    const QStringList files = {machine + QStringLiteral("zelvanecnc1.xml"),
+                               machine + QStringLiteral("settings.xml")};
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        TAppProcess app;
+        app.SetEnvironment(QStringLiteral("ZC_TEST_DIALOG_OTHERS"), QStringLiteral("show"));
+        app.Start(Args(data, QStringLiteral("M")), QString());
+        ASSERT_TRUE(app.WaitReady()) << app.Output().toStdString();
+        // Neither settings file can be replaced now: a folder stands in its place.
+        std::map<QString, QByteArray> before;
+        for (const QString& file : files) {
+            before[file] = ReadFileBytes(file);
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QDir().mkpath(file));
+        }
+        EXPECT_EQ(app.SignalAndWait(signal, 20000), 0) << app.Output().toStdString();
+        EXPECT_EQ(app.DialogTitles(),
+                  (QStringList{QStringLiteral("Settings not saved"), QStringLiteral("Settings not saved")}));
+        for (const QString& file : files) {
+            EXPECT_TRUE(app.Output().contains(QStringLiteral("writing %1 failed").arg(file)))
+                << app.Output().toStdString();
+            ASSERT_TRUE(QDir().rmdir(file));
+            WriteFileBytes(file, before[file]);
+        }
+        EXPECT_TRUE(app.Output().contains(QStringLiteral("(not shown: the program is stopping)")));
+    }
 }
 
 TEST(ProgramStart, MissingDataRootEndsWithItsMessageAndCreatesNothing) {

@@ -7,6 +7,7 @@
 #include "ZcTestFiles.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -109,4 +110,47 @@ TEST(BackupFiles, MementoSaveWritesTheCopyUnlessThereIsNoBackupFolder) {
     EXPECT_FALSE(
         SaveMementoFileWithBackup(file, backupDir, kRoots.first(), [](const IMementoPtr&) { return false; }));
     EXPECT_EQ(WrittenValue(file), 8);
+}
+
+// A file cut anywhere before its root element closes (a power cut, a full disk) does not
+// parse: the copy is read, the cut file kept aside and told, and the copy is never
+// replaced by it. The libraries and the board settings load their files this way.
+TEST(BackupFiles, AMementoFileCutAnywhereIsRestoredFromItsCopy) {
+    const QString dir = zctest::MakeSubDir(QStringLiteral("backup-cut"));
+    const QString backupDir = zctest::MakeSubDir(QStringLiteral("backup-cut/backup"));
+    const QString file = dir + QStringLiteral("/lib.xml");
+    const QString copy = backupDir + QStringLiteral("/lib.xml");
+    int32_t value = 42;
+    const auto save = [&](const IMementoPtr& root) {
+        root->PutInteger(QStringLiteral("value"), value);
+        const IMementoPtr tools = root->CreateChild(QStringLiteral("tools"));
+        for (int i = 1; i <= 2; ++i) {
+            const IMementoPtr tool = tools->CreateChild(QStringLiteral("tool"));
+            tool->PutInteger(QStringLiteral("id"), i);
+            tool->PutString(QStringLiteral("name"), QStringLiteral("End mill %1").arg(i));
+        }
+        return true;
+    };
+    const auto load = [&](const IMementoPtr& root) {
+        const IMementoPtr tools = root->GetChild(QStringLiteral("tools"));
+        return root->GetInteger(QStringLiteral("value"), value) && tools &&
+               tools->GetChildren(QStringLiteral("tool")).size() == 2;
+    };
+    ASSERT_TRUE(SaveMementoFileWithBackup(file, backupDir, kRoots.first(), save));
+    const QByteArray good = zctest::ReadFileBytes(copy);
+    const QByteArray closing("</lib_root>");
+    ASSERT_GT(good.lastIndexOf(closing), 100);
+    for (qsizetype cut = 0; cut < good.lastIndexOf(closing) + closing.size(); ++cut) {
+        zctest::WriteFileBytes(file, good.left(cut));
+        TakeFileNotices();
+        value = -1;
+        EXPECT_TRUE(LoadMementoFileWithBackup(file, backupDir, kRoots, load, save)) << cut;
+        EXPECT_EQ(value, 42) << cut;
+        EXPECT_EQ(zctest::ReadFileBytes(copy), good) << cut;
+        EXPECT_EQ(zctest::ReadFileBytes(file), good) << cut;
+        const QStringList notices = TakeFileNotices();
+        EXPECT_EQ(notices.size(), 1) << cut;
+        for (const QString& kept : QDir(dir).entryList({QStringLiteral("lib.xml.damaged-*")}))
+            EXPECT_TRUE(QFile::remove(dir + QLatin1Char('/') + kept));
+    }
 }

@@ -233,6 +233,58 @@ TEST(DialogPresenter, WithoutPresenterOrAnswererADialogIsLoggedAndCancelled) {
     EXPECT_TRUE(lines[2].Text.contains(QStringLiteral("Lost link")));
 }
 
+// A stop by signal: nobody is asked to tap anything (the presenter stays unused) while
+// an installed answerer still answers; each dialog is logged as a warning with its texts
+// and reported to the observer.
+TEST(DialogPresenter, WhileUnattendedNoDialogWaitsForTheOperator) {
+    zctest::TRealDialogs real; // no answerer
+    QStringList presented;
+    TDialogPresenter previous = SetDialogPresenter([&](const TDialogRequest& request) {
+        presented << request.Title;
+        return TaskDialogFirstButtonResult;
+    });
+    QStringList observed;
+    TDialogObserver previousObserver =
+        SetDialogObserver([&](const TDialogRequest& request, const QString& answer) {
+            observed << request.Title + "=" + answer;
+        });
+    TZcLogCapture log;
+    SetDialogsUnattended(true);
+    ShowErrorMessage(QStringLiteral("Settings not saved"), QStringLiteral("Press OK button to continue"),
+                     QStringLiteral("The program settings could not be saved to /m/zelvanecnc1.xml."),
+                     QStringLiteral("The disk may be full or write-protected."));
+    const int question = ShowCustomMessage(QStringLiteral("Question"), QString(), QStringLiteral("Continue?"),
+                                           QString(), kContinueAbort, tiQuestion);
+    int seamAnswer = 0;
+    {
+        zctest::TDialogSeam seam;
+        seam.Expect(TaskDialogFirstButtonResult + 1, QStringLiteral("Seam"));
+        seamAnswer = ShowCustomMessage(QStringLiteral("Seam"), QString(), QString(), QString(),
+                                       kContinueAbort, tiQuestion);
+    }
+    SetDialogsUnattended(false);
+    ShowCustomMessage(QStringLiteral("Attended"), QString(), QString(), QString(), kContinueAbort,
+                      tiQuestion);
+    SetDialogObserver(previousObserver);
+    SetDialogPresenter(previous);
+
+    EXPECT_EQ(presented, QStringList{QStringLiteral("Attended")});
+    EXPECT_EQ(question, TaskDialogCancelled);
+    EXPECT_EQ(seamAnswer, TaskDialogFirstButtonResult + 1);
+    EXPECT_EQ(observed, (QStringList{QStringLiteral("Settings not saved=OK"), QStringLiteral("Question=-"),
+                                     QStringLiteral("Seam=Abort"), QStringLiteral("Attended=Continue")}));
+    const std::vector<TZcLogLine> lines = log.Of(QStringLiteral("zc.core"), QtWarningMsg);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].Text.contains(QStringLiteral(
+        "Settings not saved / Press OK button to continue / The program settings could not be saved to "
+        "/m/zelvanecnc1.xml. / The disk may be full or write-protected.")))
+        << lines[0].Text.toStdString();
+    EXPECT_TRUE(lines[1].Text.contains(QStringLiteral("Question")));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(lines[i].Text.endsWith(QStringLiteral("(not shown: the program is stopping)")))
+            << lines[i].Text.toStdString();
+}
+
 // ---- the choosers --------------------------------------------------------------
 
 TEST(DialogChoosers, EachAnswerIsReportedAsADialogs) {

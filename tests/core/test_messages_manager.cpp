@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -21,6 +22,10 @@ QString Fixture(const char* name) {
 }
 
 const QByteArray kBom("\xEF\xBB\xBF");
+// The first and the last line of a file the program writes.
+const QByteArray
+    kFirstLine("; ZelvaneCNC custom messages, written whole up to the line \"; end of messages\"\r\n");
+const QByteArray kLastLine("; end of messages\r\n");
 
 TEST(MessagesManager, WritesSectionsInFirstOrderWithSortedEntriesAndNoEmptySections) {
     const QString dir = zctest::MakeSubDir(QStringLiteral("sorted"));
@@ -35,8 +40,10 @@ TEST(MessagesManager, WritesSectionsInFirstOrderWithSortedEntriesAndNoEmptySecti
 
     const QString file = dir + QStringLiteral("/zelvanecnc1.ini");
     ASSERT_TRUE(m.SaveToFile(file));
-    const QByteArray expected = kBom + QByteArray("[EN]\r\nalpha=first\r\nMid=middle\r\nZeta=last\r\n\r\n"
-                                                  "[DE]\r\nA=eins\r\nb=zwei\r\n\r\n");
+    const QByteArray expected = kBom + kFirstLine +
+                                "[EN]\r\nalpha=first\r\nMid=middle\r\nZeta=last\r\n\r\n"
+                                "[DE]\r\nA=eins\r\nb=zwei\r\n\r\n" +
+                                kLastLine;
     EXPECT_EQ(zctest::ReadFileBytes(file), expected);
 }
 
@@ -120,7 +127,7 @@ TEST(MessagesManager, ExistingTextsWithBackslashesReadAsWritten) {
     // Written back unchanged, too.
     ASSERT_TRUE(m.SaveToFile(file));
     EXPECT_EQ(zctest::ReadFileBytes(file),
-              kBom + QByteArray("[EN]\r\nPath=C:\\new\\results\\n.txt\r\nTab=a\\tb\r\n\r\n"));
+              kBom + kFirstLine + "[EN]\r\nPath=C:\\new\\results\\n.txt\r\nTab=a\\tb\r\n\r\n" + kLastLine);
 }
 
 TEST(MessagesManager, MissingMainFileFallsBackToBackupAndIsWrittenAgain) {
@@ -157,24 +164,41 @@ TEST(MessagesManager, MissingMainFileFallsBackToBackupAndIsWrittenAgain) {
     EXPECT_TRUE(again.Lines().isEmpty());
 }
 
-// Garbage in the main file (a power cut, a disk fault) is not read as texts: the good
-// copy is read instead and the main file restored from it, kept aside first; the copy
-// stays as it was. Text files with tabs and Windows-1252 letters still read.
-TEST(MessagesManager, AFileOfGarbageNeverReplacesItsGoodCopy) {
-    const QString dir = zctest::MakeSubDir(QStringLiteral("garbage"));
-    const QString backupDir = zctest::MakeSubDir(QStringLiteral("garbage-backup"));
+// A main file that is garbage (a disk fault) or cut short (a power cut, a full disk) is
+// not read as texts: the good copy is read instead and the main file restored from it,
+// kept aside first and told; the copy stays as it was. A cut may leave a file that reads
+// as INI text, even one whose lines all end (20 of 40 texts): its missing last line
+// shows it.
+TEST(MessagesManager, ADamagedFileNeverReplacesItsGoodCopy) {
+    const QString dir = zctest::MakeSubDir(QStringLiteral("damaged"));
+    const QString backupDir = zctest::MakeSubDir(QStringLiteral("damaged-backup"));
     const QString file = dir + QStringLiteral("/zelvanecnc1.ini");
     const QString backup = backupDir + QStringLiteral("/zelvanecnc1.ini");
+    const auto name = [](int i) { return QStringLiteral("Alarm%1").arg(i, 2, 10, QLatin1Char('0')); };
+    const auto text = [](int i) { return QStringLiteral("Custom alarm text %1").arg(i); };
+    const auto endOfLine = [](const QByteArray& good, const QByteArray& line) {
+        return good.left(good.indexOf(line) + line.size());
+    };
     const struct {
         const char* what;
-        QByteArray main;
-        bool mainRead;
+        std::function<QByteArray(const QByteArray& good)> main;
     } cases[] = {
-        {"random bytes", QByteArray("\x8f\x00\x13\xe2[EN]\x07=\xff\x01\x02", 13), false},
-        {"a NUL inside a text", QByteArray("[EN]\r\nAlarm1=Cool\0ant\r\n", 23), false},
-        {"an escape after a mark", kBom + "[EN]\r\nAlarm1=\x1b[31m\r\n", false},
-        {"a byte Windows-1252 leaves unassigned", "[EN]\r\nAlarm1=\x81\r\n", false},
-        {"tabs and Windows-1252 letters", "[EN]\r\nAlarm1=Caf\xe9\t5 \x80\r\n", true},
+        {"random bytes",
+         [](const QByteArray&) { return QByteArray("\x8f\x00\x13\xe2[EN]\x07=\xff\x01\x02", 13); }},
+        {"a NUL inside a text",
+         [](const QByteArray& good) { return QByteArray(good).replace("alarm", QByteArray("al\0rm", 5)); }},
+        {"an escape after a mark", [](const QByteArray&) { return kBom + "[EN]\r\nAlarm1=\x1b[31m\r\n"; }},
+        {"a byte Windows-1252 leaves unassigned",
+         [](const QByteArray&) { return QByteArray("[EN]\r\nAlarm1=\x81\r\n"); }},
+        {"cut in half", [](const QByteArray& good) { return good.left(good.size() / 2); }},
+        {"cut after the line of the 20th text",
+         [&](const QByteArray& good) { return endOfLine(good, "text 20\r\n"); }},
+        {"cut before the last line",
+         [&](const QByteArray& good) { return endOfLine(good, "text 40\r\n\r\n"); }},
+        {"cut inside the last line", [](const QByteArray& good) { return good.left(good.size() - 6); }},
+        {"cut inside the first line", [](const QByteArray& good) { return good.left(20); }},
+        {"cut inside the byte-order mark", [](const QByteArray& good) { return good.left(2); }},
+        {"empty", [](const QByteArray&) { return QByteArray(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,41 +206,83 @@ TEST(MessagesManager, AFileOfGarbageNeverReplacesItsGoodCopy) {
             QFile::remove(dir + QLatin1Char('/') + kept);
         TMessagesManager writer;
         writer.SetBackupPath(backupDir);
-        writer.SetValue(QStringLiteral("en"), QStringLiteral("Alarm1"), QStringLiteral("Coolant low"));
+        for (int i = 1; i <= 40; ++i)
+            writer.SetValue(QStringLiteral("en"), name(i), text(i));
         ASSERT_TRUE(writer.SaveToFile(file));
         const QByteArray good = zctest::ReadFileBytes(backup);
-        zctest::WriteFileBytes(file, c.main);
+        const QByteArray main = c.main(good);
+        ASSERT_NE(main, good);
+        zctest::WriteFileBytes(file, main);
         TakeFileNotices();
 
         TMessagesManager reader;
         reader.SetBackupPath(backupDir);
         ASSERT_TRUE(reader.LoadFromFile(file));
-        const QStringList kept = QDir(dir).entryList({QStringLiteral("zelvanecnc1.ini.damaged-*")});
-        const QStringList notices = TakeFileNotices();
-        if (c.mainRead) {
-            EXPECT_EQ(reader.GetValue(QStringLiteral("en"), QStringLiteral("Alarm1")),
-                      QString::fromUtf8("Caf\u00e9\t5 \u20ac"));
-            EXPECT_TRUE(kept.isEmpty());
-            EXPECT_TRUE(notices.isEmpty());
-            continue;
-        }
-        EXPECT_EQ(reader.GetValue(QStringLiteral("en"), QStringLiteral("Alarm1")),
-                  QStringLiteral("Coolant low"));
+        for (int i = 1; i <= 40; ++i)
+            EXPECT_EQ(reader.GetValue(QStringLiteral("en"), name(i)), text(i)) << i;
         EXPECT_EQ(zctest::ReadFileBytes(backup), good);
         EXPECT_EQ(zctest::ReadFileBytes(file), good);
+        const QStringList kept = QDir(dir).entryList({QStringLiteral("zelvanecnc1.ini.damaged-*")});
         ASSERT_EQ(kept.size(), 1);
-        EXPECT_EQ(zctest::ReadFileBytes(dir + QLatin1Char('/') + kept[0]), c.main);
+        EXPECT_EQ(zctest::ReadFileBytes(dir + QLatin1Char('/') + kept[0]), main);
+        const QStringList notices = TakeFileNotices();
         ASSERT_EQ(notices.size(), 1);
         EXPECT_TRUE(notices[0].startsWith(file + QStringLiteral(": damaged"))) << notices[0].toStdString();
 
         // Without a copy it is not read at all: the caller asks before it is replaced.
         ASSERT_TRUE(QFile::remove(backup));
-        zctest::WriteFileBytes(file, c.main);
+        zctest::WriteFileBytes(file, main);
         TMessagesManager alone;
         alone.SetBackupPath(backupDir);
         EXPECT_FALSE(alone.LoadFromFile(file));
-        EXPECT_EQ(zctest::ReadFileBytes(file), c.main);
+        EXPECT_EQ(zctest::ReadFileBytes(file), main);
         EXPECT_FALSE(QFile::exists(backup));
+    }
+}
+
+// Files that cannot be told from whole ones, or that were edited by hand, are read as
+// they are and refresh the copy: those of older versions (without the comment lines, or
+// nothing but the mark for a machine without texts), Windows-1252 text with tabs and no
+// line end at the end, and the program's own file edited after its last line.
+TEST(MessagesManager, WholeFilesOfEveryFormAreRead) {
+    const QString dir = zctest::MakeSubDir(QStringLiteral("whole"));
+    const QString backupDir = zctest::MakeSubDir(QStringLiteral("whole-backup"));
+    const QString file = dir + QStringLiteral("/zelvanecnc1.ini");
+    const QString backup = backupDir + QStringLiteral("/zelvanecnc1.ini");
+    const struct {
+        const char* what;
+        QByteArray main;
+        const char* alarm1; // null: no texts
+        const char* alarm2;
+    } cases[] = {
+        {"an older version's file", kBom + "[EN]\r\nAlarm1=Coolant low\r\n\r\n", "Coolant low", nullptr},
+        {"an older version's file without texts", kBom, nullptr, nullptr},
+        {"tabs and Windows-1252 letters", "[EN]\r\nAlarm1=Caf\xe9\t5 \x80", "Caf\u00e9\t5 \u20ac", nullptr},
+        {"no line end after the last line",
+         kBom + kFirstLine + "[EN]\r\nAlarm1=Coolant low\r\n" + kLastLine.chopped(2), "Coolant low", nullptr},
+        {"a text added after the last line",
+         kBom + kFirstLine + "[EN]\r\nAlarm1=Coolant low\r\n" + kLastLine + "Alarm2=Door open\r\n",
+         "Coolant low", "Door open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zctest::WriteFileBytes(backup, kBom + "[EN]\r\nAlarm1=from the copy\r\n");
+        zctest::WriteFileBytes(file, c.main);
+        TakeFileNotices();
+        TMessagesManager reader;
+        reader.SetBackupPath(backupDir);
+        ASSERT_TRUE(reader.LoadFromFile(file));
+        EXPECT_EQ(reader.GetValue(QStringLiteral("en"), QStringLiteral("Alarm1")),
+                  QString::fromUtf8(c.alarm1));
+        EXPECT_EQ(reader.GetValue(QStringLiteral("en"), QStringLiteral("Alarm2")),
+                  QString::fromUtf8(c.alarm2));
+        EXPECT_EQ(reader.Lines().isEmpty(), c.alarm1 == nullptr);
+        EXPECT_TRUE(TakeFileNotices().isEmpty());
+        EXPECT_TRUE(QDir(dir).entryList({QStringLiteral("zelvanecnc1.ini.damaged-*")}).isEmpty());
+        EXPECT_EQ(zctest::ReadFileBytes(file), c.main);
+        TMessagesManager copy;
+        ASSERT_TRUE(copy.LoadFromFile(backup));
+        EXPECT_TRUE(copy.IsEqualTo(reader)) << "the copy is refreshed from the file read";
     }
 }
 

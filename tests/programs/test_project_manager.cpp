@@ -3,6 +3,7 @@
 
 #include "FakeCNCManager.h"
 #include "osAnsiText.h"
+#include "osBackupFiles.h"
 #include "osClock.h"
 #include "osCNCCoreLibrary.h"
 #include "osCNCInterpolatorTypes.h"
@@ -10,7 +11,9 @@
 #include "osKavroDataMonitor.h"
 #include "osMainThread.h"
 #include "osProjectManager.h"
+#include "osProjectManagerTypes.h"
 #include "ZcFullDisk.h"
+#include "ZcLogCapture.h"
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
@@ -353,6 +356,45 @@ TEST_F(ProjectManagerTest, TheRunFolderNamesFollowTheManagerFolders) {
     EXPECT_TRUE(pm->GCodeErrorFileName().isEmpty());
     EXPECT_EQ(pm->GCodeCanonFileNameFRC(), 1);
     EXPECT_EQ(pm->CompileRuntimeState(), crtsInit);
+}
+
+// A machine that never compiled has no resume data: no start says a word about it. A
+// file that is there and does not read (cut short) is kept aside, told and logged.
+TEST(ProjectManagerStart, AMissingResumeFileIsNoFaultADamagedOneIsTold) {
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "cut file" : "no file");
+        FakeCNCManager manager(zctest::MakeSubDir(QStringLiteral("pm-start")));
+        const QString file = manager.run + QStringLiteral("board.xci");
+        if (present) {
+            ASSERT_TRUE(TCompileInfoManager().SaveToFile(file));
+            const QByteArray whole = zctest::ReadFileBytes(file);
+            zctest::WriteFileBytes(file, whole.left(whole.size() / 2));
+        }
+        TakeFileNotices();
+        std::vector<TZcLogLine> warnings;
+        {
+            TZcLogCapture log;
+            TProjectManager pm(&manager);
+            for (const TZcLogLine& line : log.Lines())
+                if (line.Type != QtDebugMsg && line.Type != QtInfoMsg && line.Text.contains(file))
+                    warnings.push_back(line);
+        }
+        const QStringList notices = TakeFileNotices();
+        const QStringList kept = QDir(manager.run).entryList({QStringLiteral("board.xci.damaged-*")});
+        if (!present) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front().Text.toStdString();
+            EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(kept.isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(warnings.empty());
+        EXPECT_TRUE(warnings.front().Text.contains(QStringLiteral("not a readable XML document")))
+            << warnings.front().Text.toStdString();
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].startsWith(file + QStringLiteral(": damaged"))) << notices[0].toStdString();
+        EXPECT_EQ(kept.size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
 }
 
 TEST_F(ProjectManagerTest, PostedRequestsRunLaterOnTheMainThreadInOrder) {
