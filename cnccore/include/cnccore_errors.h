@@ -208,6 +208,7 @@
     X(ZC_ERR_LENGTH_MODE_SWITCH, 375, "disable tool compensation before switching mode") \
     X(ZC_ERR_INVALID_CONTROL_STATEMENT, 376, "invalid control statement") \
     X(ZC_ERR_TOOL_CHANGE_MACRO_NOT_FOUND, 377, "macro file ' tool_change.ngc ' not found") \
+    X(ZC_ERR_TOOL_CHANGE_MACRO_NO_CHANGE, 378, "macro file ' tool_change.ngc ' did not change the tool") \
     X(ZC_ERR_MOTION_AT_G66_LEVEL, 58, "cannot specify motion in the same level of g66") \
     X(ZC_ERR_K_WORD_MISSING, 93, "k word missing") \
     X(ZC_ERR_NESTED_G66, 294, "nested g66 not allowed") \

@@ -103,6 +103,7 @@ struct Frame {
     int startLine = 0;
     bool endsProgramAfter = false; // the pallet macro called by M30
     bool isToolChange = false;
+    int32_t toolAsked = 0; // the tool an M6 asked of the tool change macro
     bool isPallet = false;
     bool modalMacro = false; // called by G66: each run counts in 5148
     std::vector<LoopRec> loops;
@@ -276,6 +277,7 @@ struct PendingCall {
     bool newLocals = true;
     int repeat = 1;
     bool isToolChange = false, isPallet = false, endsProgram = false;
+    int32_t toolAsked = 0;
     bool modalMacro = false;
     double args[34] = {};
 };

@@ -60,11 +60,17 @@ void CallStack::ReturnFromCall() {
         return;
     }
     bool endAfter = f.endsProgramAfter;
+    const bool toolChange = f.isToolChange;
+    const int32_t toolAsked = f.toolAsked;
     frames.pop_back();
     bool inFile = false;
     for (auto& fr : frames)
         inFile |= fr->kind == FrameKind::FileMacro;
     params.P->value[zcparams::InMacroFile] = inFile ? 1.0 : 0.0;
+    // An M6 that left the spindle as it was would run its program with the wrong tool;
+    // named at the M6's line.
+    if (toolChange && params.tools->loadedTool != toolAsked)
+        throw CompileError{ZC_ERR_TOOL_CHANGE_MACRO_NO_CHANGE};
     if (endAfter)
         EndProgram(30);
 }
@@ -91,6 +97,7 @@ void CallStack::QueueFileCall(const std::string& file, const double args[34], bo
     pending.newLocals = true;
     pending.repeat = 1;
     pending.isToolChange = toolChange;
+    pending.toolAsked = toolChange ? SafeInt(args[20]) : 0;
     pending.isPallet = pallet;
     pending.endsProgram = false;
     pending.modalMacro = false;
@@ -105,6 +112,7 @@ void CallStack::StartPending() {
               pending.repeat);
     Frame& f = Top();
     f.isToolChange = pending.isToolChange;
+    f.toolAsked = pending.toolAsked;
     f.isPallet = pending.isPallet;
     f.endsProgramAfter = pending.endsProgram;
     f.modalMacro = pending.modalMacro;

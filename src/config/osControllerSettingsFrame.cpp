@@ -205,7 +205,11 @@ QString TControllerSettingsFrame::MacroText() const {
 }
 
 QString TControllerSettingsFrame::MacroTextForSave() const {
-    if (!FCustomMacroEditor || (FMacroFileUnreadable && !FCustomMacroEditor->GetModified()))
+    // A macro nobody typed where no file was read stays as it is: an empty file written in
+    // place of a missing one would turn the M6's "not found" into a tool change that does
+    // nothing.
+    if (!FCustomMacroEditor ||
+        ((FMacroFileUnreadable || FMacroFileMissing) && !FCustomMacroEditor->GetModified()))
         return QString();
     QString text = FCustomMacroEditor->GetText();
     // An empty editor still replaces the file: only a null text leaves it.
@@ -826,8 +830,9 @@ void TControllerSettingsFrame::ConnectHandlers() {
 void TControllerSettingsFrame::LoadMacro() {
     QString text;
     const QString file = MacroFileName();
+    FMacroFileMissing = !QFileInfo::exists(file);
     // Read in the code page SAVE writes, so an untouched macro goes back byte for byte.
-    if (QFileInfo::exists(file) && !ReadAnsiTextFile(file, text)) {
+    if (!FMacroFileMissing && !ReadAnsiTextFile(file, text)) {
         FMacroFileUnreadable = true;
         text.clear();
         qCWarning(lcConfig).noquote() << "board settings: cannot read" << file;

@@ -81,8 +81,8 @@ public:
     // The macro editor (null before phase 0 ran) and its text.
     TGCodeEditor* CustomMacroEditor() const { return FCustomMacroEditor; }
     QString MacroText() const;
-    // What SAVE hands on: null when the file could not be read and nobody typed, so the
-    // file is left as it is.
+    // What SAVE hands on: null when the file is missing or could not be read and nobody
+    // typed, so the file is left as it is.
     QString MacroTextForSave() const;
     // "tool_change.ngc" exists but could not be read.
     bool MacroFileUnreadable() const { return FMacroFileUnreadable; }
@@ -147,6 +147,7 @@ private:
     bool FStopped = false;
     int FNodeIndex = 0;
     bool FMacroFileUnreadable = false;
+    bool FMacroFileMissing = false;
     int FSpindlePictureTag = 0;
     QStringList FLastCorrections;
     QHash<QString, int> FGridRows;

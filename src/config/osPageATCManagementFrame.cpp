@@ -88,6 +88,8 @@ TPageATCManagementFrame::TPageATCManagementFrame(QWidget* Parent, IMachineContro
         FoldOutsideChanges();
         return ATCAddToolInSlot(Tools(), Number, Slot);
     };
+    // The macros' compile looks their tools up in the run's table.
+    FSetup->OnMacroStarting = [this] { return HandEdits(); };
     FinishCreation();
 }
 

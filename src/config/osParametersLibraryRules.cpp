@@ -247,9 +247,10 @@ bool LibraryTablesAlike(const TNGCParameters& A, const TNGCParameters& B) {
     return ParametersAlike(A, B);
 }
 
-void MergeOutsideChanges(const TNGCParameters& Base, const TNGCParameters& Live, TNGCParameters& Copy) {
+void MergeOutsideChanges(const TNGCParameters& Base, const TNGCParameters& Live, TNGCParameters& Copy,
+                         TMergeRule Rule) {
     for (int32_t n = 0; n < Live.Count(); ++n)
         if (TNGCParameters::IsValidNumber(n) && !ParameterEntriesEqual(Live, Base, n) &&
-            ParameterEntriesEqual(Copy, Base, n))
+            (Rule == TMergeRule::TakeOutside || ParameterEntriesEqual(Copy, Base, n)))
             CopyParameterEntry(Copy, Live, n);
 }

@@ -423,7 +423,7 @@ QString LibraryLeaveQuestionHTML(const TTranslate& Tr) {
            Tr("Are you sure you want to continue ?") + QStringLiteral("</FONT></P>");
 }
 
-void MergeBookedTools(const TNGCTools& Base, const TNGCTools& Booked, TNGCTools& Operator) {
+void MergeBookedTools(const TNGCTools& Base, const TNGCTools& Booked, TNGCTools& Operator, TMergeRule Rule) {
     QHash<int, int> base, booked;
     for (int i = 0; i < Base.Count(); ++i)
         if (const int id = Base.GetToolID(i); id != 0 && !base.contains(id))
@@ -441,9 +441,10 @@ void MergeBookedTools(const TNGCTools& Base, const TNGCTools& Booked, TNGCTools&
         const TNGCToolInfo was = Base.GetToolInfo(*a);
         const TNGCToolInfo job = Booked.GetToolInfo(*b);
         const TNGCToolInfo ours = Operator.GetToolInfo(r);
-        // The job's value where it changed one the operator left alone.
+        // The job's value where it changed one the operator left alone (or any it changed).
         auto take = [&](auto TNGCToolInfo::*Member) {
-            return !(job.*Member == was.*Member) && ours.*Member == was.*Member;
+            return !(job.*Member == was.*Member) &&
+                   (Rule == TMergeRule::TakeOutside || ours.*Member == was.*Member);
         };
         if (take(&TNGCToolInfo::SlotID) && (job.SlotID == 0 || Operator.GetSlotIndex(job.SlotID) < 0))
             Operator.SetSlotID(r, job.SlotID);
@@ -461,7 +462,7 @@ void MergeBookedTools(const TNGCTools& Base, const TNGCTools& Booked, TNGCTools&
             Operator.SetDescription(r, job.Description);
         for (int n = 1; n <= 60; ++n)
             if (IsNGCToolParamNumber(n) && !(job.ToolParam(n) == was.ToolParam(n)) &&
-                ours.ToolParam(n) == was.ToolParam(n))
+                (Rule == TMergeRule::TakeOutside || ours.ToolParam(n) == was.ToolParam(n)))
                 Operator.SetToolParam(r, n, job.ToolParam(n));
     }
     // Tools the job created (a G10 on a number the table did not hold).
@@ -492,13 +493,13 @@ bool LibraryTablesAlike(const TNGCTools& A, const TNGCTools& B) {
     return A.IsEqualTo(B);
 }
 
-void MergeOutsideChanges(const TNGCTools& Base, const TNGCTools& Live, TNGCTools& Copy) {
+void MergeOutsideChanges(const TNGCTools& Base, const TNGCTools& Live, TNGCTools& Copy, TMergeRule Rule) {
     // Without edits the copy is the run's table: the by-number merge would refuse a slot
     // the job moved a tool into while another tool still held it (a swap).
     if (Copy.IsEqualTo(Base))
         Copy.Assign(Live);
     else
-        MergeBookedTools(Base, Live, Copy);
+        MergeBookedTools(Base, Live, Copy, Rule);
 }
 
 void TToolsEditLog::Record(int Index, int Column) {

@@ -132,8 +132,10 @@ QString LibraryLeaveQuestionHTML(const TTranslate& Tr);
 // page took it; Booked: as a job's end or a preset left it). Tools are matched by number,
 // as a job addresses them (G10 L1/L10 P n): a value that changed goes into the operator's
 // table unless the operator changed it too, and a tool that appeared is added. The
-// operator's rows, their order and his own values stay.
-void MergeBookedTools(const TNGCTools& Base, const TNGCTools& Booked, TNGCTools& Operator);
+// operator's rows, their order and his own values stay (with TakeOutside the job's values
+// win over his).
+void MergeBookedTools(const TNGCTools& Base, const TNGCTools& Booked, TNGCTools& Operator,
+                      TMergeRule Rule = TMergeRule::KeepEdits);
 
 // The cells the operator edited on a page, for the log.
 class TToolsEditLog {

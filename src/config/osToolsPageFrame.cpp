@@ -11,6 +11,7 @@
 #include "osUserQuestionView.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace {
 
@@ -68,12 +69,12 @@ TToolsPageFrame::~TToolsPageFrame() {
     delete FLibrary;
     FLibrary = nullptr;
     FoldOutsideChanges();
-    if (!FSession.Edited())
-        return;
-    if (TNGCTools* live = FControl.NGCTools())
-        live->Assign(FSession.Copy());
-    qCInfo(lcConfig).noquote() << FLogName << ": left with unsaved edits in rows"
-                               << (FLog.Empty() ? QStringLiteral("-") : FLog.RowsText());
+    if (FSession.Unhanded())
+        if (TNGCTools* live = FControl.NGCTools())
+            live->Assign(FSession.Copy());
+    if (FSession.Edited() && !FSaveAsked)
+        qCInfo(lcConfig).noquote() << FLogName << ": left with unsaved edits in rows"
+                                   << (FLog.Empty() ? QStringLiteral("-") : FLog.RowsText());
 }
 
 TToolsLibraryFrame* TToolsPageFrame::CreateLibraryFrame(QWidget* Parent) {
@@ -99,6 +100,17 @@ void TToolsPageFrame::FoldOutsideChanges() {
     if (live && FSession.Refresh(*live) && !FLog.Empty())
         qCInfo(lcConfig).noquote() << FLogName << ": the run's tools changed; edits kept in rows"
                                    << FLog.RowsText();
+}
+
+bool TToolsPageFrame::HandEdits() {
+    FoldOutsideChanges();
+    if (!FSession.Unhanded())
+        return true;
+    if (!FControl.UseNGCTools(FSession.Copy()))
+        return false;
+    if (const TNGCTools* live = FControl.NGCTools())
+        FSession.Handed(*live);
+    return true;
 }
 
 void TToolsPageFrame::Retranslate() {
@@ -137,7 +149,19 @@ bool TToolsPageFrame::QueryLeave() {
         return true;
     if (AskUserQuestion(window(), LibraryLeaveQuestionHTML(Tr), usqmYesNo) != QDialog::Accepted)
         return false;
-    FSession.Restore();
+    // A job may have ended while the question waited.
+    FoldOutsideChanges();
+    if (FSession.Restore()) {
+        // A macro ran on the edits and its job's end stored them in the file too: the run
+        // gets its table and its file back.
+        QString failure;
+        if (FControl.ApplyNGCTools(FSession.Copy(), failure)) {
+            if (const TNGCTools* live = FControl.NGCTools())
+                FSession.Handed(*live);
+        } else {
+            qCWarning(lcConfig).noquote() << FLogName << ": the tools file was not restored:" << failure;
+        }
+    }
     FLog = TToolsEditLog();
     UpdateFrames();
     return true;
@@ -163,8 +187,14 @@ void TToolsPageFrame::ExecuteAction(TToolsPageAction Id) {
         SetButtonsView(BackView(ButtonsView()), false);
         break;
     case tpaSave:
-        if (IDesktopManager* desktop = DesktopManager)
+        if (IDesktopManager* desktop = DesktopManager) {
+            // A stored table frees the page before the call returns.
+            const QPointer<TToolsPageFrame> page(this);
+            FSaveAsked = true;
             desktop->ApplyNGCTools(FSession.Copy());
+            if (page)
+                FSaveAsked = false;
+        }
         break;
     case tpaCancel:
         if (QueryLeave())

@@ -5,7 +5,9 @@
 // strip's home button ask before dropping unsaved edits. Leaving without the question (by
 // another view, or while the machine state forbids saving) puts the edits into the run's
 // table, unsaved. A change of the run's table meanwhile (a job's end, a preset) goes into
-// what the operator left as it was.
+// what the operator left as it was. A macro the page starts runs on what the page shows:
+// the edits go to the run's table first (HandEdits), and dropping them after gives the
+// run, and its file, the table back without them.
 
 #include "osButtonsPageFrame.h"
 #include "osLibraryPageSession.h"
@@ -88,6 +90,9 @@ protected:
     // The run's table changed: into the copy. Before every edit too, so that an edit made
     // right after a job's end lands on the table that holds the job's changes.
     void FoldOutsideChanges();
+    // The page's table becomes the run's, unsaved, through the machine control (a macro is
+    // about to run on it); false when the control refused it.
+    bool HandEdits();
 
     // The views SORT... opens and BACK returns to.
     virtual int SortView() const = 0;
@@ -106,4 +111,6 @@ private:
     TToolsEditLog FLog;
     TToolsLibraryFrame* FLibrary = nullptr;
     std::array<TAggButtonAction*, tpaCount> FActions{};
+    // SAVE handed the page's table to the desktop, which frees the page when it stored it.
+    bool FSaveAsked = false;
 };

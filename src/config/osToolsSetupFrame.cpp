@@ -545,14 +545,16 @@ void TToolsSetupFrame::UpdateActions() {
             FActions[size_t(i)]->setEnabled(enabled[i]);
 }
 
-void TToolsSetupFrame::SendMDI(const QString& Text) {
+void TToolsSetupFrame::SendMacro(const std::function<QString()>& Text) {
+    if (OnMacroStarting && !OnMacroStarting())
+        return;
     // A refused command (a job runs, the compilation fails) is not reported here.
-    if (!Text.isEmpty())
-        FControl.ExecuteMDI(Text);
+    if (const QString text = Text(); !text.isEmpty())
+        FControl.ExecuteMDI(text);
 }
 
 void TToolsSetupFrame::SetLoadedTool(int ToolID) {
-    SendMDI(SetLoadedToolMDI(ToolID, FCalls.SetLoadedTool));
+    SendMacro([&] { return SetLoadedToolMDI(ToolID, FCalls.SetLoadedTool); });
 }
 
 void TToolsSetupFrame::ExecuteAction(TToolsSetupAction Id) {
@@ -587,19 +589,19 @@ void TToolsSetupFrame::ExecuteAction(TToolsSetupAction Id) {
         UpdateFields();
         break;
     case tsaManualLoadUnloadPosition:
-        SendMDI(FCalls.ManualLoadUnloadPosition);
+        SendMacro([&] { return FCalls.ManualLoadUnloadPosition; });
         break;
     case tsaManualRelease:
-        SendMDI(FCalls.ManualRelease);
+        SendMacro([&] { return FCalls.ManualRelease; });
         break;
     case tsaOpenCloseCart:
-        SendMDI(FCalls.OpenCloseCart);
+        SendMacro([&] { return FCalls.OpenCloseCart; });
         break;
     case tsaPickPlaceTool:
-        SendMDI(PickPlaceMDI(State(), FCalls.PickPlaceTool));
+        SendMacro([&] { return PickPlaceMDI(State(), FCalls.PickPlaceTool); });
         break;
     case tsaPresetTools:
-        SendMDI(PresetToolsMDI(State(), FCalls.PresetTools));
+        SendMacro([&] { return PresetToolsMDI(State(), FCalls.PresetTools); });
         break;
     case tsaStop:
         FControl.JobStop();

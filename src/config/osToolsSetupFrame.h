@@ -104,6 +104,9 @@ public:
     // Asked to create tool Number in Slot ("Add Tool"); answers whether it did. Unset: the
     // error message.
     std::function<bool(int Number, int Slot)> OnRequestAddNewTool;
+    // Asked before a macro is sent: the host hands the table to the run, whose copy the
+    // macro's compile reads; false sends nothing.
+    std::function<bool()> OnMacroStarting;
 
     // Unmarks the slots that became empty and repaints both grids.
     void UpdateFields();
@@ -137,7 +140,8 @@ protected:
 private:
     void Retranslate();
     void SetLoadedTool(int ToolID);
-    void SendMDI(const QString& Text);
+    // Text is made once the host has handed the table on.
+    void SendMacro(const std::function<QString()>& Text);
     void ArrangeColumns();
     // The titles' column: the widest title in the grids' letters, never under 100 px.
     int TitleColumnWidth() const;

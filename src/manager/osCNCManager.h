@@ -298,6 +298,7 @@ public:
     bool ApplyMessages(const TMessagesManager& Messages, QString& Failure) override;
     bool ApplyNGCParameters(const TNGCParameters& Parameters, QString& Failure) override;
     bool ApplyNGCTools(const TNGCTools& Tools, QString& Failure) override;
+    bool UseNGCTools(const TNGCTools& Tools) override;
     TSettingsApplyResult ApplyControllerSettings(TControllerSettings& Settings,
                                                  const TMessagesManager& Messages,
                                                  const QString& ToolChangeMacro,

@@ -99,6 +99,20 @@ bool TCNCManager::ApplyNGCTools(const TNGCTools& Tools, QString& Failure) {
     });
 }
 
+bool TCNCManager::UseNGCTools(const TNGCTools& Tools) {
+    return Command("UseNGCTools", Args(), [&] {
+        if (!FNGCTools || !LibraryMayBeStored("UseNGCTools"))
+            return false;
+        if (&Tools == FNGCTools.get() || FNGCTools->IsEqualTo(Tools))
+            return true;
+        FNGCTools->Assign(Tools);
+        // The compiled program read the old tools.
+        if (FProjectManager)
+            FProjectManager->InvalidateCompilation();
+        return true;
+    });
+}
+
 TSettingsApplyResult TCNCManager::ApplyControllerSettings(TControllerSettings& Settings,
                                                           const TMessagesManager& Messages,
                                                           const QString& ToolChangeMacro,

@@ -200,6 +200,10 @@ public:
     // The libraries only in a state in which their pages may save.
     virtual bool ApplyNGCParameters(const TNGCParameters& Parameters, QString& Failure) = 0;
     virtual bool ApplyNGCTools(const TNGCTools& Tools, QString& Failure) = 0;
+    // A tools page's table becomes the run's without its file being written, so that a
+    // macro the page starts runs on what the page shows; the compiled program is dropped
+    // when the table changed. The rule of ApplyNGCTools.
+    virtual bool UseNGCTools(const TNGCTools& Tools) = 0;
     // Settings go to the board first when it takes them, silently and under the board
     // lock (TransferFailure says what went wrong there); a set the board changed replaces
     // Settings. Then the run takes them with Messages and the tool change macro (a null

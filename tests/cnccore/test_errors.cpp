@@ -302,6 +302,45 @@ INSTANTIATE_TEST_SUITE_P(BadPrograms, ErrorTest, ::testing::ValuesIn(Cases()),
                              return std::string(info.param.name);
                          });
 
+// A machine that changes tools by its macro: the M6 holds only when the macro leaves the
+// tool asked for in the spindle; a macro that cannot (empty, moves only) fails at the M6's
+// line, after its moves, with nothing to run.
+TEST(ToolChangeMacro, AnM6ThatLeavesTheSpindleAsItWasFails) {
+    const struct {
+        const char* Name;
+        const char* Program;
+        const char* Macro;
+        int Code;
+    } cases[] = {
+        {"empty", "G0 X1\nT2 M6\nG0 X2\n", "", 378},
+        {"comments_only", "G0 X1\nT2 M6\nG0 X2\n", "(change the tool here)\nM99\n", 378},
+        {"moves_only", "G0 X1\nT2 M6\nG0 X2\n", "G53 G0 Z0\nM99\n", 378},
+        {"another_tool", "G0 X1\nT2 M6\nG0 X2\n", "M61 Q1\nM99\n", 378},
+        {"built_in_change", "G0 X1\nT2 M6\nG0 X2\n", "G53 G0 Z0\nM6\nM99\n", 0},
+        {"declared_by_m61", "G0 X1\nT2 M6\nG0 X2\n", "M61 Q#20\nM99\n", 0},
+        {"ends_at_its_last_line", "G0 X1\nT2 M6\nG0 X2\n", "M6", 0},
+        // The spindle empty and T0 asked: nothing to change.
+        {"nothing_asked", "G0 X1\nT0 M6\nG0 X2\n", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CompileSetup s;
+        s.program = c.Program;
+        s.macros = {{"tool_change.ngc", c.Macro}};
+        s.options = {{"enable_user_tool_change_subprogram", "1"}};
+        CompileRun r = Compile(s);
+        if (c.Code == 0) {
+            EXPECT_EQ(r.result, 0) << r.errorCode;
+            continue;
+        }
+        ASSERT_EQ(r.result, 1) << r.listing;
+        EXPECT_EQ(r.errorCode, c.Code);
+        EXPECT_EQ(r.errorLine, 2);
+        EXPECT_TRUE(r.errorFile.empty()) << r.errorFile;
+        EXPECT_EQ(r.listing.find("TOOL_CHANGE"), std::string::npos) << r.listing;
+    }
+}
+
 TEST(ErrorPlace, InsideAMacroFileGivesItsNameAndLine) {
     CompileSetup s;
     s.program = "G0 X1\nG65 P\"bad.ngc\"\nM2\n";

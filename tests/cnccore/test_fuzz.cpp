@@ -208,7 +208,7 @@ const char* const kNumbers[] = {"0",   "1",        "-1",      "2.5",    "10",   
 bool KnownError(int code) {
     if (code == 1000)
         return true;
-    if (code < 4 || code > 377)
+    if (code < 4 || code > 378)
         return false;
     return code != 65 && !(code >= 73 && code <= 76) && !(code >= 279 && code <= 281) && code != 313;
 }

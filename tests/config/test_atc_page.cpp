@@ -230,6 +230,57 @@ TEST_F(ATCPageTest, MarksDecideThePickAndPlaceTextSent) {
     EXPECT_FALSE(setup->Marked(5));
 }
 
+// A macro runs on the table the page shows: the page's edits go to the run's table first
+// (a refusal sends nothing); CANCEL then gives the run its table back, with what changed
+// there meanwhile.
+TEST_F(ATCPageTest, AMacroRunsOnThePagesTableAndCancelGivesTheRunItsOwnBack) {
+    AddMacro("atcm_pick_place_tool.ngc");
+    Open();
+    // 12 into slot 6: tool 12 leaves slot 3, unsaved.
+    TypeInto(Slots(), atrID, 5, QStringLiteral("12"));
+    ASSERT_EQ(Ours().GetSlotID(Ours().GetToolIndex(12)), 6);
+    EXPECT_EQ(tools.GetSlotID(tools.GetToolIndex(12)), 3);
+    setup->ToggleMark(6);
+    page->UpdateObjects();
+
+    // The control refuses the table: no macro.
+    control.Answer = false;
+    setup->ExecuteAction(tsaPickPlaceTool);
+    EXPECT_EQ(control.Calls.last(), QStringLiteral("UseNGCTools"));
+    EXPECT_TRUE(MDI().isEmpty());
+    EXPECT_EQ(tools.GetSlotID(tools.GetToolIndex(12)), 3);
+
+    control.Answer = true;
+    control.Calls.clear();
+    setup->ExecuteAction(tsaPickPlaceTool);
+    ASSERT_EQ(control.Calls.size(), 2);
+    EXPECT_EQ(control.Calls[0], QStringLiteral("UseNGCTools"));
+    EXPECT_TRUE(control.Calls[1].contains(QStringLiteral("#<atcm.pick.slot_id>=6")));
+    EXPECT_EQ(tools.GetSlotID(tools.GetToolIndex(12)), 6);
+    // Nothing new to hand: the next macro goes alone.
+    setup->ExecuteAction(tsaPickPlaceTool);
+    EXPECT_EQ(control.Calls.filter(QStringLiteral("UseNGCTools")).size(), 1);
+    EXPECT_TRUE(page->Action(tpaSave)->isEnabled());
+
+    // The job measured tool 7 meanwhile.
+    tools.SetOffsetZ(tools.GetToolIndex(7), -30);
+    page->UpdateObjects();
+    EXPECT_DOUBLE_EQ(Ours().GetOffsetZ(Ours().GetToolIndex(7)), -30);
+
+    // CANCEL, Yes: the run's table without the operator's edits, with the job's changes.
+    TypeInto(Slots(), atrDiameter, 1, QStringLiteral("3"));
+    zctest::TDialogSeam seam;
+    seam.Expect(100, QStringLiteral("Question"));
+    control.Calls.clear();
+    page->ExecuteAction(tpaCancel);
+    EXPECT_EQ(desktop.Views, std::vector<TViewMode>{vwmd_Home});
+    EXPECT_EQ(control.Calls, QStringList{QStringLiteral("ApplyNGCTools")});
+    TNGCTools expected = ChangerTools();
+    expected.SetOffsetZ(expected.GetToolIndex(7), -30);
+    EXPECT_TRUE(tools.IsEqualTo(expected));
+    EXPECT_TRUE(Ours().IsEqualTo(expected));
+}
+
 TEST_F(ATCPageTest, TypedToolNumbersMoveToolsAndAddToolCreatesOne) {
     Open();
     // 7 into slot 4: tool 7 moves there, slot 2 is empty.

@@ -6,6 +6,7 @@
 #include "osControllerSettingsControls.h"
 #include "osControllerSettingsFrame.h"
 #include "osControllerSettingsRules.h"
+#include "osGCodeEditor.h"
 #include "osGNUGetTextUtils.h"
 #include "osMessagesManager.h"
 #include "osSwitchToggle.h"
@@ -292,11 +293,16 @@ TEST_F(BoardSettingsFrameTest, MacroReadsBackByteForByte) {
     EXPECT_FALSE(frame->MacroFileUnreadable());
 }
 
-TEST_F(BoardSettingsFrameTest, MissingMacroGivesAnEmptyEditor) {
+// SAVE leaves a missing macro missing (an M6 then names it) unless one was typed.
+TEST_F(BoardSettingsFrameTest, MissingMacroGivesAnEmptyEditorAndStaysMissing) {
     Create();
     Live();
     EXPECT_TRUE(frame->MacroText().isEmpty());
     EXPECT_FALSE(frame->MacroFileUnreadable());
+    EXPECT_TRUE(frame->MacroTextForSave().isNull());
+    frame->CustomMacroEditor()->setFocus();
+    QTest::keyClicks(frame->CustomMacroEditor(), QStringLiteral("M6"));
+    EXPECT_EQ(frame->MacroTextForSave(), QStringLiteral("M6"));
 }
 
 TEST_F(BoardSettingsFrameTest, LeavingWithRefusedTextAsksAndStoresNothing) {

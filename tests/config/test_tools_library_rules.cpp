@@ -350,6 +350,53 @@ TEST(ToolsLibraryRules, OutsideChangeAfterRowsMovedMergesByToolNumber) {
     EXPECT_TRUE(ours.IsEqualTo(*merged));
 }
 
+// Edits handed to the run (a macro ran on them), then the job changed the run's table:
+// the page shows the job's values over the handed ones, and dropping the edits gives the
+// table as it was with the job's changes, a value the operator had handed too included.
+TEST(ToolsLibraryRules, HandedEditsAreDroppedWithTheJobsChangesKept) {
+    TNGCTools live = TwoTools(); // tools 1 (slot 5, 6 mm) and 2 (slot 6, 8 mm)
+    TToolsPageSession session(live);
+    TNGCTools& ours = session.Copy();
+    ours.SetSlotID(0, 9);
+    ours.SetOffsetZ(0, 40);
+    EXPECT_TRUE(session.Unhanded());
+    live.Assign(ours);
+    session.Handed(live);
+    EXPECT_FALSE(session.Unhanded());
+    EXPECT_TRUE(session.Edited());
+    EXPECT_FALSE(session.Refresh(live));
+
+    // The job: tool 1's length measured, tool 2's diameter.
+    live.SetOffsetZ(0, -30);
+    live.SetDiameter(1, 7);
+    ASSERT_TRUE(session.Refresh(live));
+    EXPECT_TRUE(ours.IsEqualTo(live));
+    EXPECT_TRUE(session.Edited());
+
+    ours.SetDescription(1, QStringLiteral("typed"));
+    EXPECT_TRUE(session.Restore()) << "the run still holds slot 9";
+    TNGCTools expected = TwoTools();
+    expected.SetOffsetZ(0, -30);
+    expected.SetDiameter(1, 7);
+    EXPECT_TRUE(ours.IsEqualTo(expected));
+    EXPECT_TRUE(session.Original().IsEqualTo(expected));
+    EXPECT_FALSE(session.Edited());
+}
+
+// Without a hand the original follows the run's table, and dropping the edits leaves the
+// run as it is.
+TEST(ToolsLibraryRules, UnhandedEditsLeaveTheRunAlone) {
+    TNGCTools live = TwoTools();
+    TToolsPageSession session(live);
+    session.Copy().SetDiameter(0, 3);
+    live.SetSlotID(0, 6);
+    live.SetSlotID(1, 5);
+    ASSERT_TRUE(session.Refresh(live));
+    EXPECT_TRUE(session.Original().IsEqualTo(live));
+    EXPECT_FALSE(session.Restore());
+    EXPECT_TRUE(session.Copy().IsEqualTo(live));
+}
+
 // A slot the job gave a tool while the operator put another tool there: the operator's stays.
 TEST(ToolsLibraryRules, OutsideChangeNeverGivesOneSlotTwoTools) {
     TNGCTools live = TwoTools();

@@ -224,31 +224,43 @@ TEST_F(CompileOperationsTest, AMissingMacroIsNamedAsGivenAndPointZeroStartsNothi
     EXPECT_TRUE(Writes("INTFMON.StartJob").empty());
 }
 
-// A machine that changes tools by its macro: without "tool_change.ngc" an M6 is refused
-// with the macro's name and starts nothing; with it the same MDI runs.
-TEST_F(CompileOperationsTest, AToolChangeWithoutItsMacroIsNamedAndStartsNothing) {
+// A machine that changes tools by its macro: an M6 whose macro is missing, or cannot put
+// the tool asked for in the spindle (empty, moves only), is refused with the macro's name
+// and starts nothing; a macro that changes the tool runs.
+TEST_F(CompileOperationsTest, AToolChangeItsMacroCannotMakeIsNamedAndStartsNothing) {
     ASSERT_NO_FATAL_FAILURE(LoadProgram(kProgram));
     manager->ControllerSettings()->SetValueByName(std::string_view("ToolChangeType"), 1);
     TNGCTools& tools = *manager->NGCTools();
     if (tools.GetToolIndex(2) < 0)
         tools.SetToolID(tools.Add(), 2);
     const QString macro = manager->MachineMacrosPath() + QStringLiteral("tool_change.ngc");
-    QFile::remove(macro);
-    const size_t starts = Writes("INTFMON.StartJob").size();
-    events.clear();
-
-    EXPECT_FALSE(manager->ExecuteMDI(QStringLiteral("T2 M6")));
-    const std::vector<int32_t> codes = Codes();
-    EXPECT_NE(std::find(codes.begin(), codes.end(), 377), codes.end());
-    EXPECT_TRUE(HasText(QStringLiteral("macro file ' tool_change.ngc ' not found")));
-    EXPECT_FALSE(HasText(QStringLiteral("compiled with success")));
-    EXPECT_EQ(Writes("INTFMON.StartJob").size(), starts);
-
-    zctest::WriteFileBytes(macro, "M6\n");
-    events.clear();
-    EXPECT_TRUE(manager->ExecuteMDI(QStringLiteral("T2 M6")));
-    EXPECT_FALSE(HasText(QStringLiteral("not found")));
-    EXPECT_EQ(Writes("INTFMON.StartJob").size(), starts + 1);
+    // clang-format off
+    const struct { const char* Name; const char* Macro; int32_t Code; const char* Text; } cases[] = {
+        {"missing",    nullptr,               377, "macro file ' tool_change.ngc ' not found"},
+        {"empty",      "",                    378, "macro file ' tool_change.ngc ' did not change the tool"},
+        {"moves only", "G53 G0 Z0\nM99\n",    378, "macro file ' tool_change.ngc ' did not change the tool"},
+        {"changes",    "G53 G0 Z0\nM6\nM99\n", 0,   nullptr},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(macro);
+        if (c.Macro)
+            zctest::WriteFileBytes(macro, c.Macro);
+        const size_t starts = Writes("INTFMON.StartJob").size();
+        events.clear();
+        EXPECT_EQ(manager->ExecuteMDI(QStringLiteral("T2 M6")), c.Code == 0);
+        EXPECT_EQ(HasText(QStringLiteral("compiled with success")), c.Code == 0);
+        if (c.Code == 0) {
+            EXPECT_TRUE(Codes().empty());
+            EXPECT_EQ(Writes("INTFMON.StartJob").size(), starts + 1);
+            continue;
+        }
+        const std::vector<int32_t> codes = Codes();
+        EXPECT_NE(std::find(codes.begin(), codes.end(), c.Code), codes.end());
+        EXPECT_TRUE(HasText(QLatin1String(c.Text)));
+        EXPECT_EQ(Writes("INTFMON.StartJob").size(), starts);
+    }
 }
 
 TEST_F(CompileOperationsTest, AnMDIRunWritesOnlyTheStart) {

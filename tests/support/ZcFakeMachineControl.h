@@ -6,6 +6,7 @@
 #include "osConnectJob.h"
 #include "osFirmwareManagerView.h"
 #include "osIMachineControl.h"
+#include "osNGCTools.h"
 
 #include <QString>
 #include <QStringList>
@@ -183,7 +184,15 @@ public:
     bool ApplyNGCParameters(const TNGCParameters&, QString&) override {
         return Call(QStringLiteral("ApplyNGCParameters"));
     }
-    bool ApplyNGCTools(const TNGCTools&, QString&) override { return Call(QStringLiteral("ApplyNGCTools")); }
+    // The run's table takes the page's, as the manager's does (no file is written).
+    bool ApplyNGCTools(const TNGCTools& T, QString&) override {
+        TakeTools(T);
+        return Call(QStringLiteral("ApplyNGCTools"));
+    }
+    bool UseNGCTools(const TNGCTools& T) override {
+        TakeTools(T);
+        return Call(QStringLiteral("UseNGCTools"));
+    }
     TSettingsApplyResult ApplyControllerSettings(TControllerSettings&, const TMessagesManager&,
                                                  const QString& ToolChangeMacro,
                                                  TSettingsTransferFailure&) override {
@@ -199,6 +208,10 @@ public:
     IBoardDiagnostics* BoardDiagnostics() override { return Diagnostics; }
 
 private:
+    void TakeTools(const TNGCTools& T) {
+        if (Answer && Tools && Tools != &T)
+            Tools->Assign(T);
+    }
     static QString Text(const QString& Value) { return Value; }
     static QString Text(bool Value) { return Value ? QStringLiteral("true") : QStringLiteral("false"); }
     template <typename T> static QString Text(T Value) { return QString::number(Value); }

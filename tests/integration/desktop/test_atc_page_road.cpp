@@ -3,6 +3,7 @@
 // machine's macros folder: CONNECT; ATC SETUP; slot 3 marked; PICK & PLACE TOOL runs the
 // macro through MDI: the board's tool words, the collet's status and the page's texts
 // follow. Then LIBRARY, ADD, 20 typed in the grid, BACK, SAVE: the tools file holds 20.
+// The macros run on what the page shows, saved or not; CANCEL gives the table back.
 // The parameters page: EDIT, go to 150, "2*3" typed in the grid, SAVE: the file holds 6.
 
 #include "DesktopRoadFixture.h"
@@ -10,6 +11,7 @@
 #include "osAggButtons.h"
 #include "osConfigRegistration.h"
 #include "osControllerSettings.h"
+#include "osDialogUtils.h"
 #include "osGLSceneFrame.h"
 #include "osNGCParameters.h"
 #include "osNGCTools.h"
@@ -24,6 +26,7 @@
 #include "osToolsLibraryRules.h"
 #include "osToolsSetupFrame.h"
 #include "osUIButtonsManager.h"
+#include "ZcDialogSeam.h"
 #include "ZcScreenAudit.h"
 #include "ZcTap.h"
 
@@ -139,6 +142,37 @@ public:
             QTest::keyClick(editor, Qt::Key_Return);
         return editor;
     }
+    // LIBRARY, ADD: a third row, selected, after the two tools of the set-up.
+    void AddLibraryRow() {
+        ASSERT_NO_FATAL_FAILURE(Press(atc, atc->LibraryAction()));
+        ASSERT_NO_FATAL_FAILURE(Press(atc, atc->Action(tpaAdd)));
+        ASSERT_EQ(atc->ToolsLibraryFrame()->SelectedToolIndex(), 2);
+    }
+    // A double tap opens the cell's editor as a finger does; Text typed, Enter commits.
+    void TapAndType(QTableView* Grid, const QModelIndex& Cell, const QString& Text) {
+        ASSERT_NO_FATAL_FAILURE(zctest::DoubleTapItem(Grid, Cell));
+        QLineEdit* editor = nullptr;
+        ASSERT_TRUE(zctest::WaitUntil([&] {
+            editor = Grid->viewport()->findChild<QLineEdit*>();
+            return editor && editor->isVisible();
+        }));
+        editor->selectAll();
+        QTest::keyClicks(editor, Text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    // The macro's job ended with the board holding Tool from Slot.
+    bool BoardHolds(int Tool, int Slot) {
+        return zctest::WaitUntil(
+            [&] {
+                const boardsim::ToolChanger t = board().machine().GetToolChanger();
+                return t.tool == Tool && t.slot == Slot && State() == smIdle;
+            },
+            20000);
+    }
+    std::string LastCompileError() {
+        const TMachineStatus& s = manager->Status();
+        return std::to_string(s.LastCompileErrorCode) + " " + s.LastCompileErrorMessage.toStdString();
+    }
     // The board's clock held: a job stays at its first move or dwell until it is advanced.
     void HoldTheBoardClock() { Control(R"({"cmd":"machine","zeroTime":false,"manualClock":true})"); }
     // Advances the held clock until the job's end has booked the libraries, one step per
@@ -245,6 +279,88 @@ TEST_F(ATCPageRoadTest, PickAndPlaceLoadsTheToolAndAToolTypedInTheLibraryIsSaved
     ASSERT_TRUE(saved.LoadFromFile(manager->ProjectManager()->GCodeToolsFileName()));
     EXPECT_GE(saved.GetToolIndex(20), 0);
     EXPECT_GE(saved.GetToolIndex(12), 0);
+}
+
+// A tool added on the page, not saved yet, declared the spindle's: the set-loaded-tool
+// macro finds it and the board holds it with the slot the page gave it. SAVE then stores it.
+TEST_F(ATCPageRoadTest, AnUnsavedNewToolIsDeclaredLoadedWithItsSlot) {
+    TToolsSetupFrame* setup = OpenATCPage();
+    ASSERT_TRUE(setup);
+    // LIBRARY, ADD, 20 and slot 6 typed into the new row, BACK.
+    ASSERT_NO_FATAL_FAILURE(AddLibraryRow());
+    QTableView* grid = atc->ToolsLibraryFrame()->Grid();
+    const int row = 2;
+    ASSERT_NO_FATAL_FAILURE(TapAndType(grid, grid->model()->index(row, tlcToolID), QStringLiteral("20")));
+    ASSERT_NO_FATAL_FAILURE(TapAndType(grid, grid->model()->index(row, tlcSlotID), QStringLiteral("6")));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return OurIndex(20) >= 0 && Ours().GetSlotID(OurIndex(20)) == 6; }));
+    ASSERT_NO_FATAL_FAILURE(Press(atc, atc->Action(tpaBack)));
+    EXPECT_LT(ToolIndex(20), 0) << "not saved";
+
+    // 20 typed into the loaded tool's ID.
+    QTableView* loaded = setup->LoadedToolGrid();
+    ASSERT_TRUE(zctest::WaitUntil([&] { return loaded->isEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(TapAndType(loaded, loaded->model()->index(atrID, 1), QStringLiteral("20")));
+    ASSERT_TRUE(BoardHolds(20, 6)) << LastCompileError();
+    ASSERT_TRUE(zctest::WaitUntil(
+        [&] { return loaded->model()->index(atrID, 1).data().toString() == QStringLiteral("20"); }, 5000));
+    EXPECT_EQ(loaded->model()->index(0, 0).data().toString(), QStringLiteral("LOADED TOOL"));
+
+    ASSERT_NO_FATAL_FAILURE(Press(atc, atc->Action(tpaSave)));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return frame->ViewMode() == vwmd_Home; }, 5000));
+    const TNGCTools saved = SavedTools();
+    ASSERT_GE(saved.GetToolIndex(20), 0);
+    EXPECT_EQ(saved.GetSlotID(saved.GetToolIndex(20)), 6);
+}
+
+// Tool 12 typed into slot 4 (unsaved) and slot 4 marked: PICK & PLACE takes it at slot 4
+// and the board names slot 4. A change another screen stored meanwhile (tool 7's diameter)
+// is kept. CANCEL, Yes: the run's table and the tools file name slot 3 again, with that
+// change.
+TEST_F(ATCPageRoadTest, PickAndPlaceTakesAnUnsavedSlotAndCancelGivesTheTableBack) {
+    TToolsSetupFrame* setup = OpenATCPage();
+    ASSERT_TRUE(setup);
+    QTableView* slotsGrid = setup->SlotsGrid();
+    ASSERT_NO_FATAL_FAILURE(TapAndType(slotsGrid, slotsGrid->model()->index(atrID, 3), QStringLiteral("12")));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return Ours().GetSlotID(OurIndex(12)) == 4; }));
+    EXPECT_EQ(manager->NGCTools()->GetSlotID(ToolIndex(12)), 3);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(
+        slotsGrid->viewport(), slotsGrid->visualRect(slotsGrid->model()->index(atrType, 3)).center()));
+    ASSERT_TRUE(setup->Marked(4));
+
+    // Another screen stores tool 7 with 9 mm before the page's next refresh.
+    frame->SetUpdateTimerEnabled(false);
+    {
+        const std::unique_ptr<TNGCTools> other(manager->NGCTools()->Clone());
+        other->SetDiameter(other->GetToolIndex(7), 9);
+        QString failure;
+        ASSERT_TRUE(manager->ApplyNGCTools(*other, failure)) << failure.toStdString();
+    }
+    const uint64_t bookings = manager->ProjectManager()->LibrariesBookingCount();
+    ASSERT_NO_FATAL_FAILURE(Press(atc, setup->Action(tsaPickPlaceTool)));
+    frame->SetUpdateTimerEnabled(true);
+    ASSERT_TRUE(BoardHolds(12, 4)) << LastCompileError();
+    // The holder was taken where slot 4 stands (X 50 + 3 x 50 mm).
+    EXPECT_EQ(board().machine().Positions()[0], 200000);
+    ASSERT_TRUE(zctest::WaitUntil(
+        [&] { return manager->ProjectManager()->LibrariesBookingCount() != bookings; }, 10000));
+    EXPECT_EQ(manager->NGCTools()->GetSlotID(ToolIndex(12)), 4);
+    EXPECT_DOUBLE_EQ(manager->NGCTools()->GetDiameter(ToolIndex(7)), 9);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return Ours().GetDiameter(OurIndex(7)) == 9; }, 5000));
+    EXPECT_EQ(Ours().GetSlotID(OurIndex(12)), 4);
+
+    zctest::TDialogSeam seam;
+    seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Question"));
+    ASSERT_NO_FATAL_FAILURE(Press(atc, atc->Action(tpaCancel)));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return frame->ViewMode() == vwmd_Home; }, 5000));
+    EXPECT_EQ(seam.Pending(), 0);
+    const TNGCTools saved = SavedTools();
+    for (const TNGCTools* t : {static_cast<const TNGCTools*>(manager->NGCTools()), &saved}) {
+        SCOPED_TRACE(t == &saved ? "file" : "run");
+        ASSERT_EQ(t->Count(), 2);
+        EXPECT_EQ(t->GetSlotID(t->GetToolIndex(12)), 3);
+        EXPECT_EQ(t->GetSlotID(t->GetToolIndex(7)), 2);
+        EXPECT_DOUBLE_EQ(t->GetDiameter(t->GetToolIndex(7)), 9);
+    }
 }
 
 TEST_F(ATCPageRoadTest, ParameterTypedAsAnExpressionIsSavedToTheFile) {
@@ -438,12 +554,9 @@ TEST_F(ATCPageRoadTest, NumberTypedAfterAddSurvivesTheJobsBooking) {
     ASSERT_TRUE(zctest::WaitUntil([&] { return State() == smRun; }, 20000));
 
     // LIBRARY, ADD, 20 typed into the new row's number, the editor still open.
-    ASSERT_NO_FATAL_FAILURE(Press(atc, atc->LibraryAction()));
-    ASSERT_NO_FATAL_FAILURE(Press(atc, atc->Action(tpaAdd)));
-    TToolsLibraryFrame* library = atc->ToolsLibraryFrame();
-    QTableView* grid = library->Grid();
-    const int row = library->SelectedToolIndex();
-    ASSERT_EQ(row, 2);
+    ASSERT_NO_FATAL_FAILURE(AddLibraryRow());
+    QTableView* grid = atc->ToolsLibraryFrame()->Grid();
+    const int row = 2;
     QLineEdit* editor = TypeInto(grid, grid->model()->index(row, tlcToolID), QStringLiteral("20"), false);
     ASSERT_TRUE(editor);
 
