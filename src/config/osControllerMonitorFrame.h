@@ -65,8 +65,8 @@ public:
     void SetFeatures(const QStringList& Features);
 
     // A refresh of the digital grid: arrays that are not 128 long count as absent. Repaints
-    // the columns the Part's rules name for what changed; First also repaints the columns
-    // that only change with the settings.
+    // only the columns that show what changed (a forcing change repaints the state too);
+    // First also repaints the columns that only change with the settings.
     void UpdateDigital(const JZW_BYTE_DynArray& State, const JZW_BYTE_DynArray& Forced, bool First);
     void UpdateAnalog(const JZW_DOUBLE_DynArray& Value, const JZW_BYTE_DynArray& Forced,
                       const JZW_DOUBLE_DynArray& ForcedValue, bool First);

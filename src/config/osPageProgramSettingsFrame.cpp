@@ -212,11 +212,11 @@ void TPageProgramSettingsFrame::ActionMainExecute(TAggButtonAction* Action) {
             return;
         }
         // Without a file manager nothing would show: the operator learns at least where
-        // the macros are.
-        if (!OpenExternalDocument(folder))
+        // the macros are, also when the desktop gives up after it has started.
+        OpenExternalDocument(folder, [folder](const QString& Reason) {
             ShowErrorMessage(ZTr("Open Macro Folder"), ZTr("Press OK button to continue"),
-                             FormatS(ZTr("The folder ' %s ' could not be shown."), {folder}),
-                             ZTr("No program to show folders was found on this computer."));
+                             FormatS(ZTr("The folder ' %s ' could not be shown."), {folder}), Reason);
+        });
         return;
     }
     for (int i = 0; i < 3; ++i)

@@ -9,7 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,13 +49,29 @@ bool VMFileOfAnotherPart(TVMManager& VM, const QString& Target, const QUuid& Own
 }
 
 // A free name in Folder beginning with Prefix; the file is made (empty) so no one else
-// takes it.
-QString VMReserveFile(const QString& Folder, const QString& Prefix) {
-    QTemporaryFile file(QDir(Folder).filePath(Prefix + QStringLiteral(".XXXXXX")));
-    file.setAutoRemove(false);
-    if (!file.open())
-        return QString();
-    return file.fileName();
+// takes it. It gets the mode Like has, or without Like the mode of any new file of the
+// user (the umask decides), as every file the program writes: the copied meshes are the
+// user's files, not private ones.
+QString VMReserveFile(const QString& Folder, const QString& Prefix, const QString& Like = QString()) {
+    struct stat like {};
+    const bool keep = !Like.isEmpty() && ::stat(QFile::encodeName(Like).constData(), &like) == 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = QDir(Folder).filePath(
+            Prefix + QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 36));
+        const int handle =
+            ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                   keep ? like.st_mode & 07777 : 0666);
+        if (handle >= 0) {
+            // open() takes the umask off: a kept mode is set as it was.
+            if (keep)
+                ::fchmod(handle, like.st_mode & 07777);
+            ::close(handle);
+            return name;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return QString();
 }
 
 bool VMCopyInto(const QString& Source, const QString& Destination) {
@@ -84,7 +105,8 @@ TVMPlacedFile VMPlaceFile(TVMManager& VM, const QString& Source, const QString& 
     }
     const QString folder = QFileInfo(Target).absolutePath();
     const QString name = QFileInfo(Target).fileName();
-    const QString temporary = VMReserveFile(folder, QLatin1Char('.') + name + QStringLiteral(".new"));
+    const QString temporary = VMReserveFile(folder, QLatin1Char('.') + name + QStringLiteral(".new"),
+                                            targetExists ? Target : QString());
     if (temporary.isEmpty() || !VMCopyInto(Source, temporary)) {
         qCWarning(lcConfig).noquote() << "Machine model: copying" << Source << "to" << folder << "failed";
         if (!temporary.isEmpty())

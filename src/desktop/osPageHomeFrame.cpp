@@ -4,6 +4,7 @@
 #include "osAboutView.h"
 #include "osAggButtons.h"
 #include "osDesktopLog.h"
+#include "osDialogUtils.h"
 #include "osGNUGetTextUtils.h"
 #include "osGradientArea.h"
 #include "osIMachineControl.h"
@@ -29,6 +30,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -82,12 +84,66 @@ qint64 StartProgram(const QString& Program, const QStringList& Arguments, const 
     return pid > 0 ? pid : 0;
 }
 
-bool OpenDocument(const QString& FileName) {
+QString NoHandlerText() {
+    return ZTr("No program to open it was found on this computer.");
+}
+
+// xdg-open's answer once it has ended: 0 opened; 3 found no program; other codes failed.
+QString OpenerFailureText(const QString& Opener, int ExitCode, bool Crashed) {
+    if (!Crashed && ExitCode == 3)
+        return NoHandlerText();
+    return FormatS(ZTr("The desktop's opener ' %s ' gave up (code %s)."),
+                   {QFileInfo(Opener).fileName(), Crashed ? QStringLiteral("-") : QString::number(ExitCode)});
+}
+
+// Qt's own opener only starts xdg-open and calls that success. Run here as a child, its
+// end says whether a program took the document. A child that still runs at the program's
+// end is only the opener: what it started goes on.
+void StartWatchedOpener(const QString& Opener, const QString& FileName, TDocumentOpenFailed Failed) {
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    const auto fail = [FileName, Failed](const QString& Reason) {
+        qCWarning(lcDesktop).noquote() << "External program: nothing opened" << FileName << "-" << Reason;
+        if (Failed)
+            Failed(Reason);
+    };
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, fail](QProcess::ProcessError Error) {
+                         if (Error != QProcess::FailedToStart)
+                             return;
+                         fail(NoHandlerText());
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, Opener, FileName, fail](int ExitCode, QProcess::ExitStatus Status) {
+                         const bool crashed = Status != QProcess::NormalExit;
+                         if (crashed || ExitCode != 0)
+                             fail(OpenerFailureText(Opener, ExitCode, crashed));
+                         else
+                             qCInfo(lcDesktop).noquote()
+                                 << "External program:" << Opener << "opened" << FileName;
+                         process->deleteLater();
+                     });
+    process->start(Opener, {FileName});
+}
+
+bool OpenDocument(const QString& FileName, const TDocumentOpenFailed& Failed = {}) {
     const TExternalProgramSeams seams = CurrentSeams();
     const QUrl url = QUrl::fromLocalFile(FileName);
+    const QString opener =
+        seams.OpenUrl ? QString() : QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty()) {
+        StartWatchedOpener(opener, FileName, Failed);
+        return true;
+    }
     const bool opened = seams.OpenUrl ? seams.OpenUrl(url) : QDesktopServices::openUrl(url);
-    if (!opened)
+    if (!opened) {
         qCWarning(lcDesktop).noquote() << "External program: no handler opened" << FileName;
+        if (Failed)
+            Failed(NoHandlerText());
+    }
     return opened;
 }
 
@@ -96,8 +152,8 @@ constexpr QLatin1StringView kPythonPrefixes[] = {QLatin1StringView("python="), Q
 
 } // namespace
 
-bool OpenExternalDocument(const QString& FileName) {
-    return OpenDocument(FileName);
+bool OpenExternalDocument(const QString& FileName, TDocumentOpenFailed Failed) {
+    return OpenDocument(FileName, Failed);
 }
 
 TExternalProgramSeams SetExternalProgramSeams(TExternalProgramSeams Seams) {

@@ -49,9 +49,13 @@ struct TExternalProgramSeams {
 // QProcess::startDetached or QDesktopServices::openUrl.
 TExternalProgramSeams SetExternalProgramSeams(TExternalProgramSeams Seams);
 
+// Why nothing opened a document, in the operator's words.
+using TDocumentOpenFailed = std::function<void(const QString& Reason)>;
 // Opens a file or folder with the desktop's handler for it, through the launcher's URL
-// opener; false when none opened it.
-bool OpenExternalDocument(const QString& FileName);
+// opener. The desktop's opener (xdg-open) is watched: it starts at once and may give up
+// later, when it finds no program for the document. Failed hears of either failure (on
+// the main thread, the later one once the opener has ended). False when it failed at once.
+bool OpenExternalDocument(const QString& FileName, TDocumentOpenFailed Failed = {});
 
 // The window show code of a normal window (kept for the callers' sake: the started
 // program chooses its own window).

@@ -450,17 +450,16 @@ void TGCodeEditor::FillText(qsizetype Length, const std::function<QByteArray()>&
         OnSetText(this);
 }
 
-// Scintilla's interface for filling a document on another thread (its ILoader.h, which
-// QScintilla does not install). Not in an anonymous namespace: the compiler would take
-// the calls for calls of the pure functions, no class of this file deriving from it.
-class TScintillaLoader {
+// Scintilla's interface for filling a document on another thread, as the library declares
+// it in its ILoader.h (which QScintilla does not install): the same name at global scope
+// and the same functions in the same order, so that the object SCI_CREATELOADER hands out
+// is of this very type. Not in an anonymous namespace: that would make it another type.
+class ILoader {
 public:
     virtual int Release() = 0;
+    // A status code of SC_STATUS_*.
     virtual int AddData(const char* Data, ptrdiff_t Length) = 0;
     virtual void* ConvertToDocument() = 0;
-
-protected:
-    ~TScintillaLoader() = default;
 };
 
 namespace {
@@ -486,7 +485,7 @@ bool TGCodeEditor::LoadBeside(const std::function<QByteArray()>& Utf8, uint64_t 
     // Scintilla's loader fills a document of its own on another thread instead; the view
     // takes it in one cheap step. Its creation resets the view's line bookkeeping to one
     // line, which the document just cleared has.
-    auto* loader = reinterpret_cast<TScintillaLoader*>(SendScintilla(SCI_CREATELOADER, 0UL, 0L));
+    auto* loader = reinterpret_cast<ILoader*>(SendScintilla(SCI_CREATELOADER, 0UL, 0L));
     int status = SC_STATUS_OK;
     qsizetype length = 0;
     try {

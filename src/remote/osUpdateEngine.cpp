@@ -77,7 +77,12 @@ int TUpdateEngine::StartConnection() {
                             : FSource.Type == wutyHTTP ? !FSource.Url.isEmpty()
                                                        : false;
     FConnected = configured;
-    return configured ? 0 : 1;
+    if (configured)
+        return 0;
+    FLastError = QStringLiteral("no update source is configured");
+    FLastFailure = {ufkNoSource, 0, {}, {}};
+    qCWarning(lcRemote).noquote() << "update:" << FLastError;
+    return 1;
 }
 
 int TUpdateEngine::FTPConnect() {
@@ -249,8 +254,10 @@ void TUpdateEngine::GetFileDetails() {
     FFiles.clear();
     TUpdateInstaller installer(FProgramFolder);
     for (const TUpdateFileEntry& e : FControl.Files) {
-        // Already installed as listed: nothing to fetch.
-        if (FileSha256(installer.TargetFile(e.Name)) == e.Sha256)
+        // Already installed as listed: nothing to fetch. Size and hash both: an entry whose
+        // size disagrees with its hash stays, so that the download names the fault.
+        const QString target = installer.TargetFile(e.Name);
+        if (QFileInfo(target).size() == e.Size && FileSha256(target) == e.Sha256)
             continue;
         FFiles.append(e);
     }
@@ -315,14 +322,30 @@ int TUpdateEngine::GetFileUpdates(const TUpdateFileProgress& Progress) {
     // Staging and the kept old files both need room until the restart.
     qint64 needed = 1024 * 1024;
     bool fits = true;
-    for (const TUpdateFileEntry& e : files)
+    const TUpdateFileEntry* largest = nullptr;
+    for (const TUpdateFileEntry& e : files) {
         fits = fits && AddSize(e.Size, needed) && AddSize(e.Size, needed);
-    if (!fits)
-        return fail(QStringLiteral("not enough free space (the declared sizes pass %1 bytes)")
-                        .arg(std::numeric_limits<qint64>::max()));
-    const qint64 free = FreeSpace(installer.StagingFolder());
-    if (free >= 0 && free < needed)
-        return fail(QStringLiteral("not enough free space (%1 bytes needed)").arg(needed));
+        if (!largest || e.Size > largest->Size)
+            largest = &e;
+    }
+    const qint64 free = fits ? FreeSpace(installer.StagingFolder()) : -1;
+    if (!fits || (free >= 0 && free < needed)) {
+        TUpdateFailure space;
+        space.Kind = ufkNoSpace;
+        space.File = largest ? largest->Name : QString();
+        space.Size = largest ? largest->Size : 0;
+        space.Needed = fits ? needed : -1;
+        space.Free = free;
+        const QString listed = QStringLiteral("%1 is listed with %2 bytes").arg(space.File).arg(space.Size);
+        return fail(fits ? QStringLiteral("not enough free space (%1 bytes needed, %2 free; %3)")
+                               .arg(needed)
+                               .arg(free)
+                               .arg(listed)
+                         : QStringLiteral("not enough free space (the declared sizes pass %1 bytes; %2)")
+                               .arg(std::numeric_limits<qint64>::max())
+                               .arg(listed),
+                    space);
+    }
     for (const TUpdateFileEntry& e : files) {
         const QString staged = installer.StagedFile(e.Name);
         QDir().mkpath(QFileInfo(staged).absolutePath());

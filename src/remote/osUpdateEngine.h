@@ -25,12 +25,14 @@
 // Why the last control-file read, download or install failed, for the operator's words.
 enum TUpdateFailureKind {
     ufkNone,
+    ufkNoSource,     // neither the build nor "update.xml" names where updates come from
     ufkUnreachable,  // the server was not reached or stopped answering (Detail: the network's words)
     ufkHttpStatus,   // the server refused a file (HttpStatus)
     ufkNoSignature,  // the control file's signature could not be fetched (Detail)
     ufkBadSignature, // the signature does not match the control file
     ufkNoUpdateKey,  // the program carries no key to check a signature with
     ufkSize,         // File is longer or shorter than listed, or the control file too long
+    ufkNoSpace,      // the listed sizes do not fit (File: the largest, Size: its listed size)
     ufkHash,         // File's SHA-256 differs from the listed one
     ufkNotWritable,  // the program folder or its staging cannot be written (Detail)
     ufkInvalid,      // the control file cannot be used (Detail)
@@ -43,6 +45,10 @@ struct TUpdateFailure {
     int HttpStatus = 0;
     QString File;
     QString Detail;
+    qint64 Size = 0;
+    // Bytes the update needs beside the program (-1: more than a number holds) and bytes free.
+    qint64 Needed = 0;
+    qint64 Free = 0;
 };
 
 // File progress: name, its size, its received bytes.

@@ -96,20 +96,42 @@ void TUpdateManager::StartForHTTP(const QString& URL, const QString& FileINF) {
     FEnabled = true;
 }
 
+namespace {
+
+// The file an installer writes by hand: plain XML with or without its declaration, or
+// the program's scrambled form.
+IMementoPtr LoadSourceFile(const QString& FileName) {
+    if (IMementoPtr root = LoadMementoFromFile(FileName))
+        return root;
+    // Without "<?xml" the memento loader takes the file for the scrambled form.
+    const std::shared_ptr<TXMLMemento> plain = TXMLMemento::CreateEmpty();
+    return plain->LoadFromFile(FileName) ? plain : nullptr;
+}
+
+} // namespace
+
 bool TUpdateManager::StartFromFile(const QString& FileName) {
     if (FEnabled)
         return false;
-    const auto fail = [this] {
+    // The caller falls back to the default source; the log says why this one was not used.
+    const auto fail = [this, &FileName](const char* Why) {
+        qCWarning(lcRemote).noquote() << "update: source file" << FileName << "not used:" << Why;
         Stop();
         return false;
     };
-    if (!QFile::exists(FileName))
-        return fail();
-    const IMementoPtr root = LoadMementoFromFile(FileName);
-    const IMementoPtr update = root ? root->GetChild(QStringLiteral("update")) : nullptr;
+    if (!QFile::exists(FileName)) {
+        Stop();
+        return false;
+    }
+    const IMementoPtr root = LoadSourceFile(FileName);
+    if (!root)
+        return fail("not a readable XML document");
+    const IMementoPtr update = root->GetChild(QStringLiteral("update"));
     int32_t mode = 0;
-    if (!update || !update->GetInteger(QStringLiteral("mode"), mode) || mode <= 0 || mode > 3)
-        return fail();
+    if (!update)
+        return fail("no element \"update\"");
+    if (!update->GetInteger(QStringLiteral("mode"), mode) || mode <= 0 || mode > 3)
+        return fail("\"mode\" is not 1, 2 or 3");
     if (mode == 1) {
         if (FType == wutyFTP)
             StartForFTP(FHost, FPort, FUserID, FPassword, FPath, FFileINF);
@@ -125,7 +147,7 @@ bool TUpdateManager::StartFromFile(const QString& FileName) {
             !update->GetString(QStringLiteral("user_id"), user) ||
             !update->GetString(QStringLiteral("password"), password) ||
             !update->GetString(QStringLiteral("ftp_dir"), dir))
-            return fail();
+            return fail("mode 2 needs \"host\", \"port\", \"user_id\", \"password\" and \"ftp_dir\"");
         if (host.endsWith(QLatin1Char('\\')))
             host.chop(1);
         while (dir.endsWith(QLatin1Char('\\')))
@@ -140,7 +162,7 @@ bool TUpdateManager::StartFromFile(const QString& FileName) {
     }
     QString url;
     if (!update->GetString(QStringLiteral("url"), url))
-        return fail();
+        return fail("mode 3 needs \"url\"");
     if (url.endsWith(QLatin1Char('\\')))
         url.chop(1);
     StartForHTTP(url, FFileINF);

@@ -12,8 +12,11 @@ enum TWebUpdateType { wutyNone, wutyFTP, wutyHTTP };
 QString ProgramVersionText();
 // The day the program was built.
 QDate ProgramBuildDate();
-// ZELVANECNC_UPDATE_PUBLIC_KEY decoded (32 bytes), empty when not set or not 64
-// hexadecimal digits: then no control file is ever accepted.
+// A public key as the build takes it (the text "zelvanecnc-update-sign --make-key" writes):
+// 64 hexadecimal digits, blanks around allowed, give the 32-byte key; anything else none.
+QByteArray UpdatePublicKeyFromText(const QByteArray& Text);
+// ZELVANECNC_UPDATE_PUBLIC_KEY decoded, empty when not set or not a key: then no control
+// file is ever accepted.
 QByteArray BuiltInUpdatePublicKey();
 // ZELVANECNC_UPDATE_URL: the default folder of the control file; empty by default, so
 // nothing is asked of any server unless the build or "update.xml" names one.

@@ -28,6 +28,8 @@ QString UpdateFailureText(const TUpdateFailure& Failure) {
     switch (Failure.Kind) {
     case ufkNone:
         return QString();
+    case ufkNoSource:
+        return ZTr("No update source is configured.");
     case ufkUnreachable:
         return FormatS(ZTr("The update server could not be reached or stopped answering (%s)."), {detail});
     case ufkHttpStatus:
@@ -41,6 +43,14 @@ QString UpdateFailureText(const TUpdateFailure& Failure) {
         return ZTr("This program carries no key to check the signature of an update.");
     case ufkSize:
         return FormatS(ZTr("The size of the file ' %s ' does not match the update."), {file});
+    case ufkNoSpace:
+        if (Failure.Needed < 0)
+            return FormatS(ZTr("The update lists the file ' %s ' with %s bytes, more than any disk holds."),
+                           {file, QString::number(Failure.Size)});
+        return FormatS(ZTr("The update needs %s bytes of free space and %s are free (the file ' %s ' is "
+                           "listed with %s bytes)."),
+                       {QString::number(Failure.Needed), QString::number(Failure.Free), file,
+                        QString::number(Failure.Size)});
     case ufkHash:
         return FormatS(ZTr("The checksum of the file ' %s ' does not match the update."), {file});
     case ufkNotWritable:
@@ -147,27 +157,21 @@ void TWebUpdateWizardController::Start() {
     FDisplay.StartEnabled = false;
     FDisplay.ControlEnabled = false;
     Changed();
+    // Without a source the version page says so: a wizard that closed at once would leave
+    // the operator without a word.
     if (FEngine.StartConnection() != 0) {
-        FDisplay.StartEnabled = true;
-        UpdateDone();
+        ShowNoUpdate();
         return;
     }
     if (FEngine.IsFTP())
         FEngine.FTPConnect();
     FEngine.GetControlFileAsync([this](int Result) {
-        FDisplay.Busy = false;
-        FDisplay.Page = wzpVersion;
         if (Result != 0) {
-            FDisplay.VersionText =
-                ZTr("Could not connect to update server or\nno update found on server ...");
-            const QString reason = UpdateFailureText(FEngine.LastFailure());
-            if (!reason.isEmpty())
-                FDisplay.VersionText += QStringLiteral("\n\n") + reason;
-            FDisplay.ControlCaption = ZTr("Exit");
-            FDisplay.ControlEnabled = true;
-            Changed();
+            ShowNoUpdate();
             return;
         }
+        FDisplay.Busy = false;
+        FDisplay.Page = wzpVersion;
         const int code = FEngine.DoVersionCheck();
         const QLocale locale;
         QString text;
@@ -197,6 +201,18 @@ void TWebUpdateWizardController::Start() {
         FDisplay.ControlEnabled = true;
         Changed();
     });
+}
+
+void TWebUpdateWizardController::ShowNoUpdate() {
+    FDisplay.Busy = false;
+    FDisplay.Page = wzpVersion;
+    FDisplay.VersionText = ZTr("Could not connect to update server or\nno update found on server ...");
+    const QString reason = UpdateFailureText(FEngine.LastFailure());
+    if (!reason.isEmpty())
+        FDisplay.VersionText += QStringLiteral("\n\n") + reason;
+    FDisplay.ControlCaption = ZTr("Exit");
+    FDisplay.ControlEnabled = true;
+    Changed();
 }
 
 void TWebUpdateWizardController::SetText(const QByteArray& Stream, QString& Text, bool& Rich) {

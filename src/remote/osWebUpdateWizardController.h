@@ -92,6 +92,8 @@ public:
     void UpdateDone();
 
 private:
+    // The version page when no control file could be had, with the engine's reason.
+    void ShowNoUpdate();
     bool CheckFileCount();
     void ShowEulaOrComponents(bool ReplaceEmptyDescription, bool PreselectOnly);
     void ShowComponents(bool ReplaceEmptyDescription, bool PreselectOnly);

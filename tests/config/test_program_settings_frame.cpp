@@ -18,6 +18,7 @@
 
 #include "ZcDialogSeam.h"
 #include "ZcFakeMachineControl.h"
+#include "ZcLogCapture.h"
 #include "ZcMoCatalog.h"
 #include "ZcScreenAudit.h"
 #include "ZcStubCNCManager.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
@@ -298,6 +300,52 @@ TEST_F(ProgramSettingsPageTest, TheMacroFolderOpensOrTheOperatorLearnsWhereItIs)
     EXPECT_TRUE(seam.Asked()[0].Content.contains(manager.MacrosPath))
         << seam.Asked()[0].Content.toStdString();
     SetExternalProgramSeams(previous);
+}
+
+// The desktop's opener starts at once and finds out afterwards whether a program shows
+// folders: its end decides, through the real launcher with a stand-in "xdg-open" first
+// on the PATH.
+TEST_F(ProgramSettingsPageTest, TheDesktopsOpenerGivingUpAfterItStartedIsToldToo) {
+    const QString bin = zctest::MakeSubDir(QStringLiteral("bin"));
+    const QString argsFile = bin + QStringLiteral("/args");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    manager.MacrosPath = zctest::MakeSubDir(QStringLiteral("macros"));
+    TPageProgramSettingsFrame page(nullptr, control);
+    const struct {
+        int ExitCode;
+        const char* Reason; // empty: opened, nothing shown
+    } cases[] = {
+        {0, ""},
+        {3, "No program to open it was found on this computer."},
+        {4, "The desktop's opener ' xdg-open ' gave up (code 4)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ExitCode);
+        const QString opener = zctest::WriteFileText(
+            bin + QStringLiteral("/xdg-open"),
+            QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n").arg(argsFile).arg(c.ExitCode));
+        QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(argsFile);
+        const bool told = *c.Reason != 0;
+        TZcLogCapture log;
+        zctest::TDialogSeam seam;
+        if (told)
+            seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Open Macro Folder"));
+        page.OpenMacrosFolderInExplorerAction()->trigger();
+        // Until the opener has ended: a message, or the log's line that it opened the folder.
+        ASSERT_TRUE(zctest::WaitUntil([&] {
+            return !seam.Asked().empty() || !log.Of(QStringLiteral("zc.desktop"), QtInfoMsg).empty();
+        }));
+        EXPECT_EQ(zctest::ReadFileText(argsFile), manager.MacrosPath);
+        ASSERT_EQ(seam.Asked().size(), told ? 1u : 0u);
+        if (told) {
+            EXPECT_TRUE(seam.Asked()[0].Content.contains(manager.MacrosPath))
+                << seam.Asked()[0].Content.toStdString();
+            EXPECT_EQ(seam.Asked()[0].Details, QString::fromUtf8(c.Reason));
+        }
+    }
 }
 
 TEST_F(ProgramSettingsPageTest, UpdateCheckWaitsForCompilationAndLevel) {

@@ -6,6 +6,9 @@
 #include "VMModelFixture.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -46,6 +49,33 @@ TEST_F(VMGeometryFiles, AddingFromAnotherFolderCopiesEachFileInOneBatch) {
     }
     EXPECT_EQ(Count(0) + Count(1) + Count(3) + Count(4) + Count(5), 0);
     EXPECT_TRUE(VM.Modified());
+}
+
+// A copy is the user's file like any other the program writes: a new one gets the mode the
+// umask leaves, one copied over the part's own file keeps that file's mode.
+TEST_F(VMGeometryFiles, CopiesGetTheModeOfTheUsersFiles) {
+    const auto modeOf = [](const QString& File) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(File).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
+    };
+    const mode_t before = ::umask(022);
+    const auto restore = qScopeGuard([before] { ::umask(before); });
+    for (const mode_t mask : {mode_t(022), mode_t(002), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        ::umask(mask);
+        const QString name = QStringLiteral("m%1.stl").arg(mask, 3, 8, QLatin1Char('0'));
+        ASSERT_TRUE(WriteFile(Src(name), BoxSTL(0)));
+        ASSERT_EQ(VMAddGeometries(VM, mptp_AxisX, {Src(name)}, VmFolder()), 1);
+        EXPECT_EQ(modeOf(Vm(name)), 0666 & ~mask);
+    }
+
+    ::umask(022);
+    const QUuid base = SavedBase();
+    ASSERT_EQ(::chmod(QFile::encodeName(Vm("base.stl")).constData(), 0640), 0);
+    ASSERT_TRUE(WriteFile(Src("base.stl"), BoxSTL(0, 2)));
+    ASSERT_TRUE(VMReplaceGeometry(VM, base, Src("base.stl"), VmFolder()));
+    EXPECT_EQ(Read(Vm("base.stl")), Read(Src("base.stl")));
+    EXPECT_EQ(modeOf(Vm("base.stl")), mode_t(0640));
 }
 
 TEST_F(VMGeometryFiles, AddingFromTheVmFolderItselfCopiesNothing) {

@@ -5,6 +5,7 @@
 
 #include "osMainThread.h"
 #include "osUpdateEngine.h"
+#include "osWebUpdateWizardController.h"
 #include "UpdateFixture.h"
 #include "ZcLogCapture.h"
 #include "ZcTestFiles.h"
@@ -305,16 +306,21 @@ INSTANTIATE_TEST_SUITE_P(Faults, UpdateTransferFaults, ::testing::Values(
 // clang-format on
 
 // Sizes come from the server: near the top of a 64-bit number their sum, doubled for the
-// old files kept until the restart, must not wrap round to a size that seems to fit.
+// old files kept until the restart, must not wrap round to a size that seems to fit. The
+// refusal names the largest file and its listed size, also where a file of that hash is
+// installed already (its size then disagrees with the list).
 TEST(UpdateTransfer, DeclaredSizesBeyondAnyDiskAreRefusedBeforeAnyFetch) {
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();
     const struct {
         const char* Name;
         std::vector<qint64> Sizes;
+        bool Installed;
     } cases[] = {
-        {"one file, doubled past the top", {qint64(1) << 62}},
-        {"two files, summed past the top", {qint64(3) << 61, qint64(3) << 61}},
-        {"the largest size", {kMax}},
+        {"one file, doubled past the top", {qint64(1) << 62}, false},
+        {"two files, summed past the top", {qint64(3) << 61, qint64(3) << 61}, false},
+        {"the largest size", {kMax}, false},
+        {"the installed bytes listed with another size", {qint64(1) << 62}, true},
+        {"more than this disk has", {qint64(1) << 50}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -324,6 +330,8 @@ TEST(UpdateTransfer, DeclaredSizesBeyondAnyDiskAreRefusedBeforeAnyFetch) {
         for (size_t i = 0; i < c.Sizes.size(); ++i) {
             pub.AddFile(QStringLiteral("f%1.bin").arg(i), QByteArray(10, 'f'));
             pub.Control.Files.last().Size = c.Sizes[i];
+            if (c.Installed)
+                WriteFileBytes(root + QStringLiteral("/f%1.bin").arg(i), QByteArray(10, 'f'));
         }
         pub.Serve(http, QStringLiteral("/upd"));
         auto engine = MakeEngine(HttpSource(http, QStringLiteral("/upd")), pub.PublicKey, root);
@@ -336,6 +344,18 @@ TEST(UpdateTransfer, DeclaredSizesBeyondAnyDiskAreRefusedBeforeAnyFetch) {
         EXPECT_EQ(engine->GetFileUpdates({}), -1);
         EXPECT_TRUE(engine->LastError().contains(QLatin1String("not enough free space")))
             << qPrintable(engine->LastError());
+        const TUpdateFailure failure = engine->LastFailure();
+        EXPECT_EQ(failure.Kind, ufkNoSpace);
+        const QString listed =
+            QStringLiteral("the file ' f0.bin ' ") +
+            (failure.Needed < 0 ? QStringLiteral("with %1 bytes, more than any disk holds.")
+                                : QStringLiteral("is listed with %1 bytes)."))
+                .arg(c.Sizes[0]);
+        EXPECT_TRUE(UpdateFailureText(failure).endsWith(listed)) << qPrintable(UpdateFailureText(failure));
+        if (failure.Needed >= 0) {
+            EXPECT_EQ(failure.Needed, 2 * c.Sizes[0] + 1024 * 1024);
+            EXPECT_LT(failure.Free, failure.Needed);
+        }
         for (const QString& request : http.Requests())
             EXPECT_FALSE(request.contains(QLatin1String("/files/"))) << qPrintable(request);
         EXPECT_FALSE(QDir(TUpdateInstaller(root).StagingFolder()).exists());

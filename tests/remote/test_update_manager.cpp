@@ -4,6 +4,7 @@
 #include "osClock.h"
 #include "osUpdateManager.h"
 #include "UpdateFixture.h"
+#include "ZcLogCapture.h"
 #include "ZcTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ struct SourceCase {
     const char* Host;
     int Port;
     const char* Path;
+    bool Told = false; // an unusable file leaves a warning naming it
 };
 
 class UpdateManagerSource : public ::testing::TestWithParam<SourceCase> {};
@@ -31,7 +33,14 @@ TEST_P(UpdateManagerSource, ReadsUpdateXmlOrKeepsTheDefault) {
     const QString folder = MakeSubDir(QStringLiteral("prog"));
     if (*c.Xml)
         WriteFileBytes(folder + QStringLiteral("/update.xml"), c.Xml);
+    TZcLogCapture log;
     const auto m = MakeConfiguredUpdateManager(folder, kDefault);
+    const auto warnings = log.Of(QStringLiteral("zc.remote"), QtWarningMsg);
+    EXPECT_EQ(warnings.size(), c.Told ? 1u : 0u);
+    if (c.Told && !warnings.empty()) {
+        EXPECT_TRUE(warnings[0].Text.contains(folder + QStringLiteral("/update.xml")))
+            << warnings[0].Text.toStdString();
+    }
     EXPECT_TRUE(m->Enabled());
     EXPECT_EQ(m->Type_(), c.Type);
     EXPECT_EQ(m->URL(), QString::fromUtf8(c.Url));
@@ -49,15 +58,32 @@ INSTANTIATE_TEST_SUITE_P(Files, UpdateManagerSource, ::testing::Values(
     SourceCase{"mode2",     "<?xml version=\"1.0\"?><r><update mode=\"2\" host=\"ftp.local\\\" port=\"2121\" user_id=\"u\" password=\"p\" "
                             "ftp_dir=\"\\\\pub\\v2\"/></r>", wutyFTP, "", "ftp.local", 2121, "pub/v2/"},
     SourceCase{"mode2NoPort", "<?xml version=\"1.0\"?><r><update mode=\"2\" host=\"h\" user_id=\"u\" password=\"p\" ftp_dir=\"d\"/></r>",
-                            wutyHTTP, "https://updates.invalid/zc", "", 0, ""},
+                            wutyHTTP, "https://updates.invalid/zc", "", 0, "", true},
     SourceCase{"mode3",     "<?xml version=\"1.0\"?><r><update mode=\"3\" url=\"http://127.0.0.1:8/u\\\"/></r>", wutyHTTP,
                             "http://127.0.0.1:8/u", "", 0, ""},
     SourceCase{"mode3Slash", "<?xml version=\"1.0\"?><r><update mode=\"3\" url=\"http://127.0.0.1:8/u/\"/></r>", wutyHTTP,
                             "http://127.0.0.1:8/u/", "", 0, ""},
-    SourceCase{"mode4",     "<?xml version=\"1.0\"?><r><update mode=\"4\" url=\"http://x\"/></r>", wutyHTTP, "https://updates.invalid/zc", "", 0, ""},
-    SourceCase{"noUpdate",  "<?xml version=\"1.0\"?><r><other mode=\"3\" url=\"http://x\"/></r>", wutyHTTP, "https://updates.invalid/zc", "", 0, ""}),
+    SourceCase{"mode4",     "<?xml version=\"1.0\"?><r><update mode=\"4\" url=\"http://x\"/></r>", wutyHTTP, "https://updates.invalid/zc", "", 0, "", true},
+    SourceCase{"noUpdate",  "<?xml version=\"1.0\"?><r><other mode=\"3\" url=\"http://x\"/></r>", wutyHTTP, "https://updates.invalid/zc", "", 0, "", true},
+    // As an installer writes it by hand (the README's example): no declaration.
+    SourceCase{"noDeclaration", "<zelvane><update mode=\"3\" url=\"http://127.0.0.1:8/u\"/></zelvane>\n", wutyHTTP,
+                            "http://127.0.0.1:8/u", "", 0, ""},
+    SourceCase{"notXml",    "mode=3 url=http://127.0.0.1:8/u\n", wutyHTTP, "https://updates.invalid/zc", "", 0, "", true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 // clang-format on
+
+// A build without a default and no "update.xml": the engine names the missing source to
+// the wizard and the log instead of failing without a word.
+TEST(UpdateManager, NoSourceAnywhereIsToldAndLogged) {
+    TZcLogCapture log;
+    const auto m = MakeConfiguredUpdateManager(MakeSubDir(QStringLiteral("prog")), QString());
+    EXPECT_NE(m->Engine().StartConnection(), 0);
+    EXPECT_EQ(m->Engine().LastFailure().Kind, ufkNoSource);
+    const auto warnings = log.Of(QStringLiteral("zc.remote"), QtWarningMsg);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].Text.contains(QStringLiteral("no update source")))
+        << warnings[0].Text.toStdString();
+}
 
 TEST(UpdateManager, UrlEndingInSlashAsksForTheDoubleSlash) {
     THttpFixture http;

@@ -41,7 +41,8 @@ public:
 
     bool IsFTP() const override { return false; }
     QString ProgramFolder() const override { return QStringLiteral("/opt/zelvanecnc"); }
-    int StartConnection() override { return ++Connections, 0; }
+    int ConnectResult = 0;
+    int StartConnection() override { return ++Connections, ConnectResult; }
     int FTPConnect() override { return 0; }
     void GetControlFileAsync(TUpdateDone Done) override {
         ++ControlFetches;
@@ -171,6 +172,24 @@ TEST_F(WizardControllerTest, NoControlFileSaysSoAndExits) {
     Make().Start();
     EXPECT_EQ(D().VersionText,
               QStringLiteral("Could not connect to update server or\nno update found on server ..."));
+    EXPECT_EQ(D().ControlCaption, QStringLiteral("Exit"));
+    Controller->ControlButton();
+    EXPECT_TRUE(D().Closed);
+}
+
+// No source at all: the version page says so (the wizard stays open) and nothing is asked
+// of a server.
+TEST_F(WizardControllerTest, NoSourceSaysSoInsteadOfClosing) {
+    Engine.ConnectResult = 1;
+    Engine.Failure = {ufkNoSource, 0, {}, {}};
+    Make().Start();
+    EXPECT_FALSE(D().Closed);
+    EXPECT_FALSE(D().Busy);
+    EXPECT_EQ(D().Page, wzpVersion);
+    EXPECT_EQ(D().VersionText,
+              QStringLiteral("Could not connect to update server or\nno update found on server ...\n\n"
+                             "No update source is configured."));
+    EXPECT_EQ(Engine.ControlFetches, 0);
     EXPECT_EQ(D().ControlCaption, QStringLiteral("Exit"));
     Controller->ControlButton();
     EXPECT_TRUE(D().Closed);

@@ -1,7 +1,7 @@
 // zelvanecnc-update-sign: prepares a published update. Fills in the size and SHA-256 of
 // every file a control file lists (read from the folder beside it, by each file's url;
-// the entries need neither attribute),
-// writes the control file again and signs its exact bytes into "<control file>.sig".
+// the entries need neither attribute), marks a file executable when it is executable
+// here, writes the control file again and signs its exact bytes into "<control file>.sig".
 // The secret key lives in a file given on the command line, never in the repository.
 //
 //   zelvanecnc-update-sign --make-key PUBLIC_KEY_FILE SECRET_KEY_FILE
@@ -99,8 +99,12 @@ int main(int argc, char** argv) {
         const QByteArray hash = FileSha256(name);
         if (hash.isEmpty())
             return Fail(QStringLiteral("cannot read %1").arg(name));
+        const QFileInfo info(name);
         e.Sha256 = hash;
-        e.Size = QFileInfo(name).size();
+        e.Size = info.size();
+        // The installer gives the file the mode the control file names: a program that
+        // lost its execute bit would not start, and the update would be rolled back.
+        e.Executable = e.Executable || info.isExecutable();
     }
     const QByteArray out = WriteUpdateControlFile(file);
     const QByteArray signature = SignUpdateData(out, secret);
