@@ -381,8 +381,17 @@ void TControllerMonitorGridDelegate::paint(QPainter* Painter, const QStyleOption
         const int top =
             Option.rect.top() + std::max(0, (Option.rect.height() - int(document.size().height())) / 2);
         Painter->translate(Option.rect.left(), top);
-        Painter->setClipRect(QRect(0, 0, Option.rect.width(), Option.rect.height()));
-        document.drawContents(Painter);
+        const QRect clip(0, 0, Option.rect.width(), Option.rect.height());
+        Painter->setClipRect(clip);
+        // The text without a colour of its own in the cell's text colour: the document's
+        // default is the application's, which a dark grid does not share.
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette = option.palette;
+        const bool selected = option.state & QStyle::State_Selected;
+        context.palette.setColor(QPalette::Text,
+                                 option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        context.clip = clip;
+        document.documentLayout()->draw(Painter, context);
     }
     Painter->restore();
 }

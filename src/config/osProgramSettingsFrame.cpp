@@ -318,6 +318,11 @@ void TProgramSettingsFrame::AddControl(const TProgramSettingsControlInfo& Info, 
                 control.UnitLabel->setObjectName(ProgramSettingsUnitLabelName(name));
                 Grid->addWidget(control.UnitLabel, Row, 2);
             }
+            if (Info.After) {
+                control.AfterLabel = new QLabel(QString::fromLatin1(Info.After), Parent);
+                control.AfterLabel->setObjectName(ProgramSettingsAfterLabelName(name));
+                Grid->addWidget(control.AfterLabel, Row, 2);
+            }
             if (Info.Button) {
                 control.Button = new QPushButton(QStringLiteral("..."), Parent);
                 control.Button->setObjectName(QLatin1String(Info.Button));
@@ -402,11 +407,12 @@ void TProgramSettingsFrame::UpdateControls() {
         SetEnabled(c.Label, s.Enabled);
         SetEnabled(c.Button, s.Enabled);
         SetEnabled(c.UnitLabel, s.Enabled);
+        SetEnabled(c.AfterLabel, s.Enabled);
         if (c.UnitLabel && c.UnitLabel->text() != s.UnitLabel)
             c.UnitLabel->setText(s.UnitLabel);
-        for (QWidget* w :
-             {static_cast<QWidget*>(c.Edit), static_cast<QWidget*>(c.List), static_cast<QWidget*>(c.Check),
-              static_cast<QWidget*>(c.Swatch), static_cast<QWidget*>(c.Label)})
+        for (QWidget* w : {static_cast<QWidget*>(c.Edit), static_cast<QWidget*>(c.List),
+                           static_cast<QWidget*>(c.Check), static_cast<QWidget*>(c.Swatch),
+                           static_cast<QWidget*>(c.Label), static_cast<QWidget*>(c.AfterLabel)})
             if (w && w->isVisibleTo(w->parentWidget()) != s.Visible)
                 w->setVisible(s.Visible);
     }

@@ -105,6 +105,7 @@ private:
         QCheckBox* Check = nullptr;
         QLabel* Label = nullptr;
         QLabel* UnitLabel = nullptr;
+        QLabel* AfterLabel = nullptr;
         QPushButton* Button = nullptr;
         TColorSwatch* Swatch = nullptr;
         QSlider* Slider = nullptr;

@@ -310,6 +310,7 @@ std::vector<TProgramSettingsControlInfo> AllControls() {
         add("CustomizedEdit", "Customized");
         add("FactorEdit", "[ CNC Value * ");
         add("OffsetEdit", "+");
+        controls.back().After = " ]";
         add("DecimalsEdit", "Decimals");
         add("CustomDescriptionEdit", "Description", Kept("DRO_" + value + "_Description"));
         add("CustomUnitsEdit", "Units", Kept("DRO_" + value + "_Units"));
@@ -386,6 +387,10 @@ QString ProgramSettingsLabelName(const QString& control) {
 
 QString ProgramSettingsUnitLabelName(const QString& control) {
     return Renamed(control, QStringLiteral("UnitLabel"));
+}
+
+QString ProgramSettingsAfterLabelName(const QString& control) {
+    return Renamed(control, QStringLiteral("AfterLabel"));
 }
 
 int ProgramSettingsItemIndex(const TProgramSettingsControlInfo& info, int32_t value) {

@@ -72,6 +72,8 @@ struct TProgramSettingsControlInfo {
     const char* FileSuffix = nullptr;
     // Items after this many are shown as written (-1: all are translated).
     int TranslatedItems = -1;
+    // A text after the edit (the DRO formula's closing bracket).
+    const char* After = nullptr;
 };
 
 // The eight read-out values of the DRO View page, each with the same seven controls
@@ -105,6 +107,8 @@ const TProgramSettingsControlInfo* FindProgramSettingsControl(const QString& con
 QString ProgramSettingsLabelName(const QString& control);
 // The unit label after a number: its name with "Edit" replaced by "UnitLabel".
 QString ProgramSettingsUnitLabelName(const QString& control);
+// The text after an edit: its name with "Edit" replaced by "AfterLabel".
+QString ProgramSettingsAfterLabelName(const QString& control);
 
 // The item of a list that stores Value; -1 when none does.
 int ProgramSettingsItemIndex(const TProgramSettingsControlInfo& info, int32_t value);

@@ -195,7 +195,13 @@ TToolsLibraryFrame::TToolsLibraryFrame(TNGCTools& Tools, bool UseSlotID, std::fu
     FGrid->setStyleSheet(
         QStringLiteral("QTableView { selection-background-color: #E1E3E8; selection-color: black; }"
                        "QTableView:focus { selection-background-color: #B6CAEA; }"));
+    // A tap makes the cell current before it selects it: the panel follows both, so that it
+    // shows the tool once it is selected.
     connect(FGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (FUpdateCount == 0)
+            UpdateView();
+    });
+    connect(FGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (FUpdateCount == 0)
             UpdateView();
     });

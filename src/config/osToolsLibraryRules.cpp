@@ -278,7 +278,7 @@ void ShowToolsLibraryMessage(const TToolsLibraryMessage& Message, const TTransla
         ShowCustomMessage(Tr("Entered value out of bounds"), Tr("Press OK button to continue"),
                           FormatS(Tr("The entered value ' %s ' is out of bounds !"), {Message.Text}),
                           FormatD(Tr("Valid data range is from %d to %d."), {0, TNGCTools::MaxTools}),
-                          {Tr("Continue")}, tiQuestion);
+                          {Tr("OK")}, tiQuestion);
         break;
     case tlmToolUsed:
     case tlmSlotUsed: {
@@ -292,7 +292,7 @@ void ShowToolsLibraryMessage(const TToolsLibraryMessage& Message, const TTransla
                       "be used many times to disable the slots.");
         details = FormatD(details, {TNGCTools::MaxTools});
         ShowCustomMessage(Tr("Entered value already used"), Tr("Press OK button to continue"),
-                          FormatS(content, {Message.Text}), details, {Tr("Continue")}, tiQuestion);
+                          FormatS(content, {Message.Text}), details, {Tr("OK")}, tiQuestion);
         break;
     }
     case tlmFormat:

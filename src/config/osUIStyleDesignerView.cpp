@@ -4,8 +4,10 @@
 #include "osGNUGetTextUtils.h"
 #include "osTranslate.h"
 #include "osUIStyleDesignerFrame.h"
+#include "osWindowClosing.h"
 
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -45,12 +47,23 @@ TUIStyleDesignerView::TUIStyleDesignerView(QWidget* Desktop) : QWidget(Desktop, 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FFrame);
-    resize(FFrame->sizeHint());
+    // A touch closes it where no window manager gives it a title bar.
+    FCloseButton = new QPushButton(this);
+    FCloseButton->setObjectName(QStringLiteral("CloseButton"));
+    FCloseButton->setFixedSize(CloseButtonWidth, CloseButtonHeight);
+    SetClosesWindow(FCloseButton);
+    connect(FCloseButton, &QPushButton::clicked, this, &QWidget::close);
+    layout->addWidget(FCloseButton, 0, Qt::AlignRight);
+    resize(sizeHint());
+    const auto retranslate = [this] {
+        setWindowTitle(ZTr("UI Style Designer"));
+        FCloseButton->setText(ZTr("Close"));
+    };
     if (TGNURetranslateManager* manager = GNURetranslateManager()) {
-        manager->Add(this, [this] { setWindowTitle(ZTr("UI Style Designer")); });
+        manager->Add(this, retranslate);
         manager->Retranslate();
     } else {
-        setWindowTitle(ZTr("UI Style Designer"));
+        retranslate();
     }
 }
 

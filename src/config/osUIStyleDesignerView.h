@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QWidget>
 
+class QPushButton;
 class TUIStyleDesignerFrame;
 
 // Where a window of Size goes beside the main window (frame rectangle Main), never over
@@ -21,15 +22,20 @@ QPoint PlaceBesideMainWindow(const QRect& Main, const QList<QRect>& Screens, con
 class TUIStyleDesignerView : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int CloseButtonWidth = 120;
+    static constexpr int CloseButtonHeight = 60;
+
     explicit TUIStyleDesignerView(QWidget* Desktop);
     ~TUIStyleDesignerView() override;
 
     TUIStyleDesignerFrame* Frame() const { return FFrame; }
+    QPushButton* CloseButton() const { return FCloseButton; }
 
 protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
     TUIStyleDesignerFrame* FFrame = nullptr;
+    QPushButton* FCloseButton = nullptr;
     bool FPlaced = false;
 };

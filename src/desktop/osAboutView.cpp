@@ -7,6 +7,7 @@
 #include "osStartup.h"
 #include "osSVGImagesRepository.h"
 #include "osTranslate.h"
+#include "osWindowClosing.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -92,6 +93,8 @@ TAboutView::TAboutView(const QString& CustomizePath, QWidget* Parent)
       FCreditLabel(new QLabel), FScrollTimer(new QTimer(this)) {
     setObjectName(QStringLiteral("AboutView"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // A tap anywhere on it closes it.
+    SetClosesWindow(this);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kHiddenPictureColor);

@@ -5,6 +5,7 @@
 #include "osGNUGetTextUtils.h"
 #include "osNumericKeypad.h"
 #include "osTranslate.h"
+#include "osWindowClosing.h"
 
 #include <QFont>
 #include <QLabel>
@@ -138,6 +139,7 @@ QWidget* TAccessLevelView::CreatePanel(const TPanelInfo& Info) {
     cancel->setGeometry(2 * kMargin + buttonWidth, top + kButtonGap, buttonWidth, kButtonHeight);
     connect(ok, &QPushButton::clicked, this, [this, ok] { OKClick(ok); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    SetClosesWindow(cancel);
     *Info.OK = ok;
     *Info.Cancel = cancel;
     panel->resize(kWindowWidth, top + kButtonGap + kButtonHeight + BottomMargin);

@@ -4,6 +4,7 @@
 #include "osNumericKeypad.h"
 #include "osStyledWidgets.h"
 #include "osTranslate.h"
+#include "osWindowClosing.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -107,9 +108,16 @@ TConfiguratorView::TConfiguratorView(bool technicianDetails, QWidget* parent)
     WriteButton = new QPushButton(ZTr("Write"), this);
     WriteButton->setObjectName(QStringLiteral("Write"));
     right->addWidget(WriteButton);
-    // Return in an edit only finishes that edit: neither button is a default button
-    // that a dialog would press for it.
-    for (QPushButton* button : {SearchButton, WriteButton}) {
+    // The way out on a touch panel that has neither Esc nor a title bar; as large as the
+    // other dialogs' buttons.
+    CloseButton = new QPushButton(ZTr("Close"), this);
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    CloseButton->setFixedSize(CloseButtonWidth, CloseButtonHeight);
+    SetClosesWindow(CloseButton);
+    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    // Return in an edit only finishes that edit: no button is a default button that a
+    // dialog would press for it.
+    for (QPushButton* button : {SearchButton, WriteButton, CloseButton}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
@@ -124,6 +132,7 @@ TConfiguratorView::TConfiguratorView(bool technicianDetails, QWidget* parent)
     TouchKeyboardArea->setVisible(false);
     right->addWidget(TouchKeyboardArea);
     right->addStretch(1);
+    right->addWidget(CloseButton, 0, Qt::AlignRight);
 
     connect(SearchButton, &QPushButton::clicked, this, [this] { SearchClick(true); });
     connect(WriteButton, &QPushButton::clicked, this, &TConfiguratorView::WriteClick);

@@ -18,6 +18,9 @@ class TNumericKeypad;
 class TConfiguratorView : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int CloseButtonWidth = 120;
+    static constexpr int CloseButtonHeight = 60;
+
     // technicianDetails: the "/dt" switch (no question before a search; gateway and
     // sockets editable).
     explicit TConfiguratorView(bool technicianDetails, QWidget* parent = nullptr);
@@ -67,6 +70,7 @@ private:
     QLineEdit* DirectSerialNumberSearch = nullptr;
     QPushButton* SearchButton = nullptr;
     QPushButton* WriteButton = nullptr;
+    QPushButton* CloseButton = nullptr;
     QWidget* TouchKeyboardArea = nullptr;
     TNumericKeypad* FTouchKeyboard = nullptr;
 };

@@ -5,8 +5,11 @@
 #include "osControllerSettingsTransfer.h"
 #include "osDialogUtils.h"
 #include "osMainThread.h"
+#include "osStyledWidgets.h"
 #include "osTranslate.h"
 #include "osTThreadWrapper.h"
+#include "osUIStyleManager.h"
+#include "osWindowClosing.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -159,6 +162,8 @@ TConnectView::TConnectView(const TConnectContext& Context, QWidget* parent)
     UpdateFirmware->hide();
     connect(OK, &QPushButton::clicked, this, [this] { ButtonClick(OK); });
     connect(UpdateFirmware, &QPushButton::clicked, this, [this] { ButtonClick(UpdateFirmware); });
+    SetClosesWindow(OK);
+    SetClosesWindow(UpdateFirmware, wclAnswers);
 
     PhaseTimer = new QTimer(this);
     PhaseTimer->setTimerType(Qt::PreciseTimer);
@@ -198,8 +203,22 @@ bool TConnectView::WorkerFinished() const {
 
 void TConnectView::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous() && !FThread)
+    if (!event->spontaneous() && !FThread) {
+        ApplyStyle();
         FormShow();
+    }
+}
+
+void TConnectView::ApplyStyle() {
+    // The touch dialogs' colours, in either theme: the frame and the line under the picture
+    // in the title colour.
+    const TUIStyleManager& s = StyleOrBuiltIn();
+    ApplyFormPalette(this, s);
+    QPalette frame = palette();
+    frame.setColor(QPalette::Dark, ColorToQColor(s.CNCInfoTitleBackgroundColor));
+    setPalette(frame);
+    for (QPushButton* button : {OK, UpdateFirmware})
+        StyleDialogPushButton(button, s);
 }
 
 void TConnectView::paintEvent(QPaintEvent* event) {
@@ -219,6 +238,8 @@ void TConnectView::reject() {
 }
 
 void TConnectView::FormShow() {
+    // It closes itself once connected; OK shows where it does not.
+    SetClosesByItself(this, true);
     FAnimationStep = 0;
     FNeedUpdateFirmware = false;
     FTime = MonotonicMilliseconds() + MinimumShowTime;
@@ -255,6 +276,7 @@ void TConnectView::ShowEndButtons(bool WithUpdate) {
     }
     OK->show();
     OK->setFocus();
+    SetClosesByItself(this, false);
     setFixedSize(ClientWidth, OK->y() + OK->height() + 10);
 }
 

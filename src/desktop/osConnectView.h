@@ -66,6 +66,7 @@ private:
     class TAnimationBox;
 
     void FormShow();
+    void ApplyStyle();
     void ButtonClick(QPushButton* Button);
     void PhaseTimerTimer();
     void SetStatusLine(const QString& Html);

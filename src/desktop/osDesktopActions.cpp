@@ -31,7 +31,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
 
 #include <memory>
 #include <optional>
@@ -392,12 +391,9 @@ void TDesktopActions::AccessLevel() {
 // The connect command.
 
 bool TDesktopActions::AskStopRunningJob() {
-    TUserQuestionView question(FHost.ModalParent());
-    question.setObjectName(QStringLiteral("StopRunningJobQuestion"));
-    question.SetMode(usqmYesNo);
-    question.MessageText()->setText(UserQuestionHTML(
-        ZTr("A job is running on the machine.") + QStringLiteral("<BR>") + ZTr("Disconnect and stop it ?")));
-    return question.exec() == QDialog::Accepted;
+    return AskUserQuestion(FHost.ModalParent(),
+                           UserQuestionHTML(ZTr("A job is running on the machine.") + QStringLiteral("<BR>") +
+                                            ZTr("Disconnect and stop it ?"))) == QDialog::Accepted;
 }
 
 bool TDesktopActions::DisconnectBoard() {

@@ -4,6 +4,7 @@
 #include "osFileBrowserFrame.h"
 #include "osSaveFrame.h"
 #include "osTranslate.h"
+#include "osWindowClosing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,6 +64,7 @@ TFileChooserView::TFileChooserView(TMode Mode, const TFileNameRequest& Request, 
     FCancelButton = AddButton(QStringLiteral("Cancel"), ZTr("CANCEL"));
     connect(FOkButton->Action(), &QAction::triggered, this, [this] { Choose(); });
     connect(FCancelButton->Action(), &QAction::triggered, this, &QDialog::reject);
+    SetClosesWindow(FCancelButton);
     FOkButton->Action()->OnUpdate = [this](TAggButtonAction*) { UpdateOk(); };
     // At once where the browser tells; the timer below catches a folder picked in the tree.
     FBrowser->OnFileClicked = [this](QObject*, const QString&) { UpdateOk(); };

@@ -3,6 +3,7 @@
 #include "osBlinkText.h"
 #include "osDialogUtils.h"
 #include "osTranslate.h"
+#include "osWindowClosing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -270,6 +271,7 @@ void TFirmwareManagerView::Build() {
     ExitButton = new QPushButton(ZTr("Exit"), this);
     ExitButton->setObjectName(QStringLiteral("ExitButton"));
     ExitButton->setAutoDefault(false);
+    SetClosesWindow(ExitButton);
     buttons->addWidget(Stop);
     buttons->addWidget(ExitButton);
     main->addLayout(buttons);

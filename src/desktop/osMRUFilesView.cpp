@@ -4,6 +4,7 @@
 #include "osMRUManager.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
+#include "osWindowClosing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,6 +117,7 @@ TMRUFilesView::TMRUFilesView(TMRUManager* Manager, QWidget* Parent)
     FDeleteButton = MakeButton(FDeleteAction, QStringLiteral("DeleteButton"), this);
     FDeleteButton->move(kMargin, buttonsTop);
     FCancelButton = MakeButton(FCancelAction, QStringLiteral("CancelButton"), this);
+    SetClosesWindow(FCancelButton);
     FCancelButton->move(ClientWidth - kMargin - kButtonWidth, buttonsTop);
     FOKButton = MakeButton(FOKAction, QStringLiteral("OKButton"), this);
     FOKButton->move(FCancelButton->x() - kMargin - kButtonWidth, buttonsTop);

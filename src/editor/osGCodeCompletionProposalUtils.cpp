@@ -3,6 +3,7 @@
 #include "osClock.h"
 #include "osFontStandIns.h"
 #include "osStyledWidgets.h"
+#include "osWindowClosing.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -120,6 +121,8 @@ TGCodeCompletionProposal::TGCodeCompletionProposal(QWidget* Parent)
     Layout->addWidget(FList);
     setFixedSize(DefaultWidth, VisibleRows * RowHeight + 2 * FList->frameWidth());
     connect(FList, &QListWidget::itemDoubleClicked, this, [this] { Complete(); });
+    // Choosing an entry closes the list.
+    SetClosesWindow(FList, wclAnswers);
     FTriggerTimer.setInterval(kTriggerPollMilliseconds);
     connect(&FTriggerTimer, &QTimer::timeout, this, &TGCodeCompletionProposal::TimerTick);
 }

@@ -15,6 +15,7 @@
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
 #include "osUnitsUtils.h"
+#include "osWindowClosing.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -154,6 +155,7 @@ TAxisOriginView::TAxisOriginView(QWidget* Parent, IMachineControl& Control)
     FCancelButton = new TAggButton(this);
     FCancelButton->setObjectName(QStringLiteral("CancelButton"));
     FCancelButton->SetAction(FCancelAction);
+    SetClosesWindow(FCancelButton);
 
     FSeparator1 = new TGradientArea(this);
     FSeparator1->setObjectName(QStringLiteral("Separator1"));

@@ -307,8 +307,8 @@ void TDROCompactFrame::UpdateObjects() {
                 qCWarning(lcDROCompact).noquote()
                     << "Compact read-out: the work offset of axis" << i + 1 << "raised:" << failure;
         }
-        a.PositionGhost->setText(DROGhostText(int(a.PositionLabel->text().trimmed().size()), PositionDigits));
-        a.OriginGhost->setText(DROGhostText(int(a.OriginLabel->text().trimmed().size()), PositionDigits));
+        a.PositionGhost->setText(DROGhostText(a.PositionLabel->text(), PositionDigits));
+        a.OriginGhost->setText(DROGhostText(a.OriginLabel->text(), PositionDigits));
     }
     FPositionLabel->setText(shown.PositionTitle);
     FOriginLabel->setText(shown.OriginTitle);

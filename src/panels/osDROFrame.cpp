@@ -267,7 +267,7 @@ void TAxisValuesFrame::Arrange() {
 }
 
 void TAxisValuesFrame::SetGhost(const TValueField& Field) {
-    Field.Ghost->setText(DROGhostText(int(Field.Label->text().trimmed().size()), FPositionDigits));
+    Field.Ghost->setText(DROGhostText(Field.Label->text(), FPositionDigits));
 }
 
 void TAxisValuesFrame::UpdateObjects(TCoordinatesMode Mode, TAxisValuesState AState,

@@ -77,9 +77,12 @@ TColor RoleColor(const TUIStyleManager& Style, TDROTextRole Role) {
 
 } // namespace
 
-QString DROGhostText(int Length, int Digits) {
-    const int zeros = std::max(0, Digits - std::max(0, Length));
-    return QString(zeros, QLatin1Char('0')) + QString(std::max(0, Length), QLatin1Char(' '));
+QString DROGhostText(const QString& Value, int Digits) {
+    const QString shown = Value.trimmed();
+    const int length = int(shown.size());
+    const int unused = std::max(0, Digits - length);
+    const QChar pad = shown.startsWith(QLatin1Char('-')) ? QLatin1Char(' ') : QLatin1Char('0');
+    return QString(unused, pad) + QString(length, QLatin1Char(' '));
 }
 
 QFont DROValueFont(int PixelSize) {
@@ -302,7 +305,7 @@ void TDROInfoFrame::UpdateTheme() {
 void TDROInfoFrame::ShowValue(QLabel* Label, QLabel* Ghost, const QString& Text, TColor Color) {
     SetTextColor(Label, Color);
     Label->setText(Text);
-    Ghost->setText(DROGhostText(int(Text.trimmed().size()), FPositionDigits));
+    Ghost->setText(DROGhostText(Text, FPositionDigits));
 }
 
 void TDROInfoFrame::UpdateObjects() {

@@ -22,9 +22,11 @@ enum TStateMachine : uint8_t;
 
 // ---- shared display rules ------------------------------------------------------------
 
-// The digit places a value leaves unused, as on a segment display: Digits - Length
-// zeros, then Length blanks (no zeros when Length >= Digits).
-QString DROGhostText(int Length, int Digits);
+// The digit places the value text Value leaves unused, as on a segment display: with L the
+// length of the trimmed text, Digits - L zeros, then L blanks (no zeros when L >= Digits).
+// A negative value has blanks there: zeros before its sign would read as part of it
+// ("00-2.000").
+QString DROGhostText(const QString& Value, int Digits);
 
 // The monospaced face of the values and their ghosts: "Klartext Mono" when installed or
 // standing in, else the platform's fixed font.

@@ -13,6 +13,7 @@
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
 #include "osUnitsUtils.h"
+#include "osWindowClosing.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -179,6 +180,7 @@ TGoToPositionView::TGoToPositionView(QWidget* Parent, IMachineControl& Control)
     FCancelButton = new TAggButton(this);
     FCancelButton->setObjectName(QStringLiteral("CancelButton"));
     FCancelButton->SetAction(FCancelAction);
+    SetClosesWindow(FCancelButton);
 }
 
 TGoToPositionView::~TGoToPositionView() = default;

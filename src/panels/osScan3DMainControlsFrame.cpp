@@ -21,6 +21,7 @@
 #include "osUIStyleManager.h"
 #include "osUnitsUtils.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -222,9 +223,15 @@ TScan3DMainControlsFrame::TScan3DMainControlsFrame(QWidget* Parent, IMachineCont
     FStateMessage->setFont(QFont(QStringLiteral("Roboto"), 11));
 
     resize(380, 900);
-    // Where the files go: the operator's desktop folder.
-    if (FActivity)
-        FActivity->SetFileName(GetShellFolderPath(0) + QStringLiteral("scan.stl"));
+    // Where the files go: the operator's desktop folder, made where the account has none (no
+    // desktop environment, a kiosk account): without it no scan could ever start.
+    if (FActivity) {
+        const QString desktop = GetShellFolderPath(0);
+        if (!desktop.isEmpty() && !QDir().mkpath(desktop))
+            qCWarning(lcScanControls).noquote()
+                << "Scan controls: the desktop folder" << desktop << "could not be made";
+        FActivity->SetFileName(desktop + QStringLiteral("scan.stl"));
+    }
     UpdateConfiguration();
     TranslateComponent(this);
     if (TGNURetranslateManager* manager = GNURetranslateManager()) {

@@ -166,6 +166,9 @@ QString TNGCParameters::GetDescription(int32_t Index) const {
         return QString();
     if (const TNGCParameterInfo* info = GetParameterInfo(Index))
         return info->Description;
+    // A parameter the program reads says what for, until the operator writes his own text.
+    if (FParameters[Index].Description.isEmpty())
+        return NGCProgramParameterDescription(Index);
     return FParameters[Index].Description;
 }
 

@@ -221,6 +221,15 @@ const std::vector<TNGCParameterDescriptionRow>& NGCParameterDescriptionRows() {
     return rows;
 }
 
+QString NGCProgramParameterDescription(int32_t ID) {
+    // The installer sets it in the parameters library; the page it serves opens only where
+    // the board uses slots.
+    if (ID == 6060)
+        return ZTr("Tool changer slots: the number of slots ATC SETUP shows (ATC SETUP needs the board "
+                   "settings \"Tool Change Type\" and \"Enable Slot ID\")");
+    return QString();
+}
+
 QString NGCParameterDescription(int32_t ID) {
     const TRow* r = FindRow(ID);
     if (!r)

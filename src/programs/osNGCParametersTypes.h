@@ -58,3 +58,6 @@ const std::vector<TNGCParameterDescriptionRow>& NGCParameterDescriptionRows();
 // The English source text of a number's description, already translated; empty
 // for a number without a row.
 QString NGCParameterDescription(int32_t ID);
+// The description of a free parameter that the program itself reads (the tool changer's
+// slot count), translated; empty for every other number.
+QString NGCProgramParameterDescription(int32_t ID);

@@ -4,6 +4,7 @@
 #include "osNumericKeypad.h"
 #include "osTranslate.h"
 #include "osUnitsUtils.h"
+#include "osWindowClosing.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -72,6 +73,7 @@ TSetPositionsView::TSetPositionsView(QWidget* Parent) : QDialog(Parent) {
     }
     connect(OKButton, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    SetClosesWindow(CancelButton);
 
     TouchKeyboardArea = new QWidget(this);
     TouchKeyboardArea->setObjectName(QStringLiteral("TouchKeyboardArea"));

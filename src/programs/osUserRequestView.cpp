@@ -7,6 +7,7 @@
 #include "osStyledWidgets.h"
 #include "osTargetKavroAccess.h"
 #include "osTranslate.h"
+#include "osWindowClosing.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -100,6 +101,9 @@ void TUserRequestView::CreateButtons(QWidget* Parent) {
                                  QStringLiteral(":/images/user-continue.svg"));
     connect(FStopButton, &QToolButton::clicked, this, [this] { ButtonClick(false); });
     connect(FContinueButton, &QToolButton::clicked, this, [this] { ButtonClick(true); });
+    // Both answer the job's request, and both close the window.
+    SetClosesWindow(FStopButton, wclAnswers);
+    SetClosesWindow(FContinueButton, wclAnswers);
 }
 
 QLabel* TUserRequestView::EditLabel(size_t Index) const {

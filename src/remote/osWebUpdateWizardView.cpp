@@ -2,6 +2,7 @@
 
 #include "osTranslate.h"
 #include "osUserQuestionView.h"
+#include "osWindowClosing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,6 +119,17 @@ TWebUpdateWizardView::TWebUpdateWizardView(IUpdateEngine& Engine, QWidget* Paren
     l->addStretch();
     FRestartButton = MakeButton(p7, l, ZTr("Restart"));
 
+    auto* closeRow = new QHBoxLayout();
+    closeRow->addStretch();
+    FCloseButton = new QPushButton(ZTr("Close"), this);
+    FCloseButton->setObjectName(QStringLiteral("CloseButton"));
+    FCloseButton->setAutoDefault(false);
+    closeRow->addWidget(FCloseButton);
+    layout->addLayout(closeRow);
+    SetClosesWindow(FCloseButton);
+    SetClosesWindow(FCancelButton);
+    connect(FCloseButton, &QPushButton::clicked, this, &TWebUpdateWizardView::reject);
+
     connect(FStartButton, &QPushButton::clicked, this, [this] { FController->Start(); });
     connect(FControlButton, &QPushButton::clicked, this, [this] { FController->ControlButton(); });
     connect(FNewButton, &QPushButton::clicked, this, [this] { FController->WhatsNewNext(); });
@@ -188,6 +200,8 @@ void TWebUpdateWizardView::ShowDisplay() {
     FTotalProgress->setRange(0, static_cast<int>(d.TotalMax / 1024));
     FTotalProgress->setValue(static_cast<int>(d.TotalPosition / 1024));
     FCancelButton->setEnabled(d.CancelEnabled);
+    FCloseButton->setVisible(d.Page != wzpDownload);
+    FCloseButton->setEnabled(!d.Busy);
     FLabel8->setText(d.CompletedText);
     FRestartButton->setText(d.RestartCaption);
     FRestartButton->setEnabled(d.RestartEnabled);

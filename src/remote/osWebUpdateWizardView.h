@@ -41,6 +41,9 @@ public:
     QPushButton* FilesButton() const { return FFilesButton; }
     QPushButton* CancelButton() const { return FCancelButton; }
     QPushButton* RestartButton() const { return FRestartButton; }
+    // Below every page but the download's (its Cancel closes it there): the way out on a
+    // touch panel that has neither Esc nor a title bar.
+    QPushButton* CloseButton() const { return FCloseButton; }
     QProgressBar* TotalProgress() const { return FTotalProgress; }
 
 protected:
@@ -71,4 +74,5 @@ private:
     QPushButton* FCancelButton = nullptr;
     QLabel* FLabel8 = nullptr;
     QPushButton* FRestartButton = nullptr;
+    QPushButton* FCloseButton = nullptr;
 };

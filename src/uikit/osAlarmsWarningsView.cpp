@@ -13,6 +13,7 @@
 #include "osTranslate.h"
 #include "osUIKitLog.h"
 #include "osUIStyleManager.h"
+#include "osWindowClosing.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -145,6 +146,7 @@ TAlarmsWarningsView::TAlarmsWarningsView(ICNCManager* Manager, QWidget* Parent)
     FExitButton->setObjectName(QStringLiteral("ExitButton"));
     FExitButton->setGeometry(782, 569, 120, 60);
     connect(FExitButton, &QPushButton::clicked, this, [this] { reject(); });
+    SetClosesWindow(FExitButton);
     if (const TUIStyleManager* style = UIStyleManager.get())
         for (QPushButton* button : {FResetButton, FExitButton})
             StyleDialogPushButton(button, *style);

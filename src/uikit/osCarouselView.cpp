@@ -1,7 +1,10 @@
 #include "osCarouselView.h"
 
 #include "osClock.h"
+#include "osStyledWidgets.h"
 #include "osTranslate.h"
+#include "osUIStyleManager.h"
+#include "osWindowClosing.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -80,20 +83,13 @@ int TCarouselView::AbortButtonWidth(int CaptionWidth) {
 
 void TCarouselView::FormCreate() {
     setFixedSize(ClientWidth, ClientHeight);
-    // The dark grey shows as the frame around the white panel.
-    QPalette dark = palette();
-    dark.setColor(QPalette::Window, QColor(64, 64, 64));
-    setPalette(dark);
-    setAutoFillBackground(true);
+    // It goes when the work it waits for ends (ABORT ends the work, not the window).
+    SetClosesByItself(this, true);
 
+    // The window's colour shows as the frame around the panel.
     FBasePanel = new QWidget(this);
     FBasePanel->setGeometry(FrameBorder, FrameBorder, ClientWidth - 2 * FrameBorder,
                             ClientHeight - 2 * FrameBorder);
-    QPalette white = FBasePanel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::WindowText, Qt::black);
-    FBasePanel->setPalette(white);
-    FBasePanel->setAutoFillBackground(true);
 
     // Children are placed in the form's client coordinates.
     const QPoint origin(FrameBorder, FrameBorder);
@@ -140,9 +136,20 @@ void TCarouselView::hideEvent(QHideEvent* Event) {
     FormHide();
 }
 
+void TCarouselView::ApplyStyle() {
+    // The touch dialogs' colours, as the theme is when the view shows.
+    const TUIStyleManager& s = StyleOrBuiltIn();
+    SetBackgroundColor(this, s.CNCInfoTitleBackgroundColor);
+    SetBackgroundColor(FBasePanel, s.CNCInfoBackgroundColor);
+    SetTextColor(FBasePanel, s.CNCInfoTextEnabledColor);
+    StyleDialogPushButton(FAbortButton, s);
+    FAbortButton->setFont(TahomaPixels(16, true));
+}
+
 void TCarouselView::FormShow() {
-    // The language may have changed since the last showing.
+    // The language and the theme may have changed since the last showing.
     Retranslate();
+    ApplyStyle();
     const int captionWidth = QFontMetrics(FAbortButton->font()).horizontalAdvance(FAbortButton->text());
     const int width = AbortButtonWidth(captionWidth);
     FAbortButton->setGeometry((ClientWidth - width) / 2 - FrameBorder, FAbortButton->y(), width,

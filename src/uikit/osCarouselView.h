@@ -59,6 +59,7 @@ private:
     void FormShow();
     void FormHide();
     void Retranslate();
+    void ApplyStyle();
     void ButtonClick();
     void AnimationBoxPaint();
 

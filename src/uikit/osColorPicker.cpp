@@ -2,6 +2,7 @@
 
 #include "osAggButtons.h"
 #include "osTranslate.h"
+#include "osWindowClosing.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -195,6 +196,7 @@ TColorChooserView::TColorChooserView(const QString& Title, const QColor& Color, 
     FCancelButton = AddButton(QStringLiteral("Cancel"), ZTr("CANCEL"));
     connect(FOkButton->Action(), &QAction::triggered, this, &QDialog::accept);
     connect(FCancelButton->Action(), &QAction::triggered, this, &QDialog::reject);
+    SetClosesWindow(FCancelButton);
     ApplyCurrentStyle();
     layout()->activate();
     setFixedSize(std::max(layout()->sizeHint().width(), ButtonRowWidth()), layout()->sizeHint().height());

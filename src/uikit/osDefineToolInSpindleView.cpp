@@ -13,6 +13,7 @@
 #include "osTranslate.h"
 #include "osUIKitLog.h"
 #include "osUIStyleManager.h"
+#include "osWindowClosing.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -84,6 +85,7 @@ TDefineToolInSpindleView::TDefineToolInSpindleView(ICNCManager* Manager, QWidget
     FCancelButton->setObjectName(QStringLiteral("CancelButton"));
     FCancelButton->setGeometry(208, 122, 138, 75);
     FCancelButton->SetAction(FCancelAction);
+    SetClosesWindow(FCancelButton);
 
     FActionUpdateTimer = new QTimer(this);
     FActionUpdateTimer->setInterval(ActionUpdateInterval);

@@ -2,8 +2,10 @@
 
 #include "osGLRenderWidget.h"
 #include "osGNUGetTextUtils.h"
+#include "osStyledWidgets.h"
 #include "osTranslate.h"
 #include "osUIKitLog.h"
+#include "osWindowClosing.h"
 
 #include <QDesktopServices>
 #include <QFormLayout>
@@ -251,8 +253,12 @@ TOpenGLInfoView::TOpenGLInfoView(QWidget* Parent) : QDialog(Parent, Qt::Tool) {
             [this](QListWidgetItem* Item) { ExtensionsDblClick(Item); });
     FPages->addTab(FExtensions, QStringLiteral("Supported extensions"));
 
+    // As large as the other dialogs' buttons: a finger closes the window.
     FCloseButton = new QPushButton(QStringLiteral("Close"), this);
     FCloseButton->setObjectName(QStringLiteral("CloseButton"));
+    FCloseButton->setFixedSize(CloseButtonWidth, CloseButtonHeight);
+    FCloseButton->setFocusPolicy(Qt::NoFocus);
+    SetClosesWindow(FCloseButton);
     connect(FCloseButton, &QPushButton::clicked, this, [this] { close(); });
     layout->addWidget(FCloseButton, 0, Qt::AlignRight);
 
@@ -273,6 +279,10 @@ void TOpenGLInfoView::showEvent(QShowEvent* Event) {
 }
 
 void TOpenGLInfoView::FormShow() {
+    // The style's dialog colours, as the theme is when the window opens.
+    const TUIStyleManager& style = StyleOrBuiltIn();
+    ApplyFormPalette(this, style);
+    StyleDialogPushButton(FCloseButton, style);
     if (SceneBuffer) {
         const TOpenGLInfo info = ReadOpenGLInfo(SceneBuffer);
         for (const auto& [caption, label] : FValues) {

@@ -7,6 +7,7 @@
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
 #include "osUserQuestionView.h"
+#include "osWindowClosing.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -122,6 +123,7 @@ TTaskDialogView::TTaskDialogView(const TDialogRequest& Request, QWidget* Parent)
     for (int i = 0; i < Request.Buttons.size(); ++i) {
         TAggButton* button = AddButton(QStringLiteral("Answer%1").arg(i + 1), Request.Buttons[i]);
         connect(button->Action(), &QAction::triggered, this, [this, i] { Press(i); });
+        SetClosesWindow(button, wclAnswers);
         FButtons.push_back(button);
     }
 

@@ -3,6 +3,7 @@
 
 #include "osAggButtons.h"
 #include "osUIStyleManager.h"
+#include "osWindowClosing.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -47,6 +48,7 @@ TTouchDialog::TTouchDialog(const QString& Title, QWidget* Parent)
     FCloseBox->setFixedSize(TitleHeight, TitleHeight);
     FCloseBox->setFocusPolicy(Qt::NoFocus);
     connect(FCloseBox, &QPushButton::clicked, this, &QDialog::reject);
+    SetClosesWindow(FCloseBox);
     title->addWidget(FCloseBox);
     layout->addWidget(FTitlePanel);
 

@@ -4,6 +4,7 @@
 #include "osGNUGetTextUtils.h"
 #include "osSysUtils.h"
 #include "osUIStyleManager.h"
+#include "osWindowClosing.h"
 
 #include <QApplication>
 #include <QFont>
@@ -55,6 +56,9 @@ TUserQuestionView::TUserQuestionView(QWidget* Parent)
     FPanelOK = MakePanel(this, "PanelOK", "OK", kPanelGreen, 233);
     for (QPushButton* panel : {FPanelYES, FPanelNO, FPanelOK})
         connect(panel, &QPushButton::clicked, this, [this, panel] { ButtonClick(panel); });
+    SetClosesWindow(FPanelYES, wclAnswers);
+    SetClosesWindow(FPanelNO);
+    SetClosesWindow(FPanelOK);
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));

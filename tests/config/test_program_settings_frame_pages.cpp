@@ -190,12 +190,19 @@ TEST_F(ProgramSettingsPagesTest, DROGroupsThroughTheWidgets) {
     auto* customized = Child<QCheckBox>(frame, "TargetFeedCustomizedEdit");
     auto* factor = Child<QLineEdit>(frame, "TargetFeedFactorEdit");
     auto* description = Child<QLineEdit>(frame, "TargetFeedCustomDescriptionEdit");
+    // The formula "[ CNC Value * " factor "+" offset " ]", closed after the offset.
+    auto* closing = Child<QLabel>(frame, "TargetFeedOffsetAfterLabel");
+    ASSERT_NE(closing, nullptr);
+    EXPECT_EQ(closing->text(), " ]");
+    EXPECT_EQ(Child<QLabel>(frame, "TargetFeedFactorLabel")->text(), "[ CNC Value * ");
     EXPECT_FALSE(customized->isEnabled()); // "Target Feed" is hidden by default
     visible->click();
     EXPECT_TRUE(customized->isEnabled());
     EXPECT_FALSE(factor->isEnabled());
+    EXPECT_FALSE(closing->isEnabled());
     customized->click();
     EXPECT_TRUE(factor->isEnabled());
+    EXPECT_TRUE(closing->isEnabled());
     Type(factor, QStringLiteral("1/3"));
     QTest::keyClick(factor, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(settings.TargetFeedFactor, 1.0 / 3);

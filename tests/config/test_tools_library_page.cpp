@@ -14,6 +14,7 @@
 #include "ZcDialogSeam.h"
 #include "ZcFakeMachineControl.h"
 #include "ZcStubDesktopManager.h"
+#include "ZcTap.h"
 
 #include <gtest/gtest.h>
 
@@ -64,16 +65,23 @@ void TypeInto(QTableView* Grid, int Row, int Column, const QString& Text) {
         QApplication::processEvents();
 }
 
+// The library with slots, filling Window, shown and active as on the page.
+TToolsLibraryFrame* ShowLibrary(QWidget& Window, TNGCTools& Tools) {
+    Window.resize(1200, 800);
+    auto* frame = new TToolsLibraryFrame(
+        Tools, true, [] { return smIdle; }, &Window);
+    frame->resize(Window.size());
+    Window.show();
+    Window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&Window));
+    return frame;
+}
+
 TEST(ToolsLibraryFrame, DuplicateNumberShowsItsMessageAfterTheEditorClosed) {
     TNGCTools tools = TwoTools();
     QWidget window;
-    window.resize(1200, 800);
-    auto* frame = new TToolsLibraryFrame(
-        tools, true, [] { return smIdle; }, &window);
-    frame->resize(window.size());
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TToolsLibraryFrame* frame = ShowLibrary(window, tools);
+    ASSERT_FALSE(HasFailure());
 
     std::vector<TDialogRequest> asked;
     bool editorOpenWhenAsked = true;
@@ -100,6 +108,30 @@ TEST(ToolsLibraryFrame, DuplicateNumberShowsItsMessageAfterTheEditorClosed) {
     EXPECT_DOUBLE_EQ(tools.GetDiameter(1), 12.5);
     frame->SelectTool(1, tlcDiameter);
     EXPECT_EQ(frame->ValueEdit(ngctty_Generic, 0)->text(), QStringLiteral("12.5"));
+}
+
+// A tap on a row, as the operator selects a tool: the panel under the grid shows that tool's
+// type and values at once, without a key pressed or a cell edited.
+TEST(ToolsLibraryFrame, ATapOnARowShowsItsToolParameters) {
+    TNGCTools tools = TwoTools();
+    tools.SetDiameter(1, 8.5);
+    QWidget window;
+    TToolsLibraryFrame* frame = ShowLibrary(window, tools);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(frame->SelectedToolIndex(), -1);
+    ASSERT_FALSE(frame->TypePanels()->isVisible()) << "no tool chosen yet";
+
+    for (int row : {1, 0}) {
+        SCOPED_TRACE(row);
+        ASSERT_NO_FATAL_FAILURE(zctest::TapItem(frame->Grid(), frame->Model()->index(row, tlcDiameter)));
+        EXPECT_EQ(frame->SelectedToolIndex(), row);
+        EXPECT_TRUE(frame->ToolTypeSelector()->isVisible());
+        EXPECT_TRUE(frame->TypePanels()->isVisible());
+        QLineEdit* diameter = frame->ValueEdit(ngctty_Generic, 0);
+        ASSERT_NE(diameter, nullptr);
+        EXPECT_TRUE(diameter->isVisible());
+        EXPECT_EQ(diameter->text(), row == 1 ? QStringLiteral("8.5") : QStringLiteral("6.0"));
+    }
 }
 
 TEST(ToolsLibraryFrame, DrillFieldsAndTypeChange) {

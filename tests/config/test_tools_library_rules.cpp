@@ -122,8 +122,15 @@ TEST(ToolsLibraryRules, MessagesShowTheirTextsAfterwards) {
     ASSERT_EQ(asked.size(), 4u);
     EXPECT_EQ(asked[0].Content, QStringLiteral("~The entered value ' 10000 ' is out of bounds !"));
     EXPECT_EQ(asked[0].Details, QStringLiteral("~Valid data range is from 0 to 9999."));
-    EXPECT_EQ(asked[0].Buttons, QStringList{QStringLiteral("~Continue")});
     EXPECT_EQ(asked[0].Icon, tiQuestion);
+    // Each names the button it shows.
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(asked[i].Buttons.size(), 1);
+        const QString button = QString(asked[i].Buttons[0]).remove(QLatin1Char('~'));
+        EXPECT_TRUE(asked[i].Instruction.contains(QStringLiteral("Press %1 button").arg(button)))
+            << asked[i].Instruction.toStdString() << " over " << button.toStdString();
+    }
     EXPECT_EQ(asked[1].Content, QStringLiteral("~The entered tool value ' 2 ' is already used !"));
     EXPECT_TRUE(asked[1].Details.startsWith(QStringLiteral("~Tool values between 1 to 9999 must be unique")));
     EXPECT_TRUE(asked[1].Details.contains(QLatin1Char('\n')));

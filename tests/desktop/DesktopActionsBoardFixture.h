@@ -102,7 +102,6 @@ public:
     // close itself (the connect window does, in fast mode).
     std::function<void(TConnectView*)> onConnectView;
     std::function<void(TFirmwareManagerView*)> onFirmwareView;
-    std::function<void(TUserQuestionView*)> onQuestion;
     QStringList shown;
 
     void Watch() {
@@ -117,10 +116,9 @@ public:
                 Seen(w, QStringLiteral("FirmwareManagerView"));
                 if (onFirmwareView)
                     onFirmwareView(v);
-            } else if (auto* v = qobject_cast<TUserQuestionView*>(w)) {
+            } else if (qobject_cast<TUserQuestionView*>(w)) {
+                // Questions go through the dialog service: a window of its own is a fault.
                 Seen(w, QStringLiteral("Question"));
-                if (onQuestion)
-                    onQuestion(v);
             }
         }
     }

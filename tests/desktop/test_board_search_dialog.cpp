@@ -15,6 +15,7 @@
 #include "ZcDialogSeam.h"
 #include "ZcDiscoveryPortsLock.h"
 #include "ZcMoCatalog.h"
+#include "ZcTap.h"
 #include "ZcTestEnv.h"
 
 #include <BsDiscovery.h>
@@ -400,6 +401,26 @@ TEST_F(BoardSearchDialogTest, TouchKeyboardGrowsTheWindowAndEscapeCancels) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(Dialog.get()));
     Child<QLineEdit>("DirectSerialNumberSearch")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(Dialog->isVisible());
+    EXPECT_EQ(Dialog->result(), QDialog::Rejected);
+}
+
+// On a touch panel there is neither Esc nor a title bar: a tap on Close closes the window,
+// with the keypad shown (its OK belongs to the keypad) and while a search runs.
+TEST_F(BoardSearchDialogTest, ATapOnCloseClosesIt) {
+    Listener->SetBoards({Board(21, 0x21)});
+    Open(true);
+    Dialog->SetTouchKeyboardVisible(true);
+    Dialog->show();
+    QApplication::setActiveWindow(Dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Dialog.get()));
+    Child<QPushButton>("Search")->click();
+    ASSERT_TRUE(Dialog->Search().Searching());
+    auto* close = Child<QPushButton>("CloseButton");
+    ASSERT_NE(close, nullptr);
+    EXPECT_GE(close->width(), TConfiguratorView::CloseButtonWidth);
+    EXPECT_GE(close->height(), TConfiguratorView::CloseButtonHeight);
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(close));
     EXPECT_FALSE(Dialog->isVisible());
     EXPECT_EQ(Dialog->result(), QDialog::Rejected);
 }

@@ -5,11 +5,14 @@
 #include "ConnectTestSupport.h"
 #include "osConnectView.h"
 #include "osMainThread.h"
+#include "osUIStyleManager.h"
 #include "ZcDialogSeam.h"
+#include "ZcShippedStyle.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
 
+#include <memory>
 #include <thread>
 
 using namespace connecttest;
@@ -319,6 +322,32 @@ TEST_F(ConnectViewTest, EscapeDoesNotCloseTheWindowWhileItConnects) {
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(view->result(), QDialog::Accepted);
     EXPECT_FALSE(view->NeedUpdateFirmware());
+}
+
+// ---- the look ------------------------------------------------------------------------
+
+// In either shipped style the window has the touch dialogs' colours, never the platform's
+// light grey, and its OK is the style's button.
+TEST_F(ConnectViewTest, TheWindowTakesTheStylesColours) {
+    struct TStyle {
+        std::unique_ptr<TUIStyleManager> Saved = std::move(UIStyleManager);
+        ~TStyle() { UIStyleManager = std::move(Saved); }
+    } style;
+    for (const char* file : {"ui-dark.xml", "ui-light.xml"}) {
+        SCOPED_TRACE(file);
+        TearDown();
+        SetUp();
+        UIStyleManager = std::make_unique<TUIStyleManager>(QString(), QString());
+        ASSERT_TRUE(UIStyleManager->LoadFromFile(QStringLiteral(ZC_STYLES_DIR "/") + QLatin1String(file)));
+        // Refused: the window stays, with its OK.
+        board().SetMode(1);
+        Run();
+        ASSERT_TRUE(view->OKButton()->isVisible());
+        EXPECT_EQ(zctest::DominantColor(view->grab().toImage()).name(),
+                  ColorToQColor(UIStyleManager->CNCInfoBackgroundColor).name());
+        EXPECT_EQ(zctest::DominantColor(view->OKButton()->grab().toImage()).name(),
+                  ColorToQColor(UIStyleManager->UIButtonColor).name());
+    }
 }
 
 // ---- the newer-firmware hint ------------------------------------------------------------

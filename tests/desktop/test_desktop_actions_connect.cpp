@@ -69,20 +69,22 @@ TEST_F(DesktopActionsBoardTest, ConnectDuringAJobAsksAndStopsTheJobBeforeDisconn
     ASSERT_TRUE(manager->GetInRun());
     manager->UpdateTimerTick();
 
-    QString question;
-    bool answerYes = false;
-    onQuestion = [&](TUserQuestionView* v) {
-        question = v->MessageText()->text();
-        (answerYes ? v->PanelYES() : v->PanelNO())->click();
-    };
+    // The question goes through the dialog service, as every dialog of the program: logged
+    // and answered there.
+    seam->Expect(TaskDialogFirstButtonResult + 1, QStringLiteral("Question"));
     board().ClearLog();
     actions->Connect();
-    EXPECT_EQ(shown, QStringList{QStringLiteral("Question")});
+    ASSERT_EQ(seam->Asked().size(), 1u);
+    const TDialogRequest asked = seam->Asked().back();
+    EXPECT_TRUE(asked.Question);
+    EXPECT_EQ(asked.Buttons, (QStringList{QStringLiteral("YES"), QStringLiteral("NO")}));
+    const QString question = asked.Content;
     EXPECT_TRUE(question.contains(QStringLiteral("A job is running on the machine.")))
         << question.toStdString();
     EXPECT_TRUE(question.contains(QStringLiteral("Disconnect and stop it ?"))) << question.toStdString();
     EXPECT_TRUE(
         question.startsWith(QStringLiteral("<P align=\"center\"><FONT face=\"Tahoma\" size=\"24\">")));
+    EXPECT_TRUE(shown.isEmpty()) << "no window of its own";
     EXPECT_EQ(LinkState(), cncs_Connected);
     EXPECT_TRUE(Writes("INTFMON.StopJob").empty());
     ASSERT_TRUE(WaitForRounds(2));
@@ -100,11 +102,10 @@ TEST_F(DesktopActionsBoardTest, ConnectDuringAJobAsksAndStopsTheJobBeforeDisconn
             };
         }
     }
-    answerYes = true;
-    shown.clear();
+    seam->Expect(TaskDialogFirstButtonResult, QStringLiteral("Question"));
     manager->UpdateTimerTick();
     actions->Connect();
-    EXPECT_EQ(shown, QStringList{QStringLiteral("Question")});
+    EXPECT_EQ(seam->Pending(), 0);
     EXPECT_EQ(LinkState(), cncs_Disconnected);
     const auto entries = Log();
     ASSERT_GT(logAtClose, 0u);

@@ -97,11 +97,10 @@ TEST_F(DesktopActionsBoardTest, UpdateCheckDuringAJobStopsItFirstOrEndsOnNo) {
     manager->UpdateTimerTick();
     TRecordingUpdateManager updates([] {});
     host.Updates = &updates;
-    bool answerYes = false;
-    onQuestion = [&](TUserQuestionView* v) { (answerYes ? v->PanelYES() : v->PanelNO())->click(); };
     {
         zctest::TDialogSeam dialogs;
         dialogs.Expect(TaskDialogFirstButtonResult, kTitle);
+        dialogs.Expect(TaskDialogFirstButtonResult + 1, QStringLiteral("Question")); // NO
         board().ClearLog();
         actions->CheckForUpdates();
     }
@@ -118,11 +117,11 @@ TEST_F(DesktopActionsBoardTest, UpdateCheckDuringAJobStopsItFirstOrEndsOnNo) {
                 logAtClose = Log().size();
         };
     }
-    answerYes = true;
     manager->UpdateTimerTick();
     {
         zctest::TDialogSeam dialogs;
         dialogs.Expect(TaskDialogFirstButtonResult, kTitle);
+        dialogs.Expect(TaskDialogFirstButtonResult, QStringLiteral("Question")); // YES
         actions->CheckForUpdates();
     }
     EXPECT_EQ(updates.Checks, 1);

@@ -145,17 +145,23 @@ TEST_F(DROFrameTest, InchesConvertLengthsButNotAngles) {
 }
 
 TEST_F(DROFrameTest, GhostDigitsFollowThePositionDigits) {
+    double position = 123456789.5;
     SetUnitsPositionProvider(
-        {[](int) { return -12345678.5; }, [](int) { return 0.0; }, [](int) { return 0.0; }});
+        {[&position](int) { return position; }, [](int) { return 0.0; }, [](int) { return 0.0; }});
     auto frame = Make(false);
     TAxisValuesFrame* x = frame->AxisFrame(0);
-    // "-12345678.500" has 13 characters: no ghost zeros.
-    EXPECT_EQ(x->PositionLabel()->text(), QStringLiteral("-12345678.500"));
+    // "123456789.500" has 13 characters: no ghost zeros.
+    EXPECT_EQ(x->PositionLabel()->text(), QStringLiteral("123456789.500"));
     EXPECT_EQ(x->PositionGhostLabel()->text(), QString(13, QLatin1Char(' ')));
     x->SetPositionDigits(16);
     EXPECT_EQ(x->PositionGhostLabel()->text(), QStringLiteral("000") + QString(13, QLatin1Char(' ')));
     x->SetPositionDigits(0); // refused
     EXPECT_EQ(x->PositionDigits(), 16);
+    // A negative value: no zeros before its sign, which would read "0000000000-2.000".
+    position = -2;
+    frame->UpdateObjects();
+    EXPECT_EQ(x->PositionLabel()->text(), QStringLiteral("-2.000"));
+    EXPECT_EQ(x->PositionGhostLabel()->text(), QString(16, QLatin1Char(' ')));
 }
 
 TEST_F(DROFrameTest, TitlesAndRowStatesByMachineState) {

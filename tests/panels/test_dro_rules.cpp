@@ -190,24 +190,26 @@ TEST(DROWorkOriginButton, EnabledOnlyWhenIdleLimitOrSafety) {
 
 TEST(DROGhost, ZerosFillTheUnusedPlaces) {
     struct TCase {
-        int Length;
+        const char* Value;
         int Digits;
-        int Zeros;
+        const char* Ghost;
     };
     // clang-format off
     const TCase cases[] = {
-        {5,  12, 7},
-        {0,  12, 12},
-        {11, 12, 1},
-        {12, 12, 0},
-        {14, 12, 0},
-        {3,  4,  1},
+        {"2.000",          12, "0000000     "},
+        {"",               12, "000000000000"},
+        {"12345678.901",   12, "            "},
+        {"1234567890.123", 12, "              "},
+        {"100",            4,  "0   "},
+        {"  2.000 ",       8,  "000     "},
+        // Never zeros before a sign: "00-2.000" would read as the value.
+        {"-2.000",         8,  "        "},
+        {"-12.5",          12, "            "},
     };
     // clang-format on
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Length);
-        EXPECT_EQ(DROGhostText(c.Length, c.Digits),
-                  QString(c.Zeros, QLatin1Char('0')) + QString(c.Length, QLatin1Char(' ')));
+        SCOPED_TRACE(c.Value);
+        EXPECT_EQ(DROGhostText(QString::fromLatin1(c.Value), c.Digits), QString::fromLatin1(c.Ghost));
     }
 }
 

@@ -106,6 +106,20 @@ TEST(NGCParameters, NewTableAndValueRules) {
     EXPECT_TRUE(p.GetDescription(4100).isEmpty());
 }
 
+// The tool changer's slot count is a free parameter the installer sets: it says what it is
+// for and what else ATC SETUP needs, until he writes a description of his own.
+TEST(NGCParameters, TheSlotCountSaysWhatItServes) {
+    TNGCParameters p;
+    const QString built = p.GetDescription(6060);
+    EXPECT_TRUE(built.contains(QStringLiteral("ATC SETUP"))) << built.toStdString();
+    EXPECT_TRUE(built.contains(QStringLiteral("\"Enable Slot ID\""))) << built.toStdString();
+    p.SetValue(6060, 12);
+    EXPECT_EQ(p.GetDescription(6060), built);
+    p.SetDescription(6060, QStringLiteral("twelve pockets"));
+    EXPECT_EQ(p.GetDescription(6060), QStringLiteral("twelve pockets"));
+    EXPECT_TRUE(p.GetDescription(6061).isEmpty());
+}
+
 TEST(NGCParameters, CoordinateSystemIndex) {
     TNGCParameters p;
     const struct {

@@ -20,6 +20,7 @@
 #include "osSVGImagesRepository.h"
 #include "osUIButtonsManager.h"
 #include "osUIStyleManager.h"
+#include "osWindowClosing.h"
 #include "osXMLMemento.h"
 
 #include <BsControl.h>
@@ -44,6 +45,24 @@ const QByteArray kProgram = "G21 G90 G17\n"
                             "M30\n";
 
 constexpr int kWaitMs = 30000;
+
+// What an operator taps to close Window: a control that leaves it as it is (CLOSE, CANCEL,
+// NO) before one that answers it, or the window itself where a tap anywhere closes it; null
+// for a window that closes by itself.
+QWidget* Closer(QWidget* Window) {
+    if (ClosesWindow(Window))
+        return Window;
+    QWidget* answers = nullptr;
+    for (QWidget* w : Window->findChildren<QWidget*>()) {
+        if (w->window() != Window || !ClosesWindow(w) || !w->isVisible() || !w->isEnabled())
+            continue;
+        if (WindowCloser(w) == wclLeaves)
+            return w;
+        if (!answers)
+            answers = w;
+    }
+    return answers;
+}
 
 } // namespace
 
@@ -349,6 +368,15 @@ void TWorld::LookAtWindow(const std::function<void()>& Open, const QString& Wher
         looked = true;
         if (!window || !window->isVisible())
             return;
+        // Closed as the operator closes it: a tap on what closes it, which has to close it.
+        if (QWidget* closer = Closer(window)) {
+            const QString name = closer->objectName();
+            ASSERT_NO_FATAL_FAILURE(zctest::Tap(closer));
+            EXPECT_TRUE(zctest::WaitUntil([&] { return !window || !window->isVisible(); }, kWaitMs))
+                << Where.toStdString() << " stays open after a tap on " << name.toStdString();
+            if (!window || !window->isVisible())
+                return;
+        }
         if (auto* dialog = qobject_cast<QDialog*>(window.data()))
             dialog->reject();
         else

@@ -6,8 +6,10 @@
 #include "osAggButtons.h"
 #include "osSelfScrolling.h"
 #include "osSVGImagesRepository.h"
+#include "osWindowClosing.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 
@@ -53,6 +56,23 @@ protected:
         painter.fillRect(rect(), QColor(0x35, 0x3a, 0x42));
         painter.setPen(text);
         painter.drawText(rect(), Qt::AlignCenter, QPushButton::text());
+    }
+
+private:
+    QColor text;
+};
+
+// A grid's delegate that paints its cells' texts itself, in a colour the grid's palette does
+// not tell (as rich text drawn without the cell's palette is).
+class TPaintedCells : public QStyledItemDelegate {
+public:
+    TPaintedCells(QColor Text, QObject* Parent) : QStyledItemDelegate(Parent), text(Text) {}
+
+    void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
+               const QModelIndex& Index) const override {
+        Painter->fillRect(Option.rect, Option.palette.color(QPalette::Base));
+        Painter->setPen(text);
+        Painter->drawText(Option.rect, Qt::AlignCenter, Index.data().toString());
     }
 
 private:
@@ -287,6 +307,15 @@ TEST(ScreenAuditChecks, EachPlantedFaultIsFoundOnItsControl) {
              s.grid->setPalette(p);
          },
          TScreenCheck::LowContrast, "ToolsGrid"},
+        {"dark text that a delegate of the program's own paints in a grid's cells",
+         [](TSoundScreen& s) {
+             QPalette p = s.grid->palette();
+             p.setColor(QPalette::Base, QColor(0x23, 0x27, 0x2e));
+             p.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+             s.grid->setPalette(p);
+             s.grid->setItemDelegate(new TPaintedCells(QColor(0x01, 0x01, 0x01), s.grid));
+         },
+         TScreenCheck::LowContrast, "ToolsGrid"},
     };
     for (const TPlanted& p : planted) {
         SCOPED_TRACE(p.Name);
@@ -354,6 +383,14 @@ TEST(ScreenAuditChecks, WhatIsExcusedStaysExcused) {
              s.area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
              SetScrollsByItself(s.area, Qt::Vertical);
          }},
+        {"light text that a delegate of the program's own paints though its palette says dark",
+         [](TSoundScreen& s) {
+             QPalette p = s.grid->palette();
+             p.setColor(QPalette::Base, QColor(0x23, 0x27, 0x2e));
+             p.setColor(QPalette::Text, QColor(0x01, 0x01, 0x01));
+             s.grid->setPalette(p);
+             s.grid->setItemDelegate(new TPaintedCells(QColor(0xe0, 0xe0, 0xe0), s.grid));
+         }},
     };
     for (const auto& e : excused) {
         SCOPED_TRACE(e.Name);
@@ -361,6 +398,84 @@ TEST(ScreenAuditChecks, WhatIsExcusedStaysExcused) {
         e.Change(screen);
         const auto findings = screen.Audit();
         EXPECT_TRUE(findings.empty()) << zctest::FindingsText(findings).toStdString();
+    }
+}
+
+// A window opened over another is left by a touch on a control that closes it: a dialog over
+// the sound screen, whose only button belongs to a keypad, until a close button is marked.
+TEST(ScreenAuditChecks, AWindowOverAnotherClosesByATouch) {
+    struct TDialog {
+        QDialog* Window;
+        QPushButton* Key; // a keypad's OK: it closes nothing
+        QPushButton* Close;
+    };
+    const struct {
+        const char* Name;
+        std::function<void(TDialog&)> Change;
+        bool Closable;
+    } cases[] = {
+        {"only a keypad's key", [](TDialog& d) { d.Close->hide(); }, false},
+        {"a close button that is not marked", [](TDialog&) {}, false},
+        {"a marked close button", [](TDialog& d) { SetClosesWindow(d.Close); }, true},
+        {"a marked close button that answers", [](TDialog& d) { SetClosesWindow(d.Close, wclAnswers); },
+         true},
+        {"a marked close button, hidden",
+         [](TDialog& d) {
+             SetClosesWindow(d.Close);
+             d.Close->hide();
+         },
+         false},
+        {"a marked close button, disabled",
+         [](TDialog& d) {
+             SetClosesWindow(d.Close);
+             d.Close->setEnabled(false);
+         },
+         false},
+        {"a marked close button under a panel",
+         [](TDialog& d) {
+             SetClosesWindow(d.Close);
+             auto* panel = new QFrame(d.Window);
+             panel->setGeometry(d.Close->geometry().adjusted(-4, -4, 4, 4));
+             Paint(panel, "#404040", "#ffffff");
+             panel->show();
+         },
+         false},
+        {"a marked close button beyond the window's edge",
+         [](TDialog& d) {
+             SetClosesWindow(d.Close);
+             d.Close->move(d.Window->width() + 10, d.Close->y());
+         },
+         false},
+        {"a busy window that closes by itself", [](TDialog& d) { SetClosesByItself(d.Window, true); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSoundScreen screen;
+        TDialog d;
+        d.Window = new QDialog(screen.window.get(), Qt::Dialog | Qt::FramelessWindowHint);
+        d.Window->setObjectName(QStringLiteral("SearchDialog"));
+        d.Window->setGeometry(100, 100, 400, 300);
+        Paint(d.Window, "#252525", "#ffffff");
+        d.Key = new QPushButton(QStringLiteral("OK"), d.Window);
+        d.Key->setGeometry(20, 20, 150, 60);
+        QObject::connect(d.Key, &QPushButton::clicked, [] {});
+        d.Close = new QPushButton(QStringLiteral("Close"), d.Window);
+        d.Close->setGeometry(230, 220, 150, 60);
+        QObject::connect(d.Close, &QPushButton::clicked, d.Window, &QDialog::reject);
+        c.Change(d);
+        d.Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d.Window));
+        QApplication::processEvents();
+        const auto findings = zctest::AuditScreen(d.Window);
+        const bool notClosable =
+            std::any_of(findings.begin(), findings.end(), [](const zctest::TScreenFinding& f) {
+                return f.Check == TScreenCheck::NotClosable &&
+                       f.Control.contains(QLatin1String("\"SearchDialog\""));
+            });
+        EXPECT_EQ(notClosable, !c.Closable) << zctest::FindingsText(findings).toStdString();
+        // The screen under it is the program's main window: left through its pages.
+        for (const zctest::TScreenFinding& f : screen.Audit())
+            EXPECT_NE(f.Check, TScreenCheck::NotClosable) << f.Text().toStdString();
     }
 }
 

@@ -157,7 +157,11 @@ const std::vector<TScreen>& Screens() {
                               W.Manager().KavroDataMonitor()->StateMachine() == smIdle;
                    }));
                }),
-        Window("StopRunningJobQuestion", {stRunning}, [](TWorld& W) { W.Trigger(dact_Connect); }),
+        Window("StopRunningJobQuestion", {stRunning},
+               [](TWorld& W) {
+                   zctest::TRealDialogs real;
+                   W.Trigger(dact_Connect);
+               }),
         Window("Warnings", {stConnected}, [](TWorld& W) { W.Trigger(dact_ShowWarnings); }),
         Window("AlarmsHistory", {stConnected}, [](TWorld& W) { W.Trigger(dact_ShowAlarmsHistory); }),
         Window("WarningsHistory", {stConnected}, [](TWorld& W) { W.Trigger(dact_ShowWarningsHistory); }),

@@ -3,8 +3,10 @@
 
 #include "FakeDialogsManager.h"
 #include "osAlarmsWarningsView.h"
+#include "osCarouselView.h"
 #include "osCheckboxFrame.h"
 #include "osDefineToolInSpindleView.h"
+#include "osOpenGLInfoView.h"
 #include "osSVGImagesRepository.h"
 #include "osUIStyleManager.h"
 #include "ZcShippedStyle.h"
@@ -12,10 +14,10 @@
 #include <gtest/gtest.h>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
 
 namespace {
@@ -30,17 +32,6 @@ double Contrast(const QColor& A, const QColor& B) {
     };
     const double a = luminance(A), b = luminance(B);
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
-// The colour most pixels of the image have.
-QColor Dominant(const QImage& Image) {
-    std::map<QRgb, int> counts;
-    for (int y = 0; y < Image.height(); ++y)
-        for (int x = 0; x < Image.width(); ++x)
-            ++counts[Image.pixel(x, y) | 0xFF000000];
-    return QColor::fromRgb(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-                               return a.second < b.second;
-                           })->first);
 }
 
 class DialogColoursTest : public ShippedStyleTest {
@@ -69,7 +60,7 @@ TEST_P(DialogColoursTest, TheAlarmsViewsButtonsAreTheStylesButtons) {
     TAlarmsWarningsView view(&manager);
     for (QPushButton* button : {view.ResetButton(), view.ExitButton()}) {
         const QImage image = button->grab().toImage();
-        const QColor face = Dominant(image);
+        const QColor face = zctest::DominantColor(image);
         EXPECT_EQ(face, ColorToQColor(UIStyleManager->UIButtonColor)) << button->objectName().toStdString();
         // The caption is there, in a colour that stands out from the face.
         double best = 1;
@@ -78,6 +69,43 @@ TEST_P(DialogColoursTest, TheAlarmsViewsButtonsAreTheStylesButtons) {
                 best = std::max(best, Contrast(image.pixelColor(x, y), face));
         EXPECT_GE(best, 4.5) << button->objectName().toStdString();
     }
+}
+
+// The windows that kept the platform's light grey in the dark style: the busy view (of the
+// G-code and of the scanned data) and the OpenGL information. Their body is the dialogs'
+// background, their texts read on it, and their button is the style's.
+TEST_P(DialogColoursTest, TheBusyAndOpenGLWindowsTakeTheStylesColours) {
+    TCarouselView busy;
+    busy.TitleLabel()->setText(QStringLiteral("Analyzing Scanned Data"));
+    busy.PhaseLabel()->setText(QStringLiteral("Filtering"));
+    TOpenGLInfoView info;
+    const QColor back = ColorToQColor(UIStyleManager->CNCInfoBackgroundColor);
+    const struct {
+        const char* Name;
+        QWidget* Window;
+        std::vector<QLabel*> Texts;
+        QPushButton* Button;
+    } windows[] = {
+        {"busy view", &busy, {busy.TitleLabel(), busy.PhaseLabel()}, busy.AbortButton()},
+        {"OpenGL information", &info, {}, info.CloseButton()},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.Name);
+        w.Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.Window));
+        EXPECT_EQ(zctest::DominantColor(w.Window->grab().toImage()).name(), back.name());
+        for (QLabel* label : w.Texts) {
+            const QColor text = label->palette().color(label->foregroundRole());
+            EXPECT_GE(Contrast(text, back), 4.5)
+                << text.name().toStdString() << " on " << back.name().toStdString();
+        }
+        EXPECT_EQ(zctest::DominantColor(w.Button->grab().toImage()).name(),
+                  ColorToQColor(UIStyleManager->UIButtonColor).name());
+        w.Window->hide();
+    }
+    // A finger closes the information window, as it closes the other dialogs.
+    EXPECT_GE(info.CloseButton()->width(), 120);
+    EXPECT_GE(info.CloseButton()->height(), 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedStyles, DialogColoursTest, ZC_SHIPPED_STYLES);

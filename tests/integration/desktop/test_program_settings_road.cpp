@@ -287,7 +287,8 @@ TEST_F(ProgramSettingsRoadTest, ChangeIPClosesTheLinkAndTheSearchFindsTheBoard) 
         auto* list = dialog->findChild<QListWidget*>(QStringLiteral("KavroList"));
         for (int i = 0; list && i < list->count(); ++i)
             listed << list->item(i)->text();
-        dialog->reject();
+        // Closed as on a touch panel without a keyboard: its Close button.
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(dialog->findChild<QPushButton*>(QStringLiteral("CloseButton"))));
     });
     watch.start();
     {

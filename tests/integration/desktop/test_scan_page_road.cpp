@@ -2,9 +2,9 @@
 // the emulated board with a probe over a known surface, on loopback in one process under
 // Xvfb. CONNECT; SCAN 3D; HOMING ALL; NEW SCAN; probe PLANARITY; sizes and resolutions typed
 // into the edits; START SCAN; the counters and the live points grow with the 3D view over
-// the CNC information; the point file and the three meshes land in the desktop folder and
-// the mesh on the surface is shown. A scan left behind off its page ends on the desktop's
-// ticks, also when the link goes.
+// the CNC information; the point file and the three meshes land in the desktop folder (the
+// account had none: the page made it) and the mesh on the surface is shown. A scan left behind off its page
+// ends on the desktop's ticks, also when the link goes.
 
 #include "DesktopRoadFixture.h"
 #include "Scan3DFixture.h"
@@ -52,10 +52,11 @@ public:
             ASSERT_TRUE(board().SetParamValue(name, value));
             manager->ControllerSettings()->SetValueByName(std::string_view(name), value);
         }
-        // The operator's desktop folder, in the test's own home.
+        // The operator's desktop folder, in the test's own home: a fresh account without a
+        // desktop environment has none; the scan page makes it.
         desktopFolder = GetShellFolderPath(0);
         ASSERT_FALSE(desktopFolder.isEmpty());
-        ASSERT_TRUE(QDir().mkpath(desktopFolder));
+        ASSERT_FALSE(QDir(desktopFolder).exists()) << desktopFolder.toStdString();
         RegisterWorkPages();
         OpenDesktop({vwmd_ProjectWork, vwmd_ProjectWork3D, vwmd_ProjectWorkPlasma, vwmd_ProjectScan3D,
                      vwmd_ProjectEdit, vwmd_ProjectSimulate});

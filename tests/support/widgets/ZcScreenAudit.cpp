@@ -6,6 +6,7 @@
 #include "osSelfScrolling.h"
 #include "osSVGImagesRepository.h"
 #include "osSwitchToggle.h"
+#include "osWindowClosing.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHash>
 #include <QHeaderView>
@@ -43,6 +45,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <typeinfo>
 
 namespace zctest {
 
@@ -441,6 +444,7 @@ private:
     void Edit(QWidget* W, const QString& Text, const QRect& Box, Qt::Alignment Align);
     void Overlaps(const QList<QWidget*>& All, QHash<const QWidget*, bool>& Stacked);
     void Unpainted();
+    void Closing(const QList<QWidget*>& All, QHash<const QWidget*, bool>& Stacked);
     QString Name(const QWidget* W, const QString& Text = QString()) const { return Describe(W, Text); }
 
     QWidget* FWindow;
@@ -752,11 +756,9 @@ void TAudit::View(QAbstractItemView* V) {
                     .arg(port.width())
                     .arg(port.height()));
 
-    // The cells' texts where the view's standard delegate draws them (a delegate of the
-    // program's own may draw otherwise).
-    auto* styled = qobject_cast<QStyledItemDelegate*>(V->itemDelegate());
-    if (!styled || QLatin1String(styled->metaObject()->className()) != QLatin1String("QStyledItemDelegate"))
-        return;
+    // The cells' texts: where the view's standard delegate draws them, where and in which
+    // colour it puts them; a delegate of the program's own may draw them anywhere in the
+    // cell and in any colour, so there the glyphs' colour is read from the picture.
     std::vector<QModelIndex> shown;
     if (table) {
         const int top = std::max(0, table->rowAt(port.top()));
@@ -777,12 +779,36 @@ void TAudit::View(QAbstractItemView* V) {
     }
     const QItemSelectionModel* selection = V->selectionModel();
     for (const QModelIndex& i : shown) {
-        const QString text = i.data(Qt::DisplayRole).toString();
+        QString text = i.data(Qt::DisplayRole).toString();
+        if (Qt::mightBeRichText(text)) {
+            QTextDocument doc;
+            doc.setHtml(text);
+            text = doc.toPlainText();
+        }
         const QRect cell = V->visualRect(i) & port;
         if (text.trimmed().isEmpty() || cell.isEmpty())
             continue;
         const bool selected = selection && selection->isSelected(i);
         const QVariant colorData = i.data(Qt::ForegroundRole);
+        TText t;
+        t.Text = text;
+        t.Colors = {!selected && colorData.isValid()
+                        ? colorData.value<QBrush>().color()
+                        : V->palette().color(selected ? QPalette::HighlightedText : QPalette::Text)};
+        QAbstractItemDelegate* delegate = V->itemDelegateForIndex(i);
+        auto* styled = qobject_cast<QStyledItemDelegate*>(delegate);
+        // By its C++ type: a delegate of the program's own need not declare a meta-object.
+        if (!styled || typeid(*delegate) != typeid(QStyledItemDelegate)) {
+            // A row cut by the view's edge may show none of its letters.
+            const QRect whole = V->visualRect(i);
+            if (whole.top() < port.top() || whole.bottom() > port.bottom())
+                continue;
+            // Somewhere inside the cell, clear of the grid's lines at its edges.
+            t.Fit = false;
+            t.Drawn = InWindow(V->viewport(), FWindow, cell.adjusted(2, 1, -2, -2));
+            Texts(V, {t}, Name(V, text));
+            continue;
+        }
         // The cell as the delegate sets it up for drawing.
         QStyleOptionViewItem option;
         (V->*&TViewPeek::initViewItemOption)(&option);
@@ -790,8 +816,6 @@ void TAudit::View(QAbstractItemView* V) {
         (styled->*&TDelegatePeek::initStyleOption)(&option, i);
         const QStyle* style = option.widget ? option.widget->style() : V->style();
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, V) + 1;
-        TText t;
-        t.Text = text;
         // Qt's default is to elide at the right end; eliding elsewhere is the program's choice.
         t.Fit = V->textElideMode() == Qt::ElideRight || V->textElideMode() == Qt::ElideNone;
         // The cell less its icon and check box, each with a margin, and the text's margins.
@@ -811,9 +835,6 @@ void TAudit::View(QAbstractItemView* V) {
                            QStyle::alignedRect(V->layoutDirection(), option.displayAlignment,
                                                t.Need.boundedTo(t.Box.size()), t.Box) &
                                cell);
-        t.Colors = {!selected && colorData.isValid()
-                        ? colorData.value<QBrush>().color()
-                        : V->palette().color(selected ? QPalette::HighlightedText : QPalette::Text)};
         Texts(V, {t}, Name(V, text));
     }
 }
@@ -917,6 +938,7 @@ std::vector<TScreenFinding> TAudit::Run() {
     }
     Overlaps(all, stacked);
     Unpainted();
+    Closing(all, stacked);
     return std::move(FFindings);
 }
 
@@ -979,6 +1001,50 @@ void TAudit::Unpainted() {
             QStringLiteral("leaves %1 unpainted").arg(RectText(*it & FWindow->rect())));
 }
 
+// A window opened over another (a dialog, a tool or busy window) is left by a touch on a
+// control that closes it: on a touch panel there may be neither Esc nor a title bar. The
+// main window (a plain window without a parent) is left through its pages, a popup by a
+// press outside it.
+void TAudit::Closing(const QList<QWidget*>& All, QHash<const QWidget*, bool>& Stacked) {
+    const Qt::WindowType type = FWindow->windowType();
+    const bool over = qobject_cast<QDialog*>(FWindow) || FWindow->parentWidget() || type != Qt::Window;
+    // A window that a tap anywhere on it closes (the About window) marks itself.
+    if (!over || type == Qt::Popup || type == Qt::ToolTip || ClosesByItself(FWindow) || ClosesWindow(FWindow))
+        return;
+    QStringList unreached;
+    for (QWidget* w : All) {
+        if (w->window() != FWindow || !ClosesWindow(w))
+            continue;
+        const QString what = Name(w);
+        if (!w->isVisible() || StackedOutOfView(w, FWindow, Stacked)) {
+            unreached << what + QStringLiteral(" is hidden");
+            continue;
+        }
+        if (!w->isEnabled()) {
+            unreached << what + QStringLiteral(" is disabled");
+            continue;
+        }
+        const QRect r = InWindow(w, FWindow, w->rect());
+        if (CutsOff(w->parentWidget() ? w->parentWidget() : w, FWindow, r)) {
+            unreached << what + QStringLiteral(" lies out of view");
+            continue;
+        }
+        // Scrolled out of its view, it is reached once scrolled to.
+        if (VisibleRect(w, FWindow).contains(r.center())) {
+            QWidget* hit = ReachedAt(w, FWindow, w->rect().center());
+            if (hit != w && !w->isAncestorOf(hit)) {
+                unreached << what + QStringLiteral(" is covered");
+                continue;
+            }
+        }
+        return;
+    }
+    Add(TScreenCheck::NotClosable, FWindow, Describe(FWindow, FWindow->windowTitle()),
+        unreached.isEmpty() ? QStringLiteral("no control of it closes it")
+                            : QStringLiteral("no touch reaches a control that closes it: ") +
+                                  unreached.join(QStringLiteral("; ")));
+}
+
 } // namespace
 
 QWidget* PressReaches(QWidget* Control, QPoint At) {
@@ -1003,6 +1069,8 @@ QString ScreenCheckName(TScreenCheck Check) {
         return QStringLiteral("rows out of reach");
     case TScreenCheck::Unpainted:
         return QStringLiteral("never painted");
+    case TScreenCheck::NotClosable:
+        return QStringLiteral("no touch closes it");
     }
     return QString();
 }

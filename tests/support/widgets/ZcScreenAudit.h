@@ -8,8 +8,11 @@
 // background painted behind it (read from a grab) by at least 4.5 : 1, a button must show
 // a caption or an icon (and draw the icon it names), a touch button may condense its
 // caption only so far, and every row of a grid must be in view or reachable by scrolling.
-// Two controls must not overlap, and every part of the window must be painted by some
-// widget.
+// The texts of a grid's cells are checked as well: where a delegate of the program's own
+// draws them, their colour is read from the grab. Two controls must not overlap, every part
+// of the window must be painted by some widget, and a window opened over another (a dialog,
+// a tool or busy window) must show a control that a touch reaches and whose press closes it
+// (the program marks those, osWindowClosing.h).
 //
 // What it leaves alone, and why:
 // - widgets hidden or under a hidden parent, and panels wholly covered by a later sibling
@@ -22,7 +25,10 @@
 //   (an empty header cell by Qt's design);
 // - the fit of a grid's cells where the program chose to elide them (an elide mode other
 //   than Qt's default at the right end: file names keep their start and end), and of the
-//   cells a delegate of the program's own draws; the text inside edits (it scrolls).
+//   cells a delegate of the program's own draws; the text inside edits (it scrolls);
+// - the closing of the program's main window (a plain window without a parent: it is left
+//   through its own pages), of popups (a press outside closes them) and of the windows the
+//   program says close by themselves when their work ends.
 
 #include <QColor>
 #include <QImage>
@@ -46,6 +52,7 @@ enum class TScreenCheck {
     Blank,          // a button with neither caption nor icon, or an icon that did not draw
     RowsOutOfReach, // rows or columns of a grid outside its view, which cannot scroll
     Unpainted,      // an area of the window that no widget paints
+    NotClosable,    // a window over another that no touch closes
 };
 QString ScreenCheckName(TScreenCheck Check);
 

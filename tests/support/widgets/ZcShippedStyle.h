@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
+#include <algorithm>
+#include <map>
 #include <memory>
 
 class ShippedStyleTest : public ::testing::TestWithParam<const char*> {
@@ -25,3 +30,20 @@ protected:
 
 // The style files, as the parameters of INSTANTIATE_TEST_SUITE_P.
 #define ZC_SHIPPED_STYLES ::testing::Values("ui-dark.xml", "ui-light.xml")
+
+namespace zctest {
+
+// The colour most pixels of the picture have: what a window or a button is painted in.
+inline QColor DominantColor(const QImage& Picture) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < Picture.height(); ++y)
+        for (int x = 0; x < Picture.width(); ++x)
+            ++counts[Picture.pixel(x, y) | 0xFF000000];
+    if (counts.empty())
+        return QColor();
+    return QColor::fromRgb(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                               return a.second < b.second;
+                           })->first);
+}
+
+} // namespace zctest
