@@ -4,6 +4,7 @@
 #include "FakeCoreLibrary.h"
 #include "osCNCCoreLibrary.h"
 #include "osCNCInterpolatorTypes.h"
+#include "osCompilerSetup.h"
 #include "osNGCParameters.h"
 #include "osNGCTools.h"
 #include "ZcTestEnv.h"
@@ -622,6 +623,11 @@ protected:
         ASSERT_TRUE(TNGCParameters().ExportValuesToFile(par));
         ASSERT_TRUE(tools.ExportValuesToFile(tol, 0, true));
         ASSERT_EQ(CompilerInit(par, tol, macros, QString(), QString(), 7u), 0);
+        // The compiler keeps its options for the process: an earlier test may have left a
+        // tool change macro switched on, and this program changes tools the built-in way.
+        ASSERT_EQ(SetCompilerOptions({{QStringLiteral("enable_tool_change"), cokBoolean, 1},
+                                      {QStringLiteral("enable_user_tool_change_subprogram"), cokBoolean, 0}}),
+                  0);
         ASSERT_EQ(CompilerCompileFromFile(program, false, 0), 0);
         std::vector<int32_t> buffer;
         ASSERT_TRUE(CompilerGetCanonCmdBuffer(buffer));
