@@ -186,7 +186,9 @@ public:
                                          TCommandOrigin Origin = TCommandOrigin::Operator);
     bool CompileProgramForAnalysis(TToolPathMode ToolPathMode,
                                    TCommandOrigin Origin = TCommandOrigin::Operator);
-    // Who asked for the compilation begun last (set as it begins; a refused 408 leaves it).
+    // Who asked for the compilation begun last (set as it begins; a refused 408 leaves it):
+    // the screens show no busy view for a client's. The setter stands for a compilation
+    // in tests that raise its events themselves.
     TCommandOrigin CompileOrigin() const { return FCompileOrigin.load(); }
     void SetCompileOrigin(TCommandOrigin Value) { FCompileOrigin = Value; }
     // The hidden window's restart-position request: the error dialog with the axis

@@ -7,6 +7,7 @@
 
 #include "osDialogUtils.h"
 #include "osJogManager.h"
+#include "ZcDialogSeam.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -32,27 +33,7 @@ const std::string kFalse = "{\"res\":false}\r\n";
 // is noted, and whoever waits may learn that one opened.
 class TAbsentOperator {
 public:
-    TAbsentOperator() {
-        FAnswerer = SetDialogAnswerer(nullptr);
-        FPresenter = SetDialogPresenter([this](const TDialogRequest& Request) {
-            QEventLoop loop;
-            {
-                std::lock_guard<std::mutex> guard(FLock);
-                FShown.push_back(Request.Title.toStdString());
-                FLoop = &loop;
-            }
-            FChanged.notify_all();
-            if (!Released())
-                loop.exec();
-            std::lock_guard<std::mutex> guard(FLock);
-            FLoop = nullptr;
-            return TaskDialogCancelled;
-        });
-    }
-    ~TAbsentOperator() {
-        SetDialogPresenter(FPresenter);
-        SetDialogAnswerer(FAnswerer);
-    }
+    TAbsentOperator() : FScreen([this](const TDialogRequest& Request) { return Show(Request); }) {}
     TAbsentOperator(const TAbsentOperator&) = delete;
     TAbsentOperator& operator=(const TAbsentOperator&) = delete;
 
@@ -84,13 +65,28 @@ public:
     }
 
 private:
-    TDialogAnswerer FAnswerer;
-    TDialogPresenter FPresenter;
+    int Show(const TDialogRequest& Request) {
+        QEventLoop loop;
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            FShown.push_back(Request.Title.toStdString());
+            FLoop = &loop;
+        }
+        FChanged.notify_all();
+        if (!Released())
+            loop.exec();
+        std::lock_guard<std::mutex> guard(FLock);
+        FLoop = nullptr;
+        return TaskDialogCancelled;
+    }
+
     std::mutex FLock;
     std::condition_variable FChanged;
     std::vector<std::string> FShown;
     QEventLoop* FLoop = nullptr;
     bool FReleased = false;
+    // Last: it goes first, before what its window uses.
+    zctest::TNobodyAtTheScreen FScreen;
 };
 
 class ApiNeverWaitsRoadTest : public JobRoadTest {

@@ -12,12 +12,14 @@
 #include "osJogManager.h"
 #include "osNGCParameters.h"
 #include "osNGCTools.h"
+#include "ZcDialogSeam.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <functional>
 #include <future>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -294,7 +296,14 @@ std::vector<TCommand> Commands() {
 }
 
 void CommandRulesRoadTest::EveryCommandInEveryState(bool ThroughTheAPI) {
+    // Through the API nobody answers a window: one that opens reaches the screen, which
+    // notes it and closes it at once, so that a fault fails the test instead of holding it.
+    std::optional<zctest::TNobodyAtTheScreen> nobody;
     if (ThroughTheAPI) {
+        nobody.emplace([this](const TDialogRequest& Request) {
+            windows.push_back(Request.Title.toStdString());
+            return TaskDialogCancelled;
+        });
         ASSERT_TRUE(apitest::OffMainThread([&] { return client.Connect(port); }));
     }
     const std::vector<TCommand> commands = Commands();
@@ -320,8 +329,11 @@ void CommandRulesRoadTest::EveryCommandInEveryState(bool ThroughTheAPI) {
                     request = R"({"cmd":"program.load","name":")" + other.toStdString() + "\"}";
                 else if (request == "save")
                     request = R"({"cmd":"program.save","name":")" + saveTarget.toStdString() + "\"}";
-                answer = apitest::OffMainThread([&] { return client.Exchange(request + "\n"); }) ==
-                         roadtest::kTrue;
+                const std::string reply =
+                    apitest::OffMainThread([&] { return client.Exchange(request + "\n"); });
+                // An answer, at once: an empty reply is one that waited.
+                EXPECT_TRUE(reply == roadtest::kTrue || reply == "{\"res\":false}\r\n") << "reply: " << reply;
+                answer = reply == roadtest::kTrue;
             } else {
                 answer = c.Control(*this);
             }
