@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -55,9 +56,15 @@ bool TAtomicFile::Open() {
             return Fail(QStringLiteral("not a regular file:"), 0);
         mode = old.st_mode & 07777;
     }
+    // The temporary name is the file's own with a suffix, unless that would pass the
+    // longest name a folder takes: a file named to that length is still written.
+    const qsizetype slash = FTarget.lastIndexOf('/');
+    const QByteArray folder = FTarget.left(slash + 1);
+    const QByteArray base = FTarget.mid(slash + 1);
     for (int attempt = 0; attempt < 100 && FHandle < 0; ++attempt) {
-        FTemporary =
-            FTarget + ".tmp" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(attempt);
+        const QByteArray suffix =
+            ".tmp" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(attempt);
+        FTemporary = base.size() + suffix.size() <= NAME_MAX ? FTarget + suffix : folder + ".zc" + suffix;
         FHandle = ::open(FTemporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (FHandle < 0 && errno != EEXIST)
             break;

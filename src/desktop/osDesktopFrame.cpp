@@ -367,8 +367,12 @@ void TDesktopFrame::UnhookManagerEvents() {
 }
 
 bool TDesktopFrame::BusyViewAllowed() const {
-    // The API's commands compile without the busy view.
-    return !CommandLineSwitches.HideCarouselView && !RemoteCommandActive.load() && FCarouselView;
+    return !CommandLineSwitches.HideCarouselView && FCarouselView;
+}
+
+bool TDesktopFrame::CompileBusyViewAllowed() const {
+    const TProjectManager* project = FControl.ProjectManager();
+    return BusyViewAllowed() && (!project || project->CompileOrigin() == TCommandOrigin::Operator);
 }
 
 void TDesktopFrame::SetWorkExtentsNone() {
@@ -387,7 +391,7 @@ void TDesktopFrame::CompileBegin(TCompileMode Mode) {
         if (FSceneFeed)
             FSceneFeed->CompileBegin();
     }
-    if (BusyViewAllowed() && Mode != cmmd_None) {
+    if (CompileBusyViewAllowed() && Mode != cmmd_None) {
         FCarouselView->TitleLabel()->setText(Mode == cmmd_ProgramForAnalysis ? ZTr("Analyzing G-Code")
                                                                              : ZTr("Compiling G-Code"));
         FCarouselView->show();
@@ -408,7 +412,7 @@ void TDesktopFrame::CompileEnd(TCompileMode Mode) {
             FSceneFeed->CompileEnd();
         StartTicks(FShown, FGLSceneFrame && FGLSceneFrame->isVisible());
     }
-    if (BusyViewAllowed())
+    if (CompileBusyViewAllowed())
         FCarouselView->hide();
 }
 

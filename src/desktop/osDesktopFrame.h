@@ -307,7 +307,10 @@ private:
     void Scan3DCalculateEnd();
     void Scan3DCalculateMessage(const QString& Msg);
     void SetCompileMessage(int Line, const QString& Msg);
+    // The busy view may show ("/hcv" hides it); for a compilation, only one the operator
+    // asked for: a client's compiles without it.
     bool BusyViewAllowed() const;
+    bool CompileBusyViewAllowed() const;
     void SetWorkExtentsNone();
 
     // View switching.

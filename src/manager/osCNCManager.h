@@ -364,20 +364,25 @@ public:
     // The project manager's head-up user message.
     QString GetHUDUserMessage() const override;
     bool GetProgramIsAligned() const;
-    bool ExecuteProgram() override;
-    bool ExecuteProgramFromLine(uint32_t Line) override;
+    // The starts check their rule first: refused, an operator is shown the window of the
+    // start requirements where the board's start permission alone is missing; a client
+    // is shown nothing.
+    bool ExecuteProgram(TCommandOrigin Origin = TCommandOrigin::Operator) override;
+    bool ExecuteProgramFromLine(uint32_t Line, TCommandOrigin Origin = TCommandOrigin::Operator) override;
     // Point is 1-based.
-    bool ExecuteProgramFromPoint(uint32_t Point) override;
-    bool ExecuteProgramResume() override;
-    bool ExecuteProgramResumeFromLine(uint32_t Line) override;
-    bool ExecuteProgramResumeFromPoint(uint32_t Point) override;
-    bool ExecuteProgramAnalysis() override;
+    bool ExecuteProgramFromPoint(uint32_t Point, TCommandOrigin Origin = TCommandOrigin::Operator) override;
+    bool ExecuteProgramResume(TCommandOrigin Origin = TCommandOrigin::Operator) override;
+    bool ExecuteProgramResumeFromLine(uint32_t Line,
+                                      TCommandOrigin Origin = TCommandOrigin::Operator) override;
+    bool ExecuteProgramResumeFromPoint(uint32_t Point,
+                                       TCommandOrigin Origin = TCommandOrigin::Operator) override;
+    bool ExecuteProgramAnalysis(TCommandOrigin Origin = TCommandOrigin::Operator) override;
     bool JobStart() { return ExecuteProgram(); }
     bool JobPause() override;
     bool JobContinue() override;
     bool JobResume() override;
     bool JobStop() override;
-    bool ExecuteMDI(const QString& GCode) override;
+    bool ExecuteMDI(const QString& GCode, TCommandOrigin Origin = TCommandOrigin::Operator) override;
     bool ExecuteMacro(const QString& FileName) override;
     bool ExecuteHoming(int8_t AxesMask) override;
     bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) override;
@@ -396,7 +401,8 @@ public:
     bool ResetAlarmsHistory() override;
     bool ResetWarnings() override;
     bool ResetWarningsHistory() override;
-    bool ProjectFileLoad(const QString& FileName, TLinkRule Links = TLinkRule::Follow) override;
+    bool ProjectFileLoad(const QString& FileName, TLinkRule Links = TLinkRule::Follow,
+                         TCommandOrigin Origin = TCommandOrigin::Operator) override;
     bool ProjectFileSave(const QString& FileName, TLinkRule Links = TLinkRule::Follow) override;
     bool ProjectNew() override;
     bool SetProgramText(const QString& Text) override;
@@ -438,6 +444,18 @@ private:
     // Commands.
     // The command's feature in the set evaluated now; a refusal is logged.
     bool CommandEnabled(const char* Command, TCNCAvailableFeature Feature);
+    // Whether the set evaluated last would hold Feature with its inputs changed by Change:
+    // what a refused command may tell the operator or tidy up.
+    bool FeatureWouldHold(TCNCAvailableFeature Feature,
+                          const std::function<void(TAvailableFeaturesInputs&)>& Change) const;
+    // Only the board's start permission keeps Feature out of the set evaluated last.
+    bool LacksOnlyStartPermission(TCNCAvailableFeature Feature) const;
+    // A start's rule; refused for want of the board's start permission alone, an
+    // operator is told so (the start requirements' window).
+    bool StartEnabled(const char* Command, TCNCAvailableFeature Feature, TCommandOrigin Origin);
+    // The editor is empty and the rule refuses the command for that alone: the project
+    // is cleared (and the clicks queued meanwhile dropped).
+    bool EmptyEditorRefuses(TCNCAvailableFeature Feature);
     // The axes of AxesMask (bit 0 X .. bit 5 C) whose member of the group Any is in the
     // set evaluated now.
     int CommandEnabledAxes(const char* Command, TCNCAvailableFeature Any, int AxesMask);
@@ -454,7 +472,7 @@ private:
     bool StoreMessages(const char* Command, const TMessagesManager& Messages, QString& Failure);
     // The libraries' rule (LibraryCanSave) in the state of now; a refusal is logged.
     bool LibraryMayBeStored(const char* Command);
-    bool AnalyseProgram(bool CheckRule);
+    bool AnalyseProgram(bool CheckRule, TCommandOrigin Origin);
     bool WriteJobCommand(const char* Symbol, int32_t Value);
     bool WriteJobStart();
     bool StartCompiledProgram();

@@ -79,6 +79,35 @@ bool TCNCManager::CommandEnabled(const char* Command, TCNCAvailableFeature Featu
     return false;
 }
 
+bool TCNCManager::FeatureWouldHold(TCNCAvailableFeature Feature,
+                                   const std::function<void(TAvailableFeaturesInputs&)>& Change) const {
+    TAvailableFeaturesInputs in = FAvailableFeaturesInputs;
+    Change(in);
+    return EvaluateAvailableFeatures(in).Contains(Feature);
+}
+
+bool TCNCManager::LacksOnlyStartPermission(TCNCAvailableFeature Feature) const {
+    return !FAvailableFeaturesInputs.StartAllowed &&
+           FeatureWouldHold(Feature, [](TAvailableFeaturesInputs& In) { In.StartAllowed = true; });
+}
+
+bool TCNCManager::StartEnabled(const char* Command, TCNCAvailableFeature Feature, TCommandOrigin Origin) {
+    if (CommandEnabled(Command, Feature))
+        return true;
+    // The operator asked for a start the board does not allow yet: he is told why. A
+    // start refused for anything else (a job running, an empty program) was not offered.
+    if (Origin == TCommandOrigin::Operator && LacksOnlyStartPermission(Feature))
+        EvaluateStartJobRequirements(false);
+    return false;
+}
+
+bool TCNCManager::EmptyEditorRefuses(TCNCAvailableFeature Feature) {
+    if (!FAvailableFeaturesInputs.EditorEmpty ||
+        !FeatureWouldHold(Feature, [](TAvailableFeaturesInputs& In) { In.EditorEmpty = false; }))
+        return false;
+    return EditorEmptyClearsProject();
+}
+
 int TCNCManager::CommandEnabledAxes(const char* Command, TCNCAvailableFeature Any, int AxesMask) {
     const int enabled = AvailableFeatureAxes(GetAndUpdateAvailableFeatures(), Any) & AxesMask;
     if (enabled == 0)
@@ -101,8 +130,10 @@ bool TCNCManager::EvaluateStartJobRequirements(bool Silent) {
 
 bool TCNCManager::EvaluateStartMacroRequirements(const QString& Info, bool Silent) {
     return Guarded("EvaluateStartMacroRequirements", [&]() -> bool {
-        if (!FKavroDataMonitor || !FKavroDataMonitor->StartAllowed()) {
-            if (!Silent)
+        // The macro's rule before any window: a macro that may not run now is not asked
+        // about, and the homing window comes only where the start permission alone lacks.
+        if (!CommandEnabled("EvaluateStartMacroRequirements", cncf_ExecuteMacro)) {
+            if (!Silent && LacksOnlyStartPermission(cncf_ExecuteMacro))
                 ShowErrorMessage(
                     ZTr("Homing Procedure not Performed"), ZTr("Press OK button to continue"),
                     ZTr("Start macro not possible !\\n\\nHoming procedure must be performed yet."),
@@ -196,81 +227,75 @@ bool TCNCManager::EditorEmptyClearsProject() {
     return true;
 }
 
-bool TCNCManager::ExecuteProgram() {
+bool TCNCManager::ExecuteProgram(TCommandOrigin Origin) {
     return Command("ExecuteProgram", Args(), [&]() -> bool {
-        if (!EvaluateStartJobRequirements(false))
-            return false;
         if (!FActiveGCodeEditor || !FProjectManager)
             return false;
-        if (EditorEmptyClearsProject())
+        if (!StartEnabled("ExecuteProgram", cncf_ProgramStart, Origin)) {
+            EmptyEditorRefuses(cncf_ProgramStart);
             return false;
-        if (!CommandEnabled("ExecuteProgram", cncf_ProgramStart))
-            return false;
-        if (!FProjectManager->CompileProgram(ToolPathMode()))
+        }
+        if (!FProjectManager->CompileProgram(ToolPathMode(), Origin))
             return false;
         return StartCompiledProgram();
     });
 }
 
-bool TCNCManager::ExecuteProgramFromLine(uint32_t Line) {
+bool TCNCManager::ExecuteProgramFromLine(uint32_t Line, TCommandOrigin Origin) {
     return Command("ExecuteProgramFromLine", Args(Line), [&]() -> bool {
-        if (!EvaluateStartJobRequirements(false) || !FProjectManager)
+        if (!FProjectManager || !StartEnabled("ExecuteProgramFromLine", cncf_ProgramStartFromLine, Origin))
             return false;
-        if (!CommandEnabled("ExecuteProgramFromLine", cncf_ProgramStartFromLine))
-            return false;
-        if (!FProjectManager->CompileProgramFromLine(ToolPathMode(), Line))
+        if (!FProjectManager->CompileProgramFromLine(ToolPathMode(), Line, Origin))
             return false;
         return StartCompiledProgram();
     });
 }
 
-bool TCNCManager::ExecuteProgramFromPoint(uint32_t Point) {
+bool TCNCManager::ExecuteProgramFromPoint(uint32_t Point, TCommandOrigin Origin) {
     return Command("ExecuteProgramFromPoint", Args(Point), [&]() -> bool {
-        if (!FProjectManager || !CommandEnabled("ExecuteProgramFromPoint", cncf_ProgramStartFromPoint))
+        if (!FProjectManager || !StartEnabled("ExecuteProgramFromPoint", cncf_ProgramStartFromPoint, Origin))
             return false;
         const TCNCStartResumePoint p = FProjectManager->StartResumePoints().GetPoint(int32_t(Point) - 1);
         if (p.Line == -1 || p.BlockId == -1)
             return false;
-        return ExecuteProgramFromLine(uint32_t(p.Line));
+        return ExecuteProgramFromLine(uint32_t(p.Line), Origin);
     });
 }
 
-bool TCNCManager::ExecuteProgramResume() {
+bool TCNCManager::ExecuteProgramResume(TCommandOrigin Origin) {
     return Command("ExecuteProgramResume", Args(), [&]() -> bool {
-        if (!EvaluateStartJobRequirements(false) || !FProjectManager)
+        if (!FProjectManager || !StartEnabled("ExecuteProgramResume", cncf_ProgramResume, Origin))
             return false;
-        if (!CommandEnabled("ExecuteProgramResume", cncf_ProgramResume))
-            return false;
-        if (!FProjectManager->CompileProgramForResume(ToolPathMode()))
+        if (!FProjectManager->CompileProgramForResume(ToolPathMode(), Origin))
             return false;
         return StartCompiledProgram();
     });
 }
 
-bool TCNCManager::ExecuteProgramResumeFromLine(uint32_t Line) {
+bool TCNCManager::ExecuteProgramResumeFromLine(uint32_t Line, TCommandOrigin Origin) {
     return Command("ExecuteProgramResumeFromLine", Args(Line), [&]() -> bool {
-        if (!EvaluateStartJobRequirements(false) || !FProjectManager)
+        if (!FProjectManager ||
+            !StartEnabled("ExecuteProgramResumeFromLine", cncf_ProgramResumeFromLine, Origin))
             return false;
-        if (!CommandEnabled("ExecuteProgramResumeFromLine", cncf_ProgramResumeFromLine))
-            return false;
-        if (!FProjectManager->CompileProgramForResumeFromLine(ToolPathMode(), Line))
+        if (!FProjectManager->CompileProgramForResumeFromLine(ToolPathMode(), Line, Origin))
             return false;
         return StartCompiledProgram();
     });
 }
 
-bool TCNCManager::ExecuteProgramResumeFromPoint(uint32_t Point) {
+bool TCNCManager::ExecuteProgramResumeFromPoint(uint32_t Point, TCommandOrigin Origin) {
     return Command("ExecuteProgramResumeFromPoint", Args(Point), [&]() -> bool {
-        if (!FProjectManager || !CommandEnabled("ExecuteProgramResumeFromPoint", cncf_ProgramResumeFromPoint))
+        if (!FProjectManager ||
+            !StartEnabled("ExecuteProgramResumeFromPoint", cncf_ProgramResumeFromPoint, Origin))
             return false;
         const TCNCStartResumePoint p = FProjectManager->StartResumePoints().GetPoint(int32_t(Point) - 1);
         if (p.Line == -1 || p.BlockId == -1)
             return false;
-        return ExecuteProgramResumeFromLine(uint32_t(p.Line));
+        return ExecuteProgramResumeFromLine(uint32_t(p.Line), Origin);
     });
 }
 
-bool TCNCManager::AnalyseProgram(bool CheckRule) {
+bool TCNCManager::AnalyseProgram(bool CheckRule, TCommandOrigin Origin) {
     // The job time belongs to the program analysed last.
     struct TResetTime {
         TCNCManager* Self;
@@ -279,23 +304,26 @@ bool TCNCManager::AnalyseProgram(bool CheckRule) {
     return Command("ExecuteProgramAnalysis", Args(), [&]() -> bool {
         if (!FActiveGCodeEditor || !FProjectManager)
             return false;
-        if (EditorEmptyClearsProject())
+        if (CheckRule && !CommandEnabled("ExecuteProgramAnalysis", cncf_ProgramAnalysis)) {
+            EmptyEditorRefuses(cncf_ProgramAnalysis);
             return false;
-        if (CheckRule && !CommandEnabled("ExecuteProgramAnalysis", cncf_ProgramAnalysis))
+        }
+        // The load's own analysis, which its raised flag keeps out of the rule.
+        if (!CheckRule && EditorEmptyClearsProject())
             return false;
-        return FProjectManager->CompileProgramForAnalysis(ToolPathMode());
+        return FProjectManager->CompileProgramForAnalysis(ToolPathMode(), Origin);
     });
 }
 
-bool TCNCManager::ExecuteProgramAnalysis() {
-    return AnalyseProgram(true);
+bool TCNCManager::ExecuteProgramAnalysis(TCommandOrigin Origin) {
+    return AnalyseProgram(true, Origin);
 }
 
-bool TCNCManager::ExecuteMDI(const QString& GCode) {
+bool TCNCManager::ExecuteMDI(const QString& GCode, TCommandOrigin Origin) {
     return Command("ExecuteMDI", Args(GCode), [&]() -> bool {
         if (!FProjectManager || !CommandEnabled("ExecuteMDI", cncf_ExecuteMDI))
             return false;
-        if (!FProjectManager->CompileMDI(ToolPathMode(), GCode))
+        if (!FProjectManager->CompileMDI(ToolPathMode(), GCode, Origin))
             return false;
         return WriteJobStart();
     });
@@ -313,10 +341,10 @@ bool TCNCManager::ExecuteMacro(const QString& FileName) {
 
 // ---- job commands ----
 
+// A hold or a stop is never refused, whatever the state (an alarm during a job
+// included): the board ignores one that has nothing to act on.
 bool TCNCManager::JobPause() {
-    return Command("JobPause", Args(), [&]() -> bool {
-        return CommandEnabled("JobPause", cncf_ProgramPause) && WriteJobCommand(kPauseJob, 1);
-    });
+    return Command("JobPause", Args(), [&]() -> bool { return WriteJobCommand(kPauseJob, 1); });
 }
 
 bool TCNCManager::JobContinue() {
@@ -334,9 +362,7 @@ bool TCNCManager::JobResume() {
 }
 
 bool TCNCManager::JobStop() {
-    return Command("JobStop", Args(), [&]() -> bool {
-        return CommandEnabled("JobStop", cncf_ProgramStop) && WriteJobCommand(kStopJob, 1);
-    });
+    return Command("JobStop", Args(), [&]() -> bool { return WriteJobCommand(kStopJob, 1); });
 }
 
 bool TCNCManager::RuntimeJobContinue() {
@@ -601,7 +627,7 @@ bool TCNCManager::ToogleSpindle(TSpindleDirection Direction) {
 
 // ---- project file ----
 
-bool TCNCManager::ProjectFileLoad(const QString& FileName, TLinkRule Links) {
+bool TCNCManager::ProjectFileLoad(const QString& FileName, TLinkRule Links, TCommandOrigin Origin) {
     // Cleared only by the load that raised it: a load refused inside another leaves the
     // other's flag up.
     bool raised = false;
@@ -627,7 +653,7 @@ bool TCNCManager::ProjectFileLoad(const QString& FileName, TLinkRule Links) {
         if (FMRUManager)
             FMRUManager->Push(FProjectManager->FileName());
         // The load's own analysis, which the raised flag would refuse.
-        AnalyseProgram(false);
+        AnalyseProgram(false, Origin);
         return true;
     });
 }
@@ -732,7 +758,8 @@ bool TCNCManager::ProgramPositionEnabled(const char* Command, int AxisID) {
 
 bool TCNCManager::AbortCompile() {
     return Command("AbortCompile", Args(), [&]() -> bool {
-        if (!FProjectManager || !CommandEnabled("AbortCompile", cncf_ProgramAnalysisAbort))
+        // Never refused: with nothing compiling, the next compilation's wait drops it.
+        if (!FProjectManager)
             return false;
         FProjectManager->AbortCompile();
         return true;
@@ -743,12 +770,15 @@ bool TCNCManager::JogCommand(TJogCommand Command) {
     return ::Command("JogCommand", Args(int(Command)), [&]() -> bool {
         if (!FJogManager)
             return false;
-        // Letting go is never refused; a movement needs its axis' jog.
-        if (Command != jgcmNone) {
-            const int axis = (int(Command) - 1) / 2;
-            if (axis < 0 || axis >= 6 || CommandEnabledAxes("JogCommand", cncf_ExecuteJog, 1 << axis) == 0)
-                return false;
-        }
+        // Every jog in progress is let go first, whatever comes next: a refused axis must
+        // not leave the last one moving.
+        FJogManager->SetCommand(jgcmNone);
+        if (Command == jgcmNone)
+            return true;
+        // A movement needs its axis' jog.
+        const int axis = (int(Command) - 1) / 2;
+        if (axis < 0 || axis >= 6 || CommandEnabledAxes("JogCommand", cncf_ExecuteJog, 1 << axis) == 0)
+            return false;
         FJogManager->SetCommand(Command);
         return true;
     });

@@ -9,7 +9,10 @@
 // condition or a failure; the operator has then been told through the dialog service
 // where the command's rules say so. A command that has an available feature runs only
 // while the set evaluated at the command holds it: the rule that enables its button and
-// its entry in the API's "enabled.commands".
+// its entry in the API's "enabled.commands". The rule is asked first, before anything
+// that may show a window. A command that may show a window takes its origin: asked by a
+// client (TCommandOrigin::Client) it never shows one nor waits for the operator. A
+// command that only stops or lets go of something is never refused.
 
 #include "osAtomicFile.h"
 #include "osCNCSimulatorTypes.h"
@@ -108,22 +111,28 @@ public:
     virtual bool RestartCycleTimer() = 0;
 
     // ---- program starts and job commands ----
-    virtual bool ExecuteProgram() = 0;
-    virtual bool ExecuteProgramFromLine(uint32_t Line) = 0;
+    virtual bool ExecuteProgram(TCommandOrigin Origin = TCommandOrigin::Operator) = 0;
+    virtual bool ExecuteProgramFromLine(uint32_t Line, TCommandOrigin Origin = TCommandOrigin::Operator) = 0;
     // Point is 1-based.
-    virtual bool ExecuteProgramFromPoint(uint32_t Point) = 0;
-    virtual bool ExecuteProgramResume() = 0;
-    virtual bool ExecuteProgramResumeFromLine(uint32_t Line) = 0;
-    virtual bool ExecuteProgramResumeFromPoint(uint32_t Point) = 0;
-    virtual bool ExecuteProgramAnalysis() = 0;
-    // Ends a running compilation (the busy view's ABORT).
+    virtual bool ExecuteProgramFromPoint(uint32_t Point,
+                                         TCommandOrigin Origin = TCommandOrigin::Operator) = 0;
+    virtual bool ExecuteProgramResume(TCommandOrigin Origin = TCommandOrigin::Operator) = 0;
+    virtual bool ExecuteProgramResumeFromLine(uint32_t Line,
+                                              TCommandOrigin Origin = TCommandOrigin::Operator) = 0;
+    virtual bool ExecuteProgramResumeFromPoint(uint32_t Point,
+                                               TCommandOrigin Origin = TCommandOrigin::Operator) = 0;
+    virtual bool ExecuteProgramAnalysis(TCommandOrigin Origin = TCommandOrigin::Operator) = 0;
+    // Raises the abort request of a running compilation (the busy view's ABORT); never
+    // refused: with nothing compiling the request is dropped as the next one begins.
     virtual bool AbortCompile() = 0;
+    // Pause and stop are written to the board whatever the state (never refused); true
+    // when the board took the write.
     virtual bool JobPause() = 0;
     virtual bool JobContinue() = 0;
     virtual bool JobResume() = 0;
     virtual bool JobStop() = 0;
     virtual bool ExecuteHoming(int8_t AxesMask) = 0;
-    virtual bool ExecuteMDI(const QString& GCode) = 0;
+    virtual bool ExecuteMDI(const QString& GCode, TCommandOrigin Origin = TCommandOrigin::Operator) = 0;
     // Asks the operator when the settings want it; false when the macro may not run.
     virtual bool EvaluateStartMacroRequirements(const QString& Info, bool Silent) = 0;
     virtual bool ExecuteMacro(const QString& FileName) = 0;
@@ -138,8 +147,9 @@ public:
     virtual bool ResetWarningsHistory() = 0;
 
     // ---- jog ----
-    // A jog button pressed: the command replaces the one in progress (a continuous jog
-    // runs until the next command; jgcmNone ends it and is never refused).
+    // A jog button pressed: every jog in progress is let go first, whatever comes next;
+    // then the command starts when its axis may jog (a continuous jog runs until the
+    // next command; jgcmNone only lets go and is never refused).
     virtual bool JogCommand(TJogCommand Command) = 0;
     // The jog button came up: releases the command in progress.
     virtual void JogRelease() = 0;
@@ -177,7 +187,8 @@ public:
 
     // ---- the program and its files ----
     // Links: TLinkRule::Refuse for a name a client resolved beforehand.
-    virtual bool ProjectFileLoad(const QString& FileName, TLinkRule Links = TLinkRule::Follow) = 0;
+    virtual bool ProjectFileLoad(const QString& FileName, TLinkRule Links = TLinkRule::Follow,
+                                 TCommandOrigin Origin = TCommandOrigin::Operator) = 0;
     virtual bool ProjectFileSave(const QString& FileName, TLinkRule Links = TLinkRule::Follow) = 0;
     // A new empty program: the editor's text and the project cleared (file, watch, model,
     // compiled data). The caller has asked about unsaved changes. Both need an active

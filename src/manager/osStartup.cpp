@@ -39,7 +39,6 @@ bool IsPreRelease = true;
 bool IsPreRelease = false;
 #endif
 QString CNCInfoLogFileName;
-std::atomic<bool> RemoteCommandActive{false};
 
 namespace {
 
@@ -112,7 +111,6 @@ void ParseCommandLineSwitches(const QString& executablePath) {
     s.LogCNCInfoFile = ReadCommandLineSwitch(QStringLiteral("/log_cnc_info_file"), logName, 0);
     if (s.LogCNCInfoFile)
         CNCInfoLogFileName = logName;
-    RemoteCommandActive = false;
 }
 
 QString DefaultLocaleFolder() {

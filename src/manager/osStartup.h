@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -38,8 +37,6 @@ extern QString ProgramFolder;
 extern bool IsPreRelease;
 // The file name given with "/log_cnc_info_file".
 extern QString CNCInfoLogFileName;
-// Set while a command of the API server compiles.
-extern std::atomic<bool> RemoteCommandActive;
 
 // Fills the globals above from the command line (SetCommandLineArguments first).
 void ParseCommandLineSwitches(const QString& executablePath);

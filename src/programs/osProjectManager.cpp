@@ -721,6 +721,15 @@ void TProjectManager::PostRequest(int32_t Request, intptr_t WParam, intptr_t LPa
         Qt::QueuedConnection);
 }
 
+void TProjectManager::PostOperatorWindow(int32_t Request, intptr_t WParam) {
+    if (FCompileOrigin == TCommandOrigin::Client) {
+        qCInfo(lcPrograms) << "TProjectManager: request" << Request
+                           << "shows no window: a client asked for the compilation";
+        return;
+    }
+    PostRequest(Request, WParam);
+}
+
 // ---- the block transfer's host ----
 
 TConnectionState TProjectManager::TransferConnectionState() const {

@@ -43,12 +43,13 @@ struct TCompilerBoardSnapshot;
 // Requests posted to the hidden window (handled on the main thread, in the order
 // posted): the positions a refused restart from a line needs (from the first compile
 // step), the running program's media and message requests (from the compile thread),
-// and the notice that the program could not be saved for the compiler (first step).
+// and the notice that a file of the start (the program for the compiler, the resume
+// data) could not be saved.
 enum TProjectManagerRequest : int32_t {
     pmrq_RestartPositionMessage = 5,
     pmrq_UserMediaRequest = 6,
     pmrq_UserMessageRequest = 7,
-    pmrq_InputFileNotSaved = 8,
+    pmrq_FileNotSaved = 8,
 };
 using TProjectManagerRequestHandler = std::function<void(int32_t Request, intptr_t WParam, intptr_t LParam)>;
 
@@ -169,14 +170,27 @@ public:
     // answers whether the compilation reached crtsWaitingForData or crtsFinished (for
     // CompileProgram also: the last analysis was reused). Entered while another one
     // waits (from the wait's message pump) it raises 408 and changes nothing else.
-    bool CompileMDI(TToolPathMode ToolPathMode, const QString& GCode);
+    // Origin is who asked: a compilation a client asked for opens no window (its notices
+    // go to the message line and the log only).
+    bool CompileMDI(TToolPathMode ToolPathMode, const QString& GCode,
+                    TCommandOrigin Origin = TCommandOrigin::Operator);
     // FileName as given, else its file part in the machine's macros folder.
-    bool CompileMacro(TToolPathMode ToolPathMode, const QString& FileName);
-    bool CompileProgram(TToolPathMode ToolPathMode);
-    bool CompileProgramFromLine(TToolPathMode ToolPathMode, uint32_t Line);
-    bool CompileProgramForResume(TToolPathMode ToolPathMode);
-    bool CompileProgramForResumeFromLine(TToolPathMode ToolPathMode, uint32_t Line);
-    bool CompileProgramForAnalysis(TToolPathMode ToolPathMode);
+    bool CompileMacro(TToolPathMode ToolPathMode, const QString& FileName,
+                      TCommandOrigin Origin = TCommandOrigin::Operator);
+    bool CompileProgram(TToolPathMode ToolPathMode, TCommandOrigin Origin = TCommandOrigin::Operator);
+    bool CompileProgramFromLine(TToolPathMode ToolPathMode, uint32_t Line,
+                                TCommandOrigin Origin = TCommandOrigin::Operator);
+    bool CompileProgramForResume(TToolPathMode ToolPathMode,
+                                 TCommandOrigin Origin = TCommandOrigin::Operator);
+    bool CompileProgramForResumeFromLine(TToolPathMode ToolPathMode, uint32_t Line,
+                                         TCommandOrigin Origin = TCommandOrigin::Operator);
+    bool CompileProgramForAnalysis(TToolPathMode ToolPathMode,
+                                   TCommandOrigin Origin = TCommandOrigin::Operator);
+    // Who asked for the compilation begun last (set as it begins; a refused 408 leaves it):
+    // the screens show no busy view for a client's. The setter stands for a compilation
+    // in tests that raise its events themselves.
+    TCommandOrigin CompileOrigin() const { return FCompileOrigin.load(); }
+    void SetCompileOrigin(TCommandOrigin Value) { FCompileOrigin = Value; }
     // The hidden window's restart-position request: the error dialog with the axis
     // positions the program expects (enabled axes only).
     void ShowRestartPositionMessage();
@@ -613,7 +627,8 @@ private:
     // The frame shared by the seven operations: the refusal while compiling, Compiling,
     // the begin and end events, the board-state check of MDI, macro and program, the
     // exception guard (530).
-    bool RunCompileOperation(TCompileMode Mode, bool RequiresIdle, const TCompileOperationBody& Body);
+    bool RunCompileOperation(TCompileMode Mode, bool RequiresIdle, TCommandOrigin Origin,
+                             const TCompileOperationBody& Body);
     bool DoCompile(TCompileMode Mode, const QString& Code, uint32_t Line, TToolPathMode ToolPathMode);
     // Under FCompileRuntimeLock: the compile information for the mode; false for none.
     bool PrepareCompileInfo(TCompileMode Mode, const QString& Code, uint32_t Line, TToolPathMode ToolPathMode,
@@ -629,10 +644,20 @@ private:
     // WParam of the restart-position request: show FRestartPosition (else the compiler's).
     static constexpr intptr_t RestartPositionOfStop = 1;
     std::array<double, 6> FRestartPosition{};
-    // "board.ngc" not written: the message, the log line and the notice of the request,
-    // whose text waits here under FCompileRuntimeLock.
-    void ReportInputFileNotSaved();
-    QString FInputFileNotice;
+    // A file of the compilation not written ("board.ngc", the resume data "board.xci"):
+    // the message, the log line and the operator's notice, whose text waits here under
+    // FCompileRuntimeLock. Error is the write's own text. Never under that lock.
+    void ReportFileNotSaved(const QString& FileName, const QString& Error);
+    QString FFileNotSavedNotice;
+    // Writes Info as the resume data ("board.xci") and then takes it as the backup, so
+    // that the two never differ: false, with Error set and the backup as it was, when
+    // the file was not written. Under FCompileRuntimeLock.
+    bool StoreResumeData(const TCompileInfoManager& Info, QString& Error);
+    // A window the compilation raises for the operator (the hidden window's request);
+    // for a compilation a client asked for it is not raised: its notice is on the
+    // message line and in the log already. Any thread.
+    void PostOperatorWindow(int32_t Request, intptr_t WParam = 0);
+    std::atomic<TCommandOrigin> FCompileOrigin{TCommandOrigin::Operator};
     // The wait for the compile thread: 1 ms rounds that handle events and serve the
     // hand-overs; the abort (flag or Esc) aborts the core compiler and goes on waiting.
     bool WaitForCompile();

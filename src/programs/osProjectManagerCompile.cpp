@@ -108,14 +108,15 @@ bool FolderTestsCompileMode(const QString& Folder) {
 
 // ---- the seven operations ----
 
-bool TProjectManager::CompileMDI(TToolPathMode ToolPathMode, const QString& GCode) {
-    return RunCompileOperation(cmmd_MDI, true, [&] {
+bool TProjectManager::CompileMDI(TToolPathMode ToolPathMode, const QString& GCode, TCommandOrigin Origin) {
+    return RunCompileOperation(cmmd_MDI, true, Origin, [&] {
         return DoCompile(cmmd_MDI, GCode + QStringLiteral("\r\nM102"), 0, ToolPathMode);
     });
 }
 
-bool TProjectManager::CompileMacro(TToolPathMode ToolPathMode, const QString& FileName) {
-    return RunCompileOperation(cmmd_Macro, true, [&] {
+bool TProjectManager::CompileMacro(TToolPathMode ToolPathMode, const QString& FileName,
+                                   TCommandOrigin Origin) {
+    return RunCompileOperation(cmmd_Macro, true, Origin, [&] {
         QString file = FileName;
         if (!QFileInfo::exists(file)) {
             file = FCNCManager->MachineMacrosPath() + QFileInfo(FileName).fileName();
@@ -128,35 +129,37 @@ bool TProjectManager::CompileMacro(TToolPathMode ToolPathMode, const QString& Fi
     });
 }
 
-bool TProjectManager::CompileProgram(TToolPathMode ToolPathMode) {
-    return RunCompileOperation(cmmd_Program, true,
+bool TProjectManager::CompileProgram(TToolPathMode ToolPathMode, TCommandOrigin Origin) {
+    return RunCompileOperation(cmmd_Program, true, Origin,
                                [&] { return DoCompile(cmmd_Program, QString(), 0, ToolPathMode); });
 }
 
-bool TProjectManager::CompileProgramFromLine(TToolPathMode ToolPathMode, uint32_t Line) {
-    return RunCompileOperation(cmmd_ProgramFromLine, false, [&] {
+bool TProjectManager::CompileProgramFromLine(TToolPathMode ToolPathMode, uint32_t Line,
+                                             TCommandOrigin Origin) {
+    return RunCompileOperation(cmmd_ProgramFromLine, false, Origin, [&] {
         return DoCompile(cmmd_ProgramFromLine, QString(), Line, ToolPathMode);
     });
 }
 
-bool TProjectManager::CompileProgramForResume(TToolPathMode ToolPathMode) {
-    return RunCompileOperation(cmmd_ProgramForResume, false,
+bool TProjectManager::CompileProgramForResume(TToolPathMode ToolPathMode, TCommandOrigin Origin) {
+    return RunCompileOperation(cmmd_ProgramForResume, false, Origin,
                                [&] { return DoCompile(cmmd_ProgramForResume, QString(), 0, ToolPathMode); });
 }
 
-bool TProjectManager::CompileProgramForResumeFromLine(TToolPathMode ToolPathMode, uint32_t Line) {
-    return RunCompileOperation(cmmd_ProgramForResumeFromLine, false, [&] {
+bool TProjectManager::CompileProgramForResumeFromLine(TToolPathMode ToolPathMode, uint32_t Line,
+                                                      TCommandOrigin Origin) {
+    return RunCompileOperation(cmmd_ProgramForResumeFromLine, false, Origin, [&] {
         return DoCompile(cmmd_ProgramForResumeFromLine, QString(), Line, ToolPathMode);
     });
 }
 
-bool TProjectManager::CompileProgramForAnalysis(TToolPathMode ToolPathMode) {
-    return RunCompileOperation(cmmd_ProgramForAnalysis, false, [&] {
+bool TProjectManager::CompileProgramForAnalysis(TToolPathMode ToolPathMode, TCommandOrigin Origin) {
+    return RunCompileOperation(cmmd_ProgramForAnalysis, false, Origin, [&] {
         return DoCompile(cmmd_ProgramForAnalysis, QString(), 0, ToolPathMode);
     });
 }
 
-bool TProjectManager::RunCompileOperation(TCompileMode Mode, bool RequiresIdle,
+bool TProjectManager::RunCompileOperation(TCompileMode Mode, bool RequiresIdle, TCommandOrigin Origin,
                                           const TCompileOperationBody& Body) {
     // Entered from the wait's message pump while another operation waits: the waiting
     // one owns the compile information, so this one touches nothing.
@@ -165,6 +168,7 @@ bool TProjectManager::RunCompileOperation(TCompileMode Mode, bool RequiresIdle,
         return false;
     }
     FCompiling = true;
+    FCompileOrigin = Origin;
     struct TFinally {
         TProjectManager* Self;
         TCompileMode Mode;
@@ -262,25 +266,34 @@ bool TProjectManager::DoCompile(TCompileMode Mode, const QString& Code, uint32_t
 
         // Checked again where the booking sets it: it may have begun since.
         bool booking = false;
+        bool reused = false;
+        QString notSaved;
         {
             TSmartLockGuard guard(FCompileRuntimeLock);
             booking = FBookingJob;
             if (!booking) {
                 if (mayReuse && AnalysisReusable(joints)) {
+                    // A job whose resume data are not on disk is not started: a stop and
+                    // a restart of the program would lose where it stopped.
                     FCompileInfo->Arguments().Mode = cmmd_Program;
-                    FCompileInfoBackup->Assign(*FCompileInfo);
-                    if (!FCompileInfoBackup->SaveToFile(FCompileInfoFileName))
-                        qCWarning(lcPrograms).noquote()
-                            << "TProjectManager: cannot write" << FCompileInfoFileName;
-                    return true;
+                    reused = StoreResumeData(*FCompileInfo, notSaved);
+                    if (!reused)
+                        FCompileInfo->Arguments().Mode = cmmd_ProgramForAnalysis;
+                } else {
+                    if (!PrepareCompileInfo(Mode, Code, Line, ToolPathMode, joints))
+                        return false;
+                    FCompileRuntimeState = crtsFirstStep;
                 }
-                if (!PrepareCompileInfo(Mode, Code, Line, ToolPathMode, joints))
-                    return false;
-                FCompileRuntimeState = crtsFirstStep;
             }
         }
         if (booking) {
             DoCompileError(408);
+            return false;
+        }
+        if (reused)
+            return true;
+        if (!notSaved.isEmpty()) {
+            ReportFileNotSaved(FCompileInfoFileName, notSaved);
             return false;
         }
         // The thread takes the step at once, not after the rest of its pause.
@@ -343,7 +356,7 @@ bool TProjectManager::ResumeWithinReach() {
         TSmartLockGuard guard(FCompileRuntimeLock);
         std::copy(std::begin(stop), std::end(stop), FRestartPosition.begin());
     }
-    PostRequest(pmrq_RestartPositionMessage, RestartPositionOfStop);
+    PostOperatorWindow(pmrq_RestartPositionMessage, RestartPositionOfStop);
     return false;
 }
 
@@ -507,11 +520,11 @@ void TProjectManager::HandleRequest(int32_t Request, intptr_t WParam, intptr_t L
             }
             return;
         }
-        if (Request == pmrq_InputFileNotSaved) {
+        if (Request == pmrq_FileNotSaved) {
             QString text;
             {
                 TSmartLockGuard guard(FCompileRuntimeLock);
-                text = FInputFileNotice;
+                text = FFileNotSavedNotice;
             }
             ShowErrorMessage(ZTr("File not saved"), ZTr("Press OK button to continue"), text, QString());
             return;

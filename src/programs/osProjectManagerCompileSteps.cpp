@@ -478,7 +478,7 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
             if (FInputFileError.isEmpty())
                 return crtsError;
             // Nothing was compiled: the next start finds the compilation ready.
-            ReportInputFileNotSaved();
+            ReportFileNotSaved(FGCodeInputFileName, FInputFileError);
             return crtsReady;
         }
         if (mode != cmmd_ProgramForResume && mode != cmmd_ProgramForResumeFromLine)
@@ -502,6 +502,7 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
 
         // The queries of the main thread read the compile information and its backup
         // under the lock; they are replaced under it.
+        QString resumeDataNotSaved;
         {
             TSmartLockGuard infoGuard(FCompileRuntimeLock);
             info.Hashes() = hashes;
@@ -516,8 +517,8 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
                 break;
             case cmmd_Program:
             case cmmd_ProgramFromLine:
-                FCompileInfoBackup->Assign(info);
-                FCompileInfoBackup->SaveToFile(FCompileInfoFileName);
+                if (!StoreResumeData(info, resumeDataNotSaved))
+                    break;
                 info.RuntimeDataManager().Clear();
                 FIsFirstCompileAfterResume = false;
                 FIsFirstCompileAfterResumeFromLine = false;
@@ -527,8 +528,8 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
                 // A refused resume leaves the stopped job's data as they were: the board still
                 // holds that job's checksum, so it can be resumed once the refusal is mended.
                 refusedResume.Keep(*FCompileInfoBackup);
-                FCompileInfoBackup->Assign(info);
-                FCompileInfoBackup->SaveToFile(FCompileInfoFileName);
+                if (!StoreResumeData(info, resumeDataNotSaved))
+                    break;
                 FIsFirstCompileAfterResume = true;
                 FIsFirstCompileAfterResumeFromLine = mode == cmmd_ProgramForResumeFromLine;
                 break;
@@ -537,6 +538,12 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
                 FIsFirstCompileAfterResumeFromLine = false;
                 break;
             }
+        }
+        if (!resumeDataNotSaved.isEmpty()) {
+            // As for "board.ngc": a job whose resume data are not on disk is not started.
+            ClearCompiledData(false);
+            ReportFileNotSaved(FCompileInfoFileName, resumeDataNotSaved);
+            return crtsReady;
         }
 
         DoCompileInfo(ZTr("Compiling g-code file..."));
@@ -576,7 +583,7 @@ TCompileRuntimeState TProjectManager::CompileFirstStep() {
                 // A restart too far from the program's position: the operator is told
                 // where to go.
                 if (RaiseCompilerError() == 1000 && CompilerGetCanonLayerErrorCode() == 8)
-                    PostRequest(pmrq_RestartPositionMessage);
+                    PostOperatorWindow(pmrq_RestartPositionMessage);
                 GenerateErrorToolPath();
             } else {
                 RaiseCompilerResult(compiled, true);

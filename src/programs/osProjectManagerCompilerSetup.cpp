@@ -261,24 +261,30 @@ bool TProjectManager::WriteInputFile() {
     }
 }
 
-void TProjectManager::ReportInputFileNotSaved() {
-    qCWarning(lcPrograms).noquote() << "TProjectManager:" << FGCodeInputFileName
-                                    << "not written:" << FInputFileError;
+void TProjectManager::ReportFileNotSaved(const QString& FileName, const QString& Error) {
+    qCWarning(lcPrograms).noquote() << "TProjectManager:" << FileName << "not written:" << Error;
     // The operator gets the system's words once, after the file's name (the write's own
     // text names the file again).
-    QString reason = FInputFileError;
-    const QString named = QStringLiteral("\"%1\": ").arg(FGCodeInputFileName);
+    QString reason = Error;
+    const QString named = QStringLiteral("\"%1\": ").arg(FileName);
     if (const qsizetype at = reason.indexOf(named); at >= 0)
         reason = reason.mid(at + named.size());
-    const QString text =
-        FormatS(ZTr("The file ' %s ' could not be saved: %s"), {FGCodeInputFileName, reason});
+    const QString text = FormatS(ZTr("The file ' %s ' could not be saved: %s"), {FileName, reason});
     // In place of "Saving g-code file...", which would otherwise stay the last word.
     DoCompileInfo(text);
     {
         TSmartLockGuard guard(FCompileRuntimeLock);
-        FInputFileNotice = text;
+        FFileNotSavedNotice = text;
     }
-    PostRequest(pmrq_InputFileNotSaved);
+    PostOperatorWindow(pmrq_FileNotSaved);
+}
+
+bool TProjectManager::StoreResumeData(const TCompileInfoManager& Info, QString& Error) {
+    if (!Info.SaveToFile(FCompileInfoFileName, &Error))
+        return false;
+    if (&Info != FCompileInfoBackup.get())
+        FCompileInfoBackup->Assign(Info);
+    return true;
 }
 
 bool TProjectManager::PrepareCompilerFiles() {

@@ -1,5 +1,6 @@
 #include "osProjectManagerTypes.h"
 
+#include "osAtomicFile.h"
 #include "osCompileRuntimeDataManager.h"
 #include "osControllerSettings.h"
 #include "osNGCParameters.h"
@@ -183,7 +184,7 @@ void TCompileInfoManager::Assign(const TCompileInfoManager& Source) {
     FRuntimeDataManager->Assign(*Source.FRuntimeDataManager);
 }
 
-bool TCompileInfoManager::SaveToFile(const QString& FileName) const {
+bool TCompileInfoManager::SaveToFile(const QString& FileName, QString* ErrorText) const {
     try {
         const IMementoPtr root = CreateMemento(kRootName);
         if (!root)
@@ -212,11 +213,19 @@ bool TCompileInfoManager::SaveToFile(const QString& FileName) const {
         Need(FNGCTools->SaveToMemento(info), "tools not written");
         Need(FProgramSettings->SaveToMemento(info), "program settings not written");
         Need(FRuntimeDataManager->SaveToMemento(info), "run-time data not written");
-        Need(SaveMementoToFile(root, FileName), "the file cannot be written");
+        // Written here rather than by the document, so that the write's reason is kept.
+        QString text;
+        const std::shared_ptr<IPersistable> document = root->AsPersistable();
+        Need(document && document->SaveToString(text, 1), "the document cannot be written");
+        QString error;
+        if (!WriteFileAtomic(FileName, text.toUtf8(), &error))
+            Refuse(error);
         return true;
     } catch (...) {
-        qCWarning(lcPrograms).noquote()
-            << "TCompileInfoManager::SaveToFile:" << FileName << CurrentExceptionText();
+        const QString error = CurrentExceptionText();
+        qCWarning(lcPrograms).noquote() << "TCompileInfoManager::SaveToFile:" << FileName << error;
+        if (ErrorText)
+            *ErrorText = error;
         return false;
     }
 }

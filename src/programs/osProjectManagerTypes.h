@@ -45,6 +45,12 @@ enum TCompileRuntimeState {
     crtsFinished = 7,
 };
 
+// Who asked for a command or a compilation. The operator (a screen, the hand panel, the
+// board's own buttons) may be shown a window and asked; a client of the API never is:
+// its answer says what came of it, and what the operator should know goes to the
+// message line and the log. Passed with each call, never held for the next one.
+enum class TCommandOrigin { Operator, Client };
+
 // The project manager's events.
 using TGCodeGetSourcesEvent = std::function<void(TProjectManager* Sender, QString& Code)>;
 using TGCodeSetSourcesEvent = std::function<void(TProjectManager* Sender, const QString& Code)>;
@@ -103,8 +109,8 @@ public:
     void Assign(const TCompileInfoManager& Source);
 
     // Writes the whole "board.xci" atomically; false on any failure, the old file
-    // then stays as it was.
-    bool SaveToFile(const QString& FileName) const;
+    // then stays as it was, and ErrorText, when given, says why.
+    bool SaveToFile(const QString& FileName, QString* ErrorText = nullptr) const;
     // Refuses another root, a "compile_info" version other than 1 or 2 and any missing
     // element or attribute; a refused file leaves the instance cleared and ErrorText,
     // when given, says why. A missing file is only that: false, and no warning.

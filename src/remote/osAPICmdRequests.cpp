@@ -1,6 +1,8 @@
 // The command group ("cmd"): each command calls the machine control's operation the
 // panels call, so the control's own rules hold (each command's available feature among
-// them); the checks here run first, in the table's order.
+// them); the checks here run first, in the table's order. Every command that may show a
+// window is asked as a client's (TCommandOrigin::Client): it answers and never waits
+// for the operator.
 
 #include "osAPIJSONWriter.h"
 #include "osAPIRequests.h"
@@ -75,12 +77,6 @@ bool ProgramMayChange(IMachineControl& Control) {
     return Control.FeatureEnabled(cncf_ProgramModification);
 }
 
-// A manager call that compiles, with the remote flag set around it.
-template <class F> bool Compiling(F Call) {
-    TRemoteCommandScope scope;
-    return Call();
-}
-
 QByteArray Reply(bool Value) {
     return APIReplyBool(Value);
 }
@@ -96,15 +92,14 @@ QByteArray DoCmdCncHoming(const TAPIArguments& Args) {
 
 QByteArray DoCmdCncJogCommand(const TAPIArguments& Args) {
     const int command = Args.Int(0);
-    if (command < 0 || command >= JogCommandCount)
-        return Reply(false);
+    const bool known = command >= 0 && command < JogCommandCount;
     Args.Control.SetJogSpaceMode(jsmdDisabled);
-    if (!Args.Control.JogCommand(TJogCommand(command)))
-        return Reply(false);
+    // Every jog in progress is let go first, also for a command that is then refused.
+    const bool done = Args.Control.JogCommand(known ? TJogCommand(command) : jgcmNone) && known;
     // A continuous jog runs until the next command: the connection releases it at close.
     if (Args.Context)
-        Args.Context->JogActive = command != jgcmNone;
-    return Reply(true);
+        Args.Context->JogActive = done && command != jgcmNone;
+    return Reply(done);
 }
 
 QByteArray DoCmdCncMDICommand(const TAPIArguments& Args) {
@@ -112,7 +107,7 @@ QByteArray DoCmdCncMDICommand(const TAPIArguments& Args) {
     const QString command = Args.Text(0);
     if (command.trimmed().isEmpty() || !m.Status().CanExecuteMDI)
         return Reply(false);
-    return Reply(Compiling([&] { return m.ExecuteMDI(command); }));
+    return Reply(m.ExecuteMDI(command, TCommandOrigin::Client));
 }
 
 QByteArray DoCmdCncPause(const TAPIArguments& Args) {
@@ -124,41 +119,40 @@ QByteArray DoCmdCncResume(const TAPIArguments& Args) {
     if (!m.Status().CanResume)
         return Reply(false);
     const int line = Args.Int(0);
-    return Reply(Compiling([&] {
-        return line < 1 ? m.ExecuteProgramResume() : m.ExecuteProgramResumeFromLine(uint32_t(line));
-    }));
+    return Reply(line < 1 ? m.ExecuteProgramResume(TCommandOrigin::Client)
+                          : m.ExecuteProgramResumeFromLine(uint32_t(line), TCommandOrigin::Client));
 }
 
 QByteArray DoCmdCncResumeFromLine(const TAPIArguments& Args) {
     const int line = Args.Int(0);
     if (line < 1)
         return Reply(false);
-    return Reply(Compiling([&] { return Args.Control.ExecuteProgramResumeFromLine(uint32_t(line)); }));
+    return Reply(Args.Control.ExecuteProgramResumeFromLine(uint32_t(line), TCommandOrigin::Client));
 }
 
 QByteArray DoCmdCncResumeFromPoint(const TAPIArguments& Args) {
     const int point = Args.Int(0);
     if (point < 1)
         return Reply(false);
-    return Reply(Compiling([&] { return Args.Control.ExecuteProgramResumeFromPoint(uint32_t(point)); }));
+    return Reply(Args.Control.ExecuteProgramResumeFromPoint(uint32_t(point), TCommandOrigin::Client));
 }
 
 QByteArray DoCmdCncStart(const TAPIArguments& Args) {
-    return Reply(Compiling([&] { return Args.Control.ExecuteProgram(); }));
+    return Reply(Args.Control.ExecuteProgram(TCommandOrigin::Client));
 }
 
 QByteArray DoCmdCncStartFromLine(const TAPIArguments& Args) {
     const int line = Args.Int(0);
     if (line < 1)
         return Reply(false);
-    return Reply(Compiling([&] { return Args.Control.ExecuteProgramFromLine(uint32_t(line)); }));
+    return Reply(Args.Control.ExecuteProgramFromLine(uint32_t(line), TCommandOrigin::Client));
 }
 
 QByteArray DoCmdCncStartFromPoint(const TAPIArguments& Args) {
     const int point = Args.Int(0);
     if (point < 1)
         return Reply(false);
-    return Reply(Compiling([&] { return Args.Control.ExecuteProgramFromPoint(uint32_t(point)); }));
+    return Reply(Args.Control.ExecuteProgramFromPoint(uint32_t(point), TCommandOrigin::Client));
 }
 
 QByteArray DoCmdCncStop(const TAPIArguments& Args) {
@@ -189,7 +183,7 @@ QByteArray DoCmdProgramAnalysis(const TAPIArguments& Args) {
     if (!m.ActiveGCodeEditor() || !m.FeatureEnabled(cncf_ProgramAnalysis))
         return Reply(false);
     RunAPILongCommand(
-        Args, [](IMachineControl& Control) { Compiling([&] { return Control.ExecuteProgramAnalysis(); }); });
+        Args, [](IMachineControl& Control) { Control.ExecuteProgramAnalysis(TCommandOrigin::Client); });
     return Reply(true);
 }
 
@@ -231,8 +225,7 @@ QByteArray DoCmdProgramLoad(const TAPIArguments& Args) {
         }
         if (!StillResolved("program.load", name, false))
             return;
-        // Loading analyses the program.
-        Compiling([&] { return Control.ProjectFileLoad(name, TLinkRule::Refuse); });
+        Control.ProjectFileLoad(name, TLinkRule::Refuse, TCommandOrigin::Client);
     });
     return Reply(true);
 }

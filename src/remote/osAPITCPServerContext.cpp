@@ -196,14 +196,6 @@ void TAPITCPServerContext::WaitForLongCommandsAskedBefore() {
         gLongCommandsEnd.wait_for(lock, std::chrono::milliseconds(20));
 }
 
-TRemoteCommandScope::TRemoteCommandScope() {
-    RemoteCommandActive = true;
-}
-
-TRemoteCommandScope::~TRemoteCommandScope() {
-    RemoteCommandActive = false;
-}
-
 bool APIIntegerValue(const QJsonValue& Value, int& Result) {
     if (!Value.isDouble())
         return false;

@@ -89,13 +89,3 @@ int APIRequestsWaitingForTheirTurn();
 // the order they were asked. Work's failures are logged; a command still queued when the
 // request's server goes is dropped. Main thread.
 void RunAPILongCommand(const TAPIArguments& Args, std::function<void(IMachineControl& Control)> Work);
-
-// Set around every manager call that compiles, reset on every path: the desktop shows
-// no busy view for it.
-class TRemoteCommandScope {
-public:
-    TRemoteCommandScope();
-    ~TRemoteCommandScope();
-    TRemoteCommandScope(const TRemoteCommandScope&) = delete;
-    TRemoteCommandScope& operator=(const TRemoteCommandScope&) = delete;
-};

@@ -44,7 +44,6 @@ TEST(StartupSwitches, LongAndShortFormsInAnyCase) {
     EXPECT_TRUE(s.LogCNCInfoFile);
     EXPECT_EQ(CNCInfoLogFileName, QStringLiteral("Pos.LOG")); // value keeps its case
     EXPECT_EQ(ProgramFolder, QStringLiteral("/opt/zc/bin/"));
-    EXPECT_FALSE(RemoteCommandActive.load());
 }
 
 TEST(StartupSwitches, FlagNeedsTheWholeArgument) {

@@ -96,6 +96,26 @@ TEST(AtomicFile, ReplacesAPlainFileAndKeepsItsPermissions) {
     EXPECT_TRUE(Leftovers(folder, QStringLiteral("a.xml")) == QStringList{QStringLiteral("b.xml")});
 }
 
+// A name of the longest length a folder takes is written, new or over the old file, with
+// nothing left beside; a byte longer is refused by the system and says so.
+TEST(AtomicFile, TheLongestNameAFolderTakesIsWritten) {
+    const QString folder = zctest::MakeSubDir(QStringLiteral("long"));
+    const QString longest = QString(251, QLatin1Char('a')) + QStringLiteral(".ngc");
+    ASSERT_EQ(QFile::encodeName(longest).size(), 255);
+    const QString path = folder + QLatin1Char('/') + longest;
+    for (const QByteArray& text : {QByteArray("new"), QByteArray("over the old")}) {
+        QString error;
+        EXPECT_TRUE(WriteFileAtomic(path, text, &error)) << error.toStdString();
+        EXPECT_EQ(zctest::ReadFileBytes(path), text);
+        EXPECT_TRUE(Leftovers(folder, longest).isEmpty())
+            << Leftovers(folder, longest).join(' ').toStdString();
+    }
+    QString error;
+    EXPECT_FALSE(WriteFileAtomic(folder + QLatin1Char('/') + QLatin1Char('b') + longest, "x", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(Leftovers(folder, longest).isEmpty());
+}
+
 TEST(AtomicFile, RefusesATargetThatIsNotAPlainFile) {
     const QString folder = zctest::MakeSubDir(QStringLiteral("special"));
     for (const QString& target : {QStringLiteral("/dev/null"), folder}) {

@@ -1,4 +1,5 @@
 #include "osXMLMemento.h"
+#include "ZcFullDisk.h"
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
@@ -324,11 +325,14 @@ TEST(MementoFiles, FailedSaveLeavesTheOldFileIntact) {
     IMementoPtr wide = CreateMemento(QStringLiteral("r"));
     wide->PutTextData(QString::fromUtf8("\xC5\x99"));
 
-    // A name so long that no temporary name beside it can exist.
-    const QString longName = dir + QLatin1Char('/') + QString(250, QLatin1Char('s')) + QStringLiteral(".xml");
-    zctest::WriteFileBytes(longName, old);
-    EXPECT_FALSE(doc->AsPersistable()->SaveToFile(longName, 1, false));
-    EXPECT_EQ(zctest::ReadFileBytes(longName), old);
+    // A disk without room for the new text.
+    const QString full = dir + QStringLiteral("/full.xml");
+    zctest::WriteFileBytes(full, old);
+    {
+        zctest::TFullDisk disk(10);
+        EXPECT_FALSE(doc->AsPersistable()->SaveToFile(full, 1, false));
+    }
+    EXPECT_EQ(zctest::ReadFileBytes(full), old);
 
     const QString plain = dir + QStringLiteral("/plain.xml");
     zctest::WriteFileBytes(plain, old);

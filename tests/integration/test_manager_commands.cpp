@@ -66,6 +66,13 @@ TBoardImage InState(TStateMachine state) {
     return b;
 }
 
+TBoardImage AlarmDuringAJob() {
+    TBoardImage b = InState(smAlarm);
+    b.startAllowed = false;
+    b.jobExecutionState = 1;
+    return b;
+}
+
 } // namespace
 
 TEST_F(ManagerCommandsTest, EachCommandWritesItsSymbolsInOrderAndWidth) {
@@ -84,8 +91,15 @@ TEST_F(ManagerCommandsTest, EachCommandWritesItsSymbolsInOrderAndWidth) {
     const Case cases[] = {
         {"pause", InState(smRun), [&] { return m.JobPause(); }, true, W{{"INTFMON.PauseJob", 1, 4, 0}}, R{}},
         {"stop", InState(smPause), [&] { return m.JobStop(); }, true, W{{"INTFMON.StopJob", 1, 4, 0}}, R{}},
-        {"stop in idle: nothing to stop", InState(smIdle), [&] { return m.JobStop(); }, false, W{}, R{}},
-        {"pause in pause", InState(smPause), [&] { return m.JobPause(); }, false, W{}, R{}},
+        // A hold or a stop is never refused: the board ignores what has nothing to act on.
+        {"stop in idle: nothing to stop", InState(smIdle), [&] { return m.JobStop(); }, true,
+         W{{"INTFMON.StopJob", 1, 4, 0}}, R{}},
+        {"stop in the alarm state during a job", AlarmDuringAJob(), [&] { return m.JobStop(); }, true,
+         W{{"INTFMON.StopJob", 1, 4, 0}}, R{}},
+        {"pause in pause", InState(smPause), [&] { return m.JobPause(); }, true,
+         W{{"INTFMON.PauseJob", 1, 4, 0}}, R{}},
+        {"pause in idle", InState(smIdle), [&] { return m.JobPause(); }, true,
+         W{{"INTFMON.PauseJob", 1, 4, 0}}, R{}},
         {"reset alarms", InState(smAlarm), [&] { return m.ResetAlarms(); }, true,
          W{{"INTFMON.ResetAlarms", 1, 4, 0}}, R{}},
         {"reset alarms history", InState(smIdle), [&] { return m.ResetAlarmsHistory(); }, true,
@@ -257,45 +271,67 @@ TEST_F(ManagerCommandsTest, FunctionStateIsActiveTable) {
     EXPECT_FALSE(manager->FunctionStateIsActive(cncfsn_Aux08));
 }
 
-TEST_F(ManagerCommandsTest, StartNotAllowedShowsHomingAndCompilesNothing) {
+// The rule comes first: the operator is told "Homing Procedure not Performed" only where
+// the board's start permission is all a start lacks. A start refused for anything else (a
+// job running, nothing to resume) and a client's start show nothing; none compiles.
+TEST_F(ManagerCommandsTest, StartNotAllowedShowsHomingOnlyWhereThatAloneLacks) {
     editor.text = QStringLiteral("G0 X1\r\nM30");
-    TBoardImage b;
-    b.startAllowed = false;
-    ASSERT_NO_FATAL_FAILURE(SetBoard(b));
-    board().ClearLog();
+    TBoardImage idle;
+    idle.startAllowed = false;
+    TBoardImage running = InState(smRun);
+    running.startAllowed = false;
+    running.jobExecutionState = 1;
     struct Case {
         const char* what;
+        TBoardImage board;
         std::function<bool()> command;
-        const char* content;
+        const char* window; // its content's beginning; null: no window
     };
+    const char* const program = "Start program not possible !";
+    const TCommandOrigin client = TCommandOrigin::Client;
+    // clang-format off
     const Case cases[] = {
-        {"start", [&] { return manager->ExecuteProgram(); }, "Start program not possible !"},
-        {"start from line", [&] { return manager->ExecuteProgramFromLine(2); },
-         "Start program not possible !"},
-        {"resume", [&] { return manager->ExecuteProgramResume(); }, "Start program not possible !"},
-        {"resume from line", [&] { return manager->ExecuteProgramResumeFromLine(2); },
-         "Start program not possible !"},
-        {"macro question",
+        {"start",                 idle,    [&] { return manager->ExecuteProgram(); },              program},
+        {"start from line",       idle,    [&] { return manager->ExecuteProgramFromLine(2); },     program},
+        {"macro question",        idle,
          [&] { return manager->EvaluateStartMacroRequirements(QStringLiteral("hint"), false); },
          "Start macro not possible !"},
+        {"resume, none stopped",  idle,    [&] { return manager->ExecuteProgramResume(); },        nullptr},
+        {"resume from line",      idle,    [&] { return manager->ExecuteProgramResumeFromLine(2); }, nullptr},
+        {"a client's start",      idle,    [&] { return manager->ExecuteProgram(client); },        nullptr},
+        {"a client's start from line", idle, [&] { return manager->ExecuteProgramFromLine(2, client); }, nullptr},
+        {"start during a job",    running, [&] { return manager->ExecuteProgram(); },              nullptr},
+        {"start from line during a job", running, [&] { return manager->ExecuteProgramFromLine(2); }, nullptr},
+        {"macro during a job",    running,
+         [&] { return manager->EvaluateStartMacroRequirements(QStringLiteral("hint"), false); }, nullptr},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        seam->Expect(TaskDialogFirstButtonResult, QStringLiteral("Homing Procedure not Performed"));
+        ASSERT_NO_FATAL_FAILURE(SetBoard(c.board));
+        board().ClearLog();
+        const size_t before = seam->Asked().size();
+        if (c.window)
+            seam->Expect(TaskDialogFirstButtonResult, QStringLiteral("Homing Procedure not Performed"));
         EXPECT_FALSE(c.command());
         ASSERT_EQ(seam->Pending(), 0);
-        const TDialogRequest asked = seam->Asked().back();
-        EXPECT_EQ(asked.Instruction, QStringLiteral("Press OK button to continue"));
-        EXPECT_TRUE(asked.Content.startsWith(QLatin1String(c.content))) << asked.Content.toStdString();
-        EXPECT_TRUE(asked.Content.endsWith(QStringLiteral("\n\nHoming procedure must be performed yet.")));
+        ASSERT_EQ(seam->Asked().size(), before + (c.window ? 1 : 0));
+        if (c.window) {
+            const TDialogRequest asked = seam->Asked().back();
+            EXPECT_EQ(asked.Instruction, QStringLiteral("Press OK button to continue"));
+            EXPECT_TRUE(asked.Content.startsWith(QLatin1String(c.window))) << asked.Content.toStdString();
+            EXPECT_TRUE(
+                asked.Content.endsWith(QStringLiteral("\n\nHoming procedure must be performed yet.")));
+        }
+        EXPECT_TRUE(CommandWrites().empty());
     }
     // Silent asks nothing.
+    ASSERT_NO_FATAL_FAILURE(SetBoard(idle));
     const size_t asked = seam->Asked().size();
     EXPECT_FALSE(manager->EvaluateStartJobRequirements(true));
     EXPECT_FALSE(manager->EvaluateStartMacroRequirements(QString(), true));
     EXPECT_EQ(seam->Asked().size(), asked);
     EXPECT_TRUE(compiles.empty());
-    EXPECT_TRUE(CommandWrites().empty());
 }
 
 TEST_F(ManagerCommandsTest, MacroQuestionOnlyAbortRefuses) {

@@ -153,9 +153,13 @@ public:
         manager->SetOnCompileBegin(nullptr);
         manager->SetOnCompileMessage(nullptr);
         manager->SetOnJobContinueIsRequest(nullptr);
+        manager->SetActiveGCodeEditor(nullptr);
         MachineImageTest::TearDown();
     }
 
+    // The program a start of the board's own would run (not set unless a test does).
+    class TProgramEditor final : public TTextGCodeEditor {};
+    TProgramEditor editor;
     std::vector<TCompileMode> compiles;
     QStringList messages;
 };
@@ -163,7 +167,9 @@ public:
 } // namespace
 
 TEST_F(ManagerCycleTest, AStartBitAlreadySetAtLinkUpStartsNothing) {
-    // Start not allowed, so a start shows its dialog and compiles nothing.
+    // Start not allowed, so a start of a program shows its dialog and compiles nothing.
+    editor.SetText(QStringLiteral("G0 X1\r\nM30"));
+    manager->SetActiveGCodeEditor(&editor);
     TBoardImage b;
     b.startAllowed = false;
     b.jobStartRequest = true;

@@ -9,12 +9,14 @@
 #include "osProjectManagerTypes.h"
 #include "osTransferManager.h"
 #include "osXMLMemento.h"
+#include "ZcFullDisk.h"
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -484,10 +486,11 @@ TEST(CompileInfo, FailedSaveLeavesTheOldFile) {
     };
     const QString locked = dir + QStringLiteral("/locked");
     const QString plain = dir + QStringLiteral("/plain");
+    std::optional<zctest::TFullDisk> disk;
     std::vector<Case> cases = {
-        // No temporary name beside it can exist, whoever runs the test.
-        {"no room for a temporary name", dir + QLatin1Char('/') + QString(250, QLatin1Char('x')) + ".xci",
-         true, nullptr, nullptr},
+        // A full disk, whoever runs the test.
+        {"no room on the disk", dir + QStringLiteral("/full.xci"), true, [&] { disk.emplace(10); },
+         [&] { disk.reset(); }},
         {"parent is a regular file", plain + QStringLiteral("/board.xci"), false,
          [&] { zctest::WriteFileBytes(plain, "file"); }, nullptr},
     };
@@ -515,7 +518,7 @@ TEST(CompileInfo, FailedSaveLeavesTheOldFile) {
         EXPECT_EQ(zctest::ReadFileBytes(c.Target), c.OldFile ? old : zctest::kMissingFile);
     }
     // Only the prepared files are left: no temporary file stays behind.
-    QStringList expected = {QString(250, QLatin1Char('x')) + ".xci", QStringLiteral("plain")};
+    QStringList expected = {QStringLiteral("full.xci"), QStringLiteral("plain")};
     if (geteuid() != 0)
         expected.push_back(QStringLiteral("locked"));
     expected.sort();

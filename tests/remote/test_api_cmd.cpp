@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <unistd.h>
 
@@ -43,10 +44,10 @@ public:
         if (HasFatalFailure())
             return;
         manager->SetActiveGCodeEditor(&editor);
-        // What the remote flag read at each compilation's begin.
-        manager->SetOnCompileBegin([this](TProjectManager*, TCompileMode Mode) {
+        // Who each compilation was asked by, as its begin sees it.
+        manager->SetOnCompileBegin([this](TProjectManager* Sender, TCompileMode Mode) {
             compiles.push_back(Mode);
-            flagAtCompile.push_back(RemoteCommandActive.load());
+            originAtCompile.push_back(Sender->CompileOrigin());
         });
     }
     void TearDown() override {
@@ -72,7 +73,7 @@ public:
 
     apitest::TTestEditor editor;
     std::vector<TCompileMode> compiles;
-    std::vector<bool> flagAtCompile;
+    std::vector<TCommandOrigin> originAtCompile;
 };
 
 TEST_F(ApiCmdTest, EachCommandsChecksComeFirstAndCompileNothing) {
@@ -119,96 +120,138 @@ TEST_F(ApiCmdTest, EachCommandsChecksComeFirstAndCompileNothing) {
         EXPECT_TRUE(compiles.empty());
         EXPECT_TRUE(CommandWrites().empty());
         EXPECT_EQ(editor.GetText(), QStringLiteral("G0 X1\r\nM30"));
-        EXPECT_FALSE(RemoteCommandActive.load());
     }
 }
 
-TEST_F(ApiCmdTest, CompilingCommandsRaiseTheFlagOnlyWhileTheyCompile) {
+// A client's compilations are the client's (no window, no busy view); the operator's
+// next one is his again, whatever the client's last one did.
+TEST_F(ApiCmdTest, CompilingCommandsCompileAsTheClientsAndLeaveNothingBehind) {
     editor.SetText(QStringLiteral("G21 G90\r\nG1 X2 F600\r\nM2"));
     ASSERT_NO_FATAL_FAILURE(SetBoard(TBoardImage{}));
     EXPECT_EQ(Ask(R"({"cmd":"cnc.start"})"
                   "\n"),
               kTrue);
-    EXPECT_EQ(compiles, std::vector<TCompileMode>{cmmd_Program});
-    EXPECT_EQ(flagAtCompile, std::vector<bool>{true});
-    EXPECT_FALSE(RemoteCommandActive.load());
-
-    // A start that fails in its compilation leaves the flag down too.
-    compiles.clear();
-    flagAtCompile.clear();
+    // A start that fails in its compilation too.
     editor.SetText(QStringLiteral("G1 X2 F600 Q\r\nM2"));
     ASSERT_NO_FATAL_FAILURE(SetBoard(TBoardImage{}));
     EXPECT_EQ(Ask(R"({"cmd":"cnc.start.from.line","line":1})"
                   "\n"),
               kFalse);
-    EXPECT_EQ(flagAtCompile, std::vector<bool>{true});
-    EXPECT_FALSE(RemoteCommandActive.load());
+    EXPECT_EQ(compiles, (std::vector<TCompileMode>{cmmd_Program, cmmd_ProgramFromLine}));
+    EXPECT_EQ(originAtCompile, std::vector<TCommandOrigin>(2, TCommandOrigin::Client));
+
+    originAtCompile.clear();
+    EXPECT_FALSE(manager->ExecuteProgramAnalysis());
+    EXPECT_EQ(originAtCompile, std::vector<TCommandOrigin>{TCommandOrigin::Operator});
 }
 
-// A start whose program cannot be saved for the compiler: the answer is false, the
-// operator is told the file and why, the compile information says the same instead of
-// "Saving g-code file...", and the compilation is ready for the next start.
-TEST_F(ApiCmdTest, AStartThatCannotSaveTheProgramSaysWhichFileAndWhy) {
-    const QString input = manager->ProjectManager()->GCodeInputFileName();
+// A start whose program ("board.ngc") or resume data ("board.xci") cannot be written:
+// nothing starts, the message line ("compile.info" too) and the log name the file and
+// why, in place of "Saving g-code file...". The operator's start shows it in a window as
+// well; a client's never opens one. With room again the same start goes.
+TEST_F(ApiCmdTest, AStartThatCannotSaveItsFilesSaysWhichFileAndWhyAndStartsNothing) {
+    TProjectManager& pm = *manager->ProjectManager();
+    const QString input = pm.GCodeInputFileName();
+    const QString resumeData = pm.CompileInfoFileName();
     const QString run = QFileInfo(input).absolutePath();
+    enum TFault { fFullDisk, fReadOnlyRun, fResumeDataIsAFolder };
     struct Case {
         const char* what;
-        rlim_t room;     // bytes a file may grow to
-        bool lockRun;    // the run folder read-only
-        const char* why; // the system's words
+        TFault fault;
+        bool analysedFirst; // the start takes the analysis as it is: only "board.xci" is written
+        std::string request;
+        std::function<bool()> operatorStart;
+        QString file;
+        QString why;
     };
-    std::vector<Case> cases = {{"full disk", 100, false, std::strerror(EFBIG)}};
+    const auto start = [this] { return manager->ExecuteProgram(); };
+    const auto fromLine = [this] { return manager->ExecuteProgramFromLine(1); };
+    std::vector<Case> cases = {
+        {"program, full disk", fFullDisk, false, R"({"cmd":"cnc.start"})", start, input,
+         QString::fromLocal8Bit(std::strerror(EFBIG))},
+        {"resume data after an analysis, full disk", fFullDisk, true, R"({"cmd":"cnc.start"})", start,
+         resumeData, QString::fromLocal8Bit(std::strerror(EFBIG))},
+        {"resume data, a folder in its place", fResumeDataIsAFolder, false,
+         R"({"cmd":"cnc.start.from.line","line":1})", fromLine, resumeData,
+         QStringLiteral("not a regular file")},
+    };
     // Folder permissions do not hold for root.
     if (geteuid() != 0)
-        cases.push_back({"read-only run folder", RLIM_INFINITY, true, std::strerror(EACCES)});
-    editor.SetText(QStringLiteral("G21 G90\r\nG1 X2 F600\r\nG1 X0\r\n").repeated(20) + QStringLiteral("M2"));
-    ASSERT_NO_FATAL_FAILURE(SetBoard(TBoardImage{}));
+        cases.push_back({"program, read-only run folder", fReadOnlyRun, false, R"({"cmd":"cnc.start"})",
+                         start, input, QString::fromLocal8Bit(std::strerror(EACCES))});
+    const QString program =
+        QStringLiteral("G21 G90\r\nG1 X2 F600\r\nG1 X0\r\n").repeated(20) + QStringLiteral("M2");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        board().ClearLog();
-        const size_t asked = seam->Asked().size();
-        seam->Expect(0, QStringLiteral("File not saved"));
-        std::string reply;
-        {
-            std::optional<zctest::TFullDisk> disk;
-            if (c.room != RLIM_INFINITY)
-                disk.emplace(c.room);
-            if (c.lockRun)
-                QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-            reply = Ask(R"({"cmd":"cnc.start"})"
-                        "\n");
-            if (c.lockRun)
-                QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ExeOwner);
-        }
-        EXPECT_EQ(reply, kFalse);
-        EXPECT_TRUE(CommandWrites().empty()) << "the board was told to start";
-        // The notice follows the reply.
-        ASSERT_TRUE(zctest::WaitUntil([&] {
+        for (const TCommandOrigin origin : {TCommandOrigin::Client, TCommandOrigin::Operator}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (origin == TCommandOrigin::Client ? ", client" : ", operator"));
+            editor.SetText(program);
+            ASSERT_NO_FATAL_FAILURE(SetBoard(TBoardImage{}));
+            if (c.analysedFirst) {
+                ASSERT_TRUE(manager->ExecuteProgramAnalysis());
+                ASSERT_NO_FATAL_FAILURE(Settle());
+            }
+            board().ClearLog();
+            const size_t asked = seam->Asked().size();
+            if (origin == TCommandOrigin::Operator)
+                seam->Expect(0, QStringLiteral("File not saved"));
+            TZcLogCapture log;
+            bool started = true;
+            {
+                std::optional<zctest::TFullDisk> disk;
+                if (c.fault == fFullDisk)
+                    disk.emplace(100);
+                if (c.fault == fReadOnlyRun)
+                    QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+                if (c.fault == fResumeDataIsAFolder) {
+                    QFile::remove(resumeData);
+                    ASSERT_TRUE(QDir().mkpath(resumeData));
+                }
+                started =
+                    origin == TCommandOrigin::Client ? Ask(c.request + "\n") == kTrue : c.operatorStart();
+                if (c.fault == fReadOnlyRun)
+                    QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner);
+                if (c.fault == fResumeDataIsAFolder) {
+                    ASSERT_TRUE(QDir(resumeData).removeRecursively());
+                }
+            }
+            EXPECT_FALSE(started);
+            EXPECT_TRUE(CommandWrites().empty()) << "the board was told to start";
+            // The operator's notice follows the answer; a client's start has none to come.
+            ASSERT_TRUE(zctest::WaitUntil([&] {
+                RunQueued();
+                return seam->Pending() == 0;
+            }));
+            ASSERT_NO_FATAL_FAILURE(Settle());
             RunQueued();
-            return seam->Pending() == 0;
-        }));
-        ASSERT_EQ(seam->Asked().size(), asked + 1);
-        const TDialogRequest notice = seam->Asked().back();
-        EXPECT_TRUE(notice.Content.contains(input)) << notice.Content.toStdString();
-        EXPECT_TRUE(notice.Content.contains(QString::fromLocal8Bit(c.why))) << notice.Content.toStdString();
+            ASSERT_EQ(seam->Asked().size(), asked + (origin == TCommandOrigin::Operator ? 1 : 0));
+            if (origin == TCommandOrigin::Operator) {
+                const QString notice = seam->Asked().back().Content;
+                EXPECT_TRUE(notice.contains(c.file) && notice.contains(c.why)) << notice.toStdString();
+            }
+            const QJsonObject info =
+                QJsonDocument::fromJson(QByteArray::fromStdString(Ask(R"({"get":"compile.info"})"
+                                                                      "\n")))
+                    .object()
+                    .value(QLatin1String("res"))
+                    .toObject();
+            const QString message = info.value(QLatin1String("message")).toString();
+            EXPECT_TRUE(message.contains(c.file) && message.contains(c.why)) << message.toStdString();
+            bool logged = false;
+            for (const TZcLogLine& line : log.Of(QStringLiteral("zc.programs"), QtWarningMsg))
+                logged = logged || line.Text.contains(c.file);
+            EXPECT_TRUE(logged) << "the log names the file";
 
-        ASSERT_NO_FATAL_FAILURE(Settle());
-        const QJsonObject info =
-            QJsonDocument::fromJson(QByteArray::fromStdString(Ask(R"({"get":"compile.info"})"
-                                                                  "\n")))
-                .object()
-                .value(QLatin1String("res"))
-                .toObject();
-        const QString message = info.value(QLatin1String("message")).toString();
-        EXPECT_TRUE(message.contains(input)) << message.toStdString();
-        EXPECT_TRUE(message.contains(QString::fromLocal8Bit(c.why))) << message.toStdString();
-        EXPECT_EQ(info.value(QLatin1String("state")).toInt(-1), int(crtsReady));
+            // With room again the same start goes, its resume data on disk.
+            board().ClearLog();
+            EXPECT_TRUE(origin == TCommandOrigin::Client ? Ask(c.request + "\n") == kTrue
+                                                         : c.operatorStart());
+            EXPECT_FALSE(CommandWrites().empty());
+            EXPECT_TRUE(QFileInfo(resumeData).isFile());
+            ASSERT_NO_FATAL_FAILURE(SetBoard(TBoardImage{}));
+        }
     }
-    // With room again the same start goes.
-    EXPECT_EQ(Ask(R"({"cmd":"cnc.start"})"
-                  "\n"),
-              kTrue);
 }
 
 TEST_F(ApiCmdTest, HomingTakesTheLowEightBitsOfTheMask) {
@@ -229,8 +272,7 @@ TEST_F(ApiCmdTest, AnalysisSetsTheToolPathModeAndRunsAfterTheReply) {
     EXPECT_EQ(manager->ToolPathMode(), tpmd_RealVelocity);
     ASSERT_TRUE(zctest::WaitUntil([&] { return !compiles.empty(); }));
     EXPECT_EQ(compiles, std::vector<TCompileMode>{cmmd_ProgramForAnalysis});
-    EXPECT_EQ(flagAtCompile, std::vector<bool>{true});
-    EXPECT_FALSE(RemoteCommandActive.load());
+    EXPECT_EQ(originAtCompile, std::vector<TCommandOrigin>{TCommandOrigin::Client});
 
     compiles.clear();
     EXPECT_EQ(Ask(R"({"cmd":"program.analysis","mode":"xx"})"
@@ -263,6 +305,11 @@ TEST_F(ApiCmdTest, LoadAndSaveTakeOnlyProgramFiles) {
     ASSERT_TRUE(QFile::link(dir + "/part.ngc", dir + "/good-link.nc"));
     ASSERT_TRUE(QDir().mkpath(dir + "/folder.ngc"));
     ASSERT_TRUE(QDir().mkpath(dir + "/folder2"));
+    zctest::WriteFileBytes(dir + "/notes", "keep\n");
+    // The longest name a folder takes (255 bytes), and one byte more.
+    const QString longest = QString(251, QLatin1Char('a')) + QStringLiteral(".ngc");
+    const QString tooLong = QString(252, QLatin1Char('b')) + QStringLiteral(".ngc");
+    zctest::WriteFileBytes(dir + "/" + longest, "G0 X3\r\nM30\r\n");
     const QDir cwd = QDir::current();
     struct Case {
         const char* what;
@@ -290,6 +337,12 @@ TEST_F(ApiCmdTest, LoadAndSaveTakeOnlyProgramFiles) {
         {"save without extension","program.save", dir + "/plain",             kTrue},
         {"save device, no ext.",  "program.save", QStringLiteral("/dev/null"), kFalse},
         {"save folder, no ext.",  "program.save", dir + "/folder2",           kFalse},
+        // A name without extension names the file to make with ".ngc": the file of that
+        // very name is never written.
+        {"save a file's name, no ext.", "program.save", dir + "/notes",       kTrue},
+        {"load a 255-byte name",  "program.load", dir + "/" + longest,        kTrue},
+        {"save a 255-byte name",  "program.save", dir + "/" + longest,        kTrue},
+        {"save a 256-byte name",  "program.save", dir + "/" + tooLong,        kFalse},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -308,6 +361,12 @@ TEST_F(ApiCmdTest, LoadAndSaveTakeOnlyProgramFiles) {
     EXPECT_FALSE(QFileInfo::exists(dir + "/none"));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/null.ngc")));
     EXPECT_FALSE(QFileInfo::exists(dir + "/folder2.ngc"));
+    EXPECT_EQ(zctest::ReadFileBytes(dir + "/notes"), QByteArray("keep\n"));
+    EXPECT_TRUE(QFileInfo(dir + "/notes.ngc").isFile());
+    EXPECT_EQ(zctest::ReadFileBytes(dir + "/" + longest), QByteArray("G0 X9\r\nM30\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/" + tooLong));
+    // Nothing is left beside the files written.
+    EXPECT_TRUE(QDir(dir).entryList({QStringLiteral("*.tmp*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // Names as a client writes them in JSON: a control character is refused, never kept in a

@@ -84,6 +84,14 @@ TRealDialogs::~TRealDialogs() {
     SetDialogAnswerer(FPrevious);
 }
 
+TNobodyAtTheScreen::TNobodyAtTheScreen(TDialogPresenter Screen)
+    : FAnswerer(SetDialogAnswerer(nullptr)), FPresenter(SetDialogPresenter(std::move(Screen))) {}
+
+TNobodyAtTheScreen::~TNobodyAtTheScreen() {
+    SetDialogPresenter(FPresenter);
+    SetDialogAnswerer(FAnswerer);
+}
+
 void InstallDialogSafetyNet() {
     static bool installed = false;
     if (installed)

@@ -61,6 +61,21 @@ private:
     TDialogAnswerer FPrevious;
 };
 
+// Nobody at the screen for its lifetime: no answerer, so every dialog reaches Screen, which
+// stands for the window the operator would see (it may note the dialog, close it at once
+// or hold it open as a modal window does). Both come back after.
+class TNobodyAtTheScreen {
+public:
+    explicit TNobodyAtTheScreen(TDialogPresenter Screen);
+    ~TNobodyAtTheScreen();
+    TNobodyAtTheScreen(const TNobodyAtTheScreen&) = delete;
+    TNobodyAtTheScreen& operator=(const TNobodyAtTheScreen&) = delete;
+
+private:
+    TDialogAnswerer FAnswerer;
+    TDialogPresenter FPresenter;
+};
+
 // Installs the strict answerer; the test main calls it.
 void InstallDialogSafetyNet();
 

@@ -73,28 +73,39 @@ public:
     TCNCSimulatorUpdateEvent OnSimulatorUpdate;
 
     // ---- commands ----
-    bool ExecuteProgram() override { return Call(QStringLiteral("ExecuteProgram")); }
-    bool ExecuteProgramFromLine(uint32_t Line) override {
-        return Call(QStringLiteral("ExecuteProgramFromLine"), Line);
+    // A client's command is named with " (client)" after it.
+    bool ExecuteProgram(TCommandOrigin Origin = TCommandOrigin::Operator) override {
+        return Call(Named("ExecuteProgram", Origin));
     }
-    bool ExecuteProgramFromPoint(uint32_t Point) override {
-        return Call(QStringLiteral("ExecuteProgramFromPoint"), Point);
+    bool ExecuteProgramFromLine(uint32_t Line, TCommandOrigin Origin = TCommandOrigin::Operator) override {
+        return Call(Named("ExecuteProgramFromLine", Origin), Line);
     }
-    bool ExecuteProgramResume() override { return Call(QStringLiteral("ExecuteProgramResume")); }
-    bool ExecuteProgramResumeFromLine(uint32_t Line) override {
-        return Call(QStringLiteral("ExecuteProgramResumeFromLine"), Line);
+    bool ExecuteProgramFromPoint(uint32_t Point, TCommandOrigin Origin = TCommandOrigin::Operator) override {
+        return Call(Named("ExecuteProgramFromPoint", Origin), Point);
     }
-    bool ExecuteProgramResumeFromPoint(uint32_t Point) override {
-        return Call(QStringLiteral("ExecuteProgramResumeFromPoint"), Point);
+    bool ExecuteProgramResume(TCommandOrigin Origin = TCommandOrigin::Operator) override {
+        return Call(Named("ExecuteProgramResume", Origin));
     }
-    bool ExecuteProgramAnalysis() override { return Call(QStringLiteral("ExecuteProgramAnalysis")); }
+    bool ExecuteProgramResumeFromLine(uint32_t Line,
+                                      TCommandOrigin Origin = TCommandOrigin::Operator) override {
+        return Call(Named("ExecuteProgramResumeFromLine", Origin), Line);
+    }
+    bool ExecuteProgramResumeFromPoint(uint32_t Point,
+                                       TCommandOrigin Origin = TCommandOrigin::Operator) override {
+        return Call(Named("ExecuteProgramResumeFromPoint", Origin), Point);
+    }
+    bool ExecuteProgramAnalysis(TCommandOrigin Origin = TCommandOrigin::Operator) override {
+        return Call(Named("ExecuteProgramAnalysis", Origin));
+    }
     bool AbortCompile() override { return Call(QStringLiteral("AbortCompile")); }
     bool JobPause() override { return Call(QStringLiteral("JobPause")); }
     bool JobContinue() override { return Call(QStringLiteral("JobContinue")); }
     bool JobResume() override { return Call(QStringLiteral("JobResume")); }
     bool JobStop() override { return Call(QStringLiteral("JobStop")); }
     bool ExecuteHoming(int8_t AxesMask) override { return Call(QStringLiteral("ExecuteHoming"), AxesMask); }
-    bool ExecuteMDI(const QString& GCode) override { return Call(QStringLiteral("ExecuteMDI"), GCode); }
+    bool ExecuteMDI(const QString& GCode, TCommandOrigin Origin = TCommandOrigin::Operator) override {
+        return Call(Named("ExecuteMDI", Origin), GCode);
+    }
     bool EvaluateStartMacroRequirements(const QString& Info, bool Silent) override {
         return Call(QStringLiteral("EvaluateStartMacroRequirements"), Info, Silent);
     }
@@ -158,8 +169,9 @@ public:
         return Call(QStringLiteral("SetPosition"), AxisID, Left, Top);
     }
 
-    bool ProjectFileLoad(const QString& FileName, TLinkRule = TLinkRule::Follow) override {
-        return Call(QStringLiteral("ProjectFileLoad"), FileName);
+    bool ProjectFileLoad(const QString& FileName, TLinkRule = TLinkRule::Follow,
+                         TCommandOrigin Origin = TCommandOrigin::Operator) override {
+        return Call(Named("ProjectFileLoad", Origin), FileName);
     }
     bool ProjectFileSave(const QString& FileName, TLinkRule = TLinkRule::Follow) override {
         return Call(QStringLiteral("ProjectFileSave"), FileName);
@@ -216,6 +228,10 @@ private:
     static QString Text(bool Value) { return Value ? QStringLiteral("true") : QStringLiteral("false"); }
     template <typename T> static QString Text(T Value) { return QString::number(Value); }
     // Records "Name A B ..." and answers Answer.
+    static QString Named(const char* Name, TCommandOrigin Origin) {
+        return QLatin1String(Name) +
+               (Origin == TCommandOrigin::Client ? QStringLiteral(" (client)") : QString());
+    }
     template <typename... Args> bool Call(const QString& Name, const Args&... Values) {
         QStringList line{Name};
         (line.append(Text(Values)), ...);

@@ -14,6 +14,7 @@
 #include "osGLSceneObjects.h"
 #include "osKeyboardState.h"
 #include "osProgramSettings.h"
+#include "osProjectManager.h"
 #include "osScan3DActivityManager.h"
 #include "osStartup.h"
 #include "osSysUtils.h"
@@ -94,18 +95,19 @@ TEST_F(FrameScan3DTest, ACalculationStopsTheViewBehindTheBusyView) {
     const struct {
         const char* What;
         bool Hide;   // "/hide_carousel_view"
-        bool Remote; // an API command compiles
+        // Who asked for the last compilation: a client's hides only its own busy view.
+        TCommandOrigin LastCompile;
         bool Shown;
     } cases[] = {
-        {"on the screen",        false, false, true},
-        {"/hcv",                 true,  false, false},
-        {"during an API command", false, true, false},
+        {"on the screen",                 false, TCommandOrigin::Operator, true},
+        {"/hcv",                          true,  TCommandOrigin::Operator, false},
+        {"after a client's compilation",  false, TCommandOrigin::Client,   true},
     };
     // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         CommandLineSwitches.HideCarouselView = c.Hide;
-        RemoteCommandActive = c.Remote;
+        CNCManager->ProjectManager()->SetCompileOrigin(c.LastCompile);
         busy->PhaseLabel()->clear();
 
         scan->OnCalculateBegin()(scan);
@@ -128,7 +130,7 @@ TEST_F(FrameScan3DTest, ACalculationStopsTheViewBehindTheBusyView) {
         EXPECT_FALSE(busy->isVisible());
     }
     CommandLineSwitches.HideCarouselView = false;
-    RemoteCommandActive = false;
+    CNCManager->ProjectManager()->SetCompileOrigin(TCommandOrigin::Operator);
 }
 
 } // namespace

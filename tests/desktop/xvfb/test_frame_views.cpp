@@ -481,23 +481,24 @@ TEST_F(FrameViewsTest, ARuntimeCompilationStopsBothTimersAndTheBusyViewFollowsTh
         EXPECT_FALSE(busy->isVisible());
     }
 
-    // "/hcv" and a compiling API command: never shown, the desktop still takes no input.
+    // "/hcv" and a compilation a client asked for: never shown, the desktop still takes
+    // no input.
     const struct {
         const char* Name;
         bool Hide;
-        bool Remote;
-    } quiet[] = {{"/hcv", true, false}, {"API command", false, true}};
+        TCommandOrigin Origin;
+    } quiet[] = {{"/hcv", true, TCommandOrigin::Operator}, {"API command", false, TCommandOrigin::Client}};
     for (const auto& q : quiet) {
         SCOPED_TRACE(q.Name);
         CommandLineSwitches.HideCarouselView = q.Hide;
-        RemoteCommandActive = q.Remote;
+        pm->SetCompileOrigin(q.Origin);
         pm->DoCompileBegin(cmmd_Program);
         EXPECT_FALSE(busy->isVisible());
         EXPECT_TRUE(Frame->InputHeld());
         pm->DoCompileEnd(cmmd_Program);
         EXPECT_FALSE(Frame->InputHeld());
         CommandLineSwitches.HideCarouselView = false;
-        RemoteCommandActive = false;
+        pm->SetCompileOrigin(TCommandOrigin::Operator);
     }
 }
 

@@ -1,7 +1,9 @@
 // Every command checks its own rule where the machine control carries it out: in each
 // state that matters, a command is carried out, and answers true, exactly where the rule
 // that lights its button and its entry in "enabled.commands" holds it, whether the
-// control is called directly or a client asks on loopback.
+// control is called directly or a client asks on loopback. A command that only stops or
+// lets go of something is never refused. The rule comes before any window: the operator
+// is told only why a start the board does not allow yet is refused, a client never.
 
 #include "JobRoadFixture.h"
 
@@ -10,12 +12,14 @@
 #include "osJogManager.h"
 #include "osNGCParameters.h"
 #include "osNGCTools.h"
+#include "ZcDialogSeam.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <functional>
 #include <future>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,12 +54,10 @@ public:
         manager->SetOnCompileBegin([this](TProjectManager*, TCompileMode Mode) { compiles.push_back(Mode); });
         // Where a start from a line may begin is not what this test is about.
         manager->ProgramSettings()->RestartMaxDistance = 1000;
-        // A start refused for want of homing tells the operator so; nothing else may ask.
+        // Every window is noted (and answered OK, as an operator would); each command's
+        // are compared with those it may open.
         previousAnswerer = SetDialogAnswerer([this](const TDialogRequest& Request) {
-            if (Request.Title != QStringLiteral("Homing Procedure not Performed"))
-                ADD_FAILURE() << "unexpected dialog: " << Request.Title.toStdString() << ": "
-                              << Request.Content.toStdString() << " " << Request.Details.toStdString();
-            ++dialogs;
+            windows.push_back(Request.Title.toStdString());
             return TaskDialogFirstButtonResult;
         });
     }
@@ -180,7 +182,7 @@ public:
     void Mark() {
         board().ClearLog();
         compiles.clear();
-        dialogs = 0;
+        windows.clear();
         textBefore = editor.GetText();
         fileBefore = pm->FileName();
         saveTarget = folder + QStringLiteral("/saved%1.ngc").arg(++saves);
@@ -221,7 +223,7 @@ public:
     TCNCSimulatorManager* sim = nullptr;
     QString program, other, textBefore, fileBefore, saveTarget;
     int saves = 0;
-    int dialogs = 0;
+    std::vector<std::string> windows;
     std::vector<TCompileMode> compiles;
     TDialogAnswerer previousAnswerer;
 };
@@ -235,6 +237,12 @@ struct TCommand {
     std::function<bool(CommandRulesRoadTest&)> Control;
     // The states (letters) in which its rule holds it.
     const char* Enabled;
+    // Where it is carried out and answers true, when not where its rule holds it: a stop
+    // or a release is never refused (where the board takes the write).
+    const char* Done = nullptr;
+    // The operator's command is told "Homing Procedure not Performed" where the board's
+    // start permission is all it lacks (idle, not homed).
+    bool TellsHoming = false;
 };
 
 std::vector<TCommand> Commands() {
@@ -242,11 +250,11 @@ std::vector<TCommand> Commands() {
     // clang-format off
     return {
         {"cnc.start",              R"({"cmd":"cnc.start"})",
-         [](T& t) { return t.manager->ExecuteProgram(); },                               "HS"},
+         [](T& t) { return t.manager->ExecuteProgram(); },                               "HS", nullptr, true},
         {"cnc.start.from.line",    R"({"cmd":"cnc.start.from.line","line":3})",
-         [](T& t) { return t.manager->ExecuteProgramFromLine(3); },                      "HS"},
+         [](T& t) { return t.manager->ExecuteProgramFromLine(3); },                      "HS", nullptr, true},
         {"cnc.start.from.point",   R"({"cmd":"cnc.start.from.point","point":1})",
-         [](T& t) { return t.manager->ExecuteProgramFromPoint(1); },                     "HS"},
+         [](T& t) { return t.manager->ExecuteProgramFromPoint(1); },                     "HS", nullptr, true},
         {"cnc.resume",             R"({"cmd":"cnc.resume"})",
          [](T& t) { return t.manager->ExecuteProgramResume(); },                         "S"},
         {"cnc.resume",             "",
@@ -256,11 +264,11 @@ std::vector<TCommand> Commands() {
         {"cnc.resume.from.point",  R"({"cmd":"cnc.resume.from.point","point":1})",
          [](T& t) { return t.manager->ExecuteProgramResumeFromPoint(1); },               "S"},
         {"cnc.pause",              R"({"cmd":"cnc.pause"})",
-         [](T& t) { return t.manager->JobPause(); },                                     "R"},
+         [](T& t) { return t.manager->JobPause(); },                                     "R", "IHRPSCM"},
         {"cnc.continue",           R"({"cmd":"cnc.continue"})",
          [](T& t) { return t.manager->JobContinue(); },                                  "P"},
         {"cnc.stop",               R"({"cmd":"cnc.stop"})",
-         [](T& t) { return t.manager->JobStop(); },                                      "RP"},
+         [](T& t) { return t.manager->JobStop(); },                                      "RP", "IHRPSCM"},
         {"cnc.homing",             R"({"cmd":"cnc.homing","axes.mask":7})",
          [](T& t) { return t.manager->ExecuteHoming(7); },                               "IHS"},
         {"cnc.jog.command",        R"({"cmd":"cnc.jog.command","command":2})",
@@ -270,7 +278,7 @@ std::vector<TCommand> Commands() {
         {"program.analysis",       R"({"cmd":"program.analysis"})",
          [](T& t) { return t.manager->ExecuteProgramAnalysis(); },                       "DIHS"},
         {"program.analysis.abort", R"({"cmd":"program.analysis.abort"})",
-         [](T& t) { return t.manager->AbortCompile(); },                                 "C"},
+         [](T& t) { return t.manager->AbortCompile(); },                                 "C", "DIHRPSCM"},
         {"program.load",           "load",
          [](T& t) { return t.manager->ProjectFileLoad(t.other); },                       "DIHS"},
         {"program.save",           "save",
@@ -288,7 +296,14 @@ std::vector<TCommand> Commands() {
 }
 
 void CommandRulesRoadTest::EveryCommandInEveryState(bool ThroughTheAPI) {
+    // Through the API nobody answers a window: one that opens reaches the screen, which
+    // notes it and closes it at once, so that a fault fails the test instead of holding it.
+    std::optional<zctest::TNobodyAtTheScreen> nobody;
     if (ThroughTheAPI) {
+        nobody.emplace([this](const TDialogRequest& Request) {
+            windows.push_back(Request.Title.toStdString());
+            return TaskDialogCancelled;
+        });
         ASSERT_TRUE(apitest::OffMainThread([&] { return client.Connect(port); }));
     }
     const std::vector<TCommand> commands = Commands();
@@ -299,7 +314,11 @@ void CommandRulesRoadTest::EveryCommandInEveryState(bool ThroughTheAPI) {
             if (ThroughTheAPI ? c.Request.empty() : !c.Control)
                 continue;
             SCOPED_TRACE(c.Name);
-            const bool rule = std::string(c.Enabled).find(kStateLetters[s]) != std::string::npos;
+            const auto in = [&](const char* Letters) {
+                return std::string(Letters).find(kStateLetters[s]) != std::string::npos;
+            };
+            const bool rule = in(c.Enabled);
+            const bool done = in(c.Done ? c.Done : c.Enabled);
             // The rule as the screens and the clients see it.
             EXPECT_EQ(Offered(c.Name), rule);
             Mark();
@@ -310,16 +329,23 @@ void CommandRulesRoadTest::EveryCommandInEveryState(bool ThroughTheAPI) {
                     request = R"({"cmd":"program.load","name":")" + other.toStdString() + "\"}";
                 else if (request == "save")
                     request = R"({"cmd":"program.save","name":")" + saveTarget.toStdString() + "\"}";
-                answer = apitest::OffMainThread([&] { return client.Exchange(request + "\n"); }) ==
-                         roadtest::kTrue;
-                // The long commands run after their reply.
-                QCoreApplication::processEvents();
+                const std::string reply =
+                    apitest::OffMainThread([&] { return client.Exchange(request + "\n"); });
+                // An answer, at once: an empty reply is one that waited.
+                EXPECT_TRUE(reply == roadtest::kTrue || reply == "{\"res\":false}\r\n") << "reply: " << reply;
+                answer = reply == roadtest::kTrue;
             } else {
                 answer = c.Control(*this);
             }
-            EXPECT_EQ(answer, rule);
+            // The long commands run after their reply; a window asked for later comes now.
+            QCoreApplication::processEvents();
+            EXPECT_EQ(answer, done);
             const std::string effects = Effects();
-            EXPECT_EQ(effects.empty(), !rule) << effects;
+            EXPECT_EQ(effects.empty(), !done) << effects;
+            // A client is never shown a window; the operator only where homing alone lacks.
+            const bool tellsHoming = !ThroughTheAPI && c.TellsHoming && TState(s) == stIdle;
+            EXPECT_EQ(windows, tellsHoming ? std::vector<std::string>{"Homing Procedure not Performed"}
+                                           : std::vector<std::string>{});
             // What it did is undone for the next command.
             if (!effects.empty()) {
                 ASSERT_NO_FATAL_FAILURE(Enter(TState(s)));

@@ -10,6 +10,7 @@
 #include "osProjectManager.h"
 #include "ZcTestFiles.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -130,12 +131,15 @@ TEST_F(StartResumeRoadTest, AStoppedJobResumesFromWhereItStoppedToItsEnd) {
         if (c.refused) {
             const TCNCToolPathInfo before = pm->ToolPathInfo();
             ASSERT_GT(before.WorkEstimatedTime, 0u);
-            // The operator is told where the machine must be, as for a restart from a line.
-            seam->Expect(TaskDialogFirstButtonResult, QStringLiteral("Start From This Line"));
+            // A client learns it from the answer and "compile.info": no window opens for it.
             EXPECT_TRUE(Refused(R"({"cmd":"cnc.resume"})"));
-            ASSERT_TRUE(zctest::WaitUntil([&] { return seam->Pending() == 0; }));
+            QCoreApplication::processEvents();
             manager->UpdateTimerTick();
             EXPECT_EQ(Get("compile.info").value(QLatin1String("code")).toInt(), 1000);
+            // The operator is told where the machine must be, as for a restart from a line.
+            seam->Expect(TaskDialogFirstButtonResult, QStringLiteral("Start From This Line"));
+            EXPECT_FALSE(manager->ExecuteProgramResume());
+            ASSERT_TRUE(zctest::WaitUntil([&] { return seam->Pending() == 0; }));
             // Nothing of the stopped job is lost: it is still offered.
             EXPECT_TRUE(pm->CompileInfoBackupCopy()->HasResumeData());
             EXPECT_TRUE(QFileInfo::exists(pm->CompileInfoFileName()));
