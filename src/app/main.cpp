@@ -12,6 +12,7 @@
 #include "osDesktopView.h"
 #include "osDialogUtils.h"
 #include "osFileChooserView.h"
+#include "osFontStandIns.h"
 #include "osGCodeEditor.h"
 #include "osGCodeEditorFrame.h"
 #include "osGNUGetTextUtils.h"
@@ -123,6 +124,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelvanecnc"));
     QApplication::setApplicationVersion(QStringLiteral(ZC_PROGRAM_VERSION));
+    // Before the first window (a dialog of the start may be one): the faces the screens
+    // name draw with their installed stand-ins, whatever else the computer has. The start
+    // routine names them in the log.
+    InstallFontStandIns();
     // Dialogs show as windows from here on (the first may be the installation error).
     InstallTaskDialogPresenter();
     InstallFileChooserPresenters();

@@ -11,6 +11,7 @@
 #include "osDialogUtils.h"
 #include "osEditorSettingsUtils.h"
 #include "osExceptionUtils.h"
+#include "osFontStandIns.h"
 #include "osGCodeEditor.h"
 #include "osGNUGetTextUtils.h"
 #include "osHTMLUtils.h"
@@ -28,7 +29,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -410,9 +410,7 @@ void TControllerSettingsFrame::RunInitPhase() {
             auto* host = findChild<QWidget*>(QStringLiteral("CustomMacroEditorPanel"));
             FCustomMacroEditor = new TGCodeEditor(host);
             FCustomMacroEditor->setObjectName(QStringLiteral("CustomMacroEditor"));
-            QFont font(QStringLiteral("Courier New"));
-            if (!QFontInfo(font).exactMatch())
-                font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            QFont font = MonospacedFace(QStringLiteral("Courier New"));
             font.setPixelSize(13);
             FCustomMacroEditor->setFont(font);
             FCustomMacroEditor->setTabWidth(4);

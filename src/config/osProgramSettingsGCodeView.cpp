@@ -5,6 +5,7 @@
 #include "osColorSwatch.h"
 #include "osDialogUtils.h"
 #include "osEditorSettingsUtils.h"
+#include "osFontStandIns.h"
 #include "osGCodeEditor.h"
 #include "osProgramSettings.h"
 #include "osProgramSettingsFrame.h"
@@ -13,8 +14,6 @@
 #include "osSpectraFrame.h"
 #include "osTranslate.h"
 
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -92,9 +91,7 @@ void TProgramSettingsFrame::BuildGCodeViewExtras(QWidget* Panel, QVBoxLayout* Co
         editorLayout->setContentsMargins(0, 0, 0, 0);
         FGCodeEditor = new TGCodeEditor(editorPanel);
         FGCodeEditor->setObjectName(QStringLiteral("GCodeEditor"));
-        QFont face(QStringLiteral("Courier New"));
-        if (!QFontInfo(face).exactMatch())
-            face = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        QFont face = MonospacedFace(QStringLiteral("Courier New"));
         face.setPixelSize(13);
         FGCodeEditor->setFont(face);
         FGCodeEditor->setFocusPolicy(Qt::ClickFocus); // no tab stop

@@ -1,11 +1,11 @@
 #include "osUIStyleDesignerFrame.h"
 
 #include "osColorPicker.h"
+#include "osFontStandIns.h"
 #include "osIDesktopManager.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
 
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -125,9 +125,7 @@ int TUIStyleDesignerFrame::FieldCount() const {
 
 void TUIStyleDesignerFrame::FillGrid() {
     const auto& fields = UIStyleColorFields();
-    QFont mono(QStringLiteral("KlarText Mono"), 10);
-    if (!QFontDatabase::families().contains(mono.family()))
-        mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont mono = MonospacedFace(QStringLiteral("Klartext Mono"));
     mono.setPointSize(10);
     const QSignalBlocker blocker(FFieldsGrid);
     FFieldsGrid->setRowCount(int(fields.size()));

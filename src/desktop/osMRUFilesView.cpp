@@ -1,5 +1,6 @@
 #include "osMRUFilesView.h"
 
+#include "osFontStandIns.h"
 #include "osGNUGetTextUtils.h"
 #include "osMRUManager.h"
 #include "osTranslate.h"
@@ -126,8 +127,7 @@ TMRUFilesView::TMRUFilesView(TMRUManager* Manager, QWidget* Parent)
     TranslateComponent(this);
     setWindowTitle(QStringLiteral("  ") + ZTr("LAST OPENED FILES"));
 
-    QFont font(QStringLiteral("KlarText Mono"));
-    font.setStyleHint(QFont::Monospace);
+    QFont font = MonospacedFace(QStringLiteral("Klartext Mono"));
     font.setPointSize(17);
     FMRUListBox->setFont(font);
     FillList(0);

@@ -288,11 +288,24 @@ void TGCodeEditor::SetEnabled(bool Value) {
 
 void TGCodeEditor::changeEvent(QEvent* Event) {
     QsciScintilla::changeEvent(Event);
-    // Disabled, the base paints every style in the palette's disabled grey, which on the
-    // run background cannot be read: a running job keeps the highlighter's colours.
-    if (Event->type() != QEvent::EnabledChange || isEnabled() || !FHighlighter || lexer() != FHighlighter)
+    if (Event->type() == QEvent::EnabledChange)
+        ShowStateBackground();
+}
+
+void TGCodeEditor::ShowStateBackground() {
+    if (!FHighlighter || lexer() != FHighlighter)
         return;
-    // The page beyond the lines' ends and below the last one is the default style's: the run
+    // Enabled, the base has given the styles the highlighter's colours back.
+    if (isEnabled()) {
+        if (FEditBackground.isValid())
+            setMarginsBackgroundColor(FEditBackground);
+        return;
+    }
+    if (FRunBackground.isValid())
+        setMarginsBackgroundColor(FRunBackground);
+    // Disabled, the base paints every style in the palette's disabled grey, which on the
+    // run background cannot be read: a running job keeps the highlighter's colours. The
+    // page beyond the lines' ends and below the last one is the default style's: the run
     // background too, never the palette's disabled white.
     if (FRunBackground.isValid())
         SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(STYLE_DEFAULT), FRunBackground);
@@ -670,9 +683,10 @@ void TGCodeEditor::SetGCodeLinePoints(const QList<int>& Value) {
 void TGCodeEditor::UpdateSettings(bool ABlockDelete, const TGCodeEditorSettings& ASettings) {
     if (!FHighlighter || lexer() != FHighlighter)
         return;
-    // The background follows the enabled state at the moment of the call.
-    const QColor background =
-        ColorToQColor(isEnabled() ? ASettings.BackgroundInEditColor : ASettings.BackgroundInRunColor);
+    // The highlighter holds the editable look; the run look is laid over it while the
+    // editor is disabled, whenever the settings come (a theme switched during a job).
+    const QColor background = ColorToQColor(ASettings.BackgroundInEditColor);
+    FEditBackground = background;
     FRunBackground = ColorToQColor(ASettings.BackgroundInRunColor);
     FActiveLineIconColor = ASettings.ActiveLineIconColor;
     FStartResumePointIconColor = ASettings.StartResumePointIconColor;
@@ -702,6 +716,8 @@ void TGCodeEditor::UpdateSettings(bool ABlockDelete, const TGCodeEditorSettings&
     FitLineNumbers(true);
     // Blank pixels between the line numbers and the text.
     SendScintilla(SCI_SETMARGINLEFT, 0UL, 6L);
+
+    ShowStateBackground();
 
     // The marks follow the new line height and tints.
     DefineMarkers();

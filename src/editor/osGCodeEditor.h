@@ -135,6 +135,9 @@ protected:
     void changeEvent(QEvent* Event) override;
 
 private:
+    // The background of the state the editor is in now, on the text and the gutter.
+    void ShowStateBackground();
+
     struct TTemplate {
         QString Name;
         QString Body;
@@ -183,7 +186,9 @@ private:
     int FActGCodeLine = -1;
     int FActGCodeLineImageIndex = -1;
     TColor FActiveLineIconColor = 0;
-    // The run background of the last settings: a disabled editor shows it.
+    // The backgrounds of the last settings: an enabled editor shows the first, a disabled
+    // one (a job runs) the second, on its text and its gutter alike.
+    QColor FEditBackground;
     QColor FRunBackground;
     QList<int> FGCodeLinePoints;
     // The lines (0-based) the two markers were put on last.

@@ -69,7 +69,9 @@ std::optional<QCursor> gCustomCursors[2];
 void InstallFontsAndCursors() {
     for (int i = 0; i < 5; ++i)
         gFontIds[i] = QFontDatabase::addApplicationFont(QLatin1String(kFontResources[i]));
-    InstallFontStandIns();
+    // The stand-ins the entry installed, chosen again beside the fonts just added and named
+    // in the log, whose file is open now.
+    LogFontStandIns(InstallFontStandIns());
     const char* const cursors[2] = {":/cursors/OPACITY13.png", ":/cursors/OPACITY04.png"};
     for (int i = 0; i < 2; ++i) {
         const QPixmap pixmap(QLatin1String(cursors[i]));

@@ -512,7 +512,9 @@ void TMainControlsFrame::UpdateTheme() {
         labelPal.setColor(QPalette::WindowText, ColorToQColor(s->UIButtonCaptionEnabledColor));
         FFunctionsStatesLabel->setPalette(labelPal);
     }
-    UpdateFrameTheme(FOverridesFrame, true);
+    // Hidden or not: a page built before a theme switch shows its knobs in the new theme
+    // when it is entered again, without being themed anew.
+    UpdateFrameTheme(FOverridesFrame, false);
     UpdateObjects();
 }
 

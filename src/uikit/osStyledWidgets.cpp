@@ -3,6 +3,7 @@
 #include "osAggButtons.h"
 #include "osNumericKeypad.h"
 #include "osSVGImagesRepository.h"
+#include "osUIKitLog.h"
 #include "osUIStyleManager.h"
 
 #include <QColor>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 QFont StyleFont(const QString& Name, int PointSize, TFontStyles Styles, const QFont& Base) {
     QFont font(Base);
@@ -31,8 +33,15 @@ QFont StyleFont(const QString& Name, int PointSize, TFontStyles Styles, const QF
 const TUIStyleManager& StyleOrBuiltIn() {
     if (const TUIStyleManager* style = UIStyleManager.get())
         return *style;
-    static const TUIStyleManager builtIn{QString(), QString()};
-    return builtIn;
+    // The dark style built into the program: a window of the start looks as the touch
+    // dialogs do later, never black on black.
+    static const std::unique_ptr<TUIStyleManager> builtIn = [] {
+        auto style = std::make_unique<TUIStyleManager>(QString(), QString());
+        if (!style->LoadFromFile(TUIStyleManager::DefaultStyleFile(uism_Dark)))
+            qCWarning(lcUIKit) << "The built-in dark style does not read";
+        return style;
+    }();
+    return *builtIn;
 }
 
 void SetBackgroundColor(QWidget* Widget, TColor Color) {

@@ -20,7 +20,8 @@ struct TNumericKeypadStyle;
 // and the style bits (1 bold, 2 italic, 4 underline, 8 strike-out).
 QFont StyleFont(const QString& Name, int PointSize, TFontStyles Styles, const QFont& Base = QFont());
 
-// The UI style in use; before the program has one (a dialog of the start) the built-in one.
+// The UI style in use; before the program has one (a window of the start) the built-in
+// dark style, the look of the touch dialogs.
 const TUIStyleManager& StyleOrBuiltIn();
 
 // Fills the widget's background with Color.

@@ -10,6 +10,7 @@
 #include "osDesktopActions.h"
 #include "osDesktopView.h"
 #include "osGNUGetTextUtils.h"
+#include "osMainMenuFrame.h"
 #include "osPageHomeFrame.h"
 #include "osPageOpenFileFrame.h"
 #include "osPageSaveFileFrame.h"
@@ -67,7 +68,17 @@ QWidget* Closer(QWidget* Window) {
 } // namespace
 
 std::string ThemeName(TScreenTheme Theme) {
-    return Theme == thDark ? "Dark" : "Light";
+    switch (Theme) {
+    case thDark:
+        return "Dark";
+    case thLight:
+        return "Light";
+    case thDarkToLight:
+        return "DarkToLight";
+    case thDarkToLightToDark:
+        return "DarkToLightToDark";
+    }
+    return "?";
 }
 
 std::string StateName(TScreenState State) {
@@ -118,7 +129,7 @@ void TWorld::Control(const std::string& Json) {
     ASSERT_TRUE(boardsim::HandleControl(*server, *q).Get("ok")->boolean) << Json;
 }
 
-void TWorld::Build() {
+void TWorld::Build(const std::function<void(TWorld&)>& VisitPages) {
     SetUp();
     ASSERT_FALSE(HasFatalFailure());
     CNCManager = manager.get();
@@ -207,7 +218,23 @@ void TWorld::Build() {
         break;
     }
     Settle();
+    const int switches = FTheme == thDarkToLight ? 1 : FTheme == thDarkToLightToDark ? 2 : 0;
+    for (int i = 0; i < switches; ++i) {
+        if (VisitPages) {
+            ASSERT_NO_FATAL_FAILURE(VisitPages(*this));
+        }
+        ASSERT_NO_FATAL_FAILURE(SwitchTheme());
+    }
     FBroken = false;
+}
+
+void TWorld::SwitchTheme() {
+    frame->SetViewMode(vwmd_Home);
+    Settle();
+    const TUIStyleMode before = UIStyleManager->StyleMode();
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(frame->MainMenuFrame()->StyleModeButton()));
+    ASSERT_TRUE(zctest::WaitUntil([&] { return UIStyleManager->StyleMode() != before; }, kWaitMs));
+    Settle();
 }
 
 // CONNECT on the home page.

@@ -24,7 +24,10 @@ class TUIButtonsManagerPurgatoryManager;
 
 namespace screens {
 
-enum TScreenTheme { thDark, thLight };
+// The two switched themes build the desktop dark, visit every page, then change the theme
+// by the main menu's button (to light, and for the second back to dark) before the pages
+// are looked at: a page built before the switch must take the new theme at once.
+enum TScreenTheme { thDark, thLight, thDarkToLight, thDarkToLightToDark };
 // The states that change the screens' layout.
 enum TScreenState { stDisconnected, stConnected, stPlasma, stScan, stRunning };
 std::string ThemeName(TScreenTheme Theme);
@@ -44,6 +47,8 @@ struct TScreen {
     std::string Name;
     std::vector<TScreenState> States;
     std::function<void(TWorld& World, std::vector<TSeen>& Seen)> Look;
+    // A page of the desktop (built once, kept), not a window.
+    bool Page = false;
 };
 
 class TWorld : public DesktopRoadTest {
@@ -57,7 +62,9 @@ public:
     // The build failed half-way.
     bool Broken() const { return FBroken; }
 
-    void Build();
+    // VisitPages, for a switched theme: every page of the state entered once before each
+    // switch (its look, whatever it finds).
+    void Build(const std::function<void(TWorld&)>& VisitPages = {});
     void Visit(const TScreen& Screen, std::vector<TSeen>& Seen);
 
     // ---- for the table's looks ----
@@ -99,6 +106,8 @@ private:
     void Home();
     void OpenScanSession();
     void Run();
+    // Home, then the main menu's theme button tapped; the new theme shows.
+    void SwitchTheme();
 
     TScreenTheme FTheme;
     TScreenState FState;

@@ -2,9 +2,11 @@
 // them: the program's main window at 1920 x 1080 under Xvfb with the shipped styles, on the
 // emulated board, in both themes and in each state that changes the screens' layout. Each
 // (page or window, theme, state) is one case; a process builds the desktop once for its
-// theme and state and visits its pages one after the other.
+// theme and state and visits its pages one after the other. The pages are seen again after a
+// live switch of the theme, beside the same pages of a desktop built in that theme.
 
 #include "ScreensWorld.h"
+#include "ThemeColours.h"
 #include "WindowLooks.h"
 
 #include "ZcDialogSeam.h"
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,15 +46,18 @@ using namespace screens;
 TScreen Page(std::string Name, TViewMode View, std::vector<TScreenState> States) {
     const QString where = QString::fromStdString(Name);
     return {std::move(Name), std::move(States),
-            [View, where](TWorld& World, std::vector<TSeen>& Seen) { World.LookAtPage(View, where, Seen); }};
+            [View, where](TWorld& World, std::vector<TSeen>& Seen) { World.LookAtPage(View, where, Seen); },
+            true};
 }
 
 // A page looked at with each section of its section tree chosen in turn.
 TScreen Sections(std::string Name, TViewMode View, const char* Tree, std::vector<TScreenState> States) {
     const QString where = QString::fromStdString(Name);
-    return {std::move(Name), std::move(States), [View, where, Tree](TWorld& World, std::vector<TSeen>& Seen) {
+    return {std::move(Name), std::move(States),
+            [View, where, Tree](TWorld& World, std::vector<TSeen>& Seen) {
                 World.LookAtSections(View, QLatin1String(Tree), where, Seen);
-            }};
+            },
+            true};
 }
 
 // A page looked at in each of its button views.
@@ -61,7 +67,8 @@ TScreen ButtonViews(std::string Name, TViewMode View, std::vector<std::pair<int,
     return {std::move(Name), std::move(States),
             [View, Views, where](TWorld& World, std::vector<TSeen>& Seen) {
                 World.LookAtButtonViews(View, Views, where, Seen);
-            }};
+            },
+            true};
 }
 
 // The work pages' button views; the scan page has no PROGRAM view.
@@ -204,21 +211,69 @@ std::string CaseName(const testing::TestParamInfo<TScreenCase>& Info) {
            Info.param.Screen.Name;
 }
 
+bool Switched(TScreenTheme Theme) {
+    return Theme == screens::thDarkToLight || Theme == screens::thDarkToLightToDark;
+}
+
+bool ShownIn(const TScreen& Screen, TScreenState State) {
+    return std::find(Screen.States.begin(), Screen.States.end(), State) != Screen.States.end();
+}
+
 // Grouped by theme and state, in the order of the table, so that one process builds each
-// desktop once.
+// desktop once. After a live switch of the theme the pages, built before it, are looked at
+// again.
 std::vector<TScreenCase> AllCases() {
     std::vector<TScreenCase> cases;
-    for (TScreenTheme theme : {screens::thDark, screens::thLight})
+    for (TScreenTheme theme :
+         {screens::thDark, screens::thLight, screens::thDarkToLight, screens::thDarkToLightToDark})
         for (TScreenState state : screens::AllStates())
             for (const TScreen& screen : Screens())
-                if (std::find(screen.States.begin(), screen.States.end(), state) != screen.States.end())
+                if (ShownIn(screen, state) && (!Switched(theme) || screen.Page))
                     cases.push_back({theme, state, screen});
     return cases;
 }
 
+// Before a live switch: every page of the state once, built and shown as the operator
+// leaves it, then home once what the pages started (a simulation's compilation) is done.
+void VisitEveryPage(TWorld& World) {
+    for (const TScreen& screen : Screens()) {
+        if (!screen.Page || !ShownIn(screen, World.ScreenState()))
+            continue;
+        std::vector<TSeen> seen;
+        ASSERT_NO_FATAL_FAILURE(screen.Look(World, seen)) << screen.Name;
+    }
+    World.Desktop().SetViewMode(vwmd_Home);
+    ASSERT_TRUE(zctest::WaitUntil(
+        [&] {
+            World.Settle();
+            return !World.Manager().InCompiling() && !World.Manager().Status().InCompiling;
+        },
+        30000));
+}
+
+// The picture looked at, into ZC_SCREENSHOT_DIR when it is set.
+void KeepPicture(const TSeen& Seen, const std::string& Theme, TScreenState State) {
+    const QString folder = qEnvironmentVariable("ZC_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QString file = QStringLiteral("%1-%2-%3.png")
+                       .arg(QString::fromStdString(Theme), QString::fromStdString(screens::StateName(State)),
+                            Seen.Where);
+    file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.-]+")), QStringLiteral("_"));
+    Seen.Grab.save(QDir(folder).filePath(file));
+}
+
+// The theme a switched desktop ends in.
+TScreenTheme FinalTheme(TScreenTheme Theme) {
+    return Theme == screens::thDarkToLight ? screens::thLight : screens::thDark;
+}
+
 class ScreenAuditTest : public testing::TestWithParam<TScreenCase> {
 public:
-    static void TearDownTestSuite() { world.reset(); }
+    static void TearDownTestSuite() {
+        world.reset();
+        builtInTheme.clear();
+    }
 
 protected:
     void SetUp() override {
@@ -226,37 +281,69 @@ protected:
         if (world && (world->Theme() != c.Theme || world->ScreenState() != c.State))
             world.reset();
         if (!world) {
+            if (Switched(c.Theme)) {
+                ASSERT_NO_FATAL_FAILURE(LookAtPagesBuiltIn(FinalTheme(c.Theme), c.State));
+            }
             world = std::make_unique<TWorld>(c.Theme, c.State);
-            ASSERT_NO_FATAL_FAILURE(world->Build());
+            ASSERT_NO_FATAL_FAILURE(world->Build(VisitEveryPage));
         }
         // Made once: the first case of the theme and state tells why it failed.
         ASSERT_FALSE(world->Broken()) << "the desktop of this theme and state could not be made";
     }
 
+    // The colours of every page of State on a desktop built in Theme, by where they were seen.
+    // Its pages are visited once before, as those of the switched desktop: the same road
+    // leaves the same camera, focus and choices.
+    static void LookAtPagesBuiltIn(TScreenTheme Theme, TScreenState State) {
+        builtInTheme.clear();
+        TWorld fresh(Theme, State);
+        ASSERT_NO_FATAL_FAILURE(fresh.Build());
+        ASSERT_FALSE(fresh.Broken());
+        ASSERT_NO_FATAL_FAILURE(VisitEveryPage(fresh));
+        for (const TScreen& screen : Screens()) {
+            if (!screen.Page || !ShownIn(screen, State))
+                continue;
+            std::vector<TSeen> seen;
+            ASSERT_NO_FATAL_FAILURE(fresh.Visit(screen, seen)) << screen.Name;
+            for (const TSeen& s : seen) {
+                builtInTheme[s.Where] =
+                    screens::ColourAreas(screens::WithoutScenes(fresh.window.get(), s.Grab));
+                KeepPicture(s, screens::ThemeName(Theme) + "Built", State);
+            }
+        }
+    }
+
     static std::unique_ptr<TWorld> world;
+    static std::map<QString, screens::TColourAreas> builtInTheme;
 };
 
 std::unique_ptr<TWorld> ScreenAuditTest::world;
+std::map<QString, screens::TColourAreas> ScreenAuditTest::builtInTheme;
 
 TEST_P(ScreenAuditTest, Shows) {
     const TScreenCase& c = GetParam();
     std::vector<screens::TSeen> seen;
     ASSERT_NO_FATAL_FAILURE(world->Visit(c.Screen, seen));
     ASSERT_FALSE(seen.empty()) << "nothing was looked at";
-    const QString folder = qEnvironmentVariable("ZC_SCREENSHOT_DIR");
     for (const screens::TSeen& s : seen) {
         const QString where = QStringLiteral("%1, %2 theme, %3")
                                   .arg(s.Where, QString::fromStdString(screens::ThemeName(c.Theme)),
                                        QString::fromStdString(screens::StateName(c.State)));
-        if (!folder.isEmpty()) {
-            QString file = QStringLiteral("%1-%2-%3.png")
-                               .arg(QString::fromStdString(screens::ThemeName(c.Theme)),
-                                    QString::fromStdString(screens::StateName(c.State)), s.Where);
-            file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.-]+")), QStringLiteral("_"));
-            s.Grab.save(QDir(folder).filePath(file));
-        }
+        KeepPicture(s, screens::ThemeName(c.Theme), c.State);
         EXPECT_TRUE(s.Findings.empty()) << where.toStdString() << ":\n"
                                         << zctest::FindingsText(s.Findings).toStdString();
+        if (!Switched(c.Theme))
+            continue;
+        const auto built = builtInTheme.find(s.Where);
+        if (built == builtInTheme.end()) {
+            ADD_FAILURE() << where.toStdString() << ": not seen on the desktop built in the theme";
+            continue;
+        }
+        const QStringList stale =
+            screens::StaleColours(screens::WithoutScenes(world->window.get(), s.Grab), built->second);
+        EXPECT_TRUE(stale.isEmpty()) << where.toStdString()
+                                     << ": colours the page built in the theme has not:\n"
+                                     << stale.join(QLatin1Char('\n')).toStdString();
     }
 }
 

@@ -4,6 +4,8 @@
 #include "ZcDialogSeam.h"
 #include "ZcTestEnv.h"
 
+#include "osFontStandIns.h"
+
 #include <gtest/gtest.h>
 #if defined(ZC_TEST_WIDGETS)
 #include "ZcModalWatchdog.h"
@@ -113,6 +115,11 @@ int main(int argc, char** argv) {
     app = std::make_unique<QGuiApplication>(argc, argv);
 #else
     app = std::make_unique<QCoreApplication>(argc, argv);
+#endif
+
+#if defined(ZC_TEST_WIDGETS) || defined(ZC_TEST_MODE_guiapp)
+    // The faces the screens name draw as in the program, whatever else is installed.
+    InstallFontStandIns();
 #endif
 
     // No test may leave a dialog unanswered or hang on a modal window; widget programs

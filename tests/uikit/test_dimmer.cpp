@@ -76,7 +76,9 @@ TEST_F(Dimmer, ADialogOfTheProgramDarkensTheMainWindowAndStaysClear) {
         probed = true;
         EXPECT_TRUE(MainDimmed());
         EXPECT_EQ(dimmer.ModalCount(), 1);
-        EXPECT_TRUE(Near(PixelOf(dialog, QPoint(2, 2)), dialog->palette().color(QPalette::Window)));
+        // Inside its border, below its title strip: the dialog's own colour, not darkened.
+        EXPECT_TRUE(Near(PixelOf(dialog, QPoint(6, dialog->height() - 6)),
+                         dialog->palette().color(QPalette::Window)));
         for (QWidget* overlay : dimmer.Overlays())
             EXPECT_NE(overlay->window(), dialog);
         dialog->reject();

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QTest>
 
@@ -217,9 +218,12 @@ TEST_F(GCodeCompletionPopupTest, RulesCAndDCutTheInputAndMoveTheWindow) {
     EXPECT_EQ(X, 100);
 }
 
-TEST(GCodeEditorFont, AMissingFamilyFallsBackToTheInstalledMonospace) {
+// A family of the settings that nobody installed draws with the read-outs' monospaced face
+// (its stand-in), never with whatever the system prefers.
+TEST(GCodeEditorFont, AMissingFamilyFallsBackToTheReadOutsFace) {
     const QFont Font = GCodeEditorFont(QStringLiteral("No Such Family 12345"), 13, true);
-    EXPECT_EQ(Font.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    EXPECT_EQ(QFontInfo(Font).family(), QFontInfo(QFont(QStringLiteral("Klartext Mono"))).family());
+    EXPECT_TRUE(QFontInfo(Font).fixedPitch());
     EXPECT_EQ(Font.pixelSize(), 13);
     EXPECT_TRUE(Font.bold());
     const QString Installed = QFontDatabase::families().value(0);

@@ -553,6 +553,37 @@ TEST_F(GCodeEditorTest, ADisabledEditorsPageIsTheRunBackgroundEverywhere) {
     EXPECT_EQ(editor->viewport()->grab().toImage().pixelColor(right, row / 2), QColor(Qt::white));
 }
 
+// While a job runs the gutter is the run background as the text is, and the editable look
+// comes back after the job: whether the settings (the theme) came before the job or during
+// it, as when the operator switches the theme while the machine runs.
+TEST_F(GCodeEditorTest, TheGutterAndTheTextShowTheBackgroundOfTheStateWhenTheSettingsCame) {
+    for (const bool duringTheJob : {false, true}) {
+        SCOPED_TRACE(duringTheJob ? "settings during the job" : "settings before the job");
+        auto editor = MakeEditor(QStringLiteral("G1 X1\nM3\n"));
+        TGCodeEditorSettings s = Settings();
+        s.BackgroundInEditColor = 0xFFFFFF;
+        s.BackgroundInRunColor = 0x2E2824;
+        if (!duringTheJob)
+            editor->UpdateSettings(false, s);
+        editor->SetEnabled(false);
+        if (duringTheJob)
+            editor->UpdateSettings(false, s);
+        const int row = static_cast<int>(editor->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0L));
+        // The gutter left of the line numbers, and the page right of the first line's end.
+        const auto seen = [&] {
+            QApplication::processEvents();
+            const QImage page = editor->viewport()->grab().toImage();
+            return std::pair{page.pixelColor(1, row / 2).name().toStdString(),
+                             page.pixelColor(page.width() - 20, row / 2).name().toStdString()};
+        };
+        const std::string run = ColorToQColor(s.BackgroundInRunColor).name().toStdString();
+        const std::string edit = ColorToQColor(s.BackgroundInEditColor).name().toStdString();
+        EXPECT_EQ(seen(), std::pair(run, run));
+        editor->SetEnabled(true);
+        EXPECT_EQ(seen(), std::pair(edit, edit));
+    }
+}
+
 // The operator's edits (keys, the clipboard and undo commands) reach every listener of the
 // editor's changes one by one, each with the document as that change left it, and never
 // take QScintilla's road that counts the characters from the start of the document.
