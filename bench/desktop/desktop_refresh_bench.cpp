@@ -213,6 +213,12 @@ bool TimeSimulate(zcbench::TDesktopBenchProgram& Program, int Ticks, int Moves, 
             return false;
         }
     }
+    // After a job the board comes to rest before the program may change: the load waits
+    // for the machine control to allow it, as the operator's OPEN button does.
+    if (!zcbench::WaitUntil([] { return CNCManager->FeatureEnabled(cncf_ProgramModification); }, 30000)) {
+        std::fprintf(stderr, "desktop_refresh_bench: the program may not be changed now\n");
+        return false;
+    }
     const Clock::time_point analysisBegin = Clock::now();
     if (!frame->ProjectFileLoad(movesFile, false)) {
         std::fprintf(stderr, "desktop_refresh_bench: the simulated program did not load\n");
