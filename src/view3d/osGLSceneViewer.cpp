@@ -5,6 +5,7 @@
 #include "osGLScene.h"
 #include "osGLSceneObjects.h"
 #include "osGLShaders.h"
+#include "osMainThread.h"
 #include "osView3DLog.h"
 
 #include <QFontMetricsF>
@@ -720,6 +721,9 @@ void TGLSceneViewer::DropBuild() {
 // rasterizer is through with the one before, so that no frame waits for more than a slice;
 // the layer is shown once it is rasterized whole.
 void TGLSceneViewer::ContinueLayer() {
+    // Calls handed over meanwhile (an API request, a slice of the next tool path) go before
+    // the next slice: a zero timer can otherwise run slice after slice ahead of them.
+    ServeMainThreadHandOvers();
     if (!FBuild || !FGLReady || !FPrograms)
         return;
     makeCurrent();
