@@ -13,6 +13,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLPaintDevice>
 #include <QPainter>
+#include <QPointer>
 #include <QSurfaceFormat>
 #include <QTimer>
 
@@ -723,8 +724,9 @@ void TGLSceneViewer::DropBuild() {
 void TGLSceneViewer::ContinueLayer() {
     // Calls handed over meanwhile (an API request, a slice of the next tool path) go before
     // the next slice: a zero timer can otherwise run slice after slice ahead of them.
+    const QPointer<TGLSceneViewer> alive(this);
     ServeMainThreadHandOvers();
-    if (!FBuild || !FGLReady || !FPrograms)
+    if (!alive || !FBuild || !FGLReady || !FPrograms)
         return;
     makeCurrent();
     if (FBuild->Fence) {
