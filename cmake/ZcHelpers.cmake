@@ -97,10 +97,14 @@ function(zc_add_gtest name)
 endfunction()
 
 # zc_add_bench(<name> SOURCES ... [LINKS ...])
+# One benchmark program, built by the test command (not run) beside the tests it shares
+# the libraries with, so a change that breaks a benchmark fails the build. No bench
+# declares a Qt object of its own: no moc step per program.
 function(zc_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
 endfunction()
 
 # zc_unity_build()

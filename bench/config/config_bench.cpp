@@ -9,7 +9,6 @@
 //   config_bench [--rounds=<n>]   (default 300)
 
 #include "osGNUGetTextUtils.h"
-#include "osIDesktopManager.h"
 #include "osMessagesManager.h"
 #include "osPageProgramSettingsFrame.h"
 #include "osProgramSettings.h"
@@ -19,6 +18,7 @@
 #include "osUIStyleDesignerFrame.h"
 #include "osUIStyleManager.h"
 #include "ZcFakeMachineControl.h"
+#include "ZcStubDesktopManager.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -74,49 +74,15 @@ void RunUnderXvfbWithoutDisplay(int argc, char** argv) {
 }
 
 // Every change of the designer re-themes the page, as the desktop does.
-class TBenchDesktop : public IDesktopManager {
+class TBenchDesktop : public TStubDesktopManager {
 public:
     TPageProgramSettingsFrame* Page = nullptr;
-    TBenchDesktop() { DesktopManager = this; }
-    ~TBenchDesktop() { DesktopManager = nullptr; }
     void SetStyleMode(TUIStyleMode Mode) override {
         UIStyleManager->SetStyleMode(Mode);
         if (Page)
             Page->UpdateTheme();
     }
-    void ChangeLanguage(const QString&) override {}
-    void ApplyMessages(TMessagesManager&) override {}
-    void ApplyNGCParameters(TNGCParameters&) override {}
-    void ApplyNGCTools(TNGCTools&) override {}
-    void ApplyControllerSettings(TControllerSettings&, TMessagesManager&, const QString&) override {}
-    void ApplyProgramSettings(TProgramSettings&, TMessagesManager&) override {}
-    void CheckForUpdates() override {}
-    bool DisconnectBoard() override { return false; }
-    void FileNew() override {}
-    void FileOpen(TViewMode) override {}
-    bool FileSave() override { return false; }
-    void FileSaveAs(TViewMode) override {}
-    void LastFiles(TViewMode) override {}
-    bool CanFileNew() override { return false; }
-    bool CanFileOpen() override { return false; }
-    bool CanFileSave() override { return false; }
-    bool CanFileSaveAs() override { return false; }
-    bool CanLastFiles() override { return false; }
-    int GetCompileErrorLine() const override { return 0; }
-    QString GetCompileMessage() const override { return {}; }
-    TCoordinatesMode GetCoordinatesMode() const override { return comdProgram; }
-    bool GetHasUpdate() const override { return false; }
-    TGoToMainHomeQueryEvent GetOnGoToMainHomeQuery() const override { return {}; }
     TUIStyleMode GetStyleMode() const override { return UIStyleManager->StyleMode(); }
-    TViewMode GetViewModeStack() const override { return vwmd_Home; }
-    bool ProjectFileLoad(const QString&, bool) override { return false; }
-    void ProjectNew() override {}
-    bool ProjectFileSave(const QString&) override { return false; }
-    void SetCoordinatesMode(TCoordinatesMode) override {}
-    void SetOnGoToMainHomeQuery(TGoToMainHomeQueryEvent) override {}
-    void SetViewMode(TViewMode) override {}
-    void DefineToolInSpindle() override {}
-    void GoToPosition() override {}
 };
 
 } // namespace

@@ -1,7 +1,10 @@
 // Opening a 1,000,000-line raster through the desktop's open command, the whole program
 // shell up as at a real start (DesktopBenchProgram.h) on the 3D work page, connected to the
 // board emulator: the time from the command to the tool path painted by the 3D view, the
-// longest stall of the main thread (a 2 ms timer on it notes every gap between its turns),
+// longest stall of the main thread as the API's clients meet it (a thread hands a call over
+// to the main thread every 2 ms, as a "get" is served, and notes how long each waited for
+// its turn; target <= 50 ms) and as its own timers do (a 2 ms timer on it notes every gap
+// between its turns),
 // the time of each analysis phase as the busy view names it with the peak resident set
 // within it, and the peak resident set of the process against the one before the open.
 //
@@ -14,6 +17,7 @@
 #include "osCNCSimulatorManager.h"
 #include "osGLSceneFrame.h"
 #include "osGLSceneViewer.h"
+#include "osMainThread.h"
 #include "osProjectManager.h"
 #include "osToolPathManager.h"
 #include "osTransferManager.h"
@@ -22,10 +26,12 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -57,12 +63,68 @@ protected:
 struct TGap {
     double Ms = 0;
     QString Before, After;
+    double At = 0; // when it began, s of the monotonic clock (as perf and the like stamp)
+};
+
+// What the busy view names now, or the manager's last message when it is hidden.
+QString PhaseText(TDesktopFrame* Frame) {
+    if (TCarouselView* busy = Frame->CarouselView(); busy && busy->isVisible())
+        return busy->PhaseLabel()->text();
+    return CNCManager->LastCompileErrorMessage();
+}
+
+// The main thread as a client of the API meets it: a call handed over every 2 ms from a
+// thread of its own, each one's wait for the main thread noted with the phase it ran in.
+class THandOverProbe {
+public:
+    explicit THandOverProbe(TDesktopFrame* Frame) : FFrame(Frame), FThread([this] { Run(); }) {}
+    ~THandOverProbe() { Stop(); }
+    // Longest first.
+    std::vector<TGap> Stop() {
+        FStop = true;
+        // Its last call may wait for this thread.
+        ServeMainThreadHandOversUntil([this] { return FEnded.load(); });
+        if (FThread.joinable())
+            FThread.join();
+        std::sort(FWaits.begin(), FWaits.end(), [](const TGap& A, const TGap& B) { return A.Ms > B.Ms; });
+        return FWaits;
+    }
+
+private:
+    void Run() {
+        const struct TEnd {
+            std::atomic<bool>& Ended;
+            ~TEnd() {
+                Ended = true;
+                WakeMainThreadWaiters();
+            }
+        } end{FEnded};
+        while (!FStop) {
+            const Clock::time_point begin = Clock::now();
+            QString phase;
+            try {
+                RunOnMainThread([&] { phase = PhaseText(FFrame); });
+            } catch (...) {
+                return;
+            }
+            FWaits.push_back({MsSince(begin), phase, phase,
+                              std::chrono::duration<double>(begin.time_since_epoch()).count()});
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    TDesktopFrame* FFrame;
+    std::atomic<bool> FStop{false};
+    std::atomic<bool> FEnded{false};
+    std::vector<TGap> FWaits;
+    std::thread FThread;
 };
 
 struct TOpenRun {
-    double TotalMs = 0;     // command to the tool path painted
-    double CommandMs = 0;   // the open command's own call
-    std::vector<TGap> Gaps; // longest first
+    double TotalMs = 0;          // command to the tool path painted
+    double CommandMs = 0;        // the open command's own call
+    std::vector<TGap> HandOvers; // the API's view of the main thread, longest first
+    std::vector<TGap> Gaps;      // longest first
     struct TPhase {
         QString Name;
         double Ms = 0;
@@ -77,13 +139,6 @@ struct TOpenRun {
     int64_t LoadPeakKb = 0;              // the peak before it
     int Turns = 0;
 };
-
-// What the busy view names now, or the manager's last message when it is hidden.
-QString PhaseText(TDesktopFrame* Frame) {
-    if (TCarouselView* busy = Frame->CarouselView(); busy && busy->isVisible())
-        return busy->PhaseLabel()->text();
-    return CNCManager->LastCompileErrorMessage();
-}
 
 bool OpenOnce(TDesktopFrame* Frame, const QString& File, TOpenRun& Run) {
     TGLSceneFrame* scene = Frame->GLSceneFrame();
@@ -126,6 +181,7 @@ bool OpenOnce(TDesktopFrame* Frame, const QString& File, TOpenRun& Run) {
     QObject::connect(&probe, &QTimer::timeout, note);
     probe.start(2);
 
+    THandOverProbe handOvers(Frame);
     const Clock::time_point begin = Clock::now();
     last = begin;
     const bool loaded = Frame->ProjectFileLoad(File, true);
@@ -146,6 +202,8 @@ bool OpenOnce(TDesktopFrame* Frame, const QString& File, TOpenRun& Run) {
     note();
     endPhase(Clock::now());
     probe.stop();
+    Run.HandOvers = handOvers.Stop();
+    Run.HandOvers.resize(std::min<size_t>(Run.HandOvers.size(), 5));
     if (TTransferManager* transfer = CNCManager->ProjectManager()->TransferManager())
         Run.CompiledKb = int64_t(transfer->TotalBlocks()) * TTransferManager::BlockWords * 4 / 1024;
     if (TCNCSimulatorManager* simulator = CNCManager->ProjectManager()->SimulatorManager())
@@ -164,7 +222,12 @@ bool OpenOnce(TDesktopFrame* Frame, const QString& File, TOpenRun& Run) {
 void Report(const char* Title, const TOpenRun& Run) {
     std::printf("  %s: %.0f ms to the tool path on screen (the command returned after %.0f ms)\n", Title,
                 Run.TotalMs, Run.CommandMs);
-    std::printf("    longest main-thread stalls (ms), %d turns of the probe:\n", Run.Turns);
+    std::printf("    longest waits of a call handed over to the main thread, as an API get waits (ms; "
+                "target <= 50):\n");
+    for (const TGap& g : Run.HandOvers)
+        std::printf("      %7.1f  in \"%s\" (at %.3f s)\n", g.Ms, qPrintable(g.Before), g.At);
+    std::printf("    longest main-thread stalls between its timer's turns (ms), %d turns of the probe:\n",
+                Run.Turns);
     for (const TGap& g : Run.Gaps)
         std::printf("      %7.1f  after \"%s\"  before \"%s\"\n", g.Ms, qPrintable(g.Before),
                     qPrintable(g.After));

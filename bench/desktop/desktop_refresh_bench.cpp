@@ -22,10 +22,11 @@
 // tick (its 40 ms timer event, every sample it passes included).
 //
 //   desktop_refresh_bench [--ticks=<n>] [--moves=<n>] [--scan-speed=<x>] [--scan-only]
-//                         [--simulate-only]
+//                         [--simulate-only] [--plasma-only]
 //     (default 600 ticks a phase, half a minute each; 1000000 moves in the simulated program;
-//     the scan phase lasts its acquisition, about two minutes at x5; --scan-only and
-//     --simulate-only run that phase alone)
+//     the scan phase lasts its acquisition, about two minutes at x5; --scan-only,
+//     --simulate-only and --plasma-only run that phase alone, the plasma phase after a tick
+//     of each phase before it)
 
 #include "DesktopBenchProgram.h"
 
@@ -120,6 +121,8 @@ struct TPhase {
     int Matching = 0; // ticks in the board state the phase is about
     // The longest time of each refresh step over the phase (where a slow tick goes).
     std::map<std::string, double> StepMax;
+    // Each refresh step's time in every tick (where the slow ticks' time goes).
+    std::map<std::string, std::vector<double>> StepTimes;
 };
 
 // Times Ticks calls of RefreshScreen on the refresh interval, or fewer if Done holds after
@@ -132,11 +135,21 @@ void TimeRefresh(TDesktopFrame* Frame, int Ticks, TPhase& Phase, const std::func
     refresh.setTimerType(Qt::PreciseTimer);
     QEventLoop loop;
     std::string step;
+    std::map<std::string, int> stepTick;
     Clock::time_point stepBegin;
     const auto endStep = [&](Clock::time_point Now) {
         if (tick >= kWarmUpTicks && !step.empty()) {
+            const double ms = std::chrono::duration<double, std::milli>(Now - stepBegin).count();
             double& worst = Phase.StepMax[step];
-            worst = std::max(worst, std::chrono::duration<double, std::milli>(Now - stepBegin).count());
+            worst = std::max(worst, ms);
+            std::vector<double>& times = Phase.StepTimes[step];
+            // A step met again in the same tick adds to its time there.
+            int& last = stepTick[step];
+            if (!times.empty() && last == tick)
+                times.back() += ms;
+            else
+                times.push_back(ms);
+            last = tick;
         }
     };
     bool inTick = false;
@@ -189,6 +202,15 @@ void Report(TPhase& Phase, const char* What) {
     std::printf("           slowest steps:");
     for (size_t i = 0; i < steps.size() && i < 3; ++i)
         std::printf(" %s %.3f ms", steps[i].second.c_str(), steps[i].first);
+    std::vector<std::pair<double, std::string>> p99;
+    for (auto& [name, times] : Phase.StepTimes) {
+        std::sort(times.begin(), times.end());
+        p99.emplace_back(zcbench::Percentile(times, 0.99), name);
+    }
+    std::sort(p99.rbegin(), p99.rend());
+    std::printf("\n           steps by p99:");
+    for (size_t i = 0; i < p99.size() && i < 4; ++i)
+        std::printf(" %s %.3f ms", p99[i].second.c_str(), p99[i].first);
     std::printf("\n");
 }
 
@@ -212,6 +234,12 @@ bool TimeSimulate(zcbench::TDesktopBenchProgram& Program, int Ticks, int Moves, 
             std::fprintf(stderr, "desktop_refresh_bench: the simulated program was not written\n");
             return false;
         }
+    }
+    // After a job the board comes to rest before the program may change: the load waits
+    // for the machine control to allow it, as the operator's OPEN button does.
+    if (!zcbench::WaitUntil([] { return CNCManager->FeatureEnabled(cncf_ProgramModification); }, 30000)) {
+        std::fprintf(stderr, "desktop_refresh_bench: the program may not be changed now\n");
+        return false;
     }
     const Clock::time_point analysisBegin = Clock::now();
     if (!frame->ProjectFileLoad(movesFile, false)) {
@@ -437,7 +465,7 @@ bool ReportScan(TPhase& Phase, const TScanFigures& Figures) {
     return false;
 }
 
-int RunBench(int Ticks, int Moves, double ScanSpeed, bool ScanOnly, bool SimulateOnly) {
+int RunBench(int Ticks, int Moves, double ScanSpeed, bool ScanOnly, bool SimulateOnly, bool PlasmaOnly) {
     RegisterOpenFilePage();
     RegisterWorkPages();
     RegisterConfigPages();
@@ -449,7 +477,7 @@ int RunBench(int Ticks, int Moves, double ScanSpeed, bool ScanOnly, bool Simulat
     // The bench's timer replaces the frame's.
     frame->UpdateTimer()->stop();
     if (ScanOnly) {
-        TPhase scanPhase{"scan", {}, 0, {}};
+        TPhase scanPhase{"scan", {}, 0, {}, {}};
         TScanFigures scanFigures;
         if (!TimeScan(program, ScanSpeed, scanPhase, scanFigures))
             return 1;
@@ -459,7 +487,7 @@ int RunBench(int Ticks, int Moves, double ScanSpeed, bool ScanOnly, bool Simulat
         return valid ? 0 : 2;
     }
     if (SimulateOnly) {
-        TPhase simulatePhase{"simulate", {}, 0, {}};
+        TPhase simulatePhase{"simulate", {}, 0, {}, {}};
         TSimulateFigures simulateFigures;
         if (!TimeSimulate(program, Ticks, Moves, simulatePhase, simulateFigures))
             return 1;
@@ -469,6 +497,8 @@ int RunBench(int Ticks, int Moves, double ScanSpeed, bool ScanOnly, bool Simulat
         return 0;
     }
 
+    // With --plasma-only the phases before it are passed through with a tick each.
+    const int ticksBefore = PlasmaOnly ? 1 : Ticks;
     // Jogs X forward and back while the screen refreshes.
     const auto timeWhileJogging = [&](TPhase& Phase) {
         TJogManager& jog = *CNCManager->JogManager();
@@ -480,12 +510,12 @@ int RunBench(int Ticks, int Moves, double ScanSpeed, bool ScanOnly, bool Simulat
             jog.SetCommand(forward ? jgcmXFw : jgcmXBw);
         });
         turn.start(kJogLegMs);
-        TimeRefresh(frame, Ticks, Phase, [&] { return monitor.StateMachine() == smJog; });
+        TimeRefresh(frame, ticksBefore, Phase, [&] { return monitor.StateMachine() == smJog; });
         turn.stop();
         jog.ClearCommand();
         zcbench::WaitUntil([&] { return monitor.StateMachine() == smIdle; }, 10000);
     };
-    TPhase home{"home", {}, 0, {}};
+    TPhase home{"home", {}, 0, {}, {}};
     timeWhileJogging(home);
 
     // The work coordinates page: grid, read-out, jog panel and the 3D view beside.
@@ -496,12 +526,12 @@ int RunBench(int Ticks, int Moves, double ScanSpeed, bool ScanOnly, bool Simulat
         return 1;
     }
     coordinates->ExecuteAction(wca_Edit);
-    TPhase coordinatesPhase{"coords", {}, 0, {}};
+    TPhase coordinatesPhase{"coords", {}, 0, {}, {}};
     timeWhileJogging(coordinatesPhase);
     frame->SetViewMode(vwmd_Home);
 
     // The board settings page on Overrides: both input symbols polled and shown live.
-    TPhase boardPhase{"board", {}, 0, {}};
+    TPhase boardPhase{"board", {}, 0, {}, {}};
     {
         frame->SetViewMode(vwmd_SettingsBoard);
         auto* page = qobject_cast<TPageControllerSettingsFrame*>(frame->Page(vwmd_SettingsBoard));
@@ -511,7 +541,7 @@ int RunBench(int Ticks, int Moves, double ScanSpeed, bool ScanOnly, bool Simulat
             return 1;
         }
         editor->SelectSection(4);
-        TimeRefresh(frame, Ticks, boardPhase, [&] { return editor->UpdateSymbolsEnabled(); });
+        TimeRefresh(frame, ticksBefore, boardPhase, [&] { return editor->UpdateSymbolsEnabled(); });
         frame->SetViewMode(vwmd_Home);
     }
 
@@ -541,14 +571,14 @@ int RunBench(int Ticks, int Moves, double ScanSpeed, bool ScanOnly, bool Simulat
         return 1;
     }
     const auto running = [&] { return monitor.StateMachine() == smRun; };
-    TPhase workPhase{"work", {}, 0, {}};
-    TimeRefresh(frame, Ticks, workPhase, running);
+    TPhase workPhase{"work", {}, 0, {}, {}};
+    TimeRefresh(frame, ticksBefore, workPhase, running);
 
     frame->SetViewMode(vwmd_ProjectWork3D);
     if (auto* work3D = qobject_cast<TPageProjectWorkFrame*>(frame->Page(vwmd_ProjectWork3D)))
         work3D->ExecuteAction(wpa_ShowMDICommands);
-    TPhase work3DPhase{"work 3d", {}, 0, {}};
-    TimeRefresh(frame, Ticks, work3DPhase, running);
+    TPhase work3DPhase{"work 3d", {}, 0, {}, {}};
+    TimeRefresh(frame, ticksBefore, work3DPhase, running);
 
     // The plasma page: the board becomes a plasma cutter with automatic height control and
     // a voltage input, so the page shows its plasma panel and the scope samples every tick.
@@ -571,17 +601,23 @@ int RunBench(int Ticks, int Moves, double ScanSpeed, bool ScanOnly, bool Simulat
         std::fprintf(stderr, "desktop_refresh_bench: the plasma scope did not open\n");
         return 1;
     }
-    TPhase plasmaPhase{"plasma", {}, 0, {}};
+    TPhase plasmaPhase{"plasma", {}, 0, {}, {}};
     TimeRefresh(frame, Ticks, plasmaPhase, running);
+    if (PlasmaOnly) {
+        std::printf("desktop_refresh_bench: RefreshScreen per tick\n");
+        Report(plasmaPhase, "while the job ran, the scope shown");
+        program.Stop();
+        return 0;
+    }
     CNCManager->JobStop();
     zcbench::WaitUntil([&] { return monitor.StateMachine() == smIdle; }, 30000);
 
-    TPhase simulatePhase{"simulate", {}, 0, {}};
+    TPhase simulatePhase{"simulate", {}, 0, {}, {}};
     TSimulateFigures simulateFigures;
     if (!TimeSimulate(program, Ticks, Moves, simulatePhase, simulateFigures))
         return 1;
 
-    TPhase scanPhase{"scan", {}, 0, {}};
+    TPhase scanPhase{"scan", {}, 0, {}, {}};
     TScanFigures scanFigures;
     if (!TimeScan(program, ScanSpeed, scanPhase, scanFigures))
         return 1;
@@ -608,6 +644,7 @@ int main(int argc, char** argv) {
     double scanSpeed = kScanSpeedFactor;
     bool scanOnly = false;
     bool simulateOnly = false;
+    bool plasmaOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--ticks=", 8) == 0)
             ticks = std::max(1, std::atoi(argv[i] + 8));
@@ -619,11 +656,13 @@ int main(int argc, char** argv) {
             scanOnly = true;
         else if (std::strcmp(argv[i], "--simulate-only") == 0)
             simulateOnly = true;
+        else if (std::strcmp(argv[i], "--plasma-only") == 0)
+            plasmaOnly = true;
     }
     const int cores = zcbench::PinToTwoCores();
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qputenv("QT_QPA_PLATFORM", "xcb");
     TTimingApplication app(argc, argv);
     std::printf("desktop_refresh_bench: pinned to %d cores\n", cores);
-    return RunBench(ticks, moves, scanSpeed, scanOnly, simulateOnly);
+    return RunBench(ticks, moves, scanSpeed, scanOnly, simulateOnly, plasmaOnly);
 }

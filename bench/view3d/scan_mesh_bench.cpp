@@ -7,6 +7,8 @@
 //
 // Usage: scan_mesh_bench [runs]   (default 3)
 
+#include "osGLScene.h"
+#include "osGLSceneObjects.h"
 #include "osScan3DManager.h"
 #include "osScan3DSceneView.h"
 

@@ -192,4 +192,5 @@ struct TCNCSystemInfo {
 
     void Init() { *this = TCNCSystemInfo(); }
     void Clear() { Init(); }
+    bool operator==(const TCNCSystemInfo&) const = default;
 };

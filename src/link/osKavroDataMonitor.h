@@ -355,6 +355,9 @@ private:
     std::array<int32_t, 3> FCustomValueRef{};
     int FSpindleRotation = 1;
     std::array<int32_t, OutputWords> FOutput{};
+
+public:
+    bool operator==(const TKavroDataMonitorReadings&) const = default;
 };
 
 class TKavroDataMonitor {

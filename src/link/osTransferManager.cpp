@@ -300,6 +300,16 @@ void TTransferManager::Step(TTargetKavroAccess& Access) {
 
         switch (view.Phase) {
         case trpStandby: {
+            // The round that has just ended brought the board's state in block A: asked
+            // again only when it shows the board asking for the program or streaming, so
+            // that a board at rest costs the link no exchange a round.
+            if (IsValidSymbolValueState(FTransferKavroDataMonitor->UpdateBlockA(0))) {
+                const int8_t mirrored = FTransferKavroDataMonitor->SyncroState();
+                if (mirrored != SyncroAsks && mirrored != SyncroStreaming) {
+                    NoteBoardWaits(false, 0);
+                    return;
+                }
+            }
             int8_t state = 0;
             if (!Access.ReadValue(state, SymSyncroState, BoardRetries))
                 return;

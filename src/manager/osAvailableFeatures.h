@@ -163,6 +163,7 @@ struct TAvailableFeaturesInputs {
     int StartResumePointCount = 0;
     bool CanContinue = false;
     bool CanResume = false;
+    bool operator==(const TAvailableFeaturesInputs&) const = default;
 };
 
 // The rules, in their order; pure.

@@ -3,6 +3,7 @@
 // a stopped job. They run on the compile thread while the main thread waits, and
 // publish what they made only while no ClearData came in since they began.
 
+#include "osBesideMainThread.h"
 #include "osCNCCoreLibrary.h"
 #include "osCNCInterpolator.h"
 #include "osCNCSimulatorManager.h"
@@ -69,7 +70,10 @@ public:
 
     void Start(std::span<const int32_t> Data, const TCNCInterpolator::TStartPosition& Start) {
         FRunner.SetRunStop(&FStop);
-        FThread = std::thread([this, Data, Start] { FMade = FRunner.GenerateSimulatorData(Data, Start); });
+        FThread = std::thread([this, Data, Start] {
+            YieldCoresToTheScreen();
+            FMade = FRunner.GenerateSimulatorData(Data, Start);
+        });
     }
     // Any thread: its samples are not wanted.
     void Stop() { FStop = true; }
@@ -393,6 +397,7 @@ void TProjectManager::StartStatisticsBeside(TStatisticsBeside& Run, std::span<co
                                             int64_t SamplesUpToMs, const TStatisticsEnded& StatisticsEnded) {
     Run.FStatistics.SetRunStop(&Run.FStop);
     Run.FThread = std::thread([this, &Run, Data, SamplesUpToMs, StatisticsEnded] {
+        YieldCoresToTheScreen();
         Run.FOutcome =
             RunStatistics(Run.FStatistics, Data, FCompileInfo->Arguments(), SamplesUpToMs, &Run.FSamplesMade);
         if (Run.FOutcome != TStatisticsOutcome::Done)

@@ -21,8 +21,10 @@ class TAPITCPServerContext {
 public:
     // A request line longer than this (without its line feed) ends the connection.
     static constexpr qsizetype MaxLineLength = 16 * 1024 * 1024;
-    // Wait of one read, in milliseconds.
-    static constexpr int ReadWaitMs = 5;
+    // Wait of one read, in milliseconds: how soon an idle connection sees its server end.
+    // Each wait that runs out wakes the connection's thread for nothing, so it is as long as
+    // a machine cycle.
+    static constexpr int ReadWaitMs = 50;
     // A request line still without its line feed after this long (program clock) ends
     // its connection: connections are few, and a client that stalls mid-line would
     // hold one for good.

@@ -5,6 +5,7 @@
 #include "osGLScene.h"
 #include "osGLSceneObjects.h"
 #include "osGLShaders.h"
+#include "osMainThread.h"
 #include "osView3DLog.h"
 
 #include <QFontMetricsF>
@@ -12,6 +13,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLPaintDevice>
 #include <QPainter>
+#include <QPointer>
 #include <QSurfaceFormat>
 #include <QTimer>
 
@@ -720,7 +722,11 @@ void TGLSceneViewer::DropBuild() {
 // rasterizer is through with the one before, so that no frame waits for more than a slice;
 // the layer is shown once it is rasterized whole.
 void TGLSceneViewer::ContinueLayer() {
-    if (!FBuild || !FGLReady || !FPrograms)
+    // Calls handed over meanwhile (an API request, a slice of the next tool path) go before
+    // the next slice: a zero timer can otherwise run slice after slice ahead of them.
+    const QPointer<TGLSceneViewer> alive(this);
+    ServeMainThreadHandOvers();
+    if (!alive || !FBuild || !FGLReady || !FPrograms)
         return;
     makeCurrent();
     if (FBuild->Fence) {

@@ -490,6 +490,9 @@ TEST_F(BlockTransferTest, LinkLossInAnyPhaseReturnsToStandby) {
 // next exchange, refused for want of a link, for a link failure. The link reads closed,
 // not in error, and the transfer is in standby.
 TEST_F(BlockTransferTest, ALinkClosedDuringAStepIsLeftClosedNotInError) {
+    // Without block A's mirror the step in standby asks the board for its state: the
+    // exchange that the close must not turn into a link failure.
+    access->RemoveSymbol(TKavroDataMonitor::BlockSymbol(mbA));
     const auto closeLink = [this] {
         TBoardLockGuard link(*access);
         link->Disconnect();
@@ -854,4 +857,18 @@ TEST_F(BlockTransferTest, TheBoardIsAtRestOnlyWhenIdleWithNoTransferUnderWay) {
     host.state = cncs_Disconnected;
     EXPECT_FALSE(transfer->BoardAtRest());
     host.state = cncs_Connected;
+}
+
+// A program loaded and the board at rest: the step reads the board's state from the block A
+// the round brought and asks the board nothing; once the board asks, one step announces.
+TEST_F(BlockTransferTest, AStepAtRestAsksTheBoardNothing) {
+    Load(Program(3, true), trmFull, 0);
+    Step();
+    board().ClearLog();
+    Steps(4);
+    EXPECT_EQ(CountLog("R", "IMED.SyncroState"), 0);
+    EXPECT_EQ(transfer->Phase(), trpStandby);
+    StartJob();
+    Step();
+    EXPECT_EQ(transfer->Phase(), trpInitDownload);
 }

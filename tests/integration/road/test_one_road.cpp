@@ -283,8 +283,11 @@ TBoardImage JogAllowed() {
 // A job of the program started, then paused on the board with its checksum and the
 // continue bit: what the continue asks for.
 void StartedAndPaused(T& t, TBoardImage& Image) {
+    // The board's own monitor shows it asking for the program, as a board's does.
+    t.SetMachineFillsTheMonitor(true);
     ASSERT_TRUE(t.manager->ExecuteProgram());
     ASSERT_TRUE(t.WaitForTheAnnouncement());
+    t.SetMachineFillsTheMonitor(false);
     Image.fileCRC = t.manager->ProjectManager()->CompiledCRC();
     Image.jobCanContinue = true;
 }
