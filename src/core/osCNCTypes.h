@@ -192,5 +192,4 @@ struct TCNCSystemInfo {
 
     void Init() { *this = TCNCSystemInfo(); }
     void Clear() { Init(); }
-    bool operator==(const TCNCSystemInfo&) const = default;
 };

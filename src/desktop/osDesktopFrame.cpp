@@ -148,7 +148,7 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
     FUpdateTimer = new QTimer(this);
     FUpdateTimer->setInterval(UpdateIntervalMs);
     FUpdateTimer->setTimerType(Qt::PreciseTimer);
-    connect(FUpdateTimer, &QTimer::timeout, this, &TDesktopFrame::RefreshOnTick);
+    connect(FUpdateTimer, &QTimer::timeout, this, &TDesktopFrame::RefreshScreen);
     for (int v = int(vwmd_Home) + 1; v < ViewCount; ++v)
         if (const TDesktopViewPage* page = RegisteredDesktopView(TViewMode(v)))
             FViews[v] = *page;

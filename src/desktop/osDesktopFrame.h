@@ -169,12 +169,6 @@ public:
 
     // One refresh tick: board data first, then the frames of the current view.
     void RefreshScreen() override;
-    // The refresh timer's tick. At rest (the machine's record, the page and the coordinates
-    // mode as the last whole refresh found them) it refreshes only what follows the clock
-    // and the outside (the main menu, the program file's check); every QuietTicksMax + 1-th
-    // tick and any change refresh the whole screen.
-    void RefreshOnTick();
-    static constexpr int QuietTicksMax = 3;
     // Re-reads the access level and reconfigures every frame, then refreshes.
     void UpdateFramesConfiguration() override;
     void UpdateFramesTheme();
@@ -395,10 +389,4 @@ private:
     TViewMode FViewModeStack = vwmd_Home;
     TGoToPositionValues FGoToPosition;
     int64_t FRefreshCount = 0;
-    // What the last whole refresh showed, and the quiet ticks since.
-    std::unique_ptr<TMachineStatus> FRefreshedStatus;
-    TViewMode FRefreshedView = vwmd_None;
-    TCoordinatesMode FRefreshedCoordinates = comdProgram;
-    int FQuietTicks = 0;
-    void Refresh(bool Quiet);
 };

@@ -46,22 +46,6 @@ void TDesktopFrame::Step(const char* Name) {
 }
 
 void TDesktopFrame::RefreshScreen() {
-    Refresh(false);
-}
-
-void TDesktopFrame::RefreshOnTick() {
-    if (!FShown || FDestroying)
-        return;
-    // Nothing the frames show from the machine has changed: their refresh would find what
-    // they show and change nothing, twenty times a second at rest.
-    const TCoordinatesMode coordinates = GetCoordinatesMode();
-    const bool quiet = FQuietTicks < QuietTicksMax && FRefreshedStatus && FRefreshedView == FViewMode &&
-                       FRefreshedCoordinates == coordinates &&
-                       SameMachineState(*FRefreshedStatus, FControl.Status());
-    Refresh(quiet);
-}
-
-void TDesktopFrame::Refresh(bool Quiet) {
     // Nothing is refreshed before the first show, nor while the frame goes.
     if (!FShown || FDestroying)
         return;
@@ -71,17 +55,6 @@ void TDesktopFrame::Refresh(bool Quiet) {
     // The cycle copies the monitor's blocks while connected, right before its record.
     const TMachineStatus& status = FControl.Status();
     const TStateMachine state = status.State;
-    if (Quiet) {
-        ++FQuietTicks;
-    } else {
-        FQuietTicks = 0;
-        if (FRefreshedStatus)
-            *FRefreshedStatus = status;
-        else
-            FRefreshedStatus = std::make_unique<TMachineStatus>(status);
-        FRefreshedView = FViewMode;
-        FRefreshedCoordinates = GetCoordinatesMode();
-    }
     // A scan goes on while the operator is on another page: the scan page's controls tick
     // it on their page, this step everywhere else, so each refresh ticks it once.
     TScan3DActivityManager* scan = FScan3DView ? FControl.Scan3DJob() : nullptr;
@@ -109,18 +82,13 @@ void TDesktopFrame::Refresh(bool Quiet) {
                 button->SetImageEnabledName(QLatin1String(icon));
     }
     // The actions' enabling, before the frames that show them paint.
-    if (!Quiet) {
-        Step("actions");
-        if (FActions)
-            FActions->UpdateActions();
-    }
+    Step("actions");
+    if (FActions)
+        FActions->UpdateActions();
     if (FMainMenuFrame)
         FMainMenuFrame->ActionMainUpdate();
-    // The main menu shows the clock and blinks its warnings: on every tick.
     Step("main-menu");
     UpdateFrameObjects(FMainMenuFrame, false);
-    if (Quiet)
-        return;
     if (QWidget* page = Page(FViewMode)) {
         Step("page");
         UpdateFrameObjects(page, false);

@@ -355,9 +355,6 @@ private:
     std::array<int32_t, 3> FCustomValueRef{};
     int FSpindleRotation = 1;
     std::array<int32_t, OutputWords> FOutput{};
-
-public:
-    bool operator==(const TKavroDataMonitorReadings&) const = default;
 };
 
 class TKavroDataMonitor {

@@ -163,7 +163,6 @@ struct TAvailableFeaturesInputs {
     int StartResumePointCount = 0;
     bool CanContinue = false;
     bool CanResume = false;
-    bool operator==(const TAvailableFeaturesInputs&) const = default;
 };
 
 // The rules, in their order; pure.

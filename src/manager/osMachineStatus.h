@@ -60,7 +60,6 @@ struct TMachineFolders {
     QString Run;
     QString Vm;
     QString Samples;
-    bool operator==(const TMachineFolders&) const = default;
 };
 
 struct TMachineStatus {
@@ -139,12 +138,4 @@ struct TMachineStatus {
     bool FunctionStateIsActive(TCNCFunctionStateName Name) const {
         return Name >= 0 && Name < cncfsn_Count && FunctionActive[size_t(Name)];
     }
-    bool operator==(const TMachineStatus&) const = default;
 };
-
-// The same machine in both records: every field but the cycle's number and time.
-inline bool SameMachineState(TMachineStatus A, const TMachineStatus& B) {
-    A.Tick = B.Tick;
-    A.TimeMs = B.TimeMs;
-    return A == B;
-}

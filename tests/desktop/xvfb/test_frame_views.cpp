@@ -386,50 +386,6 @@ TEST_F(FrameViewsTest, ARefreshTickInItsOrderAndTheEditorOnlyOnEditorViews) {
     EXPECT_TRUE(zctest::WaitUntil([&] { return Frame->RefreshCount() > before; }));
 }
 
-// At rest the timer's tick refreshes the main menu and the file check alone, and the whole
-// screen every fourth tick; a change of the machine's record, of the page or of the
-// coordinates mode, and every direct refresh, refresh the whole screen at once.
-TEST_F(FrameViewsTest, AtRestTheTickRefreshesThePageOnlyAfterAChangeOrEveryFourthTick) {
-    MakeFrame();
-    Frame->SetViewMode(vwmd_ProjectWork);
-    QStringList steps;
-    Frame->OnRefreshStep = [&](const char* step) { steps << QLatin1String(step); };
-    const auto pagesIn = [&](int Ticks) {
-        steps.clear();
-        for (int i = 0; i < Ticks; ++i)
-            Frame->RefreshOnTick();
-        EXPECT_EQ(steps.count(QStringLiteral("main-menu")), Ticks);
-        EXPECT_EQ(steps.count(QStringLiteral("changed-file")), Ticks);
-        return int(steps.count(QStringLiteral("page")));
-    };
-    EXPECT_EQ(pagesIn(8), 2) << "unchanged: the fourth and the eighth tick";
-    const struct {
-        const char* Change;
-        std::function<void()> Make;
-    } changes[] = {
-        {"the machine's record",
-         [] {
-             CNCManager->SetConnectionState(cncs_Error);
-             CNCManager->UpdateTimerTick();
-         }},
-        {"the page", [&] { Frame->SetViewMode(vwmd_ProjectWork3D); }},
-        {"the coordinates mode", [&] { Frame->SetCoordinatesMode(comdMachine); }},
-    };
-    for (const auto& c : changes) {
-        SCOPED_TRACE(c.Change);
-        pagesIn(4);
-        c.Make();
-        // SetViewMode refreshes at once itself; its tick after finds the page as it left it.
-        if (std::string(c.Change) != "the page") {
-            EXPECT_EQ(pagesIn(1), 1);
-        }
-        EXPECT_EQ(pagesIn(3), 0);
-    }
-    steps.clear();
-    Frame->RefreshScreen();
-    EXPECT_TRUE(steps.contains(QStringLiteral("page")));
-}
-
 // A scan goes on wherever the operator is: off the scan page the refresh ticks it once, on
 // it the page does (its controls), and nothing ticks a scan that is not running.
 TEST_F(FrameViewsTest, AScanIsTickedOnceARefreshOffItsPage) {
