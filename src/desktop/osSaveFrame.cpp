@@ -5,6 +5,7 @@
 #include "osGNUGetTextUtils.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
+#include "osUIStyleManager.h"
 
 #include <QDir>
 #include <QEvent>
@@ -167,11 +168,17 @@ bool TSaveFrame::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TSaveFrame::LayoutFileNameLine() {
-    // The line belongs to the browser: on its white, whatever lies behind the frame.
+    // The line belongs to the browser: on its field colour, whatever lies behind the frame.
+    const TUIStyleManager* s = UIStyleManager.get();
     FBottomArea->setAutoFillBackground(true);
     QPalette palette = FBottomArea->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::WindowText, Qt::black);
+    // The name's edit as well, framed on it.
+    const QColor field = s ? ColorToQColor(s->BaseInfoColor) : QColor(Qt::white);
+    const QColor text = s ? ColorToQColor(s->BaseInfoTextColor) : QColor(Qt::black);
+    palette.setColor(QPalette::Window, field);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, field);
+    palette.setColor(QPalette::Text, text);
     FBottomArea->setPalette(palette);
     QFont font(QStringLiteral("KlarText Mono"));
     font.setPointSize(17);

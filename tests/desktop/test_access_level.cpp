@@ -4,6 +4,7 @@
 #include "osAccessLevelManager.h"
 #include "osAccessLevelView.h"
 #include "osNumericKeypad.h"
+#include "ZcShippedStyle.h"
 
 #include <gtest/gtest.h>
 #include <QLineEdit>
@@ -88,6 +89,17 @@ TEST_F(AccessLevelViewTest, OnlyThePanelOfTheModeShowsSizedToItsOKButton) {
         } else {
             EXPECT_FALSE(view.TouchKeyboard());
         }
+    }
+}
+
+// OK and Cancel are pressed by a finger, in every mode.
+TEST_F(AccessLevelViewTest, ItsButtonsAreTouchSized) {
+    for (TAccessLevelEditMode mode : {alem_ChangeAccessLevel, alem_SetMasterPassword,
+                                      alem_EnterMasterPassword, alem_ChangeMasterPassword}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        TAccessLevelView view;
+        ASSERT_NO_FATAL_FAILURE(Show(view, mode, true));
+        EXPECT_EQ(zctest::SmallButtons(&view), QStringList());
     }
 }
 

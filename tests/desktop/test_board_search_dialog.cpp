@@ -15,6 +15,7 @@
 #include "ZcDialogSeam.h"
 #include "ZcDiscoveryPortsLock.h"
 #include "ZcMoCatalog.h"
+#include "ZcShippedStyle.h"
 #include "ZcTap.h"
 #include "ZcTestEnv.h"
 
@@ -418,8 +419,8 @@ TEST_F(BoardSearchDialogTest, ATapOnCloseClosesIt) {
     ASSERT_TRUE(Dialog->Search().Searching());
     auto* close = Child<QPushButton>("CloseButton");
     ASSERT_NE(close, nullptr);
-    EXPECT_GE(close->width(), TConfiguratorView::CloseButtonWidth);
-    EXPECT_GE(close->height(), TConfiguratorView::CloseButtonHeight);
+    // Close, Search and Write, each at a finger's size.
+    EXPECT_EQ(zctest::SmallButtons(Dialog.get()), QStringList());
     ASSERT_NO_FATAL_FAILURE(zctest::Tap(close));
     EXPECT_FALSE(Dialog->isVisible());
     EXPECT_EQ(Dialog->result(), QDialog::Rejected);

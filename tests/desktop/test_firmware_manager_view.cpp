@@ -10,9 +10,11 @@
 #include "osClock.h"
 #include "osDialogUtils.h"
 #include "osInstallationSettings.h"
+#include "osStyledWidgets.h"
 #include "osTargetKavroAccess.h"
 
 #include "ZcDialogSeam.h"
+#include "ZcShippedStyle.h"
 #include "ZcTestEnv.h"
 
 #include <QAction>
@@ -167,9 +169,12 @@ TEST_F(FirmwareManagerViewTest, ListBetaMarksAndPlainChangelog) {
     EXPECT_EQ(Column(1), QStringList({"1", "1"}));
     EXPECT_EQ(Column(2), QStringList({"7", "3"}));
     EXPECT_EQ(Grid()->horizontalHeaderItem(0)->text(), QStringLiteral("Product ID"));
-    EXPECT_EQ(Grid()->item(0, 0)->foreground().color(), QColor(0, 0, 255));
+    // The beta one in blue as it reads on the list, the others in the list's own colour.
+    const QColor field = Grid()->palette().color(QPalette::Base);
+    EXPECT_EQ(Grid()->item(0, 0)->foreground().color(), ReadableOn(QColor(0, 0, 255), field));
+    EXPECT_GE(ContrastRatio(Grid()->item(0, 0)->foreground().color(), field), 4.5);
     EXPECT_EQ(Grid()->item(0, 0)->toolTip(), QStringLiteral(" This is a BETA firmware: 1.7.2 "));
-    EXPECT_EQ(Grid()->item(1, 0)->foreground().color(), QColor(0, 0, 0));
+    EXPECT_EQ(Grid()->item(1, 0)->foreground().style(), Qt::NoBrush);
     EXPECT_TRUE(Grid()->item(1, 0)->toolTip().isEmpty());
     EXPECT_TRUE(Child<QLabel>("HaveBetaLabel")->isVisible());
     EXPECT_EQ(States(), kIdleWithPackage);
@@ -187,6 +192,17 @@ TEST_F(FirmwareManagerViewTest, ListBetaMarksAndPlainChangelog) {
     Action("ScanFirmwareFolderAction")->trigger();
     EXPECT_EQ(Column(0), QStringList({"Alpha"}));
     EXPECT_FALSE(Child<QLabel>("HaveBetaLabel")->isVisible());
+}
+
+// The tool bar's pictures, Stop and Exit are pressed by a finger.
+TEST_F(FirmwareManagerViewTest, ItsButtonsAreTouchSized) {
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(View.get()));
+    EXPECT_EQ(zctest::SmallButtons(View.get()), QStringList());
+    // Stop shows only while a download runs.
+    const QSize stop = Child<QPushButton>("Stop")->minimumSize();
+    EXPECT_GE(stop.width(), kTouchButtonWidth);
+    EXPECT_GE(stop.height(), kTouchButtonHeight);
 }
 
 TEST_F(FirmwareManagerViewTest, ActionStatesIdleAndBusy) {

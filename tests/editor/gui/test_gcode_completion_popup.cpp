@@ -1,9 +1,12 @@
 // The completion popup on a plain QScintilla editor offscreen: opening by Ctrl+Space
 // and after a "." on the program clock, filtering as the operator types, the keys
-// that complete or close it, and its width.
+// that complete or close it, its width and its colours.
 
 #include "osClock.h"
 #include "osGCodeCompletionProposalUtils.h"
+#include "osStyledWidgets.h"
+#include "osUIStyleManager.h"
+#include "ZcShippedStyle.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -150,6 +153,37 @@ TEST_F(GCodeCompletionPopupTest, EscClosesAndLeavesTheText) {
     QFocusEvent FocusOut(QEvent::FocusOut);
     QCoreApplication::sendEvent(&Editor, &FocusOut);
     EXPECT_FALSE(Popup.IsOpen());
+}
+
+// The list takes the window look of the theme in use each time it opens, never the
+// platform's white: a theme switched while it was closed is followed, and its codes and
+// texts read on its field.
+TEST_F(GCodeCompletionPopupTest, TheListFollowsTheThemeEachTimeItOpens) {
+    struct TStyle {
+        std::unique_ptr<TUIStyleManager> Saved = std::move(UIStyleManager);
+        ~TStyle() { UIStyleManager = std::move(Saved); }
+    } restore;
+    Type("G");
+    for (const char* file : {"ui-dark.xml", "ui-light.xml", "ui-dark.xml"}) {
+        SCOPED_TRACE(file);
+        UIStyleManager = std::make_unique<TUIStyleManager>(QString(), QString());
+        ASSERT_TRUE(UIStyleManager->LoadFromFile(QStringLiteral(ZC_STYLES_DIR "/") + QLatin1String(file)));
+        CtrlSpace();
+        ASSERT_TRUE(Popup.IsOpen());
+        const QImage picture = Popup.grab().toImage();
+        const QColor field = ColorToQColor(UIStyleManager->BaseInfoColor);
+        EXPECT_EQ(zctest::DominantColor(picture).name(), field.name());
+        // The red of the codes (the most coloured pixels) as it reads on the field.
+        QColor code = field;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixelColor(x, y).hsvSaturation() > code.hsvSaturation() &&
+                    picture.pixelColor(x, y).hsvHue() < 20)
+                    code = picture.pixelColor(x, y);
+        EXPECT_GE(ContrastRatio(code, field), 4.5) << code.name().toStdString();
+        Key(Qt::Key_Escape);
+        ASSERT_FALSE(Popup.IsOpen());
+    }
 }
 
 TEST_F(GCodeCompletionPopupTest, NothingToProposeStaysClosed) {

@@ -634,6 +634,9 @@ void TAudit::Button(QAbstractButton* B) {
         box = B->style()->subElementRect(QStyle::SE_PushButtonContents, &option, B);
     } else {
         box = B->rect().adjusted(3, 3, -3, -3);
+        // A tool button puts its text at the left, just beside its icon.
+        if (tool && tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !B->icon().isNull())
+            align = Qt::AlignLeft | Qt::AlignVCenter;
     }
     if (!B->icon().isNull() && !checkable)
         box.setLeft(box.left() + B->iconSize().width() + 4);

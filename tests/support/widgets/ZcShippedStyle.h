@@ -2,6 +2,7 @@
 // parameter is the UI style, with the shared icons, for the test's length.
 #pragma once
 
+#include "osStyledWidgets.h"
 #include "osSVGImagesRepository.h"
 #include "osUIStyleManager.h"
 
@@ -9,10 +10,14 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPushButton>
+#include <QStringList>
+#include <QToolButton>
 
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <typeinfo>
 
 class ShippedStyleTest : public ::testing::TestWithParam<const char*> {
 protected:
@@ -44,6 +49,25 @@ inline QColor DominantColor(const QImage& Picture) {
     return QColor::fromRgb(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
                                return a.second < b.second;
                            })->first);
+}
+
+// The plain push and tool buttons of Window shown now that a finger cannot press at ease:
+// lower than a touch button, or, with a caption, narrower. Each as "name W x H".
+inline QStringList SmallButtons(const QWidget* Window) {
+    QStringList small;
+    for (const QAbstractButton* b : Window->findChildren<QAbstractButton*>()) {
+        // By the C++ type: a keypad's keys are of a class of their own without a meta-object.
+        if ((typeid(*b) != typeid(QPushButton) && typeid(*b) != typeid(QToolButton)) ||
+            !b->isVisibleTo(Window))
+            continue;
+        const auto* tool = qobject_cast<const QToolButton*>(b);
+        const bool caption =
+            !b->text().isEmpty() && !(tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly);
+        if (b->height() < kTouchButtonHeight ||
+            b->width() < (caption ? kTouchButtonWidth : kTouchButtonHeight))
+            small << QStringLiteral("%1 %2 x %3").arg(b->objectName()).arg(b->width()).arg(b->height());
+    }
+    return small;
 }
 
 } // namespace zctest
