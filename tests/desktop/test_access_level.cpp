@@ -99,7 +99,7 @@ TEST_F(AccessLevelViewTest, ItsButtonsAreTouchSized) {
         SCOPED_TRACE(testing::Message() << "mode " << mode);
         TAccessLevelView view;
         ASSERT_NO_FATAL_FAILURE(Show(view, mode, true));
-        EXPECT_EQ(zctest::SmallButtons(&view), QStringList());
+        EXPECT_EQ(zctest::SmallButtons(&view), "");
     }
 }
 

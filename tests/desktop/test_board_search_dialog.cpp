@@ -420,7 +420,7 @@ TEST_F(BoardSearchDialogTest, ATapOnCloseClosesIt) {
     auto* close = Child<QPushButton>("CloseButton");
     ASSERT_NE(close, nullptr);
     // Close, Search and Write, each at a finger's size.
-    EXPECT_EQ(zctest::SmallButtons(Dialog.get()), QStringList());
+    EXPECT_EQ(zctest::SmallButtons(Dialog.get()), "");
     ASSERT_NO_FATAL_FAILURE(zctest::Tap(close));
     EXPECT_FALSE(Dialog->isVisible());
     EXPECT_EQ(Dialog->result(), QDialog::Rejected);

@@ -348,7 +348,7 @@ TEST_F(ConnectViewTest, TheWindowTakesTheStylesColours) {
         EXPECT_EQ(zctest::DominantColor(view->OKButton()->grab().toImage()).name(),
                   ColorToQColor(UIStyleManager->UIButtonColor).name());
         // A finger presses OK, as the other dialogs' buttons.
-        EXPECT_EQ(zctest::SmallButtons(view.get()), QStringList());
+        EXPECT_EQ(zctest::SmallButtons(view.get()), "");
     }
 }
 

@@ -198,7 +198,7 @@ TEST_F(FirmwareManagerViewTest, ListBetaMarksAndPlainChangelog) {
 TEST_F(FirmwareManagerViewTest, ItsButtonsAreTouchSized) {
     Open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(View.get()));
-    EXPECT_EQ(zctest::SmallButtons(View.get()), QStringList());
+    EXPECT_EQ(zctest::SmallButtons(View.get()), "");
     // Stop shows only while a download runs.
     const QSize stop = Child<QPushButton>("Stop")->minimumSize();
     EXPECT_GE(stop.width(), kTouchButtonWidth);

@@ -97,10 +97,10 @@ TEST(UpdateRecipe, KeySignServeInstallAndRestartIntoTheNewProgram) {
         // Each page's buttons at a finger's size.
         const auto reached = [&](TWizardPage Page, QPushButton* Button) {
             const bool there = WaitUntil([&] { return PageOf(view) == Page && Button->isEnabled(); }, 20000);
-            EXPECT_EQ(SmallButtons(&view), QStringList()) << Page;
+            EXPECT_EQ(SmallButtons(&view), "") << Page;
             return there;
         };
-        EXPECT_EQ(SmallButtons(&view), QStringList()) << "welcome";
+        EXPECT_EQ(SmallButtons(&view), "") << "welcome";
         ASSERT_NO_FATAL_FAILURE(Tap(view.StartButton()));
         ASSERT_TRUE(reached(wzpVersion, view.ControlButton()));
         versionText = view.VersionInfoLabel()->text();

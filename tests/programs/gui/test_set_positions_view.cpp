@@ -82,7 +82,7 @@ TEST(SetPositionsView, RowsAndButtonsByModeAndMask) {
             EXPECT_EQ(view.height(), keyboard ? client + TSetPositionsView::TouchKeyboardGrowth : client);
             EXPECT_EQ(view.TouchKeyboardArea->isVisible(), keyboard);
             // OK and Cancel at a finger's size.
-            EXPECT_EQ(zctest::SmallButtons(&view), QStringList());
+            EXPECT_EQ(zctest::SmallButtons(&view), "");
             if (keyboard) {
                 EXPECT_EQ(view.TouchKeyboardArea->height(), TSetPositionsView::TouchKeyboardHeight);
                 EXPECT_GE(view.TouchKeyboardArea->y(), client);

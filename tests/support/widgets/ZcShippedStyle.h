@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
 #include <typeinfo>
 
 class ShippedStyleTest : public ::testing::TestWithParam<const char*> {
@@ -52,8 +53,9 @@ inline QColor DominantColor(const QImage& Picture) {
 }
 
 // The plain push and tool buttons of Window shown now that a finger cannot press at ease:
-// lower than a touch button, or, with a caption, narrower. Each as "name W x H".
-inline QStringList SmallButtons(const QWidget* Window) {
+// lower than a touch button, or, with a caption, narrower. "name W x H" each, "; " between;
+// empty when there is none.
+inline std::string SmallButtons(const QWidget* Window) {
     QStringList small;
     for (const QAbstractButton* b : Window->findChildren<QAbstractButton*>()) {
         // By the C++ type: a keypad's keys are of a class of their own without a meta-object.
@@ -67,7 +69,7 @@ inline QStringList SmallButtons(const QWidget* Window) {
             b->width() < (caption ? kTouchButtonWidth : kTouchButtonHeight))
             small << QStringLiteral("%1 %2 x %3").arg(b->objectName()).arg(b->width()).arg(b->height());
     }
-    return small;
+    return small.join(QStringLiteral("; ")).toStdString();
 }
 
 } // namespace zctest
