@@ -2,11 +2,13 @@
 
 #include "osAggButtons.h"
 #include "osNumericKeypad.h"
+#include "osOwnColours.h"
 #include "osSVGImagesRepository.h"
 #include "osUIStyleManager.h"
 
 #include <QColor>
 #include <QEvent>
+#include <QLinearGradient>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
@@ -130,8 +132,9 @@ void StyleDialogPushButton(QAbstractButton* Button, const TUIStyleManager& s) {
 void ApplyWindowStyle(QWidget* Window, const TUIStyleManager& s) {
     ApplyFormPalette(Window, s);
     for (QWidget* w : Window->findChildren<QWidget*>()) {
-        // The windows it holds (a message it opened) keep their own look.
-        if (w->window() != Window)
+        // The windows it holds (a message it opened) and the parts of a look of their own
+        // keep it.
+        if (w->window() != Window || InOwnColours(w, Window))
             continue;
         // Only the plain ones, by their C++ type (a class of the program's own need not declare
         // a meta-object): a keypad's keys paint themselves.
@@ -147,6 +150,33 @@ void ApplyWindowStyle(QWidget* Window, const TUIStyleManager& s) {
 void StyleTouchKeypad(TNumericKeypad* Keypad, const TUIStyleManager& s) {
     Keypad->SetKeyStyle(TouchKeyboardKeyStyle(s));
     SetBackgroundColor(Keypad, s.TouchKeyboardBackgroundColor);
+}
+
+void StyleGreyTouchKeypad(TNumericKeypad* Keypad, const TUIStyleManager& s) {
+    Keypad->SetKeyStyle(TouchKeyboardKeyStyle(s));
+    // Relative to the keypad: it spans whatever height the keypad is given.
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, QColor(0x80, 0x80, 0x80));
+    gradient.setColorAt(1, QColor(0xC0, 0xC0, 0xC0));
+    QPalette palette = Keypad->palette();
+    palette.setBrush(QPalette::Window, gradient);
+    Keypad->setPalette(palette);
+    Keypad->setAutoFillBackground(true);
+    SetKeepsOwnColours(Keypad);
+}
+
+void SetWhiteField(QWidget* Field) {
+    QPalette palette = Field->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base, Qt::white);
+        palette.setColor(group, QPalette::AlternateBase, Qt::white);
+        palette.setColor(group, QPalette::Text, Qt::black);
+        // As Qt makes it from the text: half of it.
+        palette.setColor(group, QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+    }
+    Field->setPalette(palette);
+    SetKeepsOwnColours(Field);
 }
 
 namespace {

@@ -48,6 +48,17 @@ void StyleDialogPushButton(QAbstractButton* Button, const TUIStyleManager& Style
 // A touch keypad of a window: the touch keyboard's keys on the keyboard's background.
 void StyleTouchKeypad(TNumericKeypad* Keypad, const TUIStyleManager& Style);
 
+// A touch keypad on the fixed grey gradient, $808080 at the top to $C0C0C0 at the bottom, that
+// some windows give their keyboard whatever the theme (the job's message windows, the access
+// level and board search windows); its keys are the style's, as every keypad's. The keypad
+// keeps its own colours (osOwnColours.h): the window look leaves it.
+void StyleGreyTouchKeypad(TNumericKeypad* Keypad, const TUIStyleManager& Style);
+
+// A field (an edit, a list, a grid) white with black text in every theme, where its window
+// asks for a white field (the board search's list and edits, the firmware list): it keeps
+// its own colours (osOwnColours.h). Disabled, it shows the window's disabled field.
+void SetWhiteField(QWidget* Field);
+
 // The least a button that a finger presses measures, as the touch dialogs' buttons: every
 // one kTouchButtonHeight high, one with a caption kTouchButtonWidth wide.
 inline constexpr int kTouchButtonWidth = 120;
@@ -57,7 +68,8 @@ inline constexpr int kTouchButtonHeight = 60;
 // touch dialogs' colours of Style. Its plain controls take the form palette
 // (ApplyFormPalette), its plain push and tool buttons the style's button look, its keypads
 // the touch keyboard's keys on the keyboard's background. What the window paints itself
-// (a frame, a picture's panel) it themes after this.
+// (a frame, a picture's panel) it themes after this; the parts that keep their own colours
+// (osOwnColours.h) and all they hold are left as they are.
 void ApplyWindowStyle(QWidget* Window, const TUIStyleManager& Style);
 
 // Keeps Window in the window look of the style in use: each time it shows, ApplyWindowStyle

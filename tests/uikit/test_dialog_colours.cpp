@@ -8,6 +8,7 @@
 #include "osDefineToolInSpindleView.h"
 #include "osNumericKeypad.h"
 #include "osOpenGLInfoView.h"
+#include "osOwnColours.h"
 #include "osStyledWidgets.h"
 #include "osSVGImagesRepository.h"
 #include "osUIStyleManager.h"
@@ -164,6 +165,48 @@ TEST(WindowStyle, AKeptWindowTakesTheThemeInUseEachTimeItShows) {
         EXPECT_TRUE(heldButton->styleSheet().isEmpty());
         window.hide();
     }
+}
+
+// The parts of a kept window that keep their own colours on purpose stay as their window
+// made them, in either theme: a white field, a button of its own look, a keypad on the grey
+// gradient (whose keys are the style's all the same); the plain parts beside them follow.
+TEST(WindowStyle, APartThatKeepsItsOwnColoursIsLeftAsItsWindowMadeIt) {
+    zctest::TStyleScope style;
+    ASSERT_TRUE(style.Load("ui-dark.xml"));
+    QDialog window;
+    window.resize(400, 400);
+    auto* field = new QLineEdit(QStringLiteral("12.5"), &window);
+    field->setGeometry(10, 10, 200, 30);
+    SetWhiteField(field);
+    auto* plainField = new QLineEdit(QStringLiteral("7"), &window);
+    plainField->setGeometry(220, 10, 100, 30);
+    const QString ownLook = QStringLiteral("QPushButton { background: white; border: 1px solid #8592B5; }");
+    auto* own = new QPushButton(QStringLiteral("Stop"), &window);
+    own->setGeometry(10, 50, 120, 60);
+    own->setStyleSheet(ownLook);
+    SetKeepsOwnColours(own);
+    auto* keypad = new TNumericKeypad(&window);
+    keypad->setGeometry(10, 120, 300, 230);
+    StyleGreyTouchKeypad(keypad, *UIStyleManager);
+    const QColor madeWithKeys = ColorToQColor(UIStyleManager->TouchKeyboardKeyFillNormalColor);
+    KeepWindowStyle(&window);
+
+    for (const char* file : {"ui-dark.xml", "ui-light.xml"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(style.Load(file));
+        const TUIStyleManager& s = *UIStyleManager;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(field->palette().color(QPalette::Base), QColor(Qt::white));
+        EXPECT_EQ(field->palette().color(QPalette::Text), QColor(Qt::black));
+        EXPECT_EQ(plainField->palette().color(QPalette::Base), ColorToQColor(s.BaseInfoColor));
+        EXPECT_EQ(own->styleSheet().toStdString(), ownLook.toStdString());
+        EXPECT_EQ(zctest::GreyKeypadGradientFault(keypad), "");
+        window.hide();
+    }
+    // Its keys as the style it was made in draws them.
+    ASSERT_TRUE(keypad->KeyStyle());
+    EXPECT_EQ(keypad->KeyStyle()->Normal.Fill, madeWithKeys);
 }
 
 } // namespace
