@@ -4,6 +4,7 @@
 #include "ZcScreenAudit.h"
 
 #include "osAggButtons.h"
+#include "osOwnColours.h"
 #include "osSelfScrolling.h"
 #include "osStyledWidgets.h"
 #include "osSVGImagesRepository.h"
@@ -483,7 +484,8 @@ TEST(ScreenAuditChecks, AWindowOverAnotherClosesByATouch) {
 
 // A window over another takes the UI style's colours: a dialog, or a part of it, that keeps
 // the platform's colours is found in either theme; the same dialog in the style's window
-// look passes, and so do the light style's own white fields.
+// look passes, and so do the light style's own white fields and a part that the program
+// marks as white on purpose (that mark excuses nothing beside it).
 TEST(ScreenAuditChecks, AWindowOverAnotherTakesTheStylesColours) {
     struct TStyle {
         std::unique_ptr<TUIStyleManager> Saved = std::move(UIStyleManager);
@@ -512,6 +514,21 @@ TEST(ScreenAuditChecks, AWindowOverAnotherTakesTheStylesColours) {
         {"a field that keeps the platform's palette, in the dark style", "ui-dark.xml",
          [&](TDialog& d) {
              styled(d);
+             d.Edit->setPalette(QApplication::style()->standardPalette());
+         },
+         "ValueEdit"},
+        {"a panel made white on purpose and marked so, in the dark style", "ui-dark.xml",
+         [&](TDialog& d) {
+             styled(d);
+             d.Panel->setStyleSheet(QStringLiteral("#MessagePanel { background: white; }"));
+             SetKeepsOwnColours(d.Panel);
+         },
+         nullptr},
+        {"a field with the platform's palette beside a marked white panel, in the dark style", "ui-dark.xml",
+         [&](TDialog& d) {
+             styled(d);
+             d.Panel->setStyleSheet(QStringLiteral("#MessagePanel { background: white; }"));
+             SetKeepsOwnColours(d.Panel);
              d.Edit->setPalette(QApplication::style()->standardPalette());
          },
          "ValueEdit"},

@@ -3,6 +3,7 @@
 #include "osAggButtons.h"
 #include "osAggKnobs.h"
 #include "osImageButton.h"
+#include "osOwnColours.h"
 #include "osSelfScrolling.h"
 #include "osSVGImagesRepository.h"
 #include "osSwitchToggle.h"
@@ -1062,7 +1063,8 @@ void TAudit::Closing(const QList<QWidget*>& All, QHash<const QWidget*, bool>& St
 // a field in the platform's own colours (the program set none there), it shows the
 // platform's light grey or white in whatever theme is in use. Named by the widget on top
 // there, looked at every few pixels; a speck of such a colour (a check box's mark, a line)
-// is left alone.
+// is left alone, and so are the parts that the program marks as keeping colours of their own
+// on purpose (osOwnColours.h: a job's white message window, a white file list).
 void TAudit::PlatformColours() {
     const TUIStyleManager* style = UIStyleManager.get();
     if (!style || !OverAnother(FWindow))
@@ -1102,6 +1104,8 @@ void TAudit::PlatformColours() {
     // Less than a square of 32 pixels, or a fifth of what the widget shows, is a speck.
     constexpr int speck = 32 * 32 / (step * step);
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (InOwnColours(it.key(), FWindow))
+            continue;
         int most = 0, sum = 0;
         QRgb colour = 0;
         for (auto p = it->Platform.cbegin(); p != it->Platform.cend(); ++p) {

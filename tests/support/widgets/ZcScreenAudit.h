@@ -33,7 +33,9 @@
 //   program says close by themselves when their work ends;
 // - the platform's colours where no UI style is loaded (nothing to tell them from), where the
 //   style in use has that very colour itself, on the main window (its pages take the style
-//   through their own themes), and in specks (a check box's mark, a line).
+//   through their own themes), in specks (a check box's mark, a line), and in the parts the
+//   program marks as keeping their own colours on purpose (osOwnColours.h: a job's white
+//   message window, a white file list, a keypad's grey gradient).
 
 #include <QColor>
 #include <QImage>
