@@ -191,8 +191,8 @@ bool TAccessLevelView::FormShow() {
             auto* layout = new QVBoxLayout(FTouchKeyboardArea);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(FTouchKeyboard);
-            // Made after the window took its style: its keys take it here.
-            StyleTouchKeypad(FTouchKeyboard, StyleOrBuiltIn());
+            // On its grey gradient in every theme; made after the window took its style.
+            StyleGreyTouchKeypad(FTouchKeyboard, StyleOrBuiltIn());
         }
         FTouchKeyboard->FollowFocusIn(panel);
         FTouchKeyboardArea->show();

@@ -153,8 +153,12 @@ TConfiguratorView::TConfiguratorView(bool technicianDetails, QWidget* parent)
     connect(&FSearch, &TKavroSearch::BoardsChanged, this, &TConfiguratorView::Refresh);
     connect(&FSearch, &TKavroSearch::SearchFinished, this, &TConfiguratorView::SearchFinished);
 
-    // The touch dialogs' colours of the theme in use when it shows, its keypad's too.
-    KeepWindowStyle(this);
+    // The board list and the edits white while they take an entry, the keypad on its grey
+    // gradient; the rest in the touch dialogs' colours of the theme in use when it shows.
+    SetWhiteField(KavroList);
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        SetWhiteField(edit);
+    KeepWindowStyle(this, [this](const TUIStyleManager& s) { StyleGreyTouchKeypad(FTouchKeyboard, s); });
 
     QScopedValueRollback<bool> guard(FInUpdate, true);
     FillAdapters();

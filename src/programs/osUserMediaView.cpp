@@ -15,6 +15,7 @@ TUserMediaView::TUserMediaView(ICNCManager* Manager, QWidget* Parent) : TUserReq
     FNotice = HeadlineHtml(ZTr("Image File Not Found !"));
     FBasePanel = new QWidget(this);
     FBasePanel->setObjectName(QStringLiteral("BasePanel"));
+    FBasePanel->setStyleSheet(QStringLiteral("#BasePanel { background: white; }"));
     FTopPanel = new QWidget(FBasePanel);
     FImageLabel = new QLabel(FBasePanel);
     FImageLabel->setObjectName(QStringLiteral("Image"));

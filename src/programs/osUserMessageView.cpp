@@ -9,6 +9,7 @@ TUserMessageView::TUserMessageView(ICNCManager* Manager, QWidget* Parent)
     setObjectName(QStringLiteral("UserMessageView"));
     FBasePanel = new QWidget(this);
     FBasePanel->setObjectName(QStringLiteral("BasePanel"));
+    FBasePanel->setStyleSheet(QStringLiteral("#BasePanel { background: white; }"));
     FBasePanel->setGeometry(Inset, Inset, PanelWidth, 200);
     FTitleLabel = new QLabel(FBasePanel);
     FTitleLabel->setObjectName(QStringLiteral("TitleLabel"));

@@ -4,10 +4,10 @@
 #include "osDialogUtils.h"
 #include "osKavroDataMonitor.h"
 #include "osNumericKeypad.h"
+#include "osOwnColours.h"
 #include "osStyledWidgets.h"
 #include "osTargetKavroAccess.h"
 #include "osTranslate.h"
-#include "osUIStyleManager.h"
 #include "osWindowClosing.h"
 
 #include <QApplication>
@@ -30,8 +30,9 @@
 
 namespace {
 
-// The frame around the window, as the busy view's.
-constexpr int kFrameWidth = TUserRequestView::Inset;
+// Border and line colour of the fields, the pressed button; the button under the pointer.
+const char* const kLineColour = "#8592B5";
+const char* const kHoverColour = "#B6BDD2";
 
 QIcon SvgIcon(const QString& Resource) {
     QSvgRenderer renderer(Resource);
@@ -49,8 +50,15 @@ QToolButton* MakeButton(QWidget* Parent, const QString& Name, const QString& Cap
     button->setIcon(SvgIcon(Icon));
     button->setIconSize(QSize(64, 64));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    // Its colours and caption are the window look's.
     button->setFixedSize(TUserRequestView::ButtonWidth, TUserRequestView::ButtonHeight);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(15);
+    font.setBold(true);
+    button->setFont(font);
+    button->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid %1; }"
+                                         "QToolButton:hover { background: %2; border: 1px solid #0000FF; }"
+                                         "QToolButton:pressed { background: %1; border: 1px solid #0000FF; }")
+                              .arg(QLatin1String(kLineColour), QLatin1String(kHoverColour)));
     return button;
 }
 
@@ -63,11 +71,15 @@ bool IsMovingState(TStateMachine State) {
 TUserRequestView::TUserRequestView(ICNCManager* Manager, QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::FramelessWindowHint), FManager(Manager) {
     setModal(true);
-    // The touch dialogs' colours of the theme in use when it shows, framed in the title colour.
-    KeepWindowStyle(this, [this](const TUIStyleManager& s) {
-        FFrameColor = s.CNCInfoTitleBackgroundColor;
-        update();
-    });
+    // White with black texts in every theme: the job's message is written for it.
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        palette.setColor(role, Qt::white);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, Qt::black);
+    setPalette(palette);
+    SetKeepsOwnColours(this);
     FBringToFrontTime = MonotonicMilliseconds();
     if (FManager) {
         FOnJobContinueIsRequest = FManager->OnJobContinueIsRequest();
@@ -128,6 +140,8 @@ void TUserRequestView::AddEditField(double Value) {
     font.setPixelSize(16);
     font.setBold(true);
     edit->setFont(font);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; }")
+                            .arg(QLatin1String(kLineColour)));
     // The value shows selected when the field takes the focus.
     SetReadableSelection(edit);
     edit->setProperty("tag", int(index));
@@ -206,8 +220,7 @@ void TUserRequestView::ShowTouchKeyboard(int Top, int Width) {
         FTouchKeyboard = new TNumericKeypad(FTouchKeyboardArea);
         FTouchKeyboard->setGeometry(0, 0, Width, KeypadHeight);
         FTouchKeyboard->FollowFocusIn(ControlParent());
-        // Made while the window shows (after it took its style), or before: styled either way.
-        StyleTouchKeypad(FTouchKeyboard, StyleOrBuiltIn());
+        StyleGreyTouchKeypad(FTouchKeyboard, StyleOrBuiltIn());
         if (!FEditFields.empty())
             FTouchKeyboard->SetTarget(FEditFields.front());
         // Made while the window shows (the message view lays out then): a new child of a
@@ -371,15 +384,6 @@ void TUserRequestView::showEvent(QShowEvent* Event) {
         FEditFields.front()->setFocus(Qt::OtherFocusReason);
         FEditFields.front()->selectAll();
     }
-}
-
-void TUserRequestView::paintEvent(QPaintEvent* Event) {
-    QDialog::paintEvent(Event);
-    QPainter painter(this);
-    painter.setPen(
-        QPen(ColorToQColor(FFrameColor), kFrameWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    painter.drawRect(QRectF(rect()).adjusted(kFrameWidth / 2.0, kFrameWidth / 2.0, -kFrameWidth / 2.0,
-                                             -kFrameWidth / 2.0));
 }
 
 void TUserRequestView::hideEvent(QHideEvent* Event) {

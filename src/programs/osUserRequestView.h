@@ -1,12 +1,11 @@
 #pragma once
-// What the running program's message and media windows share: a frameless modal window in
-// the touch dialogs' colours with Stop and Continue, numeric input fields with a keypad, the keys
+// What the running program's message and media windows share: a frameless white
+// modal window with Stop and Continue, numeric input fields with a keypad, the keys
 // Space, Esc and Enter wherever the focus is, the board's continue request taken over
 // while the window exists, and a close as Stop once the job is no longer running.
 
 #include "osICNCManager.h"
 #include "osNumericKeypad.h"
-#include "osSysUtils.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -92,7 +91,6 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void hideEvent(QHideEvent* Event) override;
-    void paintEvent(QPaintEvent* Event) override;
     void reject() override;
 
 private:
@@ -126,5 +124,4 @@ private:
     QToolButton* FContinueButton = nullptr;
     QTimer* FUpdateTimer = nullptr;
     bool FFilterInstalled = false;
-    TColor FFrameColor = 0x808080;
 };

@@ -103,6 +103,21 @@ TEST_F(AccessLevelViewTest, ItsButtonsAreTouchSized) {
     }
 }
 
+// The window in the theme's colours, its keyboard on the grey gradient in either theme.
+TEST_F(AccessLevelViewTest, TheKeyboardLiesOnItsGreyGradientInEveryTheme) {
+    zctest::TStyleScope style;
+    for (const char* file : {"ui-dark.xml", "ui-light.xml"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(style.Load(file));
+        TAccessLevelView view;
+        ASSERT_NO_FATAL_FAILURE(Show(view, alem_ChangeMasterPassword, true));
+        EXPECT_EQ(view.palette().color(QPalette::Window),
+                  ColorToQColor(UIStyleManager->CNCInfoBackgroundColor));
+        ASSERT_TRUE(view.TouchKeyboard());
+        EXPECT_EQ(zctest::GreyKeypadGradientFault(view.TouchKeyboard()), "");
+    }
+}
+
 TEST_F(AccessLevelViewTest, TheKeyboardTypesIntoTheFocusedField) {
     TAccessLevelView view;
     ASSERT_NO_FATAL_FAILURE(Show(view, alem_EnterMasterPassword, true));

@@ -426,6 +426,41 @@ TEST_F(BoardSearchDialogTest, ATapOnCloseClosesIt) {
     EXPECT_EQ(Dialog->result(), QDialog::Rejected);
 }
 
+// The board list and the edits are white while they take an entry and the keypad lies on
+// its grey gradient, in either theme; the rest of the window, and a field while it is
+// disabled, in the theme's colours.
+TEST_F(BoardSearchDialogTest, ItsListAndEditsAreWhiteInEveryTheme) {
+    zctest::TStyleScope style;
+    for (const char* file : {"ui-dark.xml", "ui-light.xml"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(style.Load(file));
+        Listener->SetBoards({Board(31, 0x31)});
+        ASSERT_NO_FATAL_FAILURE(Open(true));
+        Dialog->SetTouchKeyboardVisible(true);
+        Dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Dialog.get()));
+        const QColor window = ColorToQColor(UIStyleManager->CNCInfoBackgroundColor);
+        EXPECT_EQ(Dialog->palette().color(QPalette::Window), window);
+        const auto shows = [](QWidget* Field) { return zctest::DominantColor(Field->grab().toImage()); };
+        EXPECT_EQ(shows(Child<QLineEdit>("DirectSerialNumberSearch")), QColor(Qt::white));
+        // No board listed yet: the list and the board's edits are disabled.
+        auto* list = Child<QListWidget>("KavroList");
+        auto* ip = Child<QLineEdit>("IPAddressEdit");
+        ASSERT_FALSE(ip->isEnabled());
+        EXPECT_EQ(shows(list), window);
+        EXPECT_EQ(shows(ip), window);
+        Child<QPushButton>("Search")->click();
+        ASSERT_NO_FATAL_FAILURE(FinishSearchAfter(31));
+        ASSERT_TRUE(ip->isEnabled());
+        EXPECT_EQ(shows(list), QColor(Qt::white));
+        EXPECT_EQ(shows(ip), QColor(Qt::white));
+        auto* keypad = Dialog->findChild<TNumericKeypad*>();
+        ASSERT_NE(keypad, nullptr);
+        EXPECT_EQ(zctest::GreyKeypadGradientFault(keypad), "");
+        Dialog.reset();
+    }
+}
+
 TEST_F(BoardSearchDialogTest, DirectSearchAsksForOneSerialNumber) {
     Listener->SetBoards({Board(11, 0x11), Board(12, 0x12)});
     Open(true);
