@@ -3,6 +3,7 @@
 #include "osDesktopLog.h"
 #include "osExceptionUtils.h"
 #include "osGNUGetTextUtils.h"
+#include "osOwnColours.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
@@ -106,7 +107,10 @@ TFileBrowserFrame::TFileBrowserFrame(QWidget* Parent)
     layout->addLayout(FFileColumn, 1);
     FDirectoryPanel->setFixedWidth(DirectoryPanelWidth);
     auto* panel = new QHBoxLayout(FDirectoryPanel);
-    // The grey border of the folder tree is the panel showing around it.
+    // The grey border of the folder tree is the panel showing around it. The panel and both
+    // lists are white, grey and silver in every theme.
+    SetKeepsOwnColours(FDirectoryPanel);
+    SetKeepsOwnColours(FFileTreeView);
     panel->setContentsMargins(0, 0, 1, 0);
     panel->setSpacing(0);
     panel->addWidget(FDirectoryTreeView);
@@ -487,20 +491,13 @@ void TFileBrowserFrame::UpdateSelectionColors() {
                                                             : s->FieldSelectedUnfocusedFillColor)
                                : QStringLiteral("#c0c0c0");
         const QString text = SelectedTextColor(QColor(fill)).name();
-        // The style's field colours (white in the light style), the headers in its darkest
-        // background (silver there): never a white list in the dark style.
-        const QString field = s ? ColorText(s->BaseInfoColor) : QStringLiteral("white");
-        const QString fieldText = s ? ColorText(s->BaseInfoTextColor) : QStringLiteral("black");
-        const QString header = s ? ColorText(s->BackgroundDarkColor) : QStringLiteral("silver");
-        const QString headerText = s ? ColorText(s->CNCInfoTextEnabledColor) : QStringLiteral("black");
         // clang-format off
         tree->setStyleSheet(QStringLiteral(
-            "QTreeView { background: %3; color: %4; border: none; font-family: \"KlarText Mono\"; font-size: 17pt; }"
+            "QTreeView { background: white; color: black; border: none; font-family: \"KlarText Mono\"; font-size: 17pt; }"
             "QTreeView::item { height: 27px; }"
             "QTreeView::item:selected { background: %1; border: 1px solid %1; color: %2; }"
-            "QHeaderView::section { background: %5; color: %6; border: none; height: 30px;"
-            " font-family: \"Roboto Condensed\"; font-size: 12pt; font-weight: bold; }")
-            .arg(fill, text, field, fieldText, header, headerText));
+            "QHeaderView::section { background: silver; color: black; border: none; height: 30px;"
+            " font-family: \"Roboto Condensed\"; font-size: 12pt; font-weight: bold; }").arg(fill, text));
         // clang-format on
     }
 }

@@ -2,9 +2,9 @@
 
 #include "osBlinkText.h"
 #include "osDialogUtils.h"
+#include "osOwnColours.h"
 #include "osStyledWidgets.h"
 #include "osTranslate.h"
-#include "osUIStyleManager.h"
 #include "osWindowClosing.h"
 
 #include <QAction>
@@ -36,11 +36,13 @@
 
 namespace {
 
-// The beta firmwares' colour, as it reads on the list.
+// The list is white: its names black, a beta firmware's blue, the selected row light blue
+// while idle.
 const QColor kBetaColour(0x00, 0x00, 0xFF);
+const QColor kSelectionIdle(0xB6, 0xCA, 0xEA);
 
 // Tool-bar pictures of our own: simple line drawings, 32 x 32, in Line with their accents
-// made readable on Face (the button's colour).
+// made readable on Face (what lies behind the tool bar's buttons).
 QIcon DrawIcon(int kind, const QColor& Line, const QColor& Face) {
     const QColor blue = ReadableOn(QColor(0x20, 0x50, 0x90), Face);
     const QColor green = ReadableOn(QColor(0x30, 0x80, 0x30), Face);
@@ -106,7 +108,7 @@ protected:
         if (step >= 0 && step < FView->FAnimationImageList.size())
             p.drawPixmap(0, 1, FView->FAnimationImageList.at(step));
         if (!FView->FAnimationCaption.isEmpty()) {
-            p.setPen(palette().color(QPalette::WindowText));
+            p.setPen(Qt::black);
             p.drawText(rect(), Qt::AlignCenter, FView->FAnimationCaption);
         }
     }
@@ -177,6 +179,11 @@ void TFirmwareManagerView::Build() {
     ScanFirmwareFolderAction = addAction("ScanFirmwareFolderAction", "Scan Firmware Folder", 1);
     UploadFirmwareAction = addAction("UploadFirmwareAction", "Upload Firmware From Web", 2);
     DeleteFirmwareAction = addAction("DeleteFirmwareAction", "Delete Selected Firmware", 3);
+    // Blue framed under the pointer and pressed, whatever the theme.
+    ToolBar->setStyleSheet(
+        QStringLiteral("QToolButton:hover { border: 1px solid #0000FF; background: #B6BDD2; }"
+                       "QToolButton:pressed { border: 1px solid #0000FF; }"));
+    SetKeepsOwnColours(ToolBar);
     main->addWidget(ToolBar);
 
     auto* body = new QHBoxLayout();
@@ -199,6 +206,7 @@ void TFirmwareManagerView::Build() {
     FirmwaresGrid->setColumnWidth(1, 55);
     FirmwaresGrid->setColumnWidth(2, 55);
     FirmwaresGrid->setMinimumWidth(93 + 55 + 55 + 24);
+    SetWhiteField(FirmwaresGrid);
     left->addWidget(FirmwaresGrid, 1);
     HaveBetaLabel =
         new QLabel(ZTr("The blue colored firmwares in upon list are BETA (use them carefully)"), this);
@@ -248,13 +256,17 @@ void TFirmwareManagerView::Build() {
     DownloadLog->setObjectName(QStringLiteral("DownloadLog"));
     DownloadLog->setFrameShape(QFrame::NoFrame);
     DownloadLog->setOpenLinks(false);
+    SetWhiteField(DownloadLog);
     logRow->addWidget(DownloadLog, 1);
     AnimationPanel = new QFrame(shape1);
     AnimationPanel->setObjectName(QStringLiteral("AnimationPanel"));
     AnimationPanel->setFixedSize(AnimationPictureSize, AnimationPictureSize);
-    // On the log's field colour, beside it.
+    // White, as the log beside it.
     AnimationPanel->setAutoFillBackground(true);
-    AnimationPanel->setBackgroundRole(QPalette::Base);
+    QPalette white = AnimationPanel->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    AnimationPanel->setPalette(white);
+    SetKeepsOwnColours(AnimationPanel);
     auto* animationLayout = new QVBoxLayout(AnimationPanel);
     animationLayout->setContentsMargins(0, 0, 0, 0);
     AnimationBox = new TFirmwareAnimationBox(this, AnimationPanel);
@@ -281,21 +293,14 @@ void TFirmwareManagerView::Build() {
     main->addLayout(buttons);
 
     // The touch dialogs' colours of the theme in use when it shows; the pictures and the beta
-    // marks in colours that read on them.
-    KeepWindowStyle(this, [this](const TUIStyleManager& s) {
-        const QColor line = ColorToQColor(s.UIButtonImageEnabledColor);
-        const QColor face = ColorToQColor(s.UIButtonColor);
+    // hint in colours that read on the window.
+    KeepWindowStyle(this, [this](const TUIStyleManager&) {
+        const QColor window = palette().color(QPalette::Window);
         for (QAction* action : ToolBar->actions())
-            action->setIcon(DrawIcon(action->data().toInt(), line, face));
+            action->setIcon(DrawIcon(action->data().toInt(), palette().color(QPalette::WindowText), window));
         QPalette beta = HaveBetaLabel->palette();
-        beta.setColor(QPalette::WindowText, ReadableOn(kBetaColour, palette().color(QPalette::Window)));
+        beta.setColor(QPalette::WindowText, ReadableOn(kBetaColour, window));
         HaveBetaLabel->setPalette(beta);
-        const QColor field = FirmwaresGrid->palette().color(QPalette::Base);
-        for (int row = 0; row < FirmwaresGrid->rowCount(); ++row) {
-            const TFirmwareInfo* info = FFirmwareManager->Infos(row);
-            if (info && info->Beta != 0 && FirmwaresGrid->item(row, 0))
-                FirmwaresGrid->item(row, 0)->setForeground(ReadableOn(kBetaColour, field));
-        }
     });
 
     PhaseTimer = new QTimer(this);
@@ -333,7 +338,7 @@ void TFirmwareManagerView::BuildAnimationPictures() {
     const int n = AnimationPictureCount;
     for (int step = 0; step < n; ++step) {
         QPixmap picture(AnimationPictureSize, AnimationPictureSize - 2);
-        picture.fill(Qt::transparent);
+        picture.fill(Qt::white);
         QPainter p(&picture);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
@@ -382,10 +387,12 @@ void TFirmwareManagerView::FillGrid() {
             QTableWidgetItem* name = cell(info->ProductName);
             if (info->Beta != 0) {
                 haveBeta = true;
-                name->setForeground(ReadableOn(kBetaColour, FirmwaresGrid->palette().color(QPalette::Base)));
+                name->setForeground(kBetaColour);
                 name->setToolTip(
                     QStringLiteral(" ") + ZTr("This is a BETA firmware:") +
                     QStringLiteral(" %1.%2.%3 ").arg(info->Version).arg(info->Release).arg(info->Beta));
+            } else {
+                name->setForeground(QColor(Qt::black));
             }
             FirmwaresGrid->setItem(i, 0, name);
             FirmwaresGrid->setItem(i, 1, cell(QString::number(info->Version)));
@@ -449,16 +456,14 @@ void TFirmwareManagerView::UpdateControls() {
     DownloadPanel->setVisible(FDownloadingFirmware);
     Stop->setVisible(!idle);
     ExitButton->setEnabled(idle);
-    // The selection in the window's colours; while a download runs, in the buttons' face.
-    QPalette selection;
-    if (!idle) {
-        const QColor face = palette().color(QPalette::Button);
-        selection.setColor(QPalette::Highlight, face);
-        selection.setColor(QPalette::HighlightedText, TextColorOn(face));
+    // The selected row light blue while idle; while a download runs, in the buttons' face.
+    QPalette grid = FirmwaresGrid->palette();
+    const QColor selection = idle ? kSelectionIdle : palette().color(QPalette::Button);
+    if (grid.color(QPalette::Highlight) != selection) {
+        grid.setColor(QPalette::Highlight, selection);
+        grid.setColor(QPalette::HighlightedText, TextColorOn(selection));
+        FirmwaresGrid->setPalette(grid);
     }
-    if (FirmwaresGrid->palette().color(QPalette::Highlight) !=
-        (idle ? palette().color(QPalette::Highlight) : selection.color(QPalette::Highlight)))
-        FirmwaresGrid->setPalette(selection);
     UpdateActions();
 }
 

@@ -27,8 +27,7 @@ constexpr int kPathHeight = 30;
 constexpr int kPathLabelHeight = 22;
 
 // Rows in the list's own colours; the selected one filled with the style's selection
-// colour and written in black or white, whichever reads on it, the text from the row's
-// top-left corner.
+// colour and written in black, the text from the row's top-left corner.
 class TMRURowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -41,7 +40,7 @@ public:
             const QColor fill = UIStyleManager ? ColorToQColor(UIStyleManager->FieldSelectedFocusedFillColor)
                                                : Option.palette.color(QPalette::Highlight);
             Painter->fillRect(Option.rect, fill);
-            Painter->setPen(TextColorOn(fill));
+            Painter->setPen(Qt::black);
         } else {
             Painter->fillRect(Option.rect, Option.palette.color(QPalette::Base));
             Painter->setPen(Option.palette.color(QPalette::Text));
@@ -49,7 +48,8 @@ public:
         Painter->setFont(Option.font);
         Painter->drawText(Option.rect, Qt::AlignLeft | Qt::AlignTop, Index.data(Qt::DisplayRole).toString());
         if (Option.state & QStyle::State_HasFocus) {
-            Painter->setPen(QPen(Painter->pen().color(), 1, Qt::DotLine));
+            Painter->setPen(
+                QPen(selected ? Qt::black : Option.palette.color(QPalette::Text), 1, Qt::DotLine));
             Painter->drawRect(Option.rect.adjusted(0, 0, -1, -1));
         }
         Painter->restore();
@@ -102,8 +102,6 @@ TMRUFilesView::TMRUFilesView(TMRUManager* Manager, QWidget* Parent)
     FFullPath = new QLabel(QStringLiteral(" "), this);
     FFullPath->setObjectName(QStringLiteral("FullPath"));
     FFullPath->setGeometry(kMargin, pathTop, ClientWidth - 2 * kMargin, kPathHeight);
-    // A frame of the window's colours (a style sheet would keep the label's text from them).
-    FFullPath->setFrameShape(QFrame::Box);
     FFullPath->setTextFormat(Qt::PlainText);
 
     FOKAction = new QAction(QStringLiteral("OK"), this);
@@ -124,9 +122,13 @@ TMRUFilesView::TMRUFilesView(TMRUManager* Manager, QWidget* Parent)
     FOKButton = MakeButton(FOKAction, QStringLiteral("OKButton"), this);
     FOKButton->move(FCancelButton->x() - kMargin - kButtonWidth, buttonsTop);
 
+    // The touch dialogs' colours of the theme in use when it shows; the path's frame grey in
+    // every theme (its style sheet names the text's colour too: the window's would not reach it).
+    KeepWindowStyle(this, [this](const TUIStyleManager&) {
+        FFullPath->setStyleSheet(QStringLiteral("QLabel { border: 1px solid gray; color: %1; }")
+                                     .arg(palette().color(QPalette::WindowText).name()));
+    });
     // A modal window sees no language change while open: translated once.
-    // The touch dialogs' colours of the theme in use when it shows.
-    KeepWindowStyle(this);
     TranslateComponent(this);
     setWindowTitle(QStringLiteral("  ") + ZTr("LAST OPENED FILES"));
 

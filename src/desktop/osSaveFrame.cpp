@@ -3,9 +3,9 @@
 #include "osExceptionUtils.h"
 
 #include "osGNUGetTextUtils.h"
+#include "osOwnColours.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
-#include "osUIStyleManager.h"
 
 #include <QDir>
 #include <QEvent>
@@ -168,18 +168,16 @@ bool TSaveFrame::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TSaveFrame::LayoutFileNameLine() {
-    // The line belongs to the browser: on its field colour, whatever lies behind the frame.
-    const TUIStyleManager* s = UIStyleManager.get();
+    // The line belongs to the browser: on its white, whatever lies behind the frame, and so
+    // is the name's edit.
     FBottomArea->setAutoFillBackground(true);
     QPalette palette = FBottomArea->palette();
-    // The name's edit as well, framed on it.
-    const QColor field = s ? ColorToQColor(s->BaseInfoColor) : QColor(Qt::white);
-    const QColor text = s ? ColorToQColor(s->BaseInfoTextColor) : QColor(Qt::black);
-    palette.setColor(QPalette::Window, field);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, field);
-    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
     FBottomArea->setPalette(palette);
+    SetKeepsOwnColours(FBottomArea);
     QFont font(QStringLiteral("KlarText Mono"));
     font.setPointSize(17);
     FFileNameLabel->setFont(font);

@@ -24,7 +24,7 @@ namespace {
 constexpr int kMinimumWidth = 120;
 constexpr int kWidthMargin = 30;
 constexpr int kTriggerPollMilliseconds = 50;
-// The codes' red (pure red stays under 4.5 : 1 on white), made readable on the list's field.
+// A red that reads on the list's white (pure red stays under 4.5 : 1).
 constexpr QColor kCodeColor(0xC0, 0, 0);
 
 int Utf8Length(QStringView Text) {
@@ -51,7 +51,7 @@ public:
         const bool Selected = Option.state & QStyle::State_Selected;
         Painter->save();
         Painter->fillRect(Option.rect, Selected ? Option.palette.highlight() : Option.palette.base());
-        const QColor TextColor = Option.palette.color(Selected ? QPalette::HighlightedText : QPalette::Text);
+        const QColor TextColor = Selected ? Option.palette.highlightedText().color() : QColor(Qt::black);
         QFont Font = FProposal->ListFont();
         QRect R = Option.rect;
         const int Blank = QFontMetrics(Font).horizontalAdvance(u' ');
@@ -59,8 +59,7 @@ public:
             QFont Bold = Font;
             Bold.setBold(true);
             Painter->setFont(Bold);
-            Painter->setPen(Selected ? TextColor
-                                     : ReadableOn(kCodeColor, Option.palette.color(QPalette::Base)));
+            Painter->setPen(Selected ? TextColor : kCodeColor);
             Painter->drawText(R.adjusted(Blank, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, E.Code);
             const int Column =
                 std::max(FProposal->CodeColumnWidth(), Blank + QFontMetrics(Bold).horizontalAdvance(E.Code));
@@ -117,12 +116,12 @@ TGCodeCompletionProposal::TGCodeCompletionProposal(QWidget* Parent)
     FList->setUniformItemSizes(true);
     FList->setItemDelegate(new TCompletionDelegate(this));
     SetReadableSelection(FList);
+    // Red codes and black descriptions on white, in every theme.
+    SetWhiteField(FList);
     FList->setFont(FListFont);
     FList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Layout->addWidget(FList);
     setFixedSize(DefaultWidth, VisibleRows * RowHeight + 2 * FList->frameWidth());
-    // The window look of the theme in use each time it shows.
-    KeepWindowStyle(this);
     connect(FList, &QListWidget::itemDoubleClicked, this, [this] { Complete(); });
     // Choosing an entry closes the list.
     SetClosesWindow(FList, wclAnswers);

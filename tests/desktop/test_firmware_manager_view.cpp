@@ -169,12 +169,9 @@ TEST_F(FirmwareManagerViewTest, ListBetaMarksAndPlainChangelog) {
     EXPECT_EQ(Column(1), QStringList({"1", "1"}));
     EXPECT_EQ(Column(2), QStringList({"7", "3"}));
     EXPECT_EQ(Grid()->horizontalHeaderItem(0)->text(), QStringLiteral("Product ID"));
-    // The beta one in blue as it reads on the list, the others in the list's own colour.
-    const QColor field = Grid()->palette().color(QPalette::Base);
-    EXPECT_EQ(Grid()->item(0, 0)->foreground().color(), ReadableOn(QColor(0, 0, 255), field));
-    EXPECT_GE(ContrastRatio(Grid()->item(0, 0)->foreground().color(), field), 4.5);
+    EXPECT_EQ(Grid()->item(0, 0)->foreground().color(), QColor(0, 0, 255));
     EXPECT_EQ(Grid()->item(0, 0)->toolTip(), QStringLiteral(" This is a BETA firmware: 1.7.2 "));
-    EXPECT_EQ(Grid()->item(1, 0)->foreground().style(), Qt::NoBrush);
+    EXPECT_EQ(Grid()->item(1, 0)->foreground().color(), QColor(0, 0, 0));
     EXPECT_TRUE(Grid()->item(1, 0)->toolTip().isEmpty());
     EXPECT_TRUE(Child<QLabel>("HaveBetaLabel")->isVisible());
     EXPECT_EQ(States(), kIdleWithPackage);
@@ -203,6 +200,37 @@ TEST_F(FirmwareManagerViewTest, ItsButtonsAreTouchSized) {
     const QSize stop = Child<QPushButton>("Stop")->minimumSize();
     EXPECT_GE(stop.width(), kTouchButtonWidth);
     EXPECT_GE(stop.height(), kTouchButtonHeight);
+}
+
+// The window in the theme's colours; its list, the download log and the progress picture's
+// panel white in every theme, the names black and the beta ones blue on it, the selected row
+// light blue while idle.
+TEST_F(FirmwareManagerViewTest, ItsListAndLogAreWhiteInEveryTheme) {
+    TPackage normal;
+    normal.Set("product_name", "Alpha").Set("release", "3");
+    WriteZip(Folder + "/alpha.zip", normal);
+    TPackage beta;
+    beta.Set("product_name", "Beta").Set("release", "7").Set("beta", "2");
+    WriteZip(Folder + "/beta.zip", beta);
+    zctest::TStyleScope style;
+    for (const char* file : {"ui-dark.xml", "ui-light.xml"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(style.Load(file));
+        Open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(View.get()));
+        EXPECT_EQ(View->palette().color(QPalette::Window),
+                  ColorToQColor(UIStyleManager->CNCInfoBackgroundColor));
+        ASSERT_EQ(Column(0), QStringList({"Beta", "Alpha"}));
+        EXPECT_EQ(zctest::DominantColor(Grid()->viewport()->grab().toImage()), QColor(Qt::white));
+        EXPECT_EQ(Grid()->item(0, 0)->foreground().color(), QColor(0, 0, 255));
+        EXPECT_EQ(Grid()->item(1, 0)->foreground().color(), QColor(0, 0, 0));
+        EXPECT_EQ(Grid()->palette().color(QPalette::Highlight), QColor(0xB6, 0xCA, 0xEA));
+        EXPECT_EQ(Grid()->palette().color(QPalette::HighlightedText), QColor(Qt::black));
+        for (const char* white : {"DownloadLog", "AnimationPanel"})
+            EXPECT_EQ(zctest::DominantColor(Child<QWidget>(white)->grab().toImage()), QColor(Qt::white))
+                << white;
+        View.reset();
+    }
 }
 
 TEST_F(FirmwareManagerViewTest, ActionStatesIdleAndBusy) {

@@ -5,7 +5,6 @@
 #include "osClock.h"
 #include "osGCodeCompletionProposalUtils.h"
 #include "osStyledWidgets.h"
-#include "osUIStyleManager.h"
 #include "ZcShippedStyle.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -155,32 +154,30 @@ TEST_F(GCodeCompletionPopupTest, EscClosesAndLeavesTheText) {
     EXPECT_FALSE(Popup.IsOpen());
 }
 
-// The list takes the window look of the theme in use each time it opens, never the
-// platform's white: a theme switched while it was closed is followed, and its codes and
-// texts read on its field.
-TEST_F(GCodeCompletionPopupTest, TheListFollowsTheThemeEachTimeItOpens) {
-    struct TStyle {
-        std::unique_ptr<TUIStyleManager> Saved = std::move(UIStyleManager);
-        ~TStyle() { UIStyleManager = std::move(Saved); }
-    } restore;
+// The list is white in every theme, its codes in a red that reads on white and its
+// descriptions in black; the first row is selected in the list's own blue.
+TEST_F(GCodeCompletionPopupTest, TheListIsWhiteWithRedCodesInEveryTheme) {
+    zctest::TStyleScope style;
     Type("G");
-    for (const char* file : {"ui-dark.xml", "ui-light.xml", "ui-dark.xml"}) {
+    for (const char* file : {"ui-dark.xml", "ui-light.xml"}) {
         SCOPED_TRACE(file);
-        UIStyleManager = std::make_unique<TUIStyleManager>(QString(), QString());
-        ASSERT_TRUE(UIStyleManager->LoadFromFile(QStringLiteral(ZC_STYLES_DIR "/") + QLatin1String(file)));
+        ASSERT_TRUE(style.Load(file));
         CtrlSpace();
         ASSERT_TRUE(Popup.IsOpen());
         const QImage picture = Popup.grab().toImage();
-        const QColor field = ColorToQColor(UIStyleManager->BaseInfoColor);
-        EXPECT_EQ(zctest::DominantColor(picture).name(), field.name());
-        // The red of the codes (the most coloured pixels) as it reads on the field.
-        QColor code = field;
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                if (picture.pixelColor(x, y).hsvSaturation() > code.hsvSaturation() &&
-                    picture.pixelColor(x, y).hsvHue() < 20)
-                    code = picture.pixelColor(x, y);
-        EXPECT_GE(ContrastRatio(code, field), 4.5) << code.name().toStdString();
+        EXPECT_EQ(zctest::DominantColor(picture), QColor(Qt::white));
+        // Below the selected first row: the codes' red (the most coloured reddish pixels) and
+        // the descriptions' black.
+        const QImage rows = picture.copy(0, 2 * TGCodeCompletionProposal::RowHeight, picture.width(),
+                                         picture.height() - 2 * TGCodeCompletionProposal::RowHeight);
+        QColor code = Qt::white;
+        for (int y = 0; y < rows.height(); ++y)
+            for (int x = 0; x < rows.width(); ++x)
+                if (const QColor c = rows.pixelColor(x, y);
+                    c.hsvSaturation() > code.hsvSaturation() && (c.hsvHue() < 20 || c.hsvHue() > 340))
+                    code = c;
+        EXPECT_EQ(code, QColor(0xC0, 0, 0));
+        EXPECT_LE(zctest::DarkestColor(rows).value(), 16);
         Key(Qt::Key_Escape);
         ASSERT_FALSE(Popup.IsOpen());
     }
