@@ -2,6 +2,7 @@
 
 #include "osConfigLog.h"
 #include "osGNUGetTextUtils.h"
+#include "osStyledWidgets.h"
 #include "osTranslate.h"
 #include "osUIStyleDesignerFrame.h"
 #include "osWindowClosing.h"
@@ -50,10 +51,12 @@ TUIStyleDesignerView::TUIStyleDesignerView(QWidget* Desktop) : QWidget(Desktop, 
     // A touch closes it where no window manager gives it a title bar.
     FCloseButton = new QPushButton(this);
     FCloseButton->setObjectName(QStringLiteral("CloseButton"));
-    FCloseButton->setFixedSize(CloseButtonWidth, CloseButtonHeight);
+    FCloseButton->setFixedSize(kTouchButtonWidth, kTouchButtonHeight);
     SetClosesWindow(FCloseButton);
     connect(FCloseButton, &QPushButton::clicked, this, &QWidget::close);
     layout->addWidget(FCloseButton, 0, Qt::AlignRight);
+    // The window look of the theme in use when it shows (the style it designs is another).
+    KeepWindowStyle(this);
     resize(sizeHint());
     const auto retranslate = [this] {
         setWindowTitle(ZTr("UI Style Designer"));

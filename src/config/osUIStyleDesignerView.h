@@ -22,9 +22,6 @@ QPoint PlaceBesideMainWindow(const QRect& Main, const QList<QRect>& Screens, con
 class TUIStyleDesignerView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int CloseButtonWidth = 120;
-    static constexpr int CloseButtonHeight = 60;
-
     explicit TUIStyleDesignerView(QWidget* Desktop);
     ~TUIStyleDesignerView() override;
 

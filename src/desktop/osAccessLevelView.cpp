@@ -4,12 +4,12 @@
 #include "osDesktopLog.h"
 #include "osGNUGetTextUtils.h"
 #include "osNumericKeypad.h"
+#include "osStyledWidgets.h"
 #include "osTranslate.h"
 #include "osWindowClosing.h"
 
 #include <QFont>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -26,10 +26,8 @@ constexpr int kFirstEditTop = 50;
 constexpr int kEditStep = 50;
 constexpr int kEditHeight = 36;
 constexpr int kButtonGap = 10;
-constexpr int kButtonHeight = 48;
+constexpr int kButtonHeight = kTouchButtonHeight;
 constexpr int kKeyboardInset = 10;
-const QColor kKeyboardFrom(128, 128, 128);
-const QColor kKeyboardTo(192, 192, 192);
 } // namespace
 
 TAccessLevelOKStates AccessLevelOKStates(const TAccessLevelOKInputs& In) {
@@ -100,6 +98,8 @@ TAccessLevelView::TAccessLevelView(QWidget* Parent) : QDialog(Parent) {
     FTouchKeyboardArea = new QWidget(this);
     FTouchKeyboardArea->setObjectName(QStringLiteral("TouchKeyboardArea"));
     FTouchKeyboardArea->hide();
+    // The touch dialogs' colours of the theme in use when it shows.
+    KeepWindowStyle(this);
     TranslateComponent(this);
     EditChange();
 }
@@ -191,13 +191,8 @@ bool TAccessLevelView::FormShow() {
             auto* layout = new QVBoxLayout(FTouchKeyboardArea);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(FTouchKeyboard);
-            QLinearGradient gradient(0, 0, 0, KeyboardAreaHeight);
-            gradient.setColorAt(0, kKeyboardFrom);
-            gradient.setColorAt(1, kKeyboardTo);
-            QPalette pal = FTouchKeyboard->palette();
-            pal.setBrush(QPalette::Window, gradient);
-            FTouchKeyboard->setPalette(pal);
-            FTouchKeyboard->setAutoFillBackground(true);
+            // On its grey gradient in every theme; made after the window took its style.
+            StyleGreyTouchKeypad(FTouchKeyboard, StyleOrBuiltIn());
         }
         FTouchKeyboard->FollowFocusIn(panel);
         FTouchKeyboardArea->show();

@@ -112,7 +112,7 @@ TConfiguratorView::TConfiguratorView(bool technicianDetails, QWidget* parent)
     // other dialogs' buttons.
     CloseButton = new QPushButton(ZTr("Close"), this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
-    CloseButton->setFixedSize(CloseButtonWidth, CloseButtonHeight);
+    CloseButton->setFixedSize(kTouchButtonWidth, kTouchButtonHeight);
     SetClosesWindow(CloseButton);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
     // Return in an edit only finishes that edit: no button is a default button that a
@@ -120,6 +120,7 @@ TConfiguratorView::TConfiguratorView(bool technicianDetails, QWidget* parent)
     for (QPushButton* button : {SearchButton, WriteButton, CloseButton}) {
         button->setAutoDefault(false);
         button->setDefault(false);
+        button->setMinimumSize(kTouchButtonWidth, kTouchButtonHeight);
     }
 
     TouchKeyboardArea = new QWidget(this);
@@ -151,6 +152,13 @@ TConfiguratorView::TConfiguratorView(bool technicianDetails, QWidget* parent)
         connect(edit, &QLineEdit::editingFinished, this, [this, edit] { EditExit(edit); });
     connect(&FSearch, &TKavroSearch::BoardsChanged, this, &TConfiguratorView::Refresh);
     connect(&FSearch, &TKavroSearch::SearchFinished, this, &TConfiguratorView::SearchFinished);
+
+    // The board list and the edits white while they take an entry, the keypad on its grey
+    // gradient; the rest in the touch dialogs' colours of the theme in use when it shows.
+    SetWhiteField(KavroList);
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        SetWhiteField(edit);
+    KeepWindowStyle(this, [this](const TUIStyleManager& s) { StyleGreyTouchKeypad(FTouchKeyboard, s); });
 
     QScopedValueRollback<bool> guard(FInUpdate, true);
     FillAdapters();

@@ -18,9 +18,6 @@ class TNumericKeypad;
 class TConfiguratorView : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int CloseButtonWidth = 120;
-    static constexpr int CloseButtonHeight = 60;
-
     // technicianDetails: the "/dt" switch (no question before a search; gateway and
     // sockets editable).
     explicit TConfiguratorView(bool technicianDetails, QWidget* parent = nullptr);

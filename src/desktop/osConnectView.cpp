@@ -20,6 +20,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -154,7 +155,9 @@ TConnectView::TConnectView(const TConnectContext& Context, QWidget* parent)
 
     OK = new QPushButton(ZTr("OK"), this);
     OK->setObjectName(QStringLiteral("OK"));
-    OK->setGeometry((ClientWidth - 100) / 2, ClientHeight, 100, 34);
+    // A finger's size, as the other dialogs' buttons.
+    OK->setGeometry((ClientWidth - kTouchButtonWidth) / 2, ClientHeight, kTouchButtonWidth,
+                    kTouchButtonHeight);
     OK->hide();
     UpdateFirmware = new QPushButton(this);
     UpdateFirmware->setObjectName(QStringLiteral("UpdateFirmware"));
@@ -164,6 +167,13 @@ TConnectView::TConnectView(const TConnectContext& Context, QWidget* parent)
     connect(UpdateFirmware, &QPushButton::clicked, this, [this] { ButtonClick(UpdateFirmware); });
     SetClosesWindow(OK);
     SetClosesWindow(UpdateFirmware, wclAnswers);
+    // The touch dialogs' colours, in either theme: the frame and the line under the picture
+    // in the title colour.
+    KeepWindowStyle(this, [this](const TUIStyleManager& s) {
+        QPalette frame = palette();
+        frame.setColor(QPalette::Dark, ColorToQColor(s.CNCInfoTitleBackgroundColor));
+        setPalette(frame);
+    });
 
     PhaseTimer = new QTimer(this);
     PhaseTimer->setTimerType(Qt::PreciseTimer);
@@ -203,22 +213,8 @@ bool TConnectView::WorkerFinished() const {
 
 void TConnectView::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous() && !FThread) {
-        ApplyStyle();
+    if (!event->spontaneous() && !FThread)
         FormShow();
-    }
-}
-
-void TConnectView::ApplyStyle() {
-    // The touch dialogs' colours, in either theme: the frame and the line under the picture
-    // in the title colour.
-    const TUIStyleManager& s = StyleOrBuiltIn();
-    ApplyFormPalette(this, s);
-    QPalette frame = palette();
-    frame.setColor(QPalette::Dark, ColorToQColor(s.CNCInfoTitleBackgroundColor));
-    setPalette(frame);
-    for (QPushButton* button : {OK, UpdateFirmware})
-        StyleDialogPushButton(button, s);
 }
 
 void TConnectView::paintEvent(QPaintEvent* event) {
@@ -267,8 +263,10 @@ void TConnectView::ShowEndButtons(bool WithUpdate) {
     const int top = OK->y();
     if (WithUpdate) {
         UpdateFirmware->setText(ZTr("Update the Firmware ..."));
-        UpdateFirmware->resize(UpdateFirmware->fontMetrics().horizontalAdvance(UpdateFirmware->text()) + 32,
-                               OK->height());
+        UpdateFirmware->resize(
+            std::max(kTouchButtonWidth,
+                     UpdateFirmware->fontMetrics().horizontalAdvance(UpdateFirmware->text()) + 32),
+            OK->height());
         const int left = (ClientWidth - OK->width() - UpdateFirmware->width() - 16) / 2;
         OK->move(left, top);
         UpdateFirmware->move(OK->x() + OK->width() + 16, top);

@@ -66,7 +66,6 @@ private:
     class TAnimationBox;
 
     void FormShow();
-    void ApplyStyle();
     void ButtonClick(QPushButton* Button);
     void PhaseTimerTimer();
     void SetStatusLine(const QString& Html);

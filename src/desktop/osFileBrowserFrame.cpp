@@ -3,6 +3,7 @@
 #include "osDesktopLog.h"
 #include "osExceptionUtils.h"
 #include "osGNUGetTextUtils.h"
+#include "osOwnColours.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
@@ -106,7 +107,10 @@ TFileBrowserFrame::TFileBrowserFrame(QWidget* Parent)
     layout->addLayout(FFileColumn, 1);
     FDirectoryPanel->setFixedWidth(DirectoryPanelWidth);
     auto* panel = new QHBoxLayout(FDirectoryPanel);
-    // The grey border of the folder tree is the panel showing around it.
+    // The grey border of the folder tree is the panel showing around it. The panel and both
+    // lists are white, grey and silver in every theme.
+    SetKeepsOwnColours(FDirectoryPanel);
+    SetKeepsOwnColours(FFileTreeView);
     panel->setContentsMargins(0, 0, 1, 0);
     panel->setSpacing(0);
     panel->addWidget(FDirectoryTreeView);

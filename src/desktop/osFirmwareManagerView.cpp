@@ -2,6 +2,8 @@
 
 #include "osBlinkText.h"
 #include "osDialogUtils.h"
+#include "osOwnColours.h"
+#include "osStyledWidgets.h"
 #include "osTranslate.h"
 #include "osWindowClosing.h"
 
@@ -34,24 +36,29 @@
 
 namespace {
 
-// Row selection while idle (light blue), and the button face while a download runs.
-const QColor kSelectionIdle(0xB6, 0xCA, 0xEA);
+// The list is white: its names black, a beta firmware's blue, the selected row light blue
+// while idle.
 const QColor kBetaColour(0x00, 0x00, 0xFF);
+const QColor kSelectionIdle(0xB6, 0xCA, 0xEA);
 
-// Tool-bar pictures of our own: simple line drawings, 32 x 32.
-QIcon DrawIcon(int kind) {
+// Tool-bar pictures of our own: simple line drawings, 32 x 32, in Line with their accents
+// made readable on Face (what lies behind the tool bar's buttons).
+QIcon DrawIcon(int kind, const QColor& Line, const QColor& Face) {
+    const QColor blue = ReadableOn(QColor(0x20, 0x50, 0x90), Face);
+    const QColor green = ReadableOn(QColor(0x30, 0x80, 0x30), Face);
+    const QColor red = ReadableOn(QColor(0xC0, 0x20, 0x20), Face);
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(QColor(0x20, 0x50, 0x90), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(blue, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     switch (kind) {
     case 0: { // download into the board: arrow down onto a chip
         p.drawLine(16, 3, 16, 17);
         p.drawPolyline(QPolygon({QPoint(10, 11), QPoint(16, 17), QPoint(22, 11)}));
-        p.setBrush(QColor(0x40, 0x40, 0x40));
-        p.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
+        p.setBrush(Line);
+        p.setPen(QPen(Line, 2));
         p.drawRect(8, 21, 16, 8);
         for (int x = 10; x <= 22; x += 4) {
             p.drawLine(x, 19, x, 21);
@@ -65,7 +72,7 @@ QIcon DrawIcon(int kind) {
         break;
     }
     case 2: { // from the web: a globe with an arrow up
-        p.setPen(QPen(QColor(0x30, 0x80, 0x30), 2));
+        p.setPen(QPen(green, 2));
         p.drawEllipse(QRectF(4, 10, 18, 18));
         p.drawLine(4, 19, 22, 19);
         p.drawEllipse(QRectF(9, 10, 8, 18));
@@ -75,9 +82,9 @@ QIcon DrawIcon(int kind) {
         break;
     }
     default: { // delete: a cross over a sheet
-        p.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
+        p.setPen(QPen(Line, 2));
         p.drawRect(7, 4, 16, 22);
-        p.setPen(QPen(QColor(0xC0, 0x20, 0x20), 3, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(red, 3, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(14, 15, 28, 29);
         p.drawLine(28, 15, 14, 29);
         break;
@@ -156,12 +163,15 @@ void TFirmwareManagerView::Build() {
     ToolBar->setFloatable(false);
     ToolBar->setIconSize(QSize(32, 32));
     auto addAction = [&](const char* name, const char* caption, int picture) {
-        auto* action = new QAction(DrawIcon(picture), ZTr(caption), this);
+        auto* action = new QAction(ZTr(caption), this);
         action->setObjectName(QString::fromLatin1(name));
         action->setToolTip(ZTr(caption));
+        // Its picture is drawn in the colours of the theme when the window shows.
+        action->setData(picture);
         ToolBar->addAction(action);
+        // Pictures alone: square, at a finger's size.
         if (auto* button = qobject_cast<QToolButton*>(ToolBar->widgetForAction(action)))
-            button->setFixedSize(55, 40);
+            button->setFixedSize(kTouchButtonHeight, kTouchButtonHeight);
         connect(action, &QAction::triggered, this, [this, action] { ActionExecute(action); });
         return action;
     };
@@ -169,9 +179,11 @@ void TFirmwareManagerView::Build() {
     ScanFirmwareFolderAction = addAction("ScanFirmwareFolderAction", "Scan Firmware Folder", 1);
     UploadFirmwareAction = addAction("UploadFirmwareAction", "Upload Firmware From Web", 2);
     DeleteFirmwareAction = addAction("DeleteFirmwareAction", "Delete Selected Firmware", 3);
+    // Blue framed under the pointer and pressed, whatever the theme.
     ToolBar->setStyleSheet(
-        QStringLiteral("QToolButton:hover { border: 1px solid #0000FF; background: #B6BED2; }"
+        QStringLiteral("QToolButton:hover { border: 1px solid #0000FF; background: #B6BDD2; }"
                        "QToolButton:pressed { border: 1px solid #0000FF; }"));
+    SetKeepsOwnColours(ToolBar);
     main->addWidget(ToolBar);
 
     auto* body = new QHBoxLayout();
@@ -194,12 +206,12 @@ void TFirmwareManagerView::Build() {
     FirmwaresGrid->setColumnWidth(1, 55);
     FirmwaresGrid->setColumnWidth(2, 55);
     FirmwaresGrid->setMinimumWidth(93 + 55 + 55 + 24);
+    SetWhiteField(FirmwaresGrid);
     left->addWidget(FirmwaresGrid, 1);
     HaveBetaLabel =
         new QLabel(ZTr("The blue colored firmwares in upon list are BETA (use them carefully)"), this);
     HaveBetaLabel->setObjectName(QStringLiteral("HaveBetaLabel"));
     HaveBetaLabel->setWordWrap(true);
-    HaveBetaLabel->setStyleSheet(QStringLiteral("color: #0000FF;"));
     left->addWidget(HaveBetaLabel);
 
     auto* right = new QVBoxLayout();
@@ -244,15 +256,17 @@ void TFirmwareManagerView::Build() {
     DownloadLog->setObjectName(QStringLiteral("DownloadLog"));
     DownloadLog->setFrameShape(QFrame::NoFrame);
     DownloadLog->setOpenLinks(false);
-    DownloadLog->setStyleSheet(QStringLiteral("background: white;"));
+    SetWhiteField(DownloadLog);
     logRow->addWidget(DownloadLog, 1);
     AnimationPanel = new QFrame(shape1);
     AnimationPanel->setObjectName(QStringLiteral("AnimationPanel"));
     AnimationPanel->setFixedSize(AnimationPictureSize, AnimationPictureSize);
+    // White, as the log beside it.
     AnimationPanel->setAutoFillBackground(true);
     QPalette white = AnimationPanel->palette();
     white.setColor(QPalette::Window, Qt::white);
     AnimationPanel->setPalette(white);
+    SetKeepsOwnColours(AnimationPanel);
     auto* animationLayout = new QVBoxLayout(AnimationPanel);
     animationLayout->setContentsMargins(0, 0, 0, 0);
     AnimationBox = new TFirmwareAnimationBox(this, AnimationPanel);
@@ -272,9 +286,22 @@ void TFirmwareManagerView::Build() {
     ExitButton->setObjectName(QStringLiteral("ExitButton"));
     ExitButton->setAutoDefault(false);
     SetClosesWindow(ExitButton);
+    for (QPushButton* button : {Stop, ExitButton})
+        button->setMinimumSize(kTouchButtonWidth, kTouchButtonHeight);
     buttons->addWidget(Stop);
     buttons->addWidget(ExitButton);
     main->addLayout(buttons);
+
+    // The touch dialogs' colours of the theme in use when it shows; the pictures and the beta
+    // hint in colours that read on the window.
+    KeepWindowStyle(this, [this](const TUIStyleManager&) {
+        const QColor window = palette().color(QPalette::Window);
+        for (QAction* action : ToolBar->actions())
+            action->setIcon(DrawIcon(action->data().toInt(), palette().color(QPalette::WindowText), window));
+        QPalette beta = HaveBetaLabel->palette();
+        beta.setColor(QPalette::WindowText, ReadableOn(kBetaColour, window));
+        HaveBetaLabel->setPalette(beta);
+    });
 
     PhaseTimer = new QTimer(this);
     PhaseTimer->setObjectName(QStringLiteral("PhaseTimer"));
@@ -429,12 +456,13 @@ void TFirmwareManagerView::UpdateControls() {
     DownloadPanel->setVisible(FDownloadingFirmware);
     Stop->setVisible(!idle);
     ExitButton->setEnabled(idle);
-    QPalette palette = FirmwaresGrid->palette();
-    const QColor selection = idle ? kSelectionIdle : palette.color(QPalette::Button);
-    if (palette.color(QPalette::Highlight) != selection) {
-        palette.setColor(QPalette::Highlight, selection);
-        palette.setColor(QPalette::HighlightedText, Qt::black);
-        FirmwaresGrid->setPalette(palette);
+    // The selected row light blue while idle; while a download runs, in the buttons' face.
+    QPalette grid = FirmwaresGrid->palette();
+    const QColor selection = idle ? kSelectionIdle : palette().color(QPalette::Button);
+    if (grid.color(QPalette::Highlight) != selection) {
+        grid.setColor(QPalette::Highlight, selection);
+        grid.setColor(QPalette::HighlightedText, TextColorOn(selection));
+        FirmwaresGrid->setPalette(grid);
     }
     UpdateActions();
 }

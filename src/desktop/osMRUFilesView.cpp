@@ -3,6 +3,7 @@
 #include "osFontStandIns.h"
 #include "osGNUGetTextUtils.h"
 #include "osMRUManager.h"
+#include "osStyledWidgets.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
 #include "osWindowClosing.h"
@@ -102,7 +103,6 @@ TMRUFilesView::TMRUFilesView(TMRUManager* Manager, QWidget* Parent)
     FFullPath = new QLabel(QStringLiteral(" "), this);
     FFullPath->setObjectName(QStringLiteral("FullPath"));
     FFullPath->setGeometry(kMargin, pathTop, ClientWidth - 2 * kMargin, kPathHeight);
-    FFullPath->setStyleSheet(QStringLiteral("QLabel { border: 1px solid gray; }"));
     FFullPath->setTextFormat(Qt::PlainText);
 
     FOKAction = new QAction(QStringLiteral("OK"), this);
@@ -123,6 +123,12 @@ TMRUFilesView::TMRUFilesView(TMRUManager* Manager, QWidget* Parent)
     FOKButton = MakeButton(FOKAction, QStringLiteral("OKButton"), this);
     FOKButton->move(FCancelButton->x() - kMargin - kButtonWidth, buttonsTop);
 
+    // The touch dialogs' colours of the theme in use when it shows; the path's frame grey in
+    // every theme (its style sheet names the text's colour too: the window's would not reach it).
+    KeepWindowStyle(this, [this](const TUIStyleManager&) {
+        FFullPath->setStyleSheet(QStringLiteral("QLabel { border: 1px solid gray; color: %1; }")
+                                     .arg(palette().color(QPalette::WindowText).name()));
+    });
     // A modal window sees no language change while open: translated once.
     TranslateComponent(this);
     setWindowTitle(QStringLiteral("  ") + ZTr("LAST OPENED FILES"));

@@ -3,6 +3,7 @@
 #include "osExceptionUtils.h"
 
 #include "osGNUGetTextUtils.h"
+#include "osOwnColours.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 
@@ -167,12 +168,16 @@ bool TSaveFrame::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TSaveFrame::LayoutFileNameLine() {
-    // The line belongs to the browser: on its white, whatever lies behind the frame.
+    // The line belongs to the browser: on its white, whatever lies behind the frame, and so
+    // is the name's edit.
     FBottomArea->setAutoFillBackground(true);
     QPalette palette = FBottomArea->palette();
     palette.setColor(QPalette::Window, Qt::white);
     palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
     FBottomArea->setPalette(palette);
+    SetKeepsOwnColours(FBottomArea);
     QFont font(QStringLiteral("KlarText Mono"));
     font.setPointSize(17);
     FFileNameLabel->setFont(font);

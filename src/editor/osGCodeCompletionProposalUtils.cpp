@@ -116,6 +116,8 @@ TGCodeCompletionProposal::TGCodeCompletionProposal(QWidget* Parent)
     FList->setUniformItemSizes(true);
     FList->setItemDelegate(new TCompletionDelegate(this));
     SetReadableSelection(FList);
+    // Red codes and black descriptions on white, in every theme.
+    SetWhiteField(FList);
     FList->setFont(FListFont);
     FList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Layout->addWidget(FList);

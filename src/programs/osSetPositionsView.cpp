@@ -2,6 +2,7 @@
 
 #include "osApplicationDimmer.h"
 #include "osNumericKeypad.h"
+#include "osStyledWidgets.h"
 #include "osTranslate.h"
 #include "osUnitsUtils.h"
 #include "osWindowClosing.h"
@@ -24,7 +25,7 @@ constexpr int kEditWidth = 236;
 constexpr int kEditHeight = 27;
 constexpr int kLabelOffset = 3; // the label sits this much below its edit's top
 constexpr int kButtonWidth = 130;
-constexpr int kButtonHeight = 40;
+constexpr int kButtonHeight = kTouchButtonHeight;
 constexpr int kFormWidth = kEditLeft + kEditWidth + 10;
 
 const char* const kAxisLetters[6] = {"X", "Y", "Z", "A", "B", "C"};
@@ -84,6 +85,8 @@ TSetPositionsView::TSetPositionsView(QWidget* Parent) : QDialog(Parent) {
     TouchKeyboard->FollowFocusIn(this);
     TouchKeyboardArea->hide();
     setFixedWidth(kFormWidth);
+    // The touch dialogs' colours of the theme in use when it shows, its keypad's too.
+    KeepWindowStyle(this);
 }
 
 TSetPositionsView::~TSetPositionsView() = default;

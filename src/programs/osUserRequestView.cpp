@@ -4,6 +4,7 @@
 #include "osDialogUtils.h"
 #include "osKavroDataMonitor.h"
 #include "osNumericKeypad.h"
+#include "osOwnColours.h"
 #include "osStyledWidgets.h"
 #include "osTargetKavroAccess.h"
 #include "osTranslate.h"
@@ -70,10 +71,15 @@ bool IsMovingState(TStateMachine State) {
 TUserRequestView::TUserRequestView(ICNCManager* Manager, QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::FramelessWindowHint), FManager(Manager) {
     setModal(true);
+    // White with black texts in every theme: the job's message is written for it.
     setAutoFillBackground(true);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        palette.setColor(role, Qt::white);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, Qt::black);
     setPalette(palette);
+    SetKeepsOwnColours(this);
     FBringToFrontTime = MonotonicMilliseconds();
     if (FManager) {
         FOnJobContinueIsRequest = FManager->OnJobContinueIsRequest();
@@ -207,10 +213,6 @@ void TUserRequestView::ShowTouchKeyboard(int Top, int Width) {
     if (!FTouchKeyboardArea) {
         FTouchKeyboardArea = new QWidget(ControlParent());
         FTouchKeyboardArea->setObjectName(QStringLiteral("TouchKeyboardArea"));
-        FTouchKeyboardArea->setAutoFillBackground(true);
-        FTouchKeyboardArea->setStyleSheet(
-            QStringLiteral("#TouchKeyboardArea { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 "
-                           "#808080, stop:1 #C0C0C0); }"));
     }
     FTouchKeyboardArea->setGeometry(0, Top, Width, KeypadHeight);
     FTouchKeyboardArea->show();
@@ -218,6 +220,7 @@ void TUserRequestView::ShowTouchKeyboard(int Top, int Width) {
         FTouchKeyboard = new TNumericKeypad(FTouchKeyboardArea);
         FTouchKeyboard->setGeometry(0, 0, Width, KeypadHeight);
         FTouchKeyboard->FollowFocusIn(ControlParent());
+        StyleGreyTouchKeypad(FTouchKeyboard, StyleOrBuiltIn());
         if (!FEditFields.empty())
             FTouchKeyboard->SetTarget(FEditFields.front());
         // Made while the window shows (the message view lays out then): a new child of a

@@ -1,5 +1,6 @@
 #include "osWebUpdateWizardView.h"
 
+#include "osStyledWidgets.h"
 #include "osTranslate.h"
 #include "osUserQuestionView.h"
 #include "osWindowClosing.h"
@@ -18,6 +19,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QWidget* MakePage(QStackedWidget* Pages, const QString& Title, QVBoxLayout*& Layout) {
@@ -34,11 +37,12 @@ QWidget* MakePage(QStackedWidget* Pages, const QString& Title, QVBoxLayout*& Lay
     return page;
 }
 
-// The button at the bottom right of a page.
+// The button at the bottom right of a page, at a finger's size.
 QPushButton* MakeButton(QWidget* Page, QVBoxLayout* Layout, const QString& Caption) {
     auto* row = new QHBoxLayout();
     row->addStretch();
     auto* button = new QPushButton(Caption, Page);
+    button->setMinimumHeight(kTouchButtonHeight);
     row->addWidget(button);
     Layout->addLayout(row);
     return button;
@@ -124,6 +128,7 @@ TWebUpdateWizardView::TWebUpdateWizardView(IUpdateEngine& Engine, QWidget* Paren
     FCloseButton = new QPushButton(ZTr("Close"), this);
     FCloseButton->setObjectName(QStringLiteral("CloseButton"));
     FCloseButton->setAutoDefault(false);
+    FCloseButton->setMinimumSize(kTouchButtonWidth, kTouchButtonHeight);
     closeRow->addWidget(FCloseButton);
     layout->addLayout(closeRow);
     SetClosesWindow(FCloseButton);
@@ -143,6 +148,8 @@ TWebUpdateWizardView::TWebUpdateWizardView(IUpdateEngine& Engine, QWidget* Paren
     connect(FFilesButton, &QPushButton::clicked, this, [this] { FController->FilesNext(); });
     connect(FCancelButton, &QPushButton::clicked, this, [this] { FController->CancelButton(); });
     connect(FRestartButton, &QPushButton::clicked, this, [this] { FController->RestartButton(); });
+    // The touch dialogs' colours of the theme in use when it shows.
+    KeepWindowStyle(this);
     ShowDisplay();
 }
 
@@ -208,7 +215,7 @@ void TWebUpdateWizardView::ShowDisplay() {
     for (QPushButton* b : {FStartButton, FControlButton, FNewButton, FEULAButton, FFilesButton, FCancelButton,
                            FRestartButton}) {
         // Keeps the right edge: the row's stretch does, the width follows the text.
-        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 16);
+        b->setMinimumWidth(std::max(kTouchButtonWidth, b->fontMetrics().horizontalAdvance(b->text()) + 16));
         if (b->isEnabled() && b->isVisible() && b->parentWidget() == FPages->currentWidget())
             b->setFocus();
     }

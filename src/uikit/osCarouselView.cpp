@@ -21,7 +21,9 @@
 namespace {
 
 constexpr int ClientWidth = 472;
-constexpr int ClientHeight = 243;
+constexpr int AbortButtonTop = 188;
+// ABORT at a finger's size, with the margin below it the phase line has above it.
+constexpr int ClientHeight = AbortButtonTop + kTouchButtonHeight + 22;
 constexpr int FrameBorder = 3;
 
 QFont TahomaPixels(int Pixels, bool Bold = false) {
@@ -109,8 +111,8 @@ void TCarouselView::FormCreate() {
 
     FAbortButton = new QPushButton(FBasePanel);
     FAbortButton->setFont(TahomaPixels(16, true));
-    FAbortButton->setGeometry(
-        QRect(QPoint((ClientWidth - NarrowButtonWidth) / 2, 188) - origin, QSize(NarrowButtonWidth, 33)));
+    FAbortButton->setGeometry(QRect(QPoint((ClientWidth - NarrowButtonWidth) / 2, AbortButtonTop) - origin,
+                                    QSize(NarrowButtonWidth, kTouchButtonHeight)));
     FAbortButton->setFocusPolicy(Qt::NoFocus);
     connect(FAbortButton, &QPushButton::clicked, this, [this] { ButtonClick(); });
 
@@ -120,6 +122,14 @@ void TCarouselView::FormCreate() {
 
     FAnimationStep = -1;
     Retranslate();
+    // The touch dialogs' colours, as the theme is when the view shows: the window's colour
+    // is the frame around the panel.
+    KeepWindowStyle(this, [this](const TUIStyleManager& s) {
+        SetBackgroundColor(this, s.CNCInfoTitleBackgroundColor);
+        SetBackgroundColor(FBasePanel, s.CNCInfoBackgroundColor);
+        SetTextColor(FBasePanel, s.CNCInfoTextEnabledColor);
+        FAbortButton->setFont(TahomaPixels(16, true));
+    });
 }
 
 void TCarouselView::Retranslate() {
@@ -136,20 +146,9 @@ void TCarouselView::hideEvent(QHideEvent* Event) {
     FormHide();
 }
 
-void TCarouselView::ApplyStyle() {
-    // The touch dialogs' colours, as the theme is when the view shows.
-    const TUIStyleManager& s = StyleOrBuiltIn();
-    SetBackgroundColor(this, s.CNCInfoTitleBackgroundColor);
-    SetBackgroundColor(FBasePanel, s.CNCInfoBackgroundColor);
-    SetTextColor(FBasePanel, s.CNCInfoTextEnabledColor);
-    StyleDialogPushButton(FAbortButton, s);
-    FAbortButton->setFont(TahomaPixels(16, true));
-}
-
 void TCarouselView::FormShow() {
-    // The language and the theme may have changed since the last showing.
+    // The language may have changed since the last showing (the theme is the keeper's).
     Retranslate();
-    ApplyStyle();
     const int captionWidth = QFontMetrics(FAbortButton->font()).horizontalAdvance(FAbortButton->text());
     const int width = AbortButtonWidth(captionWidth);
     FAbortButton->setGeometry((ClientWidth - width) / 2 - FrameBorder, FAbortButton->y(), width,

@@ -59,7 +59,6 @@ private:
     void FormShow();
     void FormHide();
     void Retranslate();
-    void ApplyStyle();
     void ButtonClick();
     void AnimationBoxPaint();
 

@@ -62,7 +62,7 @@ const TUIStyleManager* TKeypadDialog::ApplyKeypadDialogTheme(const std::vector<T
     const TUIStyleManager* s = UIStyleManager.get();
     if (!s)
         return nullptr;
-    SetBackgroundColor(this, s->CNCInfoBackgroundColor);
+    ApplyWindowStyle(this, *s);
     SetBackgroundColor(FTitlePanel, s->CNCInfoTitleBackgroundColor);
     FTitleLabel->setFont(
         StyleFont(s->CNCInfoTitleFontName, s->CNCInfoTitleFontSize, s->CNCInfoTitleFontStyle));
@@ -72,7 +72,7 @@ const TUIStyleManager* TKeypadDialog::ApplyKeypadDialogTheme(const std::vector<T
         StyleKeypadDialogButton(button, *s);
     SetBackgroundColor(FTouchKeyboardArea, s->TouchKeyboardBackgroundColor);
     if (FTouchKeyboard)
-        FTouchKeyboard->SetKeyStyle(TouchKeyboardKeyStyle(*s));
+        StyleTouchKeypad(FTouchKeyboard, *s);
     update();
     return s;
 }

@@ -256,12 +256,14 @@ TOpenGLInfoView::TOpenGLInfoView(QWidget* Parent) : QDialog(Parent, Qt::Tool) {
     // As large as the other dialogs' buttons: a finger closes the window.
     FCloseButton = new QPushButton(QStringLiteral("Close"), this);
     FCloseButton->setObjectName(QStringLiteral("CloseButton"));
-    FCloseButton->setFixedSize(CloseButtonWidth, CloseButtonHeight);
+    FCloseButton->setFixedSize(kTouchButtonWidth, kTouchButtonHeight);
     FCloseButton->setFocusPolicy(Qt::NoFocus);
     SetClosesWindow(FCloseButton);
     connect(FCloseButton, &QPushButton::clicked, this, [this] { close(); });
     layout->addWidget(FCloseButton, 0, Qt::AlignRight);
 
+    // The style's dialog colours, as the theme is when the window opens.
+    KeepWindowStyle(this);
     TranslateComponent(this);
     setWindowTitle(QStringLiteral(" ") + ZTr("OpenGL Info"));
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -279,10 +281,6 @@ void TOpenGLInfoView::showEvent(QShowEvent* Event) {
 }
 
 void TOpenGLInfoView::FormShow() {
-    // The style's dialog colours, as the theme is when the window opens.
-    const TUIStyleManager& style = StyleOrBuiltIn();
-    ApplyFormPalette(this, style);
-    StyleDialogPushButton(FCloseButton, style);
     if (SceneBuffer) {
         const TOpenGLInfo info = ReadOpenGLInfo(SceneBuffer);
         for (const auto& [caption, label] : FValues) {

@@ -42,8 +42,6 @@ class TOpenGLInfoView : public QDialog {
 public:
     static constexpr int ClientWidth = 452;
     static constexpr int ClientHeight = 636;
-    static constexpr int CloseButtonWidth = 120;
-    static constexpr int CloseButtonHeight = 60;
 
     explicit TOpenGLInfoView(QWidget* Parent = nullptr);
 

@@ -2,20 +2,25 @@
 
 #include "osAggButtons.h"
 #include "osNumericKeypad.h"
+#include "osOwnColours.h"
 #include "osSVGImagesRepository.h"
 #include "osUIKitLog.h"
 #include "osUIStyleManager.h"
 
 #include <QColor>
+#include <QEvent>
+#include <QLinearGradient>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <typeinfo>
 
 QFont StyleFont(const QString& Name, int PointSize, TFontStyles Styles, const QFont& Base) {
     QFont font(Base);
@@ -113,20 +118,112 @@ void StyleKeypadDialogButton(TAggButton* Button, const TUIStyleManager& s) {
     Button->EndUpdate();
 }
 
-void StyleDialogPushButton(QPushButton* Button, const TUIStyleManager& s) {
+void StyleDialogPushButton(QAbstractButton* Button, const TUIStyleManager& s) {
     const auto hex = [](TColor Color) { return ColorToQColor(Color).name(); };
-    Button->setStyleSheet(
+    // By the base class: push and tool buttons alike.
+    const QString sheet =
         QStringLiteral(
-            "QPushButton { background-color: %1; color: %2; border: 2px solid %3; border-radius: %4px; }"
-            "QPushButton:pressed { background-color: %5; }"
-            "QPushButton:disabled { color: %6; }")
+            "QAbstractButton { background-color: %1; color: %2; border: 2px solid %3; border-radius: %4px; }"
+            "QAbstractButton:pressed { background-color: %5; }"
+            "QAbstractButton:disabled { color: %6; }")
             .arg(hex(s.UIButtonColor), hex(s.UIButtonCaptionEnabledColor), hex(s.UIButtonBorderColor))
             .arg(int(s.UIButtonBorderRadius))
-            .arg(hex(s.UIButtonDownColor), hex(s.UIButtonCaptionDisabledColor)));
+            .arg(hex(s.UIButtonDownColor), hex(s.UIButtonCaptionDisabledColor));
+    // The same sheet again would polish the button anew for nothing.
+    if (Button->styleSheet() != sheet)
+        Button->setStyleSheet(sheet);
     QFont font(QStringLiteral("Roboto Condensed"));
     font.setPointSize(11);
     font.setBold(true);
     Button->setFont(font);
+}
+
+void ApplyWindowStyle(QWidget* Window, const TUIStyleManager& s) {
+    ApplyFormPalette(Window, s);
+    for (QWidget* w : Window->findChildren<QWidget*>()) {
+        // The windows it holds (a message it opened) and the parts of a look of their own
+        // keep it.
+        if (w->window() != Window || InOwnColours(w, Window))
+            continue;
+        // Only the plain ones, by their C++ type (a class of the program's own need not declare
+        // a meta-object): a keypad's keys paint themselves.
+        const std::type_info& type = typeid(*w);
+        if (type == typeid(QPushButton) || type == typeid(QToolButton)) {
+            StyleDialogPushButton(static_cast<QAbstractButton*>(w), s);
+        } else if (auto* keypad = qobject_cast<TNumericKeypad*>(w)) {
+            StyleTouchKeypad(keypad, s);
+        }
+    }
+}
+
+void StyleTouchKeypad(TNumericKeypad* Keypad, const TUIStyleManager& s) {
+    Keypad->SetKeyStyle(TouchKeyboardKeyStyle(s));
+    SetBackgroundColor(Keypad, s.TouchKeyboardBackgroundColor);
+}
+
+void StyleGreyTouchKeypad(TNumericKeypad* Keypad, const TUIStyleManager& s) {
+    Keypad->SetKeyStyle(TouchKeyboardKeyStyle(s));
+    // Relative to the keypad: it spans whatever height the keypad is given.
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, QColor(0x80, 0x80, 0x80));
+    gradient.setColorAt(1, QColor(0xC0, 0xC0, 0xC0));
+    QPalette palette = Keypad->palette();
+    palette.setBrush(QPalette::Window, gradient);
+    Keypad->setPalette(palette);
+    Keypad->setAutoFillBackground(true);
+    SetKeepsOwnColours(Keypad);
+}
+
+void SetWhiteField(QWidget* Field) {
+    QPalette palette = Field->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base, Qt::white);
+        palette.setColor(group, QPalette::AlternateBase, Qt::white);
+        palette.setColor(group, QPalette::Text, Qt::black);
+        // As Qt makes it from the text: half of it.
+        palette.setColor(group, QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+    }
+    Field->setPalette(palette);
+    SetKeepsOwnColours(Field);
+}
+
+namespace {
+
+// Themes its window each time the window shows (before the window's own show handling).
+class TWindowStyleKeeper : public QObject {
+public:
+    TWindowStyleKeeper(QWidget* Window, std::function<void(const TUIStyleManager&)> Extra)
+        : QObject(Window), FWindow(Window), FExtra(std::move(Extra)) {
+        setObjectName(QStringLiteral("WindowStyleKeeper"));
+        Window->installEventFilter(this);
+    }
+
+    void Apply() {
+        const TUIStyleManager& s = StyleOrBuiltIn();
+        ApplyWindowStyle(FWindow, s);
+        if (FExtra)
+            FExtra(s);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Watched == FWindow && Event->type() == QEvent::Show)
+            Apply();
+        return false;
+    }
+
+private:
+    QWidget* FWindow;
+    std::function<void(const TUIStyleManager&)> FExtra;
+};
+
+} // namespace
+
+void KeepWindowStyle(QWidget* Window, std::function<void(const TUIStyleManager&)> Extra) {
+    auto* keeper = new TWindowStyleKeeper(Window, std::move(Extra));
+    if (Window->isVisible())
+        keeper->Apply();
 }
 
 namespace {

@@ -7,12 +7,16 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
+
+class QAbstractButton;
 class QColor;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QWidget;
 class TAggButton;
+class TNumericKeypad;
 class TUIStyleManager;
 struct TNumericKeypadStyle;
 
@@ -37,10 +41,43 @@ TNumericKeypadStyle TouchKeyboardKeyStyle(const TUIStyleManager& Style);
 // caption colours, the program's icons, a bold 11-point caption.
 void StyleKeypadDialogButton(TAggButton* Button, const TUIStyleManager& Style);
 
-// A plain push button of a dark dialog (the alarms view's RESET and EXIT): the style's
+// A plain push or tool button of a dialog (the alarms view's RESET and EXIT): the style's
 // button, pressed and disabled colours and a bold 11-point caption, so that it never
 // shows the platform's light default on the dialog.
-void StyleDialogPushButton(QPushButton* Button, const TUIStyleManager& Style);
+void StyleDialogPushButton(QAbstractButton* Button, const TUIStyleManager& Style);
+
+// A touch keypad of a window: the touch keyboard's keys on the keyboard's background.
+void StyleTouchKeypad(TNumericKeypad* Keypad, const TUIStyleManager& Style);
+
+// A touch keypad on the fixed grey gradient, $808080 at the top to $C0C0C0 at the bottom, that
+// some windows give their keyboard whatever the theme (the job's message windows, the access
+// level and board search windows); its keys are the style's, as every keypad's. The keypad
+// keeps its own colours (osOwnColours.h): the window look leaves it.
+void StyleGreyTouchKeypad(TNumericKeypad* Keypad, const TUIStyleManager& Style);
+
+// A field (an edit, a list, a grid) white with black text in every theme, where its window
+// asks for a white field (the board search's list and edits, the firmware list): it keeps
+// its own colours (osOwnColours.h). Disabled, it shows the window's disabled field.
+void SetWhiteField(QWidget* Field);
+
+// The least a button that a finger presses measures, as the touch dialogs' buttons: every
+// one kTouchButtonHeight high, one with a caption kTouchButtonWidth wide.
+inline constexpr int kTouchButtonWidth = 120;
+inline constexpr int kTouchButtonHeight = 60;
+
+// The window look: Window (a dialog, a tool or busy window, a list over the screen) in the
+// touch dialogs' colours of Style. Its plain controls take the form palette
+// (ApplyFormPalette), its plain push and tool buttons the style's button look, its keypads
+// the touch keyboard's keys on the keyboard's background. What the window paints itself
+// (a frame, a picture's panel) it themes after this; the parts that keep their own colours
+// (osOwnColours.h) and all they hold are left as they are.
+void ApplyWindowStyle(QWidget* Window, const TUIStyleManager& Style);
+
+// Keeps Window in the window look of the style in use: each time it shows, ApplyWindowStyle
+// with the style of the moment (the built-in one before the program has a style), then
+// Extra for the window's own parts. A theme switched while the window was hidden is
+// followed at its next showing; a window shown now takes it at once.
+void KeepWindowStyle(QWidget* Window, std::function<void(const TUIStyleManager&)> Extra = {});
 
 // The contrast of two opaque colours as the eye reads text on a background: 1 (alike) to 21
 // (black on white).

@@ -93,7 +93,7 @@ int TTouchDialog::ButtonRowWidth() const {
 
 void TTouchDialog::ApplyStyle(const TUIStyleManager& s) {
     FBorderColor = s.CNCInfoTitleBackgroundColor;
-    SetBackgroundColor(this, s.CNCInfoBackgroundColor);
+    ApplyWindowStyle(this, s);
     SetBackgroundColor(FTitlePanel, s.CNCInfoTitleBackgroundColor);
     const QFont titleFont =
         StyleFont(s.CNCInfoTitleFontName, s.CNCInfoTitleFontSize, s.CNCInfoTitleFontStyle);

@@ -4,6 +4,7 @@
 #include "osAccessLevelManager.h"
 #include "osAccessLevelView.h"
 #include "osNumericKeypad.h"
+#include "ZcShippedStyle.h"
 
 #include <gtest/gtest.h>
 #include <QLineEdit>
@@ -88,6 +89,32 @@ TEST_F(AccessLevelViewTest, OnlyThePanelOfTheModeShowsSizedToItsOKButton) {
         } else {
             EXPECT_FALSE(view.TouchKeyboard());
         }
+    }
+}
+
+// OK and Cancel are pressed by a finger, in every mode.
+TEST_F(AccessLevelViewTest, ItsButtonsAreTouchSized) {
+    for (TAccessLevelEditMode mode : {alem_ChangeAccessLevel, alem_SetMasterPassword,
+                                      alem_EnterMasterPassword, alem_ChangeMasterPassword}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        TAccessLevelView view;
+        ASSERT_NO_FATAL_FAILURE(Show(view, mode, true));
+        EXPECT_EQ(zctest::SmallButtons(&view), "");
+    }
+}
+
+// The window in the theme's colours, its keyboard on the grey gradient in either theme.
+TEST_F(AccessLevelViewTest, TheKeyboardLiesOnItsGreyGradientInEveryTheme) {
+    zctest::TStyleScope style;
+    for (const char* file : {"ui-dark.xml", "ui-light.xml"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(style.Load(file));
+        TAccessLevelView view;
+        ASSERT_NO_FATAL_FAILURE(Show(view, alem_ChangeMasterPassword, true));
+        EXPECT_EQ(view.palette().color(QPalette::Window),
+                  ColorToQColor(UIStyleManager->CNCInfoBackgroundColor));
+        ASSERT_TRUE(view.TouchKeyboard());
+        EXPECT_EQ(zctest::GreyKeypadGradientFault(view.TouchKeyboard()), "");
     }
 }
 

@@ -15,6 +15,7 @@
 #include "ZcDialogSeam.h"
 #include "ZcDiscoveryPortsLock.h"
 #include "ZcMoCatalog.h"
+#include "ZcShippedStyle.h"
 #include "ZcTap.h"
 #include "ZcTestEnv.h"
 
@@ -418,11 +419,46 @@ TEST_F(BoardSearchDialogTest, ATapOnCloseClosesIt) {
     ASSERT_TRUE(Dialog->Search().Searching());
     auto* close = Child<QPushButton>("CloseButton");
     ASSERT_NE(close, nullptr);
-    EXPECT_GE(close->width(), TConfiguratorView::CloseButtonWidth);
-    EXPECT_GE(close->height(), TConfiguratorView::CloseButtonHeight);
+    // Close, Search and Write, each at a finger's size.
+    EXPECT_EQ(zctest::SmallButtons(Dialog.get()), "");
     ASSERT_NO_FATAL_FAILURE(zctest::Tap(close));
     EXPECT_FALSE(Dialog->isVisible());
     EXPECT_EQ(Dialog->result(), QDialog::Rejected);
+}
+
+// The board list and the edits are white while they take an entry and the keypad lies on
+// its grey gradient, in either theme; the rest of the window, and a field while it is
+// disabled, in the theme's colours.
+TEST_F(BoardSearchDialogTest, ItsListAndEditsAreWhiteInEveryTheme) {
+    zctest::TStyleScope style;
+    for (const char* file : {"ui-dark.xml", "ui-light.xml"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(style.Load(file));
+        Listener->SetBoards({Board(31, 0x31)});
+        ASSERT_NO_FATAL_FAILURE(Open(true));
+        Dialog->SetTouchKeyboardVisible(true);
+        Dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Dialog.get()));
+        const QColor window = ColorToQColor(UIStyleManager->CNCInfoBackgroundColor);
+        EXPECT_EQ(Dialog->palette().color(QPalette::Window), window);
+        const auto shows = [](QWidget* Field) { return zctest::DominantColor(Field->grab().toImage()); };
+        EXPECT_EQ(shows(Child<QLineEdit>("DirectSerialNumberSearch")), QColor(Qt::white));
+        // No board listed yet: the list and the board's edits are disabled.
+        auto* list = Child<QListWidget>("KavroList");
+        auto* ip = Child<QLineEdit>("IPAddressEdit");
+        ASSERT_FALSE(ip->isEnabled());
+        EXPECT_EQ(shows(list), window);
+        EXPECT_EQ(shows(ip), window);
+        Child<QPushButton>("Search")->click();
+        ASSERT_NO_FATAL_FAILURE(FinishSearchAfter(31));
+        ASSERT_TRUE(ip->isEnabled());
+        EXPECT_EQ(shows(list), QColor(Qt::white));
+        EXPECT_EQ(shows(ip), QColor(Qt::white));
+        auto* keypad = Dialog->findChild<TNumericKeypad*>();
+        ASSERT_NE(keypad, nullptr);
+        EXPECT_EQ(zctest::GreyKeypadGradientFault(keypad), "");
+        Dialog.reset();
+    }
 }
 
 TEST_F(BoardSearchDialogTest, DirectSearchAsksForOneSerialNumber) {

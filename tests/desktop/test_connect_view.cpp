@@ -347,6 +347,8 @@ TEST_F(ConnectViewTest, TheWindowTakesTheStylesColours) {
                   ColorToQColor(UIStyleManager->CNCInfoBackgroundColor).name());
         EXPECT_EQ(zctest::DominantColor(view->OKButton()->grab().toImage()).name(),
                   ColorToQColor(UIStyleManager->UIButtonColor).name());
+        // A finger presses OK, as the other dialogs' buttons.
+        EXPECT_EQ(zctest::SmallButtons(view.get()), "");
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTest>
@@ -228,6 +229,30 @@ TEST_P(FileChooserLook, OnScreenReadableAndWhole) {
     EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(view.frameGeometry()));
     const auto findings = zctest::AuditScreen(&view);
     EXPECT_TRUE(findings.empty()) << zctest::FindingsText(findings).toStdString();
+}
+
+// The dialog in the theme's colours, the browser as it is everywhere: white lists under
+// silver headers, and the file name's line and edit on the lists' white.
+TEST_P(FileChooserLook, TheBrowserIsWhiteUnderSilverHeaders) {
+    TFileNameRequest request;
+    request.Save = true;
+    request.Title = QStringLiteral("Export Settings");
+    request.Start = QStringLiteral("/");
+    TFileChooserView view(TFileChooserView::fcmSaveFile, request);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(view.palette().color(QPalette::Window), ColorToQColor(UIStyleManager->CNCInfoBackgroundColor));
+    TSaveFrame* browser = view.SaveBrowser();
+    ASSERT_NE(browser, nullptr);
+    const auto shows = [](QWidget* W) { return zctest::DominantColor(W->grab().toImage()); };
+    for (QTreeView* tree : {browser->DirectoryTreeView(), browser->FileTreeView()}) {
+        SCOPED_TRACE(tree->objectName().toStdString());
+        EXPECT_EQ(shows(tree->viewport()), QColor(Qt::white));
+        EXPECT_EQ(shows(tree->header()), QColor(0xC0, 0xC0, 0xC0));
+    }
+    EXPECT_EQ(shows(browser->BottomArea()), QColor(Qt::white));
+    EXPECT_EQ(shows(browser->FileNameEdit()), QColor(Qt::white));
+    EXPECT_EQ(browser->FileNameEdit()->palette().color(QPalette::Text), QColor(Qt::black));
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedStyles, FileChooserLook, ZC_SHIPPED_STYLES);

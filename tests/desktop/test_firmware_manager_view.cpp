@@ -10,9 +10,11 @@
 #include "osClock.h"
 #include "osDialogUtils.h"
 #include "osInstallationSettings.h"
+#include "osStyledWidgets.h"
 #include "osTargetKavroAccess.h"
 
 #include "ZcDialogSeam.h"
+#include "ZcShippedStyle.h"
 #include "ZcTestEnv.h"
 
 #include <QAction>
@@ -187,6 +189,48 @@ TEST_F(FirmwareManagerViewTest, ListBetaMarksAndPlainChangelog) {
     Action("ScanFirmwareFolderAction")->trigger();
     EXPECT_EQ(Column(0), QStringList({"Alpha"}));
     EXPECT_FALSE(Child<QLabel>("HaveBetaLabel")->isVisible());
+}
+
+// The tool bar's pictures, Stop and Exit are pressed by a finger.
+TEST_F(FirmwareManagerViewTest, ItsButtonsAreTouchSized) {
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(View.get()));
+    EXPECT_EQ(zctest::SmallButtons(View.get()), "");
+    // Stop shows only while a download runs.
+    const QSize stop = Child<QPushButton>("Stop")->minimumSize();
+    EXPECT_GE(stop.width(), kTouchButtonWidth);
+    EXPECT_GE(stop.height(), kTouchButtonHeight);
+}
+
+// The window in the theme's colours; its list, the download log and the progress picture's
+// panel white in every theme, the names black and the beta ones blue on it, the selected row
+// light blue while idle.
+TEST_F(FirmwareManagerViewTest, ItsListAndLogAreWhiteInEveryTheme) {
+    TPackage normal;
+    normal.Set("product_name", "Alpha").Set("release", "3");
+    WriteZip(Folder + "/alpha.zip", normal);
+    TPackage beta;
+    beta.Set("product_name", "Beta").Set("release", "7").Set("beta", "2");
+    WriteZip(Folder + "/beta.zip", beta);
+    zctest::TStyleScope style;
+    for (const char* file : {"ui-dark.xml", "ui-light.xml"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(style.Load(file));
+        Open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(View.get()));
+        EXPECT_EQ(View->palette().color(QPalette::Window),
+                  ColorToQColor(UIStyleManager->CNCInfoBackgroundColor));
+        ASSERT_EQ(Column(0), QStringList({"Beta", "Alpha"}));
+        EXPECT_EQ(zctest::DominantColor(Grid()->viewport()->grab().toImage()), QColor(Qt::white));
+        EXPECT_EQ(Grid()->item(0, 0)->foreground().color(), QColor(0, 0, 255));
+        EXPECT_EQ(Grid()->item(1, 0)->foreground().color(), QColor(0, 0, 0));
+        EXPECT_EQ(Grid()->palette().color(QPalette::Highlight), QColor(0xB6, 0xCA, 0xEA));
+        EXPECT_EQ(Grid()->palette().color(QPalette::HighlightedText), QColor(Qt::black));
+        for (const char* white : {"DownloadLog", "AnimationPanel"})
+            EXPECT_EQ(zctest::DominantColor(Child<QWidget>(white)->grab().toImage()), QColor(Qt::white))
+                << white;
+        View.reset();
+    }
 }
 
 TEST_F(FirmwareManagerViewTest, ActionStatesIdleAndBusy) {

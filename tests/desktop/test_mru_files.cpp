@@ -1,11 +1,13 @@
 // The recent-files window over a list of real files: newest first, stale entries
 // purged from the list itself, deleting rows, choosing one.
 
+#include "ZcShippedStyle.h"
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
 
 #include "osMRUFilesView.h"
 #include "osMRUManager.h"
+#include "osStyledWidgets.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -65,6 +70,36 @@ TEST_F(MRUFilesViewTest, NewestFirstWithNumberedNamesAndTheFirstRowSelected) {
     // Selecting a row shows its path.
     view.MRUListBox()->setCurrentRow(2);
     EXPECT_EQ(view.FullPath()->text(), QStringLiteral(" ") + a);
+}
+
+// In either theme: the window in the theme's colours, the selected row filled with the
+// style's selection colour and written in black, the path line framed in grey with its text
+// readable on the window.
+TEST_F(MRUFilesViewTest, TheSelectedRowIsBlackAndThePathFramedGreyInEveryTheme) {
+    Push({Program(QStringLiteral("a.ngc")), Program(QStringLiteral("b.ngc"))});
+    zctest::TStyleScope style;
+    for (const char* file : {"ui-dark.xml", "ui-light.xml"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(style.Load(file));
+        TMRUFilesView view(&Manager);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        const QColor window = ColorToQColor(UIStyleManager->CNCInfoBackgroundColor);
+        EXPECT_EQ(view.palette().color(QPalette::Window), window);
+        QListWidget* list = view.MRUListBox();
+        const QImage row = list->viewport()->grab(list->visualItemRect(list->item(0))).toImage();
+        EXPECT_EQ(zctest::DominantColor(row), ColorToQColor(UIStyleManager->FieldSelectedFocusedFillColor));
+        EXPECT_LE(zctest::DarkestColor(row).value(), 16) << "its name in black";
+        // As it shows on the window (the label itself paints no background).
+        const QImage path = view.grab(view.FullPath()->geometry()).toImage();
+        EXPECT_EQ(path.pixelColor(0, path.height() / 2), QColor(0x80, 0x80, 0x80));
+        EXPECT_EQ(zctest::DominantColor(path), window);
+        double best = 1;
+        for (int y = 1; y < path.height() - 1; ++y)
+            for (int x = 1; x < path.width() - 1; ++x)
+                best = std::max(best, ContrastRatio(path.pixelColor(x, y), window));
+        EXPECT_GE(best, kReadableContrast);
+    }
 }
 
 // Paths are case-sensitive here: two files that differ only in case must read apart.

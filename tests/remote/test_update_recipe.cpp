@@ -9,6 +9,7 @@
 #include "osWebUpdateWizardView.h"
 #include "UpdateFixture.h"
 #include "UpdateSignTool.h"
+#include "ZcShippedStyle.h"
 #include "ZcTap.h"
 #include "ZcTestFiles.h"
 
@@ -93,9 +94,13 @@ TEST(UpdateRecipe, KeySignServeInstallAndRestartIntoTheNewProgram) {
     manager->SetWizardRunner([&](IUpdateEngine& Engine) {
         TWebUpdateWizardView view(Engine);
         view.show();
+        // Each page's buttons at a finger's size.
         const auto reached = [&](TWizardPage Page, QPushButton* Button) {
-            return WaitUntil([&] { return PageOf(view) == Page && Button->isEnabled(); }, 20000);
+            const bool there = WaitUntil([&] { return PageOf(view) == Page && Button->isEnabled(); }, 20000);
+            EXPECT_EQ(SmallButtons(&view), "") << Page;
+            return there;
         };
+        EXPECT_EQ(SmallButtons(&view), "") << "welcome";
         ASSERT_NO_FATAL_FAILURE(Tap(view.StartButton()));
         ASSERT_TRUE(reached(wzpVersion, view.ControlButton()));
         versionText = view.VersionInfoLabel()->text();

@@ -4,8 +4,11 @@
 #include "ZcScreenAudit.h"
 
 #include "osAggButtons.h"
+#include "osOwnColours.h"
 #include "osSelfScrolling.h"
+#include "osStyledWidgets.h"
 #include "osSVGImagesRepository.h"
+#include "osUIStyleManager.h"
 #include "osWindowClosing.h"
 
 #include <QApplication>
@@ -476,6 +479,121 @@ TEST(ScreenAuditChecks, AWindowOverAnotherClosesByATouch) {
         // The screen under it is the program's main window: left through its pages.
         for (const zctest::TScreenFinding& f : screen.Audit())
             EXPECT_NE(f.Check, TScreenCheck::NotClosable) << f.Text().toStdString();
+    }
+}
+
+// A window over another takes the UI style's colours: a dialog, or a part of it, that keeps
+// the platform's colours is found in either theme; the same dialog in the style's window
+// look passes, and so do the light style's own white fields and a part that the program
+// marks as white on purpose (that mark excuses nothing beside it).
+TEST(ScreenAuditChecks, AWindowOverAnotherTakesTheStylesColours) {
+    struct TStyle {
+        std::unique_ptr<TUIStyleManager> Saved = std::move(UIStyleManager);
+        ~TStyle() { UIStyleManager = std::move(Saved); }
+    } restore;
+    struct TDialog {
+        QDialog* Window;
+        QLineEdit* Edit;
+        QWidget* Panel; // where a job's message would show
+    };
+    const auto styled = [](TDialog& d) { ApplyWindowStyle(d.Window, *UIStyleManager); };
+    const struct {
+        const char* Name;
+        const char* Style; // none: no style loaded
+        std::function<void(TDialog&)> Change;
+        const char* Control; // the object name the finding names; none: no finding
+    } cases[] = {
+        {"a dialog as Qt makes it, in the dark style", "ui-dark.xml", [](TDialog&) {}, "ColourDialog"},
+        {"a dialog as Qt makes it, in the light style", "ui-light.xml", [](TDialog&) {}, "ColourDialog"},
+        {"a panel made white by a style sheet, in the dark style", "ui-dark.xml",
+         [&](TDialog& d) {
+             styled(d);
+             d.Panel->setStyleSheet(QStringLiteral("#MessagePanel { background: white; }"));
+         },
+         "MessagePanel"},
+        {"a field that keeps the platform's palette, in the dark style", "ui-dark.xml",
+         [&](TDialog& d) {
+             styled(d);
+             d.Edit->setPalette(QApplication::style()->standardPalette());
+         },
+         "ValueEdit"},
+        {"a panel made white on purpose and marked so, in the dark style", "ui-dark.xml",
+         [&](TDialog& d) {
+             styled(d);
+             d.Panel->setStyleSheet(QStringLiteral("#MessagePanel { background: white; }"));
+             SetKeepsOwnColours(d.Panel);
+         },
+         nullptr},
+        {"a field with the platform's palette beside a marked white panel, in the dark style", "ui-dark.xml",
+         [&](TDialog& d) {
+             styled(d);
+             d.Panel->setStyleSheet(QStringLiteral("#MessagePanel { background: white; }"));
+             SetKeepsOwnColours(d.Panel);
+             d.Edit->setPalette(QApplication::style()->standardPalette());
+         },
+         "ValueEdit"},
+        {"the dialog in the dark style's window look", "ui-dark.xml", styled, nullptr},
+        {"the dialog in the light style's window look", "ui-light.xml", styled, nullptr},
+        {"a white panel in the light style, whose fields are white", "ui-light.xml",
+         [&](TDialog& d) {
+             styled(d);
+             d.Panel->setStyleSheet(QStringLiteral("#MessagePanel { background: white; }"));
+         },
+         nullptr},
+        {"a speck of the platform's grey", "ui-dark.xml",
+         [&](TDialog& d) {
+             styled(d);
+             auto* speck = new QWidget(d.Window);
+             speck->setGeometry(20, 250, 24, 24);
+             speck->setPalette(QApplication::style()->standardPalette());
+             speck->setAutoFillBackground(true);
+             speck->show();
+         },
+         nullptr},
+        {"no style to tell the platform's colours from", nullptr, [](TDialog&) {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        UIStyleManager.reset();
+        if (c.Style) {
+            UIStyleManager = std::make_unique<TUIStyleManager>(QString(), QString());
+            ASSERT_TRUE(
+                UIStyleManager->LoadFromFile(QStringLiteral(ZC_STYLES_DIR "/") + QLatin1String(c.Style)));
+        }
+        TDialog d;
+        auto window = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+        d.Window = window.get();
+        d.Window->setObjectName(QStringLiteral("ColourDialog"));
+        d.Window->setGeometry(100, 100, 400, 300);
+        d.Panel = new QWidget(d.Window);
+        d.Panel->setObjectName(QStringLiteral("MessagePanel"));
+        d.Panel->setGeometry(20, 20, 360, 120);
+        auto* message = new QLabel(QStringLiteral("Check the clamps"), d.Panel);
+        message->setGeometry(10, 10, 300, 30);
+        d.Edit = new QLineEdit(QStringLiteral("12.5"), d.Window);
+        d.Edit->setObjectName(QStringLiteral("ValueEdit"));
+        d.Edit->setGeometry(20, 160, 200, 40);
+        auto* close = new QPushButton(QStringLiteral("Close"), d.Window);
+        close->setGeometry(260, 220, 120, 60);
+        SetClosesWindow(close);
+        QObject::connect(close, &QPushButton::clicked, d.Window, &QDialog::reject);
+        c.Change(d);
+        d.Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d.Window));
+        QApplication::processEvents();
+        std::vector<zctest::TScreenFinding> found;
+        for (const zctest::TScreenFinding& f : zctest::AuditScreen(d.Window))
+            if (f.Check == TScreenCheck::PlatformColours)
+                found.push_back(f);
+        if (!c.Control) {
+            EXPECT_TRUE(found.empty()) << zctest::FindingsText(found).toStdString();
+            continue;
+        }
+        const QString name = QStringLiteral("\"%1\"").arg(QLatin1String(c.Control));
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                                [&](const zctest::TScreenFinding& f) { return f.Control.contains(name); }))
+            << "expected on " << c.Control << "; found:\n"
+            << zctest::FindingsText(found).toStdString();
     }
 }
 

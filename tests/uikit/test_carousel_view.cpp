@@ -7,6 +7,7 @@
 
 #include "osCarouselView.h"
 #include "osClock.h"
+#include "osStyledWidgets.h"
 #include "osTranslate.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,8 @@ TEST_F(CarouselViewTest, TheAbortButtonIsItsCaptionPlus96OrAtLeast120PixelsAndCe
         const QPoint left = button->mapTo(&view, QPoint(0, 0));
         EXPECT_NEAR(left.x() + button->width() / 2.0, view.width() / 2.0, 1.0);
         EXPECT_EQ(left.y(), 188);
-        EXPECT_EQ(button->height(), 33);
+        // A finger presses it, as the other dialogs' buttons.
+        EXPECT_EQ(button->height(), kTouchButtonHeight);
     }
 }
 

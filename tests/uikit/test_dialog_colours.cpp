@@ -6,15 +6,21 @@
 #include "osCarouselView.h"
 #include "osCheckboxFrame.h"
 #include "osDefineToolInSpindleView.h"
+#include "osNumericKeypad.h"
 #include "osOpenGLInfoView.h"
+#include "osOwnColours.h"
+#include "osStyledWidgets.h"
 #include "osSVGImagesRepository.h"
 #include "osUIStyleManager.h"
 #include "ZcShippedStyle.h"
 
 #include <gtest/gtest.h>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -109,5 +115,98 @@ TEST_P(DialogColoursTest, TheBusyAndOpenGLWindowsTakeTheStylesColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedStyles, DialogColoursTest, ZC_SHIPPED_STYLES);
+
+// The window look kept by a window: each time it shows, its form, its plain buttons and its
+// keypad take the theme in use then, so a theme switched while it was hidden is followed.
+// What paints itself (a keypad's keys) and the windows it holds keep their own look.
+TEST(WindowStyle, AKeptWindowTakesTheThemeInUseEachTimeItShows) {
+    struct TStyle {
+        std::unique_ptr<TUIStyleManager> Saved = std::move(UIStyleManager);
+        ~TStyle() { UIStyleManager = std::move(Saved); }
+    } restore;
+    QDialog window;
+    window.resize(400, 400);
+    auto* push = new QPushButton(QStringLiteral("Write"), &window);
+    push->setGeometry(10, 10, 120, 60);
+    auto* tool = new QToolButton(&window);
+    tool->setText(QStringLiteral("Stop"));
+    tool->setGeometry(140, 10, 120, 60);
+    auto* edit = new QLineEdit(QStringLiteral("12.5"), &window);
+    edit->setGeometry(10, 80, 200, 30);
+    auto* keypad = new TNumericKeypad(&window);
+    keypad->setGeometry(10, 120, 300, 230);
+    auto* held = new QDialog(&window);
+    auto* heldButton = new QPushButton(QStringLiteral("OK"), held);
+    KeepWindowStyle(&window);
+    EXPECT_FALSE(keypad->KeyStyle()) << "nothing before it shows";
+
+    for (const char* file : {"ui-dark.xml", "ui-light.xml"}) {
+        SCOPED_TRACE(file);
+        UIStyleManager = std::make_unique<TUIStyleManager>(QString(), QString());
+        ASSERT_TRUE(UIStyleManager->LoadFromFile(QStringLiteral(ZC_STYLES_DIR "/") + QLatin1String(file)));
+        const TUIStyleManager& s = *UIStyleManager;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(zctest::DominantColor(window.grab().toImage()).name(),
+                  ColorToQColor(s.CNCInfoBackgroundColor).name());
+        EXPECT_EQ(edit->palette().color(QPalette::Base), ColorToQColor(s.BaseInfoColor));
+        EXPECT_EQ(edit->palette().color(QPalette::Text), ColorToQColor(s.BaseInfoTextColor));
+        for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{push, tool})
+            EXPECT_EQ(zctest::DominantColor(button->grab().toImage()).name(),
+                      ColorToQColor(s.UIButtonColor).name())
+                << button->text().toStdString();
+        ASSERT_TRUE(keypad->KeyStyle());
+        EXPECT_EQ(keypad->KeyStyle()->Normal.Fill, ColorToQColor(s.TouchKeyboardKeyFillNormalColor));
+        // Its keys as a keypad styled on its own draws them.
+        TNumericKeypad alone;
+        alone.SetKeyStyle(TouchKeyboardKeyStyle(s));
+        EXPECT_EQ(keypad->Key(QStringLiteral("7"))->styleSheet(),
+                  alone.Key(QStringLiteral("7"))->styleSheet());
+        EXPECT_TRUE(heldButton->styleSheet().isEmpty());
+        window.hide();
+    }
+}
+
+// The parts of a kept window that keep their own colours on purpose stay as their window
+// made them, in either theme: a white field, a button of its own look, a keypad on the grey
+// gradient (whose keys are the style's all the same); the plain parts beside them follow.
+TEST(WindowStyle, APartThatKeepsItsOwnColoursIsLeftAsItsWindowMadeIt) {
+    zctest::TStyleScope style;
+    ASSERT_TRUE(style.Load("ui-dark.xml"));
+    QDialog window;
+    window.resize(400, 400);
+    auto* field = new QLineEdit(QStringLiteral("12.5"), &window);
+    field->setGeometry(10, 10, 200, 30);
+    SetWhiteField(field);
+    auto* plainField = new QLineEdit(QStringLiteral("7"), &window);
+    plainField->setGeometry(220, 10, 100, 30);
+    const QString ownLook = QStringLiteral("QPushButton { background: white; border: 1px solid #8592B5; }");
+    auto* own = new QPushButton(QStringLiteral("Stop"), &window);
+    own->setGeometry(10, 50, 120, 60);
+    own->setStyleSheet(ownLook);
+    SetKeepsOwnColours(own);
+    auto* keypad = new TNumericKeypad(&window);
+    keypad->setGeometry(10, 120, 300, 230);
+    StyleGreyTouchKeypad(keypad, *UIStyleManager);
+    const QColor madeWithKeys = ColorToQColor(UIStyleManager->TouchKeyboardKeyFillNormalColor);
+    KeepWindowStyle(&window);
+
+    for (const char* file : {"ui-dark.xml", "ui-light.xml"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(style.Load(file));
+        const TUIStyleManager& s = *UIStyleManager;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(field->palette().color(QPalette::Base), QColor(Qt::white));
+        EXPECT_EQ(field->palette().color(QPalette::Text), QColor(Qt::black));
+        EXPECT_EQ(plainField->palette().color(QPalette::Base), ColorToQColor(s.BaseInfoColor));
+        EXPECT_EQ(own->styleSheet().toStdString(), ownLook.toStdString());
+        EXPECT_EQ(zctest::GreyKeypadGradientFault(keypad), "");
+        window.hide();
+    }
+    // Its keys as the style it was made in draws them.
+    ASSERT_TRUE(keypad->KeyStyle());
+    EXPECT_EQ(keypad->KeyStyle()->Normal.Fill, madeWithKeys);
+}
 
 } // namespace

@@ -1,9 +1,11 @@
 // The completion popup on a plain QScintilla editor offscreen: opening by Ctrl+Space
 // and after a "." on the program clock, filtering as the operator types, the keys
-// that complete or close it, and its width.
+// that complete or close it, its width and its colours.
 
 #include "osClock.h"
 #include "osGCodeCompletionProposalUtils.h"
+#include "osStyledWidgets.h"
+#include "ZcShippedStyle.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -151,6 +153,35 @@ TEST_F(GCodeCompletionPopupTest, EscClosesAndLeavesTheText) {
     QFocusEvent FocusOut(QEvent::FocusOut);
     QCoreApplication::sendEvent(&Editor, &FocusOut);
     EXPECT_FALSE(Popup.IsOpen());
+}
+
+// The list is white in every theme, its codes in a red that reads on white and its
+// descriptions in black; the first row is selected in the list's own blue.
+TEST_F(GCodeCompletionPopupTest, TheListIsWhiteWithRedCodesInEveryTheme) {
+    zctest::TStyleScope style;
+    Type("G");
+    for (const char* file : {"ui-dark.xml", "ui-light.xml"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(style.Load(file));
+        CtrlSpace();
+        ASSERT_TRUE(Popup.IsOpen());
+        const QImage picture = Popup.grab().toImage();
+        EXPECT_EQ(zctest::DominantColor(picture), QColor(Qt::white));
+        // Below the selected first row: the codes' red (the most coloured reddish pixels) and
+        // the descriptions' black.
+        const QImage rows = picture.copy(0, 2 * TGCodeCompletionProposal::RowHeight, picture.width(),
+                                         picture.height() - 2 * TGCodeCompletionProposal::RowHeight);
+        QColor code = Qt::white;
+        for (int y = 0; y < rows.height(); ++y)
+            for (int x = 0; x < rows.width(); ++x)
+                if (const QColor c = rows.pixelColor(x, y);
+                    c.hsvSaturation() > code.hsvSaturation() && (c.hsvHue() < 20 || c.hsvHue() > 340))
+                    code = c;
+        EXPECT_EQ(code, QColor(0xC0, 0, 0));
+        EXPECT_LE(zctest::DarkestColor(rows).value(), 16);
+        Key(Qt::Key_Escape);
+        ASSERT_FALSE(Popup.IsOpen());
+    }
 }
 
 TEST_F(GCodeCompletionPopupTest, NothingToProposeStaysClosed) {

@@ -4,6 +4,7 @@
 
 #include "osBoardSymbols.h"
 #include "UserWindowFixture.h"
+#include "ZcShippedStyle.h"
 #include "ZcTap.h"
 
 #include <QLabel>
@@ -159,6 +160,33 @@ TEST_F(UserViewTest, MessageLayouts) {
     EXPECT_EQ(one->ContinueButton()->size(), QSize(160, 76));
     EXPECT_GT(one->TitleLabel()->height(), 16);
     ASSERT_NO_FATAL_FAILURE(zctest::Tap(one->ContinueButton()));
+}
+
+// The job's message is written for a white window: in every theme the windows are white,
+// their texts black, the buttons and fields white, the keypad on its grey gradient.
+TEST_F(UserViewTest, TheWindowsAreWhiteInEveryTheme) {
+    zctest::TStyleScope style;
+    const auto shows = [](QWidget* W) { return zctest::DominantColor(W->grab().toImage()); };
+    for (const char* file : {"ui-dark.xml", "ui-light.xml"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(style.Load(file));
+        auto message = Message(3, 1, QStringLiteral("Measure the part"));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(message.get()));
+        EXPECT_EQ(shows(message.get()), QColor(Qt::white));
+        for (QWidget* part : std::initializer_list<QWidget*>{message->StopButton(), message->ContinueButton(),
+                                                             message->EditFields().front()})
+            EXPECT_EQ(shows(part), QColor(Qt::white)) << part->objectName().toStdString();
+        EXPECT_LE(zctest::DarkestColor(message->TitleLabel()->grab().toImage()).value(), 16)
+            << "the message in black";
+        ASSERT_NE(message->TouchKeyboard(), nullptr);
+        EXPECT_EQ(zctest::GreyKeypadGradientFault(message->TouchKeyboard()), "");
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(message->StopButton()));
+
+        auto media = Media(2, QStringLiteral("/no/such/picture.png"));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(media.get()));
+        EXPECT_EQ(shows(media.get()), QColor(Qt::white));
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(media->StopButton()));
+    }
 }
 
 TEST_F(UserViewTest, TheMiniHtmlSizeIsInPoints) {

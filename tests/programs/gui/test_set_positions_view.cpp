@@ -3,6 +3,7 @@
 // with the dimmer off and hands the values back.
 
 #include "ZcDialogSeam.h"
+#include "ZcShippedStyle.h"
 
 #include "osApplicationDimmer.h"
 #include "osNumericKeypad.h"
@@ -80,6 +81,8 @@ TEST(SetPositionsView, RowsAndButtonsByModeAndMask) {
             const int client = view.OKButton->geometry().bottom() + 1 + 10;
             EXPECT_EQ(view.height(), keyboard ? client + TSetPositionsView::TouchKeyboardGrowth : client);
             EXPECT_EQ(view.TouchKeyboardArea->isVisible(), keyboard);
+            // OK and Cancel at a finger's size.
+            EXPECT_EQ(zctest::SmallButtons(&view), "");
             if (keyboard) {
                 EXPECT_EQ(view.TouchKeyboardArea->height(), TSetPositionsView::TouchKeyboardHeight);
                 EXPECT_GE(view.TouchKeyboardArea->y(), client);

@@ -3,9 +3,11 @@
 #include "osAggButtons.h"
 #include "osAggKnobs.h"
 #include "osImageButton.h"
+#include "osOwnColours.h"
 #include "osSelfScrolling.h"
 #include "osSVGImagesRepository.h"
 #include "osSwitchToggle.h"
+#include "osUIStyleManager.h"
 #include "osWindowClosing.h"
 
 #include <QAbstractButton>
@@ -234,6 +236,13 @@ bool StackedOutOfView(const QWidget* W, const QWidget* Window, QHash<const QWidg
     return under;
 }
 
+// A window opened over another (a dialog, a tool or busy window, a list), not the program's
+// main window (a plain window without a parent).
+bool OverAnother(const QWidget* Window) {
+    return qobject_cast<const QDialog*>(Window) || Window->parentWidget() ||
+           Window->windowType() != Qt::Window;
+}
+
 // ---------------------------------------------------------------------------
 // Colours
 
@@ -445,6 +454,7 @@ private:
     void Overlaps(const QList<QWidget*>& All, QHash<const QWidget*, bool>& Stacked);
     void Unpainted();
     void Closing(const QList<QWidget*>& All, QHash<const QWidget*, bool>& Stacked);
+    void PlatformColours();
     QString Name(const QWidget* W, const QString& Text = QString()) const { return Describe(W, Text); }
 
     QWidget* FWindow;
@@ -634,6 +644,9 @@ void TAudit::Button(QAbstractButton* B) {
         box = B->style()->subElementRect(QStyle::SE_PushButtonContents, &option, B);
     } else {
         box = B->rect().adjusted(3, 3, -3, -3);
+        // A tool button puts its text at the left, just beside its icon.
+        if (tool && tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !B->icon().isNull())
+            align = Qt::AlignLeft | Qt::AlignVCenter;
     }
     if (!B->icon().isNull() && !checkable)
         box.setLeft(box.left() + B->iconSize().width() + 4);
@@ -939,6 +952,7 @@ std::vector<TScreenFinding> TAudit::Run() {
     Overlaps(all, stacked);
     Unpainted();
     Closing(all, stacked);
+    PlatformColours();
     return std::move(FFindings);
 }
 
@@ -1007,9 +1021,9 @@ void TAudit::Unpainted() {
 // press outside it.
 void TAudit::Closing(const QList<QWidget*>& All, QHash<const QWidget*, bool>& Stacked) {
     const Qt::WindowType type = FWindow->windowType();
-    const bool over = qobject_cast<QDialog*>(FWindow) || FWindow->parentWidget() || type != Qt::Window;
     // A window that a tap anywhere on it closes (the About window) marks itself.
-    if (!over || type == Qt::Popup || type == Qt::ToolTip || ClosesByItself(FWindow) || ClosesWindow(FWindow))
+    if (!OverAnother(FWindow) || type == Qt::Popup || type == Qt::ToolTip || ClosesByItself(FWindow) ||
+        ClosesWindow(FWindow))
         return;
     QStringList unreached;
     for (QWidget* w : All) {
@@ -1045,6 +1059,73 @@ void TAudit::Closing(const QList<QWidget*>& All, QHash<const QWidget*, bool>& St
                                   unreached.join(QStringLiteral("; ")));
 }
 
+// A window over another takes the UI style's colours: where Qt paints a window, a button or
+// a field in the platform's own colours (the program set none there), it shows the
+// platform's light grey or white in whatever theme is in use. Named by the widget on top
+// there, looked at every few pixels; a speck of such a colour (a check box's mark, a line)
+// is left alone, and so are the parts that the program marks as keeping colours of their own
+// on purpose (osOwnColours.h: a job's white message window, a white file list).
+void TAudit::PlatformColours() {
+    const TUIStyleManager* style = UIStyleManager.get();
+    if (!style || !OverAnother(FWindow))
+        return;
+    // The platform's colours as the application has them and as its widget style makes
+    // them, but for those the style in use has itself.
+    std::vector<QRgb> platform;
+    for (const QPalette& palette : {QApplication::palette(), QApplication::style()->standardPalette()})
+        for (QPalette::ColorRole role :
+             {QPalette::Window, QPalette::Button, QPalette::Base, QPalette::AlternateBase}) {
+            const QRgb colour = palette.color(QPalette::Active, role).rgb();
+            const bool styles = std::any_of(
+                UIStyleColorFields().begin(), UIStyleColorFields().end(),
+                [&](const TUIStyleColorField& f) { return ColorToQColor(style->*f.Member).rgb() == colour; });
+            if (!styles && std::find(platform.begin(), platform.end(), colour) == platform.end())
+                platform.push_back(colour);
+        }
+    constexpr int step = 4;
+    // Per widget: the samples where it is on top, and of those the ones in a platform colour
+    // (counted per colour, to name the one it shows most).
+    struct TCount {
+        int All = 0;
+        QHash<QRgb, int> Platform;
+    };
+    QHash<QWidget*, TCount> counts;
+    for (int y = 0; y < FPicture.height(); y += step) {
+        const auto* line = reinterpret_cast<const QRgb*>(FPicture.constScanLine(y));
+        for (int x = 0; x < FPicture.width(); x += step) {
+            QWidget* w = TopWidgetAt(FWindow, QPoint(x, y), nullptr);
+            TCount& c = counts[w ? w : FWindow];
+            ++c.All;
+            const QRgb p = line[x] | 0xFF000000;
+            if (std::find(platform.begin(), platform.end(), p) != platform.end())
+                ++c.Platform[p];
+        }
+    }
+    // Less than a square of 32 pixels, or a fifth of what the widget shows, is a speck.
+    constexpr int speck = 32 * 32 / (step * step);
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (InOwnColours(it.key(), FWindow))
+            continue;
+        int most = 0, sum = 0;
+        QRgb colour = 0;
+        for (auto p = it->Platform.cbegin(); p != it->Platform.cend(); ++p) {
+            sum += *p;
+            if (*p > most) {
+                most = *p;
+                colour = p.key();
+            }
+        }
+        if (sum < speck || sum * 5 < it->All)
+            continue;
+        Add(TScreenCheck::PlatformColours, it.key(), Name(it.key()),
+            QStringLiteral("shows the platform's %1 over %2 % of it (%3 px^2), a colour the UI style in use "
+                           "does not have")
+                .arg(QColor(colour).name())
+                .arg(100 * sum / it->All)
+                .arg(sum * step * step));
+    }
+}
+
 } // namespace
 
 QWidget* PressReaches(QWidget* Control, QPoint At) {
@@ -1071,6 +1152,8 @@ QString ScreenCheckName(TScreenCheck Check) {
         return QStringLiteral("never painted");
     case TScreenCheck::NotClosable:
         return QStringLiteral("no touch closes it");
+    case TScreenCheck::PlatformColours:
+        return QStringLiteral("platform colours");
     }
     return QString();
 }

@@ -12,7 +12,9 @@
 // draws them, their colour is read from the grab. Two controls must not overlap, every part
 // of the window must be painted by some widget, and a window opened over another (a dialog,
 // a tool or busy window) must show a control that a touch reaches and whose press closes it
-// (the program marks those, osWindowClosing.h).
+// (the program marks those, osWindowClosing.h) and must be painted in the colours of the UI
+// style in use, never in the platform's own window, button or field colours that Qt paints
+// where the program chose none (the light grey of a dialog left as Qt makes it).
 //
 // What it leaves alone, and why:
 // - widgets hidden or under a hidden parent, and panels wholly covered by a later sibling
@@ -28,7 +30,12 @@
 //   cells a delegate of the program's own draws; the text inside edits (it scrolls);
 // - the closing of the program's main window (a plain window without a parent: it is left
 //   through its own pages), of popups (a press outside closes them) and of the windows the
-//   program says close by themselves when their work ends.
+//   program says close by themselves when their work ends;
+// - the platform's colours where no UI style is loaded (nothing to tell them from), where the
+//   style in use has that very colour itself, on the main window (its pages take the style
+//   through their own themes), in specks (a check box's mark, a line), and in the parts the
+//   program marks as keeping their own colours on purpose (osOwnColours.h: a job's white
+//   message window, a white file list, a keypad's grey gradient).
 
 #include <QColor>
 #include <QImage>
@@ -44,15 +51,16 @@ namespace zctest {
 
 // The checks, one name each as the failure messages print it.
 enum class TScreenCheck {
-    OutOfView,      // outside the window or the visible part of a parent
-    Covered,        // the point at its centre reaches another widget
-    TextCut,        // the text needs more room than its box gives
-    Ampersands,     // a literal "&&" on screen
-    LowContrast,    // text against the painted background below the minimum
-    Blank,          // a button with neither caption nor icon, or an icon that did not draw
-    RowsOutOfReach, // rows or columns of a grid outside its view, which cannot scroll
-    Unpainted,      // an area of the window that no widget paints
-    NotClosable,    // a window over another that no touch closes
+    OutOfView,       // outside the window or the visible part of a parent
+    Covered,         // the point at its centre reaches another widget
+    TextCut,         // the text needs more room than its box gives
+    Ampersands,      // a literal "&&" on screen
+    LowContrast,     // text against the painted background below the minimum
+    Blank,           // a button with neither caption nor icon, or an icon that did not draw
+    RowsOutOfReach,  // rows or columns of a grid outside its view, which cannot scroll
+    Unpainted,       // an area of the window that no widget paints
+    NotClosable,     // a window over another that no touch closes
+    PlatformColours, // a part of a window over another painted in the platform's colours
 };
 QString ScreenCheckName(TScreenCheck Check);
 
