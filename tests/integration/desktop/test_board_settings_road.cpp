@@ -119,9 +119,8 @@ TEST_F(BoardSettingsRoadTest, InstallerOpensEditsAndCancels) {
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(tabs->isTabVisible(i), expected[i]) << i;
 
-    // CANCEL in the page's column.
-    TurnTheLoop();
-    ASSERT_TRUE(page->CancelAction()->isEnabled());
+    // CANCEL in the page's column, lit by the page's next refresh tick.
+    ASSERT_TRUE(zctest::WaitUntil([&] { return page->CancelAction()->isEnabled(); }));
     TUIButton* cancel = page->ButtonsManager()->GetButtonFromAction(page->CancelAction());
     ASSERT_TRUE(cancel && cancel->isVisible());
     ASSERT_NO_FATAL_FAILURE(zctest::Tap(cancel));
