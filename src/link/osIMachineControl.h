@@ -15,7 +15,7 @@
 // command that only stops or lets go of something is never refused.
 
 #include "osAtomicFile.h"
-#include "osCNCSimulatorTypes.h"
+#include "osMachineControlTypes.h"
 #include "osMachineStatus.h"
 #include "osOverrideWriter.h"
 
