@@ -70,7 +70,7 @@ TPageATCManagementFrame::TPageATCManagementFrame(QWidget* Parent, IMachineContro
     auto* scene = new QVBoxLayout(FContainersAreaRight);
     scene->setContentsMargins(0, 0, 0, 0);
     FContainersAreaRightBottom = MakeRegion(right, "ContainersAreaRightBottom");
-    FBaseInfoFrame = new TBaseInfoFrame(Control.CNCManagerInterface(), FContainersAreaRightBottom);
+    FBaseInfoFrame = new TBaseInfoFrame(Control, FContainersAreaRightBottom);
     auto* bottom = new QVBoxLayout(FContainersAreaRightBottom);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addWidget(FBaseInfoFrame);

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 TPageControllerMonitorFrame::TPageControllerMonitorFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control) {
+    : TButtonsPageFrame(Control, Parent), FControl(Control) {
     setObjectName(QStringLiteral("PageControllerMonitorFrame"));
     const TMessagesManager* messages = Control.MessagesManager();
     FMessagesManager = messages ? messages->Clone() : std::make_unique<TMessagesManager>();

@@ -5,7 +5,6 @@
 #include "osControllerSettingsFrame.h"
 #include "osControllerSettingsReadouts.h"
 #include "osGNUGetTextUtils.h"
-#include "osICNCManager.h"
 #include "osIDesktopManager.h"
 #include "osIMachineControl.h"
 #include "osMessagesManager.h"
@@ -19,17 +18,16 @@
 #include <QVBoxLayout>
 
 TPageControllerSettingsFrame::TPageControllerSettingsFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control) {
+    : TButtonsPageFrame(Control, Parent), FControl(Control) {
     setObjectName(QStringLiteral("PageControllerSettingsFrame"));
     // The editor works on copies; CANCEL drops them with the page.
     FControllerSettings = Control.ControllerSettings() ? Control.ControllerSettings()->Clone()
                                                        : std::make_unique<TControllerSettings>();
     FMessagesManager =
         Control.MessagesManager() ? Control.MessagesManager()->Clone() : std::make_unique<TMessagesManager>();
-    const ICNCManager* manager = Control.CNCManagerInterface();
     FControllerSettingsFrame = new TControllerSettingsFrame(
         FMessagesManager.get(), FControllerSettings.get(), Control.ProgramSettings(),
-        manager ? manager->MachineMacrosPath() : QString(), MainAreaClient());
+        Control.Status().Folders.Macros, MainAreaClient());
     FControllerSettingsFrame->SetMachineControl(&Control);
     auto* layout = new QVBoxLayout(MainAreaClient());
     layout->setContentsMargins(0, 0, 0, 0);

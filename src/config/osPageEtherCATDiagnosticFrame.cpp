@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 TPageEtherCATDiagnosticFrame::TPageEtherCATDiagnosticFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent) {
+    : TButtonsPageFrame(Control, Parent) {
     setObjectName(QStringLiteral("PageEtherCATDiagnosticFrame"));
     FCancelAction = new TAggButtonAction(this);
     FCancelAction->setObjectName(QStringLiteral("CancelAction"));

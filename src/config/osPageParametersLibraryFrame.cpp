@@ -22,7 +22,7 @@ constexpr int kFeatureProtectedParameters = 5;
 } // namespace
 
 TPageParametersLibraryFrame::TPageParametersLibraryFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control) {
+    : TButtonsPageFrame(Control, Parent), FControl(Control) {
     setObjectName(QStringLiteral("PageParametersLibraryFrame"));
     FSession = std::make_unique<TParametersPageSession>(*Control.NGCParameters());
     auto makeAction = [this](const char* Name) {

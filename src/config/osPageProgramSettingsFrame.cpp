@@ -5,7 +5,6 @@
 #include "osConfigLog.h"
 #include "osDialogUtils.h"
 #include "osGNUGetTextUtils.h"
-#include "osICNCManager.h"
 #include "osIDesktopManager.h"
 #include "osIMachineControl.h"
 #include "osMachineStatus.h"
@@ -52,7 +51,7 @@ bool SupportToolInstalled(const QString& Folder, int Index) {
 }
 
 TPageProgramSettingsFrame::TPageProgramSettingsFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control) {
+    : TButtonsPageFrame(Control, Parent), FControl(Control) {
     FSupportToolsFolder = QCoreApplication::applicationDirPath();
     setObjectName(QStringLiteral("PageProgramSettingsFrame"));
     const struct {
@@ -90,8 +89,7 @@ TPageProgramSettingsFrame::TPageProgramSettingsFrame(QWidget* Parent, IMachineCo
         if (DesktopManager)
             DesktopManager->ChangeLanguage(Locale);
     };
-    if (const ICNCManager* manager = Control.CNCManagerInterface())
-        machine.MachineCustomizePath = manager->MachineCustomizePath();
+    machine.MachineCustomizePath = Control.Status().Folders.Customize;
     FProgramSettingsFrame->SetMachine(std::move(machine));
 
     SetButtonsView(ButtonsViewMain, false);
@@ -205,8 +203,7 @@ void TPageProgramSettingsFrame::ActionMainExecute(TAggButtonAction* Action) {
         return;
     }
     if (Action == FOpenMacrosFolderAction) {
-        ICNCManager* manager = FControl.CNCManagerInterface();
-        const QString folder = manager ? manager->MachineMacrosPath() : QString();
+        const QString folder = FControl.Status().Folders.Macros;
         if (folder.isEmpty()) {
             qCWarning(lcConfig).noquote() << "Program settings: no macros folder to open";
             return;

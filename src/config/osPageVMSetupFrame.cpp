@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 TPageVMSetupFrame::TPageVMSetupFrame(QWidget* Parent, IMachineControl& Control, TVMManager* VM)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent) {
+    : TButtonsPageFrame(Control, Parent) {
     setObjectName(QStringLiteral("PageVMSetupFrame"));
     auto* row = new QHBoxLayout(MainAreaClient());
     row->setContentsMargins(0, 0, 0, 0);

@@ -51,7 +51,7 @@ bool ToolsSlotsInUse(IMachineControl& Control) {
 }
 
 TToolsPageFrame::TToolsPageFrame(QWidget* Parent, IMachineControl& Control, const char* LogName)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control), FLogName(LogName),
+    : TButtonsPageFrame(Control, Parent), FControl(Control), FLogName(LogName),
       FSession(*Control.NGCTools()) {
     for (const TToolsPageActionInfo& a : kPageActions) {
         auto* action = new TAggButtonAction(this);

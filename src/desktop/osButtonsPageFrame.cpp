@@ -50,7 +50,7 @@ void NoMargins(QBoxLayout* Layout) {
 
 } // namespace
 
-TButtonsPageFrame::TButtonsPageFrame(ICNCManager* AlarmsManager, QWidget* Parent)
+TButtonsPageFrame::TButtonsPageFrame(IMachineControl& Control, QWidget* Parent)
     : QWidget(Parent), FMainAreaClient(MakeRegion(this, "MainAreaClient")),
       FMainAreaRight(MakeRegion(this, "MainAreaRight")),
       FMainAreaRightTop(MakeRegion(FMainAreaRight, "MainAreaRightTop")),
@@ -76,7 +76,7 @@ TButtonsPageFrame::TButtonsPageFrame(ICNCManager* AlarmsManager, QWidget* Parent
     buttons->addWidget(FButtonsViewReport);
     buttons->addWidget(FButtonsViewArea, 1);
 
-    FAlarmsWarningsFrame = new TMainMenuAlarmsWarningsFrame(AlarmsManager, FMainAreaRightTop);
+    FAlarmsWarningsFrame = new TMainMenuAlarmsWarningsFrame(Control, FMainAreaRightTop);
     FAlarmsWarningsFrame->setObjectName(QStringLiteral("MainMenuAlarmsWarningsFrame"));
     auto* top = new QVBoxLayout(FMainAreaRightTop);
     NoMargins(top);

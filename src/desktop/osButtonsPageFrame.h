@@ -24,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-class ICNCManager;
+class IMachineControl;
 class QLabel;
 class TMainMenuAlarmsWarningsFrame;
 class TUIButtonsManager;
@@ -35,9 +35,8 @@ public:
     static constexpr int ButtonsViewNone = 0;
     static constexpr int ButtonsViewMain = 1;
 
-    // AlarmsManager is what the alarms strip reads and resets (the machine control's
-    // CNCManagerInterface); null: the strip shows no alarms.
-    explicit TButtonsPageFrame(ICNCManager* AlarmsManager, QWidget* Parent = nullptr);
+    // Control is what the alarms strip reads and resets.
+    explicit TButtonsPageFrame(IMachineControl& Control, QWidget* Parent = nullptr);
     // Parks the current manager.
     ~TButtonsPageFrame() override;
 

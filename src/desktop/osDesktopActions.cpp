@@ -14,7 +14,6 @@
 #include "osGCodeEditorFrame.h"
 #include "osGLSceneFrame.h"
 #include "osGNUGetTextUtils.h"
-#include "osICNCManager.h"
 #include "osIDesktopManager.h"
 #include "osIMachineControl.h"
 #include "osIUpdateManager.h"
@@ -364,7 +363,7 @@ void TDesktopActions::MainHome() {
 }
 
 void TDesktopActions::ShowAlarmsWarnings(int Mode) {
-    ExecuteAlarmsWarningsView(FControl.CNCManagerInterface(), TAlarmsWarningsMode(Mode));
+    ExecuteAlarmsWarningsView(FControl, TAlarmsWarningsMode(Mode));
 }
 
 void TDesktopActions::FirmwareManager() {
@@ -571,7 +570,7 @@ bool TDesktopActions::ApplyProgramSettings(TProgramSettings& Settings, TMessages
 }
 
 void TDesktopActions::DefineToolInSpindle() {
-    TDefineToolInSpindleView view(FControl.CNCManagerInterface(), FHost.ModalParent());
+    TDefineToolInSpindleView view(FControl, FHost.ModalParent());
     const TNGCParameters* parameters = FControl.NGCParameters();
     view.SetEnableG43Compensation(parameters && parameters->GetValue(ParameterLengthCompensation) == 43);
     view.SetTouchKeyboardVisible(true);

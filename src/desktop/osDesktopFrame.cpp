@@ -22,7 +22,6 @@
 #include "osGLSceneMenuFrame.h"
 #include "osGLSceneViewer.h"
 #include "osGNUGetTextUtils.h"
-#include "osICNCManager.h"
 #include "osIMachineControl.h"
 #include "osIUpdateFrame.h"
 #include "osIUpdateManager.h"
@@ -194,7 +193,7 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
 
     // 5. The one program editor, without a page until an editor view shows it.
     FGCodeEditorFrame =
-        new TGCodeEditorFrame(FControl.ProjectManager(), FControl.Status().Folders.UserData, this);
+        new TGCodeEditorFrame(FControl.ProjectManager(), &FControl, FControl.Status().Folders.UserData, this);
     FGCodeEditorFrame->setObjectName(QStringLiteral("GCodeEditorFrame"));
     FGCodeEditorFrame->resize(FGCodeEditorFrame->width(), EditorHeight);
     FGCodeEditorFrame->hide();
@@ -292,7 +291,7 @@ TDesktopFrame::~TDesktopFrame() {
 
 void TDesktopFrame::CreateGLScene() {
     // 6. Hidden in the client area until a view shows it.
-    FGLSceneFrame = new TGLSceneFrame(FControl.CNCManagerInterface(), FMainAreaClient);
+    FGLSceneFrame = new TGLSceneFrame(&FControl, FMainAreaClient);
     FGLSceneFrame->setObjectName(QStringLiteral("GLSceneFrame"));
     FGLSceneFrame->ScreenCursor = GetCustomCursor;
     FGLSceneFrame->OnToolPathChanged = [this] { FrameNewToolPath(); };
@@ -303,11 +302,8 @@ void TDesktopFrame::CreateGLScene() {
     FGLSceneControlsFrame = new TGLSceneControlsFrame(FGLSceneFrame);
     FGLSceneControlsFrame->hide();
     // The controls ask inside the compile events, which the cycle's record lags behind:
-    // they read the manager's flag as the 3D view's frames do.
-    FGLSceneControlsFrame->SetOnInCompiling([this] {
-        const ICNCManager* manager = FControl.CNCManagerInterface();
-        return manager && manager->InCompiling();
-    });
+    // they read the control's live flag.
+    FGLSceneControlsFrame->SetOnInCompiling([this] { return FControl.InCompiling(); });
     FGLSceneControlsFrame->SetOnActiveGCodeEditor([this] { return FControl.ActiveGCodeEditor(); });
     FGLSceneControlsFrame->UpdateToolsList();
     // 8. The menu at the top right corner.
@@ -317,7 +313,7 @@ void TDesktopFrame::CreateGLScene() {
     // 9. The position log, when the program was started with its switch.
     FSceneFeed->CreatePositionLog();
     // 10. The plasma overlay at the bottom right corner; the refresh shows it.
-    FPlasmaInfoFrame = new TPlasmaInfoFrame(FControl.CNCManagerInterface(), FGLSceneFrame);
+    FPlasmaInfoFrame = new TPlasmaInfoFrame(FControl, FGLSceneFrame);
     FPlasmaInfoFrame->show();
     PlaceGLSceneOverlays();
     FGLSceneFrame->installEventFilter(this);
@@ -503,9 +499,7 @@ void TDesktopFrame::SetCompileMessage(int Line, const QString& Msg) {
 }
 
 void TDesktopFrame::ConnectionStateChange(TConnectionState State) {
-    // The manager keeps the link's state; the control has no command for it.
-    if (ICNCManager* manager = FControl.CNCManagerInterface())
-        manager->SetConnectionState(State);
+    FControl.SetConnectionState(State);
     if (IsMainThread())
         ShowConnectionState();
     else

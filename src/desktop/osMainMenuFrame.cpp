@@ -186,8 +186,7 @@ TMainMenuFrame::TMainMenuFrame(IMachineControl& Control, QWidget* Parent)
     FOnGoToMainHomeQuery = nullptr;
     FHasUpdateTime = 0;
     OpenAlarmsWarningsView = [this](bool Warnings) {
-        ExecuteAlarmsWarningsView(FControl.CNCManagerInterface(),
-                                  Warnings ? awmd_WarningsCurrent : awmd_AlarmsCurrent);
+        ExecuteAlarmsWarningsView(FControl, Warnings ? awmd_WarningsCurrent : awmd_AlarmsCurrent);
     };
 
     FHomeButton->setObjectName(QStringLiteral("HomeButton"));

@@ -57,12 +57,12 @@ void RegisterOpenFilePage() {
 }
 
 TPageOpenFileFrame::TPageOpenFileFrame(IMachineControl& Control, QWidget* Parent)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control),
-      FOpenFrame(new TOpenFrame(MainAreaClient())), FOpenAction(new TAggButtonAction(this)),
-      FAllDrivesAction(new TAggButtonAction(this)), FDefaultPathAction(new TAggButtonAction(this)),
-      FDesktopPathAction(new TAggButtonAction(this)), FSamplesPathAction(new TAggButtonAction(this)),
-      FLastFilesAction(new TAggButtonAction(this)), FShowFileSizeAction(new TAggButtonAction(this)),
-      FShowFileDateAction(new TAggButtonAction(this)), FDeleteAction(new TAggButtonAction(this)) {
+    : TButtonsPageFrame(Control, Parent), FControl(Control), FOpenFrame(new TOpenFrame(MainAreaClient())),
+      FOpenAction(new TAggButtonAction(this)), FAllDrivesAction(new TAggButtonAction(this)),
+      FDefaultPathAction(new TAggButtonAction(this)), FDesktopPathAction(new TAggButtonAction(this)),
+      FSamplesPathAction(new TAggButtonAction(this)), FLastFilesAction(new TAggButtonAction(this)),
+      FShowFileSizeAction(new TAggButtonAction(this)), FShowFileDateAction(new TAggButtonAction(this)),
+      FDeleteAction(new TAggButtonAction(this)) {
     setObjectName(QStringLiteral("PageOpenFileFrame"));
     FOpenFrame->setObjectName(QStringLiteral("OpenFrame"));
     auto* client = new QVBoxLayout(MainAreaClient());

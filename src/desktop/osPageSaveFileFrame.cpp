@@ -41,12 +41,11 @@ void RegisterSaveFilePage() {
 }
 
 TPageSaveFileFrame::TPageSaveFileFrame(IMachineControl& Control, QWidget* Parent)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control),
-      FSaveFrame(new TSaveFrame(MainAreaClient())), FSaveAction(new TAggButtonAction(this)),
-      FCancelAction(new TAggButtonAction(this)), FAllDrivesAction(new TAggButtonAction(this)),
-      FDefaultPathAction(new TAggButtonAction(this)), FDesktopPathAction(new TAggButtonAction(this)),
-      FSamplesPathAction(new TAggButtonAction(this)), FShowFileSizeAction(new TAggButtonAction(this)),
-      FShowFileDateAction(new TAggButtonAction(this)) {
+    : TButtonsPageFrame(Control, Parent), FControl(Control), FSaveFrame(new TSaveFrame(MainAreaClient())),
+      FSaveAction(new TAggButtonAction(this)), FCancelAction(new TAggButtonAction(this)),
+      FAllDrivesAction(new TAggButtonAction(this)), FDefaultPathAction(new TAggButtonAction(this)),
+      FDesktopPathAction(new TAggButtonAction(this)), FSamplesPathAction(new TAggButtonAction(this)),
+      FShowFileSizeAction(new TAggButtonAction(this)), FShowFileDateAction(new TAggButtonAction(this)) {
     setObjectName(QStringLiteral("PageSaveFileFrame"));
     FSaveFrame->setObjectName(QStringLiteral("SaveFrame"));
     auto* client = new QVBoxLayout(MainAreaClient());

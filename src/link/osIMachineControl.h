@@ -27,7 +27,6 @@
 #include <functional>
 
 class IBoardDiagnostics;
-class ICNCManager;
 class IGCodeEditor;
 class ILogManager;
 class TCNCSimulatorManager;
@@ -78,6 +77,11 @@ public:
     // The member in the set evaluated now: what a command with that feature checks before
     // it runs. Main thread.
     virtual bool FeatureEnabled(TCNCAvailableFeature Feature) = 0;
+    // A compilation runs now: the record lags behind inside the compile events, which ask
+    // this. Any thread.
+    virtual bool InCompiling() const = 0;
+    // The tools library has a tool of that number. Main thread.
+    virtual bool GetToolInLibrary(int32_t ToolID) const = 0;
 
     // ---- the run's objects, owned by the manager (never null once it has started) ----
     virtual TProgramSettings* ProgramSettings() const = 0;
@@ -92,8 +96,6 @@ public:
     virtual ILogManager* LogManager() const = 0;
     // The surface scan job; a 3D view lends it the view it draws into.
     virtual TScan3DActivityManager* Scan3DJob() const = 0;
-    // The manager as the lower folders' frames take it (strips, dialogs, the 3D view).
-    virtual ICNCManager* CNCManagerInterface() = 0;
 
     // ---- events, one handler each, raised on the main thread ----
     virtual void SetOnCompileBegin(TCompileBeginEvent Event) = 0;
@@ -196,6 +198,10 @@ public:
     virtual bool ProjectNew() = 0;
     // The program's text, set in the active editor.
     virtual bool SetProgramText(const QString& Text) = 0;
+    // The text of the program's editor changed (typed, or set): the program is modified,
+    // its run-time compilation stops and what was compiled from it is dropped. Never
+    // refused.
+    virtual void ProgramTextChanged() = 0;
     // The editor whose text is the program (not owned; null: none).
     virtual IGCodeEditor* ActiveGCodeEditor() const = 0;
     virtual void SetActiveGCodeEditor(IGCodeEditor* Editor) = 0;
@@ -240,11 +246,13 @@ public:
     virtual bool UpdateCNCSystemInfo() = 0;
     // Hands the board connection's state changes to Handler, on the thread that reports
     // them (the polling thread as a rule: the handler never waits there for the main
-    // thread); the handler stores each in the manager (ICNCManager::SetConnectionState).
-    // Null: the manager stores them itself. BoardName, when not empty, names the board in
-    // the connection's messages.
+    // thread); the handler stores each with SetConnectionState. Null: the manager stores
+    // them itself. BoardName, when not empty, names the board in the connection's messages.
     virtual void SetOnConnectionStateChange(std::function<void(TConnectionState)> Handler,
                                             const QString& BoardName = QString()) = 0;
+    // Stores the board connection's new state (and drops the identity read for the old
+    // connection). Any thread.
+    virtual void SetConnectionState(TConnectionState State) = 0;
     // The diagnostic screens' own exchanges: subscriptions, forcing, block D, the field bus.
     virtual IBoardDiagnostics* BoardDiagnostics() = 0;
 

@@ -5,6 +5,7 @@
 // record without the board access behind the monitor.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 

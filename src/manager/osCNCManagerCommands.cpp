@@ -711,6 +711,15 @@ bool TCNCManager::SetProgramText(const QString& Text) {
     });
 }
 
+void TCNCManager::ProgramTextChanged() {
+    // Every keystroke comes here: no log line unless it raised.
+    Guarded("ProgramTextChanged", [&]() -> bool {
+        if (FProjectManager)
+            FProjectManager->SetModified(true);
+        return true;
+    });
+}
+
 // ---- program positions ----
 
 bool TCNCManager::ProgramPositionSet(int AxisID, double Value) {

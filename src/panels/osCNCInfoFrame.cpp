@@ -11,7 +11,7 @@
 #include "osGradientArea.h"
 #include "osHTMLUtils.h"
 #include "osIMachineControl.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 #include "osMessagesManager.h"
 #include "osNGCParameters.h"
 #include "osPlasmaControlsFrame.h"

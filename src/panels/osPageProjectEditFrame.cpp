@@ -52,7 +52,7 @@ TProjectEditEnables EvaluateProjectEditActions(const TProjectEditInputs& In) {
 }
 
 TPageProjectEditFrame::TPageProjectEditFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control) {
+    : TButtonsPageFrame(Control, Parent), FControl(Control) {
     setObjectName(QStringLiteral("PageProjectEditFrame"));
     CreateControls();
     SetButtonsView(1, false);
@@ -115,7 +115,7 @@ void TPageProjectEditFrame::CreateControls() {
     bottom->setSpacing(0);
     column->addWidget(FContainersAreaBottom);
 
-    FBaseInfoFrame = new TBaseInfoFrame(FControl.CNCManagerInterface(), FContainersAreaBottom);
+    FBaseInfoFrame = new TBaseInfoFrame(FControl, FContainersAreaBottom);
     // The strip keeps its own height; the bottom area grows by the tool bar's.
     FBaseInfoFrame->setFixedHeight(FBaseInfoFrame->height());
     bottom->addWidget(FBaseInfoFrame);

@@ -190,7 +190,7 @@ TSimulatorPageCommands ControlSimulatorPageCommands(IMachineControl& Control) {
 // The page.
 
 TPageProjectSimulatorFrame::TPageProjectSimulatorFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control),
+    : TButtonsPageFrame(Control, Parent), FControl(Control),
       FCommands(ControlSimulatorPageCommands(Control)) {
     setObjectName(QStringLiteral("PageProjectSimulatorFrame"));
     CreateActions();
@@ -245,9 +245,8 @@ void TPageProjectSimulatorFrame::CreateRegions() {
 }
 
 void TPageProjectSimulatorFrame::CreatePanels() {
-    ICNCManager* manager = FControl.CNCManagerInterface();
-    FBaseInfoFrame = new TBaseInfoFrame(manager, FContainersAreaBottom);
-    FCNCMessagesFrame = new TCNCMessagesFrame(manager, FContainersAreaRight);
+    FBaseInfoFrame = new TBaseInfoFrame(FControl, FContainersAreaBottom);
+    FCNCMessagesFrame = new TCNCMessagesFrame(FControl, FContainersAreaRight);
     FCNCMessagesFrame->SetShowHUDUserMessage(false);
     FDROFrame = new TDROFrame(FContainersAreaClient, FControl, drocm_System, true, drovm_AllAxes);
     FDROFrame->move(0, 0);

@@ -11,7 +11,7 @@
 #include "osButtonsPageFrame.h"
 #include "osCNCInterpolatorTypes.h"
 #include "osDesktopTypes.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 
 #include <QString>
 

@@ -110,7 +110,7 @@ TPageProjectWorkFrame::TPageProjectWorkFrame(QWidget* Parent, IMachineControl& C
     : TPageProjectWorkFrame(wpk_Work, Parent, Control) {}
 
 TPageProjectWorkFrame::TPageProjectWorkFrame(TWorkPageKind Kind, QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control), FKind(Kind),
+    : TButtonsPageFrame(Control, Parent), FControl(Control), FKind(Kind),
       FCommands(ControlWorkPageCommands(Control)) {
     setObjectName(Kind == wpk_Work3D       ? QStringLiteral("PageProjectWork3DFrame")
                   : Kind == wpk_WorkPlasma ? QStringLiteral("PageProjectWorkPlasmaFrame")
@@ -190,8 +190,7 @@ void TPageProjectWorkFrame::CreateRegions() {
 }
 
 void TPageProjectWorkFrame::CreatePanels() {
-    ICNCManager* manager = FControl.CNCManagerInterface();
-    FBaseInfoFrame = new TBaseInfoFrame(manager, FContainersAreaRightClient);
+    FBaseInfoFrame = new TBaseInfoFrame(FControl, FContainersAreaRightClient);
     FCNCInfoFrame = new TCNCInfoFrame(FContainersAreaClient, FControl);
     if (FKind == wpk_WorkPlasma || FKind == wpk_Scan3D) {
         // The 3D view's place, behind the CNC information until the operator brings it over.
@@ -204,7 +203,7 @@ void TPageProjectWorkFrame::CreatePanels() {
         FGLSceneFrameClient->show();
         FGLSceneFrameClient->lower();
     }
-    FCNCMessagesFrame = new TCNCMessagesFrame(manager, FContainersAreaRightClient);
+    FCNCMessagesFrame = new TCNCMessagesFrame(FControl, FContainersAreaRightClient);
     // The running program's HUD messages appear in this strip.
     FCNCMessagesFrame->SetShowHUDUserMessage(true);
     if (FKind == wpk_WorkPlasma)

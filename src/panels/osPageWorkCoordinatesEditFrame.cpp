@@ -135,7 +135,7 @@ void RegisterWorkCoordinatesPage() {
 // ---- the page --------------------------------------------------------------------------
 
 TPageWorkCoordinatesEditFrame::TPageWorkCoordinatesEditFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control) {
+    : TButtonsPageFrame(Control, Parent), FControl(Control) {
     setObjectName(QStringLiteral("PageWorkCoordinatesEditFrame"));
     const TNGCParameters* run = FControl.NGCParameters();
     FNGCParameters.reset(run ? run->Clone() : new TNGCParameters());

@@ -5,7 +5,7 @@
 #include "osExceptionUtils.h"
 #include "osGNUGetTextUtils.h"
 #include "osIMachineControl.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 #include "osProjectManager.h"
 #include "osSVGImagesRepository.h"
 #include "osTranslate.h"

@@ -7,7 +7,7 @@
 
 #include "osCNCSimulatorTypes.h"
 #include "osIUpdateFrame.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 
 #include <QColor>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "osBaseInfoFrame.h"
 
 #include "osGNUGetTextUtils.h"
-#include "osICNCManager.h"
 #include "osIDesktopManager.h"
 #include "osIGCodeEditor.h"
+#include "osIMachineControl.h"
 #include "osUIKitLog.h"
 #include "osUIStyleManager.h"
 
@@ -18,9 +18,8 @@ constexpr int kLabelTop = 3;
 constexpr int kEditorLineLimits = 2;
 } // namespace
 
-TBaseInfoFrame::TBaseInfoFrame(ICNCManager* CNCManager, QWidget* Parent)
-    : QWidget(Parent), FCNCManager(CNCManager), FInfoLabel(new QLabel(this)),
-      FScroller(FInfoLabel, kStillLeft) {
+TBaseInfoFrame::TBaseInfoFrame(const IMachineControl& Control, QWidget* Parent)
+    : QWidget(Parent), FControl(Control), FInfoLabel(new QLabel(this)), FScroller(FInfoLabel, kStillLeft) {
     setObjectName(QStringLiteral("BaseInfoFrame"));
     setAutoFillBackground(true);
     resize(1080, 34);
@@ -82,8 +81,8 @@ void TBaseInfoFrame::UpdateObjects() {
 }
 
 void TBaseInfoFrame::InfoLabelClick() {
-    IGCodeEditor* editor = FCNCManager ? FCNCManager->ActiveGCodeEditor() : nullptr;
-    if (!editor || FCNCManager->GetInRun() || !DesktopManager)
+    IGCodeEditor* editor = FControl.ActiveGCodeEditor();
+    if (!editor || FControl.Status().InRun || !DesktopManager)
         return;
     if (const int line = DesktopManager->GetCompileErrorLine(); line != 0)
         editor->MoveToLineAndCenter(line, kEditorLineLimits);

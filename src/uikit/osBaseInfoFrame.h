@@ -8,13 +8,13 @@
 
 #include <QWidget>
 
-class ICNCManager;
+class IMachineControl;
 class QLabel;
 
 class TBaseInfoFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
 public:
-    explicit TBaseInfoFrame(ICNCManager* CNCManager, QWidget* Parent = nullptr);
+    explicit TBaseInfoFrame(const IMachineControl& Control, QWidget* Parent = nullptr);
     ~TBaseInfoFrame() override;
 
     void UpdateAfterSoftOnShow() override;
@@ -33,7 +33,7 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    ICNCManager* FCNCManager;
+    const IMachineControl& FControl;
     QLabel* FInfoLabel;
     TStripScroller FScroller;
     bool FReadyToUpdateObjects = false;

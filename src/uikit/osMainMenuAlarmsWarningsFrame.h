@@ -12,7 +12,7 @@
 
 #include <functional>
 
-class ICNCManager;
+class IMachineControl;
 class TAggButton;
 class TAggButtonAction;
 
@@ -36,7 +36,8 @@ public:
     static constexpr TColor AlarmBlinkColor = 0x0000FF;   // red
     static constexpr TColor WarningBlinkColor = 0x00A5FF; // orange
 
-    explicit TMainMenuAlarmsWarningsFrame(ICNCManager* CNCManager, QWidget* Parent = nullptr);
+    // Reads the machine from Control's record and resets its alarms and warnings.
+    explicit TMainMenuAlarmsWarningsFrame(IMachineControl& Control, QWidget* Parent = nullptr);
     ~TMainMenuAlarmsWarningsFrame() override;
 
     // Asked before the home action leaves the page (Accepted comes in true).
@@ -67,7 +68,7 @@ private:
     void ActionMainUpdate(TAggButtonAction* Action);
     void FrameResize();
 
-    ICNCManager* FCNCManager;
+    IMachineControl& FControl;
     TAggButton* FShowAlarmsButton;
     TAggButton* FShowWarningsButton;
     TAggButton* FHomeButton;

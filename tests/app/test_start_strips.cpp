@@ -31,11 +31,10 @@ namespace {
 class TStripsPage : public QWidget, public IUpdateFrame {
 public:
     TStripsPage(IMachineControl& Control, QWidget* Parent) : QWidget(Parent) {
-        ICNCManager* manager = Control.CNCManagerInterface();
-        Alarms = new TMainMenuAlarmsWarningsFrame(manager, this);
-        Messages = new TCNCMessagesFrame(manager, this);
+        Alarms = new TMainMenuAlarmsWarningsFrame(Control, this);
+        Messages = new TCNCMessagesFrame(Control, this);
         Messages->SetShowHUDUserMessage(true);
-        Info = new TBaseInfoFrame(manager, this);
+        Info = new TBaseInfoFrame(Control, this);
         Messages->move(0, 100);
         Info->move(0, 200);
     }

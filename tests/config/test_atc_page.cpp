@@ -93,6 +93,11 @@ public:
         board.SetValueByName(std::string_view("ToolChangeType"), 1);
         board.SetValueByName(std::string_view("EnableSlotID"), 1);
         control.Tools = &tools;
+        // The run's table takes the page's, as the manager's does.
+        control.TakeTools = [this](const TNGCTools& Page) {
+            if (&Page != &tools)
+                tools.Assign(Page);
+        };
         control.Parameters = &parameters;
         control.Board = &board;
         control.Record.State = smIdle;

@@ -219,6 +219,8 @@ TEST_F(MonitorPageTest, InfoShowsTheIdentityAndMissingValuesWhenDisconnected) {
 
     DisconnectBoard();
     ASSERT_TRUE(zctest::WaitUntil([&] { return manager->GetConnectionState() != cncs_Connected; }));
+    // The page reads the connection from the record of the machine cycle.
+    manager->UpdateTimerTick();
     page->UpdateObjects();
     for (int row = 0; row < TControllerMonitorFrame::InfoRows; ++row) {
         if (row != 11) {

@@ -174,25 +174,17 @@ public:
     std::vector<TViewMode> views;
 };
 
-class TMacrosManager : public TStubCNCManager {
-public:
-    QString MachineMacrosPath() const override { return MacrosPath; }
-    QString MacrosPath;
-};
-
 class ProgramSettingsPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         control.Program = &running;
         control.Messages = &messages;
-        control.Manager = &manager;
     }
     TSVGImagesRepository images;
     TGNURetranslateManager retranslate;
     TUIButtonsManagerPurgatoryManager parking;
     TProgramSettings running;
     TMessagesManager messages;
-    TMacrosManager manager;
     TFakeMachineControl control;
     TPageDesktop desktop;
 };
@@ -285,11 +277,11 @@ TEST_F(ProgramSettingsPageTest, TheMacroFolderOpensOrTheOperatorLearnsWhereItIs)
                                                                   opened << Url;
                                                                   return opens;
                                                               }});
-    manager.MacrosPath = zctest::MakeSubDir(QStringLiteral("macros"));
+    control.Record.Folders.Macros = zctest::MakeSubDir(QStringLiteral("macros"));
     TPageProgramSettingsFrame page(nullptr, control);
     page.OpenMacrosFolderInExplorerAction()->trigger();
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.front().toLocalFile(), manager.MacrosPath);
+    EXPECT_EQ(opened.front().toLocalFile(), control.Record.Folders.Macros);
 
     // No program shows folders here: the dialog names the folder.
     opens = false;
@@ -297,7 +289,7 @@ TEST_F(ProgramSettingsPageTest, TheMacroFolderOpensOrTheOperatorLearnsWhereItIs)
     seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Open Macro Folder"));
     page.OpenMacrosFolderInExplorerAction()->trigger();
     ASSERT_EQ(seam.Asked().size(), 1u);
-    EXPECT_TRUE(seam.Asked()[0].Content.contains(manager.MacrosPath))
+    EXPECT_TRUE(seam.Asked()[0].Content.contains(control.Record.Folders.Macros))
         << seam.Asked()[0].Content.toStdString();
     SetExternalProgramSeams(previous);
 }
@@ -311,7 +303,7 @@ TEST_F(ProgramSettingsPageTest, TheDesktopsOpenerGivingUpAfterItStartedIsToldToo
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin) + ':' + path);
     const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
-    manager.MacrosPath = zctest::MakeSubDir(QStringLiteral("macros"));
+    control.Record.Folders.Macros = zctest::MakeSubDir(QStringLiteral("macros"));
     TPageProgramSettingsFrame page(nullptr, control);
     const struct {
         int ExitCode;
@@ -338,10 +330,10 @@ TEST_F(ProgramSettingsPageTest, TheDesktopsOpenerGivingUpAfterItStartedIsToldToo
         ASSERT_TRUE(zctest::WaitUntil([&] {
             return !seam.Asked().empty() || !log.Of(QStringLiteral("zc.desktop"), QtInfoMsg).empty();
         }));
-        EXPECT_EQ(zctest::ReadFileText(argsFile), manager.MacrosPath);
+        EXPECT_EQ(zctest::ReadFileText(argsFile), control.Record.Folders.Macros);
         ASSERT_EQ(seam.Asked().size(), told ? 1u : 0u);
         if (told) {
-            EXPECT_TRUE(seam.Asked()[0].Content.contains(manager.MacrosPath))
+            EXPECT_TRUE(seam.Asked()[0].Content.contains(control.Record.Folders.Macros))
                 << seam.Asked()[0].Content.toStdString();
             EXPECT_EQ(seam.Asked()[0].Details, QString::fromUtf8(c.Reason));
         }

@@ -9,6 +9,7 @@
 #include "osMainMenuAlarmsWarningsFrame.h"
 #include "osUIButtonsManager.h"
 #include "osUIStyleManager.h"
+#include "ZcFakeMachineControl.h"
 
 #include <QLabel>
 #include <QStringList>
@@ -18,10 +19,15 @@
 namespace {
 
 // Two views: MAIN with one action and nine blanks, view 2 with ten blanks and its own title.
+TFakeMachineControl& Disconnected() {
+    static TFakeMachineControl control;
+    return control;
+}
+
 class TTwoViewsPage : public TButtonsPageFrame {
 public:
-    // No manager: the strip shows no alarms.
-    TTwoViewsPage() : TButtonsPageFrame(nullptr), FAction(new TAggButtonAction(this)) {
+    // A disconnected machine: the strip shows no alarms.
+    TTwoViewsPage() : TButtonsPageFrame(Disconnected()), FAction(new TAggButtonAction(this)) {
         SetButtonsView(ButtonsViewMain, false);
     }
     ~TTwoViewsPage() override { SetButtonsView(ButtonsViewNone, false); }

@@ -218,7 +218,7 @@ TEST(ManagerStart, TheProjectManagerReadsTheRunFoldersCompileInformationAndNames
         ASSERT_TRUE(manager.InitAndCheckModules());
         TProjectManager* pm = manager.ProjectManager();
         ASSERT_NE(pm, nullptr);
-        EXPECT_EQ(pm->CNCManager(), manager.CNCManagerInterface());
+        EXPECT_EQ(pm->CNCManager(), static_cast<ICNCManager*>(&manager));
         for (const TCompileInfoManager* info : {&pm->CompileInfo(), &pm->CompileInfoBackup()}) {
             EXPECT_TRUE(info->HasData());
             EXPECT_EQ(info->Arguments().Mode, cmmd_ProgramForResume);

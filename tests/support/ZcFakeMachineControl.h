@@ -1,15 +1,17 @@
 #pragma once
 // A machine control without a manager: the test writes the cycle's record itself, hands
 // in the run's objects it needs (null otherwise) and reads back the commands the screen
-// gave, one line each ("ExecuteHoming 7"). Every command answers Answer.
+// gave, one line each ("ExecuteHoming 7"). Every command answers Answer. It names nothing
+// above the link, so the lower folders' frames are tested with it too.
 
 #include "osConnectJob.h"
-#include "osFirmwareManagerView.h"
+#include "osFirmwareManagerViewContext.h"
 #include "osIMachineControl.h"
-#include "osNGCTools.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <set>
 
 class TFakeMachineControl : public IMachineControl {
 public:
@@ -26,7 +28,6 @@ public:
     TProjectManager* Project = nullptr;
     TCNCSimulatorManager* Simulator = nullptr;
     ILogManager* Log = nullptr;
-    ICNCManager* Manager = nullptr;
     IGCodeEditor* Editor = nullptr;
     TScan3DActivityManager* Scan = nullptr;
     // What every command answers.
@@ -34,13 +35,25 @@ public:
     // What ReadActiveOriginNumber reads, and how many symbols WriteWorkOrigin writes.
     int32_t OriginNumber = 1;
     int OriginWritten = 7;
+    // The tool numbers the library holds.
+    std::set<int32_t> LibraryTools;
+    // Where ApplyNGCTools and UseNGCTools put the page's table while Answer holds (none:
+    // nowhere), as the manager puts it into the run's.
+    std::function<void(const TNGCTools&)> TakeTools;
     // The commands given, in order.
     QStringList Calls;
+    // How often the program's editor reported a change (not in Calls: every keystroke
+    // reports one).
+    int ProgramTextChanges = 0;
+    // The last state SetConnectionState stored.
+    TConnectionState StoredConnectionState = cncs_Disconnected;
 
     // ---- state ----
     const TMachineStatus& Status() const override { return Record; }
     TCNCAvailableFeatures AvailableFeatures() const override { return Record.Features; }
     bool FeatureEnabled(TCNCAvailableFeature Feature) override { return Record.Features.Contains(Feature); }
+    bool InCompiling() const override { return Record.InCompiling; }
+    bool GetToolInLibrary(int32_t ToolID) const override { return LibraryTools.count(ToolID) > 0; }
 
     // ---- the run's objects ----
     TProgramSettings* ProgramSettings() const override { return Program; }
@@ -54,7 +67,6 @@ public:
     TCNCSimulatorManager* SimulatorManager() const override { return Simulator; }
     ILogManager* LogManager() const override { return Log; }
     TScan3DActivityManager* Scan3DJob() const override { return Scan; }
-    ICNCManager* CNCManagerInterface() override { return Manager; }
 
     // ---- events: kept, never raised ----
     void SetOnCompileBegin(TCompileBeginEvent Event) override { OnCompileBegin = std::move(Event); }
@@ -178,6 +190,7 @@ public:
     }
     bool ProjectNew() override { return Call(QStringLiteral("ProjectNew")); }
     bool SetProgramText(const QString& Text) override { return Call(QStringLiteral("SetProgramText"), Text); }
+    void ProgramTextChanged() override { ++ProgramTextChanges; }
     IGCodeEditor* ActiveGCodeEditor() const override { return Editor; }
     void SetActiveGCodeEditor(IGCodeEditor* Value) override { Editor = Value; }
     void SetToolPathMode(TToolPathMode Mode) override { Call(QStringLiteral("SetToolPathMode"), int(Mode)); }
@@ -190,19 +203,20 @@ public:
         OnConnectionStateChange = std::move(Handler);
     }
     std::function<void(TConnectionState)> OnConnectionStateChange;
+    void SetConnectionState(TConnectionState State) override { StoredConnectionState = State; }
     bool ApplyMessages(const TMessagesManager&, QString&) override {
         return Call(QStringLiteral("ApplyMessages"));
     }
     bool ApplyNGCParameters(const TNGCParameters&, QString&) override {
         return Call(QStringLiteral("ApplyNGCParameters"));
     }
-    // The run's table takes the page's, as the manager's does (no file is written).
+    // No file is written.
     bool ApplyNGCTools(const TNGCTools& T, QString&) override {
-        TakeTools(T);
+        TakeTable(T);
         return Call(QStringLiteral("ApplyNGCTools"));
     }
     bool UseNGCTools(const TNGCTools& T) override {
-        TakeTools(T);
+        TakeTable(T);
         return Call(QStringLiteral("UseNGCTools"));
     }
     TSettingsApplyResult ApplyControllerSettings(TControllerSettings&, const TMessagesManager&,
@@ -220,9 +234,9 @@ public:
     IBoardDiagnostics* BoardDiagnostics() override { return Diagnostics; }
 
 private:
-    void TakeTools(const TNGCTools& T) {
-        if (Answer && Tools && Tools != &T)
-            Tools->Assign(T);
+    void TakeTable(const TNGCTools& T) {
+        if (Answer && TakeTools)
+            TakeTools(T);
     }
     static QString Text(const QString& Value) { return Value; }
     static QString Text(bool Value) { return Value ? QStringLiteral("true") : QStringLiteral("false"); }

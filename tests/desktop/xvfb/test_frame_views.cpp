@@ -574,7 +574,7 @@ TEST_F(FrameViewsTest, ACompileMessageRefreshesTheMessageLineAlone) {
     Frame->SetViewMode(vwmd_ProjectWork);
     TStandInPage* page = StandIn(vwmd_ProjectWork);
     ASSERT_TRUE(page);
-    auto* line = new TBaseInfoFrame(CNCManager, page);
+    auto* line = new TBaseInfoFrame(*CNCManager, page);
     line->setGeometry(0, 600, 800, 34);
     line->show();
     line->UpdateAfterSoftOnShow();
