@@ -69,8 +69,10 @@ TToolsPageFrame::~TToolsPageFrame() {
     delete FLibrary;
     FLibrary = nullptr;
     FoldOutsideChanges();
+    // Temporary road, moved into the control next: the page's unsaved edits reach the
+    // run's table by hand.
     if (FSession.Unhanded())
-        if (TNGCTools* live = FControl.NGCTools())
+        if (auto* live = const_cast<TNGCTools*>(FControl.NGCTools()))
             live->Assign(FSession.Copy());
     if (FSession.Edited() && !FSaveAsked)
         qCInfo(lcConfig).noquote() << FLogName << ": left with unsaved edits in rows"

@@ -433,16 +433,11 @@ void TDesktopActions::Connect() {
         firmware.exec();
     }
     if (FControl.Status().State == smSimulator) {
-        if (TCNCSimulatorManager* simulator = FControl.SimulatorManager())
+        // Temporary road, moved into the control next: the simulator stopped by hand.
+        if (auto* simulator = const_cast<TCNCSimulatorManager*>(FControl.SimulatorManager()))
             simulator->ProgramStop();
     }
-    if (TProjectManager* project = FControl.ProjectManager()) {
-        // Settings that changed make the compiled program and its tool path wrong.
-        if (settingsAreChanged)
-            project->ClearData();
-        else
-            project->InvalidateCompilation();
-    }
+    FControl.BoardSettingsChecked(settingsAreChanged);
     FHost.UpdateMachineConfiguration();
     FHost.RefreshScreen();
 }
@@ -576,8 +571,9 @@ void TDesktopActions::DefineToolInSpindle() {
     view.SetTouchKeyboardVisible(true);
     if (view.exec() != QDialog::Accepted)
         return;
-    // The compiled program was made for the tool that was in the spindle.
-    if (TProjectManager* project = FControl.ProjectManager())
+    // The compiled program was made for the tool that was in the spindle. Temporary road,
+    // moved into the control next: the compiled data cleared by hand.
+    if (auto* project = const_cast<TProjectManager*>(FControl.ProjectManager()))
         project->ClearData();
     if (TGLSceneFrame* scene = FHost.GLSceneFrame())
         scene->UpdatePositions(true);

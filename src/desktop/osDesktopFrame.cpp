@@ -158,7 +158,7 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
     // 3. The main menu in its band; its home button is the home action.
     FActions = std::make_unique<TDesktopActions>(FControl, *this);
     FActions->ShowAccessLevelView = [this] {
-        TProgramSettings* settings = FControl.ProgramSettings();
+        const TProgramSettings* settings = FControl.ProgramSettings();
         if (!settings || !settings->AccessLevelManager)
             return;
         TAccessLevelView view(window());
@@ -207,8 +207,7 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
 
     // 12. The manager's program text is the editor's; the path goes to the 3D view.
     FControl.SetActiveGCodeEditor(FGCodeEditorFrame->GCodeEditor());
-    if (TProjectManager* project = FControl.ProjectManager())
-        project->SetGLSceneFrame(FGLSceneFrame);
+    FControl.SetGLSceneFrame(FGLSceneFrame);
     // The API reads and edits the machine model of this one view.
     if (FGLSceneFrame)
         SetAPIVMManager(FGLSceneFrame->VMManager());
@@ -269,8 +268,7 @@ TDesktopFrame::~TDesktopFrame() {
     SetAPIVMManager(nullptr);
     if (const std::function<void()>& detach = DesktopManagerSteps().DetachActivities)
         detach();
-    if (TProjectManager* project = FControl.ProjectManager())
-        project->SetGLSceneFrame(nullptr);
+    FControl.SetGLSceneFrame(nullptr);
     FControl.SetActiveGCodeEditor(nullptr);
     if (DesktopManager == this)
         DesktopManager = nullptr;

@@ -25,12 +25,15 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class IBoardDiagnostics;
 class IGCodeEditor;
+class IMemento;
 class ILogManager;
 class TCNCSimulatorManager;
 class TControllerSettings;
+class TGLSceneFrame;
 class TMessagesManager;
 class TMRUManager;
 class TNGCParameters;
@@ -84,16 +87,18 @@ public:
     virtual bool GetToolInLibrary(int32_t ToolID) const = 0;
 
     // ---- the run's objects, owned by the manager (never null once it has started) ----
-    virtual TProgramSettings* ProgramSettings() const = 0;
-    virtual TControllerSettings* ControllerSettings() const = 0;
-    virtual TMessagesManager* MessagesManager() const = 0;
-    virtual TMRUManager* MRUManager() const = 0;
-    virtual TNGCParameters* NGCParameters() const = 0;
-    virtual TNGCTools* NGCTools() const = 0;
-    virtual TNGCPositions* NGCPositions() const = 0;
-    virtual TProjectManager* ProjectManager() const = 0;
-    virtual TCNCSimulatorManager* SimulatorManager() const = 0;
-    virtual ILogManager* LogManager() const = 0;
+    // Read-only: a screen or the API changes them through the control's operations, which
+    // hold their rules.
+    virtual const TProgramSettings* ProgramSettings() const = 0;
+    virtual const TControllerSettings* ControllerSettings() const = 0;
+    virtual const TMessagesManager* MessagesManager() const = 0;
+    virtual const TMRUManager* MRUManager() const = 0;
+    virtual const TNGCParameters* NGCParameters() const = 0;
+    virtual const TNGCTools* NGCTools() const = 0;
+    virtual const TNGCPositions* NGCPositions() const = 0;
+    virtual const TProjectManager* ProjectManager() const = 0;
+    virtual const TCNCSimulatorManager* SimulatorManager() const = 0;
+    virtual const ILogManager* LogManager() const = 0;
     // The surface scan job; a 3D view lends it the view it draws into.
     virtual TScan3DActivityManager* Scan3DJob() const = 0;
 
@@ -207,6 +212,38 @@ public:
     virtual void SetActiveGCodeEditor(IGCodeEditor* Editor) = 0;
     // How compilations draw their tool path.
     virtual void SetToolPathMode(TToolPathMode Mode) = 0;
+    // The 3D view the program's machine model and tool path go to (not owned; null: none,
+    // the compilations keep their paths to themselves).
+    virtual void SetGLSceneFrame(TGLSceneFrame* Frame) = 0;
+    // The loaded file was changed by another program and the operator has been asked (or
+    // the settings do not ask): the mark is taken off.
+    virtual void ClearProjectFileChangedExternally() = 0;
+    // The connect window compared the board's settings with the run's: changed ones make
+    // the compiled program and its tool path wrong (dropped); else the compilation is
+    // only marked stale, so that the next start compiles again. Never refused.
+    virtual void BoardSettingsChecked(bool Changed) = 0;
+
+    // ---- the simulator's playback (the simulator page) ----
+    // Each is passed on to the simulator, which ignores what its state does not allow;
+    // false when there is no simulator or it raised.
+    virtual bool SimulatorCommand(TSimulatorCommand Command) = 0;
+    // Places the playback at the first sample of Line and pauses there.
+    virtual bool SimulatorPlaceAndPauseToLine(int32_t Line) = 0;
+    // The playback's place on the tool path's time line.
+    virtual bool SimulatorSetCurrentTime(uint32_t Milliseconds) = 0;
+    // The playback's speed track (0: the middle, real time).
+    virtual bool SimulatorSetSpeedTrack(int32_t Value) = 0;
+
+    // ---- the recent files and the program settings file ----
+    // Drops the recent files that are gone.
+    virtual void ValidateRecentFiles() = 0;
+    // Drops the recent file at Index (0: the newest); false for an index outside the list.
+    virtual bool DeleteRecentFile(int Index) = 0;
+    // Takes the program settings and the recent files from Root, the root of the program
+    // settings file as the desktop reads it at its start (the desktop's own section is
+    // the desktop's). Each falls back to its defaults; false, with ErrorText when given,
+    // when the program settings did not read.
+    virtual bool LoadProgramSettingsFile(const std::shared_ptr<IMemento>& Root, QString* ErrorText) = 0;
 
     // ---- the editing pages' stores ----
     // Each takes what a page edited into the run's own object (nothing to take when it is

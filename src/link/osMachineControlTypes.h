@@ -60,5 +60,8 @@ using TCompileMessageEvent =
                        const QString& FileName, const QString& Msg)>;
 using TCompileProgressEvent = std::function<void(TProjectManager* Sender, int32_t Progress)>;
 
+// The simulator's playback commands, as the simulator page's buttons give them.
+enum class TSimulatorCommand { Start, Pause, Stop, Continue, StepBackward, StepForward };
+
 // Every playback update of the simulator.
 using TCNCSimulatorUpdateEvent = std::function<void(TCNCSimulatorManager* Sender, int64_t DataIndex)>;

@@ -418,6 +418,16 @@ public:
     // How compilations draw their tool path (screens and the API set it).
     TToolPathMode ToolPathMode() const { return FToolPathMode.load(); }
     void SetToolPathMode(TToolPathMode Value) override { FToolPathMode = Value; }
+    void SetGLSceneFrame(TGLSceneFrame* Frame) override;
+    void ClearProjectFileChangedExternally() override;
+    void BoardSettingsChecked(bool Changed) override;
+    bool SimulatorCommand(TSimulatorCommand Command) override;
+    bool SimulatorPlaceAndPauseToLine(int32_t Line) override;
+    bool SimulatorSetCurrentTime(uint32_t Milliseconds) override;
+    bool SimulatorSetSpeedTrack(int32_t Value) override;
+    void ValidateRecentFiles() override;
+    bool DeleteRecentFile(int Index) override;
+    bool LoadProgramSettingsFile(const std::shared_ptr<IMemento>& Root, QString* ErrorText) override;
 
     // ---- compile event relays ----
     void SetOnCompileBegin(TCompileBeginEvent Event) override { FOnCompileBegin = std::move(Event); }

@@ -175,14 +175,8 @@ TSimulatorPageCommands ControlSimulatorPageCommands(IMachineControl& Control) {
     TSimulatorPageCommands c;
     c.SetToolPathMode = [control](TToolPathMode Mode) { control->SetToolPathMode(Mode); };
     c.ExecuteProgramAnalysis = [control] { return control->ExecuteProgramAnalysis(); };
-    c.PlaceAndPauseToLine = [control](int32_t Line) {
-        if (TCNCSimulatorManager* sim = control->SimulatorManager())
-            sim->ProgramPlaceAndPauseToLine(Line);
-    };
-    c.Continue = [control] {
-        if (TCNCSimulatorManager* sim = control->SimulatorManager())
-            sim->ProgramContinue();
-    };
+    c.PlaceAndPauseToLine = [control](int32_t Line) { control->SimulatorPlaceAndPauseToLine(Line); };
+    c.Continue = [control] { control->SimulatorCommand(TSimulatorCommand::Continue); };
     return c;
 }
 

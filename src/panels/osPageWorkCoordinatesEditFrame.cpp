@@ -349,8 +349,10 @@ void TPageWorkCoordinatesEditFrame::ExecuteAction(TWorkCoordinatesAction Action)
 }
 
 bool TPageWorkCoordinatesEditFrame::Save() {
-    TNGCParameters* run = FControl.NGCParameters();
-    TProjectManager* project = FControl.ProjectManager();
+    // Temporary road, moved into the control next: the page sets the run's parameters,
+    // writes their file and drops the compiled data by hand.
+    auto* run = const_cast<TNGCParameters*>(FControl.NGCParameters());
+    auto* project = const_cast<TProjectManager*>(FControl.ProjectManager());
     if (!run || !project)
         return false;
     QStringList problems;

@@ -60,7 +60,8 @@ QByteArray DoSetCncParameters(const TAPIArguments& Args) {
     for (const QJsonValue& v : values)
         if (!v.isDouble())
             return APIReplyBool(false);
-    TNGCParameters& parameters = *m.NGCParameters();
+    // Temporary road, moved into the control next: the run's table written in place.
+    auto& parameters = const_cast<TNGCParameters&>(*m.NGCParameters());
     for (qsizetype i = 0; i < values.size(); ++i) {
         const int32_t number = int32_t(address + i);
         if (!parameters.IsReadOnly(number))

@@ -7,6 +7,8 @@
 #include "osConnectJob.h"
 #include "osFirmwareManagerViewContext.h"
 #include "osIMachineControl.h"
+#include "osMRUManager.h"
+#include "osProgramSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,7 @@ public:
     TCNCSimulatorManager* Simulator = nullptr;
     ILogManager* Log = nullptr;
     IGCodeEditor* Editor = nullptr;
+    TGLSceneFrame* Scene = nullptr;
     TScan3DActivityManager* Scan = nullptr;
     // What every command answers.
     bool Answer = true;
@@ -56,16 +59,16 @@ public:
     bool GetToolInLibrary(int32_t ToolID) const override { return LibraryTools.count(ToolID) > 0; }
 
     // ---- the run's objects ----
-    TProgramSettings* ProgramSettings() const override { return Program; }
-    TControllerSettings* ControllerSettings() const override { return Board; }
-    TMessagesManager* MessagesManager() const override { return Messages; }
-    TMRUManager* MRUManager() const override { return MRU; }
-    TNGCParameters* NGCParameters() const override { return Parameters; }
-    TNGCTools* NGCTools() const override { return Tools; }
-    TNGCPositions* NGCPositions() const override { return Positions; }
-    TProjectManager* ProjectManager() const override { return Project; }
-    TCNCSimulatorManager* SimulatorManager() const override { return Simulator; }
-    ILogManager* LogManager() const override { return Log; }
+    const TProgramSettings* ProgramSettings() const override { return Program; }
+    const TControllerSettings* ControllerSettings() const override { return Board; }
+    const TMessagesManager* MessagesManager() const override { return Messages; }
+    const TMRUManager* MRUManager() const override { return MRU; }
+    const TNGCParameters* NGCParameters() const override { return Parameters; }
+    const TNGCTools* NGCTools() const override { return Tools; }
+    const TNGCPositions* NGCPositions() const override { return Positions; }
+    const TProjectManager* ProjectManager() const override { return Project; }
+    const TCNCSimulatorManager* SimulatorManager() const override { return Simulator; }
+    const ILogManager* LogManager() const override { return Log; }
     TScan3DActivityManager* Scan3DJob() const override { return Scan; }
 
     // ---- events: kept, never raised ----
@@ -194,6 +197,45 @@ public:
     IGCodeEditor* ActiveGCodeEditor() const override { return Editor; }
     void SetActiveGCodeEditor(IGCodeEditor* Value) override { Editor = Value; }
     void SetToolPathMode(TToolPathMode Mode) override { Call(QStringLiteral("SetToolPathMode"), int(Mode)); }
+    void SetGLSceneFrame(TGLSceneFrame* Frame) override { Scene = Frame; }
+    void ClearProjectFileChangedExternally() override {
+        Call(QStringLiteral("ClearProjectFileChangedExternally"));
+    }
+    void BoardSettingsChecked(bool Changed) override {
+        Call(QStringLiteral("BoardSettingsChecked"), Changed);
+    }
+    // "SimulatorCommand 0" for Start .. "5" for StepForward.
+    bool SimulatorCommand(TSimulatorCommand Command) override {
+        return Call(QStringLiteral("SimulatorCommand"), int(Command));
+    }
+    bool SimulatorPlaceAndPauseToLine(int32_t Line) override {
+        return Call(QStringLiteral("SimulatorPlaceAndPauseToLine"), Line);
+    }
+    bool SimulatorSetCurrentTime(uint32_t Milliseconds) override {
+        return Call(QStringLiteral("SimulatorSetCurrentTime"), Milliseconds);
+    }
+    bool SimulatorSetSpeedTrack(int32_t Value) override {
+        return Call(QStringLiteral("SimulatorSetSpeedTrack"), Value);
+    }
+    // The recent files and the program settings file act on MRU and Program as the
+    // manager's do on its own, while Answer holds.
+    void ValidateRecentFiles() override {
+        if (Call(QStringLiteral("ValidateRecentFiles")) && MRU)
+            MRU->ValidateItems();
+    }
+    bool DeleteRecentFile(int Index) override {
+        if (!Call(QStringLiteral("DeleteRecentFile"), Index) || !MRU || Index < 0 || Index >= MRU->Count())
+            return false;
+        MRU->Delete(Index);
+        return true;
+    }
+    bool LoadProgramSettingsFile(const std::shared_ptr<IMemento>& Root, QString* ErrorText) override {
+        if (!Call(QStringLiteral("LoadProgramSettingsFile")) || !Root)
+            return false;
+        if (MRU)
+            MRU->LoadFromMemento(Root);
+        return Program && Program->LoadFromMemento(Root, ErrorText);
+    }
 
     TConnectContext ConnectContext() const override { return {}; }
     TFirmwareManagerViewContext FirmwareManagerViewContext() const override { return {}; }
