@@ -10,7 +10,9 @@ manager nor its header. The screen folders of SCREENS hold neither the board loc
 board access: their board exchanges go through the manager's diagnostics, commands and
 jobs and the scan board, which take the lock inside. They reach the machine through the
 machine control alone: neither the manager's lower interface (ICNCManager, which the
-control no longer hands out) nor the board monitor behind the control's record. No folder of src uses Qt's ready-made dialogs
+control no longer hands out) nor the board monitor behind the control's record. The
+screen and API folders reach the desktop through the host their makers hand them, never
+through a global (DesktopManager). No folder of src uses Qt's ready-made dialogs
 (PLATFORM_DIALOGS): every message, question and chooser goes through the dialog service
 and its touch windows. Usage: check-layers [root] (default: the repository holding this
 script). Prints one line per bad edge and exits 1 when there is one.
@@ -63,6 +65,9 @@ MANAGER_INTERFACE = re.compile(r'(?<![A-Za-z0-9_])(ICNCManager|CNCManagerInterfa
 MANAGER_INTERFACE_HEADER = "osICNCManager.h"
 BOARD_MONITOR = re.compile(r'(?<![A-Za-z0-9_])(TKavroDataMonitor(?![A-Za-z0-9_])|KavroDataMonitor(?=\s*\())')
 BOARD_MONITOR_HEADER = "osKavroDataMonitor.h"
+# A global desktop: the desktop host comes in the constructors (IDesktopManager, as a
+# type, is the host's interface and stays).
+DESKTOP_GLOBAL = re.compile(r'(?<![A-Za-z0-9_])DesktopManager(?![A-Za-z0-9_])')
 
 # Qt's own dialogs: their look is the platform's, not the program's.
 PLATFORM_DIALOGS = re.compile(
@@ -167,6 +172,8 @@ def main(argv):
                     if folder.startswith("src/"):
                         for name in sorted(set(PLATFORM_DIALOGS.findall(code))):
                             bad.append(f"{folder}/{path}:{number} -> platform dialog ({name})")
+                    if (folder in SCREENS or folder in CONTROL_ONLY) and DESKTOP_GLOBAL.search(code):
+                        bad.append(f"{folder}/{path}:{number} -> desktop global (DesktopManager)")
                     if folder in CONTROL_ONLY:
                         if match and os.path.basename(match.group(1)) == MANAGER_HEADER:
                             bad.append(f"{folder}/{path}:{number} -> central manager ({match.group(1)})")
@@ -202,8 +209,9 @@ def main(argv):
         print(line)
     if bad:
         print(f"check-layers: {len(bad)} include(s) against the layer order, of widgets in a "
-              f"widget-free folder, of the central manager, the manager interface, the board access "
-              f"or the board monitor in a screen folder or of a platform dialog (README.md, "
+              f"widget-free folder, of the central manager, the manager interface, the board access, "
+              f"the board monitor or the desktop global in a screen folder or of a platform dialog "
+              f"(README.md, "
               f"\"Layers\")", file=sys.stderr)
     return 1 if bad else 0
 

@@ -17,8 +17,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TPageControllerSettingsFrame::TPageControllerSettingsFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control, Parent), FControl(Control) {
+TPageControllerSettingsFrame::TPageControllerSettingsFrame(QWidget* Parent, IMachineControl& Control,
+                                                           IDesktopManager& Desktop)
+    : TButtonsPageFrame(Control, Desktop, Parent), FControl(Control) {
     setObjectName(QStringLiteral("PageControllerSettingsFrame"));
     // The editor works on copies; CANCEL drops them with the page.
     FControllerSettings = Control.ControllerSettings() ? Control.ControllerSettings()->Clone()
@@ -133,8 +134,8 @@ void TPageControllerSettingsFrame::ActionMainExecute(TAggButtonAction* Action) {
                                    return;
                                if (save)
                                    page->Save();
-                               else if (IDesktopManager* desktop = DesktopManager)
-                                   desktop->SetViewMode(vwmd_Home);
+                               else
+                                   page->Desktop().SetViewMode(vwmd_Home);
                            });
     }
 }
@@ -144,9 +145,8 @@ void TPageControllerSettingsFrame::Save() {
     // grid cell being typed into stores its text before the set goes.
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
-    if (IDesktopManager* desktop = DesktopManager)
-        desktop->ApplyControllerSettings(*FControllerSettings, *FMessagesManager,
-                                         FControllerSettingsFrame->MacroTextForSave());
+    Desktop().ApplyControllerSettings(*FControllerSettings, *FMessagesManager,
+                                      FControllerSettingsFrame->MacroTextForSave());
 }
 
 void TPageControllerSettingsFrame::UpdateConfiguration() {

@@ -50,8 +50,9 @@ bool SupportToolInstalled(const QString& Folder, int Index) {
     return info.exists() && info.isFile() && info.isExecutable();
 }
 
-TPageProgramSettingsFrame::TPageProgramSettingsFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control, Parent), FControl(Control) {
+TPageProgramSettingsFrame::TPageProgramSettingsFrame(QWidget* Parent, IMachineControl& Control,
+                                                     IDesktopManager& Desktop)
+    : TButtonsPageFrame(Control, Desktop, Parent), FControl(Control) {
     FSupportToolsFolder = QCoreApplication::applicationDirPath();
     setObjectName(QStringLiteral("PageProgramSettingsFrame"));
     const struct {
@@ -84,11 +85,8 @@ TPageProgramSettingsFrame::TPageProgramSettingsFrame(QWidget* Parent, IMachineCo
     layout->addWidget(FProgramSettingsFrame);
     TProgramSettingsMachine machine;
     machine.ConnectionState = [&Control] { return Control.Status().ConnectionState; };
-    machine.DisconnectBoard = [] { return DesktopManager && DesktopManager->DisconnectBoard(); };
-    machine.ChangeLanguage = [](const QString& Locale) {
-        if (DesktopManager)
-            DesktopManager->ChangeLanguage(Locale);
-    };
+    machine.DisconnectBoard = [this] { return this->Desktop().DisconnectBoard(); };
+    machine.ChangeLanguage = [this](const QString& Locale) { this->Desktop().ChangeLanguage(Locale); };
     machine.MachineCustomizePath = Control.Status().Folders.Customize;
     FProgramSettingsFrame->SetMachine(std::move(machine));
 
@@ -191,15 +189,14 @@ void TPageProgramSettingsFrame::ActionMainExecute(TAggButtonAction* Action) {
                                    return;
                                if (save) {
                                    page->Save();
-                               } else if (IDesktopManager* desktop = DesktopManager) {
-                                   desktop->SetViewMode(vwmd_Home);
+                               } else {
+                                   page->Desktop().SetViewMode(vwmd_Home);
                                }
                            });
         return;
     }
     if (Action == FUpdateProgramAction) {
-        if (IDesktopManager* desktop = DesktopManager)
-            desktop->CheckForUpdates();
+        Desktop().CheckForUpdates();
         return;
     }
     if (Action == FOpenMacrosFolderAction) {
@@ -226,8 +223,7 @@ void TPageProgramSettingsFrame::Save() {
     FProgramSettingsFrame->CommitPendingEdit();
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
-    if (IDesktopManager* desktop = DesktopManager)
-        desktop->ApplyProgramSettings(*FProgramSettings, *FMessagesManager);
+    Desktop().ApplyProgramSettings(*FProgramSettings, *FMessagesManager);
 }
 
 void TPageProgramSettingsFrame::StartSupportTool(int Index) {

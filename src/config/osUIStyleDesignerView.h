@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QWidget>
 
+class IDesktopManager;
 class QPushButton;
 class TUIStyleDesignerFrame;
 
@@ -25,7 +26,8 @@ public:
     static constexpr int CloseButtonWidth = 120;
     static constexpr int CloseButtonHeight = 60;
 
-    explicit TUIStyleDesignerView(QWidget* Desktop);
+    // Parent: the desktop window it stays over; Desktop: whose style mode it switches.
+    TUIStyleDesignerView(QWidget* Parent, IDesktopManager& Desktop);
     ~TUIStyleDesignerView() override;
 
     TUIStyleDesignerFrame* Frame() const { return FFrame; }

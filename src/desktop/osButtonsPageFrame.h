@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+class IDesktopManager;
 class IMachineControl;
 class QLabel;
 class TMainMenuAlarmsWarningsFrame;
@@ -35,8 +36,9 @@ public:
     static constexpr int ButtonsViewNone = 0;
     static constexpr int ButtonsViewMain = 1;
 
-    // Control is what the alarms strip reads and resets.
-    explicit TButtonsPageFrame(IMachineControl& Control, QWidget* Parent = nullptr);
+    // Control is what the alarms strip reads and resets; Desktop is where its home button
+    // and the page's own view changes go.
+    TButtonsPageFrame(IMachineControl& Control, IDesktopManager& Desktop, QWidget* Parent = nullptr);
     // Parks the current manager.
     ~TButtonsPageFrame() override;
 
@@ -50,6 +52,7 @@ public:
     QWidget* ButtonsViewArea() const { return FButtonsViewArea; }
     // Made by the base, filling MainAreaRightTop.
     TMainMenuAlarmsWarningsFrame* AlarmsWarningsFrame() const { return FAlarmsWarningsFrame; }
+    IDesktopManager& Desktop() const { return FDesktop; }
 
     // The view shown; 0 (none) at creation.
     int ButtonsView() const { return FButtonsView; }
@@ -101,6 +104,7 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    IDesktopManager& FDesktop;
     QWidget* FMainAreaClient;
     QWidget* FMainAreaRight;
     QWidget* FMainAreaRightTop;

@@ -88,7 +88,7 @@ TDesktopManagerSteps& ManagerSteps() {
     return steps;
 }
 
-std::function<QWidget*(QWidget*)> gUIStyleDesignerFactory;
+std::function<QWidget*(QWidget*, IDesktopManager&)> gUIStyleDesignerFactory;
 
 TGoToPositionDialog& GoToPositionDialog() {
     static TGoToPositionDialog dialog;
@@ -115,7 +115,7 @@ void TDesktopFrame::GoToPosition() {
     }
 }
 
-void SetUIStyleDesignerFactory(std::function<QWidget*(QWidget* Desktop)> Factory) {
+void SetUIStyleDesignerFactory(std::function<QWidget*(QWidget* Parent, IDesktopManager& Desktop)> Factory) {
     gUIStyleDesignerFactory = std::move(Factory);
 }
 
@@ -152,11 +152,10 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
         if (const TDesktopViewPage* page = RegisteredDesktopView(TViewMode(v)))
             FViews[v] = *page;
 
-    // 2.
-    DesktopManager = this;
+    // 2. (The desktop hands itself to what it makes.)
 
     // 3. The main menu in its band; its home button is the home action.
-    FActions = std::make_unique<TDesktopActions>(FControl, *this);
+    FActions = std::make_unique<TDesktopActions>(FControl, *this, *this);
     FActions->ShowAccessLevelView = [this] {
         const TProgramSettings* settings = FControl.ProgramSettings();
         if (!settings || !settings->AccessLevelManager)
@@ -166,7 +165,7 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
         view.SetTouchKeyboardVisible(true);
         view.exec();
     };
-    FMainMenuFrame = new TMainMenuFrame(FControl, FMainAreaTop);
+    FMainMenuFrame = new TMainMenuFrame(FControl, *this, FMainAreaTop);
     FMainAreaTop->setFixedHeight(FMainMenuFrame->height());
     auto* topLayout = new QVBoxLayout(FMainAreaTop);
     topLayout->setContentsMargins(0, 0, 0, 0);
@@ -187,7 +186,7 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
     };
     FPages[vwmd_Home] = FPageHomeFrame;
     TDesktopViewPage& home = FViews[vwmd_Home];
-    home.Create = [this](QWidget*, IMachineControl&) -> QWidget* { return FPageHomeFrame; };
+    home.Create = [this](QWidget*, IMachineControl&, IDesktopManager&) -> QWidget* { return FPageHomeFrame; };
     home.GLSceneHost = QStringLiteral("AreaClient");
     home.OwnCamera = true;
 
@@ -270,8 +269,6 @@ TDesktopFrame::~TDesktopFrame() {
         detach();
     FControl.SetGLSceneFrame(nullptr);
     FControl.SetActiveGCodeEditor(nullptr);
-    if (DesktopManager == this)
-        DesktopManager = nullptr;
     // The editor and the 3D view are the desktop's, wherever they sit now: they go
     // before the pages that may hold them.
     if (FGLSceneFrame) {
@@ -658,7 +655,7 @@ void TDesktopFrame::OnShow() {
     StartTicks(true, false);
     // 10.
     if (CommandLineSwitches.ShowUIStyleDesigner && !FUIStyleDesigner && gUIStyleDesignerFactory) {
-        FUIStyleDesigner = gUIStyleDesignerFactory(this);
+        FUIStyleDesigner = gUIStyleDesignerFactory(this, *this);
         if (FUIStyleDesigner)
             FUIStyleDesigner->show();
     }

@@ -113,8 +113,8 @@ void TDesktopFrame::FileNew() {
                                                                        QStringLiteral("<BR><BR>") +
                                                                        ZTr("create a new empty project ?")));
     // Through the registered desktop, as the pages reach it.
-    if (answer == QDialog::Accepted && DesktopManager)
-        DesktopManager->ProjectNew();
+    if (answer == QDialog::Accepted)
+        ProjectNew();
 }
 
 void TDesktopFrame::FileOpen(TViewMode ReturnView) {

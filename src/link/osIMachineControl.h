@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IBoardDiagnostics;
 class IGCodeEditor;
@@ -148,6 +149,10 @@ public:
     // stop, which is never refused: a scan must always be stoppable.
     virtual bool ScanStart() = 0;
     virtual bool ScanStop() = 0;
+    // The scan page's set-up of the next scan: a new scan (only while the job allows one)
+    // and the scan's mode (probe or laser, mapping or surface), which the scan axis follows.
+    virtual bool ScanNew() = 0;
+    virtual bool SetScanMode(int8_t Mode) = 0;
     virtual bool ResetAlarms() = 0;
     virtual bool ResetAlarmsHistory() = 0;
     virtual bool ResetWarnings() = 0;
@@ -258,6 +263,19 @@ public:
     // macro the page starts runs on what the page shows; the compiled program is dropped
     // when the table changed. The rule of ApplyNGCTools.
     virtual bool UseNGCTools(const TNGCTools& Tools) = 0;
+    // The work coordinates page's SAVE, after the board took the active origin: the values
+    // of Ids in Edited become the run's (the rest of its table stays), the table's file is
+    // written and the compiled program, made with the old origins, is dropped. False, with
+    // Failure naming the file, when it was not written; the run keeps the values all the
+    // same, since the board has them already.
+    virtual bool ApplyWorkOrigins(const TNGCParameters& Edited, const std::vector<int32_t>& Ids,
+                                  QString& Failure) = 0;
+    // A client's parameter set: Values from parameter First on go into the run's table in
+    // place (no file is written; read-only parameters keep theirs). False without the table.
+    virtual bool WriteNGCParameters(int32_t First, const std::vector<double>& Values) = 0;
+    // The operator defined the tool in the spindle: the compiled program, made for the tool
+    // that was there, is dropped.
+    virtual void ToolInSpindleDefined() = 0;
     // Settings go to the board first when it takes them, silently and under the board
     // lock (TransferFailure says what went wrong there); a set the board changed replaces
     // Settings. Then the run takes them with Messages and the tool change macro (a null

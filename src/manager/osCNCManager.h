@@ -298,6 +298,10 @@ public:
     bool ApplyNGCParameters(const TNGCParameters& Parameters, QString& Failure) override;
     bool ApplyNGCTools(const TNGCTools& Tools, QString& Failure) override;
     bool UseNGCTools(const TNGCTools& Tools) override;
+    bool ApplyWorkOrigins(const TNGCParameters& Edited, const std::vector<int32_t>& Ids,
+                          QString& Failure) override;
+    bool WriteNGCParameters(int32_t First, const std::vector<double>& Values) override;
+    void ToolInSpindleDefined() override;
     TSettingsApplyResult ApplyControllerSettings(TControllerSettings& Settings,
                                                  const TMessagesManager& Messages,
                                                  const QString& ToolChangeMacro,
@@ -389,6 +393,8 @@ public:
     bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) override;
     bool ScanStart() override;
     bool ScanStop() override;
+    bool ScanNew() override;
+    bool SetScanMode(int8_t Mode) override;
     bool GetDefineToolInSpindleAvailable() const;
     bool GetToolInLibrary(int32_t ToolID) const override;
     // "G65 P\"<Name>.ngx\"" (or ".ngc") when the macros folder holds it; else empty.

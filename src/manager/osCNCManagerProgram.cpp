@@ -42,41 +42,39 @@ void TCNCManager::BoardSettingsChecked(bool Changed) {
 
 // ---- the simulator's playback ----
 
-bool TCNCManager::SimulatorCommand(TSimulatorCommand Command) {
-    return Guarded("SimulatorCommand", [&]() -> bool {
-        TCNCSimulatorManager* simulator = SimulatorManager();
-        if (!simulator)
+namespace {
+
+// Passes one playback operation on to the simulator; false without one or when it raised.
+template <typename TOperation>
+bool OnSimulator(const char* Command, TCNCSimulatorManager* Simulator, TOperation&& Operation) {
+    return Guarded(Command, [&]() -> bool {
+        if (!Simulator)
             return false;
-        RunSimulatorCommand(*simulator, Command);
+        Operation(*Simulator);
         return true;
     });
 }
 
+} // namespace
+
+bool TCNCManager::SimulatorCommand(TSimulatorCommand Command) {
+    return OnSimulator("SimulatorCommand", SimulatorManager(),
+                       [&](TCNCSimulatorManager& Simulator) { RunSimulatorCommand(Simulator, Command); });
+}
+
 bool TCNCManager::SimulatorPlaceAndPauseToLine(int32_t Line) {
-    return Guarded("SimulatorPlaceAndPauseToLine", [&]() -> bool {
-        TCNCSimulatorManager* simulator = SimulatorManager();
-        if (simulator)
-            simulator->ProgramPlaceAndPauseToLine(Line);
-        return simulator != nullptr;
-    });
+    return OnSimulator("SimulatorPlaceAndPauseToLine", SimulatorManager(),
+                       [&](TCNCSimulatorManager& Simulator) { Simulator.ProgramPlaceAndPauseToLine(Line); });
 }
 
 bool TCNCManager::SimulatorSetCurrentTime(uint32_t Milliseconds) {
-    return Guarded("SimulatorSetCurrentTime", [&]() -> bool {
-        TCNCSimulatorManager* simulator = SimulatorManager();
-        if (simulator)
-            simulator->SetCurrentTime(Milliseconds);
-        return simulator != nullptr;
-    });
+    return OnSimulator("SimulatorSetCurrentTime", SimulatorManager(),
+                       [&](TCNCSimulatorManager& Simulator) { Simulator.SetCurrentTime(Milliseconds); });
 }
 
 bool TCNCManager::SimulatorSetSpeedTrack(int32_t Value) {
-    return Guarded("SimulatorSetSpeedTrack", [&]() -> bool {
-        TCNCSimulatorManager* simulator = SimulatorManager();
-        if (simulator)
-            simulator->SetSpeedTrack(Value);
-        return simulator != nullptr;
-    });
+    return OnSimulator("SimulatorSetSpeedTrack", SimulatorManager(),
+                       [&](TCNCSimulatorManager& Simulator) { Simulator.SetSpeedTrack(Value); });
 }
 
 // ---- the recent files and the program settings file ----

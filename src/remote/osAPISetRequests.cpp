@@ -60,14 +60,11 @@ QByteArray DoSetCncParameters(const TAPIArguments& Args) {
     for (const QJsonValue& v : values)
         if (!v.isDouble())
             return APIReplyBool(false);
-    // Temporary road, moved into the control next: the run's table written in place.
-    auto& parameters = const_cast<TNGCParameters&>(*m.NGCParameters());
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const int32_t number = int32_t(address + i);
-        if (!parameters.IsReadOnly(number))
-            parameters.SetValue(number, values.at(i).toDouble());
-    }
-    return APIReplyBool(true);
+    std::vector<double> numbers;
+    numbers.reserve(size_t(values.size()));
+    for (const QJsonValue& v : values)
+        numbers.push_back(v.toDouble());
+    return APIReplyBool(m.WriteNGCParameters(int32_t(address), numbers));
 }
 
 // The board overrides a client may set, by the names of the API.

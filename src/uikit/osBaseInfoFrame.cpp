@@ -18,8 +18,10 @@ constexpr int kLabelTop = 3;
 constexpr int kEditorLineLimits = 2;
 } // namespace
 
-TBaseInfoFrame::TBaseInfoFrame(const IMachineControl& Control, QWidget* Parent)
-    : QWidget(Parent), FControl(Control), FInfoLabel(new QLabel(this)), FScroller(FInfoLabel, kStillLeft) {
+TBaseInfoFrame::TBaseInfoFrame(const IMachineControl& Control, const IDesktopManager& Desktop,
+                               QWidget* Parent)
+    : QWidget(Parent), FControl(Control), FDesktop(Desktop), FInfoLabel(new QLabel(this)),
+      FScroller(FInfoLabel, kStillLeft) {
     setObjectName(QStringLiteral("BaseInfoFrame"));
     setAutoFillBackground(true);
     resize(1080, 34);
@@ -61,7 +63,7 @@ void TBaseInfoFrame::UpdateObjects() {
     if (!FReadyToUpdateObjects)
         return;
     try {
-        const QString text = DesktopManager ? DesktopManager->GetCompileMessage() : QString();
+        const QString text = FDesktop.GetCompileMessage();
         TColor color = 0xFFFFFF;
         if (UIStyleManager)
             color = text.startsWith(QLatin1Char('[')) ? UIStyleManager->BaseInfoTextErrorColor
@@ -82,9 +84,9 @@ void TBaseInfoFrame::UpdateObjects() {
 
 void TBaseInfoFrame::InfoLabelClick() {
     IGCodeEditor* editor = FControl.ActiveGCodeEditor();
-    if (!editor || FControl.Status().InRun || !DesktopManager)
+    if (!editor || FControl.Status().InRun)
         return;
-    if (const int line = DesktopManager->GetCompileErrorLine(); line != 0)
+    if (const int line = FDesktop.GetCompileErrorLine(); line != 0)
         editor->MoveToLineAndCenter(line, kEditorLineLimits);
 }
 

@@ -8,13 +8,15 @@
 
 #include <QWidget>
 
+class IDesktopManager;
 class IMachineControl;
 class QLabel;
 
 class TBaseInfoFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
 public:
-    explicit TBaseInfoFrame(const IMachineControl& Control, QWidget* Parent = nullptr);
+    // Desktop: the last compile message and its line.
+    TBaseInfoFrame(const IMachineControl& Control, const IDesktopManager& Desktop, QWidget* Parent = nullptr);
     ~TBaseInfoFrame() override;
 
     void UpdateAfterSoftOnShow() override;
@@ -34,6 +36,7 @@ protected:
 
 private:
     const IMachineControl& FControl;
+    const IDesktopManager& FDesktop;
     QLabel* FInfoLabel;
     TStripScroller FScroller;
     bool FReadyToUpdateObjects = false;

@@ -42,8 +42,9 @@ TColor AlarmsStripIconColor(bool Enabled, TColor BlinkColor, int64_t Now) {
     return Now % kBlinkPeriodMs <= kBlinkOnMs ? kBlinkOnColor : BlinkColor;
 }
 
-TMainMenuAlarmsWarningsFrame::TMainMenuAlarmsWarningsFrame(IMachineControl& Control, QWidget* Parent)
-    : QWidget(Parent), FControl(Control), FShowAlarmsButton(new TAggButton(this)),
+TMainMenuAlarmsWarningsFrame::TMainMenuAlarmsWarningsFrame(IMachineControl& Control, IDesktopManager& Desktop,
+                                                           QWidget* Parent)
+    : QWidget(Parent), FControl(Control), FDesktop(Desktop), FShowAlarmsButton(new TAggButton(this)),
       FShowWarningsButton(new TAggButton(this)), FHomeButton(new TAggButton(this)),
       FMainHomeAction(new TAggButtonAction(this)), FShowAlarmsAction(new TAggButtonAction(this)),
       FShowWarningsAction(new TAggButtonAction(this)) {
@@ -188,8 +189,8 @@ void TMainMenuAlarmsWarningsFrame::ActionMainExecute(TAggButtonAction* Action) {
             bool accepted = true;
             if (OnGoToMainHomeQuery)
                 OnGoToMainHomeQuery(this, accepted);
-            if (accepted && DesktopManager)
-                DesktopManager->SetViewMode(vwmd_Home);
+            if (accepted)
+                FDesktop.SetViewMode(vwmd_Home);
             return;
         }
         const bool warnings = Action == FShowWarningsAction;

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class IDesktopManager;
 class IMachineControl;
 class TAggButton;
 class TAggButtonAction;
@@ -37,7 +38,9 @@ public:
     static constexpr TColor WarningBlinkColor = 0x00A5FF; // orange
 
     // Reads the machine from Control's record and resets its alarms and warnings.
-    explicit TMainMenuAlarmsWarningsFrame(IMachineControl& Control, QWidget* Parent = nullptr);
+    // Desktop: where the home button goes.
+    TMainMenuAlarmsWarningsFrame(IMachineControl& Control, IDesktopManager& Desktop,
+                                 QWidget* Parent = nullptr);
     ~TMainMenuAlarmsWarningsFrame() override;
 
     // Asked before the home action leaves the page (Accepted comes in true).
@@ -69,6 +72,7 @@ private:
     void FrameResize();
 
     IMachineControl& FControl;
+    IDesktopManager& FDesktop;
     TAggButton* FShowAlarmsButton;
     TAggButton* FShowWarningsButton;
     TAggButton* FHomeButton;

@@ -112,7 +112,7 @@ public:
     }
     void Open() {
         window.resize(1920, 1080);
-        page = new TPageATCManagementFrame(&window, control);
+        page = new TPageATCManagementFrame(&window, control, desktop);
         page->resize(window.size());
         page->show();
         window.show();
@@ -389,6 +389,8 @@ TEST_F(ATCPageTest, LeavingByAnotherViewKeepsTheEditsUnsaved) {
     TypeInto(Slots(), atrDiameter, 1, QStringLiteral("3"));
     delete page;
     page = nullptr;
+    // Through the control, under the rule of the tools pages.
+    EXPECT_TRUE(control.Calls.contains(QStringLiteral("UseNGCTools")));
     EXPECT_DOUBLE_EQ(tools.GetDiameter(tools.GetToolIndex(7)), 3);
     EXPECT_FALSE(desktop.Saved);
 }

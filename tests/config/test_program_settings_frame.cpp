@@ -191,7 +191,7 @@ protected:
 
 TEST_F(ProgramSettingsPageTest, SaveWithoutLeavingTheEditAppliesTheTypedValue) {
     running.UnitsMode = unmdINCH;
-    TPageProgramSettingsFrame page(nullptr, control);
+    TPageProgramSettingsFrame page(nullptr, control, desktop);
     auto* jog = Child<QLineEdit>(page, "JogPulseDistanceEdit");
     Type(jog, QStringLiteral("0.2"));
     page.SaveAction()->trigger();
@@ -206,7 +206,7 @@ TEST_F(ProgramSettingsPageTest, SaveWithoutLeavingTheEditAppliesTheTypedValue) {
 TEST_F(ProgramSettingsPageTest, CancelDropsTheCopy) {
     running.JogPulseDistance = 0.3;
     {
-        TPageProgramSettingsFrame page(nullptr, control);
+        TPageProgramSettingsFrame page(nullptr, control, desktop);
         auto* jog = Child<QLineEdit>(page, "JogPulseDistanceEdit");
         Type(jog, QStringLiteral("2"));
         QTest::keyClick(jog, Qt::Key_Return);
@@ -216,13 +216,13 @@ TEST_F(ProgramSettingsPageTest, CancelDropsTheCopy) {
         EXPECT_EQ(desktop.views, std::vector<TViewMode>{vwmd_Home});
     }
     EXPECT_DOUBLE_EQ(running.JogPulseDistance, 0.3);
-    TPageProgramSettingsFrame again(nullptr, control);
+    TPageProgramSettingsFrame again(nullptr, control, desktop);
     EXPECT_EQ(Child<QLineEdit>(again, "JogPulseDistanceEdit")->text(), "0.3");
 }
 
 TEST_F(ProgramSettingsPageTest, AGoingPageNeitherStoresNorAsks) {
     // The strict dialog answerer fails the test on any dialog.
-    auto page = std::make_unique<TPageProgramSettingsFrame>(nullptr, control);
+    auto page = std::make_unique<TPageProgramSettingsFrame>(nullptr, control, desktop);
     page->show();
     auto* jog = Child<QLineEdit>(*page, "JogPulseDistanceEdit");
     jog->setFocus();
@@ -247,7 +247,7 @@ TEST_F(ProgramSettingsPageTest, OnlyInstalledSupportToolsHaveAButtonAndStart) {
     QFile::setPermissions(terminal, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // Not executable: not a tool.
     zctest::WriteFileText(folder + QStringLiteral("/screen-sharing"), "#!/bin/sh\n");
-    TPageProgramSettingsFrame page(nullptr, control);
+    TPageProgramSettingsFrame page(nullptr, control, desktop);
     page.setGeometry(0, 0, 1920, 1080);
     page.show();
     page.SetSupportToolsFolder(folder);
@@ -278,7 +278,7 @@ TEST_F(ProgramSettingsPageTest, TheMacroFolderOpensOrTheOperatorLearnsWhereItIs)
                                                                   return opens;
                                                               }});
     control.Record.Folders.Macros = zctest::MakeSubDir(QStringLiteral("macros"));
-    TPageProgramSettingsFrame page(nullptr, control);
+    TPageProgramSettingsFrame page(nullptr, control, desktop);
     page.OpenMacrosFolderInExplorerAction()->trigger();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.front().toLocalFile(), control.Record.Folders.Macros);
@@ -304,7 +304,7 @@ TEST_F(ProgramSettingsPageTest, TheDesktopsOpenerGivingUpAfterItStartedIsToldToo
     qputenv("PATH", QFile::encodeName(bin) + ':' + path);
     const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
     control.Record.Folders.Macros = zctest::MakeSubDir(QStringLiteral("macros"));
-    TPageProgramSettingsFrame page(nullptr, control);
+    TPageProgramSettingsFrame page(nullptr, control, desktop);
     const struct {
         int ExitCode;
         const char* Reason; // empty: opened, nothing shown
@@ -352,7 +352,7 @@ TEST_F(ProgramSettingsPageTest, UpdateCheckWaitsForCompilationAndLevel) {
     ASSERT_FALSE(levels.MasterPassword().isEmpty());
     EXPECT_FALSE(ProgramSettingsUpdateEnabled(false, levels));
 
-    TPageProgramSettingsFrame page(nullptr, control);
+    TPageProgramSettingsFrame page(nullptr, control, desktop);
     control.Record.InCompiling = true;
     page.UpdateObjects();
     EXPECT_FALSE(page.UpdateProgramAction()->isEnabled());
@@ -362,7 +362,7 @@ TEST_F(ProgramSettingsPageTest, PlaceOneShowsCheckForUpdatesAndATapChecks) {
     TShippedStyle style;
     QWidget window;
     window.setGeometry(0, 0, 1920, 1080);
-    auto* page = new TPageProgramSettingsFrame(&window, control);
+    auto* page = new TPageProgramSettingsFrame(&window, control, desktop);
     page->setGeometry(window.rect());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

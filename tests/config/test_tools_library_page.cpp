@@ -203,7 +203,7 @@ public:
         };
         control.Record.State = smIdle;
         window.resize(1920, 1080);
-        page = new TPageToolManagementEditFrame(&window, control);
+        page = new TPageToolManagementEditFrame(&window, control, desktop);
         page->resize(window.size());
         window.show();
         window.activateWindow();

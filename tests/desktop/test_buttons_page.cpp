@@ -10,6 +10,7 @@
 #include "osUIButtonsManager.h"
 #include "osUIStyleManager.h"
 #include "ZcFakeMachineControl.h"
+#include "ZcStubDesktopManager.h"
 
 #include <QLabel>
 #include <QStringList>
@@ -23,11 +24,15 @@ TFakeMachineControl& Disconnected() {
     static TFakeMachineControl control;
     return control;
 }
+TStubDesktopManager& NoDesktop() {
+    static TStubDesktopManager desktop;
+    return desktop;
+}
 
 class TTwoViewsPage : public TButtonsPageFrame {
 public:
     // A disconnected machine: the strip shows no alarms.
-    TTwoViewsPage() : TButtonsPageFrame(Disconnected()), FAction(new TAggButtonAction(this)) {
+    TTwoViewsPage() : TButtonsPageFrame(Disconnected(), NoDesktop()), FAction(new TAggButtonAction(this)) {
         SetButtonsView(ButtonsViewMain, false);
     }
     ~TTwoViewsPage() override { SetButtonsView(ButtonsViewNone, false); }

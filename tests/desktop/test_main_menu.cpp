@@ -149,7 +149,7 @@ public:
         StripsFixture::SetUp();
         if (HasFatalFailure())
             return;
-        menu.emplace(control);
+        menu.emplace(control, menuDesktop);
         menu->OpenAlarmsWarningsView = [this](bool Warnings) { opened.push_back(Warnings); };
         menu->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*menu));
@@ -175,7 +175,7 @@ public:
     }
 
     TSVGImagesRepository repository;
-    TMenuTestDesktop menuDesktop; // made after the fixture's: it is the registered one
+    TMenuTestDesktop menuDesktop; // the menu's, beside the strips' own
     std::optional<TMainMenuFrame> menu;
     std::vector<bool> opened;
 };
@@ -333,8 +333,9 @@ TEST_F(MainMenuTest, TheIconsItNamesAreShipped) {
 TEST(MainMenuBanner, TheCustomizeFoldersBannerReplacesOurs) {
     TSVGImagesRepository repository;
     TFakeMachineControl control;
+    TStubDesktopManager desktop;
     {
-        TMainMenuFrame menu(control);
+        TMainMenuFrame menu(control, desktop);
         EXPECT_EQ(menu.LogoSVGText(), GetSVGTextByName(QStringLiteral("banner-zelvanecnc")));
         EXPECT_FALSE(menu.LogoSVGText().isEmpty());
         // Drawn into the bar: something covers the logo's area.
@@ -354,7 +355,7 @@ TEST(MainMenuBanner, TheCustomizeFoldersBannerReplacesOurs) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(own.toUtf8());
     file.close();
-    TMainMenuFrame menu(control);
+    TMainMenuFrame menu(control, desktop);
     EXPECT_EQ(menu.LogoSVGText(), own);
 }
 

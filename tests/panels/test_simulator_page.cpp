@@ -49,7 +49,7 @@ protected:
         control.Editor = &editor;
         control.Record.Compiled = true;
         control.Record.EditorEmpty = false;
-        page = std::make_unique<TPageProjectSimulatorFrame>(nullptr, control);
+        page = std::make_unique<TPageProjectSimulatorFrame>(nullptr, control, desktop);
         TSimulatorPageCommands& c = page->Commands();
         c.SetToolPathMode = [this](TToolPathMode Mode) {
             calls << QStringLiteral("SetToolPathMode %1").arg(Mode);

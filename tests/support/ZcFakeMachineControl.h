@@ -132,6 +132,8 @@ public:
     }
     bool ScanStart() override { return Call(QStringLiteral("ScanStart")); }
     bool ScanStop() override { return Call(QStringLiteral("ScanStop")); }
+    bool ScanNew() override { return Call(QStringLiteral("ScanNew")); }
+    bool SetScanMode(int8_t Mode) override { return Call(QStringLiteral("SetScanMode"), int(Mode)); }
     bool ResetAlarms() override { return Call(QStringLiteral("ResetAlarms")); }
     bool ResetAlarmsHistory() override { return Call(QStringLiteral("ResetAlarmsHistory")); }
     bool ResetWarnings() override { return Call(QStringLiteral("ResetWarnings")); }
@@ -261,6 +263,14 @@ public:
         TakeTable(T);
         return Call(QStringLiteral("UseNGCTools"));
     }
+    // "ApplyWorkOrigins 12" (how many parameters); nothing is taken.
+    bool ApplyWorkOrigins(const TNGCParameters&, const std::vector<int32_t>& Ids, QString&) override {
+        return Call(QStringLiteral("ApplyWorkOrigins"), int(Ids.size()));
+    }
+    bool WriteNGCParameters(int32_t First, const std::vector<double>& Values) override {
+        return Call(QStringLiteral("WriteNGCParameters"), First, int(Values.size()));
+    }
+    void ToolInSpindleDefined() override { Call(QStringLiteral("ToolInSpindleDefined")); }
     TSettingsApplyResult ApplyControllerSettings(TControllerSettings&, const TMessagesManager&,
                                                  const QString& ToolChangeMacro,
                                                  TSettingsTransferFailure&) override {

@@ -87,7 +87,7 @@ class AlarmsStripTest : public StripsFixture {
 public:
     void SetUp() override {
         StripsFixture::SetUp();
-        strip.emplace(control);
+        strip.emplace(control, desktop);
         strip->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*strip));
     }
@@ -337,7 +337,7 @@ public:
         UIStyleManager->BaseInfoTextColor = 0xC0C0C0;
         UIStyleManager->BaseInfoTextErrorColor = 0x0000FF;
         UseManualClock();
-        strip.emplace(control);
+        strip.emplace(control, desktop);
         strip->resize(1080, 34);
         strip->show();
     }
