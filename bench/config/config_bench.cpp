@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     const Clock::time_point created = Clock::now();
-    auto* page = new TPageProgramSettingsFrame(&window, control);
+    auto* page = new TPageProgramSettingsFrame(&window, control, desktop);
     page->setGeometry(window.rect());
     page->show();
     page->repaint();
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
     }
 
-    TUIStyleDesignerFrame designer;
+    TUIStyleDesignerFrame designer(desktop);
     designer.show();
     QTableWidget* grid = designer.FieldsGrid();
     const int row =

@@ -1,14 +1,14 @@
 // One refresh tick of the three strips together (alarms strip, message strip with a long
 // head-up message scrolling, information strip with a long compile message scrolling):
 // UpdateObjects alone, and UpdateObjects followed by painting the strips. The program
-// clock moves 50 ms a tick, as the desktop's refresh does. No board: the strips answer
-// from a manager that is not connected, so the board reads are not in the figure.
+// clock moves 50 ms a tick, as the desktop's refresh does. No board: the strips read the
+// record of a machine that is not connected, so the board reads are not in the figure.
 
 #include "osBaseInfoFrame.h"
 #include "osClock.h"
 #include "osCNCMessagesFrame.h"
 #include "osMainMenuAlarmsWarningsFrame.h"
-#include "ZcStubCNCManager.h"
+#include "ZcFakeMachineControl.h"
 #include "ZcStubDesktopManager.h"
 
 #include <benchmark/benchmark.h>
@@ -18,11 +18,12 @@
 
 namespace {
 
-class TBenchManager : public TStubCNCManager {
+class TBenchControl : public TFakeMachineControl {
 public:
-    QString GetHUDUserMessage() const override {
-        return QStringLiteral("Tool 12 loaded: check the clamp and the coolant nozzle before the next "
-                              "roughing pass; the operator confirms on the hand panel");
+    TBenchControl() {
+        Record.HUDUserMessage =
+            QStringLiteral("Tool 12 loaded: check the clamp and the coolant nozzle before "
+                           "the next roughing pass; the operator confirms on the hand panel");
     }
 };
 
@@ -38,7 +39,7 @@ public:
 };
 
 struct TStrips {
-    TBenchManager Manager;
+    TBenchControl Control;
     TBenchDesktop Desktop;
     QWidget Window;
     TMainMenuAlarmsWarningsFrame* Alarms;
@@ -47,12 +48,12 @@ struct TStrips {
 
     TStrips() {
         Window.resize(1920, 200);
-        Alarms = new TMainMenuAlarmsWarningsFrame(&Manager, &Window);
+        Alarms = new TMainMenuAlarmsWarningsFrame(Control, Desktop, &Window);
         Alarms->setGeometry(1807, 10, 113, 60);
-        Messages = new TCNCMessagesFrame(&Manager, &Window);
+        Messages = new TCNCMessagesFrame(Control, &Window);
         Messages->setGeometry(0, 90, 700, 36);
         Messages->SetShowHUDUserMessage(true);
-        Info = new TBaseInfoFrame(&Manager, &Window);
+        Info = new TBaseInfoFrame(Control, Desktop, &Window);
         Info->setGeometry(0, 130, 1080, 34);
         Window.show();
         Messages->UpdateAfterSoftOnShow();

@@ -8,7 +8,11 @@ Qt's widget modules (widget-headers.txt). The screen and API folders of CONTROL_
 the machine through the control they are given: they name neither the global central
 manager nor its header. The screen folders of SCREENS hold neither the board lock nor the
 board access: their board exchanges go through the manager's diagnostics, commands and
-jobs and the scan board, which take the lock inside. No folder of src uses Qt's ready-made dialogs
+jobs and the scan board, which take the lock inside. They reach the machine through the
+machine control alone: neither the manager's lower interface (ICNCManager, which the
+control no longer hands out) nor the board monitor behind the control's record. The
+screen and API folders reach the desktop through the host their makers hand them, never
+through a global (DesktopManager). No folder of src uses Qt's ready-made dialogs
 (PLATFORM_DIALOGS): every message, question and chooser goes through the dialog service
 and its touch windows. Usage: check-layers [root] (default: the repository holding this
 script). Prints one line per bad edge and exits 1 when there is one.
@@ -54,6 +58,16 @@ MANAGER_HEADER = "osCNCManager.h"
 SCREENS = ["src/uikit", "src/editor", "src/view3d", "src/desktop", "src/panels", "src/config"]
 BOARD_ACCESS = re.compile(r'(?<![A-Za-z0-9_])(TBoardLockGuard|TTargetKavroAccess|TargetKavroAccess(?=\s*\())')
 BOARD_ACCESS_HEADER = "osTargetKavroAccess.h"
+# The manager's lower interface and the board monitor: a screen reads the machine cycle's
+# record (the monitor's readings are plain values of a header of their own) and commands
+# through the control.
+MANAGER_INTERFACE = re.compile(r'(?<![A-Za-z0-9_])(ICNCManager|CNCManagerInterface)(?![A-Za-z0-9_])')
+MANAGER_INTERFACE_HEADER = "osICNCManager.h"
+BOARD_MONITOR = re.compile(r'(?<![A-Za-z0-9_])(TKavroDataMonitor(?![A-Za-z0-9_])|KavroDataMonitor(?=\s*\())')
+BOARD_MONITOR_HEADER = "osKavroDataMonitor.h"
+# A global desktop: the desktop host comes in the constructors (IDesktopManager, as a
+# type, is the host's interface and stays).
+DESKTOP_GLOBAL = re.compile(r'(?<![A-Za-z0-9_])DesktopManager(?![A-Za-z0-9_])')
 
 # Qt's own dialogs: their look is the platform's, not the program's.
 PLATFORM_DIALOGS = re.compile(
@@ -158,17 +172,28 @@ def main(argv):
                     if folder.startswith("src/"):
                         for name in sorted(set(PLATFORM_DIALOGS.findall(code))):
                             bad.append(f"{folder}/{path}:{number} -> platform dialog ({name})")
+                    if (folder in SCREENS or folder in CONTROL_ONLY) and DESKTOP_GLOBAL.search(code):
+                        bad.append(f"{folder}/{path}:{number} -> desktop global (DesktopManager)")
                     if folder in CONTROL_ONLY:
                         if match and os.path.basename(match.group(1)) == MANAGER_HEADER:
                             bad.append(f"{folder}/{path}:{number} -> central manager ({match.group(1)})")
                         elif MANAGER_GLOBAL.search(code):
                             bad.append(f"{folder}/{path}:{number} -> central manager (global CNCManager)")
                     if folder in SCREENS:
-                        if match and os.path.basename(match.group(1)) == BOARD_ACCESS_HEADER:
+                        header = os.path.basename(match.group(1)) if match else None
+                        if header == BOARD_ACCESS_HEADER:
                             bad.append(f"{folder}/{path}:{number} -> board access ({match.group(1)})")
+                        elif header == MANAGER_INTERFACE_HEADER:
+                            bad.append(f"{folder}/{path}:{number} -> manager interface ({match.group(1)})")
+                        elif header == BOARD_MONITOR_HEADER:
+                            bad.append(f"{folder}/{path}:{number} -> board monitor ({match.group(1)})")
                         else:
                             for use in BOARD_ACCESS.findall(code):
                                 bad.append(f"{folder}/{path}:{number} -> board access ({use})")
+                            for use in sorted(set(MANAGER_INTERFACE.findall(code))):
+                                bad.append(f"{folder}/{path}:{number} -> manager interface ({use})")
+                            for use in sorted(set(BOARD_MONITOR.findall(code))):
+                                bad.append(f"{folder}/{path}:{number} -> board monitor ({use})")
                     if not match:
                         continue
                     include = match.group(1)
@@ -184,8 +209,10 @@ def main(argv):
         print(line)
     if bad:
         print(f"check-layers: {len(bad)} include(s) against the layer order, of widgets in a "
-              f"widget-free folder, of the central manager or the board access in a screen folder "
-              f"or of a platform dialog (README.md, \"Layers\")", file=sys.stderr)
+              f"widget-free folder, of the central manager, the manager interface, the board access, "
+              f"the board monitor or the desktop global in a screen folder or of a platform dialog "
+              f"(README.md, "
+              f"\"Layers\")", file=sys.stderr)
     return 1 if bad else 0
 
 

@@ -16,32 +16,33 @@
 void RegisterConfigPages() {
     // Every visit starts from fresh copies of the running settings.
     TDesktopViewPage programSettings;
-    programSettings.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-        return new TPageProgramSettingsFrame(Parent, Control);
+    programSettings.Create = [](QWidget* Parent, IMachineControl& Control,
+                                IDesktopManager& Desktop) -> QWidget* {
+        return new TPageProgramSettingsFrame(Parent, Control, Desktop);
     };
     programSettings.FreeOnLeave = true;
     programSettings.ThemeOnEveryEntry = true;
     RegisterDesktopView(vwmd_SettingsProgram, programSettings);
 
     TDesktopViewPage board;
-    board.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-        return new TPageControllerSettingsFrame(Parent, Control);
+    board.Create = [](QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop) -> QWidget* {
+        return new TPageControllerSettingsFrame(Parent, Control, Desktop);
     };
     board.FreeOnLeave = true;
     board.ThemeOnEveryEntry = true;
     RegisterDesktopView(vwmd_SettingsBoard, board);
 
     TDesktopViewPage etherCAT;
-    etherCAT.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-        return new TPageEtherCATDiagnosticFrame(Parent, Control);
+    etherCAT.Create = [](QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop) -> QWidget* {
+        return new TPageEtherCATDiagnosticFrame(Parent, Control, Desktop);
     };
     etherCAT.FreeOnLeave = true;
     etherCAT.ThemeOnEveryEntry = true;
     RegisterDesktopView(vwmd_MonitorEtherCAT, etherCAT);
 
     TDesktopViewPage monitor;
-    monitor.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-        return new TPageControllerMonitorFrame(Parent, Control);
+    monitor.Create = [](QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop) -> QWidget* {
+        return new TPageControllerMonitorFrame(Parent, Control, Desktop);
     };
     monitor.FreeOnLeave = true;
     monitor.ThemeOnEveryEntry = true;
@@ -52,23 +53,23 @@ void RegisterConfigPages() {
     RegisterDesktopView(vwmd_MonitorBoard, monitor);
 
     TDesktopViewPage toolsEdit;
-    toolsEdit.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-        return new TPageToolManagementEditFrame(Parent, Control);
+    toolsEdit.Create = [](QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop) -> QWidget* {
+        return new TPageToolManagementEditFrame(Parent, Control, Desktop);
     };
     toolsEdit.FreeOnLeave = true;
     RegisterDesktopView(vwmd_ToolManagementEdit, toolsEdit);
 
     TDesktopViewPage parameters;
-    parameters.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-        return new TPageParametersLibraryFrame(Parent, Control);
+    parameters.Create = [](QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop) -> QWidget* {
+        return new TPageParametersLibraryFrame(Parent, Control, Desktop);
     };
     parameters.FreeOnLeave = true;
     RegisterDesktopView(vwmd_ParametersLibraryEdit, parameters);
 
     // The 3D view comes in beside the read-out; it goes home before the page is freed.
     TDesktopViewPage atc;
-    atc.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-        return new TPageATCManagementFrame(Parent, Control);
+    atc.Create = [](QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop) -> QWidget* {
+        return new TPageATCManagementFrame(Parent, Control, Desktop);
     };
     atc.FreeOnLeave = true;
     atc.GLSceneHost = QStringLiteral("ContainersAreaRight");
@@ -78,13 +79,15 @@ void RegisterConfigPages() {
     // Kept: the editor edits the 3D view's own model (registered by the desktop with the
     // view), and the view stays in the page when it is left.
     TDesktopViewPage vm;
-    vm.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-        return new TPageVMSetupFrame(Parent, Control, APIVMManager());
+    vm.Create = [](QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop) -> QWidget* {
+        return new TPageVMSetupFrame(Parent, Control, Desktop, APIVMManager());
     };
     vm.GLSceneHost = QStringLiteral("ContainersAreaClient");
     vm.OwnCamera = true;
     vm.ThemeOnEveryEntry = true;
     RegisterDesktopView(vwmd_SettingsVM, vm);
 
-    SetUIStyleDesignerFactory([](QWidget* Desktop) -> QWidget* { return new TUIStyleDesignerView(Desktop); });
+    SetUIStyleDesignerFactory([](QWidget* Parent, IDesktopManager& Desktop) -> QWidget* {
+        return new TUIStyleDesignerView(Parent, Desktop);
+    });
 }

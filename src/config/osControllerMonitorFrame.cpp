@@ -8,7 +8,6 @@
 #include "osDialogUtils.h"
 #include "osGNUGetTextUtils.h"
 #include "osHTMLUtils.h"
-#include "osICNCManager.h"
 #include "osIMachineControl.h"
 #include "osMessagesManager.h"
 #include "osProgramSettings.h"
@@ -785,8 +784,7 @@ void TControllerMonitorFrame::UpdateObjects() {
 }
 
 void TControllerMonitorFrame::UpdatePanels() {
-    ICNCManager* manager = FControl.CNCManagerInterface();
-    const bool connected = manager && manager->GetConnectionState() == cncs_Connected;
+    const bool connected = FControl.Status().ConnectionState == cncs_Connected;
     TBoardMonitorReadings readings;
     if (FDiagnostics && connected)
         readings = FDiagnostics->ReadMonitor();

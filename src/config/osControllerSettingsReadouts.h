@@ -4,7 +4,7 @@
 // 16 analog inputs of the Overrides section, from one record of what the board and the
 // editor hold now. The editor reads the board once per refresh and applies the answer.
 
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 
 #include <QString>
 #include <QStringList>

@@ -27,8 +27,9 @@ QWidget* MakeRegion(QWidget* Parent, const char* Name) {
 
 } // namespace
 
-TPageATCManagementFrame::TPageATCManagementFrame(QWidget* Parent, IMachineControl& Control)
-    : TToolsPageFrame(Parent, Control, "ATC management") {
+TPageATCManagementFrame::TPageATCManagementFrame(QWidget* Parent, IMachineControl& Control,
+                                                 IDesktopManager& Desktop)
+    : TToolsPageFrame(Parent, Control, Desktop, "ATC management") {
     setObjectName(QStringLiteral("PageATCManagementFrame"));
     FLibraryAction = new TAggButtonAction(this);
     FLibraryAction->setObjectName(QStringLiteral("LibraryAction"));
@@ -49,7 +50,8 @@ TPageATCManagementFrame::TPageATCManagementFrame(QWidget* Parent, IMachineContro
     columns->addWidget(right, 1);
 
     FContainersAreaClientTop = MakeRegion(FContainersAreaClient, "ContainersAreaClientTop");
-    FDROFrame = new TDROFrame(FContainersAreaClientTop, Control, drocm_Machine, false, drovm_OnlyLinearAxes);
+    FDROFrame =
+        new TDROFrame(FContainersAreaClientTop, Control, Desktop, drocm_Machine, false, drovm_OnlyLinearAxes);
     FDROFrame->move(0, 0);
     auto* client = new QVBoxLayout(FContainersAreaClient);
     client->setContentsMargins(0, 0, 0, 0);
@@ -70,7 +72,7 @@ TPageATCManagementFrame::TPageATCManagementFrame(QWidget* Parent, IMachineContro
     auto* scene = new QVBoxLayout(FContainersAreaRight);
     scene->setContentsMargins(0, 0, 0, 0);
     FContainersAreaRightBottom = MakeRegion(right, "ContainersAreaRightBottom");
-    FBaseInfoFrame = new TBaseInfoFrame(Control.CNCManagerInterface(), FContainersAreaRightBottom);
+    FBaseInfoFrame = new TBaseInfoFrame(Control, Desktop, FContainersAreaRightBottom);
     auto* bottom = new QVBoxLayout(FContainersAreaRightBottom);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addWidget(FBaseInfoFrame);

@@ -16,7 +16,7 @@ public:
     static constexpr int ButtonsViewLibraryMain = 2;
     static constexpr int ButtonsViewLibrarySort = 3;
 
-    TPageATCManagementFrame(QWidget* Parent, IMachineControl& Control);
+    TPageATCManagementFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop);
     ~TPageATCManagementFrame() override;
 
     TToolsSetupFrame* ToolsSetupFrame() const { return FSetup; }

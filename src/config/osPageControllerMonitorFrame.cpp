@@ -14,8 +14,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TPageControllerMonitorFrame::TPageControllerMonitorFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control) {
+TPageControllerMonitorFrame::TPageControllerMonitorFrame(QWidget* Parent, IMachineControl& Control,
+                                                         IDesktopManager& Desktop)
+    : TButtonsPageFrame(Control, Desktop, Parent), FControl(Control) {
     setObjectName(QStringLiteral("PageControllerMonitorFrame"));
     const TMessagesManager* messages = Control.MessagesManager();
     FMessagesManager = messages ? messages->Clone() : std::make_unique<TMessagesManager>();
@@ -104,14 +105,13 @@ void TPageControllerMonitorFrame::ActionMainExecute(TAggButtonAction* Action) {
                                return;
                            if (save)
                                page->Save();
-                           else if (IDesktopManager* desktop = DesktopManager)
-                               desktop->SetViewMode(vwmd_Home);
+                           else
+                               page->Desktop().SetViewMode(vwmd_Home);
                        });
 }
 
 void TPageControllerMonitorFrame::Save() {
-    if (IDesktopManager* desktop = DesktopManager)
-        desktop->ApplyMessages(*FMessagesManager);
+    Desktop().ApplyMessages(*FMessagesManager);
 }
 
 void TPageControllerMonitorFrame::UpdateObjects() {

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class IDesktopManager;
 class IMachineControl;
 class TAggButtonAction;
 class TControllerMonitorFrame;
@@ -16,7 +17,7 @@ class TMessagesManager;
 class TPageControllerMonitorFrame : public TButtonsPageFrame {
     Q_OBJECT
 public:
-    TPageControllerMonitorFrame(QWidget* Parent, IMachineControl& Control);
+    TPageControllerMonitorFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop);
     ~TPageControllerMonitorFrame() override;
 
     // After the desktop shows the page: the monitor on its first section.

@@ -5,7 +5,6 @@
 #include "osControllerSettingsFrame.h"
 #include "osControllerSettingsReadouts.h"
 #include "osGNUGetTextUtils.h"
-#include "osICNCManager.h"
 #include "osIDesktopManager.h"
 #include "osIMachineControl.h"
 #include "osMessagesManager.h"
@@ -18,18 +17,18 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TPageControllerSettingsFrame::TPageControllerSettingsFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control) {
+TPageControllerSettingsFrame::TPageControllerSettingsFrame(QWidget* Parent, IMachineControl& Control,
+                                                           IDesktopManager& Desktop)
+    : TButtonsPageFrame(Control, Desktop, Parent), FControl(Control) {
     setObjectName(QStringLiteral("PageControllerSettingsFrame"));
     // The editor works on copies; CANCEL drops them with the page.
     FControllerSettings = Control.ControllerSettings() ? Control.ControllerSettings()->Clone()
                                                        : std::make_unique<TControllerSettings>();
     FMessagesManager =
         Control.MessagesManager() ? Control.MessagesManager()->Clone() : std::make_unique<TMessagesManager>();
-    const ICNCManager* manager = Control.CNCManagerInterface();
     FControllerSettingsFrame = new TControllerSettingsFrame(
         FMessagesManager.get(), FControllerSettings.get(), Control.ProgramSettings(),
-        manager ? manager->MachineMacrosPath() : QString(), MainAreaClient());
+        Control.Status().Folders.Macros, MainAreaClient());
     FControllerSettingsFrame->SetMachineControl(&Control);
     auto* layout = new QVBoxLayout(MainAreaClient());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -135,8 +134,8 @@ void TPageControllerSettingsFrame::ActionMainExecute(TAggButtonAction* Action) {
                                    return;
                                if (save)
                                    page->Save();
-                               else if (IDesktopManager* desktop = DesktopManager)
-                                   desktop->SetViewMode(vwmd_Home);
+                               else
+                                   page->Desktop().SetViewMode(vwmd_Home);
                            });
     }
 }
@@ -146,9 +145,8 @@ void TPageControllerSettingsFrame::Save() {
     // grid cell being typed into stores its text before the set goes.
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
-    if (IDesktopManager* desktop = DesktopManager)
-        desktop->ApplyControllerSettings(*FControllerSettings, *FMessagesManager,
-                                         FControllerSettingsFrame->MacroTextForSave());
+    Desktop().ApplyControllerSettings(*FControllerSettings, *FMessagesManager,
+                                      FControllerSettingsFrame->MacroTextForSave());
 }
 
 void TPageControllerSettingsFrame::UpdateConfiguration() {

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class IDesktopManager;
 class IMachineControl;
 class TAggButtonAction;
 class TControllerSettings;
@@ -18,7 +19,7 @@ class TMessagesManager;
 class TPageControllerSettingsFrame : public TButtonsPageFrame {
     Q_OBJECT
 public:
-    TPageControllerSettingsFrame(QWidget* Parent, IMachineControl& Control);
+    TPageControllerSettingsFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop);
     ~TPageControllerSettingsFrame() override;
 
     void UpdateConfiguration() override;

@@ -9,15 +9,13 @@
 
 #include <QVBoxLayout>
 
-TPageEtherCATDiagnosticFrame::TPageEtherCATDiagnosticFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent) {
+TPageEtherCATDiagnosticFrame::TPageEtherCATDiagnosticFrame(QWidget* Parent, IMachineControl& Control,
+                                                           IDesktopManager& Desktop)
+    : TButtonsPageFrame(Control, Desktop, Parent) {
     setObjectName(QStringLiteral("PageEtherCATDiagnosticFrame"));
     FCancelAction = new TAggButtonAction(this);
     FCancelAction->setObjectName(QStringLiteral("CancelAction"));
-    connect(FCancelAction, &QAction::triggered, this, [] {
-        if (DesktopManager)
-            DesktopManager->SetViewMode(vwmd_Home);
-    });
+    connect(FCancelAction, &QAction::triggered, this, [this] { this->Desktop().SetViewMode(vwmd_Home); });
     auto* layout = new QVBoxLayout(MainAreaClient());
     layout->setContentsMargins(0, 0, 0, 0);
     FEtherCATDiagnosticFrame = new TEtherCATDiagnosticFrame(Control.BoardDiagnostics(), MainAreaClient());

@@ -4,6 +4,7 @@
 
 #include "osButtonsPageFrame.h"
 
+class IDesktopManager;
 class IMachineControl;
 class TAggButtonAction;
 class TEtherCATDiagnosticFrame;
@@ -11,7 +12,7 @@ class TEtherCATDiagnosticFrame;
 class TPageEtherCATDiagnosticFrame : public TButtonsPageFrame {
     Q_OBJECT
 public:
-    TPageEtherCATDiagnosticFrame(QWidget* Parent, IMachineControl& Control);
+    TPageEtherCATDiagnosticFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop);
     ~TPageEtherCATDiagnosticFrame() override;
 
     void UpdateConfiguration() override;

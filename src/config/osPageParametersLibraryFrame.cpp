@@ -21,8 +21,9 @@ constexpr int kFeatureProtectedParameters = 5;
 
 } // namespace
 
-TPageParametersLibraryFrame::TPageParametersLibraryFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control) {
+TPageParametersLibraryFrame::TPageParametersLibraryFrame(QWidget* Parent, IMachineControl& Control,
+                                                         IDesktopManager& Desktop)
+    : TButtonsPageFrame(Control, Desktop, Parent), FControl(Control) {
     setObjectName(QStringLiteral("PageParametersLibraryFrame"));
     FSession = std::make_unique<TParametersPageSession>(*Control.NGCParameters());
     auto makeAction = [this](const char* Name) {
@@ -115,11 +116,9 @@ void TPageParametersLibraryFrame::ActionExecute(TAggButtonAction* Action) {
         FLibrary->GoToNextParameter();
     } else if (Action == FSaveAction) {
         FoldOutsideChanges();
-        if (IDesktopManager* desktop = DesktopManager)
-            desktop->ApplyNGCParameters(FSession->Copy());
+        Desktop().ApplyNGCParameters(FSession->Copy());
     } else if (Action == FCancelAction) {
-        if (IDesktopManager* desktop = DesktopManager)
-            desktop->SetViewMode(vwmd_Home);
+        Desktop().SetViewMode(vwmd_Home);
     }
 }
 

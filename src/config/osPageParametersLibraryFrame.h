@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class IDesktopManager;
 class IMachineControl;
 class TAggButtonAction;
 class TParametersLibraryFrame;
@@ -15,7 +16,7 @@ class TParametersLibraryFrame;
 class TPageParametersLibraryFrame : public TButtonsPageFrame {
     Q_OBJECT
 public:
-    TPageParametersLibraryFrame(QWidget* Parent, IMachineControl& Control);
+    TPageParametersLibraryFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop);
     ~TPageParametersLibraryFrame() override;
 
     TParametersLibraryFrame* ParametersLibraryFrame() const { return FLibrary; }

@@ -5,7 +5,6 @@
 #include "osConfigLog.h"
 #include "osDialogUtils.h"
 #include "osGNUGetTextUtils.h"
-#include "osICNCManager.h"
 #include "osIDesktopManager.h"
 #include "osIMachineControl.h"
 #include "osMachineStatus.h"
@@ -51,8 +50,9 @@ bool SupportToolInstalled(const QString& Folder, int Index) {
     return info.exists() && info.isFile() && info.isExecutable();
 }
 
-TPageProgramSettingsFrame::TPageProgramSettingsFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control) {
+TPageProgramSettingsFrame::TPageProgramSettingsFrame(QWidget* Parent, IMachineControl& Control,
+                                                     IDesktopManager& Desktop)
+    : TButtonsPageFrame(Control, Desktop, Parent), FControl(Control) {
     FSupportToolsFolder = QCoreApplication::applicationDirPath();
     setObjectName(QStringLiteral("PageProgramSettingsFrame"));
     const struct {
@@ -85,13 +85,9 @@ TPageProgramSettingsFrame::TPageProgramSettingsFrame(QWidget* Parent, IMachineCo
     layout->addWidget(FProgramSettingsFrame);
     TProgramSettingsMachine machine;
     machine.ConnectionState = [&Control] { return Control.Status().ConnectionState; };
-    machine.DisconnectBoard = [] { return DesktopManager && DesktopManager->DisconnectBoard(); };
-    machine.ChangeLanguage = [](const QString& Locale) {
-        if (DesktopManager)
-            DesktopManager->ChangeLanguage(Locale);
-    };
-    if (const ICNCManager* manager = Control.CNCManagerInterface())
-        machine.MachineCustomizePath = manager->MachineCustomizePath();
+    machine.DisconnectBoard = [this] { return this->Desktop().DisconnectBoard(); };
+    machine.ChangeLanguage = [this](const QString& Locale) { this->Desktop().ChangeLanguage(Locale); };
+    machine.MachineCustomizePath = Control.Status().Folders.Customize;
     FProgramSettingsFrame->SetMachine(std::move(machine));
 
     SetButtonsView(ButtonsViewMain, false);
@@ -193,20 +189,18 @@ void TPageProgramSettingsFrame::ActionMainExecute(TAggButtonAction* Action) {
                                    return;
                                if (save) {
                                    page->Save();
-                               } else if (IDesktopManager* desktop = DesktopManager) {
-                                   desktop->SetViewMode(vwmd_Home);
+                               } else {
+                                   page->Desktop().SetViewMode(vwmd_Home);
                                }
                            });
         return;
     }
     if (Action == FUpdateProgramAction) {
-        if (IDesktopManager* desktop = DesktopManager)
-            desktop->CheckForUpdates();
+        Desktop().CheckForUpdates();
         return;
     }
     if (Action == FOpenMacrosFolderAction) {
-        ICNCManager* manager = FControl.CNCManagerInterface();
-        const QString folder = manager ? manager->MachineMacrosPath() : QString();
+        const QString folder = FControl.Status().Folders.Macros;
         if (folder.isEmpty()) {
             qCWarning(lcConfig).noquote() << "Program settings: no macros folder to open";
             return;
@@ -229,8 +223,7 @@ void TPageProgramSettingsFrame::Save() {
     FProgramSettingsFrame->CommitPendingEdit();
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
-    if (IDesktopManager* desktop = DesktopManager)
-        desktop->ApplyProgramSettings(*FProgramSettings, *FMessagesManager);
+    Desktop().ApplyProgramSettings(*FProgramSettings, *FMessagesManager);
 }
 
 void TPageProgramSettingsFrame::StartSupportTool(int Index) {

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class IDesktopManager;
 class IMachineControl;
 class TAccessLevelManager;
 class TAggButtonAction;
@@ -35,7 +36,7 @@ bool SupportToolInstalled(const QString& Folder, int Index);
 class TPageProgramSettingsFrame : public TButtonsPageFrame {
     Q_OBJECT
 public:
-    TPageProgramSettingsFrame(QWidget* Parent, IMachineControl& Control);
+    TPageProgramSettingsFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop);
     ~TPageProgramSettingsFrame() override;
 
     void UpdateConfiguration() override;

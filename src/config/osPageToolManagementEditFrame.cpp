@@ -6,8 +6,9 @@
 
 #include <QVBoxLayout>
 
-TPageToolManagementEditFrame::TPageToolManagementEditFrame(QWidget* Parent, IMachineControl& Control)
-    : TToolsPageFrame(Parent, Control, "Tool management") {
+TPageToolManagementEditFrame::TPageToolManagementEditFrame(QWidget* Parent, IMachineControl& Control,
+                                                           IDesktopManager& Desktop)
+    : TToolsPageFrame(Parent, Control, Desktop, "Tool management") {
     setObjectName(QStringLiteral("PageToolManagementEditFrame"));
     auto* layout = new QVBoxLayout(MainAreaClient());
     layout->setContentsMargins(4, 0, 2, 0);

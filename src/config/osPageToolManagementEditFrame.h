@@ -10,7 +10,7 @@ class TPageToolManagementEditFrame : public TToolsPageFrame {
 public:
     static constexpr int ButtonsViewSort = 2;
 
-    TPageToolManagementEditFrame(QWidget* Parent, IMachineControl& Control);
+    TPageToolManagementEditFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop);
 
     void UpdateAfterSoftOnShow() override;
     void UpdateConfiguration() override;

@@ -11,8 +11,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-TPageVMSetupFrame::TPageVMSetupFrame(QWidget* Parent, IMachineControl& Control, TVMManager* VM)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent) {
+TPageVMSetupFrame::TPageVMSetupFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop,
+                                     TVMManager* VM)
+    : TButtonsPageFrame(Control, Desktop, Parent) {
     setObjectName(QStringLiteral("PageVMSetupFrame"));
     auto* row = new QHBoxLayout(MainAreaClient());
     row->setContentsMargins(0, 0, 0, 0);

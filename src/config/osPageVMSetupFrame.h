@@ -9,6 +9,7 @@
 
 #include <array>
 
+class IDesktopManager;
 class IMachineControl;
 class TAggButtonAction;
 class TVMManager;
@@ -20,7 +21,7 @@ public:
     static constexpr int ButtonsViewMoveTo = 2;
 
     // VM: the 3D view's model (null: the editor shows an empty, disabled model).
-    TPageVMSetupFrame(QWidget* Parent, IMachineControl& Control, TVMManager* VM);
+    TPageVMSetupFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop, TVMManager* VM);
     ~TPageVMSetupFrame() override;
 
     TVMSetupFrame* VMSetupFrame() const { return FVMSetupFrame; }

@@ -4,7 +4,7 @@
 // the table given (the page's copy).
 
 #include "osIUpdateFrame.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>

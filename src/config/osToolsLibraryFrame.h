@@ -5,7 +5,7 @@
 // them save (CanSave, computed on every refresh).
 
 #include "osIUpdateFrame.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 #include "osNGCTools.h"
 
 #include <QAbstractTableModel>

@@ -6,7 +6,7 @@
 // the given translation.
 
 #include "osAvailableFeatures.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 #include "osLibraryPageSession.h"
 #include "osNGCTools.h"
 #include "osTranslate.h"

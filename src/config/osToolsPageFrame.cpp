@@ -50,8 +50,9 @@ bool ToolsSlotsInUse(IMachineControl& Control) {
            board->GetValueByName(std::string_view("EnableSlotID")) != 0;
 }
 
-TToolsPageFrame::TToolsPageFrame(QWidget* Parent, IMachineControl& Control, const char* LogName)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control), FLogName(LogName),
+TToolsPageFrame::TToolsPageFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop,
+                                 const char* LogName)
+    : TButtonsPageFrame(Control, Desktop, Parent), FControl(Control), FLogName(LogName),
       FSession(*Control.NGCTools()) {
     for (const TToolsPageActionInfo& a : kPageActions) {
         auto* action = new TAggButtonAction(this);
@@ -69,9 +70,11 @@ TToolsPageFrame::~TToolsPageFrame() {
     delete FLibrary;
     FLibrary = nullptr;
     FoldOutsideChanges();
-    if (FSession.Unhanded())
-        if (TNGCTools* live = FControl.NGCTools())
-            live->Assign(FSession.Copy());
+    // The unsaved edits stay in the run's table, as the page showed them; during a job the
+    // control keeps the table the job reads.
+    if (FSession.Unhanded() && !FControl.UseNGCTools(FSession.Copy()))
+        qCInfo(lcConfig).noquote() << FLogName << ": the run's table kept; edits dropped in rows"
+                                   << (FLog.Empty() ? QStringLiteral("-") : FLog.RowsText());
     if (FSession.Edited() && !FSaveAsked)
         qCInfo(lcConfig).noquote() << FLogName << ": left with unsaved edits in rows"
                                    << (FLog.Empty() ? QStringLiteral("-") : FLog.RowsText());
@@ -186,20 +189,18 @@ void TToolsPageFrame::ExecuteAction(TToolsPageAction Id) {
     case tpaBack:
         SetButtonsView(BackView(ButtonsView()), false);
         break;
-    case tpaSave:
-        if (IDesktopManager* desktop = DesktopManager) {
-            // A stored table frees the page before the call returns.
-            const QPointer<TToolsPageFrame> page(this);
-            FSaveAsked = true;
-            desktop->ApplyNGCTools(FSession.Copy());
-            if (page)
-                FSaveAsked = false;
-        }
+    case tpaSave: {
+        // A stored table frees the page before the call returns.
+        const QPointer<TToolsPageFrame> page(this);
+        FSaveAsked = true;
+        Desktop().ApplyNGCTools(FSession.Copy());
+        if (page)
+            FSaveAsked = false;
         break;
+    }
     case tpaCancel:
         if (QueryLeave())
-            if (IDesktopManager* desktop = DesktopManager)
-                desktop->SetViewMode(vwmd_Home);
+            Desktop().SetViewMode(vwmd_Home);
         break;
     default:
         break;

@@ -17,6 +17,7 @@
 #include <array>
 #include <memory>
 
+class IDesktopManager;
 class IMachineControl;
 class TAggButtonAction;
 
@@ -69,7 +70,7 @@ public:
 
 protected:
     // LogName names the page in the log.
-    TToolsPageFrame(QWidget* Parent, IMachineControl& Control, const char* LogName);
+    TToolsPageFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop, const char* LogName);
 
     IMachineControl& MachineControl() const { return FControl; }
     // The page's table, which its frames edit.

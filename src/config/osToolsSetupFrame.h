@@ -5,7 +5,7 @@
 
 #include "osExceptionUtils.h"
 #include "osIUpdateFrame.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 #include "osToolsSetupRules.h"
 
 #include <QAbstractTableModel>

@@ -3,7 +3,7 @@
 // pick-and-place mode, the macro texts sent through MDI, the commits of the slot and
 // loaded-tool cells, the spindle state's text and the actions' enabling.
 
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 #include "osNGCTools.h"
 #include "osTranslate.h"
 #include "osUnitsTypes.h"

@@ -91,7 +91,8 @@ bool ParseStyleColorEntry(const QString& Text, TColor& Color) {
     return true;
 }
 
-TUIStyleDesignerFrame::TUIStyleDesignerFrame(QWidget* Parent) : QWidget(Parent) {
+TUIStyleDesignerFrame::TUIStyleDesignerFrame(IDesktopManager& Desktop, QWidget* Parent)
+    : QWidget(Parent), FDesktop(Desktop) {
     setObjectName(QStringLiteral("UIStyleDesignerFrame"));
     auto* layout = new QVBoxLayout(this);
     FFieldsGrid = new QTableWidget(this);
@@ -164,8 +165,7 @@ void TUIStyleDesignerFrame::SetFieldColor(int Index, TColor Color) {
     try {
         FColorPicker->SetCurrentColor(ColorToQColor(Color));
         (*UIStyleManager).*(fields[size_t(Index)].Member) = Color;
-        if (IDesktopManager* desktop = DesktopManager)
-            desktop->SetStyleMode(uism_Designer);
+        FDesktop.SetStyleMode(uism_Designer);
         UpdateRow(Index);
     } catch (...) {
         FInChange = false;

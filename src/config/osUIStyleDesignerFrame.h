@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class IDesktopManager;
 class TColorPicker;
 class QTableWidget;
 class QLabel;
@@ -22,7 +23,8 @@ bool ParseStyleColorEntry(const QString& Text, TColor& Color);
 class TUIStyleDesignerFrame : public QWidget {
     Q_OBJECT
 public:
-    explicit TUIStyleDesignerFrame(QWidget* Parent = nullptr);
+    // Desktop: a colour set switches its style mode to the designer's.
+    explicit TUIStyleDesignerFrame(IDesktopManager& Desktop, QWidget* Parent = nullptr);
     ~TUIStyleDesignerFrame() override;
 
     // The one writer: ignored outside the field list.
@@ -39,6 +41,7 @@ private:
     void CellChanged(int Row, int Column);
     void WheelChanged(const QColor& Color);
 
+    IDesktopManager& FDesktop;
     QTableWidget* FFieldsGrid = nullptr;
     TColorPicker* FColorPicker = nullptr;
     QLabel* FWheelLabel = nullptr;

@@ -41,10 +41,11 @@ QPoint PlaceBesideMainWindow(const QRect& Main, const QList<QRect>& Screens, con
     return {area.left(), std::max(area.top(), area.bottom() + 1 - Size.height())};
 }
 
-TUIStyleDesignerView::TUIStyleDesignerView(QWidget* Desktop) : QWidget(Desktop, Qt::Tool) {
+TUIStyleDesignerView::TUIStyleDesignerView(QWidget* Parent, IDesktopManager& Desktop)
+    : QWidget(Parent, Qt::Tool) {
     setObjectName(QStringLiteral("UIStyleDesignerView"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    FFrame = new TUIStyleDesignerFrame(this);
+    FFrame = new TUIStyleDesignerFrame(Desktop, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FFrame);

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QWidget>
 
+class IDesktopManager;
 class QPushButton;
 class TUIStyleDesignerFrame;
 
@@ -22,7 +23,8 @@ QPoint PlaceBesideMainWindow(const QRect& Main, const QList<QRect>& Screens, con
 class TUIStyleDesignerView : public QWidget {
     Q_OBJECT
 public:
-    explicit TUIStyleDesignerView(QWidget* Desktop);
+    // Parent: the desktop window it stays over; Desktop: whose style mode it switches.
+    TUIStyleDesignerView(QWidget* Parent, IDesktopManager& Desktop);
     ~TUIStyleDesignerView() override;
 
     TUIStyleDesignerFrame* Frame() const { return FFrame; }

@@ -10,12 +10,9 @@
 #include <cstdint>
 #include <functional>
 
-class IBoardDiagnostics;
-class IGCodeEditor;
 class TCNCManager;
 class TControllerSettings;
 class TKavroDataMonitor;
-class TMessagesManager;
 class TNGCParameters;
 class TNGCTools;
 class TProgramSettings;
@@ -66,7 +63,8 @@ public:
     // The texts that identify the control software, the core library and the board; empty
     // before the board was read. Any thread.
     virtual TCNCSystemInfo CNCSystemInfo() const { return {}; }
-    // Set by the desktop from the board connection's state changes.
+    // Set from the board connection's state changes (the desktop's handler, or the
+    // manager itself without one).
     virtual void SetConnectionState(TConnectionState State) = 0;
     // The handler of the board's continue request; a user window takes it over while it
     // shows and gives the previous one back. Main thread. A manager without the machine
@@ -76,34 +74,6 @@ public:
         return None;
     }
     virtual void SetOnJobContinueIsRequest(TCNCJobContinueIsRequestEvent) {}
-
-    // What the UI kit's strips and dialogs read and ask. Main thread.
-    // The editor whose text is the program; null when none.
-    virtual IGCodeEditor* ActiveGCodeEditor() const = 0;
-    // The machine builder's custom texts.
-    virtual TMessagesManager* MessagesManager() const = 0;
-    // The running program's head-up message; empty when none.
-    virtual QString GetHUDUserMessage() const = 0;
-    // A job, homing, jog, simulation or another machine activity runs.
-    virtual bool GetInRun() const = 0;
-    virtual bool InCompiling() const = 0;
-    // The board's four list resets ("INTFMON.ResetAlarms" ...); false when not written.
-    virtual bool ResetAlarms() = 0;
-    virtual bool ResetAlarmsHistory() = 0;
-    virtual bool ResetWarnings() = 0;
-    virtual bool ResetWarningsHistory() = 0;
-    // The windows' own board exchanges (each takes the board lock inside); null for a
-    // manager without a board (the fakes of the lower folders' tests).
-    virtual IBoardDiagnostics* BoardDiagnostics() { return nullptr; }
-
-    // The tool-in-spindle dialog's commands (main thread). A manager without them (the
-    // fakes of the lower folders' tests) answers false.
-    // Declares the tool in the spindle (0: none) by an MDI program, with G43 when asked.
-    virtual bool DefineToolInSpindle(int16_t /*ToolID*/, bool /*EnableG43Compensation*/) { return false; }
-    // The available features hold cncf_DefineToolInSpindle.
-    virtual bool GetDefineToolInSpindleAvailable() const { return false; }
-    // The tools library has a tool of that number.
-    virtual bool GetToolInLibrary(int32_t /*ToolID*/) const { return false; }
 
 protected:
     ~ICNCManager() = default;

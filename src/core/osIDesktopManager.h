@@ -1,8 +1,7 @@
 #pragma once
 // The desktop shell as the folders below it see it: pages, strips, dialogs and the 3D
-// view call up through it. One implementer at a time registers itself in DesktopManager
-// and clears it before it goes; the pointer never owns it. The operations keep the
-// shell's slot order.
+// view call up through it. The desktop hands itself to what it makes, in the makers'
+// constructors; none owns it. The operations keep the shell's slot order.
 
 #include "osDesktopTypes.h"
 #include "osUnitsTypes.h"
@@ -82,6 +81,3 @@ public:
 protected:
     ~IDesktopManager() = default;
 };
-
-// The registered implementer; null when none.
-inline IDesktopManager* DesktopManager = nullptr;

@@ -50,8 +50,8 @@ void NoMargins(QBoxLayout* Layout) {
 
 } // namespace
 
-TButtonsPageFrame::TButtonsPageFrame(ICNCManager* AlarmsManager, QWidget* Parent)
-    : QWidget(Parent), FMainAreaClient(MakeRegion(this, "MainAreaClient")),
+TButtonsPageFrame::TButtonsPageFrame(IMachineControl& Control, IDesktopManager& Desktop, QWidget* Parent)
+    : QWidget(Parent), FDesktop(Desktop), FMainAreaClient(MakeRegion(this, "MainAreaClient")),
       FMainAreaRight(MakeRegion(this, "MainAreaRight")),
       FMainAreaRightTop(MakeRegion(FMainAreaRight, "MainAreaRightTop")),
       FButtonsArea(MakeRegion(FMainAreaRight, "ButtonsArea")), FButtonsViewReport(new QLabel(FButtonsArea)),
@@ -76,7 +76,7 @@ TButtonsPageFrame::TButtonsPageFrame(ICNCManager* AlarmsManager, QWidget* Parent
     buttons->addWidget(FButtonsViewReport);
     buttons->addWidget(FButtonsViewArea, 1);
 
-    FAlarmsWarningsFrame = new TMainMenuAlarmsWarningsFrame(AlarmsManager, FMainAreaRightTop);
+    FAlarmsWarningsFrame = new TMainMenuAlarmsWarningsFrame(Control, Desktop, FMainAreaRightTop);
     FAlarmsWarningsFrame->setObjectName(QStringLiteral("MainMenuAlarmsWarningsFrame"));
     auto* top = new QVBoxLayout(FMainAreaRightTop);
     NoMargins(top);

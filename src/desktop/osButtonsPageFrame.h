@@ -24,7 +24,8 @@
 #include <memory>
 #include <vector>
 
-class ICNCManager;
+class IDesktopManager;
+class IMachineControl;
 class QLabel;
 class TMainMenuAlarmsWarningsFrame;
 class TUIButtonsManager;
@@ -35,9 +36,9 @@ public:
     static constexpr int ButtonsViewNone = 0;
     static constexpr int ButtonsViewMain = 1;
 
-    // AlarmsManager is what the alarms strip reads and resets (the machine control's
-    // CNCManagerInterface); null: the strip shows no alarms.
-    explicit TButtonsPageFrame(ICNCManager* AlarmsManager, QWidget* Parent = nullptr);
+    // Control is what the alarms strip reads and resets; Desktop is where its home button
+    // and the page's own view changes go.
+    TButtonsPageFrame(IMachineControl& Control, IDesktopManager& Desktop, QWidget* Parent = nullptr);
     // Parks the current manager.
     ~TButtonsPageFrame() override;
 
@@ -51,6 +52,7 @@ public:
     QWidget* ButtonsViewArea() const { return FButtonsViewArea; }
     // Made by the base, filling MainAreaRightTop.
     TMainMenuAlarmsWarningsFrame* AlarmsWarningsFrame() const { return FAlarmsWarningsFrame; }
+    IDesktopManager& Desktop() const { return FDesktop; }
 
     // The view shown; 0 (none) at creation.
     int ButtonsView() const { return FButtonsView; }
@@ -102,6 +104,7 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    IDesktopManager& FDesktop;
     QWidget* FMainAreaClient;
     QWidget* FMainAreaRight;
     QWidget* FMainAreaRightTop;

@@ -14,7 +14,6 @@
 #include "osGCodeEditorFrame.h"
 #include "osGLSceneFrame.h"
 #include "osGNUGetTextUtils.h"
-#include "osICNCManager.h"
 #include "osIDesktopManager.h"
 #include "osIMachineControl.h"
 #include "osIUpdateManager.h"
@@ -164,8 +163,9 @@ TDesktopActionsEnabled ActionMainUpdate(const TDesktopActionsState& S) {
 
 // ---------------------------------------------------------------------------------------
 
-TDesktopActions::TDesktopActions(IMachineControl& Control, IDesktopActionsHost& Host, QObject* Parent)
-    : QObject(Parent), FControl(Control), FHost(Host) {
+TDesktopActions::TDesktopActions(IMachineControl& Control, IDesktopManager& Desktop,
+                                 IDesktopActionsHost& Host, QObject* Parent)
+    : QObject(Parent), FControl(Control), FDesktop(Desktop), FHost(Host) {
     setObjectName(QStringLiteral("DesktopActions"));
     CreateActions();
     Retranslate();
@@ -285,38 +285,30 @@ void TDesktopActions::ActionMainExecute(QAction* Sender) {
             id = i;
     if (id < 0)
         return;
-    IDesktopManager* desktop = DesktopManager;
     try {
         const TActionInfo& info = kActions[id];
         if (info.View != vwmd_None) {
-            if (desktop)
-                desktop->SetViewMode(info.View);
+            FDesktop.SetViewMode(info.View);
             return;
         }
         switch (TDesktopActionID(id)) {
         case dact_FileNew:
-            if (desktop)
-                desktop->FileNew();
+            FDesktop.FileNew();
             break;
         case dact_FileOpen:
-            if (desktop)
-                desktop->FileOpen(vwmd_Home);
+            FDesktop.FileOpen(vwmd_Home);
             break;
         case dact_FileSave:
-            if (desktop)
-                desktop->FileSave();
+            FDesktop.FileSave();
             break;
         case dact_FileSaveAs:
-            if (desktop)
-                desktop->FileSaveAs(vwmd_Home);
+            FDesktop.FileSaveAs(vwmd_Home);
             break;
         case dact_LastFiles:
-            if (desktop)
-                desktop->LastFiles(vwmd_Home);
+            FDesktop.LastFiles(vwmd_Home);
             break;
         case dact_DefineToolInSpindle:
-            if (desktop)
-                desktop->DefineToolInSpindle();
+            FDesktop.DefineToolInSpindle();
             break;
         case dact_MainHome:
             MainHome();
@@ -353,18 +345,15 @@ void TDesktopActions::ActionMainExecute(QAction* Sender) {
 }
 
 void TDesktopActions::MainHome() {
-    IDesktopManager* desktop = DesktopManager;
-    if (!desktop)
-        return;
     bool accepted = true;
-    if (const TGoToMainHomeQueryEvent query = desktop->GetOnGoToMainHomeQuery())
+    if (const TGoToMainHomeQueryEvent query = FDesktop.GetOnGoToMainHomeQuery())
         query(FHost.GoToMainHomeQuerySender(), accepted);
     if (accepted)
-        desktop->SetViewMode(vwmd_Home);
+        FDesktop.SetViewMode(vwmd_Home);
 }
 
 void TDesktopActions::ShowAlarmsWarnings(int Mode) {
-    ExecuteAlarmsWarningsView(FControl.CNCManagerInterface(), TAlarmsWarningsMode(Mode));
+    ExecuteAlarmsWarningsView(FControl, TAlarmsWarningsMode(Mode));
 }
 
 void TDesktopActions::FirmwareManager() {
@@ -433,17 +422,9 @@ void TDesktopActions::Connect() {
         TFirmwareManagerView firmware(FControl.FirmwareManagerViewContext(), FHost.ModalParent());
         firmware.exec();
     }
-    if (FControl.Status().State == smSimulator) {
-        if (TCNCSimulatorManager* simulator = FControl.SimulatorManager())
-            simulator->ProgramStop();
-    }
-    if (TProjectManager* project = FControl.ProjectManager()) {
-        // Settings that changed make the compiled program and its tool path wrong.
-        if (settingsAreChanged)
-            project->ClearData();
-        else
-            project->InvalidateCompilation();
-    }
+    if (FControl.Status().State == smSimulator)
+        FControl.SimulatorCommand(TSimulatorCommand::Stop);
+    FControl.BoardSettingsChecked(settingsAreChanged);
     FHost.UpdateMachineConfiguration();
     FHost.RefreshScreen();
 }
@@ -489,8 +470,7 @@ bool TDesktopActions::Applied(bool Stored, const QString& Failure, bool Configur
         ShowApplyFailure(Failure);
         return false;
     }
-    if (IDesktopManager* desktop = DesktopManager)
-        desktop->SetViewMode(vwmd_Home);
+    FDesktop.SetViewMode(vwmd_Home);
     if (Configure)
         FHost.UpdateFramesConfiguration();
     return true;
@@ -571,15 +551,13 @@ bool TDesktopActions::ApplyProgramSettings(TProgramSettings& Settings, TMessages
 }
 
 void TDesktopActions::DefineToolInSpindle() {
-    TDefineToolInSpindleView view(FControl.CNCManagerInterface(), FHost.ModalParent());
+    TDefineToolInSpindleView view(FControl, FHost.ModalParent());
     const TNGCParameters* parameters = FControl.NGCParameters();
     view.SetEnableG43Compensation(parameters && parameters->GetValue(ParameterLengthCompensation) == 43);
     view.SetTouchKeyboardVisible(true);
     if (view.exec() != QDialog::Accepted)
         return;
-    // The compiled program was made for the tool that was in the spindle.
-    if (TProjectManager* project = FControl.ProjectManager())
-        project->ClearData();
+    FControl.ToolInSpindleDefined();
     if (TGLSceneFrame* scene = FHost.GLSceneFrame())
         scene->UpdatePositions(true);
     FHost.UpdateMachineConfiguration();

@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 
+class IDesktopManager;
 class IUpdateManager;
 class IMachineControl;
 class QAction;
@@ -141,7 +142,8 @@ class TDesktopActions : public QObject {
 public:
     // The actions are children of this object; captions follow the language. Control is
     // the machine the commands go to; it outlives the actions.
-    TDesktopActions(IMachineControl& Control, IDesktopActionsHost& Host, QObject* Parent = nullptr);
+    TDesktopActions(IMachineControl& Control, IDesktopManager& Desktop, IDesktopActionsHost& Host,
+                    QObject* Parent = nullptr);
     ~TDesktopActions() override;
     TDesktopActions(const TDesktopActions&) = delete;
     TDesktopActions& operator=(const TDesktopActions&) = delete;
@@ -207,6 +209,7 @@ private:
     bool Applied(bool Stored, const QString& Failure, bool Configure);
 
     IMachineControl& FControl;
+    IDesktopManager& FDesktop;
     IDesktopActionsHost& FHost;
     std::array<QAction*, dact_Count> FActions{};
 };

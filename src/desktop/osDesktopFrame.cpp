@@ -22,7 +22,6 @@
 #include "osGLSceneMenuFrame.h"
 #include "osGLSceneViewer.h"
 #include "osGNUGetTextUtils.h"
-#include "osICNCManager.h"
 #include "osIMachineControl.h"
 #include "osIUpdateFrame.h"
 #include "osIUpdateManager.h"
@@ -89,7 +88,7 @@ TDesktopManagerSteps& ManagerSteps() {
     return steps;
 }
 
-std::function<QWidget*(QWidget*)> gUIStyleDesignerFactory;
+std::function<QWidget*(QWidget*, IDesktopManager&)> gUIStyleDesignerFactory;
 
 TGoToPositionDialog& GoToPositionDialog() {
     static TGoToPositionDialog dialog;
@@ -116,7 +115,7 @@ void TDesktopFrame::GoToPosition() {
     }
 }
 
-void SetUIStyleDesignerFactory(std::function<QWidget*(QWidget* Desktop)> Factory) {
+void SetUIStyleDesignerFactory(std::function<QWidget*(QWidget* Parent, IDesktopManager& Desktop)> Factory) {
     gUIStyleDesignerFactory = std::move(Factory);
 }
 
@@ -153,13 +152,12 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
         if (const TDesktopViewPage* page = RegisteredDesktopView(TViewMode(v)))
             FViews[v] = *page;
 
-    // 2.
-    DesktopManager = this;
+    // 2. (The desktop hands itself to what it makes.)
 
     // 3. The main menu in its band; its home button is the home action.
-    FActions = std::make_unique<TDesktopActions>(FControl, *this);
+    FActions = std::make_unique<TDesktopActions>(FControl, *this, *this);
     FActions->ShowAccessLevelView = [this] {
-        TProgramSettings* settings = FControl.ProgramSettings();
+        const TProgramSettings* settings = FControl.ProgramSettings();
         if (!settings || !settings->AccessLevelManager)
             return;
         TAccessLevelView view(window());
@@ -167,7 +165,7 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
         view.SetTouchKeyboardVisible(true);
         view.exec();
     };
-    FMainMenuFrame = new TMainMenuFrame(FControl, FMainAreaTop);
+    FMainMenuFrame = new TMainMenuFrame(FControl, *this, FMainAreaTop);
     FMainAreaTop->setFixedHeight(FMainMenuFrame->height());
     auto* topLayout = new QVBoxLayout(FMainAreaTop);
     topLayout->setContentsMargins(0, 0, 0, 0);
@@ -188,13 +186,13 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
     };
     FPages[vwmd_Home] = FPageHomeFrame;
     TDesktopViewPage& home = FViews[vwmd_Home];
-    home.Create = [this](QWidget*, IMachineControl&) -> QWidget* { return FPageHomeFrame; };
+    home.Create = [this](QWidget*, IMachineControl&, IDesktopManager&) -> QWidget* { return FPageHomeFrame; };
     home.GLSceneHost = QStringLiteral("AreaClient");
     home.OwnCamera = true;
 
     // 5. The one program editor, without a page until an editor view shows it.
     FGCodeEditorFrame =
-        new TGCodeEditorFrame(FControl.ProjectManager(), FControl.Status().Folders.UserData, this);
+        new TGCodeEditorFrame(FControl.ProjectManager(), &FControl, FControl.Status().Folders.UserData, this);
     FGCodeEditorFrame->setObjectName(QStringLiteral("GCodeEditorFrame"));
     FGCodeEditorFrame->resize(FGCodeEditorFrame->width(), EditorHeight);
     FGCodeEditorFrame->hide();
@@ -208,8 +206,7 @@ TDesktopFrame::TDesktopFrame(IMachineControl& Control, QWidget* AParent)
 
     // 12. The manager's program text is the editor's; the path goes to the 3D view.
     FControl.SetActiveGCodeEditor(FGCodeEditorFrame->GCodeEditor());
-    if (TProjectManager* project = FControl.ProjectManager())
-        project->SetGLSceneFrame(FGLSceneFrame);
+    FControl.SetGLSceneFrame(FGLSceneFrame);
     // The API reads and edits the machine model of this one view.
     if (FGLSceneFrame)
         SetAPIVMManager(FGLSceneFrame->VMManager());
@@ -270,11 +267,8 @@ TDesktopFrame::~TDesktopFrame() {
     SetAPIVMManager(nullptr);
     if (const std::function<void()>& detach = DesktopManagerSteps().DetachActivities)
         detach();
-    if (TProjectManager* project = FControl.ProjectManager())
-        project->SetGLSceneFrame(nullptr);
+    FControl.SetGLSceneFrame(nullptr);
     FControl.SetActiveGCodeEditor(nullptr);
-    if (DesktopManager == this)
-        DesktopManager = nullptr;
     // The editor and the 3D view are the desktop's, wherever they sit now: they go
     // before the pages that may hold them.
     if (FGLSceneFrame) {
@@ -292,7 +286,7 @@ TDesktopFrame::~TDesktopFrame() {
 
 void TDesktopFrame::CreateGLScene() {
     // 6. Hidden in the client area until a view shows it.
-    FGLSceneFrame = new TGLSceneFrame(FControl.CNCManagerInterface(), FMainAreaClient);
+    FGLSceneFrame = new TGLSceneFrame(&FControl, FMainAreaClient);
     FGLSceneFrame->setObjectName(QStringLiteral("GLSceneFrame"));
     FGLSceneFrame->ScreenCursor = GetCustomCursor;
     FGLSceneFrame->OnToolPathChanged = [this] { FrameNewToolPath(); };
@@ -303,11 +297,8 @@ void TDesktopFrame::CreateGLScene() {
     FGLSceneControlsFrame = new TGLSceneControlsFrame(FGLSceneFrame);
     FGLSceneControlsFrame->hide();
     // The controls ask inside the compile events, which the cycle's record lags behind:
-    // they read the manager's flag as the 3D view's frames do.
-    FGLSceneControlsFrame->SetOnInCompiling([this] {
-        const ICNCManager* manager = FControl.CNCManagerInterface();
-        return manager && manager->InCompiling();
-    });
+    // they read the control's live flag.
+    FGLSceneControlsFrame->SetOnInCompiling([this] { return FControl.InCompiling(); });
     FGLSceneControlsFrame->SetOnActiveGCodeEditor([this] { return FControl.ActiveGCodeEditor(); });
     FGLSceneControlsFrame->UpdateToolsList();
     // 8. The menu at the top right corner.
@@ -317,7 +308,7 @@ void TDesktopFrame::CreateGLScene() {
     // 9. The position log, when the program was started with its switch.
     FSceneFeed->CreatePositionLog();
     // 10. The plasma overlay at the bottom right corner; the refresh shows it.
-    FPlasmaInfoFrame = new TPlasmaInfoFrame(FControl.CNCManagerInterface(), FGLSceneFrame);
+    FPlasmaInfoFrame = new TPlasmaInfoFrame(FControl, FGLSceneFrame);
     FPlasmaInfoFrame->show();
     PlaceGLSceneOverlays();
     FGLSceneFrame->installEventFilter(this);
@@ -503,9 +494,7 @@ void TDesktopFrame::SetCompileMessage(int Line, const QString& Msg) {
 }
 
 void TDesktopFrame::ConnectionStateChange(TConnectionState State) {
-    // The manager keeps the link's state; the control has no command for it.
-    if (ICNCManager* manager = FControl.CNCManagerInterface())
-        manager->SetConnectionState(State);
+    FControl.SetConnectionState(State);
     if (IsMainThread())
         ShowConnectionState();
     else
@@ -666,7 +655,7 @@ void TDesktopFrame::OnShow() {
     StartTicks(true, false);
     // 10.
     if (CommandLineSwitches.ShowUIStyleDesigner && !FUIStyleDesigner && gUIStyleDesignerFactory) {
-        FUIStyleDesigner = gUIStyleDesignerFactory(this);
+        FUIStyleDesigner = gUIStyleDesignerFactory(this, *this);
         if (FUIStyleDesigner)
             FUIStyleDesigner->show();
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The desktop shell: the one frame that fills the main window. It owns the main menu,
 // the pages, the one program editor and the one 3D view that move between pages, the
-// busy view shown while compiling, and the 50 ms screen refresh. It is the registered
-// IDesktopManager while it lives.
+// busy view shown while compiling, and the 50 ms screen refresh. It is the
+// IDesktopManager of what it makes, handed to them in their constructors.
 //
 // Pages come from a registry of views: a view with no page registered cannot be entered
 // (its home button stays unbound, so the home page hides it). The home page is always
@@ -47,8 +47,9 @@ enum TStateMachine : uint8_t;
 // How the desktop treats the page of one view.
 struct TDesktopViewPage {
     // Makes the page, a frame implementing IUpdateFrame, as a child of Parent (the
-    // desktop's client area), over the machine control. Unset: the view has no page.
-    std::function<QWidget*(QWidget* Parent, IMachineControl& Control)> Create;
+    // desktop's client area), over the machine control and the desktop that shows it.
+    // Unset: the view has no page.
+    std::function<QWidget*(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop)> Create;
     // Freed when the view is left (its edits are lost); else only hidden.
     bool FreeOnLeave = false;
     // Object names of the page's panels that take the editor and the 3D view; empty
@@ -90,9 +91,10 @@ struct TDesktopManagerSteps {
 };
 void SetDesktopManagerSteps(TDesktopManagerSteps Steps);
 
-// Makes the UI style designer's window over the desktop (its owner); the configuration
-// screens install it, the switch "/suisd" shows it. Unset: the switch shows nothing.
-void SetUIStyleDesignerFactory(std::function<QWidget*(QWidget* Desktop)> Factory);
+// Makes the UI style designer's window over the desktop (Parent, its owner); the
+// configuration screens install it, the switch "/suisd" shows it. Unset: the switch shows
+// nothing.
+void SetUIStyleDesignerFactory(std::function<QWidget*(QWidget* Parent, IDesktopManager& Desktop)> Factory);
 // The go-to-position dialog, which lives with the panels: shows it modally over Parent
 // with Values (in the current units) and answers true after the board took the go-to, with
 // Values then holding what the dialog showed. The panels' registration installs it; unset,

@@ -113,8 +113,8 @@ void TDesktopFrame::FileNew() {
                                                                        QStringLiteral("<BR><BR>") +
                                                                        ZTr("create a new empty project ?")));
     // Through the registered desktop, as the pages reach it.
-    if (answer == QDialog::Accepted && DesktopManager)
-        DesktopManager->ProjectNew();
+    if (answer == QDialog::Accepted)
+        ProjectNew();
 }
 
 void TDesktopFrame::FileOpen(TViewMode ReturnView) {
@@ -136,7 +136,7 @@ void TDesktopFrame::FileSaveAs(TViewMode ReturnView) {
 }
 
 void TDesktopFrame::LastFiles(TViewMode View) {
-    const QString file = ChooseRecentFile(ModalParent(), FControl.MRUManager());
+    const QString file = ChooseRecentFile(ModalParent(), FControl);
     if (file.isEmpty())
         return;
     if (!ProjectFileLoad(file, true)) {
@@ -197,7 +197,7 @@ bool TDesktopFrame::AbortForUnsavedChanges() {
 // ---- the loaded file changed on disk ----
 
 void TDesktopFrame::CheckProjectChangedExternally(TStateMachine State) {
-    TProjectManager* project = FControl.ProjectManager();
+    const TProjectManager* project = FControl.ProjectManager();
     const TProgramSettings* settings = FControl.ProgramSettings();
     if (!project || !settings)
         return;
@@ -208,7 +208,7 @@ void TDesktopFrame::CheckProjectChangedExternally(TStateMachine State) {
         CheckChangedFile(settings->EnableCheckChangedFile, settings->CheckChangedFileAction,
                          project->FileChangedExternally(), State);
     if (step.ClearFlag)
-        project->ClearFileChangedExternally();
+        FControl.ClearProjectFileChangedExternally();
     if (step.Post == cfmAsk)
         PostProjectChangedAsk();
     else if (step.Post == cfmReload)

@@ -205,7 +205,7 @@ void TDesktopFrame::EnterView(TViewMode View) {
     const TDesktopViewPage& info = FViews[View];
     bool created = false;
     if (!FPages[View]) {
-        QWidget* page = info.Create(FMainAreaClient, FControl);
+        QWidget* page = info.Create(FMainAreaClient, FControl, *this);
         if (!page) {
             qCWarning(lcDesktop) << "Desktop: the page of view" << int(View) << "was not made";
             return;

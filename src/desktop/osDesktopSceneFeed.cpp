@@ -460,7 +460,7 @@ void TDesktopSceneFeed::CompileBegin() {
 }
 
 void TDesktopSceneFeed::CompileEnd() {
-    TProjectManager* project = FControl ? FControl->ProjectManager() : nullptr;
+    const TProjectManager* project = FControl ? FControl->ProjectManager() : nullptr;
     if (project && project->HasInfo())
         CompileEnd(project->ToolPathInfo());
 }

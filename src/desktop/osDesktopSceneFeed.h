@@ -6,7 +6,7 @@
 // micrometres; everything handed to the view is millimetres.
 
 #include "osGLSceneTypes.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 
 #include <functional>
 #include <memory>

@@ -177,11 +177,7 @@ bool TDesktopView::LoadSettingsFromMemento(const IMementoPtr& memento, QString* 
         return false;
     // Each reader falls back to its own defaults; only the program settings' answer
     // counts, since their defaults replace what the operator set.
-    bool ok = true;
-    if (TProgramSettings* settings = FControl.ProgramSettings())
-        ok = settings->LoadFromMemento(memento, ErrorText);
-    if (TMRUManager* recent = FControl.MRUManager())
-        recent->LoadFromMemento(memento);
+    const bool ok = FControl.LoadProgramSettingsFile(memento, ErrorText);
     if (FDesktopFrame)
         FDesktopFrame->LoadFromMemento(memento);
     return ok;

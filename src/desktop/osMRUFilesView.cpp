@@ -2,6 +2,7 @@
 
 #include "osFontStandIns.h"
 #include "osGNUGetTextUtils.h"
+#include "osIMachineControl.h"
 #include "osMRUManager.h"
 #include "osStyledWidgets.h"
 #include "osTranslate.h"
@@ -74,8 +75,8 @@ QToolButton* MakeButton(QAction* Action, const QString& Name, QWidget* Parent) {
 
 } // namespace
 
-TMRUFilesView::TMRUFilesView(TMRUManager* Manager, QWidget* Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FManager(Manager) {
+TMRUFilesView::TMRUFilesView(IMachineControl& Control, QWidget* Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FControl(Control) {
     setObjectName(QStringLiteral("MRUFilesView"));
     setModal(true);
     setFixedSize(ClientWidth, ClientHeight);
@@ -147,13 +148,12 @@ void TMRUFilesView::FillList(int Select) {
         delegate->RowHeight = QFontMetrics(FMRUListBox->font()).height() + 4;
     const QSignalBlocker block(FMRUListBox);
     FMRUListBox->clear();
-    if (FManager) {
-        // Files that are gone leave the list itself, not only the window.
-        FManager->ValidateItems();
-        for (int i = 0; i < FManager->Count(); ++i)
+    // Files that are gone leave the list itself, not only the window.
+    FControl.ValidateRecentFiles();
+    if (const TMRUManager* recent = FControl.MRUManager())
+        for (int i = 0; i < recent->Count(); ++i)
             FMRUListBox->addItem(
-                QStringLiteral(" %1: %2").arg(i + 1).arg(QFileInfo(FManager->Items(i)).fileName()));
-    }
+                QStringLiteral(" %1: %2").arg(i + 1).arg(QFileInfo(recent->Items(i)).fileName()));
     if (FMRUListBox->count() == 0)
         setResult(QDialog::Rejected);
     else
@@ -164,8 +164,9 @@ void TMRUFilesView::FillList(int Select) {
 
 void TMRUFilesView::UpdatePath() {
     const int row = FMRUListBox->currentRow();
-    const bool valid = FManager && row >= 0 && row < FManager->Count();
-    FFullPath->setText(QStringLiteral(" ") + (valid ? FManager->Items(row) : QString()));
+    const TMRUManager* recent = FControl.MRUManager();
+    const bool valid = recent && row >= 0 && row < recent->Count();
+    FFullPath->setText(QStringLiteral(" ") + (valid ? recent->Items(row) : QString()));
 }
 
 void TMRUFilesView::UpdateActions() {
@@ -177,18 +178,19 @@ void TMRUFilesView::UpdateActions() {
 
 void TMRUFilesView::OKExecute() {
     const int row = FMRUListBox->currentRow();
-    if (!FManager || row < 0 || row >= FManager->Count())
+    const TMRUManager* recent = FControl.MRUManager();
+    if (!recent || row < 0 || row >= recent->Count())
         return;
-    FFileName = FManager->Items(row);
+    FFileName = recent->Items(row);
     done(QDialog::Accepted);
 }
 
 void TMRUFilesView::DeleteExecute() {
     const int row = FMRUListBox->currentRow();
-    if (!FManager || row < 0 || row >= FManager->Count())
+    if (!FControl.DeleteRecentFile(row))
         return;
-    FManager->Delete(row);
-    if (FManager->Count() == 0) {
+    const TMRUManager* recent = FControl.MRUManager();
+    if (!recent || recent->Count() == 0) {
         done(QDialog::Rejected);
         return;
     }
@@ -219,8 +221,8 @@ void TMRUFilesView::showEvent(QShowEvent* Event) {
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
-QString ChooseRecentFile(QWidget* Parent, TMRUManager* Manager) {
-    TMRUFilesView view(Manager, Parent);
+QString ChooseRecentFile(QWidget* Parent, IMachineControl& Control) {
+    TMRUFilesView view(Control, Parent);
     if (view.ShowModal() != QDialog::Accepted)
         return QString();
     const QString file = view.FileName();

@@ -1,8 +1,8 @@
 #pragma once
 // The recent-files window: the operator picks one of the recently opened programs, or
 // removes entries from the list. It changes the list only by purging entries whose file
-// is gone and by the rows the operator deletes; the list is written with the settings
-// file at the end of the run.
+// is gone and by the rows the operator deletes, both through the machine control that
+// owns the list; the list is written with the settings file at the end of the run.
 //
 // Show it with ShowModal (or use ChooseRecentFile): a list that is empty, or wholly
 // stale, closes the window at once with Rejected.
@@ -10,11 +10,11 @@
 #include <QDialog>
 #include <QString>
 
+class IMachineControl;
 class QAction;
 class QLabel;
 class QListWidget;
 class QToolButton;
-class TMRUManager;
 
 class TMRUFilesView : public QDialog {
     Q_OBJECT
@@ -22,9 +22,8 @@ public:
     static constexpr int ClientWidth = 974;
     static constexpr int ClientHeight = 409;
 
-    // Manager: the recent files to show (the machine control's); null lists nothing. Fills
-    // the list at once.
-    explicit TMRUFilesView(TMRUManager* Manager, QWidget* Parent = nullptr);
+    // The recent files are the control's (none: nothing listed). Fills the list at once.
+    explicit TMRUFilesView(IMachineControl& Control, QWidget* Parent = nullptr);
     ~TMRUFilesView() override;
 
     // Modal; Accepted (a row chosen with OK) or Rejected. Without rows nothing shows.
@@ -52,7 +51,7 @@ private:
     void OKExecute();
     void DeleteExecute();
 
-    TMRUManager* FManager;
+    IMachineControl& FControl;
     QString FFileName;
     QListWidget* FMRUListBox = nullptr;
     QLabel* FFullPathLabel = nullptr;
@@ -67,4 +66,4 @@ private:
 
 // Shows the window over Parent and answers the file chosen with OK when it still exists;
 // empty when the operator cancelled, the list was empty or the file is gone.
-QString ChooseRecentFile(QWidget* Parent, TMRUManager* Manager);
+QString ChooseRecentFile(QWidget* Parent, IMachineControl& Control);

@@ -171,8 +171,8 @@ QStringList MainMenuLanguageCodes(const QStringList& Installed) {
     return codes;
 }
 
-TMainMenuFrame::TMainMenuFrame(IMachineControl& Control, QWidget* Parent)
-    : QWidget(Parent), FControl(Control), FHomeButton(new TAggButton(this)),
+TMainMenuFrame::TMainMenuFrame(IMachineControl& Control, IDesktopManager& Desktop, QWidget* Parent)
+    : QWidget(Parent), FControl(Control), FDesktop(Desktop), FHomeButton(new TAggButton(this)),
       FLogoImage(new TMainMenuLogoImage(this)), FUpdateProgramButton(new TAggButton(this)),
       FShowWarningsButton(new TAggButton(this)), FShowAlarmsButton(new TAggButton(this)),
       FStyleModeButton(new TAggButton(this)), FWorldButton(new TAggButton(this)),
@@ -186,8 +186,7 @@ TMainMenuFrame::TMainMenuFrame(IMachineControl& Control, QWidget* Parent)
     FOnGoToMainHomeQuery = nullptr;
     FHasUpdateTime = 0;
     OpenAlarmsWarningsView = [this](bool Warnings) {
-        ExecuteAlarmsWarningsView(FControl.CNCManagerInterface(),
-                                  Warnings ? awmd_WarningsCurrent : awmd_AlarmsCurrent);
+        ExecuteAlarmsWarningsView(FControl, Warnings ? awmd_WarningsCurrent : awmd_AlarmsCurrent);
     };
 
     FHomeButton->setObjectName(QStringLiteral("HomeButton"));
@@ -315,19 +314,17 @@ void TMainMenuFrame::UpdateObjects() {
         FShowAlarmsButton->SetImageEnabledColor(
             AlarmsStripIconColor(FShowAlarmsAction->isEnabled(), kRed, now));
         // 4: the style icon names the current mode.
-        if (DesktopManager) {
-            switch (DesktopManager->GetStyleMode()) {
-            case uism_Dark:
-                FStyleModeButton->SetImageEnabledName(QStringLiteral("mode-dark"));
-                FStyleModeButton->SetImageDisabledName(QStringLiteral("mode-dark"));
-                break;
-            case uism_Light:
-                FStyleModeButton->SetImageEnabledName(QStringLiteral("mode-light"));
-                FStyleModeButton->SetImageDisabledName(QStringLiteral("mode-light"));
-                break;
-            case uism_Designer:
-                break;
-            }
+        switch (FDesktop.GetStyleMode()) {
+        case uism_Dark:
+            FStyleModeButton->SetImageEnabledName(QStringLiteral("mode-dark"));
+            FStyleModeButton->SetImageDisabledName(QStringLiteral("mode-dark"));
+            break;
+        case uism_Light:
+            FStyleModeButton->SetImageEnabledName(QStringLiteral("mode-light"));
+            FStyleModeButton->SetImageDisabledName(QStringLiteral("mode-light"));
+            break;
+        case uism_Designer:
+            break;
         }
         // 5: the language caption.
         const QString language = GetTranslationLanguage().left(2).toUpper();
@@ -356,7 +353,7 @@ void TMainMenuFrame::ActionMainUpdate() {
     in.State = status.ConnectionState;
     in.AlarmsInBuffer = status.Monitor.ThereAreAlarmsInBuffer();
     in.WarningsInBuffer = status.Monitor.ThereAreWarningsInBuffer();
-    in.HasUpdate = DesktopManager && DesktopManager->GetHasUpdate();
+    in.HasUpdate = FDesktop.GetHasUpdate();
     const TMainMenuActionStates s = MainMenuActionStates(in);
     FShowWarningsAction->setEnabled(s.Warnings);
     FShowWarningsAction->setVisible(s.Warnings);
@@ -391,8 +388,7 @@ void TMainMenuFrame::LayoutRow() {
 void TMainMenuFrame::ActionMainExecute(QObject* Sender) {
     try {
         if (Sender == FUpdateProgramAction) {
-            if (DesktopManager)
-                DesktopManager->CheckForUpdates();
+            FDesktop.CheckForUpdates();
         } else if (Sender == FShowAlarmsAction || Sender == FShowWarningsAction) {
             const bool warnings = Sender == FShowWarningsAction;
             TAggButton* button = warnings ? FShowWarningsButton : FShowAlarmsButton;
@@ -402,14 +398,12 @@ void TMainMenuFrame::ActionMainExecute(QObject* Sender) {
                 OpenAlarmsWarningsView(warnings);
             }
         } else if (Sender == FStyleModeAction) {
-            if (!DesktopManager)
-                return;
-            switch (DesktopManager->GetStyleMode()) {
+            switch (FDesktop.GetStyleMode()) {
             case uism_Dark:
-                DesktopManager->SetStyleMode(uism_Light);
+                FDesktop.SetStyleMode(uism_Light);
                 break;
             case uism_Light:
-                DesktopManager->SetStyleMode(uism_Dark);
+                FDesktop.SetStyleMode(uism_Dark);
                 break;
             case uism_Designer:
                 break;
@@ -458,8 +452,8 @@ void TMainMenuFrame::ShowLanguagesMenu() {
 void TMainMenuFrame::LanguageMenuItemClick(int Tag) {
     try {
         const QStringList codes = MainMenuLanguageCodes(GetInstalledTranslationLanguages());
-        if (Tag >= 0 && Tag < codes.size() && DesktopManager)
-            DesktopManager->ChangeLanguage(codes.at(Tag));
+        if (Tag >= 0 && Tag < codes.size())
+            FDesktop.ChangeLanguage(codes.at(Tag));
     } catch (...) {
         qCWarning(lcDesktop).noquote()
             << "Main menu: changing the language raised:" << CurrentExceptionText();

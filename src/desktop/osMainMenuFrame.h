@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+class IDesktopManager;
 class IMachineControl;
 class QDateTime;
 class QLabel;
@@ -96,8 +97,9 @@ public:
     static constexpr int64_t UpdateBlinkTime = 300000;
     static constexpr int TimeDateLabelWidth = 110;
 
-    // Control: the machine the buttons read and command; it outlives the frame.
-    explicit TMainMenuFrame(IMachineControl& Control, QWidget* Parent = nullptr);
+    // Control: the machine the buttons read and command; Desktop: the style, the language
+    // and the update check. Both outlive the frame.
+    TMainMenuFrame(IMachineControl& Control, IDesktopManager& Desktop, QWidget* Parent = nullptr);
     ~TMainMenuFrame() override;
 
     void UpdateAfterSoftOnShow() override {}
@@ -149,6 +151,7 @@ private:
     void LayoutRow();
 
     IMachineControl& FControl;
+    IDesktopManager& FDesktop;
     TGoToMainHomeQueryEvent FOnGoToMainHomeQuery;
     int64_t FHasUpdateTime = 0;
 

@@ -645,7 +645,7 @@ TAggButtonAction* TPageHomeFrame::MacroAction(int Index) const {
     return Index >= 1 && Index <= kSlotCount ? FMacroActions[Index - 1] : nullptr;
 }
 
-TProgramSettings* TPageHomeFrame::ProgramSettings() const {
+const TProgramSettings* TPageHomeFrame::ProgramSettings() const {
     if (FProgramSettings)
         return FProgramSettings;
     return FControl.ProgramSettings();

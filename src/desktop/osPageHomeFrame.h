@@ -216,8 +216,8 @@ public:
 
     // The settings the page lays out and runs from; null (the default) takes the
     // control's.
-    void SetProgramSettings(TProgramSettings* Settings) { FProgramSettings = Settings; }
-    TProgramSettings* ProgramSettings() const;
+    void SetProgramSettings(const TProgramSettings* Settings) { FProgramSettings = Settings; }
+    const TProgramSettings* ProgramSettings() const;
 
     // What the desktop provides: the 3D view's viewer buffer for the OpenGL information
     // window. OnShowAbout replaces the About window of the machine's customize folder
@@ -255,7 +255,7 @@ private:
     QList<TAggButton*> FButtonList;
     TAggButton* FCNConnectButton = nullptr;
     TProjectPreviewFrame* FProjectPreviewFrame = nullptr;
-    TProgramSettings* FProgramSettings = nullptr;
+    const TProgramSettings* FProgramSettings = nullptr;
 
     TAggButtonAction* FCNCStartAction;
     TAggButtonAction* FCNCStopAction;

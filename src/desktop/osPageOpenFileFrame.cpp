@@ -26,10 +26,10 @@ bool OpenFileActionEnabled(bool FileListFocused, bool FileSelected) {
     return FileListFocused && FileSelected;
 }
 
-bool LoadProgramFileOrReport(const QString& FileName) {
+bool LoadProgramFileOrReport(IDesktopManager& Desktop, const QString& FileName) {
     bool loaded = false;
     try {
-        loaded = DesktopManager && DesktopManager->ProjectFileLoad(FileName, true);
+        loaded = Desktop.ProjectFileLoad(FileName, true);
     } catch (...) {
         qCWarning(lcDesktop).noquote() << "Loading" << FileName << "raised:" << CurrentExceptionText();
     }
@@ -42,8 +42,8 @@ bool LoadProgramFileOrReport(const QString& FileName) {
 
 void RegisterOpenFilePage() {
     TDesktopViewPage page;
-    page.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-        return new TPageOpenFileFrame(Control, Parent);
+    page.Create = [](QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop) -> QWidget* {
+        return new TPageOpenFileFrame(Control, Desktop, Parent);
     };
     page.OnEnter = [](QWidget* Page, bool Created) {
         auto* open = qobject_cast<TPageOpenFileFrame*>(Page);
@@ -56,8 +56,8 @@ void RegisterOpenFilePage() {
     RegisterDesktopView(vwmd_OpenFile, page);
 }
 
-TPageOpenFileFrame::TPageOpenFileFrame(IMachineControl& Control, QWidget* Parent)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control),
+TPageOpenFileFrame::TPageOpenFileFrame(IMachineControl& Control, IDesktopManager& Desktop, QWidget* Parent)
+    : TButtonsPageFrame(Control, Desktop, Parent), FControl(Control),
       FOpenFrame(new TOpenFrame(MainAreaClient())), FOpenAction(new TAggButtonAction(this)),
       FAllDrivesAction(new TAggButtonAction(this)), FDefaultPathAction(new TAggButtonAction(this)),
       FDesktopPathAction(new TAggButtonAction(this)), FSamplesPathAction(new TAggButtonAction(this)),
@@ -181,8 +181,7 @@ void TPageOpenFileFrame::ActionMainExecute(TAggButtonAction* Action) {
         } else if (Action == FLastFilesAction) {
             // The desktop's command shows the recent files, loads the choice, reports a
             // failed load and leaves the page only after a load.
-            if (DesktopManager)
-                DesktopManager->LastFiles(DesktopManager->GetViewModeStack());
+            Desktop().LastFiles(Desktop().GetViewModeStack());
         } else if (Action == FShowFileSizeAction) {
             FOpenFrame->SetFileSizeVisible(!FOpenFrame->FileSizeVisible());
         } else if (Action == FShowFileDateAction) {
@@ -197,8 +196,8 @@ void TPageOpenFileFrame::ActionMainExecute(TAggButtonAction* Action) {
 
 void TPageOpenFileFrame::OpenSelectedFile() {
     // A failed load stays on the page, with the browser where it was.
-    if (LoadProgramFileOrReport(FOpenFrame->FileSelected()) && DesktopManager)
-        DesktopManager->SetViewMode(DesktopManager->GetViewModeStack());
+    if (LoadProgramFileOrReport(Desktop(), FOpenFrame->FileSelected()))
+        Desktop().SetViewMode(Desktop().GetViewModeStack());
 }
 
 void TPageOpenFileFrame::DeleteSelectedFile() {

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class IDesktopManager;
 class IMachineControl;
 class TAggButtonAction;
 class TOpenFrame;
@@ -25,14 +26,14 @@ bool OpenFileActionEnabled(bool FileListFocused, bool FileSelected);
 // Loads FileName through the desktop and answers whether it loaded; a failure shows the
 // error "The file ' <name> ' could not be loaded." so that the operator never takes the old
 // program for the new one.
-bool LoadProgramFileOrReport(const QString& FileName);
+bool LoadProgramFileOrReport(IDesktopManager& Desktop, const QString& FileName);
 
 class TPageOpenFileFrame : public TButtonsPageFrame {
     Q_OBJECT
 public:
     // Control: the machine whose settings, recent files and folders the page reads; it
     // outlives the page.
-    explicit TPageOpenFileFrame(IMachineControl& Control, QWidget* Parent = nullptr);
+    TPageOpenFileFrame(IMachineControl& Control, IDesktopManager& Desktop, QWidget* Parent = nullptr);
     ~TPageOpenFileFrame() override;
 
     // The browser's folder.

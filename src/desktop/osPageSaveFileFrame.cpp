@@ -27,8 +27,8 @@ QString SaveFilePageProposal(const QString& ProjectFileName, const QString& Work
 
 void RegisterSaveFilePage() {
     TDesktopViewPage page;
-    page.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-        return new TPageSaveFileFrame(Control, Parent);
+    page.Create = [](QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop) -> QWidget* {
+        return new TPageSaveFileFrame(Control, Desktop, Parent);
     };
     page.ThemeOnEveryEntry = true;
     page.OnShown = [](QWidget* Page) {
@@ -40,8 +40,8 @@ void RegisterSaveFilePage() {
     RegisterDesktopView(vwmd_SaveFile, page);
 }
 
-TPageSaveFileFrame::TPageSaveFileFrame(IMachineControl& Control, QWidget* Parent)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control),
+TPageSaveFileFrame::TPageSaveFileFrame(IMachineControl& Control, IDesktopManager& Desktop, QWidget* Parent)
+    : TButtonsPageFrame(Control, Desktop, Parent), FControl(Control),
       FSaveFrame(new TSaveFrame(MainAreaClient())), FSaveAction(new TAggButtonAction(this)),
       FCancelAction(new TAggButtonAction(this)), FAllDrivesAction(new TAggButtonAction(this)),
       FDefaultPathAction(new TAggButtonAction(this)), FDesktopPathAction(new TAggButtonAction(this)),
@@ -145,8 +145,7 @@ void TPageSaveFileFrame::ActionMainExecute(TAggButtonAction* Action) {
         if (Action == FSaveAction) {
             SaveChosenFile();
         } else if (Action == FCancelAction) {
-            if (DesktopManager)
-                DesktopManager->SetViewMode(DesktopManager->GetViewModeStack());
+            Desktop().SetViewMode(Desktop().GetViewModeStack());
         } else if (Action == FAllDrivesAction) {
             FSaveFrame->SetPath(QString());
         } else if (Action == FDefaultPathAction) {
@@ -169,12 +168,12 @@ void TPageSaveFileFrame::ActionMainExecute(TAggButtonAction* Action) {
 
 void TPageSaveFileFrame::SaveChosenFile() {
     const QString name = FSaveFrame->GetChosenFileName();
-    if (name.isEmpty() || !DesktopManager)
+    if (name.isEmpty())
         return;
     // The desktop reports a failed save; the page then stays with the name as typed, so
     // the operator can correct it instead of believing the program was kept.
-    if (DesktopManager->ProjectFileSave(name))
-        DesktopManager->SetViewMode(DesktopManager->GetViewModeStack());
+    if (Desktop().ProjectFileSave(name))
+        Desktop().SetViewMode(Desktop().GetViewModeStack());
 }
 
 void TPageSaveFileFrame::UpdateObjects() {

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class IDesktopManager;
 class IMachineControl;
 class TAggButtonAction;
 class TSaveFrame;
@@ -24,7 +25,7 @@ QString SaveFilePageProposal(const QString& ProjectFileName, const QString& Work
 class TPageSaveFileFrame : public TButtonsPageFrame {
     Q_OBJECT
 public:
-    explicit TPageSaveFileFrame(IMachineControl& Control, QWidget* Parent = nullptr);
+    TPageSaveFileFrame(IMachineControl& Control, IDesktopManager& Desktop, QWidget* Parent = nullptr);
     ~TPageSaveFileFrame() override;
 
     // Writing passes it to the browser's FileSelected; reading answers empty.

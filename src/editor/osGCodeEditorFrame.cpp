@@ -4,7 +4,7 @@
 #include "osEditorLog.h"
 #include "osEditorScrollBar.h"
 #include "osExceptionUtils.h"
-#include "osICNCManager.h"
+#include "osIMachineControl.h"
 #include "osProgramSettings.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
@@ -201,16 +201,16 @@ void TSmoothScrollGCodeEditor::UpdateSettings(bool ABlockDelete, const TGCodeEdi
 
 // --- TGCodeEditorFrame --------------------------------------------------------------------
 
-TGCodeEditorFrame::TGCodeEditorFrame(IGCodeEditorProject* AProjectManager, const QString& AUserDataPath,
-                                     QWidget* AParent)
-    : QWidget(AParent), FProjectManager(AProjectManager) {
+TGCodeEditorFrame::TGCodeEditorFrame(const IGCodeEditorProject* AProject, IMachineControl* AControl,
+                                     const QString& AUserDataPath, QWidget* AParent)
+    : QWidget(AParent), FProjectManager(AProject), FControl(AControl) {
     CreateForm();
     // A missing dictionary only leaves the editor without templates.
     if (!AUserDataPath.isEmpty())
         FGCodeEditor->LoadAutoCompleteDictionary(AUserDataPath + QStringLiteral("autocomplete.dic"));
     connect(FGCodeEditor, &QsciScintilla::textChanged, this, [this] {
-        if (FProjectManager)
-            FProjectManager->SetModified(true);
+        if (FControl)
+            FControl->ProgramTextChanged();
     });
     FGCodeEditor->OnSetText = [this](TGCodeEditor*) { GCodeEditorSetText(); };
     FGCodeEditor->SetScrollBars(FEditorHBar, FEditorVBar);
@@ -322,10 +322,10 @@ TGCodeEditorFrame::TMachineReadout TGCodeEditorFrame::MachineReadout() const {
     if (FMachineReadout)
         return FMachineReadout();
     TMachineReadout readout;
-    ICNCManager* manager = FProjectManager ? FProjectManager->CNCManager() : nullptr;
-    if (TKavroDataMonitor* monitor = manager ? manager->KavroDataMonitor() : nullptr) {
-        readout.State = monitor->StateMachine();
-        readout.GCodeLine = monitor->GCodeLine();
+    if (FControl) {
+        const TMachineStatus& status = FControl->Status();
+        readout.State = status.Monitor.StateMachine();
+        readout.GCodeLine = status.Monitor.GCodeLine();
     }
     return readout;
 }
@@ -360,8 +360,7 @@ void TGCodeEditorFrame::UpdateConfiguration() {
 
 void TGCodeEditorFrame::UpdateTheme() {
     const TUIStyleManager* S = UIStyleManager.get();
-    ICNCManager* manager = FProjectManager ? FProjectManager->CNCManager() : nullptr;
-    const TProgramSettings* settings = manager ? manager->ProgramSettings() : nullptr;
+    const TProgramSettings* settings = FControl ? FControl->ProgramSettings() : nullptr;
     if (S) {
         SetWidgetColor(this, QPalette::Window, S->GCodeEditorBackgroundInEditColor);
         static_cast<TEditorScrollBar*>(FEditorHBar)->Style(*S);
@@ -397,8 +396,7 @@ void TGCodeEditorFrame::SetCaretLineColor(TColor Value) {
 
 void TGCodeEditorFrame::UpdateObjects() {
     const TMachineReadout readout = MachineReadout();
-    ICNCManager* manager = FProjectManager ? FProjectManager->CNCManager() : nullptr;
-    const TProgramSettings* settings = manager ? manager->ProgramSettings() : nullptr;
+    const TProgramSettings* settings = FControl ? FControl->ProgramSettings() : nullptr;
     // Without program settings there is no access level to hold editing back.
     FCanEdit =
         !settings || !settings->AccessLevelManager || settings->AccessLevelManager->IsFeatureEnabled(7);

@@ -9,7 +9,7 @@
 #include "osIGCodeEditor.h"
 #include "osIGCodeEditorProject.h"
 #include "osIUpdateFrame.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 
 #include <QPointer>
 #include <QScrollBar>
@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 
+class IMachineControl;
 class QLabel;
 class QFrame;
 
@@ -77,10 +78,12 @@ class TGCodeEditorFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
 public:
     // The templates come from AUserDataPath + "autocomplete.dic" (none without the
-    // file). Without a project (the project manager) the frame shows an unnamed program
-    // and a disconnected machine.
-    explicit TGCodeEditorFrame(IGCodeEditorProject* AProjectManager = nullptr,
-                               const QString& AUserDataPath = QString(), QWidget* AParent = nullptr);
+    // file). Without a project (the project manager) the frame shows an unnamed program;
+    // without a control, a disconnected machine with no settings, and a change of the
+    // text goes nowhere.
+    explicit TGCodeEditorFrame(const IGCodeEditorProject* AProject = nullptr,
+                               IMachineControl* AControl = nullptr, const QString& AUserDataPath = QString(),
+                               QWidget* AParent = nullptr);
     ~TGCodeEditorFrame() override;
 
     TSmoothScrollGCodeEditor* GCodeEditor() const { return FGCodeEditor; }
@@ -97,8 +100,8 @@ public:
         TStateMachine State = smDisconnected;
         int GCodeLine = 0;
     };
-    // Where the refresh takes the readout from; by default the manager's data monitor
-    // (disconnected without one). Tests put a scripted machine here.
+    // Where the refresh takes the readout from; by default the control's record of the
+    // last machine cycle (disconnected without one). Tests put a scripted machine here.
     void SetMachineReadout(std::function<TMachineReadout()> Value);
     TMachineReadout MachineReadout() const;
 
@@ -126,7 +129,8 @@ private:
     void UpdateEditorState(const TMachineReadout& Readout);
     void SetCaretLineColor(TColor Value);
 
-    IGCodeEditorProject* FProjectManager = nullptr;
+    const IGCodeEditorProject* FProjectManager = nullptr;
+    IMachineControl* FControl = nullptr;
     bool FCanEdit = false;
     TSmoothScrollGCodeEditor* FGCodeEditor = nullptr;
     TGCodeEditorSettings FGCodeEditorSettings;

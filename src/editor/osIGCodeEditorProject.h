@@ -1,21 +1,17 @@
 #pragma once
-// The program the editor frame shows, as the frame sees it: its name and state, the
-// machine's manager and the marks of the run. The project manager (a folder above the
-// editor) implements it. Never owned through this interface.
+// The program the editor frame shows, as the frame sees it: its name and state and the
+// marks of the run. The project manager (a folder above the editor) implements it; the
+// frame only reads it (a change of the text reaches the program through the machine
+// control). Never owned through this interface.
 
 #include <QString>
 
 #include <cstdint>
 #include <vector>
 
-class ICNCManager;
-
 class IGCodeEditorProject {
 public:
-    // The run's manager; null when there is none.
-    virtual ICNCManager* CNCManager() const = 0;
     virtual bool Modified() const = 0;
-    virtual void SetModified(bool Value) = 0;
     // The file name as the title strip shows it.
     virtual QString FileNameFormal() const = 0;
     // The lines of the start and resume points (1-based).

@@ -90,6 +90,24 @@ bool TBoardDiagnostics::WriteElement(const QString& Symbol, int Element, double 
     return Write(Symbol, Element, JZW_DOUBLE_DynArray{Value}, Retries);
 }
 
+template <class Array>
+bool TBoardDiagnostics::Read(const QString& Symbol, int Count, Array& Values, int Retries) {
+    TTargetKavroAccess* access = FManager.TargetKavroAccess();
+    if (!access || FManager.GetConnectionState() != cncs_Connected)
+        return false;
+    return access->ReadValues(Values, {Symbol, int32_t(1), int32_t(Count)}, Retries) &&
+           Values.size() >= size_t(Count);
+}
+
+bool TBoardDiagnostics::ReadElements(const QString& Symbol, int Count, JZW_BYTE_DynArray& Values,
+                                     int Retries) {
+    return Read(Symbol, Count, Values, Retries);
+}
+bool TBoardDiagnostics::ReadElements(const QString& Symbol, int Count, JZW_DOUBLE_DynArray& Values,
+                                     int Retries) {
+    return Read(Symbol, Count, Values, Retries);
+}
+
 void TBoardDiagnostics::SetEnabledBlockD(bool Value) {
     if (TKavroDataMonitor* monitor = FManager.KavroDataMonitor())
         monitor->SetEnabledBlockD(Value);

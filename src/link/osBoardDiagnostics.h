@@ -3,7 +3,7 @@
 // their own, single reads and writes, block D, single forcing writes, the board's
 // application record and one reading of the field bus. Every exchange takes the board
 // lock inside; the screens never hold it. Declared here so that the UI kit's windows,
-// below the manager, can take it from the manager (ICNCManager::BoardDiagnostics).
+// below the manager, can take it from the machine control (IMachineControl::BoardDiagnostics).
 
 #include "osEtherCATDiagnostics.h"
 #include "osKavroDataMonitor.h"
@@ -50,6 +50,11 @@ public:
     // attempts; false when every attempt failed or not connected.
     virtual bool WriteElement(const QString& Symbol, int Element, int8_t Value, int Retries) = 0;
     virtual bool WriteElement(const QString& Symbol, int Element, double Value, int Retries) = 0;
+    // Elements 1 to Count of an array, read under the board lock in up to Retries attempts;
+    // false when not connected, every attempt failed or fewer came. Any thread (the API's
+    // connections read the I/O arrays so).
+    virtual bool ReadElements(const QString& Symbol, int Count, JZW_BYTE_DynArray& Values, int Retries) = 0;
+    virtual bool ReadElements(const QString& Symbol, int Count, JZW_DOUBLE_DynArray& Values, int Retries) = 0;
     // Block D polled while set.
     virtual void SetEnabledBlockD(bool Value) = 0;
     virtual bool EnabledBlockD() const = 0;
@@ -82,6 +87,8 @@ public:
     bool ReadRange(const QString& Symbol, int First, int Count, JZW_LONG_DynArray& Values) override;
     bool WriteElement(const QString& Symbol, int Element, int8_t Value, int Retries) override;
     bool WriteElement(const QString& Symbol, int Element, double Value, int Retries) override;
+    bool ReadElements(const QString& Symbol, int Count, JZW_BYTE_DynArray& Values, int Retries) override;
+    bool ReadElements(const QString& Symbol, int Count, JZW_DOUBLE_DynArray& Values, int Retries) override;
     void SetEnabledBlockD(bool Value) override;
     bool EnabledBlockD() const override;
     TBoardMonitorReadings ReadMonitor() override;
@@ -91,6 +98,7 @@ public:
 private:
     template <class Array> bool Values(const QString& Symbol, Array& Values);
     template <class Array> bool Write(const QString& Symbol, int Element, const Array& Values, int Retries);
+    template <class Array> bool Read(const QString& Symbol, int Count, Array& Values, int Retries);
     // One call on the board under the board lock; true when it answered 0.
     template <class F> bool Exchange(F&& Call);
 

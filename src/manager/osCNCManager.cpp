@@ -65,7 +65,9 @@ void ShowPathError(const char* Title, const char* Content, const QString& Path) 
 
 } // namespace
 
-TCNCManager::TCNCManager() : FUpdateTimer(std::make_unique<QTimer>()) {
+TCNCManager::TCNCManager()
+    : FUpdateTimer(std::make_unique<QTimer>()),
+      FBoardDiagnostics(std::make_unique<TBoardDiagnostics>(*this)) {
     FUpdateTimer->setTimerType(Qt::PreciseTimer);
     FUpdateTimer->setInterval(UpdateTimerInterval);
     QObject::connect(FUpdateTimer.get(), &QTimer::timeout, [this] { UpdateTimerTick(); });
@@ -209,6 +211,8 @@ bool TCNCManager::InitAndCheckFolders() {
             ShowPathError("Directory creation error", "Impossible to create samples directory", FSamplesPath);
             return false;
         }
+        // Fixed for the run: the screens made before the first cycle read them too.
+        FStatus.Folders = MachineFolders();
         return true;
     } catch (...) {
         qCWarning(lcManager).noquote() << "Start refused: the folder check raised:" << CurrentExceptionText();
@@ -1066,10 +1070,9 @@ TConnectContext TCNCManager::ConnectContext() const {
     return c;
 }
 
-// The manager's one diagnostics object, made on first use.
+// The manager's one diagnostics object, made with the manager: the API's connection
+// threads ask for it too.
 IBoardDiagnostics* TCNCManager::BoardDiagnostics() {
-    if (!FBoardDiagnostics)
-        FBoardDiagnostics = std::make_unique<TBoardDiagnostics>(*this);
     return FBoardDiagnostics.get();
 }
 

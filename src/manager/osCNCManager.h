@@ -251,7 +251,6 @@ public:
     TSmartXTQManager* SmartXTQManager() const { return FSmartXTQManager.get(); }
     // Made with the board access; null before InitAndCheckModules.
     TScan3DActivityManager* Scan3DJob() const override { return FScan3DJob.get(); }
-    ICNCManager* CNCManagerInterface() override { return this; }
 
     // What the connect window and the firmware manager window take from the run (the
     // link folder cannot reach the manager). Main thread.
@@ -299,6 +298,10 @@ public:
     bool ApplyNGCParameters(const TNGCParameters& Parameters, QString& Failure) override;
     bool ApplyNGCTools(const TNGCTools& Tools, QString& Failure) override;
     bool UseNGCTools(const TNGCTools& Tools) override;
+    bool ApplyWorkOrigins(const TNGCParameters& Edited, const std::vector<int32_t>& Ids,
+                          QString& Failure) override;
+    bool WriteNGCParameters(int32_t First, const std::vector<double>& Values) override;
+    void ToolInSpindleDefined() override;
     TSettingsApplyResult ApplyControllerSettings(TControllerSettings& Settings,
                                                  const TMessagesManager& Messages,
                                                  const QString& ToolChangeMacro,
@@ -307,6 +310,8 @@ public:
                               QString& Failure) override;
     // What the status record holds now (the cycle stores it at its end).
     TMachineStatus ReadMachineStatus() const;
+    // The machine's folders as the record gives them.
+    TMachineFolders MachineFolders() const;
 
     // ---- machine cycle ----
     // One tick of the 50 ms cycle: the board's request bits, the job time and the
@@ -360,9 +365,9 @@ public:
     bool GetCanExecuteProgramAnalysis() const { return true; }
     bool GetCanContinue() const;
     bool GetCanResume() const;
-    bool GetInRun() const override;
+    bool GetInRun() const;
     // The project manager's head-up user message.
-    QString GetHUDUserMessage() const override;
+    QString GetHUDUserMessage() const;
     bool GetProgramIsAligned() const;
     // The starts check their rule first: refused, an operator is shown the window of the
     // start requirements where the board's start permission alone is missing; a client
@@ -388,7 +393,9 @@ public:
     bool DefineToolInSpindle(int16_t ToolID, bool EnableG43Compensation) override;
     bool ScanStart() override;
     bool ScanStop() override;
-    bool GetDefineToolInSpindleAvailable() const override;
+    bool ScanNew() override;
+    bool SetScanMode(int8_t Mode) override;
+    bool GetDefineToolInSpindleAvailable() const;
     bool GetToolInLibrary(int32_t ToolID) const override;
     // "G65 P\"<Name>.ngx\"" (or ".ngc") when the macros folder holds it; else empty.
     QString GetMacroG65CallCode(const QString& Name) const;
@@ -406,6 +413,7 @@ public:
     bool ProjectFileSave(const QString& FileName, TLinkRule Links = TLinkRule::Follow) override;
     bool ProjectNew() override;
     bool SetProgramText(const QString& Text) override;
+    void ProgramTextChanged() override;
     // The program-zero commands of the positions, saving the parameters file; False
     // also when the positions raised.
     bool ProgramPositionSet(int AxisID, double Value) override;
@@ -416,6 +424,16 @@ public:
     // How compilations draw their tool path (screens and the API set it).
     TToolPathMode ToolPathMode() const { return FToolPathMode.load(); }
     void SetToolPathMode(TToolPathMode Value) override { FToolPathMode = Value; }
+    void SetGLSceneFrame(TGLSceneFrame* Frame) override;
+    void ClearProjectFileChangedExternally() override;
+    void BoardSettingsChecked(bool Changed) override;
+    bool SimulatorCommand(TSimulatorCommand Command) override;
+    bool SimulatorPlaceAndPauseToLine(int32_t Line) override;
+    bool SimulatorSetCurrentTime(uint32_t Milliseconds) override;
+    bool SimulatorSetSpeedTrack(int32_t Value) override;
+    void ValidateRecentFiles() override;
+    bool DeleteRecentFile(int Index) override;
+    bool LoadProgramSettingsFile(const std::shared_ptr<IMemento>& Root, QString* ErrorText) override;
 
     // ---- compile event relays ----
     void SetOnCompileBegin(TCompileBeginEvent Event) override { FOnCompileBegin = std::move(Event); }

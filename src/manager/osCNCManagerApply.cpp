@@ -113,6 +113,45 @@ bool TCNCManager::UseNGCTools(const TNGCTools& Tools) {
     });
 }
 
+bool TCNCManager::ApplyWorkOrigins(const TNGCParameters& Edited, const std::vector<int32_t>& Ids,
+                                   QString& Failure) {
+    return Command("ApplyWorkOrigins", Args(int(Ids.size())), [&]() -> bool {
+        if (!FNGCParameters || !FProjectManager)
+            return false;
+        for (int32_t id : Ids)
+            FNGCParameters->SetValue(id, Edited.GetValue(id));
+        const QString file = FProjectManager->GCodeParametersFileName();
+        const bool saved = FNGCParameters->SaveToFile(file);
+        if (!saved)
+            Failure = file;
+        // The compiled program used the old origins.
+        FProjectManager->ClearData();
+        return saved;
+    });
+}
+
+bool TCNCManager::WriteNGCParameters(int32_t First, const std::vector<double>& Values) {
+    return Command("WriteNGCParameters", Args(First, int(Values.size())), [&]() -> bool {
+        if (!FNGCParameters)
+            return false;
+        for (size_t i = 0; i < Values.size(); ++i) {
+            const int32_t number = First + int32_t(i);
+            if (!FNGCParameters->IsReadOnly(number))
+                FNGCParameters->SetValue(number, Values[i]);
+        }
+        return true;
+    });
+}
+
+void TCNCManager::ToolInSpindleDefined() {
+    Command("ToolInSpindleDefined", Args(), [&]() -> bool {
+        if (!FProjectManager)
+            return false;
+        FProjectManager->ClearData();
+        return true;
+    });
+}
+
 TSettingsApplyResult TCNCManager::ApplyControllerSettings(TControllerSettings& Settings,
                                                           const TMessagesManager& Messages,
                                                           const QString& ToolChangeMacro,

@@ -456,6 +456,19 @@ bool TCNCManager::ScanStop() {
     return Command("ScanStop", Args(), [&]() -> bool { return FScan3DJob && FScan3DJob->ScanStop(); });
 }
 
+bool TCNCManager::ScanNew() {
+    return Command("ScanNew", Args(), [&]() -> bool { return FScan3DJob && FScan3DJob->ScanNew(); });
+}
+
+bool TCNCManager::SetScanMode(int8_t Mode) {
+    return Command("SetScanMode", Args(int(Mode)), [&]() -> bool {
+        if (!FScan3DJob)
+            return false;
+        FScan3DJob->SetScanMode(Mode);
+        return true;
+    });
+}
+
 bool TCNCManager::GetDefineToolInSpindleAvailable() const {
     return AvailableFeatures().Contains(cncf_DefineToolInSpindle);
 }
@@ -707,6 +720,15 @@ bool TCNCManager::SetProgramText(const QString& Text) {
         if (!ProgramTextMayChange("SetProgramText"))
             return false;
         FActiveGCodeEditor->SetText(Text);
+        return true;
+    });
+}
+
+void TCNCManager::ProgramTextChanged() {
+    // Every keystroke comes here: no log line unless it raised.
+    Guarded("ProgramTextChanged", [&]() -> bool {
+        if (FProjectManager)
+            FProjectManager->SetModified(true);
         return true;
     });
 }

@@ -168,10 +168,13 @@ TMachineStatus TCNCManager::ReadMachineStatus() const {
         s.JogSpaceMode = FJogManager->JogSpaceMode();
         s.JogSpaceCustom = FJogManager->JogSpaceCustom();
     }
-    s.Folders = {FUserDataPath,         FMachinePath,       FMachineBackupPath,
-                 FMachineCustomizePath, FMachineMacrosPath, FMachineMediaPath,
-                 FMachineRunPath,       FMachineVmPath,     FSamplesPath};
+    s.Folders = MachineFolders();
     return s;
+}
+
+TMachineFolders TCNCManager::MachineFolders() const {
+    return {FUserDataPath,     FMachinePath,    FMachineBackupPath, FMachineCustomizePath, FMachineMacrosPath,
+            FMachineMediaPath, FMachineRunPath, FMachineVmPath,     FSamplesPath};
 }
 
 void TCNCManager::UpdateChangeToolIsRequest(bool Valid) {

@@ -11,7 +11,7 @@
 #include "osGradientArea.h"
 #include "osHTMLUtils.h"
 #include "osIMachineControl.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 #include "osMessagesManager.h"
 #include "osNGCParameters.h"
 #include "osPlasmaControlsFrame.h"
@@ -477,7 +477,7 @@ void TCNCInfoFrame::UpdateConfiguration() {
     FPlasmaControlsFrame->setVisible(plasma);
     if (plasma)
         FPlasmaControlsFrame->UpdateConfiguration();
-    TMessagesManager* messages = FControl.MessagesManager();
+    const TMessagesManager* messages = FControl.MessagesManager();
     for (int i = 0; i < civCount; ++i) {
         const TValueInfo& info = kValues[i];
         QString description = ZTr(info.Description);
@@ -581,10 +581,10 @@ TCNCInfoInputs TCNCInfoFrame::ReadInputs() const {
         in.ZeroSpeedInputNum = cs->GetValueByName(std::string_view("ZeroSpeedInputNum"));
     }
     in.PlasmaControls = ReadPlasmaControls();
-    if (TProjectManager* project = FControl.ProjectManager())
+    if (const TProjectManager* project = FControl.ProjectManager())
         in.EstimatedTimeMs = project->ToolPathInfo().WorkEstimatedTime;
     in.WorkedTimeMs = status.ExecutionTimeMs;
-    if (TNGCParameters* parameters = FControl.NGCParameters())
+    if (const TNGCParameters* parameters = FControl.NGCParameters())
         in.Parameter = [parameters](int Index) { return parameters->GetValue(Index); };
     const TKavroDataMonitorReadings& m = status.Monitor;
     in.State = status.State;

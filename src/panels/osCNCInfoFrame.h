@@ -5,7 +5,7 @@
 // rule and writes only the labels whose text or colour changed.
 
 #include "osIUpdateFrame.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
 #include "osUnitsTypes.h"

@@ -105,9 +105,10 @@ TDROCompactDisplay DROCompactDisplay(const TDROInputs& In, TDROCoordinatesMode C
 
 // ---------------------------------------------------------------------------
 
-TDROCompactFrame::TDROCompactFrame(QWidget* Parent, IMachineControl& Control,
+TDROCompactFrame::TDROCompactFrame(QWidget* Parent, IMachineControl& Control, const IDesktopManager& Desktop,
                                    TDROCoordinatesMode ACoordinatesMode, bool AViewInfo)
-    : QWidget(Parent), FControl(Control), FCoordinatesMode(ACoordinatesMode), FViewInfo(AViewInfo) {
+    : QWidget(Parent), FControl(Control), FDesktop(Desktop), FCoordinatesMode(ACoordinatesMode),
+      FViewInfo(AViewInfo) {
     setObjectName(QStringLiteral("DROCompactFrame"));
     setAutoFillBackground(true);
     resize(FrameWidth, 100);
@@ -253,7 +254,7 @@ void TDROCompactFrame::UpdateTheme() {
 void TDROCompactFrame::UpdateObjects() {
     TDROInputs in;
     try {
-        in = FInputsReader ? FInputsReader() : ReadDROInputs(FControl);
+        in = FInputsReader ? FInputsReader() : ReadDROInputs(FControl, FDesktop);
         FReadFailure.Clear();
     } catch (...) {
         const QString failure = CurrentExceptionText();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class IDesktopManager;
 class IMachineControl;
 class QLabel;
 class QTimer;
@@ -54,8 +55,9 @@ public:
     static constexpr int TitleHeight = 36;
     static constexpr int FrameWidth = 916;
 
-    TDROCompactFrame(QWidget* Parent, IMachineControl& Control, TDROCoordinatesMode ACoordinatesMode,
-                     bool AViewInfo);
+    // Desktop: the coordinates every read-out shows.
+    TDROCompactFrame(QWidget* Parent, IMachineControl& Control, const IDesktopManager& Desktop,
+                     TDROCoordinatesMode ACoordinatesMode, bool AViewInfo);
     ~TDROCompactFrame() override;
 
     TDROCoordinatesMode CoordinatesMode() const { return FCoordinatesMode; }
@@ -106,6 +108,7 @@ private:
     void ShowAxisOriginView();
 
     IMachineControl& FControl;
+    const IDesktopManager& FDesktop;
     TDROCoordinatesMode FCoordinatesMode;
     bool FViewInfo;
     std::function<TDROInputs()> FInputsReader;

@@ -384,10 +384,10 @@ void TAxisValuesFrame::ShowAxisOriginView() {
 
 // ---- the panel -------------------------------------------------------------------------
 
-TDROFrame::TDROFrame(QWidget* Parent, IMachineControl& Control, TDROCoordinatesMode ACoordinatesMode,
-                     bool AViewInfo, TDROViewMode AViewMode)
-    : QWidget(Parent), FControl(Control), FCoordinatesMode(ACoordinatesMode), FViewInfo(AViewInfo),
-      FViewMode(AViewMode) {
+TDROFrame::TDROFrame(QWidget* Parent, IMachineControl& Control, const IDesktopManager& Desktop,
+                     TDROCoordinatesMode ACoordinatesMode, bool AViewInfo, TDROViewMode AViewMode)
+    : QWidget(Parent), FControl(Control), FDesktop(Desktop), FCoordinatesMode(ACoordinatesMode),
+      FViewInfo(AViewInfo), FViewMode(AViewMode) {
     setObjectName(QStringLiteral("DROFrame"));
     setAutoFillBackground(true);
     resize(std::max(Parent ? Parent->width() : 0, 800), 44);
@@ -439,13 +439,12 @@ void TDROFrame::ArrangeTitles() {
 }
 
 TDROInputs TDROFrame::ReadInputs() const {
-    return ReadDROInputs(FControl);
+    return ReadDROInputs(FControl, FDesktop);
 }
 
-TDROInputs ReadDROInputs(const IMachineControl& Control) {
+TDROInputs ReadDROInputs(const IMachineControl& Control, const IDesktopManager& Desktop) {
     TDROInputs in;
-    if (const IDesktopManager* desktop = DesktopManager)
-        in.DesktopCoordinates = desktop->GetCoordinatesMode();
+    in.DesktopCoordinates = Desktop.GetCoordinatesMode();
     if (const TControllerSettings* settings = Control.ControllerSettings())
         for (int i = 0; i < DROAxisCount; ++i)
             in.AxisTypes[size_t(i)] = settings->GetValueByName(std::string_view(kAxisTypeNames[i]));

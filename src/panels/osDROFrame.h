@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class IDesktopManager;
 class IMachineControl;
 class QLabel;
 class QTimer;
@@ -94,7 +95,7 @@ struct TDRODisplay {
 };
 TDRODisplay DRODisplay(const TDROInputs& In, TDROCoordinatesMode Coordinates, TDROViewMode ViewMode);
 // One reading of the machine control, the board settings and the desktop.
-TDROInputs ReadDROInputs(const IMachineControl& Control);
+TDROInputs ReadDROInputs(const IMachineControl& Control, const IDesktopManager& Desktop);
 
 // ---- one axis row --------------------------------------------------------------------
 
@@ -181,8 +182,9 @@ private:
 class TDROFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
 public:
-    TDROFrame(QWidget* Parent, IMachineControl& Control, TDROCoordinatesMode ACoordinatesMode, bool AViewInfo,
-              TDROViewMode AViewMode);
+    // Desktop: the coordinates every read-out shows.
+    TDROFrame(QWidget* Parent, IMachineControl& Control, const IDesktopManager& Desktop,
+              TDROCoordinatesMode ACoordinatesMode, bool AViewInfo, TDROViewMode AViewMode);
     ~TDROFrame() override;
 
     TDROCoordinatesMode CoordinatesMode() const { return FCoordinatesMode; }
@@ -215,6 +217,7 @@ private:
     void ArrangeTitles();
 
     IMachineControl& FControl;
+    const IDesktopManager& FDesktop;
     TDROCoordinatesMode FCoordinatesMode;
     bool FViewInfo;
     TDROViewMode FViewMode;

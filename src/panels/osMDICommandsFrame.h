@@ -6,7 +6,7 @@
 #include "osCNCTypes.h"
 #include "osIGCodeEditor.h"
 #include "osIUpdateFrame.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 #include "osProjectManagerTypes.h"
 #include "osSysUtils.h"
 

@@ -312,7 +312,7 @@ TMachiningInfoInputs TMachiningInfoFrame::ReadInputs() const {
             in.MaxLimit[a] = AxisTravelLimit(*settings, FControl.Status(), a, true);
         }
     }
-    if (TProjectManager* project = FControl.ProjectManager())
+    if (const TProjectManager* project = FControl.ProjectManager())
         in.Info = project->ToolPathInfo();
     return in;
 }

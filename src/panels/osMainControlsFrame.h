@@ -8,7 +8,7 @@
 #include "osAvailableFeatures.h"
 #include "osCNCTypes.h"
 #include "osIUpdateFrame.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 #include "osSysUtils.h"
 
 #include <QString>

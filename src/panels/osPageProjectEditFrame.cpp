@@ -51,8 +51,9 @@ TProjectEditEnables EvaluateProjectEditActions(const TProjectEditInputs& In) {
     return e;
 }
 
-TPageProjectEditFrame::TPageProjectEditFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control) {
+TPageProjectEditFrame::TPageProjectEditFrame(QWidget* Parent, IMachineControl& Control,
+                                             IDesktopManager& Desktop)
+    : TButtonsPageFrame(Control, Desktop, Parent), FControl(Control) {
     setObjectName(QStringLiteral("PageProjectEditFrame"));
     CreateControls();
     SetButtonsView(1, false);
@@ -115,7 +116,7 @@ void TPageProjectEditFrame::CreateControls() {
     bottom->setSpacing(0);
     column->addWidget(FContainersAreaBottom);
 
-    FBaseInfoFrame = new TBaseInfoFrame(FControl.CNCManagerInterface(), FContainersAreaBottom);
+    FBaseInfoFrame = new TBaseInfoFrame(FControl, Desktop(), FContainersAreaBottom);
     // The strip keeps its own height; the bottom area grows by the tool bar's.
     FBaseInfoFrame->setFixedHeight(FBaseInfoFrame->height());
     bottom->addWidget(FBaseInfoFrame);
@@ -251,11 +252,10 @@ void TPageProjectEditFrame::ActionMainExecute(TAggButtonAction* Action) {
         return;
     if (Action == FShowWorkAction || Action == FShowWork3DAction || Action == FShowWorkSimulateAction ||
         Action == FShowWorkPlasmaAction) {
-        if (DesktopManager)
-            DesktopManager->SetViewMode(Action == FShowWorkAction         ? vwmd_ProjectWork
-                                        : Action == FShowWork3DAction     ? vwmd_ProjectWork3D
-                                        : Action == FShowWorkPlasmaAction ? vwmd_ProjectWorkPlasma
-                                                                          : vwmd_ProjectSimulate);
+        Desktop().SetViewMode(Action == FShowWorkAction         ? vwmd_ProjectWork
+                              : Action == FShowWork3DAction     ? vwmd_ProjectWork3D
+                              : Action == FShowWorkPlasmaAction ? vwmd_ProjectWorkPlasma
+                                                                : vwmd_ProjectSimulate);
     } else if (Action == FShowEditToolsAction) {
         FGCodeEditorToolsFrame->setVisible(!EditToolsShown());
         LayoutContainers();
@@ -263,8 +263,7 @@ void TPageProjectEditFrame::ActionMainExecute(TAggButtonAction* Action) {
         if (EditToolsShown())
             FGCodeEditorToolsFrame->SearchTextEdit()->setFocus();
     } else if (Action == FFileSaveAction) {
-        if (DesktopManager)
-            DesktopManager->ProjectFileSave(FControl.Status().ProjectFileName);
+        Desktop().ProjectFileSave(FControl.Status().ProjectFileName);
     } else if (Action == FShowMachiningInfoAction) {
         FMachiningInfoPanel->setVisible(!MachiningInfoShown());
         LayoutContainers();

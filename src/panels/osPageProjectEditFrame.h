@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class IDesktopManager;
 class IMachineControl;
 class TAggButtonAction;
 class TBaseInfoFrame;
@@ -49,7 +50,7 @@ public:
     static constexpr int MachiningInfoRight = 38;
     static constexpr int MachiningInfoTop = 64;
 
-    TPageProjectEditFrame(QWidget* Parent, IMachineControl& Control);
+    TPageProjectEditFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop);
     ~TPageProjectEditFrame() override;
 
     void UpdateAfterSoftOnShow() override;

@@ -175,22 +175,17 @@ TSimulatorPageCommands ControlSimulatorPageCommands(IMachineControl& Control) {
     TSimulatorPageCommands c;
     c.SetToolPathMode = [control](TToolPathMode Mode) { control->SetToolPathMode(Mode); };
     c.ExecuteProgramAnalysis = [control] { return control->ExecuteProgramAnalysis(); };
-    c.PlaceAndPauseToLine = [control](int32_t Line) {
-        if (TCNCSimulatorManager* sim = control->SimulatorManager())
-            sim->ProgramPlaceAndPauseToLine(Line);
-    };
-    c.Continue = [control] {
-        if (TCNCSimulatorManager* sim = control->SimulatorManager())
-            sim->ProgramContinue();
-    };
+    c.PlaceAndPauseToLine = [control](int32_t Line) { control->SimulatorPlaceAndPauseToLine(Line); };
+    c.Continue = [control] { control->SimulatorCommand(TSimulatorCommand::Continue); };
     return c;
 }
 
 // ---------------------------------------------------------------------------
 // The page.
 
-TPageProjectSimulatorFrame::TPageProjectSimulatorFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control),
+TPageProjectSimulatorFrame::TPageProjectSimulatorFrame(QWidget* Parent, IMachineControl& Control,
+                                                       IDesktopManager& Desktop)
+    : TButtonsPageFrame(Control, Desktop, Parent), FControl(Control),
       FCommands(ControlSimulatorPageCommands(Control)) {
     setObjectName(QStringLiteral("PageProjectSimulatorFrame"));
     CreateActions();
@@ -245,11 +240,10 @@ void TPageProjectSimulatorFrame::CreateRegions() {
 }
 
 void TPageProjectSimulatorFrame::CreatePanels() {
-    ICNCManager* manager = FControl.CNCManagerInterface();
-    FBaseInfoFrame = new TBaseInfoFrame(manager, FContainersAreaBottom);
-    FCNCMessagesFrame = new TCNCMessagesFrame(manager, FContainersAreaRight);
+    FBaseInfoFrame = new TBaseInfoFrame(FControl, Desktop(), FContainersAreaBottom);
+    FCNCMessagesFrame = new TCNCMessagesFrame(FControl, FContainersAreaRight);
     FCNCMessagesFrame->SetShowHUDUserMessage(false);
-    FDROFrame = new TDROFrame(FContainersAreaClient, FControl, drocm_System, true, drovm_AllAxes);
+    FDROFrame = new TDROFrame(FContainersAreaClient, FControl, Desktop(), drocm_System, true, drovm_AllAxes);
     FDROFrame->move(0, 0);
     FSimulatorControlsFrame = new TSimulatorControlsFrame(FContainersAreaRightBottom, FControl);
     FSimulatorControlsFrame->move(0, 0);
@@ -285,13 +279,11 @@ TSimulatorPageState TPageProjectSimulatorFrame::CurrentState() const {
         const int32_t line = CaretLine();
         s.CaretLineHasSamples = line >= 0 && sim->HasLineSimlationInfo(line);
     }
-    if (IDesktopManager* desktop = DesktopManager) {
-        s.CanFileNew = desktop->CanFileNew();
-        s.CanFileOpen = desktop->CanFileOpen();
-        s.CanFileSave = desktop->CanFileSave();
-        s.CanFileSaveAs = desktop->CanFileSaveAs();
-        s.CanLastFiles = desktop->CanLastFiles();
-    }
+    s.CanFileNew = Desktop().CanFileNew();
+    s.CanFileOpen = Desktop().CanFileOpen();
+    s.CanFileSave = Desktop().CanFileSave();
+    s.CanFileSaveAs = Desktop().CanFileSaveAs();
+    s.CanLastFiles = Desktop().CanLastFiles();
     return s;
 }
 
@@ -374,7 +366,6 @@ void TPageProjectSimulatorFrame::ExecuteAction(TSimulatorPageAction Action) {
     TAggButtonAction* action = this->Action(Action);
     if (!action || !action->isEnabled())
         return;
-    IDesktopManager* desktop = DesktopManager;
     try {
         switch (Action) {
         case spa_None:
@@ -387,8 +378,7 @@ void TPageProjectSimulatorFrame::ExecuteAction(TSimulatorPageAction Action) {
             return;
         case spa_ShowWork:
         case spa_ShowWork3D:
-            if (desktop)
-                desktop->SetViewMode(Action == spa_ShowWork ? vwmd_ProjectWork : vwmd_ProjectWork3D);
+            Desktop().SetViewMode(Action == spa_ShowWork ? vwmd_ProjectWork : vwmd_ProjectWork3D);
             return;
         case spa_AnalysisMT:
         case spa_AnalysisRT:
@@ -410,18 +400,16 @@ void TPageProjectSimulatorFrame::ExecuteAction(TSimulatorPageAction Action) {
         case spa_FileSave:
         case spa_FileSaveAs:
         case spa_LastFiles:
-            if (desktop) {
-                if (Action == spa_FileNew)
-                    desktop->FileNew();
-                else if (Action == spa_FileOpen)
-                    desktop->FileOpen(vwmd_ProjectSimulate);
-                else if (Action == spa_FileSave)
-                    desktop->FileSave();
-                else if (Action == spa_FileSaveAs)
-                    desktop->FileSaveAs(vwmd_ProjectSimulate);
-                else
-                    desktop->LastFiles(vwmd_ProjectSimulate);
-            }
+            if (Action == spa_FileNew)
+                Desktop().FileNew();
+            else if (Action == spa_FileOpen)
+                Desktop().FileOpen(vwmd_ProjectSimulate);
+            else if (Action == spa_FileSave)
+                Desktop().FileSave();
+            else if (Action == spa_FileSaveAs)
+                Desktop().FileSaveAs(vwmd_ProjectSimulate);
+            else
+                Desktop().LastFiles(vwmd_ProjectSimulate);
             SetButtonsView(sibw_Main, false);
             return;
         }

@@ -11,7 +11,7 @@
 #include "osButtonsPageFrame.h"
 #include "osCNCInterpolatorTypes.h"
 #include "osDesktopTypes.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 
 #include <QString>
 
@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 
+class IDesktopManager;
 class IMachineControl;
 class QLabel;
 class TAggButtonAction;
@@ -102,7 +103,7 @@ TSimulatorPageCommands ControlSimulatorPageCommands(IMachineControl& Control);
 class TPageProjectSimulatorFrame : public TButtonsPageFrame {
     Q_OBJECT
 public:
-    TPageProjectSimulatorFrame(QWidget* Parent, IMachineControl& Control);
+    TPageProjectSimulatorFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop);
     ~TPageProjectSimulatorFrame() override;
 
     void UpdateAfterSoftOnShow() override;

@@ -106,11 +106,13 @@ TWorkPageCommands ControlWorkPageCommands(IMachineControl& Control) {
 
 // ---------------------------------------------------------------------------
 
-TPageProjectWorkFrame::TPageProjectWorkFrame(QWidget* Parent, IMachineControl& Control)
-    : TPageProjectWorkFrame(wpk_Work, Parent, Control) {}
+TPageProjectWorkFrame::TPageProjectWorkFrame(QWidget* Parent, IMachineControl& Control,
+                                             IDesktopManager& Desktop)
+    : TPageProjectWorkFrame(wpk_Work, Parent, Control, Desktop) {}
 
-TPageProjectWorkFrame::TPageProjectWorkFrame(TWorkPageKind Kind, QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control), FKind(Kind),
+TPageProjectWorkFrame::TPageProjectWorkFrame(TWorkPageKind Kind, QWidget* Parent, IMachineControl& Control,
+                                             IDesktopManager& Desktop)
+    : TButtonsPageFrame(Control, Desktop, Parent), FControl(Control), FKind(Kind),
       FCommands(ControlWorkPageCommands(Control)) {
     setObjectName(Kind == wpk_Work3D       ? QStringLiteral("PageProjectWork3DFrame")
                   : Kind == wpk_WorkPlasma ? QStringLiteral("PageProjectWorkPlasmaFrame")
@@ -190,8 +192,7 @@ void TPageProjectWorkFrame::CreateRegions() {
 }
 
 void TPageProjectWorkFrame::CreatePanels() {
-    ICNCManager* manager = FControl.CNCManagerInterface();
-    FBaseInfoFrame = new TBaseInfoFrame(manager, FContainersAreaRightClient);
+    FBaseInfoFrame = new TBaseInfoFrame(FControl, Desktop(), FContainersAreaRightClient);
     FCNCInfoFrame = new TCNCInfoFrame(FContainersAreaClient, FControl);
     if (FKind == wpk_WorkPlasma || FKind == wpk_Scan3D) {
         // The 3D view's place, behind the CNC information until the operator brings it over.
@@ -204,15 +205,18 @@ void TPageProjectWorkFrame::CreatePanels() {
         FGLSceneFrameClient->show();
         FGLSceneFrameClient->lower();
     }
-    FCNCMessagesFrame = new TCNCMessagesFrame(manager, FContainersAreaRightClient);
+    FCNCMessagesFrame = new TCNCMessagesFrame(FControl, FContainersAreaRightClient);
     // The running program's HUD messages appear in this strip.
     FCNCMessagesFrame->SetShowHUDUserMessage(true);
     if (FKind == wpk_WorkPlasma)
-        FDROCompactFrame = new TDROCompactFrame(FContainersAreaClient, FControl, drocm_System, true);
+        FDROCompactFrame =
+            new TDROCompactFrame(FContainersAreaClient, FControl, Desktop(), drocm_System, true);
     else if (FKind == wpk_Scan3D)
-        FDROFrame = new TDROFrame(FContainersAreaClient, FControl, drocm_System, true, drovm_OnlyLinearAxes);
+        FDROFrame = new TDROFrame(FContainersAreaClient, FControl, Desktop(), drocm_System, true,
+                                  drovm_OnlyLinearAxes);
     else
-        FDROFrame = new TDROFrame(FContainersAreaClient, FControl, drocm_System, true, drovm_AllAxes);
+        FDROFrame =
+            new TDROFrame(FContainersAreaClient, FControl, Desktop(), drocm_System, true, drovm_AllAxes);
     ReadOut()->move(0, 0);
     FJogControlsFrame = new TJogControlsFrame(FContainersAreaClient, FControl);
     FMainControlsFrame = new TMainControlsFrame(FContainersAreaClient, FControl);
@@ -270,13 +274,11 @@ TWorkPageState TPageProjectWorkFrame::CurrentState() const {
     s.State = status.State;
     s.HomingEnabledMask = status.AxesHomingEnabledMask;
     s.Features = status.Features;
-    if (IDesktopManager* desktop = DesktopManager) {
-        s.CanFileNew = desktop->CanFileNew();
-        s.CanFileOpen = desktop->CanFileOpen();
-        s.CanFileSave = desktop->CanFileSave();
-        s.CanFileSaveAs = desktop->CanFileSaveAs();
-        s.CanLastFiles = desktop->CanLastFiles();
-    }
+    s.CanFileNew = Desktop().CanFileNew();
+    s.CanFileOpen = Desktop().CanFileOpen();
+    s.CanFileSave = Desktop().CanFileSave();
+    s.CanFileSaveAs = Desktop().CanFileSaveAs();
+    s.CanLastFiles = Desktop().CanLastFiles();
     s.CanPlasmaControls = FCanPlasmaControls;
     return s;
 }
@@ -407,7 +409,7 @@ void TPageProjectWorkFrame::UpdateActions() {
 
 void TPageProjectWorkFrame::UpdateCaptions() {
     const bool mdi = MDIVisible();
-    const TCoordinatesMode mode = DesktopManager ? DesktopManager->GetCoordinatesMode() : comdProgram;
+    const TCoordinatesMode mode = Desktop().GetCoordinatesMode();
     const bool plot = PlotVisible();
     const bool scene = Scene3DInFront();
     for (int a = wpa_None + 1; a < WorkPageActionCount; ++a) {
@@ -432,7 +434,7 @@ void TPageProjectWorkFrame::UpdateCoordinatesModeImage() {
     TUIButton* button = manager->GetButtonFromAction(FActions[wpa_CoordinatesMode]);
     if (!button)
         return;
-    const bool machine = DesktopManager && DesktopManager->GetCoordinatesMode() == comdMachine;
+    const bool machine = Desktop().GetCoordinatesMode() == comdMachine;
     button->SetImageEnabledName(machine ? QStringLiteral("machine-zero") : QStringLiteral("work-part-zero"));
 }
 
@@ -525,19 +527,16 @@ void TPageProjectWorkFrame::HomingAll() {
 }
 
 void TPageProjectWorkFrame::ExecuteAction(TWorkPageAction Action) {
-    IDesktopManager* desktop = DesktopManager;
     const TProgramSettings* settings = FControl.ProgramSettings();
     try {
         switch (Action) {
         case wpa_None:
             return;
         case wpa_ShowWork3D:
-            if (desktop)
-                desktop->SetViewMode(vwmd_ProjectWork3D);
+            Desktop().SetViewMode(vwmd_ProjectWork3D);
             return;
         case wpa_ShowWork:
-            if (desktop)
-                desktop->SetViewMode(vwmd_ProjectWork);
+            Desktop().SetViewMode(vwmd_ProjectWork);
             return;
         case wpa_Program:
             SetButtonsView(uibw_Program, false);
@@ -567,9 +566,8 @@ void TPageProjectWorkFrame::ExecuteAction(TWorkPageAction Action) {
             Toggle3DView();
             return;
         case wpa_CoordinatesMode:
-            if (desktop)
-                desktop->SetCoordinatesMode(desktop->GetCoordinatesMode() == comdMachine ? comdProgram
-                                                                                         : comdMachine);
+            Desktop().SetCoordinatesMode(Desktop().GetCoordinatesMode() == comdMachine ? comdProgram
+                                                                                       : comdMachine);
             UpdateCaptions();
             return;
         case wpa_Analysis:
@@ -580,30 +578,26 @@ void TPageProjectWorkFrame::ExecuteAction(TWorkPageAction Action) {
         case wpa_FileSave:
         case wpa_FileSaveAs:
         case wpa_LastFiles:
-            if (desktop) {
-                if (Action == wpa_FileNew)
-                    desktop->FileNew();
-                else if (Action == wpa_FileOpen)
-                    desktop->FileOpen(OwnView());
-                else if (Action == wpa_FileSave)
-                    desktop->FileSave();
-                else if (Action == wpa_FileSaveAs)
-                    desktop->FileSaveAs(OwnView());
-                else
-                    desktop->LastFiles(OwnView());
-            }
+            if (Action == wpa_FileNew)
+                Desktop().FileNew();
+            else if (Action == wpa_FileOpen)
+                Desktop().FileOpen(OwnView());
+            else if (Action == wpa_FileSave)
+                Desktop().FileSave();
+            else if (Action == wpa_FileSaveAs)
+                Desktop().FileSaveAs(OwnView());
+            else
+                Desktop().LastFiles(OwnView());
             SetButtonsView(uibw_Main, false);
             return;
         case wpa_HomingAll:
             HomingAll();
             return;
         case wpa_DefineToolInSpindle:
-            if (desktop)
-                desktop->DefineToolInSpindle();
+            Desktop().DefineToolInSpindle();
             return;
         case wpa_GotoPosition:
-            if (desktop)
-                desktop->GoToPosition();
+            Desktop().GoToPosition();
             return;
         default:
             break;
@@ -692,8 +686,10 @@ void TPageProjectWorkFrame::PlaceRightClient() {
 
 // ---------------------------------------------------------------------------
 
-TPageProjectWork3DFrame::TPageProjectWork3DFrame(QWidget* Parent, IMachineControl& Control)
-    : TPageProjectWorkFrame(wpk_Work3D, Parent, Control) {}
+TPageProjectWork3DFrame::TPageProjectWork3DFrame(QWidget* Parent, IMachineControl& Control,
+                                                 IDesktopManager& Desktop)
+    : TPageProjectWorkFrame(wpk_Work3D, Parent, Control, Desktop) {}
 
-TPageProjectWorkPlasmaFrame::TPageProjectWorkPlasmaFrame(QWidget* Parent, IMachineControl& Control)
-    : TPageProjectWorkFrame(wpk_WorkPlasma, Parent, Control) {}
+TPageProjectWorkPlasmaFrame::TPageProjectWorkPlasmaFrame(QWidget* Parent, IMachineControl& Control,
+                                                         IDesktopManager& Desktop)
+    : TPageProjectWorkFrame(wpk_WorkPlasma, Parent, Control, Desktop) {}

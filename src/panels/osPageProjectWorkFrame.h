@@ -22,6 +22,7 @@
 #include <functional>
 #include <vector>
 
+class IDesktopManager;
 class IMachineControl;
 class QWidget;
 class TAggButtonAction;
@@ -215,7 +216,7 @@ public:
     static constexpr int MDIAreaHeight = 239;
     static constexpr int PlotAreaHeight = 600;
 
-    TPageProjectWorkFrame(QWidget* Parent, IMachineControl& Control);
+    TPageProjectWorkFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop);
     ~TPageProjectWorkFrame() override;
 
     // ---- IUpdateFrame ----
@@ -281,7 +282,8 @@ public:
     TScan3DMainControlsFrame* Scan3DMainControlsFrame() const { return FScan3DMainControlsFrame; }
 
 protected:
-    TPageProjectWorkFrame(TWorkPageKind Kind, QWidget* Parent, IMachineControl& Control);
+    TPageProjectWorkFrame(TWorkPageKind Kind, QWidget* Parent, IMachineControl& Control,
+                          IDesktopManager& Desktop);
 
     void AddViewButtons(int View, TUIButtonsManager& Manager) override;
     QString ButtonsViewTitle(int View) const override;
@@ -332,7 +334,7 @@ private:
 class TPageProjectWork3DFrame : public TPageProjectWorkFrame {
     Q_OBJECT
 public:
-    TPageProjectWork3DFrame(QWidget* Parent, IMachineControl& Control);
+    TPageProjectWork3DFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop);
 };
 
 // The plasma work page: the page with the plasma panels (the CNC information's plasma
@@ -340,5 +342,5 @@ public:
 class TPageProjectWorkPlasmaFrame : public TPageProjectWorkFrame {
     Q_OBJECT
 public:
-    TPageProjectWorkPlasmaFrame(QWidget* Parent, IMachineControl& Control);
+    TPageProjectWorkPlasmaFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop);
 };

@@ -2,5 +2,6 @@
 
 #include "osPageScanManagerFrame.h"
 
-TPageScanManagerFrame::TPageScanManagerFrame(QWidget* Parent, IMachineControl& Control)
-    : TPageProjectWorkFrame(wpk_Scan3D, Parent, Control) {}
+TPageScanManagerFrame::TPageScanManagerFrame(QWidget* Parent, IMachineControl& Control,
+                                             IDesktopManager& Desktop)
+    : TPageProjectWorkFrame(wpk_Scan3D, Parent, Control, Desktop) {}

@@ -8,5 +8,5 @@
 class TPageScanManagerFrame : public TPageProjectWorkFrame {
     Q_OBJECT
 public:
-    TPageScanManagerFrame(QWidget* Parent, IMachineControl& Control);
+    TPageScanManagerFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop);
 };

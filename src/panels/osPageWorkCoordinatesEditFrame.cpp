@@ -122,8 +122,8 @@ bool WorkCoordinatesActionEnabled(TWorkCoordinatesAction Action, bool EditorOpen
 
 void RegisterWorkCoordinatesPage() {
     TDesktopViewPage page;
-    page.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-        return new TPageWorkCoordinatesEditFrame(Parent, Control);
+    page.Create = [](QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop) -> QWidget* {
+        return new TPageWorkCoordinatesEditFrame(Parent, Control, Desktop);
     };
     // Edits not saved go with the page.
     page.FreeOnLeave = true;
@@ -134,8 +134,9 @@ void RegisterWorkCoordinatesPage() {
 
 // ---- the page --------------------------------------------------------------------------
 
-TPageWorkCoordinatesEditFrame::TPageWorkCoordinatesEditFrame(QWidget* Parent, IMachineControl& Control)
-    : TButtonsPageFrame(Control.CNCManagerInterface(), Parent), FControl(Control) {
+TPageWorkCoordinatesEditFrame::TPageWorkCoordinatesEditFrame(QWidget* Parent, IMachineControl& Control,
+                                                             IDesktopManager& Desktop)
+    : TButtonsPageFrame(Control, Desktop, Parent), FControl(Control) {
     setObjectName(QStringLiteral("PageWorkCoordinatesEditFrame"));
     const TNGCParameters* run = FControl.NGCParameters();
     FNGCParameters.reset(run ? run->Clone() : new TNGCParameters());
@@ -182,7 +183,7 @@ void TPageWorkCoordinatesEditFrame::CreateRegions() {
 }
 
 void TPageWorkCoordinatesEditFrame::CreatePanels() {
-    FDROFrame = new TDROFrame(FContainersAreaClient, FControl, drocm_System, false, drovm_AllAxes);
+    FDROFrame = new TDROFrame(FContainersAreaClient, FControl, Desktop(), drocm_System, false, drovm_AllAxes);
     FDROFrame->move(0, 0);
     FWorkCoordinatesFrame = new TWorkCoordinatesFrame(FContainersAreaClient, FControl, *FNGCParameters);
     FJogControlsFrame = new TJogControlsFrame(FContainersAreaClient, FControl);
@@ -309,7 +310,6 @@ void TPageWorkCoordinatesEditFrame::ExecuteAction(TWorkCoordinatesAction Action)
     TAggButtonAction* action = this->Action(Action);
     if (!action || !action->isEnabled())
         return;
-    IDesktopManager* desktop = DesktopManager;
     try {
         switch (Action) {
         case wca_None:
@@ -318,8 +318,7 @@ void TPageWorkCoordinatesEditFrame::ExecuteAction(TWorkCoordinatesAction Action)
             SetButtonsView(wcbw_Edit, false);
             return;
         case wca_End:
-            if (desktop)
-                desktop->SetViewMode(vwmd_Home);
+            Desktop().SetViewMode(vwmd_Home);
             return;
         case wca_ResetLine:
             FWorkCoordinatesFrame->ResetLine(FWorkCoordinatesFrame->CurrentRow());
@@ -338,8 +337,8 @@ void TPageWorkCoordinatesEditFrame::ExecuteAction(TWorkCoordinatesAction Action)
         case wca_Save:
             // The page goes home only when the board and the file took everything; else it
             // stays in EDIT so that SAVE can be repeated.
-            if (Save() && desktop)
-                desktop->SetViewMode(vwmd_Home);
+            if (Save())
+                Desktop().SetViewMode(vwmd_Home);
             return;
         }
     } catch (...) {
@@ -349,9 +348,7 @@ void TPageWorkCoordinatesEditFrame::ExecuteAction(TWorkCoordinatesAction Action)
 }
 
 bool TPageWorkCoordinatesEditFrame::Save() {
-    TNGCParameters* run = FControl.NGCParameters();
-    TProjectManager* project = FControl.ProjectManager();
-    if (!run || !project)
+    if (!FControl.NGCParameters() || !FControl.ProjectManager())
         return false;
     QStringList problems;
     if (FControl.Status().ConnectionState == cncs_Connected) {
@@ -376,14 +373,10 @@ bool TPageWorkCoordinatesEditFrame::Save() {
                                 {QLatin1String(WorkOriginSymbol(written))});
     }
     // Only the page's parameters: what changed elsewhere in the rest of the table stays.
-    for (int32_t id : WorkCoordinatesPageParameters())
-        run->SetValue(id, FNGCParameters->GetValue(id));
-    NoteRunValues();
-    const QString file = project->GCodeParametersFileName();
-    if (!run->SaveToFile(file))
+    QString file;
+    if (!FControl.ApplyWorkOrigins(*FNGCParameters, WorkCoordinatesPageParameters(), file))
         problems << FormatS(ZTr("The file ' %s ' could not be saved."), {file});
-    // The compiled program used the old origins.
-    project->ClearData();
+    NoteRunValues();
     if (problems.isEmpty())
         return true;
     qCWarning(lcWorkCoordinatesPage).noquote()

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class IDesktopManager;
 class IMachineControl;
 class TAggButtonAction;
 class TDROFrame;
@@ -62,7 +63,7 @@ void RegisterWorkCoordinatesPage();
 class TPageWorkCoordinatesEditFrame : public TButtonsPageFrame {
     Q_OBJECT
 public:
-    TPageWorkCoordinatesEditFrame(QWidget* Parent, IMachineControl& Control);
+    TPageWorkCoordinatesEditFrame(QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop);
     ~TPageWorkCoordinatesEditFrame() override;
 
     TAggButtonAction* Action(TWorkCoordinatesAction Action) const;

@@ -13,8 +13,8 @@
 
 void RegisterWorkPages() {
     TDesktopViewPage work;
-    work.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-        return new TPageProjectWorkFrame(Parent, Control);
+    work.Create = [](QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop) -> QWidget* {
+        return new TPageProjectWorkFrame(Parent, Control, Desktop);
     };
     work.EditorHost = QStringLiteral("ContainersAreaRightClient");
     // The editor leaves before the page hides.
@@ -22,8 +22,8 @@ void RegisterWorkPages() {
     RegisterDesktopView(vwmd_ProjectWork, work);
 
     TDesktopViewPage work3D;
-    work3D.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-        return new TPageProjectWork3DFrame(Parent, Control);
+    work3D.Create = [](QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop) -> QWidget* {
+        return new TPageProjectWork3DFrame(Parent, Control, Desktop);
     };
     work3D.GLSceneHost = QStringLiteral("ContainersAreaRightClient");
     work3D.OwnCamera = true;
@@ -32,8 +32,8 @@ void RegisterWorkPages() {
     RegisterDesktopView(vwmd_ProjectWork3D, work3D);
 
     TDesktopViewPage plasma;
-    plasma.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-        return new TPageProjectWorkPlasmaFrame(Parent, Control);
+    plasma.Create = [](QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop) -> QWidget* {
+        return new TPageProjectWorkPlasmaFrame(Parent, Control, Desktop);
     };
     plasma.EditorHost = QStringLiteral("ContainersAreaRightClient");
     // The editor leaves after the page hides; the 3D view stays in its place over the CNC
@@ -45,8 +45,8 @@ void RegisterWorkPages() {
     RegisterDesktopView(vwmd_ProjectWorkPlasma, plasma);
 
     TDesktopViewPage scan;
-    scan.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-        return new TPageScanManagerFrame(Parent, Control);
+    scan.Create = [](QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop) -> QWidget* {
+        return new TPageScanManagerFrame(Parent, Control, Desktop);
     };
     // The 3D view lies over the CNC information on demand and goes home with the page.
     scan.GLSceneHost = QStringLiteral("GLSceneFrameClient");
@@ -55,16 +55,16 @@ void RegisterWorkPages() {
     RegisterDesktopView(vwmd_ProjectScan3D, scan);
 
     TDesktopViewPage edit;
-    edit.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-        return new TPageProjectEditFrame(Parent, Control);
+    edit.Create = [](QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop) -> QWidget* {
+        return new TPageProjectEditFrame(Parent, Control, Desktop);
     };
     edit.EditorHost = QStringLiteral("ContainersAreaClient");
     edit.EditorLeavesFirst = true;
     RegisterDesktopView(vwmd_ProjectEdit, edit);
 
     TDesktopViewPage simulate;
-    simulate.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-        return new TPageProjectSimulatorFrame(Parent, Control);
+    simulate.Create = [](QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop) -> QWidget* {
+        return new TPageProjectSimulatorFrame(Parent, Control, Desktop);
     };
     simulate.EditorHost = QStringLiteral("ContainersAreaClient");
     // The editor leaves after the page hides; the 3D view stays until the next page

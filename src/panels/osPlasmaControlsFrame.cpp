@@ -5,7 +5,7 @@
 #include "osExceptionUtils.h"
 #include "osGNUGetTextUtils.h"
 #include "osIMachineControl.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 #include "osProjectManager.h"
 #include "osSVGImagesRepository.h"
 #include "osTranslate.h"
@@ -343,7 +343,7 @@ TPlasmaControlsState TPlasmaControlsFrame::ReadState() const {
         s.ControlMode = m.THCControlMode();
         s.Reason = uint8_t(m.THCControlDisabledStateReason());
         s.ThcControllingZ = m.THCIsControllingZAxis();
-        if (TProjectManager* project = FControl.ProjectManager()) {
+        if (const TProjectManager* project = FControl.ProjectManager()) {
             const TCNCStartResumePoints& points = project->StartResumePoints();
             s.CurrentPoint = points.GetCurrentPointIndexFromBlockId(m.GCodeCanonCmdId());
             s.PointCount = points.Count();

@@ -5,7 +5,7 @@
 #include "osControllerSettings.h"
 #include "osGNUGetTextUtils.h"
 #include "osIMachineControl.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 #include "osScopePlot.h"
 #include "osTranslate.h"
 

@@ -9,7 +9,6 @@
 #include "osGNUGetTextUtils.h"
 #include "osGradientArea.h"
 #include "osHTMLUtils.h"
-#include "osIDesktopManager.h"
 #include "osIMachineControl.h"
 #include "osKavroDataScan3DData.h"
 #include "osNGCPositions.h"
@@ -337,11 +336,7 @@ void TScan3DMainControlsFrame::UpdateObjects() {
     if (!FActivity)
         return;
     try {
-        TScan3DManager* settings = FActivity->ScanManager();
-        if (settings)
-            settings->ScanAxis =
-                ScanProbeMode(FActivity->ScanMode()) ? settings->ScanProbeAxis : settings->ScanLaserAxis;
-        // The one tick of the scan while this page is shown.
+        // The one tick of the scan while this page is shown (it sets the axis of its mode).
         FActivity->UpdateObjects();
         ApplyModeDisplay();
         ApplyPositions();
@@ -610,19 +605,17 @@ void TScan3DMainControlsFrame::ExecuteAction(TScanAction Action) {
         case scac_ProbeSurface:
         case scac_LaserMapping:
         case scac_LaserSurface:
-            FActivity->SetScanMode(int8_t(Action - scac_ProbeMapping));
+            FControl.SetScanMode(int8_t(Action - scac_ProbeMapping));
             UpdateConfiguration();
             return;
         case scac_NewScan:
-            FActivity->ScanNew();
+            FControl.ScanNew();
             break;
         case scac_StartScan:
-            if (DesktopManager)
-                DesktopManager->ScanStart();
+            FControl.ScanStart();
             break;
         case scac_StopScan:
-            if (DesktopManager)
-                DesktopManager->ScanStop();
+            FControl.ScanStop();
             break;
         case scac_Count:
             return;

@@ -319,10 +319,6 @@ void TSimulatorControlsFrame::Retranslate() {
     UpdateObjects();
 }
 
-TCNCSimulatorManager* TSimulatorControlsFrame::Simulator() const {
-    return FControl.SimulatorManager();
-}
-
 void TSimulatorControlsFrame::UpdateConfiguration() {
     UpdateTheme();
 }
@@ -432,60 +428,32 @@ bool TSimulatorControlsFrame::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TSimulatorControlsFrame::ActionMainExecute(TSimulatorControlsButton Which) {
-    TCNCSimulatorManager* sim = Simulator();
-    if (!sim)
-        return;
-    try {
-        // Each operation ignores a call its state does not allow.
-        switch (Which) {
-        case scbt_Start:
-            sim->ProgramStart();
-            break;
-        case scbt_Pause:
-            sim->ProgramPause();
-            break;
-        case scbt_Stop:
-            sim->ProgramStop();
-            break;
-        case scbt_Continue:
-            sim->ProgramContinue();
-            break;
-        case scbt_StepBw:
-            sim->ProgramStepBackward();
-            break;
-        case scbt_StepFw:
-            sim->ProgramStepForward();
-            break;
-        case scbt_Count:
-            break;
-        }
-    } catch (...) {
-        qCWarning(lcSimulatorControls).noquote()
-            << "Simulator controls: the command raised:" << CurrentExceptionText();
-    }
+    // The buttons by their order; the simulator ignores a command its state does not allow.
+    static constexpr TSimulatorCommand Commands[scbt_Count] = {
+        TSimulatorCommand::Start,    TSimulatorCommand::Pause,        TSimulatorCommand::Stop,
+        TSimulatorCommand::Continue, TSimulatorCommand::StepBackward, TSimulatorCommand::StepForward};
+    if (Which < scbt_Count)
+        FControl.SimulatorCommand(Commands[Which]);
     UpdateObjects();
 }
 
 void TSimulatorControlsFrame::ToolpathTimeLineChange(int Position) {
     if (FInUpdate)
         return;
-    if (TCNCSimulatorManager* sim = Simulator())
-        sim->SetCurrentTime(uint32_t(std::max(0, Position)));
+    FControl.SimulatorSetCurrentTime(uint32_t(std::max(0, Position)));
     UpdateObjects();
 }
 
 void TSimulatorControlsFrame::PlaybackTimeChange(int Position) {
     if (FInUpdate)
         return;
-    if (TCNCSimulatorManager* sim = Simulator())
-        sim->SetSpeedTrack(Position);
+    FControl.SimulatorSetSpeedTrack(Position);
     UpdateObjects();
 }
 
 void TSimulatorControlsFrame::PlaybackTimeDblClick() {
     if (FInUpdate)
         return;
-    if (TCNCSimulatorManager* sim = Simulator())
-        sim->SetSpeedTrack(0);
+    FControl.SimulatorSetSpeedTrack(0);
     UpdateObjects();
 }

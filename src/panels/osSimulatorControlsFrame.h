@@ -7,7 +7,7 @@
 
 #include "osCNCSimulatorTypes.h"
 #include "osIUpdateFrame.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 
 #include <QColor>
 #include <QString>
@@ -22,7 +22,6 @@ class QLabel;
 class QPalette;
 class TAggButton;
 class TAggButtonAction;
-class TCNCSimulatorManager;
 class TTrackBar;
 class TUIStyleManager;
 
@@ -151,7 +150,6 @@ protected:
 
 private:
     void Retranslate();
-    TCNCSimulatorManager* Simulator() const;
     void Apply(const TSimulatorControlsDisplay& D);
     void ApplyBar(TTrackBar* Bar, QLabel* Caption, QLabel* Value, const TSimulatorBarDisplay& D);
     void ToolpathTimeLineChange(int Position);

@@ -6,7 +6,7 @@
 // the checked units entry; the table is the caller's and is edited in place.
 
 #include "osIUpdateFrame.h"
-#include "osKavroDataMonitor.h"
+#include "osKavroDataMonitorReadings.h"
 #include "osSysUtils.h"
 #include "osUnitsTypes.h"
 

@@ -3,19 +3,11 @@
 // compiled program may start or resume, and the statistics of its tool path.
 #include "osCNCCoreLibrary.h"
 #include "osCNCTypes.h"
+#include "osMachineControlTypes.h"
 #include "osSysUtils.h"
 #include <cstdint>
 #include <QString>
 #include <vector>
-
-// How the tool path is built and coloured.
-enum TToolPathMode {
-    tpmd_ModelTool,      // programmed path at preview resolution, tool colours
-    tpmd_RealTool,       // the path as the machine moves, tool colours
-    tpmd_RealFeed,       // coloured by velocity against the programmed feed
-    tpmd_RealVelocity,   // coloured by velocity
-    tpmd_RealFeedZLevel, // coloured by height
-};
 
 // Which kind of move leaves the axis limits first.
 enum TAxisOutOfBounds { aoob_None, aoob_Fast, aoob_Feed };

@@ -491,3 +491,26 @@ void TCNCSimulatorManager::Tick() {
             return;
     }
 }
+
+void RunSimulatorCommand(TCNCSimulatorManager& Simulator, TSimulatorCommand Command) {
+    switch (Command) {
+    case TSimulatorCommand::Start:
+        Simulator.ProgramStart();
+        break;
+    case TSimulatorCommand::Pause:
+        Simulator.ProgramPause();
+        break;
+    case TSimulatorCommand::Stop:
+        Simulator.ProgramStop();
+        break;
+    case TSimulatorCommand::Continue:
+        Simulator.ProgramContinue();
+        break;
+    case TSimulatorCommand::StepBackward:
+        Simulator.ProgramStepBackward();
+        break;
+    case TSimulatorCommand::StepForward:
+        Simulator.ProgramStepForward();
+        break;
+    }
+}

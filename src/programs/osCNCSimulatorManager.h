@@ -11,6 +11,7 @@
 #include "osCNCSimulatorTypes.h"
 #include "osCNCTypes.h"
 #include "osISimulatorPlayback.h"
+#include "osMachineControlTypes.h"
 #include "osSysUtils.h"
 
 #include <atomic>
@@ -154,3 +155,7 @@ private:
     std::atomic<int64_t> FStepStopIndex{0};
     std::unique_ptr<QTimer> FUpdateTimer;
 };
+
+// Gives the simulator one of the playback commands of its page; it ignores what its state
+// does not allow.
+void RunSimulatorCommand(TCNCSimulatorManager& Simulator, TSimulatorCommand Command);

@@ -3,6 +3,7 @@
 // playback), the status and step enumerations, the events and the sample store.
 
 #include "osISimulatorPlayback.h"
+#include "osMachineControlTypes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,6 @@ enum TCNCSimulatorDataStatus { cses_DisabledByOption, cses_DisabledByCompiler, c
 enum TCNCSimulatorStepState { csss_None, csss_Backward, csss_Forward };
 
 using TCNCSimulatorNotifyEvent = std::function<void(TCNCSimulatorManager* Sender)>;
-using TCNCSimulatorUpdateEvent = std::function<void(TCNCSimulatorManager* Sender, int64_t DataIndex)>;
 using TCNCSimulatorUpdatePositionsEvent =
     std::function<void(TCNCSimulatorManager* Sender, const TCNCSimulatorAxesInfo& Info)>;
 

@@ -106,7 +106,11 @@ TProjectManager::TProjectManager(ICNCManager* ACNCManager) : FCNCManager(ACNCMan
     FTransferManager = std::make_unique<TTransferManager>(static_cast<ITransferManagerHost*>(this));
 
     // The own scene-less tool path, used until the 3D view hands over its own.
-    FOwnToolPathManager = std::make_unique<TToolPathManager>(nullptr, FCNCManager);
+    ICNCManager* manager = FCNCManager;
+    FOwnToolPathManager = std::make_unique<TToolPathManager>(
+        nullptr, TToolPathSettings{
+                     [manager]() -> const TProgramSettings* { return manager->ProgramSettings(); },
+                     [manager]() -> const TControllerSettings* { return manager->ControllerSettings(); }});
     InstallAxisOriginReader(*FOwnToolPathManager, FCNCManager);
     FToolPathManager = FOwnToolPathManager.get();
     FToolPathManagerIsDummy = true;

@@ -86,7 +86,9 @@ public:
     bool SaveToFile(const QString& FileName, TLinkRule Links = TLinkRule::Follow);
     // Why the last Save or SaveToFile failed, for the operator; empty after a success.
     const QString& SaveError() const { return FSaveError; }
-    void SetModified(bool Value) override;
+    // True marks the program modified: its run-time compilation stops and what was
+    // compiled is dropped (false is ignored: only Load, Save and Clear reset it).
+    void SetModified(bool Value);
     void InvalidateCompilation();
     // Raised on the main thread each time a job's end has assigned and saved the tool and
     // parameter libraries; pages holding edits of them compare it.
@@ -352,7 +354,7 @@ public:
     // A copy of the stopped job's resume data taken under the compile-runtime lock, for
     // reading while a job or a compilation may book into it.
     std::unique_ptr<TCompileInfoManager> CompileInfoBackupCopy() const;
-    ICNCManager* CNCManager() const override { return FCNCManager; }
+    ICNCManager* CNCManager() const { return FCNCManager; }
     TSmartCriticalSection& CompileRuntimeLock() const { return FCompileRuntimeLock; }
 
     // ---- events ----

@@ -7,6 +7,7 @@
 
 #include "osCNCInterpolatorTypes.h"
 #include "osIMemento.h"
+#include "osMachineControlTypes.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,48 +22,11 @@ class TProgramSettings;
 class TProjectManager;
 struct TCompileHashes;
 
-// Ordinals are stored in "board.xci".
-enum TCompileMode {
-    cmmd_None = 0,
-    cmmd_MDI = 1,
-    cmmd_Macro = 2,
-    cmmd_Program = 3,
-    cmmd_ProgramFromLine = 4,
-    cmmd_ProgramForResume = 5,
-    cmmd_ProgramForResumeFromLine = 6,
-    cmmd_ProgramForAnalysis = 7,
-};
-
-// Ordinals go to the board in the output area.
-enum TCompileRuntimeState {
-    crtsInit = 0,
-    crtsReady = 1,
-    crtsError = 2,
-    crtsFirstStep = 3,
-    crtsFirstStepRunning = 4,
-    crtsWaitingForData = 5,
-    crtsWaitingForDataRunning = 6,
-    crtsFinished = 7,
-};
-
-// Who asked for a command or a compilation. The operator (a screen, the hand panel, the
-// board's own buttons) may be shown a window and asked; a client of the API never is:
-// its answer says what came of it, and what the operator should know goes to the
-// message line and the log. Passed with each call, never held for the next one.
-enum class TCommandOrigin { Operator, Client };
-
-// The project manager's events.
+// The project manager's source events (the compile events are the machine control's).
 using TGCodeGetSourcesEvent = std::function<void(TProjectManager* Sender, QString& Code)>;
 using TGCodeSetSourcesEvent = std::function<void(TProjectManager* Sender, const QString& Code)>;
 // The loaded program file's text as UTF-8 bytes, for an editor that keeps UTF-8 itself.
 using TGCodeSetSourcesUtf8Event = std::function<void(TProjectManager* Sender, const QByteArray& Code)>;
-using TCompileBeginEvent = std::function<void(TProjectManager* Sender, TCompileMode Mode)>;
-using TCompileClearEvent = std::function<void(TProjectManager* Sender)>;
-using TCompileEndEvent = std::function<void(TProjectManager* Sender, TCompileMode Mode)>;
-using TCompileMessageEvent =
-    std::function<void(TProjectManager* Sender, int32_t Line, int32_t Code, int32_t FileLine,
-                       const QString& FileName, const QString& Msg)>;
-using TCompileProgressEvent = std::function<void(TProjectManager* Sender, int32_t Progress)>;
 
 // The arguments of one compilation.
 struct TCompileArguments {

@@ -5,16 +5,15 @@
 
 #include "osAPIJSONWriter.h"
 #include "osAPIRequests.h"
+#include "osBoardDiagnostics.h"
 #include "osBoardSymbols.h"
 #include "osCNCInterpolatorTypes.h"
 #include "osControllerSettings.h"
 #include "osExceptionUtils.h"
-#include "osICNCManager.h"
 #include "osIMachineControl.h"
 #include "osNGCParameters.h"
 #include "osProjectManager.h"
 #include "osRemoteLog.h"
-#include "osTargetKavroAccess.h"
 #include "osTimeUtils.h"
 
 #include <array>
@@ -296,18 +295,12 @@ QByteArray DoGetCncInfo(const TAPIArguments& Args) {
 }
 
 // The board's input and output arrays (elements 1 to Count), read on the connection's
-// thread under the board lock. The control offers no read of them, so the query reaches
-// the board access through the manager's lower interface, whose connection state and
-// access any thread may read.
+// thread through the control's board exchanges, which take the board lock inside.
 template <class TArray, class F>
 QByteArray ReadIOArray(IMachineControl& Control, const char* Symbol, int Count, F Write) {
-    const ICNCManager& m = *Control.CNCManagerInterface();
-    TTargetKavroAccess* access = m.TargetKavroAccess();
-    if (m.GetConnectionState() != cncs_Connected || !access)
-        return APIReplyBool(false);
+    IBoardDiagnostics* board = Control.BoardDiagnostics();
     TArray values;
-    if (!access->ReadValues(values, {QString::fromLatin1(Symbol), int32_t(1), int32_t(Count)}, 3) ||
-        int(values.size()) < Count)
+    if (!board || !board->ReadElements(QString::fromLatin1(Symbol), Count, values, 3))
         return APIReplyBool(false);
     TAPIJSONWriter w;
     w.BeginObject().Key("res").BeginObject().Key("value").BeginArray();

@@ -60,13 +60,11 @@ QByteArray DoSetCncParameters(const TAPIArguments& Args) {
     for (const QJsonValue& v : values)
         if (!v.isDouble())
             return APIReplyBool(false);
-    TNGCParameters& parameters = *m.NGCParameters();
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const int32_t number = int32_t(address + i);
-        if (!parameters.IsReadOnly(number))
-            parameters.SetValue(number, values.at(i).toDouble());
-    }
-    return APIReplyBool(true);
+    std::vector<double> numbers;
+    numbers.reserve(size_t(values.size()));
+    for (const QJsonValue& v : values)
+        numbers.push_back(v.toDouble());
+    return APIReplyBool(m.WriteNGCParameters(int32_t(address), numbers));
 }
 
 // The board overrides a client may set, by the names of the API.

@@ -7,7 +7,7 @@
 #include "osClock.h"
 #include "osGNUGetTextUtils.h"
 #include "osHTMLUtils.h"
-#include "osICNCManager.h"
+#include "osIMachineControl.h"
 #include "osSysUtils.h"
 #include "osTargetKavro.h"
 #include "osTranslate.h"
@@ -106,8 +106,8 @@ void SplitAlarmWarningText(const QString& Text, QString& CodeCell, QString& Text
     TextCell = Text.mid(close + 1);
 }
 
-TAlarmsWarningsView::TAlarmsWarningsView(ICNCManager* Manager, QWidget* Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::FramelessWindowHint), FManager(Manager) {
+TAlarmsWarningsView::TAlarmsWarningsView(IMachineControl& Control, QWidget* Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::FramelessWindowHint), FControl(Control) {
     setObjectName(QStringLiteral("AlarmsWarningsView"));
     setModal(true);
     setFixedSize(ClientWidth, ClientHeight);
@@ -195,20 +195,18 @@ void TAlarmsWarningsView::FormShow() {
 }
 
 void TAlarmsWarningsView::ResetButtonClick() {
-    if (!FManager)
-        return;
     switch (FMode) {
     case awmd_AlarmsCurrent:
-        FManager->ResetAlarms();
+        FControl.ResetAlarms();
         break;
     case awmd_AlarmsHistory:
-        FManager->ResetAlarmsHistory();
+        FControl.ResetAlarmsHistory();
         break;
     case awmd_WarningsCurrent:
-        FManager->ResetWarnings();
+        FControl.ResetWarnings();
         break;
     case awmd_WarningsHistory:
-        FManager->ResetWarningsHistory();
+        FControl.ResetWarningsHistory();
         break;
     }
 }
@@ -232,7 +230,7 @@ void TAlarmsWarningsView::UpdateLines() {
     } done{FInUpdateLines};
     try {
         UpdateTitle();
-        if (!FManager || !FManager->BoardDiagnostics())
+        if (!FControl.BoardDiagnostics())
             return;
         if (!FRequestPending) {
             if (!WriteRequest())
@@ -264,7 +262,7 @@ void TAlarmsWarningsView::UpdateLines() {
 }
 
 bool TAlarmsWarningsView::WriteRequest() {
-    IBoardDiagnostics& board = *FManager->BoardDiagnostics();
+    IBoardDiagnostics& board = *FControl.BoardDiagnostics();
     const bool history = IsHistoryMode(FMode);
     FWaitedFlag = history ? FSymHistoricalAlarmsUpdate : FSymAlarmsUpdate;
     return board.WriteValue(FSymPage, int8_t(1)) && board.WriteValue(FSymAlarmsUpdate, !history) &&
@@ -272,7 +270,7 @@ bool TAlarmsWarningsView::WriteRequest() {
 }
 
 TAlarmsWarningsView::TAnswer TAlarmsWarningsView::WaitForAnswer() {
-    IBoardDiagnostics& board = *FManager->BoardDiagnostics();
+    IBoardDiagnostics& board = *FControl.BoardDiagnostics();
     const int64_t start = MonotonicMilliseconds();
     for (;;) {
         bool flag = true;
@@ -289,7 +287,7 @@ TAlarmsWarningsView::TAnswer TAlarmsWarningsView::WaitForAnswer() {
 }
 
 bool TAlarmsWarningsView::ReadAndShowLines() {
-    IBoardDiagnostics& board = *FManager->BoardDiagnostics();
+    IBoardDiagnostics& board = *FControl.BoardDiagnostics();
     JZW_LONG_DynArray codes, par1, par2;
     auto read = [&](JZW_LONG_DynArray& Values, const QString& Symbol) {
         return board.ReadRange(Symbol, 1, LineCount, Values);
@@ -297,7 +295,7 @@ bool TAlarmsWarningsView::ReadAndShowLines() {
     if (!read(codes, FSymAlarmCode) || !read(par1, FSymAlarmPar1) || !read(par2, FSymAlarmPar2))
         return false;
     const bool alarms = IsAlarmMode(FMode);
-    const TMessagesManager* messages = FManager->MessagesManager();
+    const TMessagesManager* messages = FControl.MessagesManager();
     for (size_t i = 0; i < size_t(LineCount); ++i) {
         QString code, text;
         if (codes[i] > 0)
@@ -324,8 +322,8 @@ void TAlarmsWarningsView::paintEvent(QPaintEvent* Event) {
     painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
-int ExecuteAlarmsWarningsView(ICNCManager* Manager, TAlarmsWarningsMode Mode) {
-    std::unique_ptr<TAlarmsWarningsView> view = std::make_unique<TAlarmsWarningsView>(Manager);
+int ExecuteAlarmsWarningsView(IMachineControl& Control, TAlarmsWarningsMode Mode) {
+    std::unique_ptr<TAlarmsWarningsView> view = std::make_unique<TAlarmsWarningsView>(Control);
     AlarmsWarningsView = view.get();
     struct TClear {
         ~TClear() { AlarmsWarningsView = nullptr; }

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <functional>
 
-class ICNCManager;
+class IMachineControl;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -48,8 +48,9 @@ public:
     static constexpr int64_t AnswerTimeout = 1000;
     static constexpr int64_t FlagPollPause = 4;
 
-    // The manager gives the board access and the resets; without one nothing is read.
-    explicit TAlarmsWarningsView(ICNCManager* Manager, QWidget* Parent = nullptr);
+    // The control gives the board exchanges and the resets; without its diagnostics
+    // nothing is read.
+    explicit TAlarmsWarningsView(IMachineControl& Control, QWidget* Parent = nullptr);
     ~TAlarmsWarningsView() override;
 
     TAlarmsWarningsMode Mode() const { return FMode; }
@@ -89,7 +90,7 @@ private:
     bool ReadAndShowLines();
     void ShowNoAnswer();
 
-    ICNCManager* FManager;
+    IMachineControl& FControl;
     TAlarmsWarningsMode FMode = awmd_AlarmsCurrent;
     QString FSymAlarmCode;
     QString FSymAlarmPar1;
@@ -117,4 +118,4 @@ extern TAlarmsWarningsView* AlarmsWarningsView;
 
 // Makes the view (no owner) in AlarmsWarningsView, in Mode, shows it modally and frees
 // it, clearing the variable also when showing fails. Answers the dialog's result.
-int ExecuteAlarmsWarningsView(ICNCManager* Manager, TAlarmsWarningsMode Mode);
+int ExecuteAlarmsWarningsView(IMachineControl& Control, TAlarmsWarningsMode Mode);

@@ -1,9 +1,9 @@
 #include "osBaseInfoFrame.h"
 
 #include "osGNUGetTextUtils.h"
-#include "osICNCManager.h"
 #include "osIDesktopManager.h"
 #include "osIGCodeEditor.h"
+#include "osIMachineControl.h"
 #include "osUIKitLog.h"
 #include "osUIStyleManager.h"
 
@@ -18,8 +18,9 @@ constexpr int kLabelTop = 3;
 constexpr int kEditorLineLimits = 2;
 } // namespace
 
-TBaseInfoFrame::TBaseInfoFrame(ICNCManager* CNCManager, QWidget* Parent)
-    : QWidget(Parent), FCNCManager(CNCManager), FInfoLabel(new QLabel(this)),
+TBaseInfoFrame::TBaseInfoFrame(const IMachineControl& Control, const IDesktopManager& Desktop,
+                               QWidget* Parent)
+    : QWidget(Parent), FControl(Control), FDesktop(Desktop), FInfoLabel(new QLabel(this)),
       FScroller(FInfoLabel, kStillLeft) {
     setObjectName(QStringLiteral("BaseInfoFrame"));
     setAutoFillBackground(true);
@@ -62,7 +63,7 @@ void TBaseInfoFrame::UpdateObjects() {
     if (!FReadyToUpdateObjects)
         return;
     try {
-        const QString text = DesktopManager ? DesktopManager->GetCompileMessage() : QString();
+        const QString text = FDesktop.GetCompileMessage();
         TColor color = 0xFFFFFF;
         if (UIStyleManager)
             color = text.startsWith(QLatin1Char('[')) ? UIStyleManager->BaseInfoTextErrorColor
@@ -82,10 +83,10 @@ void TBaseInfoFrame::UpdateObjects() {
 }
 
 void TBaseInfoFrame::InfoLabelClick() {
-    IGCodeEditor* editor = FCNCManager ? FCNCManager->ActiveGCodeEditor() : nullptr;
-    if (!editor || FCNCManager->GetInRun() || !DesktopManager)
+    IGCodeEditor* editor = FControl.ActiveGCodeEditor();
+    if (!editor || FControl.Status().InRun)
         return;
-    if (const int line = DesktopManager->GetCompileErrorLine(); line != 0)
+    if (const int line = FDesktop.GetCompileErrorLine(); line != 0)
         editor->MoveToLineAndCenter(line, kEditorLineLimits);
 }
 

@@ -8,13 +8,15 @@
 
 #include <QWidget>
 
-class ICNCManager;
+class IDesktopManager;
+class IMachineControl;
 class QLabel;
 
 class TBaseInfoFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
 public:
-    explicit TBaseInfoFrame(ICNCManager* CNCManager, QWidget* Parent = nullptr);
+    // Desktop: the last compile message and its line.
+    TBaseInfoFrame(const IMachineControl& Control, const IDesktopManager& Desktop, QWidget* Parent = nullptr);
     ~TBaseInfoFrame() override;
 
     void UpdateAfterSoftOnShow() override;
@@ -33,7 +35,8 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    ICNCManager* FCNCManager;
+    const IMachineControl& FControl;
+    const IDesktopManager& FDesktop;
     QLabel* FInfoLabel;
     TStripScroller FScroller;
     bool FReadyToUpdateObjects = false;

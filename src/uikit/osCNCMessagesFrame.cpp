@@ -5,8 +5,7 @@
 #include "osBoardSymbols.h"
 #include "osFontStandIns.h"
 #include "osHTMLUtils.h"
-#include "osICNCManager.h"
-#include "osKavroDataMonitor.h"
+#include "osIMachineControl.h"
 #include "osProgramSettings.h"
 #include "osUIKitLog.h"
 
@@ -36,8 +35,8 @@ QString CNCMessageLine(const TCNCMessageInputs& Inputs, const TMessagesManager* 
            QStringLiteral("</B></FONT></P>");
 }
 
-TCNCMessagesFrame::TCNCMessagesFrame(ICNCManager* CNCManager, QWidget* Parent)
-    : QWidget(Parent), FCNCManager(CNCManager), FMessageLabel(new QLabel(this)),
+TCNCMessagesFrame::TCNCMessagesFrame(IMachineControl& Control, QWidget* Parent)
+    : QWidget(Parent), FControl(Control), FMessageLabel(new QLabel(this)),
       FScroller(FMessageLabel, kStillLeft) {
     setObjectName(QStringLiteral("CNCMessagesFrame"));
     resize(700, 36);
@@ -62,7 +61,7 @@ void TCNCMessagesFrame::UpdateTheme() {
     QFont font = MonospacedFace(QStringLiteral("Klartext Mono"));
     font.setPointSize(15);
     FMessageLabel->setFont(font);
-    const TProgramSettings* settings = FCNCManager ? FCNCManager->ProgramSettings() : nullptr;
+    const TProgramSettings* settings = FControl.ProgramSettings();
     QPalette pal = FMessageLabel->palette();
     pal.setColor(QPalette::WindowText,
                  ColorToQColor(settings ? settings->UserMessageTextColor : TColor(0xFFFFFF)));
@@ -73,16 +72,16 @@ void TCNCMessagesFrame::DropSymbol() {
     if (!FHasAlarmWarningInfoSymbol)
         return;
     FHasAlarmWarningInfoSymbol = false;
-    if (IBoardDiagnostics* board = FCNCManager ? FCNCManager->BoardDiagnostics() : nullptr)
+    if (IBoardDiagnostics* board = FControl.BoardDiagnostics())
         board->RemoveSymbol(QLatin1String(BoardSymbols::Intfmon::AlarmWarningInfoRange));
 }
 
 bool TCNCMessagesFrame::ReadBoard(TCNCMessageInputs& Inputs) {
-    TKavroDataMonitor* monitor = FCNCManager ? FCNCManager->KavroDataMonitor() : nullptr;
-    IBoardDiagnostics* board = FCNCManager ? FCNCManager->BoardDiagnostics() : nullptr;
-    const bool pending = monitor && board && FCNCManager->GetConnectionState() == cncs_Connected &&
-                         IsValidSymbolValueState(monitor->ValueStateBlockA()) &&
-                         (monitor->ThereAreAlarmsInBuffer() || monitor->ThereAreWarningsInBuffer());
+    const TKavroDataMonitorReadings& monitor = FControl.Status().Monitor;
+    IBoardDiagnostics* board = FControl.BoardDiagnostics();
+    // Block A valid holds only while connected.
+    const bool pending = board && monitor.HasValueBlockA() &&
+                         (monitor.ThereAreAlarmsInBuffer() || monitor.ThereAreWarningsInBuffer());
     if (!pending) {
         DropSymbol();
         return false;
@@ -99,8 +98,8 @@ bool TCNCMessagesFrame::ReadBoard(TCNCMessageInputs& Inputs) {
     if (!IsValidSymbolValueState(state) || values.size() < Inputs.Info.size())
         return false;
     std::copy_n(values.begin(), Inputs.Info.size(), Inputs.Info.begin());
-    Inputs.Alarms = monitor->ThereAreAlarmsInBuffer();
-    Inputs.Warnings = !Inputs.Alarms && monitor->ThereAreWarningsInBuffer();
+    Inputs.Alarms = monitor.ThereAreAlarmsInBuffer();
+    Inputs.Warnings = !Inputs.Alarms && monitor.ThereAreWarningsInBuffer();
     return true;
 }
 
@@ -111,9 +110,9 @@ void TCNCMessagesFrame::UpdateObjects() {
         TCNCMessageInputs inputs;
         ReadBoard(inputs);
         inputs.ShowHUDUserMessage = FShowHUDUserMessage;
-        if (FShowHUDUserMessage && FCNCManager)
-            inputs.HUDUserMessage = FCNCManager->GetHUDUserMessage();
-        FScroller.SetText(CNCMessageLine(inputs, FCNCManager ? FCNCManager->MessagesManager() : nullptr));
+        if (FShowHUDUserMessage)
+            inputs.HUDUserMessage = FControl.Status().HUDUserMessage;
+        FScroller.SetText(CNCMessageLine(inputs, FControl.MessagesManager()));
         FScroller.Advance();
     } catch (...) {
         qCWarning(lcUIKit).noquote() << "Message strip: the refresh raised:" << CurrentExceptionText();

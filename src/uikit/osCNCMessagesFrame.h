@@ -1,8 +1,8 @@
 #pragma once
 // The message strip of the work pages: one line with the most urgent current alarm,
 // else warning, else (when asked) the running program's head-up message, scrolling back
-// and forth when it is too long. It reads only cached values: the data monitor and the
-// subscribed newest alarm and warning (BoardSymbols::Intfmon::AlarmWarningInfoRange).
+// and forth when it is too long. It reads only cached values: the machine cycle's record
+// and the subscribed newest alarm and warning (BoardSymbols::Intfmon::AlarmWarningInfoRange).
 
 #include "osIUpdateFrame.h"
 #include "osStripScroller.h"
@@ -13,7 +13,7 @@
 #include <array>
 #include <cstdint>
 
-class ICNCManager;
+class IMachineControl;
 class QLabel;
 class TMessagesManager;
 
@@ -32,7 +32,7 @@ QString CNCMessageLine(const TCNCMessageInputs& Inputs, const TMessagesManager* 
 class TCNCMessagesFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
 public:
-    explicit TCNCMessagesFrame(ICNCManager* CNCManager, QWidget* Parent = nullptr);
+    explicit TCNCMessagesFrame(IMachineControl& Control, QWidget* Parent = nullptr);
     ~TCNCMessagesFrame() override;
 
     bool ShowHUDUserMessage() const { return FShowHUDUserMessage; }
@@ -52,7 +52,7 @@ private:
     bool ReadBoard(TCNCMessageInputs& Inputs);
     void DropSymbol();
 
-    ICNCManager* FCNCManager;
+    IMachineControl& FControl;
     QLabel* FMessageLabel;
     TStripScroller FScroller;
     bool FShowHUDUserMessage = false;

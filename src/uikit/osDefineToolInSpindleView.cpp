@@ -6,8 +6,7 @@
 #include "osControllerSettings.h"
 #include "osDialogUtils.h"
 #include "osGNUGetTextUtils.h"
-#include "osICNCManager.h"
-#include "osKavroDataMonitor.h"
+#include "osIMachineControl.h"
 #include "osSVGImagesRepository.h"
 #include "osSysUtils.h"
 #include "osTranslate.h"
@@ -37,8 +36,8 @@ TToolEntry CheckToolEntry(const QString& Text, const std::function<bool(int32_t 
     return {teeNone, int16_t(tool)};
 }
 
-TDefineToolInSpindleView::TDefineToolInSpindleView(ICNCManager* Manager, QWidget* Parent)
-    : TKeypadDialog(Parent, QStringLiteral("DefineToolInSpindleView"), ClientWidth), FManager(Manager) {
+TDefineToolInSpindleView::TDefineToolInSpindleView(IMachineControl& Control, QWidget* Parent)
+    : TKeypadDialog(Parent, QStringLiteral("DefineToolInSpindleView"), ClientWidth), FControl(Control) {
     setFixedSize(ClientWidth, ClientHeight);
     TitleLabel()->setText(QStringLiteral("DEFINE TOOL IN SPINDLE"));
 
@@ -68,7 +67,7 @@ TDefineToolInSpindleView::TDefineToolInSpindleView(ICNCManager* Manager, QWidget
     FSetAction->setObjectName(QStringLiteral("SetAction"));
     FSetAction->setText(QStringLiteral("SET"));
     FSetAction->OnUpdate = [this](TAggButtonAction* Action) {
-        Action->setEnabled(FManager && FManager->GetDefineToolInSpindleAvailable());
+        Action->setEnabled(FControl.Status().DefineToolInSpindleAvailable);
     };
     connect(FSetAction, &QAction::triggered, this, [this] { SetActionExecute(); });
     FCancelAction = new TAggButtonAction(this);
@@ -97,12 +96,9 @@ TDefineToolInSpindleView::TDefineToolInSpindleView(ICNCManager* Manager, QWidget
     connect(FCloseTimer, &QTimer::timeout, this, [this] { done(QDialog::Accepted); });
 
     try {
-        if (FManager) {
-            if (TKavroDataMonitor* monitor = FManager->KavroDataMonitor())
-                FLoadedTool = monitor->ToolIDInUse();
-            if (TControllerSettings* settings = FManager->ControllerSettings())
-                FToolChangeType = settings->GetValueByName(std::string_view("ToolChangeType"));
-        }
+        FLoadedTool = FControl.Status().Monitor.ToolIDInUse();
+        if (const TControllerSettings* settings = FControl.ControllerSettings())
+            FToolChangeType = settings->GetValueByName(std::string_view("ToolChangeType"));
     } catch (...) {
         qCWarning(lcUIKit).noquote() << "TDefineToolInSpindleView:" << CurrentExceptionText();
     }
@@ -156,8 +152,8 @@ void TDefineToolInSpindleView::ShowLoadedTool() {
 bool TDefineToolInSpindleView::CheckEditField() {
     FEditFieldRequireCheck = false;
     const QString entered = FLoadedToolEdit->text().trimmed();
-    const TToolEntry entry = CheckToolEntry(
-        entered, [this](int32_t ToolID) { return FManager && FManager->GetToolInLibrary(ToolID); });
+    const TToolEntry entry =
+        CheckToolEntry(entered, [this](int32_t ToolID) { return FControl.GetToolInLibrary(ToolID); });
     FEditFieldHasGotAnError = entry.Error != teeNone;
     switch (entry.Error) {
     case teeNone:
@@ -193,7 +189,7 @@ void TDefineToolInSpindleView::SetActionExecute() {
         return;
     bool done = false;
     try {
-        done = FManager && FManager->DefineToolInSpindle(FLoadedTool, FEnableG43CompensationFrame->Checked());
+        done = FControl.DefineToolInSpindle(FLoadedTool, FEnableG43CompensationFrame->Checked());
     } catch (...) {
         qCWarning(lcUIKit).noquote() << "TDefineToolInSpindleView::SetActionExecute:"
                                      << CurrentExceptionText();

@@ -1,7 +1,7 @@
 #pragma once
 // The operator declares which tool sits in the spindle: a tool number from the tools
 // library (0: none) and whether to apply its length compensation (G43). SET runs the
-// manager's MDI program; the window closes with Accepted after a short pause on
+// control's declaration (an MDI program); the window closes with Accepted after a short pause on
 // success and with Rejected otherwise. A machine whose tool change type is 0 has no
 // such declaration: the window then closes as soon as it is shown.
 
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <functional>
 
-class ICNCManager;
+class IMachineControl;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -41,8 +41,8 @@ public:
     static constexpr int CloseAfterSetDelay = 300;
     static constexpr int ActionUpdateInterval = 100;
 
-    // Reads the tool in use and the board's "ToolChangeType" from the manager.
-    explicit TDefineToolInSpindleView(ICNCManager* Manager, QWidget* Parent = nullptr);
+    // Reads the tool in use and the board's "ToolChangeType" from the control.
+    explicit TDefineToolInSpindleView(IMachineControl& Control, QWidget* Parent = nullptr);
     ~TDefineToolInSpindleView() override;
 
     bool EnableG43Compensation() const { return FEnableG43Compensation; }
@@ -75,7 +75,7 @@ private:
     void SetActionExecute();
     void CancelActionExecute();
 
-    ICNCManager* FManager;
+    IMachineControl& FControl;
     bool FEnableG43Compensation = false;
     int16_t FLoadedTool = 0;
     int32_t FToolChangeType = 0;

@@ -3,9 +3,8 @@
 #include "osAggButtons.h"
 #include "osAlarmsWarningsView.h"
 #include "osClock.h"
-#include "osICNCManager.h"
 #include "osIDesktopManager.h"
-#include "osKavroDataMonitor.h"
+#include "osIMachineControl.h"
 #include "osSVGImagesRepository.h"
 #include "osUIKitLog.h"
 #include "osUIStyleManager.h"
@@ -43,8 +42,9 @@ TColor AlarmsStripIconColor(bool Enabled, TColor BlinkColor, int64_t Now) {
     return Now % kBlinkPeriodMs <= kBlinkOnMs ? kBlinkOnColor : BlinkColor;
 }
 
-TMainMenuAlarmsWarningsFrame::TMainMenuAlarmsWarningsFrame(ICNCManager* CNCManager, QWidget* Parent)
-    : QWidget(Parent), FCNCManager(CNCManager), FShowAlarmsButton(new TAggButton(this)),
+TMainMenuAlarmsWarningsFrame::TMainMenuAlarmsWarningsFrame(IMachineControl& Control, IDesktopManager& Desktop,
+                                                           QWidget* Parent)
+    : QWidget(Parent), FControl(Control), FDesktop(Desktop), FShowAlarmsButton(new TAggButton(this)),
       FShowWarningsButton(new TAggButton(this)), FHomeButton(new TAggButton(this)),
       FMainHomeAction(new TAggButtonAction(this)), FShowAlarmsAction(new TAggButtonAction(this)),
       FShowWarningsAction(new TAggButtonAction(this)) {
@@ -52,7 +52,7 @@ TMainMenuAlarmsWarningsFrame::TMainMenuAlarmsWarningsFrame(ICNCManager* CNCManag
     setAutoFillBackground(true);
     resize(113, 60);
     ShowAlarmsWarningsView = [this](bool Warnings) {
-        ExecuteAlarmsWarningsView(FCNCManager, Warnings ? awmd_WarningsCurrent : awmd_AlarmsCurrent);
+        ExecuteAlarmsWarningsView(FControl, Warnings ? awmd_WarningsCurrent : awmd_AlarmsCurrent);
     };
     const struct {
         TAggButton* Button;
@@ -142,13 +142,10 @@ void TMainMenuAlarmsWarningsFrame::UpdateObjects() {
 
 void TMainMenuAlarmsWarningsFrame::ActionMainUpdate(TAggButtonAction*) {
     // One update serves the three actions: the two alarm buttons depend on each other.
-    TAlarmsStripActions a;
-    if (FCNCManager) {
-        const TKavroDataMonitor* monitor = FCNCManager->KavroDataMonitor();
-        a = AlarmsStripActions(FCNCManager->InCompiling(), FCNCManager->GetConnectionState(),
-                               monitor && monitor->ThereAreAlarmsInBuffer(),
-                               monitor && monitor->ThereAreWarningsInBuffer());
-    }
+    const TMachineStatus& status = FControl.Status();
+    const TAlarmsStripActions a = AlarmsStripActions(status.InCompiling, status.ConnectionState,
+                                                     status.Monitor.ThereAreAlarmsInBuffer(),
+                                                     status.Monitor.ThereAreWarningsInBuffer());
     bool relayout = false;
     const auto apply = [&](TAggButtonAction* action, bool on) {
         action->setEnabled(on);
@@ -192,15 +189,14 @@ void TMainMenuAlarmsWarningsFrame::ActionMainExecute(TAggButtonAction* Action) {
             bool accepted = true;
             if (OnGoToMainHomeQuery)
                 OnGoToMainHomeQuery(this, accepted);
-            if (accepted && DesktopManager)
-                DesktopManager->SetViewMode(vwmd_Home);
+            if (accepted)
+                FDesktop.SetViewMode(vwmd_Home);
             return;
         }
         const bool warnings = Action == FShowWarningsAction;
         TAggButton* button = warnings ? FShowWarningsButton : FShowAlarmsButton;
         if (button->LongPressTimeReached()) {
-            if (FCNCManager)
-                warnings ? FCNCManager->ResetWarnings() : FCNCManager->ResetAlarms();
+            warnings ? FControl.ResetWarnings() : FControl.ResetAlarms();
             return;
         }
         if (ShowAlarmsWarningsView)

@@ -12,7 +12,8 @@
 
 #include <functional>
 
-class ICNCManager;
+class IDesktopManager;
+class IMachineControl;
 class TAggButton;
 class TAggButtonAction;
 
@@ -36,7 +37,10 @@ public:
     static constexpr TColor AlarmBlinkColor = 0x0000FF;   // red
     static constexpr TColor WarningBlinkColor = 0x00A5FF; // orange
 
-    explicit TMainMenuAlarmsWarningsFrame(ICNCManager* CNCManager, QWidget* Parent = nullptr);
+    // Reads the machine from Control's record and resets its alarms and warnings.
+    // Desktop: where the home button goes.
+    TMainMenuAlarmsWarningsFrame(IMachineControl& Control, IDesktopManager& Desktop,
+                                 QWidget* Parent = nullptr);
     ~TMainMenuAlarmsWarningsFrame() override;
 
     // Asked before the home action leaves the page (Accepted comes in true).
@@ -67,7 +71,8 @@ private:
     void ActionMainUpdate(TAggButtonAction* Action);
     void FrameResize();
 
-    ICNCManager* FCNCManager;
+    IMachineControl& FControl;
+    IDesktopManager& FDesktop;
     TAggButton* FShowAlarmsButton;
     TAggButton* FShowWarningsButton;
     TAggButton* FHomeButton;

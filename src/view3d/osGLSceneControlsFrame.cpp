@@ -4,7 +4,6 @@
 #include "osControllerSettings.h"
 #include "osGLSceneFrame.h"
 #include "osGNUGetTextUtils.h"
-#include "osICNCManager.h"
 #include "osIGCodeEditor.h"
 #include "osSVGImagesRepository.h"
 #include "osToolPathManager.h"
@@ -83,8 +82,7 @@ const TVisibilityButton VisibilityButtons[TGLSceneControlsFrame::VisibilityButto
 // (5, 6).
 bool RotaryAxisOffered(const TGLSceneFrame* View, const char* TypeParameter) {
     const TToolPathManager* paths = View->ToolPathManager();
-    ICNCManager* manager = paths ? paths->CNCManager() : nullptr;
-    const TControllerSettings* board = manager ? manager->ControllerSettings() : nullptr;
+    const TControllerSettings* board = paths ? paths->ControllerSettings() : nullptr;
     if (!board)
         return false;
     const int32_t type = board->GetValueByName(std::string_view(TypeParameter));

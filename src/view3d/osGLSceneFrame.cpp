@@ -8,6 +8,7 @@
 #include "osGLSceneExtents.h"
 #include "osGLSceneObjects.h"
 #include "osGLSceneViewer.h"
+#include "osIMachineControl.h"
 #include "osMainThread.h"
 #include "osSTLReader.h"
 #include "osToolPathManager.h"
@@ -126,7 +127,7 @@ bool LoadMeshFile(TGLFreeForm& Mesh, const QString& FileName) {
 
 } // namespace
 
-TGLSceneFrame::TGLSceneFrame(ICNCManager* ACNCManager, QWidget* AParent) : QWidget(AParent) {
+TGLSceneFrame::TGLSceneFrame(const IMachineControl* AControl, QWidget* AParent) : QWidget(AParent) {
     setVisible(false);
     setAttribute(Qt::WA_AcceptTouchEvents);
 
@@ -169,7 +170,14 @@ TGLSceneFrame::TGLSceneFrame(ICNCManager* ACNCManager, QWidget* AParent) : QWidg
     }
 
     // 4. The tool path manager.
-    FToolPathManager = std::make_unique<TToolPathManager>(this, ACNCManager);
+    TToolPathSettings settings;
+    if (AControl) {
+        settings.Program = [AControl]() -> const TProgramSettings* { return AControl->ProgramSettings(); };
+        settings.Board = [AControl]() -> const TControllerSettings* {
+            return AControl->ControllerSettings();
+        };
+    }
+    FToolPathManager = std::make_unique<TToolPathManager>(this, std::move(settings));
 
     // 5. Fonts.
     TGLFont gridFont;

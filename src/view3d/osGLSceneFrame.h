@@ -26,7 +26,7 @@
 #include <functional>
 #include <memory>
 
-class ICNCManager;
+class IMachineControl;
 class QCursor;
 class QTimer;
 class QTouchEvent;
@@ -61,9 +61,9 @@ public:
     static constexpr int UpdateIntervalMs = 50;
     static constexpr int ResizingDelayMs = 50;
 
-    // ACNCManager gives the tool path manager the program and board settings (none: plain
+    // AControl gives the tool path manager the program and board settings (none: plain
     // paths, as in tests). The frame starts hidden with UpdateTimer off.
-    explicit TGLSceneFrame(ICNCManager* ACNCManager = nullptr, QWidget* AParent = nullptr);
+    explicit TGLSceneFrame(const IMachineControl* AControl = nullptr, QWidget* AParent = nullptr);
     ~TGLSceneFrame() override;
 
     // ---- IGLScene ----

@@ -1,8 +1,7 @@
 #include "osPlasmaInfoFrame.h"
 
 #include "osGNUGetTextUtils.h"
-#include "osICNCManager.h"
-#include "osKavroDataMonitor.h"
+#include "osIMachineControl.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
 
@@ -35,8 +34,8 @@ QLabel* MakeImage(QWidget* Parent, const char* Name, int X, int Y, int Size) {
 
 } // namespace
 
-TPlasmaInfoFrame::TPlasmaInfoFrame(ICNCManager* ACNCManager, QWidget* AParent)
-    : QWidget(AParent), FCNCManager(ACNCManager) {
+TPlasmaInfoFrame::TPlasmaInfoFrame(const IMachineControl& AControl, QWidget* AParent)
+    : QWidget(AParent), FControl(AControl) {
     setObjectName(QStringLiteral("PlasmaInfoFrame"));
     resize(FrameWidth, FrameHeight);
     FLedImageList[0] = QPixmap(QStringLiteral(":/images/led-off.png"));
@@ -95,9 +94,9 @@ void TPlasmaInfoFrame::UpdateTheme() {
 }
 
 void TPlasmaInfoFrame::UpdateObjects() {
-    const TKavroDataMonitor* monitor = FCNCManager ? FCNCManager->KavroDataMonitor() : nullptr;
-    SetLamp(FPlasmaTorch, monitor && monitor->PlasmaTorch());
-    SetLamp(FTHCControl, monitor && monitor->THCIsControllingZAxis());
+    const TKavroDataMonitorReadings& monitor = FControl.Status().Monitor;
+    SetLamp(FPlasmaTorch, monitor.PlasmaTorch());
+    SetLamp(FTHCControl, monitor.THCIsControllingZAxis());
 }
 
 void TPlasmaInfoFrame::paintEvent(QPaintEvent*) {

@@ -9,7 +9,7 @@
 
 #include <array>
 
-class ICNCManager;
+class IMachineControl;
 class QLabel;
 
 class TPlasmaInfoFrame : public QWidget, public IUpdateFrame {
@@ -18,8 +18,8 @@ public:
     static constexpr int FrameWidth = 300;
     static constexpr int FrameHeight = 80;
 
-    // The lamps read the board's data monitor through ACNCManager (none: both off).
-    explicit TPlasmaInfoFrame(ICNCManager* ACNCManager, QWidget* AParent = nullptr);
+    // The lamps read the board from the control's record of the last machine cycle.
+    explicit TPlasmaInfoFrame(const IMachineControl& AControl, QWidget* AParent = nullptr);
     ~TPlasmaInfoFrame() override;
 
     QLabel* PlasmaModeLabel() const { return FPlasmaModeLabel; }
@@ -44,7 +44,7 @@ private:
     void SetLamp(QLabel* Lamp, bool On);
     void Retranslate();
 
-    ICNCManager* FCNCManager;
+    const IMachineControl& FControl;
     QLabel* FPlasmaModeImage = nullptr;
     QLabel* FPlasmaModeLabel = nullptr;
     QLabel* FPlasmaTorch = nullptr;

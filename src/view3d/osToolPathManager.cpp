@@ -1,7 +1,6 @@
 #include "osToolPathManager.h"
 
 #include "osControllerSettings.h"
-#include "osICNCManager.h"
 #include "osIGLScene.h"
 #include "osMainThread.h"
 #include "osProgramSettings.h"
@@ -37,8 +36,7 @@ constexpr int32_t AxisTypeRotaryTable = 4;
 TToolPathInfo::TToolPathInfo(TToolPathManager* AToolPathManager, TToolPathLines& ALinesRoot, int ALine,
                              int ATool)
     : FLine(ALine), FTool(ATool), FToolPathManager(AToolPathManager) {
-    const ICNCManager* manager = AToolPathManager ? AToolPathManager->CNCManager() : nullptr;
-    const TProgramSettings* settings = manager ? manager->ProgramSettings() : nullptr;
+    const TProgramSettings* settings = AToolPathManager ? AToolPathManager->ProgramSettings() : nullptr;
     if (settings) {
         FFastColor = settings->RapidMoveColor;
         FToolColor = ToolColorOf(*settings, ATool);
@@ -59,8 +57,17 @@ void TToolPathInfo::SetVisible(bool Value) {
 
 // ---- TToolPathManager ----
 
-TToolPathManager::TToolPathManager(IGLScene* AGLScene, ICNCManager* ACNCManager)
-    : FCNCManager(ACNCManager), FGLScene(AGLScene), FToolPathGLLines(std::make_unique<TToolPathLines>()) {}
+TToolPathManager::TToolPathManager(IGLScene* AGLScene, TToolPathSettings ASettings)
+    : FSettings(std::move(ASettings)), FGLScene(AGLScene),
+      FToolPathGLLines(std::make_unique<TToolPathLines>()) {}
+
+const TProgramSettings* TToolPathManager::ProgramSettings() const {
+    return FSettings.Program ? FSettings.Program() : nullptr;
+}
+
+const TControllerSettings* TToolPathManager::ControllerSettings() const {
+    return FSettings.Board ? FSettings.Board() : nullptr;
+}
 
 TToolPathManager::~TToolPathManager() {
     Clear();
@@ -86,7 +93,7 @@ void TToolPathManager::Clear() {
 }
 
 void TToolPathManager::UpdateInternals() {
-    const TControllerSettings* board = FCNCManager ? FCNCManager->ControllerSettings() : nullptr;
+    const TControllerSettings* board = ControllerSettings();
     if (board) {
         const int32_t model = board->GetValueByNameFromAnyThread(std::string_view("KinematicsModel"));
         switch (model) {

@@ -11,15 +11,23 @@
 #include <mutex>
 #include <vector>
 
-class ICNCManager;
 class IGLScene;
+class TControllerSettings;
 class TProgramSettings;
 class TToolPathManager;
+
+// Where a tool path reads the settings it draws with: the program settings (colours, line
+// width) and the board settings (the kinematics' offset). An empty reader, or one that
+// answers null, leaves black paths of width 0 and no offset. Read on the compile thread.
+struct TToolPathSettings {
+    std::function<const TProgramSettings*()> Program;
+    std::function<const TControllerSettings*()> Board;
+};
 
 // The path of one tool: its colours, line width and group of lines.
 class TToolPathInfo {
 public:
-    // Colours and width from the program settings of the manager at creation; the group
+    // Colours and width from the tool path manager's program settings at creation; the group
     // is appended to ALinesRoot.
     TToolPathInfo(TToolPathManager* AToolPathManager, TToolPathLines& ALinesRoot, int ALine, int ATool);
 
@@ -61,9 +69,8 @@ public:
     // from the board settings or a work offset.
     using TAxisOriginReader = std::function<std::array<double, 3>()>;
 
-    // AGLScene may be none (the project manager's own instance); ACNCManager gives the
-    // program and board settings (none: black paths of width 0, no offset).
-    explicit TToolPathManager(IGLScene* AGLScene, ICNCManager* ACNCManager = nullptr);
+    // AGLScene may be none (the project manager's own instance).
+    explicit TToolPathManager(IGLScene* AGLScene, TToolPathSettings ASettings = {});
     ~TToolPathManager();
     TToolPathManager(const TToolPathManager&) = delete;
     TToolPathManager& operator=(const TToolPathManager&) = delete;
@@ -93,7 +100,9 @@ public:
     int ToolPathVertexCount() const { return FToolPathVertexCount; }
     bool IsSceneLinked() const { return FIsSceneLinked; }
     IGLScene* GLScene() const { return FGLScene; }
-    ICNCManager* CNCManager() const { return FCNCManager; }
+    // What the readers answer now (null: none).
+    const TProgramSettings* ProgramSettings() const;
+    const TControllerSettings* ControllerSettings() const;
     // The root being built (the view's copy after SceneLink is its own).
     const TToolPathLines& ToolPathGLLines() const { return *FToolPathGLLines; }
     double AAxisOriginX() const { return FAAxisOriginX; }
@@ -112,7 +121,7 @@ private:
     double FAAxisOriginY = 0;
     double FAAxisOriginZ = 0;
     TAxisOriginReader FAxisOriginReader;
-    ICNCManager* FCNCManager = nullptr;
+    TToolPathSettings FSettings;
     std::vector<TFeedRateInfo> FFeedRateInfo;
     IGLScene* FGLScene = nullptr;
     bool FIsSceneLinked = false;

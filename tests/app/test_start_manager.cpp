@@ -97,7 +97,7 @@ TEST(CentralManager, DefaultFoldersOnAFreshAccount) {
         EXPECT_TRUE(QFileInfo(manager.MachinePath() + sub).isDir()) << sub.toStdString();
     EXPECT_TRUE(QFileInfo(manager.SamplesPath()).isDir());
     // The interface hands out the same folders.
-    ICNCManager* intf = manager.CNCManagerInterface();
+    const ICNCManager* intf = &manager;
     EXPECT_EQ(intf->MachineRunPath(), manager.MachineRunPath());
     EXPECT_EQ(intf->MachineCustomizePath(), manager.MachineCustomizePath());
 }
@@ -138,8 +138,9 @@ TEST(CentralManager, ModulesRunTheCycleAndDetachSavesTheBoardSettings) {
             EXPECT_TRUE(QFile::exists(manager.MachinePath() + QLatin1String(name))) << name;
             EXPECT_TRUE(QFile::exists(manager.MachineBackupPath() + QLatin1String(name))) << name;
         }
-        EXPECT_EQ(manager.CNCManagerInterface()->NGCTools(), manager.NGCTools());
-        EXPECT_EQ(manager.CNCManagerInterface()->NGCParameters(), manager.NGCParameters());
+        const ICNCManager& lower = manager;
+        EXPECT_EQ(lower.NGCTools(), manager.NGCTools());
+        EXPECT_EQ(lower.NGCParameters(), manager.NGCParameters());
         EXPECT_EQ(manager.NGCTools()->BackupPath(), manager.MachineBackupPath());
         EXPECT_EQ(manager.NGCParameters()->BackupPath(), manager.MachineBackupPath());
         ASSERT_NE(manager.MessagesManager(), nullptr);
@@ -153,7 +154,7 @@ TEST(CentralManager, ModulesRunTheCycleAndDetachSavesTheBoardSettings) {
         EXPECT_EQ(manager.ControllerSettings()->BackupPath(), manager.MachineBackupPath());
         ASSERT_NE(manager.MRUManager(), nullptr);
         EXPECT_EQ(manager.MRUManager()->MaxItems(), 8);
-        EXPECT_EQ(manager.CNCManagerInterface()->ProgramSettings(), manager.ProgramSettings());
+        EXPECT_EQ(lower.ProgramSettings(), manager.ProgramSettings());
 
         // The shown units follow the manager's program settings.
         manager.ProgramSettings()->UnitsMode = unmdINCH;
@@ -357,7 +358,7 @@ TEST(CentralManager, BoardAccessIsPreparedAndDetachingDisconnectsTheBoard) {
     ASSERT_TRUE(manager.InitAndCheckPaths());
     ASSERT_TRUE(manager.InitAndCheckModules());
 
-    TTargetKavroAccess* access = manager.CNCManagerInterface()->TargetKavroAccess();
+    TTargetKavroAccess* access = manager.TargetKavroAccess();
     ASSERT_NE(access, nullptr);
     EXPECT_FALSE(access->KeepAliveEnabled());
     EXPECT_EQ(access->ThreadSlotTime(), 0);
@@ -376,7 +377,7 @@ TEST(CentralManager, BoardAccessIsPreparedAndDetachingDisconnectsTheBoard) {
         }
     }
     manager.SetConnectionState(cncs_Connected);
-    EXPECT_EQ(manager.CNCManagerInterface()->GetConnectionState(), cncs_Connected);
+    EXPECT_EQ(static_cast<const ICNCManager&>(manager).GetConnectionState(), cncs_Connected);
 
     const QString settingsFile = manager.MachinePath() + QStringLiteral("settings.xml");
     const QString messagesFile = manager.MachinePath() + QStringLiteral("zelvanecnc1.ini");

@@ -15,7 +15,6 @@
 #include "osGLSceneFrame.h"
 #include "osGLSceneObjects.h"
 #include "osGLSceneViewer.h"
-#include "osIDesktopManager.h"
 #include "osKavroDataMonitor.h"
 #include "osScan3DActivityManager.h"
 #include "osStartup.h"
@@ -23,6 +22,8 @@
 #include "osTargetKavroAccess.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include <memory>
 #include <vector>
@@ -44,13 +45,24 @@ std::vector<TScanLifeEvent>& ScanLife() {
 
 QtMessageHandler PreviousHandler = nullptr;
 
+// The desktop frame of the main window, while there is one.
+TDesktopFrame* LiveDesktopFrame() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* frame = qobject_cast<TDesktopFrame*>(top))
+            return frame;
+        if (auto* frame = top->findChild<TDesktopFrame*>())
+            return frame;
+    }
+    return nullptr;
+}
+
 // Looks at the program at the moment the desktop logs that it lends or takes back the view.
 void WatchScanLife(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
     if (Context.category && qstrcmp(Context.category, "zc.desktop") == 0 &&
         Text.contains(QLatin1String("the 3D scan"))) {
         TScanLifeEvent e;
         e.Made = !Text.contains(QLatin1String("no longer"));
-        auto* frame = dynamic_cast<TDesktopFrame*>(DesktopManager);
+        TDesktopFrame* frame = LiveDesktopFrame();
         e.ViewExisted = frame && frame->GLSceneFrame();
         e.ManagerCycleRunning = CNCManager && CNCManager->UpdateTimerActive();
         e.Connection = CNCManager ? CNCManager->GetConnectionState() : cncs_Disconnected;
@@ -128,7 +140,6 @@ TEST_F(StartScan3DTest, LentTheViewAfterItIsMadeTakenBackBeforeTheDetach) {
     EXPECT_TRUE(freed.ManagerCycleRunning);
     EXPECT_EQ(freed.Connection, cncs_Connected);
     EXPECT_FALSE(CNCManager->UpdateTimerActive()) << "the manager detached after it";
-    EXPECT_EQ(DesktopManager, nullptr);
     EXPECT_EQ(CNCManager->Scan3DJob(), scan);
     EXPECT_FALSE(scan->HasReferences());
 }

@@ -15,7 +15,6 @@
 #include "osDesktopFrame.h"
 #include "osDesktopView.h"
 #include "osDialogUtils.h"
-#include "osIDesktopManager.h"
 #include "osIUpdateFrame.h"
 #include "osKavroDataMonitor.h"
 #include "osMainMenuAlarmsWarningsFrame.h"
@@ -30,12 +29,11 @@ namespace {
 // A work page with the three strips a page carries; it passes the refresh on.
 class TStripsPage : public QWidget, public IUpdateFrame {
 public:
-    TStripsPage(IMachineControl& Control, QWidget* Parent) : QWidget(Parent) {
-        ICNCManager* manager = Control.CNCManagerInterface();
-        Alarms = new TMainMenuAlarmsWarningsFrame(manager, this);
-        Messages = new TCNCMessagesFrame(manager, this);
+    TStripsPage(IMachineControl& Control, IDesktopManager& Desktop, QWidget* Parent) : QWidget(Parent) {
+        Alarms = new TMainMenuAlarmsWarningsFrame(Control, Desktop, this);
+        Messages = new TCNCMessagesFrame(Control, this);
         Messages->SetShowHUDUserMessage(true);
-        Info = new TBaseInfoFrame(manager, this);
+        Info = new TBaseInfoFrame(Control, Desktop, this);
         Messages->move(0, 100);
         Info->move(0, 200);
     }
@@ -61,8 +59,8 @@ protected:
         BoardTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(zctest::StartManager());
         TDesktopViewPage work;
-        work.Create = [](QWidget* Parent, IMachineControl& Control) -> QWidget* {
-            return new TStripsPage(Control, Parent);
+        work.Create = [](QWidget* Parent, IMachineControl& Control, IDesktopManager& Desktop) -> QWidget* {
+            return new TStripsPage(Control, Desktop, Parent);
         };
         RegisterDesktopView(vwmd_ProjectWork, work);
     }
@@ -91,7 +89,6 @@ TEST_F(StartStripsTest, RaisedAlarmShowsInTheAlarmsAndMessageStrips) {
         View = std::make_unique<TDesktopView>(*CNCManager);
     }
     ASSERT_TRUE(View->MonitorFound());
-    EXPECT_EQ(DesktopManager, View->DesktopFrame());
     TStripsPage* page = ShowWorkPage();
     ASSERT_TRUE(page);
     TMainMenuAlarmsWarningsFrame* alarms = page->Alarms;
@@ -128,12 +125,11 @@ TEST_F(StartStripsTest, CompileMessageReachesTheInformationStrip) {
     TProjectManager* project = CNCManager->ProjectManager();
     ASSERT_TRUE(project && project->OnCompileMessage());
     project->OnCompileMessage()(project, 7, 12, 7, QString(), QStringLiteral("[E0012] Unknown code"));
-    EXPECT_EQ(DesktopManager->GetCompileMessage(), QStringLiteral("[E0012] Unknown code"));
-    EXPECT_EQ(DesktopManager->GetCompileErrorLine(), 7);
+    const TDesktopFrame* desktop = View->DesktopFrame();
+    EXPECT_EQ(desktop->GetCompileMessage(), QStringLiteral("[E0012] Unknown code"));
+    EXPECT_EQ(desktop->GetCompileErrorLine(), 7);
     // Shown at once: the message refreshes the screen without waiting for the tick.
     EXPECT_EQ(page->Info->InfoLabel()->text(), QStringLiteral("[E0012] Unknown code"));
-    View.reset();
-    EXPECT_EQ(DesktopManager, nullptr);
 }
 
 } // namespace

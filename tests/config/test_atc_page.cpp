@@ -93,6 +93,11 @@ public:
         board.SetValueByName(std::string_view("ToolChangeType"), 1);
         board.SetValueByName(std::string_view("EnableSlotID"), 1);
         control.Tools = &tools;
+        // The run's table takes the page's, as the manager's does.
+        control.TakeTools = [this](const TNGCTools& Page) {
+            if (&Page != &tools)
+                tools.Assign(Page);
+        };
         control.Parameters = &parameters;
         control.Board = &board;
         control.Record.State = smIdle;
@@ -107,7 +112,7 @@ public:
     }
     void Open() {
         window.resize(1920, 1080);
-        page = new TPageATCManagementFrame(&window, control);
+        page = new TPageATCManagementFrame(&window, control, desktop);
         page->resize(window.size());
         page->show();
         window.show();
@@ -384,6 +389,8 @@ TEST_F(ATCPageTest, LeavingByAnotherViewKeepsTheEditsUnsaved) {
     TypeInto(Slots(), atrDiameter, 1, QStringLiteral("3"));
     delete page;
     page = nullptr;
+    // Through the control, under the rule of the tools pages.
+    EXPECT_TRUE(control.Calls.contains(QStringLiteral("UseNGCTools")));
     EXPECT_DOUBLE_EQ(tools.GetDiameter(tools.GetToolIndex(7)), 3);
     EXPECT_FALSE(desktop.Saved);
 }

@@ -60,7 +60,7 @@ public:
     void OpenPage() {
         window = std::make_unique<QWidget>();
         window->resize(1920, 1080);
-        page = new TPageControllerSettingsFrame(window.get(), *manager);
+        page = new TPageControllerSettingsFrame(window.get(), *manager, applying);
         page->resize(window->size());
         window->show();
         editor = page->ControllerSettingsFrame();
@@ -103,7 +103,7 @@ public:
         return n;
     }
 
-    TApplyingDesktop applying{log}; // made after the fixture's desktop: the registered one
+    TApplyingDesktop applying{log}; // the desktop the page is given
     std::unique_ptr<QWidget> window;
     TPageControllerSettingsFrame* page = nullptr;
     TControllerSettingsFrame* editor = nullptr;

@@ -33,12 +33,12 @@ TEST(BoardSettingsPage, CancelGoesHomeAndLeavesTheLiveSet) {
     TFakeMachineControl control;
     control.Board = &live;
     control.Messages = &messages;
-    TViewRecorder desktop; // registers itself while it lives
+    TViewRecorder desktop;
     const uint32_t crc = live.CRC32();
     {
         QWidget window;
         window.resize(1920, 1080);
-        auto* page = new TPageControllerSettingsFrame(&window, control);
+        auto* page = new TPageControllerSettingsFrame(&window, control, desktop);
         page->resize(window.size());
         window.show();
         ASSERT_NE(page->ControllerSettings(), &live);

@@ -12,6 +12,7 @@
 #include "osTranslate.h"
 
 #include "ManagerFixture.h"
+#include "ZcStubDesktopManager.h"
 
 #include <BsControl.h>
 #include <BsMachine.h>
@@ -45,7 +46,7 @@ public:
         return list;
     }
     void OpenPage() {
-        page = std::make_unique<TPageControllerMonitorFrame>(nullptr, *manager);
+        page = std::make_unique<TPageControllerMonitorFrame>(nullptr, *manager, desktop);
         page->resize(1600, 900);
         page->show();
         page->OnShow();
@@ -71,6 +72,7 @@ public:
         return writes;
     }
 
+    TStubDesktopManager desktop;
     std::unique_ptr<TPageControllerMonitorFrame> page;
 };
 
@@ -219,6 +221,8 @@ TEST_F(MonitorPageTest, InfoShowsTheIdentityAndMissingValuesWhenDisconnected) {
 
     DisconnectBoard();
     ASSERT_TRUE(zctest::WaitUntil([&] { return manager->GetConnectionState() != cncs_Connected; }));
+    // The page reads the connection from the record of the machine cycle.
+    manager->UpdateTimerTick();
     page->UpdateObjects();
     for (int row = 0; row < TControllerMonitorFrame::InfoRows; ++row) {
         if (row != 11) {

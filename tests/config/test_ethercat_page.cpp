@@ -6,6 +6,7 @@
 
 #include "ManagerFixture.h"
 #include "ZcScreenAudit.h"
+#include "ZcStubDesktopManager.h"
 
 #include <BsControl.h>
 
@@ -50,6 +51,8 @@ public:
                 ++n;
         return n;
     }
+
+    TStubDesktopManager desktop;
 };
 
 TEST_F(EtherCATPageTest, NoSlavesEndsInItsMessageWithoutArrayReads) {
@@ -69,7 +72,7 @@ TEST_F(EtherCATPageTest, ThreeSlavesShowThreeNumberedRows) {
     Bus(R"("present":true,"netState":8,"lostFrames":5,"activeSlaves":3,"expectedSlaves":3,)"
         R"("slaves":[{"status":8,"phyAdd":1001,"portsStatus":90},{"status":4,"phyAdd":1002},)"
         R"({"status":2,"phyAdd":1003,"serialNumber":42}])");
-    TPageEtherCATDiagnosticFrame page(nullptr, *manager);
+    TPageEtherCATDiagnosticFrame page(nullptr, *manager, desktop);
     TEtherCATDiagnosticFrame& frame = *page.EtherCATDiagnosticFrame();
     EXPECT_EQ(Settle(frame), ecdp_Done);
     QTableWidget* grid = frame.InfoGrid();
@@ -113,7 +116,7 @@ TEST_F(EtherCATPageTest, LeavingDuringASlowReadWaitsForTheWorkerAndFreesTheLock)
     ConnectBoard();
     Bus(R"("present":true,"netState":8,"activeSlaves":2,"expectedSlaves":2,"slaves":[{"status":8},{"status":8}])");
     board().UpdateFaults([](boardsim::Faults& f) { f.latencyMs["R"] = 300; });
-    auto page = std::make_unique<TPageEtherCATDiagnosticFrame>(nullptr, *manager);
+    auto page = std::make_unique<TPageEtherCATDiagnosticFrame>(nullptr, *manager, desktop);
     ASSERT_EQ(page->EtherCATDiagnosticFrame()->GetPhase(), ecdp_Acquiring);
     // Some read is under way: leave now.
     ASSERT_TRUE(zctest::WaitUntil([&] { return CountLog("R", "EC_MAIN.NetState") > 0; }, 5000));

@@ -36,7 +36,7 @@ public:
         control.Parameters = &live;
         control.Record.State = smIdle;
         window.resize(1920, 1080);
-        page = new TPageParametersLibraryFrame(&window, control);
+        page = new TPageParametersLibraryFrame(&window, control, desktop);
         page->resize(window.size());
         window.show();
         window.activateWindow();

@@ -3,6 +3,7 @@
 // board's alarm in the alarms list that the alarms strip opens.
 
 #include "ManagerFixture.h"
+#include "ZcStubDesktopManager.h"
 
 #include "osAggButtons.h"
 #include "osAlarmsWarningsView.h"
@@ -49,7 +50,8 @@ TEST_F(ProgramSettingsOnBoardTest, ACustomInputAlarmTextNamesTheBoardsAlarm) {
         manager->UpdateTimerTick();
         return manager->Status().Monitor.ThereAreAlarmsInBuffer();
     }));
-    TMainMenuFrame menu(*manager);
+    TStubDesktopManager desktop;
+    TMainMenuFrame menu(*manager, desktop);
     menu.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     menu.ActionMainUpdate();

@@ -174,32 +174,24 @@ public:
     std::vector<TViewMode> views;
 };
 
-class TMacrosManager : public TStubCNCManager {
-public:
-    QString MachineMacrosPath() const override { return MacrosPath; }
-    QString MacrosPath;
-};
-
 class ProgramSettingsPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         control.Program = &running;
         control.Messages = &messages;
-        control.Manager = &manager;
     }
     TSVGImagesRepository images;
     TGNURetranslateManager retranslate;
     TUIButtonsManagerPurgatoryManager parking;
     TProgramSettings running;
     TMessagesManager messages;
-    TMacrosManager manager;
     TFakeMachineControl control;
     TPageDesktop desktop;
 };
 
 TEST_F(ProgramSettingsPageTest, SaveWithoutLeavingTheEditAppliesTheTypedValue) {
     running.UnitsMode = unmdINCH;
-    TPageProgramSettingsFrame page(nullptr, control);
+    TPageProgramSettingsFrame page(nullptr, control, desktop);
     auto* jog = Child<QLineEdit>(page, "JogPulseDistanceEdit");
     Type(jog, QStringLiteral("0.2"));
     page.SaveAction()->trigger();
@@ -214,7 +206,7 @@ TEST_F(ProgramSettingsPageTest, SaveWithoutLeavingTheEditAppliesTheTypedValue) {
 TEST_F(ProgramSettingsPageTest, CancelDropsTheCopy) {
     running.JogPulseDistance = 0.3;
     {
-        TPageProgramSettingsFrame page(nullptr, control);
+        TPageProgramSettingsFrame page(nullptr, control, desktop);
         auto* jog = Child<QLineEdit>(page, "JogPulseDistanceEdit");
         Type(jog, QStringLiteral("2"));
         QTest::keyClick(jog, Qt::Key_Return);
@@ -224,13 +216,13 @@ TEST_F(ProgramSettingsPageTest, CancelDropsTheCopy) {
         EXPECT_EQ(desktop.views, std::vector<TViewMode>{vwmd_Home});
     }
     EXPECT_DOUBLE_EQ(running.JogPulseDistance, 0.3);
-    TPageProgramSettingsFrame again(nullptr, control);
+    TPageProgramSettingsFrame again(nullptr, control, desktop);
     EXPECT_EQ(Child<QLineEdit>(again, "JogPulseDistanceEdit")->text(), "0.3");
 }
 
 TEST_F(ProgramSettingsPageTest, AGoingPageNeitherStoresNorAsks) {
     // The strict dialog answerer fails the test on any dialog.
-    auto page = std::make_unique<TPageProgramSettingsFrame>(nullptr, control);
+    auto page = std::make_unique<TPageProgramSettingsFrame>(nullptr, control, desktop);
     page->show();
     auto* jog = Child<QLineEdit>(*page, "JogPulseDistanceEdit");
     jog->setFocus();
@@ -255,7 +247,7 @@ TEST_F(ProgramSettingsPageTest, OnlyInstalledSupportToolsHaveAButtonAndStart) {
     QFile::setPermissions(terminal, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // Not executable: not a tool.
     zctest::WriteFileText(folder + QStringLiteral("/screen-sharing"), "#!/bin/sh\n");
-    TPageProgramSettingsFrame page(nullptr, control);
+    TPageProgramSettingsFrame page(nullptr, control, desktop);
     page.setGeometry(0, 0, 1920, 1080);
     page.show();
     page.SetSupportToolsFolder(folder);
@@ -285,11 +277,11 @@ TEST_F(ProgramSettingsPageTest, TheMacroFolderOpensOrTheOperatorLearnsWhereItIs)
                                                                   opened << Url;
                                                                   return opens;
                                                               }});
-    manager.MacrosPath = zctest::MakeSubDir(QStringLiteral("macros"));
-    TPageProgramSettingsFrame page(nullptr, control);
+    control.Record.Folders.Macros = zctest::MakeSubDir(QStringLiteral("macros"));
+    TPageProgramSettingsFrame page(nullptr, control, desktop);
     page.OpenMacrosFolderInExplorerAction()->trigger();
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.front().toLocalFile(), manager.MacrosPath);
+    EXPECT_EQ(opened.front().toLocalFile(), control.Record.Folders.Macros);
 
     // No program shows folders here: the dialog names the folder.
     opens = false;
@@ -297,7 +289,7 @@ TEST_F(ProgramSettingsPageTest, TheMacroFolderOpensOrTheOperatorLearnsWhereItIs)
     seam.Expect(TaskDialogFirstButtonResult, QStringLiteral("Open Macro Folder"));
     page.OpenMacrosFolderInExplorerAction()->trigger();
     ASSERT_EQ(seam.Asked().size(), 1u);
-    EXPECT_TRUE(seam.Asked()[0].Content.contains(manager.MacrosPath))
+    EXPECT_TRUE(seam.Asked()[0].Content.contains(control.Record.Folders.Macros))
         << seam.Asked()[0].Content.toStdString();
     SetExternalProgramSeams(previous);
 }
@@ -311,8 +303,8 @@ TEST_F(ProgramSettingsPageTest, TheDesktopsOpenerGivingUpAfterItStartedIsToldToo
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin) + ':' + path);
     const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
-    manager.MacrosPath = zctest::MakeSubDir(QStringLiteral("macros"));
-    TPageProgramSettingsFrame page(nullptr, control);
+    control.Record.Folders.Macros = zctest::MakeSubDir(QStringLiteral("macros"));
+    TPageProgramSettingsFrame page(nullptr, control, desktop);
     const struct {
         int ExitCode;
         const char* Reason; // empty: opened, nothing shown
@@ -338,10 +330,10 @@ TEST_F(ProgramSettingsPageTest, TheDesktopsOpenerGivingUpAfterItStartedIsToldToo
         ASSERT_TRUE(zctest::WaitUntil([&] {
             return !seam.Asked().empty() || !log.Of(QStringLiteral("zc.desktop"), QtInfoMsg).empty();
         }));
-        EXPECT_EQ(zctest::ReadFileText(argsFile), manager.MacrosPath);
+        EXPECT_EQ(zctest::ReadFileText(argsFile), control.Record.Folders.Macros);
         ASSERT_EQ(seam.Asked().size(), told ? 1u : 0u);
         if (told) {
-            EXPECT_TRUE(seam.Asked()[0].Content.contains(manager.MacrosPath))
+            EXPECT_TRUE(seam.Asked()[0].Content.contains(control.Record.Folders.Macros))
                 << seam.Asked()[0].Content.toStdString();
             EXPECT_EQ(seam.Asked()[0].Details, QString::fromUtf8(c.Reason));
         }
@@ -360,7 +352,7 @@ TEST_F(ProgramSettingsPageTest, UpdateCheckWaitsForCompilationAndLevel) {
     ASSERT_FALSE(levels.MasterPassword().isEmpty());
     EXPECT_FALSE(ProgramSettingsUpdateEnabled(false, levels));
 
-    TPageProgramSettingsFrame page(nullptr, control);
+    TPageProgramSettingsFrame page(nullptr, control, desktop);
     control.Record.InCompiling = true;
     page.UpdateObjects();
     EXPECT_FALSE(page.UpdateProgramAction()->isEnabled());
@@ -370,7 +362,7 @@ TEST_F(ProgramSettingsPageTest, PlaceOneShowsCheckForUpdatesAndATapChecks) {
     TShippedStyle style;
     QWidget window;
     window.setGeometry(0, 0, 1920, 1080);
-    auto* page = new TPageProgramSettingsFrame(&window, control);
+    auto* page = new TPageProgramSettingsFrame(&window, control, desktop);
     page->setGeometry(window.rect());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -196,9 +196,14 @@ public:
     void SetUp() override {
         tools = TwoTools();
         control.Tools = &tools;
+        // The run's table takes the page's, as the manager's does.
+        control.TakeTools = [this](const TNGCTools& Page) {
+            if (&Page != &tools)
+                tools.Assign(Page);
+        };
         control.Record.State = smIdle;
         window.resize(1920, 1080);
-        page = new TPageToolManagementEditFrame(&window, control);
+        page = new TPageToolManagementEditFrame(&window, control, desktop);
         page->resize(window.size());
         window.show();
         window.activateWindow();

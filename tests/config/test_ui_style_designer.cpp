@@ -115,7 +115,7 @@ protected:
 };
 
 TEST_F(UIStyleDesignerTest, ATypedValuePaintsTheFieldAndRethemes) {
-    TUIStyleDesignerFrame frame;
+    TUIStyleDesignerFrame frame(desktop);
     QTableWidget* grid = frame.FieldsGrid();
     ASSERT_EQ(grid->rowCount(), frame.FieldCount());
     const int row = 3;
@@ -141,7 +141,7 @@ TEST_F(UIStyleDesignerTest, ATypedValuePaintsTheFieldAndRethemes) {
 TEST_F(UIStyleDesignerTest, SelectingMovesTheWheelWhichWritesTheRow) {
     Field(5) = 0x00FF00;
     const TColor before6 = Field(6);
-    TUIStyleDesignerFrame frame;
+    TUIStyleDesignerFrame frame(desktop);
     frame.FieldsGrid()->setCurrentCell(5, 0);
     EXPECT_EQ(frame.ColorPicker()->CurrentColor(), QColor(0, 255, 0));
     EXPECT_TRUE(desktop.modes.empty());

@@ -78,7 +78,7 @@ public:
         manager->FollowBoardConnectionState();
         // The record holds the machine's folders the apply operations write in.
         manager->UpdateTimerTick();
-        actions = std::make_unique<TDesktopActions>(*manager, host);
+        actions = std::make_unique<TDesktopActions>(*manager, desktop, host);
         watcher = new QTimer(qApp);
         watcher->setInterval(5);
         QObject::connect(watcher, &QTimer::timeout, [this] { Watch(); });

@@ -9,6 +9,8 @@
 #include "osMainMenuAlarmsWarningsFrame.h"
 #include "osUIButtonsManager.h"
 #include "osUIStyleManager.h"
+#include "ZcFakeMachineControl.h"
+#include "ZcStubDesktopManager.h"
 
 #include <QLabel>
 #include <QStringList>
@@ -18,10 +20,19 @@
 namespace {
 
 // Two views: MAIN with one action and nine blanks, view 2 with ten blanks and its own title.
+TFakeMachineControl& Disconnected() {
+    static TFakeMachineControl control;
+    return control;
+}
+TStubDesktopManager& NoDesktop() {
+    static TStubDesktopManager desktop;
+    return desktop;
+}
+
 class TTwoViewsPage : public TButtonsPageFrame {
 public:
-    // No manager: the strip shows no alarms.
-    TTwoViewsPage() : TButtonsPageFrame(nullptr), FAction(new TAggButtonAction(this)) {
+    // A disconnected machine: the strip shows no alarms.
+    TTwoViewsPage() : TButtonsPageFrame(Disconnected(), NoDesktop()), FAction(new TAggButtonAction(this)) {
         SetButtonsView(ButtonsViewMain, false);
     }
     ~TTwoViewsPage() override { SetButtonsView(ButtonsViewNone, false); }

@@ -179,7 +179,7 @@ public:
     TRecordingDesktop desktop{log};
     // Never started: the commands reach nothing of the machine here.
     TCNCManager manager;
-    TDesktopActions actions{manager, host};
+    TDesktopActions actions{manager, desktop, host};
 };
 
 TEST_F(DesktopActionsTest, ReachableByNameWithTheirCaptions) {

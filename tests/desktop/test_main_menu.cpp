@@ -5,7 +5,6 @@
 #include "../uikit/StripsFixture.h"
 
 #include "osAggButtons.h"
-#include "osCNCManager.h"
 #include "osMainMenuFrame.h"
 #include "osSVGImagesRepository.h"
 #include "osUIStyleManager.h"
@@ -129,18 +128,6 @@ TEST(MainMenuLanguages, CaptionsByLanguageNameAndFlagsByCountryLanguageOrInterna
     EXPECT_EQ(MainMenuLanguageItems(codes, hasFlag), expected);
 }
 
-// The menu's machine: the record the test makes (the manager's cycle never runs), and
-// the resets handed to the fixture's counting manager.
-class TMenuTestControl : public TCNCManager {
-public:
-    const TMachineStatus& Status() const override { return status; }
-    bool ResetAlarms() override { return counter && counter->ResetAlarms(); }
-    bool ResetWarnings() override { return counter && counter->ResetWarnings(); }
-
-    TMachineStatus status;
-    ICNCManager* counter = nullptr;
-};
-
 // The frame against the emulated board's monitor words, with a desktop that records
 // what the buttons ask of it.
 class TMenuTestDesktop : public TStubDesktopManager {
@@ -162,8 +149,7 @@ public:
         StripsFixture::SetUp();
         if (HasFatalFailure())
             return;
-        control.counter = &manager;
-        menu.emplace(control);
+        menu.emplace(control, menuDesktop);
         menu->OpenAlarmsWarningsView = [this](bool Warnings) { opened.push_back(Warnings); };
         menu->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*menu));
@@ -180,19 +166,16 @@ public:
         AdvanceManualClock(Ms);
         QTest::mouseRelease(b, Qt::LeftButton, {}, at);
     }
-    // One machine cycle's record of the fixture's monitor and flags, then the menu's
-    // refresh.
+    // One machine cycle's record of the fixture's monitor and connection (the fake
+    // control's), then the menu's refresh.
     void Refresh() {
-        control.status.ConnectionState = manager.state;
-        control.status.InCompiling = manager.compiling;
-        control.status.Monitor = monitor->Readings();
+        Cycle();
         menu->ActionMainUpdate();
         menu->UpdateObjects();
     }
 
     TSVGImagesRepository repository;
-    TMenuTestDesktop menuDesktop; // made after the fixture's: it is the registered one
-    TMenuTestControl control;
+    TMenuTestDesktop menuDesktop; // the menu's, beside the strips' own
     std::optional<TMainMenuFrame> menu;
     std::vector<bool> opened;
 };
@@ -278,11 +261,10 @@ TEST_F(MainMenuTest, TheWarningsButtonResetsWhenHeldAndOpensItsListOnATap) {
     Refresh();
     ASSERT_TRUE(menu->ShowWarningsButton()->isVisible());
     Press(menu->ShowWarningsButton(), 751);
-    EXPECT_EQ(manager.resets[2], 1);
-    EXPECT_EQ(manager.resets[0], 0);
+    EXPECT_EQ(control.Calls, QStringList{QStringLiteral("ResetWarnings")});
     EXPECT_TRUE(opened.empty());
     Press(menu->ShowWarningsButton(), 749);
-    EXPECT_EQ(manager.resets[2], 1);
+    EXPECT_EQ(control.Calls, QStringList{QStringLiteral("ResetWarnings")});
     EXPECT_EQ(opened, std::vector<bool>{true});
 }
 
@@ -311,7 +293,7 @@ TEST_F(MainMenuTest, UpdateButtonAsksTheDesktopToCheck) {
     Refresh();
     Press(menu->UpdateProgramButton(), 10);
     EXPECT_EQ(menuDesktop.updateChecks, 1);
-    manager.compiling = true;
+    control.Record.InCompiling = true;
     Refresh();
     EXPECT_TRUE(menu->UpdateProgramButton()->isVisible());
     EXPECT_FALSE(menu->UpdateProgramButton()->isEnabled());
@@ -350,9 +332,10 @@ TEST_F(MainMenuTest, TheIconsItNamesAreShipped) {
 // The banner: the machine builder's "banner.svg" of the customize folder, else ours.
 TEST(MainMenuBanner, TheCustomizeFoldersBannerReplacesOurs) {
     TSVGImagesRepository repository;
-    TMenuTestControl control;
+    TFakeMachineControl control;
+    TStubDesktopManager desktop;
     {
-        TMainMenuFrame menu(control);
+        TMainMenuFrame menu(control, desktop);
         EXPECT_EQ(menu.LogoSVGText(), GetSVGTextByName(QStringLiteral("banner-zelvanecnc")));
         EXPECT_FALSE(menu.LogoSVGText().isEmpty());
         // Drawn into the bar: something covers the logo's area.
@@ -364,7 +347,7 @@ TEST(MainMenuBanner, TheCustomizeFoldersBannerReplacesOurs) {
         EXPECT_GT(covered, 500);
     }
     const QString customize = zctest::MakeSubDir(QStringLiteral("customize")) + QLatin1Char('/');
-    control.status.Folders.Customize = customize;
+    control.Record.Folders.Customize = customize;
     const QString own = QStringLiteral(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 20\"><rect width=\"100\" height=\"20\" "
         "fill=\"#ff0000\"/></svg>");
@@ -372,7 +355,7 @@ TEST(MainMenuBanner, TheCustomizeFoldersBannerReplacesOurs) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(own.toUtf8());
     file.close();
-    TMainMenuFrame menu(control);
+    TMainMenuFrame menu(control, desktop);
     EXPECT_EQ(menu.LogoSVGText(), own);
 }
 

@@ -3,6 +3,7 @@
 // opens the alarms list instead and writes nothing.
 
 #include "../integration/ManagerFixture.h"
+#include "ZcStubDesktopManager.h"
 
 #include "osAggButtons.h"
 #include "osAlarmsWarningsView.h"
@@ -33,7 +34,7 @@ public:
             manager->UpdateTimerTick();
             return manager->Status().Monitor.ThereAreAlarmsInBuffer();
         }));
-        menu.emplace(*manager);
+        menu.emplace(*manager, desktop);
         menu->OpenAlarmsWarningsView = [this](bool Warnings) { opened.push_back(Warnings); };
         menu->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*menu));
@@ -55,6 +56,7 @@ public:
     }
 
     TSVGImagesRepository repository;
+    TStubDesktopManager desktop;
     std::optional<TMainMenuFrame> menu;
     std::vector<bool> opened;
 };
@@ -75,7 +77,7 @@ TEST_F(MainMenuOnBoardTest, A750msPressResetsTheBoardsAlarms) {
 
 TEST_F(MainMenuOnBoardTest, ATapOpensTheCurrentAlarmsListAndResetsNothing) {
     // The frame's own opener: the real list, closed by the test as soon as it shows.
-    menu.emplace(*manager);
+    menu.emplace(*manager, desktop);
     menu->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&*menu));
     menu->ActionMainUpdate();

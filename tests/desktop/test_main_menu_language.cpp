@@ -94,7 +94,7 @@ TEST_F(MainMenuLanguageTest, InstalledCatalogsAreListedByCode) {
 }
 
 TEST_F(MainMenuLanguageTest, GermanChosenInTheMenuTurnsTheFramesGerman) {
-    TMainMenuFrame menu(manager);
+    TMainMenuFrame menu(manager, desktop);
     menu.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     // A registered frame of the desktop, shown in English.
@@ -146,7 +146,7 @@ TEST_F(MainMenuLanguageTest, GermanChosenInTheMenuTurnsTheFramesGerman) {
 // opens nothing, and the next tap elsewhere does its work.
 TEST_F(MainMenuLanguageTest, OneLanguageDisablesTheButtonAndLeavesTheNextTapAlone) {
     SetTranslationLocaleFolder(zctest::MakeSubDir(QStringLiteral("no-catalogs")));
-    TMainMenuFrame menu(manager);
+    TMainMenuFrame menu(manager, desktop);
     menu.resize(1920, TMainMenuFrame::FrameHeight);
     menu.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));

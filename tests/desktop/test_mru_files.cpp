@@ -1,6 +1,7 @@
 // The recent-files window over a list of real files: newest first, stale entries
 // purged from the list itself, deleting rows, choosing one.
 
+#include "ZcFakeMachineControl.h"
 #include "ZcShippedStyle.h"
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
@@ -26,7 +27,10 @@ namespace {
 
 class MRUFilesViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { Folder = zctest::MakeSubDir(QStringLiteral("mru")); }
+    void SetUp() override {
+        Folder = zctest::MakeSubDir(QStringLiteral("mru"));
+        Control.MRU = &Manager;
+    }
 
     // A program file that exists.
     QString Program(const QString& Name) {
@@ -52,13 +56,15 @@ protected:
 
     QString Folder;
     TMRUManager Manager;
+    // The list is the control's; the window changes it only through the control.
+    TFakeMachineControl Control;
 };
 
 TEST_F(MRUFilesViewTest, NewestFirstWithNumberedNamesAndTheFirstRowSelected) {
     const QString a = Program(QStringLiteral("a.ngc")), b = Program(QStringLiteral("b.ngc")),
                   c = Program(QStringLiteral("c.ngc"));
     Push({a, b, c});
-    TMRUFilesView view(&Manager);
+    TMRUFilesView view(Control);
     EXPECT_EQ(Rows(view), (QStringList{QStringLiteral(" 1: c.ngc"), QStringLiteral(" 2: b.ngc"),
                                        QStringLiteral(" 3: a.ngc")}));
     EXPECT_EQ(view.MRUListBox()->currentRow(), 0);
@@ -81,7 +87,7 @@ TEST_F(MRUFilesViewTest, TheSelectedRowIsBlackAndThePathFramedGreyInEveryTheme) 
     for (const char* file : {"ui-dark.xml", "ui-light.xml"}) {
         SCOPED_TRACE(file);
         ASSERT_TRUE(style.Load(file));
-        TMRUFilesView view(&Manager);
+        TMRUFilesView view(Control);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         const QColor window = ColorToQColor(UIStyleManager->CNCInfoBackgroundColor);
@@ -107,7 +113,7 @@ TEST_F(MRUFilesViewTest, ThePathLineShowsThePathAsStored) {
     const QString lower = Program(QStringLiteral("part.ngc"));
     const QString mixed = Program(QStringLiteral("Part.NGC"));
     Push({lower, mixed});
-    TMRUFilesView view(&Manager);
+    TMRUFilesView view(Control);
     EXPECT_EQ(view.FullPath()->text(), QStringLiteral(" ") + mixed);
     view.MRUListBox()->setCurrentRow(1);
     EXPECT_EQ(view.FullPath()->text(), QStringLiteral(" ") + lower);
@@ -118,7 +124,7 @@ TEST_F(MRUFilesViewTest, StaleEntriesArePurgedFromTheListItself) {
                   c = Program(QStringLiteral("c.ngc"));
     Push({a, b, c});
     ASSERT_TRUE(QFile::remove(b));
-    TMRUFilesView view(&Manager);
+    TMRUFilesView view(Control);
     EXPECT_EQ(Rows(view), (QStringList{QStringLiteral(" 1: c.ngc"), QStringLiteral(" 2: a.ngc")}));
     EXPECT_EQ(Entries(), (QStringList{c, a}));
 }
@@ -128,7 +134,7 @@ TEST_F(MRUFilesViewTest, AWhollyStaleListClosesAtOnceWithCancelAndIsEmptied) {
     Push({a, b});
     ASSERT_TRUE(QFile::remove(a));
     ASSERT_TRUE(QFile::remove(b));
-    TMRUFilesView view(&Manager);
+    TMRUFilesView view(Control);
     EXPECT_EQ(view.MRUListBox()->count(), 0);
     EXPECT_EQ(view.FullPath()->text(), QStringLiteral(" "));
     EXPECT_FALSE(view.OKAction()->isEnabled());
@@ -143,11 +149,12 @@ TEST_F(MRUFilesViewTest, DeletingKeepsThePlaceOrTheRowAboveWhenTheLastGoes) {
     const QString a = Program(QStringLiteral("a.ngc")), b = Program(QStringLiteral("b.ngc")),
                   c = Program(QStringLiteral("c.ngc")), d = Program(QStringLiteral("d.ngc"));
     Push({a, b, c, d}); // d c b a
-    TMRUFilesView view(&Manager);
+    TMRUFilesView view(Control);
     // A middle row: the next entry takes its place.
     view.MRUListBox()->setCurrentRow(1);
     view.DeleteAction()->trigger();
     EXPECT_EQ(Entries(), (QStringList{d, b, a}));
+    EXPECT_TRUE(Control.Calls.contains(QStringLiteral("DeleteRecentFile 1")));
     EXPECT_EQ(view.MRUListBox()->currentRow(), 1);
     EXPECT_EQ(view.FullPath()->text(), QStringLiteral(" ") + b);
     // The last row: the one above it is selected.
@@ -162,7 +169,7 @@ TEST_F(MRUFilesViewTest, DeletingKeepsThePlaceOrTheRowAboveWhenTheLastGoes) {
 
 TEST_F(MRUFilesViewTest, DeletingTheOnlyRowCancels) {
     Push({Program(QStringLiteral("only.ngc"))});
-    TMRUFilesView view(&Manager);
+    TMRUFilesView view(Control);
     view.setResult(-1);
     view.DeleteAction()->trigger();
     EXPECT_EQ(view.result(), QDialog::Rejected);
@@ -173,7 +180,7 @@ TEST_F(MRUFilesViewTest, DeletingTheOnlyRowCancels) {
 TEST_F(MRUFilesViewTest, OKTakesTheSelectedEntrysFullPath) {
     const QString a = Program(QStringLiteral("a.ngc")), b = Program(QStringLiteral("b.ngc"));
     Push({a, b});
-    TMRUFilesView view(&Manager);
+    TMRUFilesView view(Control);
     view.MRUListBox()->setCurrentRow(1);
     view.OKAction()->trigger();
     EXPECT_EQ(view.result(), QDialog::Accepted);
@@ -199,16 +206,16 @@ TEST_F(MRUFilesViewTest, ChooseRecentFileAnswersOnlyAFileThatStillExists) {
         });
     };
     pickSecondRow(QString());
-    EXPECT_EQ(ChooseRecentFile(nullptr, &Manager), a);
+    EXPECT_EQ(ChooseRecentFile(nullptr, Control), a);
     pickSecondRow(a);
-    EXPECT_EQ(ChooseRecentFile(nullptr, &Manager), QString());
+    EXPECT_EQ(ChooseRecentFile(nullptr, Control), QString());
     // Cancelled: nothing.
     QTimer::singleShot(0, [] {
         auto* view = qobject_cast<TMRUFilesView*>(QApplication::activeModalWidget());
         ASSERT_TRUE(view);
         view->CancelAction()->trigger();
     });
-    EXPECT_EQ(ChooseRecentFile(nullptr, &Manager), QString());
+    EXPECT_EQ(ChooseRecentFile(nullptr, Control), QString());
 }
 
 } // namespace

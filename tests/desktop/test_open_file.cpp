@@ -65,7 +65,7 @@ protected:
         Newest = WriteFile(Folder, QStringLiteral("newest.nc"), T0.addSecs(60));
         WriteFile(Folder, QStringLiteral("middle.tap"), T0.addSecs(30));
         WriteFile(Folder, QStringLiteral("notes.pdf"), T0.addSecs(90));
-        Page = std::make_unique<TPageOpenFileFrame>(Manager);
+        Page = std::make_unique<TPageOpenFileFrame>(Manager, Desktop);
         Page->resize(1920, 1000);
         Page->show();
         Page->activateWindow();
@@ -279,7 +279,8 @@ TEST(OpenFileRegistration, TheViewIsAKeptPageThatStartsInTheDefaultFolderOnce) {
     ASSERT_TRUE(view->Create);
     QWidget parent;
     TFakeMachineControl control;
-    QWidget* made = view->Create(&parent, control);
+    TStubDesktopManager desktop;
+    QWidget* made = view->Create(&parent, control, desktop);
     auto* page = qobject_cast<TPageOpenFileFrame*>(made);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->parentWidget(), &parent);

@@ -3,6 +3,7 @@
 // browses the manager's samples.
 
 #include "../integration/ManagerFixture.h"
+#include "ZcStubDesktopManager.h"
 
 #include "osDesktopFrame.h"
 #include "osMRUManager.h"
@@ -30,6 +31,7 @@ public:
     }
 
     TUIButtonsManagerPurgatoryManager purgatory;
+    TStubDesktopManager desktop;
 };
 
 } // namespace
@@ -45,7 +47,7 @@ TEST_F(OpenFilePageManagerTest, TheFirstEntryBrowsesTheDefaultFolderWithItsVaria
     const TDesktopViewPage* view = RegisteredDesktopView(vwmd_OpenFile);
     ASSERT_NE(view, nullptr);
     QWidget parent;
-    auto* page = qobject_cast<TPageOpenFileFrame*>(view->Create(&parent, *manager));
+    auto* page = qobject_cast<TPageOpenFileFrame*>(view->Create(&parent, *manager, desktop));
     ASSERT_NE(page, nullptr);
     view->OnEnter(page, true);
     EXPECT_EQ(page->Path(), QDir::cleanPath(programs));
@@ -60,7 +62,7 @@ TEST_F(OpenFilePageManagerTest, TheFirstEntryBrowsesTheDefaultFolderWithItsVaria
 }
 
 TEST_F(OpenFilePageManagerTest, LastFilesIsEnabledByTheRecentFiles) {
-    TPageOpenFileFrame page(*manager);
+    TPageOpenFileFrame page(*manager, desktop);
     manager->MRUManager()->Clear();
     page.UpdateActions();
     EXPECT_FALSE(page.LastFilesAction()->isEnabled());
@@ -73,7 +75,7 @@ TEST_F(OpenFilePageManagerTest, SamplesPathBrowsesTheManagersSamples) {
     ASSERT_TRUE(QDir().mkpath(manager->SamplesPath()));
     // The page browses the folder of the cycle's record.
     manager->UpdateTimerTick();
-    TPageOpenFileFrame page(*manager);
+    TPageOpenFileFrame page(*manager, desktop);
     page.SamplesPathAction()->trigger();
     EXPECT_EQ(page.Path(), QDir::cleanPath(manager->SamplesPath()));
 }

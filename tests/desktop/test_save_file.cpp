@@ -51,7 +51,7 @@ protected:
         WriteFile(Folder, QStringLiteral("part.ngc"));
         WriteFile(Folder, QStringLiteral("other.nc"));
         QDir(Folder).mkdir(QStringLiteral("sub"));
-        Page = std::make_unique<TPageSaveFileFrame>(Manager);
+        Page = std::make_unique<TPageSaveFileFrame>(Manager, Desktop);
         Page->resize(1920, 1000);
         Page->show();
         QApplication::setActiveWindow(Page.get());
@@ -217,7 +217,8 @@ TEST(SaveFileRegistration, AKeptPageThatProposesTheUnnamedProgramInTheWorkingFol
     ASSERT_TRUE(view->Create && view->OnShown);
     QWidget parent;
     TFakeMachineControl control; // no program loaded
-    auto* page = qobject_cast<TPageSaveFileFrame*>(view->Create(&parent, control));
+    TStubDesktopManager desktop;
+    auto* page = qobject_cast<TPageSaveFileFrame*>(view->Create(&parent, control, desktop));
     ASSERT_NE(page, nullptr);
     view->OnShown(page);
     EXPECT_EQ(page->SaveFrame()->Path(), QDir::cleanPath(QDir::currentPath()));

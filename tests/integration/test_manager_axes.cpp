@@ -131,7 +131,7 @@ TEST_F(ManagerAxesTest, QueriesFromTheBoardSettings) {
     EXPECT_FALSE(manager->CheckOutOfWorkingAreaAxes(502, 0, 0, 1e9, 0, 0, axes)); // A of type 5: no limit
     EXPECT_TRUE(axes.isEmpty());
     // Through the interface the project manager holds.
-    EXPECT_TRUE(manager->CNCManagerInterface()->CheckOutOfWorkingAreaAxes(0, kNaN, 103, 0, 0, 0, axes));
+    EXPECT_TRUE(manager->CheckOutOfWorkingAreaAxes(0, kNaN, 103, 0, 0, 0, axes));
     EXPECT_EQ(axes, QStringLiteral("Y/Z"));
 }
 

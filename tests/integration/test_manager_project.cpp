@@ -7,6 +7,7 @@
 #include "osCNCInterpolator.h"
 #include "osCNCSimulatorManager.h"
 #include "osIGCodeEditor.h"
+#include "osNGCParameters.h"
 #include "osNGCTools.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
@@ -14,6 +15,7 @@
 #include "ZcTestFiles.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <functional>
 #include <vector>
@@ -218,7 +220,7 @@ TEST(ManagerStart, TheProjectManagerReadsTheRunFoldersCompileInformationAndNames
         ASSERT_TRUE(manager.InitAndCheckModules());
         TProjectManager* pm = manager.ProjectManager();
         ASSERT_NE(pm, nullptr);
-        EXPECT_EQ(pm->CNCManager(), manager.CNCManagerInterface());
+        EXPECT_EQ(pm->CNCManager(), static_cast<ICNCManager*>(&manager));
         for (const TCompileInfoManager* info : {&pm->CompileInfo(), &pm->CompileInfoBackup()}) {
             EXPECT_TRUE(info->HasData());
             EXPECT_EQ(info->Arguments().Mode, cmmd_ProgramForResume);
@@ -296,4 +298,49 @@ TEST(ManagerStart, ADamagedCompileInformationIsKeptAsideAndTold) {
         EXPECT_TRUE(manager.DetachActivities(false));
     }
     SetCommandLineArguments(QStringList());
+}
+
+// The work coordinates page's SAVE through the control: only the page's values become the
+// run's, the table's file is written and the program compiled with the old origins goes.
+TEST_F(ManagerProjectTest, WorkOriginsTakeOnlyTheirValuesWriteTheFileAndDropTheProgram) {
+    TNGCParameters& run = *manager->NGCParameters();
+    run.SetValue(100, 42);
+    TNGCParameters edited;
+    edited.Assign(run);
+    edited.SetValue(5221, 12.5);
+    edited.SetValue(100, 7); // not one of the origins handed over
+    const uint64_t generation = pm->CompiledDataGeneration();
+    QString failure;
+    ASSERT_TRUE(manager->ApplyWorkOrigins(edited, {5221, 5222}, failure));
+    EXPECT_TRUE(failure.isEmpty());
+    EXPECT_DOUBLE_EQ(run.GetValue(5221), 12.5);
+    EXPECT_DOUBLE_EQ(run.GetValue(100), 42);
+    TNGCParameters saved;
+    ASSERT_TRUE(saved.LoadFromFile(pm->GCodeParametersFileName()));
+    EXPECT_DOUBLE_EQ(saved.GetValue(5221), 12.5);
+    EXPECT_DOUBLE_EQ(saved.GetValue(100), 42);
+    EXPECT_GT(pm->CompiledDataGeneration(), generation);
+}
+
+// A file that cannot be written is named; the run keeps the origins the board has.
+TEST_F(ManagerProjectTest, AnUnwritableParametersFileIsNamedAndTheOriginsStay) {
+    const QString file = pm->GCodeParametersFileName();
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file)); // a folder where the file goes
+    TNGCParameters edited;
+    edited.Assign(*manager->NGCParameters());
+    edited.SetValue(5223, -3);
+    const uint64_t generation = pm->CompiledDataGeneration();
+    QString failure;
+    EXPECT_FALSE(manager->ApplyWorkOrigins(edited, {5223}, failure));
+    EXPECT_EQ(failure, file);
+    EXPECT_DOUBLE_EQ(manager->NGCParameters()->GetValue(5223), -3);
+    EXPECT_GT(pm->CompiledDataGeneration(), generation);
+    EXPECT_TRUE(QDir(file).removeRecursively());
+}
+
+TEST_F(ManagerProjectTest, DefiningTheToolInSpindleDropsTheCompiledProgram) {
+    const uint64_t generation = pm->CompiledDataGeneration();
+    manager->ToolInSpindleDefined();
+    EXPECT_GT(pm->CompiledDataGeneration(), generation);
 }

@@ -2,6 +2,7 @@
 // during a 3D scan, ghost digits of 11 places, and one dialog for presses within 200 ms.
 
 #include "ZcFakeMachineControl.h"
+#include "ZcStubDesktopManager.h"
 
 #include "osAggButtons.h"
 #include "osAxisOriginView.h"
@@ -49,13 +50,14 @@ protected:
         UseRealClock();
     }
     std::unique_ptr<TDROCompactFrame> Make() {
-        auto frame = std::make_unique<TDROCompactFrame>(nullptr, control, drocm_Program, true);
+        auto frame = std::make_unique<TDROCompactFrame>(nullptr, control, desktop, drocm_Program, true);
         frame->SetInputsReader([this] { return in; });
         frame->UpdateObjects();
         frame->show();
         return frame;
     }
     TFakeMachineControl control;
+    TStubDesktopManager desktop;
     TDROInputs in;
 };
 

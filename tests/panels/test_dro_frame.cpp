@@ -6,6 +6,7 @@
 
 #include "ZcFakeMachineControl.h"
 #include "ZcLogCapture.h"
+#include "ZcStubDesktopManager.h"
 
 #include "osAggButtons.h"
 #include "osAxisOriginView.h"
@@ -60,7 +61,7 @@ protected:
     }
     std::unique_ptr<TDROFrame> Make(bool Info, TDROViewMode Mode = drovm_AllAxes,
                                     TDROCoordinatesMode Coordinates = drocm_Program) {
-        auto frame = std::make_unique<TDROFrame>(nullptr, control, Coordinates, Info, Mode);
+        auto frame = std::make_unique<TDROFrame>(nullptr, control, desktop, Coordinates, Info, Mode);
         frame->SetInputsReader([this] { return in; });
         frame->UpdateObjects();
         frame->show();
@@ -74,6 +75,7 @@ protected:
         return rows;
     }
     TFakeMachineControl control;
+    TStubDesktopManager desktop;
     TDROInputs in;
 };
 

@@ -11,6 +11,7 @@
 #include "osKavroDataMonitor.h"
 #include "osNGCParameters.h"
 #include "osProjectManager.h"
+#include "ZcStubDesktopManager.h"
 #include "ZcTestFiles.h"
 
 #include <QLabel>
@@ -58,7 +59,8 @@ TEST_F(DROOnBoardTest, DisconnectedReadsTheParameters) {
     // The read-outs show the machine cycle's record.
     manager->UpdateTimerTick();
 
-    TDROFrame frame(nullptr, *manager, drocm_Program, true, drovm_AllAxes);
+    TStubDesktopManager desktop;
+    TDROFrame frame(nullptr, *manager, desktop, drocm_Program, true, drovm_AllAxes);
     frame.UpdateObjects();
     EXPECT_FALSE(frame.AxisFrame(0)->isHidden());
     EXPECT_TRUE(frame.AxisFrame(3)->isHidden());
@@ -95,7 +97,8 @@ TEST_F(DROOnBoardTest, ConnectedReadsTheBoard) {
 
     manager->UpdateTimerTick();
 
-    TDROFrame frame(nullptr, *manager, drocm_Program, false, drovm_AllAxes);
+    TStubDesktopManager desktop;
+    TDROFrame frame(nullptr, *manager, desktop, drocm_Program, false, drovm_AllAxes);
     frame.UpdateObjects();
     EXPECT_EQ(frame.OriginLabel()->text(), QStringLiteral("WORK ORIGIN - G56"));
     EXPECT_EQ(frame.AxisFrame(1)->WorkOriginLabel()->text(), QStringLiteral("-4.321"));
@@ -135,7 +138,8 @@ TEST_F(DROOnBoardTest, AJobShowsItsFeedSpindleTargetAndVelocityInTheirUnits) {
     EXPECT_EQ(m.SpeedProgrammed(), 12000);
     EXPECT_EQ(m.SpeedActual(), 12000);
 
-    TDROFrame frame(nullptr, *manager, drocm_Program, false, drovm_AllAxes);
+    TStubDesktopManager desktop;
+    TDROFrame frame(nullptr, *manager, desktop, drocm_Program, false, drovm_AllAxes);
     frame.UpdateObjects();
     EXPECT_EQ(frame.AxisFrame(0)->TargetLabel()->text(), QStringLiteral("500.000"));
     EXPECT_EQ(frame.AxisFrame(0)->VelocityLabel()->text(), QStringLiteral("900"));

@@ -66,15 +66,22 @@ TEST(ProjectEditRules, ActionsByStateCompilingAndAccess) {
     }
 }
 
+// The desktop, reduced to the views it was asked for.
+struct TViewsDesktop : TStubDesktopManager {
+    void SetViewMode(TViewMode View) override { Views.push_back(View); }
+    std::vector<TViewMode> Views;
+};
+
 class ProjectEditPageTest : public testing::Test {
 protected:
     void SetUp() override {
-        Page = std::make_unique<TPageProjectEditFrame>(nullptr, Control);
+        Page = std::make_unique<TPageProjectEditFrame>(nullptr, Control, Desktop);
         Page->OnReadInputs = [this] { return Inputs; };
         Page->resize(1920, 1000);
         Inputs = Ready();
     }
     TFakeMachineControl Control;
+    TViewsDesktop Desktop;
     TProjectEditInputs Inputs;
     std::unique_ptr<TPageProjectEditFrame> Page;
 };
@@ -108,20 +115,16 @@ TEST_F(ProjectEditPageTest, TheColumnHasTenPlacesWithThePlasmaPageShown) {
 }
 
 TEST_F(ProjectEditPageTest, SimulateOpensTheSimulatorPageAsWorkOpensTheWorkPage) {
-    struct TViews : TStubDesktopManager {
-        void SetViewMode(TViewMode View) override { Views.push_back(View); }
-        std::vector<TViewMode> Views;
-    } desktop;
     Page->UpdateObjects();
     Page->ShowWorkSimulateAction()->trigger();
     Page->ShowWorkAction()->trigger();
     Page->ShowWorkPlasmaAction()->trigger();
-    EXPECT_EQ(desktop.Views,
+    EXPECT_EQ(Desktop.Views,
               (std::vector<TViewMode>{vwmd_ProjectSimulate, vwmd_ProjectWork, vwmd_ProjectWorkPlasma}));
     Inputs.Compiling = true;
     Page->UpdateObjects();
     Page->ShowWorkSimulateAction()->trigger();
-    EXPECT_EQ(desktop.Views.size(), 3u);
+    EXPECT_EQ(Desktop.Views.size(), 3u);
 }
 
 TEST_F(ProjectEditPageTest, TheEditorToolBarSitsUnderTheEditorAndTakesTheFocus) {

@@ -80,7 +80,7 @@ TEST_P(RepaintOnChangeTest, ARefreshWithNothingChangedPaintsNothing) {
     TBoardImage idle;
     idle.state = smIdle;
     ASSERT_NO_FATAL_FAILURE(SetBoard(idle));
-    page = std::make_unique<TPageProjectWorkFrame>(nullptr, *manager);
+    page = std::make_unique<TPageProjectWorkFrame>(nullptr, *manager, desktop);
     page->resize(1920, 1080);
     page->show();
     if (c.Before != wpa_ShowWork3D)

@@ -79,20 +79,12 @@ TEST(ScanPageRules, WhileCompilingThe3DButtonAndBackKeepTheirState) {
 // ---------------------------------------------------------------------------
 // Against the board
 
-class TScanDesktop : public TStubDesktopManager {
-public:
-    bool ScanStart() override { return Control && Control->ScanStart(); }
-    bool ScanStop() override { return Control && Control->ScanStop(); }
-    IMachineControl* Control = nullptr;
-};
-
 class ScanPageTest : public scantest::ScanTest {
 public:
     void SetUp() override {
         scantest::ScanTest::SetUp();
         if (HasFatalFailure())
             return;
-        desktop.Control = manager.get();
         manager->ProgramSettings()->HomingButtonType = hbmtSingle;
     }
     void TearDown() override {
@@ -110,7 +102,7 @@ public:
         UseTestFolder();
     }
     void MakePage() {
-        page = std::make_unique<TPageScanManagerFrame>(nullptr, *manager);
+        page = std::make_unique<TPageScanManagerFrame>(nullptr, *manager, desktop);
         page->resize(1920, 1080);
         page->show();
         frame = page->Scan3DMainControlsFrame();
@@ -168,7 +160,7 @@ public:
     }
 
     TUIButtonsManagerPurgatoryManager parking;
-    TScanDesktop desktop;
+    TStubDesktopManager desktop;
     std::unique_ptr<TScan3DMainControlsFrame> controls;
     std::unique_ptr<TPageProjectWorkFrame> page;
     TScan3DMainControlsFrame* frame = nullptr;

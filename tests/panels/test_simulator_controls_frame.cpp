@@ -3,7 +3,7 @@
 // time line moves the playback only under the operator's hand, the speed bar and its
 // value, the notices and the thumb of the theme.
 
-#include "ZcFakeMachineControl.h"
+#include "ZcPlaybackFakeControl.h"
 
 #include "osAggButtons.h"
 #include "osClock.h"
@@ -76,7 +76,7 @@ protected:
     }
     void Click(TSimulatorControlsButton Which) { QTest::mouseClick(frame->Button(Which), Qt::LeftButton); }
 
-    TFakeMachineControl control;
+    TPlaybackFakeControl control;
     TCNCSimulatorManager sim;
     std::unique_ptr<TSimulatorControlsFrame> frame;
     int updates = 0;

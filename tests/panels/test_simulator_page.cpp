@@ -2,7 +2,7 @@
 // the frames in their regions, what the desktop puts into the two hosts, the playback bar
 // centred under the 3D view at any width, the columns and what the buttons call.
 
-#include "ZcFakeMachineControl.h"
+#include "ZcPlaybackFakeControl.h"
 #include "ZcStubDesktopManager.h"
 
 #include "osAggButtons.h"
@@ -49,7 +49,7 @@ protected:
         control.Editor = &editor;
         control.Record.Compiled = true;
         control.Record.EditorEmpty = false;
-        page = std::make_unique<TPageProjectSimulatorFrame>(nullptr, control);
+        page = std::make_unique<TPageProjectSimulatorFrame>(nullptr, control, desktop);
         TSimulatorPageCommands& c = page->Commands();
         c.SetToolPathMode = [this](TToolPathMode Mode) {
             calls << QStringLiteral("SetToolPathMode %1").arg(Mode);
@@ -65,7 +65,7 @@ protected:
     void TearDown() override { page.reset(); }
 
     TRecordingDesktop desktop;
-    TFakeMachineControl control;
+    TPlaybackFakeControl control;
     TCNCSimulatorManager sim;
     TCaretEditor editor;
     std::unique_ptr<TPageProjectSimulatorFrame> page;

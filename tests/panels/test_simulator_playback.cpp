@@ -3,6 +3,7 @@
 // as the samples (one per 4 ms of machine time) say. Nothing here talks to a board.
 
 #include "ManagerFixture.h"
+#include "ZcStubDesktopManager.h"
 #include "ZcTestFiles.h"
 
 #include "osAggButtons.h"
@@ -51,7 +52,7 @@ public:
         ASSERT_GT(sim->PlotDataCount(), 600);
         manager->UpdateTimerTick();
         ASSERT_TRUE(manager->Status().Compiled);
-        page = std::make_unique<TPageProjectSimulatorFrame>(nullptr, *manager);
+        page = std::make_unique<TPageProjectSimulatorFrame>(nullptr, *manager, desktop);
         controls = page->SimulatorControlsFrame();
         page->resize(1920, 1000);
         page->show();
@@ -92,6 +93,7 @@ public:
 
     TProgramEditor editor;
     TCNCSimulatorManager* sim = nullptr;
+    TStubDesktopManager desktop;
     std::unique_ptr<TPageProjectSimulatorFrame> page;
     TSimulatorControlsFrame* controls = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include "ZcDialogSeam.h"
 #include "ZcFakeMachineControl.h"
+#include "ZcStubDesktopManager.h"
 
 #include "osAggButtons.h"
 #include "osNGCParameters.h"
@@ -285,11 +286,12 @@ protected:
         Run.SetValue(5220, 1);
     }
     TFakeMachineControl Control;
+    TStubDesktopManager Desktop;
     TNGCParameters Run;
 };
 
 TEST_F(WorkCoordinatesPage, EditViewResetLineAndEnablingWithAnOpenEditor) {
-    TPageWorkCoordinatesEditFrame page(nullptr, Control);
+    TPageWorkCoordinatesEditFrame page(nullptr, Control, Desktop);
     page.resize(1600, 980);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -334,7 +336,7 @@ TEST_F(WorkCoordinatesPage, EditViewResetLineAndEnablingWithAnOpenEditor) {
 TEST_F(WorkCoordinatesPage, OutsideChangesReachTheCopyAndTheOperatorsEditsStay) {
     Run.SetValue(5221, 1);
     Run.SetValue(5241, 2);
-    TPageWorkCoordinatesEditFrame page(nullptr, Control);
+    TPageWorkCoordinatesEditFrame page(nullptr, Control, Desktop);
     page.ExecuteAction(wca_Edit);
     page.Parameters().SetValue(5241, 64.1); // the operator's G55 X
 

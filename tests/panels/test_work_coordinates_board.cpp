@@ -56,7 +56,7 @@ public:
     }
     // The page in EDIT, as the desktop makes it.
     void OpenInEdit() {
-        page = std::make_unique<TPageWorkCoordinatesEditFrame>(nullptr, *manager);
+        page = std::make_unique<TPageWorkCoordinatesEditFrame>(nullptr, *manager, desktop);
         page->ExecuteAction(wca_Edit);
         ASSERT_EQ(page->ButtonsView(), int(wcbw_Edit));
     }

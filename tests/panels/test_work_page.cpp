@@ -62,7 +62,7 @@ public:
     }
 
     template <typename T = TPageProjectWorkFrame> void MakePage() {
-        page = std::make_unique<T>(nullptr, *manager);
+        page = std::make_unique<T>(nullptr, *manager, desktop);
         page->resize(1920, 1080);
         page->show();
         // Every manager call the buttons make is seen here.

@@ -45,7 +45,7 @@ public:
         board->SetValueByName(std::string_view("PTorchHeightControlMode"), Mode);
     }
     void MakePage() {
-        page = std::make_unique<TPageProjectWorkPlasmaFrame>(nullptr, *manager);
+        page = std::make_unique<TPageProjectWorkPlasmaFrame>(nullptr, *manager, desktop);
         page->resize(1920, 1080);
         page->show();
     }

@@ -318,7 +318,7 @@ void LookAtBusyView(TWorld& World, std::vector<TSeen>& Seen) {
 }
 
 void LookAtStyleDesigner(TWorld& World, std::vector<TSeen>& Seen) {
-    QPointer<QWidget> designer = new TUIStyleDesignerView(&World.Desktop());
+    QPointer<QWidget> designer = new TUIStyleDesignerView(&World.Desktop(), World.Desktop());
     World.LookAtWindow([&] { designer->show(); }, QStringLiteral("StyleDesigner"), Seen);
     delete designer.data();
 }

@@ -1,15 +1,19 @@
 #pragma once
 // A machine control without a manager: the test writes the cycle's record itself, hands
 // in the run's objects it needs (null otherwise) and reads back the commands the screen
-// gave, one line each ("ExecuteHoming 7"). Every command answers Answer.
+// gave, one line each ("ExecuteHoming 7"). Every command answers Answer. It names nothing
+// above the link, so the lower folders' frames are tested with it too.
 
 #include "osConnectJob.h"
-#include "osFirmwareManagerView.h"
+#include "osFirmwareManagerViewContext.h"
 #include "osIMachineControl.h"
-#include "osNGCTools.h"
+#include "osMRUManager.h"
+#include "osProgramSettings.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <set>
 
 class TFakeMachineControl : public IMachineControl {
 public:
@@ -26,35 +30,46 @@ public:
     TProjectManager* Project = nullptr;
     TCNCSimulatorManager* Simulator = nullptr;
     ILogManager* Log = nullptr;
-    ICNCManager* Manager = nullptr;
     IGCodeEditor* Editor = nullptr;
+    TGLSceneFrame* Scene = nullptr;
     TScan3DActivityManager* Scan = nullptr;
     // What every command answers.
     bool Answer = true;
     // What ReadActiveOriginNumber reads, and how many symbols WriteWorkOrigin writes.
     int32_t OriginNumber = 1;
     int OriginWritten = 7;
+    // The tool numbers the library holds.
+    std::set<int32_t> LibraryTools;
+    // Where ApplyNGCTools and UseNGCTools put the page's table while Answer holds (none:
+    // nowhere), as the manager puts it into the run's.
+    std::function<void(const TNGCTools&)> TakeTools;
     // The commands given, in order.
     QStringList Calls;
+    // How often the program's editor reported a change (not in Calls: every keystroke
+    // reports one).
+    int ProgramTextChanges = 0;
+    // The last state SetConnectionState stored.
+    TConnectionState StoredConnectionState = cncs_Disconnected;
 
     // ---- state ----
     const TMachineStatus& Status() const override { return Record; }
     TCNCAvailableFeatures AvailableFeatures() const override { return Record.Features; }
     bool FeatureEnabled(TCNCAvailableFeature Feature) override { return Record.Features.Contains(Feature); }
+    bool InCompiling() const override { return Record.InCompiling; }
+    bool GetToolInLibrary(int32_t ToolID) const override { return LibraryTools.count(ToolID) > 0; }
 
     // ---- the run's objects ----
-    TProgramSettings* ProgramSettings() const override { return Program; }
-    TControllerSettings* ControllerSettings() const override { return Board; }
-    TMessagesManager* MessagesManager() const override { return Messages; }
-    TMRUManager* MRUManager() const override { return MRU; }
-    TNGCParameters* NGCParameters() const override { return Parameters; }
-    TNGCTools* NGCTools() const override { return Tools; }
-    TNGCPositions* NGCPositions() const override { return Positions; }
-    TProjectManager* ProjectManager() const override { return Project; }
-    TCNCSimulatorManager* SimulatorManager() const override { return Simulator; }
-    ILogManager* LogManager() const override { return Log; }
+    const TProgramSettings* ProgramSettings() const override { return Program; }
+    const TControllerSettings* ControllerSettings() const override { return Board; }
+    const TMessagesManager* MessagesManager() const override { return Messages; }
+    const TMRUManager* MRUManager() const override { return MRU; }
+    const TNGCParameters* NGCParameters() const override { return Parameters; }
+    const TNGCTools* NGCTools() const override { return Tools; }
+    const TNGCPositions* NGCPositions() const override { return Positions; }
+    const TProjectManager* ProjectManager() const override { return Project; }
+    const TCNCSimulatorManager* SimulatorManager() const override { return Simulator; }
+    const ILogManager* LogManager() const override { return Log; }
     TScan3DActivityManager* Scan3DJob() const override { return Scan; }
-    ICNCManager* CNCManagerInterface() override { return Manager; }
 
     // ---- events: kept, never raised ----
     void SetOnCompileBegin(TCompileBeginEvent Event) override { OnCompileBegin = std::move(Event); }
@@ -117,6 +132,8 @@ public:
     }
     bool ScanStart() override { return Call(QStringLiteral("ScanStart")); }
     bool ScanStop() override { return Call(QStringLiteral("ScanStop")); }
+    bool ScanNew() override { return Call(QStringLiteral("ScanNew")); }
+    bool SetScanMode(int8_t Mode) override { return Call(QStringLiteral("SetScanMode"), int(Mode)); }
     bool ResetAlarms() override { return Call(QStringLiteral("ResetAlarms")); }
     bool ResetAlarmsHistory() override { return Call(QStringLiteral("ResetAlarmsHistory")); }
     bool ResetWarnings() override { return Call(QStringLiteral("ResetWarnings")); }
@@ -178,9 +195,49 @@ public:
     }
     bool ProjectNew() override { return Call(QStringLiteral("ProjectNew")); }
     bool SetProgramText(const QString& Text) override { return Call(QStringLiteral("SetProgramText"), Text); }
+    void ProgramTextChanged() override { ++ProgramTextChanges; }
     IGCodeEditor* ActiveGCodeEditor() const override { return Editor; }
     void SetActiveGCodeEditor(IGCodeEditor* Value) override { Editor = Value; }
     void SetToolPathMode(TToolPathMode Mode) override { Call(QStringLiteral("SetToolPathMode"), int(Mode)); }
+    void SetGLSceneFrame(TGLSceneFrame* Frame) override { Scene = Frame; }
+    void ClearProjectFileChangedExternally() override {
+        Call(QStringLiteral("ClearProjectFileChangedExternally"));
+    }
+    void BoardSettingsChecked(bool Changed) override {
+        Call(QStringLiteral("BoardSettingsChecked"), Changed);
+    }
+    // "SimulatorCommand 0" for Start .. "5" for StepForward.
+    bool SimulatorCommand(TSimulatorCommand Command) override {
+        return Call(QStringLiteral("SimulatorCommand"), int(Command));
+    }
+    bool SimulatorPlaceAndPauseToLine(int32_t Line) override {
+        return Call(QStringLiteral("SimulatorPlaceAndPauseToLine"), Line);
+    }
+    bool SimulatorSetCurrentTime(uint32_t Milliseconds) override {
+        return Call(QStringLiteral("SimulatorSetCurrentTime"), Milliseconds);
+    }
+    bool SimulatorSetSpeedTrack(int32_t Value) override {
+        return Call(QStringLiteral("SimulatorSetSpeedTrack"), Value);
+    }
+    // The recent files and the program settings file act on MRU and Program as the
+    // manager's do on its own, while Answer holds.
+    void ValidateRecentFiles() override {
+        if (Call(QStringLiteral("ValidateRecentFiles")) && MRU)
+            MRU->ValidateItems();
+    }
+    bool DeleteRecentFile(int Index) override {
+        if (!Call(QStringLiteral("DeleteRecentFile"), Index) || !MRU || Index < 0 || Index >= MRU->Count())
+            return false;
+        MRU->Delete(Index);
+        return true;
+    }
+    bool LoadProgramSettingsFile(const std::shared_ptr<IMemento>& Root, QString* ErrorText) override {
+        if (!Call(QStringLiteral("LoadProgramSettingsFile")) || !Root)
+            return false;
+        if (MRU)
+            MRU->LoadFromMemento(Root);
+        return Program && Program->LoadFromMemento(Root, ErrorText);
+    }
 
     TConnectContext ConnectContext() const override { return {}; }
     TFirmwareManagerViewContext FirmwareManagerViewContext() const override { return {}; }
@@ -190,21 +247,30 @@ public:
         OnConnectionStateChange = std::move(Handler);
     }
     std::function<void(TConnectionState)> OnConnectionStateChange;
+    void SetConnectionState(TConnectionState State) override { StoredConnectionState = State; }
     bool ApplyMessages(const TMessagesManager&, QString&) override {
         return Call(QStringLiteral("ApplyMessages"));
     }
     bool ApplyNGCParameters(const TNGCParameters&, QString&) override {
         return Call(QStringLiteral("ApplyNGCParameters"));
     }
-    // The run's table takes the page's, as the manager's does (no file is written).
+    // No file is written.
     bool ApplyNGCTools(const TNGCTools& T, QString&) override {
-        TakeTools(T);
+        TakeTable(T);
         return Call(QStringLiteral("ApplyNGCTools"));
     }
     bool UseNGCTools(const TNGCTools& T) override {
-        TakeTools(T);
+        TakeTable(T);
         return Call(QStringLiteral("UseNGCTools"));
     }
+    // "ApplyWorkOrigins 12" (how many parameters); nothing is taken.
+    bool ApplyWorkOrigins(const TNGCParameters&, const std::vector<int32_t>& Ids, QString&) override {
+        return Call(QStringLiteral("ApplyWorkOrigins"), int(Ids.size()));
+    }
+    bool WriteNGCParameters(int32_t First, const std::vector<double>& Values) override {
+        return Call(QStringLiteral("WriteNGCParameters"), First, int(Values.size()));
+    }
+    void ToolInSpindleDefined() override { Call(QStringLiteral("ToolInSpindleDefined")); }
     TSettingsApplyResult ApplyControllerSettings(TControllerSettings&, const TMessagesManager&,
                                                  const QString& ToolChangeMacro,
                                                  TSettingsTransferFailure&) override {
@@ -220,9 +286,9 @@ public:
     IBoardDiagnostics* BoardDiagnostics() override { return Diagnostics; }
 
 private:
-    void TakeTools(const TNGCTools& T) {
-        if (Answer && Tools && Tools != &T)
-            Tools->Assign(T);
+    void TakeTable(const TNGCTools& T) {
+        if (Answer && TakeTools)
+            TakeTools(T);
     }
     static QString Text(const QString& Value) { return Value; }
     static QString Text(bool Value) { return Value ? QStringLiteral("true") : QStringLiteral("false"); }

@@ -1,6 +1,6 @@
 #pragma once
-// A manager that answers every question with nothing: no settings, no board, no editor,
-// nothing running. Test managers derive from it and answer only what their test needs.
+// A manager that answers every question with nothing: no settings, no board, nothing
+// running. Test managers derive from it and answer only what their test needs.
 
 #include "osICNCManager.h"
 
@@ -31,13 +31,4 @@ public:
     TKavroDataMonitor* KavroDataMonitor() const override { return nullptr; }
     TTargetKavroAccess* TargetKavroAccess() const override { return nullptr; }
     void SetConnectionState(TConnectionState) override {}
-    IGCodeEditor* ActiveGCodeEditor() const override { return nullptr; }
-    TMessagesManager* MessagesManager() const override { return nullptr; }
-    QString GetHUDUserMessage() const override { return {}; }
-    bool GetInRun() const override { return false; }
-    bool InCompiling() const override { return false; }
-    bool ResetAlarms() override { return false; }
-    bool ResetAlarmsHistory() override { return false; }
-    bool ResetWarnings() override { return false; }
-    bool ResetWarningsHistory() override { return false; }
 };

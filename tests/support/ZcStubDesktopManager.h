@@ -1,6 +1,6 @@
 #pragma once
-// A desktop that does nothing and answers with nothing. It registers itself while it
-// lives; test desktops derive from it and answer only what their test needs.
+// A desktop that does nothing and answers with nothing; the test hands it to what it
+// makes. Test desktops derive from it and answer only what their test needs.
 
 #include "osIDesktopManager.h"
 
@@ -8,11 +8,8 @@
 
 class TStubDesktopManager : public IDesktopManager {
 public:
-    TStubDesktopManager() { DesktopManager = this; }
-    virtual ~TStubDesktopManager() {
-        if (DesktopManager == this)
-            DesktopManager = nullptr;
-    }
+    TStubDesktopManager() = default;
+    virtual ~TStubDesktopManager() = default;
     TStubDesktopManager(const TStubDesktopManager&) = delete;
     TStubDesktopManager& operator=(const TStubDesktopManager&) = delete;
 

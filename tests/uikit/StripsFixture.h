@@ -1,15 +1,17 @@
 #pragma once
 // The strips against an emulated board whose monitor words the test sets: a data
-// monitor and an access polling it, behind a manager of the test's own whose
-// connection state, compile flag, head-up message and editor the test sets and whose
-// resets are counted. A desktop of the test's own records the view switches and answers
-// the compile message.
+// monitor and an access polling it. The strips take a fake machine control whose record
+// the test writes (Cycle copies the monitor's readings into it, as the machine cycle
+// does) and whose commands it reads back; the board exchanges go through diagnostics
+// over the test's access, behind a manager of the test's own whose connection state the
+// test sets. A desktop of the test's own records the view switches and answers the
+// compile message.
 
 #include "DataMonitorFixture.h"
 
 #include "osBoardDiagnostics.h"
 #include "osClock.h"
-#include "osIGCodeEditor.h"
+#include "ZcFakeMachineControl.h"
 #include "ZcStubCNCManager.h"
 #include "ZcStubDesktopManager.h"
 
@@ -17,33 +19,17 @@
 
 #include <vector>
 
+// What the diagnostics read of the manager.
 class TStripTestManager : public TStubCNCManager {
 public:
-    bool GetActiveGCodeEditorEmpty() const override { return !editor; }
     TConnectionState GetConnectionState() const override { return state; }
     TKavroDataMonitor* KavroDataMonitor() const override { return monitor; }
     TTargetKavroAccess* TargetKavroAccess() const override { return access; }
-    // The run's exchanges over the test's access, as the manager makes them.
-    IBoardDiagnostics* BoardDiagnostics() override { return &diagnostics; }
     void SetConnectionState(TConnectionState State) override { state = State; }
-    IGCodeEditor* ActiveGCodeEditor() const override { return editor; }
-    QString GetHUDUserMessage() const override { return hud; }
-    bool GetInRun() const override { return inRun; }
-    bool InCompiling() const override { return compiling; }
-    bool ResetAlarms() override { return ++resets[0], true; }
-    bool ResetAlarmsHistory() override { return ++resets[1], true; }
-    bool ResetWarnings() override { return ++resets[2], true; }
-    bool ResetWarningsHistory() override { return ++resets[3], true; }
 
     TConnectionState state = cncs_Connected;
     TKavroDataMonitor* monitor = nullptr;
     TTargetKavroAccess* access = nullptr;
-    IGCodeEditor* editor = nullptr;
-    QString hud;
-    bool inRun = false;
-    bool compiling = false;
-    int resets[4] = {};
-    TBoardDiagnostics diagnostics{*this};
 };
 
 class TStripTestDesktop : public TStubDesktopManager {
@@ -65,6 +51,19 @@ public:
         access->SetRefreshDataEnabled(true);
         manager.monitor = monitor.get();
         manager.access = access.get();
+        control.Diagnostics = &diagnostics;
+        Cycle();
+    }
+    // One machine cycle's record: the manager's connection state (the monitor's host's
+    // too) and what the monitor reads now.
+    void Cycle() {
+        host.state = manager.state;
+        control.Record.ConnectionState = manager.state;
+        control.Record.Monitor = monitor->Readings();
+    }
+    void SetConnection(TConnectionState State) {
+        manager.state = State;
+        Cycle();
     }
     // Block A word 36 with the alarm (bit 30) and warning (bit 31) bits; the monitor
     // copy follows.
@@ -74,10 +73,13 @@ public:
         SetMonitorWords(words);
         ASSERT_TRUE(WaitForCycles(2));
         ASSERT_TRUE(IsValidSymbolValueState(monitor->UpdateBlockA(0)));
+        Cycle();
     }
     // The polling thread brings subscribed values within two rounds.
     void Poll() { ASSERT_TRUE(WaitForCycles(2)); }
 
     TStripTestManager manager;
+    TBoardDiagnostics diagnostics{manager};
+    TFakeMachineControl control;
     TStripTestDesktop desktop;
 };

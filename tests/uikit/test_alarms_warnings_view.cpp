@@ -4,7 +4,7 @@
 
 #include "osAlarmsWarningsView.h"
 
-#include "FakeDialogsManager.h"
+#include "ZcFakeMachineControl.h"
 #include "ZcScreenAudit.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,8 @@ TEST(AlarmsWarningsView, EachModeHasItsTitleAndBar) {
         {awmd_WarningsCurrent, "WARNINGS", QColor(0xa4, 0x6a, 0), QColor(255, 165, 0)},
         {awmd_WarningsHistory, "WARNINGS HISTORY", QColor(0xb3, 0x62, 0), QColor(255, 140, 0)},
     };
-    TAlarmsWarningsView view(nullptr);
+    TFakeMachineControl control; // without diagnostics: nothing is read
+    TAlarmsWarningsView view(control);
     EXPECT_EQ(view.Mode(), awmd_AlarmsCurrent);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Title);
@@ -71,7 +72,8 @@ TEST(AlarmsWarningsView, EachModeHasItsTitleAndBar) {
 }
 
 TEST(AlarmsWarningsView, ShownCentredWithItsTimerAndClosedByExit) {
-    TAlarmsWarningsView view(nullptr);
+    TFakeMachineControl control;
+    TAlarmsWarningsView view(control);
     bool timing = false;
     QTimer::singleShot(0, &view, [&] {
         timing = view.UpdateTimer()->isActive() && view.UpdateTimer()->interval() == 250;
@@ -86,6 +88,7 @@ TEST(AlarmsWarningsView, ShownCentredWithItsTimerAndClosedByExit) {
 }
 
 TEST(AlarmsWarningsView, ExecuteHoldsTheViewInItsVariableWhileShown) {
+    TFakeMachineControl control;
     TAlarmsWarningsView* shown = nullptr;
     TAlarmsWarningsMode mode = awmd_AlarmsCurrent;
     QTimer::singleShot(0, [&] {
@@ -95,7 +98,7 @@ TEST(AlarmsWarningsView, ExecuteHoldsTheViewInItsVariableWhileShown) {
             shown->ExitButton()->click();
         }
     });
-    EXPECT_EQ(ExecuteAlarmsWarningsView(nullptr, awmd_WarningsCurrent), QDialog::Rejected);
+    EXPECT_EQ(ExecuteAlarmsWarningsView(control, awmd_WarningsCurrent), QDialog::Rejected);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(mode, awmd_WarningsCurrent);
     EXPECT_EQ(AlarmsWarningsView, nullptr);

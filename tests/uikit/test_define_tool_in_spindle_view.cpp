@@ -1,10 +1,10 @@
-// The tool-in-spindle window over a manager of the test's own: the entry check, the
+// The tool-in-spindle window over a machine control of the test's own: the entry check, the
 // close without a tool change, SET and CANCEL, the keypad. Against the emulated board
 // in tests/integration/gui.
 
 #include "osDefineToolInSpindleView.h"
 
-#include "FakeDialogsManager.h"
+#include "FakeDialogsControl.h"
 #include "osAggButtons.h"
 #include "osCheckboxFrame.h"
 #include "osNumericKeypad.h"
@@ -22,7 +22,7 @@ const QString kInvalidFormat = QStringLiteral("Invalid data format");
 
 class DefineToolInSpindleTest : public ::testing::Test {
 protected:
-    void SetUp() override { manager.SetToolChangeType(1); }
+    void SetUp() override { control.SetToolChangeType(1); }
 
     // Types a text into the edit as the operator would, then leaves it with Enter.
     static void Enter(TDefineToolInSpindleView& View, const QString& Text) {
@@ -31,7 +31,7 @@ protected:
         emit View.LoadedTool()->editingFinished();
     }
 
-    FakeDialogsManager manager;
+    TDialogsTestControl control;
 };
 
 } // namespace
@@ -68,15 +68,15 @@ TEST(ToolEntryCheck, EachKindOfEntry) {
 }
 
 TEST_F(DefineToolInSpindleTest, ToolChangeTypeZeroClosesAtOnce) {
-    manager.SetToolChangeType(0);
-    TDefineToolInSpindleView view(&manager);
+    control.SetToolChangeType(0);
+    TDefineToolInSpindleView view(control);
     EXPECT_EQ(view.exec(), QDialog::Rejected);
     EXPECT_FALSE(view.isVisible());
-    EXPECT_TRUE(manager.defined.empty());
+    EXPECT_TRUE(control.Calls.isEmpty());
 }
 
 TEST_F(DefineToolInSpindleTest, EntriesAreCheckedAndARefusedOneKeepsTheTool) {
-    TDefineToolInSpindleView view(&manager);
+    TDefineToolInSpindleView view(control);
     view.show();
     struct TCase {
         const char* Text;
@@ -113,25 +113,25 @@ TEST_F(DefineToolInSpindleTest, EntriesAreCheckedAndARefusedOneKeepsTheTool) {
 }
 
 TEST_F(DefineToolInSpindleTest, AnEntryRefusedBeforeSetCancelsIt) {
-    TDefineToolInSpindleView view(&manager);
+    TDefineToolInSpindleView view(control);
     view.show();
     zctest::TDialogSeam seam;
     seam.Expect(TaskDialogFirstButtonResult, kInvalidTool);
     view.LoadedTool()->setText(QStringLiteral("42"));
     view.SetButton()->click();
-    EXPECT_TRUE(manager.defined.empty());
+    EXPECT_TRUE(control.Calls.isEmpty());
     EXPECT_TRUE(view.isVisible());
     EXPECT_FALSE(view.CloseTimer()->isActive());
     EXPECT_EQ(view.LoadedTool()->text(), QStringLiteral("0"));
 }
 
 TEST_F(DefineToolInSpindleTest, SetNeedsItsFeature) {
-    TDefineToolInSpindleView view(&manager);
-    manager.defineAvailable = false;
+    TDefineToolInSpindleView view(control);
+    control.Record.DefineToolInSpindleAvailable = false;
     view.show();
     EXPECT_FALSE(view.SetButton()->isEnabled());
     EXPECT_TRUE(view.CancelButton()->isEnabled());
-    manager.defineAvailable = true;
+    control.Record.DefineToolInSpindleAvailable = true;
     view.UpdateActions();
     EXPECT_TRUE(view.SetButton()->isEnabled());
 }
@@ -145,12 +145,12 @@ TEST_F(DefineToolInSpindleTest, SetDeclaresTheToolAndClosesAfterItsPause) {
     };
     const TCase cases[] = {{"with G43, taken", true, true, QDialog::Accepted},
                            {"without G43, taken", false, true, QDialog::Accepted},
-                           {"refused by the manager", true, false, QDialog::Rejected}};
+                           {"refused by the control", true, false, QDialog::Rejected}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        manager.defined.clear();
-        manager.defineResult = c.Result;
-        TDefineToolInSpindleView view(&manager);
+        control.Calls.clear();
+        control.Answer = c.Result;
+        TDefineToolInSpindleView view(control);
         view.SetEnableG43Compensation(c.G43);
         bool pausing = false;
         QTimer::singleShot(0, &view, [&] {
@@ -165,24 +165,26 @@ TEST_F(DefineToolInSpindleTest, SetDeclaresTheToolAndClosesAfterItsPause) {
         EXPECT_EQ(view.exec(), c.Closed);
         EXPECT_EQ(pausing, c.Result);
         EXPECT_EQ(view.CloseTimer()->interval(), 300);
-        EXPECT_EQ(manager.defined, (std::vector<std::pair<int16_t, bool>>{{7, c.G43}}));
+        EXPECT_EQ(control.Calls,
+                  QStringList{QStringLiteral("DefineToolInSpindle 7 %1")
+                                  .arg(c.G43 ? QStringLiteral("true") : QStringLiteral("false"))});
     }
 }
 
 TEST_F(DefineToolInSpindleTest, CancelClosesWithoutDeclaring) {
-    TDefineToolInSpindleView view(&manager);
+    TDefineToolInSpindleView view(control);
     QTimer::singleShot(0, &view, [&] { view.CancelButton()->click(); });
     EXPECT_EQ(view.exec(), QDialog::Rejected);
-    EXPECT_TRUE(manager.defined.empty());
+    EXPECT_TRUE(control.Calls.isEmpty());
 }
 
 TEST_F(DefineToolInSpindleTest, TheKeypadTypesIntoTheEdit) {
-    TDefineToolInSpindleView hidden(&manager);
+    TDefineToolInSpindleView hidden(control);
     hidden.show();
     EXPECT_EQ(hidden.TouchKeyboard(), nullptr);
     EXPECT_EQ(hidden.height(), 203);
 
-    TDefineToolInSpindleView view(&manager);
+    TDefineToolInSpindleView view(control);
     view.SetTouchKeyboardVisible(true);
     view.show();
     ASSERT_NE(view.TouchKeyboard(), nullptr);

@@ -1,7 +1,7 @@
 // The dark dialogs in the shipped styles: their labels and buttons take the style's
 // colours and stand out from the dialog, never the platform's defaults.
 
-#include "FakeDialogsManager.h"
+#include "FakeDialogsControl.h"
 #include "osAlarmsWarningsView.h"
 #include "osCarouselView.h"
 #include "osCheckboxFrame.h"
@@ -42,12 +42,12 @@ double Contrast(const QColor& A, const QColor& B) {
 
 class DialogColoursTest : public ShippedStyleTest {
 protected:
-    FakeDialogsManager manager;
+    TDialogsTestControl control;
 };
 
 TEST_P(DialogColoursTest, TheLabelsReadOnTheToolInSpindleDialog) {
-    manager.SetToolChangeType(1);
-    TDefineToolInSpindleView view(&manager);
+    control.SetToolChangeType(1);
+    TDefineToolInSpindleView view(control);
     view.show(); // the theme comes with the showing
     auto* g43 = view.findChild<TCheckboxFrame*>(QStringLiteral("EnableG43CompensationFrame"));
     ASSERT_TRUE(g43);
@@ -63,7 +63,7 @@ TEST_P(DialogColoursTest, TheLabelsReadOnTheToolInSpindleDialog) {
 }
 
 TEST_P(DialogColoursTest, TheAlarmsViewsButtonsAreTheStylesButtons) {
-    TAlarmsWarningsView view(&manager);
+    TAlarmsWarningsView view(control);
     for (QPushButton* button : {view.ResetButton(), view.ExitButton()}) {
         const QImage image = button->grab().toImage();
         const QColor face = zctest::DominantColor(image);

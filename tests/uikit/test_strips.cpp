@@ -7,6 +7,7 @@
 #include "osBaseInfoFrame.h"
 #include "osBoardSymbols.h"
 #include "osCNCMessagesFrame.h"
+#include "osIGCodeEditor.h"
 #include "osMainMenuAlarmsWarningsFrame.h"
 #include "osUIStyleManager.h"
 
@@ -86,7 +87,7 @@ class AlarmsStripTest : public StripsFixture {
 public:
     void SetUp() override {
         StripsFixture::SetUp();
-        strip.emplace(&manager);
+        strip.emplace(control, desktop);
         strip->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*strip));
     }
@@ -94,6 +95,7 @@ public:
         strip.reset();
         StripsFixture::TearDown();
     }
+    int Resets(const char* Command) const { return int(control.Calls.count(QLatin1String(Command))); }
     // A press held for Ms on the program clock.
     void Press(TAggButton* b, int64_t Ms) {
         b->grab(); // the first paint builds the press outline
@@ -122,7 +124,7 @@ TEST_F(AlarmsStripTest, TableGivesTheVisibleButtonAndTheHomeButtonsPlace) {
         {"none", false, cncs_Connected, false, false, false, false, 27},
     };
     for (const auto& c : cases) {
-        manager.compiling = c.Compiling;
+        control.Record.InCompiling = c.Compiling;
         manager.state = c.State;
         ASSERT_NO_FATAL_FAILURE(SetBufferBits(c.Alarms, c.Warnings));
         strip->UpdateObjects();
@@ -179,11 +181,11 @@ TEST_F(AlarmsStripTest, HoldResetsAndOpensNoViewATapOpensTheView) {
     ASSERT_TRUE(strip->ShowAlarmsButton()->isVisible());
 
     Press(strip->ShowAlarmsButton(), 800);
-    EXPECT_EQ(manager.resets[0], 1);
+    EXPECT_EQ(Resets("ResetAlarms"), 1);
     EXPECT_TRUE(opened.empty());
 
     Press(strip->ShowAlarmsButton(), 100);
-    EXPECT_EQ(manager.resets[0], 1);
+    EXPECT_EQ(Resets("ResetAlarms"), 1);
     EXPECT_EQ(opened, std::vector<bool>{false});
 
     // The warnings button: its own reset, its own view.
@@ -191,7 +193,8 @@ TEST_F(AlarmsStripTest, HoldResetsAndOpensNoViewATapOpensTheView) {
     strip->UpdateObjects();
     Press(strip->ShowWarningsButton(), 751);
     Press(strip->ShowWarningsButton(), 10);
-    EXPECT_EQ(manager.resets[2], 1);
+    EXPECT_EQ(Resets("ResetWarnings"), 1);
+    EXPECT_EQ(control.Calls.size(), 2);
     EXPECT_EQ(opened, (std::vector<bool>{false, true}));
 }
 
@@ -219,7 +222,7 @@ class MessageStripTest : public StripsFixture {
 public:
     void SetUp() override {
         StripsFixture::SetUp();
-        strip.emplace(&manager);
+        strip.emplace(control);
         strip->resize(700, 36);
         strip->show();
         strip->UpdateAfterSoftOnShow();
@@ -263,27 +266,27 @@ TEST_F(MessageStripTest, SubscribesFirstShowsNextAndDropsTheSymbolWhenTheBufferE
     ASSERT_NO_FATAL_FAILURE(SetBufferBits(true, false));
     strip->UpdateObjects();
     ASSERT_TRUE(strip->HasAlarmWarningInfoSymbol());
-    manager.state = cncs_Disconnected;
+    SetConnection(cncs_Disconnected);
     strip->UpdateObjects();
     EXPECT_FALSE(strip->HasAlarmWarningInfoSymbol());
 }
 
 TEST_F(MessageStripTest, HeadUpMessageOnlyWhenAskedAndNothingMoreUrgent) {
-    manager.hud = QStringLiteral("  Load the fixture  ");
+    control.Record.HUDUserMessage = QStringLiteral("  Load the fixture  ");
     strip->UpdateObjects();
     EXPECT_EQ(Text(), QString());
     strip->SetShowHUDUserMessage(true);
     strip->UpdateObjects();
     EXPECT_EQ(Text(), QStringLiteral("<P align=\"left\"><FONT color=\"#ffff00\"><B>HUD: Load the "
                                      "fixture</B></FONT></P>"));
-    manager.hud = QStringLiteral("   ");
+    control.Record.HUDUserMessage = QStringLiteral("   ");
     strip->UpdateObjects();
     EXPECT_EQ(Text(), QString());
 }
 
 TEST_F(MessageStripTest, ALongMessageScrollsAFittingOneStaysAtLeft3) {
     strip->SetShowHUDUserMessage(true);
-    manager.hud = QStringLiteral("Short");
+    control.Record.HUDUserMessage = QStringLiteral("Short");
     strip->UpdateObjects();
     EXPECT_EQ(strip->Scroll().State(), TStripScroll::ssStill);
     EXPECT_EQ(strip->MessageLabel()->x(), 3);
@@ -291,7 +294,7 @@ TEST_F(MessageStripTest, ALongMessageScrollsAFittingOneStaysAtLeft3) {
     strip->UpdateObjects();
     EXPECT_EQ(strip->MessageLabel()->x(), 3);
 
-    manager.hud = QString(200, QLatin1Char('W'));
+    control.Record.HUDUserMessage = QString(200, QLatin1Char('W'));
     strip->UpdateObjects();
     ASSERT_EQ(strip->Scroll().State(), TStripScroll::ssLeft);
     const int band = 700 / 20;
@@ -310,9 +313,9 @@ TEST_F(MessageStripTest, ALongMessageScrollsAFittingOneStaysAtLeft3) {
 }
 
 TEST_F(MessageStripTest, NothingBeforeTheFirstShow) {
-    TCNCMessagesFrame fresh(&manager);
+    TCNCMessagesFrame fresh(control);
     fresh.SetShowHUDUserMessage(true);
-    manager.hud = QStringLiteral("Hello");
+    control.Record.HUDUserMessage = QStringLiteral("Hello");
     fresh.UpdateObjects();
     EXPECT_EQ(fresh.MessageLabel()->text(), QString());
     fresh.UpdateAfterSoftOnShow();
@@ -334,7 +337,7 @@ public:
         UIStyleManager->BaseInfoTextColor = 0xC0C0C0;
         UIStyleManager->BaseInfoTextErrorColor = 0x0000FF;
         UseManualClock();
-        strip.emplace(&manager);
+        strip.emplace(control, desktop);
         strip->resize(1080, 34);
         strip->show();
     }
@@ -343,7 +346,7 @@ public:
         UseRealClock();
         UIStyleManager.reset();
     }
-    TStripTestManager manager;
+    TFakeMachineControl control;
     TStripTestDesktop desktop;
     std::optional<TBaseInfoFrame> strip;
 };
@@ -386,11 +389,11 @@ TEST_F(InfoStripTest, TapMovesTheEditorOnlyWithAnEditorAndNoJob) {
     editor.SetText(QString(50, QLatin1Char('\n')));
     desktop.errorLine = 12;
     strip->InfoLabelClick(); // no editor
-    manager.editor = &editor;
-    manager.inRun = true;
+    control.Editor = &editor;
+    control.Record.InRun = true;
     strip->InfoLabelClick();
     EXPECT_EQ(editor.GetCaretY(), 1);
-    manager.inRun = false;
+    control.Record.InRun = false;
     desktop.errorLine = 0;
     strip->InfoLabelClick();
     EXPECT_EQ(editor.GetCaretY(), 1);

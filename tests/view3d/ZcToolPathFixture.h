@@ -1,28 +1,28 @@
 #pragma once
-// A manager that answers program and board settings of its own, and a scene that records
-// what it is given: enough for a tool path manager to build and hand over its lines.
+// Program and board settings of the test's own, and a scene that records what it is given:
+// enough for a tool path manager to build and hand over its lines.
 
 #include "osControllerSettings.h"
 #include "osIGLScene.h"
 #include "osProgramSettings.h"
+#include "osToolPathManager.h"
 #include "osToolPathManagerTypes.h"
-#include "ZcStubCNCManager.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class TSettingsOnlyCNCManager : public TStubCNCManager {
+class TToolPathTestSettings {
 public:
-    TSettingsOnlyCNCManager();
+    TToolPathTestSettings();
 
     TProgramSettings Program;
     TControllerSettings Board;
 
-    TControllerSettings* ControllerSettings() const override {
-        return const_cast<TControllerSettings*>(&Board);
+    // Readers of the two, for a tool path manager.
+    TToolPathSettings Readers() const {
+        return {[this] { return &Program; }, [this] { return &Board; }};
     }
-    TProgramSettings* ProgramSettings() const override { return const_cast<TProgramSettings*>(&Program); }
 };
 
 // Keeps the path it was given last, and a line per call: "path of N groups" or "none".

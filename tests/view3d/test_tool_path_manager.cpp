@@ -24,7 +24,7 @@ constexpr double Inf = std::numeric_limits<double>::infinity();
 
 } // namespace
 
-TSettingsOnlyCNCManager::TSettingsOnlyCNCManager() {
+TToolPathTestSettings::TToolPathTestSettings() {
     Program.RapidMoveColor = RapidColor;
     TColor* tools[10] = {&Program.Toolxx0Color, &Program.Toolxx1Color, &Program.Toolxx2Color,
                          &Program.Toolxx3Color, &Program.Toolxx4Color, &Program.Toolxx5Color,
@@ -95,7 +95,7 @@ std::string Dump(const TToolPathManager& M) {
 
 struct TToolPathCase {
     const char* Name;
-    std::function<void(TToolPathManager&, TSettingsOnlyCNCManager&)> Build;
+    std::function<void(TToolPathManager&, TToolPathTestSettings&)> Build;
     std::string Expected;
     bool WithSettings = true;
 };
@@ -103,14 +103,14 @@ struct TToolPathCase {
 TEST(ToolPathManager, BuildsTheNodeSequenceOfEachCase) {
     const TToolPathCase cases[] = {
         {"first vertex after Clear starts at the starting point",
-         [](TToolPathManager& M, TSettingsOnlyCNCManager&) {
+         [](TToolPathManager& M, TToolPathTestSettings&) {
              M.SetStartingValues(1, 2, 3);
              M.AddTool(5);
              M.AddLine(4, 5, 6, mvmd_Fast, clNone);
          },
          "n=2 | T5 L0 w1.5/1.2 fast[1,2,3:R 4,5,6:R] feed[]"},
         {"a first feed vertex starts its feed line the same way",
-         [](TToolPathManager& M, TSettingsOnlyCNCManager&) {
+         [](TToolPathManager& M, TToolPathTestSettings&) {
              M.SetStartingValues(1, 0, 0);
              M.AddTool(2);
              M.AddLine(2, 0, 0, mvmd_Feed, clNone);
@@ -118,13 +118,13 @@ TEST(ToolPathManager, BuildsTheNodeSequenceOfEachCase) {
          },
          "n=3 | T2 L0 w1.5/1.2 fast[] feed[1,0,0:t2 2,0,0:t2 3,0,0:t2]"},
         {"tool 0 on the fly, with the current line",
-         [](TToolPathManager& M, TSettingsOnlyCNCManager&) {
+         [](TToolPathManager& M, TToolPathTestSettings&) {
              M.SetLine(7);
              M.AddLine(1, 0, 0, mvmd_Feed, clNone);
          },
          "n=2 | T0 L7 w1.5/1.2 fast[] feed[0,0,0:t0 1,0,0:t0]"},
         {"fast, fast, feed, fast",
-         [](TToolPathManager& M, TSettingsOnlyCNCManager&) {
+         [](TToolPathManager& M, TToolPathTestSettings&) {
              M.AddTool(1);
              M.AddLine(1, 0, 0, mvmd_Fast, clNone);
              M.AddLine(2, 0, 0, mvmd_Fast, clNone);
@@ -134,7 +134,7 @@ TEST(ToolPathManager, BuildsTheNodeSequenceOfEachCase) {
          "n=9 | T1 L0 w1.5/1.2 fast[0,0,0:R 1,0,0:R 2,0,0:R 2,0,0:- 2,3,0:- 2,3,0:R 2,3,9:R] "
          "feed[2,0,0:t1 2,3,0:t1]"},
         {"feed, fast, feed jumps inside the feed line too",
-         [](TToolPathManager& M, TSettingsOnlyCNCManager&) {
+         [](TToolPathManager& M, TToolPathTestSettings&) {
              M.AddTool(4);
              M.AddLine(1, 0, 0, mvmd_Feed, clNone);
              M.AddLine(1, 1, 0, mvmd_Fast, clNone);
@@ -143,7 +143,7 @@ TEST(ToolPathManager, BuildsTheNodeSequenceOfEachCase) {
          "n=8 | T4 L0 w1.5/1.2 fast[1,0,0:R 1,1,0:R] feed[0,0,0:t4 1,0,0:t4 1,0,0:- 1,1,0:- 1,1,0:t4 "
          "2,1,0:t4]"},
         {"a colour overrides one segment; clNone goes back to the tool's",
-         [](TToolPathManager& M, TSettingsOnlyCNCManager&) {
+         [](TToolPathManager& M, TToolPathTestSettings&) {
              M.AddTool(3);
              M.AddLine(1, 0, 0, mvmd_Feed, Override);
              M.AddLine(2, 0, 0, mvmd_Feed, clNone);
@@ -152,7 +152,7 @@ TEST(ToolPathManager, BuildsTheNodeSequenceOfEachCase) {
          },
          "n=6 | T3 L0 w1.5/1.2 fast[2,0,0:g7 3,0,0:g7 4,0,0:R] feed[0,0,0:g 1,0,0:g 2,0,0:t3]"},
         {"tools 13 and -1; a new tool continues from the last point",
-         [](TToolPathManager& M, TSettingsOnlyCNCManager&) {
+         [](TToolPathManager& M, TToolPathTestSettings&) {
              M.SetLine(10);
              M.AddTool(13);
              M.AddLine(1, 0, 0, mvmd_Feed, clNone);
@@ -164,7 +164,7 @@ TEST(ToolPathManager, BuildsTheNodeSequenceOfEachCase) {
          "n=6 | T13 L10 w1.5/1.2 fast[] feed[0,0,0:t3 1,0,0:t3] | T-1 L20 w1.5/1.2 fast[1,1,0:R 1,2,0:R] "
          "feed[1,0,0:k 1,1,0:k]"},
         {"a tool that comes again gets a path of its own",
-         [](TToolPathManager& M, TSettingsOnlyCNCManager&) {
+         [](TToolPathManager& M, TToolPathTestSettings&) {
              M.AddTool(1);
              M.AddLine(1, 0, 0, mvmd_Fast, clNone);
              M.AddTool(1);
@@ -172,14 +172,14 @@ TEST(ToolPathManager, BuildsTheNodeSequenceOfEachCase) {
          },
          "n=4 | T1 L0 w1.5/1.2 fast[0,0,0:R 1,0,0:R] feed[] | T1 L0 w1.5/1.2 fast[1,0,0:R 2,0,0:R] feed[]"},
         {"a coordinate that is not finite drops the whole call",
-         [](TToolPathManager& M, TSettingsOnlyCNCManager&) {
+         [](TToolPathManager& M, TToolPathTestSettings&) {
              M.AddLine(NaN, 0, 0, mvmd_Feed, clNone);
              M.AddLine(0, Inf, 0, mvmd_Feed, clNone);
              M.AddLine(0, 0, -Inf, mvmd_Fast, clNone);
          },
          "n=0"},
         {"a coordinate that is not finite leaves the path as it was",
-         [](TToolPathManager& M, TSettingsOnlyCNCManager&) {
+         [](TToolPathManager& M, TToolPathTestSettings&) {
              M.AddTool(0);
              M.AddLine(1, 0, 0, mvmd_Feed, clNone);
              M.AddLine(2, NaN, 0, mvmd_Fast, clNone);
@@ -188,7 +188,7 @@ TEST(ToolPathManager, BuildsTheNodeSequenceOfEachCase) {
          },
          "n=3 | T0 L0 w1.5/1.2 fast[] feed[0,0,0:t0 1,0,0:t0 3,0,0:t0]"},
         {"kinematics 1 with a rotary table: nodes relative to the A axis origin",
-         [](TToolPathManager& M, TSettingsOnlyCNCManager& C) {
+         [](TToolPathManager& M, TToolPathTestSettings& C) {
              C.Board.SetValueByName(std::string_view("KinematicsModel"), 1);
              C.Board.SetValueByName(std::string_view("AAxisType"), 4);
              M.SetAxisOriginReader([] { return std::array<double, 3>{10000, 20000, -5000}; });
@@ -197,13 +197,13 @@ TEST(ToolPathManager, BuildsTheNodeSequenceOfEachCase) {
              M.AddLine(11, 20, -4.5, mvmd_Feed, clNone);
          },
          "n=2 | T0 L0 w1.5/1.2 fast[] feed[0,0,0:t0 1,0,0.5:t0]"},
-        {"no manager to ask: black paths of width 0",
-         [](TToolPathManager& M, TSettingsOnlyCNCManager&) { M.AddLine(1, 0, 0, mvmd_Fast, clNone); },
+        {"no settings to read: black paths of width 0",
+         [](TToolPathManager& M, TToolPathTestSettings&) { M.AddLine(1, 0, 0, mvmd_Fast, clNone); },
          "n=2 | T0 L0 w0/0 fast[0,0,0:#000000b2 1,0,0:#000000b2] feed[]", false},
     };
     for (const TToolPathCase& c : cases) {
-        TSettingsOnlyCNCManager cnc;
-        TToolPathManager manager(nullptr, c.WithSettings ? &cnc : nullptr);
+        TToolPathTestSettings cnc;
+        TToolPathManager manager(nullptr, c.WithSettings ? cnc.Readers() : TToolPathSettings{});
         c.Build(manager, cnc);
         EXPECT_EQ(Dump(manager), c.Expected) << c.Name;
     }
@@ -224,8 +224,8 @@ TEST(ToolPathManager, OffsetFollowsTheKinematicsModel) {
     };
     // clang-format on
     for (const TCase& c : cases) {
-        TSettingsOnlyCNCManager cnc;
-        TToolPathManager manager(nullptr, &cnc);
+        TToolPathTestSettings cnc;
+        TToolPathManager manager(nullptr, cnc.Readers());
         double originX = 2000;
         manager.SetAxisOriginReader([&originX] { return std::array<double, 3>{originX, -1000, 3000}; });
         cnc.Board.SetValueByName(std::string_view("KinematicsModel"), 1);
@@ -251,9 +251,9 @@ TEST(ToolPathManager, OffsetFollowsTheKinematicsModel) {
 
 // Clearing and handing over, with and without a scene.
 TEST(ToolPathManager, SceneLinkAndClearHandThePathOverAndBack) {
-    TSettingsOnlyCNCManager cnc;
+    TToolPathTestSettings cnc;
     TRecordingScene scene;
-    TToolPathManager manager(&scene, &cnc);
+    TToolPathManager manager(&scene, cnc.Readers());
     manager.AddTool(1);
     manager.AddLine(1, 0, 0, mvmd_Feed, clNone);
     manager.AddTool(2);
@@ -287,8 +287,8 @@ TEST(ToolPathManager, SceneLinkAndClearHandThePathOverAndBack) {
 }
 
 TEST(ToolPathManager, WithoutASceneThePathsKeepTheirLines) {
-    TSettingsOnlyCNCManager cnc;
-    TToolPathManager manager(nullptr, &cnc);
+    TToolPathTestSettings cnc;
+    TToolPathManager manager(nullptr, cnc.Readers());
     manager.AddTool(6);
     manager.AddLine(1, 2, 3, mvmd_Feed, clNone);
     manager.SceneLink();
@@ -301,8 +301,8 @@ TEST(ToolPathManager, WithoutASceneThePathsKeepTheirLines) {
 }
 
 TEST(ToolPathManager, IndexedAccessAnswersNoneOutOfRange) {
-    TSettingsOnlyCNCManager cnc;
-    TToolPathManager manager(nullptr, &cnc);
+    TToolPathTestSettings cnc;
+    TToolPathManager manager(nullptr, cnc.Readers());
     manager.AddTool(1);
     manager.AddTool(2);
     manager.AddFeedRateInfo(2, 40, 1500);
@@ -366,9 +366,9 @@ public:
 } // namespace
 
 TEST(ToolPathManager, ClearOnTheMainThreadServesAWorkersHandOver) {
-    TSettingsOnlyCNCManager cnc;
+    TToolPathTestSettings cnc;
     MainThreadScene scene;
-    TToolPathManager manager(&scene, &cnc);
+    TToolPathManager manager(&scene, cnc.Readers());
     manager.AddTool(1);
     manager.AddLine(1, 0, 0, mvmd_Feed, clNone);
     // The worker holds the manager's lock while it waits for the main thread.

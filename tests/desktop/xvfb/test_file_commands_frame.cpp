@@ -63,7 +63,9 @@ protected:
         SetEscapeKeyHeldSeam([] { return false; });
         for (TViewMode v : {vwmd_OpenFile, vwmd_ProjectWork}) {
             TDesktopViewPage page;
-            page.Create = [](QWidget* p, IMachineControl&) -> QWidget* { return new TBlankPage(p); };
+            page.Create = [](QWidget* p, IMachineControl&, IDesktopManager&) -> QWidget* {
+                return new TBlankPage(p);
+            };
             RegisterDesktopView(v, page);
         }
         Folder = zctest::MakeSubDir(QStringLiteral("programs"));

@@ -80,14 +80,14 @@ public:
 // with the 3D view and its own camera (the work coordinates page).
 void RegisterStandIns() {
     TDesktopViewPage work;
-    work.Create = [](QWidget* p, IMachineControl&) -> QWidget* {
+    work.Create = [](QWidget* p, IMachineControl&, IDesktopManager&) -> QWidget* {
         return new TStandInPage(QStringLiteral("work"), p);
     };
     work.EditorHost = QStringLiteral("EditorHost");
     RegisterDesktopView(vwmd_ProjectWork, work);
 
     TDesktopViewPage work3D;
-    work3D.Create = [](QWidget* p, IMachineControl&) -> QWidget* {
+    work3D.Create = [](QWidget* p, IMachineControl&, IDesktopManager&) -> QWidget* {
         return new TStandInPage(QStringLiteral("work3d"), p);
     };
     work3D.GLSceneHost = QStringLiteral("SceneHost");
@@ -95,7 +95,7 @@ void RegisterStandIns() {
     RegisterDesktopView(vwmd_ProjectWork3D, work3D);
 
     TDesktopViewPage coordinates;
-    coordinates.Create = [](QWidget* p, IMachineControl&) -> QWidget* {
+    coordinates.Create = [](QWidget* p, IMachineControl&, IDesktopManager&) -> QWidget* {
         return new TStandInPage(QStringLiteral("coordinates"), p);
     };
     coordinates.FreeOnLeave = true;
@@ -154,9 +154,8 @@ protected:
     TDesktopFrame* Frame = nullptr;
 };
 
-TEST_F(FrameViewsTest, TheFirstShowGoesHomeAndRegistersTheFrame) {
+TEST_F(FrameViewsTest, TheFirstShowGoesHome) {
     MakeFrame();
-    EXPECT_EQ(DesktopManager, Frame);
     EXPECT_EQ(Frame->ViewMode(), vwmd_Home);
     EXPECT_TRUE(Frame->MainAreaTop()->isVisible());
     EXPECT_TRUE(Frame->PageHomeFrame()->isVisible());
@@ -390,7 +389,7 @@ TEST_F(FrameViewsTest, ARefreshTickInItsOrderAndTheEditorOnlyOnEditorViews) {
 // it the page does (its controls), and nothing ticks a scan that is not running.
 TEST_F(FrameViewsTest, AScanIsTickedOnceARefreshOffItsPage) {
     TDesktopViewPage scanPage;
-    scanPage.Create = [](QWidget* p, IMachineControl&) -> QWidget* {
+    scanPage.Create = [](QWidget* p, IMachineControl&, IDesktopManager&) -> QWidget* {
         return new TStandInPage(QStringLiteral("scan"), p);
     };
     scanPage.GLSceneHost = QStringLiteral("SceneHost");
@@ -574,7 +573,7 @@ TEST_F(FrameViewsTest, ACompileMessageRefreshesTheMessageLineAlone) {
     Frame->SetViewMode(vwmd_ProjectWork);
     TStandInPage* page = StandIn(vwmd_ProjectWork);
     ASSERT_TRUE(page);
-    auto* line = new TBaseInfoFrame(CNCManager, page);
+    auto* line = new TBaseInfoFrame(*CNCManager, *Frame, page);
     line->setGeometry(0, 600, 800, 34);
     line->show();
     line->UpdateAfterSoftOnShow();
@@ -719,7 +718,6 @@ TEST_F(FrameViewsTest, TheDesktopSectionRoundTripsThroughTheFrame) {
     defaults.Init();
     EXPECT_TRUE(other->InitPendingStates() == defaults);
     delete other;
-    DesktopManager = Frame;
 }
 
 } // namespace

@@ -58,7 +58,9 @@ public:
         SetEscapeKeyHeldSeam([] { return false; });
         for (TViewMode v : {vwmd_OpenFile, vwmd_ProjectWork}) {
             TDesktopViewPage page;
-            page.Create = [](QWidget* p, IMachineControl&) -> QWidget* { return new TBlankPage(p); };
+            page.Create = [](QWidget* p, IMachineControl&, IDesktopManager&) -> QWidget* {
+                return new TBlankPage(p);
+            };
             RegisterDesktopView(v, page);
         }
         ASSERT_NO_FATAL_FAILURE(ConnectBoard());

@@ -23,7 +23,7 @@ public:
         if (HasFatalFailure())
             return;
         ASSERT_NO_FATAL_FAILURE(ConnectBoard());
-        view = std::make_unique<TAlarmsWarningsView>(manager->CNCManagerInterface());
+        view = std::make_unique<TAlarmsWarningsView>(*manager);
         // Each pause moves the program clock and lets the polling thread finish a
         // round: it could not while the view held the board lock.
         view->Pause = [this](int64_t Milliseconds) {

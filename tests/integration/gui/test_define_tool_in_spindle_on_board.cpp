@@ -49,7 +49,7 @@ public:
 TEST_F(DefineToolInSpindleOnBoardTest, SetWithToolThreeAndG43RunsTheMDIProgram) {
     ASSERT_TRUE(zctest::WaitUntil([&] { return manager->GetDefineToolInSpindleAvailable(); }));
     ASSERT_EQ(BoardToolWord(), 0);
-    TDefineToolInSpindleView view(manager->CNCManagerInterface());
+    TDefineToolInSpindleView view(*manager);
     view.SetEnableG43Compensation(true);
     bool setEnabled = false;
     QTimer::singleShot(0, &view, [&] {

@@ -1,7 +1,8 @@
 // The program editor frame on the main road: a program loaded through the manager shows in
 // the frame's editor, is compiled by our compiler and runs on the emulated board; at each
-// refresh the editor follows the executing block and keeps the last one marked after the
-// job. An MDI command runs without marking or moving anything.
+// refresh the editor follows the executing block of the machine cycle's record and keeps
+// the last one marked after the job. An MDI command runs without marking or moving
+// anything.
 
 #include "ManagerFixture.h"
 
@@ -54,7 +55,7 @@ public:
         zctest::WriteFileBytes(program, Program());
         pm = manager->ProjectManager();
         // A window of about ten lines: following the job has to scroll.
-        frame = std::make_unique<TGCodeEditorFrame>(pm);
+        frame = std::make_unique<TGCodeEditorFrame>(pm, manager.get());
         frame->resize(600, 220);
         frame->show();
         QApplication::processEvents();
@@ -78,7 +79,8 @@ public:
         ManagerBoardTest::TearDown();
     }
 
-    TStateMachine State() const { return manager->KavroDataMonitor()->StateMachine(); }
+    // What the frame reads: the record of the last machine cycle.
+    TStateMachine State() const { return manager->Status().State; }
     TSmoothScrollGCodeEditor* editor() const { return frame->GCodeEditor(); }
 
     std::unique_ptr<TSVGImagesRepository> images;
@@ -127,7 +129,7 @@ TEST_F(EditorRunTest, TheCaretFollowsEachExecutingLineAndTheLastBlockStaysMarked
 
     // Idle after the job: the mark stays on the last block the board reported.
     frame->UpdateObjects();
-    const int last = manager->KavroDataMonitor()->GCodeLine();
+    const int last = manager->Status().Monitor.GCodeLine();
     EXPECT_GE(last, followed.back());
     EXPECT_EQ(editor()->GetActGCodeLine(), last);
     EXPECT_TRUE(editor()->markersAtLine(last - 1) & (1 << TGCodeEditor::ActiveLineMarker));

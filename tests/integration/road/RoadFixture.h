@@ -57,7 +57,7 @@ public:
 
     // A work page on the manager, shown and laid out as the desktop shows it.
     template <class T = TPageProjectWorkFrame> TPageProjectWorkFrame& MakePage() {
-        auto page = std::make_unique<T>(nullptr, *manager);
+        auto page = std::make_unique<T>(nullptr, *manager, desktop);
         page->resize(1920, 1080);
         page->show();
         page->UpdateAfterSoftOnShow();

@@ -3,6 +3,7 @@
 // access lock, and the frame's own scroll bars with the longest line kept as text changes.
 
 #include "FakeCNCManager.h"
+#include "ZcFakeMachineControl.h"
 #include "ZcMoCatalog.h"
 #include "ZcTestEnv.h"
 #include "ZcTestFiles.h"
@@ -41,6 +42,17 @@ public:
     std::unique_ptr<TProgramSettings> settings = std::make_unique<TProgramSettings>();
 };
 
+// The control as the frame sees it: the manager's program settings, and a change of the
+// text marks the project modified, as the manager's control does.
+class TFrameControl : public TFakeMachineControl {
+public:
+    void ProgramTextChanged() override {
+        TFakeMachineControl::ProgramTextChanged();
+        if (Project)
+            Project->SetModified(true);
+    }
+};
+
 QString Lines(int Count) {
     QStringList lines;
     for (int i = 1; i <= Count; ++i)
@@ -68,7 +80,9 @@ protected:
         root = zctest::MakeSubDir(QStringLiteral("frame"));
         manager = std::make_unique<FrameManager>(root);
         pm = std::make_unique<TProjectManager>(manager.get());
-        frame = std::make_unique<TGCodeEditorFrame>(pm.get());
+        control.Program = manager->settings.get();
+        control.Project = pm.get();
+        frame = std::make_unique<TGCodeEditorFrame>(pm.get(), &control);
         frame->SetMachineReadout([this] { return readout; });
         // The manager's part: the project's text lives in the frame's editor.
         pm->SetOnGCodeGetSources(
@@ -115,6 +129,7 @@ protected:
     QString root;
     std::unique_ptr<FrameManager> manager;
     std::unique_ptr<TProjectManager> pm;
+    TFrameControl control;
     std::unique_ptr<TGCodeEditorFrame> frame;
     TGCodeEditorFrame::TMachineReadout readout;
 };

@@ -1,5 +1,6 @@
 // The plasma panel's lamps against the emulated board: they follow the torch and THC bits
-// of the data monitor, set their pictures only on a change, and are off without a board.
+// of the machine cycle's record (the data monitor's readings), set their pictures only on a
+// change, and are off without a board.
 
 #include "DataMonitorFixture.h"
 #include "ZcMoCatalog.h"
@@ -8,19 +9,11 @@
 #include "osGNUGetTextUtils.h"
 #include "osPlasmaInfoFrame.h"
 #include "osTranslate.h"
-#include "ZcStubCNCManager.h"
+#include "ZcFakeMachineControl.h"
 
 #include <QLabel>
 
 namespace {
-
-class TMonitorOnlyCNCManager : public TStubCNCManager {
-public:
-    TKavroDataMonitor* Monitor = nullptr;
-
-    TConnectionState GetConnectionState() const override { return cncs_Connected; }
-    TKavroDataMonitor* KavroDataMonitor() const override { return Monitor; }
-};
 
 // Word 43 of block A: bit 26 the torch, bit 27 the THC driving Z.
 constexpr int StatusWord = 43;
@@ -31,23 +24,24 @@ class PlasmaInfoFrameTest : public DataMonitorFixture {
 protected:
     void SetUp() override {
         DataMonitorFixture::SetUp();
-        Manager.Monitor = monitor.get();
         monitor->SetEnabledBlock(mbA, true);
         access->SetRefreshDataEnabled(true);
     }
-    // The board's status word as the board reports it, read through the link.
+    // The board's status word as the board reports it, read through the link into the
+    // record of a machine cycle.
     void BoardStatus(int32_t Bits) {
         std::vector<int32_t> words(49, 0);
         words[StatusWord] = Bits;
         ASSERT_NO_FATAL_FAILURE(SetMonitorWords(words));
         ASSERT_TRUE(WaitForCycles(2));
         ASSERT_TRUE(IsValidSymbolValueState(monitor->UpdateBlock(mbA, 0)));
+        Control.Record.Monitor = monitor->Readings();
     }
-    TMonitorOnlyCNCManager Manager;
+    TFakeMachineControl Control;
 };
 
 TEST_F(PlasmaInfoFrameTest, LampsFollowTheTorchAndTHCBits) {
-    TPlasmaInfoFrame frame(&Manager);
+    TPlasmaInfoFrame frame(Control);
     // clang-format off
     const struct { const char* What; int32_t Bits; int Torch; int THC; int Sets; } cases[] = {
         {"both off",       0,                0, 0, 0},
@@ -71,17 +65,18 @@ TEST_F(PlasmaInfoFrameTest, LampsFollowTheTorchAndTHCBits) {
 
 TEST_F(PlasmaInfoFrameTest, LampsAreOffWithoutABoard) {
     ASSERT_NO_FATAL_FAILURE(BoardStatus(TorchBit | THCBit));
-    // A monitor that never read the board, and none at all.
+    // A monitor that never read the board, and a record no cycle made.
     DataMonitorTestHost idle;
     idle.state = cncs_Disconnected;
     TKavroDataMonitor disconnected(&idle);
-    Manager.Monitor = &disconnected;
-    TPlasmaInfoFrame frame(&Manager);
+    Control.Record.Monitor = disconnected.Readings();
+    TPlasmaInfoFrame frame(Control);
     EXPECT_EQ(TPlasmaInfoFrame::LampIndex(frame.PlasmaTorch()), 0);
     EXPECT_EQ(TPlasmaInfoFrame::LampIndex(frame.THCControl()), 0);
     EXPECT_FALSE(frame.PlasmaTorch()->pixmap().isNull());
 
-    TPlasmaInfoFrame none(nullptr);
+    TFakeMachineControl fresh;
+    TPlasmaInfoFrame none(fresh);
     EXPECT_EQ(TPlasmaInfoFrame::LampIndex(none.PlasmaTorch()), 0);
     EXPECT_EQ(TPlasmaInfoFrame::LampIndex(none.THCControl()), 0);
 }
@@ -99,7 +94,7 @@ TEST_F(PlasmaInfoFrameTest, CaptionsRetranslate) {
     SetTranslationLocaleFolder(folder);
     SetTranslationLanguage(QStringLiteral("en"));
     TGNURetranslateManager translations;
-    TPlasmaInfoFrame frame(&Manager);
+    TPlasmaInfoFrame frame(Control);
     EXPECT_EQ(frame.PlasmaModeLabel()->text(), QStringLiteral("Plasma Mode"));
     SetTranslationLanguage(QStringLiteral("de"));
     translations.Retranslate();

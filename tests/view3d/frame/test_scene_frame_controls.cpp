@@ -15,7 +15,7 @@
 #include "osToolPathManager.h"
 #include "osTranslate.h"
 #include "osUIStyleManager.h"
-#include "ZcStubCNCManager.h"
+#include "ZcFakeMachineControl.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -26,17 +26,14 @@
 namespace {
 
 // The board settings and the program colours; the rest answers nothing.
-class TBoardSettingsCNCManager : public TStubCNCManager {
+class TBoardSettingsControl : public TFakeMachineControl {
 public:
+    TBoardSettingsControl() {
+        TFakeMachineControl::Program = &Program;
+        TFakeMachineControl::Board = &Board;
+    }
     TProgramSettings Program;
     TControllerSettings Board;
-    TKavroDataMonitor* Monitor = nullptr;
-
-    TControllerSettings* ControllerSettings() const override {
-        return const_cast<TControllerSettings*>(&Board);
-    }
-    TProgramSettings* ProgramSettings() const override { return const_cast<TProgramSettings*>(&Program); }
-    TKavroDataMonitor* KavroDataMonitor() const override { return Monitor; }
 };
 
 class SceneControlsTest : public SceneFrameFixture {
@@ -104,7 +101,7 @@ protected:
         paths->SceneLink();
     }
 
-    TBoardSettingsCNCManager Manager;
+    TBoardSettingsControl Manager;
     TGLSceneControlsFrame* Controls = nullptr;
     TGLSceneMenuFrame* Menu = nullptr;
     bool Compiling = false;

@@ -15,7 +15,7 @@
 // command that only stops or lets go of something is never refused.
 
 #include "osAtomicFile.h"
-#include "osCNCSimulatorTypes.h"
+#include "osMachineControlTypes.h"
 #include "osMachineStatus.h"
 #include "osOverrideWriter.h"
 
@@ -25,13 +25,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class IBoardDiagnostics;
-class ICNCManager;
 class IGCodeEditor;
+class IMemento;
 class ILogManager;
 class TCNCSimulatorManager;
 class TControllerSettings;
+class TGLSceneFrame;
 class TMessagesManager;
 class TMRUManager;
 class TNGCParameters;
@@ -78,22 +81,27 @@ public:
     // The member in the set evaluated now: what a command with that feature checks before
     // it runs. Main thread.
     virtual bool FeatureEnabled(TCNCAvailableFeature Feature) = 0;
+    // A compilation runs now: the record lags behind inside the compile events, which ask
+    // this. Any thread.
+    virtual bool InCompiling() const = 0;
+    // The tools library has a tool of that number. Main thread.
+    virtual bool GetToolInLibrary(int32_t ToolID) const = 0;
 
     // ---- the run's objects, owned by the manager (never null once it has started) ----
-    virtual TProgramSettings* ProgramSettings() const = 0;
-    virtual TControllerSettings* ControllerSettings() const = 0;
-    virtual TMessagesManager* MessagesManager() const = 0;
-    virtual TMRUManager* MRUManager() const = 0;
-    virtual TNGCParameters* NGCParameters() const = 0;
-    virtual TNGCTools* NGCTools() const = 0;
-    virtual TNGCPositions* NGCPositions() const = 0;
-    virtual TProjectManager* ProjectManager() const = 0;
-    virtual TCNCSimulatorManager* SimulatorManager() const = 0;
-    virtual ILogManager* LogManager() const = 0;
+    // Read-only: a screen or the API changes them through the control's operations, which
+    // hold their rules.
+    virtual const TProgramSettings* ProgramSettings() const = 0;
+    virtual const TControllerSettings* ControllerSettings() const = 0;
+    virtual const TMessagesManager* MessagesManager() const = 0;
+    virtual const TMRUManager* MRUManager() const = 0;
+    virtual const TNGCParameters* NGCParameters() const = 0;
+    virtual const TNGCTools* NGCTools() const = 0;
+    virtual const TNGCPositions* NGCPositions() const = 0;
+    virtual const TProjectManager* ProjectManager() const = 0;
+    virtual const TCNCSimulatorManager* SimulatorManager() const = 0;
+    virtual const ILogManager* LogManager() const = 0;
     // The surface scan job; a 3D view lends it the view it draws into.
     virtual TScan3DActivityManager* Scan3DJob() const = 0;
-    // The manager as the lower folders' frames take it (strips, dialogs, the 3D view).
-    virtual ICNCManager* CNCManagerInterface() = 0;
 
     // ---- events, one handler each, raised on the main thread ----
     virtual void SetOnCompileBegin(TCompileBeginEvent Event) = 0;
@@ -141,6 +149,10 @@ public:
     // stop, which is never refused: a scan must always be stoppable.
     virtual bool ScanStart() = 0;
     virtual bool ScanStop() = 0;
+    // The scan page's set-up of the next scan: a new scan (only while the job allows one)
+    // and the scan's mode (probe or laser, mapping or surface), which the scan axis follows.
+    virtual bool ScanNew() = 0;
+    virtual bool SetScanMode(int8_t Mode) = 0;
     virtual bool ResetAlarms() = 0;
     virtual bool ResetAlarmsHistory() = 0;
     virtual bool ResetWarnings() = 0;
@@ -196,11 +208,47 @@ public:
     virtual bool ProjectNew() = 0;
     // The program's text, set in the active editor.
     virtual bool SetProgramText(const QString& Text) = 0;
+    // The text of the program's editor changed (typed, or set): the program is modified,
+    // its run-time compilation stops and what was compiled from it is dropped. Never
+    // refused.
+    virtual void ProgramTextChanged() = 0;
     // The editor whose text is the program (not owned; null: none).
     virtual IGCodeEditor* ActiveGCodeEditor() const = 0;
     virtual void SetActiveGCodeEditor(IGCodeEditor* Editor) = 0;
     // How compilations draw their tool path.
     virtual void SetToolPathMode(TToolPathMode Mode) = 0;
+    // The 3D view the program's machine model and tool path go to (not owned; null: none,
+    // the compilations keep their paths to themselves).
+    virtual void SetGLSceneFrame(TGLSceneFrame* Frame) = 0;
+    // The loaded file was changed by another program and the operator has been asked (or
+    // the settings do not ask): the mark is taken off.
+    virtual void ClearProjectFileChangedExternally() = 0;
+    // The connect window compared the board's settings with the run's: changed ones make
+    // the compiled program and its tool path wrong (dropped); else the compilation is
+    // only marked stale, so that the next start compiles again. Never refused.
+    virtual void BoardSettingsChecked(bool Changed) = 0;
+
+    // ---- the simulator's playback (the simulator page) ----
+    // Each is passed on to the simulator, which ignores what its state does not allow;
+    // false when there is no simulator or it raised.
+    virtual bool SimulatorCommand(TSimulatorCommand Command) = 0;
+    // Places the playback at the first sample of Line and pauses there.
+    virtual bool SimulatorPlaceAndPauseToLine(int32_t Line) = 0;
+    // The playback's place on the tool path's time line.
+    virtual bool SimulatorSetCurrentTime(uint32_t Milliseconds) = 0;
+    // The playback's speed track (0: the middle, real time).
+    virtual bool SimulatorSetSpeedTrack(int32_t Value) = 0;
+
+    // ---- the recent files and the program settings file ----
+    // Drops the recent files that are gone.
+    virtual void ValidateRecentFiles() = 0;
+    // Drops the recent file at Index (0: the newest); false for an index outside the list.
+    virtual bool DeleteRecentFile(int Index) = 0;
+    // Takes the program settings and the recent files from Root, the root of the program
+    // settings file as the desktop reads it at its start (the desktop's own section is
+    // the desktop's). Each falls back to its defaults; false, with ErrorText when given,
+    // when the program settings did not read.
+    virtual bool LoadProgramSettingsFile(const std::shared_ptr<IMemento>& Root, QString* ErrorText) = 0;
 
     // ---- the editing pages' stores ----
     // Each takes what a page edited into the run's own object (nothing to take when it is
@@ -215,6 +263,19 @@ public:
     // macro the page starts runs on what the page shows; the compiled program is dropped
     // when the table changed. The rule of ApplyNGCTools.
     virtual bool UseNGCTools(const TNGCTools& Tools) = 0;
+    // The work coordinates page's SAVE, after the board took the active origin: the values
+    // of Ids in Edited become the run's (the rest of its table stays), the table's file is
+    // written and the compiled program, made with the old origins, is dropped. False, with
+    // Failure naming the file, when it was not written; the run keeps the values all the
+    // same, since the board has them already.
+    virtual bool ApplyWorkOrigins(const TNGCParameters& Edited, const std::vector<int32_t>& Ids,
+                                  QString& Failure) = 0;
+    // A client's parameter set: Values from parameter First on go into the run's table in
+    // place (no file is written; read-only parameters keep theirs). False without the table.
+    virtual bool WriteNGCParameters(int32_t First, const std::vector<double>& Values) = 0;
+    // The operator defined the tool in the spindle: the compiled program, made for the tool
+    // that was there, is dropped.
+    virtual void ToolInSpindleDefined() = 0;
     // Settings go to the board first when it takes them, silently and under the board
     // lock (TransferFailure says what went wrong there); a set the board changed replaces
     // Settings. Then the run takes them with Messages and the tool change macro (a null
@@ -240,11 +301,13 @@ public:
     virtual bool UpdateCNCSystemInfo() = 0;
     // Hands the board connection's state changes to Handler, on the thread that reports
     // them (the polling thread as a rule: the handler never waits there for the main
-    // thread); the handler stores each in the manager (ICNCManager::SetConnectionState).
-    // Null: the manager stores them itself. BoardName, when not empty, names the board in
-    // the connection's messages.
+    // thread); the handler stores each with SetConnectionState. Null: the manager stores
+    // them itself. BoardName, when not empty, names the board in the connection's messages.
     virtual void SetOnConnectionStateChange(std::function<void(TConnectionState)> Handler,
                                             const QString& BoardName = QString()) = 0;
+    // Stores the board connection's new state (and drops the identity read for the old
+    // connection). Any thread.
+    virtual void SetConnectionState(TConnectionState State) = 0;
     // The diagnostic screens' own exchanges: subscriptions, forcing, block D, the field bus.
     virtual IBoardDiagnostics* BoardDiagnostics() = 0;
 

@@ -4,12 +4,11 @@
 // refresh comes from the same cycle, so a read-out, its enabling and the rules behind it
 // never disagree because the board moved between two reads.
 
-#include "osAvailableFeatures.h"
-#include "osCNCInterpolatorTypes.h"
+#include "osAvailableFeaturesSet.h"
 #include "osCNCTypes.h"
 #include "osJogManager.h"
-#include "osKavroDataMonitor.h"
-#include "osProjectManagerTypes.h"
+#include "osKavroDataMonitorReadings.h"
+#include "osMachineControlTypes.h"
 #include "osUnitsTypes.h"
 
 #include <QString>
