@@ -1,13 +1,15 @@
 // What the program costs at rest: the whole shell up (DesktopBenchProgram.h), connected to
 // the idle board emulator, a 100,000-line program loaded, and nothing changing but the
 // clock. The emulator runs as its own program, so that the process measured is the
-// program alone. For each page (home, edit, work, work 3d) after a settling time, over 10 s:
+// program alone. For each page (home, edit, work, work 3d, plasma, simulate, scan) after a
+// settling time, over 10 s:
 //   - CPU seconds of the process, of its main thread and of its busiest other threads
 //     (and, apart, of the emulator's process);
 //   - window repaints (update requests the top-level windows took: each one is a flush of
 //     the back buffer to the screen) and paint events, by widget class;
 //   - the main thread's events: how many and their CPU seconds by event type and receiver
 //     class (timers by the class that owns them), to tell which wake-ups cost;
+//   - the CPU seconds of each step of the screen refresh (TDesktopFrame::OnRefreshStep);
 //   - API round trips of "get" "cnc.info" right after (median and max), one every 50 ms.
 // Targets: <= 0.2 CPU-s per 10 s and no window repaint on every page.
 //
@@ -57,8 +59,10 @@ public:
             TEventCost& cost = EventCosts[std::to_string(int(Event->type())) + " " + ReceiverName(Receiver)];
             const double begin = ThreadCpuSeconds();
             const bool result = Count(Receiver, Event);
+            const double end = ThreadCpuSeconds();
             ++cost.Count;
-            cost.Seconds += ThreadCpuSeconds() - begin;
+            cost.Seconds += end - begin;
+            EndStep(end);
             --Depth;
             return result;
         }
@@ -83,6 +87,19 @@ public:
         }
         return QApplication::notify(Receiver, Event);
     }
+    // The refresh's steps (TDesktopFrame::OnRefreshStep): a step lasts until the next one
+    // or the end of the event that ran it.
+    void BeginStep(const char* Name) {
+        const double now = ThreadCpuSeconds();
+        EndStep(now);
+        Step = Name;
+        StepBegin = now;
+    }
+    void EndStep(double Now) {
+        if (Step)
+            StepSeconds[Step] += Now - StepBegin;
+        Step = nullptr;
+    }
     // A timer by the object that owns it.
     static std::string ReceiverName(const QObject* Receiver) {
         std::string name = Receiver->metaObject()->className();
@@ -102,6 +119,9 @@ public:
     int WindowUpdates = 0;
     int Paints = 0;
     std::map<std::string, int> PaintsByClass;
+    const char* Step = nullptr;
+    double StepBegin = 0;
+    std::map<std::string, double> StepSeconds;
 };
 
 // A raster program of Lines lines: rows of short feed moves.
@@ -245,9 +265,16 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines, bool LinkRest) {
     const TPage pages[] = {{"home", vwmd_Home},
                            {"edit", vwmd_ProjectEdit},
                            {"work", vwmd_ProjectWork},
-                           {"work 3d", vwmd_ProjectWork3D}};
+                           {"work 3d", vwmd_ProjectWork3D},
+                           {"plasma", vwmd_ProjectWorkPlasma},
+                           {"simulate", vwmd_ProjectSimulate},
+                           {"scan", vwmd_ProjectScan3D}};
     for (const TPage& page : pages) {
         frame->SetViewMode(page.View);
+        if (frame->ViewMode() != page.View) {
+            std::fprintf(stderr, "idle_cost_bench: the %s page did not show\n", page.Name);
+            return 1;
+        }
         // Settling: the first show of a page, its 3D view and the tool path upload.
         RunEvents(3000);
         const std::map<std::string, double> threadsBefore = zcbench::ThreadTimes();
@@ -259,9 +286,15 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines, bool LinkRest) {
         App.Paints = 0;
         App.PaintsByClass.clear();
         App.EventCosts.clear();
+        App.StepSeconds.clear();
+        frame->OnRefreshStep = [&App](const char* Name) {
+            if (App.Counting)
+                App.BeginStep(Name);
+        };
         App.Counting = true;
         RunEvents(Seconds * 1000);
         App.Counting = false;
+        frame->OnRefreshStep = nullptr;
         const double scale = 10.0 / Seconds;
         const double cpu = (ProcessCpuSeconds() - cpuBefore) * scale;
         const double mainCpu = (ThreadCpuSeconds() - mainBefore) * scale;
@@ -306,6 +339,13 @@ int RunBench(TCountingApplication& App, int Seconds, int Lines, bool LinkRest) {
             int(double(waits) * scale), int(eventCount * scale), eventSeconds * scale);
         for (size_t i = 0; i < events.size() && i < 8; ++i)
             std::printf("\n             %s %.3f", events[i].second.c_str(), events[i].first * scale);
+        std::vector<std::pair<double, std::string>> steps;
+        for (const auto& [name, seconds] : App.StepSeconds)
+            steps.emplace_back(seconds, name);
+        std::sort(steps.rbegin(), steps.rend());
+        std::printf("\n           refresh steps (CPU-s):");
+        for (size_t i = 0; i < steps.size() && i < 6; ++i)
+            std::printf(" %s %.3f", steps[i].second.c_str(), steps[i].first * scale);
         std::printf("\n");
         std::fflush(stdout);
     }

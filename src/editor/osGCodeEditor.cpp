@@ -534,6 +534,11 @@ bool TGCodeEditor::LoadBeside(const std::function<QByteArray()>& Utf8, uint64_t 
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
     for (size_t i = 0; i < std::size(kDocumentSettings); ++i)
         SendScintilla(kDocumentSettings[i].second, settings[i]);
+    // The view's taking of a big document is one long step: the screen turns after it,
+    // before the first slice, so that the two do not add up to one stall.
+    TurnMainEventLoop();
+    if (Fill != FFillGeneration)
+        return false;
     if (!AnnounceInSlices(Fill))
         return false;
     // What the notifications would have told the listeners, once.

@@ -27,6 +27,8 @@
 #include <QLoggingCategory>
 #include <QPainter>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -599,16 +601,60 @@ TCNCInfoInputs TCNCInfoFrame::ReadInputs() const {
     return in;
 }
 
+namespace {
+
+// The same reading, but for its functions: a value equals itself even when it is NaN.
+bool SameReading(const TCNCInfoInputs& A, const TCNCInfoInputs& B) {
+    const auto same = [](double X, double Y) {
+        return std::bit_cast<uint64_t>(X) == std::bit_cast<uint64_t>(Y);
+    };
+    for (int i = 0; i < civCount; ++i)
+        if (!same(A.Raw[i], B.Raw[i]))
+            return false;
+    return A.State == B.State && A.ReadFailed == B.ReadFailed && A.BoardConnected == B.BoardConnected &&
+           A.WaitingForSpindle == B.WaitingForSpindle && A.SpindleCW == B.SpindleCW &&
+           A.SpindleCCW == B.SpindleCCW && A.AtSpeedInputNum == B.AtSpeedInputNum &&
+           A.ZeroSpeedInputNum == B.ZeroSpeedInputNum && A.PlasmaControls == B.PlasmaControls &&
+           A.EstimatedTimeMs == B.EstimatedTimeMs && A.WorkedTimeMs == B.WorkedTimeMs && A.Units == B.Units &&
+           A.Options == B.Options && A.HighlightColor == B.HighlightColor &&
+           A.SeparatorColor == B.SeparatorColor && bool(A.Parameter) == bool(B.Parameter) &&
+           bool(A.Translate) == bool(B.Translate);
+}
+
+} // namespace
+
 void TCNCInfoFrame::UpdateObjects() {
     if (!FPlasmaControlsFrame->isHidden())
         FPlasmaControlsFrame->UpdateObjects();
     try {
-        TCNCInfoDisplay d = EvaluateCNCInfo(OnReadInputs ? OnReadInputs() : ReadInputs());
-        if (FApplied && *FApplied == d)
+        TCNCInfoInputs in = OnReadInputs ? OnReadInputs() : ReadInputs();
+        const auto parameterOf = [&in](int Index) {
+            return in.Parameter ? in.Parameter(Index) : std::numeric_limits<double>::quiet_NaN();
+        };
+        // Most ticks read what the labels show already: the rule's texts are not made again.
+        if (FApplied && SameReading(in, FAppliedInputs) &&
+            std::all_of(FAppliedParameters.begin(), FAppliedParameters.end(), [&](const auto& P) {
+                return std::bit_cast<uint64_t>(parameterOf(P.first)) == std::bit_cast<uint64_t>(P.second);
+            }))
             return;
+        std::vector<std::pair<int, double>> asked;
+        TCNCInfoInputs noted = in;
+        noted.Parameter = [&](int Index) {
+            const double value = parameterOf(Index);
+            asked.emplace_back(Index, value);
+            return value;
+        };
+        TCNCInfoDisplay d = EvaluateCNCInfo(noted);
+        if (FApplied && *FApplied == d) {
+            FAppliedInputs = std::move(in);
+            FAppliedParameters = std::move(asked);
+            return;
+        }
         FApplied.reset();
         Apply(d);
         FApplied = std::move(d);
+        FAppliedInputs = std::move(in);
+        FAppliedParameters = std::move(asked);
     } catch (...) {
         qCWarning(lcCNCInfo).noquote() << "The refresh raised:" << CurrentExceptionText();
     }

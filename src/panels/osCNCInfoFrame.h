@@ -50,6 +50,7 @@ struct TCNCInfoValueOption {
     double Factor = 1;
     double Offset = 0;
     int32_t Decimals = 0;
+    bool operator==(const TCNCInfoValueOption&) const = default;
 };
 using TCNCInfoValueOptions = std::array<TCNCInfoValueOption, civCount>;
 TCNCInfoValueOptions CNCInfoValueOptions(const TProgramSettings& Settings);
@@ -222,6 +223,10 @@ private:
     // The record the labels show; a refresh that computes the same touches no label.
     // Cleared when the theme or the configuration sets the labels anew.
     std::optional<TCNCInfoDisplay> FApplied;
+    // The reading FApplied was computed from, and each parameter the rule asked for with
+    // its value: while none of it changed, the rule is not asked again.
+    TCNCInfoInputs FAppliedInputs;
+    std::vector<std::pair<int, double>> FAppliedParameters;
     TPlasmaControlsFrame* FPlasmaControlsFrame = nullptr;
     // The display options the layout was built from.
     TCNCInfoValueOptions FOptions{};

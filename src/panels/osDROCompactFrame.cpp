@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <tuple>
 
 Q_LOGGING_CATEGORY(lcDROCompact, "zc.panels.drocompact")
 
@@ -219,6 +220,10 @@ void TDROCompactFrame::UpdateConfiguration() {
 }
 
 void TDROCompactFrame::UpdateTheme() {
+    for (TAxis& a : FAxes) {
+        a.PositionColor.reset();
+        a.OriginColor.reset();
+    }
     if (const TUIStyleManager* style = UIStyleManager.get()) {
         SetBackgroundColor(this, style->AxisBackgroundColor);
         for (QLabel* title : {FPositionLabel, FOriginLabel})
@@ -294,8 +299,13 @@ void TDROCompactFrame::UpdateObjects() {
         if (!c.Present)
             continue;
         if (style) {
-            SetTextColor(a.PositionLabel, DROValueColor(*style, c.State, true));
-            SetTextColor(a.OriginLabel, DROValueColor(*style, c.State, false));
+            const auto color = [](QLabel* Label, std::optional<TColor>& Shown, TColor Color) {
+                if (Shown != Color)
+                    SetTextColor(Label, Color);
+                Shown = Color;
+            };
+            color(a.PositionLabel, a.PositionColor, DROValueColor(*style, c.State, true));
+            color(a.OriginLabel, a.OriginColor, DROValueColor(*style, c.State, false));
         }
         ShowAxisPositionText(i + 1, a.PositionLabel, shown.Coordinates == comdProgram ? 0 : 1);
         try {
@@ -308,8 +318,15 @@ void TDROCompactFrame::UpdateObjects() {
                 qCWarning(lcDROCompact).noquote()
                     << "Compact read-out: the work offset of axis" << i + 1 << "raised:" << failure;
         }
-        a.PositionGhost->setText(DROGhostText(a.PositionLabel->text(), PositionDigits));
-        a.OriginGhost->setText(DROGhostText(a.OriginLabel->text(), PositionDigits));
+        for (auto [label, ghost, ghostFor] :
+             {std::tuple(a.PositionLabel, a.PositionGhost, &a.PositionGhostFor),
+              std::tuple(a.OriginLabel, a.OriginGhost, &a.OriginGhostFor)}) {
+            QString text = label->text();
+            if (ghostFor->has_value() && text == **ghostFor)
+                continue;
+            ghost->setText(DROGhostText(text, PositionDigits));
+            *ghostFor = std::move(text);
+        }
     }
     FPositionLabel->setText(shown.PositionTitle);
     FOriginLabel->setText(shown.OriginTitle);

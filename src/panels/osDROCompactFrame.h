@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class IDesktopManager;
 class IMachineControl;
@@ -103,6 +104,10 @@ private:
         QLabel* OriginGhost = nullptr;
         QLabel* OriginLabel = nullptr;
         TRepeatedFailure OffsetFailure;
+        // What the labels were last given: asking a label for its palette or making the
+        // ghost again costs more than comparing. Cleared by the theme.
+        std::optional<TColor> PositionColor, OriginColor;
+        std::optional<QString> PositionGhostFor, OriginGhostFor;
     };
     void Arrange();
     void ShowAxisOriginView();

@@ -266,8 +266,13 @@ void TAxisValuesFrame::Arrange() {
     FWorkOriginButton->setGeometry(x, 0, std::max(0, width() - x), std::max(0, h - kOverlap));
 }
 
-void TAxisValuesFrame::SetGhost(const TValueField& Field) {
-    Field.Ghost->setText(DROGhostText(Field.Label->text(), FPositionDigits));
+void TAxisValuesFrame::SetGhost(TValueField& Field) {
+    QString text = Field.Label->text();
+    if (Field.GhostDigits == FPositionDigits && text == Field.GhostFor)
+        return;
+    Field.Ghost->setText(DROGhostText(text, FPositionDigits));
+    Field.GhostFor = std::move(text);
+    Field.GhostDigits = FPositionDigits;
 }
 
 void TAxisValuesFrame::UpdateObjects(TCoordinatesMode Mode, TAxisValuesState AState,
@@ -293,7 +298,7 @@ void TAxisValuesFrame::UpdateObjects(TCoordinatesMode Mode, TAxisValuesState ASt
             qCWarning(lcDRO).noquote()
                 << "Read-out: the work offset of axis" << FAxisID << "raised:" << failure;
     }
-    for (const TValueField& field : FValues)
+    for (TValueField& field : FValues)
         SetGhost(field);
 
     const bool enabled = DROWorkOriginButtonEnabled(MachineState);

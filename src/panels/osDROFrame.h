@@ -156,10 +156,13 @@ private:
         QWidget* Panel = nullptr;
         QLabel* Ghost = nullptr;
         QLabel* Label = nullptr;
+        // The value text and the digits the ghost was made for.
+        QString GhostFor;
+        int GhostDigits = -1;
     };
     void Arrange();
     void ShowAxisOriginView();
-    void SetGhost(const TValueField& Field);
+    void SetGhost(TValueField& Field);
 
     IMachineControl& FControl;
     int FAxisID = 1;

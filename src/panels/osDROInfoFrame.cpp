@@ -285,6 +285,7 @@ void TDROInfoFrame::UpdateConfiguration() {
 }
 
 void TDROInfoFrame::UpdateTheme() {
+    FShown.reset();
     const TUIStyleManager* style = UIStyleManager.get();
     if (!style)
         return;
@@ -324,6 +325,10 @@ void TDROInfoFrame::UpdateObjects() {
     const TDROInfoDisplay shown = DROInfoDisplay(in, FToolLineEmptyInScan3D);
     const TUIStyleManager* style = UIStyleManager.get();
     const TColor color = style ? RoleColor(*style, shown.Role) : TColor(0);
+    TShown now{shown, color, in.Units, FPositionDigits};
+    if (FShown == now)
+        return;
+    FShown = std::move(now);
     UpdateHTMLabelText(shown.ToolLineEmpty ? QString() : DROToolLineText(shown.ToolLine, color, in.Units),
                        FToolInfoLabel, false);
     ShowValue(FReferenceFeedLabel, FReferenceFeedGhostLabel, shown.ReferenceFeed, color);

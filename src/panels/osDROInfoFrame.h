@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class IMachineControl;
 class QLabel;
@@ -58,6 +59,7 @@ struct TDROToolLine {
     double OffsetX = 0;    // millimetres
     double OffsetY = 0;
     double OffsetZ = 0;
+    bool operator==(const TDROToolLine&) const = default;
 };
 // The HTML tool line: the colour tag, "T%d Slot:%d -" or "T%d -", then per axis " X:0"
 // for a zero offset or " <B>X:%s</B>" with the offset in Units (four decimals, trailing
@@ -101,6 +103,7 @@ struct TDROInfoDisplay {
     TDROToolLine ToolLine;
     QString ReferenceFeed;
     QString ActualSpeed;
+    bool operator==(const TDROInfoDisplay&) const = default;
 };
 TDROInfoDisplay DROInfoDisplay(const TDROInfoInputs& In, bool EmptyInScan3D = false);
 // The feed as read-outs show it without a unit: the integer part in millimetres,
@@ -148,6 +151,16 @@ private:
     std::function<TDROInfoInputs()> FInputsReader;
     // A failure that repeats every tick is logged once.
     TRepeatedFailure FReadFailure;
+    // What the labels show, with the colour, units and digits it was shown in: a tick that
+    // computes the same touches no label. Cleared by the theme.
+    struct TShown {
+        TDROInfoDisplay Display;
+        TColor Color = 0;
+        TUnitsMode Units = unmdMM;
+        int Digits = 0;
+        bool operator==(const TShown&) const = default;
+    };
+    std::optional<TShown> FShown;
     QWidget* FToolInfoCaptionPanel = nullptr;
     QWidget* FToolInfoPanel = nullptr;
     QLabel* FToolInfoLabel = nullptr;

@@ -228,6 +228,9 @@ bool TProjectManager::Load(const QString& FileName, TLinkRule Links) {
         ClearFileChangedExternally();
         Clear();
         DoCompileMessage(0, 0, ZTr("Loading g-code file..."));
+        // Dropping a big program takes a while: the screen turns before the editor is
+        // emptied and the file read (whose wait turns it again).
+        TurnMainEventLoop();
         SetSources(QString());
         FFileName = FileName;
         UpdateFileInfo(FFileName);

@@ -56,6 +56,7 @@ void TBaseInfoFrame::UpdateTheme() {
     QFont font = FInfoLabel->font();
     font.setPointSize(12);
     FInfoLabel->setFont(font);
+    FInfoColor = QColor();
     UpdateObjects();
 }
 
@@ -69,11 +70,13 @@ void TBaseInfoFrame::UpdateObjects() {
             color = text.startsWith(QLatin1Char('[')) ? UIStyleManager->BaseInfoTextErrorColor
                                                       : UIStyleManager->BaseInfoTextColor;
         const QColor qcolor = ColorToQColor(color);
-        if (FInfoLabel->palette().color(QPalette::WindowText) != qcolor) {
+        // Asking the label for its palette costs more than the rest of the tick.
+        if (qcolor != FInfoColor && FInfoLabel->palette().color(QPalette::WindowText) != qcolor) {
             QPalette pal = FInfoLabel->palette();
             pal.setColor(QPalette::WindowText, qcolor);
             FInfoLabel->setPalette(pal);
         }
+        FInfoColor = qcolor;
         FScroller.SetText(text.toHtmlEscaped(), FNeedForcedUpdate);
         FNeedForcedUpdate = false;
         FScroller.Advance();

@@ -41,4 +41,6 @@ private:
     TStripScroller FScroller;
     bool FReadyToUpdateObjects = false;
     bool FNeedForcedUpdate = false;
+    // The text colour the label was given last (invalid: none yet, or a new theme).
+    QColor FInfoColor;
 };

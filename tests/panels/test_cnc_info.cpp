@@ -309,6 +309,30 @@ TEST(CNCInfoFrame, AnUnchangedReadingTouchesNoLabelAndAChangeShowsAtTheNextRefre
     EXPECT_EQ(frame.StatesCNCState()->text(), "RUN");
 }
 
+TEST(CNCInfoFrame, AParameterThatChangesAloneShowsAtTheNextRefresh) {
+    // The machine's reading stays the same; only the interpreter's modal values move.
+    std::map<int, double> parameters{{5113, 64}, {5140, 0.01}, {5141, 0.005}, {5130, NaN}};
+    TFakeMachineControl control;
+    TCNCInfoFrame frame(nullptr, control);
+    frame.OnReadInputs = [&] { return Inputs(smIdle, parameters); };
+    frame.UpdateObjects();
+    frame.UpdateObjects();
+    ASSERT_TRUE(frame.StatusLine(2)->text().contains("P0.01 Q0.005"));
+    // clang-format off
+    const struct { int Parameter; double Value; int Line; const char* Shown; } cases[] = {
+        {5140, 0.02, 2, "P0.02 Q0.005"}, {5113, 61, 2, "G61"}, {5101, 18, 0, "G18"},
+        {5130, 1500, 3, "F1500"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Parameter);
+        parameters[c.Parameter] = c.Value;
+        frame.UpdateObjects();
+        EXPECT_TRUE(frame.StatusLine(c.Line)->text().contains(QLatin1String(c.Shown)))
+            << frame.StatusLine(c.Line)->text().toStdString();
+    }
+}
+
 TEST(CNCInfoFrame, TheWaitingSpindleBlinksInItsPlace) {
     TFakeMachineControl control;
     TCNCInfoFrame frame(nullptr, control);
