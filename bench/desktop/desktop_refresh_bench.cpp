@@ -391,9 +391,12 @@ bool TimeScan(zcbench::TDesktopBenchProgram& Program, double SpeedFactor, TPhase
         {sced_FeedScanning, "3000"}, {sced_FeedRepositioning, "6000"},
     };
     // clang-format on
-    for (const auto& [edit, text] : entries)
-        if (!ScanEditEntry(edit, QLatin1String(text), unmdMM, *scan))
+    for (const auto& [edit, text] : entries) {
+        const std::optional<TScanEntry> entry =
+            ScanEditEntry(edit, QLatin1String(text), unmdMM, *scan->ScanManager());
+        if (!entry || !CNCManager->SetScanSetting(entry->Setting, entry->Value))
             return fail("a scan entry was refused");
+    }
     Figures.SpeedFactor = SpeedFactor;
     boardsim::MachineSettings speed = board.machine().Settings();
     speed.speedFactor = SpeedFactor;

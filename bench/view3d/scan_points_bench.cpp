@@ -78,6 +78,7 @@ struct Scanner {
             error = "the manager did not start";
             return;
         }
+        manager->SetScanPageShown(true);
         // The fastest laser feeds the board allows, so that lines are long and few.
         for (const char* name : {"ScanLaserMaxVelInScanning", "ScanLaserMaxVelInRepositioning"}) {
             server->board().SetParamValue(name, 6000);
@@ -141,10 +142,10 @@ struct Scanner {
 
     boardsim::Machine& machine() { return server->board().machine(); }
 
-    // One refresh of the scan page.
+    // The next turn of the machine cycle, which ticks the scan (its page shown).
     void Tick() {
-        activity->UpdateObjects();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const int64_t cycles = manager->CycleCount();
+        WaitUntil([&] { return manager->CycleCount() > cycles; }, 1000);
     }
 };
 
@@ -190,7 +191,6 @@ ScanFigures RunScan(Scanner& s, double factor, int lines) {
     TScan3DBlockDataStorage& store = *m.ScanData();
     Clock::time_point first{}, last{};
     int64_t lastCount = 0;
-    auto next = Clock::now();
     const auto limit = Clock::now() + std::chrono::seconds(600);
     while (a.ScanPhase() != scph_None && Clock::now() < limit) {
         // The store is the scan manager's until the calculation copies and clears it.
@@ -205,10 +205,7 @@ ScanFigures RunScan(Scanner& s, double factor, int lines) {
             }
             f.measured = s.machine().GetScanStatus().acquiredPoints;
         }
-        if (Clock::now() >= next) {
-            s.Tick();
-            next += std::chrono::milliseconds(TGLSceneFrame::UpdateIntervalMs);
-        }
+        // The machine cycle ticks the scan meanwhile.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         QThread::usleep(200);
     }

@@ -423,16 +423,15 @@ void TDesktopFrame::CompileMessage(int32_t Line, int32_t Code, const QString& Ms
 }
 
 void TDesktopFrame::AttachScan3DView() {
-    TScan3DActivityManager* scan = FControl.Scan3DJob();
+    const TScan3DActivityManager* scan = FControl.Scan3DJob();
     if (!FGLSceneFrame || !scan)
         return;
     FScan3DView = std::make_unique<TScan3DSceneView>(TScan3DSceneObjects::FromSceneFrame(*FGLSceneFrame));
-    scan->SetView(FScan3DView.get());
-    scan->SetOnCalculateBegin([this](TScan3DActivityManager*) { Scan3DCalculateBegin(); });
-    scan->SetOnCalculateEnd([this](TScan3DActivityManager*) { Scan3DCalculateEnd(); });
-    scan->SetOnCalculateMessage(
-        [this](TScan3DActivityManager*, const QString& Msg) { Scan3DCalculateMessage(Msg); });
-    scan->SetOnCalculateProgress(nullptr);
+    TScan3DHostEvents events;
+    events.Begin = [this](TScan3DActivityManager*) { Scan3DCalculateBegin(); };
+    events.End = [this](TScan3DActivityManager*) { Scan3DCalculateEnd(); };
+    events.Message = [this](TScan3DActivityManager*, const QString& Msg) { Scan3DCalculateMessage(Msg); };
+    FControl.SetScan3DView(FScan3DView.get(), events);
     if (FSceneFeed)
         FSceneFeed->SetScanActivity(scan);
     qCInfo(lcDesktop) << "Desktop: the 3D scan draws into the 3D view, phase"
@@ -444,13 +443,8 @@ void TDesktopFrame::DetachScan3DView() {
         return;
     if (FSceneFeed)
         FSceneFeed->SetScanActivity(nullptr);
-    if (TScan3DActivityManager* scan = FControl.Scan3DJob()) {
-        // Its workers end here, while the board link and the 3D view still serve them.
-        scan->SetView(nullptr);
-        scan->SetOnCalculateBegin(nullptr);
-        scan->SetOnCalculateEnd(nullptr);
-        scan->SetOnCalculateMessage(nullptr);
-    }
+    // Its workers end here, while the board link and the 3D view still serve them.
+    FControl.SetScan3DView(nullptr, {});
     FScan3DView.reset();
     qCInfo(lcDesktop) << "Desktop: the 3D scan no longer draws into the 3D view";
 }

@@ -19,7 +19,6 @@
 #include "osPageHomeFrame.h"
 #include "osPlasmaInfoFrame.h"
 #include "osProgramSettings.h"
-#include "osScan3DActivityManager.h"
 
 namespace {
 
@@ -55,16 +54,6 @@ void TDesktopFrame::RefreshScreen() {
     // The cycle copies the monitor's blocks while connected, right before its record.
     const TMachineStatus& status = FControl.Status();
     const TStateMachine state = status.State;
-    // A scan goes on while the operator is on another page: the scan page's controls tick
-    // it on their page, this step everywhere else, so each refresh ticks it once.
-    TScan3DActivityManager* scan = FScan3DView ? FControl.Scan3DJob() : nullptr;
-    if (scan && FViewMode != vwmd_ProjectScan3D) {
-        const TScanPhase phase = scan->ScanPhase();
-        if (phase != scph_None && phase != scph_Ready) {
-            Step("scan");
-            scan->UpdateObjects();
-        }
-    }
     Step("changed-file");
     CheckProjectChangedExternally(state);
     if (FSceneFeed) {

@@ -42,7 +42,10 @@ class TNGCPositions;
 class TNGCTools;
 class TProgramSettings;
 class TProjectManager;
+class IScan3DView;
 class TScan3DActivityManager;
+struct TScan3DHostEvents;
+enum TScanSetting : uint8_t;
 struct TConnectContext;
 struct TFirmwareManagerViewContext;
 struct TSettingsTransferFailure;
@@ -100,8 +103,8 @@ public:
     virtual const TProjectManager* ProjectManager() const = 0;
     virtual const TCNCSimulatorManager* SimulatorManager() const = 0;
     virtual const ILogManager* LogManager() const = 0;
-    // The surface scan job; a 3D view lends it the view it draws into.
-    virtual TScan3DActivityManager* Scan3DJob() const = 0;
+    // The surface scan job; a 3D view lends it the view it draws into (SetScan3DView).
+    virtual const TScan3DActivityManager* Scan3DJob() const = 0;
 
     // ---- events, one handler each, raised on the main thread ----
     virtual void SetOnCompileBegin(TCompileBeginEvent Event) = 0;
@@ -153,6 +156,20 @@ public:
     // and the scan's mode (probe or laser, mapping or surface), which the scan axis follows.
     virtual bool ScanNew() = 0;
     virtual bool SetScanMode(int8_t Mode) = 0;
+    // The scan page is shown or left. The machine cycle ticks a running scan wherever the
+    // operator is; one at rest (no phase, or made ready) only while its page is shown,
+    // which also keeps the scan's area box drawn. Never refused.
+    virtual void SetScanPageShown(bool Shown) = 0;
+    // The 3D view the scan job draws into and the host's events (not owned; null: none,
+    // and the events dropped). A change of view ends the work of the old one first.
+    virtual bool SetScan3DView(IScan3DView* View, const TScan3DHostEvents& Events) = 0;
+    // The scan page's settings: the file the scan writes (the mesh; the point file beside
+    // it), one of the operator's settings (micrometres, mm/min), and what the scan derives
+    // from them (with BoardParameters the board's scan parameters first, then the
+    // resolutions in use, the area box and the expected points).
+    virtual bool SetScanFileName(const QString& FileName) = 0;
+    virtual bool SetScanSetting(TScanSetting Setting, int32_t Value) = 0;
+    virtual bool UpdateScanSettings(bool BoardParameters) = 0;
     virtual bool ResetAlarms() = 0;
     virtual bool ResetAlarmsHistory() = 0;
     virtual bool ResetWarnings() = 0;

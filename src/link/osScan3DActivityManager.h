@@ -1,7 +1,7 @@
 #pragma once
 // The 3D surface scan as the operator runs it: a job of the machine control, which owns
-// it; the 3D view lends it a view to draw into. The scan page's refresh advances the
-// state machine one step per tick (UpdateObjects, main thread): checks, start values
+// it; the 3D view lends it a view to draw into. The machine cycle advances the state
+// machine one step per tick (UpdateObjects, main thread): checks, start values
 // written to the board, the acquisition, then the calculation that writes the point file
 // and the mesh. Three workers do the long work: the acquisition thread takes the board's
 // point blocks into the scan store, the calculation and filtering jobs build the files
@@ -114,6 +114,25 @@ using TProbeScannerCalculateMessageEvent =
     std::function<void(TScan3DActivityManager* Sender, const QString& Msg)>;
 using TProbeScannerCalculateProgressEvent = std::function<void(TScan3DActivityManager* Sender, int Progress)>;
 
+// The host's events, lent with the view.
+struct TScan3DHostEvents {
+    TProbeScannerCalculateBeginEvent Begin;
+    TProbeScannerCalculateEndEvent End;
+    TProbeScannerCalculateMessageEvent Message;
+    TProbeScannerCalculateProgressEvent Progress;
+};
+
+// The operator's scan settings, one entry each.
+enum TScanSetting : uint8_t {
+    scst_SizeX,
+    scst_SizeY,
+    scst_SizeZ,
+    scst_ResolutionX,
+    scst_ResolutionY,
+    scst_FeedInScanning,
+    scst_FeedInRepositioning
+};
+
 // The file name with its extension (from the last "." of its last part) replaced, or
 // Ext appended when it has none.
 QString ChangeScanFileExt(const QString& FileName, const QString& Ext);
@@ -195,9 +214,15 @@ public:
     bool Scan3DAvailableData() const;
     int32_t ScanDataPointsPerHour() const { return FScanDataPointsPerHour; }
     bool ScanDone() const { return FScanDone; }
-    TScan3DManager* ScanManager() const { return FScanManager.get(); }
-    TScan3DManager* ScanFilteringManager() const { return FScanFilteringManager.get(); }
-    TKavroDataScan3DData* KavroDataScan3DData() const { return FKavroDataScan3DData.get(); }
+    const TScan3DManager* ScanManager() const { return FScanManager.get(); }
+    TScan3DManager* ScanManager() { return FScanManager.get(); }
+    const TScan3DManager* ScanFilteringManager() const { return FScanFilteringManager.get(); }
+    TScan3DManager* ScanFilteringManager() { return FScanFilteringManager.get(); }
+    const TKavroDataScan3DData* KavroDataScan3DData() const { return FKavroDataScan3DData.get(); }
+    TKavroDataScan3DData* KavroDataScan3DData() { return FKavroDataScan3DData.get(); }
+    // Stores one of the operator's settings (micrometres, mm/min); a resolution is also
+    // remembered as the operator's.
+    void SetSetting(TScanSetting Setting, int32_t Value);
     int64_t ScanMaxPoints() const { return FScanMaxPoints; }
     int8_t ScanMode() const { return FScanMode; }
     // Only in scph_Ready and on a change: stores the mode, then UpdateConfiguration,
@@ -233,7 +258,7 @@ public:
     // scph_Done nothing. False only in scph_None.
     bool ScanStop();
     // A filtering pass over a saved point file (its extension becomes ".txt"), accepted
-    // in scph_None or scph_Done: enters scph_FilteringStart; the page's ticks run it. With
+    // in scph_None or scph_Done: enters scph_FilteringStart; the cycle's ticks run it. With
     // flac_LoadData absent the pass works on the last scan's copy.
     bool ScanFilter(const QString& AFileName, TScannedFilterMode AFilterMode, TFilteringActions AActions);
 

@@ -70,6 +70,35 @@ void TScan3DActivityManager::UpdateConfiguration() {
         m.ScanSizeZ = FProbeAnalogMeasureSize;
 }
 
+void TScan3DActivityManager::SetSetting(TScanSetting Setting, int32_t Value) {
+    TScan3DManager& m = *FScanManager;
+    switch (Setting) {
+    case scst_SizeX:
+        m.ScanSizeX = Value;
+        break;
+    case scst_SizeY:
+        m.ScanSizeY = Value;
+        break;
+    case scst_SizeZ:
+        m.ScanSizeZ = Value;
+        break;
+    case scst_ResolutionX:
+        m.ScanResolutionX = Value;
+        FScanResolutionXMemory = Value;
+        break;
+    case scst_ResolutionY:
+        m.ScanResolutionY = Value;
+        FScanResolutionYMemory = Value;
+        break;
+    case scst_FeedInScanning:
+        m.ScanFeedInScanning = Value;
+        break;
+    case scst_FeedInRepositioning:
+        m.ScanFeedInRepositioning = Value;
+        break;
+    }
+}
+
 void TScan3DActivityManager::EvaluateScanResolutions() {
     TScan3DManager& m = *FScanManager;
     if (FScanMode == 3) {

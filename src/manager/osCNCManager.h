@@ -250,7 +250,9 @@ public:
     // Null with "/disable_hid_management" or when its creation failed.
     TSmartXTQManager* SmartXTQManager() const { return FSmartXTQManager.get(); }
     // Made with the board access; null before InitAndCheckModules.
-    TScan3DActivityManager* Scan3DJob() const override { return FScan3DJob.get(); }
+    const TScan3DActivityManager* Scan3DJob() const override { return FScan3DJob.get(); }
+    // The manager's own (and its tests') road to change the job.
+    TScan3DActivityManager* Scan3DJob() { return FScan3DJob.get(); }
 
     // What the connect window and the firmware manager window take from the run (the
     // link folder cannot reach the manager). Main thread.
@@ -395,6 +397,11 @@ public:
     bool ScanStop() override;
     bool ScanNew() override;
     bool SetScanMode(int8_t Mode) override;
+    void SetScanPageShown(bool Shown) override { FScanPageShown = Shown; }
+    bool SetScan3DView(IScan3DView* View, const TScan3DHostEvents& Events) override;
+    bool SetScanFileName(const QString& FileName) override;
+    bool SetScanSetting(TScanSetting Setting, int32_t Value) override;
+    bool UpdateScanSettings(bool BoardParameters) override;
     bool GetDefineToolInSpindleAvailable() const;
     bool GetToolInLibrary(int32_t ToolID) const override;
     // "G65 P\"<Name>.ngx\"" (or ".ngc") when the macros folder holds it; else empty.
@@ -453,6 +460,7 @@ public:
 private:
     // Cycle steps.
     void UpdateChangeToolIsRequest(bool Valid);
+    void TickScan3DJob();
     void UpdateJobContinueIsRequest(bool Valid, TStateMachine State);
     void UpdateJobStartIsRequest(bool Valid, TStateMachine State);
     void UpdateResumeIsRequest(bool Valid, TStateMachine State);
@@ -557,6 +565,7 @@ private:
     std::unique_ptr<TBoardDiagnostics> FBoardDiagnostics;
     // Freed first: its workers read the board through the monitor and the access.
     std::unique_ptr<TScan3DActivityManager> FScan3DJob;
+    bool FScanPageShown = false;
 
     // Guards the connection state and the system information.
     mutable TSmartCriticalSection FConnectionStateLock;

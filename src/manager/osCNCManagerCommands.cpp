@@ -469,6 +469,53 @@ bool TCNCManager::SetScanMode(int8_t Mode) {
     });
 }
 
+bool TCNCManager::SetScan3DView(IScan3DView* View, const TScan3DHostEvents& Events) {
+    return Guarded("SetScan3DView", [&]() -> bool {
+        if (!FScan3DJob)
+            return false;
+        TScan3DActivityManager& scan = *FScan3DJob;
+        // The view first: the workers of the old one end while its events still listen.
+        scan.SetView(View);
+        scan.SetOnCalculateBegin(View ? Events.Begin : nullptr);
+        scan.SetOnCalculateEnd(View ? Events.End : nullptr);
+        scan.SetOnCalculateMessage(View ? Events.Message : nullptr);
+        scan.SetOnCalculateProgress(View ? Events.Progress : nullptr);
+        return true;
+    });
+}
+
+bool TCNCManager::SetScanFileName(const QString& FileName) {
+    return Guarded("SetScanFileName", [&]() -> bool {
+        if (!FScan3DJob)
+            return false;
+        FScan3DJob->SetFileName(FileName);
+        return true;
+    });
+}
+
+bool TCNCManager::SetScanSetting(TScanSetting Setting, int32_t Value) {
+    return Command("SetScanSetting", Args(int(Setting), Value), [&]() -> bool {
+        if (!FScan3DJob)
+            return false;
+        FScan3DJob->SetSetting(Setting, Value);
+        return true;
+    });
+}
+
+bool TCNCManager::UpdateScanSettings(bool BoardParameters) {
+    return Guarded("UpdateScanSettings", [&]() -> bool {
+        if (!FScan3DJob)
+            return false;
+        TScan3DActivityManager& scan = *FScan3DJob;
+        if (BoardParameters)
+            scan.UpdateConfiguration();
+        scan.EvaluateScanResolutions();
+        scan.UpdateScanCube();
+        scan.UpdateScanMaxPoints();
+        return true;
+    });
+}
+
 bool TCNCManager::GetDefineToolInSpindleAvailable() const {
     return AvailableFeatures().Contains(cncf_DefineToolInSpindle);
 }

@@ -1,5 +1,5 @@
-// The 50 ms machine cycle: the board's request bits, the job time and the available
-// features.
+// The 50 ms machine cycle: the board's request bits, the job time, the available
+// features and the scan job's tick.
 
 #include "osCNCManager.h"
 
@@ -7,10 +7,12 @@
 #include "osCNCInterpolatorTypes.h"
 #include "osControllerSettings.h"
 #include "osExceptionUtils.h"
+#include "osManagerCommand.h"
 #include "osManagerLog.h"
 #include "osNGCPositions.h"
 #include "osProgramSettings.h"
 #include "osProjectManager.h"
+#include "osScan3DActivityManager.h"
 
 #include <QTimer>
 
@@ -86,12 +88,29 @@ void TCNCManager::UpdateTimerTick() {
     UpdateMacroInputIsRequest(validA, state);
     UpdateExecutionTime(state);
     GetAndUpdateAvailableFeatures();
+    TickScan3DJob();
     try {
         FStatus = ReadMachineStatus();
     } catch (...) {
         // The screens keep the last record.
         qCWarning(lcManager).noquote() << "TCNCManager::UpdateTimerTick: status:" << CurrentExceptionText();
     }
+}
+
+void TCNCManager::TickScan3DJob() {
+    if (!FScan3DJob)
+        return;
+    Guarded("TickScan3DJob", [&]() -> bool {
+        TScan3DActivityManager& scan = *FScan3DJob;
+        // A scan goes on wherever the operator is; one at rest is left alone off its page.
+        const TScanPhase phase = scan.ScanPhase();
+        if (!FScanPageShown && (phase == scph_None || phase == scph_Ready))
+            return false;
+        scan.UpdateObjects();
+        if (FScanPageShown)
+            scan.UpdateScanCube();
+        return true;
+    });
 }
 
 TMachineStatus TCNCManager::ReadMachineStatus() const {

@@ -95,12 +95,9 @@ void SetEditColors(QLineEdit* Edit, TColor Background, TColor Text) {
 
 } // namespace
 
-TScan3DMainControlsFrame::TScan3DMainControlsFrame(QWidget* Parent, IMachineControl& Control,
-                                                   TScan3DActivityManager* Activity)
-    : QWidget(Parent), FControl(Control), FActivity(Activity) {
+TScan3DMainControlsFrame::TScan3DMainControlsFrame(QWidget* Parent, IMachineControl& Control)
+    : QWidget(Parent), FControl(Control), FActivity(Control.Scan3DJob()) {
     setObjectName(QStringLiteral("Scan3DMainControlsFrame"));
-    if (!FActivity)
-        FActivity = FControl.Scan3DJob();
     auto panel = [this](const char* Name) {
         auto* p = new QWidget(this);
         p->setObjectName(QLatin1StringView(Name));
@@ -229,7 +226,7 @@ TScan3DMainControlsFrame::TScan3DMainControlsFrame(QWidget* Parent, IMachineCont
         if (!desktop.isEmpty() && !QDir().mkpath(desktop))
             qCWarning(lcScanControls).noquote()
                 << "Scan controls: the desktop folder" << desktop << "could not be made";
-        FActivity->SetFileName(desktop + QStringLiteral("scan.stl"));
+        FControl.SetScanFileName(desktop + QStringLiteral("scan.stl"));
     }
     UpdateConfiguration();
     TranslateComponent(this);
@@ -242,6 +239,18 @@ TScan3DMainControlsFrame::TScan3DMainControlsFrame(QWidget* Parent, IMachineCont
 TScan3DMainControlsFrame::~TScan3DMainControlsFrame() {
     if (TGNURetranslateManager* manager = GNURetranslateManager())
         manager->Remove(this);
+    if (isVisible())
+        FControl.SetScanPageShown(false);
+}
+
+void TScan3DMainControlsFrame::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    FControl.SetScanPageShown(true);
+}
+
+void TScan3DMainControlsFrame::hideEvent(QHideEvent* Event) {
+    QWidget::hideEvent(Event);
+    FControl.SetScanPageShown(false);
 }
 
 TUnitsMode TScan3DMainControlsFrame::Units() const {
@@ -288,7 +297,7 @@ void TScan3DMainControlsFrame::RetranslateCaptions() {
     const QString length = GetUnitLabelByMode(units, QStringLiteral("mm")).toUpper();
     const QString speed = GetUnitLabelByMode(units, QStringLiteral("mm/min")).toUpper();
     if (FActivity)
-        FActivity->UpdateConfiguration();
+        FControl.UpdateScanSettings(true);
     for (int a = 0; a < scac_Count; ++a) {
         const QString text = ZTr(kButtonCaptions[a]);
         if (FActions[size_t(a)]->text() != text)
@@ -311,8 +320,7 @@ void TScan3DMainControlsFrame::FillSettings() {
     {
         const QScopedValueRollback inUpdate(FInUpdate, true);
         try {
-            FActivity->EvaluateScanResolutions();
-            FActivity->UpdateScanCube();
+            FControl.UpdateScanSettings(false);
             const TUnitsMode units = Units();
             if (const TScan3DManager* settings = FActivity->ScanManager())
                 for (int e = 0; e < sced_Count; ++e) {
@@ -322,7 +330,6 @@ void TScan3DMainControlsFrame::FillSettings() {
                 }
             if (FFileNameEdit->text() != FActivity->FileName())
                 FFileNameEdit->setText(FActivity->FileName());
-            FActivity->UpdateScanMaxPoints();
             SetPlainText(FMaxPointsPanel, QString::number(FActivity->ScanMaxPoints()) + QStringLiteral("  "));
         } catch (...) {
             qCWarning(lcScanControls).noquote()
@@ -336,14 +343,12 @@ void TScan3DMainControlsFrame::UpdateObjects() {
     if (!FActivity)
         return;
     try {
-        // The one tick of the scan while this page is shown (it sets the axis of its mode).
-        FActivity->UpdateObjects();
+        // The machine cycle has ticked the scan (and set the axis of its mode) just before.
         ApplyModeDisplay();
         ApplyPositions();
         ApplySettingsArea();
         ApplyCounters();
         ApplyMessage();
-        FActivity->UpdateScanCube();
         UpdateActions();
     } catch (...) {
         qCWarning(lcScanControls).noquote() << "Scan controls: the refresh raised:" << CurrentExceptionText();
@@ -397,7 +402,7 @@ void TScan3DMainControlsFrame::UpdateTheme() {
         b->EndUpdate();
     }
     FStateMessage->setFont(QFont(QStringLiteral("Roboto"), 11));
-    // No refresh here: every refresh is a tick of the scan, and the page's refresh runs one.
+    // No refresh here: the page's refresh runs one.
     Layout();
 }
 
@@ -633,7 +638,9 @@ void TScan3DMainControlsFrame::EditExit(TScanEdit Edit) {
     QLineEdit* edit = FEdits[size_t(Edit)];
     // Only an edit that takes entries stores; the probe feeds never do.
     if (edit->isEnabled() && !edit->isReadOnly())
-        ScanEditEntry(Edit, edit->text(), Units(), *FActivity);
+        if (const TScan3DManager* settings = FActivity->ScanManager())
+            if (const std::optional<TScanEntry> entry = ScanEditEntry(Edit, edit->text(), Units(), *settings))
+                FControl.SetScanSetting(entry->Setting, entry->Value);
     // Accepted or not: the stored value shows again.
     FillSettings();
     if (edit->isVisible())

@@ -2,8 +2,8 @@
 // The scan controls: the operator's panel of the 3D surface scan. It picks one of the four
 // scan modes, edits the area, the resolutions and the feeds, runs the scan (NEW SCAN, START
 // SCAN, STOP SCAN), shows the probe or laser position and the counters, and says in one
-// line what to do next or what went wrong. The scan itself lives in the desktop's scan
-// activity manager; the frame's refresh is one tick of it.
+// line what to do next or what went wrong. The scan itself is the machine control's job,
+// ticked by the machine cycle; the frame's refresh shows it.
 //
 // What the frame shows is a set of pure rules of one state record (below), tested without
 // widgets; the frame reads the record each refresh and applies the display records.
@@ -92,10 +92,17 @@ TScanSettingsDisplay ScanSettingsDisplay(TScanPhase Phase, int Mode, int ScanAxi
 
 // ---- entries ------------------------------------------------------------------------------
 
-// Validates Text (an expression, in the units shown) for the edit and stores it in the
-// activity's settings; an edit without an entry rule (the probe feeds) stores nothing.
-// A refused entry shows the entry dialog and changes nothing. False when nothing was stored.
-bool ScanEditEntry(TScanEdit Edit, const QString& Text, TUnitsMode Units, TScan3DActivityManager& Activity);
+// What an accepted entry stores: the setting and its value (micrometres, mm/min).
+struct TScanEntry {
+    TScanSetting Setting = scst_SizeX;
+    int32_t Value = 0;
+};
+
+// Validates Text (an expression, in the units shown) for the edit against the scan's
+// settings (the feeds' limits). None for an edit without an entry rule (the probe feeds)
+// and for a refused entry, which shows the entry dialog.
+std::optional<TScanEntry> ScanEditEntry(TScanEdit Edit, const QString& Text, TUnitsMode Units,
+                                        const TScan3DManager& Settings);
 
 // The text an edit shows of the settings: lengths (micrometres) in the units with the
 // default decimals, trailing zeros cut down to one decimal; feeds without decimals.
@@ -201,9 +208,7 @@ std::array<bool, scac_Count> ScanActionsEnabled(TScanPhase Phase, bool CanScanNe
 class TScan3DMainControlsFrame : public QWidget, public IUpdateFrame {
     Q_OBJECT
 public:
-    // Activity null: the machine control's scan job.
-    TScan3DMainControlsFrame(QWidget* Parent, IMachineControl& Control,
-                             TScan3DActivityManager* Activity = nullptr);
+    TScan3DMainControlsFrame(QWidget* Parent, IMachineControl& Control);
     ~TScan3DMainControlsFrame() override;
 
     void UpdateAfterSoftOnShow() override;
@@ -211,7 +216,7 @@ public:
     void UpdateObjects() override;
     void UpdateTheme() override;
 
-    TScan3DActivityManager* Activity() const { return FActivity; }
+    const TScan3DActivityManager* Activity() const { return FActivity; }
     QLineEdit* Edit(TScanEdit Edit) const { return FEdits[Edit]; }
     TAggButtonAction* Action(TScanAction Action) const { return FActions[Action]; }
     TAggButton* Button(TScanAction Action) const { return FButtons[Action]; }
@@ -242,6 +247,9 @@ public:
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    // The machine cycle ticks a scan at rest only while these controls are shown.
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
 
 private:
     struct TRow {
@@ -260,7 +268,7 @@ private:
     void RetranslateCaptions();
 
     IMachineControl& FControl;
-    TScan3DActivityManager* FActivity = nullptr;
+    const TScan3DActivityManager* FActivity = nullptr;
     bool FInUpdate = false;
     // A read failing every tick leaves one log line.
     TRepeatedFailure FPositionsFailure;

@@ -72,10 +72,8 @@ TScanSettingsDisplay ScanSettingsDisplay(TScanPhase Phase, int Mode, int ScanAxi
 
 // ---- entries ------------------------------------------------------------------------------
 
-bool ScanEditEntry(TScanEdit Edit, const QString& Text, TUnitsMode Units, TScan3DActivityManager& Activity) {
-    TScan3DManager* settings = Activity.ScanManager();
-    if (!settings)
-        return false;
+std::optional<TScanEntry> ScanEditEntry(TScanEdit Edit, const QString& Text, TUnitsMode Units,
+                                        const TScan3DManager& Settings) {
     const QString text = Text.trimmed();
     int64_t value = 0;
     switch (Edit) {
@@ -87,40 +85,26 @@ bool ScanEditEntry(TScanEdit Edit, const QString& Text, TUnitsMode Units, TScan3
         // Micrometres; an inch entry is converted before the millimetre bounds apply.
         if (!ValidateFixedUnitsEntryByMode(Units, text, QStringLiteral("L"), QStringLiteral("1"),
                                            QStringLiteral("9999999"), 3, udtpSpace, value))
-            return false;
-        const auto v = int32_t(value);
-        if (Edit == sced_SizeX)
-            settings->ScanSizeX = v;
-        else if (Edit == sced_SizeY)
-            settings->ScanSizeY = v;
-        else if (Edit == sced_SizeZ)
-            settings->ScanSizeZ = v;
-        else if (Edit == sced_ResolutionX) {
-            settings->ScanResolutionX = v;
-            Activity.SetScanResolutionXMemory(v);
-        } else {
-            settings->ScanResolutionY = v;
-            Activity.SetScanResolutionYMemory(v);
-        }
-        return true;
+            return std::nullopt;
+        // The five length edits come in the order of their settings.
+        return TScanEntry{TScanSetting(scst_SizeX + (Edit - sced_SizeX)), int32_t(value)};
     }
     case sced_FeedScanning:
     case sced_FeedRepositioning: {
         const bool scanning = Edit == sced_FeedScanning;
         const int32_t highest =
-            scanning ? settings->ScanLaserMaxVelInScanning : settings->ScanLaserMaxVelInRepositioning;
+            scanning ? Settings.ScanLaserMaxVelInScanning : Settings.ScanLaserMaxVelInRepositioning;
         if (!ValidateFixedUnitsEntryByMode(Units, text, QStringLiteral("L"), QStringLiteral("15"),
                                            QString::number(highest), 0, udtpSpeed, value))
-            return false;
-        (scanning ? settings->ScanFeedInScanning : settings->ScanFeedInRepositioning) = int32_t(value);
-        return true;
+            return std::nullopt;
+        return TScanEntry{scanning ? scst_FeedInScanning : scst_FeedInRepositioning, int32_t(value)};
     }
     case sced_FeedApproaching:
     case sced_FeedDetaching:
     case sced_Count:
         break;
     }
-    return false;
+    return std::nullopt;
 }
 
 QString ScanEditText(TScanEdit Edit, const TScan3DManager& S, TUnitsMode Units) {

@@ -2,8 +2,9 @@
 // Whole 3D scans as the running program makes them: the central manager with its link,
 // data monitor and scan job, the 3D view's scene frame whose scan objects the job draws
 // into, against the emulated board on 127.0.0.1. Both clocks are manual: the test moves
-// the board's machine and the program's clock, and ticks the scan as the scan page's
-// refresh would (every 50 ms of the program's clock).
+// the board's machine and the program's clock, and runs the machine cycle itself (its
+// timer stopped) with the scan page shown, every 50 ms of the program's clock: each
+// cycle is one tick of the scan.
 //
 // The board's surface is known, so what comes out is checked against it: the samples of
 // the point file, the heights of the mesh's nodes, the three mesh files.
@@ -162,6 +163,10 @@ public:
         for (const auto& [name, value] : params)
             ASSERT_NO_FATAL_FAILURE(SetBoardParam(name, value));
         ASSERT_NO_FATAL_FAILURE(ConnectBoard());
+        // Only Tick runs the cycle from here on; the first one takes up the monitor's blocks.
+        manager->SetUpdateTimerEnabled(false);
+        manager->UpdateTimerTick();
+        manager->SetScanPageShown(true);
         folder = zctest::MakeSubDir(QStringLiteral("scan"));
         frame = std::make_unique<TGLSceneFrame>(manager.get());
         activity = manager->Scan3DJob();
@@ -236,21 +241,30 @@ public:
         ASSERT_TRUE(WaitForMonitor([&](TKavroDataMonitor& d) {
             return d.StateMachine() == smIdle && (d.HomingDone() & 7) == 7 &&
                    d.JointPosition(0) == m.joints[0] && d.ToolOffsetZ() == m.toolOffsets[2] &&
-                   d.ActiveToolType() == m.toolType;
+                   d.ActiveToolType() == m.toolType &&
+                   ((uint32_t(d.FeatureInfo1()) & boardsim::kLaserFeatureBit) != 0) == m.laserFeature;
         }));
     }
-    // Waits for polling rounds until the data monitor shows what pred asks.
+    // Waits for polling rounds until the data monitor shows what pred asks: its blocks are
+    // taken up as the cycle takes them, without a cycle (only Tick steps the scan).
     bool WaitForMonitor(const std::function<bool(TKavroDataMonitor&)>& pred) {
         TKavroDataMonitor& d = *manager->KavroDataMonitor();
-        return zctest::WaitUntil([&] { return d.HasValueBlockA() && d.HasValueBlockB() && pred(d); }, 10000);
+        return zctest::WaitUntil(
+            [&] {
+                for (TMonitorBlock block : {mbA, mbB, mbC})
+                    d.UpdateBlock(block, 0);
+                return d.HasValueBlockA() && d.HasValueBlockB() && pred(d);
+            },
+            10000);
     }
 
-    // One refresh of the scan page: the program's clock on by ms, the hand-overs of the
-    // workers served, then one step of the scan. The phase after it is recorded.
+    // One machine cycle with the scan page shown: the program's clock on by ms, the
+    // hand-overs of the workers served, then the cycle, whose last step is one step of the
+    // scan. The phase after it is recorded.
     void Tick(int64_t ms = 50) {
         AdvanceManualClock(ms);
         ServeMainThreadHandOvers();
-        activity->UpdateObjects();
+        manager->UpdateTimerTick();
         Note(activity->ScanPhase());
         if (errorSeenAt == 0 && activity->ScanPhaseError() != 0)
             errorSeenAt = MonotonicMilliseconds();

@@ -7,6 +7,7 @@
 #include "osIGCodeEditor.h"
 #include "osMachineCycle.h"
 #include "osProjectManager.h"
+#include "osScan3DActivityManager.h"
 #include "ZcTestFiles.h"
 
 #include <QDir>
@@ -133,6 +134,20 @@ TEST_F(ManagerBoardTest, ARestartedCycleTimerKeepsItsIntervalAndADueTickStillRun
     manager->SetUpdateTimerEnabled(false);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(manager->CycleCount(), ticks);
+}
+
+// The cycle ticks a scan at rest only while its page is shown; a tick without the board
+// reads "not connected".
+TEST_F(ManagerBoardTest, TheCycleTicksAScanAtRestOnlyWhileItsPageIsShown) {
+    TScan3DActivityManager* scan = manager->Scan3DJob();
+    ASSERT_NE(scan, nullptr);
+    manager->SetUpdateTimerEnabled(false);
+    ASSERT_EQ(scan->ScanPhase(), scph_None);
+    manager->UpdateTimerTick();
+    EXPECT_EQ(scan->ScanPhaseError(), sc3e_None) << "ticked with its page hidden";
+    manager->SetScanPageShown(true);
+    manager->UpdateTimerTick();
+    EXPECT_EQ(scan->ScanPhaseError(), sc3e_NotConnected) << "not ticked with its page shown";
 }
 
 namespace {

@@ -74,7 +74,17 @@ TEST(ScanControlsRules, SettingsAreaByPhaseAndMode) {
 // ---------------------------------------------------------------------------
 // Entries and the settings fill, against a scan activity over a fake board
 
-class ScanControlsEntries : public Scan3DActivityFixture {};
+class ScanControlsEntries : public Scan3DActivityFixture {
+public:
+    // An entry as the scan page makes it: validated by the rule, stored as the control
+    // stores it. False when nothing was stored.
+    bool Enter(TScanEdit Edit, const QString& Text, TUnitsMode Units) {
+        const std::optional<TScanEntry> entry = ScanEditEntry(Edit, Text, Units, *Manager->ScanManager());
+        if (entry)
+            Manager->SetSetting(entry->Setting, entry->Value);
+        return entry.has_value();
+    }
+};
 
 TEST_F(ScanControlsEntries, AcceptedEntriesStoreMicrometresAndFeeds) {
     TScan3DManager& s = *Manager->ScanManager();
@@ -97,14 +107,14 @@ TEST_F(ScanControlsEntries, AcceptedEntriesStoreMicrometresAndFeeds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
-        ASSERT_TRUE(ScanEditEntry(c.Edit, QLatin1String(c.Text), c.Units, *Manager));
+        ASSERT_TRUE(Enter(c.Edit, QLatin1String(c.Text), c.Units));
         EXPECT_EQ(s.*c.Field, c.Expected);
     }
 }
 
 TEST_F(ScanControlsEntries, AResolutionIsAlsoRemembered) {
-    ASSERT_TRUE(ScanEditEntry(sced_ResolutionX, QStringLiteral("2"), unmdMM, *Manager));
-    ASSERT_TRUE(ScanEditEntry(sced_ResolutionY, QStringLiteral("0.75"), unmdMM, *Manager));
+    ASSERT_TRUE(Enter(sced_ResolutionX, QStringLiteral("2"), unmdMM));
+    ASSERT_TRUE(Enter(sced_ResolutionY, QStringLiteral("0.75"), unmdMM));
     EXPECT_EQ(Manager->ScanManager()->ScanResolutionX, 2000);
     EXPECT_EQ(Manager->ScanResolutionXMemory(), 2000);
     EXPECT_EQ(Manager->ScanResolutionYMemory(), 750);
@@ -139,7 +149,7 @@ TEST_F(ScanControlsEntries, RefusedEntriesShowTheDialogAndKeepTheValue) {
         SCOPED_TRACE(c.Text);
         zctest::TDialogSeam seam;
         seam.Expect(0, QLatin1String(c.Title));
-        EXPECT_FALSE(ScanEditEntry(c.Edit, QLatin1String(c.Text), c.Units, *Manager));
+        EXPECT_FALSE(Enter(c.Edit, QLatin1String(c.Text), c.Units));
         ASSERT_EQ(seam.Asked().size(), 1u);
         if (*c.Details) {
             EXPECT_TRUE(seam.Asked()[0].Details.contains(QLatin1String(c.Details)))
@@ -153,8 +163,8 @@ TEST_F(ScanControlsEntries, RefusedEntriesShowTheDialogAndKeepTheValue) {
 TEST_F(ScanControlsEntries, TheProbeFeedsTakeNoEntry) {
     TScan3DManager& s = *Manager->ScanManager();
     const int32_t approach = s.ScanProbeApproachVelocity;
-    EXPECT_FALSE(ScanEditEntry(sced_FeedApproaching, QStringLiteral("123"), unmdMM, *Manager));
-    EXPECT_FALSE(ScanEditEntry(sced_FeedDetaching, QStringLiteral("123"), unmdMM, *Manager));
+    EXPECT_FALSE(Enter(sced_FeedApproaching, QStringLiteral("123"), unmdMM));
+    EXPECT_FALSE(Enter(sced_FeedDetaching, QStringLiteral("123"), unmdMM));
     EXPECT_EQ(s.ScanProbeApproachVelocity, approach);
 }
 
@@ -179,7 +189,7 @@ TEST_F(ScanControlsEntries, LaserSurfaceResolutionFollowsTheFeed) {
     Manager->SetScanMode(3);
     TScan3DManager& s = *Manager->ScanManager();
     s.ScanAxis = 0;
-    ASSERT_TRUE(ScanEditEntry(sced_FeedScanning, QStringLiteral("3000"), unmdMM, *Manager));
+    ASSERT_TRUE(Enter(sced_FeedScanning, QStringLiteral("3000"), unmdMM));
     Manager->EvaluateScanResolutions();
     EXPECT_EQ(ScanEditText(sced_ResolutionX, s, unmdMM), QStringLiteral("0.2"));
     const TScanSettingsDisplay d = ScanSettingsDisplay(Manager->ScanPhase(), 3, 0);

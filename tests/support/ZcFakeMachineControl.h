@@ -48,6 +48,8 @@ public:
     // How often the program's editor reported a change (not in Calls: every keystroke
     // reports one).
     int ProgramTextChanges = 0;
+    // Whether a scan page is shown (not in Calls: pages come and go with every view).
+    bool ScanPageShown = false;
     // The last state SetConnectionState stored.
     TConnectionState StoredConnectionState = cncs_Disconnected;
 
@@ -69,7 +71,7 @@ public:
     const TProjectManager* ProjectManager() const override { return Project; }
     const TCNCSimulatorManager* SimulatorManager() const override { return Simulator; }
     const ILogManager* LogManager() const override { return Log; }
-    TScan3DActivityManager* Scan3DJob() const override { return Scan; }
+    const TScan3DActivityManager* Scan3DJob() const override { return Scan; }
 
     // ---- events: kept, never raised ----
     void SetOnCompileBegin(TCompileBeginEvent Event) override { OnCompileBegin = std::move(Event); }
@@ -134,6 +136,15 @@ public:
     bool ScanStop() override { return Call(QStringLiteral("ScanStop")); }
     bool ScanNew() override { return Call(QStringLiteral("ScanNew")); }
     bool SetScanMode(int8_t Mode) override { return Call(QStringLiteral("SetScanMode"), int(Mode)); }
+    void SetScanPageShown(bool Shown) override { ScanPageShown = Shown; }
+    bool SetScan3DView(IScan3DView*, const TScan3DHostEvents&) override { return Answer; }
+    bool SetScanFileName(const QString& FileName) override {
+        return Call(QStringLiteral("SetScanFileName"), FileName);
+    }
+    bool SetScanSetting(TScanSetting Setting, int32_t Value) override {
+        return Call(QStringLiteral("SetScanSetting"), int(Setting), Value);
+    }
+    bool UpdateScanSettings(bool) override { return Answer; }
     bool ResetAlarms() override { return Call(QStringLiteral("ResetAlarms")); }
     bool ResetAlarmsHistory() override { return Call(QStringLiteral("ResetAlarmsHistory")); }
     bool ResetWarnings() override { return Call(QStringLiteral("ResetWarnings")); }

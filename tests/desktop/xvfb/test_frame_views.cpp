@@ -385,9 +385,9 @@ TEST_F(FrameViewsTest, ARefreshTickInItsOrderAndTheEditorOnlyOnEditorViews) {
     EXPECT_TRUE(zctest::WaitUntil([&] { return Frame->RefreshCount() > before; }));
 }
 
-// A scan goes on wherever the operator is: off the scan page the refresh ticks it once, on
-// it the page does (its controls), and nothing ticks a scan that is not running.
-TEST_F(FrameViewsTest, AScanIsTickedOnceARefreshOffItsPage) {
+// A scan goes on wherever the operator is: the machine cycle ticks a running one on every
+// page, and no refresh ticks it (the screens only read it).
+TEST_F(FrameViewsTest, AScanGoesOnWithTheMachineCycleNotTheRefresh) {
     TDesktopViewPage scanPage;
     scanPage.Create = [](QWidget* p, IMachineControl&, IDesktopManager&) -> QWidget* {
         return new TStandInPage(QStringLiteral("scan"), p);
@@ -398,47 +398,20 @@ TEST_F(FrameViewsTest, AScanIsTickedOnceARefreshOffItsPage) {
     MakeFrame();
     TScan3DActivityManager* scan = CNCManager->Scan3DJob();
     ASSERT_TRUE(scan);
-    QStringList steps;
-    Frame->OnRefreshStep = [&](const char* step) { steps << QLatin1String(step); };
     const QString missing = zctest::MakeSubDir(QStringLiteral("offpage")) + QStringLiteral("/none.txt");
-    const struct {
-        TViewMode View;
-        bool Running;
-        int Ticks;
-    } cases[] = {
-        {vwmd_Home, false, 0},         {vwmd_ProjectWork, false, 0}, {vwmd_ProjectScan3D, false, 0},
-        {vwmd_Home, true, 1},          {vwmd_ProjectWork, true, 1},  {vwmd_ProjectWork3D, true, 1},
-        {vwmd_ProjectScan3D, true, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(QStringLiteral("view %1 running %2").arg(int(c.View)).arg(c.Running).toStdString());
-        Frame->SetViewMode(c.View);
-        if (c.Running && (scan->ScanPhase() == scph_None || scan->ScanPhase() == scph_Done)) {
-            ASSERT_TRUE(scan->ScanFilter(missing, scfm_None, FilteringActionBit(flac_LoadData)));
-        }
-        // Nothing runs: the phase is at rest (a pass left over from a case before is waited out).
-        if (!c.Running) {
-            ASSERT_TRUE(zctest::WaitUntil([&] {
-                Frame->RefreshScreen();
-                return scan->ScanPhase() == scph_None;
-            }));
-        }
-        const TScanPhase before = scan->ScanPhase();
-        ASSERT_EQ(before != scph_None && before != scph_Ready, c.Running) << ScanPhaseName(before);
-        steps.clear();
-        PageLog().clear();
-        Frame->RefreshScreen();
-        EXPECT_EQ(steps.count(QStringLiteral("scan")), c.Ticks);
-        if (c.View == vwmd_ProjectScan3D) {
-            EXPECT_EQ(PageLog(), QStringList{QStringLiteral("scan:objects")});
-        }
-        if (c.Ticks == 1) {
-            EXPECT_NE(scan->ScanPhase(), scph_FilteringStart) << "the tick did not reach the scan";
-        }
-        Frame->SetViewMode(vwmd_Home);
-        // Back to rest before the next case: the pass ends on its own ticks.
-        ASSERT_TRUE(zctest::WaitUntil([&] {
+    for (TViewMode view : {vwmd_Home, vwmd_ProjectWork, vwmd_ProjectWork3D, vwmd_ProjectScan3D}) {
+        SCOPED_TRACE(int(view));
+        Frame->SetViewMode(view);
+        ASSERT_TRUE(scan->ScanFilter(missing, scfm_None, FilteringActionBit(flac_LoadData)));
+        for (int i = 0; i < 3; ++i)
             Frame->RefreshScreen();
+        EXPECT_EQ(scan->ScanPhase(), scph_FilteringStart) << "a refresh ticked the scan";
+        CNCManager->UpdateTimerTick();
+        EXPECT_NE(scan->ScanPhase(), scph_FilteringStart) << "the cycle did not tick the scan";
+        Frame->SetViewMode(vwmd_Home);
+        // Back to rest before the next case: the pass ends on the cycle's ticks.
+        ASSERT_TRUE(zctest::WaitUntil([&] {
+            CNCManager->UpdateTimerTick();
             return scan->ScanPhase() == scph_None;
         }));
     }

@@ -4,7 +4,7 @@
 // into the edits; START SCAN; the counters and the live points grow with the 3D view over
 // the CNC information; the point file and the three meshes land in the desktop folder (the
 // account had none: the page made it) and the mesh on the surface is shown. A scan left behind off its page
-// ends on the desktop's ticks, also when the link goes.
+// ends on the machine cycle's ticks, also when the link goes.
 
 #include "DesktopRoadFixture.h"
 #include "Scan3DFixture.h"
@@ -212,32 +212,39 @@ TEST_F(ScanPageRoadTest, ConnectHomeScanAndFindTheFilesOnTheDesktop) {
     }
 }
 
-// Off its page the desktop ticks a scan only while it runs: one made ready (NEW SCAN) and
-// not started is left alone there, and its page's controls take it up again.
+// Off its page the machine cycle ticks a scan only while it runs: one made ready (NEW SCAN)
+// and not started is left alone there (its start checks do not follow the machine), and
+// back on its page the checks take it up again.
 TEST_F(ScanPageRoadTest, AScanMadeReadyIsNotTickedOffItsPage) {
     ASSERT_NO_FATAL_FAILURE(PrepareProbeScan());
     ASSERT_EQ(scan->ScanPhase(), scph_Ready);
-    QStringList steps;
-    frame->OnRefreshStep = [&](const char* step) { steps << QLatin1String(step); };
-    const struct {
-        TViewMode View;
-        int Ticks;
-    } cases[] = {{vwmd_Home, 0}, {vwmd_ProjectWork, 0}, {vwmd_ProjectScan3D, 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.View));
-        frame->SetViewMode(c.View);
-        steps.clear();
-        for (int i = 0; i < 3; ++i)
-            Refresh();
-        EXPECT_EQ(steps.count(QStringLiteral("scan")), c.Ticks);
-        EXPECT_EQ(scan->ScanPhase(), scph_Ready) << ScanPhaseName(scan->ScanPhase());
-    }
-    frame->OnRefreshStep = nullptr;
-    // Back on its page the controls tick it: the start is offered.
+    int32_t x = Monitor().JointPosition(0);
+    const int32_t y = Monitor().JointPosition(1), z = Monitor().JointPosition(2);
     ASSERT_TRUE(WaitFor([&] {
         Refresh();
-        return controls->Button(scac_StartScan)->isEnabled();
+        return scan->ScanManager()->ScanOriginX == x;
     }));
+    for (TViewMode view : {vwmd_Home, vwmd_ProjectWork}) {
+        SCOPED_TRACE(int(view));
+        frame->SetViewMode(view);
+        // The machine moves while the operator is elsewhere.
+        x += 1000;
+        board().machine().SetPositions({x, y, z, 0, 0, 0});
+        ASSERT_TRUE(WaitFor([&] {
+            Refresh();
+            return Monitor().JointPosition(0) == x;
+        }));
+        for (int i = 0; i < 3; ++i)
+            Refresh();
+        EXPECT_EQ(scan->ScanManager()->ScanOriginX, x - 1000) << "a ready scan was ticked off its page";
+        EXPECT_EQ(scan->ScanPhase(), scph_Ready) << ScanPhaseName(scan->ScanPhase());
+        frame->SetViewMode(vwmd_ProjectScan3D);
+        // Back on its page the cycle ticks it: the origin follows, the start is offered.
+        ASSERT_TRUE(WaitFor([&] {
+            Refresh();
+            return scan->ScanManager()->ScanOriginX == x && controls->Button(scac_StartScan)->isEnabled();
+        }));
+    }
 }
 
 // A scan started on its page goes on while the operator is home: the acquisition ends,
