@@ -415,7 +415,7 @@ TEST_F(BoardSearchDialogTest, ATapOnCloseClosesIt) {
     Dialog->show();
     QApplication::setActiveWindow(Dialog.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(Dialog.get()));
-    Child<QPushButton>("Search")->click();
+    ASSERT_NO_FATAL_FAILURE(zctest::Tap(Child<QPushButton>("Search")));
     ASSERT_TRUE(Dialog->Search().Searching());
     auto* close = Child<QPushButton>("CloseButton");
     ASSERT_NE(close, nullptr);
@@ -449,7 +449,7 @@ TEST_F(BoardSearchDialogTest, ItsListAndEditsAreWhiteInEveryTheme) {
         ASSERT_FALSE(ip->isEnabled());
         EXPECT_EQ(shows(list), window);
         EXPECT_EQ(shows(ip), window);
-        Child<QPushButton>("Search")->click();
+        ASSERT_NO_FATAL_FAILURE(zctest::Tap(Child<QPushButton>("Search")));
         ASSERT_NO_FATAL_FAILURE(FinishSearchAfter(31));
         ASSERT_TRUE(ip->isEnabled());
         EXPECT_EQ(shows(list), QColor(Qt::white));
