@@ -30,14 +30,25 @@ set(ZC_TEST_SUPPORT_DIR ${CMAKE_SOURCE_DIR}/tests/support)
 # start-ups.
 set(ZC_TEST_SHARDS 4 CACHE STRING "CTest shards per GoogleTest program")
 
+# zc_quick_test_code(<target>)
+# With ZC_QUICK_TEST_CODE the target's own sources compile with -O0 (after the build type's
+# flags, so it wins); the libraries it links keep theirs.
+function(zc_quick_test_code name)
+  if(ZC_QUICK_TEST_CODE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
+endfunction()
+
 # zc_add_gtest(<name> LABEL <label> SOURCES ... [LINKS ...] [MODE core|guiapp|gui|xvfb]
-#              [PER_TEST] [GROUPS <group> <filter> ...] [PROPERTIES ...])
+#              [PER_TEST] [OPTIMISED] [GROUPS <group> <filter> ...] [PROPERTIES ...])
 # One GoogleTest program, run by CTest in ZC_TEST_SHARDS shards (<name>.0, <name>.1, ...;
 # GoogleTest's own sharding): starting a Qt program, and an X server for xvfb, costs more
 # than most tests, so a process runs its share of the cases one after the other. PER_TEST
 # makes each case its own CTest test, for programs whose cases need a fresh process (full
 # start-ups). GROUPS makes one CTest test per named GoogleTest filter instead
 # (<name>.<group>), for programs whose cases share what one process builds per group.
+# OPTIMISED keeps the build type's optimisation despite ZC_QUICK_TEST_CODE, for a program
+# whose own code computes much (checks over every sample or every pixel).
 # Each process has its own temporary HOME/XDG/data folders, set by the shared
 # test main. One case alone: <program> --gtest_filter=Suite.Case.
 #   core: QCoreApplication; guiapp: QGuiApplication (no widgets) on the offscreen
@@ -45,13 +56,16 @@ set(ZC_TEST_SHARDS 4 CACHE STRING "CTest shards per GoogleTest program")
 #   an X server of its own (OpenGL, full start-up). gui and xvfb programs link the
 #   widget test support (real dialogs through the UI kit's window, modal watchdog).
 function(zc_add_gtest name)
-  cmake_parse_arguments(ARG "PER_TEST" "LABEL;MODE" "SOURCES;LINKS;GROUPS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "PER_TEST;OPTIMISED" "LABEL;MODE" "SOURCES;LINKS;GROUPS;PROPERTIES" ${ARGN})
   if(NOT ARG_MODE)
     set(ARG_MODE core)
   endif()
   # The shared main is compiled into each program so that it sees the program's mode.
   add_executable(${name} ${ARG_SOURCES} ${ZC_TEST_SUPPORT_DIR}/zc_test_main.cpp)
   target_link_libraries(${name} PRIVATE zc_test_support ${ARG_LINKS} GTest::gtest GTest::gmock)
+  if(NOT ARG_OPTIMISED)
+    zc_quick_test_code(${name})
+  endif()
   target_compile_definitions(${name} PRIVATE ZC_TEST_MODE_${ARG_MODE}=1
     ZC_OFFSCREEN_CONFIG="${ZC_TEST_SUPPORT_DIR}/offscreen-1920x1080.json")
   if(ARG_MODE STREQUAL "gui" OR ARG_MODE STREQUAL "xvfb")
@@ -105,6 +119,7 @@ function(zc_add_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  zc_quick_test_code(${name})
 endfunction()
 
 # zc_unity_build()
