@@ -351,7 +351,10 @@ bool TPageWorkCoordinatesEditFrame::Save() {
     if (!FControl.NGCParameters() || !FControl.ProjectManager())
         return false;
     QStringList problems;
-    if (FControl.Status().ConnectionState == cncs_Connected) {
+    // A link in error is still this board's: saving only the file there would go home as
+    // if the board had the new origin, so the write is tried and its refusal told.
+    const TConnectionState link = FControl.Status().ConnectionState;
+    if (link == cncs_Connected || link == cncs_Error) {
         int32_t number = 0;
         std::array<int32_t, 6> offsets{};
         int bad = -1;

@@ -165,12 +165,44 @@ TEST_F(WorkCoordinatesSaveTest, ARefusedOffsetStopsTheWritesIsNamedAndThePageSta
     EXPECT_TRUE(desktop.Views.empty());
     EXPECT_EQ(page->ButtonsView(), int(wcbw_Edit));
 
-    // Once the board takes it, SAVE goes home.
+    // Once the board takes it, SAVE goes home. The refusal left the link in error until the
+    // polling thread's next check, which comes and reaches the machine's status before an
+    // operator has closed the message.
     f.refuseOriginOffsetWrites = 0;
     board().machine().SetFaults(f);
+    ASSERT_TRUE(zctest::WaitUntil([&] { return manager->GetConnectionState() == cncs_Connected; }));
+    manager->UpdateTimerTick();
     page->ExecuteAction(wca_Save);
     EXPECT_EQ(board().machine().ActiveOriginOffsets()[2], 3500);
     EXPECT_EQ(desktop.Views, std::vector<TViewMode>{vwmd_Home});
+}
+
+// A link in error (the board's checks refused) is not a board that is gone: SAVE does not
+// go home on the file alone while the board keeps its old origin.
+TEST_F(WorkCoordinatesSaveTest, ALinkInErrorIsToldAndThePageStays) {
+    ASSERT_NO_FATAL_FAILURE(ConnectIdle());
+    board().UpdateFaults([](boardsim::Faults& f) {
+        f.errorAnswer["TC"] = "?t";
+        f.errorAnswer["R"] = "?r";
+        f.errorAnswer["W"] = "?w";
+    });
+    ASSERT_TRUE(zctest::WaitUntil([&] { return manager->GetConnectionState() == cncs_Error; }));
+    manager->UpdateTimerTick();
+    ASSERT_EQ(manager->Status().ConnectionState, cncs_Error);
+    ASSERT_NO_FATAL_FAILURE(OpenInEdit());
+    page->UpdateObjects();
+    ASSERT_TRUE(page->Action(wca_Save)->isEnabled());
+    Type(2, 1, "1.5");
+    seam->Expect(0, QStringLiteral("WORK COORDINATES"));
+
+    page->ExecuteAction(wca_Save);
+
+    EXPECT_EQ(board().machine().ActiveOriginOffsets()[0], 0);
+    ASSERT_EQ(seam->Asked().size(), 1u);
+    EXPECT_TRUE(seam->Asked()[0].Content.contains(QLatin1String(kOriginSymbols[0])));
+    EXPECT_TRUE(desktop.Views.empty());
+    EXPECT_EQ(page->ButtonsView(), int(wcbw_Edit));
+    EXPECT_DOUBLE_EQ(SavedFile()->GetValue(5221), 1.5);
 }
 
 TEST_F(WorkCoordinatesSaveTest, AValueThatCannotBeSentWritesNothing) {
