@@ -204,6 +204,10 @@ void TProjectManager::AcknowledgeUserRequest(bool Media, bool Cancelled) {
         }
         if (!access->WriteValue(1, symbols.Done, Attempts))
             return;
+        // The continue's rule checks the job's program CRC in block B. The cycle may have
+        // copied that block before the job's announcement reached it while block A already
+        // showed the request: the link has read B again by the time A showed it cleared.
+        monitor->UpdateBlockB(0);
         if (!Cancelled && monitor->StateMachine() == smPause)
             FCNCManager->RuntimeJobContinue();
     } catch (...) {
