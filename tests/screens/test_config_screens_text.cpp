@@ -110,10 +110,21 @@ TEST_P(ConfigScreensText, EveryTextOfEverySectionAndTabReads) {
         }
         auto* sections = page->findChild<QTreeWidget*>(QLatin1String(screen.Sections));
         ASSERT_TRUE(sections);
+        QWidget* list = sections->viewport();
         int opened = 0;
         for (QTreeWidgetItemIterator it(sections); *it; ++it) {
             if ((*it)->isHidden())
                 continue;
+            // A page may cover itself while it builds ("Recovering Data..."); the operator
+            // waits until the section can be touched.
+            const QPoint at = sections->visualItemRect(*it).center();
+            if (list->rect().contains(at)) {
+                ASSERT_TRUE(zctest::WaitUntil([&] {
+                    QWidget* hit = zctest::PressReaches(list, at);
+                    return hit == list || list->isAncestorOf(hit);
+                })) << (*it)->text(0).toStdString()
+                    << " stays covered";
+            }
             ASSERT_NO_FATAL_FAILURE(zctest::TapItem(sections, sections->indexFromItem(*it)));
             ASSERT_EQ(sections->currentItem(), *it);
             const QString where = name + QStringLiteral(" / ") + (*it)->text(0);

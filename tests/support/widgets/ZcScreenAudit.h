@@ -39,6 +39,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,10 @@ struct TScreenFinding {
 // The narrowest a touch button may condense its caption's letters: a stretch in percent just
 // under extra-condensed (62.5 %); narrower letters are no longer read at a glance.
 inline constexpr int kMinimumCaptionStretch = 62;
+
+// The widget that a press at At (in Control's coordinates) reaches: Control, one of its
+// children, or whatever lies over it there.
+QWidget* PressReaches(QWidget* Control, QPoint At);
 
 // WCAG's contrast ratio of two opaque colours, 1 to 21.
 double ContrastRatio(const QColor& A, const QColor& B);
