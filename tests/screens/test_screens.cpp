@@ -16,6 +16,8 @@
 #include "osAggButtons.h"
 #include "osDesktopActions.h"
 #include "osDROFrame.h"
+#include "osEtherCATDiagnosticFrame.h"
+#include "osPageEtherCATDiagnosticFrame.h"
 #include "osPageHomeFrame.h"
 #include "osPageProjectWorkFrame.h"
 #include "osUserQuestionView.h"
@@ -47,6 +49,24 @@ TScreen Page(std::string Name, TViewMode View, std::vector<TScreenState> States)
     const QString where = QString::fromStdString(Name);
     return {std::move(Name), std::move(States),
             [View, where](TWorld& World, std::vector<TSeen>& Seen) { World.LookAtPage(View, where, Seen); },
+            true};
+}
+
+// The EtherCAT monitor reads the network in steps of its own timer: it is looked at once it
+// shows what it read, as the operator reads it, not at whichever step the look falls on.
+TScreen EtherCATMonitorPage() {
+    return {"EtherCATMonitor",
+            {stConnected},
+            [](TWorld& World, std::vector<TSeen>& Seen) {
+                World.Desktop().SetViewMode(vwmd_MonitorEtherCAT);
+                auto* page =
+                    qobject_cast<TPageEtherCATDiagnosticFrame*>(World.Desktop().Page(vwmd_MonitorEtherCAT));
+                ASSERT_TRUE(page);
+                const TEtherCATDiagnosticFrame* frame = page->EtherCATDiagnosticFrame();
+                ASSERT_TRUE(zctest::WaitUntil([&] { return frame->GetPhase() == ecdp_Done; }))
+                    << "the EtherCAT monitor did not show what it read";
+                World.LookAtMainWindow(QStringLiteral("EtherCATMonitor"), Seen);
+            },
             true};
 }
 
@@ -117,7 +137,7 @@ const std::vector<TScreen>& Screens() {
         Sections("ProgramSettings", vwmd_SettingsProgram, "PanelsView", {stDisconnected}),
         Sections("BoardSettings", vwmd_SettingsBoard, "PanelsView", {stConnected}),
         Page("BoardMonitor", vwmd_MonitorBoard, {stConnected}),
-        Page("EtherCATMonitor", vwmd_MonitorEtherCAT, {stConnected}),
+        EtherCATMonitorPage(),
         Page("MachineModel", vwmd_SettingsVM, {stDisconnected}),
         // The windows, after the pages: they may leave the machine in another state.
         Window("About", {stDisconnected}, [](TWorld& W) { TapHome(W, "MSFree09Button"); }),
