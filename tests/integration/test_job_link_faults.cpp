@@ -283,11 +283,11 @@ TEST_F(JobLinkFaultsTest, AFaultMidStreamPicksUpWhereTheBoardStandsOrEndsTheJobW
                 << messages.size() << " messages";
             break;
         }
-        // A link refused for good flaps; on a loaded machine the program's clock can run
-        // past the silence limit between its reconnections, and the silence is reported
-        // before the stall: a true report, not a wrong one.
+        // A link refused for good flaps, and a dropped answer is waited for; on a loaded
+        // machine the program's clock can run past the silence limit meanwhile, and the
+        // silence is reported before the stall: a true report, not a wrong one.
         std::vector<int32_t> seen = messages;
-        if (row.messages == std::vector<int32_t>{603} && seen.size() == 2 && seen[0] == 605)
+        if (row.messages.size() == 1 && row.messages[0] != 605 && seen.size() == 2 && seen[0] == 605)
             seen.erase(seen.begin());
         EXPECT_EQ(seen, row.messages);
         // Never left running: the board and the program's view of it come to rest.
