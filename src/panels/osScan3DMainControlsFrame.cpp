@@ -637,10 +637,11 @@ void TScan3DMainControlsFrame::EditExit(TScanEdit Edit) {
         return;
     QLineEdit* edit = FEdits[size_t(Edit)];
     // Only an edit that takes entries stores; the probe feeds never do.
-    if (edit->isEnabled() && !edit->isReadOnly())
-        if (const TScan3DManager* settings = FActivity->ScanManager())
-            if (const std::optional<TScanEntry> entry = ScanEditEntry(Edit, edit->text(), Units(), *settings))
-                FControl.SetScanSetting(entry->Setting, entry->Value);
+    const TScan3DManager* settings = FActivity->ScanManager();
+    if (settings && edit->isEnabled() && !edit->isReadOnly()) {
+        if (const std::optional<TScanEntry> entry = ScanEditEntry(Edit, edit->text(), Units(), *settings))
+            FControl.SetScanSetting(entry->Setting, entry->Value);
+    }
     // Accepted or not: the stored value shows again.
     FillSettings();
     if (edit->isVisible())

@@ -87,6 +87,8 @@ std::optional<TScanEntry> ScanEditEntry(TScanEdit Edit, const QString& Text, TUn
                                            QStringLiteral("9999999"), 3, udtpSpace, value))
             return std::nullopt;
         // The five length edits come in the order of their settings.
+        static_assert(sced_ResolutionY - sced_SizeX == scst_ResolutionY - scst_SizeX &&
+                      sced_ResolutionX - sced_SizeX == scst_ResolutionX - scst_SizeX);
         return TScanEntry{TScanSetting(scst_SizeX + (Edit - sced_SizeX)), int32_t(value)};
     }
     case sced_FeedScanning:
