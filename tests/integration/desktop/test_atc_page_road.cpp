@@ -160,12 +160,15 @@ public:
         QTest::keyClicks(editor, Text);
         QTest::keyClick(editor, Qt::Key_Return);
     }
+    // Idle as the board reports it and as the screens see it: the page reads the status
+    // record, which the machine cycle fills a tick after the board's report.
+    bool Idle() { return State() == smIdle && manager->Status().State == smIdle; }
     // The macro's job ended with the board holding Tool from Slot.
     bool BoardHolds(int Tool, int Slot) {
         return zctest::WaitUntil(
             [&] {
                 const boardsim::ToolChanger t = board().machine().GetToolChanger();
-                return t.tool == Tool && t.slot == Slot && State() == smIdle;
+                return t.tool == Tool && t.slot == Slot && Idle();
             },
             20000);
     }
@@ -185,7 +188,7 @@ public:
             Control(R"({"cmd":"machine","advanceMs":500})");
             if (!WaitForRounds(1))
                 return false;
-            if (manager->ProjectManager()->LibrariesBookingCount() != Bookings && State() == smIdle)
+            if (manager->ProjectManager()->LibrariesBookingCount() != Bookings && Idle())
                 return true;
         }
         return false;
@@ -232,7 +235,7 @@ TEST_F(ATCPageRoadTest, PickAndPlaceLoadsTheToolAndAToolTypedInTheLibraryIsSaved
     ASSERT_TRUE(zctest::WaitUntil(
         [&] {
             const boardsim::ToolChanger t = board().machine().GetToolChanger();
-            return t.tool == 12 && t.slot == 3 && board().machine().SpindleStatus() == 2 && State() == smIdle;
+            return t.tool == 12 && t.slot == 3 && board().machine().SpindleStatus() == 2 && Idle();
         },
         20000))
         << manager->Status().LastCompileErrorCode << " "
