@@ -324,6 +324,9 @@ TEST_F(Scan3DActivity, PhaseWaitsRunOnTheClock) {
         EXPECT_EQ(Manager->ScanManager()->ScanTime, at);
     }
     Board->Publish(1, {Sample(1, 2, 3)});
+    // The idle board is believed once a block has been read: until then the link counts
+    // as silent and the end's wait does not start.
+    ASSERT_TRUE(WaitForAcks(1));
     Board->state = smIdle;
     TickAfter(50);
     EXPECT_EQ(Manager->ScanPhase(), scph_AcquiringRun);
